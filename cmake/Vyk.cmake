@@ -1,0 +1,50 @@
+# Build rules shared by every engine module, game area, app, benchmark and fuzz target.
+
+# Flags for code of the project (not for third-party code).
+add_library(vyk_flags INTERFACE)
+target_compile_options(vyk_flags INTERFACE
+  -Wall -Wextra
+  # Float results must not depend on the compiler's choice to fuse multiply-adds.
+  -ffp-contract=off
+  $<$<BOOL:${VYK_WERROR}>:-Werror>)
+if(VYK_SANITIZE)
+  target_compile_options(vyk_flags INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all
+    -fno-omit-frame-pointer)
+  target_link_options(vyk_flags INTERFACE -fsanitize=address,undefined)
+endif()
+if(VYK_TSAN)
+  target_compile_options(vyk_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(vyk_flags INTERFACE -fsanitize=thread)
+endif()
+
+# vyk_module(<name> [DEPS <modules...>] [LIBS <system libs...>] [EXCLUDE <files...>])
+# One static library per module folder: every .cpp beside the CMakeLists.txt is a source (but the
+# EXCLUDE ones), and the tests/ folder (when present) becomes the test executable <name>Tests.
+function(vyk_module name)
+  cmake_parse_arguments(ARG "" "" "DEPS;LIBS;EXCLUDE" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(excluded ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
+  target_link_libraries(${name} PUBLIC vyk_flags ${ARG_DEPS} ${ARG_LIBS})
+  if(VYK_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    if(test_sources)
+      vyk_executable(${name}Tests ${test_sources})
+      target_link_libraries(${name}Tests PRIVATE ${name} GTest::gtest GTest::gtest_main)
+      target_compile_definitions(${name}Tests PRIVATE
+        VYK_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+      gtest_discover_tests(${name}Tests DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+    endif()
+  endif()
+endfunction()
+
+# vyk_executable(<name> <sources...>): every program of the project, test programs included, links the
+# engine's global operator new and delete so that all of its memory goes through the memory system.
+function(vyk_executable name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE vyk_flags vykMemoryHooks)
+endfunction()

@@ -1,0 +1,271 @@
+#include "vykSys/Allocator.h"
+
+#include "vykSys/DebugLog.h"
+#include "vykSys/SystemHeapAllocator.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace vyk {
+
+namespace {
+
+const char* g_kindNames[256] = {
+    "Misc", "Debug", "String", "Symbol", "Orvex", "Keyword", "vykSys", "vykApp", "vykRender", "vykAnim",
+    "vykInput", "vykScene", "vykSound", "vykScript", "vykFile", "Model", "R.Model", "C.Model Main",
+    "C.Model Vert", "C.Model Normal", "C.Model Face", "C.Model BSP", "C.Model Attr", "C.Model Misc",
+    "Coll CDs", "Coll cd lists", "Coll cd constr", "Coll terr tree", "Coll manager", "Coll attr",
+    "Coll nbody", "Coll misc", "Coll temp", "Texture", "AnimReel", "Animation", "Terrain", "Cell", "Sound",
+    "Sound Inst", "Effect Type", "Effect Inst", "Script ID", "Script Type", "Script Source", "Script Inst",
+    "Render Buffers", "Render List", "DD Render", "Render Object", "Render Inst", "Sprite", "XBox Textures",
+    "XBox Vertices", "XBox InstVtxCol", "XBox Indices", "XBox RenderData", "Animation Inst", "Entities",
+    "Msg", "Replay", "Creature", "Creature Factories", "Creature Groups", "Creature Lighting", "Behaviors",
+    "Camera", "Planner", "Planner Node", "Planner Connect", "Planner ECI", "Planner Manager", "Region", "UI",
+    "Sense LOSMap", "TQCommon", "Player", "Game",
+};
+
+struct SizeClassConfig {
+    uint32_t size;
+    uint32_t firstChunkBlocks;
+    uint32_t furtherChunkBlocks;
+    uint32_t alignmentLimit;
+};
+
+constexpr int kSizeClasses = 16;
+constexpr size_t kLargestPooledSize = 64;
+
+// The start-up allocators live here: no allocator exists yet to allocate them. Nothing placed here is
+// ever freed. Sized for 64-bit objects (a heap's bins are pointer pairs).
+constexpr size_t kArenaSize = 8192;
+
+// Zero-initialised before any code runs, so that the first allocation of a static initialiser finds
+// the system down and brings it up.
+struct MemoryState {
+    bool initialised;
+    Allocator* listHead;
+    Allocator* heap;
+    Allocator* defaultAllocator;
+    StackAllocator* stack;
+    Allocator* sizeClasses[kSizeClasses];
+    SizeClassConfig configs[kSizeClasses];
+    int configCount;
+    size_t arenaUsed;
+    alignas(std::max_align_t) unsigned char arena[kArenaSize];
+};
+
+constinit MemoryState g_memory{};
+
+void EnsureInit()
+{
+    if (!g_memory.initialised)
+        MemorySystem::Init();
+}
+
+void* ArenaPlace(size_t size, size_t alignment)
+{
+    size_t offset = (g_memory.arenaUsed + alignment - 1) & ~(alignment - 1);
+    if (offset + size > kArenaSize)
+        FatalError("ERROR: Out of memory requesting %d bytes\n", static_cast<int>(size));
+    g_memory.arenaUsed = offset + size;
+    return g_memory.arena + offset;
+}
+
+template <typename T, typename... Args>
+T* ArenaNew(Args... args)
+{
+    return new (ArenaPlace(sizeof(T), alignof(T))) T(args...);
+}
+
+} // namespace
+
+const char* AllocKindName(unsigned kind)
+{
+    const char* name = g_kindNames[kind & 0xFF];
+    return name ? name : "";
+}
+
+void SetAllocKindName(unsigned kind, const char* name)
+{
+    g_kindNames[kind & 0xFF] = name;
+}
+
+Allocator::Allocator(const char* name) : m_name(name)
+{
+    Register(this);
+}
+
+Allocator::~Allocator()
+{
+    Unregister(this);
+}
+
+bool Allocator::ReportLeaks()
+{
+    return true;
+}
+
+void Allocator::Register(Allocator* allocator)
+{
+    allocator->m_previous = nullptr;
+    allocator->m_next = g_memory.listHead;
+    if (g_memory.listHead)
+        g_memory.listHead->m_previous = allocator;
+    g_memory.listHead = allocator;
+}
+
+void Allocator::Unregister(Allocator* allocator)
+{
+    if (allocator->m_previous)
+        allocator->m_previous->m_next = allocator->m_next;
+    else if (g_memory.listHead == allocator)
+        g_memory.listHead = allocator->m_next;
+    if (allocator->m_next)
+        allocator->m_next->m_previous = allocator->m_previous;
+    allocator->m_next = allocator->m_previous = nullptr;
+}
+
+Allocator* Allocator::FirstListed()
+{
+    return g_memory.listHead;
+}
+
+Allocator* Allocator::Default()
+{
+    EnsureInit();
+    return g_memory.defaultAllocator;
+}
+
+Allocator* Allocator::Heap()
+{
+    EnsureInit();
+    return g_memory.heap;
+}
+
+StackAllocator* Allocator::Stack()
+{
+    EnsureInit();
+    return g_memory.stack;
+}
+
+Allocator* Allocator::ForSize(size_t size)
+{
+    EnsureInit();
+    if (size > kLargestPooledSize)
+        return g_memory.defaultAllocator;
+    size_t index = size < 8 ? 1 : (size + 3) / 4 - 1;
+    Allocator* pool = g_memory.sizeClasses[index];
+    return pool ? pool : g_memory.defaultAllocator;
+}
+
+bool Allocator::AddSizeClass(uint32_t size, uint32_t firstChunkBlocks, uint32_t furtherChunkBlocks,
+                             uint32_t alignmentLimit)
+{
+    if (g_memory.configCount >= kSizeClasses)
+        return false;
+    g_memory.configs[g_memory.configCount++] = {size, firstChunkBlocks, furtherChunkBlocks, alignmentLimit};
+    return true;
+}
+
+namespace {
+bool Replaceable(Allocator* current)
+{
+    return current == nullptr || current->IsEmpty();
+}
+} // namespace
+
+bool Allocator::SetDefault(Allocator* allocator)
+{
+    if (!Replaceable(g_memory.defaultAllocator))
+        return false;
+    g_memory.defaultAllocator = allocator;
+    return true;
+}
+
+bool Allocator::SetHeap(Allocator* allocator)
+{
+    if (!Replaceable(g_memory.heap))
+        return false;
+    g_memory.heap = allocator;
+    return true;
+}
+
+Allocator* Allocator::FindOwner(const void* address)
+{
+    Allocator* fallback = Default();
+    for (Allocator* a = g_memory.listHead; a; a = a->m_next) {
+        if (a != fallback && a->Owns(address))
+            return a;
+    }
+    return fallback->Owns(address) ? fallback : nullptr;
+}
+
+bool Allocator::ValidateAll()
+{
+    bool ok = true;
+    for (Allocator* a = g_memory.listHead; a; a = a->m_next)
+        ok = a->Validate() && ok;
+    return ok;
+}
+
+bool Allocator::ReportAllLeaks()
+{
+    bool ok = true;
+    for (Allocator* a = g_memory.listHead; a; a = a->m_next)
+        ok = a->ReportLeaks() && ok;
+    return ok;
+}
+
+void MemorySystem::Init()
+{
+    if (g_memory.initialised)
+        return;
+    g_memory.initialised = true;
+    ConfigureMemory();
+    if (!g_memory.heap)
+        g_memory.heap = ArenaNew<SystemHeapAllocator>();
+    if (!g_memory.defaultAllocator)
+        g_memory.defaultAllocator = g_memory.heap;
+}
+
+bool MemorySystem::IsInitialised()
+{
+    return g_memory.initialised;
+}
+
+namespace {
+
+// The engine allocates on the main thread, but the C++ runtime and the platform layer also allocate
+// on threads of their own (thread start-up state, worker queues), so the one global entry to the
+// default allocator is guarded by a spin lock; it is uncontended in practice and costs one exchange.
+std::atomic<bool> g_defaultLocked{false};
+
+class DefaultLock {
+public:
+    DefaultLock()
+    {
+        while (g_defaultLocked.exchange(true, std::memory_order_acquire)) {
+            while (g_defaultLocked.load(std::memory_order_relaxed)) {
+            }
+        }
+    }
+    ~DefaultLock() { g_defaultLocked.store(false, std::memory_order_release); }
+};
+
+} // namespace
+
+void* Alloc(size_t size, AllocKind kind)
+{
+    DefaultLock lock;
+    return Allocator::Default()->Alloc(size, MakeAllocTag(kind));
+}
+
+void Free(void* block)
+{
+    if (!block)
+        return;
+    DefaultLock lock;
+    Allocator::Default()->Free(block);
+}
+
+} // namespace vyk
