@@ -1,6 +1,7 @@
 #include "vykSys/DebugLog.h"
 
 #include "vykSys/Allocator.h"
+#include "vykSys/String.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -173,6 +174,16 @@ void DebugLog::PrintChannel(DebugChannel channel, const char* format, ...)
     va_end(args);
 }
 
+void DebugLog::PrintChannelString(DebugChannel channel, const String& text)
+{
+    PrintChannel(channel, "%s", text.CText());
+}
+
+void DebugLog::PrintString(const String& text)
+{
+    Write(text.CText());
+}
+
 void DebugLog::Printf(const char* format, ...)
 {
     va_list args;
@@ -284,6 +295,11 @@ void DebugPrint(const char* format, ...)
     va_end(args);
 }
 
+void DebugPrintString(const vyk::String& text)
+{
+    DebugPrint("%s", text.CText());
+}
+
 void FatalError(const char* format, ...)
 {
     va_list args;
@@ -304,6 +320,11 @@ DebugStream::DebugStream(DebugChannel channel) : m_log(vyk::DebugLog::Primary())
 DebugStream& DebugStream::operator<<(const char* text)
 {
     return Print("%s", text ? text : "(null)");
+}
+
+DebugStream& DebugStream::operator<<(const vyk::String& text)
+{
+    return Print("%s", text.CText());
 }
 
 DebugStream& DebugStream::operator<<(int32_t value)

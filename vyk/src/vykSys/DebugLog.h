@@ -25,6 +25,8 @@ constexpr DebugChannel kDebugChannelGame = 10;
 
 namespace vyk {
 
+class String;
+
 // A sink of diagnostic text and the base of every log. Every line of every log is formatted into one
 // shared buffer of kLineSize bytes, which the next print overwrites: a line is valid only until then.
 class DebugLog {
@@ -72,7 +74,11 @@ public:
     // "Name : text" on a named channel; nothing when the channel is not 0 and its bit is clear.
     void VPrintChannel(DebugChannel channel, const char* format, va_list args) __attribute__((format(printf, 3, 0)));
     void PrintChannel(DebugChannel channel, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // The string's text on a channel, verbatim (never read as a format).
+    void PrintChannelString(DebugChannel channel, const String& text);
     void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Writes the string's text as it is: not read as a format, not cut to the line buffer.
+    void PrintString(const String& text);
     void VEcho(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
     [[noreturn]] void VFatal(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
 
@@ -120,6 +126,9 @@ private:
 // (through Echo). While both sinks are the same log, the line is written there once.
 void DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Prints the string's text through DebugPrint, verbatim.
+void DebugPrintString(const vyk::String& text);
+
 // Takes the arguments of DebugPrint and shows nothing: trace texts that are kept in the code but never printed.
 inline void DebugTrace(const char* /*format*/, ...) __attribute__((format(printf, 1, 2)));
 inline void DebugTrace(const char*, ...) {}
@@ -151,6 +160,7 @@ public:
     constexpr DebugStream(vyk::DebugLog* log, DebugChannel channel) : m_log(log), m_channel(channel) {}
 
     DebugStream& operator<<(const char* text);
+    DebugStream& operator<<(const vyk::String& text);
     DebugStream& operator<<(int32_t value);
     DebugStream& operator<<(uint32_t value);
     DebugStream& operator<<(float value);

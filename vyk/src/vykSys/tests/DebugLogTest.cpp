@@ -1,5 +1,7 @@
 #include "vykSys/DebugLog.h"
 
+#include "vykSys/String.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -185,6 +187,20 @@ TEST_F(DebugLogTest, DebugPrintReachesALogThatIsBothSinksOnce)
 
     EXPECT_EQ(primary.written, std::vector<std::string>{"once 1\n"});
     EXPECT_TRUE(primary.echoed.empty());
+}
+
+TEST_F(DebugLogTest, StringsArePrintedVerbatim)
+{
+    vyk::String text = vyk::String::FromText("100% %s %d\n");
+    DebugPrintString(text);
+    primary.PrintString(text);
+    primary.PrintChannelString(kDebugChannelScript, text);
+    DebugStream(kDebugChannelGame) << text;
+
+    const std::vector<std::string> expected = {"100% %s %d\n", "100% %s %d\n", "Script : 100% %s %d\n",
+                                               "Game : 100% %s %d\n"};
+    EXPECT_EQ(primary.written, expected);
+    EXPECT_EQ(secondary.echoed, std::vector<std::string>{"100% %s %d\n"});
 }
 
 TEST_F(DebugLogTest, DebugTracePrintsNothing)
