@@ -2,6 +2,7 @@
 
 #include "vykSys/Allocator.h"
 #include "vykSys/DebugLog.h"
+#include "vykSys/Symbol.h"
 
 #include <cstdio>
 #include <cstring>
@@ -201,6 +202,11 @@ String String::Substring(const String& other, uint32_t start, uint32_t length)
     return FromTextLen(other.CText() + start, Min(length, otherLength - start));
 }
 
+String String::FromSymbol(const Symbol& symbol)
+{
+    return FromText(symbol.CText());
+}
+
 String& String::operator=(const String& other)
 {
     if (m_buffer == other.m_buffer)
@@ -233,6 +239,11 @@ void String::AssignCText(const char* text)
 void String::AssignSubstring(const String& other, uint32_t start, uint32_t length)
 {
     *this = Substring(other, start, length);
+}
+
+void String::AssignSymbol(const Symbol& symbol)
+{
+    AssignCText(symbol.CText());
 }
 
 void String::AppendText(const char* text, uint32_t length)

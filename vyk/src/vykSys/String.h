@@ -6,6 +6,8 @@
 
 namespace vyk {
 
+class Symbol;
+
 // The engine's text value: a handle to a counted, copy-on-write buffer {32-bit length, 16-bit count,
 // the characters, NUL} of exactly length + 7 bytes from the pool for that size. A buffer shared by
 // several handles is never written, and a buffer's length never changes: writers copy first, and every
@@ -27,6 +29,8 @@ public:
     static String FromTwoTexts(const char* first, uint32_t firstLength, const char* second, uint32_t secondLength);
     // The characters from start, length cut at the other's end; empty when start is at or past it.
     static String Substring(const String& other, uint32_t start, uint32_t length);
+    // The symbol's name; empty for the empty symbol.
+    static String FromSymbol(const Symbol& symbol);
 
     // Nothing when both handles share a buffer already.
     String& operator=(const String& other);
@@ -34,6 +38,7 @@ public:
     void AssignText(const char* text, uint32_t length);
     void AssignCText(const char* text);
     void AssignSubstring(const String& other, uint32_t start, uint32_t length);
+    void AssignSymbol(const Symbol& symbol);
 
     uint32_t Length() const { return m_buffer->length; }
     bool IsEmpty() const { return m_buffer->length == 0; }

@@ -1,0 +1,198 @@
+#include "vykSys/SymbolManager.h"
+
+#include "vykSys/Allocator.h"
+#include "vykSys/DebugLog.h"
+#include "vykSys/String.h"
+#include "vykSys/Symbol.h"
+
+#include <cstring>
+
+namespace vyk {
+
+namespace {
+
+constinit SymbolManager* g_manager = nullptr;
+
+constexpr AllocTag kSymbolTag = MakeAllocTag(AllocKind::Symbol);
+
+} // namespace
+
+SymbolManager::SymbolManager() : m_entries(AllocKind::Symbol)
+{
+    for (uint16_t& head : m_buckets)
+        head = kEnd;
+    m_entries.Reserve(kInitialEntries);
+    uint16_t empty = Intern("");
+    AddRef(empty);
+}
+
+void SymbolManager::Create()
+{
+    if (g_manager) {
+        DebugTrace("SymbolManager has already been created\n");
+        return;
+    }
+    g_manager = new (AllocKind::Symbol) SymbolManager;
+    StaticSymbol::ResolveAll();
+}
+
+bool SymbolManager::Shutdown()
+{
+    SymbolManager* manager = g_manager;
+    if (!manager)
+        return true;
+    StaticSymbol::ClearAll();
+    // Names still held keep the whole table, so that their symbols stay readable.
+    if (manager->LiveCount() != 0)
+        return false;
+    g_manager = nullptr;
+    manager->Release(0);
+    delete manager;
+    return true;
+}
+
+SymbolManager* SymbolManager::Get()
+{
+    return g_manager;
+}
+
+uint16_t SymbolManager::Hash(const char* text)
+{
+    uint32_t length;
+    return HashAndLength(text, &length);
+}
+
+uint16_t SymbolManager::HashAndLength(const char* text, uint32_t* length)
+{
+    uint32_t h = 0;
+    const char* c = text;
+    for (; *c; ++c)
+        h = (h * 64 + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*c)))) % kBucketCount;
+    *length = static_cast<uint32_t>(c - text);
+    return static_cast<uint16_t>(h);
+}
+
+uint16_t SymbolManager::Intern(const char* text)
+{
+    if (!text)
+        text = "";
+    uint32_t length;
+    uint16_t bucket = HashAndLength(text, &length);
+    for (uint16_t i = m_buckets[bucket]; i != kEnd; i = m_entries[i].next) {
+        if (strcmp(m_entries[i].name, text) == 0)
+            return i;
+    }
+    return AddEntry(text, length, bucket);
+}
+
+uint16_t SymbolManager::InternString(const String& text)
+{
+    return Intern(text.CText());
+}
+
+uint16_t SymbolManager::AddEntry(const char* text, uint32_t length, uint16_t bucket)
+{
+    uint16_t slot;
+    if (m_freeHead != kEnd) {
+        slot = m_freeHead;
+        m_freeHead = m_entries[slot].next;
+    } else {
+        int32_t used = m_entries.Count();
+        // Slot 0xFFFF would read as the end of a chain: the table is full below it.
+        if (used >= kMaxEntries) {
+            DebugPrint("SymbolManager::Intern: the table is full (%d names); cannot add '%s'\n",
+                       static_cast<int>(kMaxEntries), text);
+            return 0;
+        }
+        if (used == m_entries.Capacity())
+            m_entries.Reserve(used + kEntryGrowth < kMaxEntries ? used + kEntryGrowth : kMaxEntries);
+        slot = static_cast<uint16_t>(used);
+        m_entries.Add(Entry{});
+    }
+    size_t size = size_t(length) + 1;
+    auto* name = static_cast<char*>(Allocator::ForSize(size)->Alloc(size, kSymbolTag));
+    memcpy(name, text, size);
+    m_entries[slot] = Entry{name, 0, m_buckets[bucket]};
+    m_buckets[bucket] = slot;
+    return slot;
+}
+
+void SymbolManager::AddRef(uint16_t index)
+{
+    uint16_t& count = m_entries[index].count;
+    if (count == kPinnedCount)
+        return;
+    if (++count == kPinnedCount) {
+        DebugPrint("SymbolManager::AddRef: '%s' has 65535 references; the name is kept for good\n",
+                   NameText(index));
+    }
+}
+
+void SymbolManager::Release(uint16_t index)
+{
+    uint16_t& count = m_entries[index].count;
+    if (count == kPinnedCount)
+        return;
+    if (count <= 1)
+        Remove(index);
+    else
+        --count;
+}
+
+void SymbolManager::Remove(uint16_t index)
+{
+    if (!IsLive(index))
+        return;
+    Entry& entry = m_entries[index];
+    uint16_t& head = m_buckets[Hash(entry.name)];
+    if (head == index) {
+        head = entry.next;
+    } else {
+        for (uint16_t i = head; i != kEnd; i = m_entries[i].next) {
+            if (m_entries[i].next == index) {
+                m_entries[i].next = entry.next;
+                break;
+            }
+        }
+    }
+    Allocator::ForSize(strlen(entry.name) + 1)->Free(entry.name);
+    entry.name = nullptr;
+    entry.count = 0;
+    entry.next = m_freeHead;
+    m_freeHead = index;
+}
+
+void SymbolManager::NameOf(uint16_t index, String& out) const
+{
+    out.AssignCText(NameText(index));
+}
+
+const char* SymbolManager::NameText(uint16_t index) const
+{
+    return IsLive(index) ? m_entries[index].name : "";
+}
+
+uint16_t SymbolManager::CountOf(uint16_t index) const
+{
+    return IsLive(index) ? m_entries[index].count : 0;
+}
+
+int SymbolManager::LiveCount() const
+{
+    int live = 0;
+    for (uint16_t head : m_buckets) {
+        for (uint16_t i = head; i != kEnd; i = m_entries[i].next)
+            live += i != 0;
+    }
+    return live;
+}
+
+void SymbolManager::CollectAll(Array<Symbol>& out) const
+{
+    for (uint16_t head : m_buckets) {
+        for (uint16_t i = head; i != kEnd; i = m_entries[i].next)
+            out.Add(Symbol(i));
+    }
+}
+
+} // namespace vyk
