@@ -2,6 +2,7 @@
 
 #include "vykSys/Allocator.h"
 #include "vykSys/String.h"
+#include "vykSys/Symbol.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -325,6 +326,11 @@ DebugStream& DebugStream::operator<<(const char* text)
 DebugStream& DebugStream::operator<<(const vyk::String& text)
 {
     return Print("%s", text.CText());
+}
+
+DebugStream& DebugStream::operator<<(vyk::Symbol symbol)
+{
+    return Print("%s", symbol.CText());
 }
 
 DebugStream& DebugStream::operator<<(int32_t value)

@@ -26,6 +26,7 @@ constexpr DebugChannel kDebugChannelGame = 10;
 namespace vyk {
 
 class String;
+class Symbol;
 
 // A sink of diagnostic text and the base of every log. Every line of every log is formatted into one
 // shared buffer of kLineSize bytes, which the next print overwrites: a line is valid only until then.
@@ -161,6 +162,8 @@ public:
 
     DebugStream& operator<<(const char* text);
     DebugStream& operator<<(const vyk::String& text);
+    // The symbol's text; the stream holds its own reference while it prints.
+    DebugStream& operator<<(vyk::Symbol symbol);
     DebugStream& operator<<(int32_t value);
     DebugStream& operator<<(uint32_t value);
     DebugStream& operator<<(float value);

@@ -1,6 +1,8 @@
 #include "vykSys/DebugLog.h"
 
 #include "vykSys/String.h"
+#include "vykSys/Symbol.h"
+#include "vykSys/SymbolManager.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +203,18 @@ TEST_F(DebugLogTest, StringsArePrintedVerbatim)
                                                "Game : 100% %s %d\n"};
     EXPECT_EQ(primary.written, expected);
     EXPECT_EQ(secondary.echoed, std::vector<std::string>{"100% %s %d\n"});
+}
+
+TEST_F(DebugLogTest, StreamPrintsASymbolsTextAndLetsGoOfIt)
+{
+    vyk::SymbolManager::Create();
+    {
+        vyk::Symbol name = vyk::Symbol::FromText("ResourceName");
+        DebugStream(kDebugChannelRsrcMgr) << name << vyk::Symbol();
+        EXPECT_EQ(vyk::SymbolManager::Get()->CountOf(name.Index()), 1);
+    }
+    EXPECT_TRUE(vyk::SymbolManager::Shutdown());
+    EXPECT_EQ(primary.written, (std::vector<std::string>{"RsrcMgr : ResourceName", "RsrcMgr : "}));
 }
 
 TEST_F(DebugLogTest, DebugTracePrintsNothing)
