@@ -409,13 +409,8 @@ void String::ReplaceChar(char from, char to)
 
 int String::Compare(const char* text) const
 {
-    const auto* a = reinterpret_cast<const unsigned char*>(CText());
-    const auto* b = reinterpret_cast<const unsigned char*>(text ? text : "");
-    while (*a && *a == *b) {
-        ++a;
-        ++b;
-    }
-    return *a < *b ? -1 : *a > *b ? 1 : 0;
+    // The buffer ends with a NUL, so the C comparison stops where the rules say.
+    return Sign(strcmp(CText(), text ? text : ""));
 }
 
 int String::CompareNoCase(const String& other) const
@@ -443,8 +438,17 @@ uint32_t String::FindText(const char* text, uint32_t length, uint32_t start) con
         return kNotFound;
     if (length == 0)
         return start;
-    const void* found = memmem(CText() + start, Length() - start, text, length);
-    return found ? static_cast<uint32_t>(static_cast<const char*>(found) - CText()) : kNotFound;
+    // Names and paths are short: look for the first character, then compare the rest.
+    const char* base = CText();
+    const char* last = base + (Length() - length);
+    for (const char* p = base + start; p <= last; ++p) {
+        p = static_cast<const char*>(memchr(p, text[0], size_t(last - p) + 1));
+        if (!p)
+            break;
+        if (length == 1 || (p[1] == text[1] && memcmp(p + 2, text + 2, length - 2) == 0))
+            return static_cast<uint32_t>(p - base);
+    }
+    return kNotFound;
 }
 
 uint32_t String::FindCText(const char* text, uint32_t start) const

@@ -58,31 +58,74 @@ SymbolManager* SymbolManager::Get()
 
 uint16_t SymbolManager::Hash(const char* text)
 {
-    uint32_t length;
-    return HashAndLength(text, &length);
+    return HashName(text).bucket;
 }
 
-uint16_t SymbolManager::HashAndLength(const char* text, uint32_t* length)
+namespace {
+
+constexpr uint32_t kCheckFactor = 0x9E3779B1u;
+
+// Keeps h congruent modulo 8191 = 2^13 - 1 while shrinking it: 2^13 is 1 modulo 8191.
+uint32_t Fold(uint32_t h)
+{
+    return (h & SymbolManager::kBucketCount) + (h >> 13);
+}
+
+// The bucket hash taken byte by byte exactly as defined, for names with bytes of 0x80 or more: such a
+// byte is a negative value, and h * 64 + c then may wrap in 32 bits.
+uint16_t ExactBucket(const char* text)
 {
     uint32_t h = 0;
-    const char* c = text;
-    for (; *c; ++c)
-        h = (h * 64 + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*c)))) % kBucketCount;
-    *length = static_cast<uint32_t>(c - text);
+    for (const char* c = text; *c; ++c)
+        h = (h * 64 + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*c)))) %
+            SymbolManager::kBucketCount;
     return static_cast<uint16_t>(h);
+}
+
+} // namespace
+
+// Without bytes of 0x80 or more the hash is a plain number in base 64 modulo 8191, so four bytes are
+// taken at once and reduced lazily by folding, h staying below 2^14. The check word mixes every byte, so that a chain walk
+// compares texts only when the words agree.
+SymbolManager::NameHash SymbolManager::HashName(const char* text)
+{
+    const size_t length = strlen(text);
+    uint32_t h = 0;
+    uint32_t check = 0;
+    uint32_t seen = 0;
+    size_t i = 0;
+    for (; i + 4 <= length; i += 4) {
+        uint32_t word;
+        memcpy(&word, text + i, 4);
+        seen |= word;
+        uint32_t digits = ((word & 0xFF) << 18) + (((word >> 8) & 0xFF) << 12) + (((word >> 16) & 0xFF) << 6) +
+                          (word >> 24);
+        // 64^4 = 2^24 is 2^11 modulo 8191; the digits are folded apart from the chain through h.
+        h = Fold(h * 2048 + Fold(digits));
+        check = (check ^ word) * kCheckFactor;
+    }
+    for (; i < length; ++i) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        seen |= byte;
+        h = Fold(h * 64 + byte);
+        check = (check ^ byte) * kCheckFactor;
+    }
+    uint16_t bucket = (seen & 0x80808080u) ? ExactBucket(text) : static_cast<uint16_t>(h % kBucketCount);
+    return {bucket, check ^ static_cast<uint32_t>(length), static_cast<uint32_t>(length)};
 }
 
 uint16_t SymbolManager::Intern(const char* text)
 {
     if (!text)
         text = "";
-    uint32_t length;
-    uint16_t bucket = HashAndLength(text, &length);
-    for (uint16_t i = m_buckets[bucket]; i != kEnd; i = m_entries[i].next) {
-        if (strcmp(m_entries[i].name, text) == 0)
+    NameHash hash = HashName(text);
+    for (uint16_t i = m_buckets[hash.bucket]; i != kEnd;) {
+        const Entry& entry = m_entries[i];
+        if (entry.check == hash.check && strcmp(entry.name, text) == 0)
             return i;
+        i = entry.next;
     }
-    return AddEntry(text, length, bucket);
+    return AddEntry(text, hash);
 }
 
 uint16_t SymbolManager::InternString(const String& text)
@@ -90,7 +133,7 @@ uint16_t SymbolManager::InternString(const String& text)
     return Intern(text.CText());
 }
 
-uint16_t SymbolManager::AddEntry(const char* text, uint32_t length, uint16_t bucket)
+uint16_t SymbolManager::AddEntry(const char* text, const NameHash& hash)
 {
     uint16_t slot;
     if (m_freeHead != kEnd) {
@@ -109,11 +152,11 @@ uint16_t SymbolManager::AddEntry(const char* text, uint32_t length, uint16_t buc
         slot = static_cast<uint16_t>(used);
         m_entries.Add(Entry{});
     }
-    size_t size = size_t(length) + 1;
+    size_t size = size_t(hash.length) + 1;
     auto* name = static_cast<char*>(Allocator::ForSize(size)->Alloc(size, kSymbolTag));
     memcpy(name, text, size);
-    m_entries[slot] = Entry{name, 0, m_buckets[bucket]};
-    m_buckets[bucket] = slot;
+    m_entries[slot] = Entry{name, 0, m_buckets[hash.bucket], hash.check};
+    m_buckets[hash.bucket] = slot;
     return slot;
 }
 

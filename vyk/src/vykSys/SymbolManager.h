@@ -56,12 +56,19 @@ private:
         char* name;
         uint16_t count;
         uint16_t next;
+        // A second hash of the name, compared before the text.
+        uint32_t check;
+    };
+    struct NameHash {
+        uint16_t bucket;
+        uint32_t check;
+        uint32_t length;
     };
 
     SymbolManager();
     ~SymbolManager() = default;
-    static uint16_t HashAndLength(const char* text, uint32_t* length);
-    uint16_t AddEntry(const char* text, uint32_t length, uint16_t bucket);
+    static NameHash HashName(const char* text);
+    uint16_t AddEntry(const char* text, const NameHash& hash);
     bool IsLive(uint16_t index) const { return index < m_entries.Count() && m_entries[index].name; }
 
     uint16_t m_buckets[kBucketCount];

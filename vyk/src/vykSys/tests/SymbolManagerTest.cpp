@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <string>
 #include <vector>
 
@@ -45,6 +47,21 @@ TEST(SymbolHashTest, HashesBytesAsSignedValuesModulo8191)
     for (const Case& c : cases)
         EXPECT_EQ(SymbolManager::Hash(c.text), c.bucket) << c.text;
     EXPECT_NE(SymbolManager::Hash("Name"), SymbolManager::Hash("name"));
+}
+
+TEST(SymbolHashTest, MatchesTheByteByByteDefinitionOnRandomNames)
+{
+    std::mt19937 random(7);
+    for (int n = 0; n < 20000; ++n) {
+        std::string name(random() % 40, ' ');
+        const bool high = n % 4 == 0;
+        for (char& c : name)
+            c = static_cast<char>(1 + random() % (high ? 255 : 127));
+        uint32_t h = 0;
+        for (char c : name)
+            h = (h * 64 + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)))) % 8191;
+        ASSERT_EQ(SymbolManager::Hash(name.c_str()), h) << name;
+    }
 }
 
 TEST_F(SymbolManagerTest, EmptyNameIsSlotZeroHeldByTheManager)
