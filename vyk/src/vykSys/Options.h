@@ -21,6 +21,11 @@ public:
     // Stores or overwrites the option.
     virtual void SetInt(const char* name, int32_t value) = 0;
     virtual void SetString(const char* name, const String& value) = 0;
+
+    // The words of the command line (level names and switches); a store without a command line has none.
+    virtual int32_t WordCount() const { return 0; }
+    // The word at an index below WordCount.
+    virtual const String& Word(int32_t index) const;
 };
 
 // A store that keeps the options in memory, each either an integer or a text. Names are compared
@@ -57,6 +62,23 @@ public:
 
     // The default of string options that have none of their own.
     static const vyk::String EmptyString;
+
+    static int32_t WordCount();
+    // The command-line word at the index; the empty string for an index out of range.
+    static const vyk::String& Word(int32_t index);
+    // Whether one of the command-line words equals the text exactly.
+    static bool HasSwitch(const vyk::String& text);
+
+    // Stores the options of option-file text: name=value lines, read by the rules below. Always true.
+    // - A line ends at CR or LF (a run of them is one line end); a line starting with byte 0xFF ends the
+    //   text. There are no comments.
+    // - The line splits at every '=' (empty pieces dropped): the first piece is the name, the second the
+    //   value, further pieces are ignored. Fewer than two pieces, or an empty one, set nothing.
+    // - Double quotes are removed from the name; its blanks stay.
+    // - A value with no double quote loses every blank and tab and stores its leading decimal integer (0
+    //   when there is none). A value with double quotes is cut to the text between the first and the last
+    //   one; it then starts with a quote, loses all quotes and is stored as text.
+    static bool ParseOptionText(const char* bytes, uint32_t length);
 
     // Installs the store that the options come from (not owned) and answers the one it replaces; null
     // puts back the program's own store in memory.
