@@ -1,0 +1,77 @@
+#pragma once
+
+#include "vykSys/Array.h"
+#include "vykSys/String.h"
+
+#include <cstdint>
+
+namespace vyk {
+
+// The user's persistent settings: named values under named keys, as a registry holds them (32-bit
+// numbers, byte strings and texts), kept in one text file. Key and value names compare without regard
+// to case. The file is read once by Load and rewritten whole by Save through a temporary file that
+// replaces it, so that a crash never leaves half a file.
+//
+// The file: "[key]" lines open a key; each value is a line '"name"=' followed by dword:XXXXXXXX (hex),
+// hex:01,02,.. (bytes) or "text". In names and texts, \\ \" \n \r \t and \xHH escape their bytes.
+// Blank lines and lines starting with ';' are comments.
+class SettingsStore {
+public:
+    enum Kind : uint8_t { kDword, kBinary, kText };
+
+    struct Value {
+        String name;
+        Kind kind = kDword;
+        uint32_t dword = 0;
+        String bytes; // the data of a binary or text value
+    };
+
+    explicit SettingsStore(const String& path = String()) : m_path(path) {}
+
+    // "settings.reg" in the folder of that name in the user's config folder; empty when the user has
+    // no config folder.
+    static String DefaultPath(const char* folder);
+
+    // The store the program's settings go through; null while there is none. Not owned.
+    static SettingsStore* Instance();
+    static void SetInstance(SettingsStore* store);
+
+    const String& Path() const { return m_path; }
+
+    // Replaces what the store holds by the file's contents. False when the file does not exist (no
+    // message) or cannot be read (a message); a line that is not a setting is reported and skipped.
+    bool Load();
+    // Writes the whole store to its file, making the file's folders. False, with a message naming the
+    // file, when it cannot be written; the file is then as it was.
+    bool Save() const;
+
+    bool HasKey(const char* key) const;
+    // The values of a key in the order they were added; null when there is no such key.
+    const Array<Value>* Values(const char* key) const;
+    // Each answers false, leaving the output alone, when the value is missing or of another kind;
+    // QueryBinary also when its data is not exactly size bytes.
+    bool QueryDword(const char* key, const char* name, uint32_t* value) const;
+    bool QueryBinary(const char* key, const char* name, void* data, uint32_t size) const;
+    bool QueryText(const char* key, const char* name, String* text) const;
+
+    // Each adds the key and the value when missing, or replaces the value.
+    void SetDword(const char* key, const char* name, uint32_t value);
+    void SetBinary(const char* key, const char* name, const void* data, uint32_t size);
+    void SetText(const char* key, const char* name, const String& text);
+
+private:
+    struct Key {
+        String name;
+        Array<Value> values;
+    };
+
+    const Key* FindKey(const char* key) const;
+    const Value* FindValue(const char* key, const char* name) const;
+    Value& ValueToSet(const char* key, const char* name);
+    bool ParseLine(const String& line, Key** current);
+
+    String m_path;
+    Array<Key> m_keys;
+};
+
+} // namespace vyk

@@ -1,0 +1,145 @@
+#include "store/SettingsStore.h"
+
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+vyk::String Text(const std::string& text)
+{
+    return vyk::String::FromTextLen(text.data(), static_cast<uint32_t>(text.size()));
+}
+
+TEST(SettingsStoreTest, EveryKindOfValueSurvivesASaveAndALoad)
+{
+    ScratchFolder folder;
+    const vyk::String path = Text(folder / "config/Ashgrave 2/settings.reg");
+    const uint8_t guid[16] = {0x00, 0x01, 0x7F, 0x80, 0xFF, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0xAB};
+    const std::string awkward("a \"quoted\" \\ path\n\twith\0nul\x01", 29);
+    {
+        vyk::SettingsStore store(path);
+        store.SetDword("SOFTWARE\\Wexmoor\\Ashgrave 2\\1.00.000", "RenderDeviceID", 0xFFFFFFFF);
+        store.SetBinary("SOFTWARE\\Wexmoor\\Ashgrave 2\\1.00.000", "GraphicsDevice", guid, 16);
+        store.SetText("Software\\Wexmoor\\Ashgrave 2", "InstallPath", Text(awkward));
+        store.SetText("Software\\Wexmoor\\Ashgrave 2\\Config", "Debug Engine\\Show FPS", vyk::String());
+        store.SetDword("software\\wexmoor\\ashgrave 2\\1.00.000", "renderdeviceid", 7); // same value
+        ASSERT_TRUE(store.Save());
+    }
+    vyk::SettingsStore store(path);
+    ASSERT_TRUE(store.Load());
+    uint32_t number = 0;
+    EXPECT_TRUE(store.QueryDword("SOFTWARE\\Wexmoor\\Ashgrave 2\\1.00.000", "RenderDeviceID", &number));
+    EXPECT_EQ(number, 7u);
+    uint8_t read[16] = {};
+    EXPECT_TRUE(store.QueryBinary("SOFTWARE\\Wexmoor\\Ashgrave 2\\1.00.000", "GraphicsDevice", read, 16));
+    EXPECT_EQ(memcmp(read, guid, 16), 0);
+    vyk::String text;
+    EXPECT_TRUE(store.QueryText("Software\\Wexmoor\\Ashgrave 2", "InstallPath", &text));
+    EXPECT_EQ(std::string(text.CText(), text.Length()), awkward);
+    EXPECT_TRUE(store.QueryText("Software\\Wexmoor\\Ashgrave 2\\Config", "Debug Engine\\Show FPS", &text));
+    EXPECT_TRUE(text.IsEmpty());
+    EXPECT_EQ(store.Values("SOFTWARE\\Wexmoor\\Ashgrave 2\\1.00.000")->Count(), 2);
+}
+
+TEST(SettingsStoreTest, QueriesRefuseMissingValuesAndOtherKindsOrSizes)
+{
+    vyk::SettingsStore store;
+    const uint8_t bytes[5] = {1, 2, 3, 4, 5};
+    store.SetBinary("Key", "Five", bytes, 5);
+    store.SetText("Key", "Text", vyk::String::FromText("12"));
+    uint32_t number = 99;
+    uint8_t four[4] = {};
+    vyk::String text = vyk::String::FromText("kept");
+    EXPECT_FALSE(store.QueryDword("Key", "Five", &number));
+    EXPECT_FALSE(store.QueryDword("Key", "Text", &number));
+    EXPECT_FALSE(store.QueryDword("Key", "Missing", &number));
+    EXPECT_FALSE(store.QueryDword("Other", "Five", &number));
+    EXPECT_FALSE(store.QueryBinary("Key", "Five", four, 4));
+    EXPECT_FALSE(store.QueryText("Key", "Five", &text));
+    EXPECT_EQ(number, 99u);
+    EXPECT_EQ(text, "kept");
+    EXPECT_FALSE(store.HasKey("Other"));
+    EXPECT_EQ(store.Values("Other"), nullptr);
+}
+
+TEST(SettingsStoreTest, LinesThatAreNotSettingsAreReportedAndSkipped)
+{
+    ScratchFolder folder;
+    const std::string path = folder.Write("settings.reg",
+                                          "; comment\n"
+                                          "\"Orphan\"=dword:1\n"
+                                          "[Key]\r\n"
+                                          "\"A\"=dword:0000002a\n"
+                                          "\"B\"=dword:123456789\n"
+                                          "\"C\"=hex:01,2\n"
+                                          "\"D\"=\"open\n"
+                                          "E=dword:1\n"
+                                          "[Broken\n"
+                                          "\"F\"=hex:\n"
+                                          "\"G\"=\"\\x41\\n\"\n");
+    LogCapture log;
+    vyk::SettingsStore store(Text(path));
+    ASSERT_TRUE(store.Load());
+    for (int line : {2, 5, 6, 7, 8, 9})
+        EXPECT_TRUE(log.Has({"SettingsStore::Load: line ", (" " + std::to_string(line) + " of").c_str(), path.c_str()}))
+            << line;
+    EXPECT_EQ(log.lines.size(), 6u);
+    EXPECT_EQ(store.Values("Key")->Count(), 3);
+    uint32_t number = 0;
+    EXPECT_TRUE(store.QueryDword("key", "a", &number));
+    EXPECT_EQ(number, 42u);
+    EXPECT_TRUE(store.QueryBinary("Key", "F", &number, 0));
+    vyk::String text;
+    EXPECT_TRUE(store.QueryText("Key", "G", &text));
+    EXPECT_EQ(text, "A\n");
+}
+
+TEST(SettingsStoreTest, MissingFileLoadsNothingQuietly)
+{
+    ScratchFolder folder;
+    LogCapture log;
+    vyk::SettingsStore store(Text(folder / "none.reg"));
+    store.SetDword("Key", "A", 1);
+    EXPECT_FALSE(store.Load());
+    EXPECT_FALSE(store.HasKey("Key"));
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST(SettingsStoreTest, FailedSaveIsReportedAndLeavesTheFileAsItWas)
+{
+    ScratchFolder folder;
+    LogCapture log;
+    folder.Write("config", "a file where the folder should be");
+    vyk::SettingsStore blocked(Text(folder / "config/Ashgrave 2/settings.reg"));
+    blocked.SetDword("Key", "A", 1);
+    EXPECT_FALSE(blocked.Save());
+    EXPECT_TRUE(log.Has({"SettingsStore::Save: cannot write '", (folder / "config/Ashgrave 2/settings.reg").c_str()}));
+
+    // A folder in the place of the file: the rename fails and no temporary file is left behind.
+    const std::string folderAsFile = folder / "taken";
+    folder.Write("taken/inside", "x");
+    vyk::SettingsStore renamed(Text(folderAsFile));
+    EXPECT_FALSE(renamed.Save());
+    EXPECT_EQ(ScratchFolder::Read(folder / "taken/inside"), "x");
+    EXPECT_TRUE(log.Has({"SettingsStore::Save: cannot write '", folderAsFile.c_str()}));
+
+    vyk::SettingsStore nowhere;
+    EXPECT_FALSE(nowhere.Save());
+}
+
+TEST(SettingsStoreTest, DefaultPathIsInTheUsersConfigFolder)
+{
+    ScratchFolder folder;
+    folder.SetEnv("XDG_CONFIG_HOME", "/cfg");
+    EXPECT_EQ(vyk::SettingsStore::DefaultPath("Ashgrave 2"), "/cfg/Ashgrave 2/settings.reg");
+    folder.SetEnv("XDG_CONFIG_HOME", nullptr);
+    folder.SetEnv("HOME", nullptr);
+    EXPECT_TRUE(vyk::SettingsStore::DefaultPath("Ashgrave 2").IsEmpty());
+}
+
+} // namespace

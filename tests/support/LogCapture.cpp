@@ -1,0 +1,33 @@
+#include "support/LogCapture.h"
+
+LogCapture::LogCapture() : DebugLog(kDefaultChannelMask, false)
+{
+    vyk::DebugLog::SetPrimary(this);
+    vyk::DebugLog::SetSecondary(this);
+}
+
+LogCapture::~LogCapture()
+{
+    vyk::DebugLog::SetPrimary(nullptr);
+    vyk::DebugLog::SetSecondary(nullptr);
+}
+
+bool LogCapture::Has(std::initializer_list<const char*> pieces) const
+{
+    for (const std::string& line : lines) {
+        bool all = true;
+        for (const char* piece : pieces)
+            all = all && line.find(piece) != std::string::npos;
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+std::string LogCapture::All() const
+{
+    std::string all;
+    for (const std::string& line : lines)
+        all += line;
+    return all;
+}
