@@ -1,0 +1,59 @@
+#pragma once
+
+#include "vykScript/ScriptNameTable.h"
+#include "vykSys/Array.h"
+#include "vykSys/Map.h"
+#include "vykSys/RefCount.h"
+#include "vykSys/String.h"
+
+#include <cstdint>
+
+namespace vyk {
+
+class Package;
+class PackageSource;
+
+// The one registry of the script system: the name table every script name and literal is interned in,
+// the table of script source files, and the loaded packages by name. Its creator stores it as the
+// process-wide instance; the text reader, the message log and the packages reach it there.
+class ScriptManager : public TaggedRefCount<AllocKind::VykScript> {
+public:
+    // Enters the keywords at the ids equal to their token codes, with room for extraNames more texts.
+    explicit ScriptManager(int32_t extraNames = 0);
+    ~ScriptManager() override;
+
+    ScriptManager(const ScriptManager&) = delete;
+    ScriptManager& operator=(const ScriptManager&) = delete;
+
+    static ScriptManager* Instance() { return s_instance; }
+    // Null clears it; a manager being destroyed clears it when it is the instance.
+    static void SetInstance(ScriptManager* manager) { s_instance = manager; }
+
+    ScriptNameTable& Names() { return m_names; }
+    const ScriptNameTable& Names() const { return m_names; }
+    const String& GetName(int32_t id) const { return m_names.GetName(id); }
+
+    // The index of a source file, the path appended when new. Indices count from 0 and are never
+    // removed. Backslashes in the path become slashes.
+    int32_t RegisterFile(const String& path);
+    // The full path of a registered file; the empty text for an index the table does not hold.
+    const String& GetFilePath(int32_t index) const;
+    int32_t FileCount() const { return m_files.Count(); }
+
+    // A package enters under its name when it is made and leaves when it is destroyed (plain pointers).
+    void RegisterPackage(Package* package);
+    void UnregisterPackage(Package* package);
+    Package* FindPackage(int32_t nameId) const;
+    // The source of the package of that name, or null when there is no such package or it has none.
+    PackageSource* FindPackageSource(int32_t nameId) const;
+
+private:
+    static inline ScriptManager* s_instance = nullptr;
+
+    ScriptNameTable m_names;
+    Map<String, int32_t> m_fileIndex;
+    Array<String> m_files;
+    Map<int32_t, Package*> m_packages;
+};
+
+} // namespace vyk

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "vykScript/ScriptManager.h"
+#include "vykScript/ScriptMessageLog.h"
+#include "vykScript/ScriptName.h"
+#include "vykSys/DebugLog.h"
+#include "vykSys/String.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// Keeps every line written to it.
+class RecordingLog : public vyk::DebugLog {
+public:
+    RecordingLog() : DebugLog(kDefaultChannelMask, false) {}
+    void Write(const char* text) override { lines.push_back(text); }
+
+    std::vector<std::string> lines;
+};
+
+// Every script test runs with a fresh script manager installed and an empty message log.
+class ScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        manager = new vyk::ScriptManager;
+        manager->AddRef();
+        vyk::ScriptManager::SetInstance(manager);
+        DropMessages();
+    }
+    void TearDown() override
+    {
+        DropMessages();
+        manager->ReleaseRef();
+        vyk::ScriptManager::SetInstance(nullptr);
+    }
+
+    static void DropMessages()
+    {
+        RecordingLog discard;
+        vyk::ScriptMessageLog::Instance().Flush(&discard);
+    }
+
+    int32_t Id(const char* text) { return manager->Names().Intern(vyk::String::FromText(text)); }
+    // The name of a text as the lexer makes it: canonical lower-case id and spelled id.
+    vyk::ScriptName Name(const char* text)
+    {
+        vyk::String lower = vyk::String::FromText(text);
+        lower.ToLower();
+        return {static_cast<uint16_t>(manager->Names().Intern(lower)), static_cast<uint16_t>(Id(text))};
+    }
+    std::string Text(int32_t id) { return manager->GetName(id).CText(); }
+
+    vyk::ScriptManager* manager = nullptr;
+};
