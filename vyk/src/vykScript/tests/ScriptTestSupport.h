@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vykScript/Expression.h"
 #include "vykScript/ScriptManager.h"
 #include "vykScript/ScriptMessageLog.h"
 #include "vykScript/ScriptName.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,13 @@ protected:
         return {static_cast<uint16_t>(manager->Names().Intern(lower)), static_cast<uint16_t>(Id(text))};
     }
     std::string Text(int32_t id) { return manager->GetName(id).CText(); }
+
+    // Tree nodes in a line.
+    vyk::ExIdent* Ident(const char* text) { return new vyk::ExIdent(Name(text)); }
+    static vyk::ExConstant* Int(int32_t value)
+    {
+        return new vyk::ExConstant(vyk::ScriptTypeDesc::Plain(vyk::kTypeInt), static_cast<uint32_t>(value));
+    }
 
     vyk::ScriptManager* manager = nullptr;
 };
