@@ -39,7 +39,7 @@ uint32_t ScriptNameTable::SlotOf(const char* text, uint32_t length, uint32_t has
         if (id < 0)
             return slot;
         const String& name = m_names[id];
-        if (name.Length() == length && memcmp(name.CText(), text, length) == 0)
+        if (name.Length() == length && (length == 0 || memcmp(name.CText(), text, length) == 0))
             return slot;
     }
 }

@@ -174,7 +174,8 @@ int32_t TextIn::Intern(const char* text, uint32_t length) { return m_names.Inter
 
 int32_t TextIn::InternScratch()
 {
-    return Intern(m_scratch.begin(), static_cast<uint32_t>(m_scratch.Count()));
+    // An empty scratch has no storage: its text is the empty literal then.
+    return m_scratch.IsEmpty() ? Intern("", 0) : Intern(m_scratch.begin(), static_cast<uint32_t>(m_scratch.Count()));
 }
 
 bool TextIn::SkipSpaceAndComments(int32_t& code, int32_t& value, bool skipComments)

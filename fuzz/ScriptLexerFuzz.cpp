@@ -1,0 +1,75 @@
+// Feeds arbitrary text to the script lexer: every token with comments skipped and with comments
+// returned, with a token given back now and then, and the text read as manifest words. The lexer must
+// end on every text, never read past its end, and consume at least one character per token.
+
+#include "vykScript/ScriptManager.h"
+#include "vykScript/ScriptToken.h"
+#include "vykScript/TextIn.h"
+#include "vykSys/String.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+void LexAll(const char* text, size_t length, bool skipComments)
+{
+    vyk::TextIn reader(text, -1, 1);
+    int32_t code = 0;
+    int32_t value = 0;
+    int32_t line = 1;
+    // A token takes one character at least, so a text of n characters has at most n tokens.
+    for (size_t tokens = 0;; ++tokens) {
+        if (tokens > length)
+            abort();
+        reader.NextToken(code, value, skipComments);
+        if (code == vyk::kTokenEnd)
+            break;
+        if (tokens % 7 == 3) {
+            reader.PushBack(code, value);
+            reader.NextToken(code, value, skipComments);
+        }
+        if (reader.Line() < line || reader.Position() > text + length)
+            abort();
+        line = reader.Line();
+    }
+    if (!reader.AtEnd())
+        abort();
+}
+
+void ReadAllWords(const char* text, size_t length)
+{
+    vyk::TextIn reader(text, -1, 1);
+    vyk::String word;
+    for (size_t words = 0;; ++words) {
+        if (words > length)
+            abort();
+        reader.ReadWord(word);
+        if (word.IsEmpty())
+            break;
+    }
+    if (!reader.AtEnd())
+        abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // The text in a block of exactly its size, ended with a NUL, so that a read past it is caught.
+    std::unique_ptr<char[]> text(new char[size + 1]);
+    memcpy(text.get(), data, size);
+    text[size] = '\0';
+    const size_t length = strlen(text.get());
+
+    // A fresh manager for every input, so that the name table never fills up across runs.
+    vyk::ScriptManager* manager = new vyk::ScriptManager;
+    vyk::ScriptManager::SetInstance(manager);
+    LexAll(text.get(), length, true);
+    LexAll(text.get(), length, false);
+    ReadAllWords(text.get(), length);
+    delete manager;
+    return 0;
+}
