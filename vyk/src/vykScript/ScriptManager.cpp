@@ -7,7 +7,7 @@ namespace vyk {
 
 namespace {
 
-const String kNoPath;
+const PathName kNoPath;
 
 } // namespace
 
@@ -24,20 +24,28 @@ ScriptManager::~ScriptManager()
         s_instance = nullptr;
 }
 
-int32_t ScriptManager::RegisterFile(const String& path)
+int32_t ScriptManager::RegisterFile(const PathName& path)
 {
-    String key = path;
-    key.ReplaceChar('\\', '/');
+    PathName absolute = path;
+    absolute.MakeAbsolute();
+    const String key = absolute.GetFullPath();
     auto found = m_fileIndex.Find(key);
     if (found != m_fileIndex.end())
         return found->second;
     const int32_t index = m_files.Count();
-    m_files.Add(key);
+    m_files.Add(absolute);
     m_fileIndex.Insert(key, index);
     return index;
 }
 
-const String& ScriptManager::GetFilePath(int32_t index) const
+int32_t ScriptManager::RegisterFile(const String& path)
+{
+    PathName parsed;
+    parsed.Parse(path);
+    return RegisterFile(parsed);
+}
+
+const PathName& ScriptManager::GetFile(int32_t index) const
 {
     return index >= 0 && index < m_files.Count() ? m_files[index] : kNoPath;
 }

@@ -3,6 +3,7 @@
 #include "vykScript/ScriptNameTable.h"
 #include "vykSys/Array.h"
 #include "vykSys/Map.h"
+#include "vykSys/PathName.h"
 #include "vykSys/RefCount.h"
 #include "vykSys/String.h"
 
@@ -33,11 +34,15 @@ public:
     const ScriptNameTable& Names() const { return m_names; }
     const String& GetName(int32_t id) const { return m_names.GetName(id); }
 
-    // The index of a source file, the path appended when new. Indices count from 0 and are never
-    // removed. Backslashes in the path become slashes.
+    // The index of a source file, the path appended when new; a relative path is first made absolute
+    // from the current directory. Indices count from 0 and are never removed.
+    int32_t RegisterFile(const PathName& path);
+    // The same for a path text.
     int32_t RegisterFile(const String& path);
-    // The full path of a registered file; the empty text for an index the table does not hold.
-    const String& GetFilePath(int32_t index) const;
+    // The path of a registered file; the empty path for an index the table does not hold.
+    const PathName& GetFile(int32_t index) const;
+    // Its full path text.
+    String GetFilePath(int32_t index) const { return GetFile(index).GetFullPath(); }
     int32_t FileCount() const { return m_files.Count(); }
 
     // A package enters under its name when it is made and leaves when it is destroyed (plain pointers).
@@ -51,8 +56,9 @@ private:
     static inline ScriptManager* s_instance = nullptr;
 
     ScriptNameTable m_names;
+    // The files by index, and the index by full path text.
+    Array<PathName> m_files;
     Map<String, int32_t> m_fileIndex;
-    Array<String> m_files;
     Map<int32_t, Package*> m_packages;
 };
 

@@ -142,7 +142,7 @@ void TextIn::SetCurrentScript(ScriptSource* script) { m_currentScript = script; 
 
 void TextIn::Open(int32_t fileIndex)
 {
-    const String& path = ScriptManager::Instance()->GetFilePath(fileIndex);
+    const String path = ScriptManager::Instance()->GetFilePath(fileIndex);
     char* text = nullptr;
     const ReadResult result = ReadWholeFile(path, text);
     if (result == ReadResult::Ok) {

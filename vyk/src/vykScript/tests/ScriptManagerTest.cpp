@@ -23,7 +23,7 @@ TEST_F(ScriptManagerTest, KeywordsHoldTheIdsOfTheirCodesAndNewTextsFollow)
     EXPECT_EQ(Id("If"), kFirstFreeNameId + 1);
 }
 
-TEST_F(ScriptManagerTest, FilesAreRegisteredOnceWithSlashes)
+TEST_F(ScriptManagerTest, FilesAreRegisteredOnceByTheirAbsolutePath)
 {
     const int32_t a = manager->RegisterFile(String::FromText("C:\\data\\a.vys"));
     const int32_t b = manager->RegisterFile(String::FromText("/data/b.vys"));
@@ -31,7 +31,16 @@ TEST_F(ScriptManagerTest, FilesAreRegisteredOnceWithSlashes)
     EXPECT_EQ(b, 1);
     EXPECT_EQ(manager->RegisterFile(String::FromText("C:/data/a.vys")), a);
     EXPECT_STREQ(manager->GetFilePath(a).CText(), "C:/data/a.vys");
-    EXPECT_TRUE(manager->GetFilePath(2).IsEmpty());
+
+    // A relative path stands for the file seen from the current directory.
+    PathName here = PathName::CurrentDirectory();
+    const int32_t relative = manager->RegisterFile(String::FromText("sub/./../c.vys"));
+    EXPECT_EQ(manager->GetFilePath(relative), here.GetFullPath() + "c.vys");
+    EXPECT_FALSE(manager->GetFile(relative).IsRelative());
+    EXPECT_EQ(manager->RegisterFile(here.GetFullPath() + "c.vys"), relative);
+
+    EXPECT_EQ(manager->FileCount(), 3);
+    EXPECT_TRUE(manager->GetFilePath(3).IsEmpty());
     EXPECT_TRUE(manager->GetFilePath(-1).IsEmpty());
 }
 
