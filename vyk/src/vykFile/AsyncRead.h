@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+
+namespace vyk {
+
+// Called on the main thread, inside AsyncRead::Service, when a request ends. bytes counts the bytes
+// read into data; status is AsyncLoadRequest::kDone when every byte asked for was read, and kFailed
+// after a read error or when the file ended first. The result is not used. A cancelled request is
+// never called back.
+using AsyncReadCallback = int (*)(void* data, int32_t bytes, void* context, int32_t status);
+
+// One read of a byte range of an open file, from AsyncRead::Read until the service call that retires
+// it. A request made without a destination reads into a block of its own, which the callback may use
+// until it returns. Plain record owned by the reader; the fields a reader's thread changes are guarded
+// by that reader.
+struct AsyncLoadRequest {
+    enum Status { kInProgress = 0, kDone = 1, kFailed = 2, kNotStarted = 3 };
+
+    AsyncLoadRequest(int32_t group, int file, int32_t offset, int32_t count, AsyncReadCallback callback,
+                     void* context, void* destination);
+    ~AsyncLoadRequest();
+    AsyncLoadRequest(const AsyncLoadRequest&) = delete;
+    AsyncLoadRequest& operator=(const AsyncLoadRequest&) = delete;
+
+    AsyncLoadRequest* next = nullptr;
+    bool cancelled = false;
+    AsyncReadCallback callback;
+    void* context;
+    uint8_t* data;
+    int32_t count;
+    int32_t offset;
+    int32_t done = 0;     // bytes read so far
+    bool ownsData;
+    int32_t group;
+    int32_t status = kNotStarted;
+    int file;
+};
+
+// Reads byte ranges of open files in the background and completes them in the order they were asked
+// for, one read in flight at a time, calling each request's callback on the main thread inside Service.
+// Two forms: a worker thread that reads each request in pieces of at most kPieceSize bytes
+// (AsyncReadWorker), and one that hands each request whole to the system, standing in for an
+// overlapped read, and polls it from Service (AsyncReadOverlapped).
+//
+// Cancel retires a group's requests without calling them back, and when one of them is being read it
+// waits for the piece in hand: once Cancel returns, no byte is written into the group's buffers.
+// Everything but the readers' own threads runs on the main thread.
+class AsyncRead {
+public:
+    static constexpr int32_t kPieceSize = 65536;
+
+    virtual ~AsyncRead() = default;
+
+    // Opens a file for requests; -1 when it is missing or no regular file.
+    static int Open(const char* path);
+    static void Close(int file);
+    // The file's size; -1 when it cannot be told or reaches 2 GB.
+    static int32_t FileLength(int file);
+
+    // Queues a read of count bytes from offset into destination, or into a block of the request's own
+    // when destination is null. A negative offset or count fails the request.
+    virtual void Read(int32_t group, int file, int32_t offset, int32_t count, AsyncReadCallback callback,
+                      void* context, void* destination) = 0;
+    // Starts and retires requests, calling back the ones that ended. Called once per frame and by every
+    // stream that waits for data; a call from inside a callback does nothing.
+    virtual void Service() = 0;
+    virtual void Cancel(int32_t group) = 0;
+
+    // The next request group: 1, 2, 3 ... for all users; never reused.
+    static int32_t NewGroup();
+
+    // The reader of the program; null until CreateAsyncReader.
+    static AsyncRead* Global();
+
+protected:
+    // Bytes read at offset into to, up to n; fewer at the end of the file or on an error. Safe on any
+    // thread: it touches nothing but the file and the buffer.
+    static int32_t ReadPiece(int file, uint8_t* to, int32_t n, int64_t offset);
+    // Calls the request back (unless asked not to) and deletes it.
+    static void Retire(AsyncLoadRequest* request, bool callBack);
+
+    // A FIFO of requests linked through their next fields.
+    struct Queue {
+        AsyncLoadRequest* head = nullptr;
+        AsyncLoadRequest* tail = nullptr;
+
+        void Append(AsyncLoadRequest* request);
+        AsyncLoadRequest* PopHead();
+        // Moves the requests marked cancelled into out.
+        void TakeCancelled(Queue& out);
+        // Deletes every request without calling it back.
+        void DeleteAll();
+    };
+};
+
+// Makes the program's reader: the worker-thread form when useWorkerThread (the setting
+// "Use9xFileSys" not 0), else the overlapped form. Replaces (and deletes) a reader made before.
+AsyncRead* CreateAsyncReader(bool useWorkerThread);
+// Stops and deletes the program's reader; requests still queued are freed without being called back.
+void DeleteAsyncReader();
+
+} // namespace vyk

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "vykFile/File.h"
+
+#include <cstdint>
+
+namespace vyk {
+
+class AudioFile;
+class StreamIn;
+class String;
+
+// The back end of a file system: the platform work behind the FileSystem facade. A back end without a
+// medium of its own answers with the base behaviour: no time, no delete, no streams, no audio files.
+class FileSystemHal {
+public:
+    // What a back end's medium is (MediumKind).
+    enum Medium { kMediumOther = 0, kMediumRemovable = 1, kMediumFixed = 3 };
+
+    virtual ~FileSystemHal() = default;
+
+    virtual int MediumKind() { return kMediumOther; }
+    virtual bool GetFileTime(const String& path, FileTime* time);
+    // mode is a File::Mode; null when the file cannot be opened in it.
+    virtual File* Open(const String& path, int32_t mode) = 0;
+    virtual bool Delete(const String& path);
+    virtual StreamIn* OpenStream(const String& path);
+    virtual AudioFile* OpenAudioFile(const String& path);
+};
+
+} // namespace vyk

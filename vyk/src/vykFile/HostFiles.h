@@ -1,0 +1,45 @@
+#pragma once
+
+#include "vykSys/Array.h"
+#include "vykSys/String.h"
+
+#include <cstdint>
+
+// The few calls of the host's file system that the file layer needs, kept in one place. Paths are host
+// paths ('/' separators). Main thread only: they use vyk::String.
+namespace vyk::HostFiles {
+
+// The names in a directory, "." and ".." left out, sorted by their bytes. False when it cannot be read.
+bool ListDirectory(const String& directory, Array<String>& names);
+// The subdirectories of a directory whose names do not start with '.', sorted; none when it cannot be read.
+void ListSubdirectories(const String& directory, Array<String>& names);
+bool IsDirectory(const String& path);
+bool IsRegularFile(const String& path);
+// The directory's modification time in nanoseconds; false when it cannot be read.
+bool ModificationTime(const String& path, int64_t* nanoseconds);
+// The wall clock in nanoseconds, on the scale of modification times.
+int64_t WallClockNanoseconds();
+
+// Makes one directory; true when it exists afterwards.
+bool MakeDirectory(const String& path);
+// Makes a directory and every missing one above it; true when it exists afterwards.
+bool MakeDirectories(const String& path);
+bool RemoveFile(const String& path);
+bool RemoveDirectory(const String& path);
+
+// Bytes free to this user on the file system holding the path; false when it cannot be asked.
+bool FreeSpace(const String& path, uint64_t* bytes);
+// Whether the file system holding the path is mounted read-only (an empty path asks about the
+// working directory).
+bool IsReadOnlyMedium(const String& path);
+// The working directory, without a trailing '/'; empty when it cannot be read.
+String CurrentDirectory();
+// Home of the user's saved data: $XDG_DATA_HOME, else $HOME/.local/share, then gameFolder below it.
+// Empty when neither variable is set.
+String DefaultSaveFolder(const char* gameFolder);
+
+// Opens a regular file for reading; -1 when it is missing, is no regular file, or cannot be opened.
+// Never blocks on a FIFO or device.
+int OpenForReading(const char* path);
+
+} // namespace vyk::HostFiles

@@ -1,0 +1,118 @@
+#include "vykFile/PosixMemoryUnit.h"
+
+#include "vykFile/DirectoryCache.h"
+#include "vykFile/FileSystem.h"
+#include "vykFile/HostFiles.h"
+#include "vykFile/PosixHDFileSystem.h"
+#include "vykSys/DebugLog.h"
+
+#include <cstring>
+
+namespace vyk {
+
+namespace {
+
+// '\' becomes '/', runs of '/' become one, and a relative path is taken from the working directory.
+String AbsoluteFolder(const String& directory)
+{
+    String path = directory;
+    path.ReplaceChar('\\', '/');
+    if (path.IsEmpty() || path[0] != '/')
+        path = HostFiles::CurrentDirectory() + "/" + path;
+    String folded;
+    for (uint32_t i = 0; i < path.Length(); ++i)
+        if (path[i] != '/' || folded.IsEmpty() || folded[folded.Length() - 1] != '/')
+            folded.AppendText(path.CText() + i, 1);
+    if (folded[folded.Length() - 1] != '/')
+        folded.AppendCText("/");
+    return folded;
+}
+
+} // namespace
+
+PosixMemoryUnit::PosixMemoryUnit(const String& directory, const char* name)
+    : m_directory(AbsoluteFolder(directory))
+{
+    m_name.FromNarrow(name, int32_t(strlen(name)));
+    HostFiles::MakeDirectories(String::Substring(m_directory, 0, m_directory.Length() - 1));
+}
+
+WString& PosixMemoryUnit::GetName(WString& name)
+{
+    name = m_name;
+    return name;
+}
+
+uint32_t PosixMemoryUnit::ClampFreeSpace(uint64_t bytes)
+{
+    return bytes >= 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(bytes);
+}
+
+uint32_t PosixMemoryUnit::GetFreeSpace()
+{
+    uint64_t bytes = 0;
+    return HostFiles::FreeSpace(m_directory, &bytes) ? ClampFreeSpace(bytes) : 0;
+}
+
+bool PosixMemoryUnit::ListFolders(Array<WString>& folders)
+{
+    Array<String> names(AllocKind::VykFile);
+    HostFiles::ListSubdirectories(m_directory, names);
+    for (const String& name : names) {
+        WString folder;
+        folder.FromNarrow(name.CText(), int32_t(name.Length()));
+        folders.Add(folder);
+    }
+    return true;
+}
+
+bool PosixMemoryUnit::FolderPath(const char* method, const WString& folder, String* path) const
+{
+    const String name = folder.ToNarrow();
+    const bool refused = name.IsEmpty() || name == "." || name == ".." || name.FindFirstOfCText("/\\", 0) != String::kNotFound ||
+                         strlen(name.CText()) != name.Length();
+    if (refused) {
+        DebugPrint("PosixMemoryUnit::%s: refused the folder name '%s': it must be one plain name\n", method, name.CText());
+        return false;
+    }
+    *path = m_directory + name;
+    return true;
+}
+
+FileSystem* PosixMemoryUnit::OpenFolder(const WString& folder)
+{
+    String path;
+    if (!FolderPath("OpenFolder", folder, &path))
+        return nullptr;
+    if (!HostFiles::IsDirectory(path)) {
+        if (!HostFiles::MakeDirectory(path)) {
+            DebugPrint("PosixMemoryUnit::OpenFolder: could not make the folder '%s'\n", path.CText());
+            return nullptr;
+        }
+        DirectoryCache::Instance().Forget(String::Substring(m_directory, 0, m_directory.Length() - 1));
+    }
+    PosixHDFileSystem* backEnd = new (AllocKind::VykFile) PosixHDFileSystem(path);
+    return new FileSystem(backEnd, folder.ToNarrow(), backEnd->DriveClass());
+}
+
+bool PosixMemoryUnit::DeleteFolder(const WString& folder)
+{
+    String path;
+    if (!FolderPath("DeleteFolder", folder, &path))
+        return false;
+    Array<String> names(AllocKind::VykFile);
+    HostFiles::ListDirectory(path, names);
+    bool deleted = true;
+    for (const String& name : names) {
+        if (name[0] == '.')
+            continue;
+        if (!HostFiles::RemoveFile(path + "/" + name)) {
+            deleted = false;
+            break;
+        }
+    }
+    DirectoryCache::Instance().Forget(path);
+    return deleted && HostFiles::RemoveDirectory(path);
+}
+
+} // namespace vyk
