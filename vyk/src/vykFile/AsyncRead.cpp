@@ -4,6 +4,7 @@
 #include "vykFile/AsyncReadWorker.h"
 #include "vykFile/HostFiles.h"
 #include "vykSys/Allocator.h"
+#include "vykSys/Options.h"
 
 #include <cerrno>
 #include <climits>
@@ -128,6 +129,11 @@ void AsyncRead::Queue::DeleteAll()
 {
     while (AsyncLoadRequest* request = PopHead())
         delete request;
+}
+
+AsyncRead* CreateAsyncReader()
+{
+    return CreateAsyncReader(Args::GetInt("Use9xFileSys", 0) != 0);
 }
 
 AsyncRead* CreateAsyncReader(bool useWorkerThread)

@@ -1,6 +1,7 @@
 #include "vykFile/FileSystem.h"
 
 #include "vykFile/FileSystemHal.h"
+#include "vykFile/PosixHDFileSystem.h"
 #include "vykSys/DebugLog.h"
 
 namespace vyk {
@@ -98,6 +99,8 @@ bool FileSystem::CopyFrom(const String& path, File* source)
 {
     if (!source)
         return false;
+    // The open uses up a rooted path mode; the clean-up must name the same file.
+    const int32_t pathMode = HDPathMode;
     File* target = Open(path, File::kWrite);
     if (!target)
         return false;
@@ -110,8 +113,10 @@ bool FileSystem::CopyFrom(const String& path, File* source)
         left -= n;
     }
     delete target;
-    if (!ok)
+    if (!ok) {
+        HDPathMode = pathMode;
         Delete(path);
+    }
     return ok;
 }
 

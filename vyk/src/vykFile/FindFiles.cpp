@@ -11,14 +11,18 @@ char Lower(char c)
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
-void FindIn(Array<String>& files, const String& directory, const String& filePart)
+void FindIn(Array<PathName>& files, const String& directory, const String& filePart)
 {
     Array<String> names(AllocKind::VykFile);
     if (!HostFiles::ListDirectory(directory.IsEmpty() ? String::FromText(".") : directory, names))
         return;
-    for (const String& name : names)
-        if (MatchesWildcard(name.CText(), filePart.CText()))
-            files.Add(directory + name);
+    for (const String& name : names) {
+        if (!MatchesWildcard(name.CText(), filePart.CText()))
+            continue;
+        PathName found;
+        found.Parse(directory + name);
+        files.Add(found);
+    }
     for (const String& name : names)
         if (name[0] != '.' && HostFiles::IsDirectory(directory + name))
             FindIn(files, directory + name + "/", filePart);
@@ -50,13 +54,9 @@ bool MatchesWildcard(const char* name, const char* pattern)
     return *pattern == '\0';
 }
 
-void FindFiles(Array<String>& files, const String& pattern)
+void FindFiles(Array<PathName>& files, const PathName& pattern)
 {
-    String path = pattern;
-    path.ReplaceChar('\\', '/');
-    const uint32_t slash = path.ReverseFindChar('/', path.Length());
-    const uint32_t split = slash == String::kNotFound ? 0 : slash + 1;
-    FindIn(files, String::Substring(path, 0, split), String::Substring(path, split, path.Length()));
+    FindIn(files, pattern.Drive() + pattern.Directory(), pattern.File());
 }
 
 } // namespace vyk

@@ -1,7 +1,6 @@
 #include "vykFile/HostFiles.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
@@ -125,17 +124,6 @@ bool IsReadOnlyMedium(const String& path)
 {
     struct statvfs info;
     return statvfs(path.IsEmpty() ? "." : path.CText(), &info) == 0 && (info.f_flag & ST_RDONLY) != 0;
-}
-
-String CurrentDirectory()
-{
-    char buffer[PATH_MAX];
-    if (!getcwd(buffer, sizeof buffer))
-        return String();
-    String path = String::FromText(buffer);
-    if (path.Length() > 1)
-        path.TrimRight("/");
-    return path;
 }
 
 String DefaultSaveFolder(const char* gameFolder)

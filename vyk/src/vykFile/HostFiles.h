@@ -32,8 +32,6 @@ bool FreeSpace(const String& path, uint64_t* bytes);
 // Whether the file system holding the path is mounted read-only (an empty path asks about the
 // working directory).
 bool IsReadOnlyMedium(const String& path);
-// The working directory, without a trailing '/'; empty when it cannot be read.
-String CurrentDirectory();
 // Home of the user's saved data: $XDG_DATA_HOME, else $HOME/.local/share, then gameFolder below it.
 // Empty when neither variable is set.
 String DefaultSaveFolder(const char* gameFolder);

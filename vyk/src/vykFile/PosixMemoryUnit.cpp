@@ -5,6 +5,7 @@
 #include "vykFile/HostFiles.h"
 #include "vykFile/PosixHDFileSystem.h"
 #include "vykSys/DebugLog.h"
+#include "vykSys/PathName.h"
 
 #include <cstring>
 
@@ -12,20 +13,15 @@ namespace vyk {
 
 namespace {
 
-// '\' becomes '/', runs of '/' become one, and a relative path is taken from the working directory.
 String AbsoluteFolder(const String& directory)
 {
-    String path = directory;
-    path.ReplaceChar('\\', '/');
-    if (path.IsEmpty() || path[0] != '/')
-        path = HostFiles::CurrentDirectory() + "/" + path;
-    String folded;
-    for (uint32_t i = 0; i < path.Length(); ++i)
-        if (path[i] != '/' || folded.IsEmpty() || folded[folded.Length() - 1] != '/')
-            folded.AppendText(path.CText() + i, 1);
-    if (folded[folded.Length() - 1] != '/')
-        folded.AppendCText("/");
-    return folded;
+    PathName path;
+    path.Parse(directory);
+    path.MakeAbsolute();
+    String folder = path.GetFullPath();
+    if (folder.IsEmpty() || folder[folder.Length() - 1] != '/')
+        folder.AppendCText("/");
+    return folder;
 }
 
 } // namespace

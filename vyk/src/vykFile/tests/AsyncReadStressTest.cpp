@@ -35,8 +35,9 @@ private:
 // it afterwards is caught by the sanitizers.
 struct Reading {
     int file = -1;
-    std::unique_ptr<StreamIn> stream;
+    // Declared before the stream, so that the stream goes first.
     std::vector<uint8_t> ring;
+    std::unique_ptr<StreamIn> stream;
     std::string bytes;
     int32_t consumed = 0;
     // Bytes after which this attempt is cancelled; -1 reads to the end.

@@ -1,7 +1,6 @@
 #include "vykFile/FileSystem.h"
 
 #include "vykFile/FileSystemHal.h"
-#include "vykFile/HostFiles.h"
 #include "vykFile/PosixHDFileSystem.h"
 #include "vykSys/RefCountPtr.h"
 
@@ -184,15 +183,14 @@ TEST_F(FileSystemTest, DeleteRemovesTheFileThatOpenWouldOpen)
 {
     WriteHost("data/resources/levels/a.chn", "level");
     WriteHost("resources/levels/a.chn", "a look-alike in the working directory");
-    const std::string workingDirectory = vyk::HostFiles::CurrentDirectory().CText();
-    ASSERT_EQ(chdir(root.c_str()), 0);
-
-    EXPECT_TRUE(fileSystem->Delete(S("Resources\\Levels\\A.CHN")));
-    EXPECT_FALSE(fileSystem->Delete(S("resources/levels/a.chn")));
+    {
+        WorkingDirectory inRoot(root);
+        EXPECT_TRUE(fileSystem->Delete(S("Resources\\Levels\\A.CHN")));
+        EXPECT_FALSE(fileSystem->Delete(S("resources/levels/a.chn")));
+    }
     EXPECT_FALSE(HostExists("data/resources/levels/a.chn"));
     EXPECT_TRUE(HostExists("resources/levels/a.chn"));
     EXPECT_FALSE(fileSystem->FileExists(S("resources/levels/a.chn")));
-    ASSERT_EQ(chdir(workingDirectory.c_str()), 0);
 
     WriteHost("saves/game.zr2", "saved");
     vyk::HDPathMode = vyk::kHDPathRooted;
@@ -319,6 +317,13 @@ TEST_F(FileSystemTest, AShortReadIsAFailure)
     ShortFile source;
     EXPECT_FALSE(fileSystem->CopyFrom(S("copy.bin"), &source));
     EXPECT_FALSE(HostExists("data/copy.bin"));
+
+    // The unfinished copy is removed from where it was made, and nothing else is.
+    WriteHost("data/copy.bin", "kept");
+    vyk::HDPathMode = vyk::kHDPathRooted;
+    EXPECT_FALSE(fileSystem->CopyFrom(S("copy.bin"), &source));
+    EXPECT_FALSE(HostExists("saves/copy.bin"));
+    EXPECT_EQ(ReadHost("data/copy.bin"), "kept");
 }
 
 TEST_F(FileSystemTest, CopyFromCopiesInPiecesAndReadFileReadsWhole)

@@ -37,18 +37,32 @@ TEST_F(FindFilesTest, ListsMatchesOfEveryFolderBelowSkippingDotFolders)
     WriteHost("tree/.hidden/e.chn", "");
     WriteHost("tree/.f.chn", "");
 
-    vyk::Array<vyk::String> files;
-    vyk::FindFiles(files, vyk::String::FromText((root + "\\tree\\*.chn").c_str()));
+    PathName pattern;
+    pattern.Parse(vyk::String::FromText((root + "\\tree\\*.chn").c_str()));
+    vyk::Array<PathName> files;
+    vyk::FindFiles(files, pattern);
     std::vector<std::string> found;
-    for (const vyk::String& file : files)
-        found.push_back(file.CText() + root.size() + 1);
+    for (const PathName& file : files)
+        found.push_back(file.GetFullPath().CText() + root.size() + 1);
     const std::vector<std::string> expected = {"tree/.f.chn", "tree/a.CHN", "tree/b.chn", "tree/sub/c.chn",
                                                "tree/sub/deeper/d.chn"};
     EXPECT_EQ(found, expected);
 
-    vyk::Array<vyk::String> none;
-    vyk::FindFiles(none, vyk::String::FromText((root + "/missing/*.chn").c_str()));
+    pattern.Parse(vyk::String::FromText((root + "/missing/*.chn").c_str()));
+    vyk::Array<PathName> none;
+    vyk::FindFiles(none, pattern);
     EXPECT_EQ(none.Count(), 0);
+
+    WriteHost("loose.tga", "");
+    vyk::Array<PathName> relative;
+    {
+        WorkingDirectory inRoot(root);
+        pattern.Parse(vyk::String::FromText("*.TGA"));
+        vyk::FindFiles(relative, pattern);
+    }
+    ASSERT_EQ(relative.Count(), 1);
+    EXPECT_EQ(relative[0].GetFullPath(), "loose.tga");
+    EXPECT_TRUE(relative[0].IsRelative());
 }
 
 } // namespace

@@ -41,10 +41,11 @@ TEST_F(PosixMemoryUnitTest, TheDirectoryBecomesAbsoluteWithOneTrailingSeparatorA
     EXPECT_EQ(std::string(unit->Directory().CText()), root + "/home/saves/");
     EXPECT_TRUE(HostExists("home/saves"));
 
-    const std::string workingDirectory = vyk::HostFiles::CurrentDirectory().CText();
-    ASSERT_EQ(chdir(root.c_str()), 0);
-    vyk::RefCountPtr<PosixMemoryUnit> relative = new PosixMemoryUnit(vyk::String::FromText("other\\\\slots/"), "x");
-    ASSERT_EQ(chdir(workingDirectory.c_str()), 0);
+    vyk::RefCountPtr<PosixMemoryUnit> relative;
+    {
+        WorkingDirectory inRoot(root);
+        relative = new PosixMemoryUnit(vyk::String::FromText("other\\\\slots/"), "x");
+    }
     EXPECT_EQ(std::string(relative->Directory().CText()), root + "/other/slots/");
     EXPECT_TRUE(HostExists("other/slots"));
 }
