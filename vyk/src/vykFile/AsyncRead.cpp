@@ -4,7 +4,6 @@
 #include "vykFile/AsyncReadWorker.h"
 #include "vykFile/HostFiles.h"
 #include "vykSys/Allocator.h"
-#include "vykSys/Options.h"
 
 #include <cerrno>
 #include <climits>
@@ -129,11 +128,6 @@ void AsyncRead::Queue::DeleteAll()
 {
     while (AsyncLoadRequest* request = PopHead())
         delete request;
-}
-
-AsyncRead* CreateAsyncReader()
-{
-    return CreateAsyncReader(Args::GetInt("Use9xFileSys", 0) != 0);
 }
 
 AsyncRead* CreateAsyncReader(bool useWorkerThread)

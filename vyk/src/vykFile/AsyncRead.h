@@ -94,10 +94,9 @@ protected:
     };
 };
 
-// Makes the program's reader: the worker-thread form when the setting "Use9xFileSys" is not 0 (it is
-// 0 unless set), else the overlapped form. Replaces (and deletes) a reader made before.
-AsyncRead* CreateAsyncReader();
-// The same with the form chosen by the caller.
+// Makes the program's reader: the worker-thread form when useWorkerThread (the start-up passes whether
+// the setting "Use9xFileSys" is not 0), else the overlapped form. Replaces (and deletes) a reader made
+// before.
 AsyncRead* CreateAsyncReader(bool useWorkerThread);
 // Stops and deletes the program's reader; requests still queued are freed without being called back.
 void DeleteAsyncReader();

@@ -1,5 +1,6 @@
 #include "vykFile/HostFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -20,14 +21,7 @@ int64_t Nanoseconds(const timespec& t)
 
 void SortNames(Array<String>& names)
 {
-    // Insertion sort: directories are listed once and then cached, and the names arrive nearly in order
-    // on most file systems.
-    for (int32_t i = 1; i < names.Count(); ++i)
-        for (int32_t j = i; j > 0 && names[j] < names[j - 1]; --j) {
-            String swapped = names[j];
-            names[j] = names[j - 1];
-            names[j - 1] = swapped;
-        }
+    std::sort(names.begin(), names.end());
 }
 
 } // namespace

@@ -44,9 +44,11 @@ private:
 };
 
 // The hard-disk back end. Names use '/' or '\' and are matched whatever their case (DirectoryCache);
-// directories are kept, so equal file names in different folders stay apart. A name that climbs out
-// of its folder with ".." is refused with a message. Writes and deletes are refused on a read-only
-// medium, so that an installation on one is never changed.
+// directories are kept, so equal file names in different folders stay apart. A name is always taken
+// below its folder: a drive letter or leading separator is dropped, a data name that starts with the
+// data folder's own path is taken below it, and a name that climbs out with ".." is refused with a
+// message. Writes and deletes are refused on a read-only medium, so that an installation on one is
+// never changed.
 class PosixHDFileSystem : public FileSystemHal {
 public:
     enum DriveClass { kFixedDisk = 0, kReadOnlyDisk = 1, kNetworkDrive = 2, kOtherDrive = 4 };

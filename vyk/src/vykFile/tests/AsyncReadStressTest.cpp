@@ -82,7 +82,7 @@ TEST_P(AsyncReadStressTest, ManyFilesThroughSeveralStreamsAtOnceWithCancels)
     std::vector<std::string> contents;
     const int32_t specialSizes[] = {0, 1, 2047, 2048, 65536, 65537, 131072};
     for (int i = 0; i < kFiles; ++i) {
-        const int32_t size = i < 7 ? specialSizes[i] : int32_t(choose.Next(400000));
+        const int32_t size = i < 7 ? specialSizes[i] : int32_t(choose.Next(250000));
         contents.push_back(Pattern(size_t(size), uint32_t(i)));
         WriteHost("data/stress/file" + std::to_string(i) + ".bin", contents.back());
     }

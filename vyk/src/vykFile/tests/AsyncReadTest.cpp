@@ -2,7 +2,6 @@
 
 #include "vykFile/AsyncReadOverlapped.h"
 #include "vykFile/AsyncReadWorker.h"
-#include "vykSys/Options.h"
 
 #include "TempFolder.h"
 
@@ -183,7 +182,8 @@ TEST_P(AsyncReadTest, CancelledRequestsAreNeverCalledBack)
 
 TEST_P(AsyncReadTest, NoByteArrivesInACancelledBufferOnceCancelReturns)
 {
-    const std::string big = Pattern(8 << 20, 9);
+    // Large enough to be still in flight when cancelled; its bytes do not matter.
+    const std::string big(4 << 20, 'b');
     WriteHost("data/big.bin", big);
     const int bigFile = AsyncRead::Open(Host("data/big.bin").c_str());
     ASSERT_GE(bigFile, 0);
@@ -234,16 +234,16 @@ TEST_P(AsyncReadTest, DeletingTheReaderFreesItsRequestsWithoutCallingThemBack)
     EXPECT_EQ(calls.size(), before);
 }
 
-TEST(CreateAsyncReaderTest, TheSettingUse9xFileSysPicksTheWorkerThread)
+TEST(CreateAsyncReaderTest, MakesTheFormAskedFor)
 {
-    for (int32_t setting : {0, 1, 5}) {
-        Args::SetInt("Use9xFileSys", setting);
-        const bool worker = dynamic_cast<vyk::AsyncReadWorker*>(vyk::CreateAsyncReader()) != nullptr;
-        EXPECT_EQ(worker, setting != 0) << setting;
-        EXPECT_EQ(dynamic_cast<vyk::AsyncReadOverlapped*>(AsyncRead::Global()) != nullptr, setting == 0) << setting;
+    for (bool worker : {true, false}) {
+        AsyncRead* reader = vyk::CreateAsyncReader(worker);
+        EXPECT_EQ(AsyncRead::Global(), reader);
+        EXPECT_EQ(dynamic_cast<vyk::AsyncReadWorker*>(reader) != nullptr, worker);
+        EXPECT_EQ(dynamic_cast<vyk::AsyncReadOverlapped*>(reader) != nullptr, !worker);
     }
     vyk::DeleteAsyncReader();
-    Args::SetInt("Use9xFileSys", 0);
+    EXPECT_EQ(AsyncRead::Global(), nullptr);
 }
 
 TEST_P(AsyncReadTest, GroupsCountUpAcrossAllUsers)

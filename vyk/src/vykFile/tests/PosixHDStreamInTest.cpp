@@ -246,7 +246,7 @@ TEST_P(PosixHDStreamInReadingTest, AWholeFileComesThroughASmallRing)
 
 TEST_P(PosixHDStreamInReadingTest, AStoppedOrDeletedStreamIsLeftAlone)
 {
-    WriteHost("data/big.bin", Pattern(4 << 20, 6));
+    WriteHost("data/big.bin", std::string(4 << 20, 'b'));
     std::vector<uint8_t> ring(65536);
     StreamIn* stream = fileSystem->OpenStream(vyk::String::FromText("big.bin"));
     ASSERT_NE(stream, nullptr);
