@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -85,16 +84,6 @@ bool MakeDirectory(const String& path)
     return mkdir(path.CText(), 0777) == 0 || (errno == EEXIST && IsDirectory(path));
 }
 
-bool MakeDirectories(const String& path)
-{
-    if (path.IsEmpty() || IsDirectory(path))
-        return true;
-    uint32_t slash = path.ReverseFindChar('/', path.Length());
-    if (slash != String::kNotFound && slash > 0 && !MakeDirectories(String::Substring(path, 0, slash)))
-        return false;
-    return MakeDirectory(path);
-}
-
 bool RemoveFile(const String& path)
 {
     return unlink(path.CText()) == 0;
@@ -118,19 +107,6 @@ bool IsReadOnlyMedium(const String& path)
 {
     struct statvfs info;
     return statvfs(path.IsEmpty() ? "." : path.CText(), &info) == 0 && (info.f_flag & ST_RDONLY) != 0;
-}
-
-String DefaultSaveFolder(const char* gameFolder)
-{
-    String base;
-    if (const char* dataHome = getenv("XDG_DATA_HOME"); dataHome && dataHome[0] == '/')
-        base = String::FromText(dataHome);
-    else if (const char* home = getenv("HOME"); home && home[0] != '\0')
-        base = String::FromText(home) + "/.local/share";
-    else
-        return String();
-    base.TrimRight("/");
-    return base + "/" + gameFolder;
 }
 
 int OpenForReading(const char* path)

@@ -22,8 +22,6 @@ int64_t WallClockNanoseconds();
 
 // Makes one directory; true when it exists afterwards.
 bool MakeDirectory(const String& path);
-// Makes a directory and every missing one above it; true when it exists afterwards.
-bool MakeDirectories(const String& path);
 bool RemoveFile(const String& path);
 bool RemoveDirectory(const String& path);
 
@@ -32,9 +30,6 @@ bool FreeSpace(const String& path, uint64_t* bytes);
 // Whether the file system holding the path is mounted read-only (an empty path asks about the
 // working directory).
 bool IsReadOnlyMedium(const String& path);
-// Home of the user's saved data: $XDG_DATA_HOME, else $HOME/.local/share, then gameFolder below it.
-// Empty when neither variable is set.
-String DefaultSaveFolder(const char* gameFolder);
 
 // Opens a regular file for reading; -1 when it is missing, is no regular file, or cannot be opened.
 // Never blocks on a FIFO or device.

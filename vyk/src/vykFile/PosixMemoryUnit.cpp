@@ -4,6 +4,7 @@
 #include "vykFile/FileSystem.h"
 #include "vykFile/HostFiles.h"
 #include "vykFile/PosixHDFileSystem.h"
+#include "process/UserFolders.h"
 #include "vykSys/DebugLog.h"
 #include "vykSys/PathName.h"
 
@@ -30,7 +31,7 @@ PosixMemoryUnit::PosixMemoryUnit(const String& directory, const char* name)
     : m_directory(AbsoluteFolder(directory))
 {
     m_name.FromNarrow(name, int32_t(strlen(name)));
-    HostFiles::MakeDirectories(String::Substring(m_directory, 0, m_directory.Length() - 1));
+    UserFolders::MakeFolders(String::Substring(m_directory, 0, m_directory.Length() - 1));
 }
 
 WString& PosixMemoryUnit::GetName(WString& name)

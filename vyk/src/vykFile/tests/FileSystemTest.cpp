@@ -5,6 +5,7 @@
 #include "vykSys/RefCountPtr.h"
 
 #include "TempFolder.h"
+#include "support/LogCapture.h"
 
 #include <cstring>
 #include <ctime>
@@ -90,6 +91,7 @@ TEST_F(FileSystemTest, NamesThatClimbOutOfTheirFolderAreRefused)
 {
     WriteHost("secret.txt", "secret");
     WriteHost("data/a/b.txt", "b");
+    LogCapture log;
     for (const char* name : {"../secret.txt", "a/../../secret.txt", "..\\secret.txt"}) {
         EXPECT_FALSE(fileSystem->FileExists(S(name))) << name;
         vyk::HDPathMode = vyk::kHDPathRooted;
@@ -98,6 +100,7 @@ TEST_F(FileSystemTest, NamesThatClimbOutOfTheirFolderAreRefused)
         File* written = fileSystem->Open(S(name), File::kWrite);
         EXPECT_EQ(written, nullptr) << name;
         delete written;
+        EXPECT_TRUE(log.Has({"refused", name})) << name;
     }
     EXPECT_EQ(ReadHost("secret.txt"), "secret");
 }
@@ -311,8 +314,10 @@ TEST_F(FileSystemTest, AShortReadIsAFailure)
 {
     vyk::RefCountPtr<FileSystem> shortReads = new FileSystem(new ShortBackEnd, String(), 0);
     vyk::Array<uint8_t> bytes;
-    EXPECT_FALSE(shortReads->ReadFile(S("any"), bytes));
+    LogCapture log;
+    EXPECT_FALSE(shortReads->ReadFile(S("short.bin"), bytes));
     EXPECT_EQ(bytes.Count(), 0);
+    EXPECT_TRUE(log.Has({"FileSystem::ReadFile", "short.bin"}));
 
     ShortFile source;
     EXPECT_FALSE(fileSystem->CopyFrom(S("copy.bin"), &source));

@@ -5,6 +5,7 @@
 #include "vykSys/RefCountPtr.h"
 
 #include "TempFolder.h"
+#include "support/LogCapture.h"
 
 #include <chrono>
 #include <cstring>
@@ -279,10 +280,12 @@ TEST_P(PosixHDStreamInReadingTest, AFileCutShortWhileStreamingEndsTheStream)
     ASSERT_NE(stream, nullptr);
     ASSERT_EQ(truncate(Host("data/cut.bin").c_str(), 1000), 0);
     std::vector<uint8_t> ring(16384);
+    LogCapture log;
     stream->Start(ring.data(), int32_t(ring.size()));
     const std::string read = Drain(stream, ring);
     EXPECT_EQ(stream->State(), StreamIn::kFinished);
     EXPECT_EQ(read.size(), 1000u);
+    EXPECT_TRUE(log.Has({"failed", "cut.bin"}));
     EXPECT_LT(stream->Poll(), stream->Length());
     delete stream;
 }

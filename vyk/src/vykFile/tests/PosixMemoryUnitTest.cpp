@@ -5,6 +5,7 @@
 #include "vykSys/RefCountPtr.h"
 
 #include "TempFolder.h"
+#include "support/LogCapture.h"
 
 #include <string>
 #include <vector>
@@ -121,9 +122,12 @@ TEST_F(PosixMemoryUnitTest, FolderNamesThatCouldLeaveTheUnitAreRefused)
     WriteHost("home/outside.txt", "outside");
     const WString names[] = {W(""), W("."), W(".."), W("../home"), W("a/b"), W("a\\b"), W("/tmp"),
                              W("C:\\Saves")};
+    LogCapture log;
     for (const WString& name : names) {
         EXPECT_FALSE(unit->OpenFolder(name)) << Narrow(name);
         EXPECT_FALSE(unit->DeleteFolder(name)) << Narrow(name);
+        EXPECT_TRUE(log.Has({"PosixMemoryUnit::OpenFolder: refused", Narrow(name).c_str()})) << Narrow(name);
+        EXPECT_TRUE(log.Has({"PosixMemoryUnit::DeleteFolder: refused", Narrow(name).c_str()})) << Narrow(name);
     }
     const char16_t withNul[] = {u'a', 0, u'b'};
     WString nul;
@@ -157,29 +161,6 @@ TEST_F(PosixMemoryUnitTest, DeleteFolderSkipsDotFilesAndStopsAtASubfolder)
     EXPECT_FALSE(HostExists("home/saves/Save 06/a.zr2"));
     EXPECT_TRUE(HostExists("home/saves/Save 06/b/c.zr2"));
     EXPECT_TRUE(HostExists("home/saves/Save 06/d.zr2"));
-}
-
-TEST(DefaultSaveFolderTest, FollowsTheDataHomeOfTheUser)
-{
-    const char* dataHome = getenv("XDG_DATA_HOME");
-    const std::string keptDataHome = dataHome ? dataHome : "";
-    const char* home = getenv("HOME");
-    const std::string keptHome = home ? home : "";
-
-    setenv("XDG_DATA_HOME", "/data/home/", 1);
-    setenv("HOME", "/home/malrek", 1);
-    EXPECT_EQ(vyk::HostFiles::DefaultSaveFolder("Ashgrave 2"), "/data/home/Ashgrave 2");
-    setenv("XDG_DATA_HOME", "relative", 1);
-    EXPECT_EQ(vyk::HostFiles::DefaultSaveFolder("Ashgrave 2"), "/home/malrek/.local/share/Ashgrave 2");
-    unsetenv("XDG_DATA_HOME");
-    EXPECT_EQ(vyk::HostFiles::DefaultSaveFolder("Ashgrave 2"), "/home/malrek/.local/share/Ashgrave 2");
-    unsetenv("HOME");
-    EXPECT_EQ(vyk::HostFiles::DefaultSaveFolder("Ashgrave 2"), "");
-
-    if (dataHome)
-        setenv("XDG_DATA_HOME", keptDataHome.c_str(), 1);
-    if (home)
-        setenv("HOME", keptHome.c_str(), 1);
 }
 
 } // namespace

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "support/ScratchFolder.h"
 #include "vykFile/DirectoryCache.h"
 #include "vykFile/PosixHDFileSystem.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <ftw.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,9 +35,8 @@ class TempFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = ::testing::TempDir() + "vykFileTest_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = scratch.Path();
+        ASSERT_FALSE(root.empty());
         ASSERT_TRUE(vyk::SetInstallPath(root.c_str()));
         MakeFolder("data");
         vyk::HDPathMode = vyk::kHDPathDataFolder;
@@ -51,55 +48,24 @@ protected:
         vyk::DirectoryCache::Instance().Clear();
         vyk::SetInstallPath("");
         vyk::HDPathMode = vyk::kHDPathDataFolder;
-        nftw(root.c_str(), [](const char* path, const struct stat*, int, FTW*) { return remove(path); }, 16,
-             FTW_DEPTH | FTW_PHYS);
     }
 
-    std::string Host(const std::string& relative) const { return root + "/" + relative; }
-
+    std::string Host(const std::string& relative) const { return scratch / relative; }
     // Makes the folder (and those above it) below the temporary folder.
     void MakeFolder(const std::string& relative)
     {
-        std::string path = root;
-        size_t start = 0;
-        while (start <= relative.size()) {
-            size_t end = relative.find('/', start);
-            if (end == std::string::npos)
-                end = relative.size();
-            path += "/" + relative.substr(start, end - start);
-            mkdir(path.c_str(), 0777);
-            start = end + 1;
-        }
+        for (size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', slash + 1))
+            mkdir(Host(relative.substr(0, slash)).c_str(), 0777);
+        mkdir(Host(relative).c_str(), 0777);
     }
-
     // Writes a file below the temporary folder, making its folders.
-    void WriteHost(const std::string& relative, const std::string& bytes)
-    {
-        size_t slash = relative.rfind('/');
-        if (slash != std::string::npos)
-            MakeFolder(relative.substr(0, slash));
-        FILE* file = fopen(Host(relative).c_str(), "wb");
-        ASSERT_NE(file, nullptr) << relative;
-        fwrite(bytes.data(), 1, bytes.size(), file);
-        fclose(file);
-    }
-
+    void WriteHost(const std::string& relative, const std::string& bytes) { scratch.Write(relative, bytes); }
     // The file's bytes, or "<missing>".
     std::string ReadHost(const std::string& relative) const
     {
-        FILE* file = fopen(Host(relative).c_str(), "rb");
-        if (!file)
-            return "<missing>";
-        std::string bytes;
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
-            bytes.append(buffer, n);
-        fclose(file);
-        return bytes;
+        return HostExists(relative) ? ScratchFolder::Read(Host(relative)) : "<missing>";
     }
-
-    bool HostExists(const std::string& relative) const { return access(Host(relative).c_str(), F_OK) == 0; }
+    bool HostExists(const std::string& relative) const { return ScratchFolder::Exists(Host(relative)); }
 
     // Bytes that differ from position to position and from seed to seed.
     static std::string Pattern(size_t size, uint32_t seed)
@@ -113,5 +79,6 @@ protected:
         return bytes;
     }
 
+    ScratchFolder scratch;
     std::string root;
 };
