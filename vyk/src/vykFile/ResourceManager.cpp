@@ -397,25 +397,25 @@ const OverrideNode* ResourceManager::FindNode(const StringArray& components) con
     return node;
 }
 
-bool ResourceManager::InsertVariantDirectories(const OverrideNode* node, StringArray& components, int32_t platform,
-                                               int32_t locale) const
+ResourceManager::Variant ResourceManager::InsertVariantDirectories(const OverrideNode* node, StringArray& components,
+                                                                   int32_t platform, int32_t locale) const
 {
     if (!node)
-        return false;
+        return Variant::kNone;
     if (node->HasFlag(platform, locale)) {
         InsertBeforeFile(components, m_platformNames[platform]);
         InsertBeforeFile(components, m_locales[locale]);
-        return true;
+        return Variant::kWithPlatform;
     }
     if (locale > 0 && node->HasFlag(kPlatformNone, locale)) {
         InsertBeforeFile(components, m_locales[locale]);
-        return true;
+        return Variant::kLocaleOnly;
     }
     if (node->HasFlag(platform, 0)) {
         InsertBeforeFile(components, m_platformNames[platform]);
-        return true;
+        return Variant::kWithPlatform;
     }
-    return false;
+    return Variant::kNone;
 }
 
 bool ResourceManager::AddVariantDirectories(StringArray& components, int32_t platform, int32_t locale)
@@ -423,7 +423,7 @@ bool ResourceManager::AddVariantDirectories(StringArray& components, int32_t pla
     if (platform < 0 || platform >= kPlatformCount || locale < 0 || locale >= m_locales.Count())
         return false;
     LoadOverrides();
-    return InsertVariantDirectories(FindNode(components), components, platform, locale);
+    return InsertVariantDirectories(FindNode(components), components, platform, locale) != Variant::kNone;
 }
 
 String ResourceManager::ResolvePath(ResourceType type, const String& name, int32_t platform, int32_t locale)
@@ -443,20 +443,9 @@ String ResourceManager::ResolvePath(ResourceType type, const String& name, int32
 
     StringArray components;
     components.SplitAt(relative, String::FromText("/"));
-    const OverrideNode* node = FindNode(components);
     // The platform folder comes last, unless the variant found has one already.
-    bool platformFolderDone = false;
-    if (node && node->HasFlag(platform, locale)) {
-        InsertBeforeFile(components, m_platformNames[platform]);
-        InsertBeforeFile(components, m_locales[locale]);
-        platformFolderDone = true;
-    } else if (locale > 0 && node && node->HasFlag(kPlatformNone, locale)) {
-        InsertBeforeFile(components, m_locales[locale]);
-    } else if (node && node->HasFlag(platform, 0)) {
-        InsertBeforeFile(components, m_platformNames[platform]);
-        platformFolderDone = true;
-    }
-    if (!platformFolderDone && HasPlatformDirectory(type, platform))
+    Variant variant = InsertVariantDirectories(FindNode(components), components, platform, locale);
+    if (variant != Variant::kWithPlatform && HasPlatformDirectory(type, platform))
         InsertBeforeFile(components, m_platformNames[platform]);
     String path = components.Join(0, components.Count(), '/');
 

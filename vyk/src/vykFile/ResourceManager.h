@@ -150,8 +150,10 @@ private:
     void MakeOverrideRoot();
     // The node of a relative path split at '/', or null.
     const OverrideNode* FindNode(const StringArray& components) const;
-    // The variant's directories put into the components; false when the node has no such variant.
-    bool InsertVariantDirectories(const OverrideNode* node, StringArray& components, int32_t platform,
+    // Which directories the variant that exists puts before the file name.
+    enum class Variant { kNone, kLocaleOnly, kWithPlatform };
+    // Inserts the directories of the variant that exists for the platform and locale into the components.
+    Variant InsertVariantDirectories(const OverrideNode* node, StringArray& components, int32_t platform,
                                   int32_t locale) const;
 
     String m_drive;
