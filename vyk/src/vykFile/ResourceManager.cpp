@@ -1,6 +1,7 @@
 #include "vykFile/ResourceManager.h"
 
 #include "vykFile/EtpFileNames.h"
+#include "vykFile/FileSystem.h"
 #include "vykSys/Allocator.h"
 #include "vykSys/DebugLog.h"
 #include "vykSys/Options.h"
@@ -534,8 +535,13 @@ void ResourceManager::LoadOverrides()
     if (m_overrides)
         return;
     MakeOverrideRoot();
-    if (!m_loadOverrideFile)
+    FileSystem* fileSystem = FileSystem::Default();
+    if (!m_loadOverrideFile || !fileSystem)
         return;
+    // A missing file means that no resource has variants.
+    Array<uint8_t> text(AllocKind::VykSys);
+    if (fileSystem->ReadFile(OverrideFilePath(), text))
+        ParseOverrides(reinterpret_cast<const char*>(text.begin()), size_t(text.Count()));
 }
 
 void ResourceManager::ParseOverrides(const char* text, size_t length)

@@ -116,8 +116,9 @@ public:
     // The override file: the root, the locales from index 1 on joined with '_' ("default" when there is
     // no other locale), and ".dir".
     String OverrideFilePath() const;
-    // Builds the override tree from the override file's text when it has not been built yet. Called
-    // by the first path request; a missing file leaves a tree without entries.
+    // Builds the override tree, when it has not been built yet, from the override file read through the
+    // default file system (unless told not to load it). Called by the first path request; a missing
+    // file leaves a tree without entries.
     void LoadOverrides();
     // Adds the entries of an override file's text to the tree (made when there is none yet, without
     // reading the file). Parsing stops at a line without ':' and, with a message, at

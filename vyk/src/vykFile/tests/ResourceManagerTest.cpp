@@ -2,9 +2,14 @@
 
 #include "support/LogCapture.h"
 #include "vykFile/EtpFileNames.h"
+#include "vykFile/FileSystem.h"
+#include "vykFile/PosixHDFileSystem.h"
+#include "vykSys/RefCountPtr.h"
 #include "vykSys/Options.h"
 #include "vykSys/StringArray.h"
 #include "vykSys/SymbolManager.h"
+
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -352,6 +357,57 @@ TEST_F(ResourceManagerTest, LocalesComeFromTheOptionsOrTheGame)
     fromGame.SetRootFromOptions();
     EXPECT_EQ(Str(fromGame.GetRootPath()), "c:/game/data/");
     Args::SetStore(saved);
+}
+
+// The override file comes through the default file system, from the data folder.
+class ResourceManagerFileTest : public TempFolder {
+protected:
+    void SetUp() override
+    {
+        TempFolder::SetUp();
+        vyk::SymbolManager::Create();
+        fileSystem = vyk::MakeHDFileSystem(S(root.c_str()));
+        vyk::FileSystem::SetDefault(fileSystem.Get());
+    }
+    void TearDown() override
+    {
+        vyk::FileSystem::SetDefault(nullptr);
+        fileSystem.Release();
+        EXPECT_TRUE(vyk::SymbolManager::Shutdown());
+        TempFolder::TearDown();
+    }
+
+    vyk::RefCountPtr<vyk::FileSystem> fileSystem;
+};
+
+TEST_F(ResourceManagerFileTest, TheOverrideFileIsReadOnceByTheFirstRequest)
+{
+    WriteHost("data/english_german.dir", "resources/models/ghoul/ghoul.chn:000000000100\n");
+    WriteHost("data/default.dir", "resources/models/ghoul/ghoul.chn:0100\n");
+    struct Case {
+        bool load;
+        const char* firstLocale;
+        const char* path;
+    };
+    const Case cases[] = {
+        {true, "english", "/resources/models/ghoul/pc/german/ghoul.chn"},
+        {false, "english", "/resources/models/ghoul/ghoul.chn"},
+        {true, "french", "/resources/models/ghoul/ghoul.chn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firstLocale);
+        ResourceManager manager;
+        manager.SetLoadOverrideFile(c.load);
+        manager.AddLocale(Symbol::FromText(c.firstLocale));
+        manager.AddLocale(Symbol::FromText("german"));
+        manager.SetCurrentLocale(Symbol::FromText("german"));
+        EXPECT_EQ(Str(manager.ResolvePath(3, S("ghoul"))), c.path);
+        // Later files and later locales do not change the tree.
+        WriteHost("data/english_german.dir", "");
+        manager.AddLocale(Symbol::FromText("x"));
+        EXPECT_EQ(Str(manager.ResolvePath(3, S("ghoul"))), c.path);
+        WriteHost("data/english_german.dir", "resources/models/ghoul/ghoul.chn:000000000100\n");
+    }
 }
 
 } // namespace
