@@ -3,6 +3,7 @@
 #include "vykFile/DirectoryCache.h"
 #include "vykFile/FileSystem.h"
 #include "vykFile/HostFiles.h"
+#include "vykFile/PosixHDAudioFile.h"
 #include "vykFile/PosixHDStreamIn.h"
 #include "vykSys/DebugLog.h"
 
@@ -267,6 +268,11 @@ StreamIn* PosixHDFileSystem::OpenStream(const String& path)
     if (!SystemPath(path, false, &hostPath))
         return nullptr;
     return PosixHDStreamIn::Open(hostPath);
+}
+
+AudioFile* PosixHDFileSystem::OpenAudioFile(const String& path)
+{
+    return PosixHDAudioFile::Open(path, *this);
 }
 
 FileSystem* MakeHDFileSystem(const String& path)

@@ -62,6 +62,8 @@ public:
     File* Open(const String& path, int32_t mode) override;
     bool Delete(const String& path) override;
     StreamIn* OpenStream(const String& path) override;
+    // The entry of the program's archive while one is open, else the file in the current path mode.
+    AudioFile* OpenAudioFile(const String& path) override;
 
     // The host path of an existing file (or, with forWriting, of one that may be made) in the current
     // path mode, which goes back to the data folder. False with a message for a refused name.
