@@ -1,14 +1,17 @@
-// The game's executable. For now it brings the memory system up and prints what each allocator holds.
+// The game's executable: static initialisation makes the game object, which makes the system object;
+// main hands it the command line and runs it.
 
-#include "vykSys/Allocator.h"
+#include "core/Game.h"
+#include "vykApp/PosixSystem.h"
 
-#include <cstdio>
+namespace {
 
-int main()
+Game g_game;
+
+} // namespace
+
+int main(int argc, char** argv)
 {
-    vyk::MemorySystem::Init();
-    std::printf("%-16s %6s %12s %12s\n", "allocator", "type", "alignment", "total");
-    for (vyk::Allocator* a = vyk::Allocator::FirstListed(); a; a = a->NextListed())
-        std::printf("%-16s %6d %12zu %12zu\n", a->Name(), a->GetType(), a->GetAlignment(), a->GetTotalSize());
-    return 0;
+    vyk::PosixSystem::SetCommandLine(argc, argv);
+    return vyk::PosixSystem::Instance()->Run();
 }

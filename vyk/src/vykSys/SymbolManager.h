@@ -45,6 +45,8 @@ public:
     uint16_t CountOf(uint16_t index) const;
     // Names in the chains, but the empty one.
     int LiveCount() const;
+    // Entries the table holds room for before it grows.
+    int32_t Capacity() const { return m_entries.Capacity(); }
     // Appends a symbol (with its reference) for every name, bucket by bucket in chain order.
     void CollectAll(Array<Symbol>& out) const;
 

@@ -1,0 +1,155 @@
+#include "window/MainWindow.h"
+
+#include "vykSys/DebugLog.h"
+
+#include <SDL.h>
+
+namespace vyk {
+
+namespace {
+
+// Runs on the timer thread: only queues the tick for the main thread.
+Uint32 PushTimerEvent(Uint32 interval, void* param)
+{
+    SDL_Event event = {};
+    const uintptr_t packed = reinterpret_cast<uintptr_t>(param);
+    event.type = static_cast<Uint32>(packed >> 32);
+    event.user.code = static_cast<Sint32>(packed & 0xFFFFFFFF);
+    SDL_PushEvent(&event);
+    return interval;
+}
+
+SDL_Window* Handle(void* window)
+{
+    return static_cast<SDL_Window*>(window);
+}
+
+} // namespace
+
+bool MainWindow::Create(const char* title, int32_t width, int32_t height)
+{
+    if (m_window)
+        return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+        DebugPrint("MainWindow::Create: cannot start the video system: %s\n", SDL_GetError());
+        return false;
+    }
+    m_window = SDL_CreateWindow(title, 0, 0, width, height,
+                                SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_HIDDEN);
+    if (!m_window) {
+        DebugPrint("MainWindow::Create: cannot create the window '%s': %s\n", title, SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);
+        return false;
+    }
+    m_timerEventType = SDL_RegisterEvents(1);
+    SDL_ShowWindow(Handle(m_window));
+    SDL_MaximizeWindow(Handle(m_window));
+    return true;
+}
+
+void MainWindow::Destroy()
+{
+    if (!m_window)
+        return;
+    while (m_timerCount > 0)
+        KillTimer(m_timers[m_timerCount - 1].id);
+    SDL_DestroyWindow(Handle(m_window));
+    m_window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);
+}
+
+bool MainWindow::PollEvent(WindowEvent* event)
+{
+    if (!m_window)
+        return false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        *event = WindowEvent();
+        switch (e.type) {
+        case SDL_QUIT:
+            event->message = kWindowClose;
+            return true;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_CLOSE: event->message = kWindowClose; return true;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: event->message = kWindowActivate, event->wParam = 1; return true;
+            case SDL_WINDOWEVENT_FOCUS_LOST: event->message = kWindowActivate; return true;
+            case SDL_WINDOWEVENT_EXPOSED: event->message = kWindowPaint; return true;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                event->message = kWindowSize;
+                event->wParam = uint64_t(e.window.data1);
+                event->lParam = e.window.data2;
+                return true;
+            default: continue;
+            }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            if (e.button.button == SDL_BUTTON_LEFT)
+                event->message = down ? kWindowLeftButtonDown : kWindowLeftButtonUp;
+            else if (e.button.button == SDL_BUTTON_RIGHT)
+                event->message = down ? kWindowRightButtonDown : kWindowRightButtonUp;
+            else
+                continue;
+            event->wParam = uint64_t(e.button.x);
+            event->lParam = e.button.y;
+            return true;
+        }
+        case SDL_MOUSEMOTION:
+            event->message = kWindowMouseMove;
+            event->wParam = uint64_t(e.motion.x);
+            event->lParam = e.motion.y;
+            return true;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            event->message = e.type == SDL_KEYDOWN ? kWindowKeyDown : kWindowKeyUp;
+            event->wParam = e.key.keysym.scancode;
+            event->lParam = e.key.repeat;
+            return true;
+        default:
+            if (m_timerEventType != 0 && e.type == m_timerEventType) {
+                event->message = kWindowTimer;
+                event->wParam = static_cast<uint32_t>(e.user.code);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool MainWindow::SetTimer(uint32_t id, uint32_t periodMilliseconds)
+{
+    if (!m_window)
+        return false;
+    KillTimer(id);
+    if (m_timerCount == kMaxTimers) {
+        DebugPrint("MainWindow::SetTimer: no room for timer %u\n", id);
+        return false;
+    }
+    const uintptr_t packed = (uintptr_t(m_timerEventType) << 32) | id;
+    const SDL_TimerID timer = SDL_AddTimer(periodMilliseconds, PushTimerEvent, reinterpret_cast<void*>(packed));
+    if (timer == 0) {
+        DebugPrint("MainWindow::SetTimer: cannot start timer %u: %s\n", id, SDL_GetError());
+        return false;
+    }
+    m_timers[m_timerCount++] = {id, timer};
+    return true;
+}
+
+void MainWindow::KillTimer(uint32_t id)
+{
+    for (int i = 0; i < m_timerCount; ++i) {
+        if (m_timers[i].id != id)
+            continue;
+        SDL_RemoveTimer(m_timers[i].systemId);
+        m_timers[i] = m_timers[--m_timerCount];
+        return;
+    }
+}
+
+void MainWindow::Delay(uint32_t milliseconds)
+{
+    SDL_Delay(milliseconds);
+}
+
+} // namespace vyk

@@ -1,0 +1,63 @@
+#include "window/MainWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+namespace {
+
+// Takes events until one of the message arrives or a second has passed.
+bool WaitFor(vyk::MainWindow& window, uint32_t message, vyk::WindowEvent* found)
+{
+    for (int tries = 0; tries < 1000; ++tries) {
+        while (window.PollEvent(found))
+            if (found->message == message)
+                return true;
+        vyk::MainWindow::Delay(1);
+    }
+    return false;
+}
+
+TEST(MainWindowTest, CloseRequestsAndQuitSignalsBecomeCloseMessages)
+{
+    vyk::MainWindow window;
+    ASSERT_TRUE(window.Create("Ashgrave 2", 320, 200));
+    EXPECT_TRUE(window.Exists());
+    EXPECT_NE(window.NativeHandle(), nullptr);
+
+    for (bool quit : {false, true}) {
+        SDL_Event event = {};
+        event.type = quit ? SDL_QUIT : SDL_WINDOWEVENT;
+        event.window.event = SDL_WINDOWEVENT_CLOSE;
+        SDL_PushEvent(&event);
+        vyk::WindowEvent taken;
+        EXPECT_TRUE(WaitFor(window, vyk::kWindowClose, &taken)) << quit;
+    }
+    window.Destroy();
+    EXPECT_FALSE(window.Exists());
+    vyk::WindowEvent none;
+    EXPECT_FALSE(window.PollEvent(&none));
+}
+
+TEST(MainWindowTest, TimersTickThroughTheEventQueueUntilKilled)
+{
+    vyk::MainWindow window;
+    EXPECT_FALSE(window.SetTimer(7, 1)); // no window, no timer
+    ASSERT_TRUE(window.Create("Ashgrave 2", 320, 200));
+    ASSERT_TRUE(window.SetTimer(7, 1));
+    vyk::WindowEvent tick;
+    ASSERT_TRUE(WaitFor(window, vyk::kWindowTimer, &tick));
+    EXPECT_EQ(tick.wParam, 7u);
+
+    window.KillTimer(7);
+    vyk::MainWindow::Delay(20);
+    while (window.PollEvent(&tick)) {
+    }
+    vyk::MainWindow::Delay(20);
+    int ticks = 0;
+    while (window.PollEvent(&tick))
+        ticks += tick.message == vyk::kWindowTimer;
+    EXPECT_EQ(ticks, 0);
+}
+
+} // namespace

@@ -1,0 +1,19 @@
+#pragma once
+
+namespace vyk {
+
+// The platform object: it takes the program from its entry through start-up, the main loop and shutdown.
+// The one instance is made by the game object's constructor and deleted by its destructor.
+class System {
+public:
+    virtual ~System() = default;
+
+    // Asked once per pass of the main loop; false ends the loop.
+    virtual bool KeepRunning() = 0;
+
+    // Null while there is none.
+    static System* Instance();
+    static void SetInstance(System* system);
+};
+
+} // namespace vyk
