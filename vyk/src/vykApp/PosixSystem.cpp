@@ -65,7 +65,7 @@ PosixSystem::~PosixSystem()
 
 PosixSystem* PosixSystem::Instance()
 {
-    return static_cast<PosixSystem*>(System::Instance());
+    return dynamic_cast<PosixSystem*>(System::Instance());
 }
 
 void PosixSystem::SetCommandLine(int argc, const char* const* argv)

@@ -46,7 +46,7 @@ public:
     PosixSystem();
     ~PosixSystem() override;
 
-    // The system object made by the game object; null while there is none.
+    // The system object made by the game object; null while there is none (or it is of another kind).
     static PosixSystem* Instance();
 
     // Stores the arguments of main (argv[0] is the program), read but not copied from then on.
