@@ -12,15 +12,13 @@ if(VYK_SANITIZE)
     -fno-omit-frame-pointer)
   target_link_options(vyk_flags INTERFACE -fsanitize=address,undefined)
 endif()
-# Fuzz builds: every library gets libFuzzer's coverage hooks and the sanitizers; the fuzz targets
-# themselves link libFuzzer (fuzz/CMakeLists.txt).
+# Fuzz builds: every library gets libFuzzer's coverage hooks (the sanitizers come with VYK_SANITIZE,
+# which VYK_FUZZ implies); the fuzz targets themselves link libFuzzer (fuzz/CMakeLists.txt).
 if(VYK_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "VYK_FUZZ needs clang")
   endif()
-  target_compile_options(vyk_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined
-    -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  target_link_options(vyk_flags INTERFACE -fsanitize=address,undefined)
+  target_compile_options(vyk_flags INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 if(VYK_TSAN)
   target_compile_options(vyk_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)

@@ -1,4 +1,4 @@
-#include "vykSys/SourceControl.h"
+#include "vykFile/SourceControl.h"
 
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"

@@ -1,4 +1,4 @@
-#include "vykSys/SourceControl.h"
+#include "vykFile/SourceControl.h"
 
 #include "process/CommandRunner.h"
 #include "vykSys/DebugLog.h"
