@@ -1,6 +1,9 @@
 #include "vykSys/Allocator.h"
 
 #include "vykSys/DebugLog.h"
+#include "vykSys/FixedAllocator.h"
+#include "vykSys/HeapAllocator.h"
+#include "vykSys/StackAllocator.h"
 #include "vykSys/SystemHeapAllocator.h"
 
 #include <atomic>
@@ -34,6 +37,26 @@ struct SizeClassConfig {
 
 constexpr int kSizeClasses = 16;
 constexpr size_t kLargestPooledSize = 64;
+constexpr uint32_t kSmallestPooledSize = 8;
+
+// Entry i of the size-class table serves blocks of 4 x (i + 1) bytes.
+const char* const kPoolNames[kSizeClasses] = {
+    "FixedBlock(4)",  "FixedBlock(8)",  "FixedBlock(12)", "FixedBlock(16)", "FixedBlock(20)", "FixedBlock(24)",
+    "FixedBlock(28)", "FixedBlock(32)", "FixedBlock(36)", "FixedBlock(40)", "FixedBlock(44)", "FixedBlock(48)",
+    "FixedBlock(52)", "FixedBlock(56)", "FixedBlock(60)", "FixedBlock(64)",
+};
+
+// Further chunks of a pool made on demand hold about this many bytes of blocks.
+constexpr uint32_t kOnDemandChunkBytes = 8176;
+
+// The default stack allocator's first and further chunk sizes.
+constexpr uint32_t kStackFirstChunk = 0x7ff0;
+constexpr uint32_t kStackFurtherChunk = 0x3ff0;
+
+size_t SizeClassIndex(size_t size)
+{
+    return size < kSmallestPooledSize ? 1 : (size + 3) / 4 - 1;
+}
 
 // The start-up allocators live here: no allocator exists yet to allocate them. Nothing placed here is
 // ever freed. Sized for 64-bit objects (a heap's bins are pointer pairs).
@@ -66,7 +89,7 @@ void* ArenaPlace(size_t size, size_t alignment)
 {
     size_t offset = (g_memory.arenaUsed + alignment - 1) & ~(alignment - 1);
     if (offset + size > kArenaSize)
-        FatalError("ERROR: Out of memory requesting %d bytes\n", static_cast<int>(size));
+        FatalError("ERROR: Out of memory requesting %zu bytes\n", size);
     g_memory.arenaUsed = offset + size;
     return g_memory.arena + offset;
 }
@@ -153,9 +176,16 @@ Allocator* Allocator::ForSize(size_t size)
     EnsureInit();
     if (size > kLargestPooledSize)
         return g_memory.defaultAllocator;
-    size_t index = size < 8 ? 1 : (size + 3) / 4 - 1;
-    Allocator* pool = g_memory.sizeClasses[index];
-    return pool ? pool : g_memory.defaultAllocator;
+    size_t index = SizeClassIndex(size);
+    if (!g_memory.sizeClasses[index]) {
+        // A class the configuration left out. Requests below 8 bytes size the pool as 8.
+        uint32_t ownSize = size < kSmallestPooledSize ? kSmallestPooledSize : static_cast<uint32_t>(size);
+        FixedAllocator* pool = CreateFixed(ownSize, 0, kOnDemandChunkBytes / ownSize,
+                                           static_cast<uint32_t>(g_memory.defaultAllocator->GetAlignment()));
+        pool->SetName(kPoolNames[index]);
+        g_memory.sizeClasses[index] = pool;
+    }
+    return g_memory.sizeClasses[index];
 }
 
 bool Allocator::AddSizeClass(uint32_t size, uint32_t firstChunkBlocks, uint32_t furtherChunkBlocks,
@@ -165,6 +195,27 @@ bool Allocator::AddSizeClass(uint32_t size, uint32_t firstChunkBlocks, uint32_t 
         return false;
     g_memory.configs[g_memory.configCount++] = {size, firstChunkBlocks, furtherChunkBlocks, alignmentLimit};
     return true;
+}
+
+FixedAllocator* Allocator::CreateFixed(uint32_t size, uint32_t firstChunkBlocks, uint32_t furtherChunkBlocks,
+                                       uint32_t alignmentLimit)
+{
+    uint32_t blockSize = (size + 3) & ~3u;
+    if (blockSize < 4)
+        blockSize = 4;
+    // The largest power of two dividing the block size, within [4, limit].
+    uint32_t alignment = blockSize & (~blockSize + 1);
+    if (alignment > alignmentLimit)
+        alignment = alignmentLimit;
+    if (alignment < 4)
+        alignment = 4;
+    return ArenaNew<FixedAllocator>(size_t{blockSize}, size_t{firstChunkBlocks}, size_t{furtherChunkBlocks},
+                                    size_t{alignment});
+}
+
+StackAllocator* Allocator::CreateStack(uint32_t firstChunkSize, uint32_t furtherChunkSize)
+{
+    return ArenaNew<StackAllocator>(size_t{firstChunkSize}, size_t{furtherChunkSize}, size_t{0});
 }
 
 namespace {
@@ -187,6 +238,14 @@ bool Allocator::SetHeap(Allocator* allocator)
     if (!Replaceable(g_memory.heap))
         return false;
     g_memory.heap = allocator;
+    return true;
+}
+
+bool Allocator::SetStack(StackAllocator* allocator)
+{
+    if (!Replaceable(g_memory.stack))
+        return false;
+    g_memory.stack = allocator;
     return true;
 }
 
@@ -222,10 +281,27 @@ void MemorySystem::Init()
         return;
     g_memory.initialised = true;
     ConfigureMemory();
-    if (!g_memory.heap)
+    if (!g_memory.heap) {
+#if VYK_SYSTEM_MALLOC
         g_memory.heap = ArenaNew<SystemHeapAllocator>();
+#else
+        g_memory.heap = ArenaNew<OSHeapAllocator>(size_t{0});
+#endif
+    }
     if (!g_memory.defaultAllocator)
         g_memory.defaultAllocator = g_memory.heap;
+    if (!g_memory.stack)
+        g_memory.stack = Allocator::CreateStack(kStackFirstChunk, kStackFurtherChunk);
+    for (int i = 0; i < g_memory.configCount; ++i) {
+        const SizeClassConfig& config = g_memory.configs[i];
+        size_t index = SizeClassIndex(config.size);
+        if (index >= kSizeClasses || g_memory.sizeClasses[index])
+            continue;
+        FixedAllocator* pool = Allocator::CreateFixed(config.size, config.firstChunkBlocks,
+                                                      config.furtherChunkBlocks, config.alignmentLimit);
+        pool->SetName(kPoolNames[index]);
+        g_memory.sizeClasses[index] = pool;
+    }
 }
 
 bool MemorySystem::IsInitialised()
@@ -238,34 +314,56 @@ namespace {
 // The engine allocates on the main thread, but the C++ runtime and the platform layer also allocate
 // on threads of their own (thread start-up state, worker queues), so the one global entry to the
 // default allocator is guarded by a spin lock; it is uncontended in practice and costs one exchange.
+// The thread holding it may enter again: running out of memory ends the process from inside the
+// lock, and the exit handlers that then run free memory through this same entry.
 std::atomic<bool> g_defaultLocked{false};
+thread_local bool t_holdsDefaultLock = false;
 
 class DefaultLock {
 public:
     DefaultLock()
     {
+        if (t_holdsDefaultLock)
+            return;
         while (g_defaultLocked.exchange(true, std::memory_order_acquire)) {
             while (g_defaultLocked.load(std::memory_order_relaxed)) {
             }
         }
+        t_holdsDefaultLock = m_owner = true;
     }
-    ~DefaultLock() { g_defaultLocked.store(false, std::memory_order_release); }
+    ~DefaultLock()
+    {
+        if (!m_owner)
+            return;
+        t_holdsDefaultLock = false;
+        g_defaultLocked.store(false, std::memory_order_release);
+    }
+
+    DefaultLock(const DefaultLock&) = delete;
+    DefaultLock& operator=(const DefaultLock&) = delete;
+
+private:
+    bool m_owner = false;
 };
 
 } // namespace
 
+// The start-up runs outside the lock: it allocates the pools' and the stack's first chunks through
+// this same entry.
 void* Alloc(size_t size, AllocKind kind)
 {
+    EnsureInit();
     DefaultLock lock;
-    return Allocator::Default()->Alloc(size, MakeAllocTag(kind));
+    return g_memory.defaultAllocator->Alloc(size, MakeAllocTag(kind));
 }
 
 void Free(void* block)
 {
     if (!block)
         return;
+    EnsureInit();
     DefaultLock lock;
-    Allocator::Default()->Free(block);
+    g_memory.defaultAllocator->Free(block);
 }
 
 } // namespace vyk

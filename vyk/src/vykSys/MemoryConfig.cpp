@@ -1,9 +1,19 @@
 #include "vykSys/Allocator.h"
 
+#include <cstdlib>
+
+namespace {
+void ReportLeaksAtExit()
+{
+    vyk::Allocator::ReportAllLeaks();
+}
+} // namespace
+
 // The game's size classes: (size, blocks in the first chunk, blocks per further chunk, alignment
 // limit). The further-chunk counts are 8192 / size. Where a class of 32-bit builds was limited to
 // 4-byte alignment, a 64-bit build allows pointer alignment, so that a node holding a pointer never
-// lands on a misaligned block; classes that are not multiples of 8 still get 4.
+// lands on a misaligned block; classes that are not multiples of 8 still get 4. The first call also
+// has every allocator report its leaks at process exit.
 void ConfigureMemory()
 {
     constexpr uint32_t kPointer = alignof(void*);
@@ -19,4 +29,9 @@ void ConfigureMemory()
     };
     for (const Row& row : kRows)
         vyk::Allocator::AddSizeClass(row.size, row.first, row.further, row.alignmentLimit);
+    static bool s_leakReportRegistered = false;
+    if (!s_leakReportRegistered) {
+        s_leakReportRegistered = true;
+        atexit(ReportLeaksAtExit);
+    }
 }

@@ -45,7 +45,7 @@ size_t SystemHeapAllocator::GetBlockSize(const void* block) const
 void* SystemHeapAllocator::Checked(void* block, size_t size)
 {
     if (!block && this == Allocator::Heap())
-        FatalError("ERROR: Out of memory requesting %d bytes\n", static_cast<int>(size));
+        FatalError("ERROR: Out of memory requesting %zu bytes\n", size);
     return block;
 }
 

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "vykSys/Allocator.h"
+
+namespace vyk {
+
+// A pool of equal blocks cut from chunks taken from the default allocator. Free blocks of every chunk
+// share one list, linked through their first word; a chunk goes back to the default allocator as soon
+// as its last block comes back, except the first chunk of a pool made with one, which stays.
+class FixedAllocator : public Allocator {
+public:
+    // A free block holds the link to the next one, so no block is smaller.
+    static constexpr size_t kMinBlockSize = sizeof(void*);
+
+    // blockSize below kMinBlockSize gives kMinBlockSize; alignment 0 means the default allocator's;
+    // growCount 0 makes a pool that never grows past its first chunk.
+    FixedAllocator(size_t blockSize, size_t firstChunkBlocks, size_t growCount, size_t alignment);
+    ~FixedAllocator() override;
+
+    int GetType() const override { return kFixed; }
+    size_t GetAlignment() const override { return m_alignment; }
+    size_t GetMaxAlloc() const override { return m_blockSize; }
+    size_t GetTotalSize() const override;
+    void GetOverhead(AllocOverhead* overhead) const override;
+    bool Owns(const void* address) const override;
+    size_t GetBlockSize(const void*) const override { return m_blockSize; }
+    void* Alloc(size_t size, AllocTag tag) override;
+    void Free(void* block) override;
+    bool IsEmpty() const override { return m_chunks == nullptr; }
+    void* NextBlock(void*) const override { return nullptr; }
+    void* BlockData(void* cursor) const override;
+
+private:
+    struct Chunk;
+
+    bool AddChunk(size_t blocks);
+    void ReleaseChunk(Chunk* chunk);
+    Chunk* FindChunk(const void* block);
+
+    size_t m_chunkHeaderSize;  // the chunk header and room to align the first block
+    size_t m_alignment;
+    size_t m_blockSize;
+    size_t m_growCount;
+    Chunk* m_chunks = nullptr;  // newest first
+    char* m_freeList = nullptr;
+    Chunk* m_lastChunk = nullptr;  // the chunk last found for a block; tried first
+};
+
+} // namespace vyk

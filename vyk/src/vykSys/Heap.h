@@ -1,0 +1,169 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vyk {
+
+// One row of a heap statistics table: chunks whose sizes fall in [smallest, largest].
+struct HeapRange {
+    uint32_t count;
+    size_t total;
+    size_t smallest;
+    size_t largest;
+    uintptr_t lowest;  // data addresses
+    uintptr_t highest;
+};
+
+// What Heap::CollectStats finds: in-use and free chunks grouped into at most kRanges ranges each,
+// sorted by size, and the size of the top chunk (which also counts as free).
+struct HeapStats {
+    static constexpr int kRanges = 200;
+    uint32_t usedRanges;
+    uint32_t freeRanges;
+    HeapRange used[kRanges];
+    HeapRange free[kRanges];
+    size_t topSize;
+};
+
+// A binned boundary-tag heap over address space that a subclass supplies through MoreCore.
+// Every chunk starts with a previous-size word and a size word; free chunks sit in 128 bins (exact
+// sizes below 512 bytes, size-sorted lists above), with the last split remainder kept apart and the
+// chunk at the end of the address space (top) grown and trimmed as needed. Free chunks never touch
+// each other: they merge on free. One thread at a time.
+class Heap {
+public:
+    // Figures that follow from the word size: a chunk's header words are size_t.
+    static constexpr size_t kWord = sizeof(size_t);
+    static constexpr size_t kHeaderSize = 2 * kWord;  // data starts this far into a chunk
+    static constexpr size_t kMinChunk = 4 * kWord;    // header plus the two free-list links
+    static constexpr size_t kTrimThreshold = 128 * 1024;
+    static constexpr int kBins = 128;
+
+    virtual ~Heap() = default;
+
+    Heap(const Heap&) = delete;
+    Heap& operator=(const Heap&) = delete;
+
+    // The most bytes the heap may ever take from MoreCore.
+    virtual size_t GetLimit() const = 0;
+
+    void* Malloc(size_t size);
+    void Free(void* block);
+    void* Realloc(void* block, size_t size);
+    void* Memalign(size_t alignment, size_t size);
+    void* Valloc(size_t size);
+    void* Pvalloc(size_t size);
+    void* Calloc(size_t count, size_t size);
+    // Returns address space above top beyond pad bytes; 1 when some was returned.
+    int Trim(size_t pad);
+
+    // Bytes the caller may use in an in-use block; 0 for null or a free block.
+    size_t UsableSize(const void* block) const;
+    bool Owns(const void* address) const;
+    // Walk of the in-use blocks by address, sentinel excluded; null at the end.
+    void* FirstBlock() const;
+    void* NextBlock(const void* block) const;
+    void CollectStats(HeapStats* stats) const;
+    // Walks every chunk and every bin and checks that headers, links, bins and the binblock bitmap
+    // agree. Never writes; stops at the first fault.
+    bool Validate() const;
+
+    size_t Alignment() const { return m_alignment; }
+    size_t PageSize() const { return m_pageSize; }
+    size_t Taken() const { return m_taken; }
+    size_t Peak() const { return m_peak; }
+    void* FirstBlockAddress() const { return m_firstBlock; }
+
+protected:
+    // alignment: a power of two, at least kWord; every chunk size and data address is a multiple.
+    Heap(size_t alignment, size_t pageSize);
+
+    // The source of address space. n == 0: the current break. n > 0: extends the break by n bytes
+    // and returns the old break, or null past the limit. n < 0: shrinks it and returns the new
+    // break, or null on failure. New memory must read as zero and follow the old break.
+    virtual char* MoreCore(ptrdiff_t n) = 0;
+
+    // Called by each subclass constructor once its own fields are set: allocates the sentinel.
+    void Start();
+
+private:
+    // The free-list links of a free chunk, at its data address; a bin's head is a Links of its own.
+    struct Links {
+        Links* fd;
+        Links* bk;
+    };
+    struct Chunk;
+
+    static Chunk* ChunkOf(const void* data);
+    static char* DataOf(const Chunk* chunk);
+    static Links* LinksOf(const Chunk* chunk);
+
+    size_t RequestSize(size_t size) const;
+    Links* Bin(int index) { return &m_bins[index]; }
+    const Links* Bin(int index) const { return &m_bins[index]; }
+    Links* LastRemainderBin() { return Bin(1); }
+    void LinkIntoBin(Chunk* chunk, size_t size);
+    void SetLastRemainder(Chunk* chunk);
+    char* SplitTop(size_t nb);
+    char* TakeWhole(Chunk* chunk, size_t size);
+    char* SplitToRemainder(Chunk* chunk, size_t size, size_t nb);
+    char* SearchBins(int index, size_t nb);
+    bool ExtendTop(size_t nb);
+    char* ShrinkInPlace(Chunk* chunk, size_t size, size_t nb);
+    bool ValidateChunks(size_t* freeChunks) const;
+    bool ValidateBins(size_t freeChunks) const;
+    bool InHeap(const void* address) const;
+
+    Links m_bins[kBins];  // bin 0 is unused, bin 1 holds the last remainder
+    uint32_t m_binBlocks = 0;  // bit j: bins 4j..4j+3 may hold chunks
+    Chunk* m_top = nullptr;  // null until the first extension
+    size_t m_pageSize;
+    size_t m_alignment;
+    char* m_base = nullptr;  // the first address MoreCore gave; null until then
+    size_t m_peak = 0;
+    size_t m_taken = 0;
+    char* m_firstBlock = nullptr;  // the sentinel's data
+    bool m_trimEnabled = true;
+};
+
+// A heap in a region of address space reserved from the system (256 MB), committed page by page as
+// the break grows and decommitted as it shrinks. The region is released when the heap is destroyed.
+class OSHeap : public Heap {
+public:
+    static constexpr size_t kRegionSize = 0x10000000;
+    static constexpr size_t kPageSize = 4096;
+
+    // A region that could not be reserved leaves a heap whose every request fails.
+    explicit OSHeap(size_t alignment);
+    ~OSHeap() override;
+
+    size_t GetLimit() const override { return kRegionSize; }
+
+protected:
+    char* MoreCore(ptrdiff_t n) override;
+
+private:
+    char* m_break = nullptr;
+    char* m_regionStart = nullptr;
+};
+
+// A heap carved from a block its creator owns and keeps; the heap never frees it.
+class MemBlockHeap : public Heap {
+public:
+    static constexpr size_t kPageSize = 4096;
+
+    MemBlockHeap(void* block, size_t size, size_t alignment);
+
+    size_t GetLimit() const override { return m_blockSize; }
+
+protected:
+    char* MoreCore(ptrdiff_t n) override;
+
+private:
+    char* m_blockStart;
+    char* m_break;
+    size_t m_blockSize;
+};
+
+} // namespace vyk
