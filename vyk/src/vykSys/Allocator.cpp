@@ -171,21 +171,28 @@ StackAllocator* Allocator::Stack()
     return g_memory.stack;
 }
 
+namespace {
+// A class the configuration left out gets its pool on first use. Requests below 8 bytes size the pool
+// as 8. Kept out of line: ForSize is on every small allocation's path.
+[[gnu::noinline]] Allocator* CreateSizeClass(size_t size)
+{
+    size_t index = SizeClassIndex(size);
+    uint32_t ownSize = size < kSmallestPooledSize ? kSmallestPooledSize : static_cast<uint32_t>(size);
+    FixedAllocator* pool = Allocator::CreateFixed(ownSize, 0, kOnDemandChunkBytes / ownSize,
+                                                  static_cast<uint32_t>(g_memory.defaultAllocator->GetAlignment()));
+    pool->SetName(kPoolNames[index]);
+    g_memory.sizeClasses[index] = pool;
+    return pool;
+}
+} // namespace
+
 Allocator* Allocator::ForSize(size_t size)
 {
     EnsureInit();
     if (size > kLargestPooledSize)
         return g_memory.defaultAllocator;
-    size_t index = SizeClassIndex(size);
-    if (!g_memory.sizeClasses[index]) {
-        // A class the configuration left out. Requests below 8 bytes size the pool as 8.
-        uint32_t ownSize = size < kSmallestPooledSize ? kSmallestPooledSize : static_cast<uint32_t>(size);
-        FixedAllocator* pool = CreateFixed(ownSize, 0, kOnDemandChunkBytes / ownSize,
-                                           static_cast<uint32_t>(g_memory.defaultAllocator->GetAlignment()));
-        pool->SetName(kPoolNames[index]);
-        g_memory.sizeClasses[index] = pool;
-    }
-    return g_memory.sizeClasses[index];
+    Allocator* pool = g_memory.sizeClasses[SizeClassIndex(size)];
+    return pool ? pool : CreateSizeClass(size);
 }
 
 bool Allocator::AddSizeClass(uint32_t size, uint32_t firstChunkBlocks, uint32_t furtherChunkBlocks,

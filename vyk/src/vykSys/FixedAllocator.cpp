@@ -9,10 +9,17 @@ namespace vyk {
 
 // The header at the start of every chunk.
 struct FixedAllocator::Chunk {
-    Chunk* next;
-    size_t bytes;  // bytes of blocks: block count x block size
+    Chunk* nextAvailable;  // links of the pool's list of chunks with a block to give
+    Chunk* previousAvailable;
     char* firstBlock;
+    size_t bytes;  // bytes of blocks: block count x block size
+    char* freeList;  // blocks given back
+    char* unused;  // the first block never handed out; blocks from here on are free too
     size_t liveCount;  // blocks handed out, plus one for the first chunk, which never goes back
+
+    char* End() const { return firstBlock + bytes; }
+    bool HasBlock() const { return freeList || unused != End(); }
+    bool Holds(uintptr_t address) const { return address - reinterpret_cast<uintptr_t>(firstBlock) < bytes; }
 };
 
 namespace {
@@ -62,17 +69,80 @@ FixedAllocator::FixedAllocator(size_t blockSize, size_t firstChunkBlocks, size_t
     else
         m_chunkHeaderSize = RoundUp(sizeof(Chunk), alignment);
     if (firstChunkBlocks != 0 && AddChunk(firstChunkBlocks))
-        ++m_chunks->liveCount;
+        ++m_index[0].chunk->liveCount;
 }
 
 FixedAllocator::~FixedAllocator()
 {
-    while (m_chunks) {
-        Chunk* next = m_chunks->next;
-        UnpoisonMemory(m_chunks, m_chunkHeaderSize + m_chunks->bytes);
-        vyk::Free(m_chunks);
-        m_chunks = next;
+    for (size_t i = 0; i < m_chunkCount; ++i) {
+        UnpoisonMemory(m_index[i].chunk->firstBlock, m_index[i].chunk->bytes);
+        vyk::Free(m_index[i].chunk);
     }
+    if (m_index != m_inlineIndex)
+        vyk::Free(m_index);
+}
+
+void FixedAllocator::LinkAvailable(Chunk* chunk)
+{
+    chunk->previousAvailable = nullptr;
+    chunk->nextAvailable = m_available;
+    if (m_available)
+        m_available->previousAvailable = chunk;
+    m_available = chunk;
+}
+
+void FixedAllocator::UnlinkAvailable(Chunk* chunk)
+{
+    if (chunk->previousAvailable)
+        chunk->previousAvailable->nextAvailable = chunk->nextAvailable;
+    else
+        m_available = chunk->nextAvailable;
+    if (chunk->nextAvailable)
+        chunk->nextAvailable->previousAvailable = chunk->previousAvailable;
+}
+
+// The position of the first chunk that starts above the address. Free looks up random addresses,
+// so the search is written without branches on the comparison.
+size_t FixedAllocator::IndexAfter(uintptr_t address) const
+{
+    if (m_chunkCount == 0)
+        return 0;
+    const IndexEntry* base = m_index;
+    size_t count = m_chunkCount;
+    while (count > 1) {
+        size_t half = count / 2;
+        base = base[half].firstBlock <= address ? base + half : base;
+        count -= half;
+    }
+    return static_cast<size_t>(base - m_index) + (base->firstBlock <= address ? 1 : 0);
+}
+
+FixedAllocator::Chunk* FixedAllocator::ChunkHolding(const void* address) const
+{
+    uintptr_t a = reinterpret_cast<uintptr_t>(address);
+    size_t after = IndexAfter(a);
+    return after > 0 && m_index[after - 1].chunk->Holds(a) ? m_index[after - 1].chunk : nullptr;
+}
+
+bool FixedAllocator::InsertIntoIndex(Chunk* chunk)
+{
+    if (m_chunkCount == m_indexCapacity) {
+        size_t capacity = m_indexCapacity * 2;
+        auto* index = static_cast<IndexEntry*>(vyk::Alloc(capacity * sizeof(IndexEntry), AllocKind::Internal));
+        if (!index)
+            return false;
+        memcpy(index, m_index, m_chunkCount * sizeof(IndexEntry));
+        if (m_index != m_inlineIndex)
+            vyk::Free(m_index);
+        m_index = index;
+        m_indexCapacity = capacity;
+    }
+    uintptr_t start = reinterpret_cast<uintptr_t>(chunk->firstBlock);
+    size_t at = IndexAfter(start);
+    memmove(&m_index[at + 1], &m_index[at], (m_chunkCount - at) * sizeof(IndexEntry));
+    m_index[at] = IndexEntry{start, chunk};
+    ++m_chunkCount;
+    return true;
 }
 
 bool FixedAllocator::AddChunk(size_t blocks)
@@ -84,47 +154,40 @@ bool FixedAllocator::AddChunk(size_t blocks)
     if (!raw)
         return false;
     Chunk* chunk = reinterpret_cast<Chunk*>(raw);
-    chunk->next = m_chunks;
-    chunk->bytes = bytes;
-    chunk->liveCount = 0;
     chunk->firstBlock = reinterpret_cast<char*>(
         (reinterpret_cast<uintptr_t>(raw) + m_chunkHeaderSize) & ~(uintptr_t(m_alignment) - 1));
-    m_chunks = chunk;
-    // Pushed last to first, so that the first block is handed out first.
-    for (size_t i = blocks; i-- > 0;) {
-        char* block = chunk->firstBlock + i * m_blockSize;
-        StoreLink(block, m_freeList);
-        m_freeList = block;
+    chunk->bytes = bytes;
+    chunk->freeList = nullptr;
+    chunk->unused = chunk->firstBlock;
+    chunk->liveCount = 0;
+    if (!InsertIntoIndex(chunk)) {
+        vyk::Free(raw);
+        return false;
     }
+    LinkAvailable(chunk);
     PoisonMemory(chunk->firstBlock, bytes);
     return true;
-}
-
-FixedAllocator::Chunk* FixedAllocator::FindChunk(const void* block)
-{
-    uintptr_t address = reinterpret_cast<uintptr_t>(block);
-    Chunk* chunk = m_lastChunk;
-    if (chunk && address - reinterpret_cast<uintptr_t>(chunk->firstBlock) < chunk->bytes)
-        return chunk;
-    for (chunk = m_chunks; chunk; chunk = chunk->next) {
-        if (address - reinterpret_cast<uintptr_t>(chunk->firstBlock) < chunk->bytes) {
-            m_lastChunk = chunk;
-            return chunk;
-        }
-    }
-    return nullptr;
 }
 
 void* FixedAllocator::Alloc(size_t size, AllocTag)
 {
     if (size > m_blockSize)
         return nullptr;
-    if (!m_freeList && (m_growCount == 0 || !AddChunk(m_growCount)))
+    if (!m_available && (m_growCount == 0 || !AddChunk(m_growCount)))
         return nullptr;
-    char* block = m_freeList;
-    UnpoisonMemory(block, m_blockSize);
-    m_freeList = LoadLink(block);
-    ++FindChunk(block)->liveCount;
+    Chunk* chunk = m_available;
+    char* block = chunk->freeList;
+    if (block) {
+        UnpoisonMemory(block, m_blockSize);
+        chunk->freeList = LoadLink(block);
+    } else {
+        block = chunk->unused;
+        chunk->unused += m_blockSize;
+        UnpoisonMemory(block, m_blockSize);
+    }
+    ++chunk->liveCount;
+    if (!chunk->HasBlock())
+        UnlinkAvailable(chunk);
     return block;
 }
 
@@ -132,60 +195,44 @@ void FixedAllocator::Free(void* block)
 {
     if (!block)
         return;
-    Chunk* chunk = FindChunk(block);
-    if (!chunk) {
-        DebugPrint("FixedAllocator::Free: block %p belongs to no chunk of '%s'\n", block, Name());
-        return;
+    Chunk* chunk = m_lastFreedInto;
+    if (!chunk || !chunk->Holds(reinterpret_cast<uintptr_t>(block))) {
+        chunk = ChunkHolding(block);
+        if (!chunk) {
+            DebugPrint("FixedAllocator::Free: block %p belongs to no chunk of '%s'\n", block, Name());
+            return;
+        }
+        m_lastFreedInto = chunk;
     }
+    bool wasFull = !chunk->HasBlock();
     char* freed = static_cast<char*>(block);
-    StoreLink(freed, m_freeList);
-    m_freeList = freed;
+    StoreLink(freed, chunk->freeList);
+    chunk->freeList = freed;
     PoisonMemory(freed, m_blockSize);
-    if (--chunk->liveCount == 0)
+    if (--chunk->liveCount == 0) {
+        if (!wasFull)
+            UnlinkAvailable(chunk);
         ReleaseChunk(chunk);
+    } else if (wasFull) {
+        LinkAvailable(chunk);
+    }
 }
 
-// Unlinks the chunk, takes its blocks off the free list and gives it back to the default allocator.
+// Takes an empty chunk, already off the available list, out of the index and gives it back.
 void FixedAllocator::ReleaseChunk(Chunk* chunk)
 {
-    Chunk** link = &m_chunks;
-    while (*link != chunk)
-        link = &(*link)->next;
-    *link = chunk->next;
-    if (m_lastChunk == chunk)
-        m_lastChunk = nullptr;
-
-    uintptr_t first = reinterpret_cast<uintptr_t>(chunk->firstBlock);
-    char* previous = nullptr;
-    for (char* block = m_freeList; block;) {
-        UnpoisonMemory(block, sizeof(char*));
-        char* next = LoadLink(block);
-        if (reinterpret_cast<uintptr_t>(block) - first < chunk->bytes) {
-            if (previous) {
-                UnpoisonMemory(previous, sizeof(char*));
-                StoreLink(previous, next);
-                PoisonMemory(previous, sizeof(char*));
-            } else {
-                m_freeList = next;
-            }
-        } else {
-            PoisonMemory(block, sizeof(char*));
-            previous = block;
-        }
-        block = next;
-    }
-    UnpoisonMemory(chunk, m_chunkHeaderSize + chunk->bytes);
+    size_t at = IndexAfter(reinterpret_cast<uintptr_t>(chunk->firstBlock)) - 1;
+    memmove(&m_index[at], &m_index[at + 1], (m_chunkCount - at - 1) * sizeof(IndexEntry));
+    --m_chunkCount;
+    if (m_lastFreedInto == chunk)
+        m_lastFreedInto = nullptr;
+    UnpoisonMemory(chunk->firstBlock, chunk->bytes);
     vyk::Free(chunk);
 }
 
 bool FixedAllocator::Owns(const void* address) const
 {
-    uintptr_t a = reinterpret_cast<uintptr_t>(address);
-    for (const Chunk* chunk = m_chunks; chunk; chunk = chunk->next) {
-        if (a - reinterpret_cast<uintptr_t>(chunk->firstBlock) < chunk->bytes)
-            return true;
-    }
-    return false;
+    return ChunkHolding(address) != nullptr;
 }
 
 size_t FixedAllocator::GetTotalSize() const
@@ -194,8 +241,8 @@ size_t FixedAllocator::GetTotalSize() const
     AllocOverhead overhead;
     parent->GetOverhead(&overhead);
     size_t total = 0;
-    for (const Chunk* chunk = m_chunks; chunk; chunk = chunk->next)
-        total += parent->GetBlockSize(chunk) + overhead.perBlock + overhead.debugPerBlock;
+    for (size_t i = 0; i < m_chunkCount; ++i)
+        total += parent->GetBlockSize(m_index[i].chunk) + overhead.perBlock + overhead.debugPerBlock;
     return total;
 }
 
@@ -205,7 +252,8 @@ void FixedAllocator::GetOverhead(AllocOverhead* overhead) const
     AllocOverhead parentOverhead;
     parent->GetOverhead(&parentOverhead);
     *overhead = AllocOverhead{};
-    for (const Chunk* chunk = m_chunks; chunk; chunk = chunk->next) {
+    for (size_t i = 0; i < m_chunkCount; ++i) {
+        const Chunk* chunk = m_index[i].chunk;
         overhead->total += static_cast<uint32_t>(parent->GetBlockSize(chunk) + parentOverhead.perBlock - chunk->bytes);
         overhead->debugTotal += parentOverhead.debugPerBlock;
     }

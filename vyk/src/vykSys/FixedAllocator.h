@@ -4,9 +4,11 @@
 
 namespace vyk {
 
-// A pool of equal blocks cut from chunks taken from the default allocator. Free blocks of every chunk
-// share one list, linked through their first word; a chunk goes back to the default allocator as soon
-// as its last block comes back, except the first chunk of a pool made with one, which stays.
+// A pool of equal blocks cut from chunks taken from the default allocator. Each chunk keeps its own
+// list of free blocks, linked through their first word, and hands out its never-used blocks in
+// address order after them; chunks with a block to give are kept on a list, the latest freed into
+// first. A chunk goes back to the default allocator as soon as its last block comes back, except the
+// first chunk of a pool made with one, which stays.
 class FixedAllocator : public Allocator {
 public:
     // A free block holds the link to the next one, so no block is smaller.
@@ -26,24 +28,37 @@ public:
     size_t GetBlockSize(const void*) const override { return m_blockSize; }
     void* Alloc(size_t size, AllocTag tag) override;
     void Free(void* block) override;
-    bool IsEmpty() const override { return m_chunks == nullptr; }
+    bool IsEmpty() const override { return m_chunkCount == 0; }
     void* NextBlock(void*) const override { return nullptr; }
     void* BlockData(void* cursor) const override;
 
 private:
     struct Chunk;
+    struct IndexEntry {
+        uintptr_t firstBlock;
+        Chunk* chunk;
+    };
+    static constexpr size_t kInlineChunks = 8;
 
     bool AddChunk(size_t blocks);
+    bool InsertIntoIndex(Chunk* chunk);
     void ReleaseChunk(Chunk* chunk);
-    Chunk* FindChunk(const void* block);
+    size_t IndexAfter(uintptr_t address) const;
+    Chunk* ChunkHolding(const void* address) const;
+    void LinkAvailable(Chunk* chunk);
+    void UnlinkAvailable(Chunk* chunk);
 
     size_t m_chunkHeaderSize;  // the chunk header and room to align the first block
     size_t m_alignment;
     size_t m_blockSize;
     size_t m_growCount;
-    Chunk* m_chunks = nullptr;  // newest first
-    char* m_freeList = nullptr;
-    Chunk* m_lastChunk = nullptr;  // the chunk last found for a block; tried first
+    Chunk* m_available = nullptr;  // chunks with a free or never-used block
+    Chunk* m_lastFreedInto = nullptr;  // tried first when looking a block's chunk up
+    // Every chunk, sorted by address, so that a block's chunk is a binary search away.
+    IndexEntry* m_index = m_inlineIndex;
+    size_t m_chunkCount = 0;
+    size_t m_indexCapacity = kInlineChunks;
+    IndexEntry m_inlineIndex[kInlineChunks];
 };
 
 } // namespace vyk

@@ -759,22 +759,13 @@ char* RoundUpPtr(char* p, size_t alignment)
 {
     return reinterpret_cast<char*>(RoundUp(Address(p), alignment));
 }
-
-void Decommit(char* from, char* to)
-{
-    if (to <= from)
-        return;
-    size_t length = static_cast<size_t>(to - from);
-    madvise(from, length, MADV_DONTNEED);
-    mprotect(from, length, PROT_NONE);
-}
 } // namespace
 
 OSHeap::OSHeap(size_t alignment) : Heap(alignment, kPageSize)
 {
     void* region = mmap(nullptr, kRegionSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (region != MAP_FAILED)
-        m_regionStart = m_break = static_cast<char*>(region);
+        m_regionStart = m_break = m_committedEnd = m_dirtyEnd = static_cast<char*>(region);
     Start();
 }
 
@@ -784,36 +775,55 @@ OSHeap::~OSHeap()
         munmap(m_regionStart, kRegionSize);
 }
 
+// Gives the pages from `from` (page aligned) to the committed end back to the system.
+void OSHeap::Decommit(char* from)
+{
+    if (from >= m_committedEnd)
+        return;
+    size_t length = static_cast<size_t>(m_committedEnd - from);
+    madvise(from, length, MADV_DONTNEED);
+    mprotect(from, length, PROT_NONE);
+    m_committedEnd = from;
+    if (m_dirtyEnd > from)
+        m_dirtyEnd = from;
+}
+
 char* OSHeap::MoreCore(ptrdiff_t n)
 {
     if (n == 0 || !m_regionStart)
         return n == 0 ? m_break : nullptr;
-    char* committedEnd = RoundUpPtr(m_break, kPageSize);
+    char* old = m_break;
     if (n > 0) {
         size_t grow = static_cast<size_t>(n);
         if (grow > kRegionSize - static_cast<size_t>(m_break - m_regionStart))
             return nullptr;
         char* newBreak = m_break + grow;
         char* newCommittedEnd = RoundUpPtr(newBreak, kPageSize);
-        if (newCommittedEnd > committedEnd &&
-            mprotect(committedEnd, static_cast<size_t>(newCommittedEnd - committedEnd), PROT_READ | PROT_WRITE) != 0)
-            return nullptr;
-        // The rest of a page kept across a shrink may hold old bytes; new memory must read as zero.
-        char* stale = newBreak < committedEnd ? newBreak : committedEnd;
-        if (stale > m_break)
-            memset(m_break, 0, static_cast<size_t>(stale - m_break));
-        char* old = m_break;
+        if (newCommittedEnd > m_committedEnd) {
+            if (mprotect(m_committedEnd, static_cast<size_t>(newCommittedEnd - m_committedEnd),
+                         PROT_READ | PROT_WRITE) != 0)
+                return nullptr;
+            m_committedEnd = newCommittedEnd;
+        }
+        // New memory must read as zero.
+        char* dirty = newBreak < m_dirtyEnd ? newBreak : m_dirtyEnd;
+        if (dirty > m_break)
+            memset(m_break, 0, static_cast<size_t>(dirty - m_break));
         m_break = newBreak;
         return old;
     }
     size_t shrink = static_cast<size_t>(-n);
     if (shrink > static_cast<size_t>(m_break - m_regionStart)) {
-        Decommit(m_regionStart, committedEnd);
+        Decommit(m_regionStart);
         m_break = m_regionStart;
         return nullptr;
     }
     m_break -= shrink;
-    Decommit(RoundUpPtr(m_break, kPageSize), committedEnd);
+    if (old > m_dirtyEnd)
+        m_dirtyEnd = old;
+    char* keepUpTo = RoundUpPtr(m_break, kPageSize) + kRetainedBytes;
+    if (keepUpTo < m_committedEnd)
+        Decommit(keepUpTo);
     return m_break;
 }
 

@@ -128,11 +128,15 @@ private:
 };
 
 // A heap in a region of address space reserved from the system (256 MB), committed page by page as
-// the break grows and decommitted as it shrinks. The region is released when the heap is destroyed.
+// the break grows and decommitted as it shrinks. Up to kRetainedBytes past the break stay committed,
+// so that a heap whose top swings back and forth across the trim threshold does not pay each time for
+// returning pages and faulting them in again; they are zeroed when the break grows over them. The
+// region is released when the heap is destroyed.
 class OSHeap : public Heap {
 public:
     static constexpr size_t kRegionSize = 0x10000000;
     static constexpr size_t kPageSize = 4096;
+    static constexpr size_t kRetainedBytes = 1024 * 1024;
 
     // A region that could not be reserved leaves a heap whose every request fails.
     explicit OSHeap(size_t alignment);
@@ -144,8 +148,12 @@ protected:
     char* MoreCore(ptrdiff_t n) override;
 
 private:
+    void Decommit(char* from);
+
     char* m_break = nullptr;
     char* m_regionStart = nullptr;
+    char* m_committedEnd = nullptr;  // page aligned; read-write below, no access above
+    char* m_dirtyEnd = nullptr;  // bytes from the break up to here may hold old data
 };
 
 // A heap carved from a block its creator owns and keeps; the heap never frees it.

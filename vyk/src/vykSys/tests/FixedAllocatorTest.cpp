@@ -101,21 +101,31 @@ TEST(FixedAllocatorTest, LastBlockOfAGrownChunkReleasesItButThePinnedFirstChunkS
     EXPECT_TRUE(pool.Owns(pinned[0]));
 }
 
-TEST(FixedAllocatorTest, ManyChunksGrowAndShrinkInAnyFreeOrder)
+TEST(FixedAllocatorTest, ManyChunksGrowReuseAndShrinkInAnyFreeOrder)
 {
     FixedAllocator pool(24, 0, 16, 8);
     std::vector<void*> blocks;
-    for (int i = 0; i < 1000; ++i) {
+    auto allocate = [&](size_t i) {
         char* block = static_cast<char*>(pool.Alloc(24, 0));
-        ASSERT_NE(block, nullptr);
-        memset(block, i & 0xFF, 24);
-        blocks.push_back(block);
-    }
+        memset(block, static_cast<int>(i & 0xFF), 24);
+        return block;
+    };
+    for (size_t i = 0; i < 1000; ++i)
+        blocks.push_back(allocate(i));
+    size_t grown = pool.GetTotalSize();
+
+    // Every third block back, then as many again: the holes are filled, no chunk is added.
+    for (size_t i = 0; i < blocks.size(); i += 3)
+        pool.Free(blocks[i]);
+    for (size_t i = 0; i < blocks.size(); i += 3)
+        blocks[i] = allocate(i);
+    EXPECT_EQ(pool.GetTotalSize(), grown);
     EXPECT_EQ(std::set<void*>(blocks.begin(), blocks.end()).size(), blocks.size());
-    // Free every third block, then the rest, so that chunks empty out of order.
-    for (int pass = 0; pass < 3; ++pass) {
-        for (size_t i = pass; i < blocks.size(); i += 3) {
-            ASSERT_EQ(static_cast<unsigned char*>(blocks[i])[23], i & 0xFF);
+
+    // Chunks empty out of order as the rest goes back.
+    for (size_t pass = 0; pass < 3; ++pass) {
+        for (size_t i = (pass + 1) % 3; i < blocks.size(); i += 3) {
+            ASSERT_EQ(static_cast<unsigned char*>(blocks[i])[23], i & 0xFF) << i;
             pool.Free(blocks[i]);
         }
     }

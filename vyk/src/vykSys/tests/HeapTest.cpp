@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <sys/mman.h>
 #include <vector>
 
 namespace {
@@ -159,6 +160,13 @@ TEST(HeapTest, NextBlockWalksInUseBlocksByAddressWithoutTheSentinel)
     EXPECT_EQ(walked, (std::vector<void*>{blocks[0], blocks[2], blocks[3], blocks[4]}));
 }
 
+bool Resident(const void* address)
+{
+    unsigned char status = 0;
+    void* page = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(address) & ~uintptr_t(4095));
+    return mincore(page, 4096, &status) == 0 && (status & 1) != 0;
+}
+
 TEST(HeapTest, FreeingMoreThanTheTrimThresholdAtTopReturnsMemory)
 {
     OSHeapAllocator heap;
@@ -169,15 +177,22 @@ TEST(HeapTest, FreeingMoreThanTheTrimThresholdAtTopReturnsMemory)
     heap.Free(below);  // top is now below the threshold: nothing returned
     EXPECT_EQ(heap.GetTotalSize(), grown);
 
-    void* above = heap.Alloc(200 * kKB, 0);
-    EXPECT_GE(heap.GetTotalSize(), start + 200 * kKB);
-    memset(above, 0xAB, 200 * kKB);
-    heap.Free(above);
+    constexpr size_t kBig = 3 * kMB;
+    unsigned char* big = static_cast<unsigned char*>(heap.Alloc(kBig, 0));
+    EXPECT_GE(heap.GetTotalSize(), start + kBig);
+    memset(big, 0xAB, kBig);
+    heap.Free(big);
     EXPECT_LE(heap.GetTotalSize(), start + vyk::OSHeap::kPageSize);
+    // Pages past the retained ones went back to the system.
+    EXPECT_FALSE(Resident(big + vyk::OSHeap::kRetainedBytes + 64 * kKB));
+    EXPECT_FALSE(Resident(big + kBig - 1));
 
-    // Memory committed again after the trim reads as zero.
-    unsigned char* again = static_cast<unsigned char*>(heap.Alloc(200 * kKB, 0));
-    EXPECT_EQ(again[150 * kKB], 0);
+    // Grown again, retained and fresh pages alike read as zero (the first page is still the old top).
+    unsigned char* again = static_cast<unsigned char*>(heap.Alloc(kBig, 0));
+    ASSERT_EQ(again, big);
+    EXPECT_EQ(again[64 * kKB], 0);
+    EXPECT_EQ(again[vyk::OSHeap::kRetainedBytes / 2], 0);
+    EXPECT_EQ(again[kBig - 1], 0);
     heap.Free(again);
     heap.Free(keep);
     EXPECT_TRUE(heap.Validate());

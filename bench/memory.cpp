@@ -1,0 +1,154 @@
+// The size-class pools and the binned heap against the C library's malloc and free, on the same
+// patterns: small fixed sizes, alloc-then-free-all, random free order, and mixed sizes from 8 bytes to
+// 64 KB. Each benchmark is run once per back end; compare a back end's time with Glibc's.
+
+#include "vykSys/Allocator.h"
+#include "vykSys/HeapAllocator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct Glibc {
+    static void* Alloc(size_t size) { return malloc(size); }
+    static void Free(void* block, size_t) { free(block); }
+};
+
+// The engine's way, through Allocator::ForSize: the size class's pool up to 64 bytes, the default
+// heap above.
+struct ForSize {
+    static void* Alloc(size_t size) { return vyk::Allocator::ForSize(size)->Alloc(size, 0); }
+    static void Free(void* block, size_t size) { vyk::Allocator::ForSize(size)->Free(block); }
+};
+
+// A binned heap of its own, so that nothing else of the process shares it.
+struct BinnedHeap {
+    static vyk::OSHeapAllocator& Heap()
+    {
+        static vyk::OSHeapAllocator heap;
+        return heap;
+    }
+    static void* Alloc(size_t size) { return Heap().Alloc(size, 0); }
+    static void Free(void* block, size_t) { Heap().Free(block); }
+};
+
+template <typename Backend>
+void* Touched(size_t size)
+{
+    char* block = static_cast<char*>(Backend::Alloc(size));
+    block[0] = 1;
+    benchmark::DoNotOptimize(block);
+    return block;
+}
+
+// A few blocks of one size allocated and freed newest first, over and over.
+template <typename Backend>
+void BM_SmallFixed(benchmark::State& state)
+{
+    const size_t size = static_cast<size_t>(state.range(0));
+    constexpr int kBatch = 32;
+    void* blocks[kBatch];
+    for (auto _ : state) {
+        for (void*& block : blocks)
+            block = Touched<Backend>(size);
+        for (int i = kBatch; i-- > 0;)
+            Backend::Free(blocks[i], size);
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+constexpr int kManyBlocks = 10000;
+
+// Many blocks of one size, then all of them freed in the order they came.
+template <typename Backend>
+void BM_AllocThenFreeAll(benchmark::State& state)
+{
+    const size_t size = static_cast<size_t>(state.range(0));
+    std::vector<void*> blocks(kManyBlocks);
+    for (auto _ : state) {
+        for (void*& block : blocks)
+            block = Touched<Backend>(size);
+        for (void* block : blocks)
+            Backend::Free(block, size);
+    }
+    state.SetItemsProcessed(state.iterations() * kManyBlocks);
+}
+
+// Many blocks of one size freed in a random order.
+template <typename Backend>
+void BM_RandomFreeOrder(benchmark::State& state)
+{
+    const size_t size = static_cast<size_t>(state.range(0));
+    std::vector<int> order(kManyBlocks);
+    for (int i = 0; i < kManyBlocks; ++i)
+        order[i] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    std::vector<void*> blocks(kManyBlocks);
+    for (auto _ : state) {
+        for (void*& block : blocks)
+            block = Touched<Backend>(size);
+        for (int i : order)
+            Backend::Free(blocks[i], size);
+    }
+    state.SetItemsProcessed(state.iterations() * kManyBlocks);
+}
+
+// A working set of 1000 blocks of sizes from 8 bytes to 64 KB, spread evenly over the powers of two;
+// each step replaces a random block with one of a new size.
+template <typename Backend>
+void BM_Mixed(benchmark::State& state)
+{
+    constexpr int kSlots = 1000;
+    constexpr int kSteps = 1 << 16;
+    std::mt19937 rng(11);
+    std::vector<size_t> sizes(kSteps);
+    std::vector<int> slotOf(kSteps);
+    for (int i = 0; i < kSteps; ++i) {
+        int bits = 3 + static_cast<int>(rng() % 13);  // 8 .. 64K
+        sizes[i] = (size_t(1) << bits) + rng() % (size_t(1) << bits);
+        sizes[i] = std::min<size_t>(sizes[i], 64 * 1024);
+        slotOf[i] = static_cast<int>(rng() % kSlots);
+    }
+    struct Slot {
+        void* block = nullptr;
+        size_t size = 0;
+    };
+    std::vector<Slot> slots(kSlots);
+    int step = 0;
+    for (auto _ : state) {
+        for (int n = 0; n < 1024; ++n, step = (step + 1) & (kSteps - 1)) {
+            Slot& slot = slots[slotOf[step]];
+            if (slot.block)
+                Backend::Free(slot.block, slot.size);
+            slot.size = sizes[step];
+            slot.block = Touched<Backend>(slot.size);
+        }
+    }
+    for (Slot& slot : slots) {
+        if (slot.block)
+            Backend::Free(slot.block, slot.size);
+    }
+    state.SetItemsProcessed(state.iterations() * 1024);
+}
+
+#define VYK_SMALL_SIZES ->Arg(8)->Arg(16)->Arg(24)->Arg(32)->Arg(48)->Arg(64)
+
+BENCHMARK_TEMPLATE(BM_SmallFixed, Glibc) VYK_SMALL_SIZES;
+BENCHMARK_TEMPLATE(BM_SmallFixed, ForSize) VYK_SMALL_SIZES;
+BENCHMARK_TEMPLATE(BM_SmallFixed, BinnedHeap) VYK_SMALL_SIZES;
+BENCHMARK_TEMPLATE(BM_AllocThenFreeAll, Glibc) VYK_SMALL_SIZES;
+BENCHMARK_TEMPLATE(BM_AllocThenFreeAll, ForSize) VYK_SMALL_SIZES;
+BENCHMARK_TEMPLATE(BM_AllocThenFreeAll, BinnedHeap) VYK_SMALL_SIZES;
+BENCHMARK_TEMPLATE(BM_RandomFreeOrder, Glibc) VYK_SMALL_SIZES;
+BENCHMARK_TEMPLATE(BM_RandomFreeOrder, ForSize) VYK_SMALL_SIZES;
+BENCHMARK_TEMPLATE(BM_RandomFreeOrder, BinnedHeap) VYK_SMALL_SIZES;
+BENCHMARK_TEMPLATE(BM_Mixed, Glibc);
+BENCHMARK_TEMPLATE(BM_Mixed, BinnedHeap);
+BENCHMARK_TEMPLATE(BM_Mixed, ForSize);
+
+} // namespace
