@@ -14,33 +14,41 @@
 
 namespace {
 
+// Each back end is made once per benchmark run with the size the run uses (0 for mixed sizes).
 struct Glibc {
-    static void* Alloc(size_t size) { return malloc(size); }
-    static void Free(void* block, size_t) { free(block); }
+    explicit Glibc(size_t) {}
+    void* Alloc(size_t size) { return malloc(size); }
+    void Free(void* block, size_t) { free(block); }
 };
 
-// The engine's way, through Allocator::ForSize: the size class's pool up to 64 bytes, the default
-// heap above.
+// The size class's pool itself, called through the allocator interface.
+struct Pool {
+    explicit Pool(size_t size) : pool(vyk::Allocator::ForSize(size)) {}
+    void* Alloc(size_t size) { return pool->Alloc(size, 0); }
+    void Free(void* block, size_t) { pool->Free(block); }
+    vyk::Allocator* pool;
+};
+
+// The engine's way, through Allocator::ForSize on every call: the size class's pool up to 64 bytes,
+// the default heap above.
 struct ForSize {
-    static void* Alloc(size_t size) { return vyk::Allocator::ForSize(size)->Alloc(size, 0); }
-    static void Free(void* block, size_t size) { vyk::Allocator::ForSize(size)->Free(block); }
+    explicit ForSize(size_t) {}
+    void* Alloc(size_t size) { return vyk::Allocator::ForSize(size)->Alloc(size, 0); }
+    void Free(void* block, size_t size) { vyk::Allocator::ForSize(size)->Free(block); }
 };
 
 // A binned heap of its own, so that nothing else of the process shares it.
 struct BinnedHeap {
-    static vyk::OSHeapAllocator& Heap()
-    {
-        static vyk::OSHeapAllocator heap;
-        return heap;
-    }
-    static void* Alloc(size_t size) { return Heap().Alloc(size, 0); }
-    static void Free(void* block, size_t) { Heap().Free(block); }
+    explicit BinnedHeap(size_t) {}
+    void* Alloc(size_t size) { return heap.Alloc(size, 0); }
+    void Free(void* block, size_t) { heap.Free(block); }
+    vyk::OSHeapAllocator heap;
 };
 
 template <typename Backend>
-void* Touched(size_t size)
+void* Touched(Backend& backend, size_t size)
 {
-    char* block = static_cast<char*>(Backend::Alloc(size));
+    char* block = static_cast<char*>(backend.Alloc(size));
     block[0] = 1;
     benchmark::DoNotOptimize(block);
     return block;
@@ -51,13 +59,14 @@ template <typename Backend>
 void BM_SmallFixed(benchmark::State& state)
 {
     const size_t size = static_cast<size_t>(state.range(0));
+    Backend backend(size);
     constexpr int kBatch = 32;
     void* blocks[kBatch];
     for (auto _ : state) {
         for (void*& block : blocks)
-            block = Touched<Backend>(size);
+            block = Touched(backend, size);
         for (int i = kBatch; i-- > 0;)
-            Backend::Free(blocks[i], size);
+            backend.Free(blocks[i], size);
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
@@ -69,12 +78,13 @@ template <typename Backend>
 void BM_AllocThenFreeAll(benchmark::State& state)
 {
     const size_t size = static_cast<size_t>(state.range(0));
+    Backend backend(size);
     std::vector<void*> blocks(kManyBlocks);
     for (auto _ : state) {
         for (void*& block : blocks)
-            block = Touched<Backend>(size);
+            block = Touched(backend, size);
         for (void* block : blocks)
-            Backend::Free(block, size);
+            backend.Free(block, size);
     }
     state.SetItemsProcessed(state.iterations() * kManyBlocks);
 }
@@ -84,6 +94,7 @@ template <typename Backend>
 void BM_RandomFreeOrder(benchmark::State& state)
 {
     const size_t size = static_cast<size_t>(state.range(0));
+    Backend backend(size);
     std::vector<int> order(kManyBlocks);
     for (int i = 0; i < kManyBlocks; ++i)
         order[i] = i;
@@ -91,9 +102,9 @@ void BM_RandomFreeOrder(benchmark::State& state)
     std::vector<void*> blocks(kManyBlocks);
     for (auto _ : state) {
         for (void*& block : blocks)
-            block = Touched<Backend>(size);
+            block = Touched(backend, size);
         for (int i : order)
-            Backend::Free(blocks[i], size);
+            backend.Free(blocks[i], size);
     }
     state.SetItemsProcessed(state.iterations() * kManyBlocks);
 }
@@ -119,19 +130,20 @@ void BM_Mixed(benchmark::State& state)
         size_t size = 0;
     };
     std::vector<Slot> slots(kSlots);
+    Backend backend(0);
     int step = 0;
     for (auto _ : state) {
         for (int n = 0; n < 1024; ++n, step = (step + 1) & (kSteps - 1)) {
             Slot& slot = slots[slotOf[step]];
             if (slot.block)
-                Backend::Free(slot.block, slot.size);
+                backend.Free(slot.block, slot.size);
             slot.size = sizes[step];
-            slot.block = Touched<Backend>(slot.size);
+            slot.block = Touched(backend, slot.size);
         }
     }
     for (Slot& slot : slots) {
         if (slot.block)
-            Backend::Free(slot.block, slot.size);
+            backend.Free(slot.block, slot.size);
     }
     state.SetItemsProcessed(state.iterations() * 1024);
 }
@@ -139,12 +151,15 @@ void BM_Mixed(benchmark::State& state)
 #define VYK_SMALL_SIZES ->Arg(8)->Arg(16)->Arg(24)->Arg(32)->Arg(48)->Arg(64)
 
 BENCHMARK_TEMPLATE(BM_SmallFixed, Glibc) VYK_SMALL_SIZES;
+BENCHMARK_TEMPLATE(BM_SmallFixed, Pool) VYK_SMALL_SIZES;
 BENCHMARK_TEMPLATE(BM_SmallFixed, ForSize) VYK_SMALL_SIZES;
 BENCHMARK_TEMPLATE(BM_SmallFixed, BinnedHeap) VYK_SMALL_SIZES;
 BENCHMARK_TEMPLATE(BM_AllocThenFreeAll, Glibc) VYK_SMALL_SIZES;
+BENCHMARK_TEMPLATE(BM_AllocThenFreeAll, Pool) VYK_SMALL_SIZES;
 BENCHMARK_TEMPLATE(BM_AllocThenFreeAll, ForSize) VYK_SMALL_SIZES;
 BENCHMARK_TEMPLATE(BM_AllocThenFreeAll, BinnedHeap) VYK_SMALL_SIZES;
 BENCHMARK_TEMPLATE(BM_RandomFreeOrder, Glibc) VYK_SMALL_SIZES;
+BENCHMARK_TEMPLATE(BM_RandomFreeOrder, Pool) VYK_SMALL_SIZES;
 BENCHMARK_TEMPLATE(BM_RandomFreeOrder, ForSize) VYK_SMALL_SIZES;
 BENCHMARK_TEMPLATE(BM_RandomFreeOrder, BinnedHeap) VYK_SMALL_SIZES;
 BENCHMARK_TEMPLATE(BM_Mixed, Glibc);

@@ -35,9 +35,10 @@ struct SizeClassConfig {
     uint32_t alignmentLimit;
 };
 
-constexpr int kSizeClasses = 16;
-constexpr size_t kLargestPooledSize = 64;
-constexpr uint32_t kSmallestPooledSize = 8;
+using MemorySystem::kLargestPooledSize;
+using MemorySystem::kSizeClasses;
+using MemorySystem::kSmallestPooledSize;
+using MemorySystem::SizeClassIndex;
 
 // Entry i of the size-class table serves blocks of 4 x (i + 1) bytes.
 const char* const kPoolNames[kSizeClasses] = {
@@ -53,10 +54,6 @@ constexpr uint32_t kOnDemandChunkBytes = 8176;
 constexpr uint32_t kStackFirstChunk = 0x7ff0;
 constexpr uint32_t kStackFurtherChunk = 0x3ff0;
 
-size_t SizeClassIndex(size_t size)
-{
-    return size < kSmallestPooledSize ? 1 : (size + 3) / 4 - 1;
-}
 
 // The start-up allocators live here: no allocator exists yet to allocate them. Nothing placed here is
 // ever freed. Sized for 64-bit objects (a heap's bins are pointer pairs).
@@ -70,9 +67,8 @@ struct MemoryState {
     Allocator* heap;
     Allocator* defaultAllocator;
     StackAllocator* stack;
-    Allocator* sizeClasses[kSizeClasses];
     SizeClassConfig configs[kSizeClasses];
-    int configCount;
+    size_t configCount;
     size_t arenaUsed;
     alignas(std::max_align_t) unsigned char arena[kArenaSize];
 };
@@ -101,6 +97,9 @@ T* ArenaNew(Args... args)
 }
 
 } // namespace
+
+// Zero before any code runs, like the rest of the memory state.
+constinit Allocator* MemorySystem::g_sizeClassPools[MemorySystem::kSizeClasses] = {};
 
 const char* AllocKindName(unsigned kind)
 {
@@ -177,21 +176,21 @@ namespace {
 [[gnu::noinline]] Allocator* CreateSizeClass(size_t size)
 {
     size_t index = SizeClassIndex(size);
-    uint32_t ownSize = size < kSmallestPooledSize ? kSmallestPooledSize : static_cast<uint32_t>(size);
+    uint32_t ownSize = static_cast<uint32_t>(size < kSmallestPooledSize ? kSmallestPooledSize : size);
     FixedAllocator* pool = Allocator::CreateFixed(ownSize, 0, kOnDemandChunkBytes / ownSize,
                                                   static_cast<uint32_t>(g_memory.defaultAllocator->GetAlignment()));
     pool->SetName(kPoolNames[index]);
-    g_memory.sizeClasses[index] = pool;
+    MemorySystem::g_sizeClassPools[index] = pool;
     return pool;
 }
 } // namespace
 
-Allocator* Allocator::ForSize(size_t size)
+Allocator* Allocator::ForSizeSlow(size_t size)
 {
     EnsureInit();
     if (size > kLargestPooledSize)
         return g_memory.defaultAllocator;
-    Allocator* pool = g_memory.sizeClasses[SizeClassIndex(size)];
+    Allocator* pool = MemorySystem::g_sizeClassPools[SizeClassIndex(size)];
     return pool ? pool : CreateSizeClass(size);
 }
 
@@ -299,15 +298,15 @@ void MemorySystem::Init()
         g_memory.defaultAllocator = g_memory.heap;
     if (!g_memory.stack)
         g_memory.stack = Allocator::CreateStack(kStackFirstChunk, kStackFurtherChunk);
-    for (int i = 0; i < g_memory.configCount; ++i) {
+    for (size_t i = 0; i < g_memory.configCount; ++i) {
         const SizeClassConfig& config = g_memory.configs[i];
         size_t index = SizeClassIndex(config.size);
-        if (index >= kSizeClasses || g_memory.sizeClasses[index])
+        if (index >= kSizeClasses || MemorySystem::g_sizeClassPools[index])
             continue;
         FixedAllocator* pool = Allocator::CreateFixed(config.size, config.firstChunkBlocks,
                                                       config.furtherChunkBlocks, config.alignmentLimit);
         pool->SetName(kPoolNames[index]);
-        g_memory.sizeClasses[index] = pool;
+        MemorySystem::g_sizeClassPools[index] = pool;
     }
 }
 

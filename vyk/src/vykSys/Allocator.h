@@ -86,7 +86,8 @@ public:
     static Allocator* Heap();
     static class StackAllocator* Stack();
     // The pool for blocks of this size (<= 64 bytes), else the default allocator. Blocks taken
-    // through it must be freed through ForSize of the same size.
+    // through it must be freed through ForSize of the same size. Inline: it is on the path of every
+    // small allocation.
     static Allocator* ForSize(size_t size);
 
     static bool AddSizeClass(uint32_t size, uint32_t firstChunkBlocks, uint32_t furtherChunkBlocks,
@@ -109,12 +110,27 @@ public:
     static void Unregister(Allocator* allocator);
 
 private:
+    // ForSize for what the table does not answer: sizes above 64, a class without a pool yet, or a
+    // memory system not yet up.
+    static Allocator* ForSizeSlow(size_t size);
+
     const char* m_name;
     Allocator* m_next = nullptr;
     Allocator* m_previous = nullptr;
 };
 
 namespace MemorySystem {
+// The size-class table: entry i is the pool for blocks of 4 x (i + 1) bytes, null until it exists.
+constexpr size_t kSizeClasses = 16;
+constexpr size_t kSmallestPooledSize = 8;
+constexpr size_t kLargestPooledSize = 64;
+extern Allocator* g_sizeClassPools[kSizeClasses];
+// The entry for a size up to kLargestPooledSize; sizes below 8 share the 8-byte class.
+constexpr size_t SizeClassIndex(size_t size)
+{
+    return size < kSmallestPooledSize ? 1 : (size + 3) / 4 - 1;
+}
+
 // Brings the memory system up; runs by itself on the first allocation of the process.
 void Init();
 bool IsInitialised();
@@ -124,6 +140,15 @@ bool IsInitialised();
 // platform layer) may use too: it holds a lock.
 void* Alloc(size_t size, AllocKind kind);
 void Free(void* block);
+
+inline Allocator* Allocator::ForSize(size_t size)
+{
+    if (size <= MemorySystem::kLargestPooledSize) {
+        if (Allocator* pool = MemorySystem::g_sizeClassPools[MemorySystem::SizeClassIndex(size)])
+            return pool;
+    }
+    return ForSizeSlow(size);
+}
 
 } // namespace vyk
 

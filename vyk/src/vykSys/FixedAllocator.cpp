@@ -9,6 +9,7 @@ namespace vyk {
 
 // The header at the start of every chunk.
 struct FixedAllocator::Chunk {
+    Chunk* next;  // the pool's list of every chunk
     Chunk* nextAvailable;  // links of the pool's list of chunks with a block to give
     Chunk* previousAvailable;
     char* firstBlock;
@@ -47,6 +48,19 @@ void StoreLink(char* block, char* next)
     memcpy(block, &next, sizeof next);
 }
 
+constexpr unsigned kPageShift = 12;
+constexpr size_t kFirstPageCapacity = 16;
+
+uintptr_t PageOf(uintptr_t address)
+{
+    return address >> kPageShift;
+}
+
+size_t PageSlot(uintptr_t page, size_t capacity)
+{
+    return static_cast<size_t>((page * 0x9E3779B97F4A7C15ull) >> 32) & (capacity - 1);
+}
+
 } // namespace
 
 FixedAllocator::FixedAllocator(size_t blockSize, size_t firstChunkBlocks, size_t growCount, size_t alignment)
@@ -69,17 +83,17 @@ FixedAllocator::FixedAllocator(size_t blockSize, size_t firstChunkBlocks, size_t
     else
         m_chunkHeaderSize = RoundUp(sizeof(Chunk), alignment);
     if (firstChunkBlocks != 0 && AddChunk(firstChunkBlocks))
-        ++m_index[0].chunk->liveCount;
+        ++m_chunks->liveCount;
 }
 
 FixedAllocator::~FixedAllocator()
 {
-    for (size_t i = 0; i < m_chunkCount; ++i) {
-        UnpoisonMemory(m_index[i].chunk->firstBlock, m_index[i].chunk->bytes);
-        vyk::Free(m_index[i].chunk);
+    while (Chunk* chunk = m_chunks) {
+        m_chunks = chunk->next;
+        UnpoisonMemory(chunk->firstBlock, chunk->bytes);
+        vyk::Free(chunk);
     }
-    if (m_index != m_inlineIndex)
-        vyk::Free(m_index);
+    vyk::Free(m_pages);
 }
 
 void FixedAllocator::LinkAvailable(Chunk* chunk)
@@ -101,48 +115,85 @@ void FixedAllocator::UnlinkAvailable(Chunk* chunk)
         chunk->nextAvailable->previousAvailable = chunk->previousAvailable;
 }
 
-// The position of the first chunk that starts above the address. Free looks up random addresses,
-// so the search is written without branches on the comparison.
-size_t FixedAllocator::IndexAfter(uintptr_t address) const
-{
-    if (m_chunkCount == 0)
-        return 0;
-    const IndexEntry* base = m_index;
-    size_t count = m_chunkCount;
-    while (count > 1) {
-        size_t half = count / 2;
-        base = base[half].firstBlock <= address ? base + half : base;
-        count -= half;
-    }
-    return static_cast<size_t>(base - m_index) + (base->firstBlock <= address ? 1 : 0);
-}
-
 FixedAllocator::Chunk* FixedAllocator::ChunkHolding(const void* address) const
 {
+    if (m_pageCount == 0)
+        return nullptr;
     uintptr_t a = reinterpret_cast<uintptr_t>(address);
-    size_t after = IndexAfter(a);
-    return after > 0 && m_index[after - 1].chunk->Holds(a) ? m_index[after - 1].chunk : nullptr;
+    uintptr_t page = PageOf(a);
+    for (size_t slot = PageSlot(page, m_pageCapacity);; slot = (slot + 1) & (m_pageCapacity - 1)) {
+        const PageEntry& entry = m_pages[slot];
+        if (!entry.chunk)
+            return nullptr;
+        if (entry.page == page && entry.chunk->Holds(a))
+            return entry.chunk;
+    }
 }
 
-bool FixedAllocator::InsertIntoIndex(Chunk* chunk)
+void FixedAllocator::InsertPage(uintptr_t page, Chunk* chunk)
 {
-    if (m_chunkCount == m_indexCapacity) {
-        size_t capacity = m_indexCapacity * 2;
-        auto* index = static_cast<IndexEntry*>(vyk::Alloc(capacity * sizeof(IndexEntry), AllocKind::Internal));
-        if (!index)
-            return false;
-        memcpy(index, m_index, m_chunkCount * sizeof(IndexEntry));
-        if (m_index != m_inlineIndex)
-            vyk::Free(m_index);
-        m_index = index;
-        m_indexCapacity = capacity;
+    size_t slot = PageSlot(page, m_pageCapacity);
+    while (m_pages[slot].chunk)
+        slot = (slot + 1) & (m_pageCapacity - 1);
+    m_pages[slot] = PageEntry{page, chunk};
+    ++m_pageCount;
+}
+
+bool FixedAllocator::GrowPageTable()
+{
+    size_t capacity = m_pageCapacity ? m_pageCapacity * 2 : kFirstPageCapacity;
+    auto* pages = static_cast<PageEntry*>(vyk::Alloc(capacity * sizeof(PageEntry), AllocKind::Internal));
+    if (!pages)
+        return false;
+    memset(pages, 0, capacity * sizeof(PageEntry));
+    PageEntry* old = m_pages;
+    size_t oldCapacity = m_pageCapacity;
+    m_pages = pages;
+    m_pageCapacity = capacity;
+    m_pageCount = 0;
+    for (size_t i = 0; i < oldCapacity; ++i) {
+        if (old[i].chunk)
+            InsertPage(old[i].page, old[i].chunk);
     }
-    uintptr_t start = reinterpret_cast<uintptr_t>(chunk->firstBlock);
-    size_t at = IndexAfter(start);
-    memmove(&m_index[at + 1], &m_index[at], (m_chunkCount - at) * sizeof(IndexEntry));
-    m_index[at] = IndexEntry{start, chunk};
-    ++m_chunkCount;
+    vyk::Free(old);
     return true;
+}
+
+bool FixedAllocator::AddPages(Chunk* chunk)
+{
+    uintptr_t first = PageOf(reinterpret_cast<uintptr_t>(chunk->firstBlock));
+    uintptr_t last = PageOf(reinterpret_cast<uintptr_t>(chunk->firstBlock) + chunk->bytes - 1);
+    size_t needed = m_pageCount + static_cast<size_t>(last - first + 1);
+    while (needed * 2 > m_pageCapacity) {
+        if (!GrowPageTable())
+            return false;
+    }
+    for (uintptr_t page = first; page <= last; ++page)
+        InsertPage(page, chunk);
+    return true;
+}
+
+// Each removal shifts later entries of the same probe run back, so that lookups never meet a gap.
+void FixedAllocator::RemovePages(const Chunk* chunk)
+{
+    size_t mask = m_pageCapacity - 1;
+    uintptr_t first = PageOf(reinterpret_cast<uintptr_t>(chunk->firstBlock));
+    uintptr_t last = PageOf(reinterpret_cast<uintptr_t>(chunk->firstBlock) + chunk->bytes - 1);
+    for (uintptr_t page = first; page <= last; ++page) {
+        size_t hole = PageSlot(page, m_pageCapacity);
+        while (m_pages[hole].page != page || m_pages[hole].chunk != chunk)
+            hole = (hole + 1) & mask;
+        for (size_t next = (hole + 1) & mask; m_pages[next].chunk; next = (next + 1) & mask) {
+            size_t home = PageSlot(m_pages[next].page, m_pageCapacity);
+            // The entry may move back into the hole unless its home lies after the hole.
+            if (((next - home) & mask) >= ((next - hole) & mask)) {
+                m_pages[hole] = m_pages[next];
+                hole = next;
+            }
+        }
+        m_pages[hole] = PageEntry{0, nullptr};
+        --m_pageCount;
+    }
 }
 
 bool FixedAllocator::AddChunk(size_t blocks)
@@ -160,10 +211,12 @@ bool FixedAllocator::AddChunk(size_t blocks)
     chunk->freeList = nullptr;
     chunk->unused = chunk->firstBlock;
     chunk->liveCount = 0;
-    if (!InsertIntoIndex(chunk)) {
+    if (!AddPages(chunk)) {
         vyk::Free(raw);
         return false;
     }
+    chunk->next = m_chunks;
+    m_chunks = chunk;
     LinkAvailable(chunk);
     PoisonMemory(chunk->firstBlock, bytes);
     return true;
@@ -218,12 +271,14 @@ void FixedAllocator::Free(void* block)
     }
 }
 
-// Takes an empty chunk, already off the available list, out of the index and gives it back.
+// Takes an empty chunk, already off the available list, out of the pool and gives it back.
 void FixedAllocator::ReleaseChunk(Chunk* chunk)
 {
-    size_t at = IndexAfter(reinterpret_cast<uintptr_t>(chunk->firstBlock)) - 1;
-    memmove(&m_index[at], &m_index[at + 1], (m_chunkCount - at - 1) * sizeof(IndexEntry));
-    --m_chunkCount;
+    Chunk** link = &m_chunks;
+    while (*link != chunk)
+        link = &(*link)->next;
+    *link = chunk->next;
+    RemovePages(chunk);
     if (m_lastFreedInto == chunk)
         m_lastFreedInto = nullptr;
     UnpoisonMemory(chunk->firstBlock, chunk->bytes);
@@ -241,8 +296,8 @@ size_t FixedAllocator::GetTotalSize() const
     AllocOverhead overhead;
     parent->GetOverhead(&overhead);
     size_t total = 0;
-    for (size_t i = 0; i < m_chunkCount; ++i)
-        total += parent->GetBlockSize(m_index[i].chunk) + overhead.perBlock + overhead.debugPerBlock;
+    for (const Chunk* chunk = m_chunks; chunk; chunk = chunk->next)
+        total += parent->GetBlockSize(chunk) + overhead.perBlock + overhead.debugPerBlock;
     return total;
 }
 
@@ -252,8 +307,7 @@ void FixedAllocator::GetOverhead(AllocOverhead* overhead) const
     AllocOverhead parentOverhead;
     parent->GetOverhead(&parentOverhead);
     *overhead = AllocOverhead{};
-    for (size_t i = 0; i < m_chunkCount; ++i) {
-        const Chunk* chunk = m_index[i].chunk;
+    for (const Chunk* chunk = m_chunks; chunk; chunk = chunk->next) {
         overhead->total += static_cast<uint32_t>(parent->GetBlockSize(chunk) + parentOverhead.perBlock - chunk->bytes);
         overhead->debugTotal += parentOverhead.debugPerBlock;
     }

@@ -28,23 +28,26 @@ public:
     size_t GetBlockSize(const void*) const override { return m_blockSize; }
     void* Alloc(size_t size, AllocTag tag) override;
     void Free(void* block) override;
-    bool IsEmpty() const override { return m_chunkCount == 0; }
+    bool IsEmpty() const override { return m_chunks == nullptr; }
     void* NextBlock(void*) const override { return nullptr; }
     void* BlockData(void* cursor) const override;
 
 private:
     struct Chunk;
-    struct IndexEntry {
-        uintptr_t firstBlock;
-        Chunk* chunk;
+    // Which chunk holds a page: every page a chunk touches has an entry, so a page where one chunk
+    // ends and the next begins has two.
+    struct PageEntry {
+        uintptr_t page;
+        Chunk* chunk;  // null: an empty slot
     };
-    static constexpr size_t kInlineChunks = 8;
 
     bool AddChunk(size_t blocks);
-    bool InsertIntoIndex(Chunk* chunk);
     void ReleaseChunk(Chunk* chunk);
-    size_t IndexAfter(uintptr_t address) const;
     Chunk* ChunkHolding(const void* address) const;
+    bool AddPages(Chunk* chunk);
+    void RemovePages(const Chunk* chunk);
+    bool GrowPageTable();
+    void InsertPage(uintptr_t page, Chunk* chunk);
     void LinkAvailable(Chunk* chunk);
     void UnlinkAvailable(Chunk* chunk);
 
@@ -52,13 +55,12 @@ private:
     size_t m_alignment;
     size_t m_blockSize;
     size_t m_growCount;
+    Chunk* m_chunks = nullptr;  // every chunk, newest first
     Chunk* m_available = nullptr;  // chunks with a free or never-used block
     Chunk* m_lastFreedInto = nullptr;  // tried first when looking a block's chunk up
-    // Every chunk, sorted by address, so that a block's chunk is a binary search away.
-    IndexEntry* m_index = m_inlineIndex;
-    size_t m_chunkCount = 0;
-    size_t m_indexCapacity = kInlineChunks;
-    IndexEntry m_inlineIndex[kInlineChunks];
+    PageEntry* m_pages = nullptr;  // open addressing, at most half full
+    size_t m_pageCapacity = 0;  // a power of two
+    size_t m_pageCount = 0;
 };
 
 } // namespace vyk

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -129,6 +131,34 @@ TEST(FixedAllocatorTest, ManyChunksGrowReuseAndShrinkInAnyFreeOrder)
             pool.Free(blocks[i]);
         }
     }
+    EXPECT_TRUE(pool.IsEmpty());
+    EXPECT_EQ(pool.GetTotalSize(), 0u);
+}
+
+TEST(FixedAllocatorTest, RandomisedAllocAndFreeKeepBlocksApartAndReleaseEveryChunk)
+{
+    constexpr int kSlots = 3000;
+    constexpr int kOperations = 200000;
+    FixedAllocator pool(12, 0, 4, 4);  // small chunks: they empty and come back all the time
+    std::vector<unsigned char*> slots(kSlots, nullptr);
+    std::mt19937 rng(5);
+    for (int op = 0; op < kOperations; ++op) {
+        int i = static_cast<int>(rng() % kSlots);
+        unsigned char mark = static_cast<unsigned char>(i);
+        if (slots[i]) {
+            ASSERT_EQ(slots[i][0], mark);
+            ASSERT_EQ(slots[i][11], mark);
+            ASSERT_TRUE(pool.Owns(slots[i]));
+            pool.Free(slots[i]);
+            slots[i] = nullptr;
+        } else {
+            slots[i] = static_cast<unsigned char*>(pool.Alloc(12, 0));
+            ASSERT_NE(slots[i], nullptr);
+            memset(slots[i], mark, 12);
+        }
+    }
+    for (unsigned char* block : slots)
+        pool.Free(block);
     EXPECT_TRUE(pool.IsEmpty());
     EXPECT_EQ(pool.GetTotalSize(), 0u);
 }
