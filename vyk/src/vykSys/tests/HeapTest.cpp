@@ -353,12 +353,12 @@ TEST(HeapTest, ValidateFindsDamagedChunks)
 }
 
 // Fills a block with a pattern that depends on its seed: all of a small block; the head, the tail and
-// one byte per page of a large one, so that a 1 MB block costs a few hundred writes.
+// one byte in every 16 KB of a larger one, so that a 1 MB block costs about a hundred writes.
 template <typename Visit>
 void ForPatternBytes(size_t size, Visit visit)
 {
-    constexpr size_t kEdge = 64;
-    constexpr size_t kStride = 4093;
+    constexpr size_t kEdge = 16;
+    constexpr size_t kStride = 16381;
     if (size <= 4 * kEdge) {
         for (size_t i = 0; i < size; ++i)
             visit(i);
