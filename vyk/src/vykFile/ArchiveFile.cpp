@@ -204,6 +204,9 @@ bool ArchiveFile::ReadDirectory(vyk::File& file, const char* name)
         }
         position = 8 + int64_t(size);
     }
+    // An entry placed past the last sector a 32-bit number can name is damage as well.
+    for (int32_t i = 0; read && position >= 0 && i < m_entries.Count(); ++i)
+        read = position / kSectorSize + m_entries[i].startSector <= INT32_MAX;
     if (!read || position < 0) {
         m_entries.Clear();
         DebugPrint("ArchiveFile::Open: the directory of '%s' is damaged. Archive file will not be available.\n", name);

@@ -220,6 +220,8 @@ TEST_F(ArchiveFileTest, DamagedArchivesStayClosed)
     std::string longText = Tables({"english"}, {"strstrem"}, {{0, std::string(1024, 'a'), 0, 1, 5}});
     std::string badTag = Tables({"english"}, {"strstrem"}, {{1, "a", 0, 1, 5}});
     std::string negativeSector = Tables({"english"}, {"strstrem"}, {{0, "a", 0, -1, 5}});
+    // Valid on its own, but past the last 32-bit sector once the base sector is added.
+    std::string farSector = Tables({"english"}, {"strstrem"}, {{0, "a", 0, INT32_MAX, 5}});
     std::string negativeCount;
     Int(negativeCount, -1);
     std::string version2;
@@ -239,6 +241,7 @@ TEST_F(ArchiveFileTest, DamagedArchivesStayClosed)
         {"negative declared size", Version1(good, -2), "the directory of 'sounds.arc' is damaged"},
         {"tag index out of range", Version1(badTag), "the directory of 'sounds.arc' is damaged"},
         {"negative start sector", Version1(negativeSector), "the directory of 'sounds.arc' is damaged"},
+        {"start sector past the last one", Version0(farSector), "the directory of 'sounds.arc' is damaged"},
         {"negative count", Version1(negativeCount), "the directory of 'sounds.arc' is damaged"},
         {"version 0 cut short", std::string(Version0(good), 0, 4 + good.size() - 3),
          "the directory of 'sounds.arc' is damaged"},
