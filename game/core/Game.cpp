@@ -1,18 +1,31 @@
 #include "core/Game.h"
 
 #include "vykApp/GameOptions.h"
+#include "vykApp/PcSettings.h"
 #include "vykApp/ProcessLayer.h"
+#include "vykFile/ArchiveFile.h"
+#include "vykFile/AsyncRead.h"
+#include "vykFile/PosixHDFileSystem.h"
+#include "vykFile/ResourceManager.h"
 #include "vykSys/DebugFlags.h"
 #include "vykSys/DebugLog.h"
+#include "vykSys/DeferredDeleter.h"
 #include "vykSys/Options.h"
 #include "vykSys/SymbolManager.h"
+#include "vykSys/TimeDatabase.h"
 
 namespace {
 
-// The layer of a game without a world: frames pass and nothing happens in them.
+// The layer of a game without a world: frames pass and nothing happens in them but what every
+// simulation frame does for the core services: the asynchronous reader is serviced once, so that
+// read completions and their callbacks run on the main thread.
 class EmptyLayer : public vyk::ProcessLayer {
 public:
-    void Update(float) override {}
+    void Update(float) override
+    {
+        if (vyk::AsyncRead* reader = vyk::AsyncRead::Global())
+            reader->Service();
+    }
     bool IsFinished() override { return false; }
 };
 
@@ -68,7 +81,31 @@ bool Game::Init()
         DebugFlags::Clear(kDebugEngine, DebugEngineFlag::ShowFps);
     else
         DebugFlags::Set(kDebugEngine, DebugEngineFlag::ShowFps);
+    // Static symbols are resolved here: nothing before this point makes a symbol with a name.
     vyk::SymbolManager::Create();
+
+    DeferredDeleter::Create();
+    if (Debug::TimeDatabase* timing = Debug::TimeDatabase::Get()) {
+        timing->AddPhase(vyk::String::FromText("Simulation"));
+        timing->AddPhase(vyk::String::FromText("Render"));
+        timing->AddTimer(vyk::String::FromText("Creature"));
+    }
+
+    vyk::ResourceManager* resources = vyk::CreateResourceManager(DataPath().CText());
+    if (!resources)
+        FatalError("Game::Init: no memory for the resource manager\n");
+    resources->SetLoadOverrideFile(true);
+    resources->AddLocalesFromOptions(GameSpecific::kLocales, GameSpecific::kLocaleCount, GameSpecific::kDefaultLocale);
+
+    const bool workerThread = PcSettings::Current().Use9xFileSys != 0;
+    vyk::CreateAsyncReader(workerThread);
+
+    m_hook.AddAssetPaths();
+    m_hook.RegisterStartup();
+    DebugPrint("Game::Init: data files below '%s', resource root '%s', locale '%s', %s file reader\n",
+               vyk::DataFolder().CText(), resources->GetRootPath().CText(), resources->GetCurrentLocale().CText(),
+               workerThread ? "worker-thread" : "overlapped");
+
     SetRenderDevice(&m_device);
     return true;
 }
@@ -76,7 +113,14 @@ bool Game::Init()
 void Game::Shutdown()
 {
     SetRenderDevice(nullptr);
+    DeferredDeleter::EndDeferral();
+    CloseArchiveData();
+    DestroyArchive();
+    vyk::DestroyResourceManager();
+    DeferredDeleter::Destroy();
     vyk::SymbolManager::Shutdown();
+    // Last: nothing above may still wait for a read.
+    vyk::DeleteAsyncReader();
 }
 
 vyk::ProcessLayer* Game::CreateMainLayer()

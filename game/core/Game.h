@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/GameSpecific.h"
 #include "vykApp/GameBase.h"
 #include "vykApp/WindowFrameDevice.h"
 
-// The one game object. Until the game's managers exist it starts what the core offers (the debug log
-// file, the frame-rate flag, the symbol manager) and runs the main loop over an empty layer, with the
-// window pumped at the end of every frame.
+// The one game object. Until the game's managers exist it starts the core and file services (the debug
+// log file, the frame-rate flag, the symbol manager, the deferred deletion queue, the timing phases, the
+// resource manager with its locales, the asynchronous reader, then the hook's asset paths, save unit
+// and archive), shuts them down in reverse, and runs the main loop over a layer that only services the
+// asynchronous reader, with the window pumped at the end of every frame.
 class Game : public vyk::GameBase {
 public:
     bool Init() override;
@@ -17,6 +20,7 @@ public:
     vyk::ProcessLayer* CreateMainLayer() override;
 
 private:
+    GameSpecific m_hook;
     vyk::WindowFrameDevice m_device;
     vyk::String m_dataPath;
     bool m_dataPathKnown = false;

@@ -2,10 +2,11 @@
 
 #include "process/UserFolders.h"
 #include "store/SettingsStore.h"
+#include "vykFile/FileSystem.h"
+#include "vykFile/PosixHDFileSystem.h"
 #include "vykSys/DebugLog.h"
+#include "vykSys/RefCountPtr.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace vyk {
@@ -14,25 +15,9 @@ namespace {
 
 PosixArgs* g_instance = nullptr;
 
-// Reads a whole file; false with a message naming it when it exists but cannot be read.
-bool ReadWholeFile(const String& path, String* text, bool* exists)
-{
-    FILE* file = fopen(path.CText(), "rb");
-    *exists = file != nullptr || errno != ENOENT;
-    if (!file) {
-        if (*exists)
-            DebugPrint("PosixArgs::Load: cannot read the option file '%s': %s\n", path.CText(), strerror(errno));
-        return false;
-    }
-    char buffer[4096];
-    for (size_t count; (count = fread(buffer, 1, sizeof buffer, file)) > 0;)
-        text->AppendText(buffer, static_cast<uint32_t>(count));
-    const bool failed = ferror(file) != 0;
-    fclose(file);
-    if (failed)
-        DebugPrint("PosixArgs::Load: cannot read the option file '%s'\n", path.CText());
-    return !failed;
-}
+// Read through a hard-disk file system of its own: the program's file systems are made later, from
+// options that this file may set.
+constexpr const char* kOptionFile = "game.erg";
 
 } // namespace
 
@@ -117,6 +102,7 @@ bool PosixArgs::Load(const SettingsStore* store)
     if (store)
         ReadSettingsStore(*store);
     FindSaveFolder();
+    SetInstallPath(m_installPath.CText());
     ReadOptionFile();
     m_changed.Clear();
     m_loaded = true;
@@ -169,11 +155,18 @@ void PosixArgs::FindSaveFolder()
 
 void PosixArgs::ReadOptionFile()
 {
-    const String path = m_installPath.IsEmpty() ? String::FromText("data/game.erg") : m_installPath + "/data/game.erg";
-    String text;
-    bool exists = false;
-    if (ReadWholeFile(path, &text, &exists) && text.Length() > 0)
-        Args::ParseOptionText(text.CText(), text.Length());
+    const String name = String::FromText(kOptionFile);
+    RefCountPtr<FileSystem> files(MakeHDFileSystem(String()));
+    Array<uint8_t> bytes(AllocKind::VykApp);
+    if (files->ReadFile(name, bytes)) {
+        if (!bytes.IsEmpty())
+            Args::ParseOptionText(reinterpret_cast<const char*>(bytes.begin()), static_cast<uint32_t>(bytes.Count()));
+        return;
+    }
+    // A missing option file is no fault: every option keeps its value from the sources before.
+    String hostPath;
+    if (static_cast<PosixHDFileSystem*>(files->BackEnd())->SystemPath(name, false, &hostPath))
+        DebugPrint("PosixArgs::Load: cannot read the option file '%s'\n", hostPath.CText());
 }
 
 bool PosixArgs::Save(SettingsStore* store)

@@ -16,7 +16,9 @@ class SettingsStore;
 // game's defaults, from these sources in order, each overwriting the ones before:
 //   1. the command line: every word "-Name=value" is read as an option-file line "Name=value";
 //   2. the options key of the settings store (numbers as integer options, texts as text options);
-//   3. the option file "data/game.erg" below the install path.
+//   3. the option file "game.erg" of the data folder, read through the file layer like every data file
+//      (so its name is matched whatever its case). Load hands the install path to the file layer first,
+//      which takes every data name below "<install path>/data" from then on.
 // Save writes the options that were set after loading (debug flags switched in the console, for
 // example) back into the options key, so that they hold again at the next start; options that came
 // from the defaults, the command line or the option file are never written.

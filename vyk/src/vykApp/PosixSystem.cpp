@@ -3,6 +3,7 @@
 #include "vykApp/GameBase.h"
 #include "vykApp/PcSettings.h"
 #include "vykApp/PosixArgs.h"
+#include "vykFile/FileSystemManager.h"
 #include "vykSys/DebugFlags.h"
 #include "vykSys/DebugLog.h"
 #include "vykSys/TimeDatabase.h"
@@ -137,6 +138,7 @@ int PosixSystem::Run()
         ReleaseStartup(false);
         return 0;
     }
+    CreateFileSystemManager(Args::GetString("Volume", Args::EmptyString));
     CreateMainWindow();
     DebugFlags::Register(kDebugEngine, DebugFlags::CoreGroup(kDebugEngine));
     if (!Debug::TimeDatabase::Get()) {
@@ -167,6 +169,7 @@ void PosixSystem::ReleaseStartup(bool saveSettings)
         PcSettings::Save();
     }
     PosixArgs::Destroy();
+    DeleteFileSystemManager();
     if (SettingsStore::Instance() == &m_settings)
         SettingsStore::SetInstance(nullptr);
     m_lock.Release();

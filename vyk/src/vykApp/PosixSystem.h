@@ -34,11 +34,11 @@ using SetupFunction = int (*)(int unused, bool setupOnly);
 // back, in a fixed order:
 //   start-up: the configuration (settings store, option object, the game's defaults, the option
 //   sources); the single-instance lock (a second instance ends with code 0 here); the setup step (which
-//   may end the program with code 0); the main window; the engine's debug flags and the time database;
-//   the game's Init (false ends the program with code 1, after releasing everything made before);
-//   then the main loop.
+//   may end the program with code 0); the file-system manager over the option "Volume"; the main
+//   window; the engine's debug flags and the time database; the game's Init (false ends the program
+//   with code 1, after releasing everything made before); then the main loop.
 //   shutdown: the game's Shutdown; the time database; the window; the options and the PC settings
-//   written to the settings store; the option object; the lock.
+//   written to the settings store; the option object; the file-system manager; the lock.
 // A close request of the window (or a signal asking the process to end) ends the main loop after the
 // current pass, so that the normal shutdown runs and nothing is lost.
 class PosixSystem : public System {

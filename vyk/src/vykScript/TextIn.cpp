@@ -1,5 +1,7 @@
 #include "vykScript/TextIn.h"
 
+#include "vykFile/File.h"
+#include "vykFile/FileSystem.h"
 #include "vykScript/ScriptManager.h"
 #include "vykScript/ScriptMessageLog.h"
 #include "vykScript/ScriptSource.h"
@@ -11,8 +13,8 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace vyk {
 
@@ -61,23 +63,18 @@ const char kEmptyText[] = "";
 
 enum class ReadResult { Ok, CannotOpen, CannotRead };
 
-// Reads a whole file into a new NUL-terminated buffer.
+// Reads a whole file through the default file system into a new NUL-terminated buffer.
 ReadResult ReadWholeFile(const String& path, char*& text)
 {
-    FILE* file = fopen(path.CText(), "rb");
+    FileSystem* fileSystem = FileSystem::Default();
+    std::unique_ptr<File> file(fileSystem ? fileSystem->Open(path, File::kRead) : nullptr);
     if (!file)
         return ReadResult::CannotOpen;
-    long size = -1;
-    if (fseek(file, 0, SEEK_END) == 0)
-        size = ftell(file);
-    if (size < 0 || size >= INT32_MAX || fseek(file, 0, SEEK_SET) != 0) {
-        fclose(file);
+    const int32_t size = file->Size();
+    if (size < 0 || size == INT32_MAX)
         return ReadResult::CannotRead;
-    }
     char* buffer = static_cast<char*>(Alloc(static_cast<size_t>(size) + 1, AllocKind::ScriptSource));
-    const size_t read = fread(buffer, 1, static_cast<size_t>(size), file);
-    fclose(file);
-    if (read != static_cast<size_t>(size)) {
+    if (file->Read(size, buffer) != size) {
         Free(buffer);
         return ReadResult::CannotRead;
     }

@@ -23,8 +23,9 @@ public:
     // The same, with the lines counting from *lineInOut + 1; both pointers are kept for the parse steps
     // to report the length consumed and the line reached after each declaration.
     TextIn(const char* text, int32_t* lengthOut, int32_t* lineInOut, int32_t fileIndex);
-    // Opens the registered source file of that index and reads it whole. A file that cannot be opened
-    // or read queues a message and leaves the reader on an empty text.
+    // Opens the registered source file of that index through the default file system and reads it whole.
+    // A file that cannot be opened (or is no regular file) or that reads short queues a message and
+    // leaves the reader on an empty text.
     explicit TextIn(int32_t fileIndex);
     ~TextIn();
 

@@ -2,6 +2,7 @@
 
 #include "store/SettingsStore.h"
 #include "support/LogCapture.h"
+#include "vykFile/PosixHDFileSystem.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,11 @@ protected:
         store = vyk::SettingsStore(Text(home / "config/Ashgrave 2/settings.reg"));
         store.SetText("Software\\Wexmoor\\Ashgrave 2", "InstallPath", Text(home / "install/"));
     }
-    void TearDown() override { vyk::PosixArgs::Destroy(); }
+    void TearDown() override
+    {
+        vyk::PosixArgs::Destroy();
+        vyk::SetInstallPath("");
+    }
 
     vyk::PosixArgs* Load(std::vector<const char*> argv)
     {
@@ -135,6 +140,14 @@ TEST_F(PosixArgsTest, UnwritableSaveFolderIsReportedAndReplacedByTheTemporaryFol
     EXPECT_TRUE(log.Has({"cannot write to the save folder", (home / "blocked/Ashgrave 2").c_str(),
                          (home / "tmp/Ashgrave 2").c_str()}));
     EXPECT_TRUE(ScratchFolder::Exists(home / "tmp/Ashgrave 2"));
+}
+
+TEST_F(PosixArgsTest, OptionFileIsTheDataFileOfTheInstallPathWhateverItsCase)
+{
+    home.Write("install/data/Game.ERG", "FromFile=5\n");
+    Load({});
+    EXPECT_EQ(Args::GetInt("FromFile", 0), 5);
+    EXPECT_EQ(vyk::DataFolder(), (home / "install/data").c_str());
 }
 
 TEST_F(PosixArgsTest, UnreadableOptionFileIsReportedAndMissingOneIsNot)

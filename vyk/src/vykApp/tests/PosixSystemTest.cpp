@@ -7,6 +7,9 @@
 #include "vykApp/PcSettings.h"
 #include "vykApp/PosixArgs.h"
 #include "vykApp/ProcessLayer.h"
+#include "vykFile/FileSystem.h"
+#include "vykFile/FileSystemManager.h"
+#include "vykFile/PosixHDFileSystem.h"
 #include "vykSys/Options.h"
 
 #include <gtest/gtest.h>
@@ -44,12 +47,19 @@ public:
         windowAtInit = vyk::PosixSystem::Instance()->Window().Exists();
         optionAtInit = Args::GetInt("FromFile", 0);
         screenWidthAtInit = PcSettings::Current().ScreenWidth;
+        if (vyk::FileSystemManager::Instance() && vyk::FileSystem::Default()) {
+            volumeAtInit = vyk::FileSystem::Default()->Root().CText();
+            vyk::Array<uint8_t> bytes;
+            if (vyk::FileSystem::Default()->ReadFile(vyk::String::FromText("GAME.erg"), bytes))
+                optionFileAtInit.assign(reinterpret_cast<const char*>(bytes.begin()), size_t(bytes.Count()));
+        }
         return initResult;
     }
     void Shutdown() override
     {
         events.push_back("shutdown");
         windowAtShutdown = vyk::PosixSystem::Instance()->Window().Exists();
+        filesAtShutdown = vyk::FileSystemManager::Instance() != nullptr;
     }
     vyk::String Name() override { return vyk::String::FromText("Ashgrave 2"); }
     vyk::String DataPath() override { return vyk::String(); }
@@ -57,6 +67,7 @@ public:
     {
         events.push_back("defaults");
         Args::SetInt("FromFile", 1);
+        Args::SetString("Volume", vyk::String::FromText("/volume"));
     }
     vyk::ProcessLayer* CreateMainLayer() override
     {
@@ -73,6 +84,10 @@ public:
     bool windowAtShutdown = false;
     int32_t optionAtInit = 0;
     int32_t screenWidthAtInit = 0;
+    // The default file system's root, and the option file read through it by its data name.
+    std::string volumeAtInit = "<no file system>";
+    std::string optionFileAtInit;
+    bool filesAtShutdown = false;
 };
 
 class PosixSystemTest : public ::testing::Test {
@@ -86,6 +101,7 @@ protected:
                    "[SOFTWARE\\Wexmoor\\Ashgrave 2\\1.00.000]\n\"ScreenWidth\"=dword:00000280\n");
         SetArguments({});
     }
+    void TearDown() override { vyk::SetInstallPath(""); }
 
     void SetArguments(std::vector<const char*> argv)
     {
@@ -122,6 +138,11 @@ TEST_F(PosixSystemTest, StartUpAndShutdownRunInOrderAndSaveTheSettings)
     EXPECT_TRUE(game.windowAtShutdown);
     EXPECT_EQ(game.optionAtInit, 2); // the option file overrides the game's default
     EXPECT_EQ(game.screenWidthAtInit, 640);
+    EXPECT_EQ(game.volumeAtInit, "/volume");
+    EXPECT_EQ(game.optionFileAtInit, "FromFile=2\n"); // data names are taken below <install>/data
+    EXPECT_TRUE(game.filesAtShutdown);
+    EXPECT_EQ(vyk::FileSystemManager::Instance(), nullptr);
+    EXPECT_EQ(vyk::FileSystem::Default(), nullptr);
 
     EXPECT_FALSE(vyk::PosixSystem::Instance()->Window().Exists());
     EXPECT_EQ(vyk::PosixArgs::Instance(), nullptr);
@@ -198,6 +219,7 @@ TEST_F(PosixSystemTest, SecondInstanceEndsWithCodeZeroBeforeAnythingIsMade)
     EXPECT_EQ(vyk::PosixSystem::Instance()->Run(), 0);
     EXPECT_EQ(game.events, Events{"defaults"});
     EXPECT_EQ(vyk::PosixArgs::Instance(), nullptr);
+    EXPECT_EQ(vyk::FileSystemManager::Instance(), nullptr);
     EXPECT_EQ(Settings().find("ProgramsWarnings"), std::string::npos); // nothing written
 }
 
@@ -209,6 +231,8 @@ TEST_F(PosixSystemTest, FailedGameStartExitsNonZeroAndReleasesWhatWasMade)
     EXPECT_EQ(vyk::PosixSystem::Instance()->Run(), 1);
     EXPECT_EQ(game.events, (Events{"defaults", "init"}));
     EXPECT_TRUE(log.Has({"PosixSystem::Run: the game could not start"}));
+    EXPECT_EQ(game.volumeAtInit, "/volume");
+    EXPECT_EQ(vyk::FileSystemManager::Instance(), nullptr);
     EXPECT_FALSE(vyk::PosixSystem::Instance()->Window().Exists());
     EXPECT_EQ(vyk::PosixArgs::Instance(), nullptr);
     EXPECT_TRUE(LockIsFree());

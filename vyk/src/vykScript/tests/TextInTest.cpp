@@ -1,12 +1,17 @@
 #include "vykScript/TextIn.h"
 
 #include "ScriptTestSupport.h"
+#include "support/ScratchFolder.h"
+#include "vykFile/FileSystem.h"
+#include "vykFile/FileSystemHal.h"
+#include "vykFile/FileSystemManager.h"
+#include "vykFile/PosixHDFileSystem.h"
 #include "vykScript/ScriptToken.h"
+#include "vykSys/RefCountPtr.h"
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <unistd.h>
 
 using vyk::TextIn;
 
@@ -81,11 +86,6 @@ protected:
             out += Describe(code, value, reader.Line());
         }
         return out + " (no end)";
-    }
-
-    std::string TempPath(const char* name)
-    {
-        return ::testing::TempDir() + "TextInTest_" + std::to_string(getpid()) + "_" + name;
     }
 };
 
@@ -262,63 +262,96 @@ TEST_F(TextInTest, WordsRunToSpaceAndSkipComments)
     EXPECT_TRUE(reader.AtEnd());
 }
 
-TEST_F(TextInTest, OpenReadsTheWholeFile)
-{
-    const std::string path = TempPath("open.vys");
-    FILE* file = fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    fputs("script A\n{\n}", file);
-    fclose(file);
-    TextIn reader(manager->RegisterFile(vyk::String::FromText(path.c_str())));
-    remove(path.c_str());
-    std::string tokens;
-    int32_t code = 0;
-    int32_t value = 0;
-    for (reader.NextToken(code, value, true); code != vyk::kTokenEnd; reader.NextToken(code, value, true))
-        tokens += std::to_string(code) + "@" + std::to_string(reader.Line()) + " ";
-    EXPECT_EQ(tokens, "144@1 389@1 123@2 125@3 ");
-    EXPECT_EQ(vyk::ScriptMessageLog::Instance().Count(), 0);
-}
-
-TEST_F(TextInTest, FilesThatCannotBeReadLeaveAnEmptyTextAndAMessage)
-{
-    const std::string missing = TempPath("missing.vys");
-    const std::string folder = ::testing::TempDir();
-    struct {
-        std::string path;
-        std::string message;
-    } cases[] = {
-        {missing, "Could not open file \"" + missing + "\"."},
-        {folder, "Could not read file \"" + folder + "\"."},
-    };
-    vyk::ScriptMessageLog& log = vyk::ScriptMessageLog::Instance();
-    for (const auto& c : cases) {
-        DropMessages();
-        const int32_t index = manager->RegisterFile(vyk::String::FromText(c.path.c_str()));
-        TextIn reader(index);
-        int32_t code = -1;
-        int32_t value = 0;
-        reader.NextToken(code, value, true);
-        EXPECT_EQ(code, vyk::kTokenEnd);
-        ASSERT_EQ(log.Count(), 1);
-        const vyk::ScriptMessage& message = log.Message(0);
-        EXPECT_STREQ(log.Text(message.textId).CText(), c.message.c_str());
-        EXPECT_EQ(message.severity, vyk::kScriptError);
-        EXPECT_EQ(message.sourceFile, index);
-        EXPECT_EQ(message.line, 1);
+// Script files are read through the default file system: a scratch install folder with its data folder
+// and the program's file-system manager over it.
+class TextInFileTest : public TextInTest {
+protected:
+    void SetUp() override
+    {
+        TextInTest::SetUp();
+        ASSERT_TRUE(vyk::SetInstallPath(scratch.Path().c_str()));
+        vyk::CreateFileSystemManager(vyk::String());
     }
+    void TearDown() override
+    {
+        vyk::DeleteFileSystemManager();
+        vyk::SetInstallPath("");
+        TextInTest::TearDown();
+    }
+
+    // The full path of a name in the data folder, the form script files are registered by.
+    std::string DataPath(const std::string& name) const { return scratch / ("data/" + name); }
+
+    // Opens the path and answers the tokens read, or the one message queued.
+    std::string OpenAndRead(const std::string& path)
+    {
+        const int32_t index = manager->RegisterFile(vyk::String::FromText(path.c_str()));
+        TextIn reader(index);
+        vyk::ScriptMessageLog& log = vyk::ScriptMessageLog::Instance();
+        if (log.Count() > 0) {
+            const vyk::ScriptMessage& message = log.Message(0);
+            EXPECT_EQ(log.Count(), 1);
+            EXPECT_EQ(message.severity, vyk::kScriptError);
+            EXPECT_EQ(message.sourceFile, index);
+            EXPECT_EQ(message.line, 1);
+            EXPECT_TRUE(reader.AtEnd());
+            std::string text = log.Text(message.textId).CText();
+            DropMessages();
+            return text;
+        }
+        std::string tokens;
+        int32_t code = 0;
+        int32_t value = 0;
+        for (reader.NextToken(code, value, true); code != vyk::kTokenEnd; reader.NextToken(code, value, true))
+            tokens += std::to_string(code) + "@" + std::to_string(reader.Line()) + " ";
+        return tokens;
+    }
+
+    ScratchFolder scratch;
+};
+
+TEST_F(TextInFileTest, OpenReadsTheWholeFileWhateverTheCaseOfItsName)
+{
+    scratch.Write("data/Scripts/Open.VYS", "script A\n{\n}");
+    scratch.Write("data/Scripts/empty.vys", "");
+    EXPECT_EQ(OpenAndRead(DataPath("scripts/open.vys")), "144@1 389@1 123@2 125@3 ");
+    EXPECT_EQ(OpenAndRead(DataPath("scripts/empty.vys")), "");
 }
 
-TEST_F(TextInTest, AnEmptyFileIsAnEmptyTextWithoutMessage)
+// A file that hands out fewer bytes than its size.
+class ShortFile : public vyk::File {
+public:
+    int32_t Tell() override { return 0; }
+    int32_t Size() override { return 10; }
+    int32_t Read(int32_t count, void* destination) override
+    {
+        memset(destination, 'x', size_t(count < 4 ? count : 4));
+        return count < 4 ? count : 4;
+    }
+    int32_t Write(int32_t, const void*) override { return 0; }
+    int32_t Seek(int32_t, int32_t) override { return 0; }
+};
+
+class ShortFiles : public vyk::FileSystemHal {
+public:
+    vyk::File* Open(const vyk::String&, int32_t) override { return new ShortFile; }
+};
+
+TEST_F(TextInFileTest, FilesThatCannotBeReadLeaveAnEmptyTextAndAMessage)
 {
-    const std::string path = TempPath("empty.vys");
-    FILE* file = fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    fclose(file);
-    TextIn reader(manager->RegisterFile(vyk::String::FromText(path.c_str())));
-    remove(path.c_str());
-    EXPECT_TRUE(reader.AtEnd());
-    EXPECT_EQ(vyk::ScriptMessageLog::Instance().Count(), 0);
+    scratch.Write("data/scripts/folder.vys/inside.vys", "script A {}");
+    const std::string missing = DataPath("scripts/missing.vys");
+    const std::string folder = DataPath("scripts/folder.vys");
+    EXPECT_EQ(OpenAndRead(missing), "Could not open file \"" + missing + "\".");
+    EXPECT_EQ(OpenAndRead(folder), "Could not open file \"" + folder + "\".");
+
+    vyk::RefCountPtr<vyk::FileSystem> shortFiles(new vyk::FileSystem(new ShortFiles, vyk::String(), 0));
+    vyk::FileSystem::SetDefault(shortFiles.Get());
+    const std::string cut = DataPath("scripts/cut.vys");
+    EXPECT_EQ(OpenAndRead(cut), "Could not read file \"" + cut + "\".");
+
+    vyk::FileSystem::SetDefault(nullptr);
+    EXPECT_EQ(OpenAndRead(cut), "Could not open file \"" + cut + "\".");
 }
 
 } // namespace

@@ -1,0 +1,31 @@
+#include "core/GameSpecific.h"
+
+#include "vykApp/PosixArgs.h"
+#include "vykFile/ArchiveFile.h"
+#include "vykFile/FileSystem.h"
+#include "vykFile/FileSystemManager.h"
+#include "vykFile/ResourceManager.h"
+#include "vykSys/DebugLog.h"
+#include "vykSys/Options.h"
+#include "vykSys/Symbol.h"
+
+void GameSpecific::AddAssetPaths()
+{
+    vyk::ResourceManager* resources = vyk::ResourceManager::Instance();
+    resources->SetRoot(Args::GetString("basePath", Args::EmptyString));
+    resources->SetTypeExtension(vyk::kResourceAnimation, vyk::Symbol::FromText(".anc"));
+    resources->SetPlatformExtension(vyk::kResourceTexture, vyk::kPlatformXbox, vyk::Symbol::FromText(".dds"));
+    resources->SetPlatformExtension(vyk::kResourceTexture, vyk::kPlatformPc, vyk::Symbol::FromText(".dds"));
+    resources->SetDrive(Args::GetString("Volume", Args::EmptyString));
+}
+
+void GameSpecific::RegisterStartup()
+{
+    if (vyk::FileSystemManager* files = vyk::FileSystemManager::Instance())
+        files->AddMemoryUnit(vyk::PosixArgs::SaveFolder(), "saveslot");
+    else
+        DebugPrint("GameSpecific::RegisterStartup: there is no file-system manager to keep the saved games\n");
+    const vyk::Symbol archive = vyk::Symbol::FromString(Args::GetString("ArchiveFile", Args::EmptyString));
+    LoadArchive(vyk::FileSystem::Default(), archive, vyk::ResourceManager::Instance()->GetCurrentLocale());
+    OpenArchiveData();
+}

@@ -1,0 +1,182 @@
+#include "core/Game.h"
+
+#include "support/LogCapture.h"
+#include "store/SettingsStore.h"
+#include "support/ScratchFolder.h"
+#include "vykApp/PcSettings.h"
+#include "vykApp/PosixArgs.h"
+#include "vykApp/ProcessLayer.h"
+#include "vykFile/ArchiveFile.h"
+#include "vykFile/AsyncRead.h"
+#include "vykFile/AsyncReadWorker.h"
+#include "vykFile/FileSystemManager.h"
+#include "vykFile/PosixHDFileSystem.h"
+#include "vykFile/PosixMemoryUnit.h"
+#include "vykFile/ResourceManager.h"
+#include "vykSys/DeferredDeleter.h"
+#include "vykSys/Options.h"
+#include "vykSys/SymbolManager.h"
+#include "vykSys/TimeDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// The game's start-up as the platform object runs it around Init: options with the game's defaults, a
+// scratch install folder and save folder, the time database and the file-system manager.
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        home.UseAsHome();
+        vyk::SettingsStore store(vyk::String::FromText((home / "settings.reg").c_str()));
+        store.SetText("Software\\Wexmoor\\Ashgrave 2", "InstallPath", vyk::String::FromText(home.Path().c_str()));
+        args = vyk::PosixArgs::Create(1, argv, "Ashgrave 2");
+        game.SetConfigDefaults();
+        args->Load(&store);
+        PcSettings::SetDefaults();
+        Debug::TimeDatabase::Create();
+        vyk::CreateFileSystemManager(Args::GetString("Volume", Args::EmptyString));
+    }
+    void TearDown() override
+    {
+        vyk::DeleteFileSystemManager();
+        Debug::TimeDatabase::Destroy();
+        vyk::PosixArgs::Destroy();
+        vyk::SetInstallPath("");
+    }
+
+    static Names Locales()
+    {
+        Names names;
+        for (const vyk::Symbol& locale : vyk::ResourceManager::Instance()->GetLocales())
+            names.push_back(locale.CText());
+        return names;
+    }
+
+    ScratchFolder home;
+    const char* argv[1] = {"ashgrave2"};
+    vyk::PosixArgs* args = nullptr;
+    Game game;
+};
+
+TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
+{
+    Args::SetString("basePath", vyk::String::FromText("/Tessivar/ZR2/"));
+    Args::SetString("Volume", vyk::String::FromText(""));
+    LogCapture log;
+    ASSERT_TRUE(game.Init());
+
+    EXPECT_NE(vyk::SymbolManager::Get(), nullptr);
+    EXPECT_TRUE(DeferredDeleter::Exists());
+    const Debug::TimeDatabase& timing = *Debug::TimeDatabase::Get();
+    ASSERT_EQ(timing.PhaseCount(), 2);
+    EXPECT_EQ(timing.PhaseName(0), "Simulation");
+    EXPECT_EQ(timing.PhaseName(1), "Render");
+    EXPECT_EQ(timing.TimerName(timing.TimerCount() - 1), "Creature");
+
+    vyk::ResourceManager* resources = vyk::ResourceManager::Instance();
+    ASSERT_NE(resources, nullptr);
+    EXPECT_EQ(resources->GetRootPath(), "/tessivar/zr2/");
+    EXPECT_EQ(Locales(), (Names{"default", "english"}));
+    EXPECT_STREQ(resources->GetCurrentLocale().CText(), "english");
+    EXPECT_STREQ(resources->GetTypeExtension(vyk::kResourceAnimation).CText(), ".anc");
+    EXPECT_STREQ(resources->GetTypeExtension(vyk::kResourceTexture).CText(), ".dds");
+
+    ASSERT_NE(vyk::AsyncRead::Global(), nullptr);
+    vyk::FileSystemManager* files = vyk::FileSystemManager::Instance();
+    ASSERT_EQ(files->GetMemoryUnitCount(), 1);
+    auto* unit = dynamic_cast<vyk::PosixMemoryUnit*>(files->GetMemoryUnit(0));
+    ASSERT_NE(unit, nullptr);
+    WString name;
+    EXPECT_EQ(unit->GetName(name).ToNarrow(), "saveslot");
+    EXPECT_EQ(unit->Directory(), vyk::PosixArgs::SaveFolder());
+    ASSERT_NE(TheArchive(), nullptr);
+    EXPECT_FALSE(TheArchive()->IsOpen()); // no "ArchiveFile": audio comes from loose files, quietly
+    EXPECT_TRUE(log.Has({"Game::Init:", (home / "data").c_str(), "'english'", "overlapped file reader"})) << log.All();
+    EXPECT_EQ(log.lines.size(), 1u) << log.All();
+
+    game.Shutdown();
+    EXPECT_EQ(vyk::SymbolManager::Get(), nullptr);
+    EXPECT_FALSE(DeferredDeleter::Exists());
+    EXPECT_EQ(vyk::ResourceManager::Instance(), nullptr);
+    EXPECT_EQ(TheArchive(), nullptr);
+    EXPECT_EQ(vyk::AsyncRead::Global(), nullptr);
+}
+
+TEST_F(GameTest, LocalesAndTheArchiveFollowTheOptions)
+{
+    struct Case {
+        const char* localeSet;
+        const char* locale;
+        Names locales;
+        const char* current;
+    };
+    const Case cases[] = {
+        {"", "", {"default", "english"}, "english"},
+        {"French;GERMAN", "German", {"default", "french", "german"}, "german"},
+        {"english/french", "", {"default", "english", "french"}, "english"},
+        {"", "french", {"default", "english"}, "default"}, // not a locale of the set: left as it was
+    };
+    for (const Case& c : cases) {
+        Args::SetString("LocaleSet", vyk::String::FromText(c.localeSet));
+        Args::SetString("Locale", vyk::String::FromText(c.locale));
+        Args::SetString("ArchiveFile", vyk::String::FromText("sounds/streams.arc"));
+        LogCapture log;
+        ASSERT_TRUE(game.Init()) << c.localeSet;
+        EXPECT_EQ(Locales(), c.locales) << c.localeSet;
+        EXPECT_STREQ(vyk::ResourceManager::Instance()->GetCurrentLocale().CText(), c.current) << c.localeSet;
+        EXPECT_STREQ(TheArchive()->Name().CText(), "sounds/streams.arc");
+        EXPECT_STREQ(TheArchive()->Locale().CText(), c.current);
+        EXPECT_TRUE(log.Has({"ArchiveFile::Open: cannot open the archive 'sounds/streams.arc'"})) << log.All();
+        game.Shutdown();
+        Debug::TimeDatabase::Destroy();
+        Debug::TimeDatabase::Create();
+    }
+}
+
+TEST_F(GameTest, TheReaderFormFollowsTheUse9xFileSysSetting)
+{
+    for (int32_t use9x : {0, 1}) {
+        PcSettings::Current().Use9xFileSys = use9x;
+        ASSERT_TRUE(game.Init());
+        EXPECT_EQ(dynamic_cast<vyk::AsyncReadWorker*>(vyk::AsyncRead::Global()) != nullptr, use9x != 0);
+        game.Shutdown();
+    }
+}
+
+int CountCompletion(void*, int32_t bytes, void* context, int32_t status)
+{
+    if (status == vyk::AsyncLoadRequest::kDone)
+        *static_cast<int32_t*>(context) += bytes;
+    return 0;
+}
+
+TEST_F(GameTest, EachFrameOfTheLayerServicesTheReader)
+{
+    home.Write("data/piece.bin", std::string(5000, 'x'));
+    ASSERT_TRUE(game.Init());
+    const int file = vyk::AsyncRead::Open((home / "data/piece.bin").c_str());
+    ASSERT_GE(file, 0);
+    int32_t completed = 0;
+    vyk::AsyncRead::Global()->Read(vyk::AsyncRead::NewGroup(), file, 0, 5000, CountCompletion, &completed, nullptr);
+    vyk::ProcessLayer* layer = game.CreateMainLayer();
+    // Completions run only inside the reader's service call, which nothing but the frame makes here.
+    for (int frame = 0; frame < 2000 && completed == 0; ++frame) {
+        layer->Update(0.016f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(completed, 5000);
+    vyk::ProcessLayer::Delete(layer);
+    vyk::AsyncRead::Close(file);
+    game.Shutdown();
+}
+
+} // namespace
