@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+namespace vyk {
+
+// The 16 bytes that open every chunk: {char id[8], uint32 size, uint32 version}, the numbers
+// little-endian. The id is up to 8 characters, NUL-padded when shorter and not NUL-terminated when 8
+// long. The size counts the header, the payload and the padding that ends the payload at a multiple
+// of 4, so a well-formed size is a multiple of 4 and at least 16.
+struct ChunkHeader {
+    // Rules of the format, shared by its writers and its reader.
+    static constexpr uint32_t kSize = 16;
+    static constexpr int kIdLength = 8;
+    // Chunk headers, sized-block lengths and chunk ends fall on multiples of this.
+    static constexpr uint32_t kAlignment = 4;
+    static constexpr uint8_t kPadByte = 0xFF;
+
+    char id[kIdLength] = {};
+    uint32_t size = 0;
+    uint32_t version = 0;
+
+    // The id from the first 8 characters of text, NUL-padded.
+    static ChunkHeader Make(const char* text, uint32_t version, uint32_t size = 0);
+
+    // The id equals text over at most 8 characters, stopping at a NUL, as strncmp does.
+    bool IdEquals(const char* text) const;
+    // The order of registries keyed by chunk id.
+    bool IdLess(const char* text) const;
+    // size - 16; 0 for a damaged size below 16.
+    uint32_t PayloadSize() const { return size >= kSize ? size - kSize : 0; }
+    void SetSize(uint32_t newSize) { size = newSize; }
+
+    void Encode(uint8_t out[kSize]) const;
+    static ChunkHeader Decode(const uint8_t in[kSize]);
+};
+
+} // namespace vyk
