@@ -1,0 +1,109 @@
+// Feeds arbitrary bytes to the chunk reader and walks every chunk: each payload is read with a mix of
+// reads chosen by its header, "symlist" chunks become the input's symbol table, and whatever a payload
+// holds after those reads is walked for nested chunks. The reader must never read outside the bytes
+// given, never hang, and keep its position inside them.
+
+#include "vykFile/ChunkHeader.h"
+#include "vykFile/MemChunkOutput.h"
+#include "vykFile/MemResourceInput.h"
+#include "vykFile/SymbolTable.h"
+#include "vykSys/Box.h"
+#include "vykSys/String.h"
+#include "vykSys/Symbol.h"
+#include "vykSys/SymbolManager.h"
+#include "vykSys/Vec4.h"
+#include "vykSys/WString.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+void ReadPayload(vyk::ResourceInput& input, const vyk::ChunkHeader& header)
+{
+    vyk::String text;
+    WString wide;
+    vyk::Box box;
+    vyk::Vec4 vec4;
+    vyk::Symbol symbol;
+    switch (header.version % 8) {
+    case 0:
+        break;
+    case 1:
+        input.ReadUInt8();
+        input.ReadInt16();
+        input.ReadInt32();
+        input.ReadFloat();
+        break;
+    case 2:
+        input.ReadString(text);
+        input.ReadTextUntil(text, static_cast<char>(header.id[0]));
+        break;
+    case 3:
+        input.ReadWString(wide);
+        break;
+    case 4:
+        input.ReadSymbol(symbol);
+        input.ReadSymbolRef();
+        input.ReadBox(box);
+        input.ReadVec4(vec4);
+        break;
+    case 5:
+        input.Align(8);
+        input.Skip(header.version >> 3);
+        input.GetAvailable();
+        break;
+    case 6: {
+        vyk::SymbolTable list;
+        list.ReadPositions(input);
+        break;
+    }
+    case 7: {
+        vyk::MemChunkOutput copy(vyk::ChunkOutput::kBinary, 16, vyk::AllocKind::VykFile);
+        if (header.version & 8)
+            copy.WriteBuffer(input.ReadChunkData());
+        else
+            copy.CopyFrom(input);
+        break;
+    }
+    }
+}
+
+void Walk(vyk::ResourceInput& input)
+{
+    for (;;) {
+        vyk::ChunkHeader header;
+        if (!input.ReadHeader(header)) {
+            if (input.ChunkDepth() == 0)
+                return;
+            input.LeaveChunk();
+            continue;
+        }
+        if (!input.EnterChunkHeader(header))
+            continue;
+        if (header.IdEquals("symlist")) {
+            auto* table = new (vyk::AllocKind::VykFile) vyk::SymbolTable;
+            vyk::DowncaseStringTranslator downcase;
+            table->Read(input, header.version & 1 ? &downcase : nullptr, false);
+            input.SetSymbolTable(table, true);
+        } else {
+            ReadPayload(input, header);
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (!vyk::SymbolManager::Get())
+        vyk::SymbolManager::Create();
+    int32_t length = static_cast<int32_t>(size);
+    vyk::MemResourceInput input(data, length);
+    Walk(input);
+    if (input.Position() > size || input.BytesLeft() != 0 || input.ChunkDepth() != 0)
+        __builtin_trap();
+    input.Rewind();
+    Walk(input);
+    return 0;
+}
