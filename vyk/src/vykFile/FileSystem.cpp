@@ -2,6 +2,8 @@
 
 #include "vykFile/FileSystemHal.h"
 #include "vykFile/PosixHDFileSystem.h"
+#include "vykFile/StreamIn.h"
+#include "vykFile/StreamResourceInput.h"
 #include "vykSys/DebugLog.h"
 
 namespace vyk {
@@ -123,6 +125,16 @@ bool FileSystem::CopyFrom(const String& path, File* source)
 StreamIn* FileSystem::OpenStream(const String& path)
 {
     return Allowed(path) ? m_backEnd->OpenStream(path) : nullptr;
+}
+
+StreamResourceInput* FileSystem::OpenStreamInput(const String& path, uint32_t ringSize)
+{
+    StreamIn* stream = OpenStream(path);
+    if (stream && stream->State() != StreamIn::kCreated) {
+        delete stream;
+        stream = nullptr;
+    }
+    return stream ? new (AllocKind::VykFile) StreamResourceInput(stream, ringSize) : nullptr;
 }
 
 AudioFile* FileSystem::OpenAudioFile(const String& path)

@@ -12,6 +12,7 @@ namespace vyk {
 class AudioFile;
 class FileSystemHal;
 class StreamIn;
+class StreamResourceInput;
 
 // The counted facade through which the engine reaches files: open, read whole, exists, size, time,
 // delete, copy, open as a stream. Every operation asks the open filter first and fails when it refuses
@@ -44,6 +45,9 @@ public:
     // removed again.
     bool CopyFrom(const String& path, File* source);
     StreamIn* OpenStream(const String& path);
+    // A chunk reader over the stream of the path, with a ring of at least ringSize bytes; null when the
+    // stream cannot be opened or has already started.
+    StreamResourceInput* OpenStreamInput(const String& path, uint32_t ringSize);
     // Not filtered: audio streams are never recorded into bigfiles.
     AudioFile* OpenAudioFile(const String& path);
     void SetOpenFilter(OpenFilter filter) { m_openFilter = filter; }

@@ -1,5 +1,8 @@
 #include "vykFile/FileSystemHal.h"
 
+#include "vykFile/PseudoStreamIn.h"
+#include "vykSys/Allocator.h"
+
 namespace vyk {
 
 bool FileSystemHal::GetFileTime(const String&, FileTime*)
@@ -12,9 +15,10 @@ bool FileSystemHal::Delete(const String&)
     return false;
 }
 
-StreamIn* FileSystemHal::OpenStream(const String&)
+StreamIn* FileSystemHal::OpenStream(const String& path)
 {
-    return nullptr;
+    File* file = Open(path, File::kRead);
+    return file ? new (AllocKind::VykFile) PseudoStreamIn(file) : nullptr;
 }
 
 AudioFile* FileSystemHal::OpenAudioFile(const String&)

@@ -11,7 +11,8 @@ class StreamIn;
 class String;
 
 // The back end of a file system: the platform work behind the FileSystem facade. A back end without a
-// medium of its own answers with the base behaviour: no time, no delete, no streams, no audio files.
+// medium of its own answers with the base behaviour: no time, no delete, no audio files, and streams that
+// read the opened file on the caller's thread (PseudoStreamIn).
 class FileSystemHal {
 public:
     // What a back end's medium is (MediumKind).

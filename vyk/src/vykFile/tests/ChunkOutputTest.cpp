@@ -4,6 +4,8 @@
 #include "vykSys/String.h"
 #include "vykSys/WString.h"
 
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -145,9 +147,11 @@ TEST(ChunkOutputTest, TextModeDumpsTheCallsAndNoBytes)
 
 TEST(ChunkOutputTest, EndChunkWithNothingOpenIsRefusedAndChangesNothing)
 {
+    LogCapture log;
     MemChunkOutput output(ChunkOutput::kBinary, 16, vyk::AllocKind::VykFile);
     output.WriteUInt8(5);
     EXPECT_FALSE(output.EndChunk());
+    EXPECT_TRUE(log.Has({"ChunkOutput::EndChunk", "no open chunk", "'memory'"}));
     output.BeginChunk("a", 0);
     EXPECT_TRUE(output.EndChunk());
     EXPECT_FALSE(output.EndChunk());

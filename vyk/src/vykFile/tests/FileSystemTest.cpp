@@ -2,13 +2,16 @@
 
 #include "vykFile/FileSystemHal.h"
 #include "vykFile/PosixHDFileSystem.h"
+#include "vykFile/StreamResourceInput.h"
 #include "vykSys/RefCountPtr.h"
 
+#include "MemoryFiles.h"
 #include "TempFolder.h"
 #include "support/LogCapture.h"
 
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -345,6 +348,20 @@ TEST_F(FileSystemTest, CopyFromCopiesInPiecesAndReadFileReadsWhole)
 
     WriteHost("data/empty.bin", "");
     EXPECT_EQ(ReadAll(*fileSystem, "empty.bin"), "");
+}
+
+TEST(FileSystemStreamTest, BackEndWithoutStreamsOfItsOwnStreamsItsFiles)
+{
+    ScopedMemoryFileSystem memory;
+    memory.backEnd->files["level.chn"] = std::string("symlist\0\x14\0\0\0\0\0\0\0\0\0\0\0", 20);
+    std::unique_ptr<vyk::StreamResourceInput> in(memory.Get()->OpenStreamInput(S("level.chn"), 5000));
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->RingSize(), 8192u);
+    vyk::ChunkHeader header;
+    ASSERT_TRUE(in->ReadHeader(header));
+    EXPECT_TRUE(header.IdEquals("symlist"));
+    EXPECT_EQ(header.size, 20u);
+    EXPECT_EQ(memory.Get()->OpenStreamInput(S("missing.chn"), 4096), nullptr);
 }
 
 } // namespace

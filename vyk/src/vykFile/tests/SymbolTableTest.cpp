@@ -6,6 +6,8 @@
 #include "vykSys/Symbol.h"
 #include "vykSys/SymbolManager.h"
 
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -127,8 +129,10 @@ TEST_F(SymbolTableTest, TableTooLargeForItsCountIsRefusedWhole)
         std::snprintf(name, sizeof name, "n%d", i);
         table.IndexOf(Symbol::FromText(name));
     }
+    LogCapture log;
     MemChunkOutput out(ChunkOutput::kBinary, 64, vyk::AllocKind::VykFile);
     EXPECT_FALSE(table.Write(out));
+    EXPECT_TRUE(log.Has({"SymbolTable::Write", "32768 names"}));
     EXPECT_FALSE(table.WriteIfNotEmpty(out));
     EXPECT_FALSE(table.WritePositions(out));
     EXPECT_EQ(out.Tell(), 0);
