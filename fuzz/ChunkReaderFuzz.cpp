@@ -1,11 +1,15 @@
 // Feeds arbitrary bytes to the chunk reader and walks every chunk: each payload is read with a mix of
 // reads chosen by its header, "symlist" chunks become the input's symbol table, and whatever a payload
 // holds after those reads is walked for nested chunks. The reader must never read outside the bytes
-// given, never hang, and keep its position inside them.
+// given, never hang, and keep its position inside them. The same walk runs over a memory input and over
+// a stream input with the smallest ring, fed in uneven pieces, and both must end in the same place.
 
 #include "vykFile/ChunkHeader.h"
 #include "vykFile/MemChunkOutput.h"
+#include "vykFile/File.h"
 #include "vykFile/MemResourceInput.h"
+#include "vykFile/PseudoStreamIn.h"
+#include "vykFile/StreamResourceInput.h"
 #include "vykFile/SymbolTable.h"
 #include "vykSys/Box.h"
 #include "vykSys/String.h"
@@ -14,10 +18,40 @@
 #include "vykSys/Vec4.h"
 #include "vykSys/WString.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace {
+
+// The fuzzer's bytes as a file that hands them out in pieces of at most largestRead bytes.
+class FuzzFile : public vyk::File {
+public:
+    FuzzFile(const uint8_t* data, int32_t size, int32_t largestRead)
+        : m_data(data), m_size(size), m_largestRead(largestRead)
+    {
+    }
+    int32_t Tell() override { return m_position; }
+    int32_t Size() override { return m_size; }
+    int32_t Read(int32_t count, void* destination) override
+    {
+        int32_t n = std::min({count, m_size - m_position, m_largestRead});
+        if (n <= 0)
+            return 0;
+        std::memcpy(destination, m_data + m_position, size_t(n));
+        m_position += n;
+        return n;
+    }
+    int32_t Write(int32_t, const void*) override { return 0; }
+    int32_t Seek(int32_t, int32_t) override { return -1; }
+
+private:
+    const uint8_t* m_data;
+    int32_t m_size;
+    int32_t m_largestRead;
+    int32_t m_position = 0;
+};
 
 void ReadPayload(vyk::ResourceInput& input, const vyk::ChunkHeader& header)
 {
@@ -99,11 +133,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!vyk::SymbolManager::Get())
         vyk::SymbolManager::Create();
     int32_t length = static_cast<int32_t>(size);
-    vyk::MemResourceInput input(data, length);
-    Walk(input);
-    if (input.Position() > size || input.BytesLeft() != 0 || input.ChunkDepth() != 0)
+    vyk::MemResourceInput memory(data, length);
+    Walk(memory);
+    if (memory.Position() > size || memory.BytesLeft() != 0 || memory.ChunkDepth() != 0)
         __builtin_trap();
-    input.Rewind();
-    Walk(input);
+
+    int32_t largestRead = size > 0 ? 1 + data[size - 1] * 16 : 1;
+    vyk::StreamResourceInput stream(new vyk::PseudoStreamIn(new FuzzFile(data, length, largestRead)), 0);
+    Walk(stream);
+    if (stream.Position() != memory.Position() || stream.Failed() != memory.Failed())
+        __builtin_trap();
+
+    memory.Rewind();
+    Walk(memory);
     return 0;
 }
