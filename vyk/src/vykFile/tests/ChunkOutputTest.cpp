@@ -1,6 +1,8 @@
 #include "vykFile/ChunkOutput.h"
 #include "vykFile/DataBuffer.h"
 #include "vykFile/MemChunkOutput.h"
+#include "vykFile/MemResourceInput.h"
+#include "vykSys/Symbol.h"
 #include "vykSys/String.h"
 #include "vykSys/WString.h"
 
@@ -156,6 +158,30 @@ TEST(ChunkOutputTest, EndChunkWithNothingOpenIsRefusedAndChangesNothing)
     EXPECT_TRUE(output.EndChunk());
     EXPECT_FALSE(output.EndChunk());
     EXPECT_EQ(WrittenBytes(output), (Bytes{5, 0xFF, 0xFF, 0xFF, 'a', 0, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(ChunkOutputTest, SymbolWithoutATableIsWrittenAsTheEmptyNamesPosition)
+{
+    LogCapture log;
+    MemChunkOutput output(ChunkOutput::kBinary, 16, vyk::AllocKind::VykFile);
+    output.WriteSymbol(vyk::Symbol());
+    EXPECT_EQ(WrittenBytes(output), (Bytes{0xFF, 0xFF}));
+    EXPECT_TRUE(log.Has({"ChunkOutput::WriteSymbol", "no symbol table"}));
+}
+
+TEST(ChunkOutputTest, CopyFromTakesTheRestOfTheInputsChunk)
+{
+    const Bytes source = {'c', 0, 0, 0, 0, 0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 99};
+    vyk::MemResourceInput in(source.data(), int32_t(source.size()));
+    ASSERT_TRUE(in.EnterNextChunk());
+    in.ReadUInt8();
+    MemChunkOutput output(ChunkOutput::kBinary, 4, vyk::AllocKind::VykFile);
+    output.WriteUInt8(0);
+    output.CopyFrom(in);
+    EXPECT_EQ(WrittenBytes(output), (Bytes{0, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(in.BytesLeft(), 0u);
+    in.LeaveChunk();
+    EXPECT_EQ(in.ReadUInt8(), 99);
 }
 
 TEST(ChunkOutputTest, WriteToClosesOpenEntriesFirst)

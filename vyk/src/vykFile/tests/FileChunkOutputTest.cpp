@@ -2,6 +2,7 @@
 
 #include "vykFile/FileSystem.h"
 #include "vykFile/MemChunkOutput.h"
+#include "vykFile/MemResourceInput.h"
 #include "vykFile/PseudoStreamIn.h"
 #include "vykFile/StreamResourceInput.h"
 #include "vykSys/RefCountPtr.h"
@@ -22,10 +23,14 @@ using vyk::FileChunkOutput;
 using vyk::MemChunkOutput;
 using vyk::String;
 
-// The same calls for every output: nested chunks, a sized block, values of every alignment, and raw bytes
-// enough to leave the outer size fields behind in the file before their chunks close.
+// The same calls for every output: nested chunks, a sized block, values of every alignment, bytes copied
+// from an input, and raw bytes enough to leave the outer size fields behind in the file before their
+// chunks close.
 void WriteSample(ChunkOutput& out)
 {
+    const std::string source = std::string("copied\0\0\x18\0\0\0\0\0\0\0", 16) + "payload!";
+    vyk::MemResourceInput in(source.data(), int32_t(source.size()));
+    EXPECT_TRUE(in.EnterNextChunk());
     out.BeginChunk("vykfile", 1);
     out.SetLabel("count").WriteUInt8(3);
     out.BeginChunk("inner", 2);
@@ -33,6 +38,7 @@ void WriteSample(ChunkOutput& out)
     out.BeginSizedBlock();
     out.WriteInt16(7).WriteFloat(2.5f);
     out.EndChunk();
+    out.CopyFrom(in);
     if (out.IsBinary()) {
         std::string raw(FileChunkOutput::kBufferSize + 100, 'r');
         out.WriteBytes(raw.data(), int32_t(raw.size()));
