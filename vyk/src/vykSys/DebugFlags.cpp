@@ -1,5 +1,6 @@
 #include "vykSys/DebugFlags.h"
 
+#include "vykSys/ConsoleUI.h"
 #include "vykSys/Options.h"
 
 void (*RenderFlagsChangedHook)() = nullptr;
@@ -8,6 +9,22 @@ uint8_t LodEnabled = 0;
 DebugFlagGroup DebugFlags::s_groups[DebugFlags::kGroupCount];
 
 namespace {
+
+constexpr int32_t kMenuBarId = 1;
+
+// The "Debug" menu forgets itself when the console destroys it, so that no later registration adds
+// an entry to a menu that is gone.
+vyk::ConsoleUIMenu* g_debugMenu = nullptr;
+
+class DebugFlagsMenu : public vyk::ConsoleUIMenu {
+public:
+    DebugFlagsMenu() : ConsoleUIMenu(DebugFlags::kDebugMenuId, vyk::String::FromText("Debug")) {}
+    ~DebugFlagsMenu() override
+    {
+        if (g_debugMenu == this)
+            g_debugMenu = nullptr;
+    }
+};
 
 constexpr DebugFlagChanged kRender = &DebugFlags::NotifyRender;
 
@@ -107,6 +124,10 @@ void DebugFlags::Register(uint32_t group, const DebugFlagGroup* descriptor)
     if (group >= kGroupCount || !descriptor || (descriptor->count > 0 && !descriptor->flags))
         return;
     s_groups[group] = *descriptor;
+    if (g_debugMenu) {
+        g_debugMenu->AddChild(new vyk::ConsoleUIActionItem(kGroupEntryId + static_cast<int32_t>(group),
+                                                           descriptor->name, &DebugFlags::OpenGroupMenu));
+    }
     for (uint32_t flag = 0; flag < descriptor->count; ++flag)
         descriptor->flags[flag].value = Args::GetInt(OptionName(group, flag).CText(), 0);
 }
@@ -147,6 +168,44 @@ vyk::String DebugFlags::OptionName(uint32_t group, uint32_t flag)
     return path;
 }
 
+vyk::ConsoleUIMenu* DebugFlags::DebugMenu()
+{
+    return g_debugMenu;
+}
+
+void DebugFlags::OpenGroupMenu(vyk::ConsoleUIActionItem* item)
+{
+    int32_t group = item->Id() - kGroupEntryId;
+    if (group < 0 || group >= static_cast<int32_t>(kGroupCount))
+        return;
+    const DebugFlagGroup& slot = s_groups[group];
+    auto* list = new vyk::ConsoleUIScrollList(kFlagListId, slot.name);
+    for (uint32_t flag = 0; flag < slot.count; ++flag) {
+        const DebugFlag& entry = slot.flags[flag];
+        list->AddChild(new vyk::ConsoleUIEditItem<bool>(group * kItemIdsPerGroup + static_cast<int32_t>(flag),
+                                                        vyk::String::FromText(entry.name), entry.value != 0,
+                                                        entry.changed, flag));
+    }
+    list->AddFlags(vyk::ConsoleUIGroup::kDeleteOnClose);
+    list->Open();
+}
+
+void DebugFlags::OnItemChanged(vyk::ConsoleUIEditItem<bool>* item)
+{
+    int32_t id = item->Id();
+    if (id < 0)
+        return;
+    uint32_t group = static_cast<uint32_t>(id / kItemIdsPerGroup);
+    uint32_t flag = static_cast<uint32_t>(id % kItemIdsPerGroup);
+    // A check item that names no registered flag (another subsystem's item, or a flag number past the
+    // group's count) changes nothing.
+    if (group >= kGroupCount || flag >= s_groups[group].count)
+        return;
+    int32_t value = item->Value() ? 1 : 0;
+    s_groups[group].flags[flag].value = value;
+    Args::SetInt(OptionName(group, flag).CText(), value);
+}
+
 void DebugFlags::NotifyRender(int32_t, uint32_t)
 {
     if (RenderFlagsChangedHook)
@@ -156,4 +215,16 @@ void DebugFlags::NotifyRender(int32_t, uint32_t)
 void DebugFlags::SetLodEnabled(int32_t value, uint32_t)
 {
     LodEnabled = static_cast<uint8_t>(value);
+}
+
+void CreateDebugMenu()
+{
+    vyk::ConsoleUIStack* stack = vyk::ConsoleUIStack::Get();
+    if (g_debugMenu || !stack)
+        return;
+    vyk::ConsoleUIGroup* bar = stack->FindGroup(kMenuBarId);
+    if (!bar)
+        return;
+    g_debugMenu = new DebugFlagsMenu();
+    bar->AddChild(g_debugMenu);
 }

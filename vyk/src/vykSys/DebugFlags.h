@@ -4,6 +4,13 @@
 
 #include <cstdint>
 
+namespace vyk {
+class ConsoleUIActionItem;
+class ConsoleUIMenu;
+template <typename T>
+class ConsoleUIEditItem;
+} // namespace vyk
+
 // Named on/off switches that development features test, in groups of flags that a subsystem registers
 // under a fixed group number. Code tests a flag by (group number, flag number). A flag's start value is
 // the integer option named "<group name>\<flag name>", and every change is written back to it, so that
@@ -75,14 +82,21 @@ extern void (*RenderFlagsChangedHook)();
 // Whether animated model instances choose a level of detail; follows the flag "Enable Model LODs".
 extern uint8_t LodEnabled;
 
-// The registry of the 20 groups. Main thread only.
+// The registry of the 20 groups. Main thread only. Each registered group appears in the console's
+// "Debug" menu as an entry that opens a list of check items, one per flag.
 class DebugFlags {
 public:
     static constexpr uint32_t kGroupCount = 20;
+    // Console ids: the "Debug" menu, its group entries (plus the group number), the flag lists, and the
+    // check items (group number times kItemIdsPerGroup plus the flag number).
+    static constexpr int32_t kDebugMenuId = 200;
+    static constexpr int32_t kGroupEntryId = 200;
+    static constexpr int32_t kFlagListId = 1000;
+    static constexpr int32_t kItemIdsPerGroup = 1000;
 
-    // Copies the descriptor into the group's slot and reads every flag's start value from its option
-    // (default 0). Group numbers of 20 or more, and descriptors without flags to match their count,
-    // are ignored.
+    // Copies the descriptor into the group's slot, adds the group's entry to the "Debug" menu when
+    // there is one, and reads every flag's start value from its option (default 0). Group numbers of 20
+    // or more, and descriptors without flags to match their count, are ignored.
     static void Register(uint32_t group, const DebugFlagGroup* descriptor);
 
     // False for a group or flag number out of range, so callers need not check.
@@ -109,6 +123,15 @@ public:
     // register.
     static const DebugFlagGroup* CoreGroup(uint32_t group);
 
+    // The console's "Debug" menu, or null while there is none (see CreateDebugMenu).
+    static vyk::ConsoleUIMenu* DebugMenu();
+    // The action of a group's entry: opens a list of the group's flags, built from their current
+    // values and destroyed when it closes.
+    static void OpenGroupMenu(vyk::ConsoleUIActionItem* item);
+    // Called by a check item after it was switched: when its id names a registered flag, stores the
+    // item's value in the flag and its option (without calling the change function again).
+    static void OnItemChanged(vyk::ConsoleUIEditItem<bool>* item);
+
     // Change functions of the core's flags.
     static void NotifyRender(int32_t value, uint32_t flag);
     static void SetLodEnabled(int32_t value, uint32_t flag);
@@ -118,3 +141,7 @@ private:
 
     static DebugFlagGroup s_groups[kGroupCount];
 };
+
+// Adds the "Debug" menu to the console's menu bar (id 1) when there is a console. Groups registered
+// before it have no console entry. The menu goes away with the console.
+void CreateDebugMenu();
