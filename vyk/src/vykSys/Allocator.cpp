@@ -122,11 +122,6 @@ Allocator::~Allocator()
     Unregister(this);
 }
 
-bool Allocator::ReportLeaks()
-{
-    return true;
-}
-
 void Allocator::Register(Allocator* allocator)
 {
     allocator->m_previous = nullptr;

@@ -69,6 +69,8 @@ public:
     virtual size_t GetBlockSize(const void* block) const = 0;
     virtual bool Validate() const { return true; }
     virtual bool ValidateBlock(const void* /*block*/) const { return true; }
+    // Lists every live block allocated at or after the leak baseline; false when there was one (or
+    // when Validate fails).
     virtual bool ReportLeaks();
     virtual void* Alloc(size_t size, AllocTag tag) = 0;
     virtual void Free(void* block) = 0;
@@ -108,6 +110,21 @@ public:
 
     static void Register(Allocator* allocator);
     static void Unregister(Allocator* allocator);
+
+    // Debug block headers (AllocDebug.h): the fields the debug settings switch on, laid in front of a
+    // block's data by the heap allocators. With the settings at zero there is no header at all.
+    // Writes the header at header for a block of size data bytes and answers the data address.
+    static void* WriteDebugHeader(void* header, size_t size, AllocTag tag);
+    // Fills a freed block's data when guards are on and answers the block's start (its header).
+    static void* FillFreed(void* data, size_t size);
+    // The header's fields of a block's data address; 0 (null) when their flag is off.
+    static const char* HeaderFile(const void* data);
+    static uint32_t HeaderLine(const void* data);
+    static uint32_t HeaderSerial(const void* data);
+    static AllocTag HeaderTag(const void* data);
+    // Fills the one leak-line template with the first 16 bytes of the block, in hexadecimal and as
+    // characters, and answers it; the next call overwrites it.
+    static const char* FormatLeakLine(const char* label, const void* data, const Allocator* allocator);
 
 private:
     // ForSize for what the table does not answer: sizes above 64, a class without a pool yet, or a
