@@ -190,10 +190,14 @@ bool Allocator::ReportLeaks()
     if (!Validate())
         return false;
     static constexpr const char* kLabel = "Memory leak";
+    // Only blocks with debug headers have serial numbers; the others read as serial 0.
+    AllocOverhead overhead;
+    GetOverhead(&overhead);
     bool clean = true;
     for (void* cursor = NextBlock(nullptr); cursor; cursor = NextBlock(cursor)) {
         void* data = BlockData(cursor);
-        if (HeaderSerial(data) < g_settings.leakBaseline)
+        uint32_t serial = overhead.debugPerBlock != 0 ? HeaderSerial(data) : 0;
+        if (serial < g_settings.leakBaseline)
             continue;
         const char* line = FormatLeakLine(kLabel, data, this);
         if (g_settings.leakLog)

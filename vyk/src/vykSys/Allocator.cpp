@@ -1,5 +1,7 @@
 #include "vykSys/Allocator.h"
 
+#include "vykSys/AllocDebug.h"
+#include "vykSys/AllocLog.h"
 #include "vykSys/DebugLog.h"
 #include "vykSys/FixedAllocator.h"
 #include "vykSys/HeapAllocator.h"
@@ -110,6 +112,7 @@ const char* AllocKindName(unsigned kind)
 void SetAllocKindName(unsigned kind, const char* name)
 {
     g_kindNames[kind & 0xFF] = name;
+    AllocLog::Main().WriteKindName(static_cast<uint8_t>(kind), name);
 }
 
 Allocator::Allocator(const char* name) : m_name(name)
@@ -286,7 +289,9 @@ void MemorySystem::Init()
 #if VYK_SYSTEM_MALLOC
         g_memory.heap = ArenaNew<SystemHeapAllocator>();
 #else
-        g_memory.heap = ArenaNew<OSHeapAllocator>(size_t{0});
+        auto* heap = ArenaNew<OSHeapAllocator>(size_t{0});
+        g_memory.heap = heap;
+        AllocLog::StartMain(heap->LogInfo());
 #endif
     }
     if (!g_memory.defaultAllocator)
@@ -355,6 +360,7 @@ void* Alloc(size_t size, AllocKind kind)
 {
     EnsureInit();
     DefaultLock lock;
+    StageAllocSource();
     return g_memory.defaultAllocator->Alloc(size, MakeAllocTag(kind));
 }
 

@@ -74,6 +74,8 @@ public:
     size_t Taken() const { return m_taken; }
     size_t Peak() const { return m_peak; }
     void* FirstBlockAddress() const { return m_firstBlock; }
+    // The first address MoreCore gave; null until the heap first grew.
+    const char* Base() const { return m_base; }
 
 protected:
     // alignment: a power of two, at least kWord; every chunk size and data address is a multiple.

@@ -4,6 +4,7 @@
 #include "vykSys/Allocator.h"
 #include "vykSys/DebugLog.h"
 #include "vykSys/DebugTable.h"
+#include "vykSys/HeapAllocator.h"
 
 namespace vyk {
 
@@ -25,7 +26,7 @@ Debug::TableColumn Column(const char* title)
     return column;
 }
 
-Debug::TableCell Count(uint32_t value)
+Debug::TableCell NumberCell(uint32_t value)
 {
     return Debug::TableCell::FromInt(static_cast<int32_t>(value));
 }
@@ -41,6 +42,51 @@ void AddCounters(MemoryStats::Counters& counters, uint32_t size, const AllocOver
 } // namespace
 
 namespace Debug {
+
+// "Heap Alloc Blocks" and "Heap Free Blocks": the heap's used or free chunks grouped in ranges of
+// sizes, their addresses shown as offsets from the heap's base.
+class HeapStatsTable : public Table {
+public:
+    HeapStatsTable(const char* name, uint8_t group, bool freeRanges) : Table(name, group), m_free(freeRanges) {}
+
+    void GetColumns(Array<TableColumn>& columns) override
+    {
+        for (const char* title : {"Count", "Bytes", "Min Size", "Max Size", "Low address", "High address"})
+            columns.Add(Column(title));
+    }
+    bool First() override
+    {
+        MemoryStats* stats = MemoryStats::Get();
+        m_stats = stats ? stats->CollectHeapStats() : nullptr;
+        m_base = m_stats ? reinterpret_cast<uintptr_t>(stats->StatsHeap()->GetHeap().Base()) : 0;
+        m_row = 0;
+        return m_row < RangeCount();
+    }
+    bool Next() override { return ++m_row < RangeCount(); }
+    void GetRow(Array<TableCell>& cells) override
+    {
+        const HeapRange& range = m_free ? m_stats->free[m_row] : m_stats->used[m_row];
+        cells.Add(NumberCell(range.count));
+        cells.Add(NumberCell(static_cast<uint32_t>(range.total)));
+        cells.Add(NumberCell(static_cast<uint32_t>(range.smallest)));
+        cells.Add(NumberCell(static_cast<uint32_t>(range.largest)));
+        cells.Add(NumberCell(static_cast<uint32_t>(range.lowest - m_base)));
+        cells.Add(NumberCell(static_cast<uint32_t>(range.highest - m_base)));
+    }
+
+private:
+    uint32_t RangeCount() const
+    {
+        if (!m_stats)
+            return 0;
+        return m_free ? m_stats->freeRanges : m_stats->usedRanges;
+    }
+
+    bool m_free;
+    const HeapStats* m_stats = nullptr;
+    uintptr_t m_base = 0;
+    uint32_t m_row = 0;
+};
 
 // "By Kind": kind 0, then every other kind that has blocks or a name.
 class AllocKindTable : public Table {
@@ -75,11 +121,11 @@ public:
         if (MemoryStats* stats = MemoryStats::Get())
             counters = stats->ByKind(m_kind);
         cells.Add(TableCell::FromText(AllocKindName(m_kind)));
-        cells.Add(Count(counters.blocks));
-        cells.Add(Count(counters.Total()));
-        cells.Add(Count(counters.bytes));
-        cells.Add(Count(counters.allocOverhead));
-        cells.Add(Count(counters.debugOverhead));
+        cells.Add(NumberCell(counters.blocks));
+        cells.Add(NumberCell(counters.Total()));
+        cells.Add(NumberCell(counters.bytes));
+        cells.Add(NumberCell(counters.allocOverhead));
+        cells.Add(NumberCell(counters.debugOverhead));
     }
 
 private:
@@ -117,14 +163,14 @@ public:
                 counters = *found;
         }
         cells.Add(TableCell::FromText(m_current->Name()));
-        cells.Add(Count(static_cast<uint32_t>(m_current->GetAlignment())));
-        cells.Add(Count(counters.poolSize));
-        cells.Add(Count(counters.poolSize - counters.Total()));
-        cells.Add(Count(counters.blocks));
-        cells.Add(Count(counters.Total()));
-        cells.Add(Count(counters.bytes));
-        cells.Add(Count(counters.allocOverhead));
-        cells.Add(Count(counters.debugOverhead));
+        cells.Add(NumberCell(static_cast<uint32_t>(m_current->GetAlignment())));
+        cells.Add(NumberCell(counters.poolSize));
+        cells.Add(NumberCell(counters.poolSize - counters.Total()));
+        cells.Add(NumberCell(counters.blocks));
+        cells.Add(NumberCell(counters.Total()));
+        cells.Add(NumberCell(counters.bytes));
+        cells.Add(NumberCell(counters.allocOverhead));
+        cells.Add(NumberCell(counters.debugOverhead));
     }
 
 private:
@@ -154,6 +200,9 @@ MemoryStats* MemoryStats::Get()
 MemoryStats::MemoryStats()
 {
     m_registration.Register("Memory");
+    m_heapStats = new (AllocKind::Debug) HeapStats();
+    m_usedTable = new (AllocKind::Debug) Debug::HeapStatsTable("Heap Alloc Blocks", Group(), false);
+    m_freeTable = new (AllocKind::Debug) Debug::HeapStatsTable("Heap Free Blocks", Group(), true);
     m_kindTable = new (AllocKind::Debug) Debug::AllocKindTable(Group());
     m_poolTable = new (AllocKind::Debug) Debug::AllocPoolTable(Group());
 }
@@ -162,6 +211,23 @@ MemoryStats::~MemoryStats()
 {
     delete m_poolTable;
     delete m_kindTable;
+    delete m_freeTable;
+    delete m_usedTable;
+    delete m_heapStats;
+}
+
+const HeapAllocator* MemoryStats::StatsHeap() const
+{
+    return m_heap ? m_heap : dynamic_cast<const HeapAllocator*>(Allocator::Default());
+}
+
+const HeapStats* MemoryStats::CollectHeapStats()
+{
+    const HeapAllocator* heap = StatsHeap();
+    if (!heap)
+        return nullptr;
+    heap->GetHeap().CollectStats(m_heapStats);
+    return m_heapStats;
 }
 
 const MemoryStats::PoolCounters* MemoryStats::ByAllocator(const Allocator* allocator) const
@@ -189,8 +255,11 @@ void MemoryStats::Collect(uint32_t bits)
             auto size = static_cast<uint32_t>(allocator->GetBlockSize(data));
             if (record)
                 AddCounters(*record, size, overhead);
-            if (bits & kPerKind)
-                AddCounters(m_byKind[static_cast<uint8_t>(TagKind(Allocator::HeaderTag(data)))], size, overhead);
+            if (bits & kPerKind) {
+                // Only blocks with debug headers know their kind; the others count as kind 0.
+                AllocTag tag = overhead.debugPerBlock != 0 ? Allocator::HeaderTag(data) : 0;
+                AddCounters(m_byKind[static_cast<uint8_t>(TagKind(tag))], size, overhead);
+            }
         }
         if (record)
             record->poolSize = static_cast<uint32_t>(allocator->GetTotalSize());

@@ -9,15 +9,19 @@ namespace vyk {
 
 class Allocator;
 class DebugLog;
+class HeapAllocator;
+struct HeapStats;
 
 namespace Debug {
 class AllocKindTable;
 class AllocPoolTable;
+class HeapStatsTable;
 } // namespace Debug
 
 // What the live blocks of every allocator add up to, per allocation kind and per allocator, and the
-// memory tables of the debug console that show it ("By Kind", "By Allocator"). Counts are taken when
-// asked (Collect), by walking the blocks of every allocator that lets its blocks be walked.
+// memory tables of the debug console that show it ("Heap Alloc Blocks", "Heap Free Blocks", "By Kind",
+// "By Allocator"). Counts are taken when asked, by walking the blocks of every allocator that lets its
+// blocks be walked, and the chunks of the heap behind the default allocator.
 class MemoryStats {
 public:
     enum CollectBits : uint32_t {
@@ -64,12 +68,23 @@ public:
     // The "Memory" registration that the memory tables are listed under.
     uint8_t Group() const { return m_registration.Slot(); }
 
+    // The heap whose chunks the heap tables show: the default allocator's (when it is a heap allocator)
+    // unless one is set here; null goes back to it.
+    void SetHeap(const HeapAllocator* heap) { m_heap = heap; }
+    const HeapAllocator* StatsHeap() const;
+    // Collects the chunk ranges of that heap; null when there is none.
+    const HeapStats* CollectHeapStats();
+
 private:
     MemoryStats();
 
     Counters m_byKind[256];
     Map<const Allocator*, PoolCounters> m_byAllocator;
     DebugRegistration m_registration;
+    HeapStats* m_heapStats = nullptr;
+    const HeapAllocator* m_heap = nullptr;
+    Debug::HeapStatsTable* m_usedTable = nullptr;
+    Debug::HeapStatsTable* m_freeTable = nullptr;
     Debug::AllocKindTable* m_kindTable = nullptr;
     Debug::AllocPoolTable* m_poolTable = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "FakeAllocator.h"
 #include "vykSys/DebugLog.h"
+#include "vykSys/HeapAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,72 @@ TEST_F(AllocDebugTest, TheLeakReportListsTheBlocksAllocatedAfterTheBaseline)
     pool.valid = false;
     EXPECT_FALSE(pool.ReportLeaks());
     EXPECT_TRUE(log.lines.empty());
+}
+
+// A heap allocator made while header flags are on gives every block a header, and keeps the data
+// aligned.
+TEST_F(AllocDebugTest, HeapBlocksCarryTheHeaderTheSettingsAskedForWhenTheirAllocatorWasMade)
+{
+    vyk::AllocOverhead defaultOverhead;
+    Allocator::Default()->GetOverhead(&defaultOverhead);
+    EXPECT_EQ(defaultOverhead.debugPerBlock, 0u); // made with the settings at zero
+
+    vyk::SetAllocDebugFlags(vyk::kHeaderGuard | vyk::kHeaderSource | vyk::kHeaderSerial | vyk::kHeaderTag);
+    alignas(16) static unsigned char buffer[64 * 1024];
+    vyk::MemHeapAllocator heap(buffer, sizeof buffer, 16);
+    EXPECT_EQ(heap.FrontSize() % 16, 0u);
+    EXPECT_GE(heap.FrontSize(), vyk::AllocDebug().frontSize);
+    static const char kFile[] = "Terrain.cpp";
+    vyk::AllocDebug().currentSource = {kFile, 99};
+    vyk::StageAllocSource();
+
+    auto* data = static_cast<unsigned char*>(heap.Alloc(10, vyk::MakeAllocTag(vyk::AllocKind::Terrain)));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % 16, 0u);
+    EXPECT_EQ(Allocator::HeaderTag(data), vyk::MakeAllocTag(vyk::AllocKind::Terrain));
+    EXPECT_EQ(Allocator::HeaderFile(data), kFile);
+    EXPECT_EQ(Allocator::HeaderLine(data), 99u);
+    EXPECT_EQ(Word(data - vyk::AllocDebug().frontSize), 0x12345678u);
+    EXPECT_EQ(data[9], 0xCD);
+    EXPECT_EQ(Word(data + 10), 0xFDFDFDFDu);
+    EXPECT_GE(heap.GetBlockSize(data), 10u);
+    EXPECT_EQ(heap.BlockData(heap.NextBlock(nullptr)), data);
+
+    auto* grown = static_cast<unsigned char*>(heap.Realloc(data, 40));
+    EXPECT_EQ(Allocator::HeaderTag(grown), vyk::MakeAllocTag(vyk::AllocKind::Terrain));
+    EXPECT_EQ(Word(grown + 40), 0xFDFDFDFDu);
+    heap.Free(grown);
+    EXPECT_TRUE(heap.IsEmpty());
+    EXPECT_TRUE(heap.Validate());
+}
+
+TEST_F(AllocDebugTest, ALeakReportListsTheHeapBlocksAllocatedAfterTheBaseline)
+{
+    RecordingLog log;
+    vyk::AllocDebug().leakLog = &log;
+    vyk::SetAllocDebugFlags(vyk::kHeaderSerial);
+    alignas(16) static unsigned char buffer[64 * 1024];
+    vyk::MemHeapAllocator heap(buffer, sizeof buffer, 16);
+    void* early = heap.Alloc(100, 0);
+    void* kept = heap.Alloc(30, 0);
+    vyk::SetLeakBaseline();
+    auto* leaked = static_cast<char*>(heap.Alloc(12, 0));
+    memcpy(leaked, "left behind", 12);
+    void* returned = heap.Alloc(50, 0);
+    heap.Free(returned);
+    heap.Free(early);
+
+    EXPECT_FALSE(heap.ReportLeaks());
+    ASSERT_EQ(log.lines.size(), 1u);
+    // The block came fresh from the heap's zeroed memory: its bytes after the text are 0.
+    EXPECT_EQ(log.lines[0],
+              "Memory leak    < 6C 65 66 74 20 62 65 68 69 6E 64 00 00 00 00 00 > \"left behind.....\"\n");
+
+    heap.Free(leaked);
+    log.lines.clear();
+    EXPECT_TRUE(heap.ReportLeaks());
+    EXPECT_TRUE(log.lines.empty());
+    heap.Free(kept);
 }
 
 } // namespace

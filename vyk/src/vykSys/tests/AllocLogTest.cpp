@@ -1,6 +1,8 @@
 #include "vykSys/AllocLog.h"
 
+#include "vykSys/AllocDebug.h"
 #include "vykSys/Allocator.h"
+#include "vykSys/HeapAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -217,6 +219,63 @@ TEST(AllocLogTest, AFileThatCannotBeCreatedDropsTheRecordsSilently)
     AllocLog closed;
     closed.WriteMark("nothing"); // not open: no effect
     EXPECT_FALSE(closed.IsOpen());
+}
+
+TEST(AllocLogTest, TheLoggedHeapRecordsItsAllocationsReallocationsAndFrees)
+{
+    std::string path = TempPath("heap.log");
+    alignas(16) static unsigned char buffer[64 * 1024];
+    vyk::MemHeapAllocator heap(buffer, sizeof buffer, 16);
+    vyk::MemHeapAllocator other(buffer + 32 * 1024, 32 * 1024, 16);
+    AllocLog& log = AllocLog::Main();
+    const uint32_t usedAtOpening = static_cast<uint32_t>(heap.GetHeapUsed());
+    log.Open(path.c_str(), heap.LogInfo(), 0, 0);
+    static const char kFile[] = "Sound.cpp";
+    vyk::AllocDebug().currentSource = {kFile, 321};
+    vyk::StageAllocSource();
+    vyk::AllocDebug().currentSource = {};
+
+    auto* first = static_cast<char*>(heap.Alloc(24, vyk::MakeAllocTag(vyk::AllocKind::Sound)));
+    other.Free(other.Alloc(8, 0)); // not the logged heap
+    auto* second = static_cast<char*>(heap.Realloc(first, 5000));
+    heap.Free(second);
+    vyk::SetAllocKindName(200, "Test kind");
+    AllocLog::Mark("done");
+    log.Close();
+    vyk::SetAllocKindName(200, nullptr);
+    AllocLog::Mark("closed"); // not open: nothing
+
+    uintptr_t base = heap.OffsetBase();
+    LogReader file(path);
+    EXPECT_EQ(file.U32(), 0x50414548u);
+    EXPECT_EQ(file.U32(), 1u);
+    EXPECT_EQ(file.U32(), usedAtOpening);
+    EXPECT_EQ(file.U32(), 16u);
+    for (size_t i = 16; i < HeaderSize(); ++i)
+        file.U8();
+    EXPECT_EQ(file.U8(), AllocLog::kFileNameRecord);
+    EXPECT_EQ(file.Text(), kFile);
+    EXPECT_EQ(file.U8(), AllocLog::kSourceRecord);
+    EXPECT_EQ(file.U16(), 0u);
+    EXPECT_EQ(file.U16(), 321u);
+    EXPECT_EQ(file.U8(), AllocLog::kAllocRecord);
+    EXPECT_EQ(file.U8(), 38u);
+    EXPECT_EQ(file.U16(), 16u);
+    EXPECT_EQ(file.U32(), 0u); // the first block of a new heap lies at the offset base
+    EXPECT_EQ(file.U32(), 24u);
+    EXPECT_EQ(file.U8(), AllocLog::kReallocRecord); // the source tag was used up by the allocation
+    EXPECT_EQ(file.U32(), reinterpret_cast<uintptr_t>(first) - base);
+    EXPECT_EQ(file.U32(), reinterpret_cast<uintptr_t>(second) - base);
+    EXPECT_EQ(file.U32(), 5000u);
+    EXPECT_EQ(file.U8(), AllocLog::kFreeRecord);
+    EXPECT_EQ(file.U32(), reinterpret_cast<uintptr_t>(second) - base);
+    EXPECT_EQ(file.U8(), AllocLog::kKindNameRecord);
+    EXPECT_EQ(file.U8(), 200u);
+    EXPECT_EQ(file.Text(), "Test kind");
+    EXPECT_EQ(file.U8(), AllocLog::kMarkRecord);
+    EXPECT_EQ(file.Text(), "done");
+    EXPECT_TRUE(file.AtEnd());
+    std::filesystem::remove(path);
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "vykSys/Allocator.h"
+
+#include "vykSys/AllocDebug.h"
 #include "vykSys/Heap.h"
 #include "vykSys/MemoryPoison.h"
 #include "vykSys/StackAllocator.h"
@@ -127,6 +129,8 @@ private:
 
 TEST(AllocatorTest, ReportAllLeaksAsksEveryAllocatorEvenAfterALeak)
 {
+    // Blocks without debug headers read as serial 0: a baseline above it leaves the live heap blocks out.
+    vyk::AllocDebug().leakBaseline = 1;
     EXPECT_TRUE(Allocator::ReportAllLeaks());
     ReportingAllocator older(false);
     ReportingAllocator newer(true);  // asked first: the list is newest first
@@ -134,6 +138,7 @@ TEST(AllocatorTest, ReportAllLeaksAsksEveryAllocatorEvenAfterALeak)
     EXPECT_EQ(newer.reports, 1);
     EXPECT_EQ(older.reports, 1);
     EXPECT_TRUE(Allocator::ValidateAll());
+    vyk::AllocDebug().leakBaseline = 0;
 }
 
 TEST(AllocatorTest, StartUpMakesTheHeapTheDefaultAndAStackOfTwoChunkSizes)

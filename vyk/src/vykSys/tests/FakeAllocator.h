@@ -34,7 +34,13 @@ public:
     size_t GetAlignment() const override { return alignment; }
     size_t GetMaxAlloc() const override { return 0; }
     size_t GetTotalSize() const override { return totalSize; }
-    void GetOverhead(vyk::AllocOverhead* overhead) const override { *overhead = this->overhead; }
+    // Unless the test says otherwise, blocks made under header flags carry debug bytes.
+    void GetOverhead(vyk::AllocOverhead* overhead) const override
+    {
+        *overhead = this->overhead;
+        if (overhead->debugPerBlock == 0)
+            overhead->debugPerBlock = vyk::AllocDebug().frontSize + vyk::AllocDebug().trailerSize;
+    }
     bool Owns(const void*) const override { return false; }
     size_t GetBlockSize(const void* data) const override
     {

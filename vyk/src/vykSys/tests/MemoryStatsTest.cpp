@@ -5,6 +5,7 @@
 #include "vykSys/DebugLog.h"
 #include "vykSys/DebugManager.h"
 #include "vykSys/DebugTable.h"
+#include "vykSys/HeapAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -117,9 +118,9 @@ TEST_F(MemoryStatsTest, ByKindCountsBlocksUnderTheKindTheirHeadersRecord)
     EXPECT_EQ(after[0][0], "Misc");
     EXPECT_EQ(after[77][0], "Game");
     // Kind, Count, Total Alloc, Alloc Size, Alloc Overhead, Debug Overhead.
-    EXPECT_EQ(RowNamed(*table, "Cell"), (std::vector<std::string>{"Cell", "2", "24", "16", "8", "0"}));
+    EXPECT_EQ(RowNamed(*table, "Cell"), (std::vector<std::string>{"Cell", "2", "32", "16", "8", "8"}));
     EXPECT_EQ(after.size(), before.size() + 1); // kind 200 has no name: it shows only with blocks
-    EXPECT_EQ(after.back(), (std::vector<std::string>{"", "1", "104", "100", "4", "0"}));
+    EXPECT_EQ(after.back(), (std::vector<std::string>{"", "1", "108", "100", "4", "4"}));
 }
 
 TEST_F(MemoryStatsTest, ReportByKindListsKindsWithBlocksAndTheTotals)
@@ -137,6 +138,33 @@ TEST_F(MemoryStatsTest, ReportByKindListsKindsWithBlocksAndTheTotals)
     EXPECT_EQ(log.lines.back().substr(0, 40), "Total" + std::string(34, ' ') + ",");
     const vyk::MemoryStats::Counters& counters = vyk::MemoryStats::Get()->ByKind(38 + 256);
     EXPECT_EQ(counters.blocks, 2u);
+}
+
+TEST_F(MemoryStatsTest, TheHeapTablesGroupUsedAndFreeChunksBySizeWithAddressesFromTheHeapsBase)
+{
+    alignas(16) static unsigned char buffer[64 * 1024];
+    vyk::MemHeapAllocator heap(buffer, sizeof buffer, 16);
+    vyk::MemoryStats::Get()->SetHeap(&heap);
+    auto* first = static_cast<char*>(heap.Alloc(100, 0));
+    auto* second = static_cast<char*>(heap.Alloc(100, 0));
+    auto* third = static_cast<char*>(heap.Alloc(1000, 0));
+    heap.Free(second);
+    auto offset = [&](const char* data) { return std::to_string(data - heap.GetHeap().Base()); };
+
+    // A 100-byte request takes a 112-byte chunk and a 1000-byte one 1008 (a word of size, 16-byte steps).
+    // Count, Bytes, Min Size, Max Size, Low address, High address; ranges sorted by size.
+    const std::vector<std::vector<std::string>> used = {
+        {"1", "112", "112", "112", offset(first), offset(first)},
+        {"1", "1008", "1008", "1008", offset(third), offset(third)},
+    };
+    EXPECT_EQ(Rows(*FindTable("Heap Alloc Blocks")), used);
+    std::vector<std::vector<std::string>> free = Rows(*FindTable("Heap Free Blocks"));
+    ASSERT_EQ(free.size(), 2u); // the freed chunk and the top chunk
+    EXPECT_EQ(free[0], (std::vector<std::string>{"1", "112", "112", "112", offset(second), offset(second)}));
+
+    heap.Free(first);
+    heap.Free(third);
+    vyk::MemoryStats::Get()->SetHeap(nullptr);
 }
 
 } // namespace
