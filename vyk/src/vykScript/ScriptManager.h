@@ -1,10 +1,12 @@
 #pragma once
 
+#include "vykScript/ScriptName.h"
 #include "vykScript/ScriptNameTable.h"
 #include "vykSys/Array.h"
 #include "vykSys/Map.h"
 #include "vykSys/PathName.h"
 #include "vykSys/RefCount.h"
+#include "vykSys/Set.h"
 #include "vykSys/String.h"
 
 #include <cstdint>
@@ -52,6 +54,11 @@ public:
     // The source of the package of that name, or null when there is no such package or it has none.
     PackageSource* FindPackageSource(int32_t nameId) const;
 
+    // The names of the native value types, by canonical id: the type reader gives a name registered here
+    // the native type kind, and the script type kind to every other name.
+    void RegisterNativeTypeName(ScriptName name) { m_nativeTypeNames.Insert(name.canonical); }
+    bool IsNativeTypeName(uint16_t canonicalId) const { return m_nativeTypeNames.Contains(canonicalId); }
+
 private:
     static inline ScriptManager* s_instance = nullptr;
 
@@ -60,6 +67,7 @@ private:
     Array<PathName> m_files;
     Map<String, int32_t> m_fileIndex;
     Map<int32_t, Package*> m_packages;
+    Set<uint16_t> m_nativeTypeNames;
 };
 
 } // namespace vyk

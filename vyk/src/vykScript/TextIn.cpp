@@ -2,6 +2,7 @@
 
 #include "vykFile/File.h"
 #include "vykFile/FileSystem.h"
+#include "vykScript/Expression.h"
 #include "vykScript/ScriptManager.h"
 #include "vykScript/ScriptMessageLog.h"
 #include "vykScript/ScriptSource.h"
@@ -116,7 +117,9 @@ TextIn::TextIn(const char* text, int32_t fileIndex, int32_t firstLine)
       m_sourceFile(fileIndex),
       m_line(firstLine),
       m_names(ManagerNames()),
-      m_scratch(AllocKind::VykScript)
+      m_scratch(AllocKind::VykScript),
+      m_operators(AllocKind::VykScript),
+      m_operands(AllocKind::VykScript)
 {
 }
 
@@ -165,6 +168,65 @@ void TextIn::PushBack(int32_t code, int32_t value)
     m_hasPushBack = true;
     m_pushBackCode = code;
     m_pushBackValue = value;
+}
+
+TextIn::Token TextIn::Next(bool skipComments)
+{
+    Token token;
+    NextToken(token.code, token.value, skipComments);
+    return token;
+}
+
+TextIn::Token TextIn::NextSkippingPlainComments()
+{
+    Token token = Next(false);
+    while (token.code == kTokenComment)
+        token = Next(false);
+    return token;
+}
+
+TextIn::Mark TextIn::Save() const
+{
+    return {m_position, m_line, m_hasPushBack, {m_pushBackCode, m_pushBackValue}};
+}
+
+void TextIn::Restore(const Mark& mark)
+{
+    m_position = mark.position;
+    m_line = mark.line;
+    m_hasPushBack = mark.hasPushBack;
+    m_pushBackCode = mark.pushBack.code;
+    m_pushBackValue = mark.pushBack.value;
+}
+
+bool TextIn::Error(const char* text)
+{
+    ScriptMessageLog::Instance().Add(text, kScriptError, m_sourceFile, m_line);
+    return false;
+}
+
+bool TextIn::Expect(int32_t code, const char* message)
+{
+    if (Next().code == code)
+        return true;
+    return message ? Error(message) : false;
+}
+
+void TextIn::StampNode(Statement* node) const { node->SetSourcePos(m_sourceFile, m_line); }
+
+void TextIn::ReportConsumed(const char* start) const
+{
+    if (m_lengthOut)
+        *m_lengthOut = static_cast<int32_t>(m_position - start);
+    if (m_lineOut)
+        *m_lineOut = m_line;
+}
+
+uint16_t TextIn::WordId(int32_t& cache, const char* text)
+{
+    if (cache < 0)
+        cache = Intern(text, static_cast<uint32_t>(strlen(text)));
+    return static_cast<uint16_t>(cache);
 }
 
 int32_t TextIn::Intern(const char* text, uint32_t length) { return m_names.Intern(text, length); }

@@ -45,6 +45,19 @@ protected:
         vyk::ScriptMessageLog::Instance().Flush(&discard);
     }
 
+    // The queued messages as "line: text", one a line, emptying the queue.
+    static std::string TakeMessages()
+    {
+        vyk::ScriptMessageLog& log = vyk::ScriptMessageLog::Instance();
+        std::string out;
+        for (int32_t i = 0; i < log.Count(); ++i) {
+            const vyk::ScriptMessage& message = log.Message(i);
+            out += std::to_string(message.line) + ": " + log.Text(message.textId).CText() + "\n";
+        }
+        DropMessages();
+        return out;
+    }
+
     int32_t Id(const char* text) { return manager->Names().Intern(vyk::String::FromText(text)); }
     // The name of a text as the lexer makes it: canonical lower-case id and spelled id.
     vyk::ScriptName Name(const char* text)

@@ -4,6 +4,7 @@
 #include "vykScript/ScriptManager.h"
 #include "vykScript/Statement.h"
 
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -79,9 +80,12 @@ public:
         case vyk::kTypeBool: m_text += value ? "true" : "false"; break;
         case vyk::kTypeInt: m_text += std::to_string(static_cast<int32_t>(value)); break;
         case vyk::kTypeFloat: {
+            // The shortest text of exactly this float, marked as one.
             float number;
             memcpy(&number, &value, sizeof(number));
-            m_text += std::to_string(number).substr(0, 4);
+            char text[64];
+            m_text.append(text, std::to_chars(text, text + sizeof(text), number).ptr);
+            m_text += "f";
             break;
         }
         case vyk::kTypeString: m_text += "\"" + Name(static_cast<int32_t>(value)) + "\""; break;

@@ -1,0 +1,110 @@
+#include "vykScript/SourceTextOut.h"
+
+#include "vykScript/Expression.h"
+#include "vykScript/PackageSource.h"
+#include "vykScript/ScriptManager.h"
+#include "vykScript/ScriptSource.h"
+#include "vykSys/Map.h"
+#include "vykSys/PathName.h"
+
+#include <cstdio>
+
+namespace vyk {
+
+namespace {
+
+// Writes a text and one zero byte as a whole file; false when the file cannot be created or written.
+bool WriteTextFile(const String& path, const String& text)
+{
+    FILE* file = fopen(path.CText(), "wb");
+    if (!file)
+        return false;
+    const size_t length = size_t(text.Length()) + 1;
+    const bool written = fwrite(text.CText(), 1, length, file) == length;
+    return fclose(file) == 0 && written;
+}
+
+} // namespace
+
+void SourceTextOut::VisitAssignment(StAssignment* node) { WriteAssignment(node, "set "); }
+
+void SourceTextOut::VisitUnknown(ExUnknown* node)
+{
+    const bool statement = BeginExpression();
+    Append("?<");
+    // The type is written whole: array sizes after it would not read back.
+    WriteType(node->GetType(), nullptr);
+    if (node->NameId() != 0) {
+        Append(",");
+        WriteString(ScriptManager::Instance()->GetName(node->NameId()));
+    }
+    Append(">?");
+    EndExpression(statement, true);
+}
+
+void SourceTextOut::WritePackage(const PackageSource& package, bool writeFiles)
+{
+    const WriteScope scope(*this);
+    ScriptManager* manager = ScriptManager::Instance();
+    PathName manifest;
+    if (package.ManifestFile() >= 0) {
+        manifest = manager->GetFile(package.ManifestFile());
+    } else {
+        String path = PathName::CurrentDirectory().GetFullPath();
+        path += manager->GetName(package.Name());
+        path.AppendCText(".pkg");
+        manifest.Parse(path);
+    }
+
+    if (package.Flags() != 0) {
+        Append("flags");
+        if (package.Flags() & kPackageNoEdit)
+            Append(" noedit");
+        if (package.Flags() & kPackageSourceControl)
+            Append(" sourcecontrol");
+        WriteLineEnd();
+    }
+    for (int32_t reference : package.References()) {
+        Append("package ");
+        AppendName(reference);
+        WriteLineEnd();
+    }
+
+    // The scripts by file, each file named once in the manifest.
+    Map<int32_t, Array<ScriptSource*>> files;
+    for (const auto& entry : package.Scripts()) {
+        ScriptSource* script = entry.second.Get();
+        int32_t file = script->SrcFile();
+        if (file < 0) {
+            String name = manager->GetName(script->Name().canonical);
+            name.AppendCText(".vys");
+            PathName path;
+            path.Parse(name);
+            path.MakeAbsoluteFrom(manifest);
+            file = manager->RegisterFile(path);
+        }
+        auto found = files.Find(file);
+        if (found == files.end()) {
+            PathName relative = manager->GetFile(file);
+            relative.MakeRelativeTo(manifest);
+            Append("script ");
+            Append(relative.GetFullPath());
+            WriteLineEnd();
+            found = files.Insert(file, Array<ScriptSource*>(AllocKind::VykScript)).first;
+        }
+        found->second.Add(script);
+    }
+    if (!writeFiles)
+        return;
+    for (const auto& entry : files) {
+        String text;
+        {
+            SourceTextOut out(text, 0, "\r\n");
+            for (ScriptSource* script : entry.second)
+                out.WriteScript(*script);
+        }
+        WriteTextFile(manager->GetFilePath(entry.first), text);
+    }
+}
+
+} // namespace vyk
