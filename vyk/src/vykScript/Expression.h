@@ -78,6 +78,8 @@ public:
     int32_t Count() const { return m_items.Count(); }
     Expression* Item(int32_t index) const { return m_items[index].Get(); }
     void Append(Expression* item);
+    // Room for count items in all, so that appending up to that many allocates nothing more.
+    void Reserve(int32_t count) { m_items.Reserve(count); }
     // Replaces the item at index; nothing for an index outside the items.
     void SetItem(int32_t index, Expression* item);
 

@@ -99,7 +99,9 @@ void SourceTextOut::WritePackage(const PackageSource& package, bool writeFiles)
     for (const auto& entry : files) {
         String text;
         {
+            // One flush for the whole file: the String copies itself at every append.
             SourceTextOut out(text, 0, "\r\n");
+            const WriteScope file(out);
             for (ScriptSource* script : entry.second)
                 out.WriteScript(*script);
         }

@@ -148,6 +148,8 @@ public:
 
     // Inserts before index (cut to 0 .. ChildCount); the later children move up one place.
     void InsertChild(Statement* child, int32_t index);
+    // Room for count children in all, so that adding up to that many allocates nothing more.
+    void ReserveChildren(int32_t count) { m_children.Reserve(count); }
     // Replaces the child at index; nothing for an index outside the children.
     void SetChild(int32_t index, Statement* child);
     // Removes the first occurrence of child; nothing when it is not there.

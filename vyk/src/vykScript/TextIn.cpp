@@ -119,7 +119,8 @@ TextIn::TextIn(const char* text, int32_t fileIndex, int32_t firstLine)
       m_names(ManagerNames()),
       m_scratch(AllocKind::VykScript),
       m_operators(AllocKind::VykScript),
-      m_operands(AllocKind::VykScript)
+      m_operands(AllocKind::VykScript),
+      m_blockChildren(AllocKind::VykScript)
 {
 }
 

@@ -218,6 +218,9 @@ private:
     // The stacks of the expression parser, kept between expressions for their storage.
     Array<int32_t> m_operators;
     Array<Operand> m_operands;
+    // The statements of the blocks being read, innermost last: a block takes its children from here
+    // when it ends, so that its list is allocated once.
+    Array<RefCountPtr<Statement>> m_blockChildren;
     // How deep ParseStatement is nested now.
     int32_t m_statementDepth = 0;
     // Name ids looked up on first use; -1 until then.

@@ -282,6 +282,8 @@ bool TextIn::ReduceOperator()
             return PushOperand(list, left.depth > right.depth ? left.depth : right.depth + 1);
         }
         ExCommaList* list = new ExCommaList;
+        // Most lists are the arguments of a call: a few places are taken at once.
+        list->Reserve(4);
         list->Append(left.node.Get());
         list->Append(right.node.Get());
         return PushOperand(list, (left.depth > right.depth ? left.depth : right.depth) + 1);

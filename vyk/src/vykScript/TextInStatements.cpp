@@ -80,16 +80,26 @@ RefCountPtr<Statement> TextIn::ParseBlock(int32_t blockKind)
 {
     RefCountPtr<StBlock> block(new StBlock(blockKind));
     StampNode(block.Get());
+    const int32_t first = m_blockChildren.Count();
     for (;;) {
         const Token token = Next(false);
         if (token.code == '}')
-            return block;
+            break;
         PushBack(token);
         RefCountPtr<Statement> child = ParseStatement(true);
-        if (!child)
+        if (!child) {
+            while (m_blockChildren.Count() > first)
+                m_blockChildren.RemoveLast();
             return nullptr;
-        block->InsertChild(child.Get(), block->ChildCount());
+        }
+        m_blockChildren.Add(std::move(child));
     }
+    block->ReserveChildren(m_blockChildren.Count() - first);
+    for (int32_t i = first; i < m_blockChildren.Count(); ++i)
+        block->InsertChild(m_blockChildren[i].Get(), i - first);
+    while (m_blockChildren.Count() > first)
+        m_blockChildren.RemoveLast();
+    return block;
 }
 
 RefCountPtr<Expression> TextIn::ParseCondition()

@@ -6,10 +6,12 @@
 #include "vykScript/ScriptSource.h"
 #include "vykScript/ScriptToken.h"
 #include "vykScript/ScriptTypeDesc.h"
+#include "vykSys/Map.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace vyk {
@@ -365,7 +367,9 @@ void TextOut::VisitCommaList(ExCommaList* node)
     for (int32_t i = 0; i < node->Count(); ++i) {
         if (i > 0)
             Append(", ");
-        node->Item(i)->Accept(*this);
+        // A list inside a list keeps its parentheses; anything else needs none, "," binding loosest.
+        Expression* item = node->Item(i);
+        WriteEnclosed(item, item->Kind() == kExCommaList);
     }
     EndExpression(statement, true);
 }
@@ -403,28 +407,23 @@ void TextOut::VisitBinary(ExBinary* node)
 
 void TextOut::WriteOperand(Expression* operand, int32_t parentOp)
 {
-    if (!operand)
-        return;
-    if (!NeedsParentheses(operand, PlaceBefore(parentOp))) {
-        operand->Accept(*this);
-        return;
-    }
-    Append("(");
-    operand->Accept(*this);
-    Append(")");
+    if (operand)
+        WriteEnclosed(operand, NeedsParentheses(operand, PlaceBefore(parentOp)));
 }
 
 void TextOut::WriteMemberName(Expression* operand)
 {
-    if (!operand)
-        return;
-    if (IsIndexedPrimary(operand)) {
-        operand->Accept(*this);
-        return;
-    }
-    Append("(");
+    if (operand)
+        WriteEnclosed(operand, !IsIndexedPrimary(operand));
+}
+
+void TextOut::WriteEnclosed(Expression* operand, bool parenthesised)
+{
+    if (parenthesised)
+        Append("(");
     operand->Accept(*this);
-    Append(")");
+    if (parenthesised)
+        Append(")");
 }
 
 void TextOut::VisitUnknown(ExUnknown* node)
@@ -469,14 +468,38 @@ void TextOut::WriteFloat(uint32_t bits)
         Append("0.0");
         return;
     }
-    // The shortest decimal text that reads back as the same float, always with a point so that it reads
-    // as a float.
-    char text[64];
-    const std::to_chars_result result = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed);
-    const uint32_t length = static_cast<uint32_t>(result.ptr - text);
-    Append(text, length);
-    if (!memchr(text, '.', length))
+    // The shortest digits that read back as the same float, written out in plain decimals (the reader
+    // knows no exponents), always with a point so that they read as a float.
+    char scientific[32];
+    const std::to_chars_result result =
+        std::to_chars(scientific, scientific + sizeof(scientific), std::fabs(value), std::chars_format::scientific);
+    *result.ptr = '\0';
+    char digits[16];
+    uint32_t digitCount = 0;
+    const char* p = scientific;
+    for (; *p != 'e'; ++p) {
+        if (*p != '.')
+            digits[digitCount++] = *p;
+    }
+    // The number of digits before the point.
+    const int32_t whole = atoi(p + 1) + 1;
+    if (std::signbit(value))
+        Append("-");
+    if (whole <= 0) {
+        Append("0.");
+        for (int32_t i = whole; i < 0; ++i)
+            m_text.Add('0');
+        Append(digits, digitCount);
+    } else if (static_cast<uint32_t>(whole) >= digitCount) {
+        Append(digits, digitCount);
+        for (uint32_t i = digitCount; i < static_cast<uint32_t>(whole); ++i)
+            m_text.Add('0');
         Append(".0");
+    } else {
+        Append(digits, static_cast<uint32_t>(whole));
+        Append(".");
+        Append(digits + whole, digitCount - static_cast<uint32_t>(whole));
+    }
 }
 
 void TextOut::WriteString(const String& text)
@@ -853,34 +876,45 @@ void TextOut::WriteScript(const ScriptSource& script)
     WriteLineEnd();
 
     // A prototype that no function uses (a method declared without body) is written as a declaration
-    // where it keeps its place in the prototype order: before the first function whose prototype comes
-    // after it. The implicit Start of a script is written only when its modifiers were declared.
+    // as early as its place in the prototype order allows: once every prototype before it has appeared
+    // in the text, and so before any function whose prototype comes after it. A script's Start exists
+    // from the beginning; it is declared only when its modifiers were. A type declares nothing: its
+    // methods are all native, and native methods always have a function.
     const Array<RefCountPtr<PrototypeSrc>>& prototypes = script.Prototypes();
-    Array<bool> used(prototypes.Count(), false, AllocKind::VykScript);
+    const int32_t count = prototypes.Count();
+    Map<const PrototypeSrc*, int32_t> indices;
+    for (int32_t i = 0; i < count; ++i)
+        indices.Insert(prototypes[i].Get(), i);
     auto indexOf = [&](const PrototypeSrc* prototype) {
-        for (int32_t i = 0; i < prototypes.Count(); ++i) {
-            if (prototypes[i] == prototype)
-                return i;
-        }
-        return -1;
+        auto found = indices.Find(prototype);
+        return found != indices.end() ? found->second : -1;
     };
+    Array<bool> used(count, false, AllocKind::VykScript);
+    Array<bool> appeared(count, false, AllocKind::VykScript);
     for (const RefCountPtr<FunctionSrc>& function : script.Functions()) {
         const int32_t index = indexOf(function->Prototype());
         if (index >= 0)
             used[index] = true;
     }
-    const bool startIsImplicit = !(script.Flags() & kScriptType);
-    int32_t declaredUpTo = 0;
-    auto declareBelow = [&](int32_t limit) {
-        for (; declaredUpTo < limit; ++declaredUpTo) {
-            const PrototypeSrc* prototype = prototypes[declaredUpTo].Get();
-            if (!prototype || used[declaredUpTo])
+    int32_t next = 0;
+    if (count > 0 && !(script.Flags() & kScriptType)) {
+        appeared[0] = true;
+        if (!used[0] && prototypes[0] && prototypes[0]->Modifiers() != 0)
+            WritePrototypeDeclaration(*prototypes[0]);
+    }
+    const bool declares = !(script.Flags() & kScriptType);
+    auto declareReady = [&]() {
+        for (; next < count; ++next) {
+            if (appeared[next])
                 continue;
-            if (declaredUpTo == 0 && startIsImplicit && prototype->Modifiers() == 0)
-                continue;
-            WritePrototypeDeclaration(*prototype);
+            if (used[next])
+                return;
+            appeared[next] = true;
+            if (prototypes[next] && declares)
+                WritePrototypeDeclaration(*prototypes[next]);
         }
     };
+    declareReady();
 
     const Array<RefCountPtr<StateSrc>>& states = script.States();
     for (int32_t s = 0; s < states.Count(); ++s) {
@@ -896,15 +930,19 @@ void TextOut::WriteScript(const ScriptSource& script)
         for (const RefCountPtr<FunctionSrc>& function : script.Functions()) {
             if (function->State() != states[s].Get())
                 continue;
-            const int32_t index = indexOf(function->Prototype());
-            if (index >= declaredUpTo) {
-                declareBelow(index);
-                declaredUpTo = index + 1;
-            }
             WriteFunction(*function, true);
+            const int32_t index = indexOf(function->Prototype());
+            if (index >= 0) {
+                appeared[index] = true;
+                declareReady();
+            }
         }
     }
-    declareBelow(prototypes.Count());
+    // Declarations still waiting come last (their order can differ only for functions out of order).
+    for (int32_t i = next; i < count; ++i) {
+        if (!used[i] && !appeared[i] && prototypes[i] && declares)
+            WritePrototypeDeclaration(*prototypes[i]);
+    }
     --m_depth;
     WriteIndent();
     Append("}");

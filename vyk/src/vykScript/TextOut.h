@@ -125,6 +125,7 @@ private:
     void WriteOperand(Expression* operand, int32_t parentOp);
     // The right side of a member access.
     void WriteMemberName(Expression* operand);
+    void WriteEnclosed(Expression* operand, bool parenthesised);
     // A statement below an if or a while: one level deeper unless it is a block.
     void WriteNested(Statement* node);
     void WriteMethodHead(const PrototypeSrc& prototype);

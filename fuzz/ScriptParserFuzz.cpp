@@ -1,0 +1,108 @@
+// Feeds arbitrary text to the script parser: as a script file into a package, as a run of statements
+// and as one expression. Whatever parses is written back as source text, which must read back and
+// write again to the same text. The parser must end on every text without reading past it; deep
+// nesting is refused by the parser's own limits, so no input can exhaust the stack of the parser, of the
+// writers or of the trees' destruction.
+
+#include "vykScript/Expression.h"
+#include "vykScript/PackageSource.h"
+#include "vykScript/ScriptManager.h"
+#include "vykScript/ScriptMessageLog.h"
+#include "vykScript/ScriptSource.h"
+#include "vykScript/SourceTextOut.h"
+#include "vykScript/Statement.h"
+#include "vykScript/TextIn.h"
+#include "vykScript/TextOut.h"
+#include "vykSys/DebugLog.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+class SilentLog : public vyk::DebugLog {
+public:
+    SilentLog() : DebugLog(0, false) {}
+    void Write(const char*) override {}
+};
+
+vyk::String Written(const vyk::ScriptSource& script)
+{
+    vyk::String text;
+    vyk::SourceTextOut(text, 0, "\r\n").WriteScript(script);
+    return text;
+}
+
+// A script written back reads back, and writing what was read gives the same text again.
+void CheckRoundTrip(const vyk::ScriptSource& script)
+{
+    const vyk::String text = Written(script);
+    vyk::TextIn reader(text.CText(), -1, 1);
+    vyk::RefCountPtr<vyk::ScriptSource> again = reader.ParseFile();
+    if (!again)
+        abort();
+    reader.SkipTrailing();
+    if (!reader.AtEnd() || !(Written(*again) == text))
+        abort();
+}
+
+void ParseAsScripts(const char* text)
+{
+    vyk::RefCountPtr<vyk::PackageSource> package(new vyk::PackageSource(0));
+    vyk::TextIn reader(text, -1, 1);
+    reader.ParseScripts(package.Get());
+    for (const auto& entry : package->Scripts())
+        CheckRoundTrip(*entry.second);
+}
+
+void ParseAsStatements(const char* text, size_t length)
+{
+    vyk::TextIn reader(text, -1, 1);
+    vyk::String written;
+    // A statement takes one character at least.
+    for (size_t statements = 0; !reader.AtEnd(); ++statements) {
+        if (statements > length)
+            abort();
+        vyk::RefCountPtr<vyk::Statement> node = reader.ParseStatement(true);
+        if (!node)
+            break;
+        vyk::TextOut(written).WriteStatement(node.Get());
+        vyk::SourceTextOut(written, 1, "\n").WriteStatement(node.Get());
+    }
+}
+
+void ParseAsExpression(const char* text)
+{
+    vyk::TextIn reader(text, -1, 1);
+    vyk::RefCountPtr<vyk::Expression> node = reader.ParseExpression();
+    if (!node)
+        return;
+    vyk::String written;
+    vyk::TextOut(written).WriteExpression(node.Get());
+    vyk::SourceTextOut(written, 0, "\n").WriteExpression(node.Get());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // The text in a block of exactly its size, ended with a NUL, so that a read past it is caught.
+    std::unique_ptr<char[]> text(new char[size + 1]);
+    memcpy(text.get(), data, size);
+    text[size] = '\0';
+    const size_t length = strlen(text.get());
+
+    // A fresh manager for every input, so that the name table never fills up across runs.
+    vyk::ScriptManager* manager = new vyk::ScriptManager;
+    vyk::ScriptManager::SetInstance(manager);
+    manager->RegisterNativeTypeName({static_cast<uint16_t>(manager->Names().Intern("sound", 5)), 0});
+    ParseAsScripts(text.get());
+    ParseAsStatements(text.get(), length);
+    ParseAsExpression(text.get());
+    SilentLog silent;
+    vyk::ScriptMessageLog::Instance().Flush(&silent);
+    delete manager;
+    return 0;
+}
