@@ -875,34 +875,39 @@ void TextOut::WriteScript(const ScriptSource& script)
     Append("// Methods");
     WriteLineEnd();
 
+    WriteMethods(script);
+    --m_depth;
+    WriteIndent();
+    Append("}");
+    WriteLineEnd();
+}
+
+void TextOut::WriteMethods(const ScriptSource& script)
+{
     // A prototype that no function uses (a method declared without body) is written as a declaration
     // as early as its place in the prototype order allows: once every prototype before it has appeared
     // in the text, and so before any function whose prototype comes after it. A script's Start exists
     // from the beginning; it is declared only when its modifiers were. A type declares nothing: its
     // methods are all native, and native methods always have a function.
+    const bool declares = !(script.Flags() & kScriptType);
     const Array<RefCountPtr<PrototypeSrc>>& prototypes = script.Prototypes();
-    const int32_t count = prototypes.Count();
+    const int32_t count = declares ? prototypes.Count() : 0;
     Map<const PrototypeSrc*, int32_t> indices;
     for (int32_t i = 0; i < count; ++i)
         indices.Insert(prototypes[i].Get(), i);
-    auto indexOf = [&](const PrototypeSrc* prototype) {
-        auto found = indices.Find(prototype);
-        return found != indices.end() ? found->second : -1;
-    };
     Array<bool> used(count, false, AllocKind::VykScript);
     Array<bool> appeared(count, false, AllocKind::VykScript);
     for (const RefCountPtr<FunctionSrc>& function : script.Functions()) {
-        const int32_t index = indexOf(function->Prototype());
-        if (index >= 0)
-            used[index] = true;
+        auto found = indices.Find(function->Prototype());
+        if (found != indices.end())
+            used[found->second] = true;
     }
-    int32_t next = 0;
-    if (count > 0 && !(script.Flags() & kScriptType)) {
+    if (count > 0) {
         appeared[0] = true;
         if (!used[0] && prototypes[0] && prototypes[0]->Modifiers() != 0)
             WritePrototypeDeclaration(*prototypes[0]);
     }
-    const bool declares = !(script.Flags() & kScriptType);
+    int32_t next = 0;
     auto declareReady = [&]() {
         for (; next < count; ++next) {
             if (appeared[next])
@@ -910,7 +915,7 @@ void TextOut::WriteScript(const ScriptSource& script)
             if (used[next])
                 return;
             appeared[next] = true;
-            if (prototypes[next] && declares)
+            if (prototypes[next])
                 WritePrototypeDeclaration(*prototypes[next]);
         }
     };
@@ -931,22 +936,18 @@ void TextOut::WriteScript(const ScriptSource& script)
             if (function->State() != states[s].Get())
                 continue;
             WriteFunction(*function, true);
-            const int32_t index = indexOf(function->Prototype());
-            if (index >= 0) {
-                appeared[index] = true;
+            auto found = indices.Find(function->Prototype());
+            if (found != indices.end()) {
+                appeared[found->second] = true;
                 declareReady();
             }
         }
     }
-    // Declarations still waiting come last (their order can differ only for functions out of order).
+    // Declarations still waiting come last (possible only when functions are out of prototype order).
     for (int32_t i = next; i < count; ++i) {
-        if (!used[i] && !appeared[i] && prototypes[i] && declares)
+        if (!used[i] && !appeared[i] && prototypes[i])
             WritePrototypeDeclaration(*prototypes[i]);
     }
-    --m_depth;
-    WriteIndent();
-    Append("}");
-    WriteLineEnd();
 }
 
 } // namespace vyk

@@ -130,6 +130,8 @@ private:
     void WriteNested(Statement* node);
     void WriteMethodHead(const PrototypeSrc& prototype);
     void WritePrototypeDeclaration(const PrototypeSrc& prototype);
+    // The functions of a script, state by state, with the declarations of methods without body.
+    void WriteMethods(const ScriptSource& script);
     void WriteLimits(const Array<int32_t>& words);
     void WriteInitializer(const DataSrc& data);
     // A value word pair of a limit or initializer; false for a word that is no value.
