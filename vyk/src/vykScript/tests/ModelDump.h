@@ -11,61 +11,61 @@
 #include <string>
 
 // Writes a script source as lines of text, every field that the reader fills but the source positions,
-// so that tests compare whole models ("parse, write, parse again gives the same model").
+// so that tests compare whole models ("parse, write, parse again gives the same model"). Texts are
+// appended piece by piece: gcc 12 at -O3 warns wrongly about "text" + std::string.
 class ModelDump {
 public:
     static std::string Of(const vyk::ScriptSource& script)
     {
-        std::string out = "script " + Name(script.Name()) + " flags=" + Hex(script.Flags());
+        std::string out;
+        Add(out, "script ", Name(script.Name()), " flags=", Hex(script.Flags()));
         if (script.Super().canonical != 0)
-            out += " : " + Name(script.Super());
+            Add(out, " : ", Name(script.Super()));
         out += "\n";
         for (const auto& item : script.Enums()) {
-            out += "enum " + Member(*item) + Name(item->GetName()) + " " + Type(*item->GetType()) + " {";
-            for (const vyk::EnumEntry& entry : item->Entries())
-                out += " " + Name(entry.name) + (entry.implicit ? "" : "=" + std::to_string(entry.value));
+            Add(out, "enum ", Member(*item), Name(item->GetName()), " ", Type(*item->GetType()), " {");
+            for (const vyk::EnumEntry& entry : item->Entries()) {
+                Add(out, " ", Name(entry.name));
+                if (!entry.implicit)
+                    Add(out, "=", std::to_string(entry.value));
+            }
             out += " }\n";
         }
         for (const auto& data : script.Data())
-            out += "data " + Data(*data) + "\n";
+            Add(out, "data ", Data(*data), "\n");
         for (const auto& prototype : script.Prototypes())
-            out += "prototype " + (prototype ? Prototype(*prototype) : std::string("none")) + "\n";
+            Add(out, "prototype ", prototype ? Prototype(*prototype) : std::string("none"), "\n");
         for (const auto& state : script.States())
-            out += "state " + Name(state->Name()) + "\n";
+            Add(out, "state ", Name(state->Name()), "\n");
         for (const auto& function : script.Functions()) {
-            out += "function " + (function->State() ? Name(function->State()->Name()) : std::string("?")) + " " +
-                   Name(function->GetName()) + " " + Member(*function) + "prototype#" +
-                   std::to_string(IndexOf(script, function->Prototype()));
+            Add(out, "function ", function->State() ? Name(function->State()->Name()) : std::string("?"), " ",
+                Name(function->GetName()), " ", Member(*function), "prototype#",
+                std::to_string(IndexOf(script, function->Prototype())));
             for (const auto& local : function->Locals())
-                out += " local(" + Data(*local) + ")";
-            out += " " + (function->Body() ? TreeDump::Of(function->Body()) : std::string("no body")) + "\n";
+                Add(out, " local(", Data(*local), ")");
+            Add(out, " ", function->Body() ? TreeDump::Of(function->Body()) : std::string("no body"), "\n");
         }
-        return out;
-    }
-
-    static std::string Of(const vyk::PackageSource& package)
-    {
-        std::string out = "package " + Text(package.Name()) + " flags=" + Hex(package.Flags()) + "\n";
-        for (int32_t reference : package.References())
-            out += "uses " + Text(reference) + "\n";
-        for (const auto& entry : package.Scripts())
-            out += Of(*entry.second);
         return out;
     }
 
     static std::string Type(const vyk::ScriptTypeDesc& type)
     {
+        std::string out;
         switch (type.Kind()) {
-        case vyk::kTypeArray: return "array" + std::to_string(type.Count()) + "<" + Type(*type.Element()) + ">";
-        case vyk::kTypeMap: return "map<" + Type(*type.Element()) + ">";
-        case vyk::kTypeScriptName: return "script:" + Name(type.Name());
-        case vyk::kTypeNative: return "native:" + Name(type.Name());
-        case vyk::kTypeEnum: return "enum:" + Name(type.Name());
+        case vyk::kTypeArray:
+            Add(out, "array", std::to_string(type.Count()), "<", Type(*type.Element()), ">");
+            break;
+        case vyk::kTypeMap: Add(out, "map<", Type(*type.Element()), ">"); break;
+        case vyk::kTypeScriptName: Add(out, "script:", Name(type.Name())); break;
+        case vyk::kTypeNative: Add(out, "native:", Name(type.Name())); break;
+        case vyk::kTypeEnum: Add(out, "enum:", Name(type.Name())); break;
         default: {
             static const char* const names[] = {"void", "bool", "int", "float", "string", "state"};
-            return type.Kind() >= 0 && type.Kind() <= vyk::kTypeState ? names[type.Kind()] : "?";
+            out = type.Kind() >= 0 && type.Kind() <= vyk::kTypeState ? names[type.Kind()] : "?";
+            break;
         }
         }
+        return out;
     }
 
     // The limits or initializer words, values shown by their token.
@@ -85,11 +85,11 @@ public:
             }
             const int32_t value = words[++i];
             if (code == vyk::kTokenStringConst)
-                out += "\"" + Text(value & 0xFFFF) + "\"";
+                Add(out, "\"", Text(value & 0xFFFF), "\"");
             else if (code == vyk::kTokenIdent)
                 out += Name(vyk::ScriptName::FromWord(static_cast<uint32_t>(value)));
             else if (code == vyk::kTokenFloatConst)
-                out += "f" + Hex(value);
+                Add(out, "f", Hex(value));
             else
                 out += std::to_string(value);
         }
@@ -98,11 +98,12 @@ public:
 
     static std::string Data(const vyk::DataSrc& data)
     {
-        std::string out = Member(data) + Type(*data.GetType()) + " " + Name(data.GetName());
+        std::string out;
+        Add(out, Member(data), Type(*data.GetType()), " ", Name(data.GetName()));
         if (!data.LimitWords().IsEmpty())
-            out += " limits[" + Words(data.LimitWords()) + "]";
+            Add(out, " limits[", Words(data.LimitWords()), "]");
         if (!data.InitWords().IsEmpty())
-            out += " init[" + Words(data.InitWords()) + "]";
+            Add(out, " init[", Words(data.InitWords()), "]");
         if (!data.InitBytes().IsEmpty()) {
             out += " bytes[";
             for (uint8_t byte : data.InitBytes()) {
@@ -116,8 +117,19 @@ public:
     }
 
 private:
+    template <typename... Pieces>
+    static void Add(std::string& out, const Pieces&... pieces)
+    {
+        (out.append(pieces), ...);
+    }
+
     static std::string Text(int32_t id) { return vyk::ScriptManager::Instance()->GetName(id).CText(); }
-    static std::string Name(vyk::ScriptName name) { return Text(name.spelled) + "/" + Text(name.canonical); }
+    static std::string Name(vyk::ScriptName name)
+    {
+        std::string out;
+        Add(out, Text(name.spelled), "/", Text(name.canonical));
+        return out;
+    }
     static std::string Hex(int32_t value)
     {
         char text[16];
@@ -128,22 +140,25 @@ private:
     // Modifiers, with the group and comment when their flags say they are meaningful.
     static std::string Member(const vyk::MemberSrc& member)
     {
-        std::string out = "mods=" + Hex(member.Modifiers()) + " ";
+        std::string out;
+        Add(out, "mods=", Hex(member.Modifiers()), " ");
         if (member.Modifiers() & vyk::kModGroup)
-            out += "group=" + Name(member.Group()) + " ";
+            Add(out, "group=", Name(member.Group()), " ");
         if (member.Modifiers() & vyk::kModComment)
-            out += "doc=\"" + std::string(member.Comment().CText()) + "\" ";
+            Add(out, "doc=\"", member.Comment().CText(), "\" ");
         return out;
     }
 
     static std::string Prototype(const vyk::PrototypeSrc& prototype)
     {
         static const char* const kinds[] = {"function", "event", "sequence"};
-        std::string out = std::string(kinds[prototype.Kind()]) + " " + Member(prototype) + Type(*prototype.GetType()) +
-                          " " + Name(prototype.GetName()) + "(";
+        std::string out;
+        Add(out, kinds[prototype.Kind()], " ", Member(prototype), Type(*prototype.GetType()), " ",
+            Name(prototype.GetName()), "(");
         for (int32_t i = 0; i < prototype.Parameters().Count(); ++i)
-            out += (i > 0 ? ", " : "") + Data(*prototype.Parameters()[i]);
-        return out + ")";
+            Add(out, i > 0 ? ", " : "", Data(*prototype.Parameters()[i]));
+        out += ")";
+        return out;
     }
 
     static int32_t IndexOf(const vyk::ScriptSource& script, const vyk::PrototypeSrc* prototype)

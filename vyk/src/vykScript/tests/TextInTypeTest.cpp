@@ -48,8 +48,14 @@ protected:
         if (!reader.ParseEnumMember(script.Get()))
             return "error: " + TakeMessages();
         std::string out;
-        for (const vyk::EnumEntry& entry : script->Enums().Last()->Entries())
-            out += Text(entry.name.spelled) + (entry.implicit ? "" : "=" + std::to_string(entry.value)) + " ";
+        for (const vyk::EnumEntry& entry : script->Enums().Last()->Entries()) {
+            out += Text(entry.name.spelled);
+            if (!entry.implicit) {
+                out += "=";
+                out += std::to_string(entry.value);
+            }
+            out += " ";
+        }
         return out;
     }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 // Writes a syntax tree as nested labels, "if(==(a,1),set(x,2))", so that tests compare whole trees.
+// Texts are appended piece by piece: gcc 12 at -O3 warns wrongly about "text" + std::string.
 class TreeDump : public vyk::StatementVisitor {
 public:
     static std::string Of(vyk::Statement* node)
@@ -88,7 +89,11 @@ public:
             m_text += "f";
             break;
         }
-        case vyk::kTypeString: m_text += "\"" + Name(static_cast<int32_t>(value)) + "\""; break;
+        case vyk::kTypeString:
+            m_text += "\"";
+            m_text += Name(static_cast<int32_t>(value));
+            m_text += "\"";
+            break;
         default: m_text += "const"; break;
         }
     }
@@ -117,9 +122,12 @@ public:
     }
     void VisitUnknown(vyk::ExUnknown* node) override
     {
-        m_text += "?" + std::to_string(node->GetType().Kind());
-        if (node->NameId())
-            m_text += ":" + Name(node->NameId());
+        m_text += "?";
+        m_text += std::to_string(node->GetType().Kind());
+        if (node->NameId()) {
+            m_text += ":";
+            m_text += Name(node->NameId());
+        }
     }
 
 private:
