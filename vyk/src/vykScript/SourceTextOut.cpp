@@ -1,5 +1,7 @@
 #include "vykScript/SourceTextOut.h"
 
+#include "vykFile/File.h"
+#include "vykFile/FileSystem.h"
 #include "vykScript/Expression.h"
 #include "vykScript/PackageSource.h"
 #include "vykScript/ScriptManager.h"
@@ -7,21 +9,22 @@
 #include "vykSys/Map.h"
 #include "vykSys/PathName.h"
 
-#include <cstdio>
+#include <memory>
 
 namespace vyk {
 
 namespace {
 
-// Writes a text and one zero byte as a whole file; false when the file cannot be created or written.
+// Writes a text and one zero byte as a whole file through the default file system; false when the
+// file cannot be created or written.
 bool WriteTextFile(const String& path, const String& text)
 {
-    FILE* file = fopen(path.CText(), "wb");
+    FileSystem* fileSystem = FileSystem::Default();
+    std::unique_ptr<File> file(fileSystem ? fileSystem->Open(path, File::kWrite) : nullptr);
     if (!file)
         return false;
-    const size_t length = size_t(text.Length()) + 1;
-    const bool written = fwrite(text.CText(), 1, length, file) == length;
-    return fclose(file) == 0 && written;
+    const int32_t length = static_cast<int32_t>(text.Length()) + 1;
+    return file->Write(length, text.CText()) == length;
 }
 
 } // namespace

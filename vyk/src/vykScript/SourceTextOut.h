@@ -15,8 +15,8 @@ public:
 
     // Appends the package's manifest text to the output: its flags, the packages it refers to and its
     // script files, relative to the manifest's folder. A script without a file is given one named after
-    // it beside the manifest. With writeFiles, every script file is written as well (its text and a
-    // zero byte); a file that cannot be created is left out silently.
+    // it beside the manifest. With writeFiles, every script file is written as well through the default
+    // file system (its text and a zero byte); a file that cannot be created is left out silently.
     void WritePackage(const PackageSource& package, bool writeFiles);
 
     void VisitAssignment(StAssignment* node) override;

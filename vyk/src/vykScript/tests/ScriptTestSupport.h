@@ -1,5 +1,8 @@
 #pragma once
 
+#include "support/ScratchFolder.h"
+#include "vykFile/FileSystemManager.h"
+#include "vykFile/PosixHDFileSystem.h"
 #include "vykScript/Expression.h"
 #include "vykScript/ScriptManager.h"
 #include "vykScript/ScriptMessageLog.h"
@@ -76,4 +79,33 @@ protected:
     }
 
     vyk::ScriptManager* manager = nullptr;
+};
+
+// Script files are read and written through the default file system: a scratch install folder with its
+// data folder and the program's file-system manager over it.
+class ScriptFileTest : public ScriptTest {
+protected:
+    void SetUp() override
+    {
+        ScriptTest::SetUp();
+        ASSERT_TRUE(vyk::SetInstallPath(scratch.Path().c_str()));
+        vyk::CreateFileSystemManager(vyk::String());
+    }
+    void TearDown() override
+    {
+        vyk::DeleteFileSystemManager();
+        vyk::SetInstallPath("");
+        ScriptTest::TearDown();
+    }
+
+    // The full path of a name in the data folder, the form script files are registered by.
+    std::string DataPath(const std::string& name) const { return scratch / ("data/" + name); }
+    // Writes a file in the data folder and registers it as a script source file.
+    int32_t WriteDataFile(const std::string& name, const std::string& text)
+    {
+        scratch.Write("data/" + name, text);
+        return manager->RegisterFile(vyk::String::FromText(DataPath(name).c_str()));
+    }
+
+    ScratchFolder scratch;
 };

@@ -7,11 +7,7 @@
 #include "vykScript/ScriptSource.h"
 #include "vykScript/TextIn.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 using vyk::SourceTextOut;
@@ -22,11 +18,11 @@ namespace {
 
 const char* const kPackageFiles[] = {"natives.vys", "guard.vys", "door.vys", "cutscene.vys"};
 
-class SourceTextOutTest : public ScriptTest {
+class SourceTextOutTest : public ScriptFileTest {
 protected:
     void SetUp() override
     {
-        ScriptTest::SetUp();
+        ScriptFileTest::SetUp();
         manager->RegisterNativeTypeName(Name("Timer"));
         manager->RegisterNativeTypeName(Name("Sound"));
     }
@@ -62,13 +58,14 @@ protected:
         return ModelDump::Of(*second) == ModelDump::Of(*first) ? "same" : written;
     }
 
-    // The creatures package of the test data.
+    // The creatures package of the test data, read from a copy in the data folder.
     vyk::RefCountPtr<vyk::PackageSource> ReadTestPackage()
     {
         vyk::RefCountPtr<vyk::PackageSource> package(new vyk::PackageSource(Id("creatures")));
         for (const char* name : kPackageFiles) {
-            const int32_t file = manager->RegisterFile(String::FromText((std::string(VYK_TEST_DATA) + "/creatures/" + name).c_str()));
-            TextIn reader(file);
+            const std::string text = ScratchFolder::Read(std::string(VYK_TEST_DATA) + "/creatures/" + name);
+            EXPECT_FALSE(text.empty()) << name;
+            TextIn reader(WriteDataFile(std::string("creatures/") + name, text));
             EXPECT_TRUE(reader.ParseScripts(package.Get())) << name;
         }
         EXPECT_EQ(TakeMessages(), "");
@@ -125,20 +122,17 @@ TEST_F(SourceTextOutTest, TrickyTextsReadBackAsTheSameModel)
 
 TEST_F(SourceTextOutTest, PackageWritesItsManifestAndScriptFiles)
 {
-    char folder[] = "/tmp/vykSourceTextOutXXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    const std::string root = folder;
     vyk::RefCountPtr<vyk::PackageSource> source = ReadTestPackage();
 
-    // A copy of the package with a manifest in the temporary folder: guard and door share one file
-    // there, the other scripts have none and get one each beside the manifest.
+    // A copy of the package with a manifest of its own: guard and door share one file in a folder
+    // below it, the other scripts have none and get one each beside the manifest.
     vyk::RefCountPtr<vyk::PackageSource> package(new vyk::PackageSource(Id("creatures")));
     package->SetFlags(vyk::kPackageNoEdit | vyk::kPackageSourceControl);
-    package->SetManifestFile(manager->RegisterFile(String::FromText((root + "/creatures.pkg").c_str())));
+    package->SetManifestFile(manager->RegisterFile(String::FromText(DataPath("out/creatures.pkg").c_str())));
     package->AddReference(Id("sounds"));
     package->AddReference(Id("native"));
-    const int32_t shared = manager->RegisterFile(String::FromText((root + "/sub/shared.vys").c_str()));
-    ASSERT_TRUE(std::filesystem::create_directory(root + "/sub"));
+    ASSERT_TRUE(std::filesystem::create_directories(DataPath("out/sub")));
+    const int32_t shared = manager->RegisterFile(String::FromText(DataPath("out/sub/shared.vys").c_str()));
     for (const auto& entry : source->Scripts()) {
         vyk::RefCountPtr<vyk::ScriptSource> copy(entry.second->Clone());
         const bool inShared = entry.second->Name().canonical == Name("guard").canonical ||
@@ -161,15 +155,13 @@ TEST_F(SourceTextOutTest, PackageWritesItsManifestAndScriptFiles)
     }
     EXPECT_EQ(std::string(manifest.CText()), expected);
 
-    // Every written file reads back into the same scripts.
+    // Every written file ends with a zero byte and reads back into the same scripts.
     vyk::RefCountPtr<vyk::PackageSource> again(new vyk::PackageSource(Id("creatures")));
     for (const char* name : {"sub/shared.vys", "vector.vys", "creature.vys", "lever.vys", "cutscene.vys"}) {
-        const std::string path = root + "/" + name;
-        std::ifstream file(path, std::ios::binary);
-        std::stringstream bytes;
-        bytes << file.rdbuf();
-        ASSERT_FALSE(bytes.str().empty()) << path;
-        EXPECT_EQ(bytes.str().back(), '\0') << path;
+        const std::string path = DataPath(std::string("out/") + name);
+        const std::string bytes = ScratchFolder::Read(path);
+        ASSERT_FALSE(bytes.empty()) << path;
+        EXPECT_EQ(bytes.back(), '\0') << path;
         TextIn reader(manager->RegisterFile(String::FromText(path.c_str())));
         EXPECT_TRUE(reader.ParseScripts(again.Get())) << path;
     }
@@ -177,7 +169,6 @@ TEST_F(SourceTextOutTest, PackageWritesItsManifestAndScriptFiles)
     ASSERT_EQ(again->Scripts().Count(), source->Scripts().Count());
     for (const auto& entry : source->Scripts())
         EXPECT_EQ(ModelDump::Of(*again->Scripts().Find(entry.first)->second), ModelDump::Of(*entry.second));
-    std::filesystem::remove_all(root);
 }
 
 } // namespace

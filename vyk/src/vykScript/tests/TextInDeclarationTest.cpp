@@ -5,9 +5,7 @@
 #include "vykScript/PackageSource.h"
 #include "vykScript/ScriptSource.h"
 
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 
 using vyk::TextIn;
 
@@ -153,26 +151,20 @@ TEST_F(TextInDeclarationTest, MethodDeclarationsShareOnePrototypePerName)
               "function Idle/idle f/f mods=0 prototype#1 block(return(1))\n");
 }
 
-TEST_F(TextInDeclarationTest, ScriptFilesKeepTheDeclarationsBeforeAFailingOne)
+class TextInScriptFileTest : public ScriptFileTest {};
+
+TEST_F(TextInScriptFileTest, ScriptFilesKeepTheDeclarationsBeforeAFailingOne)
 {
-    const int32_t nameId = Id("creatures");
-    vyk::RefCountPtr<vyk::PackageSource> package(new vyk::PackageSource(nameId));
+    vyk::RefCountPtr<vyk::PackageSource> package(new vyk::PackageSource(Id("creatures")));
     TextIn good("// two scripts\nscript A {}\n/* and */ script B : A {}\n", -1, 1);
     EXPECT_TRUE(good.ParseScripts(package.Get()));
     EXPECT_EQ(package->Scripts().Count(), 2u);
 
-    char path[] = "/tmp/vykScriptTestXXXXXX";
-    const int descriptor = mkstemp(path);
-    ASSERT_GE(descriptor, 0);
-    const std::string text = "script C {}\n\nscript D { 5 }\nscript E {}\n";
-    ASSERT_EQ(write(descriptor, text.c_str(), text.size()), static_cast<ssize_t>(text.size()));
-    close(descriptor);
-    const int32_t file = manager->RegisterFile(vyk::String::FromText(path));
+    const int32_t file = WriteDataFile("scripts/bad.vys", "script C {}\n\nscript D { 5 }\nscript E {}\n");
     TextIn bad(file);
     EXPECT_FALSE(bad.ParseScripts(package.Get()));
-    unlink(path);
     EXPECT_EQ(TakeMessages(), "3: Invalid member definition.\n3: Error parsing script file \"" +
-                                  std::string(manager->GetFilePath(file).CText()) + "\".\n");
+                                  DataPath("scripts/bad.vys") + "\".\n");
     EXPECT_EQ(package->Scripts().Count(), 3u);
     EXPECT_TRUE(package->Scripts().Contains(Name("c").canonical));
     EXPECT_EQ(package->Scripts().Find(Name("c").canonical)->second->SrcFile(), file);

@@ -262,26 +262,8 @@ TEST_F(TextInTest, WordsRunToSpaceAndSkipComments)
     EXPECT_TRUE(reader.AtEnd());
 }
 
-// Script files are read through the default file system: a scratch install folder with its data folder
-// and the program's file-system manager over it.
-class TextInFileTest : public TextInTest {
+class TextInFileTest : public ScriptFileTest {
 protected:
-    void SetUp() override
-    {
-        TextInTest::SetUp();
-        ASSERT_TRUE(vyk::SetInstallPath(scratch.Path().c_str()));
-        vyk::CreateFileSystemManager(vyk::String());
-    }
-    void TearDown() override
-    {
-        vyk::DeleteFileSystemManager();
-        vyk::SetInstallPath("");
-        TextInTest::TearDown();
-    }
-
-    // The full path of a name in the data folder, the form script files are registered by.
-    std::string DataPath(const std::string& name) const { return scratch / ("data/" + name); }
-
     // Opens the path and answers the tokens read, or the one message queued.
     std::string OpenAndRead(const std::string& path)
     {
@@ -306,8 +288,6 @@ protected:
             tokens += std::to_string(code) + "@" + std::to_string(reader.Line()) + " ";
         return tokens;
     }
-
-    ScratchFolder scratch;
 };
 
 TEST_F(TextInFileTest, OpenReadsTheWholeFileWhateverTheCaseOfItsName)
