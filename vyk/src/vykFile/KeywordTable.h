@@ -12,6 +12,8 @@ class WString;
 
 namespace vyk {
 
+class ChunkOutput;
+class ResourceInput;
 class String;
 struct Vec3;
 struct Vec4;
@@ -196,6 +198,16 @@ public:
     void Remove(const Symbol& name);
     // Copies every field of the other table into this one, replacing fields of the same name.
     void Merge(const KeywordTable& other);
+
+    // The chunk form: chunk "default", version 1, a record format word, then one record per field, its
+    // name written as a symbol (so the output should be a resource output, whose symbol table the file
+    // carries). Fields without a type are left out.
+    bool Save(ChunkOutput& output) const;
+    // Reads one chunk of the chunk form, versions 0 and 1, into this table: each record replaces the field
+    // of its name. False, with a message naming sourceName (when given), for an unknown version, record
+    // format or element type, or a record cut short by the chunk's end; the fields read before stay. The
+    // input is left after the chunk in every case but a missing or damaged header.
+    bool Load(ResourceInput& input, const char* sourceName = nullptr);
 
     // The text form, 8-bit or UTF-16. Text before the first "{" and after the closing "}" is ignored.
     // Parsing never fails: statements it cannot use are skipped, and a suspicious single-quoted text is

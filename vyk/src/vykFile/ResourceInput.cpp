@@ -251,26 +251,31 @@ void ResourceInput::ReadString(String& out)
     ReadTextUntil(out, '\0');
 }
 
-void ResourceInput::ReadWString(WString& out)
+bool ResourceInput::ReadWString(WString& out)
 {
     out.Free();
+    uint32_t pad = (0u - Position()) & 3u;
+    bool countWhole = BytesLeft() >= pad + 4;
     int32_t count = ReadInt32();
+    if (!countWhole)
+        return false;
     if (count <= 0)
-        return;
+        return true;
     if (uint64_t(count) * 2 > BytesLeft()) {
         Skip(BytesLeft());
         m_failed = true;
-        return;
+        return false;
     }
     Array<char16_t> units(count, 0, AllocKind::VykFile);
     uint32_t bytes = static_cast<uint32_t>(count) * 2;
     if (Read(units.begin(), bytes) < bytes) {
         m_failed = true;
-        return;
+        return false;
     }
     for (char16_t& unit : units)
         unit = static_cast<char16_t>(LoadLE16(reinterpret_cast<const uint8_t*>(&unit)));
     out.Assign(units.begin(), count);
+    return true;
 }
 
 const Symbol& ResourceInput::ReadSymbolRef()

@@ -62,8 +62,9 @@ public:
     // The bytes up to the delimiter or the chunk's end; the delimiter is consumed, not stored.
     void ReadTextUntil(String& out, char delimiter);
     void ReadString(String& out);
-    // int32 count, then count UTF-16 units. A count beyond the chunk gives an empty text and fails.
-    void ReadWString(WString& out);
+    // int32 count, then count UTF-16 units. A count beyond the chunk, or a count cut by the chunk's end,
+    // gives an empty text, marks the input failed and answers false.
+    bool ReadWString(WString& out);
     // The symbol at the int16 position read, in the attached table; the empty symbol for a position
     // beyond the table.
     const Symbol& ReadSymbolRef();

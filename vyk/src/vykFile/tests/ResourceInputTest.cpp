@@ -239,7 +239,7 @@ TEST_F(ResourceInputTest, WideTextLongerThanItsChunkFailsWithoutReadingOn)
     auto in = InputOf({'w', 0, 0, 0, 0, 0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 'a', 0, 'b', 0, 9});
     ASSERT_TRUE(in.EnterNextChunk());
     WString text;
-    in.ReadWString(text);
+    EXPECT_FALSE(in.ReadWString(text));
     EXPECT_EQ(text.Length(), 0);
     EXPECT_TRUE(in.Failed());
     in.LeaveChunk();
