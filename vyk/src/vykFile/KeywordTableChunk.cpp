@@ -173,8 +173,8 @@ bool RecordReader::ReadChunk(KeywordTableImpl& table, uint32_t version)
     m_recordStart = m_input.Position();
     int32_t format = 0;
     if (version == kChunkVersion) {
-        if (!Need(4, 4))
-            return false;
+        if (!Fits(4, 4))
+            return Fail("the record format is cut short by the end of its chunk");
         format = m_input.ReadInt32();
     } else if (version != 0) {
         return Fail("chunk version %u is not 0 or 1", version);

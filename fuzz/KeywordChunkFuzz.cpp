@@ -1,0 +1,104 @@
+// Feeds arbitrary bytes to the keyword-table chunk loader, as a chunk file: the first chunk is taken as
+// the file's symbol list, then keyword tables are loaded one chunk after the other. The loader must never
+// read outside the bytes given nor allocate for counts the chunk cannot hold; a table it loads must save
+// and load back to the same fields; and every symbol taken must be released again.
+
+#include "vykFile/KeywordTable.h"
+#include "vykFile/MemChunkOutput.h"
+#include "vykFile/MemResourceInput.h"
+#include "vykFile/ResourceOutput.h"
+#include "vykFile/SymbolTable.h"
+#include "vykSys/DebugLog.h"
+#include "vykSys/Symbol.h"
+#include "vykSys/SymbolManager.h"
+#include "vykSys/WString.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Load messages are expected; printing them would only slow the run down.
+class SilentLog : public vyk::DebugLog {
+public:
+    SilentLog() : DebugLog(0, false) {}
+    void Write(const char*) override {}
+};
+
+bool SameElement(const vyk::KeywordField& a, const vyk::KeywordField& b, int32_t i)
+{
+    switch (a.Type()) {
+    case vyk::KeywordType::Symbol:
+        return static_cast<const vyk::Symbol*>(a.Values())[i] == static_cast<const vyk::Symbol*>(b.Values())[i];
+    case vyk::KeywordType::WString: {
+        const WString& wa = static_cast<const WString*>(a.Values())[i];
+        return static_cast<const WString*>(b.Values())[i].Equals(wa.Units(), wa.Length());
+    }
+    default: {
+        size_t size = vyk::KeywordField::ElementSize(a.Type());
+        return std::memcmp(static_cast<const char*>(a.Values()) + i * size,
+                           static_cast<const char*>(b.Values()) + i * size, size) == 0;
+    }
+    }
+}
+
+bool SameFields(const vyk::KeywordTable& a, const vyk::KeywordTable& b)
+{
+    if (a.GetFieldCount() != b.GetFieldCount())
+        return false;
+    for (int32_t f = 0; f < a.GetFieldCount(); ++f) {
+        const vyk::KeywordField& fa = *a.GetField(f);
+        const vyk::KeywordField& fb = *b.GetField(f);
+        if (fa.Name() != fb.Name() || fa.Type() != fb.Type() || fa.Count() != fb.Count())
+            return false;
+        for (int32_t i = 0; i < fa.Count(); ++i) {
+            if (!SameElement(fa, fb, i))
+                return false;
+        }
+    }
+    return true;
+}
+
+void CheckRoundTrip(const vyk::KeywordTable& loaded)
+{
+    vyk::SymbolTable symbols;
+    vyk::MemChunkOutput bytes(vyk::ChunkOutput::kBinary, 256, vyk::AllocKind::VykFile);
+    vyk::ResourceOutput out(&bytes, &symbols);
+    loaded.Save(out);
+    vyk::MemResourceInput in(bytes.Written());
+    in.SetSymbolTableShared(&symbols);
+    vyk::KeywordTable again;
+    if (!again.Load(in) || !SameFields(loaded, again))
+        abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static SilentLog log;
+    vyk::DebugLog::SetPrimary(&log);
+    vyk::DebugLog::SetSecondary(&log);
+    if (!vyk::SymbolManager::Get())
+        vyk::SymbolManager::Create();
+
+    {
+        vyk::MemResourceInput in(data, static_cast<int32_t>(size));
+        auto* symbols = new vyk::SymbolTable;
+        symbols->Read(in, nullptr, true);
+        in.SetSymbolTable(symbols, true);
+        while (in.BytesLeft() > 0) {
+            uint32_t before = in.Position();
+            vyk::KeywordTable table;
+            if (table.Load(in, "fuzz"))
+                CheckRoundTrip(table);
+            if (in.Position() <= before)
+                abort();
+        }
+    }
+
+    if (vyk::SymbolManager::Get()->LiveCount() != 0)
+        abort();
+    return 0;
+}
