@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,10 @@ public:
         int32_t variantIndex;
         int32_t platform;
         bool operator==(const BuildCall&) const = default;
+        friend void PrintTo(const BuildCall& call, std::ostream* out)
+        {
+            *out << "{" << call.name << ", " << call.variantIndex << ", " << call.platform << "}";
+        }
     };
 
     explicit NoteLoader(const char* typeId = "note") : vyk::ResourceLoader(typeId) {}
