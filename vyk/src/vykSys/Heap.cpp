@@ -788,6 +788,25 @@ void OSHeap::Decommit(char* from)
         m_dirtyEnd = from;
 }
 
+// Commits at least up to `upTo`, in steps of kCommitStep, and faults the new pages in with one call:
+// a heap that grows a page at a time would otherwise pay a system call and a page fault for each page.
+bool OSHeap::Commit(char* upTo)
+{
+    char* regionEnd = m_regionStart + kRegionSize;
+    char* end = RoundUpPtr(upTo, kCommitStep);
+    if (end > regionEnd)
+        end = regionEnd;
+    size_t length = static_cast<size_t>(end - m_committedEnd);
+    if (mprotect(m_committedEnd, length, PROT_READ | PROT_WRITE) != 0)
+        return false;
+#ifdef MADV_POPULATE_WRITE
+    // Only a hint: kernels without it fault the pages in on first touch instead.
+    madvise(m_committedEnd, length, MADV_POPULATE_WRITE);
+#endif
+    m_committedEnd = end;
+    return true;
+}
+
 char* OSHeap::MoreCore(ptrdiff_t n)
 {
     if (n == 0 || !m_regionStart)
@@ -798,13 +817,8 @@ char* OSHeap::MoreCore(ptrdiff_t n)
         if (grow > kRegionSize - static_cast<size_t>(m_break - m_regionStart))
             return nullptr;
         char* newBreak = m_break + grow;
-        char* newCommittedEnd = RoundUpPtr(newBreak, kPageSize);
-        if (newCommittedEnd > m_committedEnd) {
-            if (mprotect(m_committedEnd, static_cast<size_t>(newCommittedEnd - m_committedEnd),
-                         PROT_READ | PROT_WRITE) != 0)
-                return nullptr;
-            m_committedEnd = newCommittedEnd;
-        }
+        if (RoundUpPtr(newBreak, kPageSize) > m_committedEnd && !Commit(newBreak))
+            return nullptr;
         // New memory must read as zero.
         char* dirty = newBreak < m_dirtyEnd ? newBreak : m_dirtyEnd;
         if (dirty > m_break)

@@ -129,16 +129,17 @@ private:
     bool m_trimEnabled = true;
 };
 
-// A heap in a region of address space reserved from the system (256 MB), committed page by page as
-// the break grows and decommitted as it shrinks. Up to kRetainedBytes past the break stay committed,
-// so that a heap whose top swings back and forth across the trim threshold does not pay each time for
-// returning pages and faulting them in again; they are zeroed when the break grows over them. The
-// region is released when the heap is destroyed.
+// A heap in a region of address space reserved from the system (256 MB), committed in steps of
+// kCommitStep as the break grows and decommitted as it shrinks. Up to kRetainedBytes past the break
+// stay committed, so that a heap whose top swings back and forth across the trim threshold does not pay
+// each time for returning pages and faulting them in again; they are zeroed when the break grows over
+// them. The region is released when the heap is destroyed.
 class OSHeap : public Heap {
 public:
     static constexpr size_t kRegionSize = 0x10000000;
     static constexpr size_t kPageSize = 4096;
     static constexpr size_t kRetainedBytes = 1024 * 1024;
+    static constexpr size_t kCommitStep = 64 * 1024;
 
     // A region that could not be reserved leaves a heap whose every request fails.
     explicit OSHeap(size_t alignment);
@@ -150,6 +151,7 @@ protected:
     char* MoreCore(ptrdiff_t n) override;
 
 private:
+    bool Commit(char* upTo);
     void Decommit(char* from);
 
     char* m_break = nullptr;
