@@ -107,7 +107,9 @@ bool MainWindow::PollEvent(WindowEvent* event)
             event->lParam = e.key.repeat;
             return true;
         default:
-            if (m_timerEventType != 0 && e.type == m_timerEventType) {
+            // A tick the timer thread queued just before its timer was killed is dropped: once
+            // KillTimer returns, no tick of that timer arrives.
+            if (m_timerEventType != 0 && e.type == m_timerEventType && IsTimerLive(uint32_t(e.user.code))) {
                 event->message = kWindowTimer;
                 event->wParam = static_cast<uint32_t>(e.user.code);
                 return true;
@@ -134,6 +136,15 @@ bool MainWindow::SetTimer(uint32_t id, uint32_t periodMilliseconds)
     }
     m_timers[m_timerCount++] = {id, timer};
     return true;
+}
+
+bool MainWindow::IsTimerLive(uint32_t id) const
+{
+    for (int i = 0; i < m_timerCount; ++i) {
+        if (m_timers[i].id == id)
+            return true;
+    }
+    return false;
 }
 
 void MainWindow::KillTimer(uint32_t id)

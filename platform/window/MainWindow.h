@@ -62,6 +62,8 @@ private:
     };
     static constexpr int kMaxTimers = 16;
 
+    bool IsTimerLive(uint32_t id) const;
+
     void* m_window = nullptr;
     uint32_t m_timerEventType = 0;
     Timer m_timers[kMaxTimers] = {};

@@ -49,10 +49,10 @@ TEST(MainWindowTest, TimersTickThroughTheEventQueueUntilKilled)
     ASSERT_TRUE(WaitFor(window, vyk::kWindowTimer, &tick));
     EXPECT_EQ(tick.wParam, 7u);
 
+    // Ticks already queued, or pushed by a callback that was running as the timer was killed, are
+    // dropped as well.
+    vyk::MainWindow::Delay(5);
     window.KillTimer(7);
-    vyk::MainWindow::Delay(20);
-    while (window.PollEvent(&tick)) {
-    }
     vyk::MainWindow::Delay(20);
     int ticks = 0;
     while (window.PollEvent(&tick))
