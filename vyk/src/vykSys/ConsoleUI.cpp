@@ -470,37 +470,32 @@ bool ConsoleUIStack::Back()
 
 bool ConsoleUIStack::Activate()
 {
-    if (!m_active || m_entries.IsEmpty())
-        return false;
-    return m_entries.Back()->Activate();
+    ConsoleUIGroup* focus = Focus();
+    return focus && focus->Activate();
 }
 
 bool ConsoleUIStack::SelectPrevious()
 {
-    if (!m_active || m_entries.IsEmpty())
-        return false;
-    return m_entries.Back()->SelectPrevious();
+    ConsoleUIGroup* focus = Focus();
+    return focus && focus->SelectPrevious();
 }
 
 bool ConsoleUIStack::SelectNext()
 {
-    if (!m_active || m_entries.IsEmpty())
-        return false;
-    return m_entries.Back()->SelectNext();
+    ConsoleUIGroup* focus = Focus();
+    return focus && focus->SelectNext();
 }
 
 bool ConsoleUIStack::Increase()
 {
-    if (!m_active || m_entries.IsEmpty())
-        return false;
-    return m_entries.Back()->Increase();
+    ConsoleUIGroup* focus = Focus();
+    return focus && focus->Increase();
 }
 
 bool ConsoleUIStack::Decrease()
 {
-    if (!m_active || m_entries.IsEmpty())
-        return false;
-    return m_entries.Back()->Decrease();
+    ConsoleUIGroup* focus = Focus();
+    return focus && focus->Decrease();
 }
 
 void ConsoleUIStack::Draw()

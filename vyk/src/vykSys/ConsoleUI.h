@@ -214,6 +214,8 @@ public:
     int32_t EntryCount() const { return m_entries.Count(); }
     ConsoleUIGroup* Top() const { return m_entries.IsEmpty() ? nullptr : m_entries.Back(); }
     ConsoleUIGroup* Bottom() const { return m_entries.IsEmpty() ? nullptr : m_entries.Front(); }
+    // The group the keys act on: the top one while the console is active, else none.
+    ConsoleUIGroup* Focus() const { return m_active ? Top() : nullptr; }
 
     // Each entry from the bottom, then its children; works whether the stack is active or not.
     ConsoleUIGroup* FindGroup(int32_t id) const;

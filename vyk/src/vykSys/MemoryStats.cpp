@@ -39,6 +39,16 @@ void AddCounters(MemoryStats::Counters& counters, uint32_t size, const AllocOver
     counters.debugOverhead += overhead.debugPerBlock;
 }
 
+// The columns both tables end with: blocks, their total, the bytes asked for and the overheads.
+void AddCounterCells(Array<Debug::TableCell>& cells, const MemoryStats::Counters& counters)
+{
+    cells.Add(NumberCell(counters.blocks));
+    cells.Add(NumberCell(counters.Total()));
+    cells.Add(NumberCell(counters.bytes));
+    cells.Add(NumberCell(counters.allocOverhead));
+    cells.Add(NumberCell(counters.debugOverhead));
+}
+
 } // namespace
 
 namespace Debug {
@@ -121,11 +131,7 @@ public:
         if (MemoryStats* stats = MemoryStats::Get())
             counters = stats->ByKind(m_kind);
         cells.Add(TableCell::FromText(AllocKindName(m_kind)));
-        cells.Add(NumberCell(counters.blocks));
-        cells.Add(NumberCell(counters.Total()));
-        cells.Add(NumberCell(counters.bytes));
-        cells.Add(NumberCell(counters.allocOverhead));
-        cells.Add(NumberCell(counters.debugOverhead));
+        AddCounterCells(cells, counters);
     }
 
 private:
@@ -166,11 +172,7 @@ public:
         cells.Add(NumberCell(static_cast<uint32_t>(m_current->GetAlignment())));
         cells.Add(NumberCell(counters.poolSize));
         cells.Add(NumberCell(counters.poolSize - counters.Total()));
-        cells.Add(NumberCell(counters.blocks));
-        cells.Add(NumberCell(counters.Total()));
-        cells.Add(NumberCell(counters.bytes));
-        cells.Add(NumberCell(counters.allocOverhead));
-        cells.Add(NumberCell(counters.debugOverhead));
+        AddCounterCells(cells, counters);
     }
 
 private:
