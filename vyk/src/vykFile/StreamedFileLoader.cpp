@@ -1,7 +1,9 @@
 #include "vykFile/StreamedFileLoader.h"
 
 #include "vykFile/File.h"
+#include "vykFile/ChunkOutput.h"
 #include "vykFile/FileSystem.h"
+#include "vykFile/ResourceBuild.h"
 #include "vykFile/ResourceInput.h"
 #include "vykSys/DebugLog.h"
 #include "vykSys/Options.h"
@@ -64,7 +66,7 @@ StreamedFileLoader* StreamedFileLoader::Instance()
     return g_loader;
 }
 
-StreamedFileLoader::StreamedFileLoader(const String& basePath) : m_basePath(basePath) {}
+StreamedFileLoader::StreamedFileLoader(const String& basePath) : ResourceLoader(kTypeId), m_basePath(basePath) {}
 
 StreamedFileLoader::~StreamedFileLoader()
 {
@@ -85,7 +87,7 @@ void StreamedFileLoader::operator delete(void* block)
 FileBuffer* StreamedFileLoader::Load(ResourceInput& input, const Symbol& name)
 {
     String key = String::FromSymbol(name);
-    if (FileBuffer* kept = Find(key))
+    if (FileBuffer* kept = FindKey(key))
         return kept;
     uint32_t size = input.BytesLeft();
     if (size == 0 || size > static_cast<uint32_t>(INT32_MAX))
@@ -100,8 +102,18 @@ FileBuffer* StreamedFileLoader::Load(ResourceInput& input, const Symbol& name)
 FileBuffer* StreamedFileLoader::GetFile(const String& path)
 {
     String key = KeyOf(path);
-    if (FileBuffer* kept = Find(key))
+    ResourceBuild build(Symbol::FromString(key), this);
+    if (FileBuffer* kept = FindKey(key))
         return kept;
+    FileBuffer* buffer = ReadFile(path, key);
+    // The bytes are copied into the build only when it records: nothing else reads them back.
+    if (buffer && build.GetRecord())
+        build.GetOutput()->WriteBytes(buffer->Data(), buffer->Size());
+    return buffer;
+}
+
+FileBuffer* StreamedFileLoader::ReadFile(const String& path, const String& key)
+{
     FileSystem* fileSystem = FileSystem::Default();
     if (!fileSystem)
         return nullptr;
@@ -121,7 +133,7 @@ FileBuffer* StreamedFileLoader::GetFile(const String& path)
 
 void StreamedFileLoader::ReleaseFile(const String& path)
 {
-    if (FileBuffer* kept = Find(KeyOf(path)))
+    if (FileBuffer* kept = FindKey(KeyOf(path)))
         LetGo(kept);
 }
 
@@ -146,7 +158,7 @@ String StreamedFileLoader::KeyOf(const String& path) const
     return key;
 }
 
-FileBuffer* StreamedFileLoader::Find(const String& key) const
+FileBuffer* StreamedFileLoader::FindKey(const String& key) const
 {
     auto entry = m_files.Find(key);
     return entry == m_files.end() ? nullptr : entry->second;
@@ -154,7 +166,7 @@ FileBuffer* StreamedFileLoader::Find(const String& key) const
 
 void StreamedFileLoader::Keep(FileBuffer* buffer)
 {
-    if (FileBuffer* previous = Find(buffer->Name()))
+    if (FileBuffer* previous = FindKey(buffer->Name()))
         LetGo(previous);
     m_files[buffer->Name()] = buffer;
     buffer->m_loader = this;

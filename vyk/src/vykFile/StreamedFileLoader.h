@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vykFile/ResourceLoader.h"
 #include "vykSys/Map.h"
 #include "vykSys/RefCount.h"
 #include "vykSys/String.h"
@@ -45,7 +46,9 @@ private:
 // The map is the sole keeper of a buffer that nobody counts; a buffer that is counted goes when its last
 // reference goes, and then leaves the map. The loader keeps no reference itself, so letting a buffer go
 // (ReleaseFile, or the loader's end) destroys it only when nobody else holds it.
-class StreamedFileLoader {
+// As the loader of "strmfile" chunks it records every file it reads while a bigfile is recorded, and takes
+// the files of a bigfile that is streamed in, so that they are found without touching the disk.
+class StreamedFileLoader : public ResourceLoader {
 public:
     // The type id of the chunks that hold streamed files.
     static constexpr char kTypeId[] = "strmfile";
@@ -56,7 +59,7 @@ public:
     static StreamedFileLoader* Instance();
 
     explicit StreamedFileLoader(const String& basePath);
-    ~StreamedFileLoader();
+    ~StreamedFileLoader() override;
     StreamedFileLoader(const StreamedFileLoader&) = delete;
     StreamedFileLoader& operator=(const StreamedFileLoader&) = delete;
 
@@ -65,9 +68,10 @@ public:
 
     // The buffer of the name's key when the map holds it (the input is not read); otherwise a new buffer of the
     // rest of the input's current chunk. Null, with nothing kept, for an empty or cut-short chunk.
-    FileBuffer* Load(ResourceInput& input, const Symbol& name);
+    FileBuffer* Load(ResourceInput& input, const Symbol& name) override;
 
     // The file's buffer, read on the first request. Null for a file that is missing, empty or unreadable.
+    // While a bigfile is recorded, a file read becomes its resource under the key.
     FileBuffer* GetFile(const String& path);
     // Reads the file when it can.
     bool FileExists(const String& path) { return GetFile(path) != nullptr; }
@@ -79,12 +83,14 @@ public:
 
     String KeyOf(const String& path) const;
     // The kept buffer of a key, or null; nothing is read.
-    FileBuffer* Find(const String& key) const;
+    FileBuffer* FindKey(const String& key) const;
     int32_t FileCount() const { return m_files.Count(); }
 
 private:
     friend class FileBuffer;
 
+    // A new buffer of the whole file under the path, or null.
+    FileBuffer* ReadFile(const String& path, const String& key);
     // Keeps the buffer under its name.
     void Keep(FileBuffer* buffer);
     // Takes the buffer out of the map and destroys it when nobody counts it.

@@ -1,6 +1,10 @@
 #include "vykFile/StreamedFileLoader.h"
 
+#include "vykFile/BigFileOut.h"
+#include "vykFile/ChunkHeader.h"
+#include "vykFile/MemChunkOutput.h"
 #include "vykFile/MemResourceInput.h"
+#include "vykFile/StreamManager.h"
 #include "vykSys/Options.h"
 #include "vykSys/RefCountPtr.h"
 #include "vykSys/Symbol.h"
@@ -31,8 +35,31 @@ std::string Bytes(const FileBuffer* buffer)
 
 class StreamedFileLoaderTest : public testing::Test {
 protected:
-    void SetUp() override { vyk::SymbolManager::Create(); }
-    void TearDown() override { EXPECT_TRUE(vyk::SymbolManager::Shutdown()); }
+    void SetUp() override
+    {
+        vyk::SymbolManager::Create();
+        vyk::StreamManager::Create();
+    }
+    void TearDown() override
+    {
+        vyk::StreamManager::Destroy();
+        EXPECT_TRUE(vyk::SymbolManager::Shutdown());
+    }
+
+    static vyk::StreamLoader& Streams() { return vyk::StreamManager::Instance()->GetStreamLoader(); }
+    // The recorded bytes of a file's record, "<no data>" when it holds none, "<no record>" when there is none.
+    static std::string Recorded(const char* key)
+    {
+        for (const vyk::StreamLoader::ResourceRecord* record : Streams().Records()) {
+            if (record->Name() != vyk::Symbol::FromText(key))
+                continue;
+            if (!record->HoldsData())
+                return "<no data>";
+            const vyk::DataBuffer& data = record->Variants()[0].data;
+            return std::string(reinterpret_cast<const char*>(data.Data()), data.Size());
+        }
+        return "<no record>";
+    }
 
     ScopedMemoryFileSystem files;
 };
@@ -161,7 +188,7 @@ TEST_F(StreamedFileLoaderTest, ABufferHeldByOthersLeavesTheMapWithItsLastReferen
     RefCountPtr<FileBuffer> held = loader.GetFile(S("a.txt"));
     held.Release();
     EXPECT_EQ(loader.FileCount(), 0);
-    EXPECT_EQ(loader.Find(S("a.txt")), nullptr);
+    EXPECT_EQ(loader.FindKey(S("a.txt")), nullptr);
 }
 
 TEST_F(StreamedFileLoaderTest, BuffersStillHeldOutliveTheLoader)
@@ -195,6 +222,53 @@ TEST_F(StreamedFileLoaderTest, AStreamedChunkBecomesTheBufferOfItsName)
     vyk::MemResourceInput empty("", 0);
     EXPECT_EQ(loader.Load(empty, vyk::Symbol::FromText("vo/empty.txt")), nullptr);
     EXPECT_EQ(loader.FileCount(), 1);
+}
+
+TEST_F(StreamedFileLoaderTest, FilesReadWhileABigfileIsRecordedBecomeItsResources)
+{
+    files.backEnd->files["C:\\Data\\A.txt"] = "alpha";
+    files.backEnd->files["c:/data/b.txt"] = "beta";
+    StreamedFileLoader loader(S("data/"));
+    ASSERT_NE(loader.GetFile(S("c:/data/b.txt")), nullptr); // read before: nothing to record
+    EXPECT_EQ(Recorded("b.txt"), "<no record>");
+
+    Streams().BeginBigFile(S("level.big"));
+    ASSERT_NE(loader.GetFile(S("C:\\Data\\A.txt")), nullptr);
+    EXPECT_NE(loader.GetFile(S("c:/data/b.txt")), nullptr);
+    EXPECT_EQ(loader.GetFile(S("c:/data/missing.txt")), nullptr);
+
+    EXPECT_EQ(Recorded("a.txt"), "alpha");
+    EXPECT_EQ(Recorded("b.txt"), "<no data>");
+    EXPECT_EQ(Recorded("missing.txt"), "<no data>");
+    // Only the file that was read is a root of the bigfile; the others were unlinked again.
+    const auto& roots = Streams().CurrentBigFile()->Roots();
+    ASSERT_EQ(roots.Count(), 1);
+    EXPECT_EQ(roots[0]->Name(), vyk::Symbol::FromText("a.txt"));
+    EXPECT_EQ(roots[0]->Loader(), &loader);
+    EXPECT_TRUE(Streams().BuildStack().IsEmpty());
+}
+
+TEST_F(StreamedFileLoaderTest, AStrmfileChunkIsLoadedByTheRegisteredLoaderWithinItsChunk)
+{
+    StreamedFileLoader loader(S(""));
+    EXPECT_EQ(vyk::StreamManager::Instance()->FindLoader("strmfile"), &loader);
+
+    vyk::MemChunkOutput file(vyk::ChunkOutput::kBinary, 64, vyk::AllocKind::Misc);
+    file.BeginChunk("strmfile", 0);
+    file.WriteBytes("phrase list.", 12);
+    file.EndChunk();
+    file.BeginChunk("next", 0);
+    file.EndChunk();
+    vyk::MemResourceInput input(file.Written());
+    ASSERT_TRUE(input.EnterNextChunk());
+    auto* loaded = static_cast<FileBuffer*>(
+        vyk::StreamManager::Instance()->LoadByType(vyk::Symbol::FromText("vo/phrases.txt"), "strmfile", input));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(Bytes(loaded), "phrase list.");
+    input.LeaveChunk();
+    vyk::ChunkHeader next;
+    ASSERT_TRUE(input.ReadHeader(next));
+    EXPECT_EQ(std::string(next.id, 4), "next");
 }
 
 } // namespace
