@@ -97,6 +97,11 @@ bool FileSystem::Delete(const String& path)
     return Allowed(path) && m_backEnd->Delete(path);
 }
 
+bool FileSystem::Rename(const String& from, const String& to)
+{
+    return Allowed(from) && Allowed(to) && m_backEnd->Rename(from, to);
+}
+
 bool FileSystem::CopyFrom(const String& path, File* source)
 {
     if (!source)

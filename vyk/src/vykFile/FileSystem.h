@@ -41,6 +41,9 @@ public:
     bool ReadFile(const String& path, Array<uint8_t>& bytes);
     // Deletes the file that Open would open for the same path.
     bool Delete(const String& path);
+    // Gives the file at from the name to, replacing a file of that name: writers make a file complete
+    // under a temporary name first. False when either path is refused or the back end cannot rename.
+    bool Rename(const String& from, const String& to);
     // Copies the source's whole content into a new file at path; a copy that cannot be completed is
     // removed again.
     bool CopyFrom(const String& path, File* source);

@@ -15,6 +15,11 @@ bool FileSystemHal::Delete(const String&)
     return false;
 }
 
+bool FileSystemHal::Rename(const String&, const String&)
+{
+    return false;
+}
+
 StreamIn* FileSystemHal::OpenStream(const String& path)
 {
     File* file = Open(path, File::kRead);

@@ -25,6 +25,8 @@ public:
     // mode is a File::Mode; null when the file cannot be opened in it.
     virtual File* Open(const String& path, int32_t mode) = 0;
     virtual bool Delete(const String& path);
+    // Gives the file at from the name to, replacing a file of that name; the base cannot.
+    virtual bool Rename(const String& from, const String& to);
     virtual StreamIn* OpenStream(const String& path);
     virtual AudioFile* OpenAudioFile(const String& path);
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -87,6 +88,11 @@ bool MakeDirectory(const String& path)
 bool RemoveFile(const String& path)
 {
     return unlink(path.CText()) == 0;
+}
+
+bool RenameFile(const String& from, const String& to)
+{
+    return rename(from.CText(), to.CText()) == 0;
 }
 
 bool RemoveDirectory(const String& path)

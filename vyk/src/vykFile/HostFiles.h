@@ -23,6 +23,8 @@ int64_t WallClockNanoseconds();
 // Makes one directory; true when it exists afterwards.
 bool MakeDirectory(const String& path);
 bool RemoveFile(const String& path);
+// Gives the file the new name, replacing a file of that name in one step.
+bool RenameFile(const String& from, const String& to);
 bool RemoveDirectory(const String& path);
 
 // Bytes free to this user on the file system holding the path; false when it cannot be asked.

@@ -246,6 +246,23 @@ bool PosixHDFileSystem::Delete(const String& path)
     return deleted;
 }
 
+bool PosixHDFileSystem::Rename(const String& from, const String& to)
+{
+    const int32_t pathMode = HDPathMode;
+    HDPathMode = kHDPathDataFolder;
+    String hostFrom, hostTo;
+    if (m_driveClass != kFixedDisk || !Resolve(from, pathMode, false, &hostFrom) ||
+        !HostFiles::IsRegularFile(hostFrom) || !Resolve(to, pathMode, true, &hostTo))
+        return false;
+    const bool renamed = HostFiles::RenameFile(hostFrom, hostTo);
+    String directory, name;
+    SplitHostPath(hostFrom, &directory, &name);
+    DirectoryCache::Instance().Forget(directory);
+    SplitHostPath(hostTo, &directory, &name);
+    DirectoryCache::Instance().Forget(directory);
+    return renamed;
+}
+
 bool PosixHDFileSystem::GetFileTime(const String& path, FileTime* time)
 {
     String hostPath;

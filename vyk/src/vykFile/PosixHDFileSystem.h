@@ -61,6 +61,8 @@ public:
     bool GetFileTime(const String& path, FileTime* time) override;
     File* Open(const String& path, int32_t mode) override;
     bool Delete(const String& path) override;
+    // Both names in the current path mode.
+    bool Rename(const String& from, const String& to) override;
     StreamIn* OpenStream(const String& path) override;
     // The entry of the program's archive while one is open, else the file in the current path mode.
     AudioFile* OpenAudioFile(const String& path) override;

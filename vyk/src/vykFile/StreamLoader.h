@@ -27,6 +27,9 @@ class String;
 // Records live as long as the stream loader, across recordings, so a resource is cooked once per run.
 class StreamLoader {
 public:
+    // The resources one bigfile load brought in, held counted (ResSet.h).
+    class ResSet;
+
     // The cooked bytes of one variant of a resource, with the table their 16-bit symbol positions index.
     struct RecordVariant {
         SymbolTable symbols;

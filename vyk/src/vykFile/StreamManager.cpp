@@ -1,5 +1,7 @@
 #include "vykFile/StreamManager.h"
 
+#include "vykFile/BigFileOut.h"
+#include "vykFile/StreamRequest.h"
 #include "vykSys/Allocator.h"
 #include "vykSys/DebugLog.h"
 
@@ -39,6 +41,38 @@ void StreamManager::Destroy()
 StreamManager* StreamManager::Instance()
 {
     return g_streamManager;
+}
+
+bool StreamManager::EndBigFile()
+{
+    RefCountPtr<BigFileOut> bigFile = m_loader->TakeBigFile();
+    if (!bigFile) {
+        DebugPrint("StreamManager::EndBigFile: no bigfile is being recorded\n");
+        return false;
+    }
+    return bigFile->Write();
+}
+
+StreamRequest* StreamManager::RequestFile(const String& fileName)
+{
+    return new StreamRequest(fileName, this);
+}
+
+bool StreamManager::Update()
+{
+    List<StreamRequest*>& queue = m_loader->Requests();
+    if (queue.IsEmpty())
+        return false;
+    StreamRequest* request = queue.Front();
+    if (request->IsFinished())
+        return false;
+    const bool progressed = request->Step();
+    if (request->IsFinished()) {
+        if (request->GetState() == StreamRequest::kDone)
+            request->ReportStatistics();
+        request->Close();
+    }
+    return progressed;
 }
 
 } // namespace vyk

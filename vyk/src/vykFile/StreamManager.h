@@ -41,6 +41,9 @@ public:
 
     void SetTargetPlatform(int32_t platform) { m_loader->SetTargetPlatform(platform); }
     void BeginBigFile(const String& fileName) { m_loader->BeginBigFile(fileName); }
+    // Stops recording and writes the bigfile; false, with a message, when nothing was being recorded or
+    // the file could not be written completely (a file of that name written before is then kept).
+    bool EndBigFile();
     StreamLoader::ResourceRecord* GetRecord(const Symbol& name, ResourceLoader* loader)
     {
         return m_loader->GetRecord(name, loader);
@@ -48,6 +51,12 @@ public:
     void PushRecord(StreamLoader::ResourceRecord* record) { m_loader->PushRecord(record); }
     void PopRecord() { m_loader->PopRecord(); }
 
+    // A new request for the bigfile, owned by the caller, queued behind the others.
+    StreamRequest* RequestFile(const String& fileName);
+    // Steps the request at the head of the queue once; a request that finishes is closed (and, when done,
+    // reports its statistics). False when the queue is empty, when the head has to wait, or when it has
+    // finished already; true when it made progress and can go on at once.
+    bool Update();
     void AddRequest(StreamRequest* request) { m_loader->AddRequest(request); }
     void RemoveRequest(StreamRequest* request) { m_loader->RemoveRequest(request); }
 

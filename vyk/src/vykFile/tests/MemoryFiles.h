@@ -76,6 +76,17 @@ public:
             files[name].clear();
         return new MemoryFile(&files[name], writeLimit);
     }
+    bool Delete(const vyk::String& path) override { return files.erase(path.CText()) > 0; }
+    bool Rename(const vyk::String& from, const vyk::String& to) override
+    {
+        auto found = files.find(from.CText());
+        if (found == files.end() || to.CText() == refused)
+            return false;
+        std::string bytes = std::move(found->second);
+        files.erase(found);
+        files[to.CText()] = std::move(bytes);
+        return true;
+    }
 
     std::map<std::string, std::string> files;
     std::string refused;
