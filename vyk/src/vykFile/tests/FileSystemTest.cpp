@@ -185,6 +185,21 @@ TEST_F(FileSystemTest, SizeKeepsThePositionAndSeekKnowsItsOrigins)
     delete file;
 }
 
+TEST_F(FileSystemTest, RenameReplacesTheFileOfTheNewNameWhateverItsCase)
+{
+    WriteHost("data/levels/Level.big", "old");
+    WriteHost("data/levels/level.big.tmp", "new");
+    EXPECT_TRUE(fileSystem->FileExists(S("levels/level.big.tmp")));
+    EXPECT_TRUE(fileSystem->Rename(S("levels/level.big.tmp"), S("LEVELS/level.BIG")));
+    EXPECT_EQ(ReadHost("data/levels/Level.big"), "new");
+    EXPECT_FALSE(HostExists("data/levels/level.big.tmp"));
+    EXPECT_FALSE(fileSystem->FileExists(S("levels/level.big.tmp")));
+    EXPECT_EQ(ReadAll(*fileSystem, "levels/level.big"), "new");
+    EXPECT_FALSE(fileSystem->Rename(S("levels/missing"), S("levels/level.big")));
+    EXPECT_FALSE(fileSystem->Rename(S("levels/level.big"), S("../outside.big")));
+    EXPECT_EQ(ReadHost("data/levels/Level.big"), "new");
+}
+
 TEST_F(FileSystemTest, DeleteRemovesTheFileThatOpenWouldOpen)
 {
     WriteHost("data/resources/levels/a.chn", "level");
