@@ -1,0 +1,330 @@
+// Loads arbitrary bytes as a bigfile: a request over them is stepped to its end with a failure handler
+// installed, so that a damaged file ends in a failed request instead of the program. Every input must end
+// in a done request or in one failed with a message that names the file; never in a read outside the
+// bytes, a crash, or a request that waits for ever. Two loaders take the resources: "blob" parses a whole
+// payload at once (a text, a symbol, raw bytes), "slices" parses numbers a few per step as bytes arrive.
+// Once the set is released, no resource may be left in a loader's registry.
+//
+// The seed corpus (corpus/BigFileLoadFuzz) is recorded by the same loaders: run the target with the
+// environment variable VYK_BIGFILE_SEEDS naming a folder, and it writes the seeds there and exits.
+
+#include "vykFile/ChunkOutput.h"
+#include "vykFile/File.h"
+#include "vykFile/FileSystem.h"
+#include "vykFile/FileSystemHal.h"
+#include "vykFile/ResSet.h"
+#include "vykFile/ResourceInput.h"
+#include "vykFile/ResourceLoader.h"
+#include "vykFile/ResourceManager.h"
+#include "vykFile/StreamManager.h"
+#include "vykFile/StreamRequest.h"
+#include "vykSys/DebugLog.h"
+#include "vykSys/RefCountPtr.h"
+#include "vykSys/String.h"
+#include "vykSys/Symbol.h"
+#include "vykSys/SymbolManager.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+
+const char* const kFileName = "fuzz.big";
+
+// The one file there is: the bytes of the current input, or a recording.
+class FuzzFile : public vyk::File {
+public:
+    explicit FuzzFile(std::string* bytes) : m_bytes(bytes) {}
+    int32_t Tell() override { return m_position; }
+    int32_t Size() override { return int32_t(m_bytes->size()); }
+    int32_t Read(int32_t count, void* destination) override
+    {
+        int32_t n = std::min(count, Size() - m_position);
+        if (n <= 0)
+            return 0;
+        std::memcpy(destination, m_bytes->data() + m_position, size_t(n));
+        m_position += n;
+        return n;
+    }
+    int32_t Write(int32_t count, const void* source) override
+    {
+        m_bytes->resize(size_t(m_position));
+        m_bytes->append(static_cast<const char*>(source), size_t(count));
+        m_position += count;
+        return count;
+    }
+    int32_t Seek(int32_t origin, int32_t offset) override
+    {
+        int32_t base = origin == kFromStart ? 0 : origin == kFromCurrent ? m_position : Size();
+        if (base + offset < 0 || base + offset > Size())
+            return -1;
+        m_position = base + offset;
+        return 0;
+    }
+
+private:
+    std::string* m_bytes;
+    int32_t m_position = 0;
+};
+
+class FuzzFileSystem : public vyk::FileSystemHal {
+public:
+    vyk::File* Open(const vyk::String& path, int32_t mode) override
+    {
+        if (mode == vyk::File::kWrite)
+            files[path.CText()].clear();
+        else if (!files.count(path.CText()))
+            return nullptr;
+        return new FuzzFile(&files[path.CText()]);
+    }
+    bool Delete(const vyk::String& path) override { return files.erase(path.CText()) > 0; }
+    bool Rename(const vyk::String& from, const vyk::String& to) override
+    {
+        files[to.CText()] = files[from.CText()];
+        return files.erase(from.CText()) > 0;
+    }
+
+    std::map<std::string, std::string> files;
+};
+
+class BlobLoader;
+
+struct Blob : vyk::RefCount {
+    Blob(BlobLoader* owner, const vyk::Symbol& key) : loader(owner), name(key) {}
+    ~Blob() override;
+
+    BlobLoader* loader;
+    vyk::Symbol name;
+    vyk::String text;
+    vyk::Symbol symbol;
+    uint32_t size = 0;
+};
+
+// Blobs by name. The cook of "level..." demands two blobs that share a third; names starting with "loc"
+// have a french variant.
+class BlobLoader : public vyk::ResourceLoader {
+public:
+    BlobLoader() : vyk::ResourceLoader("blob") {}
+
+    vyk::RefCount* Load(vyk::ResourceInput& input, const vyk::Symbol& name) override
+    {
+        if (vyk::RefCount* found = Find(name))
+            return found;
+        Blob* blob = new Blob(this, name);
+        input.ReadString(blob->text);
+        input.ReadSymbol(blob->symbol);
+        blob->size = input.ReadChunkData().Size();
+        registry[name.Index()] = blob;
+        return blob;
+    }
+    vyk::RefCount* Find(const vyk::Symbol& name) override
+    {
+        auto found = registry.find(name.Index());
+        return found != registry.end() ? found->second : nullptr;
+    }
+    void ListVariants(vyk::Array<vyk::Symbol>& variants, const vyk::Symbol& name, int32_t) override
+    {
+        if (std::strncmp(name.CText(), "loc", 3) == 0)
+            variants.Add(vyk::Symbol::FromText("french"));
+    }
+    bool Build(vyk::ChunkOutput& output, const vyk::Symbol& name, int32_t variantIndex, int32_t) override
+    {
+        if (std::strncmp(name.CText(), "level", 5) == 0) {
+            for (const char* part : {"partA", "partB"})
+                vyk::StreamManager::Instance()->DemandLoad(vyk::Symbol::FromText(part), this);
+        }
+        if (std::strncmp(name.CText(), "part", 4) == 0)
+            vyk::StreamManager::Instance()->DemandLoad(vyk::Symbol::FromText("shared"), this);
+        output.WriteString(vyk::String::FromText(variantIndex ? "french text" : name.CText()));
+        output.WriteSymbol(vyk::Symbol::FromText(variantIndex ? "french" : "shared"));
+        std::string bytes(size_t(5 + 7 * std::strlen(name.CText())), char(variantIndex + 'x'));
+        output.WriteBytes(bytes.data(), int32_t(bytes.size()));
+        return true;
+    }
+
+    std::map<uint16_t, Blob*> registry;
+};
+
+Blob::~Blob()
+{
+    loader->registry.erase(name.Index());
+}
+
+struct Slices : vyk::RefCount {
+    uint32_t sum = 0;
+};
+
+// An int32 count, then that many int32 numbers, four per step; waits while the next one is not there.
+class SlicesContext : public vyk::ResourceLoaderContext {
+public:
+    explicit SlicesContext(vyk::ResourceInput& input) : m_input(input) {}
+    ~SlicesContext() override { delete m_slices; }
+
+    int32_t Step() override
+    {
+        for (int done = 0; done < 4; ++done) {
+            if (m_count >= 0 && (m_read == m_count || m_input.BytesLeft() < 4))
+                return kDone;
+            if (m_input.GetAvailable() < 4)
+                return m_input.BytesLeft() < 4 ? kDone : kWaiting;
+            int32_t value = m_input.ReadInt32();
+            if (m_count < 0) {
+                m_count = std::max(value, 0);
+            } else {
+                m_slices->sum += uint32_t(value);
+                ++m_read;
+            }
+        }
+        return kMoreWork;
+    }
+    vyk::RefCount* GetResult() override
+    {
+        Slices* result = m_slices;
+        m_slices = nullptr;
+        return result;
+    }
+
+private:
+    vyk::ResourceInput& m_input;
+    int32_t m_count = -1;
+    int32_t m_read = 0;
+    Slices* m_slices = new Slices;
+};
+
+class SlicesLoader : public vyk::ResourceLoader {
+public:
+    SlicesLoader() : vyk::ResourceLoader("slices") {}
+
+    vyk::ResourceLoaderContext* CreateContext(vyk::ResourceInput& input, const vyk::Symbol&) override
+    {
+        return new SlicesContext(input);
+    }
+    bool Build(vyk::ChunkOutput& output, const vyk::Symbol& name, int32_t, int32_t) override
+    {
+        int32_t count = int32_t(std::strlen(name.CText())) * 3;
+        output.WriteInt32(count);
+        for (int32_t i = 0; i < count; ++i)
+            output.WriteInt32(i * i);
+        return true;
+    }
+};
+
+struct World {
+    World()
+    {
+        vyk::SymbolManager::Create();
+        vyk::StreamManager::Create();
+        vyk::CreateResourceManager("/data");
+        vyk::ResourceManager::Instance()->AddLocale(vyk::Symbol::FromText("french"));
+        vyk::ResourceManager::Instance()->AddLocale(vyk::Symbol::FromText("german"));
+        backEnd = new FuzzFileSystem;
+        vyk::FileSystem::SetDefault(new vyk::FileSystem(backEnd, vyk::String(), 0));
+        blobs = new BlobLoader;
+        slices = new SlicesLoader;
+        // The statistics report of every input would drown the fuzzer's own output.
+        vyk::DebugFileLog::Main().SetToDebugger(false);
+    }
+
+    FuzzFileSystem* backEnd;
+    BlobLoader* blobs;
+    SlicesLoader* slices;
+};
+
+World& TheWorld()
+{
+    static World* world = new World;
+    return *world;
+}
+
+std::string g_failure;
+
+void NoteFailure(const char* message)
+{
+    g_failure = message;
+}
+
+// Records a bigfile of the blobs and number lists demanded.
+std::string Record(std::initializer_list<const char*> blobs, std::initializer_list<const char*> lists)
+{
+    World& world = TheWorld();
+    vyk::StreamManager* manager = vyk::StreamManager::Instance();
+    manager->BeginBigFile(vyk::String::FromText(kFileName));
+    for (const char* name : blobs)
+        manager->DemandLoad(vyk::Symbol::FromText(name), world.blobs);
+    for (const char* name : lists)
+        vyk::RefCountPtr<vyk::RefCount> owned(manager->DemandLoad(vyk::Symbol::FromText(name), world.slices));
+    if (!manager->EndBigFile())
+        std::abort();
+    return world.backEnd->files[kFileName];
+}
+
+void WriteSeeds(const char* folder)
+{
+    struct Seed {
+        const char* name;
+        std::string bytes;
+    } seeds[] = {
+        {"empty", Record({}, {})},
+        {"level", Record({"level1", "loc_sign"}, {"counts"})},
+        {"slices", Record({}, {"a", "long_list_of_numbers"})},
+    };
+    for (const Seed& seed : seeds) {
+        std::string path = std::string(folder) + "/" + seed.name + ".big";
+        FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file || std::fwrite(seed.bytes.data(), 1, seed.bytes.size(), file) != seed.bytes.size())
+            std::abort();
+        std::fclose(file);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    TheWorld();
+    if (const char* folder = std::getenv("VYK_BIGFILE_SEEDS")) {
+        WriteSeeds(folder);
+        std::exit(0);
+    }
+    StreamRequest::SetFailureHandler(NoteFailure);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    World& world = TheWorld();
+    world.backEnd->files[kFileName].assign(reinterpret_cast<const char*>(data), size);
+    // The last byte picks the locale, so that variants are both skipped and loaded.
+    const char* locales[] = {"default", "french", "german"};
+    vyk::ResourceManager::Instance()->SetCurrentLocale(
+        vyk::Symbol::FromText(locales[size > 0 ? data[size - 1] % 3 : 0]));
+
+    g_failure.clear();
+    StreamRequest* request = vyk::StreamManager::Instance()->RequestFile(vyk::String::FromText(kFileName));
+    // Every step makes progress through the bytes, so a bound on the steps catches a request that waits.
+    const size_t bound = 64 + 2 * size;
+    size_t steps = 0;
+    while (!request->IsFinished() && steps++ < bound)
+        vyk::StreamManager::Instance()->Update();
+    if (!request->IsFinished())
+        __builtin_trap();
+    if (request->GetState() == StreamRequest::kFailed) {
+        const std::string expected = std::string("*** Error loading chunk file ") + kFileName + ": ";
+        if (g_failure.compare(0, expected.size(), expected) != 0 || request->GetResult())
+            __builtin_trap();
+    } else if (!g_failure.empty() || !request->GetResult()) {
+        __builtin_trap();
+    }
+    {
+        vyk::RefCountPtr<vyk::StreamLoader::ResSet> set(request->GetResult());
+        delete request;
+    }
+    if (!world.blobs->registry.empty() || !vyk::StreamManager::Instance()->GetStreamLoader().Requests().IsEmpty())
+        __builtin_trap();
+    return 0;
+}
