@@ -1,0 +1,169 @@
+// Loading a 100 MB bigfile of toy resources from the page cache: a load request stepped to its end through
+// the stream manager (the hard-disk stream reading through the program's asynchronous reader into the
+// shared 1 MB buffer, a loader copying every resource's bytes out), beside the machine's raw read rate of
+// the same file (read() into a 1 MB buffer). The bigfile is recorded once, in a temporary data folder.
+
+#include "vykFile/AsyncRead.h"
+#include "vykFile/ChunkOutput.h"
+#include "vykFile/FileSystem.h"
+#include "vykFile/PosixHDFileSystem.h"
+#include "vykFile/ResSet.h"
+#include "vykFile/ResourceInput.h"
+#include "vykFile/ResourceLoader.h"
+#include "vykFile/ResourceManager.h"
+#include "vykFile/StreamManager.h"
+#include "vykFile/StreamRequest.h"
+#include "vykSys/DebugLog.h"
+#include "vykSys/RefCountPtr.h"
+#include "vykSys/String.h"
+#include "vykSys/Symbol.h"
+#include "vykSys/SymbolManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kFileBytes = 100 << 20;
+const char* const kFileName = "bench.big";
+
+// A resource that has read its bytes: their count and a checksum over them.
+class Blob : public vyk::RefCount {
+public:
+    uint32_t size = 0;
+    uint32_t checksum = 0;
+};
+
+// Blob "b<n>": 16 KB to 112 KB of bytes that depend on n.
+class BlobLoader : public vyk::ResourceLoader {
+public:
+    BlobLoader() : vyk::ResourceLoader("blob") {}
+
+    static int32_t SizeOf(int32_t n) { return (16 + n % 97) << 10; }
+
+    // Every byte is read out of the stream, a piece at a time, as a loader fills its own buffers.
+    vyk::RefCount* Load(vyk::ResourceInput& input, const vyk::Symbol&) override
+    {
+        Blob* blob = new Blob;
+        uint8_t piece[16384];
+        while (uint32_t n = input.Read(piece, sizeof piece)) {
+            blob->size += n;
+            for (uint32_t i = 0; i < n; i += 64)
+                blob->checksum += piece[i];
+        }
+        return blob;
+    }
+    bool Build(vyk::ChunkOutput& output, const vyk::Symbol& name, int32_t, int32_t) override
+    {
+        const int32_t n = std::atoi(name.CText() + 1);
+        std::vector<uint8_t> bytes(size_t(SizeOf(n)));
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = uint8_t(i * 31 + size_t(n));
+        output.WriteBytes(bytes.data(), int32_t(bytes.size()));
+        return true;
+    }
+};
+
+// The temporary data folder with the bigfile, made on first use and removed at exit.
+class BenchFile {
+public:
+    static BenchFile& Get()
+    {
+        static BenchFile file;
+        return file;
+    }
+
+    int64_t Size() const { return m_size; }
+    std::string HostPath() const { return m_folder + "/data/" + kFileName; }
+
+private:
+    BenchFile()
+    {
+        vyk::SymbolManager::Create();
+        vyk::StreamManager::Create();
+        vyk::CreateResourceManager("/data");
+        vyk::CreateAsyncReader(true);
+        vyk::DebugFileLog::Main().SetToDebugger(false);
+        m_loader = std::make_unique<BlobLoader>();
+        std::string pattern = "/tmp/vykBigFileBench_XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        m_folder = pattern;
+        std::filesystem::create_directories(m_folder + "/data");
+        vyk::SetInstallPath(m_folder.c_str());
+        m_disk = vyk::MakeHDFileSystem(vyk::String());
+        vyk::FileSystem::SetDefault(m_disk.Get());
+
+        vyk::StreamManager& manager = *vyk::StreamManager::Instance();
+        manager.BeginBigFile(vyk::String::FromText(kFileName));
+        int64_t cooked = 0;
+        for (int32_t n = 0; cooked < kFileBytes; ++n) {
+            char name[16];
+            std::snprintf(name, sizeof name, "b%d", n);
+            vyk::RefCountPtr<vyk::RefCount> blob(manager.DemandLoad(vyk::Symbol::FromText(name), m_loader.get()));
+            cooked += BlobLoader::SizeOf(n);
+        }
+        if (!manager.EndBigFile())
+            std::abort();
+        m_size = int64_t(std::filesystem::file_size(HostPath()));
+    }
+    ~BenchFile()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+
+    std::string m_folder;
+    vyk::RefCountPtr<vyk::FileSystem> m_disk;
+    std::unique_ptr<BlobLoader> m_loader;
+    int64_t m_size = 0;
+};
+
+void BM_LoadBigFile(benchmark::State& state)
+{
+    BenchFile& file = BenchFile::Get();
+    vyk::StreamManager& manager = *vyk::StreamManager::Instance();
+    for (auto _ : state) {
+        std::unique_ptr<StreamRequest> request(manager.RequestFile(vyk::String::FromText(kFileName)));
+        while (!request->IsFinished())
+            manager.Update();
+        vyk::StreamLoader::ResSet* set = request->GetResult();
+        if (!set || set->Count() == 0) {
+            state.SkipWithError("the bigfile did not load");
+            break;
+        }
+        benchmark::DoNotOptimize(static_cast<Blob*>(set->At(set->Count() - 1))->checksum);
+    }
+    state.SetBytesProcessed(state.iterations() * file.Size());
+}
+BENCHMARK(BM_LoadBigFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadRaw(benchmark::State& state)
+{
+    BenchFile& file = BenchFile::Get();
+    std::vector<uint8_t> buffer(1 << 20);
+    for (auto _ : state) {
+        int descriptor = open(file.HostPath().c_str(), O_RDONLY);
+        int64_t total = 0;
+        for (ssize_t n; (n = read(descriptor, buffer.data(), buffer.size())) > 0;)
+            total += n;
+        close(descriptor);
+        if (total != file.Size())
+            state.SkipWithError("short read");
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetBytesProcessed(state.iterations() * file.Size());
+}
+BENCHMARK(BM_ReadRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
