@@ -90,14 +90,17 @@ Array<StreamLoader::ResourceRecord*> BigFileOut::WriteOrder() const
 
 bool BigFileOut::Write() const
 {
-    if (!CheckoutFile(m_fileName)) {
-        DebugPrint("BigFileOut::Write: '%s' is read-only and could not be checked out; it is left as it is\n",
-                   m_fileName.CText());
-        return false;
-    }
     FileSystem* fileSystem = FileSystem::Default();
     if (!fileSystem) {
         DebugPrint("BigFileOut::Write: no file system to write '%s'\n", m_fileName.CText());
+        return false;
+    }
+    // The client works on host files: a name in the data folder is checked out as the file it names,
+    // not as a name relative to the working folder.
+    String hostPath;
+    if (!CheckoutFile(fileSystem->HostPath(m_fileName, &hostPath) ? hostPath : m_fileName)) {
+        DebugPrint("BigFileOut::Write: '%s' is read-only and could not be checked out; it is left as it is\n",
+                   m_fileName.CText());
         return false;
     }
 

@@ -102,6 +102,11 @@ bool FileSystem::Rename(const String& from, const String& to)
     return Allowed(from) && Allowed(to) && m_backEnd->Rename(from, to);
 }
 
+bool FileSystem::HostPath(const String& path, String* hostPath)
+{
+    return Allowed(path) && m_backEnd->HostPath(path, hostPath);
+}
+
 bool FileSystem::CopyFrom(const String& path, File* source)
 {
     if (!source)

@@ -44,6 +44,8 @@ public:
     // Gives the file at from the name to, replacing a file of that name: writers make a file complete
     // under a temporary name first. False when either path is refused or the back end cannot rename.
     bool Rename(const String& from, const String& to);
+    // The host file an existing name stands for; false when the back end's files are not host files.
+    bool HostPath(const String& path, String* hostPath);
     // Copies the source's whole content into a new file at path; a copy that cannot be completed is
     // removed again.
     bool CopyFrom(const String& path, File* source);

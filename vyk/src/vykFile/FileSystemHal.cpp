@@ -20,6 +20,11 @@ bool FileSystemHal::Rename(const String&, const String&)
     return false;
 }
 
+bool FileSystemHal::HostPath(const String&, String*)
+{
+    return false;
+}
+
 StreamIn* FileSystemHal::OpenStream(const String& path)
 {
     File* file = Open(path, File::kRead);

@@ -27,6 +27,9 @@ public:
     virtual bool Delete(const String& path);
     // Gives the file at from the name to, replacing a file of that name; the base cannot.
     virtual bool Rename(const String& from, const String& to);
+    // The host file an existing name stands for, for tools that work on host files; false for back ends
+    // whose files are not host files.
+    virtual bool HostPath(const String& path, String* hostPath);
     virtual StreamIn* OpenStream(const String& path);
     virtual AudioFile* OpenAudioFile(const String& path);
 };

@@ -263,6 +263,11 @@ bool PosixHDFileSystem::Rename(const String& from, const String& to)
     return renamed;
 }
 
+bool PosixHDFileSystem::HostPath(const String& path, String* hostPath)
+{
+    return Resolve(path, HDPathMode, false, hostPath) && HostFiles::IsRegularFile(*hostPath);
+}
+
 bool PosixHDFileSystem::GetFileTime(const String& path, FileTime* time)
 {
     String hostPath;

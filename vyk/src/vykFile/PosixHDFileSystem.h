@@ -63,6 +63,8 @@ public:
     bool Delete(const String& path) override;
     // Both names in the current path mode.
     bool Rename(const String& from, const String& to) override;
+    // In the current path mode, which it leaves as it is: a question does not use up the mode.
+    bool HostPath(const String& path, String* hostPath) override;
     StreamIn* OpenStream(const String& path) override;
     // The entry of the program's archive while one is open, else the file in the current path mode.
     AudioFile* OpenAudioFile(const String& path) override;

@@ -197,14 +197,20 @@ TEST_F(BigFileOnDiskTest, RecordingAgainUnderTheSameNameReplacesTheFile)
 
 TEST_F(BigFileOnDiskTest, AReadOnlyFileThatCannotBeCheckedOutIsKept)
 {
-    LogCapture log;
-    NoteLoader loader;
-    WriteHost("data/notes/first.txt", "first");
-    WriteHost("data/level.big", "kept");
-    chmod(Host("data/level.big").c_str(), 0444);
-    EXPECT_FALSE(Record(Host("data/level.big"), "first", loader));
-    EXPECT_EQ(ReadHost("data/level.big"), "kept");
-    EXPECT_TRUE(log.Has({"BigFileOut::Write", "could not be checked out"}));
+    // By its host path, and by its name in the data folder, which the check-out must not look up in the
+    // working folder.
+    for (const std::string& name : {Host("data/level.big"), std::string("Level.BIG")}) {
+        SCOPED_TRACE(name);
+        LogCapture log;
+        NoteLoader loader;
+        WriteHost("data/notes/first.txt", "first");
+        WriteHost("data/level.big", "kept");
+        chmod(Host("data/level.big").c_str(), 0444);
+        EXPECT_FALSE(Record(name, "first", loader));
+        EXPECT_EQ(ReadHost("data/level.big"), "kept");
+        EXPECT_TRUE(log.Has({"BigFileOut::Write", "could not be checked out"}));
+        chmod(Host("data/level.big").c_str(), 0644);
+    }
 }
 
 } // namespace

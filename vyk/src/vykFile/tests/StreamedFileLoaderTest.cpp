@@ -4,7 +4,9 @@
 #include "vykFile/ChunkHeader.h"
 #include "vykFile/MemChunkOutput.h"
 #include "vykFile/MemResourceInput.h"
+#include "vykFile/ResSet.h"
 #include "vykFile/StreamManager.h"
+#include "vykFile/StreamRequest.h"
 #include "vykSys/Options.h"
 #include "vykSys/RefCountPtr.h"
 #include "vykSys/Symbol.h"
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -269,6 +272,36 @@ TEST_F(StreamedFileLoaderTest, AStrmfileChunkIsLoadedByTheRegisteredLoaderWithin
     vyk::ChunkHeader next;
     ASSERT_TRUE(input.ReadHeader(next));
     EXPECT_EQ(std::string(next.id, 4), "next");
+}
+
+TEST_F(StreamedFileLoaderTest, AFileOfABigfileStreamedInIsFoundWithoutTheDisk)
+{
+    files.backEnd->files["c:/data/vo/Line.txt"] = "spoken line";
+    StreamedFileLoader loader(S("data/"));
+    vyk::StreamManager& manager = *vyk::StreamManager::Instance();
+    manager.BeginBigFile(S("level.big"));
+    ASSERT_NE(loader.GetFile(S("c:/data/vo/Line.txt")), nullptr);
+    ASSERT_TRUE(manager.EndBigFile());
+    loader.ReleaseFile(S("c:/data/vo/Line.txt"));
+    files.backEnd->files.erase("c:/data/vo/Line.txt");
+    ASSERT_EQ(loader.FileCount(), 0);
+
+    std::unique_ptr<StreamRequest> request(manager.RequestFile(S("level.big")));
+    for (int calls = 0; !request->IsFinished() && calls < 1000; ++calls)
+        manager.Update();
+    ASSERT_EQ(request->GetState(), StreamRequest::kDone);
+    RefCountPtr<vyk::StreamLoader::ResSet> set(request->GetResult());
+    ASSERT_EQ(set->Count(), 1);
+
+    FileBuffer* found = loader.GetFile(S("C:\\Data\\VO\\line.txt"));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(Bytes(found), "spoken line");
+    EXPECT_TRUE(loader.FileExists(S("c:/data/vo/line.txt")));
+    // The set holds the buffer: letting it go ends it, and the file is gone from the disk as well.
+    set = nullptr;
+    request.reset();
+    EXPECT_EQ(loader.FileCount(), 0);
+    EXPECT_EQ(loader.GetFile(S("c:/data/vo/line.txt")), nullptr);
 }
 
 } // namespace
