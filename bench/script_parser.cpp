@@ -2,7 +2,7 @@
 // declarations with enums, data with limits and initializers, states, methods with locals, and bodies
 // of latent code (serial and parallel blocks, loops, sleeps, branches), expressions and comments. The
 // time covers building the whole source model and its syntax trees and releasing them again. Writing
-// the parsed package back as source text is measured too.
+// the parsed package back as source text is measured too, script by script and as one text.
 
 #include "vykScript/PackageSource.h"
 #include "vykScript/ScriptManager.h"
@@ -163,7 +163,39 @@ void BM_WritePackage(benchmark::State& state)
     delete manager;
 }
 
+// Writes every script of a package as one text, as a package's scripts of one file are written: the
+// text is gathered whole and handed over once.
+class OneTextOut : public vyk::SourceTextOut {
+public:
+    explicit OneTextOut(vyk::String& output) : SourceTextOut(output, 0, "\r\n") {}
+    void WriteScripts(const vyk::PackageSource& package)
+    {
+        const WriteScope scope(*this);
+        for (const auto& entry : package.Scripts())
+            WriteScript(*entry.second);
+    }
+};
+
+void BM_WritePackageOneText(benchmark::State& state)
+{
+    const std::string& text = ScriptText();
+    vyk::ScriptManager* manager = new vyk::ScriptManager(20000);
+    vyk::ScriptManager::SetInstance(manager);
+    vyk::RefCountPtr<vyk::PackageSource> package = ParsePackage(text);
+    int64_t written = 0;
+    for (auto _ : state) {
+        vyk::String out;
+        OneTextOut(out).WriteScripts(*package);
+        written += out.Length();
+    }
+    state.SetBytesProcessed(written);
+    package = nullptr;
+    vyk::ScriptMessageLog::Instance().Flush();
+    delete manager;
+}
+
 BENCHMARK(BM_ParsePackage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WritePackage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WritePackageOneText)->Unit(benchmark::kMillisecond);
 
 } // namespace

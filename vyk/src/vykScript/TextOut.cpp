@@ -155,7 +155,11 @@ void TextOut::Append(const char* text) { Append(text, static_cast<uint32_t>(strl
 
 void TextOut::Append(const char* text, uint32_t length)
 {
-    m_text.Reserve(m_text.Count() + static_cast<int32_t>(length));
+    // Reserve takes exactly what it is asked: growing to the exact need would copy the whole text at
+    // nearly every append once the storage is full, so the storage at least doubles instead.
+    const int32_t needed = m_text.Count() + static_cast<int32_t>(length);
+    if (needed > m_text.Capacity())
+        m_text.Reserve(needed > 2 * m_text.Capacity() ? needed : 2 * m_text.Capacity());
     for (uint32_t i = 0; i < length; ++i)
         m_text.Add(text[i]);
 }
