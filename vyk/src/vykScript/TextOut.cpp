@@ -122,7 +122,8 @@ Place PlaceBefore(int32_t op)
     }
 }
 
-// Characters that the shared escaping writes in a form the script reader reads back.
+// Characters written without a backslash of their own in a string literal: the printable ones as they
+// are, tabs and line ends by their escape letters. The reader ends a string at any other.
 bool EscapesPlainly(uint8_t c) { return (c >= 0x20 && c <= 0x7E) || c == '\t' || c == '\n'; }
 
 } // namespace
@@ -509,31 +510,27 @@ void TextOut::WriteFloat(uint32_t bits)
 void TextOut::WriteString(const String& text)
 {
     Append("\"");
-    bool plain = true;
-    for (uint32_t i = 0; i < text.Length() && plain; ++i)
-        plain = EscapesPlainly(static_cast<uint8_t>(text[i]));
-    if (plain) {
-        String escaped;
-        escaped.AppendEscaped(text);
-        Append(escaped);
-    } else {
-        // The shared escaping writes carriage returns and bytes outside the printable range in forms
-        // that the reader takes literally ("\r" reads as "r"); the reader takes any character after a
-        // backslash as itself, so those are written that way.
-        for (uint32_t i = 0; i < text.Length(); ++i) {
-            const char c = text[i];
-            if (c == '\n') {
-                Append("\\n");
-            } else if (c == '\t') {
-                Append("\\t");
-            } else {
-                if (c == '"' || c == '\\' || !EscapesPlainly(static_cast<uint8_t>(c)))
-                    m_text.Add('\\');
-                m_text.Add(c);
-            }
+    WriteEscaped(text.CText(), text.Length());
+    Append("\"");
+}
+
+void TextOut::WriteEscaped(const char* text, uint32_t length)
+{
+    // Line ends and tabs get their letters; the reader takes any other character after a backslash as
+    // itself, so quotes, backslashes and the characters it would not keep in a string (carriage
+    // returns, other control bytes, bytes from 0x7F up) are written after one.
+    for (uint32_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            Append("\\n", 2);
+        } else if (c == '\t') {
+            Append("\\t", 2);
+        } else {
+            if (c == '"' || c == '\\' || !EscapesPlainly(static_cast<uint8_t>(c)))
+                m_text.Add('\\');
+            m_text.Add(c);
         }
     }
-    Append("\"");
 }
 
 void TextOut::WriteComment(const String& text, int32_t mode)
@@ -708,10 +705,7 @@ void TextOut::WriteInitializer(const DataSrc& data)
     Append("\"");
     if (text) {
         Append("$");
-        String escaped;
-        escaped.AppendEscaped(String::FromTextLen(reinterpret_cast<const char*>(bytes.begin()),
-                                                  static_cast<uint32_t>(bytes.Count() - 1)));
-        Append(escaped);
+        WriteEscaped(reinterpret_cast<const char*>(bytes.begin()), static_cast<uint32_t>(bytes.Count() - 1));
     } else {
         for (uint8_t byte : bytes) {
             char hex[4];

@@ -112,6 +112,8 @@ protected:
     void WriteSubExpression(Expression* node);
     // A string literal in double quotes, escaped so that it reads back as the same text.
     void WriteString(const String& text);
+    // Characters escaped as inside a string literal, without the quotes.
+    void WriteEscaped(const char* text, uint32_t length);
 
     String& m_output;
     String m_lineEnd;
