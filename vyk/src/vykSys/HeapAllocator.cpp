@@ -26,8 +26,8 @@ void HeapAllocator::TakeDebugSettings()
     if (settings.frontSize == 0 && settings.trailerSize == 0)
         return;
     size_t alignment = m_heap->Alignment();
-    m_headerSize = settings.frontSize;
-    m_frontSize = (m_headerSize + alignment - 1) & ~(alignment - 1);
+    m_headerFlags = settings.headerFlags;
+    m_frontSize = (settings.frontSize + alignment - 1) & ~(alignment - 1);
     m_debugOverhead = m_frontSize + settings.trailerSize;
 }
 
@@ -68,9 +68,11 @@ void* HeapAllocator::Finish(void* block, size_t size, AllocTag tag, size_t align
     ++m_liveCount;
     char* data = static_cast<char*>(block) + m_frontSize;
     // The header sits right before the data. Settings changed since this allocator was made would lay
-    // out a header of another size: such blocks go without one rather than write outside the block.
-    if (m_debugOverhead != 0 && AllocDebug().frontSize == m_headerSize)
-        Allocator::WriteDebugHeader(data - m_headerSize, size, tag);
+    // out another header or trailer (the same front size may come with a trailer or without): such
+    // blocks go without one rather than write outside the block.
+    const AllocDebugSettings& settings = AllocDebug();
+    if (m_debugOverhead != 0 && settings.headerFlags == m_headerFlags)
+        Allocator::WriteDebugHeader(data - settings.frontSize, size, tag);
     if (AllocLog::Main().Logs(this))
         AllocLog::Main().WriteAlloc(static_cast<uint8_t>(TagKind(tag)), static_cast<uint32_t>(alignment), block,
                                     static_cast<uint32_t>(size));
@@ -112,7 +114,7 @@ void* HeapAllocator::Realloc(void* block, size_t size)
         return nullptr;
     char* data = moved + m_frontSize;
     // The header moved with the data; the trailer follows the new size.
-    if (m_debugOverhead != 0 && (AllocDebug().headerFlags & kHeaderGuard) && AllocDebug().frontSize == m_headerSize)
+    if (m_debugOverhead != 0 && (m_headerFlags & kHeaderGuard) && AllocDebug().headerFlags == m_headerFlags)
         memcpy(data + size, &kTrailerWord, sizeof kTrailerWord);
     if (AllocLog::Main().Logs(this))
         AllocLog::Main().WriteRealloc(old, moved, static_cast<uint32_t>(size));

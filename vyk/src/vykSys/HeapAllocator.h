@@ -70,7 +70,7 @@ private:
     vyk::Heap* m_heap;
     long m_liveCount = 0;
     size_t m_frontSize = 0;
-    size_t m_headerSize = 0; // the header itself, at the end of the front
+    uint8_t m_headerFlags = 0; // the header flags at construction; blocks get headers while they hold
     size_t m_debugOverhead = 0;
 };
 

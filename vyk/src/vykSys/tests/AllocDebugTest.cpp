@@ -220,4 +220,28 @@ TEST_F(AllocDebugTest, ALeakReportListsTheHeapBlocksAllocatedAfterTheBaseline)
     heap.Free(kept);
 }
 
+// A tag header and a guard header have the same front size, but only the guard has a trailer: a heap
+// made for tag headers has no room for one, so after such a change its blocks go without headers.
+TEST_F(AllocDebugTest, HeapBlocksGoWithoutHeadersWhenTheFlagsChangedSinceTheirAllocatorWasMade)
+{
+    vyk::SetAllocDebugFlags(vyk::kHeaderTag);
+    alignas(16) static unsigned char buffer[64 * 1024];
+    vyk::MemHeapAllocator heap(buffer, sizeof buffer, 16);
+    vyk::SetAllocDebugFlags(vyk::kHeaderGuard);
+    ASSERT_EQ(vyk::AllocDebug().frontSize, 4u);
+
+    std::vector<void*> blocks;
+    for (size_t size = 1; size <= 64; ++size) {
+        auto* data = static_cast<unsigned char*>(heap.Alloc(size, 0));
+        ASSERT_NE(data, nullptr);
+        EXPECT_NE(data[0], vyk::kNewDataFill) << size;
+        blocks.push_back(data);
+    }
+    EXPECT_TRUE(heap.Validate());
+    for (void* block : blocks)
+        heap.Free(block);
+    EXPECT_TRUE(heap.IsEmpty());
+    EXPECT_TRUE(heap.Validate());
+}
+
 } // namespace
