@@ -7,9 +7,9 @@
 
 namespace vyk {
 
-namespace {
+constinit AllocDebugSettings g_allocDebugSettings{};
 
-constinit AllocDebugSettings g_settings{};
+namespace {
 
 // True while a threshold check runs, so that the report it starts cannot start another.
 bool g_checking = false;
@@ -57,23 +57,23 @@ T Load(const char* at)
 
 const char* HeaderStart(const void* data)
 {
-    return static_cast<const char*>(data) - Layout(g_settings.headerFlags).front;
+    return static_cast<const char*>(data) - Layout(g_allocDebugSettings.headerFlags).front;
 }
 
 void CheckThresholds(size_t size, AllocTag tag)
 {
-    if (g_settings.dumpThreshold != 0 && !g_checking) {
+    if (g_allocDebugSettings.dumpThreshold != 0 && !g_checking) {
         g_checking = true;
         Allocator* heap = Allocator::Heap();
-        if (heap && heap->GetTotalSize() > g_settings.dumpThreshold) {
-            DebugTrace("Dumping memory at Threshold %d\n", static_cast<int>(g_settings.dumpThreshold));
+        if (heap && heap->GetTotalSize() > g_allocDebugSettings.dumpThreshold) {
+            DebugTrace("Dumping memory at Threshold %d\n", static_cast<int>(g_allocDebugSettings.dumpThreshold));
             if (MemoryStats* stats = MemoryStats::Get())
                 stats->ReportByKind();
-            g_settings.dumpThreshold = 0;
+            g_allocDebugSettings.dumpThreshold = 0;
         }
         g_checking = false;
     }
-    if (g_settings.sizeTraceThreshold != 0 && size > g_settings.sizeTraceThreshold)
+    if (g_allocDebugSettings.sizeTraceThreshold != 0 && size > g_allocDebugSettings.sizeTraceThreshold)
         DebugTrace("Allocating size %d of type %s\n", static_cast<int>(size), AllocKindName(tag));
 }
 
@@ -86,40 +86,35 @@ static_assert(sizeof g_leakLine == 76, "the leak line has 75 characters");
 
 } // namespace
 
-AllocDebugSettings& AllocDebug()
-{
-    return g_settings;
-}
-
 void SetAllocDebugFlags(uint8_t flags)
 {
-    g_settings.headerFlags = flags;
-    g_settings.frontSize = Layout(flags).front;
-    g_settings.trailerSize = (flags & kHeaderGuard) ? kWordSize : 0;
+    g_allocDebugSettings.headerFlags = flags;
+    g_allocDebugSettings.frontSize = Layout(flags).front;
+    g_allocDebugSettings.trailerSize = (flags & kHeaderGuard) ? kWordSize : 0;
 }
 
 void SetLeakBaseline()
 {
-    g_settings.leakBaseline = g_settings.serial;
+    g_allocDebugSettings.leakBaseline = g_allocDebugSettings.serial;
 }
 
 void* Allocator::WriteDebugHeader(void* header, size_t size, AllocTag tag)
 {
     CheckThresholds(size, tag);
-    uint8_t flags = g_settings.headerFlags;
+    uint8_t flags = g_allocDebugSettings.headerFlags;
     HeaderLayout layout = Layout(flags);
     char* start = static_cast<char*>(header);
     if (flags & kHeaderGuard)
         Store(start, kHeaderGuardWord);
     if (flags & kHeaderSource) {
-        Store(start + layout.source, g_settings.pendingSource.file);
-        Store(start + layout.source + sizeof(const char*), g_settings.pendingSource.line);
+        Store(start + layout.source, g_allocDebugSettings.pendingSource.file);
+        Store(start + layout.source + sizeof(const char*), g_allocDebugSettings.pendingSource.line);
     }
     if (flags & kHeaderSerial)
-        Store(start + layout.serial, g_settings.serial++);
+        Store(start + layout.serial, g_allocDebugSettings.serial++);
     if (flags & kHeaderTag)
         Store(start + layout.tag, tag);
-    g_settings.pendingSource = AllocSourceTag();
+    g_allocDebugSettings.pendingSource = AllocSourceTag();
 
     char* data = start + layout.front;
     if (flags & kHeaderGuard) {
@@ -131,37 +126,37 @@ void* Allocator::WriteDebugHeader(void* header, size_t size, AllocTag tag)
 
 void* Allocator::FillFreed(void* data, size_t size)
 {
-    if (g_settings.headerFlags & kHeaderGuard)
+    if (g_allocDebugSettings.headerFlags & kHeaderGuard)
         memset(data, kFreedDataFill, size);
-    return static_cast<char*>(data) - Layout(g_settings.headerFlags).front;
+    return static_cast<char*>(data) - Layout(g_allocDebugSettings.headerFlags).front;
 }
 
 const char* Allocator::HeaderFile(const void* data)
 {
-    if (!(g_settings.headerFlags & kHeaderSource))
+    if (!(g_allocDebugSettings.headerFlags & kHeaderSource))
         return nullptr;
-    return Load<const char*>(HeaderStart(data) + Layout(g_settings.headerFlags).source);
+    return Load<const char*>(HeaderStart(data) + Layout(g_allocDebugSettings.headerFlags).source);
 }
 
 uint32_t Allocator::HeaderLine(const void* data)
 {
-    if (!(g_settings.headerFlags & kHeaderSource))
+    if (!(g_allocDebugSettings.headerFlags & kHeaderSource))
         return 0;
-    return Load<uint32_t>(HeaderStart(data) + Layout(g_settings.headerFlags).source + sizeof(const char*));
+    return Load<uint32_t>(HeaderStart(data) + Layout(g_allocDebugSettings.headerFlags).source + sizeof(const char*));
 }
 
 uint32_t Allocator::HeaderSerial(const void* data)
 {
-    if (!(g_settings.headerFlags & kHeaderSerial))
+    if (!(g_allocDebugSettings.headerFlags & kHeaderSerial))
         return 0;
-    return Load<uint32_t>(HeaderStart(data) + Layout(g_settings.headerFlags).serial);
+    return Load<uint32_t>(HeaderStart(data) + Layout(g_allocDebugSettings.headerFlags).serial);
 }
 
 AllocTag Allocator::HeaderTag(const void* data)
 {
-    if (!(g_settings.headerFlags & kHeaderTag))
+    if (!(g_allocDebugSettings.headerFlags & kHeaderTag))
         return 0;
-    return Load<AllocTag>(HeaderStart(data) + Layout(g_settings.headerFlags).tag);
+    return Load<AllocTag>(HeaderStart(data) + Layout(g_allocDebugSettings.headerFlags).tag);
 }
 
 const char* Allocator::FormatLeakLine(const char*, const void* data, const Allocator* allocator)
@@ -197,11 +192,11 @@ bool Allocator::ReportLeaks()
     for (void* cursor = NextBlock(nullptr); cursor; cursor = NextBlock(cursor)) {
         void* data = BlockData(cursor);
         uint32_t serial = overhead.debugPerBlock != 0 ? HeaderSerial(data) : 0;
-        if (serial < g_settings.leakBaseline)
+        if (serial < g_allocDebugSettings.leakBaseline)
             continue;
         const char* line = FormatLeakLine(kLabel, data, this);
-        if (g_settings.leakLog)
-            g_settings.leakLog->Printf("%s%s", kLabel, line);
+        if (g_allocDebugSettings.leakLog)
+            g_allocDebugSettings.leakLog->Printf("%s%s", kLabel, line);
         clean = false;
     }
     return clean;

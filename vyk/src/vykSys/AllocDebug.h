@@ -50,7 +50,13 @@ struct AllocDebugSettings {
     DebugLog* leakLog = nullptr;
 };
 
-AllocDebugSettings& AllocDebug();
+// The settings are read on every allocation: the accessor is inline so that, with them at zero, a
+// check costs a load and a branch rather than a call.
+extern AllocDebugSettings g_allocDebugSettings;
+inline AllocDebugSettings& AllocDebug()
+{
+    return g_allocDebugSettings;
+}
 
 // Sets the header flags with the front and trailer sizes that follow from them.
 void SetAllocDebugFlags(uint8_t flags);

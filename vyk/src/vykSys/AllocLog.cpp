@@ -8,9 +8,9 @@
 
 namespace vyk {
 
-namespace {
+constinit AllocLog g_mainAllocLog;
 
-constinit AllocLog g_mainLog;
+namespace {
 
 // The longest record: a code, a kind byte and a text of 255 characters. Records always fit the
 // buffer beside the uncommitted part of another, so a flush before a field always makes room.
@@ -19,7 +19,7 @@ static_assert(AllocLog::kBufferSize >= 2 * kLongestRecord);
 
 void CloseMainAtExit()
 {
-    g_mainLog.Close();
+    g_mainAllocLog.Close();
 }
 
 } // namespace
@@ -168,28 +168,23 @@ void AllocLog::Close()
     m_open = false;
 }
 
-AllocLog& AllocLog::Main()
-{
-    return g_mainLog;
-}
-
 bool AllocLog::StartMain(const HeapInfo& heap)
 {
     const AllocDebugSettings& settings = AllocDebug();
-    if (!settings.logFileName || g_mainLog.IsOpen())
+    if (!settings.logFileName || g_mainAllocLog.IsOpen())
         return false;
     static bool exitRegistered = false;
     if (!exitRegistered) {
         exitRegistered = true;
         atexit(CloseMainAtExit);
     }
-    g_mainLog.Open(settings.logFileName, heap, settings.frontSize, settings.trailerSize);
+    g_mainAllocLog.Open(settings.logFileName, heap, settings.frontSize, settings.trailerSize);
     return true;
 }
 
 void AllocLog::Mark(const char* text)
 {
-    g_mainLog.WriteMark(text);
+    g_mainAllocLog.WriteMark(text);
 }
 
 void AllocLog::Put(const void* bytes, size_t count)

@@ -102,6 +102,13 @@ private:
     unsigned char m_buffer[kBufferSize] = {};
 };
 
+// The program's log; Main() is inline because the heap allocators ask it on every allocation and free.
+extern AllocLog g_mainAllocLog;
+inline AllocLog& AllocLog::Main()
+{
+    return g_mainAllocLog;
+}
+
 // Names the file of the program's allocation log. It takes effect only when set before the first
 // allocation of the process; nothing in the program sets it.
 void SetAllocLogTarget(const char* fileName);
