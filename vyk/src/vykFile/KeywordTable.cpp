@@ -48,14 +48,6 @@ int32_t RangeCount(const void* first, const void* last, size_t elementSize)
     return bytes > 0 ? static_cast<int32_t>(static_cast<size_t>(bytes) / elementSize) : 0;
 }
 
-// count elements of T copied from first into a field of its own, so that the source may be any field of
-// the table that is then written.
-template <typename T>
-void Stage(KeywordField& staged, KeywordType type, const T* first, int32_t count)
-{
-    CopyElements<T>(staged.AllocValues(type, count), first, count);
-}
-
 template <typename T>
 bool ReadElement(const KeywordField* field, int32_t index, T& out)
 {
@@ -450,46 +442,43 @@ void KeywordTable::SetString(const Symbol& name, const String& value)
     SetStrings(name, &value, &value + 1);
 }
 
+template <typename T>
+void KeywordTable::SetRange(const Symbol& name, KeywordType type, const T* first, const T* last)
+{
+    int32_t count = RangeCount(first, last, sizeof(T));
+    KeywordField staged;
+    CopyElements<T>(staged.AllocValues(type, count), first, count);
+    FieldForWrite(name).TakeValues(staged);
+}
+
 void KeywordTable::SetInt8s(const Symbol& name, const int8_t* first, const int8_t* last)
 {
-    KeywordField staged;
-    Stage(staged, KeywordType::Int8, first, RangeCount(first, last, sizeof(int8_t)));
-    FieldForWrite(name).TakeValues(staged);
+    SetRange(name, KeywordType::Int8, first, last);
 }
 
 void KeywordTable::SetInt16s(const Symbol& name, const int16_t* first, const int16_t* last)
 {
-    KeywordField staged;
-    Stage(staged, KeywordType::Int16, first, RangeCount(first, last, sizeof(int16_t)));
-    FieldForWrite(name).TakeValues(staged);
+    SetRange(name, KeywordType::Int16, first, last);
 }
 
 void KeywordTable::SetInt32s(const Symbol& name, const int32_t* first, const int32_t* last)
 {
-    KeywordField staged;
-    Stage(staged, KeywordType::Int32, first, RangeCount(first, last, sizeof(int32_t)));
-    FieldForWrite(name).TakeValues(staged);
+    SetRange(name, KeywordType::Int32, first, last);
 }
 
 void KeywordTable::SetFloats(const Symbol& name, const float* first, const float* last)
 {
-    KeywordField staged;
-    Stage(staged, KeywordType::Float, first, RangeCount(first, last, sizeof(float)));
-    FieldForWrite(name).TakeValues(staged);
+    SetRange(name, KeywordType::Float, first, last);
 }
 
 void KeywordTable::SetSymbols(const Symbol& name, const Symbol* first, const Symbol* last)
 {
-    KeywordField staged;
-    Stage(staged, KeywordType::Symbol, first, RangeCount(first, last, sizeof(Symbol)));
-    FieldForWrite(name).TakeValues(staged);
+    SetRange(name, KeywordType::Symbol, first, last);
 }
 
 void KeywordTable::SetWStrings(const Symbol& name, const WString* first, const WString* last)
 {
-    KeywordField staged;
-    Stage(staged, KeywordType::WString, first, RangeCount(first, last, sizeof(WString)));
-    FieldForWrite(name).TakeValues(staged);
+    SetRange(name, KeywordType::WString, first, last);
 }
 
 void KeywordTable::SetStrings(const Symbol& name, const String* first, const String* last)

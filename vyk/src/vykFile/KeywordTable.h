@@ -224,6 +224,9 @@ public:
 private:
     const KeywordField* FindTyped(const Symbol& name, KeywordType type) const;
     KeywordField& FieldForWrite(const Symbol& name);
+    // The typed setters' one body (defined and used only in KeywordTable.cpp).
+    template <typename T>
+    void SetRange(const Symbol& name, KeywordType type, const T* first, const T* last);
 
     RefCountPtr<KeywordTableImpl> m_body;
 };
