@@ -8,6 +8,7 @@
 #include "vykFile/ResourceLoader.h"
 #include "vykFile/ResourceManager.h"
 #include "vykFile/ResourceOutput.h"
+#include "vykFile/StreamRequest.h"
 #include "vykSys/DebugLog.h"
 #include "vykSys/String.h"
 
@@ -105,6 +106,9 @@ StreamLoader::~StreamLoader()
         DebugPrint("StreamManager::Destroy: loader '%.8s' is still registered\n", loader->TypeId());
     if (!m_requests.IsEmpty())
         DebugPrint("StreamManager::Destroy: %d bigfile requests are still queued\n", m_requests.Count());
+    // Their owners may still step or close them: they must not reach for the manager going now.
+    for (StreamRequest* request : m_requests)
+        request->m_manager = nullptr;
     for (ResourceRecord* record : m_records)
         delete record;
 }

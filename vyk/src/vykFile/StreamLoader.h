@@ -76,8 +76,8 @@ public:
     static constexpr int32_t kCookCapacity = 1024;
 
     StreamLoader();
-    // Reports loaders still registered and requests still queued (neither is touched afterwards), then
-    // frees the records.
+    // Reports loaders still registered and requests still queued, cuts the requests loose from the manager
+    // (neither is touched afterwards), then frees the records.
     ~StreamLoader();
     StreamLoader(const StreamLoader&) = delete;
     StreamLoader& operator=(const StreamLoader&) = delete;

@@ -183,8 +183,7 @@ void StreamRequest::Close()
     if (m_holdsBuffer)
         g_streamBuffer.inUse = false;
     m_holdsBuffer = false;
-    // A manager destroyed since has no queue left to leave.
-    if (m_manager && m_manager == vyk::StreamManager::Instance())
+    if (m_manager)
         m_manager->RemoveRequest(this);
     m_manager = nullptr;
     m_statistics.reset();

@@ -123,6 +123,8 @@ public:
     static void operator delete(void* block);
 
 private:
+    friend class vyk::StreamLoader;
+
     bool StepOpen();
     bool StepNextResource();
     bool StepLoad();
@@ -136,7 +138,7 @@ private:
 
     vyk::String m_fileName;
     int32_t m_state = kOpen;
-    // Null once the request has left the queue.
+    // Null once the request has left the queue, or once the manager has gone (its stream loader clears it).
     vyk::StreamManager* m_manager;
     // Owned until the input takes it over; the input's afterwards.
     vyk::StreamIn* m_stream = nullptr;

@@ -3,6 +3,7 @@
 #include "vykFile/MemResourceInput.h"
 #include "vykFile/ResourceOutput.h"
 #include "vykFile/StreamManager.h"
+#include "vykFile/StreamRequest.h"
 #include "vykFile/SymbolTable.h"
 #include "vykSys/RefCountPtr.h"
 
@@ -180,9 +181,11 @@ TEST_F(StreamManagerTest, DestroyingTheManagerReportsWhatIsLeftAndLoadersOutlive
 {
     LogCapture log;
     NoteLoader loader("leftover");
-    int requests[2];
-    auto* first = reinterpret_cast<StreamRequest*>(&requests[0]);
-    auto* second = reinterpret_cast<StreamRequest*>(&requests[1]);
+    // Requests of no manager, queued by hand; the manager cuts the one left queued loose as it goes.
+    StreamRequest firstRequest(vyk::String::FromText("first.big"), nullptr);
+    StreamRequest secondRequest(vyk::String::FromText("second.big"), nullptr);
+    StreamRequest* first = &firstRequest;
+    StreamRequest* second = &secondRequest;
     Manager().AddRequest(first);
     Manager().AddRequest(second);
     Manager().AddRequest(first);

@@ -281,6 +281,29 @@ TEST_F(StreamRequestTest, AChunkWithoutALoaderIsCountedAndSkipped)
     EXPECT_EQ(std::string(StreamStatistics::FormatRow(statistics[1]).CText()).substr(0, 8), "note    ");
 }
 
+TEST_F(StreamRequestTest, ARequestThatOutlivesItsManagerFindsNoLoadersAndLeavesNoQueue)
+{
+    {
+        NoteLoader recorder;
+        WriteFile("notes/a.txt", "a");
+        RecordLevel("level.big", recorder, {"a"});
+    }
+    std::unique_ptr<StreamRequest> request(Manager().RequestFile(String::FromText("level.big")));
+    ASSERT_TRUE(request->Step());
+    ASSERT_EQ(request->GetState(), StreamRequest::kNextResource);
+
+    // A manager made anew (often where the old one was) knows nothing of the request.
+    vyk::StreamManager::Destroy();
+    vyk::StreamManager::Create();
+    NoteLoader notes;
+    for (int steps = 0; !request->IsFinished() && steps < 100; ++steps)
+        request->Step();
+    ASSERT_EQ(request->GetState(), StreamRequest::kDone);
+    EXPECT_EQ(request->GetResult()->Count(), 0);
+    request->Close();
+    EXPECT_TRUE(Streams().Requests().IsEmpty());
+}
+
 TEST_F(StreamRequestTest, ASecondRequestWaitsUntilTheFirstHasFinished)
 {
     NoteLoader recorder;
