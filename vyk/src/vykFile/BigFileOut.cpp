@@ -12,9 +12,6 @@ namespace vyk {
 
 namespace {
 
-constexpr const char* kChunkFileId = "vykfile";
-constexpr uint32_t kBigFileVersion = 1;
-constexpr const char* kSymbolListId = "symlist";
 constexpr uint32_t kResourceVersion = 0;
 constexpr uint32_t kSymbolMapVersion = 0;
 constexpr const char* kTemporarySuffix = ".tmp";
@@ -127,7 +124,7 @@ bool BigFileOut::Write() const
     {
         bool opened = false;
         FileChunkOutput output(temporary, ChunkOutput::kBinary, &opened);
-        output.BeginChunk(kChunkFileId, kBigFileVersion);
+        output.BeginChunk(StreamLoader::kChunkFileId, StreamLoader::kBigFileVersion);
         ok = opened && names.Write(output);
         for (const StreamLoader::ResourceRecord* record : order) {
             for (const StreamLoader::RecordVariant& variant : record->Variants()) {
@@ -161,7 +158,7 @@ bool BigFileOut::WriteResource(FileChunkOutput& output, const SymbolTable& names
     output.BeginChunk(record.Loader()->TypeId(), kResourceVersion);
     output.WriteInt16(static_cast<int16_t>(names.Find(record.Name())));
     output.WriteInt16(static_cast<int16_t>(names.Find(variant.variantName)));
-    output.BeginChunk(kSymbolListId, kSymbolMapVersion);
+    output.BeginChunk(StreamLoader::kSymbolListId, kSymbolMapVersion);
     output.WriteInt16(static_cast<int16_t>(count));
     output.WriteInt16(0);
     for (int32_t i = 0; i < count; ++i)

@@ -18,10 +18,6 @@ namespace vyk {
 
 namespace {
 
-// The outer chunk of a chunk file; version 0 is a plain chunk file read whole, version 1 a bigfile.
-constexpr const char* kChunkFileId = "vykfile";
-constexpr uint32_t kPlainChunkFileVersion = 0;
-constexpr const char* kSymbolListId = "symlist";
 constexpr const char* kDefaultVariant = "default";
 
 [[noreturn]] void FailLoadFile(const String& fileName, const char* reason)
@@ -160,27 +156,35 @@ MemResourceInput* StreamLoader::LoadFile(const String& fileName)
     if (!fileSystem || !fileSystem->ReadFile(fileName, bytes))
         FailLoadFile(fileName, "Can't open file");
     std::unique_ptr<MemResourceInput> input(new (AllocKind::VykFile) MemResourceInput(bytes.begin(), bytes.Count()));
-
-    ChunkHeader header;
-    if (!input->ReadHeader(header) || !header.IdEquals(kChunkFileId) || header.size < ChunkHeader::kSize)
-        FailLoadFile(fileName, "Invalid file header");
-    if (header.version != kPlainChunkFileVersion)
-        FailLoadFile(fileName, "Invalid file version");
-    if (header.size > static_cast<uint32_t>(bytes.Count()))
-        FailLoadFile(fileName, "File is shorter than its header says");
-    input->EnterChunkHeader(header);
-
-    ChunkHeader listHeader;
-    if (!input->ReadHeader(listHeader) || !listHeader.IdEquals(kSymbolListId))
-        FailLoadFile(fileName, "Missing Symbol Table");
-    if (!input->EnterChunkHeader(listHeader) || listHeader.PayloadSize() > input->BytesLeft())
-        FailLoadFile(fileName, "Damaged Symbol Table");
+    if (const char* reason = EnterFileHead(*input, kPlainFileVersion, static_cast<uint32_t>(bytes.Count())))
+        FailLoadFile(fileName, reason);
     SymbolTable* symbols = new (AllocKind::Symbol) SymbolTable;
     input->SetSymbolTable(symbols, true);
     if (!symbols->Read(*input, nullptr, false))
         FailLoadFile(fileName, "Damaged Symbol Table");
     input->LeaveChunk();
     return input.release();
+}
+
+const char* StreamLoader::EnterFileHead(ResourceInput& input, uint32_t version, uint32_t fileLength)
+{
+    ChunkHeader header;
+    if (!input.ReadHeader(header) || !header.IdEquals(kChunkFileId) || header.size < ChunkHeader::kSize)
+        return "Invalid file header";
+    if (header.version != version)
+        return "Invalid file version";
+    if (header.size > fileLength)
+        return "File is shorter than its header says";
+    input.EnterChunkHeader(header);
+
+    // The list's id is checked before the list is entered: a file without one would otherwise have its
+    // first resource taken for names.
+    ChunkHeader list;
+    if (!input.ReadHeader(list) || !list.IdEquals(kSymbolListId))
+        return "Missing Symbol Table";
+    if (!input.EnterChunkHeader(list) || list.PayloadSize() > input.BytesLeft())
+        return "Damaged Symbol Table";
+    return nullptr;
 }
 
 RefCount* StreamLoader::LoadResourceFile(const String& fileName)

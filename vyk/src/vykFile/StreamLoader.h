@@ -75,6 +75,18 @@ public:
     // Every cook writes into a memory output that starts at this size and grows.
     static constexpr int32_t kCookCapacity = 1024;
 
+    // A chunk file is one outer chunk of this id whose first chunk is the file's symbol list; version 0 is
+    // a plain chunk file read whole, version 1 a bigfile.
+    static constexpr char kChunkFileId[] = "vykfile";
+    static constexpr char kSymbolListId[] = "symlist";
+    static constexpr uint32_t kPlainFileVersion = 0;
+    static constexpr uint32_t kBigFileVersion = 1;
+
+    // Enters the outer chunk of a chunk file of that version, which must fit the file's length, then the
+    // header of its symbol list, whose names the caller reads. Null when both are sound, else the reason the
+    // file is refused.
+    static const char* EnterFileHead(ResourceInput& input, uint32_t version, uint32_t fileLength);
+
     StreamLoader();
     // Reports loaders still registered and requests still queued, cuts the requests loose from the manager
     // (neither is touched afterwards), then frees the records.

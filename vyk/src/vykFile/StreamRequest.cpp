@@ -22,11 +22,8 @@ using vyk::Symbol;
 
 namespace {
 
-// A bigfile is a chunk file whose outer chunk has this version; its first chunk is the file's symbol
-// list, and every resource chunk carries a symbol map of the same id.
-constexpr const char* kChunkFileId = "vykfile";
-constexpr uint32_t kBigFileVersion = 1;
-constexpr const char* kSymbolListId = "symlist";
+// Every resource chunk of a bigfile carries a symbol map with the id of the file's symbol list.
+constexpr const char* kSymbolListId = vyk::StreamLoader::kSymbolListId;
 constexpr const char* kDefaultVariant = "default";
 // Resource data starts on a multiple of this from the start of the file.
 constexpr uint32_t kDataAlignment = 16;
@@ -254,22 +251,8 @@ bool StreamRequest::StepOpen()
     if (static_cast<uint32_t>(m_input->GetAvailable()) < std::min(length, kResourceLookAhead))
         return StreamEndedShort() ? Fail("Unable to read file") : false;
 
-    ChunkHeader header;
-    if (!m_input->ReadHeader(header) || !header.IdEquals(kChunkFileId) || header.size < ChunkHeader::kSize)
-        return Fail("Invalid file header");
-    if (header.version != kBigFileVersion)
-        return Fail("Invalid file version");
-    if (header.size > length)
-        return Fail("File is shorter than its header says");
-    m_input->EnterChunkHeader(header);
-
-    // The list's id is checked before the list is read: a file without one would otherwise have its first
-    // resource taken for names.
-    ChunkHeader list;
-    if (!m_input->ReadHeader(list) || !list.IdEquals(kSymbolListId))
-        return Fail("Missing Symbol Table");
-    if (!m_input->EnterChunkHeader(list) || list.PayloadSize() > m_input->BytesLeft())
-        return Fail("Damaged Symbol Table");
+    if (const char* reason = vyk::StreamLoader::EnterFileHead(*m_input, vyk::StreamLoader::kBigFileVersion, length))
+        return Fail(reason);
     if (!m_fileSymbols.Read(*m_input, nullptr, false))
         return Fail(StreamEndedShort() ? "Unable to read file" : "Damaged Symbol Table");
     m_input->LeaveChunk();
