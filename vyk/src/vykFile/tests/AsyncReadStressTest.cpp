@@ -78,6 +78,9 @@ TEST_P(AsyncReadStressTest, ManyFilesThroughSeveralStreamsAtOnceWithCancels)
 {
     constexpr int kFiles = 40;
     constexpr int kStreams = 6;
+    // The loop polls without waiting: on a loaded machine it turns many more times before the files are
+    // through, and reads without a bound would pile up buffers and descriptors until memory runs out.
+    constexpr size_t kDirectReads = 64;
     Choices choose;
     std::vector<std::string> contents;
     const int32_t specialSizes[] = {0, 1, 2047, 2048, 65536, 65537, 131072};
@@ -154,7 +157,7 @@ TEST_P(AsyncReadStressTest, ManyFilesThroughSeveralStreamsAtOnceWithCancels)
         }
 
         // Now and then a read of the reader's own, sometimes cancelled at once.
-        if (choose.Next(8) == 0) {
+        if (directs.size() < kDirectReads && choose.Next(8) == 0) {
             const int index = int(choose.Next(kFiles));
             const std::string& content = contents[size_t(index)];
             const int32_t offset = content.empty() ? 0 : int32_t(choose.Next(uint32_t(content.size())));
@@ -197,7 +200,6 @@ TEST_P(AsyncReadStressTest, ManyFilesThroughSeveralStreamsAtOnceWithCancels)
     }
     EXPECT_GT(cancels, 3);
     EXPECT_GT(checked, 3);
-
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, AsyncReadStressTest, ::testing::Values(true, false),
