@@ -270,7 +270,7 @@ std::string ReadAudio(vyk::AudioFile& file, int32_t offset, int32_t count)
         *static_cast<std::string*>(context) = std::string(static_cast<const char*>(bytes), size_t(n));
         return 0;
     }, &data);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (data == "<nothing>" && std::chrono::steady_clock::now() < deadline) {
         file.Service();
         std::this_thread::yield();

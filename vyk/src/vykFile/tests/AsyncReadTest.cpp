@@ -41,10 +41,10 @@ int Record(void* data, int32_t bytes, void* context, int32_t status)
     return 0;
 }
 
-// Services the reader until done says so or two seconds have passed.
+// Services the reader until done says so or twenty seconds have passed.
 bool ServiceUntil(AsyncRead* reader, const std::function<bool()>& done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

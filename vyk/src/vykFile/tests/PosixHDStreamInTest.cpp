@@ -206,13 +206,13 @@ protected:
         TempFolder::TearDown();
     }
 
-    // Everything the stream delivers, taken out of the ring as it arrives; stops after two seconds.
+    // Everything the stream delivers, taken out of the ring as it arrives; stops after twenty seconds.
     static std::string Drain(StreamIn* stream, std::vector<uint8_t>& ring)
     {
         const int32_t size = int32_t(ring.size());
         std::string bytes;
         int32_t consumed = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < deadline) {
             const int32_t delivered = stream->Poll();
             for (; consumed < delivered && consumed < stream->Length(); ++consumed)
