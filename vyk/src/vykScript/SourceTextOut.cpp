@@ -6,6 +6,7 @@
 #include "vykScript/PackageSource.h"
 #include "vykScript/ScriptManager.h"
 #include "vykScript/ScriptSource.h"
+#include "vykSys/DebugLog.h"
 #include "vykSys/Map.h"
 #include "vykSys/PathName.h"
 
@@ -108,7 +109,11 @@ void SourceTextOut::WritePackage(const PackageSource& package, bool writeFiles)
             for (ScriptSource* script : entry.second)
                 out.WriteScript(*script);
         }
-        WriteTextFile(manager->GetFilePath(entry.first), text);
+        // The manifest still names the file: a designer's edits must not vanish without a word.
+        const String path = manager->GetFilePath(entry.first);
+        if (!WriteTextFile(path, text))
+            DebugPrint("SourceTextOut::WritePackage: could not write \"%s\"; its scripts are not saved\n",
+                       path.CText());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "ModelDump.h"
 #include "ScriptTestSupport.h"
 #include "TreeDump.h"
+#include "support/LogCapture.h"
 #include "vykScript/PackageSource.h"
 #include "vykScript/ScriptSource.h"
 #include "vykScript/TextIn.h"
@@ -169,6 +170,25 @@ TEST_F(SourceTextOutTest, PackageWritesItsManifestAndScriptFiles)
     ASSERT_EQ(again->Scripts().Count(), source->Scripts().Count());
     for (const auto& entry : source->Scripts())
         EXPECT_EQ(ModelDump::Of(*again->Scripts().Find(entry.first)->second), ModelDump::Of(*entry.second));
+}
+
+TEST_F(SourceTextOutTest, AScriptFileThatCannotBeWrittenIsNamedInAMessage)
+{
+    vyk::RefCountPtr<vyk::PackageSource> source = ReadTestPackage();
+    vyk::RefCountPtr<vyk::PackageSource> package(new vyk::PackageSource(Id("lost")));
+    package->SetManifestFile(manager->RegisterFile(String::FromText(DataPath("out/lost.pkg").c_str())));
+    // A folder that does not exist: the file cannot be created.
+    const int32_t file = manager->RegisterFile(String::FromText(DataPath("out/missing/lost.vys").c_str()));
+    vyk::RefCountPtr<vyk::ScriptSource> copy(source->Scripts().begin()->second->Clone());
+    copy->SetSourcePos(file, 0);
+    package->AddScript(copy.Get());
+
+    LogCapture log;
+    String manifest;
+    SourceTextOut(manifest, 0, "\r\n").WritePackage(*package, true);
+    EXPECT_EQ(std::string(manifest.CText()), "script missing/lost.vys\r\n");
+    EXPECT_TRUE(log.Has({"SourceTextOut::WritePackage: could not write", "missing/lost.vys", "not saved"}))
+        << log.All();
 }
 
 } // namespace
