@@ -31,6 +31,21 @@ void AppendLine(String& out, const Array<String>& texts)
     }
 }
 
+// A dump runs to far more text than one print carries (a print is cut to the line buffer): it goes
+// out a line at a time, and a line longer than the buffer in pieces that fit.
+void PrintInLines(const String& text)
+{
+    const uint32_t longest = static_cast<uint32_t>(DebugLog::kLineSize - 1);
+    for (uint32_t start = 0; start < text.Length();) {
+        uint32_t end = text.FindFirstOfCText("\n", start);
+        end = end == String::kNotFound ? text.Length() : end + 1;
+        if (end - start > longest)
+            end = start + longest;
+        DebugPrintString(String::Substring(text, start, end - start));
+        start = end;
+    }
+}
+
 } // namespace
 
 void DebugRegistration::Register(const char* name)
@@ -172,7 +187,7 @@ void DebugManager::DumpTable(ConsoleUIActionItem* item)
     if (!g_manager)
         return;
     if (Debug::Table* table = g_manager->TableAt(item->Id()))
-        DebugPrintString(FormatTable(*table));
+        PrintInLines(FormatTable(*table));
 }
 
 String DebugManager::FormatTable(Debug::Table& table)

@@ -159,6 +159,23 @@ TEST_F(DebugManagerTest, TheConsoleListsSubsystemsWithTablesThenTheirTablesThenD
     EXPECT_TRUE(TitlesOf(misc).empty());
 }
 
+TEST_F(DebugManagerTest, ADumpLongerThanOnePrintComesOutWhole)
+{
+    FixedTable table("Long", 0);
+    table.titles = {"Name", "Count"};
+    for (int32_t i = 0; i < 100; ++i)
+        table.rows.push_back({TableCell::FromText("some row of the table"), TableCell::FromInt(i)});
+    table.rows.push_back({TableCell::FromString(String::FromFill(1500, 'x')), TableCell::FromInt(100)});
+
+    stack->FindGroup(DebugManager::kTablesEntryId)->Activate();
+    Activate(0);
+    Activate(table.Slot());
+
+    const std::string dump = DebugManager::FormatTable(table).CText();
+    ASSERT_GT(dump.size(), 2 * vyk::DebugLog::kLineSize);
+    EXPECT_EQ(log.text_, dump);
+}
+
 TEST_F(DebugManagerTest, SlotsAreNeverReused)
 {
     auto first = std::make_unique<FixedTable>("first", 0);
