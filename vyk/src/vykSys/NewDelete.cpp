@@ -25,6 +25,10 @@ void* AllocateAligned(size_t size, std::align_val_t alignment)
     size_t align = static_cast<size_t>(alignment);
     if (align < sizeof(void*))
         align = sizeof(void*);
+    // A size the extra bytes would wrap around is asked for as it is, and fails as any request too
+    // large does, instead of giving a small block.
+    if (size > SIZE_MAX - align - sizeof(void*))
+        return Allocate(size, vyk::AllocKind::Misc);
     void* raw = Allocate(size + align + sizeof(void*), vyk::AllocKind::Misc);
     if (!raw)
         return nullptr;

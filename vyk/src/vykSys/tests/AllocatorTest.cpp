@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <new>
 #include <string>
 
 #ifdef VYK_ASAN
@@ -186,6 +188,18 @@ TEST(AllocatorDeathTest, RunningOutOfTheStartUpHeapIsFatal)
 #endif
     // exit(-1) reads as 255.
     EXPECT_EXIT(vyk::Alloc(request, vyk::AllocKind::Misc), testing::ExitedWithCode(255),
+                "ERROR: Out of memory requesting " + std::to_string(request) + " bytes");
+}
+
+// Kept, so that the compiler cannot drop the allocation whose result nobody reads; the size is read at
+// run time, so that it is not refused while compiling.
+void* volatile g_alignedBlock = nullptr;
+volatile size_t g_hugeRequest = SIZE_MAX - 8;
+
+TEST(AllocatorDeathTest, AnOverAlignedRequestTooLargeToPadIsFatalNotSmall)
+{
+    const size_t request = g_hugeRequest;
+    EXPECT_EXIT(g_alignedBlock = ::operator new(request, std::align_val_t{64}), testing::ExitedWithCode(255),
                 "ERROR: Out of memory requesting " + std::to_string(request) + " bytes");
 }
 
