@@ -31,6 +31,8 @@ void ExCommaList::SetItem(int32_t index, Expression* item)
 {
     if (index >= 0 && index < m_items.Count())
         SetChildSlot(m_items[index], item);
+    else
+        ReleaseRefused(item);
 }
 
 ExUnary::ExUnary(int32_t op, Expression* operand) : m_op(op) { SetOperand(operand); }

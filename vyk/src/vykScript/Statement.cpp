@@ -52,6 +52,8 @@ void StBlock::SetChild(int32_t index, Statement* child)
 {
     if (index >= 0 && index < m_children.Count())
         SetChildSlot(m_children[index], child);
+    else
+        ReleaseRefused(child);
 }
 
 void StBlock::RemoveChild(Statement* child)

@@ -88,6 +88,13 @@ protected:
             static_cast<Statement*>(child)->m_parent = this;
         slot = std::move(held);
     }
+    // A setter that refuses a node (a position out of range) still takes it over like one that stores
+    // it: a node nobody else holds is freed here instead of leaking.
+    template <typename T>
+    static void ReleaseRefused(T* child)
+    {
+        RefCountPtr<T> dropped(child);
+    }
     template <typename T>
     static T* CloneOf(const RefCountPtr<T>& child)
     {
