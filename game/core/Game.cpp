@@ -7,6 +7,7 @@
 #include "vykFile/AsyncRead.h"
 #include "vykFile/PosixHDFileSystem.h"
 #include "vykFile/ResourceManager.h"
+#include "vykSys/AllocLog.h"
 #include "vykSys/DebugFlags.h"
 #include "vykSys/DebugLog.h"
 #include "vykSys/DeferredDeleter.h"
@@ -74,6 +75,7 @@ void Game::SetConfigDefaults()
 
 bool Game::Init()
 {
+    vyk::AllocLog::Mark("Starting game init");
     const vyk::String logFile = Args::GetString("LogFile", Args::EmptyString);
     if (!logFile.IsEmpty())
         OpenDebugLogFile(logFile.CText());
@@ -112,6 +114,7 @@ bool Game::Init()
 
 void Game::Shutdown()
 {
+    vyk::AllocLog::Mark("Starting game destroy");
     SetRenderDevice(nullptr);
     DeferredDeleter::EndDeferral();
     CloseArchiveData();
@@ -121,6 +124,7 @@ void Game::Shutdown()
     vyk::SymbolManager::Shutdown();
     // Last: nothing above may still wait for a read.
     vyk::DeleteAsyncReader();
+    vyk::AllocLog::Mark("Game destroy complete");
 }
 
 vyk::ProcessLayer* Game::CreateMainLayer()

@@ -13,6 +13,7 @@
 #include "vykFile/PosixHDFileSystem.h"
 #include "vykFile/PosixMemoryUnit.h"
 #include "vykFile/ResourceManager.h"
+#include "vykSys/AllocLog.h"
 #include "vykSys/DeferredDeleter.h"
 #include "vykSys/Options.h"
 #include "vykSys/SymbolManager.h"
@@ -177,6 +178,28 @@ TEST_F(GameTest, EachFrameOfTheLayerServicesTheReader)
     vyk::ProcessLayer::Delete(layer);
     vyk::AsyncRead::Close(file);
     game.Shutdown();
+}
+
+TEST_F(GameTest, StartAndShutdownAreMarkedInTheAllocationLog)
+{
+    // Only the marks: the log is opened over no allocator, so no block is recorded.
+    const std::string path = home / "alloc.log";
+    vyk::AllocLog::Main().Open(path.c_str(), vyk::AllocLog::HeapInfo(), 0, 0);
+    const bool started = game.Init();
+    if (started)
+        game.Shutdown();
+    vyk::AllocLog::Main().Close();
+    ASSERT_TRUE(started);
+
+    const std::string bytes = ScratchFolder::Read(path);
+    const size_t init = bytes.find("Starting game init");
+    const size_t destroy = bytes.find("Starting game destroy");
+    const size_t complete = bytes.find("Game destroy complete");
+    ASSERT_NE(init, std::string::npos);
+    ASSERT_NE(destroy, std::string::npos);
+    ASSERT_NE(complete, std::string::npos);
+    EXPECT_LT(init, destroy);
+    EXPECT_LT(destroy, complete);
 }
 
 } // namespace
