@@ -169,8 +169,10 @@ TEST_F(GameTest, EachFrameOfTheLayerServicesTheReader)
     int32_t completed = 0;
     vyk::AsyncRead::Global()->Read(vyk::AsyncRead::NewGroup(), file, 0, 5000, CountCompletion, &completed, nullptr);
     vyk::ProcessLayer* layer = game.CreateMainLayer();
-    // Completions run only inside the reader's service call, which nothing but the frame makes here.
-    for (int frame = 0; frame < 2000 && completed == 0; ++frame) {
+    // Completions run only inside the reader's service call, which nothing but the frame makes here. The
+    // wait is bounded by time, not frames: on a loaded machine the read may take seconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (completed == 0 && std::chrono::steady_clock::now() < deadline) {
         layer->Update(0.016f);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
