@@ -11,9 +11,9 @@ namespace vyk {
 
 class SettingsStore;
 
-// The program's option object: the options by name (exact names, one value per name, as the memory store
-// keeps them), the words of the command line, and the paths found at start-up. Load fills it, after the
-// game's defaults, from these sources in order, each overwriting the ones before:
+// The program's option object: the options by name (exact names, integer and text options apart, as the
+// memory store keeps them), the words of the command line, and the paths found at start-up. Load fills it,
+// after the game's defaults, from these sources in order, each overwriting the ones before:
 //   1. the command line: every word "-Name=value" is read as an option-file line "Name=value";
 //   2. the options key of the settings store (numbers as integer options, texts as text options);
 //   3. the option file "game.erg" of the data folder, read through the file layer like every data file

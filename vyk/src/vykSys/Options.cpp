@@ -10,64 +10,32 @@
 
 namespace vyk {
 
-namespace {
-
-// Decimal text, with an optional sign, that fits 32 bits.
-bool ParseInt(const String& text, int32_t* value)
-{
-    if (text.IsEmpty())
-        return false;
-    const char* begin = text.CText();
-    char* end = nullptr;
-    errno = 0;
-    const long long parsed = strtoll(begin, &end, 10);
-    if (errno != 0 || end != begin + text.Length() || parsed < INT32_MIN || parsed > INT32_MAX)
-        return false;
-    *value = static_cast<int32_t>(parsed);
-    return true;
-}
-
-} // namespace
-
 bool MemoryOptionStore::FindInt(const char* name, int32_t* value) const
 {
-    auto found = m_options.Find(String::FromText(name));
-    if (found == m_options.end())
+    auto found = m_ints.Find(String::FromText(name));
+    if (found == m_ints.end())
         return false;
-    const Option& option = found->second;
-    if (!option.isInt)
-        return ParseInt(option.text, value);
-    *value = option.intValue;
+    *value = found->second;
     return true;
 }
 
 bool MemoryOptionStore::FindString(const char* name, String* value) const
 {
-    auto found = m_options.Find(String::FromText(name));
-    if (found == m_options.end())
+    auto found = m_texts.Find(String::FromText(name));
+    if (found == m_texts.end())
         return false;
-    const Option& option = found->second;
-    if (option.isInt)
-        value->Format(11, "%d", option.intValue);
-    else
-        *value = option.text;
+    *value = found->second;
     return true;
 }
 
 void MemoryOptionStore::SetInt(const char* name, int32_t value)
 {
-    Option& option = m_options[String::FromText(name)];
-    option.isInt = true;
-    option.intValue = value;
-    option.text = String();
+    m_ints[String::FromText(name)] = value;
 }
 
 void MemoryOptionStore::SetString(const char* name, const String& value)
 {
-    Option& option = m_options[String::FromText(name)];
-    option.isInt = false;
-    option.intValue = 0;
-    option.text = value;
+    m_texts[String::FromText(name)] = value;
 }
 
 } // namespace vyk

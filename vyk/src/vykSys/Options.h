@@ -14,9 +14,10 @@ class OptionStore {
 public:
     virtual ~OptionStore() = default;
 
-    // The integer value of the option; false when there is none, or when its text is not an integer.
+    // The integer option of that name; false when there is none. A text option of the same name does not
+    // count: integer and text options of one name are two options that never meet.
     virtual bool FindInt(const char* name, int32_t* value) const = 0;
-    // The text of the option (an integer option reads as its decimal text); false when there is none.
+    // The text option of that name; false when there is none (an integer option of the name does not count).
     virtual bool FindString(const char* name, String* value) const = 0;
     // Stores or overwrites the option.
     virtual void SetInt(const char* name, int32_t value) = 0;
@@ -28,8 +29,9 @@ public:
     virtual const String& Word(int32_t index) const;
 };
 
-// A store that keeps the options in memory, each either an integer or a text. Names are compared
-// exactly.
+// A store that keeps the options in memory, the integer options and the text options in maps of their
+// own: an option-file line that gives a text option an unquoted value sets an integer option of that name
+// and leaves the text alone. Names are compared exactly.
 class MemoryOptionStore : public OptionStore {
 public:
     bool FindInt(const char* name, int32_t* value) const override;
@@ -37,17 +39,17 @@ public:
     void SetInt(const char* name, int32_t value) override;
     void SetString(const char* name, const String& value) override;
 
-    int32_t Count() const { return m_options.Count(); }
-    void Clear() { m_options.Clear(); }
+    // Integer and text options together.
+    int32_t Count() const { return m_ints.Count() + m_texts.Count(); }
+    void Clear()
+    {
+        m_ints.Clear();
+        m_texts.Clear();
+    }
 
 private:
-    struct Option {
-        bool isInt = false;
-        int32_t intValue = 0;
-        String text;
-    };
-
-    Map<String, Option> m_options;
+    Map<String, int32_t> m_ints;
+    Map<String, String> m_texts;
 };
 
 } // namespace vyk

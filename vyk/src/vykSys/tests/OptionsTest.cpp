@@ -25,33 +25,32 @@ TEST_F(OptionsTest, MissingOptionsAnswerTheirDefaults)
     EXPECT_EQ(store.Count(), 0); // reading adds nothing
 }
 
-TEST_F(OptionsTest, SetOverwritesWhateverTheOptionHeld)
+TEST_F(OptionsTest, SetOverwritesTheOptionOfItsKind)
 {
     Args::SetInt("usebigfile", 2);
-    EXPECT_EQ(Args::GetInt("usebigfile", 0), 2);
-    Args::SetString("usebigfile", vyk::String::FromText("data"));
-    EXPECT_EQ(Args::GetString("usebigfile", Args::EmptyString), "data");
     Args::SetInt("usebigfile", -4);
-    EXPECT_EQ(Args::GetString("usebigfile", Args::EmptyString), "-4");
-    EXPECT_EQ(store.Count(), 1);
+    EXPECT_EQ(Args::GetInt("usebigfile", 0), -4);
+    Args::SetString("Locale", vyk::String::FromText("english"));
+    Args::SetString("Locale", vyk::String::FromText("french"));
+    EXPECT_EQ(Args::GetString("Locale", Args::EmptyString), "french");
+    EXPECT_EQ(store.Count(), 2);
     EXPECT_EQ(Args::GetInt("UseBigFile", 9), 9); // names are exact
 }
 
-TEST_F(OptionsTest, TextReadsAsAnIntegerOnlyWhenItIsOne)
+TEST_F(OptionsTest, IntegerAndTextOptionsOfOneNameNeverMeet)
 {
-    struct Case {
-        const char* text;
-        int32_t expected;
-    };
-    const Case cases[] = {
-        {"1", 1},         {"-17", -17},     {"+5", 5},     {"2147483647", 2147483647},
-        {"", 99},         {"12abc", 99},    {"abc", 99},   {"2147483648", 99},
-        {"1 ", 99},       {"-2147483649", 99},
-    };
-    for (const Case& c : cases) {
-        Args::SetString("Volume", vyk::String::FromText(c.text));
-        EXPECT_EQ(Args::GetInt("Volume", 99), c.expected) << "'" << c.text << "'";
-    }
+    // An unquoted path in the option file sets an integer option; the text option keeps its default.
+    Args::SetString("Volume", vyk::String::FromText("c:"));
+    const char line[] = "Volume=d:\n";
+    Args::ParseOptionText(line, sizeof line - 1);
+    EXPECT_EQ(Args::GetString("Volume", Args::EmptyString), "c:");
+    EXPECT_EQ(Args::GetInt("Volume", 99), 0);
+
+    Args::SetString("HRes", vyk::String::FromText("800"));
+    EXPECT_EQ(Args::GetInt("HRes", 640), 640);
+    Args::SetInt("Level", 3);
+    EXPECT_EQ(Args::GetString("Level", vyk::String::FromText("default")), "default");
+    EXPECT_EQ(store.Count(), 4);
 }
 
 TEST_F(OptionsTest, SetStoreAnswersThePreviousStore)
