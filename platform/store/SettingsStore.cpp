@@ -326,12 +326,15 @@ bool SettingsStore::ParseLine(const String& line, Key** current)
 bool SettingsStore::Load()
 {
     m_keys.FreeStorage();
+    m_unreadable = false;
     if (m_path.IsEmpty())
         return false;
     FILE* file = fopen(m_path.CText(), "rb");
     if (!file) {
-        if (errno != ENOENT)
+        if (errno != ENOENT) {
+            m_unreadable = true;
             DebugPrint("SettingsStore::Load: cannot read '%s': %s\n", m_path.CText(), strerror(errno));
+        }
         return false;
     }
     String text;
@@ -341,6 +344,7 @@ bool SettingsStore::Load()
     const bool failed = ferror(file) != 0;
     fclose(file);
     if (failed) {
+        m_unreadable = true;
         DebugPrint("SettingsStore::Load: cannot read '%s'\n", m_path.CText());
         return false;
     }
@@ -395,6 +399,10 @@ bool SettingsStore::Save() const
 
     if (m_path.IsEmpty()) {
         DebugPrint("SettingsStore::Save: the user has no config folder to write the settings to\n");
+        return false;
+    }
+    if (m_unreadable) {
+        DebugPrint("SettingsStore::Save: '%s' could not be read, so it is not written over\n", m_path.CText());
         return false;
     }
     if (const int error = WriteReplacing(m_path, text); error != 0) {

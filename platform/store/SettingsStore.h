@@ -42,7 +42,8 @@ public:
     // message) or cannot be read (a message); a line that is not a setting is reported and skipped.
     bool Load();
     // Writes the whole store to its file, making the file's folders. False, with a message naming the
-    // file, when it cannot be written; the file is then as it was.
+    // file, when it cannot be written; the file is then as it was. A file that is there but could not
+    // be read by the last Load is never written over: the settings in it would be lost.
     bool Save() const;
 
     bool HasKey(const char* key) const;
@@ -72,6 +73,7 @@ private:
 
     String m_path;
     Array<Key> m_keys;
+    bool m_unreadable = false; // the file is there, but the last Load could not read it
 };
 
 } // namespace vyk

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 vyk::String Text(const std::string& text)
@@ -130,6 +132,30 @@ TEST(SettingsStoreTest, FailedSaveIsReportedAndLeavesTheFileAsItWas)
 
     vyk::SettingsStore nowhere;
     EXPECT_FALSE(nowhere.Save());
+}
+
+TEST(SettingsStoreTest, AFileThatCouldNotBeReadIsNotWrittenOver)
+{
+    ScratchFolder folder;
+    LogCapture log;
+    // A link to itself cannot be opened, whoever runs the test (permissions do not stop the root user).
+    const std::string path = folder / "settings.reg";
+    ASSERT_EQ(symlink("settings.reg", path.c_str()), 0);
+    vyk::SettingsStore store(Text(path));
+    EXPECT_FALSE(store.Load());
+    EXPECT_TRUE(log.Has({"SettingsStore::Load: cannot read '", path.c_str()}));
+    store.SetDword("Key", "A", 1);
+    EXPECT_FALSE(store.Save());
+    EXPECT_TRUE(log.Has({"SettingsStore::Save: '", path.c_str(), "' could not be read"}));
+    char target[64] = {};
+    EXPECT_EQ(readlink(path.c_str(), target, sizeof target - 1), ssize_t(strlen("settings.reg")));
+
+    // Once the file reads again, saving works again.
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    folder.Write("settings.reg", "");
+    EXPECT_TRUE(store.Load());
+    store.SetDword("Key", "A", 1);
+    EXPECT_TRUE(store.Save());
 }
 
 TEST(SettingsStoreTest, DefaultPathIsInTheUsersConfigFolder)
