@@ -146,6 +146,8 @@ int PosixSystem::Run()
         m_madeTimeDatabase = true;
     }
     if (!game->Init()) {
+        // A start that failed ends with a failing exit code: scripts and launchers must be able to
+        // tell it from a normal end.
         DebugPrint("PosixSystem::Run: the game could not start\n");
         ReleaseStartup(false);
         return 1;
