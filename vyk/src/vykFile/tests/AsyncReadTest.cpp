@@ -182,17 +182,25 @@ TEST_P(AsyncReadTest, CancelledRequestsAreNeverCalledBack)
 
 TEST_P(AsyncReadTest, NoByteArrivesInACancelledBufferOnceCancelReturns)
 {
-    // Large enough to be still in flight when cancelled; its bytes do not matter.
+    // Large enough to be still in flight when cancelled, mostly; its bytes do not matter.
     const std::string big(4 << 20, 'b');
     WriteHost("data/big.bin", big);
     const int bigFile = AsyncRead::Open(Host("data/big.bin").c_str());
     ASSERT_GE(bigFile, 0);
     std::vector<char> buffer(big.size());
-    const int32_t group = AsyncRead::NewGroup();
-    reader->Read(group, bigFile, 0, int32_t(big.size()), Record, NewCall("big"), buffer.data());
-    reader->Service();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    reader->Cancel(group);
+    // On a loaded machine the whole read may end and be retired by the service call before the cancel
+    // comes; such a round shows nothing, and the read is cancelled again.
+    bool cancelledUnretired = false;
+    for (int round = 0; round < 50 && !cancelledUnretired; ++round) {
+        calls.clear();
+        const int32_t group = AsyncRead::NewGroup();
+        reader->Read(group, bigFile, 0, int32_t(big.size()), Record, NewCall("big"), buffer.data());
+        reader->Service();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        cancelledUnretired = calls.empty();
+        reader->Cancel(group);
+    }
+    ASSERT_TRUE(cancelledUnretired) << "every read ended before it could be cancelled";
 
     memset(buffer.data(), '#', buffer.size());
     Pause();
