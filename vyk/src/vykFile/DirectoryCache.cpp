@@ -69,11 +69,16 @@ void DirectoryCache::NoteAdded(const String& directory, const String& name)
 
 void DirectoryCache::Forget(const String& directory)
 {
+    auto own = m_listings.Find(directory);
+    if (own != m_listings.end()) {
+        delete own->second;
+        m_listings.Erase(own);
+    }
+    // The folders below sort together from directory + '/', but not right after the folder itself: a
+    // sibling such as "dir-x" or "dir.old" sorts in between.
     const String below = Join(directory, String());
-    for (auto i = m_listings.LowerBound(directory); i != m_listings.end();) {
-        const String& key = i->first;
-        if (!(key == directory) && key.CompareAt(0, below.Length(), below.CText()) != 0)
-            break;
+    for (auto i = m_listings.LowerBound(below);
+         i != m_listings.end() && i->first.CompareAt(0, below.Length(), below.CText()) == 0;) {
         delete i->second;
         i = m_listings.Erase(i);
     }
