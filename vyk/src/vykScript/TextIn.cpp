@@ -98,6 +98,9 @@ constexpr int32_t NameWord(int32_t canonical, int32_t spelled)
     return static_cast<int32_t>(static_cast<uint32_t>(canonical) | (static_cast<uint32_t>(spelled) << 16));
 }
 
+// Half a step above the largest float: from here on a number rounds to an infinite float.
+constexpr double kFloatOverflow = 0x1.ffffffp127;
+
 // The digits of a number too long for a float: infinite when any digit before the point is not 0.
 float OutOfRangeFloat(const char* begin, const char* end)
 {
@@ -483,8 +486,10 @@ void TextIn::ReadNumber(int32_t& code, int32_t& value)
     if (point) {
         double number = 0.0;
         float single;
+        // The conversion to float rounds to the nearest: a number beyond the largest float by less than
+        // half a step (the digits written for the largest float are such a number) is the largest float.
         if (std::from_chars(start, p, number).ec == std::errc())
-            single = number > FLT_MAX ? INFINITY : static_cast<float>(number);
+            single = number >= kFloatOverflow ? INFINITY : number > FLT_MAX ? FLT_MAX : static_cast<float>(number);
         else
             single = OutOfRangeFloat(start, p);
         uint32_t bits;

@@ -167,11 +167,14 @@ TEST_F(TextOutTest, ConstantsWriteTheirValues)
 
 TEST_F(TextOutTest, EveryFloatReadsBackExactly)
 {
+    // The largest floats and the smallest ones first, then floats at random.
+    const uint32_t extremes[] = {0x7F7FFFFF, 0xFF7FFFFF, 0x7F7FFFFE, 0x00000001, 0x80000001, 0x00800000};
     std::mt19937 random(11);
     String text;
     TextOut out(text);
     for (int i = 0; i < 20000; ++i) {
-        uint32_t bits = random();
+        const int extremeCount = static_cast<int>(std::size(extremes));
+        uint32_t bits = i < extremeCount ? extremes[i] : random();
         float value;
         memcpy(&value, &bits, sizeof(value));
         if (std::isnan(value))
