@@ -145,6 +145,10 @@ bool TextIn::ParseMembers()
 {
     ScriptSource* script = CurrentScript();
     const bool nativeType = (script->Flags() & kScriptType) != 0;
+    // A script made in code has no states until a body is read into it: the members outside a state
+    // label need the default state.
+    if (script->States().IsEmpty())
+        script->States().Add(new StateSrc(DefaultStateName()));
     for (;;) {
         const Token token = NextSkippingPlainComments();
         if (token.code == '}')

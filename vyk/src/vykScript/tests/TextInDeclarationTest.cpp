@@ -4,6 +4,7 @@
 #include "ScriptTestSupport.h"
 #include "vykScript/PackageSource.h"
 #include "vykScript/ScriptSource.h"
+#include "vykScript/ScriptToken.h"
 
 #include <string>
 
@@ -204,6 +205,21 @@ TEST_F(TextInDeclarationTest, SingleMembersJoinAnExistingScript)
     ASSERT_EQ(script->Functions().Count(), 1);
     EXPECT_EQ(script->Functions()[0]->State(), idle);
     EXPECT_EQ(script->Prototypes().Count(), 2);
+}
+
+TEST_F(TextInDeclarationTest, MethodsReadIntoAScriptMadeInCodeGoToANewDefaultState)
+{
+    // A script made in code has no states until a body is read.
+    vyk::RefCountPtr<vyk::ScriptSource> script(new vyk::ScriptSource(Name("Made")));
+    TextIn members("function int Count() { return 1; }\nAlert:\n event Heard() { sleep; }\n}", -1, 1);
+    EXPECT_TRUE(members.ParseMembersOf(script.Get()));
+    EXPECT_EQ(TakeMessages(), "");
+    ASSERT_EQ(script->States().Count(), 2);
+    EXPECT_EQ(script->States()[0]->Name().canonical, vyk::kTokenDefault);
+    EXPECT_EQ(Text(script->States()[1]->Name().spelled), "Alert");
+    ASSERT_EQ(script->Functions().Count(), 2);
+    EXPECT_EQ(script->Functions()[0]->State(), script->States()[0].Get());
+    EXPECT_EQ(script->Functions()[1]->State(), script->States()[1].Get());
 }
 
 } // namespace
