@@ -882,11 +882,13 @@ void TextOut::WriteScript(const ScriptSource& script)
 
 void TextOut::WriteMethods(const ScriptSource& script)
 {
-    // A prototype that no function uses (a method declared without body) is written as a declaration
-    // as early as its place in the prototype order allows: once every prototype before it has appeared
-    // in the text, and so before any function whose prototype comes after it. A script's Start exists
-    // from the beginning; it is declared only when its modifiers were. A type declares nothing: its
-    // methods are all native, and native methods always have a function.
+    // The reader orders a script's prototypes by their first appearance in the text, and the order is
+    // the method order. So a prototype is declared on its own (its head and ";") wherever its place
+    // would otherwise be lost: a method without body once every prototype before it has appeared, and
+    // a method whose first function comes only after a function of a later prototype (functions are
+    // written state by state) just before that function. A script's Start exists from the beginning;
+    // it is declared only when its modifiers were. A type declares nothing: its methods are all native,
+    // in one state, and native methods always have a function.
     const bool declares = !(script.Flags() & kScriptType);
     const Array<RefCountPtr<PrototypeSrc>>& prototypes = script.Prototypes();
     const int32_t count = declares ? prototypes.Count() : 0;
@@ -905,19 +907,21 @@ void TextOut::WriteMethods(const ScriptSource& script)
         if (!used[0] && prototypes[0] && prototypes[0]->Modifiers() != 0)
             WritePrototypeDeclaration(*prototypes[0]);
     }
+    // Every prototype before next has appeared. Declares the ones before end that have not, the
+    // prototypes of functions too when asked, else stopping at the first of those.
     int32_t next = 0;
-    auto declareReady = [&]() {
-        for (; next < count; ++next) {
+    auto declareBefore = [&](int32_t end, bool withFunctions) {
+        for (; next < end; ++next) {
             if (appeared[next])
                 continue;
-            if (used[next])
+            if (used[next] && !withFunctions)
                 return;
             appeared[next] = true;
             if (prototypes[next])
                 WritePrototypeDeclaration(*prototypes[next]);
         }
     };
-    declareReady();
+    declareBefore(count, false);
 
     const Array<RefCountPtr<StateSrc>>& states = script.States();
     for (int32_t s = 0; s < states.Count(); ++s) {
@@ -933,11 +937,13 @@ void TextOut::WriteMethods(const ScriptSource& script)
         for (const RefCountPtr<FunctionSrc>& function : script.Functions()) {
             if (function->State() != states[s].Get())
                 continue;
-            WriteFunction(*function, true);
             auto found = indices.Find(function->Prototype());
+            if (found != indices.end())
+                declareBefore(found->second, true);
+            WriteFunction(*function, true);
             if (found != indices.end()) {
                 appeared[found->second] = true;
-                declareReady();
+                declareBefore(count, false);
             }
         }
     }

@@ -132,7 +132,7 @@ private:
     void WriteNested(Statement* node);
     void WriteMethodHead(const PrototypeSrc& prototype);
     void WritePrototypeDeclaration(const PrototypeSrc& prototype);
-    // The functions of a script, state by state, with the declarations of methods without body.
+    // The functions of a script, state by state, with the declarations that keep its prototype order.
     void WriteMethods(const ScriptSource& script);
     void WriteLimits(const Array<int32_t>& words);
     void WriteInitializer(const DataSrc& data);

@@ -112,6 +112,8 @@ TEST_F(SourceTextOutTest, TrickyTextsReadBackAsTheSameModel)
         // Declarations without bodies keep their place among the prototypes.
         "script S { function int a(); sequence start() {} Idle: function int b(); event c() {} function int d(); }",
         "script S { /** Doc */ sequence start(); function int g() { return 1; } }",
+        // So do methods declared early whose bodies come in a later state than those of later methods.
+        "script S { function int a(); function int b(); A: function int b() {} B: function int a() {} }",
         // Data, limits and initializers of every kind.
         "script S { data int grid[2][3](<-1, 2..3); data float f(-1.5..-0.5) = -0.0; data Timer t = \"$\"; }",
         "script S { data Sound s = \"\"; data Sound t = \"abc\"; data array[2]<map<array[3]<int>>> m; }",
