@@ -202,7 +202,8 @@ void StatementIterator::VisitBlock(StBlock* node)
 {
     if (m_op == Op::Replace) {
         m_replaced = m_index < node->ChildCount();
-        node->SetChild(m_index, m_replacement);
+        if (m_replaced)
+            node->SetChild(m_index, m_replacement);
         return;
     }
     Serve(node->ChildCount(), [node](int32_t i) { return node->Child(i); });

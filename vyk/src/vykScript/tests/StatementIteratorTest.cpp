@@ -161,4 +161,28 @@ TEST_F(StatementIteratorTest, ReplaceRefusesRootsAndStatementsInExpressionPlaces
     EXPECT_FALSE(clear.Replace(spare.Get()));
 }
 
+// A sleep that counts its destructions.
+int g_destroyed = 0;
+
+class CountedSleep : public StSleep {
+public:
+    ~CountedSleep() override { ++g_destroyed; }
+};
+
+TEST_F(StatementIteratorTest, ARefusedReplaceLeavesTheNewNodeToItsCaller)
+{
+    // A statement removed from its block still names the block as its parent, but is not among its
+    // children: the cursor on it finds no place to replace.
+    RefCountPtr<StBlock> block = ThreeAssignments();
+    RefCountPtr<Statement> removed = block->Child(1);
+    block->RemoveChild(removed.Get());
+    StatementIterator cursor(removed.Get());
+    g_destroyed = 0;
+    Statement* offered = new CountedSleep;
+    EXPECT_FALSE(cursor.Replace(offered));
+    EXPECT_EQ(g_destroyed, 0);
+    EXPECT_EQ(TreeDump::Of(block.Get()), "block(set(a,1),set(c,3))");
+    RefCountPtr<Statement> release(offered);
+}
+
 } // namespace
