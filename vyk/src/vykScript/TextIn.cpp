@@ -306,7 +306,9 @@ int32_t TextIn::ReadBlockComment(bool& documentation)
     documentation = p[0] == '*' && Is(p[1], kBlank);
     if (documentation)
         ++p;
-    while (Is(*p, kBlank))
+    // Carriage returns are dropped as if they were not there, also among the blanks skipped at the
+    // start of a line: the text keeps no leading blanks, which a written comment could not keep.
+    while (Is(*p, kBlank) || *p == '\r')
         ++p;
     m_scratch.Clear();
     for (;;) {
@@ -323,7 +325,7 @@ int32_t TextIn::ReadBlockComment(bool& documentation)
         m_scratch.Add(c);
         if (c == '\n') {
             ++m_line;
-            while (Is(*p, kBlank))
+            while (Is(*p, kBlank) || *p == '\r')
                 ++p;
         }
     }

@@ -146,6 +146,8 @@ TEST_F(TextInTest, CommentsComeOutAsTokensWhenNotSkipped)
         {"/**doc*/", "262 '*doc'@1"},
         {"/** a\n   b */ x", "265 'a\\nb '@2 389 x/x@2"},
         {"/*a\r\nb*/", "262 'a\\nb'@2"},
+        // Carriage returns drop out also where blanks are skipped.
+        {"/*\r\tx\n\r  y*/", "262 'x\\ny'@2"},
         {"/* open", "262 'open'@1"},
     };
     for (const LexCase& c : cases)
