@@ -1,5 +1,6 @@
 #include "vykScript/ScriptSource.h"
 
+#include "vykScript/PackageSource.h"
 #include "vykScript/ScriptManager.h"
 #include "vykScript/ScriptToken.h"
 
@@ -140,6 +141,43 @@ int32_t ScriptSource::MemSize() const
 {
     return static_cast<int32_t>(sizeof(*this)) + MemSizeOf(m_enums) + MemSizeOf(m_data) + MemSizeOf(m_prototypes) +
            MemSizeOf(m_functions) + m_states.Count() * static_cast<int32_t>(sizeof(StateSrc));
+}
+
+const char* ScriptSource::KindText() const
+{
+    if (m_flags & kScriptType)
+        return "Native Type";
+    if (m_flags & kScriptNative)
+        return "Native Script";
+    if (m_flags & kScriptFinal)
+        return "Final Script";
+    return "Script";
+}
+
+void ScriptSource::GetTableColumns(Array<Debug::TableColumn>& columns)
+{
+    static const struct {
+        const char* title;
+        int32_t width;
+    } kColumns[] = {{"Package", 16},   {"Kind", 14},  {"Type", 24}, {"Super", 24},
+                    {"Mem.Total", 10}, {"States", 7}, {"Data", 6},  {"Methods", 8}};
+    for (const auto& column : kColumns)
+        columns.Add({String::FromText(column.title), column.width});
+}
+
+void ScriptSource::GetTableRow(Array<Debug::TableCell>& cells) const
+{
+    const ScriptManager* manager = ScriptManager::Instance();
+    auto name = [manager](int32_t id) { return manager ? manager->GetName(id) : String(); };
+    cells.Add(Debug::TableCell::FromString(m_owner ? name(m_owner->Name()) : String()));
+    cells.Add(Debug::TableCell::FromText(KindText()));
+    cells.Add(Debug::TableCell::FromString(name(m_name.spelled)));
+    cells.Add(m_super.canonical != 0 ? Debug::TableCell::FromString(name(m_super.spelled))
+                                     : Debug::TableCell::FromText("*none*"));
+    cells.Add(Debug::TableCell::FromInt(MemSize()));
+    cells.Add(Debug::TableCell::FromInt(m_states.Count()));
+    cells.Add(Debug::TableCell::FromInt(m_data.Count()));
+    cells.Add(Debug::TableCell::FromInt(m_functions.Count()));
 }
 
 } // namespace vyk

@@ -3,6 +3,7 @@
 #include "vykScript/MemberSrc.h"
 #include "vykScript/ScriptName.h"
 #include "vykSys/Array.h"
+#include "vykSys/DebugTable.h"
 #include "vykSys/RefCount.h"
 #include "vykSys/RefCountPtr.h"
 
@@ -87,6 +88,13 @@ public:
 
     // Bytes held by the source and its declarations.
     int32_t MemSize() const;
+
+    // What the debug table of script sources shows: "Native Type", "Native Script", "Final Script" or
+    // "Script", by the flags in that order.
+    const char* KindText() const;
+    // The table's columns, and this source's row under them.
+    static void GetTableColumns(Array<Debug::TableColumn>& columns);
+    void GetTableRow(Array<Debug::TableCell>& cells) const;
 
 private:
     // A new Start prototype: a sequence without parameters.

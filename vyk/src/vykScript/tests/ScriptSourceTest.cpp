@@ -4,6 +4,9 @@
 #include "vykScript/PackageSource.h"
 #include "vykScript/ScriptToken.h"
 
+#include <string>
+#include <vector>
+
 using namespace vyk;
 
 namespace {
@@ -196,6 +199,50 @@ TEST_F(ScriptSourceTest, MemSizeAddsTheMembers)
     script->Data().Add(data);
     script->States().Add(new StateSrc(Name("Default")));
     EXPECT_EQ(script->MemSize(), bare + data->MemSize() + static_cast<int32_t>(sizeof(StateSrc)));
+}
+
+TEST_F(ScriptSourceTest, TheDebugTableRowShowsPackageKindNamesSizeAndCounts)
+{
+    std::vector<std::string> titles;
+    Array<Debug::TableColumn> columns;
+    ScriptSource::GetTableColumns(columns);
+    for (const Debug::TableColumn& column : columns)
+        titles.push_back(column.title.CText());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Package", "Kind", "Type", "Super", "Mem.Total", "States", "Data",
+                                                "Methods"}));
+
+    RefCountPtr<PackageSource> package = new PackageSource(Id("creatures"));
+    RefCountPtr<ScriptSource> guard = new ScriptSource(Name("Guard"));
+    guard->SetSuper(Name("Creature"));
+    guard->States().Add(new StateSrc(Name("Default")));
+    guard->States().Add(new StateSrc(Name("Alert")));
+    guard->Data().Add(new DataSrc);
+    AddFunction(*guard, guard->States()[0].Get(), "Idle");
+    package->AddScript(guard.Get());
+    Array<Debug::TableCell> cells;
+    guard->GetTableRow(cells);
+    std::vector<std::string> row;
+    for (const Debug::TableCell& cell : cells)
+        row.push_back(cell.Text().CText());
+    EXPECT_EQ(row, (std::vector<std::string>{"creatures", "Script", "Guard", "Creature",
+                                             std::to_string(guard->MemSize()), "2", "1", "1"}));
+
+    // A source without a super, and the kind by the flags in their order.
+    RefCountPtr<ScriptSource> vector = new ScriptSource(Name("Vector"));
+    const struct {
+        int32_t flags;
+        const char* kind;
+    } kinds[] = {{kScriptType | kScriptNative, "Native Type"}, {kScriptNative | kScriptFinal, "Native Script"},
+                 {kScriptFinal, "Final Script"}, {kScriptNoEdit, "Script"}};
+    for (const auto& kind : kinds) {
+        vector->SetFlags(kind.flags);
+        cells.Clear();
+        vector->GetTableRow(cells);
+        ASSERT_EQ(cells.Count(), 8);
+        EXPECT_EQ(std::string(cells[1].Text().CText()), kind.kind);
+        EXPECT_EQ(std::string(cells[3].Text().CText()), "*none*");
+        EXPECT_EQ(std::string(cells[0].Text().CText()), "");
+    }
 }
 
 } // namespace
