@@ -320,7 +320,9 @@ int32_t TextIn::ReadBlockComment(bool& documentation)
             break;
         }
         ++p;
-        if (c == '\r')
+        // A carriage return between "*" and "/" stays: dropped, it would leave a text holding "*/",
+        // which no written comment can hold.
+        if (c == '\r' && !(*p == '/' && m_scratch.Count() > 0 && m_scratch.Last() == '*'))
             continue;
         m_scratch.Add(c);
         if (c == '\n') {

@@ -539,7 +539,8 @@ void TextOut::WriteComment(const String& text, int32_t mode)
     const char* p = text.CText();
     const uint32_t length = text.Length();
     const char* newline = static_cast<const char*>(memchr(p, '\n', length));
-    if (mode == kCommentInBody && !newline) {
+    // A carriage return (kept only between "*" and "/") would end a "//" comment when read back.
+    if (mode == kCommentInBody && !newline && !memchr(p, '\r', length)) {
         Append("// ");
         Append(text);
         return;

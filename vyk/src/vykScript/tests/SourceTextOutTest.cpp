@@ -109,6 +109,7 @@ TEST_F(SourceTextOutTest, TrickyTextsReadBackAsTheSameModel)
         // Texts and comments that the shared escaping alone would not write back.
         "script S { data string s = \"cr\\\r, \\\xe9 and \\\x01\"; function int f() { x = \"a\\\rb\"; } }",
         "script S { /** Two\n lines\n */ data int n; function int f() { /* ends\n */ /**/ } }",
+        "script S { /** a *\r/ b */ data int n; function int f() { /* c *\r/ d */ } }",
         // Declarations without bodies keep their place among the prototypes.
         "script S { function int a(); sequence start() {} Idle: function int b(); event c() {} function int d(); }",
         "script S { /** Doc */ sequence start(); function int g() { return 1; } }",

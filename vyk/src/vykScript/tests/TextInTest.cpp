@@ -148,6 +148,8 @@ TEST_F(TextInTest, CommentsComeOutAsTokensWhenNotSkipped)
         {"/*a\r\nb*/", "262 'a\\nb'@2"},
         // Carriage returns drop out also where blanks are skipped.
         {"/*\r\tx\n\r  y*/", "262 'x\\ny'@2"},
+        // Except between "*" and "/", where the text would otherwise hold the closing "*/".
+        {"/*a*\r/b*/", "262 'a*\r/b'@1"},
         {"/* open", "262 'open'@1"},
     };
     for (const LexCase& c : cases)
