@@ -112,6 +112,19 @@ bool IsIndexedPrimary(const Expression* node)
     }
 }
 
+// Whether an else written after the statement would be read as its own: an if without else, or an if
+// or a while whose last statement is one.
+bool TakesElse(const Statement* node)
+{
+    if (node->Kind() == kStIf) {
+        const StIf* branch = static_cast<const StIf*>(node);
+        return !branch->Else() || TakesElse(branch->Else());
+    }
+    if (node->Kind() == kStWhile)
+        return TakesElse(static_cast<const StWhile*>(node)->Body());
+    return false;
+}
+
 Place PlaceBefore(int32_t op)
 {
     switch (op) {
@@ -245,7 +258,18 @@ void TextOut::VisitIf(StIf* node)
     if (!m_multiLine)
         return;
     WriteLineEnd();
-    WriteNested(node->Then());
+    if (node->Else() && TakesElse(node->Then())) {
+        // The else belongs to this if only when the then-statement is closed by braces.
+        WriteIndent();
+        Append("{");
+        WriteLineEnd();
+        WriteNested(node->Then());
+        WriteIndent();
+        Append("}");
+        WriteLineEnd();
+    } else {
+        WriteNested(node->Then());
+    }
     if (!node->Else())
         return;
     WriteIndent();

@@ -1,6 +1,7 @@
 #include "vykScript/TextOut.h"
 
 #include "ScriptTestSupport.h"
+#include "TreeDump.h"
 #include "vykScript/MemberSrc.h"
 #include "vykScript/ScriptSource.h"
 #include "vykScript/ScriptToken.h"
@@ -93,6 +94,30 @@ TEST_F(TextOutTest, StatementsInTheMultiLineForm)
     EXPECT_EQ(Statement("{ /* one\n two */ // three\n }", 1), "\t{\n\t\t/* one\n\t\ttwo */\n\t\t// three\n\t}\n");
     // Every expression that stands as a statement ends with a semicolon, not calls alone.
     EXPECT_EQ(Statement("{ x; 5; a, b; -y; }"), "{\n\tx;\n\t5;\n\ta, b;\n\t-y;\n}\n");
+}
+
+TEST_F(TextOutTest, ElseOfAnIfWhoseThenEndsInAnOpenIfStaysWithIt)
+{
+    // Trees made in code: the else belongs to the outer if, whose then-statement leaves an if without
+    // else open (directly, below a while, or as the else of an inner if).
+    auto open = [&] { return new vyk::StIf(Ident("b"), Ident("x"), nullptr); };
+    vyk::RefCountPtr<vyk::Statement> cases[] = {
+        new vyk::StIf(Ident("a"), open(), Ident("y")),
+        new vyk::StIf(Ident("a"), new vyk::StWhile(Ident("w"), open()), Ident("y")),
+        new vyk::StIf(Ident("a"), new vyk::StIf(Ident("c"), Ident("z"), open()), Ident("y")),
+    };
+    const char* const expected[] = {
+        "if(a,block(if(b,x)),y)",
+        "if(a,block(while(w,if(b,x))),y)",
+        "if(a,block(if(c,z,if(b,x))),y)",
+    };
+    for (int32_t i = 0; i < 3; ++i) {
+        String out;
+        TextOut(out, 0, "\n").WriteStatement(cases[i].Get());
+        EXPECT_EQ(TreeDump::Of(ParseStatement(out.CText()).Get()), expected[i]) << out.CText();
+    }
+    // An if whose then-statement closes itself keeps the plain form.
+    EXPECT_EQ(Statement("if (a) if (b) x; else z; else y;"), "if (a)\n\tif (b)\n\t\tx;\n\telse\n\t\tz;\nelse\n\ty;\n");
 }
 
 TEST_F(TextOutTest, OneLineFormWritesOnlyTheHead)
