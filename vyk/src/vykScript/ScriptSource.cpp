@@ -71,15 +71,16 @@ PrototypeSrc* ScriptSource::GetOrAddPrototype(PrototypeSrc* prototype)
 
 void ScriptSource::NormalizePrototypes()
 {
+    // A type has no Start; its list is then rebuilt from its functions like a script's.
     if (m_flags & kScriptType) {
         m_prototypes.Clear();
-        return;
+    } else {
+        while (m_prototypes.Count() > 1)
+            m_prototypes.RemoveLast();
+        // A script always begins with Start, also one that was a type until a swap emptied its list.
+        if (m_prototypes.IsEmpty())
+            m_prototypes.Add(NewStartPrototype());
     }
-    while (m_prototypes.Count() > 1)
-        m_prototypes.RemoveLast();
-    // A script always begins with Start, also one that was a type until a swap emptied its list.
-    if (m_prototypes.IsEmpty())
-        m_prototypes.Add(NewStartPrototype());
     for (RefCountPtr<FunctionSrc>& function : m_functions) {
         if (PrototypeSrc* prototype = function->Prototype())
             function->SetPrototype(GetOrAddPrototype(prototype));
@@ -90,6 +91,9 @@ ScriptSource* ScriptSource::Clone() const
 {
     ScriptSource* copy = new ScriptSource(m_name);
     copy->m_flags = m_flags;
+    // A type has no Start: its methods alone make its method table.
+    if (m_flags & kScriptType)
+        copy->m_prototypes.Clear();
     copy->m_super = m_super;
     copy->m_srcFile = m_srcFile;
     copy->m_srcLine = m_srcLine;

@@ -2,6 +2,7 @@
 
 #include "ScriptTestSupport.h"
 #include "vykScript/PackageSource.h"
+#include "vykScript/TextIn.h"
 #include "vykScript/ScriptToken.h"
 
 #include <string>
@@ -100,6 +101,24 @@ TEST_F(ScriptSourceTest, NormalizeKeepsStartAndTheDistinctPrototypesOfTheFunctio
     type->GetOrAddPrototype(Prototype("Scale").Get());
     type->NormalizePrototypes();
     EXPECT_TRUE(type->Prototypes().IsEmpty());
+}
+
+TEST_F(ScriptSourceTest, ATypeKeepsThePrototypesOfItsMethodsWhenNormalizedOrCloned)
+{
+    TextIn reader("type Vector { native function float Length(); native sequence Scale(); }", -1, 1);
+    RefCountPtr<ScriptSource> type = reader.ParseFile();
+    ASSERT_TRUE(type);
+    ASSERT_EQ(PrototypeNames(*type), "Length Scale ");
+
+    type->NormalizePrototypes();
+    EXPECT_EQ(PrototypeNames(*type), "Length Scale ");
+    EXPECT_EQ(type->Functions()[0]->Prototype(), type->Prototypes()[0].Get());
+    EXPECT_EQ(type->Functions()[1]->Prototype(), type->Prototypes()[1].Get());
+
+    RefCountPtr<ScriptSource> copy = type->Clone();
+    EXPECT_EQ(PrototypeNames(*copy), "Length Scale ");
+    EXPECT_EQ(copy->Functions()[0]->Prototype(), copy->Prototypes()[0].Get());
+    EXPECT_EQ(copy->Functions()[1]->Prototype(), copy->Prototypes()[1].Get());
 }
 
 TEST_F(ScriptSourceTest, CloneIsIndependentButSharesStates)
