@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <locale.h>
+#include <stdlib.h>
 
 namespace vyk {
 
@@ -64,6 +66,14 @@ bool ReadInteger(const String& text, int64_t low, int64_t high, int64_t* value)
         return false;
     *value = read;
     return true;
+}
+
+// A number too large or too small for a float still reads, as scanf's "%g" reads it: as the signed infinity
+// or zero it rounds to, not as a failed read. The C locale keeps the decimal point a '.'.
+float OutOfRangeFloat(const char* start)
+{
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return strtof_l(start, nullptr, cLocale);
 }
 
 template <typename T>
@@ -260,9 +270,12 @@ bool MultiTypeFloat::FromText(void* destination, const String& text, bool raw) c
         return true;
     }
     float value;
-    auto [end, error] = std::from_chars(NumberStart(text), TextEnd(text), value);
+    const char* start = NumberStart(text);
+    auto [end, error] = std::from_chars(start, TextEnd(text), value);
     if (error == std::errc())
         *static_cast<float*>(destination) = value;
+    else if (error == std::errc::result_out_of_range)
+        *static_cast<float*>(destination) = OutOfRangeFloat(start);
     return true;
 }
 

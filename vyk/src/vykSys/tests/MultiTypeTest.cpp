@@ -168,6 +168,21 @@ TEST(MultiTypeTest, ReadingTextThatIsNoNumberKeepsTheOldValue)
     }
 }
 
+TEST(MultiTypeTest, FloatTextBeyondTheFloatRangeReadsAsInfinityOrZero)
+{
+    // A scan of such a text succeeds, with the value it rounds to; the old value must not survive it.
+    struct Case {
+        const char* text;
+        float value;
+    };
+    const Case cases[] = {
+        {"1e39", INFINITY}, {"-1e39", -INFINITY}, {"1e400", INFINITY}, {"  +2.5e50x", INFINITY},
+        {"1e-46", 0.0f},    {"-1e-50", -0.0f},    {"1e-400", 0.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Bits(Read<float>(kFloat, c.text, 3.0f)), Bits(c.value)) << c.text;
+}
+
 TEST(MultiTypeTest, RawFormsAreTheValuesBytes)
 {
     EXPECT_EQ(Text(kBool, true, true), std::string("\x01", 1));
