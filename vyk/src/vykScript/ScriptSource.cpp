@@ -101,6 +101,12 @@ ScriptSource* ScriptSource::Clone() const
         copy->m_enums.Add(new EnumSrc(*item));
     for (const RefCountPtr<DataSrc>& item : m_data)
         copy->m_data.Add(new DataSrc(*item));
+    // The same prototypes in the same order, which is the method order: those that only declare a
+    // method too, and the modifiers of Start, which the copy's own Start takes over.
+    for (const RefCountPtr<PrototypeSrc>& prototype : m_prototypes) {
+        if (prototype)
+            copy->GetOrAddPrototype(prototype.Get())->AssignBase(*prototype);
+    }
     for (const RefCountPtr<FunctionSrc>& item : m_functions) {
         FunctionSrc* function = new FunctionSrc(*item);
         if (PrototypeSrc* prototype = function->Prototype())

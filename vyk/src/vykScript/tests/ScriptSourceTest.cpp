@@ -121,6 +121,20 @@ TEST_F(ScriptSourceTest, ATypeKeepsThePrototypesOfItsMethodsWhenNormalizedOrClon
     EXPECT_EQ(copy->Functions()[1]->Prototype(), copy->Prototypes()[1].Get());
 }
 
+TEST_F(ScriptSourceTest, CloneKeepsDeclaredPrototypesAndTheModifiersOfStart)
+{
+    TextIn reader("script S { final sequence Start(); function int Declared(); sequence Run() { } }", -1, 1);
+    RefCountPtr<ScriptSource> script = reader.ParseFile();
+    ASSERT_TRUE(script);
+    ASSERT_EQ(PrototypeNames(*script), "Start Declared Run ");
+
+    RefCountPtr<ScriptSource> copy = script->Clone();
+    EXPECT_EQ(PrototypeNames(*copy), "Start Declared Run ");
+    EXPECT_EQ(copy->Prototypes()[0]->Modifiers(), kModFinal);
+    EXPECT_NE(copy->Prototypes()[1].Get(), script->Prototypes()[1].Get());
+    EXPECT_EQ(copy->Functions()[0]->Prototype(), copy->Prototypes()[2].Get());
+}
+
 TEST_F(ScriptSourceTest, CloneIsIndependentButSharesStates)
 {
     RefCountPtr<ScriptSource> script = new ScriptSource(Name("Guard"));
