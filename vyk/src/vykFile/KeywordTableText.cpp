@@ -7,6 +7,7 @@
 #include "vykSys/String.h"
 #include "vykSys/WString.h"
 
+#include <cctype>
 #include <cfloat>
 #include <charconv>
 #include <cinttypes>
@@ -86,20 +87,34 @@ int32_t ParseInteger(const char* text, int32_t length)
     return static_cast<int32_t>(value);
 }
 
-// A value beyond the float range becomes an infinity, one too small for it 0.
+// A value beyond the float range becomes an infinity, one too small for it 0. A "0x" or "0X" after the
+// sign starts a hexadecimal number, with a binary exponent after "p"; without hexadecimal digits after it
+// the number is the 0 before the "x".
 float ParseFloat(const char* text, int32_t length)
 {
     const char* end = text + length;
     const char* start = NumberStart(text, end);
+    bool negative = start < end && *start == '-';
+    const char* digits = start + (negative ? 1 : 0);
+    bool hex = end - digits >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+    // from_chars would also take a sign, "inf" or "nan" after the "0x"; atof stops at the "x" then.
+    if (hex && !(end - digits > 2 && (std::isxdigit(static_cast<unsigned char>(digits[2])) || digits[2] == '.')))
+        return negative ? -0.0f : 0.0f;
     double value = 0.0;
-    auto [stop, error] = std::from_chars(start, end, value);
+    auto [stop, error] = hex ? std::from_chars(digits + 2, end, value, std::chars_format::hex)
+                             : std::from_chars(start, end, value);
+    if (hex && error == std::errc::invalid_argument)
+        return negative ? -0.0f : 0.0f;
+    if (hex && negative)
+        value = -value;
     if (error == std::errc::result_out_of_range) {
         std::string_view number(start, static_cast<size_t>(stop - start));
-        size_t exponent = number.find_first_of("eE");
+        size_t exponent = number.find_first_of(hex ? "pP" : "eE");
+        size_t firstDigit = number.find_first_of(hex ? "123456789abcdefABCDEF" : "123456789",
+                                              hex ? static_cast<size_t>(digits - start) + 2 : 0);
         bool tiny = exponent != std::string_view::npos
             ? exponent + 1 < number.size() && number[exponent + 1] == '-'
-            : number.find_first_of("123456789") > number.find('.');
-        bool negative = !number.empty() && number[0] == '-';
+            : firstDigit > number.find('.');
         float magnitude = tiny ? 0.0f : std::numeric_limits<float>::infinity();
         return negative ? -magnitude : magnitude;
     }

@@ -83,6 +83,9 @@ TEST_F(KeywordTableTextTest, StatementsBecomeFields)
          "int32 \"a\"=12,-7,2147483647,-2147483648,0;"},
         {"{ int8 a = 300, -129; int16 b = 70000; }", "int8 \"a\"=44,127;\n  int16 \"b\"=4464;"},
         {"{ float f = 1.5e1, 1e39, -1e400, 1e-400, junk; }", "float \"f\"=15.000000,inf,-inf,0.000000,0.000000;"},
+        // Hexadecimal floats as atof reads them; "0x" without digits is the 0 before it.
+        {"{ float f = 0x10, -0X1.8p1, \" +0xAp-1z\", 0x1p200, 0x1p-5000, 0x, 0x-5, 0xg, 0xinf; }",
+         "float \"f\"=16.000000,-3.000000,5.000000,inf,0.000000,0.000000,0.000000,0.000000,0.000000;"},
         // No "{" at all: an empty table.
         {"int32 a = 1;", ""},
         // A statement cut off by the end of the text is lost.
