@@ -77,7 +77,10 @@ void ScriptSource::NormalizePrototypes()
     } else {
         while (m_prototypes.Count() > 1)
             m_prototypes.RemoveLast();
-        // A script always begins with Start, also one that was a type until a swap emptied its list.
+        // A script always begins with Start, also one that was a type until a swap, whose first
+        // prototype is one of its former methods.
+        if (!m_prototypes.IsEmpty() && !(m_prototypes[0] && m_prototypes[0]->GetName().canonical == kTokenStart))
+            m_prototypes.Clear();
         if (m_prototypes.IsEmpty())
             m_prototypes.Add(NewStartPrototype());
     }

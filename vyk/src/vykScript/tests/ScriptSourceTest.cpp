@@ -121,6 +121,20 @@ TEST_F(ScriptSourceTest, ATypeKeepsThePrototypesOfItsMethodsWhenNormalizedOrClon
     EXPECT_EQ(copy->Functions()[1]->Prototype(), copy->Prototypes()[1].Get());
 }
 
+TEST_F(ScriptSourceTest, ATypeSwappedIntoAScriptBeginsWithStartNotWithAFormerMethod)
+{
+    TextIn reader("type Vector { native function float Length(); }", -1, 1);
+    RefCountPtr<ScriptSource> type = reader.ParseFile();
+    ASSERT_TRUE(type);
+    RefCountPtr<ScriptSource> script = new ScriptSource(Name("Guard"));
+    script->States().Add(new StateSrc(Name("Default")));
+    AddFunction(*script, script->States()[0].Get(), "Run");
+
+    type->Swap(*script);
+    EXPECT_EQ(PrototypeNames(*type), "Start Run ");
+    EXPECT_EQ(PrototypeNames(*script), "Length ");
+}
+
 TEST_F(ScriptSourceTest, CloneKeepsDeclaredPrototypesAndTheModifiersOfStart)
 {
     TextIn reader("script S { final sequence Start(); function int Declared(); sequence Run() { } }", -1, 1);
