@@ -3,21 +3,21 @@
 // shared 1 MB buffer, a loader copying every resource's bytes out), beside the machine's raw read rate of
 // the same file (read() into a 1 MB buffer). The bigfile is recorded once, in a temporary data folder.
 
-#include "vykFile/AsyncRead.h"
-#include "vykFile/ChunkOutput.h"
-#include "vykFile/FileSystem.h"
-#include "vykFile/PosixHDFileSystem.h"
-#include "vykFile/ResSet.h"
-#include "vykFile/ResourceInput.h"
-#include "vykFile/ResourceLoader.h"
-#include "vykFile/ResourceManager.h"
-#include "vykFile/StreamManager.h"
-#include "vykFile/StreamRequest.h"
-#include "vykSys/DebugLog.h"
-#include "vykSys/RefCountPtr.h"
-#include "vykSys/String.h"
-#include "vykSys/Symbol.h"
-#include "vykSys/SymbolManager.h"
+#include "vykFile/async/AsyncRead.h"
+#include "vykFile/chunk/ChunkOutput.h"
+#include "vykFile/chunk/ResourceInput.h"
+#include "vykFile/fs/FileSystem.h"
+#include "vykFile/fs/PosixHDFileSystem.h"
+#include "vykFile/resource/ResSet.h"
+#include "vykFile/resource/ResourceLoader.h"
+#include "vykFile/resource/ResourceManager.h"
+#include "vykFile/resource/StreamManager.h"
+#include "vykFile/resource/StreamRequest.h"
+#include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/debug/DebugLog.h"
+#include "vykSys/text/String.h"
+#include "vykSys/text/Symbol.h"
+#include "vykSys/text/SymbolManager.h"
 
 #include <benchmark/benchmark.h>
 

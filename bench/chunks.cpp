@@ -3,19 +3,19 @@
 // the machine's memcpy rate over as many bytes. The file is written once, in a temporary data folder,
 // and read from then on out of the page cache.
 
-#include "vykFile/File.h"
-#include "vykFile/FileChunkOutput.h"
-#include "vykFile/FileSystem.h"
-#include "vykFile/MemResourceInput.h"
-#include "vykFile/PosixHDFileSystem.h"
-#include "vykFile/PseudoStreamIn.h"
-#include "vykFile/StreamResourceInput.h"
-#include "vykFile/SymbolTable.h"
-#include "vykSys/Box.h"
-#include "vykSys/RefCountPtr.h"
-#include "vykSys/String.h"
-#include "vykSys/Symbol.h"
-#include "vykSys/SymbolManager.h"
+#include "vykFile/async/PseudoStreamIn.h"
+#include "vykFile/chunk/FileChunkOutput.h"
+#include "vykFile/chunk/MemResourceInput.h"
+#include "vykFile/chunk/StreamResourceInput.h"
+#include "vykFile/chunk/SymbolTable.h"
+#include "vykFile/fs/File.h"
+#include "vykFile/fs/FileSystem.h"
+#include "vykFile/fs/PosixHDFileSystem.h"
+#include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/math/Box.h"
+#include "vykSys/text/String.h"
+#include "vykSys/text/Symbol.h"
+#include "vykSys/text/SymbolManager.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "vykSys/Matrix.h"
-#include "vykSys/Random.h"
+#include "vykSys/math/Matrix.h"
+#include "vykSys/math/Random.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // patterns: small fixed sizes, alloc-then-free-all, random free order, and mixed sizes from 8 bytes to
 // 64 KB. Each benchmark is run once per back end; compare a back end's time with Glibc's.
 
-#include "vykSys/Allocator.h"
-#include "vykSys/HeapAllocator.h"
+#include "vykSys/memory/Allocator.h"
+#include "vykSys/memory/HeapAllocator.h"
 
 #include <benchmark/benchmark.h>
 

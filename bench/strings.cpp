@@ -1,9 +1,9 @@
 // Strings and symbols against the standard library: copying, appending, finding and comparing
 // strings, and interning and looking up names. Run by hand on a Release build.
 
-#include "vykSys/String.h"
-#include "vykSys/Symbol.h"
-#include "vykSys/SymbolManager.h"
+#include "vykSys/text/String.h"
+#include "vykSys/text/Symbol.h"
+#include "vykSys/text/SymbolManager.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,10 @@
 # Build rules shared by every engine module, game area, app, benchmark and fuzz target.
 
-# Flags for code of the project (not for third-party code).
+# Flags for code of the project (not for third-party code). Every include names its top folder
+# ("vykSys/memory/Heap.h", "platform/store/SettingsStore.h", "game/core/Game.h"), so there are two include
+# roots only: the engine's source folder and the repository's.
 add_library(vyk_flags INTERFACE)
+target_include_directories(vyk_flags INTERFACE ${PROJECT_SOURCE_DIR}/vyk/src ${PROJECT_SOURCE_DIR})
 target_compile_options(vyk_flags INTERFACE
   -Wall -Wextra
   # Float results must not depend on the compiler's choice to fuse multiply-adds.
@@ -29,20 +32,21 @@ if(VYK_TSAN)
 endif()
 
 # vyk_module(<name> [DEPS <modules...>] [LIBS <system libs...>] [EXCLUDE <files...>])
-# One static library per module folder: every .cpp beside the CMakeLists.txt is a source (but the
-# EXCLUDE ones), and the tests/ folder (when present) becomes the test executable <name>Tests.
+# One static library per module folder: every .cpp below the CMakeLists.txt, in its area sub-folders
+# too, is a source (but those under tests/ and the EXCLUDE ones, given relative to the module's folder),
+# and the tests/ folder (when present) becomes the test executable <name>Tests.
 function(vyk_module name)
   cmake_parse_arguments(ARG "" "" "DEPS;LIBS;EXCLUDE" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/tests/")
   foreach(excluded ${ARG_EXCLUDE})
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
   endforeach()
   add_library(${name} STATIC ${sources})
   set_property(GLOBAL APPEND PROPERTY VYK_MODULES ${name})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
   target_link_libraries(${name} PUBLIC vyk_flags ${ARG_DEPS} ${ARG_LIBS})
   if(VYK_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-    file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
     if(test_sources)
       vyk_executable(${name}Tests ${test_sources})
       target_link_libraries(${name}Tests PRIVATE ${name} GTest::gtest GTest::gtest_main)

@@ -2,11 +2,11 @@
 // few names up in what it read. The reader must stay inside the file and inside a version 1
 // directory's declared size, and accept or refuse every input without a crash.
 
-#include "vykFile/ArchiveFile.h"
-#include "vykFile/File.h"
-#include "vykSys/DebugLog.h"
-#include "vykSys/Symbol.h"
-#include "vykSys/SymbolManager.h"
+#include "vykFile/fs/ArchiveFile.h"
+#include "vykFile/fs/File.h"
+#include "vykSys/debug/DebugLog.h"
+#include "vykSys/text/Symbol.h"
+#include "vykSys/text/SymbolManager.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -8,21 +8,21 @@
 // The seed corpus (corpus/BigFileLoadFuzz) is recorded by the same loaders: run the target with the
 // environment variable VYK_BIGFILE_SEEDS naming a folder, and it writes the seeds there and exits.
 
-#include "vykFile/ChunkOutput.h"
-#include "vykFile/File.h"
-#include "vykFile/FileSystem.h"
-#include "vykFile/FileSystemHal.h"
-#include "vykFile/ResSet.h"
-#include "vykFile/ResourceInput.h"
-#include "vykFile/ResourceLoader.h"
-#include "vykFile/ResourceManager.h"
-#include "vykFile/StreamManager.h"
-#include "vykFile/StreamRequest.h"
-#include "vykSys/DebugLog.h"
-#include "vykSys/RefCountPtr.h"
-#include "vykSys/String.h"
-#include "vykSys/Symbol.h"
-#include "vykSys/SymbolManager.h"
+#include "vykFile/chunk/ChunkOutput.h"
+#include "vykFile/chunk/ResourceInput.h"
+#include "vykFile/fs/File.h"
+#include "vykFile/fs/FileSystem.h"
+#include "vykFile/fs/FileSystemHal.h"
+#include "vykFile/resource/ResSet.h"
+#include "vykFile/resource/ResourceLoader.h"
+#include "vykFile/resource/ResourceManager.h"
+#include "vykFile/resource/StreamManager.h"
+#include "vykFile/resource/StreamRequest.h"
+#include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/debug/DebugLog.h"
+#include "vykSys/text/String.h"
+#include "vykSys/text/Symbol.h"
+#include "vykSys/text/SymbolManager.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,19 +4,19 @@
 // given, never hang, and keep its position inside them. The same walk runs over a memory input and over
 // a stream input with the smallest ring, fed in uneven pieces, and both must end in the same place.
 
-#include "vykFile/ChunkHeader.h"
-#include "vykFile/MemChunkOutput.h"
-#include "vykFile/File.h"
-#include "vykFile/MemResourceInput.h"
-#include "vykFile/PseudoStreamIn.h"
-#include "vykFile/StreamResourceInput.h"
-#include "vykFile/SymbolTable.h"
-#include "vykSys/Box.h"
-#include "vykSys/String.h"
-#include "vykSys/Symbol.h"
-#include "vykSys/SymbolManager.h"
-#include "vykSys/Vec4.h"
-#include "vykSys/WString.h"
+#include "vykFile/async/PseudoStreamIn.h"
+#include "vykFile/chunk/ChunkHeader.h"
+#include "vykFile/chunk/MemChunkOutput.h"
+#include "vykFile/chunk/MemResourceInput.h"
+#include "vykFile/chunk/StreamResourceInput.h"
+#include "vykFile/chunk/SymbolTable.h"
+#include "vykFile/fs/File.h"
+#include "vykSys/math/Box.h"
+#include "vykSys/math/Vec4.h"
+#include "vykSys/text/String.h"
+#include "vykSys/text/Symbol.h"
+#include "vykSys/text/SymbolManager.h"
+#include "vykSys/text/WString.h"
 
 #include <algorithm>
 #include <cstddef>

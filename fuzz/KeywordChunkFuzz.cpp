@@ -3,15 +3,15 @@
 // read outside the bytes given nor allocate for counts the chunk cannot hold; a table it loads must save
 // and load back to the same fields; and every symbol taken must be released again.
 
-#include "vykFile/KeywordTable.h"
-#include "vykFile/MemChunkOutput.h"
-#include "vykFile/MemResourceInput.h"
-#include "vykFile/ResourceOutput.h"
-#include "vykFile/SymbolTable.h"
-#include "vykSys/DebugLog.h"
-#include "vykSys/Symbol.h"
-#include "vykSys/SymbolManager.h"
-#include "vykSys/WString.h"
+#include "vykFile/chunk/MemChunkOutput.h"
+#include "vykFile/chunk/MemResourceInput.h"
+#include "vykFile/chunk/ResourceOutput.h"
+#include "vykFile/chunk/SymbolTable.h"
+#include "vykFile/tables/KeywordTable.h"
+#include "vykSys/debug/DebugLog.h"
+#include "vykSys/text/Symbol.h"
+#include "vykSys/text/SymbolManager.h"
+#include "vykSys/text/WString.h"
 
 #include <cstdint>
 #include <cstdlib>

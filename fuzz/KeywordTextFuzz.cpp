@@ -3,12 +3,12 @@
 // to the same text, through the 8-bit form and through the UTF-16 form; and every symbol taken must be
 // released again.
 
-#include "vykFile/KeywordTable.h"
-#include "vykFile/KeywordTableTokenizer.h"
-#include "vykSys/DebugLog.h"
-#include "vykSys/String.h"
-#include "vykSys/SymbolManager.h"
-#include "vykSys/WString.h"
+#include "vykFile/tables/KeywordTable.h"
+#include "vykFile/tables/KeywordTableTokenizer.h"
+#include "vykSys/debug/DebugLog.h"
+#include "vykSys/text/String.h"
+#include "vykSys/text/SymbolManager.h"
+#include "vykSys/text/WString.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,12 +2,12 @@
 // chosen by the first byte, then resolves and lists a few paths through the tree it built. The parser
 // must never read past the text, whatever its lines and flags.
 
-#include "vykFile/ResourceManager.h"
-#include "vykSys/Array.h"
-#include "vykSys/DebugLog.h"
-#include "vykSys/String.h"
-#include "vykSys/Symbol.h"
-#include "vykSys/SymbolManager.h"
+#include "vykFile/resource/ResourceManager.h"
+#include "vykSys/containers/Array.h"
+#include "vykSys/debug/DebugLog.h"
+#include "vykSys/text/String.h"
+#include "vykSys/text/Symbol.h"
+#include "vykSys/text/SymbolManager.h"
 
 #include <cstddef>
 #include <cstdint>

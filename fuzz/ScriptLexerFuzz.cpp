@@ -2,10 +2,10 @@
 // returned, with a token given back now and then, and the text read as manifest words. The lexer must
 // end on every text, never read past its end, and consume at least one character per token.
 
-#include "vykScript/ScriptManager.h"
-#include "vykScript/ScriptToken.h"
-#include "vykScript/TextIn.h"
-#include "vykSys/String.h"
+#include "vykScript/parser/ScriptToken.h"
+#include "vykScript/parser/TextIn.h"
+#include "vykScript/runtime/ScriptManager.h"
+#include "vykSys/text/String.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,16 +4,16 @@
 // nesting is refused by the parser's own limits, so no input can exhaust the stack of the parser, of the
 // writers or of the trees' destruction.
 
-#include "vykScript/Expression.h"
-#include "vykScript/PackageSource.h"
-#include "vykScript/ScriptManager.h"
-#include "vykScript/ScriptMessageLog.h"
-#include "vykScript/ScriptSource.h"
-#include "vykScript/SourceTextOut.h"
-#include "vykScript/Statement.h"
-#include "vykScript/TextIn.h"
-#include "vykScript/TextOut.h"
-#include "vykSys/DebugLog.h"
+#include "vykScript/parser/ScriptMessageLog.h"
+#include "vykScript/parser/SourceTextOut.h"
+#include "vykScript/parser/TextIn.h"
+#include "vykScript/parser/TextOut.h"
+#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/source/Expression.h"
+#include "vykScript/source/PackageSource.h"
+#include "vykScript/source/ScriptSource.h"
+#include "vykScript/source/Statement.h"
+#include "vykSys/debug/DebugLog.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // The game's executable: static initialisation makes the game object, which makes the system object;
 // main hands it the command line and runs it.
 
-#include "core/Game.h"
-#include "vykApp/PosixSystem.h"
+#include "game/core/Game.h"
+#include "vykApp/system/PosixSystem.h"
 
 namespace {
 

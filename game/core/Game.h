@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/GameSpecific.h"
-#include "vykApp/GameBase.h"
-#include "vykApp/WindowFrameDevice.h"
+#include "game/core/GameSpecific.h"
+#include "vykApp/frame/GameBase.h"
+#include "vykApp/frame/WindowFrameDevice.h"
 
 // The one game object. Until the game's managers exist it starts the core and file services (the debug
 // log file, the frame-rate flag, the symbol manager, the deferred deletion queue, the timing phases, the

@@ -1,13 +1,13 @@
-#include "core/GameSpecific.h"
+#include "game/core/GameSpecific.h"
 
-#include "vykApp/PosixArgs.h"
-#include "vykFile/ArchiveFile.h"
-#include "vykFile/FileSystem.h"
-#include "vykFile/FileSystemManager.h"
-#include "vykFile/ResourceManager.h"
-#include "vykSys/DebugLog.h"
-#include "vykSys/Options.h"
-#include "vykSys/Symbol.h"
+#include "vykApp/system/PosixArgs.h"
+#include "vykFile/fs/ArchiveFile.h"
+#include "vykFile/fs/FileSystem.h"
+#include "vykFile/fs/FileSystemManager.h"
+#include "vykFile/resource/ResourceManager.h"
+#include "vykSys/debug/DebugLog.h"
+#include "vykSys/debug/Options.h"
+#include "vykSys/text/Symbol.h"
 
 void GameSpecific::AddAssetPaths()
 {

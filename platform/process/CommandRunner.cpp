@@ -1,4 +1,4 @@
-#include "process/CommandRunner.h"
+#include "platform/process/CommandRunner.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vykSys/String.h"
+#include "vykSys/text/String.h"
 
 namespace vyk {
 

@@ -1,4 +1,4 @@
-#include "process/MemoryStatus.h"
+#include "platform/process/MemoryStatus.h"
 
 #include <sys/sysinfo.h>
 

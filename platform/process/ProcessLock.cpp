@@ -1,7 +1,7 @@
-#include "process/ProcessLock.h"
+#include "platform/process/ProcessLock.h"
 
-#include "process/UserFolders.h"
-#include "vykSys/DebugLog.h"
+#include "platform/process/UserFolders.h"
+#include "vykSys/debug/DebugLog.h"
 
 #include <cerrno>
 #include <cstring>

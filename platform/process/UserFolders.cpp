@@ -1,4 +1,4 @@
-#include "process/UserFolders.h"
+#include "platform/process/UserFolders.h"
 
 #include <cerrno>
 #include <cstdio>

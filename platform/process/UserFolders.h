@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vykSys/String.h"
+#include "vykSys/text/String.h"
 
 // The folders a user's files go to, as the desktop's base-directory conventions name them, and the few
 // folder operations the program needs on them. Paths use '/' and never end with one (but "/" itself).

@@ -1,7 +1,7 @@
-#include "store/SettingsStore.h"
+#include "platform/store/SettingsStore.h"
 
-#include "process/UserFolders.h"
-#include "vykSys/DebugLog.h"
+#include "platform/process/UserFolders.h"
+#include "vykSys/debug/DebugLog.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "vykSys/Array.h"
-#include "vykSys/String.h"
+#include "vykSys/containers/Array.h"
+#include "vykSys/text/String.h"
 
 #include <cstdint>
 

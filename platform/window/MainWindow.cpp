@@ -1,6 +1,6 @@
-#include "window/MainWindow.h"
+#include "platform/window/MainWindow.h"
 
-#include "vykSys/DebugLog.h"
+#include "vykSys/debug/DebugLog.h"
 
 #include <SDL.h>
 

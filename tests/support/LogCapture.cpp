@@ -1,4 +1,4 @@
-#include "support/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 LogCapture::LogCapture() : DebugLog(kDefaultChannelMask, false)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vykSys/DebugLog.h"
+#include "vykSys/debug/DebugLog.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "process/ProcessLock.h"
+#include "platform/process/ProcessLock.h"
 
-#include "support/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

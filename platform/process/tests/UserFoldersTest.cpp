@@ -1,6 +1,6 @@
-#include "process/UserFolders.h"
+#include "platform/process/UserFolders.h"
 
-#include "support/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "store/SettingsStore.h"
+#include "platform/store/SettingsStore.h"
 
-#include "support/LogCapture.h"
-#include "support/ScratchFolder.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "window/MainWindow.h"
+#include "platform/window/MainWindow.h"
 
 #include <gtest/gtest.h>
 

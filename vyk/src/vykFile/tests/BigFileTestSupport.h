@@ -1,9 +1,9 @@
 #pragma once
 
-#include "vykFile/ResourceManager.h"
-#include "vykSys/Symbol.h"
+#include "vykFile/resource/ResourceManager.h"
+#include "vykSys/text/Symbol.h"
 
-#include "ToyLoaders.h"
+#include "vykFile/tests/ToyLoaders.h"
 
 #include <gtest/gtest.h>
 

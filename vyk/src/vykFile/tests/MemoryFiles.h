@@ -1,10 +1,10 @@
 #pragma once
 
-#include "vykFile/File.h"
-#include "vykFile/FileSystem.h"
-#include "vykFile/FileSystemHal.h"
-#include "vykFile/StreamIn.h"
-#include "vykSys/String.h"
+#include "vykFile/async/StreamIn.h"
+#include "vykFile/fs/File.h"
+#include "vykFile/fs/FileSystem.h"
+#include "vykFile/fs/FileSystemHal.h"
+#include "vykSys/text/String.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "support/ScratchFolder.h"
-#include "vykFile/DirectoryCache.h"
-#include "vykFile/PosixHDFileSystem.h"
+#include "tests/support/ScratchFolder.h"
+#include "vykFile/fs/DirectoryCache.h"
+#include "vykFile/fs/PosixHDFileSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,20 +1,20 @@
 #pragma once
 
-#include "vykFile/ChunkOutput.h"
-#include "vykFile/MemChunkOutput.h"
-#include "vykFile/FileSystem.h"
-#include "vykFile/ResourceInput.h"
-#include "vykFile/ResourceLoader.h"
-#include "vykFile/ResourceManager.h"
-#include "vykFile/StreamIn.h"
-#include "vykFile/StreamManager.h"
-#include "vykSys/Map.h"
-#include "vykSys/RefCount.h"
-#include "vykSys/String.h"
-#include "vykSys/Symbol.h"
-#include "vykSys/SymbolManager.h"
+#include "vykFile/async/StreamIn.h"
+#include "vykFile/chunk/ChunkOutput.h"
+#include "vykFile/chunk/MemChunkOutput.h"
+#include "vykFile/chunk/ResourceInput.h"
+#include "vykFile/fs/FileSystem.h"
+#include "vykFile/resource/ResourceLoader.h"
+#include "vykFile/resource/ResourceManager.h"
+#include "vykFile/resource/StreamManager.h"
+#include "vykSys/containers/Map.h"
+#include "vykSys/containers/RefCount.h"
+#include "vykSys/text/String.h"
+#include "vykSys/text/Symbol.h"
+#include "vykSys/text/SymbolManager.h"
 
-#include "MemoryFiles.h"
+#include "vykFile/tests/MemoryFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "TreeDump.h"
-#include "vykScript/MemberSrc.h"
-#include "vykScript/PackageSource.h"
-#include "vykScript/ScriptManager.h"
-#include "vykScript/ScriptSource.h"
-#include "vykScript/ScriptToken.h"
+#include "vykScript/parser/ScriptToken.h"
+#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/source/MemberSrc.h"
+#include "vykScript/source/PackageSource.h"
+#include "vykScript/source/ScriptSource.h"
+#include "vykScript/tests/TreeDump.h"
 
 #include <cstdio>
 #include <string>

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "support/ScratchFolder.h"
-#include "vykFile/FileSystemManager.h"
-#include "vykFile/PosixHDFileSystem.h"
-#include "vykScript/Expression.h"
-#include "vykScript/ScriptManager.h"
-#include "vykScript/ScriptMessageLog.h"
-#include "vykScript/ScriptName.h"
-#include "vykSys/DebugLog.h"
-#include "vykSys/String.h"
+#include "tests/support/ScratchFolder.h"
+#include "vykFile/fs/FileSystemManager.h"
+#include "vykFile/fs/PosixHDFileSystem.h"
+#include "vykScript/parser/ScriptMessageLog.h"
+#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/runtime/ScriptName.h"
+#include "vykScript/source/Expression.h"
+#include "vykSys/debug/DebugLog.h"
+#include "vykSys/text/String.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "vykScript/Expression.h"
-#include "vykScript/ScriptManager.h"
-#include "vykScript/Statement.h"
+#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/source/Expression.h"
+#include "vykScript/source/Statement.h"
 
 #include <charconv>
 #include <cstring>

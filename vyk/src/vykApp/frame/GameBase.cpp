@@ -1,0 +1,295 @@
+#include "vykApp/frame/GameBase.h"
+
+#include "platform/process/MemoryStatus.h"
+#include "vykApp/frame/FrameDevice.h"
+#include "vykApp/frame/ProcessLayer.h"
+#include "vykApp/system/PosixSystem.h"
+#include "vykSys/debug/DebugFlags.h"
+#include "vykSys/debug/Options.h"
+#include "vykSys/memory/Allocator.h"
+#include "vykSys/text/SymbolManager.h"
+#include "vykSys/time/TimeDatabase.h"
+#include "vykSys/time/Timer.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+uint32_t FrameNumber = 2;
+float SmoothedFrameTime = 0.01f;
+
+namespace vyk {
+
+namespace {
+
+constexpr float kFirstStep = 0.1f;
+constexpr float kMaxFrameTime = 0.07f;
+constexpr int kRingSize = 6;
+constexpr float kRingStart = 0.016f;
+
+// The statistics accumulators by index.
+enum Stat {
+    kStatDrawStats, kStatBeginFrame, kStatKeepRunning, kStatEndFrame, kStatDeviceFirst,
+    kStatFrameRate = kStatDeviceFirst + FrameDevice::kCounterCount,
+    kStatCount
+};
+constexpr uint32_t kAveragingFrames = 5;
+
+struct FrameTiming {
+    bool timerRunning = false;
+    PerfTicks lastReading = 0;
+    PerfTicks accumulated = 0;
+    float ring[kRingSize] = {kRingStart, kRingStart, kRingStart, kRingStart, kRingStart, kRingStart};
+    int ringIndex = 0;
+
+    bool statsStarted = false;
+    uint32_t sums[kStatCount] = {};
+    uint32_t averages[kStatCount] = {};
+    uint32_t statFrames = 0;
+    int32_t lowestFps = 100;
+    float lowestExpiry = 0.0f;
+};
+
+FrameTiming g_timing;
+GameBase* g_game = nullptr;
+
+// The time database brackets every simulated frame when there is one.
+void BeginTimedFrame()
+{
+    if (Debug::TimeDatabase* database = Debug::TimeDatabase::Get())
+        database->BeginFrame();
+}
+
+void EndTimedFrame()
+{
+    if (Debug::TimeDatabase* database = Debug::TimeDatabase::Get())
+        database->EndFrame();
+}
+
+} // namespace
+
+GameBase::GameBase()
+{
+    CreateSystem();
+    g_game = this;
+}
+
+GameBase::~GameBase()
+{
+    DestroyLayer();
+    DestroySystem();
+    if (g_game == this)
+        g_game = nullptr;
+}
+
+GameBase* GameBase::Instance()
+{
+    return g_game;
+}
+
+void GameBase::ResetFrameTiming()
+{
+    g_timing = FrameTiming();
+    FrameNumber = 2;
+    SmoothedFrameTime = 0.01f;
+}
+
+bool GameBase::Update(float dt)
+{
+    m_layer->Update(dt);
+    return !m_layer->IsFinished();
+}
+
+void GameBase::DrawLayerOverlay()
+{
+    if (m_layer)
+        m_layer->Draw();
+}
+
+void GameBase::Paint()
+{
+    if (!m_renderingOn)
+        return;
+    if (m_layer)
+        m_layer->Paint();
+    DrawStats();
+}
+
+void GameBase::DestroyLayer()
+{
+    ProcessLayer::Delete(m_layer);
+    m_layer = nullptr;
+}
+
+void GameBase::Quit()
+{
+    m_quit = true;
+    if (m_renderDevice)
+        m_renderDevice->OnQuit(0);
+}
+
+void GameBase::SetRenderDevice(FrameDevice* device)
+{
+    m_renderDevice = device;
+    if (m_quit && device)
+        device->OnQuit(0);
+}
+
+void GameBase::ResetFrameTimer()
+{
+    g_timing.accumulated = 0;
+    g_timing.lastReading = ReadPerfCounter();
+    g_timing.timerRunning = false;
+}
+
+void GameBase::Run()
+{
+    m_layer = CreateMainLayer();
+    float step = kFirstStep;
+    if (!g_timing.timerRunning) {
+        g_timing.lastReading = ReadPerfCounter();
+        g_timing.timerRunning = true;
+    }
+    const int32_t frameLimit = Args::GetInt("FrameLimit", 0);
+    int32_t framesRun = 0;
+    while (!m_quit && m_layer) {
+        if (m_active) {
+            BeginTimedFrame();
+            if (!Update(step)) {
+                EndTimedFrame();
+                break;
+            }
+            if (m_renderDevice && m_renderingOn) {
+                uint32_t stamp = ReadCycleCounter();
+                m_renderDevice->BeginFrame();
+                g_timing.sums[kStatBeginFrame] += ElapsedMicroseconds(stamp);
+                if (m_overlayOn)
+                    DrawLayerOverlay();
+                stamp = ReadCycleCounter();
+                DrawStats();
+                g_timing.sums[kStatDrawStats] += ElapsedMicroseconds(stamp);
+            }
+            MeasureFrame(&step);
+            EndTimedFrame();
+            ++framesRun;
+        }
+        const uint32_t stamp = ReadCycleCounter();
+        const bool keepRunning = !System::Instance() || System::Instance()->KeepRunning();
+        g_timing.sums[kStatKeepRunning] += ElapsedMicroseconds(stamp);
+        if (!keepRunning || (frameLimit > 0 && framesRun >= frameLimit))
+            break;
+    }
+    DestroyLayer();
+}
+
+void GameBase::MeasureFrame(float* step)
+{
+    if (g_timing.timerRunning) {
+        g_timing.accumulated += ReadPerfCounter() - g_timing.lastReading;
+        g_timing.lastReading = ReadPerfCounter();
+    }
+    double measured = PerfTicksToSeconds(g_timing.accumulated);
+    if (m_layer)
+        measured -= m_layer->ExcludedTime();
+    g_timing.accumulated = 0;
+    g_timing.lastReading = ReadPerfCounter();
+    g_timing.timerRunning = true;
+
+    if (measured > 1000.0)
+        m_fps = 0.001f;
+    else if (measured < 0.0001)
+        m_fps = 10000.0f;
+    else
+        m_fps = float(1.0 / measured);
+
+    // A layer that excludes more than the frame took must not run the world backwards.
+    const float raw = std::clamp(float(measured), 0.0f, kMaxFrameTime);
+    m_gameTime += raw;
+
+    float sum = raw;
+    for (int back = 0; back < kRingSize - 1; ++back)
+        sum += g_timing.ring[(g_timing.ringIndex - back + kRingSize) % kRingSize];
+    *step = sum / kRingSize;
+    g_timing.ringIndex = (g_timing.ringIndex + 1) % kRingSize;
+    g_timing.ring[g_timing.ringIndex] = raw;
+    ++FrameNumber;
+    SmoothedFrameTime = *step;
+}
+
+void GameBase::PrintStat(const char* format, ...)
+{
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    m_renderDevice->PrintLine(line);
+}
+
+void GameBase::PrintMemoryReport()
+{
+    uint64_t total = 0;
+    uint64_t available = 0;
+    PhysicalMemory(&total, &available);
+    const uint64_t used = total - available;
+    const uint64_t pool = Allocator::Default()->GetTotalSize();
+    PrintStat("  --------------------------------------------\n");
+    PrintStat("  --------------------------------------------\n");
+    PrintStat("  %4dMB %8dKb total physical memory.\n", int(total >> 20), int(total >> 10));
+    PrintStat("  %4dMB %8dKb used physical memory.\n", int(used >> 20), int(used >> 10));
+    PrintStat("  %4dMB %8dKb free physical memory.\n", int(available >> 20), int(available >> 10));
+    PrintStat("  %4dMB %8dKb size of vyk pool.\n", int(pool >> 20), int(pool >> 10));
+    PrintStat("  %4dpc physical memory in use.\n", total == 0 ? 0 : int(used * 100 / total));
+}
+
+void GameBase::DrawStats()
+{
+    if (!m_renderDevice)
+        return;
+    const uint32_t* average = g_timing.averages;
+    if (DebugFlags::IsSet(kDebugEngine, DebugEngineFlag::ShowMemoryUsage))
+        PrintMemoryReport();
+    if (DebugFlags::IsSet(kDebugEngine, DebugEngineFlag::ShowSymbolStats) && SymbolManager::Get())
+        PrintStat("Symbol Capacity: %d\n", SymbolManager::Get()->Capacity());
+    if (DebugFlags::IsTimingSet(DebugTimingFlag::SubsystemTimes)) {
+        PrintStat("swpbuf render %7u\n", average[kStatDrawStats]);
+        PrintStat("  swap buffs      %7u\n", average[kStatEndFrame]);
+        PrintStat("  vyk (RLDraw)    %7d %d\n", int(average[kStatDeviceFirst + 1]), 0);
+        PrintStat("  vyk (d3dScene)  %7d\n", int(average[kStatDeviceFirst]));
+        if (average[kStatFrameRate] != 0)
+            PrintStat("total      %d\n", int(1000000 / average[kStatFrameRate]));
+    }
+    const int32_t current = int32_t(m_fps + 0.5f);
+    if (DebugFlags::IsSet(kDebugEngine, DebugEngineFlag::ShowFps)) {
+        if (current < g_timing.lowestFps) {
+            g_timing.lowestFps = current;
+            g_timing.lowestExpiry = m_gameTime + 2.0f;
+        }
+        if (m_gameTime > g_timing.lowestExpiry)
+            g_timing.lowestFps = current;
+        PrintStat("FPS: %2d/%2d\n", int(average[kStatFrameRate]), g_timing.lowestFps);
+    }
+    g_timing.sums[kStatFrameRate] += uint32_t(current);
+
+    if (!g_timing.statsStarted) {
+        std::fill(std::begin(g_timing.sums), std::end(g_timing.sums), 0u);
+        std::fill(std::begin(g_timing.averages), std::end(g_timing.averages), 0u);
+        g_timing.statsStarted = true;
+    }
+    if (++g_timing.statFrames == kAveragingFrames) {
+        for (int i = 0; i < kStatCount; ++i)
+            g_timing.averages[i] = g_timing.sums[i] / g_timing.statFrames;
+        std::fill(std::begin(g_timing.sums), std::end(g_timing.sums), 0u);
+        g_timing.statFrames = 0;
+    }
+
+    const uint32_t stamp = ReadCycleCounter();
+    m_renderDevice->EndFrame();
+    g_timing.sums[kStatEndFrame] += ElapsedMicroseconds(stamp);
+    uint32_t counters[FrameDevice::kCounterCount];
+    m_renderDevice->TakeFrameCounters(counters);
+    for (int i = 0; i < FrameDevice::kCounterCount; ++i)
+        g_timing.sums[kStatDeviceFirst + i] += counters[i];
+}
+
+} // namespace vyk

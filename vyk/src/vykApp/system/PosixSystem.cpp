@@ -1,0 +1,225 @@
+#include "vykApp/system/PosixSystem.h"
+
+#include "vykApp/frame/GameBase.h"
+#include "vykApp/system/PcSettings.h"
+#include "vykApp/system/PosixArgs.h"
+#include "vykFile/fs/FileSystemManager.h"
+#include "vykSys/debug/DebugFlags.h"
+#include "vykSys/debug/DebugLog.h"
+#include "vykSys/time/TimeDatabase.h"
+
+#include <strings.h>
+
+namespace vyk {
+
+int32_t MouseClickFlag = 0;
+
+namespace {
+
+int g_argc = 0;
+const char* const* g_argv = nullptr;
+
+int SetupWithoutDialog(int, bool setupOnly)
+{
+    PcSettings::Load();
+    if (!setupOnly)
+        return 1;
+    DebugPrint("PosixSystem::Run: this build has no setup dialog; edit the settings file '%s' instead\n",
+               SettingsStore::Instance() ? SettingsStore::Instance()->Path().CText() : "");
+    return 0;
+}
+
+SetupFunction g_setup = SetupWithoutDialog;
+
+} // namespace
+
+void CreateSystem()
+{
+    DestroySystem();
+    System::SetInstance(new (AllocKind::VykApp) PosixSystem);
+}
+
+void DestroySystem()
+{
+    System* system = System::Instance();
+    System::SetInstance(nullptr);
+    delete system;
+}
+
+void QuitProcess()
+{
+    if (PosixSystem* system = PosixSystem::Instance())
+        system->RequestQuit();
+}
+
+PosixSystem::PosixSystem() : m_handlers(AllocKind::VykApp)
+{
+    // The floating-point environment is left as it is, every exception masked: an unmasked fault would
+    // raise SIGFPE, and a handler returning from it would run the faulting instruction again forever.
+}
+
+PosixSystem::~PosixSystem()
+{
+    if (SettingsStore::Instance() == &m_settings)
+        SettingsStore::SetInstance(nullptr);
+}
+
+PosixSystem* PosixSystem::Instance()
+{
+    return dynamic_cast<PosixSystem*>(System::Instance());
+}
+
+void PosixSystem::SetCommandLine(int argc, const char* const* argv)
+{
+    g_argc = argc;
+    g_argv = argv;
+}
+
+String PosixSystem::CommandLineText()
+{
+    String text;
+    for (int i = 1; i < g_argc; ++i) {
+        if (i > 1)
+            text.AppendCText(" ");
+        text.AppendCText(g_argv[i]);
+    }
+    return text;
+}
+
+void PosixSystem::SetSetupFunction(SetupFunction setup)
+{
+    g_setup = setup ? setup : SetupWithoutDialog;
+}
+
+void PosixSystem::LoadConfiguration()
+{
+    GameBase* game = GameBase::Instance();
+    const String name = game->Name();
+    m_settings = SettingsStore(SettingsStore::DefaultPath(name.CText()));
+    m_settings.Load();
+    SettingsStore::SetInstance(&m_settings);
+    PosixArgs* args = PosixArgs::Create(g_argc, g_argv, name.CText());
+    game->SetConfigDefaults();
+    if (!args->Load(&m_settings))
+        args->Save(&m_settings);
+}
+
+bool PosixSystem::AnotherInstanceRunning()
+{
+    const String path = ProcessLock::PathFor("ZR2MUTEX");
+    const ProcessLock::Result result = m_lock.Take(path);
+    if (result == ProcessLock::kFailed)
+        DebugPrint("PosixSystem::AnotherInstanceRunning: running without the single-instance guard\n");
+    return result == ProcessLock::kHeldElsewhere;
+}
+
+void PosixSystem::CreateMainWindow()
+{
+    const PcSettings& settings = PcSettings::Current();
+    if (!m_window.Create(GameBase::Instance()->Name().CText(), settings.ScreenWidth, settings.ScreenHeight))
+        DebugPrint("PosixSystem::CreateMainWindow: going on without a window\n");
+}
+
+int PosixSystem::Run()
+{
+    GameBase* game = GameBase::Instance();
+    if (!game) {
+        DebugPrint("PosixSystem::Run: there is no game object to run\n");
+        return 1;
+    }
+    m_quitRequested = false;
+    LoadConfiguration();
+    if (AnotherInstanceRunning()) {
+        ReleaseStartup(false);
+        return 0;
+    }
+    const bool setupOnly = strcasecmp(CommandLineText().CText(), "-setup") == 0;
+    if (g_setup(1, setupOnly) == 0) {
+        ReleaseStartup(false);
+        return 0;
+    }
+    CreateFileSystemManager(Args::GetString("Volume", Args::EmptyString));
+    CreateMainWindow();
+    DebugFlags::Register(kDebugEngine, DebugFlags::CoreGroup(kDebugEngine));
+    if (!Debug::TimeDatabase::Get()) {
+        Debug::TimeDatabase::Create();
+        m_madeTimeDatabase = true;
+    }
+    if (!game->Init()) {
+        // A start that failed ends with a failing exit code: scripts and launchers must be able to
+        // tell it from a normal end.
+        DebugPrint("PosixSystem::Run: the game could not start\n");
+        ReleaseStartup(false);
+        return 1;
+    }
+    game->Run();
+    game->Shutdown();
+    ReleaseStartup(true);
+    return 0;
+}
+
+void PosixSystem::ReleaseStartup(bool saveSettings)
+{
+    if (m_madeTimeDatabase) {
+        Debug::TimeDatabase::Destroy();
+        m_madeTimeDatabase = false;
+    }
+    m_window.Destroy();
+    if (saveSettings) {
+        if (PosixArgs* args = PosixArgs::Instance())
+            args->Save(&m_settings);
+        PcSettings::Save();
+    }
+    PosixArgs::Destroy();
+    DeleteFileSystemManager();
+    if (SettingsStore::Instance() == &m_settings)
+        SettingsStore::SetInstance(nullptr);
+    m_lock.Release();
+}
+
+void PosixSystem::WindowProc(uint32_t message, uint64_t wParam, int64_t lParam)
+{
+    if (message == kWindowLeftButtonDown)
+        MouseClickFlag = 1;
+    // By index: a hook may remove itself while it handles the message.
+    for (int32_t i = 0; i < m_handlers.Count(); ++i)
+        if (m_handlers[i].handler->HandleMessage(message, wParam, lParam) == WindowMessageHandler::kConsumed)
+            return;
+    if (message == kWindowClose)
+        RequestQuit();
+}
+
+void PosixSystem::AddMessageHandler(WindowMessageHandler* handler, int32_t priority)
+{
+    int32_t index = 0;
+    while (index < m_handlers.Count() && m_handlers[index].priority >= priority)
+        ++index;
+    m_handlers.Insert(index, HandlerEntry{handler, priority});
+}
+
+void PosixSystem::RemoveMessageHandler(WindowMessageHandler* handler)
+{
+    for (int32_t i = 0; i < m_handlers.Count(); ++i) {
+        if (m_handlers[i].handler == handler) {
+            m_handlers.RemoveAt(i);
+            return;
+        }
+    }
+}
+
+bool PosixSystem::PumpMessages()
+{
+    WindowEvent event;
+    while (m_window.PollEvent(&event))
+        WindowProc(event.message, event.wParam, event.lParam);
+    return m_quitRequested;
+}
+
+void PosixSystem::RequestQuit()
+{
+    m_quitRequested = true;
+    if (GameBase* game = GameBase::Instance())
+        game->Quit();
+}
+
+} // namespace vyk

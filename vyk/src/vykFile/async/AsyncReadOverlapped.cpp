@@ -1,0 +1,118 @@
+#include "vykFile/async/AsyncReadOverlapped.h"
+
+#include "vykSys/memory/Allocator.h"
+
+namespace vyk {
+
+AsyncReadOverlapped::AsyncReadOverlapped() : m_thread(&AsyncReadOverlapped::Run, this) {}
+
+AsyncReadOverlapped::~AsyncReadOverlapped()
+{
+    if (m_queue.head && m_queue.head->status == AsyncLoadRequest::kInProgress)
+        StopJob();
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+    m_queue.DeleteAll();
+}
+
+void AsyncReadOverlapped::Read(int32_t group, int file, int32_t offset, int32_t count, AsyncReadCallback callback,
+                               void* context, void* destination)
+{
+    m_queue.Append(
+        new (AllocKind::VykFile) AsyncLoadRequest(group, file, offset, count, callback, context, destination));
+}
+
+void AsyncReadOverlapped::Service()
+{
+    if (m_servicing)
+        return;
+    m_servicing = true;
+    while (AsyncLoadRequest* head = m_queue.head) {
+        if (head->status == AsyncLoadRequest::kNotStarted)
+            Start(head);
+        if (head->status == AsyncLoadRequest::kInProgress)
+            Poll(head);
+        if (head->status == AsyncLoadRequest::kInProgress)
+            break;
+        Retire(m_queue.PopHead(), true);
+    }
+    m_servicing = false;
+}
+
+void AsyncReadOverlapped::Cancel(int32_t group)
+{
+    Queue cancelled;
+    for (AsyncLoadRequest* request = m_queue.head; request; request = request->next)
+        request->cancelled = request->group == group;
+    if (m_queue.head && m_queue.head->cancelled && m_queue.head->status == AsyncLoadRequest::kInProgress)
+        StopJob();
+    m_queue.TakeCancelled(cancelled);
+    cancelled.DeleteAll();
+}
+
+void AsyncReadOverlapped::Start(AsyncLoadRequest* request)
+{
+    if (request->count == 0) {
+        request->status = AsyncLoadRequest::kDone;
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_job = {request->file, request->data, request->count, request->offset};
+        m_jobWaiting = true;
+        m_jobFinished = false;
+        m_jobCancelled = false;
+    }
+    request->status = AsyncLoadRequest::kInProgress;
+    m_wake.notify_one();
+}
+
+void AsyncReadOverlapped::Poll(AsyncLoadRequest* request)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_jobFinished)
+        return;
+    m_jobFinished = false;
+    request->done = m_jobBytes;
+    request->status = m_jobBytes == request->count ? AsyncLoadRequest::kDone : AsyncLoadRequest::kFailed;
+}
+
+void AsyncReadOverlapped::StopJob()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_jobCancelled = true;
+    m_finished.wait(lock, [this] { return m_jobFinished; });
+    m_jobFinished = false;
+}
+
+void AsyncReadOverlapped::Run()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || m_jobWaiting; });
+        if (m_stop)
+            return;
+        m_jobWaiting = false;
+        const Job job = m_job;
+        int32_t done = 0;
+        while (done < job.count && !m_jobCancelled) {
+            const int32_t left = job.count - done;
+            const int32_t n = left < kPieceSize ? left : kPieceSize;
+            lock.unlock();
+            const int32_t got = ReadPiece(job.file, job.data + done, n, job.offset + done);
+            lock.lock();
+            done += got;
+            if (got < n)
+                break;
+        }
+        m_jobBytes = done;
+        m_jobFinished = true;
+        m_finished.notify_all();
+    }
+}
+
+} // namespace vyk

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "vykFile/async/AsyncRead.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace vyk {
+
+// The asynchronous reader that starts one request at a time and polls it from Service, as overlapped
+// reads are polled. The queue belongs to the main thread alone; Service retires every request that
+// has ended, in order, and starts the next one, so a request starts only in the service call that
+// retires the one before it. The read itself is done by a reader thread that stands in for the
+// system's overlapped read: it takes the one started request's file, buffer and range, reads them in
+// pieces (so that a cancel waits for one piece at most) and posts the result.
+class AsyncReadOverlapped : public AsyncRead {
+public:
+    AsyncReadOverlapped();
+    // Stops a read in flight after its current piece, ends the reader thread and frees the requests left.
+    ~AsyncReadOverlapped() override;
+
+    void Read(int32_t group, int file, int32_t offset, int32_t count, AsyncReadCallback callback, void* context,
+              void* destination) override;
+    void Service() override;
+    void Cancel(int32_t group) override;
+
+private:
+    // What the reader thread is given of the started request: it never sees the request itself.
+    struct Job {
+        int file = -1;
+        uint8_t* data = nullptr;
+        int32_t count = 0;
+        int64_t offset = 0;
+    };
+
+    void Start(AsyncLoadRequest* request);
+    // Takes the started request's result when the read has ended.
+    void Poll(AsyncLoadRequest* request);
+    // Stops the read in flight after its current piece and waits for it; its result is dropped.
+    void StopJob();
+    void Run();
+
+    // Main thread only.
+    Queue m_queue;
+    bool m_servicing = false;
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::condition_variable m_finished;
+    // Guarded by m_lock.
+    Job m_job;
+    bool m_jobWaiting = false;
+    bool m_jobFinished = false;
+    bool m_jobCancelled = false;
+    int32_t m_jobBytes = 0;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+} // namespace vyk

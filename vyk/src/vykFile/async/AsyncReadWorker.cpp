@@ -1,0 +1,103 @@
+#include "vykFile/async/AsyncReadWorker.h"
+
+#include "vykSys/memory/Allocator.h"
+
+namespace vyk {
+
+AsyncReadWorker::AsyncReadWorker() : m_thread(&AsyncReadWorker::Run, this) {}
+
+AsyncReadWorker::~AsyncReadWorker()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_stop = true;
+    }
+    m_work.notify_all();
+    m_thread.join();
+    m_queue.DeleteAll();
+}
+
+void AsyncReadWorker::Read(int32_t group, int file, int32_t offset, int32_t count, AsyncReadCallback callback,
+                           void* context, void* destination)
+{
+    AsyncLoadRequest* request =
+        new (AllocKind::VykFile) AsyncLoadRequest(group, file, offset, count, callback, context, destination);
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_queue.Append(request);
+    }
+    m_work.notify_one();
+}
+
+void AsyncReadWorker::Service()
+{
+    if (m_servicing)
+        return;
+    AsyncLoadRequest* finished = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        AsyncLoadRequest* head = m_queue.head;
+        if (head && (head->status == AsyncLoadRequest::kDone || head->status == AsyncLoadRequest::kFailed))
+            finished = m_queue.PopHead();
+    }
+    if (!finished)
+        return;
+    m_work.notify_one();
+    m_servicing = true;
+    Retire(finished, true);
+    m_servicing = false;
+}
+
+void AsyncReadWorker::Cancel(int32_t group)
+{
+    Queue cancelled;
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (AsyncLoadRequest* request = m_queue.head; request; request = request->next)
+            if (request->group == group)
+                request->cancelled = true;
+        m_pieceDone.wait(lock, [this] { return !m_reading || !m_reading->cancelled; });
+        m_queue.TakeCancelled(cancelled);
+    }
+    m_work.notify_one();
+    cancelled.DeleteAll();
+}
+
+bool AsyncReadWorker::HeadNeedsWork() const
+{
+    const AsyncLoadRequest* head = m_queue.head;
+    return head && !head->cancelled &&
+           (head->status == AsyncLoadRequest::kNotStarted || head->status == AsyncLoadRequest::kInProgress);
+}
+
+void AsyncReadWorker::Run()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+        m_work.wait(lock, [this] { return m_stop || HeadNeedsWork(); });
+        if (m_stop)
+            return;
+        AsyncLoadRequest* request = m_queue.head;
+        request->status = AsyncLoadRequest::kInProgress;
+        const int32_t left = request->count - request->done;
+        const int32_t n = left < kPieceSize ? left : kPieceSize;
+        uint8_t* to = request->data + request->done;
+        const int64_t at = int64_t(request->offset) + request->done;
+        const int file = request->file;
+        m_reading = request;
+
+        lock.unlock();
+        const int32_t got = ReadPiece(file, to, n, at);
+        lock.lock();
+
+        m_reading = nullptr;
+        request->done += got;
+        if (got < n)
+            request->status = AsyncLoadRequest::kFailed;
+        else if (request->done == request->count)
+            request->status = AsyncLoadRequest::kDone;
+        m_pieceDone.notify_all();
+    }
+}
+
+} // namespace vyk

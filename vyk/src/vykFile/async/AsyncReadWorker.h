@@ -1,0 +1,49 @@
+#pragma once
+
+#include "vykFile/async/AsyncRead.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace vyk {
+
+// The asynchronous reader with a worker thread of its own. The worker reads the head request of the
+// queue in pieces of at most kPieceSize bytes, releasing the lock around each piece so that the main
+// thread can queue, cancel and retire requests meanwhile. The main thread retires a request only once
+// the worker has marked it done or failed, and calls it back after taking it out of the queue, with the
+// lock released, so a callback may queue or cancel requests itself.
+//
+// The worker uses nothing of the memory system: it works on the requests' raw buffers alone.
+class AsyncReadWorker : public AsyncRead {
+public:
+    AsyncReadWorker();
+    // Stops the worker after its current piece, waits for it to end, and frees the requests left.
+    ~AsyncReadWorker() override;
+
+    void Read(int32_t group, int file, int32_t offset, int32_t count, AsyncReadCallback callback, void* context,
+              void* destination) override;
+    void Service() override;
+    void Cancel(int32_t group) override;
+
+private:
+    void Run();
+    // Whether the head request has bytes left to read. Lock held.
+    bool HeadNeedsWork() const;
+
+    std::mutex m_lock;
+    // Wakes the worker: a request to read, or the stop flag.
+    std::condition_variable m_work;
+    // The worker finished a piece.
+    std::condition_variable m_pieceDone;
+    // Guarded by m_lock: the queue, every field of its requests, the stop flag and m_reading.
+    Queue m_queue;
+    bool m_stop = false;
+    // The request whose piece the worker is reading with the lock released, or null.
+    AsyncLoadRequest* m_reading = nullptr;
+    // Main thread only.
+    bool m_servicing = false;
+    std::thread m_thread;
+};
+
+} // namespace vyk

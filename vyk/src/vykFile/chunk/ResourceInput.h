@@ -1,0 +1,189 @@
+#pragma once
+
+#include "vykFile/chunk/ByteOrder.h"
+#include "vykFile/chunk/ChunkHeader.h"
+#include "vykFile/chunk/DataBuffer.h"
+#include "vykSys/containers/Array.h"
+
+#include <cstdint>
+
+class WString;
+
+namespace vyk {
+
+class String;
+class Symbol;
+class SymbolTable;
+struct Box;
+struct Vec3;
+struct Vec4;
+
+// The reader of chunk files. It holds a window onto its source (contiguous bytes the source has made
+// readable), a stack of chunk ends that keeps every read inside the current chunk, and the symbol table
+// that turns the file's 16-bit name positions back into symbols. Values align by their position, as
+// their writer aligned them. Nothing is ever read past the current chunk: a value cut by the chunk's end,
+// a header cut short or a source that ends early reads as zeros and marks the input as failed, so that a
+// loader may test Failed() once when it is done.
+class ResourceInput {
+public:
+    virtual ~ResourceInput();
+    ResourceInput(const ResourceInput&) = delete;
+    ResourceInput& operator=(const ResourceInput&) = delete;
+
+    // Aligns to 4, then reads 16 bytes. False when fewer were left in the chunk; a header cut short (some
+    // bytes but not 16) also marks the input failed.
+    bool ReadHeader(ChunkHeader& header);
+    // Makes the next payloadSize bytes the current chunk, cut to the bytes left in the current one.
+    void EnterChunk(uint32_t payloadSize);
+    // False, with nothing entered and the input failed, for a size below the header's 16 bytes.
+    bool EnterChunkHeader(const ChunkHeader& header);
+    // Reads a header and enters its chunk. False, with nothing entered and the input failed, when fewer
+    // than 16 bytes were left or the header is damaged: the caller must then not leave a chunk.
+    bool EnterNextChunk();
+    // Skips the rest of the current chunk and returns to the enclosing one; answers the new depth. At the
+    // outermost level it answers 0 and does nothing.
+    int32_t LeaveChunk();
+    // Advances by min(n, bytes left in the chunk); answers the bytes skipped.
+    uint32_t Skip(uint32_t n);
+    // Skips to the next position that is a multiple of alignment (a power of two).
+    void Align(uint32_t alignment);
+    // Copies min(n, bytes left in the chunk) bytes; answers the count.
+    uint32_t Read(void* destination, uint32_t n);
+
+    uint8_t ReadUInt8();
+    int16_t ReadInt16();
+    uint16_t ReadUInt16() { return static_cast<uint16_t>(ReadInt16()); }
+    int32_t ReadInt32();
+    uint32_t ReadUInt32() { return static_cast<uint32_t>(ReadInt32()); }
+    float ReadFloat();
+    void ReadVec3(Vec3& out);
+    void ReadVec4(Vec4& out);
+    void ReadBox(Box& out);
+    // The bytes up to the delimiter or the chunk's end; the delimiter is consumed, not stored.
+    void ReadTextUntil(String& out, char delimiter);
+    void ReadString(String& out);
+    // int32 count, then count UTF-16 units. A count beyond the chunk, or a count cut by the chunk's end,
+    // gives an empty text, marks the input failed and answers false.
+    bool ReadWString(WString& out);
+    // The symbol at the int16 position read, in the attached table; the empty symbol for a position
+    // beyond the table.
+    const Symbol& ReadSymbolRef();
+    void ReadSymbol(Symbol& out);
+    // The rest of the current chunk as one buffer; memory inputs share their buffer instead of copying.
+    DataBuffer ReadChunkData();
+    // Bytes of the current chunk readable now without waiting.
+    int32_t GetAvailable();
+
+    // Attaches a table; an owned one is deleted when replaced or with the input. Null attaches the
+    // shared empty table.
+    void SetSymbolTable(SymbolTable* table, bool owned);
+    void SetSymbolTableShared(SymbolTable* table) { SetSymbolTable(table, false); }
+    SymbolTable* GetSymbolTable() const { return m_symbols; }
+
+    uint32_t BytesLeft() const { return m_remaining + static_cast<uint32_t>(m_limit - m_cursor); }
+    // Bytes from the source's first byte.
+    uint32_t Position() const { return static_cast<uint32_t>(m_bias + reinterpret_cast<uintptr_t>(m_cursor)); }
+    int32_t ChunkDepth() const { return m_chunkStack.Count(); }
+    // A read ran into the end of its chunk or of the source, or a chunk header was damaged.
+    bool Failed() const { return m_failed; }
+    void ClearFailed() { m_failed = false; }
+
+protected:
+    // sourceLength: the bytes of the source, which make the outermost chunk.
+    explicit ResourceInput(uint32_t sourceLength);
+
+    // The source. Positions are the reader's: the source's position advances only by Consume and
+    // ReadBlock.
+    // Contiguous bytes readable now at the source's position, not yet released; may wait for data. 0
+    // only when the source will deliver nothing more.
+    virtual int32_t GetWindow(const uint8_t** start) = 0;
+    // Releases n bytes at the source's position.
+    virtual void Consume(int32_t n) = 0;
+    // The next n bytes as a buffer, released; shorter only when the source ends first.
+    virtual DataBuffer ReadBlock(int32_t n) = 0;
+    // Bytes the source can deliver from its position without waiting.
+    virtual int32_t BytesAvailable() = 0;
+
+    // Back to position 0 of a source of sourceLength bytes: no window, no chunk entered, not failed.
+    void Restart(uint32_t sourceLength);
+
+private:
+    // The address of the next value of this width after alignment, when the value lies inside the
+    // limit; null otherwise.
+    template <uint32_t Width>
+    const uint8_t* TakeAligned()
+    {
+        uintptr_t pad = (uintptr_t(0) - Position()) & (Width - 1);
+        if (static_cast<uintptr_t>(m_limit - m_cursor) < pad + Width)
+            return nullptr;
+        const uint8_t* value = m_cursor + pad;
+        m_cursor = value + Width;
+        return value;
+    }
+    // The general path of a typed read: align, then read width bytes; zeros and failed when cut short.
+    void ReadValueSlow(uint8_t* out, uint32_t width);
+    // Sets the limit n bytes of the current chunk ahead of the cursor, or at the window's end.
+    void SetLimit(uint32_t n);
+    // Gives the window back to the source: the bytes read are consumed, the rest of the window is not.
+    void Release();
+    // Releases the window and takes the next one; false when the source has no more.
+    bool Refill();
+    // The source delivers nothing more: every chunk ends here.
+    void SourceEnded();
+    void SetWindow(const uint8_t* start, int32_t length);
+
+    const uint8_t* m_windowStart = nullptr;
+    int32_t m_windowLength = 0;
+    const uint8_t* m_cursor = nullptr;
+    // Reads stop here: the window's end or the current chunk's end, whichever comes first.
+    const uint8_t* m_limit = nullptr;
+    // Bytes of the source released before the window.
+    uint32_t m_consumed = 0;
+    // The position is m_bias + the cursor's address, modulo 2^64: m_consumed - the window's address.
+    uintptr_t m_bias = 0;
+    // Bytes of the current chunk beyond the limit.
+    uint32_t m_remaining;
+    // For each entered chunk, the bytes of its enclosing chunk that follow its end.
+    Array<uint32_t> m_chunkStack;
+    SymbolTable* m_symbols;
+    bool m_ownsSymbols = false;
+    bool m_failed = false;
+};
+
+inline uint8_t ResourceInput::ReadUInt8()
+{
+    if (m_cursor < m_limit)
+        return *m_cursor++;
+    uint8_t value;
+    ReadValueSlow(&value, 1);
+    return value;
+}
+
+inline int16_t ResourceInput::ReadInt16()
+{
+    if (const uint8_t* value = TakeAligned<2>())
+        return static_cast<int16_t>(LoadLE16(value));
+    uint8_t bytes[2];
+    ReadValueSlow(bytes, 2);
+    return static_cast<int16_t>(LoadLE16(bytes));
+}
+
+inline int32_t ResourceInput::ReadInt32()
+{
+    if (const uint8_t* value = TakeAligned<4>())
+        return static_cast<int32_t>(LoadLE32(value));
+    uint8_t bytes[4];
+    ReadValueSlow(bytes, 4);
+    return static_cast<int32_t>(LoadLE32(bytes));
+}
+
+inline float ResourceInput::ReadFloat()
+{
+    if (const uint8_t* value = TakeAligned<4>())
+        return LoadLEFloat(value);
+    uint8_t bytes[4];
+    ReadValueSlow(bytes, 4);
+    return LoadLEFloat(bytes);
+}
+
+} // namespace vyk

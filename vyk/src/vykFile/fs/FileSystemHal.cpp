@@ -1,0 +1,39 @@
+#include "vykFile/fs/FileSystemHal.h"
+
+#include "vykFile/async/PseudoStreamIn.h"
+#include "vykSys/memory/Allocator.h"
+
+namespace vyk {
+
+bool FileSystemHal::GetFileTime(const String&, FileTime*)
+{
+    return false;
+}
+
+bool FileSystemHal::Delete(const String&)
+{
+    return false;
+}
+
+bool FileSystemHal::Rename(const String&, const String&)
+{
+    return false;
+}
+
+bool FileSystemHal::HostPath(const String&, String*)
+{
+    return false;
+}
+
+StreamIn* FileSystemHal::OpenStream(const String& path)
+{
+    File* file = Open(path, File::kRead);
+    return file ? new (AllocKind::VykFile) PseudoStreamIn(file) : nullptr;
+}
+
+AudioFile* FileSystemHal::OpenAudioFile(const String&)
+{
+    return nullptr;
+}
+
+} // namespace vyk

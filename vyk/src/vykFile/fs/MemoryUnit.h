@@ -1,0 +1,34 @@
+#pragma once
+
+#include "vykSys/containers/Array.h"
+#include "vykSys/containers/RefCount.h"
+#include "vykSys/text/WString.h"
+
+#include <cstdint>
+
+namespace vyk {
+
+class FileSystem;
+
+// A save-storage unit as the saved-game code sees it: a named unit with a status, free space, and
+// folders (one per saved game) that can be listed, opened as a file system and deleted.
+class MemoryUnit : public TaggedRefCount<AllocKind::VykFile> {
+public:
+    enum Status { kAbsent = 0, kNotFormatted = 1, kReady = 2 };
+
+    virtual int32_t GetStatus() = 0;
+    // Copies the unit's name into name and answers it.
+    virtual WString& GetName(WString& name) = 0;
+    // Bytes free; all bits set when 4 GB or more are free, 0 when it cannot be told.
+    virtual uint32_t GetFreeSpace() = 0;
+    // Appends the folder names; true even when the unit holds none.
+    virtual bool ListFolders(Array<WString>& folders) = 0;
+    // A new file system for the folder, made when missing; null when it cannot be made or the name is
+    // refused. The caller holds it by a counted reference.
+    virtual FileSystem* OpenFolder(const WString& folder) = 0;
+    virtual bool DeleteFolder(const WString& folder) = 0;
+    // Units that can be formatted say so here; the base cannot.
+    virtual bool Format() { return false; }
+};
+
+} // namespace vyk

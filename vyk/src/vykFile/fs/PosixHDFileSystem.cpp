@@ -1,0 +1,306 @@
+#include "vykFile/fs/PosixHDFileSystem.h"
+
+#include "vykFile/async/PosixHDAudioFile.h"
+#include "vykFile/async/PosixHDStreamIn.h"
+#include "vykFile/fs/DirectoryCache.h"
+#include "vykFile/fs/FileSystem.h"
+#include "vykFile/fs/HostFiles.h"
+#include "vykSys/debug/DebugLog.h"
+
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vyk {
+
+int32_t HDPathMode = kHDPathDataFolder;
+
+namespace {
+
+char g_installPath[PATH_MAX] = "";
+
+// The parent folder and the last name of a host path.
+void SplitHostPath(const String& hostPath, String* directory, String* name)
+{
+    uint32_t slash = hostPath.ReverseFindChar('/', hostPath.Length());
+    if (slash == String::kNotFound) {
+        *directory = String();
+        *name = hostPath;
+        return;
+    }
+    *directory = String::Substring(hostPath, 0, slash == 0 ? 1 : slash);
+    *name = String::Substring(hostPath, slash + 1, hostPath.Length());
+}
+
+bool StartsWithFolder(const String& path, const String& folder)
+{
+    return !folder.IsEmpty() && path.Length() > folder.Length() && path[folder.Length()] == '/' &&
+           path.CompareAt(0, folder.Length(), folder.CText()) == 0;
+}
+
+} // namespace
+
+bool SetInstallPath(const char* path)
+{
+    size_t length = strlen(path);
+    if (length >= sizeof g_installPath) {
+        DebugPrint("SetInstallPath: the path '%s' is too long\n", path);
+        return false;
+    }
+    memcpy(g_installPath, path, length + 1);
+    for (char* c = g_installPath; *c; ++c)
+        if (*c == '\\')
+            *c = '/';
+    if (length > 1 && g_installPath[length - 1] == '/')
+        g_installPath[length - 1] = '\0';
+    return true;
+}
+
+const char* InstallPath()
+{
+    return g_installPath;
+}
+
+String DataFolder()
+{
+    if (g_installPath[0] == '\0')
+        return String::FromText("data");
+    return String::FromText(g_installPath) + "/data";
+}
+
+PosixHDFile::~PosixHDFile()
+{
+    fclose(m_file);
+}
+
+int32_t PosixHDFile::Tell()
+{
+    long position = ftell(m_file);
+    return position >= 0 && position <= INT32_MAX ? int32_t(position) : -1;
+}
+
+int32_t PosixHDFile::Size()
+{
+    long position = ftell(m_file);
+    if (position < 0 || fseek(m_file, 0, SEEK_END) != 0)
+        return -1;
+    long size = ftell(m_file);
+    fseek(m_file, position, SEEK_SET);
+    return size >= 0 && size <= INT32_MAX ? int32_t(size) : -1;
+}
+
+int32_t PosixHDFile::Read(int32_t count, void* destination)
+{
+    return count > 0 ? int32_t(fread(destination, 1, size_t(count), m_file)) : 0;
+}
+
+int32_t PosixHDFile::Write(int32_t count, const void* source)
+{
+    return count > 0 ? int32_t(fwrite(source, 1, size_t(count), m_file)) : 0;
+}
+
+int32_t PosixHDFile::Seek(int32_t origin, int32_t offset)
+{
+    static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (origin < kFromStart || origin > kFromEnd)
+        return -1;
+    return fseek(m_file, offset, kWhence[origin]) == 0 ? 0 : -1;
+}
+
+PosixHDFileSystem::PosixHDFileSystem(const String& root)
+    : PosixHDFileSystem(root, kFixedDisk)
+{
+    if (HostFiles::IsReadOnlyMedium(m_root))
+        m_driveClass = kReadOnlyDisk;
+}
+
+PosixHDFileSystem::PosixHDFileSystem(const String& root, int32_t driveClass)
+    : m_root(root), m_driveClass(driveClass)
+{
+    m_root.ReplaceChar('\\', '/');
+    if (m_root.Length() > 1 && m_root[m_root.Length() - 1] == '/')
+        m_root.Resize(m_root.Length() - 1, '\0');
+}
+
+int PosixHDFileSystem::MediumKind()
+{
+    return m_driveClass == kFixedDisk ? kMediumFixed : kMediumRemovable;
+}
+
+bool PosixHDFileSystem::SplitName(const String& path, int32_t pathMode, String* base, Array<String>& parts) const
+{
+    String name = path;
+    name.ReplaceChar('\\', '/');
+    // A drive letter means nothing here: names are always taken below a folder.
+    const char first = name.IsEmpty() ? '\0' : name[0];
+    if (name.Length() >= 2 && name[1] == ':' && ((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z')))
+        name = String::Substring(name, 2, name.Length());
+    if (pathMode == kHDPathRooted) {
+        *base = m_root;
+    } else {
+        *base = DataFolder();
+        if (StartsWithFolder(name, *base))
+            name = String::Substring(name, base->Length() + 1, name.Length());
+    }
+    uint32_t start = 0;
+    while (start < name.Length()) {
+        uint32_t end = name.FindFirstOfCText("/", start);
+        if (end == String::kNotFound)
+            end = name.Length();
+        String part = String::Substring(name, start, end - start);
+        start = end + 1;
+        if (part.IsEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            DebugPrint("PosixHDFileSystem: refused '%s': names may not climb out of their folder\n", path.CText());
+            return false;
+        }
+        parts.Add(part);
+    }
+    return !parts.IsEmpty();
+}
+
+bool PosixHDFileSystem::Resolve(const String& path, int32_t pathMode, bool forWriting, String* hostPath) const
+{
+    String base;
+    Array<String> parts(AllocKind::VykFile);
+    return SplitName(path, pathMode, &base, parts) &&
+           DirectoryCache::Instance().Resolve(base, parts, forWriting, hostPath);
+}
+
+bool PosixHDFileSystem::SystemPath(const String& path, bool forWriting, String* hostPath)
+{
+    const int32_t pathMode = HDPathMode;
+    HDPathMode = kHDPathDataFolder;
+    return Resolve(path, pathMode, forWriting, hostPath);
+}
+
+File* PosixHDFileSystem::OpenHost(const String& hostPath, int32_t mode) const
+{
+    int file = -1;
+    const char* streamMode = "rb";
+    if (mode == File::kRead) {
+        file = HostFiles::OpenForReading(hostPath.CText());
+    } else {
+        const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (mode == File::kWrite ? O_TRUNC : O_APPEND);
+        file = open(hostPath.CText(), flags, 0666);
+        struct stat info;
+        if (file >= 0 && (fstat(file, &info) != 0 || !S_ISREG(info.st_mode))) {
+            close(file);
+            file = -1;
+        }
+        if (file >= 0)
+            fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK);
+        streamMode = mode == File::kWrite ? "wb" : "ab";
+    }
+    if (file < 0)
+        return nullptr;
+    FILE* stream = fdopen(file, streamMode);
+    if (!stream) {
+        close(file);
+        return nullptr;
+    }
+    if (mode == File::kAppend)
+        fseek(stream, 0, SEEK_SET);
+    return new (AllocKind::VykFile) PosixHDFile(stream);
+}
+
+File* PosixHDFileSystem::Open(const String& path, int32_t mode)
+{
+    const int32_t pathMode = HDPathMode;
+    HDPathMode = kHDPathDataFolder;
+    if (mode < File::kRead || mode > File::kAppend || (mode != File::kRead && m_driveClass != kFixedDisk))
+        return nullptr;
+    const bool forWriting = mode != File::kRead;
+    String hostPath;
+    if (!Resolve(path, pathMode, forWriting, &hostPath))
+        return nullptr;
+    File* file = OpenHost(hostPath, mode);
+    String directory, name;
+    SplitHostPath(hostPath, &directory, &name);
+    if (!file && !forWriting) {
+        // The listing named a file that has gone since: read the folder again and try once more.
+        DirectoryCache::Instance().Forget(directory);
+        if (Resolve(path, pathMode, false, &hostPath))
+            file = OpenHost(hostPath, mode);
+    }
+    if (file && forWriting)
+        DirectoryCache::Instance().NoteAdded(directory, name);
+    return file;
+}
+
+bool PosixHDFileSystem::Delete(const String& path)
+{
+    const int32_t pathMode = HDPathMode;
+    HDPathMode = kHDPathDataFolder;
+    String hostPath;
+    if (m_driveClass != kFixedDisk || !Resolve(path, pathMode, false, &hostPath) || !HostFiles::IsRegularFile(hostPath))
+        return false;
+    const bool deleted = HostFiles::RemoveFile(hostPath);
+    String directory, name;
+    SplitHostPath(hostPath, &directory, &name);
+    DirectoryCache::Instance().Forget(directory);
+    return deleted;
+}
+
+bool PosixHDFileSystem::Rename(const String& from, const String& to)
+{
+    const int32_t pathMode = HDPathMode;
+    HDPathMode = kHDPathDataFolder;
+    String hostFrom, hostTo;
+    if (m_driveClass != kFixedDisk || !Resolve(from, pathMode, false, &hostFrom) ||
+        !HostFiles::IsRegularFile(hostFrom) || !Resolve(to, pathMode, true, &hostTo))
+        return false;
+    const bool renamed = HostFiles::RenameFile(hostFrom, hostTo);
+    String directory, name;
+    SplitHostPath(hostFrom, &directory, &name);
+    DirectoryCache::Instance().Forget(directory);
+    SplitHostPath(hostTo, &directory, &name);
+    DirectoryCache::Instance().Forget(directory);
+    return renamed;
+}
+
+bool PosixHDFileSystem::HostPath(const String& path, String* hostPath)
+{
+    return Resolve(path, HDPathMode, false, hostPath) && HostFiles::IsRegularFile(*hostPath);
+}
+
+bool PosixHDFileSystem::GetFileTime(const String& path, FileTime* time)
+{
+    String hostPath;
+    struct stat info;
+    if (!SystemPath(path, false, &hostPath) || stat(hostPath.CText(), &info) != 0)
+        return false;
+    struct tm local;
+    if (!localtime_r(&info.st_mtime, &local))
+        return false;
+    time->year = uint16_t(local.tm_year + 1900);
+    time->month = uint8_t(local.tm_mon);
+    time->day = uint8_t(local.tm_mday);
+    time->seconds = uint32_t(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+    return true;
+}
+
+StreamIn* PosixHDFileSystem::OpenStream(const String& path)
+{
+    String hostPath;
+    if (!SystemPath(path, false, &hostPath))
+        return nullptr;
+    return PosixHDStreamIn::Open(hostPath);
+}
+
+AudioFile* PosixHDFileSystem::OpenAudioFile(const String& path)
+{
+    return PosixHDAudioFile::Open(path, *this);
+}
+
+FileSystem* MakeHDFileSystem(const String& path)
+{
+    PosixHDFileSystem* backEnd = new (AllocKind::VykFile) PosixHDFileSystem(path);
+    return new FileSystem(backEnd, path, backEnd->DriveClass());
+}
+
+} // namespace vyk

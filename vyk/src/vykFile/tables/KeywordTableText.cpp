@@ -1,0 +1,424 @@
+// The text form of keyword tables: "KeywordTable {", one statement per field, "}".
+
+#include "vykFile/tables/KeywordTable.h"
+#include "vykFile/tables/KeywordTableTokenizer.h"
+
+#include "vykSys/debug/DebugLog.h"
+#include "vykSys/text/String.h"
+#include "vykSys/text/WString.h"
+
+#include <cctype>
+#include <cfloat>
+#include <charconv>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+namespace vyk {
+
+namespace {
+
+struct TypeWord {
+    const char* word;
+    KeywordType type;
+};
+
+// The type words a statement may start with (after lower-casing of bare words).
+constexpr TypeWord kReadWords[] = {
+    {"float", KeywordType::Float},   {"int8", KeywordType::Int8},     {"int16", KeywordType::Int16},
+    {"int32", KeywordType::Int32},   {"string", KeywordType::Symbol}, {"symbol", KeywordType::Symbol},
+    {"wstring", KeywordType::WString},
+};
+
+// The type word written for each type.
+constexpr TypeWord kWrittenWords[] = {
+    {"float", KeywordType::Float}, {"int8", KeywordType::Int8},     {"int16", KeywordType::Int16},
+    {"int32", KeywordType::Int32}, {"string", KeywordType::Symbol}, {"wstring", KeywordType::WString},
+};
+
+constexpr char16_t kByteOrderMark = 0xFEFF;
+
+const KeywordType* TypeOfWord(const char* token, int32_t length)
+{
+    for (const TypeWord& entry : kReadWords) {
+        if (std::string_view(entry.word) == std::string_view(token, static_cast<size_t>(length)))
+            return &entry.type;
+    }
+    return nullptr;
+}
+
+const char* WordOfType(KeywordType type)
+{
+    for (const TypeWord& entry : kWrittenWords) {
+        if (entry.type == type)
+            return entry.word;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Numbers, read as atoi and atof read them in the "C" locale: blanks and a sign first, then as much of a
+// number as there is; no number at all gives 0.
+
+const char* NumberStart(const char* text, const char* end)
+{
+    while (text < end && (*text == ' ' || (*text >= '\t' && *text <= '\r')))
+        ++text;
+    if (end - text >= 2 && text[0] == '+' && text[1] != '-' && text[1] != '+')
+        ++text;
+    return text;
+}
+
+// Beyond the 32-bit range the value sticks at the nearer end; the element width then keeps the low bits.
+int32_t ParseInteger(const char* text, int32_t length)
+{
+    const char* end = text + length;
+    const char* start = NumberStart(text, end);
+    int64_t value = 0;
+    auto [stop, error] = std::from_chars(start, end, value);
+    if (error == std::errc::result_out_of_range)
+        return start < end && *start == '-' ? INT32_MIN : INT32_MAX;
+    if (value < INT32_MIN)
+        return INT32_MIN;
+    if (value > INT32_MAX)
+        return INT32_MAX;
+    return static_cast<int32_t>(value);
+}
+
+// A value beyond the float range becomes an infinity, one too small for it 0. A "0x" or "0X" after the
+// sign starts a hexadecimal number, with a binary exponent after "p"; without hexadecimal digits after it
+// the number is the 0 before the "x".
+float ParseFloat(const char* text, int32_t length)
+{
+    const char* end = text + length;
+    const char* start = NumberStart(text, end);
+    bool negative = start < end && *start == '-';
+    const char* digits = start + (negative ? 1 : 0);
+    bool hex = end - digits >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+    // from_chars would also take a sign, "inf" or "nan" after the "0x"; atof stops at the "x" then.
+    if (hex && !(end - digits > 2 && (std::isxdigit(static_cast<unsigned char>(digits[2])) || digits[2] == '.')))
+        return negative ? -0.0f : 0.0f;
+    double value = 0.0;
+    auto [stop, error] = hex ? std::from_chars(digits + 2, end, value, std::chars_format::hex)
+                             : std::from_chars(start, end, value);
+    if (hex && error == std::errc::invalid_argument)
+        return negative ? -0.0f : 0.0f;
+    if (hex && negative)
+        value = -value;
+    if (error == std::errc::result_out_of_range) {
+        std::string_view number(start, static_cast<size_t>(stop - start));
+        size_t exponent = number.find_first_of(hex ? "pP" : "eE");
+        size_t firstDigit = number.find_first_of(hex ? "123456789abcdefABCDEF" : "123456789",
+                                              hex ? static_cast<size_t>(digits - start) + 2 : 0);
+        bool tiny = exponent != std::string_view::npos
+            ? exponent + 1 < number.size() && number[exponent + 1] == '-'
+            : firstDigit > number.find('.');
+        float magnitude = tiny ? 0.0f : std::numeric_limits<float>::infinity();
+        return negative ? -magnitude : magnitude;
+    }
+    if (value > FLT_MAX)
+        return std::numeric_limits<float>::infinity();
+    if (value < -FLT_MAX)
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Reading statements
+
+template <typename T>
+void ReadIntegers(KeywordTable& table, const Symbol& name, KeywordTableTokenizer& tokens,
+                  void (KeywordTable::*set)(const Symbol&, const T*, const T*))
+{
+    Array<T> values(AllocKind::Keyword);
+    do {
+        values.Add(static_cast<T>(ParseInteger(tokens.Token(), tokens.TokenLength())));
+    } while (tokens.NextToken());
+    (table.*set)(name, values.begin(), values.end());
+}
+
+void ReadFloats(KeywordTable& table, const Symbol& name, KeywordTableTokenizer& tokens)
+{
+    Array<float> values(AllocKind::Keyword);
+    do {
+        values.Add(ParseFloat(tokens.Token(), tokens.TokenLength()));
+    } while (tokens.NextToken());
+    table.SetFloats(name, values.begin(), values.end());
+}
+
+void ReadSymbols(KeywordTable& table, const Symbol& name, KeywordTableTokenizer& tokens)
+{
+    Array<Symbol> values(AllocKind::Keyword);
+    do {
+        values.Add(Symbol::FromText(tokens.Token()));
+    } while (tokens.NextToken());
+    table.SetSymbols(name, values.begin(), values.end());
+}
+
+void ReadWideStrings(KeywordTable& table, const Symbol& name, KeywordTableTokenizer& tokens)
+{
+    Array<WString> values(AllocKind::Keyword);
+    do {
+        WString value;
+        value.Assign(tokens.WideToken(), tokens.WideTokenLength());
+        values.Add(std::move(value));
+    } while (tokens.NextToken());
+    table.SetWStrings(name, values.begin(), values.end());
+}
+
+// Reads the values of one statement, from the current token (the first value) to the statement's end.
+void ReadValues(KeywordTable& table, const Symbol& name, KeywordType type, KeywordTableTokenizer& tokens)
+{
+    switch (type) {
+    case KeywordType::Float: ReadFloats(table, name, tokens); break;
+    case KeywordType::Int8: ReadIntegers<int8_t>(table, name, tokens, &KeywordTable::SetInt8s); break;
+    case KeywordType::Int16: ReadIntegers<int16_t>(table, name, tokens, &KeywordTable::SetInt16s); break;
+    case KeywordType::Int32: ReadIntegers<int32_t>(table, name, tokens, &KeywordTable::SetInt32s); break;
+    case KeywordType::Symbol: ReadSymbols(table, name, tokens); break;
+    case KeywordType::WString: ReadWideStrings(table, name, tokens); break;
+    case KeywordType::Empty: break;
+    }
+}
+
+// Statements: a type word, a name and at least one value. One with an unknown type word, without a name or
+// without a value changes nothing.
+void ReadStatements(KeywordTable& table, KeywordTableTokenizer& tokens)
+{
+    tokens.Start();
+    while (!tokens.EndOfTable()) {
+        const KeywordType* type = TypeOfWord(tokens.Token(), tokens.TokenLength());
+        if (type && tokens.NextToken()) {
+            Symbol name = Symbol::FromText(tokens.Token());
+            if (tokens.NextToken())
+                ReadValues(table, name, *type, tokens);
+        }
+        tokens.NextStatement();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Writing
+
+class TextBuilder {
+public:
+    TextBuilder() : m_bytes(AllocKind::Keyword) {}
+
+    void Add(char c) { m_bytes.Add(c); }
+    void Add(const char* text)
+    {
+        while (*text)
+            m_bytes.Add(*text++);
+    }
+    template <typename... Args>
+    void AddFormat(const char* format, Args... args)
+    {
+        char piece[64];
+        int length = snprintf(piece, sizeof piece, format, args...);
+        if (length > 0)
+            AddBytes(piece, length < int(sizeof piece) ? length : int(sizeof piece) - 1);
+    }
+    void AddBytes(const char* bytes, int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            m_bytes.Add(bytes[i]);
+    }
+
+    const char* Bytes() const { return m_bytes.begin(); }
+    int32_t Length() const { return m_bytes.Count(); }
+    void Clear() { m_bytes.Clear(); }
+
+private:
+    Array<char> m_bytes;
+};
+
+class WideBuilder {
+public:
+    WideBuilder() : m_units(AllocKind::Keyword) {}
+
+    void Add(char16_t unit) { m_units.Add(unit); }
+    // 8-bit text widened through the code page.
+    void AddNarrow(const char* bytes, int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            m_units.Add(WideFromNarrow(static_cast<unsigned char>(bytes[i])));
+    }
+    void AddNarrow(const char* text) { AddNarrow(text, static_cast<int32_t>(strlen(text))); }
+
+    const char16_t* Units() const { return m_units.begin(); }
+    int32_t Length() const { return m_units.Count(); }
+
+private:
+    Array<char16_t> m_units;
+};
+
+// The escapes with names, the only ones that the UTF-16 form uses.
+const char* NamedEscape(uint32_t unit)
+{
+    switch (unit) {
+    case 0: return "\\0";
+    case '\t': return "\\t";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    default: return nullptr;
+    }
+}
+
+// 8-bit text quoted for the 8-bit form: other control bytes as "\x" and two digits.
+void AddQuotedBytes(TextBuilder& out, const char* text)
+{
+    out.Add('"');
+    for (; *text; ++text) {
+        auto byte = static_cast<unsigned char>(*text);
+        if (const char* escape = NamedEscape(byte))
+            out.Add(escape);
+        else if (byte < 32)
+            out.AddFormat("\\x%02X", unsigned(byte));
+        else
+            out.Add(*text);
+    }
+    out.Add('"');
+}
+
+// UTF-16 text quoted for the 8-bit form: units of one byte as that byte, the others as "\X" and four digits.
+void AddQuotedUnits(TextBuilder& out, const WString& text)
+{
+    out.Add('"');
+    for (int32_t i = 0; i < text.Length(); ++i) {
+        char16_t unit = text.Units()[i];
+        if (const char* escape = NamedEscape(unit))
+            out.Add(escape);
+        else if (unit >= 32 && unit <= 255)
+            out.Add(static_cast<char>(unit));
+        else
+            out.AddFormat("\\X%04X", unsigned(unit));
+    }
+    out.Add('"');
+}
+
+// The line of a field in the 8-bit form: empty for a field without elements.
+void AddFieldLine(TextBuilder& out, const KeywordField& field)
+{
+    const char* word = WordOfType(field.Type());
+    int32_t count = field.Count();
+    if (!word || count == 0)
+        return;
+    out.Add(word);
+    out.Add(' ');
+    AddQuotedBytes(out, field.Name().CText());
+    out.Add('=');
+    for (int32_t i = 0; i < count; ++i) {
+        if (i > 0)
+            out.Add(',');
+        switch (field.Type()) {
+        case KeywordType::Float: out.AddFormat("%f", double(static_cast<const float*>(field.Values())[i])); break;
+        case KeywordType::Int8: out.AddFormat("%d", int(static_cast<const int8_t*>(field.Values())[i])); break;
+        case KeywordType::Int16: out.AddFormat("%d", int(static_cast<const int16_t*>(field.Values())[i])); break;
+        case KeywordType::Int32: out.AddFormat("%" PRId32, static_cast<const int32_t*>(field.Values())[i]); break;
+        case KeywordType::Symbol: AddQuotedBytes(out, static_cast<const Symbol*>(field.Values())[i].CText()); break;
+        case KeywordType::WString: AddQuotedUnits(out, static_cast<const WString*>(field.Values())[i]); break;
+        case KeywordType::Empty: break;
+        }
+    }
+    out.Add(';');
+}
+
+// The line of a wide-string field in the UTF-16 form: every unit kept but those with a named escape.
+void AddWideFieldLine(WideBuilder& out, const KeywordField& field)
+{
+    auto addQuoted = [&out](auto units, int32_t count, auto widen) {
+        out.Add(u'"');
+        for (int32_t i = 0; i < count; ++i) {
+            if (const char* escape = NamedEscape(units[i]))
+                out.AddNarrow(escape);
+            else
+                out.Add(widen(units[i]));
+        }
+        out.Add(u'"');
+    };
+    auto narrow = [](char byte) { return WideFromNarrow(static_cast<unsigned char>(byte)); };
+    auto same = [](char16_t unit) { return unit; };
+
+    out.AddNarrow(WordOfType(KeywordType::WString));
+    out.Add(u' ');
+    const char* name = field.Name().CText();
+    addQuoted(name, static_cast<int32_t>(strlen(name)), narrow);
+    out.Add(u'=');
+    const WString* values = static_cast<const WString*>(field.Values());
+    for (int32_t i = 0; i < field.Count(); ++i) {
+        if (i > 0)
+            out.Add(u',');
+        addQuoted(values[i].Units(), values[i].Length(), same);
+    }
+    out.Add(u';');
+}
+
+} // namespace
+
+bool KeywordTable::ParseText(const String& text, const char* sourceName)
+{
+    MakeUnique();
+    KeywordTableTokenizer tokens(text.CText(), static_cast<int32_t>(text.Length()), sourceName);
+    ReadStatements(*this, tokens);
+    m_body->Compact();
+    return true;
+}
+
+bool KeywordTable::ParseWideText(const WString& text, const char* sourceName)
+{
+    MakeUnique();
+    KeywordTableTokenizer tokens(text.Units(), text.Length(), sourceName);
+    ReadStatements(*this, tokens);
+    m_body->Compact();
+    return true;
+}
+
+bool KeywordTable::WriteText(String& out, const char* lineSeparator, const char* indent) const
+{
+    TextBuilder text;
+    text.Add("KeywordTable {");
+    for (int32_t i = 0; i < GetFieldCount(); ++i) {
+        text.Add(lineSeparator);
+        text.Add(indent);
+        AddFieldLine(text, *GetField(i));
+    }
+    text.Add(lineSeparator);
+    text.Add('}');
+    out.AssignText(text.Bytes(), static_cast<uint32_t>(text.Length()));
+    return true;
+}
+
+bool KeywordTable::WriteWideText(WString& out) const
+{
+    WideBuilder text;
+    text.Add(kByteOrderMark);
+    text.AddNarrow("KeywordTable {\n");
+    TextBuilder line;
+    for (int32_t i = 0; i < GetFieldCount(); ++i) {
+        const KeywordField& field = *GetField(i);
+        text.Add(u'\t');
+        if (field.Type() == KeywordType::WString && field.Count() > 0) {
+            AddWideFieldLine(text, field);
+        } else {
+            line.Clear();
+            AddFieldLine(line, field);
+            text.AddNarrow(line.Bytes(), line.Length());
+        }
+        text.Add(u'\n');
+    }
+    text.Add(u'}');
+    out.Assign(text.Units(), text.Length());
+    return true;
+}
+
+void KeywordTable::Dump() const
+{
+    String text;
+    WriteText(text, "\r\n", "\t");
+    DebugTrace("%s", text.CText());
+}
+
+} // namespace vyk

@@ -1,0 +1,274 @@
+#include "vykFile/chunk/MemChunkOutput.h"
+#include "vykFile/chunk/MemResourceInput.h"
+#include "vykFile/chunk/ResourceInput.h"
+#include "vykFile/chunk/ResourceOutput.h"
+#include "vykFile/chunk/SymbolTable.h"
+#include "vykSys/math/Box.h"
+#include "vykSys/math/Vec4.h"
+#include "vykSys/text/String.h"
+#include "vykSys/text/Symbol.h"
+#include "vykSys/text/SymbolManager.h"
+#include "vykSys/text/WString.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using vyk::ChunkHeader;
+using vyk::ChunkOutput;
+using vyk::DataBuffer;
+using vyk::MemChunkOutput;
+using vyk::MemResourceInput;
+using vyk::String;
+using vyk::Symbol;
+using vyk::SymbolTable;
+
+MemResourceInput InputOf(const std::vector<uint8_t>& bytes)
+{
+    return MemResourceInput(bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+
+MemChunkOutput NewOutput()
+{
+    return MemChunkOutput(ChunkOutput::kBinary, 64, vyk::AllocKind::VykFile);
+}
+
+class ResourceInputTest : public testing::Test {
+protected:
+    void SetUp() override { vyk::SymbolManager::Create(); }
+    void TearDown() override { EXPECT_TRUE(vyk::SymbolManager::Shutdown()); }
+};
+
+TEST_F(ResourceInputTest, EveryTypedValueReadsBackAsWritten)
+{
+    SymbolTable table;
+    Symbol door = Symbol::FromText("door");
+    Symbol lamp = Symbol::FromText("lamp");
+    WString wide;
+    const char16_t units[] = {u'K', 0x00E9, 0x20AC, 0xD83D, 0xDE00};
+    wide.Assign(units, 5);
+    vyk::Vec3 vec3{1.5f, -2.0f, FLT_MAX};
+    vyk::Vec4 vec4{0.25f, -0.0f, FLT_MIN, 3.0f};
+    vyk::Box box{{-1.0f, -2.0f, -3.0f}, {4.0f, 5.0f, 6.0f}};
+
+    MemChunkOutput target = NewOutput();
+    vyk::ResourceOutput out(&target, &table);
+    out.BeginChunk("values", 3);
+    out.WriteChar(-7).WriteUInt8(250).WriteBool(true).WriteBool(false);
+    out.WriteInt16(-32768).WriteUInt16(65535).WriteInt32(INT32_MIN).WriteUInt32(0xFEDCBA98u);
+    out.WriteFloat(-1.25e-3f).WriteFloat(std::nanf("")).WriteCString("plain").WriteString(String());
+    out.WriteString(String::FromText("text")).WriteWString(wide).WriteWString(WString());
+    out.WriteVec3(vec3).WriteVec4(vec4).WriteBox(box);
+    out.WriteSymbol(lamp).WriteSymbol(door).WriteSymbol(lamp).WriteSymbol(Symbol());
+    out.BeginSizedBlock();
+    out.WriteUInt8(42);
+    out.EndChunk();
+    out.EndChunk();
+    EXPECT_EQ(table.Count(), 3);
+
+    MemResourceInput in(target.Written());
+    in.SetSymbolTableShared(&table);
+    ChunkHeader header;
+    ASSERT_TRUE(in.ReadHeader(header));
+    EXPECT_TRUE(header.IdEquals("values"));
+    EXPECT_EQ(header.version, 3u);
+    EXPECT_EQ(header.size, target.Written().Size());
+    in.EnterChunkHeader(header);
+    EXPECT_EQ(static_cast<int8_t>(in.ReadUInt8()), -7);
+    EXPECT_EQ(in.ReadUInt8(), 250);
+    EXPECT_EQ(in.ReadUInt8(), 1);
+    EXPECT_EQ(in.ReadUInt8(), 0);
+    EXPECT_EQ(in.ReadInt16(), -32768);
+    EXPECT_EQ(in.ReadUInt16(), 65535);
+    EXPECT_EQ(in.ReadInt32(), INT32_MIN);
+    EXPECT_EQ(in.ReadUInt32(), 0xFEDCBA98u);
+    EXPECT_EQ(in.ReadFloat(), -1.25e-3f);
+    EXPECT_TRUE(std::isnan(in.ReadFloat()));
+    String text;
+    in.ReadString(text);
+    EXPECT_EQ(text, "plain");
+    in.ReadString(text);
+    EXPECT_TRUE(text.IsEmpty());
+    in.ReadString(text);
+    EXPECT_EQ(text, "text");
+    WString wideRead;
+    in.ReadWString(wideRead);
+    EXPECT_TRUE(wideRead.Equals(units, 5));
+    in.ReadWString(wideRead);
+    EXPECT_EQ(wideRead.Length(), 0);
+    vyk::Vec3 vec3Read;
+    vyk::Vec4 vec4Read;
+    vyk::Box boxRead;
+    in.ReadVec3(vec3Read);
+    in.ReadVec4(vec4Read);
+    in.ReadBox(boxRead);
+    EXPECT_EQ(vec3Read, vec3);
+    EXPECT_EQ(vec4Read, vec4);
+    EXPECT_TRUE(std::signbit(vec4Read.y));
+    EXPECT_EQ(boxRead.min, box.min);
+    EXPECT_EQ(boxRead.max, box.max);
+    EXPECT_EQ(in.ReadSymbolRef(), lamp);
+    Symbol symbol;
+    in.ReadSymbol(symbol);
+    EXPECT_EQ(symbol, door);
+    EXPECT_EQ(in.ReadSymbolRef(), lamp);
+    EXPECT_TRUE(in.ReadSymbolRef().IsEmpty());
+    EXPECT_EQ(in.ReadUInt32(), 4u);
+    EXPECT_EQ(in.ReadUInt8(), 42);
+    EXPECT_EQ(in.BytesLeft(), 3u);
+    EXPECT_EQ(in.LeaveChunk(), 0);
+    EXPECT_EQ(in.BytesLeft(), 0u);
+    EXPECT_FALSE(in.Failed());
+}
+
+TEST_F(ResourceInputTest, ChunksAreEnteredAndLeftAtTheirPaddedEnds)
+{
+    MemChunkOutput out = NewOutput();
+    out.BeginChunk("empty", 0);
+    out.EndChunk();
+    out.BeginChunk("partial", 0);
+    out.WriteInt32(1).WriteInt32(2).WriteUInt8(3);
+    out.EndChunk();
+    out.BeginChunk("last", 9);
+    out.EndChunk();
+
+    MemResourceInput in(out.Written());
+    ASSERT_TRUE(in.EnterNextChunk());
+    EXPECT_EQ(in.BytesLeft(), 0u);
+    EXPECT_EQ(in.LeaveChunk(), 0);
+    EXPECT_EQ(in.Position(), 16u);
+    ASSERT_TRUE(in.EnterNextChunk());
+    EXPECT_EQ(in.ChunkDepth(), 1);
+    EXPECT_EQ(in.ReadInt32(), 1);
+    in.LeaveChunk();
+    EXPECT_EQ(in.Position(), 16u + 28u);
+    ChunkHeader header;
+    ASSERT_TRUE(in.ReadHeader(header));
+    EXPECT_TRUE(header.IdEquals("last"));
+    EXPECT_EQ(header.version, 9u);
+    EXPECT_FALSE(in.ReadHeader(header));
+    EXPECT_FALSE(in.Failed());
+    EXPECT_EQ(in.LeaveChunk(), 0);
+}
+
+TEST_F(ResourceInputTest, ReadsAlignByPositionAndStayInsideTheChunk)
+{
+    // A 6-byte payload: one byte, three pad bytes, then only two bytes of an int32.
+    auto in = InputOf({'c', 0, 0, 0, 0, 0, 0, 0, 22, 0, 0, 0, 0, 0, 0, 0, 5, 0xFF, 0xFF, 0xFF, 0x34, 0x12, 0xAA});
+    ASSERT_TRUE(in.EnterNextChunk());
+    EXPECT_EQ(in.BytesLeft(), 6u);
+    EXPECT_EQ(in.ReadUInt8(), 5);
+    EXPECT_EQ(in.ReadInt32(), 0);
+    EXPECT_TRUE(in.Failed());
+    EXPECT_EQ(in.BytesLeft(), 0u);
+    EXPECT_EQ(in.ReadInt16(), 0);
+    EXPECT_EQ(in.ReadUInt8(), 0);
+    EXPECT_EQ(in.ReadFloat(), 0.0f);
+    EXPECT_EQ(in.ChunkDepth(), 1);
+    EXPECT_EQ(in.LeaveChunk(), 0);
+    EXPECT_EQ(in.ReadUInt8(), 0xAA);
+
+    auto aligned = InputOf({7, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 9, 0xFF, 2, 0});
+    EXPECT_EQ(aligned.ReadUInt8(), 7);
+    EXPECT_EQ(aligned.ReadInt32(), 1);
+    EXPECT_EQ(aligned.ReadUInt8(), 9);
+    EXPECT_EQ(aligned.ReadInt16(), 2);
+    EXPECT_FALSE(aligned.Failed());
+}
+
+TEST_F(ResourceInputTest, DamagedHeadersAreRefused)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"fewer than 16 bytes left", {'a', 'b', 0, 0, 0, 0, 0, 0, 16, 0, 0, 0}},
+        {"nothing left", {}},
+        {"size below the header", {'a', 0, 0, 0, 0, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        auto in = InputOf(c.bytes);
+        EXPECT_FALSE(in.EnterNextChunk()) << c.name;
+        EXPECT_EQ(in.ChunkDepth(), 0) << c.name;
+        EXPECT_TRUE(in.Failed()) << c.name;
+    }
+    auto cut = InputOf({'a', 'b', 0, 0, 0, 0, 0, 0, 16});
+    ChunkHeader header;
+    EXPECT_FALSE(cut.ReadHeader(header));
+    EXPECT_TRUE(cut.Failed());
+}
+
+TEST_F(ResourceInputTest, NestedChunkClaimingTooMuchEndsAtItsParentsEnd)
+{
+    auto in = InputOf({'o', 0, 0, 0, 0, 0, 0, 0, 36, 0, 0, 0, 0, 0, 0, 0,
+                       'i', 0, 0, 0, 0, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0,
+                       1, 2, 3, 4,
+                       0x55});
+    ASSERT_TRUE(in.EnterNextChunk());
+    ASSERT_TRUE(in.EnterNextChunk());
+    EXPECT_EQ(in.BytesLeft(), 4u);
+    EXPECT_EQ(in.LeaveChunk(), 1);
+    EXPECT_EQ(in.BytesLeft(), 0u);
+    EXPECT_EQ(in.LeaveChunk(), 0);
+    EXPECT_EQ(in.ReadUInt8(), 0x55);
+}
+
+TEST_F(ResourceInputTest, TextsStopAtTheChunkEndWithoutTheirNul)
+{
+    auto in = InputOf({'t', 0, 0, 0, 0, 0, 0, 0, 23, 0, 0, 0, 0, 0, 0, 0, 'a', 'b', 0, 'c', 'd', 'e', 'f', 'X'});
+    ASSERT_TRUE(in.EnterNextChunk());
+    String text;
+    in.ReadString(text);
+    EXPECT_EQ(text, "ab");
+    in.ReadTextUntil(text, 'e');
+    EXPECT_EQ(text, "cd");
+    in.ReadString(text);
+    EXPECT_EQ(text, "f");
+    in.ReadString(text);
+    EXPECT_TRUE(text.IsEmpty());
+    EXPECT_FALSE(in.Failed());
+}
+
+TEST_F(ResourceInputTest, WideTextLongerThanItsChunkFailsWithoutReadingOn)
+{
+    auto in = InputOf({'w', 0, 0, 0, 0, 0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 'a', 0, 'b', 0, 9});
+    ASSERT_TRUE(in.EnterNextChunk());
+    WString text;
+    EXPECT_FALSE(in.ReadWString(text));
+    EXPECT_EQ(text.Length(), 0);
+    EXPECT_TRUE(in.Failed());
+    in.LeaveChunk();
+    EXPECT_EQ(in.ReadUInt8(), 9);
+}
+
+TEST_F(ResourceInputTest, ChunkDataOfAMemoryInputSharesTheBuffer)
+{
+    MemChunkOutput out = NewOutput();
+    out.BeginChunk("data", 0);
+    out.WriteCString("payload");
+    out.EndChunk();
+    DataBuffer written = out.Written();
+    MemResourceInput in(written);
+    ASSERT_TRUE(in.EnterNextChunk());
+    EXPECT_EQ(in.ReadUInt8(), 'p');
+    DataBuffer data = in.ReadChunkData();
+    EXPECT_EQ(data.Data(), written.Data() + 17);
+    EXPECT_EQ(data.Size(), 7u);
+    EXPECT_EQ(in.BytesLeft(), 0u);
+    EXPECT_EQ(in.GetAvailable(), 0);
+    EXPECT_EQ(in.LeaveChunk(), 0);
+    EXPECT_EQ(in.Position(), 24u);
+    in.Rewind();
+    EXPECT_EQ(in.Position(), 0u);
+    EXPECT_EQ(in.GetAvailable(), 24);
+    ASSERT_TRUE(in.EnterNextChunk());
+    EXPECT_EQ(in.GetAvailable(), 8);
+    EXPECT_EQ(in.Skip(100), 8u);
+}
+
+} // namespace

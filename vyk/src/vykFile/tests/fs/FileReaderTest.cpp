@@ -1,0 +1,88 @@
+#include "vykFile/fs/FileReader.h"
+
+#include "vykFile/fs/FileSystem.h"
+#include "vykSys/containers/RefCountPtr.h"
+
+#include "vykFile/tests/TempFolder.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+class FileReaderTest : public TempFolder {
+protected:
+    void SetUp() override
+    {
+        TempFolder::SetUp();
+        fileSystem = vyk::MakeHDFileSystem(vyk::String());
+        vyk::FileSystem::SetDefault(fileSystem.Get());
+    }
+    void TearDown() override
+    {
+        vyk::FileSystem::SetDefault(nullptr);
+        fileSystem.Release();
+        TempFolder::TearDown();
+    }
+
+    vyk::RefCountPtr<vyk::FileSystem> fileSystem;
+};
+
+TEST_F(FileReaderTest, CarriageReturnsAreRemoved)
+{
+    WriteHost("data/rules.react", "a\r\nb");
+    FileReader reader(vyk::String::FromText("rules.react"));
+    ASSERT_FALSE(reader.Failed());
+    EXPECT_FALSE(reader.AtEnd());
+    char buffer[64];
+    reader.Read(buffer, sizeof buffer);
+    ASSERT_EQ(reader.BytesRead(), 3);
+    EXPECT_EQ(std::string(buffer, 3), "a\nb");
+    EXPECT_TRUE(reader.AtEnd());
+}
+
+TEST_F(FileReaderTest, APieceOfCarriageReturnsAloneDeliversNothingBeforeTheEnd)
+{
+    WriteHost("data/include.aniscr", "\r\r\r\rx\r\ny");
+    FileReader reader(vyk::String::FromText("include.aniscr"));
+    char buffer[4];
+    reader.Read(buffer, sizeof buffer);
+    EXPECT_EQ(reader.BytesRead(), 0);
+    EXPECT_FALSE(reader.AtEnd());
+
+    std::string text;
+    while (!reader.AtEnd()) {
+        reader.Read(buffer, sizeof buffer);
+        text.append(buffer, size_t(reader.BytesRead()));
+    }
+    EXPECT_EQ(text, "x\ny");
+}
+
+TEST_F(FileReaderTest, AMissingFileFailsAndLeavesTheBufferAlone)
+{
+    FileReader reader(vyk::String::FromText("missing.react"));
+    EXPECT_TRUE(reader.Failed());
+    EXPECT_TRUE(reader.AtEnd());
+    char buffer[8];
+    memset(buffer, '#', sizeof buffer);
+    reader.Read(buffer, sizeof buffer);
+    EXPECT_EQ(reader.BytesRead(), 0);
+    EXPECT_EQ(std::string(buffer, sizeof buffer), "########");
+}
+
+TEST_F(FileReaderTest, AFileThatShrinksWhileOpenStillEnds)
+{
+    WriteHost("data/shrinking.react", std::string(100, 'a'));
+    FileReader reader(vyk::String::FromText("shrinking.react"));
+    ASSERT_EQ(truncate(Host("data/shrinking.react").c_str(), 10), 0);
+    char buffer[64];
+    int reads = 0;
+    while (!reader.AtEnd() && reads < 10) {
+        reader.Read(buffer, sizeof buffer);
+        ++reads;
+    }
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_LT(reads, 10);
+}
+
+} // namespace

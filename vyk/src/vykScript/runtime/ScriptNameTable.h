@@ -1,0 +1,54 @@
+#pragma once
+
+#include "vykSys/containers/Array.h"
+#include "vykSys/text/String.h"
+
+#include <cstdint>
+
+namespace vyk {
+
+// The script manager's table of interned texts: every script name, string literal and comment is
+// stored once and known by its id, the index of its text. Ids never change and texts are never removed.
+// Names carry ids in 16 bits, so the table holds at most kMaxNames texts; the lexer interns while it
+// reads, so lookups hash the characters without building a String.
+class ScriptNameTable {
+public:
+    static constexpr int32_t kMaxNames = 0x10000;
+
+    // Storage for reserve texts is taken at once.
+    explicit ScriptNameTable(int32_t reserve = 0);
+
+    ScriptNameTable(const ScriptNameTable&) = delete;
+    ScriptNameTable& operator=(const ScriptNameTable&) = delete;
+
+    // The id of the text, appended at the next id when new. A full table prints a message (once) and
+    // answers 0, the id of no name.
+    int32_t Intern(const char* text, uint32_t length);
+    int32_t Intern(const String& text) { return Intern(text.CText(), text.Length()); }
+    // The id of the text, or -1 when it was never interned.
+    int32_t Find(const char* text, uint32_t length) const;
+
+    // Puts the text at exactly id when id is at or beyond the end and the text is new, filling the ids
+    // before it with empty texts that no lookup finds. Used for the keywords, whose ids are their codes.
+    void EnterAt(int32_t id, const char* text);
+
+    // The text of an id; the empty text for an id the table does not hold.
+    const String& GetName(int32_t id) const;
+    int32_t Count() const { return m_names.Count(); }
+
+private:
+    static uint32_t Hash(const char* text, uint32_t length);
+    // The slot of the text, or the empty slot where it would go.
+    uint32_t SlotOf(const char* text, uint32_t length, uint32_t hash) const;
+    void AddToIndex(int32_t id);
+    void GrowIndex();
+
+    Array<String> m_names;
+    // Open-addressed hash index of the findable texts: an id per slot, -1 when free; a power of two
+    // long, at most half full.
+    Array<int32_t> m_slots;
+    int32_t m_indexed = 0;
+    bool m_fullReported = false;
+};
+
+} // namespace vyk

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "vykScript/runtime/ScriptName.h"
+
+#include <cstdint>
+
+namespace vyk {
+
+// The kinds of script value types.
+enum ScriptTypeKind : int32_t {
+    kTypeVoid = 0,
+    kTypeBool = 1,
+    kTypeInt = 2,
+    kTypeFloat = 3,
+    kTypeString = 4,
+    kTypeState = 5,
+    kTypeArray = 6,      // a count of elements of the element type
+    kTypeMap = 7,        // string keys to values of the element type
+    kTypeScriptName = 8, // a script type named in source, not resolved yet
+    kTypeNative = 9,     // a native type registered under its name
+    kTypeScriptRef = 10, // a reference to a script object
+    kTypeEnum = 11,
+};
+
+// The type of a script value. Arrays and maps own one element descriptor (copied deeply with them);
+// the named kinds 8 to 11 carry the type's name instead. Only the words of the current kind mean
+// anything: changing the kind clears them.
+class ScriptTypeDesc {
+public:
+    ScriptTypeDesc() = default;
+    explicit ScriptTypeDesc(int32_t kind) : m_kind(kind) {}
+    ScriptTypeDesc(const ScriptTypeDesc& other) { Copy(other); }
+    ScriptTypeDesc& operator=(const ScriptTypeDesc& other)
+    {
+        Copy(other);
+        return *this;
+    }
+    ~ScriptTypeDesc() { Clear(); }
+
+    // The shared descriptors of the plain kinds void, bool, int, float, string and state (0 to 5).
+    static const ScriptTypeDesc& Plain(int32_t kind);
+
+    int32_t Kind() const { return m_kind; }
+    // The element count of an array, else 0.
+    int32_t Count() const { return m_count; }
+    // The element of an array or the value type of a map, else null.
+    const ScriptTypeDesc* Element() const { return HasElement() ? m_element : nullptr; }
+    // The type's name for the named kinds, else no name.
+    ScriptName Name() const { return IsNamed() ? ScriptName::FromWord(m_nameWord) : ScriptName(); }
+
+    // Sets the kind and clears the words of the kind before.
+    void SetKind(int32_t kind);
+    void SetArray(int32_t count, const ScriptTypeDesc& element);
+    void SetMap(const ScriptTypeDesc& value);
+    void SetScriptName(ScriptName name) { SetNamed(kTypeScriptName, name); }
+    void SetNativeType(ScriptName name) { SetNamed(kTypeNative, name); }
+    void SetEnumName(ScriptName name) { SetNamed(kTypeEnum, name); }
+
+    // Frees the element descriptor and sets kind 0.
+    void Clear() { SetKind(kTypeVoid); }
+    // A deep copy; nothing on self.
+    void Copy(const ScriptTypeDesc& other);
+    // Same kind; arrays also the same count; arrays and maps equal elements; named kinds the same
+    // canonical name.
+    bool Equals(const ScriptTypeDesc& other) const;
+
+private:
+    bool HasElement() const { return m_kind == kTypeArray || m_kind == kTypeMap; }
+    bool IsNamed() const { return m_kind >= kTypeScriptName && m_kind <= kTypeEnum; }
+    void SetNamed(int32_t kind, ScriptName name);
+
+    int32_t m_kind = kTypeVoid;
+    int32_t m_count = 0;
+    union {
+        ScriptTypeDesc* m_element = nullptr; // arrays and maps, owned
+        uint32_t m_nameWord;                 // named kinds
+    };
+};
+
+} // namespace vyk

@@ -1,7 +1,0 @@
-#include "vykSys/Random.h"
-
-namespace vyk {
-
-constinit Random GlobalRandom;
-
-}  // namespace vyk

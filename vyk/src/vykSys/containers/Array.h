@@ -1,0 +1,198 @@
+#pragma once
+
+#include "vykSys/memory/Allocator.h"
+
+#include <cstdint>
+#include <new>
+#include <utility>
+
+namespace vyk {
+
+namespace ArrayStorage {
+// Storage of every array comes from the default allocator; a request beyond 32-bit counts is fatal.
+void* Alloc(int64_t capacity, size_t elementSize, AllocTag tag);
+void Free(void* storage);
+} // namespace ArrayStorage
+
+// The engine's growable array. Elements [0, Count) are constructed and contiguous; growth doubles the
+// capacity (1 when empty) and Reserve allocates exactly what is asked. An empty array owns nothing:
+// while it has no storage it keeps its allocation tag instead, so its first storage is labelled with
+// that kind and every later one with kind 0.
+template <typename T>
+class Array {
+public:
+    Array() = default;
+    explicit Array(AllocKind kind) : m_word(MakeAllocTag(kind)) {}
+    // count copies of value, the storage labelled with kind.
+    Array(int32_t count, const T& value, AllocKind kind = AllocKind::Misc) : m_word(MakeAllocTag(kind))
+    {
+        if (count <= 0)
+            return;
+        AllocStorage(count);
+        for (int32_t i = 0; i < count; ++i)
+            new (Items() + i) T(value);
+        m_count = count;
+    }
+    // A copy has exactly the other's count as capacity; an empty copy of an array that owns nothing
+    // keeps its tag.
+    Array(const Array& other) : m_word(other.Tag())
+    {
+        if (other.m_count == 0)
+            return;
+        AllocStorage(other.m_count);
+        for (int32_t i = 0; i < other.m_count; ++i)
+            new (Items() + i) T(other[i]);
+        m_count = other.m_count;
+    }
+    Array(Array&& other) noexcept : m_count(other.m_count), m_capacity(other.m_capacity), m_word(other.m_word)
+    {
+        other.m_count = other.m_capacity = 0;
+        other.m_word = 0;
+    }
+    ~Array() { FreeStorage(); }
+
+    Array& operator=(const Array& other)
+    {
+        if (this != &other) {
+            Array copy(other);
+            Swap(copy);
+        }
+        return *this;
+    }
+    Array& operator=(Array&& other) noexcept
+    {
+        if (this != &other) {
+            Array taken(std::move(other));
+            Swap(taken);
+        }
+        return *this;
+    }
+
+    int32_t Count() const { return m_count; }
+    int32_t Capacity() const { return m_capacity; }
+    bool IsEmpty() const { return m_count == 0; }
+    // The tag the first storage will take; 0 once storage has been owned.
+    AllocTag Tag() const { return m_capacity == 0 ? static_cast<AllocTag>(m_word) : 0; }
+
+    // Indexing is not checked.
+    T& operator[](int32_t i) { return Items()[i]; }
+    const T& operator[](int32_t i) const { return Items()[i]; }
+    T* At(int32_t i) { return Items() + i; }
+    const T* At(int32_t i) const { return Items() + i; }
+    T& Last() { return Items()[m_count - 1]; }
+    const T& Last() const { return Items()[m_count - 1]; }
+
+    T* begin() { return Items(); }
+    T* end() { return Items() + m_count; }
+    const T* begin() const { return Items(); }
+    const T* end() const { return Items() + m_count; }
+
+    void Reserve(int32_t capacity)
+    {
+        if (capacity > m_capacity)
+            Regrow(capacity, nullptr);
+    }
+
+    void Add(const T& value)
+    {
+        if (m_count == m_capacity)
+            Regrow(GrownCapacity(), &value);
+        else
+            new (Items() + m_count) T(value);
+        ++m_count;
+    }
+    void Add(T&& value)
+    {
+        if (m_count == m_capacity) {
+            // value may be an element of this array: take it before the storage moves.
+            T taken(std::move(value));
+            Regrow(GrownCapacity(), &taken);
+        } else {
+            new (Items() + m_count) T(std::move(value));
+        }
+        ++m_count;
+    }
+
+    // Inserts value before index (0..Count); the elements from index move up by one.
+    void Insert(int32_t index, const T& value)
+    {
+        T copy(value);
+        Add(std::move(copy));
+        T* items = Items();
+        for (int32_t i = m_count - 1; i > index; --i)
+            std::swap(items[i], items[i - 1]);
+    }
+
+    void RemoveAt(int32_t index)
+    {
+        T* items = Items();
+        for (int32_t i = index; i + 1 < m_count; ++i)
+            items[i] = std::move(items[i + 1]);
+        RemoveLast();
+    }
+    void RemoveLast() { Items()[--m_count].~T(); }
+
+    // Destroys every element and keeps the storage.
+    void Clear()
+    {
+        while (m_count > 0)
+            RemoveLast();
+    }
+
+    // Destroys every element and frees the storage; the array owns nothing afterwards.
+    void FreeStorage()
+    {
+        if (m_capacity == 0)
+            return;
+        T* items = Items();
+        for (int32_t i = 0; i < m_count; ++i)
+            items[i].~T();
+        ArrayStorage::Free(items);
+        m_count = m_capacity = 0;
+        m_word = 0;
+    }
+
+    void Swap(Array& other)
+    {
+        std::swap(m_count, other.m_count);
+        std::swap(m_capacity, other.m_capacity);
+        std::swap(m_word, other.m_word);
+    }
+
+private:
+    T* Items() const { return reinterpret_cast<T*>(m_capacity > 0 ? m_word : 0); }
+    int64_t GrownCapacity() const { return m_capacity == 0 ? 1 : int64_t(m_capacity) * 2; }
+
+    // Storage for an array that owns none; takes the kept tag.
+    void AllocStorage(int32_t capacity)
+    {
+        m_word = reinterpret_cast<uintptr_t>(ArrayStorage::Alloc(capacity, sizeof(T), Tag()));
+        m_capacity = capacity;
+    }
+
+    // Moves the elements into new storage of the given capacity; when extra is given, it is
+    // constructed at index Count of the new storage before the old storage goes.
+    void Regrow(int64_t capacity, const T* extra)
+    {
+        T* items = static_cast<T*>(ArrayStorage::Alloc(capacity, sizeof(T), Tag()));
+        if (extra)
+            new (items + m_count) T(*extra);
+        if (m_capacity > 0) {
+            T* old = Items();
+            for (int32_t i = 0; i < m_count; ++i) {
+                new (items + i) T(std::move(old[i]));
+                old[i].~T();
+            }
+            ArrayStorage::Free(old);
+        }
+        m_word = reinterpret_cast<uintptr_t>(items);
+        m_capacity = static_cast<int32_t>(capacity);
+    }
+
+    int32_t m_count = 0;
+    int32_t m_capacity = 0;
+    // The storage's address while the capacity is above 0, else the allocation tag of the first storage.
+    uintptr_t m_word = 0;
+};
+
+} // namespace vyk

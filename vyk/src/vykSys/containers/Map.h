@@ -1,0 +1,66 @@
+#pragma once
+
+#include "vykSys/containers/OrderedTree.h"
+
+#include <utility>
+
+namespace vyk {
+
+struct MapKeyOf {
+    template <typename Pair>
+    static const auto& Get(const Pair& entry)
+    {
+        return entry.first;
+    }
+};
+
+// An ordered map from K to V with unique keys, ordered by K's less-than. Iteration visits the entries
+// as {key, value} pairs in key order.
+template <typename K, typename V>
+class Map : public SortedTree<K, std::pair<const K, V>, MapKeyOf> {
+    using Tree = SortedTree<K, std::pair<const K, V>, MapKeyOf>;
+
+public:
+    using Entry = std::pair<const K, V>;
+    using iterator = typename Tree::template Iterator<false>;
+    using const_iterator = typename Tree::template Iterator<true>;
+
+    using Tree::Tree;
+
+    iterator begin() { return iterator(this->First()); }
+    iterator end() { return iterator(this->Header()); }
+    const_iterator begin() const { return const_iterator(this->First()); }
+    const_iterator end() const { return const_iterator(this->Header()); }
+
+    iterator Find(const K& key) { return iterator(this->FindNode(key)); }
+    const_iterator Find(const K& key) const { return const_iterator(this->FindNode(key)); }
+    bool Contains(const K& key) const { return this->FindNode(key) != this->Header(); }
+    // The first entry whose key is not less than key.
+    iterator LowerBound(const K& key) { return iterator(this->LowerBoundNode(key)); }
+
+    // Adds {key, value} unless the key is there; the second member tells whether it was added.
+    std::pair<iterator, bool> Insert(const K& key, const V& value)
+    {
+        auto [node, added] = this->FindOrInsert(key, [&](void* place) { new (place) Entry(key, value); });
+        return {iterator(node), added};
+    }
+    // The value of key, added default-constructed when missing.
+    V& operator[](const K& key)
+    {
+        auto [node, added] = this->FindOrInsert(key, [&](void* place) { new (place) Entry(key, V()); });
+        return Tree::ValueOf(node).second;
+    }
+
+    // Returns the position after the erased entry.
+    iterator Erase(const_iterator position) { return iterator(this->EraseNode(position.NodeOf())); }
+    bool Erase(const K& key)
+    {
+        TreeNode* node = this->FindNode(key);
+        if (node == this->Header())
+            return false;
+        this->EraseNode(node);
+        return true;
+    }
+};
+
+} // namespace vyk

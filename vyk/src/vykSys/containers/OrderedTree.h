@@ -1,0 +1,219 @@
+#pragma once
+
+#include "vykSys/memory/Allocator.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+namespace vyk {
+
+// A red-black tree node without its value; typed trees put the value after it.
+struct TreeNode {
+    bool red;
+    TreeNode* parent;
+    TreeNode* left;
+    TreeNode* right;
+};
+
+// The untyped half of the ordered containers: linking, unlinking and rebalancing of nodes, and
+// in-order stepping. The header node's parent is the root, its left the smallest node and its right
+// the largest; the header itself is the end position. Nodes are found and made by the typed tree.
+class TreeCore {
+public:
+    TreeCore() { Reset(); }
+    TreeCore(const TreeCore&) = delete;
+    TreeCore& operator=(const TreeCore&) = delete;
+
+    static TreeNode* Next(const TreeNode* node);
+    static TreeNode* Prev(const TreeNode* node);
+
+    // Links node under parent (on its left when left is set; the header with left set for the first
+    // node) and rebalances.
+    void Link(TreeNode* node, TreeNode* parent, bool left);
+    // Unlinks node and rebalances; the caller frees it.
+    void Unlink(TreeNode* node);
+    // Takes the other's nodes; the other becomes empty. This tree must be empty.
+    void TakeNodes(TreeCore& other);
+
+    TreeNode* Root() const { return m_header.parent; }
+    TreeNode* First() const { return m_header.left; }
+    TreeNode* Header() const { return const_cast<TreeNode*>(&m_header); }
+    int32_t Count() const { return m_count; }
+
+protected:
+    // Forgets every node (the caller has freed them).
+    void Reset();
+
+private:
+    TreeNode m_header;
+    int32_t m_count;
+};
+
+// A tree of Value ordered by the Key that KeyOf::Get reads from a value, with unique keys. Nodes are
+// allocated one at a time with tag 0 from the node allocator, or, when none is given, from the pool
+// for the node's size, taken at the first insertion.
+template <typename Key, typename Value, typename KeyOf>
+class SortedTree : public TreeCore {
+    struct Node : TreeNode {
+        Value value;
+    };
+
+public:
+    template <bool IsConst>
+    class Iterator {
+    public:
+        using Reference = std::conditional_t<IsConst, const Value&, Value&>;
+        using Pointer = std::conditional_t<IsConst, const Value*, Value*>;
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = Value;
+        using difference_type = ptrdiff_t;
+        using pointer = Pointer;
+        using reference = Reference;
+
+        Iterator() = default;
+        explicit Iterator(TreeNode* node) : m_node(node) {}
+        operator Iterator<true>() const { return Iterator<true>(m_node); }
+
+        Reference operator*() const { return static_cast<Node*>(m_node)->value; }
+        Pointer operator->() const { return &static_cast<Node*>(m_node)->value; }
+        Iterator& operator++()
+        {
+            m_node = TreeCore::Next(m_node);
+            return *this;
+        }
+        Iterator& operator--()
+        {
+            m_node = TreeCore::Prev(m_node);
+            return *this;
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.m_node == b.m_node; }
+
+        TreeNode* NodeOf() const { return m_node; }
+
+    private:
+        TreeNode* m_node = nullptr;
+    };
+
+    explicit SortedTree(Allocator* nodeAllocator = nullptr) : m_allocator(nodeAllocator) {}
+    SortedTree(const SortedTree& other) : m_allocator(other.m_allocator) { CopyFrom(other); }
+    SortedTree(SortedTree&& other) noexcept : m_allocator(other.m_allocator) { TakeNodes(other); }
+    ~SortedTree() { Clear(); }
+
+    SortedTree& operator=(const SortedTree& other)
+    {
+        if (this != &other) {
+            Clear();
+            CopyFrom(other);
+        }
+        return *this;
+    }
+    SortedTree& operator=(SortedTree&& other) noexcept
+    {
+        if (this != &other) {
+            Clear();
+            m_allocator = other.m_allocator;
+            TakeNodes(other);
+        }
+        return *this;
+    }
+
+    bool IsEmpty() const { return Count() == 0; }
+    Allocator* NodeAllocator() const { return m_allocator; }
+
+    void Clear()
+    {
+        DestroySubtree(Root());
+        Reset();
+    }
+
+protected:
+    using MutableIterator = Iterator<false>;
+
+    // The first node whose key is not less than key, or the header.
+    TreeNode* LowerBoundNode(const Key& key) const
+    {
+        TreeNode* result = Header();
+        for (TreeNode* x = Root(); x;) {
+            if (KeyOf::Get(ValueOf(x)) < key) {
+                x = x->right;
+            } else {
+                result = x;
+                x = x->left;
+            }
+        }
+        return result;
+    }
+
+    TreeNode* FindNode(const Key& key) const
+    {
+        TreeNode* node = LowerBoundNode(key);
+        return node != Header() && !(key < KeyOf::Get(ValueOf(node))) ? node : Header();
+    }
+
+    // Finds key, or adds a node made by make(place) where place is raw memory for the value.
+    template <typename Make>
+    std::pair<TreeNode*, bool> FindOrInsert(const Key& key, Make&& make)
+    {
+        TreeNode* parent = Header();
+        bool left = true;
+        for (TreeNode* x = Root(); x;) {
+            parent = x;
+            left = key < KeyOf::Get(ValueOf(x));
+            x = left ? x->left : x->right;
+        }
+        TreeNode* before = parent;
+        if (left)
+            before = parent == First() ? nullptr : Prev(parent);
+        if (before && !(KeyOf::Get(ValueOf(before)) < key))
+            return {before, false};
+        if (!m_allocator)
+            m_allocator = Allocator::ForSize(sizeof(Node));
+        Node* node = static_cast<Node*>(m_allocator->Alloc(sizeof(Node), 0));
+        make(static_cast<void*>(&node->value));
+        Link(node, parent, left);
+        return {node, true};
+    }
+
+    TreeNode* EraseNode(TreeNode* node)
+    {
+        TreeNode* next = Next(node);
+        Unlink(node);
+        DestroyNode(node);
+        return next;
+    }
+
+    static Value& ValueOf(TreeNode* node) { return static_cast<Node*>(node)->value; }
+
+private:
+    void CopyFrom(const SortedTree& other)
+    {
+        for (TreeNode* n = other.First(); n != other.Header(); n = Next(n)) {
+            const Value& value = ValueOf(n);
+            FindOrInsert(KeyOf::Get(value), [&](void* place) { new (place) Value(value); });
+        }
+    }
+
+    void DestroyNode(TreeNode* node)
+    {
+        static_cast<Node*>(node)->value.~Value();
+        m_allocator->Free(node);
+    }
+
+    void DestroySubtree(TreeNode* node)
+    {
+        while (node) {
+            DestroySubtree(node->right);
+            TreeNode* left = node->left;
+            DestroyNode(node);
+            node = left;
+        }
+    }
+
+    Allocator* m_allocator;
+};
+
+} // namespace vyk

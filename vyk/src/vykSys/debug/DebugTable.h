@@ -1,0 +1,110 @@
+#pragma once
+
+#include "vykSys/containers/Array.h"
+#include "vykSys/containers/RefCount.h"
+#include "vykSys/text/String.h"
+
+#include <cstdint>
+
+namespace vyk::Debug {
+
+// A column of a debug table: its title (which may carry its own blank fill) and its width.
+struct TableColumn {
+    String title;
+    int32_t width = 0;
+};
+
+// A counted object that a table cell can hold: it shows itself as text.
+class TableObject : public RefCount {
+public:
+    virtual String TableText() const = 0;
+};
+
+// A text with two numbers, held by a record cell; the cell shows the text.
+struct TableRecord {
+    String text;
+    int32_t values[2] = {0, 0};
+};
+
+// One typed value of a table row. Text and record cells own a copy of their value, object cells hold a
+// reference to theirs. Cells order by the left cell's kind: numbers as numbers, everything else by
+// its text without regard to letter case.
+class TableCell {
+public:
+    enum Kind : int32_t { kBool = 0, kInt = 1, kFloat = 2, kString = 3, kRecord = 4, kObject = 5 };
+
+    TableCell() : TableCell(kInt) {}
+    static TableCell FromBool(bool value);
+    static TableCell FromInt(int32_t value);
+    static TableCell FromFloat(float value);
+    static TableCell FromString(const String& value);
+    static TableCell FromText(const char* value);
+    static TableCell FromRecord(const String& text, int32_t first, int32_t second);
+    // Adds a reference to the object; null is allowed.
+    static TableCell FromObject(TableObject* object);
+
+    TableCell(const TableCell& other);
+    TableCell(TableCell&& other) noexcept;
+    TableCell& operator=(const TableCell& other);
+    TableCell& operator=(TableCell&& other) noexcept;
+    ~TableCell();
+
+    Kind GetKind() const { return m_kind; }
+    // "true"/"false", "%d", "%g", the text, or the object's text ("<null>" for none).
+    String Text() const;
+
+    bool operator<(const TableCell& other) const;
+    bool operator==(const TableCell& other) const;
+
+private:
+    explicit TableCell(Kind kind) : m_kind(kind) { m_value.integer = 0; }
+    bool IsNumber() const { return m_kind == kBool || m_kind == kInt || m_kind == kFloat; }
+    int32_t AsInt() const;
+    float AsFloat() const;
+    void Release();
+    void CopyFrom(const TableCell& other);
+
+    Kind m_kind;
+    union {
+        bool boolean;
+        int32_t integer;
+        float real;
+        String* string;
+        TableRecord* record;
+        TableObject* object;
+    } m_value;
+};
+
+// A live view of some collection of the running program as rows of cells under named columns.
+// A table registers itself with the debug manager when made and leaves it when destroyed; the debug
+// console lists it under its owner's registration (group 0 is "Misc").
+class Table {
+public:
+    // name: not copied; it must outlive the table.
+    Table(const char* name, uint8_t group);
+    virtual ~Table();
+
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    // Appends one description per column.
+    virtual void GetColumns(Array<TableColumn>& columns) = 0;
+    // Prepares the first row; false when there are no rows.
+    virtual bool First() = 0;
+    // Moves to the next row; false when there is none.
+    virtual bool Next() = 0;
+    // Appends the current row's cells, one per column.
+    virtual void GetRow(Array<TableCell>& cells) = 0;
+
+    const char* Name() const { return m_name; }
+    // 0 when the table could not be registered.
+    uint8_t Slot() const { return m_slot; }
+    uint8_t Group() const { return m_group; }
+
+private:
+    const char* m_name;
+    uint8_t m_slot;
+    uint8_t m_group;
+};
+
+} // namespace vyk::Debug

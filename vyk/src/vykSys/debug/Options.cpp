@@ -1,0 +1,192 @@
+#include "vykSys/debug/Options.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <algorithm>
+
+namespace vyk {
+
+bool MemoryOptionStore::FindInt(const char* name, int32_t* value) const
+{
+    auto found = m_ints.Find(String::FromText(name));
+    if (found == m_ints.end())
+        return false;
+    *value = found->second;
+    return true;
+}
+
+bool MemoryOptionStore::FindString(const char* name, String* value) const
+{
+    auto found = m_texts.Find(String::FromText(name));
+    if (found == m_texts.end())
+        return false;
+    *value = found->second;
+    return true;
+}
+
+void MemoryOptionStore::SetInt(const char* name, int32_t value)
+{
+    m_ints[String::FromText(name)] = value;
+}
+
+void MemoryOptionStore::SetString(const char* name, const String& value)
+{
+    m_texts[String::FromText(name)] = value;
+}
+
+} // namespace vyk
+
+namespace {
+
+vyk::OptionStore* g_store = nullptr;
+
+} // namespace
+
+const vyk::String Args::EmptyString;
+
+vyk::OptionStore& Args::Store()
+{
+    static vyk::MemoryOptionStore programStore;
+    return g_store ? *g_store : programStore;
+}
+
+vyk::OptionStore* Args::SetStore(vyk::OptionStore* store)
+{
+    vyk::OptionStore* previous = &Store();
+    g_store = store;
+    return previous;
+}
+
+int32_t Args::GetInt(const char* name, int32_t defaultValue)
+{
+    int32_t value;
+    return Store().FindInt(name, &value) ? value : defaultValue;
+}
+
+void Args::SetInt(const char* name, int32_t value)
+{
+    Store().SetInt(name, value);
+}
+
+vyk::String Args::GetString(const char* name, const vyk::String& defaultValue)
+{
+    vyk::String value;
+    return Store().FindString(name, &value) ? value : defaultValue;
+}
+
+void Args::SetString(const char* name, const vyk::String& value)
+{
+    Store().SetString(name, value);
+}
+
+const vyk::String& vyk::OptionStore::Word(int32_t) const
+{
+    return Args::EmptyString;
+}
+
+int32_t Args::WordCount()
+{
+    return Store().WordCount();
+}
+
+const vyk::String& Args::Word(int32_t index)
+{
+    const vyk::OptionStore& store = Store();
+    if (index < 0 || index >= store.WordCount())
+        return EmptyString;
+    return store.Word(index);
+}
+
+bool Args::HasSwitch(const vyk::String& text)
+{
+    const vyk::OptionStore& store = Store();
+    for (int32_t i = 0; i < store.WordCount(); ++i)
+        if (store.Word(i) == text)
+            return true;
+    return false;
+}
+
+namespace {
+
+// The leading decimal integer of the text, as the C runtime's "%d" reads it, held to 32 bits; 0 when
+// there is none.
+int32_t LeadingInt(const vyk::String& text)
+{
+    const char* c = text.CText();
+    bool negative = false;
+    if (*c == '+' || *c == '-')
+        negative = *c++ == '-';
+    int64_t value = 0;
+    for (; *c >= '0' && *c <= '9'; ++c)
+        value = std::min<int64_t>(value * 10 + (*c - '0'), int64_t(INT32_MAX) + 1);
+    value = negative ? -value : std::min<int64_t>(value, INT32_MAX);
+    return static_cast<int32_t>(value);
+}
+
+void RemoveChars(vyk::String& text, const char* set)
+{
+    vyk::String kept;
+    for (uint32_t i = 0; i < text.Length(); ++i)
+        if (!strchr(set, text[i]))
+            kept.AppendText(text.CText() + i, 1);
+    text = kept;
+}
+
+void ParseOptionLine(const char* begin, const char* end)
+{
+    // The first two non-empty pieces between equals signs.
+    vyk::String pieces[2];
+    int found = 0;
+    for (const char* piece = begin; piece < end && found < 2;) {
+        const char* stop = static_cast<const char*>(memchr(piece, '=', size_t(end - piece)));
+        if (!stop)
+            stop = end;
+        if (stop > piece)
+            pieces[found++] = vyk::String::FromRange(piece, stop);
+        piece = stop + 1;
+    }
+    if (found < 2)
+        return;
+    vyk::String& name = pieces[0];
+    vyk::String& value = pieces[1];
+    RemoveChars(name, "\"");
+    const uint32_t firstQuote = value.FindCText("\"", 0);
+    if (firstQuote == vyk::String::kNotFound) {
+        RemoveChars(value, " \t");
+    } else {
+        const uint32_t lastQuote = value.ReverseFindChar('"', value.Length());
+        value = vyk::String::Substring(value, firstQuote, lastQuote - firstQuote + 1);
+    }
+    if (name.IsEmpty())
+        return;
+    if (!value.IsEmpty() && value[0] == '"') {
+        RemoveChars(value, "\"");
+        Args::SetString(name.CText(), value);
+    } else {
+        Args::SetInt(name.CText(), LeadingInt(value));
+    }
+}
+
+} // namespace
+
+bool Args::ParseOptionText(const char* bytes, uint32_t length)
+{
+    const char* end = bytes + length;
+    const char* line = bytes;
+    while (line < end) {
+        while (line < end && (*line == '\r' || *line == '\n'))
+            ++line;
+        if (line == end || static_cast<unsigned char>(*line) == 0xFF)
+            break;
+        const char* lineEnd = line;
+        while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n')
+            ++lineEnd;
+        ParseOptionLine(line, lineEnd);
+        line = lineEnd;
+    }
+    return true;
+}

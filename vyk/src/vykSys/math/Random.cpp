@@ -1,0 +1,7 @@
+#include "vykSys/math/Random.h"
+
+namespace vyk {
+
+constinit Random GlobalRandom;
+
+}  // namespace vyk

@@ -1,0 +1,873 @@
+#include "vykSys/memory/Heap.h"
+
+#include <cstring>
+#include <sys/mman.h>
+
+namespace vyk {
+
+// A chunk's header. The previous-size word is valid only while the previous chunk is free (it is then
+// that chunk's footer); the size word carries two flags in its low bits.
+struct Heap::Chunk {
+    size_t prevSize;
+    size_t size;
+};
+
+namespace {
+
+constexpr size_t kPrevInUse = 1;  // the previous chunk is in use
+constexpr size_t kMapped = 2;     // mapped on its own: never set here, honoured by UsableSize
+constexpr size_t kFlagBits = kPrevInUse | kMapped;
+constexpr size_t kSmallLimit = 512;  // chunks below this size sit in exact-size bins
+constexpr size_t kMaxRequest = SIZE_MAX >> 1;  // a request with the top bit set is refused
+
+size_t RoundUp(size_t value, size_t alignment)
+{
+    return (value + alignment - 1) & ~(alignment - 1);
+}
+
+uintptr_t Address(const void* p)
+{
+    return reinterpret_cast<uintptr_t>(p);
+}
+
+int BinIndex(size_t size)
+{
+    size_t k = size >> 9;
+    if (k == 0)
+        return static_cast<int>(size >> 3);
+    if (k <= 4)
+        return static_cast<int>(56 + (size >> 6));
+    if (k <= 20)
+        return static_cast<int>(91 + (size >> 9));
+    if (k <= 84)
+        return static_cast<int>(110 + (size >> 12));
+    if (k <= 340)
+        return static_cast<int>(119 + (size >> 15));
+    if (k <= 1364)
+        return static_cast<int>(124 + (size >> 18));
+    return 126;
+}
+
+} // namespace
+
+// Chunk arithmetic. Kept beside the class because it needs the private Chunk and Links types.
+namespace {
+template <typename C>
+size_t SizeOf(const C* chunk)
+{
+    return chunk->size & ~kFlagBits;
+}
+template <typename C>
+C* At(C* chunk, size_t offset)
+{
+    return reinterpret_cast<C*>(reinterpret_cast<uintptr_t>(chunk) + offset);
+}
+template <typename C>
+C* NextChunk(C* chunk)
+{
+    return At(chunk, SizeOf(chunk));
+}
+template <typename C>
+bool InUse(const C* chunk)
+{
+    return (NextChunk(chunk)->size & kPrevInUse) != 0;
+}
+template <typename C>
+void SetInUseAt(C* chunk, size_t offset)
+{
+    At(chunk, offset)->size |= kPrevInUse;
+}
+template <typename C>
+void SetFoot(C* chunk, size_t size)
+{
+    At(chunk, size)->prevSize = size;
+}
+template <typename L>
+void Unlink(L* links)
+{
+    links->bk->fd = links->fd;
+    links->fd->bk = links->bk;
+}
+} // namespace
+
+Heap::Chunk* Heap::ChunkOf(const void* data)
+{
+    return reinterpret_cast<Chunk*>(Address(data) - kHeaderSize);
+}
+
+char* Heap::DataOf(const Chunk* chunk)
+{
+    return reinterpret_cast<char*>(Address(chunk) + kHeaderSize);
+}
+
+Heap::Links* Heap::LinksOf(const Chunk* chunk)
+{
+    return reinterpret_cast<Links*>(DataOf(chunk));
+}
+
+Heap::Heap(size_t alignment, size_t pageSize) : m_pageSize(pageSize)
+{
+    size_t a = kWord;
+    while (a < alignment && a < pageSize)
+        a <<= 1;
+    m_alignment = a;
+    for (Links& bin : m_bins)
+        bin.fd = bin.bk = &bin;
+}
+
+void Heap::Start()
+{
+    m_firstBlock = static_cast<char*>(Malloc(4));
+}
+
+size_t Heap::RequestSize(size_t size) const
+{
+    size_t nb = (size + kWord + m_alignment - 1) & ~(m_alignment - 1);
+    return nb < kMinChunk ? kMinChunk : nb;
+}
+
+void Heap::LinkIntoBin(Chunk* chunk, size_t size)
+{
+    int index = BinIndex(size);
+    Links* bin = Bin(index);
+    Links* links = LinksOf(chunk);
+    m_binBlocks |= 1u << (index / 4);
+    Links* fd = bin->fd;
+    if (size >= kSmallLimit) {
+        // Larger bins stay sorted, largest first, so that a scan from the back meets the best fit.
+        while (fd != bin && size < SizeOf(ChunkOf(fd)))
+            fd = fd->fd;
+    }
+    Links* bk = fd->bk;
+    links->fd = fd;
+    links->bk = bk;
+    bk->fd = links;
+    fd->bk = links;
+}
+
+void Heap::SetLastRemainder(Chunk* chunk)
+{
+    Links* bin = LastRemainderBin();
+    Links* links = LinksOf(chunk);
+    bin->fd = bin->bk = links;
+    links->fd = links->bk = bin;
+}
+
+char* Heap::TakeWhole(Chunk* chunk, size_t size)
+{
+    Unlink(LinksOf(chunk));
+    SetInUseAt(chunk, size);
+    return DataOf(chunk);
+}
+
+// Cuts nb bytes off the front of a free chunk that is already off its list; the rest becomes the
+// last remainder.
+char* Heap::SplitToRemainder(Chunk* chunk, size_t size, size_t nb)
+{
+    Chunk* rest = At(chunk, nb);
+    chunk->size = nb | kPrevInUse;
+    rest->size = (size - nb) | kPrevInUse;
+    SetFoot(rest, size - nb);
+    SetLastRemainder(rest);
+    return DataOf(chunk);
+}
+
+void* Heap::Malloc(size_t size)
+{
+    if (size > kMaxRequest)
+        return nullptr;
+    size_t nb = RequestSize(size);
+    int index;
+    if (nb < kSmallLimit) {
+        // An exact fit, or one 8 bytes larger (too small to split).
+        index = static_cast<int>(nb >> 3);
+        Links* bin = Bin(index);
+        Links* victim = bin->bk;
+        if (victim == bin) {
+            bin = Bin(index + 1);
+            victim = bin->bk;
+        }
+        if (victim != bin) {
+            Chunk* chunk = ChunkOf(victim);
+            return TakeWhole(chunk, SizeOf(chunk));
+        }
+        index += 2;
+    } else {
+        index = BinIndex(nb);
+        Links* bin = Bin(index);
+        for (Links* victim = bin->bk; victim != bin; victim = victim->bk) {
+            Chunk* chunk = ChunkOf(victim);
+            size_t chunkSize = SizeOf(chunk);
+            if (chunkSize >= nb + kMinChunk) {
+                --index;  // splittable: the bin search below starts again at this bin
+                break;
+            }
+            if (chunkSize >= nb)
+                return TakeWhole(chunk, chunkSize);
+        }
+        ++index;
+    }
+
+    Links* remainderBin = LastRemainderBin();
+    Links* remainder = remainderBin->fd;
+    if (remainder != remainderBin) {
+        Chunk* chunk = ChunkOf(remainder);
+        size_t chunkSize = SizeOf(chunk);
+        if (chunkSize >= nb + kMinChunk)
+            return SplitToRemainder(chunk, chunkSize, nb);
+        remainderBin->fd = remainderBin->bk = remainderBin;
+        if (chunkSize >= nb) {
+            SetInUseAt(chunk, chunkSize);
+            return DataOf(chunk);
+        }
+        LinkIntoBin(chunk, chunkSize);
+    }
+
+    if (char* data = SearchBins(index, nb))
+        return data;
+    return SplitTop(nb);
+}
+
+// Scans the bins from index upwards, block by block of four, skipping blocks whose bit is clear and
+// clearing the bit of a block found empty.
+char* Heap::SearchBins(int index, size_t nb)
+{
+    if (index >= kBins)
+        return nullptr;
+    uint32_t block = 1u << (index / 4);
+    if (block > m_binBlocks)
+        return nullptr;
+    if ((block & m_binBlocks) == 0) {
+        index = (index & ~3) + 4;
+        block <<= 1;
+        while ((block & m_binBlocks) == 0) {
+            index += 4;
+            block <<= 1;
+        }
+    }
+    for (;;) {
+        int blockStart = index & ~3;
+        do {
+            Links* bin = Bin(index);
+            for (Links* victim = bin->bk; victim != bin; victim = victim->bk) {
+                Chunk* chunk = ChunkOf(victim);
+                size_t chunkSize = SizeOf(chunk);
+                if (chunkSize >= nb + kMinChunk) {
+                    Unlink(victim);
+                    return SplitToRemainder(chunk, chunkSize, nb);
+                }
+                if (chunkSize >= nb)
+                    return TakeWhole(chunk, chunkSize);
+            }
+        } while ((++index & 3) != 0);
+
+        bool empty = true;
+        for (int i = blockStart; i < blockStart + 4; ++i)
+            empty = empty && Bin(i)->fd == Bin(i);
+        if (empty)
+            m_binBlocks &= ~block;
+
+        block <<= 1;
+        if (block == 0 || block > m_binBlocks)
+            return nullptr;
+        while ((block & m_binBlocks) == 0) {
+            index += 4;
+            block <<= 1;
+        }
+    }
+}
+
+char* Heap::SplitTop(size_t nb)
+{
+    size_t topSize = m_top ? SizeOf(m_top) : 0;
+    if (topSize < nb + kMinChunk) {
+        if (!ExtendTop(nb))
+            return nullptr;
+        topSize = SizeOf(m_top);
+        if (topSize < nb + kMinChunk)
+            return nullptr;
+    }
+    Chunk* chunk = m_top;
+    m_top = At(chunk, nb);
+    m_top->size = (topSize - nb) | kPrevInUse;
+    chunk->size = nb | kPrevInUse;
+    return DataOf(chunk);
+}
+
+// Grows top so that it can give nb bytes and keep a minimum chunk. The chunk walks rely on the heap
+// being one contiguous range, so memory that does not follow the old top is handed back.
+bool Heap::ExtendTop(size_t nb)
+{
+    if (nb > GetLimit())
+        return false;
+    size_t request = nb + kMinChunk;
+    if (m_base)
+        request = RoundUp(request, m_pageSize);
+    char* brk = MoreCore(static_cast<ptrdiff_t>(request));
+    if (!brk)
+        return false;
+
+    if (m_top) {
+        if (brk != reinterpret_cast<char*>(NextChunk(m_top))) {
+            MoreCore(-static_cast<ptrdiff_t>(request));
+            return false;
+        }
+        m_taken += request;
+        m_top->size = (SizeOf(m_top) + request) | kPrevInUse;
+    } else {
+        // The first extension: place top so that its data is aligned, and end the break on a page.
+        m_base = brk;
+        size_t misalign = (Address(brk) + kHeaderSize) & (m_alignment - 1);
+        size_t front = misalign ? m_alignment - misalign : 0;
+        uintptr_t end = Address(brk) + request + front;
+        size_t correction = front + (RoundUp(end, m_pageSize) - end);
+        if (correction > 0 && !MoreCore(static_cast<ptrdiff_t>(correction)))
+            correction = 0;
+        m_taken += request + correction;
+        m_top = reinterpret_cast<Chunk*>(brk + front);
+        m_top->size = (request + correction - front) | kPrevInUse;
+    }
+    if (m_taken > m_peak)
+        m_peak = m_taken;
+    return true;
+}
+
+void Heap::Free(void* block)
+{
+    if (!block)
+        return;
+    Chunk* chunk = ChunkOf(block);
+    size_t head = chunk->size;
+    size_t size = head & ~kFlagBits;
+    Chunk* next = At(chunk, size);
+    size_t nextSize = SizeOf(next);
+
+    if (next == m_top) {
+        size += nextSize;
+        if (!(head & kPrevInUse)) {
+            size_t prevSize = chunk->prevSize;
+            chunk = At(chunk, -prevSize);
+            size += prevSize;
+            Unlink(LinksOf(chunk));
+        }
+        chunk->size = size | kPrevInUse;
+        m_top = chunk;
+        if (size >= kTrimThreshold)
+            Trim(0);
+        return;
+    }
+
+    next->size &= ~kPrevInUse;
+    Links* remainderBin = LastRemainderBin();
+    bool isRemainder = false;
+    if (!(head & kPrevInUse)) {
+        size_t prevSize = chunk->prevSize;
+        chunk = At(chunk, -prevSize);
+        size += prevSize;
+        if (LinksOf(chunk)->fd == remainderBin)
+            isRemainder = true;  // it stays the last remainder, only larger
+        else
+            Unlink(LinksOf(chunk));
+    }
+    if (!InUse(next)) {
+        size += nextSize;
+        Links* nextLinks = LinksOf(next);
+        if (!isRemainder && nextLinks->fd == remainderBin) {
+            isRemainder = true;
+            SetLastRemainder(chunk);
+        } else {
+            Unlink(nextLinks);
+        }
+    }
+    chunk->size = size | kPrevInUse;
+    SetFoot(chunk, size);
+    if (!isRemainder)
+        LinkIntoBin(chunk, size);
+}
+
+int Heap::Trim(size_t pad)
+{
+    if (!m_trimEnabled || !m_top)
+        return 0;
+    size_t topSize = SizeOf(m_top);
+    if (topSize <= pad + kMinChunk + m_pageSize)
+        return 0;
+    size_t extra = ((topSize - pad - kMinChunk + m_pageSize - 1) / m_pageSize - 1) * m_pageSize;
+    if (extra < m_pageSize)
+        return 0;
+    char* topEnd = reinterpret_cast<char*>(m_top) + topSize;
+    if (MoreCore(0) != topEnd)
+        return 0;
+    if (!MoreCore(-static_cast<ptrdiff_t>(extra))) {
+        // Find out where the break is now and make top end there.
+        char* current = MoreCore(0);
+        if (current > reinterpret_cast<char*>(m_top) + kMinChunk) {
+            m_top->size = static_cast<size_t>(current - reinterpret_cast<char*>(m_top)) | kPrevInUse;
+            m_taken = static_cast<size_t>(current - m_base);
+        }
+        return 0;
+    }
+    m_top->size = (topSize - extra) | kPrevInUse;
+    m_taken -= extra;
+    return 1;
+}
+
+// Finishes a chunk that holds at least nb bytes: a tail of a minimum chunk or more is freed.
+char* Heap::ShrinkInPlace(Chunk* chunk, size_t size, size_t nb)
+{
+    if (size - nb >= kMinChunk) {
+        Chunk* rest = At(chunk, nb);
+        chunk->size = nb | (chunk->size & kPrevInUse);
+        rest->size = (size - nb) | kPrevInUse;
+        SetInUseAt(rest, size - nb);
+        Free(DataOf(rest));
+    } else {
+        chunk->size = size | (chunk->size & kPrevInUse);
+        SetInUseAt(chunk, size);
+    }
+    return DataOf(chunk);
+}
+
+void* Heap::Realloc(void* block, size_t size)
+{
+    if (!block)
+        return Malloc(size);
+    if (size > kMaxRequest)
+        return nullptr;
+    size_t nb = RequestSize(size);
+    Chunk* chunk = ChunkOf(block);
+    size_t oldSize = SizeOf(chunk);
+    if (oldSize >= nb)
+        return ShrinkInPlace(chunk, oldSize, nb);
+
+    // Forwards into a free next chunk or into top.
+    Chunk* next = NextChunk(chunk);
+    size_t nextSize = 0;
+    bool nextFree = next == m_top || !InUse(next);
+    if (nextFree) {
+        nextSize = SizeOf(next);
+        if (next == m_top) {
+            if (oldSize + nextSize >= nb + kMinChunk) {
+                m_top = At(chunk, nb);
+                m_top->size = (oldSize + nextSize - nb) | kPrevInUse;
+                chunk->size = nb | (chunk->size & kPrevInUse);
+                return block;
+            }
+        } else if (oldSize + nextSize >= nb) {
+            Unlink(LinksOf(next));
+            return ShrinkInPlace(chunk, oldSize + nextSize, nb);
+        }
+    }
+
+    // Backwards into a free previous chunk, with the next one too when that is needed.
+    if (!(chunk->size & kPrevInUse)) {
+        Chunk* prev = At(chunk, -chunk->prevSize);
+        size_t prevSize = SizeOf(prev);
+        char* data = DataOf(prev);
+        if (nextFree && next == m_top) {
+            if (prevSize + oldSize + nextSize >= nb + kMinChunk) {
+                Unlink(LinksOf(prev));
+                memmove(data, block, oldSize - kWord);
+                m_top = At(prev, nb);
+                m_top->size = (prevSize + oldSize + nextSize - nb) | kPrevInUse;
+                prev->size = nb | (prev->size & kPrevInUse);
+                return data;
+            }
+        } else if (nextFree && prevSize + oldSize + nextSize >= nb) {
+            Unlink(LinksOf(next));
+            Unlink(LinksOf(prev));
+            memmove(data, block, oldSize - kWord);
+            return ShrinkInPlace(prev, prevSize + oldSize + nextSize, nb);
+        }
+        if (prevSize + oldSize >= nb) {
+            Unlink(LinksOf(prev));
+            memmove(data, block, oldSize - kWord);
+            return ShrinkInPlace(prev, prevSize + oldSize, nb);
+        }
+    }
+
+    char* moved = static_cast<char*>(Malloc(size));
+    if (!moved)
+        return nullptr;
+    Chunk* movedChunk = ChunkOf(moved);
+    if (movedChunk == NextChunk(chunk)) {
+        // Top grew and the new block is right behind the old one: take it over.
+        return ShrinkInPlace(chunk, oldSize + SizeOf(movedChunk), nb);
+    }
+    memcpy(moved, block, oldSize - kWord);
+    Free(block);
+    return moved;
+}
+
+void* Heap::Memalign(size_t alignment, size_t size)
+{
+    if (alignment <= m_alignment)
+        return Malloc(size);
+    if (size > kMaxRequest || alignment > kMaxRequest / 4)
+        return nullptr;
+    size_t a = kMinChunk;
+    while (a < alignment)
+        a <<= 1;
+    size_t nb = RequestSize(size);
+    if (nb + a + kMinChunk > kMaxRequest)
+        return nullptr;
+    char* data = static_cast<char*>(Malloc(nb + a + kMinChunk));
+    if (!data)
+        return nullptr;
+    Chunk* chunk = ChunkOf(data);
+    if (Address(data) % a != 0) {
+        // Move to the first aligned address that leaves a leading piece of a minimum chunk or more.
+        char* aligned = reinterpret_cast<char*>(RoundUp(Address(data), a));
+        Chunk* start = ChunkOf(aligned);
+        if (Address(start) - Address(chunk) < kMinChunk)
+            start = At(start, a);
+        size_t lead = Address(start) - Address(chunk);
+        size_t rest = SizeOf(chunk) - lead;
+        start->size = rest | kPrevInUse;
+        SetInUseAt(start, rest);
+        chunk->size = lead | (chunk->size & kPrevInUse);
+        Free(DataOf(chunk));
+        chunk = start;
+    }
+    return ShrinkInPlace(chunk, SizeOf(chunk), nb);
+}
+
+void* Heap::Valloc(size_t size)
+{
+    return Memalign(m_pageSize, size);
+}
+
+void* Heap::Pvalloc(size_t size)
+{
+    if (size > kMaxRequest)
+        return nullptr;
+    return Memalign(m_pageSize, RoundUp(size, m_pageSize));
+}
+
+void* Heap::Calloc(size_t count, size_t size)
+{
+    if (size != 0 && count > kMaxRequest / size)
+        return nullptr;
+    // Bytes that come fresh from extending top are zero already.
+    Chunk* oldTop = m_top;
+    size_t oldTopSize = m_top ? SizeOf(m_top) : 0;
+    char* data = static_cast<char*>(Malloc(count * size));
+    if (!data)
+        return nullptr;
+    Chunk* chunk = ChunkOf(data);
+    size_t chunkSize = SizeOf(chunk);
+    if (chunk == oldTop && chunkSize > oldTopSize)
+        chunkSize = oldTopSize;
+    if (chunkSize > kWord)
+        memset(data, 0, chunkSize - kWord);
+    return data;
+}
+
+bool Heap::InHeap(const void* address) const
+{
+    return m_top && Address(address) >= Address(m_base) + kHeaderSize && Address(address) < Address(m_top);
+}
+
+size_t Heap::UsableSize(const void* block) const
+{
+    if (!block || !InHeap(block))
+        return 0;
+    const Chunk* chunk = ChunkOf(block);
+    size_t size = SizeOf(chunk);
+    if (chunk->size & kMapped)
+        return size - 2 * kWord;
+    if (size < kMinChunk || size > Address(m_top) - Address(chunk))
+        return 0;
+    return InUse(chunk) ? size - kWord : 0;
+}
+
+bool Heap::Owns(const void* address) const
+{
+    return m_top && Address(address) >= Address(m_base) && Address(address) < Address(m_top);
+}
+
+void* Heap::FirstBlock() const
+{
+    return m_firstBlock ? NextBlock(m_firstBlock) : nullptr;
+}
+
+void* Heap::NextBlock(const void* block) const
+{
+    const Chunk* chunk = NextChunk(ChunkOf(block));
+    for (; chunk != m_top; chunk = NextChunk(chunk)) {
+        if (InUse(chunk))
+            return DataOf(chunk);
+    }
+    return nullptr;
+}
+
+namespace {
+
+void AddToRange(HeapRange* range, size_t size, uintptr_t data)
+{
+    ++range->count;
+    range->total += size;
+    if (size < range->smallest)
+        range->smallest = size;
+    if (size > range->largest)
+        range->largest = size;
+    if (data < range->lowest)
+        range->lowest = data;
+    if (data > range->highest)
+        range->highest = data;
+}
+
+// The ranges stay sorted by size and never overlap. A full table widens the neighbouring range that
+// the size is nearer to.
+void AddToTable(HeapRange* ranges, uint32_t* count, size_t size, uintptr_t data)
+{
+    uint32_t low = 0;
+    uint32_t high = *count;
+    while (low < high) {
+        uint32_t mid = (low + high) / 2;
+        if (ranges[mid].largest < size) {
+            low = mid + 1;
+        } else if (ranges[mid].smallest > size) {
+            high = mid;
+        } else {
+            AddToRange(&ranges[mid], size, data);
+            return;
+        }
+    }
+    if (*count < HeapStats::kRanges) {
+        memmove(&ranges[low + 1], &ranges[low], (*count - low) * sizeof(HeapRange));
+        ranges[low] = HeapRange{1, size, size, size, data, data};
+        ++*count;
+        return;
+    }
+    uint32_t target = low;
+    if (low == *count || (low > 0 && ranges[low].largest - size > size - ranges[low - 1].smallest))
+        target = low - 1;
+    AddToRange(&ranges[target], size, data);
+}
+
+} // namespace
+
+void Heap::CollectStats(HeapStats* stats) const
+{
+    stats->usedRanges = 0;
+    stats->freeRanges = 0;
+    stats->topSize = 0;
+    if (!m_firstBlock)
+        return;
+    for (const Chunk* chunk = NextChunk(ChunkOf(m_firstBlock));; chunk = NextChunk(chunk)) {
+        size_t size = SizeOf(chunk);
+        uintptr_t data = Address(chunk) + kHeaderSize;
+        if (chunk == m_top) {
+            AddToTable(stats->free, &stats->freeRanges, size, data);
+            stats->topSize = size;
+            return;
+        }
+        if (InUse(chunk))
+            AddToTable(stats->used, &stats->usedRanges, size, data);
+        else
+            AddToTable(stats->free, &stats->freeRanges, size, data);
+    }
+}
+
+bool Heap::Validate() const
+{
+    if (!m_top)
+        return m_firstBlock == nullptr && m_taken == 0;
+    if (!m_firstBlock || m_taken > m_peak || m_taken > GetLimit())
+        return false;
+    if (!(m_top->size & kPrevInUse) || (Address(m_top) + kHeaderSize) % m_alignment != 0)
+        return false;
+    if (Address(m_top) + SizeOf(m_top) != Address(m_base) + m_taken)
+        return false;
+    size_t freeChunks = 0;
+    return ValidateChunks(&freeChunks) && ValidateBins(freeChunks);
+}
+
+// Walks the chunks from the sentinel to top: sizes in range and aligned, flags and footers agreeing,
+// no two free chunks side by side and none next to top.
+bool Heap::ValidateChunks(size_t* freeChunks) const
+{
+    const Chunk* chunk = ChunkOf(m_firstBlock);
+    if (Address(chunk) < Address(m_base) || Address(chunk) >= Address(m_top))
+        return false;
+    bool previousFree = false;
+    size_t count = 0;
+    while (chunk != m_top) {
+        size_t size = SizeOf(chunk);
+        if (size < kMinChunk || size % m_alignment != 0 || size > Address(m_top) - Address(chunk))
+            return false;
+        if (((chunk->size & kPrevInUse) == 0) != previousFree || (chunk->size & kMapped))
+            return false;
+        const Chunk* next = At(chunk, size);
+        bool free = (next->size & kPrevInUse) == 0;
+        if (free) {
+            if (previousFree || next->prevSize != size || chunk == ChunkOf(m_firstBlock))
+                return false;
+            ++count;
+        }
+        previousFree = free;
+        chunk = next;
+    }
+    if (previousFree)
+        return false;
+    *freeChunks = count;
+    return true;
+}
+
+// Walks every bin: links that point into the heap and agree both ways, free chunks of the bin's
+// sizes (largest first in sorted bins), the binblock bit set for every non-empty bin, at most one
+// last remainder, and every free chunk in exactly one list.
+bool Heap::ValidateBins(size_t freeChunks) const
+{
+    size_t seen = 0;
+    for (int i = 1; i < kBins; ++i) {
+        const Links* bin = Bin(i);
+        const Links* previous = bin;
+        size_t previousSize = SIZE_MAX;
+        for (const Links* links = bin->fd; links != bin; links = links->fd) {
+            if (!InHeap(links) || Address(links) % m_alignment != 0 || links->bk != previous)
+                return false;
+            if (++seen > freeChunks)
+                return false;
+            const Chunk* chunk = ChunkOf(links);
+            size_t size = SizeOf(chunk);
+            if (size < kMinChunk || size > Address(m_top) - Address(chunk) || InUse(chunk))
+                return false;
+            if (i == 1) {
+                if (links->fd != bin)
+                    return false;
+            } else {
+                if (BinIndex(size) != i || !(m_binBlocks & (1u << (i / 4))))
+                    return false;
+                if (size >= kSmallLimit && size > previousSize)
+                    return false;
+            }
+            previousSize = size;
+            previous = links;
+        }
+        if (bin->bk != previous)
+            return false;
+    }
+    return seen == freeChunks;
+}
+
+// --- OSHeap ---
+
+namespace {
+char* RoundUpPtr(char* p, size_t alignment)
+{
+    return reinterpret_cast<char*>(RoundUp(Address(p), alignment));
+}
+} // namespace
+
+OSHeap::OSHeap(size_t alignment) : Heap(alignment, kPageSize)
+{
+    void* region = mmap(nullptr, kRegionSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (region != MAP_FAILED)
+        m_regionStart = m_break = m_committedEnd = m_dirtyEnd = static_cast<char*>(region);
+    Start();
+}
+
+OSHeap::~OSHeap()
+{
+    if (m_regionStart)
+        munmap(m_regionStart, kRegionSize);
+}
+
+// Gives the pages from `from` (page aligned) to the committed end back to the system.
+void OSHeap::Decommit(char* from)
+{
+    if (from >= m_committedEnd)
+        return;
+    size_t length = static_cast<size_t>(m_committedEnd - from);
+    madvise(from, length, MADV_DONTNEED);
+    mprotect(from, length, PROT_NONE);
+    m_committedEnd = from;
+    if (m_dirtyEnd > from)
+        m_dirtyEnd = from;
+}
+
+// Commits at least up to `upTo`, in steps of kCommitStep, and faults the new pages in with one call:
+// a heap that grows a page at a time would otherwise pay a system call and a page fault for each page.
+bool OSHeap::Commit(char* upTo)
+{
+    char* regionEnd = m_regionStart + kRegionSize;
+    char* end = RoundUpPtr(upTo, kCommitStep);
+    if (end > regionEnd)
+        end = regionEnd;
+    size_t length = static_cast<size_t>(end - m_committedEnd);
+    if (mprotect(m_committedEnd, length, PROT_READ | PROT_WRITE) != 0)
+        return false;
+#ifdef MADV_POPULATE_WRITE
+    // Only a hint: kernels without it fault the pages in on first touch instead.
+    madvise(m_committedEnd, length, MADV_POPULATE_WRITE);
+#endif
+    m_committedEnd = end;
+    return true;
+}
+
+char* OSHeap::MoreCore(ptrdiff_t n)
+{
+    if (n == 0 || !m_regionStart)
+        return n == 0 ? m_break : nullptr;
+    char* old = m_break;
+    if (n > 0) {
+        size_t grow = static_cast<size_t>(n);
+        if (grow > kRegionSize - static_cast<size_t>(m_break - m_regionStart))
+            return nullptr;
+        char* newBreak = m_break + grow;
+        if (RoundUpPtr(newBreak, kPageSize) > m_committedEnd && !Commit(newBreak))
+            return nullptr;
+        // New memory must read as zero.
+        char* dirty = newBreak < m_dirtyEnd ? newBreak : m_dirtyEnd;
+        if (dirty > m_break)
+            memset(m_break, 0, static_cast<size_t>(dirty - m_break));
+        m_break = newBreak;
+        return old;
+    }
+    size_t shrink = static_cast<size_t>(-n);
+    if (shrink > static_cast<size_t>(m_break - m_regionStart)) {
+        Decommit(m_regionStart);
+        m_break = m_regionStart;
+        return nullptr;
+    }
+    m_break -= shrink;
+    if (old > m_dirtyEnd)
+        m_dirtyEnd = old;
+    char* keepUpTo = RoundUpPtr(m_break, kPageSize) + kRetainedBytes;
+    if (keepUpTo < m_committedEnd)
+        Decommit(keepUpTo);
+    return m_break;
+}
+
+// --- MemBlockHeap ---
+
+MemBlockHeap::MemBlockHeap(void* block, size_t size, size_t alignment)
+    : Heap(alignment, kPageSize), m_blockStart(static_cast<char*>(block)), m_break(m_blockStart),
+      m_blockSize(size)
+{
+    Start();
+}
+
+char* MemBlockHeap::MoreCore(ptrdiff_t n)
+{
+    if (n == 0)
+        return m_break;
+    if (n > 0) {
+        size_t grow = static_cast<size_t>(n);
+        if (grow > m_blockSize - static_cast<size_t>(m_break - m_blockStart))
+            return nullptr;
+        char* old = m_break;
+        memset(old, 0, grow);
+        m_break += grow;
+        return old;
+    }
+    size_t shrink = static_cast<size_t>(-n);
+    if (shrink > static_cast<size_t>(m_break - m_blockStart))
+        return nullptr;
+    m_break -= shrink;
+    return m_break;
+}
+
+} // namespace vyk

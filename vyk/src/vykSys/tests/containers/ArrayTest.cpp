@@ -1,0 +1,121 @@
+#include "vykSys/containers/Array.h"
+#include "vykSys/containers/RefCount.h"
+#include "vykSys/containers/RefCountPtr.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using vyk::AllocKind;
+using vyk::Array;
+using vyk::MakeAllocTag;
+
+TEST(ArrayTest, EmptyArrayOwnsNothing)
+{
+    Array<int> array;
+    EXPECT_EQ(array.Count(), 0);
+    EXPECT_EQ(array.Capacity(), 0);
+    EXPECT_EQ(array.begin(), array.end());
+    EXPECT_EQ(sizeof(Array<int>), 8 + sizeof(void*));
+}
+
+TEST(ArrayTest, AddDoublesTheCapacityFromOne)
+{
+    Array<int> array;
+    std::vector<int> capacities;
+    for (int i = 0; i < 9; ++i) {
+        array.Add(i);
+        capacities.push_back(array.Capacity());
+    }
+    EXPECT_EQ(capacities, (std::vector<int>{1, 2, 4, 4, 8, 8, 8, 8, 16}));
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(array[i], i);
+}
+
+TEST(ArrayTest, ReserveAllocatesExactlyTheRequestedCapacity)
+{
+    Array<int> array;
+    array.Reserve(5);
+    EXPECT_EQ(array.Capacity(), 5);
+    array.Reserve(3);
+    EXPECT_EQ(array.Capacity(), 5);
+    for (int i = 0; i < 6; ++i)
+        array.Add(i);
+    EXPECT_EQ(array.Capacity(), 10);
+}
+
+TEST(ArrayTest, FirstStorageTakesTheArrayKindAndLaterStorageKindZero)
+{
+    Array<int> array(AllocKind::String);
+    EXPECT_EQ(array.Tag(), MakeAllocTag(AllocKind::String));
+    Array<int> emptyCopy(array);
+    EXPECT_EQ(emptyCopy.Tag(), MakeAllocTag(AllocKind::String));
+
+    array.Add(1);
+    EXPECT_EQ(array.Tag(), 0u);
+    Array<int> copy(array);
+    EXPECT_EQ(copy.Tag(), 0u);
+    EXPECT_EQ(copy.Capacity(), 1);
+}
+
+TEST(ArrayTest, AddingAnElementOfTheSameArrayWhileGrowingCopiesItFirst)
+{
+    Array<std::vector<int>> array;
+    array.Add(std::vector<int>{1, 2, 3});
+    array.Add(array[0]);
+    array.Add(array[1]);
+    ASSERT_EQ(array.Count(), 3);
+    EXPECT_EQ(array[2], (std::vector<int>{1, 2, 3}));
+}
+
+TEST(ArrayTest, InsertAndRemoveKeepTheOrder)
+{
+    Array<int> array(4, 7);
+    array.Insert(0, 1);
+    array.Insert(5, 9);
+    array.Insert(2, 3);
+    EXPECT_EQ(std::vector<int>(array.begin(), array.end()), (std::vector<int>{1, 7, 3, 7, 7, 7, 9}));
+    array.RemoveAt(0);
+    array.RemoveAt(1);
+    array.RemoveLast();
+    EXPECT_EQ(std::vector<int>(array.begin(), array.end()), (std::vector<int>{7, 7, 7, 7}));
+}
+
+class Counted : public vyk::RefCount {};
+
+TEST(ArrayTest, ArrayOfCountedPointersHoldsOneReferencePerElement)
+{
+    vyk::RefCountPtr<Counted> object(new Counted);
+    {
+        Array<vyk::RefCountPtr<Counted>> array;
+        for (int i = 0; i < 5; ++i)
+            array.Add(object);
+        EXPECT_EQ(object->GetRefCount(), 6);
+        Array<vyk::RefCountPtr<Counted>> copy;
+        copy = array;
+        EXPECT_EQ(object->GetRefCount(), 11);
+        const auto& self = copy;
+        copy = self;
+        EXPECT_EQ(object->GetRefCount(), 11);
+        array.FreeStorage();
+        EXPECT_EQ(object->GetRefCount(), 6);
+        EXPECT_EQ(array.Capacity(), 0);
+    }
+    EXPECT_EQ(object->GetRefCount(), 1);
+}
+
+TEST(ArrayTest, MoveTakesTheStorage)
+{
+    Array<int> array(3, 5);
+    const int* storage = array.begin();
+    Array<int> moved(std::move(array));
+    EXPECT_EQ(moved.begin(), storage);
+    EXPECT_EQ(array.Capacity(), 0);
+    array = std::move(moved);
+    EXPECT_EQ(array.begin(), storage);
+    EXPECT_EQ(array.Count(), 3);
+}
+
+} // namespace

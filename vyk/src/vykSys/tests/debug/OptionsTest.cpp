@@ -1,0 +1,152 @@
+#include "vykSys/debug/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Each test reads and writes a store of its own.
+class OptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override { previous = Args::SetStore(&store); }
+    void TearDown() override { Args::SetStore(previous); }
+
+    vyk::MemoryOptionStore store;
+    vyk::OptionStore* previous = nullptr;
+};
+
+TEST_F(OptionsTest, MissingOptionsAnswerTheirDefaults)
+{
+    EXPECT_EQ(Args::GetInt("EnableDebugTiming", 1), 1);
+    EXPECT_TRUE(Args::GetString("LogFile", Args::EmptyString).IsEmpty());
+    EXPECT_EQ(Args::GetString("Locale", vyk::String::FromText("english")), "english");
+    EXPECT_EQ(store.Count(), 0); // reading adds nothing
+}
+
+TEST_F(OptionsTest, SetOverwritesTheOptionOfItsKind)
+{
+    Args::SetInt("usebigfile", 2);
+    Args::SetInt("usebigfile", -4);
+    EXPECT_EQ(Args::GetInt("usebigfile", 0), -4);
+    Args::SetString("Locale", vyk::String::FromText("english"));
+    Args::SetString("Locale", vyk::String::FromText("french"));
+    EXPECT_EQ(Args::GetString("Locale", Args::EmptyString), "french");
+    EXPECT_EQ(store.Count(), 2);
+    EXPECT_EQ(Args::GetInt("UseBigFile", 9), 9); // names are exact
+}
+
+TEST_F(OptionsTest, IntegerAndTextOptionsOfOneNameNeverMeet)
+{
+    // An unquoted path in the option file sets an integer option; the text option keeps its default.
+    Args::SetString("Volume", vyk::String::FromText("c:"));
+    const char line[] = "Volume=d:\n";
+    Args::ParseOptionText(line, sizeof line - 1);
+    EXPECT_EQ(Args::GetString("Volume", Args::EmptyString), "c:");
+    EXPECT_EQ(Args::GetInt("Volume", 99), 0);
+
+    Args::SetString("HRes", vyk::String::FromText("800"));
+    EXPECT_EQ(Args::GetInt("HRes", 640), 640);
+    Args::SetInt("Level", 3);
+    EXPECT_EQ(Args::GetString("Level", vyk::String::FromText("default")), "default");
+    EXPECT_EQ(store.Count(), 4);
+}
+
+TEST_F(OptionsTest, SetStoreAnswersThePreviousStore)
+{
+    vyk::MemoryOptionStore other;
+    EXPECT_EQ(Args::SetStore(&other), &store);
+    Args::SetInt("NoFPS", 1);
+    EXPECT_EQ(Args::SetStore(&store), &other);
+    EXPECT_EQ(Args::GetInt("NoFPS", 0), 0);
+    EXPECT_EQ(other.Count(), 1);
+}
+
+// A store with a fixed command line, for the word queries.
+class WordStore : public vyk::MemoryOptionStore {
+public:
+    int32_t WordCount() const override { return 2; }
+    const vyk::String& Word(int32_t index) const override { return words[index]; }
+
+    vyk::String words[2] = {vyk::String::FromText("docks"), vyk::String::FromText("-noregion")};
+};
+
+TEST_F(OptionsTest, SwitchesAreWholeWordsOfTheCommandLine)
+{
+    EXPECT_EQ(Args::WordCount(), 0);
+    EXPECT_FALSE(Args::HasSwitch(vyk::String::FromText("-noregion")));
+
+    WordStore words;
+    Args::SetStore(&words);
+    EXPECT_TRUE(Args::HasSwitch(vyk::String::FromText("-noregion")));
+    EXPECT_FALSE(Args::HasSwitch(vyk::String::FromText("-NOREGION")));
+    EXPECT_FALSE(Args::HasSwitch(vyk::String::FromText("-no")));
+    EXPECT_EQ(Args::Word(0), "docks");
+    EXPECT_TRUE(Args::Word(2).IsEmpty());
+    EXPECT_TRUE(Args::Word(-1).IsEmpty());
+}
+
+// How one option-file line is stored: as an integer, as a text, or not at all.
+struct OptionLineCase {
+    const char* line;
+    const char* name;
+    const char* text;  // the text stored, or null for an integer
+    int32_t number;    // the integer stored when text is null
+};
+
+TEST_F(OptionsTest, OptionFileLinesStoreIntegersAndTexts)
+{
+    const OptionLineCase cases[] = {
+        {"HRes=800", "HRes", nullptr, 800},
+        {"HRes= 2 ", "HRes", nullptr, 2},
+        {"HRes=\t-12", "HRes", nullptr, -12},
+        {"HRes=12abc", "HRes", nullptr, 12},
+        {"HRes=abc", "HRes", nullptr, 0},
+        {"HRes=99999999999", "HRes", nullptr, 2147483647},
+        {"HRes=7=9", "HRes", nullptr, 7},
+        {"HRes==7", "HRes", nullptr, 7},
+        {"Volume=\"/data/game\"", "Volume", "/data/game", 0},
+        {"Volume=  \" a b \"  ", "Volume", " a b ", 0},
+        {"Volume=x\"in\"side\"y", "Volume", "inside", 0},
+        {"Volume=\"\"", "Volume", "", 0},
+        {"\"Level\"=\"docks\"", "Level", "docks", 0},
+        {"Level =\"docks\"", "Level ", "docks", 0},
+    };
+    for (const OptionLineCase& c : cases) {
+        store.Clear();
+        const std::string line = c.line;
+        Args::ParseOptionText(line.data(), static_cast<uint32_t>(line.size()));
+        SCOPED_TRACE(c.line);
+        ASSERT_EQ(store.Count(), 1);
+        if (c.text)
+            EXPECT_EQ(Args::GetString(c.name, vyk::String::FromText("none")), c.text);
+        else
+            EXPECT_EQ(Args::GetInt(c.name, -1), c.number);
+    }
+}
+
+TEST_F(OptionsTest, OptionFileLinesWithoutNameOrValueStoreNothing)
+{
+    for (const char* line : {"=5", "HRes=", "HRes", "==", "", "\r\n\n"}) {
+        Args::ParseOptionText(line, static_cast<uint32_t>(strlen(line)));
+        EXPECT_EQ(store.Count(), 0) << "'" << line << "'";
+    }
+}
+
+TEST_F(OptionsTest, OptionFileReadsEveryLineUpToAByteFF)
+{
+    const char text[] = "HRes=640\r\n\r\nVRes=480\rHRes=800\nLevel=\"a\"\n\xFFVRes=1\nBpp=32\n";
+    EXPECT_TRUE(Args::ParseOptionText(text, sizeof text - 1));
+    EXPECT_EQ(Args::GetInt("HRes", 0), 800); // a later line overwrites
+    EXPECT_EQ(Args::GetInt("VRes", 0), 480);
+    EXPECT_EQ(Args::GetString("Level", Args::EmptyString), "a");
+    EXPECT_EQ(Args::GetInt("Bpp", 0), 0);
+
+    const char ignored[] = "\xFFHRes=1\n";
+    store.Clear();
+    Args::ParseOptionText(ignored, sizeof ignored - 1);
+    EXPECT_EQ(store.Count(), 0);
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+#include "vykSys/text/String.h"
+#include "vykSys/text/Symbol.h"
+#include "vykSys/text/SymbolManager.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using vyk::Symbol;
+using vyk::SymbolManager;
+
+class SymbolManagerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SymbolManager::Create();
+        manager = SymbolManager::Get();
+        ASSERT_NE(manager, nullptr);
+        // The static symbols of the program take the first slots.
+        statics = manager->LiveCount();
+    }
+    void TearDown() override { EXPECT_TRUE(SymbolManager::Shutdown()); }
+
+    std::vector<Symbol> Collect() const
+    {
+        vyk::Array<Symbol> all;
+        manager->CollectAll(all);
+        return std::vector<Symbol>(all.begin(), all.end());
+    }
+
+    SymbolManager* manager = nullptr;
+    int statics = 0;
+};
+
+TEST(SymbolHashTest, HashesBytesAsSignedValuesModulo8191)
+{
+    struct Case {
+        const char* text;
+        uint16_t bucket;
+    };
+    const Case cases[] = {{"", 0}, {"abc", 2324}, {"\xE9", 41}, {"a", 97}, {"a\xE9", 6185}, {"abcdefghijklmnop", 4014}};
+    for (const Case& c : cases)
+        EXPECT_EQ(SymbolManager::Hash(c.text), c.bucket) << c.text;
+    EXPECT_NE(SymbolManager::Hash("Name"), SymbolManager::Hash("name"));
+}
+
+TEST(SymbolHashTest, MatchesTheByteByByteDefinitionOnRandomNames)
+{
+    std::mt19937 random(7);
+    for (int n = 0; n < 20000; ++n) {
+        std::string name(random() % 40, ' ');
+        const bool high = n % 4 == 0;
+        for (char& c : name)
+            c = static_cast<char>(1 + random() % (high ? 255 : 127));
+        uint32_t h = 0;
+        for (char c : name)
+            h = (h * 64 + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)))) % 8191;
+        ASSERT_EQ(SymbolManager::Hash(name.c_str()), h) << name;
+    }
+}
+
+TEST_F(SymbolManagerTest, EmptyNameIsSlotZeroHeldByTheManager)
+{
+    EXPECT_EQ(manager->Intern(""), 0);
+    EXPECT_EQ(manager->CountOf(0), 1);
+    std::vector<Symbol> all = Collect();
+    ASSERT_EQ(all.size(), statics + 1u);
+    EXPECT_EQ(all[0].Index(), 0);
+    EXPECT_EQ(manager->CountOf(0), 1);
+}
+
+TEST_F(SymbolManagerTest, FreedSlotsAreReusedLastFreedFirst)
+{
+    auto first = new Symbol(Symbol::FromText("first"));
+    auto second = new Symbol(Symbol::FromText("second"));
+    uint16_t firstSlot = first->Index();
+    uint16_t secondSlot = second->Index();
+    delete first;
+    delete second;
+    EXPECT_EQ(manager->LiveCount(), statics);
+    Symbol a = Symbol::FromText("third");
+    Symbol b = Symbol::FromText("fourth");
+    EXPECT_EQ(a.Index(), secondSlot);
+    EXPECT_EQ(b.Index(), firstSlot);
+    EXPECT_STREQ(a.CText(), "third");
+}
+
+TEST_F(SymbolManagerTest, NamesOfOneBucketStayReachableWhenEitherIsRemoved)
+{
+    ASSERT_EQ(SymbolManager::Hash("abc"), SymbolManager::Hash("cbb"));
+    Symbol earlier = Symbol::FromText("abc");
+    Symbol later = Symbol::FromText("cbb");
+    std::vector<uint16_t> order;
+    for (const Symbol& s : Collect()) {
+        if (SymbolManager::Hash(s.CText()) == SymbolManager::Hash("abc"))
+            order.push_back(s.Index());
+    }
+    EXPECT_EQ(order, (std::vector<uint16_t>{later.Index(), earlier.Index()}));
+
+    uint16_t laterIndex = later.Index();
+    earlier = Symbol();
+    EXPECT_EQ(manager->Intern("cbb"), laterIndex);
+    Symbol again = Symbol::FromText("abc");
+    later = Symbol();
+    EXPECT_EQ(manager->Intern("abc"), again.Index());
+    EXPECT_EQ(manager->LiveCount(), statics + 1);
+}
+
+TEST_F(SymbolManagerTest, FullTableRefusesNewNamesWithoutHandingOutTheChainEnd)
+{
+    char name[16];
+    uint16_t last = 0;
+    const int first = statics + 1;
+    for (int i = first; i < SymbolManager::kMaxEntries; ++i) {
+        snprintf(name, sizeof name, "n%d", i);
+        last = manager->Intern(name);
+    }
+    EXPECT_EQ(last, 0xFFFE);
+    EXPECT_EQ(manager->LiveCount(), 0xFFFE);
+    EXPECT_EQ(manager->Intern("one too many"), 0);
+    EXPECT_EQ(Symbol::FromText("one too many").Index(), 0);
+    EXPECT_EQ(manager->Intern("n77"), 77);
+
+    manager->Remove(77);
+    EXPECT_EQ(manager->Intern("fits now"), 77);
+    for (int i = first; i <= 0xFFFE; ++i)
+        manager->Remove(static_cast<uint16_t>(i));
+    EXPECT_EQ(manager->LiveCount(), statics);
+}
+
+TEST_F(SymbolManagerTest, CountPastItsRangePinsTheName)
+{
+    Symbol name = Symbol::FromText("popular");
+    uint16_t index = name.Index();
+    {
+        std::vector<Symbol> copies(65540, name);
+        EXPECT_EQ(manager->CountOf(index), SymbolManager::kPinnedCount);
+    }
+    name = Symbol();
+    EXPECT_STREQ(manager->NameText(index), "popular");
+    EXPECT_EQ(Symbol::FromText("popular").Index(), index);
+    manager->Remove(index);
+}
+
+TEST_F(SymbolManagerTest, ShutdownWithALiveNameKeepsTheManager)
+{
+    Symbol held = Symbol::FromText("held");
+    EXPECT_FALSE(SymbolManager::Shutdown());
+    EXPECT_EQ(SymbolManager::Get(), manager);
+    vyk::String text;
+    held.ToString(text);
+    EXPECT_STREQ(text.CText(), "held");
+    held = Symbol();
+}
+
+TEST_F(SymbolManagerTest, SecondCreateKeepsTheExistingTable)
+{
+    Symbol kept = Symbol::FromText("kept");
+    SymbolManager::Create();
+    EXPECT_EQ(SymbolManager::Get(), manager);
+    EXPECT_STREQ(kept.CText(), "kept");
+    EXPECT_EQ(manager->CountOf(kept.Index()), 1);
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "vykSys/containers/Array.h"
+
+#include <cstdint>
+
+namespace vyk {
+
+class String;
+class Symbol;
+
+// The one table of interned names behind every Symbol. Names are chained in 8191 hash buckets through
+// 16-bit links; 0xFFFF ends a chain and the free list, so the table holds at most 65535 names (slots 0 to
+// 0xFFFE). Slot 0 is the empty name, held by the manager itself. Freed slots are reused last freed,
+// first reused. Main thread only.
+class SymbolManager {
+public:
+    static constexpr int kBucketCount = 8191;
+    static constexpr uint16_t kEnd = 0xFFFF;
+    static constexpr int32_t kMaxEntries = 0xFFFF;
+    static constexpr int32_t kInitialEntries = 16384;
+    static constexpr int32_t kEntryGrowth = 4096;
+    // A count that reaches this is pinned: the name is kept for good.
+    static constexpr uint16_t kPinnedCount = 0xFFFF;
+
+    // Makes the manager and resolves every static symbol; a second call while one exists is refused.
+    static void Create();
+    // Empties the static symbols, then destroys the manager unless names are still alive. True when no
+    // manager is left.
+    static bool Shutdown();
+    // The manager, or null while there is none.
+    static SymbolManager* Get();
+
+    // The index of text, added with no reference when missing; 0 when the table is full.
+    uint16_t Intern(const char* text);
+    uint16_t InternString(const String& text);
+    void AddRef(uint16_t index);
+    // Drops one reference and removes the name when it was the last (the caller tests for index 0).
+    void Release(uint16_t index);
+    // Unlinks the entry, frees its name and puts its slot on the free list.
+    void Remove(uint16_t index);
+    void NameOf(uint16_t index, String& out) const;
+    // The name's text, "" for a free or unknown slot.
+    const char* NameText(uint16_t index) const;
+    uint16_t CountOf(uint16_t index) const;
+    // Names in the chains, but the empty one.
+    int LiveCount() const;
+    // Entries the table holds room for before it grows.
+    int32_t Capacity() const { return m_entries.Capacity(); }
+    // Appends a symbol (with its reference) for every name, bucket by bucket in chain order.
+    void CollectAll(Array<Symbol>& out) const;
+
+    // h = (h * 64 + c) mod 8191 over the bytes taken as signed values, computed in 32 unsigned bits.
+    static uint16_t Hash(const char* text);
+
+private:
+    struct Entry {
+        char* name;
+        uint16_t count;
+        uint16_t next;
+        // A second hash of the name, compared before the text.
+        uint32_t check;
+    };
+    struct NameHash {
+        uint16_t bucket;
+        uint32_t check;
+        uint32_t length;
+    };
+
+    SymbolManager();
+    ~SymbolManager() = default;
+    static NameHash HashName(const char* text);
+    uint16_t AddEntry(const char* text, const NameHash& hash);
+    bool IsLive(uint16_t index) const { return index < m_entries.Count() && m_entries[index].name; }
+
+    uint16_t m_buckets[kBucketCount];
+    Array<Entry> m_entries;
+    uint16_t m_freeHead = kEnd;
+};
+
+} // namespace vyk
