@@ -2,6 +2,7 @@
 // few names up in what it read. The reader must stay inside the file and inside a version 1
 // directory's declared size, and accept or refuse every input without a crash.
 
+#include "fuzz/FuzzSupport.h"
 #include "vykFile/fs/ArchiveFile.h"
 #include "vykFile/fs/File.h"
 #include "vykSys/debug/DebugLog.h"
@@ -14,13 +15,6 @@
 #include <cstring>
 
 namespace {
-
-class QuietLog : public vyk::DebugLog {
-public:
-    QuietLog() : DebugLog(0, false) {}
-    void Write(const char*) override {}
-    bool Echo(const char*) override { return true; }
-};
 
 // A read-only file over the fuzzer's bytes.
 class BytesFile : public vyk::File {
@@ -50,9 +44,7 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QuietLog log;
-    vyk::DebugLog::SetPrimary(&log);
-    vyk::DebugLog::SetSecondary(&log);
+    fuzz::SilenceDebugLog();
     if (!vyk::SymbolManager::Get())
         vyk::SymbolManager::Create();
     BytesFile file(data, size);

@@ -3,6 +3,7 @@
 // read outside the bytes given nor allocate for counts the chunk cannot hold; a table it loads must save
 // and load back to the same fields; and every symbol taken must be released again.
 
+#include "fuzz/FuzzSupport.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/ResourceOutput.h"
@@ -18,13 +19,6 @@
 #include <cstring>
 
 namespace {
-
-// Load messages are expected; printing them would only slow the run down.
-class SilentLog : public vyk::DebugLog {
-public:
-    SilentLog() : DebugLog(0, false) {}
-    void Write(const char*) override {}
-};
 
 bool SameElement(const vyk::KeywordField& a, const vyk::KeywordField& b, int32_t i)
 {
@@ -77,9 +71,7 @@ void CheckRoundTrip(const vyk::KeywordTable& loaded)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static SilentLog log;
-    vyk::DebugLog::SetPrimary(&log);
-    vyk::DebugLog::SetSecondary(&log);
+    fuzz::SilenceDebugLog();
     if (!vyk::SymbolManager::Get())
         vyk::SymbolManager::Create();
 

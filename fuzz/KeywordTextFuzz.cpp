@@ -3,6 +3,7 @@
 // to the same text, through the 8-bit form and through the UTF-16 form; and every symbol taken must be
 // released again.
 
+#include "fuzz/FuzzSupport.h"
 #include "vykFile/tables/KeywordTable.h"
 #include "vykFile/tables/KeywordTableTokenizer.h"
 #include "vykSys/debug/DebugLog.h"
@@ -17,13 +18,6 @@
 #include <string>
 
 namespace {
-
-// Parse messages are expected; printing them would only slow the run down.
-class SilentLog : public vyk::DebugLog {
-public:
-    SilentLog() : DebugLog(0, false) {}
-    void Write(const char*) override {}
-};
 
 // Every call consumes at least one unit or ends the statement or the table, so a text of n units needs
 // fewer than 2n + 2 calls.
@@ -65,9 +59,7 @@ void CheckRoundTrips(const vyk::KeywordTable& parsed)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static SilentLog log;
-    vyk::DebugLog::SetPrimary(&log);
-    vyk::DebugLog::SetSecondary(&log);
+    fuzz::SilenceDebugLog();
     if (!vyk::SymbolManager::Get())
         vyk::SymbolManager::Create();
 

@@ -2,6 +2,7 @@
 // chosen by the first byte, then resolves and lists a few paths through the tree it built. The parser
 // must never read past the text, whatever its lines and flags.
 
+#include "fuzz/FuzzSupport.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/debug/DebugLog.h"
@@ -14,13 +15,6 @@
 
 namespace {
 
-class QuietLog : public vyk::DebugLog {
-public:
-    QuietLog() : DebugLog(0, false) {}
-    void Write(const char*) override {}
-    bool Echo(const char*) override { return true; }
-};
-
 const char* const kLocales[] = {"english", "french", "german"};
 const char* const kNames[] = {"a", "a/b", "$a/b", "town"};
 
@@ -28,9 +22,7 @@ const char* const kNames[] = {"a", "a/b", "$a/b", "town"};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QuietLog log;
-    vyk::DebugLog::SetPrimary(&log);
-    vyk::DebugLog::SetSecondary(&log);
+    fuzz::SilenceDebugLog();
     if (!vyk::SymbolManager::Get())
         vyk::SymbolManager::Create();
     if (size == 0)

@@ -4,6 +4,7 @@
 // nesting is refused by the parser's own limits, so no input can exhaust the stack of the parser, of the
 // writers or of the trees' destruction.
 
+#include "fuzz/FuzzSupport.h"
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/parser/SourceTextOut.h"
 #include "vykScript/parser/TextIn.h"
@@ -21,12 +22,6 @@
 #include <memory>
 
 namespace {
-
-class SilentLog : public vyk::DebugLog {
-public:
-    SilentLog() : DebugLog(0, false) {}
-    void Write(const char*) override {}
-};
 
 vyk::String Written(const vyk::ScriptSource& script)
 {
@@ -101,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ParseAsScripts(text.get());
     ParseAsStatements(text.get(), length);
     ParseAsExpression(text.get());
-    SilentLog silent;
+    fuzz::SilentLog silent;
     vyk::ScriptMessageLog::Instance().Flush(&silent);
     delete manager;
     return 0;
