@@ -1,9 +1,10 @@
 #pragma once
 
-// Stand-ins for what the render data meets from the layers around it (the device's pixmaps, the animation
-// runtime's skeletons and instances), and a small shared model to override.
+// Stand-ins for what the render data meets from the layers around it (the device's pixmaps and render
+// contexts, the animation runtime's skeletons and instances), and a small shared model to override.
 
 #include "vykRender/model/AnimationInst.h"
+#include "vykRender/model/RenderContext.h"
 #include "vykRender/model/RenderModelData.h"
 #include "vykRender/texture/Pixmap.h"
 #include "vykSys/math/Matrix.h"
@@ -62,6 +63,41 @@ public:
 
 private:
     bool* m_deleted;
+};
+
+// A context that keeps what a device context keeps: the model's data, and the instance's own data once it
+// is given one (a clone of the first data given, whose parent is the model's; later data merged into it).
+// Applying the data to the device is counted and clears the dirty mask.
+class FakeContext : public vyk::RenderContext {
+public:
+    FakeContext(vyk::RenderModelData* modelData, vyk::AnimationInst* skeletonInstance = nullptr,
+                const vyk::Skeleton* skeleton = nullptr)
+        : RenderContext(vyk::Matrix(), 0xFFFF, skeletonInstance, skeleton), model(modelData)
+    {
+    }
+
+    int32_t SetRenderData(vyk::RenderModelData* data) override
+    {
+        if (data && own) {
+            own->MergeFrom(*data);
+        } else if (data) {
+            own = data->Clone();
+            own->SetParent(model.Get());
+        }
+        if (own) {
+            ++applied;
+            own->ClearDirtyMask();
+        }
+        return 0;
+    }
+    vyk::RefCountPtr<vyk::RenderModelData> GetRenderData() const override { return own ? own : model; }
+    void UseBlendedDrawing() override {}
+    void UseOpaqueDrawing() override {}
+    bool DeviceQuery() override { return false; }
+
+    vyk::RefCountPtr<vyk::RenderModelData> model;
+    vyk::RefCountPtr<vyk::RenderModelData> own;
+    int32_t applied = 0;
 };
 
 // The material ids of the shared model's four entries: two share id 7.
