@@ -230,7 +230,7 @@ TEST(RenderModelDataTest, ReleasingAnInstanceKeepsItsParentForItsOtherHolders)
 }
 
 // One primitive group of a triangle case.
-struct GroupSpec {
+struct GroupLayout {
     uint16_t NTris;
     std::vector<uint16_t> stripLengths;
     std::vector<uint16_t> indices;
@@ -238,7 +238,7 @@ struct GroupSpec {
 
 struct TriangleCase {
     const char* name;
-    std::vector<GroupSpec> groups;
+    std::vector<GroupLayout> groups;
     std::vector<uint32_t> vertexBits; // empty: nothing hidden
     int32_t cursor;
     int32_t limit;
@@ -274,13 +274,13 @@ TEST(RenderModelDataTest, TrianglesComeInDrawingOrder)
     for (const TriangleCase& c : kTriangleCases) {
         SCOPED_TRACE(c.name);
         auto* prims = new vyk::RME_primgroups;
-        for (const GroupSpec& spec : c.groups) {
+        for (const GroupLayout& layout : c.groups) {
             vyk::PrimGroup group;
-            group.NTris = spec.NTris;
-            group.NStrips = static_cast<uint16_t>(spec.stripLengths.size());
-            for (uint16_t length : spec.stripLengths)
+            group.NTris = layout.NTris;
+            group.NStrips = static_cast<uint16_t>(layout.stripLengths.size());
+            for (uint16_t length : layout.stripLengths)
                 group.stripLengths.Add(length);
-            for (uint16_t index : spec.indices)
+            for (uint16_t index : layout.indices)
                 group.indices.Add(index);
             prims->records.Add(group);
         }
