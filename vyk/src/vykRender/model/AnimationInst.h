@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+// What drawing needs of the animation runtime, which lives above this layer: a model's skeleton and the
+// per-entity animation instance that poses it. The animation runtime implements both.
+
+namespace vyk {
+
+class Matrix;
+struct Vec3;
+
+// The joint table an animated model hands to the render contexts of its instances. Not owned by them.
+class Skeleton {
+public:
+    virtual ~Skeleton() = default;
+
+    virtual int32_t JointCount() const = 0;
+};
+
+// A per-entity animation instance, as a render context's skeleton instance. The context owns it and deletes
+// it with itself.
+class AnimationInst {
+public:
+    virtual ~AnimationInst() = default;
+
+    // Whether the instance is bound to an animation source; texture offsets are asked for only then.
+    virtual bool HasSource() const = 0;
+    // Whether the instance holds texture-offset data: its model instance then commits its render context
+    // before drawing.
+    virtual bool HasOffsetData() const = 0;
+    // The texture offset for a 32-bit key; false, with offset untouched, when the instance has none for it.
+    virtual bool GetTextureOffset(uint32_t key, Vec3* offset) = 0;
+    // With a matrix, replaces the world matrix; with null, keeps it. Either way the bone matrices are
+    // brought up to date.
+    virtual void SetWorldMatrix(const Matrix* world) = 0;
+    // The world matrix of a joint; the key holds the joint record's two 16-bit indices, the bone index in the
+    // high half. The pose is evaluated at most once per frame.
+    virtual void GetBoneMatrix(uint32_t jointKey, Matrix* out) = 0;
+};
+
+} // namespace vyk

@@ -1,0 +1,256 @@
+#pragma once
+
+#include "vykFile/tables/KeywordTable.h"
+#include "vykRender/texture/Pixmap.h"
+#include "vykSys/containers/Array.h"
+#include "vykSys/containers/RefCount.h"
+#include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/math/Matrix.h"
+#include "vykSys/math/Vec3.h"
+#include "vykSys/math/Vec4.h"
+#include "vykSys/text/String.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The element kinds a render model data holds in its slots, and the records they are arrays of. Elements
+// are shared by reference between render data objects and treated as immutable once shared, except by the
+// per-instance override operations, which write into the effective element on purpose.
+
+namespace vyk {
+
+// A texture coordinate.
+struct TexCoord {
+    float u = 0.0f;
+    float v = 0.0f;
+};
+
+// A vertex colour, one byte per channel, in this order.
+struct ModelColor {
+    uint8_t r = 0;
+    uint8_t g = 0;
+    uint8_t b = 0;
+    uint8_t a = 0;
+};
+
+// Two (u, v) pairs: the smallest and the largest texture coordinate of a set of faces.
+struct TexExtents {
+    float minU = 0.0f;
+    float minV = 0.0f;
+    float maxU = 0.0f;
+    float maxV = 0.0f;
+};
+
+// What the lightmap builder needs to rebuild a primitive group's lightmap coordinates.
+struct RebuildData {
+    uint32_t numSubGroups = 0;
+    Array<uint32_t> subGroupFaces{AllocKind::RModel};
+    Array<TexCoord> offsets{AllocKind::RModel};
+    Array<TexExtents> subGroupTexExtents{AllocKind::RModel};
+    TexExtents extents;
+    uint16_t lightmapWidth = 0;
+    uint16_t lightmapHeight = 0;
+};
+
+// One group of primitives drawn with one material entry: NTris list triangles, then NStrips triangle strips.
+// Both parts index from the start of indices: the list's 3 x NTris indices come first, and strip 0 also
+// starts at index 0, each further strip right after the one before it.
+struct PrimGroup {
+    uint32_t MaterialIdx = 0;
+    uint16_t NTris = 0;
+    uint16_t NStrips = 0;
+    Array<uint16_t> stripLengths{AllocKind::RModel}; // index count of each strip
+    Array<uint16_t> indices{AllocKind::RModel};      // vertex numbers
+    Array<uint8_t> adcFlags{AllocKind::RModel};      // carried through unchanged
+    RebuildData rebuildData;
+};
+
+// A material entry. Entries need not have unique ids: the override operations select every entry whose
+// materialID equals their key (key 0: every entry).
+struct MaterialControl {
+    int32_t materialID = -1;
+    int32_t flags = 0;      // material flag bits, read by the device layer
+    int32_t layerCount = 1; // how many material layers the material uses
+};
+
+// The colours of one material layer of one entry, by colour kind: 2, 1 and 8, in this order.
+struct MatLyrColor {
+    static constexpr int32_t kColorCount = 3;
+    // The index of a colour kind in colors, or -1 for a kind that has no colour.
+    static int32_t IndexOfKind(int32_t kind);
+
+    Vec4 colors[kColorCount] = {ColorBlack, ColorBlack, ColorBlack};
+};
+
+// The controls of one material layer of one entry.
+struct MatLyrControls {
+    // Set: the layer's MatLyrColor entry is in force. Every operation that changes a colour sets it.
+    static constexpr int32_t kColorInForce = 0x4000000;
+
+    int32_t flags = 0;
+    float value = 0.0f;
+    int16_t param1 = 0;
+    int16_t param2 = 0;
+};
+
+// An animated texture of one material layer: its frames and the frame shown. Without frames currentFrame
+// is -1 and there is no current pixmap. Copies share the pixmaps.
+struct PixmapEntry {
+    Array<RefCountPtr<Pixmap>> frames{AllocKind::RModel};
+    RefCountPtr<Pixmap> currentPixmap;
+    int32_t currentFrame = -1;
+};
+
+// A joint's rotation limit about one axis.
+struct BoneRotationLimit {
+    int32_t minEnabled = 0;
+    int32_t maxEnabled = 0;
+    float min = 0.0f;
+    float max = 0.0f;
+};
+
+// One joint of a model's skeleton. The rotation limits live only in memory: stored joints read back with
+// limits of 0.
+struct BoneData {
+    String name;
+    uint32_t stateMask = 0;
+    uint32_t stateVal = 0;
+    int32_t boneIdx = 0;
+    int32_t currentMatrixIndex = 0;
+    int32_t parentMatrixIndex = 0;
+    int32_t firstCollidePrimIndex = 0;
+    int32_t numCollidePrim = 0;
+    int32_t firstVertIndex = 0;
+    int32_t numVerts = 0;
+    uint16_t chanMask = 0;
+    uint16_t rotOrder = 0;
+    Vec3 Pivot_Vec;
+    Vec3 RO_Vec;
+    Vec3 JO_Vec;
+    Vec3 Rot_Vec;
+    Vec3 Scl_Vec;
+    BoneRotationLimit rotationLimits[3]; // about x, y and z
+};
+
+// A block of device state for one platform, tagged with its kind ("xbxpsdr" pixel shader, "xbxrste" render
+// states, "xbxtstg" texture stages). The block owns its buffer: a copy duplicates it.
+class PlatformDataBlock : public RefCount {
+public:
+    static constexpr size_t kTagSize = 8;
+
+    PlatformDataBlock() = default;
+    // The tag is cut to 8 bytes; the buffer holds a copy of size bytes of data, zeros when data is null.
+    PlatformDataBlock(const char* tag, uint32_t size, const void* data);
+    PlatformDataBlock(const PlatformDataBlock& other);
+    PlatformDataBlock(PlatformDataBlock&& other) noexcept;
+    PlatformDataBlock& operator=(const PlatformDataBlock& other);
+    PlatformDataBlock& operator=(PlatformDataBlock&& other) noexcept;
+    ~PlatformDataBlock() override;
+
+    // The 8 tag bytes, NUL-padded; not terminated when the tag fills all 8.
+    const char* Tag() const { return m_tag; }
+    uint32_t Size() const { return m_size; }
+    const uint8_t* Data() const { return m_buffer; }
+    uint8_t* Data() { return m_buffer; }
+
+private:
+    void Assign(const char* tag, uint32_t size, const void* data);
+    void Swap(PlatformDataBlock& other) noexcept;
+
+    char m_tag[kTagSize] = {};
+    uint32_t m_size = 0;
+    uint8_t* m_buffer = nullptr;
+};
+
+// What an element holds, so that a slot's element can be read back as its kind safely.
+enum class RenderModelElementKind : uint8_t {
+    Vectors,
+    Floats,
+    Uint16s,
+    Edges,
+    Triedges,
+    Texcoords,
+    Modelcolors,
+    Primgroups,
+    MaterialControls,
+    MatlyrColors,
+    MatlyrControls,
+    Pixmaps,
+    Texforms,
+    Skeleton,
+    DXPixelShaders,
+    DXRenderStates,
+    DXTextureStages,
+    InputModelAttributes,
+};
+
+// The base of every element: counted, allocated with the render model kind.
+class RenderModelElement : public TaggedRefCount<AllocKind::RModel> {
+public:
+    RenderModelElementKind Kind() const { return m_kind; }
+
+protected:
+    explicit RenderModelElement(RenderModelElementKind kind) : m_kind(kind) {}
+
+private:
+    RenderModelElementKind m_kind;
+};
+
+// An element that is one array of records. Per-vertex elements hold one record per vertex; material-indexed
+// elements (material entries, layer colours, controls, texture frames and transforms) hold one record per
+// material entry, record i belonging to entry i.
+template <typename Record, RenderModelElementKind K>
+class RenderModelRecords : public RenderModelElement {
+public:
+    static constexpr RenderModelElementKind kKind = K;
+
+    RenderModelRecords() : RenderModelElement(K) {}
+
+    // A new element holding copies of the other's records (storage of the render model kind).
+    static RenderModelRecords* CopyOf(const RenderModelRecords& other)
+    {
+        auto* copy = new RenderModelRecords;
+        copy->records.Reserve(other.records.Count());
+        for (const Record& record : other.records)
+            copy->records.Add(record);
+        return copy;
+    }
+
+    int32_t Count() const { return records.Count(); }
+
+    Array<Record> records{AllocKind::RModel};
+};
+
+using RME_Vectors = RenderModelRecords<Vec3, RenderModelElementKind::Vectors>;
+using RME_floats = RenderModelRecords<float, RenderModelElementKind::Floats>;
+using RME_uint16s = RenderModelRecords<uint16_t, RenderModelElementKind::Uint16s>;
+using RME_edges = RenderModelRecords<uint16_t, RenderModelElementKind::Edges>;
+using RME_triedges = RenderModelRecords<int16_t, RenderModelElementKind::Triedges>;
+using RME_texcoords = RenderModelRecords<TexCoord, RenderModelElementKind::Texcoords>;
+using RME_modelcolors = RenderModelRecords<ModelColor, RenderModelElementKind::Modelcolors>;
+using RME_primgroups = RenderModelRecords<PrimGroup, RenderModelElementKind::Primgroups>;
+using RME_material_controls = RenderModelRecords<MaterialControl, RenderModelElementKind::MaterialControls>;
+using RME_matlyr_colors = RenderModelRecords<MatLyrColor, RenderModelElementKind::MatlyrColors>;
+using RME_matlyr_controls = RenderModelRecords<MatLyrControls, RenderModelElementKind::MatlyrControls>;
+using RME_pixmaps = RenderModelRecords<PixmapEntry, RenderModelElementKind::Pixmaps>;
+using RME_texforms = RenderModelRecords<Matrix, RenderModelElementKind::Texforms>;
+using RME_skeleton = RenderModelRecords<BoneData, RenderModelElementKind::Skeleton>;
+using RME_DXPixelShaders = RenderModelRecords<PlatformDataBlock, RenderModelElementKind::DXPixelShaders>;
+using RME_DXRenderStates = RenderModelRecords<PlatformDataBlock, RenderModelElementKind::DXRenderStates>;
+using RME_DXTextureStages = RenderModelRecords<PlatformDataBlock, RenderModelElementKind::DXTextureStages>;
+
+// The model attribute keyword table of a model. The element shares the table with whoever gave it (the
+// model's collision data reads the same attributes).
+class RME_InputModelAttributes : public RenderModelElement {
+public:
+    static constexpr RenderModelElementKind kKind = RenderModelElementKind::InputModelAttributes;
+
+    explicit RME_InputModelAttributes(const KeywordTable& attributes)
+        : RenderModelElement(kKind), table(attributes)
+    {
+    }
+
+    KeywordTable table;
+};
+
+} // namespace vyk

@@ -1,0 +1,82 @@
+#include "vykRender/model/VMOCurve.h"
+
+#include <gtest/gtest.h>
+
+using vyk::VMOCurve;
+
+namespace {
+
+float Rising(float phase)
+{
+    return phase;
+}
+
+struct AdvanceCase {
+    const char* name;
+    int32_t loops;
+    float phase;
+    float rate;
+    float dt;
+    int32_t loopsAfter;
+    float phaseAfter;
+};
+
+const AdvanceCase kAdvanceCases[] = {
+    {"the last cycle ending stops the curve at phase 0", 1, 0.9f, 1.0f, 0.2f, 0, 0.0f},
+    {"an endless curve wraps its phase", -1, 0.75f, 1.0f, 0.5f, -1, 0.25f},
+    {"a cycle that is not the last wraps and counts down", 2, 0.5f, 1.0f, 0.5f, 1, 0.0f},
+    {"running backwards wraps below 0", -1, 0.1f, -1.0f, 0.2f, -1, 0.9f},
+    {"a stopped curve stands still", 0, 0.3f, 1.0f, 0.5f, 0, 0.3f},
+    {"within a cycle only the phase moves", 3, 0.25f, 2.0f, 0.25f, 3, 0.75f},
+};
+
+TEST(VMOCurveTest, AdvanceMovesThePhaseAndCountsCycles)
+{
+    for (const AdvanceCase& c : kAdvanceCases) {
+        SCOPED_TRACE(c.name);
+        VMOCurve curve;
+        curve.Init(c.rate, nullptr);
+        curve.loops = c.loops;
+        curve.phase = c.phase;
+        curve.Advance(c.dt, nullptr);
+        EXPECT_EQ(curve.loops, c.loopsAfter);
+        EXPECT_NEAR(curve.phase, c.phaseAfter, 1e-6f);
+    }
+}
+
+TEST(VMOCurveTest, SamplesAreTakenAtSixteenWrappedPhases)
+{
+    VMOCurve curve;
+    curve.Init(1.0f, Rising);
+    curve.loops = -1;
+    curve.phase = 0.125f;
+    float samples[VMOCurve::kSampleCount];
+    curve.Advance(0.125f, samples);
+    for (int32_t i = 0; i < VMOCurve::kSampleCount; ++i) {
+        float expected = 0.25f + 0.0625f * static_cast<float>(i);
+        EXPECT_FLOAT_EQ(samples[i], expected < 1.0f ? expected : expected - 1.0f) << "sample " << i;
+    }
+    curve.Init(1.0f, nullptr);
+    curve.Advance(0.5f, samples);
+    for (float sample : samples)
+        EXPECT_EQ(sample, 0.0f);
+}
+
+TEST(VMOCurveTest, SetRateTurnsAroundAtTheEnds)
+{
+    struct Case {
+        float phase;
+        float rate;
+        float phaseAfter;
+    };
+    const Case cases[] = {{0.0f, -1.0f, 0.999f}, {0.9995f, 1.0f, 0.0f}, {0.5f, -1.0f, 0.5f}, {0.0f, 1.0f, 0.0f}};
+    for (const Case& c : cases) {
+        VMOCurve curve;
+        curve.phase = c.phase;
+        curve.SetRate(c.rate);
+        EXPECT_EQ(curve.phase, c.phaseAfter) << "phase " << c.phase << " rate " << c.rate;
+        EXPECT_EQ(curve.rate, c.rate);
+    }
+}
+
+} // namespace
