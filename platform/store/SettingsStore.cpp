@@ -1,16 +1,13 @@
 #include "platform/store/SettingsStore.h"
 
+#include "platform/files/HostFiles.h"
 #include "platform/process/UserFolders.h"
 #include "vykSys/debug/DebugLog.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <string>
+#include <strings.h>
 
 namespace vyk {
 
@@ -131,38 +128,6 @@ bool ReadBytes(const char* text, String* bytes)
     }
     *bytes = result;
     return true;
-}
-
-// Writes the text to a new file beside the path and renames it over the path, making the path's folders
-// first. Answers 0, or the error that stopped it (the path is then untouched).
-int WriteReplacing(const String& path, const String& text)
-{
-    const uint32_t slash = path.ReverseFindChar('/', path.Length());
-    errno = 0;
-    if (slash != String::kNotFound && slash > 0 && !UserFolders::MakeFolders(String::Substring(path, 0, slash)))
-        return errno != 0 && errno != EEXIST ? errno : ENOTDIR;
-    std::string temporary = std::string(path.CText()) + ".XXXXXX";
-    const int file = mkstemp(temporary.data());
-    if (file < 0)
-        return errno;
-    int error = 0;
-    const char* data = text.CText();
-    for (uint32_t left = text.Length(); left > 0 && error == 0;) {
-        const ssize_t written = write(file, data, left);
-        if (written < 0 && errno != EINTR)
-            error = errno;
-        else if (written > 0)
-            data += written, left -= uint32_t(written);
-    }
-    if (error == 0 && fsync(file) != 0)
-        error = errno;
-    if (close(file) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && rename(temporary.c_str(), path.CText()) != 0)
-        error = errno;
-    if (error != 0)
-        unlink(temporary.c_str());
-    return error;
 }
 
 } // namespace
@@ -405,8 +370,14 @@ bool SettingsStore::Save() const
         DebugPrint("SettingsStore::Save: '%s' could not be read, so it is not written over\n", m_path.CText());
         return false;
     }
-    if (const int error = WriteReplacing(m_path, text); error != 0) {
-        DebugPrint("SettingsStore::Save: cannot write '%s': %s\n", m_path.CText(), strerror(error));
+    const uint32_t slash = m_path.ReverseFindChar('/', m_path.Length());
+    if (slash != String::kNotFound && slash > 0 && !HostFiles::MakeDirectories(String::Substring(m_path, 0, slash))) {
+        DebugPrint("SettingsStore::Save: cannot write '%s': cannot make its folder\n", m_path.CText());
+        return false;
+    }
+    String failure;
+    if (!HostFiles::WriteWholeFile(m_path, text.CText(), text.Length(), &failure)) {
+        DebugPrint("SettingsStore::Save: %s\n", failure.CText());
         return false;
     }
     return true;
