@@ -209,7 +209,8 @@ bool CanWriteIn(const String& directory)
 
 bool RemoveFile(const String& path)
 {
-    return unlink(path.CText()) == 0 || errno == ENOENT;
+    // ENOTDIR: a name above it is a file, so there can be no file here.
+    return unlink(path.CText()) == 0 || errno == ENOENT || errno == ENOTDIR;
 }
 
 bool RenameFile(const String& from, const String& to)

@@ -52,7 +52,8 @@ bool RemoveDirectory(const String& path);
 // Replaces the whole file by the bytes, so that the file is at every moment either all old or all new,
 // even if the program or the machine stops half-way: the bytes go to a new temporary file in the same
 // directory, which is flushed to the disk and then renamed over the path, and the directory is flushed
-// after it. The directory must exist. A new file is readable and writable by its owner only. On any
+// after it. The directory must exist. The file is then readable and writable by its owner only (a
+// replaced file's own permissions are not kept), and a link at the path is replaced, not followed. On any
 // failure the file at the path is as it was, the temporary file is removed, and *failure says what went
 // wrong as "cannot write '<path>': <reason>"; the caller reports it.
 bool WriteWholeFile(const String& path, const void* data, size_t size, String* failure);

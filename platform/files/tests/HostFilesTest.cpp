@@ -117,6 +117,7 @@ TEST(HostFilesTest, RemoveFileAnswersWhetherNoFileIsLeft)
         {"file", true},         // removed
         {"file", true},         // and now missing: still nothing there
         {"gone/file", true},    // not even its directory is there
+        {"dir/inside/x", true}, // below a file
         {"dir", false},         // a directory is no file, and stays
     };
     for (const Case& c : cases)
@@ -243,6 +244,14 @@ TEST(HostFilesTest, WriteWholeFileMakesOrReplacesTheFileAndLeavesNothingElse)
     EXPECT_EQ(ScratchFolder::Read(path), "");
     EXPECT_EQ(Listing(folder.Path()), std::vector<std::string>{"settings.reg"});
     EXPECT_TRUE(failure.IsEmpty());
+
+    // A link is replaced by the file; what it pointed to stays as it was.
+    const std::string target = folder.Write("target", "kept");
+    ASSERT_EQ(symlink(target.c_str(), (folder / "link").c_str()), 0);
+    ASSERT_TRUE(HostFiles::WriteWholeFile(Text(folder / "link"), "new", 3, &failure));
+    EXPECT_TRUE(HostFiles::IsRegularFile(Text(folder / "link")));
+    EXPECT_EQ(ScratchFolder::Read(folder / "link"), "new");
+    EXPECT_EQ(ScratchFolder::Read(target), "kept");
 
     // A bare name goes to the working directory.
     WorkingDirectory inFolder(folder.Path());

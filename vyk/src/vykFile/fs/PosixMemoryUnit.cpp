@@ -17,7 +17,8 @@ String AbsoluteFolder(const String& directory)
 {
     PathName path;
     path.Parse(directory);
-    path.MakeAbsoluteFrom(PathName::FromDirectory(HostFiles::CurrentDirectory()));
+    if (path.IsRelative())
+        path.MakeAbsoluteFrom(PathName::FromDirectory(HostFiles::CurrentDirectory()));
     String folder = path.GetFullPath();
     if (folder.IsEmpty() || folder[folder.Length() - 1] != '/')
         folder.AppendCText("/");

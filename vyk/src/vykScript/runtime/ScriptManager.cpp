@@ -28,7 +28,8 @@ ScriptManager::~ScriptManager()
 int32_t ScriptManager::RegisterFile(const PathName& path)
 {
     PathName absolute = path;
-    absolute.MakeAbsoluteFrom(PathName::FromDirectory(HostFiles::CurrentDirectory()));
+    if (absolute.IsRelative())
+        absolute.MakeAbsoluteFrom(PathName::FromDirectory(HostFiles::CurrentDirectory()));
     const String key = absolute.GetFullPath();
     auto found = m_fileIndex.Find(key);
     if (found != m_fileIndex.end())
