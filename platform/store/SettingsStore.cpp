@@ -1,16 +1,14 @@
 #include "platform/store/SettingsStore.h"
 
+#include "platform/files/HostFiles.h"
 #include "platform/process/UserFolders.h"
 #include "vykSys/debug/DebugLog.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <string>
+#include <strings.h>
 
 namespace vyk {
 
@@ -21,6 +19,13 @@ SettingsStore* g_instance = nullptr;
 bool SameName(const String& a, const char* b)
 {
     return strcasecmp(a.CText(), b) == 0 && strlen(b) == a.Length();
+}
+
+// Names are looked for as C texts: a name holding a nul could never be found, and setting its value
+// would reach the name before the nul instead.
+bool HoldsNul(const String& name)
+{
+    return strlen(name.CText()) != name.Length();
 }
 
 int HexDigit(char c)
@@ -34,28 +39,35 @@ int HexDigit(char c)
     return -1;
 }
 
-void AppendQuoted(String& out, const String& text)
+String ToString(const std::string& bytes)
+{
+    return String::FromTextLen(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+// Texts are built in a growing buffer and made a String once: a String makes a new buffer for every
+// change of length, so building one byte by byte would take time in the square of its length.
+void AppendQuoted(std::string& out, const String& text)
 {
     static const char kHex[] = "0123456789ABCDEF";
-    out.AppendCText("\"");
+    out += '"';
     for (uint32_t i = 0; i < text.Length(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         switch (c) {
-        case '\\': out.AppendCText("\\\\"); break;
-        case '"': out.AppendCText("\\\""); break;
-        case '\n': out.AppendCText("\\n"); break;
-        case '\r': out.AppendCText("\\r"); break;
-        case '\t': out.AppendCText("\\t"); break;
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
         default:
             if (c < 0x20 || c == 0x7F) {
                 const char escape[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
-                out.AppendText(escape, 4);
+                out.append(escape, 4);
             } else {
-                out.AppendText(reinterpret_cast<const char*>(&c), 1);
+                out += char(c);
             }
         }
     }
-    out.AppendCText("\"");
+    out += '"';
 }
 
 // Reads a quoted text starting at position; answers the position after its closing quote, or
@@ -64,11 +76,11 @@ uint32_t ReadQuoted(const String& line, uint32_t position, String* text)
 {
     if (position >= line.Length() || line[position] != '"')
         return String::kNotFound;
-    String result;
+    std::string result;
     for (uint32_t i = position + 1; i < line.Length(); ++i) {
         char c = line[i];
         if (c == '"') {
-            *text = result;
+            *text = ToString(result);
             return i + 1;
         }
         if (c == '\\') {
@@ -92,77 +104,45 @@ uint32_t ReadQuoted(const String& line, uint32_t position, String* text)
             default: return String::kNotFound;
             }
         }
-        result.AppendText(&c, 1);
+        result += c;
     }
     return String::kNotFound;
 }
 
-bool ReadDword(const char* text, uint32_t* value)
+// The hex digits from start to the end of the value; a nul is no digit.
+bool ReadDword(const String& value, uint32_t start, uint32_t* number)
 {
+    const uint32_t digits = value.Length() - start;
+    if (digits == 0 || digits > 8)
+        return false;
     uint32_t result = 0;
-    int digits = 0;
-    for (; *text; ++text, ++digits) {
-        const int digit = HexDigit(*text);
-        if (digit < 0 || digits == 8)
+    for (uint32_t i = start; i < value.Length(); ++i) {
+        const int digit = HexDigit(value[i]);
+        if (digit < 0)
             return false;
         result = result * 16 + uint32_t(digit);
     }
-    if (digits == 0)
-        return false;
-    *value = result;
+    *number = result;
     return true;
 }
 
-bool ReadBytes(const char* text, String* bytes)
+// Pairs of hex digits from start to the end of the value, separated by commas; none at all is no bytes.
+bool ReadBytes(const String& value, uint32_t start, String* bytes)
 {
-    String result;
-    while (*text) {
-        const int high = HexDigit(text[0]);
-        const int low = high < 0 ? -1 : HexDigit(text[1]);
+    std::string result;
+    for (uint32_t i = start; i < value.Length();) {
+        const int high = HexDigit(value[i]);
+        const int low = high < 0 || i + 1 >= value.Length() ? -1 : HexDigit(value[i + 1]);
         if (low < 0)
             return false;
-        const char byte = static_cast<char>(high * 16 + low);
-        result.AppendText(&byte, 1);
-        text += 2;
-        if (*text == ',' && text[1] != '\0')
-            ++text;
-        else if (*text != '\0')
+        result += static_cast<char>(high * 16 + low);
+        i += 2;
+        if (i < value.Length() && (value[i] != ',' || i + 1 == value.Length()))
             return false;
+        ++i;
     }
-    *bytes = result;
+    *bytes = ToString(result);
     return true;
-}
-
-// Writes the text to a new file beside the path and renames it over the path, making the path's folders
-// first. Answers 0, or the error that stopped it (the path is then untouched).
-int WriteReplacing(const String& path, const String& text)
-{
-    const uint32_t slash = path.ReverseFindChar('/', path.Length());
-    errno = 0;
-    if (slash != String::kNotFound && slash > 0 && !UserFolders::MakeFolders(String::Substring(path, 0, slash)))
-        return errno != 0 && errno != EEXIST ? errno : ENOTDIR;
-    std::string temporary = std::string(path.CText()) + ".XXXXXX";
-    const int file = mkstemp(temporary.data());
-    if (file < 0)
-        return errno;
-    int error = 0;
-    const char* data = text.CText();
-    for (uint32_t left = text.Length(); left > 0 && error == 0;) {
-        const ssize_t written = write(file, data, left);
-        if (written < 0 && errno != EINTR)
-            error = errno;
-        else if (written > 0)
-            data += written, left -= uint32_t(written);
-    }
-    if (error == 0 && fsync(file) != 0)
-        error = errno;
-    if (close(file) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && rename(temporary.c_str(), path.CText()) != 0)
-        error = errno;
-    if (error != 0)
-        unlink(temporary.c_str());
-    return error;
 }
 
 } // namespace
@@ -288,6 +268,8 @@ bool SettingsStore::ParseLine(const String& line, Key** current)
         if (line[line.Length() - 1] != ']')
             return false;
         String name = String::Substring(line, 1, line.Length() - 2);
+        if (HoldsNul(name))
+            return false;
         Key* found = const_cast<Key*>(FindKey(name.CText()));
         if (!found) {
             m_keys.Add(Key{name, Array<Value>()});
@@ -298,18 +280,19 @@ bool SettingsStore::ParseLine(const String& line, Key** current)
     }
     String name;
     const uint32_t afterName = ReadQuoted(line, 0, &name);
-    if (!*current || afterName == String::kNotFound || afterName >= line.Length() || line[afterName] != '=')
+    if (!*current || afterName == String::kNotFound || afterName >= line.Length() || line[afterName] != '=' ||
+        HoldsNul(name))
         return false;
     const String value = String::Substring(line, afterName + 1, line.Length());
     const String key = (*current)->name;
     if (value.CompareAt(0, 6, "dword:") == 0) {
         uint32_t number;
-        if (!ReadDword(value.CText() + 6, &number))
+        if (!ReadDword(value, 6, &number))
             return false;
         SetDword(key.CText(), name.CText(), number);
     } else if (value.CompareAt(0, 4, "hex:") == 0) {
         String bytes;
-        if (!ReadBytes(value.CText() + 4, &bytes))
+        if (!ReadBytes(value, 4, &bytes))
             return false;
         SetBinary(key.CText(), name.CText(), bytes.CText(), bytes.Length());
     } else {
@@ -348,7 +331,13 @@ bool SettingsStore::Load()
         DebugPrint("SettingsStore::Load: cannot read '%s'\n", m_path.CText());
         return false;
     }
+    LoadText(text);
+    return true;
+}
 
+void SettingsStore::LoadText(const String& text)
+{
+    m_keys.FreeStorage();
     Key* current = nullptr;
     int32_t lineNumber = 0;
     for (uint32_t start = 0; start < text.Length();) {
@@ -365,38 +354,41 @@ bool SettingsStore::Load()
             DebugPrint("SettingsStore::Load: line %d of '%s' is not a setting; ignored\n", lineNumber,
                        m_path.CText());
     }
-    return true;
 }
 
-bool SettingsStore::Save() const
+String SettingsStore::SaveText() const
 {
     static const char kHex[] = "0123456789ABCDEF";
-    String text = String::FromText("; Settings of the game, rewritten whenever it saves them.\n");
+    std::string text = "; Settings of the game, rewritten whenever it saves them.\n";
     for (const Key& key : m_keys) {
-        text.AppendCText("\n[");
-        text += key.name;
-        text.AppendCText("]\n");
+        text += "\n[";
+        text.append(key.name.CText(), key.name.Length());
+        text += "]\n";
         for (const Value& value : key.values) {
             AppendQuoted(text, value.name);
-            text.AppendCText("=");
+            text += '=';
             if (value.kind == kDword) {
-                String number;
-                number.Format(16, "dword:%08X", value.dword);
+                char number[16];
+                snprintf(number, sizeof number, "dword:%08X", value.dword);
                 text += number;
             } else if (value.kind == kBinary) {
-                text.AppendCText("hex:");
+                text += "hex:";
                 for (uint32_t i = 0; i < value.bytes.Length(); ++i) {
                     const unsigned char byte = static_cast<unsigned char>(value.bytes[i]);
                     const char digits[3] = {',', kHex[byte >> 4], kHex[byte & 15]};
-                    text.AppendText(i == 0 ? digits + 1 : digits, i == 0 ? 2 : 3);
+                    text.append(i == 0 ? digits + 1 : digits, i == 0 ? 2 : 3);
                 }
             } else {
                 AppendQuoted(text, value.bytes);
             }
-            text.AppendCText("\n");
+            text += '\n';
         }
     }
+    return ToString(text);
+}
 
+bool SettingsStore::Save() const
+{
     if (m_path.IsEmpty()) {
         DebugPrint("SettingsStore::Save: the user has no config folder to write the settings to\n");
         return false;
@@ -405,8 +397,15 @@ bool SettingsStore::Save() const
         DebugPrint("SettingsStore::Save: '%s' could not be read, so it is not written over\n", m_path.CText());
         return false;
     }
-    if (const int error = WriteReplacing(m_path, text); error != 0) {
-        DebugPrint("SettingsStore::Save: cannot write '%s': %s\n", m_path.CText(), strerror(error));
+    const uint32_t slash = m_path.ReverseFindChar('/', m_path.Length());
+    if (slash != String::kNotFound && slash > 0 && !HostFiles::MakeDirectories(String::Substring(m_path, 0, slash))) {
+        DebugPrint("SettingsStore::Save: cannot write '%s': cannot make its folder\n", m_path.CText());
+        return false;
+    }
+    const String text = SaveText();
+    String failure;
+    if (!HostFiles::WriteWholeFile(m_path, text.CText(), text.Length(), &failure)) {
+        DebugPrint("SettingsStore::Save: %s\n", failure.CText());
         return false;
     }
     return true;

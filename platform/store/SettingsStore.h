@@ -14,7 +14,7 @@ namespace vyk {
 //
 // The file: "[key]" lines open a key; each value is a line '"name"=' followed by dword:XXXXXXXX (hex),
 // hex:01,02,.. (bytes) or "text". In names and texts, \\ \" \n \r \t and \xHH escape their bytes.
-// Blank lines and lines starting with ';' are comments.
+// Blank lines and lines starting with ';' are comments. A name may not hold a nul byte.
 class SettingsStore {
 public:
     enum Kind : uint8_t { kDword, kBinary, kText };
@@ -45,6 +45,11 @@ public:
     // file, when it cannot be written; the file is then as it was. A file that is there but could not
     // be read by the last Load is never written over: the settings in it would be lost.
     bool Save() const;
+    // What Load and Save do with the file's contents: LoadText replaces what the store holds by the
+    // settings in a text of the file's format, reporting (with the store's path) and skipping each line
+    // that is not a setting; SaveText answers the text that Save writes.
+    void LoadText(const String& text);
+    String SaveText() const;
 
     bool HasKey(const char* key) const;
     // The values of a key in the order they were added; null when there is no such key.

@@ -23,20 +23,4 @@ TEST(UserFoldersTest, FoldersFollowTheVariablesElseTheHomeFolder)
     EXPECT_TRUE(vyk::UserFolders::DataHome().IsEmpty());
 }
 
-TEST(UserFoldersTest, MakeFoldersMakesTheWholePathOrFails)
-{
-    ScratchFolder folder;
-    const vyk::String deep = vyk::String::FromText((folder / "a/b/Ashgrave 2").c_str());
-    EXPECT_TRUE(vyk::UserFolders::MakeFolders(deep));
-    EXPECT_TRUE(vyk::UserFolders::MakeFolders(deep));
-    EXPECT_TRUE(vyk::UserFolders::CanWriteIn(deep));
-    EXPECT_FALSE(ScratchFolder::Exists(folder / "a/b/Ashgrave 2/dirtest.dat"));
-
-    folder.Write("file", "x");
-    const vyk::String underFile = vyk::String::FromText((folder / "file/sub").c_str());
-    EXPECT_FALSE(vyk::UserFolders::MakeFolders(underFile));
-    EXPECT_FALSE(vyk::UserFolders::CanWriteIn(underFile));
-    EXPECT_FALSE(vyk::UserFolders::MakeFolders(vyk::String::FromText((folder / "file").c_str())));
-}
-
 } // namespace

@@ -101,6 +101,31 @@ TEST(SettingsStoreTest, LinesThatAreNotSettingsAreReportedAndSkipped)
     EXPECT_EQ(text, "A\n");
 }
 
+TEST(SettingsStoreTest, LinesWithANulByteInANameOrANumberAreRefused)
+{
+    // Names are asked for as C texts: such a name could never be found again, and its value would land
+    // under the part before the nul, in another key or over another value. In numbers a nul is no digit.
+    const char kText[] = "[Key]\n"
+                         "\"A\"=dword:1\n"
+                         "\"A\\x00B\"=dword:2\n"
+                         "\"A\0B\"=dword:3\n"
+                         "\"D\"=dword:1\0F\n"
+                         "\"E\"=hex:01\0,02\n"
+                         "[Key\0Other]\n"
+                         "[Ke\0y]\n";
+    LogCapture log;
+    vyk::SettingsStore store(vyk::String::FromText("fuzz.reg"));
+    store.LoadText(vyk::String::FromTextLen(kText, sizeof kText - 1));
+    for (int line : {3, 4, 5, 6, 7, 8})
+        EXPECT_TRUE(log.Has({"SettingsStore::Load: line ", (" " + std::to_string(line) + " of").c_str(), "fuzz.reg"}))
+            << line;
+    EXPECT_EQ(log.lines.size(), 6u);
+    uint32_t number = 0;
+    EXPECT_TRUE(store.QueryDword("Key", "A", &number));
+    EXPECT_EQ(number, 1u);
+    EXPECT_EQ(store.SaveText(), "; Settings of the game, rewritten whenever it saves them.\n\n[Key]\n\"A\"=dword:00000001\n");
+}
+
 TEST(SettingsStoreTest, MissingFileLoadsNothingQuietly)
 {
     ScratchFolder folder;

@@ -1,5 +1,6 @@
 #include "vykApp/system/PosixArgs.h"
 
+#include "platform/files/HostFiles.h"
 #include "platform/process/UserFolders.h"
 #include "platform/store/SettingsStore.h"
 #include "vykFile/fs/FileSystem.h"
@@ -137,7 +138,7 @@ void PosixArgs::FindSaveFolder()
 {
     const String home = UserFolders::DataHome();
     const String folder = home + "/" + m_gameName;
-    if (!home.IsEmpty() && UserFolders::MakeFolders(folder) && UserFolders::CanWriteIn(folder)) {
+    if (!home.IsEmpty() && HostFiles::MakeDirectories(folder) && HostFiles::CanWriteIn(folder)) {
         m_saveFolder = folder + "/";
         return;
     }
@@ -148,7 +149,7 @@ void PosixArgs::FindSaveFolder()
     else
         DebugPrint("PosixArgs::Load: cannot write to the save folder '%s'; saving to '%s' instead, which the "
                    "system may clear\n", folder.CText(), fallback.CText());
-    if (!UserFolders::MakeFolders(fallback) || !UserFolders::CanWriteIn(fallback))
+    if (!HostFiles::MakeDirectories(fallback) || !HostFiles::CanWriteIn(fallback))
         DebugPrint("PosixArgs::Load: cannot write to '%s' either; saved games will fail\n", fallback.CText());
     m_saveFolder = fallback + "/";
 }

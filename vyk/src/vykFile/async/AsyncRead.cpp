@@ -1,14 +1,11 @@
 #include "vykFile/async/AsyncRead.h"
 
+#include "platform/files/HostFiles.h"
 #include "vykFile/async/AsyncReadOverlapped.h"
 #include "vykFile/async/AsyncReadWorker.h"
-#include "vykFile/fs/HostFiles.h"
 #include "vykSys/memory/Allocator.h"
 
-#include <cerrno>
 #include <climits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vyk {
 
@@ -45,16 +42,13 @@ int AsyncRead::Open(const char* path)
 
 void AsyncRead::Close(int file)
 {
-    if (file >= 0)
-        close(file);
+    HostFiles::CloseFile(file);
 }
 
 int32_t AsyncRead::FileLength(int file)
 {
-    struct stat info;
-    if (fstat(file, &info) != 0 || info.st_size < 0 || info.st_size > INT32_MAX)
-        return -1;
-    return int32_t(info.st_size);
+    const int64_t length = HostFiles::FileLength(file);
+    return length >= 0 && length <= INT32_MAX ? int32_t(length) : -1;
 }
 
 int32_t AsyncRead::NewGroup()
@@ -69,16 +63,7 @@ AsyncRead* AsyncRead::Global()
 
 int32_t AsyncRead::ReadPiece(int file, uint8_t* to, int32_t n, int64_t offset)
 {
-    int32_t done = 0;
-    while (done < n) {
-        ssize_t got = pread(file, to + done, size_t(n - done), off_t(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += int32_t(got);
-    }
-    return done;
+    return HostFiles::ReadAt(file, to, n, offset);
 }
 
 void AsyncRead::Retire(AsyncLoadRequest* request, bool callBack)

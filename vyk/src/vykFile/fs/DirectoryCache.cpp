@@ -1,6 +1,6 @@
 #include "vykFile/fs/DirectoryCache.h"
 
-#include "vykFile/fs/HostFiles.h"
+#include "platform/files/HostFiles.h"
 
 namespace vyk {
 

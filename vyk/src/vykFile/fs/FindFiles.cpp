@@ -1,6 +1,6 @@
 #include "vykFile/fs/FindFiles.h"
 
-#include "vykFile/fs/HostFiles.h"
+#include "platform/files/HostFiles.h"
 
 namespace vyk {
 

@@ -1,18 +1,16 @@
 #include "vykFile/fs/PosixHDFileSystem.h"
 
+#include "platform/files/HostFiles.h"
 #include "vykFile/async/PosixHDAudioFile.h"
 #include "vykFile/async/PosixHDStreamIn.h"
 #include "vykFile/fs/DirectoryCache.h"
 #include "vykFile/fs/FileSystem.h"
-#include "vykFile/fs/HostFiles.h"
 #include "vykSys/debug/DebugLog.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vyk {
 
@@ -180,27 +178,13 @@ bool PosixHDFileSystem::SystemPath(const String& path, bool forWriting, String* 
 
 File* PosixHDFileSystem::OpenHost(const String& hostPath, int32_t mode) const
 {
-    int file = -1;
-    const char* streamMode = "rb";
-    if (mode == File::kRead) {
-        file = HostFiles::OpenForReading(hostPath.CText());
-    } else {
-        const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (mode == File::kWrite ? O_TRUNC : O_APPEND);
-        file = open(hostPath.CText(), flags, 0666);
-        struct stat info;
-        if (file >= 0 && (fstat(file, &info) != 0 || !S_ISREG(info.st_mode))) {
-            close(file);
-            file = -1;
-        }
-        if (file >= 0)
-            fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK);
-        streamMode = mode == File::kWrite ? "wb" : "ab";
-    }
+    const int file = mode == File::kRead ? HostFiles::OpenForReading(hostPath.CText())
+                                         : HostFiles::OpenForWriting(hostPath.CText(), mode == File::kAppend);
     if (file < 0)
         return nullptr;
-    FILE* stream = fdopen(file, streamMode);
+    FILE* stream = fdopen(file, mode == File::kRead ? "rb" : mode == File::kWrite ? "wb" : "ab");
     if (!stream) {
-        close(file);
+        HostFiles::CloseFile(file);
         return nullptr;
     }
     if (mode == File::kAppend)
@@ -271,11 +255,13 @@ bool PosixHDFileSystem::HostPath(const String& path, String* hostPath)
 bool PosixHDFileSystem::GetFileTime(const String& path, FileTime* time)
 {
     String hostPath;
-    struct stat info;
-    if (!SystemPath(path, false, &hostPath) || stat(hostPath.CText(), &info) != 0)
+    int64_t nanoseconds = 0;
+    if (!SystemPath(path, false, &hostPath) || !HostFiles::ModificationTime(hostPath, &nanoseconds))
         return false;
+    // Whole seconds, rounded down also before 1970.
+    const time_t seconds = time_t(nanoseconds / 1000000000 - (nanoseconds % 1000000000 < 0 ? 1 : 0));
     struct tm local;
-    if (!localtime_r(&info.st_mtime, &local))
+    if (!localtime_r(&seconds, &local))
         return false;
     time->year = uint16_t(local.tm_year + 1900);
     time->month = uint8_t(local.tm_mon);

@@ -1,9 +1,8 @@
 #include "vykFile/fs/PosixMemoryUnit.h"
 
-#include "platform/process/UserFolders.h"
+#include "platform/files/HostFiles.h"
 #include "vykFile/fs/DirectoryCache.h"
 #include "vykFile/fs/FileSystem.h"
-#include "vykFile/fs/HostFiles.h"
 #include "vykFile/fs/PosixHDFileSystem.h"
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/text/PathName.h"
@@ -18,7 +17,8 @@ String AbsoluteFolder(const String& directory)
 {
     PathName path;
     path.Parse(directory);
-    path.MakeAbsolute();
+    if (path.IsRelative())
+        path.MakeAbsoluteFrom(PathName::FromDirectory(HostFiles::CurrentDirectory()));
     String folder = path.GetFullPath();
     if (folder.IsEmpty() || folder[folder.Length() - 1] != '/')
         folder.AppendCText("/");
@@ -31,7 +31,7 @@ PosixMemoryUnit::PosixMemoryUnit(const String& directory, const char* name)
     : m_directory(AbsoluteFolder(directory))
 {
     m_name.FromNarrow(name, int32_t(strlen(name)));
-    UserFolders::MakeFolders(String::Substring(m_directory, 0, m_directory.Length() - 1));
+    HostFiles::MakeDirectories(String::Substring(m_directory, 0, m_directory.Length() - 1));
 }
 
 WString& PosixMemoryUnit::GetName(WString& name)
@@ -82,7 +82,7 @@ FileSystem* PosixMemoryUnit::OpenFolder(const WString& folder)
     if (!FolderPath("OpenFolder", folder, &path))
         return nullptr;
     if (!HostFiles::IsDirectory(path)) {
-        if (!HostFiles::MakeDirectory(path)) {
+        if (!HostFiles::MakeDirectories(path)) {
             DebugPrint("PosixMemoryUnit::OpenFolder: could not make the folder '%s'\n", path.CText());
             return nullptr;
         }

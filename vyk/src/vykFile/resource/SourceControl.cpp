@@ -1,5 +1,6 @@
 #include "vykFile/resource/SourceControl.h"
 
+#include "platform/files/HostFiles.h"
 #include "platform/process/CommandRunner.h"
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/Options.h"
@@ -29,9 +30,10 @@ String ClientProgram()
 
 bool IsReadOnly(const String& path)
 {
+    // Parsed first, so that a path written with backslashes names the same file.
     PathName name;
     name.Parse(path);
-    return (name.GetAttributes() & PathName::kReadOnly) != 0;
+    return vyk::HostFiles::IsReadOnly(name.GetFullPath());
 }
 
 // Why a command did not succeed, for a message: the failed call, the exit status or the signal.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/WorkingDirectory.h"
 #include "vykFile/fs/DirectoryCache.h"
 #include "vykFile/fs/PosixHDFileSystem.h"
 
@@ -8,25 +9,6 @@
 
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
-
-// Makes a folder the working directory for the life of the scope.
-class WorkingDirectory {
-public:
-    explicit WorkingDirectory(const std::string& folder)
-    {
-        char buffer[4096];
-        if (getcwd(buffer, sizeof buffer))
-            m_previous = buffer;
-        EXPECT_EQ(chdir(folder.c_str()), 0) << folder;
-    }
-    ~WorkingDirectory() { EXPECT_EQ(chdir(m_previous.c_str()), 0) << m_previous; }
-    WorkingDirectory(const WorkingDirectory&) = delete;
-    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
-private:
-    std::string m_previous;
-};
 
 // A fresh folder per test, removed with everything in it afterwards. It is also the install path, so
 // its "data" folder is the data folder of the file systems under test; the path mode and the folder

@@ -1,5 +1,6 @@
 #include "vykScript/parser/SourceTextOut.h"
 
+#include "platform/files/HostFiles.h"
 #include "vykFile/fs/File.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykScript/runtime/ScriptManager.h"
@@ -54,7 +55,7 @@ void SourceTextOut::WritePackage(const PackageSource& package, bool writeFiles)
     if (package.ManifestFile() >= 0) {
         manifest = manager->GetFile(package.ManifestFile());
     } else {
-        String path = PathName::CurrentDirectory().GetFullPath();
+        String path = PathName::FromDirectory(HostFiles::CurrentDirectory()).GetFullPath();
         path += manager->GetName(package.Name());
         path.AppendCText(".pkg");
         manifest.Parse(path);

@@ -1,5 +1,6 @@
 #include "vykScript/runtime/ScriptManager.h"
 
+#include "platform/files/HostFiles.h"
 #include "vykScript/parser/ScriptToken.h"
 #include "vykScript/runtime/Package.h"
 
@@ -27,7 +28,8 @@ ScriptManager::~ScriptManager()
 int32_t ScriptManager::RegisterFile(const PathName& path)
 {
     PathName absolute = path;
-    absolute.MakeAbsolute();
+    if (absolute.IsRelative())
+        absolute.MakeAbsoluteFrom(PathName::FromDirectory(HostFiles::CurrentDirectory()));
     const String key = absolute.GetFullPath();
     auto found = m_fileIndex.Find(key);
     if (found != m_fileIndex.end())

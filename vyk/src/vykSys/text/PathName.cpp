@@ -1,10 +1,6 @@
 #include "vykSys/text/PathName.h"
 
-#include "vykSys/debug/DebugLog.h"
 #include "vykSys/text/TextTools.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 using vyk::String;
 
@@ -146,28 +142,18 @@ void PathName::Parse(const String& text)
 
     uint32_t dot = m_file.ReverseFindChar('.', m_file.Length());
     m_extensionPos = static_cast<int32_t>(dot == kNotFound ? m_file.Length() : dot);
-    m_attributes = -1;
 }
 
-PathName PathName::CurrentDirectory()
+PathName PathName::FromDirectory(const String& directory)
 {
-    PathName current;
-    char buffer[4096];
-    if (!getcwd(buffer, sizeof buffer)) {
-        DebugPrint("PathName::CurrentDirectory: cannot read the current directory\n");
-        return current;
-    }
-    String text = String::FromText(buffer);
-    if (text.IsEmpty() || (text[text.Length() - 1] != '/' && text[text.Length() - 1] != '\\'))
+    PathName path;
+    if (directory.IsEmpty())
+        return path;
+    String text = directory;
+    if (text[text.Length() - 1] != '/' && text[text.Length() - 1] != '\\')
         text.AppendCText("/");
-    current.Parse(text);
-    return current;
-}
-
-void PathName::MakeAbsolute()
-{
-    if (m_relative)
-        MakeAbsoluteFrom(CurrentDirectory());
+    path.Parse(text);
+    return path;
 }
 
 bool PathName::MakeAbsoluteFrom(const PathName& base)
@@ -183,11 +169,6 @@ bool PathName::MakeAbsoluteFrom(const PathName& base)
     RemoveCurrentDirectories(m_directory);
     RemoveParentDirectories(m_directory);
     return true;
-}
-
-bool PathName::MakeRelative()
-{
-    return m_relative || MakeRelativeTo(CurrentDirectory());
 }
 
 bool PathName::MakeRelativeTo(const PathName& base)
@@ -227,33 +208,10 @@ String PathName::GetFullPath() const
     return m_drive + m_directory + m_file;
 }
 
-int32_t PathName::GetAttributes()
-{
-    if (m_attributes == -1)
-        QueryAttributes();
-    return m_attributes;
-}
-
-void PathName::QueryAttributes()
-{
-    m_attributes = 0;
-    struct stat status;
-    if (stat(GetFullPath().CText(), &status) != 0)
-        return;
-    m_attributes = S_ISDIR(status.st_mode) ? kDirectory : kFile;
-    // Read-only is a property of the file, as the owner's write permission, whoever asks.
-    if ((status.st_mode & S_IWUSR) == 0)
-        m_attributes |= kReadOnly;
-}
-
 bool PathName::operator==(const PathName& other) const
 {
-    if (m_relative != other.m_relative) {
-        PathName absolute = m_relative ? *this : other;
-        absolute.MakeAbsolute();
-        return !absolute.m_relative && (m_relative ? absolute == other : *this == absolute);
-    }
-    return m_drive == other.m_drive && m_directory == other.m_directory && m_file == other.m_file;
+    return m_relative == other.m_relative && m_drive == other.m_drive && m_directory == other.m_directory &&
+           m_file == other.m_file;
 }
 
 bool PathName::operator<(const PathName& other) const

@@ -1,7 +1,6 @@
 #include "vykFile/fs/PosixMemoryUnit.h"
 
 #include "vykFile/fs/FileSystem.h"
-#include "vykFile/fs/HostFiles.h"
 #include "vykSys/containers/RefCountPtr.h"
 
 #include "tests/support/LogCapture.h"

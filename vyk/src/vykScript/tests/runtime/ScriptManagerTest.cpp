@@ -1,5 +1,6 @@
 #include "vykScript/runtime/ScriptManager.h"
 
+#include "platform/files/HostFiles.h"
 #include "vykScript/parser/ScriptToken.h"
 #include "vykScript/runtime/Package.h"
 #include "vykScript/source/PackageSource.h"
@@ -33,7 +34,7 @@ TEST_F(ScriptManagerTest, FilesAreRegisteredOnceByTheirAbsolutePath)
     EXPECT_STREQ(manager->GetFilePath(a).CText(), "C:/data/a.vys");
 
     // A relative path stands for the file seen from the current directory.
-    PathName here = PathName::CurrentDirectory();
+    PathName here = PathName::FromDirectory(vyk::HostFiles::CurrentDirectory());
     const int32_t relative = manager->RegisterFile(String::FromText("sub/./../c.vys"));
     EXPECT_EQ(manager->GetFilePath(relative), here.GetFullPath() + "c.vys");
     EXPECT_FALSE(manager->GetFile(relative).IsRelative());

@@ -2,11 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
 using vyk::String;
@@ -168,68 +163,41 @@ TEST(PathNameTest, MakeRelativeToRefusesOtherDrivesAndRelativeBases)
     EXPECT_EQ(relative.GetFullPath(), "x/f");
 }
 
-// Runs in a fresh directory of its own as the current directory, and puts everything back after.
-class PathNameFileTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE(getcwd(m_previous, sizeof m_previous), nullptr);
-        std::string pattern = ::testing::TempDir() + "PathNameTest_XXXXXX";
-        m_root = pattern;
-        ASSERT_NE(mkdtemp(m_root.data()), nullptr);
-        ASSERT_EQ(chdir(m_root.c_str()), 0);
-        // The directory as the system names it (the temporary folder may be reached through a link).
-        char root[4096];
-        ASSERT_NE(getcwd(root, sizeof root), nullptr);
-        m_root = root;
-    }
-    void TearDown() override
-    {
-        remove("data.bin");
-        rmdir("folder");
-        EXPECT_EQ(chdir(m_previous), 0);
-        EXPECT_EQ(rmdir(m_root.c_str()), 0);
-    }
-
-    char m_previous[4096];
-    std::string m_root;
-};
-
-TEST_F(PathNameFileTest, RelativePathsResolveAgainstTheCurrentDirectory)
+TEST(PathNameTest, FromDirectoryNamesTheDirectoryItself)
 {
-    PathName current = PathName::CurrentDirectory();
-    EXPECT_FALSE(current.IsRelative());
-    EXPECT_EQ(current.GetFullPath(), (m_root + "/").c_str());
-
+    struct Case {
+        const char* text;
+        const char* full;
+        bool relative;
+    };
+    const Case cases[] = {
+        {"/home/ann", "/home/ann/", false}, {"/home/ann/", "/home/ann/", false}, {"C:\\games\\run\\", "C:/games/run/", false},
+        {"/", "/", false},                  {"data", "data/", true},             {"", "", true},
+    };
+    for (const Case& c : cases) {
+        PathName directory = PathName::FromDirectory(String::FromText(c.text));
+        EXPECT_EQ(directory.GetFullPath(), c.full) << c.text;
+        EXPECT_TRUE(directory.File().IsEmpty()) << c.text;
+        EXPECT_EQ(directory.IsRelative(), c.relative) << c.text;
+    }
+    // A relative path is made absolute from a directory as from the working directory.
     PathName path = Parsed("sub/../file.txt");
-    PathName absolute = path;
-    absolute.MakeAbsolute();
-    EXPECT_EQ(absolute.GetFullPath(), (m_root + "/file.txt").c_str());
-    EXPECT_TRUE(path == absolute);
-    EXPECT_TRUE(absolute == Parsed("file.txt"));
-    EXPECT_FALSE(absolute == Parsed("other.txt"));
-
-    EXPECT_TRUE(absolute.MakeRelative());
-    EXPECT_EQ(absolute.GetFullPath(), "file.txt");
+    ASSERT_TRUE(path.MakeAbsoluteFrom(PathName::FromDirectory(String::FromText("/run"))));
+    EXPECT_EQ(path.GetFullPath(), "/run/file.txt");
+    EXPECT_FALSE(Parsed("x").MakeAbsoluteFrom(PathName::FromDirectory(String())));
 }
 
-TEST_F(PathNameFileTest, AttributesAreAskedOnceAndKept)
+TEST(PathNameTest, EqualPathsHaveTheSameTextAndAreBothRelativeOrBothAbsolute)
 {
-    FILE* file = fopen("data.bin", "wb");
-    ASSERT_NE(file, nullptr);
-    fclose(file);
-    ASSERT_EQ(mkdir("folder", 0755), 0);
-    ASSERT_EQ(chmod("data.bin", 0444), 0);
-
-    PathName data = Parsed("data.bin");
-    EXPECT_EQ(data.GetAttributes(), PathName::kFile | PathName::kReadOnly);
-    EXPECT_EQ(Parsed("folder").GetAttributes(), PathName::kDirectory);
-    EXPECT_EQ(Parsed("missing").GetAttributes(), 0);
-
-    ASSERT_EQ(remove("data.bin"), 0);
-    EXPECT_EQ(data.GetAttributes(), PathName::kFile | PathName::kReadOnly);
-    data.QueryAttributes();
-    EXPECT_EQ(data.GetAttributes(), 0);
+    EXPECT_TRUE(Parsed("/a/b.txt") == Parsed("\\a//b.txt"));
+    EXPECT_TRUE(Parsed("a/b.txt") == Parsed("a\\b.txt"));
+    EXPECT_FALSE(Parsed("/a/b.txt") == Parsed("/a/c.txt"));
+    EXPECT_FALSE(Parsed("C:/a/b") == Parsed("D:/a/b"));
+    EXPECT_FALSE(Parsed("/a/b") == Parsed("a/b"));
+    // Whatever the working directory: make the relative one absolute first.
+    PathName relative = Parsed("b");
+    ASSERT_TRUE(relative.MakeAbsoluteFrom(PathName::FromDirectory(String::FromText("/a"))));
+    EXPECT_TRUE(relative == Parsed("/a/b"));
 }
 
 TEST(PathNameTest, OrdersByFullPath)

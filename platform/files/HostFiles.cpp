@@ -1,0 +1,294 @@
+#include "platform/files/HostFiles.h"
+
+#include "vykSys/debug/DebugLog.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace vyk::HostFiles {
+
+namespace {
+
+const char* OrWorkingDirectory(const String& path)
+{
+    return path.IsEmpty() ? "." : path.CText();
+}
+
+int64_t Nanoseconds(const timespec& t)
+{
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Opens a file whose open must not wait: a FIFO without a peer would block a plain open. Only a regular
+// file is kept, and its reads and writes block again as usual (they never wait long).
+int OpenRegularFile(const char* path, int flags)
+{
+    const int file = open(path, flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (file < 0)
+        return -1;
+    struct stat info;
+    if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(file);
+        return -1;
+    }
+    fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK);
+    return file;
+}
+
+// The directory that holds a path: "." for a bare name, "/" for a name at the root.
+String DirectoryOf(const String& path)
+{
+    const uint32_t slash = path.ReverseFindChar('/', path.Length());
+    if (slash == String::kNotFound)
+        return String::FromText(".");
+    return String::Substring(path, 0, slash == 0 ? 1 : slash);
+}
+
+bool WriteAll(int file, const void* data, size_t size)
+{
+    const char* next = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = write(file, next, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            // A write that makes no progress and names no error would loop for ever.
+            if (written == 0)
+                errno = EIO;
+            return false;
+        }
+        next += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+// Flushes a directory's entries, so that a rename in it outlasts a crash. Best effort: the rename has
+// been made already, and some file systems cannot flush a directory at all.
+void FlushDirectory(const String& directory)
+{
+    const int file = open(directory.CText(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (file < 0)
+        return;
+    fsync(file);
+    close(file);
+}
+
+String WriteFailure(const String& path, const char* step, int error)
+{
+    return String::FromText("cannot write '") + path + "': " + step + ": " + strerror(error);
+}
+
+} // namespace
+
+bool IsDirectory(const String& path)
+{
+    struct stat info;
+    return stat(path.CText(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsRegularFile(const String& path)
+{
+    struct stat info;
+    return stat(path.CText(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsReadOnly(const String& path)
+{
+    struct stat info;
+    return stat(path.CText(), &info) == 0 && (info.st_mode & S_IWUSR) == 0;
+}
+
+bool ListDirectory(const String& directory, Array<String>& names)
+{
+    DIR* dir = opendir(OrWorkingDirectory(directory));
+    if (!dir)
+        return false;
+    const int32_t first = names.Count();
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        names.Add(String::FromText(name));
+    }
+    closedir(dir);
+    std::sort(names.begin() + first, names.end());
+    return true;
+}
+
+void ListSubdirectories(const String& directory, Array<String>& names)
+{
+    const int32_t first = names.Count();
+    if (!ListDirectory(directory, names))
+        return;
+    int32_t kept = first;
+    for (int32_t i = first; i < names.Count(); ++i)
+        if (names[i][0] != '.' && IsDirectory(directory + "/" + names[i]))
+            names[kept++] = names[i];
+    while (names.Count() > kept)
+        names.RemoveLast();
+}
+
+bool ModificationTime(const String& path, int64_t* nanoseconds)
+{
+    struct stat info;
+    if (stat(OrWorkingDirectory(path), &info) != 0)
+        return false;
+    *nanoseconds = Nanoseconds(info.st_mtim);
+    return true;
+}
+
+int64_t WallClockNanoseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return Nanoseconds(now);
+}
+
+bool FreeSpace(const String& path, uint64_t* bytes)
+{
+    struct statvfs info;
+    if (statvfs(OrWorkingDirectory(path), &info) != 0)
+        return false;
+    *bytes = uint64_t(info.f_bavail) * info.f_frsize;
+    return true;
+}
+
+bool IsReadOnlyMedium(const String& path)
+{
+    struct statvfs info;
+    return statvfs(OrWorkingDirectory(path), &info) == 0 && (info.f_flag & ST_RDONLY) != 0;
+}
+
+String CurrentDirectory()
+{
+    char buffer[PATH_MAX];
+    if (!getcwd(buffer, sizeof buffer)) {
+        DebugPrint("HostFiles::CurrentDirectory: cannot read the working directory: %s\n", strerror(errno));
+        return String();
+    }
+    return String::FromText(buffer);
+}
+
+bool MakeDirectories(const String& path)
+{
+    if (path.IsEmpty())
+        return false;
+    // Every prefix that ends before a '/', from the root down, then the whole path.
+    for (uint32_t end = 1; end <= path.Length(); ++end) {
+        if (end < path.Length() && path[end] != '/')
+            continue;
+        const String prefix = String::Substring(path, 0, end);
+        if (mkdir(prefix.CText(), 0777) != 0 && errno != EEXIST)
+            return false;
+    }
+    return IsDirectory(path);
+}
+
+bool CanWriteIn(const String& directory)
+{
+    const String probe = directory + "/dirtest.dat";
+    const int file = open(probe.CText(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (file < 0)
+        return false;
+    close(file);
+    unlink(probe.CText());
+    return true;
+}
+
+bool RemoveFile(const String& path)
+{
+    // ENOTDIR: a name above it is a file, so there can be no file here.
+    return unlink(path.CText()) == 0 || errno == ENOENT || errno == ENOTDIR;
+}
+
+bool RenameFile(const String& from, const String& to)
+{
+    return rename(from.CText(), to.CText()) == 0;
+}
+
+bool RemoveDirectory(const String& path)
+{
+    return rmdir(path.CText()) == 0;
+}
+
+bool WriteWholeFile(const String& path, const void* data, size_t size, String* failure)
+{
+    std::string temporary = std::string(path.CText()) + ".XXXXXX";
+    const int file = mkostemp(temporary.data(), O_CLOEXEC);
+    if (file < 0) {
+        *failure = WriteFailure(path, "cannot make a temporary file beside it", errno);
+        return false;
+    }
+    const char* step = nullptr;
+    if (!WriteAll(file, data, size))
+        step = "cannot write the temporary file";
+    else if (fsync(file) != 0)
+        step = "cannot flush the temporary file to the disk";
+    int error = step ? errno : 0;
+    if (close(file) != 0 && !step) {
+        step = "cannot close the temporary file";
+        error = errno;
+    }
+    if (!step && rename(temporary.c_str(), path.CText()) != 0) {
+        step = "cannot rename the temporary file over it";
+        error = errno;
+    }
+    if (step) {
+        unlink(temporary.c_str());
+        *failure = WriteFailure(path, step, error);
+        return false;
+    }
+    FlushDirectory(DirectoryOf(path));
+    return true;
+}
+
+int OpenForReading(const char* path)
+{
+    return OpenRegularFile(path, O_RDONLY);
+}
+
+int OpenForWriting(const char* path, bool append)
+{
+    return OpenRegularFile(path, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC));
+}
+
+int64_t FileLength(int file)
+{
+    struct stat info;
+    return fstat(file, &info) == 0 ? int64_t(info.st_size) : -1;
+}
+
+int32_t ReadAt(int file, void* to, int32_t count, int64_t offset)
+{
+    char* next = static_cast<char*>(to);
+    int32_t done = 0;
+    while (done < count) {
+        const ssize_t got = pread(file, next + done, size_t(count - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += int32_t(got);
+    }
+    return done;
+}
+
+void CloseFile(int file)
+{
+    if (file >= 0)
+        close(file);
+}
+
+} // namespace vyk::HostFiles
