@@ -13,13 +13,14 @@ namespace {
 
 AsyncRead* g_reader = nullptr;
 int32_t g_lastGroup = 0;
+AsyncRequestId g_lastRequestId = 0;
 
 } // namespace
 
 AsyncLoadRequest::AsyncLoadRequest(int32_t group, int file, int32_t offset, int32_t count,
                                    AsyncReadCallback callback, void* context, void* destination)
-    : callback(callback), context(context), data(static_cast<uint8_t*>(destination)), count(count),
-      offset(offset), ownsData(destination == nullptr), group(group), file(file)
+    : id(++g_lastRequestId), callback(callback), context(context), data(static_cast<uint8_t*>(destination)),
+      count(count), offset(offset), ownsData(destination == nullptr), group(group), file(file)
 {
     if (offset < 0 || count < 0) {
         this->count = 0;
@@ -107,6 +108,25 @@ void AsyncRead::Queue::TakeCancelled(Queue& out)
         else
             Append(request);
     }
+}
+
+AsyncLoadRequest* AsyncRead::Queue::Find(AsyncRequestId id) const
+{
+    AsyncLoadRequest* request = head;
+    while (request && request->id != id)
+        request = request->next;
+    return request;
+}
+
+void AsyncRead::Queue::Unlink(AsyncLoadRequest* request)
+{
+    AsyncLoadRequest* before = nullptr;
+    for (AsyncLoadRequest* at = head; at != request; at = at->next)
+        before = at;
+    (before ? before->next : head) = request->next;
+    if (tail == request)
+        tail = before;
+    request->next = nullptr;
 }
 
 void AsyncRead::Queue::DeleteAll()

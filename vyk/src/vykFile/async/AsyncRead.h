@@ -10,6 +10,10 @@ namespace vyk {
 // never called back.
 using AsyncReadCallback = int (*)(void* data, int32_t bytes, void* context, int32_t status);
 
+// Names one request for AsyncRead::Remove. Numbers count up from 1 and are never reused, so a number
+// kept after its request has gone names nothing rather than some later request.
+using AsyncRequestId = uint64_t;
+
 // One read of a byte range of an open file, from AsyncRead::Read until the service call that retires
 // it. A request made without a destination reads into a block of its own, which the callback may use
 // until it returns. Plain record owned by the reader; the fields a reader's thread changes are guarded
@@ -24,6 +28,7 @@ struct AsyncLoadRequest {
     AsyncLoadRequest& operator=(const AsyncLoadRequest&) = delete;
 
     AsyncLoadRequest* next = nullptr;
+    AsyncRequestId id;
     bool cancelled = false;
     AsyncReadCallback callback;
     void* context;
@@ -43,8 +48,9 @@ struct AsyncLoadRequest {
 // (AsyncReadWorker), and one that hands each request whole to the system, standing in for an
 // overlapped read, and polls it from Service (AsyncReadOverlapped).
 //
-// Cancel retires a group's requests without calling them back, and when one of them is being read it
-// waits for the piece in hand: once Cancel returns, no byte is written into the group's buffers.
+// Cancel retires a group's requests, and Remove one request, without calling them back; when one of
+// them is being read they wait for the piece in hand: once they return, no byte is written into the
+// buffers of the requests they took.
 // Everything but the readers' own threads runs on the main thread.
 class AsyncRead {
 public:
@@ -59,13 +65,17 @@ public:
     static int32_t FileLength(int file);
 
     // Queues a read of count bytes from offset into destination, or into a block of the request's own
-    // when destination is null. A negative offset or count fails the request.
-    virtual void Read(int32_t group, int file, int32_t offset, int32_t count, AsyncReadCallback callback,
-                      void* context, void* destination) = 0;
+    // when destination is null, and answers the request's number. A negative offset or count fails the
+    // request.
+    virtual AsyncRequestId Read(int32_t group, int file, int32_t offset, int32_t count,
+                                AsyncReadCallback callback, void* context, void* destination) = 0;
     // Starts and retires requests, calling back the ones that ended. Called once per frame and by every
     // stream that waits for data; a call from inside a callback does nothing.
     virtual void Service() = 0;
     virtual void Cancel(int32_t group) = 0;
+    // Takes the request out of the queue and deletes it without calling it back. False when it is not
+    // queued any more: retired, cancelled or removed before, or being called back right now.
+    virtual bool Remove(AsyncRequestId request) = 0;
 
     // The next request group: 1, 2, 3 ... for all users; never reused.
     static int32_t NewGroup();
@@ -89,6 +99,10 @@ protected:
         AsyncLoadRequest* PopHead();
         // Moves the requests marked cancelled into out.
         void TakeCancelled(Queue& out);
+        // The request of that number, or null.
+        AsyncLoadRequest* Find(AsyncRequestId id) const;
+        // Takes the request out of the queue; it must be in it.
+        void Unlink(AsyncLoadRequest* request);
         // Deletes every request without calling it back.
         void DeleteAll();
     };

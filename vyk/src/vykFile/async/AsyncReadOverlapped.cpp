@@ -19,11 +19,13 @@ AsyncReadOverlapped::~AsyncReadOverlapped()
     m_queue.DeleteAll();
 }
 
-void AsyncReadOverlapped::Read(int32_t group, int file, int32_t offset, int32_t count, AsyncReadCallback callback,
-                               void* context, void* destination)
+AsyncRequestId AsyncReadOverlapped::Read(int32_t group, int file, int32_t offset, int32_t count,
+                                         AsyncReadCallback callback, void* context, void* destination)
 {
-    m_queue.Append(
-        new (AllocKind::VykFile) AsyncLoadRequest(group, file, offset, count, callback, context, destination));
+    AsyncLoadRequest* request =
+        new (AllocKind::VykFile) AsyncLoadRequest(group, file, offset, count, callback, context, destination);
+    m_queue.Append(request);
+    return request->id;
 }
 
 void AsyncReadOverlapped::Service()
@@ -52,6 +54,19 @@ void AsyncReadOverlapped::Cancel(int32_t group)
         StopJob();
     m_queue.TakeCancelled(cancelled);
     cancelled.DeleteAll();
+}
+
+bool AsyncReadOverlapped::Remove(AsyncRequestId id)
+{
+    AsyncLoadRequest* request = m_queue.Find(id);
+    if (!request)
+        return false;
+    // Only the head is ever in flight.
+    if (request->status == AsyncLoadRequest::kInProgress)
+        StopJob();
+    m_queue.Unlink(request);
+    delete request;
+    return true;
 }
 
 void AsyncReadOverlapped::Start(AsyncLoadRequest* request)

@@ -20,10 +20,11 @@ public:
     // Stops a read in flight after its current piece, ends the reader thread and frees the requests left.
     ~AsyncReadOverlapped() override;
 
-    void Read(int32_t group, int file, int32_t offset, int32_t count, AsyncReadCallback callback, void* context,
-              void* destination) override;
+    AsyncRequestId Read(int32_t group, int file, int32_t offset, int32_t count, AsyncReadCallback callback,
+                        void* context, void* destination) override;
     void Service() override;
     void Cancel(int32_t group) override;
+    bool Remove(AsyncRequestId request) override;
 
 private:
     // What the reader thread is given of the started request: it never sees the request itself.

@@ -17,16 +17,18 @@ AsyncReadWorker::~AsyncReadWorker()
     m_queue.DeleteAll();
 }
 
-void AsyncReadWorker::Read(int32_t group, int file, int32_t offset, int32_t count, AsyncReadCallback callback,
-                           void* context, void* destination)
+AsyncRequestId AsyncReadWorker::Read(int32_t group, int file, int32_t offset, int32_t count,
+                                     AsyncReadCallback callback, void* context, void* destination)
 {
     AsyncLoadRequest* request =
         new (AllocKind::VykFile) AsyncLoadRequest(group, file, offset, count, callback, context, destination);
+    const AsyncRequestId id = request->id;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_queue.Append(request);
     }
     m_work.notify_one();
+    return id;
 }
 
 void AsyncReadWorker::Service()
@@ -61,6 +63,24 @@ void AsyncReadWorker::Cancel(int32_t group)
     }
     m_work.notify_one();
     cancelled.DeleteAll();
+}
+
+bool AsyncReadWorker::Remove(AsyncRequestId id)
+{
+    AsyncLoadRequest* request = nullptr;
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        request = m_queue.Find(id);
+        if (!request)
+            return false;
+        // Marked so that the worker starts no further piece of it while the one in hand ends.
+        request->cancelled = true;
+        m_pieceDone.wait(lock, [this, request] { return m_reading != request; });
+        m_queue.Unlink(request);
+    }
+    m_work.notify_one();
+    delete request;
+    return true;
 }
 
 bool AsyncReadWorker::HeadNeedsWork() const

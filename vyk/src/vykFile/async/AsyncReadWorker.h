@@ -21,10 +21,11 @@ public:
     // Stops the worker after its current piece, waits for it to end, and frees the requests left.
     ~AsyncReadWorker() override;
 
-    void Read(int32_t group, int file, int32_t offset, int32_t count, AsyncReadCallback callback, void* context,
-              void* destination) override;
+    AsyncRequestId Read(int32_t group, int file, int32_t offset, int32_t count, AsyncReadCallback callback,
+                        void* context, void* destination) override;
     void Service() override;
     void Cancel(int32_t group) override;
+    bool Remove(AsyncRequestId request) override;
 
 private:
     void Run();

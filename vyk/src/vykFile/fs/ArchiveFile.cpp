@@ -298,6 +298,26 @@ bool ArchiveFile::Find(const Symbol& name, const ArchiveTag& tag, int32_t* start
     return true;
 }
 
+int32_t ArchiveFile::TouchEntries(vyk::FileSystem* fileSystem) const
+{
+    if (!m_open || !fileSystem)
+        return 0;
+    std::unique_ptr<vyk::File> file(fileSystem->Open(String::FromSymbol(m_name), vyk::File::kRead));
+    if (!file)
+        return 0;
+    int32_t touched = 0;
+    uint8_t scratch[kTouchSize];
+    for (const ArchiveEntry& entry : m_entries) {
+        const int64_t start = (int64_t(m_baseSector) + entry.startSector) * kSectorSize;
+        if (start > INT32_MAX)
+            continue;
+        const int32_t count = std::min(entry.size, kTouchSize);
+        if (file->Seek(vyk::File::kFromStart, int32_t(start)) == 0 && file->Read(count, scratch) == count)
+            ++touched;
+    }
+    return touched;
+}
+
 ArchiveFile* TheArchive()
 {
     return g_archive;

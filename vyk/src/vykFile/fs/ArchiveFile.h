@@ -51,6 +51,8 @@ public:
     // The tag of streamed audio, and the name version 1 archives use for it (any case).
     static constexpr const char* kStreamTag = "strstrem";
     static constexpr const char* kStreamTagName = "StrStream";
+    // Bytes TouchEntries reads at the start of each entry.
+    static constexpr int32_t kTouchSize = 20;
 
     static void* operator new(size_t size);
     static void operator delete(void* block);
@@ -69,6 +71,12 @@ public:
     // The first sector (counted from the start of the archive) and size of the entry of that name and
     // tag; the name may use '\' and any case. False when the archive is closed or has no such entry.
     bool Find(const vyk::Symbol& name, const ArchiveTag& tag, int32_t* startSector, int32_t* size) const;
+
+    // Opens the archive again through the file system and reads the first bytes of every entry (at
+    // most kTouchSize, within the entry), so that the system has them at hand before the entries are
+    // streamed. Answers how many entries could be read so: an entry that lies past the end of the file,
+    // or further than 32-bit offsets reach, is not. 0 when the archive is closed or cannot be opened.
+    int32_t TouchEntries(vyk::FileSystem* fileSystem) const;
 
     bool IsOpen() const { return m_open; }
     // Closes the archive for good: lookups fail from then on.

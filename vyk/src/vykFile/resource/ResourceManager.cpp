@@ -1,10 +1,12 @@
 #include "vykFile/resource/ResourceManager.h"
 
 #include "vykFile/fs/FileSystem.h"
+#include "vykFile/fs/FindFiles.h"
 #include "vykFile/resource/EtpFileNames.h"
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/Options.h"
 #include "vykSys/memory/Allocator.h"
+#include "vykSys/text/PathName.h"
 #include "vykSys/text/StringArray.h"
 
 #include <cctype>
@@ -657,5 +659,23 @@ void Canonicalize(Symbol& name)
 }
 
 } // namespace ResourceName
+
+bool ListResourceFiles(ResourceType type, Array<PathName>& files)
+{
+    if (!g_manager) {
+        DebugPrint("ListResourceFiles: no resource manager to list the files of type %d\n", type);
+        return false;
+    }
+    if (type < 0 || type >= kResourceTypeCount) {
+        DebugPrint("ListResourceFiles: no resource type %d\n", type);
+        return false;
+    }
+    String pattern = g_manager->GetRootPath() + g_manager->GetTypeDirectory(type) + "*"
+                     + String::FromSymbol(g_manager->GetTypeExtension(type));
+    PathName parsed;
+    parsed.Parse(pattern);
+    FindFiles(files, parsed);
+    return true;
+}
 
 } // namespace vyk

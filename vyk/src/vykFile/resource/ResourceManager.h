@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class PathName;
 class StringArray;
 
 namespace vyk {
@@ -181,5 +182,11 @@ void CanonicalResourceName(String& name);
 namespace ResourceName {
 void Canonicalize(Symbol& name);
 }
+
+// Appends to files every file of the type that the program's manager finds below its root: the files
+// of the type's directory and of its subdirectories (those not starting with '.') whose names end with
+// the type's extension, whatever their case. False, with a message, when there is no manager or no
+// such type.
+bool ListResourceFiles(ResourceType type, Array<PathName>& files);
 
 } // namespace vyk

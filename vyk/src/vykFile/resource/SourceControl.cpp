@@ -36,6 +36,15 @@ bool IsReadOnly(const String& path)
     return vyk::HostFiles::IsReadOnly(name.GetFullPath());
 }
 
+// The path as the client's argument: a name that starts with '-' would be read as an option, so it is
+// given as the same file below the current folder.
+String PathArgument(const String& path)
+{
+    if (!path.IsEmpty() && path[0] == '-')
+        return String::FromText("./") + path;
+    return path;
+}
+
 // Why a command did not succeed, for a message: the failed call, the exit status or the signal.
 String Outcome(const CommandStatus& status)
 {
@@ -92,7 +101,8 @@ bool ReportRefusal(const String& path, const String& reply)
 bool RunSourceControlCommand(const String& path, const char* command, const char* failureText)
 {
     String client = ClientProgram();
-    const char* arguments[] = {client.CText(), command, path.CText(), nullptr};
+    String file = PathArgument(path);
+    const char* arguments[] = {client.CText(), command, file.CText(), nullptr};
     String output;
     CommandStatus status;
     if (vyk::RunCommandCaptured(arguments, output, status) && status.Succeeded())
@@ -113,7 +123,8 @@ bool CheckoutFile(const String& path)
                    kClientOption, path.CText());
         return false;
     }
-    const char* arguments[] = {client.CText(), "fstat", "-s", path.CText(), nullptr};
+    String file = PathArgument(path);
+    const char* arguments[] = {client.CText(), "fstat", "-s", file.CText(), nullptr};
     String output;
     CommandStatus status;
     if (!vyk::RunCommandCaptured(arguments, output, status) && !status.started) {

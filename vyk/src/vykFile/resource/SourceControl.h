@@ -3,7 +3,8 @@
 #include "vykSys/text/String.h"
 
 // Check-out of data files kept under source control, in development use, before the program rewrites
-// them. The client program is the option "SourceControlClient" (default "p4"), run without a shell.
+// them. The client program is the option "SourceControlClient" (default "p4"), run without a shell; the
+// path is always one argument of its own, and never one the client could take for an option.
 
 // Makes sure the file at path may be written. A writable or missing file needs nothing. A read-only one
 // is looked up with the client ("fstat -s") and then opened for editing ("edit"); the answer is true

@@ -29,8 +29,7 @@ public:
         if (count <= 0)
             return;
         AllocStorage(count);
-        for (int32_t i = 0; i < count; ++i)
-            new (Items() + i) T(value);
+        FillRange(Items(), Items() + count, value);
         m_count = count;
     }
     // A copy has exactly the other's count as capacity; an empty copy of an array that owns nothing
@@ -40,8 +39,7 @@ public:
         if (other.m_count == 0)
             return;
         AllocStorage(other.m_count);
-        for (int32_t i = 0; i < other.m_count; ++i)
-            new (Items() + i) T(other[i]);
+        CopyRange(other.begin(), other.end(), Items());
         m_count = other.m_count;
     }
     Array(Array&& other) noexcept : m_count(other.m_count), m_capacity(other.m_capacity), m_word(other.m_word)
@@ -145,8 +143,7 @@ public:
         if (m_capacity == 0)
             return;
         T* items = Items();
-        for (int32_t i = 0; i < m_count; ++i)
-            items[i].~T();
+        DestroyRange(items, items + m_count);
         ArrayStorage::Free(items);
         m_count = m_capacity = 0;
         m_word = 0;
@@ -157,6 +154,28 @@ public:
         std::swap(m_count, other.m_count);
         std::swap(m_capacity, other.m_capacity);
         std::swap(m_word, other.m_word);
+    }
+
+    // The steps on raw storage the array is made of, for code that keeps elements in storage of its
+    // own. CopyRange copy-constructs [first, last) into the raw memory at destination and answers the
+    // end of the copies (an element that is a counted pointer adds a reference); FillRange
+    // copy-constructs value into every slot of the raw memory [first, last); DestroyRange destroys
+    // [first, last) in order, first to last (a counted pointer drops its reference), leaving raw memory.
+    static T* CopyRange(const T* first, const T* last, T* destination)
+    {
+        for (; first != last; ++first, ++destination)
+            new (destination) T(*first);
+        return destination;
+    }
+    static void FillRange(T* first, T* last, const T& value)
+    {
+        for (; first != last; ++first)
+            new (first) T(value);
+    }
+    static void DestroyRange(T* first, T* last)
+    {
+        for (; first != last; ++first)
+            first->~T();
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "vykSys/containers/RefCount.h"
 #include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/memory/Allocator.h"
 
 namespace vyk {
 
@@ -27,7 +28,8 @@ private:
 template <typename T>
 class HandleOwner {
 public:
-    explicit HandleOwner(T* target) : m_handle(new Handle<T>(target)) {}
+    // Misc: a handle outlives its target and is held by whoever refers to it, in any module.
+    explicit HandleOwner(T* target) : m_handle(new (AllocKind::Misc) Handle<T>(target)) {}
     ~HandleOwner() { m_handle->m_target = nullptr; }
 
     HandleOwner(const HandleOwner&) = delete;

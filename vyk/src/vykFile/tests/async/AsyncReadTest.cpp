@@ -180,34 +180,69 @@ TEST_P(AsyncReadTest, CancelledRequestsAreNeverCalledBack)
     EXPECT_TRUE(calls[1].data == content.substr(1000, 1000));
 }
 
-TEST_P(AsyncReadTest, NoByteArrivesInACancelledBufferOnceCancelReturns)
+TEST_P(AsyncReadTest, NoByteArrivesInACancelledOrRemovedBufferOnceTheCallReturns)
 {
-    // Large enough to be still in flight when cancelled, mostly; its bytes do not matter.
+    // Large enough to be still in flight when taken away, mostly; its bytes do not matter.
     const std::string big(4 << 20, 'b');
     WriteHost("data/big.bin", big);
     const int bigFile = AsyncRead::Open(Host("data/big.bin").c_str());
     ASSERT_GE(bigFile, 0);
     std::vector<char> buffer(big.size());
-    // On a loaded machine the whole read may end and be retired by the service call before the cancel
-    // comes; such a round shows nothing, and the read is cancelled again.
-    bool cancelledUnretired = false;
-    for (int round = 0; round < 50 && !cancelledUnretired; ++round) {
-        calls.clear();
-        const int32_t group = AsyncRead::NewGroup();
-        reader->Read(group, bigFile, 0, int32_t(big.size()), Record, NewCall("big"), buffer.data());
-        reader->Service();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        cancelledUnretired = calls.empty();
-        reader->Cancel(group);
-    }
-    ASSERT_TRUE(cancelledUnretired) << "every read ended before it could be cancelled";
+    for (bool remove : {false, true}) {
+        SCOPED_TRACE(remove ? "Remove" : "Cancel");
+        // On a loaded machine the whole read may end and be retired by the service call before it is
+        // taken away; such a round shows nothing, and the read is taken away again.
+        bool takenUnretired = false;
+        for (int round = 0; round < 50 && !takenUnretired; ++round) {
+            calls.clear();
+            const int32_t group = AsyncRead::NewGroup();
+            const vyk::AsyncRequestId id =
+                reader->Read(group, bigFile, 0, int32_t(big.size()), Record, NewCall("big"), buffer.data());
+            reader->Service();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            takenUnretired = calls.empty();
+            if (remove)
+                EXPECT_EQ(reader->Remove(id), takenUnretired);
+            else
+                reader->Cancel(group);
+        }
+        ASSERT_TRUE(takenUnretired) << "every read ended before it could be taken away";
 
-    memset(buffer.data(), '#', buffer.size());
+        memset(buffer.data(), '#', buffer.size());
+        Pause();
+        reader->Service();
+        EXPECT_EQ(std::string(buffer.begin(), buffer.end()).find_first_not_of('#'), std::string::npos);
+        EXPECT_TRUE(calls.empty());
+    }
+    AsyncRead::Close(bigFile);
+}
+
+TEST_P(AsyncReadTest, RemovedRequestsAreNeverCalledBackAndTheRestGoOn)
+{
+    const int32_t group = AsyncRead::NewGroup();
+    const vyk::AsyncRequestId first = reader->Read(group, file, 0, 150000, Record, NewCall("first"), nullptr);
+    const vyk::AsyncRequestId middle = reader->Read(group, file, 0, 1000, Record, NewCall("middle"), nullptr);
+    reader->Read(group, file, 2000, 1000, Record, NewCall("kept"), nullptr);
+    const vyk::AsyncRequestId last = reader->Read(group, file, 0, 1000, Record, NewCall("last"), nullptr);
+    reader->Service();
+    EXPECT_TRUE(reader->Remove(first));
+    EXPECT_TRUE(reader->Remove(middle));
+    EXPECT_TRUE(reader->Remove(last));
+    EXPECT_FALSE(reader->Remove(middle));
+    ASSERT_TRUE(ServiceUntil(reader, [&] { return calls.size() == 1; }));
     Pause();
     reader->Service();
-    EXPECT_EQ(std::string(buffer.begin(), buffer.end()).find_first_not_of('#'), std::string::npos);
-    EXPECT_TRUE(calls.empty());
-    AsyncRead::Close(bigFile);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].name, "kept");
+    EXPECT_TRUE(calls[0].data == content.substr(2000, 1000));
+
+    // A request that has been called back is no longer there to remove, and neither is any other of
+    // the same number: numbers are never given again.
+    const vyk::AsyncRequestId done = reader->Read(group, file, 0, 10, Record, NewCall("done"), nullptr);
+    EXPECT_GT(done, last);
+    ASSERT_TRUE(ServiceUntil(reader, [&] { return calls.size() == 2; }));
+    EXPECT_FALSE(reader->Remove(done));
+    EXPECT_FALSE(reader->Remove(0));
 }
 
 TEST_P(AsyncReadTest, CallbacksMayQueueAndCancelReads)

@@ -28,18 +28,24 @@ public:
         uint8_t* destination;
         vyk::AsyncReadCallback callback;
         void* context;
+        vyk::AsyncRequestId id;
     };
 
-    void Read(int32_t group, int, int32_t offset, int32_t count, vyk::AsyncReadCallback callback, void* context,
-              void* destination) override
+    vyk::AsyncRequestId Read(int32_t group, int, int32_t offset, int32_t count, vyk::AsyncReadCallback callback,
+                             void* context, void* destination) override
     {
-        queued.push_back({group, offset, count, static_cast<uint8_t*>(destination), callback, context});
+        queued.push_back({group, offset, count, static_cast<uint8_t*>(destination), callback, context, ++lastId});
+        return lastId;
     }
     void Service() override {}
     void Cancel(int32_t group) override
     {
         cancelled.push_back(group);
         std::erase_if(queued, [group](const Request& r) { return r.group == group; });
+    }
+    bool Remove(vyk::AsyncRequestId id) override
+    {
+        return std::erase_if(queued, [id](const Request& r) { return r.id == id; }) != 0;
     }
 
     // Completes the oldest request as the reader would: bytes read (all when -1) and a status.
@@ -52,6 +58,7 @@ public:
 
     std::vector<Request> queued;
     std::vector<int32_t> cancelled;
+    vyk::AsyncRequestId lastId = 0;
 };
 
 class PosixHDStreamInTest : public TempFolder {

@@ -307,6 +307,24 @@ TEST_F(ArchiveFileTest, AudioFilesReadTheirEntryThroughTheSharedHandle)
     EXPECT_EQ(fileSystem->OpenAudioFile(String::FromText("missing")), nullptr);
 }
 
+TEST_F(ArchiveFileTest, TouchEntriesReadsTheStartOfEveryEntryThatIsThere)
+{
+    // Sector 2097153 begins at byte 2^32 + 2048: a 32-bit offset would wrap to the entry at sector 1.
+    std::string archive = Version1(Tables({}, {"strstrem"},
+                                          {{0, "first", 0, 1, 100}, {0, "tail", 0, 2, 3},
+                                           {0, "gone", 0, 9, 50}, {0, "far", 0, 2097153, 10}}));
+    PutAt(archive, 1, Pattern(100, 1));
+    PutAt(archive, 2, "end");
+    ArchiveFile* loaded = Load(archive);
+    ASSERT_TRUE(loaded->IsOpen());
+    ASSERT_EQ(loaded->BaseSector(), 0);
+    EXPECT_EQ(loaded->TouchEntries(fileSystem.Get()), 2);
+
+    loaded->Close();
+    EXPECT_EQ(loaded->TouchEntries(fileSystem.Get()), 0);
+    EXPECT_EQ(log.All(), "");
+}
+
 TEST_F(ArchiveFileTest, WithoutAnArchiveAudioFilesAreLooseFiles)
 {
     vyk::CreateAsyncReader(true);

@@ -6,6 +6,7 @@
 #include "vykFile/resource/EtpFileNames.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/debug/Options.h"
+#include "vykSys/text/PathName.h"
 #include "vykSys/text/StringArray.h"
 #include "vykSys/text/SymbolManager.h"
 
@@ -14,7 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -408,6 +412,44 @@ TEST_F(ResourceManagerFileTest, TheOverrideFileIsReadOnceByTheFirstRequest)
         EXPECT_EQ(Str(manager.ResolvePath(3, S("ghoul"))), c.path);
         WriteHost("data/english_german.dir", "resources/models/ghoul/ghoul.chn:000000000100\n");
     }
+}
+
+// The resource root is kept in lower case, so the files are reached through a lower-case link to the
+// test's folder.
+TEST_F(ResourceManagerFileTest, ListResourceFilesFindsTheTypesFilesBelowItsDirectory)
+{
+    WriteHost("data/resources/levels/town.rgn", "");
+    WriteHost("data/resources/levels/sub/DOCKS.RGN", "");
+    WriteHost("data/resources/levels/town.chn", "");
+    WriteHost("data/resources/levels/.svn/old.rgn", "");
+    WriteHost("data/resources/models/stray.rgn", "");
+    const char* tmp = getenv("TMPDIR");
+    std::string base = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    if (std::any_of(base.begin(), base.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+        base = "/tmp";
+    const std::string link = base + "/vyk-list-" + std::to_string(getpid());
+    unlink(link.c_str());
+    ASSERT_EQ(symlink(root.c_str(), link.c_str()), 0) << link;
+
+    vyk::CreateResourceManager((link + "/data").c_str());
+    Array<PathName> files;
+    EXPECT_TRUE(vyk::ListResourceFiles(vyk::kResourceRegion, files));
+    std::vector<std::string> found;
+    for (const PathName& file : files)
+        found.push_back(Str(file.GetFullPath()));
+    const std::string levels = link + "/data/resources/levels/";
+    EXPECT_EQ(found, (std::vector<std::string>{levels + "town.rgn", levels + "sub/DOCKS.RGN"}));
+    vyk::DestroyResourceManager();
+    unlink(link.c_str());
+
+    LogCapture log;
+    EXPECT_FALSE(vyk::ListResourceFiles(vyk::kResourceRegion, files));
+    EXPECT_TRUE(log.Has({"ListResourceFiles: no resource manager"}));
+    vyk::CreateResourceManager(nullptr);
+    EXPECT_FALSE(vyk::ListResourceFiles(vyk::kResourceTypeCount, files));
+    EXPECT_TRUE(log.Has({"ListResourceFiles: no resource type 27"}));
+    vyk::DestroyResourceManager();
+    EXPECT_EQ(files.Count(), 2);
 }
 
 } // namespace

@@ -82,6 +82,22 @@ TEST_F(SourceControlTest, AReadOnlyFileIsLookedUpThenOpenedForEditWithThePathAsO
     EXPECT_EQ(log.All(), "");
 }
 
+TEST_F(SourceControlTest, APathThatLooksLikeAnOptionReachesTheClientAsAPath)
+{
+    WriteClient("echo '... depotFile //depot/-r.big'", makeWritable);
+    const std::string optionLike = folder.Write("-r.big", "old");
+    chmod(optionLike.c_str(), 0444);
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(folder.Path().c_str()), 0);
+    const bool checkedOut = CheckoutFile(String::FromText("-r.big"));
+    ASSERT_EQ(chdir(previous), 0);
+
+    EXPECT_TRUE(checkedOut);
+    EXPECT_EQ(Calls(), "--\nfstat\n-s\n./-r.big\n--\nedit\n./-r.big\n");
+    EXPECT_EQ(log.All(), "");
+}
+
 TEST_F(SourceControlTest, EachRefusalOfTheClientEndsTheCheckoutWithItsMessage)
 {
     struct Case {

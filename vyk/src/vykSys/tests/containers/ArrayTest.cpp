@@ -106,6 +106,42 @@ TEST(ArrayTest, ArrayOfCountedPointersHoldsOneReferencePerElement)
     EXPECT_EQ(object->GetRefCount(), 1);
 }
 
+// Records the order in which its instances are destroyed.
+class Ordered : public vyk::RefCount {
+public:
+    Ordered(int id, std::vector<int>* destroyed) : m_id(id), m_destroyed(destroyed) {}
+    ~Ordered() override { m_destroyed->push_back(m_id); }
+
+private:
+    int m_id;
+    std::vector<int>* m_destroyed;
+};
+
+TEST(ArrayTest, RangeStepsCountEachCopyAndReleaseInOrder)
+{
+    using Pointer = vyk::RefCountPtr<Ordered>;
+    std::vector<int> destroyed;
+    alignas(Pointer) unsigned char raw[3 * sizeof(Pointer)];
+    Pointer* storage = reinterpret_cast<Pointer*>(raw);
+    {
+        Array<Pointer> source;
+        for (int id = 1; id <= 3; ++id)
+            source.Add(Pointer(new Ordered(id, &destroyed)));
+        EXPECT_EQ(Array<Pointer>::CopyRange(source.begin(), source.end(), storage), storage + 3);
+        for (const Pointer& pointer : source)
+            EXPECT_EQ(pointer->GetRefCount(), 2);
+    }
+    EXPECT_TRUE(destroyed.empty());
+    Array<Pointer>::DestroyRange(storage, storage + 3);
+    EXPECT_EQ(destroyed, (std::vector<int>{1, 2, 3}));
+
+    Pointer shared(new Ordered(4, &destroyed));
+    Array<Pointer>::FillRange(storage, storage + 3, shared);
+    EXPECT_EQ(shared->GetRefCount(), 4);
+    Array<Pointer>::DestroyRange(storage, storage + 3);
+    EXPECT_EQ(shared->GetRefCount(), 1);
+}
+
 TEST(ArrayTest, MoveTakesTheStorage)
 {
     Array<int> array(3, 5);

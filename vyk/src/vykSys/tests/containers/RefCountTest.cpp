@@ -1,4 +1,5 @@
 #include "vykSys/containers/Handle.h"
+#include "vykSys/containers/OwningPointer.h"
 #include "vykSys/containers/RefCount.h"
 #include "vykSys/containers/RefCountPtr.h"
 
@@ -97,6 +98,49 @@ TEST(RefCountTest, HandleReadsNullOnceItsTargetIsGoneAndOutlivesIt)
     first.Release();
     EXPECT_EQ(second->GetRefCount(), 1);
     second.Release();
+}
+
+// Deleted through its base: an owning pointer must reach the destructor virtually.
+using OwningCounted = vyk::OwningPointer<vyk::RefCount>;
+
+TEST(OwningPointerTest, DeletesTheObjectOnlyWhenItOwnsIt)
+{
+    int live = 0;
+    Counted borrowed(&live);
+    {
+        OwningCounted owning(new Counted(&live), true);
+        OwningCounted notOwning(&borrowed, false);
+        OwningCounted empty;
+        EXPECT_TRUE(owning.Owns());
+        EXPECT_FALSE(notOwning.Owns());
+        EXPECT_FALSE(empty);
+        EXPECT_FALSE(OwningCounted(nullptr, true).Owns());
+        EXPECT_EQ(live, 2);
+    }
+    EXPECT_EQ(live, 1);
+}
+
+TEST(OwningPointerTest, MovingHandsOwnershipOverSoTheObjectIsDeletedOnce)
+{
+    int live = 0;
+    OwningCounted first(new Counted(&live), true);
+    vyk::RefCount* object = first.Get();
+    OwningCounted second(std::move(first));
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(first.Owns());
+    EXPECT_EQ(second.Get(), object);
+
+    OwningCounted third(new Counted(&live), true);
+    third = std::move(second);
+    EXPECT_EQ(live, 1);
+    EXPECT_EQ(third.Get(), object);
+
+    third.Reset(object, false);
+    EXPECT_EQ(live, 1);
+    EXPECT_FALSE(third.Owns());
+    third.Reset(object, true);
+    third.Reset(nullptr, false);
+    EXPECT_EQ(live, 0);
 }
 
 } // namespace
