@@ -610,26 +610,25 @@ void AudioMixer::RenderBlock(int16_t* block)
 void AudioMixer::MixUnit(const DspUnit* unit, int16_t* block)
 {
     bool any = false;
+    const float master = float(m_masterVolume) / 255.0f;
     for (int32_t i = 0; i < m_channelCount; ++i) {
         Channel& channel = m_channels[i];
         if (!channel.playing || channel.paused || channel.unit != unit)
             continue;
         if (!any) {
-            MixKernels::Widen(m_accumulator, block, 2 * kBlockFrames);
+            MixKernels::Widen(m_left, m_right, block, kBlockFrames);
             any = true;
         }
-        const int32_t gainLeft = channel.gainLeft * m_masterVolume / 255;
-        const int32_t gainRight = channel.gainRight * m_masterVolume / 255;
         if (channel.sample)
-            MixSampleChannel(channel, m_accumulator, gainLeft, gainRight);
+            MixSampleChannel(channel, channel.gainLeft * master, channel.gainRight * master);
         else if (channel.stream)
-            MixStreamChannel(channel, m_accumulator, gainLeft, gainRight);
+            MixStreamChannel(channel, channel.gainLeft * master, channel.gainRight * master);
     }
     if (any)
-        MixKernels::Saturate(block, m_accumulator, 2 * kBlockFrames);
+        MixKernels::Saturate(block, m_left, m_right, kBlockFrames);
 }
 
-void AudioMixer::MixSampleChannel(Channel& channel, int32_t* accumulator, int32_t gainLeft, int32_t gainRight)
+void AudioMixer::MixSampleChannel(Channel& channel, float gainLeft, float gainRight)
 {
     const MixerSample& sample = *channel.sample;
     // The last frame this pass may read; the frame after it is the loop start, or silence after a
@@ -648,26 +647,26 @@ void AudioMixer::MixSampleChannel(Channel& channel, int32_t* accumulator, int32_
             index = sample.loopStart + (index - sample.loopStart) % length;
             channel.position = (uint64_t(index) << 32) | (channel.position & 0xFFFFFFFFu);
         }
-        int32_t* out = accumulator + 2 * done;
         if (index < last) {
             // Every frame whose position lies before the last frame reads two frames of the data.
             const uint64_t room = step == 0 ? uint64_t(kBlockFrames)
                                             : ((uint64_t(last) << 32) - channel.position + step - 1) / step;
             const int32_t count = room < uint64_t(kBlockFrames - done) ? int32_t(room) : kBlockFrames - done;
-            MixKernels::AddMono(out, count, sample.data, channel.position, step, gainLeft, gainRight);
+            MixKernels::AddMono(m_left + done, m_right + done, count, sample.data, channel.position, step, gainLeft,
+                                gainRight);
             channel.position += uint64_t(count) * step;
             done += count;
             continue;
         }
         const int32_t after = sample.looping ? sample.data[sample.loopStart] : 0;
-        const int32_t value = MixKernels::Interpolate(sample.data[last], after, channel.position);
-        MixKernels::AddFrame(out, value, value, gainLeft, gainRight);
+        const int32_t weighted = MixKernels::Weighted(sample.data[last], after, channel.position);
+        MixKernels::AddFrame(m_left + done, m_right + done, weighted, weighted, gainLeft, gainRight);
         channel.position += step;
         ++done;
     }
 }
 
-void AudioMixer::MixStreamChannel(Channel& channel, int32_t* accumulator, int32_t gainLeft, int32_t gainRight)
+void AudioMixer::MixStreamChannel(Channel& channel, float gainLeft, float gainRight)
 {
     MixerStream& stream = *channel.stream;
     const uint64_t ringEnd = uint64_t(stream.frames) << 32;
@@ -684,11 +683,10 @@ void AudioMixer::MixStreamChannel(Channel& channel, int32_t* accumulator, int32_
             return;
         const int16_t* frame = stream.buffer + width * index;
         const int16_t* nextFrame = stream.buffer + width * nextIndex;
-        const int32_t left = MixKernels::Interpolate(frame[0], nextSilent ? 0 : nextFrame[0], channel.position);
+        const int32_t left = MixKernels::Weighted(frame[0], nextSilent ? 0 : nextFrame[0], channel.position);
         const int32_t right =
-            stream.stereo ? MixKernels::Interpolate(frame[1], nextSilent ? 0 : nextFrame[1], channel.position)
-                          : left;
-        MixKernels::AddFrame(accumulator + 2 * i, left, right, gainLeft, gainRight);
+            stream.stereo ? MixKernels::Weighted(frame[1], nextSilent ? 0 : nextFrame[1], channel.position) : left;
+        MixKernels::AddFrame(m_left + i, m_right + i, left, right, gainLeft, gainRight);
         channel.position = (channel.position + channel.step) % ringEnd;
         if (int32_t(channel.position >> 32) / stream.chunkFrames == chunk)
             continue;

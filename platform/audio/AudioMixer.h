@@ -138,8 +138,8 @@ private:
         uint64_t step = 0;
         int32_t volume = 0;
         int32_t pan = 0;
-        int32_t gainLeft = 0;
-        int32_t gainRight = 0;
+        float gainLeft = 0.0f;
+        float gainRight = 0.0f;
         bool playing = false;
         bool paused = false;
     };
@@ -156,8 +156,8 @@ private:
     DspUnit* NextUnit(int64_t priority, uint32_t serial) const;
     // Adds the channels of the unit into the block (lock held).
     void MixUnit(const DspUnit* unit, int16_t* block);
-    void MixSampleChannel(Channel& channel, int32_t* accumulator, int32_t gainLeft, int32_t gainRight);
-    void MixStreamChannel(Channel& channel, int32_t* accumulator, int32_t gainLeft, int32_t gainRight);
+    void MixSampleChannel(Channel& channel, float gainLeft, float gainRight);
+    void MixStreamChannel(Channel& channel, float gainLeft, float gainRight);
 
     // Streams: the next one with a chunk to fill (lock held), the fill of one chunk without the lock, and
     // the stream thread.
@@ -185,8 +185,9 @@ private:
     MixerStream* m_streams = nullptr;
     std::thread m_streamThread;
     bool m_streamQuit = false;
-    // Only the thread that renders touches it.
-    int32_t m_accumulator[2 * kBlockFrames] = {};
+    // Only the thread that renders touches them.
+    alignas(16) float m_left[kBlockFrames] = {};
+    alignas(16) float m_right[kBlockFrames] = {};
 };
 
 } // namespace vyk
