@@ -70,6 +70,18 @@ int32_t FrameBytes(bool stereo)
     return stereo ? 4 : 2;
 }
 
+// Takes a node out of a singly linked list; nothing when it is not there.
+template <typename Node>
+void Unlink(Node** head, Node* node)
+{
+    for (Node** link = head; *link; link = &(*link)->next) {
+        if (*link == node) {
+            *link = node->next;
+            return;
+        }
+    }
+}
+
 void DeleteSample(MixerSample* sample)
 {
     Free(sample->data);
@@ -102,18 +114,21 @@ bool AudioMixer::Init(int32_t rate, int32_t channels, uint32_t)
         DebugPrint("AudioMixer::Init: cannot mix %d channels at %d Hz\n", channels, rate);
         return false;
     }
+    DspUnit* effectUnit = CreateDspUnit(nullptr, kEffectUnitPriority, nullptr);
+    AudioOutputKind kind;
     {
         std::lock_guard<std::mutex> lock(m_lock);
+        effectUnit->active = true;
+        m_effectUnit = effectUnit;
         m_channelCount = channels;
         m_masterVolume = 255;
         m_streamQuit = false;
         m_open = true;
+        kind = m_outputKind;
     }
-    m_effectUnit = CreateDspUnit(nullptr, kEffectUnitPriority, nullptr);
-    SetDspUnitActive(m_effectUnit, true);
-    if (m_outputKind != AudioOutputKind::Offline)
+    if (kind != AudioOutputKind::Offline)
         m_streamThread = std::thread([this] { StreamThread(); });
-    m_output = AudioOutput::Create(m_outputKind, this);
+    m_output = AudioOutput::Create(kind, this);
     if (m_output && !m_output->Start()) {
         Close();
         return false;
@@ -215,12 +230,7 @@ void AudioMixer::FreeDspUnit(DspUnit* unit)
 
 void AudioMixer::FreeUnitLocked(DspUnit* unit)
 {
-    for (DspUnit** link = &m_units; *link; link = &(*link)->next) {
-        if (*link == unit) {
-            *link = unit->next;
-            break;
-        }
-    }
+    Unlink(&m_units, unit);
     for (Channel& channel : m_channels)
         if (channel.unit == unit)
             StopLocked(channel);
@@ -489,12 +499,7 @@ void AudioMixer::CloseStreamLocked(MixerStream* stream)
 {
     if (Channel* channel = ChannelAt(stream->channel))
         StopLocked(*channel);
-    for (MixerStream** link = &m_streams; *link; link = &(*link)->next) {
-        if (*link == stream) {
-            *link = stream->next;
-            break;
-        }
-    }
+    Unlink(&m_streams, stream);
     if (stream->filling)
         stream->closed = true;
     else

@@ -34,8 +34,8 @@ using StreamFillCallback = bool (*)(MixerStream* stream, void* buffer, int32_t b
 // 16-bit stereo, through a chain of DSP units run once per block in priority order.
 //
 // Every block starts silent. Each active unit, lowest priority first (equal priorities in the order
-// they were made), adds the channels that play through it (summed in 32 bits, saturated into the block
-// once) and then runs its callback on the block. The mixer's own effect unit (kEffectUnitPriority) is
+// they were made), adds the channels that play through it (summed in floats, rounded and saturated
+// into the block once) and then runs its callback on the block. The mixer's own effect unit (kEffectUnitPriority) is
 // made by Init and carries every channel started without a unit.
 //
 // Every call may come from any thread. Callbacks run without the mixer's lock, so that they may call

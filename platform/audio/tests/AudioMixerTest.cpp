@@ -1,10 +1,12 @@
 #include "platform/audio/AudioMixer.h"
 
+#include "tests/support/LogCapture.h"
+#include "tests/support/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +42,15 @@ protected:
         EXPECT_TRUE(mixer.UploadSample(sample, values.data(), int32_t(values.size() * 2)));
         samples.push_back(sample);
         return sample;
+    }
+
+    // 0, rise, 2 x rise...
+    static std::vector<int16_t> Ramp(int32_t frames, int32_t rise = 1)
+    {
+        std::vector<int16_t> ramp(static_cast<size_t>(frames));
+        for (int32_t i = 0; i < frames; ++i)
+            ramp[size_t(i)] = int16_t(i * rise);
+        return ramp;
     }
 
     // Interleaved left, right.
@@ -137,10 +148,7 @@ TEST_F(AudioMixerTest, SineAt22050HzIsResampledLinearlyAndKeepsItsPitch)
 
 TEST_F(AudioMixerTest, LoopWrapsFromItsLastFrameToItsStart)
 {
-    std::vector<int16_t> ramp(100);
-    for (int32_t i = 0; i < 100; ++i)
-        ramp[i] = int16_t(i * 10);
-    MixerSample* sample = Sample(ramp);
+    MixerSample* sample = Sample(Ramp(100, 10));
     mixer.SetLoopPoints(sample, 20, 59);
     mixer.SetLoopMode(sample, true);
     mixer.PlaySample(0, sample, nullptr, false);
@@ -198,10 +206,7 @@ TEST_F(AudioMixerTest, ChannelsAddUpAndSaturate)
 
 TEST_F(AudioMixerTest, PausedChannelIsSilentAndHoldsItsPlace)
 {
-    std::vector<int16_t> ramp(3 * kBlock);
-    for (size_t i = 0; i < ramp.size(); ++i)
-        ramp[i] = int16_t(i);
-    mixer.PlaySample(0, Sample(ramp), nullptr, true);
+    mixer.PlaySample(0, Sample(Ramp(3 * kBlock)), nullptr, true);
     EXPECT_TRUE(mixer.IsPlaying(0));
     EXPECT_EQ(Left(Render(1))[5], 0);
     mixer.SetPaused(0, false);
@@ -394,9 +399,12 @@ TEST_F(AudioMixerTest, ChannelsAndOutputNeedAnOpenMixer)
     mixer.Close();
     EXPECT_FALSE(mixer.IsOpen());
     EXPECT_EQ(mixer.ChannelCount(), 0);
+    LogCapture log;
     int16_t block[2 * kBlock];
     EXPECT_FALSE(mixer.RenderBlocks(block, 1));
+    EXPECT_TRUE(log.Has({"AudioMixer::RenderBlocks: the mixer is not open for offline output"})) << log.All();
     EXPECT_FALSE(mixer.Init(22050, 8, 0));
+    EXPECT_TRUE(log.Has({"AudioMixer::Init: cannot mix 8 channels at 22050 Hz"})) << log.All();
     EXPECT_FALSE(mixer.Init(AudioMixer::kMixRate, AudioMixer::kMaxChannels + 1, 0));
     ASSERT_TRUE(mixer.Init(AudioMixer::kMixRate, 48, 0));
     EXPECT_EQ(mixer.ChannelCount(), 48);
@@ -412,10 +420,6 @@ protected:
         mixer.Close();
         if (sample)
             mixer.FreeSample(sample);
-        if (driver.empty())
-            unsetenv("SDL_AUDIODRIVER");
-        else
-            setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
     }
 
     // Plays a short one-shot and waits (at most ten seconds) for the output's thread to finish it.
@@ -429,24 +433,26 @@ protected:
         return !mixer.IsPlaying(0);
     }
 
+    // Puts the audio driver back afterwards.
+    ScratchFolder scratch;
     AudioMixer mixer;
     MixerSample* sample = nullptr;
-    std::string driver = getenv("SDL_AUDIODRIVER") ? getenv("SDL_AUDIODRIVER") : "";
 };
 
 TEST_F(AudioOutputTest, DeviceOutputMixesOnItsOwnThread)
 {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    scratch.SetEnv("SDL_AUDIODRIVER", "dummy");
     mixer.SetOutput(AudioOutputKind::Device);
     ASSERT_TRUE(mixer.Init(AudioMixer::kMixRate, 8, 0));
     EXPECT_TRUE(ShortSoundEnds());
+    LogCapture log;
     int16_t block[2 * kBlock];
     EXPECT_FALSE(mixer.RenderBlocks(block, 1));
 }
 
 TEST_F(AudioOutputTest, MissingDeviceFailsAndSilentOutputStillMixes)
 {
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    scratch.SetEnv("SDL_AUDIODRIVER", "no-such-driver");
     mixer.SetOutput(AudioOutputKind::Device);
     EXPECT_FALSE(mixer.Init(AudioMixer::kMixRate, 8, 0));
     EXPECT_FALSE(mixer.IsOpen());

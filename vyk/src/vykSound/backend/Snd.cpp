@@ -85,7 +85,7 @@ Voice* VoiceAt(int32_t voice)
 // nearest end (or 0) instead of undefined behaviour.
 int32_t Truncate(double value)
 {
-    if (!(value == value))
+    if (std::isnan(value))
         return 0;
     if (value >= 2147483647.0)
         return INT32_MAX;
@@ -112,6 +112,23 @@ void TakeVoice(int32_t voice, int32_t priority, SndVoiceCallback callback)
     taken.callback = callback;
     taken.data = nullptr;
     taken.reverbSend = 0;
+}
+
+// The plain fields: no logic, but the lock all the same, since the mixer thread writes them too.
+template <typename Field>
+void SetField(int32_t voice, Field Voice::*field, Field value)
+{
+    Locked lock;
+    if (Voice* state = VoiceAt(voice))
+        state->*field = value;
+}
+
+template <typename Field>
+Field GetField(int32_t voice, Field Voice::*field)
+{
+    Locked lock;
+    const Voice* state = VoiceAt(voice);
+    return state ? state->*field : Field();
 }
 
 void ApplyLevels(int32_t voice, const Voice& state)
@@ -302,9 +319,7 @@ void SND_SetFrequency(int32_t voice, float hz)
 
 int32_t SND_GetFrequency(int32_t voice)
 {
-    Locked lock;
-    const Voice* state = VoiceAt(voice);
-    return state ? state->frequency : 0;
+    return GetField(voice, &Voice::frequency);
 }
 
 void SND_SetVolumePan(int32_t voice, int32_t left, int32_t right)
@@ -343,58 +358,42 @@ void SND_GetLevels(int32_t voice, float* left, float* right)
 
 void SND_SetVoiceSample(int32_t voice, SndSample* sample)
 {
-    Locked lock;
-    if (Voice* state = VoiceAt(voice))
-        state->sample = sample;
+    SetField(voice, &Voice::sample, sample);
 }
 
 SndSample* SND_GetVoiceSample(int32_t voice)
 {
-    Locked lock;
-    const Voice* state = VoiceAt(voice);
-    return state ? state->sample : nullptr;
+    return GetField(voice, &Voice::sample);
 }
 
 void SND_SetVoiceData(int32_t voice, void* data)
 {
-    Locked lock;
-    if (Voice* state = VoiceAt(voice))
-        state->data = data;
+    SetField(voice, &Voice::data, data);
 }
 
 void* SND_GetVoiceData(int32_t voice)
 {
-    Locked lock;
-    const Voice* state = VoiceAt(voice);
-    return state ? state->data : nullptr;
+    return GetField(voice, &Voice::data);
 }
 
 void SND_SetReverbSend(int32_t voice, int32_t send)
 {
-    Locked lock;
-    if (Voice* state = VoiceAt(voice))
-        state->reverbSend = send;
+    SetField(voice, &Voice::reverbSend, send);
 }
 
 void SND_SetPriority(int32_t voice, int32_t priority)
 {
-    Locked lock;
-    if (Voice* state = VoiceAt(voice))
-        state->priority = priority;
+    SetField(voice, &Voice::priority, priority);
 }
 
 void SND_SetLooping(int32_t voice, bool looping)
 {
-    Locked lock;
-    if (Voice* state = VoiceAt(voice))
-        state->looping = looping;
+    SetField(voice, &Voice::looping, looping);
 }
 
 bool SND_IsPlaying(int32_t voice)
 {
-    Locked lock;
-    const Voice* state = VoiceAt(voice);
-    return state && state->playing;
+    return GetField(voice, &Voice::playing);
 }
 
 void SND_MarkExternal(int32_t voice)

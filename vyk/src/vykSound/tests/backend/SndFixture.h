@@ -47,6 +47,15 @@ protected:
         return voice;
     }
 
+    // 0, rise, 2 x rise...
+    static std::vector<int16_t> Ramp(int32_t frames, int32_t rise = 1)
+    {
+        std::vector<int16_t> ramp(static_cast<size_t>(frames));
+        for (int32_t i = 0; i < frames; ++i)
+            ramp[size_t(i)] = int16_t(i * rise);
+        return ramp;
+    }
+
     // Interleaved left, right.
     static std::vector<int16_t> Render(int32_t blocks)
     {

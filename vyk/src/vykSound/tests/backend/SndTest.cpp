@@ -127,9 +127,7 @@ TEST_F(SndTest, AllocVoiceTakesAFreeVoiceOrStealsFromTheSameOwnerOnly)
 
 TEST_F(SndTest, StartPlaysTheSampleOnTheVoicesChannelAtItsFrequency)
 {
-    std::vector<int16_t> ramp(3000);
-    for (int32_t i = 0; i < 3000; ++i)
-        ramp[i] = int16_t(i * 10);
+    const std::vector<int16_t> ramp = Ramp(3000, 10);
     const int32_t voice = Play(Upload(ramp), 22050.0f, EffectOwner);
     ASSERT_EQ(voice, 0);
     EXPECT_TRUE(SND_IsPlaying(voice));
@@ -218,9 +216,7 @@ TEST_F(SndTest, VolumePanStoresVolumePanAndLevelsAndTheLevelsAreHeard)
 
 TEST_F(SndTest, SilenceRestoreAndPauseAllTakeTheVoiceOffAndBack)
 {
-    std::vector<int16_t> ramp(20000);
-    for (int32_t i = 0; i < 20000; ++i)
-        ramp[i] = int16_t(i);
+    const std::vector<int16_t> ramp = Ramp(20000);
     const int32_t voice = Play(Upload(ramp), 44100.0f);
     SND_SetVolumePan(voice, 32768, 0);
     EXPECT_EQ(Render(1)[2 * 10], 10);
@@ -242,9 +238,7 @@ TEST_F(SndTest, SilenceRestoreAndPauseAllTakeTheVoiceOffAndBack)
 
 TEST_F(SndTest, FrequencyScaleMultipliesEveryVoicesFrequency)
 {
-    std::vector<int16_t> ramp(20000);
-    for (int32_t i = 0; i < 20000; ++i)
-        ramp[i] = int16_t(i);
+    const std::vector<int16_t> ramp = Ramp(20000);
     const int32_t voice = Play(Upload(ramp), 22050.0f);
     SND_SetVolumePan(voice, 32768, 0);
     SND_SetFrequencyScale(2.0f);
@@ -299,9 +293,7 @@ TEST_F(SndTest, UpdateTicksFirstAndThenStopsVoicesWhoseSoundEnded)
 
 TEST_F(SndTest, UploadedSampleLoopsUpToTheFrameBeforeItsLoopEnd)
 {
-    std::vector<int16_t> ramp(5000);
-    for (int32_t i = 0; i < 5000; ++i)
-        ramp[i] = int16_t(i);
+    const std::vector<int16_t> ramp = Ramp(5000);
     const int32_t once = Play(Upload(ramp), 44100.0f);
     const int32_t looped = Play(Upload(ramp, 0, 4410), 44100.0f);
     SND_SetVolumePan(once, 32768, 0);
