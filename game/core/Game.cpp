@@ -7,6 +7,7 @@
 #include "vykFile/fs/ArchiveFile.h"
 #include "vykFile/fs/PosixHDFileSystem.h"
 #include "vykFile/resource/ResourceManager.h"
+#include "vykSound/backend/Snd.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/Options.h"
@@ -109,12 +110,15 @@ bool Game::Init()
                workerThread ? "worker-thread" : "overlapped");
 
     SetRenderDevice(&m_device);
+    // The sound back end: the audio device, or silent mixing on a machine without one.
+    SND_INIT();
     return true;
 }
 
 void Game::Shutdown()
 {
     vyk::AllocLog::Mark("Starting game destroy");
+    SND_Shutdown();
     SetRenderDevice(nullptr);
     DeferredDeleter::EndDeferral();
     CloseArchiveData();

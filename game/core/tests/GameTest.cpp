@@ -1,5 +1,6 @@
 #include "game/core/Game.h"
 
+#include "platform/audio/AudioMixer.h"
 #include "platform/store/SettingsStore.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
@@ -103,8 +104,10 @@ TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
     EXPECT_FALSE(TheArchive()->IsOpen()); // no "ArchiveFile": audio comes from loose files, quietly
     EXPECT_TRUE(log.Has({"Game::Init:", (home / "data").c_str(), "'english'", "overlapped file reader"})) << log.All();
     EXPECT_EQ(log.lines.size(), 1u) << log.All();
+    EXPECT_TRUE(vyk::AudioMixer::Global().IsOpen());
 
     game.Shutdown();
+    EXPECT_FALSE(vyk::AudioMixer::Global().IsOpen());
     EXPECT_EQ(vyk::SymbolManager::Get(), nullptr);
     EXPECT_FALSE(DeferredDeleter::Exists());
     EXPECT_EQ(vyk::ResourceManager::Instance(), nullptr);

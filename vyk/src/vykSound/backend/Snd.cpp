@@ -1,0 +1,614 @@
+#include "vykSound/backend/Snd.h"
+
+#include "platform/audio/AudioMixer.h"
+#include "vykSound/backend/SndReverb.h"
+#include "vykSys/debug/DebugLog.h"
+#include "vykSys/debug/DebugTextDevice.h"
+#include "vykSys/memory/Allocator.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+using vyk::AudioMixer;
+
+struct Voice {
+    // Set by SND_Start, cleared when the voice is taken by stealing.
+    bool started = false;
+    bool external = false;
+    bool inUse = false;
+    int32_t reverbSend = 0;
+    int32_t priority = 0;
+    SndVoiceCallback callback = nullptr;
+    void* data = nullptr;
+    // Hz as set, before the frequency scale.
+    int32_t frequency = 0;
+    SndSample* sample = nullptr;
+    bool playing = false;
+    bool looping = false;
+    // (left + right) / 65536.
+    float volume = 0.0f;
+    // right / (left + right); 0.5 when both are 0.
+    float pan = 0.0f;
+    // left / 32768 and right / 32768.
+    float leftLevel = 0.0f;
+    float rightLevel = 0.0f;
+};
+
+constexpr int32_t kDryUnitPriority = 400;
+constexpr int32_t kSampleFrequency = 22100;
+constexpr int32_t kRegisterStart = 32767;
+constexpr int32_t kTextSize = 256;
+
+Voice g_voices[kSndVoices];
+vyk::DspUnit* g_musicTickUnit = nullptr;
+vyk::DspUnit* g_dryUnit = nullptr;
+float g_frequencyScale = 1.0f;
+bool g_pausedAll = false;
+int32_t g_hardwareVoices = 0;
+int32_t g_softwareVoices = 0;
+int32_t g_registers[2] = {kRegisterStart, kRegisterStart};
+SndTickCallback g_tick = nullptr;
+int32_t g_uploadedBytes = 0;
+int32_t g_debugTextX = 0;
+int32_t g_debugTextY = 0;
+
+// Made on first use, by whichever thread comes first.
+std::recursive_mutex& BackendLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+class Locked {
+public:
+    Locked() { SND_Lock(); }
+    ~Locked() { SND_Unlock(); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+};
+
+AudioMixer& Mixer()
+{
+    return AudioMixer::Global();
+}
+
+Voice* VoiceAt(int32_t voice)
+{
+    return voice >= 0 && voice < kSndVoices ? &g_voices[voice] : nullptr;
+}
+
+// Truncates toward zero like a C cast, but a value beyond the int range (or not a number) gives the
+// nearest end (or 0) instead of undefined behaviour.
+int32_t Truncate(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0)
+        return INT32_MAX;
+    if (value <= -2147483648.0)
+        return INT32_MIN;
+    return int32_t(value);
+}
+
+int32_t ScaledFrequency(const Voice& voice)
+{
+    return Truncate(double(voice.frequency) * double(g_frequencyScale));
+}
+
+bool OutsidePlayableRange(double hz)
+{
+    return hz > kSndMaxFrequency || hz < kSndMinFrequency;
+}
+
+void TakeVoice(int32_t voice, int32_t priority, SndVoiceCallback callback)
+{
+    Voice& taken = g_voices[voice];
+    taken.inUse = true;
+    taken.priority = priority;
+    taken.callback = callback;
+    taken.data = nullptr;
+    taken.reverbSend = 0;
+}
+
+// The plain fields: no logic, but the lock all the same, since the mixer thread writes them too.
+template <typename Field>
+void SetField(int32_t voice, Field Voice::*field, Field value)
+{
+    Locked lock;
+    if (Voice* state = VoiceAt(voice))
+        state->*field = value;
+}
+
+template <typename Field>
+Field GetField(int32_t voice, Field Voice::*field)
+{
+    Locked lock;
+    const Voice* state = VoiceAt(voice);
+    return state ? state->*field : Field();
+}
+
+void ApplyLevels(int32_t voice, const Voice& state)
+{
+    Mixer().SetLevels(voice, Truncate(state.leftLevel * 255.0), Truncate(state.rightLevel * 255.0));
+}
+
+} // namespace
+
+void SND_Lock()
+{
+    BackendLock().lock();
+}
+
+void SND_Unlock()
+{
+    BackendLock().unlock();
+}
+
+void SND_INIT()
+{
+    SND_Printf("SND_INIT\n");
+    SND_SetMusicTickUnit(nullptr);
+    // The mixer is opened and closed without the lock: closing waits for the mixer thread, which may
+    // be waiting for the lock in a unit's callback.
+    AudioMixer& mixer = Mixer();
+    // The first opening, with a bank's channels, finds whether the output opens at all. The mixer mixes
+    // every voice in software, so there are no hardware voices to count.
+    bool opened = mixer.Init(AudioMixer::kMixRate, kSndBankVoices, 0);
+    if (opened) {
+        mixer.Close();
+        opened = mixer.Init(AudioMixer::kMixRate, kSndVoices, 0);
+    }
+    if (!opened) {
+        // No audio device: the silent output mixes all the same, so that sounds run and end in time.
+        mixer.SetOutput(vyk::AudioOutputKind::Silent);
+        mixer.Init(AudioMixer::kMixRate, kSndVoices, 0);
+    }
+    mixer.SetEffectMasterVolume(255);
+    {
+        Locked lock;
+        g_hardwareVoices = 0;
+        g_softwareVoices = kSndVoices;
+        SND_Printf("SND Voices: %d hardware. %d software\n", g_hardwareVoices, g_softwareVoices);
+        g_uploadedBytes = 0;
+        for (Voice& voice : g_voices) {
+            const Voice kept = voice;
+            voice = Voice();
+            voice.started = kept.started;
+            voice.reverbSend = kept.reverbSend;
+            voice.callback = kept.callback;
+        }
+    }
+    SndCreateReverbUnits();
+    vyk::DspUnit* dryUnit = mixer.CreateDspUnit(nullptr, kDryUnitPriority, nullptr);
+    mixer.SetDspUnitActive(dryUnit, true);
+    Locked lock;
+    g_dryUnit = dryUnit;
+}
+
+void SND_Shutdown()
+{
+    AudioMixer& mixer = Mixer();
+    vyk::DspUnit* tickUnit = nullptr;
+    vyk::DspUnit* dryUnit = nullptr;
+    {
+        Locked lock;
+        tickUnit = g_musicTickUnit;
+        dryUnit = g_dryUnit;
+        g_musicTickUnit = nullptr;
+        g_dryUnit = nullptr;
+        g_tick = nullptr;
+    }
+    // Not under the lock: freeing a unit waits for its callback, which may be waiting for the lock.
+    mixer.FreeDspUnit(tickUnit);
+    SndFreeReverbUnits();
+    mixer.FreeDspUnit(dryUnit);
+    mixer.Close();
+}
+
+bool SND_SetWindow(void* window)
+{
+    return Mixer().SetWindow(window);
+}
+
+int32_t SND_AllocVoice(int32_t bank, int32_t priority, SndVoiceCallback callback)
+{
+    Locked lock;
+    if (bank < -1 || bank > 1)
+        return -1;
+    const int32_t first = bank == 1 ? kSndBankVoices : 0;
+    const int32_t end = bank == 0 ? kSndBankVoices : kSndVoices;
+    for (int32_t voice = first; voice < end; ++voice) {
+        if (!g_voices[voice].inUse) {
+            TakeVoice(voice, priority, callback);
+            return voice;
+        }
+    }
+    // Steal from the same owner only: the lowest priority not above the request, the later on a tie.
+    int32_t chosen = -1;
+    for (int32_t voice = first; voice < end; ++voice) {
+        const Voice& candidate = g_voices[voice];
+        if (candidate.callback != callback || candidate.priority > priority)
+            continue;
+        if (chosen < 0 || candidate.priority <= g_voices[chosen].priority)
+            chosen = voice;
+    }
+    if (chosen < 0)
+        return -1;
+    // Released whether it plays or not, so that its owner always hears that the voice is gone.
+    SND_ReleaseVoice(chosen);
+    TakeVoice(chosen, priority, callback);
+    g_voices[chosen].started = false;
+    return chosen;
+}
+
+void SND_ReleaseVoice(int32_t voice)
+{
+    Locked lock;
+    Voice* state = VoiceAt(voice);
+    if (!state)
+        return;
+    SND_Stop(voice);
+    state->inUse = false;
+    // Cleared before the call, so that an owner taking a voice from its callback keeps its own.
+    const SndVoiceCallback callback = state->callback;
+    state->callback = nullptr;
+    if (callback)
+        callback(voice);
+}
+
+void SND_Start(int32_t voice)
+{
+    Locked lock;
+    Voice* state = VoiceAt(voice);
+    if (!state || state->playing)
+        return;
+    if (!state->inUse) {
+        SND_Printf("SND_Start on not allocated channel!\n");
+        return;
+    }
+    const int32_t frequency = ScaledFrequency(*state);
+    if (OutsidePlayableRange(frequency) || !state->sample) {
+        SND_ReleaseVoice(voice);
+        return;
+    }
+    if (!state->sample->librarySample)
+        return;
+    state->playing = true;
+    state->started = true;
+    AudioMixer& mixer = Mixer();
+    // Only the effect unit runs before the reverb units, so only its voices can be heard through them.
+    vyk::DspUnit* unit = voice < kSndBankVoices && state->reverbSend >= 128 ? mixer.EffectUnit() : g_dryUnit;
+    mixer.PlaySample(voice, state->sample->librarySample, unit, true);
+    mixer.SetFrequency(voice, frequency);
+    SND_ApplyVolumePan(voice);
+    mixer.SetPaused(voice, false);
+}
+
+void SND_Stop(int32_t voice)
+{
+    Locked lock;
+    Voice* state = VoiceAt(voice);
+    if (!state || !state->playing)
+        return;
+    state->playing = false;
+    if (state->external)
+        state->external = false;
+    else
+        Mixer().StopChannel(voice);
+    SND_ReleaseVoice(voice);
+}
+
+void SND_SetFrequency(int32_t voice, float hz)
+{
+    Locked lock;
+    Voice* state = VoiceAt(voice);
+    if (!state)
+        return;
+    if (state->playing && OutsidePlayableRange(hz)) {
+        SND_Stop(voice);
+        return;
+    }
+    if (state->playing)
+        Mixer().SetFrequency(voice, Truncate(double(hz) * double(g_frequencyScale)));
+    state->frequency = Truncate(hz);
+}
+
+int32_t SND_GetFrequency(int32_t voice)
+{
+    return GetField(voice, &Voice::frequency);
+}
+
+void SND_SetVolumePan(int32_t voice, int32_t left, int32_t right)
+{
+    Locked lock;
+    Voice* state = VoiceAt(voice);
+    if (!state)
+        return;
+    const int32_t sum = left + right;
+    state->volume = float(sum) / 65536.0f;
+    state->pan = sum == 0 ? 0.5f : float(right) / float(sum);
+    state->leftLevel = float(left) / 32768.0f;
+    state->rightLevel = float(right) / 32768.0f;
+    SND_ApplyVolumePan(voice);
+}
+
+void SND_ApplyVolumePan(int32_t voice)
+{
+    Locked lock;
+    const Voice* state = VoiceAt(voice);
+    if (!state)
+        return;
+    AudioMixer& mixer = Mixer();
+    mixer.SetPan(voice, Truncate(state->pan * 255.0));
+    mixer.SetVolume(voice, Truncate(state->volume * 255.0));
+    ApplyLevels(voice, *state);
+}
+
+void SND_GetLevels(int32_t voice, float* left, float* right)
+{
+    Locked lock;
+    const Voice* state = VoiceAt(voice);
+    *left = state ? state->leftLevel : 0.0f;
+    *right = state ? state->rightLevel : 0.0f;
+}
+
+void SND_SetVoiceSample(int32_t voice, SndSample* sample)
+{
+    SetField(voice, &Voice::sample, sample);
+}
+
+SndSample* SND_GetVoiceSample(int32_t voice)
+{
+    return GetField(voice, &Voice::sample);
+}
+
+void SND_SetVoiceData(int32_t voice, void* data)
+{
+    SetField(voice, &Voice::data, data);
+}
+
+void* SND_GetVoiceData(int32_t voice)
+{
+    return GetField(voice, &Voice::data);
+}
+
+void SND_SetReverbSend(int32_t voice, int32_t send)
+{
+    SetField(voice, &Voice::reverbSend, send);
+}
+
+void SND_SetPriority(int32_t voice, int32_t priority)
+{
+    SetField(voice, &Voice::priority, priority);
+}
+
+void SND_SetLooping(int32_t voice, bool looping)
+{
+    SetField(voice, &Voice::looping, looping);
+}
+
+bool SND_IsPlaying(int32_t voice)
+{
+    return GetField(voice, &Voice::playing);
+}
+
+void SND_MarkExternal(int32_t voice)
+{
+    Locked lock;
+    if (Voice* state = VoiceAt(voice)) {
+        state->external = true;
+        state->playing = true;
+    }
+}
+
+void SND_Silence(int32_t voice)
+{
+    Locked lock;
+    if (!VoiceAt(voice))
+        return;
+    Mixer().SetFrequency(voice, 1);
+    Mixer().SetVolume(voice, 0);
+}
+
+void SND_Restore(int32_t voice)
+{
+    Locked lock;
+    const Voice* state = VoiceAt(voice);
+    if (!state)
+        return;
+    Mixer().SetFrequency(voice, ScaledFrequency(*state));
+    Mixer().SetVolume(voice, Truncate(state->volume * 255.0));
+    ApplyLevels(voice, *state);
+}
+
+void SND_PauseAll()
+{
+    Locked lock;
+    g_pausedAll = true;
+    for (int32_t voice = 0; voice < kSndVoices; ++voice)
+        SND_Silence(voice);
+}
+
+void SND_ResumeAll()
+{
+    Locked lock;
+    g_pausedAll = false;
+    for (int32_t voice = 0; voice < kSndVoices; ++voice)
+        SND_Restore(voice);
+}
+
+bool SND_IsPausedAll()
+{
+    Locked lock;
+    return g_pausedAll;
+}
+
+void SND_SetFrequencyScale(float scale)
+{
+    Locked lock;
+    g_frequencyScale = scale;
+    for (int32_t voice = 0; voice < kSndVoices; ++voice)
+        Mixer().SetFrequency(voice, ScaledFrequency(g_voices[voice]));
+}
+
+float SND_GetFrequencyScale()
+{
+    Locked lock;
+    return g_frequencyScale;
+}
+
+void SND_Update(float dt)
+{
+    Locked lock;
+    if (g_tick)
+        g_tick(dt);
+    AudioMixer& mixer = Mixer();
+    for (int32_t voice = 0; voice < kSndVoices; ++voice)
+        if (g_voices[voice].playing && !mixer.IsPlaying(voice))
+            SND_Stop(voice);
+}
+
+void SND_SetTickCallback(SndTickCallback callback)
+{
+    Locked lock;
+    g_tick = callback;
+}
+
+void SND_SetMusicTickUnit(vyk::DspUnit* unit)
+{
+    Locked lock;
+    g_musicTickUnit = unit;
+}
+
+vyk::DspUnit* SND_GetMusicTickUnit()
+{
+    Locked lock;
+    return g_musicTickUnit;
+}
+
+SndSample* SND_UploadSample(const void* data, int32_t bytes, int32_t loopStart, int32_t loopEnd)
+{
+    Locked lock;
+    SndSample* record = new (vyk::AllocKind::VykSound) SndSample;
+    if (!record)
+        return nullptr;
+    record->bytes = bytes;
+    record->loopStart = loopStart;
+    record->loopEnd = loopEnd;
+    AudioMixer& mixer = Mixer();
+    record->librarySample = mixer.AllocateSample(bytes / 2, kSampleFrequency, 255, 128);
+    if (record->librarySample) {
+        mixer.SetLoopPoints(record->librarySample, loopStart, loopEnd - 1);
+        mixer.SetLoopMode(record->librarySample, loopStart != 0 || loopEnd != 0);
+    }
+    if (!record->librarySample || !mixer.UploadSample(record->librarySample, data, bytes)) {
+        SND_Printf("Failed to upload sample!");
+        mixer.FreeSample(record->librarySample);
+        delete record;
+        return nullptr;
+    }
+    g_uploadedBytes += bytes;
+    return record;
+}
+
+void SND_FreeSample(SndSample* sample)
+{
+    Locked lock;
+    if (!sample) {
+        SND_Printf("NULL pointer passed to SND_FreeSample\n");
+        return;
+    }
+    // A voice must not keep a sample that is gone; a voice playing it ends at the next update.
+    for (Voice& voice : g_voices)
+        if (voice.sample == sample)
+            voice.sample = nullptr;
+    g_uploadedBytes -= sample->bytes;
+    Mixer().FreeSample(sample->librarySample);
+    delete sample;
+}
+
+void SND_SampleHint(SndSample*, int32_t) {}
+
+int32_t SND_GetUploadedBytes()
+{
+    Locked lock;
+    return g_uploadedBytes;
+}
+
+void SND_SetRegister(int32_t index, int32_t value)
+{
+    Locked lock;
+    if (index == 0 || index == 1)
+        g_registers[index] = value;
+}
+
+int32_t SND_GetRegister(int32_t index)
+{
+    Locked lock;
+    return index == 0 || index == 1 ? g_registers[index] : 0;
+}
+
+void SND_SetAuxRegister(int32_t, int32_t) {}
+
+void SND_EnableReverb()
+{
+    SndEnableReverbUnits();
+}
+
+int32_t SND_GetHardwareVoices()
+{
+    Locked lock;
+    return g_hardwareVoices;
+}
+
+int32_t SND_GetSoftwareVoices()
+{
+    Locked lock;
+    return g_softwareVoices;
+}
+
+void* SND_Alloc(int32_t bytes)
+{
+    return bytes < 0 ? nullptr : vyk::Alloc(size_t(bytes), vyk::AllocKind::VykSound);
+}
+
+void SND_Free(void* block)
+{
+    vyk::Free(block);
+}
+
+void SND_SetDebugTextPos(int32_t x, int32_t y)
+{
+    Locked lock;
+    g_debugTextX = x;
+    g_debugTextY = y;
+}
+
+void SND_DebugText(const char* format, ...)
+{
+    char text[kTextSize];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    vyk::DebugTextDevice* device = vyk::DebugTextDevice::Current();
+    if (!device)
+        return;
+    Locked lock;
+    // The debug grid is 1280 by 960 pixels from the top-left corner.
+    device->PrintAt(float(g_debugTextX) * 0.0015625f - 1.0f, 1.0f - float(g_debugTextY) * 0.0020833334f, "%s", text);
+}
+
+void SND_Printf(const char* format, ...)
+{
+    char text[kTextSize];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    DebugTrace("%s", text);
+}
