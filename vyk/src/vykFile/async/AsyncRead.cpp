@@ -1,7 +1,5 @@
 #include "vykFile/async/AsyncRead.h"
 
-#include "vykFile/async/AsyncReadOverlapped.h"
-#include "vykFile/async/AsyncReadWorker.h"
 #include "vykFile/fs/HostFiles.h"
 #include "vykSys/memory/Allocator.h"
 
@@ -14,7 +12,6 @@ namespace vyk {
 
 namespace {
 
-AsyncRead* g_reader = nullptr;
 int32_t g_lastGroup = 0;
 
 } // namespace
@@ -60,11 +57,6 @@ int32_t AsyncRead::FileLength(int file)
 int32_t AsyncRead::NewGroup()
 {
     return ++g_lastGroup;
-}
-
-AsyncRead* AsyncRead::Global()
-{
-    return g_reader;
 }
 
 int32_t AsyncRead::ReadPiece(int file, uint8_t* to, int32_t n, int64_t offset)
@@ -128,22 +120,6 @@ void AsyncRead::Queue::DeleteAll()
 {
     while (AsyncLoadRequest* request = PopHead())
         delete request;
-}
-
-AsyncRead* CreateAsyncReader(bool useWorkerThread)
-{
-    DeleteAsyncReader();
-    if (useWorkerThread)
-        g_reader = new (AllocKind::VykFile) AsyncReadWorker;
-    else
-        g_reader = new (AllocKind::VykFile) AsyncReadOverlapped;
-    return g_reader;
-}
-
-void DeleteAsyncReader()
-{
-    delete g_reader;
-    g_reader = nullptr;
 }
 
 } // namespace vyk
