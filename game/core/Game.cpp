@@ -5,7 +5,7 @@
 #include "vykApp/system/PcSettings.h"
 #include "vykFile/async/AsyncRead.h"
 #include "vykFile/fs/ArchiveFile.h"
-#include "vykFile/fs/PosixHDFileSystem.h"
+#include "vykFile/fs/InstallPath.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/DebugLog.h"

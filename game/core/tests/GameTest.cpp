@@ -10,7 +10,7 @@
 #include "vykFile/async/AsyncReadWorker.h"
 #include "vykFile/fs/ArchiveFile.h"
 #include "vykFile/fs/FileSystemManager.h"
-#include "vykFile/fs/PosixHDFileSystem.h"
+#include "vykFile/fs/InstallPath.h"
 #include "vykFile/fs/PosixMemoryUnit.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykSys/debug/Options.h"

@@ -3,6 +3,7 @@
 #include "platform/process/UserFolders.h"
 #include "platform/store/SettingsStore.h"
 #include "vykFile/fs/FileSystem.h"
+#include "vykFile/fs/InstallPath.h"
 #include "vykFile/fs/PosixHDFileSystem.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/debug/DebugLog.h"

@@ -2,6 +2,7 @@
 
 #include "tests/support/ScratchFolder.h"
 #include "vykFile/fs/DirectoryCache.h"
+#include "vykFile/fs/InstallPath.h"
 #include "vykFile/fs/PosixHDFileSystem.h"
 
 #include <gtest/gtest.h>

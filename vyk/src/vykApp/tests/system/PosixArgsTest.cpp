@@ -3,7 +3,7 @@
 #include "platform/store/SettingsStore.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
-#include "vykFile/fs/PosixHDFileSystem.h"
+#include "vykFile/fs/InstallPath.h"
 
 #include <gtest/gtest.h>
 

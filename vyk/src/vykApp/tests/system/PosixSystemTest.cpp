@@ -9,7 +9,7 @@
 #include "vykApp/system/PosixArgs.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/FileSystemManager.h"
-#include "vykFile/fs/PosixHDFileSystem.h"
+#include "vykFile/fs/InstallPath.h"
 #include "vykSys/debug/Options.h"
 
 #include <gtest/gtest.h>
