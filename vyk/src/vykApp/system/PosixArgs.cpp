@@ -92,14 +92,13 @@ void PosixArgs::SetString(const char* name, const String& value)
 
 bool PosixArgs::Load(const SettingsStore* store)
 {
-    OptionStore* previous = Args::SetStore(this);
     m_loaded = false;
     m_words.Clear();
     for (int i = 1; i < m_argc; ++i)
         SplitCommandLine(m_argv[i], m_words);
     for (const String& word : m_words)
         if (word.Length() > 1 && word[0] == '-' && word.FindCText("=", 0) != String::kNotFound)
-            Args::ParseOptionText(word.CText() + 1, word.Length() - 1);
+            ParseOptionText(word.CText() + 1, word.Length() - 1);
     if (store)
         ReadSettingsStore(*store);
     FindSaveFolder();
@@ -107,7 +106,6 @@ bool PosixArgs::Load(const SettingsStore* store)
     ReadOptionFile();
     m_changed.Clear();
     m_loaded = true;
-    Args::SetStore(previous);
     return true;
 }
 
@@ -127,9 +125,9 @@ void PosixArgs::ReadSettingsStore(const SettingsStore& store)
     if (const Array<SettingsStore::Value>* values = store.Values(m_configKey.CText())) {
         for (const SettingsStore::Value& value : *values) {
             if (value.kind == SettingsStore::kDword)
-                Args::SetInt(value.name.CText(), static_cast<int32_t>(value.dword));
+                SetInt(value.name.CText(), static_cast<int32_t>(value.dword));
             else if (value.kind == SettingsStore::kText)
-                Args::SetString(value.name.CText(), value.bytes);
+                SetString(value.name.CText(), value.bytes);
         }
     }
 }
@@ -161,7 +159,7 @@ void PosixArgs::ReadOptionFile()
     Array<uint8_t> bytes(AllocKind::VykApp);
     if (files->ReadFile(name, bytes)) {
         if (!bytes.IsEmpty())
-            Args::ParseOptionText(reinterpret_cast<const char*>(bytes.begin()), static_cast<uint32_t>(bytes.Count()));
+            ParseOptionText(reinterpret_cast<const char*>(bytes.begin()), static_cast<uint32_t>(bytes.Count()));
         return;
     }
     // A missing option file is no fault: every option keeps its value from the sources before.

@@ -136,7 +136,7 @@ void RemoveChars(vyk::String& text, const char* set)
     text = kept;
 }
 
-void ParseOptionLine(const char* begin, const char* end)
+void ParseOptionLine(vyk::OptionStore& store, const char* begin, const char* end)
 {
     // The first two non-empty pieces between equals signs.
     vyk::String pieces[2];
@@ -165,15 +165,15 @@ void ParseOptionLine(const char* begin, const char* end)
         return;
     if (!value.IsEmpty() && value[0] == '"') {
         RemoveChars(value, "\"");
-        Args::SetString(name.CText(), value);
+        store.SetString(name.CText(), value);
     } else {
-        Args::SetInt(name.CText(), LeadingInt(value));
+        store.SetInt(name.CText(), LeadingInt(value));
     }
 }
 
 } // namespace
 
-bool Args::ParseOptionText(const char* bytes, uint32_t length)
+bool vyk::OptionStore::ParseOptionText(const char* bytes, uint32_t length)
 {
     const char* end = bytes + length;
     const char* line = bytes;
@@ -185,8 +185,13 @@ bool Args::ParseOptionText(const char* bytes, uint32_t length)
         const char* lineEnd = line;
         while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n')
             ++lineEnd;
-        ParseOptionLine(line, lineEnd);
+        ParseOptionLine(*this, line, lineEnd);
         line = lineEnd;
     }
     return true;
+}
+
+bool Args::ParseOptionText(const char* bytes, uint32_t length)
+{
+    return Store().ParseOptionText(bytes, length);
 }

@@ -126,6 +126,21 @@ TEST_F(OptionsTest, OptionFileLinesStoreIntegersAndTexts)
     }
 }
 
+TEST_F(OptionsTest, AStoreParsesOptionTextIntoItselfWhicheverStoreIsInstalled)
+{
+    vyk::MemoryOptionStore own;
+    const char text[] = "HRes=800\nLevel=\"docks\"\n";
+    EXPECT_TRUE(own.ParseOptionText(text, sizeof text - 1));
+    EXPECT_EQ(own.Count(), 2);
+    EXPECT_EQ(store.Count(), 0);
+    int32_t number = 0;
+    vyk::String level;
+    EXPECT_TRUE(own.FindInt("HRes", &number));
+    EXPECT_EQ(number, 800);
+    EXPECT_TRUE(own.FindString("Level", &level));
+    EXPECT_EQ(level, "docks");
+}
+
 TEST_F(OptionsTest, OptionFileLinesWithoutNameOrValueStoreNothing)
 {
     for (const char* line : {"=5", "HRes=", "HRes", "==", "", "\r\n\n"}) {
