@@ -1,6 +1,7 @@
 #include "vykApp/system/PosixSystem.h"
 
 #include "platform/process/ProcessLock.h"
+#include "platform/window/MainWindow.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
 #include "vykApp/frame/GameBase.h"
