@@ -101,11 +101,6 @@ private:
     bool m_quitRequested = false;
 };
 
-// Makes the system object and installs it (the game object's constructor calls it); DestroySystem
-// deletes it again.
-void CreateSystem();
-void DestroySystem();
-
 // Asks the program to end through its normal shutdown (see PosixSystem::RequestQuit).
 void QuitProcess();
 
