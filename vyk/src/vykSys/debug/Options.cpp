@@ -1,5 +1,7 @@
 #include "vykSys/debug/Options.h"
 
+#include "vykSys/containers/Array.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -127,13 +129,16 @@ int32_t LeadingInt(const vyk::String& text)
     return static_cast<int32_t>(value);
 }
 
+// Removes every character of the set (NUL counts as one of it). The kept characters are gathered first
+// and made into one string: appending them one by one would copy the string for every character, and a
+// line of an option file can be megabytes long.
 void RemoveChars(vyk::String& text, const char* set)
 {
-    vyk::String kept;
+    vyk::Array<char> kept(vyk::AllocKind::VykSys);
     for (uint32_t i = 0; i < text.Length(); ++i)
         if (!strchr(set, text[i]))
-            kept.AppendText(text.CText() + i, 1);
-    text = kept;
+            kept.Add(text[i]);
+    text = vyk::String::FromTextLen(kept.begin(), static_cast<uint32_t>(kept.Count()));
 }
 
 void ParseOptionLine(vyk::OptionStore& store, const char* begin, const char* end)
