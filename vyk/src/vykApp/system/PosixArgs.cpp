@@ -93,12 +93,7 @@ void PosixArgs::SetString(const char* name, const String& value)
 bool PosixArgs::Load(const SettingsStore* store)
 {
     m_loaded = false;
-    m_words.Clear();
-    for (int i = 1; i < m_argc; ++i)
-        SplitCommandLine(m_argv[i], m_words);
-    for (const String& word : m_words)
-        if (word.Length() > 1 && word[0] == '-' && word.FindCText("=", 0) != String::kNotFound)
-            ParseOptionText(word.CText() + 1, word.Length() - 1);
+    ReadCommandLine();
     if (store)
         ReadSettingsStore(*store);
     FindSaveFolder();
@@ -107,6 +102,16 @@ bool PosixArgs::Load(const SettingsStore* store)
     m_changed.Clear();
     m_loaded = true;
     return true;
+}
+
+void PosixArgs::ReadCommandLine()
+{
+    m_words.Clear();
+    for (int i = 1; i < m_argc; ++i)
+        SplitCommandLine(m_argv[i], m_words);
+    for (const String& word : m_words)
+        if (word.Length() > 1 && word[0] == '-' && word.FindCText("=", 0) != String::kNotFound)
+            ParseOptionText(word.CText() + 1, word.Length() - 1);
 }
 
 void PosixArgs::ReadSettingsStore(const SettingsStore& store)
