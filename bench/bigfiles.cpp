@@ -7,6 +7,7 @@
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/chunk/ResourceInput.h"
 #include "vykFile/fs/FileSystem.h"
+#include "vykFile/fs/InstallPath.h"
 #include "vykFile/fs/PosixHDFileSystem.h"
 #include "vykFile/resource/ResSet.h"
 #include "vykFile/resource/ResourceLoader.h"

@@ -10,6 +10,7 @@
 #include "vykFile/chunk/SymbolTable.h"
 #include "vykFile/fs/File.h"
 #include "vykFile/fs/FileSystem.h"
+#include "vykFile/fs/InstallPath.h"
 #include "vykFile/fs/PosixHDFileSystem.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/math/Box.h"

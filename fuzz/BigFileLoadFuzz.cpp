@@ -60,6 +60,8 @@ public:
     }
     int32_t Seek(int32_t origin, int32_t offset) override
     {
+        if (origin < kFromStart || origin > kFromEnd)
+            return -1;
         int32_t base = origin == kFromStart ? 0 : origin == kFromCurrent ? m_position : Size();
         if (base + offset < 0 || base + offset > Size())
             return -1;

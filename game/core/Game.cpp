@@ -5,7 +5,7 @@
 #include "vykApp/system/PcSettings.h"
 #include "vykFile/async/AsyncRead.h"
 #include "vykFile/fs/ArchiveFile.h"
-#include "vykFile/fs/PosixHDFileSystem.h"
+#include "vykFile/fs/InstallPath.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykSound/backend/Snd.h"
 #include "vykSys/debug/DebugFlags.h"
@@ -76,6 +76,11 @@ void Game::SetConfigDefaults()
 
 bool Game::Init()
 {
+    GameSpecificBase* hook = GameSpecificBase::Instance();
+    if (!hook) {
+        DebugPrint("Game::Init: there is no game hook to start the game with\n");
+        return false;
+    }
     vyk::AllocLog::Mark("Starting game init");
     const vyk::String logFile = Args::GetString("LogFile", Args::EmptyString);
     if (!logFile.IsEmpty())
@@ -98,13 +103,13 @@ bool Game::Init()
     if (!resources)
         FatalError("Game::Init: no memory for the resource manager\n");
     resources->SetLoadOverrideFile(true);
-    resources->AddLocalesFromOptions(GameSpecific::kLocales, GameSpecific::kLocaleCount, GameSpecific::kDefaultLocale);
+    resources->AddLocalesFromOptions(hook->Locales(), hook->LocaleCount(), hook->DefaultLocale());
 
     const bool workerThread = PcSettings::Current().Use9xFileSys != 0;
     vyk::CreateAsyncReader(workerThread);
 
-    m_hook.AddAssetPaths();
-    m_hook.RegisterStartup();
+    hook->AddAssetPaths();
+    hook->RegisterStartup();
     DebugPrint("Game::Init: data files below '%s', resource root '%s', locale '%s', %s file reader\n",
                vyk::DataFolder().CText(), resources->GetRootPath().CText(), resources->GetCurrentLocale().CText(),
                workerThread ? "worker-thread" : "overlapped");

@@ -20,6 +20,8 @@ public:
     vyk::ProcessLayer* CreateMainLayer() override;
 
 private:
+    // Installed as the engine's hook while the game object lives; Init reaches it, like the engine does,
+    // through GameSpecificBase::Instance.
     GameSpecific m_hook;
     vyk::WindowFrameDevice m_device;
     vyk::String m_dataPath;

@@ -9,6 +9,29 @@
 #include "vykSys/debug/Options.h"
 #include "vykSys/text/Symbol.h"
 
+namespace {
+
+// The locales the game ships with, and the one it starts in when the options name none.
+constexpr const char* kLocales[] = {"english"};
+constexpr const char* kDefaultLocale = "english";
+
+} // namespace
+
+const char* const* GameSpecific::Locales() const
+{
+    return kLocales;
+}
+
+int32_t GameSpecific::LocaleCount() const
+{
+    return static_cast<int32_t>(sizeof kLocales / sizeof kLocales[0]);
+}
+
+const char* GameSpecific::DefaultLocale() const
+{
+    return kDefaultLocale;
+}
+
 void GameSpecific::AddAssetPaths()
 {
     vyk::ResourceManager* resources = vyk::ResourceManager::Instance();

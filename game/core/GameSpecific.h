@@ -1,21 +1,20 @@
 #pragma once
 
-#include <cstdint>
+#include "vykApp/frame/GameSpecificBase.h"
 
 // The game's hook into the engine's start-up: the locales it ships, where its assets are and what it
-// registers once the core services exist. The game object calls it from its Init; the resource manager
-// and the file-system manager exist by then.
-class GameSpecific {
+// registers once the core services exist. The game object owns it and calls it, through the engine's
+// hook, from its Init; the resource manager and the file-system manager exist by then.
+class GameSpecific : public GameSpecificBase {
 public:
-    // The locales the game ships with, and the one it starts in when the options name none.
-    static constexpr const char* kLocales[] = {"english"};
-    static constexpr int32_t kLocaleCount = sizeof kLocales / sizeof kLocales[0];
-    static constexpr const char* kDefaultLocale = "english";
-
+    // "english", which is also the default locale.
+    const char* const* Locales() const override;
+    int32_t LocaleCount() const override;
+    const char* DefaultLocale() const override;
     // The data root and drive from the options "basePath" and "Volume", and the game's own file
     // extensions: compressed animations, and DDS textures on the PC and the Xbox.
-    void AddAssetPaths();
+    void AddAssetPaths() override;
     // The save folder as the memory unit "saveslot", and the archive of streamed audio named by the
     // option "ArchiveFile" for the current locale, with its data opened for the asynchronous reader.
-    void RegisterStartup();
+    void RegisterStartup() override;
 };

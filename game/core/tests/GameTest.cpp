@@ -11,7 +11,7 @@
 #include "vykFile/async/AsyncReadWorker.h"
 #include "vykFile/fs/ArchiveFile.h"
 #include "vykFile/fs/FileSystemManager.h"
-#include "vykFile/fs/PosixHDFileSystem.h"
+#include "vykFile/fs/InstallPath.h"
 #include "vykFile/fs/PosixMemoryUnit.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykSys/debug/Options.h"
@@ -113,6 +113,39 @@ TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
     EXPECT_EQ(vyk::ResourceManager::Instance(), nullptr);
     EXPECT_EQ(TheArchive(), nullptr);
     EXPECT_EQ(vyk::AsyncRead::Global(), nullptr);
+}
+
+// A hook that ships other locales and only counts the start-up calls the game object makes on it.
+class CountingHook : public GameSpecificBase {
+public:
+    const char* const* Locales() const override { return kLocales; }
+    int32_t LocaleCount() const override { return 2; }
+    const char* DefaultLocale() const override { return "german"; }
+    void AddAssetPaths() override { ++assetPathCalls; }
+    void RegisterStartup() override { ++startupCalls; }
+
+    static constexpr const char* kLocales[] = {"french", "german"};
+    int assetPathCalls = 0;
+    int startupCalls = 0;
+};
+
+TEST_F(GameTest, TheGameStartsThroughTheEnginesOneHook)
+{
+    EXPECT_NE(dynamic_cast<GameSpecific*>(GameSpecificBase::Instance()), nullptr);
+    {
+        CountingHook hook;
+        ASSERT_TRUE(game.Init());
+        EXPECT_EQ(Locales(), (Names{"default", "french", "german"}));
+        EXPECT_STREQ(vyk::ResourceManager::Instance()->GetCurrentLocale().CText(), "german");
+        EXPECT_EQ(hook.assetPathCalls, 1);
+        EXPECT_EQ(hook.startupCalls, 1);
+        EXPECT_EQ(vyk::FileSystemManager::Instance()->GetMemoryUnitCount(), 0); // the game's hook was not asked
+        game.Shutdown();
+    }
+    LogCapture log;
+    EXPECT_FALSE(game.Init()); // the hook is gone, and the game's own no longer installed
+    EXPECT_TRUE(log.Has({"Game::Init: there is no game hook"})) << log.All();
+    EXPECT_EQ(vyk::SymbolManager::Get(), nullptr);
 }
 
 TEST_F(GameTest, LocalesAndTheArchiveFollowTheOptions)

@@ -3,7 +3,7 @@
 #include "platform/process/MemoryStatus.h"
 #include "vykApp/frame/FrameDevice.h"
 #include "vykApp/frame/ProcessLayer.h"
-#include "vykApp/system/PosixSystem.h"
+#include "vykApp/system/System.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/Options.h"
 #include "vykSys/memory/Allocator.h"

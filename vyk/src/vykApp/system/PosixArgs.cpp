@@ -4,6 +4,7 @@
 #include "platform/process/UserFolders.h"
 #include "platform/store/SettingsStore.h"
 #include "vykFile/fs/FileSystem.h"
+#include "vykFile/fs/InstallPath.h"
 #include "vykFile/fs/PosixHDFileSystem.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/debug/DebugLog.h"
@@ -92,14 +93,8 @@ void PosixArgs::SetString(const char* name, const String& value)
 
 bool PosixArgs::Load(const SettingsStore* store)
 {
-    OptionStore* previous = Args::SetStore(this);
     m_loaded = false;
-    m_words.Clear();
-    for (int i = 1; i < m_argc; ++i)
-        SplitCommandLine(m_argv[i], m_words);
-    for (const String& word : m_words)
-        if (word.Length() > 1 && word[0] == '-' && word.FindCText("=", 0) != String::kNotFound)
-            Args::ParseOptionText(word.CText() + 1, word.Length() - 1);
+    ReadCommandLine();
     if (store)
         ReadSettingsStore(*store);
     FindSaveFolder();
@@ -107,8 +102,17 @@ bool PosixArgs::Load(const SettingsStore* store)
     ReadOptionFile();
     m_changed.Clear();
     m_loaded = true;
-    Args::SetStore(previous);
     return true;
+}
+
+void PosixArgs::ReadCommandLine()
+{
+    m_words.Clear();
+    for (int i = 1; i < m_argc; ++i)
+        SplitCommandLine(m_argv[i], m_words);
+    for (const String& word : m_words)
+        if (word.Length() > 1 && word[0] == '-' && word.FindCText("=", 0) != String::kNotFound)
+            ParseOptionText(word.CText() + 1, word.Length() - 1);
 }
 
 void PosixArgs::ReadSettingsStore(const SettingsStore& store)
@@ -127,9 +131,9 @@ void PosixArgs::ReadSettingsStore(const SettingsStore& store)
     if (const Array<SettingsStore::Value>* values = store.Values(m_configKey.CText())) {
         for (const SettingsStore::Value& value : *values) {
             if (value.kind == SettingsStore::kDword)
-                Args::SetInt(value.name.CText(), static_cast<int32_t>(value.dword));
+                SetInt(value.name.CText(), static_cast<int32_t>(value.dword));
             else if (value.kind == SettingsStore::kText)
-                Args::SetString(value.name.CText(), value.bytes);
+                SetString(value.name.CText(), value.bytes);
         }
     }
 }
@@ -161,7 +165,7 @@ void PosixArgs::ReadOptionFile()
     Array<uint8_t> bytes(AllocKind::VykApp);
     if (files->ReadFile(name, bytes)) {
         if (!bytes.IsEmpty())
-            Args::ParseOptionText(reinterpret_cast<const char*>(bytes.begin()), static_cast<uint32_t>(bytes.Count()));
+            ParseOptionText(reinterpret_cast<const char*>(bytes.begin()), static_cast<uint32_t>(bytes.Count()));
         return;
     }
     // A missing option file is no fault: every option keeps its value from the sources before.

@@ -41,9 +41,12 @@ public:
     // adjacent quotes do not count. A text without quotes is one word.
     static void SplitCommandLine(const char* text, Array<String>& words);
 
-    // Reads the sources above, using the settings store's contents (the store is loaded by its owner).
-    // Always true.
+    // Reads the sources above into this object, whether or not it is the store Args reads, using the
+    // settings store's contents (the store is loaded by its owner). Always true.
     bool Load(const SettingsStore* store);
+    // The first of Load's sources alone: the words of the command line, and the options of its words
+    // "-Name=value". Touches nothing outside this object.
+    void ReadCommandLine();
     // Writes the options set since Load into the store's options key and the store to its file; true
     // when nothing was set. False when the file cannot be written (with a message).
     bool Save(SettingsStore* store);

@@ -1,5 +1,8 @@
 #include "vykApp/system/PosixSystem.h"
 
+#include "platform/process/ProcessLock.h"
+#include "platform/store/SettingsStore.h"
+#include "platform/window/MainWindow.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykApp/system/PosixArgs.h"
@@ -52,7 +55,13 @@ void QuitProcess()
         system->RequestQuit();
 }
 
-PosixSystem::PosixSystem() : m_handlers(AllocKind::VykApp)
+struct PosixSystem::Platform {
+    SettingsStore settings;
+    ProcessLock lock;
+    MainWindow window;
+};
+
+PosixSystem::PosixSystem() : m_handlers(AllocKind::VykApp), m_platform(new (AllocKind::VykApp) Platform)
 {
     // The floating-point environment is left as it is, every exception masked: an unmasked fault would
     // raise SIGFPE, and a handler returning from it would run the faulting instruction again forever.
@@ -60,7 +69,7 @@ PosixSystem::PosixSystem() : m_handlers(AllocKind::VykApp)
 
 PosixSystem::~PosixSystem()
 {
-    if (SettingsStore::Instance() == &m_settings)
+    if (SettingsStore::Instance() == &m_platform->settings)
         SettingsStore::SetInstance(nullptr);
 }
 
@@ -95,19 +104,19 @@ void PosixSystem::LoadConfiguration()
 {
     GameBase* game = GameBase::Instance();
     const String name = game->Name();
-    m_settings = SettingsStore(SettingsStore::DefaultPath(name.CText()));
-    m_settings.Load();
-    SettingsStore::SetInstance(&m_settings);
+    m_platform->settings = SettingsStore(SettingsStore::DefaultPath(name.CText()));
+    m_platform->settings.Load();
+    SettingsStore::SetInstance(&m_platform->settings);
     PosixArgs* args = PosixArgs::Create(g_argc, g_argv, name.CText());
     game->SetConfigDefaults();
-    if (!args->Load(&m_settings))
-        args->Save(&m_settings);
+    if (!args->Load(&m_platform->settings))
+        args->Save(&m_platform->settings);
 }
 
 bool PosixSystem::AnotherInstanceRunning()
 {
     const String path = ProcessLock::PathFor("ZR2MUTEX");
-    const ProcessLock::Result result = m_lock.Take(path);
+    const ProcessLock::Result result = m_platform->lock.Take(path);
     if (result == ProcessLock::kFailed)
         DebugPrint("PosixSystem::AnotherInstanceRunning: running without the single-instance guard\n");
     return result == ProcessLock::kHeldElsewhere;
@@ -116,7 +125,7 @@ bool PosixSystem::AnotherInstanceRunning()
 void PosixSystem::CreateMainWindow()
 {
     const PcSettings& settings = PcSettings::Current();
-    if (!m_window.Create(GameBase::Instance()->Name().CText(), settings.ScreenWidth, settings.ScreenHeight))
+    if (!m_platform->window.Create(GameBase::Instance()->Name().CText(), settings.ScreenWidth, settings.ScreenHeight))
         DebugPrint("PosixSystem::CreateMainWindow: going on without a window\n");
 }
 
@@ -164,17 +173,32 @@ void PosixSystem::ReleaseStartup(bool saveSettings)
         Debug::TimeDatabase::Destroy();
         m_madeTimeDatabase = false;
     }
-    m_window.Destroy();
+    m_platform->window.Destroy();
     if (saveSettings) {
         if (PosixArgs* args = PosixArgs::Instance())
-            args->Save(&m_settings);
+            args->Save(&m_platform->settings);
         PcSettings::Save();
     }
     PosixArgs::Destroy();
     DeleteFileSystemManager();
-    if (SettingsStore::Instance() == &m_settings)
+    if (SettingsStore::Instance() == &m_platform->settings)
         SettingsStore::SetInstance(nullptr);
-    m_lock.Release();
+    m_platform->lock.Release();
+}
+
+MainWindow& PosixSystem::Window()
+{
+    return m_platform->window;
+}
+
+bool PosixSystem::SetTimer(uint32_t id, uint32_t periodMilliseconds)
+{
+    return m_platform->window.SetTimer(id, periodMilliseconds);
+}
+
+void PosixSystem::KillTimer(uint32_t id)
+{
+    m_platform->window.KillTimer(id);
 }
 
 void PosixSystem::WindowProc(uint32_t message, uint64_t wParam, int64_t lParam)
@@ -210,7 +234,7 @@ void PosixSystem::RemoveMessageHandler(WindowMessageHandler* handler)
 bool PosixSystem::PumpMessages()
 {
     WindowEvent event;
-    while (m_window.PollEvent(&event))
+    while (m_platform->window.PollEvent(&event))
         WindowProc(event.message, event.wParam, event.lParam);
     return m_quitRequested;
 }

@@ -1,17 +1,15 @@
 #pragma once
 
-#include "platform/process/ProcessLock.h"
-#include "platform/store/SettingsStore.h"
-#include "platform/window/MainWindow.h"
 #include "vykApp/system/System.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/text/String.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace vyk {
 
-class GameBase;
+class MainWindow;
 
 // A hook that sees the main window's messages before the window does (WindowMessage ids). Hooks are
 // asked in the order of their priority, highest first, and among equal priorities in the order they
@@ -68,7 +66,7 @@ public:
     bool AnotherInstanceRunning();
     // A failure is reported and start-up goes on without a window.
     void CreateMainWindow();
-    MainWindow& Window() { return m_window; }
+    MainWindow& Window();
 
     // The window's message procedure: hooks first, then the window's own handling (a close request ends
     // the program through the normal shutdown).
@@ -78,8 +76,8 @@ public:
     void RemoveMessageHandler(WindowMessageHandler* handler);
     // Hands every waiting window event to WindowProc; true when the program has been asked to end.
     bool PumpMessages();
-    bool SetTimer(uint32_t id, uint32_t periodMilliseconds) { return m_window.SetTimer(id, periodMilliseconds); }
-    void KillTimer(uint32_t id) { m_window.KillTimer(id); }
+    bool SetTimer(uint32_t id, uint32_t periodMilliseconds);
+    void KillTimer(uint32_t id);
 
     // Asks for the end of the program: the game's quit flag is set and the main loop ends after the
     // current pass, followed by the normal shutdown.
@@ -91,22 +89,17 @@ private:
         WindowMessageHandler* handler;
         int32_t priority;
     };
+    // The machine's side: the settings store, the single-instance lock and the main window.
+    struct Platform;
 
     // Everything made by start-up up to the game's Init, in reverse order.
     void ReleaseStartup(bool saveSettings);
 
     Array<HandlerEntry> m_handlers;
-    SettingsStore m_settings;
-    ProcessLock m_lock;
-    MainWindow m_window;
+    std::unique_ptr<Platform> m_platform;
     bool m_madeTimeDatabase = false;
     bool m_quitRequested = false;
 };
-
-// Makes the system object and installs it (the game object's constructor calls it); DestroySystem
-// deletes it again.
-void CreateSystem();
-void DestroySystem();
 
 // Asks the program to end through its normal shutdown (see PosixSystem::RequestQuit).
 void QuitProcess();

@@ -16,4 +16,9 @@ public:
     static void SetInstance(System* system);
 };
 
+// Makes the system object of this platform and installs it, deleting one made before (the game object's
+// constructor calls it); DestroySystem deletes it again. Each platform's system implements them.
+void CreateSystem();
+void DestroySystem();
+
 } // namespace vyk

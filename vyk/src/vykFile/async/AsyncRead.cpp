@@ -1,8 +1,6 @@
 #include "vykFile/async/AsyncRead.h"
 
 #include "platform/files/HostFiles.h"
-#include "vykFile/async/AsyncReadOverlapped.h"
-#include "vykFile/async/AsyncReadWorker.h"
 #include "vykSys/memory/Allocator.h"
 
 #include <climits>
@@ -11,7 +9,6 @@ namespace vyk {
 
 namespace {
 
-AsyncRead* g_reader = nullptr;
 int32_t g_lastGroup = 0;
 AsyncRequestId g_lastRequestId = 0;
 
@@ -55,11 +52,6 @@ int32_t AsyncRead::FileLength(int file)
 int32_t AsyncRead::NewGroup()
 {
     return ++g_lastGroup;
-}
-
-AsyncRead* AsyncRead::Global()
-{
-    return g_reader;
 }
 
 int32_t AsyncRead::ReadPiece(int file, uint8_t* to, int32_t n, int64_t offset)
@@ -133,22 +125,6 @@ void AsyncRead::Queue::DeleteAll()
 {
     while (AsyncLoadRequest* request = PopHead())
         delete request;
-}
-
-AsyncRead* CreateAsyncReader(bool useWorkerThread)
-{
-    DeleteAsyncReader();
-    if (useWorkerThread)
-        g_reader = new (AllocKind::VykFile) AsyncReadWorker;
-    else
-        g_reader = new (AllocKind::VykFile) AsyncReadOverlapped;
-    return g_reader;
-}
-
-void DeleteAsyncReader()
-{
-    delete g_reader;
-    g_reader = nullptr;
 }
 
 } // namespace vyk

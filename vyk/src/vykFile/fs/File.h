@@ -27,7 +27,8 @@ public:
     // Bytes actually read or written; fewer than asked at the end of the file or on an error.
     virtual int32_t Read(int32_t count, void* destination) = 0;
     virtual int32_t Write(int32_t count, const void* source) = 0;
-    // 0 on success, -1 for a failed seek or an unknown origin.
+    // 0 on success, -1 for a failed seek or an unknown origin (which seeks nothing). Never another
+    // number: a caller that tests for -1, or for a negative answer, would take a positive one for success.
     virtual int32_t Seek(int32_t origin, int32_t offset) = 0;
 };
 

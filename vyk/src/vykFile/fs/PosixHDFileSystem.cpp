@@ -5,6 +5,7 @@
 #include "vykFile/async/PosixHDStreamIn.h"
 #include "vykFile/fs/DirectoryCache.h"
 #include "vykFile/fs/FileSystem.h"
+#include "vykFile/fs/InstallPath.h"
 #include "vykSys/debug/DebugLog.h"
 
 #include <climits>
@@ -17,8 +18,6 @@ namespace vyk {
 int32_t HDPathMode = kHDPathDataFolder;
 
 namespace {
-
-char g_installPath[PATH_MAX] = "";
 
 // The parent folder and the last name of a host path.
 void SplitHostPath(const String& hostPath, String* directory, String* name)
@@ -40,34 +39,6 @@ bool StartsWithFolder(const String& path, const String& folder)
 }
 
 } // namespace
-
-bool SetInstallPath(const char* path)
-{
-    size_t length = strlen(path);
-    if (length >= sizeof g_installPath) {
-        DebugPrint("SetInstallPath: the path '%s' is too long\n", path);
-        return false;
-    }
-    memcpy(g_installPath, path, length + 1);
-    for (char* c = g_installPath; *c; ++c)
-        if (*c == '\\')
-            *c = '/';
-    if (length > 1 && g_installPath[length - 1] == '/')
-        g_installPath[length - 1] = '\0';
-    return true;
-}
-
-const char* InstallPath()
-{
-    return g_installPath;
-}
-
-String DataFolder()
-{
-    if (g_installPath[0] == '\0')
-        return String::FromText("data");
-    return String::FromText(g_installPath) + "/data";
-}
 
 PosixHDFile::~PosixHDFile()
 {

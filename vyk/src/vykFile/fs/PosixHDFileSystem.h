@@ -21,12 +21,6 @@ constexpr int32_t kHDPathRooted = 1;
 constexpr int32_t kHDPathDataFolder = 2;
 extern int32_t HDPathMode;
 
-// The folder the game is installed in; its "data" folder holds the data files. Set at start-up from the
-// settings; empty (the default) takes "data" in the working directory. False when the path is too long.
-bool SetInstallPath(const char* path);
-const char* InstallPath();
-String DataFolder();
-
 // A file of the hard disk, over a C stream.
 class PosixHDFile : public File {
 public:

@@ -44,6 +44,8 @@ public:
     }
     int32_t Seek(int32_t origin, int32_t offset) override
     {
+        if (origin < kFromStart || origin > kFromEnd)
+            return -1;
         int32_t base = origin == kFromStart ? 0 : origin == kFromCurrent ? m_position : int32_t(m_bytes->size());
         if (base + offset < 0 || base + offset > m_writeLimit)
             return -1;

@@ -3,6 +3,7 @@
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/WorkingDirectory.h"
 #include "vykFile/fs/DirectoryCache.h"
+#include "vykFile/fs/InstallPath.h"
 #include "vykFile/fs/PosixHDFileSystem.h"
 
 #include <gtest/gtest.h>

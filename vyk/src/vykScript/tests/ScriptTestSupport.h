@@ -2,7 +2,7 @@
 
 #include "tests/support/ScratchFolder.h"
 #include "vykFile/fs/FileSystemManager.h"
-#include "vykFile/fs/PosixHDFileSystem.h"
+#include "vykFile/fs/InstallPath.h"
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/runtime/ScriptName.h"

@@ -1,5 +1,7 @@
 #include "vykSys/debug/Options.h"
 
+#include "vykSys/containers/Array.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -127,16 +129,19 @@ int32_t LeadingInt(const vyk::String& text)
     return static_cast<int32_t>(value);
 }
 
+// Removes every character of the set (NUL counts as one of it). The kept characters are gathered first
+// and made into one string: appending them one by one would copy the string for every character, and a
+// line of an option file can be megabytes long.
 void RemoveChars(vyk::String& text, const char* set)
 {
-    vyk::String kept;
+    vyk::Array<char> kept(vyk::AllocKind::VykSys);
     for (uint32_t i = 0; i < text.Length(); ++i)
         if (!strchr(set, text[i]))
-            kept.AppendText(text.CText() + i, 1);
-    text = kept;
+            kept.Add(text[i]);
+    text = vyk::String::FromTextLen(kept.begin(), static_cast<uint32_t>(kept.Count()));
 }
 
-void ParseOptionLine(const char* begin, const char* end)
+void ParseOptionLine(vyk::OptionStore& store, const char* begin, const char* end)
 {
     // The first two non-empty pieces between equals signs.
     vyk::String pieces[2];
@@ -165,15 +170,15 @@ void ParseOptionLine(const char* begin, const char* end)
         return;
     if (!value.IsEmpty() && value[0] == '"') {
         RemoveChars(value, "\"");
-        Args::SetString(name.CText(), value);
+        store.SetString(name.CText(), value);
     } else {
-        Args::SetInt(name.CText(), LeadingInt(value));
+        store.SetInt(name.CText(), LeadingInt(value));
     }
 }
 
 } // namespace
 
-bool Args::ParseOptionText(const char* bytes, uint32_t length)
+bool vyk::OptionStore::ParseOptionText(const char* bytes, uint32_t length)
 {
     const char* end = bytes + length;
     const char* line = bytes;
@@ -185,8 +190,13 @@ bool Args::ParseOptionText(const char* bytes, uint32_t length)
         const char* lineEnd = line;
         while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n')
             ++lineEnd;
-        ParseOptionLine(line, lineEnd);
+        ParseOptionLine(*this, line, lineEnd);
         line = lineEnd;
     }
     return true;
+}
+
+bool Args::ParseOptionText(const char* bytes, uint32_t length)
+{
+    return Store().ParseOptionText(bytes, length);
 }

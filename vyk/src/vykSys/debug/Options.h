@@ -27,6 +27,18 @@ public:
     virtual int32_t WordCount() const { return 0; }
     // The word at an index below WordCount.
     virtual const String& Word(int32_t index) const;
+
+    // Stores the options of option-file text into this store, through SetInt and SetString, by these
+    // rules. Always true.
+    // - A line ends at CR or LF (a run of them is one line end); a line starting with byte 0xFF ends the
+    //   text. There are no comments.
+    // - The line splits at every '=' (empty pieces dropped): the first piece is the name, the second the
+    //   value, further pieces are ignored. Fewer than two pieces, or an empty one, set nothing.
+    // - Double quotes are removed from the name; its blanks stay.
+    // - A value with no double quote loses every blank and tab and stores its leading decimal integer (0
+    //   when there is none). A value with double quotes is cut to the text between the first and the last
+    //   one; it then starts with a quote, loses all quotes and is stored as text.
+    bool ParseOptionText(const char* bytes, uint32_t length);
 };
 
 // A store that keeps the options in memory, the integer options and the text options in maps of their
@@ -71,15 +83,8 @@ public:
     // Whether one of the command-line words equals the text exactly.
     static bool HasSwitch(const vyk::String& text);
 
-    // Stores the options of option-file text: name=value lines, read by the rules below. Always true.
-    // - A line ends at CR or LF (a run of them is one line end); a line starting with byte 0xFF ends the
-    //   text. There are no comments.
-    // - The line splits at every '=' (empty pieces dropped): the first piece is the name, the second the
-    //   value, further pieces are ignored. Fewer than two pieces, or an empty one, set nothing.
-    // - Double quotes are removed from the name; its blanks stay.
-    // - A value with no double quote loses every blank and tab and stores its leading decimal integer (0
-    //   when there is none). A value with double quotes is cut to the text between the first and the last
-    //   one; it then starts with a quote, loses all quotes and is stored as text.
+    // Stores the options of option-file text (name=value lines, see OptionStore::ParseOptionText) into
+    // the installed store. Always true.
     static bool ParseOptionText(const char* bytes, uint32_t length);
 
     // Installs the store that the options come from (not owned) and answers the one it replaces; null

@@ -8,7 +8,7 @@
 
 namespace vyk {
 
-constinit AllocLog g_mainAllocLog;
+constinit ProgramAllocLog g_mainAllocLog;
 
 namespace {
 
@@ -19,7 +19,7 @@ static_assert(AllocLog::kBufferSize >= 2 * kLongestRecord);
 
 void CloseMainAtExit()
 {
-    g_mainAllocLog.Close();
+    g_mainAllocLog.log.Close();
 }
 
 } // namespace
@@ -171,20 +171,20 @@ void AllocLog::Close()
 bool AllocLog::StartMain(const HeapInfo& heap)
 {
     const AllocDebugSettings& settings = AllocDebug();
-    if (!settings.logFileName || g_mainAllocLog.IsOpen())
+    if (!settings.logFileName || g_mainAllocLog.log.IsOpen())
         return false;
     static bool exitRegistered = false;
     if (!exitRegistered) {
         exitRegistered = true;
         atexit(CloseMainAtExit);
     }
-    g_mainAllocLog.Open(settings.logFileName, heap, settings.frontSize, settings.trailerSize);
+    g_mainAllocLog.log.Open(settings.logFileName, heap, settings.frontSize, settings.trailerSize);
     return true;
 }
 
 void AllocLog::Mark(const char* text)
 {
-    g_mainAllocLog.WriteMark(text);
+    g_mainAllocLog.log.WriteMark(text);
 }
 
 void AllocLog::Put(const void* bytes, size_t count)

@@ -75,7 +75,7 @@ public:
     void Close();
 
     // The program's log, opened by the memory start-up over the heap allocator when a target was set
-    // before the first allocation; it is flushed and closed at exit.
+    // before the first allocation; it is flushed and closed once, by an exit routine, and never destroyed.
     static AllocLog& Main();
     // Opens the program's log when a target is set; answers whether it did.
     static bool StartMain(const HeapInfo& heap);
@@ -102,11 +102,19 @@ private:
     unsigned char m_buffer[kBufferSize] = {};
 };
 
-// The program's log; Main() is inline because the heap allocators ask it on every allocation and free.
-extern AllocLog g_mainAllocLog;
+// The program's log. Blocks are freed until the very end of the process, after every static destructor,
+// and each free asks the log, so the log must outlive them all: it is held where no destructor reaches
+// it. Its exit routine, registered when it opens, runs after the destructors of the objects made later
+// and closes it. Main() is inline because the heap allocators ask it on every allocation and free.
+union ProgramAllocLog {
+    constexpr ProgramAllocLog() : log() {}
+    ~ProgramAllocLog() {}
+    AllocLog log;
+};
+extern ProgramAllocLog g_mainAllocLog;
 inline AllocLog& AllocLog::Main()
 {
-    return g_mainAllocLog;
+    return g_mainAllocLog.log;
 }
 
 // Names the file of the program's allocation log. It takes effect only when set before the first

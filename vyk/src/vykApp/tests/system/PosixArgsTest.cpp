@@ -3,7 +3,7 @@
 #include "platform/store/SettingsStore.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
-#include "vykFile/fs/PosixHDFileSystem.h"
+#include "vykFile/fs/InstallPath.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +99,28 @@ TEST_F(PosixArgsTest, DefaultsSetBeforeLoadingStayUnlessASourceSetsThem)
     vyk::PosixArgs::Instance()->Load(&store);
     EXPECT_EQ(Args::GetInt("HRes", 0), 800);
     EXPECT_EQ(Args::GetInt("VRes", 0), 480);
+}
+
+TEST_F(PosixArgsTest, LoadFillsItsOwnObjectAndLeavesTheInstalledStoreAlone)
+{
+    home.Write("install/data/game.erg", "FromFile=4\n");
+    store.SetText("Software\\Wexmoor\\Ashgrave 2\\Config", "FromStore", Text("stored"));
+    vyk::MemoryOptionStore installed;
+    vyk::OptionStore* previous = Args::SetStore(&installed);
+    std::vector<const char*> argv = {"ashgrave2", "-FromLine=2"};
+    vyk::PosixArgs args(int(argv.size()), argv.data(), "Ashgrave 2");
+    EXPECT_TRUE(args.Load(&store));
+    EXPECT_EQ(&Args::Store(), &installed);
+    EXPECT_EQ(installed.Count(), 0);
+    int32_t number = 0;
+    vyk::String text;
+    EXPECT_TRUE(args.FindInt("FromLine", &number));
+    EXPECT_EQ(number, 2);
+    EXPECT_TRUE(args.FindString("FromStore", &text));
+    EXPECT_EQ(text, "stored");
+    EXPECT_TRUE(args.FindInt("FromFile", &number));
+    EXPECT_EQ(number, 4);
+    Args::SetStore(previous);
 }
 
 TEST_F(PosixArgsTest, PathsAreTakenFromTheProgramKey)

@@ -1,6 +1,7 @@
 #include "vykApp/system/PosixSystem.h"
 
 #include "platform/process/ProcessLock.h"
+#include "platform/window/MainWindow.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
 #include "vykApp/frame/GameBase.h"
@@ -9,7 +10,7 @@
 #include "vykApp/system/PosixArgs.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/FileSystemManager.h"
-#include "vykFile/fs/PosixHDFileSystem.h"
+#include "vykFile/fs/InstallPath.h"
 #include "vykSys/debug/Options.h"
 
 #include <gtest/gtest.h>

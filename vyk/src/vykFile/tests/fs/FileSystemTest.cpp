@@ -9,6 +9,7 @@
 #include "vykFile/tests/MemoryFiles.h"
 #include "vykFile/tests/TempFolder.h"
 
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -173,8 +174,10 @@ TEST_F(FileSystemTest, SizeKeepsThePositionAndSeekKnowsItsOrigins)
     struct Case {
         int32_t origin, offset, result, position;
     };
-    const Case cases[] = {{File::kFromStart, 4, 0, 4}, {File::kFromCurrent, 3, 0, 7}, {File::kFromEnd, -2, 0, 8},
-                          {3, 0, -1, 8},               {-1, 0, -1, 8},                {File::kFromCurrent, -20, -1, 8}};
+    const Case cases[] = {{File::kFromStart, 4, 0, 4},     {File::kFromCurrent, 3, 0, 7},
+                          {File::kFromEnd, -2, 0, 8},      {3, 0, -1, 8},
+                          {-1, 0, -1, 8},                  {INT32_MAX, 1, -1, 8},
+                          {INT32_MIN, 0, -1, 8},           {File::kFromCurrent, -20, -1, 8}};
     for (const Case& k : cases) {
         EXPECT_EQ(file->Seek(k.origin, k.offset), k.result) << k.origin << " " << k.offset;
         EXPECT_EQ(file->Tell(), k.position) << k.origin << " " << k.offset;

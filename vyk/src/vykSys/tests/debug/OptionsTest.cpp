@@ -126,6 +126,52 @@ TEST_F(OptionsTest, OptionFileLinesStoreIntegersAndTexts)
     }
 }
 
+TEST_F(OptionsTest, AStoreParsesOptionTextIntoItselfWhicheverStoreIsInstalled)
+{
+    vyk::MemoryOptionStore own;
+    const char text[] = "HRes=800\nLevel=\"docks\"\n";
+    EXPECT_TRUE(own.ParseOptionText(text, sizeof text - 1));
+    EXPECT_EQ(own.Count(), 2);
+    EXPECT_EQ(store.Count(), 0);
+    int32_t number = 0;
+    vyk::String level;
+    EXPECT_TRUE(own.FindInt("HRes", &number));
+    EXPECT_EQ(number, 800);
+    EXPECT_TRUE(own.FindString("Level", &level));
+    EXPECT_EQ(level, "docks");
+}
+
+// Lines of a few megabytes, full of the characters a line loses, are read in one pass over each piece
+// (copying the piece once per character lost would take minutes here).
+TEST_F(OptionsTest, LongLinesAreReadWhole)
+{
+    constexpr size_t kPairs = 1 << 22;
+    std::string repeated;
+    for (size_t i = 0; i < kPairs; ++i)
+        repeated += "x\"";
+    struct Case {
+        std::string line;
+        const char* name;
+        std::string text; // empty: the integer option below
+        int32_t number;
+    };
+    const Case cases[] = {
+        {"Blanks=" + std::string(kPairs, ' ') + "-7" + std::string(kPairs, '\t'), "Blanks", "", -7},
+        {"Quoted=\"" + repeated + "\"", "Quoted", std::string(kPairs, 'x'), 0},
+        {"\"" + repeated + "=1", nullptr, "", 1},
+    };
+    for (const Case& c : cases) {
+        store.Clear();
+        Args::ParseOptionText(c.line.data(), static_cast<uint32_t>(c.line.size()));
+        const std::string name = c.name ? c.name : std::string(kPairs, 'x');
+        ASSERT_EQ(store.Count(), 1) << name.substr(0, 10);
+        if (c.text.empty())
+            EXPECT_EQ(Args::GetInt(name.c_str(), 0), c.number) << name.substr(0, 10);
+        else
+            EXPECT_EQ(std::string(Args::GetString(name.c_str(), Args::EmptyString).CText()), c.text);
+    }
+}
+
 TEST_F(OptionsTest, OptionFileLinesWithoutNameOrValueStoreNothing)
 {
     for (const char* line : {"=5", "HRes=", "HRes", "==", "", "\r\n\n"}) {

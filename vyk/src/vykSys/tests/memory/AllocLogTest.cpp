@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -43,8 +44,10 @@ public:
     }
 
     bool AtEnd() const { return m_at >= m_bytes.size(); }
+    // A field was read past the end of the file.
+    bool Overran() const { return m_at > m_bytes.size(); }
     size_t Size() const { return m_bytes.size(); }
-    uint8_t U8() { return m_at < m_bytes.size() ? static_cast<uint8_t>(m_bytes[m_at++]) : 0xEE; }
+    uint8_t U8() { return m_at++ < m_bytes.size() ? static_cast<uint8_t>(m_bytes[m_at - 1]) : 0xEE; }
     uint16_t U16()
     {
         uint16_t low = U8();
@@ -58,7 +61,7 @@ public:
     std::string Text()
     {
         size_t length = U8();
-        std::string text = m_bytes.substr(m_at, length);
+        std::string text = m_at < m_bytes.size() ? m_bytes.substr(m_at, length) : std::string();
         m_at += length;
         return text;
     }
@@ -74,6 +77,17 @@ size_t HeaderSize()
     for (unsigned kind = 0; kind < 256; ++kind)
         size += 1 + strlen(vyk::AllocKindName(kind));
     return size;
+}
+
+// The program's log as a program meets it: its file is named before the first allocation of the
+// process, which a static initialiser makes, and it opens with the memory system. A test that runs this
+// program again names the file in the environment; this runs before every static initialiser.
+constexpr char kProgramLogVariable[] = "VYK_TEST_PROGRAM_ALLOC_LOG";
+
+__attribute__((constructor(101))) void NameTheProgramLogFromTheEnvironment()
+{
+    if (const char* fileName = getenv(kProgramLogVariable))
+        vyk::SetAllocLogTarget(fileName);
 }
 
 AllocLog::HeapInfo Heap()
@@ -275,6 +289,82 @@ TEST(AllocLogTest, TheLoggedHeapRecordsItsAllocationsReallocationsAndFrees)
     EXPECT_EQ(file.U8(), AllocLog::kMarkRecord);
     EXPECT_EQ(file.Text(), "done");
     EXPECT_TRUE(file.AtEnd());
+    std::filesystem::remove(path);
+}
+
+TEST(AllocLogTest, TheProgramsLogIsWrittenWholeAndTheProgramEndsNormally)
+{
+#if VYK_SYSTEM_MALLOC
+    GTEST_SKIP() << "the C library's malloc serves this build: there is no logged heap";
+#endif
+    const std::string path = TempPath("program.log");
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    // The program starts again from the beginning, so that the log is on before its first allocation.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv(kProgramLogVariable, path.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            AllocLog::Mark("last mark");
+            vyk::Free(vyk::Alloc(12345, vyk::AllocKind::Game));
+            exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    unsetenv(kProgramLogVariable);
+    GTEST_FLAG_SET(death_test_style, style);
+
+    // Every record is whole, and those after the last mark (written only by the flush at exit) are there.
+    LogReader file(path);
+    ASSERT_GT(file.Size(), HeaderSize());
+    EXPECT_EQ(file.U32(), 0x50414548u);
+    for (size_t i = 4; i < HeaderSize(); ++i)
+        file.U8();
+    bool marked = false;
+    uint32_t allocated = 0xFFFFFFFF;
+    bool freed = false;
+    while (!file.AtEnd()) {
+        const uint8_t code = file.U8();
+        switch (code) {
+        case AllocLog::kMarkRecord:
+            marked = file.Text() == "last mark" || marked;
+            break;
+        case AllocLog::kAllocRecord: {
+            const uint8_t kind = file.U8();
+            file.U16();
+            const uint32_t offset = file.U32();
+            if (file.U32() == 12345 && kind == uint8_t(vyk::AllocKind::Game) && marked)
+                allocated = offset;
+            break;
+        }
+        case AllocLog::kReallocRecord:
+            file.U32();
+            file.U32();
+            file.U32();
+            break;
+        case AllocLog::kFreeRecord:
+            freed = file.U32() == allocated || freed;
+            break;
+        case AllocLog::kKindNameRecord:
+            file.U8();
+            file.Text();
+            break;
+        case AllocLog::kFileNameRecord:
+            file.Text();
+            break;
+        case AllocLog::kSourceRecord:
+            file.U32();
+            break;
+        case AllocLog::kFreeKindRecord:
+            file.U8();
+            freed = file.U32() == allocated || freed;
+            break;
+        default:
+            FAIL() << "unknown record code " << int(code);
+        }
+    }
+    EXPECT_FALSE(file.Overran());
+    EXPECT_TRUE(marked);
+    EXPECT_NE(allocated, 0xFFFFFFFFu);
+    EXPECT_TRUE(freed);
     std::filesystem::remove(path);
 }
 
