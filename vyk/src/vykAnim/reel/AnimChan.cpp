@@ -39,17 +39,6 @@ void CopyTag(int32_t kind, char out[AnimChan::kTagLength])
     std::memcpy(out, InfoOf(kind)->tag, AnimChan::kTagLength);
 }
 
-// The position p, a frame number, clamped to [0, last]; NaN reads as frame 0.
-FramePosition Clamped(float p, int32_t last)
-{
-    if (!(p > 0.0f))
-        return {0, 0.0f};
-    if (p >= float(last))
-        return {last, 0.0f};
-    int32_t frame = int32_t(p);
-    return {frame, p - float(frame)};
-}
-
 float LoadFloatAt(const uint8_t* record, int offset)
 {
     return LoadLEFloat(record + offset);
@@ -74,28 +63,6 @@ size_t AnimChan::ObjectSize(int32_t kind)
     return info ? info->objectSize : 0;
 }
 
-FramePosition AnimChan::Position(float time, float rate, int32_t count, const AnimReelWindow* window)
-{
-    int32_t last = count - 1;
-    if (!window)
-        return Clamped(time * rate, last);
-    if (time == window->cachedTime) {
-        // The cache was made against the reel's frame count; a shorter channel stops at its own end.
-        if (window->cachedFrame >= last)
-            return {last, 0.0f};
-        if (window->cachedFrame < 0)
-            return {0, 0.0f};
-        return {window->cachedFrame, window->cachedFraction};
-    }
-    float end = window->endFrame < 0.0f ? float(last) : window->endFrame;
-    float p = time * rate;
-    if (p > end)
-        p = end;
-    if (p < window->startFrame)
-        p = window->startFrame;
-    return Clamped(p, last);
-}
-
 // Uncompressed.
 
 void AnimChanUC::GetTag(char out[kTagLength]) const
@@ -106,15 +73,6 @@ void AnimChanUC::GetTag(char out[kTagLength]) const
 float AnimChanUC::GetDuration(const AnimReel&) const
 {
     return float(m_count - 1) / float(m_samplesPerSecond);
-}
-
-float AnimChanUC::Evaluate(float time, int32_t, const AnimReelWindow* window) const
-{
-    FramePosition at = Position(time, float(m_samplesPerSecond), m_count, window);
-    const float* sample = m_samples + at.frame;
-    if (at.fraction == 0.0f || (window && window->stepFlag == 1))
-        return sample[0];
-    return sample[0] + at.fraction * (sample[1] - sample[0]);
 }
 
 void AnimChanUC::DegreesToRadians()
@@ -148,7 +106,7 @@ constexpr int kSegmentCountOffset = 12;
 } // namespace
 
 AnimChanLSC::AnimChanLSC(uint16_t count, uint8_t* record)
-    : m_count(count), m_segments(SegmentsOf(record)), m_record(record)
+    : AnimChan(kLinearSegments), m_count(count), m_segments(SegmentsOf(record)), m_record(record)
 {
 }
 
@@ -252,21 +210,6 @@ float AnimChanLC::GetDuration(const AnimReel&) const
 float AnimChanLC::GetFirstValue() const
 {
     return LoadFloatAt(m_record, kBaseOffset) + float(m_record[kSamplesOffset]) * LoadFloatAt(m_record, kScaleOffset);
-}
-
-float AnimChanLC::Evaluate(float time, int32_t, const AnimReelWindow* window) const
-{
-    const float base = LoadFloatAt(m_record, kBaseOffset);
-    const float scale = LoadFloatAt(m_record, kScaleOffset);
-    const uint8_t* q = m_record + kSamplesOffset;
-    if (m_count == 1)
-        return base + float(q[0]) * scale;
-    FramePosition at = Position(time, kFramesPerSecond, m_count, window);
-    float first = float(q[at.frame]);
-    if (at.fraction == 0.0f)
-        return base + first * scale;
-    // Interpolated between the quantised steps, then decoded.
-    return (first + (float(q[at.frame + 1]) - first) * at.fraction) * scale + base;
 }
 
 void AnimChanLC::DegreesToRadians()

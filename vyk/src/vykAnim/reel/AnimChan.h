@@ -1,12 +1,14 @@
 #pragma once
 
+#include "vykAnim/reel/AnimReelWindow.h"
+#include "vykFile/chunk/ByteOrder.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace vyk {
 
 class AnimReel;
-struct AnimReelWindow;
 
 // The frame index and the fraction towards the next frame at which a sampled channel is read.
 struct FramePosition {
@@ -58,9 +60,48 @@ public:
     // reel stores in its index entry instead.
     static size_t ObjectSize(int32_t kind);
 
-protected:
+    // The kind code without a virtual call, for loops over many channels.
+    int32_t Kind() const { return m_kind; }
+
     // The position of time in a channel of count samples (count >= 1) at rate samples per second.
-    static FramePosition Position(float time, float rate, int32_t count, const AnimReelWindow* window);
+    static FramePosition Position(float time, float rate, int32_t count, const AnimReelWindow* window)
+    {
+        const int32_t last = count - 1;
+        if (!window)
+            return Clamped(time * rate, last);
+        if (time == window->cachedTime) {
+            // The cache was made against the reel's frame count; a shorter channel stops at its own end.
+            if (window->cachedFrame >= last)
+                return {last, 0.0f};
+            if (window->cachedFrame < 0)
+                return {0, 0.0f};
+            return {window->cachedFrame, window->cachedFraction};
+        }
+        float end = window->endFrame < 0.0f ? float(last) : window->endFrame;
+        float p = time * rate;
+        if (p > end)
+            p = end;
+        if (p < window->startFrame)
+            p = window->startFrame;
+        return Clamped(p, last);
+    }
+
+protected:
+    explicit AnimChan(int32_t kind) : m_kind(kind) {}
+
+private:
+    // The frame position p clamped to [0, last]; NaN reads as frame 0.
+    static FramePosition Clamped(float p, int32_t last)
+    {
+        if (!(p > 0.0f))
+            return {0, 0.0f};
+        if (p >= float(last))
+            return {last, 0.0f};
+        int32_t frame = int32_t(p);
+        return {frame, p - float(frame)};
+    }
+
+    int32_t m_kind;
 };
 
 // Plain float samples at their own rate.
@@ -68,7 +109,7 @@ class AnimChanUC : public AnimChan {
 public:
     // The samples are not owned.
     AnimChanUC(int16_t samplesPerSecond, int16_t count, float* samples)
-        : m_samplesPerSecond(samplesPerSecond), m_count(count), m_samples(samples)
+        : AnimChan(kUncompressed), m_samplesPerSecond(samplesPerSecond), m_count(count), m_samples(samples)
     {
     }
 
@@ -78,7 +119,14 @@ public:
     int32_t GetNumSamples() const override { return m_count; }
     int32_t GetKind() const override { return kUncompressed; }
     float GetDuration(const AnimReel& reel) const override;
-    float Evaluate(float time, int32_t state, const AnimReelWindow* window) const override;
+    float Evaluate(float time, int32_t, const AnimReelWindow* window) const override
+    {
+        FramePosition at = Position(time, float(m_samplesPerSecond), m_count, window);
+        const float* sample = m_samples + at.frame;
+        if (at.fraction == 0.0f || (window && window->stepFlag == 1))
+            return sample[0];
+        return sample[0] + at.fraction * (sample[1] - sample[0]);
+    }
     float GetFirstValue() const override { return m_samples[0]; }
     void DegreesToRadians() override;
     void RadiansToDegrees() override;
@@ -93,7 +141,7 @@ private:
 // and the compressor's kind.
 class AnimChan1F : public AnimChan {
 public:
-    explicit AnimChan1F(float value) : m_value(value) {}
+    explicit AnimChan1F(float value) : AnimChan(kConstant), m_value(value) {}
 
     const void* GetData() const override { return &m_value; }
     int32_t GetDataSize() const override { return 0; }
@@ -152,7 +200,7 @@ public:
     static constexpr int32_t kSamplesOffset = 8;
 
     // The record is not owned; count >= 1.
-    AnimChanLC(int32_t count, uint8_t* record) : m_count(count), m_record(record) {}
+    AnimChanLC(int32_t count, uint8_t* record) : AnimChan(kQuantized8), m_count(count), m_record(record) {}
 
     const void* GetData() const override { return m_record; }
     int32_t GetDataSize() const override { return RecordSize(m_count); }
@@ -160,7 +208,20 @@ public:
     int32_t GetNumSamples() const override { return m_count; }
     int32_t GetKind() const override { return kQuantized8; }
     float GetDuration(const AnimReel& reel) const override;
-    float Evaluate(float time, int32_t state, const AnimReelWindow* window) const override;
+    // Interpolated between the quantised steps, then decoded.
+    float Evaluate(float time, int32_t, const AnimReelWindow* window) const override
+    {
+        const float base = LoadLEFloat(m_record);
+        const float scale = LoadLEFloat(m_record + 4);
+        const uint8_t* q = m_record + kSamplesOffset;
+        if (m_count == 1)
+            return base + float(q[0]) * scale;
+        FramePosition at = Position(time, kFramesPerSecond, m_count, window);
+        const float first = float(q[at.frame]);
+        if (at.fraction == 0.0f)
+            return base + first * scale;
+        return (first + (float(q[at.frame + 1]) - first) * at.fraction) * scale + base;
+    }
     float GetFirstValue() const override;
     void DegreesToRadians() override;
 
@@ -174,7 +235,7 @@ private:
 // A channel whose values come from the stream of the play window.
 class AnimChanStream : public AnimChan {
 public:
-    explicit AnimChanStream(int32_t streamChannel) : m_streamChannel(streamChannel) {}
+    explicit AnimChanStream(int32_t streamChannel) : AnimChan(kStream), m_streamChannel(streamChannel) {}
 
     const void* GetData() const override { return nullptr; }
     int32_t GetDataSize() const override { return 4; }

@@ -55,23 +55,8 @@ void AnimReel::SetNames(const Symbol& name, const Symbol& scope)
     m_scope = scope;
 }
 
-int32_t AnimReel::FindChannel(uint16_t boneId, uint8_t field, uint8_t type, int32_t* cursor) const
+int32_t AnimReel::Search(uint32_t key, int32_t* cursor) const
 {
-    if (m_channelCount == 0)
-        return -1;
-    const uint32_t key = ChannelIndexEntry::MakeKey(boneId, field, type);
-    if (cursor && *cursor >= 0) {
-        for (int32_t position = *cursor; position < m_channelCount; ++position) {
-            const ChannelIndexEntry& entry = m_index[position];
-            if (entry.key == key) {
-                *cursor = position + 1;
-                return position;
-            }
-            if (entry.BoneId() > boneId)
-                break;
-        }
-        return -1;
-    }
     int32_t low = 0;
     int32_t high = m_channelCount;
     while (low < high) {
@@ -88,15 +73,43 @@ int32_t AnimReel::FindChannel(uint16_t boneId, uint8_t field, uint8_t type, int3
     return low;
 }
 
-float AnimReel::EvaluateAt(int32_t position, float time, const AnimReelWindow* window) const
+float AnimReel::EvaluateObject(const AnimChan* channel, int32_t position, float time, const AnimReelWindow* window)
 {
-    if (position < 0 || position >= m_channelCount)
-        return kMissing;
-    const ChannelIndexEntry& entry = m_index[position];
-    if (entry.IsConstant())
-        return entry.Constant();
     int32_t state = window && window->channelState ? window->channelState[position] : 0;
-    return entry.Channel()->Evaluate(time, state, window);
+    // The common kinds are called directly, so that their decoding is inlined here.
+    switch (channel->Kind()) {
+    case AnimChan::kQuantized8:
+        return static_cast<const AnimChanLC*>(channel)->AnimChanLC::Evaluate(time, state, window);
+    case AnimChan::kUncompressed:
+        return static_cast<const AnimChanUC*>(channel)->AnimChanUC::Evaluate(time, state, window);
+    default:
+        return channel->Evaluate(time, state, window);
+    }
+}
+
+void AnimReel::EvaluatePose(const int32_t* positions, int32_t count, float time, const AnimReelWindow* window,
+                            float* out) const
+{
+    const ChannelIndexEntry* index = m_index;
+    const int32_t channelCount = m_channelCount;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t position = positions[i];
+        if (position < 0 || position >= channelCount) {
+            out[i] = kMissing;
+            continue;
+        }
+        const ChannelIndexEntry& entry = index[position];
+        if (entry.IsConstant()) {
+            out[i] = entry.Constant();
+            continue;
+        }
+        // 8-bit channels, the most common sampled kind, are decoded in the loop; they read no state.
+        const AnimChan* channel = entry.Channel();
+        if (channel->Kind() == AnimChan::kQuantized8)
+            out[i] = static_cast<const AnimChanLC*>(channel)->AnimChanLC::Evaluate(time, 0, window);
+        else
+            out[i] = EvaluateObject(channel, position, time, window);
+    }
 }
 
 float AnimReel::EvaluateChannel(uint16_t boneId, uint8_t field, uint8_t type, float time,

@@ -82,12 +82,40 @@ public:
     // The index position of the channel, or -1. A cursor >= 0 scans forward from its position and gives
     // up at the first greater bone id; without one (or with a negative one) the index is searched. A hit
     // leaves the cursor at its position + 1.
-    int32_t FindChannel(uint16_t boneId, uint8_t field, uint8_t type, int32_t* cursor = nullptr) const;
+    // Inline: the runtime looks up every channel of every bone of a pose through a cursor.
+    int32_t FindChannel(uint16_t boneId, uint8_t field, uint8_t type, int32_t* cursor = nullptr) const
+    {
+        if (!cursor || *cursor < 0)
+            return Search(ChannelIndexEntry::MakeKey(boneId, field, type), cursor);
+        const uint32_t key = ChannelIndexEntry::MakeKey(boneId, field, type);
+        for (int32_t position = *cursor; position < m_channelCount; ++position) {
+            const uint32_t found = m_index[position].key;
+            if (found == key) {
+                *cursor = position + 1;
+                return position;
+            }
+            if ((found >> 16) > boneId)
+                break;
+        }
+        return -1;
+    }
     // kMissing when absent.
     float EvaluateChannel(uint16_t boneId, uint8_t field, uint8_t type, float time,
                           const AnimReelWindow* window) const;
     // The value at an index position found before; kMissing for a position outside the index.
-    float EvaluateAt(int32_t position, float time, const AnimReelWindow* window) const;
+    float EvaluateAt(int32_t position, float time, const AnimReelWindow* window) const
+    {
+        if (position < 0 || position >= m_channelCount)
+            return kMissing;
+        const ChannelIndexEntry& entry = m_index[position];
+        if (entry.IsConstant())
+            return entry.Constant();
+        return EvaluateObject(entry.Channel(), position, time, window);
+    }
+    // Values of the channels at index positions found before (-1: none) into out, one each: a whole pose
+    // at one time, without a lookup per channel.
+    void EvaluatePose(const int32_t* positions, int32_t count, float time, const AnimReelWindow* window,
+                      float* out) const;
     float EvaluateFirst(uint16_t boneId, uint8_t field, uint8_t type) const;
     // Value at secondTime minus value at firstTime; 0 for a constant, kMissing when absent.
     float EvaluateDelta(uint16_t boneId, uint8_t field, uint8_t type, float firstTime, float secondTime,
@@ -139,6 +167,9 @@ protected:
     Map<Symbol, float> m_labels;
 
 private:
+    // The binary search of FindChannel; a hit moves a cursor, when given, past it.
+    int32_t Search(uint32_t key, int32_t* cursor) const;
+    static float EvaluateObject(const AnimChan* channel, int32_t position, float time, const AnimReelWindow* window);
     void BuildPacked(AnimReelChunk& chunk);
     void BuildFromRecords(AnimReelChunk& chunk);
 };

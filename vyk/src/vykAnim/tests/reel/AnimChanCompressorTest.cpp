@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -202,26 +201,28 @@ TEST_F(AnimChanCompressorTest, SegmentsAreAtMost31FramesAndCoverTheChannel)
     EXPECT_NEAR(Decoded(kind, record, 100)[99], 99.0f, 0.1f);
 }
 
-// Measuring takes its scratch space from the stack allocator, and gives it back.
-TEST_F(AnimChanCompressorTest, MeasuringTakesItsScratchFromTheStackAllocator)
+// Measuring takes its scratch space from the stack allocator, and gives it back: a stack with room
+// for it measures and is empty afterwards, one without room cannot measure at all.
+void MeasureWithStack(size_t bytes, bool& emptyAfter, int32_t& kind)
 {
     static uint8_t buffer[1 << 16];
-    std::memset(buffer, 0xAB, sizeof buffer);
-    vyk::StackAllocator stack(vyk::StackAllocator::CallerBuffer{buffer, sizeof buffer}, 0);
+    vyk::StackAllocator stack(vyk::StackAllocator::CallerBuffer{buffer, bytes}, 0);
     vyk::StackAllocator* previous = vyk::Allocator::Stack();
     ASSERT_TRUE(vyk::Allocator::SetStack(&stack));
     std::vector<float> samples = Wave(2000);
-    int32_t kind;
     AnimChanCompressor::Compress(samples.data(), 2000, false, kind);
-    const bool emptyAfter = stack.IsEmpty();
+    emptyAfter = stack.IsEmpty();
     ASSERT_TRUE(vyk::Allocator::SetStack(previous));
+}
+
+TEST_F(AnimChanCompressorTest, MeasuringTakesItsScratchFromTheStackAllocator)
+{
+    bool emptyAfter = false;
+    int32_t kind = -1;
+    MeasureWithStack(1 << 16, emptyAfter, kind);
     EXPECT_EQ(kind, AnimChan::kLinearSegments);
     EXPECT_TRUE(emptyAfter);
-    // The fit's two arrays of 2010 entries were written there.
-    size_t touched = 0;
-    for (uint8_t byte : buffer)
-        touched += byte != 0xAB;
-    EXPECT_GT(touched, size_t(2000));
+    EXPECT_DEATH(MeasureWithStack(1024, emptyAfter, kind), "no stack memory for a channel of 2000 samples");
 }
 
 } // namespace

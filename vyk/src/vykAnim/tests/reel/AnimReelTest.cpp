@@ -99,6 +99,28 @@ TEST_F(AnimReelTest, PositionsOutsideTheIndexAreMissing)
     }
 }
 
+TEST_F(AnimReelTest, PoseEvaluationGivesEachChannelsValue)
+{
+    auto reel = PackedReel(4)
+                    .Uncompressed(1, 0, 0, {0, 2, 6, 12})
+                    .Constant(1, 0, 1, 5.0f)
+                    .Quantized(1, 0, 2, LCRecord(1.0f, 0.5f, {0, 10, 20, 30}))
+                    .Segments(1, 1, 0, LSCRecord(0.0f, 1.0f, 0.0f, {{2, 4}, {1, 3}}))
+                    .Reel();
+    const int32_t positions[] = {3, 2, -1, 1, 0, 7};
+    AnimReelWindow window;
+    window.stepFlag = 1;
+    for (float frame : {0.0f, 1.5f, 2.25f, 9.0f}) {
+        window.Sample(Frame(frame), *reel);
+        float pose[6];
+        reel->EvaluatePose(positions, 6, Frame(frame), &window, pose);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(pose[i], reel->EvaluateAt(positions[i], Frame(frame), &window)) << frame << " " << i;
+        EXPECT_EQ(pose[2], AnimReel::kMissing);
+        EXPECT_EQ(pose[5], AnimReel::kMissing);
+    }
+}
+
 TEST_F(AnimReelTest, FlagChannelIsOnAboveAThousandth)
 {
     auto reel = PackedReel(3).Uncompressed(0, 0, 8, {0.0f, 0.001f, 1.0f}).Constant(2, 0, 8, 1.0f).Reel();

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -556,6 +558,40 @@ TEST_F(AnimReelChunkTest, AnimationLoaderReadsThroughTheSystemsReader)
     EXPECT_EQ(loader.Load(*written.Input({}), S("fight")), made);
     System().UnregisterAnimation(made);
     EXPECT_EQ(System().FindAnimation(S("fight")), nullptr);
+}
+
+// The box creature's walk that the game ships: a loop of one second in which the legs swing in opposite
+// phase and the root bobs twice.
+TEST_F(AnimReelChunkTest, ShippedWalkLoadsAndEvaluates)
+{
+    std::ifstream in(VYK_DATA_DIR "/resources/animations/box_walk.ani", std::ios::binary);
+    ASSERT_TRUE(in);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    vyk::RefCountPtr<AnimReel> walk(LoadReelFile(bytes, "box_walk", System()));
+    ASSERT_TRUE(walk);
+    EXPECT_EQ(walk->GetFrameCount(), 31);
+    EXPECT_NEAR(walk->GetDuration(), 1.0f, 1e-5f);
+    EXPECT_EQ(walk->GetLabels().Find(S("footfall_left"))->second, 0.25f);
+
+    const float quarter = 0.25f;
+    const float leftLeg = walk->EvaluateChannel(3, 0, 0, quarter, nullptr);
+    EXPECT_NEAR(leftLeg, 30.0f * kDegrees, 0.02f);
+    EXPECT_NEAR(walk->EvaluateChannel(4, 0, 0, quarter, nullptr), -leftLeg, 0.02f);
+    EXPECT_NEAR(walk->EvaluateChannel(5, 0, 0, quarter, nullptr), -25.0f * kDegrees, 0.02f);
+    // The loop closes: the last frame is the first.
+    for (uint16_t bone = 0; bone < 7; ++bone) {
+        for (uint8_t field = 0; field < 3; ++field) {
+            for (uint8_t type = 0; type < 3; ++type) {
+                float first = walk->EvaluateChannel(bone, field, type, 0.0f, nullptr);
+                if (first != AnimReel::kMissing) {
+                    EXPECT_NEAR(walk->EvaluateChannel(bone, field, type, 1.0f, nullptr), first, 0.01f);
+                }
+            }
+        }
+    }
+    EXPECT_NEAR(walk->EvaluateChannel(0, 1, 1, 0.0f, nullptr), 0.58f, 0.002f);
+    EXPECT_NEAR(walk->EvaluateChannel(0, 1, 1, quarter, nullptr), 0.52f, 0.002f);
+    EXPECT_FLOAT_EQ(walk->EvaluateChannel(6, 2, 1, 0.5f, nullptr), 1.0f);
 }
 
 } // namespace
