@@ -180,6 +180,18 @@ TEST_F(AnimChanCompressorTest, EncodedChannelsStayWithinTheirTolerance)
     }
 }
 
+// A range beyond the largest float makes the quantisation steps infinite: the steps stop at their ends
+// instead of converting an infinity or NaN to an integer.
+TEST_F(AnimChanCompressorTest, ChannelsOfInfiniteRangeStillEncode)
+{
+    for (int32_t kind : {AnimChan::kLinearSegments, AnimChan::kQuantized8}) {
+        std::vector<float> samples = {-3e38f, 3e38f, 0.0f, 1.0f, std::numeric_limits<float>::infinity(), 2.0f};
+        std::vector<uint8_t> record(64);
+        int32_t size = AnimChanCompressor::Encode(6, samples.data(), false, record.data(), kind);
+        EXPECT_EQ(size, kind == AnimChan::kQuantized8 ? vyk::AnimChanLC::RecordSize(6) : vyk::AnimChanLSC::RecordSize(1));
+    }
+}
+
 TEST_F(AnimChanCompressorTest, SegmentsAreAtMost31FramesAndCoverTheChannel)
 {
     std::vector<float> samples = Ramp(100, 1.0f);
