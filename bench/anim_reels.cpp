@@ -127,10 +127,10 @@ void PlainArrays(benchmark::State& state)
     state.counters["bytes"] = double(walk.samples.size() * sizeof(float));
 }
 
-void CompressedReel(benchmark::State& state)
+// Samples the window at the time of each frame, then lets evaluate fill the pose.
+template <typename Evaluate>
+void PlayPoses(benchmark::State& state, const vyk::AnimReel& reel, Evaluate evaluate)
 {
-    Animation& walk = Walk();
-    const vyk::AnimReel& reel = *walk.reel;
     float pose[kBones * kChannelsPerBone];
     float time = 0.0f;
     vyk::AnimReelWindow window;
@@ -138,6 +138,17 @@ void CompressedReel(benchmark::State& state)
     for (auto _ : state) {
         const float now = NextTime(time);
         window.Sample(now, reel);
+        evaluate(now, window, pose);
+        benchmark::DoNotOptimize(pose);
+        benchmark::ClobberMemory();
+    }
+}
+
+void CompressedReel(benchmark::State& state)
+{
+    Animation& walk = Walk();
+    const vyk::AnimReel& reel = *walk.reel;
+    PlayPoses(state, reel, [&](float now, const vyk::AnimReelWindow& window, float* pose) {
         int32_t cursor = -1;
         for (int bone = 0; bone < kBones; ++bone) {
             for (int channel = 0; channel < kChannelsPerBone; ++channel) {
@@ -145,9 +156,7 @@ void CompressedReel(benchmark::State& state)
                 pose[bone * kChannelsPerBone + channel] = reel.EvaluateAt(position, now, &window);
             }
         }
-        benchmark::DoNotOptimize(pose);
-        benchmark::ClobberMemory();
-    }
+    });
     const size_t plain = walk.samples.size() * sizeof(float);
     const size_t compressed = ReelBytes(reel);
     state.counters["bytes"] = double(compressed);
@@ -167,7 +176,6 @@ void CompressedReelPositions(benchmark::State& state)
 {
     Animation& walk = Walk();
     const vyk::AnimReel& reel = *walk.reel;
-    float pose[kBones * kChannelsPerBone];
     int32_t positions[kBones * kChannelsPerBone];
     int32_t cursor = -1;
     for (int bone = 0; bone < kBones; ++bone) {
@@ -175,16 +183,9 @@ void CompressedReelPositions(benchmark::State& state)
             positions[bone * kChannelsPerBone + channel] =
                 reel.FindChannel(uint16_t(bone), uint8_t(channel / 3), uint8_t(channel % 3), &cursor);
     }
-    float time = 0.0f;
-    vyk::AnimReelWindow window;
-    window.SetRange(0.0f, -1.0f, reel);
-    for (auto _ : state) {
-        const float now = NextTime(time);
-        window.Sample(now, reel);
+    PlayPoses(state, reel, [&](float now, const vyk::AnimReelWindow& window, float* pose) {
         reel.EvaluatePose(positions, kBones * kChannelsPerBone, now, &window, pose);
-        benchmark::DoNotOptimize(pose);
-        benchmark::ClobberMemory();
-    }
+    });
     state.counters["bytes"] = double(ReelBytes(reel));
 }
 

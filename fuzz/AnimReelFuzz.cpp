@@ -15,9 +15,6 @@
 #include "vykAnim/reelfile/AnimReelLoader.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykFile/chunk/MemChunkOutput.h"
-#include "vykFile/chunk/MemResourceInput.h"
-#include "vykFile/chunk/SymbolTable.h"
-#include "vykFile/resource/StreamLoader.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/text/Symbol.h"
 #include "vykSys/text/SymbolManager.h"
@@ -34,15 +31,8 @@ namespace {
 
 vyk::AnimReel* Load(const uint8_t* data, size_t size, vyk::AnimationSystem& system)
 {
-    vyk::MemResourceInput input(data, static_cast<int32_t>(size));
-    if (vyk::StreamLoader::EnterFileHead(input, vyk::StreamLoader::kPlainFileVersion, uint32_t(size)))
-        return nullptr;
-    auto* symbols = new vyk::SymbolTable;
-    input.SetSymbolTable(symbols, true);
-    if (!symbols->Read(input, nullptr, false))
-        return nullptr;
-    input.LeaveChunk();
-    return static_cast<vyk::AnimReel*>(system.GetReelLoader().Load(input, vyk::Symbol::FromText("fuzz")));
+    return static_cast<vyk::AnimReel*>(
+        system.GetReelLoader().LoadFileImage(data, uint32_t(size), vyk::Symbol::FromText("fuzz")));
 }
 
 bool Same(float a, float b)

@@ -4,7 +4,9 @@
 #include "vykAnim/reelfile/AnimReelChunk.h"
 #include "vykAnim/system/Animation.h"
 #include "vykAnim/system/AnimationSystem.h"
-#include "vykFile/chunk/ResourceInput.h"
+#include "vykFile/chunk/MemResourceInput.h"
+#include "vykFile/chunk/SymbolTable.h"
+#include "vykFile/resource/StreamLoader.h"
 #include "vykSys/debug/DebugLog.h"
 
 namespace vyk {
@@ -65,6 +67,22 @@ RefCount* AnimReelLoader::Load(ResourceInput& input, const Symbol& name)
     AnimReel* reel = header.IdEquals(kTypeId) ? ReadReel(input, header.version, name, m_system) : nullptr;
     input.LeaveChunk();
     return reel;
+}
+
+RefCount* AnimReelLoader::LoadFileImage(const uint8_t* bytes, uint32_t size, const Symbol& name)
+{
+    MemResourceInput input(bytes, int32_t(size));
+    const char* reason = StreamLoader::EnterFileHead(input, StreamLoader::kPlainFileVersion, size);
+    SymbolTable* symbols = new (AllocKind::Symbol) SymbolTable;
+    input.SetSymbolTable(symbols, true);
+    if (!reason && !symbols->Read(input, nullptr, false))
+        reason = "Damaged Symbol Table";
+    if (reason) {
+        DebugPrint("AnimReelLoader::LoadFileImage: %s in '%s'\n", reason, name.CText());
+        return nullptr;
+    }
+    input.LeaveChunk();
+    return Load(input, name);
 }
 
 RefCount* AnimationLoader::Load(ResourceInput& input, const Symbol& name)

@@ -17,6 +17,9 @@ public:
 
     // The reel, with no reference for the caller, or null with a message naming the reel.
     RefCount* Load(ResourceInput& input, const Symbol& name) override;
+    // A reel file held whole in memory: the outer chunk and its "symlist", then the reel chunk. Null, with
+    // a message, for bytes that are no such file.
+    RefCount* LoadFileImage(const uint8_t* bytes, uint32_t size, const Symbol& name);
 
 private:
     AnimationSystem* m_system;

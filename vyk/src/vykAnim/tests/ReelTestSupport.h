@@ -241,19 +241,10 @@ private:
 
 namespace reeltest {
 
-// Loads a reel file held in memory as the game reads reel files: the outer chunk and its "symlist", then
-// the "animreel" chunk through the loader.
+// Loads a reel file held in memory as the game reads reel files.
 inline vyk::AnimReel* LoadReelFile(const std::vector<uint8_t>& bytes, const char* name, vyk::AnimationSystem& system)
 {
-    vyk::MemResourceInput input(bytes.data(), int32_t(bytes.size()));
-    if (vyk::StreamLoader::EnterFileHead(input, vyk::StreamLoader::kPlainFileVersion, uint32_t(bytes.size())))
-        return nullptr;
-    auto* symbols = new vyk::SymbolTable;
-    input.SetSymbolTable(symbols, true);
-    if (!symbols->Read(input, nullptr, false))
-        return nullptr;
-    input.LeaveChunk();
-    return static_cast<vyk::AnimReel*>(system.GetReelLoader().Load(input, S(name)));
+    return static_cast<vyk::AnimReel*>(system.GetReelLoader().LoadFileImage(bytes.data(), uint32_t(bytes.size()), S(name)));
 }
 
 // The bytes of a reel file of the chunk.

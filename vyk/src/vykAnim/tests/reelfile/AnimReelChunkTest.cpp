@@ -363,7 +363,7 @@ TEST_F(AnimReelChunkTest, UnpackedChunkWritesAndReadsBackItsRecords)
 
 // Streamed channels only travel in packed bodies: the unpacked writer refuses them instead of writing a
 // record that its reader rejects.
-TEST_F(AnimReelChunkTest, StreamRecordsAreNeitherWrittenNorReadUnpacked)
+TEST_F(AnimReelChunkTest, StreamRecordsAreNotWrittenUnpacked)
 {
     LogCapture log;
     auto chunk = SourceChunk({}, 3);
@@ -375,31 +375,6 @@ TEST_F(AnimReelChunkTest, StreamRecordsAreNeitherWrittenNorReadUnpacked)
     Written written;
     EXPECT_FALSE(chunk->WriteBody(written.Out()));
     EXPECT_TRUE(log.Has({"ERROR: Unsupported AnimChannel type chan_stm"}));
-
-    Written handMade;
-    ChunkOutput& out = handMade.Out();
-    out.WriteInt32(4);
-    out.WriteInt32(1);
-    out.BeginChunk("chan_stm", 0);
-    out.WriteFloat(0.0f);
-    out.WriteInt32(0);
-    out.WriteInt32(5);
-    out.EndChunk();
-    out.WriteInt32(1);
-    out.WriteUInt16(1);
-    out.WriteUInt8(0);
-    out.WriteUInt8(0);
-    out.WriteFloat(30.0f);
-    out.WriteInt32(3);
-    out.WriteInt32(0);
-    std::vector<uint8_t> bytes = handMade.Bytes();
-    auto read = AnimReelChunk::Read(*handMade.Input(bytes), -1);
-    ASSERT_TRUE(read);
-    EXPECT_TRUE(read->complete);
-    ASSERT_EQ(read->channels.Count(), 1);
-    EXPECT_EQ(read->channels[0].data.Count(), 0);
-    EXPECT_FALSE(read->CheckBuildable("streamed.ani"));
-    EXPECT_TRUE(log.Has({"channel record 0", "streamed.ani"}));
 }
 
 TEST_F(AnimReelChunkTest, PackedStreamChannelsRoundTrip)
@@ -479,32 +454,46 @@ TEST_F(AnimReelChunkTest, UnpackedRecordsWithoutSamplesOrAssociationsAreRefused)
     }
 }
 
-TEST_F(AnimReelChunkTest, UnknownTagIsReportedAndTheRestOfTheBodyRead)
+// A sub-chunk that the tagged form does not read (a stream channel, an unknown tag) is reported and left
+// without samples; the rest of the body is read, and the reel is refused.
+TEST_F(AnimReelChunkTest, UnreadableRecordsAreReportedAndTheRestOfTheBodyRead)
 {
-    LogCapture log;
-    Written written;
-    ChunkOutput& out = written.Out();
-    out.WriteInt32(4);
-    out.WriteInt32(2);
-    out.BeginChunk("chan_xyz", 0);
-    out.WriteFloat(0.0f);
-    out.WriteInt32(3);
-    out.EndChunk();
-    vyk::AnimChannelChunk constant;
-    std::memcpy(constant.tag, "chan_cst", 8);
-    constant.data = vyk::Array<uint8_t>(4, 0, vyk::AllocKind::AnimReel);
-    constant.Write(out);
-    out.WriteInt32(0);
-    out.WriteFloat(30.0f);
-    out.WriteInt32(3);
-    out.WriteInt32(0);
-    std::vector<uint8_t> bytes = written.Bytes();
-    auto read = AnimReelChunk::Read(*written.Input(bytes), -1);
-    ASSERT_TRUE(read);
-    EXPECT_TRUE(log.Has({"ERROR: Unsupported AnimChannel type chan_xyz"}));
-    ASSERT_EQ(read->channels.Count(), 2);
-    EXPECT_TRUE(read->channels[1].TagIs("chan_cst"));
-    EXPECT_EQ(read->nFrames, 3);
+    for (const char* tag : {"chan_stm", "chan_xyz"}) {
+        LogCapture log;
+        Written written;
+        ChunkOutput& out = written.Out();
+        out.WriteInt32(4);
+        out.WriteInt32(2);
+        out.BeginChunk(tag, 0);
+        out.WriteFloat(0.0f);
+        out.WriteInt32(3);
+        out.WriteInt32(5);
+        out.EndChunk();
+        vyk::AnimChannelChunk constant;
+        std::memcpy(constant.tag, "chan_cst", 8);
+        constant.data = vyk::Array<uint8_t>(4, 0, vyk::AllocKind::AnimReel);
+        constant.Write(out);
+        out.WriteInt32(2);
+        for (uint8_t type : {0, 1}) {
+            out.WriteUInt16(1);
+            out.WriteUInt8(0);
+            out.WriteUInt8(type);
+        }
+        out.WriteFloat(30.0f);
+        out.WriteInt32(3);
+        out.WriteInt32(0);
+        std::vector<uint8_t> bytes = written.Bytes();
+        auto read = AnimReelChunk::Read(*written.Input(bytes), -1);
+        ASSERT_TRUE(read) << tag;
+        EXPECT_TRUE(log.Has({"ERROR: Unsupported AnimChannel type", tag}));
+        EXPECT_TRUE(read->complete);
+        ASSERT_EQ(read->channels.Count(), 2);
+        EXPECT_EQ(read->channels[0].data.Count(), 0);
+        EXPECT_TRUE(read->channels[1].TagIs("chan_cst"));
+        EXPECT_EQ(read->nFrames, 3);
+        EXPECT_FALSE(read->CheckBuildable("foreign.ani"));
+        EXPECT_TRUE(log.Has({"channel record 0", "foreign.ani"}));
+    }
 }
 
 // Every cut of a written reel file loads to nothing or to the whole reel, and never reads past the cut.
