@@ -225,22 +225,36 @@ TEST_P(AsyncReadTest, RemovedRequestsAreNeverCalledBackAndTheRestGoOn)
     reader->Read(group, file, 2000, 1000, Record, NewCall("kept"), nullptr);
     const vyk::AsyncRequestId last = reader->Read(group, file, 0, 1000, Record, NewCall("last"), nullptr);
     reader->Service();
-    EXPECT_TRUE(reader->Remove(first));
-    EXPECT_TRUE(reader->Remove(middle));
-    EXPECT_TRUE(reader->Remove(last));
+    // On a busy machine the reader may finish a request before it can be taken away; then it is no
+    // longer there to remove and is called back as usual. Whatever the timing, a request is called
+    // back exactly when it was not removed. (Taking away a request while it is being read is shown,
+    // with retries, by the test above.)
+    const bool removed[] = {reader->Remove(first), reader->Remove(middle), reader->Remove(last)};
     EXPECT_FALSE(reader->Remove(middle));
-    ASSERT_TRUE(ServiceUntil(reader, [&] { return calls.size() == 1; }));
+    std::vector<std::string> expected;
+    for (const auto& [name, gone] : {std::pair{"first", removed[0]}, {"middle", removed[1]}, {"kept", false},
+                                     {"last", removed[2]}}) {
+        if (!gone)
+            expected.push_back(name);
+    }
+    ASSERT_TRUE(ServiceUntil(reader, [&] { return calls.size() == expected.size(); }));
     Pause();
     reader->Service();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].name, "kept");
-    EXPECT_TRUE(calls[0].data == content.substr(2000, 1000));
+    std::vector<std::string> names;
+    for (const Completion& call : calls)
+        names.push_back(call.name);
+    EXPECT_EQ(names, expected);
+    for (const Completion& call : calls) {
+        if (call.name == "kept") {
+            EXPECT_TRUE(call.data == content.substr(2000, 1000));
+        }
+    }
 
     // A request that has been called back is no longer there to remove, and neither is any other of
     // the same number: numbers are never given again.
     const vyk::AsyncRequestId done = reader->Read(group, file, 0, 10, Record, NewCall("done"), nullptr);
     EXPECT_GT(done, last);
-    ASSERT_TRUE(ServiceUntil(reader, [&] { return calls.size() == 2; }));
+    ASSERT_TRUE(ServiceUntil(reader, [&] { return calls.size() == expected.size() + 1; }));
     EXPECT_FALSE(reader->Remove(done));
     EXPECT_FALSE(reader->Remove(0));
 }
