@@ -2,6 +2,7 @@
 
 #include "platform/process/UserFolders.h"
 #include "vykSys/debug/DebugLog.h"
+#include "vykSys/text/TextTools.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -21,17 +22,6 @@ SettingsStore* g_instance = nullptr;
 bool SameName(const String& a, const char* b)
 {
     return strcasecmp(a.CText(), b) == 0 && strlen(b) == a.Length();
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 void AppendQuoted(String& out, const String& text)
