@@ -61,6 +61,24 @@ public:
         unsigned char c = static_cast<unsigned char>(value);
         return (m_bits[c >> 6] >> (c & 63)) & 1;
     }
+    // The first index from start below end whose character is in the set (inSet) or out of it (!inSet).
+    uint32_t FindFirst(const char* text, uint32_t start, uint32_t end, bool inSet) const
+    {
+        for (uint32_t i = start; i < end; ++i) {
+            if (Has(text[i]) == inSet)
+                return i;
+        }
+        return String::kNotFound;
+    }
+    // The same, searching down from below end.
+    uint32_t FindLast(const char* text, uint32_t end, bool inSet) const
+    {
+        for (uint32_t i = end; i-- > 0;) {
+            if (Has(text[i]) == inSet)
+                return i;
+        }
+        return String::kNotFound;
+    }
 
 private:
     uint64_t m_bits[4] = {};
@@ -469,13 +487,7 @@ uint32_t String::FindFirstOf(const char* set, uint32_t setLength, uint32_t start
 {
     if (setLength == 0)
         return 0;
-    CharSet chars(set, setLength);
-    const char* text = CText();
-    for (uint32_t i = start; i < Length(); ++i) {
-        if (chars.Has(text[i]))
-            return i;
-    }
-    return kNotFound;
+    return CharSet(set, setLength).FindFirst(CText(), start, Length(), true);
 }
 
 uint32_t String::FindFirstOfCText(const char* set, uint32_t start) const
@@ -487,13 +499,7 @@ uint32_t String::FindFirstNotOf(const char* set, uint32_t setLength, uint32_t st
 {
     if (setLength == 0)
         return start;
-    CharSet chars(set, setLength);
-    const char* text = CText();
-    for (uint32_t i = start; i < Length(); ++i) {
-        if (!chars.Has(text[i]))
-            return i;
-    }
-    return kNotFound;
+    return CharSet(set, setLength).FindFirst(CText(), start, Length(), false);
 }
 
 uint32_t String::FindFirstNotOfCText(const char* set, uint32_t start) const
@@ -504,17 +510,9 @@ uint32_t String::FindFirstNotOfCText(const char* set, uint32_t start) const
 uint32_t String::FindLastOf(const char* set, uint32_t setLength, uint32_t position) const
 {
     position = Min(position, Length());
-    if (position == 0)
-        return kNotFound;
     if (setLength == 0)
-        return position - 1;
-    CharSet chars(set, setLength);
-    const char* text = CText();
-    for (uint32_t i = position; i-- > 0;) {
-        if (chars.Has(text[i]))
-            return i;
-    }
-    return kNotFound;
+        return position == 0 ? kNotFound : position - 1;
+    return CharSet(set, setLength).FindLast(CText(), position, true);
 }
 
 uint32_t String::FindLastOfCText(const char* set, uint32_t position) const
@@ -525,17 +523,9 @@ uint32_t String::FindLastOfCText(const char* set, uint32_t position) const
 uint32_t String::FindLastNotOf(const char* set, uint32_t setLength, uint32_t position) const
 {
     position = Min(position, Length());
-    if (position == 0)
-        return kNotFound;
     if (setLength == 0)
-        return position - 1;
-    CharSet chars(set, setLength);
-    const char* text = CText();
-    for (uint32_t i = position; i-- > 0;) {
-        if (!chars.Has(text[i]))
-            return i;
-    }
-    return kNotFound;
+        return position == 0 ? kNotFound : position - 1;
+    return CharSet(set, setLength).FindLast(CText(), position, false);
 }
 
 uint32_t String::FindLastNotOfCText(const char* set, uint32_t position) const
