@@ -9,7 +9,7 @@
 #include "vykSys/text/StringArray.h"
 #include "vykSys/text/SymbolManager.h"
 
-#include "vykFile/tests/TempFolder.h"
+#include "vykFile/tests/InstallFolderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -360,13 +360,13 @@ TEST_F(ResourceManagerTest, LocalesComeFromTheOptionsOrTheGame)
 }
 
 // The override file comes through the default file system, from the data folder.
-class ResourceManagerFileTest : public TempFolder {
+class ResourceManagerFileTest : public InstallFolderTest {
 protected:
     void SetUp() override
     {
-        TempFolder::SetUp();
+        InstallFolderTest::SetUp();
         vyk::SymbolManager::Create();
-        fileSystem = vyk::MakeHDFileSystem(S(root.c_str()));
+        fileSystem = vyk::MakeHDFileSystem(S(scratch.Path().c_str()));
         vyk::FileSystem::SetDefault(fileSystem.Get());
     }
     void TearDown() override
@@ -374,7 +374,7 @@ protected:
         vyk::FileSystem::SetDefault(nullptr);
         fileSystem.Release();
         EXPECT_TRUE(vyk::SymbolManager::Shutdown());
-        TempFolder::TearDown();
+        InstallFolderTest::TearDown();
     }
 
     vyk::RefCountPtr<vyk::FileSystem> fileSystem;
@@ -382,8 +382,8 @@ protected:
 
 TEST_F(ResourceManagerFileTest, TheOverrideFileIsReadOnceByTheFirstRequest)
 {
-    WriteHost("data/english_german.dir", "resources/models/ghoul/ghoul.chn:000000000100\n");
-    WriteHost("data/default.dir", "resources/models/ghoul/ghoul.chn:0100\n");
+    scratch.Write("data/english_german.dir", "resources/models/ghoul/ghoul.chn:000000000100\n");
+    scratch.Write("data/default.dir", "resources/models/ghoul/ghoul.chn:0100\n");
     struct Case {
         bool load;
         const char* firstLocale;
@@ -403,10 +403,10 @@ TEST_F(ResourceManagerFileTest, TheOverrideFileIsReadOnceByTheFirstRequest)
         manager.SetCurrentLocale(Symbol::FromText("german"));
         EXPECT_EQ(Str(manager.ResolvePath(3, S("ghoul"))), c.path);
         // Later files and later locales do not change the tree.
-        WriteHost("data/english_german.dir", "");
+        scratch.Write("data/english_german.dir", "");
         manager.AddLocale(Symbol::FromText("x"));
         EXPECT_EQ(Str(manager.ResolvePath(3, S("ghoul"))), c.path);
-        WriteHost("data/english_german.dir", "resources/models/ghoul/ghoul.chn:000000000100\n");
+        scratch.Write("data/english_german.dir", "resources/models/ghoul/ghoul.chn:000000000100\n");
     }
 }
 

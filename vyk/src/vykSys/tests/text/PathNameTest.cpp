@@ -1,5 +1,7 @@
 #include "vykSys/text/PathName.h"
 
+#include "tests/support/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -168,30 +170,19 @@ TEST(PathNameTest, MakeRelativeToRefusesOtherDrivesAndRelativeBases)
     EXPECT_EQ(relative.GetFullPath(), "x/f");
 }
 
-// Runs in a fresh directory of its own as the current directory, and puts everything back after.
+// Runs in a scratch folder of its own as the current directory, and puts everything back after.
 class PathNameFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(getcwd(m_previous, sizeof m_previous), nullptr);
-        std::string pattern = ::testing::TempDir() + "PathNameTest_XXXXXX";
-        m_root = pattern;
-        ASSERT_NE(mkdtemp(m_root.data()), nullptr);
-        ASSERT_EQ(chdir(m_root.c_str()), 0);
-        // The directory as the system names it (the temporary folder may be reached through a link).
+        // The folder as the system names it (the temporary folder may be reached through a link).
         char root[4096];
         ASSERT_NE(getcwd(root, sizeof root), nullptr);
         m_root = root;
     }
-    void TearDown() override
-    {
-        remove("data.bin");
-        rmdir("folder");
-        EXPECT_EQ(chdir(m_previous), 0);
-        EXPECT_EQ(rmdir(m_root.c_str()), 0);
-    }
 
-    char m_previous[4096];
+    ScratchFolder m_scratch;
+    WorkingDirectory m_inScratch{m_scratch.Path()};
     std::string m_root;
 };
 
@@ -215,10 +206,8 @@ TEST_F(PathNameFileTest, RelativePathsResolveAgainstTheCurrentDirectory)
 
 TEST_F(PathNameFileTest, AttributesAreAskedOnceAndKept)
 {
-    FILE* file = fopen("data.bin", "wb");
-    ASSERT_NE(file, nullptr);
-    fclose(file);
-    ASSERT_EQ(mkdir("folder", 0755), 0);
+    m_scratch.Write("data.bin", "");
+    m_scratch.MakeFolder("folder");
     ASSERT_EQ(chmod("data.bin", 0444), 0);
 
     PathName data = Parsed("data.bin");
