@@ -5,9 +5,9 @@
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/PosixHDFileSystem.h"
 #include "vykSys/containers/RefCountPtr.h"
-#include "vykSys/text/SymbolManager.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/SymbolScope.h"
 #include "vykFile/tests/InstallFolderTest.h"
 
 #include <chrono>
@@ -104,7 +104,6 @@ protected:
     void SetUp() override
     {
         InstallFolderTest::SetUp();
-        vyk::SymbolManager::Create();
         fileSystem = vyk::MakeHDFileSystem(String::FromText(scratch.Path().c_str()));
     }
     void TearDown() override
@@ -112,7 +111,6 @@ protected:
         DestroyArchive();
         vyk::DeleteAsyncReader();
         fileSystem.Release();
-        EXPECT_TRUE(vyk::SymbolManager::Shutdown());
         InstallFolderTest::TearDown();
     }
 
@@ -138,6 +136,7 @@ protected:
         return {start, size};
     }
 
+    SymbolScope symbols;
     vyk::RefCountPtr<vyk::FileSystem> fileSystem;
     LogCapture log;
 };

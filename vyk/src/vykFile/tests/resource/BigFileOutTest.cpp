@@ -5,6 +5,7 @@
 #include "vykSys/debug/Options.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/SymbolScope.h"
 #include "vykFile/tests/BigFileTestSupport.h"
 #include "vykFile/tests/InstallFolderTest.h"
 
@@ -144,7 +145,6 @@ protected:
     void SetUp() override
     {
         InstallFolderTest::SetUp();
-        vyk::SymbolManager::Create();
         vyk::StreamManager::Create();
         disk = vyk::MakeHDFileSystem(String());
         previous = vyk::FileSystem::Default();
@@ -159,7 +159,6 @@ protected:
         vyk::FileSystem::SetDefault(previous);
         disk = nullptr;
         vyk::StreamManager::Destroy();
-        EXPECT_TRUE(vyk::SymbolManager::Shutdown());
         InstallFolderTest::TearDown();
     }
 
@@ -170,6 +169,7 @@ protected:
         return vyk::StreamManager::Instance()->EndBigFile();
     }
 
+    SymbolScope symbols;
     vyk::RefCountPtr<vyk::FileSystem> disk;
     vyk::FileSystem* previous = nullptr;
     vyk::MemoryOptionStore options;

@@ -1,13 +1,13 @@
 #include "vykFile/resource/ResourceManager.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/SymbolScope.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/PosixHDFileSystem.h"
 #include "vykFile/resource/EtpFileNames.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/debug/Options.h"
 #include "vykSys/text/StringArray.h"
-#include "vykSys/text/SymbolManager.h"
 
 #include "vykFile/tests/InstallFolderTest.h"
 
@@ -40,7 +40,6 @@ class ResourceManagerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        vyk::SymbolManager::Create();
         manager = std::make_unique<ResourceManager>("c:/game/data/");
         manager->SetLoadOverrideFile(false);
         manager->AddLocale(Symbol::FromText("english"));
@@ -51,7 +50,6 @@ protected:
     {
         manager.reset();
         vyk::EtpFileNames::Clear();
-        EXPECT_TRUE(vyk::SymbolManager::Shutdown());
     }
 
     // Parses override lines from a buffer of exactly their size, so that a read past them is caught.
@@ -77,6 +75,7 @@ protected:
         return all;
     }
 
+    SymbolScope symbols;
     std::unique_ptr<ResourceManager> manager;
     LogCapture log;
 };
@@ -365,7 +364,6 @@ protected:
     void SetUp() override
     {
         InstallFolderTest::SetUp();
-        vyk::SymbolManager::Create();
         fileSystem = vyk::MakeHDFileSystem(S(scratch.Path().c_str()));
         vyk::FileSystem::SetDefault(fileSystem.Get());
     }
@@ -373,10 +371,10 @@ protected:
     {
         vyk::FileSystem::SetDefault(nullptr);
         fileSystem.Release();
-        EXPECT_TRUE(vyk::SymbolManager::Shutdown());
         InstallFolderTest::TearDown();
     }
 
+    SymbolScope symbols;
     vyk::RefCountPtr<vyk::FileSystem> fileSystem;
 };
 

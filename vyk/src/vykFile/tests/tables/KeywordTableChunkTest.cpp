@@ -1,6 +1,7 @@
 #include "vykFile/tables/KeywordTable.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/SymbolScope.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/ResourceOutput.h"
@@ -8,7 +9,6 @@
 #include "vykSys/math/Vec3.h"
 #include "vykSys/math/Vec4.h"
 #include "vykSys/text/String.h"
-#include "vykSys/text/SymbolManager.h"
 #include "vykSys/text/WString.h"
 
 #include <gtest/gtest.h>
@@ -153,8 +153,7 @@ public:
 
 class KeywordTableChunkTest : public ::testing::Test {
 protected:
-    void SetUp() override { vyk::SymbolManager::Create(); }
-    void TearDown() override { EXPECT_TRUE(vyk::SymbolManager::Shutdown()) << "a symbol was not released"; }
+    SymbolScope symbols;
 };
 
 TEST_F(KeywordTableChunkTest, EveryFieldTypeSurvivesTableToChunkToTable)

@@ -1,5 +1,6 @@
 #include "vykFile/tables/KeywordTable.h"
 
+#include "tests/support/SymbolScope.h"
 #include "vykSys/math/Vec3.h"
 #include "vykSys/math/Vec4.h"
 #include "vykSys/text/String.h"
@@ -40,8 +41,7 @@ std::u16string Units(const WString& text)
 // symbol they took.
 class KeywordTableTest : public ::testing::Test {
 protected:
-    void SetUp() override { SymbolManager::Create(); }
-    void TearDown() override { EXPECT_TRUE(SymbolManager::Shutdown()) << "a symbol was not released"; }
+    SymbolScope symbols;
 };
 
 TEST_F(KeywordTableTest, TypedReadsGiveWhatTheWritesStored)

@@ -2,8 +2,8 @@
 #include "vykFile/tables/KeywordTableTokenizer.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/SymbolScope.h"
 #include "vykSys/text/String.h"
-#include "vykSys/text/SymbolManager.h"
 #include "vykSys/text/WString.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,6 @@
 
 using vyk::KeywordTable;
 using vyk::Symbol;
-using vyk::SymbolManager;
 
 namespace {
 
@@ -43,8 +42,7 @@ std::u16string Units(const WString& text)
 
 class KeywordTableTextTest : public ::testing::Test {
 protected:
-    void SetUp() override { SymbolManager::Create(); }
-    void TearDown() override { EXPECT_TRUE(SymbolManager::Shutdown()) << "a symbol was not released"; }
+    SymbolScope symbols;
 };
 
 TEST_F(KeywordTableTextTest, StatementsBecomeFields)

@@ -1,6 +1,7 @@
 #include "vykFile/tables/StringTableManager.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/SymbolScope.h"
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
@@ -8,7 +9,6 @@
 #include "vykFile/chunk/SymbolTable.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
-#include "vykSys/text/SymbolManager.h"
 #include "vykSys/text/WString.h"
 
 #include "vykFile/tests/MemoryFiles.h"
@@ -46,7 +46,6 @@ class StringTableManagerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        vyk::SymbolManager::Create();
         vyk::StreamManager::Create();
         vyk::ResourceManager* resources = vyk::CreateResourceManager("c:/game/data/");
         resources->SetLoadOverrideFile(false);
@@ -65,7 +64,6 @@ protected:
         StringTableManager::Destroy();
         vyk::DestroyResourceManager();
         vyk::StreamManager::Destroy();
-        EXPECT_TRUE(vyk::SymbolManager::Shutdown());
     }
 
     std::string Quit(const RefCountPtr<StringTable>& table)
@@ -77,6 +75,7 @@ protected:
     static constexpr const char* kDefaultPath = "c:/game/data/assets/texts/menu/menu.txt";
     static constexpr const char* kGermanPath = "c:/game/data/assets/texts/menu/german/menu.txt";
 
+    SymbolScope symbols;
     LogCapture log;
     ScopedMemoryFileSystem files;
     StringTableManager* manager = nullptr;

@@ -1,7 +1,7 @@
 #include "vykFile/tables/StringTable.h"
 
 #include "tests/support/LogCapture.h"
-#include "vykSys/text/SymbolManager.h"
+#include "tests/support/SymbolScope.h"
 #include "vykSys/text/WString.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +43,7 @@ std::string Utf16(const std::string& narrow, bool bigEndian)
 
 class StringTableTest : public testing::Test {
 protected:
-    void SetUp() override { vyk::SymbolManager::Create(); }
-    void TearDown() override { EXPECT_TRUE(vyk::SymbolManager::Shutdown()); }
+    SymbolScope symbols;
 
     // The table of a source, in its 8-bit text form.
     std::string Parse(const std::string& bytes)

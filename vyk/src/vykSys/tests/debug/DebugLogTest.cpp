@@ -1,6 +1,7 @@
 #include "vykSys/debug/DebugLog.h"
 
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/SymbolScope.h"
 
 #include "vykSys/text/String.h"
 #include "vykSys/text/Symbol.h"
@@ -176,13 +177,12 @@ TEST_F(DebugLogTest, StringsArePrintedVerbatim)
 
 TEST_F(DebugLogTest, StreamPrintsASymbolsTextAndLetsGoOfIt)
 {
-    vyk::SymbolManager::Create();
     {
+        SymbolScope symbols;
         vyk::Symbol name = vyk::Symbol::FromText("ResourceName");
         DebugStream(kDebugChannelRsrcMgr) << name << vyk::Symbol();
         EXPECT_EQ(vyk::SymbolManager::Get()->CountOf(name.Index()), 1);
     }
-    EXPECT_TRUE(vyk::SymbolManager::Shutdown());
     EXPECT_EQ(primary.written, (std::vector<std::string>{"RsrcMgr : ResourceName", "RsrcMgr : "}));
 }
 
