@@ -3,6 +3,7 @@
 #include "vykFile/async/StreamIn.h"
 
 #include "tests/support/SymbolScope.h"
+#include "tests/support/TestText.h"
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/ResourceInput.h"
@@ -268,7 +269,6 @@ protected:
 
     static vyk::StreamManager& Manager() { return *vyk::StreamManager::Instance(); }
     static vyk::StreamLoader& Streams() { return Manager().GetStreamLoader(); }
-    static vyk::Symbol S(const char* text) { return vyk::Symbol::FromText(text); }
     void WriteFile(const std::string& path, const std::string& bytes) { files.backEnd->files[path] = bytes; }
 
     SymbolScope symbols;

@@ -6,6 +6,7 @@
 #include "vykSys/containers/RefCountPtr.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestText.h"
 #include "vykFile/tests/MemoryFiles.h"
 #include "vykFile/tests/InstallFolderTest.h"
 
@@ -21,11 +22,6 @@ namespace {
 using vyk::File;
 using vyk::FileSystem;
 using vyk::String;
-
-String S(const std::string& text)
-{
-    return String::FromTextLen(text.data(), uint32_t(text.size()));
-}
 
 // The whole content of the file the file system opens for the path, or "<none>".
 std::string ReadAll(FileSystem& fileSystem, const std::string& path)

@@ -14,7 +14,7 @@ namespace {
 
 using vyk::PosixMemoryUnit;
 
-WString W(const char* text)
+WString Wide(const char* text)
 {
     WString wide;
     wide.FromNarrow(text, int32_t(strlen(text)));
@@ -94,7 +94,7 @@ TEST_F(PosixMemoryUnitTest, ListsItsFoldersButNotDotFoldersOrFiles)
 
 TEST_F(PosixMemoryUnitTest, AnOpenedFolderIsMadeAndReadAndWrittenInRootedMode)
 {
-    vyk::RefCountPtr<vyk::FileSystem> folder = unit->OpenFolder(W("Save 03"));
+    vyk::RefCountPtr<vyk::FileSystem> folder = unit->OpenFolder(Wide("Save 03"));
     ASSERT_TRUE(folder);
     EXPECT_TRUE(scratch.Has("home/saves/Save 03"));
     EXPECT_EQ(folder->Root(), "Save 03");
@@ -112,7 +112,7 @@ TEST_F(PosixMemoryUnitTest, AnOpenedFolderIsMadeAndReadAndWrittenInRootedMode)
     vyk::HDPathMode = vyk::kHDPathRooted;
     EXPECT_TRUE(folder->GetFileTime(vyk::String::FromText("game.zr2"), &time));
 
-    vyk::RefCountPtr<vyk::FileSystem> again = unit->OpenFolder(W("Save 03"));
+    vyk::RefCountPtr<vyk::FileSystem> again = unit->OpenFolder(Wide("Save 03"));
     vyk::HDPathMode = vyk::kHDPathRooted;
     EXPECT_TRUE(again->FileExists(vyk::String::FromText("game.zr2")));
 }
@@ -120,8 +120,8 @@ TEST_F(PosixMemoryUnitTest, AnOpenedFolderIsMadeAndReadAndWrittenInRootedMode)
 TEST_F(PosixMemoryUnitTest, FolderNamesThatCouldLeaveTheUnitAreRefused)
 {
     scratch.Write("home/outside.txt", "outside");
-    const WString names[] = {W(""), W("."), W(".."), W("../home"), W("a/b"), W("a\\b"), W("/tmp"),
-                             W("C:\\Saves")};
+    const WString names[] = {Wide(""), Wide("."), Wide(".."), Wide("../home"), Wide("a/b"), Wide("a\\b"), Wide("/tmp"),
+                             Wide("C:\\Saves")};
     LogCapture log;
     for (const WString& name : names) {
         EXPECT_FALSE(unit->OpenFolder(name)) << Narrow(name);
@@ -141,23 +141,23 @@ TEST_F(PosixMemoryUnitTest, DeleteFolderRemovesItsFilesAndTheFolder)
 {
     scratch.Write("home/saves/Save 04/game.zr2", "save");
     scratch.Write("home/saves/Save 04/shot.tga", "picture");
-    EXPECT_TRUE(unit->DeleteFolder(W("Save 04")));
+    EXPECT_TRUE(unit->DeleteFolder(Wide("Save 04")));
     EXPECT_FALSE(scratch.Has("home/saves/Save 04"));
-    EXPECT_FALSE(unit->DeleteFolder(W("Save 04")));
+    EXPECT_FALSE(unit->DeleteFolder(Wide("Save 04")));
 }
 
 TEST_F(PosixMemoryUnitTest, DeleteFolderSkipsDotFilesAndStopsAtASubfolder)
 {
     scratch.Write("home/saves/Save 05/game.zr2", "save");
     scratch.Write("home/saves/Save 05/.lock", "");
-    EXPECT_FALSE(unit->DeleteFolder(W("Save 05")));
+    EXPECT_FALSE(unit->DeleteFolder(Wide("Save 05")));
     EXPECT_FALSE(scratch.Has("home/saves/Save 05/game.zr2"));
     EXPECT_TRUE(scratch.Has("home/saves/Save 05/.lock"));
 
     scratch.Write("home/saves/Save 06/a.zr2", "a");
     scratch.Write("home/saves/Save 06/b/c.zr2", "c");
     scratch.Write("home/saves/Save 06/d.zr2", "d");
-    EXPECT_FALSE(unit->DeleteFolder(W("Save 06")));
+    EXPECT_FALSE(unit->DeleteFolder(Wide("Save 06")));
     EXPECT_FALSE(scratch.Has("home/saves/Save 06/a.zr2"));
     EXPECT_TRUE(scratch.Has("home/saves/Save 06/b/c.zr2"));
     EXPECT_TRUE(scratch.Has("home/saves/Save 06/d.zr2"));

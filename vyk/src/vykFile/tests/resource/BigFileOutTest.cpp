@@ -64,7 +64,7 @@ TEST_F(BigFileOutTest, ARecordingWithNothingCookedHoldsTheLocalesAlone)
 {
     NoteLoader loader;
     WriteFile("notes/a.txt", "alpha");
-    ASSERT_NE(Manager().DemandLoad(S("a"), &loader), nullptr);
+    ASSERT_NE(Manager().DemandLoad(Sym("a"), &loader), nullptr);
 
     // a is loaded already, so the recording cooks nothing.
     ASSERT_TRUE(Record("empty.big", {"a"}, loader));

@@ -2,6 +2,7 @@
 
 #include "tests/support/LogCapture.h"
 #include "tests/support/SymbolScope.h"
+#include "tests/support/TestText.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/PosixHDFileSystem.h"
 #include "vykFile/resource/EtpFileNames.h"
@@ -23,16 +24,6 @@ using vyk::Array;
 using vyk::ResourceManager;
 using vyk::String;
 using vyk::Symbol;
-
-String S(const char* text)
-{
-    return String::FromText(text);
-}
-
-std::string Str(const String& text)
-{
-    return std::string(text.CText(), text.Length());
-}
 
 // The root of the examples, with the locales default, english and german (german current); the
 // override file is not read unless a test asks for it.
@@ -62,7 +53,7 @@ protected:
 
     std::string Resolve(vyk::ResourceType type, const char* name, int32_t platform = 0, int32_t locale = 0)
     {
-        return Str(manager->ResolvePath(type, S(name), platform, locale));
+        return Std(manager->ResolvePath(type, S(name), platform, locale));
     }
 
     std::string Variants(vyk::ResourceType type, const char* name, int32_t platform = 0)
@@ -95,35 +86,35 @@ TEST_F(ResourceManagerTest, TheTypeTableGivesEveryTypeItsDirectoryAndExtension)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        EXPECT_EQ(Str(manager->GetTypeDirectory(c.type)), c.directory);
+        EXPECT_EQ(Std(manager->GetTypeDirectory(c.type)), c.directory);
         EXPECT_STREQ(manager->GetTypeExtension(c.type).CText(), c.extension);
     }
     manager->SetTypeDirectory(23, Symbol::FromText("\\Shaders\\PC"));
-    EXPECT_EQ(Str(manager->GetTypeDirectory(23)), "shaders/pc/");
+    EXPECT_EQ(Std(manager->GetTypeDirectory(23)), "shaders/pc/");
     manager->SetTypeDirectory(23, Symbol::FromText("Shaders"));
-    EXPECT_EQ(Str(manager->GetTypeDirectory(23)), "shaders/");
+    EXPECT_EQ(Std(manager->GetTypeDirectory(23)), "shaders/");
     manager->SetPlatformExtension(4, vyk::kPlatformPc, Symbol::FromText(".dds"));
     EXPECT_STREQ(manager->GetTypeExtension(4).CText(), ".dds");
 }
 
 TEST_F(ResourceManagerTest, RootAndDriveAreNormalised)
 {
-    EXPECT_EQ(Str(manager->GetRootPath()), "c:/game/data/");
+    EXPECT_EQ(Std(manager->GetRootPath()), "c:/game/data/");
     manager->SetRoot(S("\\Other\\Place"));
-    EXPECT_EQ(Str(manager->GetRootPath()), "c:/other/place/");
+    EXPECT_EQ(Std(manager->GetRootPath()), "c:/other/place/");
     manager->SetRoot(S("D:Data"));
-    EXPECT_EQ(Str(manager->GetRootPath()), "d:/data/");
+    EXPECT_EQ(Std(manager->GetRootPath()), "d:/data/");
 
     ResourceManager noRoot;
-    EXPECT_EQ(Str(noRoot.GetRootPath()), "/");
+    EXPECT_EQ(Std(noRoot.GetRootPath()), "/");
     noRoot.SetRoot(S("Game/Data"));
-    EXPECT_EQ(Str(noRoot.GetRootPath()), "/game/data/");
+    EXPECT_EQ(Std(noRoot.GetRootPath()), "/game/data/");
     noRoot.SetDrive(S("/mnt/Volume"));
-    EXPECT_EQ(Str(noRoot.GetRootPath()), "/mnt/volume/game/data/");
+    EXPECT_EQ(Std(noRoot.GetRootPath()), "/mnt/volume/game/data/");
     noRoot.SetDrive(S("e:"));
-    EXPECT_EQ(Str(noRoot.GetRootPath()), "e:/game/data/");
+    EXPECT_EQ(Std(noRoot.GetRootPath()), "e:/game/data/");
     noRoot.SetDrive(String());
-    EXPECT_EQ(Str(noRoot.GetRootPath()), "/game/data/");
+    EXPECT_EQ(Std(noRoot.GetRootPath()), "/game/data/");
 }
 
 TEST_F(ResourceManagerTest, RelativePathsOfNames)
@@ -150,7 +141,7 @@ TEST_F(ResourceManagerTest, RelativePathsOfNames)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Str(manager->RelativePath(c.type, S(c.name))), c.path);
+        EXPECT_EQ(Std(manager->RelativePath(c.type, S(c.name))), c.path);
     }
     EXPECT_EQ(log.All(), "");
 }
@@ -163,16 +154,16 @@ TEST_F(ResourceManagerTest, NamesThatLeaveTheDataRootAreRefused)
     for (const char* name : names) {
         SCOPED_TRACE(name);
         log.lines.clear();
-        EXPECT_EQ(Str(manager->RelativePath(10, S(name))), "");
-        EXPECT_EQ(Str(manager->ResolvePath(10, S(name))), "");
+        EXPECT_EQ(Std(manager->RelativePath(10, S(name))), "");
+        EXPECT_EQ(Std(manager->ResolvePath(10, S(name))), "");
         EXPECT_TRUE(log.Has({"ResourceManager::RelativePath: refused resource name '", name}));
     }
     Array<Symbol> variants;
     manager->ListVariants(variants, 3, S("../x"));
     EXPECT_EQ(variants.Count(), 0);
-    EXPECT_EQ(Str(manager->RelativePath(3, String())), "");
+    EXPECT_EQ(Std(manager->RelativePath(3, String())), "");
     // Dots inside names are no climb.
-    EXPECT_EQ(Str(manager->RelativePath(3, S("a..b/..c"))), "resources/models/a..b/..chn");
+    EXPECT_EQ(Std(manager->RelativePath(3, S("a..b/..c"))), "resources/models/a..b/..chn");
 }
 
 TEST_F(ResourceManagerTest, ResolvedPathsFollowTheOverrideFlags)
@@ -219,7 +210,7 @@ TEST_F(ResourceManagerTest, TheDefaultLocaleIsADirectoryOnlyWhileItIsCurrent)
     single.SetLoadOverrideFile(false);
     std::string line = "resources/models/ghoul/ghoul.chn:0100\n";
     single.ParseOverrides(line.data(), line.size());
-    EXPECT_EQ(Str(single.ResolvePath(3, S("ghoul"))), "c:/game/data/resources/models/ghoul/pc/default/ghoul.chn");
+    EXPECT_EQ(Std(single.ResolvePath(3, S("ghoul"))), "c:/game/data/resources/models/ghoul/pc/default/ghoul.chn");
 }
 
 TEST_F(ResourceManagerTest, VariantsListLocalesWithTheirOwnOrASharedFile)
@@ -235,7 +226,7 @@ TEST_F(ResourceManagerTest, VariantsListLocalesWithTheirOwnOrASharedFile)
     StringArray components;
     components.SplitAt(S("resources/levels/a/a.cnv"), S("/"));
     EXPECT_TRUE(manager->AddVariantDirectories(components, vyk::kPlatformPc, 1));
-    EXPECT_EQ(Str(components.Join(0, components.Count(), '/')), "resources/levels/a/pc/english/a.cnv");
+    EXPECT_EQ(Std(components.Join(0, components.Count(), '/')), "resources/levels/a/pc/english/a.cnv");
     components.Clear();
     components.SplitAt(S("resources/levels/c/c.cnv"), S("/"));
     EXPECT_FALSE(manager->AddVariantDirectories(components, vyk::kPlatformPc, 2));
@@ -286,9 +277,9 @@ TEST_F(ResourceManagerTest, TheOverrideParserStopsAtDamageAndKeepsWhatItRead)
 
 TEST_F(ResourceManagerTest, TheOverrideFileIsNamedAfterTheLocales)
 {
-    EXPECT_EQ(Str(manager->OverrideFilePath()), "c:/game/data/english_german.dir");
+    EXPECT_EQ(Std(manager->OverrideFilePath()), "c:/game/data/english_german.dir");
     ResourceManager single("/data");
-    EXPECT_EQ(Str(single.OverrideFilePath()), "/data/default.dir");
+    EXPECT_EQ(Std(single.OverrideFilePath()), "/data/default.dir");
 }
 
 TEST_F(ResourceManagerTest, PathsTurnBackIntoCanonicalNames)
@@ -311,10 +302,10 @@ TEST_F(ResourceManagerTest, PathsTurnBackIntoCanonicalNames)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(Str(vyk::ResourceManager::Instance()->PathToResourceName(S(c.path))), c.name);
+        EXPECT_EQ(Std(vyk::ResourceManager::Instance()->PathToResourceName(S(c.path))), c.name);
         String canonical = S(c.path);
         vyk::CanonicalResourceName(canonical);
-        EXPECT_EQ(Str(canonical), c.canonical);
+        EXPECT_EQ(Std(canonical), c.canonical);
     }
     Symbol name = Symbol::FromText("Models\\Ghoul\\..\\Ghoul/Ghoul");
     vyk::ResourceName::Canonicalize(name);
@@ -352,9 +343,9 @@ TEST_F(ResourceManagerTest, LocalesComeFromTheOptionsOrTheGame)
 
     options.SetString("Volume", S("C:"));
     options.SetString("basePath", S("\\Game\\Data\\"));
-    EXPECT_EQ(Str(ResourceManager::DataPathFromOptions()), "c:\\game\\data\\");
+    EXPECT_EQ(Std(ResourceManager::DataPathFromOptions()), "c:\\game\\data\\");
     fromGame.SetRootFromOptions();
-    EXPECT_EQ(Str(fromGame.GetRootPath()), "c:/game/data/");
+    EXPECT_EQ(Std(fromGame.GetRootPath()), "c:/game/data/");
     Args::SetStore(saved);
 }
 
@@ -399,11 +390,11 @@ TEST_F(ResourceManagerFileTest, TheOverrideFileIsReadOnceByTheFirstRequest)
         manager.AddLocale(Symbol::FromText(c.firstLocale));
         manager.AddLocale(Symbol::FromText("german"));
         manager.SetCurrentLocale(Symbol::FromText("german"));
-        EXPECT_EQ(Str(manager.ResolvePath(3, S("ghoul"))), c.path);
+        EXPECT_EQ(Std(manager.ResolvePath(3, S("ghoul"))), c.path);
         // Later files and later locales do not change the tree.
         scratch.Write("data/english_german.dir", "");
         manager.AddLocale(Symbol::FromText("x"));
-        EXPECT_EQ(Str(manager.ResolvePath(3, S("ghoul"))), c.path);
+        EXPECT_EQ(Std(manager.ResolvePath(3, S("ghoul"))), c.path);
         scratch.Write("data/english_german.dir", "resources/models/ghoul/ghoul.chn:000000000100\n");
     }
 }

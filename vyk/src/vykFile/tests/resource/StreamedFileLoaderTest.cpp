@@ -1,6 +1,7 @@
 #include "vykFile/resource/StreamedFileLoader.h"
 
 #include "tests/support/SymbolScope.h"
+#include "tests/support/TestText.h"
 #include "vykFile/chunk/ChunkHeader.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
@@ -25,11 +26,6 @@ using vyk::FileBuffer;
 using vyk::RefCountPtr;
 using vyk::StreamedFileLoader;
 using vyk::String;
-
-String S(const char* text)
-{
-    return String::FromText(text);
-}
 
 std::string Bytes(const FileBuffer* buffer)
 {

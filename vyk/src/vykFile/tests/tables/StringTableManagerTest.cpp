@@ -2,6 +2,7 @@
 
 #include "tests/support/LogCapture.h"
 #include "tests/support/SymbolScope.h"
+#include "tests/support/TestText.h"
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
@@ -24,11 +25,6 @@ using vyk::String;
 using vyk::StringTable;
 using vyk::StringTableManager;
 using vyk::Symbol;
-
-std::string Str(const String& text)
-{
-    return std::string(text.CText(), text.Length());
-}
 
 std::string Utf16BE(const std::string& narrow)
 {
@@ -69,7 +65,7 @@ protected:
     std::string Quit(const RefCountPtr<StringTable>& table)
     {
         String text;
-        return table && table->Lookup(Symbol::FromText("quit"), text) ? Str(text) : "<none>";
+        return table && table->Lookup(Symbol::FromText("quit"), text) ? Std(text) : "<none>";
     }
 
     static constexpr const char* kDefaultPath = "c:/game/data/assets/texts/menu/menu.txt";
@@ -89,7 +85,7 @@ TEST_F(StringTableManagerTest, TablesAreCookedFromTheSourceOfTheCurrentLocale)
     EXPECT_EQ(Quit(menu), "Ende");
     WString title;
     ASSERT_TRUE(menu->LookupWide(Symbol::FromText("title"), title));
-    EXPECT_EQ(std::u16string(title.Units(), size_t(title.Length())), u"Jagd \u263A");
+    EXPECT_EQ(Units(title), u"Jagd \u263A");
     EXPECT_EQ(manager->Find(Symbol::FromText("menu")), menu.Get());
 
     // Once the table is gone, the next request cooks it again, for the locale current then.
