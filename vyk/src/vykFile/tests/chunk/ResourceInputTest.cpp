@@ -38,10 +38,7 @@ MemChunkOutput NewOutput()
     return MemChunkOutput(ChunkOutput::kBinary, 64, vyk::AllocKind::VykFile);
 }
 
-class ResourceInputTest : public testing::Test {
-protected:
-    SymbolScope symbols;
-};
+using ResourceInputTest = SymbolFixture;
 
 TEST_F(ResourceInputTest, EveryTypedValueReadsBackAsWritten)
 {

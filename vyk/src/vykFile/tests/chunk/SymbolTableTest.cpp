@@ -50,10 +50,7 @@ std::vector<std::string> NamesOf(const SymbolTable& table)
     return names;
 }
 
-class SymbolTableTest : public testing::Test {
-protected:
-    SymbolScope symbols;
-};
+using SymbolTableTest = SymbolFixture;
 
 TEST_F(SymbolTableTest, PositionsFollowFirstUse)
 {

@@ -140,10 +140,7 @@ public:
     bool leftAfterChunk = false;
 };
 
-class KeywordTableChunkTest : public ::testing::Test {
-protected:
-    SymbolScope symbols;
-};
+using KeywordTableChunkTest = SymbolFixture;
 
 TEST_F(KeywordTableChunkTest, EveryFieldTypeSurvivesTableToChunkToTable)
 {

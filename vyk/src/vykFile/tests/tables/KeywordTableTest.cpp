@@ -23,10 +23,7 @@ namespace {
 
 // Every test runs with a fresh symbol manager; its shutdown succeeds only when the tables released every
 // symbol they took.
-class KeywordTableTest : public ::testing::Test {
-protected:
-    SymbolScope symbols;
-};
+using KeywordTableTest = SymbolFixture;
 
 TEST_F(KeywordTableTest, TypedReadsGiveWhatTheWritesStored)
 {

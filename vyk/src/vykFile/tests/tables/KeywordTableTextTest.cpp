@@ -31,10 +31,7 @@ std::string Parsed(const std::string& text)
     return Written(table);
 }
 
-class KeywordTableTextTest : public ::testing::Test {
-protected:
-    SymbolScope symbols;
-};
+using KeywordTableTextTest = SymbolFixture;
 
 TEST_F(KeywordTableTextTest, StatementsBecomeFields)
 {
