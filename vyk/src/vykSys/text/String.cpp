@@ -61,28 +61,42 @@ public:
         unsigned char c = static_cast<unsigned char>(value);
         return (m_bits[c >> 6] >> (c & 63)) & 1;
     }
-    // The first index from start below end whose character is in the set (inSet) or out of it (!inSet).
-    uint32_t FindFirst(const char* text, uint32_t start, uint32_t end, bool inSet) const
-    {
-        for (uint32_t i = start; i < end; ++i) {
-            if (Has(text[i]) == inSet)
-                return i;
-        }
-        return String::kNotFound;
-    }
-    // The same, searching down from below end.
-    uint32_t FindLast(const char* text, uint32_t end, bool inSet) const
-    {
-        for (uint32_t i = end; i-- > 0;) {
-            if (Has(text[i]) == inSet)
-                return i;
-        }
-        return String::kNotFound;
-    }
 
 private:
     uint64_t m_bits[4] = {};
 };
+
+// The searches of FindFirstOf, FindFirstNotOf, FindLastOf and FindLastNotOf: for a character in the set
+// (inSet) or out of it (!inSet), up from start or down from below position.
+uint32_t FindFirstIn(const char* text, uint32_t length, const char* set, uint32_t setLength, uint32_t start,
+                     bool inSet)
+{
+    // An empty set: FindFirstOf answers 0 and FindFirstNotOf the start, whatever the text holds.
+    if (setLength == 0)
+        return inSet ? 0 : start;
+    const CharSet chars(set, setLength);
+    for (uint32_t i = start; i < length; ++i) {
+        if (chars.Has(text[i]) == inSet)
+            return i;
+    }
+    return String::kNotFound;
+}
+
+uint32_t FindLastIn(const char* text, uint32_t length, const char* set, uint32_t setLength, uint32_t position,
+                    bool inSet)
+{
+    position = Min(position, length);
+    if (position == 0)
+        return String::kNotFound;
+    if (setLength == 0)
+        return position - 1;
+    const CharSet chars(set, setLength);
+    for (uint32_t i = position; i-- > 0;) {
+        if (chars.Has(text[i]) == inSet)
+            return i;
+    }
+    return String::kNotFound;
+}
 
 // Writes the escaped form of c into out (when given) and returns its length.
 uint32_t Escape(unsigned char c, char* out)
@@ -485,9 +499,7 @@ uint32_t String::ReverseFindChar(char c, uint32_t position) const
 
 uint32_t String::FindFirstOf(const char* set, uint32_t setLength, uint32_t start) const
 {
-    if (setLength == 0)
-        return 0;
-    return CharSet(set, setLength).FindFirst(CText(), start, Length(), true);
+    return FindFirstIn(CText(), Length(), set, setLength, start, true);
 }
 
 uint32_t String::FindFirstOfCText(const char* set, uint32_t start) const
@@ -497,9 +509,7 @@ uint32_t String::FindFirstOfCText(const char* set, uint32_t start) const
 
 uint32_t String::FindFirstNotOf(const char* set, uint32_t setLength, uint32_t start) const
 {
-    if (setLength == 0)
-        return start;
-    return CharSet(set, setLength).FindFirst(CText(), start, Length(), false);
+    return FindFirstIn(CText(), Length(), set, setLength, start, false);
 }
 
 uint32_t String::FindFirstNotOfCText(const char* set, uint32_t start) const
@@ -509,10 +519,7 @@ uint32_t String::FindFirstNotOfCText(const char* set, uint32_t start) const
 
 uint32_t String::FindLastOf(const char* set, uint32_t setLength, uint32_t position) const
 {
-    position = Min(position, Length());
-    if (setLength == 0)
-        return position == 0 ? kNotFound : position - 1;
-    return CharSet(set, setLength).FindLast(CText(), position, true);
+    return FindLastIn(CText(), Length(), set, setLength, position, true);
 }
 
 uint32_t String::FindLastOfCText(const char* set, uint32_t position) const
@@ -522,10 +529,7 @@ uint32_t String::FindLastOfCText(const char* set, uint32_t position) const
 
 uint32_t String::FindLastNotOf(const char* set, uint32_t setLength, uint32_t position) const
 {
-    position = Min(position, Length());
-    if (setLength == 0)
-        return position == 0 ? kNotFound : position - 1;
-    return CharSet(set, setLength).FindLast(CText(), position, false);
+    return FindLastIn(CText(), Length(), set, setLength, position, false);
 }
 
 uint32_t String::FindLastNotOfCText(const char* set, uint32_t position) const
