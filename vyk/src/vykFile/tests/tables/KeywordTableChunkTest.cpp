@@ -7,6 +7,7 @@
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/ResourceOutput.h"
 #include "vykFile/chunk/SymbolTable.h"
+#include "vykFile/tests/KeywordElements.h"
 #include "vykSys/math/Vec3.h"
 #include "vykSys/math/Vec4.h"
 #include "vykSys/text/String.h"
@@ -71,25 +72,7 @@ std::string Difference(const KeywordField& a, const KeywordField& b)
     if (a.Type() != b.Type() || a.Count() != b.Count() || a.IsInline() != b.IsInline())
         return std::string("type, count or storage of ") + a.Name().CText();
     for (int32_t i = 0; i < a.Count(); ++i) {
-        bool same = true;
-        switch (a.Type()) {
-        case KeywordType::Symbol:
-            same = static_cast<const Symbol*>(a.Values())[i] == static_cast<const Symbol*>(b.Values())[i];
-            break;
-        case KeywordType::WString: {
-            const WString& wa = static_cast<const WString*>(a.Values())[i];
-            const WString& wb = static_cast<const WString*>(b.Values())[i];
-            same = wb.Equals(wa.Units(), wa.Length());
-            break;
-        }
-        default: {
-            size_t size = KeywordField::ElementSize(a.Type());
-            same = std::memcmp(static_cast<const char*>(a.Values()) + i * size,
-                               static_cast<const char*>(b.Values()) + i * size, size) == 0;
-            break;
-        }
-        }
-        if (!same)
+        if (!SameElement(a, b, i))
             return std::string("element ") + std::to_string(i) + " of " + a.Name().CText();
     }
     return "";
