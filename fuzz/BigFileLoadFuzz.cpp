@@ -10,14 +10,12 @@
 
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/chunk/ResourceInput.h"
-#include "vykFile/fs/File.h"
-#include "vykFile/fs/FileSystem.h"
-#include "vykFile/fs/FileSystemHal.h"
 #include "vykFile/resource/ResSet.h"
 #include "vykFile/resource/ResourceLoader.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
 #include "vykFile/resource/StreamRequest.h"
+#include "vykFile/tests/MemoryFiles.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/text/String.h"
@@ -35,64 +33,6 @@
 namespace {
 
 const char* const kFileName = "fuzz.big";
-
-// The one file there is: the bytes of the current input, or a recording.
-class FuzzFile : public vyk::File {
-public:
-    explicit FuzzFile(std::string* bytes) : m_bytes(bytes) {}
-    int32_t Tell() override { return m_position; }
-    int32_t Size() override { return int32_t(m_bytes->size()); }
-    int32_t Read(int32_t count, void* destination) override
-    {
-        int32_t n = std::min(count, Size() - m_position);
-        if (n <= 0)
-            return 0;
-        std::memcpy(destination, m_bytes->data() + m_position, size_t(n));
-        m_position += n;
-        return n;
-    }
-    int32_t Write(int32_t count, const void* source) override
-    {
-        m_bytes->resize(size_t(m_position));
-        m_bytes->append(static_cast<const char*>(source), size_t(count));
-        m_position += count;
-        return count;
-    }
-    int32_t Seek(int32_t origin, int32_t offset) override
-    {
-        if (origin < kFromStart || origin > kFromEnd)
-            return -1;
-        int32_t base = origin == kFromStart ? 0 : origin == kFromCurrent ? m_position : Size();
-        if (base + offset < 0 || base + offset > Size())
-            return -1;
-        m_position = base + offset;
-        return 0;
-    }
-
-private:
-    std::string* m_bytes;
-    int32_t m_position = 0;
-};
-
-class FuzzFileSystem : public vyk::FileSystemHal {
-public:
-    vyk::File* Open(const vyk::String& path, int32_t mode) override
-    {
-        if (mode == vyk::File::kWrite)
-            files[path.CText()].clear();
-        else if (!files.count(path.CText()))
-            return nullptr;
-        return new FuzzFile(&files[path.CText()]);
-    }
-    bool Delete(const vyk::String& path) override { return files.erase(path.CText()) > 0; }
-    bool Rename(const vyk::String& from, const vyk::String& to) override
-    {
-        files[to.CText()] = files[from.CText()];
-        return files.erase(from.CText()) > 0;
-    }
-
-    std::map<std::string, std::string> files;
-};
 
 class BlobLoader;
 
@@ -224,15 +164,14 @@ struct World {
         vyk::CreateResourceManager("/data");
         vyk::ResourceManager::Instance()->AddLocale(vyk::Symbol::FromText("french"));
         vyk::ResourceManager::Instance()->AddLocale(vyk::Symbol::FromText("german"));
-        backEnd = new FuzzFileSystem;
-        vyk::FileSystem::SetDefault(new vyk::FileSystem(backEnd, vyk::String(), 0));
         blobs = new BlobLoader;
         slices = new SlicesLoader;
         // The statistics report of every input would drown the fuzzer's own output.
         vyk::DebugFileLog::Main().SetToDebugger(false);
     }
 
-    FuzzFileSystem* backEnd;
+    // The one file there is: the bytes of the current input, or a recording.
+    ScopedMemoryFileSystem files;
     BlobLoader* blobs;
     SlicesLoader* slices;
 };
@@ -262,7 +201,7 @@ std::string Record(std::initializer_list<const char*> blobs, std::initializer_li
         vyk::RefCountPtr<vyk::RefCount> owned(manager->DemandLoad(vyk::Symbol::FromText(name), world.slices));
     if (!manager->EndBigFile())
         std::abort();
-    return world.backEnd->files[kFileName];
+    return world.files.backEnd->files[kFileName];
 }
 
 void WriteSeeds(const char* folder)
@@ -300,7 +239,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     World& world = TheWorld();
-    world.backEnd->files[kFileName].assign(reinterpret_cast<const char*>(data), size);
+    world.files.backEnd->files[kFileName].assign(reinterpret_cast<const char*>(data), size);
     // The last byte picks the locale, so that variants are both skipped and loaded.
     const char* locales[] = {"default", "french", "german"};
     vyk::ResourceManager::Instance()->SetCurrentLocale(

@@ -4,54 +4,23 @@
 // given, never hang, and keep its position inside them. The same walk runs over a memory input and over
 // a stream input with the smallest ring, fed in uneven pieces, and both must end in the same place.
 
+#include "fuzz/FuzzSupport.h"
 #include "vykFile/async/PseudoStreamIn.h"
 #include "vykFile/chunk/ChunkHeader.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/StreamResourceInput.h"
 #include "vykFile/chunk/SymbolTable.h"
-#include "vykFile/fs/File.h"
 #include "vykSys/math/Box.h"
 #include "vykSys/math/Vec4.h"
 #include "vykSys/text/String.h"
 #include "vykSys/text/Symbol.h"
-#include "vykSys/text/SymbolManager.h"
 #include "vykSys/text/WString.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace {
-
-// The fuzzer's bytes as a file that hands them out in pieces of at most largestRead bytes.
-class FuzzFile : public vyk::File {
-public:
-    FuzzFile(const uint8_t* data, int32_t size, int32_t largestRead)
-        : m_data(data), m_size(size), m_largestRead(largestRead)
-    {
-    }
-    int32_t Tell() override { return m_position; }
-    int32_t Size() override { return m_size; }
-    int32_t Read(int32_t count, void* destination) override
-    {
-        int32_t n = std::min({count, m_size - m_position, m_largestRead});
-        if (n <= 0)
-            return 0;
-        std::memcpy(destination, m_data + m_position, size_t(n));
-        m_position += n;
-        return n;
-    }
-    int32_t Write(int32_t, const void*) override { return 0; }
-    int32_t Seek(int32_t, int32_t) override { return -1; }
-
-private:
-    const uint8_t* m_data;
-    int32_t m_size;
-    int32_t m_largestRead;
-    int32_t m_position = 0;
-};
 
 void ReadPayload(vyk::ResourceInput& input, const vyk::ChunkHeader& header)
 {
@@ -130,8 +99,7 @@ void Walk(vyk::ResourceInput& input)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!vyk::SymbolManager::Get())
-        vyk::SymbolManager::Create();
+    fuzz::UseSymbols();
     int32_t length = static_cast<int32_t>(size);
     vyk::MemResourceInput memory(data, length);
     Walk(memory);
@@ -139,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
 
     int32_t largestRead = size > 0 ? 1 + data[size - 1] * 16 : 1;
-    vyk::StreamResourceInput stream(new vyk::PseudoStreamIn(new FuzzFile(data, length, largestRead)), 0);
+    vyk::StreamResourceInput stream(new vyk::PseudoStreamIn(new fuzz::BytesFile(data, size, largestRead)), 0);
     Walk(stream);
     if (stream.Position() != memory.Position() || stream.Failed() != memory.Failed())
         __builtin_trap();

@@ -2,7 +2,18 @@
 
 // Helpers shared by the fuzz targets.
 
+#include "vykFile/fs/File.h"
+#include "vykScript/runtime/ScriptManager.h"
 #include "vykSys/debug/DebugLog.h"
+#include "vykSys/text/SymbolManager.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 namespace fuzz {
 
@@ -22,5 +33,76 @@ inline void SilenceDebugLog()
     vyk::DebugLog::SetPrimary(&log);
     vyk::DebugLog::SetSecondary(&log);
 }
+
+// A read-only file over the fuzzer's bytes, handed out in pieces of at most largestRead bytes. It cannot
+// seek.
+class BytesFile : public vyk::File {
+public:
+    BytesFile(const uint8_t* data, size_t size, int32_t largestRead = INT32_MAX)
+        : m_data(data), m_size(int32_t(std::min<size_t>(size, INT32_MAX))), m_largestRead(largestRead)
+    {
+    }
+
+    int32_t Tell() override { return m_position; }
+    int32_t Size() override { return m_size; }
+    int32_t Read(int32_t count, void* destination) override
+    {
+        const int32_t n = std::min({count, m_size - m_position, m_largestRead});
+        if (n <= 0)
+            return 0;
+        std::memcpy(destination, m_data + m_position, size_t(n));
+        m_position += n;
+        return n;
+    }
+    int32_t Write(int32_t, const void*) override { return 0; }
+    int32_t Seek(int32_t, int32_t) override { return -1; }
+
+private:
+    const uint8_t* m_data;
+    int32_t m_size;
+    int32_t m_largestRead;
+    int32_t m_position = 0;
+};
+
+// The input as text: a block of exactly its size and a NUL, so that a read past it is caught.
+inline std::unique_ptr<char[]> TextOf(const uint8_t* data, size_t size)
+{
+    std::unique_ptr<char[]> text(new char[size + 1]);
+    std::memcpy(text.get(), data, size);
+    text[size] = '\0';
+    return text;
+}
+
+// The symbol manager, made for the first input and shared by the later ones.
+inline void UseSymbols()
+{
+    if (!vyk::SymbolManager::Get())
+        vyk::SymbolManager::Create();
+}
+
+// Ends the run when the input left a symbol taken.
+inline void CheckSymbolsReleased()
+{
+    if (vyk::SymbolManager::Get()->LiveCount() != 0)
+        abort();
+}
+
+// A fresh script manager for one input, so that the name table never fills up across runs.
+class ScriptManagerScope {
+public:
+    ScriptManagerScope() : m_manager(new vyk::ScriptManager) { vyk::ScriptManager::SetInstance(m_manager); }
+    ~ScriptManagerScope()
+    {
+        delete m_manager;
+        vyk::ScriptManager::SetInstance(nullptr);
+    }
+    ScriptManagerScope(const ScriptManagerScope&) = delete;
+    ScriptManagerScope& operator=(const ScriptManagerScope&) = delete;
+
+    vyk::ScriptManager* operator->() const { return m_manager; }
+
+private:
+    vyk::ScriptManager* m_manager;
+};
 
 } // namespace fuzz

@@ -9,33 +9,14 @@
 #include "vykFile/chunk/ResourceOutput.h"
 #include "vykFile/chunk/SymbolTable.h"
 #include "vykFile/tables/KeywordTable.h"
+#include "vykFile/tests/KeywordElements.h"
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/text/Symbol.h"
-#include "vykSys/text/SymbolManager.h"
-#include "vykSys/text/WString.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
-
-bool SameElement(const vyk::KeywordField& a, const vyk::KeywordField& b, int32_t i)
-{
-    switch (a.Type()) {
-    case vyk::KeywordType::Symbol:
-        return static_cast<const vyk::Symbol*>(a.Values())[i] == static_cast<const vyk::Symbol*>(b.Values())[i];
-    case vyk::KeywordType::WString: {
-        const WString& wa = static_cast<const WString*>(a.Values())[i];
-        return static_cast<const WString*>(b.Values())[i].Equals(wa.Units(), wa.Length());
-    }
-    default: {
-        size_t size = vyk::KeywordField::ElementSize(a.Type());
-        return std::memcmp(static_cast<const char*>(a.Values()) + i * size,
-                           static_cast<const char*>(b.Values()) + i * size, size) == 0;
-    }
-    }
-}
 
 bool SameFields(const vyk::KeywordTable& a, const vyk::KeywordTable& b)
 {
@@ -72,8 +53,7 @@ void CheckRoundTrip(const vyk::KeywordTable& loaded)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
-    if (!vyk::SymbolManager::Get())
-        vyk::SymbolManager::Create();
+    fuzz::UseSymbols();
 
     {
         vyk::MemResourceInput in(data, static_cast<int32_t>(size));
@@ -90,7 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    if (vyk::SymbolManager::Get()->LiveCount() != 0)
-        abort();
+    fuzz::CheckSymbolsReleased();
     return 0;
 }

@@ -8,7 +8,6 @@
 #include "vykFile/tables/KeywordTableTokenizer.h"
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/text/String.h"
-#include "vykSys/text/SymbolManager.h"
 #include "vykSys/text/WString.h"
 
 #include <cstdint>
@@ -60,8 +59,7 @@ void CheckRoundTrips(const vyk::KeywordTable& parsed)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
-    if (!vyk::SymbolManager::Get())
-        vyk::SymbolManager::Create();
+    fuzz::UseSymbols();
 
     // The text in blocks of exactly its size, so that a read past the end is caught.
     std::unique_ptr<char[]> bytes(new char[size]);
@@ -87,7 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CheckRoundTrips(wideTable);
     }
 
-    if (vyk::SymbolManager::Get()->LiveCount() != 0)
-        abort();
+    fuzz::CheckSymbolsReleased();
     return 0;
 }

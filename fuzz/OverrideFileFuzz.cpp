@@ -8,7 +8,6 @@
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/text/String.h"
 #include "vykSys/text/Symbol.h"
-#include "vykSys/text/SymbolManager.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,8 +22,7 @@ const char* const kNames[] = {"a", "a/b", "$a/b", "town"};
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
-    if (!vyk::SymbolManager::Get())
-        vyk::SymbolManager::Create();
+    fuzz::UseSymbols();
     if (size == 0)
         return 0;
     {

@@ -2,9 +2,9 @@
 // returned, with a token given back now and then, and the text read as manifest words. The lexer must
 // end on every text, never read past its end, and consume at least one character per token.
 
+#include "fuzz/FuzzSupport.h"
 #include "vykScript/parser/ScriptToken.h"
 #include "vykScript/parser/TextIn.h"
-#include "vykScript/runtime/ScriptManager.h"
 #include "vykSys/text/String.h"
 
 #include <cstdint>
@@ -58,18 +58,11 @@ void ReadAllWords(const char* text, size_t length)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The text in a block of exactly its size, ended with a NUL, so that a read past it is caught.
-    std::unique_ptr<char[]> text(new char[size + 1]);
-    memcpy(text.get(), data, size);
-    text[size] = '\0';
+    const std::unique_ptr<char[]> text = fuzz::TextOf(data, size);
     const size_t length = strlen(text.get());
-
-    // A fresh manager for every input, so that the name table never fills up across runs.
-    vyk::ScriptManager* manager = new vyk::ScriptManager;
-    vyk::ScriptManager::SetInstance(manager);
+    fuzz::ScriptManagerScope manager;
     LexAll(text.get(), length, true);
     LexAll(text.get(), length, false);
     ReadAllWords(text.get(), length);
-    delete manager;
     return 0;
 }

@@ -9,7 +9,6 @@
 #include "vykScript/parser/SourceTextOut.h"
 #include "vykScript/parser/TextIn.h"
 #include "vykScript/parser/TextOut.h"
-#include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/source/Expression.h"
 #include "vykScript/source/PackageSource.h"
 #include "vykScript/source/ScriptSource.h"
@@ -83,21 +82,14 @@ void ParseAsExpression(const char* text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The text in a block of exactly its size, ended with a NUL, so that a read past it is caught.
-    std::unique_ptr<char[]> text(new char[size + 1]);
-    memcpy(text.get(), data, size);
-    text[size] = '\0';
+    const std::unique_ptr<char[]> text = fuzz::TextOf(data, size);
     const size_t length = strlen(text.get());
-
-    // A fresh manager for every input, so that the name table never fills up across runs.
-    vyk::ScriptManager* manager = new vyk::ScriptManager;
-    vyk::ScriptManager::SetInstance(manager);
+    fuzz::ScriptManagerScope manager;
     manager->RegisterNativeTypeName({static_cast<uint16_t>(manager->Names().Intern("sound", 5)), 0});
     ParseAsScripts(text.get());
     ParseAsStatements(text.get(), length);
     ParseAsExpression(text.get());
     fuzz::SilentLog silent;
     vyk::ScriptMessageLog::Instance().Flush(&silent);
-    delete manager;
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "platform/files/HostFiles.h"
 #include "platform/process/UserFolders.h"
 #include "vykSys/debug/DebugLog.h"
+#include "vykSys/text/TextTools.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -26,17 +27,6 @@ bool SameName(const String& a, const char* b)
 bool HoldsNul(const String& name)
 {
     return strlen(name.CText()) != name.Length();
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 String ToString(const std::string& bytes)

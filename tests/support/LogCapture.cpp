@@ -1,6 +1,6 @@
 #include "tests/support/LogCapture.h"
 
-LogCapture::LogCapture() : DebugLog(kDefaultChannelMask, false)
+LogCapture::LogCapture()
 {
     vyk::DebugLog::SetPrimary(this);
     vyk::DebugLog::SetSecondary(this);
@@ -12,7 +12,7 @@ LogCapture::~LogCapture()
     vyk::DebugLog::SetSecondary(nullptr);
 }
 
-bool LogCapture::Has(std::initializer_list<const char*> pieces) const
+bool LogRecorder::Has(std::initializer_list<const char*> pieces) const
 {
     for (const std::string& line : lines) {
         bool all = true;
@@ -24,7 +24,7 @@ bool LogCapture::Has(std::initializer_list<const char*> pieces) const
     return false;
 }
 
-std::string LogCapture::All() const
+std::string LogRecorder::All() const
 {
     std::string all;
     for (const std::string& line : lines)

@@ -2,14 +2,15 @@
 
 #include "vykSys/debug/DebugLog.h"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
-// Takes every line of the debug logs while it exists, so that a test can look for its messages.
-class LogCapture : public vyk::DebugLog {
+// A log that keeps every line written to it, so that a test can look for its messages. It is a sink only
+// where the test hands it over (a flush, a report); LogCapture takes the debug logs' lines as well.
+class LogRecorder : public vyk::DebugLog {
 public:
-    LogCapture();
-    ~LogCapture() override;
+    LogRecorder() : DebugLog(kDefaultChannelMask, false) {}
 
     void Write(const char* text) override { lines.push_back(text); }
     // Whether a line holds every one of the pieces.
@@ -17,4 +18,11 @@ public:
     std::string All() const;
 
     std::vector<std::string> lines;
+};
+
+// Takes every line of the debug logs while it exists.
+class LogCapture : public LogRecorder {
+public:
+    LogCapture();
+    ~LogCapture() override;
 };

@@ -1,5 +1,7 @@
 #include "tests/support/ScratchFolder.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -55,6 +57,18 @@ std::string ScratchFolder::Write(const std::string& name, const std::string& tex
     return path;
 }
 
+std::string ScratchFolder::MakeFolder(const std::string& name) const
+{
+    std::string path = *this / name;
+    MakeFolders(path);
+    return path;
+}
+
+std::string ScratchFolder::Contents(const std::string& name) const
+{
+    return Has(name) ? Read(*this / name) : "<missing>";
+}
+
 std::string ScratchFolder::Read(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -86,4 +100,17 @@ void ScratchFolder::UseAsHome()
     SetEnv("XDG_DATA_HOME", (*this / "data").c_str());
     MakeFolders(*this / "run");
     SetEnv("XDG_RUNTIME_DIR", (*this / "run").c_str());
+}
+
+WorkingDirectory::WorkingDirectory(const std::string& folder)
+{
+    char buffer[4096];
+    if (getcwd(buffer, sizeof buffer))
+        m_previous = buffer;
+    EXPECT_EQ(chdir(folder.c_str()), 0) << folder;
+}
+
+WorkingDirectory::~WorkingDirectory()
+{
+    EXPECT_EQ(chdir(m_previous.c_str()), 0) << m_previous;
 }

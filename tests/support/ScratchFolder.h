@@ -18,6 +18,14 @@ public:
 
     // Writes a file below the folder, making its folders; answers its path.
     std::string Write(const std::string& name, const std::string& text) const;
+    // Makes a folder below the folder, with those above it; answers its path.
+    std::string MakeFolder(const std::string& name) const;
+    // Whether a file or folder of that name is below the folder.
+    bool Has(const std::string& name) const { return Exists(*this / name); }
+    // The bytes of the file of that name below the folder, or "<missing>" when there is none, so that a
+    // failed expectation says so.
+    std::string Contents(const std::string& name) const;
+
     // The whole file; empty when it cannot be read.
     static std::string Read(const std::string& path);
     static bool Exists(const std::string& path);
@@ -35,4 +43,16 @@ private:
         bool wasSet;
     };
     std::vector<SavedVariable> m_saved;
+};
+
+// Makes a folder the working directory for the life of the object.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::string& folder);
+    ~WorkingDirectory();
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    std::string m_previous;
 };

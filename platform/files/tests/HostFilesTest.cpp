@@ -1,7 +1,6 @@
 #include "platform/files/HostFiles.h"
 
 #include "tests/support/ScratchFolder.h"
-#include "tests/support/WorkingDirectory.h"
 
 #include <gtest/gtest.h>
 

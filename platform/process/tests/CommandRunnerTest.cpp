@@ -1,5 +1,7 @@
 #include "platform/process/CommandRunner.h"
 
+#include "tests/support/TestText.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -24,7 +26,7 @@ Captured Shell(const char* script)
     String output;
     CommandStatus status;
     bool ran = RunCommandCaptured(arguments, output, status);
-    return {ran, std::string(output.CText(), output.Length()), status};
+    return {ran, Std(output), status};
 }
 
 TEST(CommandRunnerTest, CapturesOutputAndErrorAndTheExitCode)

@@ -2,6 +2,7 @@
 
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -12,22 +13,17 @@
 
 namespace {
 
-vyk::String Text(const std::string& text)
-{
-    return vyk::String::FromTextLen(text.data(), static_cast<uint32_t>(text.size()));
-}
-
 TEST(SettingsStoreTest, EveryKindOfValueSurvivesASaveAndALoad)
 {
     ScratchFolder folder;
-    const vyk::String path = Text(folder / "config/Ashgrave 2/settings.reg");
+    const vyk::String path = S(folder / "config/Ashgrave 2/settings.reg");
     const uint8_t guid[16] = {0x00, 0x01, 0x7F, 0x80, 0xFF, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0xAB};
     const std::string awkward("a \"quoted\" \\ path\n\twith\0nul\x01", 29);
     {
         vyk::SettingsStore store(path);
         store.SetDword("SOFTWARE\\Wexmoor\\Ashgrave 2\\1.00.000", "RenderDeviceID", 0xFFFFFFFF);
         store.SetBinary("SOFTWARE\\Wexmoor\\Ashgrave 2\\1.00.000", "GraphicsDevice", guid, 16);
-        store.SetText("Software\\Wexmoor\\Ashgrave 2", "InstallPath", Text(awkward));
+        store.SetText("Software\\Wexmoor\\Ashgrave 2", "InstallPath", S(awkward));
         store.SetText("Software\\Wexmoor\\Ashgrave 2\\Config", "Debug Engine\\Show FPS", vyk::String());
         store.SetDword("software\\wexmoor\\ashgrave 2\\1.00.000", "renderdeviceid", 7); // same value
         ASSERT_TRUE(store.Save());
@@ -42,7 +38,7 @@ TEST(SettingsStoreTest, EveryKindOfValueSurvivesASaveAndALoad)
     EXPECT_EQ(memcmp(read, guid, 16), 0);
     vyk::String text;
     EXPECT_TRUE(store.QueryText("Software\\Wexmoor\\Ashgrave 2", "InstallPath", &text));
-    EXPECT_EQ(std::string(text.CText(), text.Length()), awkward);
+    EXPECT_EQ(Std(text), awkward);
     EXPECT_TRUE(store.QueryText("Software\\Wexmoor\\Ashgrave 2\\Config", "Debug Engine\\Show FPS", &text));
     EXPECT_TRUE(text.IsEmpty());
     EXPECT_EQ(store.Values("SOFTWARE\\Wexmoor\\Ashgrave 2\\1.00.000")->Count(), 2);
@@ -85,7 +81,7 @@ TEST(SettingsStoreTest, LinesThatAreNotSettingsAreReportedAndSkipped)
                                           "\"F\"=hex:\n"
                                           "\"G\"=\"\\x41\\n\"\n");
     LogCapture log;
-    vyk::SettingsStore store(Text(path));
+    vyk::SettingsStore store(S(path));
     ASSERT_TRUE(store.Load());
     for (int line : {2, 5, 6, 7, 8, 9})
         EXPECT_TRUE(log.Has({"SettingsStore::Load: line ", (" " + std::to_string(line) + " of").c_str(), path.c_str()}))
@@ -130,7 +126,7 @@ TEST(SettingsStoreTest, MissingFileLoadsNothingQuietly)
 {
     ScratchFolder folder;
     LogCapture log;
-    vyk::SettingsStore store(Text(folder / "none.reg"));
+    vyk::SettingsStore store(S(folder / "none.reg"));
     store.SetDword("Key", "A", 1);
     EXPECT_FALSE(store.Load());
     EXPECT_FALSE(store.HasKey("Key"));
@@ -142,7 +138,7 @@ TEST(SettingsStoreTest, FailedSaveIsReportedAndLeavesTheFileAsItWas)
     ScratchFolder folder;
     LogCapture log;
     folder.Write("config", "a file where the folder should be");
-    vyk::SettingsStore blocked(Text(folder / "config/Ashgrave 2/settings.reg"));
+    vyk::SettingsStore blocked(S(folder / "config/Ashgrave 2/settings.reg"));
     blocked.SetDword("Key", "A", 1);
     EXPECT_FALSE(blocked.Save());
     EXPECT_TRUE(log.Has({"SettingsStore::Save: cannot write '", (folder / "config/Ashgrave 2/settings.reg").c_str()}));
@@ -150,7 +146,7 @@ TEST(SettingsStoreTest, FailedSaveIsReportedAndLeavesTheFileAsItWas)
     // A folder in the place of the file: the rename fails and no temporary file is left behind.
     const std::string folderAsFile = folder / "taken";
     folder.Write("taken/inside", "x");
-    vyk::SettingsStore renamed(Text(folderAsFile));
+    vyk::SettingsStore renamed(S(folderAsFile));
     EXPECT_FALSE(renamed.Save());
     EXPECT_EQ(ScratchFolder::Read(folder / "taken/inside"), "x");
     EXPECT_TRUE(log.Has({"SettingsStore::Save: cannot write '", folderAsFile.c_str()}));
@@ -166,7 +162,7 @@ TEST(SettingsStoreTest, AFileThatCouldNotBeReadIsNotWrittenOver)
     // A link to itself cannot be opened, whoever runs the test (permissions do not stop the root user).
     const std::string path = folder / "settings.reg";
     ASSERT_EQ(symlink("settings.reg", path.c_str()), 0);
-    vyk::SettingsStore store(Text(path));
+    vyk::SettingsStore store(S(path));
     EXPECT_FALSE(store.Load());
     EXPECT_TRUE(log.Has({"SettingsStore::Load: cannot read '", path.c_str()}));
     store.SetDword("Key", "A", 1);

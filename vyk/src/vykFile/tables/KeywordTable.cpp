@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <utility>
 
 namespace vyk {
@@ -75,22 +76,46 @@ uint8_t ColorByte(float component)
     return static_cast<uint8_t>(held * kColorToByte);
 }
 
+constexpr KeywordTypeInfo kTypeInfos[] = {
+    {KeywordType::Float, sizeof(float), "float", "float"},
+    {KeywordType::Int8, sizeof(int8_t), "int8", "int8"},
+    {KeywordType::Int16, sizeof(int16_t), "int16", "int16"},
+    {KeywordType::Int32, sizeof(int32_t), "int32", "int32"},
+    {KeywordType::Symbol, sizeof(Symbol), "string", "symbol"},
+    {KeywordType::WString, sizeof(WString), "wstring", "wstring"},
+};
+
 } // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// KeywordTypeInfo
+
+const KeywordTypeInfo* KeywordTypeInfo::Of(KeywordType type)
+{
+    for (const KeywordTypeInfo& info : kTypeInfos) {
+        if (info.type == type)
+            return &info;
+    }
+    return nullptr;
+}
+
+const KeywordTypeInfo* KeywordTypeInfo::OfWord(const char* text, size_t length)
+{
+    const std::string_view word(text, length);
+    for (const KeywordTypeInfo& info : kTypeInfos) {
+        if (word == info.word || word == info.label)
+            return &info;
+    }
+    return nullptr;
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // KeywordField
 
 size_t KeywordField::ElementSize(KeywordType type)
 {
-    switch (type) {
-    case KeywordType::Float: return sizeof(float);
-    case KeywordType::Int8: return sizeof(int8_t);
-    case KeywordType::Int16: return sizeof(int16_t);
-    case KeywordType::Int32: return sizeof(int32_t);
-    case KeywordType::Symbol: return sizeof(Symbol);
-    case KeywordType::WString: return sizeof(WString);
-    default: return 0;
-    }
+    const KeywordTypeInfo* info = KeywordTypeInfo::Of(type);
+    return info ? info->elementSize : 0;
 }
 
 KeywordField::KeywordField(const KeywordField& other) : m_name(other.m_name)

@@ -30,6 +30,22 @@ enum class KeywordType : uint8_t {
     Empty = 255,
 };
 
+// What the readers and writers know of each element type, one row a type (Empty has none).
+struct KeywordTypeInfo {
+    KeywordType type;
+    // Bytes of one element in memory.
+    size_t elementSize;
+    // The type word of the text form. The text reader takes the label as well ("symbol" beside "string").
+    const char* word;
+    // The label of each value in annotated chunk dumps.
+    const char* label;
+
+    // The row of the type; null for Empty and any code that is not a type.
+    static const KeywordTypeInfo* Of(KeywordType type);
+    // The row whose word or label is the text; null when there is none.
+    static const KeywordTypeInfo* OfWord(const char* text, size_t length);
+};
+
 // One named field of a keyword table: a type and its elements. Values of up to kInlineBytes bytes live in
 // the field's payload slot; larger ones live in a block of their own {count, values} that the slot points
 // to. The slot is pointer-sized, but the inline limit stays at 4 bytes, the size it had on 32-bit

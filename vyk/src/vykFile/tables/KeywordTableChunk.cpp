@@ -55,26 +55,6 @@ Form FormOf(uint8_t code, int32_t format)
     return Form::None;
 }
 
-// The label of each value in the annotated dump.
-struct ValueLabel {
-    KeywordType type;
-    const char* word;
-};
-
-constexpr ValueLabel kValueLabels[] = {
-    {KeywordType::Float, "float"}, {KeywordType::Int8, "int8"},     {KeywordType::Int16, "int16"},
-    {KeywordType::Int32, "int32"}, {KeywordType::Symbol, "symbol"}, {KeywordType::WString, "wstring"},
-};
-
-const char* LabelOf(KeywordType type)
-{
-    for (const ValueLabel& entry : kValueLabels) {
-        if (entry.type == type)
-            return entry.word;
-    }
-    return nullptr;
-}
-
 // "KeywordTable::Load: what at byte position of 'source'".
 void ReportLoadFailure(const char* what, uint32_t position, const char* sourceName)
 {
@@ -107,7 +87,7 @@ void WriteRecord(ChunkOutput& output, const KeywordField& field)
     output.SetLabel("fieldNameIdx").WriteSymbol(field.Name());
     if (array)
         output.SetLabel("ArraySize").WriteInt32(count);
-    const char* label = LabelOf(field.Type());
+    const char* label = KeywordTypeInfo::Of(field.Type())->label;
     for (int32_t i = 0; i < count; ++i) {
         output.SetLabel(label, array ? ChunkOutput::kIndexed : 0, i);
         WriteValue(output, field, i);

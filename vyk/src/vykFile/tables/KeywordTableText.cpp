@@ -20,43 +20,7 @@ namespace vyk {
 
 namespace {
 
-struct TypeWord {
-    const char* word;
-    KeywordType type;
-};
-
-// The type words a statement may start with (after lower-casing of bare words).
-constexpr TypeWord kReadWords[] = {
-    {"float", KeywordType::Float},   {"int8", KeywordType::Int8},     {"int16", KeywordType::Int16},
-    {"int32", KeywordType::Int32},   {"string", KeywordType::Symbol}, {"symbol", KeywordType::Symbol},
-    {"wstring", KeywordType::WString},
-};
-
-// The type word written for each type.
-constexpr TypeWord kWrittenWords[] = {
-    {"float", KeywordType::Float}, {"int8", KeywordType::Int8},     {"int16", KeywordType::Int16},
-    {"int32", KeywordType::Int32}, {"string", KeywordType::Symbol}, {"wstring", KeywordType::WString},
-};
-
 constexpr char16_t kByteOrderMark = 0xFEFF;
-
-const KeywordType* TypeOfWord(const char* token, int32_t length)
-{
-    for (const TypeWord& entry : kReadWords) {
-        if (std::string_view(entry.word) == std::string_view(token, static_cast<size_t>(length)))
-            return &entry.type;
-    }
-    return nullptr;
-}
-
-const char* WordOfType(KeywordType type)
-{
-    for (const TypeWord& entry : kWrittenWords) {
-        if (entry.type == type)
-            return entry.word;
-    }
-    return nullptr;
-}
 
 // ---------------------------------------------------------------------------------------------------------
 // Numbers, read as atoi and atof read them in the "C" locale: blanks and a sign first, then as much of a
@@ -188,11 +152,13 @@ void ReadStatements(KeywordTable& table, KeywordTableTokenizer& tokens)
 {
     tokens.Start();
     while (!tokens.EndOfTable()) {
-        const KeywordType* type = TypeOfWord(tokens.Token(), tokens.TokenLength());
+        // Bare words are lower-cased by the tokenizer, so the type words match in any case.
+        const KeywordTypeInfo* type =
+            KeywordTypeInfo::OfWord(tokens.Token(), static_cast<size_t>(tokens.TokenLength()));
         if (type && tokens.NextToken()) {
             Symbol name = Symbol::FromText(tokens.Token());
             if (tokens.NextToken())
-                ReadValues(table, name, *type, tokens);
+                ReadValues(table, name, type->type, tokens);
         }
         tokens.NextStatement();
     }
@@ -302,11 +268,11 @@ void AddQuotedUnits(TextBuilder& out, const WString& text)
 // The line of a field in the 8-bit form: empty for a field without elements.
 void AddFieldLine(TextBuilder& out, const KeywordField& field)
 {
-    const char* word = WordOfType(field.Type());
+    const KeywordTypeInfo* type = KeywordTypeInfo::Of(field.Type());
     int32_t count = field.Count();
-    if (!word || count == 0)
+    if (!type || count == 0)
         return;
-    out.Add(word);
+    out.Add(type->word);
     out.Add(' ');
     AddQuotedBytes(out, field.Name().CText());
     out.Add('=');
@@ -342,7 +308,7 @@ void AddWideFieldLine(WideBuilder& out, const KeywordField& field)
     auto narrow = [](char byte) { return WideFromNarrow(static_cast<unsigned char>(byte)); };
     auto same = [](char16_t unit) { return unit; };
 
-    out.AddNarrow(WordOfType(KeywordType::WString));
+    out.AddNarrow(KeywordTypeInfo::Of(KeywordType::WString)->word);
     out.Add(u' ');
     const char* name = field.Name().CText();
     addQuoted(name, static_cast<int32_t>(strlen(name)), narrow);

@@ -1,6 +1,7 @@
 #include "vykFile/tables/KeywordTableTokenizer.h"
 
 #include "vykSys/debug/DebugLog.h"
+#include "vykSys/text/TextTools.h"
 #include "vykSys/text/WString.h"
 
 namespace vyk {
@@ -26,17 +27,6 @@ int32_t TextEnd(const char16_t* units, int32_t length)
 uint32_t LowerAscii(uint32_t unit)
 {
     return unit >= 'A' && unit <= 'Z' ? unit + ('a' - 'A') : unit;
-}
-
-int HexDigit(uint32_t unit)
-{
-    if (unit >= '0' && unit <= '9')
-        return static_cast<int>(unit - '0');
-    if (unit >= 'a' && unit <= 'f')
-        return static_cast<int>(unit - 'a' + 10);
-    if (unit >= 'A' && unit <= 'F')
-        return static_cast<int>(unit - 'A' + 10);
-    return -1;
 }
 
 // The white space that may lie between the pieces of a single-quoted string.

@@ -103,7 +103,7 @@ protected:
     {
         LoaderTest::SetUp();
         vyk::CreateResourceManager("/data");
-        vyk::ResourceManager::Instance()->AddLocale(S("french"));
+        vyk::ResourceManager::Instance()->AddLocale(Sym("french"));
     }
     void TearDown() override
     {
@@ -116,7 +116,7 @@ protected:
     {
         Manager().BeginBigFile(vyk::String::FromText(fileName));
         for (const char* note : notes)
-            EXPECT_NE(Manager().DemandLoad(S(note), &loader), nullptr) << note;
+            EXPECT_NE(Manager().DemandLoad(Sym(note), &loader), nullptr) << note;
         return Manager().EndBigFile();
     }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "vykFile/async/StreamIn.h"
+
+#include "tests/support/SymbolScope.h"
+#include "tests/support/TestText.h"
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/ResourceInput.h"
@@ -12,7 +15,6 @@
 #include "vykSys/containers/RefCount.h"
 #include "vykSys/text/String.h"
 #include "vykSys/text/Symbol.h"
-#include "vykSys/text/SymbolManager.h"
 
 #include "vykFile/tests/MemoryFiles.h"
 
@@ -262,22 +264,14 @@ private:
 // A symbol manager, a stream manager and files in memory for the life of each test.
 class LoaderTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        vyk::SymbolManager::Create();
-        vyk::StreamManager::Create();
-    }
-    void TearDown() override
-    {
-        vyk::StreamManager::Destroy();
-        EXPECT_TRUE(vyk::SymbolManager::Shutdown());
-    }
+    void SetUp() override { vyk::StreamManager::Create(); }
+    void TearDown() override { vyk::StreamManager::Destroy(); }
 
     static vyk::StreamManager& Manager() { return *vyk::StreamManager::Instance(); }
     static vyk::StreamLoader& Streams() { return Manager().GetStreamLoader(); }
-    static vyk::Symbol S(const char* text) { return vyk::Symbol::FromText(text); }
     void WriteFile(const std::string& path, const std::string& bytes) { files.backEnd->files[path] = bytes; }
 
+    SymbolScope symbols;
     ScopedMemoryFileSystem files;
 };
 

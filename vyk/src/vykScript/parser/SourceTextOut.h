@@ -16,7 +16,8 @@ public:
     // Appends the package's manifest text to the output: its flags, the packages it refers to and its
     // script files, relative to the manifest's folder. A script without a file is given one named after
     // it beside the manifest. With writeFiles, every script file is written as well through the default
-    // file system (its text and a zero byte); a file that cannot be created is left out silently.
+    // file system (its text and a zero byte); a file that cannot be written is reported in the debug
+    // log, and the manifest still names it.
     void WritePackage(const PackageSource& package, bool writeFiles);
 
     void VisitAssignment(StAssignment* node) override;

@@ -75,6 +75,12 @@ const OperatorInfo& InfoOf(int32_t code)
     return code >= 0 && code < kOperatorCodes ? kOperatorTable[code] : kNone;
 }
 
+// Whether the closing bracket ends the operator on the stack: ')' a grouping or a call, ']' an index.
+bool Closes(int32_t close, int32_t open)
+{
+    return close == ']' ? open == '[' : open == '(' || open == kTokenCall;
+}
+
 } // namespace
 
 RefCountPtr<Expression> TextIn::ParseExpression()
@@ -136,44 +142,32 @@ RefCountPtr<Expression> TextIn::ParseExpression()
             operandExpected = true;
             continue;
         case ')':
+        case ']': {
+            const bool parenthesis = token.code == ')';
             if (operandExpected) {
-                if (m_operators.IsEmpty() || m_operators.Last() != kTokenCall)
-                    return FailExpression("Invalid ')' placement.");
+                if (!parenthesis || m_operators.IsEmpty() || m_operators.Last() != kTokenCall)
+                    return FailExpression(parenthesis ? "Invalid ')' placement." : "Invalid ']' placement.");
                 // "f()": the null operand is the empty argument list.
                 m_operands.Add(Operand());
             }
-            while (!m_operators.IsEmpty() && m_operators.Last() != '(' && m_operators.Last() != kTokenCall) {
+            while (!m_operators.IsEmpty() && !Closes(token.code, m_operators.Last())) {
                 if (!ReduceOperator())
                     return FailExpression(nullptr);
             }
-            // A parenthesis that closes nothing of this expression ends it, as in "while (x)".
+            // A bracket that closes nothing of this expression ends it, as in "while (x)".
             if (m_operators.IsEmpty()) {
                 PushBack(token);
                 return FinishExpression();
             }
-            if (m_operators.Last() == kTokenCall) {
-                if (!ReduceOperator())
-                    return FailExpression(nullptr);
-            } else {
+            // A call or an index becomes its node; a grouping parenthesis just goes.
+            if (m_operators.Last() == '(') {
                 m_operators.RemoveLast();
-            }
-            operandExpected = false;
-            continue;
-        case ']':
-            if (operandExpected)
-                return FailExpression("Invalid ']' placement.");
-            while (!m_operators.IsEmpty() && m_operators.Last() != '[') {
-                if (!ReduceOperator())
-                    return FailExpression(nullptr);
-            }
-            if (m_operators.IsEmpty()) {
-                PushBack(token);
-                return FinishExpression();
-            }
-            if (!ReduceOperator())
+            } else if (!ReduceOperator()) {
                 return FailExpression(nullptr);
+            }
             operandExpected = false;
             continue;
+        }
         default:
             break;
         }

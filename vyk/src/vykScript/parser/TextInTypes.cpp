@@ -7,6 +7,7 @@
 #include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/runtime/ScriptTypeDesc.h"
 #include "vykScript/source/MemberSrc.h"
+#include "vykSys/text/TextTools.h"
 
 #include <cstring>
 
@@ -54,13 +55,8 @@ int32_t TypeDepth(const ScriptTypeDesc& type)
 // A hexadecimal digit's value; any other character counts as 0.
 uint8_t HexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return static_cast<uint8_t>(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return static_cast<uint8_t>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F')
-        return static_cast<uint8_t>(c - 'A' + 10);
-    return 0;
+    const int digit = HexDigit(static_cast<unsigned char>(c));
+    return static_cast<uint8_t>(digit < 0 ? 0 : digit);
 }
 
 } // namespace

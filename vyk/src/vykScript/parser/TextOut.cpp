@@ -557,7 +557,7 @@ void TextOut::WriteEscaped(const char* text, uint32_t length)
     }
 }
 
-void TextOut::WriteComment(const String& text, int32_t mode)
+void TextOut::WriteComment(const String& text, CommentMode mode)
 {
     const WriteScope scope(*this);
     const char* p = text.CText();

@@ -55,7 +55,7 @@ public:
     void WriteType(const ScriptTypeDesc& type, Array<int32_t>* sizes);
     // The sizes as brackets after a name, in the order that reads back as the same array type.
     void WriteDims(const Array<int32_t>& sizes);
-    void WriteComment(const String& text, int32_t mode);
+    void WriteComment(const String& text, CommentMode mode);
     void WriteMemberModifiers(const MemberSrc& member);
 
     void VisitBlock(StBlock* node) override;

@@ -83,6 +83,11 @@ public:
     // Replaces the item at index; nothing for an index outside the items.
     void SetItem(int32_t index, Expression* item);
 
+    int32_t SlotCount() const override { return Count(); }
+
+protected:
+    ChildSlot Slot(int32_t slot) override { return m_items[slot]; }
+
 private:
     Array<RefCountPtr<Expression>> m_items;
 };
@@ -99,6 +104,11 @@ public:
     int32_t Op() const { return m_op; }
     Expression* Operand() const { return m_operand.Get(); }
     void SetOperand(Expression* operand);
+
+    int32_t SlotCount() const override { return 1; }
+
+protected:
+    ChildSlot Slot(int32_t) override { return m_operand; }
 
 private:
     int32_t m_op = kUnaryNot;
@@ -120,6 +130,11 @@ public:
     Expression* Right() const { return m_right.Get(); }
     void SetLeft(Expression* left);
     void SetRight(Expression* right);
+
+    int32_t SlotCount() const override { return 2; }
+
+protected:
+    ChildSlot Slot(int32_t slot) override { return FixedSlot(slot, {m_left, m_right}); }
 
 private:
     int32_t m_op = kBinaryMember;

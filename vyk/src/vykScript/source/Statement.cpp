@@ -25,6 +25,31 @@ Statement* Statement::Create(int32_t kind)
     }
 }
 
+Statement* Statement::SlotChild(int32_t slot)
+{
+    if (slot < 0 || slot >= SlotCount())
+        return nullptr;
+    const ChildSlot place = Slot(slot);
+    if (place.expression)
+        return place.expression->Get();
+    return place.statement ? place.statement->Get() : nullptr;
+}
+
+bool Statement::SetSlotChild(int32_t slot, Statement* child)
+{
+    if (slot < 0 || slot >= SlotCount())
+        return false;
+    const ChildSlot place = Slot(slot);
+    if (place.statement) {
+        SetChildSlot(*place.statement, child);
+        return true;
+    }
+    if (!place.expression || (child && !child->IsExpression()))
+        return false;
+    SetChildSlot(*place.expression, static_cast<Expression*>(child));
+    return true;
+}
+
 StBlock::StBlock(int32_t blockKind) : m_blockKind(blockKind), m_children(AllocKind::ScriptSource) {}
 
 StBlock* StBlock::Clone() const

@@ -6,14 +6,15 @@
 #include "vykSys/containers/RefCountPtr.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 
 namespace vyk {
 
 // The syntax tree of script function bodies: counted nodes, each holding its children by counted
 // references and knowing the node that holds it (a plain back pointer, meaningful only while that
-// parent still holds it). The tree knows only its structure; whatever needs per-kind behaviour (the
-// compiler, the writers, the iterator) is a StatementVisitor.
+// parent still holds it). The tree knows only its structure, which every node lays out as numbered child
+// slots; whatever needs per-kind behaviour (the compiler, the writers) is a StatementVisitor.
 
 class StatementVisitor;
 class Expression;
@@ -66,6 +67,15 @@ public:
     // An empty node of a kind (no children, no names, kind-0 types), or null for an unknown kind.
     static Statement* Create(int32_t kind);
 
+    // The children by slot, in the order of the node's layout (an if's condition, then and else; a block's
+    // or a comma list's items). A missing child's slot holds null.
+    virtual int32_t SlotCount() const { return 0; }
+    // The child in the slot; null outside the layout.
+    Statement* SlotChild(int32_t slot);
+    // Puts child in the slot in place of what it held, taking it over, and becomes its parent. False,
+    // taking nothing, for a slot outside the layout and for a statement where an expression belongs.
+    bool SetSlotChild(int32_t slot, Statement* child);
+
     Statement* Parent() const { return m_parent; }
     int32_t SrcFile() const { return m_srcFile; }
     int32_t SrcLine() const { return m_srcLine; }
@@ -76,7 +86,23 @@ public:
     }
 
 protected:
+    // Where a node holds a child: a counted reference to any statement, or to an expression only; a
+    // default one is no place at all.
+    struct ChildSlot {
+        ChildSlot() = default;
+        ChildSlot(RefCountPtr<Statement>& slot) : statement(&slot) {}
+        ChildSlot(RefCountPtr<Expression>& slot) : expression(&slot) {}
+
+        RefCountPtr<Statement>* statement = nullptr;
+        RefCountPtr<Expression>* expression = nullptr;
+    };
+
     Statement() = default;
+
+    // The slot below SlotCount; every kind with children names its own.
+    virtual ChildSlot Slot(int32_t) { return ChildSlot(); }
+    // The slot of a fixed layout, given in order.
+    static ChildSlot FixedSlot(int32_t slot, std::initializer_list<ChildSlot> layout) { return layout.begin()[slot]; }
 
     // Stores child in slot (releasing what it held) and makes this node its parent. The child is
     // held before the old one goes, so a node may be replaced by one of its own descendants.
@@ -162,6 +188,11 @@ public:
     // Removes the first occurrence of child; nothing when it is not there.
     void RemoveChild(Statement* child);
 
+    int32_t SlotCount() const override { return ChildCount(); }
+
+protected:
+    ChildSlot Slot(int32_t slot) override { return m_children[slot]; }
+
 private:
     int32_t m_blockKind;
     Array<RefCountPtr<Statement>> m_children;
@@ -184,6 +215,11 @@ public:
     void SetThen(Statement* thenStatement);
     void SetElse(Statement* elseStatement);
 
+    int32_t SlotCount() const override { return 3; }
+
+protected:
+    ChildSlot Slot(int32_t slot) override { return FixedSlot(slot, {m_condition, m_then, m_else}); }
+
 private:
     RefCountPtr<Expression> m_condition;
     RefCountPtr<Statement> m_then;
@@ -204,6 +240,11 @@ public:
     void SetCondition(Expression* condition);
     void SetBody(Statement* body);
 
+    int32_t SlotCount() const override { return 2; }
+
+protected:
+    ChildSlot Slot(int32_t slot) override { return FixedSlot(slot, {m_condition, m_body}); }
+
 private:
     RefCountPtr<Expression> m_condition;
     RefCountPtr<Statement> m_body;
@@ -223,6 +264,11 @@ public:
     void SetTarget(Expression* target);
     void SetValue(Expression* value);
 
+    int32_t SlotCount() const override { return 2; }
+
+protected:
+    ChildSlot Slot(int32_t slot) override { return FixedSlot(slot, {m_target, m_value}); }
+
 private:
     RefCountPtr<Expression> m_target;
     RefCountPtr<Expression> m_value;
@@ -241,6 +287,11 @@ public:
     Expression* Target() const { return m_target.Get(); }
     void SetTarget(Expression* target);
 
+    int32_t SlotCount() const override { return 1; }
+
+protected:
+    ChildSlot Slot(int32_t) override { return m_target; }
+
 private:
     RefCountPtr<Expression> m_target;
 };
@@ -256,6 +307,11 @@ public:
 
     Expression* Value() const { return m_value.Get(); }
     void SetValue(Expression* value);
+
+    int32_t SlotCount() const override { return 1; }
+
+protected:
+    ChildSlot Slot(int32_t) override { return m_value; }
 
 private:
     RefCountPtr<Expression> m_value;

@@ -7,10 +7,10 @@
 namespace vyk {
 
 // A cursor over a syntax tree: up, down and sideways between nodes, whole-tree and statement walks, and
-// replacement of the node under it. It learns the children of a node by visiting it with a request, so
-// it needs no per-kind code elsewhere. It holds no references: the tree must outlive it and keep the
-// nodes it points to. A cursor on no node is clear; every move of a clear cursor leaves it clear.
-class StatementIterator : public StatementVisitor {
+// replacement of the node under it. It reads every kind of node alike, through its numbered child slots.
+// It holds no references: the tree must outlive it and keep the nodes it points to. A cursor on no node
+// is clear; every move of a clear cursor leaves it clear.
+class StatementIterator {
 public:
     explicit StatementIterator(Statement* node);
 
@@ -28,8 +28,8 @@ public:
     // To the first child; clear when there is none.
     void Down();
     // To the parent's next or previous child; clear past the ends and at a root.
-    void NextSibling();
-    void PrevSibling();
+    void NextSibling() { StepSibling(1); }
+    void PrevSibling() { StepSibling(-1); }
 
     // Pre-order walk over every node.
     void NextNode();
@@ -39,48 +39,23 @@ public:
     void Previous();
 
     // Puts node in the current node's place in its parent and moves onto it. False, changing nothing,
-    // on a clear cursor, at a root, for a null node, and for a statement in a place that holds an
-    // expression.
+    // on a clear cursor, at a root, for a null node, for a statement in a place that holds an
+    // expression, and when the current node is no longer among its parent's children.
     bool Replace(Statement* node);
 
-    void VisitBlock(StBlock* node) override;
-    void VisitIf(StIf* node) override;
-    void VisitWhile(StWhile* node) override;
-    void VisitAssignment(StAssignment* node) override;
-    void VisitBranch(StBranch* node) override;
-    void VisitReturn(StReturn* node) override;
-    void VisitSleep(StSleep* node) override;
-    void VisitComment(StComment* node) override;
-    void VisitConstant(ExConstant* node) override;
-    void VisitIdent(ExIdent* node) override;
-    void VisitCommaList(ExCommaList* node) override;
-    void VisitUnary(ExUnary* node) override;
-    void VisitBinary(ExBinary* node) override;
-    void VisitUnknown(ExUnknown* node) override;
-
 private:
-    // What a visit is asked to do.
-    enum class Op { FirstChild, Locate, Next, Previous, Replace };
-
     // Settles parent, index, sibling count and first child after current has changed.
     void Refresh();
-    void Visit(Statement* node, Op op);
-    // Carries out the request for a visited node with count children, child(i) giving each.
-    template <typename ChildAt>
-    void Serve(int32_t count, ChildAt child);
-    // Carries out the request for a node of up to three fixed children (absent ones left out).
-    void ServeFixed(Statement* a, Statement* b = nullptr, Statement* c = nullptr);
+    void StepSibling(int32_t step);
+    // Up past every parent whose current node is its last child, then on to the next sibling.
+    void NextAfterSubtree();
     bool IsLastChild() const { return m_index + 1 >= m_siblingCount; }
 
-    Op m_op = Op::FirstChild;
     Statement* m_current = nullptr;
     int32_t m_index = 0;
     Statement* m_parent = nullptr;
     Statement* m_firstChild = nullptr;
     int32_t m_siblingCount = 0;
-    // The node a replace request puts in place; cleared when the place refused it.
-    Statement* m_replacement = nullptr;
-    bool m_replaced = false;
 };
 
 } // namespace vyk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
 #include "vykFile/fs/FileSystemManager.h"
 #include "vykFile/fs/InstallPath.h"
@@ -15,15 +16,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// Keeps every line written to it.
-class RecordingLog : public vyk::DebugLog {
-public:
-    RecordingLog() : DebugLog(kDefaultChannelMask, false) {}
-    void Write(const char* text) override { lines.push_back(text); }
-
-    std::vector<std::string> lines;
-};
 
 // Every script test runs with a fresh script manager installed and an empty message log.
 class ScriptTest : public ::testing::Test {
@@ -44,7 +36,7 @@ protected:
 
     static void DropMessages()
     {
-        RecordingLog discard;
+        LogRecorder discard;
         vyk::ScriptMessageLog::Instance().Flush(&discard);
     }
 

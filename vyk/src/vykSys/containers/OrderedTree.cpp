@@ -2,58 +2,53 @@
 
 namespace vyk {
 
+// Every rebalancing case has a mirror image with left and right swapped. Each is written once for a
+// side (kLeft or kRight) and its mirror (!side).
+
 namespace {
+
+constexpr int kLeft = TreeNode::kLeft;
+constexpr int kRight = TreeNode::kRight;
 
 bool IsRed(const TreeNode* node)
 {
     return node && node->red;
 }
 
-TreeNode* Smallest(TreeNode* node)
+// Which child of its parent the node is; not for the root, whose parent is the header.
+int SideOf(const TreeNode* node)
 {
-    while (node->left)
-        node = node->left;
+    return node == node->parent->child[kRight] ? kRight : kLeft;
+}
+
+// The last node reached going down on the side: the smallest of the subtree for kLeft.
+TreeNode* Outermost(TreeNode* node, int side)
+{
+    while (node->child[side])
+        node = node->child[side];
     return node;
 }
 
-TreeNode* Largest(TreeNode* node)
+// Puts replacement where node hangs (the root or a child of node's parent); the caller sets the
+// replacement's parent.
+void ReplaceInParent(TreeNode* node, TreeNode* replacement, TreeNode*& root)
 {
-    while (node->right)
-        node = node->right;
-    return node;
+    if (node == root)
+        root = replacement;
+    else
+        node->parent->child[SideOf(node)] = replacement;
 }
 
-void RotateLeft(TreeNode* x, TreeNode*& root)
+// Turns x down towards the side: its child on the other side takes its place.
+void Rotate(TreeNode* x, int side, TreeNode*& root)
 {
-    TreeNode* y = x->right;
-    x->right = y->left;
-    if (y->left)
-        y->left->parent = x;
+    TreeNode* y = x->child[!side];
+    x->child[!side] = y->child[side];
+    if (y->child[side])
+        y->child[side]->parent = x;
     y->parent = x->parent;
-    if (x == root)
-        root = y;
-    else if (x == x->parent->left)
-        x->parent->left = y;
-    else
-        x->parent->right = y;
-    y->left = x;
-    x->parent = y;
-}
-
-void RotateRight(TreeNode* x, TreeNode*& root)
-{
-    TreeNode* y = x->left;
-    x->left = y->right;
-    if (y->right)
-        y->right->parent = x;
-    y->parent = x->parent;
-    if (x == root)
-        root = y;
-    else if (x == x->parent->right)
-        x->parent->right = y;
-    else
-        x->parent->left = y;
-    y->right = x;
+    ReplaceInParent(x, y, root);
+    y->child[side] = x;
     x->parent = y;
 }
 
@@ -64,101 +59,76 @@ bool IsHeader(const TreeNode* node)
     return !node->parent || (node->red && node->parent->parent == node);
 }
 
+// The in-order neighbour on the side: Next for kRight, Prev for kLeft.
+TreeNode* Step(TreeNode* x, int side)
+{
+    if (x->child[side])
+        return Outermost(x->child[side], !side);
+    TreeNode* y = x->parent;
+    while (x == y->child[side]) {
+        x = y;
+        y = y->parent;
+    }
+    // Stepping past the outermost node from a root without a child on that side ends on the header.
+    return x->child[side] != y ? y : x;
+}
+
 } // namespace
 
 void TreeCore::Reset()
 {
     m_header.red = true;
     m_header.parent = nullptr;
-    m_header.left = m_header.right = &m_header;
+    m_header.child[kLeft] = m_header.child[kRight] = &m_header;
     m_count = 0;
 }
 
 TreeNode* TreeCore::Next(const TreeNode* node)
 {
-    TreeNode* x = const_cast<TreeNode*>(node);
-    if (x->right)
-        return Smallest(x->right);
-    TreeNode* y = x->parent;
-    while (x == y->right) {
-        x = y;
-        y = y->parent;
-    }
-    // Stepping past the largest node from a root without a right child ends on the header.
-    return x->right != y ? y : x;
+    return Step(const_cast<TreeNode*>(node), kRight);
 }
 
 TreeNode* TreeCore::Prev(const TreeNode* node)
 {
     TreeNode* x = const_cast<TreeNode*>(node);
-    if (IsHeader(x))
-        return x->right;
-    if (x->left)
-        return Largest(x->left);
-    TreeNode* y = x->parent;
-    while (x == y->left) {
-        x = y;
-        y = y->parent;
-    }
-    return y;
+    return IsHeader(x) ? x->child[kRight] : Step(x, kLeft);
 }
 
-void TreeCore::Link(TreeNode* x, TreeNode* parent, bool left)
+void TreeCore::Link(TreeNode* x, TreeNode* parent, int side)
 {
     TreeNode*& root = m_header.parent;
     x->parent = parent;
-    x->left = x->right = nullptr;
+    x->child[kLeft] = x->child[kRight] = nullptr;
     x->red = true;
-    if (left) {
-        parent->left = x;
-        if (parent == &m_header) {
-            root = x;
-            m_header.right = x;
-        } else if (parent == m_header.left) {
-            m_header.left = x;
-        }
+    if (parent == &m_header) {
+        // The first node is the root, the smallest and the largest at once.
+        root = x;
+        m_header.child[kLeft] = m_header.child[kRight] = x;
     } else {
-        parent->right = x;
-        if (parent == m_header.right)
-            m_header.right = x;
+        parent->child[side] = x;
+        if (parent == m_header.child[side])
+            m_header.child[side] = x;
     }
     ++m_count;
 
     while (x != root && x->parent->red) {
         TreeNode* grandparent = x->parent->parent;
-        if (x->parent == grandparent->left) {
-            TreeNode* uncle = grandparent->right;
-            if (IsRed(uncle)) {
-                x->parent->red = false;
-                uncle->red = false;
-                grandparent->red = true;
-                x = grandparent;
-                continue;
-            }
-            if (x == x->parent->right) {
-                x = x->parent;
-                RotateLeft(x, root);
-            }
+        const int side = SideOf(x->parent);
+        TreeNode* uncle = grandparent->child[!side];
+        if (IsRed(uncle)) {
             x->parent->red = false;
+            uncle->red = false;
             grandparent->red = true;
-            RotateRight(grandparent, root);
-        } else {
-            TreeNode* uncle = grandparent->left;
-            if (IsRed(uncle)) {
-                x->parent->red = false;
-                uncle->red = false;
-                grandparent->red = true;
-                x = grandparent;
-                continue;
-            }
-            if (x == x->parent->left) {
-                x = x->parent;
-                RotateRight(x, root);
-            }
-            x->parent->red = false;
-            grandparent->red = true;
-            RotateLeft(grandparent, root);
+            x = grandparent;
+            continue;
         }
+        if (x == x->parent->child[!side]) {
+            x = x->parent;
+            Rotate(x, side, root);
+        }
+        x->parent->red = false;
+        grandparent->red = true;
+        Rotate(grandparent, !side, root);
     }
     root->red = false;
 }
@@ -166,56 +136,45 @@ void TreeCore::Link(TreeNode* x, TreeNode* parent, bool left)
 void TreeCore::Unlink(TreeNode* z)
 {
     TreeNode*& root = m_header.parent;
-    TreeNode*& smallest = m_header.left;
-    TreeNode*& largest = m_header.right;
     TreeNode* y = z;
     TreeNode* x = nullptr;
     TreeNode* xParent = nullptr;
-    if (!y->left) {
-        x = y->right;
-    } else if (!y->right) {
-        x = y->left;
+    if (!y->child[kLeft]) {
+        x = y->child[kRight];
+    } else if (!y->child[kRight]) {
+        x = y->child[kLeft];
     } else {
-        y = Smallest(y->right);
-        x = y->right;
+        y = Outermost(y->child[kRight], kLeft);
+        x = y->child[kRight];
     }
 
     if (y != z) {
         // z has two children: its successor y takes its place and its colour.
-        z->left->parent = y;
-        y->left = z->left;
-        if (y != z->right) {
+        z->child[kLeft]->parent = y;
+        y->child[kLeft] = z->child[kLeft];
+        if (y != z->child[kRight]) {
             xParent = y->parent;
             if (x)
                 x->parent = y->parent;
-            y->parent->left = x;
-            y->right = z->right;
-            z->right->parent = y;
+            y->parent->child[kLeft] = x;
+            y->child[kRight] = z->child[kRight];
+            z->child[kRight]->parent = y;
         } else {
             xParent = y;
         }
-        if (root == z)
-            root = y;
-        else if (z->parent->left == z)
-            z->parent->left = y;
-        else
-            z->parent->right = y;
+        ReplaceInParent(z, y, root);
         y->parent = z->parent;
         std::swap(y->red, z->red);
     } else {
         xParent = y->parent;
         if (x)
             x->parent = y->parent;
-        if (root == z)
-            root = x;
-        else if (z->parent->left == z)
-            z->parent->left = x;
-        else
-            z->parent->right = x;
-        if (smallest == z)
-            smallest = z->right ? Smallest(x) : z->parent;
-        if (largest == z)
-            largest = z->left ? Largest(x) : z->parent;
+        ReplaceInParent(z, x, root);
+        // The header's child on a side is the outermost node there.
+        for (int side : {kLeft, kRight}) {
+            if (m_header.child[side] == z)
+                m_header.child[side] = z->child[!side] ? Outermost(x, side) : z->parent;
+        }
     }
     --m_count;
 
@@ -223,57 +182,31 @@ void TreeCore::Unlink(TreeNode* z)
     if (z->red)
         return;
     while (x != root && !IsRed(x)) {
-        if (x == xParent->left) {
-            TreeNode* w = xParent->right;
-            if (w->red) {
-                w->red = false;
-                xParent->red = true;
-                RotateLeft(xParent, root);
-                w = xParent->right;
-            }
-            if (!IsRed(w->left) && !IsRed(w->right)) {
-                w->red = true;
-                x = xParent;
-                xParent = xParent->parent;
-                continue;
-            }
-            if (!IsRed(w->right)) {
-                w->left->red = false;
-                w->red = true;
-                RotateRight(w, root);
-                w = xParent->right;
-            }
-            w->red = xParent->red;
-            xParent->red = false;
-            if (w->right)
-                w->right->red = false;
-            RotateLeft(xParent, root);
-            break;
-        }
-        TreeNode* w = xParent->left;
+        const int side = x == xParent->child[kLeft] ? kLeft : kRight;
+        TreeNode* w = xParent->child[!side];
         if (w->red) {
             w->red = false;
             xParent->red = true;
-            RotateRight(xParent, root);
-            w = xParent->left;
+            Rotate(xParent, side, root);
+            w = xParent->child[!side];
         }
-        if (!IsRed(w->right) && !IsRed(w->left)) {
+        if (!IsRed(w->child[kLeft]) && !IsRed(w->child[kRight])) {
             w->red = true;
             x = xParent;
             xParent = xParent->parent;
             continue;
         }
-        if (!IsRed(w->left)) {
-            w->right->red = false;
+        if (!IsRed(w->child[!side])) {
+            w->child[side]->red = false;
             w->red = true;
-            RotateLeft(w, root);
-            w = xParent->left;
+            Rotate(w, !side, root);
+            w = xParent->child[!side];
         }
         w->red = xParent->red;
         xParent->red = false;
-        if (w->left)
-            w->left->red = false;
-        RotateRight(xParent, root);
+        if (w->child[!side])
+            w->child[!side]->red = false;
+        Rotate(xParent, side, root);
         break;
     }
     if (x)

@@ -11,17 +11,20 @@
 
 namespace vyk {
 
-// A red-black tree node without its value; typed trees put the value after it.
+// A red-black tree node without its value; typed trees put the value after it. The children are
+// indexed by side, so that code for one side serves its mirror image with !side.
 struct TreeNode {
+    static constexpr int kLeft = 0; // the smaller keys
+    static constexpr int kRight = 1;
+
     bool red;
     TreeNode* parent;
-    TreeNode* left;
-    TreeNode* right;
+    TreeNode* child[2];
 };
 
 // The untyped half of the ordered containers: linking, unlinking and rebalancing of nodes, and
-// in-order stepping. The header node's parent is the root, its left the smallest node and its right
-// the largest; the header itself is the end position. Nodes are found and made by the typed tree.
+// in-order stepping. The header node's parent is the root, its left child the smallest node and its
+// right child the largest; the header itself is the end position. Nodes are found and made by the typed tree.
 class TreeCore {
 public:
     TreeCore() { Reset(); }
@@ -31,16 +34,15 @@ public:
     static TreeNode* Next(const TreeNode* node);
     static TreeNode* Prev(const TreeNode* node);
 
-    // Links node under parent (on its left when left is set; the header with left set for the first
-    // node) and rebalances.
-    void Link(TreeNode* node, TreeNode* parent, bool left);
+    // Links node as parent's child on the side (the header for the first node) and rebalances.
+    void Link(TreeNode* node, TreeNode* parent, int side);
     // Unlinks node and rebalances; the caller frees it.
     void Unlink(TreeNode* node);
     // Takes the other's nodes; the other becomes empty. This tree must be empty.
     void TakeNodes(TreeCore& other);
 
     TreeNode* Root() const { return m_header.parent; }
-    TreeNode* First() const { return m_header.left; }
+    TreeNode* First() const { return m_header.child[TreeNode::kLeft]; }
     TreeNode* Header() const { return const_cast<TreeNode*>(&m_header); }
     int32_t Count() const { return m_count; }
 
@@ -139,10 +141,10 @@ protected:
         TreeNode* result = Header();
         for (TreeNode* x = Root(); x;) {
             if (KeyOf::Get(ValueOf(x)) < key) {
-                x = x->right;
+                x = x->child[TreeNode::kRight];
             } else {
                 result = x;
-                x = x->left;
+                x = x->child[TreeNode::kLeft];
             }
         }
         return result;
@@ -159,14 +161,14 @@ protected:
     std::pair<TreeNode*, bool> FindOrInsert(const Key& key, Make&& make)
     {
         TreeNode* parent = Header();
-        bool left = true;
+        int side = TreeNode::kLeft;
         for (TreeNode* x = Root(); x;) {
             parent = x;
-            left = key < KeyOf::Get(ValueOf(x));
-            x = left ? x->left : x->right;
+            side = key < KeyOf::Get(ValueOf(x)) ? TreeNode::kLeft : TreeNode::kRight;
+            x = x->child[side];
         }
         TreeNode* before = parent;
-        if (left)
+        if (side == TreeNode::kLeft)
             before = parent == First() ? nullptr : Prev(parent);
         if (before && !(KeyOf::Get(ValueOf(before)) < key))
             return {before, false};
@@ -174,7 +176,7 @@ protected:
             m_allocator = Allocator::ForSize(sizeof(Node));
         Node* node = static_cast<Node*>(m_allocator->Alloc(sizeof(Node), 0));
         make(static_cast<void*>(&node->value));
-        Link(node, parent, left);
+        Link(node, parent, side);
         return {node, true};
     }
 
@@ -206,8 +208,8 @@ private:
     void DestroySubtree(TreeNode* node)
     {
         while (node) {
-            DestroySubtree(node->right);
-            TreeNode* left = node->left;
+            DestroySubtree(node->child[TreeNode::kRight]);
+            TreeNode* left = node->child[TreeNode::kLeft];
             DestroyNode(node);
             node = left;
         }

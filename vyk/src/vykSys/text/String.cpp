@@ -66,6 +66,38 @@ private:
     uint64_t m_bits[4] = {};
 };
 
+// The searches of FindFirstOf, FindFirstNotOf, FindLastOf and FindLastNotOf: for a character in the set
+// (inSet) or out of it (!inSet), up from start or down from below position.
+uint32_t FindFirstIn(const char* text, uint32_t length, const char* set, uint32_t setLength, uint32_t start,
+                     bool inSet)
+{
+    // An empty set: FindFirstOf answers 0 and FindFirstNotOf the start, whatever the text holds.
+    if (setLength == 0)
+        return inSet ? 0 : start;
+    const CharSet chars(set, setLength);
+    for (uint32_t i = start; i < length; ++i) {
+        if (chars.Has(text[i]) == inSet)
+            return i;
+    }
+    return String::kNotFound;
+}
+
+uint32_t FindLastIn(const char* text, uint32_t length, const char* set, uint32_t setLength, uint32_t position,
+                    bool inSet)
+{
+    position = Min(position, length);
+    if (position == 0)
+        return String::kNotFound;
+    if (setLength == 0)
+        return position - 1;
+    const CharSet chars(set, setLength);
+    for (uint32_t i = position; i-- > 0;) {
+        if (chars.Has(text[i]) == inSet)
+            return i;
+    }
+    return String::kNotFound;
+}
+
 // Writes the escaped form of c into out (when given) and returns its length.
 uint32_t Escape(unsigned char c, char* out)
 {
@@ -467,15 +499,7 @@ uint32_t String::ReverseFindChar(char c, uint32_t position) const
 
 uint32_t String::FindFirstOf(const char* set, uint32_t setLength, uint32_t start) const
 {
-    if (setLength == 0)
-        return 0;
-    CharSet chars(set, setLength);
-    const char* text = CText();
-    for (uint32_t i = start; i < Length(); ++i) {
-        if (chars.Has(text[i]))
-            return i;
-    }
-    return kNotFound;
+    return FindFirstIn(CText(), Length(), set, setLength, start, true);
 }
 
 uint32_t String::FindFirstOfCText(const char* set, uint32_t start) const
@@ -485,15 +509,7 @@ uint32_t String::FindFirstOfCText(const char* set, uint32_t start) const
 
 uint32_t String::FindFirstNotOf(const char* set, uint32_t setLength, uint32_t start) const
 {
-    if (setLength == 0)
-        return start;
-    CharSet chars(set, setLength);
-    const char* text = CText();
-    for (uint32_t i = start; i < Length(); ++i) {
-        if (!chars.Has(text[i]))
-            return i;
-    }
-    return kNotFound;
+    return FindFirstIn(CText(), Length(), set, setLength, start, false);
 }
 
 uint32_t String::FindFirstNotOfCText(const char* set, uint32_t start) const
@@ -503,18 +519,7 @@ uint32_t String::FindFirstNotOfCText(const char* set, uint32_t start) const
 
 uint32_t String::FindLastOf(const char* set, uint32_t setLength, uint32_t position) const
 {
-    position = Min(position, Length());
-    if (position == 0)
-        return kNotFound;
-    if (setLength == 0)
-        return position - 1;
-    CharSet chars(set, setLength);
-    const char* text = CText();
-    for (uint32_t i = position; i-- > 0;) {
-        if (chars.Has(text[i]))
-            return i;
-    }
-    return kNotFound;
+    return FindLastIn(CText(), Length(), set, setLength, position, true);
 }
 
 uint32_t String::FindLastOfCText(const char* set, uint32_t position) const
@@ -524,18 +529,7 @@ uint32_t String::FindLastOfCText(const char* set, uint32_t position) const
 
 uint32_t String::FindLastNotOf(const char* set, uint32_t setLength, uint32_t position) const
 {
-    position = Min(position, Length());
-    if (position == 0)
-        return kNotFound;
-    if (setLength == 0)
-        return position - 1;
-    CharSet chars(set, setLength);
-    const char* text = CText();
-    for (uint32_t i = position; i-- > 0;) {
-        if (!chars.Has(text[i]))
-            return i;
-    }
-    return kNotFound;
+    return FindLastIn(CText(), Length(), set, setLength, position, false);
 }
 
 uint32_t String::FindLastNotOfCText(const char* set, uint32_t position) const

@@ -29,6 +29,17 @@ void MakeLowerCase(vyk::String& text)
     text.ToLower();
 }
 
+int HexDigit(uint32_t c)
+{
+    if (c >= '0' && c <= '9')
+        return static_cast<int>(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return static_cast<int>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return static_cast<int>(c - 'A' + 10);
+    return -1;
+}
+
 void TrimWhitespace(vyk::String& text)
 {
     text.TrimLeft(kWhitespace);

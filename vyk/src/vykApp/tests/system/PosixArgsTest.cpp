@@ -3,6 +3,7 @@
 #include "platform/store/SettingsStore.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestText.h"
 #include "vykFile/fs/InstallPath.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,6 @@
 #include <vector>
 
 namespace {
-
-vyk::String Text(const std::string& text)
-{
-    return vyk::String::FromText(text.c_str());
-}
 
 std::vector<std::string> Split(const char* text)
 {
@@ -47,8 +43,8 @@ protected:
     {
         home.UseAsHome();
         home.SetEnv("TMPDIR", (home / "tmp").c_str());
-        store = vyk::SettingsStore(Text(home / "config/Ashgrave 2/settings.reg"));
-        store.SetText("Software\\Wexmoor\\Ashgrave 2", "InstallPath", Text(home / "install/"));
+        store = vyk::SettingsStore(S(home / "config/Ashgrave 2/settings.reg"));
+        store.SetText("Software\\Wexmoor\\Ashgrave 2", "InstallPath", S(home / "install/"));
     }
     void TearDown() override
     {
@@ -75,7 +71,7 @@ TEST_F(PosixArgsTest, LaterSourcesOverwriteEarlierOnes)
     home.Write("install/data/game.erg", "FromFile=4\nVolume=\"/vol\"\n");
     store.SetDword("Software\\Wexmoor\\Ashgrave 2\\Config", "FromStore", 3);
     store.SetDword("Software\\Wexmoor\\Ashgrave 2\\Config", "FromFile", 3);
-    store.SetText("Software\\Wexmoor\\Ashgrave 2\\Config", "Level", Text("stored"));
+    store.SetText("Software\\Wexmoor\\Ashgrave 2\\Config", "Level", S("stored"));
     store.SetDword("Software\\Wexmoor\\Ashgrave 2\\Config", "Negative", 0xFFFFFFFE);
     vyk::PosixArgs* args = Load({"-FromLine=2", "-FromStore=2", "-FromFile=2", "docks", "-noregion"});
     EXPECT_EQ(Args::GetInt("FromLine", 0), 2);
@@ -85,7 +81,7 @@ TEST_F(PosixArgsTest, LaterSourcesOverwriteEarlierOnes)
     EXPECT_EQ(Args::GetString("Level", Args::EmptyString), "stored");
     EXPECT_EQ(Args::GetString("Volume", Args::EmptyString), "/vol");
     EXPECT_EQ(args->WordCount(), 5);
-    EXPECT_TRUE(Args::HasSwitch(Text("-noregion")));
+    EXPECT_TRUE(Args::HasSwitch(S("-noregion")));
     EXPECT_EQ(Args::Word(3), "docks");
 }
 
@@ -104,7 +100,7 @@ TEST_F(PosixArgsTest, DefaultsSetBeforeLoadingStayUnlessASourceSetsThem)
 TEST_F(PosixArgsTest, LoadFillsItsOwnObjectAndLeavesTheInstalledStoreAlone)
 {
     home.Write("install/data/game.erg", "FromFile=4\n");
-    store.SetText("Software\\Wexmoor\\Ashgrave 2\\Config", "FromStore", Text("stored"));
+    store.SetText("Software\\Wexmoor\\Ashgrave 2\\Config", "FromStore", S("stored"));
     vyk::MemoryOptionStore installed;
     vyk::OptionStore* previous = Args::SetStore(&installed);
     std::vector<const char*> argv = {"ashgrave2", "-FromLine=2"};
@@ -137,8 +133,8 @@ TEST_F(PosixArgsTest, PathsAreTakenFromTheProgramKey)
         {"", "", ""},
     };
     for (const Case& c : cases) {
-        store.SetText("Software\\Wexmoor\\Ashgrave 2", "InstallPath", Text(c.stored));
-        store.SetText("Software\\Wexmoor\\Ashgrave 2", "MoviePath", Text(c.stored));
+        store.SetText("Software\\Wexmoor\\Ashgrave 2", "InstallPath", S(c.stored));
+        store.SetText("Software\\Wexmoor\\Ashgrave 2", "MoviePath", S(c.stored));
         Load({});
         EXPECT_EQ(vyk::PosixArgs::InstallPath(), c.installPath) << c.stored;
         EXPECT_EQ(vyk::PosixArgs::MoviePath(), c.moviePath) << c.stored;
@@ -193,7 +189,7 @@ TEST_F(PosixArgsTest, OnlyOptionsSetAfterLoadingAreSavedAndComeBack)
     EXPECT_FALSE(ScratchFolder::Exists(home / "config/Ashgrave 2/settings.reg"));
 
     Args::SetInt("Debug Engine\\Show FPS", 1);
-    Args::SetString("LogFile", Text("game.log"));
+    Args::SetString("LogFile", S("game.log"));
     ASSERT_TRUE(args->Save(&store));
 
     vyk::SettingsStore reread(store.Path());

@@ -3,7 +3,7 @@
 #include "vykFile/fs/FileSystem.h"
 #include "vykSys/containers/RefCountPtr.h"
 
-#include "vykFile/tests/TempFolder.h"
+#include "vykFile/tests/InstallFolderTest.h"
 
 #include <algorithm>
 #include <chrono>
@@ -61,14 +61,14 @@ int CheckDirect(void* data, int32_t bytes, void* context, int32_t status)
     return 0;
 }
 
-class AsyncReadStressTest : public TempFolder, public ::testing::WithParamInterface<bool> {
+class AsyncReadStressTest : public InstallFolderTest, public ::testing::WithParamInterface<bool> {
 protected:
     void TearDown() override
     {
         vyk::DeleteAsyncReader();
         for (int file : directFiles)
             AsyncRead::Close(file);
-        TempFolder::TearDown();
+        InstallFolderTest::TearDown();
     }
 
     std::vector<int> directFiles;
@@ -87,7 +87,7 @@ TEST_P(AsyncReadStressTest, ManyFilesThroughSeveralStreamsAtOnceWithCancels)
     for (int i = 0; i < kFiles; ++i) {
         const int32_t size = i < 7 ? specialSizes[i] : int32_t(choose.Next(250000));
         contents.push_back(Pattern(size_t(size), uint32_t(i)));
-        WriteHost("data/stress/file" + std::to_string(i) + ".bin", contents.back());
+        scratch.Write("data/stress/file" + std::to_string(i) + ".bin", contents.back());
     }
     vyk::CreateAsyncReader(GetParam());
     vyk::RefCountPtr<vyk::FileSystem> fileSystem = vyk::MakeHDFileSystem(vyk::String());
@@ -162,7 +162,7 @@ TEST_P(AsyncReadStressTest, ManyFilesThroughSeveralStreamsAtOnceWithCancels)
             const std::string& content = contents[size_t(index)];
             const int32_t offset = content.empty() ? 0 : int32_t(choose.Next(uint32_t(content.size())));
             const int32_t count = int32_t(choose.Next(uint32_t(content.size()) - uint32_t(offset) + 1));
-            const int file = AsyncRead::Open(Host("data/stress/file" + std::to_string(index) + ".bin").c_str());
+            const int file = AsyncRead::Open((scratch / ("data/stress/file" + std::to_string(index) + ".bin")).c_str());
             ASSERT_GE(file, 0);
             auto direct = std::make_unique<Direct>();
             direct->buffer.resize(size_t(count) + 1);

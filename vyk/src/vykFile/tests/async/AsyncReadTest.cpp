@@ -3,7 +3,7 @@
 #include "vykFile/async/AsyncReadOverlapped.h"
 #include "vykFile/async/AsyncReadWorker.h"
 
-#include "vykFile/tests/TempFolder.h"
+#include "vykFile/tests/InstallFolderTest.h"
 
 #include <chrono>
 #include <cstring>
@@ -60,14 +60,14 @@ void Pause()
 }
 
 // Runs every test on both forms of the reader: true for the worker thread, false for the overlapped one.
-class AsyncReadTest : public TempFolder, public ::testing::WithParamInterface<bool> {
+class AsyncReadTest : public InstallFolderTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override
     {
-        TempFolder::SetUp();
+        InstallFolderTest::SetUp();
         content = Pattern(200000, 3);
-        WriteHost("data/content.bin", content);
-        file = AsyncRead::Open(Host("data/content.bin").c_str());
+        scratch.Write("data/content.bin", content);
+        file = AsyncRead::Open((scratch / "data/content.bin").c_str());
         ASSERT_GE(file, 0);
         reader = vyk::CreateAsyncReader(GetParam());
     }
@@ -75,7 +75,7 @@ protected:
     {
         vyk::DeleteAsyncReader();
         AsyncRead::Close(file);
-        TempFolder::TearDown();
+        InstallFolderTest::TearDown();
     }
 
     Call* NewCall(const std::string& name)
@@ -184,8 +184,8 @@ TEST_P(AsyncReadTest, NoByteArrivesInACancelledOrRemovedBufferOnceTheCallReturns
 {
     // Large enough to be still in flight when taken away, mostly; its bytes do not matter.
     const std::string big(4 << 20, 'b');
-    WriteHost("data/big.bin", big);
-    const int bigFile = AsyncRead::Open(Host("data/big.bin").c_str());
+    scratch.Write("data/big.bin", big);
+    const int bigFile = AsyncRead::Open((scratch / "data/big.bin").c_str());
     ASSERT_GE(bigFile, 0);
     std::vector<char> buffer(big.size());
     for (bool remove : {false, true}) {

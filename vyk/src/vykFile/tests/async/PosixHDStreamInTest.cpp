@@ -5,7 +5,7 @@
 #include "vykSys/containers/RefCountPtr.h"
 
 #include "tests/support/LogCapture.h"
-#include "vykFile/tests/TempFolder.h"
+#include "vykFile/tests/InstallFolderTest.h"
 
 #include <chrono>
 #include <cstring>
@@ -61,13 +61,14 @@ public:
     vyk::AsyncRequestId lastId = 0;
 };
 
-class PosixHDStreamInTest : public TempFolder {
+class PosixHDStreamInTest : public InstallFolderTest {
 protected:
     // A stream of a file of the given size through the recording reader.
     std::unique_ptr<PosixHDStreamIn> StreamOf(int32_t size)
     {
-        WriteHost("data/stream.bin", std::string(size_t(size), 's'));
-        return std::unique_ptr<PosixHDStreamIn>(PosixHDStreamIn::Open(vyk::String::FromText(Host("data/stream.bin").c_str()), &reader));
+        scratch.Write("data/stream.bin", std::string(size_t(size), 's'));
+        const vyk::String path = vyk::String::FromText((scratch / "data/stream.bin").c_str());
+        return std::unique_ptr<PosixHDStreamIn>(PosixHDStreamIn::Open(path, &reader));
     }
 
     // (file offset, count, ring offset) of each queued request.
@@ -193,16 +194,16 @@ TEST_F(PosixHDStreamInTest, OddRingsEmptyFilesAndMissingFiles)
     EXPECT_EQ(empty->Poll(), 0);
     EXPECT_TRUE(reader.queued.empty());
 
-    EXPECT_EQ(PosixHDStreamIn::Open(vyk::String::FromText(Host("data/missing.bin").c_str()), &reader), nullptr);
-    EXPECT_EQ(PosixHDStreamIn::Open(vyk::String::FromText(Host("data/stream.bin").c_str()), nullptr), nullptr);
+    EXPECT_EQ(PosixHDStreamIn::Open(vyk::String::FromText((scratch / "data/missing.bin").c_str()), &reader), nullptr);
+    EXPECT_EQ(PosixHDStreamIn::Open(vyk::String::FromText((scratch / "data/stream.bin").c_str()), nullptr), nullptr);
 }
 
 // Streams through the program's real reader, in both its forms.
-class PosixHDStreamInReadingTest : public TempFolder, public ::testing::WithParamInterface<bool> {
+class PosixHDStreamInReadingTest : public InstallFolderTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override
     {
-        TempFolder::SetUp();
+        InstallFolderTest::SetUp();
         vyk::CreateAsyncReader(GetParam());
         fileSystem = vyk::MakeHDFileSystem(vyk::String());
     }
@@ -210,7 +211,7 @@ protected:
     {
         fileSystem.Release();
         vyk::DeleteAsyncReader();
-        TempFolder::TearDown();
+        InstallFolderTest::TearDown();
     }
 
     // Everything the stream delivers, taken out of the ring as it arrives; stops after twenty seconds.
@@ -238,7 +239,7 @@ protected:
 TEST_P(PosixHDStreamInReadingTest, AWholeFileComesThroughASmallRing)
 {
     const std::string content = Pattern(300000, 5);
-    WriteHost("data/Music/Track.ogg", content);
+    scratch.Write("data/Music/Track.ogg", content);
     StreamIn* stream = fileSystem->OpenStream(vyk::String::FromText("music\\track.OGG"));
     ASSERT_NE(stream, nullptr);
     std::vector<uint8_t> ring(16384);
@@ -254,7 +255,7 @@ TEST_P(PosixHDStreamInReadingTest, AWholeFileComesThroughASmallRing)
 
 TEST_P(PosixHDStreamInReadingTest, AStoppedOrDeletedStreamIsLeftAlone)
 {
-    WriteHost("data/big.bin", std::string(4 << 20, 'b'));
+    scratch.Write("data/big.bin", std::string(4 << 20, 'b'));
     std::vector<uint8_t> ring(65536);
     StreamIn* stream = fileSystem->OpenStream(vyk::String::FromText("big.bin"));
     ASSERT_NE(stream, nullptr);
@@ -282,10 +283,10 @@ TEST_P(PosixHDStreamInReadingTest, AStoppedOrDeletedStreamIsLeftAlone)
 
 TEST_P(PosixHDStreamInReadingTest, AFileCutShortWhileStreamingEndsTheStream)
 {
-    WriteHost("data/cut.bin", Pattern(300000, 8));
+    scratch.Write("data/cut.bin", Pattern(300000, 8));
     StreamIn* stream = fileSystem->OpenStream(vyk::String::FromText("cut.bin"));
     ASSERT_NE(stream, nullptr);
-    ASSERT_EQ(truncate(Host("data/cut.bin").c_str(), 1000), 0);
+    ASSERT_EQ(truncate((scratch / "data/cut.bin").c_str(), 1000), 0);
     std::vector<uint8_t> ring(16384);
     LogCapture log;
     stream->Start(ring.data(), int32_t(ring.size()));

@@ -10,7 +10,7 @@
 
 #include "tests/support/LogCapture.h"
 #include "vykFile/tests/MemoryFiles.h"
-#include "vykFile/tests/TempFolder.h"
+#include "vykFile/tests/InstallFolderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +115,7 @@ TEST(FileChunkOutputTest, FailuresAreReportedByTheResult)
     vyk::FileSystem::SetDefault(previous);
 }
 
-class FileChunkOutputDiskTest : public TempFolder {};
+class FileChunkOutputDiskTest : public InstallFolderTest {};
 
 TEST_F(FileChunkOutputDiskTest, FileOnDiskReadsBackThroughAStream)
 {

@@ -1,4 +1,6 @@
 #include "vykFile/chunk/MemChunkOutput.h"
+
+#include "tests/support/SymbolScope.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/ResourceInput.h"
 #include "vykFile/chunk/ResourceOutput.h"
@@ -7,7 +9,6 @@
 #include "vykSys/math/Vec4.h"
 #include "vykSys/text/String.h"
 #include "vykSys/text/Symbol.h"
-#include "vykSys/text/SymbolManager.h"
 #include "vykSys/text/WString.h"
 
 #include <gtest/gtest.h>
@@ -37,11 +38,7 @@ MemChunkOutput NewOutput()
     return MemChunkOutput(ChunkOutput::kBinary, 64, vyk::AllocKind::VykFile);
 }
 
-class ResourceInputTest : public testing::Test {
-protected:
-    void SetUp() override { vyk::SymbolManager::Create(); }
-    void TearDown() override { EXPECT_TRUE(vyk::SymbolManager::Shutdown()); }
-};
+using ResourceInputTest = SymbolFixture;
 
 TEST_F(ResourceInputTest, EveryTypedValueReadsBackAsWritten)
 {

@@ -4,9 +4,9 @@
 #include "vykFile/chunk/SymbolTable.h"
 #include "vykSys/text/String.h"
 #include "vykSys/text/Symbol.h"
-#include "vykSys/text/SymbolManager.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/SymbolScope.h"
 
 #include <gtest/gtest.h>
 
@@ -50,11 +50,7 @@ std::vector<std::string> NamesOf(const SymbolTable& table)
     return names;
 }
 
-class SymbolTableTest : public testing::Test {
-protected:
-    void SetUp() override { vyk::SymbolManager::Create(); }
-    void TearDown() override { EXPECT_TRUE(vyk::SymbolManager::Shutdown()); }
-};
+using SymbolTableTest = SymbolFixture;
 
 TEST_F(SymbolTableTest, PositionsFollowFirstUse)
 {

@@ -5,10 +5,10 @@
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/PosixHDFileSystem.h"
 #include "vykSys/containers/RefCountPtr.h"
-#include "vykSys/text/SymbolManager.h"
 
 #include "tests/support/LogCapture.h"
-#include "vykFile/tests/TempFolder.h"
+#include "tests/support/SymbolScope.h"
+#include "vykFile/tests/InstallFolderTest.h"
 
 #include <chrono>
 #include <cstring>
@@ -99,26 +99,24 @@ void PutAt(std::string& archive, size_t sector, const std::string& bytes)
     archive.replace(sector * kSector, bytes.size(), bytes);
 }
 
-class ArchiveFileTest : public TempFolder {
+class ArchiveFileTest : public InstallFolderTest {
 protected:
     void SetUp() override
     {
-        TempFolder::SetUp();
-        vyk::SymbolManager::Create();
-        fileSystem = vyk::MakeHDFileSystem(String::FromText(root.c_str()));
+        InstallFolderTest::SetUp();
+        fileSystem = vyk::MakeHDFileSystem(String::FromText(scratch.Path().c_str()));
     }
     void TearDown() override
     {
         DestroyArchive();
         vyk::DeleteAsyncReader();
         fileSystem.Release();
-        EXPECT_TRUE(vyk::SymbolManager::Shutdown());
-        TempFolder::TearDown();
+        InstallFolderTest::TearDown();
     }
 
     ArchiveFile* Load(const std::string& bytes, const char* locale = "english")
     {
-        WriteHost("data/sounds.arc", bytes);
+        scratch.Write("data/sounds.arc", bytes);
         return LoadArchive(fileSystem.Get(), Symbol::FromText("sounds.arc"), Symbol::FromText(locale));
     }
 
@@ -138,6 +136,7 @@ protected:
         return {start, size};
     }
 
+    SymbolScope symbols;
     vyk::RefCountPtr<vyk::FileSystem> fileSystem;
     LogCapture log;
 };
@@ -289,7 +288,7 @@ TEST_F(ArchiveFileTest, AudioFilesReadTheirEntryThroughTheSharedHandle)
     PutAt(archive, 1, guard);
     PutAt(archive, 3, bell);
     PutAt(archive, 4, Pattern(10, 3));
-    WriteHost("data/other", "a loose file of that name");
+    scratch.Write("data/other", "a loose file of that name");
     ASSERT_TRUE(Load(archive)->IsOpen());
     OpenArchiveData();
     ASSERT_GE(ArchiveData(), 0);
@@ -329,7 +328,7 @@ TEST_F(ArchiveFileTest, WithoutAnArchiveAudioFilesAreLooseFiles)
 {
     vyk::CreateAsyncReader(true);
     const std::string loose = Pattern(5000, 4);
-    WriteHost("data/music/theme.str", loose);
+    scratch.Write("data/music/theme.str", loose);
     OpenArchiveData();
     EXPECT_EQ(ArchiveData(), -1);
     std::unique_ptr<vyk::AudioFile> file(fileSystem->OpenAudioFile(String::FromText("music/theme.str")));
@@ -344,9 +343,9 @@ TEST_F(ArchiveFileTest, AnArchiveWhoseDataCannotBeOpenedIsClosed)
     vyk::CreateAsyncReader(false);
     ArchiveFile* archive = Load(Version1(Tables({}, {"strstrem"}, {{0, "bell", 0, 1, 10}})));
     ASSERT_TRUE(Has(archive, "bell"));
-    ASSERT_EQ(unlink(Host("data/sounds.arc").c_str()), 0);
+    ASSERT_EQ(unlink((scratch / "data/sounds.arc").c_str()), 0);
     vyk::DirectoryCache::Instance().Clear();
-    WriteHost("data/bell", "loose bell");
+    scratch.Write("data/bell", "loose bell");
 
     OpenArchiveData();
     EXPECT_TRUE(log.Has({"Failed to open archive file: \"sounds.arc\".\n"}));

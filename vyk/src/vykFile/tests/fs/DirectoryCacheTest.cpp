@@ -1,6 +1,6 @@
 #include "vykFile/fs/DirectoryCache.h"
 
-#include "vykFile/tests/TempFolder.h"
+#include "vykFile/tests/InstallFolderTest.h"
 
 #include <cstdio>
 
@@ -9,7 +9,7 @@ namespace {
 using vyk::DirectoryCache;
 using vyk::String;
 
-class DirectoryCacheTest : public TempFolder {
+class DirectoryCacheTest : public InstallFolderTest {
 protected:
     // The host path below the temporary folder that the parts stand for, or "<missing>".
     std::string Resolve(std::initializer_list<const char*> parts)
@@ -18,9 +18,9 @@ protected:
         for (const char* part : parts)
             names.Add(String::FromText(part));
         String hostPath;
-        if (!DirectoryCache::Instance().Resolve(String::FromText(root.c_str()), names, false, &hostPath))
+        if (!DirectoryCache::Instance().Resolve(String::FromText(scratch.Path().c_str()), names, false, &hostPath))
             return "<missing>";
-        return std::string(hostPath.CText()).substr(root.size());
+        return std::string(hostPath.CText()).substr(scratch.Path().size());
     }
 };
 
@@ -31,17 +31,17 @@ TEST_F(DirectoryCacheTest, ForgettingAFolderDropsTheListingsBelowItWhateverItsSi
     for (const char* sibling : {"dir-x", "dir.old", "dir x"}) {
         SCOPED_TRACE(sibling);
         DirectoryCache::Instance().Clear();
-        MakeFolder(std::string("a/") + sibling);
-        WriteHost(std::string("a/") + sibling + "/f", "f");
-        WriteHost("a/dir/sub/Name.txt", "name");
+        scratch.MakeFolder(std::string("a/") + sibling);
+        scratch.Write(std::string("a/") + sibling + "/f", "f");
+        scratch.Write("a/dir/sub/Name.txt", "name");
         EXPECT_EQ(Resolve({"a", "dir", "sub", "name.txt"}), "/a/dir/sub/Name.txt");
         EXPECT_EQ(Resolve({"a", sibling, "f"}), std::string("/a/") + sibling + "/f");
 
         // Renamed behind the cache's back; the file layer then forgets the folder and all below it.
-        ASSERT_EQ(std::rename(Host("a/dir/sub/Name.txt").c_str(), Host("a/dir/sub/name.txt").c_str()), 0);
-        DirectoryCache::Instance().Forget(String::FromText((root + "/a/dir").c_str()));
+        ASSERT_EQ(std::rename((scratch / "a/dir/sub/Name.txt").c_str(), (scratch / "a/dir/sub/name.txt").c_str()), 0);
+        DirectoryCache::Instance().Forget(String::FromText((scratch / "a/dir").c_str()));
         EXPECT_EQ(Resolve({"a", "dir", "sub", "name.txt"}), "/a/dir/sub/name.txt");
-        ASSERT_EQ(std::rename(Host("a/dir/sub/name.txt").c_str(), Host("a/dir/sub/Name.txt").c_str()), 0);
+        ASSERT_EQ(std::rename((scratch / "a/dir/sub/name.txt").c_str(), (scratch / "a/dir/sub/Name.txt").c_str()), 0);
     }
 }
 

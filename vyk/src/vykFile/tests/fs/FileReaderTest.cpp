@@ -3,18 +3,18 @@
 #include "vykFile/fs/FileSystem.h"
 #include "vykSys/containers/RefCountPtr.h"
 
-#include "vykFile/tests/TempFolder.h"
+#include "vykFile/tests/InstallFolderTest.h"
 
 #include <cstring>
 #include <string>
 
 namespace {
 
-class FileReaderTest : public TempFolder {
+class FileReaderTest : public InstallFolderTest {
 protected:
     void SetUp() override
     {
-        TempFolder::SetUp();
+        InstallFolderTest::SetUp();
         fileSystem = vyk::MakeHDFileSystem(vyk::String());
         vyk::FileSystem::SetDefault(fileSystem.Get());
     }
@@ -22,7 +22,7 @@ protected:
     {
         vyk::FileSystem::SetDefault(nullptr);
         fileSystem.Release();
-        TempFolder::TearDown();
+        InstallFolderTest::TearDown();
     }
 
     vyk::RefCountPtr<vyk::FileSystem> fileSystem;
@@ -30,7 +30,7 @@ protected:
 
 TEST_F(FileReaderTest, CarriageReturnsAreRemoved)
 {
-    WriteHost("data/rules.react", "a\r\nb");
+    scratch.Write("data/rules.react", "a\r\nb");
     FileReader reader(vyk::String::FromText("rules.react"));
     ASSERT_FALSE(reader.Failed());
     EXPECT_FALSE(reader.AtEnd());
@@ -43,7 +43,7 @@ TEST_F(FileReaderTest, CarriageReturnsAreRemoved)
 
 TEST_F(FileReaderTest, APieceOfCarriageReturnsAloneDeliversNothingBeforeTheEnd)
 {
-    WriteHost("data/include.aniscr", "\r\r\r\rx\r\ny");
+    scratch.Write("data/include.aniscr", "\r\r\r\rx\r\ny");
     FileReader reader(vyk::String::FromText("include.aniscr"));
     char buffer[4];
     reader.Read(buffer, sizeof buffer);
@@ -72,9 +72,9 @@ TEST_F(FileReaderTest, AMissingFileFailsAndLeavesTheBufferAlone)
 
 TEST_F(FileReaderTest, AFileThatShrinksWhileOpenStillEnds)
 {
-    WriteHost("data/shrinking.react", std::string(100, 'a'));
+    scratch.Write("data/shrinking.react", std::string(100, 'a'));
     FileReader reader(vyk::String::FromText("shrinking.react"));
-    ASSERT_EQ(truncate(Host("data/shrinking.react").c_str(), 10), 0);
+    ASSERT_EQ(truncate((scratch / "data/shrinking.react").c_str(), 10), 0);
     char buffer[64];
     int reads = 0;
     while (!reader.AtEnd() && reads < 10) {

@@ -3,22 +3,22 @@
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/MemoryUnit.h"
 
-#include "vykFile/tests/TempFolder.h"
+#include "vykFile/tests/InstallFolderTest.h"
 
 namespace {
 
-class FileSystemManagerTest : public TempFolder {
+class FileSystemManagerTest : public InstallFolderTest {
 protected:
     void TearDown() override
     {
         vyk::DeleteFileSystemManager();
-        TempFolder::TearDown();
+        InstallFolderTest::TearDown();
     }
 };
 
 TEST_F(FileSystemManagerTest, StartsWithTheDefaultFileSystemInSlotZeroAndAnotherInSlotOne)
 {
-    WriteHost("data/game.erg", "Volume=");
+    scratch.Write("data/game.erg", "Volume=");
     vyk::FileSystemManager* manager = vyk::CreateFileSystemManager(vyk::String::FromText("volume"));
     ASSERT_EQ(vyk::FileSystemManager::Instance(), manager);
 
@@ -44,12 +44,12 @@ TEST_F(FileSystemManagerTest, ShutdownReleasesFileSystemsAndUnits)
 {
     vyk::FileSystemManager* manager = vyk::CreateFileSystemManager(vyk::String());
     vyk::RefCountPtr<vyk::FileSystem> kept = manager->GetFileSystem(1);
-    vyk::MemoryUnit* unit = manager->AddMemoryUnit(vyk::String::FromText((root + "/saves").c_str()), "saveslot");
+    vyk::MemoryUnit* unit = manager->AddMemoryUnit(vyk::String::FromText((scratch / "saves").c_str()), "saveslot");
     ASSERT_NE(unit, nullptr);
     EXPECT_EQ(manager->GetMemoryUnitCount(), 1);
     EXPECT_EQ(manager->GetMemoryUnit(0), unit);
     EXPECT_EQ(manager->GetMemoryUnit(1), nullptr);
-    EXPECT_TRUE(HostExists("saves"));
+    EXPECT_TRUE(scratch.Has("saves"));
     EXPECT_EQ(kept->GetRefCount(), 2);
 
     vyk::DeleteFileSystemManager();

@@ -6,8 +6,9 @@
 #include "vykSys/containers/RefCountPtr.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestText.h"
 #include "vykFile/tests/MemoryFiles.h"
-#include "vykFile/tests/TempFolder.h"
+#include "vykFile/tests/InstallFolderTest.h"
 
 #include <cstdint>
 #include <cstring>
@@ -23,11 +24,6 @@ using vyk::File;
 using vyk::FileSystem;
 using vyk::String;
 
-String S(const std::string& text)
-{
-    return String::FromTextLen(text.data(), uint32_t(text.size()));
-}
-
 // The whole content of the file the file system opens for the path, or "<none>".
 std::string ReadAll(FileSystem& fileSystem, const std::string& path)
 {
@@ -37,13 +33,13 @@ std::string ReadAll(FileSystem& fileSystem, const std::string& path)
     return std::string(reinterpret_cast<const char*>(bytes.begin()), size_t(bytes.Count()));
 }
 
-class FileSystemTest : public TempFolder {
+class FileSystemTest : public InstallFolderTest {
 protected:
     void SetUp() override
     {
-        TempFolder::SetUp();
-        fileSystem = vyk::MakeHDFileSystem(S(root + "/saves"));
-        MakeFolder("saves");
+        InstallFolderTest::SetUp();
+        fileSystem = vyk::MakeHDFileSystem(S(scratch / "saves"));
+        scratch.MakeFolder("saves");
     }
 
     vyk::RefCountPtr<FileSystem> fileSystem;
@@ -51,8 +47,8 @@ protected:
 
 TEST_F(FileSystemTest, DataNamesFindTheirFileWhateverTheCaseAndSeparators)
 {
-    WriteHost("data/Resources/Levels/A/a.CHN", "level");
-    const std::string dataFolder = root + "/data/";
+    scratch.Write("data/Resources/Levels/A/a.CHN", "level");
+    const std::string dataFolder = scratch / "data/";
     const std::string names[] = {
         "resources/levels/a/a.chn",
         "Resources\\Levels\\A\\a.CHN",
@@ -69,16 +65,16 @@ TEST_F(FileSystemTest, DataNamesFindTheirFileWhateverTheCaseAndSeparators)
 
 TEST_F(FileSystemTest, EqualNamesInDifferentFoldersStayApart)
 {
-    WriteHost("data/resources/levels/a/a.chn", "level");
-    WriteHost("data/resources/models/a/a.chn", "model");
+    scratch.Write("data/resources/levels/a/a.chn", "level");
+    scratch.Write("data/resources/models/a/a.chn", "model");
     EXPECT_EQ(ReadAll(*fileSystem, "resources/levels/a/a.chn"), "level");
     EXPECT_EQ(ReadAll(*fileSystem, "resources/models/a/a.chn"), "model");
 }
 
 TEST_F(FileSystemTest, RootedModeHoldsForExactlyOneCall)
 {
-    WriteHost("saves/resources/levels/a/a.chn", "rooted");
-    WriteHost("data/resources/levels/a/a.chn", "data");
+    scratch.Write("saves/resources/levels/a/a.chn", "rooted");
+    scratch.Write("data/resources/levels/a/a.chn", "data");
 
     vyk::HDPathMode = vyk::kHDPathRooted;
     EXPECT_EQ(ReadAll(*fileSystem, "resources\\levels\\a\\a.chn"), "rooted");
@@ -93,8 +89,8 @@ TEST_F(FileSystemTest, RootedModeHoldsForExactlyOneCall)
 
 TEST_F(FileSystemTest, NamesThatClimbOutOfTheirFolderAreRefused)
 {
-    WriteHost("secret.txt", "secret");
-    WriteHost("data/a/b.txt", "b");
+    scratch.Write("secret.txt", "secret");
+    scratch.Write("data/a/b.txt", "b");
     LogCapture log;
     for (const char* name : {"../secret.txt", "a/../../secret.txt", "..\\secret.txt"}) {
         EXPECT_FALSE(fileSystem->FileExists(S(name))) << name;
@@ -106,14 +102,14 @@ TEST_F(FileSystemTest, NamesThatClimbOutOfTheirFolderAreRefused)
         delete written;
         EXPECT_TRUE(log.Has({"refused", name})) << name;
     }
-    EXPECT_EQ(ReadHost("secret.txt"), "secret");
+    EXPECT_EQ(scratch.Contents("secret.txt"), "secret");
 }
 
 TEST_F(FileSystemTest, AnExactNameWinsAndOtherwiseTheLeastSpellingIsTaken)
 {
-    WriteHost("data/map.txt", "lower");
-    WriteHost("data/Map.txt", "capital");
-    WriteHost("data/MAP.txt", "upper");
+    scratch.Write("data/map.txt", "lower");
+    scratch.Write("data/Map.txt", "capital");
+    scratch.Write("data/MAP.txt", "upper");
     EXPECT_EQ(ReadAll(*fileSystem, "map.txt"), "lower");
     EXPECT_EQ(ReadAll(*fileSystem, "Map.txt"), "capital");
     EXPECT_EQ(ReadAll(*fileSystem, "mAp.TXT"), "upper"); // "MAP.txt" sorts first
@@ -121,16 +117,16 @@ TEST_F(FileSystemTest, AnExactNameWinsAndOtherwiseTheLeastSpellingIsTaken)
 
 TEST_F(FileSystemTest, FolderListingsFollowChangesMadeOutsideTheFileSystem)
 {
-    WriteHost("data/first.txt", "1");
+    scratch.Write("data/first.txt", "1");
     EXPECT_TRUE(fileSystem->FileExists(S("FIRST.TXT")));
 
-    WriteHost("data/Second.txt", "2");
+    scratch.Write("data/Second.txt", "2");
     EXPECT_EQ(ReadAll(*fileSystem, "second.txt"), "2");
 
-    ASSERT_EQ(rename(Host("data/first.txt").c_str(), Host("data/FIRST.txt").c_str()), 0);
+    ASSERT_EQ(rename((scratch / "data/first.txt").c_str(), (scratch / "data/FIRST.txt").c_str()), 0);
     EXPECT_EQ(ReadAll(*fileSystem, "first.txt"), "1");
 
-    ASSERT_EQ(remove(Host("data/FIRST.txt").c_str()), 0);
+    ASSERT_EQ(remove((scratch / "data/FIRST.txt").c_str()), 0);
     EXPECT_FALSE(fileSystem->FileExists(S("first.txt")));
 }
 
@@ -140,7 +136,7 @@ TEST_F(FileSystemTest, WrittenFilesReadBackAndKeepTheSpellingOfAnExistingFile)
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->Write(3, "abc"), 3);
     delete file;
-    EXPECT_EQ(ReadHost("data/Notes.TXT"), "abc");
+    EXPECT_EQ(scratch.Contents("data/Notes.TXT"), "abc");
 
     file = fileSystem->Open(S("notes.txt"), File::kAppend);
     ASSERT_NE(file, nullptr);
@@ -152,8 +148,8 @@ TEST_F(FileSystemTest, WrittenFilesReadBackAndKeepTheSpellingOfAnExistingFile)
     file = fileSystem->Open(S("NOTES.txt"), File::kWrite);
     ASSERT_NE(file, nullptr);
     delete file;
-    EXPECT_EQ(ReadHost("data/Notes.TXT"), "");
-    EXPECT_FALSE(HostExists("data/NOTES.txt"));
+    EXPECT_EQ(scratch.Contents("data/Notes.TXT"), "");
+    EXPECT_FALSE(scratch.Has("data/NOTES.txt"));
 
     // Writing needs the folders to exist, as on any disk.
     file = fileSystem->Open(S("nowhere/new.txt"), File::kWrite);
@@ -163,7 +159,7 @@ TEST_F(FileSystemTest, WrittenFilesReadBackAndKeepTheSpellingOfAnExistingFile)
 
 TEST_F(FileSystemTest, SizeKeepsThePositionAndSeekKnowsItsOrigins)
 {
-    WriteHost("data/ten.bin", "0123456789");
+    scratch.Write("data/ten.bin", "0123456789");
     File* file = fileSystem->Open(S("ten.bin"), File::kRead);
     ASSERT_NE(file, nullptr);
     char c = 0;
@@ -190,46 +186,46 @@ TEST_F(FileSystemTest, SizeKeepsThePositionAndSeekKnowsItsOrigins)
 
 TEST_F(FileSystemTest, RenameReplacesTheFileOfTheNewNameWhateverItsCase)
 {
-    WriteHost("data/levels/Level.big", "old");
-    WriteHost("data/levels/level.big.tmp", "new");
+    scratch.Write("data/levels/Level.big", "old");
+    scratch.Write("data/levels/level.big.tmp", "new");
     EXPECT_TRUE(fileSystem->FileExists(S("levels/level.big.tmp")));
     EXPECT_TRUE(fileSystem->Rename(S("levels/level.big.tmp"), S("LEVELS/level.BIG")));
-    EXPECT_EQ(ReadHost("data/levels/Level.big"), "new");
-    EXPECT_FALSE(HostExists("data/levels/level.big.tmp"));
+    EXPECT_EQ(scratch.Contents("data/levels/Level.big"), "new");
+    EXPECT_FALSE(scratch.Has("data/levels/level.big.tmp"));
     EXPECT_FALSE(fileSystem->FileExists(S("levels/level.big.tmp")));
     EXPECT_EQ(ReadAll(*fileSystem, "levels/level.big"), "new");
     EXPECT_FALSE(fileSystem->Rename(S("levels/missing"), S("levels/level.big")));
     EXPECT_FALSE(fileSystem->Rename(S("levels/level.big"), S("../outside.big")));
-    EXPECT_EQ(ReadHost("data/levels/Level.big"), "new");
+    EXPECT_EQ(scratch.Contents("data/levels/Level.big"), "new");
 }
 
 TEST_F(FileSystemTest, DeleteRemovesTheFileThatOpenWouldOpen)
 {
-    WriteHost("data/resources/levels/a.chn", "level");
-    WriteHost("resources/levels/a.chn", "a look-alike in the working directory");
+    scratch.Write("data/resources/levels/a.chn", "level");
+    scratch.Write("resources/levels/a.chn", "a look-alike in the working directory");
     {
-        WorkingDirectory inRoot(root);
+        WorkingDirectory inRoot(scratch.Path());
         EXPECT_TRUE(fileSystem->Delete(S("Resources\\Levels\\A.CHN")));
         EXPECT_FALSE(fileSystem->Delete(S("resources/levels/a.chn")));
     }
-    EXPECT_FALSE(HostExists("data/resources/levels/a.chn"));
-    EXPECT_TRUE(HostExists("resources/levels/a.chn"));
+    EXPECT_FALSE(scratch.Has("data/resources/levels/a.chn"));
+    EXPECT_TRUE(scratch.Has("resources/levels/a.chn"));
     EXPECT_FALSE(fileSystem->FileExists(S("resources/levels/a.chn")));
 
-    WriteHost("saves/game.zr2", "saved");
+    scratch.Write("saves/game.zr2", "saved");
     vyk::HDPathMode = vyk::kHDPathRooted;
     EXPECT_TRUE(fileSystem->Delete(S("GAME.ZR2")));
-    EXPECT_FALSE(HostExists("saves/game.zr2"));
+    EXPECT_FALSE(scratch.Has("saves/game.zr2"));
 
     // Folders are not files.
     EXPECT_FALSE(fileSystem->Delete(S("resources")));
-    EXPECT_TRUE(HostExists("data/resources"));
+    EXPECT_TRUE(scratch.Has("data/resources"));
 }
 
 TEST_F(FileSystemTest, OnlyRegularFilesOpen)
 {
-    MakeFolder("data/folder");
-    ASSERT_EQ(mkfifo(Host("data/pipe").c_str(), 0666), 0);
+    scratch.MakeFolder("data/folder");
+    ASSERT_EQ(mkfifo((scratch / "data/pipe").c_str(), 0666), 0);
     for (const char* name : {"folder", "pipe"}) {
         EXPECT_FALSE(fileSystem->FileExists(S(name))) << name;
         File* file = fileSystem->Open(S(name), File::kWrite);
@@ -240,7 +236,7 @@ TEST_F(FileSystemTest, OnlyRegularFilesOpen)
 
 TEST_F(FileSystemTest, SizeAndExistenceOfMissingFiles)
 {
-    WriteHost("data/five.bin", "12345");
+    scratch.Write("data/five.bin", "12345");
     EXPECT_TRUE(fileSystem->FileExists(S("five.bin")));
     EXPECT_EQ(fileSystem->FileSize(S("five.bin")), 5);
     EXPECT_FALSE(fileSystem->FileExists(S("six.bin")));
@@ -250,7 +246,7 @@ TEST_F(FileSystemTest, SizeAndExistenceOfMissingFiles)
 
 TEST_F(FileSystemTest, FileTimeIsTheLocalTimeOfTheLastWrite)
 {
-    WriteHost("data/dated.txt", "x");
+    scratch.Write("data/dated.txt", "x");
     struct tm local = {};
     local.tm_year = 2003 - 1900;
     local.tm_mon = 10;
@@ -261,7 +257,7 @@ TEST_F(FileSystemTest, FileTimeIsTheLocalTimeOfTheLastWrite)
     local.tm_isdst = -1;
     const time_t stamp = mktime(&local);
     struct timeval times[2] = {{stamp, 0}, {stamp, 0}};
-    ASSERT_EQ(utimes(Host("data/dated.txt").c_str(), times), 0);
+    ASSERT_EQ(utimes((scratch / "data/dated.txt").c_str(), times), 0);
 
     vyk::FileTime time;
     ASSERT_TRUE(fileSystem->GetFileTime(S("DATED.TXT"), &time));
@@ -279,7 +275,7 @@ bool RefuseSecrets(const String& path)
 
 TEST_F(FileSystemTest, TheOpenFilterIsAskedFirst)
 {
-    WriteHost("data/secret.txt", "hidden");
+    scratch.Write("data/secret.txt", "hidden");
     fileSystem->SetOpenFilter(RefuseSecrets);
     EXPECT_FALSE(fileSystem->FileExists(S("secret.txt")));
     EXPECT_EQ(ReadAll(*fileSystem, "secret.txt"), "<none>");
@@ -287,7 +283,7 @@ TEST_F(FileSystemTest, TheOpenFilterIsAskedFirst)
     EXPECT_FALSE(fileSystem->GetFileTime(S("secret.txt"), &time));
     EXPECT_FALSE(fileSystem->Delete(S("secret.txt")));
     EXPECT_EQ(fileSystem->OpenStream(S("secret.txt")), nullptr);
-    EXPECT_TRUE(HostExists("data/secret.txt"));
+    EXPECT_TRUE(scratch.Has("data/secret.txt"));
 
     fileSystem->SetOpenFilter(nullptr);
     EXPECT_TRUE(fileSystem->FileExists(S("secret.txt")));
@@ -295,10 +291,10 @@ TEST_F(FileSystemTest, TheOpenFilterIsAskedFirst)
 
 TEST_F(FileSystemTest, AReadOnlyMediumIsNeverChanged)
 {
-    WriteHost("data/kept.txt", "kept");
+    scratch.Write("data/kept.txt", "kept");
     vyk::RefCountPtr<FileSystem> readOnly =
-        new FileSystem(new vyk::PosixHDFileSystem(S(root), vyk::PosixHDFileSystem::kReadOnlyDisk), S(root),
-                       vyk::PosixHDFileSystem::kReadOnlyDisk);
+        new FileSystem(new vyk::PosixHDFileSystem(S(scratch.Path()), vyk::PosixHDFileSystem::kReadOnlyDisk),
+                       S(scratch.Path()), vyk::PosixHDFileSystem::kReadOnlyDisk);
     EXPECT_EQ(readOnly->BackEnd()->MediumKind(), vyk::FileSystemHal::kMediumRemovable);
     EXPECT_EQ(fileSystem->BackEnd()->MediumKind(), vyk::FileSystemHal::kMediumFixed);
     for (int32_t mode : {File::kWrite, File::kAppend}) {
@@ -308,7 +304,7 @@ TEST_F(FileSystemTest, AReadOnlyMediumIsNeverChanged)
     }
     EXPECT_FALSE(readOnly->Delete(S("kept.txt")));
     EXPECT_EQ(ReadAll(*readOnly, "kept.txt"), "kept");
-    EXPECT_EQ(ReadHost("data/kept.txt"), "kept");
+    EXPECT_EQ(scratch.Contents("data/kept.txt"), "kept");
 }
 
 // A back end whose one file claims more bytes than it can deliver.
@@ -342,29 +338,29 @@ TEST_F(FileSystemTest, AShortReadIsAFailure)
 
     ShortFile source;
     EXPECT_FALSE(fileSystem->CopyFrom(S("copy.bin"), &source));
-    EXPECT_FALSE(HostExists("data/copy.bin"));
+    EXPECT_FALSE(scratch.Has("data/copy.bin"));
 
     // The unfinished copy is removed from where it was made, and nothing else is.
-    WriteHost("data/copy.bin", "kept");
+    scratch.Write("data/copy.bin", "kept");
     vyk::HDPathMode = vyk::kHDPathRooted;
     EXPECT_FALSE(fileSystem->CopyFrom(S("copy.bin"), &source));
-    EXPECT_FALSE(HostExists("saves/copy.bin"));
-    EXPECT_EQ(ReadHost("data/copy.bin"), "kept");
+    EXPECT_FALSE(scratch.Has("saves/copy.bin"));
+    EXPECT_EQ(scratch.Contents("data/copy.bin"), "kept");
 }
 
 TEST_F(FileSystemTest, CopyFromCopiesInPiecesAndReadFileReadsWhole)
 {
     const std::string content = Pattern(150000, 7);
-    WriteHost("data/source.bin", content);
+    scratch.Write("data/source.bin", content);
     File* source = fileSystem->Open(S("source.bin"), File::kRead);
     ASSERT_NE(source, nullptr);
     EXPECT_TRUE(fileSystem->CopyFrom(S("Target.bin"), source));
     delete source;
-    EXPECT_EQ(ReadHost("data/Target.bin"), content);
+    EXPECT_EQ(scratch.Contents("data/Target.bin"), content);
     EXPECT_EQ(ReadAll(*fileSystem, "target.BIN"), content);
     EXPECT_FALSE(fileSystem->CopyFrom(S("other.bin"), nullptr));
 
-    WriteHost("data/empty.bin", "");
+    scratch.Write("data/empty.bin", "");
     EXPECT_EQ(ReadAll(*fileSystem, "empty.bin"), "");
 }
 

@@ -1,6 +1,6 @@
 #include "vykFile/fs/FindFiles.h"
 
-#include "vykFile/tests/TempFolder.h"
+#include "vykFile/tests/InstallFolderTest.h"
 
 #include <string>
 #include <vector>
@@ -25,38 +25,38 @@ TEST(MatchesWildcardTest, StarsQuestionMarksAndCase)
         EXPECT_EQ(vyk::MatchesWildcard(k.name, k.pattern), k.matches) << k.name << " ~ " << k.pattern;
 }
 
-class FindFilesTest : public TempFolder {};
+class FindFilesTest : public InstallFolderTest {};
 
 TEST_F(FindFilesTest, ListsMatchesOfEveryFolderBelowSkippingDotFolders)
 {
-    WriteHost("tree/b.chn", "");
-    WriteHost("tree/a.CHN", "");
-    WriteHost("tree/notes.txt", "");
-    WriteHost("tree/sub/c.chn", "");
-    WriteHost("tree/sub/deeper/d.chn", "");
-    WriteHost("tree/.hidden/e.chn", "");
-    WriteHost("tree/.f.chn", "");
+    scratch.Write("tree/b.chn", "");
+    scratch.Write("tree/a.CHN", "");
+    scratch.Write("tree/notes.txt", "");
+    scratch.Write("tree/sub/c.chn", "");
+    scratch.Write("tree/sub/deeper/d.chn", "");
+    scratch.Write("tree/.hidden/e.chn", "");
+    scratch.Write("tree/.f.chn", "");
 
     PathName pattern;
-    pattern.Parse(vyk::String::FromText((root + "\\tree\\*.chn").c_str()));
+    pattern.Parse(vyk::String::FromText((scratch.Path() + "\\tree\\*.chn").c_str()));
     vyk::Array<PathName> files;
     vyk::FindFiles(files, pattern);
     std::vector<std::string> found;
     for (const PathName& file : files)
-        found.push_back(file.GetFullPath().CText() + root.size() + 1);
+        found.push_back(file.GetFullPath().CText() + scratch.Path().size() + 1);
     const std::vector<std::string> expected = {"tree/.f.chn", "tree/a.CHN", "tree/b.chn", "tree/sub/c.chn",
                                                "tree/sub/deeper/d.chn"};
     EXPECT_EQ(found, expected);
 
-    pattern.Parse(vyk::String::FromText((root + "/missing/*.chn").c_str()));
+    pattern.Parse(vyk::String::FromText((scratch / "missing/*.chn").c_str()));
     vyk::Array<PathName> none;
     vyk::FindFiles(none, pattern);
     EXPECT_EQ(none.Count(), 0);
 
-    WriteHost("loose.tga", "");
+    scratch.Write("loose.tga", "");
     vyk::Array<PathName> relative;
     {
-        WorkingDirectory inRoot(root);
+        WorkingDirectory inRoot(scratch.Path());
         pattern.Parse(vyk::String::FromText("*.TGA"));
         vyk::FindFiles(relative, pattern);
     }

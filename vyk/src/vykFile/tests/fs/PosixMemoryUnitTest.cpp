@@ -4,7 +4,7 @@
 #include "vykSys/containers/RefCountPtr.h"
 
 #include "tests/support/LogCapture.h"
-#include "vykFile/tests/TempFolder.h"
+#include "vykFile/tests/InstallFolderTest.h"
 
 #include <string>
 #include <vector>
@@ -13,7 +13,7 @@ namespace {
 
 using vyk::PosixMemoryUnit;
 
-WString W(const char* text)
+WString Wide(const char* text)
 {
     WString wide;
     wide.FromNarrow(text, int32_t(strlen(text)));
@@ -25,12 +25,12 @@ std::string Narrow(const WString& wide)
     return wide.ToNarrow().CText();
 }
 
-class PosixMemoryUnitTest : public TempFolder {
+class PosixMemoryUnitTest : public InstallFolderTest {
 protected:
     void SetUp() override
     {
-        TempFolder::SetUp();
-        unit = new PosixMemoryUnit(vyk::String::FromText((root + "/home/saves").c_str()), "saveslot");
+        InstallFolderTest::SetUp();
+        unit = new PosixMemoryUnit(vyk::String::FromText((scratch / "home/saves").c_str()), "saveslot");
     }
 
     vyk::RefCountPtr<PosixMemoryUnit> unit;
@@ -38,16 +38,16 @@ protected:
 
 TEST_F(PosixMemoryUnitTest, TheDirectoryBecomesAbsoluteWithOneTrailingSeparatorAndIsMade)
 {
-    EXPECT_EQ(std::string(unit->Directory().CText()), root + "/home/saves/");
-    EXPECT_TRUE(HostExists("home/saves"));
+    EXPECT_EQ(std::string(unit->Directory().CText()), scratch / "home/saves/");
+    EXPECT_TRUE(scratch.Has("home/saves"));
 
     vyk::RefCountPtr<PosixMemoryUnit> relative;
     {
-        WorkingDirectory inRoot(root);
+        WorkingDirectory inRoot(scratch.Path());
         relative = new PosixMemoryUnit(vyk::String::FromText("other\\\\slots/"), "x");
     }
-    EXPECT_EQ(std::string(relative->Directory().CText()), root + "/other/slots/");
-    EXPECT_TRUE(HostExists("other/slots"));
+    EXPECT_EQ(std::string(relative->Directory().CText()), scratch / "other/slots/");
+    EXPECT_TRUE(scratch.Has("other/slots"));
 }
 
 TEST_F(PosixMemoryUnitTest, AnswersItsNameStatusAndFreeSpace)
@@ -73,10 +73,10 @@ TEST_F(PosixMemoryUnitTest, AnswersItsNameStatusAndFreeSpace)
 
 TEST_F(PosixMemoryUnitTest, ListsItsFoldersButNotDotFoldersOrFiles)
 {
-    MakeFolder("home/saves/Save 01");
-    MakeFolder("home/saves/Save 00");
-    MakeFolder("home/saves/.trash");
-    WriteHost("home/saves/settings.cfg", "bindings");
+    scratch.MakeFolder("home/saves/Save 01");
+    scratch.MakeFolder("home/saves/Save 00");
+    scratch.MakeFolder("home/saves/.trash");
+    scratch.Write("home/saves/settings.cfg", "bindings");
     vyk::Array<WString> folders;
     EXPECT_TRUE(unit->ListFolders(folders));
     std::vector<std::string> names;
@@ -84,8 +84,8 @@ TEST_F(PosixMemoryUnitTest, ListsItsFoldersButNotDotFoldersOrFiles)
         names.push_back(Narrow(folder));
     EXPECT_EQ(names, (std::vector<std::string>{"Save 00", "Save 01"}));
 
-    vyk::RefCountPtr<PosixMemoryUnit> gone = new PosixMemoryUnit(vyk::String::FromText((root + "/gone").c_str()), "x");
-    ASSERT_EQ(rmdir(Host("gone").c_str()), 0);
+    vyk::RefCountPtr<PosixMemoryUnit> gone = new PosixMemoryUnit(vyk::String::FromText((scratch / "gone").c_str()), "x");
+    ASSERT_EQ(rmdir((scratch / "gone").c_str()), 0);
     vyk::Array<WString> none;
     EXPECT_TRUE(gone->ListFolders(none));
     EXPECT_EQ(none.Count(), 0);
@@ -93,9 +93,9 @@ TEST_F(PosixMemoryUnitTest, ListsItsFoldersButNotDotFoldersOrFiles)
 
 TEST_F(PosixMemoryUnitTest, AnOpenedFolderIsMadeAndReadAndWrittenInRootedMode)
 {
-    vyk::RefCountPtr<vyk::FileSystem> folder = unit->OpenFolder(W("Save 03"));
+    vyk::RefCountPtr<vyk::FileSystem> folder = unit->OpenFolder(Wide("Save 03"));
     ASSERT_TRUE(folder);
-    EXPECT_TRUE(HostExists("home/saves/Save 03"));
+    EXPECT_TRUE(scratch.Has("home/saves/Save 03"));
     EXPECT_EQ(folder->Root(), "Save 03");
 
     vyk::HDPathMode = vyk::kHDPathRooted;
@@ -103,7 +103,7 @@ TEST_F(PosixMemoryUnitTest, AnOpenedFolderIsMadeAndReadAndWrittenInRootedMode)
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->Write(4, "save"), 4);
     delete file;
-    EXPECT_EQ(ReadHost("home/saves/Save 03/game.zr2"), "save");
+    EXPECT_EQ(scratch.Contents("home/saves/Save 03/game.zr2"), "save");
 
     vyk::HDPathMode = vyk::kHDPathRooted;
     EXPECT_TRUE(folder->FileExists(vyk::String::FromText("GAME.ZR2")));
@@ -111,16 +111,16 @@ TEST_F(PosixMemoryUnitTest, AnOpenedFolderIsMadeAndReadAndWrittenInRootedMode)
     vyk::HDPathMode = vyk::kHDPathRooted;
     EXPECT_TRUE(folder->GetFileTime(vyk::String::FromText("game.zr2"), &time));
 
-    vyk::RefCountPtr<vyk::FileSystem> again = unit->OpenFolder(W("Save 03"));
+    vyk::RefCountPtr<vyk::FileSystem> again = unit->OpenFolder(Wide("Save 03"));
     vyk::HDPathMode = vyk::kHDPathRooted;
     EXPECT_TRUE(again->FileExists(vyk::String::FromText("game.zr2")));
 }
 
 TEST_F(PosixMemoryUnitTest, FolderNamesThatCouldLeaveTheUnitAreRefused)
 {
-    WriteHost("home/outside.txt", "outside");
-    const WString names[] = {W(""), W("."), W(".."), W("../home"), W("a/b"), W("a\\b"), W("/tmp"),
-                             W("C:\\Saves")};
+    scratch.Write("home/outside.txt", "outside");
+    const WString names[] = {Wide(""), Wide("."), Wide(".."), Wide("../home"), Wide("a/b"), Wide("a\\b"), Wide("/tmp"),
+                             Wide("C:\\Saves")};
     LogCapture log;
     for (const WString& name : names) {
         EXPECT_FALSE(unit->OpenFolder(name)) << Narrow(name);
@@ -132,34 +132,34 @@ TEST_F(PosixMemoryUnitTest, FolderNamesThatCouldLeaveTheUnitAreRefused)
     WString nul;
     nul.Assign(withNul, 3);
     EXPECT_FALSE(unit->OpenFolder(nul));
-    EXPECT_EQ(ReadHost("home/outside.txt"), "outside");
-    EXPECT_TRUE(HostExists("home/saves"));
+    EXPECT_EQ(scratch.Contents("home/outside.txt"), "outside");
+    EXPECT_TRUE(scratch.Has("home/saves"));
 }
 
 TEST_F(PosixMemoryUnitTest, DeleteFolderRemovesItsFilesAndTheFolder)
 {
-    WriteHost("home/saves/Save 04/game.zr2", "save");
-    WriteHost("home/saves/Save 04/shot.tga", "picture");
-    EXPECT_TRUE(unit->DeleteFolder(W("Save 04")));
-    EXPECT_FALSE(HostExists("home/saves/Save 04"));
-    EXPECT_FALSE(unit->DeleteFolder(W("Save 04")));
+    scratch.Write("home/saves/Save 04/game.zr2", "save");
+    scratch.Write("home/saves/Save 04/shot.tga", "picture");
+    EXPECT_TRUE(unit->DeleteFolder(Wide("Save 04")));
+    EXPECT_FALSE(scratch.Has("home/saves/Save 04"));
+    EXPECT_FALSE(unit->DeleteFolder(Wide("Save 04")));
 }
 
 TEST_F(PosixMemoryUnitTest, DeleteFolderSkipsDotFilesAndStopsAtASubfolder)
 {
-    WriteHost("home/saves/Save 05/game.zr2", "save");
-    WriteHost("home/saves/Save 05/.lock", "");
-    EXPECT_FALSE(unit->DeleteFolder(W("Save 05")));
-    EXPECT_FALSE(HostExists("home/saves/Save 05/game.zr2"));
-    EXPECT_TRUE(HostExists("home/saves/Save 05/.lock"));
+    scratch.Write("home/saves/Save 05/game.zr2", "save");
+    scratch.Write("home/saves/Save 05/.lock", "");
+    EXPECT_FALSE(unit->DeleteFolder(Wide("Save 05")));
+    EXPECT_FALSE(scratch.Has("home/saves/Save 05/game.zr2"));
+    EXPECT_TRUE(scratch.Has("home/saves/Save 05/.lock"));
 
-    WriteHost("home/saves/Save 06/a.zr2", "a");
-    WriteHost("home/saves/Save 06/b/c.zr2", "c");
-    WriteHost("home/saves/Save 06/d.zr2", "d");
-    EXPECT_FALSE(unit->DeleteFolder(W("Save 06")));
-    EXPECT_FALSE(HostExists("home/saves/Save 06/a.zr2"));
-    EXPECT_TRUE(HostExists("home/saves/Save 06/b/c.zr2"));
-    EXPECT_TRUE(HostExists("home/saves/Save 06/d.zr2"));
+    scratch.Write("home/saves/Save 06/a.zr2", "a");
+    scratch.Write("home/saves/Save 06/b/c.zr2", "c");
+    scratch.Write("home/saves/Save 06/d.zr2", "d");
+    EXPECT_FALSE(unit->DeleteFolder(Wide("Save 06")));
+    EXPECT_FALSE(scratch.Has("home/saves/Save 06/a.zr2"));
+    EXPECT_TRUE(scratch.Has("home/saves/Save 06/b/c.zr2"));
+    EXPECT_TRUE(scratch.Has("home/saves/Save 06/d.zr2"));
 }
 
 } // namespace

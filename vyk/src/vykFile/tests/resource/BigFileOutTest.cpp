@@ -5,8 +5,9 @@
 #include "vykSys/debug/Options.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/SymbolScope.h"
 #include "vykFile/tests/BigFileTestSupport.h"
-#include "vykFile/tests/TempFolder.h"
+#include "vykFile/tests/InstallFolderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ TEST_F(BigFileOutTest, ARecordingWithNothingCookedHoldsTheLocalesAlone)
 {
     NoteLoader loader;
     WriteFile("notes/a.txt", "alpha");
-    ASSERT_NE(Manager().DemandLoad(S("a"), &loader), nullptr);
+    ASSERT_NE(Manager().DemandLoad(Sym("a"), &loader), nullptr);
 
     // a is loaded already, so the recording cooks nothing.
     ASSERT_TRUE(Record("empty.big", {"a"}, loader));
@@ -139,12 +140,11 @@ TEST_F(BigFileOutTest, EndingWithoutARecordingWritesNothing)
 }
 
 // Bigfiles written into the data folder of a real disk.
-class BigFileOnDiskTest : public TempFolder {
+class BigFileOnDiskTest : public InstallFolderTest {
 protected:
     void SetUp() override
     {
-        TempFolder::SetUp();
-        vyk::SymbolManager::Create();
+        InstallFolderTest::SetUp();
         vyk::StreamManager::Create();
         disk = vyk::MakeHDFileSystem(String());
         previous = vyk::FileSystem::Default();
@@ -159,8 +159,7 @@ protected:
         vyk::FileSystem::SetDefault(previous);
         disk = nullptr;
         vyk::StreamManager::Destroy();
-        EXPECT_TRUE(vyk::SymbolManager::Shutdown());
-        TempFolder::TearDown();
+        InstallFolderTest::TearDown();
     }
 
     bool Record(const std::string& fileName, const char* note, NoteLoader& loader)
@@ -170,6 +169,7 @@ protected:
         return vyk::StreamManager::Instance()->EndBigFile();
     }
 
+    SymbolScope symbols;
     vyk::RefCountPtr<vyk::FileSystem> disk;
     vyk::FileSystem* previous = nullptr;
     vyk::MemoryOptionStore options;
@@ -179,37 +179,37 @@ protected:
 TEST_F(BigFileOnDiskTest, RecordingAgainUnderTheSameNameReplacesTheFile)
 {
     NoteLoader loader;
-    WriteHost("data/notes/first.txt", "first");
-    WriteHost("data/notes/second.txt", "second");
+    scratch.Write("data/notes/first.txt", "first");
+    scratch.Write("data/notes/second.txt", "second");
     // The name as the data folder's host path: the check-out looks at the file itself.
-    const std::string name = Host("data/Level.big");
+    const std::string name = scratch / "data/Level.big";
     ASSERT_TRUE(Record(name, "first", loader));
-    ASSERT_EQ(ParseBigFile(ReadHost("data/Level.big")).resources.at(0).name, "first");
+    ASSERT_EQ(ParseBigFile(scratch.Contents("data/Level.big")).resources.at(0).name, "first");
 
     // The name matches whatever its case.
-    ASSERT_TRUE(Record(Host("data/level.BIG"), "second", loader));
-    ParsedBigFile file = ParseBigFile(ReadHost("data/Level.big"));
+    ASSERT_TRUE(Record(scratch / "data/level.BIG", "second", loader));
+    ParsedBigFile file = ParseBigFile(scratch.Contents("data/Level.big"));
     ASSERT_EQ(file.resources.size(), 1u);
     EXPECT_EQ(file.resources[0].name, "second");
-    EXPECT_FALSE(HostExists("data/Level.big.tmp"));
-    EXPECT_FALSE(HostExists("data/level.BIG.tmp"));
+    EXPECT_FALSE(scratch.Has("data/Level.big.tmp"));
+    EXPECT_FALSE(scratch.Has("data/level.BIG.tmp"));
 }
 
 TEST_F(BigFileOnDiskTest, AReadOnlyFileThatCannotBeCheckedOutIsKept)
 {
     // By its host path, and by its name in the data folder, which the check-out must not look up in the
     // working folder.
-    for (const std::string& name : {Host("data/level.big"), std::string("Level.BIG")}) {
+    for (const std::string& name : {scratch / "data/level.big", std::string("Level.BIG")}) {
         SCOPED_TRACE(name);
         LogCapture log;
         NoteLoader loader;
-        WriteHost("data/notes/first.txt", "first");
-        WriteHost("data/level.big", "kept");
-        chmod(Host("data/level.big").c_str(), 0444);
+        scratch.Write("data/notes/first.txt", "first");
+        scratch.Write("data/level.big", "kept");
+        chmod((scratch / "data/level.big").c_str(), 0444);
         EXPECT_FALSE(Record(name, "first", loader));
-        EXPECT_EQ(ReadHost("data/level.big"), "kept");
+        EXPECT_EQ(scratch.Contents("data/level.big"), "kept");
         EXPECT_TRUE(log.Has({"BigFileOut::Write", "could not be checked out"}));
-        chmod(Host("data/level.big").c_str(), 0644);
+        chmod((scratch / "data/level.big").c_str(), 0644);
     }
 }
 

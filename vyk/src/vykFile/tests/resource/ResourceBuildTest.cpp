@@ -35,7 +35,7 @@ void WriteNotePayload(ChunkOutput& out, const char* text, std::initializer_list<
 TEST_F(ResourceBuildTest, WhatIsWrittenLoadsBackThroughTheLoader)
 {
     NoteLoader loader;
-    ResourceBuild build(S("a"), &loader);
+    ResourceBuild build(Sym("a"), &loader);
     EXPECT_EQ(build.LoadBuilt(), nullptr);
     WriteNotePayload(*build.GetOutput(), "dropped");
     WriteNotePayload(*build.GetOutput(), "written", {"b"});
@@ -53,16 +53,16 @@ TEST_F(ResourceBuildTest, WhileRecordingTheWrittenBytesBecomeTheRecordedDefaultV
     vyk::StreamLoader::ResourceRecord* level;
     vyk::StreamLoader::ResourceRecord* file;
     {
-        ResourceBuild outer(S("level"), &loader);
+        ResourceBuild outer(Sym("level"), &loader);
         level = outer.GetRecord();
         {
-            ResourceBuild inner(S("file"), &loader);
+            ResourceBuild inner(Sym("file"), &loader);
             file = inner.GetRecord();
             WriteNotePayload(*inner.GetOutput(), "file bytes");
         }
         {
             // Read but not written: nothing to record.
-            ResourceBuild unwritten(S("cached"), &loader);
+            ResourceBuild unwritten(Sym("cached"), &loader);
         }
         WriteNotePayload(*outer.GetOutput(), "level bytes", {"file"});
     }
@@ -88,11 +88,11 @@ TEST_F(ResourceBuildTest, AnOutputNumbersItsSymbolsAfterThoseOfTheTableItCopies)
     NoteLoader loader;
     Manager().BeginBigFile(String::FromText("level.big"));
     vyk::SymbolTable given;
-    given.IndexOf(S("x"));
-    given.IndexOf(S("y"));
+    given.IndexOf(Sym("x"));
+    given.IndexOf(Sym("y"));
     vyk::StreamLoader::ResourceRecord* record;
     {
-        ResourceBuild build(S("a"), &loader);
+        ResourceBuild build(Sym("a"), &loader);
         record = build.GetRecord();
         WriteNotePayload(*build.GetOutput(&given), "text", {"z", "x"});
     }

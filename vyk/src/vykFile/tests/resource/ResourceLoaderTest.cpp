@@ -75,7 +75,7 @@ TEST_F(ResourceLoaderTest, TypeIdsCompareOverAllEightCharacters)
 TEST_F(ResourceLoaderTest, ADummyContextIsDoneAtOnceAndHoldsOneReferenceWhileItLives)
 {
     NoteLoader loader;
-    RefCountPtr<Note> note(new Note(&loader, S("a")));
+    RefCountPtr<Note> note(new Note(&loader, Sym("a")));
     auto context = std::make_unique<vyk::ResourceLoaderDummyContext>(note.Get());
     EXPECT_EQ(context->Step(), ResourceLoaderContext::kDone);
     EXPECT_EQ(context->GetResult(), note.Get());
@@ -93,7 +93,7 @@ TEST_F(ResourceLoaderTest, TheDefaultContextWaitsForTheWholeChunkAsItArrives)
     StreamResourceInput input(stream, StreamResourceInput::kMinRingSize);
     stream->Deliver(ChunkHeader::kSize);
     ASSERT_TRUE(input.EnterNextChunk());
-    std::unique_ptr<ResourceLoaderContext> context(loader.CreateContext(input, S("a")));
+    std::unique_ptr<ResourceLoaderContext> context(loader.CreateContext(input, Sym("a")));
 
     const uint32_t payload = input.BytesLeft();
     for (uint32_t delivered = 0; delivered < payload; delivered += 7) {
@@ -106,7 +106,7 @@ TEST_F(ResourceLoaderTest, TheDefaultContextWaitsForTheWholeChunkAsItArrives)
     Note* note = AsNote(context->GetResult());
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->text, "arrives slowly, as from a disc");
-    EXPECT_EQ(loader.Find(S("a")), note);
+    EXPECT_EQ(loader.Find(Sym("a")), note);
 }
 
 TEST_F(ResourceLoaderTest, ASlicedContextIsSteppedFrameByFrameAsBytesArrive)
@@ -116,7 +116,7 @@ TEST_F(ResourceLoaderTest, ASlicedContextIsSteppedFrameByFrameAsBytesArrive)
     StreamResourceInput input(stream, StreamResourceInput::kMinRingSize);
     stream->Deliver(ChunkHeader::kSize + 8);
     ASSERT_TRUE(input.EnterNextChunk());
-    std::unique_ptr<ResourceLoaderContext> context(loader.CreateContext(input, S("n")));
+    std::unique_ptr<ResourceLoaderContext> context(loader.CreateContext(input, Sym("n")));
 
     // Each frame delivers some bytes and steps the context once.
     struct Frame {
@@ -143,7 +143,7 @@ TEST_F(ResourceLoaderTest, TheBaseLoadStepsAContextToCompletion)
     std::string bytes = NumbersChunk(3, {7, 8, 9});
     MemResourceInput input(bytes.data(), int32_t(bytes.size()));
     ASSERT_TRUE(input.EnterNextChunk());
-    RefCountPtr<RefCount> numbers(loader.Load(input, S("n")));
+    RefCountPtr<RefCount> numbers(loader.Load(input, Sym("n")));
     ASSERT_NE(numbers.Get(), nullptr);
     EXPECT_EQ(static_cast<Numbers*>(numbers.Get())->values, (std::vector<int32_t>{7, 8, 9}));
     EXPECT_FALSE(loader.IsBusy());
@@ -157,7 +157,7 @@ TEST_F(ResourceLoaderTest, ABaseLoadWhoseContextWaitsForBytesBeyondItsChunkFails
     std::string bytes = NumbersChunk(4, {1, 2}) + NumbersChunk(1, {3});
     MemResourceInput input(bytes.data(), int32_t(bytes.size()));
     ASSERT_TRUE(input.EnterNextChunk());
-    EXPECT_EQ(loader.Load(input, S("short")), nullptr);
+    EXPECT_EQ(loader.Load(input, Sym("short")), nullptr);
     EXPECT_TRUE(log.Has({"ResourceLoader::Load", "'short'", "numbers"}));
     EXPECT_FALSE(loader.IsBusy());
 }
@@ -172,9 +172,9 @@ TEST_F(ResourceLoaderTest, AKindThatCannotBeCookedIsNotDemandLoaded)
 {
     BareLoader loader;
     vyk::MemChunkOutput out(vyk::ChunkOutput::kBinary, 16, vyk::AllocKind::VykFile);
-    EXPECT_EQ(loader.Find(S("x")), nullptr);
-    EXPECT_FALSE(loader.Build(out, S("x"), 0, 0));
-    EXPECT_EQ(Manager().DemandLoad(S("x"), &loader), nullptr);
+    EXPECT_EQ(loader.Find(Sym("x")), nullptr);
+    EXPECT_FALSE(loader.Build(out, Sym("x"), 0, 0));
+    EXPECT_EQ(Manager().DemandLoad(Sym("x"), &loader), nullptr);
 }
 
 TEST_F(ResourceLoaderTest, ALoaderMadeWithoutAStreamManagerSaysSoAndStillLoads)
@@ -187,7 +187,7 @@ TEST_F(ResourceLoaderTest, ALoaderMadeWithoutAStreamManagerSaysSoAndStillLoads)
         std::string bytes = NoteChunk("alone");
         MemResourceInput input(bytes.data(), int32_t(bytes.size()));
         ASSERT_TRUE(input.EnterNextChunk());
-        ASSERT_NE(loader.Load(input, S("a")), nullptr);
+        ASSERT_NE(loader.Load(input, Sym("a")), nullptr);
     }
     vyk::StreamManager::Create();
 }

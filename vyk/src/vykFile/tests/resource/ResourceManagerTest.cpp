@@ -1,6 +1,8 @@
 #include "vykFile/resource/ResourceManager.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/SymbolScope.h"
+#include "tests/support/TestText.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/PosixHDFileSystem.h"
 #include "vykFile/resource/EtpFileNames.h"
@@ -8,9 +10,8 @@
 #include "vykSys/debug/Options.h"
 #include "vykSys/text/PathName.h"
 #include "vykSys/text/StringArray.h"
-#include "vykSys/text/SymbolManager.h"
 
-#include "vykFile/tests/TempFolder.h"
+#include "vykFile/tests/InstallFolderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -28,23 +29,12 @@ using vyk::ResourceManager;
 using vyk::String;
 using vyk::Symbol;
 
-String S(const char* text)
-{
-    return String::FromText(text);
-}
-
-std::string Str(const String& text)
-{
-    return std::string(text.CText(), text.Length());
-}
-
 // The root of the examples, with the locales default, english and german (german current); the
 // override file is not read unless a test asks for it.
 class ResourceManagerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        vyk::SymbolManager::Create();
         manager = std::make_unique<ResourceManager>("c:/game/data/");
         manager->SetLoadOverrideFile(false);
         manager->AddLocale(Symbol::FromText("english"));
@@ -55,7 +45,6 @@ protected:
     {
         manager.reset();
         vyk::EtpFileNames::Clear();
-        EXPECT_TRUE(vyk::SymbolManager::Shutdown());
     }
 
     // Parses override lines from a buffer of exactly their size, so that a read past them is caught.
@@ -68,7 +57,7 @@ protected:
 
     std::string Resolve(vyk::ResourceType type, const char* name, int32_t platform = 0, int32_t locale = 0)
     {
-        return Str(manager->ResolvePath(type, S(name), platform, locale));
+        return Std(manager->ResolvePath(type, S(name), platform, locale));
     }
 
     std::string Variants(vyk::ResourceType type, const char* name, int32_t platform = 0)
@@ -81,6 +70,7 @@ protected:
         return all;
     }
 
+    SymbolScope symbols;
     std::unique_ptr<ResourceManager> manager;
     LogCapture log;
 };
@@ -100,35 +90,35 @@ TEST_F(ResourceManagerTest, TheTypeTableGivesEveryTypeItsDirectoryAndExtension)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        EXPECT_EQ(Str(manager->GetTypeDirectory(c.type)), c.directory);
+        EXPECT_EQ(Std(manager->GetTypeDirectory(c.type)), c.directory);
         EXPECT_STREQ(manager->GetTypeExtension(c.type).CText(), c.extension);
     }
     manager->SetTypeDirectory(23, Symbol::FromText("\\Shaders\\PC"));
-    EXPECT_EQ(Str(manager->GetTypeDirectory(23)), "shaders/pc/");
+    EXPECT_EQ(Std(manager->GetTypeDirectory(23)), "shaders/pc/");
     manager->SetTypeDirectory(23, Symbol::FromText("Shaders"));
-    EXPECT_EQ(Str(manager->GetTypeDirectory(23)), "shaders/");
+    EXPECT_EQ(Std(manager->GetTypeDirectory(23)), "shaders/");
     manager->SetPlatformExtension(4, vyk::kPlatformPc, Symbol::FromText(".dds"));
     EXPECT_STREQ(manager->GetTypeExtension(4).CText(), ".dds");
 }
 
 TEST_F(ResourceManagerTest, RootAndDriveAreNormalised)
 {
-    EXPECT_EQ(Str(manager->GetRootPath()), "c:/game/data/");
+    EXPECT_EQ(Std(manager->GetRootPath()), "c:/game/data/");
     manager->SetRoot(S("\\Other\\Place"));
-    EXPECT_EQ(Str(manager->GetRootPath()), "c:/other/place/");
+    EXPECT_EQ(Std(manager->GetRootPath()), "c:/other/place/");
     manager->SetRoot(S("D:Data"));
-    EXPECT_EQ(Str(manager->GetRootPath()), "d:/data/");
+    EXPECT_EQ(Std(manager->GetRootPath()), "d:/data/");
 
     ResourceManager noRoot;
-    EXPECT_EQ(Str(noRoot.GetRootPath()), "/");
+    EXPECT_EQ(Std(noRoot.GetRootPath()), "/");
     noRoot.SetRoot(S("Game/Data"));
-    EXPECT_EQ(Str(noRoot.GetRootPath()), "/game/data/");
+    EXPECT_EQ(Std(noRoot.GetRootPath()), "/game/data/");
     noRoot.SetDrive(S("/mnt/Volume"));
-    EXPECT_EQ(Str(noRoot.GetRootPath()), "/mnt/volume/game/data/");
+    EXPECT_EQ(Std(noRoot.GetRootPath()), "/mnt/volume/game/data/");
     noRoot.SetDrive(S("e:"));
-    EXPECT_EQ(Str(noRoot.GetRootPath()), "e:/game/data/");
+    EXPECT_EQ(Std(noRoot.GetRootPath()), "e:/game/data/");
     noRoot.SetDrive(String());
-    EXPECT_EQ(Str(noRoot.GetRootPath()), "/game/data/");
+    EXPECT_EQ(Std(noRoot.GetRootPath()), "/game/data/");
 }
 
 TEST_F(ResourceManagerTest, RelativePathsOfNames)
@@ -155,7 +145,7 @@ TEST_F(ResourceManagerTest, RelativePathsOfNames)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Str(manager->RelativePath(c.type, S(c.name))), c.path);
+        EXPECT_EQ(Std(manager->RelativePath(c.type, S(c.name))), c.path);
     }
     EXPECT_EQ(log.All(), "");
 }
@@ -168,16 +158,16 @@ TEST_F(ResourceManagerTest, NamesThatLeaveTheDataRootAreRefused)
     for (const char* name : names) {
         SCOPED_TRACE(name);
         log.lines.clear();
-        EXPECT_EQ(Str(manager->RelativePath(10, S(name))), "");
-        EXPECT_EQ(Str(manager->ResolvePath(10, S(name))), "");
+        EXPECT_EQ(Std(manager->RelativePath(10, S(name))), "");
+        EXPECT_EQ(Std(manager->ResolvePath(10, S(name))), "");
         EXPECT_TRUE(log.Has({"ResourceManager::RelativePath: refused resource name '", name}));
     }
     Array<Symbol> variants;
     manager->ListVariants(variants, 3, S("../x"));
     EXPECT_EQ(variants.Count(), 0);
-    EXPECT_EQ(Str(manager->RelativePath(3, String())), "");
+    EXPECT_EQ(Std(manager->RelativePath(3, String())), "");
     // Dots inside names are no climb.
-    EXPECT_EQ(Str(manager->RelativePath(3, S("a..b/..c"))), "resources/models/a..b/..chn");
+    EXPECT_EQ(Std(manager->RelativePath(3, S("a..b/..c"))), "resources/models/a..b/..chn");
 }
 
 TEST_F(ResourceManagerTest, ResolvedPathsFollowTheOverrideFlags)
@@ -224,7 +214,7 @@ TEST_F(ResourceManagerTest, TheDefaultLocaleIsADirectoryOnlyWhileItIsCurrent)
     single.SetLoadOverrideFile(false);
     std::string line = "resources/models/ghoul/ghoul.chn:0100\n";
     single.ParseOverrides(line.data(), line.size());
-    EXPECT_EQ(Str(single.ResolvePath(3, S("ghoul"))), "c:/game/data/resources/models/ghoul/pc/default/ghoul.chn");
+    EXPECT_EQ(Std(single.ResolvePath(3, S("ghoul"))), "c:/game/data/resources/models/ghoul/pc/default/ghoul.chn");
 }
 
 TEST_F(ResourceManagerTest, VariantsListLocalesWithTheirOwnOrASharedFile)
@@ -240,7 +230,7 @@ TEST_F(ResourceManagerTest, VariantsListLocalesWithTheirOwnOrASharedFile)
     StringArray components;
     components.SplitAt(S("resources/levels/a/a.cnv"), S("/"));
     EXPECT_TRUE(manager->AddVariantDirectories(components, vyk::kPlatformPc, 1));
-    EXPECT_EQ(Str(components.Join(0, components.Count(), '/')), "resources/levels/a/pc/english/a.cnv");
+    EXPECT_EQ(Std(components.Join(0, components.Count(), '/')), "resources/levels/a/pc/english/a.cnv");
     components.Clear();
     components.SplitAt(S("resources/levels/c/c.cnv"), S("/"));
     EXPECT_FALSE(manager->AddVariantDirectories(components, vyk::kPlatformPc, 2));
@@ -291,9 +281,9 @@ TEST_F(ResourceManagerTest, TheOverrideParserStopsAtDamageAndKeepsWhatItRead)
 
 TEST_F(ResourceManagerTest, TheOverrideFileIsNamedAfterTheLocales)
 {
-    EXPECT_EQ(Str(manager->OverrideFilePath()), "c:/game/data/english_german.dir");
+    EXPECT_EQ(Std(manager->OverrideFilePath()), "c:/game/data/english_german.dir");
     ResourceManager single("/data");
-    EXPECT_EQ(Str(single.OverrideFilePath()), "/data/default.dir");
+    EXPECT_EQ(Std(single.OverrideFilePath()), "/data/default.dir");
 }
 
 TEST_F(ResourceManagerTest, PathsTurnBackIntoCanonicalNames)
@@ -316,10 +306,10 @@ TEST_F(ResourceManagerTest, PathsTurnBackIntoCanonicalNames)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(Str(vyk::ResourceManager::Instance()->PathToResourceName(S(c.path))), c.name);
+        EXPECT_EQ(Std(vyk::ResourceManager::Instance()->PathToResourceName(S(c.path))), c.name);
         String canonical = S(c.path);
         vyk::CanonicalResourceName(canonical);
-        EXPECT_EQ(Str(canonical), c.canonical);
+        EXPECT_EQ(Std(canonical), c.canonical);
     }
     Symbol name = Symbol::FromText("Models\\Ghoul\\..\\Ghoul/Ghoul");
     vyk::ResourceName::Canonicalize(name);
@@ -357,37 +347,36 @@ TEST_F(ResourceManagerTest, LocalesComeFromTheOptionsOrTheGame)
 
     options.SetString("Volume", S("C:"));
     options.SetString("basePath", S("\\Game\\Data\\"));
-    EXPECT_EQ(Str(ResourceManager::DataPathFromOptions()), "c:\\game\\data\\");
+    EXPECT_EQ(Std(ResourceManager::DataPathFromOptions()), "c:\\game\\data\\");
     fromGame.SetRootFromOptions();
-    EXPECT_EQ(Str(fromGame.GetRootPath()), "c:/game/data/");
+    EXPECT_EQ(Std(fromGame.GetRootPath()), "c:/game/data/");
     Args::SetStore(saved);
 }
 
 // The override file comes through the default file system, from the data folder.
-class ResourceManagerFileTest : public TempFolder {
+class ResourceManagerFileTest : public InstallFolderTest {
 protected:
     void SetUp() override
     {
-        TempFolder::SetUp();
-        vyk::SymbolManager::Create();
-        fileSystem = vyk::MakeHDFileSystem(S(root.c_str()));
+        InstallFolderTest::SetUp();
+        fileSystem = vyk::MakeHDFileSystem(S(scratch.Path().c_str()));
         vyk::FileSystem::SetDefault(fileSystem.Get());
     }
     void TearDown() override
     {
         vyk::FileSystem::SetDefault(nullptr);
         fileSystem.Release();
-        EXPECT_TRUE(vyk::SymbolManager::Shutdown());
-        TempFolder::TearDown();
+        InstallFolderTest::TearDown();
     }
 
+    SymbolScope symbols;
     vyk::RefCountPtr<vyk::FileSystem> fileSystem;
 };
 
 TEST_F(ResourceManagerFileTest, TheOverrideFileIsReadOnceByTheFirstRequest)
 {
-    WriteHost("data/english_german.dir", "resources/models/ghoul/ghoul.chn:000000000100\n");
-    WriteHost("data/default.dir", "resources/models/ghoul/ghoul.chn:0100\n");
+    scratch.Write("data/english_german.dir", "resources/models/ghoul/ghoul.chn:000000000100\n");
+    scratch.Write("data/default.dir", "resources/models/ghoul/ghoul.chn:0100\n");
     struct Case {
         bool load;
         const char* firstLocale;
@@ -405,12 +394,12 @@ TEST_F(ResourceManagerFileTest, TheOverrideFileIsReadOnceByTheFirstRequest)
         manager.AddLocale(Symbol::FromText(c.firstLocale));
         manager.AddLocale(Symbol::FromText("german"));
         manager.SetCurrentLocale(Symbol::FromText("german"));
-        EXPECT_EQ(Str(manager.ResolvePath(3, S("ghoul"))), c.path);
+        EXPECT_EQ(Std(manager.ResolvePath(3, S("ghoul"))), c.path);
         // Later files and later locales do not change the tree.
-        WriteHost("data/english_german.dir", "");
+        scratch.Write("data/english_german.dir", "");
         manager.AddLocale(Symbol::FromText("x"));
-        EXPECT_EQ(Str(manager.ResolvePath(3, S("ghoul"))), c.path);
-        WriteHost("data/english_german.dir", "resources/models/ghoul/ghoul.chn:000000000100\n");
+        EXPECT_EQ(Std(manager.ResolvePath(3, S("ghoul"))), c.path);
+        scratch.Write("data/english_german.dir", "resources/models/ghoul/ghoul.chn:000000000100\n");
     }
 }
 
@@ -418,25 +407,25 @@ TEST_F(ResourceManagerFileTest, TheOverrideFileIsReadOnceByTheFirstRequest)
 // test's folder.
 TEST_F(ResourceManagerFileTest, ListResourceFilesFindsTheTypesFilesBelowItsDirectory)
 {
-    WriteHost("data/resources/levels/town.rgn", "");
-    WriteHost("data/resources/levels/sub/DOCKS.RGN", "");
-    WriteHost("data/resources/levels/town.chn", "");
-    WriteHost("data/resources/levels/.svn/old.rgn", "");
-    WriteHost("data/resources/models/stray.rgn", "");
+    scratch.Write("data/resources/levels/town.rgn", "");
+    scratch.Write("data/resources/levels/sub/DOCKS.RGN", "");
+    scratch.Write("data/resources/levels/town.chn", "");
+    scratch.Write("data/resources/levels/.svn/old.rgn", "");
+    scratch.Write("data/resources/models/stray.rgn", "");
     const char* tmp = getenv("TMPDIR");
     std::string base = tmp && tmp[0] == '/' ? tmp : "/tmp";
     if (std::any_of(base.begin(), base.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
         base = "/tmp";
     const std::string link = base + "/vyk-list-" + std::to_string(getpid());
     unlink(link.c_str());
-    ASSERT_EQ(symlink(root.c_str(), link.c_str()), 0) << link;
+    ASSERT_EQ(symlink(scratch.Path().c_str(), link.c_str()), 0) << link;
 
     vyk::CreateResourceManager((link + "/data").c_str());
     Array<PathName> files;
     EXPECT_TRUE(vyk::ListResourceFiles(vyk::kResourceRegion, files));
     std::vector<std::string> found;
     for (const PathName& file : files)
-        found.push_back(Str(file.GetFullPath()));
+        found.push_back(Std(file.GetFullPath()));
     const std::string levels = link + "/data/resources/levels/";
     EXPECT_EQ(found, (std::vector<std::string>{levels + "town.rgn", levels + "sub/DOCKS.RGN"}));
     vyk::DestroyResourceManager();

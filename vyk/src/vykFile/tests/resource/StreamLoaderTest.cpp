@@ -26,7 +26,7 @@ protected:
     static Record* RecordOf(const char* name, vyk::ResourceLoader* loader)
     {
         for (Record* record : Streams().Records()) {
-            if (record->Name() == S(name) && record->Loader() == loader)
+            if (record->Name() == Sym(name) && record->Loader() == loader)
                 return record;
         }
         return nullptr;
@@ -56,7 +56,7 @@ TEST_F(StreamLoaderTest, EveryResourceCookedIsRecordedBelowTheOneThatNeededIt)
     WriteFile("notes/c.txt", "gamma");
     BeginRecording();
 
-    RefCountPtr<RefCount> a(Manager().DemandLoad(S("a"), &loader));
+    RefCountPtr<RefCount> a(Manager().DemandLoad(Sym("a"), &loader));
     ASSERT_NE(a.Get(), nullptr);
     EXPECT_EQ(AsNote(a.Get())->text, "alpha");
     EXPECT_EQ(NamesOf(Streams().Records()), (std::vector<std::string>{"a", "b", "c"}));
@@ -75,11 +75,11 @@ TEST_F(StreamLoaderTest, AResourceAlreadyLoadedIsNotCookedAndItsRecordIsUnlinked
     NoteLoader loader;
     WriteFile("notes/a.txt", "alpha\n@b");
     WriteFile("notes/b.txt", "beta");
-    RefCountPtr<RefCount> b(Manager().DemandLoad(S("b"), &loader));
+    RefCountPtr<RefCount> b(Manager().DemandLoad(Sym("b"), &loader));
     BeginRecording();
 
-    EXPECT_EQ(Manager().DemandLoad(S("b"), &loader), b.Get());
-    RefCountPtr<RefCount> a(Manager().DemandLoad(S("a"), &loader));
+    EXPECT_EQ(Manager().DemandLoad(Sym("b"), &loader), b.Get());
+    RefCountPtr<RefCount> a(Manager().DemandLoad(Sym("a"), &loader));
     ASSERT_NE(a.Get(), nullptr);
     EXPECT_EQ(loader.builds, (std::vector<NoteLoader::BuildCall>{{"b", 0, 0}, {"a", 0, 0}}));
     EXPECT_EQ(Roots(), std::vector<std::string>{"a"});
@@ -95,16 +95,16 @@ TEST_F(StreamLoaderTest, AResourceIsCookedOncePerLoaderAndLoadedAgainFromItsReco
     WriteFile("notes/a.txt", "alpha");
     BeginRecording();
 
-    RefCountPtr<RefCount> a(Manager().DemandLoad(S("a"), &notes));
+    RefCountPtr<RefCount> a(Manager().DemandLoad(Sym("a"), &notes));
     a.Release();
-    ASSERT_EQ(notes.Find(S("a")), nullptr);
-    a = Manager().DemandLoad(S("a"), &notes);
+    ASSERT_EQ(notes.Find(Sym("a")), nullptr);
+    a = Manager().DemandLoad(Sym("a"), &notes);
     ASSERT_NE(a.Get(), nullptr);
     EXPECT_EQ(AsNote(a.Get())->text, "alpha");
     EXPECT_EQ(notes.builds.size(), 1u);
     EXPECT_EQ(notes.loads, 2);
 
-    RefCountPtr<RefCount> memo(Manager().DemandLoad(S("a"), &memos));
+    RefCountPtr<RefCount> memo(Manager().DemandLoad(Sym("a"), &memos));
     EXPECT_EQ(memos.builds.size(), 1u);
     EXPECT_EQ(Streams().Records().Count(), 2);
     EXPECT_NE(RecordOf("a", &notes), RecordOf("a", &memos));
@@ -115,13 +115,13 @@ TEST_F(StreamLoaderTest, RecordsOutliveTheirBigfileAndAreLinkedIntoTheNextWithou
     NoteLoader loader;
     WriteFile("notes/a.txt", "alpha");
     BeginRecording("one.big");
-    RefCountPtr<RefCount> a(Manager().DemandLoad(S("a"), &loader));
+    RefCountPtr<RefCount> a(Manager().DemandLoad(Sym("a"), &loader));
     RefCountPtr<vyk::BigFileOut> one = Streams().TakeBigFile();
     EXPECT_FALSE(Streams().IsRecording());
     EXPECT_EQ(NamesOf(one->Roots()), std::vector<std::string>{"a"});
 
     BeginRecording("two.big");
-    EXPECT_EQ(Manager().DemandLoad(S("a"), &loader), a.Get());
+    EXPECT_EQ(Manager().DemandLoad(Sym("a"), &loader), a.Get());
     EXPECT_STREQ(Streams().CurrentBigFile()->FileName().CText(), "two.big");
     EXPECT_EQ(Roots(), std::vector<std::string>{"a"});
     EXPECT_EQ(loader.builds.size(), 1u);
@@ -132,9 +132,9 @@ TEST_F(StreamLoaderTest, ALinkThatWouldCloseACycleIsRefusedAndTheRecordPushedAll
     LogCapture log;
     NoteLoader loader;
     BeginRecording();
-    Record* b = Manager().GetRecord(S("b"), &loader);
-    Record* a = Manager().GetRecord(S("a"), &loader);
-    EXPECT_EQ(Manager().GetRecord(S("b"), &loader), b);
+    Record* b = Manager().GetRecord(Sym("b"), &loader);
+    Record* a = Manager().GetRecord(Sym("a"), &loader);
+    EXPECT_EQ(Manager().GetRecord(Sym("b"), &loader), b);
 
     Manager().PushRecord(b);
     Manager().PushRecord(a);
@@ -153,8 +153,8 @@ TEST_F(StreamLoaderTest, ALinkThatWouldCloseACycleIsRefusedAndTheRecordPushedAll
 TEST_F(StreamLoaderTest, LocaleVariantsAreCookedBeforeTheDefaultAndTheFirstIsLoaded)
 {
     vyk::CreateResourceManager(nullptr);
-    vyk::ResourceManager::Instance()->AddLocale(S("english"));
-    vyk::ResourceManager::Instance()->AddLocale(S("french"));
+    vyk::ResourceManager::Instance()->AddLocale(Sym("english"));
+    vyk::ResourceManager::Instance()->AddLocale(Sym("french"));
     {
         NoteLoader loader;
         loader.variants["a"] = {"french", "english"};
@@ -162,7 +162,7 @@ TEST_F(StreamLoaderTest, LocaleVariantsAreCookedBeforeTheDefaultAndTheFirstIsLoa
         WriteFile("notes/french/a.txt", "bonjour");
         BeginRecording();
 
-        RefCountPtr<RefCount> a(Manager().DemandLoad(S("a"), &loader));
+        RefCountPtr<RefCount> a(Manager().DemandLoad(Sym("a"), &loader));
         ASSERT_NE(a.Get(), nullptr);
         EXPECT_EQ(AsNote(a.Get())->text, "bonjour");
         // English has no source of its own, so it is left out.
@@ -182,7 +182,7 @@ TEST_F(StreamLoaderTest, BytesRecordedForAnotherPlatformAreCookedAgainWhenTheLoa
     BeginRecording();
     for (NoteLoader* loader : {&portable, &native}) {
         SCOPED_TRACE(loader->TypeId());
-        RefCountPtr<RefCount> a(Manager().DemandLoad(S("a"), loader));
+        RefCountPtr<RefCount> a(Manager().DemandLoad(Sym("a"), loader));
         ASSERT_NE(a.Get(), nullptr);
         EXPECT_EQ(AsNote(a.Get())->platform, loader->needsNativeBuild ? 0 : vyk::kPlatformPs2);
         std::vector<NoteLoader::BuildCall> expected{{"a", 0, vyk::kPlatformPs2}};
@@ -196,7 +196,7 @@ TEST_F(StreamLoaderTest, AFailedCookRecordsNothingAndTheDemandLoadGivesNull)
 {
     NoteLoader loader;
     BeginRecording();
-    EXPECT_EQ(Manager().DemandLoad(S("missing"), &loader), nullptr);
+    EXPECT_EQ(Manager().DemandLoad(Sym("missing"), &loader), nullptr);
     ASSERT_NE(RecordOf("missing", &loader), nullptr);
     EXPECT_FALSE(RecordOf("missing", &loader)->HoldsData());
     EXPECT_TRUE(Roots().empty());

@@ -142,14 +142,14 @@ TEST_F(StreamManagerTest, ADemandLoadCooksTheSourceInMemoryOnceAndThenFindsTheRe
     WriteFile("notes/b.txt", "beta");
     const size_t filesBefore = files.backEnd->files.size();
 
-    RefCountPtr<RefCount> a(Manager().DemandLoad(S("a"), &loader));
+    RefCountPtr<RefCount> a(Manager().DemandLoad(Sym("a"), &loader));
     ASSERT_NE(a.Get(), nullptr);
     EXPECT_EQ(AsNote(a.Get())->text, "alpha");
     EXPECT_EQ(AsNote(a.Get())->needs, (std::vector<std::string>{"b"}));
-    ASSERT_NE(loader.Find(S("b")), nullptr);
-    EXPECT_EQ(AsNote(loader.Find(S("b")))->text, "beta");
+    ASSERT_NE(loader.Find(Sym("b")), nullptr);
+    EXPECT_EQ(AsNote(loader.Find(Sym("b")))->text, "beta");
 
-    EXPECT_EQ(Manager().DemandLoad(S("a"), &loader), a.Get());
+    EXPECT_EQ(Manager().DemandLoad(Sym("a"), &loader), a.Get());
     EXPECT_EQ(loader.builds, (std::vector<NoteLoader::BuildCall>{{"a", 0, 0}, {"b", 0, 0}}));
     EXPECT_EQ(loader.loads, 2);
     EXPECT_EQ(files.backEnd->files.size(), filesBefore);
@@ -160,9 +160,9 @@ TEST_F(StreamManagerTest, ADemandLoadOfANameThatCannotBeCookedGivesNull)
 {
     LogCapture log;
     NoteLoader loader;
-    EXPECT_EQ(Manager().DemandLoad(S("missing"), &loader), nullptr);
+    EXPECT_EQ(Manager().DemandLoad(Sym("missing"), &loader), nullptr);
     EXPECT_TRUE(loader.registry.empty());
-    EXPECT_EQ(Manager().DemandLoad(S("missing"), nullptr), nullptr);
+    EXPECT_EQ(Manager().DemandLoad(Sym("missing"), nullptr), nullptr);
     EXPECT_TRUE(log.Has({"StreamManager::DemandLoad", "'missing'"}));
 }
 
@@ -171,7 +171,7 @@ TEST_F(StreamManagerTest, ATargetPlatformOnlyMattersWhileRecording)
     NoteLoader loader;
     WriteFile("notes/a.txt", "alpha");
     Manager().SetTargetPlatform(vyk::kPlatformXbox);
-    RefCountPtr<RefCount> a(Manager().DemandLoad(S("a"), &loader));
+    RefCountPtr<RefCount> a(Manager().DemandLoad(Sym("a"), &loader));
     ASSERT_NE(a.Get(), nullptr);
     EXPECT_EQ(AsNote(a.Get())->platform, 0);
     EXPECT_EQ(loader.builds, (std::vector<NoteLoader::BuildCall>{{"a", 0, 0}}));

@@ -124,10 +124,10 @@ protected:
     {
         Manager().BeginBigFile(String::FromText(fileName));
         for (const char* name : noteNames)
-            EXPECT_NE(Manager().DemandLoad(S(name), &notes), nullptr) << name;
+            EXPECT_NE(Manager().DemandLoad(Sym(name), &notes), nullptr) << name;
         for (const char* name : numberNames) {
             // Number lists belong to whoever loads them.
-            RefCountPtr<RefCount> list(Manager().DemandLoad(S(name), numbers));
+            RefCountPtr<RefCount> list(Manager().DemandLoad(Sym(name), numbers));
             EXPECT_NE(list.Get(), nullptr) << name;
         }
         ASSERT_TRUE(Manager().EndBigFile());
@@ -163,13 +163,13 @@ TEST_F(StreamRequestTest, ARecordedLevelLoadsBackIntoASetThatKeepsItsResources)
     EXPECT_EQ(AsNote(set->At(1))->text, "alpha");
     EXPECT_EQ(AsNote(set->At(1))->needs, (std::vector<std::string>{"b"}));
     EXPECT_EQ(static_cast<Numbers*>(set->At(2))->values, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-    EXPECT_EQ(notes.Find(S("a")), set->At(1));
+    EXPECT_EQ(notes.Find(Sym("a")), set->At(1));
 
     // Releasing the set unloads what nobody else holds.
     RefCountPtr<RefCount> kept(set->At(0));
     set = nullptr;
-    EXPECT_EQ(notes.Find(S("a")), nullptr);
-    EXPECT_EQ(notes.Find(S("b")), kept.Get());
+    EXPECT_EQ(notes.Find(Sym("a")), nullptr);
+    EXPECT_EQ(notes.Find(Sym("b")), kept.Get());
 }
 
 TEST_F(StreamRequestTest, ARequestWaitsForBytesThatHaveNotArrivedAndNeverBlocks)
@@ -239,7 +239,7 @@ TEST_F(StreamRequestTest, OnlyTheVariantsOfTheCurrentLocaleAndTheDefaultOnesAreL
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
-        ASSERT_TRUE(vyk::ResourceManager::Instance()->SetCurrentLocale(S(c.locale)));
+        ASSERT_TRUE(vyk::ResourceManager::Instance()->SetCurrentLocale(Sym(c.locale)));
         NoteLoader notes;
         RefCountPtr<ResSet> set = Load("level.big");
         ASSERT_NE(set.Get(), nullptr);
@@ -258,8 +258,8 @@ TEST_F(StreamRequestTest, AChunkWithoutALoaderIsCountedAndSkipped)
         WriteFile("notes/x.txt", "unknown");
         WriteFile("notes/a.txt", "known");
         Manager().BeginBigFile(String::FromText("level.big"));
-        Manager().DemandLoad(S("x"), &other);
-        Manager().DemandLoad(S("a"), &notes);
+        Manager().DemandLoad(Sym("x"), &other);
+        Manager().DemandLoad(Sym("a"), &notes);
         ASSERT_TRUE(Manager().EndBigFile());
     }
     NoteLoader notes;

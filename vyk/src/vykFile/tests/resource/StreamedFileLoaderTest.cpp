@@ -1,5 +1,7 @@
 #include "vykFile/resource/StreamedFileLoader.h"
 
+#include "tests/support/SymbolScope.h"
+#include "tests/support/TestText.h"
 #include "vykFile/chunk/ChunkHeader.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
@@ -10,7 +12,6 @@
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/debug/Options.h"
 #include "vykSys/text/Symbol.h"
-#include "vykSys/text/SymbolManager.h"
 
 #include "vykFile/tests/MemoryFiles.h"
 
@@ -26,11 +27,6 @@ using vyk::RefCountPtr;
 using vyk::StreamedFileLoader;
 using vyk::String;
 
-String S(const char* text)
-{
-    return String::FromText(text);
-}
-
 std::string Bytes(const FileBuffer* buffer)
 {
     return std::string(reinterpret_cast<const char*>(buffer->Data()), size_t(buffer->Size()));
@@ -38,16 +34,8 @@ std::string Bytes(const FileBuffer* buffer)
 
 class StreamedFileLoaderTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        vyk::SymbolManager::Create();
-        vyk::StreamManager::Create();
-    }
-    void TearDown() override
-    {
-        vyk::StreamManager::Destroy();
-        EXPECT_TRUE(vyk::SymbolManager::Shutdown());
-    }
+    void SetUp() override { vyk::StreamManager::Create(); }
+    void TearDown() override { vyk::StreamManager::Destroy(); }
 
     static vyk::StreamLoader& Streams() { return vyk::StreamManager::Instance()->GetStreamLoader(); }
     // The recorded bytes of a file's record, "<no data>" when it holds none, "<no record>" when there is none.
@@ -64,6 +52,7 @@ protected:
         return "<no record>";
     }
 
+    SymbolScope symbols;
     ScopedMemoryFileSystem files;
 };
 

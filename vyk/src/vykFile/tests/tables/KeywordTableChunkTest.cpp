@@ -1,14 +1,16 @@
 #include "vykFile/tables/KeywordTable.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/SymbolScope.h"
+#include "tests/support/TestText.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/ResourceOutput.h"
 #include "vykFile/chunk/SymbolTable.h"
+#include "vykFile/tests/KeywordElements.h"
 #include "vykSys/math/Vec3.h"
 #include "vykSys/math/Vec4.h"
 #include "vykSys/text/String.h"
-#include "vykSys/text/SymbolManager.h"
 #include "vykSys/text/WString.h"
 
 #include <gtest/gtest.h>
@@ -29,18 +31,6 @@ using vyk::Symbol;
 using vyk::SymbolTable;
 
 namespace {
-
-Symbol S(const char* text)
-{
-    return Symbol::FromText(text);
-}
-
-WString W(const char16_t* units)
-{
-    WString text;
-    text.Assign(units, WideTextLength(units));
-    return text;
-}
 
 MemChunkOutput NewOutput(ChunkOutput::Mode mode = ChunkOutput::kBinary)
 {
@@ -82,25 +72,7 @@ std::string Difference(const KeywordField& a, const KeywordField& b)
     if (a.Type() != b.Type() || a.Count() != b.Count() || a.IsInline() != b.IsInline())
         return std::string("type, count or storage of ") + a.Name().CText();
     for (int32_t i = 0; i < a.Count(); ++i) {
-        bool same = true;
-        switch (a.Type()) {
-        case KeywordType::Symbol:
-            same = static_cast<const Symbol*>(a.Values())[i] == static_cast<const Symbol*>(b.Values())[i];
-            break;
-        case KeywordType::WString: {
-            const WString& wa = static_cast<const WString*>(a.Values())[i];
-            const WString& wb = static_cast<const WString*>(b.Values())[i];
-            same = wb.Equals(wa.Units(), wa.Length());
-            break;
-        }
-        default: {
-            size_t size = KeywordField::ElementSize(a.Type());
-            same = std::memcmp(static_cast<const char*>(a.Values()) + i * size,
-                               static_cast<const char*>(b.Values()) + i * size, size) == 0;
-            break;
-        }
-        }
-        if (!same)
+        if (!SameElement(a, b, i))
             return std::string("element ") + std::to_string(i) + " of " + a.Name().CText();
     }
     return "";
@@ -129,7 +101,7 @@ public:
     ChunkOutput& Record(uint8_t type, const char* name, int32_t count = kSingle)
     {
         out.Align();
-        out.WriteUInt8(type).WriteUInt8(count == kSingle ? 0 : 1).WriteInt16(int16_t(names.IndexOf(S(name))));
+        out.WriteUInt8(type).WriteUInt8(count == kSingle ? 0 : 1).WriteInt16(int16_t(names.IndexOf(Sym(name))));
         if (count != kSingle)
             out.WriteInt32(count);
         return out;
@@ -151,11 +123,7 @@ public:
     bool leftAfterChunk = false;
 };
 
-class KeywordTableChunkTest : public ::testing::Test {
-protected:
-    void SetUp() override { vyk::SymbolManager::Create(); }
-    void TearDown() override { EXPECT_TRUE(vyk::SymbolManager::Shutdown()) << "a symbol was not released"; }
-};
+using KeywordTableChunkTest = SymbolFixture;
 
 TEST_F(KeywordTableChunkTest, EveryFieldTypeSurvivesTableToChunkToTable)
 {
@@ -163,41 +131,41 @@ TEST_F(KeywordTableChunkTest, EveryFieldTypeSurvivesTableToChunkToTable)
     const int16_t shorts[] = {-32768, 32767, 5};
     const int32_t ints[] = {INT32_MIN, 0, INT32_MAX};
     const float floats[] = {1.5f, -0.0f, 3.0e38f, 1.0e-40f};
-    const Symbol symbols[] = {S("Alpha"), S("beta gamma"), S("")};
+    const Symbol symbols[] = {Sym("Alpha"), Sym("beta gamma"), Sym("")};
     const vyk::String strings[] = {vyk::String::FromText("one"), vyk::String::FromText("two")};
     const WString wide[] = {W(u"first \u20AC\U0001F600"), W(u""), W(u"third")};
 
     KeywordTable table;
-    table.SetInt8(S("int8"), -7);
-    table.SetInt8s(S("int8 inline"), bytes, bytes + 4);
-    table.SetInt8s(S("int8 out of line"), bytes, bytes + 5);
-    table.SetColor(S("colour"), vyk::Vec4{1.0f, 0.0f, 0.5f, 0.25f});
-    table.SetBool(S("flag"), true);
-    table.SetInt16(S("int16"), -2);
-    table.SetInt16s(S("int16 inline"), shorts, shorts + 2);
-    table.SetInt16s(S("int16 out of line"), shorts, shorts + 3);
-    table.SetInt32(S("int32"), 123456789);
-    table.SetInt32s(S("int32s"), ints, ints + 3);
-    table.SetInt32s(S("no int32s"), ints, ints);
-    table.SetFloat(S("float"), -2.25f);
-    table.SetFloats(S("floats"), floats, floats + 4);
-    table.SetVec3(S("position"), vyk::Vec3{1.0f, 2.0f, 3.0f});
-    table.SetSymbol(S("symbol"), S("Value"));
-    table.SetSymbols(S("symbols inline"), symbols, symbols + 2);
-    table.SetSymbols(S("symbols out of line"), symbols, symbols + 3);
-    table.SetString(S("string"), vyk::String::FromText("text"));
-    table.SetStrings(S("strings"), strings, strings + 2);
-    table.SetWString(S("wstring"), W(u"wide"));
+    table.SetInt8(Sym("int8"), -7);
+    table.SetInt8s(Sym("int8 inline"), bytes, bytes + 4);
+    table.SetInt8s(Sym("int8 out of line"), bytes, bytes + 5);
+    table.SetColor(Sym("colour"), vyk::Vec4{1.0f, 0.0f, 0.5f, 0.25f});
+    table.SetBool(Sym("flag"), true);
+    table.SetInt16(Sym("int16"), -2);
+    table.SetInt16s(Sym("int16 inline"), shorts, shorts + 2);
+    table.SetInt16s(Sym("int16 out of line"), shorts, shorts + 3);
+    table.SetInt32(Sym("int32"), 123456789);
+    table.SetInt32s(Sym("int32s"), ints, ints + 3);
+    table.SetInt32s(Sym("no int32s"), ints, ints);
+    table.SetFloat(Sym("float"), -2.25f);
+    table.SetFloats(Sym("floats"), floats, floats + 4);
+    table.SetVec3(Sym("position"), vyk::Vec3{1.0f, 2.0f, 3.0f});
+    table.SetSymbol(Sym("symbol"), Sym("Value"));
+    table.SetSymbols(Sym("symbols inline"), symbols, symbols + 2);
+    table.SetSymbols(Sym("symbols out of line"), symbols, symbols + 3);
+    table.SetString(Sym("string"), vyk::String::FromText("text"));
+    table.SetStrings(Sym("strings"), strings, strings + 2);
+    table.SetWString(Sym("wstring"), W(u"wide"));
     // The empty text in the middle comes back in its place.
-    table.SetWStrings(S("wstrings"), wide, wide + 3);
-    table.SetWStrings(S("no wstrings"), wide, wide);
+    table.SetWStrings(Sym("wstrings"), wide, wide + 3);
+    table.SetWStrings(Sym("no wstrings"), wide, wide);
 
     KeywordTable loaded;
     ASSERT_TRUE(LoadFile(SaveFile(table), loaded));
     ExpectSameFields(table, loaded);
     vyk::Vec3 position;
-    EXPECT_TRUE(loaded.GetVec3(S("position"), position));
-    EXPECT_TRUE(loaded.GetBool(S("flag")));
+    EXPECT_TRUE(loaded.GetVec3(Sym("position"), position));
+    EXPECT_TRUE(loaded.GetBool(Sym("flag")));
 }
 
 // Name positions: count 0, rgb 1, none 2, w 3, s 4, f 5. Every record starts at a multiple of 4, and
@@ -206,13 +174,13 @@ TEST_F(KeywordTableChunkTest, TheChunkHasItsByteLayout)
 {
     const int8_t rgb[] = {1, 2, 3, 4, 5};
     KeywordTable table;
-    table.SetInt32(S("count"), 7);
-    table.SetInt8s(S("rgb"), rgb, rgb + 5);
+    table.SetInt32(Sym("count"), 7);
+    table.SetInt8s(Sym("rgb"), rgb, rgb + 5);
     const int32_t none[] = {0};
-    table.SetInt32s(S("none"), none, none);
-    table.SetWString(S("w"), W(u"hi"));
-    table.SetSymbol(S("s"), S("rgb"));
-    table.SetFloat(S("f"), 1.5f);
+    table.SetInt32s(Sym("none"), none, none);
+    table.SetWString(Sym("w"), W(u"hi"));
+    table.SetSymbol(Sym("s"), Sym("rgb"));
+    table.SetFloat(Sym("f"), 1.5f);
 
     SymbolTable symbols;
     MemChunkOutput resource = NewOutput();
@@ -230,15 +198,15 @@ TEST_F(KeywordTableChunkTest, TheChunkHasItsByteLayout)
     };
     EXPECT_EQ(BytesOf(resource.Written()), expected);
     ASSERT_EQ(symbols.Count(), 6);
-    EXPECT_EQ(symbols.SymbolAt(4), S("s"));
+    EXPECT_EQ(symbols.SymbolAt(4), Sym("s"));
 }
 
 TEST_F(KeywordTableChunkTest, TheAnnotatedDumpLabelsEveryPartOfARecord)
 {
     const int8_t pair[] = {1, 2};
     KeywordTable table;
-    table.SetInt32(S("a"), 5);
-    table.SetInt8s(S("b"), pair, pair + 2);
+    table.SetInt32(Sym("a"), 5);
+    table.SetInt8s(Sym("b"), pair, pair + 2);
     SymbolTable symbols;
     MemChunkOutput text = NewOutput(ChunkOutput::kText);
     vyk::ResourceOutput out(&text, &symbols);
@@ -266,7 +234,7 @@ TEST_F(KeywordTableChunkTest, VersionZeroChunksHoldVectorsAndSymbolPositions)
 {
     HandChunk chunk(0);
     chunk.Record(1, "pos").WriteFloat(1.0f).WriteFloat(2.0f).WriteFloat(3.0f);
-    chunk.Record(6, "tags", 2).WriteInt16(int16_t(chunk.names.IndexOf(S("Red")))).WriteInt16(0);
+    chunk.Record(6, "tags", 2).WriteInt16(int16_t(chunk.names.IndexOf(Sym("Red")))).WriteInt16(0);
     chunk.Record(5, "hp").WriteInt32(40);
     // A later record of a name replaces the earlier one's values and type.
     chunk.Record(0, "hp").WriteFloat(0.5f);
@@ -276,15 +244,15 @@ TEST_F(KeywordTableChunkTest, VersionZeroChunksHoldVectorsAndSymbolPositions)
     EXPECT_TRUE(chunk.leftAfterChunk);
     ASSERT_EQ(table.GetFieldCount(), 3);
     vyk::Vec3 pos;
-    ASSERT_TRUE(table.GetVec3(S("pos"), pos));
+    ASSERT_TRUE(table.GetVec3(Sym("pos"), pos));
     EXPECT_EQ(pos.z, 3.0f);
     int32_t count = 0;
-    const Symbol* tags = table.GetSymbolArray(S("tags"), count);
+    const Symbol* tags = table.GetSymbolArray(Sym("tags"), count);
     ASSERT_EQ(count, 2);
-    EXPECT_EQ(tags[0], S("Red"));
-    EXPECT_EQ(tags[1], S("pos"));
+    EXPECT_EQ(tags[0], Sym("Red"));
+    EXPECT_EQ(tags[1], Sym("pos"));
     float hp = 0;
-    EXPECT_TRUE(table.GetFloat(S("hp"), hp));
+    EXPECT_TRUE(table.GetFloat(Sym("hp"), hp));
     EXPECT_EQ(hp, 0.5f);
 }
 
@@ -293,23 +261,23 @@ TEST_F(KeywordTableChunkTest, FormatOneRecordsHoldSymbolTextsAndPositions)
     HandChunk chunk(1);
     chunk.out.WriteInt32(1);
     chunk.Record(6, "names", 2).WriteCString("Door").WriteCString("");
-    chunk.Record(7, "next").WriteInt16(int16_t(chunk.names.IndexOf(S("Lamp"))));
+    chunk.Record(7, "next").WriteInt16(int16_t(chunk.names.IndexOf(Sym("Lamp"))));
     chunk.Record(4, "speed").WriteInt16(-300);
 
     KeywordTable table;
-    table.SetInt32(S("kept"), 1);
+    table.SetInt32(Sym("kept"), 1);
     ASSERT_TRUE(chunk.Load(table));
     EXPECT_TRUE(chunk.leftAfterChunk);
     vyk::Array<vyk::String> names;
-    ASSERT_TRUE(table.GetStrings(S("names"), names));
+    ASSERT_TRUE(table.GetStrings(Sym("names"), names));
     ASSERT_EQ(names.Count(), 2);
     EXPECT_EQ(names[0], "Door");
     EXPECT_TRUE(names[1].IsEmpty());
     vyk::String next;
-    EXPECT_TRUE(table.GetString(S("next"), next));
+    EXPECT_TRUE(table.GetString(Sym("next"), next));
     EXPECT_EQ(next, "Lamp");
     int16_t speed = 0;
-    EXPECT_TRUE(table.GetInt16(S("speed"), speed));
+    EXPECT_TRUE(table.GetInt16(Sym("speed"), speed));
     EXPECT_EQ(speed, -300);
     // Fields of the table that the chunk does not name stay.
     EXPECT_EQ(table.GetFieldCount(), 4);
@@ -362,7 +330,7 @@ TEST_F(KeywordTableChunkTest, BadRecordsFailAndKeepTheFieldsReadBefore)
         EXPECT_TRUE(chunk.leftAfterChunk);
         EXPECT_TRUE(log.Has({"KeywordTable::Load: ", c.message, "'levels/door.kwt'"})) << log.All();
         int32_t good = 0;
-        EXPECT_EQ(table.GetInt32(S("good"), good), goodRecord);
+        EXPECT_EQ(table.GetInt32(Sym("good"), good), goodRecord);
         EXPECT_EQ(table.GetFieldCount(), goodRecord ? 1 : 0);
     }
 }
@@ -398,9 +366,9 @@ TEST_F(KeywordTableChunkTest, EveryCutOfAChunkLoadsTheWholeRecordsBeforeIt)
 {
     const int16_t shorts[] = {1, 2, 3};
     KeywordTable table;
-    table.SetInt16s(S("shorts"), shorts, shorts + 3);
-    table.SetWString(S("w"), W(u"abc"));
-    table.SetSymbol(S("s"), S("w"));
+    table.SetInt16s(Sym("shorts"), shorts, shorts + 3);
+    table.SetWString(Sym("w"), W(u"abc"));
+    table.SetSymbol(Sym("s"), Sym("w"));
     SymbolTable symbols;
     MemChunkOutput resource = NewOutput();
     vyk::ResourceOutput out(&resource, &symbols);

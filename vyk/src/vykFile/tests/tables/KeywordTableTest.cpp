@@ -1,5 +1,7 @@
 #include "vykFile/tables/KeywordTable.h"
 
+#include "tests/support/SymbolScope.h"
+#include "tests/support/TestText.h"
 #include "vykSys/math/Vec3.h"
 #include "vykSys/math/Vec4.h"
 #include "vykSys/text/String.h"
@@ -19,41 +21,20 @@ using vyk::SymbolManager;
 
 namespace {
 
-Symbol S(const char* text)
-{
-    return Symbol::FromText(text);
-}
-
-WString W(const char16_t* units)
-{
-    WString text;
-    text.Assign(units, WideTextLength(units));
-    return text;
-}
-
-std::u16string Units(const WString& text)
-{
-    return std::u16string(text.Units(), static_cast<size_t>(text.Length()));
-}
-
 // Every test runs with a fresh symbol manager; its shutdown succeeds only when the tables released every
 // symbol they took.
-class KeywordTableTest : public ::testing::Test {
-protected:
-    void SetUp() override { SymbolManager::Create(); }
-    void TearDown() override { EXPECT_TRUE(SymbolManager::Shutdown()) << "a symbol was not released"; }
-};
+using KeywordTableTest = SymbolFixture;
 
 TEST_F(KeywordTableTest, TypedReadsGiveWhatTheWritesStored)
 {
     KeywordTable table;
-    table.SetInt8(S("i8"), -5);
-    table.SetInt16(S("i16"), -30000);
-    table.SetInt32(S("i32"), 2000000000);
-    table.SetFloat(S("f"), 2.5f);
-    table.SetSymbol(S("sym"), S("Value"));
-    table.SetString(S("str"), vyk::String::FromText("text"));
-    table.SetWString(S("w"), W(u"wide \u20AC"));
+    table.SetInt8(Sym("i8"), -5);
+    table.SetInt16(Sym("i16"), -30000);
+    table.SetInt32(Sym("i32"), 2000000000);
+    table.SetFloat(Sym("f"), 2.5f);
+    table.SetSymbol(Sym("sym"), Sym("Value"));
+    table.SetString(Sym("str"), vyk::String::FromText("text"));
+    table.SetWString(Sym("w"), W(u"wide \u20AC"));
 
     int8_t i8 = 0;
     int16_t i16 = 0;
@@ -62,13 +43,13 @@ TEST_F(KeywordTableTest, TypedReadsGiveWhatTheWritesStored)
     Symbol sym;
     vyk::String str;
     WString w;
-    EXPECT_TRUE(table.GetInt8(S("i8"), i8));
-    EXPECT_TRUE(table.GetInt16(S("i16"), i16));
-    EXPECT_TRUE(table.GetInt32(S("i32"), i32));
-    EXPECT_TRUE(table.GetFloat(S("f"), f));
-    EXPECT_TRUE(table.GetSymbol(S("sym"), sym));
-    EXPECT_TRUE(table.GetString(S("str"), str));
-    EXPECT_TRUE(table.GetWString(S("w"), w));
+    EXPECT_TRUE(table.GetInt8(Sym("i8"), i8));
+    EXPECT_TRUE(table.GetInt16(Sym("i16"), i16));
+    EXPECT_TRUE(table.GetInt32(Sym("i32"), i32));
+    EXPECT_TRUE(table.GetFloat(Sym("f"), f));
+    EXPECT_TRUE(table.GetSymbol(Sym("sym"), sym));
+    EXPECT_TRUE(table.GetString(Sym("str"), str));
+    EXPECT_TRUE(table.GetWString(Sym("w"), w));
     EXPECT_EQ(i8, -5);
     EXPECT_EQ(i16, -30000);
     EXPECT_EQ(i32, 2000000000);
@@ -78,7 +59,7 @@ TEST_F(KeywordTableTest, TypedReadsGiveWhatTheWritesStored)
     EXPECT_EQ(Units(w), u"wide \u20AC");
     EXPECT_EQ(table.GetFieldCount(), 7);
     // A symbol field reads as text too.
-    EXPECT_TRUE(table.GetString(S("sym"), str));
+    EXPECT_TRUE(table.GetString(Sym("sym"), str));
     EXPECT_EQ(str, "Value");
 }
 
@@ -86,22 +67,22 @@ TEST_F(KeywordTableTest, ReadsFailWithoutTouchingTheOutputForMissingFieldsOtherT
 {
     KeywordTable table;
     int32_t pair[2] = {7, 8};
-    table.SetInt32s(S("pair"), pair, pair + 2);
-    table.SetInt16(S("short"), 3);
+    table.SetInt32s(Sym("pair"), pair, pair + 2);
+    table.SetInt16(Sym("short"), 3);
 
     int32_t value = 99;
-    EXPECT_FALSE(table.GetInt32(S("missing"), value));
-    EXPECT_FALSE(table.GetInt32(S("short"), value));
-    EXPECT_FALSE(table.GetInt32(S("pair"), value, 2));
-    EXPECT_FALSE(table.GetInt32(S("pair"), value, -1));
+    EXPECT_FALSE(table.GetInt32(Sym("missing"), value));
+    EXPECT_FALSE(table.GetInt32(Sym("short"), value));
+    EXPECT_FALSE(table.GetInt32(Sym("pair"), value, 2));
+    EXPECT_FALSE(table.GetInt32(Sym("pair"), value, -1));
     EXPECT_EQ(value, 99);
-    EXPECT_TRUE(table.GetInt32(S("pair"), value, 1));
+    EXPECT_TRUE(table.GetInt32(Sym("pair"), value, 1));
     EXPECT_EQ(value, 8);
 
     int32_t count = 5;
-    EXPECT_EQ(table.GetFloatArray(S("pair"), count), nullptr);
+    EXPECT_EQ(table.GetFloatArray(Sym("pair"), count), nullptr);
     EXPECT_EQ(count, 0);
-    const int32_t* values = table.GetInt32Array(S("pair"), count);
+    const int32_t* values = table.GetInt32Array(Sym("pair"), count);
     ASSERT_EQ(count, 2);
     EXPECT_EQ(values[0], 7);
     EXPECT_EQ(values[1], 8);
@@ -123,14 +104,14 @@ TEST_F(KeywordTableTest, ValuesAreInlineUpToFourBytesAndOutOfLineBeyond)
     const int16_t shorts[] = {-1, -2, -3};
     const int32_t ints[] = {100, 200};
     const float floats[] = {0.5f, 1.5f};
-    const Symbol symbols[] = {S("a"), S("b"), S("c")};
+    const Symbol symbols[] = {Sym("a"), Sym("b"), Sym("c")};
     const WString wides[] = {W(u"x")};
 
     for (const Case& c : cases) {
         for (int32_t count : {c.inlineCount, c.inlineCount + 1}) {
             SCOPED_TRACE(testing::Message() << "type " << int(c.type) << ", " << count << " elements");
             KeywordTable table;
-            Symbol name = S("field");
+            Symbol name = Sym("field");
             switch (c.type) {
             case KeywordType::Int8: table.SetInt8s(name, bytes, bytes + count); break;
             case KeywordType::Int16: table.SetInt16s(name, shorts, shorts + count); break;
@@ -172,33 +153,33 @@ TEST_F(KeywordTableTest, ValuesAreInlineUpToFourBytesAndOutOfLineBeyond)
 TEST_F(KeywordTableTest, AChangeThroughACopiedHandleLeavesTheOriginalAlone)
 {
     KeywordTable original;
-    original.SetInt32(S("n"), 1);
-    original.SetWString(S("w"), W(u"first"));
-    const Symbol names[] = {S("x"), S("y"), S("z")};
-    original.SetSymbols(S("list"), names, names + 3);
+    original.SetInt32(Sym("n"), 1);
+    original.SetWString(Sym("w"), W(u"first"));
+    const Symbol names[] = {Sym("x"), Sym("y"), Sym("z")};
+    original.SetSymbols(Sym("list"), names, names + 3);
 
     KeywordTable copy = original;
     EXPECT_TRUE(copy.SharesWith(original));
-    copy.SetInt32(S("n"), 2);
-    copy.SetWString(S("w"), W(u"second"));
-    copy.SetSymbol(S("list"), S("only"));
-    copy.SetBool(S("added"), true);
+    copy.SetInt32(Sym("n"), 2);
+    copy.SetWString(Sym("w"), W(u"second"));
+    copy.SetSymbol(Sym("list"), Sym("only"));
+    copy.SetBool(Sym("added"), true);
     EXPECT_FALSE(copy.SharesWith(original));
 
     int32_t n = 0;
     WString w;
     int32_t count = 0;
-    EXPECT_TRUE(original.GetInt32(S("n"), n));
+    EXPECT_TRUE(original.GetInt32(Sym("n"), n));
     EXPECT_EQ(n, 1);
-    EXPECT_TRUE(original.GetWString(S("w"), w));
+    EXPECT_TRUE(original.GetWString(Sym("w"), w));
     EXPECT_EQ(Units(w), u"first");
-    const Symbol* list = original.GetSymbolArray(S("list"), count);
+    const Symbol* list = original.GetSymbolArray(Sym("list"), count);
     ASSERT_EQ(count, 3);
-    EXPECT_EQ(list[2], S("z"));
+    EXPECT_EQ(list[2], Sym("z"));
     EXPECT_EQ(original.GetFieldCount(), 3);
-    EXPECT_FALSE(original.GetBool(S("added")));
+    EXPECT_FALSE(original.GetBool(Sym("added")));
 
-    EXPECT_TRUE(copy.GetInt32(S("n"), n));
+    EXPECT_TRUE(copy.GetInt32(Sym("n"), n));
     EXPECT_EQ(n, 2);
     EXPECT_EQ(copy.GetFieldCount(), 4);
 
@@ -215,30 +196,30 @@ TEST_F(KeywordTableTest, WritesTakeTheirValuesFromTheSameTable)
 {
     KeywordTable table;
     const int32_t three[] = {1, 2, 3};
-    table.SetInt32s(S("list"), three, three + 3);
+    table.SetInt32s(Sym("list"), three, three + 3);
     const int8_t bytes[] = {9, 8};
-    table.SetInt8s(S("inline"), bytes, bytes + 2);
+    table.SetInt8s(Sym("inline"), bytes, bytes + 2);
 
     int32_t count = 0;
-    const int32_t* list = table.GetInt32Array(S("list"), count);
-    table.SetInt32s(S("list"), list + 1, list + 3);
-    list = table.GetInt32Array(S("list"), count);
+    const int32_t* list = table.GetInt32Array(Sym("list"), count);
+    table.SetInt32s(Sym("list"), list + 1, list + 3);
+    list = table.GetInt32Array(Sym("list"), count);
     ASSERT_EQ(count, 2);
     EXPECT_EQ(list[0], 2);
     EXPECT_EQ(list[1], 3);
 
-    const int8_t* small = table.GetInt8Array(S("inline"), count);
-    table.SetInt8s(S("new"), small, small + count);
-    const int8_t* copied = table.GetInt8Array(S("new"), count);
+    const int8_t* small = table.GetInt8Array(Sym("inline"), count);
+    table.SetInt8s(Sym("new"), small, small + count);
+    const int8_t* copied = table.GetInt8Array(Sym("new"), count);
     ASSERT_EQ(count, 2);
     EXPECT_EQ(copied[0], 9);
     EXPECT_EQ(copied[1], 8);
 
     WString w;
-    table.SetWString(S("w"), W(u"keep"));
-    const WString* own = table.GetWStringArray(S("w"), count);
-    table.SetWStrings(S("w"), own, own + count);
-    EXPECT_TRUE(table.GetWString(S("w"), w));
+    table.SetWString(Sym("w"), W(u"keep"));
+    const WString* own = table.GetWStringArray(Sym("w"), count);
+    table.SetWStrings(Sym("w"), own, own + count);
+    EXPECT_TRUE(table.GetWString(Sym("w"), w));
     EXPECT_EQ(Units(w), u"keep");
 }
 
@@ -246,9 +227,9 @@ TEST_F(KeywordTableTest, ColoursAreBytesScaledByOneOver255)
 {
     KeywordTable table;
     const int8_t rgb[] = {-1, 0, -128}; // 255, 0, 128 as unsigned bytes
-    table.SetInt8s(S("rgb"), rgb, rgb + 3);
+    table.SetInt8s(Sym("rgb"), rgb, rgb + 3);
     vyk::Vec4 color;
-    EXPECT_TRUE(table.GetColor(S("rgb"), color));
+    EXPECT_TRUE(table.GetColor(Sym("rgb"), color));
     const float factor = 0.003921568859368563f;
     EXPECT_EQ(color.x, 255 * factor);
     EXPECT_EQ(color.y, 0.0f);
@@ -256,67 +237,67 @@ TEST_F(KeywordTableTest, ColoursAreBytesScaledByOneOver255)
     EXPECT_EQ(color.w, 1.0f);
 
     // Components are held to [0, 1] before they become bytes: 1 gives 255, 0.5 gives 127.
-    table.SetColor(S("rgba"), vyk::Vec4{1.0f, 0.5f, 2.0f, -1.0f});
+    table.SetColor(Sym("rgba"), vyk::Vec4{1.0f, 0.5f, 2.0f, -1.0f});
     int32_t count = 0;
-    const int8_t* bytes = table.GetInt8Array(S("rgba"), count);
+    const int8_t* bytes = table.GetInt8Array(Sym("rgba"), count);
     ASSERT_EQ(count, 4);
     EXPECT_EQ(uint8_t(bytes[0]), 255);
     EXPECT_EQ(uint8_t(bytes[1]), 127);
     EXPECT_EQ(uint8_t(bytes[2]), 255);
     EXPECT_EQ(uint8_t(bytes[3]), 0);
-    table.SetColor(S("nan"), vyk::Vec4{NAN, 0, 0, 0});
-    EXPECT_EQ(table.GetInt8Array(S("nan"), count)[0], 0);
-    EXPECT_TRUE(table.GetColor(S("rgba"), color));
+    table.SetColor(Sym("nan"), vyk::Vec4{NAN, 0, 0, 0});
+    EXPECT_EQ(table.GetInt8Array(Sym("nan"), count)[0], 0);
+    EXPECT_TRUE(table.GetColor(Sym("rgba"), color));
     EXPECT_EQ(color.w, 0.0f);
 
     const int8_t two[] = {1, 2};
-    table.SetInt8s(S("short"), two, two + 2);
-    EXPECT_FALSE(table.GetColor(S("short"), color));
+    table.SetInt8s(Sym("short"), two, two + 2);
+    EXPECT_FALSE(table.GetColor(Sym("short"), color));
 }
 
 TEST_F(KeywordTableTest, VectorsAndFlagsHaveTheirShapes)
 {
     KeywordTable table;
-    table.SetVec3(S("v"), vyk::Vec3{1, 2, 3});
+    table.SetVec3(Sym("v"), vyk::Vec3{1, 2, 3});
     vyk::Vec3 v;
-    EXPECT_TRUE(table.GetVec3(S("v"), v));
+    EXPECT_TRUE(table.GetVec3(Sym("v"), v));
     EXPECT_EQ(v, (vyk::Vec3{1, 2, 3}));
     const float four[] = {1, 2, 3, 4};
-    table.SetFloats(S("four"), four, four + 4);
-    EXPECT_FALSE(table.GetVec3(S("four"), v));
+    table.SetFloats(Sym("four"), four, four + 4);
+    EXPECT_FALSE(table.GetVec3(Sym("four"), v));
 
-    table.SetBool(S("on"), true);
-    table.SetBool(S("off"), false);
-    EXPECT_TRUE(table.GetBool(S("on")));
-    EXPECT_FALSE(table.GetBool(S("off")));
-    EXPECT_FALSE(table.GetBool(S("missing")));
-    EXPECT_FALSE(table.GetBool(S("v")));
+    table.SetBool(Sym("on"), true);
+    table.SetBool(Sym("off"), false);
+    EXPECT_TRUE(table.GetBool(Sym("on")));
+    EXPECT_FALSE(table.GetBool(Sym("off")));
+    EXPECT_FALSE(table.GetBool(Sym("missing")));
+    EXPECT_FALSE(table.GetBool(Sym("v")));
 }
 
 TEST_F(KeywordTableTest, StringArraysAreStoredAsSymbols)
 {
     KeywordTable table;
     const vyk::String texts[] = {vyk::String::FromText("one"), vyk::String::FromText("Two")};
-    table.SetStrings(S("names"), texts, texts + 2);
+    table.SetStrings(Sym("names"), texts, texts + 2);
     vyk::Array<vyk::String> out;
     out.Add(vyk::String::FromText("stale"));
-    EXPECT_TRUE(table.GetStrings(S("names"), out));
+    EXPECT_TRUE(table.GetStrings(Sym("names"), out));
     ASSERT_EQ(out.Count(), 2);
     EXPECT_EQ(out[0], "one");
     EXPECT_EQ(out[1], "Two");
     EXPECT_EQ(table.GetField(0)->Type(), KeywordType::Symbol);
-    EXPECT_FALSE(table.GetStrings(S("missing"), out));
+    EXPECT_FALSE(table.GetStrings(Sym("missing"), out));
 }
 
 TEST_F(KeywordTableTest, RemoveClearAndReleaseEmptyTheTable)
 {
     KeywordTable table;
     for (const char* name : {"a", "b", "c"})
-        table.SetInt8(S(name), 1);
-    table.Remove(S("b"));
+        table.SetInt8(Sym(name), 1);
+    table.Remove(Sym("b"));
     ASSERT_EQ(table.GetFieldCount(), 2);
-    EXPECT_EQ(table.GetField(0)->Name(), S("a"));
-    EXPECT_EQ(table.GetField(1)->Name(), S("c"));
+    EXPECT_EQ(table.GetField(0)->Name(), Sym("a"));
+    EXPECT_EQ(table.GetField(1)->Name(), Sym("c"));
     EXPECT_EQ(table.GetField(2), nullptr);
 
     KeywordTable shared = table;
@@ -327,27 +308,27 @@ TEST_F(KeywordTableTest, RemoveClearAndReleaseEmptyTheTable)
     shared.Release();
     int8_t value = 0;
     EXPECT_EQ(shared.GetFieldCount(), 0);
-    EXPECT_FALSE(shared.GetInt8(S("a"), value));
-    shared.SetInt8(S("again"), 4);
-    EXPECT_TRUE(shared.GetInt8(S("again"), value));
+    EXPECT_FALSE(shared.GetInt8(Sym("a"), value));
+    shared.SetInt8(Sym("again"), 4);
+    EXPECT_TRUE(shared.GetInt8(Sym("again"), value));
     EXPECT_EQ(value, 4);
 }
 
 TEST_F(KeywordTableTest, MergeReplacesFieldsOfTheSameNameAndAppendsTheOthers)
 {
     KeywordTable table;
-    table.SetInt32(S("keep"), 1);
-    table.SetInt32(S("replace"), 2);
+    table.SetInt32(Sym("keep"), 1);
+    table.SetInt32(Sym("replace"), 2);
     KeywordTable other;
-    other.SetFloat(S("replace"), 3.5f);
-    other.SetWString(S("new"), W(u"n"));
+    other.SetFloat(Sym("replace"), 3.5f);
+    other.SetWString(Sym("new"), W(u"n"));
 
     table.Merge(other);
     ASSERT_EQ(table.GetFieldCount(), 3);
     float f = 0;
-    EXPECT_TRUE(table.GetFloat(S("replace"), f));
+    EXPECT_TRUE(table.GetFloat(Sym("replace"), f));
     EXPECT_EQ(f, 3.5f);
-    EXPECT_EQ(table.GetField(2)->Name(), S("new"));
+    EXPECT_EQ(table.GetField(2)->Name(), Sym("new"));
 
     // A table merged with itself, or with a handle on the same table, stays as it is.
     KeywordTable same = table;
@@ -355,7 +336,7 @@ TEST_F(KeywordTableTest, MergeReplacesFieldsOfTheSameNameAndAppendsTheOthers)
     table.Merge(same);
     EXPECT_EQ(table.GetFieldCount(), 3);
     WString w;
-    EXPECT_TRUE(table.GetWString(S("new"), w));
+    EXPECT_TRUE(table.GetWString(Sym("new"), w));
     EXPECT_EQ(Units(w), u"n");
 }
 
@@ -364,14 +345,14 @@ TEST_F(KeywordTableTest, FieldsHoldOneReferenceOnEachSymbol)
     SymbolManager* manager = SymbolManager::Get();
     uint16_t index = 0;
     {
-        Symbol value = S("counted value");
+        Symbol value = Sym("counted value");
         index = value.Index();
         KeywordTable table;
-        table.SetSymbol(S("a"), value);
+        table.SetSymbol(Sym("a"), value);
         KeywordTable copy = table;
         copy.MakeUnique();
         EXPECT_EQ(manager->CountOf(index), 3);
-        copy.SetInt8(S("a"), 0);
+        copy.SetInt8(Sym("a"), 0);
         EXPECT_EQ(manager->CountOf(index), 2);
     }
     EXPECT_STREQ(manager->NameText(index), "");

@@ -2,8 +2,9 @@
 #include "vykFile/tables/KeywordTableTokenizer.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/SymbolScope.h"
+#include "tests/support/TestText.h"
 #include "vykSys/text/String.h"
-#include "vykSys/text/SymbolManager.h"
 #include "vykSys/text/WString.h"
 
 #include <gtest/gtest.h>
@@ -13,39 +14,24 @@
 
 using vyk::KeywordTable;
 using vyk::Symbol;
-using vyk::SymbolManager;
 
 namespace {
-
-vyk::String T(const std::string& text)
-{
-    return vyk::String::FromTextLen(text.data(), static_cast<uint32_t>(text.size()));
-}
 
 std::string Written(const KeywordTable& table)
 {
     vyk::String text;
     table.WriteText(text, "\n", "  ");
-    return std::string(text.CText(), text.Length());
+    return Std(text);
 }
 
 std::string Parsed(const std::string& text)
 {
     KeywordTable table;
-    table.ParseText(T(text));
+    table.ParseText(S(text));
     return Written(table);
 }
 
-std::u16string Units(const WString& text)
-{
-    return std::u16string(text.Units(), static_cast<size_t>(text.Length()));
-}
-
-class KeywordTableTextTest : public ::testing::Test {
-protected:
-    void SetUp() override { SymbolManager::Create(); }
-    void TearDown() override { EXPECT_TRUE(SymbolManager::Shutdown()) << "a symbol was not released"; }
-};
+using KeywordTableTextTest = SymbolFixture;
 
 TEST_F(KeywordTableTextTest, StatementsBecomeFields)
 {
@@ -107,7 +93,7 @@ TEST_F(KeywordTableTextTest, AnUnclosedSingleQuotedTextIsReportedWithItsFileAndL
 {
     LogCapture log;
     KeywordTable table;
-    table.ParseText(T("KeywordTable {\n string a = 'x';\n string b = 'y' 'z'\n string c = 'w'; }"), "menu.txt");
+    table.ParseText(S("KeywordTable {\n string a = 'x';\n string b = 'y' 'z'\n string c = 'w'; }"), "menu.txt");
     ASSERT_EQ(log.lines.size(), 1u) << log.All();
     EXPECT_TRUE(log.Has({"KeywordTable: parse error (text string entry possibly is not closed with ';')",
                          "'menu.txt'", "line 4"}))
@@ -117,7 +103,7 @@ TEST_F(KeywordTableTextTest, AnUnclosedSingleQuotedTextIsReportedWithItsFileAndL
 
     log.lines.clear();
     KeywordTable unnamed;
-    unnamed.ParseText(T("{\n\n string a = 'x' , 'y'; string b = 'end'"));
+    unnamed.ParseText(S("{\n\n string a = 'x' , 'y'; string b = 'end'"));
     EXPECT_TRUE(log.Has({"is not closed with ';') at line 3"})) << log.All();
     EXPECT_EQ(log.lines.size(), 1u) << log.All();
 }
@@ -133,7 +119,7 @@ TEST_F(KeywordTableTextTest, EveryFieldTypeSurvivesTextToTableToText)
                              "  wstring \"w\"=\"a\\X0001\\t\xE9\\X20AC\",\"\",\"\\\"\\\\\\0z\";\n"
                              "}";
     KeywordTable table;
-    table.ParseText(T(text));
+    table.ParseText(S(text));
     EXPECT_EQ(Written(table), text);
 
     WString w;

@@ -1,6 +1,8 @@
 #include "vykFile/tables/StringTableManager.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/SymbolScope.h"
+#include "tests/support/TestText.h"
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
@@ -8,7 +10,6 @@
 #include "vykFile/chunk/SymbolTable.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
-#include "vykSys/text/SymbolManager.h"
 #include "vykSys/text/WString.h"
 
 #include "vykFile/tests/MemoryFiles.h"
@@ -24,11 +25,6 @@ using vyk::String;
 using vyk::StringTable;
 using vyk::StringTableManager;
 using vyk::Symbol;
-
-std::string Str(const String& text)
-{
-    return std::string(text.CText(), text.Length());
-}
 
 std::string Utf16BE(const std::string& narrow)
 {
@@ -46,7 +42,6 @@ class StringTableManagerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        vyk::SymbolManager::Create();
         vyk::StreamManager::Create();
         vyk::ResourceManager* resources = vyk::CreateResourceManager("c:/game/data/");
         resources->SetLoadOverrideFile(false);
@@ -65,18 +60,18 @@ protected:
         StringTableManager::Destroy();
         vyk::DestroyResourceManager();
         vyk::StreamManager::Destroy();
-        EXPECT_TRUE(vyk::SymbolManager::Shutdown());
     }
 
     std::string Quit(const RefCountPtr<StringTable>& table)
     {
         String text;
-        return table && table->Lookup(Symbol::FromText("quit"), text) ? Str(text) : "<none>";
+        return table && table->Lookup(Symbol::FromText("quit"), text) ? Std(text) : "<none>";
     }
 
     static constexpr const char* kDefaultPath = "c:/game/data/assets/texts/menu/menu.txt";
     static constexpr const char* kGermanPath = "c:/game/data/assets/texts/menu/german/menu.txt";
 
+    SymbolScope symbols;
     LogCapture log;
     ScopedMemoryFileSystem files;
     StringTableManager* manager = nullptr;
@@ -90,7 +85,7 @@ TEST_F(StringTableManagerTest, TablesAreCookedFromTheSourceOfTheCurrentLocale)
     EXPECT_EQ(Quit(menu), "Ende");
     WString title;
     ASSERT_TRUE(menu->LookupWide(Symbol::FromText("title"), title));
-    EXPECT_EQ(std::u16string(title.Units(), size_t(title.Length())), u"Jagd \u263A");
+    EXPECT_EQ(Units(title), u"Jagd \u263A");
     EXPECT_EQ(manager->Find(Symbol::FromText("menu")), menu.Get());
 
     // Once the table is gone, the next request cooks it again, for the locale current then.

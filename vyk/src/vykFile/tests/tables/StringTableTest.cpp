@@ -1,7 +1,8 @@
 #include "vykFile/tables/StringTable.h"
 
 #include "tests/support/LogCapture.h"
-#include "vykSys/text/SymbolManager.h"
+#include "tests/support/SymbolScope.h"
+#include "tests/support/TestText.h"
 #include "vykSys/text/WString.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,6 @@ namespace {
 using vyk::KeywordTable;
 using vyk::String;
 using vyk::Symbol;
-
-String S(const char* text)
-{
-    return String::FromText(text);
-}
-
-std::string Str(const String& text)
-{
-    return std::string(text.CText(), text.Length());
-}
 
 // A source with an 8-bit text, a wide text written with an escape and a name whose case must stay.
 const char kSource[] = "KeywordTable {\r\n"
@@ -43,8 +34,7 @@ std::string Utf16(const std::string& narrow, bool bigEndian)
 
 class StringTableTest : public testing::Test {
 protected:
-    void SetUp() override { vyk::SymbolManager::Create(); }
-    void TearDown() override { EXPECT_TRUE(vyk::SymbolManager::Shutdown()); }
+    SymbolScope symbols;
 
     // The table of a source, in its 8-bit text form.
     std::string Parse(const std::string& bytes)
@@ -54,7 +44,7 @@ protected:
                                     S("assets/texts/menu.txt"), table);
         String text;
         table.WriteText(text, "\n", "");
-        return Str(text);
+        return Std(text);
     }
 
     LogCapture log;
@@ -99,7 +89,7 @@ TEST_F(StringTableTest, UnitsBeyondEightBitsSurviveInBothByteOrders)
                                     S("t.txt"), table);
         WString text;
         ASSERT_TRUE(table.GetWString(Symbol::FromText("w"), text));
-        EXPECT_EQ(std::u16string(text.Units(), size_t(text.Length())), u"\u00E9\u263A");
+        EXPECT_EQ(Units(text), u"\u00E9\u263A");
     }
 }
 
@@ -134,15 +124,15 @@ TEST_F(StringTableTest, LookupsReadElementZeroOfTheirOwnWidthAndLeaveMissesAlone
 
     String narrow = S("unchanged");
     EXPECT_TRUE(table.Lookup(Symbol::FromText("Title"), narrow));
-    EXPECT_EQ(Str(narrow), "Ghoul Hunt");
+    EXPECT_EQ(Std(narrow), "Ghoul Hunt");
     WString wide;
     EXPECT_TRUE(table.LookupWide(Symbol::FromText("Smile"), wide));
-    EXPECT_EQ(std::u16string(wide.Units(), size_t(wide.Length())), u"a \u263A b");
+    EXPECT_EQ(Units(wide), u"a \u263A b");
 
     narrow = S("unchanged");
     EXPECT_FALSE(table.Lookup(Symbol::FromText("title"), narrow)); // quoted names keep their case
     EXPECT_FALSE(table.Lookup(Symbol::FromText("Smile"), narrow)); // a wide text is not an 8-bit one
-    EXPECT_EQ(Str(narrow), "unchanged");
+    EXPECT_EQ(Std(narrow), "unchanged");
     wide.FromNarrow("unchanged", 9);
     EXPECT_FALSE(table.LookupWide(Symbol::FromText("Title"), wide));
     EXPECT_FALSE(table.LookupWide(Symbol::FromText("nothing"), wide));

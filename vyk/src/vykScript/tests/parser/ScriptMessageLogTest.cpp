@@ -1,5 +1,6 @@
 #include "vykScript/parser/ScriptMessageLog.h"
 
+#include "tests/support/LogCapture.h"
 #include "vykScript/tests/ScriptTestSupport.h"
 
 using namespace vyk;
@@ -63,7 +64,7 @@ TEST_F(ScriptMessageLogTest, EqualTextsShareOnePoolEntryAndKeepItAfterFlush)
     EXPECT_EQ(log.Message(2).textId, id);
     EXPECT_NE(log.Message(1).textId, id);
 
-    RecordingLog sink;
+    LogRecorder sink;
     log.Flush(&sink);
     EXPECT_EQ(log.Count(), 0);
     log.AddText("Invalid type.", kScriptError);
@@ -73,7 +74,7 @@ TEST_F(ScriptMessageLogTest, EqualTextsShareOnePoolEntryAndKeepItAfterFlush)
 
 TEST_F(ScriptMessageLogTest, FlushWritesOneLinePerMessageOnTheScriptChannelInTheLongStyle)
 {
-    RecordingLog sink;
+    LogRecorder sink;
     log.Flush(&sink);
     EXPECT_TRUE(sink.lines.empty());
 
@@ -98,7 +99,7 @@ TEST_F(ScriptMessageLogTest, FlushWritesOneLinePerMessageOnTheScriptChannelInThe
 TEST_F(ScriptMessageLogTest, FlushWritesPlainLinesInTheShortStyle)
 {
     ScriptMessageLog::shortFormat = true;
-    RecordingLog sink;
+    LogRecorder sink;
     sink.DisableChannelBit(kDebugChannelScript);
     log.Add("'{' expected.", kScriptError, manager->RegisterFile(String::FromText("/s/a%d.vys")), 1);
     log.Flush(&sink);

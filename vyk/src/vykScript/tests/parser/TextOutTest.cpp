@@ -218,7 +218,7 @@ TEST_F(TextOutTest, CommentsByMode)
 {
     const struct {
         const char* text;
-        int32_t mode;
+        vyk::CommentMode mode;
         const char* written;
     } cases[] = {
         {"one line", vyk::kCommentInBody, "// one line"},

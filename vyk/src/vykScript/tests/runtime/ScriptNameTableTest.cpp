@@ -1,5 +1,6 @@
 #include "vykScript/runtime/ScriptNameTable.h"
 
+#include "tests/support/LogCapture.h"
 #include "vykScript/tests/ScriptTestSupport.h"
 
 #include <string>
@@ -53,9 +54,7 @@ TEST(ScriptNameTableTest, ManyTextsStayFindableAsTheIndexGrows)
 
 TEST(ScriptNameTableTest, AFullTableAnswersNoNameForNewTexts)
 {
-    RecordingLog log;
-    vyk::DebugLog::SetPrimary(&log);
-    vyk::DebugLog::SetSecondary(&log);
+    LogCapture log;
     ScriptNameTable table;
     table.EnterAt(ScriptNameTable::kMaxNames - 2, "last but one");
     EXPECT_EQ(table.Intern("last", 4), ScriptNameTable::kMaxNames - 1);
@@ -63,8 +62,6 @@ TEST(ScriptNameTableTest, AFullTableAnswersNoNameForNewTexts)
     EXPECT_EQ(table.Intern("another", 7), 0);
     EXPECT_EQ(table.Intern("last", 4), ScriptNameTable::kMaxNames - 1);
     EXPECT_EQ(table.Count(), ScriptNameTable::kMaxNames);
-    vyk::DebugLog::SetPrimary(nullptr);
-    vyk::DebugLog::SetSecondary(nullptr);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_NE(log.lines[0].find("ScriptNameTable::Intern"), std::string::npos);
 }

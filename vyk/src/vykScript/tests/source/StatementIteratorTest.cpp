@@ -182,6 +182,15 @@ TEST_F(StatementIteratorTest, ARefusedReplaceLeavesTheNewNodeToItsCaller)
     EXPECT_FALSE(cursor.Replace(offered));
     EXPECT_EQ(g_destroyed, 0);
     EXPECT_EQ(TreeDump::Of(block.Get()), "block(set(a,1),set(c,3))");
+
+    // Nor is a then-statement that a setter has replaced: the new node must not go to another slot.
+    RefCountPtr<StIf> branch = new StIf(Ident("c"), new StSleep, nullptr);
+    RefCountPtr<Statement> oldThen = branch->Then();
+    branch->SetThen(new StReturn);
+    StatementIterator stale(oldThen.Get());
+    EXPECT_FALSE(stale.Replace(offered));
+    EXPECT_EQ(g_destroyed, 0);
+    EXPECT_EQ(TreeDump::Of(branch.Get()), "if(c,return())");
     RefCountPtr<Statement> release(offered);
 }
 

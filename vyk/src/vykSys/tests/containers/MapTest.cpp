@@ -79,12 +79,14 @@ int CheckSubtree(const vyk::TreeNode* node, const vyk::TreeNode* parent)
     if (!node)
         return 1;
     EXPECT_EQ(node->parent, parent);
+    const vyk::TreeNode* leftChild = node->child[vyk::TreeNode::kLeft];
+    const vyk::TreeNode* rightChild = node->child[vyk::TreeNode::kRight];
     if (node->red) {
-        EXPECT_FALSE(node->left && node->left->red);
-        EXPECT_FALSE(node->right && node->right->red);
+        EXPECT_FALSE(leftChild && leftChild->red);
+        EXPECT_FALSE(rightChild && rightChild->red);
     }
-    int left = CheckSubtree(node->left, node);
-    int right = CheckSubtree(node->right, node);
+    int left = CheckSubtree(leftChild, node);
+    int right = CheckSubtree(rightChild, node);
     EXPECT_EQ(left, right);
     return left + (node->red ? 0 : 1);
 }

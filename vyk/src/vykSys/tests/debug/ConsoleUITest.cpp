@@ -1,5 +1,6 @@
 #include "vykSys/debug/ConsoleUI.h"
 
+#include "tests/support/TestText.h"
 #include "vykSys/debug/ConsoleKeys.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/DebugTextDevice.h"
@@ -31,11 +32,6 @@ constexpr int32_t kHeight = 480;
 constexpr float kRow = 2.0f * 16 / kHeight;
 constexpr float kX = ConsoleUIStack::kDrawX;
 constexpr uint32_t kTestGroup = 19;
-
-String Text(const char* text)
-{
-    return String::FromText(text);
-}
 
 enum class Colour { kWhite, kRed, kYellow, kOther };
 
@@ -76,7 +72,7 @@ protected:
 // A group that counts its destruction.
 class CountedGroup : public ConsoleUIGroup {
 public:
-    CountedGroup(int32_t id, int* destroyed) : ConsoleUIGroup(id, Text("counted")), m_destroyed(destroyed) {}
+    CountedGroup(int32_t id, int* destroyed) : ConsoleUIGroup(id, S("counted")), m_destroyed(destroyed) {}
     ~CountedGroup() override { ++*m_destroyed; }
 
 private:
@@ -132,9 +128,9 @@ protected:
 
     ConsoleUIScrollList* ListOf(int count)
     {
-        auto* list = new ConsoleUIScrollList(1000, Text("List"));
+        auto* list = new ConsoleUIScrollList(1000, S("List"));
         for (int i = 1; i <= count; ++i)
-            list->AddChild(new ConsoleUIActionItem(i, Text(("row " + std::to_string(i)).c_str()), nullptr));
+            list->AddChild(new ConsoleUIActionItem(i, S(("row " + std::to_string(i)).c_str()), nullptr));
         list->AddFlags(ConsoleUIGroup::kDeleteOnClose);
         return list;
     }
@@ -162,7 +158,7 @@ TEST_F(ConsoleUITest, KeysWalkFromTheMenuBarIntoAFlagListAndBack)
     CreateDebugMenu();
     ASSERT_NE(DebugFlags::DebugMenu(), nullptr);
     DebugFlagGroup group;
-    group.name = Text("Test Flags");
+    group.name = S("Test Flags");
     group.count = 3;
     group.flags = g_testFlags;
     DebugFlags::Register(kTestGroup, &group);
@@ -248,7 +244,7 @@ TEST_F(ConsoleUITest, OnlyTheFirstKeyOfAFrameCountsAndTheFourStepsShareOneRepeat
     int activated = 0;
     static int* counter = nullptr;
     counter = &activated;
-    list->AddChild(new ConsoleUIActionItem(9, Text("action"), [](ConsoleUIActionItem*) { ++*counter; }));
+    list->AddChild(new ConsoleUIActionItem(9, S("action"), [](ConsoleUIActionItem*) { ++*counter; }));
     Frame({{ConsoleKeys::kPreviousChannel, kHeld}, {ConsoleKeys::kActivateChannel, kPressed}});
     EXPECT_EQ(list->Selected()->Id(), 1);
 
@@ -266,11 +262,11 @@ TEST_F(ConsoleUITest, OnlyTheFirstKeyOfAFrameCountsAndTheFourStepsShareOneRepeat
 
 TEST_F(ConsoleUITest, AnActionThatAsksForTheConsoleToCloseClosesEveryGroup)
 {
-    auto* menu = new ConsoleUIMenu(5, Text("Menu"));
+    auto* menu = new ConsoleUIMenu(5, S("Menu"));
     bar->AddChild(menu);
-    menu->AddChild(new ConsoleUIActionItem(6, Text("Open list"), [](ConsoleUIActionItem*) {
-        auto* list = new ConsoleUIScrollList(7, Text("List"));
-        list->AddChild(new ConsoleUIActionItem(8, Text("Close all"), [](ConsoleUIActionItem*) {
+    menu->AddChild(new ConsoleUIActionItem(6, S("Open list"), [](ConsoleUIActionItem*) {
+        auto* list = new ConsoleUIScrollList(7, S("List"));
+        list->AddChild(new ConsoleUIActionItem(8, S("Close all"), [](ConsoleUIActionItem*) {
             ConsoleUIStack::Get()->RequestClose();
         }));
         list->AddFlags(ConsoleUIGroup::kDeleteOnClose);
@@ -295,7 +291,7 @@ TEST_F(ConsoleUITest, ThePadOpensTheConsoleOnlyWhileItsDebugFlagIsSet)
     for (DebugFlag& flag : common)
         flag.name = "flag";
     DebugFlagGroup group;
-    group.name = Text("Debug Common");
+    group.name = S("Debug Common");
     group.count = 28;
     group.flags = common;
     DebugFlags::Register(ConsoleKeys::kPadOpenGroup, &group);
@@ -386,12 +382,12 @@ TEST_F(ConsoleUITest, AShortListIsCentredOnItsRowsAndHasNoMarkers)
 
 TEST_F(ConsoleUITest, FindChildSearchesDepthFirstInListOrder)
 {
-    auto* first = new ConsoleUIGroup(10, Text("first"));
-    auto* second = new ConsoleUIGroup(20, Text("second"));
-    auto* child = new ConsoleUIGroup(21, Text("child"));
-    auto* grandchild = new ConsoleUIGroup(99, Text("grandchild"));
-    auto* later = new ConsoleUIGroup(99, Text("later"));
-    first->AddChild(new ConsoleUIGroup(11, Text("leaf")));
+    auto* first = new ConsoleUIGroup(10, S("first"));
+    auto* second = new ConsoleUIGroup(20, S("second"));
+    auto* child = new ConsoleUIGroup(21, S("child"));
+    auto* grandchild = new ConsoleUIGroup(99, S("grandchild"));
+    auto* later = new ConsoleUIGroup(99, S("later"));
+    first->AddChild(new ConsoleUIGroup(11, S("leaf")));
     child->AddChild(grandchild);
     second->AddChild(child);
     bar->AddChild(first);
@@ -406,7 +402,7 @@ TEST_F(ConsoleUITest, FindChildSearchesDepthFirstInListOrder)
 
 TEST_F(ConsoleUITest, BackOnTheMenuBarClosesItsOpenPlainChildAndLeavesTheStack)
 {
-    auto* plain = new ConsoleUIGroup(3, Text("plain"));
+    auto* plain = new ConsoleUIGroup(3, S("plain"));
     bar->AddChild(plain);
     plain->Open();
     EXPECT_EQ(stack->EntryCount(), 1); // not a stack group: it is not pushed
@@ -434,7 +430,7 @@ TEST_F(ConsoleUITest, ACheckItemCallsItsCallbackAndStoresItsFlag)
     static std::vector<std::pair<int32_t, uint32_t>> calls;
     calls.clear();
     auto record = [](int32_t value, uint32_t data) { calls.push_back({value, data}); };
-    ConsoleUIEditItem<bool> item(kTestGroup * 1000 + 1, Text("Beta"), false, record, 7);
+    ConsoleUIEditItem<bool> item(kTestGroup * 1000 + 1, S("Beta"), false, record, 7);
 
     EXPECT_TRUE(item.Activate());
     EXPECT_FALSE(item.Value());
@@ -449,7 +445,7 @@ TEST_F(ConsoleUITest, ACheckItemCallsItsCallbackAndStoresItsFlag)
 
     // Ids that name no flag of a registered group change nothing.
     for (int32_t id : {int32_t(kTestGroup * 1000 + 3), int32_t(kTestGroup * 1000 + 999), 20000, -5}) {
-        ConsoleUIEditItem<bool> other(id, Text("other"), false, nullptr, 0);
+        ConsoleUIEditItem<bool> other(id, S("other"), false, nullptr, 0);
         other.Increase();
     }
     EXPECT_EQ(store.Count(), 1);
@@ -459,7 +455,7 @@ TEST_F(ConsoleUITest, OpeningAFlagGroupTwiceBuildsTwoListsFromTheCurrentValues)
 {
     CreateDebugMenu();
     DebugFlagGroup group;
-    group.name = Text("Test Flags");
+    group.name = S("Test Flags");
     group.count = 3;
     group.flags = g_testFlags;
     DebugFlags::Register(kTestGroup, &group);
@@ -481,12 +477,12 @@ TEST_F(ConsoleUITest, GroupsNeverLeaveDanglingEntries)
 {
     int destroyed = 0;
     // A delete-on-close child leaves its parent; the parent's selection moves to another child.
-    auto* menu = new ConsoleUIMenu(5, Text("Menu"));
+    auto* menu = new ConsoleUIMenu(5, S("Menu"));
     bar->AddChild(menu);
     auto* child = new CountedGroup(6, &destroyed);
     child->AddFlags(ConsoleUIGroup::kStackGroup | ConsoleUIGroup::kDeleteOnClose);
     menu->AddChild(child);
-    menu->AddChild(new ConsoleUIGroup(7, Text("stays")));
+    menu->AddChild(new ConsoleUIGroup(7, S("stays")));
     child->Open();
     child->Close();
     EXPECT_EQ(destroyed, 1);

@@ -1,5 +1,8 @@
 #include "vykSys/debug/DebugLog.h"
 
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/SymbolScope.h"
+
 #include "vykSys/text/String.h"
 #include "vykSys/text/Symbol.h"
 #include "vykSys/text/SymbolManager.h"
@@ -10,7 +13,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -47,45 +49,13 @@ protected:
         OpenDebugLogFile(nullptr);
         mainLog.SetToDebugger(true);
         mainLog.SetChannelMask(vyk::DebugLog::kDefaultChannelMask);
-        for (const std::string& path : paths)
-            remove(path.c_str());
-    }
-
-    // A file name of this test alone: test programs of several builds may run at the same time.
-    std::string TempPath(const char* name)
-    {
-        std::string path = ::testing::TempDir() + "DebugLogTest_" + std::to_string(getpid()) + "_" + name;
-        remove(path.c_str());
-        paths.push_back(path);
-        return path;
     }
 
     RecordingLog primary;
     RecordingLog secondary;
     vyk::DebugFileLog& mainLog = vyk::DebugFileLog::Main();
-    std::vector<std::string> paths;
+    ScratchFolder scratch;
 };
-
-std::string ReadFile(const std::string& path)
-{
-    std::string text;
-    if (FILE* file = fopen(path.c_str(), "rb")) {
-        char buffer[512];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
-            text.append(buffer, n);
-        fclose(file);
-    }
-    return text;
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    FILE* file = fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    fwrite(text.data(), 1, text.size(), file);
-    fclose(file);
-}
 
 // A start header dated the given number of days before now, in local time.
 std::string BeginGameHeader(int daysAgo)
@@ -207,13 +177,12 @@ TEST_F(DebugLogTest, StringsArePrintedVerbatim)
 
 TEST_F(DebugLogTest, StreamPrintsASymbolsTextAndLetsGoOfIt)
 {
-    vyk::SymbolManager::Create();
     {
+        SymbolScope symbols;
         vyk::Symbol name = vyk::Symbol::FromText("ResourceName");
         DebugStream(kDebugChannelRsrcMgr) << name << vyk::Symbol();
         EXPECT_EQ(vyk::SymbolManager::Get()->CountOf(name.Index()), 1);
     }
-    EXPECT_TRUE(vyk::SymbolManager::Shutdown());
     EXPECT_EQ(primary.written, (std::vector<std::string>{"RsrcMgr : ResourceName", "RsrcMgr : "}));
 }
 
@@ -256,12 +225,12 @@ TEST_F(DebugLogTest, FileLogAppendsTextWithLineFeedsUnchanged)
     vyk::DebugFileLog log;
     log.SetToDebugger(false);
     log.Write("lost: no file yet\n");
-    std::string path = TempPath("append.log");
+    std::string path = scratch / "append.log";
     log.SetFileName(path.c_str());
     log.Write("a\nb");
     log.Write("c\n");
 
-    EXPECT_EQ(ReadFile(path), "a\nbc\n");
+    EXPECT_EQ(ScratchFolder::Read(path), "a\nbc\n");
     EXPECT_EQ(log.ChannelMask(), 0xFFFFFFBFu);
 }
 
@@ -269,7 +238,7 @@ TEST_F(DebugLogTest, FileLogThatCannotOpenItsFileLosesTheLineSilently)
 {
     vyk::DebugFileLog log;
     log.SetToDebugger(false);
-    log.SetFileName((TempPath("missing") + "/dir/x.log").c_str());
+    log.SetFileName((scratch / "missing/dir/x.log").c_str());
     log.Write("dropped\n");
     EXPECT_FALSE(log.IsStale());
     EXPECT_FALSE(log.DeleteFile());
@@ -295,12 +264,11 @@ TEST_F(DebugLogTest, OpenDebugLogFileDeletesOnlyALogWhoseHeaderIsOverAWeekOld)
     vyk::DebugLog::SetPrimary(nullptr);
     vyk::DebugLog::SetSecondary(nullptr);
     for (const Case& c : cases) {
-        std::string path = TempPath(c.name);
-        WriteFile(path, c.content);
+        const std::string path = scratch.Write(c.name, c.content);
         OpenDebugLogFile(path.c_str());
         EXPECT_STREQ(mainLog.FileName(), path.c_str());
         DebugPrint("new line\n");
-        EXPECT_EQ(ReadFile(path), (c.deleted ? "" : c.content) + "new line\n") << c.name;
+        EXPECT_EQ(ScratchFolder::Read(path), (c.deleted ? "" : c.content) + "new line\n") << c.name;
     }
     OpenDebugLogFile(nullptr);
     EXPECT_EQ(mainLog.FileName(), nullptr);
@@ -308,12 +276,12 @@ TEST_F(DebugLogTest, OpenDebugLogFileDeletesOnlyALogWhoseHeaderIsOverAWeekOld)
 
 TEST_F(DebugLogTest, DebugOutPrintsToTheMainFileLogOnChannelZero)
 {
-    std::string path = TempPath("debugout.log");
+    std::string path = scratch / "debugout.log";
     OpenDebugLogFile(path.c_str());
     mainLog.SetChannelMask(0);
     DebugOut << "ERROR: Unsupported AnimChannel type " << DebugTag{"quatcmp0"} << "\n";
 
-    EXPECT_EQ(ReadFile(path), "ERROR: Unsupported AnimChannel type quatcmp0\n");
+    EXPECT_EQ(ScratchFolder::Read(path), "ERROR: Unsupported AnimChannel type quatcmp0\n");
     EXPECT_TRUE(primary.written.empty());
 }
 

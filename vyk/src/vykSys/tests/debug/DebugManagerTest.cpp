@@ -1,5 +1,6 @@
 #include "vykSys/debug/DebugManager.h"
 
+#include "tests/support/LogCapture.h"
 #include "vykSys/debug/ConsoleUI.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/DebugLog.h"
@@ -23,13 +24,6 @@ using vyk::DebugRegistration;
 using vyk::String;
 using vyk::Debug::TableCell;
 using vyk::Debug::TableColumn;
-
-class RecordingLog : public vyk::DebugLog {
-public:
-    RecordingLog() : DebugLog(kDefaultChannelMask, false) {}
-    void Write(const char* text) override { text_ += text; }
-    std::string text_;
-};
 
 // A table of fixed rows: each row a list of cells.
 class FixedTable : public vyk::Debug::Table {
@@ -78,8 +72,6 @@ class DebugManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        vyk::DebugLog::SetPrimary(&log);
-        vyk::DebugLog::SetSecondary(&log);
         stack = ConsoleUIStack::Create();
         stack->AppendEntry(new vyk::ConsoleUIMenuBar(1));
         CreateDebugMenu();
@@ -90,8 +82,6 @@ protected:
     {
         ConsoleUIStack::Destroy();
         DebugManager::Shutdown();
-        vyk::DebugLog::SetPrimary(nullptr);
-        vyk::DebugLog::SetSecondary(nullptr);
     }
 
     ConsoleUIGroup* Activate(int32_t id)
@@ -103,7 +93,7 @@ protected:
         return stack->Top();
     }
 
-    RecordingLog log;
+    LogCapture log;
     ConsoleUIStack* stack = nullptr;
     DebugManager* manager = nullptr;
 };
@@ -149,8 +139,8 @@ TEST_F(DebugManagerTest, TheConsoleListsSubsystemsWithTablesThenTheirTablesThenD
     EXPECT_EQ(TitlesOf(tables), (std::vector<std::string>{"Script types", "Other types"}));
 
     Activate(types.Slot());
-    EXPECT_EQ(log.text_, DebugManager::FormatTable(types).CText());
-    EXPECT_NE(log.text_.find("gamecamera\t3\n"), std::string::npos);
+    EXPECT_EQ(log.All(), DebugManager::FormatTable(types).CText());
+    EXPECT_NE(log.All().find("gamecamera\t3\n"), std::string::npos);
 
     // The lists are rebuilt from what is live when they open, and vanish when closed.
     stack->Back();
@@ -173,7 +163,7 @@ TEST_F(DebugManagerTest, ADumpLongerThanOnePrintComesOutWhole)
 
     const std::string dump = DebugManager::FormatTable(table).CText();
     ASSERT_GT(dump.size(), 2 * vyk::DebugLog::kLineSize);
-    EXPECT_EQ(log.text_, dump);
+    EXPECT_EQ(log.All(), dump);
 }
 
 TEST_F(DebugManagerTest, SlotsAreNeverReused)
@@ -209,7 +199,7 @@ TEST_F(DebugManagerTest, RegistrationsAndTablesPastSlot255AreRefusedNotWrapped)
         registrations.push_back(std::make_unique<DebugRegistration>());
         registrations.back()->Register("filler");
     }
-    EXPECT_TRUE(log.text_.empty());
+    EXPECT_TRUE(log.All().empty());
 
     {
         FixedTable refused("One too many", 0);
@@ -222,7 +212,7 @@ TEST_F(DebugManagerTest, RegistrationsAndTablesPastSlot255AreRefusedNotWrapped)
     EXPECT_EQ(manager->RegistrationSlots(), 256);
     EXPECT_EQ(manager->TableAt(0), nullptr);
     EXPECT_EQ(manager->RegistrationAt(0), nullptr);
-    EXPECT_EQ(log.text_, "Debug::Table::Table: no slot left for 'One too many'\n"
+    EXPECT_EQ(log.All(), "Debug::Table::Table: no slot left for 'One too many'\n"
                          "DebugRegistration::Register: no slot left for 'Effect System'\n");
 }
 

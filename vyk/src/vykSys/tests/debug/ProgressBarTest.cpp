@@ -1,5 +1,6 @@
 #include "vykSys/debug/ProgressBar.h"
 
+#include "tests/support/LogCapture.h"
 #include "vykSys/debug/DebugLog.h"
 
 #include <gtest/gtest.h>
@@ -9,28 +10,10 @@
 
 namespace {
 
-class RecordingLog : public vyk::DebugLog {
-public:
-    RecordingLog() : DebugLog(kDefaultChannelMask, false) {}
-    void Write(const char* text) override { lines.push_back(text); }
-    std::vector<std::string> lines;
-};
-
 // Takes the debug log's lines for the length of a test.
 class ProgressBarTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        vyk::DebugLog::SetPrimary(&log);
-        vyk::DebugLog::SetSecondary(&log);
-    }
-    void TearDown() override
-    {
-        vyk::DebugLog::SetPrimary(nullptr);
-        vyk::DebugLog::SetSecondary(nullptr);
-    }
-
-    RecordingLog log;
+    LogCapture log;
 };
 
 TEST_F(ProgressBarTest, TenStepsReachTheEndOfTenAndNoFurther)

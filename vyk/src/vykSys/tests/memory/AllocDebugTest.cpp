@@ -1,5 +1,6 @@
 #include "vykSys/memory/AllocDebug.h"
 
+#include "tests/support/LogCapture.h"
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/memory/HeapAllocator.h"
 #include "vykSys/tests/memory/FakeAllocator.h"
@@ -14,13 +15,6 @@
 namespace {
 
 using vyk::Allocator;
-
-class RecordingLog : public vyk::DebugLog {
-public:
-    RecordingLog() : DebugLog(kDefaultChannelMask, false) {}
-    void Write(const char* text) override { lines.push_back(text); }
-    std::vector<std::string> lines;
-};
 
 uint32_t Word(const unsigned char* at)
 {
@@ -127,7 +121,7 @@ TEST_F(AllocDebugTest, LeakLinesShowUpToSixteenBytesInHexadecimalAndAsText)
 
 TEST_F(AllocDebugTest, TheLeakReportListsTheBlocksAllocatedAfterTheBaseline)
 {
-    RecordingLog log;
+    LogRecorder log;
     vyk::AllocDebug().leakLog = &log;
     vyk::SetAllocDebugFlags(vyk::kHeaderSerial);
     vyktest::FakeAllocator pool("Leaks");
@@ -193,7 +187,7 @@ TEST_F(AllocDebugTest, HeapBlocksCarryTheHeaderTheSettingsAskedForWhenTheirAlloc
 
 TEST_F(AllocDebugTest, ALeakReportListsTheHeapBlocksAllocatedAfterTheBaseline)
 {
-    RecordingLog log;
+    LogRecorder log;
     vyk::AllocDebug().leakLog = &log;
     vyk::SetAllocDebugFlags(vyk::kHeaderSerial);
     alignas(16) static unsigned char buffer[64 * 1024];

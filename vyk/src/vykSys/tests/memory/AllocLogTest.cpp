@@ -1,19 +1,17 @@
 #include "vykSys/memory/AllocLog.h"
 
+#include "tests/support/ScratchFolder.h"
+
 #include "vykSys/memory/AllocDebug.h"
 #include "vykSys/memory/Allocator.h"
 #include "vykSys/memory/HeapAllocator.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,19 +27,10 @@ const void* At(uintptr_t offset)
     return reinterpret_cast<const void*>(kOffsetBase + offset);
 }
 
-std::string TempPath(const char* name)
-{
-    return ::testing::TempDir() + "AllocLogTest_" + std::to_string(getpid()) + "_" + name;
-}
-
 // Reads a log file back field by field.
 class LogReader {
 public:
-    explicit LogReader(const std::string& path)
-    {
-        std::ifstream file(path, std::ios::binary);
-        m_bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
+    explicit LogReader(const std::string& path) : m_bytes(ScratchFolder::Read(path)) {}
 
     bool AtEnd() const { return m_at >= m_bytes.size(); }
     // A field was read past the end of the file.
@@ -101,7 +90,8 @@ AllocLog::HeapInfo Heap()
 
 TEST(AllocLogTest, ALogReadsBackAsItsHeaderAndRecords)
 {
-    std::string path = TempPath("records.log");
+    ScratchFolder scratch;
+    const std::string path = scratch / "records.log";
     static const char kFile[] = "Region.cpp";
     const std::string longText(300, 'x');
     {
@@ -160,12 +150,12 @@ TEST(AllocLogTest, ALogReadsBackAsItsHeaderAndRecords)
     EXPECT_EQ(file.U8(), AllocLog::kMarkRecord);
     EXPECT_EQ(file.Text(), std::string(300 - 256, 'x')); // the length byte holds the length modulo 256
     EXPECT_TRUE(file.AtEnd());
-    std::filesystem::remove(path);
 }
 
 TEST(AllocLogTest, OnlyWholeRecordsReachTheFile)
 {
-    std::string path = TempPath("whole.log");
+    ScratchFolder scratch;
+    const std::string path = scratch / "whole.log";
     auto log = std::make_unique<AllocLog>();
     log->Open(path.c_str(), Heap(), 0, 0);
     log->WriteMark("start");
@@ -181,12 +171,12 @@ TEST(AllocLogTest, OnlyWholeRecordsReachTheFile)
     EXPECT_TRUE(flushedAlone); // the buffer filled up and was written without being asked
     log->Close();
     EXPECT_EQ(std::filesystem::file_size(path), start + 3000 * kRecord);
-    std::filesystem::remove(path);
 }
 
 TEST(AllocLogTest, TheFileNameTableHoldsTheFirst1024Files)
 {
-    std::string path = TempPath("files.log");
+    ScratchFolder scratch;
+    const std::string path = scratch / "files.log";
     // 1025 distinct name pointers.
     static char names[2 * 1025];
     for (int i = 0; i < 1025; ++i)
@@ -215,12 +205,12 @@ TEST(AllocLogTest, TheFileNameTableHoldsTheFirst1024Files)
     EXPECT_EQ(file.U16(), 0u);
     EXPECT_EQ(file.U16(), 5u);
     EXPECT_TRUE(file.AtEnd());
-    std::filesystem::remove(path);
 }
 
 TEST(AllocLogTest, AFileThatCannotBeCreatedDropsTheRecordsSilently)
 {
-    std::string path = TempPath("missing") + "/dir/heap.log";
+    ScratchFolder scratch;
+    const std::string path = scratch / "missing/dir/heap.log";
     auto log = std::make_unique<AllocLog>();
     log->Open(path.c_str(), Heap(), 0, 0);
     for (int i = 0; i < 2000; ++i)
@@ -237,7 +227,8 @@ TEST(AllocLogTest, AFileThatCannotBeCreatedDropsTheRecordsSilently)
 
 TEST(AllocLogTest, TheLoggedHeapRecordsItsAllocationsReallocationsAndFrees)
 {
-    std::string path = TempPath("heap.log");
+    ScratchFolder scratch;
+    const std::string path = scratch / "heap.log";
     alignas(16) static unsigned char buffer[64 * 1024];
     vyk::MemHeapAllocator heap(buffer, sizeof buffer, 16);
     vyk::MemHeapAllocator other(buffer + 32 * 1024, 32 * 1024, 16);
@@ -289,7 +280,6 @@ TEST(AllocLogTest, TheLoggedHeapRecordsItsAllocationsReallocationsAndFrees)
     EXPECT_EQ(file.U8(), AllocLog::kMarkRecord);
     EXPECT_EQ(file.Text(), "done");
     EXPECT_TRUE(file.AtEnd());
-    std::filesystem::remove(path);
 }
 
 TEST(AllocLogTest, TheProgramsLogIsWrittenWholeAndTheProgramEndsNormally)
@@ -297,7 +287,8 @@ TEST(AllocLogTest, TheProgramsLogIsWrittenWholeAndTheProgramEndsNormally)
 #if VYK_SYSTEM_MALLOC
     GTEST_SKIP() << "the C library's malloc serves this build: there is no logged heap";
 #endif
-    const std::string path = TempPath("program.log");
+    ScratchFolder scratch;
+    const std::string path = scratch / "program.log";
     const std::string style = GTEST_FLAG_GET(death_test_style);
     // The program starts again from the beginning, so that the log is on before its first allocation.
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -1,5 +1,6 @@
 #include "vykSys/memory/MemoryStats.h"
 
+#include "tests/support/LogCapture.h"
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/DebugManager.h"
 #include "vykSys/debug/DebugTable.h"
@@ -17,13 +18,6 @@
 namespace {
 
 using vyk::Debug::TableCell;
-
-class RecordingLog : public vyk::DebugLog {
-public:
-    RecordingLog() : DebugLog(kDefaultChannelMask, false) {}
-    void Write(const char* text) override { lines.push_back(text); }
-    std::vector<std::string> lines;
-};
 
 // The memory tables as the console sees them: the debug manager is started for each test.
 class MemoryStatsTest : public ::testing::Test {
@@ -130,7 +124,7 @@ TEST_F(MemoryStatsTest, ReportByKindListsKindsWithBlocksAndTheTotals)
     pool.Add(12, vyk::AllocKind::Sound);
     pool.Add(30, vyk::AllocKind::Sound);
 
-    RecordingLog log;
+    LogRecorder log;
     vyk::MemoryStats::Get()->ReportByKind(&log);
     ASSERT_FALSE(log.lines.empty());
     std::string sound = "Sound" + std::string(34, ' ') + ",               2,              42\n";

@@ -1,5 +1,7 @@
 #include "vykSys/text/MultiType.h"
 
+#include "tests/support/TestText.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -39,7 +41,7 @@ std::string Text(const MultiType& type, T value, bool raw = false)
 {
     String text;
     EXPECT_TRUE(type.ToText(&value, text, raw));
-    return std::string(text.CText(), text.Length());
+    return Std(text);
 }
 
 template <typename T>

@@ -1,4 +1,6 @@
 #include "vykSys/memory/Allocator.h"
+
+#include "tests/support/TestText.h"
 #include "vykSys/text/String.h"
 
 #include <gtest/gtest.h>
@@ -11,16 +13,6 @@ namespace {
 
 using vyk::String;
 constexpr uint32_t kNotFound = String::kNotFound;
-
-std::string Text(const String& s)
-{
-    return std::string(s.CText(), s.Length());
-}
-
-String Make(const std::string& text)
-{
-    return String::FromTextLen(text.data(), static_cast<uint32_t>(text.size()));
-}
 
 TEST(StringTest, DefaultStringsShareTheEmptyBuffer)
 {
@@ -56,7 +48,7 @@ TEST(StringTest, ConstructorsCopyTheirText)
         {String::FromText("ab") + "cd", "abcd"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Text(c.value), c.expected);
+        EXPECT_EQ(Std(c.value), c.expected);
         EXPECT_EQ(c.value.CText()[c.value.Length()], '\0');
     }
 }
@@ -203,8 +195,8 @@ TEST(StringTest, AppendEscapedWritesCEscapes)
     };
     for (const Case& c : cases) {
         String s = String::FromText(">");
-        s.AppendEscaped(Make(c.input));
-        EXPECT_EQ(Text(s), ">" + c.expected);
+        s.AppendEscaped(S(c.input));
+        EXPECT_EQ(Std(s), ">" + c.expected);
     }
     String self = String::FromText("a\"");
     self.AppendEscaped(self);
@@ -257,7 +249,7 @@ TEST(StringTest, FindsClipAndTreatEmptySetsAsTheRulesSay)
 
 TEST(StringTest, ComparisonsFollowTheirByteRules)
 {
-    const String nul = Make(std::string("ab\0z", 4));
+    const String nul = S(std::string("ab\0z", 4));
     struct Case {
         const char* name;
         int result;
@@ -393,7 +385,7 @@ public:
     void CheckAll() const
     {
         for (size_t i = 0; i < m_strings.size(); ++i) {
-            ASSERT_EQ(Text(m_strings[i]), m_models[i]);
+            ASSERT_EQ(Std(m_strings[i]), m_models[i]);
             ASSERT_EQ(m_strings[i].CText()[m_strings[i].Length()], '\0');
         }
     }

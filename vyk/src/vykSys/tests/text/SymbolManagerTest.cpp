@@ -1,4 +1,6 @@
 #include "vykSys/text/String.h"
+
+#include "tests/support/SymbolScope.h"
 #include "vykSys/text/Symbol.h"
 #include "vykSys/text/SymbolManager.h"
 
@@ -18,13 +20,11 @@ class SymbolManagerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        SymbolManager::Create();
         manager = SymbolManager::Get();
         ASSERT_NE(manager, nullptr);
         // The static symbols of the program take the first slots.
         statics = manager->LiveCount();
     }
-    void TearDown() override { EXPECT_TRUE(SymbolManager::Shutdown()); }
 
     std::vector<Symbol> Collect() const
     {
@@ -33,6 +33,7 @@ protected:
         return std::vector<Symbol>(all.begin(), all.end());
     }
 
+    SymbolScope symbols;
     SymbolManager* manager = nullptr;
     int statics = 0;
 };

@@ -1,4 +1,6 @@
 #include "vykSys/containers/Map.h"
+
+#include "tests/support/SymbolScope.h"
 #include "vykSys/text/String.h"
 #include "vykSys/text/Symbol.h"
 #include "vykSys/text/SymbolManager.h"
@@ -19,14 +21,8 @@ StaticSymbol g_early("early name");
 
 class SymbolTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        SymbolManager::Create();
-        manager = SymbolManager::Get();
-    }
-    void TearDown() override { EXPECT_TRUE(SymbolManager::Shutdown()); }
-
-    SymbolManager* manager = nullptr;
+    SymbolScope symbols;
+    SymbolManager* manager = SymbolManager::Get();
 };
 
 TEST_F(SymbolTest, EmptyTextsGiveTheEmptySymbolWithoutCounting)

@@ -1,5 +1,6 @@
 #include "vykSys/text/WString.h"
 
+#include "tests/support/TestText.h"
 #include "vykSys/text/String.h"
 
 #include <gtest/gtest.h>
@@ -8,22 +9,23 @@
 
 namespace {
 
-std::u16string Units(const WString& text)
+// The units, once it is checked that a 0 follows them.
+std::u16string TerminatedUnits(const WString& text)
 {
     EXPECT_EQ(text.Units()[text.Length()], 0) << "terminator";
-    return std::u16string(text.Units(), text.Length());
+    return Units(text);
 }
 
 TEST(WStringTest, AssignCopiesTheUnitsAndTerminatesThem)
 {
     WString text;
-    EXPECT_EQ(Units(text), u"");
+    EXPECT_EQ(TerminatedUnits(text), u"");
     text.Assign(u"hello", 5);
-    EXPECT_EQ(Units(text), u"hello");
+    EXPECT_EQ(TerminatedUnits(text), u"hello");
     text.Assign(u"ignored", 0);
-    EXPECT_EQ(Units(text), u"");
+    EXPECT_EQ(TerminatedUnits(text), u"");
     text.Assign(u"ignored", -3);
-    EXPECT_EQ(Units(text), u"");
+    EXPECT_EQ(TerminatedUnits(text), u"");
     EXPECT_EQ(WideTextLength(u"abc\0def"), 3);
 }
 
@@ -33,13 +35,13 @@ TEST(WStringTest, CopiesOwnTheirUnits)
     first.Assign(u"one", 3);
     WString second = first;
     first.Assign(u"two", 3);
-    EXPECT_EQ(Units(second), u"one");
+    EXPECT_EQ(TerminatedUnits(second), u"one");
     const WString& alias = second;
     second = alias;
-    EXPECT_EQ(Units(second), u"one");
+    EXPECT_EQ(TerminatedUnits(second), u"one");
     WString moved = std::move(first);
-    EXPECT_EQ(Units(moved), u"two");
-    EXPECT_EQ(Units(first), u"");
+    EXPECT_EQ(TerminatedUnits(moved), u"two");
+    EXPECT_EQ(TerminatedUnits(first), u"");
 }
 
 TEST(WStringTest, AppendKeepsTheEarlierUnitsFirst)
@@ -47,9 +49,9 @@ TEST(WStringTest, AppendKeepsTheEarlierUnitsFirst)
     WString text;
     text.Assign(u"abcd", 4);
     text.Append(u"xyz", 3);
-    EXPECT_EQ(Units(text), u"abcdxyz");
+    EXPECT_EQ(TerminatedUnits(text), u"abcdxyz");
     text.Append(text.Units(), 2);
-    EXPECT_EQ(Units(text), u"abcdxyzab");
+    EXPECT_EQ(TerminatedUnits(text), u"abcdxyzab");
 }
 
 TEST(WStringTest, ResizePadsWithTheFillOrCuts)
@@ -57,11 +59,11 @@ TEST(WStringTest, ResizePadsWithTheFillOrCuts)
     WString text;
     text.Assign(u"ab", 2);
     text.Resize(5, u' ');
-    EXPECT_EQ(Units(text), u"ab   ");
+    EXPECT_EQ(TerminatedUnits(text), u"ab   ");
     text.Resize(1, u' ');
-    EXPECT_EQ(Units(text), u"a");
+    EXPECT_EQ(TerminatedUnits(text), u"a");
     text.Resize(0, u' ');
-    EXPECT_EQ(Units(text), u"");
+    EXPECT_EQ(TerminatedUnits(text), u"");
 }
 
 TEST(WStringTest, EqualsComparesUnitsExactly)
@@ -91,7 +93,7 @@ TEST(WStringTest, NarrowTextConvertsThroughCodePage1252)
     for (const Case& c : cases) {
         WString text;
         text.FromNarrow(c.narrow, static_cast<int32_t>(strlen(c.narrow)));
-        EXPECT_EQ(Units(text), c.wide) << c.narrow;
+        EXPECT_EQ(TerminatedUnits(text), c.wide) << c.narrow;
         EXPECT_STREQ(text.ToNarrow().CText(), c.narrow);
     }
 }

@@ -1,5 +1,6 @@
 #include "vykSys/time/TimeDatabase.h"
 
+#include "tests/support/TestText.h"
 #include "vykSys/time/Timer.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,6 @@ namespace {
 
 using Debug::TimeDatabase;
 using vyk::String;
-
-String S(const char* text)
-{
-    return String::FromText(text);
-}
 
 TEST(TimeDatabaseTest, FirstFrameAddsThePhaseOtherWhenThereIsNone)
 {
