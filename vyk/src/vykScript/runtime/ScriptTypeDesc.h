@@ -76,6 +76,10 @@ public:
     // held through pointers and for arrays of them, else 4.
     uint32_t Alignment() const;
 
+    // Whether its values are bytes alone: zero is their default, and copying and destroying them needs
+    // nothing but their bytes (void, bool, int, float, state, unresolved names, enumerations).
+    bool IsPlain() const { return m_kind <= kTypeFloat || m_kind == kTypeState || m_kind == kTypeScriptName || m_kind == kTypeEnum; }
+
     // Value operations. A slot is raw memory before ConstructValue or AssignValue and after DestroyValue.
     // Makes the default value: false, 0, an empty string, null.
     void ConstructValue(void* slot) const;

@@ -99,13 +99,26 @@ void ScriptExec::PushFrame(ScriptObject* object, const ScriptMethod* method, int
             continue;
         }
         ScriptWord value = arguments[i];
-        // Script references arrive as objects and are held through their handles.
-        if (parameter.type.Kind() == kTypeScriptRef && value)
-            value = ScriptWord(reinterpret_cast<ScriptObject*>(value)->GetHandle());
-        parameter.type.AssignValue(slot, value);
+        switch (parameter.type.Kind()) {
+        case kTypeBool:
+        case kTypeState: *slot = uint8_t(value); break;
+        case kTypeInt:
+        case kTypeFloat:
+        case kTypeEnum: StoreScriptInt(slot, uint32_t(value)); break;
+        case kTypeScriptRef:
+            // Script references arrive as objects and are held through their handles.
+            if (value)
+                value = ScriptWord(reinterpret_cast<ScriptObject*>(value)->GetHandle());
+            parameter.type.AssignValue(slot, value);
+            break;
+        default: parameter.type.AssignValue(slot, value); break;
+        }
     }
-    for (const ScriptVariable& local : method->locals)
-        local.type.ConstructValue(frame->locals + local.offset);
+    // Plain values are zero by default, as the block is.
+    for (const ScriptVariable& local : method->locals) {
+        if (!local.type.IsPlain())
+            local.type.ConstructValue(frame->locals + local.offset);
+    }
 
     frame->below = m_top;
     m_top = frame;
@@ -118,15 +131,21 @@ void ScriptExec::PopFrame()
     m_top = frame->below;
     --m_frameCount;
     // The children go first: spawned blocks among them use this frame's storage.
-    for (Sequence* child : frame->children)
-        child->Stop();
-    frame->children.FreeStorage();
+    if (!frame->children.IsEmpty()) {
+        for (Sequence* child : frame->children)
+            child->Stop();
+        frame->children.FreeStorage();
+    }
     if (frame->kind != ScriptFrame::kSpawned) {
         const ScriptMethod& method = *frame->method;
-        for (const ScriptVariable& parameter : method.declaration->parameters)
-            parameter.type.DestroyValue(frame->locals + parameter.offset);
-        for (const ScriptVariable& local : method.locals)
-            local.type.DestroyValue(frame->locals + local.offset);
+        for (const ScriptVariable& parameter : method.declaration->parameters) {
+            if (!parameter.type.IsPlain())
+                parameter.type.DestroyValue(frame->locals + parameter.offset);
+        }
+        for (const ScriptVariable& local : method.locals) {
+            if (!local.type.IsPlain())
+                local.type.DestroyValue(frame->locals + local.offset);
+        }
     }
     frame->~ScriptFrame();
     m_frames.Pop(frame);
@@ -156,13 +175,8 @@ void ScriptExec::Update(ScriptWord argument)
         frame->waiting = false;
     }
     while (m_top) {
-        ScriptFrame* top = m_top;
-        if (OwnerPending())
+        if (OwnerPending() || !Run())
             return;
-        if (!Run())
-            return;
-        if (m_top == top)
-            PopFrame();
     }
 }
 

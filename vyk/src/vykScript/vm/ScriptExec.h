@@ -73,16 +73,21 @@ public:
     int32_t FrameCount() const { return m_frameCount; }
 
 private:
-    // Executes words of the top frame: true when the frame list changed (the frame ended, or a call
-    // pushed a frame), false when the thread yields.
+    // Runs the top frame, the frames it calls and those it returns to, until the thread yields (false),
+    // or has no frame left or its owner has a state change pending (true).
     bool Run();
+    // How the run of one frame ends.
+    enum class FrameExit { kYield, kEnded, kCalled };
+    FrameExit Execute(ScriptFrame& frame);
     bool OwnerPending() const;
 
     void PushFrame(ScriptObject* object, const ScriptMethod* method, int32_t count, const ScriptWord* arguments,
                    void* result);
     void PopFrame();
-    // A call, wait or start word whose next words ip points at; answers what Run does next.
+    // A call, wait or start word of one family (call 0, wait 1, start 2) and receiver form, with ip at its
+    // next words; answers what the frame does next.
     enum class CallOutcome { kGoOn, kRunNewFrame, kEndFrame, kYield };
+    template <int Family, int Form>
     CallOutcome Call(uint32_t word, ScriptFrame& frame);
     // Adds a child to the frame and updates it once; false (with a warning, the child stopped) when
     // threads are nested too deeply.

@@ -138,72 +138,69 @@ const ScriptMethod* SuperMethod(const CountedArray<StateMethodTable>& tables, in
 
 } // namespace
 
+// The receiver forms of the three call families, in opcode order within each family.
+enum CallForm { kFormNative, kFormSelf, kFormSuper, kFormSelfVirtual, kFormObject, kFormObjectVirtual };
+
+template <int Family, int Form>
 ScriptExec::CallOutcome ScriptExec::Call(uint32_t word, ScriptFrame& frame)
 {
-    const uint8_t opcode = CodeOpcode(word);
-    const int32_t family = (opcode - kOpCallNative) / 6; // 0 call, 1 wait, 2 start
-    const int32_t form = (opcode - kOpCallNative) % 6;
-    enum Form { kNative, kSelf, kSuper, kSelfVirtual, kObject, kObjectVirtual };
+    constexpr bool isVirtual = Form == kFormSuper || Form == kFormSelfVirtual || Form == kFormObjectVirtual;
+    constexpr bool onStack = Form == kFormNative || Form == kFormObject || Form == kFormObjectVirtual;
     const ScriptMethod& caller = *frame.method;
 
-    const ScriptLink* tables = nullptr;
     // A next word that names nothing is a fault of the code, not of the objects it runs on: without the
     // declaration not even the words to pop are known, so the frame ends.
-    if (form == kSuper) {
+    const ScriptLink* tables = nullptr;
+    if constexpr (Form == kFormSuper) {
         tables = caller.Link(*frame.ip++);
         if (!tables || !tables->stateTables)
             return CallOutcome::kEndFrame;
     }
     const ScriptLink* link = caller.Link(*frame.ip++);
-    const bool isVirtual = form == kSuper || form == kSelfVirtual || form == kObjectVirtual;
     if (!link || (isVirtual ? !link->declaration : !link->method || !link->method->declaration))
         return CallOutcome::kEndFrame;
     const ScriptMethodDecl* declaration = isVirtual ? link->declaration : link->method->declaration;
 
     ScriptWord* top = frame.stack + frame.top;
     void* receiver = frame.object;
-    if (form == kNative || form == kObject || form == kObjectVirtual)
+    if constexpr (onStack)
         receiver = AsPointer<void>(*top--);
     void* result = nullptr;
-    if (family == 0 && declaration->ReturnsValue())
+    if (Family == 0 && declaration->ReturnsValue())
         result = AsPointer<void>(*top--);
     const int32_t count = declaration->parameters.Count();
     top -= count;
     const ScriptWord* arguments = top + 1;
     frame.top = int32_t(top - frame.stack);
 
+    // The receiver of a native-type method is the value's address; of every other call an object.
+    ScriptObject* object = Form == kFormNative ? nullptr : static_cast<ScriptObject*>(receiver);
     const ScriptMethod* method = nullptr;
-    ScriptObject* object = nullptr;
-    switch (form) {
-    case kNative: method = receiver ? link->method : nullptr; break;
-    case kSelf: method = link->method; break;
-    case kSuper:
-        method = SuperMethod(*tables->stateTables, frame.object->CurrentState(), declaration->dispatch);
+    switch (Form) {
+    case kFormNative: method = receiver ? link->method : nullptr; break;
+    case kFormSelf: method = link->method; break;
+    case kFormSuper:
+        method = SuperMethod(*tables->stateTables, object->CurrentState(), declaration->dispatch);
         break;
-    case kSelfVirtual:
-        method = frame.object->GetMethod(CodeOperand(word) & 1 ? 0 : frame.object->CurrentState(),
-                                         declaration->dispatch);
+    case kFormSelfVirtual:
+        method = object->GetMethod(CodeOperand(word) & 1 ? 0 : object->CurrentState(), declaration->dispatch);
         break;
-    case kObject:
-        object = static_cast<ScriptObject*>(receiver);
-        method = object && object->Data() ? link->method : nullptr;
-        break;
-    case kObjectVirtual:
-        object = static_cast<ScriptObject*>(receiver);
+    case kFormObject: method = object && object->Data() ? link->method : nullptr; break;
+    case kFormObjectVirtual:
         method = object ? object->GetMethod(object->CurrentState(), declaration->dispatch) : nullptr;
         break;
     }
-    if (form != kNative && form != kObject && form != kObjectVirtual)
-        object = frame.object;
 
-    if (family == 0) {
+    if constexpr (Family == 0) {
         if (!method)
             return CallOutcome::kGoOn;
         if (method->IsNative()) {
-            if (!method->nativeFunction)
-                return CallOutcome::kGoOn;
-            method->nativeFunction(form == kNative ? receiver : object, count, arguments, result);
-            return OwnerPending() ? CallOutcome::kEndFrame : CallOutcome::kGoOn;
+            if (method->nativeFunction) {
+                method->nativeFunction(receiver, count, arguments, result);
+                if (OwnerPending())
+                    return CallOutcome::kEndFrame;
+            }
+            return CallOutcome::kGoOn;
         }
         if (m_frameCount >= kMaxFrames) {
             Warn(Runaway::kFrames, frame);
@@ -211,28 +208,47 @@ ScriptExec::CallOutcome ScriptExec::Call(uint32_t word, ScriptFrame& frame)
         }
         PushFrame(object, method, count, arguments, result);
         return CallOutcome::kRunNewFrame;
+    } else {
+        Sequence* child = nullptr;
+        if (method && method->IsNative()) {
+            if (method->nativeSequence)
+                child = method->nativeSequence(receiver, m_owner, count, arguments);
+        } else if (method) {
+            child = new ScriptExec(m_owner, object, method, count, arguments, nullptr);
+        }
+        if (child && !StartChild(child, frame))
+            return CallOutcome::kEndFrame;
+        if constexpr (Family == 1) {
+            frame.waiting = true;
+            return CallOutcome::kYield;
+        }
+        return CallOutcome::kGoOn;
     }
-
-    Sequence* child = nullptr;
-    if (method && method->IsNative()) {
-        if (method->nativeSequence)
-            child = method->nativeSequence(form == kNative ? receiver : object, m_owner, count, arguments);
-    } else if (method) {
-        child = new ScriptExec(m_owner, object, method, count, arguments, nullptr);
-    }
-    if (child && !StartChild(child, frame))
-        return CallOutcome::kEndFrame;
-    if (family == 1) {
-        frame.waiting = true;
-        return CallOutcome::kYield;
-    }
-    return CallOutcome::kGoOn;
 }
 
 bool ScriptExec::Run()
 {
     RunScope run;
-    ScriptFrame& frame = *m_top;
+    for (;;) {
+        switch (Execute(*m_top)) {
+        case FrameExit::kYield: return false;
+        case FrameExit::kEnded:
+            PopFrame();
+            if (!m_top)
+                return true;
+            break;
+        case FrameExit::kCalled: break;
+        }
+        if (OwnerPending())
+            return true;
+        // Another frame runs: for the loop limit, as if the interpreter were entered anew.
+        if (s_runDepth == 1)
+            s_loopPasses = 0;
+    }
+}
+
+ScriptExec::FrameExit ScriptExec::Execute(ScriptFrame& frame)
+{
     ScriptObject* const self = frame.object;
     uint8_t* const data = self->Data();
     uint8_t* const locals = frame.locals;
@@ -241,281 +257,405 @@ bool ScriptExec::Run()
     ScriptWord* sp = stack + frame.top;
 
     // Hands the run's position back to the frame before anything that may read it.
-    auto save = [&] {
-        frame.ip = ip;
-        frame.top = int32_t(sp - stack);
-    };
+#define VYK_SAVE()                                                                                                 \
+    do {                                                                                                           \
+        frame.ip = ip;                                                                                             \
+        frame.top = int32_t(sp - stack);                                                                           \
+    } while (false)
 
-    for (;;) {
-        const uint32_t word = *ip++;
-        switch (CodeOpcode(word)) {
-        case kOpStmt: break;
-        case kOpPop: --sp; break;
-        case kOpPushWord: *++sp = *ip++; break;
-        case kOpPushInt: *++sp = FromInt(CodeSignedOperand(word)); break;
-        case kOpPushString: {
+    // Threaded dispatch: every instruction ends by jumping to the next one's handler through the table.
+    static const void* const kHandlers[kOpCount + 1] = {
+        &&op_kOpStmt,
+        &&op_kOpPop,
+        &&op_kOpPushWord,
+        &&op_kOpPushInt,
+        &&op_kOpPushString,
+        &&op_kOpLoadLocalByte,
+        &&op_kOpLoadLocalWord,
+        &&op_kOpAddrLocal,
+        &&op_kOpLoadLocalObject,
+        &&op_kOpLoadSelfByte,
+        &&op_kOpLoadSelfWord,
+        &&op_kOpAddrSelf,
+        &&op_kOpLoadSelfObject,
+        &&op_kOpLoadMemberByte,
+        &&op_kOpLoadMemberWord,
+        &&op_kOpAddrMember,
+        &&op_kOpLoadMemberObject,
+        &&op_kOpLoadIndByte,
+        &&op_kOpLoadIndWord,
+        &&op_kOpAddrInd,
+        &&op_kOpIndexByte,
+        &&op_kOpIndexWord,
+        &&op_kOpIndexObject,
+        &&op_kOpIndexAddr,
+        &&op_kOpBounds,
+        &&op_kOpMapGet,
+        &&op_kOpMapAddr,
+        &&op_kOpMapGetObject,
+        &&op_kOpStoreByte,
+        &&op_kOpStoreWord,
+        &&op_kOpStoreObject,
+        &&op_kOpStoreString,
+        &&op_kOpStoreMap,
+        &&op_kOpStoreNative,
+        &&op_kOpCopyBytes,
+        &&op_kOpCopyObjects,
+        &&op_kOpCopyStrings,
+        &&op_kOpCopyMaps,
+        &&op_kOpCopyNatives,
+        &&op_kOpINeg,
+        &&op_kOpIAdd,
+        &&op_kOpISub,
+        &&op_kOpIMul,
+        &&op_kOpIDiv,
+        &&op_kOpIMod,
+        &&op_kOpILt,
+        &&op_kOpILe,
+        &&op_kOpIEq,
+        &&op_kOpFNeg,
+        &&op_kOpFAdd,
+        &&op_kOpFSub,
+        &&op_kOpFMul,
+        &&op_kOpFDiv,
+        &&op_kOpFLt,
+        &&op_kOpFLe,
+        &&op_kOpFEq,
+        &&op_kOpSEq,
+        &&op_kOpNot,
+        &&op_kOpAnd,
+        &&op_kOpOr,
+        &&op_kOpF2I,
+        &&op_kOpF2B,
+        &&op_kOpI2F,
+        &&op_kOpI2B,
+        &&op_kOpB2I,
+        &&op_kOpB2F,
+        &&op_kOpS2I,
+        &&op_kOpS2F,
+        &&op_kOpS2B,
+        &&op_kOpJump,
+        &&op_kOpJumpIfFalse,
+        &&op_kOpCallNative,
+        &&op_kOpCallSelf,
+        &&op_kOpCallSuper,
+        &&op_kOpCallSelfVirtual,
+        &&op_kOpCallObject,
+        &&op_kOpCallObjectVirtual,
+        &&op_kOpWaitNative,
+        &&op_kOpWaitSelf,
+        &&op_kOpWaitSuper,
+        &&op_kOpWaitSelfVirtual,
+        &&op_kOpWaitObject,
+        &&op_kOpWaitObjectVirtual,
+        &&op_kOpStartNative,
+        &&op_kOpStartSelf,
+        &&op_kOpStartSuper,
+        &&op_kOpStartSelfVirtual,
+        &&op_kOpStartObject,
+        &&op_kOpStartObjectVirtual,
+        &&op_kOpSpawnParallel,
+        &&op_kOpSpawnSerial,
+        &&op_kOpJoin,
+        &&op_kOpEnd,
+        &&op_kOpYield,
+        &&op_kOpBranch,
+        &&op_kOpAsType,
+        &&op_kOpLoop,
+        &&op_unknown,
+    };
+#define VYK_NEXT()                                                                                                 \
+    do {                                                                                                           \
+        word = *ip++;                                                                                              \
+        goto* kHandlers[CodeOpcode(word) < kOpCount ? CodeOpcode(word) : uint8_t(kOpCount)];                                \
+    } while (false)
+
+    uint32_t word;
+    VYK_NEXT();
+    {
+        {
+        op_kOpStmt: VYK_NEXT();
+        op_kOpPop: --sp; VYK_NEXT();
+        op_kOpPushWord: *++sp = *ip++; VYK_NEXT();
+        op_kOpPushInt: *++sp = FromInt(CodeSignedOperand(word)); VYK_NEXT();
+        op_kOpPushString: {
             const ScriptManager* manager = ScriptManager::Instance();
             *++sp = manager ? FromPointer(&manager->GetName(int32_t(CodeOperand(word)))) : 0;
-            break;
+            VYK_NEXT();
         }
 
-        case kOpLoadLocalByte: *++sp = locals[CodeOperand(word)]; break;
-        case kOpLoadLocalWord: *++sp = LoadScriptWord(locals + CodeOperand(word)); break;
-        case kOpAddrLocal: *++sp = FromPointer(locals + CodeOperand(word)); break;
-        case kOpLoadLocalObject: *++sp = ObjectOfHandleAt(locals + CodeOperand(word)); break;
+        op_kOpLoadLocalByte: *++sp = locals[CodeOperand(word)]; VYK_NEXT();
+        op_kOpLoadLocalWord: *++sp = LoadScriptWord(locals + CodeOperand(word)); VYK_NEXT();
+        op_kOpAddrLocal: *++sp = FromPointer(locals + CodeOperand(word)); VYK_NEXT();
+        op_kOpLoadLocalObject: *++sp = ObjectOfHandleAt(locals + CodeOperand(word)); VYK_NEXT();
 
-        case kOpLoadSelfByte: *++sp = data[CodeOperand(word)]; break;
-        case kOpLoadSelfWord: *++sp = LoadScriptWord(data + CodeOperand(word)); break;
-        case kOpAddrSelf: *++sp = FromPointer(data + CodeOperand(word)); break;
-        case kOpLoadSelfObject: *++sp = ObjectOfHandleAt(data + CodeOperand(word)); break;
+        op_kOpLoadSelfByte: *++sp = data[CodeOperand(word)]; VYK_NEXT();
+        op_kOpLoadSelfWord: *++sp = LoadScriptWord(data + CodeOperand(word)); VYK_NEXT();
+        op_kOpAddrSelf: *++sp = FromPointer(data + CodeOperand(word)); VYK_NEXT();
+        op_kOpLoadSelfObject: *++sp = ObjectOfHandleAt(data + CodeOperand(word)); VYK_NEXT();
 
-        case kOpLoadMemberByte: {
+        op_kOpLoadMemberByte: {
             const uint8_t* base = DataOf(*sp);
             *sp = base ? base[CodeOperand(word)] : 0;
-            break;
+            VYK_NEXT();
         }
-        case kOpLoadMemberWord: {
+        op_kOpLoadMemberWord: {
             const uint8_t* base = DataOf(*sp);
             *sp = base ? LoadScriptWord(base + CodeOperand(word)) : 0;
-            break;
+            VYK_NEXT();
         }
-        case kOpAddrMember: {
+        op_kOpAddrMember: {
             uint8_t* base = DataOf(*sp);
             *sp = base ? FromPointer(base + CodeOperand(word)) : 0;
-            break;
+            VYK_NEXT();
         }
-        case kOpLoadMemberObject: {
+        op_kOpLoadMemberObject: {
             const uint8_t* base = DataOf(*sp);
             *sp = base ? ObjectOfHandleAt(base + CodeOperand(word)) : 0;
-            break;
+            VYK_NEXT();
         }
 
-        case kOpLoadIndByte: *sp = *sp ? AsPointer<uint8_t>(*sp)[CodeOperand(word)] : 0; break;
-        case kOpLoadIndWord: *sp = *sp ? LoadScriptWord(AsPointer<uint8_t>(*sp) + CodeOperand(word)) : 0; break;
-        case kOpAddrInd: *sp = *sp ? *sp + CodeOperand(word) : 0; break;
+        op_kOpLoadIndByte: *sp = *sp ? AsPointer<uint8_t>(*sp)[CodeOperand(word)] : 0; VYK_NEXT();
+        op_kOpLoadIndWord: *sp = *sp ? LoadScriptWord(AsPointer<uint8_t>(*sp) + CodeOperand(word)) : 0; VYK_NEXT();
+        op_kOpAddrInd: *sp = *sp ? *sp + CodeOperand(word) : 0; VYK_NEXT();
 
-        case kOpIndexByte: {
+        op_kOpIndexByte: {
             const int32_t index = AsInt(*sp--);
             *sp = *sp ? AsPointer<uint8_t>(*sp)[index] : 0;
-            break;
+            VYK_NEXT();
         }
-        case kOpIndexWord: {
+        op_kOpIndexWord: {
             // The operand is the element size: 4 for ints and floats, a pointer for strings and maps.
             const int32_t index = AsInt(*sp--);
             const uint32_t size = CodeOperand(word) ? CodeOperand(word) : 4;
             *sp = *sp ? LoadScriptWord(AsPointer<uint8_t>(*sp) + intptr_t(index) * size) : 0;
-            break;
+            VYK_NEXT();
         }
-        case kOpIndexObject: {
+        op_kOpIndexObject: {
             const int32_t index = AsInt(*sp--);
             *sp = *sp ? ObjectOfHandleAt(AsPointer<uint8_t>(*sp) + intptr_t(index) * kScriptPointerSize) : 0;
-            break;
+            VYK_NEXT();
         }
-        case kOpIndexAddr: {
+        op_kOpIndexAddr: {
             const int32_t index = AsInt(*sp--);
             *sp = *sp ? *sp + intptr_t(index) * CodeOperand(word) : 0;
-            break;
+            VYK_NEXT();
         }
-        case kOpBounds: {
+        op_kOpBounds: {
             const int32_t index = AsInt(*sp);
             if (index < 0 || uint32_t(index) >= CodeOperand(word))
                 sp[-1] = 0;
-            break;
+            VYK_NEXT();
         }
 
         // Map values are not built yet: every map slot holds null, and a null map reads 0 and takes no
         // store.
-        case kOpMapGet:
-        case kOpMapAddr:
-        case kOpMapGetObject:
+        op_kOpMapGet:
+        op_kOpMapAddr:
+        op_kOpMapGetObject:
             --sp;
             *sp = 0;
-            break;
+            VYK_NEXT();
 
-        case kOpStoreByte: {
+        op_kOpStoreByte: {
             const ScriptWord value = *sp--;
             if (uint8_t* target = AsPointer<uint8_t>(*sp--))
                 *target = uint8_t(value);
-            break;
+            VYK_NEXT();
         }
-        case kOpStoreWord: {
+        op_kOpStoreWord: {
             const ScriptWord value = *sp--;
             if (uint8_t* target = AsPointer<uint8_t>(*sp--))
                 StoreScriptInt(target, uint32_t(value));
-            break;
+            VYK_NEXT();
         }
-        case kOpStoreObject: {
+        op_kOpStoreObject: {
             ScriptObject* object = AsPointer<ScriptObject>(*sp--);
             if (void* target = AsPointer<void>(*sp--))
                 StoreObject(target, object);
-            break;
+            VYK_NEXT();
         }
-        case kOpStoreString: {
+        op_kOpStoreString: {
             const String* text = AsPointer<const String>(*sp--);
             void* target = AsPointer<void>(*sp--);
             if (target && text)
                 StoreString(target, text);
-            break;
+            VYK_NEXT();
         }
-        case kOpStoreMap: sp -= 2; break;
-        case kOpStoreNative:
+        op_kOpStoreMap: sp -= 2; VYK_NEXT();
+        op_kOpStoreNative:
             ++ip;
             sp -= 2;
-            break;
+            VYK_NEXT();
 
-        case kOpCopyBytes: {
+        op_kOpCopyBytes: {
             const void* source = AsPointer<const void>(*sp--);
             void* target = AsPointer<void>(*sp--);
             if (target && source)
                 memmove(target, source, CodeOperand(word));
-            break;
+            VYK_NEXT();
         }
-        case kOpCopyObjects: {
+        op_kOpCopyObjects: {
             const uint8_t* source = AsPointer<const uint8_t>(*sp--);
             uint8_t* target = AsPointer<uint8_t>(*sp--);
             if (!target || !source || target == source)
-                break;
+                VYK_NEXT();
             for (uint32_t i = 0; i < CodeOperand(word); ++i) {
                 const size_t at = i * kScriptPointerSize;
                 StoreObject(target + at, AsPointer<ScriptObject>(ObjectOfHandleAt(source + at)));
             }
-            break;
+            VYK_NEXT();
         }
-        case kOpCopyStrings: {
+        op_kOpCopyStrings: {
             const uint8_t* source = AsPointer<const uint8_t>(*sp--);
             uint8_t* target = AsPointer<uint8_t>(*sp--);
             if (!target || !source || target == source)
-                break;
+                VYK_NEXT();
             for (uint32_t i = 0; i < CodeOperand(word); ++i) {
                 const size_t at = i * kScriptPointerSize;
                 if (const String* text = LoadScriptPointer<const String>(source + at))
                     StoreString(target + at, text);
             }
-            break;
+            VYK_NEXT();
         }
-        case kOpCopyMaps: sp -= 2; break;
-        case kOpCopyNatives:
+        op_kOpCopyMaps: sp -= 2; VYK_NEXT();
+        op_kOpCopyNatives:
             ++ip;
             sp -= 2;
-            break;
+            VYK_NEXT();
 
-        case kOpINeg: *sp = FromInt(int32_t(0u - uint32_t(*sp))); break;
-        case kOpIAdd: --sp; *sp = FromInt(int32_t(uint32_t(sp[0]) + uint32_t(sp[1]))); break;
-        case kOpISub: --sp; *sp = FromInt(int32_t(uint32_t(sp[0]) - uint32_t(sp[1]))); break;
-        case kOpIMul: --sp; *sp = FromInt(int32_t(uint32_t(sp[0]) * uint32_t(sp[1]))); break;
-        case kOpIDiv: --sp; *sp = FromInt(Divide(AsInt(sp[0]), AsInt(sp[1]))); break;
-        case kOpIMod: --sp; *sp = FromInt(Remainder(AsInt(sp[0]), AsInt(sp[1]))); break;
+        op_kOpINeg: *sp = FromInt(int32_t(0u - uint32_t(*sp))); VYK_NEXT();
+        op_kOpIAdd: --sp; *sp = FromInt(int32_t(uint32_t(sp[0]) + uint32_t(sp[1]))); VYK_NEXT();
+        op_kOpISub: --sp; *sp = FromInt(int32_t(uint32_t(sp[0]) - uint32_t(sp[1]))); VYK_NEXT();
+        op_kOpIMul: --sp; *sp = FromInt(int32_t(uint32_t(sp[0]) * uint32_t(sp[1]))); VYK_NEXT();
+        op_kOpIDiv: --sp; *sp = FromInt(Divide(AsInt(sp[0]), AsInt(sp[1]))); VYK_NEXT();
+        op_kOpIMod: --sp; *sp = FromInt(Remainder(AsInt(sp[0]), AsInt(sp[1]))); VYK_NEXT();
         // Boolean results fill the whole word, so that two trues compare equal as ints.
-        case kOpILt: --sp; *sp = AsInt(sp[0]) < AsInt(sp[1]); break;
-        case kOpILe: --sp; *sp = AsInt(sp[0]) <= AsInt(sp[1]); break;
-        case kOpIEq: --sp; *sp = uint32_t(sp[0]) == uint32_t(sp[1]); break;
+        op_kOpILt: --sp; *sp = AsInt(sp[0]) < AsInt(sp[1]); VYK_NEXT();
+        op_kOpILe: --sp; *sp = AsInt(sp[0]) <= AsInt(sp[1]); VYK_NEXT();
+        op_kOpIEq: --sp; *sp = uint32_t(sp[0]) == uint32_t(sp[1]); VYK_NEXT();
 
-        case kOpFNeg: *sp = FromFloat(-AsFloat(*sp)); break;
-        case kOpFAdd: --sp; *sp = FromFloat(AsFloat(sp[0]) + AsFloat(sp[1])); break;
-        case kOpFSub: --sp; *sp = FromFloat(AsFloat(sp[0]) - AsFloat(sp[1])); break;
-        case kOpFMul: --sp; *sp = FromFloat(AsFloat(sp[0]) * AsFloat(sp[1])); break;
-        case kOpFDiv: --sp; *sp = FromFloat(DivideFloat(AsFloat(sp[0]), AsFloat(sp[1]))); break;
-        case kOpFLt: --sp; *sp = AsFloat(sp[0]) < AsFloat(sp[1]); break;
-        case kOpFLe: --sp; *sp = AsFloat(sp[0]) <= AsFloat(sp[1]); break;
-        case kOpFEq: --sp; *sp = AsFloat(sp[0]) == AsFloat(sp[1]); break;
+        op_kOpFNeg: *sp = FromFloat(-AsFloat(*sp)); VYK_NEXT();
+        op_kOpFAdd: --sp; *sp = FromFloat(AsFloat(sp[0]) + AsFloat(sp[1])); VYK_NEXT();
+        op_kOpFSub: --sp; *sp = FromFloat(AsFloat(sp[0]) - AsFloat(sp[1])); VYK_NEXT();
+        op_kOpFMul: --sp; *sp = FromFloat(AsFloat(sp[0]) * AsFloat(sp[1])); VYK_NEXT();
+        op_kOpFDiv: --sp; *sp = FromFloat(DivideFloat(AsFloat(sp[0]), AsFloat(sp[1]))); VYK_NEXT();
+        op_kOpFLt: --sp; *sp = AsFloat(sp[0]) < AsFloat(sp[1]); VYK_NEXT();
+        op_kOpFLe: --sp; *sp = AsFloat(sp[0]) <= AsFloat(sp[1]); VYK_NEXT();
+        op_kOpFEq: --sp; *sp = AsFloat(sp[0]) == AsFloat(sp[1]); VYK_NEXT();
 
-        case kOpSEq: {
+        op_kOpSEq: {
             --sp;
             const String* a = AsPointer<const String>(sp[0]);
             const String* b = AsPointer<const String>(sp[1]);
             *sp = a && b && *a == *b;
-            break;
+            VYK_NEXT();
         }
-        case kOpNot: *sp = !AsBool(*sp); break;
-        case kOpAnd: --sp; *sp = AsBool(sp[0]) && AsBool(sp[1]); break;
-        case kOpOr: --sp; *sp = AsBool(sp[0]) || AsBool(sp[1]); break;
+        op_kOpNot: *sp = !AsBool(*sp); VYK_NEXT();
+        op_kOpAnd: --sp; *sp = AsBool(sp[0]) && AsBool(sp[1]); VYK_NEXT();
+        op_kOpOr: --sp; *sp = AsBool(sp[0]) || AsBool(sp[1]); VYK_NEXT();
 
-        case kOpF2I: *sp = FromInt(FloatToInt(AsFloat(*sp))); break;
-        case kOpF2B: *sp = AsFloat(*sp) != 0.0f; break;
-        case kOpI2F: *sp = FromFloat(float(AsInt(*sp))); break;
-        case kOpI2B: *sp = AsInt(*sp) != 0; break;
-        case kOpB2I: *sp = FromInt(int8_t(*sp)); break;
-        case kOpB2F: *sp = FromFloat(float(int8_t(*sp))); break;
-        case kOpS2I: *sp = FromInt(StringToInt(AsPointer<const String>(*sp))); break;
-        case kOpS2F: *sp = FromFloat(StringToFloat(AsPointer<const String>(*sp))); break;
-        case kOpS2B: {
+        op_kOpF2I: *sp = FromInt(FloatToInt(AsFloat(*sp))); VYK_NEXT();
+        op_kOpF2B: *sp = AsFloat(*sp) != 0.0f; VYK_NEXT();
+        op_kOpI2F: *sp = FromFloat(float(AsInt(*sp))); VYK_NEXT();
+        op_kOpI2B: *sp = AsInt(*sp) != 0; VYK_NEXT();
+        op_kOpB2I: *sp = FromInt(int8_t(*sp)); VYK_NEXT();
+        op_kOpB2F: *sp = FromFloat(float(int8_t(*sp))); VYK_NEXT();
+        op_kOpS2I: *sp = FromInt(StringToInt(AsPointer<const String>(*sp))); VYK_NEXT();
+        op_kOpS2F: *sp = FromFloat(StringToFloat(AsPointer<const String>(*sp))); VYK_NEXT();
+        op_kOpS2B: {
             const String* text = AsPointer<const String>(*sp);
             *sp = text && !text->IsEmpty();
-            break;
+            VYK_NEXT();
         }
-        case kOpAsType: {
+        op_kOpAsType: {
             const ScriptObject* object = AsPointer<const ScriptObject>(*sp);
             if (object && (CodeOperand(word) > 0xFFFF || !object->IsA(uint16_t(CodeOperand(word)))))
                 *sp = 0;
-            break;
+            VYK_NEXT();
         }
 
-        case kOpJump: ip += CodeSignedOperand(word); break;
-        case kOpJumpIfFalse:
+        op_kOpJump: ip += CodeSignedOperand(word); VYK_NEXT();
+        op_kOpJumpIfFalse:
             if (!AsBool(*sp--))
                 ip += CodeSignedOperand(word);
-            break;
-        case kOpLoop:
+            VYK_NEXT();
+        op_kOpLoop:
             if (++s_loopPasses > kLoopLimit || ++s_updatePasses > kUpdateLoopLimit) {
                 Warn(Runaway::kLoop, frame);
-                return true;
+                return FrameExit::kEnded;
             }
             ip += CodeSignedOperand(word);
-            break;
+            VYK_NEXT();
 
-        case kOpCallNative: case kOpCallSelf: case kOpCallSuper:
-        case kOpCallSelfVirtual: case kOpCallObject: case kOpCallObjectVirtual:
-        case kOpWaitNative: case kOpWaitSelf: case kOpWaitSuper:
-        case kOpWaitSelfVirtual: case kOpWaitObject: case kOpWaitObjectVirtual:
-        case kOpStartNative: case kOpStartSelf: case kOpStartSuper:
-        case kOpStartSelfVirtual: case kOpStartObject: case kOpStartObjectVirtual: {
-            save();
-            const CallOutcome outcome = Call(word, frame);
-            ip = frame.ip;
-            sp = stack + frame.top;
-            switch (outcome) {
-            case CallOutcome::kGoOn: break;
-            case CallOutcome::kRunNewFrame:
-            case CallOutcome::kEndFrame: return true;
-            case CallOutcome::kYield: return false;
-            }
-            break;
-        }
+#define VYK_CALL(opcode, family, form)                                                                            \
+    op_##opcode : {                                                                                                \
+        VYK_SAVE();                                                                                                \
+        const CallOutcome outcome = Call<family, form>(word, frame);                                               \
+        ip = frame.ip;                                                                                             \
+        sp = stack + frame.top;                                                                                    \
+        if (outcome == CallOutcome::kGoOn)                                                                         \
+            VYK_NEXT();                                                                                            \
+        return outcome == CallOutcome::kRunNewFrame ? FrameExit::kCalled                                           \
+               : outcome == CallOutcome::kEndFrame  ? FrameExit::kEnded                                            \
+                                                    : FrameExit::kYield;                                           \
+    }
+        VYK_CALL(kOpCallNative, 0, kFormNative)
+        VYK_CALL(kOpCallSelf, 0, kFormSelf)
+        VYK_CALL(kOpCallSuper, 0, kFormSuper)
+        VYK_CALL(kOpCallSelfVirtual, 0, kFormSelfVirtual)
+        VYK_CALL(kOpCallObject, 0, kFormObject)
+        VYK_CALL(kOpCallObjectVirtual, 0, kFormObjectVirtual)
+        VYK_CALL(kOpWaitNative, 1, kFormNative)
+        VYK_CALL(kOpWaitSelf, 1, kFormSelf)
+        VYK_CALL(kOpWaitSuper, 1, kFormSuper)
+        VYK_CALL(kOpWaitSelfVirtual, 1, kFormSelfVirtual)
+        VYK_CALL(kOpWaitObject, 1, kFormObject)
+        VYK_CALL(kOpWaitObjectVirtual, 1, kFormObjectVirtual)
+        VYK_CALL(kOpStartNative, 2, kFormNative)
+        VYK_CALL(kOpStartSelf, 2, kFormSelf)
+        VYK_CALL(kOpStartSuper, 2, kFormSuper)
+        VYK_CALL(kOpStartSelfVirtual, 2, kFormSelfVirtual)
+        VYK_CALL(kOpStartObject, 2, kFormObject)
+        VYK_CALL(kOpStartObjectVirtual, 2, kFormObjectVirtual)
+#undef VYK_CALL
 
-        case kOpSpawnParallel:
-        case kOpSpawnSerial: {
-            save();
+        op_kOpSpawnParallel:
+        op_kOpSpawnSerial: {
+            VYK_SAVE();
             if (!StartChild(new ScriptExec(m_owner, frame), frame))
-                return true;
+                return FrameExit::kEnded;
             ip += CodeOperand(word);
             if (CodeOpcode(word) == kOpSpawnParallel) {
                 frame.waiting = true;
-                save();
-                return false;
+                VYK_SAVE();
+                return FrameExit::kYield;
             }
             if (OwnerPending()) {
-                save();
-                return false;
+                VYK_SAVE();
+                return FrameExit::kYield;
             }
-            break;
+            VYK_NEXT();
         }
-        case kOpJoin:
+        op_kOpJoin:
             if (!frame.children.IsEmpty()) {
                 --ip;
                 frame.waiting = true;
-                save();
-                return false;
+                VYK_SAVE();
+                return FrameExit::kYield;
             }
-            return true;
-        case kOpEnd: return true;
-        case kOpYield: save(); return false;
-        case kOpBranch:
+            return FrameExit::kEnded;
+        op_kOpEnd: return FrameExit::kEnded;
+        op_kOpYield: VYK_SAVE(); return FrameExit::kYield;
+        op_kOpBranch:
             self->GotoState(uint8_t(*sp--));
-            return true;
+            return FrameExit::kEnded;
 
-        default: break; // beyond the instruction set: skipped
+        op_unknown: VYK_NEXT(); // beyond the instruction set: skipped
         }
     }
+#undef VYK_SAVE
+#undef VYK_NEXT
 }
 
 } // namespace vyk
