@@ -33,6 +33,7 @@ protected:
     }
 
     // Builds the type, failing the test with the builder's error.
+    vyk::RefCountPtr<vyk::ScriptType> Build(ScriptTypeBuilder&& builder) { return Build(builder); }
     vyk::RefCountPtr<vyk::ScriptType> Build(ScriptTypeBuilder& builder)
     {
         vyk::RefCountPtr<vyk::ScriptType> type = builder.Build();
