@@ -89,8 +89,8 @@ public:
     }
 
     // Gives the declaration's parameters and then the locals their frame offsets (after the caller's
-    // result address when the declaration returns a value) and sets the frame size. Every body of a
-    // declaration lays its parameters out alike.
+    // result address when the declaration returns a value) and sets the frame size and plainFrame. Every
+    // body of a declaration lays its parameters out alike.
     void LayOutFrame(ScriptMethodDecl& declaration);
 
     const ScriptMethodDecl* declaration = nullptr;
@@ -106,6 +106,9 @@ public:
     CountedArray<uint32_t> code;
     CountedArray<ScriptLink> links;
     RefCountPtr<FunctionSrc> source;
+    // Set when every parameter and local holds plain values, so that frames of the body need no value
+    // operations; false says only that they may.
+    bool plainFrame = false;
 };
 
 } // namespace vyk

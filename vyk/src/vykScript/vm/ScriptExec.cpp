@@ -7,7 +7,6 @@
 #include "vykScript/vm/ScriptOpcode.h"
 #include "vykSys/debug/DebugLog.h"
 
-#include <cstring>
 #include <new>
 
 namespace vyk {
@@ -76,8 +75,9 @@ void ScriptExec::PushFrame(ScriptObject* object, const ScriptMethod* method, int
     const ScriptMethodDecl& declaration = *method->declaration;
     const size_t header = (sizeof(ScriptFrame) + ScriptFrameStack::kAlignment - 1) & ~(ScriptFrameStack::kAlignment - 1);
     const size_t stackBytes = size_t(method->operandDepth) * sizeof(ScriptWord);
-    const size_t localsBytes = size_t(method->frameSize) + kScriptBlockPad;
-    auto* block = static_cast<char*>(m_frames.Push(header + stackBytes + localsBytes));
+    // Whole words, zeroed word by word: a frame's locals are few.
+    const size_t localsWords = (size_t(method->frameSize) + kScriptBlockPad + sizeof(ScriptWord) - 1) / sizeof(ScriptWord);
+    auto* block = static_cast<char*>(m_frames.Push(header + stackBytes + localsWords * sizeof(ScriptWord)));
     auto* frame = new (block) ScriptFrame;
     frame->kind = FrameKindOf(declaration.kind);
     frame->object = object;
@@ -85,7 +85,8 @@ void ScriptExec::PushFrame(ScriptObject* object, const ScriptMethod* method, int
     frame->ip = method->code.IsEmpty() ? kEmptyCode : method->code.begin();
     frame->stack = reinterpret_cast<ScriptWord*>(block + header);
     frame->locals = reinterpret_cast<uint8_t*>(block + header + stackBytes);
-    memset(frame->locals, 0, localsBytes);
+    for (size_t i = 0; i < localsWords; ++i)
+        reinterpret_cast<ScriptWord*>(frame->locals)[i] = 0;
 
     if (declaration.ReturnsValue())
         StoreScriptWord(frame->locals, ScriptWord(result));
@@ -115,9 +116,11 @@ void ScriptExec::PushFrame(ScriptObject* object, const ScriptMethod* method, int
         }
     }
     // Plain values are zero by default, as the block is.
-    for (const ScriptVariable& local : method->locals) {
-        if (!local.type.IsPlain())
-            local.type.ConstructValue(frame->locals + local.offset);
+    if (!method->plainFrame) {
+        for (const ScriptVariable& local : method->locals) {
+            if (!local.type.IsPlain())
+                local.type.ConstructValue(frame->locals + local.offset);
+        }
     }
 
     frame->below = m_top;
@@ -136,7 +139,7 @@ void ScriptExec::PopFrame()
             child->Stop();
         frame->children.FreeStorage();
     }
-    if (frame->kind != ScriptFrame::kSpawned) {
+    if (frame->kind != ScriptFrame::kSpawned && !frame->method->plainFrame) {
         const ScriptMethod& method = *frame->method;
         for (const ScriptVariable& parameter : method.declaration->parameters) {
             if (!parameter.type.IsPlain())

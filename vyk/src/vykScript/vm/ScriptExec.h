@@ -76,9 +76,6 @@ private:
     // Runs the top frame, the frames it calls and those it returns to, until the thread yields (false),
     // or has no frame left or its owner has a state change pending (true).
     bool Run();
-    // How the run of one frame ends.
-    enum class FrameExit { kYield, kEnded, kCalled };
-    FrameExit Execute(ScriptFrame& frame);
     bool OwnerPending() const;
 
     void PushFrame(ScriptObject* object, const ScriptMethod* method, int32_t count, const ScriptWord* arguments,

@@ -27,30 +27,21 @@ ScriptFrameStack::Chunk* ScriptFrameStack::NewChunk(size_t bytes)
     return chunk;
 }
 
-void* ScriptFrameStack::Push(size_t bytes)
+void ScriptFrameStack::StartChunk(size_t bytes)
 {
-    bytes = (bytes + kAlignment - 1) / kAlignment * kAlignment;
-    if (!m_chunk || m_chunk->size - m_chunk->used < bytes) {
-        Chunk* chunk = NewChunk(bytes);
-        chunk->previous = m_chunk;
-        chunk->used = 0;
-        m_chunk = chunk;
-    }
-    char* block = DataOf(m_chunk) + m_chunk->used;
-    m_chunk->used += bytes;
-    return block;
+    Chunk* chunk = NewChunk(bytes);
+    chunk->previous = m_chunk;
+    chunk->used = 0;
+    m_chunk = chunk;
 }
 
-void ScriptFrameStack::Pop(void* block)
+void ScriptFrameStack::EndChunk()
 {
-    m_chunk->used = size_t(static_cast<char*>(block) - DataOf(m_chunk));
-    if (m_chunk->used == 0 && m_chunk->previous) {
-        Chunk* empty = m_chunk;
-        m_chunk = empty->previous;
-        if (m_spare)
-            Free(m_spare);
-        m_spare = empty;
-    }
+    Chunk* empty = m_chunk;
+    m_chunk = empty->previous;
+    if (m_spare)
+        Free(m_spare);
+    m_spare = empty;
 }
 
 } // namespace vyk

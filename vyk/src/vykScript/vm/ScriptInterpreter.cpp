@@ -226,45 +226,27 @@ ScriptExec::CallOutcome ScriptExec::Call(uint32_t word, ScriptFrame& frame)
     }
 }
 
+// Runs frame after frame: a call switches to the callee's frame and an ending frame back to its caller's
+// without leaving the loop, as the update loop would run them one after the other.
 bool ScriptExec::Run()
 {
     RunScope run;
-    for (;;) {
-        switch (Execute(*m_top)) {
-        case FrameExit::kYield: return false;
-        case FrameExit::kEnded:
-            PopFrame();
-            if (!m_top)
-                return true;
-            break;
-        case FrameExit::kCalled: break;
-        }
-        if (OwnerPending())
-            return true;
-        // Another frame runs: for the loop limit, as if the interpreter were entered anew.
-        if (s_runDepth == 1)
-            s_loopPasses = 0;
-    }
-}
-
-ScriptExec::FrameExit ScriptExec::Execute(ScriptFrame& frame)
-{
-    ScriptObject* const self = frame.object;
-    uint8_t* const data = self->Data();
-    uint8_t* const locals = frame.locals;
-    ScriptWord* const stack = frame.stack;
-    const uint32_t* ip = frame.ip;
-    ScriptWord* sp = stack + frame.top;
+    // Only what most instructions use lives in locals of the loop; the rest is read from the frame.
+    ScriptFrame* frame;
+    uint8_t* data;
+    uint8_t* locals;
+    const uint32_t* ip;
+    ScriptWord* sp;
 
     // Hands the run's position back to the frame before anything that may read it.
 #define VYK_SAVE()                                                                                                 \
     do {                                                                                                           \
-        frame.ip = ip;                                                                                             \
-        frame.top = int32_t(sp - stack);                                                                           \
+        frame->ip = ip;                                                                                            \
+        frame->top = int32_t(sp - frame->stack);                                                                   \
     } while (false)
 
     // Threaded dispatch: every instruction ends by jumping to the next one's handler through the table.
-    static const void* const kHandlers[kOpCount + 1] = {
+    static const void* const kHandlers[256] = {
         &&op_kOpStmt,
         &&op_kOpPop,
         &&op_kOpPushWord,
@@ -362,16 +344,54 @@ ScriptExec::FrameExit ScriptExec::Execute(ScriptFrame& frame)
         &&op_kOpBranch,
         &&op_kOpAsType,
         &&op_kOpLoop,
-        &&op_unknown,
+        // Beyond the instruction set.
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
     };
 #define VYK_NEXT()                                                                                                 \
     do {                                                                                                           \
         word = *ip++;                                                                                              \
-        goto* kHandlers[CodeOpcode(word) < kOpCount ? CodeOpcode(word) : uint8_t(kOpCount)];                                \
+        goto* kHandlers[CodeOpcode(word)];                                \
     } while (false)
 
     uint32_t word;
+LoadFrame:
+    frame = m_top;
+    data = frame->object->Data();
+    locals = frame->locals;
+    ip = frame->ip;
+    sp = frame->stack + frame->top;
     VYK_NEXT();
+
+FrameEnded:
+    PopFrame();
+    if (!m_top)
+        return true;
+FrameSwitched:
+    if (OwnerPending())
+        return true;
+    // Another frame runs: for the loop limit, as if the interpreter were entered anew.
+    if (s_runDepth == 1)
+        s_loopPasses = 0;
+    goto LoadFrame;
     {
         {
         op_kOpStmt: VYK_NEXT();
@@ -582,8 +602,8 @@ ScriptExec::FrameExit ScriptExec::Execute(ScriptFrame& frame)
             VYK_NEXT();
         op_kOpLoop:
             if (++s_loopPasses > kLoopLimit || ++s_updatePasses > kUpdateLoopLimit) {
-                Warn(Runaway::kLoop, frame);
-                return FrameExit::kEnded;
+                Warn(Runaway::kLoop, *frame);
+                goto FrameEnded;
             }
             ip += CodeSignedOperand(word);
             VYK_NEXT();
@@ -591,14 +611,16 @@ ScriptExec::FrameExit ScriptExec::Execute(ScriptFrame& frame)
 #define VYK_CALL(opcode, family, form)                                                                            \
     op_##opcode : {                                                                                                \
         VYK_SAVE();                                                                                                \
-        const CallOutcome outcome = Call<family, form>(word, frame);                                               \
-        ip = frame.ip;                                                                                             \
-        sp = stack + frame.top;                                                                                    \
+        const CallOutcome outcome = Call<family, form>(word, *frame);                                              \
+        ip = frame->ip;                                                                                            \
+        sp = frame->stack + frame->top;                                                                                   \
         if (outcome == CallOutcome::kGoOn)                                                                         \
             VYK_NEXT();                                                                                            \
-        return outcome == CallOutcome::kRunNewFrame ? FrameExit::kCalled                                           \
-               : outcome == CallOutcome::kEndFrame  ? FrameExit::kEnded                                            \
-                                                    : FrameExit::kYield;                                           \
+        if (outcome == CallOutcome::kRunNewFrame)                                                                  \
+            goto FrameSwitched;                                                                                    \
+        if (outcome == CallOutcome::kEndFrame)                                                                     \
+            goto FrameEnded;                                                                                       \
+        return false;                                                                                              \
     }
         VYK_CALL(kOpCallNative, 0, kFormNative)
         VYK_CALL(kOpCallSelf, 0, kFormSelf)
@@ -623,33 +645,33 @@ ScriptExec::FrameExit ScriptExec::Execute(ScriptFrame& frame)
         op_kOpSpawnParallel:
         op_kOpSpawnSerial: {
             VYK_SAVE();
-            if (!StartChild(new ScriptExec(m_owner, frame), frame))
-                return FrameExit::kEnded;
+            if (!StartChild(new ScriptExec(m_owner, *frame), *frame))
+                goto FrameEnded;
             ip += CodeOperand(word);
             if (CodeOpcode(word) == kOpSpawnParallel) {
-                frame.waiting = true;
+                frame->waiting = true;
                 VYK_SAVE();
-                return FrameExit::kYield;
+                return false;
             }
             if (OwnerPending()) {
                 VYK_SAVE();
-                return FrameExit::kYield;
+                return false;
             }
             VYK_NEXT();
         }
         op_kOpJoin:
-            if (!frame.children.IsEmpty()) {
+            if (!frame->children.IsEmpty()) {
                 --ip;
-                frame.waiting = true;
+                frame->waiting = true;
                 VYK_SAVE();
-                return FrameExit::kYield;
+                return false;
             }
-            return FrameExit::kEnded;
-        op_kOpEnd: return FrameExit::kEnded;
-        op_kOpYield: VYK_SAVE(); return FrameExit::kYield;
+            goto FrameEnded;
+        op_kOpEnd: goto FrameEnded;
+        op_kOpYield: VYK_SAVE(); return false;
         op_kOpBranch:
-            self->GotoState(uint8_t(*sp--));
-            return FrameExit::kEnded;
+            frame->object->GotoState(uint8_t(*sp--));
+            goto FrameEnded;
 
         op_unknown: VYK_NEXT(); // beyond the instruction set: skipped
         }
