@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vykScript/runtime/ScriptObject.h"
 #include "vykScript/runtime/ScriptSlot.h"
 #include "vykScript/vm/ScriptFrameStack.h"
 #include "vykSys/containers/Array.h"
@@ -10,13 +11,19 @@
 namespace vyk {
 
 class ScriptMethod;
-class ScriptObject;
 
 // One activation of a script method in a thread. A spawned block's frame shares the storage of the
 // frame that spawned it (its locals and its operand-stack words) and owns none; that frame stops it
 // before its storage goes.
 struct ScriptFrame {
     enum Kind : int32_t { kSequence = 0, kSpawned = 1, kFunction = 2, kEvent = 3 };
+
+    // The kind of a frame for a method of a declared kind (ScriptMethodDecl::Kind); -1 for none.
+    static int32_t KindOf(uint8_t methodKind)
+    {
+        constexpr int32_t kinds[] = {kFunction, kEvent, kSequence};
+        return methodKind < 3 ? kinds[methodKind] : -1;
+    }
 
     ScriptFrame* below = nullptr; // the caller's frame in the same thread
     int32_t kind = kFunction;
@@ -76,7 +83,7 @@ private:
     // Runs the top frame, the frames it calls and those it returns to, until the thread yields (false),
     // or has no frame left or its owner has a state change pending (true).
     bool Run();
-    bool OwnerPending() const;
+    bool OwnerPending() const { return m_owner && m_owner->HasPendingState(); }
 
     void PushFrame(ScriptObject* object, const ScriptMethod* method, int32_t count, const ScriptWord* arguments,
                    void* result);
