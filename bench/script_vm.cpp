@@ -224,23 +224,18 @@ void CheckSame(ScriptWorld& script, LuaWorld& lua, const char* name, int32_t arg
     }
 }
 
-void Script(benchmark::State& state, const char* name, int32_t argument)
+// Times one side after checking both.
+void Measure(benchmark::State& state, const char* name, int32_t argument, bool lua)
 {
     ScriptWorld script;
-    LuaWorld lua;
-    CheckSame(script, lua, name, argument);
+    LuaWorld other;
+    CheckSame(script, other, name, argument);
     for (auto _ : state)
-        benchmark::DoNotOptimize(script.Call(name, argument));
+        benchmark::DoNotOptimize(lua ? other.Call(name, argument) : script.Call(name, argument));
 }
 
-void Lua(benchmark::State& state, const char* name, int32_t argument)
-{
-    ScriptWorld script;
-    LuaWorld lua;
-    CheckSame(script, lua, name, argument);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(lua.Call(name, argument));
-}
+void Script(benchmark::State& state, const char* name, int32_t argument) { Measure(state, name, argument, false); }
+void Lua(benchmark::State& state, const char* name, int32_t argument) { Measure(state, name, argument, true); }
 
 BENCHMARK_CAPTURE(Script, Loop, "loop", -1);
 BENCHMARK_CAPTURE(Lua, Loop, "loop", -1);
