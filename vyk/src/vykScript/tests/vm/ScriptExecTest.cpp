@@ -325,4 +325,43 @@ TEST_F(ScriptExecTest, EndlesslyNestedWaitsEndAtTheNestingLimit)
     object.StopObject();
 }
 
+TEST_F(ScriptExecTest, StoppingAThreadInsideAParallelBlockEndsTheBlocksBeforeTheirStorage)
+{
+    RefCountPtr<ScriptType> type = Sequence("");
+    type = Sequence("SPAWN_PARALLEL @end; SPAWN_SERIAL @serial; @top: ADDR_LOCAL 0; LOAD_LOCAL_WORD 0; PUSH_INT 1; "
+                    "IADD; STORE_WORD; YIELD; LOOP @top; JOIN; @serial: START_SELF wait; JOIN; @end: END",
+                    {{"shared", Int()}});
+    g_sequenceUpdates = 100;
+    ScriptObject object(type.Get());
+    object.StartObject();
+    object.Resume(0);
+    ASSERT_NE(object.Thread(), nullptr);
+    object.StopObject();
+    EXPECT_EQ(object.Thread(), nullptr);
+    EXPECT_EQ(FakeSequence::s_alive, 0);
+}
+
+TEST_F(ScriptExecTest, SuperCallsFallBackToTheDefaultStateButNeverForStart)
+{
+    ScriptTypeBuilder baseBuilder("Base");
+    baseBuilder.Member("count", Int())
+        .Sequence("start")
+        .Function("bump")
+        .Body("start", "", "END")
+        .Body("bump", "", "ADDR_SELF 4; LOAD_SELF_WORD 4; PUSH_INT 1; IADD; STORE_WORD; END");
+    RefCountPtr<ScriptType> base = Build(baseBuilder);
+    // In a state of its own, the subtype reaches the base's default bump; the base's start is not there.
+    ScriptTypeBuilder derivedBuilder("Derived", base.Get());
+    derivedBuilder.State("own")
+        .Body("start", "own", "CALL_SUPER super bump; WAIT_SUPER super start; CALL_SUPER super bump; END")
+        .Body("start", "", "END");
+    RefCountPtr<ScriptType> derived = Build(derivedBuilder);
+    ScriptObject object(derived.Get());
+    object.GotoState(1);
+    object.Resume(0);
+    EXPECT_EQ(IntAt(&object, derived.Get(), "count"), 1);
+    object.Resume(0);
+    EXPECT_EQ(IntAt(&object, derived.Get(), "count"), 2);
+}
+
 } // namespace
