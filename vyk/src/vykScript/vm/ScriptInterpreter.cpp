@@ -319,8 +319,7 @@ ScriptExec::CallOutcome ScriptExec::Call(uint32_t word, ScriptFrame& frame)
 bool ScriptExec::Run()
 {
     RunScope run;
-    // Only what most instructions use lives in locals of the loop; the rest is read from the frame.
-    ScriptFrame* frame;
+    // Only what most instructions use lives in locals of the loop; the rest is read from the top frame.
     uint8_t* data;
     uint8_t* locals;
     const uint32_t* ip;
@@ -329,8 +328,8 @@ bool ScriptExec::Run()
     // Hands the run's position back to the frame before anything that may read it.
 #define VYK_SAVE()                                                                                                 \
     do {                                                                                                           \
-        frame->ip = ip;                                                                                            \
-        frame->top = int32_t(sp - frame->stack);                                                                   \
+        m_top->ip = ip;                                                                                            \
+        m_top->top = int32_t(sp - m_top->stack);                                                                   \
     } while (false)
 
     // Threaded dispatch: every instruction ends by jumping to the next one's handler through the table.
@@ -457,16 +456,15 @@ bool ScriptExec::Run()
 #define VYK_NEXT()                                                                                                 \
     do {                                                                                                           \
         word = *ip++;                                                                                              \
-        goto* kHandlers[CodeOpcode(word)];                                \
+        goto* kHandlers[CodeOpcode(word)];                                                                         \
     } while (false)
 
     uint32_t word;
 LoadFrame:
-    frame = m_top;
-    data = frame->object->Data();
-    locals = frame->locals;
-    ip = frame->ip;
-    sp = frame->stack + frame->top;
+    data = m_top->object->Data();
+    locals = m_top->locals;
+    ip = m_top->ip;
+    sp = m_top->stack + m_top->top;
     VYK_NEXT();
 
 FrameEnded:
@@ -690,7 +688,7 @@ FrameSwitched:
             VYK_NEXT();
         op_kOpLoop:
             if (++s_loopPasses > kLoopLimit || ++s_updatePasses > kUpdateLoopLimit) {
-                Warn(Runaway::kLoop, *frame);
+                Warn(Runaway::kLoop, *m_top);
                 goto FrameEnded;
             }
             ip += CodeSignedOperand(word);
@@ -699,9 +697,9 @@ FrameSwitched:
 #define VYK_CALL(opcode, family, form)                                                                            \
     op_##opcode : {                                                                                                \
         VYK_SAVE();                                                                                                \
-        const CallOutcome outcome = Call<family, form>(word, *frame);                                              \
-        ip = frame->ip;                                                                                            \
-        sp = frame->stack + frame->top;                                                                                   \
+        const CallOutcome outcome = Call<family, form>(word, *m_top);                                              \
+        ip = m_top->ip;                                                                                            \
+        sp = m_top->stack + m_top->top;                                                                                   \
         if (outcome == CallOutcome::kGoOn)                                                                         \
             VYK_NEXT();                                                                                            \
         if (outcome == CallOutcome::kRunNewFrame)                                                                  \
@@ -733,11 +731,11 @@ FrameSwitched:
         op_kOpSpawnParallel:
         op_kOpSpawnSerial: {
             VYK_SAVE();
-            if (!StartChild(new ScriptExec(m_owner, *frame), *frame))
+            if (!StartChild(new ScriptExec(m_owner, *m_top), *m_top))
                 goto FrameEnded;
             ip += CodeOperand(word);
             if (CodeOpcode(word) == kOpSpawnParallel) {
-                frame->waiting = true;
+                m_top->waiting = true;
                 VYK_SAVE();
                 return false;
             }
@@ -748,9 +746,9 @@ FrameSwitched:
             VYK_NEXT();
         }
         op_kOpJoin:
-            if (!frame->children.IsEmpty()) {
+            if (!m_top->children.IsEmpty()) {
                 --ip;
-                frame->waiting = true;
+                m_top->waiting = true;
                 VYK_SAVE();
                 return false;
             }
@@ -758,7 +756,7 @@ FrameSwitched:
         op_kOpEnd: goto FrameEnded;
         op_kOpYield: VYK_SAVE(); return false;
         op_kOpBranch:
-            frame->object->GotoState(uint8_t(*sp--));
+            m_top->object->GotoState(uint8_t(*sp--));
             goto FrameEnded;
 
         op_unknown: VYK_NEXT(); // beyond the instruction set: skipped
