@@ -88,6 +88,10 @@ private:
     void PushFrame(ScriptObject* object, const ScriptMethod* method, int32_t count, const ScriptWord* arguments,
                    void* result);
     void PopFrame();
+    // The same, for the run loop's own calls and returns, where they are compiled in place.
+    __attribute__((always_inline)) void PushFrameInline(ScriptObject* object, const ScriptMethod* method,
+                                                        int32_t count, const ScriptWord* arguments, void* result);
+    __attribute__((always_inline)) void PopFrameInline();
     // A call, wait or start word of one family (call 0, wait 1, start 2) and receiver form, with ip at its
     // next words; answers what the frame does next.
     enum class CallOutcome { kGoOn, kRunNewFrame, kEndFrame, kYield };

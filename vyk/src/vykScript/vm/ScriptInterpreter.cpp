@@ -141,8 +141,8 @@ constexpr uint32_t kEmptyCode[] = {MakeCodeWord(kOpEnd)};
 
 } // namespace
 
-void ScriptExec::PushFrame(ScriptObject* object, const ScriptMethod* method, int32_t count,
-                           const ScriptWord* arguments, void* result)
+inline void ScriptExec::PushFrameInline(ScriptObject* object, const ScriptMethod* method, int32_t count,
+                                        const ScriptWord* arguments, void* result)
 {
     const ScriptMethodDecl& declaration = *method->declaration;
     const size_t header = (sizeof(ScriptFrame) + ScriptFrameStack::kAlignment - 1) & ~(ScriptFrameStack::kAlignment - 1);
@@ -200,7 +200,7 @@ void ScriptExec::PushFrame(ScriptObject* object, const ScriptMethod* method, int
     ++m_frameCount;
 }
 
-void ScriptExec::PopFrame()
+inline void ScriptExec::PopFrameInline()
 {
     ScriptFrame* frame = m_top;
     m_top = frame->below;
@@ -225,6 +225,14 @@ void ScriptExec::PopFrame()
     frame->~ScriptFrame();
     m_frames.Pop(frame);
 }
+
+void ScriptExec::PushFrame(ScriptObject* object, const ScriptMethod* method, int32_t count,
+                           const ScriptWord* arguments, void* result)
+{
+    PushFrameInline(object, method, count, arguments, result);
+}
+
+void ScriptExec::PopFrame() { PopFrameInline(); }
 
 // The receiver forms of the three call families, in opcode order within each family.
 enum CallForm { kFormNative, kFormSelf, kFormSuper, kFormSelfVirtual, kFormObject, kFormObjectVirtual };
@@ -294,7 +302,7 @@ ScriptExec::CallOutcome ScriptExec::Call(uint32_t word, ScriptFrame& frame)
             Warn(Runaway::kFrames, frame);
             return CallOutcome::kEndFrame;
         }
-        PushFrame(object, method, count, arguments, result);
+        PushFrameInline(object, method, count, arguments, result);
         return CallOutcome::kRunNewFrame;
     } else {
         Sequence* child = nullptr;
@@ -468,7 +476,7 @@ LoadFrame:
     VYK_NEXT();
 
 FrameEnded:
-    PopFrame();
+    PopFrameInline();
     if (!m_top)
         return true;
 FrameSwitched:
