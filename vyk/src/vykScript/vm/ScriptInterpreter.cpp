@@ -83,6 +83,16 @@ void StoreString(void* slot, const String* text)
         *target = *text;
 }
 
+// Pointer-sized elements one by one from source to target; nothing when either is null or both are one.
+template <typename Copy>
+void CopyElements(ScriptWord target, ScriptWord source, uint32_t count, Copy copy)
+{
+    if (!target || !source || target == source)
+        return;
+    for (uint32_t i = 0; i < count; ++i)
+        copy(AsPointer<uint8_t>(target) + i * kScriptPointerSize, AsPointer<const uint8_t>(source) + i * kScriptPointerSize);
+}
+
 int32_t Divide(int32_t a, int32_t b)
 {
     if (b == 0)
@@ -609,29 +619,19 @@ FrameSwitched:
                 memmove(target, source, CodeOperand(word));
             VYK_NEXT();
         }
-        op_kOpCopyObjects: {
-            const uint8_t* source = AsPointer<const uint8_t>(*sp--);
-            uint8_t* target = AsPointer<uint8_t>(*sp--);
-            if (!target || !source || target == source)
-                VYK_NEXT();
-            for (uint32_t i = 0; i < CodeOperand(word); ++i) {
-                const size_t at = i * kScriptPointerSize;
-                StoreObject(target + at, AsPointer<ScriptObject>(ObjectOfHandleAt(source + at)));
-            }
+        op_kOpCopyObjects:
+            sp -= 2;
+            CopyElements(sp[1], sp[2], CodeOperand(word), [](uint8_t* target, const uint8_t* source) {
+                StoreObject(target, AsPointer<ScriptObject>(ObjectOfHandleAt(source)));
+            });
             VYK_NEXT();
-        }
-        op_kOpCopyStrings: {
-            const uint8_t* source = AsPointer<const uint8_t>(*sp--);
-            uint8_t* target = AsPointer<uint8_t>(*sp--);
-            if (!target || !source || target == source)
-                VYK_NEXT();
-            for (uint32_t i = 0; i < CodeOperand(word); ++i) {
-                const size_t at = i * kScriptPointerSize;
-                if (const String* text = LoadScriptPointer<const String>(source + at))
-                    StoreString(target + at, text);
-            }
+        op_kOpCopyStrings:
+            sp -= 2;
+            CopyElements(sp[1], sp[2], CodeOperand(word), [](uint8_t* target, const uint8_t* source) {
+                if (const String* text = LoadScriptPointer<const String>(source))
+                    StoreString(target, text);
+            });
             VYK_NEXT();
-        }
         op_kOpCopyMaps: sp -= 2; VYK_NEXT();
         op_kOpCopyNatives:
             ++ip;
