@@ -5,6 +5,7 @@
 
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/text/String.h"
+#include "vykSys/text/TextTools.h"
 #include "vykSys/text/WString.h"
 
 #include <cctype>
@@ -23,73 +24,6 @@ namespace {
 constexpr char16_t kByteOrderMark = 0xFEFF;
 
 // ---------------------------------------------------------------------------------------------------------
-// Numbers, read as atoi and atof read them in the "C" locale: blanks and a sign first, then as much of a
-// number as there is; no number at all gives 0.
-
-const char* NumberStart(const char* text, const char* end)
-{
-    while (text < end && (*text == ' ' || (*text >= '\t' && *text <= '\r')))
-        ++text;
-    if (end - text >= 2 && text[0] == '+' && text[1] != '-' && text[1] != '+')
-        ++text;
-    return text;
-}
-
-// Beyond the 32-bit range the value sticks at the nearer end; the element width then keeps the low bits.
-int32_t ParseInteger(const char* text, int32_t length)
-{
-    const char* end = text + length;
-    const char* start = NumberStart(text, end);
-    int64_t value = 0;
-    auto [stop, error] = std::from_chars(start, end, value);
-    if (error == std::errc::result_out_of_range)
-        return start < end && *start == '-' ? INT32_MIN : INT32_MAX;
-    if (value < INT32_MIN)
-        return INT32_MIN;
-    if (value > INT32_MAX)
-        return INT32_MAX;
-    return static_cast<int32_t>(value);
-}
-
-// A value beyond the float range becomes an infinity, one too small for it 0. A "0x" or "0X" after the
-// sign starts a hexadecimal number, with a binary exponent after "p"; without hexadecimal digits after it
-// the number is the 0 before the "x".
-float ParseFloat(const char* text, int32_t length)
-{
-    const char* end = text + length;
-    const char* start = NumberStart(text, end);
-    bool negative = start < end && *start == '-';
-    const char* digits = start + (negative ? 1 : 0);
-    bool hex = end - digits >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
-    // from_chars would also take a sign, "inf" or "nan" after the "0x"; atof stops at the "x" then.
-    if (hex && !(end - digits > 2 && (std::isxdigit(static_cast<unsigned char>(digits[2])) || digits[2] == '.')))
-        return negative ? -0.0f : 0.0f;
-    double value = 0.0;
-    auto [stop, error] = hex ? std::from_chars(digits + 2, end, value, std::chars_format::hex)
-                             : std::from_chars(start, end, value);
-    if (hex && error == std::errc::invalid_argument)
-        return negative ? -0.0f : 0.0f;
-    if (hex && negative)
-        value = -value;
-    if (error == std::errc::result_out_of_range) {
-        std::string_view number(start, static_cast<size_t>(stop - start));
-        size_t exponent = number.find_first_of(hex ? "pP" : "eE");
-        size_t firstDigit = number.find_first_of(hex ? "123456789abcdefABCDEF" : "123456789",
-                                              hex ? static_cast<size_t>(digits - start) + 2 : 0);
-        bool tiny = exponent != std::string_view::npos
-            ? exponent + 1 < number.size() && number[exponent + 1] == '-'
-            : firstDigit > number.find('.');
-        float magnitude = tiny ? 0.0f : std::numeric_limits<float>::infinity();
-        return negative ? -magnitude : magnitude;
-    }
-    if (value > FLT_MAX)
-        return std::numeric_limits<float>::infinity();
-    if (value < -FLT_MAX)
-        return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);
-}
-
-// ---------------------------------------------------------------------------------------------------------
 // Reading statements
 
 template <typename T>
@@ -98,7 +32,7 @@ void ReadIntegers(KeywordTable& table, const Symbol& name, KeywordTableTokenizer
 {
     Array<T> values(AllocKind::Keyword);
     do {
-        values.Add(static_cast<T>(ParseInteger(tokens.Token(), tokens.TokenLength())));
+        values.Add(static_cast<T>(ReadLeadingInteger(tokens.Token(), tokens.TokenLength())));
     } while (tokens.NextToken());
     (table.*set)(name, values.begin(), values.end());
 }
@@ -107,7 +41,7 @@ void ReadFloats(KeywordTable& table, const Symbol& name, KeywordTableTokenizer& 
 {
     Array<float> values(AllocKind::Keyword);
     do {
-        values.Add(ParseFloat(tokens.Token(), tokens.TokenLength()));
+        values.Add(ReadLeadingFloat(tokens.Token(), tokens.TokenLength()));
     } while (tokens.NextToken());
     table.SetFloats(name, values.begin(), values.end());
 }

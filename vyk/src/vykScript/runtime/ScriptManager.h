@@ -15,6 +15,7 @@ namespace vyk {
 
 class Package;
 class PackageSource;
+class ScriptObject;
 
 // The one registry of the script system: the name table every script name and literal is interned in,
 // the table of script source files, and the loaded packages by name. Its creator stores it as the
@@ -53,6 +54,13 @@ public:
     Package* FindPackage(int32_t nameId) const;
     // The source of the package of that name, or null when there is no such package or it has none.
     PackageSource* FindPackageSource(int32_t nameId) const;
+    // The registered packages by name id.
+    const Map<int32_t, Package*>& Packages() const { return m_packages; }
+
+    // Every live script object enters when it is made and leaves when it is destroyed.
+    void RegisterObject(ScriptObject* object) { m_objects.Insert(object); }
+    void UnregisterObject(ScriptObject* object) { m_objects.Erase(object); }
+    const Set<ScriptObject*>& Objects() const { return m_objects; }
 
     // The names of the native value types, by canonical id: the type reader gives a name registered here
     // the native type kind, and the script type kind to every other name.
@@ -68,6 +76,7 @@ private:
     Map<String, int32_t> m_fileIndex;
     Map<int32_t, Package*> m_packages;
     Set<uint16_t> m_nativeTypeNames;
+    Set<ScriptObject*> m_objects;
 };
 
 } // namespace vyk

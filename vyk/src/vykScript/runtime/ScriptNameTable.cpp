@@ -13,14 +13,27 @@ const String kNoName;
 
 } // namespace
 
-ScriptNameTable::ScriptNameTable(int32_t reserve) : m_names(AllocKind::ScriptId), m_slots(AllocKind::ScriptId)
+ScriptNameTable::ScriptNameTable(int32_t reserve) : m_pages(AllocKind::ScriptId), m_slots(AllocKind::ScriptId)
 {
     if (reserve > 0)
-        m_names.Reserve(reserve);
+        m_pages.Reserve((reserve + kPageSize - 1) / kPageSize);
     int32_t size = kFirstIndexSize;
     while (size < reserve * 2)
         size *= 2;
     m_slots = Array<int32_t>(size, -1, AllocKind::ScriptId);
+}
+
+ScriptNameTable::~ScriptNameTable()
+{
+    for (String* page : m_pages)
+        delete[] page;
+}
+
+void ScriptNameTable::Append(String&& text)
+{
+    if ((m_count & (kPageSize - 1)) == 0)
+        m_pages.Add(new (AllocKind::ScriptId) String[kPageSize]);
+    NameAt(m_count++) = std::move(text);
 }
 
 uint32_t ScriptNameTable::Hash(const char* text, uint32_t length)
@@ -38,7 +51,7 @@ uint32_t ScriptNameTable::SlotOf(const char* text, uint32_t length, uint32_t has
         const int32_t id = m_slots[static_cast<int32_t>(slot)];
         if (id < 0)
             return slot;
-        const String& name = m_names[id];
+        const String& name = NameAt(id);
         if (name.Length() == length && (length == 0 || memcmp(name.CText(), text, length) == 0))
             return slot;
     }
@@ -54,15 +67,15 @@ int32_t ScriptNameTable::Intern(const char* text, uint32_t length)
     const int32_t found = Find(text, length);
     if (found >= 0)
         return found;
-    if (m_names.Count() >= kMaxNames) {
+    if (m_count >= kMaxNames) {
         if (!m_fullReported) {
             DebugPrint("ScriptNameTable::Intern: the table is full; new names read as no name\n");
             m_fullReported = true;
         }
         return 0;
     }
-    const int32_t id = m_names.Count();
-    m_names.Add(String::FromTextLen(text, length));
+    const int32_t id = m_count;
+    Append(String::FromTextLen(text, length));
     AddToIndex(id);
     return id;
 }
@@ -70,17 +83,17 @@ int32_t ScriptNameTable::Intern(const char* text, uint32_t length)
 void ScriptNameTable::EnterAt(int32_t id, const char* text)
 {
     const uint32_t length = static_cast<uint32_t>(strlen(text));
-    if (id < m_names.Count() || id >= kMaxNames || Find(text, length) >= 0)
+    if (id < m_count || id >= kMaxNames || Find(text, length) >= 0)
         return;
-    while (m_names.Count() < id)
-        m_names.Add(String());
-    m_names.Add(String::FromTextLen(text, length));
+    while (m_count < id)
+        Append(String());
+    Append(String::FromTextLen(text, length));
     AddToIndex(id);
 }
 
 void ScriptNameTable::AddToIndex(int32_t id)
 {
-    const String& name = m_names[id];
+    const String& name = NameAt(id);
     m_slots[static_cast<int32_t>(SlotOf(name.CText(), name.Length(), Hash(name.CText(), name.Length())))] = id;
     if (++m_indexed * 2 > m_slots.Count())
         GrowIndex();
@@ -94,7 +107,7 @@ void ScriptNameTable::GrowIndex()
     for (int32_t id : old) {
         if (id < 0)
             continue;
-        const String& name = m_names[id];
+        const String& name = NameAt(id);
         uint32_t slot = Hash(name.CText(), name.Length()) & mask;
         while (m_slots[static_cast<int32_t>(slot)] >= 0)
             slot = (slot + 1) & mask;
@@ -104,7 +117,7 @@ void ScriptNameTable::GrowIndex()
 
 const String& ScriptNameTable::GetName(int32_t id) const
 {
-    return id >= 0 && id < m_names.Count() ? m_names[id] : kNoName;
+    return id >= 0 && id < m_count ? NameAt(id) : kNoName;
 }
 
 } // namespace vyk

@@ -8,8 +8,9 @@
 namespace vyk {
 
 // The script manager's table of interned texts: every script name, string literal and comment is
-// stored once and known by its id, the index of its text. Ids never change and texts are never removed.
-// Names carry ids in 16 bits, so the table holds at most kMaxNames texts; the lexer interns while it
+// stored once and known by its id, the index of its text. Ids never change and texts are never removed
+// or moved: running code holds the addresses of the table's strings, so they live in pages that never
+// grow. Names carry ids in 16 bits, so the table holds at most kMaxNames texts; the lexer interns while it
 // reads, so lookups hash the characters without building a String.
 class ScriptNameTable {
 public:
@@ -17,6 +18,7 @@ public:
 
     // Storage for reserve texts is taken at once.
     explicit ScriptNameTable(int32_t reserve = 0);
+    ~ScriptNameTable();
 
     ScriptNameTable(const ScriptNameTable&) = delete;
     ScriptNameTable& operator=(const ScriptNameTable&) = delete;
@@ -32,18 +34,26 @@ public:
     // before it with empty texts that no lookup finds. Used for the keywords, whose ids are their codes.
     void EnterAt(int32_t id, const char* text);
 
-    // The text of an id; the empty text for an id the table does not hold.
+    // The text of an id; the empty text for an id the table does not hold. Its address stays valid
+    // while the table lives.
     const String& GetName(int32_t id) const;
-    int32_t Count() const { return m_names.Count(); }
+    int32_t Count() const { return m_count; }
 
 private:
+    static constexpr int32_t kPageShift = 8;
+    static constexpr int32_t kPageSize = 1 << kPageShift;
+
+    String& NameAt(int32_t id) const { return m_pages[id >> kPageShift][id & (kPageSize - 1)]; }
+    void Append(String&& text);
     static uint32_t Hash(const char* text, uint32_t length);
     // The slot of the text, or the empty slot where it would go.
     uint32_t SlotOf(const char* text, uint32_t length, uint32_t hash) const;
     void AddToIndex(int32_t id);
     void GrowIndex();
 
-    Array<String> m_names;
+    // The texts, kPageSize to a page; a page is never reallocated.
+    Array<String*> m_pages;
+    int32_t m_count = 0;
     // Open-addressed hash index of the findable texts: an id per slot, -1 when free; a power of two
     // long, at most half full.
     Array<int32_t> m_slots;

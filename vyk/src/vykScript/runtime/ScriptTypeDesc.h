@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykScript/runtime/ScriptName.h"
+#include "vykScript/runtime/ScriptSlot.h"
 
 #include <cstdint>
 
@@ -25,6 +26,10 @@ enum ScriptTypeKind : int32_t {
 // The type of a script value. Arrays and maps own one element descriptor (copied deeply with them);
 // the named kinds 8 to 11 carry the type's name instead. Only the words of the current kind mean
 // anything: changing the kind clears them.
+// It also knows how values of the type live in a slot (instance data, locals, array elements): their
+// size, and how they are made, copied and destroyed there. A string slot holds a pointer to a String of
+// its own, a script reference slot a counted pointer to the object's handle, an array its elements
+// inline; map and native slots hold null until their value kinds are built.
 class ScriptTypeDesc {
 public:
     ScriptTypeDesc() = default;
@@ -55,6 +60,7 @@ public:
     void SetScriptName(ScriptName name) { SetNamed(kTypeScriptName, name); }
     void SetNativeType(ScriptName name) { SetNamed(kTypeNative, name); }
     void SetEnumName(ScriptName name) { SetNamed(kTypeEnum, name); }
+    void SetScriptReference(ScriptName name) { SetNamed(kTypeScriptRef, name); }
 
     // Frees the element descriptor and sets kind 0.
     void Clear() { SetKind(kTypeVoid); }
@@ -63,6 +69,28 @@ public:
     // Same kind; arrays also the same count; arrays and maps equal elements; named kinds the same
     // canonical name.
     bool Equals(const ScriptTypeDesc& other) const;
+
+    // Bytes of a slot of the type (a negative array count counts as 0).
+    uint32_t Size() const;
+    // The alignment a slot of the type needs when it takes more than 3 bytes: a pointer for the kinds
+    // held through pointers and for arrays of them, else 4.
+    uint32_t Alignment() const;
+
+    // Whether its values are bytes alone: zero is their default, and copying and destroying them needs
+    // nothing but their bytes (void, bool, int, float, state, unresolved names, enumerations).
+    bool IsPlain() const { return m_kind <= kTypeFloat || m_kind == kTypeState || m_kind == kTypeScriptName || m_kind == kTypeEnum; }
+
+    // Value operations. A slot is raw memory before ConstructValue or AssignValue and after DestroyValue.
+    // Makes the default value: false, 0, an empty string, null.
+    void ConstructValue(void* slot) const;
+    // Makes a copy of source in the slot. The source is the value as a word (a string as a String
+    // pointer, a script reference as a handle pointer, null for none) or, for an array, the address of
+    // its first element; a null string or array gives the default.
+    void AssignValue(void* slot, ScriptWord source) const;
+    void DestroyValue(void* slot) const;
+    // The value in a slot as AssignValue takes it: bools and states their byte, 4-byte kinds their
+    // word, the pointer kinds their pointer, arrays their address.
+    ScriptWord ReadValue(const void* slot) const;
 
 private:
     bool HasElement() const { return m_kind == kTypeArray || m_kind == kTypeMap; }

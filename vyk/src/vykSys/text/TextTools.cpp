@@ -2,6 +2,13 @@
 
 #include "vykSys/text/StringArray.h"
 
+#include <cctype>
+#include <cfloat>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
 namespace {
 constexpr const char* kWhitespace = " \t\n\v\f\r";
 constexpr const char* kPairSeparators = " \t\r\n";
@@ -11,6 +18,17 @@ void RemoveFirst(vyk::String& text, char c)
     uint32_t at = text.FindText(&c, 1, 0);
     if (at != vyk::String::kNotFound)
         text.Replace(at, 1, "", 0);
+}
+
+// Where a number starts, as atoi and atof see it: blanks skipped, and a '+' sign, which from_chars does
+// not take.
+const char* CNumberStart(const char* text, const char* end)
+{
+    while (text < end && (*text == ' ' || (*text >= '\t' && *text <= '\r')))
+        ++text;
+    if (end - text >= 2 && text[0] == '+' && text[1] != '-' && text[1] != '+')
+        ++text;
+    return text;
 }
 } // namespace
 
@@ -64,4 +82,54 @@ void ParseKeyValuePairs(const vyk::String& text, vyk::Map<vyk::String, vyk::Stri
             continue;
         pairs[vyk::String::Substring(piece, 0, equals)] = vyk::String::Substring(piece, equals + 1, piece.Length());
     }
+}
+
+int32_t ReadLeadingInteger(const char* text, int32_t length)
+{
+    const char* end = text + length;
+    const char* start = CNumberStart(text, end);
+    int64_t value = 0;
+    auto [stop, error] = std::from_chars(start, end, value);
+    if (error == std::errc::result_out_of_range)
+        return start < end && *start == '-' ? INT32_MIN : INT32_MAX;
+    if (value < INT32_MIN)
+        return INT32_MIN;
+    if (value > INT32_MAX)
+        return INT32_MAX;
+    return static_cast<int32_t>(value);
+}
+
+float ReadLeadingFloat(const char* text, int32_t length)
+{
+    const char* end = text + length;
+    const char* start = CNumberStart(text, end);
+    bool negative = start < end && *start == '-';
+    const char* digits = start + (negative ? 1 : 0);
+    bool hex = end - digits >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+    // from_chars would also take a sign, "inf" or "nan" after the "0x"; atof stops at the "x" then.
+    if (hex && !(end - digits > 2 && (std::isxdigit(static_cast<unsigned char>(digits[2])) || digits[2] == '.')))
+        return negative ? -0.0f : 0.0f;
+    double value = 0.0;
+    auto [stop, error] = hex ? std::from_chars(digits + 2, end, value, std::chars_format::hex)
+                             : std::from_chars(start, end, value);
+    if (hex && error == std::errc::invalid_argument)
+        return negative ? -0.0f : 0.0f;
+    if (hex && negative)
+        value = -value;
+    if (error == std::errc::result_out_of_range) {
+        std::string_view number(start, static_cast<size_t>(stop - start));
+        size_t exponent = number.find_first_of(hex ? "pP" : "eE");
+        size_t firstDigit = number.find_first_of(hex ? "123456789abcdefABCDEF" : "123456789",
+                                              hex ? static_cast<size_t>(digits - start) + 2 : 0);
+        bool tiny = exponent != std::string_view::npos
+            ? exponent + 1 < number.size() && number[exponent + 1] == '-'
+            : firstDigit > number.find('.');
+        float magnitude = tiny ? 0.0f : std::numeric_limits<float>::infinity();
+        return negative ? -magnitude : magnitude;
+    }
+    if (value > FLT_MAX)
+        return std::numeric_limits<float>::infinity();
+    if (value < -FLT_MAX)
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
 }

@@ -39,13 +39,18 @@ TEST(ScriptNameTableTest, EnterAtFillsTheIdsBeforeWithUnfindableEmptyTexts)
     EXPECT_EQ(table.Intern("", 0), 4);
 }
 
-TEST(ScriptNameTableTest, ManyTextsStayFindableAsTheIndexGrows)
+TEST(ScriptNameTableTest, ManyTextsStayFindableAndInPlaceAsTheTableGrows)
 {
     ScriptNameTable table;
-    for (int i = 0; i < 5000; ++i) {
+    table.Intern("name0", 5);
+    // Running code holds the addresses of the texts.
+    const String* first = &table.GetName(0);
+    for (int i = 1; i < 5000; ++i) {
         const std::string text = "name" + std::to_string(i);
         ASSERT_EQ(table.Intern(text.c_str(), static_cast<uint32_t>(text.size())), i);
     }
+    EXPECT_EQ(&table.GetName(0), first);
+    EXPECT_STREQ(first->CText(), "name0");
     for (int i = 0; i < 5000; i += 7) {
         const std::string text = "name" + std::to_string(i);
         EXPECT_EQ(table.Find(text.c_str(), static_cast<uint32_t>(text.size())), i);

@@ -1,0 +1,109 @@
+#include "vykScript/vm/ScriptExec.h"
+
+#include "vykScript/runtime/ScriptMethod.h"
+#include "vykScript/runtime/ScriptObject.h"
+#include "vykScript/runtime/ScriptType.h"
+#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/vm/ScriptOpcode.h"
+#include "vykSys/debug/DebugLog.h"
+
+#include <new>
+
+namespace vyk {
+
+
+// Counts an update; the outermost update outside any run starts the update's loop count again.
+class UpdateScope {
+public:
+    UpdateScope()
+    {
+        if (ScriptExec::s_updateDepth++ == 0 && ScriptExec::s_runDepth == 0)
+            ScriptExec::s_updatePasses = 0;
+    }
+    ~UpdateScope() { --ScriptExec::s_updateDepth; }
+};
+
+ScriptExec::ScriptExec(ScriptObject* owner, ScriptObject* object, const ScriptMethod* method, int32_t count,
+                       const ScriptWord* arguments, void* result)
+    : m_owner(owner)
+{
+    if (object && method && !method->IsNative() && method->declaration &&
+        ScriptFrame::KindOf(method->declaration->kind) >= 0)
+        PushFrame(object, method, count, arguments, result);
+}
+
+ScriptExec::ScriptExec(ScriptObject* owner, const ScriptFrame& parent) : m_owner(owner)
+{
+    auto* frame = new (m_frames.Push(sizeof(ScriptFrame))) ScriptFrame;
+    frame->kind = ScriptFrame::kSpawned;
+    frame->object = parent.object;
+    frame->ip = parent.ip;
+    frame->stack = parent.stack;
+    frame->locals = parent.locals;
+    frame->method = parent.method;
+    m_top = frame;
+    m_frameCount = 1;
+}
+
+ScriptExec::~ScriptExec()
+{
+    while (m_top)
+        PopFrame();
+}
+
+void ScriptExec::Update(ScriptWord argument)
+{
+    if (!m_top)
+        return;
+    UpdateScope update;
+    ScriptFrame* frame = m_top;
+    for (int32_t i = 0; i < frame->children.Count();) {
+        Sequence* child = frame->children[i];
+        child->Update(argument);
+        if (!child->IsRunning()) {
+            frame->children.RemoveAt(i);
+            child->Stop();
+        } else {
+            ++i;
+        }
+        if (OwnerPending())
+            return;
+    }
+    if (frame->waiting) {
+        if (!frame->children.IsEmpty())
+            return;
+        frame->waiting = false;
+    }
+    while (m_top) {
+        if (OwnerPending() || !Run())
+            return;
+    }
+}
+
+bool ScriptExec::StartChild(Sequence* child, ScriptFrame& frame)
+{
+    if (s_runDepth >= kMaxNesting) {
+        child->Stop();
+        Warn(Runaway::kNesting, frame);
+        return false;
+    }
+    frame.children.Add(child);
+    child->Update(0);
+    return true;
+}
+
+void ScriptExec::Warn(Runaway runaway, const ScriptFrame& frame)
+{
+    const ScriptManager* manager = ScriptManager::Instance();
+    const ScriptType* type = frame.object ? frame.object->Type() : nullptr;
+    const ScriptMethodDecl* declaration = frame.method ? frame.method->declaration : nullptr;
+    const char* typeName = manager && type ? manager->GetName(type->Name().spelled).CText() : "";
+    const char* methodName = manager && declaration ? manager->GetName(declaration->name.spelled).CText() : "";
+    switch (runaway) {
+    case Runaway::kLoop: DebugPrint("WARNING: Scripted loop ran too long: %s, %s\n", typeName, methodName); break;
+    case Runaway::kFrames: DebugPrint("WARNING: Script calls nested too deeply: %s, %s\n", typeName, methodName); break;
+    case Runaway::kNesting: DebugPrint("WARNING: Script threads nested too deeply: %s, %s\n", typeName, methodName); break;
+    }
+}
+
+} // namespace vyk

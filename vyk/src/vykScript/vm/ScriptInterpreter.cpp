@@ -1,0 +1,777 @@
+// The run loop of script threads: one code word after another from the top frame of a thread, until the
+// frame ends, calls a script method, or the thread yields.
+
+#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/runtime/ScriptMethod.h"
+#include "vykScript/runtime/ScriptObject.h"
+#include "vykScript/runtime/ScriptType.h"
+#include "vykScript/vm/ScriptExec.h"
+#include "vykScript/vm/ScriptOpcode.h"
+#include "vykSys/text/String.h"
+#include "vykSys/text/TextTools.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+namespace vyk {
+
+// Counts a run; the outermost run starts the loop count again.
+class RunScope {
+public:
+    RunScope()
+    {
+        if (ScriptExec::s_runDepth++ == 0)
+            ScriptExec::s_loopPasses = 0;
+    }
+    ~RunScope() { --ScriptExec::s_runDepth; }
+};
+
+namespace {
+
+// Operand words as values. Ints are the low 32 bits of their word, floats the bits of their low half,
+// bools the low byte.
+inline int32_t AsInt(ScriptWord word) { return static_cast<int32_t>(static_cast<uint32_t>(word)); }
+inline ScriptWord FromInt(int32_t value) { return static_cast<ScriptWord>(static_cast<uint32_t>(value)); }
+inline float AsFloat(ScriptWord word)
+{
+    const uint32_t bits = static_cast<uint32_t>(word);
+    float value;
+    memcpy(&value, &bits, sizeof value);
+    return value;
+}
+inline ScriptWord FromFloat(float value)
+{
+    uint32_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+inline bool AsBool(ScriptWord word) { return static_cast<uint8_t>(word) != 0; }
+template <typename T>
+inline T* AsPointer(ScriptWord word)
+{
+    return reinterpret_cast<T*>(word);
+}
+inline ScriptWord FromPointer(const void* pointer) { return reinterpret_cast<ScriptWord>(pointer); }
+
+// The object a stored handle stands for; null for no handle or a dead object.
+inline ScriptWord ObjectOfHandleAt(const void* slot)
+{
+    const ScriptHandle* handle = LoadScriptPointer<ScriptHandle>(slot);
+    return handle ? FromPointer(handle->Get()) : 0;
+}
+
+// The instance data of an object operand, null for no object (or an object whose type is not compiled).
+inline uint8_t* DataOf(ScriptWord object) { return object ? AsPointer<ScriptObject>(object)->Data() : nullptr; }
+
+// Stores an object reference into a handle slot: one more reference to the new handle, one less to the
+// old.
+void StoreObject(void* slot, ScriptObject* object)
+{
+    ScriptHandle* handle = object ? object->GetHandle() : nullptr;
+    if (handle)
+        handle->AddRef();
+    ScriptHandle* old = LoadScriptPointer<ScriptHandle>(slot);
+    StoreScriptWord(slot, FromPointer(handle));
+    if (old)
+        old->ReleaseRef();
+}
+
+void StoreString(void* slot, const String* text)
+{
+    if (String* target = LoadScriptPointer<String>(slot))
+        *target = *text;
+}
+
+// Pointer-sized elements one by one from source to target; nothing when either is null or both are one.
+template <typename Copy>
+void CopyElements(ScriptWord target, ScriptWord source, uint32_t count, Copy copy)
+{
+    if (!target || !source || target == source)
+        return;
+    for (uint32_t i = 0; i < count; ++i)
+        copy(AsPointer<uint8_t>(target) + i * kScriptPointerSize, AsPointer<const uint8_t>(source) + i * kScriptPointerSize);
+}
+
+int32_t Divide(int32_t a, int32_t b)
+{
+    if (b == 0)
+        return a < 0 ? INT32_MIN : a > 0 ? INT32_MAX : 0;
+    if (b == -1)
+        return static_cast<int32_t>(0u - static_cast<uint32_t>(a));
+    return a / b;
+}
+
+int32_t Remainder(int32_t a, int32_t b) { return b == 0 || b == -1 ? 0 : a % b; }
+
+float DivideFloat(float x, float y)
+{
+    if (y == 0.0f)
+        return x < 0.0f ? -FLT_MAX : x > 0.0f ? FLT_MAX : x == 0.0f ? 0.0f : x;
+    return x / y;
+}
+
+// Toward zero; NaN gives 0 and values beyond the int range stick at its ends.
+int32_t FloatToInt(float x)
+{
+    if (std::isnan(x))
+        return 0;
+    if (x >= 2147483648.0f)
+        return INT32_MAX;
+    if (x <= -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(x);
+}
+
+int32_t StringToInt(const String* text)
+{
+    return text ? ReadLeadingInteger(text->CText(), int32_t(text->Length())) : 0;
+}
+
+// Beyond the float range a text reads as the largest float of its sign.
+float StringToFloat(const String* text)
+{
+    if (!text)
+        return 0.0f;
+    const float value = ReadLeadingFloat(text->CText(), int32_t(text->Length()));
+    return std::isinf(value) ? std::copysign(FLT_MAX, value) : value;
+}
+
+const ScriptMethod* SuperMethod(const CountedArray<StateMethodTable>& tables, int32_t state, int32_t index)
+{
+    if (tables.IsEmpty() || uint32_t(index) >= tables[0].Count())
+        return nullptr;
+    if (state < tables.Count())
+        return tables[state].Get(index);
+    return index != 0 ? tables[0].Get(index) : nullptr;
+}
+
+// The code a frame runs when its method has none.
+constexpr uint32_t kEmptyCode[] = {MakeCodeWord(kOpEnd)};
+
+} // namespace
+
+inline void ScriptExec::PushFrameInline(ScriptObject* object, const ScriptMethod* method, int32_t count,
+                                        const ScriptWord* arguments, void* result)
+{
+    const ScriptMethodDecl& declaration = *method->declaration;
+    const size_t header = (sizeof(ScriptFrame) + ScriptFrameStack::kAlignment - 1) & ~(ScriptFrameStack::kAlignment - 1);
+    const size_t stackBytes = size_t(method->operandDepth) * sizeof(ScriptWord);
+    // Whole words, zeroed word by word: a frame's locals are few.
+    const size_t localsWords = (size_t(method->frameSize) + kScriptBlockPad + sizeof(ScriptWord) - 1) / sizeof(ScriptWord);
+    auto* block = static_cast<char*>(m_frames.Push(header + stackBytes + localsWords * sizeof(ScriptWord)));
+    auto* frame = new (block) ScriptFrame;
+    frame->kind = ScriptFrame::KindOf(declaration.kind);
+    frame->object = object;
+    frame->method = method;
+    frame->ip = method->code.IsEmpty() ? kEmptyCode : method->code.begin();
+    frame->stack = reinterpret_cast<ScriptWord*>(block + header);
+    frame->locals = reinterpret_cast<uint8_t*>(block + header + stackBytes);
+    for (size_t i = 0; i < localsWords; ++i)
+        reinterpret_cast<ScriptWord*>(frame->locals)[i] = 0;
+
+    if (declaration.ReturnsValue())
+        StoreScriptWord(frame->locals, ScriptWord(result));
+    const int32_t parameters = declaration.parameters.Count();
+    for (int32_t i = 0; i < parameters; ++i) {
+        const ScriptVariable& parameter = declaration.parameters[i];
+        uint8_t* slot = frame->locals + parameter.offset;
+        if (i >= count) {
+            // A parameter the caller did not pass still holds a value that can be destroyed.
+            parameter.type.ConstructValue(slot);
+            continue;
+        }
+        ScriptWord value = arguments[i];
+        switch (parameter.type.Kind()) {
+        case kTypeBool:
+        case kTypeState: *slot = uint8_t(value); break;
+        case kTypeInt:
+        case kTypeFloat:
+        case kTypeEnum: StoreScriptInt(slot, uint32_t(value)); break;
+        case kTypeScriptRef:
+            // Script references arrive as objects and are held through their handles.
+            if (value)
+                value = ScriptWord(reinterpret_cast<ScriptObject*>(value)->GetHandle());
+            parameter.type.AssignValue(slot, value);
+            break;
+        default: parameter.type.AssignValue(slot, value); break;
+        }
+    }
+    // Plain values are zero by default, as the block is.
+    if (!method->plainFrame) {
+        for (const ScriptVariable& local : method->locals) {
+            if (!local.type.IsPlain())
+                local.type.ConstructValue(frame->locals + local.offset);
+        }
+    }
+
+    frame->below = m_top;
+    m_top = frame;
+    ++m_frameCount;
+}
+
+inline void ScriptExec::PopFrameInline()
+{
+    ScriptFrame* frame = m_top;
+    m_top = frame->below;
+    --m_frameCount;
+    // The children go first: spawned blocks among them use this frame's storage.
+    if (!frame->children.IsEmpty()) {
+        for (Sequence* child : frame->children)
+            child->Stop();
+        frame->children.FreeStorage();
+    }
+    if (frame->kind != ScriptFrame::kSpawned && !frame->method->plainFrame) {
+        const ScriptMethod& method = *frame->method;
+        for (const ScriptVariable& parameter : method.declaration->parameters) {
+            if (!parameter.type.IsPlain())
+                parameter.type.DestroyValue(frame->locals + parameter.offset);
+        }
+        for (const ScriptVariable& local : method.locals) {
+            if (!local.type.IsPlain())
+                local.type.DestroyValue(frame->locals + local.offset);
+        }
+    }
+    frame->~ScriptFrame();
+    m_frames.Pop(frame);
+}
+
+void ScriptExec::PushFrame(ScriptObject* object, const ScriptMethod* method, int32_t count,
+                           const ScriptWord* arguments, void* result)
+{
+    PushFrameInline(object, method, count, arguments, result);
+}
+
+void ScriptExec::PopFrame() { PopFrameInline(); }
+
+// The receiver forms of the three call families, in opcode order within each family.
+enum CallForm { kFormNative, kFormSelf, kFormSuper, kFormSelfVirtual, kFormObject, kFormObjectVirtual };
+
+template <int Family, int Form>
+ScriptExec::CallOutcome ScriptExec::Call(uint32_t word, ScriptFrame& frame)
+{
+    constexpr bool isVirtual = Form == kFormSuper || Form == kFormSelfVirtual || Form == kFormObjectVirtual;
+    constexpr bool onStack = Form == kFormNative || Form == kFormObject || Form == kFormObjectVirtual;
+    const ScriptMethod& caller = *frame.method;
+
+    // A next word that names nothing is a fault of the code, not of the objects it runs on: without the
+    // declaration not even the words to pop are known, so the frame ends.
+    const ScriptLink* tables = nullptr;
+    if constexpr (Form == kFormSuper) {
+        tables = caller.Link(*frame.ip++);
+        if (!tables || !tables->stateTables)
+            return CallOutcome::kEndFrame;
+    }
+    const ScriptLink* link = caller.Link(*frame.ip++);
+    if (!link || (isVirtual ? !link->declaration : !link->method || !link->method->declaration))
+        return CallOutcome::kEndFrame;
+    const ScriptMethodDecl* declaration = isVirtual ? link->declaration : link->method->declaration;
+
+    ScriptWord* top = frame.stack + frame.top;
+    void* receiver = frame.object;
+    if constexpr (onStack)
+        receiver = AsPointer<void>(*top--);
+    void* result = nullptr;
+    if (Family == 0 && declaration->ReturnsValue())
+        result = AsPointer<void>(*top--);
+    const int32_t count = declaration->parameters.Count();
+    top -= count;
+    const ScriptWord* arguments = top + 1;
+    frame.top = int32_t(top - frame.stack);
+
+    // The receiver of a native-type method is the value's address; of every other call an object.
+    ScriptObject* object = Form == kFormNative ? nullptr : static_cast<ScriptObject*>(receiver);
+    const ScriptMethod* method = nullptr;
+    switch (Form) {
+    case kFormNative: method = receiver ? link->method : nullptr; break;
+    case kFormSelf: method = link->method; break;
+    case kFormSuper:
+        method = SuperMethod(*tables->stateTables, object->CurrentState(), declaration->dispatch);
+        break;
+    case kFormSelfVirtual:
+        method = object->GetMethod(CodeOperand(word) & 1 ? 0 : object->CurrentState(), declaration->dispatch);
+        break;
+    case kFormObject: method = object && object->Data() ? link->method : nullptr; break;
+    case kFormObjectVirtual:
+        method = object ? object->GetMethod(object->CurrentState(), declaration->dispatch) : nullptr;
+        break;
+    }
+
+    if constexpr (Family == 0) {
+        if (!method)
+            return CallOutcome::kGoOn;
+        if (method->IsNative()) {
+            if (method->nativeFunction) {
+                method->nativeFunction(receiver, count, arguments, result);
+                if (OwnerPending())
+                    return CallOutcome::kEndFrame;
+            }
+            return CallOutcome::kGoOn;
+        }
+        if (m_frameCount >= kMaxFrames) {
+            Warn(Runaway::kFrames, frame);
+            return CallOutcome::kEndFrame;
+        }
+        PushFrameInline(object, method, count, arguments, result);
+        return CallOutcome::kRunNewFrame;
+    } else {
+        Sequence* child = nullptr;
+        if (method && method->IsNative()) {
+            if (method->nativeSequence)
+                child = method->nativeSequence(receiver, m_owner, count, arguments);
+        } else if (method) {
+            child = new ScriptExec(m_owner, object, method, count, arguments, nullptr);
+        }
+        if (child && !StartChild(child, frame))
+            return CallOutcome::kEndFrame;
+        if constexpr (Family == 1) {
+            frame.waiting = true;
+            return CallOutcome::kYield;
+        }
+        return CallOutcome::kGoOn;
+    }
+}
+
+// Runs frame after frame: a call switches to the callee's frame and an ending frame back to its caller's
+// without leaving the loop, as the update loop would run them one after the other.
+bool ScriptExec::Run()
+{
+    RunScope run;
+    // Only what most instructions use lives in locals of the loop; the rest is read from the top frame.
+    uint8_t* data;
+    uint8_t* locals;
+    const uint32_t* ip;
+    ScriptWord* sp;
+
+    // Hands the run's position back to the frame before anything that may read it.
+#define VYK_SAVE()                                                                                                 \
+    do {                                                                                                           \
+        m_top->ip = ip;                                                                                            \
+        m_top->top = int32_t(sp - m_top->stack);                                                                   \
+    } while (false)
+
+    // Threaded dispatch: every instruction ends by jumping to the next one's handler through the table.
+    static const void* const kHandlers[256] = {
+        &&op_kOpStmt,
+        &&op_kOpPop,
+        &&op_kOpPushWord,
+        &&op_kOpPushInt,
+        &&op_kOpPushString,
+        &&op_kOpLoadLocalByte,
+        &&op_kOpLoadLocalWord,
+        &&op_kOpAddrLocal,
+        &&op_kOpLoadLocalObject,
+        &&op_kOpLoadSelfByte,
+        &&op_kOpLoadSelfWord,
+        &&op_kOpAddrSelf,
+        &&op_kOpLoadSelfObject,
+        &&op_kOpLoadMemberByte,
+        &&op_kOpLoadMemberWord,
+        &&op_kOpAddrMember,
+        &&op_kOpLoadMemberObject,
+        &&op_kOpLoadIndByte,
+        &&op_kOpLoadIndWord,
+        &&op_kOpAddrInd,
+        &&op_kOpIndexByte,
+        &&op_kOpIndexWord,
+        &&op_kOpIndexObject,
+        &&op_kOpIndexAddr,
+        &&op_kOpBounds,
+        &&op_kOpMapGet,
+        &&op_kOpMapAddr,
+        &&op_kOpMapGetObject,
+        &&op_kOpStoreByte,
+        &&op_kOpStoreWord,
+        &&op_kOpStoreObject,
+        &&op_kOpStoreString,
+        &&op_kOpStoreMap,
+        &&op_kOpStoreNative,
+        &&op_kOpCopyBytes,
+        &&op_kOpCopyObjects,
+        &&op_kOpCopyStrings,
+        &&op_kOpCopyMaps,
+        &&op_kOpCopyNatives,
+        &&op_kOpINeg,
+        &&op_kOpIAdd,
+        &&op_kOpISub,
+        &&op_kOpIMul,
+        &&op_kOpIDiv,
+        &&op_kOpIMod,
+        &&op_kOpILt,
+        &&op_kOpILe,
+        &&op_kOpIEq,
+        &&op_kOpFNeg,
+        &&op_kOpFAdd,
+        &&op_kOpFSub,
+        &&op_kOpFMul,
+        &&op_kOpFDiv,
+        &&op_kOpFLt,
+        &&op_kOpFLe,
+        &&op_kOpFEq,
+        &&op_kOpSEq,
+        &&op_kOpNot,
+        &&op_kOpAnd,
+        &&op_kOpOr,
+        &&op_kOpF2I,
+        &&op_kOpF2B,
+        &&op_kOpI2F,
+        &&op_kOpI2B,
+        &&op_kOpB2I,
+        &&op_kOpB2F,
+        &&op_kOpS2I,
+        &&op_kOpS2F,
+        &&op_kOpS2B,
+        &&op_kOpJump,
+        &&op_kOpJumpIfFalse,
+        &&op_kOpCallNative,
+        &&op_kOpCallSelf,
+        &&op_kOpCallSuper,
+        &&op_kOpCallSelfVirtual,
+        &&op_kOpCallObject,
+        &&op_kOpCallObjectVirtual,
+        &&op_kOpWaitNative,
+        &&op_kOpWaitSelf,
+        &&op_kOpWaitSuper,
+        &&op_kOpWaitSelfVirtual,
+        &&op_kOpWaitObject,
+        &&op_kOpWaitObjectVirtual,
+        &&op_kOpStartNative,
+        &&op_kOpStartSelf,
+        &&op_kOpStartSuper,
+        &&op_kOpStartSelfVirtual,
+        &&op_kOpStartObject,
+        &&op_kOpStartObjectVirtual,
+        &&op_kOpSpawnParallel,
+        &&op_kOpSpawnSerial,
+        &&op_kOpJoin,
+        &&op_kOpEnd,
+        &&op_kOpYield,
+        &&op_kOpBranch,
+        &&op_kOpAsType,
+        &&op_kOpLoop,
+        // Beyond the instruction set.
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+        &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+    };
+#define VYK_NEXT()                                                                                                 \
+    do {                                                                                                           \
+        word = *ip++;                                                                                              \
+        goto* kHandlers[CodeOpcode(word)];                                                                         \
+    } while (false)
+
+    uint32_t word;
+LoadFrame:
+    data = m_top->object->Data();
+    locals = m_top->locals;
+    ip = m_top->ip;
+    sp = m_top->stack + m_top->top;
+    VYK_NEXT();
+
+FrameEnded:
+    PopFrameInline();
+    if (!m_top)
+        return true;
+FrameSwitched:
+    if (OwnerPending())
+        return true;
+    // Another frame runs: for the loop limit, as if the interpreter were entered anew.
+    if (s_runDepth == 1)
+        s_loopPasses = 0;
+    goto LoadFrame;
+    {
+        {
+        op_kOpStmt: VYK_NEXT();
+        op_kOpPop: --sp; VYK_NEXT();
+        op_kOpPushWord: *++sp = *ip++; VYK_NEXT();
+        op_kOpPushInt: *++sp = FromInt(CodeSignedOperand(word)); VYK_NEXT();
+        op_kOpPushString: {
+            const ScriptManager* manager = ScriptManager::Instance();
+            *++sp = manager ? FromPointer(&manager->GetName(int32_t(CodeOperand(word)))) : 0;
+            VYK_NEXT();
+        }
+
+        op_kOpLoadLocalByte: *++sp = locals[CodeOperand(word)]; VYK_NEXT();
+        op_kOpLoadLocalWord: *++sp = LoadScriptWord(locals + CodeOperand(word)); VYK_NEXT();
+        op_kOpAddrLocal: *++sp = FromPointer(locals + CodeOperand(word)); VYK_NEXT();
+        op_kOpLoadLocalObject: *++sp = ObjectOfHandleAt(locals + CodeOperand(word)); VYK_NEXT();
+
+        op_kOpLoadSelfByte: *++sp = data[CodeOperand(word)]; VYK_NEXT();
+        op_kOpLoadSelfWord: *++sp = LoadScriptWord(data + CodeOperand(word)); VYK_NEXT();
+        op_kOpAddrSelf: *++sp = FromPointer(data + CodeOperand(word)); VYK_NEXT();
+        op_kOpLoadSelfObject: *++sp = ObjectOfHandleAt(data + CodeOperand(word)); VYK_NEXT();
+
+        op_kOpLoadMemberByte: {
+            const uint8_t* base = DataOf(*sp);
+            *sp = base ? base[CodeOperand(word)] : 0;
+            VYK_NEXT();
+        }
+        op_kOpLoadMemberWord: {
+            const uint8_t* base = DataOf(*sp);
+            *sp = base ? LoadScriptWord(base + CodeOperand(word)) : 0;
+            VYK_NEXT();
+        }
+        op_kOpAddrMember: {
+            uint8_t* base = DataOf(*sp);
+            *sp = base ? FromPointer(base + CodeOperand(word)) : 0;
+            VYK_NEXT();
+        }
+        op_kOpLoadMemberObject: {
+            const uint8_t* base = DataOf(*sp);
+            *sp = base ? ObjectOfHandleAt(base + CodeOperand(word)) : 0;
+            VYK_NEXT();
+        }
+
+        op_kOpLoadIndByte: *sp = *sp ? AsPointer<uint8_t>(*sp)[CodeOperand(word)] : 0; VYK_NEXT();
+        op_kOpLoadIndWord: *sp = *sp ? LoadScriptWord(AsPointer<uint8_t>(*sp) + CodeOperand(word)) : 0; VYK_NEXT();
+        op_kOpAddrInd: *sp = *sp ? *sp + CodeOperand(word) : 0; VYK_NEXT();
+
+        op_kOpIndexByte: {
+            const int32_t index = AsInt(*sp--);
+            *sp = *sp ? AsPointer<uint8_t>(*sp)[index] : 0;
+            VYK_NEXT();
+        }
+        op_kOpIndexWord: {
+            // The operand is the element size: 4 for ints and floats, a pointer for strings and maps.
+            const int32_t index = AsInt(*sp--);
+            const uint32_t size = CodeOperand(word) ? CodeOperand(word) : 4;
+            *sp = *sp ? LoadScriptWord(AsPointer<uint8_t>(*sp) + intptr_t(index) * size) : 0;
+            VYK_NEXT();
+        }
+        op_kOpIndexObject: {
+            const int32_t index = AsInt(*sp--);
+            *sp = *sp ? ObjectOfHandleAt(AsPointer<uint8_t>(*sp) + intptr_t(index) * kScriptPointerSize) : 0;
+            VYK_NEXT();
+        }
+        op_kOpIndexAddr: {
+            const int32_t index = AsInt(*sp--);
+            *sp = *sp ? *sp + intptr_t(index) * CodeOperand(word) : 0;
+            VYK_NEXT();
+        }
+        op_kOpBounds: {
+            const int32_t index = AsInt(*sp);
+            if (index < 0 || uint32_t(index) >= CodeOperand(word))
+                sp[-1] = 0;
+            VYK_NEXT();
+        }
+
+        // Map values are not built yet: every map slot holds null, and a null map reads 0 and takes no
+        // store.
+        op_kOpMapGet:
+        op_kOpMapAddr:
+        op_kOpMapGetObject:
+            --sp;
+            *sp = 0;
+            VYK_NEXT();
+
+        op_kOpStoreByte: {
+            const ScriptWord value = *sp--;
+            if (uint8_t* target = AsPointer<uint8_t>(*sp--))
+                *target = uint8_t(value);
+            VYK_NEXT();
+        }
+        op_kOpStoreWord: {
+            const ScriptWord value = *sp--;
+            if (uint8_t* target = AsPointer<uint8_t>(*sp--))
+                StoreScriptInt(target, uint32_t(value));
+            VYK_NEXT();
+        }
+        op_kOpStoreObject: {
+            ScriptObject* object = AsPointer<ScriptObject>(*sp--);
+            if (void* target = AsPointer<void>(*sp--))
+                StoreObject(target, object);
+            VYK_NEXT();
+        }
+        op_kOpStoreString: {
+            const String* text = AsPointer<const String>(*sp--);
+            void* target = AsPointer<void>(*sp--);
+            if (target && text)
+                StoreString(target, text);
+            VYK_NEXT();
+        }
+        op_kOpStoreMap: sp -= 2; VYK_NEXT();
+        op_kOpStoreNative:
+            ++ip;
+            sp -= 2;
+            VYK_NEXT();
+
+        op_kOpCopyBytes: {
+            const void* source = AsPointer<const void>(*sp--);
+            void* target = AsPointer<void>(*sp--);
+            if (target && source)
+                memmove(target, source, CodeOperand(word));
+            VYK_NEXT();
+        }
+        op_kOpCopyObjects:
+            sp -= 2;
+            CopyElements(sp[1], sp[2], CodeOperand(word), [](uint8_t* target, const uint8_t* source) {
+                StoreObject(target, AsPointer<ScriptObject>(ObjectOfHandleAt(source)));
+            });
+            VYK_NEXT();
+        op_kOpCopyStrings:
+            sp -= 2;
+            CopyElements(sp[1], sp[2], CodeOperand(word), [](uint8_t* target, const uint8_t* source) {
+                if (const String* text = LoadScriptPointer<const String>(source))
+                    StoreString(target, text);
+            });
+            VYK_NEXT();
+        op_kOpCopyMaps: sp -= 2; VYK_NEXT();
+        op_kOpCopyNatives:
+            ++ip;
+            sp -= 2;
+            VYK_NEXT();
+
+        op_kOpINeg: *sp = FromInt(int32_t(0u - uint32_t(*sp))); VYK_NEXT();
+        op_kOpIAdd: --sp; *sp = FromInt(int32_t(uint32_t(sp[0]) + uint32_t(sp[1]))); VYK_NEXT();
+        op_kOpISub: --sp; *sp = FromInt(int32_t(uint32_t(sp[0]) - uint32_t(sp[1]))); VYK_NEXT();
+        op_kOpIMul: --sp; *sp = FromInt(int32_t(uint32_t(sp[0]) * uint32_t(sp[1]))); VYK_NEXT();
+        op_kOpIDiv: --sp; *sp = FromInt(Divide(AsInt(sp[0]), AsInt(sp[1]))); VYK_NEXT();
+        op_kOpIMod: --sp; *sp = FromInt(Remainder(AsInt(sp[0]), AsInt(sp[1]))); VYK_NEXT();
+        // Boolean results fill the whole word, so that two trues compare equal as ints.
+        op_kOpILt: --sp; *sp = AsInt(sp[0]) < AsInt(sp[1]); VYK_NEXT();
+        op_kOpILe: --sp; *sp = AsInt(sp[0]) <= AsInt(sp[1]); VYK_NEXT();
+        op_kOpIEq: --sp; *sp = uint32_t(sp[0]) == uint32_t(sp[1]); VYK_NEXT();
+
+        op_kOpFNeg: *sp = FromFloat(-AsFloat(*sp)); VYK_NEXT();
+        op_kOpFAdd: --sp; *sp = FromFloat(AsFloat(sp[0]) + AsFloat(sp[1])); VYK_NEXT();
+        op_kOpFSub: --sp; *sp = FromFloat(AsFloat(sp[0]) - AsFloat(sp[1])); VYK_NEXT();
+        op_kOpFMul: --sp; *sp = FromFloat(AsFloat(sp[0]) * AsFloat(sp[1])); VYK_NEXT();
+        op_kOpFDiv: --sp; *sp = FromFloat(DivideFloat(AsFloat(sp[0]), AsFloat(sp[1]))); VYK_NEXT();
+        op_kOpFLt: --sp; *sp = AsFloat(sp[0]) < AsFloat(sp[1]); VYK_NEXT();
+        op_kOpFLe: --sp; *sp = AsFloat(sp[0]) <= AsFloat(sp[1]); VYK_NEXT();
+        op_kOpFEq: --sp; *sp = AsFloat(sp[0]) == AsFloat(sp[1]); VYK_NEXT();
+
+        op_kOpSEq: {
+            --sp;
+            const String* a = AsPointer<const String>(sp[0]);
+            const String* b = AsPointer<const String>(sp[1]);
+            *sp = a && b && *a == *b;
+            VYK_NEXT();
+        }
+        op_kOpNot: *sp = !AsBool(*sp); VYK_NEXT();
+        op_kOpAnd: --sp; *sp = AsBool(sp[0]) && AsBool(sp[1]); VYK_NEXT();
+        op_kOpOr: --sp; *sp = AsBool(sp[0]) || AsBool(sp[1]); VYK_NEXT();
+
+        op_kOpF2I: *sp = FromInt(FloatToInt(AsFloat(*sp))); VYK_NEXT();
+        op_kOpF2B: *sp = AsFloat(*sp) != 0.0f; VYK_NEXT();
+        op_kOpI2F: *sp = FromFloat(float(AsInt(*sp))); VYK_NEXT();
+        op_kOpI2B: *sp = AsInt(*sp) != 0; VYK_NEXT();
+        op_kOpB2I: *sp = FromInt(int8_t(*sp)); VYK_NEXT();
+        op_kOpB2F: *sp = FromFloat(float(int8_t(*sp))); VYK_NEXT();
+        op_kOpS2I: *sp = FromInt(StringToInt(AsPointer<const String>(*sp))); VYK_NEXT();
+        op_kOpS2F: *sp = FromFloat(StringToFloat(AsPointer<const String>(*sp))); VYK_NEXT();
+        op_kOpS2B: {
+            const String* text = AsPointer<const String>(*sp);
+            *sp = text && !text->IsEmpty();
+            VYK_NEXT();
+        }
+        op_kOpAsType: {
+            const ScriptObject* object = AsPointer<const ScriptObject>(*sp);
+            if (object && (CodeOperand(word) > 0xFFFF || !object->IsA(uint16_t(CodeOperand(word)))))
+                *sp = 0;
+            VYK_NEXT();
+        }
+
+        op_kOpJump: ip += CodeSignedOperand(word); VYK_NEXT();
+        op_kOpJumpIfFalse:
+            if (!AsBool(*sp--))
+                ip += CodeSignedOperand(word);
+            VYK_NEXT();
+        op_kOpLoop:
+            if (++s_loopPasses > kLoopLimit || ++s_updatePasses > kUpdateLoopLimit) {
+                Warn(Runaway::kLoop, *m_top);
+                goto FrameEnded;
+            }
+            ip += CodeSignedOperand(word);
+            VYK_NEXT();
+
+#define VYK_CALL(opcode, family, form)                                                                            \
+    op_##opcode : {                                                                                                \
+        VYK_SAVE();                                                                                                \
+        const CallOutcome outcome = Call<family, form>(word, *m_top);                                              \
+        ip = m_top->ip;                                                                                            \
+        sp = m_top->stack + m_top->top;                                                                                   \
+        if (outcome == CallOutcome::kGoOn)                                                                         \
+            VYK_NEXT();                                                                                            \
+        if (outcome == CallOutcome::kRunNewFrame)                                                                  \
+            goto FrameSwitched;                                                                                    \
+        if (outcome == CallOutcome::kEndFrame)                                                                     \
+            goto FrameEnded;                                                                                       \
+        return false;                                                                                              \
+    }
+        VYK_CALL(kOpCallNative, 0, kFormNative)
+        VYK_CALL(kOpCallSelf, 0, kFormSelf)
+        VYK_CALL(kOpCallSuper, 0, kFormSuper)
+        VYK_CALL(kOpCallSelfVirtual, 0, kFormSelfVirtual)
+        VYK_CALL(kOpCallObject, 0, kFormObject)
+        VYK_CALL(kOpCallObjectVirtual, 0, kFormObjectVirtual)
+        VYK_CALL(kOpWaitNative, 1, kFormNative)
+        VYK_CALL(kOpWaitSelf, 1, kFormSelf)
+        VYK_CALL(kOpWaitSuper, 1, kFormSuper)
+        VYK_CALL(kOpWaitSelfVirtual, 1, kFormSelfVirtual)
+        VYK_CALL(kOpWaitObject, 1, kFormObject)
+        VYK_CALL(kOpWaitObjectVirtual, 1, kFormObjectVirtual)
+        VYK_CALL(kOpStartNative, 2, kFormNative)
+        VYK_CALL(kOpStartSelf, 2, kFormSelf)
+        VYK_CALL(kOpStartSuper, 2, kFormSuper)
+        VYK_CALL(kOpStartSelfVirtual, 2, kFormSelfVirtual)
+        VYK_CALL(kOpStartObject, 2, kFormObject)
+        VYK_CALL(kOpStartObjectVirtual, 2, kFormObjectVirtual)
+#undef VYK_CALL
+
+        op_kOpSpawnParallel:
+        op_kOpSpawnSerial: {
+            VYK_SAVE();
+            if (!StartChild(new ScriptExec(m_owner, *m_top), *m_top))
+                goto FrameEnded;
+            ip += CodeOperand(word);
+            if (CodeOpcode(word) == kOpSpawnParallel) {
+                m_top->waiting = true;
+                VYK_SAVE();
+                return false;
+            }
+            if (OwnerPending()) {
+                VYK_SAVE();
+                return false;
+            }
+            VYK_NEXT();
+        }
+        op_kOpJoin:
+            if (!m_top->children.IsEmpty()) {
+                --ip;
+                m_top->waiting = true;
+                VYK_SAVE();
+                return false;
+            }
+            goto FrameEnded;
+        op_kOpEnd: goto FrameEnded;
+        op_kOpYield: VYK_SAVE(); return false;
+        op_kOpBranch:
+            m_top->object->GotoState(uint8_t(*sp--));
+            goto FrameEnded;
+
+        op_unknown: VYK_NEXT(); // beyond the instruction set: skipped
+        }
+    }
+#undef VYK_SAVE
+#undef VYK_NEXT
+}
+
+} // namespace vyk
