@@ -11,19 +11,14 @@ namespace vyk {
 
 namespace {
 
+// In the order of RenderOp.
 const char* const kOpNames[] = {
-    "Init",          "Shutdown",          "RequestDisplaySize",
-    "BeginFrame",    "BeginWorldDraw",    "EndFrame",
-    "SetBackgroundColor", "PrintAtWorld", "PrintAtColor",
-    "PrintAtPixelColor", "PrintAtPixel",  "PrintLine",
-    "DrawLine",      "DrawLineList",      "DrawLineStrip",
-    "DrawScreenLine", "DrawTriangleColors", "DrawTriangle",
-    "DrawSphere",    "DrawCone",          "SetView",
-    "SetWorldTransform", "SetProjectionWindow", "AddLight",
-    "ClearLights",   "SetFog",            "SetSkyFog",
-    "DrawVisibleItems", "CreatePixmap",   "CreateRenderContext",
-    "CreateFrameRenderContext", "CreateShadowVolume", "BeginView",
-    "EndView",       "SetFullScreenFx",   "SetWireframeColor",
+    "Init", "Shutdown", "RequestDisplaySize", "BeginFrame", "BeginWorldDraw", "EndFrame", "SetBackgroundColor",
+    "PrintAtWorld", "PrintAtColor", "PrintAtPixelColor", "PrintAtPixel", "PrintLine", "DrawLine",
+    "DrawLineList", "DrawLineStrip", "DrawScreenLine", "DrawTriangleColors", "DrawTriangle", "DrawSphere",
+    "DrawCone", "SetView", "SetWorldTransform", "SetProjectionWindow", "AddLight", "ClearLights", "SetFog",
+    "SetSkyFog", "DrawVisibleItems", "CreatePixmap", "CreateRenderContext", "CreateFrameRenderContext",
+    "CreateShadowVolume", "BeginView", "EndView", "SetFullScreenFx", "SetWireframeColor",
 };
 static_assert(sizeof kOpNames / sizeof kOpNames[0] == size_t(RenderOp::SetWireframeColor) + 1,
               "one name for every operation");

@@ -7,6 +7,8 @@
 #include "vykFile/resource/ResourceLoader.h"
 #include "vykRender/device/RecordingRenderDevice.h"
 #include "vykRender/device/RenderSystem.h"
+#include "vykRender/model/RenderModelBuilder.h"
+#include "vykRender/model/Sprite.h"
 #include "vykSys/debug/DebugManager.h"
 #include "vykSys/text/SymbolManager.h"
 #include "vykSys/time/TimeDatabase.h"
@@ -114,6 +116,53 @@ TEST(RenderDeviceTest, InstalledDeviceIsTheConsolesTextDeviceUntilItGoes)
     }
     EXPECT_EQ(RenderDevice::Instance(), nullptr);
     EXPECT_EQ(vyk::DebugTextDevice::Current(), nullptr);
+}
+
+// Builders that say when they go.
+class FakeModelBuilder : public vyk::RenderModelBuilder {
+public:
+    explicit FakeModelBuilder(bool* deleted) : m_deleted(deleted) {}
+    ~FakeModelBuilder() override { *m_deleted = true; }
+    vyk::AnimRenderModel* CreateAnimRenderModel(vyk::RenderModelData*) override { return nullptr; }
+    vyk::RigidRenderModel* CreateRigidRenderModel(vyk::RenderModelData*) override { return nullptr; }
+
+private:
+    bool* m_deleted;
+};
+
+class FakeSpriteBuilder : public vyk::SpriteBuilder {
+public:
+    explicit FakeSpriteBuilder(bool* deleted) : m_deleted(deleted) {}
+    ~FakeSpriteBuilder() override { *m_deleted = true; }
+    vyk::SpriteRenderModel* CreateSprite3(vyk::Pixmap*, vyk::Pixmap*, int32_t) override { return nullptr; }
+    vyk::SpriteRenderModel* CreateSprite2(vyk::Pixmap*, int32_t) override { return nullptr; }
+
+private:
+    bool* m_deleted;
+};
+
+// A concrete device makes its builders; the device owns them.
+class BuildingDevice : public RecordingRenderDevice {
+public:
+    BuildingDevice(bool* modelDeleted, bool* spriteDeleted)
+    {
+        SetBuilders(new (vyk::AllocKind::VykRender) FakeModelBuilder(modelDeleted),
+                    new (vyk::AllocKind::Sprite) FakeSpriteBuilder(spriteDeleted));
+    }
+};
+
+TEST(RenderDeviceTest, DeviceDeletesTheBuildersItWasGiven)
+{
+    bool modelDeleted = false, spriteDeleted = false;
+    {
+        BuildingDevice device(&modelDeleted, &spriteDeleted);
+        EXPECT_NE(device.GetRenderModelBuilder(), nullptr);
+        EXPECT_NE(device.GetSpriteBuilder(), nullptr);
+        EXPECT_FALSE(modelDeleted);
+    }
+    EXPECT_TRUE(modelDeleted);
+    EXPECT_TRUE(spriteDeleted);
+    EXPECT_EQ(RecordingRenderDevice().GetRenderModelBuilder(), nullptr);
 }
 
 TEST(RenderDeviceTest, DeviceIsListedWithTheDebugManagerWhileItExists)
