@@ -1,6 +1,6 @@
 #include "vykRender/model/Sprite.h"
 
-#include "vykRender/device/RenderView.h"
+#include "vykRender/device/RenderDevice.h"
 #include "vykSys/math/Matrix.h"
 #include "vykSys/math/Vec3.h"
 
@@ -32,15 +32,15 @@ void FaceCamera(const Matrix& view, const Matrix& transform, Matrix* out)
 
 } // namespace
 
-void SpriteBillboardTransform(const RenderView& view, const Matrix& transform, int32_t mode, Matrix* out)
+void SpriteBillboardTransform(const RenderDevice& device, const Matrix& transform, int32_t mode, Matrix* out)
 {
     Vec3 camera;
     switch (mode) {
     case 1:
-        FaceCamera(view.GetViewMatrix(), transform, out);
+        FaceCamera(device.GetViewTransform(), transform, out);
         return;
     case 2: {
-        view.GetViewPosition(&camera);
+        device.GetViewPosition(&camera);
         Matrix inverse;
         transform.Inverted(&inverse);
         Vec3 local;
@@ -52,13 +52,13 @@ void SpriteBillboardTransform(const RenderView& view, const Matrix& transform, i
         return;
     }
     case 3: {
-        view.GetViewPosition(&camera);
+        device.GetViewPosition(&camera);
         Vec3 position;
         transform.GetTranslation(&position);
         Vec3 toCamera;
         toCamera.Subtract(camera, position);
         float distance = toCamera.Length();
-        FaceCamera(view.GetViewMatrix(), transform, out);
+        FaceCamera(device.GetViewTransform(), transform, out);
         for (int row = 0; row < 3; ++row) {
             for (int column = 0; column < 3; ++column)
                 out->m[row][column] *= distance;

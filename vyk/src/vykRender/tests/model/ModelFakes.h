@@ -3,6 +3,7 @@
 // Stand-ins for what the render data meets from the layers around it (the device's pixmaps and render
 // contexts, the animation runtime's skeletons and instances), and a small shared model to override.
 
+#include "vykRender/device/RecordingRenderDevice.h"
 #include "vykRender/model/AnimationInst.h"
 #include "vykRender/model/RenderContext.h"
 #include "vykRender/model/RenderModelData.h"
@@ -65,39 +66,15 @@ private:
     bool* m_deleted;
 };
 
-// A context that keeps what a device context keeps: the model's data, and the instance's own data once it
-// is given one (a clone of the first data given, whose parent is the model's; later data merged into it).
-// Applying the data to the device is counted and clears the dirty mask.
-class FakeContext : public vyk::RenderContext {
+// A recording device's context bound to the model's data, as a render object binds it.
+class FakeContext : public vyk::RecordingRenderContext {
 public:
     FakeContext(vyk::RenderModelData* modelData, vyk::AnimationInst* skeletonInstance = nullptr,
                 const vyk::Skeleton* skeleton = nullptr)
-        : RenderContext(vyk::Matrix(), 0xFFFF, skeletonInstance, skeleton), model(modelData)
+        : RecordingRenderContext(vyk::Matrix(), 0xFFFF, skeletonInstance, skeleton)
     {
+        SetModelData(modelData);
     }
-
-    int32_t SetRenderData(vyk::RenderModelData* data) override
-    {
-        if (data && own) {
-            own->MergeFrom(*data);
-        } else if (data) {
-            own = data->Clone();
-            own->SetParent(model.Get());
-        }
-        if (own) {
-            ++applied;
-            own->ClearDirtyMask();
-        }
-        return 0;
-    }
-    vyk::RefCountPtr<vyk::RenderModelData> GetRenderData() const override { return own ? own : model; }
-    void UseBlendedDrawing() override {}
-    void UseOpaqueDrawing() override {}
-    bool DeviceQuery() override { return false; }
-
-    vyk::RefCountPtr<vyk::RenderModelData> model;
-    vyk::RefCountPtr<vyk::RenderModelData> own;
-    int32_t applied = 0;
 };
 
 // The material ids of the shared model's four entries: two share id 7.

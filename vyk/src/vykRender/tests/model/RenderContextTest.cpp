@@ -64,16 +64,16 @@ TEST(RenderContextTest, FirstOverrideGivesTheInstanceDataOverTheModels)
     EXPECT_EQ(context.GetRenderData(), model.data);
 
     ASSERT_TRUE(context.OverrideMaterialLayer(0, 0));
-    ASSERT_TRUE(context.own);
-    EXPECT_EQ(context.own->GetParent(), model.data.Get());
-    EXPECT_EQ(context.GetWritableRenderData(), context.own);
+    ASSERT_TRUE(context.OwnData());
+    EXPECT_EQ(context.OwnData()->GetParent(), model.data.Get());
+    EXPECT_EQ(context.GetWritableRenderData(), context.OwnData());
     // The frame count is the model's, the frame the instance's own (it has set none).
     EXPECT_EQ(context.GetTextureFrameCount(7, 0), 3);
     EXPECT_EQ(context.GetTextureFrame(7, 0), -1);
     ASSERT_TRUE(context.SetTextureFrame(7, 1, 0));
     EXPECT_EQ(context.GetTextureFrame(7, 0), 1);
     // Installing the empty data was the only application so far.
-    EXPECT_EQ(context.applied, 1);
+    EXPECT_EQ(context.Applications(), 1);
 }
 
 TEST(RenderContextTest, MaterialFlagsChangeEveryEffectiveEntry)
@@ -97,16 +97,16 @@ TEST(RenderContextTest, CommitAppliesTextureOffsetsAndTheData)
     FakeContext context(model.data.Get(), skeleton);
     EXPECT_TRUE(context.Commit());
     // Once to install the instance's data, once to apply it.
-    EXPECT_EQ(context.applied, 2);
-    EXPECT_EQ(context.own->DirtyMask(), 0u);
+    EXPECT_EQ(context.Applications(), 2);
+    EXPECT_EQ(context.OwnData()->DirtyMask(), 0u);
     vyk::Matrix moved;
     moved.SetTranslation({0.0f, 0.5f, 0.0f});
-    EXPECT_EQ(context.own->GetElementAs<vyk::RME_texforms>(Slot::texforms0)->records[1], moved);
+    EXPECT_EQ(context.OwnData()->GetElementAs<vyk::RME_texforms>(Slot::texforms0)->records[1], moved);
 
     // Without a skeleton instance there are no offsets to apply, but the data is still applied.
     FakeContext rigid(model.data.Get());
     EXPECT_FALSE(rigid.Commit());
-    EXPECT_EQ(rigid.applied, 2);
+    EXPECT_EQ(rigid.Applications(), 2);
 }
 
 TEST(RenderContextTest, WithoutRenderDataEveryDataOperationFails)
@@ -132,7 +132,7 @@ TEST(RenderContextTest, WithoutRenderDataEveryDataOperationFails)
     for (size_t i = 0; i < std::size(operations); ++i)
         EXPECT_FALSE(operations[i]()) << "operation " << i;
     EXPECT_TRUE(log.Has({"RenderContext::GetWritableRenderData", "no render data"}));
-    EXPECT_EQ(context.applied, 0);
+    EXPECT_EQ(context.Applications(), 0);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "vykRender/model/Sprite.h"
 
-#include "vykRender/device/RenderView.h"
+#include "vykRender/camera/Camera.h"
+#include "vykRender/camera/Viewport.h"
+#include "vykRender/device/RecordingRenderDevice.h"
+#include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/math/Matrix.h"
 #include "vykSys/math/Vec3.h"
 
@@ -11,22 +14,22 @@ using vyk::Vec3;
 
 namespace {
 
-// A camera turned a quarter turn about z, standing at a point.
-class FakeView : public vyk::RenderView {
+// A device whose view looks through a camera turned a quarter turn about z, standing at a point.
+class FakeView : public vyk::RecordingRenderDevice {
 public:
-    explicit FakeView(const Vec3& position) : m_position(position)
+    explicit FakeView(const Vec3& position)
     {
-        Matrix camera;
-        camera.RotateZ(1.5707964f);
-        camera.SetTranslation(position);
-        camera.Inverted(&m_view);
+        Matrix transform;
+        transform.RotateZ(1.5707964f);
+        transform.SetTranslation(position);
+        m_camera->SetTransform(transform);
+        m_viewport.SetCamera(m_camera.Get());
+        SetView(&m_viewport);
     }
-    const Matrix& GetViewMatrix() const override { return m_view; }
-    void GetViewPosition(Vec3* out) const override { *out = m_position; }
 
 private:
-    Matrix m_view;
-    Vec3 m_position;
+    vyk::RefCountPtr<vyk::Camera> m_camera = new vyk::Camera(1.0f, 1.0f, 1.0f, 100.0f);
+    vyk::Viewport m_viewport{0.0f, 0.0f, 1.0f, 1.0f};
 };
 
 void ExpectRotation(const Matrix& m, const float rows[3][3])

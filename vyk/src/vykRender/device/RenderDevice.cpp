@@ -1,0 +1,181 @@
+#include "vykRender/device/RenderDevice.h"
+
+#include "vykApp/system/PosixArgs.h"
+#include "vykFile/fs/File.h"
+#include "vykFile/fs/FileSystem.h"
+#include "vykFile/fs/PosixHDFileSystem.h"
+#include "vykRender/model/RenderModelBuilder.h"
+#include "vykRender/model/Sprite.h"
+#include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/debug/DebugLog.h"
+#include "vykSys/time/TimeDatabase.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace vyk {
+
+namespace {
+
+RenderDevice* g_device = nullptr;
+
+const char* const kRegistrationName = "Render Device";
+
+// Writes the whole text; false when the file took less.
+bool WriteText(File& file, const char* text)
+{
+    const int32_t length = static_cast<int32_t>(strlen(text));
+    return file.Write(length, text) == length;
+}
+
+} // namespace
+
+RenderDevice* RenderDevice::Instance()
+{
+    return g_device;
+}
+
+void RenderDevice::SetInstance(RenderDevice* device)
+{
+    g_device = device;
+    DebugTextDevice::SetCurrent(device);
+}
+
+RenderDevice::RenderDevice() : m_timeInstance(::Debug::TimeDatabase::kNoInstance)
+{
+    m_registration.Register(kRegistrationName);
+    if (::Debug::TimeDatabase* times = ::Debug::TimeDatabase::Get())
+        m_timeInstance = times->GetInstance(String::FromText(kRegistrationName), String());
+}
+
+RenderDevice::~RenderDevice()
+{
+    if (g_device == this)
+        SetInstance(nullptr);
+    else if (DebugTextDevice::Current() == this)
+        DebugTextDevice::SetCurrent(nullptr);
+    if (::Debug::TimeDatabase* times = ::Debug::TimeDatabase::Get())
+        times->ReleaseInstance(m_timeInstance);
+}
+
+void RenderDevice::SetBackgroundColor(const Vec3&) {}
+
+void RenderDevice::PrintAtWorld(const Vec3& point, const Vec4& color, const char* format, ...)
+{
+    char text[kLineSize];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    DrawWorldText(point, color, text);
+}
+
+void RenderDevice::PrintAtPixelColor(int32_t x, int32_t y, float red, float green, float blue, const char* format, ...)
+{
+    char text[kLineSize];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    DrawPixelColorText(x, y, red, green, blue, text);
+}
+
+void RenderDevice::PrintAtPixel(int32_t x, int32_t y, const char* format, ...)
+{
+    char text[kLineSize];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    DrawPixelText(x, y, text);
+}
+
+void RenderDevice::PrintLine(const char* format, ...)
+{
+    char text[kLineSize];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    DrawNextLine(text);
+}
+
+void RenderDevice::GetProjectionWindow(float* x0, float* x1, float* y0, float* y1) const
+{
+    *x0 = 0.0f;
+    *x1 = 1.0f;
+    *y0 = 0.0f;
+    *y1 = 1.0f;
+}
+
+void RenderDevice::SetProjectionWindow(float, float, float, float) {}
+
+ShadowVolume* RenderDevice::CreateShadowVolume()
+{
+    return nullptr;
+}
+
+void RenderDevice::RequestTextureResizeReport()
+{
+    WriteTextureResizeReport();
+}
+
+bool RenderDevice::WriteTextureResizeReport()
+{
+    if (m_textureResizes.IsEmpty())
+        return true;
+    const String& folder = PosixArgs::SaveFolder();
+    if (folder.IsEmpty()) {
+        DebugPrint("RenderDevice::WriteTextureResizeReport: there is no user data folder to write '%s' to\n",
+                   kTextureResizeReport);
+        return false;
+    }
+    const String path = folder + kTextureResizeReport;
+    DebugPrint("Textures have been resized.  See file %s for details\n", path.CText());
+
+    RefCountPtr<FileSystem> files(MakeHDFileSystem(folder));
+    HDPathMode = kHDPathRooted;
+    std::unique_ptr<File> file(files->Open(String::FromText(kTextureResizeReport), File::kWrite));
+    bool written = file && WriteText(*file, "Texture Resize\n\n");
+    for (const TextureResize& record : m_textureResizes) {
+        if (!written)
+            break;
+        char line[kReportLineSize];
+        const int length = snprintf(line, sizeof line, "%s is rescaled from %dx%d to %dx%d\n", record.name.CText(),
+                                    record.sourceWidth, record.sourceHeight, record.newWidth, record.newHeight);
+        // A cut line still ends its line.
+        if (length >= kReportLineSize)
+            line[kReportLineSize - 2] = '\n';
+        written = WriteText(*file, line);
+    }
+    if (!written)
+        DebugPrint("RenderDevice::WriteTextureResizeReport: cannot write '%s'\n", path.CText());
+    return written;
+}
+
+bool RenderDevice::SetFullScreenFx(const FullScreenFx*)
+{
+    return false;
+}
+
+bool RenderDevice::ProjectToScreen(const Vec3&, Vec3*) const
+{
+    return false;
+}
+
+void RenderDevice::SetWireframeColor(const Vec4&) {}
+
+void RenderDevice::AddTextureResize(const Symbol& name, int32_t sourceWidth, int32_t sourceHeight, int32_t newWidth,
+                                    int32_t newHeight)
+{
+    m_textureResizes.Add(TextureResize{name, sourceWidth, sourceHeight, newWidth, newHeight});
+}
+
+void RenderDevice::SetBuilders(RenderModelBuilder* modelBuilder, SpriteBuilder* spriteBuilder)
+{
+    m_modelBuilder.reset(modelBuilder);
+    m_spriteBuilder.reset(spriteBuilder);
+}
+
+} // namespace vyk
