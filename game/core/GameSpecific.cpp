@@ -1,6 +1,6 @@
 #include "game/core/GameSpecific.h"
 
-#include "vykApp/system/PosixArgs.h"
+#include "vykApp/system/System.h"
 #include "vykFile/fs/ArchiveFile.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/FileSystemManager.h"
@@ -45,7 +45,7 @@ void GameSpecific::AddAssetPaths()
 void GameSpecific::RegisterStartup()
 {
     if (vyk::FileSystemManager* files = vyk::FileSystemManager::Instance())
-        files->AddMemoryUnit(vyk::PosixArgs::SaveFolder(), "saveslot");
+        files->AddMemoryUnit(vyk::SaveFolder(), "saveslot");
     else
         DebugPrint("GameSpecific::RegisterStartup: there is no file-system manager to keep the saved games\n");
     const vyk::Symbol archive = vyk::Symbol::FromString(Args::GetString("ArchiveFile", Args::EmptyString));

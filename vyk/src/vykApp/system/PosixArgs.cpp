@@ -3,6 +3,7 @@
 #include "platform/files/HostFiles.h"
 #include "platform/process/UserFolders.h"
 #include "platform/store/SettingsStore.h"
+#include "vykApp/system/System.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/InstallPath.h"
 #include "vykFile/fs/PosixHDFileSystem.h"
@@ -209,6 +210,11 @@ const String& PosixArgs::MoviePath()
 const String& PosixArgs::SaveFolder()
 {
     return g_instance ? g_instance->m_saveFolder : Args::EmptyString;
+}
+
+const String& SaveFolder()
+{
+    return PosixArgs::SaveFolder();
 }
 
 } // namespace vyk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vykSys/text/String.h"
+
 namespace vyk {
 
 // The platform object: it takes the program from its entry through start-up, the main loop and shutdown.
@@ -20,5 +22,9 @@ public:
 // constructor calls it); DestroySystem deletes it again. Each platform's system implements them.
 void CreateSystem();
 void DestroySystem();
+
+// The folder the player's own files go to (saved games, input bindings, reports), ending with '/'; found
+// when the configuration is loaded, empty before. Each platform's option object implements it.
+const String& SaveFolder();
 
 } // namespace vyk

@@ -1,18 +1,16 @@
 #include "vykRender/device/RenderDevice.h"
 
-#include "vykApp/system/PosixArgs.h"
-#include "vykFile/fs/File.h"
-#include "vykFile/fs/FileSystem.h"
-#include "vykFile/fs/PosixHDFileSystem.h"
+#include "platform/files/HostFiles.h"
+#include "vykApp/system/System.h"
 #include "vykRender/model/RenderModelBuilder.h"
 #include "vykRender/model/Sprite.h"
-#include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/time/TimeDatabase.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace vyk {
 
@@ -21,13 +19,6 @@ namespace {
 RenderDevice* g_device = nullptr;
 
 const char* const kRegistrationName = "Render Device";
-
-// Writes the whole text; false when the file took less.
-bool WriteText(File& file, const char* text)
-{
-    const int32_t length = static_cast<int32_t>(strlen(text));
-    return file.Write(length, text) == length;
-}
 
 } // namespace
 
@@ -125,7 +116,7 @@ bool RenderDevice::WriteTextureResizeReport()
 {
     if (m_textureResizes.IsEmpty())
         return true;
-    const String& folder = PosixArgs::SaveFolder();
+    const String& folder = SaveFolder();
     if (folder.IsEmpty()) {
         DebugPrint("RenderDevice::WriteTextureResizeReport: there is no user data folder to write '%s' to\n",
                    kTextureResizeReport);
@@ -134,24 +125,22 @@ bool RenderDevice::WriteTextureResizeReport()
     const String path = folder + kTextureResizeReport;
     DebugPrint("Textures have been resized.  See file %s for details\n", path.CText());
 
-    RefCountPtr<FileSystem> files(MakeHDFileSystem(folder));
-    HDPathMode = kHDPathRooted;
-    std::unique_ptr<File> file(files->Open(String::FromText(kTextureResizeReport), File::kWrite));
-    bool written = file && WriteText(*file, "Texture Resize\n\n");
+    std::string text = "Texture Resize\n\n";
     for (const TextureResize& record : m_textureResizes) {
-        if (!written)
-            break;
         char line[kReportLineSize];
         const int length = snprintf(line, sizeof line, "%s is rescaled from %dx%d to %dx%d\n", record.name.CText(),
                                     record.sourceWidth, record.sourceHeight, record.newWidth, record.newHeight);
         // A cut line still ends its line.
         if (length >= kReportLineSize)
             line[kReportLineSize - 2] = '\n';
-        written = WriteText(*file, line);
+        text += line;
     }
-    if (!written)
-        DebugPrint("RenderDevice::WriteTextureResizeReport: cannot write '%s'\n", path.CText());
-    return written;
+    String failure;
+    if (!HostFiles::WriteWholeFile(path, text.data(), text.size(), &failure)) {
+        DebugPrint("RenderDevice::WriteTextureResizeReport: cannot write '%s': %s\n", path.CText(), failure.CText());
+        return false;
+    }
+    return true;
 }
 
 bool RenderDevice::SetFullScreenFx(const FullScreenFx*)

@@ -3,7 +3,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
 #include "vykApp/system/PosixArgs.h"
-#include "vykFile/fs/PosixHDFileSystem.h"
+#include "vykFile/fs/InstallPath.h"
 #include "vykFile/resource/ResourceLoader.h"
 #include "vykRender/device/RecordingRenderDevice.h"
 #include "vykRender/device/RenderSystem.h"
