@@ -5,6 +5,8 @@
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/FileSystemManager.h"
 #include "vykFile/resource/ResourceManager.h"
+#include "vykInput/channels/ChannelMap.h"
+#include "vykInput/devices/InputDevice.h"
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/Options.h"
 #include "vykSys/text/Symbol.h"
@@ -14,6 +16,20 @@ namespace {
 // The locales the game ships with, and the one it starts in when the options name none.
 constexpr const char* kLocales[] = {"english"};
 constexpr const char* kDefaultLocale = "english";
+
+// The common keys on the virtual gamepad's channels, in the order they are wired: common channel, pad
+// channel, and whether the pair is analog.
+struct CommonWire {
+    int32_t common;
+    int32_t pad;
+    bool analog;
+};
+constexpr CommonWire kCommonWires[] = {
+    {47, 10, false}, {48, 0, false}, {49, 1, false}, {51, 2, false}, {50, 3, false}, {52, 11, false},
+    {2, 2, false}, {4, 0, true}, {5, 1, true}, {28, 6, false}, {29, 7, false}, {32, 10, false},
+    {33, 11, false}, {34, 4, false}, {35, 5, false}, {38, 8, false}, {12, 3, false}, {0, 15, false},
+    {1, 1, false}, {3, 0, false},
+};
 
 } // namespace
 
@@ -51,4 +67,15 @@ void GameSpecific::RegisterStartup()
     const vyk::Symbol archive = vyk::Symbol::FromString(Args::GetString("ArchiveFile", Args::EmptyString));
     LoadArchive(vyk::FileSystem::Default(), archive, vyk::ResourceManager::Instance()->GetCurrentLocale());
     OpenArchiveData();
+}
+
+bool GameSpecific::MapCommonInput(vyk::ChannelMap& map, vyk::Gamepad& gamepad)
+{
+    for (const CommonWire& wire : kCommonWires) {
+        if (wire.analog)
+            map.SetAnalog(wire.common, &gamepad, wire.pad);
+        else
+            map.SetDigital(wire.common, &gamepad, wire.pad);
+    }
+    return true;
 }

@@ -17,4 +17,7 @@ public:
     // The save folder as the memory unit "saveslot", and the archive of streamed audio named by the
     // option "ArchiveFile" for the current locale, with its data opened for the asynchronous reader.
     void RegisterStartup() override;
+    // Wires the common keys to the virtual gamepad: pause, console, single step and the test
+    // behaviours' keys on the pad's buttons and directions, the stick on analog 4 and 5. Always true.
+    bool MapCommonInput(vyk::ChannelMap& map, vyk::Gamepad& gamepad) override;
 };

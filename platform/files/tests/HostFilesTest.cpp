@@ -1,14 +1,13 @@
 #include "platform/files/HostFiles.h"
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -279,16 +278,10 @@ TEST(HostFilesTest, AFailedWholeWriteLeavesTheOldFileAndNoTemporaryAndSaysWhy)
     EXPECT_EQ(ScratchFolder::Read(folder / "taken/inside"), "x");
 
     // The disk fills half-way: a file size limit stands in for it.
-    rlimit previous;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit small = previous;
-    small.rlim_cur = 4096;
-    void (*previousHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = HostFiles::WriteWholeFile(Text(path), big.data(), big.size(), &failure);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &previous), 0);
-    signal(SIGXFSZ, previousHandler);
-    EXPECT_FALSE(written);
+    {
+        FileSizeLimit limit(4096);
+        EXPECT_FALSE(HostFiles::WriteWholeFile(Text(path), big.data(), big.size(), &failure));
+    }
     EXPECT_EQ(failure, Text("cannot write '" + path + "': cannot write the temporary file: File too large"));
 
     EXPECT_EQ(ScratchFolder::Read(path), "old settings");

@@ -21,3 +21,8 @@ GameSpecificBase* GameSpecificBase::Instance()
 {
     return g_hook;
 }
+
+bool GameSpecificBase::MapCommonInput(vyk::ChannelMap&, vyk::Gamepad&)
+{
+    return false;
+}

@@ -2,10 +2,15 @@
 
 #include <cstdint>
 
+namespace vyk {
+class ChannelMap;
+class Gamepad;
+} // namespace vyk
+
 // The engine's one hook into the game. The engine reaches the game through the object that implements
 // it (and through the registries), never through the game's own code. The game's hook installs itself
 // when it is made, with the game object at static initialisation, and leaves when it goes; a hook made
-// later takes the place of the one before. It holds the operations the engine's start-up uses.
+// later takes the place of the one before. It holds the operations the engine uses so far.
 class GameSpecificBase {
 public:
     // Installs this object as the hook.
@@ -29,4 +34,8 @@ public:
     // Called by the game object's start-up once the asynchronous reader exists: what the game registers
     // with the core and file services.
     virtual void RegisterStartup() = 0;
+    // Called when the common key map is made and a gamepad is attached: the game may wire the map's
+    // channels to the gamepad itself. True when it did; false (the default) installs the engine's own
+    // gamepad table.
+    virtual bool MapCommonInput(vyk::ChannelMap& map, vyk::Gamepad& gamepad);
 };

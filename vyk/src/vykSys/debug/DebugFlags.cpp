@@ -150,7 +150,8 @@ void DebugFlags::Store(uint32_t group, uint32_t flag, int32_t value)
     entry.value = value;
     if (entry.changed)
         entry.changed(value, flag);
-    Args::SetInt(OptionName(group, flag).CText(), value);
+    // The option takes the value the flag holds now: a change function may have switched it back.
+    Args::SetInt(OptionName(group, flag).CText(), entry.value);
 }
 
 const DebugFlagGroup* DebugFlags::Group(uint32_t group)

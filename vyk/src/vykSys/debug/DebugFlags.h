@@ -110,7 +110,7 @@ public:
     static bool IsTimingSet(uint32_t flag) { return IsSet(kDebugTiming, flag); }
 
     // Store 1 or 0, then call the flag's change function (so that it already sees the new state), then
-    // write the option. Nothing happens for a group or flag number out of range.
+    // write the option with the value the flag holds after it. Nothing happens for a group or flag number out of range.
     static void Set(uint32_t group, uint32_t flag);
     static void Clear(uint32_t group, uint32_t flag);
 

@@ -1,19 +1,14 @@
 #include "vykApp/frame/GameSpecificBase.h"
 
+#include "tests/support/TestGameHook.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace {
 
-class NoGame : public GameSpecificBase {
-public:
-    const char* const* Locales() const override { return nullptr; }
-    int32_t LocaleCount() const override { return 0; }
-    const char* DefaultLocale() const override { return ""; }
-    void AddAssetPaths() override {}
-    void RegisterStartup() override {}
-};
+using NoGame = TestGameHook;
 
 TEST(GameSpecificBaseTest, AHookIsTheEnginesOneHookFromItsMakingUntilItGoes)
 {

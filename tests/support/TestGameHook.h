@@ -1,0 +1,14 @@
+#pragma once
+
+#include "vykApp/frame/GameSpecificBase.h"
+
+// A game hook with nothing of a game: no locales, no assets, nothing to register. Tests derive from it
+// to answer the one operation they look at.
+class TestGameHook : public GameSpecificBase {
+public:
+    const char* const* Locales() const override { return nullptr; }
+    int32_t LocaleCount() const override { return 0; }
+    const char* DefaultLocale() const override { return ""; }
+    void AddAssetPaths() override {}
+    void RegisterStartup() override {}
+};
