@@ -101,9 +101,6 @@ private:
     bool m_quitRequested = false;
 };
 
-// Asks the program to end through its normal shutdown (see PosixSystem::RequestQuit).
-void QuitProcess();
-
 // Set by every left-button press in the main window; the movie player reads and clears it.
 extern int32_t MouseClickFlag;
 

@@ -23,6 +23,9 @@ public:
 void CreateSystem();
 void DestroySystem();
 
+// Asks the program to end through its normal shutdown, after the current pass of the main loop.
+void QuitProcess();
+
 // The folder the player's own files go to (saved games, input bindings, reports), ending with '/'; found
 // when the configuration is loaded, empty before. Each platform's option object implements it.
 const String& SaveFolder();

@@ -1,7 +1,7 @@
 #include "vykInput/bindings/InputBindings.h"
 
 #include "platform/files/HostFiles.h"
-#include "vykApp/system/PosixArgs.h"
+#include "vykApp/system/System.h"
 #include "vykFile/chunk/ByteOrder.h"
 #include "vykInput/devices/InputDeviceRecord.h"
 #include "vykSys/debug/DebugLog.h"
@@ -111,7 +111,7 @@ void ReportPartialRecord(const char* caller, size_t size, const char* fileName, 
 
 String InputBindings::FilePath()
 {
-    const String& folder = PosixArgs::SaveFolder();
+    const String& folder = SaveFolder();
     return folder.IsEmpty() ? String() : folder + kFileName;
 }
 

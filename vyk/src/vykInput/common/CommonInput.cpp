@@ -1,7 +1,7 @@
 #include "vykInput/common/CommonInput.h"
 
 #include "vykApp/frame/GameSpecificBase.h"
-#include "vykApp/system/PosixSystem.h"
+#include "vykApp/system/System.h"
 #include "vykInput/common/CommonDebugFlags.h"
 #include "vykInput/devices/InputDevice.h"
 #include "vykInput/devices/InputSystem.h"
