@@ -15,8 +15,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
-    if (!vyk::SymbolManager::Get())
+    // The names the engine makes at start (attribute keywords and the like) stay alive between runs.
+    static int32_t liveAtStart = [] {
         vyk::SymbolManager::Create();
+        return vyk::SymbolManager::Get()->LiveCount();
+    }();
 
     {
         vyk::MemResourceInput in(data, static_cast<int32_t>(size));
@@ -26,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::unique_ptr<vyk::CookedModel> model(vyk::CookedModel::Load(in, "fuzz"));
     }
 
-    if (vyk::SymbolManager::Get()->LiveCount() != 0)
+    if (vyk::SymbolManager::Get()->LiveCount() != liveAtStart)
         abort();
     return 0;
 }

@@ -19,8 +19,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
-    if (!vyk::SymbolManager::Get())
+    // The names the engine makes at start (attribute keywords and the like) stay alive between runs.
+    static int32_t liveAtStart = [] {
         vyk::SymbolManager::Create();
+        return vyk::SymbolManager::Get()->LiveCount();
+    }();
 
     {
         vyk::MemResourceInput in(data, static_cast<int32_t>(size));
@@ -41,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    if (vyk::SymbolManager::Get()->LiveCount() != 0)
+    if (vyk::SymbolManager::Get()->LiveCount() != liveAtStart)
         abort();
     return 0;
 }

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the render data reader: the first chunk is taken as the file's symbol list, the
 // rest as the payload of an "rmd" chunk. The reader must never read outside the bytes given nor size an
-// array by a count the chunk cannot hold; what it reads must write and read back to the same bytes; and
-// every symbol taken must be released again.
+// array by a count the chunk cannot hold; what it reads must write, read back and write again to the same
+// bytes (empty elements, which the reader keeps, are not written); and every symbol taken must be released
+// again.
 
 #include "fuzz/FuzzSupport.h"
 #include "vykFile/chunk/MemChunkOutput.h"
@@ -17,40 +18,35 @@
 
 namespace {
 
-std::string Written(const vyk::RenderModelData& data)
+// The data's stored form, its names numbered in symbols.
+std::string Written(const vyk::RenderModelData& data, vyk::SymbolTable& symbols)
 {
-    vyk::SymbolTable symbols;
     vyk::MemChunkOutput bytes(vyk::ChunkOutput::kBinary, 256, vyk::AllocKind::RModel);
     vyk::ResourceOutput out(&bytes, &symbols);
     data.WriteChunks(out);
     vyk::DataBuffer written = bytes.Written();
-    std::string result(reinterpret_cast<const char*>(written.Data()), written.Size());
-    // The names follow the bytes, so that two writes compare whole.
-    for (int32_t i = 0; i < symbols.Count(); ++i)
-        result += std::string(symbols.SymbolAt(i).CText()) + '\n';
-    return result;
+    return std::string(reinterpret_cast<const char*>(written.Data()), written.Size());
 }
 
-vyk::RefCountPtr<vyk::RenderModelData> ReadBack(const std::string& written, const vyk::SymbolTable& symbols)
+std::string Names(const vyk::SymbolTable& symbols)
 {
-    vyk::MemResourceInput in(written.data(), static_cast<int32_t>(written.size()));
-    in.SetSymbolTableShared(const_cast<vyk::SymbolTable*>(&symbols));
-    vyk::RefCountPtr<vyk::RenderModelData> data = new vyk::RenderModelData;
-    if (!data->ReadChunks(in, "fuzz"))
-        abort();
-    return data;
+    std::string names;
+    for (int32_t i = 0; i < symbols.Count(); ++i)
+        names += std::string(symbols.SymbolAt(i).CText()) + '\n';
+    return names;
 }
 
 void CheckRoundTrip(const vyk::RenderModelData& data)
 {
-    vyk::SymbolTable symbols;
-    vyk::MemChunkOutput bytes(vyk::ChunkOutput::kBinary, 256, vyk::AllocKind::RModel);
-    vyk::ResourceOutput out(&bytes, &symbols);
-    data.WriteChunks(out);
-    vyk::DataBuffer written = bytes.Written();
-    std::string first(reinterpret_cast<const char*>(written.Data()), written.Size());
-    vyk::RefCountPtr<vyk::RenderModelData> again = ReadBack(first, symbols);
-    if (again->PresentMask() != data.PresentMask() || Written(*again) != Written(data))
+    vyk::SymbolTable firstNames;
+    std::string first = Written(data, firstNames);
+    vyk::MemResourceInput in(first.data(), static_cast<int32_t>(first.size()));
+    in.SetSymbolTableShared(&firstNames);
+    vyk::RefCountPtr<vyk::RenderModelData> again = new vyk::RenderModelData;
+    if (!again->ReadChunks(in, "fuzz"))
+        abort();
+    vyk::SymbolTable secondNames;
+    if (Written(*again, secondNames) != first || Names(secondNames) != Names(firstNames))
         abort();
 }
 
@@ -59,8 +55,11 @@ void CheckRoundTrip(const vyk::RenderModelData& data)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
-    if (!vyk::SymbolManager::Get())
+    // The names the engine makes at start (attribute keywords and the like) stay alive between runs.
+    static int32_t liveAtStart = [] {
         vyk::SymbolManager::Create();
+        return vyk::SymbolManager::Get()->LiveCount();
+    }();
 
     {
         vyk::MemResourceInput in(data, static_cast<int32_t>(size));
@@ -72,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             CheckRoundTrip(*model);
     }
 
-    if (vyk::SymbolManager::Get()->LiveCount() != 0)
+    if (vyk::SymbolManager::Get()->LiveCount() != liveAtStart)
         abort();
     return 0;
 }
