@@ -19,17 +19,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
-    // The names the engine makes at start (attribute keywords and the like) stay alive between runs.
-    static int32_t liveAtStart = [] {
-        vyk::SymbolManager::Create();
-        return vyk::SymbolManager::Get()->LiveCount();
-    }();
+    const int32_t namesAtStart = fuzz::NamesAliveAtStart();
 
     {
         vyk::MemResourceInput in(data, static_cast<int32_t>(size));
-        auto* symbols = new vyk::SymbolTable;
-        symbols->Read(in, nullptr, true);
-        in.SetSymbolTable(symbols, true);
+        fuzz::ReadSymbolList(in);
         vyk::RefCountPtr<vyk::EditModel> model = vyk::EditModel::Read(in, -1, "fuzz");
         if (model) {
             vyk::SymbolTable cookedSymbols;
@@ -44,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    if (vyk::SymbolManager::Get()->LiveCount() != liveAtStart)
+    if (vyk::SymbolManager::Get()->LiveCount() != namesAtStart)
         abort();
     return 0;
 }

@@ -55,23 +55,17 @@ void CheckRoundTrip(const vyk::RenderModelData& data)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
-    // The names the engine makes at start (attribute keywords and the like) stay alive between runs.
-    static int32_t liveAtStart = [] {
-        vyk::SymbolManager::Create();
-        return vyk::SymbolManager::Get()->LiveCount();
-    }();
+    const int32_t namesAtStart = fuzz::NamesAliveAtStart();
 
     {
         vyk::MemResourceInput in(data, static_cast<int32_t>(size));
-        auto* symbols = new vyk::SymbolTable;
-        symbols->Read(in, nullptr, true);
-        in.SetSymbolTable(symbols, true);
+        fuzz::ReadSymbolList(in);
         vyk::RefCountPtr<vyk::RenderModelData> model = new vyk::RenderModelData;
         if (model->ReadChunks(in, "fuzz"))
             CheckRoundTrip(*model);
     }
 
-    if (vyk::SymbolManager::Get()->LiveCount() != liveAtStart)
+    if (vyk::SymbolManager::Get()->LiveCount() != namesAtStart)
         abort();
     return 0;
 }

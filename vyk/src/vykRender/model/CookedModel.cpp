@@ -34,21 +34,9 @@ bool CookedModel::Read(ResourceInput& input, const char* sourceName)
     if (!input.EnterNextChunk())
         return true;
     ModelChunkReader reader(input, "CookedModel::Read", sourceName);
-    ChunkHeader header;
-    while (input.BytesLeft() > 0 && input.ReadHeader(header)) {
-        if (!input.EnterChunkHeader(header))
-            break;
-        if (input.BytesLeft() > 0) {
-            reader.SetChunk(header);
-            ReadSubChunk(reader, header);
-        }
-        input.LeaveChunk();
-    }
-    if (renderData) {
-        renderData->BuildSkeletonElement(joints);
-        renderData->BuildAttributeElement(attributes);
-        renderData->MarkTranslucentLayers();
-    }
+    reader.ForEachSubChunk([&](const ChunkHeader& header) { ReadSubChunk(reader, header); });
+    if (renderData)
+        renderData->FinishModel(joints, attributes);
     input.LeaveChunk();
     return true;
 }
@@ -61,14 +49,8 @@ void CookedModel::ReadSubChunk(ModelChunkReader& reader, const ChunkHeader& head
     if (header.IdEquals("modlskel")) {
         reader.ReadJoints(joints);
     } else if (header.IdEquals("rendmodl")) {
-        if (renderData)
-            return;
-        SourceMesh mesh;
-        mesh.Read(input, header.version, sourceName);
-        if (!mesh.vertices.IsEmpty()) {
-            renderData = new RenderModelData;
-            renderData->BuildFromSourceMesh(mesh);
-        }
+        if (!renderData)
+            renderData = SourceMesh::ReadRenderData(input, header.version, sourceName);
     } else if (header.IdEquals("collmodc") && collision) {
         ReadCollisionModels(reader, *collision);
     } else if (header.IdEquals("flagarr")) {

@@ -59,21 +59,9 @@ EditModel* EditModel::ReadModelChunk(ResourceInput& input, uint32_t chunkVersion
 void EditModel::ReadChunks(ResourceInput& input, const char* sourceName)
 {
     ModelChunkReader reader(input, "EditModel::ReadChunks", sourceName);
-    ChunkHeader header;
-    while (input.BytesLeft() > 0 && input.ReadHeader(header)) {
-        if (!input.EnterChunkHeader(header))
-            break;
-        if (input.BytesLeft() > 0) {
-            reader.SetChunk(header);
-            ReadSubChunk(reader, header);
-        }
-        input.LeaveChunk();
-    }
-    if (renderData) {
-        renderData->BuildSkeletonElement(skeleton);
-        renderData->BuildAttributeElement(attributes);
-        renderData->MarkTranslucentLayers();
-    }
+    reader.ForEachSubChunk([&](const ChunkHeader& header) { ReadSubChunk(reader, header); });
+    if (renderData)
+        renderData->FinishModel(skeleton, attributes);
     if (collisionData)
         collisionData->SetModelAttributes(attributes);
 }
@@ -86,12 +74,7 @@ void EditModel::ReadSubChunk(ModelChunkReader& reader, const ChunkHeader& header
     if (header.IdEquals("modlskel")) {
         reader.ReadJoints(skeleton);
     } else if (header.IdEquals("rendmodl") && !renderData) {
-        SourceMesh mesh;
-        mesh.Read(input, header.version, sourceName);
-        if (!mesh.vertices.IsEmpty()) {
-            renderData = new RenderModelData;
-            renderData->BuildFromSourceMesh(mesh);
-        }
+        renderData = SourceMesh::ReadRenderData(input, header.version, sourceName);
     } else if (header.IdEquals("collmodl") && collision) {
         collisionData.reset(collision->ReadSource(input, header.version));
     } else if (header.IdEquals("flagarr")) {

@@ -44,17 +44,8 @@ constexpr uint32_t kMinGroupBytes[] = {12, 44, 48};
 
 bool ModelChunkReader::ReadPrimGroups(Array<PrimGroup>& out, int32_t recordVersion)
 {
-    out.Clear();
-    int32_t count = 0;
-    if (!ReadCount(count, kMinGroupBytes[recordVersion]))
-        return false;
-    Array<PrimGroup> groups(count, PrimGroup(), AllocKind::RModel);
-    for (PrimGroup& group : groups) {
-        if (!ReadPrimGroup(group, recordVersion))
-            return false;
-    }
-    out = static_cast<Array<PrimGroup>&&>(groups);
-    return true;
+    return ReadRecords(out, kMinGroupBytes[recordVersion],
+                       [&](PrimGroup& group) { return ReadPrimGroup(group, recordVersion); });
 }
 
 bool ModelChunkReader::ReadPrimGroup(PrimGroup& group, int32_t recordVersion)
@@ -104,13 +95,8 @@ bool ModelChunkReader::ReadPrimGroup(PrimGroup& group, int32_t recordVersion)
 
 bool ModelChunkReader::ReadJoints(Array<BoneData>& out)
 {
-    out.Clear();
-    int32_t count = 0;
-    if (!ReadCount(count, BoneData::kRecordSize))
-        return false;
-    Array<BoneData> joints(count, BoneData(), AllocKind::RModel);
     const SymbolTable& names = *m_input.GetSymbolTable();
-    for (BoneData& joint : joints) {
+    return ReadRecords(out, BoneData::kRecordSize, [&](BoneData& joint) {
         joint.name = String::FromSymbol(names.SymbolAt(m_input.ReadInt32()));
         joint.stateMask = m_input.ReadUInt32();
         joint.stateVal = m_input.ReadUInt32();
@@ -128,9 +114,8 @@ bool ModelChunkReader::ReadJoints(Array<BoneData>& out)
         m_input.ReadVec3(joint.JO_Vec);
         m_input.ReadVec3(joint.Rot_Vec);
         m_input.ReadVec3(joint.Scl_Vec);
-    }
-    out = static_cast<Array<BoneData>&&>(joints);
-    return true;
+        return true;
+    });
 }
 
 bool BoneData::ReadArray(ResourceInput& input, Array<BoneData>& joints, const char* sourceName)

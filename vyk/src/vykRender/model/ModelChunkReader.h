@@ -60,6 +60,41 @@ public:
     // An int32 count of joints, then the 104-byte records, names by position in the file's symbol list.
     bool ReadJoints(Array<BoneData>& out);
 
+    // An int32 count, then that many records, each read by readOne (false: the list is dropped). The list is
+    // replaced; false, and the list empty, for a refused count or a record that failed.
+    template <typename T, typename ReadOne>
+    bool ReadRecords(Array<T>& out, uint32_t minRecordBytes, ReadOne readOne)
+    {
+        out.Clear();
+        int32_t count = 0;
+        if (!ReadCount(count, minRecordBytes))
+            return false;
+        Array<T> records(count, T(), AllocKind::RModel);
+        for (T& record : records) {
+            if (!readOne(record))
+                return false;
+        }
+        out = static_cast<Array<T>&&>(records);
+        return true;
+    }
+
+    // Walks the sub-chunks of the current chunk: enters each, names it in messages, hands it to handle
+    // unless it is empty, and leaves it (skipping what the handler left). Stops at a damaged header.
+    template <typename Handle>
+    void ForEachSubChunk(Handle handle)
+    {
+        ChunkHeader header;
+        while (m_input.BytesLeft() > 0 && m_input.ReadHeader(header)) {
+            if (!m_input.EnterChunkHeader(header))
+                return;
+            if (m_input.BytesLeft() > 0) {
+                SetChunk(header);
+                handle(header);
+            }
+            m_input.LeaveChunk();
+        }
+    }
+
     // Skips the two bytes that pad an odd count of 16-bit values to a multiple of 4.
     void SkipOddPad(int32_t count)
     {

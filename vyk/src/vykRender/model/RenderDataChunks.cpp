@@ -227,17 +227,10 @@ bool RenderModelData::ReadChunks(ResourceInput& input, const char* sourceName)
         return true;
     ModelChunkReader reader(input, "RenderModelData::ReadChunks", sourceName);
     ReadContext context{reader, *this, version > 0 ? version : 1};
-    ChunkHeader header;
-    while (input.BytesLeft() > 0 && input.ReadHeader(header)) {
-        if (!input.EnterChunkHeader(header))
-            break;
-        const ElementChunk* chunk = FindElementChunk(header);
-        if (chunk && input.BytesLeft() > 0) {
-            reader.SetChunk(header);
+    reader.ForEachSubChunk([&](const ChunkHeader& header) {
+        if (const ElementChunk* chunk = FindElementChunk(header))
             ReadElementChunk(context, *chunk);
-        }
-        input.LeaveChunk();
-    }
+    });
     if (wrapped)
         input.LeaveChunk();
     return true;

@@ -188,6 +188,9 @@ public:
     // something see-through: an untextured or colour-forced layer with an ambient or diffuse alpha below 1,
     // an emissive alpha below 1, or a first texture that uses alpha. The bit is only ever set, in place.
     void MarkTranslucentLayers();
+    // What finishes a model's render data once its file is read: the skeleton and attribute elements, then
+    // the translucency marks.
+    void FinishModel(const Array<BoneData>& joints, const KeywordTable& attributes);
 
     // Per-instance overrides. Material entries are the records of the effective material element; key 0
     // selects every entry, any other key every entry whose materialID equals it; layers are 0 to 3. Without

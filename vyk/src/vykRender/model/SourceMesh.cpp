@@ -6,6 +6,7 @@
 #include "vykRender/model/ModelChunkReader.h"
 #include "vykRender/model/ModelRecordWriter.h"
 #include "vykRender/model/PixmapLookup.h"
+#include "vykRender/model/RenderModelData.h"
 
 namespace vyk {
 
@@ -31,13 +32,13 @@ bool ReadLayer(ModelChunkReader& reader, MaterialLayer& layer)
     ResourceInput& in = reader.Input();
     layer.layerFlags = in.ReadUInt32();
     layer.layerValue = in.ReadFloat();
-    int32_t textures = 0;
-    if (!reader.ReadCount(textures, sizeof(int32_t)))
-        return false;
-    layer.textures = Array<Texture>(textures, Texture(), AllocKind::RModel);
     const SymbolTable& names = *in.GetSymbolTable();
-    for (Texture& texture : layer.textures)
+    bool texturesRead = reader.ReadRecords(layer.textures, sizeof(int32_t), [&](Texture& texture) {
         texture.pixmap = PixmapLookup::FindOrDefault(names.SymbolAt(in.ReadInt32()));
+        return true;
+    });
+    if (!texturesRead)
+        return false;
     layer.layerParam1 = in.ReadUInt16();
     layer.layerParam2 = in.ReadInt16();
     return reader.ReadCountedImages(layer.colorEntries);
@@ -45,49 +46,24 @@ bool ReadLayer(ModelChunkReader& reader, MaterialLayer& layer)
 
 bool ReadMaterial(ModelChunkReader& reader, MaterialData& material)
 {
-    ResourceInput& in = reader.Input();
-    material.materialID = in.ReadUInt32();
-    material.flags = in.ReadUInt32();
-    int32_t layers = 0;
-    if (!reader.ReadCount(layers, kMinLayerBytes))
-        return false;
-    material.layers = Array<MaterialLayer>(layers, MaterialLayer(), AllocKind::RModel);
-    for (MaterialLayer& layer : material.layers) {
-        if (!ReadLayer(reader, layer))
-            return false;
-    }
-    return true;
+    material.materialID = reader.Input().ReadUInt32();
+    material.flags = reader.Input().ReadUInt32();
+    return reader.ReadRecords(material.layers, kMinLayerBytes,
+                              [&](MaterialLayer& layer) { return ReadLayer(reader, layer); });
 }
 
 bool ReadPlatformMaterial(ModelChunkReader& reader, PlatformMaterial& platform)
 {
     platform.Platform = reader.Input().ReadInt32();
-    int32_t materials = 0;
-    if (!reader.ReadCount(materials, kMinMaterialBytes))
-        return false;
-    platform.materials = Array<MaterialData>(materials, MaterialData(), AllocKind::RModel);
-    for (MaterialData& material : platform.materials) {
-        if (!ReadMaterial(reader, material))
-            return false;
-    }
-    return true;
+    return reader.ReadRecords(platform.materials, kMinMaterialBytes,
+                              [&](MaterialData& material) { return ReadMaterial(reader, material); });
 }
 
 // A count of groups, then each group's count and records.
 template <typename T>
 bool ReadGroups(ModelChunkReader& reader, Array<Array<T>>& out)
 {
-    out.Clear();
-    int32_t count = 0;
-    if (!reader.ReadCount(count, kMinGroupBytes))
-        return false;
-    Array<Array<T>> groups(count, Array<T>(AllocKind::RModel), AllocKind::RModel);
-    for (Array<T>& group : groups) {
-        if (!reader.ReadCountedImages(group))
-            return false;
-    }
-    out = static_cast<Array<Array<T>>&&>(groups);
-    return true;
+    return reader.ReadRecords(out, kMinGroupBytes, [&](Array<T>& group) { return reader.ReadCountedImages(group); });
 }
 
 void ReadInline(ModelChunkReader& reader, SourceMesh& mesh)
@@ -104,12 +80,7 @@ void ReadInline(ModelChunkReader& reader, SourceMesh& mesh)
 
 void ReadChunked(ModelChunkReader& reader, SourceMesh& mesh)
 {
-    ResourceInput& in = reader.Input();
-    ChunkHeader header;
-    while (in.BytesLeft() > 0 && in.ReadHeader(header)) {
-        if (!in.EnterChunkHeader(header))
-            break;
-        reader.SetChunk(header);
+    reader.ForEachSubChunk([&](const ChunkHeader& header) {
         if (header.IdEquals("matlarr"))
             SourceMesh::ReadMaterials(reader, mesh.materials);
         else if (header.IdEquals("vertarr"))
@@ -120,8 +91,7 @@ void ReadChunked(ModelChunkReader& reader, SourceMesh& mesh)
             SourceMesh::ReadColorGroups(reader, mesh.modelColorGroups);
         else if (header.IdEquals("primarr"))
             SourceMesh::ReadPrimGroups(reader, mesh.primGroups);
-        in.LeaveChunk();
-    }
+    });
 }
 
 } // namespace
@@ -137,17 +107,8 @@ void SourceMesh::Read(ResourceInput& input, uint32_t version, const char* source
 
 bool SourceMesh::ReadMaterials(ModelChunkReader& reader, Array<PlatformMaterial>& out)
 {
-    out.Clear();
-    int32_t count = 0;
-    if (!reader.ReadCount(count, kMinPlatformBytes))
-        return false;
-    Array<PlatformMaterial> platforms(count, PlatformMaterial(), AllocKind::RModel);
-    for (PlatformMaterial& platform : platforms) {
-        if (!ReadPlatformMaterial(reader, platform))
-            return false;
-    }
-    out = static_cast<Array<PlatformMaterial>&&>(platforms);
-    return true;
+    return reader.ReadRecords(out, kMinPlatformBytes,
+                              [&](PlatformMaterial& platform) { return ReadPlatformMaterial(reader, platform); });
 }
 
 bool SourceMesh::ReadVertices(ModelChunkReader& reader, Array<SourceVertex>& out)
@@ -169,6 +130,17 @@ bool SourceMesh::ReadColorGroups(ModelChunkReader& reader, Array<ModelColorGroup
 bool SourceMesh::ReadPrimGroups(ModelChunkReader& reader, Array<PrimGroup>& out)
 {
     return reader.ReadPrimGroups(out, kPrimRecordVersion);
+}
+
+RenderModelData* SourceMesh::ReadRenderData(ResourceInput& input, uint32_t version, const char* sourceName)
+{
+    SourceMesh mesh;
+    mesh.Read(input, version, sourceName);
+    if (mesh.vertices.IsEmpty())
+        return nullptr;
+    auto* data = new RenderModelData;
+    data->BuildFromSourceMesh(mesh);
+    return data;
 }
 
 void SourceMesh::Write(ChunkOutput& output) const

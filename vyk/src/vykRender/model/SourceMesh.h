@@ -12,6 +12,7 @@ namespace vyk {
 
 class ChunkOutput;
 class ModelChunkReader;
+class RenderModelData;
 class ResourceInput;
 
 // One vertex of a source mesh, 32 bytes in memory and in files.
@@ -75,6 +76,8 @@ public:
     // Reads a "rendmodl" payload: version 0 all inline, version 1 sub-chunks, any other version nothing. A
     // list whose count its chunk cannot hold is left empty, with a message naming sourceName.
     void Read(ResourceInput& input, uint32_t version, const char* sourceName = nullptr);
+    // Reads the mesh of a "rendmodl" payload into a new render data; null for a mesh without vertices.
+    static RenderModelData* ReadRenderData(ResourceInput& input, uint32_t version, const char* sourceName);
     // Writes the payload of version 1: "matlarr", "vertarr", "uvcoords", "vcolarr", "primarr".
     void Write(ChunkOutput& output) const;
 

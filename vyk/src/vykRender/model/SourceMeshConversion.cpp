@@ -242,6 +242,13 @@ void RenderModelData::MarkTranslucentLayers()
     }
 }
 
+void RenderModelData::FinishModel(const Array<BoneData>& joints, const KeywordTable& attributes)
+{
+    BuildSkeletonElement(joints);
+    BuildAttributeElement(attributes);
+    MarkTranslucentLayers();
+}
+
 bool MaterialIsSelfLit(const MatLyrColor& color, const MatLyrControls& controls)
 {
     if ((controls.flags & MatLyrControls::kModeMask) == MatLyrControls::kSelfLitMode)

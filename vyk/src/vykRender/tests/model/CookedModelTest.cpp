@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+using modeltest::Chunk;
 using modeltest::ModelFileTest;
 using modeltest::Payload;
 using modeltest::Slot;
@@ -31,13 +32,6 @@ using vyk::RenderModelData;
 namespace {
 
 using Write = std::function<void(ChunkOutput&)>;
-
-void Chunk(ChunkOutput& out, const char* id, uint32_t version, const std::function<void()>& body)
-{
-    out.BeginChunk(id, version);
-    body();
-    out.EndChunk();
-}
 
 // A render data holding n positions.
 RefCountPtr<RenderModelData> Positions(int32_t n)

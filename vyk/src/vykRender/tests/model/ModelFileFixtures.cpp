@@ -201,6 +201,13 @@ std::string ElementDifference(const vyk::RenderModelData& a, const vyk::RenderMo
     return difference;
 }
 
+void Chunk(vyk::ChunkOutput& out, const char* id, uint32_t version, const std::function<void()>& body)
+{
+    out.BeginChunk(id, version);
+    body();
+    out.EndChunk();
+}
+
 std::string Hex(const std::string& bytes)
 {
     std::string text;

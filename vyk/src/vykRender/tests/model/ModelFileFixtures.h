@@ -117,6 +117,13 @@ private:
 // the same records (pixmaps compared by name, attribute tables by field names and types).
 std::string ElementDifference(const vyk::RenderModelData& a, const vyk::RenderModelData& b);
 
+// A chunk of that id and version around what body writes.
+void Chunk(vyk::ChunkOutput& out, const char* id, uint32_t version, const std::function<void()>& body);
+inline void Chunk(vyk::ChunkOutput& out, const char* id, const std::function<void()>& body)
+{
+    Chunk(out, id, 0, body);
+}
+
 // The bytes as "aa bb cc ..." for readable failures.
 std::string Hex(const std::string& bytes);
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <strings.h>
 
+using modeltest::Chunk;
 using modeltest::ModelFileTest;
 using modeltest::Payload;
 using modeltest::Slot;
@@ -26,13 +27,6 @@ using vyk::SourceMesh;
 namespace {
 
 using Write = std::function<void(ChunkOutput&)>;
-
-void Chunk(ChunkOutput& out, const char* id, uint32_t version, const std::function<void()>& body)
-{
-    out.BeginChunk(id, version);
-    body();
-    out.EndChunk();
-}
 
 vyk::SourceVertex Vertex(float x, uint16_t texCoord)
 {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+using modeltest::Chunk;
 using modeltest::ModelFileTest;
 using modeltest::Payload;
 using modeltest::Slot;
@@ -21,13 +22,6 @@ using vyk::RenderModelData;
 namespace {
 
 using Write = std::function<void(ChunkOutput&)>;
-
-void Chunk(ChunkOutput& out, const char* id, const std::function<void()>& body)
-{
-    out.BeginChunk(id, 0);
-    body();
-    out.EndChunk();
-}
 
 // A payload of that version around the element chunks.
 Write RmdPayload(int32_t version, const Write& elements)
