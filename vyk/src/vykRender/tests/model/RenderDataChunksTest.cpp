@@ -2,6 +2,7 @@
 
 #include "tests/support/LogCapture.h"
 #include "vykFile/chunk/ChunkOutput.h"
+#include "vykRender/model/ModelRecordWriter.h"
 #include "vykRender/tests/model/ModelFileFixtures.h"
 #include "vykSys/text/String.h"
 
@@ -476,6 +477,35 @@ TEST_F(ModelFileTest, TextFormLabelsEveryValue)
                            "   param1 int16=1\n"
                            "   param2 int16=-2\n";
     EXPECT_EQ(payload.Bytes(), expected);
+}
+
+std::string I16(int16_t value)
+{
+    std::string bytes(2, '\0');
+    std::memcpy(bytes.data(), &value, 2);
+    return bytes;
+}
+
+TEST_F(ModelFileTest, ConsoleRecordWritersLayOutTheirFields)
+{
+    vyk::PS2NTuple tuple;
+    tuple.kind = 1;
+    tuple.values.Add(5);
+    tuple.values.Add(6);
+    for (int16_t i = 0; i < 3; ++i)
+        tuple.indices[i].Add(int16_t(7 + i));
+    tuple.flags.Add(1);
+    vyk::PS2BoneCollector collector;
+    collector.vertBoneMap.Add({3, 1, -1});
+    collector.boneIdxs.Add(2);
+    Payload payload([&](ChunkOutput& out) {
+        vyk::ModelRecords::WritePS2NTuple(out, tuple);
+        vyk::ModelRecords::WritePS2BoneCollector(out, collector);
+    });
+    const std::string pad2 = "\xff\xff", pad3 = "\xff\xff\xff";
+    std::string expected = I32(1) + I32(2) + I32(1) + I16(5) + I16(6) + I16(7) + I16(8) + I16(9) + I16(1) + "\x01" +
+                           pad3 + I32(1) + I16(3) + I16(1) + I16(-1) + pad2 + I32(1) + I16(2) + pad2;
+    EXPECT_EQ(modeltest::Hex(payload.Bytes()), modeltest::Hex(expected));
 }
 
 } // namespace
