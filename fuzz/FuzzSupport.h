@@ -2,6 +2,8 @@
 
 // Helpers shared by the fuzz targets.
 
+#include "vykFile/chunk/ResourceInput.h"
+#include "vykFile/chunk/SymbolTable.h"
 #include "vykFile/fs/File.h"
 #include "vykScript/runtime/ScriptManager.h"
 #include "vykSys/debug/DebugLog.h"
@@ -104,5 +106,26 @@ public:
 private:
     vyk::ScriptManager* m_manager;
 };
+
+
+// Makes the symbol manager on the first call; answers how many names were alive right after it was made
+// (the names the engine makes at start, such as attribute keywords, which stay alive between runs). A run
+// that leaves more names alive leaked a symbol.
+inline int32_t NamesAliveAtStart()
+{
+    static const int32_t alive = [] {
+        vyk::SymbolManager::Create();
+        return vyk::SymbolManager::Get()->LiveCount();
+    }();
+    return alive;
+}
+
+// Takes the input's first chunk as the file's symbol list and attaches it to the input.
+inline void ReadSymbolList(vyk::ResourceInput& input)
+{
+    auto* symbols = new vyk::SymbolTable;
+    symbols->Read(input, nullptr, true);
+    input.SetSymbolTable(symbols, true);
+}
 
 } // namespace fuzz

@@ -102,6 +102,8 @@ public:
     // The symbol's int16 position in the output's symbol table, added there when new. An output without a
     // table writes -1, which reads back as the empty name.
     ChunkOutput& WriteSymbol(const Symbol& symbol);
+    // The table that numbers the symbols written (it also hands out int32 positions of names), or null.
+    SymbolTable* GetSymbolTable() { return Symbols(); }
 
 protected:
     explicit ChunkOutput(Mode mode) : m_mode(mode) {}

@@ -10,6 +10,10 @@ namespace vyk {
 
 class Allocator;
 class AnimationInst;
+class ChunkOutput;
+class KeywordTable;
+class ResourceInput;
+class SourceMesh;
 class Matrix;
 struct Vec3;
 struct Vec4;
@@ -157,6 +161,36 @@ public:
     // outside the vertexCount positions counts as hidden too.
     bool NextTriangle(int32_t* cursor, int32_t limit, const uint32_t* vertexBits, const Vec3* positions,
                       int32_t vertexCount, Vec3 corners[3]) const;
+
+    // The stored form: the payload of an "rmd" chunk, which the caller opens and closes.
+
+    // Reads a payload of version 0, 1 or 2 into the data; false, with the data as it was, for another
+    // version. Everything else is read as it comes: an element whose counts its chunk cannot hold is dropped
+    // with a message naming sourceName (when given), unknown chunks are skipped, texture frames whose
+    // pixmap is not loaded take the "$default" pixmap.
+    bool ReadChunks(ResourceInput& input, const char* sourceName = nullptr);
+    // Writes version 2 from the effective elements: one chunk per present element in a fixed order, empty
+    // ones left out except the edge lists and the attribute table.
+    void WriteChunks(ChunkOutput& output) const;
+
+    // Building from a model's source form. Each store is a marked store of a new element that shares
+    // nothing with its source.
+
+    // Splits the mesh into elements: per-vertex attributes, texture coordinate and colour sets (four of
+    // each), the primitive groups as authored, the first platform material's materials by layer (four),
+    // the platform blocks and the VMO directions that match their sets.
+    void BuildFromSourceMesh(const SourceMesh& mesh);
+    // A copy of the joints in the skeleton slot; nothing for no joints.
+    void BuildSkeletonElement(const Array<BoneData>& joints);
+    // The attribute slot, sharing the table (also when it is empty).
+    void BuildAttributeElement(const KeywordTable& attributes);
+    // Sets MatLyrControls::kTranslucent in layer 0's control of every material a primitive group draws with that shows
+    // something see-through: an untextured or colour-forced layer with an ambient or diffuse alpha below 1,
+    // an emissive alpha below 1, or a first texture that uses alpha. The bit is only ever set, in place.
+    void MarkTranslucentLayers();
+    // What finishes a model's render data once its file is read: the skeleton and attribute elements, then
+    // the translucency marks.
+    void FinishModel(const Array<BoneData>& joints, const KeywordTable& attributes);
 
     // Per-instance overrides. Material entries are the records of the effective material element; key 0
     // selects every entry, any other key every entry whose materialID equals it; layers are 0 to 3. Without

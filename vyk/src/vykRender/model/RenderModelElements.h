@@ -19,6 +19,9 @@
 
 namespace vyk {
 
+class ChunkOutput;
+class ResourceInput;
+
 // A texture coordinate.
 struct TexCoord {
     float u = 0.0f;
@@ -43,6 +46,11 @@ struct TexExtents {
 
 // What the lightmap builder needs to rebuild a primitive group's lightmap coordinates.
 struct RebuildData {
+    // Stored, the sub-group count keeps its upper 16 bits for a flag: set, the lightmap dimensions follow
+    // the extents.
+    static constexpr uint32_t kSubGroupMask = 0xFFFF;
+    static constexpr uint32_t kHasLightmapDimensions = 0x10000;
+
     uint32_t numSubGroups = 0;
     Array<uint32_t> subGroupFaces{AllocKind::RModel};
     Array<TexCoord> offsets{AllocKind::RModel};
@@ -86,12 +94,21 @@ struct MatLyrColor {
 struct MatLyrControls {
     // Set: the layer's MatLyrColor entry is in force. Every operation that changes a colour sets it.
     static constexpr int32_t kColorInForce = 0x4000000;
+    // Set: the layer is see-through and is drawn blended.
+    static constexpr int32_t kTranslucent = 0x8000000;
+    // The low bits of flags: the layer's control mode.
+    static constexpr int32_t kModeMask = 0x3F;
+    static constexpr int32_t kSelfLitMode = 6;
 
     int32_t flags = 0;
     float value = 0.0f;
     int16_t param1 = 0;
     int16_t param2 = 0;
 };
+
+// Whether a material layer gives off light of its own: its control mode (the low six bits of the control
+// word) is 6, or its kind-8 colour has some red, green or blue.
+bool MaterialIsSelfLit(const MatLyrColor& color, const MatLyrControls& controls);
 
 // An animated texture of one material layer: its frames and the frame shown. Without frames currentFrame
 // is -1 and there is no current pixmap. Copies share the pixmaps.
@@ -110,8 +127,17 @@ struct BoneRotationLimit {
 };
 
 // One joint of a model's skeleton. The rotation limits live only in memory: stored joints read back with
-// limits of 0.
+// limits of 0. Stored, a joint is a 104-byte record whose name is an int32 position in the file's symbol
+// list.
 struct BoneData {
+    static constexpr uint32_t kRecordSize = 104;
+
+    // int32 count, then the records; the array is resized to the count (new joints empty). A count the
+    // chunk cannot hold empties the array, with a message naming sourceName (when given); false then.
+    static bool ReadArray(ResourceInput& input, Array<BoneData>& joints, const char* sourceName = nullptr);
+    // The same form; the text dump opens it with "# Array<BoneData>".
+    static void WriteArray(ChunkOutput& output, const Array<BoneData>& joints);
+
     String name;
     uint32_t stateMask = 0;
     uint32_t stateVal = 0;

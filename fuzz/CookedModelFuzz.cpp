@@ -1,0 +1,29 @@
+// Feeds arbitrary bytes to the cooked model reader: the first chunk is taken as the file's symbol list, the
+// rest as a cooked model payload. The reader must never read outside the bytes given nor size an array by
+// a count the chunk cannot hold, and every symbol taken must be released again.
+
+#include "fuzz/FuzzSupport.h"
+#include "vykFile/chunk/MemResourceInput.h"
+#include "vykFile/chunk/SymbolTable.h"
+#include "vykRender/model/CookedModel.h"
+#include "vykSys/text/SymbolManager.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::SilenceDebugLog();
+    const int32_t namesAtStart = fuzz::NamesAliveAtStart();
+
+    {
+        vyk::MemResourceInput in(data, static_cast<int32_t>(size));
+        fuzz::ReadSymbolList(in);
+        std::unique_ptr<vyk::CookedModel> model(vyk::CookedModel::Load(in, "fuzz"));
+    }
+
+    if (vyk::SymbolManager::Get()->LiveCount() != namesAtStart)
+        abort();
+    return 0;
+}

@@ -1,0 +1,333 @@
+#!/usr/bin/env python3
+"""Writes the game's small test models and their textures into data/.
+
+The box creature: a body box and a head box, a skeleton of three joints (root, body, head) whose vertex
+ranges group the vertices, the head's bottom vertices also weighted to the body joint, two materials with
+one texture each (a 24-bit opaque TGA for the body, a 32-bit TGA with alpha for the head) and one model
+attribute. The crate: one box, no skeleton, one vertex colour set, its mesh stored inline.
+
+The bytes come from the model source layout alone (chunk headers, alignment and padding written here), so
+that the engine's readers are checked against a producer that shares no code with its writers.
+
+Run from anywhere: python3 tools/make_test_models.py
+"""
+
+import os
+import struct
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
+PAD = 0xFF
+
+
+class ChunkWriter:
+    """Little-endian values aligned to their width from the start of the file, padded with 0xFF; nested
+    chunks whose 16-byte headers {id[8], size, version} are patched when they close."""
+
+    def __init__(self):
+        self.data = bytearray()
+        self.open = []
+
+    def align(self, n):
+        while len(self.data) % n:
+            self.data.append(PAD)
+
+    def i16(self, v):
+        self.align(2)
+        self.data += struct.pack("<h", v)
+
+    def u16(self, v):
+        self.align(2)
+        self.data += struct.pack("<H", v)
+
+    def i32(self, v):
+        self.align(4)
+        self.data += struct.pack("<i", v)
+
+    def u32(self, v):
+        self.align(4)
+        self.data += struct.pack("<I", v)
+
+    def f32(self, *values):
+        for v in values:
+            self.align(4)
+            self.data += struct.pack("<f", v)
+
+    def u8(self, *values):
+        self.data += bytes(values)
+
+    def raw(self, b):
+        self.data += b
+
+    def begin(self, chunk_id, version):
+        self.align(4)
+        self.open.append(len(self.data))
+        self.data += chunk_id.encode().ljust(8, b"\0") + struct.pack("<II", 0, version)
+
+    def end(self):
+        self.align(4)
+        start = self.open.pop()
+        struct.pack_into("<I", self.data, start + 8, len(self.data) - start)
+
+
+class Symbols:
+    """The file's name list, in first-use order."""
+
+    def __init__(self):
+        self.names = []
+
+    def index(self, name):
+        if name not in self.names:
+            self.names.append(name)
+        return self.names.index(name)
+
+    def write(self, w):
+        w.begin("symlist", 0)
+        w.i16(len(self.names))
+        w.i16(0)
+        for name in self.names:
+            w.raw(name.encode() + b"\0")
+        w.end()
+
+
+# A box: 24 vertices, four per face with the face's normal, and 12 triangles, counter-clockwise seen from
+# outside. Each face's corners in the order (0,0) (1,0) (1,1) (0,1) of its texture.
+FACES = [
+    ((0, 0, 1), (-1, -1, 1), (1, -1, 1), (1, 1, 1), (-1, 1, 1)),
+    ((0, 0, -1), (1, -1, -1), (-1, -1, -1), (-1, 1, -1), (1, 1, -1)),
+    ((1, 0, 0), (1, -1, 1), (1, -1, -1), (1, 1, -1), (1, 1, 1)),
+    ((-1, 0, 0), (-1, -1, -1), (-1, -1, 1), (-1, 1, 1), (-1, 1, -1)),
+    ((0, 1, 0), (-1, 1, 1), (1, 1, 1), (1, 1, -1), (-1, 1, -1)),
+    ((0, -1, 0), (-1, -1, -1), (1, -1, -1), (1, -1, 1), (-1, -1, 1)),
+]
+CORNER_UVS = [(0.0, 0.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0)]
+
+
+def box(center, half, first_vertex):
+    """(vertices, uvs, indices): each vertex (pos, normal, face, corner)."""
+    vertices, uvs, indices = [], [], []
+    for face, (normal, *corners) in enumerate(FACES):
+        base = first_vertex + len(vertices)
+        for corner, c in enumerate(corners):
+            pos = tuple(center[k] + half[k] * c[k] for k in range(3))
+            vertices.append((pos, normal, face, corner))
+            uvs.append(CORNER_UVS[corner])
+        indices += [base, base + 1, base + 2, base, base + 2, base + 3]
+    return vertices, uvs, indices
+
+
+def write_vertex(w, pos, normal, weight, uv_index, joint):
+    w.f32(*pos)
+    w.f32(*normal)
+    w.f32(weight)
+    w.u16(uv_index)
+    w.u16(joint)
+
+
+def write_prim_group(w, material, indices):
+    """Source layout: material, triangle count, strip count 0, then the indices and padding."""
+    w.u32(material)
+    w.u16(len(indices) // 3)
+    w.u16(0)
+    w.i32(len(indices))
+    for i in indices:
+        w.u16(i)
+    if indices:
+        w.align(4)
+
+
+def write_materials(w, syms, materials):
+    """One platform material; materials: (id, flags, [(flags, value, [texture], p1, p2, [colour])])."""
+    w.i32(1)
+    w.i32(0)
+    w.i32(len(materials))
+    for material_id, flags, layers in materials:
+        w.u32(material_id)
+        w.u32(flags)
+        w.i32(len(layers))
+        for layer_flags, value, textures, p1, p2, colors in layers:
+            w.u32(layer_flags)
+            w.f32(value)
+            w.i32(len(textures))
+            for t in textures:
+                w.i32(syms.index(t))
+            w.i16(p1)
+            w.i16(p2)
+            w.i32(len(colors))
+            for kind_mask, rgba, extra in colors:
+                w.u32(kind_mask)
+                w.u8(*rgba)
+                w.f32(extra)
+
+
+def write_uv_groups(w, groups):
+    w.i32(len(groups))
+    for group in groups:
+        w.i32(len(group))
+        for u, v in group:
+            w.f32(u, v)
+
+
+def write_color_groups(w, groups):
+    w.i32(len(groups))
+    for group in groups:
+        w.i32(len(group))
+        for rgba in group:
+            w.u8(*rgba)
+
+
+def write_attributes(w, syms, bool_names):
+    """A keyword table of int8 fields set to 1: chunk "default" version 1, record format 2, then per field
+    uint8 type 3, uint8 flags 0, int16 name, the byte, padding to 4."""
+    w.begin("default", 1)
+    w.i32(2)
+    for name in bool_names:
+        w.u8(3, 0)
+        w.i16(syms.index(name))
+        w.u8(1)
+        w.align(4)
+    w.end()
+
+
+def write_joints(w, syms, joints):
+    w.i32(len(joints))
+    for name, index, parent, first, count, pivot in joints:
+        w.i32(syms.index(name))
+        w.u32(0)  # stateMask
+        w.u32(0)  # stateVal
+        w.i32(index)  # boneIdx
+        w.i32(index)  # currentMatrixIndex
+        w.i32(parent)  # parentMatrixIndex
+        w.i32(0)  # firstCollidePrimIndex
+        w.i32(0)  # numCollidePrim
+        w.i32(first)  # firstVertIndex
+        w.i32(count)  # numVerts
+        w.u16(0)  # chanMask
+        w.u16(0)  # rotOrder
+        w.f32(*pivot)  # Pivot_Vec
+        w.f32(0, 0, 0)  # RO_Vec
+        w.f32(0, 0, 0)  # JO_Vec
+        w.f32(0, 0, 0)  # Rot_Vec
+        w.f32(1, 1, 1)  # Scl_Vec
+
+
+def chunk_file(build):
+    """A chunk file: "vykfile" with the symbol list and the resource chunks build writes."""
+    syms = Symbols()
+    body = ChunkWriter()
+    build(body, syms)
+    w = ChunkWriter()
+    w.begin("vykfile", 0)
+    syms.write(w)
+    # The body was laid out from offset 0 and every chunk in it starts on a multiple of 4, as it does here.
+    w.raw(bytes(body.data))
+    w.end()
+    return bytes(w.data)
+
+
+def box_creature(w, syms):
+    body_vertices, body_uvs, body_indices = box((0.0, 1.0, 0.0), (0.5, 0.6, 0.3), 0)
+    head_vertices, head_uvs, head_indices = box((0.0, 1.9, 0.0), (0.3, 0.3, 0.3), 24)
+    w.begin("model", 5)
+    w.i32(5)
+    w.begin("default", 0)
+    w.begin("rendmodl", 1)
+    w.begin("matlarr", 0)
+    white = (3, (255, 255, 255, 255), 0.0)
+    write_materials(w, syms, [
+        (1, 0, [(0, 0.0, ["boxcreature_body"], 0, 0, [white])]),
+        (2, 0, [(0, 0.0, ["boxcreature_head"], 0, 0, [white])]),
+    ])
+    w.end()
+    w.begin("vertarr", 0)
+    w.i32(48)
+    for i, (pos, normal, face, corner) in enumerate(body_vertices):
+        write_vertex(w, pos, normal, 0.0, i, 1)
+    for i, (pos, normal, face, corner) in enumerate(head_vertices):
+        # The bottom face of the head bends with the body.
+        bottom = face == 5
+        write_vertex(w, pos, normal, 0.5 if bottom else 0.0, 24 + i, 1 if bottom else 2)
+    w.end()
+    w.begin("uvcoords", 0)
+    write_uv_groups(w, [body_uvs + head_uvs])
+    w.end()
+    w.begin("vcolarr", 0)
+    write_color_groups(w, [])
+    w.end()
+    w.begin("primarr", 0)
+    w.i32(2)
+    write_prim_group(w, 0, body_indices)
+    write_prim_group(w, 1, head_indices)
+    w.end()
+    w.end()  # rendmodl
+    w.begin("modlskel", 0)
+    write_joints(w, syms, [
+        ("root", 0, -1, 0, 0, (0.0, 0.0, 0.0)),
+        ("body", 1, 0, 0, 24, (0.0, 1.0, 0.0)),
+        ("head", 2, 1, 24, 24, (0.0, 1.6, 0.0)),
+    ])
+    w.end()
+    w.begin("mdlattr", 0)
+    write_attributes(w, syms, ["SmoothLighting"])
+    w.end()
+    w.end()  # default
+    w.end()  # model
+
+
+def crate(w, syms):
+    vertices, uvs, indices = box((0.0, 0.5, 0.0), (0.5, 0.5, 0.5), 0)
+    w.begin("model", 5)
+    w.i32(4)
+    w.begin("default", 0)
+    # Mesh version 0: the five lists inline.
+    w.begin("rendmodl", 0)
+    write_materials(w, syms, [(1, 0, [(0, 0.0, ["crate"], 0, 0, [(3, (255, 255, 255, 255), 0.0)])])])
+    w.i32(len(vertices))
+    for i, (pos, normal, face, corner) in enumerate(vertices):
+        write_vertex(w, pos, normal, 0.0, i, 0)
+    write_uv_groups(w, [uvs])
+    shade = [(200 - 20 * face, 180 - 20 * face, 140 - 15 * face, 255) for pos, normal, face, corner in vertices]
+    write_color_groups(w, [shade])
+    w.i32(1)
+    write_prim_group(w, 0, indices)
+    w.end()
+    w.begin("mdlattr", 0)
+    write_attributes(w, syms, ["VertexLighting"])
+    w.end()
+    w.end()
+    w.end()
+
+
+def tga(width, height, pixels, alpha):
+    """An uncompressed true-colour TGA, top row first; pixels are (r, g, b, a) rows."""
+    depth = 32 if alpha else 24
+    descriptor = 0x20 | (8 if alpha else 0)
+    header = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, width, height, depth, descriptor)
+    body = bytearray()
+    for row in pixels:
+        for r, g, b, a in row:
+            body += bytes((b, g, r, a) if alpha else (b, g, r))
+    return header + bytes(body)
+
+
+def write(relative, data):
+    path = os.path.join(ROOT, relative)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def main():
+    write("resources/models/boxcreature/boxcreature.chn", chunk_file(box_creature))
+    write("resources/models/crate/crate.chn", chunk_file(crate))
+    dark, light = (90, 60, 40, 255), (140, 100, 60, 255)
+    write("assets/textures/boxcreature_body/boxcreature_body.tga",
+          tga(4, 4, [[dark if (x + y) % 2 else light for x in range(4)] for y in range(4)], False))
+    # A pale face whose outer ring is half see-through.
+    head = [[(230, 200, 180, 255 if 0 < x < 3 and 0 < y < 3 else 128) for x in range(4)] for y in range(4)]
+    write("assets/textures/boxcreature_head/boxcreature_head.tga", tga(4, 4, head, True))
+    plank = [[(150, 110, 60, 255) if y % 2 else (120, 85, 45, 255) for x in range(4)] for y in range(4)]
+    write("assets/textures/crate/crate.tga", tga(4, 4, plank, False))
+
+
+if __name__ == "__main__":
+    main()

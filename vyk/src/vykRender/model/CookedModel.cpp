@@ -1,0 +1,86 @@
+#include "vykRender/model/CookedModel.h"
+
+#include "vykFile/chunk/ResourceInput.h"
+#include "vykRender/model/FlagArray.h"
+#include "vykRender/model/ModelChunkReader.h"
+#include "vykRender/model/SourceMesh.h"
+#include "vykSys/debug/DebugLog.h"
+
+namespace vyk {
+
+namespace {
+
+// The least a stored keyword table takes: its chunk header.
+constexpr uint32_t kMinTableBytes = ChunkHeader::kSize;
+
+} // namespace
+
+CookedModel* CookedModel::Load(ResourceInput& input, const char* sourceName)
+{
+    CookedModel* model = new CookedModel;
+    if (!model->Read(input, sourceName)) {
+        delete model;
+        return nullptr;
+    }
+    return model;
+}
+
+bool CookedModel::Read(ResourceInput& input, const char* sourceName)
+{
+    if (input.ReadInt32() != kVersion) {
+        DebugPrint("old cooked model version - must rebuild bigfile\n");
+        return false;
+    }
+    if (!input.EnterNextChunk())
+        return true;
+    ModelChunkReader reader(input, "CookedModel::Read", sourceName);
+    reader.ForEachSubChunk([&](const ChunkHeader& header) { ReadSubChunk(reader, header); });
+    if (renderData)
+        renderData->FinishModel(joints, attributes);
+    input.LeaveChunk();
+    return true;
+}
+
+void CookedModel::ReadSubChunk(ModelChunkReader& reader, const ChunkHeader& header)
+{
+    ResourceInput& input = reader.Input();
+    const char* sourceName = reader.SourceName();
+    ModelCollisionHook* collision = ModelCollisionHook::Get();
+    if (header.IdEquals("modlskel")) {
+        reader.ReadJoints(joints);
+    } else if (header.IdEquals("rendmodl")) {
+        if (!renderData)
+            renderData = SourceMesh::ReadRenderData(input, header.version, sourceName);
+    } else if (header.IdEquals("collmodc") && collision) {
+        ReadCollisionModels(reader, *collision);
+    } else if (header.IdEquals("flagarr")) {
+        KeywordTable table;
+        FlagArray::Read(table, input, sourceName);
+        attributes = table;
+    } else if (header.IdEquals("rmd")) {
+        if (renderData)
+            return;
+        renderData = new RenderModelData;
+        renderData->ReadChunks(input, sourceName);
+    } else if (header.IdEquals("mdlattr")) {
+        attributes.Load(input, sourceName);
+    } else {
+        DebugTrace("Unrecognized Chunk Type in CookedModel Read\n");
+    }
+}
+
+void CookedModel::ReadCollisionModels(ModelChunkReader& reader, ModelCollisionHook& hook)
+{
+    ResourceInput& input = reader.Input();
+    collisionAttributes.Load(input, reader.SourceName());
+    uint32_t count = input.ReadUInt32();
+    if (!reader.CountFits(count, kMinTableBytes))
+        return;
+    for (uint32_t i = 0; i < count; ++i) {
+        primitiveAttributes.Add(KeywordTable());
+        primitiveAttributes.Last().Load(input, reader.SourceName());
+    }
+    collisionModels.reset(hook.ReadChain(input, collisionAttributes, primitiveAttributes));
+}
+
+} // namespace vyk

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "vykFile/tables/KeywordTable.h"
+#include "vykSys/containers/Array.h"
+
+#include <cstdint>
+
+namespace vyk {
+
+class ChunkOutput;
+class ResourceInput;
+struct BoneData;
+
+// The collision data of a source model, as the collision system reads it from a "collmodl" chunk.
+class CollisionSourceData {
+public:
+    virtual ~CollisionSourceData() = default;
+
+    virtual int32_t PrimitiveCount() const = 0;
+    // The default attribute table and one table per primitive.
+    virtual const KeywordTable& DefaultAttributes() const = 0;
+    virtual const Array<KeywordTable>& PrimitiveAttributes() const = 0;
+    // Makes the data share the model's attribute table.
+    virtual void SetModelAttributes(const KeywordTable& attributes) = 0;
+    // The "collmodl" chunk version its writer uses, and its payload.
+    virtual uint32_t Version() const = 0;
+    virtual void Write(ChunkOutput& output) const = 0;
+};
+
+// The first of a chain of built collision models; deleting it deletes the chain.
+class CollisionModelChain {
+public:
+    virtual ~CollisionModelChain() = default;
+};
+
+// How model files reach the collision system, which lives above them. With no hook installed the
+// collision chunks of model files are skipped like unknown ones, and cooking writes no collision.
+class ModelCollisionHook {
+public:
+    virtual ~ModelCollisionHook() = default;
+
+    // Reads a "collmodl" payload of that version; null when it holds nothing.
+    virtual CollisionSourceData* ReadSource(ResourceInput& input, uint32_t version) = 0;
+    // Builds the collision models of a source; null when it has no primitives.
+    virtual CollisionModelChain* BuildFromSource(const CollisionSourceData& source, const Array<BoneData>& joints) = 0;
+    // The chain in its stored form: int32 count, then each model.
+    virtual void WriteChain(const CollisionModelChain& chain, ChunkOutput& output) = 0;
+    // Reads the stored chain with the attribute tables read before it; null for a count of 0.
+    virtual CollisionModelChain* ReadChain(ResourceInput& input, const KeywordTable& defaultAttributes,
+                                           const Array<KeywordTable>& primitiveAttributes) = 0;
+
+    // The hook in use, or null; the caller keeps the object alive while it is installed.
+    static ModelCollisionHook* Get();
+    static void Install(ModelCollisionHook* hook);
+};
+
+} // namespace vyk

@@ -1,0 +1,165 @@
+#include "vykRender/model/SourceMesh.h"
+
+#include "vykFile/chunk/ChunkOutput.h"
+#include "vykFile/chunk/ResourceInput.h"
+#include "vykFile/chunk/SymbolTable.h"
+#include "vykRender/model/ModelChunkReader.h"
+#include "vykRender/model/ModelRecordWriter.h"
+#include "vykRender/model/PixmapLookup.h"
+#include "vykRender/model/RenderModelData.h"
+
+namespace vyk {
+
+namespace {
+
+// Versions of the "rendmodl" payload: every list inline, or each list in a chunk of its own.
+constexpr uint32_t kInlineVersion = 0;
+constexpr uint32_t kChunkedVersion = 1;
+constexpr uint32_t kListChunkVersion = 0;
+// Primitive groups of a source mesh end after their indices.
+constexpr int32_t kPrimRecordVersion = 0;
+
+// The fewest bytes each stored record takes: a count or two and the fixed fields.
+constexpr uint32_t kMinPlatformBytes = 8;
+constexpr uint32_t kMinMaterialBytes = 12;
+constexpr uint32_t kMinLayerBytes = 20;
+constexpr uint32_t kMinGroupBytes = 4;
+
+static_assert(sizeof(LayerColorEntry) == 12, "a layer colour entry is stored as its 12-byte image");
+
+bool ReadLayer(ModelChunkReader& reader, MaterialLayer& layer)
+{
+    ResourceInput& in = reader.Input();
+    layer.layerFlags = in.ReadUInt32();
+    layer.layerValue = in.ReadFloat();
+    const SymbolTable& names = *in.GetSymbolTable();
+    bool texturesRead = reader.ReadRecords(layer.textures, sizeof(int32_t), [&](Texture& texture) {
+        texture.pixmap = PixmapLookup::FindOrDefault(names.SymbolAt(in.ReadInt32()));
+        return true;
+    });
+    if (!texturesRead)
+        return false;
+    layer.layerParam1 = in.ReadUInt16();
+    layer.layerParam2 = in.ReadInt16();
+    return reader.ReadCountedImages(layer.colorEntries);
+}
+
+bool ReadMaterial(ModelChunkReader& reader, MaterialData& material)
+{
+    material.materialID = reader.Input().ReadUInt32();
+    material.flags = reader.Input().ReadUInt32();
+    return reader.ReadRecords(material.layers, kMinLayerBytes,
+                              [&](MaterialLayer& layer) { return ReadLayer(reader, layer); });
+}
+
+bool ReadPlatformMaterial(ModelChunkReader& reader, PlatformMaterial& platform)
+{
+    platform.Platform = reader.Input().ReadInt32();
+    return reader.ReadRecords(platform.materials, kMinMaterialBytes,
+                              [&](MaterialData& material) { return ReadMaterial(reader, material); });
+}
+
+// A count of groups, then each group's count and records.
+template <typename T>
+bool ReadGroups(ModelChunkReader& reader, Array<Array<T>>& out)
+{
+    return reader.ReadRecords(out, kMinGroupBytes, [&](Array<T>& group) { return reader.ReadCountedImages(group); });
+}
+
+void ReadInline(ModelChunkReader& reader, SourceMesh& mesh)
+{
+    // Each list starts where the one before it ended: after a refused count the rest cannot be found.
+    reader.SetChunk("rendmodl");
+    if (!SourceMesh::ReadMaterials(reader, mesh.materials) || !SourceMesh::ReadVertices(reader, mesh.vertices))
+        return;
+    if (!SourceMesh::ReadTexCoordGroups(reader, mesh.texCoordGroups) ||
+        !SourceMesh::ReadColorGroups(reader, mesh.modelColorGroups))
+        return;
+    SourceMesh::ReadPrimGroups(reader, mesh.primGroups);
+}
+
+void ReadChunked(ModelChunkReader& reader, SourceMesh& mesh)
+{
+    reader.ForEachSubChunk([&](const ChunkHeader& header) {
+        if (header.IdEquals("matlarr"))
+            SourceMesh::ReadMaterials(reader, mesh.materials);
+        else if (header.IdEquals("vertarr"))
+            SourceMesh::ReadVertices(reader, mesh.vertices);
+        else if (header.IdEquals("uvcoords"))
+            SourceMesh::ReadTexCoordGroups(reader, mesh.texCoordGroups);
+        else if (header.IdEquals("vcolarr"))
+            SourceMesh::ReadColorGroups(reader, mesh.modelColorGroups);
+        else if (header.IdEquals("primarr"))
+            SourceMesh::ReadPrimGroups(reader, mesh.primGroups);
+    });
+}
+
+} // namespace
+
+void SourceMesh::Read(ResourceInput& input, uint32_t version, const char* sourceName)
+{
+    ModelChunkReader reader(input, "SourceMesh::Read", sourceName);
+    if (version == kInlineVersion)
+        ReadInline(reader, *this);
+    else if (version == kChunkedVersion)
+        ReadChunked(reader, *this);
+}
+
+bool SourceMesh::ReadMaterials(ModelChunkReader& reader, Array<PlatformMaterial>& out)
+{
+    return reader.ReadRecords(out, kMinPlatformBytes,
+                              [&](PlatformMaterial& platform) { return ReadPlatformMaterial(reader, platform); });
+}
+
+bool SourceMesh::ReadVertices(ModelChunkReader& reader, Array<SourceVertex>& out)
+{
+    out.Clear();
+    return reader.ReadCountedImages(out);
+}
+
+bool SourceMesh::ReadTexCoordGroups(ModelChunkReader& reader, Array<TexCoordGroup>& out)
+{
+    return ReadGroups(reader, out);
+}
+
+bool SourceMesh::ReadColorGroups(ModelChunkReader& reader, Array<ModelColorGroup>& out)
+{
+    return ReadGroups(reader, out);
+}
+
+bool SourceMesh::ReadPrimGroups(ModelChunkReader& reader, Array<PrimGroup>& out)
+{
+    return reader.ReadPrimGroups(out, kPrimRecordVersion);
+}
+
+RenderModelData* SourceMesh::ReadRenderData(ResourceInput& input, uint32_t version, const char* sourceName)
+{
+    SourceMesh mesh;
+    mesh.Read(input, version, sourceName);
+    if (mesh.vertices.IsEmpty())
+        return nullptr;
+    auto* data = new RenderModelData;
+    data->BuildFromSourceMesh(mesh);
+    return data;
+}
+
+void SourceMesh::Write(ChunkOutput& output) const
+{
+    output.BeginChunk("matlarr", kListChunkVersion);
+    ModelRecords::WritePlatformMaterials(output, materials);
+    output.EndChunk();
+    output.BeginChunk("vertarr", kListChunkVersion);
+    ModelRecords::WriteVertexList(output, vertices);
+    output.EndChunk();
+    output.BeginChunk("uvcoords", kListChunkVersion);
+    ModelRecords::WriteTexCoordGroups(output, texCoordGroups);
+    output.EndChunk();
+    output.BeginChunk("vcolarr", kListChunkVersion);
+    ModelRecords::WriteColorGroups(output, modelColorGroups);
+    output.EndChunk();
+    output.BeginChunk("primarr", kListChunkVersion);
+    ModelRecords::WritePrimGroupList(output, primGroups, kPrimRecordVersion);
+    output.EndChunk();
+}
+
+} // namespace vyk

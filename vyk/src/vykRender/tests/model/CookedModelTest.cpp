@@ -1,0 +1,349 @@
+#include "vykRender/model/CookedModel.h"
+
+#include "tests/support/LogCapture.h"
+#include "tests/support/ScratchFolder.h"
+#include "vykFile/chunk/ChunkOutput.h"
+#include "vykFile/fs/FileSystem.h"
+#include "vykFile/fs/PosixHDFileSystem.h"
+#include "vykRender/model/EditModel.h"
+#include "vykRender/model/ModelKeywords.h"
+#include "vykRender/tests/model/ModelFileFixtures.h"
+#include "vykSys/debug/Options.h"
+#include "vykSys/text/String.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+
+using modeltest::Chunk;
+using modeltest::ModelFileTest;
+using modeltest::Payload;
+using modeltest::Slot;
+using vyk::ChunkOutput;
+using vyk::CookedModel;
+using vyk::EditModel;
+using vyk::RefCountPtr;
+using vyk::RenderModelData;
+
+namespace {
+
+using Write = std::function<void(ChunkOutput&)>;
+
+// A render data holding n positions.
+RefCountPtr<RenderModelData> Positions(int32_t n)
+{
+    RefCountPtr<RenderModelData> data = new RenderModelData;
+    auto* positions = new vyk::RME_Vectors;
+    for (int32_t i = 0; i < n; ++i)
+        positions->records.Add({float(i), 0.0f, 0.0f});
+    data->SetElementMarked(Slot::position, positions);
+    return data;
+}
+
+int32_t PositionCount(const CookedModel& model)
+{
+    auto* positions = model.renderData ? model.renderData->GetElementAs<vyk::RME_Vectors>(Slot::position) : nullptr;
+    return positions ? positions->Count() : -1;
+}
+
+Write CookedPayload(int32_t version, const char* container, const Write& subChunks)
+{
+    return [=](ChunkOutput& out) {
+        out.WriteInt32(version);
+        Chunk(out, container, 3, [&] { subChunks(out); });
+    };
+}
+
+std::unique_ptr<CookedModel> Load(Payload& payload)
+{
+    return std::unique_ptr<CookedModel>(CookedModel::Load(payload.Input(), "cooked.chn"));
+}
+
+TEST_F(ModelFileTest, OldCookedVersionGivesTheMessageAndNoModel)
+{
+    LogCapture log;
+    Payload payload(CookedPayload(104, "default", [](ChunkOutput&) {}));
+    EXPECT_EQ(Load(payload), nullptr);
+    EXPECT_TRUE(log.Has({"old cooked model version - must rebuild bigfile\n"})) << log.All();
+}
+
+struct CookedCase {
+    const char* name;
+    Write subChunks;
+    std::function<void(const CookedModel&)> check;
+};
+
+void WriteRmd(ChunkOutput& out, int32_t positions)
+{
+    Chunk(out, "rmd", 0, [&] { Positions(positions)->WriteChunks(out); });
+}
+
+TEST_F(ModelFileTest, CookedSubChunksFollowTheirRules)
+{
+    const CookedCase cases[] = {
+        {"\"rmd\" then \"rendmodl\": the element set is kept",
+         [](ChunkOutput& out) {
+             WriteRmd(out, 2);
+             Chunk(out, "rendmodl", 0, [&] { out.WriteInt32(0).WriteInt32(1); });
+             WriteRmd(out, 5);
+         },
+         [](const CookedModel& model) { EXPECT_EQ(PositionCount(model), 2); }},
+        {"an empty sub-chunk is skipped whatever its id",
+         [](ChunkOutput& out) {
+             Chunk(out, "rmd", 0, [] {});
+             WriteRmd(out, 3);
+         },
+         [](const CookedModel& model) { EXPECT_EQ(PositionCount(model), 3); }},
+        {"\"flagarr\" of count 0 replaces the attributes read before",
+         [](ChunkOutput& out) {
+             vyk::KeywordTable table;
+             table.SetBool(vyk::ModelKeyword::NoFog, true);
+             Chunk(out, "mdlattr", 0, [&] { table.Save(out); });
+             Chunk(out, "flagarr", 0, [&] { out.WriteInt16(0).WriteInt16(0); });
+         },
+         [](const CookedModel& model) {
+             EXPECT_EQ(model.attributes.GetFieldCount(), 0);
+             EXPECT_EQ(model.renderData.Get(), nullptr);
+         }},
+        {"render data is finished with the joints and the attributes",
+         [](ChunkOutput& out) {
+             WriteRmd(out, 1);
+             vyk::Array<vyk::BoneData> joints(2, vyk::BoneData());
+             Chunk(out, "modlskel", 0, [&] { vyk::BoneData::WriteArray(out, joints); });
+             Chunk(out, "unknown", 0, [&] { out.WriteInt32(1); });
+         },
+         [](const CookedModel& model) {
+             EXPECT_EQ(model.joints.Count(), 2);
+             EXPECT_EQ(model.renderData->GetElementAs<vyk::RME_skeleton>(Slot::skeleton)->Count(), 2);
+             EXPECT_NE(model.renderData->GetElement(Slot::mdlattr), nullptr);
+         }},
+        {"\"collmodc\" is skipped without a collision hook",
+         [](ChunkOutput& out) { Chunk(out, "collmodc", 2, [&] { out.WriteInt32(1); }); },
+         [](const CookedModel& model) { EXPECT_EQ(model.collisionModels, nullptr); }},
+    };
+    for (const CookedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* container : {"default", "whatever"}) {
+            Payload payload(CookedPayload(CookedModel::kVersion, container, c.subChunks));
+            std::unique_ptr<CookedModel> model = Load(payload);
+            ASSERT_NE(model, nullptr);
+            c.check(*model);
+        }
+    }
+}
+
+// A source model with collision of two primitives and the given attributes.
+RefCountPtr<EditModel> CollidingModel(std::initializer_list<const vyk::StaticSymbol*> flags)
+{
+    RefCountPtr<EditModel> model = new EditModel;
+    auto* collision = new modeltest::FakeCollisionSource;
+    collision->primitives = {1, 2};
+    collision->defaults.SetBool(vyk::ModelKeyword::Water, true);
+    collision->perPrimitive.Add(vyk::KeywordTable());
+    collision->perPrimitive.Add(vyk::KeywordTable());
+    model->collisionData.reset(collision);
+    for (const vyk::StaticSymbol* flag : flags)
+        model->attributes.SetBool(*flag, true);
+    return model;
+}
+
+bool HasChunk(const std::string& bytes, const char* id)
+{
+    return bytes.find(std::string(id)) != std::string::npos;
+}
+
+TEST_F(ModelFileTest, CookingWritesCollisionOnlyWhereItCollides)
+{
+    modeltest::RecordingCollisionHook hook;
+    using namespace vyk::ModelKeyword;
+    struct Case {
+        const char* name;
+        std::initializer_list<const vyk::StaticSymbol*> flags;
+        int32_t target;
+        int32_t option;
+        bool written;
+    };
+    const Case cases[] = {
+        {"no collide on platform 2", {&NoCollide, &NoCameraCollide}, 2, 0, false},
+        {"no collide on platform 0", {&NoCollide, &NoCameraCollide}, 0, 0, true},
+        {"no collide on platform 0 with the option", {&NoCollide, &NoCameraCollide}, 0, 1, false},
+        {"camera only and no camera on platform 3", {&CameraCollideOnly, &NoCameraCollide}, 3, 0, false},
+        {"no collide alone still collides with cameras", {&NoCollide}, 2, 0, true},
+        {"no collision model on platform 2", {&NoCollisionModel}, 2, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Args::SetInt("DontLoadExtraCollisionGeom", c.option);
+        hook.calls.clear();
+        RefCountPtr<EditModel> model = CollidingModel(c.flags);
+        Payload payload([&](ChunkOutput& out) { model->WriteCooked(out, c.target); });
+        EXPECT_EQ(HasChunk(payload.Bytes(), "collmodc"), c.written);
+        if (!c.written)
+            continue;
+        EXPECT_EQ(hook.calls, (std::vector<std::string>{"BuildFromSource 2 0", "WriteChain"}));
+        std::unique_ptr<CookedModel> cooked = Load(payload);
+        ASSERT_NE(cooked, nullptr);
+        EXPECT_TRUE(cooked->collisionAttributes.GetBool(Water));
+        EXPECT_EQ(cooked->primitiveAttributes.Count(), 2);
+        ASSERT_NE(cooked->collisionModels, nullptr);
+        EXPECT_EQ(static_cast<modeltest::FakeChain*>(cooked->collisionModels.get())->count, 2);
+        EXPECT_EQ(hook.calls.back(), "ReadChain 1 2");
+    }
+    Args::SetInt("DontLoadExtraCollisionGeom", 0);
+}
+
+TEST_F(ModelFileTest, CookingLeavesOutWhatTheModelLacks)
+{
+    RefCountPtr<EditModel> model = new EditModel;
+    Payload bare([&](ChunkOutput& out) { model->WriteCooked(out, 0); });
+    for (const char* id : {"rmd", "collmodc", "modlskel", "mdlattr"})
+        EXPECT_FALSE(HasChunk(bare.Bytes(), id)) << id;
+    // Without a collision hook nothing is built even for collision data.
+    RefCountPtr<EditModel> colliding = CollidingModel({});
+    Payload noHook([&](ChunkOutput& out) { colliding->WriteCooked(out, 0); });
+    EXPECT_FALSE(HasChunk(noHook.Bytes(), "collmodc"));
+}
+
+// The test models: their files, read as the resource manager finds them, and their textures' alpha taken
+// from the TGA headers.
+std::string GameData(const std::string& relative)
+{
+    return std::string(VYK_GAME_DATA) + "/" + relative;
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void AddTexture(modeltest::FakePixmaps& pixmaps, const char* name)
+{
+    std::string tga = FileBytes(GameData(std::string("assets/textures/") + name + "/" + name + ".tga"));
+    ASSERT_GE(tga.size(), 18u) << name;
+    // Byte 16: bits per pixel; byte 17, low nibble: alpha bits.
+    bool alpha = uint8_t(tga[16]) == 32 && (uint8_t(tga[17]) & 0x0F) == 8;
+    pixmaps.Add(name, alpha);
+}
+
+RefCountPtr<EditModel> LoadSourceFile(const std::string& path)
+{
+    std::string bytes = FileBytes(path);
+    vyk::MemResourceInput in(bytes.data(), static_cast<int32_t>(bytes.size()));
+    if (!in.EnterNextChunk())
+        return nullptr;
+    auto* symbols = new vyk::SymbolTable;
+    symbols->Read(in, nullptr, true);
+    in.SetSymbolTable(symbols, true);
+    vyk::ChunkHeader header;
+    while (in.ReadHeader(header)) {
+        in.EnterChunkHeader(header);
+        if (header.IdEquals("model"))
+            return EditModel::ReadModelChunk(in, header.version, path.c_str());
+        in.LeaveChunk();
+    }
+    return nullptr;
+}
+
+// Cooks the model in memory and reads the cooked form back.
+std::unique_ptr<CookedModel> CookAndReload(const EditModel& model)
+{
+    Payload cooked([&](ChunkOutput& out) { model.WriteCooked(out, 0); });
+    return std::unique_ptr<CookedModel>(CookedModel::Load(cooked.Input(), "cooked"));
+}
+
+TEST_F(ModelFileTest, BoxCreatureReadsConvertsCooksAndReadsBack)
+{
+    for (const char* texture : {"boxcreature_body", "boxcreature_head"})
+        AddTexture(Pixmaps(), texture);
+    RefCountPtr<EditModel> model = LoadSourceFile(GameData("resources/models/boxcreature/boxcreature.chn"));
+    ASSERT_NE(model.Get(), nullptr);
+    ASSERT_NE(model->renderData.Get(), nullptr);
+    const RenderModelData& data = *model->renderData;
+    EXPECT_EQ(data.GetElementAs<vyk::RME_Vectors>(Slot::position)->Count(), 48);
+    EXPECT_EQ(data.GetElementAs<vyk::RME_texcoords>(Slot::uvs0)->Count(), 48);
+    EXPECT_EQ(data.CountTriangles(), 24);
+    ASSERT_EQ(model->skeleton.Count(), 3);
+    EXPECT_EQ(model->skeleton[2].name, "head");
+    EXPECT_EQ(model->skeleton[2].firstVertIndex + model->skeleton[2].numVerts, 48);
+    EXPECT_TRUE(model->attributes.GetBool(vyk::ModelKeyword::SmoothLighting));
+    // The head's bottom face bends with the body joint.
+    const auto& joints = data.GetElementAs<vyk::RME_uint16s>(Slot::jointidx)->records;
+    const auto& weights = data.GetElementAs<vyk::RME_floats>(Slot::vtxweigh)->records;
+    EXPECT_EQ(joints[47], 1);
+    EXPECT_EQ(weights[47], 0.5f);
+    EXPECT_EQ(joints[24], 2);
+    // The head's texture has alpha: its layer is drawn translucent; the body's is not.
+    const auto& controls = data.GetElementAs<vyk::RME_matlyr_controls>(Slot::mlyrctrl0)->records;
+    ASSERT_EQ(controls.Count(), 2);
+    EXPECT_EQ(controls[0].flags & vyk::MatLyrControls::kTranslucent, 0);
+    EXPECT_NE(controls[1].flags & vyk::MatLyrControls::kTranslucent, 0);
+    EXPECT_STREQ(data.GetElementAs<vyk::RME_pixmaps>(Slot::texture0)->records[1].currentPixmap->GetName().CText(),
+                 "boxcreature_head");
+
+    std::unique_ptr<CookedModel> cooked = CookAndReload(*model);
+    ASSERT_NE(cooked, nullptr);
+    ASSERT_NE(cooked->renderData.Get(), nullptr);
+    EXPECT_EQ(modeltest::ElementDifference(data, *cooked->renderData), "");
+    EXPECT_EQ(cooked->joints.Count(), 3);
+    EXPECT_TRUE(cooked->attributes.GetBool(vyk::ModelKeyword::SmoothLighting));
+}
+
+TEST_F(ModelFileTest, CrateIsRigidWithOneColourSet)
+{
+    AddTexture(Pixmaps(), "crate");
+    RefCountPtr<EditModel> model = LoadSourceFile(GameData("resources/models/crate/crate.chn"));
+    ASSERT_NE(model.Get(), nullptr);
+    ASSERT_NE(model->renderData.Get(), nullptr);
+    EXPECT_EQ(model->skeleton.Count(), 0);
+    EXPECT_EQ(model->renderData->GetElement(Slot::skeleton), nullptr);
+    EXPECT_EQ(model->renderData->GetElementAs<vyk::RME_modelcolors>(Slot::diffuse)->Count(), 24);
+    EXPECT_EQ(model->renderData->GetElement(Slot::diffuse + 1), nullptr);
+    EXPECT_TRUE(model->attributes.GetBool(vyk::ModelKeyword::VertexLighting));
+    std::unique_ptr<CookedModel> cooked = CookAndReload(*model);
+    ASSERT_NE(cooked, nullptr);
+    EXPECT_EQ(modeltest::ElementDifference(*model->renderData, *cooked->renderData), "");
+}
+
+TEST_F(ModelFileTest, ModelFileWritesTheRecordThatReadsBack)
+{
+    for (const char* texture : {"boxcreature_body", "boxcreature_head"})
+        AddTexture(Pixmaps(), texture);
+    modeltest::RecordingCollisionHook hook;
+    RefCountPtr<EditModel> model = LoadSourceFile(GameData("resources/models/boxcreature/boxcreature.chn"));
+    ASSERT_NE(model.Get(), nullptr);
+    auto* collision = new modeltest::FakeCollisionSource;
+    collision->primitives = {4, 5, 6};
+    model->collisionData.reset(collision);
+    ScratchFolder folder;
+    std::string path = folder / "written.chn";
+    vyk::FileSystem* previous = vyk::FileSystem::Default();
+    vyk::RefCountPtr<vyk::FileSystem> hostFiles =
+        new vyk::FileSystem(new vyk::PosixHDFileSystem(vyk::String::FromText(folder.Path().c_str()),
+                                                     vyk::PosixHDFileSystem::kFixedDisk),
+                           vyk::String(), vyk::PosixHDFileSystem::kFixedDisk);
+    vyk::FileSystem::SetDefault(hostFiles.Get());
+    vyk::Array<RefCountPtr<EditModel>> models;
+    EXPECT_FALSE(vyk::WriteModelFile("written.chn", ChunkOutput::kBinary, models));
+    models.Add(model);
+    // Below the scratch folder, not the installation's data folder.
+    vyk::HDPathMode = vyk::kHDPathRooted;
+    bool written = vyk::WriteModelFile("written.chn", ChunkOutput::kBinary, models);
+    vyk::FileSystem::SetDefault(previous);
+    ASSERT_TRUE(written);
+    RefCountPtr<EditModel> back = LoadSourceFile(path);
+    ASSERT_NE(back.Get(), nullptr);
+    ASSERT_NE(back->renderData.Get(), nullptr);
+    EXPECT_EQ(modeltest::ElementDifference(*model->renderData, *back->renderData), "");
+    EXPECT_EQ(back->skeleton.Count(), 3);
+    auto* backCollision = static_cast<modeltest::FakeCollisionSource*>(back->collisionData.get());
+    ASSERT_NE(backCollision, nullptr);
+    EXPECT_EQ(backCollision->primitives, (std::vector<uint8_t>{4, 5, 6}));
+    EXPECT_EQ(hook.calls.back(), "ReadSource 2");
+}
+
+} // namespace
