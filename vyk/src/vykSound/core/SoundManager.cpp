@@ -224,8 +224,9 @@ RefCountPtr<Sound> SoundManager::GetSound(const Symbol& name)
     if (Sound* sound = FindSound(name))
         return sound;
     ResourceBuild build(name, this);
-    ChunkOutput* output = build.GetOutput();
-    if (!output || !Build(*output, name, 0, 0))
+    KeywordTable table;
+    // Nothing is written for a sound without a definition, so that none is recorded.
+    if (!CookDefinition(name, table) || !table.Save(*build.GetOutput()))
         return nullptr;
     return static_cast<Sound*>(build.LoadBuilt());
 }
@@ -287,16 +288,21 @@ RefCount* SoundManager::Load(ResourceInput& input, const Symbol& name)
     return CreateSound(name, table);
 }
 
-bool SoundManager::Build(ChunkOutput& output, const Symbol& name, int32_t, int32_t)
+bool SoundManager::CookDefinition(const Symbol& name, KeywordTable& table)
 {
-    KeywordTable table;
     if (!ReadDefinition(name, table))
         return false;
     SoundType* type = TypeOf(table);
     if (!type)
         return false;
     type->CompleteDefinition(table);
-    return table.Save(output);
+    return true;
+}
+
+bool SoundManager::Build(ChunkOutput& output, const Symbol& name, int32_t, int32_t)
+{
+    KeywordTable table;
+    return CookDefinition(name, table) && table.Save(output);
 }
 
 RefCount* SoundManager::Find(const Symbol& name)

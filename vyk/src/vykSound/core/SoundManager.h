@@ -159,6 +159,8 @@ private:
     void Init();
     // The type named by the table's key "type".
     SoundType* TypeOf(const KeywordTable& table);
+    // Reads the definition of the name and has its type complete it; false without either.
+    bool CookDefinition(const Symbol& name, KeywordTable& table);
     void AdvanceMusicFade(float dt);
     void FollowDebugMute();
     void VisitInstances();

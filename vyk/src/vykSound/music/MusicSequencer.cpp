@@ -11,16 +11,8 @@ struct MusicState {
     int32_t ticks = 0;
 };
 
+// Under the back end's lock: the mixer thread ticks while the main thread changes the state.
 MusicState g_music;
-
-// The back end's lock for the scope: the mixer thread ticks while the main thread changes the state.
-class Locked {
-public:
-    Locked() { SND_Lock(); }
-    ~Locked() { SND_Unlock(); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-};
 
 } // namespace
 
@@ -31,32 +23,32 @@ void MUSIC_Init()
 
 void MUSIC_Tick(float seconds)
 {
-    Locked lock;
+    SndScopedLock lock;
     g_music.time += seconds;
     ++g_music.ticks;
 }
 
 void MUSIC_SetVolume(float volume)
 {
-    Locked lock;
+    SndScopedLock lock;
     g_music.volume = volume;
 }
 
 float MUSIC_GetVolume()
 {
-    Locked lock;
+    SndScopedLock lock;
     return g_music.volume;
 }
 
 void MUSIC_PauseAll()
 {
-    Locked lock;
+    SndScopedLock lock;
     g_music.paused = true;
 }
 
 void MUSIC_ResumeAll()
 {
-    Locked lock;
+    SndScopedLock lock;
     g_music.paused = false;
 }
 
@@ -67,13 +59,13 @@ bool MUSIC_IsPaused()
 
 float MUSIC_GetTime()
 {
-    Locked lock;
+    SndScopedLock lock;
     return g_music.time;
 }
 
 int32_t MUSIC_GetTickCount()
 {
-    Locked lock;
+    SndScopedLock lock;
     return g_music.ticks;
 }
 

@@ -84,6 +84,9 @@ TEST_F(SoundManagerTest, TheCookedDefinitionIsCompletedByItsTypeAndRecorded)
     ASSERT_NE(wind.Get(), nullptr);
     vyk::StreamLoader::ResourceRecord* record = streams.GetRecord(S("amb/wind"), manager);
     ASSERT_TRUE(record->HoldsData());
+    // A sound without a definition leaves nothing cooked to record.
+    EXPECT_EQ(manager->GetSound(S("amb/none")).Get(), nullptr);
+    EXPECT_FALSE(streams.GetRecord(S("amb/none"), manager)->HoldsData());
 
     const vyk::StreamLoader::RecordVariant& cooked = record->Variants()[0];
     vyk::MemResourceInput input(cooked.data);

@@ -5,11 +5,14 @@
 #include "vykSound/effect/SoundEffectType.h"
 #include "vykSound/sample/Sample.h"
 #include "vykSound/tests/SoundFixture.h"
+#include "vykSys/debug/DebugManager.h"
+#include "vykSys/debug/DebugTable.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -205,6 +208,27 @@ TEST_F(SoundEffectTest, NothingPlaysWhileSoundEffectsAreSwitchedOff)
     sound->PlayWithVolume(1.0f);
     EXPECT_TRUE(Playing().empty());
     EXPECT_EQ(SoundingFrames(Render(2)), 0);
+}
+
+TEST_F(SoundEffectTest, TheSoundsTableListsEachLoadedSoundWithItsDataSizes)
+{
+    vyk::SoundManager::Destroy();
+    vyk::DebugManager* debug = vyk::DebugManager::Startup();
+    CreateManager();
+    RefCountPtr<Sound> sound = Effect("tabled", "");
+    vyk::Debug::Table* table = nullptr;
+    for (int32_t slot = 0; slot < debug->TableSlots(); ++slot) {
+        if (vyk::Debug::Table* candidate = debug->TableAt(slot); candidate && std::strcmp(candidate->Name(), "Sounds") == 0)
+            table = candidate;
+    }
+    ASSERT_NE(table, nullptr);
+    EXPECT_NE(vyk::DebugManager::FormatTable(*table).FindCText("\ntabled\t4000\t0\t0\n", 0), vyk::String::kNotFound)
+        << vyk::DebugManager::FormatTable(*table).CText();
+
+    sound.Release();
+    vyk::SoundManager::Destroy();
+    vyk::DebugManager::Shutdown();
+    CreateManager();
 }
 
 } // namespace
