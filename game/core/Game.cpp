@@ -7,7 +7,9 @@
 #include "vykFile/fs/ArchiveFile.h"
 #include "vykFile/fs/InstallPath.h"
 #include "vykFile/resource/ResourceManager.h"
-#include "vykSound/backend/Snd.h"
+#include "vykFile/resource/StreamManager.h"
+#include "vykSound/core/Sound.h"
+#include "vykSound/core/SoundManager.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/Options.h"
@@ -19,14 +21,20 @@
 namespace {
 
 // The layer of a game without a world: frames pass and nothing happens in them but what every
-// simulation frame does for the core services: the asynchronous reader is serviced once, so that
-// read completions and their callbacks run on the main thread.
+// simulation frame does for the core services: the sound manager's update early in the frame, the
+// asynchronous reader serviced once, so that read completions and their callbacks run on the main
+// thread, and the sound manager's end of the frame late in it.
 class EmptyLayer : public vyk::ProcessLayer {
 public:
     void Update(float) override
     {
+        vyk::SoundManager* sounds = vyk::SoundManager::Instance();
+        if (sounds)
+            sounds->Update();
         if (vyk::AsyncRead* reader = vyk::AsyncRead::Global())
             reader->Service();
+        if (sounds)
+            sounds->EndFrame();
     }
     bool IsFinished() override { return false; }
 };
@@ -43,6 +51,9 @@ const IntDefault kIntDefaults[] = {
     {"SPHPos", 40},  {"SPVPos", 40},  {"SDHRes", 200},  {"SDVRes", 200},  {"SDHPos", 40},
     {"SDVPos", 40},  {"Bpp", 32},     {"ZBpp", 16},     {"Fullscreen", 0}, {"BackgroundColor", 0},
 };
+// The sound the game opens with.
+constexpr const char* kStartupSound = "menu/start";
+
 const IntDefault kLaterIntDefaults[] = {
     {"DisableMouse", 1}, {"DisableGamepad", 0}, {"FogDistNegate", 1}, {"TriStrip-Disable", 0},
 };
@@ -107,6 +118,7 @@ bool Game::Init()
 
     const bool workerThread = PcSettings::Current().Use9xFileSys != 0;
     vyk::CreateAsyncReader(workerThread);
+    vyk::StreamManager::Create();
 
     hook->AddAssetPaths();
     hook->RegisterStartup();
@@ -115,19 +127,23 @@ bool Game::Init()
                workerThread ? "worker-thread" : "overlapped");
 
     SetRenderDevice(&m_device);
-    // The sound back end: the audio device, or silent mixing on a machine without one.
-    SND_INIT();
+    // The sound manager starts the back end: the audio device, or silent mixing on a machine without one.
+    vyk::SoundManager* sounds = vyk::SoundManager::Create(nullptr);
+    // The game opens with its start-up sound, played by name; an installation without it starts quietly.
+    if (vyk::RefCountPtr<vyk::Sound> opening = sounds->GetSound(vyk::Symbol::FromText(kStartupSound)))
+        opening->PlayWithVolume(1.0f);
     return true;
 }
 
 void Game::Shutdown()
 {
     vyk::AllocLog::Mark("Starting game destroy");
-    SND_Shutdown();
+    vyk::SoundManager::Destroy();
     SetRenderDevice(nullptr);
     DeferredDeleter::EndDeferral();
     CloseArchiveData();
     DestroyArchive();
+    vyk::StreamManager::Destroy();
     vyk::DestroyResourceManager();
     DeferredDeleter::Destroy();
     vyk::SymbolManager::Shutdown();

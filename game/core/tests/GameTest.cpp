@@ -14,6 +14,11 @@
 #include "vykFile/fs/InstallPath.h"
 #include "vykFile/fs/PosixMemoryUnit.h"
 #include "vykFile/resource/ResourceManager.h"
+#include "vykFile/resource/StreamManager.h"
+#include "vykSound/core/SoundManager.h"
+#include "vykSound/core/SoundSource.h"
+#include "vykSound/effect/SoundEffect.h"
+#include "vykSound/effect/SoundEffectType.h"
 #include "vykSys/debug/Options.h"
 #include "vykSys/memory/AllocLog.h"
 #include "vykSys/text/SymbolManager.h"
@@ -105,9 +110,13 @@ TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
     EXPECT_TRUE(log.Has({"Game::Init:", (home / "data").c_str(), "'english'", "overlapped file reader"})) << log.All();
     EXPECT_EQ(log.lines.size(), 1u) << log.All();
     EXPECT_TRUE(vyk::AudioMixer::Global().IsOpen());
+    EXPECT_NE(vyk::StreamManager::Instance(), nullptr);
+    EXPECT_NE(vyk::SoundManager::Instance(), nullptr);
 
     game.Shutdown();
     EXPECT_FALSE(vyk::AudioMixer::Global().IsOpen());
+    EXPECT_EQ(vyk::SoundManager::Instance(), nullptr);
+    EXPECT_EQ(vyk::StreamManager::Instance(), nullptr);
     EXPECT_EQ(vyk::SymbolManager::Get(), nullptr);
     EXPECT_FALSE(DeferredDeleter::Exists());
     EXPECT_EQ(vyk::ResourceManager::Instance(), nullptr);
@@ -215,6 +224,32 @@ TEST_F(GameTest, EachFrameOfTheLayerServicesTheReader)
     EXPECT_EQ(completed, 5000);
     vyk::ProcessLayer::Delete(layer);
     vyk::AsyncRead::Close(file);
+    game.Shutdown();
+}
+
+TEST_F(GameTest, TheGameOpensWithItsStartupSoundFromItsDataAndItsFramesDriveTheSoundManager)
+{
+    for (const char* file : {"assets/sounds/menu/start.snd", "resources/sounds/menu/pc/start.spl"})
+        home.Write(std::string("data/") + file, ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/" + file));
+    Args::SetString("basePath", vyk::String::FromText(""));
+    Args::SetString("Volume", vyk::String::FromText(""));
+    ASSERT_TRUE(game.Init());
+    vyk::SoundManager* sounds = vyk::SoundManager::Instance();
+    vyk::Sound* start = sounds->FindSound(vyk::Symbol::FromText("menu/start"));
+    ASSERT_NE(start, nullptr);
+    ASSERT_NE(start->AsSoundEffect(), nullptr);
+    EXPECT_GT(start->AsSoundEffect()->SampleBytes(), 0);
+    const auto& playing = vyk::SoundEffectType::Instance()->Playing();
+    ASSERT_EQ(playing.Count(), 1);
+    EXPECT_EQ(playing[0]->Parent(), sounds->GetGroup(vyk::Symbol::FromText("menu")));
+
+    vyk::ProcessLayer* layer = game.CreateMainLayer();
+    const float clock = vyk::SoundManager::Clock();
+    layer->Update(0.016f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    layer->Update(0.016f);
+    EXPECT_GT(vyk::SoundManager::Clock(), clock);
+    vyk::ProcessLayer::Delete(layer);
     game.Shutdown();
 }
 

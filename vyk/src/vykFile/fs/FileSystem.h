@@ -56,6 +56,7 @@ public:
     // Not filtered: audio streams are never recorded into bigfiles.
     AudioFile* OpenAudioFile(const String& path);
     void SetOpenFilter(OpenFilter filter) { m_openFilter = filter; }
+    OpenFilter GetOpenFilter() const { return m_openFilter; }
 
     int32_t DriveClass() const { return m_driveClass; }
     const String& Root() const { return m_root; }

@@ -63,13 +63,7 @@ std::recursive_mutex& BackendLock()
     return lock;
 }
 
-class Locked {
-public:
-    Locked() { SND_Lock(); }
-    ~Locked() { SND_Unlock(); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-};
+using Locked = SndScopedLock;
 
 AudioMixer& Mixer()
 {

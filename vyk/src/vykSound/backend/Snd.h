@@ -117,3 +117,12 @@ void SND_Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // reads several voice fields as one takes it around them.
 void SND_Lock();
 void SND_Unlock();
+
+// Holds the back end's lock for its scope.
+class SndScopedLock {
+public:
+    SndScopedLock() { SND_Lock(); }
+    ~SndScopedLock() { SND_Unlock(); }
+    SndScopedLock(const SndScopedLock&) = delete;
+    SndScopedLock& operator=(const SndScopedLock&) = delete;
+};

@@ -1,0 +1,106 @@
+// Feeds arbitrary sound definitions and sample files to the sound manager and the sample manager. An
+// input is a definition text up to its first NUL byte and the bytes of a sample file after it: the
+// definition is read as the sound "s" and the file as the sample "w" (which a definition names with
+// "wave"). Whatever loads is played into the offline mixer and released again; then no sound, sample,
+// instance or uploaded byte may be left, and nothing may be read outside the input.
+
+#include "fuzz/FuzzSupport.h"
+#include "platform/audio/AudioMixer.h"
+#include "vykFile/fs/FileSystem.h"
+#include "vykFile/resource/ResourceManager.h"
+#include "vykFile/resource/StreamManager.h"
+#include "vykSound/backend/Snd.h"
+#include "vykSound/core/Sound.h"
+#include "vykSound/core/SoundInst.h"
+#include "vykSound/core/SoundManager.h"
+#include "vykSound/sample/Sample.h"
+#include "vykSound/sample/SampleManager.h"
+#include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/text/String.h"
+#include "vykSys/text/SymbolManager.h"
+
+#include "vykFile/tests/MemoryFiles.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// New group names pile up in the manager; past this many it is made afresh.
+constexpr int32_t kMaxGroups = 512;
+
+struct World {
+    World()
+    {
+        vyk::SymbolManager::Create();
+        vyk::StreamManager::Create();
+        vyk::ResourceManager* resources = vyk::CreateResourceManager("/data/");
+        resources->SetLoadOverrideFile(false);
+        backEnd = new MemoryFileSystem;
+        vyk::FileSystem::SetDefault(new vyk::FileSystem(backEnd, vyk::String(), 0));
+        vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Offline);
+        vyk::SoundManager::Create(nullptr);
+        definitionPath = Path(vyk::kResourceSound, "s");
+        samplePath = Path(vyk::kResourceSample, "w");
+    }
+
+    static std::string Path(vyk::ResourceType type, const char* name)
+    {
+        return vyk::ResourceManager::Instance()->ResolvePath(type, vyk::String::FromText(name)).CText();
+    }
+
+    MemoryFileSystem* backEnd;
+    std::string definitionPath;
+    std::string samplePath;
+};
+
+World& TheWorld()
+{
+    static World* world = new World;
+    return *world;
+}
+
+void Play(vyk::Sound& sound)
+{
+    sound.PlayWithVolume(1.0f);
+    sound.PlayAt({10.0f, 0.0f, 0.0f}, 0.5f);
+    std::vector<int16_t> out(2 * vyk::AudioMixer::kBlockFrames);
+    vyk::AudioMixer::Global().RenderBlocks(out.data(), 1);
+    vyk::SoundManager::Instance()->Update();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::SilenceDebugLog();
+    World& world = TheWorld();
+    const uint8_t* end = data + size;
+    const uint8_t* nul = static_cast<const uint8_t*>(memchr(data, 0, size));
+    const uint8_t* split = nul ? nul : end;
+    world.backEnd->files[world.definitionPath].assign(reinterpret_cast<const char*>(data), size_t(split - data));
+    world.backEnd->files[world.samplePath].assign(reinterpret_cast<const char*>(nul ? nul + 1 : end),
+                                                  size_t(end - (nul ? nul + 1 : end)));
+    const int32_t uploaded = SND_GetUploadedBytes();
+    {
+        vyk::SoundManager* manager = vyk::SoundManager::Instance();
+        if (vyk::RefCountPtr<vyk::Sound> sound = manager->GetSound(vyk::Symbol::FromText("s")))
+            Play(*sound);
+        manager->StopAll();
+        vyk::RefCountPtr<vyk::Sample> sample(vyk::SampleManager::Instance()->Load(vyk::Symbol::FromText("W"), 0));
+        if (sample && sample->Bytes() > 0 && !sample->Record())
+            abort();
+    }
+    vyk::SoundManager* manager = vyk::SoundManager::Instance();
+    if (manager->Sounds().Count() != 0 || vyk::SampleManager::Instance()->Count() != 0 ||
+        vyk::SoundInst::First() != nullptr || SND_GetUploadedBytes() != uploaded)
+        abort();
+    if (manager->Groups().Count() > kMaxGroups) {
+        vyk::SoundManager::Destroy();
+        vyk::SoundManager::Create(nullptr);
+    }
+    return 0;
+}

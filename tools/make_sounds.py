@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""Synthesises the game's sample files (.spl) into the data tree.
+
+A sample file is a 12-byte little-endian header {rate in Hz, loop start, loop end} (loop points in
+samples, both 0 for a sound that plays once), then 16-bit signed mono data. The samples live below
+data/resources/sounds/ in the "pc" folder beside their name, where the resource manager looks for
+them. Their definitions are hand-written keyword tables in data/assets/sounds/. The output is the same
+on every run, so the files are committed and rebuilt only when this script changes.
+
+    tools/make_sounds.py            # writes the files below data/
+"""
+
+import math
+import os
+import random
+import struct
+import sys
+
+RATE = 22050
+
+
+def chime(notes, note_seconds, decay):
+    """Notes one after another, each a sine with its octave, fading out from its start."""
+    data = []
+    for frequency in notes:
+        count = int(RATE * note_seconds)
+        for i in range(count):
+            t = i / RATE
+            level = math.exp(-t * decay) * min(1.0, i / 64)
+            value = 0.7 * math.sin(2 * math.pi * frequency * t) + 0.2 * math.sin(4 * math.pi * frequency * t)
+            data.append(value * level)
+    return data
+
+
+def wind(seconds):
+    """Noise through a slowly swaying low-pass filter, faded at both ends of the loop so that it joins."""
+    generator = random.Random(7)
+    count = int(RATE * seconds)
+    data = []
+    low = 0.0
+    for i in range(count):
+        cutoff = 0.02 + 0.015 * math.sin(2 * math.pi * i / count)
+        low += cutoff * (generator.uniform(-1.0, 1.0) - low)
+        data.append(low * 3.0)
+    fade = RATE // 20
+    for i in range(fade):
+        data[i] *= i / fade
+        data[count - 1 - i] *= i / fade
+    return data
+
+
+def spl(data, loop=False):
+    frames = [max(-32767, min(32767, int(round(v * 32767)))) for v in data]
+    loop_end = len(frames) if loop else 0
+    header = struct.pack("<III", RATE, 0, loop_end)
+    return header + struct.pack("<%dh" % len(frames), *frames)
+
+
+SOUNDS = {
+    "menu/start": lambda: spl(chime([523.25, 659.25, 783.99], 0.16, 9.0)),
+    "menu/select": lambda: spl(chime([880.0], 0.07, 40.0)),
+    "amb/wind": lambda: spl(wind(1.5), loop=True),
+}
+
+
+def main():
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "resources", "sounds")
+    for name, make in SOUNDS.items():
+        folder, file = os.path.split(name)
+        path = os.path.normpath(os.path.join(root, folder, "pc", file + ".spl"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(make())
+        print(path)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

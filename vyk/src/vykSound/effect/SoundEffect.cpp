@@ -1,0 +1,363 @@
+#include "vykSound/effect/SoundEffect.h"
+
+#include "vykFile/tables/KeywordTable.h"
+#include "vykSound/backend/Snd.h"
+#include "vykSound/core/Listener.h"
+#include "vykSound/core/SoundManager.h"
+#include "vykSound/effect/SoundEffectType.h"
+#include "vykSound/sample/Sample.h"
+#include "vykSound/sample/SampleManager.h"
+#include "vykSys/debug/DebugLog.h"
+#include "vykSys/text/String.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace vyk {
+
+namespace {
+
+struct FlagKey {
+    const char* key;
+    uint32_t bit;
+};
+
+const FlagKey kFlagKeys[] = {
+    {"distcull", SoundEffect::kDistCull},
+    {"celldist", SoundEffect::kCellDist},
+    {"attacktime0", SoundEffect::kAttackTime0},
+    {"attacktime1", SoundEffect::kAttackTime0 << 1},
+    {"attacktime2", SoundEffect::kAttackTime0 << 2},
+    {"attacktime3", SoundEffect::kAttackTime0 << 3},
+    {"releasetime0", SoundEffect::kReleaseTime0},
+    {"releasetime1", SoundEffect::kReleaseTime0 << 1},
+    {"releasetime2", SoundEffect::kReleaseTime0 << 2},
+    {"releasetime3", SoundEffect::kReleaseTime0 << 3},
+};
+
+// The seconds of the time flags 0 to 3; the lowest flag set wins.
+const float kTimeFlagSeconds[] = {0.2f, 0.5f, 1.0f, 2.0f};
+
+float TimeOfFlags(uint32_t flags, uint32_t firstBit)
+{
+    for (int32_t i = 0; i < 4; ++i) {
+        if (flags & (firstBit << i))
+            return kTimeFlagSeconds[i];
+    }
+    return 0.0f;
+}
+
+void ReadFloat(const KeywordTable& definition, const char* key, float& out)
+{
+    definition.GetFloat(Symbol::FromText(key), out);
+}
+
+int32_t Truncate(float value)
+{
+    return std::isfinite(value) ? int32_t(value) : 0;
+}
+
+} // namespace
+
+SoundEffect::SoundEffect(const Symbol& name) : Sound(name) {}
+
+SoundEffect::~SoundEffect() = default;
+
+void SoundEffect::ReadDefinition(const KeywordTable& definition)
+{
+    String wave;
+    definition.GetString(Symbol::FromText("wave"), wave);
+    wave.ToLower();
+    wave.ReplaceChar('\\', '/');
+    m_wave = Symbol::FromString(wave);
+    definition.GetInt8(Symbol::FromText("priority"), m_priority);
+    for (const FlagKey& flag : kFlagKeys) {
+        if (definition.GetBool(Symbol::FromText(flag.key)))
+            m_flags |= flag.bit;
+        else
+            m_flags &= ~flag.bit;
+    }
+    ReadFloat(definition, "volume", m_volume);
+    if (m_volume < 0.0f || m_volume > 1.0f) {
+        DebugPrint("Invalid volume of %f for \"%s\".\n", double(m_volume), Name().CText());
+        m_volume = std::clamp(m_volume, 0.0f, 1.0f);
+    }
+    ReadFloat(definition, "pitch", m_pitch);
+    ReadFloat(definition, "pan", m_pan);
+    ReadFloat(definition, "maxdist", m_maxDistance);
+    ReadFloat(definition, "reverb", m_reverb);
+    Sound::ReadDefinition(definition);
+}
+
+bool SoundEffect::LoadData()
+{
+    SampleManager* samples = SampleManager::Instance();
+    m_sample = samples ? samples->Load(m_wave, m_priority) : nullptr;
+    if (!m_sample) {
+        DebugTrace("SoundEffect: failed to load or allocate memory for sound %s.spl\n", m_wave.CText());
+        return false;
+    }
+    return true;
+}
+
+int32_t SoundEffect::DataSize(int32_t platform) const
+{
+    return m_sample ? m_sample->FileSize(platform) : 0;
+}
+
+SoundInst* SoundEffect::NewInstance()
+{
+    return new SoundEffectInst(this);
+}
+
+int32_t SoundEffect::SampleBytes() const
+{
+    return m_sample ? m_sample->Bytes() : 0;
+}
+
+float SoundEffect::AttackTime() const
+{
+    return TimeOfFlags(m_flags, kAttackTime0);
+}
+
+float SoundEffect::ReleaseTime() const
+{
+    return TimeOfFlags(m_flags, kReleaseTime0);
+}
+
+SoundEffectInst::SoundEffectInst(SoundEffect* sound) : SoundInst(false), m_sound(sound)
+{
+    SetPan(sound->Pan());
+    SetMaxDistance(sound->MaxDistance());
+    SetReverb(sound->Reverb());
+}
+
+SoundEffectInst::~SoundEffectInst()
+{
+    Stop();
+}
+
+void SoundEffectInst::Destroy()
+{
+    Stop();
+    delete this;
+}
+
+void SoundEffectInst::Start()
+{
+    SoundManager* manager = SoundManager::Instance();
+    if (!manager || manager->EffectsDisabled())
+        return;
+    Stop();
+    SoundEffect& sound = *m_sound;
+    const float attack = sound.AttackTime();
+    const float release = sound.ReleaseTime();
+    // Set first, so that the voice starts at the envelope's level.
+    if (attack != 0.0f || release != 0.0f)
+        SetEnvelope(attack, 1.0f, 0.0f, release);
+    float distance = 0.0f;
+    float maxDistance = 0.0f;
+    const Listener* listener = nullptr;
+    if (IsPositional() && Audible(&distance, &maxDistance, &listener) && distance > maxDistance)
+        return;
+    const int32_t voice = SND_AllocVoice(-1, sound.Priority(), OnVoiceReleased);
+    if (voice < 0)
+        return;
+    m_voice = voice;
+    const Sample* sample = sound.GetSample();
+    SND_SetVoiceData(voice, this);
+    SND_SetVoiceSample(voice, sample ? sample->Record() : nullptr);
+    SND_SetLooping(voice, sample && sample->Loops());
+    SetFrequency();
+    m_3d = IsPositional();
+    if (m_3d)
+        Update3D();
+    else
+        Apply2D();
+    SND_SetReverbSend(voice, Truncate(ParentParams().reverb * Reverb() * 255.0f));
+    SND_Start(voice);
+    // Starting may have released the voice again (no sample data, a rate it cannot play).
+    if (m_voice < 0)
+        return;
+    if (SoundEffectType* type = SoundEffectType::Instance())
+        type->AddPlaying(this);
+    if (IsPaused())
+        SND_Silence(m_voice);
+}
+
+void SoundEffectInst::StopSoft()
+{
+    if (Envelope())
+        ReleaseEnvelope();
+    else
+        Stop();
+}
+
+void SoundEffectInst::Stop()
+{
+    if (SoundEffectType* type = SoundEffectType::Instance())
+        type->RemovePlaying(this);
+    if (m_voice < 0)
+        return;
+    const int32_t voice = m_voice;
+    m_voice = -1;
+    // The owner goes first, so that the release does not call back into this instance.
+    SND_SetVoiceData(voice, nullptr);
+    SND_ReleaseVoice(voice);
+}
+
+void SoundEffectInst::SetPaused(bool paused)
+{
+    SoundInst::SetPaused(paused);
+    if (m_voice < 0)
+        return;
+    if (paused)
+        SND_Silence(m_voice);
+    else
+        SND_Restore(m_voice);
+}
+
+void SoundEffectInst::ApplyControl()
+{
+    SetVolume(m_left, m_right);
+}
+
+void SoundEffectInst::OnChange(SoundChange kind, const SoundParams& parent)
+{
+    if (m_voice < 0)
+        return;
+    if (IsPositional() && !m_3d)
+        DebugTrace("Failed to switch sound effect \"%s\",  from 2D to 3D while playing!!!  Position it before "
+                   "playing it.\n",
+                   m_sound->Name().CText());
+    switch (kind) {
+    case SoundChange::All:
+        if (!m_3d)
+            Apply2D();
+        SetFrequency();
+        break;
+    case SoundChange::Volume:
+    case SoundChange::Pan:
+        if (!m_3d)
+            Apply2D();
+        break;
+    case SoundChange::Pitch:
+        SetFrequency();
+        break;
+    case SoundChange::Reverb:
+        SND_SetReverbSend(m_voice, Truncate(parent.reverb * Reverb() * 255.0f));
+        break;
+    case SoundChange::Position:
+    case SoundChange::MaxDistance:
+        // Followed by the type's periodic look.
+        break;
+    }
+}
+
+void SoundEffectInst::CheckRange()
+{
+    if (m_3d && m_voice >= 0 && Update3D())
+        Stop();
+}
+
+bool SoundEffectInst::Audible(float* distance, float* maxDistance, const Listener** listener) const
+{
+    SoundManager* manager = SoundManager::Instance();
+    if (!manager)
+        return false;
+    const SoundParams& parent = ParentParams();
+    Vec3 position = parent.position;
+    position += Position();
+    *maxDistance = std::max(0.0f, parent.maxDistance + MaxDistance());
+    std::unique_ptr<SoundPath> cellPath((m_sound->Flags() & SoundEffect::kCellDist) ? manager->NewSoundPath()
+                                                                                     : nullptr);
+    DefaultSoundPath straight;
+    SoundPath* path = cellPath ? cellPath.get() : &straight;
+    *listener = manager->GetListener(position, path);
+    if (!*listener)
+        return false;
+    *distance = path->Length();
+    return true;
+}
+
+void SoundEffectInst::SetFrequency()
+{
+    const Sample* sample = m_sound->GetSample();
+    if (m_voice < 0 || !sample)
+        return;
+    float semitones = std::clamp(ParentParams().pitch + Pitch(), kSoundMinPitch, kSoundMaxPitch) + m_sound->Pitch();
+    // Pitch moves in 256ths of a semitone.
+    semitones = std::trunc(semitones * 256.0f) / 256.0f;
+    SND_SetFrequency(m_voice, std::exp2(semitones / 12.0f) * float(sample->Rate()));
+}
+
+void SoundEffectInst::Apply2D()
+{
+    const SoundParams& parent = ParentParams();
+    const float v = m_sound->Volume() * parent.volume * Volume();
+    const float p = parent.pan + Pan();
+    if (p <= -1.0f)
+        SetVolume(v, 0.0f);
+    else if (p >= 1.0f)
+        SetVolume(0.0f, v);
+    else if (p < 0.0f)
+        SetVolume(v, v * (1.0f + p));
+    else
+        SetVolume(v * (1.0f - p), v);
+}
+
+bool SoundEffectInst::Update3D()
+{
+    float distance = 0.0f;
+    float maxDistance = 0.0f;
+    const Listener* listener = nullptr;
+    if (!Audible(&distance, &maxDistance, &listener)) {
+        SetVolume(0.0f, 0.0f);
+        return false;
+    }
+    if (distance * distance > maxDistance * maxDistance || maxDistance <= 0.0f) {
+        SetVolume(0.0f, 0.0f);
+        return true;
+    }
+    const SoundParams& parent = ParentParams();
+    Vec3 position = parent.position;
+    position += Position();
+    Vec3 direction = listener->ToListenerSpace(position);
+    direction.Normalize();
+    const float h = (maxDistance - distance) / maxDistance;
+    float v = m_sound->Volume() * parent.volume * Volume() * h;
+    if (direction.x < 0.0f)
+        v *= 1.0f + 0.25f * direction.x;
+    const float u = h * direction.y;
+    if (u < 0.0f)
+        SetVolume(v * (1.0f + u), v);
+    else
+        SetVolume(v, v * (1.0f - u));
+    return false;
+}
+
+void SoundEffectInst::SetVolume(float left, float right)
+{
+    m_left = left;
+    m_right = right;
+    if (m_voice < 0)
+        return;
+    const float level = GetEnvelopeLevel();
+    left = std::clamp(left * level, -1.0f, 1.0f);
+    right = std::clamp(right * level, -1.0f, 1.0f);
+    SND_SetVolumePan(m_voice, Truncate(left * 32767.0f), Truncate(right * 32767.0f));
+}
+
+void SoundEffectInst::OnVoiceReleased(int32_t voice)
+{
+    auto* instance = static_cast<SoundEffectInst*>(SND_GetVoiceData(voice));
+    if (!instance || instance->m_voice != voice)
+        return;
+    instance->m_voice = -1;
+    SND_SetVoiceData(voice, nullptr);
+    if (SoundEffectType* type = SoundEffectType::Instance())
+        type->RemovePlaying(instance);
+}
+
+} // namespace vyk

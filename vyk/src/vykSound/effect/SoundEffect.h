@@ -1,0 +1,111 @@
+#pragma once
+
+#include "vykSound/core/Sound.h"
+#include "vykSound/core/SoundInst.h"
+#include "vykSys/containers/RefCountPtr.h"
+
+#include <cstdint>
+
+namespace vyk {
+
+class Listener;
+class Sample;
+
+// A short sound played from a sample in sound memory: footsteps, hits, menu clicks. Its definition
+// keys: "wave" (the sample's name), "priority" (int8, also the voice's), the flags "distcull",
+// "celldist", "attacktime0".."attacktime3" and "releasetime0".."releasetime3", "volume" (0..1),
+// "pitch" (semitones), "pan", "maxdist" and "reverb", then the keys of every sound.
+class SoundEffect : public Sound {
+public:
+    // Flag bits.
+    static constexpr uint32_t kDistCull = 1u << 0;
+    // Distance measured along the sound path of the world's cells.
+    static constexpr uint32_t kCellDist = 1u << 1;
+    static constexpr uint32_t kAttackTime0 = 1u << 3;
+    static constexpr uint32_t kReleaseTime0 = 1u << 7;
+    static constexpr float kDefaultMaxDistance = 2800.0f;
+
+    explicit SoundEffect(const Symbol& name);
+    ~SoundEffect() override;
+
+    SoundEffect* AsSoundEffect() override { return this; }
+    void ReadDefinition(const KeywordTable& definition) override;
+    // Loads the sample named by "wave"; false without one.
+    bool LoadData() override;
+    int32_t DataSize(int32_t platform) const override;
+    SoundInst* NewInstance() override;
+
+    const Symbol& Wave() const { return m_wave; }
+    int8_t Priority() const { return m_priority; }
+    uint32_t Flags() const { return m_flags; }
+    float Volume() const { return m_volume; }
+    float Pitch() const { return m_pitch; }
+    float Pan() const { return m_pan; }
+    float MaxDistance() const { return m_maxDistance; }
+    float Reverb() const { return m_reverb; }
+    Sample* GetSample() const { return m_sample.Get(); }
+    // The sample's bytes; 0 without one.
+    int32_t SampleBytes() const;
+    // Seconds from the lowest time flag that is set; 0 when none is.
+    float AttackTime() const;
+    float ReleaseTime() const;
+
+private:
+    Symbol m_wave;
+    int8_t m_priority = 0;
+    uint32_t m_flags = 0;
+    float m_volume = 1.0f;
+    float m_pitch = 0.0f;
+    float m_pan = 0.0f;
+    float m_maxDistance = kDefaultMaxDistance;
+    float m_reverb = 0.0f;
+    RefCountPtr<Sample> m_sample;
+};
+
+// One playing effect on a voice of the back end. The sound's volume and pitch count once, on top of
+// the instance's own values; its pan, maximum distance and reverb are the instance's starting values.
+// A positional instance is heard from the one listener, louder as it comes closer and panned by the
+// side it is on, and stops once it is beyond its maximum distance; the others play through the pan law
+// of the group's and the instance's pan. It counts as playing while it holds its voice.
+class SoundEffectInst : public SoundInst {
+public:
+    explicit SoundEffectInst(SoundEffect* sound);
+    ~SoundEffectInst() override;
+
+    void OnChange(SoundChange kind, const SoundParams& parent) override;
+    void Destroy() override;
+    Sound* GetSound() override { return m_sound.Get(); }
+    // Allocates a voice and plays the sample on it; nothing while effects are switched off, without a
+    // voice, or when the instance is beyond its maximum distance from the listener.
+    void Start() override;
+    // Releases the envelope when there is one, else stops.
+    void StopSoft() override;
+    void Stop() override;
+    bool IsPlaying() override { return m_voice >= 0; }
+    void SetPaused(bool paused) override;
+    void ApplyControl() override;
+
+    // The effect type's periodic look at a playing instance: follows its position and stops it once it
+    // is out of range.
+    void CheckRange();
+    int32_t Voice() const { return m_voice; }
+
+private:
+    // The distance to the listener against the maximum distance; false without a listener.
+    bool Audible(float* distance, float* maxDistance, const Listener** listener) const;
+    void SetFrequency();
+    void Apply2D();
+    // Answers whether the instance is out of range.
+    bool Update3D();
+    void SetVolume(float left, float right);
+    static void OnVoiceReleased(int32_t voice);
+
+    RefCountPtr<SoundEffect> m_sound;
+    int32_t m_voice = -1;
+    // Started positional; an instance started without a position stays 2D.
+    bool m_3d = false;
+    float m_left = 1.0f;
+    float m_right = 1.0f;
+};
+
+} // namespace vyk

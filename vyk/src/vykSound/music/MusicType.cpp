@@ -1,0 +1,28 @@
+#include "vykSound/music/MusicType.h"
+
+#include "vykSound/core/SoundManager.h"
+#include "vykSound/core/SoundSource.h"
+#include "vykSound/music/MusicSequencer.h"
+#include "vykSys/debug/DebugLog.h"
+
+namespace vyk {
+
+Sound* MusicType::CreateSound(const Symbol& name, const KeywordTable&)
+{
+    DebugPrint("MusicType::CreateSound: this build has no music banks to play '%s'\n", name.CText());
+    return nullptr;
+}
+
+void MusicType::SetGroupPaused(bool paused, SoundGroup* group)
+{
+    SoundManager* manager = SoundManager::Instance();
+    if (!manager || !group || !group->Contains(manager->GetGroup(Symbol::FromText(SoundManager::kMusicGroup))))
+        return;
+    m_paused = paused;
+    if (paused)
+        MUSIC_PauseAll();
+    else
+        MUSIC_ResumeAll();
+}
+
+} // namespace vyk

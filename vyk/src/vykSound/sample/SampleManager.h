@@ -1,0 +1,76 @@
+#pragma once
+
+#include "vykFile/resource/ResourceLoader.h"
+#include "vykSys/containers/Array.h"
+#include "vykSys/containers/Map.h"
+#include "vykSys/text/Symbol.h"
+
+#include <cstdint>
+
+namespace vyk {
+
+class ChunkOutput;
+class FrameDevice;
+class ResourceInput;
+class Sample;
+class String;
+
+// The resource loader of samples (chunk id "sample"). A sample file (".spl", one per platform) holds a
+// 12-byte little-endian header, {rate in Hz, loop start, loop end} (loop points in samples), then 16-bit
+// mono data to its end. It is cooked into the payload {1, rate, loop start, loop end, the requester's
+// value, data}, which loads in steps of at most kStepBytes and is then uploaded to the voice back end.
+// The manager keeps the loaded samples by lower-case name without holding references.
+class SampleManager : public ResourceLoader {
+public:
+    static constexpr char kTypeId[] = "sample";
+    static constexpr int32_t kFileHeaderBytes = 12;
+    // The cooked payload's words before the data.
+    static constexpr int32_t kChunkHeaderBytes = 20;
+    static constexpr uint32_t kChunkMark = 1;
+    static constexpr int32_t kStepBytes = 16384;
+
+    // A block of sound memory. This platform has none of its own: the list is always empty.
+    struct MemoryBlock {
+        Symbol name;
+        bool inUse = false;
+        int32_t size = 0;
+        int32_t second = 0;
+    };
+
+    // Made and destroyed with the sound manager.
+    static SampleManager* Create();
+    static void Destroy();
+    // Null outside Create and Destroy.
+    static SampleManager* Instance();
+
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
+    // The sample of the name (any case), loaded from its file when it is not loaded; null when the file
+    // is missing (no message), damaged (a message) or cannot be uploaded. value: the requester's number,
+    // kept in the cooked form. With the switch "-bg2", or "-bgx" or the option "usebigfile" 2, the PS2
+    // or Xbox file is cooked for the bigfile being recorded, and the PC file is what loads.
+    Sample* Load(const Symbol& name, int32_t value);
+    using ResourceLoader::Load;
+    // A context that loads the cooked payload in steps; for a name that is loaded, one that holds it.
+    ResourceLoaderContext* CreateContext(ResourceInput& input, const Symbol& name) override;
+    RefCount* Find(const Symbol& name) override;
+
+    void AddSample(Sample* sample);
+    void RemoveSample(Sample* sample);
+    int32_t Count() const { return m_samples.Count(); }
+
+    void GetMemoryBlocks(Array<MemoryBlock>& blocks) const;
+    // The report "name, size, second" of every memory block; created empty on this platform.
+    void WriteReport(const String& path);
+    // "Free SRAM: largest = %d / total = %d" over the free memory blocks.
+    void ShowFreeSram(FrameDevice& device) const;
+
+private:
+    SampleManager();
+    ~SampleManager() override;
+
+    Map<Symbol, Sample*> m_samples;
+};
+
+} // namespace vyk
