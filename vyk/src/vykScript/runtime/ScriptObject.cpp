@@ -1,5 +1,6 @@
 #include "vykScript/runtime/ScriptObject.h"
 
+#include "vykScript/native/NativeType.h"
 #include "vykScript/runtime/ScriptDataCursor.h"
 #include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/runtime/ScriptType.h"
@@ -36,9 +37,15 @@ void InitialiseMember(const ScriptVariable& member, uint8_t* slot)
         }
         break;
     case kTypeScriptName: break;
+    case kTypeNative:
+        // The initial value is a free-standing value of the type; the slot gets a copy of it.
+        StoreScriptWord(slot, 0);
+        if (NativeType* native = type.GetNativeType())
+            native->CreateValue(reinterpret_cast<ScriptWord*>(slot),
+                                member.InitialType() == native ? member.initial : 0);
+        break;
     case kTypeArray:
     case kTypeMap:
-    case kTypeNative:
     case kTypeScriptRef: type.ConstructValue(slot); break;
     default: type.AssignValue(slot, member.initial); break;
     }
@@ -196,12 +203,100 @@ void ScriptObject::EndThread()
     }
 }
 
+ScriptWord ScriptObject::CallMethod(const ScriptMethod* method, int32_t count, const ScriptWord* arguments,
+                                    void* result)
+{
+    if (!method)
+        return 0;
+    if (method->IsNative())
+        return method->nativeFunction ? method->nativeFunction(this, count, arguments, result) : 0;
+    // The thread lives for this call alone: it runs to the method's end or its first yield, and what
+    // would come after the yield never runs.
+    ScriptExec thread(Running(), this, method, count, arguments, result);
+    thread.Update(0);
+    return 0;
+}
+
+Sequence* ScriptObject::StartMethod(const ScriptMethod* method, ScriptObject* owner, int32_t count,
+                                    const ScriptWord* arguments)
+{
+    if (!method)
+        return nullptr;
+    if (method->IsNative())
+        return method->nativeSequence ? method->nativeSequence(this, owner, count, arguments) : nullptr;
+    auto* thread = new ScriptExec(owner, this, method, count, arguments, nullptr);
+    thread->Update(0);
+    return thread;
+}
+
+bool ScriptObject::FindState(uint16_t key, int32_t& index) const
+{
+    if (!m_type)
+        return false;
+    const CountedArray<ScriptName>& states = m_type->States();
+    for (int32_t i = 0; i < states.Count(); ++i) {
+        if (states[i].canonical == key) {
+            index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ScriptObject::FindMethodIndex(uint16_t key, int32_t& index) const
+{
+    for (const ScriptType* type = m_type.Get(); type; type = type->Super()) {
+        for (const ScriptMethodDecl& declaration : type->Declarations()) {
+            if (declaration.name.canonical == key) {
+                index = declaration.dispatch;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool ScriptObject::FindDataOffset(uint16_t key, uint32_t& offset) const
+{
+    for (const ScriptType* type = m_type.Get(); type; type = type->Super()) {
+        for (const ScriptVariable& member : type->DataMembers()) {
+            if (member.name.canonical == key) {
+                offset = member.offset;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 ScriptMethod* ScriptObject::GetMethod(int32_t state, int32_t index) const
 {
     return m_type ? m_type->GetMethod(state, index) : nullptr;
 }
 
 bool ScriptObject::IsA(uint16_t key) const { return m_type && m_type->IsA(key); }
+
+void ScriptObject::GetTableColumns(Array<Debug::TableColumn>& columns)
+{
+    for (const char* title : {"Type", "Valid", "Running", "State", "Mem.Inst"})
+        columns.Add({String::FromText(title), 0});
+}
+
+void ScriptObject::GetTableRow(Array<Debug::TableCell>& cells) const
+{
+    const ScriptManager* manager = ScriptManager::Instance();
+    const ScriptType* type = m_type.Get();
+    const bool compiled = type && type->IsCompiled();
+    cells.Add(Debug::TableCell::FromString(manager && type ? manager->GetName(type->Name().spelled) : String()));
+    cells.Add(Debug::TableCell::FromBool(compiled));
+    cells.Add(Debug::TableCell::FromBool(m_thread != nullptr));
+    const int32_t state = CurrentState();
+    if (compiled && manager && state < type->NumStates())
+        cells.Add(Debug::TableCell::FromString(manager->GetName(type->States()[state].canonical)));
+    else
+        cells.Add(Debug::TableCell::FromText("Default"));
+    cells.Add(Debug::TableCell::FromInt(compiled ? type->DataSize() : 0));
+}
 
 bool ScriptObject::PushThread(ScriptObject* object)
 {
