@@ -7,6 +7,8 @@
 #include "vykFile/fs/ArchiveFile.h"
 #include "vykFile/fs/InstallPath.h"
 #include "vykFile/resource/ResourceManager.h"
+#include "vykScript/parser/ScriptMessageLog.h"
+#include "vykScript/runtime/ScriptManager.h"
 #include "vykSound/backend/Snd.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/DebugLog.h"
@@ -30,6 +32,9 @@ public:
     }
     bool IsFinished() override { return false; }
 };
+
+// Room in the script name table for the names of the game's scripts beyond the keywords.
+constexpr int32_t kExtraScriptNames = 500;
 
 struct IntDefault {
     const char* name;
@@ -105,11 +110,20 @@ bool Game::Init()
     resources->SetLoadOverrideFile(true);
     resources->AddLocalesFromOptions(hook->Locales(), hook->LocaleCount(), hook->DefaultLocale());
 
+    // The script manager: before every loader, and reached by the script system through the instance.
+    // The game's reference is its only one, so that dropping it at shutdown shuts the manager down.
+    auto* scripts = new vyk::ScriptManager(kExtraScriptNames);
+    scripts->AddRef();
+    vyk::ScriptManager::SetInstance(scripts);
+    vyk::ScriptMessageLog::shortFormat = true;
+
     const bool workerThread = PcSettings::Current().Use9xFileSys != 0;
     vyk::CreateAsyncReader(workerThread);
 
     hook->AddAssetPaths();
     hook->RegisterStartup();
+    // Package sources are released once compiled.
+    scripts->SetOptions(0);
     DebugPrint("Game::Init: data files below '%s', resource root '%s', locale '%s', %s file reader\n",
                vyk::DataFolder().CText(), resources->GetRootPath().CText(), resources->GetCurrentLocale().CText(),
                workerThread ? "worker-thread" : "overlapped");
@@ -128,6 +142,10 @@ void Game::Shutdown()
     DeferredDeleter::EndDeferral();
     CloseArchiveData();
     DestroyArchive();
+    if (vyk::ScriptManager* scripts = vyk::ScriptManager::Instance()) {
+        scripts->ReleaseRef();
+        vyk::ScriptManager::SetInstance(nullptr);
+    }
     vyk::DestroyResourceManager();
     DeferredDeleter::Destroy();
     vyk::SymbolManager::Shutdown();

@@ -4,11 +4,11 @@
 #include "vykApp/frame/GameBase.h"
 #include "vykApp/frame/WindowFrameDevice.h"
 
-// The one game object. Until the game's managers exist it starts the core and file services (the debug
-// log file, the frame-rate flag, the symbol manager, the deferred deletion queue, the timing phases, the
-// resource manager with its locales, the asynchronous reader, then the hook's asset paths, save unit
-// and archive), shuts them down in reverse, and runs the main loop over a layer that only services the
-// asynchronous reader, with the window pumped at the end of every frame.
+// The one game object. Until the game's managers exist it starts the core, file and script services (the
+// debug log file, the frame-rate flag, the symbol manager, the deferred deletion queue, the timing
+// phases, the resource manager with its locales, the script manager, the asynchronous reader, then the
+// hook's asset paths, save unit and archive), shuts them down in reverse, and runs the main loop over a
+// layer that only services the asynchronous reader, with the window pumped at the end of every frame.
 class Game : public vyk::GameBase {
 public:
     bool Init() override;

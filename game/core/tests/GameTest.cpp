@@ -14,6 +14,9 @@
 #include "vykFile/fs/InstallPath.h"
 #include "vykFile/fs/PosixMemoryUnit.h"
 #include "vykFile/resource/ResourceManager.h"
+#include "vykScript/parser/ScriptMessageLog.h"
+#include "vykScript/parser/ScriptToken.h"
+#include "vykScript/runtime/ScriptManager.h"
 #include "vykSys/debug/Options.h"
 #include "vykSys/memory/AllocLog.h"
 #include "vykSys/text/SymbolManager.h"
@@ -105,8 +108,15 @@ TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
     EXPECT_TRUE(log.Has({"Game::Init:", (home / "data").c_str(), "'english'", "overlapped file reader"})) << log.All();
     EXPECT_EQ(log.lines.size(), 1u) << log.All();
     EXPECT_TRUE(vyk::AudioMixer::Global().IsOpen());
+    vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+    ASSERT_NE(scripts, nullptr);
+    EXPECT_EQ(scripts->GetRefCount(), 1);
+    EXPECT_EQ(scripts->Options(), 0u);
+    EXPECT_GE(scripts->Names().Count(), vyk::kFirstFreeNameId);
+    EXPECT_TRUE(vyk::ScriptMessageLog::shortFormat);
 
     game.Shutdown();
+    EXPECT_EQ(vyk::ScriptManager::Instance(), nullptr);
     EXPECT_FALSE(vyk::AudioMixer::Global().IsOpen());
     EXPECT_EQ(vyk::SymbolManager::Get(), nullptr);
     EXPECT_FALSE(DeferredDeleter::Exists());
