@@ -51,6 +51,20 @@ void InitialiseMember(const ScriptVariable& member, uint8_t* slot)
     }
 }
 
+// The first record of the name key in the type and then in its super types, among the records that
+// recordsOf gives of each.
+template <typename RecordsOf>
+auto FindNamed(const ScriptType* type, uint16_t key, RecordsOf recordsOf) -> decltype(recordsOf(*type).begin())
+{
+    for (; type; type = type->Super()) {
+        for (const auto& record : recordsOf(*type)) {
+            if (record.name.canonical == key)
+                return &record;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 ScriptObject::ScriptObject(ScriptType* type) : m_handle(this), m_type(type)
@@ -245,28 +259,20 @@ bool ScriptObject::FindState(uint16_t key, int32_t& index) const
 
 bool ScriptObject::FindMethodIndex(uint16_t key, int32_t& index) const
 {
-    for (const ScriptType* type = m_type.Get(); type; type = type->Super()) {
-        for (const ScriptMethodDecl& declaration : type->Declarations()) {
-            if (declaration.name.canonical == key) {
-                index = declaration.dispatch;
-                return true;
-            }
-        }
-    }
-    return false;
+    const ScriptMethodDecl* declaration =
+        FindNamed(m_type.Get(), key, [](const ScriptType& type) -> const auto& { return type.Declarations(); });
+    if (declaration)
+        index = declaration->dispatch;
+    return declaration != nullptr;
 }
 
 bool ScriptObject::FindDataOffset(uint16_t key, uint32_t& offset) const
 {
-    for (const ScriptType* type = m_type.Get(); type; type = type->Super()) {
-        for (const ScriptVariable& member : type->DataMembers()) {
-            if (member.name.canonical == key) {
-                offset = member.offset;
-                return true;
-            }
-        }
-    }
-    return false;
+    const ScriptVariable* member =
+        FindNamed(m_type.Get(), key, [](const ScriptType& type) -> const auto& { return type.DataMembers(); });
+    if (member)
+        offset = member->offset;
+    return member != nullptr;
 }
 
 ScriptMethod* ScriptObject::GetMethod(int32_t state, int32_t index) const

@@ -99,7 +99,8 @@ TEST_F(NativeTypeTest, AMemberOwnsItsNativeInitialValueThroughCopiesLoadsAndSave
         EXPECT_EQ(CountingNativeType::NumberOf(copy.initial), 4);
         ScriptVariable assigned;
         assigned = copy;
-        assigned = assigned;
+        ScriptVariable& same = assigned;
+        assigned = same;
         EXPECT_EQ(CountingNativeType::NumberOf(assigned.initial), 4);
         EXPECT_EQ(CountingNativeType::Alive(), alive + 3);
 
