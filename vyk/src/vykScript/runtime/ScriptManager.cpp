@@ -163,14 +163,12 @@ ScriptType* ScriptManager::FindTypeInPackage(uint16_t typeKey, int32_t packageKe
 
 void ScriptManager::RegisterFactory(ScriptFactory* factory)
 {
-    RefCountPtr<ScriptFactory> held(factory);
     if (factory)
         m_factories[factory->ClassIndex()] = factory;
 }
 
 void ScriptManager::RegisterNativeType(NativeType* native)
 {
-    RefCountPtr<NativeType> held(native);
     if (native)
         m_nativeTypes[native->Name().canonical] = native;
 }

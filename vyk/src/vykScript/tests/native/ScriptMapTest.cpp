@@ -44,6 +44,14 @@ TEST_F(ScriptMapTest, FindNeverAddsAndGetOrCreateAddsTheValueTypesDefault)
     const ScriptMap* inner = LoadScriptPointer<ScriptMap>(nested.GetOrCreate(S("k")));
     ASSERT_NE(inner, nullptr);
     EXPECT_TRUE(inner->ValueType().Equals(Int()));
+
+    // A value wider than an entry's word has no place there: the entry stays 0 and nothing is written
+    // past it.
+    ScriptMap wide(ArrayOf(3, Str()));
+    EXPECT_EQ(*wide.GetOrCreate(S("k")), 0u);
+    ScriptMap copy(ArrayOf(3, Str()));
+    copy.Assign(wide);
+    EXPECT_EQ(copy.Count(), 1);
 }
 
 TEST_F(ScriptMapTest, KeysAreCaseSensitiveAndOrderedByUnsignedBytes)

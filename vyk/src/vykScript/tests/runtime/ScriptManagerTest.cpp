@@ -275,8 +275,17 @@ TEST_F(ScriptRegistryTest, UpdateSurvivesSequencesThatRemoveOrAddSequencesWhileI
     manager->Update(0.1f);
     EXPECT_EQ(added->updates, 1);
     EXPECT_EQ(handedBack->updates, handedBackUpdates);
-    handedBack->action = nullptr;
-    handedBack->Stop();
+    // The rest are stopped here, while the journal they write to lives.
+    std::vector<ActingSequence*> left{handedBack, added};
+    for (ActingSequence* sequence : all) {
+        if (manager->HasSequence(sequence))
+            left.push_back(sequence);
+    }
+    for (ActingSequence* sequence : left) {
+        manager->RemoveSequence(sequence);
+        sequence->Stop();
+    }
+    EXPECT_EQ(manager->SequenceCount(), 0);
 }
 
 TEST_F(ScriptRegistryTest, TheLastReleaseStopsTheSequencesAndWhatOutlivesTheManagerLeavesItAlone)
@@ -303,7 +312,9 @@ TEST_F(ScriptRegistryTest, TheLastReleaseStopsTheSequencesAndWhatOutlivesTheMana
     EXPECT_EQ(ScriptManager::Instance(), nullptr);
     EXPECT_EQ(journal.size(), 1u);
     // The survivor was removed, so the test stops it.
-    (journal[0] == "first stop" ? second : first)->Stop();
+    ActingSequence* survivor = journal[0] == "first stop" ? second : first;
+    survivor->onStop = nullptr;
+    survivor->Stop();
     object.Release();
     package.Release();
     type.Release();
