@@ -5,6 +5,7 @@
 // writers or of the trees' destruction.
 
 #include "fuzz/FuzzSupport.h"
+#include "tests/support/CountingNativeType.h"
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/parser/SourceTextOut.h"
 #include "vykScript/parser/TextIn.h"
@@ -85,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::unique_ptr<char[]> text = fuzz::TextOf(data, size);
     const size_t length = strlen(text.get());
     fuzz::ScriptManagerScope manager;
-    manager->RegisterNativeTypeName({static_cast<uint16_t>(manager->Names().Intern("sound", 5)), 0});
+    manager->RegisterNativeType(new CountingNativeType("sound"));
     ParseAsScripts(text.get());
     ParseAsStatements(text.get(), length);
     ParseAsExpression(text.get());

@@ -8,6 +8,9 @@
 #include "vykFile/fs/InstallPath.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
+#include "vykFile/resource/StreamedFileLoader.h"
+#include "vykScript/parser/ScriptMessageLog.h"
+#include "vykScript/runtime/ScriptManager.h"
 #include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSys/debug/DebugFlags.h"
@@ -38,6 +41,9 @@ public:
     }
     bool IsFinished() override { return false; }
 };
+
+// Room in the script name table for the names of the game's scripts beyond the keywords.
+constexpr int32_t kExtraScriptNames = 500;
 
 struct IntDefault {
     const char* name;
@@ -116,12 +122,23 @@ bool Game::Init()
     resources->SetLoadOverrideFile(true);
     resources->AddLocalesFromOptions(hook->Locales(), hook->LocaleCount(), hook->DefaultLocale());
 
+    // The script manager: before every loader, and reached by the script system through the instance.
+    // The game's reference is its only one, so that dropping it at shutdown shuts the manager down.
+    auto* scripts = new vyk::ScriptManager(kExtraScriptNames);
+    scripts->AddRef();
+    vyk::ScriptManager::SetInstance(scripts);
+    vyk::ScriptMessageLog::shortFormat = true;
+
+    // Every resource loader is made after the stream manager; the streamed file loader and the reader last.
+    vyk::StreamManager::Create();
+    vyk::StreamedFileLoader::Create();
     const bool workerThread = PcSettings::Current().Use9xFileSys != 0;
     vyk::CreateAsyncReader(workerThread);
-    vyk::StreamManager::Create();
 
     hook->AddAssetPaths();
     hook->RegisterStartup();
+    // Package sources are released once compiled.
+    scripts->SetOptions(0);
     DebugPrint("Game::Init: data files below '%s', resource root '%s', locale '%s', %s file reader\n",
                vyk::DataFolder().CText(), resources->GetRootPath().CText(), resources->GetCurrentLocale().CText(),
                workerThread ? "worker-thread" : "overlapped");
@@ -141,8 +158,14 @@ void Game::Shutdown()
     vyk::SoundManager::Destroy();
     SetRenderDevice(nullptr);
     DeferredDeleter::EndDeferral();
+    vyk::StreamedFileLoader::Destroy();
     CloseArchiveData();
     DestroyArchive();
+    if (vyk::ScriptManager* scripts = vyk::ScriptManager::Instance()) {
+        scripts->ReleaseRef();
+        vyk::ScriptManager::SetInstance(nullptr);
+    }
+    // After the other loaders are gone.
     vyk::StreamManager::Destroy();
     vyk::DestroyResourceManager();
     DeferredDeleter::Destroy();

@@ -33,7 +33,7 @@ public:
     {
         m_tables[name] = tables;
     }
-    void DefineNativeType(const std::string& name, const vyk::NativeType* type) { m_natives[name] = type; }
+    void DefineNativeType(const std::string& name, vyk::NativeType* type) { m_natives[name] = type; }
 
     // Fills the method's code and links; false, with Error() saying why, when the listing is wrong.
     bool Assemble(const std::string& listing, vyk::ScriptMethod& method);
@@ -43,6 +43,6 @@ private:
     std::map<std::string, const vyk::ScriptMethod*> m_methods;
     std::map<std::string, const vyk::ScriptMethodDecl*> m_declarations;
     std::map<std::string, const vyk::CountedArray<vyk::StateMethodTable>*> m_tables;
-    std::map<std::string, const vyk::NativeType*> m_natives;
+    std::map<std::string, vyk::NativeType*> m_natives;
     std::string m_error;
 };

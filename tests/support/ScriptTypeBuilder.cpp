@@ -1,5 +1,6 @@
 #include "tests/support/ScriptTypeBuilder.h"
 
+#include "vykScript/native/NativeType.h"
 #include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/runtime/ScriptSlot.h"
 
@@ -28,6 +29,14 @@ ScriptTypeBuilder& ScriptTypeBuilder::State(const std::string& name)
 ScriptTypeBuilder& ScriptTypeBuilder::Member(const std::string& name, const ScriptTypeDesc& type, uint32_t initial)
 {
     m_members.push_back({name, type, initial});
+    return *this;
+}
+
+ScriptTypeBuilder& ScriptTypeBuilder::NativeMember(const std::string& name, NativeType* native, ScriptWord initial)
+{
+    ScriptTypeDesc type;
+    type.SetNativeType(native->Name());
+    m_members.push_back({name, type, 0, native, initial});
     return *this;
 }
 
@@ -165,6 +174,8 @@ RefCountPtr<ScriptType> ScriptTypeBuilder::Build()
         member.name = Name(m_members[i].name);
         member.type = m_members[i].type;
         member.initial = m_members[i].initial;
+        if (m_members[i].native)
+            member.SetNativeInitial(m_members[i].native, m_members[i].nativeInitial);
         const ScriptVariable* hidden = super ? FindMember(super, m_members[i].name) : nullptr;
         member.offset = hidden && hidden->type.Equals(member.type) ? hidden->offset : AllocateScriptSlot(offset, member.type);
     }
@@ -232,6 +243,8 @@ RefCountPtr<ScriptType> ScriptTypeBuilder::Build()
         assembler.DefineMethod(name, method);
     for (const auto& [name, declaration] : m_declarationLinks)
         assembler.DefineDeclaration(name, declaration);
+    for (const auto& [name, native] : m_nativeLinks)
+        assembler.DefineNativeType(name, native);
     for (size_t i = 0; i < m_bodies.size(); ++i) {
         if (!m_bodies[i].native && !assembler.Assemble(m_bodies[i].listing, type->Methods()[int32_t(i)])) {
             m_error = assembler.Error();

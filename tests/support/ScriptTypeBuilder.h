@@ -28,6 +28,9 @@ public:
 
     ScriptTypeBuilder& State(const std::string& name);
     ScriptTypeBuilder& Member(const std::string& name, const vyk::ScriptTypeDesc& type, uint32_t initial = 0);
+    // A member of a native type whose initial value is a free-standing value of that type, which the
+    // member then owns.
+    ScriptTypeBuilder& NativeMember(const std::string& name, vyk::NativeType* native, vyk::ScriptWord initial);
     // A declaration with a dispatch index ("start" gets 0), or without one when not virtual.
     ScriptTypeBuilder& Declare(const std::string& name, uint8_t kind, const vyk::ScriptTypeDesc& returnType,
                                const std::vector<Variable>& parameters = {}, bool isVirtual = true);
@@ -53,6 +56,12 @@ public:
                                   const std::string& state = "");
     ScriptTypeBuilder& LinkDeclaration(const std::string& name, vyk::ScriptType* type,
                                        const std::string& declaration);
+    // A native type under a name for the native stores and copies of the listings.
+    ScriptTypeBuilder& LinkNativeType(const std::string& name, vyk::NativeType* native)
+    {
+        m_nativeLinks.emplace_back(name, native);
+        return *this;
+    }
 
     // The compiled type; null when a name or a listing is wrong (Error says which).
     vyk::RefCountPtr<vyk::ScriptType> Build();
@@ -89,6 +98,8 @@ private:
         std::string name;
         vyk::ScriptTypeDesc type;
         uint32_t initial;
+        vyk::NativeType* native = nullptr;
+        vyk::ScriptWord nativeInitial = 0;
     };
 
     void BuildTables(vyk::ScriptType& type);
@@ -101,6 +112,7 @@ private:
     std::vector<BodySpec> m_bodies;
     std::vector<std::pair<std::string, const vyk::ScriptMethod*>> m_methodLinks;
     std::vector<std::pair<std::string, const vyk::ScriptMethodDecl*>> m_declarationLinks;
+    std::vector<std::pair<std::string, vyk::NativeType*>> m_nativeLinks;
     std::vector<vyk::ScriptType*> m_uses;
     std::string m_error;
 };

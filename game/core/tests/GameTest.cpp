@@ -15,6 +15,9 @@
 #include "vykFile/fs/PosixMemoryUnit.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
+#include "vykScript/parser/ScriptMessageLog.h"
+#include "vykScript/parser/ScriptToken.h"
+#include "vykScript/runtime/ScriptManager.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSound/core/SoundSource.h"
 #include "vykSound/effect/SoundEffect.h"
@@ -112,8 +115,15 @@ TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
     EXPECT_TRUE(vyk::AudioMixer::Global().IsOpen());
     EXPECT_NE(vyk::StreamManager::Instance(), nullptr);
     EXPECT_NE(vyk::SoundManager::Instance(), nullptr);
+    vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+    ASSERT_NE(scripts, nullptr);
+    EXPECT_EQ(scripts->GetRefCount(), 1);
+    EXPECT_EQ(scripts->Options(), 0u);
+    EXPECT_GE(scripts->Names().Count(), vyk::kFirstFreeNameId);
+    EXPECT_TRUE(vyk::ScriptMessageLog::shortFormat);
 
     game.Shutdown();
+    EXPECT_EQ(vyk::ScriptManager::Instance(), nullptr);
     EXPECT_FALSE(vyk::AudioMixer::Global().IsOpen());
     EXPECT_EQ(vyk::SoundManager::Instance(), nullptr);
     EXPECT_EQ(vyk::StreamManager::Instance(), nullptr);

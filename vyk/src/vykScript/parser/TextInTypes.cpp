@@ -99,7 +99,7 @@ bool TextIn::ParseNestedType(ScriptTypeDesc& type, int32_t depth)
     }
     if (token.code == kTokenIdent) {
         const ScriptName name = ScriptName::FromWord(static_cast<uint32_t>(token.value));
-        if (ScriptManager::Instance()->IsNativeTypeName(name.canonical))
+        if (ScriptManager::Instance()->FindNativeType(name.canonical))
             type.SetNativeType(name);
         else
             type.SetScriptName(name);

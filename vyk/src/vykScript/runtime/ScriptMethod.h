@@ -11,7 +11,9 @@
 
 namespace vyk {
 
+class ChunkOutput;
 class NativeType;
+class ResourceInput;
 class ScriptMethod;
 class ScriptObject;
 class ScriptType;
@@ -30,18 +32,38 @@ using ScriptNativeSequence = Sequence* (*)(void* receiver, ScriptObject* owner, 
                                            const ScriptWord* arguments);
 
 // A parameter, local or data member. Its offset is in the frame (parameters and locals) or in the
-// instance data (data members).
+// instance data (data members). A native initial value belongs to the variable: copying the variable
+// copies it and destroying the variable frees it, through the native type that made it.
 struct ScriptVariable {
     enum Flags : uint32_t { kFinal = 1, kPrivate = 2, kProtected = 4, kConst = 8 };
+
+    ScriptVariable();
+    ScriptVariable(const ScriptVariable& other);
+    ScriptVariable& operator=(const ScriptVariable& other);
+    ~ScriptVariable();
+
+    // Takes a free-standing value of the native type as the initial value, freeing the one before.
+    void SetNativeInitial(NativeType* native, ScriptWord value);
+    // Reads the native initial value from a package through the native type, or writes it.
+    void LoadNativeInitial(NativeType* native, ResourceInput& input);
+    void SaveNativeInitial(ChunkOutput& output) const;
+    // The native type of the initial value; null when the initial value is not a native one.
+    NativeType* InitialType() const { return m_initialType.Get(); }
 
     uint32_t flags = 0;
     ScriptName name;
     uint32_t offset = 0;
     ScriptTypeDesc type;
     // A data member's initial value by kind: the byte of a bool or state, an int, float bits or an
-    // enumeration value, the name-table id of a string literal; 0 when none.
-    uint32_t initial = 0;
+    // enumeration value, the name-table id of a string literal, a native value of InitialType(); 0 when
+    // none.
+    ScriptWord initial = 0;
     RefCountPtr<DataSrc> source;
+
+private:
+    void FreeNativeInitial();
+
+    RefCountPtr<NativeType> m_initialType;
 };
 
 // One method as declared. Its dispatch index is its column in every per-state table of the declaring
@@ -69,7 +91,7 @@ struct ScriptMethodDecl {
 union ScriptLink {
     const ScriptMethod* method;
     const ScriptMethodDecl* declaration;
-    const NativeType* nativeType;
+    NativeType* nativeType;
     // The address of a type's state-table field: a call through "super" sees the tables its super type
     // has when it runs.
     const CountedArray<StateMethodTable>* stateTables;

@@ -1,5 +1,6 @@
 #include "vykScript/runtime/ScriptObject.h"
 
+#include "vykScript/native/NativeType.h"
 #include "vykScript/runtime/ScriptDataCursor.h"
 #include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/runtime/ScriptType.h"
@@ -36,12 +37,32 @@ void InitialiseMember(const ScriptVariable& member, uint8_t* slot)
         }
         break;
     case kTypeScriptName: break;
+    case kTypeNative:
+        // The initial value is a free-standing value of the type; the slot gets a copy of it.
+        StoreScriptWord(slot, 0);
+        if (NativeType* native = type.GetNativeType())
+            native->CreateValue(reinterpret_cast<ScriptWord*>(slot),
+                                member.InitialType() == native ? member.initial : 0);
+        break;
     case kTypeArray:
     case kTypeMap:
-    case kTypeNative:
     case kTypeScriptRef: type.ConstructValue(slot); break;
     default: type.AssignValue(slot, member.initial); break;
     }
+}
+
+// The first record of the name key in the type and then in its super types, among the records that
+// recordsOf gives of each.
+template <typename RecordsOf>
+auto FindNamed(const ScriptType* type, uint16_t key, RecordsOf recordsOf) -> decltype(recordsOf(*type).begin())
+{
+    for (; type; type = type->Super()) {
+        for (const auto& record : recordsOf(*type)) {
+            if (record.name.canonical == key)
+                return &record;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -196,12 +217,92 @@ void ScriptObject::EndThread()
     }
 }
 
+ScriptWord ScriptObject::CallMethod(const ScriptMethod* method, int32_t count, const ScriptWord* arguments,
+                                    void* result)
+{
+    if (!method)
+        return 0;
+    if (method->IsNative())
+        return method->nativeFunction ? method->nativeFunction(this, count, arguments, result) : 0;
+    // The thread lives for this call alone: it runs to the method's end or its first yield, and what
+    // would come after the yield never runs.
+    ScriptExec thread(Running(), this, method, count, arguments, result);
+    thread.Update(0);
+    return 0;
+}
+
+Sequence* ScriptObject::StartMethod(const ScriptMethod* method, ScriptObject* owner, int32_t count,
+                                    const ScriptWord* arguments)
+{
+    if (!method)
+        return nullptr;
+    if (method->IsNative())
+        return method->nativeSequence ? method->nativeSequence(this, owner, count, arguments) : nullptr;
+    auto* thread = new ScriptExec(owner, this, method, count, arguments, nullptr);
+    thread->Update(0);
+    return thread;
+}
+
+bool ScriptObject::FindState(uint16_t key, int32_t& index) const
+{
+    if (!m_type)
+        return false;
+    const CountedArray<ScriptName>& states = m_type->States();
+    for (int32_t i = 0; i < states.Count(); ++i) {
+        if (states[i].canonical == key) {
+            index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ScriptObject::FindMethodIndex(uint16_t key, int32_t& index) const
+{
+    const ScriptMethodDecl* declaration =
+        FindNamed(m_type.Get(), key, [](const ScriptType& type) -> const auto& { return type.Declarations(); });
+    if (declaration)
+        index = declaration->dispatch;
+    return declaration != nullptr;
+}
+
+bool ScriptObject::FindDataOffset(uint16_t key, uint32_t& offset) const
+{
+    const ScriptVariable* member =
+        FindNamed(m_type.Get(), key, [](const ScriptType& type) -> const auto& { return type.DataMembers(); });
+    if (member)
+        offset = member->offset;
+    return member != nullptr;
+}
+
 ScriptMethod* ScriptObject::GetMethod(int32_t state, int32_t index) const
 {
     return m_type ? m_type->GetMethod(state, index) : nullptr;
 }
 
 bool ScriptObject::IsA(uint16_t key) const { return m_type && m_type->IsA(key); }
+
+void ScriptObject::GetTableColumns(Array<Debug::TableColumn>& columns)
+{
+    for (const char* title : {"Type", "Valid", "Running", "State", "Mem.Inst"})
+        columns.Add({String::FromText(title), 0});
+}
+
+void ScriptObject::GetTableRow(Array<Debug::TableCell>& cells) const
+{
+    const ScriptManager* manager = ScriptManager::Instance();
+    const ScriptType* type = m_type.Get();
+    const bool compiled = type && type->IsCompiled();
+    cells.Add(Debug::TableCell::FromString(manager && type ? manager->GetName(type->Name().spelled) : String()));
+    cells.Add(Debug::TableCell::FromBool(compiled));
+    cells.Add(Debug::TableCell::FromBool(m_thread != nullptr));
+    const int32_t state = CurrentState();
+    if (compiled && manager && state < type->NumStates())
+        cells.Add(Debug::TableCell::FromString(manager->GetName(type->States()[state].canonical)));
+    else
+        cells.Add(Debug::TableCell::FromText("Default"));
+    cells.Add(Debug::TableCell::FromInt(compiled ? type->DataSize() : 0));
+}
 
 bool ScriptObject::PushThread(ScriptObject* object)
 {

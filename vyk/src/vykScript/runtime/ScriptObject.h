@@ -4,6 +4,7 @@
 #include "vykSys/containers/Handle.h"
 #include "vykSys/containers/RefCount.h"
 #include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/debug/DebugTable.h"
 
 #include <cstdint>
 
@@ -72,6 +73,30 @@ public:
     // The method for a dispatch index in a state of the object's type, or null.
     ScriptMethod* GetMethod(int32_t state, int32_t index) const;
     bool IsA(uint16_t key) const;
+
+    // Calls from the engine. Arguments are words in parameter order: script references as object
+    // pointers, strings as String pointers, floats as their bits, native values as the addresses of
+    // their slots. Null methods give null.
+    // Runs a method on the object at once. A native one is called and its answer returned. A script one
+    // runs on a thread of its own whose owner is the object running now (null when none): it runs until
+    // it ends or first yields, and the rest never runs; nothing runs at all while that owner has a state
+    // change pending. Its result arrives at result (null when none wanted); the answer means nothing.
+    ScriptWord CallMethod(const ScriptMethod* method, int32_t count, const ScriptWord* arguments, void* result);
+    // Starts a sequence method for the owner: a native one's sequence as the native made it, not yet
+    // updated; a script one as a new thread already updated once, perhaps finished. The caller holds the
+    // answer and stops it.
+    Sequence* StartMethod(const ScriptMethod* method, ScriptObject* owner, int32_t count,
+                          const ScriptWord* arguments);
+    // Lookups by name key; false when there is no such name. The index of a state of the type; the
+    // dispatch index of the first declaration of the name in the type, then its super types; the offset
+    // of the first data member of the name, the same way.
+    bool FindState(uint16_t key, int32_t& index) const;
+    bool FindMethodIndex(uint16_t key, int32_t& index) const;
+    bool FindDataOffset(uint16_t key, uint32_t& offset) const;
+
+    // The "Script Objects" view: its columns, and this object's row under them.
+    static void GetTableColumns(Array<Debug::TableColumn>& columns);
+    void GetTableRow(Array<Debug::TableCell>& cells) const;
 
     // The running-object stack. A push beyond kMaxRunning objects prints a message and is refused
     // (false); only a push that succeeded is popped.

@@ -1,5 +1,8 @@
 #include "vykScript/runtime/ScriptTypeDesc.h"
 
+#include "vykScript/native/NativeType.h"
+#include "vykScript/native/ScriptMap.h"
+#include "vykScript/runtime/ScriptManager.h"
 #include "vykSys/containers/Handle.h"
 #include "vykSys/memory/Allocator.h"
 #include "vykSys/text/String.h"
@@ -36,9 +39,49 @@ void AssignInt(const ScriptTypeDesc&, void* slot, ScriptWord source) { StoreScri
 // An unresolved type name never holds a value.
 void AssignNothing(const ScriptTypeDesc&, void* slot, ScriptWord) { StoreScriptInt(slot, 0); }
 
-// A slot of a kind whose values are not built yet holds null.
 void ConstructNull(const ScriptTypeDesc&, void* slot) { StoreScriptWord(slot, 0); }
-void AssignNull(const ScriptTypeDesc&, void* slot, ScriptWord) { StoreScriptWord(slot, 0); }
+
+// A map slot holds its own map, made with the type's value type.
+void ConstructMap(const ScriptTypeDesc& type, void* slot)
+{
+    const ScriptTypeDesc* value = type.Element();
+    StoreScriptWord(slot, ScriptWord(new ScriptMap(value ? *value : ScriptTypeDesc::Plain(kTypeVoid))));
+}
+void AssignMap(const ScriptTypeDesc& type, void* slot, ScriptWord source)
+{
+    ConstructMap(type, slot);
+    if (const ScriptMap* other = reinterpret_cast<const ScriptMap*>(source))
+        LoadScriptPointer<ScriptMap>(slot)->CopyEntries(*other);
+}
+void DestroyMap(const ScriptTypeDesc&, void* slot)
+{
+    delete LoadScriptPointer<ScriptMap>(slot);
+    StoreScriptWord(slot, 0);
+}
+
+// A native slot holds what its native type makes there; null while the type is not registered. The
+// source of an assignment is the address of the slot assigned from.
+void ConstructNative(const ScriptTypeDesc& type, void* slot)
+{
+    StoreScriptWord(slot, 0);
+    if (NativeType* native = type.GetNativeType())
+        native->CreateValue(static_cast<ScriptWord*>(slot), 0);
+}
+void AssignNative(const ScriptTypeDesc& type, void* slot, ScriptWord source)
+{
+    StoreScriptWord(slot, 0);
+    NativeType* native = type.GetNativeType();
+    if (!native)
+        return;
+    native->CreateValue(static_cast<ScriptWord*>(slot), 0);
+    if (source)
+        native->AssignValue(static_cast<ScriptWord*>(slot), LoadScriptWord(reinterpret_cast<const void*>(source)));
+}
+void DestroyNative(const ScriptTypeDesc& type, void* slot)
+{
+    if (NativeType* native = type.GetNativeType())
+        native->DestroyValue(static_cast<ScriptWord*>(slot));
+}
 
 void ConstructString(const ScriptTypeDesc&, void* slot) { StoreScriptWord(slot, ScriptWord(new (AllocKind::ScriptInst) String)); }
 void AssignString(const ScriptTypeDesc&, void* slot, ScriptWord source)
@@ -80,9 +123,9 @@ constexpr ValueOps kValueOps[] = {
     {ConstructString, AssignString, DestroyString}, // string
     {ConstructByte, AssignByte, NoValue},          // state
     {ConstructArray, AssignArray, DestroyArray},   // array
-    {ConstructNull, AssignNull, NoValue},          // map
+    {ConstructMap, AssignMap, DestroyMap},         // map
     {ConstructInt, AssignNothing, NoValue},        // unresolved name
-    {ConstructNull, AssignNull, NoValue},          // native type
+    {ConstructNative, AssignNative, DestroyNative}, // native type
     {ConstructNull, AssignReference, DestroyReference}, // script reference
     {ConstructInt, AssignInt, NoValue},            // enumeration
 };
@@ -192,6 +235,12 @@ bool ScriptTypeDesc::Equals(const ScriptTypeDesc& other) const
     if (IsNamed())
         return Name().SameAs(other.Name());
     return true;
+}
+
+NativeType* ScriptTypeDesc::GetNativeType() const
+{
+    const ScriptManager* manager = m_kind == kTypeNative ? ScriptManager::Instance() : nullptr;
+    return manager ? manager->FindNativeType(Name().canonical) : nullptr;
 }
 
 uint32_t ScriptTypeDesc::Size() const

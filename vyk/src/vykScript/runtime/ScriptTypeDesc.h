@@ -7,6 +7,8 @@
 
 namespace vyk {
 
+class NativeType;
+
 // The kinds of script value types.
 enum ScriptTypeKind : int32_t {
     kTypeVoid = 0,
@@ -28,8 +30,8 @@ enum ScriptTypeKind : int32_t {
 // anything: changing the kind clears them.
 // It also knows how values of the type live in a slot (instance data, locals, array elements): their
 // size, and how they are made, copied and destroyed there. A string slot holds a pointer to a String of
-// its own, a script reference slot a counted pointer to the object's handle, an array its elements
-// inline; map and native slots hold null until their value kinds are built.
+// its own, a map slot a pointer to a ScriptMap of its own, a native slot what its native type puts
+// there, a script reference slot a counted pointer to the object's handle, an array its elements inline.
 class ScriptTypeDesc {
 public:
     ScriptTypeDesc() = default;
@@ -52,6 +54,10 @@ public:
     const ScriptTypeDesc* Element() const { return HasElement() ? m_element : nullptr; }
     // The type's name for the named kinds, else no name.
     ScriptName Name() const { return IsNamed() ? ScriptName::FromWord(m_nameWord) : ScriptName(); }
+
+    // The native type registered under the name of a native kind; null for other kinds, an unknown
+    // name, or when there is no script manager.
+    NativeType* GetNativeType() const;
 
     // Sets the kind and clears the words of the kind before.
     void SetKind(int32_t kind);
@@ -84,12 +90,13 @@ public:
     // Makes the default value: false, 0, an empty string, null.
     void ConstructValue(void* slot) const;
     // Makes a copy of source in the slot. The source is the value as a word (a string as a String
-    // pointer, a script reference as a handle pointer, null for none) or, for an array, the address of
-    // its first element; a null string or array gives the default.
+    // pointer, a map as a ScriptMap pointer, a script reference as a handle pointer, null for none) or,
+    // for an array, the address of its first element and, for a native value, the address of its slot;
+    // a null source gives the default.
     void AssignValue(void* slot, ScriptWord source) const;
     void DestroyValue(void* slot) const;
     // The value in a slot as AssignValue takes it: bools and states their byte, 4-byte kinds their
-    // word, the pointer kinds their pointer, arrays their address.
+    // word, the pointer kinds their pointer, arrays and native values their address.
     ScriptWord ReadValue(const void* slot) const;
 
 private:

@@ -11,7 +11,8 @@ ScriptFrameStack::~ScriptFrameStack()
 {
     while (Chunk* chunk = m_chunk) {
         m_chunk = chunk->previous;
-        Free(chunk);
+        if (static_cast<void*>(chunk) != m_first)
+            Free(chunk);
     }
     if (m_spare)
         Free(m_spare);

@@ -6,10 +6,18 @@ namespace vyk {
 
 // The memory of one script thread's frames: blocks taken and given back in last-in first-out order
 // from chunks that never move, so that a frame's locals keep their address while code holds it. A
-// chunk left empty is kept for the next push beyond its neighbour's end.
+// chunk left empty is kept for the next push beyond its neighbour's end. The first chunk lives inside
+// the stack itself, so that a thread of a few small frames (an engine call, a latent call) allocates
+// nothing for them.
 class ScriptFrameStack {
 public:
-    ScriptFrameStack() = default;
+    ScriptFrameStack()
+    {
+        m_chunk = reinterpret_cast<Chunk*>(m_first);
+        m_chunk->previous = nullptr;
+        m_chunk->size = kFirstChunkSize;
+        m_chunk->used = 0;
+    }
     ~ScriptFrameStack();
 
     ScriptFrameStack(const ScriptFrameStack&) = delete;
@@ -19,7 +27,7 @@ public:
     void* Push(size_t bytes)
     {
         bytes = (bytes + kAlignment - 1) & ~(kAlignment - 1);
-        if (!m_chunk || m_chunk->size - m_chunk->used < bytes)
+        if (m_chunk->size - m_chunk->used < bytes)
             StartChunk(bytes);
         char* block = DataOf(m_chunk) + m_chunk->used;
         m_chunk->used += bytes;
@@ -51,8 +59,10 @@ private:
     // The current chunk is empty: its previous one becomes current, and it is kept as the spare.
     void EndChunk();
 
-    Chunk* m_chunk = nullptr;
+    // The chunk pushed into; the built-in one at the bottom.
+    Chunk* m_chunk;
     Chunk* m_spare = nullptr;
+    alignas(kAlignment) unsigned char m_first[kHeader + kFirstChunkSize];
 };
 
 } // namespace vyk

@@ -1,6 +1,8 @@
 // The run loop of script threads: one code word after another from the top frame of a thread, until the
 // frame ends, calls a script method, or the thread yields.
 
+#include "vykScript/native/NativeType.h"
+#include "vykScript/native/ScriptMap.h"
 #include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/runtime/ScriptMethod.h"
 #include "vykScript/runtime/ScriptObject.h"
@@ -81,6 +83,28 @@ void StoreString(void* slot, const String* text)
 {
     if (String* target = LoadScriptPointer<String>(slot))
         *target = *text;
+}
+
+// The map held in a map slot receives a copy of the source map; nothing for a null slot or source, or
+// when the slot holds that very map.
+void StoreMap(const void* slot, const ScriptMap* source)
+{
+    ScriptMap* target = slot ? LoadScriptPointer<ScriptMap>(slot) : nullptr;
+    if (target && source)
+        target->Assign(*source);
+}
+
+// A native slot takes the value of the native slot at source.
+void StoreNative(NativeType& native, void* target, const void* source)
+{
+    native.AssignValue(static_cast<ScriptWord*>(target), LoadScriptWord(source));
+}
+
+// The native type that a next word names; null when it names nothing.
+NativeType* LinkedNativeType(const ScriptMethod& method, uint32_t index)
+{
+    const ScriptLink* link = method.Link(index);
+    return link ? link->nativeType : nullptr;
 }
 
 // Pointer-sized elements one by one from source to target; nothing when either is null or both are one.
@@ -572,14 +596,26 @@ FrameSwitched:
             VYK_NEXT();
         }
 
-        // Map values are not built yet: every map slot holds null, and a null map reads 0 and takes no
-        // store.
-        op_kOpMapGet:
-        op_kOpMapAddr:
-        op_kOpMapGetObject:
-            --sp;
-            *sp = 0;
+        // A null map or key reads 0 and takes no store.
+        op_kOpMapGet: {
+            const String* key = AsPointer<const String>(*sp--);
+            const ScriptMap* map = AsPointer<const ScriptMap>(*sp);
+            *sp = map && key ? map->Find(*key) : 0;
             VYK_NEXT();
+        }
+        op_kOpMapAddr: {
+            const String* key = AsPointer<const String>(*sp--);
+            ScriptMap* map = AsPointer<ScriptMap>(*sp);
+            *sp = map && key ? FromPointer(map->GetOrCreate(*key)) : 0;
+            VYK_NEXT();
+        }
+        op_kOpMapGetObject: {
+            const String* key = AsPointer<const String>(*sp--);
+            const ScriptMap* map = AsPointer<const ScriptMap>(*sp);
+            const ScriptHandle* handle = map && key ? AsPointer<const ScriptHandle>(map->Find(*key)) : nullptr;
+            *sp = handle ? FromPointer(handle->Get()) : 0;
+            VYK_NEXT();
+        }
 
         op_kOpStoreByte: {
             const ScriptWord value = *sp--;
@@ -606,11 +642,20 @@ FrameSwitched:
                 StoreString(target, text);
             VYK_NEXT();
         }
-        op_kOpStoreMap: sp -= 2; VYK_NEXT();
-        op_kOpStoreNative:
-            ++ip;
-            sp -= 2;
+        op_kOpStoreMap: {
+            const ScriptMap* source = AsPointer<const ScriptMap>(*sp--);
+            const void* target = AsPointer<const void>(*sp--);
+            StoreMap(target, source);
             VYK_NEXT();
+        }
+        op_kOpStoreNative: {
+            NativeType* native = LinkedNativeType(*m_top->method, *ip++);
+            const void* source = AsPointer<const void>(*sp--);
+            void* target = AsPointer<void>(*sp--);
+            if (native && target && source)
+                StoreNative(*native, target, source);
+            VYK_NEXT();
+        }
 
         op_kOpCopyBytes: {
             const void* source = AsPointer<const void>(*sp--);
@@ -632,11 +677,22 @@ FrameSwitched:
                     StoreString(target, text);
             });
             VYK_NEXT();
-        op_kOpCopyMaps: sp -= 2; VYK_NEXT();
-        op_kOpCopyNatives:
-            ++ip;
+        op_kOpCopyMaps:
             sp -= 2;
+            CopyElements(sp[1], sp[2], CodeOperand(word), [](uint8_t* target, const uint8_t* source) {
+                StoreMap(target, LoadScriptPointer<const ScriptMap>(source));
+            });
             VYK_NEXT();
+        op_kOpCopyNatives: {
+            NativeType* native = LinkedNativeType(*m_top->method, *ip++);
+            sp -= 2;
+            if (native) {
+                CopyElements(sp[1], sp[2], CodeOperand(word), [native](uint8_t* target, const uint8_t* source) {
+                    StoreNative(*native, target, source);
+                });
+            }
+            VYK_NEXT();
+        }
 
         op_kOpINeg: *sp = FromInt(int32_t(0u - uint32_t(*sp))); VYK_NEXT();
         op_kOpIAdd: --sp; *sp = FromInt(int32_t(uint32_t(sp[0]) + uint32_t(sp[1]))); VYK_NEXT();

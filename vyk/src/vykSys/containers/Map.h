@@ -44,6 +44,14 @@ public:
         auto [node, added] = this->FindOrInsert(key, [&](void* place) { new (place) Entry(key, value); });
         return {iterator(node), added};
     }
+    // The same, with the position the key is expected to go right before (end() for the last): an
+    // entry that belongs there is added without a search. A wrong hint only costs the search.
+    std::pair<iterator, bool> InsertNear(const_iterator hint, const K& key, const V& value)
+    {
+        auto [node, added] =
+            this->FindOrInsertNear(hint.NodeOf(), key, [&](void* place) { new (place) Entry(key, value); });
+        return {iterator(node), added};
+    }
     // The value of key, added default-constructed when missing.
     V& operator[](const K& key)
     {

@@ -172,12 +172,28 @@ protected:
             before = parent == First() ? nullptr : Prev(parent);
         if (before && !(KeyOf::Get(ValueOf(before)) < key))
             return {before, false};
-        if (!m_allocator)
-            m_allocator = Allocator::ForSize(sizeof(Node));
-        Node* node = static_cast<Node*>(m_allocator->Alloc(sizeof(Node), 0));
-        make(static_cast<void*>(&node->value));
-        Link(node, parent, side);
-        return {node, true};
+        return {NewNode(parent, side, std::forward<Make>(make)), true};
+    }
+
+    // The same with a hint: the node that the key goes right before (the header for the end). When the
+    // key belongs there it is linked without a search, so that keys inserted in order take constant
+    // time each; otherwise the hint is ignored.
+    template <typename Make>
+    std::pair<TreeNode*, bool> FindOrInsertNear(TreeNode* hint, const Key& key, Make&& make)
+    {
+        const bool beforeHint = hint == Header() || key < KeyOf::Get(ValueOf(hint));
+        TreeNode* previous = hint == First() ? nullptr : Prev(hint);
+        if (!beforeHint || (previous && !(KeyOf::Get(ValueOf(previous)) < key)))
+            return FindOrInsert(key, std::forward<Make>(make));
+        // Between the two: below the hint's free left side, or else below the previous node's free right.
+        TreeNode* parent = Header();
+        int side = TreeNode::kLeft;
+        if (Root()) {
+            const bool leftFree = hint != Header() && !hint->child[TreeNode::kLeft];
+            parent = leftFree ? hint : previous;
+            side = leftFree ? TreeNode::kLeft : TreeNode::kRight;
+        }
+        return {NewNode(parent, side, std::forward<Make>(make)), true};
     }
 
     TreeNode* EraseNode(TreeNode* node)
@@ -191,6 +207,17 @@ protected:
     static Value& ValueOf(TreeNode* node) { return static_cast<Node*>(node)->value; }
 
 private:
+    template <typename Make>
+    TreeNode* NewNode(TreeNode* parent, int side, Make&& make)
+    {
+        if (!m_allocator)
+            m_allocator = Allocator::ForSize(sizeof(Node));
+        Node* node = static_cast<Node*>(m_allocator->Alloc(sizeof(Node), 0));
+        make(static_cast<void*>(&node->value));
+        Link(node, parent, side);
+        return node;
+    }
+
     void CopyFrom(const SortedTree& other)
     {
         for (TreeNode* n = other.First(); n != other.Header(); n = Next(n)) {

@@ -1,5 +1,6 @@
 #include "vykScript/parser/SourceTextOut.h"
 
+#include "tests/support/CountingNativeType.h"
 #include "tests/support/LogCapture.h"
 #include "vykScript/parser/TextIn.h"
 #include "vykScript/source/PackageSource.h"
@@ -24,8 +25,8 @@ protected:
     void SetUp() override
     {
         ScriptFileTest::SetUp();
-        manager->RegisterNativeTypeName(Name("Timer"));
-        manager->RegisterNativeTypeName(Name("Sound"));
+        manager->RegisterNativeType(new CountingNativeType("Timer"));
+        manager->RegisterNativeType(new CountingNativeType("Sound"));
     }
 
     // The script as a source file writes it.

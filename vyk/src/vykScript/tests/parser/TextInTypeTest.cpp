@@ -1,5 +1,6 @@
 #include "vykScript/parser/TextIn.h"
 
+#include "tests/support/CountingNativeType.h"
 #include "vykScript/parser/ScriptToken.h"
 #include "vykScript/source/MemberSrc.h"
 #include "vykScript/source/ScriptSource.h"
@@ -18,7 +19,7 @@ protected:
     void SetUp() override
     {
         ScriptTest::SetUp();
-        manager->RegisterNativeTypeName(Name("Sound"));
+        manager->RegisterNativeType(new CountingNativeType("Sound"));
         script = new vyk::ScriptSource(Name("Holder"));
     }
 

@@ -1,5 +1,6 @@
 #include "vykScript/parser/TextOut.h"
 
+#include "tests/support/CountingNativeType.h"
 #include "vykScript/parser/ScriptToken.h"
 #include "vykScript/parser/TextIn.h"
 #include "vykScript/source/MemberSrc.h"
@@ -237,7 +238,7 @@ TEST_F(TextOutTest, CommentsByMode)
 
 TEST_F(TextOutTest, DeclarationsWithLimitsInitializersAndEnums)
 {
-    manager->RegisterNativeTypeName(Name("Sound"));
+    manager->RegisterNativeType(new CountingNativeType("Sound"));
     auto script = ParseScript("script S {"
                               " enum Mood { Calm, Angry = 5 }"
                               " /** Doc. */ group(Tuning) private data int a(<5, >=0) = -3;"

@@ -145,4 +145,140 @@ TEST_F(ScriptObjectTest, TheDefaultFactoryMakesPlainObjectsThatTheManagerKnows)
     EXPECT_EQ(type->Instances().Count(), 0);
 }
 
+// Engine calls made from inside a running object's native: the object asks for a state change first,
+// then calls into another object.
+ScriptObject* g_callee = nullptr;
+const ScriptMethod* g_scriptMethod = nullptr;
+const ScriptMethod* g_nativeMethod = nullptr;
+int32_t g_nativeCalls = 0;
+bool g_setThreadAccepted = true;
+
+ScriptWord CountCall(void*, int32_t, const ScriptWord*, void*)
+{
+    ++g_nativeCalls;
+    return 5;
+}
+
+ScriptWord ChangeStateThenCall(void* receiver, int32_t, const ScriptWord*, void*)
+{
+    auto* self = static_cast<ScriptObject*>(receiver);
+    g_setThreadAccepted = self->SetThread(nullptr);
+    self->GotoState(1);
+    g_callee->CallMethod(g_scriptMethod, 0, nullptr, nullptr);
+    g_callee->CallMethod(g_nativeMethod, 0, nullptr, nullptr);
+    return 0;
+}
+
+Sequence* StartFake(void*, ScriptObject*, int32_t, const ScriptWord*) { return new FakeSequence(2); }
+
+class ScriptObjectCallTest : public ScriptVmTest {
+protected:
+    // "half" counts 1, yields, then counts 10; "sum" answers a + b; "wait" counts 1 and sleeps once;
+    // "clock" is a native sequence, "ping" a native function.
+    RefCountPtr<ScriptType> Callee()
+    {
+        ScriptTypeBuilder builder("Callee");
+        builder.State("busy")
+            .Member("count", Int())
+            .Function("half")
+            .Function("sum", Int(), {{"a", Int()}, {"b", Int()}})
+            .Sequence("wait")
+            .Sequence("clock")
+            .Function("ping")
+            .Body("half", "", "ADDR_SELF 4; LOAD_SELF_WORD 4; PUSH_INT 1; IADD; STORE_WORD; YIELD; "
+                              "ADDR_SELF 4; LOAD_SELF_WORD 4; PUSH_INT 10; IADD; STORE_WORD; END")
+            .Body("sum", "", "LOAD_LOCAL_WORD 0; LOAD_LOCAL_WORD 8; LOAD_LOCAL_WORD 12; IADD; STORE_WORD; END")
+            .Body("wait", "", "ADDR_SELF 4; LOAD_SELF_WORD 4; PUSH_INT 1; IADD; STORE_WORD; YIELD; END")
+            .NativeBody("clock", "", StartFake)
+            .NativeBody("ping", "", CountCall);
+        return Build(builder);
+    }
+};
+
+TEST_F(ScriptObjectCallTest, CallMethodRunsAScriptMethodUpToItsFirstYieldOnly)
+{
+    RefCountPtr<ScriptType> type = Callee();
+    ScriptObject object(type.Get());
+    EXPECT_EQ(object.CallMethod(ScriptTypeBuilder::FindMethod(type.Get(), "half"), 0, nullptr, nullptr), 0u);
+    EXPECT_EQ(IntAt(&object, type.Get(), "count"), 1);
+    object.Resume(0);
+    EXPECT_EQ(IntAt(&object, type.Get(), "count"), 1);
+
+    const ScriptWord arguments[] = {40, 2};
+    uint32_t result = 0;
+    object.CallMethod(ScriptTypeBuilder::FindMethod(type.Get(), "sum"), 2, arguments, &result);
+    EXPECT_EQ(result, 42u);
+    EXPECT_EQ(object.CallMethod(ScriptTypeBuilder::FindMethod(type.Get(), "ping"), 0, nullptr, nullptr), 5u);
+    EXPECT_EQ(object.CallMethod(nullptr, 0, nullptr, nullptr), 0u);
+    EXPECT_EQ(object.StartMethod(nullptr, &object, 0, nullptr), nullptr);
+}
+
+TEST_F(ScriptObjectCallTest, AnOwnerWithAStateChangePendingRunsNoScriptCodeButNativesAreStillCalled)
+{
+    RefCountPtr<ScriptType> calleeType = Callee();
+    ScriptObject callee(calleeType.Get());
+    g_callee = &callee;
+    g_scriptMethod = ScriptTypeBuilder::FindMethod(calleeType.Get(), "half");
+    g_nativeMethod = ScriptTypeBuilder::FindMethod(calleeType.Get(), "ping");
+    g_nativeCalls = 0;
+
+    ScriptTypeBuilder builder("Caller");
+    builder.State("next")
+        .Function("act", ScriptTypeDesc(), {}, false)
+        .Sequence("start")
+        .Body("start", "", "CALL_SELF act; END")
+        .NativeBody("act", "", ChangeStateThenCall);
+    RefCountPtr<ScriptType> callerType = Build(builder);
+    ScriptObject caller(callerType.Get());
+    caller.StartObject();
+    EXPECT_FALSE(g_setThreadAccepted);
+    EXPECT_EQ(caller.CurrentState(), 1);
+    EXPECT_EQ(IntAt(&callee, calleeType.Get(), "count"), 0);
+    EXPECT_EQ(g_nativeCalls, 1);
+    g_callee = nullptr;
+}
+
+TEST_F(ScriptObjectCallTest, StartMethodHandsANativeSequenceOverUntouchedAndAScriptOneUpdatedOnce)
+{
+    RefCountPtr<ScriptType> type = Callee();
+    ScriptObject object(type.Get());
+    Sequence* native = object.StartMethod(ScriptTypeBuilder::FindMethod(type.Get(), "clock"), &object, 0, nullptr);
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(static_cast<FakeSequence*>(native)->updates, 0);
+    native->Stop();
+
+    Sequence* thread = object.StartMethod(ScriptTypeBuilder::FindMethod(type.Get(), "wait"), &object, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(IntAt(&object, type.Get(), "count"), 1);
+    EXPECT_TRUE(thread->IsRunning());
+    thread->Update(0);
+    EXPECT_FALSE(thread->IsRunning());
+    thread->Stop();
+}
+
+TEST_F(ScriptObjectCallTest, NamesAreFoundInTheTypeAndThenItsSuperTypes)
+{
+    RefCountPtr<ScriptType> base = Callee();
+    ScriptTypeBuilder builder("Special", base.Get());
+    builder.State("resting").Member("extra", Int()).Function("half").Body("half", "", "END");
+    RefCountPtr<ScriptType> special = Build(builder);
+    ScriptObject object(special.Get());
+    int32_t index = -1;
+    ASSERT_TRUE(object.FindState(ScriptTypeBuilder::Name("resting").canonical, index));
+    EXPECT_EQ(index, 2);
+    EXPECT_FALSE(object.FindState(ScriptTypeBuilder::Name("count").canonical, index));
+    ASSERT_TRUE(object.FindMethodIndex(ScriptTypeBuilder::Name("sum").canonical, index));
+    EXPECT_EQ(index, ScriptTypeBuilder::FindDeclaration(base.Get(), "sum")->dispatch);
+    ASSERT_TRUE(object.FindMethodIndex(ScriptTypeBuilder::Name("half").canonical, index));
+    EXPECT_EQ(index, ScriptTypeBuilder::FindDeclaration(special.Get(), "half")->dispatch);
+    EXPECT_FALSE(object.FindMethodIndex(ScriptTypeBuilder::Name("missing").canonical, index));
+    uint32_t offset = 0;
+    ASSERT_TRUE(object.FindDataOffset(ScriptTypeBuilder::Name("count").canonical, offset));
+    EXPECT_EQ(offset, 4u);
+    ASSERT_TRUE(object.FindDataOffset(ScriptTypeBuilder::Name("extra").canonical, offset));
+    EXPECT_EQ(offset, 8u);
+    EXPECT_TRUE(object.IsA(ScriptTypeBuilder::Name("callee").canonical));
+    EXPECT_FALSE(object.IsA(ScriptTypeBuilder::Name("caller").canonical));
+}
+
 } // namespace

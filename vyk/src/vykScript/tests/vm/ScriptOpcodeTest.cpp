@@ -57,12 +57,16 @@ protected:
             .Member("name", Str())
             .Member("other", Ref("other"))
             .Member("numbers", ArrayOf(3, Int()))
+            .Member("scores", MapOf(Int()))
+            .Member("names", MapOf(Str()))
+            .Member("friends", MapOf(Ref("other")))
+            .Member("tables", ArrayOf(2, MapOf(Int())))
             .Function("run")
             .Function("sum", Int(), {{"a", Int()}, {"b", Int()}})
             .Body("run", "", listing,
                   {{"a", Int()}, {"b", Int()}, {"f", Float()}, {"flag", Bool()}, {"s", Str()}, {"t", Str()},
                    {"o", Ref("other")}, {"arr", ArrayOf(4, Int())}, {"strs", ArrayOf(2, Str())},
-                   {"objs", ArrayOf(2, Ref("other"))}})
+                   {"objs", ArrayOf(2, Ref("other"))}, {"m", MapOf(Int())}, {"maps", ArrayOf(2, MapOf(Int()))}})
             .Body("sum", "", "LOAD_LOCAL_WORD 0; LOAD_LOCAL_WORD 8; LOAD_LOCAL_WORD 12; IADD; STORE_WORD; END");
         return builder;
     }
@@ -208,10 +212,49 @@ TEST_F(ScriptOpcodeTest, StoresAndCopies)
          "ADDR_LOCAL {objs}; ADDR_SELF {.other}; COPY_OBJECTS 1; ADDR_LOCAL {objs}; PUSH_INT 0; INDEX_OBJECT; "
          "LOAD_MEMBER_WORD 4; PUSH_INT 0; ADDR_LOCAL {objs}; COPY_OBJECTS 2",
          {99}},
-        {"maps hold null until map values exist",
-         "LOAD_SELF_WORD {.count}; PUSH_STRING \"key\"; MAP_GET; PUSH_INT 0; PUSH_STRING \"key\"; MAP_ADDR; "
-         "PUSH_INT 0; PUSH_INT 0; STORE_MAP",
-         {0, 0}},
+    };
+    for (const OpcodeCase& test : cases)
+        Check(test);
+}
+
+TEST_F(ScriptOpcodeTest, MapsByKey)
+{
+    const OpcodeCase cases[] = {
+        {"MAP_GET of an absent key reads 0; MAP_ADDR makes the entry, keys keep their case",
+         "LOAD_SELF_WORD {.scores}; PUSH_STRING \"a\"; MAP_GET; LOAD_SELF_WORD {.scores}; PUSH_STRING \"a\"; "
+         "MAP_ADDR; PUSH_INT 5; STORE_WORD; LOAD_SELF_WORD {.scores}; PUSH_STRING \"a\"; MAP_GET; "
+         "LOAD_SELF_WORD {.scores}; PUSH_STRING \"A\"; MAP_GET",
+         {0, 5, 0}},
+        {"a null map or key reads 0 and gives no address",
+         "PUSH_INT 0; PUSH_STRING \"a\"; MAP_GET; LOAD_SELF_WORD {.scores}; PUSH_INT 0; MAP_GET; PUSH_INT 0; "
+         "PUSH_STRING \"a\"; MAP_ADDR; LOAD_SELF_WORD {.scores}; PUSH_INT 0; MAP_ADDR; PUSH_INT 0; "
+         "PUSH_STRING \"a\"; MAP_GET_OBJECT",
+         {0, 0, 0, 0, 0}},
+        {"MAP_GET_OBJECT reads the target of the stored reference",
+         "LOAD_SELF_WORD {.friends}; PUSH_STRING \"x\"; MAP_ADDR; LOAD_SELF_OBJECT {.other}; STORE_OBJECT; "
+         "LOAD_SELF_WORD {.friends}; PUSH_STRING \"x\"; MAP_GET_OBJECT; LOAD_MEMBER_WORD 4; "
+         "LOAD_SELF_WORD {.friends}; PUSH_STRING \"y\"; MAP_GET_OBJECT",
+         {99, 0}},
+        {"string values are strings of their own",
+         "LOAD_SELF_WORD {.names}; PUSH_STRING \"k\"; MAP_ADDR; PUSH_STRING \"12\"; STORE_STRING; "
+         "LOAD_SELF_WORD {.names}; PUSH_STRING \"k\"; MAP_GET; S2I",
+         {12}},
+        {"STORE_MAP copies the entries: a change of the copy leaves the source as it was",
+         "LOAD_SELF_WORD {.scores}; PUSH_STRING \"a\"; MAP_ADDR; PUSH_INT 5; STORE_WORD; "
+         "ADDR_LOCAL {m}; LOAD_SELF_WORD {.scores}; STORE_MAP; LOAD_LOCAL_WORD {m}; PUSH_STRING \"a\"; MAP_ADDR; "
+         "PUSH_INT 6; STORE_WORD; LOAD_SELF_WORD {.scores}; PUSH_STRING \"a\"; MAP_GET; "
+         "LOAD_LOCAL_WORD {m}; PUSH_STRING \"a\"; MAP_GET",
+         {5, 6}},
+        {"STORE_MAP of null, of a map onto itself and into a null slot does nothing",
+         "LOAD_LOCAL_WORD {m}; PUSH_STRING \"a\"; MAP_ADDR; PUSH_INT 6; STORE_WORD; ADDR_LOCAL {m}; PUSH_INT 0; "
+         "STORE_MAP; ADDR_LOCAL {m}; LOAD_LOCAL_WORD {m}; STORE_MAP; PUSH_INT 0; LOAD_SELF_WORD {.scores}; "
+         "STORE_MAP; LOAD_LOCAL_WORD {m}; PUSH_STRING \"a\"; MAP_GET",
+         {6}},
+        {"COPY_MAPS copies element by element",
+         "ADDR_SELF {.tables}; PUSH_INT 1; INDEX_WORD 8; PUSH_STRING \"b\"; MAP_ADDR; PUSH_INT 7; STORE_WORD; "
+         "ADDR_LOCAL {maps}; ADDR_SELF {.tables}; COPY_MAPS 2; ADDR_LOCAL {maps}; PUSH_INT 1; INDEX_WORD 8; "
+         "PUSH_STRING \"b\"; MAP_GET; ADDR_LOCAL {maps}; PUSH_INT 0; INDEX_WORD 8; PUSH_STRING \"b\"; MAP_GET",
+         {7, 0}},
     };
     for (const OpcodeCase& test : cases)
         Check(test);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/CountingNativeType.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScriptTypeBuilder.h"
 #include "vykScript/runtime/ScriptObject.h"
@@ -29,6 +30,18 @@ protected:
     {
         vyk::ScriptTypeDesc type;
         type.SetArray(count, element);
+        return type;
+    }
+    static vyk::ScriptTypeDesc MapOf(const vyk::ScriptTypeDesc& value)
+    {
+        vyk::ScriptTypeDesc type;
+        type.SetMap(value);
+        return type;
+    }
+    static vyk::ScriptTypeDesc Native(const vyk::NativeType& native)
+    {
+        vyk::ScriptTypeDesc type;
+        type.SetNativeType(native.Name());
         return type;
     }
 

@@ -140,4 +140,38 @@ TEST(MapTest, RandomInsertsAndErasesMatchAStandardMapAndKeepTheTreeBalanced)
     }
 }
 
+TEST(MapTest, HintedInsertsTakeTheKeyWhereverTheHintPointsAndKeepExistingKeys)
+{
+    std::mt19937 random(99);
+    Map<int, int> map;
+    std::map<int, int> model;
+    // Ascending keys with the end as hint, each right after the last insertion, and random hints.
+    for (int key = 0; key < 300; key += 3)
+        EXPECT_TRUE(map.InsertNear(map.end(), key, key).second);
+    auto previous = map.end();
+    for (int key = 1000; key < 1300; key += 2)
+        previous = map.InsertNear(previous == map.end() ? map.end() : std::next(previous), key, key).first;
+    for (int key = 0; key < 300; key += 3)
+        model.emplace(key, key);
+    for (int key = 1000; key < 1300; key += 2)
+        model.emplace(key, key);
+    for (int step = 0; step < 5000; ++step) {
+        const int key = static_cast<int>(random() % 1500);
+        auto hint = map.LowerBound(static_cast<int>(random() % 1500));
+        auto [position, added] = map.InsertNear(hint, key, step);
+        EXPECT_EQ(added, model.emplace(key, step).second);
+        EXPECT_EQ(position->first, key);
+        EXPECT_EQ(position->second, model[key]);
+    }
+    ASSERT_EQ(map.Count(), static_cast<int32_t>(model.size()));
+    EXPECT_FALSE(map.Root()->red);
+    CheckSubtree(map.Root(), map.Header());
+    auto expected = model.begin();
+    for (const auto& [key, value] : map) {
+        EXPECT_EQ(key, expected->first);
+        EXPECT_EQ(value, expected->second);
+        ++expected;
+    }
+}
+
 } // namespace

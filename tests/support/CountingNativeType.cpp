@@ -1,0 +1,80 @@
+#include "tests/support/CountingNativeType.h"
+
+#include "vykFile/chunk/ChunkOutput.h"
+#include "vykFile/chunk/ResourceInput.h"
+#include "vykScript/runtime/ScriptSlot.h"
+
+using vyk::ScriptWord;
+
+namespace {
+
+struct Value {
+    int32_t number;
+};
+
+} // namespace
+
+ScriptWord CountingNativeType::MakeValue(int32_t number)
+{
+    ++s_alive;
+    return ScriptWord(new (vyk::AllocKind::Misc) Value{number});
+}
+
+int32_t CountingNativeType::NumberOf(ScriptWord value)
+{
+    return value ? reinterpret_cast<const Value*>(value)->number : 0;
+}
+
+int32_t CountingNativeType::NumberAt(const void* slot) { return NumberOf(vyk::LoadScriptWord(slot)); }
+
+bool CountingNativeType::CopyValue(ScriptWord* destination, ScriptWord source)
+{
+    *destination = source ? MakeValue(NumberOf(source)) : 0;
+    return true;
+}
+
+void CountingNativeType::FreeValue(ScriptWord value)
+{
+    if (!value)
+        return;
+    --s_alive;
+    delete reinterpret_cast<Value*>(value);
+}
+
+ScriptWord CountingNativeType::LoadValue(vyk::ResourceInput& input) { return MakeValue(input.ReadInt32()); }
+
+void CountingNativeType::SaveValue(vyk::ChunkOutput& output, ScriptWord value) { output.WriteInt32(NumberOf(value)); }
+
+void CountingNativeType::CreateValue(ScriptWord* slot, ScriptWord source)
+{
+    ++creates;
+    *slot = MakeValue(NumberOf(source));
+}
+
+void CountingNativeType::DestroyValue(ScriptWord* slot)
+{
+    ++destroys;
+    FreeValue(*slot);
+    *slot = 0;
+}
+
+void CountingNativeType::AssignValue(ScriptWord* slot, ScriptWord source)
+{
+    ++assigns;
+    if (*slot)
+        reinterpret_cast<Value*>(*slot)->number = NumberOf(source);
+}
+
+bool CountingNativeType::ParseInitializer(const uint8_t* bytes, uint32_t size, ScriptWord& value)
+{
+    if (size < 3 || bytes[0] != '$' || bytes[size - 1] != 0)
+        return false;
+    int32_t number = 0;
+    for (uint32_t i = 1; i + 1 < size; ++i) {
+        if (bytes[i] < '0' || bytes[i] > '9')
+            return false;
+        number = number * 10 + (bytes[i] - '0');
+    }
+    value = MakeValue(number);
+    return true;
+}
