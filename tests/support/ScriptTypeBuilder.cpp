@@ -185,17 +185,17 @@ RefCountPtr<ScriptType> ScriptTypeBuilder::Build()
     uint16_t slots = super ? super->DispatchSlots() : 1;
     type->Declarations().Allocate(int32_t(m_declarations.size()));
     for (size_t i = 0; i < m_declarations.size(); ++i) {
-        const DeclarationSpec& spec = m_declarations[i];
+        const DeclarationSpec& wanted = m_declarations[i];
         ScriptMethodDecl& declaration = type->Declarations()[int32_t(i)];
         declaration.owner = type.Get();
-        declaration.kind = spec.kind;
-        declaration.name = Name(spec.name);
-        declaration.returnType = spec.returnType;
-        declaration.dispatch = !spec.isVirtual ? ScriptMethodDecl::kNoDispatch : spec.name == "start" ? 0 : slots++;
-        declaration.parameters.Allocate(int32_t(spec.parameters.size()));
-        for (size_t p = 0; p < spec.parameters.size(); ++p) {
-            declaration.parameters[int32_t(p)].name = Name(spec.parameters[p].name);
-            declaration.parameters[int32_t(p)].type = spec.parameters[p].type;
+        declaration.kind = wanted.kind;
+        declaration.name = Name(wanted.name);
+        declaration.returnType = wanted.returnType;
+        declaration.dispatch = !wanted.isVirtual ? ScriptMethodDecl::kNoDispatch : wanted.name == "start" ? 0 : slots++;
+        declaration.parameters.Allocate(int32_t(wanted.parameters.size()));
+        for (size_t p = 0; p < wanted.parameters.size(); ++p) {
+            declaration.parameters[int32_t(p)].name = Name(wanted.parameters[p].name);
+            declaration.parameters[int32_t(p)].type = wanted.parameters[p].type;
         }
     }
     type->SetDispatchSlots(slots);
@@ -203,23 +203,23 @@ RefCountPtr<ScriptType> ScriptTypeBuilder::Build()
     // Bodies: records first, so that listings can name any of them.
     type->Methods().Allocate(int32_t(m_bodies.size()));
     for (size_t i = 0; i < m_bodies.size(); ++i) {
-        const BodySpec& spec = m_bodies[i];
+        const BodySpec& wanted = m_bodies[i];
         ScriptMethod& method = type->Methods()[int32_t(i)];
-        method.declaration = FindDeclaration(type.Get(), spec.declaration);
-        const int32_t state = FindState(type.Get(), spec.state);
+        method.declaration = FindDeclaration(type.Get(), wanted.declaration);
+        const int32_t state = FindState(type.Get(), wanted.state);
         if (!method.declaration || state < 0) {
-            m_error = "no declaration '" + spec.declaration + "' or state '" + spec.state + "'";
+            m_error = "no declaration '" + wanted.declaration + "' or state '" + wanted.state + "'";
             return nullptr;
         }
         method.state = uint16_t(state);
-        method.operandDepth = spec.operandDepth;
-        method.flags = spec.native ? ScriptMethod::kNative : 0;
-        method.nativeFunction = spec.function;
-        method.nativeSequence = spec.sequence;
-        method.locals.Allocate(int32_t(spec.locals.size()));
-        for (size_t l = 0; l < spec.locals.size(); ++l) {
-            method.locals[int32_t(l)].name = Name(spec.locals[l].name);
-            method.locals[int32_t(l)].type = spec.locals[l].type;
+        method.operandDepth = wanted.operandDepth;
+        method.flags = wanted.native ? ScriptMethod::kNative : 0;
+        method.nativeFunction = wanted.function;
+        method.nativeSequence = wanted.sequence;
+        method.locals.Allocate(int32_t(wanted.locals.size()));
+        for (size_t l = 0; l < wanted.locals.size(); ++l) {
+            method.locals[int32_t(l)].name = Name(wanted.locals[l].name);
+            method.locals[int32_t(l)].type = wanted.locals[l].type;
         }
         method.LayOutFrame(const_cast<ScriptMethodDecl&>(*method.declaration));
     }
