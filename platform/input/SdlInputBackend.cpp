@@ -357,8 +357,9 @@ int SdlInputBackend::Watch(void* backend, SDL_Event* event)
     return 1;
 }
 
-// Runs on the thread that queues the event: the main thread for every input event, which SDL makes
-// while it pumps its queue and tests push there. Other threads only queue timer ticks, ignored here.
+// Runs on the thread that queues the event: the main thread for every event handled here, which SDL
+// makes while it pumps its queue and tests push there. Other threads queue only events of other types
+// (timer ticks, audio devices), which return before any state is touched.
 void SdlInputBackend::Follow(const SDL_Event& e)
 {
     switch (e.type) {
@@ -380,11 +381,25 @@ void SdlInputBackend::Follow(const SDL_Event& e)
         m_devicesChanged = true;
         CloseDevice(kPadDevice, e.cdevice.which);
         return;
-    default:
-        break;
-    }
-    if (!m_focus)
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEWHEEL:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        if (m_focus)
+            FollowInput(e);
         return;
+    default:
+        return;
+    }
+}
+
+void SdlInputBackend::FollowInput(const SDL_Event& e)
+{
     switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {

@@ -64,6 +64,7 @@ private:
 
     static int Watch(void* backend, SDL_Event* event);
     void Follow(const SDL_Event& event);
+    void FollowInput(const SDL_Event& event);
     void LetGo();
     void RefreshPad(Pad& pad);
     Pad* FindPad(int32_t instance);

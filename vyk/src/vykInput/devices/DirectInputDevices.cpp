@@ -369,11 +369,6 @@ int32_t DirectInputDevices::PadAxis(int32_t raw)
     return DeadZone(scaled);
 }
 
-const DirectInputDeviceRecord* DirectInputDevices::Record(int32_t id)
-{
-    return Find(id);
-}
-
 bool ReleaseInputDevices()
 {
     for (DirectInputDeviceRecord& record : g_table.records)

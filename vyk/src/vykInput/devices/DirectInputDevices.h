@@ -86,9 +86,6 @@ public:
     // The dead zone of a value in -kAxisRange .. kAxisRange.
     static int32_t DeadZone(int32_t value);
 
-    // The table, for tests and the controls page's diagnostics.
-    static const DirectInputDeviceRecord* Record(int32_t id);
-
 private:
     static void Configure(const AttachedDevice& device);
 };

@@ -287,7 +287,7 @@ float VirtualGamepad::LookMode(int32_t channel, float value) const
     if (!Has(modifier, kDown))
         return value;
     const float dt = SmoothedFrameTime;
-    const bool pad = m_devices[m_currentDevice].kind == InputDeviceRecord::kGamepad;
+    const bool pad = m_currentDevice >= 0 && m_devices[m_currentDevice].kind == InputDeviceRecord::kGamepad;
     switch (channel) {
     case 0:
     case 1:
