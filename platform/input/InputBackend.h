@@ -28,7 +28,7 @@ struct AttachedDevice {
 // One buffered change of a key, a button or an axis.
 struct RawInputItem {
     enum Kind : int32_t {
-        kKey = 1,    // index: key code (see KeyCodes), value 1 down, 0 up
+        kKey = 1,    // index: the engine's key code (the number bindings store), value 1 down, 0 up
         kButton = 2, // index: button, value 1 down, 0 up
         kAxis = 3,   // index: axis, value: -32768 .. 32767 (triggers 0 .. 32767)
     };
