@@ -92,6 +92,8 @@ TEST_F(DebugDrawTest, ArcSegmentCounts)
         {10, 0, vyk::kTwoPi, 2},               // a whole turn wraps to nothing
         {-500, 0, 3, 2},                       // a negative radius still draws one segment
         {std::numeric_limits<float>::quiet_NaN(), 0, 3, 2},
+        {1e30f, 0, 3, 101},                    // far past any int: capped before it becomes one
+        {std::numeric_limits<float>::infinity(), 0, 3, 101},
     };
     for (const Case& c : cases) {
         device.ClearCalls();

@@ -28,6 +28,8 @@ const AdvanceCase kAdvanceCases[] = {
     {"running backwards wraps below 0", -1, 0.1f, -1.0f, 0.2f, -1, 0.9f},
     {"a stopped curve stands still", 0, 0.3f, 1.0f, 0.5f, 0, 0.3f},
     {"within a cycle only the phase moves", 3, 0.25f, 2.0f, 0.25f, 3, 0.75f},
+    // -1e-9 + 1 rounds to 1 in floats: the wrapped phase must still stay below 1.
+    {"a step just below 0 wraps to 0, never to 1", -1, 0.0f, -1.0f, 1e-9f, -1, 0.0f},
 };
 
 TEST(VMOCurveTest, AdvanceMovesThePhaseAndCountsCycles)
@@ -41,6 +43,7 @@ TEST(VMOCurveTest, AdvanceMovesThePhaseAndCountsCycles)
         curve.Advance(c.dt, nullptr);
         EXPECT_EQ(curve.loops, c.loopsAfter);
         EXPECT_NEAR(curve.phase, c.phaseAfter, 1e-6f);
+        EXPECT_TRUE(curve.phase >= 0.0f && curve.phase < 1.0f) << curve.phase;
     }
 }
 

@@ -122,6 +122,29 @@ TEST_F(NativeValueTest, StoresCopiesArgumentsAndLocalsBalance)
     }
 }
 
+TEST_F(NativeValueTest, AParameterTheCallerDidNotPassStillHoldsAValueOfItsType)
+{
+    ScriptTypeBuilder builder("Taker");
+    builder.Function("take", ScriptTypeDesc(), {{"first", Native(*counter)}, {"second", Native(*counter)}})
+        .Body("take", "", "YIELD; END");
+    RefCountPtr<ScriptType> type = Build(builder);
+    const ScriptMethod* take = ScriptTypeBuilder::FindMethod(type.Get(), "take");
+    // An argument of a native type is the address of the value, as the call instructions pass it.
+    const ScriptWord passed = CountingNativeType::MakeValue(7);
+    const ScriptWord argument = ScriptWord(&passed);
+    const int32_t createsBefore = counter->creates;
+    {
+        ScriptObject object(type.Get());
+        ScriptExec thread(nullptr, &object, take, 1, &argument, nullptr);
+        ASSERT_NE(thread.TopFrame(), nullptr);
+        const uint8_t* locals = thread.TopFrame()->locals;
+        EXPECT_EQ(CountingNativeType::NumberAt(locals + take->declaration->parameters[0].offset), 7);
+        // The second was made as a fresh value, so that ending the frame has a value to end.
+        EXPECT_EQ(counter->creates - createsBefore, 2);
+    }
+    counter->FreeValue(passed);
+}
+
 TEST_F(NativeValueTest, InvalidatingTheTypeEndsTheValuesOfItsObjects)
 {
     ScriptTypeBuilder builder("Holder");

@@ -245,6 +245,7 @@ TEST_F(ScriptRegistryTest, UpdateSurvivesSequencesThatRemoveOrAddSequencesWhileI
     // later touch.
     ActingSequence* added = nullptr;
     ActingSequence* handedBack = nullptr;
+    std::vector<ActingSequence*> stopped;
     for (ActingSequence* sequence : all) {
         sequence->action = [&](ActingSequence* self) {
             if (added)
@@ -255,12 +256,14 @@ TEST_F(ScriptRegistryTest, UpdateSurvivesSequencesThatRemoveOrAddSequencesWhileI
                     others.push_back(other);
             }
             manager->RemoveSequence(others[0]);
+            stopped.push_back(others[0]);
             others[0]->Stop();
             handedBack = others[1];
             manager->RemoveSequence(handedBack);
             added = new ActingSequence(10, &journal, "new");
             manager->AddSequence(added);
             manager->RemoveSequence(self);
+            stopped.push_back(self);
             self->Stop();
         };
         manager->AddSequence(sequence);
@@ -275,10 +278,12 @@ TEST_F(ScriptRegistryTest, UpdateSurvivesSequencesThatRemoveOrAddSequencesWhileI
     manager->Update(0.1f);
     EXPECT_EQ(added->updates, 1);
     EXPECT_EQ(handedBack->updates, handedBackUpdates);
-    // The rest are stopped here, while the journal they write to lives.
+    // The rest are stopped here, while the journal they write to lives. The stopped ones are gone: the new
+    // sequence may have been given the address of one of them, so asking the manager about them would
+    // find it a second time.
     std::vector<ActingSequence*> left{handedBack, added};
     for (ActingSequence* sequence : all) {
-        if (manager->HasSequence(sequence))
+        if (std::find(stopped.begin(), stopped.end(), sequence) == stopped.end() && manager->HasSequence(sequence))
             left.push_back(sequence);
     }
     for (ActingSequence* sequence : left) {

@@ -22,6 +22,20 @@ ScriptWord Branch(void* receiver, int32_t, const ScriptWord*, void*)
     return 0;
 }
 
+// Native methods of a native value, an int: "bump" adds its argument, "tick" does so and returns an
+// engine sequence that has already ended.
+ScriptWord BumpValue(void* receiver, int32_t, const ScriptWord* arguments, void*)
+{
+    StoreScriptInt(receiver, LoadScriptInt(receiver) + uint32_t(arguments[0]));
+    return 0;
+}
+
+Sequence* TickValue(void* receiver, ScriptObject*, int32_t count, const ScriptWord* arguments)
+{
+    BumpValue(receiver, count, arguments, nullptr);
+    return new FakeSequence(0);
+}
+
 class ScriptExecTest : public ScriptVmTest {
 protected:
     static std::string Format(const std::string& format, int32_t value)
@@ -164,6 +178,8 @@ TEST_F(ScriptExecTest, ChildrenAreUpdatedBeforeTheirParentInTheOrderTheyStarted)
     RefCountPtr<ScriptType> type = Sequence("SPAWN_PARALLEL @end; START_SELF wait; START_SELF wait; JOIN; @end: END");
     ScriptObject object(type.Get());
     object.StartObject();
+    // Starting the second child updates it alone, not the first again.
+    EXPECT_EQ(journal, (std::vector<std::string>{"fake update", "fake update"}));
     journal.clear();
     object.Resume(0);
     EXPECT_EQ(journal, (std::vector<std::string>{"fake update", "fake stop", "fake update", "fake stop"}));
@@ -339,6 +355,104 @@ TEST_F(ScriptExecTest, StoppingAThreadInsideAParallelBlockEndsTheBlocksBeforeThe
     object.StopObject();
     EXPECT_EQ(object.Thread(), nullptr);
     EXPECT_EQ(FakeSequence::s_alive, 0);
+}
+
+// Every form of the three call families, each reaching the method its lookup names: the native value's
+// method, the caller's own body, the super type's table (state 0 when the super type lacks the state),
+// the current state's body or state 0's, and the same on another object. Bodies add their argument
+// times 1 (base), 10 (default state) or 100 ("angry"), so the sum says which body ran.
+TEST_F(ScriptExecTest, EveryCallFormReachesTheMethodItsLookupNames)
+{
+    ScriptTypeBuilder clockBuilder("Clock");
+    clockBuilder.Function("bump", ScriptTypeDesc(), {{"n", Int()}}, false)
+        .Sequence("tick", {{"n", Int()}}, false)
+        .NativeBody("bump", "", BumpValue)
+        .NativeBody("tick", "", TickValue);
+    RefCountPtr<ScriptType> clock = Build(clockBuilder);
+
+    const auto adding = [](uint32_t count, int32_t times) {
+        const std::string c = std::to_string(count);
+        return "ADDR_SELF " + c + "; LOAD_SELF_WORD " + c + "; LOAD_LOCAL_WORD 0; PUSH_INT " + std::to_string(times) +
+               "; IMUL; IADD; STORE_WORD; END";
+    };
+    ScriptTypeBuilder baseBuilder("Base");
+    baseBuilder.Member("count", Int())
+        .Member("ticks", Int())
+        .Member("after", Int())
+        .Member("other", Ref("base"))
+        .Function("add", ScriptTypeDesc(), {{"n", Int()}})
+        .Sequence("walk", {{"n", Int()}});
+    const uint32_t count = ScriptTypeBuilder::FindMember(Build(baseBuilder).Get(), "count")->offset;
+    RefCountPtr<ScriptType> base = Build(baseBuilder.Body("add", "", adding(count, 1)).Body("walk", "", adding(count, 1)));
+    const uint32_t ticks = ScriptTypeBuilder::FindMember(base.Get(), "ticks")->offset;
+    const uint32_t after = ScriptTypeBuilder::FindMember(base.Get(), "after")->offset;
+    const ScriptVariable* other = ScriptTypeBuilder::FindMember(base.Get(), "other");
+
+    struct Form {
+        const char* suffix;
+        std::string words; // "%s" is the callee
+        int32_t count, ticks, otherCount;
+    };
+    const Form forms[] = {
+        {"NATIVE", "ADDR_SELF " + std::to_string(ticks) + "; %s_NATIVE native", 0, 1, 0},
+        {"SELF", "%s_SELF method", 10, 0, 0},
+        {"SUPER", "%s_SUPER super method", 1, 0, 0},
+        {"SELF_VIRTUAL", "%s_SELF_VIRTUAL 0 method", 100, 0, 0},
+        {"SELF_VIRTUAL in state 0", "%s_SELF_VIRTUAL 1 method", 10, 0, 0},
+        {"OBJECT", "LOAD_SELF_OBJECT " + std::to_string(other->offset) + "; %s_OBJECT method", 0, 0, 10},
+        {"OBJECT_VIRTUAL", "LOAD_SELF_OBJECT " + std::to_string(other->offset) + "; %s_OBJECT_VIRTUAL method", 0, 0,
+         100},
+    };
+    const struct {
+        const char* family;
+        const char* method;
+        const char* native;
+    } families[] = {{"CALL", "add", "bump"}, {"WAIT", "walk", "tick"}, {"START", "walk", "tick"}};
+
+    for (const auto& family : families) {
+        for (const Form& form : forms) {
+            std::string words = form.words;
+            words.replace(words.find("%s"), 2, family.family);
+            if (const size_t at = words.find(" method"); at != std::string::npos)
+                words.replace(at + 1, 6, family.method);
+            if (const size_t at = words.find(" native"); at != std::string::npos)
+                words.replace(at + 1, 6, family.native);
+            SCOPED_TRACE(words);
+            ScriptTypeBuilder derivedBuilder("Derived", base.Get());
+            derivedBuilder.State("angry")
+                .Function("run")
+                .LinkMethod("bump", clock.Get(), "bump")
+                .LinkMethod("tick", clock.Get(), "tick")
+                .Body("add", "", adding(count, 10))
+                .Body("add", "angry", adding(count, 100))
+                .Body("walk", "", adding(count, 10))
+                .Body("walk", "angry", adding(count, 100))
+                .Body("run", "", "PUSH_INT 1; " + words + "; ADDR_SELF " + std::to_string(after) +
+                                     "; PUSH_INT 1; STORE_WORD; YIELD; END");
+            RefCountPtr<ScriptType> derived = Build(derivedBuilder);
+            ASSERT_TRUE(derived);
+            {
+                ScriptObject object(derived.Get());
+                ScriptObject target(derived.Get());
+                object.GotoState(1);
+                target.GotoState(1);
+                other->type.AssignValue(object.Data() + other->offset, ScriptWord(target.GetHandle()));
+                ScriptExec thread(nullptr, &object, ScriptTypeBuilder::FindMethod(derived.Get(), "run"), 0, nullptr,
+                                  nullptr);
+                thread.Update(0);
+                ASSERT_NE(thread.TopFrame(), nullptr);
+                EXPECT_EQ(thread.TopFrame()->top, -1); // the argument and the receiver are popped
+                EXPECT_EQ(IntAt(&object, derived.Get(), "count"), form.count);
+                EXPECT_EQ(IntAt(&object, derived.Get(), "ticks"), form.ticks);
+                EXPECT_EQ(IntAt(&target, derived.Get(), "count"), form.otherCount);
+                // A wait yields once, even for a callee that has ended already; the others go on.
+                EXPECT_EQ(IntAt(&object, derived.Get(), "after"), std::string(family.family) == "WAIT" ? 0 : 1);
+                thread.Update(0);
+                EXPECT_EQ(IntAt(&object, derived.Get(), "after"), 1);
+            }
+            EXPECT_EQ(FakeSequence::s_alive, 0);
+        }
+    }
 }
 
 TEST_F(ScriptExecTest, SuperCallsFallBackToTheDefaultStateButNeverForStart)

@@ -388,6 +388,23 @@ TEST_F(ScriptOpcodeTest, AWordBeyondTheInstructionSetIsSkipped)
     EXPECT_EQ(thread.TopFrame()->stack[1], 2u);
 }
 
+TEST_F(ScriptOpcodeTest, ACallWhoseNextWordNamesNothingEndsItsFrame)
+{
+    // Without the declaration not even the words to pop are known: the frame ends, nothing after it runs.
+    RefCountPtr<ScriptType> shape = Build(Probe("END"));
+    RefCountPtr<ScriptType> type = Build(Probe(Substitute("PUSH_INT 1; CALL_SELF_VIRTUAL 0 run; ADDR_SELF {.count}; PUSH_INT 7; STORE_WORD; "
+                                  "YIELD; END",
+                                  shape.Get(), ScriptTypeBuilder::FindMethod(shape.Get(), "run"))));
+    ScriptMethod& run = const_cast<ScriptMethod&>(*ScriptTypeBuilder::FindMethod(type.Get(), "run"));
+    ASSERT_EQ(CodeOpcode(run.code[1]), kOpCallSelfVirtual);
+    run.code[2] = 1000;
+    ScriptObject object(type.Get());
+    ScriptExec thread(nullptr, &object, &run, 0, nullptr, nullptr);
+    thread.Update(0);
+    EXPECT_EQ(thread.TopFrame(), nullptr);
+    EXPECT_EQ(IntAt(&object, type.Get(), "count"), 42);
+}
+
 TEST_F(ScriptOpcodeTest, PushStringHandsOutTheNameTableText)
 {
     const int32_t id = Id("hello");
