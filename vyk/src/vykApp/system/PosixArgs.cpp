@@ -225,11 +225,19 @@ void PosixArgs::FindSaveFolder()
     m_saveFolder = fallback + "/";
 }
 
+namespace {
+
+// Messages name files in full: the user may not know which folder the program was started in.
+String InFull(const String& path)
+{
+    return path[0] == '/' ? path : HostFiles::CurrentDirectory() + "/" + path;
+}
+
+} // namespace
+
 void PosixArgs::ReadOptionFile()
 {
-    String folder = DataFolder();
-    if (folder[0] != '/')
-        folder = HostFiles::CurrentDirectory() + "/" + folder;
+    const String folder = InFull(DataFolder());
     const String path = folder + "/" + kOptionFile;
     if (!HostFiles::IsDirectory(folder)) {
         DebugPrint("PosixArgs::Load: there is no data folder '%s'; running on the default options\n", folder.CText());
@@ -242,6 +250,7 @@ void PosixArgs::ReadOptionFile()
         DebugPrint("PosixArgs::Load: there is no option file '%s'; running on the default options\n", path.CText());
         return;
     }
+    hostPath = InFull(hostPath);
     Array<uint8_t> bytes(AllocKind::VykApp);
     if (!files->ReadFile(name, bytes)) {
         DebugPrint("PosixArgs::Load: cannot read the option file '%s'; running on the default options\n",

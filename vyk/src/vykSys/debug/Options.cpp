@@ -115,8 +115,19 @@ bool Args::HasSwitch(const vyk::String& text)
 
 namespace {
 
-// At most this much of a value is shown in a message: a line can be megabytes long.
-constexpr int kShownValue = 40;
+// At most this much of a name or value is shown in a message: a line can be megabytes long.
+constexpr uint32_t kShownLength = 40;
+
+// A name or value as a message shows it: escaped, since a damaged file can hold any bytes, and cut short.
+vyk::String Shown(const char* text)
+{
+    const uint32_t length = static_cast<uint32_t>(strnlen(text, kShownLength + 1));
+    vyk::String shown;
+    shown.AppendEscaped(vyk::String::FromTextLen(text, std::min(length, kShownLength)));
+    if (length > kShownLength)
+        shown.AppendCText("...");
+    return shown;
+}
 
 // The whole text as a decimal integer of 32 bits: an optional sign, then digits and nothing else.
 // kNotNumber when it is not one, kTooLarge when it is one that 32 bits cannot hold.
@@ -194,8 +205,8 @@ void ParseOptionLine(vyk::OptionStore& store, const char* begin, const char* end
         store.SetIntFrom(name.CText(), number, where);
         return;
     }
-    DebugPrint("Options: '%.*s' in %s: '%.*s' is %s; the option keeps its value\n", kShownValue, name.CText(), where,
-               kShownValue, value.CText(), reading == IntReading::kTooLarge ? "out of range" : "not a whole number");
+    DebugPrint("Options: '%s' in %s: '%s' is %s; the option keeps its value\n", Shown(name.CText()).CText(), where,
+               Shown(value.CText()).CText(), reading == IntReading::kTooLarge ? "out of range" : "not a whole number");
 }
 
 // The line ends of a run of CR and LF bytes: a CR LF pair is one, any other CR or LF one each.
@@ -230,15 +241,15 @@ bool vyk::OptionStore::SetIntFrom(const char* name, int32_t value, const char* w
     int32_t least;
     int32_t most;
     if (FindIntRange(name, &least, &most) && (value < least || value > most)) {
-        DebugPrint("Options: '%.*s' in %s: %d is out of the option's range %d to %d; the option keeps its value\n",
-                   kShownValue, name, where, static_cast<int>(value), static_cast<int>(least), static_cast<int>(most));
+        DebugPrint("Options: '%s' in %s: %d is out of the option's range %d to %d; the option keeps its value\n",
+                   Shown(name).CText(), where, static_cast<int>(value), static_cast<int>(least), static_cast<int>(most));
         return false;
     }
     int32_t number;
     String text;
     if (FindString(name, &text) && !FindInt(name, &number)) {
-        DebugPrint("Options: '%.*s' in %s: the option is a text, written in double quotes; %d is ignored\n",
-                   kShownValue, name, where, static_cast<int>(value));
+        DebugPrint("Options: '%s' in %s: the option is a text, written in double quotes; %d is ignored\n",
+                   Shown(name).CText(), where, static_cast<int>(value));
         return false;
     }
     SetInt(name, value);
@@ -252,8 +263,8 @@ bool vyk::OptionStore::SetStringFrom(const char* name, const String& value, cons
     int32_t number;
     String text;
     if (FindIntRange(name, &least, &most) || (FindInt(name, &number) && !FindString(name, &text))) {
-        DebugPrint("Options: '%.*s' in %s: the option is a whole number; the text '%.*s' is ignored\n",
-                   kShownValue, name, where, kShownValue, value.CText());
+        DebugPrint("Options: '%s' in %s: the option is a whole number; the text '%s' is ignored\n",
+                   Shown(name).CText(), where, Shown(value.CText()).CText());
         return false;
     }
     SetString(name, value);
