@@ -9,6 +9,8 @@
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
 #include "vykFile/resource/StreamedFileLoader.h"
+#include "vykInput/channels/ChannelSource.h"
+#include "vykInput/devices/PCInputSystem.h"
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/runtime/ScriptManager.h"
 #include "vykSound/core/Sound.h"
@@ -26,7 +28,8 @@ namespace {
 // The layer of a game without a world: frames pass and nothing happens in them but what every
 // simulation frame does for the core services: the sound manager's update early in the frame, the
 // asynchronous reader serviced once, so that read completions and their callbacks run on the main
-// thread, and the sound manager's end of the frame late in it.
+// thread, the input system's hook and then every channel source (the virtual gamepad polls its
+// devices there, once per frame), and the sound manager's end of the frame late in it.
 class EmptyLayer : public vyk::ProcessLayer {
 public:
     void Update(float) override
@@ -36,6 +39,9 @@ public:
             sounds->Update();
         if (vyk::AsyncRead* reader = vyk::AsyncRead::Global())
             reader->Service();
+        if (vyk::InputSystem* input = vyk::InputSystem::Instance())
+            input->FrameHook();
+        vyk::ChannelSource::UpdateAll();
         if (sounds)
             sounds->EndFrame();
     }
@@ -149,12 +155,16 @@ bool Game::Init()
     // The game opens with its start-up sound, played by name; an installation without it starts quietly.
     if (vyk::RefCountPtr<vyk::Sound> opening = sounds->GetSound(vyk::Symbol::FromText(kStartupSound)))
         opening->PlayWithVolume(1.0f);
+    // The keyboard, the mouse and the controllers, as the virtual gamepad; after the window, whose focus
+    // they follow.
+    vyk::PCInputSystem::Instance();
     return true;
 }
 
 void Game::Shutdown()
 {
     vyk::AllocLog::Mark("Starting game destroy");
+    vyk::PCInputSystem::Destroy();
     vyk::SoundManager::Destroy();
     SetRenderDevice(nullptr);
     DeferredDeleter::EndDeferral();

@@ -8,9 +8,9 @@
 // (the debug log file, the frame-rate flag, the symbol manager, the deferred deletion queue, the timing
 // phases, the resource manager with its locales, the script manager, the stream manager, the streamed file
 // loader, the asynchronous reader, then the hook's asset paths, save unit and archive, and the sound
-// manager, which plays the start-up sound "menu/start"); it shuts them down in reverse, and runs the main
-// loop over a layer that only services the asynchronous reader and the sound manager, with the window
-// pumped at the end of every frame.
+// manager, which plays the start-up sound "menu/start", and the PC input system); it shuts them down in reverse,
+// and runs the main loop over a layer that only services the asynchronous reader, the sound manager and
+// the input channels, with the window pumped at the end of every frame.
 class Game : public vyk::GameBase {
 public:
     bool Init() override;

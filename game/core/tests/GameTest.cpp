@@ -1,6 +1,7 @@
 #include "game/core/Game.h"
 
 #include "platform/audio/AudioMixer.h"
+#include "platform/input/InputInjection.h"
 #include "platform/store/SettingsStore.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
@@ -15,6 +16,8 @@
 #include "vykFile/fs/PosixMemoryUnit.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
+#include "vykInput/devices/PCInputSystem.h"
+#include "vykInput/devices/VirtualGamepad.h"
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/parser/ScriptToken.h"
 #include "vykScript/runtime/ScriptManager.h"
@@ -261,6 +264,27 @@ TEST_F(GameTest, TheGameOpensWithItsStartupSoundFromItsDataAndItsFramesDriveTheS
     EXPECT_GT(vyk::SoundManager::Clock(), clock);
     vyk::ProcessLayer::Delete(layer);
     game.Shutdown();
+}
+
+TEST_F(GameTest, EachFrameOfTheLayerPollsTheInputDevicesOnce)
+{
+    ASSERT_TRUE(game.Init());
+    vyk::PCInputSystem* input = vyk::PCInputSystem::Instance();
+    ASSERT_EQ(vyk::InputSystem::Instance(), input);
+    vyk::VirtualGamepad* gamepad = input->Gamepad();
+    ASSERT_GE(gamepad->CurrentDeviceIndex(), 0);
+    vyk::ProcessLayer* layer = game.CreateMainLayer();
+    layer->Update(0.016f);
+    // "x" is virtual button 0, channel 5, in every configuration.
+    ASSERT_TRUE(vyk::InputInjection::PushKey(0x2D, true));
+    EXPECT_EQ(gamepad->Digital(5), vyk::DigitalUp);
+    layer->Update(0.016f);
+    EXPECT_EQ(gamepad->Digital(5), vyk::DigitalDown | vyk::DigitalPressed);
+    layer->Update(0.016f);
+    EXPECT_EQ(gamepad->Digital(5), vyk::DigitalDown);
+    vyk::ProcessLayer::Delete(layer);
+    game.Shutdown();
+    EXPECT_EQ(vyk::InputSystem::Instance(), nullptr);
 }
 
 TEST_F(GameTest, StartAndShutdownAreMarkedInTheAllocationLog)
