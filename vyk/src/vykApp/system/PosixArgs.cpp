@@ -173,10 +173,10 @@ void PosixArgs::ReportUnknownOptions()
         if (name.IsEmpty() || (known == (equals != String::kNotFound)) || !reported.Insert(name).second)
             continue;
         if (known)
-            DebugPrint("PosixArgs: the command-line option '-%s' has no value; write -%s=<value>\n", name.CText(),
-                       name.CText());
+            DebugPrint("PosixArgs: the command-line option '-%.60s' has no value; write -%.60s=<value>\n",
+                       name.CText(), name.CText());
         else
-            DebugPrint("PosixArgs: the command-line option '-%s' is not one this program reads; ignored\n",
+            DebugPrint("PosixArgs: the command-line option '-%.60s' is not one this program reads; ignored\n",
                        name.CText());
     }
 }

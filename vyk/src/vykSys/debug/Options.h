@@ -39,7 +39,7 @@ public:
     // The declared range of the option; false when it has none.
     bool FindIntRange(const char* name, int32_t* least, int32_t* most) const;
 
-    // Store an option read from a source, when the value suits the option (see above). where names
+    // Stores an option read from a source, when the value suits the option (see above). where names
     // the source in the message ("the command line", "line 3 of the option file '...'"). False, with a
     // message, when the value is refused.
     bool SetIntFrom(const char* name, int32_t value, const char* where);
