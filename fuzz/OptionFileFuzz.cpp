@@ -101,9 +101,11 @@ void ReadAsCommandLine(const char* text, size_t size)
     const size_t words = static_cast<size_t>(args.WordCount());
     if (words > size || args.sets > words + LineBound(text, size))
         abort();
+    // Words are split at quotes, but for options ("-Name=value"), which keep theirs.
     for (int32_t i = 0; i < args.WordCount(); ++i) {
         const vyk::String& word = args.Word(i);
-        if (word.IsEmpty() || word.FindCText("\"", 0) != vyk::String::kNotFound)
+        const bool option = word.Length() > 0 && word[0] == '-' && word.FindCText("=", 0) != vyk::String::kNotFound;
+        if (word.IsEmpty() || (!option && word.FindCText("\"", 0) != vyk::String::kNotFound))
             abort();
     }
 }

@@ -16,17 +16,17 @@ String Absolute(const char* variable)
     return path.IsEmpty() ? String::FromText("/") : path;
 }
 
+// A relative HOME counts as unset, like a relative XDG variable: it would put the user's files wherever
+// the program happens to be started.
 String UnderVariableOrHome(const char* variable, const char* belowHome)
 {
     String path = Absolute(variable);
     if (!path.IsEmpty())
         return path;
-    const char* home = getenv("HOME");
-    if (!home || home[0] == '\0')
+    path = Absolute("HOME");
+    if (path.IsEmpty())
         return String();
-    path = String::FromText(home);
-    path.TrimRight("/");
-    return path + belowHome;
+    return path == "/" ? String::FromText(belowHome) : path + belowHome;
 }
 
 } // namespace

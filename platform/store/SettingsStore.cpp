@@ -310,10 +310,11 @@ bool SettingsStore::Load()
         }
         return false;
     }
-    String text;
+    // Gathered in a growing buffer and made a String once (see AppendQuoted).
+    std::string bytes;
     char buffer[4096];
     for (size_t count; (count = fread(buffer, 1, sizeof buffer, file)) > 0;)
-        text.AppendText(buffer, static_cast<uint32_t>(count));
+        bytes.append(buffer, count);
     const bool failed = ferror(file) != 0;
     fclose(file);
     if (failed) {
@@ -321,7 +322,7 @@ bool SettingsStore::Load()
         DebugPrint("SettingsStore::Load: cannot read '%s'\n", m_path.CText());
         return false;
     }
-    LoadText(text);
+    LoadText(ToString(bytes));
     return true;
 }
 

@@ -26,7 +26,7 @@ SDL_Window* Handle(void* window)
 
 } // namespace
 
-bool MainWindow::Create(const char* title, int32_t width, int32_t height)
+bool MainWindow::Create(const char* title, int32_t width, int32_t height, bool fullScreen)
 {
     if (m_window)
         return true;
@@ -34,8 +34,12 @@ bool MainWindow::Create(const char* title, int32_t width, int32_t height)
         DebugPrint("MainWindow::Create: cannot start the video system: %s\n", SDL_GetError());
         return false;
     }
-    m_window = SDL_CreateWindow(title, 0, 0, width, height,
-                                SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_HIDDEN);
+    if (fullScreen)
+        m_window = SDL_CreateWindow(title, 0, 0, width, height,
+                                    SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_HIDDEN);
+    else
+        m_window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                    SDL_WINDOW_HIDDEN);
     if (!m_window) {
         DebugPrint("MainWindow::Create: cannot create the window '%s': %s\n", title, SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);
@@ -43,7 +47,8 @@ bool MainWindow::Create(const char* title, int32_t width, int32_t height)
     }
     m_timerEventType = SDL_RegisterEvents(1);
     SDL_ShowWindow(Handle(m_window));
-    SDL_MaximizeWindow(Handle(m_window));
+    if (fullScreen)
+        SDL_MaximizeWindow(Handle(m_window));
     return true;
 }
 

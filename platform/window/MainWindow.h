@@ -36,9 +36,10 @@ public:
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
-    // Starts the video system and creates a borderless window at (0, 0) of the given size that stays
-    // above other windows, then shows it maximised. False, with a message, when either fails.
-    bool Create(const char* title, int32_t width, int32_t height);
+    // Starts the video system and creates the window. Full screen: a borderless window at (0, 0) that
+    // stays above other windows, shown maximised. Otherwise a normal window of the given size with the
+    // desktop's frame, which the user can move and close. False, with a message, when either fails.
+    bool Create(const char* title, int32_t width, int32_t height, bool fullScreen);
     // Closes the window and stops the video system; nothing when there is no window.
     void Destroy();
     bool Exists() const { return m_window != nullptr; }

@@ -18,9 +18,15 @@ TEST(UserFoldersTest, FoldersFollowTheVariablesElseTheHomeFolder)
     folder.SetEnv("XDG_CONFIG_HOME", nullptr);
     EXPECT_EQ(vyk::UserFolders::ConfigHome(), "/home/ann/.config");
 
-    folder.SetEnv("HOME", nullptr);
-    EXPECT_TRUE(vyk::UserFolders::ConfigHome().IsEmpty());
-    EXPECT_TRUE(vyk::UserFolders::DataHome().IsEmpty());
+    folder.SetEnv("HOME", "/");
+    EXPECT_EQ(vyk::UserFolders::ConfigHome(), "/.config");
+
+    // A relative home is refused as a relative XDG path is: the files would land in the working folder.
+    for (const char* home : {static_cast<const char*>(nullptr), "", "ann", "./home/ann"}) {
+        folder.SetEnv("HOME", home);
+        EXPECT_TRUE(vyk::UserFolders::ConfigHome().IsEmpty()) << (home ? home : "unset");
+        EXPECT_TRUE(vyk::UserFolders::DataHome().IsEmpty()) << (home ? home : "unset");
+    }
 }
 
 } // namespace

@@ -133,6 +133,23 @@ TEST(SettingsStoreTest, MissingFileLoadsNothingQuietly)
     EXPECT_TRUE(log.lines.empty());
 }
 
+// A file of tens of megabytes is read in one pass (growing the text piece by piece, copying it each
+// time, would take many seconds here).
+TEST(SettingsStoreTest, LargeFileIsReadWhole)
+{
+    ScratchFolder folder;
+    const std::string value(24u << 20, 'y');
+    folder.Write("big.reg", "[Key]\n\"Long\"=\"" + value + "\"\n\"After\"=dword:00000002\n");
+    vyk::SettingsStore store(S(folder / "big.reg"));
+    ASSERT_TRUE(store.Load());
+    vyk::String text;
+    uint32_t number = 0;
+    ASSERT_TRUE(store.QueryText("Key", "Long", &text));
+    EXPECT_EQ(text.Length(), value.size());
+    EXPECT_TRUE(store.QueryDword("Key", "After", &number));
+    EXPECT_EQ(number, 2u);
+}
+
 TEST(SettingsStoreTest, FailedSaveIsReportedAndLeavesTheFileAsItWas)
 {
     ScratchFolder folder;

@@ -21,7 +21,7 @@ bool WaitFor(vyk::MainWindow& window, uint32_t message, vyk::WindowEvent* found)
 TEST(MainWindowTest, CloseRequestsAndQuitSignalsBecomeCloseMessages)
 {
     vyk::MainWindow window;
-    ASSERT_TRUE(window.Create("Ashgrave 2", 320, 200));
+    ASSERT_TRUE(window.Create("Ashgrave 2", 320, 200, false));
     EXPECT_TRUE(window.Exists());
     EXPECT_NE(window.NativeHandle(), nullptr);
 
@@ -39,11 +39,34 @@ TEST(MainWindowTest, CloseRequestsAndQuitSignalsBecomeCloseMessages)
     EXPECT_FALSE(window.PollEvent(&none));
 }
 
+// A windowed game gets a window the desktop can move and close, of the size asked for; full screen
+// covers the desktop above the other windows.
+TEST(MainWindowTest, WindowedModeIsANormalFramedWindowAndFullScreenIsNot)
+{
+    for (bool fullScreen : {false, true}) {
+        vyk::MainWindow window;
+        ASSERT_TRUE(window.Create("Ashgrave 2", 320, 200, fullScreen));
+        SDL_Window* handle = static_cast<SDL_Window*>(window.NativeHandle());
+        const Uint32 flags = SDL_GetWindowFlags(handle);
+        EXPECT_EQ((flags & SDL_WINDOW_BORDERLESS) != 0, fullScreen);
+        EXPECT_EQ((flags & SDL_WINDOW_ALWAYS_ON_TOP) != 0, fullScreen);
+        EXPECT_TRUE(flags & SDL_WINDOW_SHOWN);
+        if (!fullScreen) {
+            int width = 0;
+            int height = 0;
+            SDL_GetWindowSize(handle, &width, &height);
+            EXPECT_EQ(width, 320);
+            EXPECT_EQ(height, 200);
+            EXPECT_FALSE(flags & SDL_WINDOW_MAXIMIZED);
+        }
+    }
+}
+
 TEST(MainWindowTest, TimersTickThroughTheEventQueueUntilKilled)
 {
     vyk::MainWindow window;
     EXPECT_FALSE(window.SetTimer(7, 1)); // no window, no timer
-    ASSERT_TRUE(window.Create("Ashgrave 2", 320, 200));
+    ASSERT_TRUE(window.Create("Ashgrave 2", 320, 200, false));
     ASSERT_TRUE(window.SetTimer(7, 1));
     vyk::WindowEvent tick;
     ASSERT_TRUE(WaitFor(window, vyk::kWindowTimer, &tick));

@@ -22,6 +22,8 @@ namespace vyk {
 
 namespace {
 
+constexpr const char* kFrameLimitOption = "FrameLimit";
+
 constexpr float kFirstStep = 0.1f;
 constexpr float kMaxFrameTime = 0.07f;
 constexpr int kRingSize = 6;
@@ -142,6 +144,11 @@ void GameBase::ResetFrameTimer()
     g_timing.timerRunning = false;
 }
 
+void GameBase::DeclareOptionRanges(OptionStore& options)
+{
+    options.SetIntRange(kFrameLimitOption, 0, INT32_MAX);
+}
+
 void GameBase::Run()
 {
     m_layer = CreateMainLayer();
@@ -150,7 +157,7 @@ void GameBase::Run()
         g_timing.lastReading = ReadPerfCounter();
         g_timing.timerRunning = true;
     }
-    const int32_t frameLimit = Args::GetInt("FrameLimit", 0);
+    const int32_t frameLimit = Args::GetInt(kFrameLimitOption, 0);
     int32_t framesRun = 0;
     while (!m_quit && m_layer) {
         if (m_active) {

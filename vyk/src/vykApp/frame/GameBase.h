@@ -7,6 +7,7 @@
 namespace vyk {
 
 class FrameDevice;
+class OptionStore;
 class ProcessLayer;
 
 // The base of the one game object. The game supplies its name, its option defaults, its start-up and
@@ -36,6 +37,9 @@ public:
     virtual String DataPath() = 0;
     // Stores the game's option defaults; every later source of options overrides them.
     virtual void SetConfigDefaults() = 0;
+    // Declares the ranges of the main loop's own options on the store, before any source is read, so
+    // that a value outside them is refused ("FrameLimit" takes 0 and up).
+    static void DeclareOptionRanges(OptionStore& options);
     virtual void Deactivate() { m_active = false; }
     virtual void Activate() { m_active = true; }
     // Draws the frame again (when the window asks): the layer's Paint and the statistics.
@@ -49,7 +53,7 @@ public:
     virtual void DrawStats();
 
     // The main loop. The integer option "FrameLimit", when above 0, ends it after that many simulated
-    // frames (for runs without a player).
+    // frames (for runs without a player); 0 is no limit.
     void Run();
     void DestroyLayer();
     // Sets the quit flag and tells the device: the loop ends after the current pass, and does not run at

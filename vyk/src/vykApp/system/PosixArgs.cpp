@@ -10,6 +10,7 @@
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/debug/DebugLog.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vyk {
@@ -78,9 +79,37 @@ void PosixArgs::SplitCommandLine(const char* text, Array<String>& words)
     }
 }
 
+void PosixArgs::SplitArgument(const char* argument, Array<String>& words)
+{
+    if (argument && argument[0] == '-' && strchr(argument, '='))
+        words.Add(String::FromText(argument));
+    else
+        SplitCommandLine(argument, words);
+}
+
+void PosixArgs::NoteKnown(const char* name) const
+{
+    if (!m_loading)
+        m_known.Insert(String::FromText(name));
+}
+
+bool PosixArgs::FindInt(const char* name, int32_t* value) const
+{
+    NoteKnown(name);
+    return MemoryOptionStore::FindInt(name, value);
+}
+
+bool PosixArgs::FindString(const char* name, String* value) const
+{
+    NoteKnown(name);
+    return MemoryOptionStore::FindString(name, value);
+}
+
 void PosixArgs::SetInt(const char* name, int32_t value)
 {
     MemoryOptionStore::SetInt(name, value);
+    NoteKnown(name);
+    ++m_setCount;
     if (m_loaded)
         m_changed[String::FromText(name)] = true;
 }
@@ -88,6 +117,8 @@ void PosixArgs::SetInt(const char* name, int32_t value)
 void PosixArgs::SetString(const char* name, const String& value)
 {
     MemoryOptionStore::SetString(name, value);
+    NoteKnown(name);
+    ++m_setCount;
     if (m_loaded)
         m_changed[String::FromText(name)] = false;
 }
@@ -95,13 +126,15 @@ void PosixArgs::SetString(const char* name, const String& value)
 bool PosixArgs::Load(const SettingsStore* store)
 {
     m_loaded = false;
-    ReadCommandLine();
+    m_loading = true;
     if (store)
         ReadSettingsStore(*store);
     FindSaveFolder();
     SetInstallPath(m_installPath.CText());
     ReadOptionFile();
+    ReadCommandLine();
     m_changed.Clear();
+    m_loading = false;
     m_loaded = true;
     return true;
 }
@@ -110,10 +143,42 @@ void PosixArgs::ReadCommandLine()
 {
     m_words.Clear();
     for (int i = 1; i < m_argc; ++i)
-        SplitCommandLine(m_argv[i], m_words);
-    for (const String& word : m_words)
-        if (word.Length() > 1 && word[0] == '-' && word.FindCText("=", 0) != String::kNotFound)
-            ParseOptionText(word.CText() + 1, word.Length() - 1);
+        SplitArgument(m_argv[i], m_words);
+    for (const String& word : m_words) {
+        if (word.Length() < 2 || word[0] != '-' || word.FindCText("=", 0) == String::kNotFound)
+            continue;
+        const uint32_t lineEnd = word.FindFirstOfCText("\r\n", 0);
+        if (lineEnd != String::kNotFound) {
+            DebugPrint("PosixArgs::Load: the command-line option '%.*s...' holds a line end; ignored\n",
+                       static_cast<int>(std::min<uint32_t>(lineEnd, 40)), word.CText());
+            continue;
+        }
+        ParseOptionText(word.CText() + 1, word.Length() - 1, "the command line", false);
+    }
+}
+
+void PosixArgs::ReportUnknownOptions()
+{
+    Set<String> reported;
+    for (const String& word : m_words) {
+        if (word.Length() < 2 || word[0] != '-')
+            continue;
+        const uint32_t equals = word.FindCText("=", 1);
+        String name = String::Substring(word, 1, equals == String::kNotFound ? word.Length() : equals - 1);
+        name.TrimLeft("\"");
+        name.TrimRight("\"");
+        int32_t least;
+        int32_t most;
+        const bool known = m_known.Contains(name) || FindIntRange(name.CText(), &least, &most);
+        if (name.IsEmpty() || (known == (equals != String::kNotFound)) || !reported.Insert(name).second)
+            continue;
+        if (known)
+            DebugPrint("PosixArgs: the command-line option '-%.60s' has no value; write -%.60s=<value>\n",
+                       name.CText(), name.CText());
+        else
+            DebugPrint("PosixArgs: the command-line option '-%.60s' is not one this program reads; ignored\n",
+                       name.CText());
+    }
 }
 
 void PosixArgs::ReadSettingsStore(const SettingsStore& store)
@@ -130,11 +195,12 @@ void PosixArgs::ReadSettingsStore(const SettingsStore& store)
         m_moviePath = path;
     }
     if (const Array<SettingsStore::Value>* values = store.Values(m_configKey.CText())) {
+        const String where = String::FromText("the settings file '") + store.Path() + "'";
         for (const SettingsStore::Value& value : *values) {
             if (value.kind == SettingsStore::kDword)
-                SetInt(value.name.CText(), static_cast<int32_t>(value.dword));
+                SetIntFrom(value.name.CText(), static_cast<int32_t>(value.dword), where.CText());
             else if (value.kind == SettingsStore::kText)
-                SetString(value.name.CText(), value.bytes);
+                SetStringFrom(value.name.CText(), value.bytes, where.CText());
         }
     }
 }
@@ -159,20 +225,58 @@ void PosixArgs::FindSaveFolder()
     m_saveFolder = fallback + "/";
 }
 
+namespace {
+
+// Messages name files in full: the user may not know which folder the program was started in.
+String InFull(const String& path)
+{
+    return path[0] == '/' ? path : HostFiles::CurrentDirectory() + "/" + path;
+}
+
+} // namespace
+
 void PosixArgs::ReadOptionFile()
 {
-    const String name = String::FromText(kOptionFile);
-    RefCountPtr<FileSystem> files(MakeHDFileSystem(String()));
-    Array<uint8_t> bytes(AllocKind::VykApp);
-    if (files->ReadFile(name, bytes)) {
-        if (!bytes.IsEmpty())
-            ParseOptionText(reinterpret_cast<const char*>(bytes.begin()), static_cast<uint32_t>(bytes.Count()));
+    const String folder = InFull(DataFolder());
+    const String path = folder + "/" + kOptionFile;
+    if (!HostFiles::IsDirectory(folder)) {
+        DebugPrint("PosixArgs::Load: there is no data folder '%s'; running on the default options\n", folder.CText());
         return;
     }
-    // A missing option file is no fault: every option keeps its value from the sources before.
+    const String name = String::FromText(kOptionFile);
+    RefCountPtr<FileSystem> files(MakeHDFileSystem(String()));
     String hostPath;
-    if (static_cast<PosixHDFileSystem*>(files->BackEnd())->SystemPath(name, false, &hostPath))
-        DebugPrint("PosixArgs::Load: cannot read the option file '%s'\n", hostPath.CText());
+    if (!static_cast<PosixHDFileSystem*>(files->BackEnd())->SystemPath(name, false, &hostPath)) {
+        DebugPrint("PosixArgs::Load: there is no option file '%s'; running on the default options\n", path.CText());
+        return;
+    }
+    hostPath = InFull(hostPath);
+    Array<uint8_t> bytes(AllocKind::VykApp);
+    if (!files->ReadFile(name, bytes)) {
+        DebugPrint("PosixArgs::Load: cannot read the option file '%s'; running on the default options\n",
+                   hostPath.CText());
+        return;
+    }
+    const uint32_t setBefore = m_setCount;
+    const String source = String::FromText("the option file '") + hostPath + "'";
+    if (!bytes.IsEmpty())
+        ParseOptionText(reinterpret_cast<const char*>(bytes.begin()), static_cast<uint32_t>(bytes.Count()),
+                        source.CText());
+    if (m_setCount == setBefore)
+        DebugPrint("PosixArgs::Load: the option file '%s' sets no option; running on the default options\n",
+                   hostPath.CText());
+}
+
+void PosixArgs::PutChanges(SettingsStore* store) const
+{
+    for (const auto& [name, isInt] : m_changed) {
+        int32_t number;
+        String text;
+        if (isInt && FindInt(name.CText(), &number))
+            store->SetDword(m_configKey.CText(), name.CText(), static_cast<uint32_t>(number));
+        else if (!isInt && FindString(name.CText(), &text))
+            store->SetText(m_configKey.CText(), name.CText(), text);
+    }
 }
 
 bool PosixArgs::Save(SettingsStore* store)
@@ -183,14 +287,7 @@ bool PosixArgs::Save(SettingsStore* store)
         DebugPrint("PosixArgs::Save: there is no settings store to write the options to\n");
         return false;
     }
-    for (const auto& [name, isInt] : m_changed) {
-        int32_t number;
-        String text;
-        if (isInt && FindInt(name.CText(), &number))
-            store->SetDword(m_configKey.CText(), name.CText(), static_cast<uint32_t>(number));
-        else if (!isInt && FindString(name.CText(), &text))
-            store->SetText(m_configKey.CText(), name.CText(), text);
-    }
+    PutChanges(store);
     if (!store->Save())
         return false;
     m_changed.Clear();

@@ -2,6 +2,7 @@
 
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/Map.h"
+#include "vykSys/containers/Set.h"
 #include "vykSys/debug/Options.h"
 #include "vykSys/text/String.h"
 
@@ -13,12 +14,16 @@ class SettingsStore;
 
 // The program's option object: the options by name (exact names, integer and text options apart, as the
 // memory store keeps them), the words of the command line, and the paths found at start-up. Load fills it,
-// after the game's defaults, from these sources in order, each overwriting the ones before:
-//   1. the command line: every word "-Name=value" is read as an option-file line "Name=value";
-//   2. the options key of the settings store (numbers as integer options, texts as text options);
-//   3. the option file "game.erg" of the data folder, read through the file layer like every data file
+// after the game's defaults, from these sources in order, each overwriting the ones before, so that what
+// the user typed wins:
+//   1. the options key of the settings store (numbers as integer options, texts as text options);
+//   2. the option file "game.erg" of the data folder, read through the file layer like every data file
 //      (so its name is matched whatever its case). Load hands the install path to the file layer first,
-//      which takes every data name below "<install path>/data" from then on.
+//      which takes every data name below "<install path>/data" from then on;
+//   3. the command line: every word "-Name=value" is read as an option-file line "Name=value".
+// Every source goes through the store's checks, so a value that does not suit its option is reported
+// with its source and the option keeps what it had. A missing data folder or option file, or an option
+// file that sets nothing, is reported with the path looked for; the program goes on with the defaults.
 // Save writes the options that were set after loading (debug flags switched in the console, for
 // example) back into the options key, so that they hold again at the next start; options that came
 // from the defaults, the command line or the option file are never written.
@@ -40,19 +45,32 @@ public:
     // a word, the next is skipped, the one after is a word again, and so on; empty pieces between
     // adjacent quotes do not count. A text without quotes is one word.
     static void SplitCommandLine(const char* text, Array<String>& words);
+    // The words of one argument of main: an option "-Name=value" is one word as it stands, so that a
+    // value in double quotes reads as a text (-Level='"docks"'); any other argument is split as above.
+    static void SplitArgument(const char* argument, Array<String>& words);
 
     // Reads the sources above into this object, whether or not it is the store Args reads, using the
     // settings store's contents (the store is loaded by its owner). Always true.
     bool Load(const SettingsStore* store);
-    // The first of Load's sources alone: the words of the command line, and the options of its words
-    // "-Name=value". Touches nothing outside this object.
+    // The last of Load's sources alone: the words of the command line, and the options of its words
+    // "-Name=value". A word holding a line end sets nothing (it would read as several lines). Touches
+    // nothing outside this object.
     void ReadCommandLine();
-    // Writes the options set since Load into the store's options key and the store to its file; true
-    // when nothing was set. False when the file cannot be written (with a message).
+    // Reports, once each, the command-line options that no part of the program knows: names that had no
+    // value before Load, have no declared range and were not asked for since; and words "-Name" without
+    // a value that name a known option. Called when start-up is over, once the program has asked for
+    // what it reads.
+    void ReportUnknownOptions();
+    // Writes the options set since Load into the store's options key, leaving the file alone.
+    void PutChanges(SettingsStore* store) const;
+    // PutChanges, then writes the store to its file; true when nothing was set. False when the file
+    // cannot be written (with a message).
     bool Save(SettingsStore* store);
 
     int32_t WordCount() const override { return m_words.Count(); }
     const String& Word(int32_t index) const override { return m_words[index]; }
+    bool FindInt(const char* name, int32_t* value) const override;
+    bool FindString(const char* name, String* value) const override;
     void SetInt(const char* name, int32_t value) override;
     void SetString(const char* name, const String& value) override;
 
@@ -70,6 +88,8 @@ private:
     void ReadSettingsStore(const SettingsStore& store);
     void FindSaveFolder();
     void ReadOptionFile();
+    // Outside Load, a name the program sets or asks for is one it knows.
+    void NoteKnown(const char* name) const;
 
     int m_argc;
     const char* const* m_argv;
@@ -81,8 +101,13 @@ private:
     String m_moviePath;
     String m_saveFolder;
     bool m_loaded = false;
+    bool m_loading = false;
+    // Options set by any source or by code, counted to tell an option file that sets nothing.
+    uint32_t m_setCount = 0;
     // The options set since Load, each with whether it was last set as an integer.
     Map<String, bool> m_changed;
+    // The names the program set or asked for outside Load.
+    mutable Set<String> m_known;
 };
 
 } // namespace vyk

@@ -108,6 +108,7 @@ void PosixSystem::LoadConfiguration()
     m_platform->settings.Load();
     SettingsStore::SetInstance(&m_platform->settings);
     PosixArgs* args = PosixArgs::Create(g_argc, g_argv, name.CText());
+    GameBase::DeclareOptionRanges(*args);
     game->SetConfigDefaults();
     if (!args->Load(&m_platform->settings))
         args->Save(&m_platform->settings);
@@ -119,13 +120,17 @@ bool PosixSystem::AnotherInstanceRunning()
     const ProcessLock::Result result = m_platform->lock.Take(path);
     if (result == ProcessLock::kFailed)
         DebugPrint("PosixSystem::AnotherInstanceRunning: running without the single-instance guard\n");
+    if (result == ProcessLock::kHeldElsewhere)
+        DebugPrint("PosixSystem::Run: another instance of the game is running (it holds the lock file '%s'); "
+                   "this one ends\n", path.CText());
     return result == ProcessLock::kHeldElsewhere;
 }
 
 void PosixSystem::CreateMainWindow()
 {
     const PcSettings& settings = PcSettings::Current();
-    if (!m_platform->window.Create(GameBase::Instance()->Name().CText(), settings.ScreenWidth, settings.ScreenHeight))
+    if (!m_platform->window.Create(GameBase::Instance()->Name().CText(), settings.ScreenWidth, settings.ScreenHeight,
+                                   settings.Windowed == 0))
         DebugPrint("PosixSystem::CreateMainWindow: going on without a window\n");
 }
 
@@ -161,6 +166,8 @@ int PosixSystem::Run()
         ReleaseStartup(false);
         return 1;
     }
+    if (PosixArgs* args = PosixArgs::Instance())
+        args->ReportUnknownOptions();
     game->Run();
     game->Shutdown();
     ReleaseStartup(true);
@@ -174,9 +181,11 @@ void PosixSystem::ReleaseStartup(bool saveSettings)
         m_madeTimeDatabase = false;
     }
     m_platform->window.Destroy();
+    // The options go into the store and PcSettings::Save writes the store with its own values: one write,
+    // so that a failure is reported once.
     if (saveSettings) {
         if (PosixArgs* args = PosixArgs::Instance())
-            args->Save(&m_platform->settings);
+            args->PutChanges(&m_platform->settings);
         PcSettings::Save();
     }
     PosixArgs::Destroy();

@@ -1,6 +1,7 @@
 #include "vykSys/debug/Options.h"
 
 #include "vykSys/containers/Array.h"
+#include "vykSys/debug/DebugLog.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -114,19 +115,44 @@ bool Args::HasSwitch(const vyk::String& text)
 
 namespace {
 
-// The leading decimal integer of the text, as the C runtime's "%d" reads it, held to 32 bits; 0 when
-// there is none.
-int32_t LeadingInt(const vyk::String& text)
+// At most this much of a name or value is shown in a message: a line can be megabytes long.
+constexpr uint32_t kShownLength = 40;
+
+// A name or value as a message shows it: escaped, since a damaged file can hold any bytes, and cut short.
+vyk::String Shown(const char* text)
+{
+    const uint32_t length = static_cast<uint32_t>(strnlen(text, kShownLength + 1));
+    vyk::String shown;
+    shown.AppendEscaped(vyk::String::FromTextLen(text, std::min(length, kShownLength)));
+    if (length > kShownLength)
+        shown.AppendCText("...");
+    return shown;
+}
+
+// The whole text as a decimal integer of 32 bits: an optional sign, then digits and nothing else.
+// kNotNumber when it is not one, kTooLarge when it is one that 32 bits cannot hold.
+enum class IntReading { kRead, kNotNumber, kTooLarge };
+
+IntReading ReadInt(const vyk::String& text, int32_t* value)
 {
     const char* c = text.CText();
+    const char* end = c + text.Length();
     bool negative = false;
-    if (*c == '+' || *c == '-')
+    if (c < end && (*c == '+' || *c == '-'))
         negative = *c++ == '-';
-    int64_t value = 0;
-    for (; *c >= '0' && *c <= '9'; ++c)
-        value = std::min<int64_t>(value * 10 + (*c - '0'), int64_t(INT32_MAX) + 1);
-    value = negative ? -value : std::min<int64_t>(value, INT32_MAX);
-    return static_cast<int32_t>(value);
+    if (c == end)
+        return IntReading::kNotNumber;
+    int64_t magnitude = 0;
+    for (; c < end; ++c) {
+        if (*c < '0' || *c > '9')
+            return IntReading::kNotNumber;
+        magnitude = std::min<int64_t>(magnitude * 10 + (*c - '0'), int64_t(INT32_MAX) + 2);
+    }
+    const int64_t signedValue = negative ? -magnitude : magnitude;
+    if (signedValue < INT32_MIN || signedValue > INT32_MAX)
+        return IntReading::kTooLarge;
+    *value = static_cast<int32_t>(signedValue);
+    return IntReading::kRead;
 }
 
 // Removes every character of the set (NUL counts as one of it). The kept characters are gathered first
@@ -141,7 +167,7 @@ void RemoveChars(vyk::String& text, const char* set)
     text = vyk::String::FromTextLen(kept.begin(), static_cast<uint32_t>(kept.Count()));
 }
 
-void ParseOptionLine(vyk::OptionStore& store, const char* begin, const char* end)
+void ParseOptionLine(vyk::OptionStore& store, const char* begin, const char* end, const char* where)
 {
     // The first two non-empty pieces between equals signs.
     vyk::String pieces[2];
@@ -170,33 +196,106 @@ void ParseOptionLine(vyk::OptionStore& store, const char* begin, const char* end
         return;
     if (!value.IsEmpty() && value[0] == '"') {
         RemoveChars(value, "\"");
-        store.SetString(name.CText(), value);
-    } else {
-        store.SetInt(name.CText(), LeadingInt(value));
+        store.SetStringFrom(name.CText(), value, where);
+        return;
     }
+    int32_t number = 0;
+    const IntReading reading = ReadInt(value, &number);
+    if (reading == IntReading::kRead) {
+        store.SetIntFrom(name.CText(), number, where);
+        return;
+    }
+    DebugPrint("Options: '%s' in %s: '%s' is %s; the option keeps its value\n", Shown(name.CText()).CText(), where,
+               Shown(value.CText()).CText(), reading == IntReading::kTooLarge ? "out of range" : "not a whole number");
+}
+
+// The line ends of a run of CR and LF bytes: a CR LF pair is one, any other CR or LF one each.
+int32_t LineEnds(const char* begin, const char* end)
+{
+    int32_t count = 0;
+    for (const char* c = begin; c < end; ++c)
+        if (*c == '\n' || c + 1 == end || c[1] != '\n')
+            ++count;
+    return count;
 }
 
 } // namespace
 
-bool vyk::OptionStore::ParseOptionText(const char* bytes, uint32_t length)
+void vyk::OptionStore::SetIntRange(const char* name, int32_t least, int32_t most)
+{
+    m_ranges[String::FromText(name)] = IntRange{least, most};
+}
+
+bool vyk::OptionStore::FindIntRange(const char* name, int32_t* least, int32_t* most) const
+{
+    auto found = m_ranges.Find(String::FromText(name));
+    if (found == m_ranges.end())
+        return false;
+    *least = found->second.least;
+    *most = found->second.most;
+    return true;
+}
+
+bool vyk::OptionStore::SetIntFrom(const char* name, int32_t value, const char* where)
+{
+    int32_t least;
+    int32_t most;
+    if (FindIntRange(name, &least, &most) && (value < least || value > most)) {
+        DebugPrint("Options: '%s' in %s: %d is out of the option's range %d to %d; the option keeps its value\n",
+                   Shown(name).CText(), where, static_cast<int>(value), static_cast<int>(least), static_cast<int>(most));
+        return false;
+    }
+    int32_t number;
+    String text;
+    if (FindString(name, &text) && !FindInt(name, &number)) {
+        DebugPrint("Options: '%s' in %s: the option is a text, written in double quotes; %d is ignored\n",
+                   Shown(name).CText(), where, static_cast<int>(value));
+        return false;
+    }
+    SetInt(name, value);
+    return true;
+}
+
+bool vyk::OptionStore::SetStringFrom(const char* name, const String& value, const char* where)
+{
+    int32_t least;
+    int32_t most;
+    int32_t number;
+    String text;
+    if (FindIntRange(name, &least, &most) || (FindInt(name, &number) && !FindString(name, &text))) {
+        DebugPrint("Options: '%s' in %s: the option is a whole number; the text '%s' is ignored\n",
+                   Shown(name).CText(), where, Shown(value.CText()).CText());
+        return false;
+    }
+    SetString(name, value);
+    return true;
+}
+
+bool vyk::OptionStore::ParseOptionText(const char* bytes, uint32_t length, const char* source, bool numberLines)
 {
     const char* end = bytes + length;
     const char* line = bytes;
+    int32_t lineNumber = 1;
+    String where = String::FromText(source);
     while (line < end) {
+        const char* lineStart = line;
         while (line < end && (*line == '\r' || *line == '\n'))
             ++line;
+        lineNumber += LineEnds(lineStart, line);
         if (line == end || static_cast<unsigned char>(*line) == 0xFF)
             break;
         const char* lineEnd = line;
         while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n')
             ++lineEnd;
-        ParseOptionLine(*this, line, lineEnd);
+        if (numberLines)
+            where.Format(uint32_t(strlen(source)) + 32, "line %d of %s", static_cast<int>(lineNumber), source);
+        ParseOptionLine(*this, line, lineEnd, where.CText());
         line = lineEnd;
     }
     return true;
 }
 
-bool Args::ParseOptionText(const char* bytes, uint32_t length)
+bool Args::ParseOptionText(const char* bytes, uint32_t length, const char* source)
 {
-    return Store().ParseOptionText(bytes, length);
+    return Store().ParseOptionText(bytes, length, source);
 }

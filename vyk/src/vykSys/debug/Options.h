@@ -8,8 +8,14 @@
 namespace vyk {
 
 // Where the configuration's named options live. The application frame fills a store, in order, from
-// the game's defaults, the command line, the settings store and the option file; the engine reads and
+// the game's defaults, the settings store, the option file and the command line; the engine reads and
 // writes options by name through Args. Values live until the program ends: nothing here touches disk.
+//
+// Values read from outside the program (option text, the settings file) go through SetIntFrom and
+// SetStringFrom, which keep a value that does not suit the option out: an integer outside the option's
+// declared range, or a value of the other kind for an option that so far has a value of one kind only
+// (a default, for example). Such a value is reported, naming the option and where it came from, and
+// the option keeps what it had. Code that sets an option is trusted and never checked.
 class OptionStore {
 public:
     virtual ~OptionStore() = default;
@@ -28,17 +34,38 @@ public:
     // The word at an index below WordCount.
     virtual const String& Word(int32_t index) const;
 
-    // Stores the options of option-file text into this store, through SetInt and SetString, by these
-    // rules. Always true.
+    // Declares the values an integer option may take from outside sources (both ends included).
+    void SetIntRange(const char* name, int32_t least, int32_t most);
+    // The declared range of the option; false when it has none.
+    bool FindIntRange(const char* name, int32_t* least, int32_t* most) const;
+
+    // Stores an option read from a source, when the value suits the option (see above). where names
+    // the source in the message ("the command line", "line 3 of the option file '...'"). False, with a
+    // message, when the value is refused.
+    bool SetIntFrom(const char* name, int32_t value, const char* where);
+    bool SetStringFrom(const char* name, const String& value, const char* where);
+
+    // Stores the options of option-file text into this store, through SetIntFrom and SetStringFrom, by
+    // these rules; source names the text in messages, and when numberLines is set the messages give the
+    // line as well. Always true.
     // - A line ends at CR or LF (a run of them is one line end); a line starting with byte 0xFF ends the
     //   text. There are no comments.
     // - The line splits at every '=' (empty pieces dropped): the first piece is the name, the second the
     //   value, further pieces are ignored. Fewer than two pieces, or an empty one, set nothing.
     // - Double quotes are removed from the name; its blanks stay.
-    // - A value with no double quote loses every blank and tab and stores its leading decimal integer (0
-    //   when there is none). A value with double quotes is cut to the text between the first and the last
+    // - A value with no double quote loses every blank and tab and must then be a whole decimal number
+    //   that fits 32 bits (an optional sign and digits, nothing else); any other value is reported and
+    //   stores nothing. A value with double quotes is cut to the text between the first and the last
     //   one; it then starts with a quote, loses all quotes and is stored as text.
-    bool ParseOptionText(const char* bytes, uint32_t length);
+    bool ParseOptionText(const char* bytes, uint32_t length, const char* source = "option text",
+                         bool numberLines = true);
+
+private:
+    struct IntRange {
+        int32_t least;
+        int32_t most;
+    };
+    Map<String, IntRange> m_ranges;
 };
 
 // A store that keeps the options in memory, the integer options and the text options in maps of their
@@ -85,7 +112,7 @@ public:
 
     // Stores the options of option-file text (name=value lines, see OptionStore::ParseOptionText) into
     // the installed store. Always true.
-    static bool ParseOptionText(const char* bytes, uint32_t length);
+    static bool ParseOptionText(const char* bytes, uint32_t length, const char* source = "option text");
 
     // Installs the store that the options come from (not owned) and answers the one it replaces; null
     // puts back the program's own store in memory.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,23 +68,94 @@ protected:
     std::vector<const char*> arguments;
 };
 
+// Defaults, then the settings file, then the option file, then the command line: what the user typed
+// wins over the files.
 TEST_F(PosixArgsTest, LaterSourcesOverwriteEarlierOnes)
 {
-    home.Write("install/data/game.erg", "FromFile=4\nVolume=\"/vol\"\n");
+    home.Write("install/data/game.erg", "FromFile=4\nFromLine=4\nVolume=\"/vol\"\n");
     store.SetDword("Software\\Wexmoor\\Ashgrave 2\\Config", "FromStore", 3);
     store.SetDword("Software\\Wexmoor\\Ashgrave 2\\Config", "FromFile", 3);
+    store.SetDword("Software\\Wexmoor\\Ashgrave 2\\Config", "FromLine", 3);
     store.SetText("Software\\Wexmoor\\Ashgrave 2\\Config", "Level", S("stored"));
     store.SetDword("Software\\Wexmoor\\Ashgrave 2\\Config", "Negative", 0xFFFFFFFE);
-    vyk::PosixArgs* args = Load({"-FromLine=2", "-FromStore=2", "-FromFile=2", "docks", "-noregion"});
-    EXPECT_EQ(Args::GetInt("FromLine", 0), 2);
+    arguments = {"ashgrave2", "-FromLine=2", "docks", "-noregion", "-Default=5"};
+    vyk::PosixArgs* args = vyk::PosixArgs::Create(int(arguments.size()), arguments.data(), "Ashgrave 2");
+    for (const char* name : {"Default", "FromStore", "FromFile", "FromLine"})
+        Args::SetInt(name, 1);
+    Args::SetInt("Untouched", 1);
+    ASSERT_TRUE(args->Load(&store));
+    EXPECT_EQ(Args::GetInt("Untouched", 0), 1);
     EXPECT_EQ(Args::GetInt("FromStore", 0), 3);
     EXPECT_EQ(Args::GetInt("FromFile", 0), 4);
+    EXPECT_EQ(Args::GetInt("FromLine", 0), 2);
+    EXPECT_EQ(Args::GetInt("Default", 0), 5);
     EXPECT_EQ(Args::GetInt("Negative", 0), -2);
     EXPECT_EQ(Args::GetString("Level", Args::EmptyString), "stored");
     EXPECT_EQ(Args::GetString("Volume", Args::EmptyString), "/vol");
-    EXPECT_EQ(args->WordCount(), 5);
+    EXPECT_EQ(args->WordCount(), 4);
     EXPECT_TRUE(Args::HasSwitch(S("-noregion")));
-    EXPECT_EQ(Args::Word(3), "docks");
+    EXPECT_EQ(Args::Word(1), "docks");
+}
+
+// A value that does not suit its option is reported with the source it came from, and the option keeps
+// the value it had before that source.
+TEST_F(PosixArgsTest, ValuesThatDoNotSuitTheirOptionAreReportedWithTheirSource)
+{
+    const std::string erg = home.Write("install/data/game.erg", "Level=\"erg\"\r\nHRes=abc\r\n");
+    store.SetDword("Software\\Wexmoor\\Ashgrave 2\\Config", "FrameLimit", 0xFFFFFFFB);
+    store.SetText("Software\\Wexmoor\\Ashgrave 2\\Config", "HRes", S("wide"));
+    arguments = {"ashgrave2", "-FrameLimit=-5", "-Level=docks", "-VRes=12abc"};
+    vyk::PosixArgs* args = vyk::PosixArgs::Create(int(arguments.size()), arguments.data(), "Ashgrave 2");
+    args->SetIntRange("FrameLimit", 0, INT32_MAX);
+    Args::SetInt("FrameLimit", 100);
+    Args::SetInt("HRes", 640);
+    Args::SetInt("VRes", 480);
+    Args::SetString("Level", S("default"));
+    LogCapture log;
+    ASSERT_TRUE(args->Load(&store));
+    const std::string settings = "the settings file '" + home / "config/Ashgrave 2/settings.reg'";
+    EXPECT_TRUE(log.Has({"'FrameLimit' in ", settings.c_str(), "-5 is out of the option's range 0 to"}));
+    EXPECT_TRUE(log.Has({"'HRes' in ", settings.c_str(), "the option is a whole number; the text 'wide'"}));
+    EXPECT_TRUE(log.Has({"'HRes' in line 2 of the option file '", erg.c_str(), "'abc' is not a whole number"}));
+    EXPECT_TRUE(log.Has({"'FrameLimit' in the command line: -5 is out of the option's range"}));
+    EXPECT_TRUE(log.Has({"'Level' in the command line: 'docks' is not a whole number"}));
+    EXPECT_TRUE(log.Has({"'VRes' in the command line: '12abc' is not a whole number"}));
+    EXPECT_EQ(log.lines.size(), 6u) << log.All();
+    EXPECT_EQ(Args::GetInt("FrameLimit", -1), 100);
+    EXPECT_EQ(Args::GetInt("HRes", -1), 640);
+    EXPECT_EQ(Args::GetInt("VRes", -1), 480);
+    EXPECT_EQ(Args::GetString("Level", Args::EmptyString), "erg");
+}
+
+// A shell hands "-Level='"docks"'" over as -Level="docks": the word keeps its quotes, so that the value
+// reads as a text the way an option-file line does. A word holding a line end would read as several
+// lines, setting options nobody typed as such, and sets nothing.
+TEST_F(PosixArgsTest, CommandLineOptionsAreReadAsOneOptionFileLineEach)
+{
+    vyk::PosixArgs* args = Load({"-Level=\"docks\"", "-Name=\"a b\"", "-A=1\nB=2", "\"quoted\" level"});
+    EXPECT_EQ(Args::GetString("Level", Args::EmptyString), "docks");
+    EXPECT_EQ(Args::GetString("Name", Args::EmptyString), "a b");
+    EXPECT_EQ(Args::GetInt("A", -1), -1);
+    EXPECT_EQ(Args::GetInt("B", -1), -1);
+    ASSERT_EQ(args->WordCount(), 4);
+    EXPECT_EQ(Args::Word(0), "-Level=\"docks\"");
+    EXPECT_EQ(Args::Word(3), "quoted"); // other words are split at quotes as before
+}
+
+TEST_F(PosixArgsTest, UnknownCommandLineOptionsAreReportedOnceWhenStartUpIsOver)
+{
+    vyk::PosixArgs* args = Load({"-Asked=1", "-Defaulted=2", "-Typo=3", "-Typo=4", "-FrameLimit", "-Asked",
+                                 "-noregion", "docks", "-Ranged=1", "-=5"});
+    args->SetIntRange("Ranged", 0, 9);
+    Args::SetInt("Defaulted", 0);
+    Args::GetInt("Asked", 0);
+    Args::GetInt("FrameLimit", 0);
+    LogCapture log;
+    args->ReportUnknownOptions();
+    EXPECT_TRUE(log.Has({"option '-Typo' is not one this program reads"}));
+    EXPECT_TRUE(log.Has({"option '-FrameLimit' has no value; write -FrameLimit=<value>"}));
+    EXPECT_TRUE(log.Has({"option '-Asked' has no value"}));
+    EXPECT_EQ(log.lines.size(), 3u) << log.All();
 }
 
 TEST_F(PosixArgsTest, DefaultsSetBeforeLoadingStayUnlessASourceSetsThem)
@@ -168,17 +241,45 @@ TEST_F(PosixArgsTest, OptionFileIsTheDataFileOfTheInstallPathWhateverItsCase)
     EXPECT_EQ(vyk::DataFolder(), (home / "install/data").c_str());
 }
 
-TEST_F(PosixArgsTest, UnreadableOptionFileIsReportedAndMissingOneIsNot)
+// Started where there is no data, or on an option file that cannot be used, the program says what it
+// looked for and goes on with the defaults.
+TEST_F(PosixArgsTest, MissingOrUselessOptionFileIsReportedWithThePathLookedFor)
 {
-    {
+    const std::string folder = home / "install/data";
+    const std::string file = folder + "/game.erg";
+    struct Case {
+        std::function<void()> make;
+        std::string message;
+    };
+    const Case cases[] = {
+        {[] {}, "there is no data folder '" + folder + "'; running on the default options"},
+        {[&] { home.MakeFolder("install/data"); }, "there is no option file '" + file + "'"},
+        {[&] { home.Write("install/data/game.erg/inside", "a folder"); }, "cannot read the option file '" + file + "'"},
+        {[&] { home.Write("install/data/game.erg", "\x7F" "ELF\x02\x01\n\x01"); },
+         "the option file '" + file + "' sets no option"},
+        {[&] { home.Write("install/data/game.erg", ""); }, "the option file '" + file + "' sets no option"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(home / "install");
+        c.make();
+        arguments = {"ashgrave2"};
+        vyk::PosixArgs* args = vyk::PosixArgs::Create(1, arguments.data(), "Ashgrave 2");
+        Args::SetInt("HRes", 640);
         LogCapture log;
-        Load({});
-        EXPECT_TRUE(log.lines.empty()) << log.All();
+        EXPECT_TRUE(args->Load(&store));
+        EXPECT_TRUE(log.Has({"PosixArgs::Load: ", c.message.c_str()})) << log.All();
+        EXPECT_EQ(log.lines.size(), 1u) << log.All();
+        EXPECT_EQ(Args::GetInt("HRes", 0), 640);
     }
-    home.Write("install/data/game.erg/inside", "a folder named like the file");
+}
+
+TEST_F(PosixArgsTest, DataFolderOfTheWorkingFolderIsNamedInFull)
+{
+    store.SetText("Software\\Wexmoor\\Ashgrave 2", "InstallPath", S(""));
+    WorkingDirectory inside(home.MakeFolder("elsewhere"));
     LogCapture log;
     Load({});
-    EXPECT_TRUE(log.Has({"PosixArgs::Load: cannot read the option file", (home / "install/data/game.erg").c_str()}));
+    EXPECT_TRUE(log.Has({"there is no data folder '", (home / "elsewhere/data").c_str()})) << log.All();
 }
 
 TEST_F(PosixArgsTest, OnlyOptionsSetAfterLoadingAreSavedAndComeBack)

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -217,11 +218,47 @@ TEST_F(PosixSystemTest, SecondInstanceEndsWithCodeZeroBeforeAnythingIsMade)
     vyk::ProcessLock first;
     ASSERT_EQ(first.Take(vyk::ProcessLock::PathFor("ZR2MUTEX")), vyk::ProcessLock::kTaken);
     RecordingGame game;
+    LogCapture log;
     EXPECT_EQ(vyk::PosixSystem::Instance()->Run(), 0);
+    EXPECT_TRUE(log.Has({"another instance of the game is running",
+                         vyk::ProcessLock::PathFor("ZR2MUTEX").CText()})) << log.All();
     EXPECT_EQ(game.events, Events{"defaults"});
     EXPECT_EQ(vyk::PosixArgs::Instance(), nullptr);
     EXPECT_EQ(vyk::FileSystemManager::Instance(), nullptr);
     EXPECT_EQ(Settings().find("ProgramsWarnings"), std::string::npos); // nothing written
+}
+
+// The options and the PC settings go to the file in one write, so a failed write is reported once.
+TEST_F(PosixSystemTest, FailedSettingsSaveAtShutdownIsReportedOnce)
+{
+    RecordingGame game;
+    game.onFrame = [&](int frame) {
+        if (frame != 1)
+            return;
+        Args::SetInt("NoFPS", 1);
+        std::filesystem::remove(home / "config/Ashgrave 2/settings.reg");
+        home.MakeFolder("config/Ashgrave 2/settings.reg/in the way");
+    };
+    LogCapture log;
+    EXPECT_EQ(vyk::PosixSystem::Instance()->Run(), 0);
+    int failures = 0;
+    for (const std::string& line : log.lines)
+        failures += line.find("SettingsStore::Save") != std::string::npos;
+    EXPECT_EQ(failures, 1) << log.All();
+}
+
+// Once the game has started, it is known what the program reads: a command-line option that nothing
+// read is reported then, and a known option typed without a value as well.
+TEST_F(PosixSystemTest, CommandLineOptionsNothingReadsAreReportedAfterTheGameStarts)
+{
+    SetArguments({"-FromFile=3", "-Typo=1", "-FrameLimit", "-noregion"});
+    RecordingGame game;
+    LogCapture log;
+    EXPECT_EQ(vyk::PosixSystem::Instance()->Run(), 0);
+    EXPECT_EQ(game.optionAtInit, 3);
+    EXPECT_TRUE(log.Has({"'-Typo' is not one this program reads"})) << log.All();
+    EXPECT_TRUE(log.Has({"'-FrameLimit' has no value"})) << log.All();
+    EXPECT_EQ(log.lines.size(), 2u) << log.All();
 }
 
 TEST_F(PosixSystemTest, FailedGameStartExitsNonZeroAndReleasesWhatWasMade)

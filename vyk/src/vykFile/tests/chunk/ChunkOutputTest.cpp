@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,13 @@ struct GoldenCase {
     std::function<void(ChunkOutput&)> write;
     Bytes expected;
 };
+
+// How the test runner shows a case, in the listed test names too: by its name, never by its bytes, which
+// hold the addresses of the writer function and change from build to build.
+void PrintTo(const GoldenCase& golden, std::ostream* out)
+{
+    *out << golden.name;
+}
 
 class ChunkOutputGoldenTest : public testing::TestWithParam<GoldenCase> {};
 

@@ -1,5 +1,7 @@
 #include "vykSys/debug/Options.h"
 
+#include "tests/support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -39,18 +41,11 @@ TEST_F(OptionsTest, SetOverwritesTheOptionOfItsKind)
 
 TEST_F(OptionsTest, IntegerAndTextOptionsOfOneNameNeverMeet)
 {
-    // An unquoted path in the option file sets an integer option; the text option keeps its default.
-    Args::SetString("Volume", vyk::String::FromText("c:"));
-    const char line[] = "Volume=d:\n";
-    Args::ParseOptionText(line, sizeof line - 1);
-    EXPECT_EQ(Args::GetString("Volume", Args::EmptyString), "c:");
-    EXPECT_EQ(Args::GetInt("Volume", 99), 0);
-
     Args::SetString("HRes", vyk::String::FromText("800"));
     EXPECT_EQ(Args::GetInt("HRes", 640), 640);
     Args::SetInt("Level", 3);
     EXPECT_EQ(Args::GetString("Level", vyk::String::FromText("default")), "default");
-    EXPECT_EQ(store.Count(), 4);
+    EXPECT_EQ(store.Count(), 2);
 }
 
 TEST_F(OptionsTest, SetStoreAnswersThePreviousStore)
@@ -101,9 +96,9 @@ TEST_F(OptionsTest, OptionFileLinesStoreIntegersAndTexts)
         {"HRes=800", "HRes", nullptr, 800},
         {"HRes= 2 ", "HRes", nullptr, 2},
         {"HRes=\t-12", "HRes", nullptr, -12},
-        {"HRes=12abc", "HRes", nullptr, 12},
-        {"HRes=abc", "HRes", nullptr, 0},
-        {"HRes=99999999999", "HRes", nullptr, 2147483647},
+        {"HRes=+7", "HRes", nullptr, 7},
+        {"HRes=-2147483648", "HRes", nullptr, INT32_MIN},
+        {"HRes=2147483647", "HRes", nullptr, INT32_MAX},
         {"HRes=7=9", "HRes", nullptr, 7},
         {"HRes==7", "HRes", nullptr, 7},
         {"Volume=\"/data/game\"", "Volume", "/data/game", 0},
@@ -124,6 +119,70 @@ TEST_F(OptionsTest, OptionFileLinesStoreIntegersAndTexts)
         else
             EXPECT_EQ(Args::GetInt(c.name, -1), c.number);
     }
+}
+
+// A value that does not suit its option (not a number, out of the option's range, or of the other kind
+// than the option has) is reported with the option, the source and the line, and the option keeps its
+// value: a run meant to end after some frames must not quietly run for ever.
+TEST_F(OptionsTest, ValuesThatDoNotSuitTheirOptionAreReportedAndChangeNothing)
+{
+    struct Case {
+        const char* line;
+        const char* complaint;
+    };
+    const Case cases[] = {
+        {"FrameLimit=abc", "'abc' is not a whole number"},
+        {"FrameLimit=-5", "-5 is out of the option's range 0 to 2147483647"},
+        {"FrameLimit=99999999999", "'99999999999' is out of range"},
+        {"FrameLimit=\"30\"", "the option is a whole number; the text '30' is ignored"},
+        {"HRes=12abc", "'12abc' is not a whole number"},
+        {"HRes=0x10", "'0x10' is not a whole number"},
+        {"HRes=-", "'-' is not a whole number"},
+        {"HRes= \t", "'' is not a whole number"},
+        {"HRes=-2147483649", "'-2147483649' is out of range"},
+        {"HRes=\"800\"", "the option is a whole number; the text '800' is ignored"},
+        {"Volume=d:", "'d:' is not a whole number"},
+        {"Volume=5", "the option is a text, written in double quotes; 5 is ignored"},
+        {"Unknown=abc", "'abc' is not a whole number"},
+    };
+    for (const Case& c : cases) {
+        store.Clear();
+        store.SetIntRange("FrameLimit", 0, INT32_MAX);
+        Args::SetInt("FrameLimit", 0);
+        Args::SetInt("HRes", 640);
+        Args::SetString("Volume", vyk::String::FromText("c:"));
+        const std::string text = std::string("Bpp=32\r\n\r\n") + c.line + "\n";
+        LogCapture log;
+        Args::ParseOptionText(text.data(), static_cast<uint32_t>(text.size()), "the file 'x.erg'");
+        SCOPED_TRACE(c.line);
+        const std::string name(c.line, strchr(c.line, '=') - c.line);
+        EXPECT_TRUE(log.Has({("'" + name + "' in line 3 of the file 'x.erg'").c_str(), c.complaint})) << log.All();
+        EXPECT_EQ(store.Count(), 4);
+        EXPECT_EQ(Args::GetInt("FrameLimit", -1), 0);
+        EXPECT_EQ(Args::GetInt("HRes", -1), 640);
+        EXPECT_EQ(Args::GetString("Volume", Args::EmptyString), "c:");
+        EXPECT_EQ(Args::GetInt("Bpp", 0), 32);
+    }
+    // Values that suit their options are taken without a word, the ends of a range included.
+    LogCapture log;
+    const char good[] = "FrameLimit=0\nFrameLimit=2147483647\nHRes=-3\nVolume=\"d:\"\nNew=\"x\"\n";
+    Args::ParseOptionText(good, sizeof good - 1);
+    EXPECT_TRUE(log.lines.empty()) << log.All();
+    EXPECT_EQ(Args::GetInt("FrameLimit", -1), INT32_MAX);
+    EXPECT_EQ(Args::GetInt("HRes", 0), -3);
+    EXPECT_EQ(Args::GetString("Volume", Args::EmptyString), "d:");
+}
+
+// Lines are counted as a text editor counts them: CR LF, CR and LF each end one.
+TEST_F(OptionsTest, MessagesNameTheLineOfTheValue)
+{
+    const char text[] = "A=1\r\n\r\nB=x\rC=y\n\nD=z\n\r\nE=w";
+    LogCapture log;
+    Args::ParseOptionText(text, sizeof text - 1, "the file 'x.erg'");
+    EXPECT_TRUE(log.Has({"'B' in line 3 of"}));
+    EXPECT_TRUE(log.Has({"'C' in line 4 of"}));
+    EXPECT_TRUE(log.Has({"'D' in line 6 of"}));
+    EXPECT_TRUE(log.Has({"'E' in line 8 of"})) << log.All();
 }
 
 TEST_F(OptionsTest, AStoreParsesOptionTextIntoItselfWhicheverStoreIsInstalled)
