@@ -65,6 +65,13 @@ void EraseEvery(Map<Symbol, V*>& registry, const V* value)
     }
 }
 
+// The functions of FuncIndex come as plain addresses, since one call serves every kind.
+template <typename F>
+F AsFunction(const void* address)
+{
+    return reinterpret_cast<F>(const_cast<void*>(address));
+}
+
 } // namespace
 
 AnimationSystem::AnimationSystem(AnimFuncLookup* lookup)
@@ -287,17 +294,17 @@ int32_t AnimationSystem::FuncIndex(const void* function, int32_t kind) const
 {
     switch (kind) {
     case AnimFuncLookup::kAction:
-        return m_lookup->ActionIndex(reinterpret_cast<AnimActionFunc>(function));
+        return m_lookup->ActionIndex(AsFunction<AnimActionFunc>(function));
     case AnimFuncLookup::kFuncStateFactory:
         return m_lookup->FuncStateFactoryIndex(static_cast<const AnimFuncStateFactory*>(function));
     case AnimFuncLookup::kEvent:
-        return m_lookup->EventIndex(reinterpret_cast<AnimEventFunc>(function));
+        return m_lookup->EventIndex(AsFunction<AnimEventFunc>(function));
     case AnimFuncLookup::kTest:
-        return m_lookup->TestIndex(reinterpret_cast<AnimTestFunc>(function));
+        return m_lookup->TestIndex(AsFunction<AnimTestFunc>(function));
     case AnimFuncLookup::kUserDataFunc:
-        return m_lookup->UserDataFuncIndex(reinterpret_cast<AnimUserDataFunc>(function));
+        return m_lookup->UserDataFuncIndex(AsFunction<AnimUserDataFunc>(function));
     case AnimFuncLookup::kUserDataReader:
-        return m_lookup->UserDataReaderIndex(reinterpret_cast<AnimUserDataReader>(function));
+        return m_lookup->UserDataReaderIndex(AsFunction<AnimUserDataReader>(function));
     default:
         return -1;
     }
