@@ -1,5 +1,6 @@
 #include "game/core/Game.h"
 
+#include "vykAnim/system/AnimationSystem.h"
 #include "vykApp/frame/ProcessLayer.h"
 #include "vykApp/system/GameOptions.h"
 #include "vykApp/system/PcSettings.h"
@@ -26,16 +27,18 @@ namespace {
 // The layer of a game without a world: frames pass and nothing happens in them but what every
 // simulation frame does for the core services: the sound manager's update early in the frame, the
 // asynchronous reader serviced once, so that read completions and their callbacks run on the main
-// thread, and the sound manager's end of the frame late in it.
+// thread, the open animation streams advanced, and the sound manager's end of the frame late in it.
 class EmptyLayer : public vyk::ProcessLayer {
 public:
-    void Update(float) override
+    void Update(float frameSeconds) override
     {
         vyk::SoundManager* sounds = vyk::SoundManager::Instance();
         if (sounds)
             sounds->Update();
         if (vyk::AsyncRead* reader = vyk::AsyncRead::Global())
             reader->Service();
+        if (vyk::AnimationSystem* animation = vyk::AnimationSystem::Instance())
+            animation->Update(frameSeconds);
         if (sounds)
             sounds->EndFrame();
     }
@@ -149,12 +152,16 @@ bool Game::Init()
     // The game opens with its start-up sound, played by name; an installation without it starts quietly.
     if (vyk::RefCountPtr<vyk::Sound> opening = sounds->GetSound(vyk::Symbol::FromText(kStartupSound)))
         opening->PlayWithVolume(1.0f);
+    // Reels, compiled animations and animation streams by name; the engine's function lookup until the
+    // game has its own.
+    vyk::AnimationSystem::Create(nullptr);
     return true;
 }
 
 void Game::Shutdown()
 {
     vyk::AllocLog::Mark("Starting game destroy");
+    vyk::AnimationSystem::Destroy();
     vyk::SoundManager::Destroy();
     SetRenderDevice(nullptr);
     DeferredDeleter::EndDeferral();
