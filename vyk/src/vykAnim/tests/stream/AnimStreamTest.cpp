@@ -3,6 +3,9 @@
 #include "vykAnim/tests/FakeAnimationInst.h"
 #include "vykAnim/tests/StreamTestSupport.h"
 
+#include "vykRender/device/RecordingRenderDevice.h"
+#include "vykSys/debug/DebugFlags.h"
+
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +131,29 @@ TEST_F(AnimStreamTest, StarvedStreamHoldsItsLastCompleteFrameAndCatchesUpWhenThe
 
     ASSERT_TRUE(stream->Update(5.0f));
     EXPECT_NEAR(stream->EvaluateChannel(0.0f, 0, 0, nullptr), 29.0f, 1e-3f);
+}
+
+TEST_F(AnimStreamTest, TheDebugFlagPrintsThePlayTimeEachFrame)
+{
+    SanFile file(4);
+    file.Raw(0, 0.0f);
+    for (int32_t frame = 1; frame <= 30; ++frame)
+        file.Record().Float(0, float(frame));
+    auto stream = Open(file.Bytes(), 0, nullptr, int32_t(SanFile::DataStart(1)) + 10 * 4);
+    Start(*stream);
+    vyk::RecordingRenderDevice device;
+    vyk::RenderDevice::SetInstance(&device);
+    stream->Update(0.1f);
+    DebugFlags::Register(kDebugEngine, DebugFlags::CoreGroup(kDebugEngine));
+    DebugFlags::Set(kDebugEngine, DebugEngineFlag::DebugAnimStreams);
+    stream->Update(0.1f);
+    stream->Update(0.5f);
+    DebugFlags::Clear(kDebugEngine, DebugEngineFlag::DebugAnimStreams);
+    vyk::RenderDevice::SetInstance(nullptr);
+    auto lines = device.CallsOf(vyk::RenderOp::PrintLine);
+    ASSERT_EQ(lines.Count(), 2);
+    EXPECT_STREQ(lines[0]->text.CText(), "as 0.20         10\n");
+    EXPECT_STREQ(lines[1]->text.CText(), "as 0.33/0.70  10\n") << "starved: the requested time too";
 }
 
 // A stream several times the ring's size plays to its end: every record read is released to the reader,
