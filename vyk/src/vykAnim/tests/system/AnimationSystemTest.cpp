@@ -33,7 +33,7 @@ public:
     explicit NumberAnimation(int32_t number) : number(number) { ++made; }
     ~NumberAnimation() override { ++destroyed; }
 
-    void ResolveReferences() override { resolved = true; }
+    void ResolveReferences() override { ++resolved; }
     bool Write(vyk::ChunkOutput& out) const override
     {
         out.WriteCString(kStandardKind);
@@ -51,7 +51,7 @@ public:
     }
 
     int32_t number;
-    bool resolved = false;
+    static inline int32_t resolved = 0;
     static inline int32_t made = 0;
     static inline int32_t destroyed = 0;
 };
@@ -81,7 +81,7 @@ protected:
         ReelTest::SetUp();
         vyk::CreateResourceManager(kRoot)->SetLoadOverrideFile(false);
         system = AnimationSystem::Create(nullptr);
-        NumberAnimation::made = NumberAnimation::destroyed = 0;
+        NumberAnimation::made = NumberAnimation::destroyed = NumberAnimation::resolved = 0;
         Compiles::count = 0;
     }
     void TearDown() override
@@ -222,6 +222,7 @@ TEST_F(AnimationSystemTest, CompiledAnimationsAreWrittenReadBackAndRegistered)
     // What plays is the copy read back; the compiled one is gone.
     EXPECT_EQ(NumberAnimation::made, 2);
     EXPECT_EQ(NumberAnimation::destroyed, 1);
+    EXPECT_EQ(NumberAnimation::resolved, 1) << "the compiled one, after writing it";
     EXPECT_EQ(static_cast<NumberAnimation*>(animation.Get())->number, 101);
     EXPECT_EQ(system->FindAnimation(S("box")), animation.Get());
 
