@@ -1,5 +1,6 @@
 #include "game/core/Game.h"
 
+#include "vykAnim/system/AnimationSystem.h"
 #include "vykApp/frame/ProcessLayer.h"
 #include "vykApp/system/GameOptions.h"
 #include "vykApp/system/PcSettings.h"
@@ -29,10 +30,11 @@ namespace {
 // simulation frame does for the core services: the sound manager's update early in the frame, the
 // asynchronous reader serviced once, so that read completions and their callbacks run on the main
 // thread, the input system's hook and then every channel source (the virtual gamepad polls its
-// devices there, once per frame), and the sound manager's end of the frame late in it.
+// devices there, once per frame), the open animation streams advanced, and the sound manager's end of
+// the frame late in it.
 class EmptyLayer : public vyk::ProcessLayer {
 public:
-    void Update(float) override
+    void Update(float frameSeconds) override
     {
         vyk::SoundManager* sounds = vyk::SoundManager::Instance();
         if (sounds)
@@ -42,6 +44,8 @@ public:
         if (vyk::InputSystem* input = vyk::InputSystem::Instance())
             input->FrameHook();
         vyk::ChannelSource::UpdateAll();
+        if (vyk::AnimationSystem* animation = vyk::AnimationSystem::Instance())
+            animation->Update(frameSeconds);
         if (sounds)
             sounds->EndFrame();
     }
@@ -158,12 +162,16 @@ bool Game::Init()
     // The keyboard, the mouse and the controllers, as the virtual gamepad; after the window, whose focus
     // they follow.
     vyk::PCInputSystem::Instance();
+    // Reels, compiled animations and animation streams by name; the engine's function lookup until the
+    // game has its own.
+    vyk::AnimationSystem::Create(nullptr);
     return true;
 }
 
 void Game::Shutdown()
 {
     vyk::AllocLog::Mark("Starting game destroy");
+    vyk::AnimationSystem::Destroy();
     vyk::PCInputSystem::Destroy();
     vyk::SoundManager::Destroy();
     SetRenderDevice(nullptr);

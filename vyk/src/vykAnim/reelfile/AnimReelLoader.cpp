@@ -2,6 +2,7 @@
 
 #include "vykAnim/reel/AnimReel.h"
 #include "vykAnim/reelfile/AnimReelChunk.h"
+#include "vykAnim/system/AnimLite.h"
 #include "vykAnim/system/Animation.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykFile/chunk/MemResourceInput.h"
@@ -72,25 +73,39 @@ RefCount* AnimReelLoader::Load(ResourceInput& input, const Symbol& name)
 RefCount* AnimReelLoader::LoadFileImage(const uint8_t* bytes, uint32_t size, const Symbol& name)
 {
     MemResourceInput input(bytes, int32_t(size));
+    if (!EnterReelFile(input, size, name.CText()))
+        return nullptr;
+    return Load(input, name);
+}
+
+SymbolTable* AnimReelLoader::EnterReelFile(MemResourceInput& input, uint32_t size, const char* fileName)
+{
     const char* reason = StreamLoader::EnterFileHead(input, StreamLoader::kPlainFileVersion, size);
     SymbolTable* symbols = new (AllocKind::Symbol) SymbolTable;
     input.SetSymbolTable(symbols, true);
     if (!reason && !symbols->Read(input, nullptr, false))
         reason = "Damaged Symbol Table";
     if (reason) {
-        DebugPrint("AnimReelLoader::LoadFileImage: %s in '%s'\n", reason, name.CText());
+        DebugPrint("AnimReelLoader::LoadFileImage: %s in '%s'\n", reason, fileName);
         return nullptr;
     }
     input.LeaveChunk();
-    return Load(input, name);
+    return symbols;
 }
 
 RefCount* AnimationLoader::Load(ResourceInput& input, const Symbol& name)
 {
     if (Animation* registered = m_system->FindAnimation(name))
         return registered;
-    AnimationSystem::AnimationReader reader = m_system->GetAnimationReader();
-    Animation* animation = reader ? reader(input, -1) : nullptr;
+    String kind;
+    input.ReadString(kind);
+    Animation* animation = nullptr;
+    if (kind == Animation::kLiteKind) {
+        animation = AnimLite::Read(input, *m_system, name.CText());
+    } else if (kind == Animation::kStandardKind) {
+        AnimationSystem::AnimationReader reader = m_system->GetAnimationReader();
+        animation = reader ? reader(input, -1) : nullptr;
+    }
     if (!animation) {
         DebugPrint("AnimationLoader::Load: no compiled animation could be read for '%s'\n", name.CText());
         return nullptr;

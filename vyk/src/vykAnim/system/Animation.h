@@ -4,12 +4,37 @@
 
 namespace vyk {
 
+class AnimationSystem;
+class ChunkOutput;
+
 // A compiled animation, as the animation runtime plays it. Counted; the runtime derives the full
-// state-machine form and the light-weight form from it.
+// state-machine form and the light-weight form from it. A registered animation leaves its system's
+// registry when it dies; one that outlives its system has been told to forget it.
 class Animation : public TaggedRefCount<AllocKind::Animation> {
 public:
+    // The texts that open the written forms: the kind, then its version.
+    static constexpr const char* kStandardKind = "AnimationStandard";
+    static constexpr const char* kStandardVersion = "Anim Version 1";
+    static constexpr const char* kLiteKind = "AnimationLite";
+    static constexpr const char* kLiteVersion = "AnimLite Version 1";
+
+    Animation() = default;
+    ~Animation() override;
+    Animation(const Animation&) = delete;
+    Animation& operator=(const Animation&) = delete;
+
     // Turns the references of freshly compiled data into pointers; nothing to do for the base.
     virtual void ResolveReferences() {}
+    // Writes the form that the animation loader reads back, kind and version texts first; false when
+    // the animation has no written form.
+    virtual bool Write(ChunkOutput& /*out*/) const { return false; }
+
+    // Set by the registry the animation enters; null makes the destructor leave no registry.
+    void SetOwner(AnimationSystem* owner) { m_owner = owner; }
+    AnimationSystem* GetOwner() const { return m_owner; }
+
+private:
+    AnimationSystem* m_owner = nullptr;
 };
 
 } // namespace vyk

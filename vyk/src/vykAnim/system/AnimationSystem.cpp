@@ -2,15 +2,88 @@
 
 #include "vykAnim/reel/AnimReel.h"
 #include "vykAnim/reelfile/AnimReelLoader.h"
+#include "vykAnim/system/AnimLite.h"
 #include "vykAnim/system/Animation.h"
+#include "vykFile/chunk/ChunkOutput.h"
+#include "vykFile/chunk/MemResourceInput.h"
+#include "vykFile/fs/FileSystem.h"
+#include "vykFile/resource/ResourceBuild.h"
+#include "vykFile/resource/ResourceManager.h"
 #include "vykSys/debug/DebugLog.h"
+#include "vykSys/debug/DebugTable.h"
+#include "vykSys/time/TimeDatabase.h"
 
 namespace vyk {
 
-AnimationSystem::AnimationSystem()
-    : m_reelLoader(new (AllocKind::VykAnim) AnimReelLoader(this)),
-      m_animationLoader(new (AllocKind::VykSys) AnimationLoader(this))
+// The debug table "AnimReels": every registered reel with its channel and frame counts and an estimate
+// of its bytes.
+class AnimReelTable : public Debug::Table {
+public:
+    AnimReelTable(const AnimationSystem& system, uint8_t group) : Table("AnimReels", group), m_system(system) {}
+
+    void GetColumns(Array<Debug::TableColumn>& columns) override
+    {
+        for (const char* title : {"Name", "Num Channels", "Num Frames", "Size"})
+            columns.Add({String::FromText(title), 0});
+    }
+    bool First() override
+    {
+        m_row = m_system.GetReels().begin();
+        return m_row != m_system.GetReels().end();
+    }
+    bool Next() override { return ++m_row != m_system.GetReels().end(); }
+    void GetRow(Array<Debug::TableCell>& cells) override
+    {
+        const AnimReel* reel = m_row->second;
+        const int32_t channels = reel->GetChannelCount();
+        const int32_t frames = reel->GetFrameCount();
+        cells.Add(Debug::TableCell::FromText(m_row->first.CText()));
+        cells.Add(Debug::TableCell::FromInt(channels));
+        cells.Add(Debug::TableCell::FromInt(frames));
+        cells.Add(Debug::TableCell::FromInt(channels * (frames + 3) * 4 + 16));
+    }
+
+private:
+    const AnimationSystem& m_system;
+    Map<Symbol, AnimReel*>::const_iterator m_row;
+};
+
+namespace {
+
+AnimationSystem* g_system = nullptr;
+
+constexpr const char* kSystemName = "Animation System";
+
+template <typename V>
+void EraseEvery(Map<Symbol, V*>& registry, const V* value)
 {
+    for (auto entry = registry.begin(); entry != registry.end();) {
+        if (entry->second == value)
+            entry = registry.Erase(entry);
+        else
+            ++entry;
+    }
+}
+
+// The functions of FuncIndex come as plain addresses, since one call serves every kind.
+template <typename F>
+F AsFunction(const void* address)
+{
+    return reinterpret_cast<F>(const_cast<void*>(address));
+}
+
+} // namespace
+
+AnimationSystem::AnimationSystem(AnimFuncLookup* lookup)
+    : m_lookup(lookup ? lookup : new (AllocKind::VykAnim) AnimFuncLookup, true),
+      m_reelLoader(nullptr), m_animationLoader(nullptr), m_timing(::Debug::TimeDatabase::kNoInstance)
+{
+    m_registration.Register(kSystemName);
+    m_reelTable.reset(new (AllocKind::Debug) AnimReelTable(*this, m_registration.Slot()));
+    m_reelLoader = new (AllocKind::VykAnim) AnimReelLoader(this);
+    m_animationLoader = new (AllocKind::VykSys) AnimationLoader(this);
+    if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Get())
+        m_timing = timing->GetInstance(String::FromText(kSystemName), String());
 }
 
 AnimationSystem::~AnimationSystem()
@@ -19,8 +92,80 @@ AnimationSystem::~AnimationSystem()
         DebugTrace("AnimReel %s wasn't removed before exit.\n", entry.first.CText());
         entry.second->ForgetOwner();
     }
+    for (auto& entry : m_animations)
+        entry.second->SetOwner(nullptr);
+    while (!m_streams.IsEmpty())
+        CloseStream(m_streams.begin()->second);
+    m_reelTable.reset();
+    if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Get())
+        timing->ReleaseInstance(m_timing);
+    m_registration.Unregister();
     delete m_animationLoader;
     delete m_reelLoader;
+    m_lookup.Reset(nullptr, false);
+    m_animations.Clear();
+    m_reels.Clear();
+    if (g_system == this)
+        g_system = nullptr;
+}
+
+AnimationSystem* AnimationSystem::Create(AnimFuncLookup* lookup)
+{
+    if (!g_system)
+        g_system = new (AllocKind::VykAnim) AnimationSystem(lookup);
+    return g_system;
+}
+
+void AnimationSystem::Destroy()
+{
+    AnimationSystem* system = g_system;
+    g_system = nullptr;
+    delete system;
+}
+
+AnimationSystem* AnimationSystem::Instance()
+{
+    return g_system;
+}
+
+// Reels.
+
+RefCountPtr<AnimReel> AnimationSystem::GetReel(const Symbol& name)
+{
+    String text = String::FromSymbol(name);
+    CanonicalResourceName(text);
+    text.ReplaceChar('.', '/');
+    return LoadReel(Symbol::FromString(text));
+}
+
+RefCountPtr<AnimReel> AnimationSystem::LoadReel(const Symbol& name)
+{
+    if (RefCountPtr<AnimReel> registered = FindReel(name))
+        return registered;
+    ResourceManager* manager = ResourceManager::Instance();
+    FileSystem* fileSystem = FileSystem::Default();
+    const String path = manager ? manager->ResolvePath(kResourceAnimation, String::FromSymbol(name)) : String();
+    Array<uint8_t> bytes(AllocKind::VykAnim);
+    if (path.IsEmpty() || !fileSystem || !fileSystem->ReadFile(path, bytes)) {
+        DebugPrint("AnimationSystem::GetReel: can't open the reel file '%s' of '%s'\n", path.CText(), name.CText());
+        return RefCountPtr<AnimReel>();
+    }
+    MemResourceInput input(bytes.begin(), bytes.Count());
+    SymbolTable* symbols = AnimReelLoader::EnterReelFile(input, uint32_t(bytes.Count()), path.CText());
+    if (!symbols)
+        return RefCountPtr<AnimReel>();
+
+    // Through a build, so that a bigfile being recorded gets the reel too.
+    ResourceBuild build(name, m_reelLoader);
+    build.GetOutput(symbols)->CopyFrom(input);
+    RefCountPtr<AnimReel> reel(static_cast<AnimReel*>(build.LoadBuilt()));
+    if (reel && !FindReel(name)) {
+        DebugPrint("Name in .ani, \"%s\" doesn't match generated name, \"%s\".\n", reel->GetName().CText(), name.CText());
+        // Known by its file's name too, so that the next request finds it instead of reading the file.
+        if (reel->GetScope().IsEmpty())
+            m_reels[name] = reel.Get();
+    }
+    return reel;
 }
 
 RefCountPtr<AnimReel> AnimationSystem::FindReel(const Symbol& name) const
@@ -38,17 +183,51 @@ void AnimationSystem::RegisterReel(AnimReel* reel)
 
 void AnimationSystem::UnregisterReel(AnimReel* reel)
 {
-    for (auto entry = m_reels.begin(); entry != m_reels.end(); ++entry) {
-        if (entry->second == reel) {
-            m_reels.Erase(entry);
-            return;
-        }
-    }
+    EraseEvery(m_reels, reel);
 }
 
 int32_t AnimationSystem::GetReelCount() const
 {
     return m_reels.Count();
+}
+
+// Animations.
+
+RefCountPtr<Animation> AnimationSystem::GetAnimation(const ReelList& reels, const Skeleton* skeleton,
+                                                     const String& script, const Symbol& name, EventFuncNameMap* names)
+{
+    ResourceBuild build(name, m_animationLoader);
+    if (Animation* registered = FindAnimation(name))
+        return RefCountPtr<Animation>(registered);
+    RefCountPtr<Animation> compiled = CreateAnimation(reels, skeleton, script, names);
+    if (!compiled)
+        return compiled;
+
+    // What plays is always the written form read back, as it is when it comes from a bigfile.
+    if (!compiled->Write(*build.GetOutput())) {
+        DebugPrint("AnimationSystem::GetAnimation: '%s' could not be written\n", name.CText());
+        return RefCountPtr<Animation>();
+    }
+    compiled->ResolveReferences();
+    RefCountPtr<Animation> loaded(static_cast<Animation*>(build.LoadBuilt()));
+    compiled = RefCountPtr<Animation>();
+    if (loaded)
+        RegisterAnimation(loaded.Get(), name);
+    return loaded;
+}
+
+RefCountPtr<Animation> AnimationSystem::CreateAnimation(const ReelList& reels, const Skeleton* skeleton,
+                                                        const String& script, EventFuncNameMap* names)
+{
+    if (script.IsEmpty())
+        return RefCountPtr<Animation>(new AnimLite(reels));
+    if (!m_animationCompiler) {
+        DebugPrint("AnimationSystem::CreateAnimation: no animation-script compiler for '%s'\n", script.CText());
+        return RefCountPtr<Animation>();
+    }
+    ResourceManager* manager = ResourceManager::Instance();
+    const String path = manager ? manager->ResolvePath(kResourceAnimationScript, script) : script;
+    return RefCountPtr<Animation>(m_animationCompiler(path, reels, skeleton, names));
 }
 
 Animation* AnimationSystem::FindAnimation(const Symbol& name) const
@@ -60,6 +239,7 @@ Animation* AnimationSystem::FindAnimation(const Symbol& name) const
 void AnimationSystem::RegisterAnimation(Animation* animation, const Symbol& name)
 {
     m_animations[name] = animation;
+    animation->SetOwner(this);
 }
 
 void AnimationSystem::UnregisterAnimation(Animation* animation)
@@ -69,6 +249,64 @@ void AnimationSystem::UnregisterAnimation(Animation* animation)
             m_animations.Erase(entry);
             return;
         }
+    }
+}
+
+// Streams.
+
+AnimStream* AnimationSystem::OpenStream(const Symbol& name)
+{
+    if (AnimStream* open = FindStream(name))
+        return open;
+    AnimStream* stream = new (AllocKind::AnimReel) AnimStream(name, m_rings);
+    m_streams[name] = stream;
+    return stream;
+}
+
+void AnimationSystem::CloseStream(AnimStream* stream)
+{
+    if (!stream)
+        return;
+    for (auto entry = m_streams.begin(); entry != m_streams.end(); ++entry) {
+        if (entry->second == stream) {
+            m_streams.Erase(entry);
+            break;
+        }
+    }
+    delete stream;
+}
+
+AnimStream* AnimationSystem::FindStream(const Symbol& name) const
+{
+    auto found = m_streams.Find(name);
+    return found != m_streams.end() ? found->second : nullptr;
+}
+
+void AnimationSystem::Update(float frameSeconds)
+{
+    for (auto& entry : m_streams)
+        entry.second->Update(frameSeconds);
+}
+
+// The function lookup.
+
+int32_t AnimationSystem::FuncIndex(const void* function, int32_t kind) const
+{
+    switch (kind) {
+    case AnimFuncLookup::kAction:
+        return m_lookup->ActionIndex(AsFunction<AnimActionFunc>(function));
+    case AnimFuncLookup::kFuncStateFactory:
+        return m_lookup->FuncStateFactoryIndex(static_cast<const AnimFuncStateFactory*>(function));
+    case AnimFuncLookup::kEvent:
+        return m_lookup->EventIndex(AsFunction<AnimEventFunc>(function));
+    case AnimFuncLookup::kTest:
+        return m_lookup->TestIndex(AsFunction<AnimTestFunc>(function));
+    case AnimFuncLookup::kUserDataFunc:
+        return m_lookup->UserDataFuncIndex(AsFunction<AnimUserDataFunc>(function));
+    case AnimFuncLookup::kUserDataReader:
+        return m_lookup->UserDataReaderIndex(AsFunction<AnimUserDataReader>(function));
+    default:
+        return -1;
     }
 }
 

@@ -1,59 +1,133 @@
 #pragma once
 
+#include "vykAnim/lookup/AnimFuncLookup.h"
+#include "vykAnim/stream/AnimStream.h"
+#include "vykSys/containers/Array.h"
 #include "vykSys/containers/Map.h"
+#include "vykSys/containers/OwningPointer.h"
 #include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/debug/DebugManager.h"
 #include "vykSys/text/Symbol.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace vyk {
 
 class AnimReel;
 class AnimReelLoader;
+class AnimReelTable;
 class Animation;
 class AnimationLoader;
+class EventFuncNameMap;
 class ResourceInput;
+class Skeleton;
+class String;
 
-// The registries of animation data by name and the loaders that fill them: reels, which enter and leave
-// the reel registry themselves, and compiled animations. The registries hold no references. Reels still
-// registered when the system goes forget it, so that their later destruction does not reach it.
+// The one object through which the program reaches animation data: the registries of reels, compiled
+// animations and open animation streams by name, the loaders that fill them, and the function lookup
+// through which compiled animations name their functions. The registries hold no references: reels and
+// animations leave them when they die, and those that outlive the system are told to forget it.
 class AnimationSystem {
 public:
-    // Reads a compiled animation from the input (version -1: read from the data); null when it cannot.
+    using ReelList = Array<RefCountPtr<AnimReel>>;
+    // Reads a standard compiled animation, after its kind text, from the input (version -1: read from
+    // the data); null when it cannot.
     using AnimationReader = Animation* (*)(ResourceInput& input, int32_t version);
+    // Compiles the animation script at path for the reels and skeleton into a new standard animation;
+    // null when the script does not compile. The name map, when given, is filled with the names of the
+    // event functions the script declares.
+    using AnimationCompiler = Animation* (*)(const String& path, const ReelList& reels, const Skeleton* skeleton,
+                                             EventFuncNameMap* names);
 
-    // Creates the "animreel" and "animatio" loaders bound to this system.
-    AnimationSystem();
+    // Takes ownership of the lookup; without one the engine's own lookup answers.
+    explicit AnimationSystem(AnimFuncLookup* lookup = nullptr);
+    // Reels and animations still registered forget the system; streams still open are closed, since
+    // their rings go with it.
     ~AnimationSystem();
     AnimationSystem(const AnimationSystem&) = delete;
     AnimationSystem& operator=(const AnimationSystem&) = delete;
 
+    // The program's system: made at start-up after the stream manager, destroyed at shutdown.
+    static AnimationSystem* Create(AnimFuncLookup* lookup);
+    static void Destroy();
+    // Null outside Create and Destroy.
+    static AnimationSystem* Instance();
+
+    // Reels.
+    // The reel of a name in canonical form with '.' turned into '/', loaded from its ".ani" file when it
+    // is not registered; null, with a message, when it cannot be loaded.
+    RefCountPtr<AnimReel> GetReel(const Symbol& name);
+    // GetReel for a name taken as it is.
+    RefCountPtr<AnimReel> LoadReel(const Symbol& name);
     RefCountPtr<AnimReel> FindReel(const Symbol& name) const;
     // Points the reel's name at this reel, replacing an entry of that name; scoped reels are never
     // registered.
     void RegisterReel(AnimReel* reel);
-    // Erases the first entry, in name order, that points at the reel. Scoped reels too: a reel given a
-    // scope after it was registered must not leave its entry pointing at a destroyed reel.
+    // Erases every entry that points at the reel, scoped reels too: a reel given a scope after it was
+    // registered, or registered under its file name as well, must not leave an entry pointing at it.
     void UnregisterReel(AnimReel* reel);
     int32_t GetReelCount() const;
+    const Map<Symbol, AnimReel*>& GetReels() const { return m_reels; }
 
+    // Animations.
+    // The animation registered under the name, else the one compiled from the script (an empty script
+    // name: the reel list alone), written and read back, then registered under the name. Null when it
+    // cannot be made.
+    RefCountPtr<Animation> GetAnimation(const ReelList& reels, const Skeleton* skeleton, const String& script,
+                                        const Symbol& name, EventFuncNameMap* names);
+    // A new animation, not registered: compiled from the script, or with an empty script name one that
+    // only holds a copy of the reel list.
+    RefCountPtr<Animation> CreateAnimation(const ReelList& reels, const Skeleton* skeleton, const String& script,
+                                           EventFuncNameMap* names);
     Animation* FindAnimation(const Symbol& name) const;
     void RegisterAnimation(Animation* animation, const Symbol& name);
     void UnregisterAnimation(Animation* animation);
 
-    // The reader of compiled animations that the animation loader uses; none until the runtime sets one.
+    // The hooks of the animation-script compiler: its compile entry and the reader of its written form.
+    // Until they are set, scripts do not compile and standard animations cannot be read.
+    void SetAnimationCompiler(AnimationCompiler compiler) { m_animationCompiler = compiler; }
     void SetAnimationReader(AnimationReader reader) { m_animationReader = reader; }
     AnimationReader GetAnimationReader() const { return m_animationReader; }
 
+    // Streams and frames.
+    // The open stream of the name, or a new one; a stream whose file cannot be opened is registered all
+    // the same and stays silent.
+    AnimStream* OpenStream(const Symbol& name);
+    void CloseStream(AnimStream* stream);
+    AnimStream* FindStream(const Symbol& name) const;
+    // Once per simulation frame: advances every open stream.
+    void Update(float frameSeconds);
+
+    // The function lookup, forwarded.
+    AnimActionFunc GetAction(int32_t index) const { return m_lookup->GetAction(index); }
+    AnimFuncStateFactory* GetFuncStateFactory(int32_t index) const { return m_lookup->GetFuncStateFactory(index); }
+    AnimEventFunc GetEvent(int32_t index) const { return m_lookup->GetEvent(index); }
+    AnimTestFunc GetTest(int32_t index) const { return m_lookup->GetTest(index); }
+    AnimUserDataFunc GetUserDataFunc(int32_t index) const { return m_lookup->GetUserDataFunc(index); }
+    AnimUserDataReader GetUserDataReader(int32_t index) const { return m_lookup->GetUserDataReader(index); }
+    // The number of a function (kind 1: a factory) of the kind (AnimFuncLookup::Kind); -1 for an unknown
+    // function or kind.
+    int32_t FuncIndex(const void* function, int32_t kind) const;
+    const AnimFuncLookup& GetLookup() const { return *m_lookup; }
+
     AnimReelLoader& GetReelLoader() { return *m_reelLoader; }
     AnimationLoader& GetAnimationLoader() { return *m_animationLoader; }
+    AnimStreamRings& GetStreamRings() { return m_rings; }
 
 private:
     Map<Symbol, AnimReel*> m_reels;
     Map<Symbol, Animation*> m_animations;
+    Map<Symbol, AnimStream*> m_streams;
+    OwningPointer<AnimFuncLookup> m_lookup;
+    std::unique_ptr<AnimReelTable> m_reelTable;
     AnimReelLoader* m_reelLoader;
     AnimationLoader* m_animationLoader;
+    DebugRegistration m_registration;
+    uint16_t m_timing;
+    AnimStreamRings m_rings;
     AnimationReader m_animationReader = nullptr;
+    AnimationCompiler m_animationCompiler = nullptr;
 };
 
 } // namespace vyk

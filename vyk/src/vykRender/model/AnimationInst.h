@@ -8,6 +8,7 @@
 namespace vyk {
 
 class Matrix;
+struct AnimStateMachine;
 struct Vec3;
 
 // The joint table an animated model hands to the render contexts of its instances. Not owned by them.
@@ -37,6 +38,17 @@ public:
     // The world matrix of a joint; the key holds the joint record's two 16-bit indices, the bone index in the
     // high half. The pose is evaluated at most once per frame.
     virtual void GetBoneMatrix(uint32_t jointKey, Matrix* out) = 0;
+
+    // What animation streams and the engine's animation functions ask of the runtime; an instance without
+    // state machines keeps the neutral answers.
+    // State machine `index` (0 to 15), or null when the instance has none there.
+    virtual AnimStateMachine* GetStateMachine(int32_t /*index*/) { return nullptr; }
+    // Sends machine `machine` to state `state`; a closing stream sends every instance to (0, 0, 0).
+    virtual void RequestState(int32_t /*machine*/, int32_t /*state*/, int32_t /*flags*/) {}
+    // A value an animation script hands over, never an address; 0 also frees the attachment buffer.
+    virtual void SetAttachment(uint32_t /*value*/) {}
+    // The machine whose clips move the entity.
+    virtual void SetRootMotionMachine(int32_t /*machine*/) {}
 };
 
 } // namespace vyk

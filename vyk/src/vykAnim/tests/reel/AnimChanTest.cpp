@@ -3,6 +3,7 @@
 #include "vykAnim/reel/AnimReel.h"
 #include "vykAnim/reel/AnimReelWindow.h"
 #include "vykAnim/stream/AnimStream.h"
+#include "vykAnim/tests/StreamTestSupport.h"
 
 #include "vykAnim/tests/ReelTestSupport.h"
 
@@ -144,26 +145,22 @@ TEST_F(AnimChanTest, TimesThatAreNoNumberReadTheFirstSample)
     EXPECT_FLOAT_EQ(At(*reel, std::numeric_limits<float>::infinity(), &window), 9.0f);
 }
 
-class FakeStream : public vyk::AnimStream {
-public:
-    float EvaluateChannel(float, int32_t channel, int32_t state, const AnimReelWindow*) override
-    {
-        return float(channel * 100 + state);
-    }
-};
-
 TEST_F(AnimChanTest, StreamedChannelsNeedAWindowWithAStream)
 {
-    auto reel = PackedReel(10).Streamed(kBone, 1, 0, 7).Reel();
+    auto reel = PackedReel(10).Streamed(kBone, 1, 0, 1).Reel();
     EXPECT_EQ(At(*reel, 0.0f), AnimReel::kMissing);
     AnimReelWindow window;
     EXPECT_EQ(At(*reel, 0.0f, &window), AnimReel::kMissing);
 
-    FakeStream stream;
+    // The reel's channel reads stream channel 1, whatever the window's channel state says.
+    vyk::AnimStreamRings rings;
+    streamtest::SanFile file(8);
+    file.Raw(0, 5.0f).Raw(4, 7.0f).Record().Float(0, 6.0f).Float(4, 8.0f);
+    vyk::AnimStream stream(new streamtest::SlowStreamIn(file.Bytes(), 0), "hand", rings);
     const int32_t states[] = {3};
     window.stream = &stream;
     window.channelState = states;
-    EXPECT_FLOAT_EQ(At(*reel, 0.0f, &window), 703.0f);
+    EXPECT_FLOAT_EQ(At(*reel, 0.0f, &window), 7.0f);
     EXPECT_NEAR(reel->GetDuration(), 9.0f / 30.0f, 1e-6f);
 }
 

@@ -528,6 +528,7 @@ TEST_F(AnimReelChunkTest, AnimationLoaderReadsThroughTheSystemsReader)
     LogCapture log;
     vyk::AnimationLoader& loader = System().GetAnimationLoader();
     Written written;
+    written.Out().WriteCString(vyk::Animation::kStandardKind);
     written.Out().WriteInt32(1);
     std::vector<uint8_t> bytes = written.Bytes();
     EXPECT_EQ(loader.Load(*written.Input(bytes), S("fight")), nullptr);
