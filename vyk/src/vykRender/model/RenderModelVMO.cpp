@@ -2,6 +2,7 @@
 // drawn positions, colours and texture coordinates.
 
 #include "vykRender/model/RenderModelData.h"
+#include "vykRender/model/VMOBlend.h"
 #include "vykRender/model/VMOCurve.h"
 #include "vykRender/model/VMOIndexBuilder.h"
 
@@ -91,36 +92,6 @@ private:
     float m_last; // the largest index below the count
 };
 
-Vec3 BlendPosition(const Vec3& base, const Vec3& direction, float w)
-{
-    float u = 1.0f - w;
-    return {direction.x * w + base.x * u, direction.y * w + base.y * u, direction.z * w + base.z * u};
-}
-
-uint8_t BlendChannel(uint8_t base, uint8_t direction, float w, float u)
-{
-    constexpr float kToUnit = 0.003921569f;
-    float value = 255.0f * (static_cast<float>(direction) * kToUnit * w + static_cast<float>(base) * kToUnit * u);
-    // A weight outside [0, 1], possible only with curve samples read from a file, saturates each channel
-    // rather than wrapping it (NaN reads 0); weights inside keep the plain truncation.
-    value = value > 0.0f ? value : 0.0f;
-    value = value < 255.0f ? value : 255.0f;
-    return static_cast<uint8_t>(value);
-}
-
-ModelColor BlendColor(const ModelColor& base, const ModelColor& direction, float w)
-{
-    float u = 1.0f - w;
-    return {BlendChannel(base.r, direction.r, w, u), BlendChannel(base.g, direction.g, w, u),
-            BlendChannel(base.b, direction.b, w, u), BlendChannel(base.a, direction.a, w, u)};
-}
-
-TexCoord BlendTexCoord(const TexCoord& base, const TexCoord& direction, float w)
-{
-    float u = 1.0f - w;
-    return {u * base.u + w * direction.u, u * base.v + w * direction.v};
-}
-
 // Blends one kind into target; true when its direction or index element is shorter than its base.
 template <typename E, typename Blend>
 bool ApplyKind(const RenderModelData& source, RenderModelData& target, const VMOSlots& slots, Blend blend)
@@ -136,13 +107,16 @@ bool ApplyKind(const RenderModelData& source, RenderModelData& target, const VMO
     int32_t described = std::min({count, direction ? direction->Count() : 0, index ? index->Count() : 0});
     int32_t blended = curve.Count() > 0 ? described : 0;
 
+    // Each entry is made once, read through plain pointers that the compiler keeps in registers.
     auto* result = new E;
-    result->records.Reserve(count);
     const auto* baseRecords = base->records.begin();
-    for (int32_t i = 0; i < blended; ++i)
-        result->records.Add(blend(baseRecords[i], direction->records[i], curve.Weight(index->records[i])));
-    for (int32_t i = blended; i < count; ++i)
-        result->records.Add(baseRecords[i]);
+    const auto* directionRecords = blended > 0 ? direction->records.begin() : nullptr;
+    const float* indices = blended > 0 ? index->records.begin() : nullptr;
+    result->records.Reserve(count);
+    result->records.AddEach(blended, [&](int32_t i) {
+        return blend(baseRecords[i], directionRecords[i], curve.Weight(indices[i]));
+    });
+    result->records.AddEach(count - blended, [&](int32_t i) { return baseRecords[blended + i]; });
     target.SetElementMarked(slots.result, result);
     return described < count;
 }
@@ -171,11 +145,11 @@ void RenderModelData::ApplyVMO(const RenderModelData& source, RenderModelData& t
                                bool colors, bool texCoords)
 {
     const char* shortKind = nullptr;
-    if (positions && ApplyKind<RME_Vectors>(source, target, kPositionSlots, BlendPosition))
+    if (positions && ApplyKind<RME_Vectors>(source, target, kPositionSlots, VMOBlend::Position))
         shortKind = kPositionSlots.name;
-    if (colors && ApplyKind<RME_modelcolors>(source, target, kColorSlots, BlendColor))
+    if (colors && ApplyKind<RME_modelcolors>(source, target, kColorSlots, VMOBlend::Color))
         shortKind = kColorSlots.name;
-    if (texCoords && ApplyKind<RME_texcoords>(source, target, kTexCoordSlots, BlendTexCoord))
+    if (texCoords && ApplyKind<RME_texcoords>(source, target, kTexCoordSlots, VMOBlend::TexCoords))
         shortKind = kTexCoordSlots.name;
     if (shortKind && !source.m_reportedShortVMO) {
         source.m_reportedShortVMO = true;

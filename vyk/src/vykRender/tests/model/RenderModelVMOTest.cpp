@@ -1,6 +1,7 @@
 #include "vykRender/model/RenderModelData.h"
 
 #include "tests/support/LogCapture.h"
+#include "vykRender/model/VMOBlend.h"
 #include "vykRender/model/VMOIndexBuilder.h"
 #include "vykRender/tests/model/ModelFileFixtures.h"
 
@@ -224,6 +225,25 @@ TEST(RenderModelVMOTest, ColourWeightsOutsideZeroToOneSaturate)
             << "weight " << c.weight;
     }
 }
+
+#if defined(__SSE2__)
+TEST(RenderModelVMOTest, TheVectorColourBlendGivesTheScalarFormsBytes)
+{
+    const float weights[] = {0.0f, 0.1f, 0.25f, 0.5f, 0.7f, 0.9999f, 1.0f, -0.5f, 1.5f, kNaN, kInf, -kInf};
+    for (float w : weights) {
+        for (int b = 0; b < 256; ++b) {
+            for (int d : {0, 1, 77, 128, 254, 255}) {
+                ModelColor base{uint8_t(b), uint8_t(255 - b), uint8_t(b / 3), uint8_t(d)};
+                ModelColor direction{uint8_t(d), uint8_t(b), uint8_t(255 - d), uint8_t(b ^ d)};
+                ModelColor scalar = vyk::VMOBlend::ColorScalar(base, direction, w);
+                ModelColor vector = vyk::VMOBlend::ColorSSE2(base, direction, w);
+                ASSERT_TRUE(scalar.r == vector.r && scalar.g == vector.g && scalar.b == vector.b && scalar.a == vector.a)
+                    << "weight " << w << " base " << b << " direction " << d;
+            }
+        }
+    }
+}
+#endif
 
 TEST(RenderModelVMOTest, EntriesPastAShortDirectionOrIndexKeepTheirBaseAndAreReportedOnce)
 {
