@@ -192,6 +192,8 @@ void TerrainVMOManager::SetIndex(VMOTerrain* terrain, int32_t kind, const VMOInd
 
 bool TerrainVMOManager::FindTerrains(const char* name, Array<VMOTerrain*>& terrains) const
 {
+    if (!name)
+        return false;
     Symbol wanted = Symbol::FromText(name);
     size_t length = std::strlen(name);
     bool found = false;
