@@ -51,6 +51,7 @@ TEST(VMOIndexBuilderTest, BuildersGiveTheirFractionClampedBelowOne)
         {"the zero normal's plane ignores x and z", Make<DistFromPlaneVMOIndexBuilder>(origin, origin, 10.0f), {9, 0, 9}, 0.0f},
         {"a normal is made unit length", Make<DistFromPlaneVMOIndexBuilder>(origin, Vec3{0, 0, 2}, 10.0f), {0, 0, 2.5f}, 0.25f},
         {"both sides of the plane count alike", Make<DistFromPlaneVMOIndexBuilder>(Vec3{0, 0, 1}, Vec3{0, 0, 1}, 10.0f), {0, 0, -1.5f}, 0.25f},
+        {"a position off the plane that is not a number gives 0", Make<DistFromPlaneVMOIndexBuilder>(origin, Vec3{0, 0, 1}, 10.0f), {0, 0, kNaN}, 0.0f},
         {"random at the origin is 0", Make<RandomVMOIndexBuilder>(), origin, 0.0f},
         {"random at (1, 2, 3)", Make<RandomVMOIndexBuilder>(), {1, 2, 3}, 0.70624942f},
         {"random at (-4.5, 0.25, 10)", Make<RandomVMOIndexBuilder>(), {-4.5f, 0.25f, 10}, 0.48112062f},
