@@ -15,6 +15,7 @@ class KeywordTable;
 class ResourceInput;
 class SourceMesh;
 class Matrix;
+class VMOIndexBuilder;
 struct Vec3;
 struct Vec4;
 
@@ -230,6 +231,35 @@ public:
     // to the translation. Fails without an instance, without its source or without material entries.
     bool ApplyTextureOffsets(AnimationInst* skeletonInstance);
 
+    // Vertex/material overrides. For each kind (positions, colours, texture coordinate set 0) the data holds
+    // a base copy of the unblended values, an authored direction per entry, a per-vertex index into the
+    // kind's curve and the curve's samples (16 when made here); applying blends every entry from its base
+    // toward its direction by the curve's weight at the entry's index.
+
+    // Store into target, as marked stores, the kind's elements that the source lacks among its effective
+    // ones: the base as a copy of the source's result slot (position, diffuse or uvs0; none without one),
+    // 16 zero samples, and one index per source vertex (the count of the effective positions, for every
+    // kind), each the builder's value at the origin. True when anything was stored.
+    static bool PrepareVMOPositions(const RenderModelData& source, RenderModelData& target,
+                                    const VMOIndexBuilder& builder);
+    static bool PrepareVMOColors(const RenderModelData& source, RenderModelData& target,
+                                 const VMOIndexBuilder& builder);
+    static bool PrepareVMOTexCoords(const RenderModelData& source, RenderModelData& target,
+                                    const VMOIndexBuilder& builder);
+    // For each kind whose flag is set, stores into target's result slot a new element of one entry per base
+    // entry, blended from the source's effective elements (a kind without a base stores nothing). Index H
+    // weighs sample trunc(H) by 1 - fraction and the next sample, the last wrapping to the first, by the
+    // fraction; an index outside the curve or not a number is clamped into it first, and without samples
+    // every entry keeps its base. Entries past the end of a direction or index element shorter than the
+    // base keep their base too; that is reported once per source data.
+    static void ApplyVMO(const RenderModelData& source, RenderModelData& target, bool positions, bool colors,
+                         bool texCoords);
+    // Whether the data (may be null) has an effective direction element: of any kind, or of the one kind.
+    static bool HasVMO(const RenderModelData* data);
+    static bool HasVMOPositions(const RenderModelData* data);
+    static bool HasVMOColors(const RenderModelData* data);
+    static bool HasVMOTexCoords(const RenderModelData* data);
+
 private:
     using Cell = RefCountPtr<RenderModelElement>;
     static constexpr int32_t kTableCount = 5;
@@ -252,6 +282,9 @@ private:
     // Arrays of pointer-sized counted cells, one per slot of the table's range, or null.
     Cell* m_tables[kTableCount] = {};
     uint32_t m_geometrySignature = 0;
+    // Set once ApplyVMO has reported short override elements in this data, so that a frame loop does not
+    // repeat the message.
+    mutable bool m_reportedShortVMO = false;
 };
 
 } // namespace vyk

@@ -229,6 +229,7 @@ template <typename Record, RenderModelElementKind K>
 class RenderModelRecords : public RenderModelElement {
 public:
     static constexpr RenderModelElementKind kKind = K;
+    using RecordType = Record;
 
     RenderModelRecords() : RenderModelElement(K) {}
 

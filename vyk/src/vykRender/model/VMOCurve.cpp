@@ -15,6 +15,50 @@ float Wrap(float value)
     return wrapped < 1.0f ? wrapped : 0.0f;
 }
 
+float Zero(float)
+{
+    return 0.0f;
+}
+
+float One(float)
+{
+    return 1.0f;
+}
+
+float Cosine(float x)
+{
+    return (std::cos(6.2831855f * x) + 1.0f) * 0.5f;
+}
+
+float Falling(float x)
+{
+    return 1.0f - x;
+}
+
+float Rising(float x)
+{
+    return x;
+}
+
+float StepUp(float x)
+{
+    return x <= 0.5f ? 0.0f : 1.0f;
+}
+
+float StepDown(float x)
+{
+    return x <= 0.5f ? 1.0f : 0.0f;
+}
+
+float Triangle(float x)
+{
+    return x <= 0.5f ? 2.0f * x : 2.0f - x - x;
+}
+
+constexpr VMOCurve::SampleFunction kFunctions[VMOCurve::kFunctionCount] = {
+    Zero, One, Cosine, Falling, Rising, StepUp, StepDown, Triangle,
+};
+
 } // namespace
 
 void VMOCurve::Init(float newRate, SampleFunction function)
@@ -48,6 +92,14 @@ void VMOCurve::SetRate(float newRate)
     else if (phase > 0.999f && newRate > 0.0f)
         phase = 0.0f;
     rate = newRate;
+}
+
+void VMOCurve::ChooseFunction(int32_t type)
+{
+    if (type < 0 || type >= kFunctionCount)
+        return;
+    sample = kFunctions[type];
+    phase = 0.0f;
 }
 
 } // namespace vyk

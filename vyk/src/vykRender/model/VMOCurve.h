@@ -10,6 +10,7 @@ namespace vyk {
 // runs for ever.
 struct VMOCurve {
     static constexpr int32_t kSampleCount = 16;
+    static constexpr int32_t kFunctionCount = 8;
     // Maps a phase in [0, 1) to a sample; null samples as 0.
     using SampleFunction = float (*)(float phase);
 
@@ -21,6 +22,10 @@ struct VMOCurve {
     // A rate that runs the curve backwards from phase 0 starts it at 0.999, one that runs it forwards from
     // the end starts it at 0.
     void SetRate(float newRate);
+    // Picks a sampling function by its number, as scripts name them, and restarts the phase: 0 flat 0,
+    // 1 flat 1, 2 a cosine wave from 1 down to 0 and back, 3 falling, 4 rising, 5 a step up at 0.5, 6 a
+    // step down at 0.5, 7 a triangle peaking at 0.5. Any other number changes nothing.
+    void ChooseFunction(int32_t type);
 
     int32_t loops = 0;
     float phase = 0.0f;

@@ -111,6 +111,22 @@ public:
         ++m_count;
     }
 
+    // Adds count elements at the end, element i constructed from make(i) in place, with storage for all
+    // of them made first: filling a large array costs one pass and no growth on the way.
+    template <typename Make>
+    void AddEach(int32_t count, Make make)
+    {
+        if (count <= 0)
+            return;
+        int64_t needed = int64_t(m_count) + count;
+        if (needed > m_capacity)
+            Regrow(needed, nullptr);
+        T* items = Items() + m_count;
+        for (int32_t i = 0; i < count; ++i)
+            new (items + i) T(make(i));
+        m_count += count;
+    }
+
     // Inserts value before index (0..Count); the elements from index move up by one.
     void Insert(int32_t index, const T& value)
     {

@@ -82,4 +82,36 @@ TEST(VMOCurveTest, SetRateTurnsAroundAtTheEnds)
     }
 }
 
+TEST(VMOCurveTest, ChooseFunctionPicksTheNumberedFunctionAndRestartsThePhase)
+{
+    // Samples 0, 4, 8 and 12 of a stopped curve at phase 0: the functions at 0, 0.25, 0.5 and 0.75.
+    struct Case {
+        int32_t type;
+        float at[4];
+    };
+    const Case cases[] = {
+        {0, {0, 0, 0, 0}},       {1, {1, 1, 1, 1}},   {2, {1, 0.5f, 0, 0.5f}},   {3, {1, 0.75f, 0.5f, 0.25f}},
+        {4, {0, 0.25f, 0.5f, 0.75f}}, {5, {0, 0, 0, 1}}, {6, {1, 1, 1, 0}}, {7, {0, 0.5f, 1, 0.5f}},
+    };
+    for (const Case& c : cases) {
+        VMOCurve curve;
+        curve.phase = 0.4f;
+        curve.ChooseFunction(c.type);
+        EXPECT_EQ(curve.phase, 0.0f);
+        float samples[VMOCurve::kSampleCount];
+        curve.Advance(0.1f, samples);
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(samples[4 * i], c.at[i], 1e-6f) << "type " << c.type << " at " << 0.25f * i;
+    }
+    for (int32_t type : {-1, 8}) {
+        VMOCurve curve;
+        curve.ChooseFunction(4);
+        curve.phase = 0.4f;
+        curve.ChooseFunction(type);
+        EXPECT_EQ(curve.phase, 0.4f) << "type " << type;
+        EXPECT_NE(curve.sample, nullptr);
+        EXPECT_EQ(curve.sample(0.25f), 0.25f) << "type " << type << " keeps the rising function";
+    }
+}
+
 } // namespace

@@ -46,6 +46,17 @@ TEST(ArrayTest, ReserveAllocatesExactlyTheRequestedCapacity)
     EXPECT_EQ(array.Capacity(), 10);
 }
 
+TEST(ArrayTest, AddEachAppendsMadeElementsInOneGrowth)
+{
+    Array<int> array;
+    array.Add(7);
+    array.AddEach(4, [](int32_t i) { return 10 * i; });
+    EXPECT_EQ(array.Capacity(), 5);
+    array.AddEach(0, [](int32_t) -> int { ADD_FAILURE() << "nothing to make"; return 0; });
+    ASSERT_EQ(array.Count(), 5);
+    EXPECT_EQ(std::vector<int>(array.begin(), array.end()), (std::vector<int>{7, 0, 10, 20, 30}));
+}
+
 TEST(ArrayTest, FirstStorageTakesTheArrayKindAndLaterStorageKindZero)
 {
     Array<int> array(AllocKind::String);
