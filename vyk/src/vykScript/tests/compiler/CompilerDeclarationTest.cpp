@@ -323,3 +323,38 @@ TEST_F(CompilerDeclarationTest, ChangedSourcesAreCompiledAgainAndTheirUsersWithT
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CompilerDeclarationTest, RunReleasesTheSourcesUnlessTheManagerKeepsThem)
+{
+    EXPECT_EQ(Compile("script A { data int n; }"), "");
+    EXPECT_NE(packages.back()->GetSource(), nullptr);
+    ASSERT_NE(Type("A")->Source(), nullptr);
+    Type("A")->Invalidate();
+    manager->SetOptions(0);
+    vyk::Compiler().Run();
+    EXPECT_TRUE(Type("A")->IsCompiled());
+    EXPECT_EQ(packages.back()->GetSource(), nullptr);
+    EXPECT_EQ(Type("A")->Source(), nullptr);
+    EXPECT_EQ(Type("A")->DataMembers()[0].source.Get(), nullptr);
+}
+
+TEST_F(CompilerDeclarationTest, RunAllAndCompileScriptCompileWhatDidNotChange)
+{
+    EXPECT_EQ(Compile("script A {}\nscript B : A {}\nscript C {}"), "");
+    vyk::Compiler all;
+    all.RunAll();
+    EXPECT_EQ(all.WorkList().Count(), 3);
+    vyk::Compiler one;
+    EXPECT_TRUE(one.CompileScript(packages.back()->GetSource()->FindScript(Name("B").canonical)));
+    ASSERT_EQ(one.WorkList().Count(), 1);
+    EXPECT_EQ(one.WorkList()[0].Get(), Type("B"));
+    EXPECT_TRUE(Type("B")->IsCompiled());
+    // A source outside every loaded package has nothing to compile into.
+    vyk::RefCountPtr<vyk::ScriptSource> loose(new vyk::ScriptSource(Name("Loose")));
+    EXPECT_FALSE(vyk::Compiler().CompileScript(loose.Get()));
+    EXPECT_EQ(TakeMessages(), "0: Script is in no loaded package.\n");
+}
+
+} // namespace

@@ -217,3 +217,23 @@ TEST_F(CompilerStatementTest, RecompilingAScriptStopsItsObjectsAndStartsThemAgai
 }
 
 } // namespace
+
+namespace {
+
+// Expressions that leave no value where a statement wants one: the parser never makes them, so the
+// trees are edited.
+TEST_F(CompilerStatementTest, TargetsAndReturnValuesThatLeaveNoValueAreRefused)
+{
+    Load("test", "script A\n{\n    data int n;\n    sequence start()\n    {\n        set n = 1;\n    }\n"
+                 "    function int F()\n    {\n        return 1;\n    }\n}");
+    vyk::ScriptSource* source = packages.back()->GetSource()->FindScript(Name("A").canonical);
+    auto* set = static_cast<vyk::StAssignment*>(static_cast<vyk::StBlock*>(source->Functions()[0]->Body())->Child(0));
+    set->SetTarget(new vyk::ExCommaList);
+    auto* ret = static_cast<vyk::StReturn*>(static_cast<vyk::StBlock*>(source->Functions()[1]->Body())->Child(0));
+    ret->SetValue(new vyk::ExCommaList);
+    vyk::Compiler().Run();
+    EXPECT_EQ(TakeMessages(), "6: Invalid lvalue expression for 'set'.\n10: Invalid return value.\n"
+                              "9: Script function must return a value.\n");
+}
+
+} // namespace
