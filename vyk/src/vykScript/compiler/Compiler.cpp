@@ -129,7 +129,13 @@ void Compiler::ReportNodeError(Statement* node, const char* text)
         return;
     }
     String printed;
-    TextOut(printed).WriteExpression(node);
+    TextOut out(printed);
+    if (node->IsExpression())
+        out.WriteExpression(node);
+    else
+        out.WriteStatement(node);
+    out.Flush();
+    printed.TrimRight("\n");
     String quoted = String::FromText("\"");
     quoted += printed;
     quoted.AppendCText("\": ");

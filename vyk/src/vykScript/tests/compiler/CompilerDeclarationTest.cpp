@@ -358,3 +358,19 @@ TEST_F(CompilerDeclarationTest, RunAllAndCompileScriptCompileWhatDidNotChange)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CompilerDeclarationTest, ATypeWhoseSourceIsGoneLeavesItsPackage)
+{
+    EXPECT_EQ(Compile("script A {}\nscript B {}"), "");
+    vyk::RefCountPtr<ScriptType> a(Type("A"));
+    packages.back()->GetSource()->RemoveScript(Name("A").canonical);
+    vyk::Compiler().Run();
+    EXPECT_EQ(Type("A"), nullptr);
+    EXPECT_FALSE(a->IsCompiled());
+    EXPECT_EQ(a->GetPackage(), nullptr);
+    EXPECT_TRUE(Type("B")->IsCompiled());
+}
+
+} // namespace

@@ -1,3 +1,4 @@
+#include "tests/support/CountingNativeType.h"
 #include "vykScript/parser/SourceTextOut.h"
 #include "vykScript/runtime/ScriptSlot.h"
 #include "vykScript/tests/ModelDump.h"
@@ -234,6 +235,37 @@ TEST_F(CompilerStatementTest, TargetsAndReturnValuesThatLeaveNoValueAreRefused)
     vyk::Compiler().Run();
     EXPECT_EQ(TakeMessages(), "6: Invalid lvalue expression for 'set'.\n10: Invalid return value.\n"
                               "9: Script function must return a value.\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CompilerStatementTest, StoresByTheKindOfTheTarget)
+{
+    manager->RegisterNativeType(new CountingNativeType("Counter"));
+    // Values held through pointers take pointer-sized slots aligned to them.
+    const uint32_t p = vyk::kScriptPointerSize;
+    const std::string s = std::to_string(p), other = std::to_string(2 * p), c = std::to_string(3 * p),
+                      names = std::to_string(4 * p), counters = std::to_string(7 * p);
+    EXPECT_EQ(Shape("data string s; data A other; data Counter c; data string names[3]; data Counter counters[2];\n"
+                    "sequence start() { set s = \"x\"; set other = other; set c = c; set names = names;"
+                    " set counters = counters; }"),
+              "STMT 0; ADDR_SELF " + s + "; PUSH_STRING " + std::to_string(Id("x")) + "; STORE_STRING; STMT 1; ADDR_SELF " +
+                  other + "; LOAD_SELF_OBJECT " + other + "; STORE_OBJECT; STMT 2; ADDR_SELF " + c + "; ADDR_SELF " + c +
+                  "; STORE_NATIVE #0; STMT 3; ADDR_SELF " + names + "; ADDR_SELF " + names +
+                  "; COPY_STRINGS 3; STMT 4; ADDR_SELF " + counters + "; ADDR_SELF " + counters +
+                  "; COPY_NATIVES 2 #0; END");
+}
+
+TEST_F(CompilerStatementTest, NativeStoresNameTheirTypeInTheLinkTable)
+{
+    vyk::RefCountPtr<CountingNativeType> counter(new CountingNativeType("Counter"));
+    manager->RegisterNativeType(counter.Get());
+    EXPECT_EQ(Compile("script A { data Counter c; data Counter d; sequence start() { set c = d; } }"), "");
+    const vyk::ScriptMethod* start = Body(Type("A"), "start");
+    ASSERT_EQ(start->links.Count(), 1);
+    EXPECT_EQ(start->links[0].nativeType, counter.Get());
 }
 
 } // namespace
