@@ -103,7 +103,8 @@ private:
     void DeclareEnums(ScriptType* type);
     void DeclareType(ScriptType* type);
     bool CheckOverride(const ScriptType* type, const ScriptMethodDecl& inherited, PrototypeSrc& prototype) const;
-    void DeclareMethod(ScriptType* type, ScriptMethodDecl& declaration, PrototypeSrc* prototype, uint16_t dispatch) const;
+    void DeclareMethod(ScriptType* type, ScriptMethodDecl& declaration, PrototypeSrc* prototype,
+                       uint16_t dispatch) const;
     void DeclareStateFunction(ScriptType* type, ScriptMethod& method, FunctionSrc* function,
                               const Map<uint16_t, int32_t>& states) const;
     void DeclareData(ScriptType* type);

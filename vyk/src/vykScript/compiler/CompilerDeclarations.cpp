@@ -386,7 +386,8 @@ ScriptWord Compiler::InitialValue(ScriptType* type, ScriptVariable& member, cons
             return 0;
         NativeType* native = member.type.GetNativeType();
         ScriptWord parsed = 0;
-        if (native && native->ParseInitializer(source.InitBytes().begin(), uint32_t(source.InitBytes().Count()), parsed)) {
+        const Array<uint8_t>& bytes = source.InitBytes();
+        if (native && native->ParseInitializer(bytes.begin(), uint32_t(bytes.Count()), parsed)) {
             member.SetNativeInitial(native, parsed);
             return member.initial;
         }
@@ -398,7 +399,8 @@ ScriptWord Compiler::InitialValue(ScriptType* type, ScriptVariable& member, cons
     }
     case kTypeEnum: {
         int32_t found = 0;
-        if (code == kTokenIdent && FindEnumValue(type, member.type.Name(), ScriptName::FromWord(value).canonical, found))
+        const uint16_t item = ScriptName::FromWord(value).canonical;
+        if (code == kTokenIdent && FindEnumValue(type, member.type.Name(), item, found))
             return uint32_t(found);
         ReportMemberError(type, &source, "Undefined enumeration in initializer.");
         return 0;
@@ -452,7 +454,8 @@ bool Compiler::CheckDuplicateEnums(ScriptType* type)
                 expected += other.name.SameAs(scriptEnum.name);
         }
         if (CountIdentifier(type, scriptEnum.name.canonical) != expected) {
-            ReportMemberError(type, scriptEnum.source.Get(), WithName("Duplicate identifier: ", scriptEnum.name).CText());
+            const String text = WithName("Duplicate identifier: ", scriptEnum.name);
+            ReportMemberError(type, scriptEnum.source.Get(), text.CText());
             return false;
         }
     }

@@ -107,7 +107,8 @@ bool Compiler::CompileBody(ScriptType* type, ScriptMethod* method)
     method->operandDepth = uint16_t(std::min<int32_t>(context.maxDepth + kStackReserve, 0xFFFF));
 
     const StBlock* block = body->Kind() == kStBlock ? static_cast<const StBlock*>(body) : nullptr;
-    const bool endsInReturn = block && block->ChildCount() > 0 && block->Child(block->ChildCount() - 1)->Kind() == kStReturn;
+    const int32_t last = block ? block->ChildCount() - 1 : -1;
+    const bool endsInReturn = last >= 0 && block->Child(last)->Kind() == kStReturn;
     bool done = true;
     if (!endsInReturn) {
         if (method->declaration->ReturnsValue()) {

@@ -81,12 +81,11 @@ TEST_F(CompilerStatementTest, CodeShapes)
 
 TEST_F(CompilerStatementTest, ParametersLocalsAndTheResultAddressShareTheFrame)
 {
-    const std::string result = std::to_string(vyk::kScriptResultAddressSize);
     const std::string a = std::to_string(vyk::kScriptResultAddressSize);
     const std::string b = std::to_string(vyk::kScriptResultAddressSize + 4);
     EXPECT_EQ(Shape("function int F(int a) data bool b; { set b = a; return a; }", "F"),
-              "STMT 0; ADDR_LOCAL " + b + "; LOAD_LOCAL_WORD " + a + "; I2B; STORE_BYTE; STMT 1; LOAD_LOCAL_WORD 0; LOAD_LOCAL_WORD " +
-                  a + "; STORE_WORD; END");
+              "STMT 0; ADDR_LOCAL " + b + "; LOAD_LOCAL_WORD " + a + "; I2B; STORE_BYTE; " +
+                  "STMT 1; LOAD_LOCAL_WORD 0; LOAD_LOCAL_WORD " + a + "; STORE_WORD; END");
     Compile("script A { function int F(int a) data bool b; { return a; } }");
     const vyk::ScriptMethod* body = Body(Type("A"), "F");
     EXPECT_EQ(body->frameSize, vyk::kScriptResultAddressSize + 5);
