@@ -276,9 +276,10 @@ TEST_F(ScriptRegistryTest, UpdateSurvivesSequencesThatRemoveOrAddSequencesWhileI
     EXPECT_EQ(added->updates, 1);
     EXPECT_EQ(handedBack->updates, handedBackUpdates);
     // The rest are stopped here, while the journal they write to lives.
+    // A stopped sequence's address may have been reused by the one added: each is stopped once.
     std::vector<ActingSequence*> left{handedBack, added};
     for (ActingSequence* sequence : all) {
-        if (manager->HasSequence(sequence))
+        if (manager->HasSequence(sequence) && std::find(left.begin(), left.end(), sequence) == left.end())
             left.push_back(sequence);
     }
     for (ActingSequence* sequence : left) {
