@@ -124,6 +124,10 @@ void Compiler::ReportMemberError(const ScriptType* type, const MemberSrc* member
 void Compiler::ReportNodeError(Statement* node, const char* text)
 {
     ScriptMessageLog& log = ScriptMessageLog::Instance();
+    if (!node) {
+        log.AddForName(text, kScriptError, m_type ? m_type->Name().spelled : 0);
+        return;
+    }
     if (node->SrcFile() >= 0) {
         log.Add(text, kScriptError, node->SrcFile(), node->SrcLine());
         return;

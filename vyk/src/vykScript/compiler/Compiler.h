@@ -169,7 +169,7 @@ private:
     Array<ScriptVariable> m_locals;
     CompileContext* m_context = nullptr;
     bool m_ok = true;
-    // The statement whose store is being emitted: where a bad array size is reported.
+    // The innermost statement being compiled: where a store reports a bad array size.
     Statement* m_statement = nullptr;
     // The declared locals of the body being compiled (the rest of m_locals are hidden result slots).
     int32_t m_declaredLocals = 0;

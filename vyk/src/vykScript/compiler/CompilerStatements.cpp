@@ -162,6 +162,8 @@ bool Compiler::CompileStatement(Statement* statement)
         m_context->blockMode = CompileContext::kSerial;
 
     m_ok = true;
+    Statement* const enclosing = m_statement;
+    m_statement = statement;
     const bool expression = statement->IsExpression();
     if (expression && !IsStatementExpression(statement))
         Fail(statement, "Expression not allowed as a statement.");
@@ -169,6 +171,7 @@ bool Compiler::CompileStatement(Statement* statement)
         Fail(statement, "Invalid statement for a parallel block.");
     else
         statement->Accept(*this);
+    m_statement = enclosing;
 
     if (m_ok) {
         if (expression && !m_context->expressions.IsEmpty()) {
@@ -331,7 +334,6 @@ void Compiler::VisitAssignment(StAssignment* node)
         return;
     }
     PopExpression();
-    m_statement = node;
     EmitStore(target);
 }
 
@@ -378,7 +380,6 @@ void Compiler::VisitReturn(StReturn* node)
         return;
     }
     PopExpression();
-    m_statement = node;
     EmitStore(result);
     if (!m_ok)
         return;
