@@ -186,7 +186,8 @@ TEST_F(CompilerDeclarationTest, TablesEqualToTheSupersShareItsStorage)
 TEST_F(CompilerDeclarationTest, DataInitialValuesByKind)
 {
     manager->RegisterNativeType(new CountingNativeType("Counter"));
-    EXPECT_EQ(Compile("script A\n{\n    enum Mood { calm, angry = 4 }\n"
+    // An enumeration comes before a script type of the same name.
+    EXPECT_EQ(Compile("script Mood {}\nscript A\n{\n    enum Mood { calm, angry = 4 }\n"
                       "    data bool b = true; data int i = 2.9; data int j = -7; data float f = 3;\n"
                       "    data string s = \"hi\"; data state st = Idle; data Mood m = angry;\n"
                       "    data Counter c = \"$$42\";\nIdle:\n}"),
@@ -201,6 +202,7 @@ TEST_F(CompilerDeclarationTest, DataInitialValuesByKind)
     EXPECT_EQ(f, 3.0f);
     EXPECT_EQ(Text(int32_t(Member(a, "s")->initial)), "hi");
     EXPECT_EQ(Member(a, "st")->initial, 1u);
+    EXPECT_EQ(Member(a, "m")->type.Kind(), vyk::kTypeEnum);
     EXPECT_EQ(Member(a, "m")->initial, 4u);
     EXPECT_EQ(CountingNativeType::NumberOf(Member(a, "c")->initial), 42);
 }

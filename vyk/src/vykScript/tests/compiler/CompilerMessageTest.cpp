@@ -1,4 +1,5 @@
 #include "tests/support/CountingNativeType.h"
+#include "vykScript/runtime/ScriptFactory.h"
 #include "vykScript/tests/compiler/CompilerTestSupport.h"
 
 namespace {
@@ -33,7 +34,8 @@ const MessageCase kMessageCases[] = {
     {"script A\n{\n    data state s = Nowhere;\n}", "3: Undefined state in initializer.\n"},
     {"script A\n{\n    enum E { a }\n    data E mode = b;\n}", "4: Undefined enumeration in initializer.\n"},
     {"script A\n{\n    data Counter c = \"1234\";\n}", "3: Error in Counter initializer.\n\n"},
-    {"script A\n{\n    enum x { a }\n    data int x;\n}", "3: Duplicate identifier: x\n"},
+    // The duplicate checks stop at the first that finds one: y is not reported.
+    {"script A\n{\n    enum x { a }\n    data int x;\n    data int y;\n    data float y;\n}", "3: Duplicate identifier: x\n"},
     {"script A\n{\n    data int x;\n    data float x;\n}", "3: Duplicate identifier: x\n"},
     {"script A\n{\n    function void Walk() {}\nWalk:\n    sequence start() {}\n}", "1: Duplicate identifier: Walk\n"},
     {"script A\n{\n    function void F() {}\n    function void F() {}\n}",
@@ -41,6 +43,8 @@ const MessageCase kMessageCases[] = {
     {"script A\n{\n    function void F(int a)\n        data int a;\n    {}\n}", "1: Duplicate identifier in function: F\n"},
     {"type Vec\n{\n    native function float Length();\n}", "1: Definition of unregistered native type.\n"},
     {"script A\n{\n    native function void F();\n}", "3: Unimplemented native function.\n"},
+    {"native script Broken\n{\n    native function void F();\n}",
+     "1: Script source and C++ implementation are out of sync.\n"},
     {"script A\n{\n    function int F()\n    {\n    }\n}", "4: Script function must return a value.\n"},
     {"script A\n{\n    sequence start()\n    {\n        1;\n    }\n}", "5: Expression not allowed as a statement.\n"},
     {"script A\n{\n    sequence start()\n    {\n        parallel\n        {\n            sleep;\n        }\n    }\n}",
@@ -65,12 +69,24 @@ const MessageCase kMessageCases[] = {
     {"script A\n{\n    data int big[5][4194304];\n}", "3: Invalid array size.\n"},
 };
 
+// The factory of script Broken refuses to bind its natives.
+class RefusingFactory : public vyk::ScriptFactory {
+public:
+    explicit RefusingFactory(int32_t key) : m_key(key) {}
+    int32_t ClassIndex() override { return m_key; }
+    bool BindNatives(vyk::ScriptType*) override { return false; }
+
+private:
+    int32_t m_key;
+};
+
 class CompilerMessageTest : public CompilerTest {};
 
 TEST_F(CompilerMessageTest, EveryMessageAtItsLine)
 {
     for (const MessageCase& testCase : kMessageCases) {
         manager->RegisterNativeType(new CountingNativeType("Counter"));
+        manager->RegisterFactory(new RefusingFactory(Name("Broken").canonical));
         Load("test", testCase.script);
         vyk::Compiler().Run();
         const vyk::ScriptMessageLog& log = vyk::ScriptMessageLog::Instance();
