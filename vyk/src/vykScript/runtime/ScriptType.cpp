@@ -100,6 +100,11 @@ void ScriptType::Clear()
         RemoveFrom(used->m_usedBy, this);
     m_uses.Clear();
     m_super.Release();
+    ClearRecords();
+}
+
+void ScriptType::ClearRecords()
+{
     m_flags = 0;
     m_dataSize = 0;
     m_dispatchSlots = 0;

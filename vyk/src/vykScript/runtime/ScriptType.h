@@ -112,6 +112,9 @@ public:
     void Invalidate();
     // Forgets the dependencies and the super type and frees every record.
     void Clear();
+    // Frees every record and resets flags and sizes, keeping the super type and the dependencies: a
+    // type declared again starts from nothing.
+    void ClearRecords();
     // The records are valid: every instance gets fresh instance data.
     void MarkCompiled();
     // Drops the references to the source declarations.

@@ -135,18 +135,6 @@ float DivideFloat(float x, float y)
     return x / y;
 }
 
-// Toward zero; NaN gives 0 and values beyond the int range stick at its ends.
-int32_t FloatToInt(float x)
-{
-    if (std::isnan(x))
-        return 0;
-    if (x >= 2147483648.0f)
-        return INT32_MAX;
-    if (x <= -2147483648.0f)
-        return INT32_MIN;
-    return static_cast<int32_t>(x);
-}
-
 int32_t StringToInt(const String* text)
 {
     return text ? ReadLeadingInteger(text->CText(), int32_t(text->Length())) : 0;
@@ -725,7 +713,7 @@ FrameSwitched:
         op_kOpAnd: --sp; *sp = AsBool(sp[0]) && AsBool(sp[1]); VYK_NEXT();
         op_kOpOr: --sp; *sp = AsBool(sp[0]) || AsBool(sp[1]); VYK_NEXT();
 
-        op_kOpF2I: *sp = FromInt(FloatToInt(AsFloat(*sp))); VYK_NEXT();
+        op_kOpF2I: *sp = FromInt(ScriptFloatToInt(AsFloat(*sp))); VYK_NEXT();
         op_kOpF2B: *sp = AsFloat(*sp) != 0.0f; VYK_NEXT();
         op_kOpI2F: *sp = FromFloat(float(AsInt(*sp))); VYK_NEXT();
         op_kOpI2B: *sp = AsInt(*sp) != 0; VYK_NEXT();

@@ -1,5 +1,7 @@
 #include "vykScript/vm/ScriptOpcode.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace vyk {
@@ -40,6 +42,17 @@ constexpr ScriptOpcodeInfo kOpcodes[kOpCount] = {
 constexpr ScriptOpcodeInfo kUnknown = {nullptr, N};
 
 } // namespace
+
+int32_t ScriptFloatToInt(float x)
+{
+    if (std::isnan(x))
+        return 0;
+    if (x >= 2147483648.0f)
+        return INT32_MAX;
+    if (x <= -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(x);
+}
 
 const ScriptOpcodeInfo& OpcodeInfo(uint8_t opcode) { return opcode < kOpCount ? kOpcodes[opcode] : kUnknown; }
 

@@ -51,6 +51,10 @@ constexpr uint8_t CodeOpcode(uint32_t word) { return uint8_t(word >> 24); }
 constexpr uint32_t CodeOperand(uint32_t word) { return word & kScriptOperandMask; }
 constexpr int32_t CodeSignedOperand(uint32_t word) { return int32_t(word << 8) >> 8; }
 
+// F2I's conversion, which the compiler also applies to float literals given where an int is wanted:
+// toward zero; NaN gives 0 and values beyond the int range stick at its ends.
+int32_t ScriptFloatToInt(float x);
+
 // The mnemonic and operand form of an opcode; null mnemonic beyond the instruction set.
 const ScriptOpcodeInfo& OpcodeInfo(uint8_t opcode);
 // The opcode of a mnemonic, or kOpCount when there is none.

@@ -278,12 +278,13 @@ TEST_F(ScriptRegistryTest, UpdateSurvivesSequencesThatRemoveOrAddSequencesWhileI
     manager->Update(0.1f);
     EXPECT_EQ(added->updates, 1);
     EXPECT_EQ(handedBack->updates, handedBackUpdates);
-    // The rest are stopped here, while the journal they write to lives. The stopped ones are gone: the new
-    // sequence may have been given the address of one of them, so asking the manager about them would
-    // find it a second time.
+    // The rest are stopped here, while the journal they write to lives, each once. The stopped ones are
+    // gone: the new sequence may have been given the address of one of them, so asking the manager about
+    // them would find it a second time.
     std::vector<ActingSequence*> left{handedBack, added};
     for (ActingSequence* sequence : all) {
-        if (std::find(stopped.begin(), stopped.end(), sequence) == stopped.end() && manager->HasSequence(sequence))
+        if (std::find(stopped.begin(), stopped.end(), sequence) == stopped.end() &&
+            std::find(left.begin(), left.end(), sequence) == left.end() && manager->HasSequence(sequence))
             left.push_back(sequence);
     }
     for (ActingSequence* sequence : left) {

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "vykScript/compiler/CompileContext.h"
+#include "vykScript/runtime/ScriptMethod.h"
+#include "vykScript/runtime/ScriptObject.h"
+#include "vykScript/source/Expression.h"
+#include "vykScript/source/Statement.h"
+#include "vykSys/containers/Array.h"
+#include "vykSys/containers/Map.h"
+#include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/containers/Set.h"
+
+#include <cstdint>
+
+namespace vyk {
+
+class MemberSrc;
+class Package;
+class PackageSource;
+class ScriptSource;
+class ScriptType;
+struct ScriptEnum;
+
+// Turns the source trees of the loaded packages into compiled script types: it matches types with
+// their sources, declares their states, methods and data, lays out frames and instance data, builds
+// the per-state method tables, binds native methods and compiles every body into code words. Errors go
+// to the script message log and never stop a run: a failing statement becomes a placeholder that keeps
+// its text, a failing type stays uncompiled. Built on its caller's stack for one run.
+class Compiler : public StatementVisitor {
+public:
+    enum Option : uint32_t { kGenerateCode = 1 };
+
+    explicit Compiler(uint32_t options = kGenerateCode);
+    ~Compiler() override;
+
+    Compiler(const Compiler&) = delete;
+    Compiler& operator=(const Compiler&) = delete;
+
+    // Compiles what changed since the last run, then lets the sources go unless the script manager
+    // keeps them. Always true: callers read the message log's count.
+    bool Run();
+    // The same with every type of every source package compiled again.
+    bool RunAll();
+    // Compiles the type of one source again (a region script rebuilt). False, with a message, when the
+    // source belongs to no loaded package.
+    bool CompileScript(ScriptSource* source);
+
+    // The passes, in the order a run calls them.
+    void SyncTypes();
+    void PrepareTypes(bool all);
+    bool Compile();
+    void CollectTypes();
+    void DeclareMembers();
+    void LayoutData();
+    void Generate();
+    void ReleaseSources();
+
+    // Resolves the names in a type descriptor in the context of a type: an enumeration of the type or
+    // its supers, else a script type reachable from its package. A name that is neither becomes int and
+    // the answer is false.
+    bool ResolveType(const ScriptType* context, ScriptTypeDesc& type) const;
+
+    // Bodies and statements.
+    bool CompileBody(ScriptType* type, ScriptMethod* method);
+    bool CompileStatement(Statement* statement);
+    void EmitStore(const ScriptTypeDesc& type);
+    // Appends the conversion word that makes a value of source a value of target, if one is needed;
+    // false when there is no such conversion.
+    bool CoerceTo(const ScriptTypeDesc& target, const ScriptTypeDesc& source);
+
+    void VisitBlock(StBlock* node) override;
+    void VisitIf(StIf* node) override;
+    void VisitWhile(StWhile* node) override;
+    void VisitAssignment(StAssignment* node) override;
+    void VisitBranch(StBranch* node) override;
+    void VisitReturn(StReturn* node) override;
+    void VisitSleep(StSleep* node) override;
+    void VisitComment(StComment* node) override;
+    void VisitConstant(ExConstant* node) override;
+    void VisitIdent(ExIdent* node) override;
+    void VisitCommaList(ExCommaList* node) override;
+    void VisitUnary(ExUnary* node) override;
+    void VisitBinary(ExBinary* node) override;
+    void VisitUnknown(ExUnknown* node) override;
+
+    // The types of the last compile, in the order they were compiled.
+    const Array<RefCountPtr<ScriptType>>& WorkList() const { return m_work; }
+
+private:
+    // Reporting, all as errors: at a script declaration, at a member of a type's declaration, at a node
+    // of the body being compiled.
+    static void ReportDeclError(const ScriptSource* source, const char* text);
+    static void ReportMemberError(const ScriptType* type, const MemberSrc* member, const char* text);
+    void ReportNodeError(Statement* node, const char* text);
+    // Reports at the node and clears ok.
+    void Fail(Statement* node, const char* text);
+
+    // Declarations.
+    void CollectReferencedTypes(const ScriptSource& source, Map<uint16_t, ScriptName>& names) const;
+    void ResolveSupers();
+    void BreakCycles();
+    void OrderByDepth();
+    void DeclareEnums(ScriptType* type);
+    void DeclareType(ScriptType* type);
+    bool CheckOverride(const ScriptType* type, const ScriptMethodDecl& inherited, PrototypeSrc& prototype) const;
+    void DeclareMethod(ScriptType* type, ScriptMethodDecl& declaration, PrototypeSrc* prototype,
+                       uint16_t dispatch) const;
+    void DeclareStateFunction(ScriptType* type, ScriptMethod& method, FunctionSrc* function,
+                              const Map<uint16_t, int32_t>& states) const;
+    void DeclareData(ScriptType* type);
+    ScriptWord InitialValue(ScriptType* type, ScriptVariable& member, const DataSrc& source) const;
+    static bool FindEnumValue(const ScriptType* type, ScriptName enumName, uint16_t item, int32_t& value);
+    static int32_t CountIdentifier(const ScriptType* type, uint16_t key);
+    static bool CheckDuplicateEnums(ScriptType* type);
+    static bool CheckDuplicateData(ScriptType* type);
+    static bool CheckDuplicateStates(ScriptType* type);
+    static bool CheckDuplicateFunctions(ScriptType* type);
+    static bool CheckFunctionLocals(const ScriptMethod& method);
+    bool LayoutFrames(ScriptType* type);
+    bool LayoutInstanceData(ScriptType* type);
+    void BuildStateTables(ScriptType* type);
+    bool BindNatives(ScriptType* type);
+    bool GenerateBodies(ScriptType* type);
+    // The type whose records a name of the context resolves to: the package's type, with its imports.
+    static ScriptType* FindPackageType(const ScriptType* context, uint16_t key);
+
+    // Code emission.
+    Array<uint32_t>& Code() { return *m_context->emitters.Last(); }
+    int32_t Emit(uint32_t word);
+    int32_t Emit(uint8_t opcode, uint32_t operand) { return Emit((uint32_t(opcode) << 24) | (operand & 0xFFFFFF)); }
+    // Appends a next word naming a link of the body's link table.
+    void EmitLink(const ScriptLink& link);
+    // Makes the word at position a jump of that opcode to target.
+    void PatchJump(int32_t position, uint8_t opcode, int32_t target);
+    void CutCode(int32_t length);
+    void Push(int32_t words);
+    void Pop(int32_t words) { m_context->depth -= words; }
+    // Pushes an expression result.
+    ExprInfo& PushExpression(uint32_t kind);
+    void PopExpression() { m_context->expressions.RemoveLast(); }
+
+    // Visits an expression; on failure the context and the code are as they were before it.
+    bool CompileExpression(Expression* expression);
+    // Visits an expression standing where a value of type is wanted; a failing one is replaced in the
+    // tree by a placeholder of that type holding its text, which is visited in its place. Answers the
+    // expression now in the tree.
+    Expression* CompileOperand(Expression* expression, const ScriptTypeDesc& type);
+    // The condition of an if or a while: compiled, checked to be one bool, popped.
+    bool CompileCondition(Expression*& condition, const char* message);
+    // A statement of a block, an if or a while, replaced by a placeholder when it fails; answers what
+    // the tree holds now.
+    Statement* CompileNested(Statement* statement);
+    ExUnknown* MakeExpressionPlaceholder(const ScriptTypeDesc& type, Expression* expression);
+    ExUnknown* MakeStatementPlaceholder(Statement* statement);
+    static bool IsStatementExpression(const Statement* statement);
+    bool LookupLocal(uint16_t key, ExprInfo& found) const;
+    bool LookupMember(const ScriptType* type, uint16_t key, ExprInfo& found) const;
+    bool LookupNativeMethod(const ScriptTypeDesc& native, uint16_t key, ExprInfo& found) const;
+    void LoadVariable(const ExprInfo& variable);
+    // Brings the operand kinds of a binary operator to one kind, appending a conversion word to the
+    // code of one of them; false when they do not balance.
+    static bool BalanceOperands(int32_t left, int32_t right, Array<uint32_t>& leftCode, Array<uint32_t>& rightCode,
+                                int32_t& common);
+    void CompileOperator(ExBinary* node);
+
+    uint32_t m_options;
+    ScriptType* m_type = nullptr;
+    ScriptMethod* m_method = nullptr;
+    Array<ScriptVariable> m_locals;
+    CompileContext* m_context = nullptr;
+    bool m_ok = true;
+    // The innermost statement being compiled: where a store reports a bad array size.
+    Statement* m_statement = nullptr;
+    // The declared locals of the body being compiled (the rest of m_locals are hidden result slots).
+    int32_t m_declaredLocals = 0;
+    Array<ScriptLink> m_links;
+
+    Array<RefCountPtr<ScriptType>> m_work;
+    // Types whose layout would not fit the 16-bit sizes of frames and instance data: not generated.
+    Set<const ScriptType*> m_failed;
+    // Objects of recompiled types, started again when the run ends.
+    Array<RefCountPtr<ScriptHandle>> m_restart;
+    // Conflicts already told in this run (package name id, script key), since types are synced twice.
+    Set<uint32_t> m_toldConflicts;
+};
+
+} // namespace vyk

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "vykScript/compiler/Compiler.h"
+#include "vykScript/parser/ScriptMessageLog.h"
+#include "vykScript/parser/ScriptToken.h"
+#include "vykScript/parser/TextIn.h"
+#include "vykScript/runtime/Package.h"
+#include "vykScript/runtime/ScriptType.h"
+#include "vykScript/source/PackageSource.h"
+#include "vykScript/source/ScriptSource.h"
+#include "vykScript/tests/ScriptTestSupport.h"
+#include "vykScript/vm/ScriptOpcode.h"
+#include "vykScript/runtime/CodeWordCursor.h"
+
+#include <string>
+#include <vector>
+
+// Compiler tests read their fixture scripts with the real parser into packages of their own, each read
+// from a registered file of the package's name, so that messages carry lines.
+class CompilerTest : public ScriptTest {
+protected:
+    void TearDown() override
+    {
+        objects.clear();
+        packages.clear();
+        ScriptTest::TearDown();
+    }
+
+    // A package of that name holding the scripts of the text, importing the packages named.
+    vyk::Package* Load(const std::string& name, const std::string& text, const std::vector<std::string>& imports = {})
+    {
+        const int32_t file = manager->RegisterFile(vyk::String::FromText(("/fixtures/" + name + ".vys").c_str()));
+        vyk::RefCountPtr<vyk::Package> package(new vyk::Package(Id(name.c_str())));
+        vyk::RefCountPtr<vyk::PackageSource> source(new vyk::PackageSource(Id(name.c_str())));
+        for (const std::string& imported : imports) {
+            package->AddImport(manager->FindPackage(Id(imported.c_str())));
+            source->AddReference(Id(imported.c_str()));
+        }
+        vyk::TextIn reader(text.c_str(), file, 1);
+        EXPECT_TRUE(reader.ParseScripts(source.Get())) << TakeMessages();
+        package->SetSource(source.Get());
+        packages.push_back(package);
+        return package.Get();
+    }
+
+    // Loads the text as package "test" and compiles everything; answers the messages.
+    std::string Compile(const std::string& text)
+    {
+        Load("test", text);
+        vyk::Compiler().Run();
+        return TakeMessages();
+    }
+
+    vyk::ScriptType* Type(const std::string& name, const std::string& package = "test")
+    {
+        vyk::Package* found = manager->FindPackage(Id(package.c_str()));
+        return found ? found->FindType(Name(name.c_str()).canonical) : nullptr;
+    }
+
+    // The body of a method in a state ("" the default state), found by the declaration's name.
+    vyk::ScriptMethod* Body(vyk::ScriptType* type, const std::string& method, const std::string& state = "")
+    {
+        const uint16_t stateKey = state.empty() ? uint16_t(vyk::kTokenDefault) : Name(state.c_str()).canonical;
+        for (vyk::ScriptMethod& body : type->Methods()) {
+            if (body.declaration->name.canonical == Name(method.c_str()).canonical &&
+                type->States()[body.state].canonical == stateKey)
+                return &body;
+        }
+        return nullptr;
+    }
+
+    // The code of a body as mnemonics and operands, one instruction after the other ("STMT 0; YIELD");
+    // next words as "#" and their value.
+    static std::string Words(const vyk::ScriptMethod* method)
+    {
+        if (!method)
+            return "no body";
+        std::string out;
+        const int32_t count = method->code.Count();
+        for (int32_t i = 0; i < count;) {
+            const uint32_t word = method->code[i];
+            const uint8_t opcode = vyk::CodeOpcode(word);
+            const vyk::ScriptOpcodeInfo& info = vyk::OpcodeInfo(opcode);
+            if (!out.empty())
+                out += "; ";
+            out += info.mnemonic ? info.mnemonic : "?";
+            if (info.operand == vyk::ScriptOperand::kSigned)
+                out += " " + std::to_string(vyk::CodeSignedOperand(word));
+            else if (info.operand == vyk::ScriptOperand::kUnsigned)
+                out += " " + std::to_string(vyk::CodeOperand(word));
+            const int32_t length = vyk::CodeWordCursor::InstructionLength(opcode);
+            for (int32_t j = 1; j < length && i + j < count; ++j)
+                out += " #" + std::to_string(method->code[i + j]);
+            i += length;
+        }
+        return out;
+    }
+
+    std::vector<vyk::RefCountPtr<vyk::Package>> packages;
+    std::vector<vyk::RefCountPtr<vyk::ScriptObject>> objects;
+};
