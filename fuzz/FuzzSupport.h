@@ -82,11 +82,19 @@ inline void UseSymbols()
         vyk::SymbolManager::Create();
 }
 
-// Ends the run when the input left a symbol taken.
+// Ends the run when the input left a symbol taken. A name whose count reached the cap is pinned: the
+// engine keeps it for good on purpose (a table may hold one name tens of thousands of times), so it is
+// no leak.
 inline void CheckSymbolsReleased()
 {
-    if (vyk::SymbolManager::Get()->LiveCount() != 0)
-        abort();
+    const vyk::SymbolManager* manager = vyk::SymbolManager::Get();
+    if (manager->LiveCount() == 0)
+        return;
+    for (int32_t index = 1; index < vyk::SymbolManager::kMaxEntries; ++index) {
+        const uint16_t count = manager->CountOf(static_cast<uint16_t>(index));
+        if (count != 0 && count != vyk::SymbolManager::kPinnedCount)
+            abort();
+    }
 }
 
 // A fresh script manager for one input, so that the name table never fills up across runs.
