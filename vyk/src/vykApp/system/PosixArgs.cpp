@@ -166,7 +166,8 @@ void PosixArgs::ReadOptionFile()
     Array<uint8_t> bytes(AllocKind::VykApp);
     if (files->ReadFile(name, bytes)) {
         if (!bytes.IsEmpty())
-            ParseOptionText(reinterpret_cast<const char*>(bytes.begin()), static_cast<uint32_t>(bytes.Count()));
+            ParseOptionText(reinterpret_cast<const char*>(bytes.begin()), static_cast<uint32_t>(bytes.Count()),
+                            kOptionFile);
         return;
     }
     // A missing option file is no fault: every option keeps its value from the sources before.

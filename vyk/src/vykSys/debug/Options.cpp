@@ -1,6 +1,7 @@
 #include "vykSys/debug/Options.h"
 
 #include "vykSys/containers/Array.h"
+#include "vykSys/debug/DebugLog.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -178,25 +179,31 @@ void ParseOptionLine(vyk::OptionStore& store, const char* begin, const char* end
 
 } // namespace
 
-bool vyk::OptionStore::ParseOptionText(const char* bytes, uint32_t length)
+bool vyk::OptionStore::ParseOptionText(const char* bytes, uint32_t length, const char* source)
 {
     const char* end = bytes + length;
     const char* line = bytes;
+    // Counted as an editor counts them, CR LF being one line end, for the messages.
+    int32_t lineNumber = 1;
     while (line < end) {
-        while (line < end && (*line == '\r' || *line == '\n'))
-            ++line;
+        for (; line < end && (*line == '\r' || *line == '\n'); ++line)
+            lineNumber += *line == '\n' || line + 1 == end || line[1] != '\n';
         if (line == end || static_cast<unsigned char>(*line) == 0xFF)
             break;
         const char* lineEnd = line;
         while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n')
             ++lineEnd;
-        ParseOptionLine(*this, line, lineEnd);
+        if (memchr(line, '\0', size_t(lineEnd - line)))
+            DebugPrint("OptionStore::ParseOptionText: '%s' line %d holds a NUL byte; the line is ignored\n", source,
+                       lineNumber);
+        else
+            ParseOptionLine(*this, line, lineEnd);
         line = lineEnd;
     }
     return true;
 }
 
-bool Args::ParseOptionText(const char* bytes, uint32_t length)
+bool Args::ParseOptionText(const char* bytes, uint32_t length, const char* source)
 {
-    return Store().ParseOptionText(bytes, length);
+    return Store().ParseOptionText(bytes, length, source);
 }

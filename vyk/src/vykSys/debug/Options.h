@@ -38,7 +38,10 @@ public:
     // - A value with no double quote loses every blank and tab and stores its leading decimal integer (0
     //   when there is none). A value with double quotes is cut to the text between the first and the last
     //   one; it then starts with a quote, loses all quotes and is stored as text.
-    bool ParseOptionText(const char* bytes, uint32_t length);
+    // - A line holding a NUL byte sets nothing and is reported with the source's name and its line
+    //   number: the NUL would cut the name, or be dropped from the value, and set another option or value
+    //   than the one written.
+    bool ParseOptionText(const char* bytes, uint32_t length, const char* source = "option text");
 };
 
 // A store that keeps the options in memory, the integer options and the text options in maps of their
@@ -85,7 +88,7 @@ public:
 
     // Stores the options of option-file text (name=value lines, see OptionStore::ParseOptionText) into
     // the installed store. Always true.
-    static bool ParseOptionText(const char* bytes, uint32_t length);
+    static bool ParseOptionText(const char* bytes, uint32_t length, const char* source = "option text");
 
     // Installs the store that the options come from (not owned) and answers the one it replaces; null
     // puts back the program's own store in memory.
