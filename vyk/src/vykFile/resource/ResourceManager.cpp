@@ -371,8 +371,11 @@ OverrideNode* ResourceManager::FindChild(const OverrideNode* parent, const Symbo
 
 OverrideNode* ResourceManager::FindChild(const OverrideNode* parent, const String& name) const
 {
+    // Nodes are named by symbols: a name no symbol can hold (one with a NUL in it, or one that the full
+    // symbol table has no room for) is in no node.
+    if (strlen(name.CText()) != name.Length())
+        return nullptr;
     Symbol symbol = Symbol::FromString(name);
-    // A name the symbol table has no room for is in no node.
     if (symbol.IsEmpty() && !name.IsEmpty())
         return nullptr;
     return FindChild(parent, symbol);
