@@ -37,7 +37,8 @@ public:
     MainWindow& operator=(const MainWindow&) = delete;
 
     // Starts the video system and creates a borderless window at (0, 0) of the given size that stays
-    // above other windows, then shows it maximised. False, with a message, when either fails.
+    // above other windows, then shows it maximised. The window can show OpenGL where the video system
+    // has it. False, with a message, when either fails.
     bool Create(const char* title, int32_t width, int32_t height);
     // Closes the window and stops the video system; nothing when there is no window.
     void Destroy();
