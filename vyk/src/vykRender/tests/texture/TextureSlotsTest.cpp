@@ -231,6 +231,21 @@ TEST_F(TextureSlotsTest, ReducedTexturesHalveLargeChainsFromTheirSecondLevelAndK
     }
 }
 
+TEST_F(TextureSlotsTest, AHalvedSlotWithoutMipmapsIsHalvedAgainAfterANewDevice)
+{
+    // One level is made, but the slot asked for three: it comes back by what it asked for, not by the two
+    // levels its copy holds (which would no longer be halved).
+    settings.ReducedTextures = 1;
+    settings.MipMap = 0;
+    const std::vector<uint8_t> chain = MipChain(256, 3);
+    const int32_t slot = Slots().AllocTexture(256, 256, TextureSlots::k8888, 3, false);
+    Slots().UploadTexturePixels(slot, chain.data(), 256, 256);
+    NewDevice();
+    EXPECT_EQ(Slots().Slot(slot).width, 128);
+    EXPECT_EQ(Slots().Slot(slot).levels, 1);
+    EXPECT_EQ(Level<uint8_t>(slot), std::vector<uint8_t>(128 * 128 * 4, 2));
+}
+
 TEST_F(TextureSlotsTest, ANewDeviceBringsEverySlotBackAtItsNumber)
 {
     SupportOnly({kFormatA8R8G8B8, kFormatX8R8G8B8, kFormatA4R4G4B4});
