@@ -1,9 +1,11 @@
 // The DXT decoder on a 2048 by 2048 level into A8R8G8B8, each path beside libsquish's decoder (into its
-// 8-bit RGBA), for DXT1 and DXT5.
+// 8-bit RGBA), for DXT1 and DXT5. libsquish spreads an image's blocks over OpenMP threads; it is held to
+// one thread here, as the decoder runs on one.
 
 #include "vykRender/texture/DxtDecoder.h"
 
 #include <benchmark/benchmark.h>
+#include <omp.h>
 #include <squish.h>
 
 #include <random>
@@ -42,6 +44,7 @@ void Ours(benchmark::State& state, vyk::DxtPath path, int32_t kind)
 
 void Squish(benchmark::State& state, int32_t kind)
 {
+    omp_set_num_threads(1);
     const std::vector<uint8_t>& blocks = Blocks(kind);
     std::vector<uint8_t> pixels(size_t(kSide) * kSide * 4);
     for (auto _ : state) {
