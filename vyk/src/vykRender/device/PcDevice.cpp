@@ -259,7 +259,8 @@ bool PcDevice::CreateDevice()
     }
 
     m_flags.MovieFrame = false;
-    const bool created = s.Windowed ? CreateWindowed(params) : CreateFullScreen(params, depth);
+    params.depthFormat = depth;
+    const bool created = s.Windowed ? CreateWindowed(params) : CreateFullScreen(params);
     if (!created)
         return false;
     if (!CreateBlurTarget())
@@ -315,7 +316,6 @@ bool PcDevice::CreateWindowed(const GfxPresentParams& base)
     params.backBufferFormat = m_gfx.DesktopBitsPerPixel() == 16 ? kFormatR5G6B5 : kFormatX8R8G8B8;
     params.backBufferCount = 1;
     params.autoDepth = !s.MotionBlur || m_moviePlayback;
-    params.depthFormat = kFormatD16;
     params.multisamples = s.Antialias ? 2 : 0;
     params.swapCopy = s.MotionBlur != 0;
     params.vsync = s.VSync != 0;
@@ -326,7 +326,7 @@ bool PcDevice::CreateWindowed(const GfxPresentParams& base)
     return false;
 }
 
-bool PcDevice::CreateFullScreen(const GfxPresentParams& base, GfxFormat depthFormat)
+bool PcDevice::CreateFullScreen(const GfxPresentParams& base)
 {
     PcSettings& s = m_settings;
     m_gfx.ShowCursor(false);
@@ -345,7 +345,6 @@ bool PcDevice::CreateFullScreen(const GfxPresentParams& base, GfxFormat depthFor
         params.backBufferCount = s.TripleBuffer ? 2 : 1;
         params.refreshRate = s.RefreshRate;
         params.autoDepth = !s.MotionBlur;
-        params.depthFormat = depthFormat;
         params.multisamples = s.Antialias ? 2 : 0;
     }
     params.vsync = s.VSync != 0;

@@ -115,7 +115,7 @@ public:
 private:
     static void CloseForError(void* device);
     bool CreateWindowed(const GfxPresentParams& base);
-    bool CreateFullScreen(const GfxPresentParams& base, GfxFormat depthFormat);
+    bool CreateFullScreen(const GfxPresentParams& base);
     bool CreateBlurTarget();
     void ApplyFixedRenderState();
     void ReleaseBlurTarget();

@@ -24,13 +24,13 @@ bool PcFrameDevice::Open()
     PcSettings& settings = PcSettings::Current();
     if (!settings.NoCPUSupport)
         ProbeCpuFeatures();
-    m_gfx = std::make_unique<GlGfxDevice>(window);
+    m_gfx.reset(new (AllocKind::VykRender) GlGfxDevice(window));
     if (!m_gfx->Usable()) {
         DebugPrint("PcFrameDevice::Open: no OpenGL device on this machine: %s\n", m_gfx->LastError());
         m_gfx.reset();
         return false;
     }
-    m_device = std::make_unique<PcDevice>(*m_gfx, settings);
+    m_device.reset(new (AllocKind::VykRender) PcDevice(*m_gfx, settings));
     const int32_t adapters = m_device->EnumerateAdapters();
     // -1: no adapter was ever chosen.
     if (settings.RenderDeviceID >= adapters)

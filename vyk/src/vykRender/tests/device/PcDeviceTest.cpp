@@ -205,6 +205,8 @@ TEST_F(PcDeviceTest, AWindowedDeviceTakesTheWindowsSizeAndTheDesktopsDepth)
     EXPECT_EQ(Made().width, 1024);
     EXPECT_EQ(Made().height, 700);
     EXPECT_EQ(Made().backBufferFormat, kFormatR5G6B5);
+    EXPECT_EQ(Made().depthFormat, kFormatD24S8);
+    EXPECT_TRUE(Made().autoDepth);
     EXPECT_FALSE(Device().Flags().GammaRamp) << "no gamma ramp in a window";
 }
 
