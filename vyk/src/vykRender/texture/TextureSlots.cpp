@@ -271,13 +271,15 @@ int32_t TextureSlots::AllocTextureSlot(int32_t width, int32_t height, int32_t ki
 void TextureSlots::ConvertTexturePixels(const TextureSlot& slot, int32_t level, const uint8_t* source, int32_t width,
                                         int32_t height)
 {
+    const PixelFormatDesc& s = m_kinds[slot.kind].source;
+    const PixelFormatDesc& d = m_kinds[slot.kind].destination;
+    if (s.format != d.format && slot.kind > kDxt5)
+        ShowDeviceError("Unknown texture-format!");
     GfxLockedRect locked;
     if (!m_device->LockTexture(slot.texture, level, nullptr, false, &locked)) {
         DeviceDebugPrint("Can't Lock surface!!!\n");
         return;
     }
-    const PixelFormatDesc& s = m_kinds[slot.kind].source;
-    const PixelFormatDesc& d = m_kinds[slot.kind].destination;
     if (s.format == d.format) {
         const uint32_t rowBytes = RowBytes(s, width);
         for (int32_t row = 0; row < Rows(s, height); ++row)
@@ -293,7 +295,7 @@ void TextureSlots::ConvertTexturePixels(const TextureSlot& slot, int32_t level, 
                 std::memcpy(locked.bits + int64_t(row) * locked.pitch, decoded.begin() + int64_t(row) * rowBytes,
                             rowBytes);
         }
-    } else if (slot.kind <= k8888) {
+    } else {
         const uint32_t opaque = slot.kind == k565 ? d.alphaMask : 0;
         for (int32_t y = 0; y < height; ++y) {
             const uint8_t* in = source + int64_t(y) * width * s.bytesPerPixel;
@@ -309,9 +311,6 @@ void TextureSlots::ConvertTexturePixels(const TextureSlot& slot, int32_t level, 
                 WritePixel(out, d.bytesPerPixel, value);
             }
         }
-    } else {
-        m_device->UnlockTexture(slot.texture, level);
-        ShowDeviceError("Unknown texture-format!");
     }
     m_device->UnlockTexture(slot.texture, level);
 }
