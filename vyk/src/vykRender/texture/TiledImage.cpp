@@ -113,6 +113,36 @@ void GetTiledImageSize(const TiledImage* image, int32_t* width, int32_t* height)
     *height = IsTiledImage(image) ? image->height : 0;
 }
 
+bool DrawTiledImage(const TiledImage* image, float x, float y, float width, float height, float depth,
+                    int32_t red, int32_t green, int32_t blue, int32_t alpha, ScreenQuadSink sink, void* context)
+{
+    if (!IsTiledImage(image)) {
+        DebugPrint("DrawTiledImage: the record is not a tiled image\n");
+        return false;
+    }
+    const uint32_t color = uint32_t(alpha) << 24 | uint32_t(red) << 16 | uint32_t(green) << 8 | uint32_t(blue);
+    float across = 0.0f, down = 0.0f;
+    for (int32_t j = 0; j < image->across; ++j)
+        across += image->vertices[0][j][3].u;
+    for (int32_t i = 0; i < image->down; ++i)
+        down += image->vertices[i][0][3].v;
+    const float tileWidth = 2.0f * width / across;
+    const float tileHeight = 2.0f * height / down;
+    for (int32_t i = 0; i < image->down; ++i) {
+        for (int32_t j = 0; j < image->across; ++j) {
+            const float left = 2.0f * x - 1.0f + tileWidth * float(j);
+            const float top = 2.0f * y - 1.0f + tileHeight * float(i);
+            TiledVertex quad[4];
+            for (int k = 0; k < 4; ++k) {
+                const TiledVertex& t = image->vertices[i][j][k];
+                quad[k] = TiledVertex{left + tileWidth * t.u, top + tileHeight * t.v, depth, color, t.u, t.v};
+            }
+            sink(context, quad, image->slots[i][j]);
+        }
+    }
+    return true;
+}
+
 TiledImage* TiledImageFromRaw(TextureSlots& slots, const uint8_t* bytes, int32_t size, const char* name)
 {
     if (size < kRawHeaderSize || Read32(bytes) != kRawMagic) {

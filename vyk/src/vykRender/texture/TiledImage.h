@@ -53,4 +53,15 @@ void FillTiledImage(TextureSlots& slots, TiledImage* image, const uint8_t* pixel
 void FreeTiledImage(TextureSlots& slots, TiledImage* image);
 void GetTiledImageSize(const TiledImage* image, int32_t* width, int32_t* height);
 
+// Where the quads of a drawn tiled image go (the frame's screen quads): four vertices in the template's
+// order and the tile's slot.
+using ScreenQuadSink = void (*)(void* context, const TiledVertex quad[4], int32_t slot);
+
+// Draws the image with its top-left corner at (x, y) and the size (width, height), all fractions of the
+// screen, at the depth and in the colour (0 to 255 each): one quad per tile, row by row, left to right, in
+// screen coordinates (2x - 1, 2y - 1, extent 2 width by 2 height). False, with a message, for a record
+// that is not a tiled image.
+bool DrawTiledImage(const TiledImage* image, float x, float y, float width, float height, float depth,
+                    int32_t red, int32_t green, int32_t blue, int32_t alpha, ScreenQuadSink sink, void* context);
+
 } // namespace vyk

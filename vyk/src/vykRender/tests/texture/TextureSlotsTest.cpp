@@ -399,6 +399,42 @@ TEST_F(TextureSlotsTest, TiledImagesCoverThePictureWithZeroOutside)
     EXPECT_EQ(Slots().Slot(tile).state, TextureSlot::kFree);
 }
 
+TEST_F(TextureSlotsTest, TiledImagesDrawOneQuadPerTileScaledToTheirCoveredPart)
+{
+    TiledImage* image = MakeTiledImage(Slots(), 700, 300, TextureSlots::k1555, "menu/back");
+    ASSERT_NE(image, nullptr);
+    struct Quad {
+        TiledVertex corners[4];
+        int32_t slot;
+    };
+    std::vector<Quad> quads;
+    const ScreenQuadSink sink = [](void* context, const TiledVertex quad[4], int32_t slot) {
+        static_cast<std::vector<Quad>*>(context)->push_back({{quad[0], quad[1], quad[2], quad[3]}, slot});
+    };
+    // The whole screen: the picture's 700 pixels across span 2 units, so a full tile is 2 * 256 / 700 wide.
+    ASSERT_TRUE(DrawTiledImage(image, 0.0f, 0.0f, 1.0f, 1.0f, 0.5f, 10, 20, 30, 255, sink, &quads));
+    ASSERT_EQ(quads.size(), 6u);
+    const float tileWidth = 2.0f * 256.0f / 700.0f, tileHeight = 2.0f * 256.0f / 300.0f;
+    EXPECT_EQ(quads[0].slot, image->slots[0][0]);
+    EXPECT_EQ(quads[5].slot, image->slots[1][2]);
+    EXPECT_FLOAT_EQ(quads[0].corners[0].x, -1.0f);
+    EXPECT_FLOAT_EQ(quads[0].corners[0].y, -1.0f);
+    EXPECT_FLOAT_EQ(quads[0].corners[3].x, -1.0f + tileWidth);
+    EXPECT_FLOAT_EQ(quads[0].corners[3].y, -1.0f + tileHeight);
+    EXPECT_FLOAT_EQ(quads[5].corners[3].x, 1.0f) << "the last column ends at the right edge";
+    EXPECT_FLOAT_EQ(quads[5].corners[3].y, 1.0f) << "the last row ends at the bottom edge";
+    EXPECT_FLOAT_EQ(quads[5].corners[3].u, 188.0f / 256.0f);
+    EXPECT_EQ(quads[2].corners[1].color, 0xFF0A141Eu);
+    EXPECT_FLOAT_EQ(quads[2].corners[1].z, 0.5f);
+
+    TiledImage other = *image;
+    other.identifier = 0;
+    LogCapture refusals;
+    EXPECT_FALSE(DrawTiledImage(&other, 0.0f, 0.0f, 1.0f, 1.0f, 0.5f, 0, 0, 0, 255, sink, &quads));
+    EXPECT_TRUE(refusals.Has({"not a tiled image"}));
+    FreeTiledImage(Slots(), image);
+}
+
 TEST_F(TextureSlotsTest, TiledImagesBeyondTheTileTableOrDamagedAreRefusedNamingTheFile)
 {
     const struct {
