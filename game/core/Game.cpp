@@ -153,7 +153,10 @@ bool Game::Init()
                vyk::DataFolder().CText(), resources->GetRootPath().CText(), resources->GetCurrentLocale().CText(),
                workerThread ? "worker-thread" : "overlapped");
 
-    SetRenderDevice(&m_device);
+    if (m_pcDevice.Open())
+        SetRenderDevice(&m_pcDevice);
+    else
+        SetRenderDevice(&m_device);
     // The sound manager starts the back end: the audio device, or silent mixing on a machine without one.
     vyk::SoundManager* sounds = vyk::SoundManager::Create(nullptr);
     // The game opens with its start-up sound, played by name; an installation without it starts quietly.
@@ -175,6 +178,7 @@ void Game::Shutdown()
     vyk::PCInputSystem::Destroy();
     vyk::SoundManager::Destroy();
     SetRenderDevice(nullptr);
+    m_pcDevice.Close();
     DeferredDeleter::EndDeferral();
     vyk::StreamedFileLoader::Destroy();
     CloseArchiveData();
