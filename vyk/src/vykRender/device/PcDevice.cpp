@@ -4,7 +4,7 @@
 #include "platform/window/MessageBox.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykRender/device/DeviceError.h"
-#include "vykSound/backend/CpuFeatures.h"
+#include "vykSys/cpu/CpuFeatures.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #include "platform/window/MainWindow.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykRender/device/PcDevice.h"
-#include "vykSound/backend/CpuFeatures.h"
+#include "vykSys/cpu/CpuFeatures.h"
 #include "vykSys/debug/DebugLog.h"
 
 namespace vyk {

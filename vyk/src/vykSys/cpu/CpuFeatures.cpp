@@ -1,4 +1,4 @@
-#include "vykSound/backend/CpuFeatures.h"
+#include "vykSys/cpu/CpuFeatures.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
