@@ -41,7 +41,8 @@ bool InsidePixmap(const GlyphRect& rect, const Pixmap& pixmap)
 }
 
 // Reads the metrics and glyphs that follow the texture name into the font; false, with a message, when
-// the chunk does not hold what it claims.
+// the metrics are not valid or the chunk is too short for the glyphs it counts (so that every glyph read
+// lies inside it).
 bool ReadFontBody(ResourceInput& input, PixmapFont& font, const Symbol& name, const Symbol& texture)
 {
     FontDescription metrics;
@@ -68,10 +69,6 @@ bool ReadFontBody(ResourceInput& input, PixmapFont& font, const Symbol& name, co
     for (uint16_t i = 0; i < count; ++i) {
         const char character = char(input.ReadUInt8());
         GlyphRect rect{input.ReadFloat(), input.ReadFloat(), input.ReadFloat(), input.ReadFloat()};
-        if (input.Failed()) {
-            DebugPrint("PixmapFontManager::Load: the texfont chunk of '%s' ends in its glyphs\n", name.CText());
-            return false;
-        }
         if (ownTexture && !InsidePixmap(rect, pixmap)) {
             if (!reportedOutside)
                 DebugPrint("PixmapFontManager::Load: font '%s' has glyphs outside its texture '%s'; they are "
