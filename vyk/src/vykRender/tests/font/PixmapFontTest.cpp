@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -193,6 +195,40 @@ TEST_F(PixmapFontTest, LayoutAdvancesByGlyphKerningAndSpaceAndFallsBackToTheCare
     plain->LayoutText(0, 0, 20, 1, "?A", quads);
     ASSERT_EQ(quads.Count(), 1);
     EXPECT_FLOAT_EQ(quads[0].left, 4.0f);
+}
+
+// The game's own data: its fonts and the stand-in texture, as tools/make_font.py wrote them.
+TEST_F(PixmapFontTest, TheBundledFontsAndDefaultTextureLoad)
+{
+    const struct {
+        vyk::ResourceType type;
+        const char* name;
+        const char* file;
+    } bundled[] = {
+        {vyk::kResourceFont, "debug", "assets/fonts/debug/debug.fnt"},
+        {vyk::kResourceFont, "main", "assets/fonts/main/main.fnt"},
+        {vyk::kResourceTexture, "fonts/debug", "assets/textures/fonts/debug.tga"},
+        {vyk::kResourceTexture, "$default", "default.tga"},
+    };
+    for (const auto& entry : bundled) {
+        std::ifstream in(std::string(VYK_GAME_DATA) + "/" + entry.file, std::ios::binary);
+        ASSERT_TRUE(in) << entry.file;
+        ASSERT_EQ(Path(entry.type, entry.name), std::string("c:/game/data/") + entry.file);
+        files.backEnd->files[Path(entry.type, entry.name)] =
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    RefCountPtr<vyk::Pixmap> fallback = manager->GetPixmap(S("$default"));
+    ASSERT_TRUE(fallback);
+    EXPECT_STREQ(fallback->GetName().CText(), "$default");
+    for (const char* name : {"debug", "main"}) {
+        SCOPED_TRACE(name);
+        RefCountPtr<PixmapFont> font = fonts->GetFont(S(name));
+        ASSERT_TRUE(font);
+        EXPECT_STREQ(font->GetPixmap()->GetName().CText(), "fonts/debug");
+        EXPECT_EQ(font->GlyphCount(), 94) << "every printable character but the space";
+        EXPECT_TRUE(font->GetGlyph('^'));
+    }
+    EXPECT_EQ(log.All(), "");
 }
 
 } // namespace
