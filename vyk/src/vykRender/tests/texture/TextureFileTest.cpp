@@ -1,6 +1,10 @@
 #include "vykRender/texture/TextureFile.h"
 
+#include "tests/support/ScratchFolder.h"
+#include "vykApp/system/PosixArgs.h"
+#include "vykFile/fs/InstallPath.h"
 #include "vykRender/tests/texture/TextureFixture.h"
+#include "vykSys/debug/DebugFlags.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +210,34 @@ TEST(TextureFileTest, BumpFlagFollowsACaseSensitiveNameForTgaAndDdsOnly)
         ASSERT_TRUE(image);
         EXPECT_EQ((image->formatFlags & ImageDescription::kBumpMap) != 0, test.bump);
     }
+}
+
+// With "Print Texture Stats At Startup" on, each texture's name goes to the texture-data log in the user's
+// data folder on the Texture channel; the main log keeps its own file.
+TEST(TextureFileTest, TextureDataLogTakesTheNamesAndGivesTheMainLogItsFileBack)
+{
+    ScratchFolder home;
+    home.UseAsHome();
+    home.SetEnv("TMPDIR", (home / "tmp").c_str());
+    const char* argv[1] = {"ashgrave2"};
+    vyk::PosixArgs::Create(1, argv, "Ashgrave 2")->Load(nullptr);
+    vyk::DebugFileLog& main = vyk::DebugFileLog::Main();
+    const uint32_t mask = main.ChannelMask();
+    main.EnableChannelBit(kDebugChannelTexture);
+    main.SetFileName((home / "main.log").c_str());
+    DebugFlags::Register(kDebugEngine, DebugFlags::CoreGroup(kDebugEngine));
+    DebugFlags::Set(kDebugEngine, DebugEngineFlag::PrintTextureStatsAtStartup);
+
+    const Bytes file = texturetest::Tga(2, 24, 2, 2);
+    EXPECT_TRUE(vyk::LoadTextureFile(file.data(), uint32_t(file.size()), "walls/brick"));
+
+    DebugFlags::Clear(kDebugEngine, DebugEngineFlag::PrintTextureStatsAtStartup);
+    EXPECT_STREQ(main.FileName(), (home / "main.log").c_str());
+    main.SetFileName(nullptr);
+    main.SetChannelMask(mask);
+    vyk::PosixArgs::Destroy();
+    vyk::SetInstallPath("");
+    EXPECT_EQ(ScratchFolder::Read(home / "data/Ashgrave 2/texture_data.txt"), "Texture : walls/brick\n");
 }
 
 } // namespace
