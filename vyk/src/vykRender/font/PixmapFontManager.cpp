@@ -96,7 +96,14 @@ PixmapFontManager::PixmapFontManager(const Symbol& defaultFont) : ResourceLoader
 {
 }
 
-PixmapFontManager::~PixmapFontManager() = default;
+PixmapFontManager::~PixmapFontManager()
+{
+    // Fonts still held elsewhere outlive the manager; those that nothing ever held are the manager's.
+    for (auto& entry : m_fonts) {
+        if (entry.second->GetRefCount() == 0)
+            delete entry.second;
+    }
+}
 
 void* PixmapFontManager::operator new(size_t size)
 {

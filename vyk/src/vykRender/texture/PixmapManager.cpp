@@ -98,9 +98,13 @@ PixmapManager::PixmapManager() : ResourceLoader(kTypeId), m_table(new (AllocKind
 PixmapManager::~PixmapManager()
 {
     m_table.reset();
-    // Pixmaps still held elsewhere outlive the manager; they must not reach back into it.
-    for (auto& entry : m_pixmaps)
+    // Pixmaps still held elsewhere outlive the manager and must not reach back into it; those that nothing
+    // ever held (loaded, never asked for) are the manager's to delete.
+    for (auto& entry : m_pixmaps) {
         entry.second->SetManager(nullptr);
+        if (entry.second->GetRefCount() == 0)
+            delete entry.second;
+    }
 }
 
 void* PixmapManager::operator new(size_t size)

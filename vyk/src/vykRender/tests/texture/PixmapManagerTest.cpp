@@ -153,4 +153,18 @@ TEST_F(PixmapManagerTest, DebugTableShowsARowPerPixmap)
     EXPECT_NE(text.find("wide\t256\t128\t32\t32768\t2\t131072\ttrue\ttrue"), std::string::npos) << text;
 }
 
+TEST_F(PixmapManagerTest, TheManagerDeletesThePixmapsNothingHoldsAndLeavesTheOthers)
+{
+    AddTexture("loose", Tga(2, 24, 2, 2));
+    AddTexture("held", Tga(2, 24, 2, 2));
+    ASSERT_TRUE(vyk::StreamManager::Instance()->DemandLoad(S("loose"), manager));
+    RefCountPtr<Pixmap> held = manager->GetPixmap(S("held"));
+    vyk::DestroyPixmapManager();
+    EXPECT_EQ(TestPixmap::destroyed, 1);
+    EXPECT_EQ(held->GetManager(), nullptr);
+    held.Release();
+    EXPECT_EQ(TestPixmap::destroyed, 2);
+    manager = vyk::CreatePixmapManager();
+}
+
 } // namespace
