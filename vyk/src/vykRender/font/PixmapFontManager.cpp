@@ -24,15 +24,6 @@ PixmapFontManager* g_manager = nullptr;
 // The bytes of a glyph in the chunk: its character, padding, and four floats.
 constexpr uint32_t kGlyphBytes = 20;
 
-Symbol WithSlashes(const Symbol& name)
-{
-    if (!name.CText() || !std::strchr(name.CText(), '\\'))
-        return name;
-    String text = String::FromSymbol(name);
-    text.ReplaceChar('\\', '/');
-    return Symbol::FromString(text);
-}
-
 // Whether the rectangle, as the description gives it (y from the top), lies inside the pixmap.
 bool InsidePixmap(const GlyphRect& rect, const Pixmap& pixmap)
 {
@@ -122,7 +113,7 @@ PixmapFontManager* PixmapFontManager::Instance()
 
 RefCountPtr<PixmapFont> PixmapFontManager::GetFont(const Symbol& name)
 {
-    const Symbol key = WithSlashes(name);
+    const Symbol key = PixmapManager::SlashedName(name);
     if (RefCount* listed = Find(key))
         return static_cast<PixmapFont*>(listed);
     ResourceBuild build(key, this);

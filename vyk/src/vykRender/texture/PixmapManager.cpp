@@ -20,16 +20,6 @@ namespace {
 
 PixmapManager* g_manager = nullptr;
 
-// Texture names may be written with either separator; the list knows them with '/'.
-Symbol WithSlashes(const Symbol& name)
-{
-    if (!name.CText() || !std::strchr(name.CText(), '\\'))
-        return name;
-    String text = String::FromSymbol(name);
-    text.ReplaceChar('\\', '/');
-    return Symbol::FromString(text);
-}
-
 // The loaded pixmap of the name, loaded now when it is not; no reference is added.
 Pixmap* Demand(PixmapManager& manager, const Symbol& name)
 {
@@ -85,7 +75,7 @@ class ManagerLookup : public PixmapLookup {
 public:
     Pixmap* GetPixmap(const Symbol& name) override
     {
-        return g_manager ? Demand(*g_manager, WithSlashes(name)) : nullptr;
+        return g_manager ? Demand(*g_manager, PixmapManager::SlashedName(name)) : nullptr;
     }
 };
 
@@ -107,6 +97,15 @@ PixmapManager::~PixmapManager()
     }
 }
 
+Symbol PixmapManager::SlashedName(const Symbol& name)
+{
+    if (!name.CText() || !std::strchr(name.CText(), '\\'))
+        return name;
+    String text = String::FromSymbol(name);
+    text.ReplaceChar('\\', '/');
+    return Symbol::FromString(text);
+}
+
 void* PixmapManager::operator new(size_t size)
 {
     return Alloc(size, AllocKind::Texture);
@@ -119,7 +118,7 @@ void PixmapManager::operator delete(void* block)
 
 RefCountPtr<Pixmap> PixmapManager::GetPixmap(const Symbol& name)
 {
-    const Symbol key = WithSlashes(name);
+    const Symbol key = SlashedName(name);
     if (Pixmap* pixmap = Demand(*this, key))
         return pixmap;
     m_lastMissing = key;

@@ -44,6 +44,9 @@ public:
     bool Build(ChunkOutput& output, const Symbol& name, int32_t variantIndex, int32_t targetPlatform) override;
     RefCount* Find(const Symbol& name) override;
 
+    // The name with every '\\' turned into '/': texture and font names may be written with either.
+    static Symbol SlashedName(const Symbol& name);
+
     // Lists the pixmap under its name, in place of any pixmap listed so.
     void Add(Pixmap* pixmap);
     // Takes the pixmap's entry out of the list when the entry is this pixmap.

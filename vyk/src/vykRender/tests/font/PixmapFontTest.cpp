@@ -71,10 +71,10 @@ bool SameRect(const GlyphRect* glyph, GlyphRect want)
 
 TEST_F(PixmapFontTest, GetFontCooksTheDescriptionAndFlipsYAgainstTheTexture)
 {
-    AddFont("small", Font("fonts/small", "char A 0 0 8 16\nchar B 8 100 8 16\n"));
-    RefCountPtr<PixmapFont> font = fonts->GetFont(S("small"));
+    AddFont("ui/small", Font("fonts/small", "char A 0 0 8 16\nchar B 8 100 8 16\n"));
+    RefCountPtr<PixmapFont> font = fonts->GetFont(S("ui/small"));
     ASSERT_TRUE(font);
-    EXPECT_STREQ(font->GetName().CText(), "small");
+    EXPECT_STREQ(font->GetName().CText(), "ui/small");
     EXPECT_STREQ(font->GetPixmap()->GetName().CText(), "fonts/small");
     EXPECT_FLOAT_EQ(font->baseHeight, 16.0f);
     EXPECT_FLOAT_EQ(font->kerning, 1.0f);
@@ -93,10 +93,11 @@ TEST_F(PixmapFontTest, GetFontCooksTheDescriptionAndFlipsYAgainstTheTexture)
     EXPECT_FLOAT_EQ(quads[0].u1, 8.0f / 32.0f);
 
     // Listed: asked again, in either spelling, the same font comes back without the file.
-    files.backEnd->files.erase(Path(vyk::kResourceFont, "small"));
-    EXPECT_EQ(fonts->GetFont(S("small")), font);
+    files.backEnd->files.erase(Path(vyk::kResourceFont, "ui/small"));
+    EXPECT_EQ(fonts->GetFont(S("ui/small")), font);
+    EXPECT_EQ(fonts->GetFont(S("ui\\small")), font);
     font.Release();
-    EXPECT_EQ(fonts->Find(S("small")), nullptr);
+    EXPECT_EQ(fonts->Find(S("ui/small")), nullptr);
 }
 
 TEST_F(PixmapFontTest, UpperCaseOnlyFontsLendUpperCaseGlyphsToLowerCase)

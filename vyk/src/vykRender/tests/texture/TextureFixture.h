@@ -134,8 +134,7 @@ public:
     static inline int32_t destroyed = 0;
 };
 
-// A recording device whose CreatePixmap makes TestPixmaps; a DDS pixmap gets the sides of its header so
-// that fonts can be drawn from it.
+// A recording device whose CreatePixmap, still kept as a call, makes TestPixmaps.
 class PixmapDevice : public vyk::RecordingRenderDevice {
 public:
     vyk::Pixmap* CreatePixmap(const vyk::ImageDescription& image) override
