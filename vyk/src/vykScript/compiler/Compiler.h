@@ -162,6 +162,22 @@ private:
     static bool BalanceOperands(int32_t left, int32_t right, Array<uint32_t>& leftCode, Array<uint32_t>& rightCode,
                                 int32_t& common);
     void CompileOperator(ExBinary* node);
+    // Visits an operand and answers the one result it left, or null when it failed or left none (a
+    // comma list); on null the context and the code are as they were.
+    const ExprInfo* CompileValue(Expression* expression);
+    void CompileMemberAccess(ExBinary* node);
+    void CompileIndex(ExBinary* node);
+    void CompileCall(ExBinary* node);
+    // Pushes one word per parameter of the declaration: the arguments given, defaults, or placeholders.
+    // False only when an argument compiled to a type the parameter does not take.
+    bool CompileArguments(const ScriptMethodDecl& declaration, ExBinary* call);
+    // A new node for a parameter's default value, or null when there is none the parameter can take.
+    Expression* BuildDefaultArgument(const ScriptMethodDecl& declaration, const ScriptVariable& parameter);
+    // Visits a placeholder of a type that no tree keeps: it pushes 0.
+    void PushPlaceholder(const ScriptTypeDesc& type);
+    // A hidden frame slot for a call's result, named by the count of the body's locals; false when the
+    // frame would outgrow its 16-bit size.
+    bool AddResultSlot(const ScriptTypeDesc& type, uint32_t& offset);
 
     uint32_t m_options;
     ScriptType* m_type = nullptr;
