@@ -190,7 +190,7 @@ TEST_F(CompilerDeclarationTest, DataInitialValuesByKind)
     EXPECT_EQ(Compile("script Mood {}\nscript A\n{\n    enum Mood { calm, angry = 4 }\n"
                       "    data bool b = true; data int i = 2.9; data int j = -7; data float f = 3;\n"
                       "    data string s = \"hi\"; data state st = Idle; data Mood m = angry;\n"
-                      "    data Counter c = \"$$42\";\nIdle:\n}"),
+                      "    data Counter c = \"$42\";\nIdle:\n}"),
               "");
     ScriptType* a = Type("A");
     EXPECT_EQ(Member(a, "b")->initial, 1u);
