@@ -84,10 +84,17 @@ bool CountingNativeType::ParseInitializer(const uint8_t* bytes, uint32_t size, S
 bool CountingNativeType::BindNatives(vyk::ScriptType* type)
 {
     bool bound = true;
-    for (int32_t i = 0; i < type->Methods().Count(); ++i)
-        bound = vyk::BindNativeTypeMethod(type, i, &CountingNativeType::Number) && bound;
+    for (int32_t i = 0; i < type->Methods().Count(); ++i) {
+        const vyk::ScriptMethodDecl* declaration = type->Methods()[i].declaration;
+        if (declaration && declaration->kind == vyk::ScriptMethodDecl::kSequence)
+            bound = vyk::BindNativeTypeMethod(type, i, &CountingNativeType::NoSequence) && bound;
+        else
+            bound = vyk::BindNativeTypeMethod(type, i, &CountingNativeType::Number) && bound;
+    }
     return bound;
 }
+
+vyk::Sequence* CountingNativeType::NoSequence(void*, vyk::ScriptObject*, int32_t, const ScriptWord*) { return nullptr; }
 
 ScriptWord CountingNativeType::Number(void* receiver, int32_t, const ScriptWord*, void* result)
 {
