@@ -70,6 +70,13 @@ const ShapeCase kShapeCases[] = {
      "STMT 1; ADDR_SELF 20; ADDR_SELF 4; PUSH_WORD #1075838976; F2I; BOUNDS 3; INDEX_WORD 0; STORE_WORD; "
      "STMT 2; ADDR_SELF 16; PUSH_INT 1; BOUNDS 2; INDEX_ADDR 1; ADDR_SELF 16; PUSH_INT 0; BOUNDS 2; INDEX_BYTE; "
      "STORE_BYTE; END"},
+    // A final method with its one body in the default state is called directly, with its body as target;
+    // a method of a native value takes the value's address as receiver.
+    {"type Counter { native function int Get(); }\n"
+     "script A { data Counter c; data int i; final function void F() {} sequence start() { F(); set i = c.Get(); } }",
+     "A", "start",
+     "STMT 0; CALL_SELF #0; STMT 1; ADDR_SELF 16; ADDR_LOCAL 0; ADDR_SELF 8; CALL_NATIVE #1; LOAD_LOCAL_WORD 0; "
+     "STORE_WORD; END"},
     // Maps take a string key; a value of a script type is read as an object.
     {"script B {}\nscript A { data map<int> m; data map<B> o; data string k; sequence start() { set m[k] = 1; "
      "set o[k] = o[k]; } }",
@@ -81,8 +88,10 @@ const ShapeCase kShapeCases[] = {
 
 TEST_F(CompilerExpressionTest, CodeShapes)
 {
-    for (const ShapeCase& testCase : kShapeCases)
+    for (const ShapeCase& testCase : kShapeCases) {
+        manager->RegisterNativeType(new CountingNativeType("Counter"));
         EXPECT_EQ(ShapeOf(testCase.text, testCase.type, testCase.method), testCase.words) << testCase.text;
+    }
 }
 
 TEST_F(CompilerExpressionTest, ADowncastIsCheckedAndAnUpcastIsFree)
@@ -108,6 +117,27 @@ TEST_F(CompilerExpressionTest, HiddenResultSlotsAreNamedAfterTheLocalsBeforeThem
     EXPECT_EQ(body->frameSize, 16);
     // The result address counts toward the deepest point, not the depth after it.
     EXPECT_EQ(body->operandDepth, 2 + 5);
+}
+
+// A body is called by its declaration or by itself; a declaration that has neither a dispatch index nor a
+// body in any state cannot be called at all, and says so instead of naming nothing.
+TEST_F(CompilerExpressionTest, ACallOfADeclarationWithoutBodyOrDispatchIsRefused)
+{
+    Load("test", "script A\n{\n    final function void F() {}\n    sequence start()\n    {\n        F();\n    }\n}");
+    vyk::Compiler compiler(0);
+    compiler.Run();
+    ASSERT_EQ(TakeMessages(), "");
+    vyk::ScriptType* type = Type("A");
+    vyk::ScriptMethod* body = Body(type, "F");
+    vyk::ScriptMethod* start = Body(type, "start");
+    ASSERT_TRUE(body && start);
+    ASSERT_EQ(body->declaration->dispatch, vyk::ScriptMethodDecl::kNoDispatch);
+    // F's only body now serves start's declaration: nothing implements F.
+    body->declaration = start->declaration;
+    ASSERT_TRUE(compiler.CompileBody(type, start));
+    EXPECT_EQ(TakeMessages(), "6: Function has no body in any state.\n");
+    // The call's statement is a placeholder now, under the same marker.
+    EXPECT_EQ(Words(start), "STMT 0; END");
 }
 
 } // namespace

@@ -244,6 +244,17 @@ TEST_F(CompilerScriptTest, ADowncastOfAnObjectOfAnotherTypeGivesNull)
     EXPECT_EQ(vyk::LoadScriptWord(keeper->Data() + dog), 0u);
 }
 
+TEST_F(CompilerScriptTest, AMethodOfANativeValueAnswersForThatValue)
+{
+    manager->RegisterNativeType(new CountingNativeType("Counter"));
+    ASSERT_EQ(Compile("type Counter { native function int Get(); }\n"
+                      "script A { data Counter c = \"$42\"; data int i; sequence start() { set i = c.Get() + 1; } }"),
+              "");
+    vyk::ScriptObject* object = Start("A");
+    ASSERT_TRUE(object);
+    EXPECT_EQ(Member(object, "i"), 43);
+}
+
 // A native type that takes any initialiser text, as the creatures' timers and sounds have.
 class AnyTextNativeType : public CountingNativeType {
 public:
