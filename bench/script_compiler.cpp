@@ -58,7 +58,9 @@ private:
         case 1: return {"count", "self.count"};
         case 2: return {"v" + k, "self.v" + k};
         case 3: return {"slots[" + std::to_string(Pick(8)) + "]", "self.slots[" + std::to_string(Pick(8) + 1) + "]"};
-        case 4: return {"a" + k + "[" + std::to_string(Pick(4)) + "]", "self.a" + k + "[" + std::to_string(Pick(4) + 1) + "]"};
+        case 4:
+            return {"a" + k + "[" + std::to_string(Pick(4)) + "]",
+                    "self.a" + k + "[" + std::to_string(Pick(4) + 1) + "]"};
         case 5: return {"Step(" + Number() + ")", "self:Step(" + Number() + ", 2.0)"};
         case 6: return {"peer.Step(i, 0.5)", "self.peer:Step(i, 0.5)"};
         case 7: return {"(Busy - 1)", "(4 - 1)"};
@@ -95,8 +97,12 @@ private:
         const Code b = IntAtom();
         switch (Pick(3)) {
         case 0: return {a.script + " > 3 and not flag", a.lua + " > 3 and not self.flag"};
-        case 1: return {"speed <= f" + m_k + " or " + b.script + " == 2", "self.speed <= self.f" + m_k + " or " + b.lua + " == 2"};
-        default: return {"label == \"x\" or " + a.script + " >= " + b.script, "self.label == \"x\" or " + a.lua + " >= " + b.lua};
+        case 1:
+            return {"speed <= f" + m_k + " or " + b.script + " == 2",
+                    "self.speed <= self.f" + m_k + " or " + b.lua + " == 2"};
+        default:
+            return {"label == \"x\" or " + a.script + " >= " + b.script,
+                    "self.label == \"x\" or " + a.lua + " >= " + b.lua};
         }
     }
 
@@ -137,30 +143,33 @@ private:
             const Code e = BoolExpr();
             const Code then = Statements(in + "    ", 2, depth + 1, latent);
             const Code other = Statements(in + "    ", 1, depth + 1, latent);
-            return {in + "if (" + e.script + ")\n" + in + "{\n" + then.script + in + "}\n" + in + "else\n" + in + "{\n" +
-                        other.script + in + "}\n",
+            return {in + "if (" + e.script + ")\n" + in + "{\n" + then.script + in + "}\n" + in + "else\n" + in +
+                        "{\n" + other.script + in + "}\n",
                     in + "if " + e.lua + " then\n" + then.lua + in + "else\n" + other.lua + in + "end\n"};
         }
         case 9: {
             const Code body = Statements(in + "    ", 2, depth + 1, latent);
             const std::string pause = latent ? in + "    sleep;\n" : "";
             const std::string luaPause = latent ? in + "    coroutine.yield()\n" : "";
-            return {in + "while (i < " + Number() + ")\n" + in + "{\n" + body.script + in + "    set i = i + 1;\n" + pause +
-                        in + "}\n",
-                    in + "while i < " + Number() + " do\n" + body.lua + in + "    i = i + 1\n" + luaPause + in + "end\n"};
+            return {in + "while (i < " + Number() + ")\n" + in + "{\n" + body.script + in + "    set i = i + 1;\n" +
+                        pause + in + "}\n",
+                    in + "while i < " + Number() + " do\n" + body.lua + in + "    i = i + 1\n" + luaPause + in +
+                        "end\n"};
         }
         case 10:
             if (!latent)
                 return {in + "set count = count + 1;\n", in + "self.count = self.count + 1\n"};
-            return {in + "parallel\n" + in + "{\n" + in + "    serial\n" + in + "    {\n" + in + "        sleep;\n" + in +
-                        "        Poke(2);\n" + in + "    }\n" + in + "    serial\n" + in + "    {\n" + in + "        Wait(2);\n" +
-                        in + "    }\n" + in + "}\n",
+            return {in + "parallel\n" + in + "{\n" + in + "    serial\n" + in + "    {\n" + in + "        sleep;\n" +
+                        in + "        Poke(2);\n" + in + "    }\n" + in + "    serial\n" + in + "    {\n" + in +
+                        "        Wait(2);\n" + in + "    }\n" + in + "}\n",
                     in + "local a = coroutine.wrap(function() coroutine.yield() self:Poke(2) end)\n" + in +
                         "local b = coroutine.wrap(function() self:Wait(2) end)\n" + in + "a() b()\n"};
         default:
             if (!latent)
-                return {in + "set v" + k + " = super.Step(i, 1.5);\n", in + "self.v" + k + " = " + m_parent + ".Step(self, i, 1.5)\n"};
-            return {in + "if (i > 100)\n" + in + "    branch Alert;\n", in + "if i > 100 then\n" + in + "    return self:Branch(\"Alert\")\n" + in + "end\n"};
+                return {in + "set v" + k + " = super.Step(i, 1.5);\n",
+                        in + "self.v" + k + " = " + m_parent + ".Step(self, i, 1.5)\n"};
+            return {in + "if (i > 100)\n" + in + "    branch Alert;\n",
+                    in + "if i > 100 then\n" + in + "    return self:Branch(\"Alert\")\n" + in + "end\n"};
         }
     }
 
@@ -218,15 +227,17 @@ function Root:Branch(name) self.state = name end
         script += "    data int v" + k + ";\n    data float f" + k + " = " + k + ".5;\n    data int a" + k + "[4];\n";
         script += "    final function int Helper" + k + "(int x, int y = 3) { return x * y - v" + k + "; }\n";
         script += "    function int Step(int n, float scale = 2.0)\n        data int i;\n    {\n";
-        script += "        set i = super.Step(n, scale) + Helper" + k + "(n);\n" + step.script + "        return i;\n    }\n";
-        script += "    event Poke(int by = 1)\n    {\n        super.Poke(by * 2);\n        set tally[\"p\"] = tally[\"p\"] + by;\n    }\n";
+        script +=
+            "        set i = super.Step(n, scale) + Helper" + k + "(n);\n" + step.script + "        return i;\n    }\n";
+        script += "    event Poke(int by = 1)\n    {\n        super.Poke(by * 2);\n        set tally[\"p\"] = "
+                  "tally[\"p\"] + by;\n    }\n";
         script += "    sequence start()\n        data int i;\n    {\n" + start.script + "    }\n";
         script += "Alert:\n    sequence start()\n        data int i;\n    {\n" + alert.script + "    }\n}\n\n";
 
         lua += name + " = setmetatable({}, {__index = " + m_parent + "})\n" + name + ".__index = " + name + "\n";
         lua += "function " + name + ":Helper" + k + "(x, y) y = y or 3 return x * y - self.v" + k + " end\n";
-        lua += "function " + name + ":Step(n, scale)\n    local i = " + m_parent + ".Step(self, n, scale) + self:Helper" + k +
-               "(n)\n" + step.lua + "    return i\nend\n";
+        lua += "function " + name + ":Step(n, scale)\n    local i = " + m_parent +
+               ".Step(self, n, scale) + self:Helper" + k + "(n)\n" + step.lua + "    return i\nend\n";
         lua += "function " + name + ":Poke(by)\n    by = by or 1\n    " + m_parent +
                ".Poke(self, by * 2)\n    self.tally[\"p\"] = (self.tally[\"p\"] or 0) + by\nend\n";
         lua += "function " + name + ":start()\n    local i = 0\n" + start.lua + "end\n";

@@ -52,8 +52,8 @@ void AddReferencedType(const ScriptTypeDesc& type, Map<uint16_t, ScriptName>& na
 } // namespace
 
 Compiler::Compiler(uint32_t options)
-    : m_options(options), m_locals(AllocKind::ScriptType), m_links(AllocKind::ScriptType),
-      m_work(AllocKind::VykScript), m_restart(AllocKind::VykScript)
+    : m_options(options), m_locals(AllocKind::ScriptType), m_emitters(AllocKind::VykScript),
+      m_links(AllocKind::ScriptType), m_work(AllocKind::VykScript), m_restart(AllocKind::VykScript)
 {
 }
 

@@ -125,7 +125,7 @@ private:
     static ScriptType* FindPackageType(const ScriptType* context, uint16_t key);
 
     // Code emission.
-    Array<uint32_t>& Code() { return *m_context->emitters.Last(); }
+    Array<uint32_t>& Code() { return *m_emitters.Last(); }
     int32_t Emit(uint32_t word);
     int32_t Emit(uint8_t opcode, uint32_t operand) { return Emit((uint32_t(opcode) << 24) | (operand & 0xFFFFFF)); }
     // Appends a next word naming a link of the body's link table.
@@ -184,6 +184,10 @@ private:
     ScriptMethod* m_method = nullptr;
     Array<ScriptVariable> m_locals;
     CompileContext* m_context = nullptr;
+    // Code is appended to the last array. Kept apart from the context, which is copied for every
+    // snapshot: the operands compiled into arrays of their own push and pop them around the visit, so
+    // the stack is the same whenever a snapshot is restored.
+    Array<Array<uint32_t>*> m_emitters;
     bool m_ok = true;
     // The innermost statement being compiled: where a store reports a bad array size.
     Statement* m_statement = nullptr;

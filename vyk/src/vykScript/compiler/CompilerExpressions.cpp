@@ -583,9 +583,9 @@ void Compiler::CompileCall(ExBinary* node)
     };
 
     Array<uint32_t> callee(AllocKind::ScriptType);
-    m_context->emitters.Add(&callee);
+    m_emitters.Add(&callee);
     const bool compiled = node->Left() && CompileExpression(node->Left());
-    m_context->emitters.RemoveLast();
+    m_emitters.RemoveLast();
     if (!compiled) {
         fail(nullptr);
         return;
@@ -598,7 +598,9 @@ void Compiler::CompileCall(ExBinary* node)
     PopExpression();
     const bool isVirtual = (method.flags & kCallVirtual) != 0;
     const ScriptMethod* target = isVirtual ? nullptr : method.target.method;
-    const ScriptMethodDecl* declaration = isVirtual ? method.target.declaration : target ? target->declaration : nullptr;
+    const ScriptMethodDecl* declaration = isVirtual ? method.target.declaration
+                                          : target  ? target->declaration
+                                                    : nullptr;
     if (!declaration) {
         // A declaration without a dispatch index is called through its body; with none there is nothing
         // the call word could name.
@@ -639,7 +641,8 @@ void Compiler::CompileCall(ExBinary* node)
     if (sequence)
         base = m_context->blockMode == CompileContext::kParallel ? kOpStartNative : kOpWaitNative;
     const bool formIsVirtual = form == kFormSuper || form == kFormSelfVirtual || form == kFormObjectVirtual;
-    const uint32_t word = MakeCodeWord(ScriptOpcode(base + form), formIsVirtual && (method.flags & kCallDefault) ? 1 : 0);
+    const uint32_t operand = formIsVirtual && (method.flags & kCallDefault) ? 1 : 0;
+    const uint32_t word = MakeCodeWord(ScriptOpcode(base + form), operand);
     if (form == kFormSuper) {
         // The super table word came with the callee: the call word goes before it.
         Array<uint32_t>& code = Code();
@@ -667,7 +670,8 @@ void Compiler::CompileCall(ExBinary* node)
         LoadVariable(load);
         Push(1);
     }
-    PushExpression(ExprInfo::kValue).SetSharedType(declaration->ReturnsValue() ? result : ScriptTypeDesc::Plain(kTypeVoid));
+    PushExpression(ExprInfo::kValue)
+        .SetSharedType(declaration->ReturnsValue() ? result : ScriptTypeDesc::Plain(kTypeVoid));
     m_ok = true;
 }
 
@@ -839,9 +843,9 @@ void Compiler::CompileOperator(ExBinary* node)
     Expression* operands[2] = {node->Left(), node->Right()};
     int32_t kinds[2] = {0, 0};
     for (int32_t i = 0; i < 2; ++i) {
-        m_context->emitters.Add(&operandCode[i]);
+        m_emitters.Add(&operandCode[i]);
         const ExprInfo* operand = CompileValue(operands[i]);
-        m_context->emitters.RemoveLast();
+        m_emitters.RemoveLast();
         if (!operand) {
             fail(nullptr);
             return;

@@ -166,7 +166,8 @@ TEST_F(CompilerMessageTest, EveryExpressionMessageAtItsLine)
 // and, for a parameter that takes no default at all, at the parameter.
 TEST_F(CompilerMessageTest, DefaultsOfTheWrongKindAreRefused)
 {
-    Load("test", "script Other {}\nscript E\n{\n    function void Opt(bool x = true) {}\n    function void G(Other x) {}\n"
+    Load("test", "script Other {}\nscript E\n{\n    function void Opt(bool x = true) {}\n"
+                 "    function void G(Other x) {}\n"
                  "    sequence start()\n    {\n        Opt();\n        G();\n    }\n}");
     vyk::ScriptSource* source = packages.back()->GetSource()->FindScript(Name("E").canonical);
     ASSERT_NE(source, nullptr);

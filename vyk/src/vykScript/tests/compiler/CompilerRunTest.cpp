@@ -321,12 +321,14 @@ private:
         case 2: value = Value::Float(kFloats[Pick(int32_t(std::size(kFloats)))]); break;
         default: {
             value = Value{kTypeString, 0, kTexts[Pick(int32_t(std::size(kTexts)))]};
-            const int32_t id = vyk::ScriptManager::Instance()->Names().Intern(value.text.c_str(), uint32_t(value.text.size()));
+            const int32_t id =
+                vyk::ScriptManager::Instance()->Names().Intern(value.text.c_str(), uint32_t(value.text.size()));
             return vyk::RefCountPtr<vyk::Expression>(new vyk::ExConstant(vyk::ScriptTypeDesc::Plain(kTypeString),
                                                                          uint32_t(id)));
         }
         }
-        return vyk::RefCountPtr<vyk::Expression>(new vyk::ExConstant(vyk::ScriptTypeDesc::Plain(value.kind), value.bits));
+        const vyk::ScriptTypeDesc& type = vyk::ScriptTypeDesc::Plain(value.kind);
+        return vyk::RefCountPtr<vyk::Expression>(new vyk::ExConstant(type, value.bits));
     }
 
     vyk::RefCountPtr<vyk::Expression> TryMake(int32_t depth, Value& value)
