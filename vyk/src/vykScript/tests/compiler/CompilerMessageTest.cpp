@@ -77,7 +77,7 @@ const char* const kExpressionScript =
     "script E { enum Mood { calm, angry } data int i; data bool b; data float r; data string s; data Mood m;\n"
     "    data Other o; data int a[3]; data map<int> table; data Counter c; data state st;\n"
     "    function void F(int x) {} function void D(int x, Mood y = furious) {}\n"
-    "    sequence Walk() {}\n"
+    "    sequence Walk() {} sequence Go(int n) {} function int H() { return 1; }\n"
     "    function void CallsWalk() {\n"
     "        Walk();\n"
     "    }\n"
@@ -114,7 +114,10 @@ const MessageCase kExpressionCases[] = {
     {"set i = table[1];", "11: String expression expected in '[]'.\n"},
     {"i();", "11: Function call on non-function.\n"},
     {"parallel { F(1); }", "11: Function or event called from parallel block.\n"},
-    {"F(1, 2);", "11: Incorrect number of arguments for function 'F'.\n"},
+    // Only a call that is itself the statement is refused there.
+    {"parallel { Go(H()); }", ""},
+    // A surplus argument is never compiled: its own fault goes untold.
+    {"F(1, nothing);", "11: Incorrect number of arguments for function 'F'.\n"},
     {"F();", "11: Unspecified argument for non-default parameter.\n"},
     {"F(o);", "11: Invalid method argument.\n"},
     // A default naming nothing is reported where the call is and leaves 0 in its place.

@@ -255,6 +255,22 @@ TEST_F(CompilerScriptTest, AMethodOfANativeValueAnswersForThatValue)
     EXPECT_EQ(Member(object, "i"), 43);
 }
 
+// A default that names nothing is reported, and the call still pushes a word for it: the callee finds
+// its arguments where they belong.
+TEST_F(CompilerScriptTest, ADefaultNamingNothingStillTakesItsPlace)
+{
+    EXPECT_EQ(Compile("script A\n{\n    enum Mood { calm }\n    data int i;\n"
+                      "    function int D(int x, Mood y = furious) { return x + y; }\n"
+                      "    sequence start()\n    {\n        set i = D(7);\n    }\n}"),
+              "8: Undeclared identifier 'furious'.\n");
+    EXPECT_EQ(Words(Body(Type("A"), "start")),
+              "STMT 0; ADDR_SELF 4; PUSH_INT 7; PUSH_INT 0; ADDR_LOCAL 0; CALL_SELF_VIRTUAL 0 #0; LOAD_LOCAL_WORD 0; "
+              "STORE_WORD; END");
+    vyk::ScriptObject* object = Start("A");
+    ASSERT_TRUE(object);
+    EXPECT_EQ(Member(object, "i"), 7);
+}
+
 // A native type that takes any initialiser text, as the creatures' timers and sounds have.
 class AnyTextNativeType : public CountingNativeType {
 public:
