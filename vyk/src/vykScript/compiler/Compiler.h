@@ -163,8 +163,9 @@ private:
                                 int32_t& common);
     void CompileOperator(ExBinary* node);
     // Visits an operand and answers the one result it left, or null when it failed or left none (a
-    // comma list); on null the context and the code are as they were.
-    const ExprInfo* CompileValue(Expression* expression);
+    // comma list, which is reported with the message given); on null the context and the code are as
+    // they were.
+    const ExprInfo* CompileValue(Expression* expression, const char* noValue);
     void CompileMemberAccess(ExBinary* node);
     void CompileIndex(ExBinary* node);
     void CompileCall(ExBinary* node);

@@ -16,6 +16,13 @@ namespace vyk {
 
 namespace {
 
+// Messages told both for an operand of the wrong type and for a list standing where one value belongs.
+constexpr const char* kNotMessage = "Boolean expression expected after 'not'.";
+constexpr const char* kNegateMessage = "Float or integer expression expected after '-'.";
+constexpr const char* kOperandMessage = "Invalid type for binary operator.";
+constexpr const char* kIndexTypeMessage = "Invalid type for '[]' operator (map and arrays only).";
+constexpr const char* kArgumentMessage = "Invalid method argument.";
+
 constexpr int32_t kMinPushInt = -8388608;
 constexpr int32_t kMaxPushInt = 8388607;
 
@@ -404,7 +411,8 @@ void Compiler::VisitUnary(ExUnary* node)
         Fail(node, "Invalid lvalue.");
         return;
     }
-    const ExprInfo* operand = CompileValue(node->Operand());
+    const bool isNot = node->Op() == kUnaryNot;
+    const ExprInfo* operand = CompileValue(node->Operand(), isNot ? kNotMessage : kNegateMessage);
     if (!operand) {
         m_ok = false;
         return;
@@ -412,13 +420,13 @@ void Compiler::VisitUnary(ExUnary* node)
     const int32_t kind = operand->Type().Kind();
     if (node->Op() == kUnaryNot) {
         if (kind != kTypeBool) {
-            Fail(node, "Boolean expression expected after 'not'.");
+            Fail(node, kNotMessage);
             return;
         }
         Emit(kOpNot, 0);
     } else if (node->Op() == kUnaryNegate) {
         if (kind != kTypeFloat && kind != kTypeInt) {
-            Fail(node, "Float or integer expression expected after '-'.");
+            Fail(node, kNegateMessage);
             return;
         }
         Emit(kind == kTypeFloat ? kOpFNeg : kOpINeg, 0);
@@ -445,7 +453,7 @@ void Compiler::VisitBinary(ExBinary* node)
     }
 }
 
-const ExprInfo* Compiler::CompileValue(Expression* expression)
+const ExprInfo* Compiler::CompileValue(Expression* expression, const char* noValue)
 {
     const CompileContext snapshot(*m_context);
     const int32_t position = Code().Count();
@@ -455,6 +463,7 @@ const ExprInfo* Compiler::CompileValue(Expression* expression)
     if (m_context->expressions.Count() != before + 1) {
         *m_context = snapshot;
         CutCode(position);
+        ReportNodeError(expression, noValue);
         return nullptr;
     }
     return &m_context->expressions.Last();
@@ -492,7 +501,7 @@ void Compiler::CompileIndex(ExBinary* node)
         CutCode(position);
         m_ok = false;
     };
-    const ExprInfo* compiled = CompileValue(node->Left());
+    const ExprInfo* compiled = CompileValue(node->Left(), kIndexTypeMessage);
     if (!compiled) {
         fail(nullptr);
         return;
@@ -502,17 +511,19 @@ void Compiler::CompileIndex(ExBinary* node)
     const int32_t kind = container.Type().Kind();
     const ScriptTypeDesc* element = container.Type().Element();
     if ((kind != kTypeArray && kind != kTypeMap) || !element) {
-        fail("Invalid type for '[]' operator (map and arrays only).");
+        fail(kIndexTypeMessage);
         return;
     }
     const bool isArray = kind == kTypeArray;
-    const ExprInfo* index = CompileValue(node->Right());
+    const char* const indexMessage =
+        isArray ? "Integer expression expected in '[]'." : "String expression expected in '[]'.";
+    const ExprInfo* index = CompileValue(node->Right(), indexMessage);
     if (!index) {
         fail(nullptr);
         return;
     }
     if (!CoerceTo(ScriptTypeDesc::Plain(isArray ? kTypeInt : kTypeString), index->Type())) {
-        fail(isArray ? "Integer expression expected in '[]'." : "String expression expected in '[]'.");
+        fail(indexMessage);
         return;
     }
     PopExpression();
@@ -731,9 +742,9 @@ bool Compiler::CompileArguments(const ScriptMethodDecl& declaration, ExBinary* c
         const int32_t before = m_context->expressions.Count();
         if (!argument) {
             PushPlaceholder(parameter.type);
-        } else if (const ExprInfo* value = CompileValue(argument.Get())) {
+        } else if (const ExprInfo* value = CompileValue(argument.Get(), kArgumentMessage)) {
             if (!CoerceTo(parameter.type, value->Type())) {
-                ReportNodeError(argument.Get(), "Invalid method argument.");
+                ReportNodeError(argument.Get(), kArgumentMessage);
                 return false;
             }
         } else if (isExplicit) {
@@ -844,7 +855,7 @@ void Compiler::CompileOperator(ExBinary* node)
     int32_t kinds[2] = {0, 0};
     for (int32_t i = 0; i < 2; ++i) {
         m_emitters.Add(&operandCode[i]);
-        const ExprInfo* operand = CompileValue(operands[i]);
+        const ExprInfo* operand = CompileValue(operands[i], kOperandMessage);
         m_emitters.RemoveLast();
         if (!operand) {
             fail(nullptr);
@@ -853,7 +864,7 @@ void Compiler::CompileOperator(ExBinary* node)
         kinds[i] = operand->Type().Kind();
         PopExpression();
         if (!IsOperandKind(kinds[i])) {
-            fail("Invalid type for binary operator.");
+            fail(kOperandMessage);
             return;
         }
     }

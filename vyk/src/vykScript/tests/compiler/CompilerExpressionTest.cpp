@@ -117,6 +117,14 @@ TEST_F(CompilerExpressionTest, HiddenResultSlotsAreNamedAfterTheLocalsBeforeThem
     EXPECT_EQ(body->frameSize, 16);
     // The result address counts toward the deepest point, not the depth after it.
     EXPECT_EQ(body->operandDepth, 2 + 5);
+
+    // Compiled again, the body starts from its declared locals.
+    vyk::Compiler().RunAll();
+    body = Body(Type("A"), "start");
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->locals.Count(), 4);
+    EXPECT_EQ(Text(body->locals[3].name.spelled), "local#003");
+    EXPECT_EQ(body->frameSize, 16);
 }
 
 // A body is called by its declaration or by itself; a declaration that has neither a dispatch index nor a

@@ -101,6 +101,9 @@ const MessageCase kExpressionCases[] = {
     {"set b = not i;", "11: Boolean expression expected after 'not'.\n"},
     {"set i = -b;", "11: Float or integer expression expected after '-'.\n"},
     {"set b = o == o;", "11: Invalid type for binary operator.\n"},
+    // A list in parentheses is no value.
+    {"set i = 1 + (2, 3);", "11: Invalid type for binary operator.\n"},
+    {"set i = a[(1, 2)];", "11: Integer expression expected in '[]'.\n"},
     {"set b = st == 1;", "11: Non-matching types for binary operator.\n"},
     {"set b = s > s;", "11: Invalid type for '<' or '>' operator.\n"},
     {"set b = b <= b;", "11: Invalid type for '<=' or '>=' operator.\n"},
