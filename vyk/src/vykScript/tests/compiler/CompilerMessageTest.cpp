@@ -96,6 +96,11 @@ const MessageCase kExpressionCases[] = {
     {"set i = i.x;", "11: Invalid use of '.'\n"},
     {"set i = calm.x;", "11: Invalid use of '.' after constant.\n"},
     {"set F = 1;", "11: Can't take address of a function.\n"},
+    // A method's name pushes nothing, so it passes for no value until it is called.
+    {"set i = H;", "11: Type of rvalue does not match lvalue in 'set'.\n"},
+    {"F(H);", "11: Invalid method argument.\n"},
+    {"set i = super.H + 1;", "11: No super script for this script.\n"},
+    {"set i = o.Twice + 1;", "11: Invalid type for binary operator.\n"},
     {"set i = default.i;", "11: Cannot access non-static data member in script.\n"},
     {"set -i = 1;", "11: Invalid lvalue.\n"},
     {"set b = not i;", "11: Boolean expression expected after 'not'.\n"},

@@ -271,6 +271,25 @@ TEST_F(CompilerScriptTest, ADefaultNamingNothingStillTakesItsPlace)
     EXPECT_EQ(Member(object, "i"), 7);
 }
 
+// A result slot of a string is made and ended with its frame, so the callee's result arrives whole.
+TEST_F(CompilerScriptTest, AStringResultPassesThroughItsHiddenSlot)
+{
+    ASSERT_EQ(Compile("script A { data string s; data bool same;\n"
+                      "function string Name(string first) { return first; }\n"
+                      "sequence start() { set s = Name(\"rex\"); set same = Name(\"a\") == \"a\"; } }"),
+              "");
+    vyk::ScriptObject* object = Start("A");
+    ASSERT_TRUE(object);
+    uint32_t offset = 0;
+    ASSERT_TRUE(object->FindDataOffset(Name("s").canonical, offset));
+    const auto* text = reinterpret_cast<const vyk::String*>(vyk::LoadScriptWord(object->Data() + offset));
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text->CText(), "rex");
+    ASSERT_TRUE(object->FindDataOffset(Name("same").canonical, offset));
+    EXPECT_EQ(object->Data()[offset], 1);
+    EXPECT_FALSE(Body(Type("A"), "start")->plainFrame);
+}
+
 // A native type that takes any initialiser text, as the creatures' timers and sounds have.
 class AnyTextNativeType : public CountingNativeType {
 public:
