@@ -222,6 +222,12 @@ void AnimScriptCompiler::SetClipMotion(MotionPart part, const Vec3& value)
         SetMotionPart(MotionOf(m_clips[m_currentClip].motion), part, value);
 }
 
+void AnimScriptCompiler::SetClipEvents(int32_t events)
+{
+    if (m_currentClip >= 0)
+        m_clips[m_currentClip].events = events ? EncodeRef<const AnimEvents>((events - 1) / 2) : nullptr;
+}
+
 void AnimScriptCompiler::SetClipTransition(int32_t transition)
 {
     if (m_currentClip >= 0)

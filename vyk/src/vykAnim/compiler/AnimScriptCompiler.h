@@ -240,6 +240,7 @@ public:
     void SetClipSpeed(float speed);
     void SetClipAnimation(const char* label);
     void SetClipMotion(MotionPart part, const Vec3& value);
+    void SetClipEvents(int32_t events);
     void SetClipTransition(int32_t transition);
     void SetClipPriority(const char* label);
     void EndClip();
