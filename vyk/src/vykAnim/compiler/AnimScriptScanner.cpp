@@ -219,16 +219,16 @@ int32_t AnimScriptScanner::Text(int32_t token, const char* text, size_t length, 
 {
     char* copy = m_texts[m_nextText];
     m_nextText = (m_nextText + 1) % kTextSlots;
-    const char* extern_ = suffixed ? m_compiler.CurrentExternName() : nullptr;
-    const size_t suffixLength = extern_ ? 2 + strlen(extern_) : 0;
+    const char* externName = suffixed ? m_compiler.CurrentExternName() : nullptr;
+    const size_t suffixLength = externName ? 2 + strlen(externName) : 0;
     if (length + suffixLength > size_t(kMaxTokenLength))
         m_compiler.Fail("Token %.40s... longer than %d characters in file %s at line %d\n", text, kMaxTokenLength,
                         m_compiler.FileText(), m_compiler.Line());
     size_t n = 0;
     for (size_t i = 0; i < length && n < size_t(kMaxTokenLength); ++i)
         copy[n++] = Lower(text[i]);
-    for (size_t i = 0; extern_ && i < suffixLength && n < size_t(kMaxTokenLength); ++i)
-        copy[n++] = i < 2 ? ':' : extern_[i - 2];
+    for (size_t i = 0; externName && i < suffixLength && n < size_t(kMaxTokenLength); ++i)
+        copy[n++] = i < 2 ? ':' : externName[i - 2];
     copy[n] = 0;
     m_value.text = copy;
     return token;
