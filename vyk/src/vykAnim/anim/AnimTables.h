@@ -28,6 +28,12 @@ inline T* EncodeRef(int32_t index)
 {
     return reinterpret_cast<T*>(uintptr_t(uint32_t(index)) * 2 + 1);
 }
+// The reference that a 32-bit reference number (index * 2 + 1, or 0) stands for.
+template <typename T>
+inline T* RefOfNumber(int32_t number)
+{
+    return reinterpret_cast<T*>(uintptr_t(uint32_t(number)));
+}
 // The index a reference names, or -1 for none.
 inline int32_t RefIndex(const void* reference)
 {

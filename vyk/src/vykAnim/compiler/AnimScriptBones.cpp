@@ -317,7 +317,7 @@ void AnimScriptCompiler::SetFuncStatePriority(const char* label)
         Report("Warning::Priority %s not defined in file %s at line %d\n", label, FileText(), m_line);
     if (m_currentFuncState >= 0)
         m_funcStates[m_currentFuncState].priority =
-            priority ? EncodeRef<const AnimPriority>((priority - 1) / 2) : nullptr;
+            RefOfNumber<const AnimPriority>(priority);
 }
 
 int32_t AnimScriptCompiler::FuncStateRef(const char* label) const

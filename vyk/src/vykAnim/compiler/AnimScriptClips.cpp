@@ -111,7 +111,7 @@ AnimReel* AnimScriptCompiler::ClipReel(const AnimClip& clip) const
 void AnimScriptCompiler::ResetClip(AnimClip& clip, const char* label)
 {
     clip = AnimClip{-1.0f, -1.0f, 1.0f, 0, nullptr, nullptr, nullptr, nullptr, nullptr};
-    clip.name = EncodeRef<const char>((AddPoolString(label) - 1) / 2);
+    clip.name = RefOfNumber<const char>(AddPoolString(label));
 }
 
 int32_t AnimScriptCompiler::NewClip(const char* label)
@@ -225,13 +225,13 @@ void AnimScriptCompiler::SetClipMotion(MotionPart part, const Vec3& value)
 void AnimScriptCompiler::SetClipEvents(int32_t events)
 {
     if (m_currentClip >= 0)
-        m_clips[m_currentClip].events = events ? EncodeRef<const AnimEvents>((events - 1) / 2) : nullptr;
+        m_clips[m_currentClip].events = RefOfNumber<const AnimEvents>(events);
 }
 
 void AnimScriptCompiler::SetClipTransition(int32_t transition)
 {
     if (m_currentClip >= 0)
-        m_clips[m_currentClip].transition = transition ? EncodeRef<const AnimTransition>((transition - 1) / 2) : nullptr;
+        m_clips[m_currentClip].transition = RefOfNumber<const AnimTransition>(transition);
 }
 
 void AnimScriptCompiler::SetClipPriority(const char* label)
@@ -240,7 +240,7 @@ void AnimScriptCompiler::SetClipPriority(const char* label)
     if (!priority)
         Report("Warning::Priority %s not defined in file %s at line %d\n", label, FileText(), m_line);
     if (m_currentClip >= 0)
-        m_clips[m_currentClip].priority = priority ? EncodeRef<const AnimPriority>((priority - 1) / 2) : nullptr;
+        m_clips[m_currentClip].priority = RefOfNumber<const AnimPriority>(priority);
 }
 
 void AnimScriptCompiler::EndClip()
@@ -276,13 +276,14 @@ int32_t AnimScriptCompiler::AutoDefineSeq(const char* label)
         if (AutoDefineClip(clipName.CText()) != 0)
             return -1;
         clip = m_currentClip;
+        EndClip();
     }
     DefineSeq(label, false);
     SeqRecord& seq = m_sequences.Last();
-    seq.entries.Add(AnimSeqEntry{clip, m_defaultTransition ? EncodeRef<const AnimTransition>((m_defaultTransition - 1) / 2)
-                                                           : nullptr});
+    seq.entries.Add(AnimSeqEntry{clip, RefOfNumber<const AnimTransition>(m_defaultTransition)});
     seq.entries.Add(AnimSeqEntry{-1, nullptr});
     m_seqEntryIndex = 1;
+    m_seqLabel = Symbol();
     return 0;
 }
 
@@ -316,7 +317,7 @@ void AnimScriptCompiler::AddSeqClip(const char* label, bool hasBlock, int32_t tr
         return;
     }
     const int32_t blend = hasBlock ? transition : entries.IsEmpty() ? m_defaultTransition : 0;
-    entries.Add(AnimSeqEntry{clip, blend ? EncodeRef<const AnimTransition>((blend - 1) / 2) : nullptr});
+    entries.Add(AnimSeqEntry{clip, RefOfNumber<const AnimTransition>(blend)});
     m_seqEntryIndex = entries.Count() - 1;
 }
 
@@ -347,7 +348,7 @@ void AnimScriptCompiler::AddSeqSeq(const char* label, bool hasBlock, int32_t tra
             entries.Add(entry);
     }
     if (hasBlock && entries.Count() > first)
-        entries[first].transition = transition ? EncodeRef<const AnimTransition>((transition - 1) / 2) : nullptr;
+        entries[first].transition = RefOfNumber<const AnimTransition>(transition);
     m_seqEntryIndex = entries.Count() - 1;
 }
 
@@ -383,7 +384,7 @@ void AnimScriptCompiler::AddEvent(bool by, float seconds)
         return;
     }
     m_events.Add(EventChannel{seconds, by ? uint32_t(EventChannel::kBy) : 0u, function,
-                              EncodeRef<const ArgData>((MakeArgData(m_call) - 1) / 2)});
+                              RefOfNumber<const ArgData>(MakeArgData(m_call))});
 }
 
 int32_t AnimScriptCompiler::NewEvents(const Array<EventChannel>& events)
@@ -445,7 +446,7 @@ void AnimScriptCompiler::SetTransitionEvents(int32_t events)
 {
     if (m_transition.events)
         Report("Multiple EVENT= defined in transition in file %s at line %d\n", FileText(), m_line);
-    m_transition.events = events ? EncodeRef<const AnimEvents>((events - 1) / 2) : nullptr;
+    m_transition.events = RefOfNumber<const AnimEvents>(events);
 }
 
 int32_t AnimScriptCompiler::EndTransition()

@@ -580,9 +580,7 @@ int32_t AnimScriptCompiler::MakeArgData(const FuncCall& call)
             arg = ArgData{value, ArgData::kFloat};
         } else if (type == kArgString) {
             arg.type = ArgData::kString;
-            arg.value.pointer = EncodeRef<const void>((AddPoolString(value.text) - 1) / 2);
-            if (!value.text)
-                arg.value.pointer = nullptr;
+            arg.value.pointer = RefOfNumber<const void>(AddPoolString(value.text));
         } else if (type == kArgSound) {
             SoundManager* sounds = SoundManager::Instance();
             RefCountPtr<Sound> sound = sounds && value.text ? sounds->GetSound(Symbol::FromText(value.text)) : nullptr;

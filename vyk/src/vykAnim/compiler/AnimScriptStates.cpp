@@ -13,12 +13,6 @@ constexpr int32_t kInStateTest = 5;
 // A derived state's name ends in one character, '0' + its number; only printable ones are names.
 constexpr int32_t kMaxDerivedNumber = '~' - '0';
 
-template <typename T>
-const T* Ref(int32_t reference)
-{
-    return reference ? EncodeRef<const T>((reference - 1) / 2) : nullptr;
-}
-
 } // namespace
 
 int32_t AnimScriptCompiler::AddStateRecord(const Symbol& name)
@@ -26,7 +20,7 @@ int32_t AnimScriptCompiler::AddStateRecord(const Symbol& name)
     m_stateMap[name] = ++m_stateCounter;
     AnimStateDef def{};
     def.continueState = -1;
-    def.name = Ref<char>(AddPoolString(name.CText()));
+    def.name = RefOfNumber<const char>(AddPoolString(name.CText()));
     m_stateDefs.Add(def);
     m_userData.Add(StateUserData{});
     return m_stateCounter;
@@ -134,7 +128,7 @@ void AnimScriptCompiler::SetContinue(const char* stateLabel)
     Test test{0, nullptr};
     if (PopTest(&test) && m_currentState >= 0) {
         AnimStateDef& def = m_stateDefs[m_currentState];
-        def.continueArgs = Ref<ArgData>(test.args);
+        def.continueArgs = RefOfNumber<const ArgData>(test.args);
         def.continueTest = test.function;
         def.continueState = m_continueState;
     }
@@ -146,7 +140,7 @@ void AnimScriptCompiler::SetContinue(const char* stateLabel)
 void AnimScriptCompiler::SetStateDefaultTransition(int32_t transition)
 {
     if (m_currentState >= 0)
-        m_stateDefs[m_currentState].defaultTransition = Ref<AnimTransition>(transition);
+        m_stateDefs[m_currentState].defaultTransition = RefOfNumber<const AnimTransition>(transition);
 }
 
 void AnimScriptCompiler::EndStateDef()
@@ -159,7 +153,7 @@ void AnimScriptCompiler::EndStateDef()
 
 int32_t AnimScriptCompiler::AddTest(const Test& test)
 {
-    m_tests.Add(AnimTTest{Ref<ArgData>(test.args), test.function});
+    m_tests.Add(AnimTTest{RefOfNumber<const ArgData>(test.args), test.function});
     return m_tests.Count() - 1;
 }
 
@@ -233,7 +227,7 @@ void AnimScriptCompiler::AddSequenceTarget(const char* label, bool hasBlock, int
                label, FileText(), m_line);
         return;
     }
-    AddTarget(AnimStateEntry{AnimStateEntry::kPlaySequence, seq, hasBlock ? Ref<AnimTransition>(transition) : nullptr,
+    AddTarget(AnimStateEntry{AnimStateEntry::kPlaySequence, seq, hasBlock ? RefOfNumber<const AnimTransition>(transition) : nullptr,
                              nullptr, 0});
 }
 
@@ -265,7 +259,7 @@ void AnimScriptCompiler::AddSpawnSequenceTarget(int32_t machine, const char* lab
                label, FileText(), m_line);
         return;
     }
-    AddTarget(AnimStateEntry{AnimStateEntry::kSpawnSequence, seq, hasBlock ? Ref<AnimTransition>(transition) : nullptr,
+    AddTarget(AnimStateEntry{AnimStateEntry::kSpawnSequence, seq, hasBlock ? RefOfNumber<const AnimTransition>(transition) : nullptr,
                              nullptr, uintptr_t(uint32_t(machine))});
 }
 
@@ -281,8 +275,8 @@ void AnimScriptCompiler::AddFuncStateTarget(const char* label, bool hasBlock, in
         Report("FncState %s not defined in file %s at line %d\n", label, FileText(), m_line);
         return;
     }
-    const ArgData* args = m_call.argCount > 0 ? Ref<ArgData>(MakeArgData(m_call)) : nullptr;
-    AddTarget(AnimStateEntry{AnimStateEntry::kStartFuncState, 0, hasBlock ? Ref<AnimTransition>(transition) : nullptr,
+    const ArgData* args = m_call.argCount > 0 ? RefOfNumber<const ArgData>(MakeArgData(m_call)) : nullptr;
+    AddTarget(AnimStateEntry{AnimStateEntry::kStartFuncState, 0, hasBlock ? RefOfNumber<const AnimTransition>(transition) : nullptr,
                              args, uintptr_t((funcState - 1) / 2)});
 }
 
@@ -294,7 +288,7 @@ void AnimScriptCompiler::AddActionTarget()
         Error("Action fncIdx out of range of vyk and game");
         return;
     }
-    AddTarget(AnimStateEntry{AnimStateEntry::kRunAction, 0, nullptr, Ref<ArgData>(MakeArgData(m_call)),
+    AddTarget(AnimStateEntry{AnimStateEntry::kRunAction, 0, nullptr, RefOfNumber<const ArgData>(MakeArgData(m_call)),
                              reinterpret_cast<uintptr_t>(action)});
 }
 
@@ -308,7 +302,7 @@ void AnimScriptCompiler::EndStateTransition()
     }
     if (m_currentState >= 0) {
         ++m_lastTransition;
-        AnimTransTest transition{Ref<ArgData>(test.args), test.function, {}};
+        AnimTransTest transition{RefOfNumber<const ArgData>(test.args), test.function, {}};
         transition.targets = m_targets;
         m_stateDefs[m_currentState].transitions.Add(transition);
     }

@@ -185,6 +185,22 @@ TEST_F(AnimScriptCompilerTest, CallsMatchTheirDeclarationAndMakeArgData)
     EXPECT_EQ(compiler->Call().function, -1);
     EXPECT_TRUE(log.Has({"Error: Argument miss-match in function call in file test.aniscr at line 7"}));
 
+    // An effect found by the finder is held in its argument.
+    static const int effect = 0;
+    compiler->SetEffectFinder([](const vyk::Symbol& name) -> const void* {
+        return name == reeltest::S("spark") ? &effect : nullptr;
+    });
+    Declare(AnimScriptCompiler::kStateFncs, "fx", {vyk::kArgEffect, vyk::kArgEffect});
+    compiler->BeginCall("fx");
+    compiler->AddStringArg("spark");
+    compiler->AddStringArg("smoke");
+    ASSERT_TRUE(compiler->EndCall());
+    const int32_t effects = compiler->MakeArgData(compiler->Call());
+    EXPECT_EQ(Arg(effects, 0).type, ArgData::kEffect);
+    EXPECT_EQ(Arg(effects, 0).value.pointer, &effect);
+    EXPECT_EQ(Arg(effects, 1).value.pointer, nullptr);
+    EXPECT_TRUE(log.Has({"Unable to find effect smoke in file test.aniscr at line 7"}));
+
     const int32_t none = compiler->MakeArgData(vyk::FuncCall());
     EXPECT_EQ(Arg(none).type, ArgData::kEnd);
     EXPECT_EQ(compiler->Args().Count(), (none - 1) / 2 + 1);
@@ -597,6 +613,25 @@ TEST_F(AnimScriptCompilerTest, DerivedStatesGetTheirOwnIndexAndInStateTest)
     compiler->BeginDerivedStateDef("st_a", -49);
     EXPECT_TRUE(compiler->Failed());
     EXPECT_EQ(compiler->StateDefs().Count(), 4);
+}
+
+TEST_F(AnimScriptCompilerTest, UserDataOfTheStateListIsReplacedByALaterOne)
+{
+    Declare(AnimScriptCompiler::kUserDataFncs, "first");
+    Declare(AnimScriptCompiler::kUserDataFncs, "second", {vyk::kArgInt});
+    Call(AnimScriptCompiler::kUserDataFncs, "first");
+    compiler->AddState("st_a", true);
+    EXPECT_EQ(compiler->UserData()[0].function, lookup.GetUserDataFunc(0));
+    compiler->BeginCall("second");
+    compiler->AddIntArg(8);
+    ASSERT_TRUE(compiler->EndCall());
+    compiler->SetUserData("st_a");
+    const AnimScriptCompiler::StateUserData& data = compiler->UserData()[0];
+    EXPECT_EQ(data.function, lookup.GetUserDataFunc(1));
+    EXPECT_EQ(Arg(data.args).value.integer, 8);
+    LogCapture log;
+    compiler->SetUserData("st_end");
+    EXPECT_TRUE(log.Has({"State st_end not defined"}));
 }
 
 TEST_F(AnimScriptCompilerTest, UnknownStateHeaderExtendsNoState)
