@@ -1,5 +1,6 @@
 #include "vykAnim/compiler/AnimScriptCompiler.h"
 
+#include "vykAnim/anim/EventFuncNameMap.h"
 #include "vykAnim/lookup/AnimFuncLookup.h"
 #include "vykAnim/reel/AnimReel.h"
 #include "vykSound/core/Sound.h"
@@ -566,6 +567,12 @@ bool AnimScriptCompiler::EndCall()
         m_call.argTypes[i] = found->second.argTypes[i];
     m_call.function = found->second.index;
     return true;
+}
+
+void AnimScriptCompiler::FillEventNames(EventFuncNameMap& names) const
+{
+    for (const auto& [name, declaration] : m_tables[kEventFncs].functions)
+        names.Set(m_lookup ? m_lookup->GetEvent(declaration.index) : nullptr, name);
 }
 
 int32_t AnimScriptCompiler::MakeArgData(const FuncCall& call)

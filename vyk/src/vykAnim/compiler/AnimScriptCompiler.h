@@ -14,6 +14,7 @@ namespace vyk {
 
 class AnimFuncLookup;
 class AnimReel;
+class EventFuncNameMap;
 class Skeleton;
 class Sound;
 struct SkeletonJoint;
@@ -216,6 +217,8 @@ public:
     // on a mismatch.
     bool EndCall();
     const FuncCall& Call() const { return m_call; }
+    // Names every function of the eventfncs table, under the event function the lookup gives for it.
+    void FillEventNames(EventFuncNameMap& names) const;
     // The arguments of the call as a run of ArgData ended by a kEnd entry; answers its reference.
     int32_t MakeArgData(const FuncCall& call);
     const Array<ArgData>& Args() const { return m_args; }

@@ -76,6 +76,8 @@ enum AnimScriptToken : int32_t {
     DEFAULTTRANS,
     // Only a precedence of the grammar: never returned.
     NEG,
+    // A character that must not read as the end of the input (a NUL byte): no grammar rule accepts it.
+    UNKNOWNTOKEN,
 };
 
 static_assert(GROUPLABEL == 290 && PRIORITY == 292 && NEG == 325, "token numbers are the grammar's");

@@ -1,3 +1,4 @@
+#include "vykAnim/anim/EventFuncNameMap.h"
 #include "vykAnim/compiler/AnimScriptCompiler.h"
 #include "vykAnim/lookup/AnimFuncLookup.h"
 #include "vykAnim/system/AnimationSystem.h"
@@ -204,6 +205,35 @@ TEST_F(AnimScriptCompilerTest, CallsMatchTheirDeclarationAndMakeArgData)
     const int32_t none = compiler->MakeArgData(vyk::FuncCall());
     EXPECT_EQ(Arg(none).type, ArgData::kEnd);
     EXPECT_EQ(compiler->Args().Count(), (none - 1) / 2 + 1);
+}
+
+// A lookup with two event functions of its own, for the names of the eventfncs table.
+class EventLookup : public vyk::AnimFuncLookup {
+public:
+    static void Step(const ArgData*, void*) {}
+    static void Hit(const ArgData*, void*) {}
+    vyk::AnimEventFunc GetEvent(int32_t index) const override
+    {
+        return index == 0 ? &Step : index == 1 ? &Hit : nullptr;
+    }
+};
+
+TEST_F(AnimScriptCompilerTest, EventNamesFollowTheEventTable)
+{
+    EventLookup events;
+    AnimScriptCompiler local(&reels, nullptr, &events);
+    local.SelectTable(AnimScriptCompiler::kEventFncs);
+    for (const char* name : {"step", "hit"}) {
+        local.BeginDeclaration(name);
+        local.EndDeclaration();
+    }
+    vyk::EventFuncNameMap names;
+    names.Set(&EventLookup::Hit, reeltest::S("old"));
+    local.FillEventNames(names);
+    EXPECT_EQ(names.Count(), 2);
+    ASSERT_NE(names.Find(&EventLookup::Hit), nullptr);
+    EXPECT_STREQ(names.Find(&EventLookup::Hit)->CText(), "hit");
+    EXPECT_STREQ(names.Find(&EventLookup::Step)->CText(), "step");
 }
 
 TEST_F(AnimScriptCompilerTest, OverlongCallsAndNamesAreCompileErrors)

@@ -111,7 +111,7 @@ TEST_F(AnimScriptScannerTest, NumbersTakeTheirUnitsAndLongestMatch)
 TEST_F(AnimScriptScannerTest, KeywordsPrefixesAndIdentifiers)
 {
     struct Case {
-        const char* text;
+        std::string text;
         std::vector<std::string> tokens;
     };
     const Case cases[] = {
@@ -132,6 +132,7 @@ TEST_F(AnimScriptScannerTest, KeywordsPrefixesAndIdentifiers)
         {"\"Walk Fast/x\"", {T(vyk::STRING, "walk fast/x")}},
         {"\"a.b\"", {T('"'), T(vyk::STRING, "a"), T('.'), T(vyk::STRING, "b"), T('"')}},
         {"# ! ^", {T('#'), T('!'), T('^')}},
+        {std::string("a\0b", 3), {T(vyk::STRING, "a"), T(vyk::UNKNOWNTOKEN), T(vyk::STRING, "b")}},
         {"a // x */\nb", {T(vyk::STRING, "a"), T(vyk::STRING, "b")}},
         {"/*\n// */ still\n*/ c", {T(vyk::STRING, "c")}},
     };
