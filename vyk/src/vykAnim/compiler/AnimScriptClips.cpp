@@ -36,6 +36,12 @@ void AnimScriptCompiler::AddAnimation(const char* label)
         Fail("anim %s index %d is not in etp in file %s at line %d\n", label, m_animationCounter, FileText(), m_line);
         return;
     }
+    // Higher positions would read as unique reels once encoded in a clip.
+    if (m_animationCounter >= kMaxListedReels) {
+        Fail("anim %s index %d is beyond the %d reels a list may name in file %s at line %d\n", label,
+             m_animationCounter, kMaxListedReels, FileText(), m_line);
+        return;
+    }
     m_animations[Name(label)] = AnimationEntry{(*m_reels)[m_animationCounter], m_animationCounter};
     ++m_animationCounter;
 }
@@ -429,8 +435,8 @@ void AnimScriptCompiler::SetBlendCurve(int32_t curve, float seconds)
 {
     m_transition.blendTime = seconds;
     if (curve < 0 || curve >= kBlendCurveCount) {
-        Report("Blend curve %d is not one of 0 to %d in file %s at line %d\n", curve, kBlendCurveCount - 1, FileText(),
-               m_line);
+        Fail("Blend curve %d is not one of 0 to %d in file %s at line %d\n", curve, kBlendCurveCount - 1, FileText(),
+             m_line);
         m_transition.blendCurve = 0;
         return;
     }

@@ -468,6 +468,7 @@ TEST_F(AnimScriptCompilerTest, BlendCurveOutsideTheSevenIsAnError)
     EXPECT_EQ(transition.blendTime, 0.5f);
     EXPECT_EQ(compiler->Motions()[RefIndex(transition.motion)].rotation.y, 1.0f);
     EXPECT_TRUE(log.Has({"Blend curve 7"}));
+    EXPECT_TRUE(compiler->Failed());
 }
 
 TEST_F(AnimScriptCompilerTest, ClipRangeIsCheckedAgainstTheReel)
