@@ -162,7 +162,8 @@ TEST_F(AnimScriptScannerTest, IdentifiersAreFunctionsOfTheCurrentTableOnly)
 TEST_F(AnimScriptScannerTest, OverlongTokenIsCutAndFailsTheCompile)
 {
     LogCapture log;
-    const std::string name(150, 'k');
+    // Longer than the scanner's buffer, which must grow to hold it.
+    const std::string name(40000, 'k');
     const std::vector<std::string> tokens = Tokens(name);
     ASSERT_EQ(tokens.size(), 1u);
     EXPECT_EQ(tokens[0], T(vyk::STRING, std::string(99, 'k').c_str()));
