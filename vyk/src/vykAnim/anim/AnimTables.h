@@ -2,6 +2,7 @@
 
 #include "vykAnim/lookup/AnimFuncLookup.h"
 #include "vykSys/containers/Array.h"
+#include "vykSys/math/Vec3.h"
 
 #include <cstdint>
 
@@ -12,11 +13,96 @@
 namespace vyk {
 
 class AnimData;
+class AnimFuncStateFactory;
 struct AnimEvents;
 struct AnimMotion;
 struct AnimPriority;
 struct AnimTTest;
 struct AnimTransition;
+
+// Until the animation's reader resolves them, the compiled data refers from one record to another by
+// index * 2 + 1 into the array of the record's kind, 0 meaning none; a reference is kept in the field that
+// will hold the pointer, so that the record keeps one layout.
+template <typename T>
+inline T* EncodeRef(int32_t index)
+{
+    return reinterpret_cast<T*>(uintptr_t(uint32_t(index)) * 2 + 1);
+}
+// The reference that a 32-bit reference number (index * 2 + 1, or 0) stands for.
+template <typename T>
+inline T* RefOfNumber(int32_t number)
+{
+    return reinterpret_cast<T*>(uintptr_t(uint32_t(number)));
+}
+// The index a reference names, or -1 for none.
+inline int32_t RefIndex(const void* reference)
+{
+    return reference ? int32_t((reinterpret_cast<uintptr_t>(reference) - 1) / 2) : -1;
+}
+// A reference as the 32-bit number the written form stores.
+inline int32_t RefNumber(const void* reference)
+{
+    return int32_t(reinterpret_cast<uintptr_t>(reference));
+}
+
+// The movement a clip or a blend adds to its entity; rotation in radians.
+struct AnimMotion {
+    Vec3 translation;
+    Vec3 rotation;
+    Vec3 scale{1.0f, 1.0f, 1.0f};
+};
+
+// One event of a clip, a sequence or a blend: a function fired at a time, or by a time.
+struct EventChannel {
+    enum Flags : uint32_t {
+        // Fired by the time rather than at it.
+        kBy = 1,
+    };
+
+    float time;
+    uint32_t flags;
+    AnimEventFunc function;
+    const ArgData* args;
+};
+
+struct AnimEvents {
+    // Moves every event time into [in, out].
+    void Clamp(float in, float out)
+    {
+        for (EventChannel& event : events)
+            event.time = event.time < in ? in : event.time > out ? out : event.time;
+    }
+
+    Array<EventChannel> events{AllocKind::Animation};
+};
+
+// How a clip is blended in: a blend time, motion and events of the blend, and a blend curve.
+struct AnimTransition {
+    // Seconds; -1 when not given.
+    float blendTime;
+    const AnimMotion* motion;
+    const AnimEvents* events;
+    // The default blend curve's number + 1 (0 for none), as the written form keeps it.
+    int32_t blendCurve;
+};
+
+// The priority of each bone's channels while a clip plays: a default and a run of per-bone bytes.
+struct AnimPriority {
+    uint8_t useAnimReel;
+    int8_t defaultValue;
+    // Bytes in the run; the run is only resolved into a pointer when there are any.
+    uint16_t count;
+    // The run's first byte among the per-bone bytes (an index until resolved).
+    const int8_t* bytes;
+};
+
+// A function state: a procedural bone controller that a transition starts.
+struct AnimFuncState {
+    virtual ~AnimFuncState() = default;
+
+    AnimFuncStateFactory* factory = nullptr;
+    const AnimPriority* priority = nullptr;
+};
 
 // One argument of a call. A call's argument list is a run of these that ends with a kEnd entry.
 struct ArgData {

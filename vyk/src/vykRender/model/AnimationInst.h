@@ -11,12 +11,21 @@ class Matrix;
 struct AnimStateMachine;
 struct Vec3;
 
+// A joint of a skeleton's tree: its 16-bit id and its links to its first child and its next sibling.
+struct SkeletonJoint {
+    uint16_t id;
+    const SkeletonJoint* firstChild;
+    const SkeletonJoint* nextSibling;
+};
+
 // The joint table an animated model hands to the render contexts of its instances. Not owned by them.
 class Skeleton {
 public:
     virtual ~Skeleton() = default;
 
     virtual int32_t JointCount() const = 0;
+    // The joint of that id in the tree, or null; a skeleton without a tree has none.
+    virtual const SkeletonJoint* FindJoint(uint16_t /*id*/) const { return nullptr; }
 };
 
 // A per-entity animation instance, as a render context's skeleton instance. The context owns it and deletes

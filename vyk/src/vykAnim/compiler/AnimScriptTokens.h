@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+
+namespace vyk {
+
+// The named tokens of the animation-script language, numbered as the grammar knows them. A character
+// token is its own character code and the end of the input is 0.
+enum AnimScriptToken : int32_t {
+    INT = 258,
+    FLOAT,
+    STRING,
+    ANIMATIONFILE,
+    ANIMATIONS,
+    IN,
+    OUT,
+    SPEED,
+    ANIM,
+    END,
+    BY,
+    NULLTOKEN,
+    STRUCTURE,
+    STRUCTVAR,
+    STRUCTLABEL,
+    STATES,
+    STATEDEFS,
+    JOINTS,
+    STARTSTATE,
+    STRINGVAR,
+    TRANSLATION,
+    ROTATION,
+    SCALE,
+    EVENTS,
+    SOURCE,
+    AT,
+    ANILABEL,
+    CLIPLABEL,
+    SEQLABEL,
+    STATELABEL,
+    JOINTLABEL,
+    BONELABEL,
+    GROUPLABEL,
+    BONES,
+    PRIORITY,
+    PRIORITYLABEL,
+    PRIORITIES,
+    STARTPOSE,
+    ENDPOSE,
+    FNCLABEL,
+    VARIABLE,
+    INTVAR,
+    GROUPS,
+    SPAWN,
+    FNCDEF,
+    STATEID,
+    ANIMID,
+    CLIPID,
+    SEQID,
+    JOINTID,
+    BONEID,
+    FLOATTYPE,
+    INTTYPE,
+    STRINGTYPE,
+    FNCSTATELABEL,
+    FUNCTION,
+    LOD,
+    USEANIMREEL,
+    TIMELABEL,
+    ENDOFREEL,
+    EXTERNNAME,
+    LOCALNAME,
+    SOUNDTYPE,
+    EFFECTTYPE,
+    CHEAPLINKDIST,
+    USERDATA,
+    DEFAULTTRANS,
+    // Only a precedence of the grammar: never returned.
+    NEG,
+    // A character that must not read as the end of the input (a NUL byte): no grammar rule accepts it.
+    UNKNOWNTOKEN,
+};
+
+static_assert(GROUPLABEL == 290 && PRIORITY == 292 && NEG == 325, "token numbers are the grammar's");
+
+} // namespace vyk
