@@ -247,6 +247,16 @@ int32_t MUSIC_FreeSlot()
     return -1;
 }
 
+MusicSlot* MUSIC_Slot(int32_t index)
+{
+    return index >= 0 && index < kMusicSlots ? &g_musicSlots[index] : nullptr;
+}
+
+int32_t MUSIC_SlotIndex(const MusicSlot* slot)
+{
+    return int32_t(slot - g_musicSlots);
+}
+
 MusicSlot* MUSIC_LoadMUS(int32_t slotIndex, const uint8_t* image, uint32_t size, const char* name)
 {
     if (slotIndex < 0 || slotIndex >= kMusicSlots) {
@@ -311,7 +321,7 @@ void MUSIC_Free(MusicSlot* slot)
     slot->taken = false;
     if (wasTaken)
         MUSIC_StopSlot(*slot);
-    MUSBANK_StopSlotVoices(int32_t(slot - g_musicSlots));
+    MUSBANK_StopSlotVoices(MUSIC_SlotIndex(slot));
     for (MusicPlayer& player : slot->players)
         MUSSCRIPT_DeactivatePlayer(*slot, player);
     for (int32_t i = 0; i < slot->sampleCount; ++i) {

@@ -33,5 +33,8 @@ void MUSIC_LoadSamples(MusicSlot* slot, const uint8_t* sam, uint32_t size);
 // Unloads the slot: not taken, stopped, its players deactivated, its voices stopped, its samples and
 // tables freed.
 void MUSIC_Free(MusicSlot* slot);
-// The first slot that is not taken, -1 when both are.
+// The first slot that is neither taken nor reserved, -1 when both are.
 int32_t MUSIC_FreeSlot();
+// A slot by index (null outside 0..1) and the index of a slot.
+MusicSlot* MUSIC_Slot(int32_t index);
+int32_t MUSIC_SlotIndex(const MusicSlot* slot);
