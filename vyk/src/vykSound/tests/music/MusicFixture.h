@@ -46,12 +46,12 @@ protected:
         return slot;
     }
 
-    // A bank whose only sequence (id 0) has these tracks, loaded and started on player 0 and run.
+    // The bank with a first sequence (id 0) of these tracks, loaded and started on player 0 and run.
     MusicPlayer& Play(std::vector<TrackWriter> tracks, MusicBankBuilder bank = MusicBankBuilder::Plain())
     {
         TestSequence sequence;
         sequence.tracks = std::move(tracks);
-        bank.sequences.push_back(sequence);
+        bank.sequences.insert(bank.sequences.begin(), sequence);
         MUSIC_Start(MUSIC_SlotIndex(Load(bank)));
         return MUSSCRIPT_Player(0, 0);
     }
