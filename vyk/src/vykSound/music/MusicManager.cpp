@@ -42,8 +42,10 @@ public:
 private:
     // Enters the chunk of one image and makes its buffer; false with a message when it is cut short.
     bool Begin(uint8_t*& buffer, uint32_t& size, const char* what);
-    // Reads the next window into the buffer; true once it is full.
-    bool Fill(uint8_t* buffer, uint32_t size);
+    // Reads the next window of what has arrived into the buffer: kDone once it is full.
+    int32_t Fill(uint8_t* buffer, uint32_t size);
+    // Whether the 4-byte size of the next image has arrived.
+    bool SizeArrived() { return m_input->GetAvailable() >= 4 || m_input->BytesLeft() < 4; }
     int32_t Fail();
 
     ResourceInput* m_input;
@@ -57,7 +59,6 @@ private:
     MusicSlot* m_slot = nullptr;
     // Not held: the caller of the load takes the first reference.
     MusicBank* m_bank = nullptr;
-    bool m_failed = false;
 };
 
 bool MusicBankLoaderContext::Begin(uint8_t*& buffer, uint32_t& size, const char* what)
@@ -78,65 +79,64 @@ bool MusicBankLoaderContext::Begin(uint8_t*& buffer, uint32_t& size, const char*
     return size == 0 || buffer;
 }
 
-bool MusicBankLoaderContext::Fill(uint8_t* buffer, uint32_t size)
+int32_t MusicBankLoaderContext::Fill(uint8_t* buffer, uint32_t size)
 {
-    const uint32_t window = std::min<uint32_t>(MusicManager::kStepBytes, size - m_written);
+    const int32_t window = std::min<int32_t>({MusicManager::kStepBytes, int32_t(size - m_written), m_input->GetAvailable()});
+    if (window <= 0 && m_written < size)
+        return kWaiting;
     if (window > 0)
-        m_written += m_input->Read(buffer + m_written, window);
-    if (m_written < size && window > 0 && m_input->BytesLeft() == 0) {
-        m_failed = true;
-        return true;
-    }
-    return m_written >= size;
+        m_written += m_input->Read(buffer + m_written, uint32_t(window));
+    return m_written < size ? kMoreWork : kDone;
 }
 
 int32_t MusicBankLoaderContext::Fail()
 {
-    m_failed = true;
-    m_stage = 5;
+    m_stage = 4;
     return kDone;
 }
 
 int32_t MusicBankLoaderContext::Step()
 {
-    switch (m_stage) {
-    case 0:
+    if (m_stage == 0) {
+        if (!SizeArrived())
+            return kWaiting;
         if (!Begin(m_mus, m_musSize, ".mus"))
             return Fail();
         m_stage = 1;
-        [[fallthrough]];
-    case 1:
-        if (!Fill(m_mus, m_musSize))
-            return kMoreWork;
+    }
+    if (m_stage == 1) {
+        const int32_t filled = Fill(m_mus, m_musSize);
+        if (filled != kDone)
+            return filled;
         m_input->LeaveChunk();
-        if (m_failed)
-            return Fail();
         m_slot = MUSIC_LoadMUS(MUSIC_FreeSlot(), m_mus, m_musSize, m_name.CText());
         if (!m_slot) {
             DebugTrace("MUSIC_LoadMUS() failed.\n");
             return Fail();
         }
-        if (!Begin(m_sam, m_samSize, ".sam"))
-            return Fail();
         m_stage = 2;
         return kMoreWork;
-    case 2: {
-        if (!Fill(m_sam, m_samSize))
-            return kMoreWork;
-        m_input->LeaveChunk();
-        if (m_failed)
+    }
+    if (m_stage == 2) {
+        if (!SizeArrived())
+            return kWaiting;
+        if (!Begin(m_sam, m_samSize, ".sam"))
             return Fail();
+        m_stage = 3;
+    }
+    if (m_stage == 3) {
+        const int32_t filled = Fill(m_sam, m_samSize);
+        if (filled != kDone)
+            return filled;
+        m_input->LeaveChunk();
         MUSIC_LoadSamples(m_slot, m_sam, m_samSize);
         SND_Free(m_sam);
         m_sam = nullptr;
         m_bank = new MusicBank(m_name, m_mus, MUSIC_SlotIndex(m_slot));
         m_mus = nullptr;
-        m_stage = 5;
-        return kDone;
+        m_stage = 4;
     }
-    default:
-        return kDone;
-    }
+    return kDone;
 }
 
 bool ReadWhole(const String& path, Array<uint8_t>& bytes)
