@@ -1,5 +1,6 @@
 #include "vykSound/music/Music.h"
 
+#include "platform/audio/AudioMixer.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykSound/backend/Snd.h"
 #include "vykSound/music/MusicManager.h"
@@ -10,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -150,6 +154,47 @@ TEST_F(MusicTest, ABankLoadsInStepsOfAtMost32768Bytes)
     EXPECT_EQ(failing->Step(), vyk::ResourceLoaderContext::kDone);
     EXPECT_EQ(failing->GetResult(), nullptr);
     EXPECT_TRUE(log.Has({"'cut'", "only 1000 follow"}));
+}
+
+// The game's bank, built by tools/make_music.py from its text form, and its definition, read from data/.
+TEST_F(MusicTest, TheGamesThemePlaysIntoTheMixer)
+{
+    // The test data folder is vyk/src/vykSound/tests/data below the repository, which need not exist.
+    const std::string testData = VYK_TEST_DATA;
+    const std::string data = testData.substr(0, testData.rfind("vyk/src/vykSound/")) + "data/";
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string mus = read(data + "resources/sounds/music/pc/theme.mus");
+    ASSERT_FALSE(mus.empty());
+    File(vyk::kResourceMusic, "music/theme") = mus;
+    const std::string musPath =
+        vyk::ResourceManager::Instance()->ResolvePath(vyk::kResourceMusic, vyk::String::FromText("music/theme")).CText();
+    files.backEnd->files[musPath.substr(0, musPath.size() - 3) + "sam"] = read(data + "resources/sounds/music/pc/theme.sam");
+    Define("music/theme", read(data + "assets/sounds/music/theme.snd"));
+
+    RefCountPtr<Sound> theme = manager->GetSound(S("music/theme"));
+    ASSERT_NE(theme.Get(), nullptr);
+    vyk::SoundInst* instance = theme->CreateInstance();
+    ASSERT_NE(instance, nullptr);
+    instance->Start();
+    // Two seconds of blocks: the mixer's music unit ticks the sequencer as it mixes.
+    constexpr int32_t kBlocks = 86;
+    std::vector<int16_t> out(size_t(kBlocks) * 2 * vyk::AudioMixer::kBlockFrames);
+    ASSERT_TRUE(vyk::AudioMixer::Global().RenderBlocks(out.data(), kBlocks));
+    int32_t peak = 0;
+    for (int16_t value : out)
+        peak = std::max(peak, std::abs(int32_t(value)));
+    EXPECT_GT(peak, 1000);
+    EXPECT_GE(MUSIC_GetTickCount(), kBlocks);
+    int32_t sounding = 0;
+    for (const MusicVoice& voice : g_musicVoices)
+        sounding += (voice.flags & MusicVoice::kActive) != 0;
+    EXPECT_GE(sounding, 3) << "the pad's chord and the melody";
+    EXPECT_TRUE(MUSIC_IsSlotPlaying(0)) << "the theme repeats";
+    instance->Stop();
+    instance->Destroy();
 }
 
 } // namespace
