@@ -4,11 +4,16 @@
 #include "vykApp/frame/GameBase.h"
 #include "vykApp/frame/WindowFrameDevice.h"
 
+namespace vyk {
+class SoundInst;
+} // namespace vyk
+
 // The one game object. Until the game's managers exist it starts the core, file, script and sound services
 // (the debug log file, the frame-rate flag, the symbol manager, the deferred deletion queue, the timing
 // phases, the resource manager with its locales, the script manager, the stream manager, the streamed file
 // loader, the asynchronous reader, then the hook's asset paths, save unit and archive, and the sound
-// manager, which plays the start-up sound "menu/start", and the PC input system); it shuts them down in reverse,
+// manager, which plays the start-up sound "menu/start" and the front end's music "music/theme", and the PC
+// input system); it shuts them down in reverse,
 // and runs the main loop over a layer that only services the asynchronous reader, the sound manager and
 // the input channels, with the window pumped at the end of every frame.
 class Game : public vyk::GameBase {
@@ -28,4 +33,6 @@ private:
     vyk::WindowFrameDevice m_device;
     vyk::String m_dataPath;
     bool m_dataPathKnown = false;
+    // The front end's music while it plays; stopped and destroyed before the sound manager goes.
+    vyk::SoundInst* m_theme = nullptr;
 };
