@@ -25,6 +25,7 @@ except that note ends come first. Sample data is 16-bit mono at 22050 Hz; levels
 
     tools/make_music.py SOURCE.txt OUT_STEM     # writes OUT_STEM.mus and OUT_STEM.sam
     tools/make_music.py                         # builds the game's banks below data/
+    tools/make_music.py --seeds                 # writes the music fuzz targets' seeds below fuzz/corpus/
 """
 
 import math
@@ -250,7 +251,54 @@ def make(source, stem):
     print("%s: %d + %d bytes" % (stem, len(mus), len(sam)))
 
 
+SEED_BANK = """
+sample tone wave=sine freq=440 seconds=0.01 root=69 loop=yes
+sample hit wave=noise seconds=0.01 decay=40
+instrument 0
+region sample=tone keys=0-71 attack=0.01 decay=0.1 sustain=80 release=0.05 vibrato=20,6,0
+region sample=hit keys=60-127 vels=64-127 reverb=60 pan=0.2
+sequence 0 tempo=250000 division=24
+track
+0 loopstart 2
+0 note 0 60 100 12
+12 note 0 72 50 12
+24 loopend
+24 cmd 0x01 1
+24 cmd 0x02 1
+24 cmd 0x08
+48 end
+sequence 1 tempo=300000 division=48
+track
+0 cc 0 101 0
+0 cc 0 100 0
+0 cc 0 6 12
+0 cmd 0x33 5 9
+0 cmd 0x41
+0 cmd 0x35 9 10
+0 note 0 64 90 30
+30 cmd 0x32 0
+"""
+
+
+def write_seeds():
+    mus, sam = build(*parse(SEED_BANK))
+    folder = os.path.join(ROOT, "fuzz/corpus/MusicBankFuzz")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "small_bank"), "wb") as out:
+        out.write(struct.pack("<I", len(mus)) + mus + struct.pack("<I", len(sam)) + sam)
+    _, _, sequences = parse(SEED_BANK)
+    folder = os.path.join(ROOT, "fuzz/corpus/MusicSequenceFuzz")
+    os.makedirs(folder, exist_ok=True)
+    for sequence in sequences:
+        streams = [track_bytes(events) for events in sequence["tracks"]]
+        with open(os.path.join(folder, "sequence_%d" % sequence["id"]), "wb") as out:
+            out.write(bytes([len(streams)]) + b"".join(streams))
+
+
 def main():
+    if sys.argv[1:] == ["--seeds"]:
+        write_seeds()
+        return
     if len(sys.argv) == 3:
         make(sys.argv[1], sys.argv[2])
         return

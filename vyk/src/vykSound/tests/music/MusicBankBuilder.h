@@ -3,6 +3,7 @@
 #include "vykSound/music/MusicBankFile.h"
 #include "vykSound/music/MusicState.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
