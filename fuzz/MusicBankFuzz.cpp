@@ -8,6 +8,7 @@
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/resource/StreamManager.h"
 #include "vykSound/backend/Snd.h"
+#include "vykSound/music/MusicBankFile.h"
 #include "vykSound/music/MusicManager.h"
 #include "vykSound/music/MusicSequencer.h"
 #include "vykSound/music/MusicState.h"
@@ -42,7 +43,7 @@ bool NoMusicLeft()
         if (voice.flags & MusicVoice::kActive)
             return false;
     }
-    return MUSSCRIPT_CountTracks() == 0 && MUSIC_Slot(0) && !MUSIC_Slot(0)->taken && !MUSIC_Slot(1)->taken;
+    return MUSSCRIPT_CountTracks() == 0 && !MUSIC_Slot(0)->taken && !MUSIC_Slot(1)->taken;
 }
 
 } // namespace

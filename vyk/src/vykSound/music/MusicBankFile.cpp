@@ -124,7 +124,8 @@ bool ReadLayers(const Image& image, MusicSlot& slot, uint32_t table)
         const uint32_t offset = uint32_t(image.Int(table + 4 * uint32_t(i)));
         const int32_t count = image.Int(offset + 20);
         slot.layers[i] = {next, count};
-        std::memcpy(slot.regions + next, image.bytes + offset + kMusLayerHeadBytes, size_t(count) * kMusRegionBytes);
+        if (count > 0)
+            std::memcpy(slot.regions + next, image.bytes + offset + kMusLayerHeadBytes, size_t(count) * kMusRegionBytes);
         for (int32_t r = next; r < next + count; ++r) {
             if (slot.regions[r].sampleIndex < 0 || slot.regions[r].sampleIndex >= slot.sampleCount)
                 return image.Refuse("a region's sample index", slot.regions[r].sampleIndex);
