@@ -276,7 +276,7 @@ MusicSlot* MUSIC_LoadMUS(int32_t slotIndex, const uint8_t* image, uint32_t size,
         slot.reserved = true;
     }
     slot.volumeType = slotIndex == 0 ? 0 : 1;
-    if (!image || !Parse(Image{image, size, name}, slot)) {
+    if (!Parse(Image{image, size, name}, slot)) {
         FreeTables(slot);
         SndScopedLock lock;
         slot.reserved = false;

@@ -54,6 +54,8 @@ public:
     // the files are missing or damaged or no slot is free.
     MusicBank* GetBank(const Symbol& name);
     ResourceLoaderContext* CreateContext(ResourceInput& input, const Symbol& name) override;
+    // The bank is always cooked for the running program.
+    bool NeedsNativeBuild(const Symbol&) override { return true; }
     RefCount* Find(const Symbol& name) override;
     void ListVariants(Array<Symbol>& variants, const Symbol& name, int32_t targetPlatform) override;
     bool Build(ChunkOutput& output, const Symbol& name, int32_t variantIndex, int32_t targetPlatform) override;

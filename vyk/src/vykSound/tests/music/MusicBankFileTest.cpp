@@ -48,6 +48,11 @@ TEST_F(MusicBankFileTest, TwoBanksTakeBothSlotsAndAThirdIsRefused)
     EXPECT_STREQ(first->name, "music/one");
     MUSIC_Free(first);
     EXPECT_EQ(MUSIC_FreeSlot(), 0);
+    // A name longer than the slot's field is cut to it.
+    const std::string longName(300, 'n');
+    MusicSlot* named = Load(WithSequence(), longName.c_str());
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(std::string(named->name), longName.substr(0, kMusicBankNameSize - 1));
 }
 
 TEST_F(MusicBankFileTest, ASlotIsTakenOnlyOnceItsSamplesAreUploaded)

@@ -205,6 +205,24 @@ TEST_F(MusicSequencerTest, ASequenceThatRestartsItselfStopsItsPlayersWorkForTheT
     EXPECT_EQ(player.tracks[0]->position, 0u);
 }
 
+TEST_F(MusicSequencerTest, ASequenceFindsNoTracksWhenThePoolRunsDry)
+{
+    MusicBankBuilder bank = MusicBankBuilder::Plain();
+    TestSequence wide;
+    wide.id = 1;
+    wide.tracks.assign(kMusicPlayerTracks, TrackWriter().End(100000));
+    bank.sequences.push_back(wide);
+    Play({TrackWriter().End(100000)}, bank);
+    for (int32_t player = 1; player <= 3; ++player)
+        ASSERT_NE(MUSSCRIPT_StartSequence(g_musicSlots[0], 1, player), nullptr);
+    EXPECT_EQ(MUSSCRIPT_CountTracks(), 1 + 3 * kMusicPlayerTracks);
+    EXPECT_EQ(MUSSCRIPT_StartSequence(g_musicSlots[0], 1, 4), nullptr);
+    EXPECT_FALSE(MUSSCRIPT_Player(0, 4).active);
+    EXPECT_EQ(MUSSCRIPT_CountTracks(), 1 + 3 * kMusicPlayerTracks) << "the tracks it took went back";
+    EXPECT_EQ(MUSSCRIPT_StartSequence(g_musicSlots[0], 1, 8), nullptr) << "there are eight players";
+    EXPECT_EQ(MUSSCRIPT_StartSequence(g_musicSlots[0], 7, 5), nullptr) << "no sequence 7";
+}
+
 TEST_F(MusicSequencerTest, ATrackFreedByItsEndIsNeverPlayedAgainByItsPlayer)
 {
     MusicBankBuilder bank = MusicBankBuilder::Plain();
