@@ -92,20 +92,22 @@ class SoundFontWriter {
 public:
     std::string Build(const std::vector<int16_t>& tone)
     {
-        std::string info = Chunk("ifil", U16(2) + U16(1)) + Chunk("isng", Text("EMU8000", 8)) +
-                           Chunk("INAM", Text("bench", 6));
+        std::string info =
+            Chunk("ifil", U16(2) + U16(1)) + Chunk("isng", Text("EMU8000", 8)) + Chunk("INAM", Text("bench", 6));
         std::string samples(reinterpret_cast<const char*>(tone.data()), tone.size() * 2);
         samples.append(46 * 2, '\0');
-        const auto timecents = [](double seconds) { return U16(uint16_t(int16_t(std::lround(1200.0 * std::log2(seconds))))); };
+        const auto timecents = [](double seconds) {
+            return U16(uint16_t(int16_t(std::lround(1200.0 * std::log2(seconds)))));
+        };
         // Attack, decay, sustain (centibels of attenuation), release, vibrato depth and rate, loop, sample.
         const std::string generators = U16(34) + timecents(0.05) + U16(36) + timecents(2.0) + U16(37) + U16(200) +
-                                       U16(38) + timecents(0.3) + U16(48) + U16(120) + U16(6) + U16(25) + U16(24) +
-                                       U16(uint16_t(int16_t(std::lround(1200.0 * std::log2(5.0 / 8.176))))) +
-                                       U16(54) + U16(1) + U16(53) + U16(0);
+            U16(38) + timecents(0.3) + U16(48) + U16(120) + U16(6) + U16(25) + U16(24) +
+            U16(uint16_t(int16_t(std::lround(1200.0 * std::log2(5.0 / 8.176))))) + U16(54) + U16(1) + U16(53) + U16(0);
         const int32_t generatorCount = int32_t(generators.size() / 4);
         std::string pdta;
-        pdta += Chunk("phdr", Text("voices", 20) + U16(0) + U16(0) + U16(0) + U32(0) + U32(0) + U32(0) +
-                                  Text("EOP", 20) + U16(0) + U16(0) + U16(1) + U32(0) + U32(0) + U32(0));
+        pdta += Chunk("phdr",
+                      Text("voices", 20) + U16(0) + U16(0) + U16(0) + U32(0) + U32(0) + U32(0) + Text("EOP", 20) +
+                          U16(0) + U16(0) + U16(1) + U32(0) + U32(0) + U32(0));
         pdta += Chunk("pbag", U16(0) + U16(0) + U16(1) + U16(0));
         pdta += Chunk("pmod", std::string(10, '\0'));
         pdta += Chunk("pgen", U16(41) + U16(0) + U16(0) + U16(0));
@@ -113,16 +115,18 @@ public:
         pdta += Chunk("ibag", U16(0) + U16(0) + U16(uint16_t(generatorCount)) + U16(0));
         pdta += Chunk("imod", std::string(10, '\0'));
         pdta += Chunk("igen", generators + U16(0) + U16(0));
-        pdta += Chunk("shdr", Text("tone", 20) + U32(0) + U32(uint32_t(tone.size())) + U32(0) +
-                                  U32(uint32_t(tone.size())) + U32(kRate) + std::string(1, char(60)) +
-                                  std::string(1, '\0') + U16(0) + U16(1) + Text("EOS", 20) + U32(0) + U32(0) +
-                                  U32(0) + U32(0) + U32(0) + std::string(2, '\0') + U16(0) + U16(0));
-        const std::string body = "sfbk" + List("INFO", info) + List("sdta", Chunk("smpl", samples)) + List("pdta", pdta);
+        pdta +=
+            Chunk("shdr",
+                  Text("tone", 20) + U32(0) + U32(uint32_t(tone.size())) + U32(0) + U32(uint32_t(tone.size())) +
+                      U32(kRate) + std::string(1, char(60)) + std::string(1, '\0') + U16(0) + U16(1) + Text("EOS", 20) +
+                      U32(0) + U32(0) + U32(0) + U32(0) + U32(0) + std::string(2, '\0') + U16(0) + U16(0));
+        const std::string body =
+            "sfbk" + List("INFO", info) + List("sdta", Chunk("smpl", samples)) + List("pdta", pdta);
         return "RIFF" + U32(uint32_t(body.size())) + body;
     }
 
 private:
-    static std::string U16(uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
+    static std::string U16(uint16_t v) { return std::string {char(v & 0xFF), char(v >> 8)}; }
     static std::string U32(uint32_t v) { return U16(uint16_t(v)) + U16(uint16_t(v >> 16)); }
     static std::string Text(const char* text, size_t size)
     {

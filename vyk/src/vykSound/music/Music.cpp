@@ -9,12 +9,6 @@ namespace vyk {
 
 Music::Music(const Symbol& name) : Sound(name) {}
 
-Music::~Music()
-{
-    if (m_instance)
-        m_instance->Stop();
-}
-
 void Music::ReadDefinition(const KeywordTable& definition)
 {
     definition.GetSymbol(Symbol::FromText("music"), m_bankName);

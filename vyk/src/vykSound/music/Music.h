@@ -17,7 +17,6 @@ class MusicInst;
 class Music : public Sound {
 public:
     explicit Music(const Symbol& name);
-    ~Music() override;
 
     void ReadDefinition(const KeywordTable& definition) override;
     // Finds or loads the bank; false when there is none.

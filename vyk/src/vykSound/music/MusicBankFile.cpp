@@ -125,7 +125,8 @@ bool ReadLayers(const Image& image, MusicSlot& slot, uint32_t table)
         const int32_t count = image.Int(offset + 20);
         slot.layers[i] = {next, count};
         if (count > 0)
-            std::memcpy(slot.regions + next, image.bytes + offset + kMusLayerHeadBytes, size_t(count) * kMusRegionBytes);
+            std::memcpy(slot.regions + next, image.bytes + offset + kMusLayerHeadBytes,
+                        size_t(count) * kMusRegionBytes);
         for (int32_t r = next; r < next + count; ++r) {
             if (slot.regions[r].sampleIndex < 0 || slot.regions[r].sampleIndex >= slot.sampleCount)
                 return image.Refuse("a region's sample index", slot.regions[r].sampleIndex);
@@ -200,7 +201,11 @@ bool Parse(const Image& image, MusicSlot& slot)
     const int32_t layers = image.Int(40);
     const int32_t instruments = image.Int(44);
     if (sequences < 0 || samples < 0 || layers < 0 || instruments < 0)
-        return image.Refuse("a negative count", sequences < 0 ? sequences : samples < 0 ? samples : layers < 0 ? layers : instruments);
+        return image.Refuse("a negative count",
+                            sequences < 0     ? sequences
+                                : samples < 0 ? samples
+                                : layers < 0  ? layers
+                                              : instruments);
     const int64_t directoryEnd = kMusHeaderBytes + int64_t(sequences) * kMusSequenceEntryBytes;
     const int64_t layerEnd = directoryEnd + int64_t(layers) * 4;
     const int64_t instrumentEnd = layerEnd + int64_t(instruments) * 4;
@@ -226,7 +231,7 @@ bool Parse(const Image& image, MusicSlot& slot)
         return false;
     ReadSamples(image, slot, uint32_t(instrumentEnd));
     return ReadSequences(image, slot, kMusHeaderBytes) && ReadLayers(image, slot, uint32_t(directoryEnd)) &&
-           ReadInstruments(image, slot, uint32_t(layerEnd));
+        ReadInstruments(image, slot, uint32_t(layerEnd));
 }
 
 bool LoopFits(const MusicSample& sample)
@@ -276,7 +281,7 @@ MusicSlot* MUSIC_LoadMUS(int32_t slotIndex, const uint8_t* image, uint32_t size,
         slot.reserved = true;
     }
     slot.volumeType = slotIndex == 0 ? 0 : 1;
-    if (!Parse(Image{image, size, name}, slot)) {
+    if (!Parse(Image {image, size, name}, slot)) {
         FreeTables(slot);
         SndScopedLock lock;
         slot.reserved = false;
@@ -284,8 +289,8 @@ MusicSlot* MUSIC_LoadMUS(int32_t slotIndex, const uint8_t* image, uint32_t size,
     }
     slot.image = image;
     slot.imageSize = size;
-    slot.parameterA = Image{image, size, name}.Int(12);
-    slot.parameterB = Image{image, size, name}.Int(16);
+    slot.parameterA = Image {image, size, name}.Int(12);
+    slot.parameterB = Image {image, size, name}.Int(16);
     std::strncpy(slot.name, name, sizeof slot.name - 1);
     slot.name[sizeof slot.name - 1] = '\0';
     return &slot;

@@ -81,7 +81,8 @@ bool MusicBankLoaderContext::Begin(uint8_t*& buffer, uint32_t& size, const char*
 
 int32_t MusicBankLoaderContext::Fill(uint8_t* buffer, uint32_t size)
 {
-    const int32_t window = std::min<int32_t>({MusicManager::kStepBytes, int32_t(size - m_written), m_input->GetAvailable()});
+    const int32_t window =
+        std::min<int32_t>({MusicManager::kStepBytes, int32_t(size - m_written), m_input->GetAvailable()});
     if (window <= 0 && m_written < size)
         return kWaiting;
     if (window > 0)

@@ -444,14 +444,38 @@ void IfVar(CommandContext& c)
     if (Test(g_musicVariables[c.a[0]], c.a[1]))
         GotoLabel(c, c.a[2]);
 }
-bool Equal(uint8_t v, uint8_t a) { return v == a; }
-bool NotEqual(uint8_t v, uint8_t a) { return v != a; }
-bool Less(uint8_t v, uint8_t a) { return v < a; }
-bool Greater(uint8_t v, uint8_t a) { return v > a; }
-bool LessEqual(uint8_t v, uint8_t a) { return v <= a; }
-bool GreaterEqual(uint8_t v, uint8_t a) { return v >= a; }
-bool AnyBits(uint8_t v, uint8_t a) { return (v & a) != 0; }
-bool NoBits(uint8_t v, uint8_t a) { return (v & a) == 0; }
+bool Equal(uint8_t v, uint8_t a)
+{
+    return v == a;
+}
+bool NotEqual(uint8_t v, uint8_t a)
+{
+    return v != a;
+}
+bool Less(uint8_t v, uint8_t a)
+{
+    return v < a;
+}
+bool Greater(uint8_t v, uint8_t a)
+{
+    return v > a;
+}
+bool LessEqual(uint8_t v, uint8_t a)
+{
+    return v <= a;
+}
+bool GreaterEqual(uint8_t v, uint8_t a)
+{
+    return v >= a;
+}
+bool AnyBits(uint8_t v, uint8_t a)
+{
+    return (v & a) != 0;
+}
+bool NoBits(uint8_t v, uint8_t a)
+{
+    return (v & a) == 0;
+}
 template <int32_t N>
 void Indirect(CommandContext& c)
 {
@@ -605,7 +629,7 @@ bool ExecCommand(MusicPlayer& player, MusicTrack& track, uint32_t& position)
     MusicSlot& slot = SlotOf(player);
     MusicSelection& selection = player.selection;
     MusicPlayer& target = slot.players[selection.player];
-    CommandContext context{slot, player, track, selection, target, target.channels[selection.channel], g_arguments};
+    CommandContext context {slot, player, track, selection, target, target.channels[selection.channel], g_arguments};
     handler(context);
     return true;
 }
@@ -744,7 +768,8 @@ void AdvancePlayer(MusicPlayer& player, float dt)
         const int32_t n = int32_t(x);
         player.beats += n;
         player.fraction = x - float(n);
-        player.tick = uint32_t(int32_t(player.fraction * float(player.division))) + uint32_t(player.division) * uint32_t(player.beats);
+        player.tick = uint32_t(int32_t(player.fraction * float(player.division))) +
+            uint32_t(player.division) * uint32_t(player.beats);
     }
     for (MusicChannel& channel : player.channels) {
         AdvanceRamp(channel, MusicChannel::kVolumeRamp, channel.volumeValue, channel.volumeRate, channel.volumeTimeLeft,
@@ -950,6 +975,8 @@ MusicPlayer* MUSSCRIPT_StartSequence(MusicSlot& slot, int32_t sequence, int32_t 
     std::memcpy(&player.division, data + 8, 2);
     std::memcpy(&player.trackCount, data + 12, 2);
     player.tempo = int32_t(player.tempoMicroseconds / 1000);
+    if (player.tempo <= 0)
+        SND_Printf("MUSSCRIPT: sequence %d has a tempo under 1 ms; it does not advance\n", sequence);
     for (MusicTrack*& track : player.tracks)
         track = nullptr;
     if (std::memcmp(data, "QSMa", 4) != 0) {

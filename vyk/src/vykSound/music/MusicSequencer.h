@@ -53,5 +53,5 @@ void MUSSCRIPT_PausePlayer(MusicPlayer& player);
 // Every track of the player ends and goes back to the pool.
 void MUSSCRIPT_StopTracks(MusicPlayer& player);
 void MUSSCRIPT_DeactivatePlayer(MusicSlot& slot, MusicPlayer& player);
-// The players of a slot, for the sound manager's pages and the tests.
+// A player of a slot (0..1, 0..7).
 MusicPlayer& MUSSCRIPT_Player(int32_t slot, int32_t player);

@@ -151,7 +151,8 @@ void RunModulationEnvelope(MusicVoice& voice)
     const float t = voice.time;
     if (!(voice.flags & MusicVoice::kKeyHeld)) {
         const float d = t - voice.releaseTime;
-        voice.modValue = d < voice.modReleaseDuration ? (1.0f - d / voice.modReleaseDuration) * voice.modReleaseValue : 0.0f;
+        voice.modValue =
+            d < voice.modReleaseDuration ? (1.0f - d / voice.modReleaseDuration) * voice.modReleaseValue : 0.0f;
         return;
     }
     float phase = region.modDelay;
@@ -198,8 +199,8 @@ void SendVolumePan(MusicVoice& voice)
         voice.left = 1.0f;
         voice.right = 1.0f;
     } else {
-        const float amplitude = Amplitude(l) * 32768.0f * g_musicSlots[voice.slot].volume * player.volume *
-                                MusicVolume(channel.volumeType);
+        const float amplitude =
+            Amplitude(l) * 32768.0f * g_musicSlots[voice.slot].volume * player.volume * MusicVolume(channel.volumeType);
         const int32_t n = Truncate(pan * 128.0f, 0, 128);
         voice.left = amplitude * g_sine[128 - n];
         voice.right = amplitude * g_sine[n];
@@ -217,8 +218,8 @@ void SendPitch(MusicVoice& voice)
         const MusicChannel& channel = ChannelOf(voice);
         const int32_t unity = region.unityKey >= 0 && region.unityKey <= 127 ? region.unityKey : sample.root >> 8;
         const int64_t bend = int64_t(channel.bendRange) * channel.bend / 8192;
-        const int64_t pitch = int64_t(sample.root & 0xFF) + kUnityPitch + bend +
-                              (int64_t(voice.key) - unity) * 256 + region.fineTune;
+        const int64_t pitch =
+            int64_t(sample.root & 0xFF) + kUnityPitch + bend + (int64_t(voice.key) - unity) * 256 + region.fineTune;
         voice.pitch = int32_t(pitch < 0 ? 0 : pitch > kMaxPitch ? kMaxPitch : pitch);
         voice.frequency = MUSBANK_PitchFactor(voice.pitch) * float(sample.rate);
     }
@@ -226,11 +227,13 @@ void SendPitch(MusicVoice& voice)
     if (std::fabs(region.vibratoDepth) > 1.0f && voice.time > region.vibratoDelay) {
         const float turns = (voice.time - region.vibratoDelay) * region.vibratoFrequency * float(kSineSteps);
         const int32_t phase = ((Truncate(turns, INT32_MIN, INT32_MAX) % kSineSteps) + kSineSteps) % kSineSteps;
-        frequency *= MUSBANK_PitchFactor(kUnityPitch + Truncate(g_sine[phase] * region.vibratoDepth, -kUnityPitch, kUnityPitch));
+        frequency *=
+            MUSBANK_PitchFactor(kUnityPitch + Truncate(g_sine[phase] * region.vibratoDepth, -kUnityPitch, kUnityPitch));
         voice.flags |= MusicVoice::kPitchUpdate;
     }
     if (std::fabs(voice.modValue - voice.lastModValue) > kLevelEpsilon) {
-        frequency *= MUSBANK_PitchFactor(kUnityPitch + Truncate(region.modToPitch * voice.modValue / 100.0f, -kUnityPitch, kUnityPitch));
+        frequency *= MUSBANK_PitchFactor(
+            kUnityPitch + Truncate(region.modToPitch * voice.modValue / 100.0f, -kUnityPitch, kUnityPitch));
         voice.lastModValue = voice.modValue;
         voice.flags |= MusicVoice::kPitchUpdate;
     }
@@ -387,7 +390,8 @@ void MUSBANK_NoteOn(MusicPlayer& player, int32_t channelIndex, int32_t key, int3
             const MusicLayer& layer = slot.layers[zone.layer];
             for (int32_t r = 0; r < layer.regionCount; ++r) {
                 const MusRegion& region = slot.regions[layer.firstRegion + r];
-                if (Holds(region.keyLow, region.keyHigh, key) && Holds(region.velocityLow, region.velocityHigh, velocity))
+                if (Holds(region.keyLow, region.keyHigh, key) &&
+                    Holds(region.velocityLow, region.velocityHigh, velocity))
                     StartRegion(player, channelIndex, region, key, velocity);
             }
         }

@@ -161,8 +161,9 @@ public:
             Append(out, int32_t(instruments[i].zones.size()));
             for (const TestZone& zone : instruments[i].zones) {
                 Append(out, 0);
-                out.insert(out.end(), {uint8_t(zone.keyLow), uint8_t(zone.keyHigh), uint8_t(zone.velocityLow),
-                                       uint8_t(zone.velocityHigh)});
+                out.insert(out.end(),
+                           {uint8_t(zone.keyLow), uint8_t(zone.keyHigh), uint8_t(zone.velocityLow),
+                            uint8_t(zone.velocityHigh)});
                 Append(out, zone.layer);
             }
         }

@@ -112,8 +112,13 @@ TEST_F(MusicBankFileTest, EveryOffsetCountAndIndexIsCheckedAgainstTheImage)
     const uint32_t layerTable = directory + 8;
     const uint32_t instrumentTable = layerTable + 4;
     using Damage = std::function<void(std::vector<uint8_t>&)>;
-    struct Case { const char* what; Damage damage; };
-    auto put = [](uint32_t at, int32_t value) { return [=](std::vector<uint8_t>& mus) { MusicBankBuilder::Put(mus, at, value); }; };
+    struct Case {
+        const char* what;
+        Damage damage;
+    };
+    auto put = [](uint32_t at, int32_t value) {
+        return [=](std::vector<uint8_t>& mus) { MusicBankBuilder::Put(mus, at, value); };
+    };
     auto at = [](std::vector<uint8_t>& mus, uint32_t table) {
         int32_t value;
         std::memcpy(&value, mus.data() + table, 4);
@@ -127,13 +132,20 @@ TEST_F(MusicBankFileTest, EveryOffsetCountAndIndexIsCheckedAgainstTheImage)
         {"a sequence offset", put(directory + 4, -8)},
         {"a layer offset", put(layerTable, int32_t(0x7FFFFFF0))},
         {"an instrument offset", put(instrumentTable, 1 << 24)},
-        {"a layer's region count", [&](std::vector<uint8_t>& mus) { MusicBankBuilder::Put(mus, at(mus, layerTable) + 20, 1 << 26); }},
-        {"a region's sample index", [&](std::vector<uint8_t>& mus) { MusicBankBuilder::Put(mus, at(mus, layerTable) + 24 + 68, 1); }},
-        {"an instrument's zone count", [&](std::vector<uint8_t>& mus) { MusicBankBuilder::Put(mus, at(mus, instrumentTable) + 28, -2); }},
-        {"a zone's layer index", [&](std::vector<uint8_t>& mus) { MusicBankBuilder::Put(mus, at(mus, instrumentTable) + 32 + 8, 1); }},
-        {"a sequence's track count", [&](std::vector<uint8_t>& mus) { MusicBankBuilder::Put(mus, at(mus, directory + 4) + 12, 65); }},
-        {"a sequence's track table", [&](std::vector<uint8_t>& mus) { MusicBankBuilder::Put(mus, at(mus, directory + 4) + 12, 60); }},
-        {"a track offset", [&](std::vector<uint8_t>& mus) { MusicBankBuilder::Put(mus, at(mus, directory + 4) + 16, 1 << 20); }},
+        {"a layer's region count",
+         [&](std::vector<uint8_t>& mus) { MusicBankBuilder::Put(mus, at(mus, layerTable) + 20, 1 << 26); }},
+        {"a region's sample index",
+         [&](std::vector<uint8_t>& mus) { MusicBankBuilder::Put(mus, at(mus, layerTable) + 24 + 68, 1); }},
+        {"an instrument's zone count",
+         [&](std::vector<uint8_t>& mus) { MusicBankBuilder::Put(mus, at(mus, instrumentTable) + 28, -2); }},
+        {"a zone's layer index",
+         [&](std::vector<uint8_t>& mus) { MusicBankBuilder::Put(mus, at(mus, instrumentTable) + 32 + 8, 1); }},
+        {"a sequence's track count",
+         [&](std::vector<uint8_t>& mus) { MusicBankBuilder::Put(mus, at(mus, directory + 4) + 12, 65); }},
+        {"a sequence's track table",
+         [&](std::vector<uint8_t>& mus) { MusicBankBuilder::Put(mus, at(mus, directory + 4) + 12, 60); }},
+        {"a track offset",
+         [&](std::vector<uint8_t>& mus) { MusicBankBuilder::Put(mus, at(mus, directory + 4) + 16, 1 << 20); }},
     };
     for (const Case& c : cases) {
         LogCapture log;

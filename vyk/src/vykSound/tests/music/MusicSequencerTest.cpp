@@ -35,9 +35,12 @@ class MusicSequencerTest : public MusicFixture {};
 TEST_F(MusicSequencerTest, TicksAdvanceByTheTempoAndCarryTheFraction)
 {
     MusicPlayer& player = Play({TrackWriter().End(100000)});
-    struct Step { int32_t ticks; uint32_t tick; };
+    struct Step {
+        int32_t ticks;
+        uint32_t tick;
+    };
     // 1024 samples at 500 ms a quarter note of 96 ticks: 4.458 ticks a block.
-    for (const Step& step : {Step{1, 4}, Step{1, 8}, Step{1, 13}, Step{7, 44}}) {
+    for (const Step& step : {Step {1, 4}, Step {1, 8}, Step {1, 13}, Step {7, 44}}) {
         Ticks(step.ticks);
         EXPECT_EQ(player.tick, step.tick);
     }
@@ -52,7 +55,7 @@ TEST_F(MusicSequencerTest, EventsOfDeltaZeroRunInTheSameTickInStreamOrder)
     MusicPlayer& player = Play({track});
     Ticks(1);
     // Running status carries the third note; the channel's list is newest first.
-    EXPECT_EQ(SoundingKeys(), (std::vector<int32_t>{60, 64, 67}));
+    EXPECT_EQ(SoundingKeys(), (std::vector<int32_t> {60, 64, 67}));
     EXPECT_EQ(g_musicVoices[player.channels[0].firstVoice].key, 67);
     Ticks(1);
     EXPECT_FALSE(VoiceOf(64)->flags & MusicVoice::kKeyHeld);

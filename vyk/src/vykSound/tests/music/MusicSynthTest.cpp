@@ -29,16 +29,21 @@ protected:
 TEST(MusicTables, PitchVelocityAndPanFollowTheirLaws)
 {
     MUSBANK_InitTables();
-    struct Pitch { int32_t index; float factor; };
-    for (const Pitch& c : {Pitch{15360, 1.0f}, Pitch{15360 + 3072, 2.0f}, Pitch{15360 - 3072, 0.5f},
-                           Pitch{15360 + 256, 1.0594631f}, Pitch{-5, 0.03125f}, Pitch{40000, 31.99278f}})
+    struct Pitch {
+        int32_t index;
+        float factor;
+    };
+    for (const Pitch& c : {Pitch {15360, 1.0f}, Pitch {15360 + 3072, 2.0f}, Pitch {15360 - 3072, 0.5f},
+                           Pitch {15360 + 256, 1.0594631f}, Pitch {-5, 0.03125f}, Pitch {40000, 31.99278f}})
         EXPECT_NEAR(MUSBANK_PitchFactor(c.index), c.factor, c.factor * 1e-4f) << c.index;
     EXPECT_NEAR(MUSBANK_VelocityAttenuation(127), 0.0f, 1e-5f);
     EXPECT_NEAR(MUSBANK_VelocityAttenuation(1), 84.15f, 0.01f);
     EXPECT_FLOAT_EQ(MUSBANK_VelocityAttenuation(0), 96.0f);
-    struct Pan { float channel, region, player, pan; };
-    for (const Pan& c : {Pan{0.0f, 1.0f, 0.5f, 0.0f}, Pan{0.5f, 1.0f, 0.5f, 1.0f}, Pan{0.5f, 0.5f, 0.5f, 0.5f},
-                         Pan{0.75f, 0.0f, 0.5f, 0.5f}, Pan{0.5f, 0.5f, 1.0f, 1.0f}, Pan{1.0f, 0.5f, 0.25f, 0.5f}})
+    struct Pan {
+        float channel, region, player, pan;
+    };
+    for (const Pan& c : {Pan {0.0f, 1.0f, 0.5f, 0.0f}, Pan {0.5f, 1.0f, 0.5f, 1.0f}, Pan {0.5f, 0.5f, 0.5f, 0.5f},
+                         Pan {0.75f, 0.0f, 0.5f, 0.5f}, Pan {0.5f, 0.5f, 1.0f, 1.0f}, Pan {1.0f, 0.5f, 0.25f, 0.5f}})
         EXPECT_NEAR(MUSBANK_Pan(c.channel, c.region, c.player), c.pan, 1e-6f)
             << c.channel << " " << c.region << " " << c.player;
     EXPECT_FLOAT_EQ(MUSBANK_AttackLevel(0.05f), 0.0f);
@@ -83,9 +88,11 @@ TEST_F(MusicSynthTest, AnAttackAtMinusSixDecibelsEndsAtHalfItsTime)
     ASSERT_NE(voice, nullptr);
     EXPECT_FLOAT_EQ(voice->peakLevel, 94.0f);
     EXPECT_NEAR(voice->scaledAttack, 0.25f, 0.001f);
-    struct Step { float advance, level; };
+    struct Step {
+        float advance, level;
+    };
     // The rise is logarithmic in level (linear in amplitude); its fast logarithm is within 0.6 of it.
-    for (const Step& step : {Step{0.125f, 88.0f}, Step{0.12f, 93.6f}, Step{0.01f, 94.0f}, Step{0.5f, 94.0f}}) {
+    for (const Step& step : {Step {0.125f, 88.0f}, Step {0.12f, 93.6f}, Step {0.01f, 94.0f}, Step {0.5f, 94.0f}}) {
         Advance(step.advance);
         EXPECT_NEAR(voice->level, step.level, 0.6f) << voice->time;
     }

@@ -30,9 +30,8 @@ protected:
         std::string& mus = File(vyk::kResourceMusic, name);
         const std::vector<uint8_t> image = bank.Mus();
         mus.assign(image.begin(), image.end());
-        const std::string musPath = vyk::ResourceManager::Instance()
-                                        ->ResolvePath(vyk::kResourceMusic, vyk::String::FromText(name))
-                                        .CText();
+        const std::string musPath =
+            vyk::ResourceManager::Instance()->ResolvePath(vyk::kResourceMusic, vyk::String::FromText(name)).CText();
         const std::vector<uint8_t> sam = bank.Sam();
         files.backEnd->files[musPath.substr(0, musPath.size() - 3) + "sam"].assign(sam.begin(), sam.end());
     }
@@ -129,13 +128,14 @@ TEST_F(MusicTest, ABankLoadsInStepsOfAtMost32768Bytes)
     mus.resize(32768);
     const std::vector<uint8_t> sam = bank.Sam();
     std::string payload;
-    for (const std::vector<uint8_t>* image : std::initializer_list<const std::vector<uint8_t>*>{&mus, &sam}) {
+    for (const std::vector<uint8_t>* image : std::initializer_list<const std::vector<uint8_t>*> {&mus, &sam}) {
         const uint32_t size = uint32_t(image->size());
         payload.append(reinterpret_cast<const char*>(&size), 4);
         payload.append(image->begin(), image->end());
     }
     vyk::MemResourceInput input(payload.data(), int32_t(payload.size()));
-    std::unique_ptr<vyk::ResourceLoaderContext> context(vyk::MusicManager::Instance()->CreateContext(input, S("steps")));
+    std::unique_ptr<vyk::ResourceLoaderContext> context(
+        vyk::MusicManager::Instance()->CreateContext(input, S("steps")));
     std::vector<uint32_t> steps;
     int32_t result = vyk::ResourceLoaderContext::kMoreWork;
     while (result != vyk::ResourceLoaderContext::kDone) {
@@ -143,7 +143,7 @@ TEST_F(MusicTest, ABankLoadsInStepsOfAtMost32768Bytes)
         result = context->Step();
         steps.push_back(before - input.BytesLeft());
     }
-    EXPECT_EQ(steps, (std::vector<uint32_t>{4 + 32768, 4 + 32768, 7232}));
+    EXPECT_EQ(steps, (std::vector<uint32_t> {4 + 32768, 4 + 32768, 7232}));
     RefCountPtr<vyk::MusicBank> loaded(static_cast<vyk::MusicBank*>(context->GetResult()));
     ASSERT_NE(loaded.Get(), nullptr);
     EXPECT_NE(g_musicSlots[loaded->Slot()].samples[0].handle, nullptr);
@@ -169,9 +169,11 @@ TEST_F(MusicTest, TheGamesThemePlaysIntoTheMixer)
     const std::string mus = read(data + "resources/sounds/music/pc/theme.mus");
     ASSERT_FALSE(mus.empty());
     File(vyk::kResourceMusic, "music/theme") = mus;
-    const std::string musPath =
-        vyk::ResourceManager::Instance()->ResolvePath(vyk::kResourceMusic, vyk::String::FromText("music/theme")).CText();
-    files.backEnd->files[musPath.substr(0, musPath.size() - 3) + "sam"] = read(data + "resources/sounds/music/pc/theme.sam");
+    const std::string musPath = vyk::ResourceManager::Instance()
+                                    ->ResolvePath(vyk::kResourceMusic, vyk::String::FromText("music/theme"))
+                                    .CText();
+    files.backEnd->files[musPath.substr(0, musPath.size() - 3) + "sam"] =
+        read(data + "resources/sounds/music/pc/theme.sam");
     Define("music/theme", read(data + "assets/sounds/music/theme.snd"));
 
     RefCountPtr<Sound> theme = manager->GetSound(S("music/theme"));
