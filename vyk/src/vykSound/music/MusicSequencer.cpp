@@ -5,6 +5,7 @@
 #include "vykSound/music/MusicState.h"
 #include "vykSound/music/MusicSynth.h"
 
+#include <cmath>
 #include <cstring>
 
 MusicSlot g_musicSlots[kMusicSlots];
@@ -194,7 +195,8 @@ void AdvanceRamp(MusicChannel& channel, uint32_t bit, float& value, float rate, 
     if (!(channel.flags & bit))
         return;
     if (dt > left) {
-        value += rate * left;
+        // The sum of the steps lands a hair off the target; truncated, a ramp to 27 would end at 26.
+        value = std::round(value + rate * left);
         channel.flags &= ~bit;
     } else {
         left -= dt;

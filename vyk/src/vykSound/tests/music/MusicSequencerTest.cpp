@@ -79,6 +79,61 @@ TEST_F(MusicSequencerTest, LoopsRepeatTheirBodyOrRunUntilStopped)
     EXPECT_EQ(g_musicVariables[10], 6);
 }
 
+TEST_F(MusicSequencerTest, ByteVariablesComputeModulo256AndConditionsJumpToLabels)
+{
+    struct Op {
+        uint8_t code;
+        uint8_t a0;
+        uint8_t variable;
+        uint8_t before;
+        uint8_t after;
+    };
+    const Op ops[] = {
+        {0x35, 200, 1, 100, 44}, // AddVar wraps
+        {0x36, 5, 2, 3, 254}, // SubVar wraps
+        {0x37, 0x0F, 3, 0x30, 0x3F}, // OrVar
+        {0x38, 0x0F, 4, 0x3C, 0x30}, // ClearBits
+        {0x50, 0xFE, 5, 100, 56}, // MulVar: 100 * -2 = -200, kept modulo 256
+        {0x51, 7, 6, 100, 14}, // DivVar
+        {0x34, 1, 7, 0, 44}, // CopyVar of variable 1 (after its add)
+    };
+    TrackWriter track;
+    for (const Op& op : ops) {
+        g_musicVariables[op.variable] = op.before;
+        track.Command(0, op.code, {op.a0, op.variable});
+    }
+    // IfLess jumps to label 1 (past the next command) when variable 6 is below 20; IfEqual does not.
+    track.Command(0, 0x3B, {6, 20, 1}).Command(0, kSetVar, {99, 8});
+    const int32_t target = track.Position();
+    track.Command(0, 0x39, {6, 15, 1}).Command(0, kSetVar, {77, 9}).End(1000);
+    MusicBankBuilder bank = MusicBankBuilder::Plain();
+    bank.labels = {0, target};
+    Play({track}, bank);
+    Ticks(2);
+    for (const Op& op : ops)
+        EXPECT_EQ(g_musicVariables[op.variable], op.after) << int32_t(op.code);
+    EXPECT_EQ(g_musicVariables[8], 0) << "jumped over";
+    EXPECT_EQ(g_musicVariables[9], 77);
+}
+
+TEST_F(MusicSequencerTest, AVolumeRampMovesTheControllerOverItsQuarterNotes)
+{
+    TrackWriter track;
+    // Over two quarter notes of 500 ms from 127 down to 27.
+    track.Command(0, 0x16, {2, 27}).On(0, 0, 60, 127).End(100000);
+    MusicPlayer& player = Play({track});
+    Ticks(1);
+    const MusicVoice* voice = VoiceOf(60);
+    ASSERT_NE(voice, nullptr);
+    const float sent = voice->left;
+    Ticks(21);
+    EXPECT_NEAR(player.channels[0].controllers[7], 127 - 100 * 21 * kBlockSeconds, 1.0f);
+    EXPECT_LT(voice->left, sent);
+    Ticks(30);
+    EXPECT_EQ(player.channels[0].controllers[7], 27);
+    EXPECT_FALSE(player.channels[0].flags & MusicChannel::kVolumeRamp);
+}
+
 TEST_F(MusicSequencerTest, AGotoEndsItsTracksTickButNotTheOtherTracks)
 {
     TrackWriter jumper;
