@@ -1,12 +1,17 @@
 // Speed of the script interpreter beside Lua 5.4 on the same small programs: an arithmetic loop of 10000
 // passes (the script loop limit), recursive fib(20), and a loop of member reads and writes and of method
-// calls on another object. The script side runs code in the shapes the compiler gives it, assembled
-// from listings; each program's result is checked against Lua's before anything is timed.
+// calls on another object. The script side is compiled from source; each program's result is checked
+// against Lua's before anything is timed.
 
 #include "tests/support/ScriptTypeBuilder.h"
+#include "vykScript/compiler/Compiler.h"
+#include "vykScript/parser/ScriptMessageLog.h"
+#include "vykScript/parser/TextIn.h"
+#include "vykScript/runtime/Package.h"
 #include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/runtime/ScriptObject.h"
 #include "vykScript/runtime/ScriptType.h"
+#include "vykScript/source/PackageSource.h"
 #include "vykScript/vm/ScriptExec.h"
 #include "vykSys/debug/DebugLog.h"
 
@@ -70,9 +75,68 @@ function calls()
 end
 )";
 
-// The programs as the compiler lays them out: statement markers, loads, the operator words, stores
-// through addresses, and calls with their result slots.
-ScriptTypeDesc Int() { return ScriptTypeDesc(kTypeInt); }
+// The same programs as script source, compiled when the world is made.
+const char* const kScriptSource = R"(
+script Counter
+{
+    data int total;
+    data int step = 3;
+
+    function void bump(int n) { set total = total + n; }
+}
+
+script Bench
+{
+    data Counter other;
+
+    function int loop()
+        data int i;
+        data int sum;
+    {
+        set i = 0;
+        set sum = 0;
+        while (i < 10000)
+        {
+            set sum = (sum + i * 7) % 1000003;
+            set i = i + 1;
+        }
+        return sum;
+    }
+
+    final function int fib(int n)
+    {
+        if (n < 2)
+            return n;
+        return fib(n - 1) + fib(n - 2);
+    }
+
+    function int members()
+        data int i;
+    {
+        set other.total = 0;
+        set i = 0;
+        while (i < 1000)
+        {
+            set other.total = other.total + other.step;
+            set i = i + 1;
+        }
+        return other.total;
+    }
+
+    function int calls()
+        data int i;
+    {
+        set other.total = 0;
+        set i = 0;
+        while (i < 1000)
+        {
+            other.bump(i);
+            set i = i + 1;
+        }
+        return other.total;
+    }
+}
+)";
 
 struct ScriptWorld {
     ScriptWorld()
@@ -81,58 +145,28 @@ struct ScriptWorld {
         manager->AddRef();
         ScriptManager::SetInstance(manager);
 
-        ScriptTypeBuilder counterBuilder("Counter");
-        counterBuilder.Member("total", Int())
-            .Member("step", Int(), 3)
-            .Function("bump", ScriptTypeDesc(), {{"n", Int()}})
-            // set total = total + n;
-            .Body("bump", "", "STMT 0; ADDR_SELF 4; LOAD_SELF_WORD 4; LOAD_LOCAL_WORD 0; IADD; STORE_WORD; END");
-        counter = Check(counterBuilder);
-        const uint32_t total = ScriptTypeBuilder::FindMember(counter.Get(), "total")->offset;
-        const uint32_t step = ScriptTypeBuilder::FindMember(counter.Get(), "step")->offset;
-
-        ScriptTypeDesc counterRef;
-        counterRef.SetScriptReference(ScriptTypeBuilder::Name("counter"));
-        ScriptTypeBuilder builder("Bench");
-        builder.Member("other", counterRef)
-            .Function("loop", Int())
-            .Function("fib", Int(), {{"n", Int()}})
-            .Function("members", Int())
-            .Function("calls", Int())
-            .LinkDeclaration("bump", counter.Get(), "bump")
-            .Body("loop", "",
-                  "STMT 0; ADDR_LOCAL 8; PUSH_INT 0; STORE_WORD; STMT 1; ADDR_LOCAL 12; PUSH_INT 0; STORE_WORD; "
-                  "@top: STMT 2; LOAD_LOCAL_WORD 8; PUSH_INT 10000; ILT; JUMP_IF_FALSE @out; STMT 3; "
-                  "STMT 4; ADDR_LOCAL 12; LOAD_LOCAL_WORD 12; LOAD_LOCAL_WORD 8; PUSH_INT 7; IMUL; IADD; "
-                  "PUSH_WORD 1000003; IMOD; STORE_WORD; "
-                  "STMT 5; ADDR_LOCAL 8; LOAD_LOCAL_WORD 8; PUSH_INT 1; IADD; STORE_WORD; LOOP @top; "
-                  "@out: STMT 6; LOAD_LOCAL_WORD 0; LOAD_LOCAL_WORD 12; STORE_WORD; END",
-                  {{"i", Int()}, {"sum", Int()}})
-            .Body("fib", "",
-                  "STMT 0; LOAD_LOCAL_WORD 8; PUSH_INT 2; ILT; JUMP_IF_FALSE @recurse; "
-                  "STMT 1; LOAD_LOCAL_WORD 0; LOAD_LOCAL_WORD 8; STORE_WORD; END; "
-                  "@recurse: STMT 2; LOAD_LOCAL_WORD 0; "
-                  "LOAD_LOCAL_WORD 8; PUSH_INT 1; ISUB; ADDR_LOCAL 12; CALL_SELF fib; LOAD_LOCAL_WORD 12; "
-                  "LOAD_LOCAL_WORD 8; PUSH_INT 2; ISUB; ADDR_LOCAL 16; CALL_SELF fib; LOAD_LOCAL_WORD 16; "
-                  "IADD; STORE_WORD; END",
-                  {{"local#000", Int()}, {"local#001", Int()}})
-            .Body("members", "",
-                  Members("STMT 3; LOAD_SELF_OBJECT 8; ADDR_MEMBER " + std::to_string(total) +
-                          "; LOAD_SELF_OBJECT 8; LOAD_MEMBER_WORD " + std::to_string(total) +
-                          "; LOAD_SELF_OBJECT 8; LOAD_MEMBER_WORD " + std::to_string(step) + "; IADD; STORE_WORD; ",
-                          total),
-                  {{"i", Int()}})
-            .Body("calls", "",
-                  Members("STMT 3; LOAD_LOCAL_WORD 8; LOAD_SELF_OBJECT 8; CALL_OBJECT_VIRTUAL bump; ", total),
-                  {{"i", Int()}});
-        bench = Check(builder);
+        const int32_t name = manager->Names().Intern("bench", 5);
+        package = new Package(name);
+        RefCountPtr<PackageSource> source(new PackageSource(name));
+        TextIn reader(kScriptSource, -1, 1);
+        const bool parsed = reader.ParseScripts(source.Get());
+        package->SetSource(source.Get());
+        Compiler().Run();
+        if (!parsed || ScriptMessageLog::Instance().Count() != 0) {
+            ScriptMessageLog::Instance().Flush();
+            fprintf(stderr, "script_vm: the programs do not compile\n");
+            exit(1);
+        }
+        counter = package->FindType(manager->Names().Intern("counter", 7));
+        bench = package->FindType(manager->Names().Intern("bench", 5));
 
         other = new ScriptObject(counter.Get());
         other->AddRef();
         self = new ScriptObject(bench.Get());
         self->AddRef();
-        const uint32_t slot = ScriptTypeBuilder::FindMember(bench.Get(), "other")->offset;
-        counterRef.AssignValue(self->Data() + slot, ScriptWord(other->GetHandle()));
+        const ScriptVariable* slot = ScriptTypeBuilder::FindMember(bench.Get(), "other");
+        slot->type.DestroyValue(self->Data() + slot->offset);
+        slot->type.AssignValue(self->Data() + slot->offset, ScriptWord(other->GetHandle()));
     }
     ~ScriptWorld()
     {
@@ -140,30 +174,9 @@ struct ScriptWorld {
         other->ReleaseRef();
         bench.Release();
         counter.Release();
+        package.Release();
         manager->ReleaseRef();
         ScriptManager::SetInstance(nullptr);
-    }
-
-    // A loop of 1000 passes around the body, resetting the other object's total first and answering it.
-    static std::string Members(const std::string& body, uint32_t total)
-    {
-        const std::string offset = std::to_string(total);
-        return "STMT 0; LOAD_SELF_OBJECT 8; ADDR_MEMBER " + offset + "; PUSH_INT 0; STORE_WORD; "
-               "STMT 1; ADDR_LOCAL 8; PUSH_INT 0; STORE_WORD; "
-               "@top: STMT 2; LOAD_LOCAL_WORD 8; PUSH_INT 1000; ILT; JUMP_IF_FALSE @out; " + body +
-               "STMT 4; ADDR_LOCAL 8; LOAD_LOCAL_WORD 8; PUSH_INT 1; IADD; STORE_WORD; LOOP @top; "
-               "@out: STMT 5; LOAD_LOCAL_WORD 0; LOAD_SELF_OBJECT 8; LOAD_MEMBER_WORD " + offset +
-               "; STORE_WORD; END";
-    }
-
-    static RefCountPtr<ScriptType> Check(ScriptTypeBuilder& builder)
-    {
-        RefCountPtr<ScriptType> type = builder.Build();
-        if (!type) {
-            fprintf(stderr, "script_vm: %s\n", builder.Error().c_str());
-            exit(1);
-        }
-        return type;
     }
 
     // Runs a function of the bench type to its end, the way the engine calls a method.
@@ -178,6 +191,7 @@ struct ScriptWorld {
     }
 
     ScriptManager* manager;
+    RefCountPtr<Package> package;
     RefCountPtr<ScriptType> counter;
     RefCountPtr<ScriptType> bench;
     ScriptObject* other;

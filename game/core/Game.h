@@ -3,6 +3,7 @@
 #include "game/core/GameSpecific.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykApp/frame/WindowFrameDevice.h"
+#include "vykRender/device/PcFrameDevice.h"
 
 namespace vyk {
 class SoundInst;
@@ -13,9 +14,10 @@ class SoundInst;
 // phases, the resource manager with its locales, the script manager, the stream manager, the streamed file
 // loader, the asynchronous reader, then the hook's asset paths, save unit and archive, and the sound
 // manager, which plays the start-up sound "menu/start" and the front end's music "music/theme", and the PC
-// input system); it shuts them down in reverse,
-// and runs the main loop over a layer that only services the asynchronous reader, the sound manager and
-// the input channels, with the window pumped at the end of every frame.
+// input system); it shuts them down in reverse, and runs the main loop over a layer that only services the
+// asynchronous reader, the sound manager and the input channels. Each frame ends in the PC graphics
+// device, opened on the main window (presenting a cleared frame until there is drawing), or, where no
+// device can be made, in the window frame device; both pump the window's messages.
 class Game : public vyk::GameBase {
 public:
     bool Init() override;
@@ -30,6 +32,7 @@ private:
     // Installed as the engine's hook while the game object lives; Init reaches it, like the engine does,
     // through GameSpecificBase::Instance.
     GameSpecific m_hook;
+    vyk::PcFrameDevice m_pcDevice;
     vyk::WindowFrameDevice m_device;
     vyk::String m_dataPath;
     bool m_dataPathKnown = false;

@@ -3,6 +3,7 @@
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/chunk/ResourceInput.h"
 #include "vykScript/runtime/ScriptSlot.h"
+#include "vykScript/runtime/ScriptType.h"
 
 using vyk::ScriptWord;
 
@@ -67,14 +68,37 @@ void CountingNativeType::AssignValue(ScriptWord* slot, ScriptWord source)
 
 bool CountingNativeType::ParseInitializer(const uint8_t* bytes, uint32_t size, ScriptWord& value)
 {
-    if (size < 3 || bytes[0] != '$' || bytes[size - 1] != 0)
+    // The reader keeps the text after the "$" with a closing zero byte.
+    if (size < 2 || bytes[size - 1] != 0)
         return false;
     int32_t number = 0;
-    for (uint32_t i = 1; i + 1 < size; ++i) {
+    for (uint32_t i = 0; i + 1 < size; ++i) {
         if (bytes[i] < '0' || bytes[i] > '9')
             return false;
         number = number * 10 + (bytes[i] - '0');
     }
     value = MakeValue(number);
     return true;
+}
+
+bool CountingNativeType::BindNatives(vyk::ScriptType* type)
+{
+    bool bound = true;
+    for (int32_t i = 0; i < type->Methods().Count(); ++i) {
+        const vyk::ScriptMethodDecl* declaration = type->Methods()[i].declaration;
+        if (declaration && declaration->kind == vyk::ScriptMethodDecl::kSequence)
+            bound = vyk::BindNativeTypeMethod(type, i, &CountingNativeType::NoSequence) && bound;
+        else
+            bound = vyk::BindNativeTypeMethod(type, i, &CountingNativeType::Number) && bound;
+    }
+    return bound;
+}
+
+vyk::Sequence* CountingNativeType::NoSequence(void*, vyk::ScriptObject*, int32_t, const ScriptWord*) { return nullptr; }
+
+ScriptWord CountingNativeType::Number(void* receiver, int32_t, const ScriptWord*, void* result)
+{
+    if (result)
+        vyk::StoreScriptWord(result, ScriptWord(uint32_t(NumberAt(receiver))));
+    return 0;
 }

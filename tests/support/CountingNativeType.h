@@ -30,13 +30,20 @@ public:
     void DestroyValue(vyk::ScriptWord* slot) override;
     // The slot's record takes source's number.
     void AssignValue(vyk::ScriptWord* slot, vyk::ScriptWord source) override;
-    // "$" and decimal digits with the closing zero byte; anything else is refused.
+    // Decimal digits with the closing zero byte (written "$42"); anything else is refused.
     bool ParseInitializer(const uint8_t* bytes, uint32_t size, vyk::ScriptWord& value) override;
+    // Every function of the type's declaration answers the number of its receiver's value; every
+    // sequence starts nothing.
+    bool BindNatives(vyk::ScriptType* type) override;
 
     int32_t creates = 0;
     int32_t destroys = 0;
     int32_t assigns = 0;
 
 private:
+    static vyk::ScriptWord Number(void* receiver, int32_t count, const vyk::ScriptWord* arguments, void* result);
+    static vyk::Sequence* NoSequence(void* receiver, vyk::ScriptObject* owner, int32_t count,
+                                     const vyk::ScriptWord* arguments);
+
     static inline int32_t s_alive = 0;
 };

@@ -54,13 +54,12 @@ private:
     ScriptTypeDesc m_own;
 };
 
-// The state of the compilation of one body, copied whole as a snapshot before each statement so that a
-// failing one can be undone. A copy shares the code arrays of the emitter stack; the code itself is cut
-// back to a remembered length.
+// The state of the compilation of one body, copied whole as a snapshot before each statement and
+// expression so that a failing one can be undone; the code itself is cut back to a remembered length.
 struct CompileContext {
     enum BlockMode : int32_t { kNoMode = 0, kSerial = 1, kParallel = 2 };
 
-    CompileContext() : expressions(AllocKind::VykScript), emitters(AllocKind::VykScript) {}
+    CompileContext() : expressions(AllocKind::VykScript) {}
 
     int32_t blockMode = kNoMode;
     bool lvalue = false;
@@ -70,8 +69,6 @@ struct CompileContext {
     // Operand-stack words the code emitted so far leaves at run time, and the most it ever reached.
     int32_t depth = 0;
     int32_t maxDepth = 0;
-    // Code is appended to the last array.
-    Array<Array<uint32_t>*> emitters;
 };
 
 } // namespace vyk

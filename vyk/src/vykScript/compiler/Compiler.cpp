@@ -52,8 +52,8 @@ void AddReferencedType(const ScriptTypeDesc& type, Map<uint16_t, ScriptName>& na
 } // namespace
 
 Compiler::Compiler(uint32_t options)
-    : m_options(options), m_locals(AllocKind::ScriptType), m_links(AllocKind::ScriptType),
-      m_work(AllocKind::VykScript), m_restart(AllocKind::VykScript)
+    : m_options(options), m_locals(AllocKind::ScriptType), m_emitters(AllocKind::VykScript),
+      m_links(AllocKind::ScriptType), m_work(AllocKind::VykScript), m_restart(AllocKind::VykScript)
 {
 }
 
@@ -348,11 +348,13 @@ void Compiler::DeclareEnums(ScriptType* type)
                 values.Add(value);
             break;
         }
-        int32_t next = values.IsEmpty() ? 0 : values.Last().value + 1;
+        // The value after the largest int wraps round, as the 32-bit values of the packages do.
+        const auto after = [](int32_t value) { return int32_t(uint32_t(value) + 1u); };
+        int32_t next = values.IsEmpty() ? 0 : after(values.Last().value);
         for (const EnumEntry& entry : enumSource->Entries()) {
             const int32_t value = entry.implicit ? next : entry.value;
             // A repeated item is refused, yet it still takes its number.
-            next = value + 1;
+            next = after(value);
             bool repeated = false;
             for (const ScriptEnumValue& present : values)
                 repeated = repeated || present.name.SameAs(entry.name);

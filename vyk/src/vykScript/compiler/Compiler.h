@@ -125,7 +125,7 @@ private:
     static ScriptType* FindPackageType(const ScriptType* context, uint16_t key);
 
     // Code emission.
-    Array<uint32_t>& Code() { return *m_context->emitters.Last(); }
+    Array<uint32_t>& Code() { return *m_emitters.Last(); }
     int32_t Emit(uint32_t word);
     int32_t Emit(uint8_t opcode, uint32_t operand) { return Emit((uint32_t(opcode) << 24) | (operand & 0xFFFFFF)); }
     // Appends a next word naming a link of the body's link table.
@@ -162,12 +162,33 @@ private:
     static bool BalanceOperands(int32_t left, int32_t right, Array<uint32_t>& leftCode, Array<uint32_t>& rightCode,
                                 int32_t& common);
     void CompileOperator(ExBinary* node);
+    // Visits an operand and answers the one result it left, or null when it failed or left none (a
+    // comma list, which is reported with the message given); on null the context and the code are as
+    // they were.
+    const ExprInfo* CompileValue(Expression* expression, const char* noValue);
+    void CompileMemberAccess(ExBinary* node);
+    void CompileIndex(ExBinary* node);
+    void CompileCall(ExBinary* node);
+    // Pushes one word per parameter of the declaration: the arguments given, defaults, or placeholders.
+    // False only when an argument compiled to a type the parameter does not take.
+    bool CompileArguments(const ScriptMethodDecl& declaration, ExBinary* call);
+    // A new node for a parameter's default value, or null when there is none the parameter can take.
+    Expression* BuildDefaultArgument(const ScriptMethodDecl& declaration, const ScriptVariable& parameter);
+    // Visits a placeholder of a type that no tree keeps: it pushes 0.
+    void PushPlaceholder(const ScriptTypeDesc& type);
+    // A hidden frame slot for a call's result, named by the count of the body's locals; false when the
+    // frame would outgrow its 16-bit size.
+    bool AddResultSlot(const ScriptTypeDesc& type, uint32_t& offset);
 
     uint32_t m_options;
     ScriptType* m_type = nullptr;
     ScriptMethod* m_method = nullptr;
     Array<ScriptVariable> m_locals;
     CompileContext* m_context = nullptr;
+    // Code is appended to the last array. Kept apart from the context, which is copied for every
+    // snapshot: the operands compiled into arrays of their own push and pop them around the visit, so
+    // the stack is the same whenever a snapshot is restored.
+    Array<Array<uint32_t>*> m_emitters;
     bool m_ok = true;
     // The innermost statement being compiled: where a store reports a bad array size.
     Statement* m_statement = nullptr;

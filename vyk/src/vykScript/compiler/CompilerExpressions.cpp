@@ -5,11 +5,23 @@
 #include "vykScript/runtime/Package.h"
 #include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/runtime/ScriptType.h"
+#include "vykScript/runtime/ScriptSlot.h"
 #include "vykScript/vm/ScriptOpcode.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
 
 namespace vyk {
 
 namespace {
+
+// Messages told both for an operand of the wrong type and for a list standing where one value belongs.
+constexpr const char* kNotMessage = "Boolean expression expected after 'not'.";
+constexpr const char* kNegateMessage = "Float or integer expression expected after '-'.";
+constexpr const char* kOperandMessage = "Invalid type for binary operator.";
+constexpr const char* kIndexTypeMessage = "Invalid type for '[]' operator (map and arrays only).";
+constexpr const char* kArgumentMessage = "Invalid method argument.";
 
 constexpr int32_t kMinPushInt = -8388608;
 constexpr int32_t kMaxPushInt = 8388607;
@@ -338,6 +350,9 @@ void Compiler::VisitIdent(ExIdent* node)
             Fail(node, "Can't take address of a function.");
             return;
         }
+        // A method's value exists only once it is called, and the call reads the return type from the
+        // declaration: as an operand, a name of a method pushes nothing, so it must not pass for one.
+        found.SetSharedType(ScriptTypeDesc::Plain(kTypeVoid));
         if (left.kind == ExprInfo::kScope) {
             found.flags |= kCallSelf;
             if ((found.flags & kCallVirtual) && left.flags == -1) {
@@ -396,20 +411,22 @@ void Compiler::VisitUnary(ExUnary* node)
         Fail(node, "Invalid lvalue.");
         return;
     }
-    if (!node->Operand() || !CompileExpression(node->Operand())) {
+    const bool isNot = node->Op() == kUnaryNot;
+    const ExprInfo* operand = CompileValue(node->Operand(), isNot ? kNotMessage : kNegateMessage);
+    if (!operand) {
         m_ok = false;
         return;
     }
-    const int32_t kind = m_context->expressions.Last().Type().Kind();
+    const int32_t kind = operand->Type().Kind();
     if (node->Op() == kUnaryNot) {
         if (kind != kTypeBool) {
-            Fail(node, "Boolean expression expected after 'not'.");
+            Fail(node, kNotMessage);
             return;
         }
         Emit(kOpNot, 0);
     } else if (node->Op() == kUnaryNegate) {
         if (kind != kTypeFloat && kind != kTypeInt) {
-            Fail(node, "Float or integer expression expected after '-'.");
+            Fail(node, kNegateMessage);
             return;
         }
         Emit(kind == kTypeFloat ? kOpFNeg : kOpINeg, 0);
@@ -422,14 +439,365 @@ void Compiler::VisitUnary(ExUnary* node)
 
 void Compiler::VisitBinary(ExBinary* node)
 {
-    const int32_t op = node->Op();
-    if (op >= kBinaryAnd && op <= kBinaryModulo) {
-        CompileOperator(node);
+    switch (node->Op()) {
+    case kBinaryMember: CompileMemberAccess(node); return;
+    case kBinaryIndex: CompileIndex(node); return;
+    case kBinaryCall: CompileCall(node); return;
+    default:
+        if (node->Op() >= kBinaryAnd && node->Op() <= kBinaryModulo) {
+            CompileOperator(node);
+            return;
+        }
+        m_ok = false;
         return;
     }
-    // Member access, indexing and calls are compiled by the rules still to come; until then such an
-    // expression fails visibly instead of leaving its statement out without a word.
-    Fail(node, "Member access, indexing and calls are not compiled yet.");
+}
+
+const ExprInfo* Compiler::CompileValue(Expression* expression, const char* noValue)
+{
+    const CompileContext snapshot(*m_context);
+    const int32_t position = Code().Count();
+    const int32_t before = m_context->expressions.Count();
+    if (!expression || !CompileExpression(expression))
+        return nullptr;
+    if (m_context->expressions.Count() != before + 1) {
+        *m_context = snapshot;
+        CutCode(position);
+        ReportNodeError(expression, noValue);
+        return nullptr;
+    }
+    return &m_context->expressions.Last();
+}
+
+void Compiler::CompileMemberAccess(ExBinary* node)
+{
+    if (!node->Right()) {
+        Fail(node, "Member or type specifier expected after '.'");
+        return;
+    }
+    const bool lvalue = m_context->lvalue;
+    m_context->lvalue = false;
+    const bool left = node->Left() && CompileExpression(node->Left());
+    m_context->lvalue = lvalue;
+    // The name on the right finds the left side's result on top of the expression stack.
+    m_ok = left && CompileExpression(node->Right());
+}
+
+void Compiler::CompileIndex(ExBinary* node)
+{
+    if (!node->Right()) {
+        Fail(node, "Expression required for '[]' operator.");
+        return;
+    }
+    const bool lvalue = m_context->lvalue;
+    m_context->lvalue = false;
+    const CompileContext snapshot(*m_context);
+    const int32_t position = Code().Count();
+    auto fail = [&](const char* text) {
+        if (text)
+            ReportNodeError(node, text);
+        *m_context = snapshot;
+        m_context->lvalue = lvalue;
+        CutCode(position);
+        m_ok = false;
+    };
+    const ExprInfo* compiled = CompileValue(node->Left(), kIndexTypeMessage);
+    if (!compiled) {
+        fail(nullptr);
+        return;
+    }
+    const ExprInfo container(*compiled);
+    PopExpression();
+    const int32_t kind = container.Type().Kind();
+    const ScriptTypeDesc* element = container.Type().Element();
+    if ((kind != kTypeArray && kind != kTypeMap) || !element) {
+        fail(kIndexTypeMessage);
+        return;
+    }
+    const bool isArray = kind == kTypeArray;
+    const char* const indexMessage =
+        isArray ? "Integer expression expected in '[]'." : "String expression expected in '[]'.";
+    const ExprInfo* index = CompileValue(node->Right(), indexMessage);
+    if (!index) {
+        fail(nullptr);
+        return;
+    }
+    if (!CoerceTo(ScriptTypeDesc::Plain(isArray ? kTypeInt : kTypeString), index->Type())) {
+        fail(indexMessage);
+        return;
+    }
+    PopExpression();
+    const int32_t elementKind = element->Kind();
+    const bool address = lvalue || elementKind == kTypeArray || elementKind == kTypeNative;
+    if (isArray) {
+        if (container.Type().Count() > int32_t(kScriptOperandMask)) {
+            fail("Invalid array size.");
+            return;
+        }
+        Emit(kOpBounds, uint32_t(container.Type().Count()));
+        if (address)
+            Emit(kOpIndexAddr, element->Size());
+        else if (elementKind == kTypeBool || elementKind == kTypeState)
+            Emit(kOpIndexByte, 0);
+        else if (elementKind == kTypeScriptRef)
+            Emit(kOpIndexObject, 0);
+        else
+            Emit(kOpIndexWord, 0);
+    } else {
+        Emit(address ? kOpMapAddr : elementKind == kTypeScriptRef ? kOpMapGetObject : kOpMapGet, 0);
+    }
+    Pop(1);
+    PushExpression(ExprInfo::kValue).SetOwnType(*element);
+    m_context->lvalue = lvalue;
+    m_ok = true;
+}
+
+namespace {
+
+// The call words by family (call, wait, start) are laid out alike, in the order of these forms.
+enum CallForm : uint8_t { kFormNative, kFormSelf, kFormSuper, kFormSelfVirtual, kFormObject, kFormObjectVirtual };
+
+CallForm FormOf(int32_t flags)
+{
+    if (flags & kCallNativeType)
+        return kFormNative;
+    const bool isVirtual = (flags & kCallVirtual) != 0;
+    if (flags & kCallSelf) {
+        if (!isVirtual)
+            return kFormSelf;
+        return flags & kCallSuper ? kFormSuper : kFormSelfVirtual;
+    }
+    return isVirtual ? kFormObjectVirtual : kFormObject;
+}
+
+bool IsSequenceDecl(const ScriptMethodDecl* declaration)
+{
+    return declaration && declaration->kind == ScriptMethodDecl::kSequence;
+}
+
+} // namespace
+
+void Compiler::CompileCall(ExBinary* node)
+{
+    if (m_context->lvalue) {
+        Fail(node, "Invalid lvalue.");
+        return;
+    }
+    const CompileContext snapshot(*m_context);
+    const int32_t position = Code().Count();
+    auto fail = [&](const char* text) {
+        if (text)
+            ReportNodeError(node, text);
+        *m_context = snapshot;
+        CutCode(position);
+        m_ok = false;
+    };
+
+    Array<uint32_t> callee(AllocKind::ScriptType);
+    m_emitters.Add(&callee);
+    const bool compiled = node->Left() && CompileExpression(node->Left());
+    m_emitters.RemoveLast();
+    if (!compiled) {
+        fail(nullptr);
+        return;
+    }
+    if (m_context->expressions.IsEmpty() || m_context->expressions.Last().kind != ExprInfo::kMethod) {
+        fail("Function call on non-function.");
+        return;
+    }
+    const ExprInfo method = m_context->expressions.Last();
+    PopExpression();
+    const bool isVirtual = (method.flags & kCallVirtual) != 0;
+    const ScriptMethod* target = isVirtual ? nullptr : method.target.method;
+    const ScriptMethodDecl* declaration = isVirtual ? method.target.declaration
+                                          : target  ? target->declaration
+                                                    : nullptr;
+    if (!declaration) {
+        // A declaration without a dispatch index is called through its body; with none there is nothing
+        // the call word could name.
+        fail("Function has no body in any state.");
+        return;
+    }
+    const bool sequence = IsSequenceDecl(declaration);
+    const Statement* parent = node->Parent();
+    if (parent && parent->Kind() == kStBlock && m_context->blockMode == CompileContext::kParallel && !sequence) {
+        fail("Function or event called from parallel block.");
+        return;
+    }
+    if (!CompileArguments(*declaration, node)) {
+        fail(nullptr);
+        return;
+    }
+    const ScriptTypeDesc& result = declaration->returnType;
+    uint32_t slot = 0;
+    if (declaration->ReturnsValue()) {
+        if (!AddResultSlot(result, slot)) {
+            fail(nullptr);
+            return;
+        }
+        // The address the callee writes its result to; the call takes it off again.
+        Emit(kOpAddrLocal, slot);
+        Push(1);
+        Pop(1);
+    }
+    Pop(declaration->ParameterCount());
+    Append(Code(), callee);
+
+    if (sequence && !IsSequenceDecl(m_method->declaration)) {
+        fail("Cannot call sequence from a function/event.");
+        return;
+    }
+    const CallForm form = FormOf(method.flags);
+    uint8_t base = kOpCallNative;
+    if (sequence)
+        base = m_context->blockMode == CompileContext::kParallel ? kOpStartNative : kOpWaitNative;
+    const bool formIsVirtual = form == kFormSuper || form == kFormSelfVirtual || form == kFormObjectVirtual;
+    const uint32_t operand = formIsVirtual && (method.flags & kCallDefault) ? 1 : 0;
+    const uint32_t word = MakeCodeWord(ScriptOpcode(base + form), operand);
+    if (form == kFormSuper) {
+        // The super table word came with the callee: the call word goes before it.
+        Array<uint32_t>& code = Code();
+        const uint32_t tables = code.Last();
+        code.Last() = word;
+        code.Add(tables);
+    } else {
+        Emit(word);
+    }
+    if (form == kFormNative || form == kFormObject || form == kFormObjectVirtual)
+        Pop(1);
+    ScriptLink link{};
+    if (formIsVirtual)
+        link.declaration = declaration;
+    else
+        link.method = target;
+    EmitLink(link);
+
+    if (declaration->ReturnsValue()) {
+        // Loaded like any local, by the type of the slot.
+        ExprInfo load;
+        load.place = ExprInfo::kLocal;
+        load.target.variable = &m_locals.Last();
+        load.SetSharedType(result);
+        LoadVariable(load);
+        Push(1);
+    }
+    PushExpression(ExprInfo::kValue)
+        .SetSharedType(declaration->ReturnsValue() ? result : ScriptTypeDesc::Plain(kTypeVoid));
+    m_ok = true;
+}
+
+bool Compiler::AddResultSlot(const ScriptTypeDesc& type, uint32_t& offset)
+{
+    char name[24];
+    snprintf(name, sizeof name, "local#%03d", m_locals.Count());
+    const uint16_t id = uint16_t(ScriptManager::Instance()->Names().Intern(name, uint32_t(strlen(name))));
+    uint32_t end = m_method->frameSize;
+    ScriptVariable slot;
+    slot.name = ScriptName{id, id};
+    slot.type.Copy(type);
+    slot.offset = AllocateScriptSlot(end, slot.type);
+    if (end > 0xFFFF)
+        return false;
+    m_method->frameSize = uint16_t(end);
+    // A slot holding a value that needs constructing makes every frame of the body do so.
+    m_method->plainFrame = m_method->plainFrame && type.IsPlain();
+    m_locals.Add(slot);
+    offset = slot.offset;
+    return true;
+}
+
+void Compiler::PushPlaceholder(const ScriptTypeDesc& type)
+{
+    RefCountPtr<ExUnknown> placeholder(new ExUnknown(type, 0));
+    placeholder->Accept(*this);
+}
+
+bool Compiler::CompileArguments(const ScriptMethodDecl& declaration, ExBinary* call)
+{
+    Expression* right = call->Right();
+    ExCommaList* list = right && right->Kind() == kExCommaList ? static_cast<ExCommaList*>(right) : nullptr;
+    const int32_t given = list ? list->Count() : right ? 1 : 0;
+    const int32_t count = declaration.ParameterCount();
+    if (given > count) {
+        String text = String::FromText("Incorrect number of arguments for function '");
+        text += ScriptManager::Instance()->GetName(declaration.name.spelled);
+        text.AppendCText("'.");
+        ReportNodeError(call, text.CText());
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const ScriptVariable& parameter = declaration.parameters[i];
+        const bool isExplicit = i < given;
+        RefCountPtr<Expression> argument;
+        if (isExplicit) {
+            argument = list ? list->Item(i) : right;
+        } else if (parameter.source && !parameter.source->InitWords().IsEmpty()) {
+            argument = BuildDefaultArgument(declaration, parameter);
+            if (argument)
+                argument->SetSourcePos(call->SrcFile(), call->SrcLine());
+            else
+                ReportNodeError(call, "Invalid initializer for default parameter.");
+        } else {
+            ReportNodeError(call, "Unspecified argument for non-default parameter.");
+        }
+        const int32_t before = m_context->expressions.Count();
+        if (!argument) {
+            PushPlaceholder(parameter.type);
+        } else if (const ExprInfo* value = CompileValue(argument.Get(), kArgumentMessage)) {
+            if (!CoerceTo(parameter.type, value->Type())) {
+                ReportNodeError(argument.Get(), kArgumentMessage);
+                return false;
+            }
+        } else if (isExplicit) {
+            // The call still compiles, with 0 where the argument was; the tree keeps its text.
+            ExUnknown* placeholder = MakeExpressionPlaceholder(parameter.type, argument.Get());
+            if (list)
+                list->SetItem(i, placeholder);
+            else
+                call->SetRight(placeholder);
+        } else {
+            // A default that names nothing still takes its word, or the callee would read the caller's
+            // operand stack below the arguments.
+            PushPlaceholder(parameter.type);
+        }
+        if (m_context->expressions.Count() > before)
+            PopExpression();
+    }
+    m_ok = true;
+    return true;
+}
+
+Expression* Compiler::BuildDefaultArgument(const ScriptMethodDecl& declaration, const ScriptVariable& parameter)
+{
+    const Array<int32_t>& words = parameter.source->InitWords();
+    // Only a single token (its kind and value) makes a default.
+    if (words.Count() != 2)
+        return nullptr;
+    const int32_t token = words[0];
+    const uint32_t value = uint32_t(words[1]);
+    const int32_t kind = parameter.type.Kind();
+    switch (kind) {
+    case kTypeBool:
+        return token == kTokenBoolConst ? new ExConstant(ScriptTypeDesc::Plain(kind), value) : nullptr;
+    case kTypeInt:
+        if (token == kTokenIntConst)
+            return new ExConstant(ScriptTypeDesc::Plain(kind), value);
+        if (token == kTokenFloatConst)
+            return new ExConstant(ScriptTypeDesc::Plain(kind), uint32_t(ScriptFloatToInt(std::bit_cast<float>(value))));
+        return nullptr;
+    case kTypeFloat:
+        if (token == kTokenIntConst)
+            return new ExConstant(ScriptTypeDesc::Plain(kind), std::bit_cast<uint32_t>(float(int32_t(value))));
+        if (token == kTokenFloatConst)
+            return new ExConstant(ScriptTypeDesc::Plain(kind), value);
+        return nullptr;
+    case kTypeString:
+        return token == kTokenStringConst ? new ExConstant(ScriptTypeDesc::Plain(kind), value & 0xFFFF) : nullptr;
+    case kTypeState:
+    case kTypeEnum: return token == kTokenIdent ? new ExIdent(ScriptName::FromWord(value)) : nullptr;
+    default:
+        ReportMemberError(declaration.owner, parameter.source.Get(), "Invalid initializer.");
+        return nullptr;
+    }
 }
 
 bool Compiler::BalanceOperands(int32_t left, int32_t right, Array<uint32_t>& leftCode, Array<uint32_t>& rightCode,
@@ -486,17 +854,17 @@ void Compiler::CompileOperator(ExBinary* node)
     Expression* operands[2] = {node->Left(), node->Right()};
     int32_t kinds[2] = {0, 0};
     for (int32_t i = 0; i < 2; ++i) {
-        m_context->emitters.Add(&operandCode[i]);
-        const bool compiled = CompileExpression(operands[i]);
-        m_context->emitters.RemoveLast();
-        if (!compiled) {
+        m_emitters.Add(&operandCode[i]);
+        const ExprInfo* operand = CompileValue(operands[i], kOperandMessage);
+        m_emitters.RemoveLast();
+        if (!operand) {
             fail(nullptr);
             return;
         }
-        kinds[i] = m_context->expressions.Last().Type().Kind();
+        kinds[i] = operand->Type().Kind();
         PopExpression();
         if (!IsOperandKind(kinds[i])) {
-            fail("Invalid type for binary operator.");
+            fail(kOperandMessage);
             return;
         }
     }

@@ -91,7 +91,8 @@ bool Compiler::CompileBody(ScriptType* type, ScriptMethod* method)
 {
     Array<uint32_t> code(AllocKind::ScriptType);
     CompileContext context;
-    context.emitters.Add(&code);
+    m_emitters.Clear();
+    m_emitters.Add(&code);
     m_context = &context;
     m_type = type;
     m_method = method;

@@ -49,8 +49,8 @@ public:
     // Binds the engine functions of the methods that the type's script declaration lists (usually with
     // BindNativeTypeMethod, in method order); true when every one was bound. The base binds nothing.
     virtual bool BindNatives(ScriptType* type);
-    // A free-standing value from a data member's initialiser: the bytes of a "$text" initialiser with
-    // their closing zero, or those of a hexadecimal one. False when the type takes no initialiser or
+    // A free-standing value from a data member's initialiser: the text after the "$" of a "$text"
+    // initialiser with a closing zero, or the bytes of a hexadecimal one. False when the type takes no initialiser or
     // rejects this one; the base takes none.
     virtual bool ParseInitializer(const uint8_t* bytes, uint32_t size, ScriptWord& value);
 

@@ -103,6 +103,13 @@ TEST_F(CompilerDeclarationTest, EnumerationsNumberOnFromTheLastValueAndExtendThe
     EXPECT_EQ(Values(Type("C"), "E"), "a=0 b=10 c=11 ");
 }
 
+TEST_F(CompilerDeclarationTest, EnumerationValuesAfterTheLargestIntWrapRound)
+{
+    EXPECT_EQ(Compile("script A { enum E { a = 2147483647, b } }\nscript B : A { enum E { c } }"), "");
+    EXPECT_EQ(Values(Type("A"), "E"), "a=2147483647 b=-2147483648 ");
+    EXPECT_EQ(Values(Type("B"), "E"), "a=2147483647 b=-2147483648 c=-2147483647 ");
+}
+
 TEST_F(CompilerDeclarationTest, AFailedOverrideBindsItsBodyToTheInheritedDeclaration)
 {
     EXPECT_EQ(Compile("script A { function int F(int a) { return a; } }\n"
@@ -190,7 +197,7 @@ TEST_F(CompilerDeclarationTest, DataInitialValuesByKind)
     EXPECT_EQ(Compile("script Mood {}\nscript A\n{\n    enum Mood { calm, angry = 4 }\n"
                       "    data bool b = true; data int i = 2.9; data int j = -7; data float f = 3;\n"
                       "    data string s = \"hi\"; data state st = Idle; data Mood m = angry;\n"
-                      "    data Counter c = \"$$42\";\nIdle:\n}"),
+                      "    data Counter c = \"$42\";\nIdle:\n}"),
               "");
     ScriptType* a = Type("A");
     EXPECT_EQ(Member(a, "b")->initial, 1u);

@@ -69,6 +69,69 @@ const MessageCase kMessageCases[] = {
     {"script A\n{\n    data int big[5][4194304];\n}", "3: Invalid array size.\n"},
 };
 
+// Script E of the expression messages: one member of each kind to go wrong with. Each case is the body
+// of its start sequence (line 4 on) and the messages it raises.
+const char* const kExpressionScript =
+    "script Other { data int n; function int Twice(int n) { return n * 2; } }\n"
+    "type Counter { native function int Get(); }\n"
+    "script E { enum Mood { calm, angry } data int i; data bool b; data float r; data string s; data Mood m;\n"
+    "    data Other o; data int a[3]; data map<int> table; data Counter c; data state st;\n"
+    "    function void F(int x) {} function void D(int x, Mood y = furious) {}\n"
+    "    sequence Walk() {} sequence Go(int n) {} function int H() { return 1; }\n"
+    "    function void CallsWalk() {\n"
+    "        Walk();\n"
+    "    }\n"
+    "sequence start() {\n";
+
+const MessageCase kExpressionCases[] = {
+    {"set 1 = 2;", "11: Constant cannot be an lvalue.\n"},
+    {"set i = o.super;", "11: Invalid use of 'super'.\n"},
+    {"super.F(1);", "11: No super script for this script.\n"},
+    {"set i = o.default;", "11: Invalid use of 'default'.\n"},
+    {"set i = nothing;", "11: Undeclared identifier 'nothing'.\n"},
+    {"default.Nothing();", "11: Undeclared identifier 'Nothing' for script.\n"},
+    {"set i = o.nothing;", "11: Undeclared identifier 'nothing' for script object.\n"},
+    {"c.Nothing();", "11: Undeclared identifier 'Nothing' for native type.\n"},
+    {"set i = F.x;", "11: Invalid use of '.' after function name.\n"},
+    {"set i = i.x;", "11: Invalid use of '.'\n"},
+    {"set i = calm.x;", "11: Invalid use of '.' after constant.\n"},
+    {"set F = 1;", "11: Can't take address of a function.\n"},
+    // A method's name pushes nothing, so it passes for no value until it is called.
+    {"set i = H;", "11: Type of rvalue does not match lvalue in 'set'.\n"},
+    {"F(H);", "11: Invalid method argument.\n"},
+    {"set i = super.H + 1;", "11: No super script for this script.\n"},
+    {"set i = o.Twice + 1;", "11: Invalid type for binary operator.\n"},
+    {"set i = default.i;", "11: Cannot access non-static data member in script.\n"},
+    {"set -i = 1;", "11: Invalid lvalue.\n"},
+    {"set b = not i;", "11: Boolean expression expected after 'not'.\n"},
+    {"set i = -b;", "11: Float or integer expression expected after '-'.\n"},
+    {"set b = o == o;", "11: Invalid type for binary operator.\n"},
+    // A list in parentheses is no value.
+    {"set i = 1 + (2, 3);", "11: Invalid type for binary operator.\n"},
+    {"set i = a[(1, 2)];", "11: Integer expression expected in '[]'.\n"},
+    {"set b = st == 1;", "11: Non-matching types for binary operator.\n"},
+    {"set b = s > s;", "11: Invalid type for '<' or '>' operator.\n"},
+    {"set b = b <= b;", "11: Invalid type for '<=' or '>=' operator.\n"},
+    {"set i = m - m;", "11: Invalid type for '-' operator.\n"},
+    {"set i = b + b;", "11: Invalid type for '+' operator.\n"},
+    {"set i = s * s;", "11: Invalid type for '*' operator.\n"},
+    {"set i = b / b;", "11: Invalid type for '/' operator.\n"},
+    {"set i = r % r;", "11: Invalid type for '%' operator.\n"},
+    {"set i = i[0];", "11: Invalid type for '[]' operator (map and arrays only).\n"},
+    {"set i = a[o];", "11: Integer expression expected in '[]'.\n"},
+    {"set i = table[1];", "11: String expression expected in '[]'.\n"},
+    {"i();", "11: Function call on non-function.\n"},
+    {"parallel { F(1); }", "11: Function or event called from parallel block.\n"},
+    // Only a call that is itself the statement is refused there.
+    {"parallel { Go(H()); }", ""},
+    // A surplus argument is never compiled: its own fault goes untold.
+    {"F(1, nothing);", "11: Incorrect number of arguments for function 'F'.\n"},
+    {"F();", "11: Unspecified argument for non-default parameter.\n"},
+    {"F(o);", "11: Invalid method argument.\n"},
+    // A default naming nothing is reported where the call is and leaves 0 in its place.
+    {"D(1);", "11: Undeclared identifier 'furious'.\n"},
+};
+
 // The factory of script Broken refuses to bind its natives.
 class RefusingFactory : public vyk::ScriptFactory {
 public:
@@ -95,6 +158,44 @@ TEST_F(CompilerMessageTest, EveryMessageAtItsLine)
         EXPECT_EQ(TakeMessages(), testCase.messages) << testCase.script;
         packages.clear();
     }
+}
+
+TEST_F(CompilerMessageTest, EveryExpressionMessageAtItsLine)
+{
+    for (const MessageCase& testCase : kExpressionCases) {
+        manager->RegisterNativeType(new CountingNativeType("Counter"));
+        // CallsWalk's message comes with every case.
+        Load("test", std::string(kExpressionScript) + "        " + testCase.script + "\n    }\n}");
+        vyk::Compiler().Run();
+        EXPECT_EQ(TakeMessages(), std::string("8: Cannot call sequence from a function/event.\n") + testCase.messages)
+            << testCase.script;
+        packages.clear();
+    }
+}
+
+// The reader takes only defaults of the parameter's kind; the compiler still refuses others, at the call
+// and, for a parameter that takes no default at all, at the parameter.
+TEST_F(CompilerMessageTest, DefaultsOfTheWrongKindAreRefused)
+{
+    Load("test", "script Other {}\nscript E\n{\n    function void Opt(bool x = true) {}\n"
+                 "    function void G(Other x) {}\n"
+                 "    sequence start()\n    {\n        Opt();\n        G();\n    }\n}");
+    vyk::ScriptSource* source = packages.back()->GetSource()->FindScript(Name("E").canonical);
+    ASSERT_NE(source, nullptr);
+    for (const vyk::RefCountPtr<vyk::PrototypeSrc>& prototype : source->Prototypes()) {
+        if (prototype->Parameters().Count() != 1)
+            continue;
+        vyk::Array<int32_t>& words = prototype->Parameters()[0]->InitWords();
+        words.Clear();
+        words.Add(vyk::kTokenIntConst);
+        words.Add(1);
+    }
+    vyk::Compiler().Run();
+    EXPECT_EQ(TakeMessages(), "8: Invalid initializer for default parameter.\n5: Invalid initializer.\n"
+                              "9: Invalid initializer for default parameter.\n");
+    // Both calls still push a word for their parameter.
+    EXPECT_EQ(Words(Body(Type("E"), "start")),
+              "STMT 0; PUSH_INT 0; CALL_SELF_VIRTUAL 0 #0; STMT 1; PUSH_INT 0; CALL_SELF_VIRTUAL 0 #1; END");
 }
 
 } // namespace

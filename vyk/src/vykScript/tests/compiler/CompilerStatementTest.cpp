@@ -6,38 +6,7 @@
 
 namespace {
 
-class CompilerStatementTest : public CompilerTest {
-protected:
-    // The words of one body of script A, compiled from the members given.
-    std::string Shape(const std::string& members, const std::string& method = "start", std::string* messages = nullptr)
-    {
-        const std::string found = Compile("script A\n{\n" + members + "\n}");
-        if (messages)
-            *messages = found;
-        else
-            EXPECT_EQ(found, "") << members;
-        vyk::ScriptType* type = Type("A");
-        const std::string words = type ? Words(Body(type, method)) : "no type";
-        packages.clear();
-        return words;
-    }
-
-    vyk::ScriptObject* Start(const char* typeName)
-    {
-        vyk::ScriptObject* object = manager->CreateObject(Name(typeName).canonical, Id("test"));
-        EXPECT_NE(object, nullptr);
-        if (!object)
-            return nullptr;
-        objects.emplace_back(object);
-        object->StartObject();
-        return object;
-    }
-
-    static int32_t IntAt(const vyk::ScriptObject* object, uint32_t offset)
-    {
-        return int32_t(vyk::LoadScriptInt(object->Data() + offset));
-    }
-};
+class CompilerStatementTest : public CompilerTest {};
 
 struct ShapeCase {
     const char* members;

@@ -5,6 +5,9 @@
 #include "vykScript/parser/ScriptToken.h"
 #include "vykScript/parser/TextIn.h"
 #include "vykScript/runtime/Package.h"
+#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/runtime/ScriptObject.h"
+#include "vykScript/runtime/ScriptSlot.h"
 #include "vykScript/runtime/ScriptType.h"
 #include "vykScript/source/PackageSource.h"
 #include "vykScript/source/ScriptSource.h"
@@ -94,6 +97,45 @@ protected:
             i += length;
         }
         return out;
+    }
+
+    // The words of one body of a type, compiled from the text given; the messages go to messages or are
+    // expected to be none.
+    std::string ShapeOf(const std::string& text, const std::string& typeName, const std::string& method,
+                        std::string* messages = nullptr)
+    {
+        const std::string found = Compile(text);
+        if (messages)
+            *messages = found;
+        else
+            EXPECT_EQ(found, "") << text;
+        vyk::ScriptType* type = Type(typeName);
+        const std::string words = type ? Words(Body(type, method)) : "no type";
+        packages.clear();
+        return words;
+    }
+
+    // The same for script A made of the members given.
+    std::string Shape(const std::string& members, const std::string& method = "start", std::string* messages = nullptr)
+    {
+        return ShapeOf("script A\n{\n" + members + "\n}", "A", method, messages);
+    }
+
+    // A started object of a compiled type of package "test", kept until the test ends.
+    vyk::ScriptObject* Start(const char* typeName)
+    {
+        vyk::ScriptObject* object = manager->CreateObject(Name(typeName).canonical, Id("test"));
+        EXPECT_NE(object, nullptr);
+        if (!object)
+            return nullptr;
+        objects.emplace_back(object);
+        object->StartObject();
+        return object;
+    }
+
+    static int32_t IntAt(const vyk::ScriptObject* object, uint32_t offset)
+    {
+        return int32_t(vyk::LoadScriptInt(object->Data() + offset));
     }
 
     std::vector<vyk::RefCountPtr<vyk::Package>> packages;

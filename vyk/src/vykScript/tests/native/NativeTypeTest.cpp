@@ -111,8 +111,8 @@ TEST_F(NativeTypeTest, AMemberOwnsItsNativeInitialValueThroughCopiesLoadsAndSave
         EXPECT_EQ(CountingNativeType::NumberOf(copy.initial), 4);
         EXPECT_EQ(CountingNativeType::Alive(), alive + 3);
 
-        // An initialiser text gives a free-standing value too.
-        const uint8_t text[] = {'$', '1', '2', 0};
+        // An initialiser text ("$12", read as the text after the "$") gives a free-standing value too.
+        const uint8_t text[] = {'1', '2', 0};
         ScriptWord parsed = 0;
         ASSERT_TRUE(native->ParseInitializer(text, sizeof text, parsed));
         assigned.SetNativeInitial(native.Get(), parsed);
