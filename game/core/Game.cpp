@@ -17,6 +17,7 @@
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/runtime/ScriptManager.h"
 #include "vykSound/core/Sound.h"
+#include "vykSound/core/SoundInst.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/DebugLog.h"
@@ -71,6 +72,8 @@ const IntDefault kIntDefaults[] = {
 };
 // The sound the game opens with.
 constexpr const char* kStartupSound = "menu/start";
+// The music of the front end, a bank played by the music sequencer.
+constexpr const char* kThemeMusic = "music/theme";
 // The font menus and captions use unless they name another.
 constexpr const char* kDefaultFont = "main";
 
@@ -169,6 +172,11 @@ bool Game::Init()
     // The game opens with its start-up sound, played by name; an installation without it starts quietly.
     if (vyk::RefCountPtr<vyk::Sound> opening = sounds->GetSound(vyk::Symbol::FromText(kStartupSound)))
         opening->PlayWithVolume(1.0f);
+    if (vyk::RefCountPtr<vyk::Sound> theme = sounds->GetSound(vyk::Symbol::FromText(kThemeMusic))) {
+        m_theme = theme->CreateInstance();
+        if (m_theme)
+            m_theme->Start();
+    }
     // The keyboard, the mouse and the controllers, as the virtual gamepad; after the window, whose focus
     // they follow.
     vyk::PCInputSystem::Instance();
@@ -183,6 +191,11 @@ void Game::Shutdown()
     vyk::AllocLog::Mark("Starting game destroy");
     vyk::AnimationSystem::Destroy();
     vyk::PCInputSystem::Destroy();
+    if (m_theme) {
+        m_theme->Stop();
+        m_theme->Destroy();
+        m_theme = nullptr;
+    }
     vyk::SoundManager::Destroy();
     // Fonts and textures go while the device they were made on is still there.
     vyk::DestroyPixmapFontManager();

@@ -22,6 +22,7 @@
 #include "vykScript/parser/ScriptToken.h"
 #include "vykScript/runtime/ScriptManager.h"
 #include "vykSound/core/SoundManager.h"
+#include "vykSound/music/MusicSequencer.h"
 #include "vykSound/core/SoundSource.h"
 #include "vykSound/effect/SoundEffect.h"
 #include "vykSound/effect/SoundEffectType.h"
@@ -247,9 +248,11 @@ TEST_F(GameTest, EachFrameOfTheLayerServicesTheReader)
     game.Shutdown();
 }
 
-TEST_F(GameTest, TheGameOpensWithItsStartupSoundFromItsDataAndItsFramesDriveTheSoundManager)
+TEST_F(GameTest, TheGameOpensWithItsStartupSoundAndThemeFromItsDataAndItsFramesDriveTheSoundManager)
 {
-    for (const char* file : {"assets/sounds/menu/start.snd", "resources/sounds/menu/pc/start.spl"})
+    for (const char* file : {"assets/sounds/menu/start.snd", "resources/sounds/menu/pc/start.spl",
+                             "assets/sounds/music/theme.snd", "resources/sounds/music/pc/theme.mus",
+                             "resources/sounds/music/pc/theme.sam"})
         home.Write(std::string("data/") + file, ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/" + file));
     Args::SetString("basePath", vyk::String::FromText(""));
     Args::SetString("Volume", vyk::String::FromText(""));
@@ -262,6 +265,8 @@ TEST_F(GameTest, TheGameOpensWithItsStartupSoundFromItsDataAndItsFramesDriveTheS
     const auto& playing = vyk::SoundEffectType::Instance()->Playing();
     ASSERT_EQ(playing.Count(), 1);
     EXPECT_EQ(playing[0]->Parent(), sounds->GetGroup(vyk::Symbol::FromText("menu")));
+    ASSERT_NE(sounds->FindSound(vyk::Symbol::FromText("music/theme")), nullptr);
+    EXPECT_TRUE(MUSIC_IsSlotPlaying(0));
 
     vyk::ProcessLayer* layer = game.CreateMainLayer();
     const float clock = vyk::SoundManager::Clock();

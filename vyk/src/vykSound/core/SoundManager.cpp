@@ -15,6 +15,7 @@
 #include "vykSound/core/SoundType.h"
 #include "vykSound/effect/DummySound.h"
 #include "vykSound/effect/SoundEffectType.h"
+#include "vykSound/music/MusicManager.h"
 #include "vykSound/music/MusicSequencer.h"
 #include "vykSound/music/MusicType.h"
 #include "vykSound/sample/SampleManager.h"
@@ -126,6 +127,7 @@ SoundManager::SoundManager(PathFactory pathFactory)
       m_timing(::Debug::TimeDatabase::kNoInstance)
 {
     SampleManager::Create();
+    MusicManager::Create();
     SND_INIT();
     MUSIC_Init();
     AudioMixer& mixer = AudioMixer::Global();
@@ -157,6 +159,7 @@ SoundManager::~SoundManager()
     for (const auto& [name, sound] : m_sounds)
         DebugTrace("Sound %s wasn't removed before exit.\n", name.CText());
     StopAll();
+    MusicManager::Destroy();
     SampleManager::Destroy();
     SND_Shutdown();
     m_table.reset();
