@@ -13,10 +13,12 @@
 #include "vykRender/fx/CreatureLevel.h"
 #include "vykRender/fx/CreatureShadow.h"
 #include "vykRender/fx/ModelManager.h"
+#include "tests/support/SymbolScope.h"
 #include "vykRender/tests/model/ModelFakes.h"
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace fxtest {
@@ -224,12 +226,12 @@ public:
     vyk::AnimModelInst* CreateModelInst(const vyk::Symbol& name) override
     {
         names.push_back(name.CText());
-        auto* instance = new FakeModelInst(modelData.Get());
+        auto* instance = new FakeModelInst(shared.data.Get());
         made = instance;
         return instance;
     }
 
-    RefCountPtr<RenderModelData> modelData;
+    rendertest::SharedModel shared;
     std::vector<std::string> names;
     FakeModelInst* made = nullptr;
 };
@@ -310,6 +312,7 @@ struct FxWorld {
         vyk::RenderDevice::SetInstance(nullptr);
     }
 
+    SymbolScope symbols;
     FakeViews views;
     FakeProbe probe;
     FakeLevel level;
