@@ -102,14 +102,14 @@ bool TerrainMarkManager::AddMark(const Vec3& position, float depth, const Creatu
     transform.RotateZ(heading);
     if (n.z < 1.0f) {
         float s = std::sqrt(n.z * n.z + n.x * n.x);
-        float cosine = n.z;
+        // Up is first leaned to the normal's y and then turned to its x and z: in that order it lands on the
+        // normal for every slope, diagonal ones included.
         if (s > 0.01f) {
+            transform.RotateXSinCos(-n.y, std::sqrt(std::max(0.0f, 1.0f - n.y * n.y)));
             transform.RotateYSinCos(n.x / s, n.z / s);
-            cosine = std::sqrt(std::max(0.0f, 1.0f - n.y * n.y));
-            if (n.z < 0.0f)
-                cosine = -cosine;
+        } else {
+            transform.RotateXSinCos(-n.y, n.z);
         }
-        transform.RotateXSinCos(-n.y, cosine);
     }
     transform.PostTranslate(centre.x, centre.y, centre.z);
     for (int32_t i = 0; i < kCornerCount; ++i)
