@@ -224,6 +224,22 @@ TEST_F(ModelShadowTest, AFadeStartOfOneAndHeightsOfZeroKeepFullStrength)
     EXPECT_NEAR(Instance().transform.m[0][0], 1.0f, 1e-5f);
 }
 
+TEST_F(ModelShadowTest, GroundStandingUpRightIsAlignedWithoutADivisionByZero)
+{
+    desc.params.maxSlopeDegrees = 90.0f;
+    world.probe.normal = {1, 0, 0};
+    CreatureModelShadow& shadow = MakeShadow();
+    shadow.Update(creature);
+    ASSERT_FALSE(Hidden(shadow));
+    vyk::Matrix placed = Instance().transform.Expanded();
+    Vec3 up;
+    placed.RotateVector({0, 0, 1}, &up);
+    EXPECT_EQ(up, (Vec3{1, 0, 0}));
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_TRUE(std::isfinite(placed.m[r][k])) << r << "," << k;
+}
+
 TEST_F(ModelShadowTest, DrawnWhenShownAndOutlinedUnderTheDebugFlag)
 {
     CreatureModelShadow& shadow = MakeShadow();

@@ -167,6 +167,23 @@ TEST_F(CreatureVMOManagerTest, ACreatureNotProcessedThisFrameKeepsItsTable)
     EXPECT_EQ(instance.context.Applications(), applied);
 }
 
+TEST_F(CreatureVMOManagerTest, ATableShorterThanSixteenValuesIsLeftAlone)
+{
+    RefCountPtr<RenderModelData> model = OverrideModel();
+    model->SetElementMarked(Slot::vmoposcurve, Records<vyk::RME_floats>({0.5f, 0.5f, 0.5f, 0.5f}));
+    FakeModelInst shortTable(model.Get());
+    creature.model = &shortTable;
+    manager.AddSet(creature, Kind::Positions);
+    manager.SetLoops(creature, Kind::Positions, 0);
+    manager.GetAnimator(creature, Kind::Positions)->ChooseFunction(1);
+    int32_t applied = shortTable.context.Applications();
+    manager.Update();
+    const auto* table = shortTable.GetRenderData()->GetEffectiveElementAs<vyk::RME_floats>(Slot::vmoposcurve);
+    ASSERT_EQ(table->Count(), 4);
+    EXPECT_EQ(table->records[3], 0.5f);
+    EXPECT_EQ(shortTable.context.Applications(), applied);
+}
+
 TEST_F(CreatureVMOManagerTest, RemoveSetKeepsTheCreatureWhileAKindIsLeft)
 {
     manager.AddSet(creature, Kind::All);
