@@ -66,6 +66,7 @@ public:
     // A frame past the end shows frame 0.
     bool SetTextureFrame(int32_t key, int32_t frame, int32_t layer);
     bool SetTextureTransform(int32_t key, const Matrix& matrix, int32_t layer);
+    // The text stays valid while the owner keeps its name.
     const char* OwnerName() const;
 
 private:

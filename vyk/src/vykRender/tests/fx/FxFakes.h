@@ -97,7 +97,7 @@ public:
     std::vector<ColorCall> colorCalls;
 };
 
-class FakeCollideable : public vyk::Collideable {
+class FakeCollideable final : public vyk::Collideable {
 public:
     explicit FakeCollideable(vyk::Creature* owner = nullptr) : m_owner(owner) {}
     vyk::Creature* AsCreature() override { return m_owner; }
@@ -107,7 +107,7 @@ private:
 };
 
 // A creature whose fields the test sets; its shadow is owned as the real one owns it.
-class FakeCreature : public vyk::Creature {
+class FakeCreature final : public vyk::Creature {
 public:
     FakeCreature() : collideable(this) {}
 
@@ -178,7 +178,7 @@ public:
     float fadeAmount = -1.0f;
 };
 
-class FakeViews : public vyk::CamViewManager {
+class FakeViews final : public vyk::CamViewManager {
 public:
     int32_t ActiveViewCount() const override { return static_cast<int32_t>(positions.size()); }
     Vec3 ViewPosition(int32_t index) const override { return positions[index]; }
@@ -187,7 +187,7 @@ public:
 };
 
 // Level ground at a height, or none; every probe is kept.
-class FakeProbe : public vyk::CollisionProbe {
+class FakeProbe final : public vyk::CollisionProbe {
 public:
     struct Probe {
         Vec3 start;
@@ -221,7 +221,7 @@ public:
     std::vector<Probe> probes;
 };
 
-class FakeModels : public vyk::ModelManager {
+class FakeModels final : public vyk::ModelManager {
 public:
     vyk::AnimModelInst* CreateModelInst(const vyk::Symbol& name) override
     {
@@ -236,7 +236,7 @@ public:
     FakeModelInst* made = nullptr;
 };
 
-class FakeLevel : public vyk::CreatureLevel {
+class FakeLevel final : public vyk::CreatureLevel {
 public:
     const vyk::Array<vyk::Creature*>& LiveCreatureList() const override { return creatures; }
     const vyk::SimLodSettings* GetSimLodSettings() const override { return hasSettings ? &settings : nullptr; }
