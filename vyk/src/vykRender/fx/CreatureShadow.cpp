@@ -175,7 +175,9 @@ void CreatureModelShadow::Update(Creature& creature)
 {
     if (ShadowsDisabled())
         return;
-    if (NotDrawnLately(creature) || !(m_flags & Enabled)) {
+    // Without its tune and measures the shadow has nothing to place by.
+    bool measured = m_ops.params && m_ops.anchor && m_ops.xExtent && m_ops.yExtent;
+    if (NotDrawnLately(creature) || !(m_flags & Enabled) || !measured) {
         m_flags |= Hidden;
         return;
     }

@@ -93,6 +93,14 @@ TEST_F(ModelShadowTest, ACreatureNotDrawnLatelyIsHiddenWithoutAProbe)
     EXPECT_TRUE(world.probe.probes.empty());
 }
 
+TEST_F(ModelShadowTest, AShadowWithoutItsMeasuresStaysHidden)
+{
+    CreatureModelShadow shadow(nullptr, vyk::ModelShadowOps{});
+    shadow.Update(creature);
+    EXPECT_TRUE(Hidden(shadow));
+    EXPECT_TRUE(world.probe.probes.empty());
+}
+
 TEST_F(ModelShadowTest, DistanceFadeAndTheHiddenEdge)
 {
     struct Case {
