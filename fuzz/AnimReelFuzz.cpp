@@ -116,13 +116,9 @@ void WriteSeeds(const char* folder)
         vyk::MemChunkOutput packed(vyk::ChunkOutput::kBinary, 256, vyk::AllocKind::AnimReel);
         vyk::AnimReelChunk::FromReel(*reel)->WriteFile(packed);
         for (const vyk::MemChunkOutput* file : {&unpacked, &packed}) {
-            std::string path = std::string(folder) + "/seed" + std::to_string(seed++) + ".ani";
-            FILE* out = std::fopen(path.c_str(), "wb");
-            if (!out)
-                abort();
+            const std::string name = "seed" + std::to_string(seed++) + ".ani";
             vyk::DataBuffer bytes = file->Written();
-            std::fwrite(bytes.Data(), 1, bytes.Size(), out);
-            std::fclose(out);
+            fuzz::WriteSeed(folder, name.c_str(), bytes.Data(), bytes.Size());
         }
     }
 }
@@ -133,10 +129,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
     vyk::SymbolManager::Create();
-    if (const char* folder = std::getenv("VYK_REEL_SEEDS")) {
-        WriteSeeds(folder);
-        std::exit(0);
-    }
+    fuzz::WriteSeedsWhenAsked("VYK_REEL_SEEDS", WriteSeeds);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 // The seed corpus (corpus/BigFileLoadFuzz) is recorded by the same loaders: run the target with the
 // environment variable VYK_BIGFILE_SEEDS naming a folder, and it writes the seeds there and exits.
 
+#include "fuzz/FuzzSupport.h"
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/chunk/ResourceInput.h"
 #include "vykFile/resource/ResSet.h"
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -190,7 +192,7 @@ void NoteFailure(const char* message)
 }
 
 // Records a bigfile of the blobs and number lists demanded.
-std::string Record(std::initializer_list<const char*> blobs, std::initializer_list<const char*> lists)
+std::string Record(const std::vector<const char*>& blobs, const std::vector<const char*>& lists)
 {
     World& world = TheWorld();
     vyk::StreamManager* manager = vyk::StreamManager::Instance();
@@ -210,17 +212,21 @@ void WriteSeeds(const char* folder)
         const char* name;
         std::string bytes;
     } seeds[] = {
-        {"empty", Record({}, {})},
-        {"level", Record({"level1", "loc_sign"}, {"counts"})},
-        {"slices", Record({}, {"a", "long_list_of_numbers"})},
+        {"empty.big", Record({}, {})},
+        {"level.big", Record({"level1", "loc_sign"}, {"counts"})},
+        {"slices.big", Record({}, {"a", "long_list_of_numbers"})},
     };
-    for (const Seed& seed : seeds) {
-        std::string path = std::string(folder) + "/" + seed.name + ".big";
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file || std::fwrite(seed.bytes.data(), 1, seed.bytes.size(), file) != seed.bytes.size())
-            std::abort();
-        std::fclose(file);
-    }
+    for (const Seed& seed : seeds)
+        fuzz::WriteSeed(folder, seed.name, seed.bytes);
+
+    // Faults of size show only in large files: some 200 KB of number lists and blobs.
+    std::vector<std::string> names;
+    for (int i = 0; i < 400; ++i)
+        names.push_back("numbers_" + std::to_string(i) + std::string(size_t(i % 40), 'n'));
+    std::vector<const char*> lists;
+    for (const std::string& name : names)
+        lists.push_back(name.c_str());
+    fuzz::WriteSeed(folder, "large.big", Record({"level2", "loc_gate", "plain"}, lists));
 }
 
 } // namespace
@@ -228,10 +234,7 @@ void WriteSeeds(const char* folder)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     TheWorld();
-    if (const char* folder = std::getenv("VYK_BIGFILE_SEEDS")) {
-        WriteSeeds(folder);
-        std::exit(0);
-    }
+    fuzz::WriteSeedsWhenAsked("VYK_BIGFILE_SEEDS", WriteSeeds);
     StreamRequest::SetFailureHandler(NoteFailure);
     return 0;
 }

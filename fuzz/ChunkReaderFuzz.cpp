@@ -3,6 +3,10 @@
 // holds after those reads is walked for nested chunks. The reader must never read outside the bytes
 // given, never hang, and keep its position inside them. The same walk runs over a memory input and over
 // a stream input with the smallest ring, fed in uneven pieces, and both must end in the same place.
+//
+// The seeds (corpus/ChunkReaderFuzz) are written by the target through the program's chunk writer: run
+// it with the environment variable VYK_CHUNK_SEEDS naming a folder. The large one holds thousands of
+// chunks, nested and of every kind of payload the walk reads.
 
 #include "fuzz/FuzzSupport.h"
 #include "vykFile/async/PseudoStreamIn.h"
@@ -19,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -95,7 +100,53 @@ void Walk(vyk::ResourceInput& input)
     }
 }
 
+// One chunk of each payload the walk reads, by version; a chunk of version 6 or 7 holds another chunk.
+void WritePayloadChunk(vyk::MemChunkOutput& out, uint32_t version, int depth)
+{
+    const char* const ids[] = {"empty", "numbers", "texts", "wide", "symbols", "aligned", "chunks", "copy"};
+    out.BeginChunk(ids[version % 8], version);
+    switch (version % 8) {
+    case 1: out.WriteUInt8(7).WriteInt16(-300).WriteInt32(123456).WriteFloat(0.25f); break;
+    case 2: out.WriteString(vyk::String::FromText("a text")).WriteCString("up to the letter t"); break;
+    case 3: {
+        const char16_t units[] = u"wide";
+        WString wide;
+        wide.Assign(units, 4);
+        out.WriteWString(wide);
+        break;
+    }
+    case 4:
+        // Two symbol indices, then a box and a vector.
+        out.WriteInt16(0).WriteInt16(1);
+        for (int i = 0; i < 10; ++i)
+            out.WriteFloat(float(i));
+        break;
+    case 5: out.WriteInt32(1).WriteInt32(2).WriteInt32(3); break;
+    default:
+        if (depth < 6)
+            WritePayloadChunk(out, version / 8 + uint32_t(depth), depth + 1);
+        break;
+    }
+    out.EndChunk();
+}
+
+void WriteSeeds(const char* folder)
+{
+    vyk::MemChunkOutput out(vyk::ChunkOutput::kBinary, 1 << 16, vyk::AllocKind::VykFile);
+    for (uint32_t i = 0; i < 6000; ++i)
+        WritePayloadChunk(out, i % 64, 0);
+    const vyk::DataBuffer bytes = out.Written();
+    fuzz::WriteSeed(folder, "many-chunks", bytes.Data(), bytes.Size());
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::UseSymbols();
+    fuzz::WriteSeedsWhenAsked("VYK_CHUNK_SEEDS", WriteSeeds);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

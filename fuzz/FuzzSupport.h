@@ -13,9 +13,11 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace fuzz {
 
@@ -82,11 +84,19 @@ inline void UseSymbols()
         vyk::SymbolManager::Create();
 }
 
-// Ends the run when the input left a symbol taken.
+// Ends the run when the input left a symbol taken. A name whose count reached the cap is pinned: the
+// engine keeps it for good on purpose (a table may hold one name tens of thousands of times), so it is
+// no leak.
 inline void CheckSymbolsReleased()
 {
-    if (vyk::SymbolManager::Get()->LiveCount() != 0)
-        abort();
+    const vyk::SymbolManager* manager = vyk::SymbolManager::Get();
+    if (manager->LiveCount() == 0)
+        return;
+    for (int32_t index = 1; index < vyk::SymbolManager::kMaxEntries; ++index) {
+        const uint16_t count = manager->CountOf(static_cast<uint16_t>(index));
+        if (count != 0 && count != vyk::SymbolManager::kPinnedCount)
+            abort();
+    }
 }
 
 // A fresh script manager for one input, so that the name table never fills up across runs.
@@ -118,6 +128,35 @@ inline int32_t NamesAliveAtStart()
         return vyk::SymbolManager::Get()->LiveCount();
     }();
     return alive;
+}
+
+// Seed corpora (corpus/<target>) are written by the targets themselves, with the program's own writers
+// where it has them: run a target with its seed variable naming a folder (VYK_BIGFILE_SEEDS, for
+// example), and LLVMFuzzerInitialize calls this, which writes the seeds there through write(folder) and
+// ends the program.
+template <typename Write>
+void WriteSeedsWhenAsked(const char* variable, Write write)
+{
+    if (const char* folder = std::getenv(variable)) {
+        write(folder);
+        std::exit(0);
+    }
+}
+
+// Writes one seed file; ends the program when it cannot.
+inline void WriteSeed(const char* folder, const char* name, const void* bytes, size_t size)
+{
+    const std::string path = std::string(folder) + "/" + name;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file || std::fwrite(bytes, 1, size, file) != size || std::fclose(file) != 0) {
+        std::fprintf(stderr, "cannot write the seed '%s'\n", path.c_str());
+        std::exit(1);
+    }
+}
+
+inline void WriteSeed(const char* folder, const char* name, const std::string& bytes)
+{
+    WriteSeed(folder, name, bytes.data(), bytes.size());
 }
 
 // Takes the input's first chunk as the file's symbol list and attaches it to the input.

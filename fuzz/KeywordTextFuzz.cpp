@@ -1,7 +1,12 @@
 // Feeds arbitrary text to the keyword-table text reader, as 8-bit text and as UTF-16 units. The
 // tokenizer must end on every text without reading past it; a parsed table written out must read back
 // to the same text, through the 8-bit form and through the UTF-16 form; and every symbol taken must be
-// released again.
+// released again, but for names pinned at the reference cap, which the engine keeps on purpose.
+//
+// The seeds (corpus/KeywordTextFuzz) are written by the target through the table's own text writer: run
+// it with the environment variable VYK_KEYWORD_TEXT_SEEDS naming a folder. The large ones hold thousands
+// of fields, and one name as many times as pins it, the inputs on which the reader's faults of size
+// showed.
 
 #include "fuzz/FuzzSupport.h"
 #include "vykFile/tables/KeywordTable.h"
@@ -13,8 +18,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,7 +61,50 @@ void CheckRoundTrips(const vyk::KeywordTable& parsed)
         abort();
 }
 
+void WriteTable(const char* folder, const char* name, const vyk::KeywordTable& table)
+{
+    fuzz::WriteSeed(folder, name, Written(table));
+}
+
+void WriteSeeds(const char* folder)
+{
+    vyk::KeywordTable many;
+    const char16_t units[] = u"wide \u20AC text";
+    WString wide;
+    wide.Assign(units, static_cast<int32_t>(std::size(units)) - 1);
+    for (int i = 0; i < 4000; ++i) {
+        const vyk::Symbol name = vyk::Symbol::FromString(vyk::String::FromText(("field" + std::to_string(i)).c_str()));
+        switch (i % 6) {
+        case 0: many.SetInt32(name, i * 7919); break;
+        case 1: many.SetFloat(name, float(i) / 7.0f); break;
+        case 2: many.SetString(name, vyk::String::FromText(("text " + std::to_string(i)).c_str())); break;
+        case 3: many.SetWString(name, wide); break;
+        case 4: {
+            const int16_t values[] = {int16_t(i), -1, 300, int16_t(-i)};
+            many.SetInt16s(name, std::begin(values), std::end(values));
+            break;
+        }
+        case 5: many.SetSymbol(name, vyk::Symbol::FromText("shared")); break;
+        }
+    }
+    WriteTable(folder, "many-fields", many);
+
+    // One name more often than its reference count can say: the name is pinned.
+    const std::vector<vyk::Symbol> same(16400, vyk::Symbol::FromText("again"));
+    vyk::KeywordTable pinned;
+    pinned.SetSymbols(vyk::Symbol::FromText("names"), same.data(), same.data() + same.size());
+    WriteTable(folder, "pinned-name", pinned);
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::SilenceDebugLog();
+    fuzz::UseSymbols();
+    fuzz::WriteSeedsWhenAsked("VYK_KEYWORD_TEXT_SEEDS", WriteSeeds);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,6 +1,11 @@
 // Feeds arbitrary text to the parser of the resource manager's override file, with one to four locales
 // chosen by the first byte, then resolves and lists a few paths through the tree it built. The parser
-// must never read past the text, whatever its lines and flags.
+// must never read past the text, whatever its lines and flags, and neither the parse nor the tree's
+// destruction may take time or stack beyond the text's size.
+//
+// The seeds (corpus/OverrideFileFuzz) are written by the target: run it with the environment variable
+// VYK_OVERRIDE_SEEDS naming a folder. The large ones name thousands of folders and paths at and past
+// the depth limit, the inputs on which the parser's faults of size showed.
 
 #include "fuzz/FuzzSupport.h"
 #include "vykFile/resource/ResourceManager.h"
@@ -11,13 +16,50 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace {
 
 const char* const kLocales[] = {"english", "french", "german"};
 const char* const kNames[] = {"a", "a/b", "$a/b", "town"};
 
+// The first byte adds two locales to "default": three locales, 12 flags a line.
+constexpr char kThreeLocales = 2;
+
+void WriteSeeds(const char* folder)
+{
+    std::string many(1, kThreeLocales);
+    for (int i = 0; i < 4000; ++i) {
+        const std::string folderName = "resources/sounds/s" + std::to_string(i) + "/";
+        many += folderName + "s.mus:" + (i % 3 ? "000001000000\n" : "010000000100\n");
+        if (i % 7 == 0)
+            many += folderName + "pc/s.mus:000000000001\n";
+    }
+    many += "assets/textures/a/a.tga:000001000000\nresources/models/a/b.chn:000000000100\n";
+    fuzz::WriteSeed(folder, "many-folders", many);
+
+    std::string deep(1, kThreeLocales);
+    std::string path = "resources/models/";
+    for (int i = 2; i < 256; ++i)
+        path += "d/";
+    deep += path + "a.chn:000001000000\n";
+    deep += path + "d/d/b.chn:000001000000\n";
+    std::string deeper;
+    for (int i = 0; i < 40000; ++i)
+        deeper += "e/";
+    deep += deeper + "c.chn:000001000000\nresources/models/a/a.chn:000001000000\n";
+    fuzz::WriteSeed(folder, "deep-paths", deep);
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::SilenceDebugLog();
+    fuzz::UseSymbols();
+    fuzz::WriteSeedsWhenAsked("VYK_OVERRIDE_SEEDS", WriteSeeds);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,6 +3,10 @@
 // write again to the same text. The parser must end on every text without reading past it; deep
 // nesting is refused by the parser's own limits, so no input can exhaust the stack of the parser, of the
 // writers or of the trees' destruction.
+//
+// The seeds (corpus/ScriptParserFuzz) include a large one written by the target: run it with the
+// environment variable VYK_SCRIPT_SEEDS naming a folder. It holds a package of some hundred scripts,
+// since faults of size only show on inputs far beyond the fuzzer's default length.
 
 #include "fuzz/FuzzSupport.h"
 #include "tests/support/CountingNativeType.h"
@@ -20,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -79,7 +84,80 @@ void ParseAsExpression(const char* text)
     vyk::SourceTextOut(written, 0, "\n").WriteExpression(node.Get());
 }
 
+// A script with states, sequences, events and data of every kind the parser reads; "#" stands for its
+// number.
+constexpr const char* kSeedScript = R"(
+/** Doors of one kind, number #. */
+script Door# : Creature
+{
+    enum Kind { Wooden, Iron, Portcullis, }
+
+    data Kind kind = Iron;
+    data float openTime(0.1..30.0) = 1.75;
+    data int pulls(>=0, <100);
+    data bool locked = false;
+    data string keyName;
+
+    group(Use) function bool TryOpen(Creature user)
+    {
+        if (locked and pulls < 3)
+        {
+            user.Say("It is locked.");
+            return false;
+        }
+        branch Opening;
+        return true;
+    }
+
+    event Used(Creature user)
+    {
+        set pulls = pulls + 1;
+        while (pulls > 10 or not locked)
+        {
+            set pulls = pulls - (2 * 3 + 1) / 4;
+        }
+    }
+
+Opening:
+    sequence start()
+        data float elapsed;
+    {
+        PlayAnim("open", false);
+        while (elapsed < openTime)
+        {
+            sleep;
+            set elapsed = elapsed + 0.033333335;
+        }
+        branch Open;
+    }
+
+Open:
+    group(Use) function bool IsOpen()
+    {
+        return true;
+    }
+}
+)";
+
+void WriteSeeds(const char* folder)
+{
+    std::string package;
+    for (int i = 0; i < 120; ++i) {
+        std::string script = kSeedScript;
+        for (size_t at; (at = script.find('#')) != std::string::npos;)
+            script.replace(at, 1, std::to_string(i));
+        package += script;
+    }
+    fuzz::WriteSeed(folder, "many-scripts.vys", package);
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::WriteSeedsWhenAsked("VYK_SCRIPT_SEEDS", WriteSeeds);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -12,6 +12,8 @@
 #include "vykFile/resource/StreamedFileLoader.h"
 #include "vykInput/channels/ChannelSource.h"
 #include "vykInput/devices/PCInputSystem.h"
+#include "vykRender/font/PixmapFontManager.h"
+#include "vykRender/texture/PixmapManager.h"
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/runtime/ScriptManager.h"
 #include "vykSound/core/Sound.h"
@@ -69,6 +71,8 @@ const IntDefault kIntDefaults[] = {
 };
 // The sound the game opens with.
 constexpr const char* kStartupSound = "menu/start";
+// The font menus and captions use unless they name another.
+constexpr const char* kDefaultFont = "main";
 
 const IntDefault kLaterIntDefaults[] = {
     {"DisableMouse", 1}, {"DisableGamepad", 0}, {"FogDistNegate", 1}, {"TriStrip-Disable", 0},
@@ -153,7 +157,13 @@ bool Game::Init()
                vyk::DataFolder().CText(), resources->GetRootPath().CText(), resources->GetCurrentLocale().CText(),
                workerThread ? "worker-thread" : "overlapped");
 
-    SetRenderDevice(&m_device);
+    if (m_pcDevice.Open())
+        SetRenderDevice(&m_pcDevice);
+    else
+        SetRenderDevice(&m_device);
+    // Textures, then the fonts drawn from them; "main" is the game's default font.
+    vyk::CreatePixmapManager();
+    vyk::CreatePixmapFontManager(vyk::Symbol::FromText(kDefaultFont));
     // The sound manager starts the back end: the audio device, or silent mixing on a machine without one.
     vyk::SoundManager* sounds = vyk::SoundManager::Create(nullptr);
     // The game opens with its start-up sound, played by name; an installation without it starts quietly.
@@ -174,7 +184,11 @@ void Game::Shutdown()
     vyk::AnimationSystem::Destroy();
     vyk::PCInputSystem::Destroy();
     vyk::SoundManager::Destroy();
+    // Fonts and textures go while the device they were made on is still there.
+    vyk::DestroyPixmapFontManager();
+    vyk::DestroyPixmapManager();
     SetRenderDevice(nullptr);
+    m_pcDevice.Close();
     DeferredDeleter::EndDeferral();
     vyk::StreamedFileLoader::Destroy();
     CloseArchiveData();

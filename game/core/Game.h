@@ -3,14 +3,17 @@
 #include "game/core/GameSpecific.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykApp/frame/WindowFrameDevice.h"
+#include "vykRender/device/PcFrameDevice.h"
 
 // The one game object. Until the game's managers exist it starts the core, file, script and sound services
 // (the debug log file, the frame-rate flag, the symbol manager, the deferred deletion queue, the timing
 // phases, the resource manager with its locales, the script manager, the stream manager, the streamed file
 // loader, the asynchronous reader, then the hook's asset paths, save unit and archive, and the sound
-// manager, which plays the start-up sound "menu/start", and the PC input system); it shuts them down in reverse,
-// and runs the main loop over a layer that only services the asynchronous reader, the sound manager and
-// the input channels, with the window pumped at the end of every frame.
+// manager, which plays the start-up sound "menu/start", and the PC input system); it shuts them down in
+// reverse, and runs the main loop over a layer that only services the asynchronous reader, the sound
+// manager and the input channels. Each frame ends in the PC graphics device, opened on the main window
+// (presenting a cleared frame until there is drawing), or, where no device can be made, in the window
+// frame device; both pump the window's messages.
 class Game : public vyk::GameBase {
 public:
     bool Init() override;
@@ -25,6 +28,7 @@ private:
     // Installed as the engine's hook while the game object lives; Init reaches it, like the engine does,
     // through GameSpecificBase::Instance.
     GameSpecific m_hook;
+    vyk::PcFrameDevice m_pcDevice;
     vyk::WindowFrameDevice m_device;
     vyk::String m_dataPath;
     bool m_dataPathKnown = false;

@@ -341,9 +341,16 @@ void SettingsStore::LoadText(const String& text)
         line.TrimRight("\r");
         if (line.IsEmpty() || line[0] == ';')
             continue;
-        if (!ParseLine(line, &current))
-            DebugPrint("SettingsStore::Load: line %d of '%s' is not a setting; ignored\n", lineNumber,
-                       m_path.CText());
+        // A NUL byte belongs in no line of the file (the file writes it as \x00): it would cut a name
+        // short and put the setting under another name or key.
+        const bool holdsNul = memchr(line.CText(), '\0', line.Length()) != nullptr;
+        if (!holdsNul && ParseLine(line, &current))
+            continue;
+        DebugPrint("SettingsStore::Load: line %d of '%s' %s; ignored\n", lineNumber, m_path.CText(),
+                   holdsNul ? "holds a NUL byte" : "is not a setting");
+        // The values after a key line cut by a NUL belong to that key, not to the one before it.
+        if (holdsNul && line[0] == '[')
+            current = nullptr;
     }
 }
 

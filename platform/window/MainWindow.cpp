@@ -34,12 +34,15 @@ bool MainWindow::Create(const char* title, int32_t width, int32_t height, bool f
         DebugPrint("MainWindow::Create: cannot start the video system: %s\n", SDL_GetError());
         return false;
     }
-    if (fullScreen)
-        m_window = SDL_CreateWindow(title, 0, 0, width, height,
-                                    SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_HIDDEN);
-    else
-        m_window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                                    SDL_WINDOW_HIDDEN);
+    // A window that can show OpenGL where the video system has it; else (no display) a plain one, and the
+    // graphics device draws without showing.
+    const Uint32 flags =
+        SDL_WINDOW_HIDDEN | (fullScreen ? SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP : Uint32(0));
+    const int x = fullScreen ? 0 : int(SDL_WINDOWPOS_UNDEFINED);
+    const int y = fullScreen ? 0 : int(SDL_WINDOWPOS_UNDEFINED);
+    m_window = SDL_CreateWindow(title, x, y, width, height, flags | SDL_WINDOW_OPENGL);
+    if (!m_window)
+        m_window = SDL_CreateWindow(title, x, y, width, height, flags);
     if (!m_window) {
         DebugPrint("MainWindow::Create: cannot create the window '%s': %s\n", title, SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);

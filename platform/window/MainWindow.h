@@ -38,7 +38,8 @@ public:
 
     // Starts the video system and creates the window. Full screen: a borderless window at (0, 0) that
     // stays above other windows, shown maximised. Otherwise a normal window of the given size with the
-    // desktop's frame, which the user can move and close. False, with a message, when either fails.
+    // desktop's frame, which the user can move and close. The window can show OpenGL where the video
+    // system has it. False, with a message, when either fails.
     bool Create(const char* title, int32_t width, int32_t height, bool fullScreen);
     // Closes the window and stops the video system; nothing when there is no window.
     void Destroy();

@@ -114,7 +114,12 @@ TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
     ASSERT_NE(TheArchive(), nullptr);
     EXPECT_FALSE(TheArchive()->IsOpen()); // no "ArchiveFile": audio comes from loose files, quietly
     EXPECT_TRUE(log.Has({"Game::Init:", (home / "data").c_str(), "'english'", "overlapped file reader"})) << log.All();
-    EXPECT_EQ(log.lines.size(), 1u) << log.All();
+    // Then the processor's extensions and the graphics device, opened without a display.
+    EXPECT_TRUE(log.Has({"PcFrameDevice::Open:", "800 by 600, without a display"})) << log.All();
+    EXPECT_EQ(log.lines.size(), 3u) << log.All();
+    auto* device = dynamic_cast<vyk::PcFrameDevice*>(game.RenderDevice());
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(device->IsOpen());
     EXPECT_TRUE(vyk::AudioMixer::Global().IsOpen());
     EXPECT_NE(vyk::StreamManager::Instance(), nullptr);
     EXPECT_NE(vyk::SoundManager::Instance(), nullptr);
@@ -126,6 +131,8 @@ TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
     EXPECT_TRUE(vyk::ScriptMessageLog::shortFormat);
 
     game.Shutdown();
+    EXPECT_EQ(game.RenderDevice(), nullptr);
+    EXPECT_FALSE(device->IsOpen());
     EXPECT_EQ(vyk::ScriptManager::Instance(), nullptr);
     EXPECT_FALSE(vyk::AudioMixer::Global().IsOpen());
     EXPECT_EQ(vyk::SoundManager::Instance(), nullptr);

@@ -97,10 +97,12 @@ TEST(SettingsStoreTest, LinesThatAreNotSettingsAreReportedAndSkipped)
     EXPECT_EQ(text, "A\n");
 }
 
-TEST(SettingsStoreTest, LinesWithANulByteInANameOrANumberAreRefused)
+TEST(SettingsStoreTest, LinesWithANulByteAreRefusedAndTheValuesOfACutKeyGoNowhereElse)
 {
     // Names are asked for as C texts: such a name could never be found again, and its value would land
     // under the part before the nul, in another key or over another value. In numbers a nul is no digit.
+    // A text holds a nul only written as \x00. The values after a key line cut by a nul are not moved
+    // into the key before it.
     const char kText[] = "[Key]\n"
                          "\"A\"=dword:1\n"
                          "\"A\\x00B\"=dword:2\n"
@@ -108,18 +110,27 @@ TEST(SettingsStoreTest, LinesWithANulByteInANameOrANumberAreRefused)
                          "\"D\"=dword:1\0F\n"
                          "\"E\"=hex:01\0,02\n"
                          "[Key\0Other]\n"
-                         "[Ke\0y]\n";
+                         "\"Moved\"=dword:4\n"
+                         "[Ke\0y]\n"
+                         "\"T\"=\"a\0b\"\n"
+                         "[Key]\n"
+                         "\"T\"=\"a\\x00b\"\n";
     LogCapture log;
     vyk::SettingsStore store(vyk::String::FromText("fuzz.reg"));
     store.LoadText(vyk::String::FromTextLen(kText, sizeof kText - 1));
-    for (int line : {3, 4, 5, 6, 7, 8})
-        EXPECT_TRUE(log.Has({"SettingsStore::Load: line ", (" " + std::to_string(line) + " of").c_str(), "fuzz.reg"}))
-            << line;
-    EXPECT_EQ(log.lines.size(), 6u);
-    uint32_t number = 0;
-    EXPECT_TRUE(store.QueryDword("Key", "A", &number));
-    EXPECT_EQ(number, 1u);
-    EXPECT_EQ(store.SaveText(), "; Settings of the game, rewritten whenever it saves them.\n\n[Key]\n\"A\"=dword:00000001\n");
+    struct Case {
+        int line;
+        const char* why;
+    };
+    const Case cases[] = {{3, "is not a setting"}, {4, "holds a NUL byte"}, {5, "holds a NUL byte"},
+                          {6, "holds a NUL byte"}, {7, "holds a NUL byte"}, {8, "is not a setting"},
+                          {9, "holds a NUL byte"}, {10, "holds a NUL byte"}};
+    for (const Case& c : cases)
+        EXPECT_TRUE(log.Has({("SettingsStore::Load: line " + std::to_string(c.line) + " of 'fuzz.reg' ").c_str(), c.why}))
+            << c.line;
+    EXPECT_EQ(log.lines.size(), std::size(cases));
+    EXPECT_EQ(store.SaveText(), "; Settings of the game, rewritten whenever it saves them.\n\n[Key]\n"
+                                "\"A\"=dword:00000001\n\"T\"=\"a\\x00b\"\n");
 }
 
 TEST(SettingsStoreTest, MissingFileLoadsNothingQuietly)

@@ -142,27 +142,6 @@ void CutAtExtension(String& path)
         path.Resize(dot, ' ');
 }
 
-OverrideNode* FindChild(const OverrideNode* parent, const String& name)
-{
-    for (OverrideNode* child = parent->firstChild; child; child = child->nextSibling) {
-        if (name == child->name.CText())
-            return child;
-    }
-    return nullptr;
-}
-
-OverrideNode* AppendChild(OverrideNode* parent, const String& name)
-{
-    OverrideNode* child = new OverrideNode;
-    child->name = Symbol::FromString(name);
-    if (parent->lastChild)
-        parent->lastChild->nextSibling = child;
-    else
-        parent->firstChild = child;
-    parent->lastChild = child;
-    return child;
-}
-
 void SetFlag(OverrideNode* node, int32_t index, int32_t flagCount)
 {
     if (!node->flags) {
@@ -173,37 +152,29 @@ void SetFlag(OverrideNode* node, int32_t index, int32_t flagCount)
     node->flags[index] = 1;
 }
 
+// Frees a tree of any depth without recursion: a node's children are spliced into the sibling chain
+// right after it before it goes, so the walk needs no stack.
 void FreeNodes(OverrideNode* node)
 {
     while (node) {
+        if (node->firstChild) {
+            node->lastChild->nextSibling = node->nextSibling;
+            node->nextSibling = node->firstChild;
+        }
         OverrideNode* next = node->nextSibling;
-        FreeNodes(node->firstChild);
         Free(node->flags);
         delete node;
         node = next;
     }
 }
 
-// The leaf for a path of the override file. The nodes of the previous line's path are in chain; the
-// prefix that this path shares with it is taken from there, which suits sorted files. The last
-// component always gets a node of its own.
-OverrideNode* AddOverridePath(OverrideNode* root, const StringArray& components, Array<OverrideNode*>& chain)
+// The folders of a path of the override file: its separators.
+size_t FolderCount(const char* begin, const char* end)
 {
-    int32_t last = components.Count() - 1;
-    int32_t shared = 0;
-    while (shared < chain.Count() && shared < last && components[shared] == chain[shared]->name.CText())
-        ++shared;
-    while (chain.Count() > shared)
-        chain.RemoveLast();
-    OverrideNode* parent = shared > 0 ? chain[shared - 1] : root;
-    for (int32_t i = shared; i < last; ++i) {
-        OverrideNode* child = FindChild(parent, components[i]);
-        parent = child ? child : AppendChild(parent, components[i]);
-        chain.Add(parent);
-    }
-    OverrideNode* leaf = AppendChild(parent, components[last]);
-    chain.Add(leaf);
-    return leaf;
+    size_t count = 0;
+    for (const char* c = begin; c < end; ++c)
+        count += *c == '/';
+    return count;
 }
 
 // Puts text in as a component just before the file name (the last component).
@@ -392,6 +363,59 @@ String ResourceManager::RelativePath(ResourceType type, const String& name)
     return path;
 }
 
+OverrideNode* ResourceManager::FindChild(const OverrideNode* parent, const Symbol& name) const
+{
+    auto found = m_overrideChildren.Find(ChildKey{reinterpret_cast<uintptr_t>(parent), name.Index()});
+    return found == m_overrideChildren.end() ? nullptr : found->second;
+}
+
+OverrideNode* ResourceManager::FindChild(const OverrideNode* parent, const String& name) const
+{
+    // Nodes are named by symbols: a name no symbol can hold (one with a NUL in it, or one that the full
+    // symbol table has no room for) is in no node.
+    if (strlen(name.CText()) != name.Length())
+        return nullptr;
+    Symbol symbol = Symbol::FromString(name);
+    if (symbol.IsEmpty() && !name.IsEmpty())
+        return nullptr;
+    return FindChild(parent, symbol);
+}
+
+OverrideNode* ResourceManager::AppendChild(OverrideNode* parent, const Symbol& name)
+{
+    OverrideNode* child = new OverrideNode;
+    child->name = name;
+    if (parent->lastChild)
+        parent->lastChild->nextSibling = child;
+    else
+        parent->firstChild = child;
+    parent->lastChild = child;
+    m_overrideChildren.Insert(ChildKey{reinterpret_cast<uintptr_t>(parent), name.Index()}, child);
+    return child;
+}
+
+// The nodes of the previous line's path are in chain; the prefix that this path shares with it is
+// taken from there, which suits sorted files. The last component always gets a node of its own.
+OverrideNode* ResourceManager::AddOverridePath(const StringArray& components, Array<OverrideNode*>& chain)
+{
+    int32_t last = components.Count() - 1;
+    int32_t shared = 0;
+    while (shared < chain.Count() && shared < last && components[shared] == chain[shared]->name.CText())
+        ++shared;
+    while (chain.Count() > shared)
+        chain.RemoveLast();
+    OverrideNode* parent = shared > 0 ? chain[shared - 1] : m_overrides;
+    for (int32_t i = shared; i < last; ++i) {
+        Symbol name = Symbol::FromString(components[i]);
+        OverrideNode* child = FindChild(parent, name);
+        parent = child ? child : AppendChild(parent, name);
+        chain.Add(parent);
+    }
+    OverrideNode* leaf = AppendChild(parent, Symbol::FromString(components[last]));
+    chain.Add(leaf);
+    return leaf;
+}
+
 const OverrideNode* ResourceManager::FindNode(const StringArray& components) const
 {
     const OverrideNode* node = m_overrides;
@@ -553,15 +577,23 @@ void ResourceManager::ParseOverrides(const char* text, size_t length)
     const int32_t flagCount = m_locales.Count() * kPlatformCount;
     Array<OverrideNode*> chain(AllocKind::VykSys);
     size_t position = 0;
-    while (position < length) {
+    for (int32_t line = 1; position < length; ++line) {
         size_t colon = position;
         while (colon < length && text[colon] != ':' && text[colon] != '\n')
             ++colon;
         if (colon == length || text[colon] != ':')
             return;
+        if (FolderCount(text + position, text + colon) > size_t(kMaxOverrideFolders)) {
+            DebugPrint("ResourceManager::ParseOverrides: '%s' line %d: a path of more than %d folders is refused\n",
+                       OverrideFilePath().CText(), line, kMaxOverrideFolders);
+            while (position < length && text[position] != '\n')
+                ++position;
+            ++position;
+            continue;
+        }
         StringArray components;
         components.SplitAt(String::FromRange(text + position, text + colon), String::FromText("/"));
-        OverrideNode* leaf = AddOverridePath(m_overrides, components, chain);
+        OverrideNode* leaf = AddOverridePath(components, chain);
 
         position = colon + 1;
         // A line cut short by the end of the text has flags missing: the file is damaged.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykSys/containers/Array.h"
+#include "vykSys/containers/Map.h"
 #include "vykSys/text/String.h"
 #include "vykSys/text/Symbol.h"
 
@@ -123,8 +124,14 @@ public:
     void LoadOverrides();
     // Adds the entries of an override file's text to the tree (made when there is none yet, without
     // reading the file). Parsing stops at a line without ':' and, with a message, at
-    // flags that are not '0' or '1' or that the text ends in; the entries read so far stay.
+    // flags that are not '0' or '1' or that the text ends in; the entries read so far stay. A path of
+    // more than kMaxOverrideFolders folders is refused with a message naming the file and the line, and
+    // the lines after it are read.
     void ParseOverrides(const char* text, size_t length);
+
+    // No data tree comes near this depth; a deeper path can only be damage, and refusing it keeps every
+    // walk of the tree short.
+    static constexpr int32_t kMaxOverrideFolders = 256;
 
     // Root and drive from the options "basePath" and "Volume".
     void SetRootFromOptions();
@@ -152,6 +159,13 @@ private:
     void MakeOverrideRoot();
     // The node of a relative path split at '/', or null.
     const OverrideNode* FindNode(const StringArray& components) const;
+    // The first child of that name, or null.
+    OverrideNode* FindChild(const OverrideNode* parent, const Symbol& name) const;
+    OverrideNode* FindChild(const OverrideNode* parent, const String& name) const;
+    // Appends a child and enters it in the index unless the parent has one of that name already.
+    OverrideNode* AppendChild(OverrideNode* parent, const Symbol& name);
+    // The leaf for a path of the override file (see ParseOverrides).
+    OverrideNode* AddOverridePath(const StringArray& components, Array<OverrideNode*>& chain);
     // Which directories the variant that exists puts before the file name.
     enum class Variant { kNone, kLocaleOnly, kWithPlatform };
     // Inserts the directories of the variant that exists for the platform and locale into the components.
@@ -166,6 +180,15 @@ private:
     Symbol m_platformNames[kPlatformCount];
     TypeEntry m_types[kResourceTypeCount];
     OverrideNode* m_overrides = nullptr;
+    // A child of the override tree by its parent and its name's symbol index: the index beside the
+    // sibling lists, which keep the file's order. It holds the first child of each name, the one a
+    // lookup takes, so that a file naming many folders is not read in time square to its size.
+    struct ChildKey {
+        uintptr_t parent;
+        uint16_t name;
+        friend auto operator<=>(const ChildKey&, const ChildKey&) = default;
+    };
+    Map<ChildKey, OverrideNode*> m_overrideChildren;
     bool m_loadOverrideFile = true;
     Array<Symbol> m_rootNames;
     Array<Symbol> m_subdirectoryNames; // each with its trailing '/'

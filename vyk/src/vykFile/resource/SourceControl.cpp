@@ -75,8 +75,9 @@ String UserAfter(const String& reply, uint32_t marker)
     return String::Substring(reply, start, end - start);
 }
 
-// Prints the refusal the reply holds, if any; true when it held one.
-bool ReportRefusal(const String& path, const String& reply)
+} // namespace
+
+bool ReportCheckoutRefusal(const String& path, const String& reply)
 {
     if (reply.FindCText(kNoSuchFile, 0) != String::kNotFound) {
         DebugPrint("Checkout failed - no such file, %s\n", path.CText());
@@ -95,8 +96,6 @@ bool ReportRefusal(const String& path, const String& reply)
     }
     return false;
 }
-
-} // namespace
 
 bool RunSourceControlCommand(const String& path, const char* command, const char* failureText)
 {
@@ -132,7 +131,7 @@ bool CheckoutFile(const String& path)
                    path.CText(), Outcome(status).CText());
         return false;
     }
-    if (ReportRefusal(path, output))
+    if (ReportCheckoutRefusal(path, output))
         return false;
     if (!status.Succeeded()) {
         DebugPrint("CheckoutFile: the source-control client '%s' could not look up '%s' (%s): %s\n",

@@ -16,3 +16,8 @@ bool CheckoutFile(const vyk::String& path);
 // Runs the client's file command (such as "edit") on path. False, with a message that ends with the
 // failure text, when the client cannot be run or does not end with success.
 bool RunSourceControlCommand(const vyk::String& path, const char* command, const char* failureText);
+
+// Reads the client's reply to "fstat -s" for path: prints the refusal it holds (no such file, outside
+// the client view, or opened by somebody else, named by the word after the marker "otherOpen0 ") and
+// answers whether it held one. Any bytes are a reply: the client's output is read as it comes.
+bool ReportCheckoutRefusal(const vyk::String& path, const vyk::String& reply);

@@ -237,23 +237,52 @@ KeywordTableImpl::KeywordTableImpl(const KeywordTableImpl& other) : TaggedRefCou
         m_fields.Add(field);
 }
 
+int32_t KeywordTableImpl::PositionOf(const Symbol& name) const
+{
+    if (m_fields.Count() <= kScannedFields) {
+        for (int32_t i = 0; i < m_fields.Count(); ++i) {
+            if (m_fields[i].Name() == name)
+                return i;
+        }
+        return -1;
+    }
+    for (; m_indexedCount < m_fields.Count(); ++m_indexedCount)
+        m_positions.InsertNear(m_positions.end(), m_fields[m_indexedCount].Name().Index(), m_indexedCount);
+    auto found = m_positions.Find(name.Index());
+    return found == m_positions.end() ? -1 : found->second;
+}
+
 const KeywordField* KeywordTableImpl::Find(const Symbol& name) const
 {
-    for (const KeywordField& field : m_fields) {
-        if (field.Name() == name)
-            return &field;
-    }
-    return nullptr;
+    int32_t position = PositionOf(name);
+    return position < 0 ? nullptr : &m_fields[position];
 }
 
 KeywordField& KeywordTableImpl::FindOrAdd(const Symbol& name)
 {
-    for (KeywordField& field : m_fields) {
-        if (field.Name() == name)
-            return field;
-    }
+    int32_t position = PositionOf(name);
+    if (position >= 0)
+        return m_fields[position];
     m_fields.Add(KeywordField(name));
     return m_fields.Last();
+}
+
+void KeywordTableImpl::Clear()
+{
+    m_fields.Clear();
+    m_positions.Clear();
+    m_indexedCount = 0;
+}
+
+void KeywordTableImpl::Remove(const Symbol& name)
+{
+    for (int32_t i = m_fields.Count() - 1; i >= 0; --i) {
+        if (m_fields[i].Name() == name)
+            m_fields.RemoveAt(i);
+    }
+    // The fields after it moved up.
+    m_positions.Clear();
+    m_indexedCount = 0;
 }
 
 void KeywordTableImpl::Compact()
@@ -544,17 +573,13 @@ void KeywordTable::SetBool(const Symbol& name, bool value)
 void KeywordTable::Clear()
 {
     MakeUnique();
-    m_body->Fields().Clear();
+    m_body->Clear();
 }
 
 void KeywordTable::Remove(const Symbol& name)
 {
     MakeUnique();
-    Array<KeywordField>& fields = m_body->Fields();
-    for (int32_t i = fields.Count() - 1; i >= 0; --i) {
-        if (fields[i].Name() == name)
-            fields.RemoveAt(i);
-    }
+    m_body->Remove(name);
 }
 
 void KeywordTable::Merge(const KeywordTable& other)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykSys/containers/Array.h"
+#include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCount.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/text/Symbol.h"
@@ -115,12 +116,25 @@ public:
     KeywordField& FindOrAdd(const Symbol& name);
     // Reallocates the fields to exactly their count.
     void Compact();
+    void Clear();
+    // Removes the field of that name, keeping the order of the rest.
+    void Remove(const Symbol& name);
 
-    Array<KeywordField>& Fields() { return m_fields; }
     const Array<KeywordField>& Fields() const { return m_fields; }
 
 private:
+    // Tables up to this many fields are scanned: most are that small, and need no index.
+    static constexpr int32_t kScannedFields = 16;
+
+    // The position of the field of that name, or -1.
+    int32_t PositionOf(const Symbol& name) const;
+
     Array<KeywordField> m_fields;
+    // The positions of the first m_indexedCount fields by their names' symbol indices, beside the fields
+    // in their order, so that a table of many fields is filled in n log n instead of n squared. Brought
+    // up to date by the first lookup that needs it; emptied when a field leaves.
+    mutable Map<uint16_t, int32_t> m_positions;
+    mutable int32_t m_indexedCount = 0;
 };
 
 // A counted, copy-on-write table of named typed fields (integers of 8, 16 and 32 bits, floats, symbols and

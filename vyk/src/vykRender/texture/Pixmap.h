@@ -3,25 +3,44 @@
 #include "vykSys/containers/RefCount.h"
 #include "vykSys/text/Symbol.h"
 
+#include <cstdint>
+
 namespace vyk {
 
 class PixmapManager;
+struct ImageDescription;
 
 // A texture image the render device can draw with. Pixmaps are shared by counted references (material
-// layers, sprites, fonts); the manager that lists one by its name holds no reference to it. The device
-// makes the concrete pixmaps and answers the image queries.
+// layers, sprites, fonts); the manager that lists one by its name holds no reference to it, and the
+// release of the last reference takes the pixmap out of that list before it goes. The device makes the
+// concrete pixmaps and answers the image queries.
 class Pixmap : public TaggedRefCount<AllocKind::Texture> {
 public:
+    // Makes a pixmap on the render device from the description, records a texture resize when a side is
+    // not a power of two (DDS data keeps its own sizes), names it and lists it with the manager (or
+    // none), replacing the pixmap listed under that name. Null when there is no device or it made none.
+    static Pixmap* Create(const ImageDescription& image, const Symbol& name, PixmapManager* manager);
+
     const Symbol& GetName() const { return m_name; }
     void SetName(const Symbol& name) { m_name = name; }
     // The manager whose name map lists the pixmap, or null.
     PixmapManager* GetManager() const { return m_manager; }
     void SetManager(PixmapManager* manager) { m_manager = manager; }
 
+    // Leaves the manager's map (when its entry is this pixmap), then deletes the pixmap.
+    void Destroy() override;
+
     // Whether the image has an alpha channel that is used, so that drawing it needs blending.
     virtual bool UsesAlpha() const = 0;
     // Whether the image has translucent texels.
     virtual bool IsTranslucent() const = 0;
+    // Whether some texels are fully opaque.
+    virtual bool HasOpaque() const { return true; }
+    virtual int32_t GetWidth() const = 0;
+    virtual int32_t GetHeight() const = 0;
+    // Bytes the image takes on the device.
+    virtual int32_t GetMemorySize() const = 0;
+    virtual int32_t GetBitsPerPixel() const = 0;
 
 private:
     Symbol m_name;

@@ -289,7 +289,10 @@ bool vyk::OptionStore::ParseOptionText(const char* bytes, uint32_t length, const
             ++lineEnd;
         if (numberLines)
             where.Format(uint32_t(strlen(source)) + 32, "line %d of %s", static_cast<int>(lineNumber), source);
-        ParseOptionLine(*this, line, lineEnd, where.CText());
+        if (memchr(line, '\0', size_t(lineEnd - line)))
+            DebugPrint("OptionStore::ParseOptionText: %s holds a NUL byte; the line is ignored\n", where.CText());
+        else
+            ParseOptionLine(*this, line, lineEnd, where.CText());
         line = lineEnd;
     }
     return true;

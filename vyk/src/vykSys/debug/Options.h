@@ -57,6 +57,9 @@ public:
     //   that fits 32 bits (an optional sign and digits, nothing else); any other value is reported and
     //   stores nothing. A value with double quotes is cut to the text between the first and the last
     //   one; it then starts with a quote, loses all quotes and is stored as text.
+    // - A line holding a NUL byte sets nothing and is reported with the source's name and its line
+    //   number: the NUL would cut the name, or be dropped from the value, and set another option or value
+    //   than the one written.
     bool ParseOptionText(const char* bytes, uint32_t length, const char* source = "option text",
                          bool numberLines = true);
 

@@ -1,5 +1,6 @@
 #include "vykSys/text/PathName.h"
 
+#include "vykSys/containers/Array.h"
 #include "vykSys/text/TextTools.h"
 
 using vyk::String;
@@ -48,6 +49,21 @@ void RemoveParentDirectories(String& directory)
         RemoveAt(directory, parent, at + 2 - parent);
         at = parent;
     }
+}
+
+// Doubled slashes become one, in one pass: removing them one at a time would copy the rest of the
+// directory each time, in time square to its length.
+void CollapseDoubledSlashes(String& directory)
+{
+    if (directory.FindCText("//", 0) == kNotFound)
+        return;
+    vyk::Array<char> kept(vyk::AllocKind::VykSys);
+    kept.Reserve(static_cast<int32_t>(directory.Length()));
+    for (uint32_t i = 0; i < directory.Length(); ++i) {
+        if (directory[i] != '/' || kept.IsEmpty() || kept.Last() != '/')
+            kept.Add(directory[i]);
+    }
+    directory = String::FromTextLen(kept.begin(), static_cast<uint32_t>(kept.Count()));
 }
 
 } // namespace
@@ -137,8 +153,7 @@ void PathName::Parse(const String& text)
         m_file = String::Substring(m_directory, slash + 1, kNotFound);
         m_directory.Resize(slash + 1, '\0');
     }
-    for (uint32_t at = 0; (at = m_directory.FindCText("//", at)) != kNotFound;)
-        RemoveAt(m_directory, at, 1);
+    CollapseDoubledSlashes(m_directory);
 
     uint32_t dot = m_file.ReverseFindChar('.', m_file.Length());
     m_extensionPos = static_cast<int32_t>(dot == kNotFound ? m_file.Length() : dot);

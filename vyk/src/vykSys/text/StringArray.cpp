@@ -166,12 +166,14 @@ void StringArray::SplitAt(const vyk::String& text, const vyk::String& separators
 void Tokenize(vyk::String text, StringArray& pieces, const char* separators)
 {
     pieces.Clear();
+    // The pieces are cut out from a moving start: removing each piece from the front of the text would
+    // copy the rest every time, in time square to the text's length.
+    uint32_t start = 0;
     if (*separators != '\0') {
-        for (uint32_t b; (b = text.FindFirstOfCText(separators, 0)) != vyk::String::kNotFound;) {
-            if (b > 0)
-                pieces.Add(vyk::String::Substring(text, 0, b));
-            text.Replace(0, b + 1, "", 0);
+        for (uint32_t b; (b = text.FindFirstOfCText(separators, start)) != vyk::String::kNotFound; start = b + 1) {
+            if (b > start)
+                pieces.Add(vyk::String::Substring(text, start, b - start));
         }
     }
-    pieces.Add(text);
+    pieces.Add(vyk::String::Substring(text, start, text.Length() - start));
 }

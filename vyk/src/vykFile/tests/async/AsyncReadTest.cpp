@@ -191,14 +191,18 @@ TEST_P(AsyncReadTest, NoByteArrivesInACancelledOrRemovedBufferOnceTheCallReturns
     for (bool remove : {false, true}) {
         SCOPED_TRACE(remove ? "Remove" : "Cancel");
         // On a loaded machine the whole read may end and be retired by the service call before it is
-        // taken away; such a round shows nothing, and the read is taken away again.
+        // taken away; such a round shows nothing, and the read is taken away again. A read that ended
+        // but was not retired is taken away as well: its callback must not come either.
         bool takenUnretired = false;
         for (int round = 0; round < 50 && !takenUnretired; ++round) {
             calls.clear();
             const int32_t group = AsyncRead::NewGroup();
             const vyk::AsyncRequestId id =
                 reader->Read(group, bigFile, 0, int32_t(big.size()), Record, NewCall("big"), buffer.data());
-            reader->Service();
+            // The overlapped form starts a read in its service call; the worker starts at once, and a
+            // service call could only retire a read that a loaded machine let it finish meanwhile.
+            if (!GetParam())
+                reader->Service();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             takenUnretired = calls.empty();
             if (remove)

@@ -279,6 +279,52 @@ TEST_F(ResourceManagerTest, TheOverrideParserStopsAtDamageAndKeepsWhatItRead)
     }
 }
 
+// A path of more folders than any data tree has can only be damage: before the limit, half a million
+// separators made a tree so deep that freeing it recursively ran out of stack.
+TEST_F(ResourceManagerTest, OverridePathsDeeperThanTheLimitAreRefusedAndTheLinesAfterThemRead)
+{
+    std::string deepest;
+    for (int32_t i = 0; i < ResourceManager::kMaxOverrideFolders; ++i)
+        deepest += "d/";
+    const std::string kept = "resources/levels/" + deepest.substr(4) + "x.lit";
+    std::string tooDeep;
+    for (int i = 0; i < 500000; ++i)
+        tooDeep += "e/";
+    Overrides(kept + ":000001000000\n" + tooDeep + "y.lit:000001000000\nresources/levels/a/z.lit:000001000000\n");
+
+    EXPECT_TRUE(log.Has({"ResourceManager::ParseOverrides: 'c:/game/data/english_german.dir' line 2: a path of "
+                         "more than 256 folders is refused"}));
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(Resolve(16, ("$" + kept).c_str(), 0, 1),
+              "c:/game/data/" + kept.substr(0, kept.size() - 5) + "pc/english/x.lit");
+    EXPECT_EQ(Resolve(16, "a/z", 0, 1), "c:/game/data/resources/levels/a/pc/english/z.lit");
+    manager.reset();
+}
+
+// Each folder used to be found by a scan of its siblings, so a file naming many folders took minutes
+// under the sanitizers. Lookups go through an index now, and the first child of a name still wins.
+TEST_F(ResourceManagerTest, AnOverrideFileNamingManyFoldersKeepsItsOrderAndResults)
+{
+    constexpr int kFolders = 40000;
+    std::string text;
+    for (int i = 0; i < kFolders; ++i)
+        text += "resources/levels/f" + std::to_string(i) + "/x.lit:" + (i % 2 ? "000001000000\n" : "000000000100\n");
+    // Lines out of order reach folders made long before through the index, not the previous line.
+    text += "resources/levels/f7/y.lit:000001000000\nresources/levels/f7/x.lit:000000000100\n";
+    Overrides(text);
+
+    EXPECT_EQ(log.All(), "");
+    for (int i : {0, 1, 7, 20001, kFolders - 1}) {
+        const std::string folder = "c:/game/data/resources/levels/f" + std::to_string(i);
+        const std::string name = "f" + std::to_string(i) + "/x";
+        EXPECT_EQ(Resolve(16, name.c_str(), 0, 1), folder + (i % 2 ? "/pc/english/x.lit" : "/x.lit"));
+        EXPECT_EQ(Resolve(16, name.c_str()), folder + (i % 2 ? "/x.lit" : "/pc/german/x.lit"));
+    }
+    EXPECT_EQ(Resolve(16, "f7/y", 0, 1), "c:/game/data/resources/levels/f7/pc/english/y.lit");
+    EXPECT_EQ(Resolve(16, "f40000/x", 0, 1), "c:/game/data/resources/levels/f40000/x.lit");
+    manager.reset();
+}
+
 TEST_F(ResourceManagerTest, TheOverrideFileIsNamedAfterTheLocales)
 {
     EXPECT_EQ(Std(manager->OverrideFilePath()), "c:/game/data/english_german.dir");

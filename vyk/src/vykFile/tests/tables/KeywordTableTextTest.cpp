@@ -84,6 +84,46 @@ TEST_F(KeywordTableTextTest, StatementsBecomeFields)
     }
 }
 
+// Every statement looks its name up among the fields before it: a table of tens of thousands of fields
+// took minutes while that was a scan, and must keep its order and its last-statement-wins rule now that
+// it is not.
+TEST_F(KeywordTableTextTest, ATableOfManyFieldsKeepsItsOrderAndLaterStatementsReplaceEarlierOnes)
+{
+    constexpr int kFields = 50000;
+    std::string text = "KeywordTable {\n";
+    for (int i = 0; i < kFields; ++i)
+        text += "int32 f" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+    text += "float f7 = 0.5; int32 f49999 = -1; int32 extra = 3; }";
+    KeywordTable table;
+    table.ParseText(S(text));
+
+    ASSERT_EQ(table.GetFieldCount(), kFields + 1);
+    for (int i : {0, 1, 16, 17, 12345, kFields - 2})
+        EXPECT_EQ(std::string(table.GetField(i)->Name().CText()), "f" + std::to_string(i));
+    EXPECT_EQ(table.GetField(kFields)->Name(), Sym("extra"));
+    int32_t value = 0;
+    float f = 0;
+    EXPECT_TRUE(table.GetInt32(Sym("f12345"), value));
+    EXPECT_EQ(value, 12345);
+    EXPECT_TRUE(table.GetFloat(Sym("f7"), f));
+    EXPECT_EQ(f, 0.5f);
+    EXPECT_TRUE(table.GetInt32(Sym("f49999"), value));
+    EXPECT_EQ(value, -1);
+
+    // A removed field moves the ones after it: they are still found where they are now.
+    table.Remove(Sym("f3"));
+    EXPECT_FALSE(table.GetInt32(Sym("f3"), value));
+    EXPECT_TRUE(table.GetInt32(Sym("f20"), value));
+    EXPECT_EQ(value, 20);
+    EXPECT_EQ(table.GetField(3)->Name(), Sym("f4"));
+    table.SetInt32(Sym("f20"), 21);
+    EXPECT_EQ(table.GetFieldCount(), kFields);
+    EXPECT_TRUE(table.GetInt32(Sym("f20"), value));
+    EXPECT_EQ(value, 21);
+    table.Clear();
+    EXPECT_FALSE(table.GetInt32(Sym("f20"), value));
+}
+
 TEST_F(KeywordTableTextTest, TheTextEndsAtItsFirstNul)
 {
     EXPECT_EQ(Parsed(std::string("{ int32 a = 1; \0 int32 b = 2; }", 31)), "KeywordTable {\n  int32 \"a\"=1;\n}");

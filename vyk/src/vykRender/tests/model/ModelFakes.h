@@ -23,6 +23,10 @@ class FakePixmap : public vyk::Pixmap {
 public:
     bool UsesAlpha() const override { return false; }
     bool IsTranslucent() const override { return false; }
+    int32_t GetWidth() const override { return 1; }
+    int32_t GetHeight() const override { return 1; }
+    int32_t GetMemorySize() const override { return 4; }
+    int32_t GetBitsPerPixel() const override { return 32; }
 };
 
 class FakeSkeleton : public vyk::Skeleton {

@@ -31,6 +31,10 @@ public:
     NamedPixmap(const char* name, bool usesAlpha) : m_usesAlpha(usesAlpha) { SetName(vyk::Symbol::FromText(name)); }
     bool UsesAlpha() const override { return m_usesAlpha; }
     bool IsTranslucent() const override { return m_usesAlpha; }
+    int32_t GetWidth() const override { return 1; }
+    int32_t GetHeight() const override { return 1; }
+    int32_t GetMemorySize() const override { return 4; }
+    int32_t GetBitsPerPixel() const override { return 32; }
 
 private:
     bool m_usesAlpha;

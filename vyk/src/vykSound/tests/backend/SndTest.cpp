@@ -1,4 +1,4 @@
-#include "vykSound/backend/CpuFeatures.h"
+#include "vykSys/cpu/CpuFeatures.h"
 #include "vykSound/backend/Snd.h"
 #include "vykSound/backend/SndReverb.h"
 

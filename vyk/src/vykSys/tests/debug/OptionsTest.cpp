@@ -254,4 +254,21 @@ TEST_F(OptionsTest, OptionFileReadsEveryLineUpToAByteFF)
     EXPECT_EQ(store.Count(), 0);
 }
 
+// A NUL byte used to be dropped with the quotes and blanks, so that "C=1\0 2" set 12 and "A\0B=5" set
+// AB: a line holding one is refused whole and reported with its source and its line.
+TEST_F(OptionsTest, AnOptionLineHoldingANulByteIsReportedAndSetsNothing)
+{
+    const char text[] = "A=1\r\nC=1\0 2\n\nA\0B=5\rD=\"x\0y\"\r\n\0\nE=4";
+    LogCapture log;
+    Args::ParseOptionText(text, sizeof text - 1, "data/game.erg");
+    for (int line : {2, 4, 5, 6})
+        EXPECT_TRUE(log.Has({"OptionStore::ParseOptionText: line ",
+                             (std::to_string(line) + " of data/game.erg holds a NUL byte").c_str()}))
+            << line;
+    EXPECT_EQ(log.lines.size(), 4u);
+    EXPECT_EQ(store.Count(), 2);
+    EXPECT_EQ(Args::GetInt("A", 0), 1);
+    EXPECT_EQ(Args::GetInt("E", 0), 4);
+}
+
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using vyk::String;
@@ -93,6 +95,16 @@ TEST(PathNameTest, ParseFindsDriveDirectoryAndFile)
         EXPECT_EQ(path.ExtensionPos(), c.extensionPos) << c.text;
     }
     EXPECT_EQ(Parsed("C:foo\\bar.txt").GetFullPath(), "C:/foo/bar.txt");
+}
+
+// Doubled slashes were removed one at a time, each removal copying the rest of the directory: a script
+// path of a million separators took minutes.
+TEST(PathNameTest, AMillionSeparatorsCollapseInOnePass)
+{
+    const std::string text = "C:" + std::string(500000, '/') + "a" + std::string(500000, '\\') + "f.vys";
+    PathName path;
+    path.Parse(String::FromTextLen(text.data(), static_cast<uint32_t>(text.size())));
+    EXPECT_EQ(path.GetFullPath(), "C:/a/f.vys");
 }
 
 TEST(PathNameTest, MakeAbsoluteFromResolvesDotComponents)

@@ -151,4 +151,20 @@ TEST(StringArrayTest, SplitAtKeepsEmptyPiecesAndTokenizeDropsThem)
     }
 }
 
+// Each piece used to be cut off the front of the text, copying the rest: a text of a million pieces took
+// hours.
+TEST(StringArrayTest, TokenizeCutsALongTextOfManyPiecesInOnePass)
+{
+    std::string text;
+    for (int i = 0; i < 300000; ++i)
+        text += "ab,,";
+    text += "end";
+    StringArray tokens;
+    Tokenize(String::FromTextLen(text.data(), static_cast<uint32_t>(text.size())), tokens, ",");
+    ASSERT_EQ(tokens.Count(), 300001);
+    EXPECT_EQ(tokens[0], "ab");
+    EXPECT_EQ(tokens[299999], "ab");
+    EXPECT_EQ(tokens[300000], "end");
+}
+
 } // namespace

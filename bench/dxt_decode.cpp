@@ -1,0 +1,65 @@
+// The DXT decoder on a 2048 by 2048 level into A8R8G8B8, each path beside libsquish's decoder (into its
+// 8-bit RGBA), for DXT1 and DXT5. libsquish spreads an image's blocks over OpenMP threads; it is held to
+// one thread here, as the decoder runs on one.
+
+#include "vykRender/texture/DxtDecoder.h"
+
+#include <benchmark/benchmark.h>
+#include <omp.h>
+#include <squish.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kSide = 2048;
+
+const std::vector<uint8_t>& Blocks(int32_t kind)
+{
+    static std::vector<uint8_t> blocks[6];
+    std::vector<uint8_t>& b = blocks[kind];
+    if (b.empty()) {
+        b.resize(size_t(kSide / 4) * (kSide / 4) * (kind == 1 ? 8 : 16));
+        std::mt19937 random{uint32_t(kind)};
+        for (uint8_t& byte : b)
+            byte = uint8_t(random());
+    }
+    return b;
+}
+
+void Ours(benchmark::State& state, vyk::DxtPath path, int32_t kind)
+{
+    if (!vyk::DxtPathAvailable(path)) {
+        state.SkipWithError("this processor lacks the path");
+        return;
+    }
+    const std::vector<uint8_t>& blocks = Blocks(kind);
+    std::vector<uint8_t> pixels(size_t(kSide) * kSide * 4);
+    for (auto _ : state) {
+        vyk::DxtDecodeWith(path, blocks.data(), kSide, kSide, vyk::kFormatA8R8G8B8, pixels.data(), kind);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+
+void Squish(benchmark::State& state, int32_t kind)
+{
+    omp_set_num_threads(1);
+    const std::vector<uint8_t>& blocks = Blocks(kind);
+    std::vector<uint8_t> pixels(size_t(kSide) * kSide * 4);
+    for (auto _ : state) {
+        squish::DecompressImage(pixels.data(), kSide, kSide, blocks.data(), kind == 1 ? squish::kDxt1 : squish::kDxt5);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(Squish, Dxt1, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Ours, Dxt1Scalar, vyk::DxtPath::Scalar, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Ours, Dxt1Sse2, vyk::DxtPath::Sse2, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Ours, Dxt1Avx2, vyk::DxtPath::Avx2, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Squish, Dxt5, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Ours, Dxt5Scalar, vyk::DxtPath::Scalar, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Ours, Dxt5Sse2, vyk::DxtPath::Sse2, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Ours, Dxt5Avx2, vyk::DxtPath::Avx2, 5)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,759 @@
+#include "platform/gfx/GlGfxDevice.h"
+
+#include <SDL.h>
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace vyk {
+
+namespace {
+
+struct GlFormat {
+    GfxFormat format;
+    GLenum internal;
+    GLenum pixelFormat; // of the client's pixels; 0 for block formats
+    GLenum type;
+};
+
+// How each texture format is kept by GL and how its pixels are handed over: the layouts of the little-endian
+// 16- and 32-bit words the engine writes. R5G6B5 is kept as 8 bits a channel where GL has no 5:6:5
+// storage; the round trip is exact either way.
+const GlFormat kGlFormats[] = {
+    {kFormatA8R8G8B8, GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV},
+    {kFormatX8R8G8B8, GL_RGB8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV},
+    {kFormatR5G6B5, GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5},
+    {kFormatX1R5G5B5, GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV},
+    {kFormatA1R5G5B5, GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV},
+    {kFormatA4R4G4B4, GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV},
+    {kFormatDxt1, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0},
+    {kFormatDxt2, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0},
+    {kFormatDxt3, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0},
+    {kFormatDxt4, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0},
+    {kFormatDxt5, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0},
+};
+
+const GlFormat* FindGlFormat(GfxFormat format)
+{
+    for (const GlFormat& f : kGlFormats)
+        if (f.format == format)
+            return &f;
+    return nullptr;
+}
+
+// Display formats by the window system's pixel formats.
+GfxFormat DisplayFormat(uint32_t sdlFormat)
+{
+    switch (sdlFormat) {
+    case SDL_PIXELFORMAT_RGB888: return kFormatX8R8G8B8;
+    case SDL_PIXELFORMAT_ARGB8888: return kFormatA8R8G8B8;
+    case SDL_PIXELFORMAT_RGB565: return kFormatR5G6B5;
+    case SDL_PIXELFORMAT_RGB555: return kFormatX1R5G5B5;
+    case SDL_PIXELFORMAT_ARGB1555: return kFormatA1R5G5B5;
+    case SDL_PIXELFORMAT_RGB24: return kFormatR8G8B8;
+    default: return kFormatUnknown;
+    }
+}
+
+GLenum CompareFunction(uint32_t value)
+{
+    static const GLenum functions[] = {GL_NEVER,   GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
+                                       GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+    return value < sizeof functions / sizeof functions[0] ? functions[value] : GL_ALWAYS;
+}
+
+GLenum BlendFactor(uint32_t value)
+{
+    switch (value) {
+    case kBlendSrcAlpha: return GL_SRC_ALPHA;
+    case kBlendInvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    case 1: return GL_ZERO;
+    default: return GL_ONE;
+    }
+}
+
+int32_t LevelSide(int32_t side, int32_t level)
+{
+    side >>= level;
+    return side < 1 ? 1 : side;
+}
+
+float FloatOf(uint32_t bits)
+{
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// FNV-1a over a text, from a seed.
+uint64_t HashText(const char* text, uint64_t hash)
+{
+    for (; *text; ++text)
+        hash = (hash ^ uint8_t(*text)) * 0x100000001B3ull;
+    return hash;
+}
+
+// Without a display, one adapter with the common modes.
+const GfxDisplayMode kHeadlessModes[] = {
+    {640, 480, kFormatX8R8G8B8, 60}, {800, 600, kFormatX8R8G8B8, 60}, {1024, 768, kFormatX8R8G8B8, 60},
+    {1280, 1024, kFormatX8R8G8B8, 60}};
+
+} // namespace
+
+class GlGfxDevice::Texture : public GfxTexture {
+public:
+    GLuint name = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t levels = 0;
+    const GlFormat* format = nullptr;
+    GfxPool pool = GfxPool::Managed;
+    int32_t lockedLevel = -1;
+    bool lockedReadOnly = false;
+    Array<uint8_t> staging{AllocKind::Texture};
+};
+
+GlGfxDevice::GlGfxDevice(void* window) : m_window(window)
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+        m_ownsVideo = true;
+    Probe();
+}
+
+GlGfxDevice::~GlGfxDevice()
+{
+    ReleaseDevice();
+    if (m_eglDisplay)
+        eglTerminate(static_cast<EGLDisplay>(m_eglDisplay));
+    if (m_ownsVideo)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void GlGfxDevice::Fail(const char* what)
+{
+    std::snprintf(m_lastError, sizeof m_lastError, "%s", what);
+}
+
+bool GlGfxDevice::MakeContext()
+{
+    SDL_Window* window = static_cast<SDL_Window*>(m_window);
+    if (window && (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL)) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
+            SDL_GL_MakeCurrent(window, context);
+            m_context = context;
+            m_windowContext = true;
+            return true;
+        }
+    }
+    m_windowContext = false;
+    if (!epoxy_has_egl()) {
+        Fail("no OpenGL context on the window and no EGL library");
+        return false;
+    }
+    if (!m_eglDisplay) {
+        const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+        EGLDisplay display = EGL_NO_DISPLAY;
+        if (clientExtensions && std::strstr(clientExtensions, "EGL_MESA_platform_surfaceless"))
+            display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
+            Fail("no EGL display without a surface");
+            return false;
+        }
+        m_eglDisplay = display;
+    }
+    EGLDisplay display = static_cast<EGLDisplay>(m_eglDisplay);
+    eglBindAPI(EGL_OPENGL_API);
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+    if (context == EGL_NO_CONTEXT) {
+        Fail("EGL cannot make an OpenGL 3.3 core context");
+        return false;
+    }
+    if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+        eglDestroyContext(display, context);
+        Fail("EGL cannot make the context current without a surface");
+        return false;
+    }
+    m_context = context;
+    return true;
+}
+
+void GlGfxDevice::DestroyContext()
+{
+    if (!m_context)
+        return;
+    if (m_windowContext) {
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
+    } else {
+        EGLDisplay display = static_cast<EGLDisplay>(m_eglDisplay);
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroyContext(display, static_cast<EGLContext>(m_context));
+    }
+    m_context = nullptr;
+}
+
+void GlGfxDevice::Probe()
+{
+    if (!MakeContext())
+        return;
+    m_usable = true;
+    std::snprintf(m_renderer, sizeof m_renderer, "%s", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    m_s3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+    m_anisotropic = epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+                    epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+    GLint value = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
+    m_maxTextureSize = value;
+    glGetIntegerv(GL_MAX_SAMPLES, &value);
+    m_maxSamples = value;
+    glGetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS, &value);
+    m_vertexUniformVectors = value / 4;
+    if (m_anisotropic) {
+        GLfloat most = 1.0f;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+        m_maxAnisotropy = int32_t(most);
+    }
+    DestroyContext();
+}
+
+int32_t GlGfxDevice::AdapterCount()
+{
+    if (!m_usable)
+        return 0;
+    const int32_t displays = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetNumVideoDisplays() : 0;
+    return displays > 0 ? displays : 1;
+}
+
+bool GlGfxDevice::GetAdapterIdentifier(int32_t adapter, GfxAdapterIdentifier* out)
+{
+    if (adapter < 0 || adapter >= AdapterCount())
+        return false;
+    *out = GfxAdapterIdentifier{};
+    std::snprintf(out->description, sizeof out->description, "%s", m_renderer);
+    const char* display = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetDisplayName(adapter) : nullptr;
+    const uint64_t first = HashText(display ? display : "", HashText(m_renderer, 0xCBF29CE484222325ull));
+    const uint64_t second = HashText(m_renderer, HashText(display ? display : "", first ^ 0x9E3779B97F4A7C15ull));
+    std::memcpy(out->guid, &first, 8);
+    std::memcpy(out->guid + 8, &second, 8);
+    return true;
+}
+
+bool GlGfxDevice::GetDeviceCaps(int32_t adapter, GfxDeviceType, GfxCaps* out)
+{
+    if (adapter < 0 || adapter >= AdapterCount())
+        return false;
+    *out = GfxCaps{};
+    out->hardwareTransform = true;
+    out->canRenderWindowed = true;
+    out->mipmaps = true;
+    out->fullScreenGamma = m_window != nullptr;
+    out->maxTextureWidth = out->maxTextureHeight = m_maxTextureSize;
+    out->maxAnisotropy = m_maxAnisotropy;
+    // Programmable vertex processing, counted as the first shader version with its constant registers.
+    out->vertexShaderMajor = 1;
+    out->vertexShaderMinor = 1;
+    out->vertexShaderConstants = m_vertexUniformVectors;
+    return true;
+}
+
+int32_t GlGfxDevice::ModeCount(int32_t adapter)
+{
+    if (adapter < 0 || adapter >= AdapterCount())
+        return 0;
+    const int32_t displays = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetNumVideoDisplays() : 0;
+    if (displays <= 0)
+        return int32_t(sizeof kHeadlessModes / sizeof kHeadlessModes[0]);
+    const int32_t modes = SDL_GetNumDisplayModes(adapter);
+    return modes > 0 ? modes : 0;
+}
+
+bool GlGfxDevice::GetMode(int32_t adapter, int32_t index, GfxDisplayMode* out)
+{
+    if (index < 0 || index >= ModeCount(adapter))
+        return false;
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetNumVideoDisplays() <= 0) {
+        *out = kHeadlessModes[index];
+        return true;
+    }
+    SDL_DisplayMode mode;
+    if (SDL_GetDisplayMode(adapter, index, &mode) != 0)
+        return false;
+    out->width = mode.w;
+    out->height = mode.h;
+    out->format = DisplayFormat(mode.format);
+    out->refreshRate = mode.refresh_rate;
+    return true;
+}
+
+bool GlGfxDevice::CheckMultisample(int32_t, GfxDeviceType, GfxFormat, bool, int32_t samples)
+{
+    return m_usable && samples <= m_maxSamples;
+}
+
+bool GlGfxDevice::CheckDepthFormat(int32_t, GfxDeviceType, GfxFormat, GfxFormat depth)
+{
+    return m_usable && (depth == kFormatD24S8 || depth == kFormatD32 || depth == kFormatD16);
+}
+
+bool GlGfxDevice::IsTextureFormatSupported(int32_t, GfxDeviceType, GfxFormat, GfxFormat format)
+{
+    if (!m_usable || !FindGlFormat(format))
+        return false;
+    return !GfxIsBlockFormat(format) || m_s3tc;
+}
+
+int32_t GlGfxDevice::DesktopBitsPerPixel()
+{
+    SDL_DisplayMode mode;
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &mode) == 0)
+        return int32_t(SDL_BITSPERPIXEL(mode.format));
+    return 32;
+}
+
+bool GlGfxDevice::CreateDevice(const GfxPresentParams& params)
+{
+    ReleaseDevice();
+    if (!m_usable) {
+        Fail("no OpenGL context can be made on this machine");
+        return false;
+    }
+    if (params.multisamples > m_maxSamples) {
+        Fail("the device cannot multisample that often");
+        return false;
+    }
+    if (!MakeContext())
+        return false;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glGenVertexArrays(1, &m_vertexArray);
+    glBindVertexArray(m_vertexArray);
+    glGenSamplers(kGfxStageCount, m_samplers);
+    glGenFramebuffers(2, m_copyFramebuffers);
+    if (!MakeBackBuffer(params)) {
+        ReleaseDevice();
+        return false;
+    }
+    if (m_windowContext)
+        SDL_GL_SetSwapInterval(params.vsync ? 1 : 0);
+    for (int32_t stage = 0; stage < kGfxStageCount; ++stage)
+        ApplySampler(stage);
+    return true;
+}
+
+bool GlGfxDevice::MakeBackBuffer(const GfxPresentParams& params)
+{
+    m_width = params.width;
+    m_height = params.height;
+    m_samples = params.multisamples;
+    const auto storage = [this](GLenum format) {
+        if (m_samples > 0)
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_samples, format, m_width, m_height);
+        else
+            glRenderbufferStorage(GL_RENDERBUFFER, format, m_width, m_height);
+    };
+    glGenFramebuffers(1, &m_backFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_backFramebuffer);
+    glGenRenderbuffers(1, &m_colorBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_colorBuffer);
+    storage(GL_RGBA8);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colorBuffer);
+    if (params.autoDepth) {
+        glGenRenderbuffers(1, &m_depthBuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_depthBuffer);
+        const bool stencil = params.depthFormat == kFormatD24S8;
+        storage(stencil ? GL_DEPTH24_STENCIL8 : params.depthFormat == kFormatD32 ? GL_DEPTH_COMPONENT32F
+                                                                                 : GL_DEPTH_COMPONENT16);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                  GL_RENDERBUFFER, m_depthBuffer);
+    }
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        Fail("the back buffer of that size and kind cannot be made");
+        return false;
+    }
+    if (m_samples > 0) {
+        glGenFramebuffers(1, &m_resolveFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_resolveFramebuffer);
+        glGenRenderbuffers(1, &m_resolveBuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_resolveBuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, m_width, m_height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_resolveBuffer);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, m_backFramebuffer);
+    return true;
+}
+
+void GlGfxDevice::DeleteBackBuffer()
+{
+    const GLuint framebuffers[] = {m_backFramebuffer, m_resolveFramebuffer, m_copyFramebuffers[0],
+                                   m_copyFramebuffers[1]};
+    const GLuint renderbuffers[] = {m_colorBuffer, m_depthBuffer, m_resolveBuffer, m_depthSurface};
+    glDeleteFramebuffers(4, framebuffers);
+    glDeleteRenderbuffers(4, renderbuffers);
+    m_backFramebuffer = m_resolveFramebuffer = m_copyFramebuffers[0] = m_copyFramebuffers[1] = 0;
+    m_colorBuffer = m_depthBuffer = m_resolveBuffer = m_depthSurface = 0;
+}
+
+void GlGfxDevice::ReleaseDevice()
+{
+    if (!m_context)
+        return;
+    for (Texture* texture : m_textures) {
+        glDeleteTextures(1, &texture->name);
+        delete texture;
+    }
+    m_textures.Clear();
+    DeleteBackBuffer();
+    glDeleteSamplers(kGfxStageCount, m_samplers);
+    glDeleteVertexArrays(1, &m_vertexArray);
+    std::memset(m_samplers, 0, sizeof m_samplers);
+    m_vertexArray = 0;
+    DestroyContext();
+}
+
+GfxDeviceState GlGfxDevice::TestCooperativeLevel()
+{
+    if (!m_context)
+        return GfxDeviceState::NotReset;
+    if ((epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_KHR_robustness")) &&
+        glGetGraphicsResetStatus() != GL_NO_ERROR)
+        return GfxDeviceState::NotReset;
+    return GfxDeviceState::Ok;
+}
+
+bool GlGfxDevice::CreateDepthSurface(int32_t width, int32_t height)
+{
+    if (!m_context)
+        return false;
+    ReleaseDepthSurface();
+    glGenRenderbuffers(1, &m_depthSurface);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_depthSurface);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_backFramebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthSurface);
+    if (m_samples > 0 || glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        ReleaseDepthSurface();
+        return false;
+    }
+    return true;
+}
+
+void GlGfxDevice::ReleaseDepthSurface()
+{
+    if (!m_context || !m_depthSurface)
+        return;
+    glBindFramebuffer(GL_FRAMEBUFFER, m_backFramebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    if (m_depthBuffer)
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depthBuffer);
+    glDeleteRenderbuffers(1, &m_depthSurface);
+    m_depthSurface = 0;
+}
+
+void GlGfxDevice::SetRenderState(GfxRenderState state, uint32_t value)
+{
+    m_renderStates[int(state)] = value;
+    if (!m_context)
+        return;
+    const uint32_t* s = m_renderStates;
+    switch (state) {
+    case GfxRenderState::CullMode:
+        if (value == kCullNone) {
+            glDisable(GL_CULL_FACE);
+        } else {
+            glEnable(GL_CULL_FACE);
+            glFrontFace(value == kCullClockwise ? GL_CCW : GL_CW);
+            glCullFace(GL_BACK);
+        }
+        break;
+    case GfxRenderState::ZEnable: value ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST); break;
+    case GfxRenderState::ZFunc: glDepthFunc(CompareFunction(value)); break;
+    case GfxRenderState::ZWrite: glDepthMask(value ? GL_TRUE : GL_FALSE); break;
+    case GfxRenderState::SrcBlend:
+    case GfxRenderState::DestBlend:
+        glBlendFunc(BlendFactor(s[int(GfxRenderState::SrcBlend)]), BlendFactor(s[int(GfxRenderState::DestBlend)]));
+        break;
+    case GfxRenderState::StencilEnable: value ? glEnable(GL_STENCIL_TEST) : glDisable(GL_STENCIL_TEST); break;
+    case GfxRenderState::StencilFunc:
+    case GfxRenderState::StencilRef:
+        glStencilFunc(CompareFunction(s[int(GfxRenderState::StencilFunc)]), GLint(s[int(GfxRenderState::StencilRef)]),
+                      0xFF);
+        break;
+    case GfxRenderState::StencilPass:
+        glStencilOp(GL_KEEP, GL_KEEP, value == kStencilReplace ? GL_REPLACE : GL_KEEP);
+        break;
+    default: break; // kept for the drawing code's shaders
+    }
+}
+
+uint32_t GlGfxDevice::GetRenderState(GfxRenderState state) const
+{
+    return m_renderStates[int(state)];
+}
+
+void GlGfxDevice::SetStageState(int32_t stage, GfxStageState state, uint32_t value)
+{
+    if (stage < 0 || stage >= kGfxStageCount)
+        return;
+    m_stageStates[stage][int(state)] = value;
+    if (m_context)
+        ApplySampler(stage);
+}
+
+uint32_t GlGfxDevice::GetStageState(int32_t stage, GfxStageState state) const
+{
+    return stage >= 0 && stage < kGfxStageCount ? m_stageStates[stage][int(state)] : 0;
+}
+
+void GlGfxDevice::ApplySampler(int32_t stage)
+{
+    const uint32_t* s = m_stageStates[stage];
+    const GLuint sampler = m_samplers[stage];
+    const bool linearMin = s[int(GfxStageState::MinFilter)] >= kFilterLinear;
+    const uint32_t mip = s[int(GfxStageState::MipFilter)];
+    GLenum min = linearMin ? GL_LINEAR : GL_NEAREST;
+    if (mip == kFilterPoint)
+        min = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    else if (mip >= kFilterLinear)
+        min = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GLint(min));
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
+                        s[int(GfxStageState::MagFilter)] >= kFilterLinear ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, FloatOf(s[int(GfxStageState::MipBias)]));
+    if (m_anisotropic) {
+        const uint32_t most = s[int(GfxStageState::MaxAnisotropy)];
+        const bool anisotropic = s[int(GfxStageState::MinFilter)] == kFilterAnisotropic;
+        glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropic && most > 1 ? float(most) : 1.0f);
+    }
+    glBindSampler(GLuint(stage), sampler);
+}
+
+void GlGfxDevice::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height, float minZ, float maxZ)
+{
+    if (!m_context)
+        return;
+    glViewport(x, m_height - y - height, width, height);
+    glDepthRange(minZ, maxZ);
+}
+
+void GlGfxDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil)
+{
+    if (!m_context)
+        return;
+    glBindFramebuffer(GL_FRAMEBUFFER, m_backFramebuffer);
+    GLbitfield mask = 0;
+    if (flags & kClearTarget) {
+        glClearColor(float(color >> 16 & 255) / 255.0f, float(color >> 8 & 255) / 255.0f, float(color & 255) / 255.0f,
+                     float(color >> 24) / 255.0f);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if (flags & kClearDepth) {
+        glClearDepth(z);
+        glDepthMask(GL_TRUE);
+        mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (flags & kClearStencil) {
+        glClearStencil(GLint(stencil));
+        glStencilMask(0xFF);
+        mask |= GL_STENCIL_BUFFER_BIT;
+    }
+    glClear(mask);
+    glDepthMask(m_renderStates[int(GfxRenderState::ZWrite)] ? GL_TRUE : GL_FALSE);
+}
+
+void GlGfxDevice::BeginScene()
+{
+    if (m_context)
+        glBindFramebuffer(GL_FRAMEBUFFER, m_backFramebuffer);
+}
+
+void GlGfxDevice::EndScene()
+{
+}
+
+uint32_t GlGfxDevice::ResolvedFramebuffer()
+{
+    if (m_samples == 0)
+        return m_backFramebuffer;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_resolveFramebuffer);
+    glBlitFramebuffer(0, 0, m_width, m_height, 0, 0, m_width, m_height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    return m_resolveFramebuffer;
+}
+
+void GlGfxDevice::Present()
+{
+    if (!m_context)
+        return;
+    if (!m_windowContext) {
+        glFlush();
+        return;
+    }
+    const GLuint picture = ResolvedFramebuffer();
+    int windowWidth = 0, windowHeight = 0;
+    SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(m_window), &windowWidth, &windowHeight);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, picture);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, m_width, m_height, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    SDL_GL_SwapWindow(static_cast<SDL_Window*>(m_window));
+    glBindFramebuffer(GL_FRAMEBUFFER, m_backFramebuffer);
+}
+
+bool GlGfxDevice::ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out)
+{
+    if (!m_context || x < 0 || y < 0 || width < 1 || height < 1 || x + width > m_width || y + height > m_height)
+        return false;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, ResolvedFramebuffer());
+    glReadPixels(x, m_height - y - height, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_backFramebuffer);
+    // GL's rows go up from the bottom; ours go down from the top.
+    for (int32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+        for (int32_t i = 0; i < width; ++i) {
+            const uint32_t t = out[top * width + i];
+            out[top * width + i] = out[bottom * width + i];
+            out[bottom * width + i] = t;
+        }
+    return true;
+}
+
+void GlGfxDevice::SetGammaRamp(const uint16_t* red, const uint16_t* green, const uint16_t* blue)
+{
+    if (m_window)
+        SDL_SetWindowGammaRamp(static_cast<SDL_Window*>(m_window), red, green, blue);
+}
+
+void GlGfxDevice::ShowCursor(bool show)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+GfxTexture* GlGfxDevice::CreateTexture(int32_t width, int32_t height, int32_t levels, GfxFormat format, GfxPool pool)
+{
+    const GlFormat* glFormat = FindGlFormat(format);
+    if (!m_context || !glFormat || width < 1 || height < 1 || levels < 1 || width > m_maxTextureSize ||
+        height > m_maxTextureSize || (GfxIsBlockFormat(format) && !m_s3tc))
+        return nullptr;
+    Texture* texture = new (AllocKind::Texture) Texture;
+    texture->width = width;
+    texture->height = height;
+    texture->levels = levels;
+    texture->format = glFormat;
+    texture->pool = pool;
+    glGenTextures(1, &texture->name);
+    glBindTexture(GL_TEXTURE_2D, texture->name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    for (int32_t level = 0; level < levels; ++level) {
+        const int32_t w = LevelSide(width, level), h = LevelSide(height, level);
+        if (glFormat->pixelFormat)
+            glTexImage2D(GL_TEXTURE_2D, level, GLint(glFormat->internal), w, h, 0, glFormat->pixelFormat,
+                         glFormat->type, nullptr);
+        else
+            glCompressedTexImage2D(GL_TEXTURE_2D, level, glFormat->internal, w, h, 0,
+                                   GLsizei(GfxLevelByteSize(format, w, h)), nullptr);
+    }
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteTextures(1, &texture->name);
+        delete texture;
+        return nullptr;
+    }
+    m_textures.Add(texture);
+    return texture;
+}
+
+void GlGfxDevice::ReleaseTexture(GfxTexture* texture)
+{
+    for (int32_t i = 0; i < m_textures.Count(); ++i) {
+        if (m_textures[i] == texture) {
+            if (m_context)
+                glDeleteTextures(1, &m_textures[i]->name);
+            delete m_textures[i];
+            m_textures.RemoveAt(i);
+            return;
+        }
+    }
+}
+
+int32_t GlGfxDevice::TextureLevelCount(const GfxTexture* texture) const
+{
+    return static_cast<const Texture*>(texture)->levels;
+}
+
+bool GlGfxDevice::LockTexture(GfxTexture* gfxTexture, int32_t level, const GfxRect* rect, bool readOnly,
+                              GfxLockedRect* out)
+{
+    Texture* texture = static_cast<Texture*>(gfxTexture);
+    if (!m_context || level < 0 || level >= texture->levels || texture->lockedLevel != -1)
+        return false;
+    const GfxFormat format = texture->format->format;
+    const int32_t w = LevelSide(texture->width, level), h = LevelSide(texture->height, level);
+    const bool blocks = GfxIsBlockFormat(format);
+    if (rect && (blocks || rect->left < 0 || rect->top < 0 || rect->right > w || rect->bottom > h ||
+                 rect->left >= rect->right || rect->top >= rect->bottom))
+        return false;
+    texture->staging = Array<uint8_t>(int32_t(GfxLevelByteSize(format, w, h)), 0, AllocKind::Texture);
+    // A whole level locked for writing is written whole; anything else starts from the level's pixels.
+    if (readOnly || rect) {
+        glBindTexture(GL_TEXTURE_2D, texture->name);
+        if (blocks)
+            glGetCompressedTexImage(GL_TEXTURE_2D, level, texture->staging.begin());
+        else
+            glGetTexImage(GL_TEXTURE_2D, level, texture->format->pixelFormat, texture->format->type,
+                          texture->staging.begin());
+    }
+    texture->lockedLevel = level;
+    texture->lockedReadOnly = readOnly;
+    out->pitch = int32_t(GfxLevelByteSize(format, w, blocks ? 4 : 1));
+    out->bits = texture->staging.begin();
+    if (rect)
+        out->bits += rect->top * out->pitch + rect->left * GfxBytesPerPixel(format);
+    return true;
+}
+
+bool GlGfxDevice::UnlockTexture(GfxTexture* gfxTexture, int32_t level)
+{
+    Texture* texture = static_cast<Texture*>(gfxTexture);
+    if (!m_context || texture->lockedLevel != level)
+        return false;
+    if (!texture->lockedReadOnly) {
+        const GfxFormat format = texture->format->format;
+        const int32_t w = LevelSide(texture->width, level), h = LevelSide(texture->height, level);
+        glBindTexture(GL_TEXTURE_2D, texture->name);
+        if (texture->format->pixelFormat)
+            glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, w, h, texture->format->pixelFormat, texture->format->type,
+                            texture->staging.begin());
+        else
+            glCompressedTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, w, h, texture->format->internal,
+                                      GLsizei(GfxLevelByteSize(format, w, h)), texture->staging.begin());
+    }
+    texture->staging = Array<uint8_t>(AllocKind::Texture);
+    texture->lockedLevel = -1;
+    return glGetError() == GL_NO_ERROR;
+}
+
+bool GlGfxDevice::CopyTextureRect(GfxTexture* source, GfxTexture* destination, const GfxRect& rect)
+{
+    Texture* from = static_cast<Texture*>(source);
+    Texture* to = static_cast<Texture*>(destination);
+    if (!m_context || GfxIsBlockFormat(from->format->format) || GfxIsBlockFormat(to->format->format) ||
+        rect.left < 0 || rect.top < 0 || rect.right > from->width || rect.bottom > from->height ||
+        rect.right > to->width || rect.bottom > to->height)
+        return false;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_copyFramebuffers[0]);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, from->name, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_copyFramebuffers[1]);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, to->name, 0);
+    glBlitFramebuffer(rect.left, rect.top, rect.right, rect.bottom, rect.left, rect.top, rect.right, rect.bottom,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_backFramebuffer);
+    return glGetError() == GL_NO_ERROR;
+}
+
+} // namespace vyk

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "platform/gfx/GfxDevice.h"
+#include "vykSys/containers/Array.h"
+
+namespace vyk {
+
+// The graphics device over OpenGL 3.3 core. The device is a GL context: on the program's window where the
+// window can show OpenGL, else a context without any surface (EGL, as on a machine without a display).
+// Either way the picture is drawn into a back buffer of our own (a framebuffer object of the display
+// size), which Present shows in the window. The adapters are the window system's displays, their modes
+// its display modes; the GL renderer string describes every adapter and, hashed with the display's name,
+// is its identifier. Textures are GL textures; a lock hands out a staging copy of the level, uploaded
+// when it is unlocked. The fixed-function states are kept and the ones GL has (culling, depth, blending,
+// stencil, the stages' sampling) applied.
+class GlGfxDevice : public GfxDevice {
+public:
+    // window: the window system's window handle (MainWindow::NativeHandle), or null for none.
+    explicit GlGfxDevice(void* window);
+    ~GlGfxDevice() override;
+    GlGfxDevice(const GlGfxDevice&) = delete;
+    GlGfxDevice& operator=(const GlGfxDevice&) = delete;
+
+    // Whether any GL context can be made on this machine; known after construction.
+    bool Usable() const { return m_usable; }
+    // The GL renderer and version strings of the probe; empty when not usable.
+    const char* Renderer() const { return m_renderer; }
+    // Whether the window shows the pictures (false: no window, or a window without OpenGL).
+    bool DrawsIntoWindow() const { return m_windowContext; }
+
+    int32_t AdapterCount() override;
+    bool GetAdapterIdentifier(int32_t adapter, GfxAdapterIdentifier* out) override;
+    bool GetDeviceCaps(int32_t adapter, GfxDeviceType type, GfxCaps* out) override;
+    int32_t ModeCount(int32_t adapter) override;
+    bool GetMode(int32_t adapter, int32_t index, GfxDisplayMode* out) override;
+    bool CheckMultisample(int32_t adapter, GfxDeviceType type, GfxFormat format, bool windowed,
+                          int32_t samples) override;
+    bool CheckDepthFormat(int32_t adapter, GfxDeviceType type, GfxFormat backBuffer, GfxFormat depth) override;
+    bool IsTextureFormatSupported(int32_t adapter, GfxDeviceType type, GfxFormat backBuffer,
+                                  GfxFormat format) override;
+    int32_t DesktopBitsPerPixel() override;
+
+    bool CreateDevice(const GfxPresentParams& params) override;
+    void ReleaseDevice() override;
+    bool HasDevice() const override { return m_context != nullptr; }
+    const char* LastError() const override { return m_lastError; }
+    GfxDeviceState TestCooperativeLevel() override;
+    bool CreateDepthSurface(int32_t width, int32_t height) override;
+    void ReleaseDepthSurface() override;
+
+    void SetRenderState(GfxRenderState state, uint32_t value) override;
+    uint32_t GetRenderState(GfxRenderState state) const override;
+    void SetStageState(int32_t stage, GfxStageState state, uint32_t value) override;
+    uint32_t GetStageState(int32_t stage, GfxStageState state) const override;
+    void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height, float minZ, float maxZ) override;
+    void Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
+    void BeginScene() override;
+    void EndScene() override;
+    void Present() override;
+    bool ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) override;
+    void SetGammaRamp(const uint16_t* red, const uint16_t* green, const uint16_t* blue) override;
+    void ShowCursor(bool show) override;
+
+    GfxTexture* CreateTexture(int32_t width, int32_t height, int32_t levels, GfxFormat format,
+                              GfxPool pool) override;
+    void ReleaseTexture(GfxTexture* texture) override;
+    int32_t TextureLevelCount(const GfxTexture* texture) const override;
+    bool LockTexture(GfxTexture* texture, int32_t level, const GfxRect* rect, bool readOnly,
+                     GfxLockedRect* out) override;
+    bool UnlockTexture(GfxTexture* texture, int32_t level) override;
+    bool CopyTextureRect(GfxTexture* source, GfxTexture* destination, const GfxRect& rect) override;
+
+private:
+    class Texture;
+
+    bool MakeContext();
+    void DestroyContext();
+    void Probe();
+    bool MakeBackBuffer(const GfxPresentParams& params);
+    void DeleteBackBuffer();
+    // The framebuffer that holds the finished picture: the back buffer, or its resolved copy.
+    uint32_t ResolvedFramebuffer();
+    void ApplySampler(int32_t stage);
+    void Fail(const char* what);
+
+    void* m_window;
+    bool m_ownsVideo = false;
+    bool m_windowContext = false;
+    bool m_usable = false;
+    void* m_context = nullptr;    // SDL's GL context or the EGL context
+    void* m_eglDisplay = nullptr;
+    char m_renderer[128] = {};
+    char m_lastError[256] = {};
+    bool m_s3tc = false;
+    bool m_anisotropic = false;
+    int32_t m_maxTextureSize = 0;
+    int32_t m_maxAnisotropy = 1;
+    int32_t m_maxSamples = 0;
+    int32_t m_vertexUniformVectors = 0;
+
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    int32_t m_samples = 0;
+    uint32_t m_backFramebuffer = 0;
+    uint32_t m_colorBuffer = 0;
+    uint32_t m_depthBuffer = 0;
+    uint32_t m_resolveFramebuffer = 0;
+    uint32_t m_resolveBuffer = 0;
+    uint32_t m_depthSurface = 0;
+    uint32_t m_copyFramebuffers[2] = {};
+    uint32_t m_samplers[kGfxStageCount] = {};
+    uint32_t m_vertexArray = 0;
+
+    Array<Texture*> m_textures{AllocKind::Texture};
+    uint32_t m_renderStates[int(GfxRenderState::Count)] = {};
+    uint32_t m_stageStates[kGfxStageCount][int(GfxStageState::Count)] = {};
+};
+
+} // namespace vyk

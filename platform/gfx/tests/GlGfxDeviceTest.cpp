@@ -1,0 +1,119 @@
+#include "platform/gfx/GlGfxDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using namespace vyk;
+
+namespace {
+
+// The device over the machine's OpenGL, headless (no window): Mesa's software rasteriser in CI.
+class GlGfxDeviceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!gl.Usable())
+            GTEST_SKIP() << "no OpenGL 3.3 context can be made on this machine: " << gl.LastError();
+        GfxPresentParams params;
+        params.width = 64;
+        params.height = 32;
+        params.depthFormat = kFormatD24S8;
+        ASSERT_TRUE(gl.CreateDevice(params)) << gl.LastError();
+    }
+
+    GlGfxDevice gl{nullptr};
+};
+
+TEST_F(GlGfxDeviceTest, AdaptersAreDescribedByTheRendererAndHaveDisplayModes)
+{
+    ASSERT_GE(gl.AdapterCount(), 1);
+    GfxAdapterIdentifier identifier;
+    ASSERT_TRUE(gl.GetAdapterIdentifier(0, &identifier));
+    EXPECT_STREQ(identifier.description, gl.Renderer());
+    EXPECT_NE(std::memcmp(identifier.guid, GfxAdapterIdentifier{}.guid, 16), 0);
+    GfxAdapterIdentifier again;
+    gl.GetAdapterIdentifier(0, &again);
+    EXPECT_EQ(std::memcmp(identifier.guid, again.guid, 16), 0) << "the identifier is stable";
+    EXPECT_GE(gl.ModeCount(0), 1);
+    GfxCaps caps;
+    ASSERT_TRUE(gl.GetDeviceCaps(0, GfxDeviceType::Hardware, &caps));
+    EXPECT_GE(caps.maxTextureWidth, 2048);
+    EXPECT_TRUE(gl.IsTextureFormatSupported(0, GfxDeviceType::Hardware, kFormatX8R8G8B8, kFormatR5G6B5));
+}
+
+TEST_F(GlGfxDeviceTest, AClearedBackBufferReadsBackTopRowFirst)
+{
+    gl.SetViewport(0, 0, 64, 32, 0.0f, 1.0f);
+    gl.Clear(kClearTarget | kClearDepth | kClearStencil, 0xFF336699, 1.0f, 128);
+    std::vector<uint32_t> pixels(64 * 32);
+    ASSERT_TRUE(gl.ReadBackBuffer(0, 0, 64, 32, pixels.data()));
+    EXPECT_EQ(pixels[0], 0xFF336699u);
+    EXPECT_EQ(pixels[64 * 32 - 1], 0xFF336699u);
+    EXPECT_FALSE(gl.ReadBackBuffer(0, 0, 65, 32, pixels.data()));
+}
+
+TEST_F(GlGfxDeviceTest, EveryTextureFormatKeepsTheBytesOfEveryLevel)
+{
+    for (GfxFormat format : {kFormatA8R8G8B8, kFormatR5G6B5, kFormatA1R5G5B5, kFormatA4R4G4B4, kFormatX1R5G5B5,
+                             kFormatDxt1, kFormatDxt3, kFormatDxt5}) {
+        if (!gl.IsTextureFormatSupported(0, GfxDeviceType::Hardware, kFormatX8R8G8B8, format))
+            continue;
+        GfxTexture* texture = gl.CreateTexture(8, 6, 3, format, GfxPool::Managed);
+        ASSERT_NE(texture, nullptr) << format;
+        for (int32_t level = 0; level < 3; ++level) {
+            const int32_t w = 8 >> level, h = 6 >> level > 0 ? 6 >> level : 1;
+            std::vector<uint8_t> bytes(GfxLevelByteSize(format, w, h));
+            for (size_t i = 0; i < bytes.size(); ++i)
+                bytes[i] = uint8_t(i * 37 + level * 11 + format);
+            if (format == kFormatX1R5G5B5)
+                for (size_t i = 1; i < bytes.size(); i += 2)
+                    bytes[i] |= 0x80; // the unused bit reads back set
+            GfxLockedRect locked;
+            ASSERT_TRUE(gl.LockTexture(texture, level, nullptr, false, &locked));
+            std::memcpy(locked.bits, bytes.data(), bytes.size());
+            ASSERT_TRUE(gl.UnlockTexture(texture, level));
+            ASSERT_TRUE(gl.LockTexture(texture, level, nullptr, true, &locked));
+            EXPECT_EQ(std::vector<uint8_t>(locked.bits, locked.bits + bytes.size()), bytes)
+                << "format " << format << ", level " << level;
+            gl.UnlockTexture(texture, level);
+        }
+        gl.ReleaseTexture(texture);
+    }
+}
+
+TEST_F(GlGfxDeviceTest, RectanglesAreLockedInPlaceAndCopiedBetweenTextures)
+{
+    GfxTexture* decoded = gl.CreateTexture(4, 4, 1, kFormatX8R8G8B8, GfxPool::SystemMemory);
+    GfxTexture* shown = gl.CreateTexture(4, 4, 1, kFormatX8R8G8B8, GfxPool::Default);
+    ASSERT_NE(decoded, nullptr);
+    ASSERT_NE(shown, nullptr);
+    GfxLockedRect locked;
+    ASSERT_TRUE(gl.LockTexture(shown, 0, nullptr, false, &locked));
+    std::memset(locked.bits, 0, 64);
+    ASSERT_TRUE(gl.UnlockTexture(shown, 0));
+    const GfxRect rect{1, 2, 3, 4};
+    ASSERT_TRUE(gl.LockTexture(decoded, 0, &rect, false, &locked));
+    EXPECT_EQ(locked.pitch, 16);
+    reinterpret_cast<uint32_t*>(locked.bits)[0] = 0xFF102030;
+    reinterpret_cast<uint32_t*>(locked.bits + locked.pitch)[1] = 0xFF405060;
+    ASSERT_TRUE(gl.UnlockTexture(decoded, 0));
+    ASSERT_TRUE(gl.CopyTextureRect(decoded, shown, rect));
+    ASSERT_TRUE(gl.LockTexture(shown, 0, nullptr, true, &locked));
+    const uint32_t* texels = reinterpret_cast<const uint32_t*>(locked.bits);
+    EXPECT_EQ(texels[2 * 4 + 1], 0xFF102030u);
+    EXPECT_EQ(texels[3 * 4 + 2], 0xFF405060u);
+    EXPECT_EQ(texels[0], 0xFF000000u) << "outside the rectangle (the format has no alpha: it reads opaque)";
+    gl.UnlockTexture(shown, 0);
+}
+
+TEST_F(GlGfxDeviceTest, TexturesDieWithTheirDevice)
+{
+    ASSERT_NE(gl.CreateTexture(4, 4, 1, kFormatA8R8G8B8, GfxPool::Managed), nullptr);
+    gl.ReleaseDevice();
+    EXPECT_FALSE(gl.HasDevice());
+    EXPECT_EQ(gl.CreateTexture(4, 4, 1, kFormatA8R8G8B8, GfxPool::Managed), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace vyk {
+
+// Shows a modal error box without an owner window and waits until it is closed. Where no box can be
+// shown (no display), the text goes to the standard error stream instead.
+void ShowErrorBox(const char* caption, const char* text);
+
+} // namespace vyk

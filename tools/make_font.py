@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""Writes the game's own bitmap font and the stand-in texture into data/.
+
+The font is DejaVu Sans Mono (fonts-dejavu-core), drawn by ImageMagick's convert at 13 pixels into cells
+of 8 by 16 pixels, 16 cells to a row, white with the glyph's coverage as alpha:
+
+  data/assets/textures/fonts/debug.tga   the glyphs, 128 by 128, 32-bit TGA with its origin at the bottom
+  data/assets/fonts/debug/debug.fnt      the description the debug text asks for ("debug")
+  data/assets/fonts/main/main.fnt        the same font as the game's default ("main")
+  data/default.tga                       "$default", the texture that stands in for missing ones (a name
+                                         starting with '$' lives at the data root): an 8 by 8 checker
+
+Run by hand from the repository's folder after changing it: tools/make_font.py
+"""
+
+import os
+import struct
+import subprocess
+import sys
+
+FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
+CELL_WIDTH = 8
+CELL_HEIGHT = 16
+PER_ROW = 16
+SIDE = 128
+POINT_SIZE = 13
+# Printable ASCII; the space is the font's space width, not a glyph.
+CHARACTERS = [chr(code) for code in range(33, 127)]
+
+
+def write_tga(path, width, height, rgba_rows_from_top):
+    """A true-colour 32-bit TGA, rows stored from the bottom as the format's default origin, with footer."""
+    header = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, width, height, 32, 8)
+    pixels = bytearray()
+    for row in reversed(rgba_rows_from_top):
+        for x in range(width):
+            r, g, b, a = row[4 * x:4 * x + 4]
+            pixels += bytes((b, g, r, a))
+    footer = struct.pack("<II", 0, 0) + b"TRUEVISION-XFILE.\0"
+    with open(path, "wb") as out:
+        out.write(header + pixels + footer)
+
+
+def draw_glyphs():
+    """The glyph sheet as RGBA rows from the top, drawn by convert."""
+    arguments = ["convert", "-size", f"{SIDE}x{SIDE}", "xc:black", "-font", FONT_FILE,
+                 "-pointsize", str(POINT_SIZE), "-fill", "white", "-gravity", "NorthWest"]
+    for index, character in enumerate(CHARACTERS):
+        x = (index % PER_ROW) * CELL_WIDTH
+        y = (index // PER_ROW) * CELL_HEIGHT
+        # convert reads '%' and '\' in an annotation as escapes.
+        text = character.replace("\\", "\\\\").replace("%", "%%")
+        arguments += ["-annotate", f"+{x}+{y}", text]
+    arguments += ["-colorspace", "Gray", "-depth", "8", "gray:-"]
+    coverage = subprocess.run(arguments, check=True, capture_output=True).stdout
+    if len(coverage) != SIDE * SIDE:
+        sys.exit(f"convert gave {len(coverage)} bytes, not {SIDE * SIDE}")
+    return [b"".join(bytes((255, 255, 255, coverage[y * SIDE + x])) for x in range(SIDE)) for y in range(SIDE)]
+
+
+def description():
+    lines = ["texture fonts/debug", f"base_height {CELL_HEIGHT}", "kerning 0", "leading 2",
+             f"space_width {CELL_WIDTH}"]
+    for index, character in enumerate(CHARACTERS):
+        x = (index % PER_ROW) * CELL_WIDTH
+        y = (index // PER_ROW) * CELL_HEIGHT
+        lines.append(f"char {character} {x} {y} {CELL_WIDTH} {CELL_HEIGHT}")
+    return "\n".join(lines) + "\n"
+
+
+def main():
+    data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
+    root = os.path.join(data, "assets")
+    os.makedirs(os.path.join(root, "textures", "fonts"), exist_ok=True)
+    write_tga(os.path.join(root, "textures", "fonts", "debug.tga"), SIDE, SIDE, draw_glyphs())
+    for name in ("debug", "main"):
+        # A name without a folder lives in a folder of its own name.
+        os.makedirs(os.path.join(root, "fonts", name), exist_ok=True)
+        with open(os.path.join(root, "fonts", name, name + ".fnt"), "w") as out:
+            out.write(description())
+    checker = [b"".join(bytes((255, 0, 255, 255)) if (x // 4 + y // 4) % 2 == 0 else bytes((0, 0, 0, 255))
+                        for x in range(8)) for y in range(8)]
+    write_tga(os.path.join(data, "default.tga"), 8, 8, checker)
+
+
+if __name__ == "__main__":
+    main()

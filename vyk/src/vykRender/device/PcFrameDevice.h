@@ -1,0 +1,41 @@
+#pragma once
+
+#include "vykApp/frame/WindowFrameDevice.h"
+#include "vykApp/system/PosixSystem.h"
+
+#include <memory>
+
+namespace vyk {
+
+class GlGfxDevice;
+class PcDevice;
+
+// The frame side of the PC's graphics device, for the main loop: opens the device on the main window
+// from the PC settings, keeps it alive each frame (a lost device or a new window size gives a new one),
+// and ends each frame by presenting it, cleared to the clear colour until the drawing code fills it, then
+// pumps the window's messages at the window frame device's pace.
+class PcFrameDevice : public WindowFrameDevice, public WindowMessageHandler {
+public:
+    PcFrameDevice();
+    ~PcFrameDevice() override;
+
+    // Probes the processor (unless NoCPUSupport), enumerates the adapters and opens the device for the
+    // settings on the system's main window (without one, or where it cannot show OpenGL, the device draws
+    // without showing). A stored adapter that is not there becomes the first. False, with a message, when
+    // no device can be made.
+    bool Open();
+    void Close();
+    bool IsOpen() const;
+    PcDevice* Device() const { return m_device.get(); }
+
+    void BeginFrame() override;
+    void EndFrame() override;
+    // Window size changes go to the device.
+    int HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam) override;
+
+private:
+    std::unique_ptr<GlGfxDevice> m_gfx;
+    std::unique_ptr<PcDevice> m_device;
+};
+
+} // namespace vyk

@@ -1,0 +1,207 @@
+#include "vykRender/font/PixmapFontManager.h"
+
+#include "vykFile/chunk/ChunkHeader.h"
+#include "vykFile/chunk/ResourceInput.h"
+#include "vykFile/fs/FileSystem.h"
+#include "vykFile/resource/ResourceBuild.h"
+#include "vykFile/resource/ResourceManager.h"
+#include "vykRender/font/FontDescription.h"
+#include "vykRender/font/PixmapFont.h"
+#include "vykRender/texture/Pixmap.h"
+#include "vykRender/texture/PixmapManager.h"
+#include "vykSys/debug/DebugLog.h"
+#include "vykSys/text/String.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace vyk {
+
+namespace {
+
+PixmapFontManager* g_manager = nullptr;
+
+// The bytes of a glyph in the chunk: its character, padding, and four floats.
+constexpr uint32_t kGlyphBytes = 20;
+
+// Whether the rectangle, as the description gives it (y from the top), lies inside the pixmap.
+bool InsidePixmap(const GlyphRect& rect, const Pixmap& pixmap)
+{
+    return rect.x >= 0.0f && rect.y >= 0.0f && rect.width > 0.0f && rect.height > 0.0f
+        && rect.x + rect.width <= float(pixmap.GetWidth()) && rect.y + rect.height <= float(pixmap.GetHeight());
+}
+
+// Reads the metrics and glyphs that follow the texture name into the font; false, with a message, when
+// the metrics are not valid or the chunk is too short for the glyphs it counts (so that every glyph read
+// lies inside it).
+bool ReadFontBody(ResourceInput& input, PixmapFont& font, const Symbol& name, const Symbol& texture)
+{
+    FontDescription metrics;
+    metrics.baseHeight = input.ReadFloat();
+    metrics.kerning = input.ReadFloat();
+    metrics.leading = input.ReadFloat();
+    metrics.spaceWidth = input.ReadFloat();
+    const bool upperCaseOnly = input.ReadUInt8() != 0;
+    const uint16_t count = input.ReadUInt16();
+    if (input.Failed() || !metrics.HasValidMetrics() || uint64_t(count) * kGlyphBytes > input.BytesLeft()) {
+        DebugPrint("PixmapFontManager::Load: the texfont chunk of '%s' is damaged\n", name.CText());
+        return false;
+    }
+    font.baseHeight = metrics.baseHeight;
+    font.kerning = metrics.kerning;
+    font.leading = metrics.leading;
+    font.spaceWidth = metrics.spaceWidth;
+
+    Pixmap& pixmap = *font.GetPixmap();
+    // Glyphs are checked against their own texture only: one drawn from the stand-in has nothing to
+    // match.
+    const bool ownTexture = pixmap.GetName() == texture;
+    bool reportedOutside = false;
+    for (uint16_t i = 0; i < count; ++i) {
+        const char character = char(input.ReadUInt8());
+        GlyphRect rect{input.ReadFloat(), input.ReadFloat(), input.ReadFloat(), input.ReadFloat()};
+        if (ownTexture && !InsidePixmap(rect, pixmap)) {
+            if (!reportedOutside)
+                DebugPrint("PixmapFontManager::Load: font '%s' has glyphs outside its texture '%s'; they are "
+                           "left out\n", name.CText(), texture.CText());
+            reportedOutside = true;
+            continue;
+        }
+        rect.y = float(pixmap.GetHeight()) - rect.y;
+        font.SetGlyph(character, rect);
+        if (upperCaseOnly && character >= 'A' && character <= 'Z') {
+            const char lower = char(character - 'A' + 'a');
+            if (font.GetGlyph(lower))
+                DebugPrint("Lower case character '%c' already defined in upper-case-only font '%s'", lower,
+                           name.CText());
+            else
+                font.SetGlyph(lower, rect);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+PixmapFontManager::PixmapFontManager(const Symbol& defaultFont) : ResourceLoader(kTypeId), m_defaultFont(defaultFont)
+{
+}
+
+PixmapFontManager::~PixmapFontManager()
+{
+    // Fonts still held elsewhere outlive the manager; those that nothing ever held are the manager's.
+    for (auto& entry : m_fonts) {
+        if (entry.second->GetRefCount() == 0)
+            delete entry.second;
+    }
+}
+
+void* PixmapFontManager::operator new(size_t size)
+{
+    return Alloc(size, AllocKind::VykRender);
+}
+
+void PixmapFontManager::operator delete(void* block)
+{
+    Free(block);
+}
+
+PixmapFontManager* PixmapFontManager::Instance()
+{
+    return g_manager;
+}
+
+RefCountPtr<PixmapFont> PixmapFontManager::GetFont(const Symbol& name)
+{
+    const Symbol key = PixmapManager::SlashedName(name);
+    if (RefCount* listed = Find(key))
+        return static_cast<PixmapFont*>(listed);
+    ResourceBuild build(key, this);
+    ChunkOutput* output = build.GetOutput();
+    if (ParseFontFile(*output, key))
+        return nullptr;
+    return static_cast<PixmapFont*>(build.LoadBuilt());
+}
+
+bool PixmapFontManager::ParseFontFile(ChunkOutput& output, const Symbol& name)
+{
+    ResourceManager* resources = ResourceManager::Instance();
+    FileSystem* files = FileSystem::Default();
+    if (!resources || !files)
+        return true;
+    const String path = resources->ResolvePath(kResourceFont, String::FromSymbol(name));
+    Array<uint8_t> bytes(AllocKind::VykRender);
+    if (path.IsEmpty() || !files->ReadFile(path, bytes))
+        return true;
+    FontDescription description;
+    description.Parse(reinterpret_cast<const char*>(bytes.begin()), size_t(bytes.Count()));
+    if (!description.IsValid()) {
+        DebugPrint("PixmapFontManager::ParseFontFile: '%s' is not a valid font description (it needs a texture, "
+                   "a base height and a space width above 0, kerning and leading of at least 0, and a glyph)\n",
+                   path.CText());
+        return true;
+    }
+    description.Write(output);
+    return false;
+}
+
+RefCount* PixmapFontManager::Load(ResourceInput& input, const Symbol& name)
+{
+    if (RefCount* listed = Find(name))
+        return listed;
+    if (input.BytesLeft() == 0)
+        return nullptr;
+    ChunkHeader header;
+    if (!input.ReadHeader(header) || !header.IdEquals(FontDescription::kChunkId)
+        || header.version != FontDescription::kChunkVersion || !input.EnterChunkHeader(header)) {
+        DebugPrint("PixmapFontManager::Load: '%s' is not a texfont chunk of version %u\n", name.CText(),
+                   FontDescription::kChunkVersion);
+        return nullptr;
+    }
+    const Symbol texture = input.ReadSymbolRef();
+    PixmapManager* pixmaps = GetPixmapManager();
+    RefCountPtr<Pixmap> pixmap = pixmaps ? pixmaps->GetPixmap(texture) : nullptr;
+    if (!pixmap) {
+        input.LeaveChunk();
+        return nullptr;
+    }
+    // Nothing holds the font yet: the caller of the load takes the first reference.
+    PixmapFont* font = new PixmapFont(pixmap.Get());
+    const bool read = ReadFontBody(input, *font, name, texture);
+    input.LeaveChunk();
+    if (!read) {
+        delete font;
+        return nullptr;
+    }
+    font->SetName(name);
+    m_fonts[name] = font;
+    return font;
+}
+
+RefCount* PixmapFontManager::Find(const Symbol& name)
+{
+    auto found = m_fonts.Find(name);
+    return found != m_fonts.end() ? found->second : nullptr;
+}
+
+void PixmapFontManager::Remove(PixmapFont* font)
+{
+    auto found = m_fonts.Find(font->GetName());
+    if (found != m_fonts.end() && found->second == font)
+        m_fonts.Erase(found);
+}
+
+PixmapFontManager* CreatePixmapFontManager(const Symbol& defaultFont)
+{
+    if (!g_manager)
+        g_manager = new PixmapFontManager(defaultFont);
+    return g_manager;
+}
+
+void DestroyPixmapFontManager()
+{
+    delete g_manager;
+    g_manager = nullptr;
+}
+
+} // namespace vyk

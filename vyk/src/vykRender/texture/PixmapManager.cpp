@@ -1,0 +1,199 @@
+#include "vykRender/texture/PixmapManager.h"
+
+#include "vykFile/chunk/ChunkOutput.h"
+#include "vykFile/chunk/ResourceInput.h"
+#include "vykFile/fs/FileSystem.h"
+#include "vykFile/resource/ResourceManager.h"
+#include "vykFile/resource/StreamManager.h"
+#include "vykRender/model/PixmapLookup.h"
+#include "vykRender/texture/ImageDescription.h"
+#include "vykRender/texture/Pixmap.h"
+#include "vykRender/texture/TextureFile.h"
+#include "vykSys/debug/DebugTable.h"
+#include "vykSys/text/String.h"
+
+#include <cstring>
+
+namespace vyk {
+
+namespace {
+
+PixmapManager* g_manager = nullptr;
+
+// The loaded pixmap of the name, loaded now when it is not; no reference is added.
+Pixmap* Demand(PixmapManager& manager, const Symbol& name)
+{
+    StreamManager* streams = StreamManager::Instance();
+    RefCount* found = streams ? streams->DemandLoad(name, &manager) : manager.Find(name);
+    return static_cast<Pixmap*>(found);
+}
+
+// The debug table "Pixmaps": a row per listed pixmap, the rows taken when the table is walked.
+class PixmapTable : public Debug::Table {
+public:
+    explicit PixmapTable(const PixmapManager& manager) : Table("Pixmaps", 0), m_manager(manager) {}
+
+    void GetColumns(Array<Debug::TableColumn>& columns) override
+    {
+        for (const char* title : {"Name", "Width", "Height", "BPP", "Pixels", "Standards", "Mem.Total",
+                                  "UsesAlpha", "HasOpaque"})
+            columns.Add({String::FromText(title), 0});
+    }
+    bool First() override
+    {
+        m_rows.Clear();
+        m_row = 0;
+        for (const auto& entry : m_manager.Pixmaps())
+            m_rows.Add(entry.second);
+        return !m_rows.IsEmpty();
+    }
+    bool Next() override { return ++m_row < m_rows.Count(); }
+    void GetRow(Array<Debug::TableCell>& cells) override
+    {
+        const Pixmap& pixmap = *m_rows[m_row];
+        const int32_t pixels = pixmap.GetWidth() * pixmap.GetHeight();
+        cells.Add(Debug::TableCell::FromText(pixmap.GetName().CText()));
+        cells.Add(Debug::TableCell::FromInt(pixmap.GetWidth()));
+        cells.Add(Debug::TableCell::FromInt(pixmap.GetHeight()));
+        cells.Add(Debug::TableCell::FromInt(pixmap.GetBitsPerPixel()));
+        cells.Add(Debug::TableCell::FromInt(pixels));
+        // The size in textures of 128 by 128.
+        cells.Add(Debug::TableCell::FromFloat(float(pixels) / 16384.0f));
+        cells.Add(Debug::TableCell::FromInt(pixmap.GetMemorySize()));
+        cells.Add(Debug::TableCell::FromBool(pixmap.UsesAlpha()));
+        cells.Add(Debug::TableCell::FromBool(pixmap.HasOpaque()));
+    }
+
+private:
+    const PixmapManager& m_manager;
+    Array<Pixmap*> m_rows{AllocKind::Debug};
+    int32_t m_row = 0;
+};
+
+// Model readers find their materials' pixmaps through the manager while it exists.
+class ManagerLookup : public PixmapLookup {
+public:
+    Pixmap* GetPixmap(const Symbol& name) override
+    {
+        return g_manager ? Demand(*g_manager, PixmapManager::SlashedName(name)) : nullptr;
+    }
+};
+
+ManagerLookup g_lookup;
+
+} // namespace
+
+PixmapManager::PixmapManager() : ResourceLoader(kTypeId), m_table(new (AllocKind::Debug) PixmapTable(*this)) {}
+
+PixmapManager::~PixmapManager()
+{
+    m_table.reset();
+    // Pixmaps still held elsewhere outlive the manager and must not reach back into it; those that nothing
+    // ever held (loaded, never asked for) are the manager's to delete.
+    for (auto& entry : m_pixmaps) {
+        entry.second->SetManager(nullptr);
+        if (entry.second->GetRefCount() == 0)
+            delete entry.second;
+    }
+}
+
+Symbol PixmapManager::SlashedName(const Symbol& name)
+{
+    if (!name.CText() || !std::strchr(name.CText(), '\\'))
+        return name;
+    String text = String::FromSymbol(name);
+    text.ReplaceChar('\\', '/');
+    return Symbol::FromString(text);
+}
+
+void* PixmapManager::operator new(size_t size)
+{
+    return Alloc(size, AllocKind::Texture);
+}
+
+void PixmapManager::operator delete(void* block)
+{
+    Free(block);
+}
+
+RefCountPtr<Pixmap> PixmapManager::GetPixmap(const Symbol& name)
+{
+    const Symbol key = SlashedName(name);
+    if (Pixmap* pixmap = Demand(*this, key))
+        return pixmap;
+    m_lastMissing = key;
+    static StaticSymbol defaultName(kDefaultName);
+    auto found = m_pixmaps.Find(defaultName);
+    return found != m_pixmaps.end() ? found->second : nullptr;
+}
+
+RefCount* PixmapManager::Load(ResourceInput& input, const Symbol& name)
+{
+    if (RefCount* loaded = Find(name))
+        return loaded;
+    const DataBuffer file = input.ReadChunkData();
+    std::unique_ptr<ImageDescription> image = LoadTextureFile(file.Data(), file.Size(), name.CText());
+    return image ? Pixmap::Create(*image, name, this) : nullptr;
+}
+
+void PixmapManager::ListVariants(Array<Symbol>& variants, const Symbol& name, int32_t targetPlatform)
+{
+    if (ResourceManager* resources = ResourceManager::Instance())
+        resources->ListVariants(variants, kResourceTexture, String::FromSymbol(name), targetPlatform);
+}
+
+bool PixmapManager::Build(ChunkOutput& output, const Symbol& name, int32_t, int32_t targetPlatform)
+{
+    ResourceManager* resources = ResourceManager::Instance();
+    FileSystem* files = FileSystem::Default();
+    if (!resources || !files)
+        return false;
+    const String path = resources->ResolvePath(kResourceTexture, String::FromSymbol(name), targetPlatform);
+    Array<uint8_t> bytes(AllocKind::Texture);
+    if (path.IsEmpty() || !files->ReadFile(path, bytes))
+        return false;
+    output.WriteBytes(bytes.begin(), bytes.Count());
+    return true;
+}
+
+RefCount* PixmapManager::Find(const Symbol& name)
+{
+    auto found = m_pixmaps.Find(name);
+    return found != m_pixmaps.end() ? found->second : nullptr;
+}
+
+void PixmapManager::Add(Pixmap* pixmap)
+{
+    m_pixmaps[pixmap->GetName()] = pixmap;
+}
+
+void PixmapManager::Remove(Pixmap* pixmap)
+{
+    auto found = m_pixmaps.Find(pixmap->GetName());
+    if (found != m_pixmaps.end() && found->second == pixmap)
+        m_pixmaps.Erase(found);
+}
+
+PixmapManager* GetPixmapManager()
+{
+    return g_manager;
+}
+
+PixmapManager* CreatePixmapManager()
+{
+    if (!g_manager) {
+        g_manager = new PixmapManager;
+        PixmapLookup::Install(&g_lookup);
+    }
+    return g_manager;
+}
+
+void DestroyPixmapManager()
+{
+    if (PixmapLookup::Get() == &g_lookup)
+        PixmapLookup::Install(nullptr);
+    delete g_manager;
+    g_manager = nullptr;
+}
+
+} // namespace vyk

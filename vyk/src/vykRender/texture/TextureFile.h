@@ -1,0 +1,32 @@
+#pragma once
+
+#include "vykRender/texture/ImageDescription.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace vyk {
+
+// The texture file formats, told apart by their bytes since every texture file carries the same extension.
+// Every size, offset and count a header gives is checked against the file before the description points
+// anywhere, so that a description made from a file never leads outside it.
+struct TextureFile {
+    // DirectDraw surface: "DDS ", a 124-byte header, then the mip levels.
+    static constexpr uint32_t kDdsMagic = 0x20534444;
+    static constexpr uint32_t kDdsHeaderSize = 128;
+    // Truevision TGA: an 18-byte header; a file may end in the 26-byte footer whose last 18 bytes are the
+    // signature "TRUEVISION-XFILE." and a zero byte.
+    static constexpr uint32_t kTgaHeaderSize = 18;
+    static constexpr uint32_t kTgaFooterSize = 26;
+    // The engine's raw image: "!WAR" and a 72-byte header.
+    static constexpr uint32_t kRawMagic = 0x52415721;
+    static constexpr uint32_t kRawHeaderSize = 72;
+};
+
+// Recognises the texture file (DDS, uncompressed TGA of image type 1 or 2, or raw "!WAR") in the bytes and
+// describes it; the description points into the bytes. Null, with a message naming the texture, when the
+// bytes are in no known format or are damaged. A TGA or DDS texture whose name holds "_BUMP" is marked as a
+// bump map.
+std::unique_ptr<ImageDescription> LoadTextureFile(const uint8_t* data, uint32_t size, const char* name);
+
+} // namespace vyk
