@@ -12,7 +12,7 @@
 #include "vykRender/fx/CreatureLevel.h"
 #include "vykRender/fx/CreatureSimLod.h"
 #include "vykRender/fx/ModelManager.h"
-#include "vykRender/model/PixmapLookup.h"
+#include "vykRender/texture/PixmapManager.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/math/MathUtil.h"
 #include "vykSys/math/Matrix.h"
@@ -99,9 +99,9 @@ void CreatureShadow::OnCreatureDrawn(Creature& creature)
 CreatureTextureShadow::CreatureTextureShadow(const char* pixmapName, float first, float second)
     : CreatureShadow(TextureShadow), m_values{first, second}
 {
-    PixmapLookup* lookup = PixmapLookup::Get();
-    if (lookup && pixmapName)
-        m_pixmap = lookup->GetPixmap(Symbol::FromText(pixmapName));
+    PixmapManager* pixmaps = GetPixmapManager();
+    if (pixmaps && pixmapName)
+        m_pixmap = pixmaps->GetPixmap(Symbol::FromText(pixmapName));
 }
 
 void CreatureTextureShadow::Update(Creature&) {}

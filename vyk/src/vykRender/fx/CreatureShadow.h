@@ -52,7 +52,7 @@ private:
 // A shadow texture that draws nothing; nothing in the game makes one.
 class CreatureTextureShadow : public CreatureShadow {
 public:
-    // The pixmap is looked up by name among the loaded ones; the two values are kept and not used.
+    // The pixmap is fetched by name from the pixmap manager; the two values are kept and not used.
     CreatureTextureShadow(const char* pixmapName, float first, float second);
     void Update(Creature& creature) override;
 

@@ -3,7 +3,8 @@
 #include "vykApp/frame/GameBase.h"
 #include "vykRender/fx/CollisionProbe.h"
 #include "vykRender/fx/Creature.h"
-#include "vykRender/model/PixmapLookup.h"
+#include "vykRender/texture/Pixmap.h"
+#include "vykRender/texture/PixmapManager.h"
 #include "vykSys/math/Matrix.h"
 
 #include <algorithm>
@@ -20,10 +21,11 @@ constexpr uint32_t kProbeOptions = 2;
 
 TerrainMarkManager* g_manager = nullptr;
 
-bool IsLoaded(const char* texture)
+// Whether the pixmap manager can give the texture (its "$default" stands in for a missing one).
+bool HasTexture(const char* texture)
 {
-    PixmapLookup* lookup = PixmapLookup::Get();
-    return texture && lookup && lookup->GetPixmap(Symbol::FromText(texture));
+    PixmapManager* pixmaps = GetPixmapManager();
+    return texture && pixmaps && pixmaps->GetPixmap(Symbol::FromText(texture));
 }
 
 // The ground under position: where the probe stopped and the surface normal there.
@@ -120,7 +122,7 @@ bool TerrainMarkManager::AddMark(const Vec3& position, float depth, const Creatu
 bool TerrainMarkManager::AddMark(const char* texture, const Vec3& position, float depth, const Creature* ignore,
                                  bool flipU, bool flipV, float width, float length, float heading) const
 {
-    if (!m_enabled || !(width > 0.0f) || !(length > 0.0f) || !IsLoaded(texture))
+    if (!m_enabled || !(width > 0.0f) || !(length > 0.0f) || !HasTexture(texture))
         return false;
     Vec3 corners[kCornerCount];
     MarkUV uvs[kCornerCount];
@@ -131,7 +133,7 @@ bool TerrainMarkManager::AddMark(const char* texture, const char* secondTexture,
                                  const Creature* ignore, bool flipU, bool flipV, float width, float length,
                                  float heading) const
 {
-    if (!IsLoaded(texture) || !IsLoaded(secondTexture))
+    if (!HasTexture(texture) || !HasTexture(secondTexture))
         return false;
     Vec3 corners[kCornerCount];
     MarkUV uvs[kCornerCount];

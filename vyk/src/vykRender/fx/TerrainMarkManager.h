@@ -41,11 +41,11 @@ public:
     // entity's collideable; flipU and flipV swap the texture's sides. False when no surface was found.
     bool AddMark(const Vec3& position, float depth, const Creature* ignore, bool flipU, bool flipV, float width,
                  float length, float heading, Vec3 corners[kCornerCount], MarkUV uvs[kCornerCount]) const;
-    // The same with a texture: refused unless the manager is enabled, the size is positive and the texture
-    // is loaded. True when the mark was computed.
+    // The same with a texture: refused unless the manager is enabled, the size is positive and the pixmap
+    // manager gives the texture. True when the mark was computed; the mark is not kept.
     bool AddMark(const char* texture, const Vec3& position, float depth, const Creature* ignore, bool flipU,
                  bool flipV, float width, float length, float heading) const;
-    // With two textures, both of which must be loaded.
+    // With two textures, both of which the pixmap manager must give.
     bool AddMark(const char* texture, const char* secondTexture, const Vec3& position, float depth,
                  const Creature* ignore, bool flipU, bool flipV, float width, float length, float heading) const;
 

@@ -1,13 +1,11 @@
 #include "vykRender/fx/TerrainMarkManager.h"
 
-#include "vykRender/model/PixmapLookup.h"
+#include "vykRender/texture/PixmapManager.h"
 #include "vykRender/tests/fx/FxFakes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <set>
-#include <string>
 
 using fxtest::FakeCreature;
 using vyk::MarkUV;
@@ -16,29 +14,25 @@ using vyk::Vec3;
 
 namespace {
 
-class FakePixmaps : public vyk::PixmapLookup {
-public:
-    vyk::Pixmap* GetPixmap(const vyk::Symbol& name) override
-    {
-        return loaded.count(name.CText()) ? &pixmap : nullptr;
-    }
-
-    std::set<std::string> loaded{"footprint", "footprint_wet"};
-    rendertest::FakePixmap pixmap;
-};
-
 class TerrainMarkManagerTest : public ::testing::Test {
 protected:
     TerrainMarkManagerTest()
     {
         manager = TerrainMarkManager::Create(0);
-        vyk::PixmapLookup::Install(&pixmaps);
-        pixmap = &pixmaps.pixmap;
-        pixmap->AddRef();
+        vyk::PixmapManager* pixmaps = vyk::CreatePixmapManager();
+        for (vyk::RefCountPtr<vyk::Pixmap>& texture : textures) {
+            texture = new rendertest::FakePixmap;
+            texture->SetName(vyk::Symbol::FromText(&texture == &textures[0] ? "footprint" : "footprint_wet"));
+            pixmaps->Add(texture.Get());
+        }
     }
     ~TerrainMarkManagerTest() override
     {
-        vyk::PixmapLookup::Install(nullptr);
+        for (vyk::RefCountPtr<vyk::Pixmap>& texture : textures) {
+            vyk::GetPixmapManager()->Remove(texture.Get());
+            texture = nullptr;
+        }
+        vyk::DestroyPixmapManager();
         TerrainMarkManager::Destroy();
     }
 
@@ -48,8 +42,7 @@ protected:
     }
 
     fxtest::FxWorld world;
-    FakePixmaps pixmaps;
-    vyk::Pixmap* pixmap;
+    vyk::RefCountPtr<vyk::Pixmap> textures[2];
     TerrainMarkManager* manager;
     Vec3 corners[TerrainMarkManager::kCornerCount];
     MarkUV uvs[TerrainMarkManager::kCornerCount];
