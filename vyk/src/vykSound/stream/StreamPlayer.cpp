@@ -6,6 +6,7 @@
 #include "vykFile/chunk/ByteOrder.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykSound/backend/Snd.h"
+#include "vykSys/debug/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
 #include "vykSys/text/String.h"
 
@@ -141,7 +142,7 @@ bool MoreToCome(const SndStream& stream)
 
 void Fail(SndStream& stream, const char* why)
 {
-    SND_Printf("SNDSTRM: cannot play '%s': %s\n", stream.name, why);
+    DebugPrint("SNDSTRM: cannot play '%s': %s\n", stream.name, why);
     stream.failed = true;
     stream.toRead = 0;
     stream.toPlay = 0;
@@ -174,6 +175,7 @@ int ReadDone(void* data, int32_t bytes, void* context, int32_t status)
         return 0;
     stream.readPending = false;
     stream.flags |= SndStream::kDataArrived;
+    stream.readOffset += std::max(bytes, 0);
     const uint8_t* from = static_cast<const uint8_t*>(data);
     if (!stream.headerTaken && !TakeHeader(stream, from, bytes))
         return 0;
@@ -202,9 +204,7 @@ void RequestData(SndStream& stream)
         return;
     const int32_t count = int32_t(std::min<int64_t>(stream.toRead, free & ~int64_t(2047)));
     stream.readPending = true;
-    const int32_t offset = stream.readOffset;
-    stream.readOffset += count;
-    stream.file->Read(offset, count, ReadDone, &stream);
+    stream.file->Read(stream.readOffset, count, ReadDone, &stream);
 }
 
 // Feeds up to count unread compressed bytes to the decoder; answers how many.
@@ -305,8 +305,6 @@ void FillPcm(SndStream& stream)
 void ReadHeaders(SndStream& stream)
 {
     vyk::VorbisStream& decoder = *stream.decoder;
-    // The header bytes are fed ahead of consumed, which moves on by what was fed once they are read.
-    const int64_t start = stream.consumed;
     FeedCompressed(stream, kStreamFeedBytes);
     const char* error = nullptr;
     switch (decoder.BeginHeaders()) {
@@ -336,7 +334,6 @@ void ReadHeaders(SndStream& stream)
     }
     if (error) {
         SND_Printf("%s\n", error);
-        stream.consumed = start + (stream.consumed - start);
     } else {
         stream.decoderReady = decoder.StartSynthesis();
         for (int32_t i = 0; i < decoder.CommentCount(); ++i)
@@ -454,7 +451,7 @@ const char* StreamHeaderFault(const StreamFileHeader& header, int32_t fileSize)
     if (header.audioSizeFlag &&
         (header.audioSize < 0 || int64_t(header.audioSize) > int64_t(fileSize) - kStreamHeaderBytes))
         return "its audio size runs past the end of the file";
-    if (header.sampleRate < kSndMinFrequency || header.sampleRate > AudioMixer::kMaxFrequency)
+    if (header.sampleRate < kSndMinFrequency || header.sampleRate > kSndMaxFrequency)
         return "its sample rate cannot be played";
     if (header.channelCode != 0 && header.channelCode != 1)
         return "its channel code is neither mono nor stereo";
@@ -508,7 +505,7 @@ SndStream* SNDSTRM_Create(const char* name, void* owner, bool is3D, SndStreamVoi
     const int32_t size = file ? file->Size() : 0;
     if (size < kStreamHeaderBytes) {
         if (file)
-            SND_Printf("SNDSTRM_Create: '%s' holds %d bytes, fewer than its %d-byte header\n", name, size,
+            DebugPrint("SNDSTRM_Create: '%s' holds %d bytes, fewer than its %d-byte header\n", name, size,
                        kStreamHeaderBytes);
         delete file;
         return nullptr;
@@ -536,7 +533,6 @@ SndStream* SNDSTRM_Create(const char* name, void* owner, bool is3D, SndStreamVoi
     }
     const int32_t first = std::min(size, kStreamRingBytes);
     stream->readPending = true;
-    stream->readOffset = first;
     file->Read(0, first, ReadDone, stream);
     return stream;
 }
