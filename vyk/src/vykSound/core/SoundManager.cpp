@@ -304,7 +304,7 @@ bool SoundManager::CookDefinition(const Symbol& name, KeywordTable& table)
     SoundType* type = TypeOf(table);
     if (!type)
         return false;
-    type->CompleteDefinition(table);
+    type->CompleteDefinitionOf(name, table);
     return true;
 }
 

@@ -304,7 +304,8 @@ void StrStreamInst::SetLevels(const StereoLevels& levels, bool smooth)
     const float envelope = GetEnvelopeLevel();
     float left = std::clamp(levels.left * envelope, -1.0f, 1.0f);
     float right = std::clamp(levels.right * envelope, -1.0f, 1.0f);
-    if (smooth && !(m_flags & kSettingUp)) {
+    // Before its voice has started there is no level to ramp from: the voice starts at the new one.
+    if (smooth && !(m_flags & kSettingUp) && (m_flags & kHasVoice)) {
         float currentLeft = 0.0f;
         float currentRight = 0.0f;
         SNDSTRM_GetVolume(m_stream, &currentLeft, &currentRight);

@@ -51,10 +51,12 @@ File* OpenStreamFile(const Symbol& wave, int32_t* start, int32_t* size, String* 
 }
 
 // Writes the keys a stream's header decides into its definition.
-void CompleteStreamDefinition(KeywordTable& definition)
+void CompleteStreamDefinition(const Symbol& name, KeywordTable& definition)
 {
     String text;
     definition.GetString(Symbol::FromText("wave"), text);
+    if (text.Length() == 0)
+        text = String::FromSymbol(name);
     text.ToLower();
     text.ReplaceChar('\\', '/');
     const Symbol wave = Symbol::FromString(text);
@@ -157,9 +159,9 @@ void StrStreamType::StopAll()
         (m_playing.IsEmpty() ? m_waiting[0] : m_playing[0])->Stop();
 }
 
-void StrStreamType::CompleteDefinition(KeywordTable& definition)
+void StrStreamType::CompleteDefinitionOf(const Symbol& name, KeywordTable& definition)
 {
-    CompleteStreamDefinition(definition);
+    CompleteStreamDefinition(name, definition);
 }
 
 bool StrStreamType::MakeRoom(int32_t priority)
@@ -259,9 +261,9 @@ void LipStreamType::Update(float dt)
         instance->Update(dt);
 }
 
-void LipStreamType::CompleteDefinition(KeywordTable& definition)
+void LipStreamType::CompleteDefinitionOf(const Symbol& name, KeywordTable& definition)
 {
-    CompleteStreamDefinition(definition);
+    CompleteStreamDefinition(name, definition);
 }
 
 void LipStreamType::Register(LipStreamInst* instance)

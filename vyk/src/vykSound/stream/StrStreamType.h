@@ -31,8 +31,8 @@ public:
     void SetGroupPaused(bool paused, SoundGroup* group) override;
     void StopAll() override;
     // Writes "looping", "samplecount", "channelcount" and "samplerate" from the header of the file named by
-    // "wave"; nothing (with a message) when it cannot be read.
-    void CompleteDefinition(KeywordTable& definition) override;
+    // "wave" (or by the sound's name); nothing (with a message) when it cannot be read.
+    void CompleteDefinitionOf(const Symbol& name, KeywordTable& definition) override;
 
     // Stops the playing instance of the lowest priority below the given one (the first of equals); false
     // when there is none.
@@ -67,7 +67,7 @@ public:
 
     Sound* CreateSound(const Symbol& name, const KeywordTable& definition) override;
     void Update(float dt) override;
-    void CompleteDefinition(KeywordTable& definition) override;
+    void CompleteDefinitionOf(const Symbol& name, KeywordTable& definition) override;
 
     void Register(LipStreamInst* instance);
     void Unregister(LipStreamInst* instance);
