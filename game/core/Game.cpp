@@ -16,6 +16,7 @@
 #include "vykScript/runtime/ScriptManager.h"
 #include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundManager.h"
+#include "vykSound/voice/VoicePhrase.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/Options.h"
@@ -67,8 +68,9 @@ const IntDefault kIntDefaults[] = {
     {"SPHPos", 40},  {"SPVPos", 40},  {"SDHRes", 200},  {"SDVRes", 200},  {"SDHPos", 40},
     {"SDVPos", 40},  {"Bpp", 32},     {"ZBpp", 16},     {"Fullscreen", 0}, {"BackgroundColor", 0},
 };
-// The sound the game opens with.
+// The sound the game opens with, and the voice line streamed after it.
 constexpr const char* kStartupSound = "menu/start";
+constexpr const char* kWelcomeLine = "vo/welcome";
 
 const IntDefault kLaterIntDefaults[] = {
     {"DisableMouse", 1}, {"DisableGamepad", 0}, {"FogDistNegate", 1}, {"TriStrip-Disable", 0},
@@ -159,6 +161,10 @@ bool Game::Init()
     // The game opens with its start-up sound, played by name; an installation without it starts quietly.
     if (vyk::RefCountPtr<vyk::Sound> opening = sounds->GetSound(vyk::Symbol::FromText(kStartupSound)))
         opening->PlayWithVolume(1.0f);
+    if (vyk::RefCountPtr<vyk::Sound> welcome = sounds->GetSound(vyk::Symbol::FromText(kWelcomeLine)))
+        welcome->PlayWithVolume(1.0f);
+    // The spoken lines of the regions, filled as they load.
+    vyk::VoicePhraseTable::Create();
     // The keyboard, the mouse and the controllers, as the virtual gamepad; after the window, whose focus
     // they follow.
     vyk::PCInputSystem::Instance();
@@ -173,6 +179,7 @@ void Game::Shutdown()
     vyk::AllocLog::Mark("Starting game destroy");
     vyk::AnimationSystem::Destroy();
     vyk::PCInputSystem::Destroy();
+    vyk::VoicePhraseTable::Destroy();
     vyk::SoundManager::Destroy();
     SetRenderDevice(nullptr);
     DeferredDeleter::EndDeferral();

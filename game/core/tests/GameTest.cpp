@@ -22,6 +22,9 @@
 #include "vykScript/parser/ScriptToken.h"
 #include "vykScript/runtime/ScriptManager.h"
 #include "vykSound/core/SoundManager.h"
+#include "vykSound/stream/StrStream.h"
+#include "vykSound/stream/StrStreamType.h"
+#include "vykSound/voice/VoicePhrase.h"
 #include "vykSound/core/SoundSource.h"
 #include "vykSound/effect/SoundEffect.h"
 #include "vykSound/effect/SoundEffectType.h"
@@ -242,7 +245,9 @@ TEST_F(GameTest, EachFrameOfTheLayerServicesTheReader)
 
 TEST_F(GameTest, TheGameOpensWithItsStartupSoundFromItsDataAndItsFramesDriveTheSoundManager)
 {
-    for (const char* file : {"assets/sounds/menu/start.snd", "resources/sounds/menu/pc/start.spl"})
+    for (const char* file : {"assets/sounds/menu/start.snd", "resources/sounds/menu/pc/start.spl",
+                             "assets/sounds/vo/welcome.snd", "resources/sounds/vo/pc/welcome.str",
+                             "resources/sounds/vo/welcome.lip"})
         home.Write(std::string("data/") + file, ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/" + file));
     Args::SetString("basePath", vyk::String::FromText(""));
     Args::SetString("Volume", vyk::String::FromText(""));
@@ -255,6 +260,12 @@ TEST_F(GameTest, TheGameOpensWithItsStartupSoundFromItsDataAndItsFramesDriveTheS
     const auto& playing = vyk::SoundEffectType::Instance()->Playing();
     ASSERT_EQ(playing.Count(), 1);
     EXPECT_EQ(playing[0]->Parent(), sounds->GetGroup(vyk::Symbol::FromText("menu")));
+    // The welcome line streams after it, with its lip track, and the phrase table is there for the regions.
+    const auto& streams = vyk::StrStreamType::Instance()->Playing();
+    ASSERT_EQ(streams.Count(), 1);
+    EXPECT_STREQ(streams[0]->GetSound()->Name().CText(), "vo/welcome");
+    ASSERT_NE(streams[0]->AsLipStreamInst(), nullptr);
+    EXPECT_NE(vyk::VoicePhraseTable::Instance(), nullptr);
 
     vyk::ProcessLayer* layer = game.CreateMainLayer();
     const float clock = vyk::SoundManager::Clock();

@@ -273,3 +273,55 @@ TEST_F(StrStreamTest, ALipStreamMovesTheMouthWhileItsVoicePlays)
 }
 
 } // namespace
+
+namespace {
+
+std::string ReadDataFile(const char* relative)
+{
+    std::string bytes;
+    if (FILE* file = std::fopen((std::string(VYK_GAME_DATA) + "/" + relative).c_str(), "rb")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            bytes.append(buffer, n);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+TEST_F(StrStreamTest, TheGamesWelcomeLinePlaysThroughTheMixerAndMovesTheMouth)
+{
+    Define("vo/welcome", ReadDataFile("assets/sounds/vo/welcome.snd"));
+    File(vyk::kResourceAudioStream, "vo/welcome") = ReadDataFile("resources/sounds/vo/pc/welcome.str");
+    File(vyk::kResourceLipSync, "vo/welcome") = ReadDataFile("resources/sounds/vo/welcome.lip");
+    RefCountPtr<Sound> welcome = manager->GetSound(S("vo/welcome"));
+    ASSERT_NE(welcome.Get(), nullptr);
+    ASSERT_NE(welcome->AsLipStream(), nullptr);
+    ASSERT_NE(welcome->AsLipStream()->GetLipSync(), nullptr);
+    EXPECT_EQ(welcome->AsLipStream()->SampleRate(), 22050);
+    sounds.push_back(welcome);
+    auto* instance = static_cast<StrStreamInst*>(welcome->CreateInstance());
+    instances.push_back(instance);
+    EXPECT_EQ(instance->Parent(), Group("vo"));
+    instance->Start();
+
+    std::vector<int16_t> block(2 * vyk::AudioMixer::kBlockFrames);
+    int32_t loud = 0;
+    float widest = 0.0f;
+    int32_t blocks = 0;
+    for (; blocks < 200 && instance->IsPlaying(); ++blocks) {
+        Frames(1, 23220);
+        ASSERT_TRUE(vyk::AudioMixer::Global().RenderBlocks(block.data(), 1));
+        for (int16_t sample : block)
+            loud += std::abs(sample) > 1000;
+        widest = std::max(widest, instance->AsLipStreamInst()->MouthValue(0));
+    }
+    // 1.6 s of voice (69 blocks; the last fill, of silence, plays out too) that ends by itself, and the
+    // mouth opens wide on the syllables.
+    EXPECT_GT(loud, 20000);
+    EXPECT_GT(widest, 0.8f);
+    EXPECT_GE(blocks, 69);
+    EXPECT_LT(blocks, 90);
+}
+
+} // namespace
