@@ -236,6 +236,19 @@ bool FeedPages(SndStream& stream)
     return true;
 }
 
+// The rule for one decoded sample, written so that the usual case is one multiply and one rounding; a
+// value that is not a number fails both comparisons and becomes 0.
+inline int16_t FloatToShort(float value)
+{
+    if (value < 1.0f && value > -1.0f) {
+        const long rounded = std::lrintf(value * 32768.0f);
+        return int16_t(rounded < 32767 ? rounded : 32767);
+    }
+    if (value >= 1.0f)
+        return 32766;
+    return value <= -1.0f ? -32766 : 0;
+}
+
 // Decoded frames as 16-bit samples in the header's channel layout; a Vorbis stream with fewer channels
 // repeats its last one.
 void Convert(const float* const* channels, int32_t vorbisChannels, int32_t frames, int32_t outChannels,
@@ -244,7 +257,7 @@ void Convert(const float* const* channels, int32_t vorbisChannels, int32_t frame
     for (int32_t c = 0; c < outChannels; ++c) {
         const float* source = channels[std::min(c, vorbisChannels - 1)];
         for (int32_t i = 0; i < frames; ++i)
-            out[i * outChannels + c] = SNDSTRM_FloatToShort(source[i]);
+            out[i * outChannels + c] = FloatToShort(source[i]);
     }
 }
 
@@ -462,14 +475,7 @@ const char* StreamHeaderFault(const StreamFileHeader& header, int32_t fileSize)
 
 int16_t SNDSTRM_FloatToShort(float value)
 {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 1.0f)
-        return 32766;
-    if (value <= -1.0f)
-        return -32766;
-    const long rounded = std::lrint(double(value) * 32768.0);
-    return int16_t(std::min(rounded, 32767L));
+    return FloatToShort(value);
 }
 
 void SNDSTRM_Init()
