@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int32_t kMostFrames = 120;
+constexpr int32_t kMostFrames = 48;
 
 struct World {
     World()

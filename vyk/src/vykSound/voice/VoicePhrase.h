@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vykSound/core/Sound.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/text/String.h"
@@ -8,8 +9,6 @@
 #include <cstdint>
 
 namespace vyk {
-
-class Sound;
 
 // The voice sound of a spoken line: "vo/SND/" and the name when there is such a sound, else the sound of
 // the name itself; null when neither is defined.
