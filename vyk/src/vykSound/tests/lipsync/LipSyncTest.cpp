@@ -1,10 +1,14 @@
 #include "vykSound/lipsync/LipSync.h"
 
 #include "vykFile/chunk/MemResourceInput.h"
+#include "vykFile/resource/BigFileOut.h"
+#include "vykFile/resource/StreamLoader.h"
+#include "vykFile/resource/StreamManager.h"
 #include "vykSound/tests/SoundFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -127,6 +131,42 @@ TEST_F(LipSyncTest, TheManagerLoadsByNameOnceAndForgetsARecordWhenItGoes)
     EXPECT_EQ(manager->Load(S("")), nullptr);
     first = nullptr;
     EXPECT_EQ(manager->Count(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LipSyncTest, WhileABigFileIsRecordedEveryLocaleVariantIsRecordedUnchanged)
+{
+    vyk::ResourceManager* resources = vyk::ResourceManager::Instance();
+    resources->AddLocale(S("english"));
+    resources->AddLocale(S("german"));
+    ASSERT_TRUE(resources->SetCurrentLocale(S("english")));
+    // Locales default, english, german, four platform flags each: a German file beside the shared one.
+    const std::string overrides = "resources/sounds/vo/hi.lip:000000001000\n";
+    resources->ParseOverrides(overrides.data(), overrides.size());
+    const std::string shared = LipFile(0, 12, 24, 30.0f);
+    const std::string german = LipFile(0, 12, 36, 30.0f);
+    files.backEnd->files["c:/game/data/resources/sounds/vo/hi.lip"] = shared;
+    files.backEnd->files["c:/game/data/resources/sounds/vo/german/hi.lip"] = german;
+
+    vyk::StreamManager::Instance()->BeginBigFile(vyk::String::FromText("level.big"));
+    vyk::RefCountPtr<LipSync> lip = LipSyncManager::Instance()->Load(S("vo/hi"));
+    ASSERT_NE(lip.Get(), nullptr);
+    EXPECT_EQ(lip->FrameCount(), 2u);
+    vyk::StreamLoader::ResourceRecord* record =
+        vyk::StreamManager::Instance()->GetStreamLoader().GetRecord(S("vo/hi"), LipSyncManager::Instance());
+    ASSERT_NE(record, nullptr);
+    std::vector<std::string> recorded;
+    for (const auto& variant : record->Variants())
+        recorded.push_back(std::string(variant.variantName.CText()) + "=" +
+                           std::string(reinterpret_cast<const char*>(variant.data.Data()), variant.data.Size()));
+    EXPECT_NE(std::find(recorded.begin(), recorded.end(), "german=" + german), recorded.end());
+    EXPECT_NE(std::find_if(recorded.begin(), recorded.end(),
+                           [&](const std::string& entry) { return entry.ends_with("=" + shared); }),
+              recorded.end());
+    vyk::StreamManager::Instance()->GetStreamLoader().TakeBigFile();
 }
 
 } // namespace
