@@ -11,7 +11,6 @@
 #include "vykSys/text/String.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
