@@ -2,6 +2,7 @@
 
 #include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundInst.h"
+#include "vykSys/containers/Handle.h"
 #include "vykSys/containers/RefCountPtr.h"
 
 #include <cstdint>
@@ -171,12 +172,15 @@ public:
     float MouthValue(int32_t channel) const;
     float LipPosition() const { return m_lipPosition; }
     bool IsRunning() const { return m_running; }
+    // How others refer to the instance without keeping it: the handle reads null once it is gone.
+    const RefCountPtr<Handle<LipStreamInst>>& GetHandle() const { return m_handle.Get(); }
 
 private:
     // Not running: the position moves to the end of the lip data and the lip stream type forgets it.
     void Finish();
 
     RefCountPtr<LipStream> m_lipStream;
+    HandleOwner<LipStreamInst> m_handle{this};
     float m_lipPosition = 0.0f;
     bool m_running = false;
     bool m_registered = false;

@@ -270,6 +270,13 @@ TEST_F(StrStreamTest, ALipStreamMovesTheMouthWhileItsVoicePlays)
     EXPECT_FALSE(lipInstance->IsRunning());
     EXPECT_FALSE(instance->IsPlaying());
     EXPECT_EQ(lipInstance->MouthValue(0), -1.0f);
+
+    // A handle kept elsewhere forgets the instance when it goes.
+    RefCountPtr<vyk::Handle<vyk::LipStreamInst>> handle = lipInstance->GetHandle();
+    EXPECT_EQ(handle->Get(), lipInstance);
+    instances.pop_back();
+    instance->Destroy();
+    EXPECT_EQ(handle->Get(), nullptr);
 }
 
 } // namespace
