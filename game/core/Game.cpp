@@ -19,6 +19,7 @@
 #include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundInst.h"
 #include "vykSound/core/SoundManager.h"
+#include "vykSound/voice/VoicePhrase.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/Options.h"
@@ -70,8 +71,9 @@ const IntDefault kIntDefaults[] = {
     {"SPHPos", 40},  {"SPVPos", 40},  {"SDHRes", 200},  {"SDVRes", 200},  {"SDHPos", 40},
     {"SDVPos", 40},  {"Bpp", 32},     {"ZBpp", 16},     {"Fullscreen", 0}, {"BackgroundColor", 0},
 };
-// The sound the game opens with.
+// The sound the game opens with, and the voice line streamed after it.
 constexpr const char* kStartupSound = "menu/start";
+constexpr const char* kWelcomeLine = "vo/welcome";
 // The music of the front end, a bank played by the music sequencer.
 constexpr const char* kThemeMusic = "music/theme";
 // The font menus and captions use unless they name another.
@@ -177,6 +179,10 @@ bool Game::Init()
         if (m_theme)
             m_theme->Start();
     }
+    if (vyk::RefCountPtr<vyk::Sound> welcome = sounds->GetSound(vyk::Symbol::FromText(kWelcomeLine)))
+        welcome->PlayWithVolume(1.0f);
+    // The spoken lines of the regions, filled as they load.
+    vyk::VoicePhraseTable::Create();
     // The keyboard, the mouse and the controllers, as the virtual gamepad; after the window, whose focus
     // they follow.
     vyk::PCInputSystem::Instance();
@@ -196,6 +202,7 @@ void Game::Shutdown()
         m_theme->Destroy();
         m_theme = nullptr;
     }
+    vyk::VoicePhraseTable::Destroy();
     vyk::SoundManager::Destroy();
     // Fonts and textures go while the device they were made on is still there.
     vyk::DestroyPixmapFontManager();

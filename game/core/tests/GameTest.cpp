@@ -23,6 +23,9 @@
 #include "vykScript/runtime/ScriptManager.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSound/music/MusicSequencer.h"
+#include "vykSound/stream/StrStream.h"
+#include "vykSound/stream/StrStreamType.h"
+#include "vykSound/voice/VoicePhrase.h"
 #include "vykSound/core/SoundSource.h"
 #include "vykSound/effect/SoundEffect.h"
 #include "vykSound/effect/SoundEffectType.h"
@@ -252,7 +255,9 @@ TEST_F(GameTest, TheGameOpensWithItsStartupSoundAndThemeFromItsDataAndItsFramesD
 {
     for (const char* file : {"assets/sounds/menu/start.snd", "resources/sounds/menu/pc/start.spl",
                              "assets/sounds/music/theme.snd", "resources/sounds/music/pc/theme.mus",
-                             "resources/sounds/music/pc/theme.sam"})
+                             "resources/sounds/music/pc/theme.sam",
+                             "assets/sounds/vo/welcome.snd", "resources/sounds/vo/pc/welcome.str",
+                             "resources/sounds/vo/welcome.lip"})
         home.Write(std::string("data/") + file, ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/" + file));
     Args::SetString("basePath", vyk::String::FromText(""));
     Args::SetString("Volume", vyk::String::FromText(""));
@@ -267,6 +272,12 @@ TEST_F(GameTest, TheGameOpensWithItsStartupSoundAndThemeFromItsDataAndItsFramesD
     EXPECT_EQ(playing[0]->Parent(), sounds->GetGroup(vyk::Symbol::FromText("menu")));
     ASSERT_NE(sounds->FindSound(vyk::Symbol::FromText("music/theme")), nullptr);
     EXPECT_TRUE(MUSIC_IsSlotPlaying(0));
+    // The welcome line streams after it, with its lip track, and the phrase table is there for the regions.
+    const auto& streams = vyk::StrStreamType::Instance()->Playing();
+    ASSERT_EQ(streams.Count(), 1);
+    EXPECT_STREQ(streams[0]->GetSound()->Name().CText(), "vo/welcome");
+    ASSERT_NE(streams[0]->AsLipStreamInst(), nullptr);
+    EXPECT_NE(vyk::VoicePhraseTable::Instance(), nullptr);
 
     vyk::ProcessLayer* layer = game.CreateMainLayer();
     const float clock = vyk::SoundManager::Clock();

@@ -15,10 +15,13 @@
 #include "vykSound/core/SoundType.h"
 #include "vykSound/effect/DummySound.h"
 #include "vykSound/effect/SoundEffectType.h"
+#include "vykSound/lipsync/LipSync.h"
 #include "vykSound/music/MusicManager.h"
 #include "vykSound/music/MusicSequencer.h"
 #include "vykSound/music/MusicType.h"
 #include "vykSound/sample/SampleManager.h"
+#include "vykSound/stream/StrStreamType.h"
+#include "vykSound/stream/StreamPlayer.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/DebugTable.h"
@@ -89,6 +92,7 @@ SoundManager* SoundManager::Create(PathFactory pathFactory)
         g_clock = 0.0f;
         g_manager = new SoundManager(pathFactory);
         g_manager->Init();
+        LipSyncManager::Create();
     }
     return g_manager;
 }
@@ -99,6 +103,7 @@ void SoundManager::Destroy()
         return;
     g_manager->StopAll();
     g_manager->Clear();
+    LipSyncManager::Destroy();
     delete g_manager;
 }
 
@@ -129,6 +134,7 @@ SoundManager::SoundManager(PathFactory pathFactory)
     SampleManager::Create();
     MusicManager::Create();
     SND_INIT();
+    SNDSTRM_Init();
     MUSIC_Init();
     AudioMixer& mixer = AudioMixer::Global();
     DspUnit* musicUnit = mixer.CreateDspUnit(MusicDSPCallback, kMusicUnitPriority, nullptr);
@@ -161,6 +167,7 @@ SoundManager::~SoundManager()
     StopAll();
     MusicManager::Destroy();
     SampleManager::Destroy();
+    SNDSTRM_Shutdown();
     SND_Shutdown();
     m_table.reset();
     if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Get())
@@ -179,6 +186,8 @@ void SoundManager::Init()
 {
     RegisterType(new DummySoundType);
     RegisterType(new SoundEffectType);
+    RegisterType(new StrStreamType);
+    RegisterType(new LipStreamType);
     m_musicType = new MusicType;
     RegisterType(m_musicType);
 
@@ -298,7 +307,7 @@ bool SoundManager::CookDefinition(const Symbol& name, KeywordTable& table)
     SoundType* type = TypeOf(table);
     if (!type)
         return false;
-    type->CompleteDefinition(table);
+    type->CompleteDefinitionOf(name, table);
     return true;
 }
 
@@ -340,6 +349,9 @@ void SoundManager::SetGroupPaused(bool paused, const Symbol& groupName)
 
 void SoundManager::SetMaxStreams(int32_t count)
 {
+    StrStreamType* streams = StrStreamType::Instance();
+    if (streams && count < m_maxAudioStreams && streams->Playing().Count() > count)
+        streams->StopLowest(streams->Playing().Count() - count);
     m_maxAudioStreams = count;
 }
 
@@ -468,6 +480,7 @@ void SoundManager::Update()
     FollowDebugMute();
     for (auto& [name, type] : m_types)
         type->Update(dt);
+    SNDSTRM_Update();
     VisitInstances();
     EndFrame();
 }

@@ -3,6 +3,7 @@
 #include "vykFile/tables/KeywordTable.h"
 #include "vykSound/backend/Snd.h"
 #include "vykSound/core/Listener.h"
+#include "vykSound/core/SoundLaws.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSound/effect/SoundEffectType.h"
 #include "vykSound/sample/Sample.h"
@@ -156,10 +157,9 @@ void SoundEffectInst::Start()
     // Set first, so that the voice starts at the envelope's level.
     if (attack != 0.0f || release != 0.0f)
         SetEnvelope(attack, 1.0f, 0.0f, release);
-    float distance = 0.0f;
-    float maxDistance = 0.0f;
-    const Listener* listener = nullptr;
-    if (IsPositional() && Audible(&distance, &maxDistance, &listener) && distance > maxDistance)
+    Audibility audibility;
+    if (IsPositional() && TestAudibility(*this, sound.Flags() & SoundEffect::kCellDist, &audibility) &&
+        audibility.distance > audibility.maxDistance)
         return;
     const int32_t voice = SND_AllocVoice(-1, sound.Priority(), OnVoiceReleased);
     if (voice < 0)
@@ -261,26 +261,6 @@ void SoundEffectInst::CheckRange()
         Stop();
 }
 
-bool SoundEffectInst::Audible(float* distance, float* maxDistance, const Listener** listener) const
-{
-    SoundManager* manager = SoundManager::Instance();
-    if (!manager)
-        return false;
-    const SoundParams& parent = ParentParams();
-    Vec3 position = parent.position;
-    position += Position();
-    *maxDistance = std::max(0.0f, parent.maxDistance + MaxDistance());
-    std::unique_ptr<SoundPath> cellPath((m_sound->Flags() & SoundEffect::kCellDist) ? manager->NewSoundPath()
-                                                                                     : nullptr);
-    DefaultSoundPath straight;
-    SoundPath* path = cellPath ? cellPath.get() : &straight;
-    *listener = manager->GetListener(position, path);
-    if (!*listener)
-        return false;
-    *distance = path->Length();
-    return true;
-}
-
 void SoundEffectInst::SetFrequency()
 {
     const Sample* sample = m_sound->GetSample();
@@ -295,45 +275,23 @@ void SoundEffectInst::SetFrequency()
 void SoundEffectInst::Apply2D()
 {
     const SoundParams& parent = ParentParams();
-    const float v = m_sound->Volume() * parent.volume * Volume();
-    const float p = parent.pan + Pan();
-    if (p <= -1.0f)
-        SetVolume(v, 0.0f);
-    else if (p >= 1.0f)
-        SetVolume(0.0f, v);
-    else if (p < 0.0f)
-        SetVolume(v, v * (1.0f + p));
-    else
-        SetVolume(v * (1.0f - p), v);
+    const StereoLevels levels = PanLaw(m_sound->Volume() * parent.volume * Volume(), parent.pan + Pan());
+    SetVolume(levels.left, levels.right);
 }
 
 bool SoundEffectInst::Update3D()
 {
-    float distance = 0.0f;
-    float maxDistance = 0.0f;
-    const Listener* listener = nullptr;
-    if (!Audible(&distance, &maxDistance, &listener)) {
+    Audibility audibility;
+    if (!TestAudibility(*this, m_sound->Flags() & SoundEffect::kCellDist, &audibility)) {
         SetVolume(0.0f, 0.0f);
         return false;
     }
-    if (distance * distance > maxDistance * maxDistance || maxDistance <= 0.0f) {
+    if (audibility.culled) {
         SetVolume(0.0f, 0.0f);
         return true;
     }
-    const SoundParams& parent = ParentParams();
-    Vec3 position = parent.position;
-    position += Position();
-    Vec3 direction = listener->ToListenerSpace(position);
-    direction.Normalize();
-    const float h = (maxDistance - distance) / maxDistance;
-    float v = m_sound->Volume() * parent.volume * Volume() * h;
-    if (direction.x < 0.0f)
-        v *= 1.0f + 0.25f * direction.x;
-    const float u = h * direction.y;
-    if (u < 0.0f)
-        SetVolume(v * (1.0f + u), v);
-    else
-        SetVolume(v, v * (1.0f - u));
+    const StereoLevels levels = DistanceLaw(m_sound->Volume() * ParentParams().volume * Volume(), audibility);
+    SetVolume(levels.left, levels.right);
     return false;
 }
 

@@ -91,8 +91,6 @@ public:
     int32_t Voice() const { return m_voice; }
 
 private:
-    // The distance to the listener against the maximum distance; false without a listener.
-    bool Audible(float* distance, float* maxDistance, const Listener** listener) const;
     void SetFrequency();
     void Apply2D();
     // Answers whether the instance is out of range.
