@@ -62,7 +62,7 @@ const char* const kFilterNames[] = {"None", "Bilinear", "Trilinear", "Anisotropi
 
 // SetupForm
 
-const DialogControl* SetupForm::Find(int32_t id) const
+const DialogControl* SetupForm::Control(int32_t id) const
 {
     for (const DialogControl& control : m_controls)
         if (control.id == id)
@@ -72,7 +72,7 @@ const DialogControl* SetupForm::Find(int32_t id) const
 
 DialogControl* SetupForm::Find(int32_t id)
 {
-    return const_cast<DialogControl*>(static_cast<const SetupForm*>(this)->Find(id));
+    return const_cast<DialogControl*>(Control(id));
 }
 
 bool SetupForm::Ticked(int32_t id) const
@@ -82,13 +82,13 @@ bool SetupForm::Ticked(int32_t id) const
 
 bool SetupForm::Enabled(int32_t id) const
 {
-    const DialogControl* control = Find(id);
+    const DialogControl* control = Control(id);
     return control && control->enabled;
 }
 
 int32_t SetupForm::Value(int32_t id) const
 {
-    const DialogControl* control = Find(id);
+    const DialogControl* control = Control(id);
     return control ? control->value : -1;
 }
 
@@ -416,7 +416,7 @@ ExtendedSetupDialog::ExtendedSetupDialog(const SetupAdapterTable& adapters, Setu
 
 bool ExtendedSetupDialog::ShowsDevTech() const
 {
-    const DialogControl* group = Find(kIdDevTechGroup);
+    const DialogControl* group = Control(kIdDevTechGroup);
     return group && group->visible;
 }
 

@@ -62,7 +62,7 @@ public:
     int32_t Result() const override { return m_result; }
 
     // Null when the dialog has no such control.
-    const DialogControl* Find(int32_t id) const;
+    const DialogControl* Control(int32_t id) const;
     bool Ticked(int32_t id) const;
     bool Enabled(int32_t id) const;
     int32_t Value(int32_t id) const;
