@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 using namespace vyk;
 
@@ -56,26 +57,27 @@ private:
 class DialogWindowTest : public testing::Test {
 protected:
     void SetUp() override { setenv("VYK_DIALOG_PRESS", "done", 1); }
-    void TearDown() override
-    {
-        unsetenv("VYK_DIALOG_PRESS");
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-    }
+    void TearDown() override { unsetenv("VYK_DIALOG_PRESS"); }
 };
 
 TEST_F(DialogWindowTest, WithoutAWindowThatShowsOpenGLTheFormIsLeftUntouched)
 {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (!driver || std::string(driver) != "dummy")
+        GTEST_SKIP() << "needs SDL_VIDEODRIVER=dummy";
     TestForm form;
     EXPECT_EQ(RunDialogWindow(form), DialogForm::kOpen);
     EXPECT_EQ(form.reads, 0);
     EXPECT_EQ(form.Result(), DialogForm::kOpen);
 }
 
+// Run by its own entry of the test list, on the video system's off-screen windows (which show OpenGL
+// without a display); see CMakeLists.txt.
 TEST_F(DialogWindowTest, TheFormIsDrawnAndTheScriptedPressClosesIt)
 {
-    // The video system's off-screen windows show OpenGL without a display.
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (!driver || std::string(driver) != "offscreen")
+        GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
     TestForm form;
     const int32_t result = RunDialogWindow(form);
     if (result == DialogForm::kOpen)
