@@ -136,11 +136,12 @@ class FormWindow {
 public:
     ~FormWindow()
     {
-        if (m_toolkit) {
+        if (m_glBackend)
             ImGui_ImplOpenGL3_Shutdown();
+        if (m_sdlBackend)
             ImGui_ImplSDL2_Shutdown();
+        if (m_toolkit)
             ImGui::DestroyContext(m_toolkit);
-        }
         if (m_context)
             SDL_GL_DeleteContext(m_context);
         if (m_window)
@@ -171,15 +172,9 @@ public:
         m_toolkit = ImGui::CreateContext();
         ImGui::GetIO().IniFilename = nullptr;
         ImGui::StyleColorsLight();
-        if (!ImGui_ImplSDL2_InitForOpenGL(m_window, m_context))
-            return false;
-        if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
-            ImGui_ImplSDL2_Shutdown();
-            ImGui::DestroyContext(m_toolkit);
-            m_toolkit = nullptr;
-            return false;
-        }
-        return true;
+        m_sdlBackend = ImGui_ImplSDL2_InitForOpenGL(m_window, m_context);
+        m_glBackend = m_sdlBackend && ImGui_ImplOpenGL3_Init("#version 330 core");
+        return m_glBackend;
     }
 
     // Hands the waiting events to the toolkit; false when the window is to close.
@@ -223,6 +218,8 @@ private:
     SDL_Window* m_window = nullptr;
     SDL_GLContext m_context = nullptr;
     ImGuiContext* m_toolkit = nullptr;
+    bool m_sdlBackend = false;
+    bool m_glBackend = false;
     bool m_ownsVideo = false;
 };
 

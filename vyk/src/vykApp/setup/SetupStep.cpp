@@ -52,6 +52,7 @@ bool DeleteInputSettingsFile()
     if (folder.IsEmpty())
         return true;
     const String path = folder + InputBindings::kFileName;
+    // A file's own read-only mode does not keep it from being removed here; only its folder's would.
     if (HostFiles::RemoveFile(path))
         return true;
     DebugPrint("DeleteInputSettingsFile: could not delete '%s'\n", path.CText());

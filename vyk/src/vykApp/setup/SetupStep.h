@@ -19,8 +19,8 @@ int RunSetup(int unused, bool setupOnly);
 void SetSetupAdapterSource(SetupAdapterSource* source);
 void SetSetupUi(SetupUi* ui);
 
-// Deletes the input bindings file the game uses, in the save folder; a read-only file too. True when
-// no such file is left.
+// Deletes the input bindings file the game uses, in the save folder the configuration found (after any
+// fallback); a read-only file too. True when no such file is left.
 bool DeleteInputSettingsFile();
 
 } // namespace vyk
