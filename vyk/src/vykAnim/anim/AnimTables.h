@@ -2,6 +2,7 @@
 
 #include "vykAnim/lookup/AnimFuncLookup.h"
 #include "vykAnim/reel/AnimReel.h"
+#include "vykSound/core/Sound.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCountPtr.h"
@@ -268,6 +269,8 @@ struct AnimTransData {
     Array<AnimMotion> motions{AllocKind::Animation};
     Array<AnimEvents> events{AllocKind::Animation};
     Array<ArgData> args{AllocKind::Animation};
+    // The sounds that sound arguments point at, held for as long as the arguments are.
+    Array<RefCountPtr<Sound>> sounds{AllocKind::Animation};
 };
 
 } // namespace vyk

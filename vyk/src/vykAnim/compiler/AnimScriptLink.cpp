@@ -135,6 +135,7 @@ AnimTransData* AnimScriptCompiler::Link()
     data->priorityBytes = std::move(m_priorityBytes);
     data->tests = std::move(m_tests);
     data->args = std::move(m_args);
+    data->sounds = std::move(m_sounds);
     data->funcStates = std::move(m_funcStates);
     data->stringPool = std::move(m_stringPool);
     data->uniqueReels = std::move(m_uniqueReels);

@@ -146,7 +146,7 @@ TEST_F(AnimScriptGrammarTest, IntegerDivisionByZeroIsReportedAndGivesZero)
 TEST_F(AnimScriptGrammarTest, SyntaxErrorsNameWhatWouldHaveDoneAndStopTheParse)
 {
     struct Case {
-        const char* script;
+        std::string script;
         const char* message;
     };
     const Case cases[] = {
@@ -159,17 +159,16 @@ TEST_F(AnimScriptGrammarTest, SyntaxErrorsNameWhatWouldHaveDoneAndStopTheParse)
         {"animations an_idle\ncl_a events = 5", "Error: parse error, expecting `BY' or `AT' in file t.aniscr at line 2"},
         // A character no rule accepts, and the scanner's token for a NUL byte.
         {"%a = 1 ! 2;", "Error: parse error in file t.aniscr at line 1"},
-        {std::string("%a = 1\0;", 8).c_str(), "Error: parse error in file t.aniscr at line 1"},
+        {std::string("%a = 1\0;", 8), "Error: parse error in file t.aniscr at line 1"},
         // A name declared in the current table reads as a function, not as text.
         {"statefncs fncdef \"ready\"(); fncdef ready();", "Error: parse error"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.script);
+        SCOPED_TRACE(c.script.c_str());
         LogCapture log;
-        const std::string script = strcmp(c.script, "%a = 1") == 0 ? std::string("%a = 1\0;", 8) : c.script;
-        EXPECT_EQ(Parse(script), 1);
-        EXPECT_TRUE(log.Has({c.message})) << (log.lines.empty() ? "" : log.lines.back());
-        EXPECT_EQ(Compile(script), nullptr);
+        EXPECT_EQ(Parse(c.script), 1);
+        EXPECT_TRUE(log.Has({c.message})) << Lines(log);
+        EXPECT_EQ(Compile(c.script), nullptr);
     }
 }
 
