@@ -16,9 +16,6 @@ namespace vyk {
 
 namespace {
 
-// The smallest written size of a counted item: a count beyond what the input still holds is damage.
-constexpr uint32_t kMinItemBytes = 1;
-
 // Writes a reference as the number it is until resolved.
 int32_t Number(const void* reference)
 {
@@ -40,7 +37,8 @@ public:
     bool Ok() const { return !m_input.Failed() && !m_bad; }
     int32_t Int() { return m_input.ReadInt32(); }
     float Float() { return m_input.ReadFloat(); }
-    // A count of items of at least itemBytes each, checked against what the input holds.
+    // A count of items of at least itemBytes each, checked against what the input still holds: a count
+    // beyond it is damage.
     int32_t Count(uint32_t itemBytes)
     {
         const int32_t count = m_input.ReadInt32();
@@ -515,8 +513,13 @@ Anim* Anim::Read(ResourceInput& input, AnimationSystem& system)
         }
         d.uniqueReels.Add(reel);
     }
+    // At most one user-data object per state; none has a written form, so each reads back empty.
     const int32_t userData = in.Count(0);
-    for (int32_t i = 0; i < userData && in.Ok() && i < (1 << 20); ++i)
+    if (userData > d.stateDefs.Count()) {
+        DebugPrint("Anim::Read: more user data than states\n");
+        return nullptr;
+    }
+    for (int32_t i = 0; i < userData; ++i)
         d.userData.Add(nullptr);
     const int32_t transitions = in.Count(16);
     for (int32_t i = 0; i < transitions && in.Ok(); ++i) {

@@ -82,15 +82,16 @@ AnimTransData* AnimScriptCompiler::Link()
     // Sequences, flattened into one run of entries.
     Array<AnimSeq> sequences{AllocKind::Animation};
     Array<AnimSeqEntry> entries{AllocKind::Animation};
+    // The label of each sequence, the first in label order where two name one sequence.
+    Array<const char*> seqNames{AllocKind::Animation};
+    seqNames.AddEach(m_sequences.Count(), [](int32_t) { return static_cast<const char*>(nullptr); });
+    for (const auto& [label, index] : m_seqMap) {
+        if (index >= 0 && index < seqNames.Count() && !seqNames[index])
+            seqNames[index] = label.CText();
+    }
     for (int32_t i = 0; i < m_sequences.Count(); ++i) {
         const SeqRecord& record = m_sequences[i];
-        const char* name = nullptr;
-        for (const auto& [label, index] : m_seqMap) {
-            if (index == i) {
-                name = label.CText();
-                break;
-            }
-        }
+        const char* name = seqNames[i];
         const int32_t first = record.entries.IsEmpty() ? 0 : entries.Count() * 2 + 1;
         for (AnimSeqEntry entry : record.entries) {
             // An entry of a clip that was never made (a name that no clip or animation had) has nothing to play.
