@@ -9,6 +9,7 @@
 #include "vykSys/text/WString.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace vyk {
@@ -195,6 +196,52 @@ void ResourceInput::ReadValueSlow(uint8_t* out, uint32_t width)
         std::memset(out, 0, width);
         m_failed = true;
     }
+}
+
+uint32_t ResourceInput::ReadValues(void* out, uint32_t count, uint32_t width)
+{
+    if (count == 0)
+        return 0;
+    Align(width);
+    // Past 4 GB the count cannot fit in the chunk anyway; the read then stops at the chunk's end.
+    const uint64_t bytes = uint64_t(count) * width;
+    const uint32_t asked = bytes > UINT32_MAX ? UINT32_MAX / width * width : uint32_t(bytes);
+    const uint32_t whole = Read(out, asked) / width;
+    if (whole < count) {
+        std::memset(static_cast<uint8_t*>(out) + size_t(whole) * width, 0, (size_t(count) - whole) * width);
+        m_failed = true;
+    }
+    return whole;
+}
+
+uint32_t ResourceInput::ReadInt16s(int16_t* out, uint32_t count)
+{
+    const uint32_t whole = ReadValues(out, count, 2);
+    if constexpr (std::endian::native == std::endian::big) {
+        for (uint32_t i = 0; i < whole; ++i)
+            out[i] = static_cast<int16_t>(LoadLE16(reinterpret_cast<const uint8_t*>(out + i)));
+    }
+    return whole;
+}
+
+uint32_t ResourceInput::ReadInt32s(int32_t* out, uint32_t count)
+{
+    const uint32_t whole = ReadValues(out, count, 4);
+    if constexpr (std::endian::native == std::endian::big) {
+        for (uint32_t i = 0; i < whole; ++i)
+            out[i] = static_cast<int32_t>(LoadLE32(reinterpret_cast<const uint8_t*>(out + i)));
+    }
+    return whole;
+}
+
+uint32_t ResourceInput::ReadFloats(float* out, uint32_t count)
+{
+    const uint32_t whole = ReadValues(out, count, 4);
+    if constexpr (std::endian::native == std::endian::big) {
+        for (uint32_t i = 0; i < whole; ++i)
+            out[i] = LoadLEFloat(reinterpret_cast<const uint8_t*>(out + i));
+    }
+    return whole;
 }
 
 void ResourceInput::ReadVec3(Vec3& out)

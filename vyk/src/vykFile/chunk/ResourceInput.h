@@ -59,6 +59,12 @@ public:
     void ReadVec3(Vec3& out);
     void ReadVec4(Vec4& out);
     void ReadBox(Box& out);
+    // count values at once, exactly as count single reads would give them: the first aligned to its
+    // width, the rest following it; values cut by the chunk's end read as zeros and mark the input
+    // failed. One copy of the bytes rather than a bounds test per value. Answer the values read whole.
+    uint32_t ReadInt16s(int16_t* out, uint32_t count);
+    uint32_t ReadInt32s(int32_t* out, uint32_t count);
+    uint32_t ReadFloats(float* out, uint32_t count);
     // The bytes up to the delimiter or the chunk's end; the delimiter is consumed, not stored.
     void ReadTextUntil(String& out, char delimiter);
     void ReadString(String& out);
@@ -122,6 +128,9 @@ private:
     }
     // The general path of a typed read: align, then read width bytes; zeros and failed when cut short.
     void ReadValueSlow(uint8_t* out, uint32_t width);
+    // Aligns, then reads count values of width bytes as they lie in the file; the values cut short are
+    // zeros and mark the input failed. Answers the values read whole.
+    uint32_t ReadValues(void* out, uint32_t count, uint32_t width);
     // Sets the limit n bytes of the current chunk ahead of the cursor, or at the window's end.
     void SetLimit(uint32_t n);
     // Gives the window back to the source: the bytes read are consumed, the rest of the window is not.
