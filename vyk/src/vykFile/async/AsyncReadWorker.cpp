@@ -26,6 +26,7 @@ AsyncRequestId AsyncReadWorker::Read(int32_t group, int file, int32_t offset, in
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_queue.Append(request);
+        NoteHead();
     }
     m_work.notify_one();
     return id;
@@ -33,7 +34,7 @@ AsyncRequestId AsyncReadWorker::Read(int32_t group, int file, int32_t offset, in
 
 void AsyncReadWorker::Service()
 {
-    if (m_servicing)
+    if (m_servicing || !m_headEnded.load(std::memory_order_acquire))
         return;
     AsyncLoadRequest* finished = nullptr;
     {
@@ -41,6 +42,7 @@ void AsyncReadWorker::Service()
         AsyncLoadRequest* head = m_queue.head;
         if (head && (head->status == AsyncLoadRequest::kDone || head->status == AsyncLoadRequest::kFailed))
             finished = m_queue.PopHead();
+        NoteHead();
     }
     if (!finished)
         return;
@@ -60,6 +62,7 @@ void AsyncReadWorker::Cancel(int32_t group)
                 request->cancelled = true;
         m_pieceDone.wait(lock, [this] { return !m_reading || !m_reading->cancelled; });
         m_queue.TakeCancelled(cancelled);
+        NoteHead();
     }
     m_work.notify_one();
     cancelled.DeleteAll();
@@ -77,10 +80,19 @@ bool AsyncReadWorker::Remove(AsyncRequestId id)
         request->cancelled = true;
         m_pieceDone.wait(lock, [this, request] { return m_reading != request; });
         m_queue.Unlink(request);
+        NoteHead();
     }
     m_work.notify_one();
     delete request;
     return true;
+}
+
+void AsyncReadWorker::NoteHead()
+{
+    const AsyncLoadRequest* head = m_queue.head;
+    const bool ended =
+        head && (head->status == AsyncLoadRequest::kDone || head->status == AsyncLoadRequest::kFailed);
+    m_headEnded.store(ended, std::memory_order_release);
 }
 
 bool AsyncReadWorker::HeadNeedsWork() const
@@ -116,6 +128,7 @@ void AsyncReadWorker::Run()
             request->status = AsyncLoadRequest::kFailed;
         else if (request->done == request->count)
             request->status = AsyncLoadRequest::kDone;
+        NoteHead();
         m_pieceDone.notify_all();
     }
 }
