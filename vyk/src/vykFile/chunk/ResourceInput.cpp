@@ -93,7 +93,7 @@ void ResourceInput::SourceEnded()
     m_failed = true;
 }
 
-bool ResourceInput::ReadHeader(ChunkHeader& header)
+bool ResourceInput::ReadHeaderSlow(ChunkHeader& header)
 {
     Align(ChunkHeader::kAlignment);
     uint8_t bytes[ChunkHeader::kSize];

@@ -32,7 +32,14 @@ public:
 
     // Aligns to 4, then reads 16 bytes. False when fewer were left in the chunk; a header cut short (some
     // bytes but not 16) also marks the input failed.
-    bool ReadHeader(ChunkHeader& header);
+    bool ReadHeader(ChunkHeader& header)
+    {
+        if (const uint8_t* bytes = TakeAligned<ChunkHeader::kAlignment, ChunkHeader::kSize>()) {
+            header = ChunkHeader::Decode(bytes);
+            return true;
+        }
+        return ReadHeaderSlow(header);
+    }
     // Makes the next payloadSize bytes the current chunk, cut to the bytes left in the current one.
     void EnterChunk(uint32_t payloadSize);
     // False, with nothing entered and the input failed, for a size below the header's 16 bytes.
@@ -114,18 +121,19 @@ protected:
     void Restart(uint32_t sourceLength);
 
 private:
-    // The address of the next value of this width after alignment, when the value lies inside the
-    // limit; null otherwise.
-    template <uint32_t Width>
+    // The address of the next Size bytes after aligning to Alignment, when they lie inside the limit;
+    // null otherwise.
+    template <uint32_t Alignment, uint32_t Size = Alignment>
     const uint8_t* TakeAligned()
     {
-        uintptr_t pad = (uintptr_t(0) - Position()) & (Width - 1);
-        if (static_cast<uintptr_t>(m_limit - m_cursor) < pad + Width)
+        uintptr_t pad = (uintptr_t(0) - Position()) & (Alignment - 1);
+        if (static_cast<uintptr_t>(m_limit - m_cursor) < pad + Size)
             return nullptr;
         const uint8_t* value = m_cursor + pad;
-        m_cursor = value + Width;
+        m_cursor = value + Size;
         return value;
     }
+    bool ReadHeaderSlow(ChunkHeader& header);
     // The general path of a typed read: align, then read width bytes; zeros and failed when cut short.
     void ReadValueSlow(uint8_t* out, uint32_t width);
     // Aligns, then reads count values of width bytes as they lie in the file; the values cut short are

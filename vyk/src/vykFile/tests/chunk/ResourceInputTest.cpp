@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -241,6 +242,26 @@ TEST_F(ResourceInputTest, BulkReadsGiveWhatSingleReadsGive)
                 EXPECT_EQ(bulk.ReadUInt8(), 0xAA);
             }
         }
+    }
+}
+
+// Ids compare as strncmp over 8 characters does: up to a NUL, and no further than 8.
+TEST(ChunkHeaderTest, IdEqualsComparesUpToANulOrEightCharacters)
+{
+    struct Case {
+        const char* id;
+        const char* text;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"samples", "samples", true}, {"samples", "sample", false}, {"sample", "samples", false},
+        {"samples", "samplesX", false}, {"abcdefgh", "abcdefghij", true}, {"abcdefgh", "abcdefg", false},
+        {"", "", true}, {"a", "", false}, {"", "a", false}, {"Blob", "blob", false},
+    };
+    for (const Case& c : cases) {
+        const ChunkHeader header = ChunkHeader::Make(c.id, 0);
+        EXPECT_EQ(header.IdEquals(c.text), c.equal) << c.id << " / " << c.text;
+        EXPECT_EQ(header.IdEquals(c.text), std::strncmp(header.id, c.text, ChunkHeader::kIdLength) == 0);
     }
 }
 
