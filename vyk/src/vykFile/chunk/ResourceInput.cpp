@@ -244,8 +244,16 @@ uint32_t ResourceInput::ReadFloats(float* out, uint32_t count)
     return whole;
 }
 
+// The vectors take one bounds test for all their floats when they lie inside the limit, and fall back
+// to single reads, which align and stop at the chunk's end as ever, when they do not.
 void ResourceInput::ReadVec3(Vec3& out)
 {
+    if (const uint8_t* values = TakeAligned<4, 12>()) {
+        out.x = LoadLEFloat(values);
+        out.y = LoadLEFloat(values + 4);
+        out.z = LoadLEFloat(values + 8);
+        return;
+    }
     out.x = ReadFloat();
     out.y = ReadFloat();
     out.z = ReadFloat();
@@ -253,6 +261,13 @@ void ResourceInput::ReadVec3(Vec3& out)
 
 void ResourceInput::ReadVec4(Vec4& out)
 {
+    if (const uint8_t* values = TakeAligned<4, 16>()) {
+        out.x = LoadLEFloat(values);
+        out.y = LoadLEFloat(values + 4);
+        out.z = LoadLEFloat(values + 8);
+        out.w = LoadLEFloat(values + 12);
+        return;
+    }
     out.x = ReadFloat();
     out.y = ReadFloat();
     out.z = ReadFloat();

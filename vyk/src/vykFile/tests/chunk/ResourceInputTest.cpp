@@ -180,9 +180,10 @@ TEST_F(ResourceInputTest, ReadsAlignByPositionAndStayInsideTheChunk)
     EXPECT_FALSE(aligned.Failed());
 }
 
-enum class Number { Int16, Int32, Float };
+enum class Number { Int16, Int32, Float, Vec3s };
 
 // count numbers as bit patterns, read at once (answering the values read whole in whole) or one by one.
+// Vec3s reads count / 3 vectors against count single floats; it answers no count.
 std::vector<uint32_t> ReadNumbers(vyk::ResourceInput& in, Number number, uint32_t count, bool bulk,
                                   uint32_t& whole)
 {
@@ -190,7 +191,15 @@ std::vector<uint32_t> ReadNumbers(vyk::ResourceInput& in, Number number, uint32_
     std::vector<int16_t> shorts(count);
     std::vector<int32_t> ints(count);
     std::vector<float> floats(count);
-    if (bulk) {
+    if (bulk && number == Number::Vec3s) {
+        for (uint32_t i = 0; i + 3 <= count; i += 3) {
+            vyk::Vec3 v;
+            in.ReadVec3(v);
+            floats[i] = v.x;
+            floats[i + 1] = v.y;
+            floats[i + 2] = v.z;
+        }
+    } else if (bulk) {
         whole = number == Number::Int16 ? in.ReadInt16s(shorts.data(), count)
               : number == Number::Int32 ? in.ReadInt32s(ints.data(), count)
                                         : in.ReadFloats(floats.data(), count);
@@ -206,13 +215,13 @@ std::vector<uint32_t> ReadNumbers(vyk::ResourceInput& in, Number number, uint32_
     return out;
 }
 
-// The bulk reads against as many single reads: every lead before the array (so every alignment), and
+// The bulk reads, and the vector reads, against as many single reads: every lead before the array (so every alignment), and
 // chunks that end before, inside and after the array, inside a value and between values. Values, the
 // count read whole, the position, the failed flag and what follows the chunk must all agree.
 TEST_F(ResourceInputTest, BulkReadsGiveWhatSingleReadsGive)
 {
     constexpr uint32_t kCount = 9;
-    for (Number number : {Number::Int16, Number::Int32, Number::Float}) {
+    for (Number number : {Number::Int16, Number::Int32, Number::Float, Number::Vec3s}) {
         const uint32_t width = number == Number::Int16 ? 2 : 4;
         for (uint32_t lead = 0; lead < 8; ++lead) {
             for (uint32_t payload = 0; payload <= lead + 3 + kCount * width + 2; ++payload) {
@@ -233,7 +242,9 @@ TEST_F(ResourceInputTest, BulkReadsGiveWhatSingleReadsGive)
                           ReadNumbers(single, number, kCount, false, whole));
                 const uint32_t start = (lead + width - 1) / width * width;
                 const uint32_t fits = payload > start ? (payload - start) / width : 0;
-                EXPECT_EQ(whole, std::min(fits, kCount));
+                if (number != Number::Vec3s) {
+                    EXPECT_EQ(whole, std::min(fits, kCount));
+                }
                 EXPECT_EQ(bulk.Failed(), fits < kCount);
                 EXPECT_EQ(bulk.Failed(), single.Failed());
                 EXPECT_EQ(bulk.Position(), single.Position());
