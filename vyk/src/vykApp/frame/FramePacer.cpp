@@ -24,7 +24,7 @@ SystemWaiter g_systemWaiter;
 } // namespace
 
 FramePacer::FramePacer(double framesPerSecond, Waiter* waiter)
-    : m_ticksPerFrame(1.0 / (SecondsPerTick() * framesPerSecond)), m_waiter(waiter ? waiter : &g_systemWaiter)
+    : m_framesPerSecond(framesPerSecond), m_waiter(waiter ? waiter : &g_systemWaiter)
 {
 }
 
@@ -37,6 +37,9 @@ void FramePacer::EndFrame()
 {
     PerfTicks now = ReadPerfCounter();
     if (!m_started || now - Deadline(m_frame + 1) > static_cast<PerfTicks>(m_ticksPerFrame)) {
+        // The counter's rate is taken here rather than at construction: the pacer may be made before
+        // the program's clock is chosen.
+        m_ticksPerFrame = 1.0 / (SecondsPerTick() * m_framesPerSecond);
         m_started = true;
         m_start = now;
         m_frame = 0;

@@ -32,7 +32,8 @@ public:
 private:
     PerfTicks Deadline(int64_t frame) const;
 
-    double m_ticksPerFrame;
+    double m_framesPerSecond;
+    double m_ticksPerFrame = 0.0;
     Waiter* m_waiter;
     bool m_started = false;
     PerfTicks m_start = 0;

@@ -107,3 +107,23 @@ TEST_F(FramePacerTest, StallOfMoreThanAPeriodStartsANewSchedule)
 }
 
 } // namespace
+
+namespace {
+
+// The game's frame device, and so its pacer, is made before the program's clock is chosen.
+TEST(FramePacerClockTest, PacerMadeBeforeItsClockKeepsThatClocksRate)
+{
+    vyk::ManualClock clock(1000, 1000000);
+    FakeWaiter waiter(clock, 0);
+    vyk::FramePacer pacer(60.0, &waiter);
+    vyk::ScopedClock scoped(clock);
+    pacer.EndFrame();
+    const double start = PerfTicksToSeconds(ReadPerfCounter());
+    for (int i = 0; i < 60; ++i) {
+        clock.Advance(1000);
+        pacer.EndFrame();
+    }
+    EXPECT_NEAR(PerfTicksToSeconds(ReadPerfCounter()) - start, 1.0, 1e-4);
+}
+
+} // namespace
