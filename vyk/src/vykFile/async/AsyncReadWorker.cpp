@@ -23,12 +23,17 @@ AsyncRequestId AsyncReadWorker::Read(int32_t group, int file, int32_t offset, in
     AsyncLoadRequest* request =
         new (AllocKind::VykFile) AsyncLoadRequest(group, file, offset, count, callback, context, destination);
     const AsyncRequestId id = request->id;
+    bool wake;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_queue.Append(request);
         NoteHead();
+        // Behind a head the worker has in hand or has finished, the request waits for Service; waking
+        // the worker for it would only put it back to sleep, two thread switches for nothing.
+        wake = m_queue.head == request;
     }
-    m_work.notify_one();
+    if (wake)
+        m_work.notify_one();
     return id;
 }
 
@@ -37,16 +42,19 @@ void AsyncReadWorker::Service()
     if (m_servicing || !m_headEnded.load(std::memory_order_acquire))
         return;
     AsyncLoadRequest* finished = nullptr;
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         AsyncLoadRequest* head = m_queue.head;
         if (head && (head->status == AsyncLoadRequest::kDone || head->status == AsyncLoadRequest::kFailed))
             finished = m_queue.PopHead();
         NoteHead();
+        wake = HeadNeedsWork();
     }
     if (!finished)
         return;
-    m_work.notify_one();
+    if (wake)
+        m_work.notify_one();
     m_servicing = true;
     Retire(finished, true);
     m_servicing = false;
