@@ -41,7 +41,7 @@ private:
     void NoteHead();
 
     std::mutex m_lock;
-    // Wakes the worker: a request to read, or the stop flag.
+    // Wakes the worker: a head request with bytes to read, or the stop flag; nothing else needs it.
     std::condition_variable m_work;
     // The worker finished a piece.
     std::condition_variable m_pieceDone;
