@@ -109,7 +109,7 @@ public:
             --lostFrames, ++framesWhileLost;
     }
     void SetBackgroundBlack() override { ++blackBackgrounds; }
-    TextureSlots* Textures() override { return &device.Textures(); }
+    TextureSlots* Textures() override { return noTextures ? nullptr : &device.Textures(); }
     void DrawScreenQuad(const TiledVertex quad[4], int32_t slot) override
     {
         quads.push_back({{quad[0], quad[1], quad[2], quad[3]}, slot});
@@ -136,6 +136,7 @@ public:
     RecordingGfxDevice gfx;
     PcDevice device;
     FakeMovie* movie = nullptr; // handed over at the next open
+    bool noTextures = false;
     std::string opened;
     int32_t soundStarts = 0, soundStops = 0;
     int32_t lostFrames = 0, loseAfter = 0, framesWhileLost = 0;
@@ -240,6 +241,249 @@ TEST_F(MoviePlayerTest, EscapeEnterAClickOrTheProgramsEndStopTheMovie)
         EXPECT_EQ(MouseClickFlag, 0) << c.name;
         EXPECT_EQ(SlotsInUse(), 0) << c.name;
     }
+}
+
+TEST_F(MoviePlayerTest, PlaybacksAreTriedInOrderAndTheFirstThatTakesTheMoviePlaysIt)
+{
+    struct Case {
+        const char* name;
+        int32_t windowed, reducedTextures, forceSurface;
+        bool noDevice; // no texture slots at all
+        int32_t answer;
+        int32_t playback; // 0 texture, 1 tiles, 2 surface, -1 none
+    };
+    const Case cases[] = {
+        {"a capable card", 1, 0, 0, false, 0, 0},
+        {"reduced textures", 1, 1, 0, false, 0, 1},
+        {"the surface asked for, full screen", 0, 0, 1, false, 0, 2},
+        {"the surface asked for, in a window", 1, 0, 1, false, 0, 0},
+        {"reduced textures, the surface asked for in a window", 1, 1, 1, false, 0, 1},
+        {"no device, full screen", 0, 0, 0, true, 0, 2},
+        {"no device, in a window", 1, 0, 0, true, 1, -1},
+    };
+    for (const Case& c : cases) {
+        settings.Windowed = c.windowed;
+        settings.ReducedTextures = c.reducedTextures;
+        settings.ForceDDrawMovieReplay = c.forceSurface;
+        host.noTextures = c.noDevice;
+        Give(64, 48, 2);
+        EXPECT_EQ(player.Play(String::FromText("intro")), c.answer) << c.name;
+        const MoviePlayback* expected[] = {&player.TextureLoop(), &player.BufferLoop(), &player.SurfaceLoop()};
+        EXPECT_EQ(player.LastPlayback(), c.playback < 0 ? nullptr : expected[c.playback]) << c.name;
+        EXPECT_EQ(SlotsInUse(), 0) << c.name;
+    }
+    EXPECT_TRUE(log.Has({"MoviePlayer::Play", "no way to show", "movies/intro.dat"}));
+}
+
+TEST_F(MoviePlayerTest, TheTextureFillsTheScreenWithTheMoviesPartOfAPowerOfTwoTexture)
+{
+    Give(40, 20, 2);
+    ASSERT_EQ(player.Play(String::FromText("intro")), 0);
+    EXPECT_EQ(player.TextureLoop().TextureWidth(), 64);
+    EXPECT_EQ(player.TextureLoop().TextureHeight(), 32);
+    ASSERT_EQ(host.quads.size(), 2u);
+    const Quad& quad = host.quads.back();
+    EXPECT_FLOAT_EQ(quad.corners[0].x, -1.0f);
+    EXPECT_FLOAT_EQ(quad.corners[0].y, -1.0f);
+    EXPECT_FLOAT_EQ(quad.corners[3].x, 1.0f);
+    EXPECT_FLOAT_EQ(quad.corners[3].y, 1.0f);
+    EXPECT_FLOAT_EQ(quad.corners[0].u, 0.5f / 64);
+    EXPECT_FLOAT_EQ(quad.corners[0].v, 0.5f / 32);
+    EXPECT_FLOAT_EQ(quad.corners[3].u, 0.5f / 64 + 40.0f / 64);
+    EXPECT_FLOAT_EQ(quad.corners[3].v, 0.5f / 32 + 20.0f / 32);
+    EXPECT_FLOAT_EQ(quad.corners[0].z, 4.0f);
+}
+
+TEST_F(MoviePlayerTest, TheTextureHoldsEachFramesPictureAndZerosBesideIt)
+{
+    // Stop after the first frame so that its texture is still there to look at.
+    struct KeepingHost : FakeHost {
+        using FakeHost::FakeHost;
+        void DrawScreenQuad(const TiledVertex quad[4], int32_t slot) override
+        {
+            FakeHost::DrawScreenQuad(quad, slot);
+            int32_t bytes = 0;
+            const uint8_t* p = gfx.TextureLevel(device.Textures().Slot(slot).texture, 0, &bytes);
+            texels.assign(reinterpret_cast<const uint32_t*>(p), reinterpret_cast<const uint32_t*>(p + bytes));
+        }
+        std::vector<uint32_t> texels;
+    } keeping(settings);
+    MoviePlayer own(keeping, settings);
+    keeping.movie = new FakeMovie(40, 20, 3);
+    ASSERT_EQ(own.Play(String::FromText("intro")), 0);
+    ASSERT_EQ(keeping.texels.size(), 64u * 32u);
+    EXPECT_EQ(keeping.texels[0], 3u) << "the last frame's picture";
+    EXPECT_EQ(keeping.texels[19 * 64 + 39], 3u);
+    EXPECT_EQ(keeping.texels[19 * 64 + 40], 0u) << "right of the picture";
+    EXPECT_EQ(keeping.texels[20 * 64], 0u) << "below the picture";
+}
+
+TEST_F(MoviePlayerTest, TilesCoverTheMovieAndTheScreenKeepsItsProportions)
+{
+    struct Case {
+        int32_t width, height;
+        int32_t tileWidth, tileHeight, across, down;
+        float xScale, yScale;
+    };
+    const Case cases[] = {
+        {640, 480, 256, 256, 3, 2, 1.0f, 1.0f},
+        {512, 256, 256, 256, 2, 1, 1.0f, 256.0f / 384.0f},
+        {100, 200, 128, 256, 1, 1, 100.0f / (200.0f * 1.3333334f), 1.0f},
+    };
+    settings.ReducedTextures = 1;
+    for (const Case& c : cases) {
+        host.quads.clear();
+        Give(c.width, c.height, 1);
+        ASSERT_EQ(player.Play(String::FromText("intro")), 0);
+        const MovieLoopBuffer& tiles = player.BufferLoop();
+        EXPECT_EQ(tiles.TileWidth(), c.tileWidth) << c.width;
+        EXPECT_EQ(tiles.TileHeight(), c.tileHeight) << c.width;
+        EXPECT_EQ(tiles.Across(), c.across) << c.width;
+        EXPECT_EQ(tiles.Down(), c.down) << c.width;
+        ASSERT_EQ(host.quads.size(), size_t(c.across * c.down));
+        const Quad& first = host.quads.front();
+        const Quad& last = host.quads.back();
+        EXPECT_FLOAT_EQ(first.corners[0].x, -c.xScale) << c.width;
+        EXPECT_FLOAT_EQ(first.corners[0].y, -c.yScale) << c.width;
+        EXPECT_FLOAT_EQ(last.corners[3].x, c.xScale) << c.width;
+        EXPECT_FLOAT_EQ(last.corners[3].y, c.yScale) << c.width;
+        // The last tile uses only the part of its texture the movie covers.
+        EXPECT_FLOAT_EQ(last.corners[3].u, float(c.width - (c.across - 1) * c.tileWidth) / float(c.tileWidth));
+        EXPECT_FLOAT_EQ(last.corners[3].v, float(c.height - (c.down - 1) * c.tileHeight) / float(c.tileHeight));
+        EXPECT_EQ(last.corners[3].color, 0xFFFFFFFFu);
+    }
+}
+
+TEST_F(MoviePlayerTest, TiledCopiesTakeTheTilesFormatAndItsAlphaFill)
+{
+    struct Case {
+        std::vector<GfxFormat> supported;
+        int32_t reduceMovieQuality;
+        GfxFormat tileFormat; // what the slots choose for movies then
+        uint32_t copyFormat;
+        uint32_t texel; // the first two texels of frame 1 as a word
+    };
+    const std::vector<GfxFormat> all = {kFormatA8R8G8B8, kFormatX8R8G8B8, kFormatR5G6B5, kFormatA1R5G5B5,
+                                        kFormatA4R4G4B4};
+    const Case cases[] = {
+        {all, 0, kFormatX8R8G8B8, kMovieCopyXrgb32, 0x00000001u},
+        {{kFormatA8R8G8B8, kFormatA4R4G4B4, kFormatA1R5G5B5}, 0, kFormatA8R8G8B8, kMovieCopyArgb32, 0xFF000001u},
+        {{kFormatA4R4G4B4}, 0, kFormatA4R4G4B4, kMovieCopy4444, 0xF001F001u},
+        {{kFormatA1R5G5B5, kFormatA4R4G4B4}, 0, kFormatA1R5G5B5, kMovieCopy1555, 0x80018001u},
+        {all, 1, kFormatR5G6B5, kMovieCopy565, 0x00010001u},
+    };
+    for (const Case& c : cases) {
+        struct KeepingHost : FakeHost {
+            using FakeHost::FakeHost;
+            void DrawScreenQuad(const TiledVertex quad[4], int32_t slot) override
+            {
+                FakeHost::DrawScreenQuad(quad, slot);
+                const uint8_t* p = gfx.TextureLevel(device.Textures().Slot(slot).texture, 0);
+                std::memcpy(&firstWord, p, 4);
+            }
+            uint32_t firstWord = 0;
+        };
+        PcSettings own = MovieSettings();
+        own.ReducedTextures = 1;
+        own.ReduceMovieQuality = c.reduceMovieQuality;
+        KeepingHost keeping(own);
+        keeping.gfx.textureFormats.Clear();
+        for (GfxFormat format : c.supported)
+            keeping.gfx.textureFormats.Add(format);
+        keeping.device.Textures().PickTextureFormats(own);
+        ASSERT_EQ(keeping.device.Textures().KindInfo(TextureSlots::kMovieSystem).destination.format, c.tileFormat);
+        MoviePlayer ownPlayer(keeping, own);
+        auto* movie = new FakeMovie(16, 16, 1);
+        keeping.movie = movie;
+        ASSERT_EQ(ownPlayer.Play(String::FromText("intro")), 0) << c.tileFormat;
+        EXPECT_EQ(movie->lastFormat, c.copyFormat | kMovieCopyFlag) << c.tileFormat;
+        EXPECT_EQ(keeping.firstWord, c.texel) << c.tileFormat;
+    }
+    EXPECT_EQ(FindMovieFormat(kFormatR8G8B8).copyFormat, kMovieCopyRgb24);
+    EXPECT_EQ(FindMovieFormat(kFormatD16).bitsPerPixel, 0) << "no movie in a depth format";
+}
+
+TEST_F(MoviePlayerTest, AMovieNeedingMoreTilesThanTheTableHoldsIsShownSmallerWithinIt)
+{
+    settings.ReducedTextures = 1;
+    FakeMovie* movie = Give(1920, 1080, 1);
+    ASSERT_EQ(player.Play(String::FromText("wide")), 0);
+    const MovieLoopBuffer& tiles = player.BufferLoop();
+    EXPECT_LE(tiles.Across() * tiles.Down(), MovieLoopBuffer::kMaxTiles);
+    EXPECT_EQ(host.quads.size(), size_t(tiles.Across() * tiles.Down()));
+    EXPECT_LT(movie->PictureWidth(), 1920);
+    EXPECT_NEAR(double(movie->PictureWidth()) / movie->PictureHeight(), 1920.0 / 1080.0, 0.01);
+    EXPECT_TRUE(log.Has({"MovieLoopBuffer::Open", "1920 by 1080"}));
+    // Fitted as a wide picture: the full width, letterboxed.
+    EXPECT_FLOAT_EQ(host.quads.back().corners[3].x, 1.0f);
+}
+
+TEST_F(MoviePlayerTest, TheSurfaceCentresOrScalesEveryMovieIntoTheBackBufferAndClearsAroundIt)
+{
+    settings.Windowed = 0;
+    settings.ForceDDrawMovieReplay = 1;
+    settings.ScreenWidth = 1024;
+    settings.ScreenHeight = 768;
+    struct Case {
+        int32_t width, height;
+        int32_t left, top, right, bottom; // the picture's place
+    };
+    const Case cases[] = {
+        {640, 480, 0, 0, 640, 480},
+        {320, 200, 160, 140, 480, 340},
+        {1280, 720, 0, 60, 640, 420},
+    };
+    for (const Case& c : cases) {
+        std::fill(host.backBuffer.begin(), host.backBuffer.end(), 0xABABABABu);
+        host.displayChangePending = true; // a change pending from before the movie stays pending
+        host.movieModes.clear();
+        // Stop on the first frame so that the back buffer still holds it.
+        host.shownFrames = 0;
+        host.stopAtFrame = 1;
+        Give(c.width, c.height, 5);
+        ASSERT_EQ(player.Play(String::FromText("intro")), 2) << c.width;
+        ASSERT_EQ(player.LastPlayback(), &player.SurfaceLoop());
+        EXPECT_TRUE(host.displayChangePending);
+        EXPECT_EQ(host.movieModes, (std::vector<bool>{true, false}));
+        EXPECT_EQ(settings.ScreenWidth, 1024) << "the display size comes back";
+        EXPECT_EQ(settings.ScreenHeight, 768);
+    }
+    // The closing frames clear the back buffer; look at a frame as it was shown instead.
+    struct KeepingHost : FakeHost {
+        using FakeHost::FakeHost;
+        void UnlockBackBuffer() override
+        {
+            if (!shown.empty() || backBuffer[0] == 0xABABABABu)
+                return;
+            shown = backBuffer;
+        }
+        std::vector<uint32_t> shown;
+    };
+    for (const Case& c : cases) {
+        KeepingHost keeping(settings);
+        keeping.backBuffer.assign(640 * 480, 0xABABABABu);
+        MoviePlayer own(keeping, settings);
+        keeping.movie = new FakeMovie(c.width, c.height, 1);
+        ASSERT_EQ(own.Play(String::FromText("intro")), 0);
+        ASSERT_EQ(keeping.shown.size(), 640u * 480u) << c.width;
+        for (int32_t y : {0, 139, 140, 239, 339, 340, 479})
+            for (int32_t x : {0, 159, 160, 320, 479, 480, 639}) {
+                const bool inside = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+                EXPECT_EQ(keeping.shown[size_t(y * 640 + x)], inside ? 1u : 0u) << c.width << " at " << x << "," << y;
+            }
+    }
+}
+
+TEST_F(MoviePlayerTest, ALostDevicePausesTheMovieUntilItComesBack)
+{
+    host.loseAfter = 2;
+    host.lostFrames = 3;
+    FakeMovie* movie = Give(64, 48, 5);
+    EXPECT_EQ(player.Play(String::FromText("intro")), 0);
+    EXPECT_EQ(host.framesWhileLost, 3);
+    EXPECT_EQ(movie->pauses, (std::vector<bool>{true, false}));
+    EXPECT_EQ(host.shownFrames, 5) << "no frame is lost with the device";
+    EXPECT_EQ(host.quads.size(), 5u);
 }
 
 } // namespace
