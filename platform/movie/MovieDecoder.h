@@ -55,6 +55,15 @@ public:
 
     // True once the file was found damaged or truncated (a message naming it has been printed).
     virtual bool Damaged() const = 0;
+
+    // Takes up to frames 16-bit stereo frames at 44100 Hz of the sound decoded so far (from any
+    // thread); answers how many. A movie without sound, or paused, gives none.
+    virtual int32_t ReadAudio(int16_t* out, int32_t frames)
+    {
+        (void)out;
+        (void)frames;
+        return 0;
+    }
 };
 
 } // namespace vyk

@@ -282,6 +282,16 @@ bool MovieFile::CountPictures()
         DebugPrint("MovieFile::Open: '%s' holds no pictures\n", m_name.c_str());
         return false;
     }
+    // A file cut short usually reads cleanly up to its cut: what its header promised tells.
+    const AVStream* video = m_format->streams[m_videoStream];
+    int64_t promised = video->nb_frames;
+    if (promised <= 0 && m_format->duration > 0)
+        promised = int64_t(double(m_format->duration) / AV_TIME_BASE * m_frameRate + 0.5) - 1;
+    if (count < promised) {
+        DebugPrint("MovieFile::Open: '%s' is cut short: %d of its %lld pictures are there\n", m_name.c_str(), count,
+                   static_cast<long long>(promised));
+        return false;
+    }
     CloseContainer();
     if (!OpenContainer())
         return false;

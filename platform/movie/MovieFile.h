@@ -59,9 +59,7 @@ public:
     void SetPaced(bool paced) { m_paced = paced; }
 
     bool HasAudio() const { return m_audio != nullptr; }
-    // Takes up to frames stereo frames of the sound decoded so far into out (any thread); answers how
-    // many. Nothing while paused.
-    int32_t ReadAudio(int16_t* out, int32_t frames);
+    int32_t ReadAudio(int16_t* out, int32_t frames) override;
     // Stereo frames decoded and not yet taken.
     int32_t AudioFramesWaiting();
 
