@@ -140,4 +140,15 @@ TEST_F(PcMovieHostTest, MissingOrTruncatedFilesAnswerOneNamingTheFile)
     EXPECT_LT(host.QuadsDrawn(), 10);
 }
 
+TEST_F(PcMovieHostTest, TheGamesLogoMoviePlaysThrough)
+{
+    WatchedHost host(*device, gfx, mixer, String::FromText(VYK_GAME_DATA "/movies"));
+    MoviePlayer player(host, settings);
+    EXPECT_EQ(player.Play(String::FromText("logo")), 0) << log.All();
+    EXPECT_EQ(host.QuadsDrawn(), 45) << "three seconds at 15 frames a second";
+    ASSERT_FALSE(host.shown.empty());
+    EXPECT_NE(host.shown[0] & 0xFFFFFFu, 0u) << "a picture, not black";
+    EXPECT_GT(host.loudest, 300) << "its tone, not silence";
+}
+
 } // namespace
