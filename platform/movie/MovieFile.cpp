@@ -487,6 +487,8 @@ int32_t MovieFile::ReadAudio(int16_t* out, int32_t frames)
     if (m_paused || frames <= 0)
         return 0;
     const int32_t taken = std::min(frames, (m_audioQueue.Count() - m_audioRead) / 2);
+    if (taken == 0)
+        return 0;
     std::memcpy(out, m_audioQueue.At(m_audioRead), size_t(taken) * 4);
     m_audioRead += taken * 2;
     if (m_audioRead == m_audioQueue.Count()) {

@@ -108,7 +108,7 @@ void PcMovieHost::EndFrame()
 void PcMovieHost::SetBackgroundBlack()
 {
     if (m_renderDevice)
-        m_renderDevice->SetBackgroundColor(Vec3(0.0f, 0.0f, 0.0f));
+        m_renderDevice->SetBackgroundColor(Vec3{});
 }
 
 void PcMovieHost::ResetView()

@@ -79,6 +79,33 @@ private:
     bool m_damaged = false;
 };
 
+// What the player opens: the fake movie, which the host keeps so that a test can look at it after the
+// player has closed it.
+class BorrowedMovie : public MovieDecoder {
+public:
+    explicit BorrowedMovie(MovieDecoder& movie) : m_movie(movie) {}
+    int32_t Width() const override { return m_movie.Width(); }
+    int32_t Height() const override { return m_movie.Height(); }
+    int32_t FrameCount() const override { return m_movie.FrameCount(); }
+    int32_t CurrentFrame() const override { return m_movie.CurrentFrame(); }
+    bool Wait() override { return m_movie.Wait(); }
+    bool DoFrame() override { return m_movie.DoFrame(); }
+    bool CopyToBuffer(void* buffer, int32_t pitch, int32_t bufferHeight, int32_t x, int32_t y,
+                      uint32_t format) override
+    {
+        return m_movie.CopyToBuffer(buffer, pitch, bufferHeight, x, y, format);
+    }
+    void NextFrame() override { m_movie.NextFrame(); }
+    void Pause(bool paused) override { m_movie.Pause(paused); }
+    bool SetPictureSize(int32_t width, int32_t height) override { return m_movie.SetPictureSize(width, height); }
+    int32_t PictureWidth() const override { return m_movie.PictureWidth(); }
+    int32_t PictureHeight() const override { return m_movie.PictureHeight(); }
+    bool Damaged() const override { return m_movie.Damaged(); }
+
+private:
+    MovieDecoder& m_movie;
+};
+
 struct Quad {
     TiledVertex corners[4];
     int32_t slot;
@@ -89,6 +116,7 @@ struct Quad {
 class FakeHost : public MovieHost {
 public:
     explicit FakeHost(PcSettings& settings) : device(gfx, settings) { EXPECT_TRUE(device.OpenDevice()); }
+    ~FakeHost() override { delete movie; }
 
     const char* MovieFolder() const override { return "movies"; }
     std::unique_ptr<MovieDecoder> OpenMovie(const char* path) override
@@ -96,7 +124,8 @@ public:
         opened = path;
         if (!movie)
             return nullptr;
-        return std::unique_ptr<MovieDecoder>(std::exchange(movie, nullptr));
+        kept.reset(std::exchange(movie, nullptr));
+        return std::make_unique<BorrowedMovie>(*kept);
     }
     void StartSound(MovieDecoder&) override { ++soundStarts; }
     void StopSound() override { ++soundStops; }
@@ -136,6 +165,7 @@ public:
     RecordingGfxDevice gfx;
     PcDevice device;
     FakeMovie* movie = nullptr; // handed over at the next open
+    std::unique_ptr<FakeMovie> kept; // the last one opened
     bool noTextures = false;
     std::string opened;
     int32_t soundStarts = 0, soundStops = 0;
@@ -161,7 +191,7 @@ PcSettings MovieSettings()
 
 class MoviePlayerTest : public testing::Test {
 protected:
-    // Hands the player a fake movie for the next Play; the host owns it from the open on.
+    // Hands the player a fake movie for the next Play; the host keeps it from the open on.
     FakeMovie* Give(int32_t width, int32_t height, int32_t frames)
     {
         host.movie = new FakeMovie(width, height, frames);
