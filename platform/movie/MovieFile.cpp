@@ -283,10 +283,17 @@ bool MovieFile::CountPictures()
         return false;
     }
     // A file cut short usually reads cleanly up to its cut: what its header promised tells.
+    // The pictures' own duration counts, never the file's: its sound may run on after the last picture.
+    // One picture of slack covers rounding.
     const AVStream* video = m_format->streams[m_videoStream];
     int64_t promised = video->nb_frames;
-    if (promised <= 0 && m_format->duration > 0)
-        promised = int64_t(double(m_format->duration) / AV_TIME_BASE * m_frameRate + 0.5) - 1;
+    double seconds = 0.0;
+    if (video->duration > 0 && video->duration != AV_NOPTS_VALUE)
+        seconds = double(video->duration) * av_q2d(video->time_base);
+    else if (m_audioStream < 0 && m_format->duration > 0)
+        seconds = double(m_format->duration) / AV_TIME_BASE;
+    if (promised <= 0 && seconds > 0.0)
+        promised = int64_t(seconds * m_frameRate + 0.5) - 1;
     if (count < promised) {
         DebugPrint("MovieFile::Open: '%s' is cut short: %d of its %lld pictures are there\n", m_name.c_str(), count,
                    static_cast<long long>(promised));

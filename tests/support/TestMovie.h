@@ -14,6 +14,7 @@ struct TestMovie {
     std::string picture = "color=c=0xFFFF00"; // any lavfi video source without size and rate
     std::string pixels = "bgr24";             // the source's pixel format, so that no conversion blurs it
     int toneHz = 440;                          // 0: no sound
+    double toneSeconds = 0.0;                  // 0: as long as the pictures
     std::string videoCodec = "-c:v rawvideo -pix_fmt bgr24";
     std::string audioCodec = "-c:a pcm_s16le";
 };

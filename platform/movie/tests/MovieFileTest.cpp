@@ -201,6 +201,20 @@ TEST_F(MovieFileTest, MissingDamagedAndTruncatedFilesAreRefusedOrEndNamingTheFil
     }
 }
 
+TEST_F(MovieFileTest, SoundOutlastingThePicturesIsNotTakenForACutFile)
+{
+    TestMovie movie;
+    movie.toneSeconds = 2.5;
+    movie.videoCodec = "-c:v ffv1";
+    ASSERT_TRUE(MakeTestMovie(*s_folder / "long-sound.mkv", movie));
+    std::unique_ptr<MovieFile> opened = OpenUnpaced("long-sound.mkv");
+    ASSERT_NE(opened, nullptr) << log.All();
+    EXPECT_EQ(opened->FrameCount(), 10);
+    EXPECT_EQ(PlayThrough(*opened), 10);
+    std::vector<int16_t> samples(2 * 120000);
+    EXPECT_NEAR(opened->ReadAudio(samples.data(), 120000), 2.5 * 44100, 2048) << "all of the sound";
+}
+
 TEST_F(MovieFileTest, OpensFromMemoryAsFromTheFile)
 {
     const std::string bytes = ScratchFolder::Read(*s_folder / "pattern.avi");
