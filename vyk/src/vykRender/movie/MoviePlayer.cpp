@@ -17,6 +17,9 @@ namespace vyk {
 
 namespace {
 
+// A 16-bit layout the device may hand back for a locked surface, though no texture kind asks for it.
+constexpr GfxFormat kFormatX4R4G4B4 = 30;
+
 const MovieFormat kMovieFormats[] = {
     {kFormatR8G8B8, 24, kMovieCopyRgb24, 0},
     {kFormatA8R8G8B8, 32, kMovieCopyArgb32, 0xFF000000u},
@@ -25,7 +28,7 @@ const MovieFormat kMovieFormats[] = {
     {kFormatX1R5G5B5, 16, kMovieCopy1555, 0},
     {kFormatA1R5G5B5, 16, kMovieCopy1555, 0x80008000u},
     {kFormatA4R4G4B4, 16, kMovieCopy4444, 0xF000F000u},
-    {30 /* X4R4G4B4 */, 16, kMovieCopy4444, 0},
+    {kFormatX4R4G4B4, 16, kMovieCopy4444, 0},
 };
 const MovieFormat kNoMovieFormat = {kFormatUnknown, 0, kMovieCopyNone, 0};
 

@@ -50,9 +50,14 @@ std::unique_ptr<MovieDecoder> PcMovieHost::OpenMovie(const char* path)
 
 bool PcMovieHost::FillSound(MixerStream*, void* buffer, int32_t bytes, void* userData)
 {
-    auto* movie = static_cast<MovieDecoder*>(userData);
+    auto* host = static_cast<PcMovieHost*>(userData);
     const int32_t frames = bytes / 4;
-    const int32_t taken = movie->ReadAudio(static_cast<int16_t*>(buffer), frames);
+    int32_t taken = 0;
+    {
+        std::lock_guard<std::mutex> hold(host->m_soundLock);
+        if (host->m_soundMovie)
+            taken = host->m_soundMovie->ReadAudio(static_cast<int16_t*>(buffer), frames);
+    }
     // Sound not yet decoded (or a paused movie) is silence, never an end: the stream lasts until the
     // movie is closed.
     std::memset(static_cast<int16_t*>(buffer) + taken * 2, 0, size_t(frames - taken) * 4);
@@ -64,7 +69,11 @@ void PcMovieHost::StartSound(MovieDecoder& movie)
     StopSound();
     if (!m_mixer.IsOpen() || m_mixer.ChannelCount() < 1)
         return;
-    m_stream = m_mixer.CreateStream(&FillSound, kSoundChunkBytes, true, MovieFile::kAudioRate, &movie);
+    {
+        std::lock_guard<std::mutex> hold(m_soundLock);
+        m_soundMovie = &movie;
+    }
+    m_stream = m_mixer.CreateStream(&FillSound, kSoundChunkBytes, true, MovieFile::kAudioRate, this);
     if (!m_stream)
         return;
     m_channel = m_mixer.ChannelCount() - 1;
@@ -74,6 +83,12 @@ void PcMovieHost::StartSound(MovieDecoder& movie)
 
 void PcMovieHost::StopSound()
 {
+    {
+        // The mixer does not wait for a fill that is running when the stream closes: once this lock has
+        // been had, no fill reads the movie again, and the player may close it.
+        std::lock_guard<std::mutex> hold(m_soundLock);
+        m_soundMovie = nullptr;
+    }
     if (!m_stream)
         return;
     m_mixer.StopChannel(m_channel);

@@ -4,6 +4,8 @@
 #include "vykSys/containers/Array.h"
 #include "vykSys/text/String.h"
 
+#include <mutex>
+
 namespace vyk {
 
 class AudioMixer;
@@ -60,6 +62,8 @@ private:
     AudioMixer& m_mixer;
     String m_folder;
     MixerStream* m_stream = nullptr;
+    std::mutex m_soundLock;
+    MovieDecoder* m_soundMovie = nullptr; // the movie the stream reads, under m_soundLock
     int32_t m_channel = -1;
     // The full-screen movie's back buffer, and the slots it is shown through.
     Array<uint32_t> m_backBuffer{AllocKind::VykRender};
