@@ -2,6 +2,8 @@
 
 #include "platform/audio/AudioMixer.h"
 #include "platform/gfx/RecordingGfxDevice.h"
+#include "platform/input/InputInjection.h"
+#include "vykInput/devices/PCInputSystem.h"
 #include "platform/movie/MovieFile.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
@@ -51,6 +53,14 @@ public:
             movie->SetPaced(false);
         return movie;
     }
+    // Presses the key (a scan code) as the movie's frame comes, through the machine's input queue.
+    void UpdateInput() override
+    {
+        if (++updates == pressAt) {
+            EXPECT_TRUE(InputInjection::PushKey(pressKey, true));
+        }
+        PcMovieHost::UpdateInput();
+    }
     void EndFrame() override
     {
         PcMovieHost::EndFrame();
@@ -62,6 +72,7 @@ public:
 
     std::vector<uint32_t> shown;
     int32_t loudest = 0;
+    int32_t updates = 0, pressAt = -1, pressKey = 0;
 
 private:
     PcDevice& m_device;
@@ -149,6 +160,22 @@ TEST_F(PcMovieHostTest, TheGamesLogoMoviePlaysThrough)
     ASSERT_FALSE(host.shown.empty());
     EXPECT_NE(host.shown[0] & 0xFFFFFFu, 0u) << "a picture, not black";
     EXPECT_GT(host.loudest, 300) << "its tone, not silence";
+}
+
+TEST_F(PcMovieHostTest, EscapeOrEnterOnTheKeyboardStopsTheMovie)
+{
+    PCInputSystem::Instance();
+    for (int32_t key : {0x01, 0x1C}) {
+        WatchedHost host(*device, gfx, mixer, String::FromText(VYK_GAME_DATA "/movies"));
+        host.pressAt = 4;
+        host.pressKey = key;
+        MoviePlayer player(host, settings);
+        EXPECT_EQ(player.Play(String::FromText("logo")), 2) << key;
+        EXPECT_EQ(host.QuadsDrawn(), 4) << key;
+        EXPECT_TRUE(InputInjection::PushKey(key, false));
+        host.PcMovieHost::UpdateInput();
+    }
+    PCInputSystem::Destroy();
 }
 
 } // namespace
