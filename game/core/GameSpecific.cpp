@@ -6,7 +6,11 @@
 #include "vykFile/fs/FileSystemManager.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykInput/channels/ChannelMap.h"
+#include "vykFile/fs/InstallPath.h"
 #include "vykInput/devices/InputDevice.h"
+#include "vykScript/package/PackageSourceLoader.h"
+#include "vykScript/runtime/ScriptManager.h"
+
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/Options.h"
 #include "vykSys/text/Symbol.h"
@@ -56,6 +60,12 @@ void GameSpecific::AddAssetPaths()
     resources->SetPlatformExtension(vyk::kResourceTexture, vyk::kPlatformXbox, vyk::Symbol::FromText(".dds"));
     resources->SetPlatformExtension(vyk::kResourceTexture, vyk::kPlatformPc, vyk::Symbol::FromText(".dds"));
     resources->SetDrive(Args::GetString("Volume", Args::EmptyString));
+
+    // The game's script packages live below the data folder, each in a folder of its own name.
+    vyk::String scriptsRoot = vyk::DataFolder();
+    scriptsRoot.AppendCText("/assets/scripts/");
+    if (vyk::ScriptManager* scripts = vyk::ScriptManager::Instance())
+        scripts->AddSourcePackageLoader(new vyk::PackageSourceLoader(scriptsRoot));
 }
 
 void GameSpecific::RegisterStartup()

@@ -62,10 +62,9 @@ inline bool Is(char c, CharClass charClass) { return (kClasses[static_cast<uint8
 // The text of a reader that has none: a file that could not be read parses to nothing.
 const char kEmptyText[] = "";
 
-enum class ReadResult { Ok, CannotOpen, CannotRead };
+} // namespace
 
-// Reads a whole file through the default file system into a new NUL-terminated buffer.
-ReadResult ReadWholeFile(const String& path, char*& text)
+TextIn::ReadResult TextIn::ReadWholeFile(const String& path, char*& text)
 {
     FileSystem* fileSystem = FileSystem::Default();
     std::unique_ptr<File> file(fileSystem ? fileSystem->Open(path, File::kRead) : nullptr);
@@ -83,6 +82,8 @@ ReadResult ReadWholeFile(const String& path, char*& text)
     text = buffer;
     return ReadResult::Ok;
 }
+
+namespace {
 
 ScriptNameTable& ManagerNames()
 {
