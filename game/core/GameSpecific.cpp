@@ -8,6 +8,7 @@
 #include "vykInput/channels/ChannelMap.h"
 #include "vykFile/fs/InstallPath.h"
 #include "vykInput/devices/InputDevice.h"
+#include "vykScript/package/PackageBinaryLoader.h"
 #include "vykScript/package/PackageSourceLoader.h"
 #include "vykScript/runtime/ScriptManager.h"
 
@@ -64,8 +65,11 @@ void GameSpecific::AddAssetPaths()
     // The game's script packages live below the data folder, each in a folder of its own name.
     vyk::String scriptsRoot = vyk::DataFolder();
     scriptsRoot.AppendCText("/assets/scripts/");
-    if (vyk::ScriptManager* scripts = vyk::ScriptManager::Instance())
+    // Precompiled packages first: a bigfile that holds a package is read before its sources are.
+    if (vyk::ScriptManager* scripts = vyk::ScriptManager::Instance()) {
+        scripts->AddBinaryPackageLoader(new vyk::PackageBinaryLoader(scriptsRoot));
         scripts->AddSourcePackageLoader(new vyk::PackageSourceLoader(scriptsRoot));
+    }
 }
 
 void GameSpecific::RegisterStartup()

@@ -1,0 +1,454 @@
+#include "tests/support/CountingNativeType.h"
+#include "tests/support/SymbolScope.h"
+#include "vykFile/chunk/MemChunkOutput.h"
+#include "vykFile/chunk/MemResourceInput.h"
+#include "vykFile/chunk/ResourceOutput.h"
+#include "vykFile/chunk/SymbolTable.h"
+#include "vykScript/package/PackageBinaryLoader.h"
+#include "vykScript/runtime/ScriptFactory.h"
+#include "vykScript/tests/compiler/CompilerTestSupport.h"
+#include "vykSys/time/Timer.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vyk::RefCountPtr;
+
+// Notes what its native methods are asked, with the update they ran in.
+class NoteFactory : public vyk::ScriptFactory {
+public:
+    explicit NoteFactory(int32_t key) : m_key(key) {}
+    int32_t ClassIndex() override { return m_key; }
+    bool BindNatives(vyk::ScriptType* type) override
+    {
+        for (int32_t i = 0; i < type->Methods().Count(); ++i) {
+            if (type->Methods()[i].IsNative() && !type->BindNative(i, &Note))
+                return false;
+        }
+        return true;
+    }
+    static vyk::ScriptWord Note(void*, int32_t count, const vyk::ScriptWord* arguments, void*)
+    {
+        const auto* text = count > 0 ? reinterpret_cast<const vyk::String*>(arguments[0]) : nullptr;
+        journal.push_back(std::to_string(update) + " " + (text ? text->CText() : ""));
+        return 0;
+    }
+    static inline std::vector<std::string> journal;
+    static inline int32_t update = 0;
+
+private:
+    int32_t m_key;
+};
+
+const char* const kBase = R"(
+native script Actor
+{
+    native function void Note(string what);
+}
+
+type Counter { native function int Get(); }
+
+script Animal : Actor
+{
+    enum Size { small, large = 10 }
+    data int score;
+    data Size bulk = large;
+    data string word = "Wo";
+    data Counter tally = "$7";
+
+    function int Speed() { return 1; }
+    event Poke(int by = 5) { set score = score + by; }
+    sequence start() { Note("animal"); }
+Roam:
+    function int Speed() { return 2; }
+}
+)";
+
+const char* const kZoo = R"(
+script Dog : Animal
+{
+    data int seen[3];
+    data map<int> counts;
+    data Animal buddy;
+    data Dog pal;
+    data float weight = 2.5;
+    data int rounds;
+
+    function int Speed() { return super.Speed() * 10; }
+    event Poke(int by = 5) { super.Poke(by * 2); Note("dog poked"); }
+
+    sequence start()
+    {
+        set seen[0] = Speed() + tally.Get();
+        set counts[word] = 4;
+        set pal = buddy;
+        buddy.Poke(3);
+        Poke();
+        parallel
+        {
+            serial { Note("left"); }
+            serial { Note("right"); }
+        }
+        branch Roam;
+    }
+Roam:
+    sequence start()
+    {
+        set seen[1] = Speed();
+        while (rounds < 3)
+        {
+            set rounds = rounds + 1;
+            sleep;
+        }
+        Note(word);
+    }
+}
+)";
+
+class PackageBinaryLoaderTest : public CompilerTest {
+protected:
+    void SetUp() override
+    {
+        CompilerTest::SetUp();
+        NoteFactory::journal.clear();
+        NoteFactory::update = 0;
+        manager->RegisterFactory(new NoteFactory(Name("Actor").canonical));
+        manager->RegisterNativeType(new CountingNativeType("Counter"));
+        loader = new vyk::PackageBinaryLoader;
+    }
+    void TearDown() override
+    {
+        objects.clear();
+        packages.clear();
+        loader.Release();
+        CompilerTest::TearDown();
+    }
+
+    // Compiles the two packages from source.
+    void CompileSources()
+    {
+        Load("base", kBase);
+        Load("zoo", kZoo, {"base"});
+        vyk::Compiler().Run();
+        ASSERT_EQ(TakeMessages(), "");
+    }
+
+    struct Payload {
+        std::string bytes;
+        vyk::SymbolTable symbols;
+    };
+    void Write(const char* name, Payload& payload)
+    {
+        vyk::MemChunkOutput memory(vyk::ChunkOutput::kBinary, 1024, vyk::AllocKind::VykFile);
+        {
+            vyk::ResourceOutput output(&memory, &payload.symbols);
+            loader->Write(manager->FindPackage(Id(name)), output);
+        }
+        memory.CloseAll();
+        const vyk::DataBuffer bytes = memory.Written();
+        payload.bytes.assign(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
+    }
+    vyk::Package* Read(const char* name, const Payload& payload, size_t length = std::string::npos)
+    {
+        vyk::MemResourceInput input(payload.bytes.data(), int32_t(std::min(length, payload.bytes.size())));
+        input.SetSymbolTableShared(const_cast<vyk::SymbolTable*>(&payload.symbols));
+        vyk::Package* package = loader->Load(input, vyk::Symbol::FromText(name));
+        if (package)
+            packages.emplace_back(package);
+        return package;
+    }
+
+    // What a type's records say, with link words shown by what they link to.
+    std::string Dump(const vyk::ScriptType* type)
+    {
+        std::string out = Text(type->Name().canonical) + " flags " + std::to_string(type->Flags()) + " data " +
+                          std::to_string(type->DataSize()) + " slots " + std::to_string(type->DispatchSlots()) +
+                          (type->IsCompiled() ? " compiled" : "") + (type->Super() ? " : " + Text(type->Super()->Name().canonical) : "") + "\n";
+        for (const vyk::ScriptName& state : type->States())
+            out += " state " + Text(state.canonical);
+        out += "\n";
+        for (const vyk::ScriptEnum& item : type->Enums()) {
+            out += " enum " + Text(item.name.canonical);
+            for (const vyk::ScriptEnumValue& value : item.values)
+                out += " " + Text(value.name.canonical) + "=" + std::to_string(value.value);
+            out += "\n";
+        }
+        for (const vyk::ScriptVariable& member : type->DataMembers()) {
+            out += " data " + Text(member.name.canonical) + " kind " + std::to_string(member.type.Kind()) + " @" +
+                   std::to_string(member.offset) + " flags " + std::to_string(member.flags);
+            if (member.type.Kind() == vyk::kTypeString)
+                out += " = " + Text(int32_t(member.initial));
+            else if (member.type.Kind() == vyk::kTypeNative)
+                out += " = " + std::to_string(CountingNativeType::NumberOf(member.initial));
+            else if (member.type.IsPlain())
+                out += " = " + std::to_string(member.initial);
+            out += "\n";
+        }
+        for (const vyk::ScriptMethodDecl& declaration : type->Declarations()) {
+            out += " decl " + Text(declaration.name.canonical) + " kind " + std::to_string(declaration.kind) +
+                   " dispatch " + std::to_string(declaration.dispatch) + " params";
+            for (const vyk::ScriptVariable& parameter : declaration.parameters)
+                out += " " + std::to_string(parameter.type.Kind()) + "@" + std::to_string(parameter.offset);
+            out += "\n";
+        }
+        for (const vyk::ScriptMethod& method : type->Methods()) {
+            out += " body " + Text(method.declaration->name.canonical) + " in " +
+                   Text(type->States()[method.state].canonical) + " frame " + std::to_string(method.frameSize) +
+                   " depth " + std::to_string(method.operandDepth) + " locals " +
+                   std::to_string(method.locals.Count()) + (method.IsNative() ? " native" : "") + ": " +
+                   Code(method) + "\n";
+        }
+        for (int32_t state = 0; state < type->StateTables().Count(); ++state) {
+            const vyk::StateMethodTable& table = type->StateTables()[state];
+            out += " table " + std::to_string(state) + (table.Owned() ? " own" : " shared");
+            for (int32_t slot = 0; slot < table.Count(); ++slot) {
+                const vyk::ScriptMethod* method = table.Get(slot);
+                out += method ? " " + Text(method->declaration->name.canonical) + "/" + std::to_string(method->state) : " -";
+            }
+            out += "\n";
+        }
+        return out;
+    }
+    std::string Code(const vyk::ScriptMethod& method)
+    {
+        std::string out;
+        const int32_t count = method.code.Count();
+        for (int32_t at = 0; at < count;) {
+            const uint32_t word = method.code[at];
+            const uint8_t opcode = vyk::CodeOpcode(word);
+            const int32_t length = vyk::CodeWordCursor::InstructionLength(opcode);
+            out += std::to_string(opcode);
+            if (opcode == vyk::kOpPushString || opcode == vyk::kOpAsType)
+                out += "'" + Text(int32_t(vyk::CodeOperand(word))) + "'";
+            else
+                out += ":" + std::to_string(vyk::CodeOperand(word));
+            for (int32_t next = 1; next < length && at + next < count; ++next) {
+                const vyk::ScriptLink* link = method.Link(method.code[at + next]);
+                if (opcode == vyk::kOpPushWord)
+                    out += " #" + std::to_string(method.code[at + next]);
+                else if (!link)
+                    out += " null";
+                else if (opcode == vyk::kOpStoreNative || opcode == vyk::kOpCopyNatives)
+                    out += link->nativeType ? " native" : " no-native";
+                else if (length == 3 && next == 1)
+                    out += " tables";
+                else if (length == 3 || (opcode >= vyk::kOpCallNative && opcode < vyk::kOpSpawnParallel &&
+                                         (opcode - vyk::kOpCallNative) % 6 >= 3 && (opcode - vyk::kOpCallNative) % 6 != 4))
+                    out += " decl " + Text(link->declaration->name.canonical);
+                else
+                    out += " body " + Text(link->method->declaration->name.canonical) + "/" + std::to_string(link->method->state);
+            }
+            out += "; ";
+            at += length;
+        }
+        return out;
+    }
+    std::string DumpPackage(const char* name)
+    {
+        const vyk::Package* package = manager->FindPackage(Id(name));
+        if (!package)
+            return "no package";
+        std::string out;
+        for (const auto& entry : package->Types())
+            out += Dump(entry.second.Get());
+        return out;
+    }
+
+    // Runs a dog and an animal of the packages for a few updates; answers the journal and the data.
+    std::string Run()
+    {
+        NoteFactory::journal.clear();
+        NoteFactory::update = 0;
+        vyk::ScriptObject* buddy = manager->CreateObject(Name("Animal").canonical, Id("base"));
+        vyk::ScriptObject* dog = manager->CreateObject(Name("Dog").canonical, Id("zoo"));
+        if (!buddy || !dog)
+            return "no objects";
+        objects.emplace_back(buddy);
+        objects.emplace_back(dog);
+        for (const vyk::ScriptVariable& variable : dog->Type()->DataMembers()) {
+            if (variable.name.canonical == Name("buddy").canonical) {
+                variable.type.DestroyValue(dog->Data() + variable.offset);
+                variable.type.AssignValue(dog->Data() + variable.offset, vyk::ScriptWord(buddy->GetHandle()));
+            }
+        }
+        buddy->StartObject();
+        dog->StartObject();
+        for (NoteFactory::update = 1; NoteFactory::update <= 6; ++NoteFactory::update) {
+            buddy->Resume(0);
+            dog->Resume(0);
+        }
+        std::string out;
+        for (const std::string& line : NoteFactory::journal)
+            out += line + "\n";
+        out += "state " + std::to_string(dog->CurrentState());
+        for (const uint32_t at : {0u, 4u})
+            out += " seen " + std::to_string(Member(dog, "seen", at));
+        out += " rounds " + std::to_string(Member(dog, "rounds")) + " score " + std::to_string(Member(dog, "score")) +
+               " buddy " + std::to_string(Member(buddy, "score"));
+        objects.clear();
+        return out;
+    }
+    int32_t Member(vyk::ScriptObject* object, const char* member, uint32_t plus = 0)
+    {
+        uint32_t offset = 0;
+        EXPECT_TRUE(object->FindDataOffset(Name(member).canonical, offset)) << member;
+        return IntAt(object, offset + plus);
+    }
+
+    SymbolScope symbolScope;
+    RefCountPtr<vyk::PackageBinaryLoader> loader;
+};
+
+TEST_F(PackageBinaryLoaderTest, CompiledPackagesReadBackAsTheyWereAndRunTheSame)
+{
+    CompileSources();
+    const std::string base = DumpPackage("base");
+    const std::string zoo = DumpPackage("zoo");
+    const std::string ran = Run();
+    EXPECT_NE(ran.find("Note"), 0u);
+    Payload basePayload;
+    Payload zooPayload;
+    Write("base", basePayload);
+    Write("zoo", zooPayload);
+    packages.clear();
+    ASSERT_FALSE(manager->FindPackage(Id("base")));
+
+    ASSERT_TRUE(Read("base", basePayload));
+    ASSERT_TRUE(Read("zoo", zooPayload));
+    EXPECT_EQ(DumpPackage("base"), base);
+    EXPECT_EQ(DumpPackage("zoo"), zoo);
+    EXPECT_EQ(Run(), ran);
+    EXPECT_EQ(TakeMessages(), "");
+
+    // A name that is held is answered without reading.
+    EXPECT_EQ(Read("zoo", Payload()), manager->FindPackage(Id("zoo")));
+}
+
+// A clock that moves 2 ms each time it is read: every step runs over its budget after one record.
+class RushingClock : public vyk::ManualClock {
+public:
+    PerfTicks ReadPerfCounter() override
+    {
+        Advance(2000);
+        return ManualClock::ReadPerfCounter();
+    }
+};
+
+TEST_F(PackageBinaryLoaderTest, RecordsAreReadInSlicesOfTheBudget)
+{
+    CompileSources();
+    Payload payload;
+    Write("base", payload);
+    const int32_t types = manager->FindPackage(Id("base"))->TypeCount();
+    packages.clear();
+
+    RushingClock clock;
+    vyk::ScopedClock scoped(clock);
+    vyk::MemResourceInput input(payload.bytes.data(), int32_t(payload.bytes.size()));
+    input.SetSymbolTableShared(&payload.symbols);
+    std::unique_ptr<vyk::ResourceLoaderContext> context(loader->CreateContext(input, vyk::Symbol::FromText("base")));
+    ASSERT_TRUE(context);
+    int32_t steps = 0;
+    int32_t result = 0;
+    while ((result = context->Step()) != vyk::ResourceLoaderContext::kDone && steps < 100) {
+        EXPECT_EQ(result, vyk::ResourceLoaderContext::kMoreWork);
+        ++steps;
+    }
+    // The header, then one record a step; the last link record ends the load.
+    EXPECT_EQ(steps, 2 * types);
+    EXPECT_EQ(vyk::PackageBinaryLoader::StepCounters().loadBudget, types);
+    EXPECT_EQ(vyk::PackageBinaryLoader::StepCounters().linkBudget, types - 1);
+    RefCountPtr<vyk::Package> package(static_cast<vyk::Package*>(context->GetResult()));
+    ASSERT_TRUE(package);
+    EXPECT_EQ(vyk::PackageBinaryLoader::StepCounters().loadBudget, 0);
+    EXPECT_EQ(package->TypeCount(), types);
+    context.reset();
+    EXPECT_TRUE(package->FindType(Name("Animal").canonical)->IsCompiled());
+}
+
+TEST_F(PackageBinaryLoaderTest, CutAndDamagedPayloadsNeverReadPastTheirEnd)
+{
+    CompileSources();
+    Payload basePayload;
+    Payload zooPayload;
+    Write("base", basePayload);
+    Write("zoo", zooPayload);
+    packages.clear();
+    ASSERT_TRUE(Read("base", basePayload));
+    // Every cut of the payload: no hang, and whatever is made is released again.
+    LogCapture quiet;
+    for (size_t length = 0; length < zooPayload.bytes.size(); ++length) {
+        vyk::Package* zoo = Read("zoo", zooPayload, length);
+        if (zoo) {
+            for (const auto& entry : zoo->Types())
+                EXPECT_TRUE(entry.second->IsCompiled() || length < zooPayload.bytes.size()) << length;
+        }
+        packages.resize(1);
+        ASSERT_FALSE(manager->FindPackage(Id("zoo"))) << length;
+    }
+    // Every byte flipped in turn: whatever links is still whole enough to run.
+    for (size_t at = 0; at < zooPayload.bytes.size(); ++at) {
+        Payload damaged;
+        damaged.bytes = zooPayload.bytes;
+        damaged.bytes[at] = char(damaged.bytes[at] ^ 0x5A);
+        zooPayload.symbols.AddAllTo(damaged.symbols);
+        Read("zoo", damaged);
+        packages.resize(1);
+    }
+    ASSERT_TRUE(Read("zoo", zooPayload));
+    EXPECT_NE(Run(), "no objects");
+}
+
+TEST_F(PackageBinaryLoaderTest, HeaderCasesAndLinkFailures)
+{
+    const auto payload = [&](const std::function<void(vyk::ChunkOutput&)>& fill) {
+        Payload out;
+        vyk::MemChunkOutput memory(vyk::ChunkOutput::kBinary, 64, vyk::AllocKind::VykFile);
+        {
+            vyk::ResourceOutput output(&memory, &out.symbols);
+            fill(output);
+        }
+        memory.CloseAll();
+        const vyk::DataBuffer bytes = memory.Written();
+        out.bytes.assign(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
+        return out;
+    };
+    // Version 2: an empty package. No types: done in the header, the closing 0 unread.
+    vyk::Package* two = Read("two", payload([](vyk::ChunkOutput& out) { out.WriteInt16(2); }));
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->TypeCount(), 0);
+    vyk::Package* none = Read("none", payload([](vyk::ChunkOutput& out) {
+        out.WriteInt16(1).WriteInt16(0).WriteInt16(0).WriteInt32(0);
+    }));
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->TypeCount(), 0);
+    // A length beyond the payload, and a negative count, end the load with nothing made.
+    LogCapture log;
+    EXPECT_FALSE(Read("long", payload([](vyk::ChunkOutput& out) {
+        out.WriteInt16(1).WriteInt16(0).WriteInt16(1).WriteInt32(1000).WriteInt32(0);
+    })));
+    EXPECT_FALSE(Read("negative", payload([](vyk::ChunkOutput& out) { out.WriteInt16(1).WriteInt16(-3); })));
+    EXPECT_FALSE(manager->FindPackage(Id("long")));
+    EXPECT_TRUE(log.Has({"'long'", "longer than the payload"})) << log.All();
+
+    // A super type that is nowhere (its package cannot be loaded): the type stays unlinked, with one
+    // line naming it.
+    Load("base", "script Animal { data int legs = 4; }\n");
+    Load("zoo", "script Dog : Animal { data int barks; }\nscript Cat { data int lives = 9; }\n", {"base"});
+    vyk::Compiler().Run();
+    ASSERT_EQ(TakeMessages(), "");
+    Payload written;
+    Write("zoo", written);
+    packages.clear();
+    vyk::Package* zoo = Read("zoo", written);
+    ASSERT_TRUE(zoo);
+    EXPECT_EQ(zoo->Imports().Count(), 0);
+    EXPECT_TRUE(zoo->FindType(Name("Cat").canonical)->IsCompiled());
+    EXPECT_FALSE(zoo->FindType(Name("Dog").canonical)->IsCompiled());
+    EXPECT_TRUE(log.Has({"'zoo'", "'dog'", "no type 'animal'"})) << log.All();
+}
+
+} // namespace
