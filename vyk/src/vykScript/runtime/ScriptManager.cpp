@@ -88,6 +88,10 @@ ScriptManager::~ScriptManager()
         s_instance = nullptr;
     for (const auto& entry : m_packages)
         DebugTrace("Warning: Script package '%s' not destroyed at exit!\n", m_names.GetName(entry.first).CText());
+    // A manager deleted without its last release still lets go of its package loaders.
+    for (PackageResLoader* loader : m_packageLoaders)
+        delete loader;
+    m_packageLoaders.Clear();
     for (Debug::Table* table : m_debugTables)
         delete table;
     m_debugTables.Clear();
