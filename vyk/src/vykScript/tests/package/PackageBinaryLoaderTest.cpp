@@ -327,6 +327,80 @@ TEST_F(PackageBinaryLoaderTest, CompiledPackagesReadBackAsTheyWereAndRunTheSame)
     EXPECT_EQ(Read("zoo", Payload()), manager->FindPackage(Id("zoo")));
 }
 
+// An input over bytes that arrive only as the test releases them, as from a slow disk.
+class TrickleInput : public vyk::ResourceInput {
+public:
+    explicit TrickleInput(std::string bytes) : ResourceInput(uint32_t(bytes.size())), m_bytes(std::move(bytes)) {}
+
+    void Release(uint32_t count) { m_released = std::min<uint32_t>(m_released + count, uint32_t(m_bytes.size())); }
+    uint32_t Released() const { return m_released; }
+
+protected:
+    int32_t GetWindow(const uint8_t** start) override
+    {
+        *start = reinterpret_cast<const uint8_t*>(m_bytes.data()) + m_position;
+        return BytesAvailable();
+    }
+    void Consume(int32_t n) override { m_position += uint32_t(n); }
+    vyk::DataBuffer ReadBlock(int32_t) override { return vyk::DataBuffer(); }
+    int32_t BytesAvailable() override { return int32_t(m_released - m_position); }
+
+private:
+    std::string m_bytes;
+    uint32_t m_position = 0;
+    uint32_t m_released = 0;
+};
+
+uint32_t Word32(const std::string& bytes, size_t at)
+{
+    return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 | uint32_t(uint8_t(bytes[at + 2])) << 16 |
+           uint32_t(uint8_t(bytes[at + 3])) << 24;
+}
+
+TEST_F(PackageBinaryLoaderTest, ARecordIsReadOnlyOnceItAndTheNextLengthHaveArrived)
+{
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "script T" + std::to_string(i) + " { data int a = " + std::to_string(i) + "; function int F() { return a; } }\n";
+    Load("many", text);
+    vyk::Compiler().Run();
+    ASSERT_EQ(TakeMessages(), "");
+    Payload payload;
+    Write("many", payload);
+    packages.clear();
+    ASSERT_GT(payload.bytes.size(), 1024u);
+
+    // Where each type record, with the length word after it, has wholly arrived: the header is version,
+    // dependency count 0 and type count, then the sized blocks from offset 8.
+    std::vector<uint32_t> complete;
+    for (size_t at = 8; complete.size() < 40; at += 4 + Word32(payload.bytes, at))
+        complete.push_back(uint32_t(at + 4 + Word32(payload.bytes, at) + 4));
+
+    TrickleInput input(payload.bytes);
+    input.SetSymbolTableShared(&payload.symbols);
+    std::unique_ptr<vyk::ResourceLoaderContext> context(loader->CreateContext(input, vyk::Symbol::FromText("many")));
+    ASSERT_TRUE(context);
+    const vyk::Package* many = manager->FindPackage(Id("many"));
+    ASSERT_TRUE(many);
+    int32_t result = 0;
+    while (input.Released() < payload.bytes.size()) {
+        input.Release(1);
+        while ((result = context->Step()) == vyk::ResourceLoaderContext::kMoreWork) {
+        }
+        // The header waits for its first 1024 bytes; after it, every record as soon as it is whole.
+        int32_t expected = 0;
+        while (input.Released() >= 1024 && expected < 40 && complete[size_t(expected)] <= input.Released())
+            ++expected;
+        ASSERT_EQ(many->TypeCount(), expected) << input.Released();
+    }
+    EXPECT_EQ(result, vyk::ResourceLoaderContext::kDone);
+    EXPECT_GT(vyk::PackageBinaryLoader::StepCounters().loadWaiting, 0);
+    RefCountPtr<vyk::Package> package(static_cast<vyk::Package*>(context->GetResult()));
+    context.reset();
+    for (const auto& entry : package->Types())
+        EXPECT_TRUE(entry.second->IsCompiled());
+}
+
 // A clock that moves 2 ms each time it is read: every step runs over its budget after one record.
 class RushingClock : public vyk::ManualClock {
 public:
@@ -449,6 +523,36 @@ TEST_F(PackageBinaryLoaderTest, HeaderCasesAndLinkFailures)
     EXPECT_TRUE(zoo->FindType(Name("Cat").canonical)->IsCompiled());
     EXPECT_FALSE(zoo->FindType(Name("Dog").canonical)->IsCompiled());
     EXPECT_TRUE(log.Has({"'zoo'", "'dog'", "no type 'animal'"})) << log.All();
+}
+
+TEST_F(PackageBinaryLoaderTest, ANativeTypeThatIsNotRegisteredLinksAsNoneAndAReferenceReadsBackEmpty)
+{
+    Load("n", "script A { data Counter c = \"$3\"; data Counter d; data A other; sequence start() { set c = d; } }\n");
+    vyk::Compiler().Run();
+    ASSERT_EQ(TakeMessages(), "");
+    Payload written;
+    Write("n", written);
+    packages.clear();
+    // The same payload with the native type's name spelled as one that nothing registered.
+    Payload renamed;
+    renamed.bytes = written.bytes;
+    for (int32_t i = 0; i < written.symbols.Count(); ++i) {
+        const std::string text = written.symbols.SymbolAt(i).CText();
+        renamed.symbols.IndexOf(vyk::Symbol::FromText(text == "counter" ? "nothing" : text.c_str()));
+    }
+    ASSERT_TRUE(Read("n", renamed));
+    const std::string dump = DumpPackage("n");
+    EXPECT_NE(dump.find("a flags 0"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("compiled"), std::string::npos) << dump;
+    // The store's link names no native type; the initial value, unreadable without one, is 0; the
+    // reference member has no value.
+    EXPECT_NE(dump.find("33:0 no-native"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("data c kind 9 @"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("= 0\n data d"), std::string::npos) << dump;
+    const vyk::ScriptType* a = manager->FindPackage(Id("n"))->FindType(Name("A").canonical);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->DataMembers()[2].type.Kind(), vyk::kTypeScriptRef);
+    EXPECT_EQ(a->DataMembers()[2].initial, 0u);
 }
 
 } // namespace
