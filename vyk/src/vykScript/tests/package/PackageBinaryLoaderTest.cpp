@@ -499,6 +499,40 @@ TEST_F(PackageBinaryLoaderTest, HeaderCasesAndLinkFailures)
     }));
     ASSERT_TRUE(none);
     EXPECT_EQ(none->TypeCount(), 0);
+    // Version 0 has no lengths: one plain type, its record and its link record back to back.
+    const auto plainType = [](vyk::ChunkOutput& out, int16_t version) {
+        out.WriteInt16(version).WriteInt16(0).WriteInt16(1);
+        if (version == 1)
+            out.BeginSizedBlock();
+        out.WriteSymbol(vyk::Symbol::FromText("plain"));
+        // Flags, data size, dispatch slots, then one state and no enumerations, members or methods.
+        for (uint16_t field : {0, 8, 1, 1, 0, 0, 0, 0})
+            out.WriteUInt16(field);
+        out.WriteSymbol(vyk::Symbol::FromText("default"));
+        if (version == 1) {
+            out.EndChunk();
+            out.BeginSizedBlock();
+        }
+        // No super, the one state's own table, no entries, no fix-ups.
+        out.WriteUInt16(0).WriteUInt16(0).WriteUInt16(0xFFFF).WriteUInt16(0xFFFF);
+        if (version == 1) {
+            out.EndChunk();
+            out.WriteInt32(0);
+        }
+    };
+    for (int16_t version : {0, 1}) {
+        const std::string name = "plain" + std::to_string(version);
+        vyk::Package* plain = Read(name.c_str(), payload([&](vyk::ChunkOutput& out) { plainType(out, version); }));
+        ASSERT_TRUE(plain) << version;
+        const vyk::ScriptType* type = plain->FindType(Name("plain").canonical);
+        ASSERT_TRUE(type) << version;
+        EXPECT_TRUE(type->IsCompiled()) << version;
+        EXPECT_EQ(type->DataSize(), 8) << version;
+        EXPECT_EQ(type->StateTables().Count(), 1) << version;
+        RefCountPtr<vyk::ScriptObject> object(manager->CreateObject(Name("plain").canonical, Id(name.c_str())));
+        EXPECT_TRUE(object) << version;
+    }
+
     // A length beyond the payload, and a negative count, end the load with nothing made.
     LogCapture log;
     EXPECT_FALSE(Read("long", payload([](vyk::ChunkOutput& out) {
