@@ -559,6 +559,200 @@ bool CheckCode(const ScriptMethod& method, uint16_t dataSize, const Array<uint8_
     return true;
 }
 
+// What linking one type works with: the package its names are looked up in, and the reason it failed.
+struct LinkScope {
+    Package* package;
+    ScriptType* type;
+    String& why;
+
+    // The type of that name in the package or the packages it imports; a name that finds none is
+    // remembered for the message.
+    ScriptType* Find(ScriptName name)
+    {
+        ScriptType* found = name.canonical != 0 ? package->FindType(name.canonical) : nullptr;
+        if (!found && why.IsEmpty()) {
+            why = String::FromText("no type '");
+            why += Manager().GetName(name.canonical);
+            why.AppendCText("'");
+        }
+        return found;
+    }
+    // Keeps the first reason; always false.
+    bool Fail(const char* text)
+    {
+        if (why.IsEmpty())
+            why = String::FromText(text);
+        return false;
+    }
+};
+
+// Whether the other type is one of the type's super types.
+bool IsSuperOf(const ScriptType* other, const ScriptType* type)
+{
+    for (const ScriptType* s = type->Super(); s; s = s->Super()) {
+        if (s == other)
+            return true;
+    }
+    return false;
+}
+
+// The super type, the state tables and their entries. The record is read to the end of the entries
+// whatever fails, so that a version 0 payload stays in step.
+bool LinkTables(RecordReader& reader, LinkScope& scope)
+{
+    ScriptType* type = scope.type;
+    bool ok = true;
+    if (reader.U16() == 1) {
+        ScriptType* super = scope.Find(reader.Name());
+        // A super type must be linked and must not lead back to the type.
+        int32_t depth = 0;
+        for (const ScriptType* s = super; s && ok; s = s->Super())
+            ok = s != type && ++depth < kMaxSuperDepth;
+        ok = ok && super && super->IsCompiled();
+        if (ok)
+            type->SetSuper(super);
+        else if (super)
+            scope.Fail("its super type is not linked or leads back to it");
+    }
+    const int32_t states = type->NumStates();
+    type->StateTables().Allocate(states);
+    for (int32_t state = 0; state < states; ++state) {
+        StateMethodTable& table = type->StateTables()[state];
+        if (reader.U16() == 1) {
+            // Only a super type's table may be shared: the type depends on its supers, so a table it
+            // shares never goes before it does.
+            const ScriptType* owner = scope.Find(reader.Name());
+            if (owner && IsSuperOf(owner, type) && state < owner->StateTables().Count()) {
+                table.Share(owner->StateTables()[state]);
+                continue;
+            }
+            ok = scope.Fail("a state table is shared with a type that is not a super type");
+        }
+        table.Create(type->DispatchSlots());
+    }
+    for (;;) {
+        const uint16_t state = reader.U16();
+        if (state == kEndOfList || !reader.Good())
+            break;
+        const uint16_t slot = reader.U16();
+        ScriptType* owner = scope.Find(reader.Name());
+        const uint16_t function = reader.U16();
+        if (!owner || state >= states || slot >= type->DispatchSlots() || function >= owner->Methods().Count()) {
+            ok = scope.Fail("a table entry names no body");
+            continue;
+        }
+        type->StateTables()[state].Set(slot, &owner->Methods()[function]);
+        type->AddDependency(owner);
+    }
+    return ok;
+}
+
+// The fix-ups of one body: its run-time words rebuilt, then its code checked.
+bool LinkCode(RecordReader& reader, LinkScope& scope, ScriptMethod& method)
+{
+    ScriptType* type = scope.type;
+    const int32_t count = method.code.Count();
+    // The link table has room for every index a word of the code may hold; each entry is filled by one
+    // kind of fix-up only.
+    uint32_t links = 0;
+    for (int32_t at = 0; at < count; at += CodeWordCursor::InstructionLength(CodeOpcode(method.code[at]))) {
+        const int32_t kind = FixupKindOf(CodeOpcode(method.code[at]));
+        for (int32_t next = 1; kind >= kFixNative && next <= (kind == kFixSuperCall ? 2 : 1); ++next) {
+            if (at + next < count && method.code[at + next] < uint32_t(count))
+                links = std::max(links, method.code[at + next] + 1);
+        }
+    }
+    method.links.Allocate(int32_t(links));
+    Array<uint8_t> fixedAt(count, 0, AllocKind::VykScript);
+    Array<uint8_t> tags(int32_t(links), kLinkUnset, AllocKind::VykScript);
+    const auto setLink = [&](uint32_t index, uint8_t tag) -> ScriptLink* {
+        if (index >= links || (tags[int32_t(index)] != kLinkUnset && tags[int32_t(index)] != tag))
+            return nullptr;
+        tags[int32_t(index)] = tag;
+        return &method.links[int32_t(index)];
+    };
+    const auto refuse = [&] { return scope.Fail("its code does not keep to its bounds or fix-ups"); };
+    for (;;) {
+        const uint16_t kind = reader.U16();
+        if (kind == kEndOfList || !reader.Good())
+            break;
+        const uint16_t at = reader.U16();
+        const int32_t instruction = kind <= kFixTypeName ? at : at - 1;
+        if (kind > kFixSuperCall || instruction < 0 || at >= count ||
+            FixupKindOf(CodeOpcode(method.code[instruction])) != kind)
+            return refuse();
+        uint32_t& word = method.code[at];
+        switch (kind) {
+        case kFixString:
+        case kFixTypeName:
+            word = MakeCodeWord(ScriptOpcode(CodeOpcode(word)), uint32_t(reader.NameId()));
+            fixedAt[at] = 1;
+            break;
+        case kFixNative: {
+            const ScriptName name = reader.Name();
+            ScriptLink* link = setLink(word, kLinkNative);
+            if (!link)
+                return refuse();
+            link->nativeType = name.canonical ? Manager().FindNativeType(name.canonical) : nullptr;
+            break;
+        }
+        case kFixDeclaration:
+        case kFixMethod: {
+            ScriptType* owner = scope.Find(reader.Name());
+            const uint16_t item = reader.U16();
+            const bool declaration = kind == kFixDeclaration;
+            ScriptLink* link = setLink(word, declaration ? kLinkDeclaration : kLinkMethod);
+            if (!owner || !link || item >= (declaration ? owner->Declarations().Count() : owner->Methods().Count()))
+                return refuse();
+            if (declaration)
+                link->declaration = &owner->Declarations()[item];
+            else
+                link->method = &owner->Methods()[item];
+            type->AddDependency(owner);
+            break;
+        }
+        case kFixSuperCall: {
+            ScriptType* tables = scope.Find(reader.Name());
+            ScriptType* owner = scope.Find(reader.Name());
+            const uint16_t item = reader.U16();
+            ScriptLink* tablesLink = setLink(word, kLinkTables);
+            ScriptLink* declarationLink = at + 1 < count ? setLink(method.code[at + 1], kLinkDeclaration) : nullptr;
+            if (!tables || !owner || !tablesLink || !declarationLink || item >= owner->Declarations().Count())
+                return refuse();
+            tablesLink->stateTables = &tables->StateTables();
+            declarationLink->declaration = &owner->Declarations()[item];
+            type->AddDependency(tables);
+            type->AddDependency(owner);
+            break;
+        }
+        default: break;
+        }
+    }
+    return CheckCode(method, type->DataSize(), fixedAt, tags) || refuse();
+}
+
+// The engine functions of the type's native methods, through its native type (a value type) or its
+// factory; a type without a factory of its own makes its objects with its super type's, or plain ones.
+bool BindType(LinkScope& scope)
+{
+    ScriptType* type = scope.type;
+    ScriptManager& manager = Manager();
+    const uint16_t key = type->Name().canonical;
+    if (type->Flags() & ScriptType::kValueType) {
+        NativeType* native = manager.FindNativeType(key);
+        return (native && native->BindNatives(type)) || scope.Fail("its native type is not registered or does not bind");
+    }
+    if (ScriptFactory* factory = manager.FindFactory(key)) {
+        if (!factory->BindNatives(type))
+            return scope.Fail("its factory does not bind its native methods");
+        type->SetFactory(factory);
+    } else if (!type->Factory()) {
+        type->SetFactory(type->Super() && type->Super()->Factory() ? type->Super()->Factory()
+                                                                   : manager.GetDefaultFactory());
+    }
+    return true;
+}
+
 } // namespace
 
 PackageBinaryLoader::Counters& PackageBinaryLoader::StepCounters()
@@ -887,208 +1081,35 @@ void PackageBinaryLoaderContext::LinkType(int32_t index)
 
 bool PackageBinaryLoaderContext::LinkRecord(ScriptType* type, String& why)
 {
-    RecordReader r(*m_input);
-    // The record is read whole even for a type that failed, so that a version 0 payload stays in step.
-    Package* package = m_package;
-    // A name that finds no type is remembered for the message.
-    const auto find = [&](ScriptName name) -> ScriptType* {
-        ScriptType* found = name.canonical != 0 ? package->FindType(name.canonical) : nullptr;
-        if (!found && why.IsEmpty()) {
-            why = String::FromText("no type '");
-            why += Manager().GetName(name.canonical);
-            why.AppendCText("'");
-        }
-        return found;
-    };
-    const auto fail = [&](const char* text) {
-        if (why.IsEmpty())
-            why = String::FromText(text);
-        return false;
-    };
-    bool ok = type != nullptr;
-    ScriptType* super = nullptr;
-    if (r.U16() == 1) {
-        super = find(r.Name());
-        // A super type must be compiled and must not lead back to the type.
-        int32_t depth = 0;
-        for (const ScriptType* s = super; s && ok; s = s->Super())
-            ok = s != type && ++depth < kMaxSuperDepth;
-        ok = ok && super && super->IsCompiled();
-        if (super && !ok)
-            fail("its super type is not linked or leads back to it");
-    }
-    if (ok && super)
-        type->SetSuper(super);
-    const int32_t states = type ? type->NumStates() : 0;
-    if (type)
-        type->StateTables().Allocate(states);
-    for (int32_t state = 0; state < states; ++state) {
-        StateMethodTable& table = type->StateTables()[state];
-        if (r.U16() == 1) {
-            const ScriptType* owner = find(r.Name());
-            if (owner && state < owner->StateTables().Count()) {
-                table.Share(owner->StateTables()[state]);
-                continue;
-            }
-            ok = false;
-        }
-        table.Create(type->DispatchSlots());
-    }
     if (!type)
         return false;
-    for (;;) {
-        const uint16_t state = r.U16();
-        if (state == kEndOfList || !r.Good())
-            break;
-        const uint16_t slot = r.U16();
-        ScriptType* owner = find(r.Name());
-        const uint16_t function = r.U16();
-        if (!owner || state >= states || slot >= type->DispatchSlots() || function >= owner->Methods().Count()) {
-            ok = false;
-            continue;
-        }
-        type->StateTables()[state].Set(slot, &owner->Methods()[function]);
-        type->AddDependency(owner);
-    }
+    RecordReader reader(*m_input);
+    LinkScope scope{m_package, type, why};
+    bool ok = LinkTables(reader, scope);
     const int32_t functions = type->Methods().Count();
-    Array<uint8_t> fixedAt(AllocKind::VykScript);
-    Array<uint8_t> tags(AllocKind::VykScript);
-    Array<bool> checked(functions, false, AllocKind::VykScript);
+    Array<bool> linked(functions, false, AllocKind::VykScript);
     for (;;) {
-        const uint16_t function = r.U16();
-        if (function == kEndOfList || !r.Good())
+        const uint16_t function = reader.U16();
+        if (function == kEndOfList || !reader.Good() || !ok)
             break;
-        if (function >= functions || type->Methods()[function].IsNative() || checked[function]) {
-            ok = false;
-            break;
-        }
-        checked[function] = true;
-        ScriptMethod& method = type->Methods()[function];
-        const int32_t count = method.code.Count();
-        // The link table has room for every index a word of the code may hold.
-        uint32_t links = 0;
-        for (int32_t at = 0; at < count; at += CodeWordCursor::InstructionLength(CodeOpcode(method.code[at]))) {
-            const int32_t kind = FixupKindOf(CodeOpcode(method.code[at]));
-            for (int32_t next = 1; kind >= kFixNative && next <= (kind == kFixSuperCall ? 2 : 1); ++next) {
-                if (at + next < count && method.code[at + next] < uint32_t(count))
-                    links = std::max(links, method.code[at + next] + 1);
-            }
-        }
-        method.links.Allocate(int32_t(links));
-        Array<uint8_t> freshMarks(count, 0, AllocKind::VykScript);
-        fixedAt.Swap(freshMarks);
-        Array<uint8_t> freshTags(int32_t(links), kLinkUnset, AllocKind::VykScript);
-        tags.Swap(freshTags);
-        const auto setLink = [&](uint32_t index, uint8_t tag) -> ScriptLink* {
-            if (index >= links || (tags[int32_t(index)] != kLinkUnset && tags[int32_t(index)] != tag))
-                return nullptr;
-            tags[int32_t(index)] = tag;
-            return &method.links[int32_t(index)];
-        };
-        for (;;) {
-            const uint16_t kind = r.U16();
-            if (kind == kEndOfList || !r.Good())
-                break;
-            const uint16_t at = r.U16();
-            const int32_t instruction = kind <= kFixTypeName ? at : at - 1;
-            if (kind > kFixSuperCall || instruction < 0 || at >= count ||
-                FixupKindOf(CodeOpcode(method.code[instruction])) != kind) {
-                ok = false;
-                break;
-            }
-            uint32_t& word = method.code[at];
-            switch (kind) {
-            case kFixString:
-            case kFixTypeName: {
-                const int32_t nameId = r.NameId();
-                word = MakeCodeWord(ScriptOpcode(CodeOpcode(word)), uint32_t(nameId));
-                fixedAt[at] = 1;
-                break;
-            }
-            case kFixNative: {
-                const ScriptName name = r.Name();
-                ScriptLink* link = setLink(word, kLinkNative);
-                if (!link) {
-                    ok = false;
-                    break;
-                }
-                link->nativeType = name.canonical ? Manager().FindNativeType(name.canonical) : nullptr;
-                break;
-            }
-            case kFixDeclaration:
-            case kFixMethod: {
-                ScriptType* owner = find(r.Name());
-                const uint16_t item = r.U16();
-                const bool declaration = kind == kFixDeclaration;
-                ScriptLink* link = setLink(word, declaration ? kLinkDeclaration : kLinkMethod);
-                if (!owner || !link ||
-                    item >= (declaration ? owner->Declarations().Count() : owner->Methods().Count())) {
-                    ok = false;
-                    break;
-                }
-                if (declaration)
-                    link->declaration = &owner->Declarations()[item];
-                else
-                    link->method = &owner->Methods()[item];
-                type->AddDependency(owner);
-                break;
-            }
-            case kFixSuperCall: {
-                ScriptType* tables = find(r.Name());
-                ScriptType* owner = find(r.Name());
-                const uint16_t item = r.U16();
-                ScriptLink* tablesLink = setLink(word, kLinkTables);
-                ScriptLink* declarationLink = at + 1 < count ? setLink(method.code[at + 1], kLinkDeclaration) : nullptr;
-                if (!tables || !owner || !tablesLink || !declarationLink || item >= owner->Declarations().Count()) {
-                    ok = false;
-                    break;
-                }
-                tablesLink->stateTables = &tables->StateTables();
-                declarationLink->declaration = &owner->Declarations()[item];
-                type->AddDependency(tables);
-                type->AddDependency(owner);
-                break;
-            }
-            default: break;
-            }
-            if (!ok)
-                break;
-        }
-        if (!ok || !CheckCode(method, type->DataSize(), fixedAt, tags)) {
-            ok = fail("its code does not keep to its bounds or fix-ups");
+        if (function >= functions || type->Methods()[function].IsNative() || linked[function]) {
+            ok = scope.Fail("a fix-up list names a body it cannot have");
             break;
         }
+        linked[function] = true;
+        ok = LinkCode(reader, scope, type->Methods()[function]);
     }
     // Bodies the link record says nothing of hold no run-time words, but must still keep to their code.
-    Array<uint8_t> none(AllocKind::VykScript);
     for (int32_t i = 0; ok && i < functions; ++i) {
-        ScriptMethod& method = type->Methods()[i];
-        if (!method.IsNative() && !checked[i]) {
-            Array<uint8_t> marks(method.code.Count(), 0, AllocKind::VykScript);
-            none.Swap(marks);
-            if (!CheckCode(method, type->DataSize(), none, Array<uint8_t>(AllocKind::VykScript)))
-                ok = fail("its code does not keep to its bounds or fix-ups");
-        }
+        const ScriptMethod& method = type->Methods()[i];
+        const Array<uint8_t> none(method.code.Count(), 0, AllocKind::VykScript);
+        if (!method.IsNative() && !linked[i] && !CheckCode(method, type->DataSize(), none, Array<uint8_t>(AllocKind::VykScript)))
+            ok = scope.Fail("its code does not keep to its bounds or fix-ups");
     }
-    if (!r.Good())
-        return fail("its link record is damaged");
-    if (!ok)
-        return fail("its link record does not fit its type");
-
-    ScriptManager& manager = Manager();
-    const uint16_t key = type->Name().canonical;
-    if (type->Flags() & ScriptType::kValueType) {
-        NativeType* native = manager.FindNativeType(key);
-        if (!native || !native->BindNatives(type))
-            return fail("its native type is not registered or does not bind");
-    } else if (ScriptFactory* factory = manager.FindFactory(key)) {
-        if (!factory->BindNatives(type))
-            return fail("its factory does not bind its native methods");
-        type->SetFactory(factory);
-    } else if (!type->Factory()) {
-        type->SetFactory(type->Super() && type->Super()->Factory() ? type->Super()->Factory()
-                                                                   : manager.GetDefaultFactory());
-    }
+    if (!reader.Good())
+        return scope.Fail("its link record is damaged");
+    if (!ok || !BindType(scope))
+        return scope.Fail("its link record does not fit its type");
     type->MarkCompiled();
     return true;
 }
