@@ -20,11 +20,16 @@ Package* PackageLoader::Load(ResourceInput& input, const Symbol& name)
     if (!context)
         return nullptr;
     int32_t result;
+    int32_t waitedWith = -1;
     while ((result = context->Step()) != ResourceLoaderContext::kDone) {
-        // Everything the chunk holds is in: waiting longer cannot bring the bytes the context wants.
-        if (result == ResourceLoaderContext::kWaiting &&
-            static_cast<uint32_t>(input.GetAvailable()) >= input.BytesLeft())
+        if (result != ResourceLoaderContext::kWaiting)
+            continue;
+        // Nothing else runs while this loop does: when everything the chunk holds is in, or nothing came
+        // in since the context last waited, waiting longer cannot bring the bytes it wants.
+        const int32_t available = input.GetAvailable();
+        if (static_cast<uint32_t>(available) >= input.BytesLeft() || available == waitedWith)
             break;
+        waitedWith = available;
     }
     Package* package = nullptr;
     if (result == ResourceLoaderContext::kDone)

@@ -34,8 +34,8 @@ public:
     // A context that reads a package chunk in steps, owned by the caller; null when the loader has none.
     virtual ResourceLoaderContext* CreateContext(ResourceInput& input, const Symbol& name);
     // The package of the chunk, carrying no reference for the caller; null when it cannot be read. The
-    // base steps a context to the end. A context that waits for bytes while its whole chunk is there
-    // would wait for ever: the load then ends with a message and the half-filled package is released.
+    // base steps a context to the end. A context that waits for bytes the input does not bring would
+    // wait for ever: the load then ends with a message and the half-filled package is released.
     virtual Package* Load(ResourceInput& input, const Symbol& name);
     // Writes the package as this loader's payload.
     virtual void Write(Package* package, ChunkOutput& output) = 0;

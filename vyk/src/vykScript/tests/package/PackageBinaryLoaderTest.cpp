@@ -395,6 +395,17 @@ TEST_F(PackageBinaryLoaderTest, ARecordIsReadOnlyOnceItAndTheNextLengthHaveArriv
     }
     EXPECT_EQ(result, vyk::ResourceLoaderContext::kDone);
     EXPECT_GT(vyk::PackageBinaryLoader::StepCounters().loadWaiting, 0);
+
+    // Loaded in one go from an input whose bytes stop coming: no wait for ever, and no package.
+    {
+        TrickleInput stalled(payload.bytes);
+        stalled.SetSymbolTableShared(&payload.symbols);
+        stalled.Release(uint32_t(complete[20]));
+        LogCapture log;
+        EXPECT_EQ(loader->Load(stalled, vyk::Symbol::FromText("stalled")), nullptr);
+        EXPECT_FALSE(manager->FindPackage(Id("stalled")));
+        EXPECT_TRUE(log.Has({"'stalled'", "ends before the package is complete"})) << log.All();
+    }
     RefCountPtr<vyk::Package> package(static_cast<vyk::Package*>(context->GetResult()));
     context.reset();
     for (const auto& entry : package->Types())
