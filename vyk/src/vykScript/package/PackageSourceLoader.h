@@ -23,7 +23,8 @@ public:
     // Version 1 with the package's sources; a package without source is written with zero counts.
     void Write(Package* package, ChunkOutput& output) override;
     // The payload from the manifest and the script files on disk. A script file that cannot be read is
-    // reported and written as an empty text. False when the manifest lists nothing and cannot be read.
+    // reported and written as an empty text; a manifest that cannot be read gives a payload without
+    // files. Always true.
     bool Build(const Symbol& name, ChunkOutput& output) override;
     Package* LoadSource(int32_t nameId) override;
     // Writes the manifest of the package (registering root/name/name.pkg for a package that has none);
