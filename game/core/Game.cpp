@@ -17,6 +17,7 @@
 #include "vykRender/font/PixmapFontManager.h"
 #include "vykRender/texture/PixmapManager.h"
 #include "vykScript/parser/ScriptMessageLog.h"
+#include "vykScript/runtime/Package.h"
 #include "vykScript/runtime/ScriptManager.h"
 #include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundInst.h"
@@ -56,6 +57,26 @@ public:
             sounds->EndFrame();
     }
     bool IsFinished() override { return false; }
+
+    // The packages every level needs, held for the layer's life.
+    void LoadScriptPackages()
+    {
+        vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+        if (!scripts)
+            return;
+        for (const char* name : {"native", "sounds", "creatures"}) {
+            if (vyk::RefCountPtr<vyk::Package> package = scripts->LoadPackage(scripts->Names().Intern(vyk::String::FromText(name))))
+                m_packages.Add(package);
+        }
+        vyk::ScriptMessageLog& log = vyk::ScriptMessageLog::Instance();
+        if (log.Count() > 0) {
+            log.Flush();
+            DebugPrint("Script errors encountered in 'native', 'sounds', or 'creatures' package!\n");
+        }
+    }
+
+private:
+    vyk::Array<vyk::RefCountPtr<vyk::Package>> m_packages{vyk::AllocKind::Game};
 };
 
 // The box creature's reel and script: the script compiles at load, and a script that does not compile
@@ -259,5 +280,7 @@ void Game::Shutdown()
 
 vyk::ProcessLayer* Game::CreateMainLayer()
 {
-    return new (vyk::AllocKind::Game) EmptyLayer;
+    auto* layer = new (vyk::AllocKind::Game) EmptyLayer;
+    layer->LoadScriptPackages();
+    return layer;
 }
