@@ -765,7 +765,7 @@ OSHeap::OSHeap(size_t alignment) : Heap(alignment, kPageSize)
 {
     void* region = mmap(nullptr, kRegionSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (region != MAP_FAILED)
-        m_regionStart = m_break = m_committedEnd = m_dirtyEnd = static_cast<char*>(region);
+        m_regionStart = m_break = m_committedEnd = m_dirtyEnd = m_highWater = static_cast<char*>(region);
     Start();
 }
 
@@ -788,12 +788,18 @@ void OSHeap::Decommit(char* from)
         m_dirtyEnd = from;
 }
 
-// Commits at least up to `upTo`, in steps of kCommitStep, and faults the new pages in with one call:
-// a heap that grows a page at a time would otherwise pay a system call and a page fault for each page.
+// Commits at least up to `upTo`, and at least a quarter of what is committed already, in whole steps
+// of kCommitStep, and faults the new pages in with one call: a heap that grows a page at a time would
+// otherwise pay a system call and a page fault for each page.
 bool OSHeap::Commit(char* upTo)
 {
     char* regionEnd = m_regionStart + kRegionSize;
+    size_t step = static_cast<size_t>(m_committedEnd - m_regionStart) / 4;
+    if (step < kCommitStep)
+        step = kCommitStep;
     char* end = RoundUpPtr(upTo, kCommitStep);
+    if (static_cast<size_t>(end - m_committedEnd) < step)
+        end = RoundUpPtr(m_committedEnd + step, kCommitStep);
     if (end > regionEnd)
         end = regionEnd;
     size_t length = static_cast<size_t>(end - m_committedEnd);
@@ -824,6 +830,8 @@ char* OSHeap::MoreCore(ptrdiff_t n)
         if (dirty > m_break)
             memset(m_break, 0, static_cast<size_t>(dirty - m_break));
         m_break = newBreak;
+        if (newBreak > m_highWater)
+            m_highWater = newBreak;
         return old;
     }
     size_t shrink = static_cast<size_t>(-n);
@@ -835,7 +843,10 @@ char* OSHeap::MoreCore(ptrdiff_t n)
     m_break -= shrink;
     if (old > m_dirtyEnd)
         m_dirtyEnd = old;
-    char* keepUpTo = RoundUpPtr(m_break, kPageSize) + kRetainedBytes;
+    size_t retained = static_cast<size_t>(m_highWater - m_regionStart) / 4;
+    if (retained < kRetainedBytes)
+        retained = kRetainedBytes;
+    char* keepUpTo = RoundUpPtr(m_break + retained, kPageSize);
     if (keepUpTo < m_committedEnd)
         Decommit(keepUpTo);
     return m_break;

@@ -129,11 +129,14 @@ private:
     bool m_trimEnabled = true;
 };
 
-// A heap in a region of address space reserved from the system (256 MB), committed in steps of
-// kCommitStep as the break grows and decommitted as it shrinks. Up to kRetainedBytes past the break
-// stay committed, so that a heap whose top swings back and forth across the trim threshold does not pay
-// each time for returning pages and faulting them in again; they are zeroed when the break grows over
-// them. The region is released when the heap is destroyed.
+// A heap in a region of address space reserved from the system (256 MB), committed as the break grows
+// and decommitted as it shrinks. Each commit takes at least a quarter of what the heap holds (and at
+// least kCommitStep), so that a growing heap makes a handful of system calls rather than one per step.
+// Past the break, a quarter of the highest break the heap ever reached (and at least kRetainedBytes)
+// stays committed: a heap whose top swings back and forth across the trim threshold, as it does while
+// a large package is parsed and dropped, does not pay each time for returning pages and faulting them
+// in again. Retained bytes are zeroed when the break grows over them. The region is released when the
+// heap is destroyed.
 class OSHeap : public Heap {
 public:
     static constexpr size_t kRegionSize = 0x10000000;
@@ -146,6 +149,13 @@ public:
     ~OSHeap() override;
 
     size_t GetLimit() const override { return kRegionSize; }
+    // Whether the address lies in the reserved region. Reads only what the constructor set, so any
+    // thread may ask while another uses the heap.
+    bool InRegion(const void* address) const
+    {
+        return m_regionStart &&
+               reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(m_regionStart) < kRegionSize;
+    }
 
 protected:
     char* MoreCore(ptrdiff_t n) override;
@@ -158,6 +168,7 @@ private:
     char* m_regionStart = nullptr;
     char* m_committedEnd = nullptr;  // page aligned; read-write below, no access above
     char* m_dirtyEnd = nullptr;  // bytes from the break up to here may hold old data
+    char* m_highWater = nullptr;  // the highest break so far
 };
 
 // A heap carved from a block its creator owns and keeps; the heap never frees it.

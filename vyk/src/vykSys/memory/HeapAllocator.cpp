@@ -51,7 +51,7 @@ size_t HeapAllocator::GetBlockSize(const void* block) const
 
 void* HeapAllocator::Checked(void* block, size_t size)
 {
-    if (!block && this == Allocator::Heap())
+    if (!block && (m_failureFatal || this == Allocator::Heap()))
         FatalError("ERROR: Out of memory requesting %zu bytes\n", size);
     return block;
 }
@@ -76,8 +76,10 @@ void* HeapAllocator::Finish(void* block, size_t size, AllocTag tag, size_t align
     if (AllocLog::Main().Logs(this))
         AllocLog::Main().WriteAlloc(static_cast<uint8_t>(TagKind(tag)), static_cast<uint32_t>(alignment), block,
                                     static_cast<uint32_t>(size));
-    // The source tag was this allocation's, whether a header or the log took it or not.
-    AllocDebug().pendingSource = AllocSourceTag();
+    // The source tag was this allocation's, whether a header or the log took it or not. Written only
+    // when set: other threads' heaps pass here too, and they never stage a tag.
+    if (settings.pendingSource.file)
+        AllocDebug().pendingSource = AllocSourceTag();
     return data;
 }
 
@@ -118,7 +120,8 @@ void* HeapAllocator::Realloc(void* block, size_t size)
         memcpy(data + size, &kTrailerWord, sizeof kTrailerWord);
     if (AllocLog::Main().Logs(this))
         AllocLog::Main().WriteRealloc(old, moved, static_cast<uint32_t>(size));
-    AllocDebug().pendingSource = AllocSourceTag();
+    if (AllocDebug().pendingSource.file)
+        AllocDebug().pendingSource = AllocSourceTag();
     return data;
 }
 

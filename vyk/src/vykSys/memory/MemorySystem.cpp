@@ -1,6 +1,6 @@
 // The memory system: the process-wide allocators (the heap, the default allocator, the stack and the
-// size-class pools), made from an arena of their own by the first allocation of the process, and the one
-// locked entry to the default allocator. The allocators' base class knows none of them.
+// size-class pools), made from an arena of their own by the first allocation of the process, and the
+// entry to the default allocator that every thread uses. The allocators' base class knows none of them.
 
 #include "vykSys/memory/Allocator.h"
 
@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace vyk {
@@ -47,14 +48,19 @@ constexpr uint32_t kStackFirstChunk = 0x7ff0;
 constexpr uint32_t kStackFurtherChunk = 0x3ff0;
 
 // The start-up allocators live here: no allocator exists yet to allocate them. Nothing placed here is
-// ever freed. Sized for 64-bit objects (a heap's bins are pointer pairs).
-constexpr size_t kArenaSize = 8192;
+// ever freed. Sized for 64-bit objects (a heap's bins are pointer pairs) and for the other threads'
+// heap beside the main one.
+constexpr size_t kArenaSize = 12288;
 
 // Zero-initialised before any code runs, so that the first allocation of a static initialiser finds
 // the system down and brings it up.
 struct MemoryState {
     bool initialised;
     Allocator* heap;
+    // The heap made at start-up and the heap of the other threads; both null when blocks come from
+    // the C library.
+    OSHeapAllocator* mainHeap;
+    OSHeapAllocator* threadHeap;
     Allocator* defaultAllocator;
     StackAllocator* stack;
     SizeClassConfig configs[kSizeClasses];
@@ -64,6 +70,9 @@ struct MemoryState {
 };
 
 constinit MemoryState g_memory{};
+
+// Set on the thread that brought the memory system up (static initialisers run on the main thread).
+constinit thread_local bool t_ownsMainHeap = false;
 
 void EnsureInit()
 {
@@ -199,14 +208,20 @@ void MemorySystem::Init()
     if (g_memory.initialised)
         return;
     g_memory.initialised = true;
+    t_ownsMainHeap = true;
     ConfigureMemory();
     if (!g_memory.heap) {
 #if VYK_SYSTEM_MALLOC
         g_memory.heap = ArenaNew<SystemHeapAllocator>();
 #else
         auto* heap = ArenaNew<OSHeapAllocator>(size_t{0});
-        g_memory.heap = heap;
+        g_memory.heap = g_memory.mainHeap = heap;
         AllocLog::StartMain(heap->LogInfo());
+        // Made here rather than by the first other thread, so that the allocator list only ever
+        // changes on this thread.
+        g_memory.threadHeap = ArenaNew<OSHeapAllocator>(size_t{0});
+        g_memory.threadHeap->SetName("ThreadHeap");
+        g_memory.threadHeap->MakeFailureFatal();
 #endif
     }
     if (!g_memory.defaultAllocator)
@@ -232,49 +247,97 @@ bool MemorySystem::IsInitialised()
 
 namespace {
 
-// The engine allocates on the main thread, but the C++ runtime and the platform layer also allocate
-// on threads of their own (thread start-up state, worker queues), so the one global entry to the
-// default allocator is guarded by a spin lock; it is uncontended in practice and costs one exchange.
-// The thread holding it may enter again: running out of memory ends the process from inside the
-// lock, and the exit handlers that then run free memory through this same entry.
-std::atomic<bool> g_defaultLocked{false};
-thread_local bool t_holdsDefaultLock = false;
+// The other threads' entry (and every thread's, when the default allocator is not the main heap) is
+// guarded by a spin lock. The thread holding it may enter again: running out of memory ends the
+// process from inside the lock, and the exit handlers that then run free memory through this same
+// entry.
+std::atomic<bool> g_sharedLocked{false};
+thread_local bool t_holdsSharedLock = false;
 
-class DefaultLock {
+class SharedLock {
 public:
-    DefaultLock()
+    SharedLock()
     {
-        if (t_holdsDefaultLock)
+        if (t_holdsSharedLock)
             return;
-        while (g_defaultLocked.exchange(true, std::memory_order_acquire)) {
-            while (g_defaultLocked.load(std::memory_order_relaxed)) {
+        while (g_sharedLocked.exchange(true, std::memory_order_acquire)) {
+            while (g_sharedLocked.load(std::memory_order_relaxed)) {
             }
         }
-        t_holdsDefaultLock = m_owner = true;
+        t_holdsSharedLock = m_owner = true;
     }
-    ~DefaultLock()
+    ~SharedLock()
     {
         if (!m_owner)
             return;
-        t_holdsDefaultLock = false;
-        g_defaultLocked.store(false, std::memory_order_release);
+        t_holdsSharedLock = false;
+        g_sharedLocked.store(false, std::memory_order_release);
     }
 
-    DefaultLock(const DefaultLock&) = delete;
-    DefaultLock& operator=(const DefaultLock&) = delete;
+    SharedLock(const SharedLock&) = delete;
+    SharedLock& operator=(const SharedLock&) = delete;
 
 private:
     bool m_owner = false;
 };
 
+// Main-heap blocks freed by other threads, linked through the first word of each block (the debug
+// header's place when blocks have one): the owning thread frees them on its next call.
+std::atomic<void*> g_remoteFrees{nullptr};
+
+void* LinkWordOf(void* block)
+{
+    return static_cast<char*>(block) - g_memory.mainHeap->FrontSize();
+}
+
+void PushRemoteFree(void* block)
+{
+    void* head = g_remoteFrees.load(std::memory_order_relaxed);
+    do {
+        memcpy(LinkWordOf(block), &head, sizeof head);
+    } while (!g_remoteFrees.compare_exchange_weak(head, block, std::memory_order_release,
+                                                  std::memory_order_relaxed));
+}
+
+[[gnu::noinline]] void FreeRemoteBlocks()
+{
+    void* block = g_remoteFrees.exchange(nullptr, std::memory_order_acquire);
+    while (block) {
+        void* next;
+        memcpy(&next, LinkWordOf(block), sizeof next);
+        g_memory.mainHeap->Free(block);
+        block = next;
+    }
+}
+
+// A plain load: the exchange runs only when another thread has queued something.
+inline void TakeRemoteFrees()
+{
+    if (g_remoteFrees.load(std::memory_order_relaxed))
+        FreeRemoteBlocks();
+}
+
+// The thread that brought the memory system up owns the main heap and uses it without a lock or an
+// atomic read-modify-write, as long as the main heap is the default allocator.
+inline bool OnOwnerPath()
+{
+    return t_ownsMainHeap && g_memory.defaultAllocator == g_memory.mainHeap;
+}
+
 } // namespace
 
-// The start-up runs outside the lock: it allocates the pools' and the stack's first chunks through
-// this same entry.
 void* Alloc(size_t size, AllocKind kind)
 {
     EnsureInit();
-    DefaultLock lock;
+    if (OnOwnerPath()) {
+        TakeRemoteFrees();
+        StageAllocSource();
+        return g_memory.mainHeap->Alloc(size, MakeAllocTag(kind));
+    }
+    SharedLock lock;
+    // The pending source tag belongs to the owner's allocation sites.
+    if (g_memory.threadHeap && g_memory.defaultAllocator == g_memory.mainHeap)
+        return g_memory.threadHeap->Alloc(size, MakeAllocTag(kind));
     StageAllocSource();
     return g_memory.defaultAllocator->Alloc(size, MakeAllocTag(kind));
 }
@@ -284,8 +347,27 @@ void Free(void* block)
     if (!block)
         return;
     EnsureInit();
-    DefaultLock lock;
-    g_memory.defaultAllocator->Free(block);
+    bool mainHeapIsDefault = g_memory.threadHeap && g_memory.defaultAllocator == g_memory.mainHeap;
+    if (mainHeapIsDefault && !g_memory.threadHeap->InRegion(block)) {
+        if (t_ownsMainHeap) {
+            TakeRemoteFrees();
+            g_memory.mainHeap->Free(block);
+        } else {
+            PushRemoteFree(block);
+        }
+        return;
+    }
+    SharedLock lock;
+    if (mainHeapIsDefault)
+        g_memory.threadHeap->Free(block);
+    else
+        g_memory.defaultAllocator->Free(block);
+}
+
+void MemorySystem::CollectRemoteFrees()
+{
+    if (t_ownsMainHeap && g_memory.mainHeap)
+        TakeRemoteFrees();
 }
 
 } // namespace vyk

@@ -198,6 +198,27 @@ TEST(HeapTest, FreeingMoreThanTheTrimThresholdAtTopReturnsMemory)
     EXPECT_TRUE(heap.Validate());
 }
 
+TEST(HeapTest, AQuarterOfTheHighestBreakStaysCommittedAfterATrim)
+{
+    OSHeapAllocator heap;
+    constexpr size_t kPeak = 16 * kMB;
+    unsigned char* peak = static_cast<unsigned char*>(heap.Alloc(kPeak, 0));
+    memset(peak, 0xAB, kPeak);
+    heap.Free(peak);
+    // A quarter of the peak stays, past the default kRetainedBytes; the rest went back.
+    EXPECT_TRUE(Resident(peak + kPeak / 4 - 64 * kKB));
+    EXPECT_FALSE(Resident(peak + kPeak / 4 + 64 * kKB));
+
+    // A later, smaller swing grows over the retained pages, which read as zero, and keeps them.
+    unsigned char* swing = static_cast<unsigned char*>(heap.Alloc(2 * kMB, 0));
+    ASSERT_EQ(swing, peak);
+    EXPECT_EQ(swing[kMB], 0);
+    EXPECT_EQ(swing[2 * kMB - 1], 0);
+    heap.Free(swing);
+    EXPECT_TRUE(Resident(peak + 3 * kMB));
+    EXPECT_TRUE(heap.Validate());
+}
+
 TEST(HeapTest, ReallocGrowsInPlaceWhenItCanAndKeepsTheContents)
 {
     MemHeap mem(256 * kKB);
