@@ -26,7 +26,8 @@ endif()
 if(VYK_TSAN)
   target_compile_options(vyk_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   # The thread sanitizer's runtime defines the global operator new and delete as well; the program's own
-  # (linked first) must win, so that all memory still goes through the memory system.
+  # (linked first) must win, so that all memory still goes through the memory system, which hands it to
+  # malloc under the sanitizers.
   target_link_options(vyk_flags INTERFACE -fsanitize=thread -Wl,--allow-multiple-definition)
 endif()
 

@@ -11,10 +11,10 @@
 #include "vykSys/memory/HeapAllocator.h"
 #include "vykSys/memory/StackAllocator.h"
 #include "vykSys/memory/SystemHeapAllocator.h"
+#include "vykSys/memory/ThreadHeaps.h"
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 namespace vyk {
@@ -57,10 +57,9 @@ constexpr size_t kArenaSize = 12288;
 struct MemoryState {
     bool initialised;
     Allocator* heap;
-    // The heap made at start-up and the heap of the other threads; both null when blocks come from
+    // The heap made at start-up with the other threads' heap beside it; null when blocks come from
     // the C library.
-    OSHeapAllocator* mainHeap;
-    OSHeapAllocator* threadHeap;
+    ThreadHeaps* threadHeaps;
     Allocator* defaultAllocator;
     StackAllocator* stack;
     SizeClassConfig configs[kSizeClasses];
@@ -215,13 +214,14 @@ void MemorySystem::Init()
         g_memory.heap = ArenaNew<SystemHeapAllocator>();
 #else
         auto* heap = ArenaNew<OSHeapAllocator>(size_t{0});
-        g_memory.heap = g_memory.mainHeap = heap;
+        g_memory.heap = heap;
         AllocLog::StartMain(heap->LogInfo());
         // Made here rather than by the first other thread, so that the allocator list only ever
         // changes on this thread.
-        g_memory.threadHeap = ArenaNew<OSHeapAllocator>(size_t{0});
-        g_memory.threadHeap->SetName("ThreadHeap");
-        g_memory.threadHeap->MakeFailureFatal();
+        auto* threadHeap = ArenaNew<OSHeapAllocator>(size_t{0});
+        threadHeap->SetName("ThreadHeap");
+        threadHeap->MakeFailureFatal();
+        g_memory.threadHeaps = ArenaNew<ThreadHeaps>(heap, threadHeap);
 #endif
     }
     if (!g_memory.defaultAllocator)
@@ -247,81 +247,44 @@ bool MemorySystem::IsInitialised()
 
 namespace {
 
-// The other threads' entry (and every thread's, when the default allocator is not the main heap) is
-// guarded by a spin lock. The thread holding it may enter again: running out of memory ends the
-// process from inside the lock, and the exit handlers that then run free memory through this same
-// entry.
-std::atomic<bool> g_sharedLocked{false};
-thread_local bool t_holdsSharedLock = false;
+// Every thread's entry when the default allocator is not the main heap is guarded by a spin lock. The
+// thread holding it may enter again: running out of memory ends the process from inside the lock, and
+// the exit handlers that then run free memory through this same entry.
+std::atomic<bool> g_defaultLocked{false};
+thread_local bool t_holdsDefaultLock = false;
 
-class SharedLock {
+class DefaultLock {
 public:
-    SharedLock()
+    DefaultLock()
     {
-        if (t_holdsSharedLock)
+        if (t_holdsDefaultLock)
             return;
-        while (g_sharedLocked.exchange(true, std::memory_order_acquire)) {
-            while (g_sharedLocked.load(std::memory_order_relaxed)) {
+        while (g_defaultLocked.exchange(true, std::memory_order_acquire)) {
+            while (g_defaultLocked.load(std::memory_order_relaxed)) {
             }
         }
-        t_holdsSharedLock = m_owner = true;
+        t_holdsDefaultLock = m_owner = true;
     }
-    ~SharedLock()
+    ~DefaultLock()
     {
         if (!m_owner)
             return;
-        t_holdsSharedLock = false;
-        g_sharedLocked.store(false, std::memory_order_release);
+        t_holdsDefaultLock = false;
+        g_defaultLocked.store(false, std::memory_order_release);
     }
 
-    SharedLock(const SharedLock&) = delete;
-    SharedLock& operator=(const SharedLock&) = delete;
+    DefaultLock(const DefaultLock&) = delete;
+    DefaultLock& operator=(const DefaultLock&) = delete;
 
 private:
     bool m_owner = false;
 };
 
-// Main-heap blocks freed by other threads, linked through the first word of each block (the debug
-// header's place when blocks have one): the owning thread frees them on its next call.
-std::atomic<void*> g_remoteFrees{nullptr};
-
-void* LinkWordOf(void* block)
+// The thread heaps, while the main heap is the default allocator; else null.
+inline ThreadHeaps* ActiveThreadHeaps()
 {
-    return static_cast<char*>(block) - g_memory.mainHeap->FrontSize();
-}
-
-void PushRemoteFree(void* block)
-{
-    void* head = g_remoteFrees.load(std::memory_order_relaxed);
-    do {
-        memcpy(LinkWordOf(block), &head, sizeof head);
-    } while (!g_remoteFrees.compare_exchange_weak(head, block, std::memory_order_release,
-                                                  std::memory_order_relaxed));
-}
-
-[[gnu::noinline]] void FreeRemoteBlocks()
-{
-    void* block = g_remoteFrees.exchange(nullptr, std::memory_order_acquire);
-    while (block) {
-        void* next;
-        memcpy(&next, LinkWordOf(block), sizeof next);
-        g_memory.mainHeap->Free(block);
-        block = next;
-    }
-}
-
-// A plain load: the exchange runs only when another thread has queued something.
-inline void TakeRemoteFrees()
-{
-    if (g_remoteFrees.load(std::memory_order_relaxed))
-        FreeRemoteBlocks();
-}
-
-// The thread that brought the memory system up owns the main heap and uses it without a lock or an
-// atomic read-modify-write, as long as the main heap is the default allocator.
-inline bool OnOwnerPath()
-{
-    return t_ownsMainHeap && g_memory.defaultAllocator == g_memory.mainHeap;
+    ThreadHeaps* heaps = g_memory.threadHeaps;
+    return heaps && g_memory.defaultAllocator == heaps->MainHeap() ? heaps : nullptr;
 }
 
 } // namespace
@@ -329,15 +292,13 @@ inline bool OnOwnerPath()
 void* Alloc(size_t size, AllocKind kind)
 {
     EnsureInit();
-    if (OnOwnerPath()) {
-        TakeRemoteFrees();
+    if (ThreadHeaps* heaps = ActiveThreadHeaps()) {
+        if (!t_ownsMainHeap)
+            return heaps->OtherAlloc(size, MakeAllocTag(kind));  // the source tag is the owner's
         StageAllocSource();
-        return g_memory.mainHeap->Alloc(size, MakeAllocTag(kind));
+        return heaps->OwnerAlloc(size, MakeAllocTag(kind));
     }
-    SharedLock lock;
-    // The pending source tag belongs to the owner's allocation sites.
-    if (g_memory.threadHeap && g_memory.defaultAllocator == g_memory.mainHeap)
-        return g_memory.threadHeap->Alloc(size, MakeAllocTag(kind));
+    DefaultLock lock;
     StageAllocSource();
     return g_memory.defaultAllocator->Alloc(size, MakeAllocTag(kind));
 }
@@ -347,27 +308,18 @@ void Free(void* block)
     if (!block)
         return;
     EnsureInit();
-    bool mainHeapIsDefault = g_memory.threadHeap && g_memory.defaultAllocator == g_memory.mainHeap;
-    if (mainHeapIsDefault && !g_memory.threadHeap->InRegion(block)) {
-        if (t_ownsMainHeap) {
-            TakeRemoteFrees();
-            g_memory.mainHeap->Free(block);
-        } else {
-            PushRemoteFree(block);
-        }
+    if (ThreadHeaps* heaps = ActiveThreadHeaps()) {
+        heaps->Free(block, t_ownsMainHeap);
         return;
     }
-    SharedLock lock;
-    if (mainHeapIsDefault)
-        g_memory.threadHeap->Free(block);
-    else
-        g_memory.defaultAllocator->Free(block);
+    DefaultLock lock;
+    g_memory.defaultAllocator->Free(block);
 }
 
 void MemorySystem::CollectRemoteFrees()
 {
-    if (t_ownsMainHeap && g_memory.mainHeap)
-        TakeRemoteFrees();
+    if (t_ownsMainHeap && g_memory.threadHeaps)
+        g_memory.threadHeaps->TakeRemoteFrees();
 }
 
 } // namespace vyk

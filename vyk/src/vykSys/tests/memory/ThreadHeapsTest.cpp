@@ -1,6 +1,9 @@
-// The global entry from several threads at once: the main heap's thread allocates and frees without a
-// lock while other threads allocate from their own heap and free blocks of both heaps. Run under the
-// thread sanitizer as well as in the normal build.
+// The main heap's owner allocates and frees without a lock while other threads allocate from their
+// shared heap and free blocks of both heaps. Run under the thread sanitizer as well as in the normal
+// build; the heaps are the test's own, so that the sanitizer build, whose default allocator is the C
+// library's, watches them too.
+
+#include "vykSys/memory/ThreadHeaps.h"
 
 #include "vykSys/memory/Allocator.h"
 #include "vykSys/memory/HeapAllocator.h"
@@ -15,15 +18,17 @@
 namespace {
 
 using vyk::Allocator;
+using vyk::OSHeapAllocator;
+using vyk::ThreadHeaps;
 
 constexpr int kThreads = 4;
 constexpr int kBlocksPerThread = 2000;
 
 // Each block holds its own index in every byte, so that a block handed out twice or overwritten by the
 // free-list links shows.
-void* FilledBlock(size_t size, unsigned char mark)
+void* FilledBlock(ThreadHeaps& heaps, bool owner, size_t size, unsigned char mark)
 {
-    void* block = vyk::Alloc(size, vyk::AllocKind::Misc);
+    void* block = owner ? heaps.OwnerAlloc(size, 0) : heaps.OtherAlloc(size, 0);
     memset(block, mark, size);
     return block;
 }
@@ -49,91 +54,96 @@ struct Worker {
     bool intact = true;
 };
 
-void RunWorker(Worker* worker, const std::atomic<bool>* go)
+void RunWorker(ThreadHeaps* heaps, Worker* worker, const std::atomic<bool>* go)
 {
     while (!go->load(std::memory_order_acquire)) {
     }
     for (int i = 0; i < kBlocksPerThread; ++i) {
         void* mainBlock = worker->mainBlocks[static_cast<size_t>(i)];
         worker->intact = worker->intact && StillFilled(mainBlock, SizeOf(i), static_cast<unsigned char>(i));
-        vyk::Free(mainBlock);
+        heaps->Free(mainBlock, false);
         // Blocks of this thread's own, some kept for the main thread, the others freed at once.
-        void* own = FilledBlock(SizeOf(i), static_cast<unsigned char>(i + 1));
+        void* own = FilledBlock(*heaps, false, SizeOf(i), static_cast<unsigned char>(i + 1));
         if (i % 2 == 0) {
             worker->ownBlocks.push_back(own);
         } else {
             worker->intact = worker->intact && StillFilled(own, SizeOf(i), static_cast<unsigned char>(i + 1));
-            vyk::Free(own);
+            heaps->Free(own, false);
         }
     }
 }
 
-// The main thread hands each worker blocks of the main heap to check and free, works on its own heap
+// The main thread hands each worker blocks of the main heap to check and free, works on the main heap
 // while they do, and frees what the workers kept of theirs once they are done.
-void RunThreadsBesideTheMainThread()
+TEST(ThreadHeapsTest, ThreadsFreeMainHeapBlocksWhileTheOwnerAllocatesAndFrees)
 {
+    OSHeapAllocator mainHeap;
+    OSHeapAllocator threadHeap;
+    ThreadHeaps heaps(&mainHeap, &threadHeap);
     std::vector<Worker> workers(kThreads);
     for (Worker& worker : workers) {
         for (int i = 0; i < kBlocksPerThread; ++i)
-            worker.mainBlocks.push_back(FilledBlock(SizeOf(i), static_cast<unsigned char>(i)));
+            worker.mainBlocks.push_back(FilledBlock(heaps, true, SizeOf(i), static_cast<unsigned char>(i)));
     }
     std::atomic<bool> go{false};
     std::vector<std::thread> threads;
     for (Worker& worker : workers)
-        threads.emplace_back(RunWorker, &worker, &go);
+        threads.emplace_back(RunWorker, &heaps, &worker, &go);
     go.store(true, std::memory_order_release);
 
-    // The main thread works on its heap meanwhile, and so takes back the blocks the others free.
+    // The owner works on the main heap meanwhile, and so frees the blocks the others queue.
     bool mainIntact = true;
     for (int round = 0; round < 50; ++round) {
-        std::vector<void*> blocks;
+        void* blocks[100];
         for (int i = 0; i < 100; ++i)
-            blocks.push_back(FilledBlock(SizeOf(i + round), 0xA5));
+            blocks[i] = FilledBlock(heaps, true, SizeOf(i + round), 0xA5);
         for (int i = 0; i < 100; ++i) {
-            mainIntact = mainIntact && StillFilled(blocks[static_cast<size_t>(i)], SizeOf(i + round), 0xA5);
-            vyk::Free(blocks[static_cast<size_t>(i)]);
+            mainIntact = mainIntact && StillFilled(blocks[i], SizeOf(i + round), 0xA5);
+            heaps.Free(blocks[i], true);
         }
     }
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_TRUE(mainIntact);
 
-    for (Worker& worker : workers) {
+    long kept = 0;
+    for (const Worker& worker : workers) {
         EXPECT_TRUE(worker.intact);
+        kept += static_cast<long>(worker.ownBlocks.size());
+    }
+    EXPECT_EQ(threadHeap.LiveCount(), kept);
+    for (Worker& worker : workers) {
         for (size_t i = 0; i < worker.ownBlocks.size(); ++i) {
             void* block = worker.ownBlocks[i];
+            EXPECT_TRUE(threadHeap.Owns(block));
             EXPECT_TRUE(StillFilled(block, SizeOf(static_cast<int>(2 * i)), static_cast<unsigned char>(2 * i + 1)));
-#if !VYK_SYSTEM_MALLOC
-            // Another thread's blocks come from a heap that is not the default one.
-            Allocator* owner = Allocator::FindOwner(block);
-            EXPECT_NE(owner, nullptr);
-            EXPECT_NE(owner, Allocator::Default());
-#endif
-            vyk::Free(block);
+            heaps.Free(block, true);
         }
     }
+    // Every main-heap block the workers freed comes back to the main heap by the owner's hand.
+    heaps.TakeRemoteFrees();
+    EXPECT_EQ(mainHeap.LiveCount(), 0);
+    EXPECT_EQ(threadHeap.LiveCount(), 0);
+    EXPECT_TRUE(mainHeap.Validate());
+    EXPECT_TRUE(threadHeap.Validate());
 }
 
 #if !VYK_SYSTEM_MALLOC
-long MainHeapLiveCount()
+// Through the global entry, a thread other than the one that brought the memory system up allocates
+// from the other threads' heap, and the main thread frees such a block there.
+TEST(ThreadHeapsTest, OtherThreadsAllocateOutsideTheDefaultHeap)
 {
-    return static_cast<vyk::HeapAllocator*>(Allocator::Heap())->LiveCount();
-}
-#endif
-
-TEST(ThreadHeapsTest, ThreadsFreeMainHeapBlocksWhileTheMainThreadAllocatesAndFrees)
-{
-    Allocator::Default();
-#if !VYK_SYSTEM_MALLOC
-    const long liveBefore = MainHeapLiveCount();
-#endif
-    RunThreadsBesideTheMainThread();
+    void* block = nullptr;
+    std::thread other([&block] { block = vyk::Alloc(100, vyk::AllocKind::Misc); });
+    other.join();
+    ASSERT_NE(block, nullptr);
+    Allocator* owner = Allocator::FindOwner(block);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_NE(owner, Allocator::Default());
+    EXPECT_STREQ(owner->Name(), "ThreadHeap");
+    vyk::Free(block);
     EXPECT_TRUE(Allocator::ValidateAll());
-#if !VYK_SYSTEM_MALLOC
-    // Every main-heap block the other threads freed has come back to the main heap.
-    vyk::MemorySystem::CollectRemoteFrees();
-    EXPECT_EQ(MainHeapLiveCount(), liveBefore);
-#endif
 }
+#endif
 
 } // namespace
