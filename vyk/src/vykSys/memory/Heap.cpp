@@ -16,7 +16,8 @@ namespace {
 
 constexpr size_t kPrevInUse = 1;  // the previous chunk is in use
 constexpr size_t kMapped = 2;     // mapped on its own: never set here, honoured by UsableSize
-constexpr size_t kFlagBits = kPrevInUse | kMapped;
+constexpr size_t kCached = 4;     // in the front cache: in use to its neighbours, free to the walks
+constexpr size_t kFlagBits = kPrevInUse | kMapped | kCached;
 constexpr size_t kSmallLimit = 512;  // chunks below this size sit in exact-size bins
 constexpr size_t kMaxRequest = SIZE_MAX >> 1;  // a request with the top bit set is refused
 
@@ -73,6 +74,11 @@ bool InUse(const C* chunk)
     return (NextChunk(chunk)->size & kPrevInUse) != 0;
 }
 template <typename C>
+bool Cached(const C* chunk)
+{
+    return (chunk->size & kCached) != 0;
+}
+template <typename C>
 void SetInUseAt(C* chunk, size_t offset)
 {
     At(chunk, offset)->size |= kPrevInUse;
@@ -105,7 +111,7 @@ Heap::Links* Heap::LinksOf(const Chunk* chunk)
     return reinterpret_cast<Links*>(DataOf(chunk));
 }
 
-Heap::Heap(size_t alignment, size_t pageSize) : m_pageSize(pageSize)
+Heap::Heap(size_t alignment, size_t pageSize, uint8_t cacheDepth) : m_pageSize(pageSize), m_cacheDepth(cacheDepth)
 {
     size_t a = kWord;
     while (a < alignment && a < pageSize)
@@ -177,6 +183,16 @@ void* Heap::Malloc(size_t size)
     if (size > kMaxRequest)
         return nullptr;
     size_t nb = RequestSize(size);
+    if (nb < kCacheLimit) {
+        size_t list = nb / kWord;
+        if (Links* cached = m_cache[list]) {
+            m_cache[list] = cached->fd;
+            --m_cacheCount[list];
+            --m_cachedChunks;
+            ChunkOf(cached)->size &= ~kCached;
+            return cached;
+        }
+    }
     int index;
     if (nb < kSmallLimit) {
         // An exact fit, or one 8 bytes larger (too small to split).
@@ -225,7 +241,33 @@ void* Heap::Malloc(size_t size)
 
     if (char* data = SearchBins(index, nb))
         return data;
+    if (m_cachedChunks != 0 && (!m_top || SizeOf(m_top) < nb + kMinChunk)) {
+        // Before the heap grows, the cached chunks merge with their neighbours and may serve.
+        FlushCache();
+        return Malloc(size);
+    }
     return SplitTop(nb);
+}
+
+// Each list is taken off the cache before its chunks are released, so that a release that trims
+// (and flushes first) finds the cache empty.
+void Heap::FlushCache()
+{
+    if (m_cachedChunks == 0)
+        return;
+    m_cachedChunks = 0;
+    for (size_t list = 0; list < kCacheLists; ++list) {
+        Links* cached = m_cache[list];
+        m_cache[list] = nullptr;
+        m_cacheCount[list] = 0;
+        while (cached) {
+            Links* next = cached->fd;
+            Chunk* chunk = ChunkOf(cached);
+            chunk->size &= ~kCached;
+            Release(chunk);
+            cached = next;
+        }
+    }
 }
 
 // Scans the bins from index upwards, block by block of four, skipping blocks whose bit is clear and
@@ -337,6 +379,25 @@ void Heap::Free(void* block)
     if (!block)
         return;
     Chunk* chunk = ChunkOf(block);
+    size_t size = SizeOf(chunk);
+    if (size < kCacheLimit) {
+        size_t list = size / kWord;
+        if (m_cacheCount[list] < m_cacheDepth) {
+            chunk->size |= kCached;
+            Links* links = LinksOf(chunk);
+            links->fd = m_cache[list];
+            m_cache[list] = links;
+            ++m_cacheCount[list];
+            ++m_cachedChunks;
+            return;
+        }
+    }
+    Release(chunk);
+}
+
+// Gives an in-use chunk back to the bins or to top, merged with its free neighbours.
+void Heap::Release(Chunk* chunk)
+{
     size_t head = chunk->size;
     size_t size = head & ~kFlagBits;
     Chunk* next = At(chunk, size);
@@ -352,8 +413,11 @@ void Heap::Free(void* block)
         }
         chunk->size = size | kPrevInUse;
         m_top = chunk;
-        if (size >= kTrimThreshold)
+        if (size >= kTrimThreshold) {
+            // Cached chunks below top would keep it from reaching down to them.
+            FlushCache();
             Trim(0);
+        }
         return;
     }
 
@@ -578,7 +642,7 @@ size_t Heap::UsableSize(const void* block) const
         return size - 2 * kWord;
     if (size < kMinChunk || size > Address(m_top) - Address(chunk))
         return 0;
-    return InUse(chunk) ? size - kWord : 0;
+    return InUse(chunk) && !Cached(chunk) ? size - kWord : 0;
 }
 
 bool Heap::Owns(const void* address) const
@@ -595,7 +659,7 @@ void* Heap::NextBlock(const void* block) const
 {
     const Chunk* chunk = NextChunk(ChunkOf(block));
     for (; chunk != m_top; chunk = NextChunk(chunk)) {
-        if (InUse(chunk))
+        if (InUse(chunk) && !Cached(chunk))
             return DataOf(chunk);
     }
     return nullptr;
@@ -663,7 +727,7 @@ void Heap::CollectStats(HeapStats* stats) const
             stats->topSize = size;
             return;
         }
-        if (InUse(chunk))
+        if (InUse(chunk) && !Cached(chunk))
             AddToTable(stats->used, &stats->usedRanges, size, data);
         else
             AddToTable(stats->free, &stats->freeRanges, size, data);
@@ -681,18 +745,20 @@ bool Heap::Validate() const
     if (Address(m_top) + SizeOf(m_top) != Address(m_base) + m_taken)
         return false;
     size_t freeChunks = 0;
-    return ValidateChunks(&freeChunks) && ValidateBins(freeChunks);
+    size_t cachedChunks = 0;
+    return ValidateChunks(&freeChunks, &cachedChunks) && ValidateBins(freeChunks) && ValidateCache(cachedChunks);
 }
 
 // Walks the chunks from the sentinel to top: sizes in range and aligned, flags and footers agreeing,
-// no two free chunks side by side and none next to top.
-bool Heap::ValidateChunks(size_t* freeChunks) const
+// no two free chunks side by side and none next to top; cached chunks are counted.
+bool Heap::ValidateChunks(size_t* freeChunks, size_t* cachedChunks) const
 {
     const Chunk* chunk = ChunkOf(m_firstBlock);
     if (Address(chunk) < Address(m_base) || Address(chunk) >= Address(m_top))
         return false;
     bool previousFree = false;
     size_t count = 0;
+    size_t cached = 0;
     while (chunk != m_top) {
         size_t size = SizeOf(chunk);
         if (size < kMinChunk || size % m_alignment != 0 || size > Address(m_top) - Address(chunk))
@@ -702,9 +768,11 @@ bool Heap::ValidateChunks(size_t* freeChunks) const
         const Chunk* next = At(chunk, size);
         bool free = (next->size & kPrevInUse) == 0;
         if (free) {
-            if (previousFree || next->prevSize != size || chunk == ChunkOf(m_firstBlock))
+            if (previousFree || next->prevSize != size || chunk == ChunkOf(m_firstBlock) || Cached(chunk))
                 return false;
             ++count;
+        } else if (Cached(chunk)) {
+            ++cached;
         }
         previousFree = free;
         chunk = next;
@@ -712,7 +780,28 @@ bool Heap::ValidateChunks(size_t* freeChunks) const
     if (previousFree)
         return false;
     *freeChunks = count;
+    *cachedChunks = cached;
     return true;
+}
+
+// Walks the front cache: chunks in the heap, flagged, of their list's size, no list longer than the
+// depth, and every flagged chunk of the walk in exactly one list.
+bool Heap::ValidateCache(size_t cachedChunks) const
+{
+    size_t seen = 0;
+    for (size_t list = 0; list < kCacheLists; ++list) {
+        size_t length = 0;
+        for (const Links* links = m_cache[list]; links; links = links->fd) {
+            if (!InHeap(links) || Address(links) % m_alignment != 0 || ++length > m_cacheCount[list])
+                return false;
+            const Chunk* chunk = ChunkOf(links);
+            if (!Cached(chunk) || SizeOf(chunk) != list * kWord || ++seen > cachedChunks)
+                return false;
+        }
+        if (length != m_cacheCount[list] || length > m_cacheDepth)
+            return false;
+    }
+    return seen == cachedChunks && seen == m_cachedChunks;
 }
 
 // Walks every bin: links that point into the heap and agree both ways, free chunks of the bin's
@@ -761,7 +850,7 @@ char* RoundUpPtr(char* p, size_t alignment)
 }
 } // namespace
 
-OSHeap::OSHeap(size_t alignment) : Heap(alignment, kPageSize)
+OSHeap::OSHeap(size_t alignment) : Heap(alignment, kPageSize, kCacheDepth)
 {
     void* region = mmap(nullptr, kRegionSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (region != MAP_FAILED)

@@ -134,6 +134,9 @@ void HeapAllocator::Free(void* block)
     if (m_debugOverhead != 0)
         Allocator::FillFreed(block, GetBlockSize(block));
     m_heap->Free(start);
+    // An allocator that holds nothing holds no memory in its heap's cache either.
+    if (m_liveCount == 0)
+        m_heap->FlushCache();
     if (AllocLog::Main().Logs(this))
         AllocLog::Main().WriteFree(start);
 }

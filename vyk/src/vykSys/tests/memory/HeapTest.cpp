@@ -219,6 +219,42 @@ TEST(HeapTest, AQuarterOfTheHighestBreakStaysCommittedAfterATrim)
     EXPECT_TRUE(heap.Validate());
 }
 
+TEST(HeapTest, RecentlyFreedSmallChunksServeTheirSizeAndCountAsFreeMeanwhile)
+{
+    OSHeapAllocator heap;
+    void* keep = heap.Alloc(8, 0);
+    void* first = heap.Alloc(100, 0);
+    void* second = heap.Alloc(100, 0);
+    void* last = heap.Alloc(200, 0);  // keeps the two off top
+    heap.Free(first);
+    heap.Free(second);
+
+    // Neighbours, yet not merged: the walk, the statistics, the usable size and Validate see two free
+    // chunks where in-use flags say otherwise.
+    EXPECT_EQ(heap.GetHeap().UsableSize(first), 0u);
+    EXPECT_EQ(heap.GetBlockSize(second), 0u);
+    std::vector<void*> walked;
+    for (void* cursor = heap.NextBlock(nullptr); cursor; cursor = heap.NextBlock(cursor))
+        walked.push_back(heap.BlockData(cursor));
+    EXPECT_EQ(walked, (std::vector<void*>{keep, last}));
+    auto stats = std::make_unique<vyk::HeapStats>();
+    heap.GetHeap().CollectStats(stats.get());
+    uint32_t usedChunks = 0;
+    uint32_t freeChunks = 0;
+    for (uint32_t i = 0; i < stats->usedRanges; ++i)
+        usedChunks += stats->used[i].count;
+    for (uint32_t i = 0; i < stats->freeRanges; ++i)
+        freeChunks += stats->free[i].count;
+    EXPECT_EQ(usedChunks, 2u);
+    EXPECT_EQ(freeChunks, 3u);  // the two and top
+    EXPECT_TRUE(heap.Validate());
+
+    // The same size comes back from the cache, the latest freed first.
+    EXPECT_EQ(heap.Alloc(100, 0), second);
+    EXPECT_EQ(heap.Alloc(100, 0), first);
+    EXPECT_TRUE(heap.Validate());
+}
+
 TEST(HeapTest, ReallocGrowsInPlaceWhenItCanAndKeepsTheContents)
 {
     MemHeap mem(256 * kKB);
