@@ -139,10 +139,16 @@ void Heap::LinkIntoBin(Chunk* chunk, size_t size)
     Links* links = LinksOf(chunk);
     m_binBlocks |= 1u << (index / 4);
     Links* fd = bin->fd;
-    if (size >= kSmallLimit) {
-        // Larger bins stay sorted, largest first, so that a scan from the back meets the best fit.
-        while (fd != bin && size < SizeOf(ChunkOf(fd)))
-            fd = fd->fd;
+    if (size >= kSmallLimit && fd != bin && size < SizeOf(ChunkOf(fd))) {
+        // Larger bins stay sorted, largest first, so that a scan from the back meets the best fit. A
+        // chunk smaller than the smallest goes to the back at once; otherwise the walk from the front
+        // finds its place, before the chunks of its own size.
+        if (size < SizeOf(ChunkOf(bin->bk))) {
+            fd = bin;
+        } else {
+            while (fd != bin && size < SizeOf(ChunkOf(fd)))
+                fd = fd->fd;
+        }
     }
     Links* bk = fd->bk;
     links->fd = fd;
@@ -211,7 +217,9 @@ void* Heap::Malloc(size_t size)
     } else {
         index = BinIndex(nb);
         Links* bin = Bin(index);
-        for (Links* victim = bin->bk; victim != bin; victim = victim->bk) {
+        // The scan from the smallest chunk cannot succeed when the largest, at the front, is too small.
+        Links* first = bin->fd == bin || SizeOf(ChunkOf(bin->fd)) < nb ? bin : bin->bk;
+        for (Links* victim = first; victim != bin; victim = victim->bk) {
             Chunk* chunk = ChunkOf(victim);
             size_t chunkSize = SizeOf(chunk);
             if (chunkSize >= nb + kMinChunk) {
@@ -291,7 +299,9 @@ char* Heap::SearchBins(int index, size_t nb)
         int blockStart = index & ~3;
         do {
             Links* bin = Bin(index);
-            for (Links* victim = bin->bk; victim != bin; victim = victim->bk) {
+            // Sorted bins hold their largest chunk at the front: when it is too small, so are the rest.
+            bool tooSmall = bin->fd == bin || (index >= static_cast<int>(kSmallLimit / 8) && SizeOf(ChunkOf(bin->fd)) < nb);
+            for (Links* victim = tooSmall ? bin : bin->bk; victim != bin; victim = victim->bk) {
                 Chunk* chunk = ChunkOf(victim);
                 size_t chunkSize = SizeOf(chunk);
                 if (chunkSize >= nb + kMinChunk) {
