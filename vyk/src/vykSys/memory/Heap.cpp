@@ -18,6 +18,7 @@ constexpr size_t kPrevInUse = 1;  // the previous chunk is in use
 constexpr size_t kMapped = 2;     // mapped on its own: never set here, honoured by UsableSize
 constexpr size_t kCached = 4;     // in the front cache: in use to its neighbours, free to the walks
 constexpr size_t kFlagBits = kPrevInUse | kMapped | kCached;
+static_assert(kFlagBits == 7 && kCached == 4);  // as Heap::kSizeFlags and Heap::kCachedFlag say
 constexpr size_t kSmallLimit = 512;  // chunks below this size sit in exact-size bins
 constexpr size_t kMaxRequest = SIZE_MAX >> 1;  // a request with the top bit set is refused
 
@@ -126,12 +127,6 @@ void Heap::Start()
     m_firstBlock = static_cast<char*>(Malloc(4));
 }
 
-size_t Heap::RequestSize(size_t size) const
-{
-    size_t nb = (size + kWord + m_alignment - 1) & ~(m_alignment - 1);
-    return nb < kMinChunk ? kMinChunk : nb;
-}
-
 void Heap::LinkIntoBin(Chunk* chunk, size_t size)
 {
     int index = BinIndex(size);
@@ -188,17 +183,9 @@ void* Heap::Malloc(size_t size)
 {
     if (size > kMaxRequest)
         return nullptr;
+    if (void* cached = MallocCached(size))
+        return cached;
     size_t nb = RequestSize(size);
-    if (nb < kCacheLimit) {
-        size_t list = nb / kWord;
-        if (Links* cached = m_cache[list]) {
-            m_cache[list] = cached->fd;
-            --m_cacheCount[list];
-            --m_cachedChunks;
-            ChunkOf(cached)->size &= ~kCached;
-            return cached;
-        }
-    }
     int index;
     if (nb < kSmallLimit) {
         // An exact fit, or one 8 bytes larger (too small to split).
@@ -388,21 +375,8 @@ void Heap::Free(void* block)
 {
     if (!block)
         return;
-    Chunk* chunk = ChunkOf(block);
-    size_t size = SizeOf(chunk);
-    if (size < kCacheLimit) {
-        size_t list = size / kWord;
-        if (m_cacheCount[list] < m_cacheDepth) {
-            chunk->size |= kCached;
-            Links* links = LinksOf(chunk);
-            links->fd = m_cache[list];
-            m_cache[list] = links;
-            ++m_cacheCount[list];
-            ++m_cachedChunks;
-            return;
-        }
-    }
-    Release(chunk);
+    if (!FreeCached(block))
+        Release(ChunkOf(block));
 }
 
 // Gives an in-use chunk back to the bins or to top, merged with its free neighbours.

@@ -54,6 +54,35 @@ public:
 
     void* Malloc(size_t size);
     void Free(void* block);
+    // The front cache's halves of Malloc and Free, inline for the allocators' fast paths: the latest
+    // cached chunk for the size, or null; true when the block went into the cache (never null).
+    void* MallocCached(size_t size)
+    {
+        if (size >= kCacheLimit)
+            return nullptr;
+        size_t nb = RequestSize(size);
+        if (nb >= kCacheLimit || !m_cache[nb / kWord])
+            return nullptr;
+        Links* cached = m_cache[nb / kWord];
+        m_cache[nb / kWord] = cached->fd;
+        --m_cacheCount[nb / kWord];
+        --m_cachedChunks;
+        SizeWord(cached) &= ~kCachedFlag;
+        return cached;
+    }
+    bool FreeCached(void* block)
+    {
+        size_t size = SizeWord(block) & ~kSizeFlags;
+        if (size >= kCacheLimit || m_cacheCount[size / kWord] >= m_cacheDepth)
+            return false;
+        SizeWord(block) |= kCachedFlag;
+        Links* links = static_cast<Links*>(block);
+        links->fd = m_cache[size / kWord];
+        m_cache[size / kWord] = links;
+        ++m_cacheCount[size / kWord];
+        ++m_cachedChunks;
+        return true;
+    }
     void* Realloc(void* block, size_t size);
     void* Memalign(size_t alignment, size_t size);
     void* Valloc(size_t size);
@@ -105,11 +134,20 @@ private:
     };
     struct Chunk;
 
+    // The flags in the low bits of a chunk's size word, the word just before its data.
+    static constexpr size_t kCachedFlag = 4;  // in the front cache
+    static constexpr size_t kSizeFlags = 7;
+    static size_t& SizeWord(void* data) { return static_cast<size_t*>(data)[-1]; }
+
     static Chunk* ChunkOf(const void* data);
     static char* DataOf(const Chunk* chunk);
     static Links* LinksOf(const Chunk* chunk);
 
-    size_t RequestSize(size_t size) const;
+    size_t RequestSize(size_t size) const
+    {
+        size_t nb = (size + kWord + m_alignment - 1) & ~(m_alignment - 1);
+        return nb < kMinChunk ? kMinChunk : nb;
+    }
     Links* Bin(int index) { return &m_bins[index]; }
     const Links* Bin(int index) const { return &m_bins[index]; }
     Links* LastRemainderBin() { return Bin(1); }

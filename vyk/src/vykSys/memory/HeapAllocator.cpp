@@ -85,6 +85,16 @@ void* HeapAllocator::Finish(void* block, size_t size, AllocTag tag, size_t align
 
 void* HeapAllocator::Alloc(size_t size, AllocTag tag)
 {
+    // Blocks without headers on a heap that is not logged need no bookkeeping but the live count: a
+    // chunk from the front cache goes straight out.
+    if (m_debugOverhead == 0 && !AllocLog::Main().Logs(this)) {
+        if (void* block = m_heap->MallocCached(size)) {
+            ++m_liveCount;
+            if (AllocDebug().pendingSource.file)
+                AllocDebug().pendingSource = AllocSourceTag();
+            return block;
+        }
+    }
     LogSource();
     void* block = FitsWithOverhead(size, m_debugOverhead) ? m_heap->Malloc(size + m_debugOverhead) : nullptr;
     if (!Checked(block, size))
@@ -130,6 +140,8 @@ void HeapAllocator::Free(void* block)
     if (!block)
         return;
     --m_liveCount;
+    if (m_debugOverhead == 0 && m_liveCount != 0 && !AllocLog::Main().Logs(this) && m_heap->FreeCached(block))
+        return;
     char* start = static_cast<char*>(block) - m_frontSize;
     if (m_debugOverhead != 0)
         Allocator::FillFreed(block, GetBlockSize(block));

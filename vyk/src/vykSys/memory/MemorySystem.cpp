@@ -289,6 +289,10 @@ inline ThreadHeaps* ActiveThreadHeaps()
 
 } // namespace
 
+// The engine allocates on the main thread, but the C++ runtime and the platform layer also allocate on
+// threads of their own (thread start-up state, worker queues): those take the other threads' heap, so
+// that the main thread's calls stay free of locks. The start-up runs before either path: it allocates
+// the pools' and the stack's first chunks through this same entry.
 void* Alloc(size_t size, AllocKind kind)
 {
     EnsureInit();
