@@ -49,7 +49,6 @@ void StoreLink(char* block, char* next)
 }
 
 constexpr unsigned kPageShift = 12;
-constexpr uint32_t kPageMask = (1u << kPageShift) - 1;
 constexpr size_t kFirstPageCapacity = 16;
 
 uintptr_t PageOf(uintptr_t address)
@@ -122,22 +121,21 @@ FixedAllocator::Chunk* FixedAllocator::ChunkHolding(const void* address) const
         return nullptr;
     uintptr_t a = reinterpret_cast<uintptr_t>(address);
     uintptr_t page = PageOf(a);
-    uintptr_t offset = a & kPageMask;
     for (size_t slot = PageSlot(page, m_pageCapacity);; slot = (slot + 1) & (m_pageCapacity - 1)) {
         const PageEntry& entry = m_pages[slot];
         if (!entry.chunk)
             return nullptr;
-        if (entry.page == page && offset - entry.low < entry.high - entry.low)
+        if (entry.page == page && entry.chunk->Holds(a))
             return entry.chunk;
     }
 }
 
-void FixedAllocator::InsertPage(const PageEntry& entry)
+void FixedAllocator::InsertPage(uintptr_t page, Chunk* chunk)
 {
-    size_t slot = PageSlot(entry.page, m_pageCapacity);
+    size_t slot = PageSlot(page, m_pageCapacity);
     while (m_pages[slot].chunk)
         slot = (slot + 1) & (m_pageCapacity - 1);
-    m_pages[slot] = entry;
+    m_pages[slot] = PageEntry{page, chunk};
     ++m_pageCount;
 }
 
@@ -155,7 +153,7 @@ bool FixedAllocator::GrowPageTable()
     m_pageCount = 0;
     for (size_t i = 0; i < oldCapacity; ++i) {
         if (old[i].chunk)
-            InsertPage(old[i]);
+            InsertPage(old[i].page, old[i].chunk);
     }
     vyk::Free(old);
     return true;
@@ -163,20 +161,15 @@ bool FixedAllocator::GrowPageTable()
 
 bool FixedAllocator::AddPages(Chunk* chunk)
 {
-    uintptr_t start = reinterpret_cast<uintptr_t>(chunk->firstBlock);
-    uintptr_t end = start + chunk->bytes;
-    uintptr_t first = PageOf(start);
-    uintptr_t last = PageOf(end - 1);
+    uintptr_t first = PageOf(reinterpret_cast<uintptr_t>(chunk->firstBlock));
+    uintptr_t last = PageOf(reinterpret_cast<uintptr_t>(chunk->firstBlock) + chunk->bytes - 1);
     size_t needed = m_pageCount + static_cast<size_t>(last - first + 1);
     while (needed * 2 > m_pageCapacity) {
         if (!GrowPageTable())
             return false;
     }
-    for (uintptr_t page = first; page <= last; ++page) {
-        uint32_t low = page == first ? static_cast<uint32_t>(start & kPageMask) : 0;
-        uint32_t high = page == last ? static_cast<uint32_t>(((end - 1) & kPageMask) + 1) : kPageMask + 1;
-        InsertPage(PageEntry{page, chunk, low, high});
-    }
+    for (uintptr_t page = first; page <= last; ++page)
+        InsertPage(page, chunk);
     return true;
 }
 
@@ -198,7 +191,7 @@ void FixedAllocator::RemovePages(const Chunk* chunk)
                 hole = next;
             }
         }
-        m_pages[hole] = PageEntry{0, nullptr, 0, 0};
+        m_pages[hole] = PageEntry{0, nullptr};
         --m_pageCount;
     }
 }
@@ -255,19 +248,14 @@ void FixedAllocator::Free(void* block)
 {
     if (!block)
         return;
-    // The last chunk freed into is tried first, by a copy of its block area kept here, so that a
-    // guess that fails reads no chunk header.
     Chunk* chunk = m_lastFreedInto;
-    uintptr_t address = reinterpret_cast<uintptr_t>(block);
-    if (address - m_lastFreedStart >= m_lastFreedBytes) {
+    if (!chunk || !chunk->Holds(reinterpret_cast<uintptr_t>(block))) {
         chunk = ChunkHolding(block);
         if (!chunk) {
             DebugPrint("FixedAllocator::Free: block %p belongs to no chunk of '%s'\n", block, Name());
             return;
         }
         m_lastFreedInto = chunk;
-        m_lastFreedStart = reinterpret_cast<uintptr_t>(chunk->firstBlock);
-        m_lastFreedBytes = chunk->bytes;
     }
     bool wasFull = !chunk->HasBlock();
     char* freed = static_cast<char*>(block);
@@ -291,11 +279,8 @@ void FixedAllocator::ReleaseChunk(Chunk* chunk)
         link = &(*link)->next;
     *link = chunk->next;
     RemovePages(chunk);
-    if (m_lastFreedInto == chunk) {
+    if (m_lastFreedInto == chunk)
         m_lastFreedInto = nullptr;
-        m_lastFreedStart = 0;
-        m_lastFreedBytes = 0;
-    }
     UnpoisonMemory(chunk->firstBlock, chunk->bytes);
     vyk::Free(chunk);
 }

@@ -35,13 +35,10 @@ public:
 private:
     struct Chunk;
     // Which chunk holds a page: every page a chunk touches has an entry, so a page where one chunk
-    // ends and the next begins has two. The entry also says which bytes of the page are the chunk's
-    // blocks, so that a lookup reads no chunk header but the one it finds.
+    // ends and the next begins has two.
     struct PageEntry {
         uintptr_t page;
         Chunk* chunk;  // null: an empty slot
-        uint32_t low;  // the chunk's blocks are the offsets [low, high) of the page
-        uint32_t high;
     };
 
     bool AddChunk(size_t blocks);
@@ -50,7 +47,7 @@ private:
     bool AddPages(Chunk* chunk);
     void RemovePages(const Chunk* chunk);
     bool GrowPageTable();
-    void InsertPage(const PageEntry& entry);
+    void InsertPage(uintptr_t page, Chunk* chunk);
     void LinkAvailable(Chunk* chunk);
     void UnlinkAvailable(Chunk* chunk);
 
@@ -60,12 +57,10 @@ private:
     size_t m_growCount;
     Chunk* m_chunks = nullptr;  // every chunk, newest first
     Chunk* m_available = nullptr;  // chunks with a free or never-used block
+    Chunk* m_lastFreedInto = nullptr;  // tried first when looking a block's chunk up
     PageEntry* m_pages = nullptr;  // open addressing, at most half full
     size_t m_pageCapacity = 0;  // a power of two
     size_t m_pageCount = 0;
-    Chunk* m_lastFreedInto = nullptr;  // tried first when looking a block's chunk up
-    uintptr_t m_lastFreedStart = 0;  // its block area; 0 bytes while there is none
-    size_t m_lastFreedBytes = 0;
 };
 
 } // namespace vyk
