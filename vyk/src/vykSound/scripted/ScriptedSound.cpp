@@ -1,0 +1,205 @@
+#include "vykSound/scripted/ScriptedSound.h"
+
+#include "vykScript/runtime/Package.h"
+#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/runtime/ScriptType.h"
+#include "vykSound/core/SoundManager.h"
+#include "vykSound/scripted/Ssoundscript.h"
+#include "vykSys/debug/DebugLog.h"
+#include "vykSys/text/String.h"
+
+#include <bit>
+#include <cstring>
+
+namespace {
+
+// The package every scripted sound keeps loaded while it is loaded.
+constexpr const char* kSoundsPackage = "sounds";
+// The script class every sound script derives from.
+constexpr const char* kSoundScriptClass = "soundscript";
+
+// The id of a name the script system knows; -1 for any other, so that a definition adds no names.
+int32_t FindScriptName(const char* text, uint32_t length)
+{
+    vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+    return scripts ? scripts->Names().Find(text, length) : -1;
+}
+
+} // namespace
+
+vyk::Sound* ScriptedSoundType::CreateSound(const vyk::Symbol& name, const vyk::KeywordTable& definition)
+{
+    return new ScriptedSound(name, definition);
+}
+
+ScriptedSound::ScriptedSound(const vyk::Symbol& name, const vyk::KeywordTable& definition)
+    : Sound(name), m_layers(vyk::AllocKind::Sound), m_definition(definition)
+{
+    ReadDefinition(definition);
+}
+
+ScriptedSound::~ScriptedSound() = default;
+
+void ScriptedSound::ReadDefinition(const vyk::KeywordTable& definition)
+{
+    m_definition = definition;
+    m_type.Release();
+    m_packageKey = -1;
+    m_typeKey = -1;
+    m_layers.Clear();
+    Sound::ReadDefinition(definition);
+}
+
+bool ScriptedSound::LoadData()
+{
+    vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+    const int32_t sounds = FindScriptName(kSoundsPackage, uint32_t(std::strlen(kSoundsPackage)));
+    m_package = scripts && sounds >= 0 ? scripts->FindPackage(sounds) : nullptr;
+    m_type = FindScriptType();
+    LoadLayers();
+    // Without a script or without layers the sound could never play: it is not kept.
+    return m_type && !m_layers.IsEmpty();
+}
+
+vyk::ScriptType* ScriptedSound::FindScriptType()
+{
+    vyk::String path;
+    m_definition.GetString(vyk::Symbol::FromText("script"), path);
+    path.ToLower();
+    const char* text = path.CText();
+    const char* slash = std::strchr(text, '/');
+    vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+    vyk::ScriptType* type = nullptr;
+    if (slash && !std::strchr(slash + 1, '/') && scripts) {
+        m_packageKey = FindScriptName(text, uint32_t(slash - text));
+        m_typeKey = FindScriptName(slash + 1, uint32_t(path.Length() - uint32_t(slash + 1 - text)));
+        if (m_packageKey >= 0 && m_typeKey >= 0 && m_typeKey <= 0xFFFF)
+            type = scripts->FindTypeInPackage(uint16_t(m_typeKey), m_packageKey);
+    }
+    if (!type) {
+        DebugPrint("ERROR: Invalid or missing script in '%s.snd'\n", Name().CText());
+        return nullptr;
+    }
+    const int32_t base = FindScriptName(kSoundScriptClass, uint32_t(std::strlen(kSoundScriptClass)));
+    if (base < 0 || !type->IsA(uint16_t(base))) {
+        DebugPrint("ERROR: Script '%s' is not derived from 'SoundScript' in '%s.snd'\n", path.CText(),
+                   Name().CText());
+        return nullptr;
+    }
+    return type;
+}
+
+void ScriptedSound::LoadLayers()
+{
+    m_layers.Clear();
+    vyk::Array<vyk::String> names(vyk::AllocKind::Sound);
+    m_definition.GetStrings(vyk::Symbol::FromText("layers"), names);
+    vyk::SoundManager* manager = vyk::SoundManager::Instance();
+    for (const vyk::String& name : names) {
+        vyk::RefCountPtr<vyk::Sound> layer =
+            manager ? manager->GetSound(vyk::Symbol::FromString(name)) : vyk::RefCountPtr<vyk::Sound>();
+        if (layer)
+            m_layers.Add(layer);
+        else
+            DebugPrint("ERROR: Could not load sound '%s' in '%s.snd', skipping...\n", name.CText(), Name().CText());
+    }
+    if (m_layers.IsEmpty() || m_layers.Count() < names.Count())
+        DebugPrint("ERROR: Invalid or missing layers in '%s.snd'\n", Name().CText());
+}
+
+vyk::SoundInst* ScriptedSound::NewInstance()
+{
+    return new ScriptedSoundInst(this);
+}
+
+vyk::RefCountPtr<Ssoundscript> ScriptedSound::CreateScript() const
+{
+    vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+    if (!m_type || !scripts)
+        return nullptr;
+    vyk::RefCountPtr<vyk::ScriptObject> object(scripts->CreateObject(uint16_t(m_typeKey), m_packageKey));
+    // A class whose factory is not the sound script's makes objects that cannot play layers.
+    return vyk::RefCountPtr<Ssoundscript>(dynamic_cast<Ssoundscript*>(object.Get()));
+}
+
+ScriptedSoundInst::ScriptedSoundInst(ScriptedSound* sound) : SoundInst(false), m_sound(sound), m_script(sound->CreateScript())
+{
+    if (!m_script)
+        return;
+    m_script->SetSound(sound);
+    m_script->FillMembersFromDefinition();
+    m_script->StartObject();
+}
+
+ScriptedSoundInst::~ScriptedSoundInst()
+{
+    SetUpdates(false);
+}
+
+void ScriptedSoundInst::Start()
+{
+    if (IsPlaying() || !m_script)
+        return;
+    m_script->GotoState(Ssoundscript::kStatePlaying);
+    m_script->Resume(0);
+    SetUpdates(true);
+}
+
+void ScriptedSoundInst::Stop()
+{
+    if (!IsPlaying())
+        return;
+    for (vyk::SoundInst* layer : m_script->Layers())
+        layer->StopSoft();
+    m_script->GotoState(Ssoundscript::kStateStopped);
+    SetUpdates(false);
+}
+
+bool ScriptedSoundInst::IsPlaying()
+{
+    return m_script && (m_script->CurrentState() == Ssoundscript::kStatePlaying || m_script->Thread());
+}
+
+void ScriptedSoundInst::Update(float dt)
+{
+    if (!m_script)
+        return;
+    m_script->Resume(vyk::ScriptWord(std::bit_cast<uint32_t>(dt)));
+    if (m_script->CurrentState() != Ssoundscript::kStatePlaying && !m_script->Thread())
+        SetUpdates(false);
+}
+
+void ScriptedSoundInst::OnChange(vyk::SoundChange kind, const vyk::SoundParams&)
+{
+    if (!m_script)
+        return;
+    // The instance's own values go to the layers, which sit in their own sounds' groups.
+    const vyk::Array<vyk::SoundInst*>& layers = m_script->Layers();
+    switch (kind) {
+    case vyk::SoundChange::Volume:
+        m_script->SetInstanceVolume(Volume());
+        for (vyk::SoundInst* layer : layers)
+            layer->SetVolume(Volume());
+        break;
+    case vyk::SoundChange::Pitch:
+        m_script->SetInstancePitch(Pitch());
+        for (vyk::SoundInst* layer : layers)
+            layer->SetPitch(Pitch());
+        break;
+    case vyk::SoundChange::Position:
+        for (vyk::SoundInst* layer : layers)
+            layer->SetPosition(Position());
+        break;
+    case vyk::SoundChange::MaxDistance:
+        for (vyk::SoundInst* layer : layers)
+            layer->SetMaxDistance(MaxDistance());
+        break;
+    case vyk::SoundChange::Reverb:
+        for (vyk::SoundInst* layer : layers)
+            layer->SetReverb(Reverb());
+        break;
+    case vyk::SoundChange::All:
+    case vyk::SoundChange::Pan:
+        break;
+    }
+}
