@@ -25,6 +25,22 @@ int32_t FindScriptName(const char* text, uint32_t length)
     return scripts ? scripts->Names().Find(text, length) : -1;
 }
 
+// The scripted sounds whose layers are loading, innermost first: a sound is registered only once it
+// has loaded, so a layer naming one of them would load it again and again. Main thread only.
+struct LoadingSound {
+    const vyk::Symbol& name;
+    const LoadingSound* outer;
+};
+const LoadingSound* g_loading = nullptr;
+
+bool IsLoading(const vyk::Symbol& name)
+{
+    for (const LoadingSound* loading = g_loading; loading; loading = loading->outer)
+        if (loading->name == name)
+            return true;
+    return false;
+}
+
 } // namespace
 
 vyk::Sound* ScriptedSoundType::CreateSound(const vyk::Symbol& name, const vyk::KeywordTable& definition)
@@ -95,16 +111,58 @@ void ScriptedSound::LoadLayers()
     vyk::Array<vyk::String> names(vyk::AllocKind::Sound);
     m_definition.GetStrings(vyk::Symbol::FromText("layers"), names);
     vyk::SoundManager* manager = vyk::SoundManager::Instance();
+    const LoadingSound loading{Name(), g_loading};
+    g_loading = &loading;
     for (const vyk::String& name : names) {
+        const vyk::Symbol layerName = vyk::Symbol::FromString(name);
+        if (IsLoading(layerName)) {
+            DebugPrint("ERROR: Layer '%s' plays '%s.snd' inside itself, skipping...\n", name.CText(), Name().CText());
+            continue;
+        }
         vyk::RefCountPtr<vyk::Sound> layer =
-            manager ? manager->GetSound(vyk::Symbol::FromString(name)) : vyk::RefCountPtr<vyk::Sound>();
-        if (layer)
-            m_layers.Add(layer);
-        else
+            manager ? manager->GetSound(layerName) : vyk::RefCountPtr<vyk::Sound>();
+        if (!layer) {
             DebugPrint("ERROR: Could not load sound '%s' in '%s.snd', skipping...\n", name.CText(), Name().CText());
+            continue;
+        }
+        // A layer loaded before may lead back here once this sound is defined anew.
+        const ScriptedSound* nested = dynamic_cast<const ScriptedSound*>(layer.Get());
+        if (nested && nested->Plays(this)) {
+            DebugPrint("ERROR: Layer '%s' plays '%s.snd' inside itself, skipping...\n", name.CText(), Name().CText());
+            continue;
+        }
+        if (InstanceCount() + (nested ? nested->InstanceCount() : 1) > kMaxInstances) {
+            DebugPrint("ERROR: Too many layers below '%s' in '%s.snd', skipping...\n", name.CText(), Name().CText());
+            continue;
+        }
+        m_layers.Add(layer);
     }
+    g_loading = loading.outer;
     if (m_layers.IsEmpty() || m_layers.Count() < names.Count())
         DebugPrint("ERROR: Invalid or missing layers in '%s.snd'\n", Name().CText());
+}
+
+int32_t ScriptedSound::InstanceCount() const
+{
+    // The layers form no loop and stay within kMaxInstances, so the walk is short.
+    int32_t count = 1;
+    for (const vyk::RefCountPtr<vyk::Sound>& layer : m_layers) {
+        const ScriptedSound* nested = dynamic_cast<const ScriptedSound*>(layer.Get());
+        count += nested ? nested->InstanceCount() : 1;
+    }
+    return count;
+}
+
+bool ScriptedSound::Plays(const vyk::Sound* other) const
+{
+    if (other == this)
+        return true;
+    for (const vyk::RefCountPtr<vyk::Sound>& layer : m_layers) {
+        const ScriptedSound* nested = dynamic_cast<const ScriptedSound*>(layer.Get());
+        if (nested ? nested->Plays(other) : layer.Get() == other)
+            return true;
+    }
+    return false;
 }
 
 vyk::SoundInst* ScriptedSound::NewInstance()

@@ -28,9 +28,13 @@ public:
 // "soundscript"), the layers ("layers"), an optional maximum distance for every layer ("maxdist"), and
 // may set any data member of the script class by a key of the member's name. A definition without a
 // usable script class or without any layer fails to load, so the sound is not kept; layers that name
-// no sound are skipped with a message.
+// no sound are skipped with a message. Layers may be scripted sounds themselves, but never lead back
+// to the sound (each layer is refused that would close a loop), and one instance makes at most
+// kMaxInstances instances in all, however deep its layers nest.
 class ScriptedSound : public vyk::Sound {
 public:
+    static constexpr int32_t kMaxInstances = 256;
+
     ScriptedSound(const vyk::Symbol& name, const vyk::KeywordTable& definition);
     ~ScriptedSound() override;
 
@@ -42,6 +46,10 @@ public:
     const vyk::Array<vyk::RefCountPtr<vyk::Sound>>& Layers() const { return m_layers; }
     vyk::ScriptType* ScriptType() const { return m_type.Get(); }
     const vyk::KeywordTable& Definition() const { return m_definition; }
+    // The instances one instance of this sound makes, itself included.
+    int32_t InstanceCount() const;
+    // Whether playing this sound plays the other, as itself or inside a layer.
+    bool Plays(const vyk::Sound* other) const;
     // A new, not yet started script object of the sound's class; null without one.
     vyk::RefCountPtr<Ssoundscript> CreateScript() const;
 

@@ -309,6 +309,46 @@ TEST_F(ScriptedSoundTest, ABadDefinitionIsReportedNamingItsFileAndOnlyAUsableOne
     }
 }
 
+// Definitions are outside data: layers that would play a sound inside itself, or nest without bound, are
+// skipped, so that making an instance always ends.
+TEST_F(ScriptedSoundTest, LayersThatLeadBackToTheSoundOrMakeTooManyInstancesAreSkipped)
+{
+    ASSERT_EQ(Compile(), "");
+    const std::string head = "KeywordTable { string type = scripted; string script = \"sounds/engine\"; string layers = ";
+    Define("self", head + "self, beep; }");
+    Define("ping", head + "pong, beep; }");
+    Define("pong", head + "ping, low; }");
+    std::string many;
+    for (int32_t i = 0; i < 300; ++i)
+        many += i ? ", beep" : "beep";
+    Define("wide", head + many + "; }");
+    Define("wider", head + "wide, beep; }");
+    const struct {
+        const char* name;
+        const char* message;
+        int32_t layers;
+        int32_t instances;
+    } cases[] = {
+        {"self", "ERROR: Layer 'self' plays 'self.snd' inside itself, skipping...", 1, 2},
+        {"ping", "ERROR: Layer 'ping' plays 'pong.snd' inside itself, skipping...", 2, 4},
+        {"wide", "ERROR: Too many layers below 'beep' in 'wide.snd', skipping...", 255, 256},
+        {"wider", "ERROR: Too many layers below 'wide' in 'wider.snd', skipping...", 1, 2},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        RefCountPtr<Sound> sound = manager->GetSound(S(c.name));
+        ASSERT_NE(sound.Get(), nullptr) << c.name;
+        EXPECT_TRUE(log.Has({c.message})) << c.name << "\n" << log.All();
+        EXPECT_TRUE(log.Has({"ERROR: Invalid or missing layers in"})) << c.name;
+        auto* scripted = static_cast<ScriptedSound*>(sound.Get());
+        EXPECT_EQ(scripted->Layers().Count(), c.layers) << c.name;
+        EXPECT_EQ(scripted->InstanceCount(), c.instances) << c.name;
+        std::unique_ptr<ScriptedSoundInst> instance = Instance(c.name);
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(instance->Script()->Layers().Count(), c.layers);
+    }
+}
+
 TEST_F(ScriptedSoundTest, AVolumeRampMovesTheSourceInEvenStepsAndLandsOnItsEnd)
 {
     TestInst source(nullptr, false);
