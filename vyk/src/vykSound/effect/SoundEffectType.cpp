@@ -57,10 +57,13 @@ void SoundEffectType::Update(float)
 
 void SoundEffectType::SetGroupPaused(bool paused, SoundGroup* group)
 {
-    for (int32_t i = 0; i < m_playing.Count(); ++i) {
-        SoundEffectInst* instance = m_playing[i];
-        if (instance->Parent() && group->Contains(instance->Parent()))
-            instance->SetPaused(paused);
+    // Waiting instances too: one that starts later starts silenced.
+    for (const Array<SoundEffectInst*>* list : {&m_playing, &m_waiting}) {
+        for (int32_t i = 0; i < list->Count(); ++i) {
+            SoundEffectInst* instance = (*list)[i];
+            if (instance->Parent() && group->Contains(instance->Parent()))
+                instance->SetPaused(paused);
+        }
     }
 }
 

@@ -281,11 +281,15 @@ TEST_F(SoundEffectTest, ALoopingEffectOutOfRangeWaitsAndStartsWhenTheListenerCom
     EXPECT_TRUE(effect->IsWaiting());
     EXPECT_EQ(SoundingFrames(Render(1)), 0);
 
+    // Paused while it waits, it starts silenced and is heard once resumed.
+    Group("sfx")->SetPaused(true);
     MoveListener(listener, {900.0f, 0.0f, 0.0f});
     Frames(1, 10000);
     ASSERT_GE(effect->Voice(), 0);
     EXPECT_FALSE(effect->IsWaiting());
     EXPECT_EQ(Playing().size(), 1u);
+    EXPECT_EQ(SoundingFrames(Render(1)), 0);
+    Group("sfx")->SetPaused(false);
     EXPECT_GT(SoundingFrames(Render(1)), 0);
 
     // Culled while playing, it waits again; stopped, it leaves the waiting list.
