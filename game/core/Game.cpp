@@ -1,11 +1,13 @@
 #include "game/core/Game.h"
 
+#include "vykAnim/anim/Anim.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykApp/frame/ProcessLayer.h"
 #include "vykApp/system/GameOptions.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykFile/async/AsyncRead.h"
 #include "vykFile/fs/ArchiveFile.h"
+#include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/InstallPath.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
@@ -15,6 +17,7 @@
 #include "vykRender/font/PixmapFontManager.h"
 #include "vykRender/texture/PixmapManager.h"
 #include "vykScript/parser/ScriptMessageLog.h"
+#include "vykScript/runtime/Package.h"
 #include "vykScript/runtime/ScriptManager.h"
 #include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundInst.h"
@@ -56,7 +59,33 @@ public:
             sounds->EndFrame();
     }
     bool IsFinished() override { return false; }
+
+    // The packages every level needs, held for the layer's life.
+    void LoadScriptPackages()
+    {
+        vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+        if (!scripts)
+            return;
+        for (const char* name : {"native", "sounds", "creatures"}) {
+            if (vyk::RefCountPtr<vyk::Package> package = scripts->LoadPackage(scripts->Names().Intern(vyk::String::FromText(name))))
+                m_packages.Add(package);
+        }
+        vyk::ScriptMessageLog& log = vyk::ScriptMessageLog::Instance();
+        if (log.Count() > 0) {
+            log.Flush();
+            DebugPrint("Script errors encountered in 'native', 'sounds', or 'creatures' package!\n");
+        }
+    }
+
+private:
+    vyk::Array<vyk::RefCountPtr<vyk::Package>> m_packages{vyk::AllocKind::Game};
 };
+
+// The box creature's reel and script: the script compiles at load, and a script that does not compile
+// is reported and leaves the creature without its animation.
+constexpr const char* kBoxReel = "box_walk";
+constexpr const char* kBoxScript = "creatures/box";
+constexpr const char* kBoxAnimation = "box";
 
 // Room in the script name table for the names of the game's scripts beyond the keywords.
 constexpr int32_t kExtraScriptNames = 500;
@@ -193,13 +222,35 @@ bool Game::Init()
     vyk::PCInputSystem::Instance();
     // Reels, compiled animations and animation streams by name; the engine's function lookup until the
     // game has its own.
-    vyk::AnimationSystem::Create(nullptr);
+    vyk::AnimationSystem* animations = vyk::AnimationSystem::Create(nullptr);
+    animations->SetAnimationCompiler(vyk::Anim::Compile);
+    animations->SetAnimationReader(vyk::Anim::ReadStandard);
+    LoadBoxAnimation(*animations);
     return true;
+}
+
+void Game::LoadBoxAnimation(vyk::AnimationSystem& animations)
+{
+    // An installation without the box creature starts quietly.
+    vyk::ResourceManager* resources = vyk::ResourceManager::Instance();
+    vyk::FileSystem* files = vyk::FileSystem::Default();
+    if (!resources || !files
+        || !files->FileExists(resources->ResolvePath(vyk::kResourceAnimation, vyk::String::FromText(kBoxReel))))
+        return;
+    vyk::AnimationSystem::ReelList reels(vyk::AllocKind::Animation);
+    reels.Add(animations.LoadReel(vyk::Symbol::FromText(kBoxReel)));
+    if (!reels[0])
+        return;
+    m_boxAnimation = animations.GetAnimation(reels, nullptr, vyk::String::FromText(kBoxScript),
+                                             vyk::Symbol::FromText(kBoxAnimation), nullptr);
+    if (!m_boxAnimation)
+        DebugPrint("Game: the box creature's animation \"%s\" did not compile\n", kBoxScript);
 }
 
 void Game::Shutdown()
 {
     vyk::AllocLog::Mark("Starting game destroy");
+    m_boxAnimation = vyk::RefCountPtr<vyk::Animation>();
     vyk::AnimationSystem::Destroy();
     vyk::PCInputSystem::Destroy();
     if (m_theme) {
@@ -234,5 +285,7 @@ void Game::Shutdown()
 
 vyk::ProcessLayer* Game::CreateMainLayer()
 {
-    return new (vyk::AllocKind::Game) EmptyLayer;
+    auto* layer = new (vyk::AllocKind::Game) EmptyLayer;
+    layer->LoadScriptPackages();
+    return layer;
 }

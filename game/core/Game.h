@@ -4,6 +4,12 @@
 #include "vykApp/frame/GameBase.h"
 #include "vykApp/frame/WindowFrameDevice.h"
 #include "vykRender/device/PcFrameDevice.h"
+#include "vykAnim/system/Animation.h"
+#include "vykSys/containers/RefCountPtr.h"
+
+namespace vyk {
+class AnimationSystem;
+}
 
 namespace vyk {
 class SoundInst;
@@ -29,12 +35,16 @@ public:
     vyk::ProcessLayer* CreateMainLayer() override;
 
 private:
+    void LoadBoxAnimation(vyk::AnimationSystem& animations);
+
     // Installed as the engine's hook while the game object lives; Init reaches it, like the engine does,
     // through GameSpecificBase::Instance.
     GameSpecific m_hook;
     vyk::PcFrameDevice m_pcDevice;
     vyk::WindowFrameDevice m_device;
     vyk::String m_dataPath;
+    // The box creature's compiled animation, made at load.
+    vyk::RefCountPtr<vyk::Animation> m_boxAnimation;
     bool m_dataPathKnown = false;
     // The front end's music while it plays; stopped and destroyed before the sound manager goes.
     vyk::SoundInst* m_theme = nullptr;

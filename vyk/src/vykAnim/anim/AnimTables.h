@@ -1,7 +1,12 @@
 #pragma once
 
 #include "vykAnim/lookup/AnimFuncLookup.h"
+#include "vykAnim/reel/AnimReel.h"
+#include "vykSound/core/Sound.h"
 #include "vykSys/containers/Array.h"
+#include "vykSys/containers/Map.h"
+#include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/text/Symbol.h"
 #include "vykSys/math/Vec3.h"
 
 #include <cstdint>
@@ -226,16 +231,46 @@ struct AnimClip {
     static constexpr uint32_t kUniqueReelBase = 0x4000;
 };
 
-// The data of a compiled state-machine animation: what the animation functions read of it. The compiler
-// fills it; its arrays use allocation kind Animation.
+// The data of a compiled state-machine animation, in the order of its written form. The compiler fills
+// it; its arrays use allocation kind Animation. References between its records are index * 2 + 1 until
+// the animation's reader turns them into pointers.
 struct AnimTransData {
+    static constexpr int32_t kLodCount = 8;
+    static constexpr float kFarDistanceSqr = 3.40282347e38f;
+
+    AnimTransData()
+    {
+        for (float& distance : lodTests)
+            distance = kFarDistanceSqr;
+    }
+
     int32_t startState = 0;
+    // Squared distances.
+    float lodTests[kLodCount];
+    float cheapLinkDistSqr = kFarDistanceSqr;
     Array<AnimStateDef> stateDefs{AllocKind::Animation};
     Array<AnimTTest> tests{AllocKind::Animation};
     Array<AnimSeq> sequences{AllocKind::Animation};
     Array<AnimSeqEntry> sequenceEntries{AllocKind::Animation};
     Array<AnimClip> clips{AllocKind::Animation};
+    Array<RefCountPtr<AnimReel>> reels{AllocKind::Animation};
+    int32_t numBones = 0;
+    Array<AnimPriority> priorities{AllocKind::Animation};
+    Array<int8_t> priorityBytes{AllocKind::Animation};
+    Array<AnimFuncState> funcStates{AllocKind::Animation};
+    // State names without their "st_", "end" standing for -1.
+    Map<Symbol, int32_t> stateIDMap;
+    Array<int32_t> structData{AllocKind::Animation};
     Array<char> stringPool{AllocKind::Animation};
+    Array<RefCountPtr<AnimReel>> uniqueReels{AllocKind::Animation};
+    // What the states' user-data functions made; an entry may be null.
+    Array<AnimData*> userData{AllocKind::Animation};
+    Array<AnimTransition> transitions{AllocKind::Animation};
+    Array<AnimMotion> motions{AllocKind::Animation};
+    Array<AnimEvents> events{AllocKind::Animation};
+    Array<ArgData> args{AllocKind::Animation};
+    // The sounds that sound arguments point at, held for as long as the arguments are.
+    Array<RefCountPtr<Sound>> sounds{AllocKind::Animation};
 };
 
 } // namespace vyk

@@ -298,6 +298,8 @@ void AnimScriptCompiler::EndStateTransition()
     Test test{0, nullptr};
     if (!PopTest(&test)) {
         Report("Transition stack empty in file %s at line %d\n", FileText(), m_line);
+        // The targets belonged to the transition that could not be made, not to the next one.
+        m_targets.Clear();
         return;
     }
     if (m_currentState >= 0) {

@@ -68,9 +68,9 @@ void ScriptedSound::ReadDefinition(const vyk::KeywordTable& definition)
 
 bool ScriptedSound::LoadData()
 {
-    vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
-    const int32_t sounds = FindScriptName(kSoundsPackage, uint32_t(std::strlen(kSoundsPackage)));
-    m_package = scripts && sounds >= 0 ? scripts->FindPackage(sounds) : nullptr;
+    // The package holds the classes of the sound scripts: loaded (or found) while the sound is.
+    if (vyk::ScriptManager* scripts = vyk::ScriptManager::Instance())
+        m_package = scripts->LoadPackage(scripts->Names().Intern(kSoundsPackage, uint32_t(std::strlen(kSoundsPackage))));
     m_type = FindScriptType();
     LoadLayers();
     // Without a script or without layers the sound could never play: it is not kept.

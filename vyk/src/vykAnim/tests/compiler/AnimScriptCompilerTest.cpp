@@ -683,7 +683,7 @@ TEST_F(AnimScriptCompilerTest, UnknownStateHeaderExtendsNoState)
     EXPECT_TRUE(log.Has({"State st_none not defined in file test.aniscr at line 7"}));
 }
 
-TEST_F(AnimScriptCompilerTest, EmptyTestStackKeepsTargetsForTheNextTransition)
+TEST_F(AnimScriptCompilerTest, EmptyTestStackDropsTheTargetsOfItsTransition)
 {
     LogCapture log;
     compiler->AddState("st_a", false);
@@ -695,7 +695,8 @@ TEST_F(AnimScriptCompilerTest, EmptyTestStackKeepsTargetsForTheNextTransition)
     compiler->AddStateTarget("st_a");
     compiler->EndStateTransition();
     EXPECT_TRUE(log.Has({"Transition stack empty in file"}));
-    EXPECT_EQ(compiler->PendingTargets().Count(), 1);
+    // The targets went with the transition that could not be made; the next one starts with none.
+    EXPECT_EQ(compiler->PendingTargets().Count(), 0);
 }
 
 // Joints, bones, groups, priorities, function states and LOD.

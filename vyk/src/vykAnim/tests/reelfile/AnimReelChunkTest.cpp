@@ -554,7 +554,7 @@ TEST_F(AnimReelChunkTest, AnimationLoaderReadsThroughTheSystemsReader)
 // phase and the root bobs twice.
 TEST_F(AnimReelChunkTest, ShippedWalkLoadsAndEvaluates)
 {
-    std::ifstream in(VYK_DATA_DIR "/resources/animations/box_walk.ani", std::ios::binary);
+    std::ifstream in(VYK_DATA_DIR "/resources/animations/box_walk/box_walk.anc", std::ios::binary);
     ASSERT_TRUE(in);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     vyk::RefCountPtr<AnimReel> walk(LoadReelFile(bytes, "box_walk", System()));

@@ -1,3 +1,4 @@
+#include "vykAnim/anim/Anim.h"
 #include "vykAnim/reel/AnimReel.h"
 #include "vykAnim/system/AnimLite.h"
 #include "vykAnim/system/Animation.h"
@@ -15,6 +16,10 @@
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 
 #include <string>
 #include <vector>
@@ -233,6 +238,98 @@ TEST_F(AnimationSystemTest, CompiledAnimationsAreWrittenReadBackAndRegistered)
     // An animation leaves the registry when it dies.
     animation = RefCountPtr<Animation>();
     EXPECT_EQ(system->FindAnimation(S("box")), nullptr);
+}
+
+TEST_F(AnimationSystemTest, TheBoxCreaturesScriptCompilesAndPlaysFromItsWrittenForm)
+{
+    // The game's own files, where the resource manager finds them.
+    auto read = [](const char* path) {
+        std::ifstream in(std::string(VYK_DATA_DIR "/") + path, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    };
+    File(vyk::kResourceAnimationScript, "creatures/box") = read("assets/etypes/creatures/box.aniscr");
+    File(vyk::kResourceAnimation, "box_walk") = read("resources/animations/box_walk/box_walk.anc");
+    system->SetAnimationCompiler(vyk::Anim::Compile);
+    system->SetAnimationReader(vyk::Anim::ReadStandard);
+    AnimationSystem::ReelList reels(vyk::AllocKind::Animation);
+    reels.Add(system->LoadReel(S("box_walk")));
+    ASSERT_TRUE(reels[0]);
+
+    LogCapture log;
+    RefCountPtr<Animation> animation =
+        system->GetAnimation(reels, nullptr, vyk::String::FromText("creatures/box"), S("box"), nullptr);
+    ASSERT_TRUE(animation) << (log.lines.empty() ? "" : log.lines.back());
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+    const vyk::Anim& anim = static_cast<const vyk::Anim&>(*animation);
+    ASSERT_TRUE(anim.IsResolved());
+    const vyk::AnimTransData& data = *anim.GetData();
+    EXPECT_EQ(data.reels[0], reels[0]);
+    ASSERT_EQ(data.stateDefs.Count(), 2);
+    EXPECT_STREQ(data.stateDefs[0].name, "st_idle");
+    // Idle: walk off (blending, playing the walk, going to st_walk) or stand on.
+    const vyk::AnimStateDef& idle = data.stateDefs[0];
+    ASSERT_EQ(idle.transitions.Count(), 2);
+    EXPECT_EQ(idle.transitions[0].test, vyk::AnimFuncLookup::And);
+    ASSERT_EQ(idle.transitions[0].targets.Count(), 2);
+    const vyk::AnimStateEntry& walkOff = idle.transitions[0].targets[0];
+    EXPECT_EQ(walkOff.kind, vyk::AnimStateEntry::kPlaySequence);
+    EXPECT_STREQ(data.sequences[walkOff.index].name, "sq_walk");
+    ASSERT_NE(walkOff.transition, nullptr);
+    EXPECT_FLOAT_EQ(walkOff.transition->blendTime, 0.3f);
+    EXPECT_EQ(idle.transitions[0].targets[1].kind, vyk::AnimStateEntry::kGoToState);
+    EXPECT_EQ(idle.transitions[0].targets[1].index, 1);
+    // The standing clip is the reel's first frame; the walk runs the whole reel.
+    ASSERT_EQ(data.clips.Count(), 2);
+    EXPECT_STREQ(data.clips[1].name, "cl_idle");
+    EXPECT_FLOAT_EQ(data.clips[1].out, 1.0f / 30.0f);
+    EXPECT_EQ(data.clips[0].out, reels[0]->GetDuration());
+    EXPECT_EQ(data.sequences[0].first, &data.sequenceEntries[0]);
+    EXPECT_EQ(data.stateIDMap.Count(), 3);
+}
+
+TEST_F(AnimationSystemTest, DamagedCompiledAnimationsAreRefused)
+{
+    files.backEnd->files[std::string(kRoot) + "assets/etypes/two.aniscr"] =
+        "animations an_idle\nstates st_a, st_b\nstatefncs fncdef \"always\"()\nst_a always() st_b;\n"
+        "sq_b cl_idle; sq_a cl_idle;\n";
+    WriteReel("idle", 1.0f);
+    AnimationSystem::ReelList reels = Reels({"idle"});
+    std::unique_ptr<vyk::Anim> anim(static_cast<vyk::Anim*>(
+        vyk::Anim::Compile(vyk::String::FromText((std::string(kRoot) + "assets/etypes/two.aniscr").c_str()), reels, nullptr, nullptr)));
+    ASSERT_TRUE(anim);
+    reeltest::Written written;
+    ASSERT_TRUE(anim->Write(written.Out()));
+    std::vector<uint8_t> bytes = written.Bytes();
+    // Every cut of the written form is refused, never read past.
+    for (size_t size = 0; size < bytes.size(); size += 7) {
+        LogCapture log;
+        std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + ptrdiff_t(size));
+        vyk::String kind;
+        vyk::MemResourceInput* input = written.Input(cut);
+        input->ReadString(kind);
+        std::unique_ptr<vyk::Anim> read(vyk::Anim::Read(*input, *system));
+        EXPECT_EQ(read, nullptr) << size;
+    }
+    vyk::String kind;
+    vyk::MemResourceInput* input = written.Input(bytes);
+    input->ReadString(kind);
+    std::unique_ptr<vyk::Anim> whole(vyk::Anim::Read(*input, *system));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->GetData()->stateDefs[0].transitions[0].targets[0].index, 1);
+    // A reference beyond its records is refused as well: the start state's number, just before the first
+    // level-of-detail distance (the largest float).
+    const uint8_t far[] = {0xff, 0xff, 0x7f, 0x7f};
+    const auto lod = std::search(bytes.begin(), bytes.end(), std::begin(far), std::end(far));
+    ASSERT_NE(lod, bytes.end());
+    *(lod - 4) = 9;
+    LogCapture log;
+    input = written.Input(bytes);
+    input->ReadString(kind);
+    std::unique_ptr<vyk::Anim> damaged(vyk::Anim::Read(*input, *system));
+    EXPECT_EQ(damaged, nullptr);
+    EXPECT_TRUE(log.Has({"Anim::Read", "points outside"}));
 }
 
 TEST_F(AnimationSystemTest, AnimationsThatCannotBeMadeAreNull)
