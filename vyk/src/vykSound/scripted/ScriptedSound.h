@@ -44,7 +44,6 @@ public:
     vyk::SoundInst* NewInstance() override;
 
     const vyk::Array<vyk::RefCountPtr<vyk::Sound>>& Layers() const { return m_layers; }
-    vyk::ScriptType* ScriptType() const { return m_type.Get(); }
     const vyk::KeywordTable& Definition() const { return m_definition; }
     // The instances one instance of this sound makes, itself included.
     int32_t InstanceCount() const;

@@ -51,9 +51,6 @@ public:
     bool IsRunning() override { return m_remaining > 0.0f; }
     void Update(uintptr_t argument) override;
 
-    float Current() const { return m_current; }
-    float Remaining() const { return m_remaining; }
-
 protected:
     virtual void Apply(vyk::SoundSource&, float /*value*/) {}
 

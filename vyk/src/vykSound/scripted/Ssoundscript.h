@@ -32,7 +32,6 @@ public:
     void StopObject() override;
 
     void SetSound(ScriptedSound* sound);
-    ScriptedSound* Sound() const { return m_sound.Get(); }
     // Sets the data members named by keys of the sound's definition.
     void FillMembersFromDefinition();
 
