@@ -22,6 +22,8 @@
 #include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundInst.h"
 #include "vykSound/core/SoundManager.h"
+#include "vykSound/scripted/ScriptedSound.h"
+#include "vykSound/scripted/Ssoundscript.h"
 #include "vykSound/voice/VoicePhrase.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/DebugLog.h"
@@ -200,6 +202,9 @@ bool Game::Init()
     vyk::CreatePixmapFontManager(vyk::Symbol::FromText(kDefaultFont));
     // The sound manager starts the back end: the audio device, or silent mixing on a machine without one.
     vyk::SoundManager* sounds = vyk::SoundManager::Create(nullptr);
+    // Scripted sounds: the sound type, and the engine side of the script class their scripts derive from.
+    sounds->RegisterType(new ScriptedSoundType);
+    scripts->RegisterFactory(new SsoundscriptFactory);
     // The game opens with its start-up sound, played by name; an installation without it starts quietly.
     if (vyk::RefCountPtr<vyk::Sound> opening = sounds->GetSound(vyk::Symbol::FromText(kStartupSound)))
         opening->PlayWithVolume(1.0f);
