@@ -5,6 +5,8 @@
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykAnim/tests/ReelTestSupport.h"
 #include "vykFile/chunk/ChunkOutput.h"
+#include "vykFile/chunk/MemChunkOutput.h"
+#include "vykFile/chunk/ResourceOutput.h"
 #include "vykFile/chunk/ResourceInput.h"
 
 #include "tests/support/LogCapture.h"
@@ -284,6 +286,37 @@ TEST_F(StandardFormTest, WritesEachFieldInOrderAndReadsItBackResolved)
     reeltest::Written again;
     EXPECT_TRUE(readAnim->Write(again.Out()));
     EXPECT_TRUE(again.Bytes().empty());
+}
+
+// The annotated text form: labels before labelled values and comment lines, in the order of the fields.
+TEST_F(StandardFormTest, TextFormLabelsTheFieldsInOrder)
+{
+    vyk::SymbolTable symbols;
+    vyk::MemChunkOutput memory(vyk::ChunkOutput::kText, 256, vyk::AllocKind::Animation);
+    vyk::ResourceOutput out(&memory, &symbols);
+    vyk::Anim anim(MakeData());
+    ASSERT_FALSE(anim.Write(out));
+    memory.CloseAll();
+    const vyk::DataBuffer written = memory.Written();
+    const std::string text(reinterpret_cast<const char*>(written.Data()), written.Size());
+    size_t at = 0;
+    for (const char* expected : {"AnimationStandard", "Anim Version 1", "startState", "LODTests", "CheapLinkDistSqr",
+                                 "# Array<AnimStateDef>", "count", "# Array<AnimStateEntry>", "Type",
+                                 "UniqueAnimReels", "# Array<int8>", "StateIDMap", "# Array<int32>", "# Array<char>",
+                                 "# Array<AnimData*>", "# Array<ArgData>", "numBones"}) {
+        const size_t found = text.find(expected, at);
+        ASSERT_NE(found, std::string::npos) << expected << " after " << at << " in\n" << text;
+        at = found;
+    }
+
+    vyk::AnimLite::ReelList none(vyk::AllocKind::Animation);
+    vyk::MemChunkOutput liteMemory(vyk::ChunkOutput::kText, 64, vyk::AllocKind::Animation);
+    ASSERT_FALSE(vyk::AnimLite(none).Write(liteMemory));
+    liteMemory.CloseAll();
+    const vyk::DataBuffer lite = liteMemory.Written();
+    const std::string liteText(reinterpret_cast<const char*>(lite.Data()), lite.Size());
+    EXPECT_LT(liteText.find("AnimationLite"), liteText.find("AnimLite Version 1")) << liteText;
+    EXPECT_NE(liteText.find("AnimLite Version 1"), std::string::npos) << liteText;
 }
 
 // Damage is refused under the resource's name, never read past: counts beyond the data, numbers that no

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -284,6 +285,35 @@ TEST_F(AnimationSystemTest, TheBoxCreaturesScriptCompilesAndPlaysFromItsWrittenF
     EXPECT_EQ(data.clips[0].out, reels[0]->GetDuration());
     EXPECT_EQ(data.sequences[0].first, &data.sequenceEntries[0]);
     EXPECT_EQ(data.stateIDMap.Count(), 3);
+
+    // The compiled tables and the ones read back hold the same records, table by table.
+    std::unique_ptr<vyk::Anim> compiled(static_cast<vyk::Anim*>(vyk::Anim::Compile(
+        vyk::String::FromText((std::string(kRoot) + "assets/etypes/creatures/box.aniscr").c_str()), reels, nullptr,
+        nullptr)));
+    ASSERT_TRUE(compiled);
+    const vyk::AnimTransData& c = *compiled->GetData();
+    EXPECT_EQ(std::vector<int32_t>({c.stateDefs.Count(), c.tests.Count(), c.sequences.Count(),
+                                    c.sequenceEntries.Count(), c.clips.Count(), c.reels.Count(),
+                                    c.priorities.Count(), c.priorityBytes.Count(), c.funcStates.Count(),
+                                    c.stateIDMap.Count(), c.structData.Count(), c.stringPool.Count(),
+                                    c.uniqueReels.Count(), c.userData.Count(), c.transitions.Count(),
+                                    c.motions.Count(), c.events.Count(), c.args.Count(), c.numBones, c.startState}),
+              std::vector<int32_t>({data.stateDefs.Count(), data.tests.Count(), data.sequences.Count(),
+                                    data.sequenceEntries.Count(), data.clips.Count(), data.reels.Count(),
+                                    data.priorities.Count(), data.priorityBytes.Count(), data.funcStates.Count(),
+                                    data.stateIDMap.Count(), data.structData.Count(), data.stringPool.Count(),
+                                    data.uniqueReels.Count(), data.userData.Count(), data.transitions.Count(),
+                                    data.motions.Count(), data.events.Count(), data.args.Count(), data.numBones,
+                                    data.startState}));
+    EXPECT_EQ(std::memcmp(c.stringPool.begin(), data.stringPool.begin(), size_t(c.stringPool.Count())), 0);
+    for (int32_t i = 0; i < c.args.Count(); ++i) {
+        EXPECT_EQ(c.args[i].type, data.args[i].type) << i;
+        if (c.args[i].type == vyk::ArgData::kFloat || c.args[i].type == vyk::ArgData::kInteger) {
+            EXPECT_EQ(c.args[i].value.integer, data.args[i].value.integer) << i;
+        }
+    }
+    for (int32_t i = 0; i < c.clips.Count(); ++i)
+        EXPECT_EQ(c.clips[i].reel, data.clips[i].reel) << i;
 }
 
 TEST_F(AnimationSystemTest, DamagedCompiledAnimationsAreRefused)
