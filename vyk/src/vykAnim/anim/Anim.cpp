@@ -534,7 +534,7 @@ Anim* Anim::Read(ResourceInput& input, AnimationSystem& system)
             reel = system.FindReel(joined);
             if (!reel && base.reel && layered.reel)
                 reel = RefCountPtr<AnimReel>(new MultiAnimReel(base.reel.Get(), layered.reel.Get(), &system));
-            if (!reel && in.Ok())
+            if (!reel && in.Ok() && !(base.name.IsEmpty() && layered.name.IsEmpty()))
                 DebugPrint("Anim::Read: joined reel '%s' cannot be made\n", joined.CText());
         }
         d.uniqueReels.Add(reel);
