@@ -409,6 +409,70 @@ TEST_F(StandardFormTest, SoundAndEffectArgumentsAreFoundByName)
     }
 }
 
+// A game's user data: a number, written after the number of the reader that reads it back.
+class Mark : public vyk::AnimData {
+public:
+    static constexpr int32_t kReader = vyk::AnimFuncLookup::kEngineUserDataReaderCount;
+
+    explicit Mark(int32_t value = 0) : value(value) { ++alive; }
+    ~Mark() override { --alive; }
+    void Link(AnimTransData& data) override { linkedWithState = data.stateDefs[0].name; }
+    void Write(vyk::ChunkOutput& out) const override { out.WriteInt32(kReader).WriteInt32(value); }
+    void Read(vyk::ResourceInput& input) override { value = input.ReadInt32(); }
+    static vyk::AnimData* ReadMark(vyk::ResourceInput& input)
+    {
+        Mark* mark = new Mark;
+        mark->Read(input);
+        return mark;
+    }
+
+    int32_t value;
+    // What the state's name was when the object was linked: still a reference, since objects are
+    // linked before the records they may read.
+    const char* linkedWithState = nullptr;
+    static inline int32_t alive = 0;
+};
+
+class MarkLookup : public vyk::AnimFuncLookup {
+public:
+    vyk::AnimUserDataReader GetUserDataReader(int32_t index) const override
+    {
+        return index == Mark::kReader ? Mark::ReadMark : AnimFuncLookup::GetUserDataReader(index);
+    }
+};
+
+TEST_F(StandardFormTest, UserDataIsWrittenByItselfAndReadByItsReader)
+{
+    AnimationSystem::Destroy();
+    system = AnimationSystem::Create(new (vyk::AllocKind::VykAnim) MarkLookup);
+    system->SetAnimationReader(vyk::Anim::ReadStandard);
+    AnimTransData* d = MakeData();
+    d->userData[0] = new Mark(42);
+    d->stateDefs[0].userData = vyk::EncodeRef<const vyk::AnimData>(0);
+    {
+        vyk::Anim anim(d);
+        reeltest::Written written;
+        ASSERT_FALSE(anim.Write(written.Out()));
+        RefCountPtr<Animation> read = Load(written, written.Bytes(), "marked");
+        ASSERT_TRUE(read);
+        const AnimTransData& r = *static_cast<vyk::Anim&>(*read).GetData();
+        auto* mark = dynamic_cast<const Mark*>(r.userData[0]);
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->value, 42);
+        EXPECT_EQ(r.stateDefs[0].userData, mark);
+        EXPECT_EQ(mark->linkedWithState, vyk::EncodeRef<const char>(0));
+        EXPECT_EQ(Mark::alive, 2);
+        system->UnregisterAnimation(read.Get());
+
+        // A payload that ends after the object was read refuses the animation and frees the object.
+        std::vector<uint8_t> cut = written.Bytes();
+        cut.resize(cut.size() - 8);
+        EXPECT_FALSE(Load(written, cut, "marked"));
+        EXPECT_EQ(Mark::alive, 2) << "the written one and the one read before";
+    }
+    EXPECT_EQ(Mark::alive, 0) << "each animation deletes its own objects";
+}
+
 // A joined reel is stored as its two halves: read back, it is the registered reel of the joined name
 // while that lives, and made again from the halves once it is gone.
 TEST_F(AnimFormatTest, JoinedReelsAreReusedByNameOrMadeAgain)
