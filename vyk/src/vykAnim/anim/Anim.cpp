@@ -9,6 +9,7 @@
 #include "vykSound/core/SoundManager.h"
 #include "vykSys/debug/DebugLog.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -28,17 +29,18 @@ const T* Ref(int32_t number)
     return RefOfNumber<const T>(number);
 }
 
-// Reading.
-
+// Reading: every count is checked against what the input still holds, every function number against
+// the lookup, so that damage stops the read rather than an allocation or a read past the data.
 class Reader {
 public:
     Reader(ResourceInput& input, const AnimFuncLookup& lookup) : m_input(input), m_lookup(lookup) {}
 
     bool Ok() const { return !m_input.Failed() && !m_bad; }
+    void Damaged() { m_bad = true; }
     int32_t Int() { return m_input.ReadInt32(); }
+    uint32_t UInt() { return m_input.ReadUInt32(); }
     float Float() { return m_input.ReadFloat(); }
-    // A count of items of at least itemBytes each, checked against what the input still holds: a count
-    // beyond it is damage.
+    // A count of items of at least itemBytes each: a count beyond the rest of the input is damage.
     int32_t Count(uint32_t itemBytes)
     {
         const int32_t count = m_input.ReadInt32();
@@ -67,6 +69,35 @@ private:
     const AnimFuncLookup& m_lookup;
     bool m_bad = false;
 };
+
+// Writing.
+
+template <typename F>
+int32_t FunctionIndex(F function, int32_t (AnimFuncLookup::*index)(F) const, const AnimFuncLookup& lookup)
+{
+    return function ? (lookup.*index)(function) : -1;
+}
+int32_t FactoryIndex(const AnimFuncStateFactory* factory, const AnimFuncLookup& lookup)
+{
+    return factory ? lookup.FuncStateFactoryIndex(factory) : -1;
+}
+
+// An array's count, with the text form's comment naming the element type and its label.
+void WriteCount(ChunkOutput& out, const char* elementType, int32_t count, const char* label = "count")
+{
+    if (!out.IsBinary()) {
+        char line[64];
+        snprintf(line, sizeof(line), "# Array<%s>", elementType);
+        out.WriteTextLine(line);
+    }
+    out.SetLabel(label).WriteInt32(count);
+}
+
+// Whether the type's value is a float in the written form.
+bool IsFloatArg(uint8_t type)
+{
+    return type == ArgData::kFloat || type == 4 || type == 5;
+}
 
 // Resolving: each reference becomes a pointer into its array, or the data is refused.
 class Resolver {
@@ -126,150 +157,166 @@ private:
     bool m_ok = true;
 };
 
+void DeleteUserData(AnimTransData& data)
+{
+    for (AnimData*& object : data.userData) {
+        delete object;
+        object = nullptr;
+    }
+}
+
 } // namespace
 
 Anim::Anim(AnimTransData* data) : m_data(data) {}
 
 Anim::~Anim()
 {
+    DeleteUserData(*m_data);
     delete m_data;
 }
 
 bool Anim::Write(ChunkOutput& out) const
 {
+    // Only the numbers of freshly compiled or freshly read data can be written.
     if (m_resolved) {
         DebugPrint("Anim::Write: the animation's references are already pointers\n");
-        return false;
+        return true;
     }
     const AnimationSystem* system = AnimationSystem::Instance();
     const AnimFuncLookup fallback;
     const AnimFuncLookup& lookup = system ? system->GetLookup() : fallback;
     const AnimTransData& d = *m_data;
-    for (const AnimData* made : d.userData) {
-        if (made) {
-            DebugPrint("Anim::Write: user data made at compile time has no written form\n");
-            return false;
-        }
-    }
-    for (const ArgData& arg : d.args) {
-        if (arg.type == ArgData::kEffect && arg.value.pointer) {
-            DebugPrint("Anim::Write: an effect argument has no written form\n");
-            return false;
-        }
-    }
 
-    out.WriteCString(kStandardKind);
-    out.WriteCString(kStandardVersion);
-    out.WriteInt32(d.startState);
+    WriteHeader(out, kKindStandard);
+    out.SetLabel("startState").WriteInt32(d.startState);
+    out.SetLabel("LODTests");
     for (float distance : d.lodTests)
         out.WriteFloat(distance);
-    out.WriteFloat(d.cheapLinkDistSqr);
+    out.SetLabel("CheapLinkDistSqr").WriteFloat(d.cheapLinkDistSqr);
 
-    out.WriteInt32(d.stateDefs.Count());
+    WriteCount(out, "AnimStateDef", d.stateDefs.Count());
     for (const AnimStateDef& def : d.stateDefs) {
-        out.WriteInt32(def.transitions.Count());
-        for (const AnimTransTest& transition : def.transitions) {
-            out.WriteInt32(Number(transition.args));
-            out.WriteInt32(transition.test ? lookup.TestIndex(transition.test) : -1);
-            out.WriteInt32(transition.targets.Count());
-            for (const AnimStateEntry& target : transition.targets) {
-                out.WriteInt32(target.kind);
-                out.WriteInt32(target.index);
-                out.WriteInt32(Number(target.transition));
-                out.WriteInt32(Number(target.args));
-                // An action is written as its number; the other kinds keep a plain number there.
-                const AnimActionFunc action = target.kind == AnimStateEntry::kRunAction
-                                                  ? reinterpret_cast<AnimActionFunc>(target.last)
-                                                  : nullptr;
-                out.WriteInt32(action ? lookup.ActionIndex(action) : int32_t(target.last));
+        WriteCount(out, "AnimTransTest", def.transitions.Count());
+        for (const AnimTransTest& test : def.transitions) {
+            out.WriteUInt32(uint32_t(Number(test.args)));
+            out.WriteInt32(FunctionIndex(test.test, &AnimFuncLookup::TestIndex, lookup));
+            WriteCount(out, "AnimStateEntry", test.targets.Count());
+            for (const AnimStateEntry& target : test.targets) {
+                out.SetLabel("Type").WriteUInt32(uint32_t(target.kind));
+                out.WriteUInt32(uint32_t(target.index));
+                out.WriteUInt32(uint32_t(Number(target.transition)));
+                out.WriteUInt32(uint32_t(Number(target.args)));
+                if (target.kind >= AnimStateEntry::kPlaySequence && target.kind <= AnimStateEntry::kStartFuncState)
+                    out.WriteUInt32(uint32_t(target.last));
+                else if (target.kind == AnimStateEntry::kRunAction)
+                    out.WriteInt32(FunctionIndex(reinterpret_cast<AnimActionFunc>(target.last),
+                                                 &AnimFuncLookup::ActionIndex, lookup));
             }
         }
-        out.WriteInt32(Number(def.continueArgs));
-        out.WriteInt32(def.continueTest ? lookup.TestIndex(def.continueTest) : -1);
-        out.WriteInt32(def.continueState);
-        out.WriteInt32(Number(def.defaultTransition));
-        out.WriteInt32(Number(def.userData));
-        out.WriteInt32(Number(def.name));
+        out.WriteUInt32(uint32_t(Number(def.continueArgs)));
+        out.WriteInt32(FunctionIndex(def.continueTest, &AnimFuncLookup::TestIndex, lookup));
+        out.WriteUInt32(uint32_t(def.continueState));
+        out.WriteUInt32(uint32_t(Number(def.defaultTransition)));
+        out.WriteUInt32(uint32_t(Number(def.userData)));
+        out.WriteUInt32(uint32_t(Number(def.name)));
     }
-    out.WriteInt32(d.tests.Count());
+    WriteCount(out, "AnimTTest", d.tests.Count());
     for (const AnimTTest& test : d.tests) {
-        out.WriteInt32(Number(test.args));
-        out.WriteInt32(test.test ? lookup.TestIndex(test.test) : -1);
+        out.WriteUInt32(uint32_t(Number(test.args)));
+        out.WriteInt32(FunctionIndex(test.test, &AnimFuncLookup::TestIndex, lookup));
     }
-    out.WriteInt32(d.sequences.Count());
-    for (const AnimSeq& seq : d.sequences)
-        out.WriteInt32(Number(seq.first)).WriteInt32(Number(seq.events)).WriteInt32(Number(seq.name));
-    out.WriteInt32(d.sequenceEntries.Count());
+    WriteCount(out, "AnimSeq", d.sequences.Count());
+    for (const AnimSeq& seq : d.sequences) {
+        out.WriteUInt32(uint32_t(Number(seq.first))).WriteUInt32(uint32_t(Number(seq.events)));
+        out.WriteUInt32(uint32_t(Number(seq.name)));
+    }
+    WriteCount(out, "AnimSeqEntry", d.sequenceEntries.Count());
     for (const AnimSeqEntry& entry : d.sequenceEntries)
-        out.WriteInt32(entry.clip).WriteInt32(Number(entry.transition));
-    out.WriteInt32(d.clips.Count());
+        out.WriteUInt32(uint32_t(entry.clip)).WriteUInt32(uint32_t(Number(entry.transition)));
+    WriteCount(out, "AnimClip", d.clips.Count());
     for (const AnimClip& clip : d.clips) {
         out.WriteFloat(clip.in).WriteFloat(clip.out).WriteFloat(clip.speed).WriteUInt32(clip.reel);
-        out.WriteInt32(Number(clip.events)).WriteInt32(Number(clip.motion)).WriteInt32(Number(clip.transition));
-        out.WriteInt32(Number(clip.priority)).WriteInt32(Number(clip.name));
+        out.WriteUInt32(uint32_t(Number(clip.events))).WriteUInt32(uint32_t(Number(clip.motion)));
+        out.WriteUInt32(uint32_t(Number(clip.transition))).WriteUInt32(uint32_t(Number(clip.priority)));
+        out.WriteUInt32(uint32_t(Number(clip.name)));
     }
-    out.WriteInt32(d.reels.Count());
+    // A joined reel is written as its two halves (flag 0), and joined again when read.
+    WriteCount(out, "MultiAnimReel", d.uniqueReels.Count(), "UniqueAnimReels");
+    for (const RefCountPtr<AnimReel>& reel : d.uniqueReels) {
+        const MultiAnimReel* joined = dynamic_cast<const MultiAnimReel*>(reel.Get());
+        out.WriteInt32(0);
+        AnimationSystem::WriteReelRef(out, joined ? joined->GetBase() : nullptr);
+        AnimationSystem::WriteReelRef(out, joined ? joined->GetLayered() : nullptr);
+    }
+    WriteCount(out, "AnimReel", d.reels.Count());
     for (const RefCountPtr<AnimReel>& reel : d.reels)
-        out.WriteSymbol(reel ? reel->GetName() : Symbol());
-    out.WriteInt32(d.numBones);
-    out.WriteInt32(d.priorities.Count());
+        AnimationSystem::WriteReelRef(out, reel.Get());
+    WriteCount(out, "AnimPriority", d.priorities.Count());
     for (const AnimPriority& priority : d.priorities) {
-        out.WriteUInt8(priority.useAnimReel).WriteUInt8(uint8_t(priority.defaultValue)).WriteUInt16(priority.count);
-        out.WriteInt32(Number(priority.bytes));
+        out.WriteUInt8(priority.useAnimReel).WriteUInt8(uint8_t(priority.defaultValue));
+        out.WriteInt16(int16_t(priority.count)).WriteUInt32(uint32_t(Number(priority.bytes)));
     }
-    out.WriteInt32(d.priorityBytes.Count());
+    WriteCount(out, "int8", d.priorityBytes.Count());
     for (int8_t value : d.priorityBytes)
         out.WriteUInt8(uint8_t(value));
-    out.WriteInt32(d.funcStates.Count());
-    for (const AnimFuncState& state : d.funcStates) {
-        out.WriteInt32(state.factory ? lookup.FuncStateFactoryIndex(state.factory) : -1);
-        out.WriteInt32(Number(state.priority));
-    }
-    out.WriteInt32(d.stateIDMap.Count());
+    WriteCount(out, "AnimFuncState", d.funcStates.Count());
+    for (const AnimFuncState& state : d.funcStates)
+        out.WriteInt32(FactoryIndex(state.factory, lookup)).WriteUInt32(uint32_t(Number(state.priority)));
+    out.SetLabel("StateIDMap").WriteInt32(d.stateIDMap.Count());
     for (const auto& [name, state] : d.stateIDMap) {
         out.WriteSymbol(name);
         out.WriteInt32(state);
     }
-    out.WriteInt32(d.structData.Count());
+    WriteCount(out, "int32", d.structData.Count());
     for (int32_t word : d.structData)
         out.WriteInt32(word);
-    out.WriteInt32(d.stringPool.Count());
-    out.WriteBytes(d.stringPool.begin(), d.stringPool.Count());
-    out.WriteInt32(d.uniqueReels.Count());
-    for (const RefCountPtr<AnimReel>& reel : d.uniqueReels)
-        out.WriteSymbol(reel->GetName());
-    // User data made at compile time cannot be written (above): each slot reads back empty.
-    out.WriteInt32(d.userData.Count());
-    out.WriteInt32(d.transitions.Count());
-    for (const AnimTransition& transition : d.transitions) {
-        out.WriteFloat(transition.blendTime).WriteInt32(Number(transition.motion));
-        out.WriteInt32(Number(transition.events)).WriteInt32(transition.blendCurve);
+    WriteCount(out, "char", d.stringPool.Count());
+    for (char c : d.stringPool)
+        out.WriteChar(c);
+    WriteCount(out, "AnimData*", d.userData.Count());
+    for (const AnimData* object : d.userData) {
+        if (object)
+            object->Write(out);
+        else
+            out.WriteInt32(-1);
     }
-    out.WriteInt32(d.motions.Count());
+    WriteCount(out, "AnimTransition", d.transitions.Count());
+    for (const AnimTransition& transition : d.transitions) {
+        out.WriteFloat(transition.blendTime).WriteUInt32(uint32_t(Number(transition.motion)));
+        out.WriteUInt32(uint32_t(Number(transition.events))).WriteInt32(transition.blendCurve);
+    }
+    WriteCount(out, "AnimMotion", d.motions.Count());
     for (const AnimMotion& motion : d.motions)
         out.WriteVec3(motion.translation).WriteVec3(motion.rotation).WriteVec3(motion.scale);
-    out.WriteInt32(d.events.Count());
+    WriteCount(out, "AnimEvents", d.events.Count());
     for (const AnimEvents& events : d.events) {
-        out.WriteInt32(events.events.Count());
+        WriteCount(out, "EventChannel", events.events.Count());
         for (const EventChannel& event : events.events) {
-            out.WriteFloat(event.time).WriteUInt32(event.flags);
-            out.WriteInt32(event.function ? lookup.EventIndex(event.function) : -1);
-            out.WriteInt32(Number(event.args));
+            out.WriteFloat(event.time).WriteInt32(int32_t(event.flags));
+            out.WriteInt32(FunctionIndex(event.function, &AnimFuncLookup::EventIndex, lookup));
+            out.WriteUInt32(uint32_t(Number(event.args)));
         }
     }
-    out.WriteInt32(d.args.Count());
-    for (const ArgData& arg : d.args) {
-        out.WriteUInt8(arg.type);
-        if (arg.type == ArgData::kSound) {
+    WriteCount(out, "ArgData", d.args.Count());
+    for (int32_t i = 0; i < d.args.Count(); ++i) {
+        const ArgData& arg = d.args[i];
+        out.WriteInt32(arg.type);
+        if (IsFloatArg(arg.type)) {
+            out.WriteFloat(arg.value.real);
+        } else if (arg.type == ArgData::kInteger) {
+            out.WriteInt32(arg.value.integer);
+        } else if (arg.type == ArgData::kSound) {
             const Sound* sound = static_cast<const Sound*>(arg.value.pointer);
             out.WriteSymbol(sound ? sound->Name() : Symbol());
         } else if (arg.type == ArgData::kEffect) {
-            out.WriteInt32(0);
+            auto name = d.effectNames.Find(i);
+            out.WriteSymbol(arg.value.pointer && name != d.effectNames.end() ? name->second : Symbol());
         } else {
-            out.WriteInt32(arg.value.integer);
+            out.WriteUInt32(uint32_t(Number(arg.value.pointer)));
         }
     }
-    return true;
+    out.SetLabel("numBones").WriteInt32(d.numBones);
+    return false;
 }
 
 void Anim::ResolveReferences()
@@ -286,6 +333,10 @@ bool Anim::Resolve()
     std::unique_ptr<AnimTransData> copy(new (AllocKind::Animation) AnimTransData(*m_data));
     AnimTransData& d = *copy;
     Resolver r(d);
+    for (AnimData* object : d.userData) {
+        if (object)
+            object->Link(d);
+    }
     r.State(d.startState);
     for (AnimStateDef& def : d.stateDefs) {
         for (AnimTransTest& transition : def.transitions) {
@@ -298,6 +349,11 @@ bool Anim::Resolve()
                 else if ((target.kind == AnimStateEntry::kPlaySequence || target.kind == AnimStateEntry::kSpawnSequence)
                          && (target.index < 0 || target.index >= d.sequences.Count()))
                     r.State(-2);
+                else if (target.kind == AnimStateEntry::kStartFuncState) {
+                    const AnimFuncState* state = RefOfNumber<const AnimFuncState>(int32_t(target.last));
+                    r.In(state, d.funcStates);
+                    target.last = reinterpret_cast<uintptr_t>(state);
+                }
             }
         }
         r.Args(def.continueArgs);
@@ -325,6 +381,12 @@ bool Anim::Resolve()
         r.In(entry.transition, d.transitions);
     }
     for (AnimClip& clip : d.clips) {
+        // The reel number stays a number: it names an entry of the reels or of the joined reels.
+        const uint32_t reel = clip.reel;
+        const int64_t reelIndex = int64_t(reel >> 1) - (reel >= 2 * AnimClip::kUniqueReelBase ? AnimClip::kUniqueReelBase : 0);
+        const int32_t reelCount = reel >= 2 * AnimClip::kUniqueReelBase ? d.uniqueReels.Count() : d.reels.Count();
+        if (reel != 0 && ((reel & 1) == 0 || reelIndex >= reelCount))
+            r.State(-2);
         r.In(clip.events, d.events);
         r.In(clip.motion, d.motions);
         r.In(clip.transition, d.transitions);
@@ -358,12 +420,10 @@ bool Anim::Resolve()
         } else if (arg.type == ArgData::kTest) {
             r.In(arg.value.test, d.tests);
         } else if (arg.type >= ArgData::kStructure) {
-            // A structure argument is the first word of its block.
-            const int32_t word = arg.value.integer;
-            if (word < 0 || word >= d.structData.Count())
-                r.State(-2);
-            else
-                arg.value.pointer = &d.structData[word];
+            // A structure argument points at the first word of its block.
+            const int32_t* word = static_cast<const int32_t*>(arg.value.pointer);
+            r.In(word, d.structData);
+            arg.value.pointer = word;
         }
     }
     if (!r.Ok())
@@ -377,16 +437,20 @@ bool Anim::Resolve()
 
 Anim* Anim::Read(ResourceInput& input, AnimationSystem& system)
 {
-    String version;
-    input.ReadString(version);
-    if (!(version == kStandardVersion)) {
-        DebugPrint("Anim::Read: unknown version \"%s\"\n", version.CText());
-        return nullptr;
-    }
     const AnimFuncLookup& lookup = system.GetLookup();
     Reader in(input, lookup);
     std::unique_ptr<AnimTransData> data(new (AllocKind::Animation) AnimTransData);
     AnimTransData& d = *data;
+    // User data read so far belongs to no animation until the read succeeds.
+    struct UserDataGuard {
+        AnimTransData* data;
+        ~UserDataGuard()
+        {
+            if (data)
+                DeleteUserData(*data);
+        }
+    } guard{data.get()};
+
     d.startState = in.Int();
     for (float& distance : d.lodTests)
         distance = in.Float();
@@ -395,48 +459,54 @@ Anim* Anim::Read(ResourceInput& input, AnimationSystem& system)
     const int32_t states = in.Count(28);
     for (int32_t i = 0; i < states && in.Ok(); ++i) {
         AnimStateDef def{};
-        const int32_t transitions = in.Count(12);
-        for (int32_t t = 0; t < transitions && in.Ok(); ++t) {
-            AnimTransTest transition{Ref<ArgData>(in.Int()), in.Function(&AnimFuncLookup::GetTest), {}};
-            const int32_t targets = in.Count(20);
+        const int32_t tests = in.Count(12);
+        for (int32_t t = 0; t < tests && in.Ok(); ++t) {
+            AnimTransTest test{};
+            test.args = Ref<ArgData>(int32_t(in.UInt()));
+            test.test = in.Function(&AnimFuncLookup::GetTest);
+            const int32_t targets = in.Count(16);
             for (int32_t k = 0; k < targets && in.Ok(); ++k) {
                 AnimStateEntry target{};
-                target.kind = in.Int();
-                target.index = in.Int();
-                target.transition = Ref<AnimTransition>(in.Int());
-                target.args = Ref<ArgData>(in.Int());
-                if (target.kind == AnimStateEntry::kRunAction)
+                target.kind = int32_t(in.UInt());
+                target.index = int32_t(in.UInt());
+                target.transition = Ref<AnimTransition>(int32_t(in.UInt()));
+                target.args = Ref<ArgData>(int32_t(in.UInt()));
+                if (target.kind >= AnimStateEntry::kPlaySequence && target.kind <= AnimStateEntry::kStartFuncState)
+                    target.last = uintptr_t(in.UInt());
+                else if (target.kind == AnimStateEntry::kRunAction)
                     target.last = reinterpret_cast<uintptr_t>(in.Function(&AnimFuncLookup::GetAction));
-                else
-                    target.last = uintptr_t(uint32_t(in.Int()));
-                transition.targets.Add(target);
+                test.targets.Add(target);
             }
-            def.transitions.Add(std::move(transition));
+            def.transitions.Add(std::move(test));
         }
-        def.continueArgs = Ref<ArgData>(in.Int());
+        def.continueArgs = Ref<ArgData>(int32_t(in.UInt()));
         def.continueTest = in.Function(&AnimFuncLookup::GetTest);
-        def.continueState = in.Int();
-        def.defaultTransition = Ref<AnimTransition>(in.Int());
-        def.userData = Ref<AnimData>(in.Int());
-        def.name = Ref<char>(in.Int());
+        def.continueState = int32_t(in.UInt());
+        def.defaultTransition = Ref<AnimTransition>(int32_t(in.UInt()));
+        def.userData = Ref<AnimData>(int32_t(in.UInt()));
+        def.name = Ref<char>(int32_t(in.UInt()));
         d.stateDefs.Add(std::move(def));
     }
-    const int32_t tests = in.Count(8);
-    for (int32_t i = 0; i < tests && in.Ok(); ++i)
-        d.tests.Add(AnimTTest{Ref<ArgData>(in.Int()), in.Function(&AnimFuncLookup::GetTest)});
+    const int32_t tTests = in.Count(8);
+    for (int32_t i = 0; i < tTests && in.Ok(); ++i) {
+        AnimTTest test{};
+        test.args = Ref<ArgData>(int32_t(in.UInt()));
+        test.test = in.Function(&AnimFuncLookup::GetTest);
+        d.tests.Add(test);
+    }
     const int32_t sequences = in.Count(12);
     for (int32_t i = 0; i < sequences && in.Ok(); ++i) {
         AnimSeq seq{};
-        seq.first = Ref<AnimSeqEntry>(in.Int());
-        seq.events = Ref<AnimEvents>(in.Int());
-        seq.name = Ref<char>(in.Int());
+        seq.first = Ref<AnimSeqEntry>(int32_t(in.UInt()));
+        seq.events = Ref<AnimEvents>(int32_t(in.UInt()));
+        seq.name = Ref<char>(int32_t(in.UInt()));
         d.sequences.Add(seq);
     }
     const int32_t entries = in.Count(8);
     for (int32_t i = 0; i < entries && in.Ok(); ++i) {
         AnimSeqEntry entry{};
-        entry.clip = in.Int();
-        entry.transition = Ref<AnimTransition>(in.Int());
+        entry.clip = int32_t(in.UInt());
+        entry.transition = Ref<AnimTransition>(int32_t(in.UInt()));
         d.sequenceEntries.Add(entry);
     }
     const int32_t clips = in.Count(36);
@@ -445,30 +515,44 @@ Anim* Anim::Read(ResourceInput& input, AnimationSystem& system)
         clip.in = in.Float();
         clip.out = in.Float();
         clip.speed = in.Float();
-        clip.reel = uint32_t(in.Int());
-        clip.events = Ref<AnimEvents>(in.Int());
-        clip.motion = Ref<AnimMotion>(in.Int());
-        clip.transition = Ref<AnimTransition>(in.Int());
-        clip.priority = Ref<AnimPriority>(in.Int());
-        clip.name = Ref<char>(in.Int());
+        clip.reel = in.UInt();
+        clip.events = Ref<AnimEvents>(int32_t(in.UInt()));
+        clip.motion = Ref<AnimMotion>(int32_t(in.UInt()));
+        clip.transition = Ref<AnimTransition>(int32_t(in.UInt()));
+        clip.priority = Ref<AnimPriority>(int32_t(in.UInt()));
+        clip.name = Ref<char>(int32_t(in.UInt()));
         d.clips.Add(clip);
     }
-    const int32_t reels = in.Count(2);
-    for (int32_t i = 0; i < reels && in.Ok(); ++i) {
-        const Symbol name = input.ReadSymbolRef();
-        RefCountPtr<AnimReel> reel = name.IsEmpty() ? RefCountPtr<AnimReel>() : system.LoadReel(name);
-        if (!reel && !name.IsEmpty())
-            DebugPrint("Anim::Read: reel '%s' is missing\n", name.CText());
-        d.reels.Add(reel);
+    // Joined reels: the two halves, joined again unless a reel of the joined name is registered.
+    const int32_t unique = in.Count(4);
+    for (int32_t i = 0; i < unique && in.Ok(); ++i) {
+        RefCountPtr<AnimReel> reel;
+        if (in.Int() == 0) {
+            const AnimationSystem::ReelRef base = system.ReadReelRef(input);
+            const AnimationSystem::ReelRef layered = system.ReadReelRef(input);
+            const Symbol joined = Symbol::FromString(String::FromSymbol(base.name) + "+" + layered.name.CText());
+            reel = system.FindReel(joined);
+            if (!reel && base.reel && layered.reel)
+                reel = RefCountPtr<AnimReel>(new MultiAnimReel(base.reel.Get(), layered.reel.Get(), &system));
+            if (!reel && in.Ok() && !(base.name.IsEmpty() && layered.name.IsEmpty()))
+                DebugPrint("Anim::Read: joined reel '%s' cannot be made\n", joined.CText());
+        }
+        d.uniqueReels.Add(reel);
     }
-    d.numBones = in.Int();
+    const int32_t reels = in.Count(4);
+    for (int32_t i = 0; i < reels && in.Ok(); ++i) {
+        const AnimationSystem::ReelRef ref = system.ReadReelRef(input);
+        if (!ref.reel && !ref.name.IsEmpty())
+            DebugPrint("Anim::Read: reel '%s' is missing\n", ref.name.CText());
+        d.reels.Add(ref.reel);
+    }
     const int32_t priorities = in.Count(8);
     for (int32_t i = 0; i < priorities && in.Ok(); ++i) {
         AnimPriority priority{};
         priority.useAnimReel = input.ReadUInt8();
         priority.defaultValue = int8_t(input.ReadUInt8());
-        priority.count = input.ReadUInt16();
-        priority.bytes = Ref<int8_t>(in.Int());
+        priority.count = uint16_t(input.ReadInt16());
+        priority.bytes = Ref<int8_t>(int32_t(in.UInt()));
         d.priorities.Add(priority);
     }
     const int32_t bytes = in.Count(1);
@@ -478,7 +562,7 @@ Anim* Anim::Read(ResourceInput& input, AnimationSystem& system)
     for (int32_t i = 0; i < funcStates && in.Ok(); ++i) {
         AnimFuncState state;
         state.factory = in.Function(&AnimFuncLookup::GetFuncStateFactory);
-        state.priority = Ref<AnimPriority>(in.Int());
+        state.priority = Ref<AnimPriority>(int32_t(in.UInt()));
         d.funcStates.Add(state);
     }
     const int32_t names = in.Count(6);
@@ -494,40 +578,32 @@ Anim* Anim::Read(ResourceInput& input, AnimationSystem& system)
         d.stringPool.AddEach(poolSize, [](int32_t) { return char(0); });
         input.Read(d.stringPool.begin(), uint32_t(poolSize));
     }
-    const int32_t unique = in.Count(2);
-    for (int32_t i = 0; i < unique && in.Ok(); ++i) {
-        const Symbol name = input.ReadSymbolRef();
-        RefCountPtr<AnimReel> reel = system.FindReel(name);
-        // A layered reel is named "<base>+<layered>" and made again from its two reels.
-        const char* plus = strchr(name.CText(), '+');
-        if (!reel && plus) {
-            const String base = String::Substring(String::FromText(name.CText()), 0, uint32_t(plus - name.CText()));
-            RefCountPtr<AnimReel> first = system.LoadReel(Symbol::FromString(base));
-            RefCountPtr<AnimReel> second = system.LoadReel(Symbol::FromText(plus + 1));
-            if (first && second)
-                reel = RefCountPtr<AnimReel>(new MultiAnimReel(first.Get(), second.Get(), &system));
+    // At most one user-data object per state.
+    const int32_t userData = in.Count(4);
+    if (userData > d.stateDefs.Count())
+        in.Damaged();
+    for (int32_t i = 0; i < userData && in.Ok(); ++i) {
+        const int32_t index = in.Int();
+        AnimData* object = nullptr;
+        if (index >= 0 && in.Ok()) {
+            const AnimUserDataReader reader = lookup.GetUserDataReader(index);
+            if (reader)
+                object = reader(input);
+            else
+                in.Damaged();
         }
-        if (!reel) {
-            DebugPrint("Anim::Read: layered reel '%s' cannot be made\n", name.CText());
-            return nullptr;
-        }
-        d.uniqueReels.Add(reel);
+        d.userData.Add(object);
     }
-    // At most one user-data object per state; none has a written form, so each reads back empty.
-    const int32_t userData = in.Count(0);
-    if (userData > d.stateDefs.Count()) {
-        DebugPrint("Anim::Read: more user data than states\n");
-        return nullptr;
-    }
-    for (int32_t i = 0; i < userData; ++i)
-        d.userData.Add(nullptr);
     const int32_t transitions = in.Count(16);
     for (int32_t i = 0; i < transitions && in.Ok(); ++i) {
         AnimTransition transition{};
         transition.blendTime = in.Float();
-        transition.motion = Ref<AnimMotion>(in.Int());
-        transition.events = Ref<AnimEvents>(in.Int());
+        transition.motion = Ref<AnimMotion>(int32_t(in.UInt()));
+        transition.events = Ref<AnimEvents>(int32_t(in.UInt()));
         transition.blendCurve = in.Int();
+        // Only the seven blend curves have numbers.
+        if (transition.blendCurve < 0 || transition.blendCurve > AnimTransition::kBlendCurveCount)
+            in.Damaged();
         d.transitions.Add(transition);
     }
     const int32_t motions = in.Count(36);
@@ -547,33 +623,61 @@ Anim* Anim::Read(ResourceInput& input, AnimationSystem& system)
             event.time = in.Float();
             event.flags = uint32_t(in.Int());
             event.function = in.Function(&AnimFuncLookup::GetEvent);
-            event.args = Ref<ArgData>(in.Int());
+            event.args = Ref<ArgData>(int32_t(in.UInt()));
             events.events.Add(event);
         }
         d.events.Add(std::move(events));
     }
-    const int32_t args = in.Count(3);
+    const int32_t args = in.Count(6);
     SoundManager* sounds = SoundManager::Instance();
     for (int32_t i = 0; i < args && in.Ok(); ++i) {
         ArgData arg{};
-        arg.type = input.ReadUInt8();
-        if (arg.type == ArgData::kSound) {
+        const int32_t type = in.Int();
+        if (type < 0 || type > UINT8_MAX) {
+            in.Damaged();
+            break;
+        }
+        arg.type = uint8_t(type);
+        if (IsFloatArg(arg.type)) {
+            arg.value.real = in.Float();
+        } else if (arg.type == ArgData::kInteger) {
+            arg.value.integer = in.Int();
+        } else if (arg.type == ArgData::kSound) {
             const Symbol name = input.ReadSymbolRef();
-            RefCountPtr<Sound> sound = sounds && !name.IsEmpty() ? sounds->GetSound(name) : nullptr;
+            RefCountPtr<Sound> sound;
+            if (name.IsEmpty())
+                DebugPrint("Unable to load sound with no name");
+            else if (sounds)
+                sound = sounds->GetSound(name);
+            if (!sound && !name.IsEmpty() && !system.IsQuietLoad())
+                DebugPrint("Unable to find sound '%s'\n", name.CText());
             arg.value.pointer = sound.Get();
             if (sound)
                 d.sounds.Add(sound);
+        } else if (arg.type == ArgData::kEffect) {
+            const Symbol name = input.ReadSymbolRef();
+            const AnimationSystem::EffectFinder finder = system.GetEffectFinder();
+            const void* effect = nullptr;
+            if (name.IsEmpty()) {
+                DebugPrint("Unable to load effect with no name");
+            } else {
+                effect = finder ? finder(name) : nullptr;
+                if (!effect)
+                    DebugPrint("Unable to find effect '%s' ", name.CText());
+                d.effectNames[i] = name;
+            }
+            arg.value.pointer = effect;
         } else {
-            arg.value.integer = in.Int();
-            if (arg.type == ArgData::kEffect)
-                arg.value.pointer = nullptr;
+            arg.value.pointer = Ref<void>(int32_t(in.UInt()));
         }
         d.args.Add(arg);
     }
+    d.numBones = in.Int();
     if (!in.Ok()) {
         DebugPrint("Anim::Read: damaged compiled animation\n");
         return nullptr;
     }
+    guard.data = nullptr;
     Anim* anim = new Anim(data.release());
     if (!anim->Resolve()) {
         DebugPrint("Anim::Read: a reference of the compiled animation points outside its records\n");

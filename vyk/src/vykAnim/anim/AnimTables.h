@@ -17,8 +17,10 @@
 
 namespace vyk {
 
-class AnimData;
 class AnimFuncStateFactory;
+class ChunkOutput;
+class ResourceInput;
+struct AnimTransData;
 struct AnimEvents;
 struct AnimMotion;
 struct AnimPriority;
@@ -49,6 +51,24 @@ inline int32_t RefNumber(const void* reference)
 {
     return int32_t(reinterpret_cast<uintptr_t>(reference));
 }
+
+// An object the game attaches to a state. The animation owns it; the written form holds it as the
+// record its Write gives, which begins with the number of the user-data reader (kind 5) that reads it
+// back.
+class AnimData {
+public:
+    virtual ~AnimData() = default;
+    AnimData() = default;
+    AnimData(const AnimData&) = delete;
+    AnimData& operator=(const AnimData&) = delete;
+
+    virtual void Reset() {}
+    // Called once when the animation's references become pointers.
+    virtual void Link(AnimTransData& /*data*/) {}
+    virtual void Write(ChunkOutput& out) const = 0;
+    // The object's own fields, after the reader number; the reader that made the object calls it.
+    virtual void Read(ResourceInput& /*input*/) {}
+};
 
 // The movement a clip or a blend adds to its entity; rotation in radians.
 struct AnimMotion {
@@ -87,8 +107,10 @@ struct AnimTransition {
     float blendTime;
     const AnimMotion* motion;
     const AnimEvents* events;
-    // The default blend curve's number + 1 (0 for none), as the written form keeps it.
+    // The blend curve's number, 1 to kBlendCurveCount (0 for none), as the written form keeps it.
     int32_t blendCurve;
+
+    static constexpr int32_t kBlendCurveCount = 7;
 };
 
 // The priority of each bone's channels while a clip plays: a default and a run of per-bone bytes.
@@ -120,7 +142,8 @@ struct ArgData {
         kTest = 8,
         kSound = 9,
         kEffect = 10,
-        // From here up: structure data of the structure type (type - kStructure).
+        // From here up: structure data of the structure type (type - kStructure), a reference to its
+        // first word.
         kStructure = 11,
     };
 
@@ -181,7 +204,8 @@ struct AnimStateEntry {
     int32_t index;
     const AnimTransition* transition;
     const ArgData* args;
-    // The machine for kinds 3 and 4, the function state for 5, the action for 6.
+    // The machine for kinds 3 and 4, the action for 6; for 5 a reference to the function state (a
+    // pointer once resolved).
     uintptr_t last;
 };
 
@@ -271,6 +295,9 @@ struct AnimTransData {
     Array<ArgData> args{AllocKind::Animation};
     // The sounds that sound arguments point at, held for as long as the arguments are.
     Array<RefCountPtr<Sound>> sounds{AllocKind::Animation};
+    // The name of each effect argument, by argument index: the effect itself is only known to the
+    // program that found it, and the written form names it.
+    Map<int32_t, Symbol> effectNames;
 };
 
 } // namespace vyk

@@ -606,8 +606,12 @@ int32_t AnimScriptCompiler::MakeArgData(const FuncCall& call)
                        m_line);
             arg.type = ArgData::kEffect;
             arg.value.pointer = effect;
+            if (value.text)
+                m_effectNames[first + i] = Symbol::FromText(value.text);
         } else if (type >= kArgStructure) {
-            arg = ArgData{value, uint8_t(ArgData::kStructure + (type - kArgStructure))};
+            // A reference to the block's first word, resolved with the other references.
+            arg.type = uint8_t(ArgData::kStructure + (type - kArgStructure));
+            arg.value.pointer = EncodeRef<const void>(value.integer);
         } else {
             arg = ArgData{value, ArgData::kInteger};
         }

@@ -452,6 +452,8 @@ private:
     FuncCall m_call;
     Array<ArgData> m_args{AllocKind::Animation};
     Array<RefCountPtr<Sound>> m_sounds{AllocKind::Animation};
+    // Effect arguments' names by argument index, which the written form stores.
+    Map<int32_t, Symbol> m_effectNames;
 
     Map<Symbol, AnimationEntry> m_animations;
     int32_t m_animationCounter = 0;

@@ -137,6 +137,7 @@ AnimTransData* AnimScriptCompiler::Link()
     data->tests = std::move(m_tests);
     data->args = std::move(m_args);
     data->sounds = std::move(m_sounds);
+    data->effectNames = std::move(m_effectNames);
     data->funcStates = std::move(m_funcStates);
     data->stringPool = std::move(m_stringPool);
     data->uniqueReels = std::move(m_uniqueReels);

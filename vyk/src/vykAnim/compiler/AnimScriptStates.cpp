@@ -277,7 +277,7 @@ void AnimScriptCompiler::AddFuncStateTarget(const char* label, bool hasBlock, in
     }
     const ArgData* args = m_call.argCount > 0 ? RefOfNumber<const ArgData>(MakeArgData(m_call)) : nullptr;
     AddTarget(AnimStateEntry{AnimStateEntry::kStartFuncState, 0, hasBlock ? RefOfNumber<const AnimTransition>(transition) : nullptr,
-                             args, uintptr_t((funcState - 1) / 2)});
+                             args, uintptr_t(uint32_t(funcState))});
 }
 
 void AnimScriptCompiler::AddActionTarget()

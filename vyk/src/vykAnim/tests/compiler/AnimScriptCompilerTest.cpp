@@ -614,7 +614,7 @@ TEST_F(AnimScriptCompilerTest, TargetsOfEveryKind)
     EXPECT_EQ(targets[0].index, compiler->SeqIndex("sq_walk"));
     EXPECT_EQ(targets[2].last, 3u);
     EXPECT_EQ(targets[3].last, 4u);
-    EXPECT_EQ(targets[4].last, 0u);
+    EXPECT_EQ(targets[4].last, 1u) << "a reference to function state 0";
     EXPECT_EQ(compiler->Args()[RefIndex(targets[4].args)].value.integer, 1);
     EXPECT_EQ(targets[5].last, reinterpret_cast<uintptr_t>(lookup.GetAction(0)));
     EXPECT_TRUE(log.Has({"State st_none not defined"}));
