@@ -1,5 +1,7 @@
 #include "vykApp/layer/MainLayerServices.h"
 
+#include "vykApp/layer/CreatureTable.h"
+
 namespace vyk {
 
 float LayerClock = 0.0f;
@@ -26,6 +28,23 @@ MainLayerServices* MainLayerServices::SetCurrent(MainLayerServices* services)
     MainLayerServices* previous = g_current;
     g_current = services;
     return previous;
+}
+
+MainLayerServices::~MainLayerServices()
+{
+    MainLayerServices::DeleteCreatureView();
+}
+
+void MainLayerServices::CreateCreatureView()
+{
+    DeleteCreatureView();
+    m_creatureView = new (AllocKind::Debug) Debug::CollectionView<List<Creature*>>(GlobalCreatureList(), "creatures", 0);
+}
+
+void MainLayerServices::DeleteCreatureView()
+{
+    delete m_creatureView;
+    m_creatureView = nullptr;
 }
 
 } // namespace vyk

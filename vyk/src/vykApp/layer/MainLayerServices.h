@@ -8,6 +8,9 @@ namespace vyk {
 
 class Creature;
 class InputChannels;
+namespace Debug {
+class Table;
+}
 
 // Process-wide values of the simulation frame.
 // Seconds of simulated time: advanced by each frame's step after slow motion, before time scaling.
@@ -36,7 +39,7 @@ struct DefaultLight {
 // no region request is queued, no camera view draws, there is no render device.
 class MainLayerServices {
 public:
-    virtual ~MainLayerServices() = default;
+    virtual ~MainLayerServices();
 
     // The services the debug texts and the frame profile print through, or null. Installed by the main
     // layer for its life.
@@ -66,8 +69,9 @@ public:
     // Spawns one creature of the class and deletes it again at once.
     virtual void SpawnAndDeleteCreature(const char* /*className*/) {}
     virtual void ApplyLevelKeeperDefaults() {}
-    virtual void CreateCreatureView() {}
-    virtual void DeleteCreatureView() {}
+    // The "creatures" debug table over the global creature list, kept until DeleteCreatureView.
+    virtual void CreateCreatureView();
+    virtual void DeleteCreatureView();
     virtual void ClearAllCreatures() {}
     virtual void RemoveCreatureClasses() {}
     virtual void CloseDebugLogFile() {}
@@ -117,6 +121,9 @@ public:
                                              const char* /*text*/)
     {
     }
+
+private:
+    Debug::Table* m_creatureView = nullptr;
 };
 
 } // namespace vyk
