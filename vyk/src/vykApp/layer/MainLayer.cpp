@@ -35,6 +35,12 @@ const DefaultLight MainLayer::kDefaultLights[kLightCount] = {
     {{1.0f, 1.0f, -0.5f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, {0.35f, 0.35f, 0.35f, 1.0f}},
 };
 
+const char* const MainLayer::kCommonBehaviors[kCommonBehaviorCount] = {
+    "teapot", "donothing", "donothing_lit", "testcollision", "animated", "dumbanimated", "regionloader",
+    "flythrough_camera", "ExportedCamera", "AnimTimeSettable", "ColorSettable", "Component", "PauseFade",
+    "ScreenCut",
+};
+
 MainLayer::MainLayer(MainLayerServices& services) : m_services(services)
 {
     m_previousServices = MainLayerServices::SetCurrent(&services);
@@ -68,7 +74,7 @@ bool MainLayer::Init()
     if (textureStats)
         DebugLog::EnableChannel(kDebugChannelTexture);
     m_services.ClearCreatureLists();
-    m_services.RegisterCommonFactories();
+    RegisterCommonFactories();
     if (!m_services.HasRenderDevice()) {
         if (textureStats)
             DebugLog::DisableChannel(kDebugChannelTexture);
@@ -99,6 +105,12 @@ bool MainLayer::Init()
     m_services.HoldStringTables();
     m_initialised = true;
     return true;
+}
+
+void MainLayer::RegisterCommonFactories()
+{
+    for (const char* name : kCommonBehaviors)
+        m_services.RegisterBehavior(name);
 }
 
 bool MainLayer::IsPressed(int32_t channel) const

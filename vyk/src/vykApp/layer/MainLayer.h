@@ -44,6 +44,10 @@ public:
     void Draw() override;
     // Shows the debug messages without ageing them, then draws.
     void Paint() override;
+    // The behaviour creators every level has, in registration order.
+    static const char* const kCommonBehaviors[];
+    static constexpr int32_t kCommonBehaviorCount = 14;
+    void RegisterCommonFactories();
     // The debug console's keys; true when one was used.
     bool HandleConsoleKeys();
 

@@ -49,7 +49,9 @@ public:
     // Start-up and teardown (debug flags, creature registries, held resources, packages).
     virtual void RegisterCommonDebugFlags() {}
     virtual void ClearCreatureLists() {}
-    virtual void RegisterCommonFactories() {}
+    // Registers a behaviour creator by name with the behaviour manager (the creature code's, the camera
+    // code's or a 2D UI component's creator of that name).
+    virtual void RegisterBehavior(const char* /*name*/) {}
     virtual bool HasRenderDevice() { return false; }
     virtual void CreateCommonInput() {}
     virtual void DestroyCommonInput() {}

@@ -56,7 +56,7 @@ public:
 
     void RegisterCommonDebugFlags() override { Note("RegisterCommonDebugFlags"); }
     void ClearCreatureLists() override { Note("ClearCreatureLists"); }
-    void RegisterCommonFactories() override { Note("RegisterCommonFactories"); }
+    void RegisterBehavior(const char* name) override { behaviors.push_back(name); }
     void CreateCommonInput() override { Note("CreateCommonInput"); }
     void DestroyCommonInput() override { Note("DestroyCommonInput"); }
     void HoldDefaultPixmap() override { Note("HoldDefaultPixmap"); }
@@ -150,6 +150,7 @@ public:
     int32_t scriptMessages = 0;
     int32_t processed = 0;
     std::vector<vyk::DefaultLight> lights;
+    std::vector<std::string> behaviors;
     std::vector<std::string> lines;
     std::vector<std::string> creatureTexts;
 };

@@ -45,13 +45,17 @@ TEST_F(MainLayerTest, InitRunsItsStepsInOrderAndHoldsTheDefaultLights)
 {
     ASSERT_TRUE(layer->Init());
     const CallLog expected = {
-        "RegisterCommonDebugFlags", "LevelLoadHook", "ClearCreatureLists", "RegisterCommonFactories",
-        "CreateCommonInput", "HoldDefaultPixmap", "HoldLevelKeeperFactory", "RegisterDebugBehaviors",
+        "RegisterCommonDebugFlags", "LevelLoadHook", "ClearCreatureLists", "CreateCommonInput", "HoldDefaultPixmap", "HoldLevelKeeperFactory", "RegisterDebugBehaviors",
         "LoadPackage native", "LoadPackage sounds", "LoadPackage creatures", "CompileScripts", "CreateCamView",
         "SpawnAndDeleteCreature levelkeeper", "ApplyLevelKeeperDefaults", "CreateCreatureView", "StartLevel",
         "HoldStringTables",
     };
     EXPECT_EQ(calls, expected);
+    const std::vector<std::string> behaviors = {
+        "teapot", "donothing", "donothing_lit", "testcollision", "animated", "dumbanimated", "regionloader",
+        "flythrough_camera", "ExportedCamera", "AnimTimeSettable", "ColorSettable", "Component", "PauseFade",
+        "ScreenCut"};
+    EXPECT_EQ(services.behaviors, behaviors);
     EXPECT_STREQ(vyk::AllocKindName(static_cast<unsigned>(vyk::AllocKind::Creature)), "Creature");
 
     // The lights are given to the device, in table order, on every draw.
@@ -73,9 +77,9 @@ TEST_F(MainLayerTest, InitFailsWithoutARenderDeviceBeforeAnythingNeedsIt)
 {
     services.renderDevice = false;
     EXPECT_FALSE(layer->Init());
-    const CallLog expected = {"RegisterCommonDebugFlags", "LevelLoadHook", "ClearCreatureLists",
-                              "RegisterCommonFactories"};
+    const CallLog expected = {"RegisterCommonDebugFlags", "LevelLoadHook", "ClearCreatureLists"};
     EXPECT_EQ(calls, expected);
+    EXPECT_EQ(services.behaviors.size(), 14u);
 }
 
 TEST_F(MainLayerTest, ScriptErrorsAreFlushedAndStartUpGoesOn)
