@@ -1,6 +1,6 @@
 #include "vykApp/layer/DebugMessages.h"
 
-#include "LayerTestSupport.h"
+#include "vykApp/tests/layer/LayerTestSupport.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #include "vykApp/layer/FrameProfile.h"
 
-#include "LayerTestSupport.h"
+#include "vykApp/tests/layer/LayerTestSupport.h"
 
 #include <string>
 

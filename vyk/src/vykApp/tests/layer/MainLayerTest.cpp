@@ -1,6 +1,6 @@
 #include "vykApp/layer/MainLayer.h"
 
-#include "LayerTestSupport.h"
+#include "vykApp/tests/layer/LayerTestSupport.h"
 #include "vykSys/debug/ConsoleUI.h"
 #include "vykSys/time/Timer.h"
 
