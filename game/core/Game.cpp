@@ -2,7 +2,7 @@
 
 #include "vykAnim/anim/Anim.h"
 #include "vykAnim/system/AnimationSystem.h"
-#include "vykApp/frame/ProcessLayer.h"
+#include "vykApp/layer/MainLayer.h"
 #include "vykApp/system/GameOptions.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykFile/async/AsyncRead.h"
@@ -12,12 +12,10 @@
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
 #include "vykFile/resource/StreamedFileLoader.h"
-#include "vykInput/channels/ChannelSource.h"
 #include "vykInput/devices/PCInputSystem.h"
 #include "vykRender/font/PixmapFontManager.h"
 #include "vykRender/texture/PixmapManager.h"
 #include "vykScript/parser/ScriptMessageLog.h"
-#include "vykScript/runtime/Package.h"
 #include "vykScript/runtime/ScriptManager.h"
 #include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundInst.h"
@@ -34,52 +32,6 @@
 #include "vykSys/time/TimeDatabase.h"
 
 namespace {
-
-// The layer of a game without a world: frames pass and nothing happens in them but what every
-// simulation frame does for the core services: the sound manager's update early in the frame, the
-// asynchronous reader serviced once, so that read completions and their callbacks run on the main
-// thread, the input system's hook and then every channel source (the virtual gamepad polls its
-// devices there, once per frame), the open animation streams advanced, and the sound manager's end of
-// the frame late in it.
-class EmptyLayer : public vyk::ProcessLayer {
-public:
-    void Update(float frameSeconds) override
-    {
-        vyk::SoundManager* sounds = vyk::SoundManager::Instance();
-        if (sounds)
-            sounds->Update();
-        if (vyk::AsyncRead* reader = vyk::AsyncRead::Global())
-            reader->Service();
-        if (vyk::InputSystem* input = vyk::InputSystem::Instance())
-            input->FrameHook();
-        vyk::ChannelSource::UpdateAll();
-        if (vyk::AnimationSystem* animation = vyk::AnimationSystem::Instance())
-            animation->Update(frameSeconds);
-        if (sounds)
-            sounds->EndFrame();
-    }
-    bool IsFinished() override { return false; }
-
-    // The packages every level needs, held for the layer's life.
-    void LoadScriptPackages()
-    {
-        vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
-        if (!scripts)
-            return;
-        for (const char* name : {"native", "sounds", "creatures"}) {
-            if (vyk::RefCountPtr<vyk::Package> package = scripts->LoadPackage(scripts->Names().Intern(vyk::String::FromText(name))))
-                m_packages.Add(package);
-        }
-        vyk::ScriptMessageLog& log = vyk::ScriptMessageLog::Instance();
-        if (log.Count() > 0) {
-            log.Flush();
-            DebugPrint("Script errors encountered in 'native', 'sounds', or 'creatures' package!\n");
-        }
-    }
-
-private:
-    vyk::Array<vyk::RefCountPtr<vyk::Package>> m_packages{vyk::AllocKind::Game};
-};
 
 // The box creature's reel and script: the script compiles at load, and a script that does not compile
 // is reported and leaves the creature without its animation.
@@ -285,7 +237,10 @@ void Game::Shutdown()
 
 vyk::ProcessLayer* Game::CreateMainLayer()
 {
-    auto* layer = new (vyk::AllocKind::Game) EmptyLayer;
-    layer->LoadScriptPackages();
+    auto* layer = new (vyk::AllocKind::Game) vyk::MainLayer(m_layerServices);
+    if (!layer->Init()) {
+        delete layer;
+        return nullptr;
+    }
     return layer;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/core/GameLayerServices.h"
 #include "game/core/GameSpecific.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykApp/frame/WindowFrameDevice.h"
@@ -20,8 +21,8 @@ class SoundInst;
 // phases, the resource manager with its locales, the script manager, the stream manager, the streamed file
 // loader, the asynchronous reader, then the hook's asset paths, save unit and archive, and the sound
 // manager, which plays the start-up sound "menu/start" and the front end's music "music/theme", and the PC
-// input system); it shuts them down in reverse, and runs the main loop over a layer that only services the
-// asynchronous reader, the sound manager and the input channels. Each frame ends in the PC graphics
+// input system); it shuts them down in reverse, and runs the main loop over the main layer, which reaches
+// the game's modules through the game's layer services. Each frame ends in the PC graphics
 // device, opened on the main window (presenting a cleared frame until there is drawing), or, where no
 // device can be made, in the window frame device; both pump the window's messages.
 class Game : public vyk::GameBase {
@@ -40,6 +41,8 @@ private:
     // Installed as the engine's hook while the game object lives; Init reaches it, like the engine does,
     // through GameSpecificBase::Instance.
     GameSpecific m_hook;
+    // The main layer's way into the game's modules; outlives the layer.
+    GameLayerServices m_layerServices{*this};
     vyk::PcFrameDevice m_pcDevice;
     vyk::WindowFrameDevice m_device;
     vyk::String m_dataPath;

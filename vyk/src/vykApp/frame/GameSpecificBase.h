@@ -40,4 +40,41 @@ public:
     virtual bool MapCommonInput(vyk::ChannelMap& map, vyk::Gamepad& gamepad);
     // The game's detail level, 1 (the lowest) to 4; the engine's answer is 1.
     virtual int32_t DetailLevel() const { return 1; }
+
+    // The main layer's calls into the game. Each default does nothing.
+    // Start of the layer, in order: before the creature registries, after the debug behaviours are
+    // registered, once the packages are compiled (the camera view), and last.
+    virtual void LevelLoadHook() {}
+    virtual void RegisterDebugBehaviors() {}
+    virtual void CreateCamView() {}
+    virtual void StartLevel() {}
+    // When the layer goes, before the creatures are deleted.
+    virtual void LevelTeardown() {}
+    // A requested reset of every creature.
+    virtual void ResetAllCreatures() {}
+    // Each frame: restores a pending saved game; then the frame's first hook; the frame time, which the
+    // game may change in place; the camera keys; the front end; after the creatures moved.
+    virtual void RestoreGame() {}
+    virtual void FrameStartHook() {}
+    virtual void AdjustFrameTime(float* /*seconds*/) {}
+    virtual void FrameCamera() {}
+    virtual void UpdateFrontEnd(float /*seconds*/) {}
+    virtual void AfterFrame(float /*seconds*/) {}
+    // The game's own input channels are off while paused is true.
+    virtual void SetPausedInput(bool /*paused*/) {}
+
+    // The two pause flags: they outlive the main layer. Paused while either is set.
+    bool GetPause1() const { return m_pause1; }
+    void SetPause1(bool value) { m_pause1 = value; }
+    bool GetPause2() const { return m_pause2; }
+    void SetPause2(bool value) { m_pause2 = value; }
+    bool IsPaused() const { return m_pause1 || m_pause2; }
+    // The game's request to end the main loop.
+    virtual bool ExitRequested() const { return m_exitRequested; }
+    virtual void RequestExit() { m_exitRequested = true; }
+
+private:
+    bool m_pause1 = false;
+    bool m_pause2 = false;
+    bool m_exitRequested = false;
 };
