@@ -56,6 +56,24 @@ inline T* AsPointer(ScriptWord word)
 }
 inline ScriptWord FromPointer(const void* pointer) { return reinterpret_cast<ScriptWord>(pointer); }
 
+// A word slot read as two halves. Ints are stored as 4 bytes; a whole-word load right after such a store
+// cannot take its value from the pending store and waits for it to reach the cache, which costs a loop
+// more than its arithmetic. Each half load is covered by one store, so both are forwarded.
+inline ScriptWord LoadWordSlot(const void* slot)
+{
+    if constexpr (sizeof(ScriptWord) == 2 * sizeof(uint32_t)) {
+        const uint8_t* bytes = static_cast<const uint8_t*>(slot);
+        uint32_t low = LoadScriptInt(bytes);
+#if defined(__GNUC__)
+        // Keeps the optimiser from joining the halves back into the one load this avoids.
+        asm("" : "+r"(low));
+#endif
+        return ScriptWord(low) | ScriptWord(LoadScriptInt(bytes + 4)) << 32;
+    } else {
+        return LoadScriptWord(slot);
+    }
+}
+
 // The object a stored handle stands for; null for no handle or a dead object.
 inline ScriptWord ObjectOfHandleAt(const void* slot)
 {
@@ -483,11 +501,12 @@ bool ScriptExec::Run()
         &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
         &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
     };
-#define VYK_NEXT()                                                                                                 \
-    do {                                                                                                           \
-        word = *ip++;                                                                                              \
-        goto* kHandlers[CodeOpcode(word)];                                                                         \
-    } while (false)
+    // A handler takes its own word: were the word fetched before the jump, it would be one more value live
+    // across every jump, and the register it takes would push ip or the operand stack out to memory.
+#define VYK_NEXT() goto* kHandlers[CodeOpcode(*ip)]
+#define VYK_OP(opcode)                                                                                             \
+    op_##opcode:                                                                                                   \
+    word = *ip++;
 
     uint32_t word;
 LoadFrame:
@@ -510,74 +529,74 @@ FrameSwitched:
     goto LoadFrame;
     {
         {
-        op_kOpStmt: VYK_NEXT();
-        op_kOpPop: --sp; VYK_NEXT();
-        op_kOpPushWord: *++sp = *ip++; VYK_NEXT();
-        op_kOpPushInt: *++sp = FromInt(CodeSignedOperand(word)); VYK_NEXT();
-        op_kOpPushString: {
+        VYK_OP(kOpStmt) VYK_NEXT();
+        VYK_OP(kOpPop) --sp; VYK_NEXT();
+        VYK_OP(kOpPushWord) *++sp = *ip++; VYK_NEXT();
+        VYK_OP(kOpPushInt) *++sp = FromInt(CodeSignedOperand(word)); VYK_NEXT();
+        VYK_OP(kOpPushString) {
             const ScriptManager* manager = ScriptManager::Instance();
             *++sp = manager ? FromPointer(&manager->GetName(int32_t(CodeOperand(word)))) : 0;
             VYK_NEXT();
         }
 
-        op_kOpLoadLocalByte: *++sp = locals[CodeOperand(word)]; VYK_NEXT();
-        op_kOpLoadLocalWord: *++sp = LoadScriptWord(locals + CodeOperand(word)); VYK_NEXT();
-        op_kOpAddrLocal: *++sp = FromPointer(locals + CodeOperand(word)); VYK_NEXT();
-        op_kOpLoadLocalObject: *++sp = ObjectOfHandleAt(locals + CodeOperand(word)); VYK_NEXT();
+        VYK_OP(kOpLoadLocalByte) *++sp = locals[CodeOperand(word)]; VYK_NEXT();
+        VYK_OP(kOpLoadLocalWord) *++sp = LoadWordSlot(locals + CodeOperand(word)); VYK_NEXT();
+        VYK_OP(kOpAddrLocal) *++sp = FromPointer(locals + CodeOperand(word)); VYK_NEXT();
+        VYK_OP(kOpLoadLocalObject) *++sp = ObjectOfHandleAt(locals + CodeOperand(word)); VYK_NEXT();
 
-        op_kOpLoadSelfByte: *++sp = data[CodeOperand(word)]; VYK_NEXT();
-        op_kOpLoadSelfWord: *++sp = LoadScriptWord(data + CodeOperand(word)); VYK_NEXT();
-        op_kOpAddrSelf: *++sp = FromPointer(data + CodeOperand(word)); VYK_NEXT();
-        op_kOpLoadSelfObject: *++sp = ObjectOfHandleAt(data + CodeOperand(word)); VYK_NEXT();
+        VYK_OP(kOpLoadSelfByte) *++sp = data[CodeOperand(word)]; VYK_NEXT();
+        VYK_OP(kOpLoadSelfWord) *++sp = LoadWordSlot(data + CodeOperand(word)); VYK_NEXT();
+        VYK_OP(kOpAddrSelf) *++sp = FromPointer(data + CodeOperand(word)); VYK_NEXT();
+        VYK_OP(kOpLoadSelfObject) *++sp = ObjectOfHandleAt(data + CodeOperand(word)); VYK_NEXT();
 
-        op_kOpLoadMemberByte: {
+        VYK_OP(kOpLoadMemberByte) {
             const uint8_t* base = DataOf(*sp);
             *sp = base ? base[CodeOperand(word)] : 0;
             VYK_NEXT();
         }
-        op_kOpLoadMemberWord: {
+        VYK_OP(kOpLoadMemberWord) {
             const uint8_t* base = DataOf(*sp);
-            *sp = base ? LoadScriptWord(base + CodeOperand(word)) : 0;
+            *sp = base ? LoadWordSlot(base + CodeOperand(word)) : 0;
             VYK_NEXT();
         }
-        op_kOpAddrMember: {
+        VYK_OP(kOpAddrMember) {
             uint8_t* base = DataOf(*sp);
             *sp = base ? FromPointer(base + CodeOperand(word)) : 0;
             VYK_NEXT();
         }
-        op_kOpLoadMemberObject: {
+        VYK_OP(kOpLoadMemberObject) {
             const uint8_t* base = DataOf(*sp);
             *sp = base ? ObjectOfHandleAt(base + CodeOperand(word)) : 0;
             VYK_NEXT();
         }
 
-        op_kOpLoadIndByte: *sp = *sp ? AsPointer<uint8_t>(*sp)[CodeOperand(word)] : 0; VYK_NEXT();
-        op_kOpLoadIndWord: *sp = *sp ? LoadScriptWord(AsPointer<uint8_t>(*sp) + CodeOperand(word)) : 0; VYK_NEXT();
-        op_kOpAddrInd: *sp = *sp ? *sp + CodeOperand(word) : 0; VYK_NEXT();
+        VYK_OP(kOpLoadIndByte) *sp = *sp ? AsPointer<uint8_t>(*sp)[CodeOperand(word)] : 0; VYK_NEXT();
+        VYK_OP(kOpLoadIndWord) *sp = *sp ? LoadWordSlot(AsPointer<uint8_t>(*sp) + CodeOperand(word)) : 0; VYK_NEXT();
+        VYK_OP(kOpAddrInd) *sp = *sp ? *sp + CodeOperand(word) : 0; VYK_NEXT();
 
-        op_kOpIndexByte: {
+        VYK_OP(kOpIndexByte) {
             const int32_t index = AsInt(*sp--);
             *sp = *sp ? AsPointer<uint8_t>(*sp)[index] : 0;
             VYK_NEXT();
         }
-        op_kOpIndexWord: {
+        VYK_OP(kOpIndexWord) {
             // The operand is the element size: 4 for ints and floats, a pointer for strings and maps.
             const int32_t index = AsInt(*sp--);
             const uint32_t size = CodeOperand(word) ? CodeOperand(word) : 4;
-            *sp = *sp ? LoadScriptWord(AsPointer<uint8_t>(*sp) + intptr_t(index) * size) : 0;
+            *sp = *sp ? LoadWordSlot(AsPointer<uint8_t>(*sp) + intptr_t(index) * size) : 0;
             VYK_NEXT();
         }
-        op_kOpIndexObject: {
+        VYK_OP(kOpIndexObject) {
             const int32_t index = AsInt(*sp--);
             *sp = *sp ? ObjectOfHandleAt(AsPointer<uint8_t>(*sp) + intptr_t(index) * kScriptPointerSize) : 0;
             VYK_NEXT();
         }
-        op_kOpIndexAddr: {
+        VYK_OP(kOpIndexAddr) {
             const int32_t index = AsInt(*sp--);
             *sp = *sp ? *sp + intptr_t(index) * CodeOperand(word) : 0;
             VYK_NEXT();
         }
-        op_kOpBounds: {
+        VYK_OP(kOpBounds) {
             const int32_t index = AsInt(*sp);
             if (index < 0 || uint32_t(index) >= CodeOperand(word))
                 sp[-1] = 0;
@@ -585,19 +604,19 @@ FrameSwitched:
         }
 
         // A null map or key reads 0 and takes no store.
-        op_kOpMapGet: {
+        VYK_OP(kOpMapGet) {
             const String* key = AsPointer<const String>(*sp--);
             const ScriptMap* map = AsPointer<const ScriptMap>(*sp);
             *sp = map && key ? map->Find(*key) : 0;
             VYK_NEXT();
         }
-        op_kOpMapAddr: {
+        VYK_OP(kOpMapAddr) {
             const String* key = AsPointer<const String>(*sp--);
             ScriptMap* map = AsPointer<ScriptMap>(*sp);
             *sp = map && key ? FromPointer(map->GetOrCreate(*key)) : 0;
             VYK_NEXT();
         }
-        op_kOpMapGetObject: {
+        VYK_OP(kOpMapGetObject) {
             const String* key = AsPointer<const String>(*sp--);
             const ScriptMap* map = AsPointer<const ScriptMap>(*sp);
             const ScriptHandle* handle = map && key ? AsPointer<const ScriptHandle>(map->Find(*key)) : nullptr;
@@ -605,38 +624,38 @@ FrameSwitched:
             VYK_NEXT();
         }
 
-        op_kOpStoreByte: {
+        VYK_OP(kOpStoreByte) {
             const ScriptWord value = *sp--;
             if (uint8_t* target = AsPointer<uint8_t>(*sp--))
                 *target = uint8_t(value);
             VYK_NEXT();
         }
-        op_kOpStoreWord: {
+        VYK_OP(kOpStoreWord) {
             const ScriptWord value = *sp--;
             if (uint8_t* target = AsPointer<uint8_t>(*sp--))
                 StoreScriptInt(target, uint32_t(value));
             VYK_NEXT();
         }
-        op_kOpStoreObject: {
+        VYK_OP(kOpStoreObject) {
             ScriptObject* object = AsPointer<ScriptObject>(*sp--);
             if (void* target = AsPointer<void>(*sp--))
                 StoreObject(target, object);
             VYK_NEXT();
         }
-        op_kOpStoreString: {
+        VYK_OP(kOpStoreString) {
             const String* text = AsPointer<const String>(*sp--);
             void* target = AsPointer<void>(*sp--);
             if (target && text)
                 StoreString(target, text);
             VYK_NEXT();
         }
-        op_kOpStoreMap: {
+        VYK_OP(kOpStoreMap) {
             const ScriptMap* source = AsPointer<const ScriptMap>(*sp--);
             const void* target = AsPointer<const void>(*sp--);
             StoreMap(target, source);
             VYK_NEXT();
         }
-        op_kOpStoreNative: {
+        VYK_OP(kOpStoreNative) {
             NativeType* native = LinkedNativeType(*m_top->method, *ip++);
             const void* source = AsPointer<const void>(*sp--);
             void* target = AsPointer<void>(*sp--);
@@ -645,33 +664,33 @@ FrameSwitched:
             VYK_NEXT();
         }
 
-        op_kOpCopyBytes: {
+        VYK_OP(kOpCopyBytes) {
             const void* source = AsPointer<const void>(*sp--);
             void* target = AsPointer<void>(*sp--);
             if (target && source)
                 memmove(target, source, CodeOperand(word));
             VYK_NEXT();
         }
-        op_kOpCopyObjects:
+        VYK_OP(kOpCopyObjects)
             sp -= 2;
             CopyElements(sp[1], sp[2], CodeOperand(word), [](uint8_t* target, const uint8_t* source) {
                 StoreObject(target, AsPointer<ScriptObject>(ObjectOfHandleAt(source)));
             });
             VYK_NEXT();
-        op_kOpCopyStrings:
+        VYK_OP(kOpCopyStrings)
             sp -= 2;
             CopyElements(sp[1], sp[2], CodeOperand(word), [](uint8_t* target, const uint8_t* source) {
                 if (const String* text = LoadScriptPointer<const String>(source))
                     StoreString(target, text);
             });
             VYK_NEXT();
-        op_kOpCopyMaps:
+        VYK_OP(kOpCopyMaps)
             sp -= 2;
             CopyElements(sp[1], sp[2], CodeOperand(word), [](uint8_t* target, const uint8_t* source) {
                 StoreMap(target, LoadScriptPointer<const ScriptMap>(source));
             });
             VYK_NEXT();
-        op_kOpCopyNatives: {
+        VYK_OP(kOpCopyNatives) {
             NativeType* native = LinkedNativeType(*m_top->method, *ip++);
             sp -= 2;
             if (native) {
@@ -682,63 +701,63 @@ FrameSwitched:
             VYK_NEXT();
         }
 
-        op_kOpINeg: *sp = FromInt(int32_t(0u - uint32_t(*sp))); VYK_NEXT();
-        op_kOpIAdd: --sp; *sp = FromInt(int32_t(uint32_t(sp[0]) + uint32_t(sp[1]))); VYK_NEXT();
-        op_kOpISub: --sp; *sp = FromInt(int32_t(uint32_t(sp[0]) - uint32_t(sp[1]))); VYK_NEXT();
-        op_kOpIMul: --sp; *sp = FromInt(int32_t(uint32_t(sp[0]) * uint32_t(sp[1]))); VYK_NEXT();
-        op_kOpIDiv: --sp; *sp = FromInt(Divide(AsInt(sp[0]), AsInt(sp[1]))); VYK_NEXT();
-        op_kOpIMod: --sp; *sp = FromInt(Remainder(AsInt(sp[0]), AsInt(sp[1]))); VYK_NEXT();
+        VYK_OP(kOpINeg) *sp = FromInt(int32_t(0u - uint32_t(*sp))); VYK_NEXT();
+        VYK_OP(kOpIAdd) --sp; *sp = FromInt(int32_t(uint32_t(sp[0]) + uint32_t(sp[1]))); VYK_NEXT();
+        VYK_OP(kOpISub) --sp; *sp = FromInt(int32_t(uint32_t(sp[0]) - uint32_t(sp[1]))); VYK_NEXT();
+        VYK_OP(kOpIMul) --sp; *sp = FromInt(int32_t(uint32_t(sp[0]) * uint32_t(sp[1]))); VYK_NEXT();
+        VYK_OP(kOpIDiv) --sp; *sp = FromInt(Divide(AsInt(sp[0]), AsInt(sp[1]))); VYK_NEXT();
+        VYK_OP(kOpIMod) --sp; *sp = FromInt(Remainder(AsInt(sp[0]), AsInt(sp[1]))); VYK_NEXT();
         // Boolean results fill the whole word, so that two trues compare equal as ints.
-        op_kOpILt: --sp; *sp = AsInt(sp[0]) < AsInt(sp[1]); VYK_NEXT();
-        op_kOpILe: --sp; *sp = AsInt(sp[0]) <= AsInt(sp[1]); VYK_NEXT();
-        op_kOpIEq: --sp; *sp = uint32_t(sp[0]) == uint32_t(sp[1]); VYK_NEXT();
+        VYK_OP(kOpILt) --sp; *sp = AsInt(sp[0]) < AsInt(sp[1]); VYK_NEXT();
+        VYK_OP(kOpILe) --sp; *sp = AsInt(sp[0]) <= AsInt(sp[1]); VYK_NEXT();
+        VYK_OP(kOpIEq) --sp; *sp = uint32_t(sp[0]) == uint32_t(sp[1]); VYK_NEXT();
 
-        op_kOpFNeg: *sp = FromFloat(-AsFloat(*sp)); VYK_NEXT();
-        op_kOpFAdd: --sp; *sp = FromFloat(AsFloat(sp[0]) + AsFloat(sp[1])); VYK_NEXT();
-        op_kOpFSub: --sp; *sp = FromFloat(AsFloat(sp[0]) - AsFloat(sp[1])); VYK_NEXT();
-        op_kOpFMul: --sp; *sp = FromFloat(AsFloat(sp[0]) * AsFloat(sp[1])); VYK_NEXT();
-        op_kOpFDiv: --sp; *sp = FromFloat(DivideFloat(AsFloat(sp[0]), AsFloat(sp[1]))); VYK_NEXT();
-        op_kOpFLt: --sp; *sp = AsFloat(sp[0]) < AsFloat(sp[1]); VYK_NEXT();
-        op_kOpFLe: --sp; *sp = AsFloat(sp[0]) <= AsFloat(sp[1]); VYK_NEXT();
-        op_kOpFEq: --sp; *sp = AsFloat(sp[0]) == AsFloat(sp[1]); VYK_NEXT();
+        VYK_OP(kOpFNeg) *sp = FromFloat(-AsFloat(*sp)); VYK_NEXT();
+        VYK_OP(kOpFAdd) --sp; *sp = FromFloat(AsFloat(sp[0]) + AsFloat(sp[1])); VYK_NEXT();
+        VYK_OP(kOpFSub) --sp; *sp = FromFloat(AsFloat(sp[0]) - AsFloat(sp[1])); VYK_NEXT();
+        VYK_OP(kOpFMul) --sp; *sp = FromFloat(AsFloat(sp[0]) * AsFloat(sp[1])); VYK_NEXT();
+        VYK_OP(kOpFDiv) --sp; *sp = FromFloat(DivideFloat(AsFloat(sp[0]), AsFloat(sp[1]))); VYK_NEXT();
+        VYK_OP(kOpFLt) --sp; *sp = AsFloat(sp[0]) < AsFloat(sp[1]); VYK_NEXT();
+        VYK_OP(kOpFLe) --sp; *sp = AsFloat(sp[0]) <= AsFloat(sp[1]); VYK_NEXT();
+        VYK_OP(kOpFEq) --sp; *sp = AsFloat(sp[0]) == AsFloat(sp[1]); VYK_NEXT();
 
-        op_kOpSEq: {
+        VYK_OP(kOpSEq) {
             --sp;
             const String* a = AsPointer<const String>(sp[0]);
             const String* b = AsPointer<const String>(sp[1]);
             *sp = a && b && *a == *b;
             VYK_NEXT();
         }
-        op_kOpNot: *sp = !AsBool(*sp); VYK_NEXT();
-        op_kOpAnd: --sp; *sp = AsBool(sp[0]) && AsBool(sp[1]); VYK_NEXT();
-        op_kOpOr: --sp; *sp = AsBool(sp[0]) || AsBool(sp[1]); VYK_NEXT();
+        VYK_OP(kOpNot) *sp = !AsBool(*sp); VYK_NEXT();
+        VYK_OP(kOpAnd) --sp; *sp = AsBool(sp[0]) && AsBool(sp[1]); VYK_NEXT();
+        VYK_OP(kOpOr) --sp; *sp = AsBool(sp[0]) || AsBool(sp[1]); VYK_NEXT();
 
-        op_kOpF2I: *sp = FromInt(ScriptFloatToInt(AsFloat(*sp))); VYK_NEXT();
-        op_kOpF2B: *sp = AsFloat(*sp) != 0.0f; VYK_NEXT();
-        op_kOpI2F: *sp = FromFloat(float(AsInt(*sp))); VYK_NEXT();
-        op_kOpI2B: *sp = AsInt(*sp) != 0; VYK_NEXT();
-        op_kOpB2I: *sp = FromInt(int8_t(*sp)); VYK_NEXT();
-        op_kOpB2F: *sp = FromFloat(float(int8_t(*sp))); VYK_NEXT();
-        op_kOpS2I: *sp = FromInt(StringToInt(AsPointer<const String>(*sp))); VYK_NEXT();
-        op_kOpS2F: *sp = FromFloat(StringToFloat(AsPointer<const String>(*sp))); VYK_NEXT();
-        op_kOpS2B: {
+        VYK_OP(kOpF2I) *sp = FromInt(ScriptFloatToInt(AsFloat(*sp))); VYK_NEXT();
+        VYK_OP(kOpF2B) *sp = AsFloat(*sp) != 0.0f; VYK_NEXT();
+        VYK_OP(kOpI2F) *sp = FromFloat(float(AsInt(*sp))); VYK_NEXT();
+        VYK_OP(kOpI2B) *sp = AsInt(*sp) != 0; VYK_NEXT();
+        VYK_OP(kOpB2I) *sp = FromInt(int8_t(*sp)); VYK_NEXT();
+        VYK_OP(kOpB2F) *sp = FromFloat(float(int8_t(*sp))); VYK_NEXT();
+        VYK_OP(kOpS2I) *sp = FromInt(StringToInt(AsPointer<const String>(*sp))); VYK_NEXT();
+        VYK_OP(kOpS2F) *sp = FromFloat(StringToFloat(AsPointer<const String>(*sp))); VYK_NEXT();
+        VYK_OP(kOpS2B) {
             const String* text = AsPointer<const String>(*sp);
             *sp = text && !text->IsEmpty();
             VYK_NEXT();
         }
-        op_kOpAsType: {
+        VYK_OP(kOpAsType) {
             const ScriptObject* object = AsPointer<const ScriptObject>(*sp);
             if (object && (CodeOperand(word) > 0xFFFF || !object->IsA(uint16_t(CodeOperand(word)))))
                 *sp = 0;
             VYK_NEXT();
         }
 
-        op_kOpJump: ip += CodeSignedOperand(word); VYK_NEXT();
-        op_kOpJumpIfFalse:
+        VYK_OP(kOpJump) ip += CodeSignedOperand(word); VYK_NEXT();
+        VYK_OP(kOpJumpIfFalse)
             if (!AsBool(*sp--))
                 ip += CodeSignedOperand(word);
             VYK_NEXT();
-        op_kOpLoop:
+        VYK_OP(kOpLoop)
             if (++s_loopPasses > kLoopLimit || ++s_updatePasses > kUpdateLoopLimit) {
                 Warn(Runaway::kLoop, *m_top);
                 goto FrameEnded;
@@ -747,7 +766,7 @@ FrameSwitched:
             VYK_NEXT();
 
 #define VYK_CALL(opcode, family, form)                                                                            \
-    op_##opcode : {                                                                                                \
+    VYK_OP(opcode) {                                                                                                \
         VYK_SAVE();                                                                                                \
         const CallOutcome outcome = Call<family, form>(word, *m_top);                                              \
         ip = m_top->ip;                                                                                            \
@@ -781,7 +800,7 @@ FrameSwitched:
 #undef VYK_CALL
 
         op_kOpSpawnParallel:
-        op_kOpSpawnSerial: {
+        VYK_OP(kOpSpawnSerial) {
             VYK_SAVE();
             if (!StartChild(new ScriptExec(m_owner, *m_top), *m_top))
                 goto FrameEnded;
@@ -797,7 +816,7 @@ FrameSwitched:
             }
             VYK_NEXT();
         }
-        op_kOpJoin:
+        VYK_OP(kOpJoin)
             if (!m_top->children.IsEmpty()) {
                 --ip;
                 m_top->waiting = true;
@@ -805,17 +824,18 @@ FrameSwitched:
                 return false;
             }
             goto FrameEnded;
-        op_kOpEnd: goto FrameEnded;
-        op_kOpYield: VYK_SAVE(); return false;
-        op_kOpBranch:
+        VYK_OP(kOpEnd) goto FrameEnded;
+        VYK_OP(kOpYield) VYK_SAVE(); return false;
+        VYK_OP(kOpBranch)
             m_top->object->GotoState(uint8_t(*sp--));
             goto FrameEnded;
 
-        op_unknown: VYK_NEXT(); // beyond the instruction set: skipped
+        VYK_OP(unknown) VYK_NEXT(); // beyond the instruction set: skipped
         }
     }
 #undef VYK_SAVE
 #undef VYK_NEXT
+#undef VYK_OP
 }
 
 } // namespace vyk
