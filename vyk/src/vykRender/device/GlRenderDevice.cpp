@@ -311,7 +311,8 @@ bool GlRenderDevice::ProjectToScreen(const Vec3& point, Vec3* out) const
     const float r = 1.0f / q.w;
     out->Set(q.x * r, q.y * r, q.z * r);
     const float depth = q.z * r;
-    return depth > 0.0f && depth < 16777215.0f;
+    // A point behind the camera can still divide out to a depth in range: w tells it apart.
+    return q.w > 0.0f && depth > 0.0f && depth < 16777215.0f;
 }
 
 bool GlRenderDevice::PixelToUnit(int32_t x, int32_t y, float* unitX, float* unitY) const

@@ -122,6 +122,7 @@ public:
 
     bool SetFullScreenFx(const FullScreenFx* effect) override;
     bool PixelToUnit(int32_t x, int32_t y, float* unitX, float* unitY) const override;
+    // Out is written in every case; false for a point behind the camera or outside the depth range.
     bool ProjectToScreen(const Vec3& point, Vec3* out) const override;
     TextRenderer* GetTextRenderer() override { return m_text.get(); }
 
