@@ -5,11 +5,16 @@
 #include "platform/gfx/GlGfxDevice.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykRender/device/FrameBatcher.h"
+#include "vykRender/device/GlRenderDevice.h"
 #include "vykRender/device/PcDevice.h"
+#include "vykRender/font/PixmapFontManager.h"
+#include "vykRender/tests/texture/TextureFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -204,6 +209,76 @@ TEST_F(GlFrameTest, MotionBlurBlendsTheNewFrameOverThePreviousOne)
     ExpectPixel(160, 120, 0x7F7F7F, "white over black at alpha 127");
     Submit(params);
     ExpectPixel(160, 120, 0x3F3F3F, "black over the first frame");
+}
+
+} // namespace
+
+namespace {
+
+// The render device over OpenGL with the game's bundled debug font.
+class GlTextTest : public texturetest::TextureTest {
+protected:
+    void SetUp() override
+    {
+        TextureTest::SetUp();
+        gl = std::make_unique<GlGfxDevice>(nullptr);
+        if (!gl->Usable())
+            GTEST_SKIP() << "no OpenGL 3.3 context can be made on this machine: " << gl->LastError();
+        settings.ScreenWidth = 640;
+        settings.ScreenHeight = 480;
+        device = std::make_unique<PcDevice>(*gl, settings);
+        device->EnumerateAdapters();
+        ASSERT_TRUE(device->OpenDevice()) << gl->LastError();
+        render = std::make_unique<GlRenderDevice>(*device, settings);
+        RenderDevice::SetInstance(render.get());
+        for (const char* file : {"assets/fonts/debug/debug.fnt", "assets/textures/fonts/debug.tga"}) {
+            std::ifstream in(std::string(VYK_GAME_DATA) + "/" + file, std::ios::binary);
+            ASSERT_TRUE(in) << file;
+            files.backEnd->files[std::string("c:/game/data/") + file] =
+                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        fonts = CreatePixmapFontManager(S("main"));
+    }
+    void TearDown() override
+    {
+        if (fonts)
+            DestroyPixmapFontManager();
+        RenderDevice::SetInstance(TextureTest::device);
+        // The renderer's font goes before the symbols do, its pixmap's slot while the device exists.
+        render.reset();
+        TextureTest::TearDown();
+        device.reset();
+        gl.reset();
+    }
+
+    PcSettings settings = HeadlessSettings();
+    std::unique_ptr<GlGfxDevice> gl;
+    std::unique_ptr<PcDevice> device;
+    std::unique_ptr<GlRenderDevice> render;
+    PixmapFontManager* fonts = nullptr;
+};
+
+TEST_F(GlTextTest, ADebugTextLineIsDrawnInTheDebugFontWhereItWasPut)
+{
+    render->SetView(nullptr);
+    // Grid (200, 400) of 1280 by 960: the line's bottom left at pixel (100, 200) of the 640 by 480 frame.
+    render->PrintAtPixel(200, 400, "HHHH");
+    render->EndFrame();
+    std::vector<uint32_t> frame(640 * 480);
+    ASSERT_TRUE(gl->ReadBackBuffer(0, 0, 640, 480, frame.data()));
+    int32_t lit = 0, stray = 0;
+    for (int32_t y = 0; y < 480; ++y)
+        for (int32_t x = 0; x < 640; ++x) {
+            const bool bright = (frame[size_t(y * 640 + x)] & 0xFF) > 128;
+            const bool inLine = x >= 100 && x < 132 && y >= 184 && y < 200;
+            lit += bright && inLine;
+            stray += bright && !inLine;
+        }
+    EXPECT_GT(lit, 4 * 8) << "each H lights its strokes";
+    EXPECT_EQ(stray, 0);
+    EXPECT_EQ(log.Count("FrameBatcher"), 0);
+    EXPECT_EQ(log.Count("font"), 0) << log.All();
+
 }
 
 } // namespace
