@@ -89,7 +89,7 @@ enum GfxStateValue : uint32_t {
     kCompareNotEqual = 6, kCompareGreaterEqual = 7, kCompareAlways = 8,
     kBlendSrcAlpha = 5, kBlendInvSrcAlpha = 6,
     kFogLinear = 3,
-    kStencilReplace = 3,
+    kStencilKeep = 1, kStencilReplace = 3,
     kOpDisable = 1, kOpSelectArg1 = 2, kOpSelectArg2 = 3, kOpModulate = 4,
     kArgCurrent = 1, kArgDiffuse = 0, kArgTexture = 2,
     kAddressWrap = 1, kAddressClamp = 3,

@@ -340,6 +340,7 @@ void RecordingGfxDevice::SetTransform(const float matrix[16])
 bool RecordingGfxDevice::SetRenderTarget(GfxTexture* target)
 {
     m_target = target;
+    targets.Add(target);
     return true;
 }
 

@@ -77,6 +77,7 @@ public:
     int32_t vertexUploads = 0;
     int32_t indexUploads = 0;
     int32_t renderStateChanges = 0; // every SetRenderState
+    Array<const GfxTexture*> targets{AllocKind::Debug}; // every SetRenderTarget
 
     // A vertex of a buffer's latest data read in the layout; null past its end.
     const uint8_t* Vertex(int32_t buffer, GfxVertexLayout layout, int32_t index) const;

@@ -144,6 +144,8 @@ void GlRenderDevice::EndFrame()
 {
     if (m_effect && m_effect->Update(float(double(m_frameTime) * 0.000001)))
         SetFullScreenFx(nullptr);
+    else if (m_effect && m_effect->GetKind() == FullScreenFx::kWarp)
+        RunWarpPass(*static_cast<const FullScreenWarp*>(m_effect.get()));
     m_frameTime = ElapsedMicroseconds(m_frameStamp);
     m_frameStamp = ReadCycleCounter();
     m_window.blurAmount = m_blurAmount;
@@ -430,6 +432,75 @@ bool GlRenderDevice::SetFullScreenFx(const FullScreenFx* effect)
     if (!m_effect)
         m_blurAmount = 128;
     return true;
+}
+
+void GlRenderDevice::RunWarpPass(const FullScreenWarp& warp)
+{
+    GfxDevice& gfx = m_device.Gfx();
+    if (!m_device.Flags().DeviceOpen || !warp.parameter)
+        return;
+    // Every code is asked, in this order, whether this device uses it or not: a warp's parameter function
+    // may count on it.
+    const int32_t kAsked[] = {3, kWarpGrabMode, kWarpDepthTest, kWarpStencilMode, kWarpAlphaTest, 5, kWarpDepthWrite,
+                              3, kWarpColor, 7, 12, 13, 14, 15, 16, 17, kWarpColumns, kWarpRows};
+    uint32_t answers[18] = {};
+    for (int32_t i = 0; i < 18; ++i)
+        answers[i] = warp.parameter(kAsked[i]);
+    const uint32_t grab = answers[1], depthTest = answers[2], stencil = answers[3], alpha = answers[4];
+    const uint32_t depthWrite = answers[6];
+
+    const auto grabFrame = [&](bool writeDepth) {
+        GfxTexture* target = m_device.BlurTarget();
+        if (!target || !gfx.SetRenderTarget(target))
+            return;
+        gfx.SetRenderState(GfxRenderState::SrcBlend, kBlendSrcAlpha);
+        gfx.SetRenderState(GfxRenderState::DestBlend, kBlendInvSrcAlpha);
+        gfx.SetRenderState(GfxRenderState::AlphaBlend, 0);
+        gfx.SetRenderState(GfxRenderState::AlphaTest, 0);
+        gfx.SetRenderState(GfxRenderState::ZEnable, 0);
+        gfx.SetRenderState(GfxRenderState::ZWrite, writeDepth ? 1 : 0);
+        gfx.SetRenderState(GfxRenderState::CullMode, kCullNone);
+        gfx.SetRenderState(GfxRenderState::StencilEnable, 0);
+        gfx.SetStageState(0, GfxStageState::AddressU, kAddressClamp);
+        gfx.SetStageState(0, GfxStageState::AddressV, kAddressClamp);
+        gfx.SetRenderState(GfxRenderState::ZEnable, kZBuffer);
+        gfx.SetRenderTarget(nullptr);
+    };
+    if (grab == 1 || ((grab == 2 || grab == 3) && m_warpFirstPass))
+        grabFrame(false);
+    if (stencil == 0 || stencil == 1) {
+        gfx.SetRenderState(GfxRenderState::StencilRef, 128);
+        gfx.SetRenderState(GfxRenderState::StencilFunc, stencil == 1 ? kCompareEqual : kCompareNotEqual);
+        gfx.SetRenderState(GfxRenderState::StencilEnable, 1);
+        gfx.SetRenderState(GfxRenderState::StencilPass, kStencilKeep);
+    }
+    gfx.SetRenderState(GfxRenderState::SrcBlend, kBlendSrcAlpha);
+    gfx.SetRenderState(GfxRenderState::DestBlend, kBlendInvSrcAlpha);
+    gfx.SetRenderState(GfxRenderState::AlphaBlend, 1);
+    gfx.SetRenderState(GfxRenderState::CullMode, kCullNone);
+    uint32_t compare = 0, reference = 0;
+    if (DecodeWarpAlphaTest(alpha, &compare, &reference)) {
+        gfx.SetRenderState(GfxRenderState::AlphaTest, 1);
+        gfx.SetRenderState(GfxRenderState::AlphaRef, reference);
+        gfx.SetRenderState(GfxRenderState::AlphaFunc, compare);
+    } else {
+        gfx.SetRenderState(GfxRenderState::AlphaTest, 0);
+    }
+    gfx.SetRenderState(GfxRenderState::ZEnable, kZBuffer);
+    gfx.SetRenderState(GfxRenderState::ZFunc, depthTest ? kCompareLessEqual : kCompareAlways);
+    if (depthWrite)
+        gfx.SetRenderState(GfxRenderState::ZWrite, 1);
+    gfx.SetTexture(0, m_device.BlurTarget());
+    gfx.SetStageState(0, GfxStageState::AddressU, kAddressClamp);
+    gfx.SetStageState(0, GfxStageState::AddressV, kAddressClamp);
+    if (grab == 2 && !m_warpFirstPass)
+        grabFrame(true);
+    gfx.SetRenderState(GfxRenderState::StencilFunc, kCompareAlways);
+    gfx.SetRenderState(GfxRenderState::StencilPass, kStencilReplace);
+    gfx.SetRenderState(GfxRenderState::StencilRef, 64);
+    gfx.SetRenderState(GfxRenderState::StencilEnable, 1);
+    m_batcher.ForgetStateWord();
+    m_warpFirstPass = false;
 }
 
 void GlRenderDevice::DrawText(float x, float y, float red, float green, float blue, const char* text)

@@ -130,6 +130,10 @@ public:
     // (a new display size applied and a lost device revived after).
     void ResetFrameBuffers() { m_batcher.ResetFrameBuffers(); }
     void UpdateDisplay();
+    // The states of a warp's pass, from the warp's parameters asked in their fixed order; a grab switches
+    // to the effect texture and back. The frame's state word is forgotten after.
+    void RunWarpPass(const FullScreenWarp& warp);
+    bool WarpFirstPass() const { return m_warpFirstPass; }
     // The fog the device draws with (colour bytes 0..255; view depths); nothing without a device.
     void SetFogParams(int32_t red, int32_t green, int32_t blue, float start, float end);
 

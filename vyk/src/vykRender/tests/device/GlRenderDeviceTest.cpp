@@ -330,6 +330,46 @@ TEST_F(GlRenderDeviceTest, FullScreenEffectsSetTheBlurAndEndWhenFinishedOrReplac
     EXPECT_EQ(render->BlurAmount(), 128);
 }
 
+std::vector<int32_t> g_asked;
+uint32_t g_grabMode = 2;
+uint32_t RecordedParameter(int32_t code)
+{
+    g_asked.push_back(code);
+    switch (code) {
+    case kWarpGrabMode: return g_grabMode;
+    case kWarpAlphaTest: return 0x0480;
+    case kWarpStencilMode: return 1;
+    case kWarpDepthTest: return 1;
+    default: return FullScreenFxDefaultParameter(code);
+    }
+}
+
+TEST_F(GlRenderDeviceTest, AWarpPassAsksItsParametersInOrderAndGrabsBeforeTheFirstPassOnly)
+{
+    FullScreenWarp warp(DefaultWarpVertex, RecordedParameter, WarpDone);
+    ASSERT_TRUE(render->SetFullScreenFx(&warp));
+    EXPECT_TRUE(render->WarpFirstPass()) << "grab mode 2 starts with a first pass";
+    g_asked.clear();
+    gfx.targets.Clear();
+    render->EndFrame();
+    const std::vector<int32_t> order = {3, 4, 0, 1, 2, 5, 6, 3, 8, 7, 12, 13, 14, 15, 16, 17, 9, 10};
+    EXPECT_EQ(g_asked, order);
+    ASSERT_GE(gfx.targets.Count(), 2);
+    EXPECT_EQ(gfx.targets[0], device->BlurTarget()) << "grabbed before the first pass";
+    EXPECT_EQ(gfx.GetRenderState(GfxRenderState::AlphaRef), 0x80u);
+    EXPECT_EQ(gfx.GetRenderState(GfxRenderState::AlphaFunc), uint32_t(kCompareEqual));
+    EXPECT_EQ(gfx.GetRenderState(GfxRenderState::StencilRef), 64u) << "stencil defaults restored";
+    EXPECT_FALSE(render->WarpFirstPass());
+
+    // Later passes grab after the pass: the last switch before the frame's own drawing is back again.
+    gfx.targets.Clear();
+    render->RunWarpPass(warp);
+    ASSERT_EQ(gfx.targets.Count(), 2);
+    EXPECT_EQ(gfx.targets[0], device->BlurTarget());
+    EXPECT_EQ(gfx.GetRenderState(GfxRenderState::ZWrite), 1u) << "the grab after the pass writes depth";
+    render->SetFullScreenFx(nullptr);
+}
+
 TEST(WarpParameterTest, AlphaTestWordsAndDefaults)
 {
     uint32_t compare = 0, reference = 0;
