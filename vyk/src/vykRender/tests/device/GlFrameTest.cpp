@@ -3,6 +3,7 @@
 // motion blur, checked at chosen pixels within a small tolerance.
 
 #include "platform/gfx/GlGfxDevice.h"
+#include "tests/support/DriverLeakScope.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykRender/device/FrameBatcher.h"
 #include "vykRender/device/GlRenderDevice.h"
@@ -137,6 +138,7 @@ protected:
                 << what << " at (" << x << ", " << y << "): " << std::hex << (got & 0xFFFFFF) << " for " << rgb;
     }
 
+    DriverLeakScope driverLeaks;
     PcSettings settings = HeadlessSettings();
     std::unique_ptr<GlGfxDevice> gl;
     std::unique_ptr<PcDevice> device;
@@ -251,6 +253,7 @@ protected:
         gl.reset();
     }
 
+    DriverLeakScope driverLeaks;
     PcSettings settings = HeadlessSettings();
     std::unique_ptr<GlGfxDevice> gl;
     std::unique_ptr<PcDevice> device;
