@@ -20,6 +20,8 @@ public:
 #ifdef VYK_TEST_LSAN
     DriverLeakScope() { __lsan_disable(); }
     ~DriverLeakScope() { __lsan_enable(); }
+#else
+    DriverLeakScope() = default;
 #endif
     DriverLeakScope(const DriverLeakScope&) = delete;
     DriverLeakScope& operator=(const DriverLeakScope&) = delete;
