@@ -611,6 +611,9 @@ void FrameBatcher::SubmitFrame(const FrameParams& params)
     if (!flags.DeviceOpen || flags.DeviceLost || !gfx.HasDevice())
         return;
 
+    // The device may have been made again since the last frame, with its states back at their defaults:
+    // the first batch applies its whole word.
+    ForgetStateWord();
     SortTrianglesByKey(m_sorted.begin(), m_sortScratch.begin(), m_sortedCount);
     for (int32_t i = 0; i < m_sortedCount; ++i)
         std::memcpy(m_sortedIndices.At(3 * i), m_staging.At(m_sorted[i].index), 3 * sizeof(uint16_t));
