@@ -21,7 +21,9 @@ public:
     DriverLeakScope() { __lsan_disable(); }
     ~DriverLeakScope() { __lsan_enable(); }
 #else
-    DriverLeakScope() = default;
+    // Not trivial, so that a scope held as a local counts as used.
+    DriverLeakScope() {}
+    ~DriverLeakScope() {}
 #endif
     DriverLeakScope(const DriverLeakScope&) = delete;
     DriverLeakScope& operator=(const DriverLeakScope&) = delete;
