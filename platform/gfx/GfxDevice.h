@@ -71,7 +71,7 @@ enum class GfxDeviceState : uint8_t { Ok, Lost, NotReset };
 enum class GfxRenderState : uint8_t {
     CullMode, ZEnable, ZFunc, ZWrite, AlphaTest, AlphaFunc, AlphaRef, Clipping, Lighting, NormalizeNormals,
     Specular, SrcBlend, DestBlend, FogVertexMode, FogEnable, FogStart, FogEnd, FogColor, StencilRef,
-    StencilFunc, StencilPass, StencilEnable, PatchSegments,
+    StencilFunc, StencilPass, StencilEnable, PatchSegments, AlphaBlend,
     Count
 };
 
@@ -89,10 +89,11 @@ enum GfxStateValue : uint32_t {
     kCompareNotEqual = 6, kCompareGreaterEqual = 7, kCompareAlways = 8,
     kBlendSrcAlpha = 5, kBlendInvSrcAlpha = 6,
     kFogLinear = 3,
-    kStencilReplace = 3,
-    kOpDisable = 1, kOpSelectArg1 = 2, kOpModulate = 4,
+    kStencilKeep = 1, kStencilReplace = 3,
+    kOpDisable = 1, kOpSelectArg1 = 2, kOpSelectArg2 = 3, kOpModulate = 4,
     kArgCurrent = 1, kArgDiffuse = 0, kArgTexture = 2,
-    kAddressWrap = 1,
+    kAddressWrap = 1, kAddressClamp = 3,
+    kBlendOne = 2,
     kFilterNone = 0, kFilterPoint = 1, kFilterLinear = 2, kFilterAnisotropic = 3,
 };
 
@@ -100,6 +101,20 @@ constexpr int32_t kGfxStageCount = 3;
 
 // Clear flags.
 enum : uint32_t { kClearTarget = 1, kClearDepth = 2, kClearStencil = 4 };
+
+// The vertex layouts the device draws, little-endian, floats of 32 bits, colours 0xAARRGGBB:
+// textured (24 bytes: x, y, z, colour, u, v), two-layer (32: x, y, z, colour, u0, v0, u1, v1), processed
+// (32: x, y, z, rhw, colour, specular, u, v; x and y in pixels of the display, z the depth 0..1) and
+// processed two-layer (40: the same with u1, v1).
+enum class GfxVertexLayout : uint8_t { Textured, TwoLayer, Processed, ProcessedTwoLayer, Count };
+constexpr int32_t kGfxVertexStride[int(GfxVertexLayout::Count)] = {24, 32, 32, 40};
+
+// The device's vertex buffers (one for each of the renderer's vertex sets) and index streams (the
+// frame's batch index pool and its sorted-triangle indices).
+constexpr int32_t kGfxVertexBufferCount = 6;
+constexpr int32_t kGfxIndexStreamCount = 2;
+
+enum class GfxPrimitive : uint8_t { TriangleList, TriangleStrip };
 
 // A texture of a device; each device makes its own kind.
 class GfxTexture {
@@ -187,6 +202,22 @@ public:
     // Copies a rectangle of level 0 of one texture to the same place in level 0 of another of the same
     // format.
     virtual bool CopyTextureRect(GfxTexture* source, GfxTexture* destination, const GfxRect& rect) = 0;
+
+    // Drawing. A frame's vertices of a buffer and its indices of a stream are handed over whole once per
+    // frame (the device may still be drawing the last frame's: it never waits for them); draws then take
+    // ranges of them. The transform takes the untransformed layouts' view-space positions to the clip
+    // space of the depth range 0..1, sixteen floats in rows with the translation in row 3 (points are
+    // rows: p' = p x M). Null texture: none. Null target: the back buffer; a render-target texture
+    // otherwise, with a depth buffer of its own.
+    virtual void SetVertexData(int32_t buffer, const void* vertices, int32_t bytes) = 0;
+    virtual void SetIndexData(int32_t stream, const uint16_t* indices, int32_t count) = 0;
+    virtual void SetTexture(int32_t stage, GfxTexture* texture) = 0;
+    virtual void SetTransform(const float matrix[16]) = 0;
+    virtual bool SetRenderTarget(GfxTexture* target) = 0;
+    // Draws primitives whose indices start at firstIndex of the stream; the indices count the buffer's
+    // vertices, read in the layout, from 0.
+    virtual void DrawIndexed(GfxPrimitive primitive, int32_t buffer, GfxVertexLayout layout, int32_t stream,
+                             int32_t firstIndex, int32_t primitiveCount) = 0;
 };
 
 } // namespace vyk

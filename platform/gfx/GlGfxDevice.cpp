@@ -69,6 +69,7 @@ GLenum BlendFactor(uint32_t value)
     switch (value) {
     case kBlendSrcAlpha: return GL_SRC_ALPHA;
     case kBlendInvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    case kBlendOne: return GL_ONE;
     case 1: return GL_ZERO;
     default: return GL_ONE;
     }
@@ -113,6 +114,9 @@ public:
     int32_t lockedLevel = -1;
     bool lockedReadOnly = false;
     Array<uint8_t> staging{AllocKind::Texture};
+    // As a render target: its framebuffer and depth buffer, made when first drawn into.
+    GLuint framebuffer = 0;
+    GLuint depth = 0;
 };
 
 GlGfxDevice::GlGfxDevice(void* window) : m_window(window)
@@ -335,7 +339,7 @@ bool GlGfxDevice::CreateDevice(const GfxPresentParams& params)
     glBindVertexArray(m_vertexArray);
     glGenSamplers(kGfxStageCount, m_samplers);
     glGenFramebuffers(2, m_copyFramebuffers);
-    if (!MakeBackBuffer(params)) {
+    if (!MakeBackBuffer(params) || !MakeDrawing()) {
         ReleaseDevice();
         return false;
     }
@@ -403,8 +407,11 @@ void GlGfxDevice::ReleaseDevice()
 {
     if (!m_context)
         return;
+    DeleteDrawing();
     for (Texture* texture : m_textures) {
         glDeleteTextures(1, &texture->name);
+        glDeleteFramebuffers(1, &texture->framebuffer);
+        glDeleteRenderbuffers(1, &texture->depth);
         delete texture;
     }
     m_textures.Clear();
@@ -479,6 +486,7 @@ void GlGfxDevice::SetRenderState(GfxRenderState state, uint32_t value)
         glBlendFunc(BlendFactor(s[int(GfxRenderState::SrcBlend)]), BlendFactor(s[int(GfxRenderState::DestBlend)]));
         break;
     case GfxRenderState::StencilEnable: value ? glEnable(GL_STENCIL_TEST) : glDisable(GL_STENCIL_TEST); break;
+    case GfxRenderState::AlphaBlend: value ? glEnable(GL_BLEND) : glDisable(GL_BLEND); break;
     case GfxRenderState::StencilFunc:
     case GfxRenderState::StencilRef:
         glStencilFunc(CompareFunction(s[int(GfxRenderState::StencilFunc)]), GLint(s[int(GfxRenderState::StencilRef)]),
@@ -524,8 +532,9 @@ void GlGfxDevice::ApplySampler(int32_t stage)
     glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GLint(min));
     glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
                         s[int(GfxStageState::MagFilter)] >= kFilterLinear ? GL_LINEAR : GL_NEAREST);
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    const auto wrap = [](uint32_t mode) { return GLint(mode == kAddressClamp ? GL_CLAMP_TO_EDGE : GL_REPEAT); };
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrap(s[int(GfxStageState::AddressU)]));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrap(s[int(GfxStageState::AddressV)]));
     glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, FloatOf(s[int(GfxStageState::MipBias)]));
     if (m_anisotropic) {
         const uint32_t most = s[int(GfxStageState::MaxAnisotropy)];
@@ -539,7 +548,7 @@ void GlGfxDevice::SetViewport(int32_t x, int32_t y, int32_t width, int32_t heigh
 {
     if (!m_context)
         return;
-    glViewport(x, m_height - y - height, width, height);
+    glViewport(x, TargetHeight() - y - height, width, height);
     glDepthRange(minZ, maxZ);
 }
 
@@ -547,7 +556,7 @@ void GlGfxDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stenci
 {
     if (!m_context)
         return;
-    glBindFramebuffer(GL_FRAMEBUFFER, m_backFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, TargetFramebuffer());
     GLbitfield mask = 0;
     if (flags & kClearTarget) {
         glClearColor(float(color >> 16 & 255) / 255.0f, float(color >> 8 & 255) / 255.0f, float(color & 255) / 255.0f,
@@ -571,7 +580,7 @@ void GlGfxDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stenci
 void GlGfxDevice::BeginScene()
 {
     if (m_context)
-        glBindFramebuffer(GL_FRAMEBUFFER, m_backFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, TargetFramebuffer());
 }
 
 void GlGfxDevice::EndScene()
@@ -672,8 +681,17 @@ void GlGfxDevice::ReleaseTexture(GfxTexture* texture)
 {
     for (int32_t i = 0; i < m_textures.Count(); ++i) {
         if (m_textures[i] == texture) {
-            if (m_context)
+            if (m_boundTextures[0] == texture)
+                m_boundTextures[0] = nullptr;
+            if (m_boundTextures[1] == texture)
+                m_boundTextures[1] = nullptr;
+            if (m_target == texture)
+                SetRenderTarget(nullptr);
+            if (m_context) {
                 glDeleteTextures(1, &m_textures[i]->name);
+                glDeleteFramebuffers(1, &m_textures[i]->framebuffer);
+                glDeleteRenderbuffers(1, &m_textures[i]->depth);
+            }
             delete m_textures[i];
             m_textures.RemoveAt(i);
             return;
@@ -754,6 +772,322 @@ bool GlGfxDevice::CopyTextureRect(GfxTexture* source, GfxTexture* destination, c
                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, m_backFramebuffer);
     return glGetError() == GL_NO_ERROR;
+}
+
+namespace {
+
+// The fixed-function pipeline the renderer sets up, as one pair of shaders: the untransformed layouts go
+// through the transform (GL's depth range -1..1 made from the device's 0..1), the processed ones are in
+// pixels already. Stage 0 modulates the colour with its texture, stage 1 (when switched on) the colour
+// again while the alpha passes through; then the alpha test and linear fog by view depth.
+const char kVertexSource[] = R"(
+layout(location = 0) in vec4 position;
+layout(location = 1) in vec4 color;
+layout(location = 2) in vec2 uv0;
+layout(location = 3) in vec2 uv1;
+uniform mat4 transform;
+uniform vec2 screen;
+out vec4 vColor;
+out vec2 vUv0;
+out vec2 vUv1;
+out float vDepth;
+void main()
+{
+#ifdef PROCESSED
+    gl_Position = vec4(position.x / screen.x * 2.0 - 1.0, 1.0 - position.y / screen.y * 2.0,
+                       position.z * 2.0 - 1.0, 1.0);
+    vDepth = position.w > 0.0 ? 1.0 / position.w : 0.0;
+#else
+    vec4 p = transform * vec4(position.xyz, 1.0);
+    gl_Position = vec4(p.x, p.y, p.z * 2.0 - p.w, p.w);
+    vDepth = position.z;
+#endif
+    vColor = color;
+    vUv0 = uv0;
+    vUv1 = uv1;
+}
+)";
+
+const char kFragmentSource[] = R"(
+in vec4 vColor;
+in vec2 vUv0;
+in vec2 vUv1;
+in float vDepth;
+uniform sampler2D texture0;
+uniform sampler2D texture1;
+uniform int useTexture0;
+uniform int useTexture1;
+uniform int flipTexture0;
+uniform int alphaFunction;
+uniform float alphaReference;
+uniform int fog;
+uniform vec2 fogRange;
+uniform vec3 fogColor;
+out vec4 fragment;
+bool Passes(float a, float r)
+{
+    if (alphaFunction == 1) return false;
+    if (alphaFunction == 2) return a < r;
+    if (alphaFunction == 3) return a == r;
+    if (alphaFunction == 4) return a <= r;
+    if (alphaFunction == 5) return a > r;
+    if (alphaFunction == 6) return a != r;
+    if (alphaFunction == 7) return a >= r;
+    return true;
+}
+void main()
+{
+    vec4 c = vColor;
+    if (useTexture0 != 0)
+        c *= texture(texture0, flipTexture0 != 0 ? vec2(vUv0.x, 1.0 - vUv0.y) : vUv0);
+    if (useTexture1 != 0)
+        c.rgb *= texture(texture1, vUv1).rgb;
+    if (alphaFunction != 0 && !Passes(floor(c.a * 255.0 + 0.5), alphaReference))
+        discard;
+    if (fog != 0) {
+        float f = clamp((fogRange.y - vDepth) / max(fogRange.y - fogRange.x, 0.0001), 0.0, 1.0);
+        c.rgb = mix(fogColor, c.rgb, f);
+    }
+    fragment = c;
+}
+)";
+
+GLuint CompileShader(GLenum kind, const char* defines, const char* source)
+{
+    const GLuint shader = glCreateShader(kind);
+    const char* parts[] = {"#version 330 core\n", defines, source};
+    glShaderSource(shader, 3, parts, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+bool IsProcessed(GfxVertexLayout layout)
+{
+    return layout == GfxVertexLayout::Processed || layout == GfxVertexLayout::ProcessedTwoLayer;
+}
+
+} // namespace
+
+bool GlGfxDevice::MakeDrawing()
+{
+    glGenBuffers(kGfxVertexBufferCount, m_vertexBuffers);
+    glGenBuffers(kGfxIndexStreamCount, m_indexBuffers);
+    glGenVertexArrays(1, &m_drawArray);
+    m_drawBuffer = m_drawLayout = -1;
+    for (int32_t l = 0; l < int32_t(GfxVertexLayout::Count); ++l) {
+        const bool processed = IsProcessed(GfxVertexLayout(l));
+        const GLuint vertex = CompileShader(GL_VERTEX_SHADER, processed ? "#define PROCESSED\n" : "", kVertexSource);
+        const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, "", kFragmentSource);
+        Program& program = m_programs[l];
+        program.name = glCreateProgram();
+        if (vertex)
+            glAttachShader(program.name, vertex);
+        if (fragment)
+            glAttachShader(program.name, fragment);
+        glLinkProgram(program.name);
+        glDeleteShader(vertex);
+        glDeleteShader(fragment);
+        GLint linked = 0;
+        glGetProgramiv(program.name, GL_LINK_STATUS, &linked);
+        if (!vertex || !fragment || !linked) {
+            Fail("the drawing shaders cannot be built");
+            return false;
+        }
+        const GLuint n = program.name;
+        program.transform = glGetUniformLocation(n, "transform");
+        program.screen = glGetUniformLocation(n, "screen");
+        program.useTexture0 = glGetUniformLocation(n, "useTexture0");
+        program.useTexture1 = glGetUniformLocation(n, "useTexture1");
+        program.flipTexture0 = glGetUniformLocation(n, "flipTexture0");
+        program.alphaFunction = glGetUniformLocation(n, "alphaFunction");
+        program.alphaReference = glGetUniformLocation(n, "alphaReference");
+        program.fog = glGetUniformLocation(n, "fog");
+        program.fogRange = glGetUniformLocation(n, "fogRange");
+        program.fogColor = glGetUniformLocation(n, "fogColor");
+        glUseProgram(n);
+        glUniform1i(glGetUniformLocation(n, "texture0"), 0);
+        glUniform1i(glGetUniformLocation(n, "texture1"), 1);
+    }
+    glBindVertexArray(m_vertexArray);
+    return true;
+}
+
+void GlGfxDevice::DeleteDrawing()
+{
+    for (Program& program : m_programs) {
+        glDeleteProgram(program.name);
+        program = Program();
+    }
+    glDeleteVertexArrays(1, &m_drawArray);
+    glDeleteBuffers(kGfxVertexBufferCount, m_vertexBuffers);
+    glDeleteBuffers(kGfxIndexStreamCount, m_indexBuffers);
+    m_drawArray = 0;
+    m_drawBuffer = m_drawLayout = -1;
+    std::memset(m_vertexBuffers, 0, sizeof m_vertexBuffers);
+    std::memset(m_vertexBufferBytes, 0, sizeof m_vertexBufferBytes);
+    std::memset(m_indexBuffers, 0, sizeof m_indexBuffers);
+    std::memset(m_indexBufferBytes, 0, sizeof m_indexBufferBytes);
+    m_boundTextures[0] = m_boundTextures[1] = nullptr;
+    m_target = nullptr;
+}
+
+namespace {
+
+// Hands a frame's data to a buffer that keeps its size: the old storage is orphaned, so GL never waits
+// for the frames still drawing from it; it grows only when the data does not fit.
+void FillStreamBuffer(GLenum kind, GLuint buffer, int32_t* capacity, const void* data, int32_t bytes)
+{
+    glBindBuffer(kind, buffer);
+    if (bytes > *capacity) {
+        *capacity = bytes;
+        glBufferData(kind, bytes, data, GL_STREAM_DRAW);
+        return;
+    }
+    glBufferData(kind, *capacity, nullptr, GL_STREAM_DRAW);
+    glBufferSubData(kind, 0, bytes, data);
+}
+
+} // namespace
+
+void GlGfxDevice::SetVertexData(int32_t buffer, const void* vertices, int32_t bytes)
+{
+    if (!m_context || buffer < 0 || buffer >= kGfxVertexBufferCount || bytes <= 0)
+        return;
+    FillStreamBuffer(GL_ARRAY_BUFFER, m_vertexBuffers[buffer], &m_vertexBufferBytes[buffer], vertices, bytes);
+}
+
+void GlGfxDevice::PointDrawArray(int32_t buffer, GfxVertexLayout layout)
+{
+    glBindVertexArray(m_drawArray);
+    if (buffer == m_drawBuffer && int32_t(layout) == m_drawLayout)
+        return;
+    m_drawBuffer = buffer;
+    m_drawLayout = int32_t(layout);
+    const bool processed = IsProcessed(layout);
+    const bool twoLayers = layout == GfxVertexLayout::TwoLayer || layout == GfxVertexLayout::ProcessedTwoLayer;
+    const GLsizei stride = kGfxVertexStride[int(layout)];
+    const auto at = [](int32_t offset) { return reinterpret_cast<const void*>(intptr_t(offset)); };
+    glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffers[buffer]);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, processed ? 4 : 3, GL_FLOAT, GL_FALSE, stride, at(0));
+    glEnableVertexAttribArray(1);
+    // 0xAARRGGBB little-endian is B, G, R, A in memory.
+    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(processed ? 16 : 12));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(processed ? 24 : 16));
+    if (twoLayers) {
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, at(processed ? 32 : 24));
+    } else {
+        glDisableVertexAttribArray(3);
+        glVertexAttrib2f(3, 0.0f, 0.0f);
+    }
+}
+
+void GlGfxDevice::SetIndexData(int32_t stream, const uint16_t* indices, int32_t count)
+{
+    if (!m_context || stream < 0 || stream >= kGfxIndexStreamCount || count <= 0)
+        return;
+    // The element buffer binding belongs to the bound vertex array: bind the device's own first.
+    glBindVertexArray(m_vertexArray);
+    FillStreamBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffers[stream], &m_indexBufferBytes[stream], indices,
+                     count * int32_t(sizeof(uint16_t)));
+}
+
+void GlGfxDevice::SetTexture(int32_t stage, GfxTexture* texture)
+{
+    if (stage < 0 || stage > 1)
+        return;
+    m_boundTextures[stage] = static_cast<Texture*>(texture);
+    if (!m_context)
+        return;
+    glActiveTexture(GLenum(GL_TEXTURE0 + stage));
+    glBindTexture(GL_TEXTURE_2D, texture ? m_boundTextures[stage]->name : 0);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void GlGfxDevice::SetTransform(const float matrix[16])
+{
+    std::memcpy(m_transform, matrix, sizeof m_transform);
+}
+
+uint32_t GlGfxDevice::TargetFramebuffer() const
+{
+    return m_target ? m_target->framebuffer : m_backFramebuffer;
+}
+
+int32_t GlGfxDevice::TargetHeight() const
+{
+    return m_target ? m_target->height : m_height;
+}
+
+bool GlGfxDevice::SetRenderTarget(GfxTexture* target)
+{
+    auto* texture = static_cast<Texture*>(target);
+    if (!m_context) {
+        m_target = nullptr;
+        return target == nullptr;
+    }
+    if (texture && !texture->framebuffer) {
+        glGenFramebuffers(1, &texture->framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, texture->framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->name, 0);
+        glGenRenderbuffers(1, &texture->depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, texture->depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, texture->width, texture->height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, texture->depth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            glDeleteFramebuffers(1, &texture->framebuffer);
+            glDeleteRenderbuffers(1, &texture->depth);
+            texture->framebuffer = texture->depth = 0;
+            glBindFramebuffer(GL_FRAMEBUFFER, TargetFramebuffer());
+            return false;
+        }
+    }
+    m_target = texture;
+    glBindFramebuffer(GL_FRAMEBUFFER, TargetFramebuffer());
+    return true;
+}
+
+void GlGfxDevice::DrawIndexed(GfxPrimitive primitive, int32_t buffer, GfxVertexLayout layout, int32_t stream,
+                              int32_t firstIndex, int32_t primitiveCount)
+{
+    if (!m_context || stream < 0 || stream >= kGfxIndexStreamCount || buffer < 0 ||
+        buffer >= kGfxVertexBufferCount || primitiveCount <= 0)
+        return;
+    const int32_t count = primitive == GfxPrimitive::TriangleList ? primitiveCount * 3 : primitiveCount + 2;
+    if ((firstIndex + count) * int32_t(sizeof(uint16_t)) > m_indexBufferBytes[stream] ||
+        m_vertexBufferBytes[buffer] == 0)
+        return;
+    const Program& program = m_programs[int(layout)];
+    const uint32_t* s = m_renderStates;
+    glUseProgram(program.name);
+    glUniformMatrix4fv(program.transform, 1, GL_FALSE, m_transform);
+    glUniform2f(program.screen, float(m_target ? m_target->width : m_width),
+                float(m_target ? m_target->height : m_height));
+    glUniform1i(program.useTexture0, m_boundTextures[0] != nullptr);
+    glUniform1i(program.flipTexture0, m_boundTextures[0] && m_boundTextures[0]->framebuffer != 0);
+    glUniform1i(program.useTexture1,
+                m_boundTextures[1] && m_stageStates[1][int(GfxStageState::ColorOp)] == kOpModulate);
+    glUniform1i(program.alphaFunction, s[int(GfxRenderState::AlphaTest)] ? int(s[int(GfxRenderState::AlphaFunc)]) : 0);
+    glUniform1f(program.alphaReference, float(s[int(GfxRenderState::AlphaRef)] & 255));
+    glUniform1i(program.fog, s[int(GfxRenderState::FogEnable)] != 0);
+    glUniform2f(program.fogRange, FloatOf(s[int(GfxRenderState::FogStart)]), FloatOf(s[int(GfxRenderState::FogEnd)]));
+    const uint32_t fog = s[int(GfxRenderState::FogColor)];
+    glUniform3f(program.fogColor, float(fog >> 16 & 255) / 255.0f, float(fog >> 8 & 255) / 255.0f,
+                float(fog & 255) / 255.0f);
+    glBindFramebuffer(GL_FRAMEBUFFER, TargetFramebuffer());
+    PointDrawArray(buffer, layout);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffers[stream]);
+    glDrawElements(primitive == GfxPrimitive::TriangleList ? GL_TRIANGLES : GL_TRIANGLE_STRIP, count,
+                   GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(intptr_t(firstIndex) * 2));
+    glBindVertexArray(m_vertexArray);
 }
 
 } // namespace vyk

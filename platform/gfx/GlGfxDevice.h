@@ -70,8 +70,30 @@ public:
     bool UnlockTexture(GfxTexture* texture, int32_t level) override;
     bool CopyTextureRect(GfxTexture* source, GfxTexture* destination, const GfxRect& rect) override;
 
+    void SetVertexData(int32_t buffer, const void* vertices, int32_t bytes) override;
+    void SetIndexData(int32_t stream, const uint16_t* indices, int32_t count) override;
+    void SetTexture(int32_t stage, GfxTexture* texture) override;
+    void SetTransform(const float matrix[16]) override;
+    bool SetRenderTarget(GfxTexture* target) override;
+    void DrawIndexed(GfxPrimitive primitive, int32_t buffer, GfxVertexLayout layout, int32_t stream,
+                     int32_t firstIndex, int32_t primitiveCount) override;
+
 private:
     class Texture;
+    // A program for each layout and the places of its uniforms.
+    struct Program {
+        uint32_t name = 0;
+        int32_t transform = -1, screen = -1, useTexture0 = -1, useTexture1 = -1, flipTexture0 = -1;
+        int32_t alphaFunction = -1, alphaReference = -1, fog = -1, fogRange = -1, fogColor = -1;
+    };
+
+    bool MakeDrawing();
+    // Points the drawing vertex array at a buffer read in a layout.
+    void PointDrawArray(int32_t buffer, GfxVertexLayout layout);
+    void DeleteDrawing();
+    // Where drawing goes now: the back buffer or the render target's framebuffer.
+    uint32_t TargetFramebuffer() const;
+    int32_t TargetHeight() const;
 
     bool MakeContext();
     void DestroyContext();
@@ -110,6 +132,18 @@ private:
     uint32_t m_copyFramebuffers[2] = {};
     uint32_t m_samplers[kGfxStageCount] = {};
     uint32_t m_vertexArray = 0;
+
+    Program m_programs[int(GfxVertexLayout::Count)];
+    uint32_t m_vertexBuffers[kGfxVertexBufferCount] = {};
+    int32_t m_vertexBufferBytes[kGfxVertexBufferCount] = {};
+    uint32_t m_drawArray = 0;
+    int32_t m_drawBuffer = -1; // what the drawing vertex array reads: buffer and layout
+    int32_t m_drawLayout = -1;
+    uint32_t m_indexBuffers[kGfxIndexStreamCount] = {};
+    int32_t m_indexBufferBytes[kGfxIndexStreamCount] = {};
+    Texture* m_boundTextures[2] = {};
+    Texture* m_target = nullptr;
+    float m_transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
     Array<Texture*> m_textures{AllocKind::Texture};
     uint32_t m_renderStates[int(GfxRenderState::Count)] = {};

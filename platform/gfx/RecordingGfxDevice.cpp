@@ -179,6 +179,7 @@ bool RecordingGfxDevice::CreateDepthSurface(int32_t width, int32_t height)
 
 void RecordingGfxDevice::SetRenderState(GfxRenderState renderState, uint32_t value)
 {
+    ++renderStateChanges;
     m_renderStates[int(renderState)] = value;
 }
 
@@ -291,6 +292,74 @@ bool RecordingGfxDevice::CopyTextureRect(GfxTexture* source, GfxTexture* destina
         std::memcpy(to->levels[0].begin() + (y * to->width + rect.left) * bpp,
                     from->levels[0].begin() + (y * from->width + rect.left) * bpp, size_t((rect.right - rect.left) * bpp));
     return true;
+}
+
+void RecordingGfxDevice::SetVertexData(int32_t buffer, const void* vertices, int32_t bytes)
+{
+    if (buffer < 0 || buffer >= kGfxVertexBufferCount)
+        return;
+    Array<uint8_t>& data = vertexData[buffer];
+    data.Clear();
+    const auto* from = static_cast<const uint8_t*>(vertices);
+    for (int32_t i = 0; i < bytes; ++i)
+        data.Add(from[i]);
+    ++vertexUploads;
+}
+
+void RecordingGfxDevice::SetIndexData(int32_t stream, const uint16_t* indices, int32_t count)
+{
+    if (stream < 0 || stream >= kGfxIndexStreamCount)
+        return;
+    Array<uint16_t>& data = indexData[stream];
+    data.Clear();
+    for (int32_t i = 0; i < count; ++i)
+        data.Add(indices[i]);
+    ++indexUploads;
+}
+
+const uint8_t* RecordingGfxDevice::Vertex(int32_t buffer, GfxVertexLayout layout, int32_t index) const
+{
+    if (buffer < 0 || buffer >= kGfxVertexBufferCount)
+        return nullptr;
+    const Array<uint8_t>& data = vertexData[buffer];
+    const int32_t stride = kGfxVertexStride[int(layout)];
+    return index >= 0 && (index + 1) * stride <= data.Count() ? data.At(index * stride) : nullptr;
+}
+
+void RecordingGfxDevice::SetTexture(int32_t stage, GfxTexture* texture)
+{
+    if (stage >= 0 && stage < 2)
+        m_boundTextures[stage] = texture;
+}
+
+void RecordingGfxDevice::SetTransform(const float matrix[16])
+{
+    std::memcpy(m_transform, matrix, sizeof m_transform);
+}
+
+bool RecordingGfxDevice::SetRenderTarget(GfxTexture* target)
+{
+    m_target = target;
+    targets.Add(target);
+    return true;
+}
+
+void RecordingGfxDevice::DrawIndexed(GfxPrimitive primitive, int32_t buffer, GfxVertexLayout layout,
+                                     int32_t stream, int32_t firstIndex, int32_t primitiveCount)
+{
+    Draw draw;
+    draw.buffer = buffer;
+    draw.primitive = primitive;
+    draw.layout = layout;
+    draw.stream = stream;
+    draw.firstIndex = firstIndex;
+    draw.primitiveCount = primitiveCount;
+    draw.textures[0] = m_boundTextures[0];
+    draw.textures[1] = m_boundTextures[1];
+    draw.target = m_target;
+    std::memcpy(draw.renderStates, m_renderStates, sizeof draw.renderStates);
+    std::memcpy(draw.transform, m_transform, sizeof draw.transform);
+    draws.Add(draw);
 }
 
 } // namespace vyk

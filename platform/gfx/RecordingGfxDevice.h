@@ -57,6 +57,31 @@ public:
     bool cursorShown = true;
     int32_t viewport[4] = {};
 
+    // A draw and the state it was made in.
+    struct Draw {
+        GfxPrimitive primitive = GfxPrimitive::TriangleList;
+        GfxVertexLayout layout = GfxVertexLayout::Textured;
+        int32_t buffer = 0;
+        int32_t stream = 0;
+        int32_t firstIndex = 0;
+        int32_t primitiveCount = 0;
+        const GfxTexture* textures[2] = {};
+        const GfxTexture* target = nullptr;
+        uint32_t renderStates[int(GfxRenderState::Count)] = {};
+        float transform[16] = {};
+    };
+    Array<Draw> draws{AllocKind::Debug};
+    // The latest data of each layout and index stream, and how often each was handed over.
+    Array<uint8_t> vertexData[kGfxVertexBufferCount];
+    Array<uint16_t> indexData[kGfxIndexStreamCount];
+    int32_t vertexUploads = 0;
+    int32_t indexUploads = 0;
+    int32_t renderStateChanges = 0; // every SetRenderState
+    Array<const GfxTexture*> targets{AllocKind::Debug}; // every SetRenderTarget
+
+    // A vertex of a buffer's latest data read in the layout; null past its end.
+    const uint8_t* Vertex(int32_t buffer, GfxVertexLayout layout, int32_t index) const;
+
     int32_t LiveTextures() const { return m_textures.Count(); }
     // The bytes of a level, tightly packed; null for a level the texture does not have.
     const uint8_t* TextureLevel(const GfxTexture* texture, int32_t level, int32_t* byteCount = nullptr) const;
@@ -106,7 +131,19 @@ public:
     bool UnlockTexture(GfxTexture* texture, int32_t level) override;
     bool CopyTextureRect(GfxTexture* source, GfxTexture* destination, const GfxRect& rect) override;
 
+    void SetVertexData(int32_t buffer, const void* vertices, int32_t bytes) override;
+    void SetIndexData(int32_t stream, const uint16_t* indices, int32_t count) override;
+    void SetTexture(int32_t stage, GfxTexture* texture) override;
+    void SetTransform(const float matrix[16]) override;
+    bool SetRenderTarget(GfxTexture* target) override;
+    void DrawIndexed(GfxPrimitive primitive, int32_t buffer, GfxVertexLayout layout, int32_t stream,
+                     int32_t firstIndex, int32_t primitiveCount) override;
+
 private:
+    const GfxTexture* m_boundTextures[2] = {};
+    const GfxTexture* m_target = nullptr;
+    float m_transform[16] = {};
+
     class Texture;
 
     Array<Texture*> m_textures{AllocKind::Debug};

@@ -31,3 +31,11 @@ std::string LogRecorder::All() const
         all += line;
     return all;
 }
+
+int LogRecorder::Count(const char* piece) const
+{
+    int count = 0;
+    for (const std::string& line : lines)
+        count += line.find(piece) != std::string::npos ? 1 : 0;
+    return count;
+}

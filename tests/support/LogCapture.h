@@ -16,6 +16,8 @@ public:
     // Whether a line holds every one of the pieces.
     bool Has(std::initializer_list<const char*> pieces) const;
     std::string All() const;
+    // How many lines hold the piece.
+    int Count(const char* piece) const;
 
     std::vector<std::string> lines;
 };

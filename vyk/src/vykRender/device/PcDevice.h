@@ -111,6 +111,8 @@ public:
     int32_t GammaLevelInUse() const { return m_gammaLevel; }
     const GfxCaps& Caps() const { return m_caps; }
     uint32_t ClearColor() const { return m_clearColor; }
+    // 0xAARRGGBB; frames are cleared to it.
+    void SetClearColor(uint32_t color) { m_clearColor = color; }
 
 private:
     static void CloseForError(void* device);

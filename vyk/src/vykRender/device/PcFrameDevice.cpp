@@ -3,6 +3,7 @@
 #include "platform/gfx/GlGfxDevice.h"
 #include "platform/window/MainWindow.h"
 #include "vykApp/system/PcSettings.h"
+#include "vykRender/device/GlRenderDevice.h"
 #include "vykRender/device/PcDevice.h"
 #include "vykSys/cpu/CpuFeatures.h"
 #include "vykSys/debug/DebugLog.h"
@@ -44,6 +45,8 @@ bool PcFrameDevice::Open()
         Close();
         return false;
     }
+    m_render.reset(new (AllocKind::VykRender) GlRenderDevice(*m_device, settings));
+    RenderDevice::SetInstance(m_render.get());
     DebugPrint("PcFrameDevice::Open: %s, %d by %d, %s\n", m_gfx->Renderer(), m_device->DisplayWidth(),
                m_device->DisplayHeight(), m_gfx->DrawsIntoWindow() ? "in the window" : "without a display");
     if (system)
@@ -55,6 +58,7 @@ void PcFrameDevice::Close()
 {
     if (PosixSystem* system = PosixSystem::Instance())
         system->RemoveMessageHandler(this);
+    m_render.reset();
     m_device.reset();
     m_gfx.reset();
 }
@@ -72,14 +76,15 @@ void PcFrameDevice::BeginFrame()
 
 void PcFrameDevice::EndFrame()
 {
-    if (IsOpen()) {
-        GfxDevice& gfx = m_device->Gfx();
-        gfx.Clear(kClearTarget | kClearDepth, m_device->ClearColor(), 1.0f, 0);
-        gfx.BeginScene();
-        gfx.EndScene();
-        gfx.Present();
-    }
+    if (m_render)
+        m_render->EndFrame();
     WindowFrameDevice::EndFrame();
+}
+
+void PcFrameDevice::PrintLine(const char* text)
+{
+    if (m_render)
+        m_render->PrintLine("%s", text);
 }
 
 int PcFrameDevice::HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam)

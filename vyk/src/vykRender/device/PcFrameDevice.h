@@ -8,12 +8,14 @@
 namespace vyk {
 
 class GlGfxDevice;
+class GlRenderDevice;
 class PcDevice;
 
 // The frame side of the PC's graphics device, for the main loop: opens the device on the main window
-// from the PC settings, keeps it alive each frame (a lost device or a new window size gives a new one),
-// and ends each frame by presenting it, cleared to the clear colour until the drawing code fills it, then
-// pumps the window's messages at the window frame device's pace.
+// from the PC settings with its render device (installed as the program's render device and debug text
+// device while open), keeps it alive each frame (a lost device or a new window size gives a new one),
+// and ends each frame by submitting and presenting the render device's frame, then pumps the window's
+// messages at the window frame device's pace.
 class PcFrameDevice : public WindowFrameDevice, public WindowMessageHandler {
 public:
     PcFrameDevice();
@@ -27,15 +29,19 @@ public:
     void Close();
     bool IsOpen() const;
     PcDevice* Device() const { return m_device.get(); }
+    GlRenderDevice* Render() const { return m_render.get(); }
 
     void BeginFrame() override;
     void EndFrame() override;
+    // A line of the statistics overlay, in the render device's debug text column.
+    void PrintLine(const char* text) override;
     // Window size changes go to the device.
     int HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam) override;
 
 private:
     std::unique_ptr<GlGfxDevice> m_gfx;
     std::unique_ptr<PcDevice> m_device;
+    std::unique_ptr<GlRenderDevice> m_render;
 };
 
 } // namespace vyk

@@ -1,0 +1,128 @@
+// The CPU cost of a frame's batching: 2,000 batches and 20,000 sorted blended triangles built and submitted
+// against the recording graphics device (so no GPU work is measured), and the back-to-front sort of the
+// same keys by the frame's radix sort beside std::sort.
+
+#include "platform/gfx/RecordingGfxDevice.h"
+#include "vykApp/system/PcSettings.h"
+#include "vykRender/device/FrameBatcher.h"
+#include "vykRender/device/PcDevice.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+using namespace vyk;
+
+namespace {
+
+constexpr int32_t kBatches = 2000;
+constexpr int32_t kSortedTriangles = 20000;
+
+std::vector<float> Depths()
+{
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> depth(4.0f, 4000.0f);
+    std::vector<float> depths(kSortedTriangles);
+    for (float& d : depths)
+        d = depth(random);
+    return depths;
+}
+
+void BuildFrame(FrameBatcher& batcher, const std::vector<float>& depths)
+{
+    batcher.ResetFrameBuffers();
+    for (int32_t b = 0; b < kBatches; ++b) {
+        // Opaque pieces of two triangles, each of its own texture slot.
+        const uint32_t state = uint32_t(b + 1);
+        uint8_t* write = nullptr;
+        int32_t first = 0;
+        if (!batcher.GetVertexCursorForState(state, 4, &write, &first))
+            break;
+        std::memset(write, 0, 4 * sizeof(TexturedVertex));
+        DrawBatch* batch = nullptr;
+        uint16_t* indices = batcher.GetBatchForState(state, 6, &batch);
+        const uint16_t n = uint16_t(first);
+        const uint16_t quad[6] = {n, uint16_t(n + 1), uint16_t(n + 2), uint16_t(n + 2), uint16_t(n + 1),
+                                  uint16_t(n + 3)};
+        std::memcpy(indices, quad, sizeof quad);
+        batcher.AdvanceVertexCursorForState(state, write + 4 * sizeof(TexturedVertex));
+        batcher.CommitBatch(batch, indices + 6, 0.0f);
+    }
+    for (int32_t t = 0; t < kSortedTriangles; ++t) {
+        const uint32_t state = RenderState::kAlphaBlend | uint32_t(t % 8 + 1);
+        DrawBatch* batch = nullptr;
+        uint16_t* indices = batcher.GetBatchForState(state, 3, &batch);
+        indices[0] = indices[1] = indices[2] = uint16_t(t % 1000);
+        batcher.CommitBatch(batch, indices + 3, depths[size_t(t)]);
+    }
+}
+
+struct Setup {
+    Setup()
+    {
+        PcSettings::SetDefaults();
+        settings = PcSettings::Current();
+        settings.RenderDeviceID = 0;
+        settings.ScreenDepth = int32_t(kFormatX8R8G8B8);
+        device = std::make_unique<PcDevice>(gfx, settings);
+        device->EnumerateAdapters();
+        device->OpenDevice();
+        batcher = std::make_unique<FrameBatcher>(*device);
+    }
+    RecordingGfxDevice gfx;
+    PcSettings settings;
+    std::unique_ptr<PcDevice> device;
+    std::unique_ptr<FrameBatcher> batcher;
+};
+
+void BuildAndSubmitFrame(benchmark::State& state)
+{
+    Setup setup;
+    const std::vector<float> depths = Depths();
+    for (auto _ : state) {
+        BuildFrame(*setup.batcher, depths);
+        setup.batcher->SubmitFrame(FrameBatcher::FrameParams());
+        setup.gfx.draws.Clear();
+    }
+}
+BENCHMARK(BuildAndSubmitFrame)->Unit(benchmark::kMicrosecond);
+
+std::vector<SortedTriangle> Records()
+{
+    const std::vector<float> depths = Depths();
+    std::vector<SortedTriangle> records(kSortedTriangles);
+    for (int32_t i = 0; i < kSortedTriangles; ++i)
+        records[size_t(i)] = SortedTriangle{0, SortKeyOfDepth(depths[size_t(i)]), 3 * i};
+    return records;
+}
+
+void RadixSort(benchmark::State& state)
+{
+    const std::vector<SortedTriangle> source = Records();
+    std::vector<SortedTriangle> records(source.size()), scratch(source.size());
+    for (auto _ : state) {
+        records = source;
+        SortTrianglesByKey(records.data(), scratch.data(), int32_t(records.size()));
+        benchmark::DoNotOptimize(records.data());
+    }
+}
+BENCHMARK(RadixSort)->Unit(benchmark::kMicrosecond);
+
+void StdSort(benchmark::State& state)
+{
+    const std::vector<SortedTriangle> source = Records();
+    std::vector<SortedTriangle> records(source.size());
+    for (auto _ : state) {
+        records = source;
+        std::sort(records.begin(), records.end(),
+                  [](const SortedTriangle& a, const SortedTriangle& b) { return a.key < b.key; });
+        benchmark::DoNotOptimize(records.data());
+    }
+}
+BENCHMARK(StdSort)->Unit(benchmark::kMicrosecond);
+
+} // namespace

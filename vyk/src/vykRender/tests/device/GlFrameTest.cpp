@@ -1,0 +1,287 @@
+// Frames drawn by the batching through the machine's OpenGL (headless: Mesa's software rasteriser in CI)
+// and read back: each vertex layout, a textured quad, blended triangles in depth order, fog and the
+// motion blur, checked at chosen pixels within a small tolerance.
+
+#include "platform/gfx/GlGfxDevice.h"
+#include "tests/support/DriverLeakScope.h"
+#include "vykApp/system/PcSettings.h"
+#include "vykRender/device/FrameBatcher.h"
+#include "vykRender/device/GlRenderDevice.h"
+#include "vykRender/device/PcDevice.h"
+#include "vykRender/font/PixmapFontManager.h"
+#include "vykRender/tests/texture/TextureFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace vyk;
+namespace rs = vyk::RenderState;
+
+namespace {
+
+constexpr int32_t kWidth = 320;
+constexpr int32_t kHeight = 240;
+
+PcSettings HeadlessSettings()
+{
+    PcSettings::SetDefaults();
+    PcSettings settings = PcSettings::Current();
+    settings.RenderDeviceID = 0;
+    settings.ScreenDepth = int32_t(kFormatX8R8G8B8);
+    settings.ScreenWidth = kWidth;
+    settings.ScreenHeight = kHeight;
+    settings.MotionBlur = 1;
+    return settings;
+}
+
+// Points at view depth z cover x and y from -z to z: a 90 degree view, made left-handed as the device's.
+Matrix DeviceProjection()
+{
+    Matrix p;
+    p.SetPerspective(1.5707964f, 1.0f, 1.0f, 1000.0f);
+    p.m[2][2] = -p.m[2][2];
+    p.m[2][3] = -p.m[2][3];
+    return p;
+}
+
+class GlFrameTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        gl = std::make_unique<GlGfxDevice>(nullptr);
+        if (!gl->Usable())
+            GTEST_SKIP() << "no OpenGL 3.3 context can be made on this machine: " << gl->LastError();
+        device = std::make_unique<PcDevice>(*gl, settings);
+        device->EnumerateAdapters();
+        ASSERT_TRUE(device->OpenDevice()) << gl->LastError();
+        batcher = std::make_unique<FrameBatcher>(*device);
+        batcher->SetProjection(DeviceProjection());
+        batcher->ResetFrameBuffers();
+    }
+    void TearDown() override
+    {
+        batcher.reset();
+        device.reset();
+        gl.reset();
+    }
+
+    // A quad of the state from (x0, y0) to (x1, y1) at view depth z (so on the screen x / z), through the
+    // untransformed layouts.
+    void Quad(uint32_t state, float x0, float y0, float x1, float y1, float z, uint32_t color)
+    {
+        uint8_t* write = nullptr;
+        int32_t first = 0;
+        ASSERT_TRUE(batcher->GetVertexCursorForState(state, 4, &write, &first));
+        const float corners[4][4] = {{x0, y0, 0, 1}, {x1, y0, 1, 1}, {x0, y1, 0, 0}, {x1, y1, 1, 0}};
+        const int32_t stride = state & rs::kTwoLayer ? 32 : 24;
+        for (int32_t k = 0; k < 4; ++k) {
+            const TwoLayerVertex v{corners[k][0], corners[k][1], z, color, corners[k][2], corners[k][3],
+                                   corners[k][2], corners[k][3]};
+            std::memcpy(write + k * stride, &v, size_t(stride));
+        }
+        Indices(state, first, z, false);
+        batcher->AdvanceVertexCursorForState(state, write + 4 * stride);
+    }
+
+    // The same in pixels of the display, through the processed layouts.
+    void ProcessedQuad(uint32_t state, float x0, float y0, float x1, float y1, uint32_t color)
+    {
+        uint8_t* write = nullptr;
+        int32_t first = 0;
+        ASSERT_TRUE(batcher->GetProcessedVertexCursorForState(state, 4, &write, &first));
+        const float corners[4][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+        const int32_t stride = state & rs::kTwoLayer ? 40 : 32;
+        for (int32_t k = 0; k < 4; ++k) {
+            const ProcessedTwoLayerVertex v{corners[k][0], corners[k][1], 0.5f, 1.0f, color, 0, 0, 0, 0, 0};
+            std::memcpy(write + k * stride, &v, size_t(stride));
+        }
+        Indices(state, first, 0.0f, true);
+        batcher->AdvanceProcessedVertexCursorForState(state, write + 4 * stride);
+    }
+
+    void Indices(uint32_t state, int32_t first, float depth, bool processed)
+    {
+        DrawBatch* batch = nullptr;
+        uint16_t* indices = processed ? batcher->GetProcessedBatchForState(state, 6, &batch)
+                                      : batcher->GetBatchForState(state, 6, &batch);
+        ASSERT_NE(indices, nullptr);
+        const uint16_t n = uint16_t(first);
+        const uint16_t quad[6] = {n, uint16_t(n + 1), uint16_t(n + 2), uint16_t(n + 2), uint16_t(n + 1),
+                                  uint16_t(n + 3)};
+        std::memcpy(indices, quad, sizeof quad);
+        if (processed)
+            batcher->CommitProcessedBatch(batch, indices + 6, depth);
+        else
+            batcher->CommitBatch(batch, indices + 6, depth);
+    }
+
+    void Submit(FrameBatcher::FrameParams params = FrameBatcher::FrameParams())
+    {
+        batcher->SubmitFrame(params);
+        frame.assign(size_t(kWidth * kHeight), 0);
+        ASSERT_TRUE(gl->ReadBackBuffer(0, 0, kWidth, kHeight, frame.data()));
+        batcher->ResetFrameBuffers();
+    }
+
+    // Expects the pixel's red, green and blue within 3 of the colour's.
+    void ExpectPixel(int32_t x, int32_t y, uint32_t rgb, const char* what) const
+    {
+        const uint32_t got = frame[size_t(y * kWidth + x)];
+        for (int32_t shift : {16, 8, 0})
+            EXPECT_LE(std::abs(int32_t(got >> shift & 255) - int32_t(rgb >> shift & 255)), 3)
+                << what << " at (" << x << ", " << y << "): " << std::hex << (got & 0xFFFFFF) << " for " << rgb;
+    }
+
+    DriverLeakScope driverLeaks;
+    PcSettings settings = HeadlessSettings();
+    std::unique_ptr<GlGfxDevice> gl;
+    std::unique_ptr<PcDevice> device;
+    std::unique_ptr<FrameBatcher> batcher;
+    std::vector<uint32_t> frame;
+};
+
+TEST_F(GlFrameTest, EachVertexLayoutDrawsItsColouredQuad)
+{
+    const uint32_t opaque = rs::kFogOff;
+    Quad(opaque, -10, 0, 0, 10, 10, 0xFFFF0000);                  // textured layout: top left, red
+    Quad(opaque | rs::kTwoLayer, 0, 0, 10, 10, 10, 0xFF00FF00);  // two-layer: top right, green
+    ProcessedQuad(opaque, 0, 120, 160, 240, 0xFF0000FF);          // processed: bottom left, blue
+    ProcessedQuad(opaque | rs::kTwoLayer, 160, 120, 320, 240, 0xFFFFFF00); // processed two-layer: yellow
+    Submit();
+    ExpectPixel(80, 60, 0xFF0000, "textured");
+    ExpectPixel(240, 60, 0x00FF00, "two-layer");
+    ExpectPixel(80, 180, 0x0000FF, "processed");
+    ExpectPixel(240, 180, 0xFFFF00, "processed two-layer");
+}
+
+TEST_F(GlFrameTest, ATexturedQuadShowsItsTexelsModulatedByTheColour)
+{
+    // 2 by 2 texels, rows from the top: red, green / blue, white (bytes B, G, R, A).
+    const uint8_t texels[16] = {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255};
+    TextureSlots& slots = device->Textures();
+    const int32_t slot = slots.AllocTexture(2, 2, TextureSlots::k8888, 1, false);
+    ASSERT_GT(slot, 0);
+    slots.UploadTexturePixels(slot, texels, 2, 2);
+    Quad(uint32_t(slot) | rs::kFogOff, -10, -10, 10, 10, 10, 0xFF808080);
+    Submit();
+    ExpectPixel(80, 60, 0x800000, "top left texel");
+    ExpectPixel(240, 60, 0x008000, "top right texel");
+    ExpectPixel(80, 180, 0x000080, "bottom left texel");
+    ExpectPixel(240, 180, 0x808080, "bottom right texel");
+}
+
+TEST_F(GlFrameTest, BlendedQuadsAreDrawnFarthestFirstWhateverTheirOrder)
+{
+    const uint32_t blended = rs::kAlphaBlend | rs::kFogOff | rs::kDepthWriteOff;
+    Quad(blended, -2.5f, -2.5f, 2.5f, 2.5f, 5, 0x800000FF); // near, blue, half transparent
+    Quad(blended, -10, -10, 10, 10, 10, 0x80FF0000); // far, red
+    Submit();
+    // Red over black, then blue over that.
+    ExpectPixel(160, 120, 0x400080, "both");
+    ExpectPixel(160, 10, 0x800000, "the far one alone");
+}
+
+TEST_F(GlFrameTest, FogMixesTheFogColourInByViewDepth)
+{
+    gl->SetRenderState(GfxRenderState::FogStart, 0x41200000); // 10
+    gl->SetRenderState(GfxRenderState::FogEnd, 0x41A00000);   // 20
+    batcher->SetFogColor(0x00FF00);
+    Quad(0, -15, -15, 0, 15, 15, 0xFFFFFFFF);  // half way: half fogged
+    Quad(rs::kFogOff, 0, -15, 15, 15, 15, 0xFFFFFFFF);
+    Submit();
+    ExpectPixel(80, 120, 0x80FF80, "fogged");
+    ExpectPixel(240, 120, 0xFFFFFF, "fog off");
+}
+
+TEST_F(GlFrameTest, MotionBlurBlendsTheNewFrameOverThePreviousOne)
+{
+    ASSERT_NE(device->BlurTarget(), nullptr);
+    FrameBatcher::FrameParams params;
+    params.motionBlur = true;
+    params.blurAmount = 64;
+    params.frameSeconds = 1.0f / 60.0f;
+    Quad(rs::kFogOff, -10, -10, 10, 10, 10, 0xFFFFFFFF);
+    Submit(params);
+    ExpectPixel(160, 120, 0x7F7F7F, "white over black at alpha 127");
+    Submit(params);
+    ExpectPixel(160, 120, 0x3F3F3F, "black over the first frame");
+}
+
+} // namespace
+
+namespace {
+
+// The render device over OpenGL with the game's bundled debug font.
+class GlTextTest : public texturetest::TextureTest {
+protected:
+    void SetUp() override
+    {
+        TextureTest::SetUp();
+        gl = std::make_unique<GlGfxDevice>(nullptr);
+        if (!gl->Usable())
+            GTEST_SKIP() << "no OpenGL 3.3 context can be made on this machine: " << gl->LastError();
+        settings.ScreenWidth = 640;
+        settings.ScreenHeight = 480;
+        device = std::make_unique<PcDevice>(*gl, settings);
+        device->EnumerateAdapters();
+        ASSERT_TRUE(device->OpenDevice()) << gl->LastError();
+        render = std::make_unique<GlRenderDevice>(*device, settings);
+        RenderDevice::SetInstance(render.get());
+        for (const char* file : {"assets/fonts/debug/debug.fnt", "assets/textures/fonts/debug.tga"}) {
+            std::ifstream in(std::string(VYK_GAME_DATA) + "/" + file, std::ios::binary);
+            ASSERT_TRUE(in) << file;
+            files.backEnd->files[std::string("c:/game/data/") + file] =
+                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        fonts = CreatePixmapFontManager(S("main"));
+    }
+    void TearDown() override
+    {
+        if (fonts)
+            DestroyPixmapFontManager();
+        RenderDevice::SetInstance(TextureTest::device);
+        // The renderer's font goes before the symbols do, its pixmap's slot while the device exists.
+        render.reset();
+        TextureTest::TearDown();
+        device.reset();
+        gl.reset();
+    }
+
+    DriverLeakScope driverLeaks;
+    PcSettings settings = HeadlessSettings();
+    std::unique_ptr<GlGfxDevice> gl;
+    std::unique_ptr<PcDevice> device;
+    std::unique_ptr<GlRenderDevice> render;
+    PixmapFontManager* fonts = nullptr;
+};
+
+TEST_F(GlTextTest, ADebugTextLineIsDrawnInTheDebugFontWhereItWasPut)
+{
+    render->SetView(nullptr);
+    // Grid (200, 400) of 1280 by 960: the line's bottom left at pixel (100, 200) of the 640 by 480 frame.
+    render->PrintAtPixel(200, 400, "HHHH");
+    render->EndFrame();
+    std::vector<uint32_t> frame(640 * 480);
+    ASSERT_TRUE(gl->ReadBackBuffer(0, 0, 640, 480, frame.data()));
+    int32_t lit = 0, stray = 0;
+    for (int32_t y = 0; y < 480; ++y)
+        for (int32_t x = 0; x < 640; ++x) {
+            const bool bright = (frame[size_t(y * 640 + x)] & 0xFF) > 128;
+            const bool inLine = x >= 100 && x < 132 && y >= 184 && y < 200;
+            lit += bright && inLine;
+            stray += bright && !inLine;
+        }
+    EXPECT_GT(lit, 4 * 8) << "each H lights its strokes";
+    EXPECT_EQ(stray, 0);
+    EXPECT_EQ(log.Count("FrameBatcher"), 0);
+    EXPECT_EQ(log.Count("font"), 0) << log.All();
+
+}
+
+} // namespace
