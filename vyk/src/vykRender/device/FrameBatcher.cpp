@@ -451,12 +451,13 @@ void FrameBatcher::ApplyStateWord(uint32_t state)
         gfx.SetRenderState(GfxRenderState::StencilRef, state & kStencilZero ? 0 : 128);
 }
 
-void FrameBatcher::SubmitScreenQuads(int32_t slot, const ScreenQuadVertex* vertices, int32_t quadCount)
+void FrameBatcher::SubmitScreenQuads(int32_t slot, const ScreenQuadVertex* vertices, int32_t quadCount,
+                                     uint32_t extraState)
 {
     if (!m_device.Flags().DeviceOpen || quadCount <= 0)
         return;
     const uint32_t state = (uint32_t(slot) & RenderState::kSlotMask) | RenderState::kAlphaBlend |
-                           RenderState::kDepthWriteOff;
+                           RenderState::kDepthWriteOff | extraState;
     // The projection's diagonal places the quads at view depth 4, where they cover the screen.
     const float p00 = m_projection.m[0][0] != 0.0f ? m_projection.m[0][0] : 1.0f;
     const float p11 = m_projection.m[1][1] != 0.0f ? m_projection.m[1][1] : 1.0f;

@@ -174,8 +174,10 @@ public:
     // The fog colour state words restore after additive blending (0x00RRGGBB).
     void SetFogColor(uint32_t color) { m_fogColor = color; }
 
-    // Screen-space quads in the blended path: the slot's texture, alpha blended, no depth writes.
-    void SubmitScreenQuads(int32_t slot, const ScreenQuadVertex* vertices, int32_t quadCount);
+    // Screen-space quads in the blended path: the slot's texture, alpha blended, no depth writes, with
+    // the further state bits given (kAlphaTestOff for pictures whose alpha means nothing, like movies).
+    void SubmitScreenQuads(int32_t slot, const ScreenQuadVertex* vertices, int32_t quadCount,
+                           uint32_t extraState = 0);
 
     // Sorts, draws and presents the frame; nothing without a device or while it is lost.
     void SubmitFrame(const FrameParams& params);

@@ -11,6 +11,7 @@
 #include "vykRender/font/PixmapFontManager.h"
 #include "vykRender/model/AnimationInst.h"
 #include "vykRender/model/RenderContext.h"
+#include "vykRender/texture/TiledImage.h"
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/time/Timer.h"
 
@@ -80,6 +81,21 @@ void TextRenderer::DrawText(float x, float y, const Vec4& color, const char* tex
         m_vertices.Add(ScreenQuadVertex{x1, y1, 0.0f, r, g, b, a, q.u1, q.v0});
     }
     m_batcher.SubmitScreenQuads(pixmap->Slot(), m_vertices.begin(), m_quads.Count());
+}
+
+void GlRenderDevice::DrawScreenQuad(const TiledVertex quad[4], int32_t slot, uint32_t stateFlags)
+{
+    static_assert(kScreenQuadNoAlphaTest == RenderState::kAlphaTestOff);
+    // Screen quads double their colour channels, so a quad's 0xAARRGGBB colour goes in halved, rounded
+    // up so that 255 comes back as 255.
+    const auto halved = [](uint32_t color, int shift) { return uint8_t((((color >> shift) & 0xFFu) + 1u) / 2u); };
+    ScreenQuadVertex corners[4];
+    for (int32_t k = 0; k < 4; ++k) {
+        const TiledVertex& from = quad[k];
+        corners[k] = ScreenQuadVertex{from.x, from.y, from.z, halved(from.color, 16), halved(from.color, 8),
+                                      halved(from.color, 0), halved(from.color, 24), from.u, from.v};
+    }
+    m_batcher.SubmitScreenQuads(slot, corners, 1, stateFlags & RenderState::kAlphaTestOff);
 }
 
 GlRenderDevice::GlRenderDevice(PcDevice& device, PcSettings& settings)

@@ -81,6 +81,9 @@ public:
     void BeginFrame() override {}
     void EndFrame() override;
     void SetBackgroundColor(const Vec3& color) override;
+    // Goes into the frame's sorted screen quads, the quad's colour at full intensity; of the state flags
+    // only kScreenQuadNoAlphaTest is taken.
+    void DrawScreenQuad(const TiledVertex quad[4], int32_t slot, uint32_t stateFlags) override;
 
     // Debug lines are drawn by the debug-line service, which this device does not have yet.
     void DrawLine(const Vec3&, const Vec3&, const Vec4&) override {}

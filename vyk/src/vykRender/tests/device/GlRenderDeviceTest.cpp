@@ -8,6 +8,7 @@
 #include "vykRender/device/Light.h"
 #include "vykRender/device/PcDevice.h"
 #include "vykRender/device/RenderItem.h"
+#include "vykRender/texture/TiledImage.h"
 
 #include <gtest/gtest.h>
 
@@ -387,3 +388,22 @@ TEST(WarpParameterTest, AlphaTestWordsAndDefaults)
 }
 
 } // namespace
+
+TEST_F(GlRenderDeviceTest, AScreenQuadGoesIntoTheSortedPathAtFullColourWithItsAlphaTestChoice)
+{
+    namespace rs = RenderState;
+    const uint32_t white = 0xFFFFFFFFu;
+    const TiledVertex quad[4] = {{-1, -1, 0.5f, white, 0, 0}, {1, -1, 0.5f, white, 1, 0},
+                                 {-1, 1, 0.5f, white, 0, 1}, {1, 1, 0.5f, white, 1, 1}};
+    render->DrawScreenQuad(quad, 7, RenderDevice::kScreenQuadNoAlphaTest);
+    render->DrawScreenQuad(quad, 9, 0);
+    FrameBatcher& batcher = render->Batcher();
+    ASSERT_EQ(batcher.SortedTriangleCount(), 4);
+    EXPECT_EQ(batcher.SortedTriangles()[0].state, 7u | rs::kAlphaBlend | rs::kDepthWriteOff | rs::kAlphaTestOff);
+    EXPECT_EQ(batcher.SortedTriangles()[2].state, 9u | rs::kAlphaBlend | rs::kDepthWriteOff);
+    const auto* vertex =
+        reinterpret_cast<const TexturedVertex*>(batcher.Set(FrameBatcher::kTexturedSet).storage.begin());
+    EXPECT_EQ(vertex[0].color, white) << "halved going in, doubled in the batch";
+    EXPECT_FLOAT_EQ(vertex[3].u, 1.0f);
+    EXPECT_FLOAT_EQ(vertex[3].v, 1.0f);
+}
