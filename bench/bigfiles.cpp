@@ -28,6 +28,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <sys/resource.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -130,10 +131,25 @@ private:
     int64_t m_size = 0;
 };
 
+// Processor seconds of every thread of the process and its context switches so far.
+struct ProcessUsage {
+    double seconds;
+    long switches;
+
+    static ProcessUsage Now()
+    {
+        rusage usage;
+        getrusage(RUSAGE_SELF, &usage);
+        auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+        return {seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_nvcsw + usage.ru_nivcsw};
+    }
+};
+
 void BM_LoadBigFile(benchmark::State& state)
 {
     BenchFile& file = BenchFile::Get();
     vyk::StreamManager& manager = *vyk::StreamManager::Instance();
+    const ProcessUsage start = ProcessUsage::Now();
     for (auto _ : state) {
         std::unique_ptr<StreamRequest> request(manager.RequestFile(vyk::String::FromText(kFileName)));
         while (!request->IsFinished())
@@ -145,6 +161,9 @@ void BM_LoadBigFile(benchmark::State& state)
         }
         benchmark::DoNotOptimize(static_cast<Blob*>(set->At(set->Count() - 1))->checksum);
     }
+    const ProcessUsage end = ProcessUsage::Now();
+    state.counters["process_cpu_ms"] = (end.seconds - start.seconds) * 1e3 / double(state.iterations());
+    state.counters["switches"] = double(end.switches - start.switches) / double(state.iterations());
     state.SetBytesProcessed(state.iterations() * file.Size());
 }
 BENCHMARK(BM_LoadBigFile)->Unit(benchmark::kMillisecond)->UseRealTime();

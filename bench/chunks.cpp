@@ -89,9 +89,8 @@ double ReadRecords(vyk::ResourceInput& in)
             in.EnterChunkHeader(header);
             if (header.IdEquals("samples")) {
                 // As a loader fills its arrays.
-                int32_t count = std::min<int32_t>(in.ReadInt32(), kMaxSamples);
-                for (int32_t j = 0; j < count; ++j)
-                    samples[j] = in.ReadFloat();
+                int32_t count = std::clamp<int32_t>(in.ReadInt32(), 0, kMaxSamples);
+                in.ReadFloats(samples, uint32_t(count));
                 sum += samples[count / 2];
             } else {
                 sum += in.ReadChunkData().Size();

@@ -1,13 +1,16 @@
-// The size-class pools and the binned heap against the C library's malloc and free, on the same
-// patterns: small fixed sizes, alloc-then-free-all, random free order, and mixed sizes from 8 bytes to
-// 64 KB. Each benchmark is run once per back end; compare a back end's time with Glibc's.
+// The size-class pools and the binned heap against the C library's malloc and free and against
+// mimalloc, on the same patterns: small fixed sizes, alloc-then-free-all, random free order, and mixed
+// sizes from 8 bytes to 64 KB. Each benchmark is run once per back end; compare a back end's time with
+// Glibc's and Mimalloc's.
 
 #include "vykSys/memory/Allocator.h"
 #include "vykSys/memory/HeapAllocator.h"
 
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -19,6 +22,27 @@ struct Glibc {
     explicit Glibc(size_t) {}
     void* Alloc(size_t size) { return malloc(size); }
     void Free(void* block, size_t) { free(block); }
+};
+
+// mimalloc's own entry points, from its library opened apart so that malloc stays the C library's.
+struct Mimalloc {
+    using AllocFunction = void* (*)(size_t);
+    using FreeFunction = void (*)(void*);
+
+    explicit Mimalloc(size_t)
+    {
+        static void* library = dlopen(VYK_MIMALLOC_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            fprintf(stderr, "Mimalloc: cannot open %s: %s\n", VYK_MIMALLOC_LIBRARY, dlerror());
+            abort();
+        }
+        alloc = reinterpret_cast<AllocFunction>(dlsym(library, "mi_malloc"));
+        free = reinterpret_cast<FreeFunction>(dlsym(library, "mi_free"));
+    }
+    void* Alloc(size_t size) { return alloc(size); }
+    void Free(void* block, size_t) { free(block); }
+    AllocFunction alloc;
+    FreeFunction free;
 };
 
 // The size class's pool itself, called through the allocator interface.
@@ -151,18 +175,22 @@ void BM_Mixed(benchmark::State& state)
 #define VYK_SMALL_SIZES ->Arg(8)->Arg(16)->Arg(24)->Arg(32)->Arg(48)->Arg(64)
 
 BENCHMARK_TEMPLATE(BM_SmallFixed, Glibc) VYK_SMALL_SIZES;
+BENCHMARK_TEMPLATE(BM_SmallFixed, Mimalloc) VYK_SMALL_SIZES;
 BENCHMARK_TEMPLATE(BM_SmallFixed, Pool) VYK_SMALL_SIZES;
 BENCHMARK_TEMPLATE(BM_SmallFixed, ForSize) VYK_SMALL_SIZES;
 BENCHMARK_TEMPLATE(BM_SmallFixed, BinnedHeap) VYK_SMALL_SIZES;
 BENCHMARK_TEMPLATE(BM_AllocThenFreeAll, Glibc) VYK_SMALL_SIZES;
+BENCHMARK_TEMPLATE(BM_AllocThenFreeAll, Mimalloc) VYK_SMALL_SIZES;
 BENCHMARK_TEMPLATE(BM_AllocThenFreeAll, Pool) VYK_SMALL_SIZES;
 BENCHMARK_TEMPLATE(BM_AllocThenFreeAll, ForSize) VYK_SMALL_SIZES;
 BENCHMARK_TEMPLATE(BM_AllocThenFreeAll, BinnedHeap) VYK_SMALL_SIZES;
 BENCHMARK_TEMPLATE(BM_RandomFreeOrder, Glibc) VYK_SMALL_SIZES;
+BENCHMARK_TEMPLATE(BM_RandomFreeOrder, Mimalloc) VYK_SMALL_SIZES;
 BENCHMARK_TEMPLATE(BM_RandomFreeOrder, Pool) VYK_SMALL_SIZES;
 BENCHMARK_TEMPLATE(BM_RandomFreeOrder, ForSize) VYK_SMALL_SIZES;
 BENCHMARK_TEMPLATE(BM_RandomFreeOrder, BinnedHeap) VYK_SMALL_SIZES;
 BENCHMARK_TEMPLATE(BM_Mixed, Glibc);
+BENCHMARK_TEMPLATE(BM_Mixed, Mimalloc);
 BENCHMARK_TEMPLATE(BM_Mixed, BinnedHeap);
 BENCHMARK_TEMPLATE(BM_Mixed, ForSize);
 

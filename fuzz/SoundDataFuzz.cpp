@@ -1,7 +1,9 @@
 // Feeds arbitrary sound definitions and sample files to the sound manager and the sample manager. An
 // input is a definition text up to its first NUL byte and the bytes of a sample file after it: the
 // definition is read as the sound "s" and the file as the sample "w" (which a definition names with
-// "wave"). Whatever loads is played into the offline mixer and released again; then no sound, sample,
+// "wave"). A fixed effect "e" plays the sample too, and the game's sound scripts are compiled, so that a
+// scripted definition ("script" = "sounds/confirm") finds its class and may name "e" and "s" as layers.
+// Whatever loads is played into the offline mixer and released again; then no sound, sample,
 // instance or uploaded byte may be left, and nothing may be read outside the input.
 
 #include "fuzz/FuzzSupport.h"
@@ -9,12 +11,19 @@
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
+#include "vykScript/compiler/Compiler.h"
+#include "vykScript/parser/TextIn.h"
+#include "vykScript/runtime/Package.h"
+#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/source/PackageSource.h"
 #include "vykSound/backend/Snd.h"
 #include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundInst.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSound/sample/Sample.h"
 #include "vykSound/sample/SampleManager.h"
+#include "vykSound/scripted/ScriptedSound.h"
+#include "vykSound/scripted/Ssoundscript.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/text/String.h"
 #include "vykSys/text/SymbolManager.h"
@@ -22,6 +31,7 @@
 #include "vykFile/tests/MemoryFiles.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -31,6 +41,44 @@ namespace {
 
 // New group names pile up in the manager; past this many it is made afresh.
 constexpr int32_t kMaxGroups = 512;
+
+std::string ReadDataFile(const char* relative)
+{
+    std::string bytes;
+    if (FILE* file = std::fopen((std::string(VYK_GAME_DATA) + "/" + relative).c_str(), "rb")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            bytes.append(buffer, n);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+// Reads a script file of the game's data into a new package of that name.
+vyk::Package* LoadPackage(const char* name, const char* relative, vyk::Package* imported)
+{
+    vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+    const int32_t id = scripts->Names().Intern(name, uint32_t(strlen(name)));
+    auto* package = new vyk::Package(id);
+    package->AddRef();
+    vyk::RefCountPtr<vyk::PackageSource> source(new vyk::PackageSource(id));
+    if (imported) {
+        package->AddImport(imported);
+        source->AddReference(imported->Name());
+    }
+    const std::string text = ReadDataFile(relative);
+    vyk::TextIn reader(text.c_str(), scripts->RegisterFile(vyk::String::FromText(relative)), 1);
+    if (!reader.ParseScripts(source.Get()))
+        abort();
+    package->SetSource(source.Get());
+    return package;
+}
+
+void CreateSoundManager()
+{
+    vyk::SoundManager::Create(nullptr)->RegisterType(new ScriptedSoundType);
+}
 
 struct World {
     World()
@@ -42,9 +90,18 @@ struct World {
         backEnd = new MemoryFileSystem;
         vyk::FileSystem::SetDefault(new vyk::FileSystem(backEnd, vyk::String(), 0));
         vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Offline);
-        vyk::SoundManager::Create(nullptr);
+        auto* scripts = new vyk::ScriptManager;
+        scripts->AddRef();
+        vyk::ScriptManager::SetInstance(scripts);
+        scripts->RegisterFactory(new SsoundscriptFactory);
+        vyk::Package* native = LoadPackage("native", "assets/scripts/native/soundscript.vys", nullptr);
+        LoadPackage("sounds", "assets/scripts/sounds/confirm.vys", native);
+        if (!vyk::Compiler().Run())
+            abort();
+        CreateSoundManager();
         definitionPath = Path(vyk::kResourceSound, "s");
         samplePath = Path(vyk::kResourceSample, "w");
+        backEnd->files[Path(vyk::kResourceSound, "e")] = "KeywordTable { string type = effect; string wave = w; }";
     }
 
     static std::string Path(vyk::ResourceType type, const char* name)
@@ -100,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     if (manager->Groups().Count() > kMaxGroups) {
         vyk::SoundManager::Destroy();
-        vyk::SoundManager::Create(nullptr);
+        CreateSoundManager();
     }
     return 0;
 }

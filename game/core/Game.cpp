@@ -1,11 +1,13 @@
 #include "game/core/Game.h"
 
+#include "vykAnim/anim/Anim.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykApp/frame/ProcessLayer.h"
 #include "vykApp/system/GameOptions.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykFile/async/AsyncRead.h"
 #include "vykFile/fs/ArchiveFile.h"
+#include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/InstallPath.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
@@ -15,9 +17,14 @@
 #include "vykRender/font/PixmapFontManager.h"
 #include "vykRender/texture/PixmapManager.h"
 #include "vykScript/parser/ScriptMessageLog.h"
+#include "vykScript/runtime/Package.h"
 #include "vykScript/runtime/ScriptManager.h"
 #include "vykSound/core/Sound.h"
+#include "vykSound/core/SoundInst.h"
 #include "vykSound/core/SoundManager.h"
+#include "vykSound/scripted/ScriptedSound.h"
+#include "vykSound/scripted/Ssoundscript.h"
+#include "vykSound/voice/VoicePhrase.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/Options.h"
@@ -52,7 +59,33 @@ public:
             sounds->EndFrame();
     }
     bool IsFinished() override { return false; }
+
+    // The packages every level needs, held for the layer's life.
+    void LoadScriptPackages()
+    {
+        vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+        if (!scripts)
+            return;
+        for (const char* name : {"native", "sounds", "creatures"}) {
+            if (vyk::RefCountPtr<vyk::Package> package = scripts->LoadPackage(scripts->Names().Intern(vyk::String::FromText(name))))
+                m_packages.Add(package);
+        }
+        vyk::ScriptMessageLog& log = vyk::ScriptMessageLog::Instance();
+        if (log.Count() > 0) {
+            log.Flush();
+            DebugPrint("Script errors encountered in 'native', 'sounds', or 'creatures' package!\n");
+        }
+    }
+
+private:
+    vyk::Array<vyk::RefCountPtr<vyk::Package>> m_packages{vyk::AllocKind::Game};
 };
+
+// The box creature's reel and script: the script compiles at load, and a script that does not compile
+// is reported and leaves the creature without its animation.
+constexpr const char* kBoxReel = "box_walk";
+constexpr const char* kBoxScript = "creatures/box";
+constexpr const char* kBoxAnimation = "box";
 
 // Room in the script name table for the names of the game's scripts beyond the keywords.
 constexpr int32_t kExtraScriptNames = 500;
@@ -69,8 +102,11 @@ const IntDefault kIntDefaults[] = {
     {"SPHPos", 40},  {"SPVPos", 40},  {"SDHRes", 200},  {"SDVRes", 200},  {"SDHPos", 40},
     {"SDVPos", 40},  {"Bpp", 32},     {"ZBpp", 16},     {"Fullscreen", 0}, {"BackgroundColor", 0},
 };
-// The sound the game opens with.
+// The sound the game opens with, and the voice line streamed after it.
 constexpr const char* kStartupSound = "menu/start";
+constexpr const char* kWelcomeLine = "vo/welcome";
+// The music of the front end, a bank played by the music sequencer.
+constexpr const char* kThemeMusic = "music/theme";
 // The font menus and captions use unless they name another.
 constexpr const char* kDefaultFont = "main";
 
@@ -166,23 +202,63 @@ bool Game::Init()
     vyk::CreatePixmapFontManager(vyk::Symbol::FromText(kDefaultFont));
     // The sound manager starts the back end: the audio device, or silent mixing on a machine without one.
     vyk::SoundManager* sounds = vyk::SoundManager::Create(nullptr);
+    // Scripted sounds: the sound type, and the engine side of the script class their scripts derive from.
+    sounds->RegisterType(new ScriptedSoundType);
+    scripts->RegisterFactory(new SsoundscriptFactory);
     // The game opens with its start-up sound, played by name; an installation without it starts quietly.
     if (vyk::RefCountPtr<vyk::Sound> opening = sounds->GetSound(vyk::Symbol::FromText(kStartupSound)))
         opening->PlayWithVolume(1.0f);
+    if (vyk::RefCountPtr<vyk::Sound> theme = sounds->GetSound(vyk::Symbol::FromText(kThemeMusic))) {
+        m_theme = theme->CreateInstance();
+        if (m_theme)
+            m_theme->Start();
+    }
+    if (vyk::RefCountPtr<vyk::Sound> welcome = sounds->GetSound(vyk::Symbol::FromText(kWelcomeLine)))
+        welcome->PlayWithVolume(1.0f);
+    // The spoken lines of the regions, filled as they load.
+    vyk::VoicePhraseTable::Create();
     // The keyboard, the mouse and the controllers, as the virtual gamepad; after the window, whose focus
     // they follow.
     vyk::PCInputSystem::Instance();
     // Reels, compiled animations and animation streams by name; the engine's function lookup until the
     // game has its own.
-    vyk::AnimationSystem::Create(nullptr);
+    vyk::AnimationSystem* animations = vyk::AnimationSystem::Create(nullptr);
+    animations->SetAnimationCompiler(vyk::Anim::Compile);
+    animations->SetAnimationReader(vyk::Anim::ReadStandard);
+    LoadBoxAnimation(*animations);
     return true;
+}
+
+void Game::LoadBoxAnimation(vyk::AnimationSystem& animations)
+{
+    // An installation without the box creature starts quietly.
+    vyk::ResourceManager* resources = vyk::ResourceManager::Instance();
+    vyk::FileSystem* files = vyk::FileSystem::Default();
+    if (!resources || !files
+        || !files->FileExists(resources->ResolvePath(vyk::kResourceAnimation, vyk::String::FromText(kBoxReel))))
+        return;
+    vyk::AnimationSystem::ReelList reels(vyk::AllocKind::Animation);
+    reels.Add(animations.LoadReel(vyk::Symbol::FromText(kBoxReel)));
+    if (!reels[0])
+        return;
+    m_boxAnimation = animations.GetAnimation(reels, nullptr, vyk::String::FromText(kBoxScript),
+                                             vyk::Symbol::FromText(kBoxAnimation), nullptr);
+    if (!m_boxAnimation)
+        DebugPrint("Game: the box creature's animation \"%s\" did not compile\n", kBoxScript);
 }
 
 void Game::Shutdown()
 {
     vyk::AllocLog::Mark("Starting game destroy");
+    m_boxAnimation = vyk::RefCountPtr<vyk::Animation>();
     vyk::AnimationSystem::Destroy();
     vyk::PCInputSystem::Destroy();
+    if (m_theme) {
+        m_theme->Stop();
+        m_theme->Destroy();
+        m_theme = nullptr;
+    }
+    vyk::VoicePhraseTable::Destroy();
     vyk::SoundManager::Destroy();
     // Fonts and textures go while the device they were made on is still there.
     vyk::DestroyPixmapFontManager();
@@ -209,5 +285,7 @@ void Game::Shutdown()
 
 vyk::ProcessLayer* Game::CreateMainLayer()
 {
-    return new (vyk::AllocKind::Game) EmptyLayer;
+    auto* layer = new (vyk::AllocKind::Game) EmptyLayer;
+    layer->LoadScriptPackages();
+    return layer;
 }

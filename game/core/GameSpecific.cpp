@@ -6,7 +6,12 @@
 #include "vykFile/fs/FileSystemManager.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykInput/channels/ChannelMap.h"
+#include "vykFile/fs/InstallPath.h"
 #include "vykInput/devices/InputDevice.h"
+#include "vykScript/package/PackageBinaryLoader.h"
+#include "vykScript/package/PackageSourceLoader.h"
+#include "vykScript/runtime/ScriptManager.h"
+
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/Options.h"
 #include "vykSys/text/Symbol.h"
@@ -56,6 +61,15 @@ void GameSpecific::AddAssetPaths()
     resources->SetPlatformExtension(vyk::kResourceTexture, vyk::kPlatformXbox, vyk::Symbol::FromText(".dds"));
     resources->SetPlatformExtension(vyk::kResourceTexture, vyk::kPlatformPc, vyk::Symbol::FromText(".dds"));
     resources->SetDrive(Args::GetString("Volume", Args::EmptyString));
+
+    // The game's script packages live below the data folder, each in a folder of its own name.
+    vyk::String scriptsRoot = vyk::DataFolder();
+    scriptsRoot.AppendCText("/assets/scripts/");
+    // Precompiled packages first: a bigfile that holds a package is read before its sources are.
+    if (vyk::ScriptManager* scripts = vyk::ScriptManager::Instance()) {
+        scripts->AddBinaryPackageLoader(new vyk::PackageBinaryLoader(scriptsRoot));
+        scripts->AddSourcePackageLoader(new vyk::PackageSourceLoader(scriptsRoot));
+    }
 }
 
 void GameSpecific::RegisterStartup()

@@ -12,7 +12,8 @@ public:
     int32_t LocaleCount() const override;
     const char* DefaultLocale() const override;
     // The data root and drive from the options "basePath" and "Volume", and the game's own file
-    // extensions: compressed animations, and DDS textures on the PC and the Xbox.
+    // extensions: compressed animations, and DDS textures on the PC and the Xbox; then the script
+    // package loaders, binary and source, over the scripts below the data folder.
     void AddAssetPaths() override;
     // The save folder as the memory unit "saveslot", and the archive of streamed audio named by the
     // option "ArchiveFile" for the current locale, with its data opened for the asynchronous reader.

@@ -4,7 +4,8 @@
 // as exporters write them; the reel is compressed as the game compresses reels at load and written in
 // the packed form, so that the game loads it as it is.
 //
-//   reelgen <repository folder>   writes <folder>/data/resources/animations/box_walk.ani
+//   reelgen <repository folder>   writes <folder>/data/resources/animations/box_walk/box_walk.anc, where
+//                                 the game looks for the reel box_walk
 
 #include "vykAnim/reel/AnimReel.h"
 #include "vykAnim/reelfile/AnimReelChunk.h"
@@ -127,6 +128,6 @@ int main(int argc, char** argv)
         return 2;
     }
     vyk::SymbolManager::Create();
-    const std::string folder = std::string(argv[1]) + "/data/resources/animations/";
-    return WriteReel(folder + "box_walk.ani", "box_walk", Walk()) ? 0 : 1;
+    const std::string folder = std::string(argv[1]) + "/data/resources/animations/box_walk/";
+    return WriteReel(folder + "box_walk.anc", "box_walk", Walk()) ? 0 : 1;
 }

@@ -20,8 +20,20 @@
 #include "vykInput/devices/VirtualGamepad.h"
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/parser/ScriptToken.h"
+#include "vykFile/chunk/MemResourceInput.h"
+#include "vykFile/resource/BigFileOut.h"
+#include "vykFile/resource/StreamLoader.h"
+#include "vykScript/package/PackageBinaryLoader.h"
+#include "vykScript/runtime/Package.h"
 #include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/runtime/ScriptObject.h"
+#include "vykScript/runtime/ScriptSlot.h"
+#include "vykScript/runtime/ScriptType.h"
 #include "vykSound/core/SoundManager.h"
+#include "vykSound/music/MusicSequencer.h"
+#include "vykSound/stream/StrStream.h"
+#include "vykSound/stream/StrStreamType.h"
+#include "vykSound/voice/VoicePhrase.h"
 #include "vykSound/core/SoundSource.h"
 #include "vykSound/effect/SoundEffect.h"
 #include "vykSound/effect/SoundEffectType.h"
@@ -34,6 +46,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -247,9 +261,13 @@ TEST_F(GameTest, EachFrameOfTheLayerServicesTheReader)
     game.Shutdown();
 }
 
-TEST_F(GameTest, TheGameOpensWithItsStartupSoundFromItsDataAndItsFramesDriveTheSoundManager)
+TEST_F(GameTest, TheGameOpensWithItsStartupSoundAndThemeFromItsDataAndItsFramesDriveTheSoundManager)
 {
-    for (const char* file : {"assets/sounds/menu/start.snd", "resources/sounds/menu/pc/start.spl"})
+    for (const char* file : {"assets/sounds/menu/start.snd", "resources/sounds/menu/pc/start.spl",
+                             "assets/sounds/music/theme.snd", "resources/sounds/music/pc/theme.mus",
+                             "resources/sounds/music/pc/theme.sam",
+                             "assets/sounds/vo/welcome.snd", "resources/sounds/vo/pc/welcome.str",
+                             "resources/sounds/vo/welcome.lip"})
         home.Write(std::string("data/") + file, ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/" + file));
     Args::SetString("basePath", vyk::String::FromText(""));
     Args::SetString("Volume", vyk::String::FromText(""));
@@ -262,6 +280,14 @@ TEST_F(GameTest, TheGameOpensWithItsStartupSoundFromItsDataAndItsFramesDriveTheS
     const auto& playing = vyk::SoundEffectType::Instance()->Playing();
     ASSERT_EQ(playing.Count(), 1);
     EXPECT_EQ(playing[0]->Parent(), sounds->GetGroup(vyk::Symbol::FromText("menu")));
+    ASSERT_NE(sounds->FindSound(vyk::Symbol::FromText("music/theme")), nullptr);
+    EXPECT_TRUE(MUSIC_IsSlotPlaying(0));
+    // The welcome line streams after it, with its lip track, and the phrase table is there for the regions.
+    const auto& streams = vyk::StrStreamType::Instance()->Playing();
+    ASSERT_EQ(streams.Count(), 1);
+    EXPECT_STREQ(streams[0]->GetSound()->Name().CText(), "vo/welcome");
+    ASSERT_NE(streams[0]->AsLipStreamInst(), nullptr);
+    EXPECT_NE(vyk::VoicePhraseTable::Instance(), nullptr);
 
     vyk::ProcessLayer* layer = game.CreateMainLayer();
     const float clock = vyk::SoundManager::Clock();
@@ -314,6 +340,93 @@ TEST_F(GameTest, StartAndShutdownAreMarkedInTheAllocationLog)
     ASSERT_NE(complete, std::string::npos);
     EXPECT_LT(init, destroy);
     EXPECT_LT(destroy, complete);
+}
+
+// Runs a ghoul of the game's creatures package until it rests; answers its state and data.
+std::string RunGhoul()
+{
+    vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+    vyk::RefCountPtr<vyk::ScriptObject> ghoul(scripts->CreateObject(vyk::String::FromText("creatures/ghoul")));
+    if (!ghoul)
+        return "no ghoul";
+    ghoul->StartObject();
+    for (int update = 0; update < 6; ++update)
+        ghoul->Resume(0);
+    std::string out = "state " + std::to_string(ghoul->CurrentState());
+    for (const char* member : {"hunger", "meals", "health", "dead"}) {
+        uint32_t offset = 0;
+        const uint16_t key = uint16_t(scripts->Names().Intern(vyk::String::FromText(member)));
+        out += std::string(" ") + member + " " +
+               (ghoul->FindDataOffset(key, offset) ? std::to_string(vyk::LoadScriptInt(ghoul->Data() + offset)) : "?");
+    }
+    return out;
+}
+
+TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFromARecordedBigfile)
+{
+    for (const char* file : {"native/native.pkg", "native/entity.vys", "native/soundscript.vys", "sounds/sounds.pkg",
+                             "sounds/cues.vys", "sounds/confirm.vys",
+                             "creatures/creatures.pkg", "creatures/ghoul.vys"})
+        home.Write(std::string("data/assets/scripts/") + file,
+                   ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/assets/scripts/" + file));
+    Args::SetString("basePath", vyk::String::FromText(""));
+    Args::SetString("Volume", vyk::String::FromText(""));
+    ASSERT_TRUE(game.Init());
+    vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+    ASSERT_TRUE(scripts->BinaryPackageLoader() && scripts->SourcePackageLoader());
+    const auto id = [&](const char* name) { return scripts->Names().Intern(vyk::String::FromText(name)); };
+
+    // Loaded while a bigfile is recorded: each package lands in it in binary form.
+    vyk::StreamLoader& streams = vyk::StreamManager::Instance()->GetStreamLoader();
+    streams.BeginBigFile(vyk::String::FromText("scripts.big"));
+    LogCapture log;
+    vyk::ProcessLayer* layer = game.CreateMainLayer();
+    EXPECT_FALSE(log.Has({"Script errors encountered"})) << log.All();
+    EXPECT_EQ(vyk::ScriptMessageLog::Instance().Count(), 0);
+    for (const char* name : {"native", "sounds", "creatures"}) {
+        const vyk::Package* package = scripts->FindPackage(id(name));
+        ASSERT_TRUE(package) << name;
+        EXPECT_GT(package->TypeCount(), 0) << name;
+        for (const auto& entry : package->Types())
+            EXPECT_TRUE(entry.second->IsCompiled()) << name;
+    }
+    const std::string fromSource = RunGhoul();
+    EXPECT_EQ(fromSource, "state 1 hunger 0 meals 3 health 90 dead 0");
+
+    // The recorded payloads, taken before the packages go.
+    struct Recorded {
+        std::string name;
+        vyk::DataBuffer data;
+        vyk::SymbolTable symbols;
+    };
+    std::vector<std::unique_ptr<Recorded>> recorded;
+    for (const char* name : {"native", "sounds", "creatures"}) {
+        vyk::StreamLoader::ResourceRecord* record =
+            streams.GetRecord(vyk::Symbol::FromText(name), scripts->BinaryPackageLoader());
+        ASSERT_TRUE(record && record->HoldsData()) << name;
+        auto copy = std::make_unique<Recorded>();
+        copy->name = name;
+        copy->data = record->Variants()[0].data;
+        record->Variants()[0].symbols.AddAllTo(copy->symbols);
+        recorded.push_back(std::move(copy));
+    }
+    streams.TakeBigFile();
+    vyk::ProcessLayer::Delete(layer);
+    ASSERT_FALSE(scripts->FindPackage(id("creatures")));
+
+    // Without their sources they are read back in the order they were recorded, dependencies first.
+    std::filesystem::remove_all(home / "data/assets/scripts");
+    std::vector<vyk::RefCountPtr<vyk::Package>> held;
+    for (const auto& copy : recorded) {
+        vyk::MemResourceInput input(copy->data);
+        input.SetSymbolTableShared(&copy->symbols);
+        held.emplace_back(static_cast<vyk::Package*>(
+            scripts->BinaryPackageLoader()->Load(input, vyk::Symbol::FromText(copy->name.c_str()))));
+        ASSERT_TRUE(held.back()) << copy->name;
+    }
+    EXPECT_EQ(RunGhoul(), fromSource);
+    held.clear();
+    game.Shutdown();
 }
 
 } // namespace

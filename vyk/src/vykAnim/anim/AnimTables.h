@@ -1,7 +1,12 @@
 #pragma once
 
 #include "vykAnim/lookup/AnimFuncLookup.h"
+#include "vykAnim/reel/AnimReel.h"
+#include "vykSound/core/Sound.h"
 #include "vykSys/containers/Array.h"
+#include "vykSys/containers/Map.h"
+#include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/text/Symbol.h"
 #include "vykSys/math/Vec3.h"
 
 #include <cstdint>
@@ -12,8 +17,10 @@
 
 namespace vyk {
 
-class AnimData;
 class AnimFuncStateFactory;
+class ChunkOutput;
+class ResourceInput;
+struct AnimTransData;
 struct AnimEvents;
 struct AnimMotion;
 struct AnimPriority;
@@ -44,6 +51,24 @@ inline int32_t RefNumber(const void* reference)
 {
     return int32_t(reinterpret_cast<uintptr_t>(reference));
 }
+
+// An object the game attaches to a state. The animation owns it; the written form holds it as the
+// record its Write gives, which begins with the number of the user-data reader (kind 5) that reads it
+// back.
+class AnimData {
+public:
+    virtual ~AnimData() = default;
+    AnimData() = default;
+    AnimData(const AnimData&) = delete;
+    AnimData& operator=(const AnimData&) = delete;
+
+    virtual void Reset() {}
+    // Called once when the animation's references become pointers.
+    virtual void Link(AnimTransData& /*data*/) {}
+    virtual void Write(ChunkOutput& out) const = 0;
+    // The object's own fields, after the reader number; the reader that made the object calls it.
+    virtual void Read(ResourceInput& /*input*/) {}
+};
 
 // The movement a clip or a blend adds to its entity; rotation in radians.
 struct AnimMotion {
@@ -82,8 +107,10 @@ struct AnimTransition {
     float blendTime;
     const AnimMotion* motion;
     const AnimEvents* events;
-    // The default blend curve's number + 1 (0 for none), as the written form keeps it.
+    // The blend curve's number, 1 to kBlendCurveCount (0 for none), as the written form keeps it.
     int32_t blendCurve;
+
+    static constexpr int32_t kBlendCurveCount = 7;
 };
 
 // The priority of each bone's channels while a clip plays: a default and a run of per-bone bytes.
@@ -115,7 +142,8 @@ struct ArgData {
         kTest = 8,
         kSound = 9,
         kEffect = 10,
-        // From here up: structure data of the structure type (type - kStructure).
+        // From here up: structure data of the structure type (type - kStructure), a reference to its
+        // first word.
         kStructure = 11,
     };
 
@@ -176,7 +204,8 @@ struct AnimStateEntry {
     int32_t index;
     const AnimTransition* transition;
     const ArgData* args;
-    // The machine for kinds 3 and 4, the function state for 5, the action for 6.
+    // The machine for kinds 3 and 4, the action for 6; for 5 a reference to the function state (a
+    // pointer once resolved).
     uintptr_t last;
 };
 
@@ -226,16 +255,49 @@ struct AnimClip {
     static constexpr uint32_t kUniqueReelBase = 0x4000;
 };
 
-// The data of a compiled state-machine animation: what the animation functions read of it. The compiler
-// fills it; its arrays use allocation kind Animation.
+// The data of a compiled state-machine animation, in the order of its written form. The compiler fills
+// it; its arrays use allocation kind Animation. References between its records are index * 2 + 1 until
+// the animation's reader turns them into pointers.
 struct AnimTransData {
+    static constexpr int32_t kLodCount = 8;
+    static constexpr float kFarDistanceSqr = 3.40282347e38f;
+
+    AnimTransData()
+    {
+        for (float& distance : lodTests)
+            distance = kFarDistanceSqr;
+    }
+
     int32_t startState = 0;
+    // Squared distances.
+    float lodTests[kLodCount];
+    float cheapLinkDistSqr = kFarDistanceSqr;
     Array<AnimStateDef> stateDefs{AllocKind::Animation};
     Array<AnimTTest> tests{AllocKind::Animation};
     Array<AnimSeq> sequences{AllocKind::Animation};
     Array<AnimSeqEntry> sequenceEntries{AllocKind::Animation};
     Array<AnimClip> clips{AllocKind::Animation};
+    Array<RefCountPtr<AnimReel>> reels{AllocKind::Animation};
+    int32_t numBones = 0;
+    Array<AnimPriority> priorities{AllocKind::Animation};
+    Array<int8_t> priorityBytes{AllocKind::Animation};
+    Array<AnimFuncState> funcStates{AllocKind::Animation};
+    // State names without their "st_", "end" standing for -1.
+    Map<Symbol, int32_t> stateIDMap;
+    Array<int32_t> structData{AllocKind::Animation};
     Array<char> stringPool{AllocKind::Animation};
+    Array<RefCountPtr<AnimReel>> uniqueReels{AllocKind::Animation};
+    // What the states' user-data functions made; an entry may be null.
+    Array<AnimData*> userData{AllocKind::Animation};
+    Array<AnimTransition> transitions{AllocKind::Animation};
+    Array<AnimMotion> motions{AllocKind::Animation};
+    Array<AnimEvents> events{AllocKind::Animation};
+    Array<ArgData> args{AllocKind::Animation};
+    // The sounds that sound arguments point at, held for as long as the arguments are.
+    Array<RefCountPtr<Sound>> sounds{AllocKind::Animation};
+    // The name of each effect argument, by argument index: the effect itself is only known to the
+    // program that found it, and the written form names it.
+    Map<int32_t, Symbol> effectNames;
 };
 
 } // namespace vyk

@@ -299,6 +299,17 @@ void AnimScriptCompiler::DefineFuncState(const char* label)
     m_funcStateMap[key] = m_currentFuncState * 2 + 1;
 }
 
+void AnimScriptCompiler::SetFuncStateFunction(const char* name)
+{
+    // The name alone picks the function: a function state takes no call arguments here.
+    const FuncTable& table = m_tables[m_currentTable];
+    auto found = table.functions.Find(Name(name));
+    m_call = FuncCall{};
+    if (found != table.functions.end())
+        m_call.function = found->second.index;
+    SetFuncStateFunction();
+}
+
 void AnimScriptCompiler::SetFuncStateFunction()
 {
     SelectTable(kExprFncs);

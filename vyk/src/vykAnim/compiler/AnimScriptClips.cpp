@@ -98,6 +98,13 @@ int32_t AnimScriptCompiler::AnimReelNumber(const char* label) const
     return found == m_animations.end() ? kUndefined : found->second.number;
 }
 
+AnimReel* AnimScriptCompiler::AnimationReel(const char* label, bool* known) const
+{
+    auto found = m_animations.Find(Symbol::FromText(label));
+    *known = found != m_animations.end();
+    return *known ? found->second.reel.Get() : nullptr;
+}
+
 AnimReel* AnimScriptCompiler::ReelOfNumber(int32_t number) const
 {
     if (number >= int32_t(AnimClip::kUniqueReelBase)) {

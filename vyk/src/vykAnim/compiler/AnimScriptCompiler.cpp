@@ -111,7 +111,8 @@ int32_t AnimScriptCompiler::AddPoolString(const char* text)
         return 0;
     const int32_t offset = m_stringPool.Count();
     const int32_t length = int32_t(strlen(text));
-    m_stringPool.Reserve(offset + length + 1);
+    // Added a character at a time, the pool grows by doubling: reserving the exact size for every
+    // string would copy the whole pool each time.
     for (int32_t i = 0; i <= length; ++i)
         m_stringPool.Add(text[i]);
     return offset * 2 + 1;
@@ -605,8 +606,12 @@ int32_t AnimScriptCompiler::MakeArgData(const FuncCall& call)
                        m_line);
             arg.type = ArgData::kEffect;
             arg.value.pointer = effect;
+            if (value.text)
+                m_effectNames[first + i] = Symbol::FromText(value.text);
         } else if (type >= kArgStructure) {
-            arg = ArgData{value, uint8_t(ArgData::kStructure + (type - kArgStructure))};
+            // A reference to the block's first word, resolved with the other references.
+            arg.type = uint8_t(ArgData::kStructure + (type - kArgStructure));
+            arg.value.pointer = EncodeRef<const void>(value.integer);
         } else {
             arg = ArgData{value, ArgData::kInteger};
         }

@@ -14,6 +14,7 @@ namespace vyk {
 
 class AnimFuncLookup;
 class AnimReel;
+class AnimScriptScanner;
 class EventFuncNameMap;
 class Skeleton;
 class Sound;
@@ -137,6 +138,18 @@ public:
     ~AnimScriptCompiler();
     AnimScriptCompiler(const AnimScriptCompiler&) = delete;
     AnimScriptCompiler& operator=(const AnimScriptCompiler&) = delete;
+
+    // Reads the scanner's tokens as one script, running each rule's definition against the compiler:
+    // 0 when the whole script was accepted, 1 after a syntax error (reported), 2 when the script nests
+    // deeper than the parser's stack allows.
+    static int32_t Parse(AnimScriptCompiler& compiler, AnimScriptScanner& scanner);
+    // The record the compiled animation goes into; Link fills it. The compiler does not own it.
+    void SetOutput(AnimTransData* data) { m_output = data; }
+    // Completes the output from what the script defined, after a successful parse: defaults that only
+    // the end of the script settles, automatic transitions, flattened sequences, the state names and the
+    // user data. The compiler's tables move into the output. Problems are reported and linking goes on;
+    // those that would leave the data unsafe to play mark the compile failed.
+    AnimTransData* Link();
 
     // Messages and position.
     // The file and line every message names; the scanner keeps them current.
@@ -321,6 +334,8 @@ public:
     void DefineFuncState(const char* label);
     // "function=": the last call names the factory.
     void SetFuncStateFunction();
+    // "function=" with the name of a declared function-state function.
+    void SetFuncStateFunction(const char* name);
     void SetFuncStatePriority(const char* label);
     void BeginLod();
     void AddLod(float distance);
@@ -344,6 +359,8 @@ public:
     int32_t BoneNumber(const char* label) const;
     // The reel number of an animation label, or kUndefined.
     int32_t AnimReelNumber(const char* label) const;
+    // The reel bound to an animation label (null when none is); known tells whether the label is defined.
+    AnimReel* AnimationReel(const char* label, bool* known) const;
     const Array<int32_t>* Group(const char* label) const;
     // The reference of a priority or function state, 0 when not defined.
     int32_t PriorityRef(const char* label) const;
@@ -402,6 +419,7 @@ private:
     AnimReel* ReelOfNumber(int32_t number) const;
 
     Array<RefCountPtr<AnimReel>>* m_reels;
+    AnimTransData* m_output = nullptr;
     const Skeleton* m_skeleton;
     const AnimFuncLookup* m_lookup;
     EffectFinder m_effectFinder = nullptr;
@@ -434,6 +452,8 @@ private:
     FuncCall m_call;
     Array<ArgData> m_args{AllocKind::Animation};
     Array<RefCountPtr<Sound>> m_sounds{AllocKind::Animation};
+    // Effect arguments' names by argument index, which the written form stores.
+    Map<int32_t, Symbol> m_effectNames;
 
     Map<Symbol, AnimationEntry> m_animations;
     int32_t m_animationCounter = 0;

@@ -277,7 +277,7 @@ void AnimScriptCompiler::AddFuncStateTarget(const char* label, bool hasBlock, in
     }
     const ArgData* args = m_call.argCount > 0 ? RefOfNumber<const ArgData>(MakeArgData(m_call)) : nullptr;
     AddTarget(AnimStateEntry{AnimStateEntry::kStartFuncState, 0, hasBlock ? RefOfNumber<const AnimTransition>(transition) : nullptr,
-                             args, uintptr_t((funcState - 1) / 2)});
+                             args, uintptr_t(uint32_t(funcState))});
 }
 
 void AnimScriptCompiler::AddActionTarget()
@@ -298,6 +298,8 @@ void AnimScriptCompiler::EndStateTransition()
     Test test{0, nullptr};
     if (!PopTest(&test)) {
         Report("Transition stack empty in file %s at line %d\n", FileText(), m_line);
+        // The targets belonged to the transition that could not be made, not to the next one.
+        m_targets.Clear();
         return;
     }
     if (m_currentState >= 0) {

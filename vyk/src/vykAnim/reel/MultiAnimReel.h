@@ -16,6 +16,9 @@ public:
     // The channels' duration, never beyond the frame count.
     float GetDuration() const override;
 
+    AnimReel* GetBase() const { return m_base.Get(); }
+    AnimReel* GetLayered() const { return m_layered.Get(); }
+
 private:
     RefCountPtr<AnimReel> m_base;
     RefCountPtr<AnimReel> m_layered;

@@ -97,15 +97,7 @@ RefCount* AnimationLoader::Load(ResourceInput& input, const Symbol& name)
 {
     if (Animation* registered = m_system->FindAnimation(name))
         return registered;
-    String kind;
-    input.ReadString(kind);
-    Animation* animation = nullptr;
-    if (kind == Animation::kLiteKind) {
-        animation = AnimLite::Read(input, *m_system, name.CText());
-    } else if (kind == Animation::kStandardKind) {
-        AnimationSystem::AnimationReader reader = m_system->GetAnimationReader();
-        animation = reader ? reader(input, -1) : nullptr;
-    }
+    Animation* animation = m_system->ReadAnimation(input, name.CText());
     if (!animation) {
         DebugPrint("AnimationLoader::Load: no compiled animation could be read for '%s'\n", name.CText());
         return nullptr;

@@ -10,8 +10,8 @@ namespace vyk {
 
 namespace {
 
-// A reel's name takes two bytes in the written form: a count beyond what the rest holds is damage.
-constexpr uint32_t kBytesPerReel = 2;
+// A reel takes two names of two bytes each: a count beyond what the rest holds is damage.
+constexpr uint32_t kBytesPerReel = 4;
 
 } // namespace
 
@@ -23,22 +23,16 @@ AnimLite::AnimLite(const ReelList& reels) : m_reels(AllocKind::Animation)
 
 bool AnimLite::Write(ChunkOutput& out) const
 {
-    out.WriteCString(kLiteKind);
-    out.WriteCString(kLiteVersion);
-    out.WriteInt32(m_reels.Count());
+    WriteHeader(out, kKindLite);
+    out.WriteTextLine("# Array<AnimReel*>");
+    out.SetLabel("count").WriteInt32(m_reels.Count());
     for (const RefCountPtr<AnimReel>& reel : m_reels)
-        out.WriteSymbol(reel ? reel->GetName() : Symbol());
-    return true;
+        AnimationSystem::WriteReelRef(out, reel.Get());
+    return false;
 }
 
 AnimLite* AnimLite::Read(ResourceInput& input, AnimationSystem& system, const char* name)
 {
-    String version;
-    input.ReadString(version);
-    if (!(version == kLiteVersion)) {
-        DebugPrint("AnimLite::Read: unknown version \"%s\" in '%s'\n", version.CText(), name);
-        return nullptr;
-    }
     const int32_t count = input.ReadInt32();
     if (input.Failed() || count < 0 || uint64_t(count) * kBytesPerReel > input.BytesLeft()) {
         DebugPrint("AnimLite::Read: damaged reel list in '%s'\n", name);
@@ -46,11 +40,14 @@ AnimLite* AnimLite::Read(ResourceInput& input, AnimationSystem& system, const ch
     }
     ReelList reels(AllocKind::Animation);
     for (int32_t i = 0; i < count; ++i) {
-        const Symbol reelName = input.ReadSymbolRef();
-        RefCountPtr<AnimReel> reel = reelName.IsEmpty() ? RefCountPtr<AnimReel>() : system.LoadReel(reelName);
-        if (!reel)
-            DebugPrint("AnimLite::Read: reel %d, '%s', of '%s' is missing\n", i, reelName.CText(), name);
-        reels.Add(reel);
+        AnimationSystem::ReelRef ref = system.ReadReelRef(input);
+        if (!ref.reel && !ref.name.IsEmpty())
+            DebugPrint("AnimLite::Read: reel %d, '%s', of '%s' is missing\n", i, ref.name.CText(), name);
+        reels.Add(ref.reel);
+    }
+    if (input.Failed()) {
+        DebugPrint("AnimLite::Read: damaged reel list in '%s'\n", name);
+        return nullptr;
     }
     return new AnimLite(reels);
 }

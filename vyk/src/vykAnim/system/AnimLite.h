@@ -10,7 +10,8 @@ class AnimReel;
 class ResourceInput;
 
 // The animation of a creature without an animation script: only its list of reels, which the runtime
-// plays by number. Written as the kind and version texts, the reel count and the reels' names.
+// plays by number. Its body in the written form is the reel count, then each reel as its name and the
+// name of the cell group that holds it (empty for a reel of its own file).
 class AnimLite : public Animation {
 public:
     using ReelList = Array<RefCountPtr<AnimReel>>;
@@ -19,9 +20,8 @@ public:
     explicit AnimLite(const ReelList& reels);
 
     bool Write(ChunkOutput& out) const override;
-    // The rest of the written form after the kind text: the version text and the reels, found through
-    // the system by name. Null, with a message naming the animation, for a wrong version or damaged data;
-    // a reel that cannot be found keeps its number with an empty entry.
+    // The body, after version and kind, reels found through the system. Null, with a message naming
+    // the animation, for damaged data; a reel that cannot be found keeps its number with an empty entry.
     static AnimLite* Read(ResourceInput& input, AnimationSystem& system, const char* name);
 
     const ReelList& GetReels() const { return m_reels; }

@@ -12,7 +12,13 @@ class ChunkOutput;
 // registry when it dies; one that outlives its system has been told to forget it.
 class Animation : public TaggedRefCount<AllocKind::Animation> {
 public:
-    // The texts that open the written forms: the kind, then its version.
+    // The written form opens with the format version and the kind of animation; the body follows.
+    static constexpr int32_t kFormatVersion = 0;
+    enum Kind : int32_t {
+        kKindStandard = 0,
+        kKindLite = 1,
+    };
+    // The annotated text form labels the kind word and follows it with a comment line.
     static constexpr const char* kStandardKind = "AnimationStandard";
     static constexpr const char* kStandardVersion = "Anim Version 1";
     static constexpr const char* kLiteKind = "AnimationLite";
@@ -25,13 +31,17 @@ public:
 
     // Turns the references of freshly compiled data into pointers; nothing to do for the base.
     virtual void ResolveReferences() {}
-    // Writes the form that the animation loader reads back, kind and version texts first; false when
-    // the animation has no written form.
-    virtual bool Write(ChunkOutput& /*out*/) const { return false; }
+    // Writes the form that the animation loader reads back: version, kind, then the body. False when
+    // written; true, with nothing written, for an animation that is neither of the two kinds.
+    virtual bool Write(ChunkOutput& /*out*/) const { return true; }
 
     // Set by the registry the animation enters; null makes the destructor leave no registry.
     void SetOwner(AnimationSystem* owner) { m_owner = owner; }
     AnimationSystem* GetOwner() const { return m_owner; }
+
+protected:
+    // The version and the kind word, with the text form's label and comment line.
+    static void WriteHeader(ChunkOutput& out, Kind kind);
 
 private:
     AnimationSystem* m_owner = nullptr;

@@ -6,6 +6,7 @@
 #include "vykAnim/system/Animation.h"
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
+#include "vykFile/chunk/ResourceInput.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/resource/ResourceBuild.h"
 #include "vykFile/resource/ResourceManager.h"
@@ -204,7 +205,7 @@ RefCountPtr<Animation> AnimationSystem::GetAnimation(const ReelList& reels, cons
         return compiled;
 
     // What plays is always the written form read back, as it is when it comes from a bigfile.
-    if (!compiled->Write(*build.GetOutput())) {
+    if (compiled->Write(*build.GetOutput())) {
         DebugPrint("AnimationSystem::GetAnimation: '%s' could not be written\n", name.CText());
         return RefCountPtr<Animation>();
     }
@@ -228,6 +229,45 @@ RefCountPtr<Animation> AnimationSystem::CreateAnimation(const ReelList& reels, c
     ResourceManager* manager = ResourceManager::Instance();
     const String path = manager ? manager->ResolvePath(kResourceAnimationScript, script) : script;
     return RefCountPtr<Animation>(m_animationCompiler(path, reels, skeleton, names));
+}
+
+Animation* AnimationSystem::ReadAnimation(ResourceInput& input, const char* name)
+{
+    const int32_t version = input.ReadInt32();
+    if (input.Failed() || version != Animation::kFormatVersion)
+        return nullptr;
+    const int32_t kind = input.ReadInt32();
+    if (input.Failed())
+        return nullptr;
+    if (kind == Animation::kKindLite)
+        return AnimLite::Read(input, *this, name);
+    if (kind == Animation::kKindStandard && m_animationReader)
+        return m_animationReader(input, version);
+    return nullptr;
+}
+
+void AnimationSystem::WriteReelRef(ChunkOutput& out, const AnimReel* reel)
+{
+    out.WriteSymbol(reel ? reel->GetName() : Symbol());
+    out.WriteSymbol(reel ? reel->GetScope() : Symbol());
+}
+
+AnimationSystem::ReelRef AnimationSystem::ReadReelRef(ResourceInput& input)
+{
+    ReelRef ref;
+    ref.name = input.ReadSymbolRef();
+    ref.group = input.ReadSymbolRef();
+    if (input.Failed() || ref.name.IsEmpty())
+        return ref;
+    if (ref.group.IsEmpty()) {
+        ref.reel = LoadReel(ref.name);
+    } else if (m_cellReelFinder) {
+        ref.reel = m_cellReelFinder(ref.group, ref.name);
+    } else {
+        DebugPrint("AnimationSystem: reel '%s' of cell group '%s' cannot be found: no cell groups are loaded\n",
+                   ref.name.CText(), ref.group.CText());
+    }
+    return ref;
 }
 
 Animation* AnimationSystem::FindAnimation(const Symbol& name) const

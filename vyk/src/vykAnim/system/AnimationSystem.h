@@ -19,6 +19,7 @@ class AnimReelLoader;
 class AnimReelTable;
 class Animation;
 class AnimationLoader;
+class ChunkOutput;
 class EventFuncNameMap;
 class ResourceInput;
 class Skeleton;
@@ -31,14 +32,27 @@ class String;
 class AnimationSystem {
 public:
     using ReelList = Array<RefCountPtr<AnimReel>>;
-    // Reads a standard compiled animation, after its kind text, from the input (version -1: read from
-    // the data); null when it cannot.
+    // Reads the body of a standard compiled animation, after its version and kind words (the version
+    // given is the one read); null when it cannot.
     using AnimationReader = Animation* (*)(ResourceInput& input, int32_t version);
     // Compiles the animation script at path for the reels and skeleton into a new standard animation;
     // null when the script does not compile. The name map, when given, is filled with the names of the
     // event functions the script declares.
     using AnimationCompiler = Animation* (*)(const String& path, const ReelList& reels, const Skeleton* skeleton,
                                              EventFuncNameMap* names);
+
+    // Finds a reel among the markers of a cell group, loading the group when needed; null when it has
+    // none of that name.
+    using CellReelFinder = RefCountPtr<AnimReel> (*)(const Symbol& group, const Symbol& reel);
+    // Finds a particle effect definition by name; null when there is none.
+    using EffectFinder = const void* (*)(const Symbol& name);
+    // A reel reference of the compiled forms: the reel's name and the cell group that holds it (empty
+    // for a reel of its own file), and the reel they resolve to (null when missing).
+    struct ReelRef {
+        Symbol name;
+        Symbol group;
+        RefCountPtr<AnimReel> reel;
+    };
 
     // Takes ownership of the lookup; without one the engine's own lookup answers.
     explicit AnimationSystem(AnimFuncLookup* lookup = nullptr);
@@ -89,6 +103,23 @@ public:
     void SetAnimationCompiler(AnimationCompiler compiler) { m_animationCompiler = compiler; }
     void SetAnimationReader(AnimationReader reader) { m_animationReader = reader; }
     AnimationReader GetAnimationReader() const { return m_animationReader; }
+    // Reads a compiled animation: version and kind, then the body of that kind (the standard kind
+    // through the reader hook). Null for another version or kind, which reads nothing further, and, with
+    // a message naming the animation, for damaged data.
+    Animation* ReadAnimation(ResourceInput& input, const char* name);
+
+    // What compiled animations name when they are read. Reels held by cell groups are found through
+    // the cell-reel finder: until one is set (there is no cell manager yet) such a reel reads as missing,
+    // with a message. Until an effect finder is set, every effect is missing.
+    void SetCellReelFinder(CellReelFinder finder) { m_cellReelFinder = finder; }
+    void SetEffectFinder(EffectFinder finder) { m_effectFinder = finder; }
+    EffectFinder GetEffectFinder() const { return m_effectFinder; }
+    // The program-wide quiet-load switch: a missing sound of a compiled animation is then not reported.
+    void SetQuietLoad(bool quiet) { m_quietLoad = quiet; }
+    bool IsQuietLoad() const { return m_quietLoad; }
+    static void WriteReelRef(ChunkOutput& out, const AnimReel* reel);
+    // Reads both names, then resolves them.
+    ReelRef ReadReelRef(ResourceInput& input);
 
     // Streams and frames.
     // The open stream of the name, or a new one; a stream whose file cannot be opened is registered all
@@ -128,6 +159,9 @@ private:
     AnimStreamRings m_rings;
     AnimationReader m_animationReader = nullptr;
     AnimationCompiler m_animationCompiler = nullptr;
+    CellReelFinder m_cellReelFinder = nullptr;
+    EffectFinder m_effectFinder = nullptr;
+    bool m_quietLoad = false;
 };
 
 } // namespace vyk

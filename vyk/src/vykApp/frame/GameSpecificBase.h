@@ -38,4 +38,6 @@ public:
     // channels to the gamepad itself. True when it did; false (the default) installs the engine's own
     // gamepad table.
     virtual bool MapCommonInput(vyk::ChannelMap& map, vyk::Gamepad& gamepad);
+    // The game's detail level, 1 (the lowest) to 4; the engine's answer is 1.
+    virtual int32_t DetailLevel() const { return 1; }
 };

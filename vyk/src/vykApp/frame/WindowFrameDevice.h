@@ -1,7 +1,7 @@
 #pragma once
 
 #include "vykApp/frame/FrameDevice.h"
-#include "vykSys/time/Timer.h"
+#include "vykApp/frame/FramePacer.h"
 
 namespace vyk {
 
@@ -10,12 +10,12 @@ namespace vyk {
 // hold the loop to the display's pace.
 class WindowFrameDevice : public FrameDevice {
 public:
-    static constexpr int64_t kFrameMicroseconds = 16667;
+    static constexpr double kFramesPerSecond = 60.0;
 
     void EndFrame() override;
 
 private:
-    PerfTicks m_lastEnd = 0;
+    FramePacer m_pacer{kFramesPerSecond};
 };
 
 } // namespace vyk

@@ -23,28 +23,38 @@ AsyncRequestId AsyncReadWorker::Read(int32_t group, int file, int32_t offset, in
     AsyncLoadRequest* request =
         new (AllocKind::VykFile) AsyncLoadRequest(group, file, offset, count, callback, context, destination);
     const AsyncRequestId id = request->id;
+    bool wake;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_queue.Append(request);
+        NoteHead();
+        // Behind a head the worker has in hand or has finished, the request waits for Service; waking
+        // the worker for it would only put it back to sleep, two thread switches for nothing.
+        wake = m_queue.head == request;
     }
-    m_work.notify_one();
+    if (wake)
+        m_work.notify_one();
     return id;
 }
 
 void AsyncReadWorker::Service()
 {
-    if (m_servicing)
+    if (m_servicing || !m_headEnded.load(std::memory_order_acquire))
         return;
     AsyncLoadRequest* finished = nullptr;
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         AsyncLoadRequest* head = m_queue.head;
         if (head && (head->status == AsyncLoadRequest::kDone || head->status == AsyncLoadRequest::kFailed))
             finished = m_queue.PopHead();
+        NoteHead();
+        wake = HeadNeedsWork();
     }
     if (!finished)
         return;
-    m_work.notify_one();
+    if (wake)
+        m_work.notify_one();
     m_servicing = true;
     Retire(finished, true);
     m_servicing = false;
@@ -60,6 +70,7 @@ void AsyncReadWorker::Cancel(int32_t group)
                 request->cancelled = true;
         m_pieceDone.wait(lock, [this] { return !m_reading || !m_reading->cancelled; });
         m_queue.TakeCancelled(cancelled);
+        NoteHead();
     }
     m_work.notify_one();
     cancelled.DeleteAll();
@@ -77,10 +88,19 @@ bool AsyncReadWorker::Remove(AsyncRequestId id)
         request->cancelled = true;
         m_pieceDone.wait(lock, [this, request] { return m_reading != request; });
         m_queue.Unlink(request);
+        NoteHead();
     }
     m_work.notify_one();
     delete request;
     return true;
+}
+
+void AsyncReadWorker::NoteHead()
+{
+    const AsyncLoadRequest* head = m_queue.head;
+    const bool ended =
+        head && (head->status == AsyncLoadRequest::kDone || head->status == AsyncLoadRequest::kFailed);
+    m_headEnded.store(ended, std::memory_order_release);
 }
 
 bool AsyncReadWorker::HeadNeedsWork() const
@@ -116,6 +136,7 @@ void AsyncReadWorker::Run()
             request->status = AsyncLoadRequest::kFailed;
         else if (request->done == request->count)
             request->status = AsyncLoadRequest::kDone;
+        NoteHead();
         m_pieceDone.notify_all();
     }
 }

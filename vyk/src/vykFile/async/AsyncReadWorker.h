@@ -2,6 +2,7 @@
 
 #include "vykFile/async/AsyncRead.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -13,6 +14,10 @@ namespace vyk {
 // thread can queue, cancel and retire requests meanwhile. The main thread retires a request only once
 // the worker has marked it done or failed, and calls it back after taking it out of the queue, with the
 // lock released, so a callback may queue or cancel requests itself.
+//
+// Service is called every frame and by every stream that waits for data, often far more often than a
+// request ends; it reads a flag the worker raises when the head request has ended before it takes the
+// lock, so that a loop waiting for data does not fight the worker for the lock around every piece.
 //
 // The worker uses nothing of the memory system: it works on the requests' raw buffers alone.
 class AsyncReadWorker : public AsyncRead {
@@ -31,15 +36,20 @@ private:
     void Run();
     // Whether the head request has bytes left to read. Lock held.
     bool HeadNeedsWork() const;
+    // Sets m_headEnded from the head request; called with the lock held whenever the head or its
+    // status changes.
+    void NoteHead();
 
     std::mutex m_lock;
-    // Wakes the worker: a request to read, or the stop flag.
+    // Wakes the worker: a head request with bytes to read, or the stop flag; nothing else needs it.
     std::condition_variable m_work;
     // The worker finished a piece.
     std::condition_variable m_pieceDone;
     // Guarded by m_lock: the queue, every field of its requests, the stop flag and m_reading.
     Queue m_queue;
     bool m_stop = false;
+    // The head request is done or failed. Written with the lock held, read without it by Service.
+    std::atomic<bool> m_headEnded{false};
     // The request whose piece the worker is reading with the lock released, or null.
     AsyncLoadRequest* m_reading = nullptr;
     // Main thread only.

@@ -9,6 +9,7 @@
 #include "vykSys/text/WString.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace vyk {
@@ -92,7 +93,7 @@ void ResourceInput::SourceEnded()
     m_failed = true;
 }
 
-bool ResourceInput::ReadHeader(ChunkHeader& header)
+bool ResourceInput::ReadHeaderSlow(ChunkHeader& header)
 {
     Align(ChunkHeader::kAlignment);
     uint8_t bytes[ChunkHeader::kSize];
@@ -197,8 +198,62 @@ void ResourceInput::ReadValueSlow(uint8_t* out, uint32_t width)
     }
 }
 
+uint32_t ResourceInput::ReadValues(void* out, uint32_t count, uint32_t width)
+{
+    if (count == 0)
+        return 0;
+    Align(width);
+    // Past 4 GB the count cannot fit in the chunk anyway; the read then stops at the chunk's end.
+    const uint64_t bytes = uint64_t(count) * width;
+    const uint32_t asked = bytes > UINT32_MAX ? UINT32_MAX / width * width : uint32_t(bytes);
+    const uint32_t whole = Read(out, asked) / width;
+    if (whole < count) {
+        std::memset(static_cast<uint8_t*>(out) + size_t(whole) * width, 0, (size_t(count) - whole) * width);
+        m_failed = true;
+    }
+    return whole;
+}
+
+uint32_t ResourceInput::ReadInt16s(int16_t* out, uint32_t count)
+{
+    const uint32_t whole = ReadValues(out, count, 2);
+    if constexpr (std::endian::native == std::endian::big) {
+        for (uint32_t i = 0; i < whole; ++i)
+            out[i] = static_cast<int16_t>(LoadLE16(reinterpret_cast<const uint8_t*>(out + i)));
+    }
+    return whole;
+}
+
+uint32_t ResourceInput::ReadInt32s(int32_t* out, uint32_t count)
+{
+    const uint32_t whole = ReadValues(out, count, 4);
+    if constexpr (std::endian::native == std::endian::big) {
+        for (uint32_t i = 0; i < whole; ++i)
+            out[i] = static_cast<int32_t>(LoadLE32(reinterpret_cast<const uint8_t*>(out + i)));
+    }
+    return whole;
+}
+
+uint32_t ResourceInput::ReadFloats(float* out, uint32_t count)
+{
+    const uint32_t whole = ReadValues(out, count, 4);
+    if constexpr (std::endian::native == std::endian::big) {
+        for (uint32_t i = 0; i < whole; ++i)
+            out[i] = LoadLEFloat(reinterpret_cast<const uint8_t*>(out + i));
+    }
+    return whole;
+}
+
+// The vectors take one bounds test for all their floats when they lie inside the limit, and fall back
+// to single reads, which align and stop at the chunk's end as ever, when they do not.
 void ResourceInput::ReadVec3(Vec3& out)
 {
+    if (const uint8_t* values = TakeAligned<4, 12>()) {
+        out.x = LoadLEFloat(values);
+        out.y = LoadLEFloat(values + 4);
+        out.z = LoadLEFloat(values + 8);
+        return;
+    }
     out.x = ReadFloat();
     out.y = ReadFloat();
     out.z = ReadFloat();
@@ -206,6 +261,13 @@ void ResourceInput::ReadVec3(Vec3& out)
 
 void ResourceInput::ReadVec4(Vec4& out)
 {
+    if (const uint8_t* values = TakeAligned<4, 16>()) {
+        out.x = LoadLEFloat(values);
+        out.y = LoadLEFloat(values + 4);
+        out.z = LoadLEFloat(values + 8);
+        out.w = LoadLEFloat(values + 12);
+        return;
+    }
     out.x = ReadFloat();
     out.y = ReadFloat();
     out.z = ReadFloat();

@@ -32,7 +32,14 @@ public:
 
     // Aligns to 4, then reads 16 bytes. False when fewer were left in the chunk; a header cut short (some
     // bytes but not 16) also marks the input failed.
-    bool ReadHeader(ChunkHeader& header);
+    bool ReadHeader(ChunkHeader& header)
+    {
+        if (const uint8_t* bytes = TakeAligned<ChunkHeader::kAlignment, ChunkHeader::kSize>()) {
+            header = ChunkHeader::Decode(bytes);
+            return true;
+        }
+        return ReadHeaderSlow(header);
+    }
     // Makes the next payloadSize bytes the current chunk, cut to the bytes left in the current one.
     void EnterChunk(uint32_t payloadSize);
     // False, with nothing entered and the input failed, for a size below the header's 16 bytes.
@@ -59,6 +66,12 @@ public:
     void ReadVec3(Vec3& out);
     void ReadVec4(Vec4& out);
     void ReadBox(Box& out);
+    // count values at once, exactly as count single reads would give them: the first aligned to its
+    // width, the rest following it; values cut by the chunk's end read as zeros and mark the input
+    // failed. One copy of the bytes rather than a bounds test per value. Answer the values read whole.
+    uint32_t ReadInt16s(int16_t* out, uint32_t count);
+    uint32_t ReadInt32s(int32_t* out, uint32_t count);
+    uint32_t ReadFloats(float* out, uint32_t count);
     // The bytes up to the delimiter or the chunk's end; the delimiter is consumed, not stored.
     void ReadTextUntil(String& out, char delimiter);
     void ReadString(String& out);
@@ -108,20 +121,24 @@ protected:
     void Restart(uint32_t sourceLength);
 
 private:
-    // The address of the next value of this width after alignment, when the value lies inside the
-    // limit; null otherwise.
-    template <uint32_t Width>
+    // The address of the next Size bytes after aligning to Alignment, when they lie inside the limit;
+    // null otherwise.
+    template <uint32_t Alignment, uint32_t Size = Alignment>
     const uint8_t* TakeAligned()
     {
-        uintptr_t pad = (uintptr_t(0) - Position()) & (Width - 1);
-        if (static_cast<uintptr_t>(m_limit - m_cursor) < pad + Width)
+        uintptr_t pad = (uintptr_t(0) - Position()) & (Alignment - 1);
+        if (static_cast<uintptr_t>(m_limit - m_cursor) < pad + Size)
             return nullptr;
         const uint8_t* value = m_cursor + pad;
-        m_cursor = value + Width;
+        m_cursor = value + Size;
         return value;
     }
+    bool ReadHeaderSlow(ChunkHeader& header);
     // The general path of a typed read: align, then read width bytes; zeros and failed when cut short.
     void ReadValueSlow(uint8_t* out, uint32_t width);
+    // Aligns, then reads count values of width bytes as they lie in the file; the values cut short are
+    // zeros and mark the input failed. Answers the values read whole.
+    uint32_t ReadValues(void* out, uint32_t count, uint32_t width);
     // Sets the limit n bytes of the current chunk ahead of the cursor, or at the window's end.
     void SetLimit(uint32_t n);
     // Gives the window back to the source: the bytes read are consumed, the rest of the window is not.

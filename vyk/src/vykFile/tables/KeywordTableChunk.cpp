@@ -106,8 +106,9 @@ public:
 private:
     bool ReadRecord(KeywordTableImpl& table, int32_t format);
     bool ReadValues(KeywordField& staged, Form form, int32_t count);
-    template <typename T, typename ReadOne>
-    bool ReadNumbers(KeywordField& staged, KeywordType type, int32_t count, ReadOne readOne);
+    // readMany (values, count) reads count numbers at once.
+    template <typename T, typename ReadMany>
+    bool ReadNumbers(KeywordField& staged, KeywordType type, int32_t count, ReadMany readMany);
     template <typename T>
     T* AllocDefault(KeywordField& staged, KeywordType type, int32_t count);
     bool ReadSymbolTexts(KeywordField& staged, int32_t count);
@@ -203,18 +204,22 @@ bool RecordReader::ReadValues(KeywordField& staged, Form form, int32_t count)
 {
     switch (form) {
     case Form::Floats:
-        return ReadNumbers<float>(staged, KeywordType::Float, count, [this] { return m_input.ReadFloat(); });
+        return ReadNumbers<float>(staged, KeywordType::Float, count,
+                                  [this](float* values, uint32_t n) { m_input.ReadFloats(values, n); });
     case Form::Vec3:
         if (count != 1)
             return Fail("vector field '%s' has %d elements instead of 1", m_name.CText(), count);
-        return ReadNumbers<float>(staged, KeywordType::Float, 3, [this] { return m_input.ReadFloat(); });
+        return ReadNumbers<float>(staged, KeywordType::Float, 3,
+                                  [this](float* values, uint32_t n) { m_input.ReadFloats(values, n); });
     case Form::Int8s:
         return ReadNumbers<int8_t>(staged, KeywordType::Int8, count,
-                                   [this] { return static_cast<int8_t>(m_input.ReadUInt8()); });
+                                   [this](int8_t* values, uint32_t n) { m_input.Read(values, n); });
     case Form::Int16s:
-        return ReadNumbers<int16_t>(staged, KeywordType::Int16, count, [this] { return m_input.ReadInt16(); });
+        return ReadNumbers<int16_t>(staged, KeywordType::Int16, count,
+                                    [this](int16_t* values, uint32_t n) { m_input.ReadInt16s(values, n); });
     case Form::Int32s:
-        return ReadNumbers<int32_t>(staged, KeywordType::Int32, count, [this] { return m_input.ReadInt32(); });
+        return ReadNumbers<int32_t>(staged, KeywordType::Int32, count,
+                                    [this](int32_t* values, uint32_t n) { m_input.ReadInt32s(values, n); });
     case Form::SymbolPositions:
         if (!Need(uint64_t(count) * 2, 2))
             return false;
@@ -231,14 +236,12 @@ bool RecordReader::ReadValues(KeywordField& staged, Form form, int32_t count)
     return false;
 }
 
-template <typename T, typename ReadOne>
-bool RecordReader::ReadNumbers(KeywordField& staged, KeywordType type, int32_t count, ReadOne readOne)
+template <typename T, typename ReadMany>
+bool RecordReader::ReadNumbers(KeywordField& staged, KeywordType type, int32_t count, ReadMany readMany)
 {
     if (!Need(uint64_t(count) * sizeof(T), sizeof(T)))
         return false;
-    T* values = static_cast<T*>(staged.AllocValues(type, count));
-    for (int32_t i = 0; i < count; ++i)
-        values[i] = readOne();
+    readMany(static_cast<T*>(staged.AllocValues(type, count)), uint32_t(count));
     return true;
 }
 

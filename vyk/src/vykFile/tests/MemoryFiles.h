@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vykFile/async/AsyncRead.h"
+#include "vykFile/async/AudioFile.h"
 #include "vykFile/async/StreamIn.h"
 #include "vykFile/fs/File.h"
 #include "vykFile/fs/FileSystem.h"
@@ -63,6 +65,51 @@ private:
     int32_t m_position = 0;
 };
 
+// How the audio files of a memory file system deliver their reads: each read waits for delay calls of
+// Service and brings at most piece bytes (the rest of the range is read again by the caller).
+struct MemoryAudioPace {
+    int32_t delay = 0;
+    int32_t piece = INT32_MAX;
+};
+
+// An audio file over a byte string, read at the pace given: a stand-in for a slow disc or a busy reader.
+class MemoryAudioFile : public vyk::AudioFile {
+public:
+    MemoryAudioFile(const std::string* bytes, const MemoryAudioPace* pace) : m_bytes(bytes), m_pace(pace) {}
+
+    int32_t Size() override { return int32_t(m_bytes->size()); }
+    void Read(int32_t offset, int32_t count, vyk::AsyncReadCallback callback, void* context) override
+    {
+        m_reads.push_back({offset, count, callback, context, m_pace->delay});
+    }
+    void Cancel() override { m_reads.clear(); }
+    void Service() override
+    {
+        if (m_reads.empty() || m_reads.front().wait-- > 0)
+            return;
+        const Request read = m_reads.front();
+        m_reads.erase(m_reads.begin());
+        const int32_t size = Size();
+        const int32_t start = std::clamp(read.offset, 0, size);
+        const int32_t count = std::min({read.count, size - start, m_pace->piece});
+        std::string block = m_bytes->substr(size_t(start), size_t(std::max(count, 0)));
+        read.callback(block.data(), int32_t(block.size()), read.context, vyk::AsyncLoadRequest::kDone);
+    }
+
+private:
+    struct Request {
+        int32_t offset;
+        int32_t count;
+        vyk::AsyncReadCallback callback;
+        void* context;
+        int32_t wait;
+    };
+
+    const std::string* m_bytes;
+    const MemoryAudioPace* m_pace;
+    std::vector<Request> m_reads;
+};
+
 // A file-system back end over named byte strings. Opening for writing empties the file; a medium that
 // holds writeLimit bytes per file makes every write beyond them fail; names in refused cannot be opened.
 class MemoryFileSystem : public vyk::FileSystemHal {
@@ -90,7 +137,14 @@ public:
         return true;
     }
 
+    vyk::AudioFile* OpenAudioFile(const vyk::String& path) override
+    {
+        auto found = files.find(path.CText());
+        return found == files.end() ? nullptr : new MemoryAudioFile(&found->second, &audioPace);
+    }
+
     std::map<std::string, std::string> files;
+    MemoryAudioPace audioPace;
     std::string refused;
     int32_t writeLimit = INT32_MAX;
 };

@@ -27,6 +27,7 @@ class SpriteBuilder;
 class TextRenderer;
 class Viewport;
 struct ImageDescription;
+struct TiledVertex;
 
 // A texture whose sides were not powers of two, and the size the device scaled it to.
 struct TextureResize {
@@ -160,6 +161,17 @@ public:
                                                     const Skeleton* skeleton) = 0;
     // The base makes none.
     virtual ShadowVolume* CreateShadowVolume();
+
+    // A textured quad of the current frame in screen coordinates (x and y in -1..1 from the top-left
+    // corner), corners top-left, top-right, bottom-left, bottom-right, drawn with the slot and the render
+    // state flags (movies pass kScreenQuadNoAlphaTest). The base draws nothing.
+    static constexpr uint32_t kScreenQuadNoAlphaTest = 0x8000;
+    virtual void DrawScreenQuad(const TiledVertex quad[4], int32_t slot, uint32_t stateFlags)
+    {
+        (void)quad;
+        (void)slot;
+        (void)stateFlags;
+    }
 
     // Called before and after each view is drawn.
     virtual void BeginView() {}

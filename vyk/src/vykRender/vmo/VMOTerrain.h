@@ -19,7 +19,7 @@ public:
     // The render data of the terrain's render instance; null without an instance or without data.
     virtual RefCountPtr<RenderModelData> GetRenderData() const = 0;
     // Hands data to the render instance, which merges it into its own data as an override and rebuilds
-    // what it draws from.
+    // what it draws from; null only rebuilds.
     virtual void SetRenderData(RenderModelData* data) = 0;
     // Forwards a value to the render instance's render-state hook.
     virtual void SetRenderState(int32_t value) = 0;

@@ -2,6 +2,9 @@
 
 #include "vykFile/fs/File.h"
 #include "vykFile/fs/FileSystem.h"
+#include "vykFile/fs/InstallPath.h"
+#include "platform/files/HostFiles.h"
+#include "vykSys/text/PathName.h"
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/parser/ScriptToken.h"
 #include "vykScript/runtime/ScriptManager.h"
@@ -62,13 +65,26 @@ inline bool Is(char c, CharClass charClass) { return (kClasses[static_cast<uint8
 // The text of a reader that has none: a file that could not be read parses to nothing.
 const char kEmptyText[] = "";
 
-enum class ReadResult { Ok, CannotOpen, CannotRead };
+// Registered paths are absolute, while the file system takes names below the data folder: when that
+// folder is given relative to the working folder, its absolute form is not recognised in a path, so a
+// path below it is handed over relative to it.
+String FileSystemName(const String& path)
+{
+    PathName folder = PathName::FromDirectory(DataFolder());
+    if (!folder.IsRelative() || !folder.MakeAbsoluteFrom(PathName::FromDirectory(HostFiles::CurrentDirectory())))
+        return path;
+    const String prefix = folder.GetFullPath();
+    if (path.Length() <= prefix.Length() || path.CompareAt(0, prefix.Length(), prefix.CText()) != 0)
+        return path;
+    return String::Substring(path, prefix.Length(), path.Length());
+}
 
-// Reads a whole file through the default file system into a new NUL-terminated buffer.
-ReadResult ReadWholeFile(const String& path, char*& text)
+} // namespace
+
+TextIn::ReadResult TextIn::ReadWholeFile(const String& path, char*& text)
 {
     FileSystem* fileSystem = FileSystem::Default();
-    std::unique_ptr<File> file(fileSystem ? fileSystem->Open(path, File::kRead) : nullptr);
+    std::unique_ptr<File> file(fileSystem ? fileSystem->Open(FileSystemName(path), File::kRead) : nullptr);
     if (!file)
         return ReadResult::CannotOpen;
     const int32_t size = file->Size();
@@ -83,6 +99,8 @@ ReadResult ReadWholeFile(const String& path, char*& text)
     text = buffer;
     return ReadResult::Ok;
 }
+
+namespace {
 
 ScriptNameTable& ManagerNames()
 {

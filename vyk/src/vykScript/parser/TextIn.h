@@ -21,6 +21,14 @@ class ScriptTypeDesc;
 class StateSrc;
 class Statement;
 
+// What a package manifest lists: its flags (PackageSourceFlag bits), the name ids of the packages it
+// uses and the file indices of its script files, both in the order of their lines.
+struct PackageManifest {
+    int32_t flags = 0;
+    Array<int32_t> packages{AllocKind::ScriptSource};
+    Array<int32_t> scripts{AllocKind::ScriptSource};
+};
+
 // The reader of package manifests and script source text: it owns or borrows one NUL-terminated text,
 // reads it forward with a hand-written lexer, counts its lines and knows which source file it came from.
 // Identifiers, strings and comments are interned as they are read, so later stages compare ids. The
@@ -75,6 +83,19 @@ public:
     int32_t* LineOut() const { return m_lineOut; }
     ScriptSource* CurrentScript() const { return m_currentScript.Get(); }
     void SetCurrentScript(ScriptSource* script);
+
+    // Manifests: lines of "flags" words, "package" name and "script" file, each name on its keyword's
+    // line. A file is taken relative to the manifest's folder and registered. False when a message was
+    // queued; reading goes on with the next word, so whatever was read is kept. A reader without a path
+    // has no folder to take files from: false at once.
+    bool ParseManifest(PackageManifest& manifest);
+    // The package source the manifest text describes, with the scripts of every file it lists.
+    RefCountPtr<PackageSource> LoadPackage(int32_t packageNameId);
+
+    enum class ReadResult { Ok, CannotOpen, CannotRead };
+    // Reads a whole file through the default file system into a new NUL-terminated buffer (allocation
+    // kind Script Source), which the caller frees.
+    static ReadResult ReadWholeFile(const String& path, char*& text);
 
     // Script files: every declaration of the text into the package (later ones replace earlier ones
     // of the same name); false after the first declaration that fails, the ones before it kept.

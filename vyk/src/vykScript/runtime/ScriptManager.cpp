@@ -1,7 +1,9 @@
 #include "vykScript/runtime/ScriptManager.h"
 
 #include "platform/files/HostFiles.h"
+#include "vykFile/resource/ResourceBuild.h"
 #include "vykScript/native/NativeType.h"
+#include "vykScript/package/PackageLoader.h"
 #include "vykScript/parser/ScriptToken.h"
 #include "vykScript/runtime/Package.h"
 #include "vykScript/runtime/ScriptCollectionView.h"
@@ -86,6 +88,10 @@ ScriptManager::~ScriptManager()
         s_instance = nullptr;
     for (const auto& entry : m_packages)
         DebugTrace("Warning: Script package '%s' not destroyed at exit!\n", m_names.GetName(entry.first).CText());
+    // A manager deleted without its last release still lets go of its package loaders.
+    for (PackageResLoader* loader : m_packageLoaders)
+        delete loader;
+    m_packageLoaders.Clear();
     for (Debug::Table* table : m_debugTables)
         delete table;
     m_debugTables.Clear();
@@ -103,6 +109,11 @@ void ScriptManager::Destroy()
         m_sequences.Erase(sequence);
         sequence->Stop();
     }
+    for (PackageResLoader* loader : m_packageLoaders)
+        delete loader;
+    m_packageLoaders.Clear();
+    m_binaryLoader = nullptr;
+    m_sourceLoader = nullptr;
     delete this;
 }
 
@@ -153,6 +164,69 @@ PackageSource* ScriptManager::FindPackageSource(int32_t nameId) const
 {
     Package* package = FindPackage(nameId);
     return package ? package->GetSource() : nullptr;
+}
+
+ScriptManager::PackageResLoader::PackageResLoader(PackageLoader* loader)
+    : ResourceLoader(loader->GetTypeId()), m_loader(loader)
+{
+}
+
+ScriptManager::PackageResLoader::~PackageResLoader() = default;
+
+RefCount* ScriptManager::PackageResLoader::Load(ResourceInput& input, const Symbol& name)
+{
+    return m_loader->Load(input, name);
+}
+
+ResourceLoaderContext* ScriptManager::PackageResLoader::CreateContext(ResourceInput& input, const Symbol& name)
+{
+    if (ResourceLoaderContext* context = m_loader->CreateContext(input, name))
+        return context;
+    return ResourceLoader::CreateContext(input, name);
+}
+
+ScriptManager::PackageResLoader* ScriptManager::AddPackageLoader(PackageLoader* loader)
+{
+    RefCountPtr<PackageLoader> held(loader);
+    for (PackageResLoader* existing : m_packageLoaders) {
+        if (std::memcmp(existing->TypeId(), loader->GetTypeId(), ResourceLoader::kTypeIdLength) == 0)
+            return existing;
+    }
+    auto* wrapper = new (AllocKind::VykScript) PackageResLoader(loader);
+    m_packageLoaders.Add(wrapper);
+    return wrapper;
+}
+
+ScriptManager::PackageResLoader* ScriptManager::AddBinaryPackageLoader(PackageLoader* loader)
+{
+    m_binaryLoader = AddPackageLoader(loader);
+    return m_binaryLoader;
+}
+
+ScriptManager::PackageResLoader* ScriptManager::AddSourcePackageLoader(PackageLoader* loader)
+{
+    m_sourceLoader = AddPackageLoader(loader);
+    return m_sourceLoader;
+}
+
+RefCountPtr<Package> ScriptManager::LoadPackage(int32_t nameId)
+{
+    if (!m_binaryLoader)
+        return LoadPackageFromSource(nameId, nullptr);
+    // Opened first, so that while a bigfile is recorded the package lands in it whichever way it is found.
+    ResourceBuild build(Symbol::FromString(GetName(nameId)), m_binaryLoader);
+    return LoadPackageFromSource(nameId, &build);
+}
+
+RefCountPtr<Package> ScriptManager::LoadPackageFromSource(int32_t nameId, ResourceBuild* build)
+{
+    RefCountPtr<Package> package(FindPackage(nameId));
+    if (package || !m_sourceLoader)
+        return package;
+    package = m_sourceLoader->GetLoader()->LoadSource(nameId);
+    if (package && build)
+        m_binaryLoader->GetLoader()->Write(package.Get(), *build->GetOutput());
+    return package;
 }
 
 ScriptType* ScriptManager::FindTypeInPackage(uint16_t typeKey, int32_t packageKey) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vykFile/resource/ResourceLoader.h"
 #include "vykScript/runtime/ScriptName.h"
 #include "vykScript/runtime/ScriptNameTable.h"
 #include "vykSys/containers/Array.h"
@@ -17,7 +18,9 @@ namespace vyk {
 
 class NativeType;
 class Package;
+class PackageLoader;
 class PackageSource;
+class ResourceBuild;
 class ScriptFactory;
 class ScriptObject;
 class ScriptType;
@@ -75,6 +78,33 @@ public:
     Package* FindPackage(int32_t nameId) const;
     // The source of the package of that name, or null when there is no such package or it has none.
     PackageSource* FindPackageSource(int32_t nameId) const;
+    // The package of that name: the registered one, else read and compiled from source by the source
+    // package loader; its binary form is then written as the package's recorded resource while a bigfile
+    // is being recorded. A reference for the caller; null when there is no package of that name.
+    RefCountPtr<Package> LoadPackage(int32_t nameId);
+
+    // The resource loader the stream manager sees for one kind of script package: it holds the package
+    // loader and takes its type id from it. A loader without a context of its own gets the default one,
+    // which waits for the whole chunk.
+    class PackageResLoader : public ResourceLoader {
+    public:
+        explicit PackageResLoader(PackageLoader* loader);
+        ~PackageResLoader() override;
+        RefCount* Load(ResourceInput& input, const Symbol& name) override;
+        ResourceLoaderContext* CreateContext(ResourceInput& input, const Symbol& name) override;
+        PackageLoader* GetLoader() const { return m_loader.Get(); }
+
+    private:
+        RefCountPtr<PackageLoader> m_loader;
+    };
+    // The resource loader of the loader's type id: the one made before, or a new one around the loader.
+    PackageResLoader* AddPackageLoader(PackageLoader* loader);
+    // The same, remembered as the loader of binary or of source packages.
+    PackageResLoader* AddBinaryPackageLoader(PackageLoader* loader);
+    PackageResLoader* AddSourcePackageLoader(PackageLoader* loader);
+    PackageResLoader* BinaryPackageLoader() const { return m_binaryLoader; }
+    PackageResLoader* SourcePackageLoader() const { return m_sourceLoader; }
+
     // The registered packages by name id.
     const Map<int32_t, Package*>& Packages() const { return m_packages; }
     // The type of that name key in the package of that name or in the packages it imports; null when
@@ -118,6 +148,7 @@ private:
     static inline ScriptManager* s_instance = nullptr;
 
     void CreateDebugViews();
+    RefCountPtr<Package> LoadPackageFromSource(int32_t nameId, ResourceBuild* build);
 
     uint32_t m_options = kKeepSources;
     ScriptNameTable m_names;
@@ -125,6 +156,9 @@ private:
     Array<PathName> m_files;
     Map<String, int32_t> m_fileIndex;
     Map<int32_t, Package*> m_packages;
+    PackageResLoader* m_binaryLoader = nullptr;
+    PackageResLoader* m_sourceLoader = nullptr;
+    Array<PackageResLoader*> m_packageLoaders{AllocKind::VykScript};
     Map<int32_t, RefCountPtr<ScriptFactory>> m_factories;
     Map<uint16_t, RefCountPtr<NativeType>> m_nativeTypes;
     RefCountPtr<ScriptFactory> m_defaultFactory;

@@ -484,6 +484,12 @@ vyk::DspUnit* SND_GetMusicTickUnit()
     return g_musicTickUnit;
 }
 
+vyk::DspUnit* SND_GetDryUnit()
+{
+    Locked lock;
+    return g_dryUnit;
+}
+
 SndSample* SND_UploadSample(const void* data, int32_t bytes, int32_t loopStart, int32_t loopEnd)
 {
     Locked lock;

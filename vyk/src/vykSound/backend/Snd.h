@@ -82,6 +82,8 @@ void SND_SetTickCallback(SndTickCallback callback);
 // there.
 void SND_SetMusicTickUnit(vyk::DspUnit* unit);
 vyk::DspUnit* SND_GetMusicTickUnit();
+// The unit of the voices that play without reverb; streams play through it.
+vyk::DspUnit* SND_GetDryUnit();
 
 // Samples: 16-bit mono data of bytes bytes. Null, with nothing kept, when the record, the mixer's
 // sample or the upload fails.

@@ -8,9 +8,11 @@
 namespace vyk {
 
 class KeywordTable;
+class LipStream;
 class SoundEffect;
 class SoundGroup;
 class SoundInst;
+class StrStream;
 struct Vec3;
 
 // A sound definition, made by its sound type from a definition table: what plays and under which
@@ -29,6 +31,8 @@ public:
     ~Sound() override;
 
     virtual SoundEffect* AsSoundEffect() { return nullptr; }
+    virtual StrStream* AsStrStream() { return nullptr; }
+    virtual LipStream* AsLipStream() { return nullptr; }
     // Reads the definition's keys; the base reads "group". Subclasses call it and read their own.
     virtual void ReadDefinition(const KeywordTable& definition);
     // Loads what the sound plays; false has the sound manager drop the sound.

@@ -15,9 +15,13 @@
 #include "vykSound/core/SoundType.h"
 #include "vykSound/effect/DummySound.h"
 #include "vykSound/effect/SoundEffectType.h"
+#include "vykSound/lipsync/LipSync.h"
+#include "vykSound/music/MusicManager.h"
 #include "vykSound/music/MusicSequencer.h"
 #include "vykSound/music/MusicType.h"
 #include "vykSound/sample/SampleManager.h"
+#include "vykSound/stream/StrStreamType.h"
+#include "vykSound/stream/StreamPlayer.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/DebugTable.h"
@@ -88,6 +92,7 @@ SoundManager* SoundManager::Create(PathFactory pathFactory)
         g_clock = 0.0f;
         g_manager = new SoundManager(pathFactory);
         g_manager->Init();
+        LipSyncManager::Create();
     }
     return g_manager;
 }
@@ -98,6 +103,7 @@ void SoundManager::Destroy()
         return;
     g_manager->StopAll();
     g_manager->Clear();
+    LipSyncManager::Destroy();
     delete g_manager;
 }
 
@@ -126,7 +132,9 @@ SoundManager::SoundManager(PathFactory pathFactory)
       m_timing(::Debug::TimeDatabase::kNoInstance)
 {
     SampleManager::Create();
+    MusicManager::Create();
     SND_INIT();
+    SNDSTRM_Init();
     MUSIC_Init();
     AudioMixer& mixer = AudioMixer::Global();
     DspUnit* musicUnit = mixer.CreateDspUnit(MusicDSPCallback, kMusicUnitPriority, nullptr);
@@ -157,7 +165,9 @@ SoundManager::~SoundManager()
     for (const auto& [name, sound] : m_sounds)
         DebugTrace("Sound %s wasn't removed before exit.\n", name.CText());
     StopAll();
+    MusicManager::Destroy();
     SampleManager::Destroy();
+    SNDSTRM_Shutdown();
     SND_Shutdown();
     m_table.reset();
     if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Get())
@@ -176,6 +186,8 @@ void SoundManager::Init()
 {
     RegisterType(new DummySoundType);
     RegisterType(new SoundEffectType);
+    RegisterType(new StrStreamType);
+    RegisterType(new LipStreamType);
     m_musicType = new MusicType;
     RegisterType(m_musicType);
 
@@ -295,7 +307,7 @@ bool SoundManager::CookDefinition(const Symbol& name, KeywordTable& table)
     SoundType* type = TypeOf(table);
     if (!type)
         return false;
-    type->CompleteDefinition(table);
+    type->CompleteDefinitionOf(name, table);
     return true;
 }
 
@@ -337,6 +349,9 @@ void SoundManager::SetGroupPaused(bool paused, const Symbol& groupName)
 
 void SoundManager::SetMaxStreams(int32_t count)
 {
+    StrStreamType* streams = StrStreamType::Instance();
+    if (streams && count < m_maxAudioStreams && streams->Playing().Count() > count)
+        streams->StopLowest(streams->Playing().Count() - count);
     m_maxAudioStreams = count;
 }
 
@@ -465,6 +480,7 @@ void SoundManager::Update()
     FollowDebugMute();
     for (auto& [name, type] : m_types)
         type->Update(dt);
+    SNDSTRM_Update();
     VisitInstances();
     EndFrame();
 }

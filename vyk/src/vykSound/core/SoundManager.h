@@ -101,6 +101,7 @@ public:
     bool StreamsDisabled() const { return m_disableStrStreams; }
     bool EffectsDisabled() const { return m_disableSoundEffects; }
     int32_t MaxAudioStreams() const { return m_maxAudioStreams; }
+    // A lower limit stops the streams of the lowest priorities that exceed it.
     void SetMaxStreams(int32_t count);
 
     // Destroys every instance handed over to the manager, then has every type stop its own.

@@ -24,6 +24,8 @@ public:
     virtual void StopAll() {}
     // Adds keys to a definition before it is cooked.
     virtual void CompleteDefinition(KeywordTable& /*definition*/) {}
+    // The same for the sound of that name; types whose keys default to the name override it.
+    virtual void CompleteDefinitionOf(const Symbol& /*name*/, KeywordTable& definition) { CompleteDefinition(definition); }
 
     const Symbol& Name() const { return m_name; }
 

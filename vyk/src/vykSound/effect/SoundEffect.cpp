@@ -3,8 +3,10 @@
 #include "vykFile/tables/KeywordTable.h"
 #include "vykSound/backend/Snd.h"
 #include "vykSound/core/Listener.h"
+#include "vykSound/core/SoundLaws.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSound/effect/SoundEffectType.h"
+#include "vykSound/music/MusicSynth.h"
 #include "vykSound/sample/Sample.h"
 #include "vykSound/sample/SampleManager.h"
 #include "vykSys/debug/DebugLog.h"
@@ -150,37 +152,42 @@ void SoundEffectInst::Start()
     if (!manager || manager->EffectsDisabled())
         return;
     Stop();
+    SoundEffectType* type = SoundEffectType::Instance();
+    if (type)
+        type->CountStart();
     SoundEffect& sound = *m_sound;
     const float attack = sound.AttackTime();
     const float release = sound.ReleaseTime();
-    // Set first, so that the voice starts at the envelope's level.
+    // Set first, so that the voice starts at the envelope's level; a waiting instance keeps it too.
     if (attack != 0.0f || release != 0.0f)
         SetEnvelope(attack, 1.0f, 0.0f, release);
-    float distance = 0.0f;
-    float maxDistance = 0.0f;
-    const Listener* listener = nullptr;
-    if (IsPositional() && Audible(&distance, &maxDistance, &listener) && distance > maxDistance)
+    Audibility audibility;
+    const bool outOfRange = IsPositional() &&
+                            TestAudibility(*this, sound.Flags() & SoundEffect::kCellDist, &audibility) &&
+                            audibility.distance > audibility.maxDistance;
+    const int32_t voice = outOfRange ? -1 : SND_AllocVoice(-1, sound.Priority(), OnVoiceReleased);
+    if (voice < 0) {
+        Wait();
         return;
-    const int32_t voice = SND_AllocVoice(-1, sound.Priority(), OnVoiceReleased);
-    if (voice < 0)
-        return;
+    }
     m_voice = voice;
     const Sample* sample = sound.GetSample();
     SND_SetVoiceData(voice, this);
     SND_SetVoiceSample(voice, sample ? sample->Record() : nullptr);
-    SND_SetLooping(voice, sample && sample->Loops());
+    SND_SetLooping(voice, Loops());
     SetFrequency();
     m_3d = IsPositional();
     if (m_3d)
         Update3D();
     else
         Apply2D();
+    // The listener carries no room reverb of its own: the room counts as 1.
     SND_SetReverbSend(voice, Truncate(ParentParams().reverb * Reverb() * 255.0f));
     SND_Start(voice);
     // Starting may have released the voice again (no sample data, a rate it cannot play).
     if (m_voice < 0)
         return;
-    if (SoundEffectType* type = SoundEffectType::Instance())
+    if (type)
         type->AddPlaying(this);
     if (IsPaused())
         SND_Silence(m_voice);
@@ -196,8 +203,11 @@ void SoundEffectInst::StopSoft()
 
 void SoundEffectInst::Stop()
 {
-    if (SoundEffectType* type = SoundEffectType::Instance())
+    if (SoundEffectType* type = SoundEffectType::Instance()) {
         type->RemovePlaying(this);
+        type->RemoveWaiting(this);
+    }
+    m_waiting = false;
     if (m_voice < 0)
         return;
     const int32_t voice = m_voice;
@@ -257,28 +267,47 @@ void SoundEffectInst::OnChange(SoundChange kind, const SoundParams& parent)
 
 void SoundEffectInst::CheckRange()
 {
-    if (m_3d && m_voice >= 0 && Update3D())
+    if (!m_3d || m_voice < 0)
+        return;
+    if ((m_sound->Flags() & SoundEffect::kCellDist) && m_throttle++ != 0)
+        return;
+    // Beyond its range the voice is silent already; only "distcull" effects give it up.
+    if (Update3D() && (m_sound->Flags() & SoundEffect::kDistCull)) {
         Stop();
+        if (Loops())
+            Wait();
+    }
 }
 
-bool SoundEffectInst::Audible(float* distance, float* maxDistance, const Listener** listener) const
+void SoundEffectInst::CheckWaiting()
 {
-    SoundManager* manager = SoundManager::Instance();
-    if (!manager)
-        return false;
-    const SoundParams& parent = ParentParams();
-    Vec3 position = parent.position;
-    position += Position();
-    *maxDistance = std::max(0.0f, parent.maxDistance + MaxDistance());
-    std::unique_ptr<SoundPath> cellPath((m_sound->Flags() & SoundEffect::kCellDist) ? manager->NewSoundPath()
-                                                                                     : nullptr);
-    DefaultSoundPath straight;
-    SoundPath* path = cellPath ? cellPath.get() : &straight;
-    *listener = manager->GetListener(position, path);
-    if (!*listener)
-        return false;
-    *distance = path->Length();
-    return true;
+    if (!m_waiting)
+        return;
+    if (IsPositional()) {
+        if ((m_sound->Flags() & SoundEffect::kCellDist) && m_throttle++ != 0)
+            return;
+        Audibility audibility;
+        if (!TestAudibility(*this, m_sound->Flags() & SoundEffect::kCellDist, &audibility) || audibility.culled)
+            return;
+    }
+    Start();
+}
+
+bool SoundEffectInst::Loops() const
+{
+    const Sample* sample = m_sound->GetSample();
+    return sample && sample->Loops();
+}
+
+void SoundEffectInst::Wait()
+{
+    if (!Loops())
+        return;
+    SoundEffectType* type = SoundEffectType::Instance();
+    if (!type)
+        return;
+    type->AddWaiting(this);
+    m_waiting = true;
 }
 
 void SoundEffectInst::SetFrequency()
@@ -286,54 +315,34 @@ void SoundEffectInst::SetFrequency()
     const Sample* sample = m_sound->GetSample();
     if (m_voice < 0 || !sample)
         return;
-    float semitones = std::clamp(ParentParams().pitch + Pitch(), kSoundMinPitch, kSoundMaxPitch) + m_sound->Pitch();
-    // Pitch moves in 256ths of a semitone.
-    semitones = std::trunc(semitones * 256.0f) / 256.0f;
-    SND_SetFrequency(m_voice, std::exp2(semitones / 12.0f) * float(sample->Rate()));
+    const float semitones =
+        std::clamp(ParentParams().pitch + Pitch(), kSoundMinPitch, kSoundMaxPitch) + m_sound->Pitch();
+    // Pitch moves in 256ths of a semitone, through the synthesizer's tables, which hold 1.0 at 15360.
+    constexpr int32_t kUnity = 15360;
+    const int32_t index = std::isfinite(semitones) ? int32_t(std::clamp(semitones, -60.0f, 60.0f) * 256.0f) : 0;
+    SND_SetFrequency(m_voice, MUSBANK_PitchFactor(kUnity + index) * float(sample->Rate()));
 }
 
 void SoundEffectInst::Apply2D()
 {
     const SoundParams& parent = ParentParams();
-    const float v = m_sound->Volume() * parent.volume * Volume();
-    const float p = parent.pan + Pan();
-    if (p <= -1.0f)
-        SetVolume(v, 0.0f);
-    else if (p >= 1.0f)
-        SetVolume(0.0f, v);
-    else if (p < 0.0f)
-        SetVolume(v, v * (1.0f + p));
-    else
-        SetVolume(v * (1.0f - p), v);
+    const StereoLevels levels = PanLaw(m_sound->Volume() * parent.volume * Volume(), parent.pan + Pan());
+    SetVolume(levels.left, levels.right);
 }
 
 bool SoundEffectInst::Update3D()
 {
-    float distance = 0.0f;
-    float maxDistance = 0.0f;
-    const Listener* listener = nullptr;
-    if (!Audible(&distance, &maxDistance, &listener)) {
+    Audibility audibility;
+    if (!TestAudibility(*this, m_sound->Flags() & SoundEffect::kCellDist, &audibility)) {
         SetVolume(0.0f, 0.0f);
         return false;
     }
-    if (distance * distance > maxDistance * maxDistance || maxDistance <= 0.0f) {
+    if (audibility.culled) {
         SetVolume(0.0f, 0.0f);
         return true;
     }
-    const SoundParams& parent = ParentParams();
-    Vec3 position = parent.position;
-    position += Position();
-    Vec3 direction = listener->ToListenerSpace(position);
-    direction.Normalize();
-    const float h = (maxDistance - distance) / maxDistance;
-    float v = m_sound->Volume() * parent.volume * Volume() * h;
-    if (direction.x < 0.0f)
-        v *= 1.0f + 0.25f * direction.x;
-    const float u = h * direction.y;
-    if (u < 0.0f)
-        SetVolume(v * (1.0f + u), v);
-    else
-        SetVolume(v, v * (1.0f - u));
+    const StereoLevels levels = DistanceLaw(m_sound->Volume() * ParentParams().volume * Volume(), audibility);
+    SetVolume(levels.left, levels.right);
     return false;
 }
 

@@ -65,8 +65,10 @@ private:
 // One playing effect on a voice of the back end. The sound's volume and pitch count once, on top of
 // the instance's own values; its pan, maximum distance and reverb are the instance's starting values.
 // A positional instance is heard from the one listener, louder as it comes closer and panned by the
-// side it is on, and stops once it is beyond its maximum distance; the others play through the pan law
-// of the group's and the instance's pan. It counts as playing while it holds its voice.
+// side it is on; beyond its maximum distance it is silent, and a "distcull" effect stops there. The
+// others play through the pan law of the group's and the instance's pan. A looping effect that could
+// not start (out of range, no voice) waits on the type's waiting list until it can. It counts as
+// playing while it holds its voice or waits.
 class SoundEffectInst : public SoundInst {
 public:
     explicit SoundEffectInst(SoundEffect* sound);
@@ -81,22 +83,25 @@ public:
     // Releases the envelope when there is one, else stops.
     void StopSoft() override;
     void Stop() override;
-    bool IsPlaying() override { return m_voice >= 0; }
+    bool IsPlaying() override { return m_voice >= 0 || m_waiting; }
     void SetPaused(bool paused) override;
     void ApplyControl() override;
 
-    // The effect type's periodic look at a playing instance: follows its position and stops it once it
-    // is out of range.
+    // The effect type's periodic look at a playing instance: follows its position and stops a culled
+    // one, which waits again when it loops.
     void CheckRange();
+    // The same at a waiting instance: starts it once it is in range.
+    void CheckWaiting();
     int32_t Voice() const { return m_voice; }
+    bool IsWaiting() const { return m_waiting; }
 
 private:
-    // The distance to the listener against the maximum distance; false without a listener.
-    bool Audible(float* distance, float* maxDistance, const Listener** listener) const;
     void SetFrequency();
     void Apply2D();
     // Answers whether the instance is out of range.
     bool Update3D();
+    bool Loops() const;
+    void Wait();
     void SetVolume(float left, float right);
     static void OnVoiceReleased(int32_t voice);
 
@@ -106,6 +111,11 @@ private:
     bool m_3d = false;
     float m_left = 1.0f;
     float m_right = 1.0f;
+    // On the type's waiting list.
+    bool m_waiting = false;
+    // Positional instances of "celldist" effects look at the listener only on every 256th visit,
+    // since their path is costly; the counter wraps.
+    uint8_t m_throttle = 0;
 };
 
 } // namespace vyk

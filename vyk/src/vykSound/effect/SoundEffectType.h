@@ -7,14 +7,18 @@
 
 namespace vyk {
 
+class FrameDevice;
 class SoundEffectInst;
 
 // The sound type "effect": makes SoundEffect sounds and keeps the list of effect instances that hold a
-// voice, a few of which it looks at each frame (round robin) to follow their positions.
+// voice and the list of looping ones waiting to start, a few of each it looks at every frame (round
+// robin) to follow their positions. It counts the effect starts for its debug page.
 class SoundEffectType : public SoundType {
 public:
     // Playing instances looked at per frame.
     static constexpr int32_t kVisitsPerFrame = 10;
+    // Waiting instances looked at per frame.
+    static constexpr int32_t kWaitingVisitsPerFrame = 5;
 
     SoundEffectType();
     ~SoundEffectType() override;
@@ -31,11 +35,22 @@ public:
     void AddPlaying(SoundEffectInst* instance);
     void RemovePlaying(SoundEffectInst* instance);
     const Array<SoundEffectInst*>& Playing() const { return m_playing; }
+    void AddWaiting(SoundEffectInst* instance);
+    void RemoveWaiting(SoundEffectInst* instance);
+    const Array<SoundEffectInst*>& Waiting() const { return m_waiting; }
+
+    void CountStart() { ++m_starts; }
+    // The voices in pairs with the wave of the effect that owns each, then the starts since the last
+    // page, whose count starts again.
+    void ShowDebugPage(FrameDevice& device);
 
 private:
     Array<SoundEffectInst*> m_playing;
+    Array<SoundEffectInst*> m_waiting;
     // The position of the last instance looked at.
     int32_t m_cursor = 0;
+    int32_t m_waitingCursor = 0;
+    int32_t m_starts = 0;
 };
 
 } // namespace vyk

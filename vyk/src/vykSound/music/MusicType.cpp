@@ -2,15 +2,16 @@
 
 #include "vykSound/core/SoundManager.h"
 #include "vykSound/core/SoundSource.h"
+#include "vykSound/music/Music.h"
 #include "vykSound/music/MusicSequencer.h"
-#include "vykSys/debug/DebugLog.h"
 
 namespace vyk {
 
-Sound* MusicType::CreateSound(const Symbol& name, const KeywordTable&)
+Sound* MusicType::CreateSound(const Symbol& name, const KeywordTable& definition)
 {
-    DebugPrint("MusicType::CreateSound: this build has no music banks to play '%s'\n", name.CText());
-    return nullptr;
+    Music* sound = new Music(name);
+    sound->ReadDefinition(definition);
+    return sound;
 }
 
 void MusicType::SetGroupPaused(bool paused, SoundGroup* group)

@@ -10,7 +10,6 @@ class MusicType : public SoundType {
 public:
     MusicType() : SoundType("music") {}
 
-    // Music banks cannot be read by this build: no sound, with a message.
     Sound* CreateSound(const Symbol& name, const KeywordTable& definition) override;
     // Pauses or resumes all music when the group holds "music".
     void SetGroupPaused(bool paused, SoundGroup* group) override;

@@ -164,8 +164,14 @@ void Cook(ChunkOutput& output, const Array<uint8_t>& file, int32_t value)
                       file.Count() - SampleManager::kFileHeaderBytes);
 }
 
-// The variant cooked for the bigfile: the platform of the resource manager.
-int32_t RecordedPlatform()
+bool AcceptEveryFile(const String&)
+{
+    return true;
+}
+
+} // namespace
+
+int32_t SampleManager::RecordedPlatform()
 {
     if (Args::HasSwitch(String::FromText("-bgx")) || Args::GetInt("usebigfile", 0) == 2)
         return kPlatformXbox;
@@ -173,13 +179,6 @@ int32_t RecordedPlatform()
         return kPlatformPs2;
     return kPlatformNone;
 }
-
-bool AcceptEveryFile(const String&)
-{
-    return true;
-}
-
-} // namespace
 
 SampleManager* SampleManager::Create()
 {

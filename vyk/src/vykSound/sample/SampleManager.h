@@ -52,6 +52,9 @@ public:
     // or Xbox file is cooked for the bigfile being recorded, and the PC file is what loads.
     Sample* Load(const Symbol& name, int32_t value);
     using ResourceLoader::Load;
+    // The platform whose file is cooked for the bigfile being recorded: PS2 with "-bg2", Xbox with "-bgx"
+    // or the option "usebigfile" 2, else 0 (the PC's own).
+    static int32_t RecordedPlatform();
     // A context that loads the cooked payload in steps; for a name that is loaded, one that holds it.
     ResourceLoaderContext* CreateContext(ResourceInput& input, const Symbol& name) override;
     RefCount* Find(const Symbol& name) override;

@@ -13,27 +13,29 @@ constexpr float kSkipAngle = 0.0001f;
 bool SkipAngle(float angle) { return -kSkipAngle < angle && angle < kSkipAngle; }
 
 // The four rows of a matrix with the entries its kind implies filled in.
-void ExpandedRows(const Matrix& a, MatrixRow rows[4])
+template <typename Row>
+void ExpandedRows(const Matrix& a, Row rows[4])
 {
     if (a.kind == Matrix::kIdentity) {
-        rows[0] = MatrixRow{1.0f, 0.0f, 0.0f, 0.0f};
-        rows[1] = MatrixRow{0.0f, 1.0f, 0.0f, 0.0f};
-        rows[2] = MatrixRow{0.0f, 0.0f, 1.0f, 0.0f};
-        rows[3] = MatrixRow{0.0f, 0.0f, 0.0f, 1.0f};
+        rows[0] = Row::Make(1.0f, 0.0f, 0.0f, 0.0f);
+        rows[1] = Row::Make(0.0f, 1.0f, 0.0f, 0.0f);
+        rows[2] = Row::Make(0.0f, 0.0f, 1.0f, 0.0f);
+        rows[3] = Row::Make(0.0f, 0.0f, 0.0f, 1.0f);
         return;
     }
     if (a.kind == Matrix::kFull) {
         for (int r = 0; r < 4; ++r)
-            rows[r] = LoadMatrixRow(a.m[r]);
+            rows[r] = Row::Load(a.m[r]);
         return;
     }
     for (int r = 0; r < 3; ++r)
-        rows[r] = WithLane3(LoadMatrixRow(a.m[r]), 0.0f);
-    rows[3] = a.kind == Matrix::kLinear ? MatrixRow{0.0f, 0.0f, 0.0f, 1.0f} : WithLane3(LoadMatrixRow(a.m[3]), 1.0f);
+        rows[r] = Row::Load(a.m[r]).WithLane3(0.0f);
+    rows[3] = a.kind == Matrix::kLinear ? Row::Make(0.0f, 0.0f, 0.0f, 1.0f) : Row::Load(a.m[3]).WithLane3(1.0f);
 }
 
 }  // namespace
 
+template <typename Row>
 void Matrix::Product(Matrix& out, const Matrix& first, const Matrix& second)
 {
     if (second.kind == kIdentity) {
@@ -45,13 +47,13 @@ void Matrix::Product(Matrix& out, const Matrix& first, const Matrix& second)
         return;
     }
     if (first.kind == kFull || second.kind == kFull) {
-        MatrixRow f[4], s[4];
+        Row f[4], s[4];
         ExpandedRows(first, f);
         ExpandedRows(second, s);
-        StoreFullProduct(out, f, s);
+        StoreFullProduct(out, f[0], f[1], f[2], f[3], s[0], s[1], s[2], s[3]);
         return;
     }
-    PlacementProduct(out, first, second);
+    PlacementProduct<Row>(out, first, second);
 }
 
 void Matrix::Expand()
@@ -151,21 +153,27 @@ void Matrix::SetPerspective(float fov, float aspect, float nearZ, float farZ)
     kind = kFull;
 }
 
+template <typename Row>
 void Matrix::MultiplyGeneral(const Matrix& a, const Matrix& b)
 {
     if (this == &a || this == &b) {
         Matrix result;
-        Product(result, b, a);
+        Product<Row>(result, b, a);
         *this = result;
         return;
     }
-    Product(*this, b, a);
+    Product<Row>(*this, b, a);
 }
+
+template void Matrix::MultiplyGeneral<ScalarMatrixRow>(const Matrix& a, const Matrix& b);
+#if defined(__SSE2__)
+template void Matrix::MultiplyGeneral<Sse2MatrixRow>(const Matrix& a, const Matrix& b);
+#endif
 
 Matrix& Matrix::operator*=(const Matrix& other)
 {
     Matrix result;
-    Product(result, *this, other);
+    Product<MatrixRow>(result, *this, other);
     *this = result;
     return *this;
 }
@@ -173,7 +181,7 @@ Matrix& Matrix::operator*=(const Matrix& other)
 void Matrix::PreMultiply(const Matrix& other)
 {
     Matrix result;
-    Product(result, other, *this);
+    Product<MatrixRow>(result, other, *this);
     *this = result;
 }
 

@@ -56,21 +56,25 @@ public:
     void SetPerspective(float fov, float aspect, float nearZ, float farZ);
 
     // this = b * a: b applies first, then a. The kind is the larger of the two. this may be a or b.
-    void Multiply(const Matrix& a, const Matrix& b)
+    void Multiply(const Matrix& a, const Matrix& b) { MultiplyWith<MatrixRow>(a, b); }
+    // Multiply in the given row form (ScalarMatrixRow or, on x86-64, Sse2MatrixRow); every form gives
+    // the same bits, which is what this is for.
+    template <typename Row>
+    void MultiplyWith(const Matrix& a, const Matrix& b)
     {
         // Products of placements (kinds 2 and 4) are the common case and are worked here, inline.
         if (this != &a && this != &b) {
             int32_t kinds = a.kind | b.kind;
             if ((kinds & ~(kLinear | kAffine)) == 0) {
-                PlacementProduct(*this, b, a);
+                PlacementProduct<Row>(*this, b, a);
                 return;
             }
             if (kinds == kFull) {
-                FullProduct(*this, b, a);
+                FullProduct<Row>(*this, b, a);
                 return;
             }
         }
-        MultiplyGeneral(a, b);
+        MultiplyGeneral<Row>(a, b);
     }
     // this = this * m (this first, then m).
     Matrix& operator*=(const Matrix& m);
@@ -121,16 +125,21 @@ public:
     void PreScale(float sx, float sy, float sz);
 
     // out = in * R, plus t when there is one; column 3 is not used, even by kind 8.
-    void Transform(Vec3* out, const Vec3& in) const
+    void Transform(Vec3* out, const Vec3& in) const { TransformWith<MatrixRow>(out, in); }
+    // Transform in the given row form, as MultiplyWith.
+    template <typename Row>
+    void TransformWith(Vec3* out, const Vec3& in) const
     {
         if (kind == kIdentity) {
             *out = in;
             return;
         }
-        MatrixRow r = RotatedRow(in);
+        Row r = RotatedRow<Row>(in);
         if (kind > kLinear)
-            r += LoadMatrixRow(m[3]);
-        out->Set(r[0], r[1], r[2]);
+            r = r + Row::Load(m[3]);
+        float xyz[3];
+        r.StoreXyz(xyz);
+        out->Set(xyz[0], xyz[1], xyz[2]);
     }
     void RotateVector(const Vec3& in, Vec3* out) const { *out = kind == kIdentity ? in : Rotated(in); }
     void RotateVectorInPlace(Vec3* v) const { RotateVector(*v, v); }
@@ -142,62 +151,68 @@ public:
     void TransformVec4(Vec4* out, const Vec4& v) const;
 
 private:
+    template <typename Row>
     void MultiplyGeneral(const Matrix& a, const Matrix& b);
     // out = first * second (first applies first), any kinds; out is neither operand.
+    template <typename Row>
     static void Product(Matrix& out, const Matrix& first, const Matrix& second);
 
     // out = first * second (first applies first) for kinds 2 and 4; out is neither operand. Four lanes at a
     // time, then column 3 is set to what the kind implies so that stale implied entries of the operands
     // never build up in the result.
+    template <typename Row>
     static void PlacementProduct(Matrix& out, const Matrix& first, const Matrix& second)
     {
-        MatrixRow s0 = LoadMatrixRow(second.m[0]);
-        MatrixRow s1 = LoadMatrixRow(second.m[1]);
-        MatrixRow s2 = LoadMatrixRow(second.m[2]);
-        for (int r = 0; r < 3; ++r)
-            StoreMatrixRow(out.m[r], WithLane3(CombineRows(LoadMatrixRow(first.m[r]), s0, s1, s2), 0.0f));
+        const Row s0 = Row::Load(second.m[0]);
+        const Row s1 = Row::Load(second.m[1]);
+        const Row s2 = Row::Load(second.m[2]);
+        CombineRows(Row::Load(first.m[0]), s0, s1, s2).WithLane3(0.0f).Store(out.m[0]);
+        CombineRows(Row::Load(first.m[1]), s0, s1, s2).WithLane3(0.0f).Store(out.m[1]);
+        CombineRows(Row::Load(first.m[2]), s0, s1, s2).WithLane3(0.0f).Store(out.m[2]);
         int32_t kind = first.kind > second.kind ? first.kind : second.kind;
         out.kind = kind;
         if (kind == kLinear)
             return;
-        MatrixRow t;
+        Row t = Row::Load(second.m[3]);
         if (first.kind == kAffine) {
-            t = CombineRows(LoadMatrixRow(first.m[3]), s0, s1, s2);
-            if (second.kind == kAffine)
-                t += LoadMatrixRow(second.m[3]);
-        } else {
-            t = LoadMatrixRow(second.m[3]);
+            Row moved = CombineRows(Row::Load(first.m[3]), s0, s1, s2);
+            t = second.kind == kAffine ? moved + t : moved;
         }
-        StoreMatrixRow(out.m[3], WithLane3(t, 1.0f));
+        t.WithLane3(1.0f).Store(out.m[3]);
     }
 
     // out = first * second for two matrices of kind 8; out is neither operand.
+    template <typename Row>
     static void FullProduct(Matrix& out, const Matrix& first, const Matrix& second)
     {
-        MatrixRow f[4], s[4];
-        for (int r = 0; r < 4; ++r) {
-            f[r] = LoadMatrixRow(first.m[r]);
-            s[r] = LoadMatrixRow(second.m[r]);
-        }
-        StoreFullProduct(out, f, s);
+        StoreFullProduct(out, Row::Load(first.m[0]), Row::Load(first.m[1]), Row::Load(first.m[2]),
+                         Row::Load(first.m[3]), Row::Load(second.m[0]), Row::Load(second.m[1]),
+                         Row::Load(second.m[2]), Row::Load(second.m[3]));
     }
-    // out = the 4x4 product of the rows f and s, kind 8.
-    static void StoreFullProduct(Matrix& out, const MatrixRow f[4], const MatrixRow s[4])
+    // out = the 4x4 product of the rows f and s, kind 8. Rows in arguments rather than arrays, so that
+    // they stay in registers.
+    template <typename Row>
+    static void StoreFullProduct(Matrix& out, Row f0, Row f1, Row f2, Row f3, Row s0, Row s1, Row s2, Row s3)
     {
-        for (int r = 0; r < 4; ++r)
-            StoreMatrixRow(out.m[r], CombineRows(f[r], s[0], s[1], s[2]) + SplatLane<3>(f[r]) * s[3]);
+        (CombineRows(f0, s0, s1, s2) + f0.template Splat<3>() * s3).Store(out.m[0]);
+        (CombineRows(f1, s0, s1, s2) + f1.template Splat<3>() * s3).Store(out.m[1]);
+        (CombineRows(f2, s0, s1, s2) + f2.template Splat<3>() * s3).Store(out.m[2]);
+        (CombineRows(f3, s0, s1, s2) + f3.template Splat<3>() * s3).Store(out.m[3]);
         out.kind = kFull;
     }
 
     // v * R in lanes 0 to 2; lane 3 holds whatever column 3 makes of it.
-    MatrixRow RotatedRow(const Vec3& v) const
+    template <typename Row>
+    Row RotatedRow(const Vec3& v) const
     {
-        return v.x * LoadMatrixRow(m[0]) + v.y * LoadMatrixRow(m[1]) + v.z * LoadMatrixRow(m[2]);
+        return Row::Broadcast(v.x) * Row::Load(m[0]) + Row::Broadcast(v.y) * Row::Load(m[1]) +
+               Row::Broadcast(v.z) * Row::Load(m[2]);
     }
     Vec3 Rotated(const Vec3& v) const
     {
-        MatrixRow r = RotatedRow(v);
-        return {r[0], r[1], r[2]};
+        float xyz[3];
+        RotatedRow<MatrixRow>(v).StoreXyz(xyz);
+        return {xyz[0], xyz[1], xyz[2]};
     }
     void SetLinearRows(float r00, float r01, float r02, float r10, float r11, float r12, float r20, float r21,
                        float r22);

@@ -92,6 +92,7 @@ bool Allocator::ValidateAll()
 
 bool Allocator::ReportAllLeaks()
 {
+    MemorySystem::CollectRemoteFrees();
     bool ok = true;
     for (Allocator* a = g_listHead; a; a = a->m_next)
         ok = a->ReportLeaks() && ok;

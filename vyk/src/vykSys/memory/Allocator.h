@@ -49,7 +49,8 @@ struct AllocOverhead {
 
 // Base of every allocator. Each live allocator is on one global list (newest first) from its
 // constructor to its destructor, so that statistics, validation and leak reports can reach them all.
-// Allocators serve one thread at a time; only the global operator new/delete path is locked.
+// Allocators serve one thread at a time; only the global operator new/delete path (vyk::Alloc and
+// vyk::Free) may be used by every thread.
 class Allocator {
 public:
     enum Type { kHeap = 1, kFixed = 3, kStack = 4 };
@@ -151,10 +152,17 @@ constexpr size_t SizeClassIndex(size_t size)
 // Brings the memory system up; runs by itself on the first allocation of the process.
 void Init();
 bool IsInitialised();
+// Frees the main-heap blocks that other threads gave back and that still wait for the main heap's
+// thread; called by that thread before anything counts blocks (leak reports, statistics). Elsewhere
+// it does nothing.
+void CollectRemoteFrees();
 }
 
 // The default allocator, labelled with a kind. The one entry that other threads (the C++ runtime, the
-// platform layer) may use too: it holds a lock.
+// platform layer) may use too. The thread that brought the memory system up uses the main heap
+// without a lock; the others share a heap of their own behind a lock, and the main-heap blocks they
+// free wait in a queue for the main heap's thread. A default allocator other than the main heap is
+// used by every thread under the lock.
 void* Alloc(size_t size, AllocKind kind);
 void Free(void* block);
 

@@ -16,7 +16,9 @@ namespace {
 
 constexpr size_t kPrevInUse = 1;  // the previous chunk is in use
 constexpr size_t kMapped = 2;     // mapped on its own: never set here, honoured by UsableSize
-constexpr size_t kFlagBits = kPrevInUse | kMapped;
+constexpr size_t kCached = 4;     // in the front cache: in use to its neighbours, free to the walks
+constexpr size_t kFlagBits = kPrevInUse | kMapped | kCached;
+static_assert(kFlagBits == 7 && kCached == 4);  // as Heap::kSizeFlags and Heap::kCachedFlag say
 constexpr size_t kSmallLimit = 512;  // chunks below this size sit in exact-size bins
 constexpr size_t kMaxRequest = SIZE_MAX >> 1;  // a request with the top bit set is refused
 
@@ -73,6 +75,11 @@ bool InUse(const C* chunk)
     return (NextChunk(chunk)->size & kPrevInUse) != 0;
 }
 template <typename C>
+bool Cached(const C* chunk)
+{
+    return (chunk->size & kCached) != 0;
+}
+template <typename C>
 void SetInUseAt(C* chunk, size_t offset)
 {
     At(chunk, offset)->size |= kPrevInUse;
@@ -105,7 +112,7 @@ Heap::Links* Heap::LinksOf(const Chunk* chunk)
     return reinterpret_cast<Links*>(DataOf(chunk));
 }
 
-Heap::Heap(size_t alignment, size_t pageSize) : m_pageSize(pageSize)
+Heap::Heap(size_t alignment, size_t pageSize, uint8_t cacheDepth) : m_pageSize(pageSize), m_cacheDepth(cacheDepth)
 {
     size_t a = kWord;
     while (a < alignment && a < pageSize)
@@ -120,12 +127,6 @@ void Heap::Start()
     m_firstBlock = static_cast<char*>(Malloc(4));
 }
 
-size_t Heap::RequestSize(size_t size) const
-{
-    size_t nb = (size + kWord + m_alignment - 1) & ~(m_alignment - 1);
-    return nb < kMinChunk ? kMinChunk : nb;
-}
-
 void Heap::LinkIntoBin(Chunk* chunk, size_t size)
 {
     int index = BinIndex(size);
@@ -133,10 +134,16 @@ void Heap::LinkIntoBin(Chunk* chunk, size_t size)
     Links* links = LinksOf(chunk);
     m_binBlocks |= 1u << (index / 4);
     Links* fd = bin->fd;
-    if (size >= kSmallLimit) {
-        // Larger bins stay sorted, largest first, so that a scan from the back meets the best fit.
-        while (fd != bin && size < SizeOf(ChunkOf(fd)))
-            fd = fd->fd;
+    if (size >= kSmallLimit && fd != bin && size < SizeOf(ChunkOf(fd))) {
+        // Larger bins stay sorted, largest first, so that a scan from the back meets the best fit. A
+        // chunk smaller than the smallest goes to the back at once; otherwise the walk from the front
+        // finds its place, before the chunks of its own size.
+        if (size < SizeOf(ChunkOf(bin->bk))) {
+            fd = bin;
+        } else {
+            while (fd != bin && size < SizeOf(ChunkOf(fd)))
+                fd = fd->fd;
+        }
     }
     Links* bk = fd->bk;
     links->fd = fd;
@@ -176,6 +183,8 @@ void* Heap::Malloc(size_t size)
 {
     if (size > kMaxRequest)
         return nullptr;
+    if (void* cached = MallocCached(size))
+        return cached;
     size_t nb = RequestSize(size);
     int index;
     if (nb < kSmallLimit) {
@@ -195,7 +204,9 @@ void* Heap::Malloc(size_t size)
     } else {
         index = BinIndex(nb);
         Links* bin = Bin(index);
-        for (Links* victim = bin->bk; victim != bin; victim = victim->bk) {
+        // The scan from the smallest chunk cannot succeed when the largest, at the front, is too small.
+        Links* first = bin->fd == bin || SizeOf(ChunkOf(bin->fd)) < nb ? bin : bin->bk;
+        for (Links* victim = first; victim != bin; victim = victim->bk) {
             Chunk* chunk = ChunkOf(victim);
             size_t chunkSize = SizeOf(chunk);
             if (chunkSize >= nb + kMinChunk) {
@@ -225,7 +236,33 @@ void* Heap::Malloc(size_t size)
 
     if (char* data = SearchBins(index, nb))
         return data;
+    if (m_cachedChunks != 0 && (!m_top || SizeOf(m_top) < nb + kMinChunk)) {
+        // Before the heap grows, the cached chunks merge with their neighbours and may serve.
+        FlushCache();
+        return Malloc(size);
+    }
     return SplitTop(nb);
+}
+
+// Each list is taken off the cache before its chunks are released, so that a release that trims
+// (and flushes first) finds the cache empty.
+void Heap::FlushCache()
+{
+    if (m_cachedChunks == 0)
+        return;
+    m_cachedChunks = 0;
+    for (size_t list = 0; list < kCacheLists; ++list) {
+        Links* cached = m_cache[list];
+        m_cache[list] = nullptr;
+        m_cacheCount[list] = 0;
+        while (cached) {
+            Links* next = cached->fd;
+            Chunk* chunk = ChunkOf(cached);
+            chunk->size &= ~kCached;
+            Release(chunk);
+            cached = next;
+        }
+    }
 }
 
 // Scans the bins from index upwards, block by block of four, skipping blocks whose bit is clear and
@@ -249,7 +286,9 @@ char* Heap::SearchBins(int index, size_t nb)
         int blockStart = index & ~3;
         do {
             Links* bin = Bin(index);
-            for (Links* victim = bin->bk; victim != bin; victim = victim->bk) {
+            // Sorted bins hold their largest chunk at the front: when it is too small, so are the rest.
+            bool tooSmall = bin->fd == bin || (index >= static_cast<int>(kSmallLimit / 8) && SizeOf(ChunkOf(bin->fd)) < nb);
+            for (Links* victim = tooSmall ? bin : bin->bk; victim != bin; victim = victim->bk) {
                 Chunk* chunk = ChunkOf(victim);
                 size_t chunkSize = SizeOf(chunk);
                 if (chunkSize >= nb + kMinChunk) {
@@ -336,7 +375,13 @@ void Heap::Free(void* block)
 {
     if (!block)
         return;
-    Chunk* chunk = ChunkOf(block);
+    if (!FreeCached(block))
+        Release(ChunkOf(block));
+}
+
+// Gives an in-use chunk back to the bins or to top, merged with its free neighbours.
+void Heap::Release(Chunk* chunk)
+{
     size_t head = chunk->size;
     size_t size = head & ~kFlagBits;
     Chunk* next = At(chunk, size);
@@ -352,8 +397,11 @@ void Heap::Free(void* block)
         }
         chunk->size = size | kPrevInUse;
         m_top = chunk;
-        if (size >= kTrimThreshold)
+        if (size >= kTrimThreshold) {
+            // Cached chunks below top would keep it from reaching down to them.
+            FlushCache();
             Trim(0);
+        }
         return;
     }
 
@@ -578,7 +626,7 @@ size_t Heap::UsableSize(const void* block) const
         return size - 2 * kWord;
     if (size < kMinChunk || size > Address(m_top) - Address(chunk))
         return 0;
-    return InUse(chunk) ? size - kWord : 0;
+    return InUse(chunk) && !Cached(chunk) ? size - kWord : 0;
 }
 
 bool Heap::Owns(const void* address) const
@@ -595,7 +643,7 @@ void* Heap::NextBlock(const void* block) const
 {
     const Chunk* chunk = NextChunk(ChunkOf(block));
     for (; chunk != m_top; chunk = NextChunk(chunk)) {
-        if (InUse(chunk))
+        if (InUse(chunk) && !Cached(chunk))
             return DataOf(chunk);
     }
     return nullptr;
@@ -663,7 +711,7 @@ void Heap::CollectStats(HeapStats* stats) const
             stats->topSize = size;
             return;
         }
-        if (InUse(chunk))
+        if (InUse(chunk) && !Cached(chunk))
             AddToTable(stats->used, &stats->usedRanges, size, data);
         else
             AddToTable(stats->free, &stats->freeRanges, size, data);
@@ -681,18 +729,20 @@ bool Heap::Validate() const
     if (Address(m_top) + SizeOf(m_top) != Address(m_base) + m_taken)
         return false;
     size_t freeChunks = 0;
-    return ValidateChunks(&freeChunks) && ValidateBins(freeChunks);
+    size_t cachedChunks = 0;
+    return ValidateChunks(&freeChunks, &cachedChunks) && ValidateBins(freeChunks) && ValidateCache(cachedChunks);
 }
 
 // Walks the chunks from the sentinel to top: sizes in range and aligned, flags and footers agreeing,
-// no two free chunks side by side and none next to top.
-bool Heap::ValidateChunks(size_t* freeChunks) const
+// no two free chunks side by side and none next to top; cached chunks are counted.
+bool Heap::ValidateChunks(size_t* freeChunks, size_t* cachedChunks) const
 {
     const Chunk* chunk = ChunkOf(m_firstBlock);
     if (Address(chunk) < Address(m_base) || Address(chunk) >= Address(m_top))
         return false;
     bool previousFree = false;
     size_t count = 0;
+    size_t cached = 0;
     while (chunk != m_top) {
         size_t size = SizeOf(chunk);
         if (size < kMinChunk || size % m_alignment != 0 || size > Address(m_top) - Address(chunk))
@@ -702,9 +752,11 @@ bool Heap::ValidateChunks(size_t* freeChunks) const
         const Chunk* next = At(chunk, size);
         bool free = (next->size & kPrevInUse) == 0;
         if (free) {
-            if (previousFree || next->prevSize != size || chunk == ChunkOf(m_firstBlock))
+            if (previousFree || next->prevSize != size || chunk == ChunkOf(m_firstBlock) || Cached(chunk))
                 return false;
             ++count;
+        } else if (Cached(chunk)) {
+            ++cached;
         }
         previousFree = free;
         chunk = next;
@@ -712,7 +764,28 @@ bool Heap::ValidateChunks(size_t* freeChunks) const
     if (previousFree)
         return false;
     *freeChunks = count;
+    *cachedChunks = cached;
     return true;
+}
+
+// Walks the front cache: chunks in the heap, flagged, of their list's size, no list longer than the
+// depth, and every flagged chunk of the walk in exactly one list.
+bool Heap::ValidateCache(size_t cachedChunks) const
+{
+    size_t seen = 0;
+    for (size_t list = 0; list < kCacheLists; ++list) {
+        size_t length = 0;
+        for (const Links* links = m_cache[list]; links; links = links->fd) {
+            if (!InHeap(links) || Address(links) % m_alignment != 0 || ++length > m_cacheCount[list])
+                return false;
+            const Chunk* chunk = ChunkOf(links);
+            if (!Cached(chunk) || SizeOf(chunk) != list * kWord || ++seen > cachedChunks)
+                return false;
+        }
+        if (length != m_cacheCount[list] || length > m_cacheDepth)
+            return false;
+    }
+    return seen == cachedChunks && seen == m_cachedChunks;
 }
 
 // Walks every bin: links that point into the heap and agree both ways, free chunks of the bin's
@@ -761,11 +834,11 @@ char* RoundUpPtr(char* p, size_t alignment)
 }
 } // namespace
 
-OSHeap::OSHeap(size_t alignment) : Heap(alignment, kPageSize)
+OSHeap::OSHeap(size_t alignment) : Heap(alignment, kPageSize, kCacheDepth)
 {
     void* region = mmap(nullptr, kRegionSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (region != MAP_FAILED)
-        m_regionStart = m_break = m_committedEnd = m_dirtyEnd = static_cast<char*>(region);
+        m_regionStart = m_break = m_committedEnd = m_dirtyEnd = m_highWater = static_cast<char*>(region);
     Start();
 }
 
@@ -788,12 +861,18 @@ void OSHeap::Decommit(char* from)
         m_dirtyEnd = from;
 }
 
-// Commits at least up to `upTo`, in steps of kCommitStep, and faults the new pages in with one call:
-// a heap that grows a page at a time would otherwise pay a system call and a page fault for each page.
+// Commits at least up to `upTo`, and at least a quarter of what is committed already, in whole steps
+// of kCommitStep, and faults the new pages in with one call: a heap that grows a page at a time would
+// otherwise pay a system call and a page fault for each page.
 bool OSHeap::Commit(char* upTo)
 {
     char* regionEnd = m_regionStart + kRegionSize;
+    size_t step = static_cast<size_t>(m_committedEnd - m_regionStart) / 4;
+    if (step < kCommitStep)
+        step = kCommitStep;
     char* end = RoundUpPtr(upTo, kCommitStep);
+    if (static_cast<size_t>(end - m_committedEnd) < step)
+        end = RoundUpPtr(m_committedEnd + step, kCommitStep);
     if (end > regionEnd)
         end = regionEnd;
     size_t length = static_cast<size_t>(end - m_committedEnd);
@@ -824,6 +903,8 @@ char* OSHeap::MoreCore(ptrdiff_t n)
         if (dirty > m_break)
             memset(m_break, 0, static_cast<size_t>(dirty - m_break));
         m_break = newBreak;
+        if (newBreak > m_highWater)
+            m_highWater = newBreak;
         return old;
     }
     size_t shrink = static_cast<size_t>(-n);
@@ -835,7 +916,10 @@ char* OSHeap::MoreCore(ptrdiff_t n)
     m_break -= shrink;
     if (old > m_dirtyEnd)
         m_dirtyEnd = old;
-    char* keepUpTo = RoundUpPtr(m_break, kPageSize) + kRetainedBytes;
+    size_t retained = static_cast<size_t>(m_highWater - m_regionStart) / 4;
+    if (retained < kRetainedBytes)
+        retained = kRetainedBytes;
+    char* keepUpTo = RoundUpPtr(m_break + retained, kPageSize);
     if (keepUpTo < m_committedEnd)
         Decommit(keepUpTo);
     return m_break;

@@ -51,7 +51,7 @@ size_t HeapAllocator::GetBlockSize(const void* block) const
 
 void* HeapAllocator::Checked(void* block, size_t size)
 {
-    if (!block && this == Allocator::Heap())
+    if (!block && (m_failureFatal || this == Allocator::Heap()))
         FatalError("ERROR: Out of memory requesting %zu bytes\n", size);
     return block;
 }
@@ -76,13 +76,25 @@ void* HeapAllocator::Finish(void* block, size_t size, AllocTag tag, size_t align
     if (AllocLog::Main().Logs(this))
         AllocLog::Main().WriteAlloc(static_cast<uint8_t>(TagKind(tag)), static_cast<uint32_t>(alignment), block,
                                     static_cast<uint32_t>(size));
-    // The source tag was this allocation's, whether a header or the log took it or not.
-    AllocDebug().pendingSource = AllocSourceTag();
+    // The source tag was this allocation's, whether a header or the log took it or not. Written only
+    // when set: other threads' heaps pass here too, and they never stage a tag.
+    if (settings.pendingSource.file)
+        AllocDebug().pendingSource = AllocSourceTag();
     return data;
 }
 
 void* HeapAllocator::Alloc(size_t size, AllocTag tag)
 {
+    // Blocks without headers on a heap that is not logged need no bookkeeping but the live count: a
+    // chunk from the front cache goes straight out.
+    if (m_debugOverhead == 0 && !AllocLog::Main().Logs(this)) {
+        if (void* block = m_heap->MallocCached(size)) {
+            ++m_liveCount;
+            if (AllocDebug().pendingSource.file)
+                AllocDebug().pendingSource = AllocSourceTag();
+            return block;
+        }
+    }
     LogSource();
     void* block = FitsWithOverhead(size, m_debugOverhead) ? m_heap->Malloc(size + m_debugOverhead) : nullptr;
     if (!Checked(block, size))
@@ -118,7 +130,8 @@ void* HeapAllocator::Realloc(void* block, size_t size)
         memcpy(data + size, &kTrailerWord, sizeof kTrailerWord);
     if (AllocLog::Main().Logs(this))
         AllocLog::Main().WriteRealloc(old, moved, static_cast<uint32_t>(size));
-    AllocDebug().pendingSource = AllocSourceTag();
+    if (AllocDebug().pendingSource.file)
+        AllocDebug().pendingSource = AllocSourceTag();
     return data;
 }
 
@@ -127,10 +140,15 @@ void HeapAllocator::Free(void* block)
     if (!block)
         return;
     --m_liveCount;
+    if (m_debugOverhead == 0 && m_liveCount != 0 && !AllocLog::Main().Logs(this) && m_heap->FreeCached(block))
+        return;
     char* start = static_cast<char*>(block) - m_frontSize;
     if (m_debugOverhead != 0)
         Allocator::FillFreed(block, GetBlockSize(block));
     m_heap->Free(start);
+    // An allocator that holds nothing holds no memory in its heap's cache either.
+    if (m_liveCount == 0)
+        m_heap->FlushCache();
     if (AllocLog::Main().Logs(this))
         AllocLog::Main().WriteFree(start);
 }

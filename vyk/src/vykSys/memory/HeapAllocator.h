@@ -45,6 +45,8 @@ public:
     void* Realloc(void* block, size_t size);
 
     long LiveCount() const { return m_liveCount; }
+    // Running out of memory ends the process, as for the heap allocator made at start-up.
+    void MakeFailureFatal() { m_failureFatal = true; }
     const vyk::Heap& GetHeap() const { return *m_heap; }
     // Bytes in front of the caller's data, and the front and trailer together; 0 without headers.
     size_t FrontSize() const { return m_frontSize; }
@@ -72,6 +74,7 @@ private:
     size_t m_frontSize = 0;
     uint8_t m_headerFlags = 0; // the header flags at construction; blocks get headers while they hold
     size_t m_debugOverhead = 0;
+    bool m_failureFatal = false;
 };
 
 // The heap allocator over address space reserved from the system. Blocks are aligned to at least
@@ -82,6 +85,8 @@ public:
 
     // alignment: 0 or anything below kMinAlignment gives kMinAlignment.
     explicit OSHeapAllocator(size_t alignment = 0);
+
+    bool InRegion(const void* address) const { return m_osHeap.InRegion(address); }
 
 private:
     OSHeap m_osHeap;

@@ -248,6 +248,7 @@ void MemoryStats::Collect(uint32_t bits)
     // and an allocator made where a destroyed one was would inherit its figures.
     if (bits & kPerAllocator)
         m_byAllocator.Clear();
+    MemorySystem::CollectRemoteFrees();
     for (Allocator* allocator = Allocator::FirstListed(); allocator; allocator = allocator->NextListed()) {
         PoolCounters* record = (bits & kPerAllocator) ? &m_byAllocator[allocator] : nullptr;
         AllocOverhead overhead;

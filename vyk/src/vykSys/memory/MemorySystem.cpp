@@ -1,6 +1,6 @@
 // The memory system: the process-wide allocators (the heap, the default allocator, the stack and the
-// size-class pools), made from an arena of their own by the first allocation of the process, and the one
-// locked entry to the default allocator. The allocators' base class knows none of them.
+// size-class pools), made from an arena of their own by the first allocation of the process, and the
+// entry to the default allocator that every thread uses. The allocators' base class knows none of them.
 
 #include "vykSys/memory/Allocator.h"
 
@@ -11,6 +11,7 @@
 #include "vykSys/memory/HeapAllocator.h"
 #include "vykSys/memory/StackAllocator.h"
 #include "vykSys/memory/SystemHeapAllocator.h"
+#include "vykSys/memory/ThreadHeaps.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -47,14 +48,18 @@ constexpr uint32_t kStackFirstChunk = 0x7ff0;
 constexpr uint32_t kStackFurtherChunk = 0x3ff0;
 
 // The start-up allocators live here: no allocator exists yet to allocate them. Nothing placed here is
-// ever freed. Sized for 64-bit objects (a heap's bins are pointer pairs).
-constexpr size_t kArenaSize = 8192;
+// ever freed. Sized for 64-bit objects (a heap's bins are pointer pairs) and for the other threads'
+// heap beside the main one.
+constexpr size_t kArenaSize = 12288;
 
 // Zero-initialised before any code runs, so that the first allocation of a static initialiser finds
 // the system down and brings it up.
 struct MemoryState {
     bool initialised;
     Allocator* heap;
+    // The heap made at start-up with the other threads' heap beside it; null when blocks come from
+    // the C library.
+    ThreadHeaps* threadHeaps;
     Allocator* defaultAllocator;
     StackAllocator* stack;
     SizeClassConfig configs[kSizeClasses];
@@ -64,6 +69,9 @@ struct MemoryState {
 };
 
 constinit MemoryState g_memory{};
+
+// Set on the thread that brought the memory system up (static initialisers run on the main thread).
+constinit thread_local bool t_ownsMainHeap = false;
 
 void EnsureInit()
 {
@@ -199,6 +207,7 @@ void MemorySystem::Init()
     if (g_memory.initialised)
         return;
     g_memory.initialised = true;
+    t_ownsMainHeap = true;
     ConfigureMemory();
     if (!g_memory.heap) {
 #if VYK_SYSTEM_MALLOC
@@ -207,6 +216,12 @@ void MemorySystem::Init()
         auto* heap = ArenaNew<OSHeapAllocator>(size_t{0});
         g_memory.heap = heap;
         AllocLog::StartMain(heap->LogInfo());
+        // Made here rather than by the first other thread, so that the allocator list only ever
+        // changes on this thread.
+        auto* threadHeap = ArenaNew<OSHeapAllocator>(size_t{0});
+        threadHeap->SetName("ThreadHeap");
+        threadHeap->MakeFailureFatal();
+        g_memory.threadHeaps = ArenaNew<ThreadHeaps>(heap, threadHeap);
 #endif
     }
     if (!g_memory.defaultAllocator)
@@ -232,11 +247,9 @@ bool MemorySystem::IsInitialised()
 
 namespace {
 
-// The engine allocates on the main thread, but the C++ runtime and the platform layer also allocate
-// on threads of their own (thread start-up state, worker queues), so the one global entry to the
-// default allocator is guarded by a spin lock; it is uncontended in practice and costs one exchange.
-// The thread holding it may enter again: running out of memory ends the process from inside the
-// lock, and the exit handlers that then run free memory through this same entry.
+// Every thread's entry when the default allocator is not the main heap is guarded by a spin lock. The
+// thread holding it may enter again: running out of memory ends the process from inside the lock, and
+// the exit handlers that then run free memory through this same entry.
 std::atomic<bool> g_defaultLocked{false};
 thread_local bool t_holdsDefaultLock = false;
 
@@ -267,13 +280,28 @@ private:
     bool m_owner = false;
 };
 
+// The thread heaps, while the main heap is the default allocator; else null.
+inline ThreadHeaps* ActiveThreadHeaps()
+{
+    ThreadHeaps* heaps = g_memory.threadHeaps;
+    return heaps && g_memory.defaultAllocator == heaps->MainHeap() ? heaps : nullptr;
+}
+
 } // namespace
 
-// The start-up runs outside the lock: it allocates the pools' and the stack's first chunks through
-// this same entry.
+// The engine allocates on the main thread, but the C++ runtime and the platform layer also allocate on
+// threads of their own (thread start-up state, worker queues): those take the other threads' heap, so
+// that the main thread's calls stay free of locks. The start-up runs before either path: it allocates
+// the pools' and the stack's first chunks through this same entry.
 void* Alloc(size_t size, AllocKind kind)
 {
     EnsureInit();
+    if (ThreadHeaps* heaps = ActiveThreadHeaps()) {
+        if (!t_ownsMainHeap)
+            return heaps->OtherAlloc(size, MakeAllocTag(kind));  // the source tag is the owner's
+        StageAllocSource();
+        return heaps->OwnerAlloc(size, MakeAllocTag(kind));
+    }
     DefaultLock lock;
     StageAllocSource();
     return g_memory.defaultAllocator->Alloc(size, MakeAllocTag(kind));
@@ -284,8 +312,18 @@ void Free(void* block)
     if (!block)
         return;
     EnsureInit();
+    if (ThreadHeaps* heaps = ActiveThreadHeaps()) {
+        heaps->Free(block, t_ownsMainHeap);
+        return;
+    }
     DefaultLock lock;
     g_memory.defaultAllocator->Free(block);
+}
+
+void MemorySystem::CollectRemoteFrees()
+{
+    if (t_ownsMainHeap && g_memory.threadHeaps)
+        g_memory.threadHeaps->TakeRemoteFrees();
 }
 
 } // namespace vyk

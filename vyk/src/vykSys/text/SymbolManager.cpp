@@ -11,59 +11,57 @@ namespace vyk {
 
 namespace {
 
-constinit SymbolManager* g_manager = nullptr;
-
 constexpr AllocTag kSymbolTag = MakeAllocTag(AllocKind::Symbol);
 
 } // namespace
+
+constinit SymbolManager* SymbolManager::s_manager = nullptr;
 
 SymbolManager::SymbolManager() : m_entries(AllocKind::Symbol)
 {
     for (uint16_t& head : m_buckets)
         head = kEnd;
     m_entries.Reserve(kInitialEntries);
+    GrowIndex();
     uint16_t empty = Intern("");
     AddRef(empty);
 }
 
 void SymbolManager::Create()
 {
-    if (g_manager) {
+    if (s_manager) {
         DebugTrace("SymbolManager has already been created\n");
         return;
     }
-    g_manager = new (AllocKind::Symbol) SymbolManager;
+    s_manager = new (AllocKind::Symbol) SymbolManager;
     StaticSymbol::ResolveAll();
 }
 
 bool SymbolManager::Shutdown()
 {
-    SymbolManager* manager = g_manager;
+    SymbolManager* manager = s_manager;
     if (!manager)
         return true;
     StaticSymbol::ClearAll();
     // Names still held keep the whole table, so that their symbols stay readable.
     if (manager->LiveCount() != 0)
         return false;
-    g_manager = nullptr;
+    s_manager = nullptr;
     manager->Release(0);
     delete manager;
     return true;
 }
 
-SymbolManager* SymbolManager::Get()
+SymbolManager::~SymbolManager()
 {
-    return g_manager;
-}
-
-uint16_t SymbolManager::Hash(const char* text)
-{
-    return HashName(text).bucket;
+    Free(m_places);
 }
 
 namespace {
 
-constexpr uint32_t kCheckFactor = 0x9E3779B1u;
+// The first size of the lookup index, 16 KB; it doubles as names come, and a small index stays in
+// the cache.
+constexpr int kFirstPlaceBits = 12;
 
 // Keeps h congruent modulo 8191 = 2^13 - 1 while shrinking it: 2^13 is 1 modulo 8191.
 uint32_t Fold(uint32_t h)
@@ -82,16 +80,22 @@ uint16_t ExactBucket(const char* text)
     return static_cast<uint16_t>(h);
 }
 
+constexpr uint64_t kMixFactor = 0x9E3779B97F4A7C15ull;
+
+uint64_t Mix(uint64_t h, uint64_t word)
+{
+    h = (h ^ word) * kMixFactor;
+    return h ^ (h >> 32);
+}
+
 } // namespace
 
 // Without bytes of 0x80 or more the hash is a plain number in base 64 modulo 8191, so four bytes are
-// taken at once and reduced lazily by folding, h staying below 2^14. The check word mixes every byte, so that a chain walk
-// compares texts only when the words agree.
-SymbolManager::NameHash SymbolManager::HashName(const char* text)
+// taken at once and reduced lazily by folding, h staying below 2^14.
+uint16_t SymbolManager::Hash(const char* text)
 {
     const size_t length = strlen(text);
     uint32_t h = 0;
-    uint32_t check = 0;
     uint32_t seen = 0;
     size_t i = 0;
     for (; i + 4 <= length; i += 4) {
@@ -102,30 +106,56 @@ SymbolManager::NameHash SymbolManager::HashName(const char* text)
                           (word >> 24);
         // 64^4 = 2^24 is 2^11 modulo 8191; the digits are folded apart from the chain through h.
         h = Fold(h * 2048 + Fold(digits));
-        check = (check ^ word) * kCheckFactor;
     }
     for (; i < length; ++i) {
         auto byte = static_cast<unsigned char>(text[i]);
         seen |= byte;
         h = Fold(h * 64 + byte);
-        check = (check ^ byte) * kCheckFactor;
     }
-    uint16_t bucket = (seen & 0x80808080u) ? ExactBucket(text) : static_cast<uint16_t>(h % kBucketCount);
-    return {bucket, check ^ static_cast<uint32_t>(length), static_cast<uint32_t>(length)};
+    return (seen & 0x80808080u) ? ExactBucket(text) : static_cast<uint16_t>(h % kBucketCount);
+}
+
+// Eight bytes at a time, each step a multiply whose high half is folded back, and a final mix so that
+// the top bits, which choose the place, depend on every byte.
+uint32_t SymbolManager::LookupHash(const char* text, size_t length)
+{
+    uint64_t h = length * kMixFactor;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        memcpy(&word, text + i, 8);
+        h = Mix(h, word);
+    }
+    // The last one to seven bytes in two reads that may overlap, as the length is mixed in already.
+    const size_t left = length - i;
+    const auto* tail = reinterpret_cast<const unsigned char*>(text + i);
+    if (left >= 4) {
+        uint32_t low, high;
+        memcpy(&low, tail, 4);
+        memcpy(&high, tail + left - 4, 4);
+        h = Mix(h, low | uint64_t(high) << 32);
+    } else if (left > 0) {
+        h = Mix(h, tail[0] | uint32_t(tail[left / 2]) << 8 | uint32_t(tail[left - 1]) << 16);
+    }
+    h = Mix(h, h >> 29);
+    return static_cast<uint32_t>(h >> 32);
 }
 
 uint16_t SymbolManager::Intern(const char* text)
 {
     if (!text)
         text = "";
-    NameHash hash = HashName(text);
-    for (uint16_t i = m_buckets[hash.bucket]; i != kEnd;) {
-        const Entry& entry = m_entries[i];
-        if (entry.check == hash.check && strcmp(entry.name, text) == 0)
-            return i;
-        i = entry.next;
+    const size_t length = strlen(text);
+    const uint32_t lookup = LookupHash(text, length);
+    for (uint32_t at = Home(lookup);; at = (at + 1) & m_placeMask) {
+        const Place place = m_places[at];
+        if (place.index == kEnd)
+            break;
+        if (place.tag == static_cast<uint16_t>(lookup) &&
+            memcmp(m_entries[place.index].name, text, length + 1) == 0)
+            return place.index;
     }
-    return AddEntry(text, hash);
+    return AddEntry(text, length, lookup);
 }
 
 uint16_t SymbolManager::InternString(const String& text)
@@ -133,7 +163,7 @@ uint16_t SymbolManager::InternString(const String& text)
     return Intern(text.CText());
 }
 
-uint16_t SymbolManager::AddEntry(const char* text, const NameHash& hash)
+uint16_t SymbolManager::AddEntry(const char* text, size_t length, uint32_t lookup)
 {
     uint16_t slot;
     if (m_freeHead != kEnd) {
@@ -152,15 +182,17 @@ uint16_t SymbolManager::AddEntry(const char* text, const NameHash& hash)
         slot = static_cast<uint16_t>(used);
         m_entries.Add(Entry{});
     }
-    size_t size = size_t(hash.length) + 1;
+    size_t size = length + 1;
     auto* name = static_cast<char*>(Allocator::ForSize(size)->Alloc(size, kSymbolTag));
     memcpy(name, text, size);
-    m_entries[slot] = Entry{name, 0, m_buckets[hash.bucket], hash.check};
-    m_buckets[hash.bucket] = slot;
+    const uint16_t bucket = Hash(text);
+    m_entries[slot] = Entry{name, 0, m_buckets[bucket], lookup};
+    m_buckets[bucket] = slot;
+    PlaceName(slot);
     return slot;
 }
 
-void SymbolManager::AddRef(uint16_t index)
+void SymbolManager::AddRefNearPin(uint16_t index)
 {
     uint16_t& count = m_entries[index].count;
     if (count == kPinnedCount)
@@ -171,7 +203,7 @@ void SymbolManager::AddRef(uint16_t index)
     }
 }
 
-void SymbolManager::Release(uint16_t index)
+void SymbolManager::ReleaseLast(uint16_t index)
 {
     uint16_t& count = m_entries[index].count;
     if (count == kPinnedCount)
@@ -198,11 +230,66 @@ void SymbolManager::Remove(uint16_t index)
             }
         }
     }
+    UnplaceName(index);
     Allocator::ForSize(strlen(entry.name) + 1)->Free(entry.name);
     entry.name = nullptr;
     entry.count = 0;
     entry.next = m_freeHead;
     m_freeHead = index;
+}
+
+void SymbolManager::GrowIndex()
+{
+    const int bits = m_places ? 33 - m_placeShift : kFirstPlaceBits;
+    Place* old = m_places;
+    const uint32_t oldSize = old ? m_placeMask + 1 : 0;
+    const uint32_t size = 1u << bits;
+    m_places = static_cast<Place*>(Alloc(size * sizeof(Place), AllocKind::Symbol));
+    for (uint32_t i = 0; i < size; ++i)
+        m_places[i] = Place{kEnd, 0};
+    m_placeMask = size - 1;
+    m_placeShift = 32 - bits;
+    m_placed = 0;
+    for (uint32_t i = 0; i < oldSize; ++i) {
+        if (old[i].index != kEnd)
+            PlaceName(old[i].index);
+    }
+    Free(old);
+}
+
+void SymbolManager::PlaceName(uint16_t index)
+{
+    if (2 * (m_placed + 1) > static_cast<int32_t>(m_placeMask + 1))
+        GrowIndex();
+    const uint32_t lookup = m_entries[index].lookup;
+    uint32_t at = Home(lookup);
+    while (m_places[at].index != kEnd)
+        at = (at + 1) & m_placeMask;
+    m_places[at] = Place{index, static_cast<uint16_t>(lookup)};
+    ++m_placed;
+}
+
+// Linear probing without tombstones: the places after the emptied one move back into it when the
+// emptied place lies on their way from their home, so every name stays reachable from its home
+// without a gap.
+void SymbolManager::UnplaceName(uint16_t index)
+{
+    uint32_t hole = Home(m_entries[index].lookup);
+    while (m_places[hole].index != index) {
+        if (m_places[hole].index == kEnd)
+            return;
+        hole = (hole + 1) & m_placeMask;
+    }
+    for (uint32_t at = (hole + 1) & m_placeMask; m_places[at].index != kEnd; at = (at + 1) & m_placeMask) {
+        // Distances are taken modulo the size, so the test holds across the wrap at the end.
+        const uint32_t home = Home(m_entries[m_places[at].index].lookup);
+        if (((at - home) & m_placeMask) >= ((at - hole) & m_placeMask)) {
+            m_places[hole] = m_places[at];
+            hole = at;
+        }
+    }
+    m_places[hole].index = kEnd;
+    --m_placed;
 }
 
 void SymbolManager::NameOf(uint16_t index, String& out) const

@@ -13,6 +13,11 @@ class Symbol;
 // 16-bit links; 0xFFFF ends a chain and the free list, so the table holds at most 65535 names (slots 0 to
 // 0xFFFE). Slot 0 is the empty name, held by the manager itself. Freed slots are reused last freed,
 // first reused. Main thread only.
+//
+// The chains give the listing order and the bucket of Hash, but names that differ only in a few
+// characters crowd into few of them (4096 numbered names share under a thousand), so lookups go through
+// a second index beside them: an open-addressed table of slot numbers keyed by a hash that mixes every
+// byte, kept at most half full.
 class SymbolManager {
 public:
     static constexpr int kBucketCount = 8191;
@@ -29,14 +34,28 @@ public:
     // manager is left.
     static bool Shutdown();
     // The manager, or null while there is none.
-    static SymbolManager* Get();
+    static SymbolManager* Get() { return s_manager; }
 
     // The index of text, added with no reference when missing; 0 when the table is full.
     uint16_t Intern(const char* text);
     uint16_t InternString(const String& text);
-    void AddRef(uint16_t index);
+    void AddRef(uint16_t index)
+    {
+        uint16_t& count = m_entries[index].count;
+        if (count < kPinnedCount - 1)
+            ++count;
+        else
+            AddRefNearPin(index);
+    }
     // Drops one reference and removes the name when it was the last (the caller tests for index 0).
-    void Release(uint16_t index);
+    void Release(uint16_t index)
+    {
+        uint16_t& count = m_entries[index].count;
+        if (count > 1 && count != kPinnedCount)
+            --count;
+        else
+            ReleaseLast(index);
+    }
     // Unlinks the entry, frees its name and puts its slot on the free list.
     void Remove(uint16_t index);
     void NameOf(uint16_t index, String& out) const;
@@ -50,7 +69,8 @@ public:
     // Appends a symbol (with its reference) for every name, bucket by bucket in chain order.
     void CollectAll(Array<Symbol>& out) const;
 
-    // h = (h * 64 + c) mod 8191 over the bytes taken as signed values, computed in 32 unsigned bits.
+    // The bucket: h = (h * 64 + c) mod 8191 over the bytes taken as signed values, computed in 32
+    // unsigned bits.
     static uint16_t Hash(const char* text);
 
 private:
@@ -58,24 +78,40 @@ private:
         char* name;
         uint16_t count;
         uint16_t next;
-        // A second hash of the name, compared before the text.
-        uint32_t check;
+        // The name's lookup hash (below), kept to find its place in the lookup index.
+        uint32_t lookup;
     };
-    struct NameHash {
-        uint16_t bucket;
-        uint32_t check;
-        uint32_t length;
+    // A place of the lookup index: the name's slot (kEnd when empty) and the low half of its lookup
+    // hash, compared before the text.
+    struct Place {
+        uint16_t index;
+        uint16_t tag;
     };
 
     SymbolManager();
-    ~SymbolManager() = default;
-    static NameHash HashName(const char* text);
-    uint16_t AddEntry(const char* text, const NameHash& hash);
+    ~SymbolManager();
+    // A hash of every byte of the text, in 32 bits whose top bits choose the home place.
+    static uint32_t LookupHash(const char* text, size_t length);
+    uint16_t AddEntry(const char* text, size_t length, uint32_t lookup);
     bool IsLive(uint16_t index) const { return index < m_entries.Count() && m_entries[index].name; }
+    uint32_t Home(uint32_t lookup) const { return lookup >> m_placeShift; }
+    // Makes the index twice as large (or its first size) and places every name again.
+    void GrowIndex();
+    void PlaceName(uint16_t index);
+    void UnplaceName(uint16_t index);
+    void AddRefNearPin(uint16_t index);
+    void ReleaseLast(uint16_t index);
+
+    static constinit SymbolManager* s_manager;
 
     uint16_t m_buckets[kBucketCount];
     Array<Entry> m_entries;
     uint16_t m_freeHead = kEnd;
+    // The lookup index: a power of two of places, at most half of them taken.
+    Place* m_places = nullptr;
+    uint32_t m_placeMask = 0;
+    int m_placeShift = 32;
+    int32_t m_placed = 0;
 };
 
 } // namespace vyk

@@ -614,7 +614,7 @@ TEST_F(AnimScriptCompilerTest, TargetsOfEveryKind)
     EXPECT_EQ(targets[0].index, compiler->SeqIndex("sq_walk"));
     EXPECT_EQ(targets[2].last, 3u);
     EXPECT_EQ(targets[3].last, 4u);
-    EXPECT_EQ(targets[4].last, 0u);
+    EXPECT_EQ(targets[4].last, 1u) << "a reference to function state 0";
     EXPECT_EQ(compiler->Args()[RefIndex(targets[4].args)].value.integer, 1);
     EXPECT_EQ(targets[5].last, reinterpret_cast<uintptr_t>(lookup.GetAction(0)));
     EXPECT_TRUE(log.Has({"State st_none not defined"}));
@@ -683,7 +683,7 @@ TEST_F(AnimScriptCompilerTest, UnknownStateHeaderExtendsNoState)
     EXPECT_TRUE(log.Has({"State st_none not defined in file test.aniscr at line 7"}));
 }
 
-TEST_F(AnimScriptCompilerTest, EmptyTestStackKeepsTargetsForTheNextTransition)
+TEST_F(AnimScriptCompilerTest, EmptyTestStackDropsTheTargetsOfItsTransition)
 {
     LogCapture log;
     compiler->AddState("st_a", false);
@@ -695,7 +695,8 @@ TEST_F(AnimScriptCompilerTest, EmptyTestStackKeepsTargetsForTheNextTransition)
     compiler->AddStateTarget("st_a");
     compiler->EndStateTransition();
     EXPECT_TRUE(log.Has({"Transition stack empty in file"}));
-    EXPECT_EQ(compiler->PendingTargets().Count(), 1);
+    // The targets went with the transition that could not be made; the next one starts with none.
+    EXPECT_EQ(compiler->PendingTargets().Count(), 0);
 }
 
 // Joints, bones, groups, priorities, function states and LOD.

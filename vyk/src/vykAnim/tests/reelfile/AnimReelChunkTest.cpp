@@ -528,15 +528,17 @@ TEST_F(AnimReelChunkTest, AnimationLoaderReadsThroughTheSystemsReader)
     LogCapture log;
     vyk::AnimationLoader& loader = System().GetAnimationLoader();
     Written written;
-    written.Out().WriteCString(vyk::Animation::kStandardKind);
+    written.Out().WriteInt32(vyk::Animation::kFormatVersion);
+    written.Out().WriteInt32(vyk::Animation::kKindStandard);
     written.Out().WriteInt32(1);
     std::vector<uint8_t> bytes = written.Bytes();
     EXPECT_EQ(loader.Load(*written.Input(bytes), S("fight")), nullptr);
     EXPECT_TRUE(log.Has({"AnimationLoader::Load", "fight"}));
 
+    // The reader gets the body, after version and kind.
     static vyk::Animation* made = nullptr;
     System().SetAnimationReader([](vyk::ResourceInput& input, int32_t version) -> vyk::Animation* {
-        if (version != -1 || input.ReadInt32() != 1)
+        if (version != 0 || input.ReadInt32() != 1)
             return nullptr;
         return made = new vyk::Animation;
     });
@@ -554,7 +556,7 @@ TEST_F(AnimReelChunkTest, AnimationLoaderReadsThroughTheSystemsReader)
 // phase and the root bobs twice.
 TEST_F(AnimReelChunkTest, ShippedWalkLoadsAndEvaluates)
 {
-    std::ifstream in(VYK_DATA_DIR "/resources/animations/box_walk.ani", std::ios::binary);
+    std::ifstream in(VYK_DATA_DIR "/resources/animations/box_walk/box_walk.anc", std::ios::binary);
     ASSERT_TRUE(in);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     vyk::RefCountPtr<AnimReel> walk(LoadReelFile(bytes, "box_walk", System()));

@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -175,6 +178,102 @@ TEST_F(ResourceInputTest, ReadsAlignByPositionAndStayInsideTheChunk)
     EXPECT_EQ(aligned.ReadUInt8(), 9);
     EXPECT_EQ(aligned.ReadInt16(), 2);
     EXPECT_FALSE(aligned.Failed());
+}
+
+enum class Number { Int16, Int32, Float, Vec3s };
+
+// count numbers as bit patterns, read at once (answering the values read whole in whole) or one by one.
+// Vec3s reads count / 3 vectors against count single floats; it answers no count.
+std::vector<uint32_t> ReadNumbers(vyk::ResourceInput& in, Number number, uint32_t count, bool bulk,
+                                  uint32_t& whole)
+{
+    std::vector<uint32_t> out(count);
+    std::vector<int16_t> shorts(count);
+    std::vector<int32_t> ints(count);
+    std::vector<float> floats(count);
+    if (bulk && number == Number::Vec3s) {
+        for (uint32_t i = 0; i + 3 <= count; i += 3) {
+            vyk::Vec3 v;
+            in.ReadVec3(v);
+            floats[i] = v.x;
+            floats[i + 1] = v.y;
+            floats[i + 2] = v.z;
+        }
+    } else if (bulk) {
+        whole = number == Number::Int16 ? in.ReadInt16s(shorts.data(), count)
+              : number == Number::Int32 ? in.ReadInt32s(ints.data(), count)
+                                        : in.ReadFloats(floats.data(), count);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        if (number == Number::Int16)
+            out[i] = uint16_t(bulk ? shorts[i] : in.ReadInt16());
+        else if (number == Number::Int32)
+            out[i] = uint32_t(bulk ? ints[i] : in.ReadInt32());
+        else
+            out[i] = std::bit_cast<uint32_t>(bulk ? floats[i] : in.ReadFloat());
+    }
+    return out;
+}
+
+// The bulk reads, and the vector reads, against as many single reads: every lead before the array (so every alignment), and
+// chunks that end before, inside and after the array, inside a value and between values. Values, the
+// count read whole, the position, the failed flag and what follows the chunk must all agree.
+TEST_F(ResourceInputTest, BulkReadsGiveWhatSingleReadsGive)
+{
+    constexpr uint32_t kCount = 9;
+    for (Number number : {Number::Int16, Number::Int32, Number::Float, Number::Vec3s}) {
+        const uint32_t width = number == Number::Int16 ? 2 : 4;
+        for (uint32_t lead = 0; lead < 8; ++lead) {
+            for (uint32_t payload = 0; payload <= lead + 3 + kCount * width + 2; ++payload) {
+                SCOPED_TRACE(testing::Message() << "number " << int(number) << " lead " << lead << " payload "
+                                                << payload);
+                std::vector<uint8_t> bytes = {'c', 0, 0, 0, 0, 0, 0, 0, uint8_t(16 + payload), 0, 0, 0, 0, 0, 0, 0};
+                for (uint32_t i = 0; i < payload; ++i)
+                    bytes.push_back(uint8_t(i < lead ? 0xEE : 0x11 * i + 3));
+                bytes.push_back(0xAA);
+                auto bulk = InputOf(bytes);
+                auto single = InputOf(bytes);
+                ASSERT_TRUE(bulk.EnterNextChunk());
+                ASSERT_TRUE(single.EnterNextChunk());
+                bulk.Skip(lead);
+                single.Skip(lead);
+                uint32_t whole = 0;
+                EXPECT_EQ(ReadNumbers(bulk, number, kCount, true, whole),
+                          ReadNumbers(single, number, kCount, false, whole));
+                const uint32_t start = (lead + width - 1) / width * width;
+                const uint32_t fits = payload > start ? (payload - start) / width : 0;
+                if (number != Number::Vec3s) {
+                    EXPECT_EQ(whole, std::min(fits, kCount));
+                }
+                EXPECT_EQ(bulk.Failed(), fits < kCount);
+                EXPECT_EQ(bulk.Failed(), single.Failed());
+                EXPECT_EQ(bulk.Position(), single.Position());
+                EXPECT_EQ(bulk.BytesLeft(), single.BytesLeft());
+                bulk.LeaveChunk();
+                EXPECT_EQ(bulk.ReadUInt8(), 0xAA);
+            }
+        }
+    }
+}
+
+// Ids compare as strncmp over 8 characters does: up to a NUL, and no further than 8.
+TEST(ChunkHeaderTest, IdEqualsComparesUpToANulOrEightCharacters)
+{
+    struct Case {
+        const char* id;
+        const char* text;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"samples", "samples", true}, {"samples", "sample", false}, {"sample", "samples", false},
+        {"samples", "samplesX", false}, {"abcdefgh", "abcdefghij", true}, {"abcdefgh", "abcdefg", false},
+        {"", "", true}, {"a", "", false}, {"", "a", false}, {"Blob", "blob", false},
+    };
+    for (const Case& c : cases) {
+        const ChunkHeader header = ChunkHeader::Make(c.id, 0);
+        EXPECT_EQ(header.IdEquals(c.text), c.equal) << c.id << " / " << c.text;
+        EXPECT_EQ(header.IdEquals(c.text), std::strncmp(header.id, c.text, ChunkHeader::kIdLength) == 0);
+    }
 }
 
 TEST_F(ResourceInputTest, DamagedHeadersAreRefused)

@@ -110,7 +110,10 @@ using ScriptRegistryTest = ScriptVmTest;
 
 TEST_F(ScriptRegistryTest, ALaterFactoryOrNativeTypeOfAKeyReplacesAndReleasesTheEarlier)
 {
-    int32_t gone = 0;
+    // The second factory is released with the manager, after this body returns: its count must outlive
+    // the body's frame.
+    static int32_t gone;
+    gone = 0;
     const int32_t key = Id("gamecamera");
     auto* first = new CountingFactory(key, &gone);
     manager->RegisterFactory(first);

@@ -61,6 +61,15 @@ protected:
         return playing;
     }
 
+    // Moves the listener to a point.
+    static void MoveListener(vyk::Listener& listener, const vyk::Vec3& position)
+    {
+        vyk::Matrix world;
+        world.SetIdentity();
+        world.SetTranslation(position);
+        listener.SetTransform(world);
+    }
+
     std::vector<SoundEffectInst*> playing;
 };
 
@@ -120,6 +129,32 @@ TEST_F(SoundEffectTest, TheDefinitionSetsTheEffectsValuesAndTimes)
     EXPECT_EQ(manager->GetSound(S("nowave")).Get(), nullptr);
 }
 
+// The lowest time flag set wins, and attack and release flags never mix.
+TEST_F(SoundEffectTest, TheTimeFlagsGiveTheAttackAndReleaseTimes)
+{
+    const struct {
+        const char* keys;
+        float attack;
+        float release;
+    } cases[] = {
+        {"", 0.0f, 0.0f},
+        {"int8 attacktime0 = 1; int8 attacktime3 = 1;", 0.2f, 0.0f},
+        {"int8 attacktime1 = 1;", 0.5f, 0.0f},
+        {"int8 attacktime2 = 1; int8 releasetime0 = 1;", 1.0f, 0.2f},
+        {"int8 attacktime2 = 1; int8 releasetime2 = 0;", 1.0f, 0.0f},
+        {"int8 releasetime3 = 1;", 0.0f, 2.0f},
+        {"int8 releasetime1 = 1; int8 releasetime2 = 1;", 0.0f, 0.5f},
+    };
+    int32_t n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "timed" + std::to_string(n++);
+        RefCountPtr<Sound> sound = Effect(name.c_str(), c.keys);
+        ASSERT_NE(sound.Get(), nullptr) << c.keys;
+        EXPECT_EQ(sound->AsSoundEffect()->AttackTime(), c.attack) << c.keys;
+        EXPECT_EQ(sound->AsSoundEffect()->ReleaseTime(), c.release) << c.keys;
+    }
+}
+
 TEST_F(SoundEffectTest, PitchVolumeAndPanReachTheVoice)
 {
     RefCountPtr<Sound> sound = Effect("high", "float pitch = 12; float volume = 0.5;");
@@ -172,7 +207,7 @@ TEST_F(SoundEffectTest, AnAttackRaisesTheVoiceFromSilenceAndAReleaseEndsIt)
 
 TEST_F(SoundEffectTest, APlacedEffectIsHeardByDistanceFromTheListenerAndNotBeyondItsRange)
 {
-    RefCountPtr<Sound> sound = Effect("placed", "float maxdist = 400;");
+    RefCountPtr<Sound> sound = Effect("placed", "float maxdist = 400; int8 distcull = 1;");
     vyk::Listener listener;
     sound->PlayAt({100.0f, 0.0f, 0.0f}, 1.0f);
     ASSERT_EQ(Playing().size(), 1u);
@@ -188,6 +223,10 @@ TEST_F(SoundEffectTest, APlacedEffectIsHeardByDistanceFromTheListenerAndNotBeyon
     SND_GetLevels(playing[1]->Voice(), &left, &right);
     EXPECT_NEAR(left, 0.5f, 1e-4f);
     EXPECT_NEAR(right, 0.25f, 1e-4f);
+    // The mix carries those levels: the near ear at half the sample, the far one at a quarter.
+    const std::vector<int16_t> out = Render(1);
+    EXPECT_NEAR(out[2 * 100], 10000 * 0.75 + 10000 * 0.5, 60);
+    EXPECT_NEAR(out[2 * 100 + 1], 10000 * 0.75 + 10000 * 0.25, 60);
 
     // Out of range it does not start; moved out of range it stops at the type's next look.
     sound->PlayAt({500.0f, 0.0f, 0.0f}, 1.0f);
@@ -195,6 +234,90 @@ TEST_F(SoundEffectTest, APlacedEffectIsHeardByDistanceFromTheListenerAndNotBeyon
     playing[0]->SetPosition({0.0f, 0.0f, 450.0f});
     Frames(1, 10000);
     EXPECT_EQ(Playing().size(), 1u);
+}
+
+// "distcull" makes an effect give up its voice beyond its range; without it the effect only falls
+// silent there and is heard again when it comes back.
+TEST_F(SoundEffectTest, OnlyADistcullEffectIsStoppedBeyondItsRange)
+{
+    RefCountPtr<Sound> sound = Effect("kept", "float maxdist = 400;");
+    vyk::Listener listener;
+    std::unique_ptr<vyk::SoundInst> instance(sound->CreateInstance());
+    instance->SetPosition({100.0f, 0.0f, 0.0f});
+    instance->Start();
+    auto* effect = static_cast<SoundEffectInst*>(instance.get());
+    const int32_t voice = effect->Voice();
+    ASSERT_GE(voice, 0);
+    instance->SetPosition({450.0f, 0.0f, 0.0f});
+    Frames(1, 10000);
+    EXPECT_EQ(effect->Voice(), voice);
+    float left = 1.0f;
+    float right = 1.0f;
+    SND_GetLevels(voice, &left, &right);
+    EXPECT_EQ(left, 0.0f);
+    EXPECT_EQ(right, 0.0f);
+    instance->SetPosition({200.0f, 0.0f, 0.0f});
+    Frames(1, 10000);
+    SND_GetLevels(voice, &left, &right);
+    EXPECT_NEAR(left, 0.5f, 1e-4f);
+}
+
+TEST_F(SoundEffectTest, ALoopingEffectOutOfRangeWaitsAndStartsWhenTheListenerComesNear)
+{
+    File(vyk::kResourceSample, "amb/loop") = SampleFile(22050, 0, 1999, std::vector<int16_t>(2000, 8000));
+    Define("amb/hum", "KeywordTable { string type = effect; string wave = \"amb/loop\"; float maxdist = 400; "
+                      "int8 distcull = 1; }");
+    RefCountPtr<Sound> sound = manager->GetSound(S("amb/hum"));
+    ASSERT_NE(sound.Get(), nullptr);
+    vyk::Listener listener;
+    std::unique_ptr<vyk::SoundInst> instance(sound->CreateInstance());
+    auto* effect = static_cast<SoundEffectInst*>(instance.get());
+    instance->SetPosition({1000.0f, 0.0f, 0.0f});
+    instance->Start();
+    EXPECT_EQ(effect->Voice(), -1);
+    EXPECT_TRUE(effect->IsWaiting());
+    EXPECT_TRUE(instance->IsPlaying());
+    Frames(2, 10000);
+    EXPECT_TRUE(effect->IsWaiting());
+    EXPECT_EQ(SoundingFrames(Render(1)), 0);
+
+    // Paused while it waits, it starts silenced and is heard once resumed.
+    Group("sfx")->SetPaused(true);
+    MoveListener(listener, {900.0f, 0.0f, 0.0f});
+    Frames(1, 10000);
+    ASSERT_GE(effect->Voice(), 0);
+    EXPECT_FALSE(effect->IsWaiting());
+    EXPECT_EQ(Playing().size(), 1u);
+    EXPECT_EQ(SoundingFrames(Render(1)), 0);
+    Group("sfx")->SetPaused(false);
+    EXPECT_GT(SoundingFrames(Render(1)), 0);
+
+    // Culled while playing, it waits again; stopped, it leaves the waiting list.
+    MoveListener(listener, {0.0f, 0.0f, 0.0f});
+    Frames(1, 10000);
+    EXPECT_TRUE(effect->IsWaiting());
+    EXPECT_TRUE(Playing().empty());
+    instance->Stop();
+    EXPECT_FALSE(instance->IsPlaying());
+    EXPECT_TRUE(vyk::SoundEffectType::Instance()->Waiting().IsEmpty());
+}
+
+TEST_F(SoundEffectTest, TheDebugPageNamesTheVoicesAndCountsTheStartsSinceTheLastPage)
+{
+    RefCountPtr<Sound> sound = Effect("counted", "");
+    for (int32_t i = 0; i < 3; ++i)
+        sound->PlayWithVolume(1.0f);
+    ASSERT_EQ(Playing().size(), 3u);
+    const int32_t voice = playing[0]->Voice();
+    LineDevice device;
+    vyk::SoundEffectType::Instance()->ShowDebugPage(device);
+    ASSERT_EQ(device.lines.size(), 25u);
+    EXPECT_NE(device.lines[size_t(voice / 2)].find("ui/beep"), std::string::npos) << device.lines[size_t(voice / 2)];
+    EXPECT_EQ(device.lines[23], "46:                      47:                     \n");
+    EXPECT_EQ(device.lines[24], "Sound starts: 3\n");
+    device.lines.clear();
+    vyk::SoundEffectType::Instance()->ShowDebugPage(device);
+    EXPECT_EQ(device.lines[24], "Sound starts: 0\n");
 }
 
 TEST_F(SoundEffectTest, NothingPlaysWhileSoundEffectsAreSwitchedOff)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "vykSys/math/MathUtil.h"
@@ -70,6 +71,51 @@ TEST(MatrixTest, ProductsOfEveryKindPairMatchTheReference)
         ExpectNear(expected, intoSecond, kTolerance);
     }
 }
+
+#if defined(__SSE2__)
+// The vector and scalar row forms give the same bits for every pair of kinds, in fresh and in aliased
+// products, and for points; also with entries that round differently in any other order (sums of
+// large and small terms), signed zeros, and values near the float range's ends.
+TEST(MatrixTest, VectorAndScalarFormsGiveTheSameBits)
+{
+    mathref::Samples samples(5);
+    for (int round = 0; round < 50; ++round) {
+        for (KindPair pair : AllKindPairs()) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " kinds " << pair.first << " and " << pair.second);
+            Matrix a = samples.Make(pair.first);
+            Matrix b = samples.Make(pair.second);
+            if (round % 5 == 1) {
+                a.m[0][0] = 1e30f;
+                b.m[1][1] = -0.0f;
+                a.m[3][0] = 3e-39f;
+                b.m[2][0] = -1e-30f;
+            }
+            Matrix vector, scalar;
+            vector.MultiplyWith<vyk::Sse2MatrixRow>(a, b);
+            scalar.MultiplyWith<vyk::ScalarMatrixRow>(a, b);
+            EXPECT_EQ(std::memcmp(vector.m, scalar.m, sizeof vector.m), 0);
+            EXPECT_EQ(vector.kind, scalar.kind);
+            Matrix machine;
+            machine.Multiply(a, b);
+            EXPECT_EQ(std::memcmp(machine.m, scalar.m, sizeof machine.m), 0);
+
+            Matrix inPlaceVector = a, inPlaceScalar = a;
+            inPlaceVector.MultiplyWith<vyk::Sse2MatrixRow>(inPlaceVector, b);
+            inPlaceScalar.MultiplyWith<vyk::ScalarMatrixRow>(inPlaceScalar, b);
+            EXPECT_EQ(std::memcmp(inPlaceVector.m, inPlaceScalar.m, sizeof inPlaceVector.m), 0);
+
+            const Vec3 p = samples.Point();
+            Vec3 vectorPoint, scalarPoint;
+            a.TransformWith<vyk::Sse2MatrixRow>(&vectorPoint, p);
+            a.TransformWith<vyk::ScalarMatrixRow>(&scalarPoint, p);
+            EXPECT_EQ(std::memcmp(&vectorPoint, &scalarPoint, sizeof vectorPoint), 0);
+            Vec3 batch;
+            a.TransformPoints(&p, &batch, 1);
+            EXPECT_EQ(std::memcmp(&batch, &scalarPoint, sizeof batch), 0);
+        }
+    }
+}
+#endif
 
 TEST(MatrixTest, ProductTransformsAPointByBThenByA)
 {

@@ -198,6 +198,63 @@ TEST(HeapTest, FreeingMoreThanTheTrimThresholdAtTopReturnsMemory)
     EXPECT_TRUE(heap.Validate());
 }
 
+TEST(HeapTest, AQuarterOfTheHighestBreakStaysCommittedAfterATrim)
+{
+    OSHeapAllocator heap;
+    constexpr size_t kPeak = 16 * kMB;
+    unsigned char* peak = static_cast<unsigned char*>(heap.Alloc(kPeak, 0));
+    memset(peak, 0xAB, kPeak);
+    heap.Free(peak);
+    // A quarter of the peak stays, past the default kRetainedBytes; the rest went back.
+    EXPECT_TRUE(Resident(peak + kPeak / 4 - 64 * kKB));
+    EXPECT_FALSE(Resident(peak + kPeak / 4 + 64 * kKB));
+
+    // A later, smaller swing grows over the retained pages, which read as zero, and keeps them.
+    unsigned char* swing = static_cast<unsigned char*>(heap.Alloc(2 * kMB, 0));
+    ASSERT_EQ(swing, peak);
+    EXPECT_EQ(swing[kMB], 0);
+    EXPECT_EQ(swing[2 * kMB - 1], 0);
+    heap.Free(swing);
+    EXPECT_TRUE(Resident(peak + 3 * kMB));
+    EXPECT_TRUE(heap.Validate());
+}
+
+TEST(HeapTest, RecentlyFreedSmallChunksServeTheirSizeAndCountAsFreeMeanwhile)
+{
+    OSHeapAllocator heap;
+    void* keep = heap.Alloc(8, 0);
+    void* first = heap.Alloc(100, 0);
+    void* second = heap.Alloc(100, 0);
+    void* last = heap.Alloc(200, 0);  // keeps the two off top
+    heap.Free(first);
+    heap.Free(second);
+
+    // Neighbours, yet not merged: the walk, the statistics, the usable size and Validate see two free
+    // chunks where in-use flags say otherwise.
+    EXPECT_EQ(heap.GetHeap().UsableSize(first), 0u);
+    EXPECT_EQ(heap.GetBlockSize(second), 0u);
+    std::vector<void*> walked;
+    for (void* cursor = heap.NextBlock(nullptr); cursor; cursor = heap.NextBlock(cursor))
+        walked.push_back(heap.BlockData(cursor));
+    EXPECT_EQ(walked, (std::vector<void*>{keep, last}));
+    auto stats = std::make_unique<vyk::HeapStats>();
+    heap.GetHeap().CollectStats(stats.get());
+    uint32_t usedChunks = 0;
+    uint32_t freeChunks = 0;
+    for (uint32_t i = 0; i < stats->usedRanges; ++i)
+        usedChunks += stats->used[i].count;
+    for (uint32_t i = 0; i < stats->freeRanges; ++i)
+        freeChunks += stats->free[i].count;
+    EXPECT_EQ(usedChunks, 2u);
+    EXPECT_EQ(freeChunks, 3u);  // the two and top
+    EXPECT_TRUE(heap.Validate());
+
+    // The same size comes back from the cache, the latest freed first.
+    EXPECT_EQ(heap.Alloc(100, 0), second);
+    EXPECT_EQ(heap.Alloc(100, 0), first);
+    EXPECT_TRUE(heap.Validate());
+}
+
 TEST(HeapTest, ReallocGrowsInPlaceWhenItCanAndKeepsTheContents)
 {
     MemHeap mem(256 * kKB);

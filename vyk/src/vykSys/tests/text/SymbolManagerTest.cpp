@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include <string>
@@ -132,6 +133,48 @@ TEST_F(SymbolManagerTest, FullTableRefusesNewNamesWithoutHandingOutTheChainEnd)
     for (int i = first; i <= 0xFFFE; ++i)
         manager->Remove(static_cast<uint16_t>(i));
     EXPECT_EQ(manager->LiveCount(), statics);
+}
+
+// Names that differ only in their digits, many to a bucket, removed in a random order while the rest
+// are looked up: each name still found at its own slot, each removed one gone, the listing still the
+// bucket order of the hash with the newest name first in its chain.
+TEST_F(SymbolManagerTest, NamesStayFoundWhileOthersAreRemovedInAnyOrder)
+{
+    constexpr int kNames = 20000;
+    std::vector<std::string> names;
+    std::vector<Symbol> held;
+    std::vector<uint16_t> slots;
+    char name[32];
+    for (int i = 0; i < kNames; ++i) {
+        snprintf(name, sizeof name, "creature_%d_attack", i);
+        names.emplace_back(name);
+        held.push_back(Symbol::FromText(name));
+        slots.push_back(held.back().Index());
+    }
+    std::vector<int> order(kNames);
+    for (int i = 0; i < kNames; ++i)
+        order[size_t(i)] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(11));
+    for (int step = 0; step < kNames; ++step) {
+        held[size_t(order[size_t(step)])] = Symbol();
+        if (step % 997 != 0 && step != kNames / 2)
+            continue;
+        for (int i = 0; i < kNames; ++i) {
+            if (held[size_t(i)].Index() != 0) {
+                ASSERT_EQ(manager->Intern(names[size_t(i)].c_str()), slots[size_t(i)]) << names[size_t(i)];
+            }
+        }
+        if (step == kNames / 2) {
+            std::vector<uint16_t> buckets;
+            for (const Symbol& s : Collect())
+                buckets.push_back(SymbolManager::Hash(s.CText()));
+            EXPECT_TRUE(std::is_sorted(buckets.begin(), buckets.end()));
+            EXPECT_EQ(manager->LiveCount(), statics + kNames - step - 1);
+        }
+    }
+    EXPECT_EQ(manager->LiveCount(), statics);
+    Symbol again = Symbol::FromText(names[0].c_str());
+    EXPECT_STREQ(again.CText(), names[0].c_str());
 }
 
 TEST_F(SymbolManagerTest, CountPastItsRangePinsTheName)

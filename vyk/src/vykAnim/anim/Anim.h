@@ -1,0 +1,50 @@
+#pragma once
+
+#include "vykAnim/anim/AnimTables.h"
+#include "vykAnim/system/Animation.h"
+#include "vykAnim/system/AnimationSystem.h"
+
+#include <cstdint>
+
+namespace vyk {
+
+class ResourceInput;
+
+// A compiled state-machine animation: the data an animation script compiles to. It owns the data and
+// its user-data objects. Freshly compiled data refers from record to record by index * 2 + 1; the
+// written form keeps those numbers, functions by their lookup numbers, reels, sounds and effects by name,
+// and the reader turns the numbers into pointers, checking each against its array, so that damaged data
+// is refused rather than played.
+class Anim : public Animation {
+public:
+    // Takes ownership of the data.
+    explicit Anim(AnimTransData* data);
+    ~Anim() override;
+
+    const AnimTransData* GetData() const { return m_data; }
+    bool IsResolved() const { return m_resolved; }
+
+    // The written form: version, kind, then the tables field by field. False when written; true, with a
+    // message and nothing written, once the references are pointers.
+    bool Write(ChunkOutput& out) const override;
+    // Turns the references into pointers; false, with a message, when one points outside its array (the
+    // data is then left as it was).
+    void ResolveReferences() override;
+    bool Resolve();
+
+    // The body of the written form, after version and kind: functions found through the system's lookup,
+    // reels, sounds and effects by name. Null, with a message, for damaged data.
+    static Anim* Read(ResourceInput& input, AnimationSystem& system);
+
+    // The animation system's hooks: compile a script into an Anim, and read the written form back
+    // (resolved, ready to play).
+    static Animation* Compile(const String& path, const AnimationSystem::ReelList& reels, const Skeleton* skeleton,
+                              EventFuncNameMap* names);
+    static Animation* ReadStandard(ResourceInput& input, int32_t version);
+
+private:
+    AnimTransData* m_data;
+    bool m_resolved = false;
+};
+
+} // namespace vyk

@@ -1,0 +1,70 @@
+#include "vykAnim/compiler/AnimScriptBuild.h"
+
+#include "vykAnim/anim/EventFuncNameMap.h"
+#include "vykAnim/compiler/AnimScriptCompiler.h"
+#include "vykAnim/compiler/AnimScriptScanner.h"
+#include "vykAnim/lookup/AnimFuncLookup.h"
+#include "vykAnim/system/AnimationSystem.h"
+#include "vykSys/debug/DebugLog.h"
+#include "vykSys/memory/Allocator.h"
+
+#include <memory>
+
+namespace vyk {
+
+namespace {
+
+const AnimFuncLookup& LookupToUse(const AnimFuncLookup* lookup)
+{
+    if (lookup)
+        return *lookup;
+    if (AnimationSystem* system = AnimationSystem::Instance())
+        return system->GetLookup();
+    static const AnimFuncLookup engineLookup;
+    return engineLookup;
+}
+
+// Parses what the scanner reads and links it into a new record; everything else of the compile goes with
+// the compiler and scanner when the caller's scope ends.
+AnimTransData* Compile(AnimScriptCompiler& compiler, AnimScriptScanner& scanner, EventFuncNameMap* names)
+{
+    std::unique_ptr<AnimTransData> data(new (AllocKind::Animation) AnimTransData);
+    compiler.SetOutput(data.get());
+    if (AnimScriptCompiler::Parse(compiler, scanner) != 0 || compiler.Failed())
+        return nullptr;
+    if (names)
+        compiler.FillEventNames(*names);
+    compiler.Link();
+    if (compiler.Failed())
+        return nullptr;
+    return data.release();
+}
+
+} // namespace
+
+AnimTransData* yyBuildAnimTrans(const String& path, const Array<RefCountPtr<AnimReel>>& reels,
+                                const Skeleton* skeleton, EventFuncNameMap* names, const AnimFuncLookup* lookup)
+{
+    // The compile may append reels to its own list; the caller's stays as it was.
+    Array<RefCountPtr<AnimReel>> list = reels;
+    AnimScriptCompiler compiler(&list, skeleton, &LookupToUse(lookup));
+    AnimScriptScanner scanner(compiler, path);
+    if (!scanner.Opened()) {
+        DebugPrint("yyBuildAnimTrans unable to open %s\n", path.CText());
+        return nullptr;
+    }
+    return Compile(compiler, scanner, names);
+}
+
+AnimTransData* yyBuildAnimTransFromText(const char* text, size_t size, const String& file,
+                                        const Array<RefCountPtr<AnimReel>>& reels, const Skeleton* skeleton,
+                                        EventFuncNameMap* names, const AnimFuncLookup* lookup, bool allowIncludes)
+{
+    Array<RefCountPtr<AnimReel>> list = reels;
+    AnimScriptCompiler compiler(&list, skeleton, &LookupToUse(lookup));
+    AnimScriptScanner scanner(compiler, text, size, file);
+    scanner.AllowIncludes(allowIncludes);
+    return Compile(compiler, scanner, names);
+}
+
+} // namespace vyk

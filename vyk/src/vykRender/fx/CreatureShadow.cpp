@@ -1,0 +1,343 @@
+#include "vykRender/fx/CreatureShadow.h"
+
+#include "vykApp/frame/GameBase.h"
+#include "vykApp/frame/GameSpecificBase.h"
+#include "vykInput/common/CommonDebugFlags.h"
+#include "vykRender/debug/DebugDraw.h"
+#include "vykRender/device/RenderDevice.h"
+#include "vykRender/device/ShadowVolume.h"
+#include "vykRender/fx/AnimModelInst.h"
+#include "vykRender/fx/CollisionProbe.h"
+#include "vykRender/fx/Creature.h"
+#include "vykRender/fx/CreatureLevel.h"
+#include "vykRender/fx/CreatureSimLod.h"
+#include "vykRender/fx/ModelManager.h"
+#include "vykRender/texture/PixmapManager.h"
+#include "vykSys/debug/DebugFlags.h"
+#include "vykSys/math/MathUtil.h"
+#include "vykSys/math/Matrix.h"
+#include "vykSys/time/Timer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vyk {
+
+namespace {
+
+constexpr float kDegreesToRadians = 0.017453292f;
+// The ground probe of a model shadow.
+constexpr uint32_t kGroundMask = 0x400;
+constexpr uint32_t kProbeOptions = 2;
+// Moves of less than 1% of the camera distance (0.0001 of its square) are not worth a probe or a rebuild.
+constexpr float kMoveFraction = 0.0001f;
+// The shadow model is 100 units across.
+constexpr float kModelSizeScale = 0.01f;
+constexpr int32_t kDefaultAnchorBone = 2;
+// A light counts as above the creature when it drops more than a third of its horizontal distance.
+constexpr float kShadowLightRatio = 1.0f / 3.0f;
+
+const Vec4 kBlack{0.0f, 0.0f, 0.0f, 1.0f};
+const Vec4 kOrange{1.0f, 0.5f, 0.0f, 1.0f};
+const Vec4 kBlue{0.0f, 0.0f, 1.0f, 1.0f};
+
+bool ShadowsDisabled()
+{
+    return DebugFlags::IsSet(kDebugCommon, CommonDebugFlag::DisableCreatureShadows);
+}
+
+// Neither in this frame nor in the previous one (unsigned: a creature never drawn has stamp 0).
+bool NotDrawnLately(const Creature& creature)
+{
+    return creature.LastDrawnFrame() < FrameNumber - 1;
+}
+
+int32_t DetailLevel()
+{
+    const GameSpecificBase* hook = GameSpecificBase::Instance();
+    return hook ? hook->DetailLevel() : 1;
+}
+
+// The rotation whose z axis is the unit normal n. A normal along x, where the usual rows divide by 0, gets
+// the matching rotation about y.
+void AlignZToNormal(Matrix* matrix, const Vec3& n)
+{
+    float s = std::sqrt(n.y * n.y + n.z * n.z);
+    if (s < 1e-6f) {
+        matrix->SetRows({0.0f, 0.0f, -n.x}, {0.0f, 1.0f, 0.0f}, n);
+        return;
+    }
+    matrix->SetRows({s, -n.x * n.y / s, -n.x * n.z / s}, {0.0f, n.z / s, -n.y / s}, n);
+}
+
+void AnchorAtBone(Vec3* point, Creature& creature, const ModelShadowParams* params)
+{
+    *point = creature.GetBonePosition(params ? params->anchorBone : kDefaultAnchorBone);
+}
+
+// The vector turned about z by the negated heading, into the creature's own frame.
+Vec3 Unturned(Vec3 v, float heading)
+{
+    v.RotateZ(-heading);
+    return v;
+}
+
+} // namespace
+
+ShadowTiming& CreatureShadow::Timing()
+{
+    static ShadowTiming timing;
+    return timing;
+}
+
+void CreatureShadow::OnCreatureDrawn(Creature& creature)
+{
+    if (!ShadowsDisabled() && DrawsWithCreature())
+        Update(creature);
+}
+
+CreatureTextureShadow::CreatureTextureShadow(const char* pixmapName, float first, float second)
+    : CreatureShadow(TextureShadow), m_values{first, second}
+{
+    PixmapManager* pixmaps = GetPixmapManager();
+    if (pixmaps && pixmapName)
+        m_pixmap = pixmaps->GetPixmap(Symbol::FromText(pixmapName));
+}
+
+void CreatureTextureShadow::Update(Creature&) {}
+
+CreatureShadowVolume::CreatureShadowVolume(const Vec3& lightPoint, float lengthScale)
+    : CreatureShadow(VolumeShadow), m_lengthScale(lengthScale), m_lightPoint(lightPoint)
+{
+    if (RenderDevice* device = RenderDevice::Instance())
+        m_renderer.reset(device->CreateShadowVolume());
+}
+
+CreatureShadowVolume::~CreatureShadowVolume() = default;
+
+float CreatureShadowVolume::SelectorFor(float nearestViewDistanceSq, float lodDistance, int32_t detailLevel)
+{
+    return detailLevel > 2 || lodDistance * lodDistance < nearestViewDistanceSq ? kFarSelector : kNearSelector;
+}
+
+void CreatureShadowVolume::Update(Creature& creature)
+{
+    const CreatureLevel* level = CreatureLevel::Instance();
+    AnimModelInst* instance = creature.GetModelInst();
+    if (ShadowsDisabled() || !level || !instance || !m_renderer)
+        return;
+    float nearestSq = CreatureSimLod::NearestViewDistanceSq(creature.GetPosition());
+    int32_t lod = instance->SelectLOD(SelectorFor(nearestSq, level->GetShadowLodDistance(), DetailLevel()));
+
+    // A level of detail is posed in world space already; the instance's own data is placed by the creature.
+    RefCountPtr<RenderModelData> data = lod < instance->LODCount() ? instance->GetLODRenderData(lod) : nullptr;
+    const Matrix* transform = nullptr;
+    if (!data) {
+        data = instance->GetRenderData();
+        transform = &creature.GetTransform();
+    }
+    m_renderer->Draw(data.Get(), instance->GetAnimationInst(), transform, m_lightPoint, m_lengthScale);
+}
+
+CreatureModelShadow::CreatureModelShadow(const char* modelName, const ModelShadowOps& ops)
+    : CreatureShadow(ModelShadow), m_ops(ops)
+{
+    const char* name = modelName && modelName[0] ? modelName : kDefaultModel;
+    if (ModelManager* models = ModelManager::Instance())
+        m_instance.reset(models->CreateModelInst(Symbol::FromText(name)));
+    if (!m_instance)
+        return;
+    m_instance->OverrideMaterialLayer(0, 0);
+    m_instance->ResetMaterialLayerColors(0, 0);
+    ApplyColours();
+}
+
+CreatureModelShadow::~CreatureModelShadow() = default;
+
+void CreatureModelShadow::SetGround(const Vec3& point, const Vec3& normal)
+{
+    m_flags &= ~GroundTracked;
+    m_groundPoint = point;
+    m_groundNormal = normal;
+}
+
+void CreatureModelShadow::ApplyColours()
+{
+    if (!m_instance)
+        return;
+    m_instance->SetMaterialLayerColor(1, kBlack, 0, 0);
+    m_instance->SetMaterialLayerColor(2, kBlack, 0, 0);
+    m_instance->SetMaterialLayerColor(8, m_colour, 0, 0);
+    m_instance->SetRenderData(nullptr);
+}
+
+void CreatureModelShadow::Update(Creature& creature)
+{
+    if (ShadowsDisabled())
+        return;
+    // Without its tune and measures the shadow has nothing to place by.
+    bool measured = m_ops.params && m_ops.anchor && m_ops.xExtent && m_ops.yExtent;
+    if (NotDrawnLately(creature) || !(m_flags & Enabled) || !measured) {
+        m_flags |= Hidden;
+        return;
+    }
+    uint32_t start = ReadCycleCounter();
+    if (Place(creature))
+        m_flags &= ~Hidden;
+    else
+        m_flags |= Hidden;
+    Timing().build = ElapsedMicroseconds(start);
+}
+
+bool CreatureModelShadow::Place(Creature& creature)
+{
+    const ModelShadowParams& params = *m_ops.params;
+    float nearestSq = CreatureSimLod::NearestViewDistanceSq(creature.GetPosition());
+    if (!(nearestSq < params.maxDistanceSq))
+        return false;
+    float fade = std::min(1.0f, (1.0f - std::sqrt(nearestSq / params.maxDistanceSq)) * params.fadeScale);
+
+    // A height of 0 in the tune means the shadow neither shrinks nor fades with height, and is no probe depth.
+    bool scales = params.scaleHeight > 0.0f;
+    bool fades = params.alphaHeight > 0.0f;
+    float probeDepth = scales && fades ? std::min(params.scaleHeight, params.alphaHeight)
+                       : scales        ? params.scaleHeight
+                       : fades         ? params.alphaHeight
+                                       : 0.0f;
+
+    Vec3 anchor{0.0f, 0.0f, 1000000.0f};
+    m_ops.anchor(&anchor, creature, m_ops.params);
+    if (!(m_flags & GroundTracked)) {
+        m_flags |= GroundTracked;
+    } else if ((anchor - m_lastAnchor).LengthSquared() > nearestSq * kMoveFraction) {
+        m_lastAnchor = anchor;
+        m_groundPoint = anchor - Vec3{0.0f, 0.0f, probeDepth};
+        ProbeResult result;
+        result.Clear();
+        if (!ProbeLine(anchor, &m_groundPoint, creature.GetCollideable(), &result, kGroundMask, kProbeOptions))
+            return false;
+        m_groundNormal = result.normal;
+    }
+    if (m_groundNormal.z < params.minNormalZ)
+        return false;
+
+    float height = anchor.z - m_groundPoint.z;
+    float alpha = (fades ? 1.0f - height / params.alphaHeight : 1.0f) * fade;
+    float scale = scales ? 1.0f - height / params.scaleHeight : 1.0f;
+    float heading = creature.GetHeading();
+    WrapAnglePi(&heading);
+    float turn = heading - m_appliedHeading;
+    WrapAnglePi(&turn);
+
+    bool moved = (m_groundPoint - m_appliedGround).LengthSquared() > nearestSq * kMoveFraction ||
+                 std::fabs(alpha - m_appliedAlpha) > params.alphaTolerance ||
+                 std::fabs(scale - m_appliedScale) > params.scaleTolerance ||
+                 std::fabs(turn) > params.headingToleranceDegrees * kDegreesToRadians;
+    if (moved && m_instance) {
+        m_appliedGround = m_groundPoint;
+        m_appliedAlpha = alpha;
+        m_appliedScale = scale;
+        m_appliedHeading = heading;
+        Matrix transform;
+        AlignZToNormal(&transform, m_groundNormal);
+        transform.PreRotateZ(heading);
+        float sx = (m_ops.xExtent(creature) * params.sizeXFactor + params.sizeXBase) * scale * kModelSizeScale;
+        float sy = (m_ops.yExtent(creature) * params.sizeYFactor + params.sizeYBase) * scale * kModelSizeScale;
+        transform.PreScale(sx, sy, 1.0f);
+        transform.SetTranslation(m_groundPoint);
+        m_instance->SetTransform(transform);
+        m_colour.w = alpha;
+    }
+    return true;
+}
+
+void CreatureModelShadow::OnCreatureDrawn(Creature& creature)
+{
+    if (!(m_flags & Hidden) && m_instance) {
+        ApplyColours();
+        m_instance->Draw();
+    }
+    if (DebugFlags::IsSet(kDebugCommon, CommonDebugFlag::DebugCreatureShadows))
+        DrawOutline(creature);
+}
+
+void CreatureModelShadow::DrawOutline(Creature& creature)
+{
+    Matrix transform = m_instance ? m_instance->GetTransform() : Matrix();
+    Vec3 origin;
+    transform.GetTranslation(&origin);
+    if (m_flags & Hidden) {
+        DebugDraw::Marker(origin, 10.0f, kOrange, creature.GetHeading(), true);
+        return;
+    }
+    Vec3 p = origin + Vec3{0.0f, 0.0f, 0.5f};
+    DebugDraw::Marker(p, 20.0f, kBlue, creature.GetHeading(), true);
+    const Vec3 corners[4] = {{-50.0f, -50.0f, 0.0f}, {-50.0f, 50.0f, 0.0f}, {50.0f, 50.0f, 0.0f}, {50.0f, -50.0f, 0.0f}};
+    Vec3 placed[4];
+    for (int32_t i = 0; i < 4; ++i) {
+        transform.RotateVector(corners[i], &placed[i]);
+        placed[i] += p;
+    }
+    for (int32_t i = 0; i < 4; ++i)
+        DebugDraw::Line(placed[i], placed[(i + 1) % 4], kBlue, true);
+}
+
+void CreateCreatureShadow(CreatureShadowDesc& desc, Creature& creature)
+{
+    desc.effectiveKind = desc.kind;
+    if (desc.kind != CreatureShadow::ModelShadow) {
+        creature.SetShadow(nullptr);
+        return;
+    }
+    ModelShadowParams& params = desc.params;
+    params.maxDistanceSq = params.maxDistance * params.maxDistance;
+    // A fade that starts at the far end (or beyond) keeps full strength to the end rather than dividing by 0.
+    params.fadeScale = params.fadeStart < 1.0f ? 1.0f / (1.0f - params.fadeStart) : CreatureSimLod::kNoViewDistanceSq;
+    params.minNormalZ = std::cos(params.maxSlopeDegrees * kDegreesToRadians);
+    ModelShadowOps ops;
+    ops.params = &params;
+    ops.anchor = AnchorAtBone;
+    ops.xExtent = StanceWidth;
+    ops.yExtent = StanceLength;
+    creature.SetShadow(new (AllocKind::Creature) CreatureModelShadow(params.modelName, ops));
+}
+
+void UpdateCreatureShadowVolume(Creature& creature, const Vec3& position)
+{
+    const CreatureLevel* level = CreatureLevel::Instance();
+    float volumeDistance = level ? level->GetShadowVolumeDistance() : 0.0f;
+    if (!level || CreatureSimLod::NearestViewDistanceSq(position) > volumeDistance * volumeDistance) {
+        creature.SetShadow(nullptr);
+        return;
+    }
+    Vec3 lightPoint;
+    float distance;
+    if (creature.FindShadowLight(&lightPoint, position, kShadowLightRatio)) {
+        distance = (lightPoint - position).Length();
+    } else {
+        Vec3 offset;
+        distance = level->GetShadowLightOffset(&offset);
+        lightPoint = position + offset;
+    }
+    float lengthScale = distance > 0.0f ? level->GetShadowVolumeLength() / distance : 0.0f;
+    creature.SetShadow(new (AllocKind::Creature) CreatureShadowVolume(lightPoint, lengthScale));
+}
+
+float StanceWidth(Creature& creature)
+{
+    float heading = creature.GetHeading();
+    Vec3 left = creature.GetBonePosition(6);
+    Vec3 right = creature.GetBonePosition(10);
+    Vec3 across = Unturned(left - right, heading);
+    Vec3 middle = (left + right) * 0.5f;
+    Vec3 lean = Unturned(creature.GetBonePosition(16) - middle, heading);
+    return std::fabs(across.x) + std::fabs(lean.x);
+}
+
+float StanceLength(Creature& creature)
+{
+    Vec3 stride = Unturned(creature.GetBonePosition(31) - creature.GetBonePosition(44), creature.GetHeading());
+    return std::fabs(stride.y);
+}
+
+} // namespace vyk

@@ -1,0 +1,182 @@
+#pragma once
+
+#include "vykRender/texture/Pixmap.h"
+#include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/math/Vec3.h"
+#include "vykSys/math/Vec4.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace vyk {
+
+class AnimModelInst;
+class Creature;
+class ShadowVolume;
+
+// The cost of the last model shadow update, shown under the debug flag "Debug Creature Shadows". Only the
+// build time (microseconds) is measured; the other counters stay 0.
+struct ShadowTiming {
+    uint32_t build = 0;
+    uint32_t rb = 0;
+    uint32_t x = 0;
+    uint32_t w = 0;
+};
+
+// The shadow a creature owns. The creature drives it at two points of the frame: Update at the end of every
+// tick when the shadow does not draw with the creature, OnCreatureDrawn each time the creature's model has
+// been drawn.
+class CreatureShadow {
+public:
+    enum Kind : int32_t { TextureShadow = 1, VolumeShadow = 2, ModelShadow = 3 };
+
+    explicit CreatureShadow(int32_t kind) : m_kind(kind) {}
+    virtual ~CreatureShadow() = default;
+    CreatureShadow(const CreatureShadow&) = delete;
+    CreatureShadow& operator=(const CreatureShadow&) = delete;
+
+    int32_t GetKind() const { return m_kind; }
+    // Whether the shadow is updated as the creature is drawn rather than at the end of the tick.
+    virtual bool DrawsWithCreature() const { return false; }
+    virtual void Update(Creature& creature) = 0;
+    // Updates a shadow that draws with the creature, unless shadows are switched off.
+    virtual void OnCreatureDrawn(Creature& creature);
+
+    // The one timing record of the shadow updates; the creature tick clears it before each Update.
+    static ShadowTiming& Timing();
+
+private:
+    int32_t m_kind;
+};
+
+// A shadow texture that draws nothing; nothing in the game makes one.
+class CreatureTextureShadow : public CreatureShadow {
+public:
+    // The pixmap is fetched by name from the pixmap manager; the two values are kept and not used.
+    CreatureTextureShadow(const char* pixmapName, float first, float second);
+    void Update(Creature& creature) override;
+
+private:
+    RefCountPtr<Pixmap> m_pixmap;
+    float m_values[2];
+};
+
+// Hands the creature's render data to the device's shadow-volume renderer, cast from a light point.
+class CreatureShadowVolume : public CreatureShadow {
+public:
+    // lengthScale: the extrusion length over the distance from the light point to the creature.
+    CreatureShadowVolume(const Vec3& lightPoint, float lengthScale);
+    ~CreatureShadowVolume() override;
+
+    bool DrawsWithCreature() const override { return true; }
+    // Draws the volume with the level of detail that the camera distance and the game's detail level
+    // choose.
+    void Update(Creature& creature) override;
+
+    // The level-of-detail selectors: squares of distances just beyond 2,000,000 and 1,000,000 units.
+    static constexpr float kFarSelector = 4.00001e+12f;
+    static constexpr float kNearSelector = 1.00001e+12f;
+    // kFarSelector beyond the level's shadow LOD distance or above detail level 2, else kNearSelector.
+    static float SelectorFor(float nearestViewDistanceSq, float lodDistance, int32_t detailLevel);
+
+    const Vec3& LightPoint() const { return m_lightPoint; }
+    float LengthScale() const { return m_lengthScale; }
+
+private:
+    float m_lengthScale;
+    Vec3 m_lightPoint;
+    std::unique_ptr<ShadowVolume> m_renderer; // null when the device makes none
+};
+
+// The model shadow's tune, inside the creature's shadow description. The computed fields are filled by
+// CreateCreatureShadow.
+struct ModelShadowParams {
+    const char* modelName = nullptr; // null or empty: kDefaultModel
+    float maxDistance = 0.0f;        // hidden beyond this distance from the nearest camera view
+    float maxDistanceSq = 0.0f;
+    float fadeStart = 0.0f; // the fraction of maxDistance inside which the shadow is at full strength
+    float fadeScale = 0.0f;
+    float scaleHeight = 0.0f; // anchor height above the ground where the shadow shrinks to nothing
+    float alphaHeight = 0.0f; // and where it fades to nothing
+    float maxSlopeDegrees = 0.0f;
+    float minNormalZ = 0.0f;
+    float sizeXBase = 0.0f; // size along x: sizeXBase + sizeXFactor x the creature's x extent
+    float sizeXFactor = 0.0f;
+    float sizeYBase = 0.0f;
+    float sizeYFactor = 0.0f;
+    float alphaTolerance = 0.0f;
+    float scaleTolerance = 0.0f;
+    float headingToleranceDegrees = 0.0f;
+    int32_t anchorBone = 0;
+};
+
+// How a model shadow measures its creature.
+struct ModelShadowOps {
+    const ModelShadowParams* params = nullptr;
+    // Writes the point the shadow hangs from.
+    void (*anchor)(Vec3* point, Creature& creature, const ModelShadowParams* params) = nullptr;
+    float (*xExtent)(Creature& creature) = nullptr;
+    float (*yExtent)(Creature& creature) = nullptr;
+};
+
+// The shadow description of a creature's tune.
+struct CreatureShadowDesc {
+    int32_t kind = 0;
+    int32_t unused[2] = {};
+    int32_t effectiveKind = 0; // the kind the behaviours read once the shadow is made
+    ModelShadowParams params;
+};
+
+// A small shadow model laid on the ground under a bone of the creature: aligned to the ground's slope,
+// stretched to the creature's stance, faded with height above the ground and with camera distance. The
+// instance's transform is rebuilt only when the ground, alpha, scale or heading moved past its tolerance.
+class CreatureModelShadow : public CreatureShadow {
+public:
+    static constexpr const char* kDefaultModel = "shadows/shadow1";
+    enum Flag : uint32_t { Enabled = 1, Hidden = 2, GroundTracked = 4 };
+
+    CreatureModelShadow(const char* modelName, const ModelShadowOps& ops);
+    ~CreatureModelShadow() override;
+
+    void Update(Creature& creature) override;
+    // Draws the shadow when it is shown, and its outline under "Debug Creature Shadows".
+    void OnCreatureDrawn(Creature& creature) override;
+    // The ground under the creature, known to its behaviour: the next Update uses it without probing.
+    void SetGround(const Vec3& point, const Vec3& normal);
+    // Black for material-layer colour kinds 1 and 2, the shadow's colour for kind 8, then a rebuild.
+    void ApplyColours();
+
+    uint32_t Flags() const { return m_flags; }
+    void SetFlags(uint32_t flags) { m_flags = flags; }
+    const Vec4& Colour() const { return m_colour; }
+    AnimModelInst* Instance() const { return m_instance.get(); }
+
+private:
+    // Places the shadow; false when it is to be hidden this tick.
+    bool Place(Creature& creature);
+    void DrawOutline(Creature& creature);
+
+    std::unique_ptr<AnimModelInst> m_instance; // null when the model is missing
+    Vec4 m_colour{1.0f, 1.0f, 1.0f, 1.0f};
+    uint32_t m_flags = Enabled | GroundTracked;
+    ModelShadowOps m_ops;
+    Vec3 m_groundPoint{0.0f, 0.0f, 1000000.0f};
+    Vec3 m_groundNormal;
+    Vec3 m_appliedGround{0.0f, 0.0f, -1000000.0f};
+    float m_appliedAlpha = 0.0f;
+    float m_appliedScale = 0.0f;
+    float m_appliedHeading = 1000000.0f;
+    Vec3 m_lastAnchor{0.0f, 0.0f, -1000000.0f};
+};
+
+// Copies the kind to effectiveKind; kind 3 fills the computed tune fields and gives the creature a model
+// shadow, any other kind takes its shadow away.
+void CreateCreatureShadow(CreatureShadowDesc& desc, Creature& creature);
+// Gives the creature a fresh shadow volume cast from the light above it (or the level's light offset), or
+// none when it is beyond the level's volume distance from every camera view.
+void UpdateCreatureShadowVolume(Creature& creature, const Vec3& position);
+// The creature's stance measures across and along its heading, from its foot and hip bones.
+float StanceWidth(Creature& creature);
+float StanceLength(Creature& creature);
+
+} // namespace vyk

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "vykSys/math/Vec3.h"
+
+#include <cstdint>
+
+namespace vyk {
+
+class Creature;
+class Random;
+struct CreatureSimState;
+
+// Decides once per frame, for every live creature, whether it is simulated and with how much time: near
+// and seen creatures every frame, unseen or farther ones at the level keeper's reduced rate with a little
+// jitter, and beyond the cut-off rarely or never. The decision is the creature's skip bits and step time,
+// which the creature tick obeys. Distances to the nearest camera view are offered to anyone who asks.
+class CreatureSimLod {
+public:
+    // The squared distance when no view is active.
+    static constexpr float kNoViewDistanceSq = 3.4028235e38f;
+    // The reduced step without a level keeper: 60 Hz.
+    static constexpr float kDefaultInterval = 0.016666668f;
+
+    // The game's scheduler, drawing on the engine's random generator.
+    static CreatureSimLod& Instance();
+
+    // Draws its jitter and far timers from random, which outlives it.
+    explicit CreatureSimLod(Random& random);
+
+    // The per-frame entry, called before the scripts and the creature tick.
+    void Update(float dt);
+    // Works out the creature's near and far distances; size counts in sized mode only.
+    static void InitCreature(Creature& creature, float size);
+
+    static float NearestViewDistanceSq(const Vec3& point);
+    static float NearestViewDistance(const Vec3& point);
+
+    // The square of the level's simulation distance as the last Update published it; 0 for a negative
+    // distance. Particle effects read it.
+    float SimulationDistanceSq() const { return m_simulationDistanceSq; }
+
+private:
+    void UpdateDefaultMode(float dt);
+    void UpdateSizedMode(float dt);
+    // Sets the step time from the accumulated time: a creature that is near and was seen takes all of it,
+    // any other one steps by the interval.
+    void ApplyReducedStep(Creature& creature, float viewDistanceSq, float dt, float interval, bool jitter);
+    // Whether this frame jitters the reduced steps: one frame in a hundred.
+    bool DrawJitter();
+
+    Random& m_random;
+    // Counts sized-mode calls; view distances are measured every sixth.
+    uint8_t m_refreshCounter = 0;
+    float m_simulationDistanceSq = 0.0f;
+};
+
+} // namespace vyk

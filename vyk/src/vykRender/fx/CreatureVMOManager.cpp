@@ -1,0 +1,193 @@
+#include "vykRender/fx/CreatureVMOManager.h"
+
+#include "vykApp/frame/GameBase.h"
+#include "vykRender/fx/AnimModelInst.h"
+#include "vykRender/fx/Creature.h"
+#include "vykRender/model/RenderModelData.h"
+#include "vykRender/model/VMOIndexBuilder.h"
+#include "vykSys/debug/DebugFlags.h"
+
+namespace vyk {
+
+namespace {
+
+using Slot = RenderModelElementIndex;
+
+// Per kind: whether the data has the kind's direction, how its elements are prepared, and its index and
+// table slots.
+struct KindOps {
+    bool (*has)(const RenderModelData* data);
+    bool (*prepare)(const RenderModelData& source, RenderModelData& target, const VMOIndexBuilder& builder);
+    int32_t indexSlot;
+    int32_t tableSlot;
+};
+
+const KindOps kKinds[VMOKind::kCount] = {
+    {RenderModelData::HasVMOPositions, RenderModelData::PrepareVMOPositions, Slot::vmoposindex, Slot::vmoposcurve},
+    {RenderModelData::HasVMOColors, RenderModelData::PrepareVMOColors, Slot::vmocolindex, Slot::vmocolcurve},
+    {RenderModelData::HasVMOTexCoords, RenderModelData::PrepareVMOTexCoords, Slot::vmouvindex, Slot::vmouvcurve},
+};
+
+// The kinds an operation on kind touches: the one, or all three for VMOKind::All; none for other values.
+struct KindRange {
+    int32_t first;
+    int32_t end;
+};
+
+KindRange KindsOf(int32_t kind)
+{
+    if (kind == VMOKind::All)
+        return {0, VMOKind::kCount};
+    if (kind >= 0 && kind < VMOKind::kCount)
+        return {kind, kind + 1};
+    return {0, 0};
+}
+
+RefCountPtr<RenderModelData> ModelData(const Creature& creature)
+{
+    AnimModelInst* instance = creature.GetModelInst();
+    return instance ? instance->GetRenderData() : nullptr;
+}
+
+} // namespace
+
+CreatureVMOManager& CreatureVMOManager::Instance()
+{
+    static CreatureVMOManager manager;
+    return manager;
+}
+
+CreatureVMOManager::CreatureVMOManager() : m_entries(AllocKind::VykScene) {}
+
+int32_t CreatureVMOManager::IndexOf(const Creature& creature) const
+{
+    for (int32_t i = 0; i < m_entries.Count(); ++i) {
+        if (m_entries[i].creature == &creature)
+            return i;
+    }
+    return -1;
+}
+
+void CreatureVMOManager::AddSet(Creature& creature, int32_t kind)
+{
+    KindRange kinds = KindsOf(kind);
+    for (int32_t k = kinds.first; k < kinds.end; ++k)
+        AddKind(creature, k);
+}
+
+void CreatureVMOManager::AddKind(Creature& creature, int32_t kind)
+{
+    RefCountPtr<RenderModelData> data = ModelData(creature);
+    if (!data || !kKinds[kind].has(data.Get()))
+        return;
+    RefCountPtr<RenderModelData> prepared = new RenderModelData;
+    if (kKinds[kind].prepare(*data, *prepared, ConstVMOIndexBuilder(0.0f)))
+        creature.GetModelInst()->SetRenderData(prepared.Get());
+
+    int32_t entry = IndexOf(creature);
+    if (entry < 0) {
+        m_entries.Add(Entry{&creature, VMOCurveSet()});
+        entry = m_entries.Count() - 1;
+        creature.Flags() |= CreatureFlag::HasVMOSet;
+    }
+    m_entries[entry].animators.Add(kind);
+}
+
+void CreatureVMOManager::ApplySet(Creature& creature, int32_t kind, const VMOIndexBuilder& builder)
+{
+    int32_t entry = IndexOf(creature);
+    if (entry < 0)
+        return;
+    RefCountPtr<RenderModelData> data = ModelData(creature);
+    const RME_Vectors* positions = data ? data->GetEffectiveElementAs<RME_Vectors>(Slot::position) : nullptr;
+    if (!positions)
+        return;
+
+    constexpr float kTableSize = static_cast<float>(VMOCurve::kSampleCount);
+    RefCountPtr<RenderModelData> indices = new RenderModelData;
+    bool stored = false;
+    KindRange kinds = KindsOf(kind);
+    for (int32_t k = kinds.first; k < kinds.end; ++k) {
+        if (!m_entries[entry].animators.Get(k))
+            continue;
+        auto* index = new RME_floats;
+        index->records.Reserve(positions->Count());
+        // Builders answer below 1, so every index lies inside the table.
+        for (const Vec3& position : positions->records)
+            index->records.Add(builder.Build(position) * kTableSize);
+        indices->SetElementMarked(kKinds[k].indexSlot, index);
+        stored = true;
+    }
+    if (stored)
+        creature.GetModelInst()->SetRenderData(indices.Get());
+}
+
+void CreatureVMOManager::SetLoops(Creature& creature, int32_t kind, int32_t count)
+{
+    int32_t entry = IndexOf(creature);
+    if (entry < 0)
+        return;
+    KindRange kinds = KindsOf(kind);
+    for (int32_t k = kinds.first; k < kinds.end; ++k) {
+        if (VMOAnimator* animator = m_entries[entry].animators.Get(k))
+            animator->loops = count < 1 ? -1 : count;
+    }
+}
+
+void CreatureVMOManager::StopAfterCycle(Creature& creature, int32_t kind)
+{
+    SetLoops(creature, kind, 1);
+}
+
+VMOAnimator* CreatureVMOManager::GetAnimator(const Creature& creature, int32_t kind) const
+{
+    int32_t entry = IndexOf(creature);
+    return entry < 0 ? nullptr : m_entries[entry].animators.Get(kind);
+}
+
+void CreatureVMOManager::RemoveSet(Creature& creature, int32_t kind)
+{
+    int32_t entry = IndexOf(creature);
+    if (entry < 0)
+        return;
+    KindRange kinds = KindsOf(kind);
+    for (int32_t k = kinds.first; k < kinds.end; ++k)
+        m_entries[entry].animators.Remove(k);
+    if (m_entries[entry].animators.IsEmpty()) {
+        m_entries.RemoveAt(entry);
+        creature.Flags() &= ~CreatureFlag::HasVMOSet;
+    }
+}
+
+void CreatureVMOManager::Update()
+{
+    bool applies = !DebugFlags::IsSet(kDebugEngine, DebugEngineFlag::DisableSoftwareVmos);
+    // By position, not by reference: a model instance handed its data may call back into the manager.
+    for (int32_t i = 0; i < m_entries.Count(); ++i) {
+        Creature& creature = *m_entries[i].creature;
+        const VMOCurveSet& animators = m_entries[i].animators;
+        if (creature.LastProcessedFrame() != FrameNumber)
+            continue;
+        RefCountPtr<RenderModelData> data = ModelData(creature);
+        if (!data)
+            continue;
+        bool written = false;
+        for (int32_t k = 0; k < VMOKind::kCount; ++k) {
+            VMOAnimator* animator = animators.Get(k);
+            RME_floats* table = data->GetEffectiveElementAs<RME_floats>(kKinds[k].tableSlot);
+            // A table too short for the animator (possible only in a file) is left as it is.
+            if (!animator || !table || table->Count() < VMOCurve::kSampleCount)
+                continue;
+            animator->Advance(creature.SimState().simStepDt, table->records.begin());
+            written = true;
+        }
+        if (!written || !applies)
+            continue;
+        RefCountPtr<RenderModelData> blended = new RenderModelData;
+        RenderModelData::ApplyVMO(*data, *blended, animators.Get(VMOKind::Positions) != nullptr,
+                                  animators.Get(VMOKind::Colors) != nullptr, animators.Get(VMOKind::TexCoords) != nullptr);
+        creature.GetModelInst()->SetRenderData(blended.Get());
+    }
+}
+
+} // namespace vyk

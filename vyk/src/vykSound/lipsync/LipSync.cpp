@@ -1,0 +1,243 @@
+#include "vykSound/lipsync/LipSync.h"
+
+#include "vykFile/chunk/ChunkOutput.h"
+#include "vykFile/chunk/MemChunkOutput.h"
+#include "vykFile/chunk/MemResourceInput.h"
+#include "vykFile/chunk/ResourceInput.h"
+#include "vykFile/chunk/SymbolTable.h"
+#include "vykFile/fs/FileSystem.h"
+#include "vykFile/resource/ResourceBuild.h"
+#include "vykFile/resource/ResourceManager.h"
+#include "vykSound/sample/SampleManager.h"
+#include "vykSys/debug/DebugLog.h"
+#include "vykSys/memory/Allocator.h"
+#include "vykSys/text/String.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace vyk {
+
+namespace {
+
+LipSyncManager* g_manager = nullptr;
+
+// The lip-sync file of the name for a platform and locale (0: the current one); false when missing.
+bool ReadLipFile(const Symbol& name, int32_t platform, int32_t locale, Array<uint8_t>& bytes)
+{
+    ResourceManager* resources = ResourceManager::Instance();
+    FileSystem* files = FileSystem::Default();
+    if (!resources || !files)
+        return false;
+    const String path = resources->ResolvePath(kResourceLipSync, String::FromSymbol(name), platform, locale);
+    return !path.IsEmpty() && files->FileExists(path) && files->ReadFile(path, bytes);
+}
+
+int32_t LocaleIndex(const Symbol& locale)
+{
+    const Array<Symbol>& locales = ResourceManager::Instance()->GetLocales();
+    for (int32_t i = 0; i < locales.Count(); ++i)
+        if (locales[i] == locale)
+            return i;
+    return -1;
+}
+
+// Records each locale variant of the file, unchanged, under its locale's name.
+void RecordVariants(LipSyncManager& manager, StreamLoader::ResourceRecord& record, const Symbol& name,
+                    int32_t platform)
+{
+    Array<Symbol> variants(AllocKind::VykSound);
+    manager.ListVariants(variants, name, platform);
+    for (const Symbol& variant : variants) {
+        const int32_t locale = LocaleIndex(variant);
+        Array<uint8_t> file(AllocKind::VykSound);
+        if (locale < 0 || !ReadLipFile(name, platform, locale, file))
+            continue;
+        MemChunkOutput output(ChunkOutput::kBinary, file.Count() + 16, AllocKind::VykSound);
+        output.WriteBytes(file.begin(), file.Count());
+        output.CloseAll();
+        SymbolTable symbols;
+        record.AddVariant(symbols, output.Written(), variant);
+    }
+}
+
+} // namespace
+
+LipSync::LipSync(ResourceInput& input, const Symbol& name, bool* ok) : m_name(name)
+{
+    *ok = false;
+    if (input.BytesLeft() < uint32_t(kHeaderBytes))
+        return;
+    m_kind = input.ReadUInt32();
+    m_frameSize = input.ReadUInt32();
+    const uint32_t dataSize = input.ReadUInt32();
+    m_framesPerSecond = input.ReadFloat();
+    if (m_kind > kMaxKind || m_frameSize == 0)
+        return;
+    if (m_kind == 1) {
+        if (input.Read(m_channelTable, kChannels) != uint32_t(kChannels))
+            return;
+    } else {
+        for (int32_t i = 0; i < kChannels; ++i)
+            m_channelTable[i] = uint8_t(i);
+    }
+    // A size the input cannot hold is refused before anything is allocated for it.
+    if (dataSize > input.BytesLeft())
+        return;
+    m_data = dataSize > 0 ? static_cast<uint8_t*>(Alloc(dataSize, AllocKind::Sound)) : nullptr;
+    if (dataSize > 0 && (!m_data || input.Read(m_data, dataSize) != dataSize)) {
+        Free(m_data);
+        m_data = nullptr;
+        return;
+    }
+    m_frameCount = dataSize / m_frameSize;
+    *ok = true;
+    if (LipSyncManager* manager = LipSyncManager::Instance()) {
+        manager->Add(this);
+        m_registered = true;
+    }
+}
+
+LipSync::~LipSync()
+{
+    if (m_registered)
+        if (LipSyncManager* manager = LipSyncManager::Instance())
+            manager->Remove(this);
+    Free(m_data);
+}
+
+float LipSync::GetDuration() const
+{
+    return float(m_frameCount) / m_framesPerSecond;
+}
+
+float LipSync::GetChannel(int32_t channel, float seconds) const
+{
+    if (channel < 0 || channel >= kChannels || m_channelTable[channel] >= m_frameSize)
+        return -1.0f;
+    const double f = double(seconds) * double(m_framesPerSecond);
+    // Written so that a time that is not a number answers -1 too.
+    if (!(f >= 0.0 && f < double(m_frameCount)))
+        return -1.0f;
+    const uint32_t i = uint32_t(f);
+    const uint8_t* frame = m_data + size_t(i) * m_frameSize + m_channelTable[channel];
+    const float a = float(frame[0]);
+    if (i + 1 >= m_frameCount)
+        return a / 255.0f;
+    const float fraction = float(f - double(i));
+    if (fraction < kSnap)
+        return a / 255.0f;
+    const float b = float(frame[m_frameSize]);
+    if (fraction > 1.0f - kSnap)
+        return b / 255.0f;
+    return (a + fraction * (b - a)) / 255.0f;
+}
+
+LipSyncManager* LipSyncManager::Create()
+{
+    if (!g_manager)
+        g_manager = new LipSyncManager;
+    return g_manager;
+}
+
+void LipSyncManager::Destroy()
+{
+    delete g_manager;
+}
+
+LipSyncManager* LipSyncManager::Instance()
+{
+    return g_manager;
+}
+
+void* LipSyncManager::operator new(size_t size)
+{
+    return Alloc(size, AllocKind::VykSound);
+}
+
+void LipSyncManager::operator delete(void* block)
+{
+    Free(block);
+}
+
+LipSyncManager::LipSyncManager() : ResourceLoader(kTypeId) {}
+
+LipSyncManager::~LipSyncManager()
+{
+    // Records still held elsewhere outlive the manager and must not reach back into it.
+    Array<LipSync*> unheld(AllocKind::VykSound);
+    for (const auto& [name, record] : m_records)
+        if (record->GetRefCount() == 0)
+            unheld.Add(record);
+    g_manager = nullptr;
+    for (LipSync* record : unheld)
+        delete record;
+    m_records.Clear();
+}
+
+LipSync* LipSyncManager::Load(const Symbol& name)
+{
+    if (name.IsEmpty())
+        return nullptr;
+    String text = String::FromSymbol(name);
+    text.ToLower();
+    const Symbol lower = Symbol::FromString(text);
+    if (LipSync* record = static_cast<LipSync*>(Find(lower)))
+        return record;
+
+    ResourceBuild build(lower, this);
+    const int32_t platform = SampleManager::RecordedPlatform();
+    if (StreamLoader::ResourceRecord* record = build.GetRecord())
+        RecordVariants(*this, *record, lower, platform);
+    Array<uint8_t> file(AllocKind::VykSound);
+    if (!ReadLipFile(lower, platform, 0, file))
+        return nullptr;
+    build.GetOutput()->WriteBytes(file.begin(), file.Count());
+    if (platform == kPlatformNone)
+        return static_cast<LipSync*>(build.LoadBuilt());
+
+    // The other platform's file is left for the bigfile; what plays here is the PC file.
+    Array<uint8_t> pc(AllocKind::VykSound);
+    if (!ReadLipFile(lower, kPlatformNone, 0, pc))
+        return nullptr;
+    MemResourceInput input(pc.begin(), pc.Count());
+    return static_cast<LipSync*>(Load(input, lower));
+}
+
+RefCount* LipSyncManager::Load(ResourceInput& input, const Symbol& name)
+{
+    if (RefCount* record = Find(name))
+        return record;
+    bool ok = false;
+    LipSync* record = new LipSync(input, name, &ok);
+    if (ok)
+        return record;
+    delete record;
+    return nullptr;
+}
+
+void LipSyncManager::ListVariants(Array<Symbol>& variants, const Symbol& name, int32_t targetPlatform)
+{
+    if (ResourceManager* resources = ResourceManager::Instance())
+        resources->ListVariants(variants, kResourceLipSync, String::FromSymbol(name), targetPlatform);
+}
+
+RefCount* LipSyncManager::Find(const Symbol& name)
+{
+    auto found = m_records.Find(name);
+    return found == m_records.end() ? nullptr : found->second;
+}
+
+void LipSyncManager::Add(LipSync* record)
+{
+    m_records[record->Name()] = record;
+}
+
+void LipSyncManager::Remove(LipSync* record)
+{
+    auto found = m_records.Find(record->Name());
+    if (found != m_records.end() && found->second == record)
+        m_records.Erase(found);
+}
+
+} // namespace vyk
