@@ -1,12 +1,20 @@
 #include "vykRender/model/SpriteImpl.h"
 
+#include "platform/gfx/RecordingGfxDevice.h"
+#include "tests/support/LogCapture.h"
+#include "vykApp/system/PcSettings.h"
+#include "vykRender/device/FrameBatcher.h"
+#include "vykRender/device/PcDevice.h"
 #include "vykSys/math/Matrix.h"
 #include "vykSys/math/Vec3.h"
 #include "vykSys/math/Vec4.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 using vyk::Matrix;
@@ -156,6 +164,54 @@ TEST_F(SpriteImplTest, NothingIsQueuedBeforeTheDeviceIsInitialised)
     sprite->DrawBillboard({}, {}, 1.0f, 1.0f, 0.5f);
     sprite->DrawOriented({}, {1, 0, 0}, {0, 1, 0}, {}, 1.0f, 1.0f, 0.0f);
     EXPECT_TRUE(queue.quads.empty());
+}
+
+// Sprites through the frame batching of an open device: vertices in the textured set, six indices a
+// quad among the depth-sorted triangles, under the sprite's key.
+TEST(BatcherSpriteQueueTest, QuadsGoToTheTexturedSetAndTheSortedTriangles)
+{
+    LogCapture log;
+    ::PcSettings::SetDefaults();
+    ::PcSettings settings = ::PcSettings::Current();
+    settings.RenderDeviceID = 0;
+    settings.ScreenDepth = int32_t(vyk::kFormatX8R8G8B8);
+    settings.ScreenWidth = 640;
+    settings.ScreenHeight = 480;
+    vyk::RecordingGfxDevice gfx;
+    vyk::PcDevice device(gfx, settings);
+    device.EnumerateAdapters();
+    ASSERT_TRUE(device.OpenDevice());
+    vyk::FrameBatcher batcher(device);
+    batcher.ResetFrameBuffers();
+
+    Matrix view;
+    bool initialised = false;
+    vyk::BatcherSpriteQueue queue(batcher, view, initialised);
+    vyk::SpriteBuilderImpl builder(queue);
+    vyk::RefCountPtr<vyk::Pixmap> pixmap = new KeyedPixmap(5);
+    vyk::RefCountPtr<vyk::SpriteRenderModel> sprite = builder.CreateSprite2(pixmap.Get(), 1);
+    sprite->DrawSquare({0.0f, 0.0f, -10.0f}, {1, 1, 1, 1}, 2.0f);
+    EXPECT_EQ(batcher.SortedTriangleCount(), 0);
+
+    initialised = true;
+    sprite->DrawSquare({0.0f, 0.0f, -10.0f}, {1, 1, 1, 1}, 2.0f);
+    sprite->DrawSquare({0.0f, 0.0f, -20.0f}, {1, 1, 1, 1}, 2.0f);
+    ASSERT_EQ(batcher.SortedTriangleCount(), 4);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(batcher.SortedTriangles()[i].state, 0x11005u);
+    const vyk::VertexBufferRecord& set = batcher.Set(vyk::FrameBatcher::kTexturedSet);
+    ASSERT_EQ(set.count, 8);
+    TiledVertex fifth;
+    std::memcpy(&fifth, set.storage.begin() + 4 * sizeof(TiledVertex), sizeof fifth);
+    EXPECT_EQ(fifth.z, 20.0f);
+    // The second quad's indices follow its first vertex.
+    std::vector<uint16_t> indices;
+    for (int32_t t = 0; t < 4; ++t) {
+        const uint16_t* triangle = batcher.Staging() + batcher.SortedTriangles()[t].index;
+        indices.insert(indices.end(), triangle, triangle + 3);
+    }
+    std::sort(indices.begin(), indices.end());
+    EXPECT_EQ(indices, (std::vector<uint16_t>{0, 1, 1, 2, 2, 3, 4, 5, 5, 6, 6, 7}));
 }
 
 TEST(SpriteColorTest, ChannelsAreTruncatedAndHeldToTheByte)
