@@ -2,6 +2,7 @@
 
 #include "vykFile/chunk/ByteOrder.h"
 #include "vykRender/texture/ImageDescription.h"
+#include "vykRender/texture/TextureFile.h"
 #include "vykRender/texture/TextureSlots.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/debug/DebugLog.h"
@@ -113,19 +114,19 @@ PixmapImpl::~PixmapImpl()
 void PixmapImpl::FromDds(const ImageDescription& image, const char* name)
 {
     const uint8_t* file = image.pixels;
-    if (!file || image.dataLength < kDdsData) {
+    if (!file || image.dataLength < TextureFile::kDdsHeaderSize) {
         Refuse(name, "its DDS header is cut short");
         return;
     }
-    const uint32_t height = LoadLE32(file + kDdsHeight);
-    const uint32_t width = LoadLE32(file + kDdsWidth);
-    uint32_t mipCount = LoadLE32(file + kDdsMipCount);
-    const uint32_t flags = LoadLE32(file + kDdsFormatFlags);
-    const uint32_t rgbBits = LoadLE32(file + kDdsRgbBits);
+    const uint32_t height = LoadLE32(file + TextureFile::kDdsHeight);
+    const uint32_t width = LoadLE32(file + TextureFile::kDdsWidth);
+    uint32_t mipCount = LoadLE32(file + TextureFile::kDdsMipCount);
+    const uint32_t flags = LoadLE32(file + TextureFile::kDdsFormatFlags);
+    const uint32_t rgbBits = LoadLE32(file + TextureFile::kDdsBitCount);
     if (mipCount == 0) {
         // Whoever reads the header after us sees the one level it has.
         mipCount = 1;
-        StoreLE32(const_cast<uint8_t*>(file) + kDdsMipCount, mipCount);
+        StoreLE32(const_cast<uint8_t*>(file) + TextureFile::kDdsMipCount, mipCount);
     }
     if (width < 1 || height < 1 || width > 0xFFFF || height > 0xFFFF) {
         Refuse(name, "its DDS sides are 0 or larger than 65535");
@@ -144,9 +145,9 @@ void PixmapImpl::FromDds(const ImageDescription& image, const char* name)
     int32_t blockBytes = 0;
     int32_t bytesPerPixel = 4;
     bool widen = false;
-    if (flags & kDdsFourCCFlag) {
+    if (flags & TextureFile::kDdsFormatFourCC) {
         for (const DdsFormat& known : kDdsFormats) {
-            if (std::memcmp(file + kDdsFourCC, known.fourCC, 4) == 0) {
+            if (std::memcmp(file + TextureFile::kDdsFourCC, known.fourCC, 4) == 0) {
                 format = known.format;
                 m_translucent = known.translucent;
                 m_depthWriting = known.depthWriting;
@@ -157,7 +158,7 @@ void PixmapImpl::FromDds(const ImageDescription& image, const char* name)
             return;
         }
         blockBytes = format == TextureSlots::kDxt1 ? 8 : 16;
-    } else if ((flags & kDdsRgb) && (flags & kDdsAlphaPixels)) {
+    } else if ((flags & TextureFile::kDdsFormatRgb) && (flags & TextureFile::kDdsFormatAlphaPixels)) {
         if (rgbBits != 32) {
             Refuse(name, "its DDS RGBA pixels are not 32-bit");
             return;
@@ -165,7 +166,7 @@ void PixmapImpl::FromDds(const ImageDescription& image, const char* name)
         format = kFormatArgb;
         m_translucent = true;
         m_depthWriting = false;
-    } else if (flags & kDdsRgb) {
+    } else if (flags & TextureFile::kDdsFormatRgb) {
         if (rgbBits != 24) {
             Refuse(name, "its DDS RGB pixels are not 24-bit");
             return;
@@ -184,7 +185,7 @@ void PixmapImpl::FromDds(const ImageDescription& image, const char* name)
         Refuse(name, "its DDS image is too large for a texture");
         return;
     }
-    if (bytes > image.dataLength - kDdsData) {
+    if (bytes > image.dataLength - TextureFile::kDdsHeaderSize) {
         Refuse(name, "its DDS data is shorter than its header's levels need");
         return;
     }
@@ -193,7 +194,7 @@ void PixmapImpl::FromDds(const ImageDescription& image, const char* name)
     m_textureKey = m_textures.AllocTextureSlot(m_width, m_height, format, levels - 1, 0);
     if (!m_textureKey)
         return;
-    const uint8_t* data = file + kDdsData;
+    const uint8_t* data = file + TextureFile::kDdsHeaderSize;
     if (!widen) {
         m_textures.UploadTexturePixels(m_textureKey, data, size_t(bytes), m_width, m_height);
         return;

@@ -51,17 +51,6 @@ private:
 // its header, which the loader's bytes therefore must allow.
 class PixmapImpl : public Pixmap {
 public:
-    // DDS header fields, from the file's first byte.
-    static constexpr uint32_t kDdsHeight = 12;
-    static constexpr uint32_t kDdsWidth = 16;
-    static constexpr uint32_t kDdsMipCount = 28;
-    static constexpr uint32_t kDdsFormatFlags = 80;
-    static constexpr uint32_t kDdsFourCC = 84;
-    static constexpr uint32_t kDdsRgbBits = 88;
-    static constexpr uint32_t kDdsData = 128;
-    static constexpr uint32_t kDdsAlphaPixels = 0x1;
-    static constexpr uint32_t kDdsFourCCFlag = 0x4;
-    static constexpr uint32_t kDdsRgb = 0x40;
     // The side 4-bit images are sampled down to under "ReducedTextures".
     static constexpr int32_t kReducedSide = 256;
 
