@@ -65,7 +65,7 @@ public:
                        float angle) override;
     void DrawSquare(const Vec3& centre, const Vec4& color, float size) override;
 
-    // A D3DCOLOR (A << 24 | R << 16 | G << 8 | B) of an RGBA colour, each channel truncated from x * 255
+    // The packed vertex colour (A << 24 | R << 16 | G << 8 | B) of an RGBA colour, each channel truncated from x * 255
     // and held to 0..255.
     static uint32_t PackColor(const Vec4& color);
 
