@@ -53,8 +53,40 @@ void Squish(benchmark::State& state, int32_t kind)
     }
 }
 
+// The pixmap's block routine over a 1024 by 1024 DXT1 image into A1R5G5B5, block by block, beside
+// libsquish on the same blocks.
+constexpr int32_t kBlockSide = 1024;
+
+void Dxt1Blocks(benchmark::State& state)
+{
+    const std::vector<uint8_t>& blocks = Blocks(1);
+    std::vector<uint16_t> pixels(size_t(kBlockSide) * kBlockSide);
+    const int32_t across = kBlockSide / 4;
+    for (auto _ : state) {
+        for (int32_t by = 0; by < across; ++by) {
+            for (int32_t bx = 0; bx < across; ++bx)
+                vyk::DecodeDxt1Block(&blocks[(size_t(by) * across + bx) * 8],
+                                     &pixels[size_t(by) * 4 * kBlockSide + size_t(bx) * 4], kBlockSide * 2);
+        }
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+
+void SquishDxt1Blocks(benchmark::State& state)
+{
+    omp_set_num_threads(1);
+    const std::vector<uint8_t>& blocks = Blocks(1);
+    std::vector<uint8_t> pixels(size_t(kBlockSide) * kBlockSide * 4);
+    for (auto _ : state) {
+        squish::DecompressImage(pixels.data(), kBlockSide, kBlockSide, blocks.data(), squish::kDxt1);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+
 } // namespace
 
+BENCHMARK(SquishDxt1Blocks)->Unit(benchmark::kMillisecond);
+BENCHMARK(Dxt1Blocks)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Squish, Dxt1, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Ours, Dxt1Scalar, vyk::DxtPath::Scalar, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Ours, Dxt1Sse2, vyk::DxtPath::Sse2, 1)->Unit(benchmark::kMillisecond);

@@ -8,14 +8,19 @@
 
 namespace vyk {
 
+uint32_t NextPowerOfTwo(uint32_t value)
+{
+    return value > 0x80000000u ? 0x80000000u : std::bit_ceil(value);
+}
+
 Pixmap* Pixmap::Create(const ImageDescription& image, const Symbol& name, PixmapManager* manager)
 {
     RenderDevice* device = RenderDevice::Instance();
     if (!device)
         return nullptr;
     if (!image.IsDds() && (!std::has_single_bit(image.width) || !std::has_single_bit(image.height)))
-        device->AddTextureResize(name, image.width, image.height, int32_t(std::bit_ceil(uint32_t(image.width))),
-                                 int32_t(std::bit_ceil(uint32_t(image.height))));
+        device->AddTextureResize(name, image.width, image.height, int32_t(NextPowerOfTwo(image.width)),
+                                 int32_t(NextPowerOfTwo(image.height)));
     Pixmap* pixmap = device->CreatePixmap(image);
     if (!pixmap)
         return nullptr;

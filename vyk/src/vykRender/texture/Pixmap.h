@@ -10,6 +10,10 @@ namespace vyk {
 class PixmapManager;
 struct ImageDescription;
 
+// The smallest power of two not below the value (1 for 0); values above 2^31 give 2^31, the largest
+// 32-bit power of two.
+uint32_t NextPowerOfTwo(uint32_t value);
+
 // A texture image the render device can draw with. Pixmaps are shared by counted references (material
 // layers, sprites, fonts); the manager that lists one by its name holds no reference to it, and the
 // release of the last reference takes the pixmap out of that list before it goes. The device makes the
@@ -41,6 +45,8 @@ public:
     // Bytes the image takes on the device.
     virtual int32_t GetMemorySize() const = 0;
     virtual int32_t GetBitsPerPixel() const = 0;
+    // The device texture key that state keys carry in their low bits; 0 for none.
+    virtual int32_t TextureKey() const { return 0; }
 
 private:
     Symbol m_name;

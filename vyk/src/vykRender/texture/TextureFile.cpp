@@ -34,16 +34,8 @@ constexpr uint8_t kTgaTrueColor = 2;
 // DDS header fields, from the file's first byte, and the pixel-format flags.
 constexpr uint32_t kDdsSize = 4;
 constexpr uint32_t kDdsFlags = 8;
-constexpr uint32_t kDdsHeight = 12;
-constexpr uint32_t kDdsWidth = 16;
-constexpr uint32_t kDdsMipCount = 28;
-constexpr uint32_t kDdsFormatFlags = 80;
-constexpr uint32_t kDdsFourCC = 84;
-constexpr uint32_t kDdsBitCount = 88;
 constexpr uint32_t kDdsCaps2 = 112;
 constexpr uint32_t kDdsHasMipCount = 0x20000;
-constexpr uint32_t kDdsFormatFourCC = 0x4;
-constexpr uint32_t kDdsFormatRgb = 0x40;
 constexpr uint32_t kDdsFormatLuminance = 0x20000;
 constexpr uint32_t kDdsFormatAlpha = 0x2;
 constexpr uint32_t kDdsCubeOrVolume = 0x200 | 0x200000;
@@ -169,17 +161,17 @@ bool DescribeTga(const uint8_t* data, uint32_t size, const char* name, ImageDesc
 // block-compressed one, the bytes per 4 by 4 block in blockBytes.
 uint32_t DdsPixelBits(const uint8_t* data, uint32_t& blockBytes)
 {
-    const uint32_t flags = LoadLE32(data + kDdsFormatFlags);
-    const uint32_t bits = LoadLE32(data + kDdsBitCount);
+    const uint32_t flags = LoadLE32(data + TextureFile::kDdsFormatFlags);
+    const uint32_t bits = LoadLE32(data + TextureFile::kDdsBitCount);
     blockBytes = 0;
-    if (flags & kDdsFormatFourCC) {
-        const uint8_t* code = data + kDdsFourCC;
+    if (flags & TextureFile::kDdsFormatFourCC) {
+        const uint8_t* code = data + TextureFile::kDdsFourCC;
         if (code[0] != 'D' || code[1] != 'X' || code[2] != 'T' || code[3] < '1' || code[3] > '5')
             return 0;
         blockBytes = code[3] == '1' ? 8 : 16;
         return 0;
     }
-    if (flags & kDdsFormatRgb)
+    if (flags & TextureFile::kDdsFormatRgb)
         return bits == 16 || bits == 24 || bits == 32 ? bits : 0;
     if (flags & (kDdsFormatLuminance | kDdsFormatAlpha))
         return bits == 8 || bits == 16 ? bits : 0;
@@ -190,8 +182,8 @@ bool CheckDds(const uint8_t* data, uint32_t size, const char* name)
 {
     if (size < TextureFile::kDdsHeaderSize || LoadLE32(data + kDdsSize) != TextureFile::kDdsHeaderSize - 4)
         return Refuse(name, "its DDS header is cut short or of the wrong size");
-    const uint32_t width = LoadLE32(data + kDdsWidth);
-    const uint32_t height = LoadLE32(data + kDdsHeight);
+    const uint32_t width = LoadLE32(data + TextureFile::kDdsWidth);
+    const uint32_t height = LoadLE32(data + TextureFile::kDdsHeight);
     if (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF)
         return Refuse(name, "its DDS sides are 0 or larger than 65535");
     if (LoadLE32(data + kDdsCaps2) & kDdsCubeOrVolume)
@@ -202,7 +194,7 @@ bool CheckDds(const uint8_t* data, uint32_t size, const char* name)
         return Refuse(name, "its DDS pixel format is not one a texture can have");
     uint32_t levels = 1;
     if (LoadLE32(data + kDdsFlags) & kDdsHasMipCount)
-        levels = LoadLE32(data + kDdsMipCount) ? LoadLE32(data + kDdsMipCount) : 1;
+        levels = LoadLE32(data + TextureFile::kDdsMipCount) ? LoadLE32(data + TextureFile::kDdsMipCount) : 1;
     uint32_t possible = 1;
     for (uint32_t side = width > height ? width : height; side > 1; side >>= 1)
         ++possible;

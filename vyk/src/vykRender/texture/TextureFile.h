@@ -14,6 +14,16 @@ struct TextureFile {
     // DirectDraw surface: "DDS ", a 124-byte header, then the mip levels.
     static constexpr uint32_t kDdsMagic = 0x20534444;
     static constexpr uint32_t kDdsHeaderSize = 128;
+    // DDS header fields, from the file's first byte, and the pixel-format flags.
+    static constexpr uint32_t kDdsHeight = 12;
+    static constexpr uint32_t kDdsWidth = 16;
+    static constexpr uint32_t kDdsMipCount = 28;
+    static constexpr uint32_t kDdsFormatFlags = 80;
+    static constexpr uint32_t kDdsFourCC = 84;
+    static constexpr uint32_t kDdsBitCount = 88;
+    static constexpr uint32_t kDdsFormatAlphaPixels = 0x1;
+    static constexpr uint32_t kDdsFormatFourCC = 0x4;
+    static constexpr uint32_t kDdsFormatRgb = 0x40;
     // Truevision TGA: an 18-byte header; a file may end in the 26-byte footer whose last 18 bytes are the
     // signature "TRUEVISION-XFILE." and a zero byte.
     static constexpr uint32_t kTgaHeaderSize = 18;

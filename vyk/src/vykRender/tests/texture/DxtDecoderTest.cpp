@@ -246,6 +246,30 @@ TEST(DxtDecoderTest, DecodeDxt1BlockWritesRowsAtTheStride)
     }
 }
 
+TEST(DxtDecoderTest, DecodeDxt1BlockPalettesByHand)
+{
+    const struct {
+        const char* name;
+        uint16_t c0, c1;
+        uint16_t palette[4];
+    } cases[] = {
+        // Red over blue: four colours, thirds of each 5-bit channel, truncated.
+        {"four colours", 0xF800, 0x001F, {0xFC00, 0x801F, 0x8000 | 20 << 10 | 10, 0x8000 | 10 << 10 | 20}},
+        // Equal colours: three-colour mode; green's lowest bit is dropped; index 3 is transparent black.
+        {"equal colours", 0x07E0, 0x07E0, {0x83E0, 0x83E0, 0x83E0, 0x0000}},
+        // c0 below c1: the average rounds down.
+        {"three colours", 0x0001, 0x0004, {0x8001, 0x8004, 0x8002, 0x0000}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::vector<uint8_t> block = ColourBlock(test.c0, test.c1, 0xE4E4E4E4); // each row: 0, 1, 2, 3
+        uint16_t out[16];
+        DecodeDxt1Block(block.data(), out, 4 * sizeof(uint16_t));
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(out[i], test.palette[i % 4]) << i;
+    }
+}
+
 // libsquish widens 5- and 6-bit channels by repeating their top bits and divides exactly; ours leaves
 // the low bits clear, and alphas of 4 bits are a4 << 4. The results agree within those rules: a channel
 // at most 7 (5 bits) or 3 (6 bits) below, scaled by the interpolation, and alphas as stated.

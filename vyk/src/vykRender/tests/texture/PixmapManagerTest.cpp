@@ -73,6 +73,7 @@ TEST_F(PixmapManagerTest, SidesThatAreNotPowersOfTwoAreRecordedAsResized)
     } cases[] = {
         {"odd", Tga(2, 24, 100, 64), true, 128, 64},
         {"square", Tga(2, 24, 128, 128), false, 0, 0},
+        {"wide", Tga(2, 24, 256, 100), true, 256, 128},
         {"tall", Tga(2, 16, 1, 3), true, 1, 4},
         {"dds", Dds(100, 60, 1, "DXT1", 25 * 15 * 8), false, 0, 0},
         {"raw", Raw(3, 5, 2, 32, 72, 40), true, 8, 2},
@@ -92,6 +93,16 @@ TEST_F(PixmapManagerTest, SidesThatAreNotPowersOfTwoAreRecordedAsResized)
     }
     EXPECT_EQ(device->TextureResizes()[0].sourceWidth, 100);
     EXPECT_EQ(device->TextureResizes()[0].sourceHeight, 64);
+}
+
+TEST(NextPowerOfTwoTest, TheWhole32BitValueCounts)
+{
+    const struct {
+        uint32_t value, power;
+    } cases[] = {{0, 1}, {1, 1}, {8, 8}, {9, 16}, {65535, 65536}, {65536, 65536}, {65537, 131072},
+                 {0x80000000u, 0x80000000u}, {0xFFFFFFFFu, 0x80000000u}};
+    for (const auto& test : cases)
+        EXPECT_EQ(vyk::NextPowerOfTwo(test.value), test.power) << test.value;
 }
 
 TEST_F(PixmapManagerTest, MissingOrDamagedTexturesFallBackToTheDefaultAndAreRemembered)
