@@ -2,6 +2,7 @@
 
 // Helpers shared by the fuzz targets.
 
+#include "vykAnim/reel/AnimReel.h"
 #include "vykFile/chunk/ResourceInput.h"
 #include "vykFile/chunk/SymbolTable.h"
 #include "vykFile/fs/File.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -75,6 +77,20 @@ inline std::unique_ptr<char[]> TextOf(const uint8_t* data, size_t size)
     std::memcpy(text.get(), data, size);
     text[size] = '\0';
     return text;
+}
+
+// A reel of a name and no channels: enough for an animation script's animation list and the reels it
+// layers.
+class NamedReel : public vyk::AnimReel {
+public:
+    explicit NamedReel(const char* name) : AnimReel(vyk::Symbol::FromText(name), nullptr) {}
+};
+
+// Adds a channel-less reel of each name, in order, for an animation script compile to resolve against.
+inline void AddNamedReels(vyk::Array<vyk::RefCountPtr<vyk::AnimReel>>& reels, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        reels.Add(vyk::RefCountPtr<vyk::AnimReel>(new NamedReel(name)));
 }
 
 // The symbol manager, made for the first input and shared by the later ones.
