@@ -2,13 +2,19 @@
 
 // Helpers shared by the fuzz targets.
 
+#include "platform/audio/AudioMixer.h"
 #include "vykAnim/reel/AnimReel.h"
 #include "vykFile/chunk/ResourceInput.h"
 #include "vykFile/chunk/SymbolTable.h"
 #include "vykFile/fs/File.h"
+#include "vykFile/fs/FileSystem.h"
+#include "vykFile/resource/ResourceManager.h"
+#include "vykFile/resource/StreamManager.h"
 #include "vykScript/runtime/ScriptManager.h"
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/text/SymbolManager.h"
+
+#include "vykFile/tests/MemoryFiles.h"
 
 #include <algorithm>
 #include <climits>
@@ -77,6 +83,20 @@ inline std::unique_ptr<char[]> TextOf(const uint8_t* data, size_t size)
     std::memcpy(text.get(), data, size);
     text[size] = '\0';
     return text;
+}
+
+// The world the sound fuzzers play in: symbols, streams, resources under "/data/" without the override
+// file, files held in memory and the offline mixer. Returns the memory files, for the input to be put in.
+inline MemoryFileSystem* UseMemoryFilesAndOfflineMixer()
+{
+    vyk::SymbolManager::Create();
+    vyk::StreamManager::Create();
+    vyk::ResourceManager* resources = vyk::CreateResourceManager("/data/");
+    resources->SetLoadOverrideFile(false);
+    auto* files = new MemoryFileSystem;
+    vyk::FileSystem::SetDefault(new vyk::FileSystem(files, vyk::String(), 0));
+    vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Offline);
+    return files;
 }
 
 // A reel of a name and no channels: enough for an animation script's animation list and the reels it
