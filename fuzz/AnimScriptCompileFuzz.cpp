@@ -6,19 +6,12 @@
 #include "fuzz/FuzzSupport.h"
 #include "vykAnim/compiler/AnimScriptBuild.h"
 #include "vykAnim/lookup/AnimFuncLookup.h"
-#include "vykAnim/reel/AnimReel.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 
 namespace {
-
-// A reel of a name and no channels: enough for the animation list and the reels it layers.
-class NamedReel : public vyk::AnimReel {
-public:
-    explicit NamedReel(const char* name) : AnimReel(vyk::Symbol::FromText(name), nullptr) {}
-};
 
 // The engine's functions and two event functions, so that events are kept.
 class FuzzLookup : public vyk::AnimFuncLookup {
@@ -54,8 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::UseSymbols();
     {
         vyk::Array<vyk::RefCountPtr<vyk::AnimReel>> reels;
-        for (const char* name : {"idle", "walk", "walk", "jump"})
-            reels.Add(vyk::RefCountPtr<vyk::AnimReel>(new NamedReel(name)));
+        fuzz::AddNamedReels(reels, {"idle", "walk", "walk", "jump"});
         FuzzLookup lookup;
         const std::unique_ptr<char[]> text = fuzz::TextOf(data, size);
         std::unique_ptr<vyk::AnimTransData> compiled(vyk::yyBuildAnimTransFromText(

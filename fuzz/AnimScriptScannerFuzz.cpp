@@ -8,7 +8,6 @@
 #include "vykAnim/compiler/AnimScriptCompiler.h"
 #include "vykAnim/compiler/AnimScriptScanner.h"
 #include "vykAnim/lookup/AnimFuncLookup.h"
-#include "vykAnim/reel/AnimReel.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,12 +16,6 @@
 namespace {
 
 using vyk::AnimScriptCompiler;
-
-// A reel of a name and no channels: enough for the animation list and the reels it layers.
-class NamedReel : public vyk::AnimReel {
-public:
-    explicit NamedReel(const char* name) : AnimReel(vyk::Symbol::FromText(name), nullptr) {}
-};
 
 // One definition of the label's family, picked by n.
 void Define(AnimScriptCompiler& compiler, int32_t token, const char* text, uint32_t n, int32_t number)
@@ -152,8 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::UseSymbols();
     {
         vyk::Array<vyk::RefCountPtr<vyk::AnimReel>> reels;
-        for (const char* name : {"walk", "run", "walk", "jump"})
-            reels.Add(vyk::RefCountPtr<vyk::AnimReel>(new NamedReel(name)));
+        fuzz::AddNamedReels(reels, {"walk", "run", "walk", "jump"});
         vyk::AnimFuncLookup lookup;
         AnimScriptCompiler compiler(&reels, nullptr, &lookup);
         vyk::AnimScriptScanner scanner(compiler, reinterpret_cast<const char*>(data), size,

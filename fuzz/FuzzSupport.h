@@ -2,12 +2,19 @@
 
 // Helpers shared by the fuzz targets.
 
+#include "platform/audio/AudioMixer.h"
+#include "vykAnim/reel/AnimReel.h"
 #include "vykFile/chunk/ResourceInput.h"
 #include "vykFile/chunk/SymbolTable.h"
 #include "vykFile/fs/File.h"
+#include "vykFile/fs/FileSystem.h"
+#include "vykFile/resource/ResourceManager.h"
+#include "vykFile/resource/StreamManager.h"
 #include "vykScript/runtime/ScriptManager.h"
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/text/SymbolManager.h"
+
+#include "vykFile/tests/MemoryFiles.h"
 
 #include <algorithm>
 #include <climits>
@@ -16,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -75,6 +83,34 @@ inline std::unique_ptr<char[]> TextOf(const uint8_t* data, size_t size)
     std::memcpy(text.get(), data, size);
     text[size] = '\0';
     return text;
+}
+
+// The world the sound fuzzers play in: symbols, streams, resources under "/data/" without the override
+// file, files held in memory and the offline mixer. Returns the memory files, for the input to be put in.
+inline MemoryFileSystem* UseMemoryFilesAndOfflineMixer()
+{
+    vyk::SymbolManager::Create();
+    vyk::StreamManager::Create();
+    vyk::ResourceManager* resources = vyk::CreateResourceManager("/data/");
+    resources->SetLoadOverrideFile(false);
+    auto* files = new MemoryFileSystem;
+    vyk::FileSystem::SetDefault(new vyk::FileSystem(files, vyk::String(), 0));
+    vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Offline);
+    return files;
+}
+
+// A reel of a name and no channels: enough for an animation script's animation list and the reels it
+// layers.
+class NamedReel : public vyk::AnimReel {
+public:
+    explicit NamedReel(const char* name) : AnimReel(vyk::Symbol::FromText(name), nullptr) {}
+};
+
+// Adds a channel-less reel of each name, in order, for an animation script compile to resolve against.
+inline void AddNamedReels(vyk::Array<vyk::RefCountPtr<vyk::AnimReel>>& reels, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        reels.Add(vyk::RefCountPtr<vyk::AnimReel>(new NamedReel(name)));
 }
 
 // The symbol manager, made for the first input and shared by the later ones.

@@ -83,13 +83,7 @@ void CreateSoundManager()
 struct World {
     World()
     {
-        vyk::SymbolManager::Create();
-        vyk::StreamManager::Create();
-        vyk::ResourceManager* resources = vyk::CreateResourceManager("/data/");
-        resources->SetLoadOverrideFile(false);
-        backEnd = new MemoryFileSystem;
-        vyk::FileSystem::SetDefault(new vyk::FileSystem(backEnd, vyk::String(), 0));
-        vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Offline);
+        backEnd = fuzz::UseMemoryFilesAndOfflineMixer();
         auto* scripts = new vyk::ScriptManager;
         scripts->AddRef();
         vyk::ScriptManager::SetInstance(scripts);

@@ -26,13 +26,7 @@ constexpr int32_t kMostFrames = 48;
 struct World {
     World()
     {
-        vyk::SymbolManager::Create();
-        vyk::StreamManager::Create();
-        vyk::ResourceManager* resources = vyk::CreateResourceManager("/data/");
-        resources->SetLoadOverrideFile(false);
-        backEnd = new MemoryFileSystem;
-        vyk::FileSystem::SetDefault(new vyk::FileSystem(backEnd, vyk::String(), 0));
-        vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Offline);
+        backEnd = fuzz::UseMemoryFilesAndOfflineMixer();
         vyk::SoundManager::Create(nullptr);
     }
 

@@ -494,56 +494,38 @@ void AnimScriptCompiler::AddAnimArg(const char* label)
     AddArg(kArgAnim, v);
 }
 
-namespace {
-
-template <typename MapT>
-int32_t Lookup(const MapT& map, const Symbol& key, bool* found)
+// Clip, sequence, joint and bone arguments are all labels resolved through a
+// name-to-index table; an unknown label is reported and compiled as index 0.
+void AnimScriptCompiler::AddIndexedLabelArg(const Map<Symbol, int32_t>& table, const char* kind, uint8_t type,
+                                            const char* label)
 {
-    auto entry = map.Find(key);
-    *found = entry != map.end();
-    return *found ? entry->second : 0;
+    ArgData::Value v{};
+    auto entry = table.Find(Name(label));
+    if (entry != table.end())
+        v.integer = entry->second;
+    else
+        Report(":%s %s not defined in file %s at line %d\n", kind, label, FileText(), m_line);
+    AddArg(type, v);
 }
-
-} // namespace
 
 void AnimScriptCompiler::AddClipArg(const char* label)
 {
-    bool found;
-    ArgData::Value v{};
-    v.integer = Lookup(m_clipMap, Name(label), &found);
-    if (!found)
-        Report(":clip %s not defined in file %s at line %d\n", label, FileText(), m_line);
-    AddArg(kArgClip, v);
+    AddIndexedLabelArg(m_clipMap, "clip", kArgClip, label);
 }
 
 void AnimScriptCompiler::AddSeqArg(const char* label)
 {
-    bool found;
-    ArgData::Value v{};
-    v.integer = Lookup(m_seqMap, Name(label), &found);
-    if (!found)
-        Report(":seq %s not defined in file %s at line %d\n", label, FileText(), m_line);
-    AddArg(kArgSeq, v);
+    AddIndexedLabelArg(m_seqMap, "seq", kArgSeq, label);
 }
 
 void AnimScriptCompiler::AddJointArg(const char* label)
 {
-    bool found;
-    ArgData::Value v{};
-    v.integer = Lookup(m_jointMap, Name(label), &found);
-    if (!found)
-        Report(":joint %s not defined in file %s at line %d\n", label, FileText(), m_line);
-    AddArg(kArgJoint, v);
+    AddIndexedLabelArg(m_jointMap, "joint", kArgJoint, label);
 }
 
 void AnimScriptCompiler::AddBoneArg(const char* label)
 {
-    bool found;
-    ArgData::Value v{};
-    v.integer = Lookup(m_boneMap, Name(label), &found);
-    if (!found)
-        Report(":bone %s not defined in file %s at line %d\n", label, FileText(), m_line);
-    AddArg(kArgBone, v);
+    AddIndexedLabelArg(m_boneMap, "bone", kArgBone, label);
 }
 
 bool AnimScriptCompiler::EndCall()

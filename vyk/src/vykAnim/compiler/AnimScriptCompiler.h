@@ -402,6 +402,7 @@ private:
     // A symbol of the text, cut to the longest name the language allows (with an error).
     Symbol Name(const char* text);
     bool AddArg(uint8_t type, ArgData::Value value);
+    void AddIndexedLabelArg(const Map<Symbol, int32_t>& table, const char* kind, uint8_t type, const char* label);
     int32_t AddTest(const Test& test);
     bool PopTest(Test* test);
     int32_t AddStateRecord(const Symbol& name);

@@ -5,6 +5,7 @@
 #include "vykRender/fx/Creature.h"
 #include "vykRender/model/RenderModelData.h"
 #include "vykRender/model/VMOIndexBuilder.h"
+#include "vykRender/model/VMOKindOps.h"
 #include "vykSys/debug/DebugFlags.h"
 
 namespace vyk {
@@ -12,36 +13,6 @@ namespace vyk {
 namespace {
 
 using Slot = RenderModelElementIndex;
-
-// Per kind: whether the data has the kind's direction, how its elements are prepared, and its index and
-// table slots.
-struct KindOps {
-    bool (*has)(const RenderModelData* data);
-    bool (*prepare)(const RenderModelData& source, RenderModelData& target, const VMOIndexBuilder& builder);
-    int32_t indexSlot;
-    int32_t tableSlot;
-};
-
-const KindOps kKinds[VMOKind::kCount] = {
-    {RenderModelData::HasVMOPositions, RenderModelData::PrepareVMOPositions, Slot::vmoposindex, Slot::vmoposcurve},
-    {RenderModelData::HasVMOColors, RenderModelData::PrepareVMOColors, Slot::vmocolindex, Slot::vmocolcurve},
-    {RenderModelData::HasVMOTexCoords, RenderModelData::PrepareVMOTexCoords, Slot::vmouvindex, Slot::vmouvcurve},
-};
-
-// The kinds an operation on kind touches: the one, or all three for VMOKind::All; none for other values.
-struct KindRange {
-    int32_t first;
-    int32_t end;
-};
-
-KindRange KindsOf(int32_t kind)
-{
-    if (kind == VMOKind::All)
-        return {0, VMOKind::kCount};
-    if (kind >= 0 && kind < VMOKind::kCount)
-        return {kind, kind + 1};
-    return {0, 0};
-}
 
 RefCountPtr<RenderModelData> ModelData(const Creature& creature)
 {
@@ -70,7 +41,7 @@ int32_t CreatureVMOManager::IndexOf(const Creature& creature) const
 
 void CreatureVMOManager::AddSet(Creature& creature, int32_t kind)
 {
-    KindRange kinds = KindsOf(kind);
+    VMOKindRange kinds = VMOKindsOf(kind);
     for (int32_t k = kinds.first; k < kinds.end; ++k)
         AddKind(creature, k);
 }
@@ -78,10 +49,10 @@ void CreatureVMOManager::AddSet(Creature& creature, int32_t kind)
 void CreatureVMOManager::AddKind(Creature& creature, int32_t kind)
 {
     RefCountPtr<RenderModelData> data = ModelData(creature);
-    if (!data || !kKinds[kind].has(data.Get()))
+    if (!data || !kVMOKindOps[kind].has(data.Get()))
         return;
     RefCountPtr<RenderModelData> prepared = new RenderModelData;
-    if (kKinds[kind].prepare(*data, *prepared, ConstVMOIndexBuilder(0.0f)))
+    if (kVMOKindOps[kind].prepare(*data, *prepared, ConstVMOIndexBuilder(0.0f)))
         creature.GetModelInst()->SetRenderData(prepared.Get());
 
     int32_t entry = IndexOf(creature);
@@ -106,7 +77,7 @@ void CreatureVMOManager::ApplySet(Creature& creature, int32_t kind, const VMOInd
     constexpr float kTableSize = static_cast<float>(VMOCurve::kSampleCount);
     RefCountPtr<RenderModelData> indices = new RenderModelData;
     bool stored = false;
-    KindRange kinds = KindsOf(kind);
+    VMOKindRange kinds = VMOKindsOf(kind);
     for (int32_t k = kinds.first; k < kinds.end; ++k) {
         if (!m_entries[entry].animators.Get(k))
             continue;
@@ -115,7 +86,7 @@ void CreatureVMOManager::ApplySet(Creature& creature, int32_t kind, const VMOInd
         // Builders answer below 1, so every index lies inside the table.
         for (const Vec3& position : positions->records)
             index->records.Add(builder.Build(position) * kTableSize);
-        indices->SetElementMarked(kKinds[k].indexSlot, index);
+        indices->SetElementMarked(kVMOKindOps[k].indexSlot, index);
         stored = true;
     }
     if (stored)
@@ -127,7 +98,7 @@ void CreatureVMOManager::SetLoops(Creature& creature, int32_t kind, int32_t coun
     int32_t entry = IndexOf(creature);
     if (entry < 0)
         return;
-    KindRange kinds = KindsOf(kind);
+    VMOKindRange kinds = VMOKindsOf(kind);
     for (int32_t k = kinds.first; k < kinds.end; ++k) {
         if (VMOAnimator* animator = m_entries[entry].animators.Get(k))
             animator->loops = count < 1 ? -1 : count;
@@ -150,7 +121,7 @@ void CreatureVMOManager::RemoveSet(Creature& creature, int32_t kind)
     int32_t entry = IndexOf(creature);
     if (entry < 0)
         return;
-    KindRange kinds = KindsOf(kind);
+    VMOKindRange kinds = VMOKindsOf(kind);
     for (int32_t k = kinds.first; k < kinds.end; ++k)
         m_entries[entry].animators.Remove(k);
     if (m_entries[entry].animators.IsEmpty()) {
@@ -174,7 +145,7 @@ void CreatureVMOManager::Update()
         bool written = false;
         for (int32_t k = 0; k < VMOKind::kCount; ++k) {
             VMOAnimator* animator = animators.Get(k);
-            RME_floats* table = data->GetEffectiveElementAs<RME_floats>(kKinds[k].tableSlot);
+            RME_floats* table = data->GetEffectiveElementAs<RME_floats>(kVMOKindOps[k].curveSlot);
             // A table too short for the animator (possible only in a file) is left as it is.
             if (!animator || !table || table->Count() < VMOCurve::kSampleCount)
                 continue;

@@ -3,6 +3,7 @@
 #include "vykRender/model/RenderModelData.h"
 #include "vykRender/model/VMOCurve.h"
 #include "vykRender/model/VMOIndexBuilder.h"
+#include "vykRender/model/VMOKindOps.h"
 #include "vykRender/vmo/VMOTerrain.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/text/Symbol.h"
@@ -14,41 +15,6 @@ namespace vyk {
 namespace {
 
 using Slot = RenderModelElementIndex;
-
-// Per kind: whether the data has the kind's direction, how its elements are prepared, and its index and
-// curve slots.
-struct KindOps {
-    bool (*has)(const RenderModelData* data);
-    bool (*prepare)(const RenderModelData& source, RenderModelData& target, const VMOIndexBuilder& builder);
-    int32_t indexSlot;
-    int32_t curveSlot;
-};
-
-const KindOps kKinds[VMOKind::kCount] = {
-    {RenderModelData::HasVMOPositions, RenderModelData::PrepareVMOPositions, Slot::vmoposindex, Slot::vmoposcurve},
-    {RenderModelData::HasVMOColors, RenderModelData::PrepareVMOColors, Slot::vmocolindex, Slot::vmocolcurve},
-    {RenderModelData::HasVMOTexCoords, RenderModelData::PrepareVMOTexCoords, Slot::vmouvindex, Slot::vmouvcurve},
-};
-
-bool IsKind(int32_t kind)
-{
-    return kind >= 0 && kind < VMOKind::kCount;
-}
-
-// The kinds an operation on kind touches: the one, or all three for VMOKind::All; none for other values.
-struct KindRange {
-    int32_t first;
-    int32_t end;
-};
-
-KindRange KindsOf(int32_t kind)
-{
-    if (kind == VMOKind::All)
-        return {0, VMOKind::kCount};
-    if (IsKind(kind))
-        return {kind, kind + 1};
-    return {0, 0};
-}
 
 // The name is exactly name, or name followed by "|" and a suffix.
 bool NameMatches(const Symbol& terrainName, const Symbol& name, const char* text, size_t length)
@@ -83,7 +49,7 @@ int32_t TerrainVMOManager::IndexOf(const VMOTerrain* terrain) const
 
 void TerrainVMOManager::Activate(VMOTerrain* terrain, int32_t kind)
 {
-    KindRange kinds = KindsOf(kind);
+    VMOKindRange kinds = VMOKindsOf(kind);
     for (int32_t k = kinds.first; k < kinds.end; ++k)
         ActivateKind(terrain, k);
 }
@@ -91,14 +57,14 @@ void TerrainVMOManager::Activate(VMOTerrain* terrain, int32_t kind)
 void TerrainVMOManager::ActivateKind(VMOTerrain* terrain, int32_t kind)
 {
     RefCountPtr<RenderModelData> data = terrain->GetRenderData();
-    if (!data || !kKinds[kind].has(data.Get()))
+    if (!data || !kVMOKindOps[kind].has(data.Get()))
         return;
     int32_t entry = IndexOf(terrain);
     if (entry < 0)
         terrain->SetRenderState(0);
 
     RefCountPtr<RenderModelData> prepared = new RenderModelData;
-    if (kKinds[kind].prepare(*data, *prepared, ConstVMOIndexBuilder(0.0f)))
+    if (kVMOKindOps[kind].prepare(*data, *prepared, ConstVMOIndexBuilder(0.0f)))
         terrain->SetRenderData(prepared.Get());
 
     if (entry < 0) {
@@ -114,7 +80,7 @@ void TerrainVMOManager::Deactivate(VMOTerrain* terrain, int32_t kind)
     int32_t entry = IndexOf(terrain);
     if (entry < 0)
         return;
-    KindRange kinds = KindsOf(kind);
+    VMOKindRange kinds = VMOKindsOf(kind);
     for (int32_t k = kinds.first; k < kinds.end; ++k)
         m_entries[entry].curves.Remove(k);
     if (m_entries[entry].curves.IsEmpty()) {
@@ -145,7 +111,7 @@ VMOCurve* TerrainVMOManager::SetLoops(const VMOTerrain* terrain, int32_t kind, i
     int32_t entry = IndexOf(terrain);
     if (entry < 0)
         return nullptr;
-    KindRange kinds = KindsOf(kind);
+    VMOKindRange kinds = VMOKindsOf(kind);
     VMOCurve* curve = nullptr;
     for (int32_t k = kinds.first; k < kinds.end; ++k) {
         curve = m_entries[entry].curves.Get(k);
@@ -173,7 +139,7 @@ void TerrainVMOManager::SetIndex(VMOTerrain* terrain, int32_t kind, const VMOInd
     constexpr float kSamples = static_cast<float>(VMOCurve::kSampleCount);
     RefCountPtr<RenderModelData> indices = new RenderModelData;
     bool stored = false;
-    KindRange kinds = KindsOf(kind);
+    VMOKindRange kinds = VMOKindsOf(kind);
     for (int32_t k = kinds.first; k < kinds.end; ++k) {
         if (!m_entries[entry].curves.Get(k))
             continue;
@@ -183,7 +149,7 @@ void TerrainVMOManager::SetIndex(VMOTerrain* terrain, int32_t kind, const VMOInd
             float value = builder.Build(position) * kSamples;
             index->records.Add(!(value >= 0.0f) ? 0.0f : value > kSamples ? kSamples : value);
         }
-        indices->SetElementMarked(kKinds[k].indexSlot, index);
+        indices->SetElementMarked(kVMOKindOps[k].indexSlot, index);
         stored = true;
     }
     if (stored)
@@ -219,7 +185,7 @@ void TerrainVMOManager::Update(float dt)
         bool advanced = false;
         for (int32_t k = 0; k < VMOKind::kCount; ++k) {
             VMOCurve* curve = curves.Get(k);
-            RME_floats* samples = data->GetEffectiveElementAs<RME_floats>(kKinds[k].curveSlot);
+            RME_floats* samples = data->GetEffectiveElementAs<RME_floats>(kVMOKindOps[k].curveSlot);
             if (!curve || !samples)
                 continue;
             // A sample element too short for the curve (possible only in a file) keeps its samples.

@@ -153,6 +153,20 @@ void Compiler::Fail(Statement* node, const char* text)
     m_ok = false;
 }
 
+void Compiler::Restore(const CompileContext& snapshot, int32_t position)
+{
+    *m_context = snapshot;
+    CutCode(position);
+}
+
+void Compiler::FailBack(Statement* node, const char* text, const CompileContext& snapshot, int32_t position)
+{
+    if (text)
+        ReportNodeError(node, text);
+    Restore(snapshot, position);
+    m_ok = false;
+}
+
 void Compiler::CollectReferencedTypes(const ScriptSource& source, Map<uint16_t, ScriptName>& names) const
 {
     if (source.Super().canonical != 0)

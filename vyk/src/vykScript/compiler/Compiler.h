@@ -94,6 +94,11 @@ private:
     void ReportNodeError(Statement* node, const char* text);
     // Reports at the node and clears ok.
     void Fail(Statement* node, const char* text);
+    // Undoes a construct compiled only in part: the context goes back to the snapshot and the code is cut
+    // back to position.
+    void Restore(const CompileContext& snapshot, int32_t position);
+    // Reports at the node (when text is given), restores the snapshot and clears ok.
+    void FailBack(Statement* node, const char* text, const CompileContext& snapshot, int32_t position);
 
     // Declarations.
     void CollectReferencedTypes(const ScriptSource& source, Map<uint16_t, ScriptName>& names) const;

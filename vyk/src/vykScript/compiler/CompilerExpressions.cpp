@@ -113,8 +113,7 @@ bool Compiler::CompileExpression(Expression* expression)
     expression->Accept(*this);
     if (m_ok)
         return true;
-    *m_context = snapshot;
-    CutCode(position);
+    Restore(snapshot, position);
     return false;
 }
 
@@ -461,8 +460,7 @@ const ExprInfo* Compiler::CompileValue(Expression* expression, const char* noVal
     if (!expression || !CompileExpression(expression))
         return nullptr;
     if (m_context->expressions.Count() != before + 1) {
-        *m_context = snapshot;
-        CutCode(position);
+        Restore(snapshot, position);
         ReportNodeError(expression, noValue);
         return nullptr;
     }
@@ -494,12 +492,8 @@ void Compiler::CompileIndex(ExBinary* node)
     const CompileContext snapshot(*m_context);
     const int32_t position = Code().Count();
     auto fail = [&](const char* text) {
-        if (text)
-            ReportNodeError(node, text);
-        *m_context = snapshot;
+        FailBack(node, text, snapshot, position);
         m_context->lvalue = lvalue;
-        CutCode(position);
-        m_ok = false;
     };
     const ExprInfo* compiled = CompileValue(node->Left(), kIndexTypeMessage);
     if (!compiled) {
@@ -585,13 +579,7 @@ void Compiler::CompileCall(ExBinary* node)
     }
     const CompileContext snapshot(*m_context);
     const int32_t position = Code().Count();
-    auto fail = [&](const char* text) {
-        if (text)
-            ReportNodeError(node, text);
-        *m_context = snapshot;
-        CutCode(position);
-        m_ok = false;
-    };
+    auto fail = [&](const char* text) { FailBack(node, text, snapshot, position); };
 
     Array<uint32_t> callee(AllocKind::ScriptType);
     m_emitters.Add(&callee);
@@ -842,13 +830,7 @@ void Compiler::CompileOperator(ExBinary* node)
     }
     const CompileContext snapshot(*m_context);
     const int32_t position = Code().Count();
-    auto fail = [&](const char* text) {
-        if (text)
-            ReportNodeError(node, text);
-        *m_context = snapshot;
-        CutCode(position);
-        m_ok = false;
-    };
+    auto fail = [&](const char* text) { FailBack(node, text, snapshot, position); };
     Push(1);
     Array<uint32_t> operandCode[2] = {Array<uint32_t>(AllocKind::ScriptType), Array<uint32_t>(AllocKind::ScriptType)};
     Expression* operands[2] = {node->Left(), node->Right()};

@@ -184,8 +184,7 @@ bool Compiler::CompileStatement(Statement* statement)
         }
         return true;
     }
-    *m_context = snapshot;
-    CutCode(position);
+    Restore(snapshot, position);
     return false;
 }
 
@@ -231,10 +230,7 @@ void Compiler::VisitBlock(StBlock* node)
             spawn = Emit(0);
     }
     if (error) {
-        ReportNodeError(node, error);
-        *m_context = snapshot;
-        CutCode(position);
-        m_ok = false;
+        FailBack(node, error, snapshot, position);
         return;
     }
 

@@ -4,6 +4,7 @@
 #include "vykSound/backend/Snd.h"
 #include "vykSound/core/Listener.h"
 #include "vykSound/core/SoundLaws.h"
+#include "vykSound/core/SoundKeys.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSound/effect/SoundEffectType.h"
 #include "vykSound/music/MusicSynth.h"
@@ -20,12 +21,7 @@ namespace vyk {
 
 namespace {
 
-struct FlagKey {
-    const char* key;
-    uint32_t bit;
-};
-
-const FlagKey kFlagKeys[] = {
+const SoundFlagKey kFlagKeys[] = {
     {"distcull", SoundEffect::kDistCull},
     {"celldist", SoundEffect::kCellDist},
     {"attacktime0", SoundEffect::kAttackTime0},
@@ -50,11 +46,6 @@ float TimeOfFlags(uint32_t flags, uint32_t firstBit)
     return 0.0f;
 }
 
-void ReadFloat(const KeywordTable& definition, const char* key, float& out)
-{
-    definition.GetFloat(Symbol::FromText(key), out);
-}
-
 int32_t Truncate(float value)
 {
     return std::isfinite(value) ? int32_t(value) : 0;
@@ -68,27 +59,18 @@ SoundEffect::~SoundEffect() = default;
 
 void SoundEffect::ReadDefinition(const KeywordTable& definition)
 {
-    String wave;
-    definition.GetString(Symbol::FromText("wave"), wave);
-    wave.ToLower();
-    wave.ReplaceChar('\\', '/');
-    m_wave = Symbol::FromString(wave);
+    m_wave = ReadWaveKey(definition);
     definition.GetInt8(Symbol::FromText("priority"), m_priority);
-    for (const FlagKey& flag : kFlagKeys) {
-        if (definition.GetBool(Symbol::FromText(flag.key)))
-            m_flags |= flag.bit;
-        else
-            m_flags &= ~flag.bit;
-    }
-    ReadFloat(definition, "volume", m_volume);
+    ReadFlagKeys(definition, kFlagKeys, m_flags);
+    ReadFloatKey(definition, "volume", m_volume);
     if (m_volume < 0.0f || m_volume > 1.0f) {
         DebugPrint("Invalid volume of %f for \"%s\".\n", double(m_volume), Name().CText());
         m_volume = std::clamp(m_volume, 0.0f, 1.0f);
     }
-    ReadFloat(definition, "pitch", m_pitch);
-    ReadFloat(definition, "pan", m_pan);
-    ReadFloat(definition, "maxdist", m_maxDistance);
-    ReadFloat(definition, "reverb", m_reverb);
+    ReadFloatKey(definition, "pitch", m_pitch);
+    ReadFloatKey(definition, "pan", m_pan);
+    ReadFloatKey(definition, "maxdist", m_maxDistance);
+    ReadFloatKey(definition, "reverb", m_reverb);
     Sound::ReadDefinition(definition);
 }
 

@@ -101,18 +101,36 @@ bool ReadSequences(const Image& image, MusicSlot& slot, uint32_t directory)
     return true;
 }
 
+// The shape of a record a bank table points at: a head holding the count of the entries that follow it.
+struct RecordShape {
+    uint32_t headBytes;
+    uint32_t countAt;
+    uint32_t entryBytes;
+};
+
+// Sums the entry counts of the records the table points at, refusing any record whose head or entries
+// lie outside the image.
+bool SumEntryCounts(const Image& image, uint32_t table, int32_t records, const RecordShape& shape,
+                    const char* offsetWhat, const char* countWhat, int64_t& total)
+{
+    for (int32_t i = 0; i < records; ++i) {
+        const int32_t offset = image.Int(table + 4 * uint32_t(i));
+        if (!image.Holds(offset, shape.headBytes))
+            return image.Refuse(offsetWhat, offset);
+        const int32_t count = image.Int(uint32_t(offset) + shape.countAt);
+        if (count < 0 || !image.Holds(int64_t(offset) + shape.headBytes, int64_t(count) * shape.entryBytes))
+            return image.Refuse(countWhat, count);
+        total += count;
+    }
+    return true;
+}
+
 bool ReadLayers(const Image& image, MusicSlot& slot, uint32_t table)
 {
     int64_t regions = 0;
-    for (int32_t i = 0; i < slot.layerCount; ++i) {
-        const int32_t offset = image.Int(table + 4 * uint32_t(i));
-        if (!image.Holds(offset, kMusLayerHeadBytes))
-            return image.Refuse("a layer offset", offset);
-        const int32_t count = image.Int(uint32_t(offset) + 20);
-        if (count < 0 || !image.Holds(int64_t(offset) + kMusLayerHeadBytes, int64_t(count) * kMusRegionBytes))
-            return image.Refuse("a layer's region count", count);
-        regions += count;
-    }
+    if (!SumEntryCounts(image, table, slot.layerCount, {kMusLayerHeadBytes, 20, kMusRegionBytes}, "a layer offset",
+                        "a layer's region count", regions))
+        return false;
     if (regions > INT32_MAX / int64_t(kMusRegionBytes))
         return image.Refuse("the region count", regions);
     slot.regionCount = int32_t(regions);
@@ -139,15 +157,9 @@ bool ReadLayers(const Image& image, MusicSlot& slot, uint32_t table)
 bool ReadInstruments(const Image& image, MusicSlot& slot, uint32_t table)
 {
     int64_t zones = 0;
-    for (int32_t i = 0; i < slot.instrumentCount; ++i) {
-        const int32_t offset = image.Int(table + 4 * uint32_t(i));
-        if (!image.Holds(offset, kMusInstrumentHeadBytes))
-            return image.Refuse("an instrument offset", offset);
-        const int32_t count = image.Int(uint32_t(offset) + 28);
-        if (count < 0 || !image.Holds(int64_t(offset) + kMusInstrumentHeadBytes, int64_t(count) * kMusZoneBytes))
-            return image.Refuse("an instrument's zone count", count);
-        zones += count;
-    }
+    if (!SumEntryCounts(image, table, slot.instrumentCount, {kMusInstrumentHeadBytes, 28, kMusZoneBytes},
+                        "an instrument offset", "an instrument's zone count", zones))
+        return false;
     slot.zoneCount = int32_t(zones);
     slot.zones = NewTable<MusicZone>(slot.zoneCount);
     if (slot.zoneCount > 0 && !slot.zones)

@@ -78,46 +78,6 @@ void SoundRampSequence::Update(uintptr_t argument)
         Apply(*m_source, m_current);
 }
 
-VolumeSequence::VolumeSequence(vyk::SoundSource* source, float duration, float end, SoundRampOwner* owner)
-    : SoundRampSequence(source, source->Volume(), duration, end, owner)
-{
-}
-
-void VolumeSequence::Apply(vyk::SoundSource& source, float value)
-{
-    source.SetVolume(value);
-}
-
-PanSequence::PanSequence(vyk::SoundSource* source, float duration, float end, SoundRampOwner* owner)
-    : SoundRampSequence(source, source->Pan(), duration, end, owner)
-{
-}
-
-void PanSequence::Apply(vyk::SoundSource& source, float value)
-{
-    source.SetPan(value);
-}
-
-PitchSequence::PitchSequence(vyk::SoundSource* source, float duration, float end, SoundRampOwner* owner)
-    : SoundRampSequence(source, source->Pitch(), duration, end, owner)
-{
-}
-
-void PitchSequence::Apply(vyk::SoundSource& source, float value)
-{
-    source.SetPitch(value);
-}
-
-MaxDistSequence::MaxDistSequence(vyk::SoundSource* source, float duration, float end, SoundRampOwner* owner)
-    : SoundRampSequence(source, source->MaxDistance(), duration, end, owner)
-{
-}
-
-void MaxDistSequence::Apply(vyk::SoundSource& source, float value)
-{
-    source.SetMaxDistance(value);
-}
-
 SoundRampSequence* StartSoundRamp(SoundRampValue value, vyk::SoundSource* source, float duration, float end,
                                   SoundRampOwner* owner)
 {

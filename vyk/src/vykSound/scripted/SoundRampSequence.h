@@ -1,14 +1,11 @@
 #pragma once
 
+#include "vykSound/core/SoundSource.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/time/Sequence.h"
 
 #include <cstddef>
 #include <cstdint>
-
-namespace vyk {
-class SoundSource;
-}
 
 class SoundRampSequence;
 
@@ -63,37 +60,24 @@ private:
     float m_end;
 };
 
-class VolumeSequence : public SoundRampSequence {
+// A ramp of one value of the source, started from the value the getter reads and applied through the
+// setter.
+template <float (vyk::SoundSource::*Get)() const, void (vyk::SoundSource::*Set)(float)>
+class SourceValueSequence : public SoundRampSequence {
 public:
-    VolumeSequence(vyk::SoundSource* source, float duration, float end, SoundRampOwner* owner);
+    SourceValueSequence(vyk::SoundSource* source, float duration, float end, SoundRampOwner* owner)
+        : SoundRampSequence(source, (source->*Get)(), duration, end, owner)
+    {
+    }
 
 protected:
-    void Apply(vyk::SoundSource& source, float value) override;
+    void Apply(vyk::SoundSource& source, float value) override { (source.*Set)(value); }
 };
 
-class PanSequence : public SoundRampSequence {
-public:
-    PanSequence(vyk::SoundSource* source, float duration, float end, SoundRampOwner* owner);
-
-protected:
-    void Apply(vyk::SoundSource& source, float value) override;
-};
-
-class PitchSequence : public SoundRampSequence {
-public:
-    PitchSequence(vyk::SoundSource* source, float duration, float end, SoundRampOwner* owner);
-
-protected:
-    void Apply(vyk::SoundSource& source, float value) override;
-};
-
-class MaxDistSequence : public SoundRampSequence {
-public:
-    MaxDistSequence(vyk::SoundSource* source, float duration, float end, SoundRampOwner* owner);
-
-protected:
-    void Apply(vyk::SoundSource& source, float value) override;
-};
+using VolumeSequence = SourceValueSequence<&vyk::SoundSource::Volume, &vyk::SoundSource::SetVolume>;
+using PanSequence = SourceValueSequence<&vyk::SoundSource::Pan, &vyk::SoundSource::SetPan>;
+using PitchSequence = SourceValueSequence<&vyk::SoundSource::Pitch, &vyk::SoundSource::SetPitch>;
+using MaxDistSequence = SourceValueSequence<&vyk::SoundSource::MaxDistance, &vyk::SoundSource::SetMaxDistance>;
 
 // The value a ramp drives.
 enum class SoundRampValue { Volume, Pan, Pitch, MaxDistance };

@@ -5,6 +5,7 @@
 #include "vykFile/tables/KeywordTable.h"
 #include "vykSound/core/SoundEnvelope.h"
 #include "vykSound/core/SoundLaws.h"
+#include "vykSound/core/SoundKeys.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSound/lipsync/LipSync.h"
 #include "vykSound/stream/StrStreamType.h"
@@ -20,21 +21,11 @@ namespace vyk {
 
 namespace {
 
-struct FlagKey {
-    const char* key;
-    uint32_t bit;
-};
-
-const FlagKey kFlagKeys[] = {
+const SoundFlagKey kFlagKeys[] = {
     {"distcull", StrStream::kDistCull},
     {"celldist", StrStream::kCellDist},
     {"looping", StrStream::kLooping},
 };
-
-void ReadFloat(const KeywordTable& definition, const char* key, float& out)
-{
-    definition.GetFloat(Symbol::FromText(key), out);
-}
 
 int32_t Truncate(float value)
 {
@@ -58,27 +49,18 @@ StrStream::StrStream(const Symbol& name) : Sound(name) {}
 
 void StrStream::ReadDefinition(const KeywordTable& definition)
 {
-    String wave;
-    definition.GetString(Symbol::FromText("wave"), wave);
-    wave.ToLower();
-    wave.ReplaceChar('\\', '/');
-    m_wave = Symbol::FromString(wave);
+    m_wave = ReadWaveKey(definition);
     definition.GetInt8(Symbol::FromText("priority"), m_priority);
-    for (const FlagKey& flag : kFlagKeys) {
-        if (definition.GetBool(Symbol::FromText(flag.key)))
-            m_flags |= flag.bit;
-        else
-            m_flags &= ~flag.bit;
-    }
-    ReadFloat(definition, "volume", m_volume);
+    ReadFlagKeys(definition, kFlagKeys, m_flags);
+    ReadFloatKey(definition, "volume", m_volume);
     if (!(m_volume >= 0.0f && m_volume <= 1.0f)) {
         DebugPrint("Invalid volume of %f for \"%s\".\n", double(m_volume), Name().CText());
         m_volume = std::isnan(m_volume) ? 1.0f : std::clamp(m_volume, 0.0f, 1.0f);
     }
-    ReadFloat(definition, "pitch", m_pitch);
-    ReadFloat(definition, "pan", m_pan);
-    ReadFloat(definition, "maxdist", m_maxDistance);
-    ReadFloat(definition, "reverb", m_reverb);
+    ReadFloatKey(definition, "pitch", m_pitch);
+    ReadFloatKey(definition, "pan", m_pan);
+    ReadFloatKey(definition, "maxdist", m_maxDistance);
+    ReadFloatKey(definition, "reverb", m_reverb);
     definition.GetInt32(Symbol::FromText("samplecount"), m_sampleCount);
     definition.GetInt8(Symbol::FromText("channelcount"), m_channelCount);
     definition.GetInt32(Symbol::FromText("samplerate"), m_sampleRate);
