@@ -3,7 +3,6 @@
 #include "vykApp/system/PcSettings.h"
 #include "vykRender/camera/Camera.h"
 #include "vykRender/camera/Viewport.h"
-#include "vykRender/device/GlPixmap.h"
 #include "vykRender/device/Light.h"
 #include "vykRender/device/PcDevice.h"
 #include "vykRender/device/RenderItem.h"
@@ -62,8 +61,11 @@ void TextRenderer::DrawText(float x, float y, const Vec4& color, const char* tex
         if (PixmapFontManager* fonts = PixmapFontManager::Instance())
             m_font = fonts->GetFont(Symbol::FromText("debug"));
     }
-    const auto* pixmap = m_font ? dynamic_cast<const GlPixmap*>(m_font->GetPixmap()) : nullptr;
-    if (!pixmap || !pixmap->Slot())
+    // Screen quads draw on the first stage: a font whose texture went to the second bank (a 4-bit image)
+    // or has none is not drawn.
+    const Pixmap* pixmap = m_font ? m_font->GetPixmap() : nullptr;
+    const int32_t slot = pixmap ? pixmap->TextureKey() : 0;
+    if (slot <= 0 || slot >= TextureSlots::kPoolSize)
         return;
     // The font lays out in the 640 by 480 display, y down, from the line's bottom left.
     const float left = (x + 1.0f) * 320.0f;
@@ -80,7 +82,7 @@ void TextRenderer::DrawText(float x, float y, const Vec4& color, const char* tex
         m_vertices.Add(ScreenQuadVertex{x0, y1, 0.0f, r, g, b, a, q.u0, q.v0});
         m_vertices.Add(ScreenQuadVertex{x1, y1, 0.0f, r, g, b, a, q.u1, q.v0});
     }
-    m_batcher.SubmitScreenQuads(pixmap->Slot(), m_vertices.begin(), m_quads.Count());
+    m_batcher.SubmitScreenQuads(slot, m_vertices.begin(), m_quads.Count());
 }
 
 void GlRenderDevice::DrawScreenQuad(const TiledVertex quad[4], int32_t slot, uint32_t stateFlags)
@@ -99,8 +101,10 @@ void GlRenderDevice::DrawScreenQuad(const TiledVertex quad[4], int32_t slot, uin
 }
 
 GlRenderDevice::GlRenderDevice(PcDevice& device, PcSettings& settings)
-    : m_device(device), m_settings(settings), m_batcher(device)
+    : m_device(device), m_settings(settings), m_batcher(device),
+      m_pixmapTextures(device.Textures(), settings.ReducedTextures != 0)
 {
+    SetBuilders(nullptr, new (AllocKind::Sprite) SpriteBuilderImpl(m_spriteQueue));
     ComputeWindowScales();
     Init(0, 0, 0, 0, false);
     m_projection.SetPerspective(1.0472f, 1.333333f, 4.0f, 4000.0f);
@@ -120,6 +124,7 @@ bool GlRenderDevice::Init(int32_t, int32_t, int32_t, int32_t, bool)
     DeleteFrameContexts();
     m_frameStamp = ReadCycleCounter();
     ResetFrameBuffers();
+    m_initialised = true;
     return true;
 }
 
@@ -406,7 +411,7 @@ void GlRenderDevice::GetSkyFog(bool* enabled, int32_t*, float*, float*, float*, 
 
 Pixmap* GlRenderDevice::CreatePixmap(const ImageDescription& image)
 {
-    return new GlPixmap(m_device.Textures(), image);
+    return new PixmapImpl(m_pixmapTextures, image);
 }
 
 RenderContext* GlRenderDevice::CreateRenderContext(const Matrix&, uint32_t, AnimationInst* skeletonInstance,

@@ -4,7 +4,9 @@
 #include "vykRender/device/FullScreenFx.h"
 #include "vykRender/device/RenderDevice.h"
 #include "vykRender/font/PixmapFont.h"
+#include "vykRender/model/SpriteImpl.h"
 #include "vykRender/texture/Pixmap.h"
+#include "vykRender/texture/PixmapImpl.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/math/Matrix.h"
 
@@ -63,6 +65,8 @@ private:
 // (FrameBatcher) and submitted, presented and made ready again in EndFrame. The display is 640 by 480
 // logical pixels whatever the window's size. The window's messages are pumped by the frame device after
 // EndFrame.
+// Its pixmaps (PixmapImpl) and sprites (SpriteBuilderImpl) hold on to the device's texture slots and sprite queue:
+// they must go before the device does.
 class GlRenderDevice : public RenderDevice {
 public:
     static constexpr int32_t kTextCursorX = 48;
@@ -172,6 +176,8 @@ private:
     PcDevice& m_device;
     PcSettings& m_settings;
     FrameBatcher m_batcher;
+    SlotPixmapTextures m_pixmapTextures;
+    bool m_initialised = false;
     std::unique_ptr<TextRenderer> m_text;
     std::unique_ptr<FullScreenFxSh> m_effect;
     uint64_t m_frameTime = 0;
@@ -201,6 +207,7 @@ private:
     int32_t m_cursorY = kTextCursorY;
     Array<RenderContext*> m_frameContexts{AllocKind::RenderInst};
     Array<RenderItem*> m_visible{AllocKind::VykRender};
+    BatcherSpriteQueue m_spriteQueue{m_batcher, m_view, m_initialised};
 };
 
 } // namespace vyk

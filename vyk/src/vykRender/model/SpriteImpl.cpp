@@ -1,6 +1,7 @@
 #include "vykRender/model/SpriteImpl.h"
 
 #include "vykRender/device/FrameBatcher.h"
+#include "vykRender/texture/TextureSlots.h"
 #include "vykSys/math/Matrix.h"
 #include "vykSys/math/Vec3.h"
 #include "vykSys/math/Vec4.h"
@@ -39,14 +40,24 @@ void BatcherSpriteQueue::QueueQuad(uint32_t state, const TiledVertex vertices[4]
 {
     uint8_t* write = nullptr;
     int32_t first = 0;
-    if (!m_batcher.GetTexturedVertexCursor(4, &write, &first))
+    if (!m_batcher.GetVertexCursorForState(state, 4, &write, &first))
         return;
     DrawBatch* batch = nullptr;
-    uint16_t* index = m_batcher.GetTexturedBatch(state, 6, &batch);
+    uint16_t* index = m_batcher.GetBatchForState(state, 6, &batch);
     if (!index)
         return;
-    std::memcpy(write, vertices, 4 * sizeof(TiledVertex));
-    m_batcher.AdvanceTexturedVertexCursor(write + 4 * sizeof(TiledVertex));
+    if (state & RenderState::kTwoLayer) {
+        // The texture is on the second stage: both layers read the sprite's one set of coordinates.
+        auto* to = reinterpret_cast<TwoLayerVertex*>(write);
+        for (int32_t k = 0; k < 4; ++k) {
+            const TiledVertex& v = vertices[k];
+            to[k] = TwoLayerVertex{v.x, v.y, v.z, v.color, v.u, v.v, v.u, v.v};
+        }
+        m_batcher.AdvanceVertexCursorForState(state, reinterpret_cast<const uint8_t*>(to + 4));
+    } else {
+        std::memcpy(write, vertices, 4 * sizeof(TiledVertex));
+        m_batcher.AdvanceVertexCursorForState(state, write + 4 * sizeof(TiledVertex));
+    }
     for (int32_t i = 0; i < 6; ++i)
         index[i] = uint16_t(first + indices[i]);
     m_batcher.CommitBatch(batch, index + 6, depth);
@@ -66,7 +77,14 @@ uint32_t SpriteRenderModelImpl::PackColor(const Vec4& color)
 
 uint32_t SpriteRenderModelImpl::StateKey() const
 {
-    return m_blendKey | uint32_t(m_pixmap ? m_pixmap->TextureKey() : 0);
+    const int32_t key = m_pixmap ? m_pixmap->TextureKey() : 0;
+    // A second-bank key (the 4-bit images') cannot go in the first stage's slot bits: its 2048 would read
+    // as the blend bit and the rest as another texture's slot. It is drawn on the second stage instead,
+    // over an empty first stage.
+    if (key >= TextureSlots::kPoolSize)
+        return m_blendKey | RenderState::kTwoLayer | uint32_t(key - TextureSlots::kPoolSize)
+                                                         << RenderState::kSecondStageShift;
+    return m_blendKey | uint32_t(key);
 }
 
 void SpriteRenderModelImpl::DrawBillboard(const Vec3& centre, const Vec4& color, float halfWidth, float halfHeight,

@@ -12,7 +12,7 @@ namespace vyk {
 class FrameBatcher;
 class Matrix;
 
-// Where the device's sprites go: the frame's 24-byte vertex stream and its depth-sorted triangles.
+// Where the device's sprites go: the frame's vertex streams and its depth-sorted triangles.
 class SpriteQueue {
 public:
     virtual ~SpriteQueue() = default;
@@ -35,7 +35,9 @@ public:
     }
     bool IsInitialised() const override { return m_initialised; }
     const Matrix& ViewMatrix() const override { return m_view; }
-    // A quad the frame has no room for is dropped (the batching says so once a frame).
+    // A quad the frame has no room for is dropped (the batching says so once a frame). A state with
+    // kTwoLayer (a texture on the second stage) goes into the two-layer vertices, both layers with the
+    // quad's coordinates.
     void QueueQuad(uint32_t state, const TiledVertex vertices[4], const uint16_t indices[6], float depth) override;
 
 private:

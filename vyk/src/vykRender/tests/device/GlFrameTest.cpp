@@ -1,6 +1,6 @@
 // Frames drawn by the batching through the machine's OpenGL (headless: Mesa's software rasteriser in CI)
 // and read back: each vertex layout, a textured quad, blended triangles in depth order, fog and the
-// motion blur, checked at chosen pixels within a small tolerance.
+// motion blur, debug text and the device's own sprites, checked at chosen pixels within a small tolerance.
 
 #include "platform/gfx/GlGfxDevice.h"
 #include "tests/support/DriverLeakScope.h"
@@ -8,7 +8,11 @@
 #include "vykRender/device/FrameBatcher.h"
 #include "vykRender/device/GlRenderDevice.h"
 #include "vykRender/device/PcDevice.h"
+#include "vykRender/camera/Camera.h"
+#include "vykRender/camera/Viewport.h"
 #include "vykRender/font/PixmapFontManager.h"
+#include "vykRender/model/Sprite.h"
+#include "vykRender/texture/ImageDescription.h"
 #include "vykRender/tests/texture/TextureFixture.h"
 
 #include <gtest/gtest.h>
@@ -282,6 +286,119 @@ TEST_F(GlTextTest, ADebugTextLineIsDrawnInTheDebugFontWhereItWasPut)
     EXPECT_EQ(log.Count("FrameBatcher"), 0);
     EXPECT_EQ(log.Count("font"), 0) << log.All();
 
+}
+
+} // namespace
+
+namespace {
+
+// Sprites made by the render device's own builder from its own pixmaps, drawn through a perspective
+// camera at the origin looking along -z with a 90 degree vertical view: at depth 10 one unit is 24 pixels
+// of the 640 by 480 frame.
+class GlSpriteTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        gl = std::make_unique<GlGfxDevice>(nullptr);
+        if (!gl->Usable())
+            GTEST_SKIP() << "no OpenGL 3.3 context can be made on this machine: " << gl->LastError();
+        settings.ScreenWidth = 640;
+        settings.ScreenHeight = 480;
+        device = std::make_unique<PcDevice>(*gl, settings);
+        device->EnumerateAdapters();
+        ASSERT_TRUE(device->OpenDevice()) << gl->LastError();
+        render = std::make_unique<GlRenderDevice>(*device, settings);
+        viewport.SetCamera(&camera);
+        render->SetView(&viewport);
+    }
+    void TearDown() override
+    {
+        viewport.SetCamera(nullptr);
+        // Sprites and pixmaps go before the device they were made on.
+        sprites.clear();
+        pixmaps.clear();
+        render.reset();
+        device.reset();
+        gl.reset();
+    }
+
+    SpriteRenderModel* Sprite(const ImageDescription& image, int32_t blendMode)
+    {
+        RefCountPtr<Pixmap> pixmap(render->CreatePixmap(image));
+        EXPECT_NE(pixmap->TextureKey(), 0);
+        pixmaps.push_back(pixmap);
+        RefCountPtr<SpriteRenderModel> sprite(render->GetSpriteBuilder()->CreateSprite2(pixmap.Get(), blendMode));
+        sprites.push_back(sprite);
+        return sprite.Get();
+    }
+
+    void DrawFrame()
+    {
+        render->EndFrame();
+        frame.assign(640 * 480, 0);
+        ASSERT_TRUE(gl->ReadBackBuffer(0, 0, 640, 480, frame.data()));
+    }
+
+    // Red, green and blue within 8 of the colour's: 5-bit channels may widen by shifting or by repeating.
+    void ExpectPixel(int32_t x, int32_t y, uint32_t rgb, const char* what) const
+    {
+        const uint32_t got = frame[size_t(y * 640 + x)];
+        for (int32_t shift : {16, 8, 0})
+            EXPECT_LE(std::abs(int32_t(got >> shift & 255) - int32_t(rgb >> shift & 255)), 8)
+                << what << " at (" << x << ", " << y << "): " << std::hex << (got & 0xFFFFFF) << " for " << rgb;
+    }
+
+    DriverLeakScope driverLeaks;
+    PcSettings settings = HeadlessSettings();
+    std::unique_ptr<GlGfxDevice> gl;
+    std::unique_ptr<PcDevice> device;
+    std::unique_ptr<GlRenderDevice> render;
+    Camera camera{1.5707964f, 640.0f / 480.0f, 1.0f, 1000.0f};
+    Viewport viewport{0.0f, 0.0f, 1.0f, 1.0f};
+    std::vector<RefCountPtr<Pixmap>> pixmaps;
+    std::vector<RefCountPtr<SpriteRenderModel>> sprites;
+    std::vector<uint32_t> frame;
+};
+
+TEST_F(GlSpriteTest, ADxt1AndA4BitSpriteShowTheirOwnTexelsWhereTheyWerePut)
+{
+    // One DXT1 block: red (c0) in the two left columns, blue (c1) in the two right ones.
+    texturetest::Bytes dds = texturetest::Dds(4, 4, 1, "DXT1", 8);
+    const uint8_t block[8] = {0x00, 0xF8, 0x1F, 0x00, 0x50, 0x50, 0x50, 0x50};
+    std::memcpy(dds.data() + 128, block, sizeof block);
+    ImageDescription ddsImage;
+    ddsImage.sourceFlags = ImageDescription::kWholeDdsFile;
+    ddsImage.pixels = dds.data();
+    ddsImage.dataLength = uint32_t(dds.size());
+
+    // 4 by 4 palette indices: 0 (alpha 0, so white) on the left, 1 (alpha 255, so black) on the right.
+    const uint8_t indices[8] = {0x00, 0x11, 0x00, 0x11, 0x00, 0x11, 0x00, 0x11};
+    const uint8_t palette[8] = {10, 20, 30, 0, 10, 20, 30, 255};
+    ImageDescription greyImage;
+    greyImage.bitsPerPixel = 4;
+    greyImage.width = 4;
+    greyImage.height = 4;
+    greyImage.pixels = indices;
+    greyImage.palette = palette;
+    greyImage.paletteEntries = 2;
+    greyImage.paletteEntryBits = 32;
+
+    SpriteRenderModel* dxt = Sprite(ddsImage, 0);
+    SpriteRenderModel* grey = Sprite(greyImage, 0);
+    ASSERT_GE(pixmaps[1]->TextureKey(), TextureSlots::kPoolSize) << "4-bit images go to the second bank";
+    render->SetBackgroundColor(Vec3{0.5f, 0.5f, 0.5f}); // grey 64, apart from the black texels
+    // Squares of side 4 (96 pixels) at depth 10: the DXT1 one left of centre, the 4-bit one right, green.
+    dxt->DrawSquare(Vec3{-4.0f, 0.0f, -10.0f}, Vec4{1.0f, 1.0f, 1.0f, 1.0f}, 4.0f);
+    grey->DrawSquare(Vec3{4.0f, 0.0f, -10.0f}, Vec4{0.0f, 1.0f, 0.0f, 1.0f}, 4.0f);
+    DrawFrame();
+    // Texel centres: the squares span x 176..272 and 368..464, y 192..288, 24 pixels a texel.
+    ExpectPixel(188, 216, 0xFF0000, "DXT1 red texel");
+    ExpectPixel(260, 264, 0x0000FF, "DXT1 blue texel");
+    ExpectPixel(380, 216, 0x00FF00, "4-bit white texel under a green sprite");
+    ExpectPixel(452, 264, 0x000000, "4-bit black texel");
+    ExpectPixel(320, 240, 0x404040, "between the sprites");
+    ExpectPixel(188, 180, 0x404040, "above the DXT1 sprite");
+    ExpectPixel(380, 300, 0x404040, "below the 4-bit sprite");
 }
 
 } // namespace

@@ -101,6 +101,19 @@ TEST_F(SpriteImplTest, BlendModeOneIsAdditiveAndEveryOtherAlphaBlendedBothWithou
     }
 }
 
+TEST_F(SpriteImplTest, ASecondBankTextureGoesOnTheSecondStageNotIntoTheBlendAndSlotBits)
+{
+    // Key 2048 + 7 ORed in as it stands would read as pool-0 slot 7 with alpha blending.
+    vyk::RefCountPtr<vyk::Pixmap> lightmap = new KeyedPixmap(2048 + 7);
+    for (const auto& [mode, blend] : {std::pair{1, 0x11000u}, std::pair{0, 0x10800u}}) {
+        vyk::RefCountPtr<vyk::SpriteRenderModel> sprite = builder.CreateSprite2(lightmap.Get(), mode);
+        sprite->DrawSquare({}, {}, 1.0f);
+        ASSERT_FALSE(queue.quads.empty());
+        const uint32_t second = 7u << vyk::RenderState::kSecondStageShift;
+        EXPECT_EQ(queue.quads.back().state, blend | vyk::RenderState::kTwoLayer | second) << mode;
+    }
+}
+
 TEST_F(SpriteImplTest, SpritesHoldTheirPixmapsUntilTheyGo)
 {
     vyk::RefCountPtr<vyk::Pixmap> second = new KeyedPixmap(9);
