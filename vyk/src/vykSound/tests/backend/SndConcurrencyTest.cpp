@@ -126,6 +126,25 @@ void EffectRound(SndSample* sample, int32_t round, std::vector<int32_t>& held, i
     SND_Update(0.016f);
 }
 
+// A stream's supply, filled on the mixer's stream thread under the stream pool's lock, as the stream
+// player does.
+struct Stream {
+    std::mutex poolLock;
+    std::atomic<int32_t> fills{0};
+    int16_t value = 0;
+};
+
+bool Fill(vyk::MixerStream*, void* buffer, int32_t bytes, void* data)
+{
+    Stream& stream = *static_cast<Stream*>(data);
+    std::lock_guard<std::mutex> lock(stream.poolLock);
+    int16_t* out = static_cast<int16_t*>(buffer);
+    for (int32_t i = 0; i < bytes / 2; ++i)
+        out[i] = stream.value++;
+    ++stream.fills;
+    return true;
+}
+
 class SndConcurrencyTest : public SndFixture {
 protected:
     void SetUp() override
@@ -170,6 +189,9 @@ protected:
     SndSample* effect = nullptr;
     std::vector<int32_t> held;
     int32_t taken = 0;
+    // A closed stream's fill may still be running on the stream thread (closing never waits), so the
+    // supply lives until TearDown has closed the mixer and joined that thread.
+    Stream supply;
 };
 
 TEST_F(SndConcurrencyTest, VoiceCallsRaceTheMixerThreadsMusicTickSafely)
@@ -194,31 +216,11 @@ TEST_F(SndConcurrencyTest, VoiceCallsRaceTheMixerThreadsMusicTickSafely)
     EXPECT_EQ(g_effectReleased, taken);
 }
 
-// A stream's supply, filled on the mixer's stream thread under the stream pool's lock, as the stream
-// player does.
-struct Stream {
-    std::mutex poolLock;
-    std::atomic<int32_t> fills{0};
-    int16_t value = 0;
-};
-
-bool Fill(vyk::MixerStream*, void* buffer, int32_t bytes, void* data)
-{
-    Stream& stream = *static_cast<Stream*>(data);
-    std::lock_guard<std::mutex> lock(stream.poolLock);
-    int16_t* out = static_cast<int16_t*>(buffer);
-    for (int32_t i = 0; i < bytes / 2; ++i)
-        out[i] = stream.value++;
-    ++stream.fills;
-    return true;
-}
-
 TEST_F(SndConcurrencyTest, StreamsAndVoicesRaceTheOutputAndStreamThreadsSafely)
 {
     // The silent output: a mixer thread of its own and the stream thread.
     Start(vyk::AudioOutputKind::Silent);
     AudioMixer& mixer = AudioMixer::Global();
-    Stream supply;
     int32_t streamVoices = 0;
     // Until the mixer thread has ticked and the stream thread has filled a few times (or ten seconds).
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
