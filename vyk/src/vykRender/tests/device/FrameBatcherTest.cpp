@@ -4,6 +4,7 @@
 #include "tests/support/LogCapture.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykRender/device/PcDevice.h"
+#include "vykRender/tests/DeviceTestSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,7 @@ namespace {
 
 PcSettings OpenSettings()
 {
-    PcSettings::SetDefaults();
-    PcSettings settings = PcSettings::Current();
-    settings.RenderDeviceID = 0;
-    settings.ScreenDepth = int32_t(kFormatX8R8G8B8);
+    PcSettings settings = DeviceTestSettings();
     settings.ScreenWidth = 640;
     settings.ScreenHeight = 480;
     settings.MotionBlur = 1;

@@ -5,15 +5,16 @@
 #include "platform/gfx/GlGfxDevice.h"
 #include "tests/support/DriverLeakScope.h"
 #include "vykApp/system/PcSettings.h"
+#include "vykRender/camera/Camera.h"
+#include "vykRender/camera/Viewport.h"
 #include "vykRender/device/FrameBatcher.h"
 #include "vykRender/device/GlRenderDevice.h"
 #include "vykRender/device/PcDevice.h"
-#include "vykRender/camera/Camera.h"
-#include "vykRender/camera/Viewport.h"
 #include "vykRender/font/PixmapFontManager.h"
 #include "vykRender/model/Sprite.h"
-#include "vykRender/texture/ImageDescription.h"
+#include "vykRender/tests/DeviceTestSettings.h"
 #include "vykRender/tests/texture/TextureFixture.h"
+#include "vykRender/texture/ImageDescription.h"
 
 #include <gtest/gtest.h>
 
@@ -34,10 +35,7 @@ constexpr int32_t kHeight = 240;
 
 PcSettings HeadlessSettings()
 {
-    PcSettings::SetDefaults();
-    PcSettings settings = PcSettings::Current();
-    settings.RenderDeviceID = 0;
-    settings.ScreenDepth = int32_t(kFormatX8R8G8B8);
+    PcSettings settings = DeviceTestSettings();
     settings.ScreenWidth = kWidth;
     settings.ScreenHeight = kHeight;
     settings.MotionBlur = 1;

@@ -6,6 +6,7 @@
 #include "platform/gfx/RecordingGfxDevice.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykRender/device/PcDevice.h"
+#include "vykRender/tests/DeviceTestSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,7 @@ namespace {
 
 PcSettings HeadlessSettings()
 {
-    PcSettings::SetDefaults();
-    PcSettings settings = PcSettings::Current();
-    settings.RenderDeviceID = 0;
-    settings.ScreenDepth = int32_t(kFormatX8R8G8B8);
+    PcSettings settings = DeviceTestSettings();
     settings.ScreenWidth = 320;
     settings.ScreenHeight = 240;
     return settings;

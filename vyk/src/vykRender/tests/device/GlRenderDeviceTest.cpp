@@ -8,6 +8,7 @@
 #include "vykRender/device/Light.h"
 #include "vykRender/device/PcDevice.h"
 #include "vykRender/device/RenderItem.h"
+#include "vykRender/tests/DeviceTestSettings.h"
 #include "vykRender/texture/TiledImage.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +23,7 @@ namespace {
 
 PcSettings OpenSettings()
 {
-    PcSettings::SetDefaults();
-    PcSettings settings = PcSettings::Current();
-    settings.RenderDeviceID = 0;
-    settings.ScreenDepth = int32_t(kFormatX8R8G8B8);
+    PcSettings settings = DeviceTestSettings();
     settings.ScreenWidth = 800;
     settings.ScreenHeight = 600;
     settings.MotionBlur = 1;

@@ -3,6 +3,7 @@
 #include "platform/gfx/RecordingGfxDevice.h"
 #include "tests/support/LogCapture.h"
 #include "vykApp/system/PcSettings.h"
+#include "vykRender/tests/DeviceTestSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,6 @@
 using namespace vyk;
 
 namespace {
-
-PcSettings DefaultSettings()
-{
-    PcSettings::SetDefaults();
-    PcSettings settings = PcSettings::Current();
-    settings.RenderDeviceID = 0;
-    settings.ScreenDepth = int32_t(kFormatX8R8G8B8);
-    return settings;
-}
 
 class PcDeviceTest : public testing::Test {
 protected:
@@ -35,7 +27,7 @@ protected:
     const GfxPresentParams& Made() const { return gfx.creations[gfx.creations.Count() - 1]; }
 
     RecordingGfxDevice gfx;
-    PcSettings settings = DefaultSettings();
+    PcSettings settings = DeviceTestSettings();
     LogCapture log;
 
 private:
@@ -107,7 +99,7 @@ TEST_F(PcDeviceTest, CreationForcesTheSettingsTheAdapterForbids)
     for (const ForcedCase& c : kForcedCases) {
         RecordingGfxDevice device;
         c.adapter(device.adapters[0]);
-        PcSettings s = DefaultSettings();
+        PcSettings s = DeviceTestSettings();
         c.before(s);
         PcDevice pc(device, s);
         pc.EnumerateAdapters();
@@ -128,7 +120,7 @@ TEST_F(PcDeviceTest, MotionBlurTargetsAreHalvedOnSmallSidesAndTheirDepthCoversTh
     } cases[] = {{640, 480, 1024, 512, 1024, 512}, {1280, 1024, 1024, 1024, 1280, 1024}, {512, 384, 512, 512, 512, 512}};
     for (const auto& c : cases) {
         RecordingGfxDevice device;
-        PcSettings s = DefaultSettings();
+        PcSettings s = DeviceTestSettings();
         s.MotionBlur = 1;
         s.ScreenWidth = c.width;
         s.ScreenHeight = c.height;
@@ -275,7 +267,7 @@ TEST_F(PcDeviceTest, TheWBufferIsUsedOnlyWhereNothingForbidsIt)
         RecordingGfxDevice device;
         device.adapters[0].caps.wBuffer = c.wBufferCap;
         device.adapters[0].identifier.vendorId = c.vendor;
-        PcSettings s = DefaultSettings();
+        PcSettings s = DeviceTestSettings();
         s.NoWBuffer = c.noWBuffer;
         PcDevice pc(device, s);
         pc.EnumerateAdapters();

@@ -7,6 +7,7 @@
 #include "vykApp/system/PosixSystem.h"
 #include "vykRender/device/PcDevice.h"
 #include "vykRender/movie/MovieHost.h"
+#include "vykRender/tests/DeviceTestSettings.h"
 #include "vykRender/texture/TextureSlots.h"
 #include "vykRender/texture/TiledImage.h"
 
@@ -181,10 +182,7 @@ public:
 
 PcSettings MovieSettings()
 {
-    PcSettings::SetDefaults();
-    PcSettings settings = PcSettings::Current();
-    settings.RenderDeviceID = 0;
-    settings.ScreenDepth = int32_t(kFormatX8R8G8B8);
+    PcSettings settings = DeviceTestSettings();
     settings.Windowed = 1;
     return settings;
 }

@@ -3,14 +3,15 @@
 #include "platform/audio/AudioMixer.h"
 #include "platform/gfx/RecordingGfxDevice.h"
 #include "platform/input/InputInjection.h"
-#include "vykInput/devices/PCInputSystem.h"
 #include "platform/movie/MovieFile.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestMovie.h"
 #include "vykApp/system/PcSettings.h"
+#include "vykInput/devices/PCInputSystem.h"
 #include "vykRender/device/PcDevice.h"
 #include "vykRender/movie/MoviePlayer.h"
+#include "vykRender/tests/DeviceTestSettings.h"
 #include "vykRender/texture/TextureSlots.h"
 #include "vykRender/texture/TiledImage.h"
 
@@ -84,10 +85,7 @@ class PcMovieHostTest : public testing::Test {
 protected:
     PcMovieHostTest()
     {
-        PcSettings::SetDefaults();
-        settings = PcSettings::Current();
-        settings.RenderDeviceID = 0;
-        settings.ScreenDepth = int32_t(kFormatX8R8G8B8);
+        settings = DeviceTestSettings();
         settings.Windowed = 1;
         device = std::make_unique<PcDevice>(gfx, settings);
         EXPECT_TRUE(device->OpenDevice());

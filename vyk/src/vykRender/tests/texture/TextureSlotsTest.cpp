@@ -4,6 +4,7 @@
 #include "tests/support/LogCapture.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykRender/device/PcDevice.h"
+#include "vykRender/tests/DeviceTestSettings.h"
 #include "vykRender/texture/DxtDecoder.h"
 #include "vykRender/texture/TiledImage.h"
 
@@ -15,15 +16,6 @@
 using namespace vyk;
 
 namespace {
-
-PcSettings DefaultSettings()
-{
-    PcSettings::SetDefaults();
-    PcSettings settings = PcSettings::Current();
-    settings.RenderDeviceID = 0;
-    settings.ScreenDepth = int32_t(kFormatX8R8G8B8);
-    return settings;
-}
 
 // Slots on a device opened from the settings, over a recording device whose formats the test chose.
 class TextureSlotsTest : public testing::Test {
@@ -63,7 +55,7 @@ protected:
     }
 
     RecordingGfxDevice gfx;
-    PcSettings settings = DefaultSettings();
+    PcSettings settings = DeviceTestSettings();
     LogCapture log;
 
 private:
@@ -101,7 +93,7 @@ TEST_F(TextureSlotsTest, EachKindGetsItsFirstSupportedCandidateOrItsFallbackKind
         device.textureFormats.Clear();
         for (GfxFormat f : c.supported)
             device.textureFormats.Add(f);
-        PcSettings s = DefaultSettings();
+        PcSettings s = DeviceTestSettings();
         s.DisableHWDXTC = c.disableHwDxt;
         s.ReduceMovieQuality = c.reduceMovies;
         PcDevice pc(device, s);
@@ -152,7 +144,7 @@ TEST_F(TextureSlotsTest, ConversionScalesEachChannelAndTruncates)
         device.textureFormats.Clear();
         for (GfxFormat f : c.supported)
             device.textureFormats.Add(f);
-        PcSettings s = DefaultSettings();
+        PcSettings s = DeviceTestSettings();
         PcDevice pc(device, s);
         ASSERT_TRUE(pc.OpenDevice());
         TextureSlots& slots = pc.Textures();

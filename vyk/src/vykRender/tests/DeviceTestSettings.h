@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/gfx/GfxFormat.h"
+#include "vykApp/system/PcSettings.h"
+
+// The PC settings the device tests start from: the defaults, on the first adapter, with a 32-bit screen.
+inline PcSettings DeviceTestSettings()
+{
+    PcSettings::SetDefaults();
+    PcSettings settings = PcSettings::Current();
+    settings.RenderDeviceID = 0;
+    settings.ScreenDepth = int32_t(vyk::kFormatX8R8G8B8);
+    return settings;
+}
