@@ -30,6 +30,17 @@ namespace rs = vyk::RenderState;
 
 namespace {
 
+// Expects the pixel at (x, y) of a frame read back, width pixels a row, to have the colour's red, green and
+// blue within tolerance.
+void ExpectPixelNear(const std::vector<uint32_t>& frame, int32_t width, int32_t x, int32_t y, uint32_t rgb,
+                     int32_t tolerance, const char* what)
+{
+    const uint32_t got = frame[size_t(y * width + x)];
+    for (int32_t shift : {16, 8, 0})
+        EXPECT_LE(std::abs(int32_t(got >> shift & 255) - int32_t(rgb >> shift & 255)), tolerance)
+            << what << " at (" << x << ", " << y << "): " << std::hex << (got & 0xFFFFFF) << " for " << rgb;
+}
+
 constexpr int32_t kWidth = 320;
 constexpr int32_t kHeight = 240;
 
@@ -134,10 +145,7 @@ protected:
     // Expects the pixel's red, green and blue within 3 of the colour's.
     void ExpectPixel(int32_t x, int32_t y, uint32_t rgb, const char* what) const
     {
-        const uint32_t got = frame[size_t(y * kWidth + x)];
-        for (int32_t shift : {16, 8, 0})
-            EXPECT_LE(std::abs(int32_t(got >> shift & 255) - int32_t(rgb >> shift & 255)), 3)
-                << what << " at (" << x << ", " << y << "): " << std::hex << (got & 0xFFFFFF) << " for " << rgb;
+        ExpectPixelNear(frame, kWidth, x, y, rgb, 3, what);
     }
 
     DriverLeakScope driverLeaks;
@@ -340,10 +348,7 @@ protected:
     // Red, green and blue within 8 of the colour's: 5-bit channels may widen by shifting or by repeating.
     void ExpectPixel(int32_t x, int32_t y, uint32_t rgb, const char* what) const
     {
-        const uint32_t got = frame[size_t(y * 640 + x)];
-        for (int32_t shift : {16, 8, 0})
-            EXPECT_LE(std::abs(int32_t(got >> shift & 255) - int32_t(rgb >> shift & 255)), 8)
-                << what << " at (" << x << ", " << y << "): " << std::hex << (got & 0xFFFFFF) << " for " << rgb;
+        ExpectPixelNear(frame, 640, x, y, rgb, 8, what);
     }
 
     DriverLeakScope driverLeaks;
