@@ -36,7 +36,7 @@ inline uint32_t ChannelByte(float scaled)
 uint32_t LitColor(const float normal[3], const VertexLights& lights, const MaterialLight& material)
 {
     float sum[3] = {0.0f, 0.0f, 0.0f};
-    for (int32_t l = 0; l < lights.count; ++l) {
+    for (int32_t l = 0; l < LightCount(lights); ++l) {
         const float* d = lights.direction[l];
         const float s = normal[0] * -d[0] + normal[1] * -d[1] + normal[2] * -d[2];
         if (s > 0.0f) {
@@ -129,10 +129,12 @@ const VertexProcessors& ScalarVertexProcessors()
     return kScalarSet;
 }
 
+#if !defined(__x86_64__)
 const VertexProcessors* SseVertexProcessors()
 {
     return nullptr;
 }
+#endif
 
 // The probe's answer rather than the build's: the setup's "Disable ISSE/3DNow" skips the probe, which
 // leaves the scalar set in use.
