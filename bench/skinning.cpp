@@ -53,8 +53,8 @@ struct Scene {
         auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * float(random.Next() >> 8) * (1.0f / 16777216.0f); };
         auto randomMatrix = [&](float spread) {
             Matrix m;
-            m.SetEuler(vyk::Vec3(uniform(-3, 3), uniform(-3, 3), uniform(-3, 3)));
-            m.SetTranslation(vyk::Vec3(uniform(-spread, spread), uniform(-spread, spread), uniform(-spread, spread)));
+            m.SetEuler(vyk::Vec3{uniform(-3, 3), uniform(-3, 3), uniform(-3, 3)});
+            m.SetTranslation(vyk::Vec3{uniform(-spread, spread), uniform(-spread, spread), uniform(-spread, spread)});
             return m.Expanded();
         };
         vertices.resize(kVertices);
