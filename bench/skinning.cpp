@@ -173,27 +173,34 @@ struct GlmScene {
     int32_t lightCount = 0;
 };
 
+// Over the same runs and joint ranges as the routines, so that both sides look up as little per vertex.
 void GlmUnlit(const GlmScene& g, const Scene& s, ColoredVertex* out)
 {
-    for (int32_t i = 0; i < kVertices; ++i) {
-        const UnlitVertex& v = s.vertices[i];
-        const MaterialLight& m = s.materials[(i / kRunLength) % kMaterials];
-        const glm::vec4 p = glm::vec4(v.x, v.y, v.z, 1.0f) * g.worldView;
-        const glm::vec3 n = glm::vec3(v.nx, v.ny, v.nz) * g.world;
-        out[i] = {p.x, p.y, p.z, g.Light(n, m), v.u + 0.25f, v.v + 0.5f};
+    for (int32_t first = 0; first < kVertices; first += kRunLength) {
+        const MaterialLight& m = s.materials[(first / kRunLength) % kMaterials];
+        const int32_t end = std::min(first + kRunLength, kVertices);
+        for (int32_t i = first; i < end; ++i) {
+            const UnlitVertex& v = s.vertices[i];
+            const glm::vec4 p = glm::vec4(v.x, v.y, v.z, 1.0f) * g.worldView;
+            const glm::vec3 n = glm::vec3(v.nx, v.ny, v.nz) * g.world;
+            out[i] = {p.x, p.y, p.z, g.Light(n, m), v.u + 0.25f, v.v + 0.5f};
+        }
     }
 }
 
 void GlmSkinned(const GlmScene& g, const Scene& s, ColoredVertex* out)
 {
-    for (int32_t i = 0; i < kVertices; ++i) {
-        const UnlitVertex& v = s.vertices[i];
-        const SkinVertex& k = s.skin[i];
-        const int32_t joint = i / kJointVertices;
-        const glm::vec4 position(v.x, v.y, v.z, 1.0f);
-        const glm::vec4 p = glm::mix(position * g.jointView[joint], position * g.jointView[k.secondJoint], k.weight);
-        const glm::vec3 n = glm::vec3(v.nx, v.ny, v.nz) * g.jointWorld[joint];
-        out[i] = {p.x, p.y, p.z, g.Light(n, s.materials[k.material]), v.u, v.v};
+    for (int32_t joint = 0; joint < kJoints; ++joint) {
+        const glm::mat4& primary = g.jointView[joint];
+        const glm::mat3& normal = g.jointWorld[joint];
+        for (int32_t i = joint * kJointVertices; i < (joint + 1) * kJointVertices; ++i) {
+            const UnlitVertex& v = s.vertices[i];
+            const SkinVertex& k = s.skin[i];
+            const glm::vec4 position(v.x, v.y, v.z, 1.0f);
+            const glm::vec4 p = glm::mix(position * primary, position * g.jointView[k.secondJoint], k.weight);
+            const glm::vec3 n = glm::vec3(v.nx, v.ny, v.nz) * normal;
+            out[i] = {p.x, p.y, p.z, g.Light(n, s.materials[k.material]), v.u, v.v};
+        }
     }
 }
 
