@@ -10,6 +10,7 @@
 #include "vykRender/font/PixmapFontManager.h"
 #include "vykRender/model/AnimationInst.h"
 #include "vykRender/model/RenderContext.h"
+#include "vykRender/model/VertexProcessors.h"
 #include "vykRender/texture/TiledImage.h"
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/time/Timer.h"
@@ -120,6 +121,8 @@ GlRenderDevice::~GlRenderDevice()
 bool GlRenderDevice::Init(int32_t, int32_t, int32_t, int32_t, bool)
 {
     m_blurAmount = 128;
+    // After the processor probe, which ran when the device was opened.
+    SelectVertexProcessors();
     m_text = std::make_unique<TextRenderer>(m_batcher);
     DeleteFrameContexts();
     m_frameStamp = ReadCycleCounter();
