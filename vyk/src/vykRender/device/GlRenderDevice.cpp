@@ -10,6 +10,7 @@
 #include "vykRender/font/PixmapFontManager.h"
 #include "vykRender/model/AnimationInst.h"
 #include "vykRender/model/RenderContext.h"
+#include "vykRender/model/RenderContextImpl.h"
 #include "vykRender/model/VertexProcessors.h"
 #include "vykRender/texture/TiledImage.h"
 #include "vykSys/debug/DebugLog.h"
@@ -417,13 +418,10 @@ Pixmap* GlRenderDevice::CreatePixmap(const ImageDescription& image)
     return new PixmapImpl(m_pixmapTextures, image);
 }
 
-RenderContext* GlRenderDevice::CreateRenderContext(const Matrix&, uint32_t, AnimationInst* skeletonInstance,
-                                                   const Skeleton*)
+RenderContext* GlRenderDevice::CreateRenderContext(const Matrix& transform, uint32_t drawFlags,
+                                                   AnimationInst* skeletonInstance, const Skeleton* skeleton)
 {
-    // The render context of the PC's model drawing does not exist yet: none is made, and the skeleton
-    // instance handed over is not kept.
-    delete skeletonInstance;
-    return nullptr;
+    return CreateRenderContextImpl(transform, drawFlags, skeletonInstance, skeleton);
 }
 
 RenderContext* GlRenderDevice::CreateFrameRenderContext(const Matrix& transform, uint32_t drawFlags,
