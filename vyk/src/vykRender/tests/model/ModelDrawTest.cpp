@@ -226,6 +226,33 @@ TEST_F(ModelDrawTest, UnlitPositionsGoThroughWorldAndViewAndUVsTakeTheMaterialOf
     viewport.SetCamera(nullptr);
 }
 
+TEST_F(ModelDrawTest, AFacadeTurnsToTheCamera)
+{
+    // A camera turned about y: a facade's vertices keep their model offsets in view space, others turn.
+    Camera camera(1.0f, 1.333f, 1.0f, 1000.0f);
+    Matrix turned;
+    turned.RotateY(0.7f);
+    camera.SetTransform(turned);
+    vyk::Viewport viewport(0.0f, 0.0f, 1.0f, 1.0f);
+    viewport.SetCamera(&camera);
+    device.SetView(&viewport);
+
+    DeviceGeometry geometry;
+    vyk::ConvertRenderModel(geometry, *UnlitTriangle());
+    auto context = Context();
+    Draw(geometry, *context);
+    geometry.geometryFlags |= DeviceGeometry::kDFacade;
+    Draw(geometry, *context);
+    ASSERT_EQ(device.TexturedVertexCount(), 6);
+    const ColoredVertex& plain = device.TexturedVertices()[0];
+    const ColoredVertex& facade = device.TexturedVertices()[3];
+    EXPECT_GT(std::fabs(plain.x - 1.0f), 0.5f);
+    EXPECT_NEAR(facade.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(facade.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(facade.z, 3.0f, 1e-5f);
+    viewport.SetCamera(nullptr);
+}
+
 TEST_F(ModelDrawTest, BakedColoursAreCopiedOrDrawnWhiteForSelfLitMaterials)
 {
     struct Case {
