@@ -557,6 +557,17 @@ TEST_F(ModelDrawTest, MorphedVerticesFollowTheInstanceCurvesWrappingAfterTheSixt
     Draw(geometry, *context);
     ASSERT_EQ(device.TexturedVertexCount(), 6);
     EXPECT_FLOAT_EQ(device.TexturedVertices()[4].x, 5.0f);
+
+    // Morphed geometry whose vertices are not in the morph layout: a note, and nothing drawn.
+    LogCapture log;
+    DeviceGeometry unlit;
+    vyk::ConvertRenderModel(unlit, *UnlitTriangle());
+    unlit.morphed = true;
+    auto plain = Context();
+    Draw(unlit, *plain);
+    EXPECT_EQ(device.TexturedVertexCount(), 6);
+    EXPECT_EQ(device.Batches().Count(), 2);
+    EXPECT_EQ(log.Count("not in the morph layout"), 1);
 }
 
 TEST_F(ModelDrawTest, ModelsThatDoNotFitTheStreamAreSkippedWithOneMessageAFrame)
