@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-using modeltest::ModelFileTest;
 using rendertest::Joint;
 using rendertest::KeyedPixmap;
 using rendertest::RenderDataBuilder;
@@ -24,6 +23,9 @@ namespace Keyword = vyk::ModelKeyword;
 using Slot = vyk::RenderModelElementIndex;
 
 namespace {
+
+// Attribute names are symbols: the model file tests' symbol manager and pixmaps.
+class DeviceGeometryTest : public modeltest::ModelFileTest {};
 
 // Four vertices, two textured materials, one group each.
 RenderDataBuilder TwoMaterialModel()
@@ -71,7 +73,7 @@ void ExpectSafeToDraw(const DeviceGeometry& g, const char* name)
     }
 }
 
-TEST_F(ModelFileTest, AttributesSetPriorityBiasFacadeAndSky)
+TEST_F(DeviceGeometryTest, AttributesSetPriorityBiasFacadeAndSky)
 {
     struct Case {
         const char* name;
@@ -112,7 +114,7 @@ TEST_F(ModelFileTest, AttributesSetPriorityBiasFacadeAndSky)
     }
 }
 
-TEST_F(ModelFileTest, ALaterBatchGivesItsMaterialToTheVertex)
+TEST_F(DeviceGeometryTest, ALaterBatchGivesItsMaterialToTheVertex)
 {
     RenderDataBuilder model;
     model.Positions(5);
@@ -138,7 +140,7 @@ TEST_F(ModelFileTest, ALaterBatchGivesItsMaterialToTheVertex)
     EXPECT_EQ(geometry.renderData->GetRefCount(), 2) << "the builder's and the geometry's";
 }
 
-TEST_F(ModelFileTest, SkinnedModelsGetJointAndSkinTablesAndNoRuns)
+TEST_F(DeviceGeometryTest, SkinnedModelsGetJointAndSkinTablesAndNoRuns)
 {
     RenderDataBuilder model = TwoMaterialModel();
     model.Skeleton({Joint(0, 3, 0x12, 0x34), Joint(3, 1, 7, 8)})
@@ -170,7 +172,7 @@ TEST_F(ModelFileTest, SkinnedModelsGetJointAndSkinTablesAndNoRuns)
     EXPECT_EQ(rigid.VertexRunCount(), 2);
 }
 
-TEST_F(ModelFileTest, BoundsMergeTheVMOSphereAlongTheLineOfCentres)
+TEST_F(DeviceGeometryTest, BoundsMergeTheVMOSphereAlongTheLineOfCentres)
 {
     RenderDataBuilder plain = TwoMaterialModel();
     plain.Positions({{0, 0, 0}, {2, 0, 0}, {1, 1, 0}, {1, 0, 0}});
@@ -203,7 +205,7 @@ TEST_F(ModelFileTest, BoundsMergeTheVMOSphereAlongTheLineOfCentres)
     EXPECT_TRUE(merged.morphed);
 }
 
-TEST_F(ModelFileTest, ModelsWithoutPrimsOrMaterialsBuildNoTables)
+TEST_F(DeviceGeometryTest, ModelsWithoutPrimsOrMaterialsBuildNoTables)
 {
     struct Case {
         const char* name;
@@ -230,7 +232,7 @@ TEST_F(ModelFileTest, ModelsWithoutPrimsOrMaterialsBuildNoTables)
     }
 }
 
-TEST_F(ModelFileTest, BadIndicesAndCountsAreMendedWithOneMessageNamingTheModel)
+TEST_F(DeviceGeometryTest, BadIndicesAndCountsAreMendedWithOneMessageNamingTheModel)
 {
     struct Case {
         const char* name;
@@ -280,7 +282,7 @@ TEST_F(ModelFileTest, BadIndicesAndCountsAreMendedWithOneMessageNamingTheModel)
     }
 }
 
-TEST_F(ModelFileTest, BadSkinValuesTakeTheVertexsOwnJoint)
+TEST_F(DeviceGeometryTest, BadSkinValuesTakeTheVertexsOwnJoint)
 {
     RenderDataBuilder model;
     model.Positions(4)
@@ -307,7 +309,7 @@ TEST_F(ModelFileTest, BadSkinValuesTakeTheVertexsOwnJoint)
     EXPECT_EQ(geometry.skinVertices[1].weight, 0.0f);
 }
 
-TEST_F(ModelFileTest, BoxCreatureConvertsSkinnedWithATranslucentHead)
+TEST_F(DeviceGeometryTest, BoxCreatureConvertsSkinnedWithATranslucentHead)
 {
     for (const char* texture : {"boxcreature_body", "boxcreature_head"})
         modeltest::AddTexture(Pixmaps(), texture);

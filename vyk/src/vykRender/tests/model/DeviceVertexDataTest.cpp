@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-using modeltest::ModelFileTest;
 using rendertest::Joint;
 using rendertest::KeyedPixmap;
 using rendertest::MaterialSpec;
@@ -29,6 +28,9 @@ using Slot = vyk::RenderModelElementIndex;
 
 namespace {
 
+// Attribute names are symbols: the model file tests' symbol manager and pixmaps.
+class DeviceVertexDataTest : public modeltest::ModelFileTest {};
+
 // Three vertices and one textured material: what every layout starts from.
 RenderDataBuilder TexturedModel()
 {
@@ -39,7 +41,7 @@ RenderDataBuilder TexturedModel()
     return model;
 }
 
-TEST_F(ModelFileTest, BuildChoosesTheLayoutFromTheElements)
+TEST_F(DeviceVertexDataTest, BuildChoosesTheLayoutFromTheElements)
 {
     struct Case {
         const char* name;
@@ -75,7 +77,7 @@ TEST_F(ModelFileTest, BuildChoosesTheLayoutFromTheElements)
     }
 }
 
-TEST_F(ModelFileTest, ColouredVerticesSwapRedAndBlueAndReadUVsThroughTheIndex)
+TEST_F(DeviceVertexDataTest, ColouredVerticesSwapRedAndBlueAndReadUVsThroughTheIndex)
 {
     RenderDataBuilder model = TexturedModel();
     model.Colors(Slot::diffuse, {0x80332211, 0xFF0000FF, 0})
@@ -91,9 +93,23 @@ TEST_F(ModelFileTest, ColouredVerticesSwapRedAndBlueAndReadUVsThroughTheIndex)
     EXPECT_EQ(v[0].u, 1.0f) << "vertex 0 reads uv 1";
     EXPECT_EQ(v[1].u, 0.5f);
     EXPECT_EQ(v[1].v, 0.25f);
+
+    // Both sets go through the index; without a colour source the colour is white.
+    RenderDataBuilder twoSets = TexturedModel();
+    twoSets.Records<vyk::RME_uint16s>(Slot::textures, {2, 0, 1})
+        .Records<vyk::RME_texcoords>(Slot::uvs0 + 1, {{10, 11}, {20, 21}, {30, 31}});
+    DeviceVertexData twoSetData;
+    twoSetData.Build(*twoSets.Data());
+    const vyk::Colored2UVVertex* w = twoSetData.Colored2UVVertices();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w[0].color, 0xFFFFFFFFu);
+    EXPECT_EQ(w[0].u0, 2.0f);
+    EXPECT_EQ(w[0].u1, 30.0f);
+    EXPECT_EQ(w[1].v1, 11.0f);
+    EXPECT_EQ(w[2].y, 8.0f);
 }
 
-TEST_F(ModelFileTest, MorphVerticesDefaultTheirEndValuesToTheStart)
+TEST_F(DeviceVertexDataTest, MorphVerticesDefaultTheirEndValuesToTheStart)
 {
     RenderDataBuilder model = TexturedModel();
     model.Colors(Slot::diffuse, {0x000000FF, 0x000000FF, 0x000000FF})
@@ -115,7 +131,7 @@ TEST_F(ModelFileTest, MorphVerticesDefaultTheirEndValuesToTheStart)
     EXPECT_TRUE(vertexData.ownsMorphFrames);
 }
 
-TEST_F(ModelFileTest, MorphFramesSplitCurveIndicesAndKeepThemInsideTheCurve)
+TEST_F(DeviceVertexDataTest, MorphFramesSplitCurveIndicesAndKeepThemInsideTheCurve)
 {
     RenderDataBuilder model = TexturedModel();
     model.Records<vyk::RME_Vectors>(Slot::vmopdir, {{}, {}, {}})
@@ -139,7 +155,7 @@ TEST_F(ModelFileTest, MorphFramesSplitCurveIndicesAndKeepThemInsideTheCurve)
     EXPECT_EQ(f[1].uvFraction, 0.5f);
 }
 
-TEST_F(ModelFileTest, ShortElementsAndBadUVIndicesTakeDefaultsAndAreCounted)
+TEST_F(DeviceVertexDataTest, ShortElementsAndBadUVIndicesTakeDefaultsAndAreCounted)
 {
     RenderDataBuilder model = TexturedModel();
     model.Records<vyk::RME_Vectors>(Slot::normals, {{0, 0, 1}})
@@ -161,7 +177,7 @@ TEST_F(ModelFileTest, ShortElementsAndBadUVIndicesTakeDefaultsAndAreCounted)
     EXPECT_EQ(colouredData.ColoredVertices()[2].color, 0xFFFFFFFFu) << "white";
 }
 
-TEST_F(ModelFileTest, MaterialColoursFollowTheColourEnabledBit)
+TEST_F(DeviceVertexDataTest, MaterialColoursFollowTheColourEnabledBit)
 {
     const vyk::Vec4 red{1, 0, 0, 0.5f}, green{0, 1, 0, 0.25f}, blue{0, 0, 0.5f, 0.75f}, black{0, 0, 0, 1};
     struct Case {
@@ -200,7 +216,7 @@ TEST_F(ModelFileTest, MaterialColoursFollowTheColourEnabledBit)
     }
 }
 
-TEST_F(ModelFileTest, MaterialStateKeyTakesEachBitFromItsSource)
+TEST_F(DeviceVertexDataTest, MaterialStateKeyTakesEachBitFromItsSource)
 {
     struct Case {
         const char* name;
@@ -293,7 +309,7 @@ struct Snapshot {
     std::string bytes;
 };
 
-TEST_F(ModelFileTest, ApplyChangesRebuildsOnlyTheDirtyGroups)
+TEST_F(DeviceVertexDataTest, ApplyChangesRebuildsOnlyTheDirtyGroups)
 {
     vyk::Matrix shifted;
     shifted.SetTranslation({0.25f, 0.5f, 0.0f});
@@ -376,7 +392,7 @@ TEST_F(ModelFileTest, ApplyChangesRebuildsOnlyTheDirtyGroups)
     }
 }
 
-TEST_F(ModelFileTest, ApplyChangesWritesTheValuesOfEachGroup)
+TEST_F(DeviceVertexDataTest, ApplyChangesWritesTheValuesOfEachGroup)
 {
     RenderDataBuilder builder = TexturedModel();
     builder.Material({new KeyedPixmap(4)});
@@ -409,7 +425,7 @@ TEST_F(ModelFileTest, ApplyChangesWritesTheValuesOfEachGroup)
     EXPECT_EQ(vertexData.materials[1].stateKey, 12u | RenderState::kWrap) << "the slot bits replaced, the rest kept";
 }
 
-TEST_F(ModelFileTest, InstanceColoursNeverTouchTheModelsVertices)
+TEST_F(DeviceVertexDataTest, InstanceColoursNeverTouchTheModelsVertices)
 {
     struct Case {
         const char* name;
@@ -464,7 +480,7 @@ TEST_F(ModelFileTest, InstanceColoursNeverTouchTheModelsVertices)
     }
 }
 
-TEST_F(ModelFileTest, SkinnedInstancesKeepTheirNormalsWhenGivenColours)
+TEST_F(DeviceVertexDataTest, SkinnedInstancesKeepTheirNormalsWhenGivenColours)
 {
     RenderDataBuilder builder = TexturedModel();
     builder.Skeleton({Joint(0, 2), Joint(2, 1)});
@@ -483,7 +499,7 @@ TEST_F(ModelFileTest, SkinnedInstancesKeepTheirNormalsWhenGivenColours)
     EXPECT_EQ(vertexData.vertices, modelVertices.vertices);
 }
 
-TEST_F(ModelFileTest, ReleaseFreesOnlyWhatTheRecordOwns)
+TEST_F(DeviceVertexDataTest, ReleaseFreesOnlyWhatTheRecordOwns)
 {
     RenderDataBuilder builder = TexturedModel();
     builder.Records<vyk::RME_Vectors>(Slot::vmopdir, {{}, {}, {}});
