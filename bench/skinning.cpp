@@ -50,7 +50,9 @@ struct Scene {
     Scene()
     {
         vyk::Random random;
-        auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * float(random.Next() >> 8) * (1.0f / 16777216.0f); };
+        auto uniform = [&](float lo, float hi) {
+            return lo + (hi - lo) * float(random.Next() >> 8) * (1.0f / 16777216.0f);
+        };
         auto randomMatrix = [&](float spread) {
             Matrix m;
             m.SetEuler(vyk::Vec3{uniform(-3, 3), uniform(-3, 3), uniform(-3, 3)});

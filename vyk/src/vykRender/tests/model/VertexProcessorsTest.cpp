@@ -201,7 +201,8 @@ TEST(VertexProcessorsTest, SkinningBlendsTheTwoJointsByTheSecondWeight)
     normalMatrix.SetRows(vyk::Vec3{0, 0, -1}, vyk::Vec3{0, 1, 0}, vyk::Vec3{1, 0, 0});
     normalMatrix = normalMatrix.Expanded();
     VertexLights lights = Lights({{-1, 0, 0, 1, 1, 1}});
-    const MaterialLight materials[2] = {{{1, 1, 1}, {0, 0, 0}, 0xff000000u}, {{0.5f, 0.5f, 0.5f}, {0, 0, 0}, 0x10000000u}};
+    const MaterialLight materials[2] = {{{1, 1, 1}, {0, 0, 0}, 0xff000000u},
+                                       {{0.5f, 0.5f, 0.5f}, {0, 0, 0}, 0x10000000u}};
     struct SkinCase {
         float weight;
         int32_t material;
