@@ -412,8 +412,9 @@ void SubmitBatches(ModelDrawDevice& device, const DeviceGeometry& geometry, cons
         // The 24-byte stream's batches are all kept with that stream, blended or not; the 32-byte stream is
         // the two-layer state's.
         DrawBatch* handle = nullptr;
-        uint16_t* indices = twoLayer ? device.GetBatchForState(key | ModelDrawKey::kTwoLayer, batch.indexCount, &handle)
-                                     : device.GetTexturedBatch(key, batch.indexCount, &handle);
+        uint16_t* indices = twoLayer
+                                ? device.GetBatchForState(key | ModelDrawKey::kTwoLayer, batch.indexCount, &handle)
+                                : device.GetTexturedBatch(key, batch.indexCount, &handle);
         if (!indices)
             continue;
         // The stream gave room for every vertex below 65536, so the rebased indices never wrap.

@@ -85,11 +85,11 @@ Matrix Translation(float x, float y, float z)
     return m;
 }
 
-std::unique_ptr<RenderContextImpl> Context(const Matrix& world = Matrix(), vyk::AnimationInst* skeletonInstance = nullptr,
+std::unique_ptr<RenderContextImpl> Context(const Matrix& world = Matrix(),
+                                           vyk::AnimationInst* skeletonInstance = nullptr,
                                            const vyk::Skeleton* skeleton = nullptr)
 {
-    return std::unique_ptr<RenderContextImpl>(
-        vyk::CreateRenderContextImpl(world, 0xFFFF, skeletonInstance, skeleton));
+    return std::unique_ptr<RenderContextImpl>(vyk::CreateRenderContextImpl(world, 0xFFFF, skeletonInstance, skeleton));
 }
 
 MaterialSpec LitMaterial(const Vec4& diffuse, const Vec4& ambient, const Vec4& emissive)
