@@ -11,6 +11,7 @@
 #include "vykRender/model/AnimationInst.h"
 #include "vykRender/model/RenderContext.h"
 #include "vykRender/model/RenderContextImpl.h"
+#include "vykRender/model/RenderObjectImpl.h"
 #include "vykRender/model/VertexProcessors.h"
 #include "vykRender/texture/TiledImage.h"
 #include "vykSys/debug/DebugLog.h"
@@ -106,7 +107,8 @@ GlRenderDevice::GlRenderDevice(PcDevice& device, PcSettings& settings)
     : m_device(device), m_settings(settings), m_batcher(device),
       m_pixmapTextures(device.Textures(), settings.ReducedTextures != 0)
 {
-    SetBuilders(nullptr, new (AllocKind::Sprite) SpriteBuilderImpl(m_spriteQueue));
+    SetBuilders(new (AllocKind::VykRender) RenderModelBuilderImpl(*this),
+                new (AllocKind::Sprite) SpriteBuilderImpl(m_spriteQueue));
     ComputeWindowScales();
     Init(0, 0, 0, 0, false);
     m_projection.SetPerspective(1.0472f, 1.333333f, 4.0f, 4000.0f);
@@ -176,6 +178,7 @@ void GlRenderDevice::EndFrame()
     m_window.blurAmount = m_blurAmount;
     DeleteFrameContexts();
     UpdateDisplay();
+    ++m_frameNumber;
     m_cursorX = kTextCursorX;
     m_cursorY = kTextCursorY;
     ResetFrameBuffers();
@@ -355,27 +358,12 @@ bool GlRenderDevice::PixelToUnit(int32_t x, int32_t y, float* unitX, float* unit
 
 bool GlRenderDevice::AddLight(Light* light)
 {
-    if (!light || light->GetType() != Light::kDirected || m_lights.count >= LightSet::kMaxLights)
-        return false;
-    LightSet::Record& record = m_lights.lights[m_lights.count++];
-    light->GetDirection(&record.direction);
-    Vec4 color, ambient;
-    light->GetColor(&color);
-    light->GetAmbient(&ambient);
-    record.red = color.x;
-    record.green = color.y;
-    record.blue = color.z;
-    m_lights.ambient.x += ambient.x;
-    m_lights.ambient.y += ambient.y;
-    m_lights.ambient.z += ambient.z;
-    m_lights.ambient.w += ambient.w;
-    return true;
+    return light && m_lights.Add(*light);
 }
 
 void GlRenderDevice::ClearLights()
 {
-    m_lights.count = 0;
-    m_lights.ambient = Vec4();
+    m_lights.Clear();
 }
 
 void GlRenderDevice::SetFog(const FogSettings& fog)
