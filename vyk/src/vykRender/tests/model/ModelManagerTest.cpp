@@ -3,6 +3,7 @@
 #include "tests/support/LogCapture.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
+#include "vykRender/model/AnimModelInst.h"
 #include "vykRender/model/AnimationInst.h"
 #include "vykRender/model/CookedModel.h"
 #include "vykRender/model/Model.h"
@@ -259,6 +260,14 @@ TEST_F(ModelDataTest, TheBoxCreatureLoadsByNameIntoAnAnimatedModel)
     EXPECT_FALSE(manager->IsRecording());
     EXPECT_EQ(manager->HeldPixmapCount(), 0);
     EXPECT_NE(vyk::GetPixmapManager()->Find(S("boxcreature_head")), nullptr) << log.All();
+
+    // The creature effects' instances come from the same model, their context bound to its data.
+    std::unique_ptr<vyk::AnimModelInst> instance(manager->CreateModelInst(S("boxcreature")));
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->GetModel(), model.Get());
+    EXPECT_EQ(instance->LODCount(), 1);
+    EXPECT_NE(instance->GetRenderData(), nullptr);
+    instance.reset();
 
     // A second call reads nothing: the source is gone, the registered model answers.
     files.backEnd->files.clear();

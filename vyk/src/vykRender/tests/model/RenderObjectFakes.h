@@ -56,9 +56,11 @@ public:
         m_record->draws.push_back({context, context->LodIndex(), context->DrawFlags()});
     }
     void ModelHook(int32_t value) override { m_record->hooks.push_back(value); }
-    void AttachContext(vyk::RenderContext*, int32_t levelIndex) override
+    // Binds the context to the object's data, as the device's objects do.
+    void AttachContext(vyk::RenderContext* context, int32_t levelIndex) override
     {
         m_record->attachedLevels.push_back(levelIndex);
+        static_cast<vyk::RecordingRenderContext*>(context)->SetModelData(m_data.Get());
     }
     vyk::RenderObjectState* GetState() override { return state; }
     vyk::RenderModelData* GetRenderData() override { return m_data.Get(); }
@@ -80,7 +82,11 @@ public:
     {
         m_record->draws.push_back({context, context->LodIndex(), context->DrawFlags()});
     }
-    void AttachContext(vyk::RenderContext*) override { m_record->attachedLevels.push_back(0); }
+    void AttachContext(vyk::RenderContext* context) override
+    {
+        m_record->attachedLevels.push_back(0);
+        static_cast<vyk::RecordingRenderContext*>(context)->SetModelData(m_data.Get());
+    }
     vyk::RenderObjectState* GetState() override { return state; }
     vyk::RenderModelData* GetRenderData() override { return m_data.Get(); }
     void SetName(const char* newName) override { name = newName; }
@@ -122,7 +128,8 @@ public:
     FakeRigidRenderModel* lastRigid = nullptr;
 };
 
-// A recording device with the fake builder and a view position set by the test.
+// A recording device with the fake builder and a view position set by the test. Its contexts are
+// RecordingRenderContexts, which the fake objects bind to their data.
 class ModelDevice : public vyk::RecordingRenderDevice {
 public:
     ModelDevice() : builder(new FakeRenderModelBuilder) { SetBuilders(builder, nullptr); }
