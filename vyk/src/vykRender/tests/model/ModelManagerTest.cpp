@@ -74,12 +74,15 @@ TEST_F(ModelManagerTest, DestroyingAnOlderModelOfANameLeavesTheNewerOneFound)
     EXPECT_EQ(manager.Find(S("crate")), nullptr);
 }
 
-TEST_F(ModelManagerTest, ModelsOutliveTheManagerAndUnregisterNothing)
+TEST_F(ModelManagerTest, HeldModelsOutliveTheManagerAndUnregisterNothing)
 {
     auto* manager = new ModelManager;
     RefCountPtr<Model> model = Rigid("crate", manager);
+    RenderObjectRecord loose;
+    new RigidModel(S("loose"), manager, new FakeRigidRenderModel(nullptr, &loose), nullptr, vyk::KeywordTable());
     delete manager;
     EXPECT_EQ(model->GetOwner(), nullptr);
+    EXPECT_TRUE(loose.deleted);
     model.Release();
 }
 
