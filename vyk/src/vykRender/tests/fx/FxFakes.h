@@ -4,15 +4,16 @@
 // each installed for the life of a test by FxWorld.
 
 #include "vykApp/frame/GameBase.h"
+#include "vykFile/resource/StreamManager.h"
 #include "vykRender/device/RecordingRenderDevice.h"
 #include "vykRender/device/ShadowVolume.h"
-#include "vykRender/fx/AnimModelInst.h"
+#include "vykRender/model/AnimModelInst.h"
 #include "vykRender/fx/CamViewManager.h"
 #include "vykRender/fx/CollisionProbe.h"
 #include "vykRender/fx/Creature.h"
 #include "vykRender/fx/CreatureLevel.h"
 #include "vykRender/fx/CreatureShadow.h"
-#include "vykRender/fx/ModelManager.h"
+#include "vykRender/model/ModelManager.h"
 #include "tests/support/SymbolScope.h"
 #include "vykRender/tests/model/ModelFakes.h"
 
@@ -38,7 +39,10 @@ public:
         Vec4 color;
     };
 
-    explicit FakeModelInst(RenderModelData* modelData = nullptr) : context(modelData) {}
+    explicit FakeModelInst(RenderModelData* modelData = nullptr)
+        : AnimModelInst(Matrix(), nullptr, nullptr), context(modelData)
+    {
+    }
 
     const Matrix& GetTransform() const override { return transform; }
     void SetTransform(const Matrix& newTransform) override
@@ -46,7 +50,11 @@ public:
         transform = newTransform;
         ++transformsSet;
     }
-    void Draw() override { ++draws; }
+    bool Draw() override
+    {
+        ++draws;
+        return true;
+    }
     vyk::AnimationInst* GetAnimationInst() const override { return animation; }
     int32_t SelectLOD(float selector) override
     {
@@ -59,7 +67,7 @@ public:
         return index >= 0 && index < LODCount() ? lods[index] : nullptr;
     }
     RefCountPtr<RenderModelData> GetRenderData() const override { return context.GetRenderData(); }
-    void SetRenderData(RenderModelData* data) override { context.SetRenderData(data); }
+    int32_t SetRenderData(RenderModelData* data) override { return context.SetRenderData(data); }
     bool OverrideMaterialLayer(int32_t key, int32_t layer) override
     {
         return context.OverrideMaterialLayer(key, layer);
@@ -292,6 +300,12 @@ public:
     std::vector<FakeShadowVolume::DrawCall> volumeDraws;
 };
 
+// The stream manager for the life of a test, for the model manager stand-in to register with.
+struct StreamScope {
+    StreamScope() { vyk::StreamManager::Create(); }
+    ~StreamScope() { vyk::StreamManager::Destroy(); }
+};
+
 // Installs the fakes for a test and takes them away after it; the frame counter stands at 100.
 struct FxWorld {
     FxWorld()
@@ -313,6 +327,7 @@ struct FxWorld {
     }
 
     SymbolScope symbols;
+    StreamScope streams;
     FakeViews views;
     FakeProbe probe;
     FakeLevel level;
