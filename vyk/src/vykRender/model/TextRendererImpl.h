@@ -40,7 +40,6 @@ public:
 
     float GetScaleY() const { return m_scaleY; }
     const Vec4& GetColour() const { return m_colour; }
-    FontRenderModel* GetFontModel() const { return m_fontModel.Get(); }
 
 private:
     // The height of one line in font units.
