@@ -6,8 +6,6 @@
 #include "vykRender/device/Light.h"
 #include "vykRender/device/PcDevice.h"
 #include "vykRender/device/RenderItem.h"
-#include "vykRender/font/PixmapFont.h"
-#include "vykRender/font/PixmapFontManager.h"
 #include "vykRender/model/AnimationInst.h"
 #include "vykRender/model/RenderContext.h"
 #include "vykRender/model/RenderContextImpl.h"
@@ -34,13 +32,6 @@ int32_t FogByte(float component)
     return int32_t(component * 128.0f);
 }
 
-uint8_t ColorByte(float component)
-{
-    // Screen quads double their colours: 128 is full intensity.
-    const float scaled = component * 128.0f;
-    return uint8_t(scaled <= 0.0f ? 0 : scaled >= 255.0f ? 255 : int32_t(scaled));
-}
-
 // The perspective the device draws with, made left-handed: the camera looks along +z.
 Matrix LeftHanded(const Matrix& projection)
 {
@@ -52,41 +43,6 @@ Matrix LeftHanded(const Matrix& projection)
 }
 
 } // namespace
-
-TextRenderer::TextRenderer(FrameBatcher& batcher) : m_batcher(batcher) {}
-
-TextRenderer::~TextRenderer() = default;
-
-void TextRenderer::DrawText(float x, float y, const Vec4& color, const char* text)
-{
-    if (!m_looked) {
-        m_looked = true;
-        if (PixmapFontManager* fonts = PixmapFontManager::Instance())
-            m_font = fonts->GetFont(Symbol::FromText("debug"));
-    }
-    // Screen quads draw on the first stage: a font whose texture went to the second bank (a 4-bit image)
-    // or has none is not drawn.
-    const Pixmap* pixmap = m_font ? m_font->GetPixmap() : nullptr;
-    const int32_t slot = pixmap ? pixmap->TextureKey() : 0;
-    if (slot <= 0 || slot >= TextureSlots::kPoolSize)
-        return;
-    // The font lays out in the 640 by 480 display, y down, from the line's bottom left.
-    const float left = (x + 1.0f) * 320.0f;
-    const float bottom = (1.0f - y) * 240.0f;
-    m_quads.Clear();
-    m_font->LayoutText(left, bottom, m_font->baseHeight, 1.0f, text, m_quads);
-    m_vertices.Clear();
-    const uint8_t r = ColorByte(color.x), g = ColorByte(color.y), b = ColorByte(color.z), a = ColorByte(color.w);
-    for (const GlyphQuad& q : m_quads) {
-        const float x0 = q.left / 320.0f - 1.0f, x1 = q.right / 320.0f - 1.0f;
-        const float y0 = q.top / 240.0f - 1.0f, y1 = q.bottom / 240.0f - 1.0f;
-        m_vertices.Add(ScreenQuadVertex{x0, y0, 0.0f, r, g, b, a, q.u0, q.v1});
-        m_vertices.Add(ScreenQuadVertex{x1, y0, 0.0f, r, g, b, a, q.u1, q.v1});
-        m_vertices.Add(ScreenQuadVertex{x0, y1, 0.0f, r, g, b, a, q.u0, q.v0});
-        m_vertices.Add(ScreenQuadVertex{x1, y1, 0.0f, r, g, b, a, q.u1, q.v0});
-    }
-    m_batcher.SubmitScreenQuads(slot, m_vertices.begin(), m_quads.Count());
-}
 
 void GlRenderDevice::DrawScreenQuad(const TiledVertex quad[4], int32_t slot, uint32_t stateFlags)
 {
@@ -118,6 +74,8 @@ GlRenderDevice::GlRenderDevice(PcDevice& device, PcSettings& settings)
 
 GlRenderDevice::~GlRenderDevice()
 {
+    // The renderer's fonts let go of their pixmaps while the device's texture slots still exist.
+    m_text->Shutdown();
     DeleteFrameContexts();
 }
 
@@ -126,7 +84,10 @@ bool GlRenderDevice::Init(int32_t, int32_t, int32_t, int32_t, bool)
     m_blurAmount = 128;
     // After the processor probe, which ran when the device was opened.
     SelectVertexProcessors();
-    m_text = std::make_unique<TextRenderer>(m_batcher);
+    if (m_text)
+        m_text->Shutdown();
+    m_text.reset(new (AllocKind::RenderObject) TextRendererImpl(*this, m_textQueue));
+    m_textStarted = false;
     DeleteFrameContexts();
     m_frameStamp = ReadCycleCounter();
     ResetFrameBuffers();
@@ -513,10 +474,21 @@ void GlRenderDevice::RunWarpPass(const FullScreenWarp& warp)
     m_warpFirstPass = false;
 }
 
+TextRendererImpl& GlRenderDevice::StartedText()
+{
+    if (!m_textStarted) {
+        m_textStarted = true;
+        m_text->Init();
+    }
+    return *m_text;
+}
+
 void GlRenderDevice::DrawText(float x, float y, float red, float green, float blue, const char* text)
 {
-    m_text->BeginText();
-    m_text->DrawText(x, y, Vec4{red, green, blue, 1.0f}, text);
+    // Debug text is always in the debug font: menus and captions may have made another font current.
+    TextRendererImpl& renderer = StartedText();
+    renderer.ApplyPendingFont();
+    renderer.DrawTextColoured(x, y, Vec4{red, green, blue, 1.0f}, text);
 }
 
 void GlRenderDevice::DrawWorldText(const Vec3& point, const Vec4& color, const char* text)
@@ -524,8 +496,9 @@ void GlRenderDevice::DrawWorldText(const Vec3& point, const Vec4& color, const c
     Vec3 at;
     if (!ProjectToScreen(point, &at))
         return;
-    m_text->BeginText();
-    m_text->DrawText(at.x, at.y, color, text);
+    TextRendererImpl& renderer = StartedText();
+    renderer.ApplyPendingFont();
+    renderer.DrawTextColoured(at.x, at.y, color, text);
 }
 
 void GlRenderDevice::DrawPixelColorText(int32_t x, int32_t y, float red, float green, float blue, const char* text)

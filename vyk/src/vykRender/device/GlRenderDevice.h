@@ -4,9 +4,10 @@
 #include "vykRender/device/FullScreenFx.h"
 #include "vykRender/device/Light.h"
 #include "vykRender/device/RenderDevice.h"
-#include "vykRender/font/PixmapFont.h"
+#include "vykRender/model/FontBuilderImpl.h"
 #include "vykRender/model/ModelDraw.h"
 #include "vykRender/model/SpriteImpl.h"
+#include "vykRender/model/TextRendererImpl.h"
 #include "vykRender/texture/Pixmap.h"
 #include "vykRender/texture/PixmapImpl.h"
 #include "vykSys/containers/RefCountPtr.h"
@@ -32,30 +33,13 @@ struct WindowRecord {
     int32_t blurAmount = 128;
 };
 
-// Draws debug text in the font "debug": a line at a position of -1..1 across the screen (y up), its
-// glyphs going to the frame as screen quads. Draws nothing while the font is missing.
-class TextRenderer {
-public:
-    explicit TextRenderer(FrameBatcher& batcher);
-    ~TextRenderer();
-    void BeginText() {}
-    void DrawText(float x, float y, const Vec4& color, const char* text);
-
-private:
-    FrameBatcher& m_batcher;
-    RefCountPtr<PixmapFont> m_font;
-    bool m_looked = false;
-    Array<GlyphQuad> m_quads{AllocKind::RenderObject};
-    Array<ScreenQuadVertex> m_vertices{AllocKind::RenderObject};
-};
-
 // The PC's render device over the graphics device: the view, its frustum and projections, lights and fog,
-// debug text, the frame's render contexts, the full-screen effect, and the frame itself, which is batched
-// (FrameBatcher) and submitted, presented and made ready again in EndFrame. The display is 640 by 480
-// logical pixels whatever the window's size. The window's messages are pumped by the frame device after
-// EndFrame.
-// Its pixmaps (PixmapImpl) and sprites (SpriteBuilderImpl) hold on to the device's texture slots and sprite queue:
-// they must go before the device does. Models draw into the frame through its ModelDrawDevice side.
+// debug text (through its text renderer, TextRendererImpl), the frame's render contexts, the full-screen
+// effect, and the frame itself, which is batched (FrameBatcher) and submitted, presented and made ready
+// again in EndFrame. The display is 640 by 480 logical pixels whatever the window's size. The window's
+// messages are pumped by the frame device after EndFrame. Its pixmaps (PixmapImpl) and sprites
+// (SpriteBuilderImpl) hold on to the device's texture slots and sprite queue: they must go before the
+// device does. Models draw into the frame through its ModelDrawDevice side.
 class GlRenderDevice : public RenderDevice, public ModelDrawDevice {
 public:
     static constexpr int32_t kTextCursorX = 48;
@@ -120,7 +104,8 @@ public:
     bool PixelToUnit(int32_t x, int32_t y, float* unitX, float* unitY) const override;
     // Out is written in every case; false for a point behind the camera or outside the depth range.
     bool ProjectToScreen(const Vec3& point, Vec3* out) const override;
-    TextRenderer* GetTextRenderer() override { return m_text.get(); }
+    // Started at its first use: the fonts are loaded after the device is made.
+    TextRenderer* GetTextRenderer() override { return &StartedText(); }
 
     // The device's own operations: the frame's buffers made ready, and the frame submitted and presented
     // (a new display size applied and a lost device revived after).
@@ -191,13 +176,15 @@ private:
     void ComputeWindowScales();
     void BuildFrustumPlanes(const Matrix* cameraTransform);
     void DeleteFrameContexts();
+    TextRendererImpl& StartedText();
 
     PcDevice& m_device;
     PcSettings& m_settings;
     FrameBatcher m_batcher;
     SlotPixmapTextures m_pixmapTextures;
     bool m_initialised = false;
-    std::unique_ptr<TextRenderer> m_text;
+    std::unique_ptr<TextRendererImpl> m_text;
+    bool m_textStarted = false;
     std::unique_ptr<FullScreenFxSh> m_effect;
     uint64_t m_frameTime = 0;
     uint32_t m_frameStamp = 0;
@@ -228,6 +215,7 @@ private:
     Array<RenderContext*> m_frameContexts{AllocKind::RenderInst};
     Array<RenderItem*> m_visible{AllocKind::VykRender};
     BatcherSpriteQueue m_spriteQueue{m_batcher, m_view, m_initialised};
+    BatcherTextQueue m_textQueue{m_spriteQueue, m_batcher, *this};
 };
 
 } // namespace vyk

@@ -4,6 +4,7 @@
 #include "vykRender/camera/Viewport.h"
 #include "vykSys/debug/DebugLog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -164,8 +165,58 @@ RecordingRenderDevice::RecordingRenderDevice()
 
 RecordingRenderDevice::~RecordingRenderDevice()
 {
+    if (m_text)
+        m_text->Shutdown();
     for (RenderContext* context : m_frameContexts)
         delete context;
+}
+
+TextRenderer* RecordingRenderDevice::GetTextRenderer()
+{
+    if (!m_text) {
+        m_text.reset(new (AllocKind::Debug) TextRendererImpl(*this, m_textQueue));
+        m_text->Init();
+    }
+    return m_text.get();
+}
+
+void RecordingTextQueue::Clear()
+{
+    m_quads.Clear();
+    m_screenQuads.Clear();
+}
+
+void RecordingTextQueue::SetProjectionScales(float scaleX, float scaleY)
+{
+    m_scaleX = scaleX;
+    m_scaleY = scaleY;
+}
+
+void RecordingTextQueue::GetProjectionScales(float* scaleX, float* scaleY) const
+{
+    *scaleX = m_scaleX;
+    *scaleY = m_scaleY;
+}
+
+void RecordingTextQueue::QueueQuad(uint32_t state, const TiledVertex vertices[4], const uint16_t indices[6],
+                                   float depth)
+{
+    Quad quad;
+    quad.state = state;
+    std::copy(vertices, vertices + 4, quad.vertices);
+    std::copy(indices, indices + 6, quad.indices);
+    quad.depth = depth;
+    m_quads.Add(quad);
+}
+
+void RecordingTextQueue::QueueScreenQuad(int32_t textureKey, const ProcessedVertex vertices[4],
+                                         const uint16_t indices[6])
+{
+    ScreenQuad quad;
+    quad.textureKey = textureKey;
+    std::copy(vertices, vertices + 4, quad.vertices);
+    std::copy(indices, indices + 6, quad.indices);
+    m_screenQuads.Add(quad);
 }
 
 Array<const RenderCall*> RecordingRenderDevice::CallsOf(RenderOp op) const

@@ -5,12 +5,15 @@
 #include "vykRender/device/RenderDevice.h"
 #include "vykRender/model/DeviceVertex.h"
 #include "vykRender/model/ModelDraw.h"
+#include "vykRender/model/FontBuilderImpl.h"
 #include "vykRender/model/RenderContext.h"
+#include "vykRender/model/TextRendererImpl.h"
 #include "vykSys/math/Matrix.h"
 #include "vykSys/text/String.h"
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 
 namespace vyk {
 
@@ -121,13 +124,49 @@ struct RecordedBatch {
     Array<uint16_t> indices{AllocKind::Debug};
 };
 
+// The text queue of a recording device: keeps every glyph quad and screen quad. Its projection scales are
+// those of the identity projection until a test sets others.
+class RecordingTextQueue : public TextQueue {
+public:
+    struct Quad {
+        uint32_t state = 0;
+        TiledVertex vertices[4];
+        uint16_t indices[6] = {};
+        float depth = 0.0f;
+    };
+    struct ScreenQuad {
+        int32_t textureKey = 0;
+        ProcessedVertex vertices[4] = {};
+        uint16_t indices[6] = {};
+    };
+
+    const Array<Quad>& Quads() const { return m_quads; }
+    const Array<ScreenQuad>& ScreenQuads() const { return m_screenQuads; }
+    void Clear();
+    void SetProjectionScales(float scaleX, float scaleY);
+    void SetInitialised(bool initialised) { m_initialised = initialised; }
+
+    bool IsInitialised() const override { return m_initialised; }
+    void GetProjectionScales(float* scaleX, float* scaleY) const override;
+    void QueueQuad(uint32_t state, const TiledVertex vertices[4], const uint16_t indices[6], float depth) override;
+    void QueueScreenQuad(int32_t textureKey, const ProcessedVertex vertices[4], const uint16_t indices[6]) override;
+
+private:
+    Array<Quad> m_quads{AllocKind::Debug};
+    Array<ScreenQuad> m_screenQuads{AllocKind::Debug};
+    float m_scaleX = 1.0f;
+    float m_scaleY = 1.0f;
+    bool m_initialised = true;
+};
+
 // A render device that draws nothing and keeps every call that draws, changes state or makes an object,
 // with its arguments, so that tests can compare what drawing code asked for with what they expect.
 // Queries are answered, not kept: the device keeps the state the calls set (world transform, the view
 // of the current viewport's camera, projection window, fog, lights) and answers as the program's device
 // would where it can (the logical display of 640 by 480, no sky fog, nothing culled). It does not
 // project: the projection is the identity and ProjectToScreen fails. Render contexts are
-// RecordingRenderContexts; frame render contexts are deleted at EndFrame.
+// RecordingRenderContexts; frame render contexts are deleted at EndFrame. Its text renderer, started at
+// its first use, draws into the device's recording text queue; the print operations are kept as calls.
 // Models draw into it as into the program's device (ModelDrawDevice): it keeps the light set and the
 // orthographic flag as that device does (a view without a camera, or with a field of view of 0, is
 // orthographic), is initialised from construction to Shutdown and again after Init, and keeps the frame's
@@ -232,7 +271,9 @@ public:
     bool SetFullScreenFx(const FullScreenFx* effect) override;
     bool PixelToUnit(int32_t x, int32_t y, float* unitX, float* unitY) const override;
     void SetWireframeColor(const Vec4& color) override;
-    TextRenderer* GetTextRenderer() override { return nullptr; }
+    TextRenderer* GetTextRenderer() override;
+    // What the text renderer drew.
+    RecordingTextQueue& RecordedText() { return m_textQueue; }
 
 protected:
     void DrawText(float x, float y, float red, float green, float blue, const char* text) override;
@@ -281,6 +322,8 @@ private:
     bool m_openTextured = false;
     Array<uint16_t> m_openIndices{AllocKind::Debug};
     Array<RecordedBatch> m_batches{AllocKind::Debug};
+    RecordingTextQueue m_textQueue;
+    std::unique_ptr<TextRendererImpl> m_text;
 };
 
 } // namespace vyk

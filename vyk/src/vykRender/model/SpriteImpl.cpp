@@ -75,16 +75,17 @@ uint32_t SpriteRenderModelImpl::PackColor(const Vec4& color)
     return Channel(color.w) << 24 | Channel(color.x) << 16 | Channel(color.y) << 8 | Channel(color.z);
 }
 
+uint32_t BlendedQuadState(uint32_t blendKey, int32_t textureKey)
+{
+    if (textureKey >= TextureSlots::kPoolSize)
+        return blendKey | RenderState::kTwoLayer | uint32_t(textureKey - TextureSlots::kPoolSize)
+                                                       << RenderState::kSecondStageShift;
+    return blendKey | uint32_t(textureKey);
+}
+
 uint32_t SpriteRenderModelImpl::StateKey() const
 {
-    const int32_t key = m_pixmap ? m_pixmap->TextureKey() : 0;
-    // A second-bank key (the 4-bit images') cannot go in the first stage's slot bits: its 2048 would read
-    // as the blend bit and the rest as another texture's slot. It is drawn on the second stage instead,
-    // over an empty first stage.
-    if (key >= TextureSlots::kPoolSize)
-        return m_blendKey | RenderState::kTwoLayer | uint32_t(key - TextureSlots::kPoolSize)
-                                                         << RenderState::kSecondStageShift;
-    return m_blendKey | uint32_t(key);
+    return BlendedQuadState(m_blendKey, m_pixmap ? m_pixmap->TextureKey() : 0);
 }
 
 void SpriteRenderModelImpl::DrawBillboard(const Vec3& centre, const Vec4& color, float halfWidth, float halfHeight,

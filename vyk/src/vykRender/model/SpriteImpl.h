@@ -46,6 +46,11 @@ private:
     const bool& m_initialised;
 };
 
+// The state key of a blended quad drawn with the texture of the key. A second-bank key (the 4-bit
+// images') cannot go in the first stage's slot bits: its 2048 would read as the blend bit and the rest as
+// another texture's slot. It is drawn on the second stage instead, over an empty first stage.
+uint32_t BlendedQuadState(uint32_t blendKey, int32_t textureKey);
+
 // The device's sprite: one quad a draw, blended and without depth writes, sorted by depth.
 class SpriteRenderModelImpl : public SpriteRenderModel {
 public:

@@ -278,23 +278,26 @@ TEST_F(GlTextTest, ADebugTextLineIsDrawnInTheDebugFontWhereItWasPut)
 {
     render->SetView(nullptr);
     // Grid (200, 400) of 1280 by 960: the line's bottom left at pixel (100, 200) of the 640 by 480 frame.
+    // The debug font's line (16 + 2 units) is 3.75 % of half the frame's height, 9 pixels: half a unit a
+    // pixel, so each 8-unit H is 4 pixels wide.
     render->PrintAtPixel(200, 400, "HHHH");
     render->EndFrame();
     std::vector<uint32_t> frame(640 * 480);
     ASSERT_TRUE(gl->ReadBackBuffer(0, 0, 640, 480, frame.data()));
-    int32_t lit = 0, stray = 0;
+    int32_t litPerGlyph[4] = {}, stray = 0;
     for (int32_t y = 0; y < 480; ++y)
         for (int32_t x = 0; x < 640; ++x) {
             const bool bright = (frame[size_t(y * 640 + x)] & 0xFF) > 128;
-            const bool inLine = x >= 100 && x < 132 && y >= 184 && y < 200;
-            lit += bright && inLine;
+            const bool inLine = x >= 100 && x < 116 && y >= 191 && y < 200;
+            if (bright && inLine)
+                ++litPerGlyph[(x - 100) / 4];
             stray += bright && !inLine;
         }
-    EXPECT_GT(lit, 4 * 8) << "each H lights its strokes";
+    for (int32_t glyph = 0; glyph < 4; ++glyph)
+        EXPECT_GE(litPerGlyph[glyph], 5) << "each H lights its strokes: " << glyph;
     EXPECT_EQ(stray, 0);
     EXPECT_EQ(log.Count("FrameBatcher"), 0);
     EXPECT_EQ(log.Count("font"), 0) << log.All();
-
 }
 
 } // namespace

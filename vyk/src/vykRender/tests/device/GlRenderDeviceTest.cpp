@@ -11,6 +11,7 @@
 #include "vykRender/model/RenderContextImpl.h"
 #include "vykRender/tests/model/ModelFakes.h"
 #include "vykRender/tests/DeviceTestSettings.h"
+#include "vykRender/tests/model/TinyFont.h"
 #include "vykRender/texture/TiledImage.h"
 
 #include <gtest/gtest.h>
@@ -426,4 +427,56 @@ TEST_F(GlRenderDeviceTest, ContextsAreThePcRenderContextAndFrameContextsGoAtTheF
     EXPECT_FALSE(kept);
     context.reset();
     EXPECT_TRUE(kept);
+}
+
+// The device's debug text and pictures through its text renderer: glyphs in the debug font (the pending
+// one, whatever font a menu made current) as sorted quads of the textured vertices, pictures as screen
+// quads, both where the device's projection shows them at the frame pixels asked for.
+TEST_F(GlRenderDeviceTest, DebugTextAndPicturesGoThroughTheTextRendererOntoTheirFramePixels)
+{
+    namespace rs = RenderState;
+    render.reset();
+    GlRenderDevice plain(*device, settings);
+    TextRenderer* text = plain.GetTextRenderer();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetFont(), nullptr) << "no font manager, no debug font";
+    RefCountPtr<PixmapFont> debugFont = texttest::TinyFont();
+    RefCountPtr<PixmapFont> menuFont = texttest::TinyFont(false);
+    text->SetPendingFont(debugFont.Get(), 0.0375f, 1.0f);
+    text->SetFont(menuFont.Get());
+
+    // Grid (640, 480) of 1280 by 960 is the frame's centre.
+    plain.PrintAtPixel(640, 480, "A");
+    EXPECT_EQ(text->GetFont(), debugFont.Get());
+    FrameBatcher& batcher = plain.Batcher();
+    ASSERT_EQ(batcher.SortedTriangleCount(), 2);
+    EXPECT_EQ(batcher.SortedTriangles()[0].state, 0x10800u | texttest::kFontKey);
+    const VertexBufferRecord& set = batcher.Set(FrameBatcher::kTexturedSet);
+    ASSERT_EQ(set.count, 4);
+    const auto* glyph = reinterpret_cast<const TexturedVertex*>(set.storage.begin());
+    const Matrix& projection = plain.DeviceProjection();
+    const texttest::FramePixel lowerLeft = texttest::ProjectToFrame(glyph[0], projection.m[0][0], projection.m[1][1]);
+    const texttest::FramePixel upperRight = texttest::ProjectToFrame(glyph[2], projection.m[0][0], projection.m[1][1]);
+    EXPECT_NEAR(lowerLeft.x, 320.0f, 1e-3f);
+    EXPECT_NEAR(lowerLeft.y, 240.0f, 1e-3f);
+    // The line is 9 pixels (0.0375 of 240), 0.9 pixels a font unit: 'A' is 5.4 wide.
+    EXPECT_NEAR(upperRight.x, 325.4f, 1e-3f);
+    EXPECT_NEAR(upperRight.y, 231.0f, 1e-3f);
+
+    // A 16 by 8 picture at (100, 50) from the bottom: frame rows 422 to 430.
+    text->DrawPixmap(new texttest::SizedPixmap(16, 8, 9), 100.0f, 50.0f, 0.0f, 0.0f, 0.0f, {1, 1, 1, 1});
+    ASSERT_EQ(batcher.SortedTriangleCount(), 4);
+    EXPECT_EQ(batcher.SortedTriangles()[2].state, 9u | rs::kAlphaBlend | rs::kDepthWriteOff);
+    ASSERT_EQ(set.count, 8);
+    const auto* picture = reinterpret_cast<const TexturedVertex*>(set.storage.begin()) + 4;
+    const texttest::FramePixel topLeft = texttest::ProjectToFrame(picture[0], projection.m[0][0], projection.m[1][1]);
+    const texttest::FramePixel bottomRight =
+        texttest::ProjectToFrame(picture[3], projection.m[0][0], projection.m[1][1]);
+    EXPECT_NEAR(topLeft.x, 100.0f, 1e-3f);
+    EXPECT_NEAR(topLeft.y, 422.0f, 1e-3f);
+    EXPECT_NEAR(bottomRight.x, 116.0f, 1e-3f);
+    EXPECT_NEAR(bottomRight.y, 430.0f, 1e-3f);
+    EXPECT_EQ(picture[0].u, 0.0f);
+    EXPECT_EQ(picture[0].v, 1.0f) << "the picture's top row";
+    EXPECT_EQ(picture[0].color, 0xFFFFFFFFu);
 }

@@ -151,7 +151,11 @@ TEST(RecordingRenderDeviceTest, AnswersAsTheProgramsDeviceWhereItCan)
     EXPECT_EQ(out.start, 7.0f);
 
     EXPECT_FALSE(device.IsSphereCulled(Matrix(), {0, 0, -1e6f}, 1.0f));
-    EXPECT_EQ(device.GetTextRenderer(), nullptr);
+    // The text renderer is there; without a font manager it has no font to draw with.
+    vyk::TextRenderer* text = device.GetTextRenderer();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text, device.GetTextRenderer());
+    EXPECT_EQ(text->GetFont(), nullptr);
 }
 
 } // namespace
