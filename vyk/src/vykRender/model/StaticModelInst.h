@@ -23,7 +23,7 @@ struct PrimGroup;
 // What the cell group loader knows of one placement when it asks the rigid render object for the
 // instance (RigidRenderModel::CreateInstance). The instance takes over the placement's own render data;
 // CreateInstance drops the record's reference to it once the instance holds it.
-struct StaticModelPlacement {
+struct StaticModelInstRecord {
     Model* model = nullptr;
     Terrain* terrain = nullptr;
     Matrix transform;
