@@ -17,8 +17,10 @@ public:
     // A sky radius is the model's radius times this.
     static constexpr float kSkyRadiusScale = 1000.0f;
 
-    // The placement of the record, drawn through the render object. A sky placement marks the shared
-    // geometry as a sky and scales its radius, once per geometry however many placements it has.
+    // The placement of the record, drawn through the render object. The bounds are computed once the
+    // transform and the record's data are in place; the sphere is then the geometry's, placed. A sky
+    // placement marks the shared geometry as a sky and scales its radius, once per geometry however many
+    // placements it has.
     StaticModelInstImpl(StaticModelInstRecord& record, RigidRenderModelImpl& renderModel);
     ~StaticModelInstImpl() override;
 
