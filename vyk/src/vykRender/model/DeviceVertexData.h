@@ -113,7 +113,7 @@ public:
     // The count of the position element.
     int32_t vertexCount = 0;
     bool ownsVertices = false;
-    // One per vertex for morph layouts, or null.
+    // One per vertex, never null with a morph-layout array; integer parts always below 16.
     MorphFrameRef* morphFrames = nullptr;
     bool ownsMorphFrames = false;
 

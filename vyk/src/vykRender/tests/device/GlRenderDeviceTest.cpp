@@ -8,6 +8,8 @@
 #include "vykRender/device/Light.h"
 #include "vykRender/device/PcDevice.h"
 #include "vykRender/device/RenderItem.h"
+#include "vykRender/model/RenderContextImpl.h"
+#include "vykRender/tests/model/ModelFakes.h"
 #include "vykRender/tests/DeviceTestSettings.h"
 #include "vykRender/texture/TiledImage.h"
 
@@ -404,4 +406,24 @@ TEST_F(GlRenderDeviceTest, AScreenQuadGoesIntoTheSortedPathAtFullColourWithItsAl
     EXPECT_EQ(vertex[0].color, white) << "halved going in, doubled in the batch";
     EXPECT_FLOAT_EQ(vertex[3].u, 1.0f);
     EXPECT_FLOAT_EQ(vertex[3].v, 1.0f);
+}
+
+TEST_F(GlRenderDeviceTest, ContextsAreThePcRenderContextAndFrameContextsGoAtTheFramesEnd)
+{
+    bool kept = false, framed = false;
+    Matrix moved;
+    moved.SetTranslation({1.0f, 2.0f, 3.0f});
+    std::unique_ptr<RenderContext> context(
+        render->CreateRenderContext(moved, 0xFF7F, new rendertest::FakeAnimationInst(&kept), nullptr));
+    ASSERT_NE(dynamic_cast<RenderContextImpl*>(context.get()), nullptr);
+    EXPECT_EQ(context->WorldTransform(), moved);
+    EXPECT_EQ(context->DrawFlags(), 0xFF7F);
+    RenderContext* frame =
+        render->CreateFrameRenderContext(moved, 0xFFFF, new rendertest::FakeAnimationInst(&framed), nullptr);
+    ASSERT_NE(dynamic_cast<RenderContextImpl*>(frame), nullptr);
+    render->EndFrame();
+    EXPECT_TRUE(framed);
+    EXPECT_FALSE(kept);
+    context.reset();
+    EXPECT_TRUE(kept);
 }

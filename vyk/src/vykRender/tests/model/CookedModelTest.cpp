@@ -13,13 +13,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 
+using modeltest::AddTexture;
 using modeltest::Chunk;
+using modeltest::GameData;
+using modeltest::LoadSourceFile;
 using modeltest::ModelFileTest;
 using modeltest::Payload;
 using modeltest::Slot;
@@ -206,47 +207,6 @@ TEST_F(ModelFileTest, CookingLeavesOutWhatTheModelLacks)
     RefCountPtr<EditModel> colliding = CollidingModel({});
     Payload noHook([&](ChunkOutput& out) { colliding->WriteCooked(out, 0); });
     EXPECT_FALSE(HasChunk(noHook.Bytes(), "collmodc"));
-}
-
-// The test models: their files, read as the resource manager finds them, and their textures' alpha taken
-// from the TGA headers.
-std::string GameData(const std::string& relative)
-{
-    return std::string(VYK_GAME_DATA) + "/" + relative;
-}
-
-std::string FileBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void AddTexture(modeltest::FakePixmaps& pixmaps, const char* name)
-{
-    std::string tga = FileBytes(GameData(std::string("assets/textures/") + name + "/" + name + ".tga"));
-    ASSERT_GE(tga.size(), 18u) << name;
-    // Byte 16: bits per pixel; byte 17, low nibble: alpha bits.
-    bool alpha = uint8_t(tga[16]) == 32 && (uint8_t(tga[17]) & 0x0F) == 8;
-    pixmaps.Add(name, alpha);
-}
-
-RefCountPtr<EditModel> LoadSourceFile(const std::string& path)
-{
-    std::string bytes = FileBytes(path);
-    vyk::MemResourceInput in(bytes.data(), static_cast<int32_t>(bytes.size()));
-    if (!in.EnterNextChunk())
-        return nullptr;
-    auto* symbols = new vyk::SymbolTable;
-    symbols->Read(in, nullptr, true);
-    in.SetSymbolTable(symbols, true);
-    vyk::ChunkHeader header;
-    while (in.ReadHeader(header)) {
-        in.EnterChunkHeader(header);
-        if (header.IdEquals("model"))
-            return EditModel::ReadModelChunk(in, header.version, path.c_str());
-        in.LeaveChunk();
-    }
-    return nullptr;
 }
 
 // Cooks the model in memory and reads the cooked form back.

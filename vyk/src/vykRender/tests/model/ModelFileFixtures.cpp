@@ -4,6 +4,8 @@
 #include "vykFile/chunk/ResourceInput.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <type_traits>
 
@@ -217,6 +219,45 @@ std::string Hex(const std::string& bytes)
         text += piece;
     }
     return text;
+}
+
+std::string GameData(const std::string& relative)
+{
+    return std::string(VYK_GAME_DATA) + "/" + relative;
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void AddTexture(FakePixmaps& pixmaps, const char* name)
+{
+    std::string tga = FileBytes(GameData(std::string("assets/textures/") + name + "/" + name + ".tga"));
+    ASSERT_GE(tga.size(), 18u) << name;
+    // Byte 16: bits per pixel; byte 17, low nibble: alpha bits.
+    bool alpha = uint8_t(tga[16]) == 32 && (uint8_t(tga[17]) & 0x0F) == 8;
+    pixmaps.Add(name, alpha);
+}
+
+vyk::RefCountPtr<vyk::EditModel> LoadSourceFile(const std::string& path)
+{
+    std::string bytes = FileBytes(path);
+    vyk::MemResourceInput in(bytes.data(), static_cast<int32_t>(bytes.size()));
+    if (!in.EnterNextChunk())
+        return nullptr;
+    auto* symbols = new vyk::SymbolTable;
+    symbols->Read(in, nullptr, true);
+    in.SetSymbolTable(symbols, true);
+    vyk::ChunkHeader header;
+    while (in.ReadHeader(header)) {
+        in.EnterChunkHeader(header);
+        if (header.IdEquals("model"))
+            return vyk::EditModel::ReadModelChunk(in, header.version, path.c_str());
+        in.LeaveChunk();
+    }
+    return nullptr;
 }
 
 } // namespace modeltest

@@ -8,6 +8,7 @@
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/ResourceOutput.h"
 #include "vykFile/chunk/SymbolTable.h"
+#include "vykRender/model/EditModel.h"
 #include "vykRender/model/ModelCollisionHook.h"
 #include "vykRender/model/PixmapLookup.h"
 #include "vykRender/model/RenderModelData.h"
@@ -130,6 +131,14 @@ inline void Chunk(vyk::ChunkOutput& out, const char* id, const std::function<voi
 
 // The bytes as "aa bb cc ..." for readable failures.
 std::string Hex(const std::string& bytes);
+
+// The test models: their files under the game's data folder, read as the resource manager finds them.
+std::string GameData(const std::string& relative);
+std::string FileBytes(const std::string& path);
+// Adds the texture under its name, with its alpha taken from its TGA header.
+void AddTexture(FakePixmaps& pixmaps, const char* name);
+// The "model" chunk of a model source file, read; null when the file holds none.
+vyk::RefCountPtr<vyk::EditModel> LoadSourceFile(const std::string& path);
 
 // The symbol manager for the test, and what every model file test has installed.
 class ModelFileTest : public ::testing::Test {
