@@ -14,6 +14,7 @@
 #include "vykFile/resource/StreamedFileLoader.h"
 #include "vykInput/devices/PCInputSystem.h"
 #include "vykRender/font/PixmapFontManager.h"
+#include "vykRender/model/ModelManager.h"
 #include "vykRender/texture/PixmapManager.h"
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/runtime/ScriptManager.h"
@@ -152,6 +153,8 @@ bool Game::Init()
     // Textures, then the fonts drawn from them; "main" is the game's default font.
     vyk::CreatePixmapManager();
     vyk::CreatePixmapFontManager(vyk::Symbol::FromText(kDefaultFont));
+    // Models by name, cooked from their sources on demand; their textures come from the pixmap manager.
+    vyk::ModelManager::Create();
     // The sound manager starts the back end: the audio device, or silent mixing on a machine without one.
     vyk::SoundManager* sounds = vyk::SoundManager::Create(nullptr);
     // Scripted sounds: the sound type, and the engine side of the script class their scripts derive from.
@@ -212,7 +215,8 @@ void Game::Shutdown()
     }
     vyk::VoicePhraseTable::Destroy();
     vyk::SoundManager::Destroy();
-    // Fonts and textures go while the device they were made on is still there.
+    // Models, fonts and textures go while the device they were made on is still there.
+    vyk::ModelManager::Destroy();
     vyk::DestroyPixmapFontManager();
     vyk::DestroyPixmapManager();
     SetRenderDevice(nullptr);

@@ -103,10 +103,16 @@ ModelManager::~ModelManager()
     m_debugView.reset();
     DebugTrace("Destroying ModelManager...\n");
     // Models still held elsewhere stay alive; they must not reach back into the manager when they go.
+    // Those that nothing ever held (loaded, never asked for) are the manager's to delete.
+    Array<Model*> unheld(AllocKind::Model);
     for (auto& entry : m_registry) {
         DebugTrace("ModelManager::~ModelManager(): Model %s wasn't removed\n", entry.first.CText());
         entry.second->ClearOwner();
+        if (entry.second->GetRefCount() == 0)
+            unheld.Add(entry.second);
     }
+    for (Model* model : unheld)
+        delete model;
     DebugTrace("     Done.\n");
     m_warnings.Clear();
     m_heldPixmaps.Clear();

@@ -42,8 +42,8 @@ public:
     static void SetInstance(ModelManager* manager);
 
     ModelManager();
-    // Registered models outlive the manager: they are cut loose from it (and listed in the trace), not
-    // deleted.
+    // Registered models that are held elsewhere outlive the manager, cut loose from it (and listed in the
+    // trace); those that nothing ever held are deleted.
     ~ModelManager() override;
 
     static void* operator new(size_t size);

@@ -4,6 +4,7 @@
 // each installed for the life of a test by FxWorld.
 
 #include "vykApp/frame/GameBase.h"
+#include "vykFile/resource/StreamManager.h"
 #include "vykRender/device/RecordingRenderDevice.h"
 #include "vykRender/device/ShadowVolume.h"
 #include "vykRender/model/AnimModelInst.h"
@@ -299,6 +300,12 @@ public:
     std::vector<FakeShadowVolume::DrawCall> volumeDraws;
 };
 
+// The stream manager for the life of a test, for the model manager stand-in to register with.
+struct StreamScope {
+    StreamScope() { vyk::StreamManager::Create(); }
+    ~StreamScope() { vyk::StreamManager::Destroy(); }
+};
+
 // Installs the fakes for a test and takes them away after it; the frame counter stands at 100.
 struct FxWorld {
     FxWorld()
@@ -320,6 +327,7 @@ struct FxWorld {
     }
 
     SymbolScope symbols;
+    StreamScope streams;
     FakeViews views;
     FakeProbe probe;
     FakeLevel level;

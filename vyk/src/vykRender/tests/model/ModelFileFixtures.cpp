@@ -52,6 +52,17 @@ vyk::CollisionModelChain* RecordingCollisionHook::ReadChain(vyk::ResourceInput& 
     return count > 0 ? new FakeChain(count) : nullptr;
 }
 
+void RecordingCollisionHook::DebugDraw(const vyk::CollisionModelChain& chain, const vyk::Matrix& transform,
+                                       uint16_t drawFlags, vyk::AnimationInst* skeletonInstance,
+                                       const vyk::Skeleton* skeleton, int32_t collisionDrawFlags)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "DebugDraw %d kind %d flags %04x%s%s draw %d",
+                  static_cast<const FakeChain&>(chain).count, transform.kind, drawFlags,
+                  skeletonInstance ? " instance" : "", skeleton ? " skeleton" : "", collisionDrawFlags);
+    calls.push_back(text);
+}
+
 Payload::Payload(const std::function<void(vyk::ChunkOutput&)>& write, vyk::ChunkOutput::Mode mode)
 {
     vyk::MemChunkOutput memory(mode, 256, vyk::AllocKind::Misc);

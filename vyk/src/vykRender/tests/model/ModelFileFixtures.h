@@ -97,6 +97,9 @@ public:
     void WriteChain(const vyk::CollisionModelChain& chain, vyk::ChunkOutput& output) override;
     vyk::CollisionModelChain* ReadChain(vyk::ResourceInput& input, const vyk::KeywordTable& defaultAttributes,
                                         const vyk::Array<vyk::KeywordTable>& primitiveAttributes) override;
+    void DebugDraw(const vyk::CollisionModelChain& chain, const vyk::Matrix& transform, uint16_t drawFlags,
+                   vyk::AnimationInst* skeletonInstance, const vyk::Skeleton* skeleton,
+                   int32_t collisionDrawFlags) override;
 
     std::vector<std::string> calls;
 };

@@ -1,0 +1,349 @@
+#include "vykRender/model/ModelManager.h"
+
+#include "tests/support/LogCapture.h"
+#include "vykFile/resource/ResourceManager.h"
+#include "vykFile/resource/StreamManager.h"
+#include "vykRender/model/AnimModelInst.h"
+#include "vykRender/model/AnimationInst.h"
+#include "vykRender/model/CookedModel.h"
+#include "vykRender/model/Model.h"
+#include "vykRender/texture/PixmapManager.h"
+#include "vykRender/tests/model/ModelFakes.h"
+#include "vykRender/tests/model/ModelFileFixtures.h"
+#include "vykRender/tests/model/RenderObjectFakes.h"
+#include "vykRender/tests/texture/TextureFixture.h"
+#include "vykSys/debug/DebugManager.h"
+#include "vykSys/debug/DebugTable.h"
+
+#include "vykFile/tests/MemoryFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+using modeltest::Payload;
+using rendertest::FakeRigidRenderModel;
+using rendertest::RenderObjectRecord;
+using vyk::ChunkOutput;
+using vyk::Model;
+using vyk::ModelManager;
+using vyk::RefCountPtr;
+using vyk::RigidModel;
+
+namespace {
+
+vyk::Symbol S(const char* text)
+{
+    return vyk::Symbol::FromText(text);
+}
+
+RefCountPtr<Model> Rigid(const char* name, ModelManager* owner)
+{
+    return new RigidModel(S(name), owner, nullptr, nullptr, vyk::KeywordTable());
+}
+
+// A manager of its own (not installed), with the symbol and stream managers and the logs.
+class ModelManagerTest : public modeltest::ModelFileTest {
+protected:
+    void SetUp() override
+    {
+        ModelFileTest::SetUp();
+        vyk::StreamManager::Create();
+    }
+    void TearDown() override
+    {
+        vyk::StreamManager::Destroy();
+        ModelFileTest::TearDown();
+    }
+
+    LogCapture log;
+};
+
+TEST_F(ModelManagerTest, DestroyingAnOlderModelOfANameLeavesTheNewerOneFound)
+{
+    ModelManager manager;
+    RefCountPtr<Model> first = Rigid("crate", &manager);
+    RefCountPtr<Model> second = Rigid("crate", &manager);
+    EXPECT_EQ(manager.Find(S("crate")), second.Get());
+    first.Release();
+    EXPECT_EQ(manager.Find(S("crate")), second.Get());
+    second.Release();
+    EXPECT_EQ(manager.Find(S("crate")), nullptr);
+}
+
+TEST_F(ModelManagerTest, HeldModelsOutliveTheManagerAndUnregisterNothing)
+{
+    auto* manager = new ModelManager;
+    RefCountPtr<Model> model = Rigid("crate", manager);
+    RenderObjectRecord loose;
+    new RigidModel(S("loose"), manager, new FakeRigidRenderModel(nullptr, &loose), nullptr, vyk::KeywordTable());
+    delete manager;
+    EXPECT_EQ(model->GetOwner(), nullptr);
+    EXPECT_TRUE(loose.deleted);
+    model.Release();
+}
+
+TEST_F(ModelManagerTest, LoadingARegisteredNameReadsNothing)
+{
+    ModelManager manager;
+    RefCountPtr<Model> model = Rigid("crate", &manager);
+    manager.SetRecording(true);
+    Payload payload([](ChunkOutput& out) { out.WriteInt32(vyk::CookedModel::kVersion).WriteInt32(0); });
+    vyk::MemResourceInput& input = payload.Input();
+    const uint32_t before = input.BytesLeft();
+    EXPECT_EQ(manager.Load(input, S("crate")), model.Get());
+    EXPECT_EQ(input.BytesLeft(), before);
+    EXPECT_TRUE(manager.IsRecording());
+}
+
+TEST_F(ModelManagerTest, ALoadDropsTheHeldPixmapsAndEndsRecording)
+{
+    ModelManager manager;
+    RefCountPtr<vyk::Pixmap> pixmap = new rendertest::FakePixmap;
+    manager.HoldPixmap(pixmap.Get());
+    EXPECT_EQ(manager.HeldPixmapCount(), 0);
+
+    manager.SetRecording(true);
+    manager.HoldPixmap(pixmap.Get());
+    EXPECT_EQ(pixmap->GetRefCount(), 2);
+    Payload payload([](ChunkOutput& out) {
+        out.WriteInt32(vyk::CookedModel::kVersion);
+        modeltest::Chunk(out, "default", [] {});
+    });
+    RefCountPtr<Model> model = static_cast<Model*>(manager.Load(payload.Input(), S("bare")));
+    ASSERT_TRUE(model);
+    EXPECT_EQ(manager.Find(S("bare")), model.Get());
+    EXPECT_EQ(manager.HeldPixmapCount(), 0);
+    EXPECT_FALSE(manager.IsRecording());
+    EXPECT_EQ(pixmap->GetRefCount(), 1);
+
+    // An unreadable cooked model gives nothing, and still ends recording.
+    manager.SetRecording(true);
+    Payload old([](ChunkOutput& out) { out.WriteInt32(vyk::CookedModel::kVersion - 1); });
+    EXPECT_EQ(manager.Load(old.Input(), S("old")), nullptr);
+    EXPECT_FALSE(manager.IsRecording());
+}
+
+TEST_F(ModelManagerTest, WarningsPrintOnceWithTheirModel)
+{
+    ModelManager manager;
+    manager.ReportWarnings();
+    EXPECT_EQ(log.Count("ModelWarning"), 0);
+    manager.AddWarning(3, vyk::String::FromText("bad uvs"));
+    manager.AddWarning(3, vyk::String::FromText("no normals"));
+    manager.SetWarningModel(3, S("crate"));
+    manager.ReportWarnings();
+    EXPECT_TRUE(log.Has({"ModelWarning:: model crate idx 3   bad uvs\n"})) << log.All();
+    EXPECT_EQ(log.Count("no normals"), 1);
+    manager.ReportWarnings();
+    EXPECT_EQ(log.Count("ModelWarning"), 2);
+}
+
+TEST_F(ModelManagerTest, TheModelsTableShowsARowPerModel)
+{
+    vyk::DebugManager::Startup();
+    {
+        ModelManager manager;
+        RenderObjectRecord record;
+        auto* renderObject = new FakeRigidRenderModel(nullptr, &record);
+        rendertest::FakeRenderState state;
+        state.counts[0] = 12;
+        state.counts[1] = 30;
+        state.flags[5] = true;
+        renderObject->state = &state;
+        RefCountPtr<Model> model = new RigidModel(S("crate"), &manager, renderObject, nullptr, vyk::KeywordTable());
+        vyk::Debug::Table* table = nullptr;
+        for (int32_t slot = 0; slot < vyk::DebugManager::Get()->TableSlots(); ++slot) {
+            vyk::Debug::Table* candidate = vyk::DebugManager::Get()->TableAt(slot);
+            if (candidate && std::strcmp(candidate->Name(), "Models") == 0)
+                table = candidate;
+        }
+        ASSERT_TRUE(table);
+        const std::string text = vyk::DebugManager::FormatTable(*table).CText();
+        EXPECT_NE(text.find("Name\tNum Tris\tNum Verts\tNum Bones\tTri-Stripped\tHas VMO data (RMD)"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("crate\t12\t30\t0\ttrue\tfalse"), std::string::npos) << text;
+    }
+    vyk::DebugManager::Shutdown();
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string GameData(const std::string& relative)
+{
+    return std::string(VYK_GAME_DATA) + "/" + relative;
+}
+
+// A device whose pixmaps are made from the texture files.
+class PixmapModelDevice : public rendertest::ModelDevice {
+public:
+    vyk::Pixmap* CreatePixmap(const vyk::ImageDescription& image) override { return new texturetest::TestPixmap(image); }
+};
+
+// The box creature's source file and textures in a data root in memory, read through the stream manager,
+// the resource manager and the pixmap manager, with the model manager installed.
+class ModelDataTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vyk::SymbolManager::Create();
+        vyk::StreamManager::Create();
+        vyk::CreateResourceManager("c:/game/data/")->SetLoadOverrideFile(false);
+        vyk::RenderDevice::SetInstance(&device);
+        vyk::CreatePixmapManager();
+        manager = ModelManager::Create();
+        for (const char* texture : {"boxcreature_body", "boxcreature_head"}) {
+            files.backEnd->files[Path(vyk::kResourceTexture, texture)] =
+                FileBytes(GameData(std::string("assets/textures/") + texture + "/" + texture + ".tga"));
+        }
+        source = FileBytes(GameData("resources/models/boxcreature/boxcreature.chn"));
+        ASSERT_GT(source.size(), 100u);
+        PutSource(source);
+    }
+    void TearDown() override
+    {
+        ModelManager::Destroy();
+        vyk::DestroyPixmapManager();
+        vyk::RenderDevice::SetInstance(nullptr);
+        vyk::DestroyResourceManager();
+        vyk::StreamManager::Destroy();
+        EXPECT_TRUE(vyk::SymbolManager::Shutdown()) << "a symbol was not released";
+    }
+
+    static std::string Path(vyk::ResourceType type, const char* name)
+    {
+        return vyk::ResourceManager::Instance()->ResolvePath(type, vyk::String::FromText(name)).CText();
+    }
+    void PutSource(const std::string& bytes) { files.backEnd->files[Path(vyk::kResourceModel, "boxcreature")] = bytes; }
+    // The source with its "model" chunk's id, header version and first int32 changed.
+    std::string Patched(const char* id, uint32_t version, int32_t first) const
+    {
+        std::string bytes = source;
+        const size_t at = bytes.find(std::string("model\0\0\0", 8));
+        EXPECT_NE(at, std::string::npos);
+        std::memcpy(&bytes[at], id, 8);
+        std::memcpy(&bytes[at + 12], &version, 4);
+        std::memcpy(&bytes[at + 16], &first, 4);
+        return bytes;
+    }
+    // Imports into a payload: whether it succeeded, and what it wrote.
+    bool Import(Payload** written)
+    {
+        bool imported = false;
+        *written = new Payload([&](ChunkOutput& out) { imported = manager->Build(out, S("boxcreature"), 0, 0); });
+        return imported;
+    }
+
+    ScopedMemoryFileSystem files;
+    LogCapture log;
+    PixmapModelDevice device;
+    ModelManager* manager = nullptr;
+    std::string source;
+};
+
+TEST_F(ModelDataTest, TheBoxCreatureLoadsByNameIntoAnAnimatedModel)
+{
+    vyk::GetPixmapManager()->SetLastMissingResource(S("gone"));
+    RefCountPtr<Model> model = manager->GetModel(S("BoxCreature"));
+    ASSERT_TRUE(model) << log.All();
+    ASSERT_NE(model->AsAnimModel(), nullptr);
+    EXPECT_STREQ(model->GetName().CText(), "boxcreature");
+    EXPECT_EQ(model->GetSkeleton()->JointCount(), 3);
+    EXPECT_EQ(model->GetOwner(), manager);
+    EXPECT_EQ(device.builder->records.size(), 1u);
+    EXPECT_TRUE(vyk::GetPixmapManager()->LastMissingResource().IsEmpty());
+    // The conversion's pixmaps were held until the model was loaded; now the model's data holds them.
+    EXPECT_FALSE(manager->IsRecording());
+    EXPECT_EQ(manager->HeldPixmapCount(), 0);
+    EXPECT_NE(vyk::GetPixmapManager()->Find(S("boxcreature_head")), nullptr) << log.All();
+
+    // The creature effects' instances come from the same model, their context bound to its data.
+    std::unique_ptr<vyk::AnimModelInst> instance(manager->CreateModelInst(S("boxcreature")));
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->GetModel(), model.Get());
+    EXPECT_EQ(instance->LODCount(), 1);
+    EXPECT_NE(instance->GetRenderData(), nullptr);
+    instance.reset();
+
+    // A second call reads nothing: the source is gone, the registered model answers.
+    files.backEnd->files.clear();
+    EXPECT_EQ(manager->GetModel(S("boxcreature")).Get(), model.Get());
+    EXPECT_EQ(device.builder->records.size(), 1u);
+
+    // A missing model leaves the last missing resource alone.
+    vyk::GetPixmapManager()->SetLastMissingResource(S("gone"));
+    EXPECT_FALSE(manager->GetModel(S("nowhere")));
+    EXPECT_STREQ(vyk::GetPixmapManager()->LastMissingResource().CText(), "gone");
+}
+
+TEST_F(ModelDataTest, ImportWritesACookedModelThatReadsBack)
+{
+    Payload* written = nullptr;
+    ASSERT_TRUE(Import(&written)) << log.All();
+    std::unique_ptr<Payload> payload(written);
+    // Recording goes on until the model is loaded: the pixmaps the conversion fetched are held.
+    EXPECT_TRUE(manager->IsRecording());
+    EXPECT_GE(manager->HeldPixmapCount(), 2);
+    std::unique_ptr<vyk::CookedModel> cooked(vyk::CookedModel::Load(payload->Input(), "cooked"));
+    ASSERT_NE(cooked, nullptr);
+    ASSERT_TRUE(cooked->renderData);
+    EXPECT_EQ(cooked->renderData->GetElementAs<vyk::RME_Vectors>(modeltest::Slot::position)->Count(), 48);
+    EXPECT_EQ(cooked->joints.Count(), 3);
+    EXPECT_EQ(manager->Find(S("boxcreature")), nullptr);
+    manager->ReleaseHeldPixmaps();
+}
+
+TEST_F(ModelDataTest, AHeaderOfVersion4SkipsOneInt32BeforeTheRecord)
+{
+    PutSource(Patched("model\0\0", 4, 0x7777));
+    Payload* written = nullptr;
+    EXPECT_TRUE(Import(&written)) << log.All();
+    std::unique_ptr<Payload> payload(written);
+    std::unique_ptr<vyk::CookedModel> cooked(vyk::CookedModel::Load(payload->Input(), "cooked"));
+    ASSERT_NE(cooked, nullptr);
+    EXPECT_EQ(cooked->joints.Count(), 3);
+    manager->ReleaseHeldPixmaps();
+}
+
+TEST_F(ModelDataTest, ImportErrorsNameTheModelAndTheFile)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"not a chunk file", "hello, model", "Not a resource file."},
+        {"a first chunk other than model", Patched("texture", 5, 5), "Not a model resource file."},
+        // From version 5 the int32 is the record's version, and 0x7777 is none.
+        {"an unsupported model version", Patched("model\0\0", 5, 0x7777), "Failed loading resource file"},
+    };
+    const std::string expectedStart = "Error loading model boxcreature from file " + Path(vyk::kResourceModel, "boxcreature") + ".  ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.lines.clear();
+        PutSource(c.file);
+        Payload* written = nullptr;
+        EXPECT_FALSE(Import(&written));
+        std::unique_ptr<Payload> payload(written);
+        EXPECT_EQ(payload->Bytes(), "");
+        EXPECT_EQ(log.Count((expectedStart + c.error + "\n").c_str()), 1) << log.All();
+        EXPECT_EQ(log.Count("Error loading model"), 1) << log.All();
+        manager->ReleaseHeldPixmaps();
+    }
+    files.backEnd->files.clear();
+    Payload* written = nullptr;
+    EXPECT_FALSE(Import(&written));
+    delete written;
+    EXPECT_TRUE(log.Has({"Not a resource file."})) << log.All();
+    EXPECT_TRUE(manager->Models().IsEmpty());
+}
+
+} // namespace
