@@ -276,19 +276,17 @@ int32_t DrawSkinned(ModelDrawDevice& device, const DeviceGeometry& geometry, con
     // Without a pose there is nothing to draw: the batches would index vertices nobody wrote this frame.
     AnimationInst* source = context.SkeletonInstance();
     const UnlitVertex* in = data.UnlitVertices();
-    if (!source || !in || geometry.skinVertices.Count() < data.vertexCount)
+    if (!source || !in || data.MaterialCount() == 0 || geometry.skinVertices.Count() < data.vertexCount)
         return -1;
 
-    // Tables sized to the model: one lighting record per material (at least one, for the material 0 that
-    // conversion gives every vertex) and one matrix pair per joint.
+    // Tables sized to the model, whatever its number of materials and joints: one lighting record per
+    // material and one matrix pair per joint. (Conversion gives a model without materials no skin records.)
     const LightSet& set = device.Lights();
     const VertexLights lights = VertexLightsOf(set);
-    const int32_t materialCount = data.MaterialCount() > 0 ? data.MaterialCount() : 1;
     Array<MaterialLight> materialLights(AllocKind::RenderObject);
-    materialLights.Reserve(materialCount);
-    for (int32_t i = 0; i < materialCount; ++i)
-        materialLights.Add(i < data.MaterialCount() ? MaterialLightOf(data.materials[i], set.ambient)
-                                                    : MaterialLight{{0, 0, 0}, {0, 0, 0}, 0xFF000000u});
+    materialLights.Reserve(data.MaterialCount());
+    for (const DeviceMaterial& material : data.materials)
+        materialLights.Add(MaterialLightOf(material, set.ambient));
 
     int32_t first = 0;
     uint8_t* write = BeginVertices(device, false, data.vertexCount, &first);
@@ -414,8 +412,9 @@ void SubmitBatches(ModelDrawDevice& device, const DeviceGeometry& geometry, cons
         // The 24-byte stream's batches are all kept with that stream, blended or not; the 32-byte stream is
         // the two-layer state's.
         DrawBatch* handle = nullptr;
-        uint16_t* indices = twoLayer ? device.GetBatchForState(key | ModelDrawKey::kTwoLayer, batch.indexCount, &handle)
-                                     : device.GetTexturedBatch(key, batch.indexCount, &handle);
+        uint16_t* indices = twoLayer
+                                ? device.GetBatchForState(key | ModelDrawKey::kTwoLayer, batch.indexCount, &handle)
+                                : device.GetTexturedBatch(key, batch.indexCount, &handle);
         if (!indices)
             continue;
         // The stream gave room for every vertex below 65536, so the rebased indices never wrap.

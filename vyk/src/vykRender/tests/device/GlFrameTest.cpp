@@ -11,8 +11,11 @@
 #include "vykRender/device/GlRenderDevice.h"
 #include "vykRender/device/PcDevice.h"
 #include "vykRender/font/PixmapFontManager.h"
+#include "vykRender/model/RenderModelBuilder.h"
+#include "vykRender/model/RenderObject.h"
 #include "vykRender/model/Sprite.h"
 #include "vykRender/tests/DeviceTestSettings.h"
+#include "vykRender/tests/model/DeviceModelFixtures.h"
 #include "vykRender/tests/texture/TextureFixture.h"
 #include "vykRender/texture/ImageDescription.h"
 
@@ -402,6 +405,110 @@ TEST_F(GlSpriteTest, ADxt1AndA4BitSpriteShowTheirOwnTexelsWhereTheyWerePut)
     ExpectPixel(320, 240, 0x404040, "between the sprites");
     ExpectPixel(188, 180, 0x404040, "above the DXT1 sprite");
     ExpectPixel(380, 300, 0x404040, "below the 4-bit sprite");
+}
+
+} // namespace
+
+namespace {
+
+class FrontLight : public Light {
+public:
+    int32_t GetType() const override { return kDirected; }
+    void GetColor(Vec4* out) const override { *out = Vec4{1.0f, 1.0f, 1.0f, 1.0f}; }
+    void GetAmbient(Vec4* out) const override { *out = Vec4{0.0f, 0.0f, 0.0f, 0.0f}; }
+    // Shining from the camera into the scene.
+    void GetDirection(Vec3* out) const override { *out = Vec3{0.0f, 0.0f, -1.0f}; }
+};
+
+// A model drawn through the render device's own render object builder and lit on the CPU, seen by the
+// camera at the origin looking along -z with a 90 degree vertical view (one unit is 24 pixels at depth 10).
+class GlModelTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        gl = std::make_unique<GlGfxDevice>(nullptr);
+        if (!gl->Usable())
+            GTEST_SKIP() << "no OpenGL 3.3 context can be made on this machine: " << gl->LastError();
+        settings.ScreenWidth = 640;
+        settings.ScreenHeight = 480;
+        device = std::make_unique<PcDevice>(*gl, settings);
+        device->EnumerateAdapters();
+        ASSERT_TRUE(device->OpenDevice()) << gl->LastError();
+        render = std::make_unique<GlRenderDevice>(*device, settings);
+        viewport.SetCamera(&camera);
+        render->SetView(&viewport);
+    }
+    void TearDown() override
+    {
+        viewport.SetCamera(nullptr);
+        // The render object and the pixmap go before the device they were made on.
+        object.reset();
+        white = nullptr;
+        render.reset();
+        device.reset();
+        gl.reset();
+    }
+
+    DriverLeakScope driverLeaks;
+    PcSettings settings = HeadlessSettings();
+    std::unique_ptr<GlGfxDevice> gl;
+    std::unique_ptr<PcDevice> device;
+    std::unique_ptr<GlRenderDevice> render;
+    Camera camera{1.5707964f, 640.0f / 480.0f, 1.0f, 1000.0f};
+    Viewport viewport{0.0f, 0.0f, 1.0f, 1.0f};
+    RefCountPtr<Pixmap> white;
+    std::unique_ptr<RigidRenderModel> object;
+    std::vector<uint32_t> frame;
+};
+
+TEST_F(GlModelTest, TheFaceTurnedToTheLightIsBrighterThanTheFaceTurnedAway)
+{
+    // A white 4 by 4 texture: one DXT1 block of white.
+    texturetest::Bytes dds = texturetest::Dds(4, 4, 1, "DXT1", 8);
+    const uint8_t block[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00};
+    std::memcpy(dds.data() + 128, block, sizeof block);
+    ImageDescription image;
+    image.sourceFlags = ImageDescription::kWholeDdsFile;
+    image.pixels = dds.data();
+    image.dataLength = uint32_t(dds.size());
+    white = render->CreatePixmap(image);
+    ASSERT_NE(white.Get(), nullptr);
+
+    // Two squares of side 4 at depth 10, left of centre facing the camera, right of it facing away.
+    rendertest::MaterialSpec material;
+    material.pixmap = white.Get();
+    material.controlFlags = MatLyrControls::kColorInForce;
+    material.diffuse = ColorWhite;
+    using Slot = RenderModelElementIndex;
+    RefCountPtr<RenderModelData> data =
+        rendertest::RenderDataBuilder()
+            .Positions({{-6, -2, -10}, {-2, -2, -10}, {-6, 2, -10}, {-2, 2, -10},
+                        {2, -2, -10}, {6, -2, -10}, {2, 2, -10}, {6, 2, -10}})
+            .Records<RME_Vectors>(Slot::normals, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1},
+                                                  {0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}})
+            .Records<RME_texcoords>(Slot::uvs0, {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 0}, {0, 1}, {1, 1}})
+            .Material(material)
+            .Triangles(0, {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7})
+            .Data();
+    object.reset(render->GetRenderModelBuilder()->CreateRigidRenderModel(data.Get()));
+    ASSERT_NE(object, nullptr);
+    std::unique_ptr<RenderContext> context(render->CreateRenderContext(Matrix(), 0xFFFF, nullptr, nullptr));
+    object->AttachContext(context.get());
+
+    FrontLight light;
+    ASSERT_TRUE(render->AddLight(&light));
+    render->SetBackgroundColor(Vec3{0.5f, 0.5f, 0.5f}); // grey 64
+    object->Draw(context.get());
+    render->EndFrame();
+    frame.assign(640 * 480, 0);
+    ASSERT_TRUE(gl->ReadBackBuffer(0, 0, 640, 480, frame.data()));
+
+    // The squares span x 176..272 and 368..464, y 192..288.
+    ExpectPixelNear(frame, 640, 224, 240, 0xFFFFFF, 8, "the lit face");
+    ExpectPixelNear(frame, 640, 416, 240, 0x000000, 8, "the face turned away");
+    ExpectPixelNear(frame, 640, 320, 240, 0x404040, 8, "between them");
+    EXPECT_GT(frame[240 * 640 + 224] & 0xFF, frame[240 * 640 + 416] & 0xFF);
+    render->ClearLights();
 }
 
 } // namespace

@@ -85,11 +85,11 @@ Matrix Translation(float x, float y, float z)
     return m;
 }
 
-std::unique_ptr<RenderContextImpl> Context(const Matrix& world = Matrix(), vyk::AnimationInst* skeletonInstance = nullptr,
+std::unique_ptr<RenderContextImpl> Context(const Matrix& world = Matrix(),
+                                           vyk::AnimationInst* skeletonInstance = nullptr,
                                            const vyk::Skeleton* skeleton = nullptr)
 {
-    return std::unique_ptr<RenderContextImpl>(
-        vyk::CreateRenderContextImpl(world, 0xFFFF, skeletonInstance, skeleton));
+    return std::unique_ptr<RenderContextImpl>(vyk::CreateRenderContextImpl(world, 0xFFFF, skeletonInstance, skeleton));
 }
 
 MaterialSpec LitMaterial(const Vec4& diffuse, const Vec4& ambient, const Vec4& emissive)
@@ -223,6 +223,33 @@ TEST_F(ModelDrawTest, UnlitPositionsGoThroughWorldAndViewAndUVsTakeTheMaterialOf
     EXPECT_FLOAT_EQ(sky.x, 0.005f);
     EXPECT_FLOAT_EQ(sky.y, 0.01f);
     EXPECT_FLOAT_EQ(sky.z, -0.015f);
+    viewport.SetCamera(nullptr);
+}
+
+TEST_F(ModelDrawTest, AFacadeTurnsToTheCamera)
+{
+    // A camera turned about y: a facade's vertices keep their model offsets in view space, others turn.
+    Camera camera(1.0f, 1.333f, 1.0f, 1000.0f);
+    Matrix turned;
+    turned.RotateY(0.7f);
+    camera.SetTransform(turned);
+    vyk::Viewport viewport(0.0f, 0.0f, 1.0f, 1.0f);
+    viewport.SetCamera(&camera);
+    device.SetView(&viewport);
+
+    DeviceGeometry geometry;
+    vyk::ConvertRenderModel(geometry, *UnlitTriangle());
+    auto context = Context();
+    Draw(geometry, *context);
+    geometry.geometryFlags |= DeviceGeometry::kDFacade;
+    Draw(geometry, *context);
+    ASSERT_EQ(device.TexturedVertexCount(), 6);
+    const ColoredVertex& plain = device.TexturedVertices()[0];
+    const ColoredVertex& facade = device.TexturedVertices()[3];
+    EXPECT_GT(std::fabs(plain.x - 1.0f), 0.5f);
+    EXPECT_NEAR(facade.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(facade.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(facade.z, 3.0f, 1e-5f);
     viewport.SetCamera(nullptr);
 }
 
@@ -530,6 +557,17 @@ TEST_F(ModelDrawTest, MorphedVerticesFollowTheInstanceCurvesWrappingAfterTheSixt
     Draw(geometry, *context);
     ASSERT_EQ(device.TexturedVertexCount(), 6);
     EXPECT_FLOAT_EQ(device.TexturedVertices()[4].x, 5.0f);
+
+    // Morphed geometry whose vertices are not in the morph layout: a note, and nothing drawn.
+    LogCapture log;
+    DeviceGeometry unlit;
+    vyk::ConvertRenderModel(unlit, *UnlitTriangle());
+    unlit.morphed = true;
+    auto plain = Context();
+    Draw(unlit, *plain);
+    EXPECT_EQ(device.TexturedVertexCount(), 6);
+    EXPECT_EQ(device.Batches().Count(), 2);
+    EXPECT_EQ(log.Count("not in the morph layout"), 1);
 }
 
 TEST_F(ModelDrawTest, ModelsThatDoNotFitTheStreamAreSkippedWithOneMessageAFrame)
