@@ -151,17 +151,30 @@ void StreamLoader::RemoveRequest(StreamRequest* request)
 
 MemResourceInput* StreamLoader::LoadFile(const String& fileName)
 {
+    const char* reason = nullptr;
+    MemResourceInput* input = OpenFile(fileName, &reason);
+    if (!input)
+        FailLoadFile(fileName, reason);
+    return input;
+}
+
+MemResourceInput* StreamLoader::OpenFile(const String& fileName, const char** reason)
+{
     FileSystem* fileSystem = FileSystem::Default();
     Array<uint8_t> bytes(AllocKind::VykFile);
-    if (!fileSystem || !fileSystem->ReadFile(fileName, bytes))
-        FailLoadFile(fileName, "Can't open file");
+    if (!fileSystem || !fileSystem->ReadFile(fileName, bytes)) {
+        *reason = "Can't open file";
+        return nullptr;
+    }
     std::unique_ptr<MemResourceInput> input(new (AllocKind::VykFile) MemResourceInput(bytes.begin(), bytes.Count()));
-    if (const char* reason = EnterFileHead(*input, kPlainFileVersion, static_cast<uint32_t>(bytes.Count())))
-        FailLoadFile(fileName, reason);
+    if ((*reason = EnterFileHead(*input, kPlainFileVersion, static_cast<uint32_t>(bytes.Count()))))
+        return nullptr;
     SymbolTable* symbols = new (AllocKind::Symbol) SymbolTable;
     input->SetSymbolTable(symbols, true);
-    if (!symbols->Read(*input, nullptr, false))
-        FailLoadFile(fileName, "Damaged Symbol Table");
+    if (!symbols->Read(*input, nullptr, false)) {
+        *reason = "Damaged Symbol Table";
+        return nullptr;
+    }
     input->LeaveChunk();
     return input.release();
 }

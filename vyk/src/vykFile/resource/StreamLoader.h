@@ -111,6 +111,8 @@ public:
     // "symlist" chunk, with the file's symbol table attached and owned. A file that is missing or not such
     // a file ends the program with a message naming it and the reason.
     MemResourceInput* LoadFile(const String& fileName);
+    // The same for a file that may be missing or damaged: null, with the reason, instead of the end.
+    MemResourceInput* OpenFile(const String& fileName, const char** reason);
     // The first resource chunk of a plain chunk file, loaded by the loader of its chunk id; null when none.
     RefCount* LoadResourceFile(const String& fileName);
     // The loader of typeId loads the input's current chunk; null when there is no such loader.

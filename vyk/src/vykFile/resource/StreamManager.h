@@ -32,6 +32,10 @@ public:
     ResourceLoader* FindLoader(const char* typeId) const { return m_loader->FindLoader(typeId); }
 
     MemResourceInput* LoadFile(const String& fileName) { return m_loader->LoadFile(fileName); }
+    MemResourceInput* OpenFile(const String& fileName, const char** reason)
+    {
+        return m_loader->OpenFile(fileName, reason);
+    }
     RefCount* LoadResourceFile(const String& fileName) { return m_loader->LoadResourceFile(fileName); }
     RefCount* LoadByType(const Symbol& name, const char* typeId, ResourceInput& input)
     {

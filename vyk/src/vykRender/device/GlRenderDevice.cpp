@@ -11,6 +11,9 @@
 #include "vykRender/font/PixmapFontManager.h"
 #include "vykRender/model/AnimationInst.h"
 #include "vykRender/model/RenderContext.h"
+#include "vykRender/model/RenderContextImpl.h"
+#include "vykRender/model/RenderObjectImpl.h"
+#include "vykRender/model/VertexProcessors.h"
 #include "vykRender/texture/TiledImage.h"
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/time/Timer.h"
@@ -105,7 +108,8 @@ GlRenderDevice::GlRenderDevice(PcDevice& device, PcSettings& settings)
     : m_device(device), m_settings(settings), m_batcher(device),
       m_pixmapTextures(device.Textures(), settings.ReducedTextures != 0)
 {
-    SetBuilders(nullptr, new (AllocKind::Sprite) SpriteBuilderImpl(m_spriteQueue));
+    SetBuilders(new (AllocKind::VykRender) RenderModelBuilderImpl(*this),
+                new (AllocKind::Sprite) SpriteBuilderImpl(m_spriteQueue));
     ComputeWindowScales();
     Init(0, 0, 0, 0, false);
     m_projection.SetPerspective(1.0472f, 1.333333f, 4.0f, 4000.0f);
@@ -121,6 +125,8 @@ GlRenderDevice::~GlRenderDevice()
 bool GlRenderDevice::Init(int32_t, int32_t, int32_t, int32_t, bool)
 {
     m_blurAmount = 128;
+    // After the processor probe, which ran when the device was opened.
+    SelectVertexProcessors();
     m_text = std::make_unique<TextRenderer>(m_batcher);
     DeleteFrameContexts();
     m_frameStamp = ReadCycleCounter();
@@ -173,6 +179,7 @@ void GlRenderDevice::EndFrame()
     m_window.blurAmount = m_blurAmount;
     DeleteFrameContexts();
     UpdateDisplay();
+    ++m_frameNumber;
     m_cursorX = kTextCursorX;
     m_cursorY = kTextCursorY;
     ResetFrameBuffers();
@@ -352,27 +359,12 @@ bool GlRenderDevice::PixelToUnit(int32_t x, int32_t y, float* unitX, float* unit
 
 bool GlRenderDevice::AddLight(Light* light)
 {
-    if (!light || light->GetType() != Light::kDirected || m_lights.count >= LightSet::kMaxLights)
-        return false;
-    LightSet::Record& record = m_lights.lights[m_lights.count++];
-    light->GetDirection(&record.direction);
-    Vec4 color, ambient;
-    light->GetColor(&color);
-    light->GetAmbient(&ambient);
-    record.red = color.x;
-    record.green = color.y;
-    record.blue = color.z;
-    m_lights.ambient.x += ambient.x;
-    m_lights.ambient.y += ambient.y;
-    m_lights.ambient.z += ambient.z;
-    m_lights.ambient.w += ambient.w;
-    return true;
+    return light && m_lights.Add(*light);
 }
 
 void GlRenderDevice::ClearLights()
 {
-    m_lights.count = 0;
-    m_lights.ambient = Vec4();
+    m_lights.Clear();
 }
 
 void GlRenderDevice::SetFog(const FogSettings& fog)
@@ -420,13 +412,10 @@ Pixmap* GlRenderDevice::CreatePixmap(const ImageDescription& image)
     return new PixmapImpl(m_pixmapTextures, image);
 }
 
-RenderContext* GlRenderDevice::CreateRenderContext(const Matrix&, uint32_t, AnimationInst* skeletonInstance,
-                                                   const Skeleton*)
+RenderContext* GlRenderDevice::CreateRenderContext(const Matrix& transform, uint32_t drawFlags,
+                                                   AnimationInst* skeletonInstance, const Skeleton* skeleton)
 {
-    // The render context of the PC's model drawing does not exist yet: none is made, and the skeleton
-    // instance handed over is not kept.
-    delete skeletonInstance;
-    return nullptr;
+    return CreateRenderContextImpl(transform, drawFlags, skeletonInstance, skeleton);
 }
 
 RenderContext* GlRenderDevice::CreateFrameRenderContext(const Matrix& transform, uint32_t drawFlags,

@@ -2,8 +2,10 @@
 
 #include "vykRender/device/FrameBatcher.h"
 #include "vykRender/device/FullScreenFx.h"
+#include "vykRender/device/Light.h"
 #include "vykRender/device/RenderDevice.h"
 #include "vykRender/font/PixmapFont.h"
+#include "vykRender/model/ModelDraw.h"
 #include "vykRender/model/SpriteImpl.h"
 #include "vykRender/texture/Pixmap.h"
 #include "vykRender/texture/PixmapImpl.h"
@@ -30,19 +32,6 @@ struct WindowRecord {
     int32_t blurAmount = 128;
 };
 
-// At most four directed lights and the sum of every added light's ambient part, as the model drawing
-// reads them.
-struct LightSet {
-    static constexpr int32_t kMaxLights = 4;
-    struct Record {
-        Vec3 direction;
-        float red = 0.0f, green = 0.0f, blue = 0.0f;
-    };
-    int32_t count = 0;
-    Record lights[kMaxLights];
-    Vec4 ambient;
-};
-
 // Draws debug text in the font "debug": a line at a position of -1..1 across the screen (y up), its
 // glyphs going to the frame as screen quads. Draws nothing while the font is missing.
 class TextRenderer {
@@ -66,8 +55,8 @@ private:
 // logical pixels whatever the window's size. The window's messages are pumped by the frame device after
 // EndFrame.
 // Its pixmaps (PixmapImpl) and sprites (SpriteBuilderImpl) hold on to the device's texture slots and sprite queue:
-// they must go before the device does.
-class GlRenderDevice : public RenderDevice {
+// they must go before the device does. Models draw into the frame through its ModelDrawDevice side.
+class GlRenderDevice : public RenderDevice, public ModelDrawDevice {
 public:
     static constexpr int32_t kTextCursorX = 48;
     static constexpr int32_t kTextCursorY = 24;
@@ -146,12 +135,42 @@ public:
     // The fog the device draws with (colour bytes 0..255; view depths); nothing without a device.
     void SetFogParams(int32_t red, int32_t green, int32_t blue, float start, float end);
 
+    // The model drawing's view of the device: its view and lights, and the frame's batcher.
+    const RenderDevice& ViewDevice() const override { return *this; }
+    bool IsInitialised() const override { return m_initialised; }
+    const Matrix& ViewToDevice() const override { return m_viewToDevice; }
+    const LightSet& Lights() const override { return m_lights; }
+    bool IsOrthographic() const override { return m_orthographic; }
+    uint32_t FrameNumber() const override { return m_frameNumber; }
+    bool GetTexturedVertexCursor(int32_t vertexCount, uint8_t** write, int32_t* first) override
+    {
+        return m_batcher.GetTexturedVertexCursor(vertexCount, write, first);
+    }
+    void AdvanceTexturedVertexCursor(const uint8_t* end) override { m_batcher.AdvanceTexturedVertexCursor(end); }
+    bool GetVertexCursorForState(uint32_t state, int32_t vertexCount, uint8_t** write, int32_t* first) override
+    {
+        return m_batcher.GetVertexCursorForState(state, vertexCount, write, first);
+    }
+    void AdvanceVertexCursorForState(uint32_t state, const uint8_t* end) override
+    {
+        m_batcher.AdvanceVertexCursorForState(state, end);
+    }
+    uint16_t* GetTexturedBatch(uint32_t state, int32_t indexCount, DrawBatch** batch) override
+    {
+        return m_batcher.GetTexturedBatch(state, indexCount, batch);
+    }
+    uint16_t* GetBatchForState(uint32_t state, int32_t indexCount, DrawBatch** batch) override
+    {
+        return m_batcher.GetBatchForState(state, indexCount, batch);
+    }
+    void CommitBatch(DrawBatch* batch, const uint16_t* end, float depth) override
+    {
+        m_batcher.CommitBatch(batch, end, depth);
+    }
+
     FrameBatcher& Batcher() { return m_batcher; }
     const WindowRecord& Window() const { return m_window; }
-    const LightSet& Lights() const { return m_lights; }
     const Matrix& DeviceProjection() const { return m_deviceProjection; }
-    const Matrix& ViewToDevice() const { return m_viewToDevice; }
-    bool IsOrthographic() const { return m_orthographic; }
     bool HasFrustum() const { return !m_noFrustum; }
     int32_t BlurAmount() const { return m_blurAmount; }
     const FullScreenFxSh* CurrentEffect() const { return m_effect.get(); }
@@ -184,6 +203,7 @@ private:
     std::unique_ptr<FullScreenFxSh> m_effect;
     uint64_t m_frameTime = 0;
     uint32_t m_frameStamp = 0;
+    uint32_t m_frameNumber = 0;
     int32_t m_blurAmount = 128;
     bool m_warpFirstPass = false;
     WindowRecord m_window;

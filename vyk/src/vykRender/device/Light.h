@@ -21,4 +21,43 @@ public:
     virtual void GetDirection(Vec3* out) const { out->Zero(); }
 };
 
+// At most four directed lights and the sum of every added light's ambient part, as the model drawing
+// reads them.
+struct LightSet {
+    static constexpr int32_t kMaxLights = 4;
+    struct Record {
+        Vec3 direction;
+        float red = 0.0f, green = 0.0f, blue = 0.0f;
+    };
+    int32_t count = 0;
+    Record lights[kMaxLights];
+    Vec4 ambient;
+
+    // Takes a directed light's direction and colour and adds its ambient part; false, changing nothing, for
+    // any other light and for a fifth one.
+    bool Add(const Light& light)
+    {
+        if (light.GetType() != Light::kDirected || count >= kMaxLights)
+            return false;
+        Record& record = lights[count++];
+        light.GetDirection(&record.direction);
+        Vec4 color, lightAmbient;
+        light.GetColor(&color);
+        light.GetAmbient(&lightAmbient);
+        record.red = color.x;
+        record.green = color.y;
+        record.blue = color.z;
+        ambient.x += lightAmbient.x;
+        ambient.y += lightAmbient.y;
+        ambient.z += lightAmbient.z;
+        ambient.w += lightAmbient.w;
+        return true;
+    }
+    void Clear()
+    {
+        count = 0;
+        ambient = Vec4();
+    }
+};
+
 } // namespace vyk

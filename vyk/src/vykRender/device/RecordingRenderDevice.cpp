@@ -2,6 +2,7 @@
 
 #include "vykRender/camera/Camera.h"
 #include "vykRender/camera/Viewport.h"
+#include "vykSys/debug/DebugLog.h"
 
 #include <cmath>
 #include <cstdio>
@@ -154,7 +155,12 @@ RefCountPtr<RenderModelData> RecordingRenderContext::GetRenderData() const
     return m_own ? m_own : m_model;
 }
 
-RecordingRenderDevice::RecordingRenderDevice() = default;
+RecordingRenderDevice::RecordingRenderDevice()
+{
+    m_streams[kTexturedStream].stride = int32_t(sizeof(ColoredVertex));
+    m_streams[kTwoLayerStream].stride = int32_t(sizeof(Colored2UVVertex));
+    StartModelFrame();
+}
 
 RecordingRenderDevice::~RecordingRenderDevice()
 {
@@ -208,12 +214,14 @@ RenderCall& RecordingRenderDevice::Keep(RenderOp op, const void* object, const c
 bool RecordingRenderDevice::Init(int32_t width, int32_t height, int32_t colorBits, int32_t depthBits, bool fullScreen)
 {
     CallValues(Keep(RenderOp::Init).values) << width << height << colorBits << depthBits << fullScreen;
+    m_initialised = true;
     return true;
 }
 
 void RecordingRenderDevice::Shutdown()
 {
     Keep(RenderOp::Shutdown);
+    m_initialised = false;
 }
 
 void RecordingRenderDevice::RequestDisplaySize(int32_t width, int32_t height)
@@ -243,6 +251,8 @@ void RecordingRenderDevice::EndFrame()
     for (RenderContext* context : m_frameContexts)
         delete context;
     m_frameContexts.Clear();
+    ++m_frameNumber;
+    StartModelFrame();
 }
 
 void RecordingRenderDevice::SetBackgroundColor(const Vec3& color)
@@ -324,6 +334,7 @@ Viewport* RecordingRenderDevice::SetView(Viewport* viewport)
     Viewport* previous = m_viewport;
     m_viewport = viewport;
     const Camera* camera = viewport ? viewport->GetCamera() : nullptr;
+    m_orthographic = !camera || camera->GetFieldOfView() == 0.0f;
     if (!camera) {
         m_view.SetIdentity();
         m_viewDirection.Set(1.0f, 0.0f, 0.0f);
@@ -363,6 +374,8 @@ bool RecordingRenderDevice::AddLight(Light* light)
 {
     Keep(RenderOp::AddLight, light);
     m_lights.Add(light);
+    if (light)
+        m_lightSet.Add(*light);
     return true;
 }
 
@@ -370,6 +383,7 @@ void RecordingRenderDevice::ClearLights()
 {
     Keep(RenderOp::ClearLights);
     m_lights.Clear();
+    m_lightSet.Clear();
 }
 
 void RecordingRenderDevice::SetFog(const FogSettings& fog)
@@ -460,6 +474,122 @@ bool RecordingRenderDevice::PixelToUnit(int32_t x, int32_t y, float* unitX, floa
 void RecordingRenderDevice::SetWireframeColor(const Vec4& color)
 {
     CallValues(Keep(RenderOp::SetWireframeColor).values) << color;
+}
+
+void RecordingRenderDevice::StartModelFrame()
+{
+    for (VertexStream& stream : m_streams) {
+        stream.count = 0;
+        if (stream.storage.Count() < m_streamCapacity * stream.stride) {
+            stream.storage.Clear();
+            stream.storage.AddEach(m_streamCapacity * stream.stride, [](int32_t) { return uint8_t(0); });
+        }
+    }
+    m_batches.Clear();
+    m_openIndices.Clear();
+    m_streamFullReported = false;
+}
+
+void RecordingRenderDevice::SetStreamCapacity(int32_t vertices)
+{
+    m_streamCapacity = vertices > 0 ? vertices : 0;
+    StartModelFrame();
+}
+
+const ColoredVertex* RecordingRenderDevice::TexturedVertices() const
+{
+    return reinterpret_cast<const ColoredVertex*>(m_streams[kTexturedStream].storage.begin());
+}
+
+const Colored2UVVertex* RecordingRenderDevice::TwoLayerVertices() const
+{
+    return reinterpret_cast<const Colored2UVVertex*>(m_streams[kTwoLayerStream].storage.begin());
+}
+
+bool RecordingRenderDevice::Cursor(Stream stream, int32_t vertexCount, uint8_t** write, int32_t* first)
+{
+    VertexStream& s = m_streams[stream];
+    if (vertexCount < 0 || int64_t(s.count) + vertexCount > m_streamCapacity) {
+        if (!m_streamFullReported)
+            DebugPrint("RecordingRenderDevice: a vertex stream is full; what does not fit is not drawn this frame\n");
+        m_streamFullReported = true;
+        return false;
+    }
+    *write = s.storage.begin() + int64_t(s.count) * s.stride;
+    *first = s.count;
+    return true;
+}
+
+void RecordingRenderDevice::Advance(Stream stream, const uint8_t* end)
+{
+    VertexStream& s = m_streams[stream];
+    const int64_t written = (end - s.storage.begin()) / s.stride;
+    if (written >= s.count && written <= m_streamCapacity)
+        s.count = int32_t(written);
+}
+
+bool RecordingRenderDevice::GetTexturedVertexCursor(int32_t vertexCount, uint8_t** write, int32_t* first)
+{
+    return Cursor(kTexturedStream, vertexCount, write, first);
+}
+
+void RecordingRenderDevice::AdvanceTexturedVertexCursor(const uint8_t* end)
+{
+    Advance(kTexturedStream, end);
+}
+
+bool RecordingRenderDevice::GetVertexCursorForState(uint32_t state, int32_t vertexCount, uint8_t** write,
+                                                    int32_t* first)
+{
+    return Cursor(state & RenderState::kTwoLayer ? kTwoLayerStream : kTexturedStream, vertexCount, write, first);
+}
+
+void RecordingRenderDevice::AdvanceVertexCursorForState(uint32_t state, const uint8_t* end)
+{
+    Advance(state & RenderState::kTwoLayer ? kTwoLayerStream : kTexturedStream, end);
+}
+
+uint16_t* RecordingRenderDevice::OpenBatch(uint32_t state, int32_t indexCount, bool textured, DrawBatch** batch)
+{
+    *batch = nullptr;
+    if (indexCount < 0)
+        return nullptr;
+    m_openBatch = DrawBatch();
+    m_openBatch.state = state;
+    m_openBatch.capacity = indexCount;
+    m_openTextured = textured;
+    m_openIndices.Clear();
+    m_openIndices.AddEach(indexCount + 1, [](int32_t) { return uint16_t(0); });
+    *batch = &m_openBatch;
+    return m_openIndices.begin();
+}
+
+uint16_t* RecordingRenderDevice::GetTexturedBatch(uint32_t state, int32_t indexCount, DrawBatch** batch)
+{
+    return OpenBatch(state, indexCount, true, batch);
+}
+
+uint16_t* RecordingRenderDevice::GetBatchForState(uint32_t state, int32_t indexCount, DrawBatch** batch)
+{
+    return OpenBatch(state, indexCount, false, batch);
+}
+
+void RecordingRenderDevice::CommitBatch(DrawBatch* batch, const uint16_t* end, float depth)
+{
+    if (batch != &m_openBatch || !end)
+        return;
+    const int64_t used = end - m_openIndices.begin();
+    if (used < 0 || used > m_openBatch.capacity)
+        return;
+    RecordedBatch recorded;
+    recorded.state = m_openBatch.state;
+    recorded.depth = depth;
+    recorded.textured = m_openTextured;
+    recorded.indices.Reserve(int32_t(used));
+    for (int64_t i = 0; i < used; ++i)
+        recorded.indices.Add(m_openIndices[int32_t(i)]);
+    m_batches.Add(std::move(recorded));
+    m_openBatch = DrawBatch();
 }
 
 } // namespace vyk

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "vykRender/device/FrameBatcher.h"
+#include "vykRender/device/Light.h"
 #include "vykRender/device/RenderDevice.h"
+#include "vykRender/model/DeviceVertex.h"
+#include "vykRender/model/ModelDraw.h"
 #include "vykRender/model/RenderContext.h"
 #include "vykSys/math/Matrix.h"
 #include "vykSys/text/String.h"
@@ -108,6 +112,15 @@ private:
     int32_t m_applications = 0;
 };
 
+// A batch of indices a model queued on a recording device, as it was committed.
+struct RecordedBatch {
+    uint32_t state = 0;
+    float depth = 0.0f;
+    // Asked for through GetTexturedBatch (the 24-byte stream) rather than GetBatchForState.
+    bool textured = false;
+    Array<uint16_t> indices{AllocKind::Debug};
+};
+
 // A render device that draws nothing and keeps every call that draws, changes state or makes an object,
 // with its arguments, so that tests can compare what drawing code asked for with what they expect.
 // Queries are answered, not kept: the device keeps the state the calls set (world transform, the view
@@ -115,7 +128,11 @@ private:
 // would where it can (the logical display of 640 by 480, no sky fog, nothing culled). It does not
 // project: the projection is the identity and ProjectToScreen fails. Render contexts are
 // RecordingRenderContexts; frame render contexts are deleted at EndFrame.
-class RecordingRenderDevice : public RenderDevice {
+// Models draw into it as into the program's device (ModelDrawDevice): it keeps the light set and the
+// orthographic flag as that device does (a view without a camera, or with a field of view of 0, is
+// orthographic), is initialised from construction to Shutdown and again after Init, and keeps the frame's
+// vertex streams and committed batches until EndFrame, which starts the next frame.
+class RecordingRenderDevice : public RenderDevice, public ModelDrawDevice {
 public:
     // Relative tolerance of Mismatch: values differing by at most this times their size (at least 1)
     // are equal.
@@ -132,6 +149,31 @@ public:
     // within the tolerance, equal texts and objects. Otherwise where they first differ, with both calls
     // described.
     String Mismatch(std::initializer_list<ExpectedCall> expected, double tolerance = kTolerance) const;
+
+    // What models wrote this frame: the vertices of the 24-byte and 32-byte streams and the batches, in the
+    // order they were committed.
+    int32_t TexturedVertexCount() const { return m_streams[kTexturedStream].count; }
+    const ColoredVertex* TexturedVertices() const;
+    int32_t TwoLayerVertexCount() const { return m_streams[kTwoLayerStream].count; }
+    const Colored2UVVertex* TwoLayerVertices() const;
+    const Array<RecordedBatch>& Batches() const { return m_batches; }
+    // How many vertices each stream takes in a frame (at first the program's device's figure).
+    void SetStreamCapacity(int32_t vertices);
+    void SetViewToDevice(const Matrix& matrix) { m_viewToDevice = matrix; }
+
+    const RenderDevice& ViewDevice() const override { return *this; }
+    bool IsInitialised() const override { return m_initialised; }
+    const Matrix& ViewToDevice() const override { return m_viewToDevice; }
+    const LightSet& Lights() const override { return m_lightSet; }
+    bool IsOrthographic() const override { return m_orthographic; }
+    uint32_t FrameNumber() const override { return m_frameNumber; }
+    bool GetTexturedVertexCursor(int32_t vertexCount, uint8_t** write, int32_t* first) override;
+    void AdvanceTexturedVertexCursor(const uint8_t* end) override;
+    bool GetVertexCursorForState(uint32_t state, int32_t vertexCount, uint8_t** write, int32_t* first) override;
+    void AdvanceVertexCursorForState(uint32_t state, const uint8_t* end) override;
+    uint16_t* GetTexturedBatch(uint32_t state, int32_t indexCount, DrawBatch** batch) override;
+    uint16_t* GetBatchForState(uint32_t state, int32_t indexCount, DrawBatch** batch) override;
+    void CommitBatch(DrawBatch* batch, const uint16_t* end, float depth) override;
 
     Viewport* CurrentViewport() const { return m_viewport; }
     int32_t LightCount() const { return m_lights.Count(); }
@@ -200,8 +242,19 @@ protected:
     void DrawNextLine(const char* text) override;
 
 private:
+    enum Stream : int32_t { kTexturedStream, kTwoLayerStream, kStreamCount };
+    struct VertexStream {
+        Array<uint8_t> storage{AllocKind::Debug};
+        int32_t stride = 0;
+        int32_t count = 0;
+    };
+
     // Starts a kept call; the caller appends its values.
     RenderCall& Keep(RenderOp op, const void* object = nullptr, const char* text = nullptr);
+    bool Cursor(Stream stream, int32_t vertexCount, uint8_t** write, int32_t* first);
+    void Advance(Stream stream, const uint8_t* end);
+    uint16_t* OpenBatch(uint32_t state, int32_t indexCount, bool textured, DrawBatch** batch);
+    void StartModelFrame();
 
     Array<RenderCall> m_calls{AllocKind::Debug};
     Matrix m_world;
@@ -214,6 +267,20 @@ private:
     FogSettings m_fog;
     Array<Light*> m_lights{AllocKind::Debug};
     Array<RenderContext*> m_frameContexts{AllocKind::Debug};
+
+    bool m_initialised = true;
+    bool m_orthographic = false;
+    Matrix m_viewToDevice;
+    LightSet m_lightSet;
+    uint32_t m_frameNumber = 0;
+    int32_t m_streamCapacity = FrameBatcher::kFrameVertices;
+    VertexStream m_streams[kStreamCount];
+    bool m_streamFullReported = false;
+    // The batch being written: its handle and indices until CommitBatch.
+    DrawBatch m_openBatch;
+    bool m_openTextured = false;
+    Array<uint16_t> m_openIndices{AllocKind::Debug};
+    Array<RecordedBatch> m_batches{AllocKind::Debug};
 };
 
 } // namespace vyk

@@ -1,7 +1,7 @@
 #include "vykRender/fx/CreatureVMOManager.h"
 
 #include "vykApp/frame/GameBase.h"
-#include "vykRender/fx/AnimModelInst.h"
+#include "vykRender/model/AnimModelInst.h"
 #include "vykRender/fx/Creature.h"
 #include "vykRender/model/RenderModelData.h"
 #include "vykRender/model/VMOIndexBuilder.h"

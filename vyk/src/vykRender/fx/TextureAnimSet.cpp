@@ -1,6 +1,6 @@
 #include "vykRender/fx/TextureAnimSet.h"
 
-#include "vykRender/fx/AnimModelInst.h"
+#include "vykRender/model/AnimModelInst.h"
 #include "vykRender/fx/Creature.h"
 #include "vykRender/model/RenderModelData.h"
 #include "vykRender/vmo/VMOTerrain.h"

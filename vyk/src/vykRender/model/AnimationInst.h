@@ -1,5 +1,8 @@
 #pragma once
 
+#include "vykRender/model/RenderModelElements.h"
+#include "vykSys/containers/Array.h"
+
 #include <cstdint>
 
 // What drawing needs of the animation runtime, which lives above this layer: a model's skeleton and the
@@ -18,14 +21,30 @@ struct SkeletonJoint {
     const SkeletonJoint* nextSibling;
 };
 
-// The joint table an animated model hands to the render contexts of its instances. Not owned by them.
+// The joint table an animated model builds from its cooked joint records and hands to the render contexts
+// of its instances. Owned by the model, not by the contexts. This form keeps the records and their count;
+// the animation runtime derives its own skeletons, with the joint tree, from it.
 class Skeleton {
 public:
+    // No joints.
+    Skeleton() : m_joints(AllocKind::Model) {}
+    // A copy of the records; null gives no joints.
+    explicit Skeleton(const Array<BoneData>* joints) : m_joints(AllocKind::Model)
+    {
+        if (joints)
+            m_joints = *joints;
+    }
     virtual ~Skeleton() = default;
+    Skeleton(const Skeleton&) = delete;
+    Skeleton& operator=(const Skeleton&) = delete;
 
-    virtual int32_t JointCount() const = 0;
+    virtual int32_t JointCount() const { return m_joints.Count(); }
     // The joint of that id in the tree, or null; a skeleton without a tree has none.
     virtual const SkeletonJoint* FindJoint(uint16_t /*id*/) const { return nullptr; }
+    const Array<BoneData>& Joints() const { return m_joints; }
+
+private:
+    Array<BoneData> m_joints;
 };
 
 // A per-entity animation instance, as a render context's skeleton instance. The context owns it and deletes
@@ -58,6 +77,16 @@ public:
     virtual void SetAttachment(uint32_t /*value*/) {}
     // The machine whose clips move the entity.
     virtual void SetRootMotionMachine(int32_t /*machine*/) {}
+};
+
+// Where an animated model instance gets its skeleton instance: the animation source an entity hands to
+// its model instance. The animation runtime implements it.
+class AnimationSource {
+public:
+    virtual ~AnimationSource() = default;
+    // A new skeleton instance for the skeleton (null for a rigid model), owned by the caller; null when
+    // the source has none to give.
+    virtual AnimationInst* CreateSkeletonInstance(const Skeleton* skeleton) = 0;
 };
 
 } // namespace vyk

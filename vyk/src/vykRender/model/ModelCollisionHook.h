@@ -7,8 +7,11 @@
 
 namespace vyk {
 
+class AnimationInst;
 class ChunkOutput;
+class Matrix;
 class ResourceInput;
+class Skeleton;
 struct BoneData;
 
 // The collision data of a source model, as the collision system reads it from a "collmodl" chunk.
@@ -48,6 +51,12 @@ public:
     // Reads the stored chain with the attribute tables read before it; null for a count of 0.
     virtual CollisionModelChain* ReadChain(ResourceInput& input, const KeywordTable& defaultAttributes,
                                            const Array<KeywordTable>& primitiveAttributes) = 0;
+    // Draws the collision geometry of a drawn model for debugging, placed and posed as the model's instance.
+    virtual void DebugDraw(const CollisionModelChain& /*chain*/, const Matrix& /*transform*/, uint16_t /*drawFlags*/,
+                           AnimationInst* /*skeletonInstance*/, const Skeleton* /*skeleton*/,
+                           int32_t /*collisionDrawFlags*/)
+    {
+    }
 
     // The hook in use, or null; the caller keeps the object alive while it is installed.
     static ModelCollisionHook* Get();

@@ -40,6 +40,8 @@ public:
     virtual bool IsTranslucent() const = 0;
     // Whether some texels are fully opaque.
     virtual bool HasOpaque() const { return true; }
+    // Whether drawing the image writes depth (see-through images drawn blended do not).
+    virtual bool WritesDepth() const { return true; }
     virtual int32_t GetWidth() const = 0;
     virtual int32_t GetHeight() const = 0;
     // Bytes the image takes on the device.

@@ -61,7 +61,7 @@ public:
     int32_t TextureKey() const override { return m_textureKey; }
     bool UsesAlpha() const override { return m_translucent; }
     bool IsTranslucent() const override { return m_translucent; }
-    bool WritesDepth() const { return m_depthWriting; }
+    bool WritesDepth() const override { return m_depthWriting; }
     int32_t GetWidth() const override { return m_width; }
     int32_t GetHeight() const override { return m_height; }
     int32_t GetMemorySize() const override { return int32_t(int64_t(m_bitsPerPixel) * m_height * m_width / 8); }

@@ -5,6 +5,7 @@
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
+#include "vykRender/model/ModelManager.h"
 #include "vykRender/model/PixmapLookup.h"
 #include "vykRender/texture/ImageDescription.h"
 #include "vykRender/texture/Pixmap.h"
@@ -70,12 +71,21 @@ private:
     int32_t m_row = 0;
 };
 
+// While a model source is converted, the model manager keeps every pixmap handed out alive until the
+// converted model has been loaded.
+Pixmap* HeldByModels(Pixmap* pixmap)
+{
+    if (ModelManager* models = ModelManager::Instance())
+        models->HoldPixmap(pixmap);
+    return pixmap;
+}
+
 // Model readers find their materials' pixmaps through the manager while it exists.
 class ManagerLookup : public PixmapLookup {
 public:
     Pixmap* GetPixmap(const Symbol& name) override
     {
-        return g_manager ? Demand(*g_manager, PixmapManager::SlashedName(name)) : nullptr;
+        return g_manager ? HeldByModels(Demand(*g_manager, PixmapManager::SlashedName(name))) : nullptr;
     }
 };
 
@@ -120,11 +130,11 @@ RefCountPtr<Pixmap> PixmapManager::GetPixmap(const Symbol& name)
 {
     const Symbol key = SlashedName(name);
     if (Pixmap* pixmap = Demand(*this, key))
-        return pixmap;
+        return HeldByModels(pixmap);
     m_lastMissing = key;
     static StaticSymbol defaultName(kDefaultName);
     auto found = m_pixmaps.Find(defaultName);
-    return found != m_pixmaps.end() ? found->second : nullptr;
+    return found != m_pixmaps.end() ? HeldByModels(found->second) : nullptr;
 }
 
 RefCount* PixmapManager::Load(ResourceInput& input, const Symbol& name)

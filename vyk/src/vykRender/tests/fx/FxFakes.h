@@ -6,13 +6,13 @@
 #include "vykApp/frame/GameBase.h"
 #include "vykRender/device/RecordingRenderDevice.h"
 #include "vykRender/device/ShadowVolume.h"
-#include "vykRender/fx/AnimModelInst.h"
+#include "vykRender/model/AnimModelInst.h"
 #include "vykRender/fx/CamViewManager.h"
 #include "vykRender/fx/CollisionProbe.h"
 #include "vykRender/fx/Creature.h"
 #include "vykRender/fx/CreatureLevel.h"
 #include "vykRender/fx/CreatureShadow.h"
-#include "vykRender/fx/ModelManager.h"
+#include "vykRender/model/ModelManager.h"
 #include "tests/support/SymbolScope.h"
 #include "vykRender/tests/model/ModelFakes.h"
 
@@ -38,7 +38,10 @@ public:
         Vec4 color;
     };
 
-    explicit FakeModelInst(RenderModelData* modelData = nullptr) : context(modelData) {}
+    explicit FakeModelInst(RenderModelData* modelData = nullptr)
+        : AnimModelInst(Matrix(), nullptr, nullptr), context(modelData)
+    {
+    }
 
     const Matrix& GetTransform() const override { return transform; }
     void SetTransform(const Matrix& newTransform) override
@@ -46,7 +49,11 @@ public:
         transform = newTransform;
         ++transformsSet;
     }
-    void Draw() override { ++draws; }
+    bool Draw() override
+    {
+        ++draws;
+        return true;
+    }
     vyk::AnimationInst* GetAnimationInst() const override { return animation; }
     int32_t SelectLOD(float selector) override
     {
@@ -59,7 +66,7 @@ public:
         return index >= 0 && index < LODCount() ? lods[index] : nullptr;
     }
     RefCountPtr<RenderModelData> GetRenderData() const override { return context.GetRenderData(); }
-    void SetRenderData(RenderModelData* data) override { context.SetRenderData(data); }
+    int32_t SetRenderData(RenderModelData* data) override { return context.SetRenderData(data); }
     bool OverrideMaterialLayer(int32_t key, int32_t layer) override
     {
         return context.OverrideMaterialLayer(key, layer);

@@ -1,0 +1,262 @@
+#include "vykRender/model/ModelManager.h"
+
+#include "vykFile/chunk/ChunkHeader.h"
+#include "vykFile/chunk/MemResourceInput.h"
+#include "vykFile/resource/ResourceManager.h"
+#include "vykFile/resource/StreamManager.h"
+#include "vykRender/model/AnimModelInst.h"
+#include "vykRender/model/CookedModel.h"
+#include "vykRender/model/EditModel.h"
+#include "vykRender/model/LightMapGeomDatabase.h"
+#include "vykRender/model/Model.h"
+#include "vykRender/texture/Pixmap.h"
+#include "vykRender/texture/PixmapManager.h"
+#include "vykSys/debug/DebugLog.h"
+#include "vykSys/debug/DebugTable.h"
+#include "vykSys/math/Matrix.h"
+
+#include <memory>
+
+namespace vyk {
+
+namespace {
+
+ModelManager* g_manager = nullptr;
+// Whether g_manager is the one Create made (and Destroy deletes).
+bool g_created = false;
+
+// The debug table "Models": a row per registered model, in registry order, taken when the table is walked.
+class ModelTable : public Debug::Table {
+public:
+    explicit ModelTable(const ModelManager& manager) : Table("Models", 0), m_manager(manager) {}
+
+    void GetColumns(Array<Debug::TableColumn>& columns) override
+    {
+        for (const char* title : {"Name", "Num Tris", "Num Verts", "Num Bones", "Tri-Stripped", "Has VMO data (RMD)"})
+            columns.Add({String::FromText(title), 0});
+    }
+    bool First() override
+    {
+        m_rows.Clear();
+        m_row = 0;
+        for (const auto& entry : m_manager.Models())
+            m_rows.Add(entry.second);
+        return !m_rows.IsEmpty();
+    }
+    bool Next() override { return ++m_row < m_rows.Count(); }
+    void GetRow(Array<Debug::TableCell>& cells) override
+    {
+        Model& model = *m_rows[m_row];
+        cells.Add(Debug::TableCell::FromText(model.GetName().CText()));
+        for (int32_t kind = 0; kind <= 2; ++kind)
+            cells.Add(Debug::TableCell::FromInt(model.GetRenderStat(kind)));
+        cells.Add(Debug::TableCell::FromBool(model.QueryFeature(5)));
+        cells.Add(Debug::TableCell::FromBool(model.QueryFeature(6)));
+    }
+
+private:
+    const ModelManager& m_manager;
+    Array<Model*> m_rows{AllocKind::Debug};
+    int32_t m_row = 0;
+};
+
+} // namespace
+
+ModelManager* ModelManager::Create()
+{
+    if (!g_manager) {
+        g_manager = new ModelManager;
+        g_created = g_manager != nullptr;
+    }
+    return g_manager;
+}
+
+void ModelManager::Destroy()
+{
+    if (g_created)
+        delete g_manager;
+    g_manager = nullptr;
+    g_created = false;
+}
+
+ModelManager* ModelManager::Instance()
+{
+    return g_manager;
+}
+
+void ModelManager::SetInstance(ModelManager* manager)
+{
+    g_manager = manager;
+    g_created = false;
+}
+
+ModelManager::ModelManager()
+    : ResourceLoader(kTypeId),
+      m_heldPixmaps(AllocKind::Model),
+      m_warnings(AllocKind::Model),
+      m_debugView(new (AllocKind::Debug) ModelTable(*this))
+{
+}
+
+ModelManager::~ModelManager()
+{
+    m_debugView.reset();
+    DebugTrace("Destroying ModelManager...\n");
+    // Models still held elsewhere stay alive; they must not reach back into the manager when they go.
+    for (auto& entry : m_registry) {
+        DebugTrace("ModelManager::~ModelManager(): Model %s wasn't removed\n", entry.first.CText());
+        entry.second->ClearOwner();
+    }
+    DebugTrace("     Done.\n");
+    m_warnings.Clear();
+    m_heldPixmaps.Clear();
+    m_registry.Clear();
+    if (g_manager == this) {
+        g_manager = nullptr;
+        g_created = false;
+    }
+}
+
+void* ModelManager::operator new(size_t size)
+{
+    return Alloc(size, AllocKind::Model);
+}
+
+void ModelManager::operator delete(void* block)
+{
+    Free(block);
+}
+
+RefCount* ModelManager::Load(ResourceInput& input, const Symbol& name)
+{
+    if (RefCount* registered = Find(name))
+        return registered;
+    RefCountPtr<CookedModel> cooked = CookedModel::Load(input, name.CText());
+    Model* model = cooked ? Model::CreateFromCooked(*cooked, name, this) : nullptr;
+    ReleaseHeldPixmaps();
+    return model;
+}
+
+bool ModelManager::Build(ChunkOutput& output, const Symbol& name, int32_t, int32_t targetPlatform)
+{
+    ResourceManager* resources = ResourceManager::Instance();
+    StreamManager* streams = StreamManager::Instance();
+    const String path = resources ? resources->ResolvePath(kResourceModel, String::FromSymbol(name)) : String();
+    const char* reason = nullptr;
+    std::unique_ptr<MemResourceInput> input(streams && !path.IsEmpty() ? streams->OpenFile(path, &reason) : nullptr);
+
+    const char* error = nullptr;
+    ChunkHeader header;
+    if (!input) {
+        error = "Not a resource file.";
+    } else if (!input->ReadHeader(header) || !header.IdEquals(kSourceChunkId) || !input->EnterChunkHeader(header)) {
+        error = "Not a model resource file.";
+    } else {
+        m_recording = true;
+        RefCountPtr<EditModel> source = EditModel::ReadModelChunk(*input, header.version, path.CText());
+        if (source) {
+            AddCellModel(*source, targetPlatform, -1, name);
+            source->WriteCooked(output, targetPlatform);
+        } else {
+            error = "Failed loading resource file";
+        }
+        input->LeaveChunk();
+    }
+    if (error) {
+        DebugPrint("Error loading model %s from file %s.  %s\n", name.CText(), path.CText(), error);
+        return false;
+    }
+    return true;
+}
+
+RefCount* ModelManager::Find(const Symbol& name)
+{
+    auto found = m_registry.Find(name);
+    return found != m_registry.end() ? found->second : nullptr;
+}
+
+RefCountPtr<Model> ModelManager::GetModel(const Symbol& name)
+{
+    Symbol key = name;
+    ResourceName::Canonicalize(key);
+    StreamManager* streams = StreamManager::Instance();
+    RefCountPtr<Model> model = static_cast<Model*>(streams ? streams->DemandLoad(key, this) : Find(key));
+    PixmapManager* pixmaps = GetPixmapManager();
+    if (model && !model->GetName().IsEmpty() && pixmaps && !pixmaps->LastMissingResource().IsEmpty())
+        pixmaps->SetLastMissingResource(Symbol());
+    return model;
+}
+
+AnimModelInst* ModelManager::CreateModelInst(const Symbol& name)
+{
+    RefCountPtr<Model> model = GetModel(name);
+    return model ? new (AllocKind::Model) AnimModelInst(Matrix(), model.Get(), nullptr) : nullptr;
+}
+
+void ModelManager::Register(Model* model)
+{
+    m_registry[model->GetName()] = model;
+}
+
+void ModelManager::Unregister(Model* model)
+{
+    auto found = m_registry.Find(model->GetName());
+    if (found != m_registry.end() && found->second == model)
+        m_registry.Erase(found);
+}
+
+void ModelManager::AddCellModel(EditModel& source, int32_t, int32_t cellIndex, const Symbol& name)
+{
+    LightMapGeomDatabase* database = LightMapGeomDatabase::Get();
+    if (!database)
+        return;
+    if (cellIndex >= 0)
+        database->ApplyToSource(cellIndex, source);
+    else if (source.renderData)
+        database->ApplyToRenderData(name, *source.renderData, -1);
+}
+
+void ModelManager::HoldPixmap(Pixmap* pixmap)
+{
+    if (m_recording && pixmap)
+        m_heldPixmaps.Add(RefCountPtr<Pixmap>(pixmap));
+}
+
+void ModelManager::ReleaseHeldPixmaps()
+{
+    m_heldPixmaps.Clear();
+    m_recording = false;
+}
+
+void ModelManager::AddWarning(int32_t index, const String& text)
+{
+    m_warnings.Add(Warning{index, Symbol(), text});
+}
+
+void ModelManager::SetWarningModel(int32_t index, const Symbol& model)
+{
+    for (Warning& warning : m_warnings) {
+        if (warning.index == index) {
+            warning.model = model;
+            return;
+        }
+    }
+}
+
+void ModelManager::ReportWarnings()
+{
+    for (const Warning& warning : m_warnings) {
+        DebugPrint("ModelWarning:: model %s idx %d   %s\n", warning.model.CText(), warning.index,
+                   warning.text.CText());
+    }
+    m_warnings.Clear();
+}
+
+void ModelManager::RebuildGeometry()
+{
+    // No progress object: the engine's factory gives none, so only the models' own calls remain.
+    for (auto& entry : m_registry)
+        entry.second->RebuildGeometry();
+}
+
+} // namespace vyk
