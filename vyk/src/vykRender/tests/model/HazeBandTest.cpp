@@ -2,6 +2,7 @@
 
 #include "vykRender/device/RecordingRenderDevice.h"
 #include "vykRender/model/RenderModelData.h"
+#include "vykRender/model/StaticModelInst.h"
 #include "vykRender/tests/model/ModelFakes.h"
 
 #include <gtest/gtest.h>
@@ -253,6 +254,41 @@ TEST(HazeBandTest, UpdateBuildsTheBandOnceIntoTheInstancesOwnElements)
     EXPECT_EQ(m.instance->GetElement(Slot::prims), built);
     EXPECT_EQ(prims.Count(), 2);
     EXPECT_EQ(m.instance->DirtyMask(), 0u);
+}
+
+// A placement of the haze model: its transform is the model's half turn, its data the instance's.
+class HazePlacement : public vyk::StaticModelInst {
+public:
+    explicit HazePlacement(HazeModel& m)
+        : StaticModelInst(nullptr, nullptr, m.placement, nullptr, true, kUnlit, false), m_model(m)
+    {
+    }
+    const vyk::Matrix& GetTransform() const override { return m_model.placement; }
+    RenderModelData* GetRenderData() const override { return m_model.instance.Get(); }
+    bool Draw() override { return true; }
+
+private:
+    HazeModel& m_model;
+};
+
+TEST(HazeBandTest, APlacementBuildsItsBandOnceFromTheProgramsDevice)
+{
+    HazeModel m;
+    HazeDevice device;
+    HazePlacement placement(m);
+    placement.UpdateHazeBand();
+    EXPECT_EQ(m.instance->PresentMask(), 0u) << "without a device";
+
+    vyk::RenderDevice::SetInstance(&device);
+    placement.UpdateHazeBand();
+    const vyk::RenderModelElement* built = m.instance->GetElement(Slot::prims);
+    placement.UpdateHazeBand();
+    vyk::RenderDevice::SetInstance(nullptr);
+    EXPECT_EQ(m.instance->GetElement(Slot::prims), built);
+    const auto& prims = Own<vyk::RME_primgroups>(*m.instance, Slot::prims);
+    ASSERT_EQ(prims.Count(), 2);
+    EXPECT_EQ(prims.records[1].NTris, 6) << "cut by the band as the placement turns the model";
+    EXPECT_EQ(Own<vyk::RME_modelcolors>(*m.instance, Slot::colorext).records[4].a, 255);
 }
 
 TEST(HazeBandTest, WithoutABandOrWithoutWhatItIsBuiltFromNothingChanges)
