@@ -134,12 +134,13 @@ bool ShadowVolumeImpl::WriteQuads(const RenderModelData& data, const Vec3& light
 
     StackAllocator& stack = *Allocator::Stack();
     StackMark mark(stack);
-    auto* counters = static_cast<int16_t*>(
-        stack.Alloc(sizeof(int16_t) * static_cast<size_t>(edgeCount), MakeAllocTag(AllocKind::RModel)));
-    if (!mark.Pushed() || (edgeCount > 0 && !counters))
+    if (!mark.Pushed() || edgeCount == 0)
         return false;
-    if (edgeCount > 0)
-        std::memset(counters, 0, sizeof(int16_t) * static_cast<size_t>(edgeCount));
+    size_t counterBytes = sizeof(int16_t) * static_cast<size_t>(edgeCount);
+    auto* counters = static_cast<int16_t*>(stack.Alloc(counterBytes, MakeAllocTag(AllocKind::RModel)));
+    if (!counters)
+        return false;
+    std::memset(counters, 0, counterBytes);
 
     // A triangle with a reference that names no edge, or with an edge that ends past the positions, is left
     // out: the elements may come from a file.

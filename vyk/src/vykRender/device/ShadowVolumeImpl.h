@@ -82,7 +82,7 @@ public:
     uint32_t LastFrame() const { return m_lastFrame; }
 
 private:
-    // Writes the quads; false when they do not fit.
+    // Writes the quads; false, writing nothing, without edges or when they do not fit.
     bool WriteQuads(const RenderModelData& data, const Vec3& lightPoint);
 
     ShadowSilhouettes& m_silhouettes;
