@@ -233,6 +233,29 @@ TEST_F(ShadowVolumeImplTest, DataWithoutPositionsOrEdgeElementsBuildsNothing)
     EXPECT_EQ(volume.IndexCount(), 48);
 }
 
+TEST_F(ShadowVolumeImplTest, TrianglesWithReferencesOutsideTheEdgesOrPositionsAreLeftOut)
+{
+    // Edge elements as a file may hold them: one good triangle (0, 1, 2) facing up, then triangles with a
+    // reference past the edges, an even reference, and an edge that ends past the three positions.
+    RefCountPtr<RenderModelData> file = new RenderModelData;
+    auto* points = new vyk::RME_Vectors;
+    for (const Vec3& p : {Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{0, 1, 0}})
+        points->records.Add(p);
+    auto* edges = new vyk::RME_edges;
+    for (uint16_t e : {0, 1, 1, 2, 2, 0, 2, 9})
+        edges->records.Add(e);
+    auto* triEdges = new vyk::RME_triedges;
+    for (int16_t r : {1, 3, 5, 1, 3, 11, 2, 3, 5, 1, 3, -7, -32768, 3, 5})
+        triEdges->records.Add(r);
+    file->SetElementMarked(Slot::position, points);
+    file->SetElementMarked(Slot::edgelist, edges);
+    file->SetElementMarked(Slot::triedges, triEdges);
+    ShadowVolumeImpl volume(silhouettes);
+    ASSERT_TRUE(volume.BuildSilhouette(*file, nullptr, nullptr, {0.2f, 0.2f, 5}, 1.0f));
+    EXPECT_EQ(QuadEdges(volume.FirstIndex(), volume.IndexCount(), 0),
+              (std::set<DirectedEdge>{{0, 1}, {1, 2}, {2, 0}}));
+}
+
 TEST_F(ShadowVolumeImplTest, DrawPlacesThePositionsByTheTransformBeforeTheFacingTest)
 {
     // Moved by (100, 0, 0), the cube sees the light at (110, 7, 5) as the unmoved one sees (10, 7, 5).

@@ -124,6 +124,38 @@ TEST(HazeBandTest, BuildClippedCutsEachTriangleAlongBothBoundsKeepingItsAreaAndW
     }
 }
 
+TEST(HazeBandTest, CutsStopWhereVertexNumbersOrTheGroupsTriangleCountWouldPassSixteenBits)
+{
+    vyk::HazeBandRange range{vyk::Matrix(), kLower, 1.0f / (kUpper - kLower)};
+    vyk::PrimGroup in, out;
+    for (uint16_t i : {0, 1, 2})
+        in.indices.Add(i);
+    in.NTris = 1;
+
+    // Four new vertices would be numbered up to 65536: the triangle is copied whole.
+    Array<Vec3> positions(65533, Vec3{}, vyk::AllocKind::Misc);
+    positions[0] = PointAt(-1.0f, 0.0f, 1.0f);
+    positions[1] = PointAt(2.0f, 2.0f, 1.0f);
+    positions[2] = PointAt(2.0f, 4.0f, 1.0f);
+    BuildClipped(out, in, positions, nullptr, range);
+    EXPECT_EQ(out.NTris, 1);
+    EXPECT_EQ(positions.Count(), 65533);
+
+    // 13108 triangles of five pieces each would pass 65535 triangles: the group stops before.
+    Array<Vec3> corners;
+    for (int j = 0; j < 3; ++j)
+        corners.Add(positions[j]);
+    for (int k = 1; k < 13108; ++k) {
+        for (uint16_t i : {0, 1, 2})
+            in.indices.Add(i);
+    }
+    in.NTris = 13108;
+    BuildClipped(out, in, corners, nullptr, range);
+    EXPECT_EQ(out.NTris, 13107 * 5);
+    EXPECT_EQ(out.indices.Count(), 3 * 13107 * 5);
+    EXPECT_EQ(corners.Count(), 3 + 13107 * 4);
+}
+
 TEST(HazeBandTest, AVertexAtTheOriginCountsAsElevationZero)
 {
     vyk::HazeBandRange range{vyk::Matrix(), -0.5f, 1.0f};
