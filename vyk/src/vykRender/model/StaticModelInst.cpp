@@ -1,6 +1,8 @@
 #include "vykRender/model/StaticModelInst.h"
 
+#include "vykRender/model/Model.h"
 #include "vykRender/model/PlacementWorld.h"
+#include "vykRender/model/RenderObject.h"
 #include "vykRender/model/RenderModelData.h"
 #include "vykRender/model/StaticLightingData.h"
 #include "vykSys/debug/DebugLog.h"
@@ -23,15 +25,17 @@ constexpr int32_t kLightmapUVSet = Slot::uvs0 + 1;
 float g_smallestVertexRadius = FLT_MAX;
 float g_largestVertexRadius = 0.0f;
 
-// Until the model classes are in: no name, no render object.
-Symbol NameOfModel(const Model*)
+Symbol NameOfModel(const Model* model)
 {
-    return Symbol();
+    return model ? model->GetName() : Symbol();
 }
 
-bool HasRenderObjectUserValue(const Model*)
+// A rigid model's render object that carries a user value asks for the cube around the sphere.
+bool HasRenderObjectUserValue(Model* model)
 {
-    return false;
+    RigidModel* rigid = model ? model->AsRigidModel() : nullptr;
+    RigidRenderModel* object = rigid ? rigid->GetRenderObject() : nullptr;
+    return object && object->GetUserValue() != 0;
 }
 
 } // namespace

@@ -16,6 +16,12 @@ struct VertexLights {
     float color[kMaxLights][3] = {};
 };
 
+// The lights a routine uses: count limited to 0..kMaxLights.
+constexpr int32_t LightCount(const VertexLights& lights)
+{
+    return lights.count < 0 ? 0 : lights.count > VertexLights::kMaxLights ? VertexLights::kMaxLights : lights.count;
+}
+
 // A material's lighting terms, set up once per draw: the diffuse colour the light sum is scaled by, the
 // base (scene ambient times the material's ambient, plus its emissive) and the alpha as the top byte of
 // the written colour (truncate(alpha x 255) << 24).

@@ -42,7 +42,7 @@ std::vector<NamedSet> AvailableSets()
 Matrix Translation(float x, float y, float z)
 {
     Matrix m;
-    m.SetTranslation(vyk::Vec3(x, y, z));
+    m.SetTranslation(vyk::Vec3{x, y, z});
     return m.Expanded();
 }
 
@@ -198,10 +198,11 @@ TEST(VertexProcessorsTest, SkinningBlendsTheTwoJointsByTheSecondWeight)
     // matrix turns z onto x, where the one light (along -x) meets it head on.
     Matrix joints[2] = {Translation(10, 0, 0), Translation(0, 20, 0)};
     Matrix normalMatrix;
-    normalMatrix.SetRows(vyk::Vec3(0, 0, -1), vyk::Vec3(0, 1, 0), vyk::Vec3(1, 0, 0));
+    normalMatrix.SetRows(vyk::Vec3{0, 0, -1}, vyk::Vec3{0, 1, 0}, vyk::Vec3{1, 0, 0});
     normalMatrix = normalMatrix.Expanded();
     VertexLights lights = Lights({{-1, 0, 0, 1, 1, 1}});
-    const MaterialLight materials[2] = {{{1, 1, 1}, {0, 0, 0}, 0xff000000u}, {{0.5f, 0.5f, 0.5f}, {0, 0, 0}, 0x10000000u}};
+    const MaterialLight materials[2] = {{{1, 1, 1}, {0, 0, 0}, 0xff000000u},
+                                       {{0.5f, 0.5f, 0.5f}, {0, 0, 0}, 0x10000000u}};
     struct SkinCase {
         float weight;
         int32_t material;
@@ -423,11 +424,11 @@ TEST(VertexProcessorsTest, SseSetTransformsBakedColoursAsTheScalarSet)
     using Colored2 = void (*)(Colored2UVVertex*, const Colored2UVVertex*, const Matrix&, int32_t, float, float);
     const std::pair<Colored, Colored> pairs[] = {{scalar.transformColored, sse->transformColored},
                                                  {scalar.transformWhite, sse->transformWhite}};
-    for (const auto& [one, other] : pairs) {
+    for (const std::pair<Colored, Colored>& sets : pairs) {
         std::vector<ColoredVertex> a(kRandomVertices), b(kRandomVertices);
         InRuns([&](int32_t first, int32_t count) {
-            one(&a[first], &in[first], m, count, -0.5f, 2.0f);
-            other(&b[first], &in[first], m, count, -0.5f, 2.0f);
+            sets.first(&a[first], &in[first], m, count, -0.5f, 2.0f);
+            sets.second(&b[first], &in[first], m, count, -0.5f, 2.0f);
         });
         ExpectSameOutput(a, b);
         for (int32_t i = 0; i < kRandomVertices; ++i)
@@ -435,11 +436,11 @@ TEST(VertexProcessorsTest, SseSetTransformsBakedColoursAsTheScalarSet)
     }
     const std::pair<Colored2, Colored2> pairs2[] = {{scalar.transformColored2UV, sse->transformColored2UV},
                                                     {scalar.transformWhite2UV, sse->transformWhite2UV}};
-    for (const auto& [one, other] : pairs2) {
+    for (const std::pair<Colored2, Colored2>& sets : pairs2) {
         std::vector<Colored2UVVertex> a(kRandomVertices), b(kRandomVertices);
         InRuns([&](int32_t first, int32_t count) {
-            one(&a[first], &in2[first], m, count, -0.5f, 2.0f);
-            other(&b[first], &in2[first], m, count, -0.5f, 2.0f);
+            sets.first(&a[first], &in2[first], m, count, -0.5f, 2.0f);
+            sets.second(&b[first], &in2[first], m, count, -0.5f, 2.0f);
         });
         for (int32_t i = 0; i < kRandomVertices; ++i) {
             ExpectSamePosition(&a[i].x, &b[i].x, i);
