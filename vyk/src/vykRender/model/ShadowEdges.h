@@ -16,8 +16,8 @@ class StackAllocator;
 
 // Models with fewer triangles cast no volume worth its edges.
 constexpr int32_t kMinShadowTriangles = 16;
-// References are signed 16-bit, so the edge numbers stop at 16382 (reference 32765), and a model that
-// needs more edges gets none rather than references that wrap.
+// References are signed 16-bit, edge k referenced as +-(2k + 1): a model keeps at most this many edges
+// (the largest reference 32765), and one that needs more gets none rather than references that wrap.
 constexpr int32_t kMaxShadowEdges = 16383;
 
 // The vertex a reference starts from: its edge's first vertex for a forward reference, its second for a
