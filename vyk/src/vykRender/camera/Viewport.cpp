@@ -50,7 +50,10 @@ void Viewport::SetCamera(Camera* camera)
 
 bool Viewport::ScreenToDirection(float x, float y, Vec3* out) const
 {
-    if (!m_camera || x < m_left || x > m_left + m_width || y < m_top || y > m_top + m_height) {
+    // A viewport without width or height has no screen points to turn: its edges meet and the scale
+    // below would divide by zero.
+    if (!m_camera || m_width == 0.0f || m_height == 0.0f || x < m_left || x > m_left + m_width || y < m_top ||
+        y > m_top + m_height) {
         out->Zero();
         return false;
     }

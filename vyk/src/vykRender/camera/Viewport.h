@@ -30,8 +30,8 @@ public:
     Camera* GetCamera() const { return m_camera; }
 
     // The unit world-space direction from the camera through a screen point (normalised screen
-    // coordinates); false, with the zero vector, without a camera or for a point outside the rectangle
-    // (its edges are inside).
+    // coordinates); false, with the zero vector, without a camera, for a viewport of width or height 0,
+    // or for a point outside the rectangle (its edges are inside).
     bool ScreenToDirection(float x, float y, Vec3* out) const;
     // Makes this viewport the render device's view and answers the device's projection of the point;
     // false without a device.

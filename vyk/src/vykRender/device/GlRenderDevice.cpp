@@ -6,6 +6,7 @@
 #include "vykRender/device/Light.h"
 #include "vykRender/device/PcDevice.h"
 #include "vykRender/device/RenderItem.h"
+#include "vykRender/device/ShadowVolumeImpl.h"
 #include "vykRender/model/AnimationInst.h"
 #include "vykRender/model/RenderContext.h"
 #include "vykRender/model/RenderContextImpl.h"
@@ -360,6 +361,11 @@ void GlRenderDevice::SetFogParams(int32_t red, int32_t green, int32_t blue, floa
 void GlRenderDevice::GetSkyFog(bool* enabled, int32_t*, float*, float*, float*, Vec4*) const
 {
     *enabled = false;
+}
+
+ShadowVolume* GlRenderDevice::CreateShadowVolume()
+{
+    return new (AllocKind::RModel) ShadowVolumeImpl;
 }
 
 Pixmap* GlRenderDevice::CreatePixmap(const ImageDescription& image)

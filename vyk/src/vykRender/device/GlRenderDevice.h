@@ -93,6 +93,8 @@ public:
 
     bool IsSphereCulled(const Matrix& transform, const Vec3& centre, float radius) const override;
     void DrawVisibleItems(RenderItem* const* items, int32_t count, uint32_t stamp) override;
+    // Finds the silhouettes of creature shadow volumes; their extrusion is not drawn yet.
+    ShadowVolume* CreateShadowVolume() override;
 
     Pixmap* CreatePixmap(const ImageDescription& image) override;
     RenderContext* CreateRenderContext(const Matrix& transform, uint32_t drawFlags, AnimationInst* skeletonInstance,

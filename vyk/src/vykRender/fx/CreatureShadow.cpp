@@ -12,6 +12,7 @@
 #include "vykRender/fx/CreatureLevel.h"
 #include "vykRender/fx/CreatureSimLod.h"
 #include "vykRender/model/ModelManager.h"
+#include "vykRender/model/ShadowEdges.h"
 #include "vykRender/texture/PixmapManager.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/math/MathUtil.h"
@@ -80,6 +81,24 @@ Vec3 Unturned(Vec3 v, float heading)
 {
     v.RotateZ(-heading);
     return v;
+}
+
+// The edge elements the volume's silhouettes are found with, on every level of detail the volume may draw
+// with, or on the instance's own data when it has no levels.
+void EnsureVolumeEdges(AnimModelInst* instance)
+{
+    if (!instance)
+        return;
+    int32_t levels = instance->LODCount();
+    if (levels == 0) {
+        if (RefCountPtr<RenderModelData> data = instance->GetRenderData())
+            EnsureShadowEdges(*data);
+        return;
+    }
+    for (int32_t lod = 0; lod < levels; ++lod) {
+        if (RefCountPtr<RenderModelData> data = instance->GetLODRenderData(lod))
+            EnsureShadowEdges(*data);
+    }
 }
 
 } // namespace
@@ -321,6 +340,7 @@ void UpdateCreatureShadowVolume(Creature& creature, const Vec3& position)
     }
     float lengthScale = distance > 0.0f ? level->GetShadowVolumeLength() / distance : 0.0f;
     creature.SetShadow(new (AllocKind::Creature) CreatureShadowVolume(lightPoint, lengthScale));
+    EnsureVolumeEdges(creature.GetModelInst());
 }
 
 float StanceWidth(Creature& creature)

@@ -55,6 +55,8 @@ struct DeviceGeometry {
     Vec3 boxMin;
     Vec3 boxMax;
     uint32_t geometryFlags = 0;
+    // A sky placement has scaled the radius to the sky's size; later placements of the model leave it.
+    bool skyRadiusScaled = false;
     // 1: depth-sorted batches sort at the view depth plus depthBias; 0: at depthBias alone.
     int32_t depthFromView = 0;
     float depthBias = 0.0f;

@@ -130,11 +130,6 @@ void RigidRenderModelImpl::ReleaseSourceElements()
     RemoveUnlessMorphed(m_geometry.renderData.Get(), kSourceElements);
 }
 
-StaticModelInst* RigidRenderModelImpl::CreateInstance(StaticModelInstRecord&)
-{
-    return nullptr;
-}
-
 bool RigidRenderModelImpl::GetBoundingSphere(Vec3* centre, float* radius)
 {
     return m_geometry.GetBoundingSphere(centre, radius);

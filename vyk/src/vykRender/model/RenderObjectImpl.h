@@ -50,7 +50,7 @@ public:
     void ReleaseSourceElements() override;
     void SetName(const char*) override {}
     bool GetFlag() override { return false; }
-    // Placements are not made here yet: null.
+    // A StaticModelInstImpl drawn through this object (made with the "Render Inst" kind).
     StaticModelInst* CreateInstance(StaticModelInstRecord& record) override;
     // The device reads "SkySphere" from the render data's attributes instead.
     void MarkSkySphere() override {}

@@ -186,6 +186,23 @@ TEST(CameraTest, ViewportTurnsScreenPointsIntoDirections)
     EXPECT_EQ(direction, Vec3());
 }
 
+TEST(CameraTest, ViewportWithoutWidthOrHeightTurnsNoPoint)
+{
+    RefCountPtr<Camera> camera = NewCamera();
+    struct Case {
+        float width, height, x, y;
+    };
+    // Each point lies on the flat rectangle's edges, which count as inside.
+    const Case cases[] = {{0, 1, 0.25f, 0.5f}, {1, 0, 0.5f, 0.25f}, {0, 0, 0.25f, 0.25f}};
+    for (const Case& c : cases) {
+        Viewport viewport(0.25f, 0.25f, c.width, c.height);
+        viewport.SetCamera(camera.Get());
+        Vec3 direction{1, 1, 1};
+        EXPECT_FALSE(viewport.ScreenToDirection(c.x, c.y, &direction)) << c.width << " x " << c.height;
+        EXPECT_EQ(direction, Vec3()) << c.width << " x " << c.height;
+    }
+}
+
 TEST(CameraTest, ViewportAspectAndProjectionThroughTheDevice)
 {
     Viewport viewport(0, 0, 0.5f, 0);

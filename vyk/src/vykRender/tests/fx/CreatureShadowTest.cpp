@@ -372,4 +372,39 @@ TEST_F(ShadowVolumeTest, AHighDetailLevelAlwaysTakesTheFarSelector)
     EXPECT_EQ(instance.selectors.back(), CreatureShadowVolume::kFarSelector);
 }
 
+// Render data of count separate triangles.
+vyk::RefCountPtr<vyk::RenderModelData> Triangles(int count)
+{
+    vyk::PrimGroup group;
+    for (int i = 0; i < 3 * count; ++i)
+        group.indices.Add(static_cast<uint16_t>(i));
+    group.NTris = static_cast<uint16_t>(count);
+    auto* prims = new vyk::RME_primgroups;
+    prims->records.Add(group);
+    vyk::RefCountPtr<vyk::RenderModelData> data = new vyk::RenderModelData;
+    data->SetElementMarked(vyk::RenderModelElementIndex::prims, prims);
+    return data;
+}
+
+bool HasEdges(const vyk::RefCountPtr<vyk::RenderModelData>& data)
+{
+    return data->GetElement(vyk::RenderModelElementIndex::triedges) != nullptr;
+}
+
+TEST_F(ShadowVolumeTest, UpdateGivesEveryLevelOfDetailOrElseTheInstancesDataItsEdges)
+{
+    world.views.positions = {{100, 0, 0}};
+    instance.SetRenderData(Triangles(16).Get());
+    instance.lods = {Triangles(16), Triangles(12), Triangles(20)};
+    vyk::UpdateCreatureShadowVolume(creature, {0, 0, 0});
+    EXPECT_TRUE(HasEdges(instance.lods[0]));
+    EXPECT_FALSE(HasEdges(instance.lods[1])) << "fewer than 16 triangles";
+    EXPECT_TRUE(HasEdges(instance.lods[2]));
+    EXPECT_FALSE(HasEdges(instance.GetRenderData()));
+
+    instance.lods.clear();
+    vyk::UpdateCreatureShadowVolume(creature, {0, 0, 0});
+    EXPECT_TRUE(HasEdges(instance.GetRenderData()));
+}
+
 } // namespace
