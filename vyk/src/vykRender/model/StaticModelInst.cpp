@@ -150,9 +150,7 @@ void StaticModelInst::SetUserValue(uint32_t value)
 
 bool StaticModelInst::GetWorldBox(Box* out) const
 {
-    const RenderModelData* data = GetRenderData();
-    const RME_Vectors* positions = data ? data->GetEffectiveElementAs<RME_Vectors>(Slot::position) : nullptr;
-    if (!positions || positions->Count() == 0)
+    if (!m_hasWorldBox)
         return false;
     out->min = m_worldBoxMin;
     out->max = m_worldBoxMax;
@@ -256,23 +254,34 @@ int32_t StaticModelInst::LightingQuery2()
     return 0;
 }
 
-void StaticModelInst::ComputeBounds()
+void StaticModelInst::ComputeBounds(const Vec3* modelBoxMin, const Vec3* modelBoxMax)
 {
     const RenderModelData* data = GetRenderData();
     const RME_Vectors* positions = data ? data->GetEffectiveElementAs<RME_Vectors>(Slot::position) : nullptr;
-    if (!positions || positions->Count() == 0)
+    const bool hasPositions = positions && positions->Count() > 0;
+    if (!hasPositions && !(modelBoxMin && modelBoxMax))
         return;
     const Matrix& transform = GetTransform();
     Vec3 centre;
     float radius = 0.0f;
-    ComputeBoundingSphere(positions->Count(), positions->records.begin(), sizeof(Vec3), &centre, &radius);
-    Vec3 corner;
-    transform.Transform(&corner, positions->records[0]);
-    m_worldBoxMin = corner;
-    m_worldBoxMax = corner;
-    for (const Vec3& p : positions->records) {
+    Vec3 corners[8];
+    const Vec3* points = corners;
+    int32_t count = 8;
+    if (hasPositions) {
+        points = positions->records.begin();
+        count = positions->Count();
+    } else {
+        for (int32_t i = 0; i < 8; ++i)
+            corners[i].Set((i & 1) ? modelBoxMax->x : modelBoxMin->x, (i & 2) ? modelBoxMax->y : modelBoxMin->y,
+                           (i & 4) ? modelBoxMax->z : modelBoxMin->z);
+    }
+    ComputeBoundingSphere(count, points, sizeof(Vec3), &centre, &radius);
+    m_hasWorldBox = true;
+    transform.Transform(&m_worldBoxMin, points[0]);
+    m_worldBoxMax = m_worldBoxMin;
+    for (int32_t i = 1; i < count; ++i) {
         Vec3 world;
-        transform.Transform(&world, p);
+        transform.Transform(&world, points[i]);
         m_worldBoxMin.Set(std::min(m_worldBoxMin.x, world.x), std::min(m_worldBoxMin.y, world.y),
                           std::min(m_worldBoxMin.z, world.z));
         m_worldBoxMax.Set(std::max(m_worldBoxMax.x, world.x), std::max(m_worldBoxMax.y, world.y),

@@ -40,7 +40,8 @@ struct StaticModelInstRecord {
 // One placement of a rigid model in a cell, with its precomputed lighting. The platform's subclass owns
 // the render context the placement draws with and supplies the transform, the render data and drawing.
 // The world box is filled by ComputeBounds, which the subclass runs once its transform and data are in
-// place; before that it is empty (GetWorldBox answers false).
+// place; before that, and for a model with neither positions nor a box, it is empty (GetWorldBox answers
+// false).
 class StaticModelInst {
 public:
     // flags
@@ -132,10 +133,12 @@ public:
     virtual int32_t LightingQuery();
     virtual int32_t LightingQuery2();
 
-    // The sphere, and the box of the positions under the transform, from the render data's positions;
-    // nothing without positions. A rigid model whose render object carries a user value gets the cube
-    // around the sphere as its box.
-    void ComputeBounds();
+    // The sphere, and the box of the positions under the transform, from the render data's positions. A
+    // rigid render object drops the model's positions once it has converted them, so without positions the
+    // model box (the geometry's, when the caller has one) stands in: its eight corners under the
+    // transform; nothing without either. A rigid model whose render object carries a user value gets the
+    // cube around the sphere as its box.
+    void ComputeBounds(const Vec3* modelBoxMin = nullptr, const Vec3* modelBoxMax = nullptr);
     // Gives the data its own copies of the elements the haze band changes; 0 without positions or
     // colours.
     int32_t MakePrivateElements(RenderModelData& data);
@@ -178,6 +181,7 @@ private:
     std::unique_ptr<StaticLightingData> m_lighting;
     Vec3 m_worldBoxMin;
     Vec3 m_worldBoxMax;
+    bool m_hasWorldBox = false;
 };
 
 } // namespace vyk

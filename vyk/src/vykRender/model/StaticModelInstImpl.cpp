@@ -49,9 +49,9 @@ StaticModelInstImpl::StaticModelInstImpl(StaticModelInstRecord& record, RigidRen
     renderModel.AttachContext(&m_context);
     if (record.renderData)
         m_context.SetRenderData(record.renderData.Get());
-    ComputeBounds();
-
     DeviceGeometry& geometry = renderModel.Geometry();
+    ComputeBounds(&geometry.boxMin, &geometry.boxMax);
+
     if (record.sky != 0) {
         geometry.geometryFlags = (record.sky & 1) ? geometry.geometryFlags | DeviceGeometry::kSkySphere
                                                   : geometry.geometryFlags & ~DeviceGeometry::kSkySphere;

@@ -9,6 +9,7 @@
 #include "vykRender/model/StaticLightingData.h"
 #include "vykRender/tests/model/DeviceModelFixtures.h"
 #include "vykRender/tests/model/ModelFakes.h"
+#include "vykSys/math/Box.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,29 @@ TEST_F(StaticModelInstImplTest, SkyGeometryPlacedTwiceIsScaledOnce)
     std::unique_ptr<StaticModelInst> third = Place(2);
     EXPECT_EQ(object->Geometry().geometryFlags & vyk::DeviceGeometry::kSkySphere, 0u);
     EXPECT_FLOAT_EQ(object->Geometry().radius, radius * StaticModelInstImpl::kSkyRadiusScale);
+}
+
+// The rigid render object drops the model's positions once converted, so a placement's world box comes
+// from the geometry's box under the placement's transform: without it every placement would count as
+// small and none would ask for lightmaps.
+TEST_F(StaticModelInstImplTest, PlacementsOfAConvertedModelTakeTheirWorldBoxFromTheGeometry)
+{
+    ASSERT_EQ(modelData->GetEffectiveElement(Slot::position), nullptr) << "the render object took the positions";
+    std::unique_ptr<StaticModelInst> near = Place(0, {10, 0, 0});
+    vyk::Box box;
+    ASSERT_TRUE(near->GetWorldBox(&box));
+    EXPECT_EQ(box.min, (Vec3{10, 0, 0}));
+    EXPECT_EQ(box.max, (Vec3{12, 2, 0}));
+    EXPECT_TRUE(near->IsSmall());
+
+    vyk::StaticModelInstRecord record;
+    record.transform.SetRows({100, 0, 0}, {0, 100, 0}, {0, 0, 100});
+    record.lightingMode = StaticModelInst::kLightmaps;
+    std::unique_ptr<StaticModelInst> large(object->CreateInstance(record));
+    ASSERT_TRUE(large->GetWorldBox(&box));
+    EXPECT_EQ(box.max, (Vec3{200, 200, 0}));
+    EXPECT_FALSE(large->IsSmall());
+    EXPECT_TRUE(large->NeedsLightmaps());
 }
 
 TEST_F(StaticModelInstImplTest, ReleasingSourceElementsKeepsTheLightmaps)
