@@ -72,15 +72,6 @@ VertexLights VertexLightsOf(const LightSet& set)
     return lights;
 }
 
-// truncate(value x 255) limited to 0..255.
-uint32_t ChannelByte(float value)
-{
-    const float scaled = value * 255.0f;
-    if (!(scaled > 0.0f))
-        return 0;
-    return scaled >= 255.0f ? 255u : uint32_t(scaled);
-}
-
 MaterialLight MaterialLightOf(const DeviceMaterial& material, const Vec4& ambient)
 {
     MaterialLight light;
@@ -90,7 +81,7 @@ MaterialLight MaterialLightOf(const DeviceMaterial& material, const Vec4& ambien
     light.base[0] = ambient.x * material.ambient.x + material.emissive.x;
     light.base[1] = ambient.y * material.ambient.y + material.emissive.y;
     light.base[2] = ambient.z * material.ambient.z + material.emissive.z;
-    light.alphaBits = ChannelByte(material.alpha) << 24;
+    light.alphaBits = ColorChannelByte(material.alpha * 255.0f) << 24;
     return light;
 }
 

@@ -42,13 +42,6 @@ struct Columns3 {
 // 0..255 from a channel already scaled by 255: negative and NaN give 0, anything at or past 255 gives 255,
 // the rest truncates. Clamping before the conversion keeps out-of-range floats away from the integer cast;
 // selections rather than branches, since lit colours go either way at random.
-inline uint32_t ChannelByte(float scaled)
-{
-    scaled = scaled > 0.0f ? scaled : 0.0f;
-    scaled = scaled < 255.0f ? scaled : 255.0f;
-    return uint32_t(int32_t(scaled));
-}
-
 struct Lights {
     int32_t count;
     Vector3 negDirection[VertexLights::kMaxLights];
@@ -75,9 +68,9 @@ struct Lights {
             g += s * color[l].y;
             b += s * color[l].z;
         }
-        return material.alphaBits | ChannelByte((r * material.diffuse[0] + material.base[0]) * 255.0f) << 16 |
-               ChannelByte((g * material.diffuse[1] + material.base[1]) * 255.0f) << 8 |
-               ChannelByte((b * material.diffuse[2] + material.base[2]) * 255.0f);
+        return material.alphaBits | ColorChannelByte((r * material.diffuse[0] + material.base[0]) * 255.0f) << 16 |
+               ColorChannelByte((g * material.diffuse[1] + material.base[1]) * 255.0f) << 8 |
+               ColorChannelByte((b * material.diffuse[2] + material.base[2]) * 255.0f);
     }
 };
 

@@ -31,6 +31,14 @@ struct MaterialLight {
     uint32_t alphaBits;
 };
 
+// A colour channel already scaled to 0..255: truncated, limited to 0..255 (NaN gives 0).
+inline uint32_t ColorChannelByte(float scaled)
+{
+    scaled = scaled > 0.0f ? scaled : 0.0f;
+    scaled = scaled < 255.0f ? scaled : 255.0f;
+    return uint32_t(int32_t(scaled));
+}
+
 // The per-vertex routines of the software vertex paths. Every matrix is expanded (all sixteen entries
 // meaningful) and applied to row vectors; only the x, y and z of a transformed position are kept. Lit
 // channels are truncate((light sum x diffuse + base) x 255) limited to 0..255, the light sum adding
