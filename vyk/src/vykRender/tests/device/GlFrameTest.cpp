@@ -304,10 +304,9 @@ TEST_F(GlTextTest, ADebugTextLineIsDrawnInTheDebugFontWhereItWasPut)
 
 namespace {
 
-// Sprites made by the render device's own builder from its own pixmaps, drawn through a perspective
-// camera at the origin looking along -z with a 90 degree vertical view: at depth 10 one unit is 24 pixels
-// of the 640 by 480 frame.
-class GlSpriteTest : public testing::Test {
+// The render device over OpenGL on a 640 by 480 frame, seen through a perspective camera at the origin
+// looking along -z with a 90 degree vertical view: at depth 10 one unit is 24 pixels.
+class GlSceneTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -326,12 +325,38 @@ protected:
     void TearDown() override
     {
         viewport.SetCamera(nullptr);
-        // Sprites and pixmaps go before the device they were made on.
-        sprites.clear();
-        pixmaps.clear();
+        ReleaseDeviceObjects();
         render.reset();
         device.reset();
         gl.reset();
+    }
+    // What a test made on the device goes before the device does.
+    virtual void ReleaseDeviceObjects() {}
+
+    void DrawFrame()
+    {
+        render->EndFrame();
+        frame.assign(640 * 480, 0);
+        ASSERT_TRUE(gl->ReadBackBuffer(0, 0, 640, 480, frame.data()));
+    }
+
+    DriverLeakScope driverLeaks;
+    PcSettings settings = HeadlessSettings();
+    std::unique_ptr<GlGfxDevice> gl;
+    std::unique_ptr<PcDevice> device;
+    std::unique_ptr<GlRenderDevice> render;
+    Camera camera{1.5707964f, 640.0f / 480.0f, 1.0f, 1000.0f};
+    Viewport viewport{0.0f, 0.0f, 1.0f, 1.0f};
+    std::vector<uint32_t> frame;
+};
+
+// Sprites made by the render device's own builder from its own pixmaps.
+class GlSpriteTest : public GlSceneTest {
+protected:
+    void ReleaseDeviceObjects() override
+    {
+        sprites.clear();
+        pixmaps.clear();
     }
 
     SpriteRenderModel* Sprite(const ImageDescription& image, int32_t blendMode)
@@ -344,29 +369,14 @@ protected:
         return sprite.Get();
     }
 
-    void DrawFrame()
-    {
-        render->EndFrame();
-        frame.assign(640 * 480, 0);
-        ASSERT_TRUE(gl->ReadBackBuffer(0, 0, 640, 480, frame.data()));
-    }
-
     // Red, green and blue within 8 of the colour's: 5-bit channels may widen by shifting or by repeating.
     void ExpectPixel(int32_t x, int32_t y, uint32_t rgb, const char* what) const
     {
         ExpectPixelNear(frame, 640, x, y, rgb, 8, what);
     }
 
-    DriverLeakScope driverLeaks;
-    PcSettings settings = HeadlessSettings();
-    std::unique_ptr<GlGfxDevice> gl;
-    std::unique_ptr<PcDevice> device;
-    std::unique_ptr<GlRenderDevice> render;
-    Camera camera{1.5707964f, 640.0f / 480.0f, 1.0f, 1000.0f};
-    Viewport viewport{0.0f, 0.0f, 1.0f, 1.0f};
     std::vector<RefCountPtr<Pixmap>> pixmaps;
     std::vector<RefCountPtr<SpriteRenderModel>> sprites;
-    std::vector<uint32_t> frame;
 };
 
 TEST_F(GlSpriteTest, ADxt1AndA4BitSpriteShowTheirOwnTexelsWhereTheyWerePut)
@@ -423,45 +433,17 @@ public:
     void GetDirection(Vec3* out) const override { *out = Vec3{0.0f, 0.0f, -1.0f}; }
 };
 
-// A model drawn through the render device's own render object builder and lit on the CPU, seen by the
-// camera at the origin looking along -z with a 90 degree vertical view (one unit is 24 pixels at depth 10).
-class GlModelTest : public testing::Test {
+// A model drawn through the render device's own render object builder and lit on the CPU.
+class GlModelTest : public GlSceneTest {
 protected:
-    void SetUp() override
+    void ReleaseDeviceObjects() override
     {
-        gl = std::make_unique<GlGfxDevice>(nullptr);
-        if (!gl->Usable())
-            GTEST_SKIP() << "no OpenGL 3.3 context can be made on this machine: " << gl->LastError();
-        settings.ScreenWidth = 640;
-        settings.ScreenHeight = 480;
-        device = std::make_unique<PcDevice>(*gl, settings);
-        device->EnumerateAdapters();
-        ASSERT_TRUE(device->OpenDevice()) << gl->LastError();
-        render = std::make_unique<GlRenderDevice>(*device, settings);
-        viewport.SetCamera(&camera);
-        render->SetView(&viewport);
-    }
-    void TearDown() override
-    {
-        viewport.SetCamera(nullptr);
-        // The render object and the pixmap go before the device they were made on.
         object.reset();
         white = nullptr;
-        render.reset();
-        device.reset();
-        gl.reset();
     }
 
-    DriverLeakScope driverLeaks;
-    PcSettings settings = HeadlessSettings();
-    std::unique_ptr<GlGfxDevice> gl;
-    std::unique_ptr<PcDevice> device;
-    std::unique_ptr<GlRenderDevice> render;
-    Camera camera{1.5707964f, 640.0f / 480.0f, 1.0f, 1000.0f};
-    Viewport viewport{0.0f, 0.0f, 1.0f, 1.0f};
     RefCountPtr<Pixmap> white;
     std::unique_ptr<RigidRenderModel> object;
-    std::vector<uint32_t> frame;
 };
 
 TEST_F(GlModelTest, TheFaceTurnedToTheLightIsBrighterThanTheFaceTurnedAway)
@@ -502,9 +484,7 @@ TEST_F(GlModelTest, TheFaceTurnedToTheLightIsBrighterThanTheFaceTurnedAway)
     ASSERT_TRUE(render->AddLight(&light));
     render->SetBackgroundColor(Vec3{0.5f, 0.5f, 0.5f}); // grey 64
     object->Draw(context.get());
-    render->EndFrame();
-    frame.assign(640 * 480, 0);
-    ASSERT_TRUE(gl->ReadBackBuffer(0, 0, 640, 480, frame.data()));
+    DrawFrame();
 
     // The squares span x 176..272 and 368..464, y 192..288.
     ExpectPixelNear(frame, 640, 224, 240, 0xFFFFFF, 8, "the lit face");
