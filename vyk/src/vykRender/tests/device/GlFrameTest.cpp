@@ -73,6 +73,7 @@ protected:
         gl = std::make_unique<GlGfxDevice>(nullptr);
         if (!gl->Usable())
             GTEST_SKIP() << "no OpenGL 3.3 context can be made on this machine: " << gl->LastError();
+        DriverLeakScope::KeepDriverLoaded();
         device = std::make_unique<PcDevice>(*gl, settings);
         device->EnumerateAdapters();
         ASSERT_TRUE(device->OpenDevice()) << gl->LastError();
@@ -239,6 +240,7 @@ protected:
         gl = std::make_unique<GlGfxDevice>(nullptr);
         if (!gl->Usable())
             GTEST_SKIP() << "no OpenGL 3.3 context can be made on this machine: " << gl->LastError();
+        DriverLeakScope::KeepDriverLoaded();
         settings.ScreenWidth = 640;
         settings.ScreenHeight = 480;
         device = std::make_unique<PcDevice>(*gl, settings);
@@ -313,6 +315,7 @@ protected:
         gl = std::make_unique<GlGfxDevice>(nullptr);
         if (!gl->Usable())
             GTEST_SKIP() << "no OpenGL 3.3 context can be made on this machine: " << gl->LastError();
+        DriverLeakScope::KeepDriverLoaded();
         settings.ScreenWidth = 640;
         settings.ScreenHeight = 480;
         device = std::make_unique<PcDevice>(*gl, settings);

@@ -26,6 +26,7 @@ TEST(PcFrameDeviceTest, AnAdapterNotThereFallsBackToTheFirstAndTheRenderDeviceIs
     PcFrameDevice frames;
     if (!frames.Open())
         GTEST_SKIP() << "no OpenGL 3.3 context can be made on this machine";
+    DriverLeakScope::KeepDriverLoaded();
     EXPECT_EQ(log.Count("there is no adapter 7; the first is used"), 1) << log.All();
     EXPECT_EQ(settings.RenderDeviceID, 0);
     ASSERT_NE(frames.Render(), nullptr);
