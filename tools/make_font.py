@@ -4,11 +4,15 @@
 The font is DejaVu Sans Mono (fonts-dejavu-core), drawn by ImageMagick's convert at 13 pixels into cells
 of 8 by 16 pixels, 16 cells to a row, white with the glyph's coverage as alpha:
 
-  data/assets/textures/fonts/debug.tga   the glyphs, 128 by 128, 32-bit TGA with its origin at the bottom
-  data/assets/fonts/debug/debug.fnt      the description the debug text asks for ("debug")
-  data/assets/fonts/main/main.fnt        the same font as the game's default ("main")
-  data/default.tga                       "$default", the texture that stands in for missing ones (a name
-                                         starting with '$' lives at the data root): an 8 by 8 checker
+  data/assets/textures/fonts/pc/debug.dds  the glyphs, 128 by 128, 32-bit TGA with its origin at the bottom
+  data/assets/fonts/debug/debug.fnt        the description the debug text asks for ("debug")
+  data/assets/fonts/main/main.fnt          the same font as the game's default ("main")
+  data/pc/default.dds                      "$default", the texture that stands in for missing ones (a name
+                                           starting with '$' lives at the data root): an 8 by 8 checker
+
+The game reads PC textures from a "pc" folder beside where the name puts them, with the extension ".dds"
+whatever their content (the texture loader tells DDS, TGA and raw images apart by their bytes), so the
+TGA images are written under those names as they are.
 
 Run by hand from the repository's folder after changing it: tools/make_font.py
 """
@@ -71,8 +75,8 @@ def description():
 def main():
     data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
     root = os.path.join(data, "assets")
-    os.makedirs(os.path.join(root, "textures", "fonts"), exist_ok=True)
-    write_tga(os.path.join(root, "textures", "fonts", "debug.tga"), SIDE, SIDE, draw_glyphs())
+    os.makedirs(os.path.join(root, "textures", "fonts", "pc"), exist_ok=True)
+    write_tga(os.path.join(root, "textures", "fonts", "pc", "debug.dds"), SIDE, SIDE, draw_glyphs())
     for name in ("debug", "main"):
         # A name without a folder lives in a folder of its own name.
         os.makedirs(os.path.join(root, "fonts", name), exist_ok=True)
@@ -80,7 +84,8 @@ def main():
             out.write(description())
     checker = [b"".join(bytes((255, 0, 255, 255)) if (x // 4 + y // 4) % 2 == 0 else bytes((0, 0, 0, 255))
                         for x in range(8)) for y in range(8)]
-    write_tga(os.path.join(data, "default.tga"), 8, 8, checker)
+    os.makedirs(os.path.join(data, "pc"), exist_ok=True)
+    write_tga(os.path.join(data, "pc", "default.dds"), 8, 8, checker)
 
 
 if __name__ == "__main__":

@@ -309,6 +309,12 @@ def tga(width, height, pixels, alpha):
     return header + bytes(body)
 
 
+def texture_file(name):
+    """Where the game reads the PC texture of the name: a "pc" folder in the name's own folder, and the
+    extension ".dds" whatever the content (the texture loader tells the formats apart by their bytes)."""
+    return f"assets/textures/{name}/pc/{name}.dds"
+
+
 def write(relative, data):
     path = os.path.join(ROOT, relative)
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -320,13 +326,13 @@ def main():
     write("resources/models/boxcreature/boxcreature.chn", chunk_file(box_creature))
     write("resources/models/crate/crate.chn", chunk_file(crate))
     dark, light = (90, 60, 40, 255), (140, 100, 60, 255)
-    write("assets/textures/boxcreature_body/boxcreature_body.tga",
+    write(texture_file("boxcreature_body"),
           tga(4, 4, [[dark if (x + y) % 2 else light for x in range(4)] for y in range(4)], False))
     # A pale face whose outer ring is half see-through.
     head = [[(230, 200, 180, 255 if 0 < x < 3 and 0 < y < 3 else 128) for x in range(4)] for y in range(4)]
-    write("assets/textures/boxcreature_head/boxcreature_head.tga", tga(4, 4, head, True))
+    write(texture_file("boxcreature_head"), tga(4, 4, head, True))
     plank = [[(150, 110, 60, 255) if y % 2 else (120, 85, 45, 255) for x in range(4)] for y in range(4)]
-    write("assets/textures/crate/crate.tga", tga(4, 4, plank, False))
+    write(texture_file("crate"), tga(4, 4, plank, False))
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include "platform/audio/AudioMixer.h"
 #include "platform/input/InputInjection.h"
 #include "platform/store/SettingsStore.h"
+#include "tests/support/DriverLeakScope.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
 #include "vykApp/frame/ProcessLayer.h"
@@ -18,6 +19,15 @@
 #include "vykFile/resource/StreamManager.h"
 #include "vykInput/devices/PCInputSystem.h"
 #include "vykInput/devices/VirtualGamepad.h"
+#include "vykRender/device/GlRenderDevice.h"
+#include "vykRender/device/PcDevice.h"
+#include "vykRender/device/PcFrameDevice.h"
+#include "vykRender/font/PixmapFont.h"
+#include "vykRender/font/PixmapFontManager.h"
+#include "vykRender/model/Model.h"
+#include "vykRender/model/ModelManager.h"
+#include "vykRender/texture/Pixmap.h"
+#include "vykRender/texture/PixmapManager.h"
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/parser/ScriptToken.h"
 #include "vykFile/chunk/MemResourceInput.h"
@@ -296,6 +306,72 @@ TEST_F(GameTest, TheGameOpensWithItsStartupSoundAndThemeFromItsDataAndItsFramesD
     layer->Update(0.016f);
     EXPECT_GT(vyk::SoundManager::Clock(), clock);
     vyk::ProcessLayer::Delete(layer);
+    game.Shutdown();
+}
+
+// The game's own data, copied whole, read through the paths the game's hook sets up: its textures come
+// from the platform folders under the PC texture extension, so the debug text has its font.
+TEST_F(GameTest, TheBundledTexturesAndFontsLoadThroughTheGamesOwnPathsAndTheDebugTextShows)
+{
+    std::filesystem::copy(VYK_GAME_DATA, home / "data", std::filesystem::copy_options::recursive);
+    Args::SetString("basePath", vyk::String::FromText(""));
+    Args::SetString("Volume", vyk::String::FromText(""));
+    LogCapture log;
+    ASSERT_TRUE(game.Init());
+    // The checks hold pixmaps and fonts, which must go before the game's device and managers do: they run
+    // in a scope of their own, left early by a failed assertion, and the game is shut down after it.
+    [&] {
+        vyk::PixmapManager* pixmaps = vyk::GetPixmapManager();
+        ASSERT_NE(pixmaps, nullptr);
+        const vyk::RefCountPtr<vyk::Pixmap> fallback = pixmaps->GetPixmap(vyk::Symbol::FromText("$default"));
+        ASSERT_TRUE(fallback) << "the stand-in for missing textures is there";
+        EXPECT_STREQ(fallback->GetName().CText(), "$default");
+        // Each texture answers its own pixmap, not the stand-in.
+        for (const char* name : {"fonts/debug", "boxcreature_body", "boxcreature_head", "crate"}) {
+            const vyk::RefCountPtr<vyk::Pixmap> pixmap = pixmaps->GetPixmap(vyk::Symbol::FromText(name));
+            ASSERT_TRUE(pixmap) << name;
+            EXPECT_STREQ(pixmap->GetName().CText(), name);
+        }
+        for (const char* name : {"debug", "main"}) {
+            const vyk::RefCountPtr<vyk::PixmapFont> font =
+                vyk::PixmapFontManager::Instance()->GetFont(vyk::Symbol::FromText(name));
+            ASSERT_TRUE(font) << name;
+            EXPECT_STREQ(font->GetPixmap()->GetName().CText(), "fonts/debug") << name;
+            EXPECT_EQ(font->GlyphCount(), 94) << name;
+        }
+        // The models cooked from their sources find their materials' textures.
+        for (const char* name : {"boxcreature", "crate"}) {
+            EXPECT_TRUE(vyk::ModelManager::Instance()->GetModel(vyk::Symbol::FromText(name))) << name;
+            EXPECT_TRUE(pixmaps->LastMissingResource().IsEmpty())
+                << name << " misses " << pixmaps->LastMissingResource().CText();
+        }
+
+        // Through the game's own device, where OpenGL can be had: a debug text line lights grey-to-white
+        // pixels (the glyphs' white texels, filtered at this small size), none of the stand-in's checker.
+        if (auto* frame = dynamic_cast<vyk::PcFrameDevice*>(game.RenderDevice()); frame && frame->Render()) {
+            DriverLeakScope driverLeaks;
+            vyk::GlRenderDevice& render = *frame->Render();
+            int32_t width = 0, height = 0;
+            render.GetDisplaySize(&width, &height);
+            render.PrintAtPixel(40, 40, "HHHH");
+            render.EndFrame();
+            std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+            ASSERT_TRUE(frame->Device()->Gfx().ReadBackBuffer(0, 0, width, height, pixels.data()));
+            int32_t lit = 0, bright = 0, coloured = 0;
+            for (uint32_t pixel : pixels) {
+                const uint32_t r = pixel >> 16 & 255, g = pixel >> 8 & 255, b = pixel & 255;
+                const bool grey = r == g && g == b;
+                lit += grey && r >= 0x40;
+                bright += grey && r >= 0xA0;
+                coloured += !grey;
+            }
+            EXPECT_GE(lit, 40) << "the four H's strokes";
+            EXPECT_GE(bright, 8) << "the H's bars";
+            EXPECT_EQ(coloured, 0) << "no checker of the stand-in";
+        }
+    }();
+    EXPECT_EQ(log.Count("Texture"), 0) << log.All();
+    EXPECT_EQ(log.Count("font"), 0) << log.All();
     game.Shutdown();
 }
 

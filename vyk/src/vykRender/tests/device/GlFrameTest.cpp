@@ -248,7 +248,9 @@ protected:
         ASSERT_TRUE(device->OpenDevice()) << gl->LastError();
         render = std::make_unique<GlRenderDevice>(*device, settings);
         RenderDevice::SetInstance(render.get());
-        for (const char* file : {"assets/fonts/debug/debug.fnt", "assets/textures/fonts/debug.tga"}) {
+        // Where the game finds them: the PC texture in its "pc" folder under the extension ".dds".
+        ResourceManager::Instance()->SetPlatformExtension(kResourceTexture, kPlatformPc, S(".dds"));
+        for (const char* file : {"assets/fonts/debug/debug.fnt", "assets/textures/fonts/pc/debug.dds"}) {
             std::ifstream in(std::string(VYK_GAME_DATA) + "/" + file, std::ios::binary);
             ASSERT_TRUE(in) << file;
             files.backEnd->files[std::string("c:/game/data/") + file] =

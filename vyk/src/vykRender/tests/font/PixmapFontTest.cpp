@@ -198,9 +198,11 @@ TEST_F(PixmapFontTest, LayoutAdvancesByGlyphKerningAndSpaceAndFallsBackToTheCare
     EXPECT_FLOAT_EQ(quads[0].left, 4.0f);
 }
 
-// The game's own data: its fonts and the stand-in texture, as tools/make_font.py wrote them.
+// The game's own data: its fonts and the stand-in texture, as tools/make_font.py wrote them, found where
+// the game looks for them: PC textures in a "pc" folder under the PC texture extension ".dds".
 TEST_F(PixmapFontTest, TheBundledFontsAndDefaultTextureLoad)
 {
+    vyk::ResourceManager::Instance()->SetPlatformExtension(vyk::kResourceTexture, vyk::kPlatformPc, S(".dds"));
     const struct {
         vyk::ResourceType type;
         const char* name;
@@ -208,8 +210,8 @@ TEST_F(PixmapFontTest, TheBundledFontsAndDefaultTextureLoad)
     } bundled[] = {
         {vyk::kResourceFont, "debug", "assets/fonts/debug/debug.fnt"},
         {vyk::kResourceFont, "main", "assets/fonts/main/main.fnt"},
-        {vyk::kResourceTexture, "fonts/debug", "assets/textures/fonts/debug.tga"},
-        {vyk::kResourceTexture, "$default", "default.tga"},
+        {vyk::kResourceTexture, "fonts/debug", "assets/textures/fonts/pc/debug.dds"},
+        {vyk::kResourceTexture, "$default", "pc/default.dds"},
     };
     for (const auto& entry : bundled) {
         std::ifstream in(std::string(VYK_GAME_DATA) + "/" + entry.file, std::ios::binary);

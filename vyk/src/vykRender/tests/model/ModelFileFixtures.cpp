@@ -243,9 +243,14 @@ std::string FileBytes(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+std::string BundledTexture(const std::string& name)
+{
+    return GameData("assets/textures/" + name + "/pc/" + name + ".dds");
+}
+
 void AddTexture(FakePixmaps& pixmaps, const char* name)
 {
-    std::string tga = FileBytes(GameData(std::string("assets/textures/") + name + "/" + name + ".tga"));
+    std::string tga = FileBytes(BundledTexture(name));
     ASSERT_GE(tga.size(), 18u) << name;
     // Byte 16: bits per pixel; byte 17, low nibble: alpha bits.
     bool alpha = uint8_t(tga[16]) == 32 && (uint8_t(tga[17]) & 0x0F) == 8;

@@ -138,6 +138,9 @@ std::string Hex(const std::string& bytes);
 // The test models: their files under the game's data folder, read as the resource manager finds them.
 std::string GameData(const std::string& relative);
 std::string FileBytes(const std::string& path);
+// The bundled texture file of the name as the game reads it on the PC: in a "pc" folder of the name's own
+// folder, with the PC texture extension ".dds" whatever its content (these are TGA images).
+std::string BundledTexture(const std::string& name);
 // Adds the texture under its name, with its alpha taken from its TGA header.
 void AddTexture(FakePixmaps& pixmaps, const char* name);
 // The "model" chunk of a model source file, read; null when the file holds none.

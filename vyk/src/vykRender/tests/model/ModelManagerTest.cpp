@@ -201,7 +201,7 @@ protected:
         manager = ModelManager::Create();
         for (const char* texture : {"boxcreature_body", "boxcreature_head"}) {
             files.backEnd->files[Path(vyk::kResourceTexture, texture)] =
-                FileBytes(GameData(std::string("assets/textures/") + texture + "/" + texture + ".tga"));
+                FileBytes(modeltest::BundledTexture(texture));
         }
         source = FileBytes(GameData("resources/models/boxcreature/boxcreature.chn"));
         ASSERT_GT(source.size(), 100u);
