@@ -350,6 +350,7 @@ TEST_F(GameTest, TheBundledTexturesAndFontsLoadThroughTheGamesOwnPathsAndTheDebu
         // pixels (the glyphs' white texels, filtered at this small size), none of the stand-in's checker.
         if (auto* frame = dynamic_cast<vyk::PcFrameDevice*>(game.RenderDevice()); frame && frame->Render()) {
             DriverLeakScope driverLeaks;
+            DriverLeakScope::KeepDriverLoaded();
             vyk::GlRenderDevice& render = *frame->Render();
             int32_t width = 0, height = 0;
             render.GetDisplaySize(&width, &height);
