@@ -36,39 +36,6 @@ uint64_t RangeMask(int32_t table)
     return ((uint64_t{1} << range.count) - 1) << range.first;
 }
 
-// Calls visit(a, b, c) with the vertex numbers of every triangle in drawing order: groups in order, in a
-// group the list triangles, then the strips, which index from the start of the group's indices as the
-// list does. Degenerate strip triangles are skipped; odd strip triangles swap their last two corners so
-// that every triangle keeps one winding. Triangles whose indices lie past the group's index array are left
-// out. Stops early when visit answers false.
-template <typename Visit>
-void ForEachTriangle(const RME_primgroups& groups, Visit visit)
-{
-    for (const PrimGroup& group : groups.records) {
-        const Array<uint16_t>& indices = group.indices;
-        int32_t available = indices.Count();
-        for (int32_t t = 0; t < group.NTris && 3 * t + 2 < available; ++t) {
-            if (!visit(indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]))
-                return;
-        }
-        int32_t strips = group.NStrips < group.stripLengths.Count() ? group.NStrips : group.stripLengths.Count();
-        int32_t start = 0;
-        for (int32_t k = 0; k < strips && start < available; ++k) {
-            int32_t length = group.stripLengths[k];
-            for (int32_t j = 0; j + 2 < length && start + j + 2 < available; ++j) {
-                uint16_t a = indices[start + j];
-                uint16_t b = indices[start + j + 1];
-                uint16_t c = indices[start + j + 2];
-                if (a == b || b == c || a == c)
-                    continue;
-                if (!(j & 1 ? visit(a, c, b) : visit(a, b, c)))
-                    return;
-            }
-            start += length;
-        }
-    }
-}
-
 bool IsHidden(const uint32_t* vertexBits, uint16_t a, uint16_t b, uint16_t c)
 {
     if (!vertexBits)
@@ -215,7 +182,7 @@ int32_t RenderModelData::CountTriangles() const
     const RME_primgroups* groups = GetEffectiveElementAs<RME_primgroups>(RenderModelElementIndex::prims);
     int32_t count = 0;
     if (groups) {
-        ForEachTriangle(*groups, [&count](uint16_t, uint16_t, uint16_t) {
+        ForEachPrimTriangle(*groups, StripWinding::kDrawn, [&count](uint16_t, uint16_t, uint16_t) {
             ++count;
             return true;
         });
@@ -253,7 +220,7 @@ bool RenderModelData::NextTriangle(int32_t* cursor, int32_t limit, const uint32_
         return false;
     int32_t number = 0;
     bool found = false;
-    ForEachTriangle(*groups, [&](uint16_t a, uint16_t b, uint16_t c) {
+    ForEachPrimTriangle(*groups, StripWinding::kDrawn, [&](uint16_t a, uint16_t b, uint16_t c) {
         if (number++ < *cursor)
             return true;
         if (*cursor >= limit)

@@ -256,6 +256,46 @@ using RME_triedges = RenderModelRecords<int16_t, RenderModelElementKind::Triedge
 using RME_texcoords = RenderModelRecords<TexCoord, RenderModelElementKind::Texcoords>;
 using RME_modelcolors = RenderModelRecords<ModelColor, RenderModelElementKind::Modelcolors>;
 using RME_primgroups = RenderModelRecords<PrimGroup, RenderModelElementKind::Primgroups>;
+
+// How a strip's triangles are wound: kDrawn as the strips are drawn, (s0, s1, s2), (s1, s3, s2), (s2, s3,
+// s4), ...; kReversed the other way round, (s0, s2, s1), (s1, s2, s3), ... (the shadow silhouettes' facing
+// test expects that one).
+enum class StripWinding { kDrawn, kReversed };
+
+// Calls visit(a, b, c) with the vertex numbers of every triangle in drawing order: groups in order, in a
+// group the list triangles, then the strips, which index from the start of the group's indices as the list
+// does. Degenerate strip triangles are skipped; every strip triangle keeps the one winding asked for.
+// Triangles whose indices lie past the group's index array are left out. Stops early, answering false,
+// when visit answers false.
+template <typename Visit>
+bool ForEachPrimTriangle(const RME_primgroups& groups, StripWinding winding, Visit visit)
+{
+    const bool reversed = winding == StripWinding::kReversed;
+    for (const PrimGroup& group : groups.records) {
+        const Array<uint16_t>& indices = group.indices;
+        int32_t available = indices.Count();
+        for (int32_t t = 0; t < group.NTris && 3 * t + 2 < available; ++t) {
+            if (!visit(indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]))
+                return false;
+        }
+        int32_t strips = group.NStrips < group.stripLengths.Count() ? group.NStrips : group.stripLengths.Count();
+        int32_t start = 0;
+        for (int32_t k = 0; k < strips && start < available; ++k) {
+            int32_t length = group.stripLengths[k];
+            for (int32_t j = 0; j + 2 < length && start + j + 2 < available; ++j) {
+                uint16_t a = indices[start + j];
+                uint16_t b = indices[start + j + 1];
+                uint16_t c = indices[start + j + 2];
+                if (a == b || b == c || a == c)
+                    continue;
+                if (!((j & 1) != reversed ? visit(a, c, b) : visit(a, b, c)))
+                    return false;
+            }
+            start += length;
+        }
+    }
+    return true;
+}
 using RME_material_controls = RenderModelRecords<MaterialControl, RenderModelElementKind::MaterialControls>;
 using RME_matlyr_colors = RenderModelRecords<MatLyrColor, RenderModelElementKind::MatlyrColors>;
 using RME_matlyr_controls = RenderModelRecords<MatLyrControls, RenderModelElementKind::MatlyrControls>;

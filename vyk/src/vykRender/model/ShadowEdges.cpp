@@ -13,39 +13,6 @@ namespace {
 // A manifold edge is shared by exactly two triangles.
 constexpr uint16_t kMaxEdgeUsers = 2;
 
-// The triangles of the groups' lists in their stored order, then those of the strips. Strip triangles are
-// taken as (s0, s2, s1), (s1, s2, s3), (s2, s4, s3), ...: the silhouette's facing test expects this winding,
-// the reverse of the one the strips are drawn with. Triangles with two equal corners and indices past a
-// group's index array are left out. Stops at the first visit that answers false.
-template <typename Visit>
-bool ForEachShadowTriangle(const RME_primgroups& groups, Visit visit)
-{
-    for (const PrimGroup& group : groups.records) {
-        const Array<uint16_t>& indices = group.indices;
-        int32_t available = indices.Count();
-        for (int32_t t = 0; t < group.NTris && 3 * t + 2 < available; ++t) {
-            if (!visit(indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]))
-                return false;
-        }
-        int32_t strips = group.NStrips < group.stripLengths.Count() ? group.NStrips : group.stripLengths.Count();
-        int32_t start = 0;
-        for (int32_t k = 0; k < strips && start < available; ++k) {
-            int32_t length = group.stripLengths[k];
-            for (int32_t j = 0; j + 2 < length && start + j + 2 < available; ++j) {
-                uint16_t s0 = indices[start + j];
-                uint16_t s1 = indices[start + j + 1];
-                uint16_t s2 = indices[start + j + 2];
-                if (s0 == s1 || s1 == s2 || s0 == s2)
-                    continue;
-                if (!(j & 1 ? visit(s0, s1, s2) : visit(s0, s2, s1)))
-                    return false;
-            }
-            start += length;
-        }
-    }
-    return true;
-}
-
 void StoreEdgeElements(RenderModelData& data, RME_edges* edges, RME_triedges* triEdges)
 {
     data.SetElementMarked(RenderModelElementIndex::edgelist, edges);
@@ -90,7 +57,7 @@ bool BuildShadowEdges(RenderModelData& data, StackAllocator& stack, int32_t tria
     build.capacity = capacity;
     build.triEdges = triEdges.Get();
 
-    bool fits = ForEachShadowTriangle(*groups, [&build](uint16_t a, uint16_t b, uint16_t c) {
+    bool fits = ForEachPrimTriangle(*groups, StripWinding::kReversed, [&build](uint16_t a, uint16_t b, uint16_t c) {
         return AddShadowTriangle(build, a, b, c);
     });
     RefCountPtr<RME_edges> edges = new RME_edges;
