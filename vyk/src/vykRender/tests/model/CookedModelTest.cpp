@@ -218,9 +218,7 @@ std::unique_ptr<CookedModel> CookAndReload(const EditModel& model)
 
 TEST_F(ModelFileTest, BoxCreatureReadsConvertsCooksAndReadsBack)
 {
-    for (const char* texture : {"boxcreature_body", "boxcreature_head"})
-        AddTexture(Pixmaps(), texture);
-    RefCountPtr<EditModel> model = LoadSourceFile(GameData("resources/models/boxcreature/boxcreature.chn"));
+    RefCountPtr<EditModel> model = modeltest::LoadBoxCreature(Pixmaps());
     ASSERT_NE(model.Get(), nullptr);
     ASSERT_NE(model->renderData.Get(), nullptr);
     const RenderModelData& data = *model->renderData;
@@ -271,10 +269,8 @@ TEST_F(ModelFileTest, CrateIsRigidWithOneColourSet)
 
 TEST_F(ModelFileTest, ModelFileWritesTheRecordThatReadsBack)
 {
-    for (const char* texture : {"boxcreature_body", "boxcreature_head"})
-        AddTexture(Pixmaps(), texture);
     modeltest::RecordingCollisionHook hook;
-    RefCountPtr<EditModel> model = LoadSourceFile(GameData("resources/models/boxcreature/boxcreature.chn"));
+    RefCountPtr<EditModel> model = modeltest::LoadBoxCreature(Pixmaps());
     ASSERT_NE(model.Get(), nullptr);
     auto* collision = new modeltest::FakeCollisionSource;
     collision->primitives = {4, 5, 6};

@@ -311,10 +311,7 @@ TEST_F(DeviceGeometryTest, BadSkinValuesTakeTheVertexsOwnJoint)
 
 TEST_F(DeviceGeometryTest, BoxCreatureConvertsSkinnedWithATranslucentHead)
 {
-    for (const char* texture : {"boxcreature_body", "boxcreature_head"})
-        modeltest::AddTexture(Pixmaps(), texture);
-    RefCountPtr<vyk::EditModel> model =
-        modeltest::LoadSourceFile(modeltest::GameData("resources/models/boxcreature/boxcreature.chn"));
+    RefCountPtr<vyk::EditModel> model = modeltest::LoadBoxCreature(Pixmaps());
     ASSERT_NE(model.Get(), nullptr);
     ASSERT_NE(model->renderData.Get(), nullptr);
     LogCapture log;

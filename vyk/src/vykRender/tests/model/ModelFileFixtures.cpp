@@ -276,4 +276,11 @@ vyk::RefCountPtr<vyk::EditModel> LoadSourceFile(const std::string& path)
     return nullptr;
 }
 
+vyk::RefCountPtr<vyk::EditModel> LoadBoxCreature(FakePixmaps& pixmaps)
+{
+    for (const char* texture : {"boxcreature_body", "boxcreature_head"})
+        AddTexture(pixmaps, texture);
+    return LoadSourceFile(GameData("resources/models/boxcreature/boxcreature.chn"));
+}
+
 } // namespace modeltest

@@ -145,6 +145,8 @@ std::string BundledTexture(const std::string& name);
 void AddTexture(FakePixmaps& pixmaps, const char* name);
 // The "model" chunk of a model source file, read; null when the file holds none.
 vyk::RefCountPtr<vyk::EditModel> LoadSourceFile(const std::string& path);
+// The game's box creature read from its source file, its two textures added first; null when unreadable.
+vyk::RefCountPtr<vyk::EditModel> LoadBoxCreature(FakePixmaps& pixmaps);
 
 // The symbol manager for the test, and what every model file test has installed.
 class ModelFileTest : public ::testing::Test {

@@ -207,10 +207,7 @@ class BoxCreatureTest : public modeltest::ModelFileTest {};
 
 TEST_F(BoxCreatureTest, TheBoxCreatureDrawsOneFrameThroughItsAnimatedObject)
 {
-    for (const char* texture : {"boxcreature_body", "boxcreature_head"})
-        modeltest::AddTexture(Pixmaps(), texture);
-    RefCountPtr<vyk::EditModel> model =
-        modeltest::LoadSourceFile(modeltest::GameData("resources/models/boxcreature/boxcreature.chn"));
+    RefCountPtr<vyk::EditModel> model = modeltest::LoadBoxCreature(Pixmaps());
     ASSERT_NE(model.Get(), nullptr);
     ASSERT_NE(model->renderData.Get(), nullptr);
 
