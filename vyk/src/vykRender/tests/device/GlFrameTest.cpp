@@ -465,7 +465,7 @@ TEST_F(GlModelTest, TheFaceTurnedToTheLightIsBrighterThanTheFaceTurnedAway)
     ASSERT_NE(white.Get(), nullptr);
 
     // Two squares of side 4 at depth 10, left of centre facing the camera, right of it facing away.
-    rendertest::MaterialSpec material;
+    rendertest::MaterialSetup material;
     material.pixmap = white.Get();
     material.controlFlags = MatLyrControls::kColorInForce;
     material.diffuse = ColorWhite;

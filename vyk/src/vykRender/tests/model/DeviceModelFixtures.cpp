@@ -64,7 +64,7 @@ RenderDataBuilder& RenderDataBuilder::Colors(int32_t slot, std::initializer_list
     return Element(slot, colors);
 }
 
-RenderDataBuilder& RenderDataBuilder::Material(const MaterialSpec& material)
+RenderDataBuilder& RenderDataBuilder::Material(const MaterialSetup& material)
 {
     ElementOf<vyk::RME_material_controls>(*m_data, Slot::mtlctrl)
         .records.Add(vyk::MaterialControl{material.materialID, material.entryFlags, 1});

@@ -40,7 +40,7 @@ private:
 };
 
 // One material entry and its layer-0 records. A null pixmap gives a texture entry without frames.
-struct MaterialSpec {
+struct MaterialSetup {
     vyk::Pixmap* pixmap = nullptr;
     int32_t materialID = 1;
     // The material entry's flags (0x4000 culls back faces, 0x10000 turns depth writes off).
@@ -81,7 +81,7 @@ public:
     RenderDataBuilder& Positions(int32_t count);
     RenderDataBuilder& Colors(int32_t slot, std::initializer_list<uint32_t> rgba);
     // Appends a material entry with its layer-0 colour, control and texture records.
-    RenderDataBuilder& Material(const MaterialSpec& material);
+    RenderDataBuilder& Material(const MaterialSetup& material);
     // Appends a primitive group of list triangles to the prims element.
     RenderDataBuilder& Triangles(uint32_t material, std::initializer_list<uint16_t> indices);
     // The skeleton element of the joints.

@@ -16,7 +16,7 @@
 
 using rendertest::Joint;
 using rendertest::KeyedPixmap;
-using rendertest::MaterialSpec;
+using rendertest::MaterialSetup;
 using rendertest::RenderDataBuilder;
 using vyk::DeviceMaterial;
 using vyk::DeviceVertexData;
@@ -220,42 +220,42 @@ TEST_F(DeviceVertexDataTest, MaterialStateKeyTakesEachBitFromItsSource)
 {
     struct Case {
         const char* name;
-        std::function<void(MaterialSpec&, RenderDataBuilder&)> change;
+        std::function<void(MaterialSetup&, RenderDataBuilder&)> change;
         uint32_t key;
     };
     // Every row's control word is 0, which wraps, unless the row clamps.
     const uint32_t wrap = RenderState::kWrap;
     const Case cases[] = {
-        {"texture key", [](MaterialSpec&, RenderDataBuilder&) {}, 5 | wrap},
-        {"second-bank key keeps to the slot bits", [](MaterialSpec& m, RenderDataBuilder&) { m.pixmap = new KeyedPixmap(2048 + 7); },
+        {"texture key", [](MaterialSetup&, RenderDataBuilder&) {}, 5 | wrap},
+        {"second-bank key keeps to the slot bits", [](MaterialSetup& m, RenderDataBuilder&) { m.pixmap = new KeyedPixmap(2048 + 7); },
          7 | wrap},
-        {"no current pixmap", [](MaterialSpec& m, RenderDataBuilder&) { m.pixmap = nullptr; }, wrap},
-        {"translucent pixmap", [](MaterialSpec& m, RenderDataBuilder&) { m.pixmap = new KeyedPixmap(5, true); },
+        {"no current pixmap", [](MaterialSetup& m, RenderDataBuilder&) { m.pixmap = nullptr; }, wrap},
+        {"translucent pixmap", [](MaterialSetup& m, RenderDataBuilder&) { m.pixmap = new KeyedPixmap(5, true); },
          5 | wrap | RenderState::kAlphaBlend},
-        {"VertexAlpha", [](MaterialSpec&, RenderDataBuilder& d) { d.Attribute(Keyword::VertexAlpha, true); },
+        {"VertexAlpha", [](MaterialSetup&, RenderDataBuilder& d) { d.Attribute(Keyword::VertexAlpha, true); },
          5 | wrap | RenderState::kAlphaBlend},
-        {"entry culls back faces", [](MaterialSpec& m, RenderDataBuilder&) { m.entryFlags = 0x4000; },
+        {"entry culls back faces", [](MaterialSetup& m, RenderDataBuilder&) { m.entryFlags = 0x4000; },
          5 | wrap | RenderState::kCullClockwise},
-        {"clamping control", [](MaterialSpec& m, RenderDataBuilder&) { m.controlFlags = 0x400000; }, 5},
-        {"other addressing wraps", [](MaterialSpec& m, RenderDataBuilder&) { m.controlFlags = 0xC00000; }, 5 | wrap},
+        {"clamping control", [](MaterialSetup& m, RenderDataBuilder&) { m.controlFlags = 0x400000; }, 5},
+        {"other addressing wraps", [](MaterialSetup& m, RenderDataBuilder&) { m.controlFlags = 0xC00000; }, 5 | wrap},
         {"pixmap without depth writes",
-         [](MaterialSpec& m, RenderDataBuilder&) { m.pixmap = new KeyedPixmap(5, false, false); },
+         [](MaterialSetup& m, RenderDataBuilder&) { m.pixmap = new KeyedPixmap(5, false, false); },
          5 | wrap | RenderState::kDepthWriteOff},
-        {"entry without depth writes", [](MaterialSpec& m, RenderDataBuilder&) { m.entryFlags = 0x10000; },
+        {"entry without depth writes", [](MaterialSetup& m, RenderDataBuilder&) { m.entryFlags = 0x10000; },
          5 | wrap | RenderState::kDepthWriteOff},
-        {"NoFog", [](MaterialSpec&, RenderDataBuilder& d) { d.Attribute(Keyword::NoFog, true); },
+        {"NoFog", [](MaterialSetup&, RenderDataBuilder& d) { d.Attribute(Keyword::NoFog, true); },
          5 | wrap | RenderState::kFogOff},
-        {"SkySphere", [](MaterialSpec&, RenderDataBuilder& d) { d.Attribute(Keyword::SkySphere, true); },
+        {"SkySphere", [](MaterialSetup&, RenderDataBuilder& d) { d.Attribute(Keyword::SkySphere, true); },
          5 | wrap | RenderState::kFogOff},
-        {"attribute false", [](MaterialSpec&, RenderDataBuilder& d) { d.Attribute(Keyword::NoFog, false); },
+        {"attribute false", [](MaterialSetup&, RenderDataBuilder& d) { d.Attribute(Keyword::NoFog, false); },
          5 | wrap},
     };
     RefCountPtr<vyk::Pixmap> keyFive = new KeyedPixmap(5);
     for (const Case& c : cases) {
-        MaterialSpec spec{keyFive.Get()};
+        MaterialSetup setup{keyFive.Get()};
         RenderDataBuilder model;
-        c.change(spec, model);
-        model.Material(spec);
+        c.change(setup, model);
+        model.Material(setup);
         DeviceMaterial material;
         material.lightmapKey = 9;
         material.uOffset = 1.0f;

@@ -19,7 +19,7 @@
 #include <vector>
 
 using rendertest::KeyedPixmap;
-using rendertest::MaterialSpec;
+using rendertest::MaterialSetup;
 using rendertest::RenderDataBuilder;
 using vyk::Camera;
 using vyk::ColoredVertex;
@@ -92,9 +92,9 @@ std::unique_ptr<RenderContextImpl> Context(const Matrix& world = Matrix(),
     return std::unique_ptr<RenderContextImpl>(vyk::CreateRenderContextImpl(world, 0xFFFF, skeletonInstance, skeleton));
 }
 
-MaterialSpec LitMaterial(const Vec4& diffuse, const Vec4& ambient, const Vec4& emissive)
+MaterialSetup LitMaterial(const Vec4& diffuse, const Vec4& ambient, const Vec4& emissive)
 {
-    MaterialSpec material;
+    MaterialSetup material;
     material.pixmap = new KeyedPixmap(kTextureKey);
     material.controlFlags = vyk::MatLyrControls::kColorInForce;
     material.diffuse = diffuse;
@@ -104,7 +104,7 @@ MaterialSpec LitMaterial(const Vec4& diffuse, const Vec4& ambient, const Vec4& e
 }
 
 // One triangle facing +z, at (1, 2, 3), (0, 0, 0), (0, 1, 0), with uvs (0, 0), (1, 0), (0, 1).
-RenderDataBuilder Triangle(const MaterialSpec& material)
+RenderDataBuilder Triangle(const MaterialSetup& material)
 {
     RenderDataBuilder builder;
     builder.Positions({{1.0f, 2.0f, 3.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}})
@@ -121,7 +121,7 @@ RefCountPtr<RenderModelData> UnlitTriangle(const Vec4& diffuse = vyk::ColorWhite
 }
 
 // The same triangle with baked colours (element order: red in the low byte).
-RefCountPtr<RenderModelData> PrelitTriangle(const MaterialSpec& material, bool secondUVs = false)
+RefCountPtr<RenderModelData> PrelitTriangle(const MaterialSetup& material, bool secondUVs = false)
 {
     RenderDataBuilder builder = Triangle(material);
     builder.Colors(Slot::diffuse, {0x11223344u, 0x11223344u, 0x11223344u});
@@ -270,7 +270,7 @@ TEST_F(ModelDrawTest, BakedColoursAreCopiedOrDrawnWhiteForSelfLitMaterials)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         vyk::RecordingRenderDevice fresh;
-        MaterialSpec material;
+        MaterialSetup material;
         material.pixmap = new KeyedPixmap(kTextureKey);
         material.emissive = c.selfLit ? Vec4{0.5f, 0, 0, 1} : vyk::ColorBlack;
         DeviceGeometry geometry;
@@ -343,7 +343,7 @@ TEST_F(ModelDrawTest, BatchKeysAndDepthsFollowTheMaterialTheGeometryAndTheView)
         viewport.SetCamera(&camera);
         fresh.SetView(&viewport);
 
-        MaterialSpec material = LitMaterial(vyk::ColorWhite, vyk::ColorBlack, vyk::ColorBlack);
+        MaterialSetup material = LitMaterial(vyk::ColorWhite, vyk::ColorBlack, vyk::ColorBlack);
         DeviceGeometry geometry;
         vyk::ConvertRenderModel(geometry, c.prelit ? *PrelitTriangle(material) : *Triangle(material).Data());
         vyk::DeviceMaterial& m = geometry.vertexData.materials[0];
@@ -367,8 +367,8 @@ TEST_F(ModelDrawTest, BatchesAreQueuedLastToFirstWithIndicesRebasedOnTheFirstVer
 {
     DeviceGeometry first;
     vyk::ConvertRenderModel(first, *UnlitTriangle());
-    MaterialSpec a = LitMaterial(vyk::ColorWhite, vyk::ColorBlack, vyk::ColorBlack);
-    MaterialSpec b = a;
+    MaterialSetup a = LitMaterial(vyk::ColorWhite, vyk::ColorBlack, vyk::ColorBlack);
+    MaterialSetup b = a;
     b.pixmap = new KeyedPixmap(7);
     RefCountPtr<RenderModelData> data = RenderDataBuilder()
                                             .Positions(4)
@@ -395,7 +395,7 @@ TEST_F(ModelDrawTest, BatchesAreQueuedLastToFirstWithIndicesRebasedOnTheFirstVer
 }
 
 // Three vertices at (1, 0, 0) facing +z on joint 0, blended towards joint 1 with weights 0, 0.5 and 1.
-RefCountPtr<RenderModelData> SkinnedStrip(const MaterialSpec& material)
+RefCountPtr<RenderModelData> SkinnedStrip(const MaterialSetup& material)
 {
     return RenderDataBuilder()
         .Positions({{1, 0, 0}, {1, 0, 0}, {1, 0, 0}})

@@ -14,7 +14,7 @@
 #include <memory>
 
 using rendertest::KeyedPixmap;
-using rendertest::MaterialSpec;
+using rendertest::MaterialSetup;
 using rendertest::RenderDataBuilder;
 using vyk::AnimRenderModel;
 using vyk::Matrix;
@@ -37,7 +37,7 @@ uint64_t Bit(int32_t slot)
 // skeleton of two joints with weights and joint indices.
 RenderDataBuilder SourceModel(bool skinned = true)
 {
-    MaterialSpec material;
+    MaterialSetup material;
     material.pixmap = new KeyedPixmap(3);
     RenderDataBuilder builder;
     builder.Positions({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})

@@ -29,7 +29,7 @@ class StaticModelInstImplTest : public ::testing::Test {
 protected:
     StaticModelInstImplTest()
     {
-        rendertest::MaterialSpec material;
+        rendertest::MaterialSetup material;
         material.pixmap = new rendertest::KeyedPixmap(3);
         modelData = rendertest::RenderDataBuilder()
                         .Positions({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}})
