@@ -151,8 +151,10 @@ uint16_t SymbolManager::Intern(const char* text)
         const Place place = m_places[at];
         if (place.index == kEnd)
             break;
-        if (place.tag == static_cast<uint16_t>(lookup) &&
-            memcmp(m_entries[place.index].name, text, length + 1) == 0)
+        // strcmp, not a compare of the text's length: a shorter stored name that shares the tag would be
+        // read past its end.
+        if (place.tag == static_cast<uint16_t>(lookup) && m_entries[place.index].lookup == lookup &&
+            strcmp(m_entries[place.index].name, text) == 0)
             return place.index;
     }
     return AddEntry(text, length, lookup);

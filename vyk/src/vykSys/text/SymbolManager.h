@@ -72,6 +72,9 @@ public:
     // The bucket: h = (h * 64 + c) mod 8191 over the bytes taken as signed values, computed in 32
     // unsigned bits.
     static uint16_t Hash(const char* text);
+    // The lookup index's hash of every byte of the text, in 32 bits whose top bits choose the home place
+    // and whose low half is compared before the text.
+    static uint32_t LookupHash(const char* text, size_t length);
 
 private:
     struct Entry {
@@ -90,8 +93,6 @@ private:
 
     SymbolManager();
     ~SymbolManager();
-    // A hash of every byte of the text, in 32 bits whose top bits choose the home place.
-    static uint32_t LookupHash(const char* text, size_t length);
     uint16_t AddEntry(const char* text, size_t length, uint32_t lookup);
     bool IsLive(uint16_t index) const { return index < m_entries.Count() && m_entries[index].name; }
     uint32_t Home(uint32_t lookup) const { return lookup >> m_placeShift; }

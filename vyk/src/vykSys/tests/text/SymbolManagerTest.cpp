@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <random>
 
+#include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -175,6 +177,36 @@ TEST_F(SymbolManagerTest, NamesStayFoundWhileOthersAreRemovedInAnyOrder)
     EXPECT_EQ(manager->LiveCount(), statics);
     Symbol again = Symbol::FromText(names[0].c_str());
     EXPECT_STREQ(again.CText(), names[0].c_str());
+}
+
+// Names of one lookup hash are told apart by their text, read no further than the shorter one's end (the
+// sanitizer build checks the reads): a longer name whose hash equals a stored shorter name's is a name of
+// its own.
+TEST_F(SymbolManagerTest, ALongerNameWithAShorterNamesLookupHashIsItsOwnName)
+{
+    std::unordered_map<uint32_t, std::string> shortNames;
+    char text[64];
+    for (int i = 0; i < 200000; ++i) {
+        snprintf(text, sizeof text, "s%d", i);
+        shortNames.emplace(SymbolManager::LookupHash(text, strlen(text)), text);
+    }
+    std::string shortName, longName;
+    for (int i = 0; longName.empty() && i < 10000000; ++i) {
+        snprintf(text, sizeof text, "a_name_much_longer_than_any_of_the_short_ones_%d", i);
+        auto found = shortNames.find(SymbolManager::LookupHash(text, strlen(text)));
+        if (found != shortNames.end()) {
+            shortName = found->second;
+            longName = text;
+        }
+    }
+    ASSERT_FALSE(longName.empty()) << "no name of a short name's hash among ten million";
+
+    Symbol shortSymbol = Symbol::FromText(shortName.c_str());
+    Symbol longSymbol = Symbol::FromText(longName.c_str());
+    EXPECT_NE(longSymbol.Index(), shortSymbol.Index());
+    EXPECT_STREQ(longSymbol.CText(), longName.c_str());
+    EXPECT_EQ(Symbol::FromText(shortName.c_str()).Index(), shortSymbol.Index());
+    EXPECT_EQ(Symbol::FromText(longName.c_str()).Index(), longSymbol.Index());
 }
 
 TEST_F(SymbolManagerTest, CountPastItsRangePinsTheName)
