@@ -2,6 +2,7 @@
 
 #include "vykRender/model/ModelKeywords.h"
 #include "vykSys/debug/DebugLog.h"
+#include "vykSys/math/Geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,24 +24,6 @@ struct BadValues {
     bool Any() const { return vertexValues || batches || jointRanges || skinValues; }
 };
 
-// The centre of the points' box and the largest distance from it.
-void SphereOf(const RME_Vectors& points, Vec3* centre, float* radius)
-{
-    Vec3 lo = points.records[0];
-    Vec3 hi = lo;
-    for (const Vec3& p : points.records) {
-        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-    }
-    *centre = {(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f};
-    float largest = 0.0f;
-    for (const Vec3& p : points.records) {
-        const float dx = p.x - centre->x, dy = p.y - centre->y, dz = p.z - centre->z;
-        largest = std::max(largest, dx * dx + dy * dy + dz * dz);
-    }
-    *radius = std::sqrt(largest);
-}
-
 void WidenBox(const RME_Vectors& points, Vec3* boxMin, Vec3* boxMax)
 {
     for (const Vec3& p : points.records) {
@@ -53,14 +36,15 @@ void WidenBox(const RME_Vectors& points, Vec3* boxMin, Vec3* boxMax)
 // that both fit; the box of both.
 void ComputeBounds(DeviceGeometry& geometry, const RME_Vectors& positions, const RME_Vectors* endPositions)
 {
-    SphereOf(positions, &geometry.centre, &geometry.radius);
+    ComputeBoundingSphere(positions.Count(), positions.records.begin(), sizeof(Vec3), &geometry.centre,
+                          &geometry.radius);
     geometry.boxMin = geometry.boxMax = positions.records[0];
     WidenBox(positions, &geometry.boxMin, &geometry.boxMax);
     if (!endPositions || endPositions->Count() == 0)
         return;
     Vec3 c2;
     float r2 = 0.0f;
-    SphereOf(*endPositions, &c2, &r2);
+    ComputeBoundingSphere(endPositions->Count(), endPositions->records.begin(), sizeof(Vec3), &c2, &r2);
     const Vec3 offset{c2.x - geometry.centre.x, c2.y - geometry.centre.y, c2.z - geometry.centre.z};
     const float d = std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
     const float lo = std::min(d - r2, -geometry.radius);

@@ -164,8 +164,7 @@ uint32_t LerpColor(uint32_t from, uint32_t to, float t)
         const float a = float((from >> shift) & 0xFFu);
         const float b = float((to >> shift) & 0xFFu);
         const float value = a + (b - a) * t;
-        const uint32_t byte = !(value > 0.0f) ? 0u : value >= 255.0f ? 255u : uint32_t(value);
-        color |= byte << shift;
+        color |= ColorChannelByte(value) << shift;
     }
     return color;
 }

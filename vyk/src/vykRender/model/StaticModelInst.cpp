@@ -271,9 +271,7 @@ void StaticModelInst::ComputeBounds(const Vec3* modelBoxMin, const Vec3* modelBo
         points = positions->records.begin();
         count = positions->Count();
     } else {
-        for (int32_t i = 0; i < 8; ++i)
-            corners[i].Set((i & 1) ? modelBoxMax->x : modelBoxMin->x, (i & 2) ? modelBoxMax->y : modelBoxMin->y,
-                           (i & 4) ? modelBoxMax->z : modelBoxMin->z);
+        BoxCorners(*modelBoxMin, *modelBoxMax, corners);
     }
     ComputeBoundingSphere(count, points, sizeof(Vec3), &centre, &radius);
     m_hasWorldBox = true;
