@@ -324,39 +324,32 @@ int32_t* AccessWord(Array<int32_t>& data, const AnimStructVar& var, const Array<
 
 } // namespace
 
-void AnimScriptCompiler::AssignFloat(const AnimStructAccess& access, float value)
+int32_t* AnimScriptCompiler::AssignedWord(const AnimStructAccess& access, uint8_t type, const char* typeName)
 {
     if (!access.valid)
-        return;
-    if (access.elementType != kArgFloat) {
-        Report("Warning::StructVar Access not float in file %s at line %d\n", FileText(), m_line);
-        return;
+        return nullptr;
+    if (access.elementType != type) {
+        Report("Warning::StructVar Access not %s in file %s at line %d\n", typeName, FileText(), m_line);
+        return nullptr;
     }
-    if (int32_t* word = AccessWord(m_structData, m_structVars[access.variable], m_structTypes, access))
+    return AccessWord(m_structData, m_structVars[access.variable], m_structTypes, access);
+}
+
+void AnimScriptCompiler::AssignFloat(const AnimStructAccess& access, float value)
+{
+    if (int32_t* word = AssignedWord(access, kArgFloat, "float"))
         memcpy(word, &value, sizeof(value));
 }
 
 void AnimScriptCompiler::AssignInt(const AnimStructAccess& access, int32_t value)
 {
-    if (!access.valid)
-        return;
-    if (access.elementType != kArgInt) {
-        Report("Warning::StructVar Access not int in file %s at line %d\n", FileText(), m_line);
-        return;
-    }
-    if (int32_t* word = AccessWord(m_structData, m_structVars[access.variable], m_structTypes, access))
+    if (int32_t* word = AssignedWord(access, kArgInt, "int"))
         *word = value;
 }
 
 void AnimScriptCompiler::AssignString(const AnimStructAccess& access, const char* value)
 {
-    if (!access.valid)
-        return;
-    if (access.elementType != kArgString) {
-        Report("Warning::StructVar Access not string in file %s at line %d\n", FileText(), m_line);
-        return;
-    }
-    if (int32_t* word = AccessWord(m_structData, m_structVars[access.variable], m_structTypes, access))
+    if (int32_t* word = AssignedWord(access, kArgString, "string"))
         *word = AddPoolString(value);
 }
 

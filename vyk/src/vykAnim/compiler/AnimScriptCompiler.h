@@ -390,6 +390,9 @@ public:
     const AnimClip* CurrentClip() const { return m_currentClip < 0 ? nullptr : &m_clips[m_currentClip]; }
 
 private:
+    // The data word an assignment of the type writes; null for an invalid access, and with the warning
+    // when the access names an element of another type.
+    int32_t* AssignedWord(const AnimStructAccess& access, uint8_t type, const char* typeName);
     struct Test {
         int32_t args;
         AnimTestFunc function;
