@@ -20,6 +20,7 @@ TextRendererImpl::~TextRendererImpl() = default;
 void TextRendererImpl::Init()
 {
     m_fontBuilder.reset(new (AllocKind::RenderObject) FontBuilderImpl(m_queue));
+    m_fontModel = nullptr;
     int32_t width = 0;
     int32_t height = 0;
     m_device.GetDisplaySize(&width, &height);
@@ -43,10 +44,12 @@ void TextRendererImpl::Shutdown()
 
 void TextRendererImpl::SetFont(PixmapFont* font)
 {
-    m_font = font;
-    m_fontModel = nullptr;
-    if (m_fontBuilder)
-        m_fontModel = m_fontBuilder->CreateRenderModel(font);
+    // The device applies the debug font again before every print: the font's render model is made once
+    // for as long as the font stays.
+    if (font != m_font.Get() || !m_fontModel) {
+        m_font = font;
+        m_fontModel = m_fontBuilder ? m_fontBuilder->CreateRenderModel(font) : nullptr;
+    }
     m_scaleY = m_scaleX = 1.0f;
 }
 
