@@ -12,6 +12,9 @@
 #include "vykSys/containers/Array.h"
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/math/Matrix.h"
+#include "vykSys/memory/StackAllocator.h"
+
+#include <new>
 
 namespace vyk {
 
@@ -169,6 +172,42 @@ uint32_t LerpColor(uint32_t from, uint32_t to, float t)
     return color;
 }
 
+// The skinning tables of one draw, sized to the model (a lighting record per material, a matrix pair per
+// joint), taken from the engine's stack allocator and released when the draw ends, so that drawing
+// allocates nothing from the heap whatever the model's size.
+class SkinTables {
+public:
+    SkinTables(int32_t materials, int32_t joints)
+    {
+        StackAllocator* stack = Allocator::Stack();
+        if (!stack->PushMark())
+            FatalError("DrawSkinned: no stack memory for the tables of %d joints\n", joints);
+        materialLights = Take<MaterialLight>(*stack, materials);
+        jointWorld = Take<Matrix>(*stack, joints);
+        jointView = Take<Matrix>(*stack, joints);
+    }
+    ~SkinTables() { Allocator::Stack()->PopMark(); }
+    SkinTables(const SkinTables&) = delete;
+    SkinTables& operator=(const SkinTables&) = delete;
+
+    MaterialLight* materialLights;
+    Matrix* jointWorld;
+    Matrix* jointView;
+
+private:
+    // Room for count records, aligned for them (matrices want 16 bytes, more than the stack may give).
+    template <typename T>
+    static T* Take(StackAllocator& stack, int32_t count)
+    {
+        const size_t bytes = sizeof(T) * size_t(count > 0 ? count : 1) + alignof(T);
+        void* block = stack.Alloc(bytes, MakeAllocTag(AllocKind::RenderObject));
+        if (!block)
+            FatalError("DrawSkinned: no stack memory for the tables of %d records\n", count);
+        const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+        return reinterpret_cast<T*>((address + alignof(T) - 1) & ~uintptr_t(alignof(T) - 1));
+    }
+};
+
 } // namespace
 
 void DrawGeometry(ModelDrawDevice& device, const DeviceGeometry& geometry, RenderContext& context)
@@ -269,36 +308,29 @@ int32_t DrawSkinned(ModelDrawDevice& device, const DeviceGeometry& geometry, con
     if (!source || !in || data.MaterialCount() == 0 || geometry.skinVertices.Count() < data.vertexCount)
         return -1;
 
-    // Tables sized to the model, whatever its number of materials and joints: one lighting record per
-    // material and one matrix pair per joint. (Conversion gives a model without materials no skin records.)
-    const LightSet& set = device.Lights();
-    const VertexLights lights = VertexLightsOf(set);
-    Array<MaterialLight> materialLights(AllocKind::RenderObject);
-    materialLights.Reserve(data.MaterialCount());
-    for (const DeviceMaterial& material : data.materials)
-        materialLights.Add(MaterialLightOf(material, set.ambient));
-
     int32_t first = 0;
     uint8_t* write = BeginVertices(device, false, data.vertexCount, &first);
     if (!write)
         return -1;
 
+    // Tables sized to the model, whatever its number of materials and joints. (Conversion gives a model
+    // without materials no skin records.)
     const int32_t jointCount = geometry.JointCount();
+    SkinTables tables(data.MaterialCount(), jointCount);
+    const LightSet& set = device.Lights();
+    const VertexLights lights = VertexLightsOf(set);
+    for (int32_t m = 0; m < data.MaterialCount(); ++m)
+        tables.materialLights[m] = MaterialLightOf(data.materials[m], set.ambient);
+
     const Matrix view = ViewMatrix(device);
-    Array<Matrix> jointWorld(AllocKind::RenderObject);
-    Array<Matrix> jointView(AllocKind::RenderObject);
-    jointWorld.Reserve(jointCount);
-    jointView.Reserve(jointCount);
     source->SetWorldMatrix(nullptr);
-    for (const SkinJoint& joint : geometry.joints) {
-        Matrix j;
-        source->GetBoneMatrix(joint.jointKey, &j);
-        Matrix p;
-        p.Multiply(view, j);
-        j.Expand();
-        p.Expand();
-        jointWorld.Add(j);
-        jointView.Add(p);
+    for (int32_t i = 0; i < jointCount; ++i) {
+        Matrix* j = new (&tables.jointWorld[i]) Matrix;
+        source->GetBoneMatrix(geometry.joints[i].jointKey, j);
+        Matrix* p = new (&tables.jointView[i]) Matrix;
+        p->Multiply(view, *j);
+        j->Expand();
+        p->Expand();
     }
 
     ColoredVertex* out = reinterpret_cast<ColoredVertex*>(write);
@@ -308,9 +340,9 @@ int32_t DrawSkinned(ModelDrawDevice& device, const DeviceGeometry& geometry, con
         const SkinJoint& joint = geometry.joints[i];
         if (joint.vertexCount <= 0)
             continue;
-        routines.skinVertices(out + joint.firstVertex, jointView[i], jointView.begin(), in + joint.firstVertex,
-                              skin + joint.firstVertex, joint.vertexCount, jointWorld[i], lights,
-                              materialLights.begin());
+        routines.skinVertices(out + joint.firstVertex, tables.jointView[i], tables.jointView, in + joint.firstVertex,
+                              skin + joint.firstVertex, joint.vertexCount, tables.jointWorld[i], lights,
+                              tables.materialLights);
     }
     EndVertices(device, false, out + data.vertexCount);
     return first;
