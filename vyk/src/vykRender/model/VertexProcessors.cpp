@@ -39,9 +39,6 @@ struct Columns3 {
     }
 };
 
-// 0..255 from a channel already scaled by 255: negative and NaN give 0, anything at or past 255 gives 255,
-// the rest truncates. Clamping before the conversion keeps out-of-range floats away from the integer cast;
-// selections rather than branches, since lit colours go either way at random.
 struct Lights {
     int32_t count;
     Vector3 negDirection[VertexLights::kMaxLights];

@@ -31,7 +31,9 @@ struct MaterialLight {
     uint32_t alphaBits;
 };
 
-// A colour channel already scaled to 0..255: truncated, limited to 0..255 (NaN gives 0).
+// A colour channel already scaled by 255: truncated, limited to 0..255 (NaN gives 0). Limited before the
+// conversion, which is undefined for floats out of range; selections rather than branches, since lit
+// colours go either way at random.
 inline uint32_t ColorChannelByte(float scaled)
 {
     scaled = scaled > 0.0f ? scaled : 0.0f;
