@@ -3,7 +3,6 @@
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykFile/async/AsyncRead.h"
 #include "vykInput/channels/ChannelSource.h"
-#include "vykInput/common/CommonDebugFlags.h"
 #include "vykInput/common/CommonInput.h"
 #include "vykInput/devices/InputSystem.h"
 #include "vykRender/device/RenderDevice.h"
@@ -15,6 +14,7 @@
 #include "vykScript/runtime/Package.h"
 #include "vykScript/runtime/ScriptManager.h"
 #include "vykSound/core/SoundManager.h"
+#include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/debug/ConsoleUI.h"
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/text/Symbol.h"
@@ -23,7 +23,7 @@ GameLayerServices::~GameLayerServices() = default;
 
 void GameLayerServices::RegisterCommonDebugFlags()
 {
-    ::RegisterCommonDebugFlags();
+    ::RegisterCommonDebugFlags(&CommonInput::OnExitGame);
 }
 
 bool GameLayerServices::HasRenderDevice()

@@ -1,10 +1,10 @@
 #include "vykRender/fx/CreatureSimLod.h"
 
 #include "vykApp/frame/GameBase.h"
-#include "vykInput/common/CommonDebugFlags.h"
 #include "vykRender/fx/CamViewManager.h"
 #include "vykRender/fx/Creature.h"
 #include "vykRender/fx/CreatureLevel.h"
+#include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/math/Random.h"
 

@@ -1,9 +1,9 @@
 #include "vykRender/fx/CreatureShadow.h"
 
 #include "tests/support/TestGameHook.h"
-#include "vykInput/common/CommonDebugFlags.h"
 #include "vykRender/fx/CreatureSimLod.h"
 #include "vykRender/tests/fx/FxFakes.h"
+#include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/debug/DebugFlags.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ class ModelShadowTest : public ::testing::Test {
 protected:
     ModelShadowTest()
     {
-        RegisterCommonDebugFlags();
+        RegisterCommonDebugFlags(nullptr);
         creature.lastDrawn = FrameNumber - 1;
         desc.kind = CreatureShadow::ModelShadow;
         desc.params.maxDistance = kMaxDistance;

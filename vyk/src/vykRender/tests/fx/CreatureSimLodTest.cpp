@@ -1,7 +1,7 @@
 #include "vykRender/fx/CreatureSimLod.h"
 
-#include "vykInput/common/CommonDebugFlags.h"
 #include "vykRender/tests/fx/FxFakes.h"
+#include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/math/Random.h"
 
@@ -168,7 +168,7 @@ TEST_F(CreatureSimLodTest, AJitterFrameLengthensEachReducedStepByItsOwnRandomPer
 
 TEST_F(CreatureSimLodTest, DisableSimulationCullStepsEveryCreatureWithDt)
 {
-    RegisterCommonDebugFlags();
+    RegisterCommonDebugFlags(nullptr);
     DebugFlags::Set(kDebugCommon, CommonDebugFlag::DisableSimulationCull);
     world.level.simulationDistance = 10.0f; // and no view: all would be culled
     FakeCreature& creature = AddCreature();

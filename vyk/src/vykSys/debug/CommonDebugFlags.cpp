@@ -1,7 +1,4 @@
-#include "vykInput/common/CommonDebugFlags.h"
-
-#include "vykInput/common/CommonInput.h"
-#include "vykSys/debug/DebugFlags.h"
+#include "vykSys/debug/CommonDebugFlags.h"
 
 namespace {
 
@@ -37,7 +34,7 @@ DebugFlag g_commonFlags[] = {
     {0, "Enable debug menus (Console)", nullptr},
     {0, "Display EType", nullptr},
     {0, "Show Mem Totals", nullptr},
-    {0, "Exit game", &CommonInput::OnExitGame},
+    {0, "Exit game", nullptr},
     {0, "Show camera info", nullptr},
     {0, "Sound ignores walls", nullptr},
     {0, "Disable scripted region loading", nullptr},
@@ -55,8 +52,9 @@ DebugFlagGroup MakeCommonGroup()
 
 } // namespace
 
-void RegisterCommonDebugFlags()
+void RegisterCommonDebugFlags(DebugFlagChanged onExitGame)
 {
+    g_commonFlags[CommonDebugFlag::ExitGame].changed = onExitGame;
     DebugFlags::Register(kDebugTiming, DebugFlags::CoreGroup(kDebugTiming));
     // Made on first use rather than at static initialisation, so that the name is built after the
     // string pools exist.

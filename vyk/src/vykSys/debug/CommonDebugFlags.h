@@ -1,10 +1,12 @@
 #pragma once
 
+#include "vykSys/debug/DebugFlags.h"
+
 #include <cstdint>
 
 // The debug-flag group "Debug Common", number kDebugCommon: switches of the common keys, the main
-// layer, the debug messages and the subsystems that have no group of their own. Read with
-// DebugFlags::IsSet (kDebugCommon, flag).
+// layer, the debug messages and the subsystems that have no group of their own (creatures, cameras, the
+// UI), which is why every layer may read it. Read with DebugFlags::IsSet (kDebugCommon, flag).
 constexpr uint32_t kDebugCommon = 5;
 
 namespace CommonDebugFlag {
@@ -21,5 +23,7 @@ enum : uint32_t {
 }
 
 // Registers the group "Debug Timing" (kDebugTiming) and then "Debug Common" with the debug flags; each
-// flag starts from its option. The main layer's start calls it.
-void RegisterCommonDebugFlags();
+// flag starts from its option. The main layer's start calls it, handing over the change function of
+// "Exit game", which ends the program and so belongs to a layer above this one (the common input's);
+// with null the flag changes nothing.
+void RegisterCommonDebugFlags(DebugFlagChanged onExitGame);
