@@ -2,7 +2,7 @@
 
 #include "tests/support/FakeInput.h"
 #include "tests/support/TestGameHook.h"
-#include "vykApp/system/PosixSystem.h"
+#include "vykApp/frame/PosixSystem.h"
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/Options.h"

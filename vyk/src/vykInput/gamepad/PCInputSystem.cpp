@@ -1,8 +1,8 @@
-#include "vykInput/devices/PCInputSystem.h"
+#include "vykInput/gamepad/PCInputSystem.h"
 
 #include "vykInput/bindings/InputBindings.h"
 #include "vykInput/common/CommonInput.h"
-#include "vykInput/devices/VirtualGamepad.h"
+#include "vykInput/gamepad/VirtualGamepad.h"
 
 namespace vyk {
 

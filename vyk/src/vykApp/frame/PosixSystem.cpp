@@ -1,4 +1,4 @@
-#include "vykApp/system/PosixSystem.h"
+#include "vykApp/frame/PosixSystem.h"
 
 #include "platform/process/ProcessLock.h"
 #include "platform/store/SettingsStore.h"

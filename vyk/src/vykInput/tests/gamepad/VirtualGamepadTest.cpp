@@ -1,4 +1,4 @@
-#include "vykInput/devices/VirtualGamepad.h"
+#include "vykInput/gamepad/VirtualGamepad.h"
 
 #include "tests/support/FakeInputBackend.h"
 #include "tests/support/ScratchFolder.h"

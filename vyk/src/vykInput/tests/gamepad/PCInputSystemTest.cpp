@@ -1,9 +1,9 @@
-#include "vykInput/devices/PCInputSystem.h"
+#include "vykInput/gamepad/PCInputSystem.h"
 
 #include "platform/input/InputInjection.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykInput/channels/ChannelSource.h"
-#include "vykInput/devices/VirtualGamepad.h"
+#include "vykInput/gamepad/VirtualGamepad.h"
 
 #include <gtest/gtest.h>
 

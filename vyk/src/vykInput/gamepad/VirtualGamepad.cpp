@@ -1,4 +1,4 @@
-#include "vykInput/devices/VirtualGamepad.h"
+#include "vykInput/gamepad/VirtualGamepad.h"
 
 #include "vykApp/frame/GameBase.h"
 #include "vykApp/system/PcSettings.h"
