@@ -1,7 +1,7 @@
 #include "vykFile/resource/BigFileOut.h"
 
-#include "vykFile/chunk/FileChunkOutput.h"
 #include "vykFile/chunk/SymbolTable.h"
+#include "vykFile/fs/FileChunkOutput.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/resource/ResourceLoader.h"
 #include "vykFile/resource/ResourceManager.h"

@@ -1,6 +1,6 @@
 #include "vykRender/model/AnimModelExport.h"
 
-#include "vykFile/chunk/FileChunkOutput.h"
+#include "vykFile/fs/FileChunkOutput.h"
 #include "vykRender/model/EditModel.h"
 #include "vykRender/model/RenderModelData.h"
 #include "vykSys/debug/DebugLog.h"

@@ -1,10 +1,10 @@
 #include "vykRender/model/EditModel.h"
 
-#include "vykFile/chunk/FileChunkOutput.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/ResourceInput.h"
 #include "vykFile/chunk/ResourceOutput.h"
 #include "vykFile/chunk/SymbolTable.h"
+#include "vykFile/fs/FileChunkOutput.h"
 #include "vykRender/model/FlagArray.h"
 #include "vykRender/model/ModelChunkReader.h"
 #include "vykRender/model/ModelKeywords.h"

@@ -1,8 +1,8 @@
 #include "vykScript/package/PackageSourceLoader.h"
 
 #include "vykFile/chunk/ChunkOutput.h"
-#include "vykFile/chunk/FileChunkOutput.h"
 #include "vykFile/chunk/ResourceInput.h"
+#include "vykFile/fs/FileChunkOutput.h"
 #include "vykScript/compiler/Compiler.h"
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/parser/SourceTextOut.h"

@@ -1,7 +1,7 @@
-#include "vykFile/async/PseudoStreamIn.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/StreamResourceInput.h"
+#include "vykFile/fs/PseudoStreamIn.h"
 #include "vykSys/text/String.h"
 
 #include "tests/support/LogCapture.h"

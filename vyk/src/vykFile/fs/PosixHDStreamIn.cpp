@@ -1,4 +1,4 @@
-#include "vykFile/async/PosixHDStreamIn.h"
+#include "vykFile/fs/PosixHDStreamIn.h"
 
 #include "vykFile/async/AsyncRead.h"
 #include "vykSys/debug/DebugLog.h"

@@ -1,4 +1,4 @@
-#include "vykFile/async/PseudoStreamIn.h"
+#include "vykFile/fs/PseudoStreamIn.h"
 
 #include "vykFile/fs/File.h"
 

@@ -1,4 +1,4 @@
-#include "vykFile/chunk/FileChunkOutput.h"
+#include "vykFile/fs/FileChunkOutput.h"
 
 #include "vykFile/chunk/ByteOrder.h"
 #include "vykFile/fs/File.h"

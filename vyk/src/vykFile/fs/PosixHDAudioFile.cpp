@@ -1,4 +1,4 @@
-#include "vykFile/async/PosixHDAudioFile.h"
+#include "vykFile/fs/PosixHDAudioFile.h"
 
 #include "vykFile/fs/ArchiveFile.h"
 #include "vykFile/fs/PosixHDFileSystem.h"

@@ -1,16 +1,16 @@
-#include "vykFile/chunk/FileChunkOutput.h"
+#include "vykFile/fs/FileChunkOutput.h"
 
-#include "vykFile/async/PseudoStreamIn.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/StreamResourceInput.h"
 #include "vykFile/fs/FileSystem.h"
+#include "vykFile/fs/PseudoStreamIn.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/text/String.h"
 
 #include "tests/support/LogCapture.h"
-#include "vykFile/tests/MemoryFiles.h"
 #include "vykFile/tests/InstallFolderTest.h"
+#include "vykFile/tests/MemoryFiles.h"
 
 #include <gtest/gtest.h>
 
