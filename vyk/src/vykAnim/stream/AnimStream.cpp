@@ -1,6 +1,6 @@
 #include "vykAnim/stream/AnimStream.h"
 
-#include "vykAnim/reel/AnimReelWindow.h"
+#include "vykAnim/stream/AnimReelWindow.h"
 #include "vykFile/async/StreamIn.h"
 #include "vykFile/chunk/ByteOrder.h"
 #include "vykFile/fs/FileSystem.h"

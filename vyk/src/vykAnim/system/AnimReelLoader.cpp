@@ -1,4 +1,4 @@
-#include "vykAnim/reelfile/AnimReelLoader.h"
+#include "vykAnim/system/AnimReelLoader.h"
 
 #include "vykAnim/reel/AnimReel.h"
 #include "vykAnim/reelfile/AnimReelChunk.h"

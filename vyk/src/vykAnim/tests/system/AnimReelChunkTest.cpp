@@ -2,7 +2,7 @@
 #include "vykAnim/reel/AnimReel.h"
 #include "vykAnim/reel/MultiAnimReel.h"
 #include "vykAnim/reelfile/AnimReelChunk.h"
-#include "vykAnim/reelfile/AnimReelLoader.h"
+#include "vykAnim/system/AnimReelLoader.h"
 #include "vykAnim/system/Animation.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykFile/chunk/ResourceInput.h"
