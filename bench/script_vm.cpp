@@ -13,7 +13,7 @@
 #include "vykScript/runtime/ScriptType.h"
 #include "vykScript/source/PackageSource.h"
 #include "vykScript/vm/ScriptExec.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>

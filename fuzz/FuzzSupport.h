@@ -11,7 +11,7 @@
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
 #include "vykScript/runtime/ScriptManager.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/SymbolManager.h"
 
 #include "vykFile/tests/MemoryFiles.h"

@@ -16,7 +16,7 @@
 #include "vykSound/core/SoundManager.h"
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/debug/ConsoleUI.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/Symbol.h"
 
 GameLayerServices::~GameLayerServices() = default;

@@ -2,7 +2,7 @@
 
 #include "platform/files/HostFiles.h"
 #include "platform/process/UserFolders.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/TextTools.h"
 
 #include <cerrno>

@@ -5,7 +5,7 @@
 #include "vykAnim/lookup/AnimFuncLookup.h"
 #include "vykAnim/lookup/EventFuncNameMap.h"
 #include "vykAnim/system/AnimationSystem.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
 
 #include <memory>

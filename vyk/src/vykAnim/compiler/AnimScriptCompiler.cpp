@@ -5,7 +5,7 @@
 #include "vykAnim/reel/AnimReel.h"
 #include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundManager.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
 
 #include <cstdarg>

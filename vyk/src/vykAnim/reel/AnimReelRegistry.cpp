@@ -1,7 +1,7 @@
 #include "vykAnim/reel/AnimReelRegistry.h"
 
 #include "vykAnim/reel/AnimReel.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 namespace vyk {
 

@@ -9,7 +9,7 @@
 #include "vykRender/model/AnimationInst.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/debug/DebugFlags.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
 #include "vykSys/text/Symbol.h"
 

@@ -8,7 +8,7 @@
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/SymbolTable.h"
 #include "vykFile/resource/StreamLoader.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 namespace vyk {
 

@@ -10,8 +10,8 @@
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/resource/ResourceBuild.h"
 #include "vykFile/resource/ResourceManager.h"
-#include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/DebugTable.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/time/TimeDatabase.h"
 
 namespace vyk {

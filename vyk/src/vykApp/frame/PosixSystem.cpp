@@ -8,7 +8,7 @@
 #include "vykApp/system/PosixArgs.h"
 #include "vykFile/fs/FileSystemManager.h"
 #include "vykSys/debug/DebugFlags.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/time/TimeDatabase.h"
 
 #include <strings.h>

@@ -5,7 +5,7 @@
 #include "vykApp/layer/FrameProfile.h"
 #include "vykSys/debug/ConsoleUI.h"
 #include "vykSys/debug/DebugFlags.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
 #include "vykSys/time/Timer.h"
 

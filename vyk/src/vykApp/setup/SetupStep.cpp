@@ -7,7 +7,7 @@
 #include "vykApp/setup/SetupDialogs.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykApp/system/System.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 namespace vyk {
 

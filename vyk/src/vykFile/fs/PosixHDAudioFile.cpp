@@ -2,7 +2,7 @@
 
 #include "vykFile/fs/ArchiveFile.h"
 #include "vykFile/fs/PosixHDFileSystem.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
 #include "vykSys/text/Symbol.h"
 

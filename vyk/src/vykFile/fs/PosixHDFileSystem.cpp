@@ -6,7 +6,7 @@
 #include "vykFile/fs/InstallPath.h"
 #include "vykFile/fs/PosixHDAudioFile.h"
 #include "vykFile/fs/PosixHDStreamIn.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <climits>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "vykFile/fs/PosixHDStreamIn.h"
 
 #include "vykFile/async/AsyncRead.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
 
 namespace vyk {

@@ -6,7 +6,7 @@
 #include "vykFile/resource/ResourceLoader.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/SourceControl.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 namespace vyk {
 

@@ -1,6 +1,6 @@
 #include "vykFile/tables/KeywordTableTokenizer.h"
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/TextTools.h"
 #include "vykSys/text/WString.h"
 

@@ -4,7 +4,7 @@
 #include "vykApp/system/System.h"
 #include "vykFile/chunk/ByteOrder.h"
 #include "vykInput/devices/InputDeviceRecord.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cstring>
 

@@ -13,7 +13,7 @@
 #include "vykRender/model/RenderObjectImpl.h"
 #include "vykRender/model/VertexProcessors.h"
 #include "vykRender/texture/TiledImage.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/time/Timer.h"
 
 #include <cmath>

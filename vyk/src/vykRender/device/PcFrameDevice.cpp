@@ -6,7 +6,7 @@
 #include "vykRender/device/GlRenderDevice.h"
 #include "vykRender/device/PcDevice.h"
 #include "vykSys/cpu/CpuFeatures.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 namespace vyk {
 

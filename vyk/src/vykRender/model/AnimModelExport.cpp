@@ -3,7 +3,7 @@
 #include "vykFile/fs/FileChunkOutput.h"
 #include "vykRender/model/EditModel.h"
 #include "vykRender/model/RenderModelData.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 
 #include <cmath>

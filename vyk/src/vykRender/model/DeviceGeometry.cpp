@@ -1,7 +1,7 @@
 #include "vykRender/model/DeviceGeometry.h"
 
 #include "vykRender/model/ModelKeywords.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Geometry.h"
 
 #include <algorithm>

@@ -9,8 +9,8 @@
 #include "vykRender/model/ModelChunkReader.h"
 #include "vykRender/model/ModelKeywords.h"
 #include "vykRender/model/SourceMesh.h"
-#include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/Options.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 
 namespace vyk {

@@ -9,7 +9,7 @@
 #include "vykRender/model/RenderContext.h"
 #include "vykRender/model/RenderModelBuilder.h"
 #include "vykRender/model/RenderObject.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 
 #include <cfloat>

@@ -10,7 +10,7 @@
 #include "vykRender/model/Sprite.h"
 #include "vykRender/model/VertexProcessors.h"
 #include "vykSys/containers/Array.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Matrix.h"
 #include "vykSys/memory/StackAllocator.h"
 

@@ -1,7 +1,7 @@
 #include "vykRender/model/RenderContext.h"
 
 #include "vykRender/model/AnimationInst.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 namespace vyk {
 

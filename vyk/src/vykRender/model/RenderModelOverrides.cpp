@@ -4,7 +4,7 @@
 #include "vykRender/model/AnimationInst.h"
 #include "vykRender/model/RenderModelData.h"
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Matrix.h"
 #include "vykSys/math/Vec3.h"
 #include "vykSys/math/Vec4.h"

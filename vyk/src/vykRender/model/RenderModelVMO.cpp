@@ -6,7 +6,7 @@
 #include "vykRender/model/VMOCurve.h"
 #include "vykRender/model/VMOIndexBuilder.h"
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Vec3.h"
 
 #include <algorithm>

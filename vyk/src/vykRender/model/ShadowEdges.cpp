@@ -1,7 +1,7 @@
 #include "vykRender/model/ShadowEdges.h"
 
 #include "vykRender/model/RenderModelData.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/StackAllocator.h"
 
 #include <cstring>

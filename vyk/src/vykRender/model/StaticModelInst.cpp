@@ -2,10 +2,10 @@
 
 #include "vykRender/model/Model.h"
 #include "vykRender/model/PlacementWorld.h"
-#include "vykRender/model/RenderObject.h"
 #include "vykRender/model/RenderModelData.h"
+#include "vykRender/model/RenderObject.h"
 #include "vykRender/model/StaticLightingData.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Box.h"
 #include "vykSys/math/Geometry.h"
 #include "vykSys/memory/Allocator.h"

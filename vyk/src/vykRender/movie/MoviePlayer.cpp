@@ -6,7 +6,7 @@
 #include "vykRender/movie/MovieHost.h"
 #include "vykRender/texture/TextureSlots.h"
 #include "vykRender/texture/TiledImage.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <algorithm>
 #include <chrono>

@@ -5,7 +5,7 @@
 #include "vykRender/texture/TextureFile.h"
 #include "vykRender/texture/TextureSlots.h"
 #include "vykSys/containers/Array.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cstring>
 

@@ -10,7 +10,7 @@
 #include "vykScript/runtime/ScriptSlot.h"
 #include "vykScript/runtime/ScriptType.h"
 #include "vykScript/vm/ScriptOpcode.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/Symbol.h"
 
 #include <algorithm>

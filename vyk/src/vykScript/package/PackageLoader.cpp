@@ -4,7 +4,7 @@
 #include "vykFile/resource/ResourceLoader.h"
 #include "vykScript/runtime/Package.h"
 #include "vykScript/runtime/ScriptManager.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/Symbol.h"
 
 namespace vyk {

@@ -1,17 +1,17 @@
 #include "vykScript/parser/TextIn.h"
 
+#include "platform/files/HostFiles.h"
 #include "vykFile/fs/File.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/InstallPath.h"
-#include "platform/files/HostFiles.h"
-#include "vykSys/text/PathName.h"
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/parser/ScriptToken.h"
 #include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/source/Expression.h"
 #include "vykScript/source/ScriptSource.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
+#include "vykSys/text/PathName.h"
 
 #include <array>
 #include <cfloat>

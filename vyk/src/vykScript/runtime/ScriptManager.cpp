@@ -13,7 +13,7 @@
 #include "vykScript/runtime/ScriptTypeTable.h"
 #include "vykScript/source/PackageSource.h"
 #include "vykScript/source/ScriptSource.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/time/Sequence.h"
 #include "vykSys/time/TimeDatabase.h"
 

@@ -1,6 +1,6 @@
 #include "vykScript/runtime/ScriptNameTable.h"
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cstring>
 

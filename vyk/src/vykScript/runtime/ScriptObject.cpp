@@ -5,7 +5,7 @@
 #include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/runtime/ScriptType.h"
 #include "vykScript/vm/ScriptExec.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
 
 #include <cstring>

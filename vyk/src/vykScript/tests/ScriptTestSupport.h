@@ -8,7 +8,7 @@
 #include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/runtime/ScriptName.h"
 #include "vykScript/source/Expression.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 
 #include <gtest/gtest.h>

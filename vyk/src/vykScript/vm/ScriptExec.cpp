@@ -1,11 +1,11 @@
 #include "vykScript/vm/ScriptExec.h"
 
+#include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/runtime/ScriptMethod.h"
 #include "vykScript/runtime/ScriptObject.h"
 #include "vykScript/runtime/ScriptType.h"
-#include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/vm/ScriptOpcode.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <new>
 

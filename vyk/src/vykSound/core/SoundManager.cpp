@@ -23,9 +23,9 @@
 #include "vykSound/stream/StrStreamType.h"
 #include "vykSound/stream/StreamPlayer.h"
 #include "vykSys/debug/DebugFlags.h"
-#include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/DebugTable.h"
 #include "vykSys/debug/Options.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 #include "vykSys/time/TimeDatabase.h"
 

@@ -3,14 +3,14 @@
 #include "vykFile/tables/KeywordTable.h"
 #include "vykSound/backend/Snd.h"
 #include "vykSound/core/Listener.h"
-#include "vykSound/core/SoundLaws.h"
 #include "vykSound/core/SoundKeys.h"
+#include "vykSound/core/SoundLaws.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSound/effect/SoundEffectType.h"
 #include "vykSound/music/MusicSynth.h"
 #include "vykSound/sample/Sample.h"
 #include "vykSound/sample/SampleManager.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 
 #include <algorithm>

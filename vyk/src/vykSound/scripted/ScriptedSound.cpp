@@ -5,7 +5,7 @@
 #include "vykScript/runtime/ScriptType.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSound/scripted/Ssoundscript.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 
 #include <bit>

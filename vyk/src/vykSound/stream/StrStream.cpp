@@ -4,13 +4,13 @@
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/tables/KeywordTable.h"
 #include "vykSound/core/SoundEnvelope.h"
-#include "vykSound/core/SoundLaws.h"
 #include "vykSound/core/SoundKeys.h"
+#include "vykSound/core/SoundLaws.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSound/lipsync/LipSync.h"
 #include "vykSound/stream/StrStreamType.h"
 #include "vykSound/stream/StreamPlayer.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "vykSys/debug/Options.h"
 
 #include "vykSys/containers/Array.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -25,6 +25,8 @@ constexpr DebugChannel kDebugChannelGame = 10;
 
 namespace vyk {
 
+// Strings and symbols lie above the log, which every file below them prints through: the prints that
+// take them are defined with them (String.cpp, Symbol.cpp).
 class String;
 class Symbol;
 
@@ -100,15 +102,19 @@ class DebugFileLog : public DebugLog {
 public:
     // A week: a log file whose "Begin Game" header is older than this is deleted when it is named.
     static constexpr long kStaleSeconds = 604800;
+    // The longest name kept, with its end: no file system opens a longer one. The name is kept in the
+    // log itself, since the memory system lies above the log and reports its own faults through it.
+    static constexpr size_t kMaxFileName = 4096;
 
     constexpr DebugFileLog() : DebugLog(kDefaultChannelMask, true) {}
     ~DebugFileLog() override;
 
     void Write(const char* text) override;
 
-    // Stores a copy of the name (null ends file output).
+    // Stores a copy of the name (null, or a name too long to keep, ends file output).
     void SetFileName(const char* name);
-    const char* FileName() const { return m_fileName; }
+    // Null while there is none.
+    const char* FileName() const { return m_fileName[0] ? m_fileName : nullptr; }
     // Whether the file begins (within its first 256 bytes) with a "Begin Game" header dated more than a
     // week ago. A file without a readable header never ages out.
     bool IsStale() const;
@@ -118,7 +124,7 @@ public:
     static DebugFileLog& Main();
 
 private:
-    char* m_fileName = nullptr;
+    char m_fileName[kMaxFileName] = {};
 };
 
 } // namespace vyk

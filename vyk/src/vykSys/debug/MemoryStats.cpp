@@ -1,7 +1,7 @@
-#include "vykSys/memory/MemoryStats.h"
+#include "vykSys/debug/MemoryStats.h"
 
-#include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/DebugTable.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/AllocDebug.h"
 #include "vykSys/memory/Allocator.h"
 #include "vykSys/memory/HeapAllocator.h"
@@ -183,13 +183,16 @@ private:
 
 MemoryStats* MemoryStats::Create()
 {
-    if (!g_stats)
+    if (!g_stats) {
         g_stats = new (AllocKind::Debug) MemoryStats();
+        AllocDebug().dumpReport = [] { g_stats->ReportByKind(); };
+    }
     return g_stats;
 }
 
 void MemoryStats::Destroy()
 {
+    AllocDebug().dumpReport = nullptr;
     delete g_stats;
     g_stats = nullptr;
 }

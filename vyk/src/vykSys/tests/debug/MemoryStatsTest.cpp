@@ -1,9 +1,9 @@
-#include "vykSys/memory/MemoryStats.h"
+#include "vykSys/debug/MemoryStats.h"
 
 #include "tests/support/LogCapture.h"
-#include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/DebugManager.h"
 #include "vykSys/debug/DebugTable.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/AllocDebug.h"
 #include "vykSys/memory/HeapAllocator.h"
 #include "vykSys/tests/memory/FakeAllocator.h"
@@ -132,6 +132,28 @@ TEST_F(MemoryStatsTest, ReportByKindListsKindsWithBlocksAndTheTotals)
     EXPECT_EQ(log.lines.back().substr(0, 40), "Total" + std::string(34, ' ') + ",");
     const vyk::MemoryStats::Counters& counters = vyk::MemoryStats::Get()->ByKind(38 + 256);
     EXPECT_EQ(counters.blocks, 2u);
+}
+
+// The allocators' dump threshold runs the per-kind report of the statistics while they exist: the kinds
+// are counted (the report itself goes to DebugTrace), once; without statistics nothing runs.
+TEST_F(MemoryStatsTest, ACrossedDumpThresholdCountsTheKindsWhileTheStatisticsExist)
+{
+    vyk::SetAllocDebugFlags(vyk::kHeaderTag);
+    vyktest::FakeAllocator pool("Threshold");
+    pool.Add(12, vyk::AllocKind::Sound);
+    alignas(16) unsigned char block[64];
+    EXPECT_EQ(vyk::MemoryStats::Get()->ByKind(38 + 256).blocks, 0u);
+    vyk::AllocDebug().dumpThreshold = 1;
+    vyk::Allocator::WriteDebugHeader(block, 8, 0);
+    EXPECT_EQ(vyk::AllocDebug().dumpThreshold, 0u);
+    EXPECT_EQ(vyk::MemoryStats::Get()->ByKind(38 + 256).blocks, 1u);
+
+    vyk::DebugManager::Shutdown();
+    EXPECT_EQ(vyk::AllocDebug().dumpReport, nullptr);
+    vyk::AllocDebug().dumpThreshold = 1;
+    vyk::Allocator::WriteDebugHeader(block, 8, 0);
+    EXPECT_EQ(vyk::AllocDebug().dumpThreshold, 0u);
+    vyk::DebugManager::Startup();
 }
 
 TEST_F(MemoryStatsTest, TheHeapTablesGroupUsedAndFreeChunksBySizeWithAddressesFromTheHeapsBase)

@@ -1,8 +1,4 @@
-#include "vykSys/debug/DebugLog.h"
-
-#include "vykSys/memory/Allocator.h"
-#include "vykSys/text/String.h"
-#include "vykSys/text/Symbol.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -175,16 +171,6 @@ void DebugLog::PrintChannel(DebugChannel channel, const char* format, ...)
     va_end(args);
 }
 
-void DebugLog::PrintChannelString(DebugChannel channel, const String& text)
-{
-    PrintChannel(channel, "%s", text.CText());
-}
-
-void DebugLog::PrintString(const String& text)
-{
-    Write(text.CText());
-}
-
 void DebugLog::Printf(const char* format, ...)
 {
     va_list args;
@@ -230,7 +216,7 @@ DebugFileLog::~DebugFileLog()
 void DebugFileLog::Write(const char* text)
 {
     DebugLog::Write(text);
-    if (!m_fileName)
+    if (!m_fileName[0])
         return;
     FILE* file = fopen(m_fileName, "ab");
     if (!file)
@@ -241,18 +227,20 @@ void DebugFileLog::Write(const char* text)
 
 void DebugFileLog::SetFileName(const char* name)
 {
-    Free(m_fileName);
-    m_fileName = nullptr;
+    m_fileName[0] = '\0';
     if (!name)
         return;
-    size_t size = strlen(name) + 1;
-    m_fileName = static_cast<char*>(Alloc(size, AllocKind::Debug));
+    const size_t size = strlen(name) + 1;
+    if (size > kMaxFileName) {
+        DebugPrint("DebugFileLog::SetFileName: a name of %zu bytes is longer than any file's\n", size - 1);
+        return;
+    }
     memcpy(m_fileName, name, size);
 }
 
 bool DebugFileLog::IsStale() const
 {
-    if (!m_fileName)
+    if (!m_fileName[0])
         return false;
     FILE* file = fopen(m_fileName, "rb");
     if (!file)
@@ -266,7 +254,7 @@ bool DebugFileLog::IsStale() const
 
 bool DebugFileLog::DeleteFile() const
 {
-    return m_fileName && remove(m_fileName) == 0;
+    return m_fileName[0] && remove(m_fileName) == 0;
 }
 
 DebugFileLog& DebugFileLog::Main()
@@ -296,11 +284,6 @@ void DebugPrint(const char* format, ...)
     va_end(args);
 }
 
-void DebugPrintString(const vyk::String& text)
-{
-    DebugPrint("%s", text.CText());
-}
-
 void FatalError(const char* format, ...)
 {
     va_list args;
@@ -321,16 +304,6 @@ DebugStream::DebugStream(DebugChannel channel) : m_log(vyk::DebugLog::Primary())
 DebugStream& DebugStream::operator<<(const char* text)
 {
     return Print("%s", text ? text : "(null)");
-}
-
-DebugStream& DebugStream::operator<<(const vyk::String& text)
-{
-    return Print("%s", text.CText());
-}
-
-DebugStream& DebugStream::operator<<(vyk::Symbol symbol)
-{
-    return Print("%s", symbol.CText());
 }
 
 DebugStream& DebugStream::operator<<(int32_t value)
