@@ -2,6 +2,7 @@
 
 #include "vykSound/core/Sound.h"
 #include "vykSound/music/MusicSequencer.h"
+#include "vykSound/music/MusicSoundGroup.h"
 #include "vykSound/tests/SoundFixture.h"
 
 #include <gtest/gtest.h>

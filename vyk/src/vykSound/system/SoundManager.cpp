@@ -18,6 +18,7 @@
 #include "vykSound/lipsync/LipSync.h"
 #include "vykSound/music/MusicManager.h"
 #include "vykSound/music/MusicSequencer.h"
+#include "vykSound/music/MusicSoundGroup.h"
 #include "vykSound/music/MusicType.h"
 #include "vykSound/sample/SampleManager.h"
 #include "vykSound/stream/StrStreamType.h"
