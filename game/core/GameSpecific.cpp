@@ -8,9 +8,9 @@
 #include "vykFile/resource/ResourceManager.h"
 #include "vykInput/channels/ChannelMap.h"
 #include "vykInput/devices/InputDevice.h"
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/package/PackageBinaryLoader.h"
 #include "vykScript/package/PackageSourceLoader.h"
-#include "vykScript/runtime/ScriptManager.h"
 
 #include "vykSys/debug/Options.h"
 #include "vykSys/log/DebugLog.h"

@@ -1,6 +1,6 @@
 #include "vykScript/parser/ScriptMessageLog.h"
 
-#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/core/ScriptManager.h"
 #include "vykSys/log/DebugLog.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "platform/files/HostFiles.h"
 #include "vykFile/fs/File.h"
 #include "vykFile/fs/FileSystem.h"
-#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/source/Expression.h"
 #include "vykScript/source/PackageSource.h"
 #include "vykScript/source/ScriptSource.h"

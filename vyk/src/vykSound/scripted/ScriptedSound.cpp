@@ -1,7 +1,7 @@
 #include "vykSound/scripted/ScriptedSound.h"
 
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/runtime/Package.h"
-#include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/runtime/ScriptType.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSound/scripted/Ssoundscript.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "vykScript/runtime/ScriptName.h"
-#include "vykScript/runtime/ScriptSlot.h"
+#include "vykScript/core/ScriptName.h"
+#include "vykScript/core/ScriptSlot.h"
 
 #include <cstdint>
 
@@ -32,6 +32,8 @@ enum ScriptTypeKind : int32_t {
 // size, and how they are made, copied and destroyed there. A string slot holds a pointer to a String of
 // its own, a map slot a pointer to a ScriptMap of its own, a native slot what its native type puts
 // there, a script reference slot a counted pointer to the object's handle, an array its elements inline.
+// Those operations are defined with the native types and maps they make (runtime/ScriptTypeDesc.cpp);
+// the descriptor itself lies below the source trees that name it.
 class ScriptTypeDesc {
 public:
     ScriptTypeDesc() = default;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "vykScript/runtime/ScriptSlot.h"
-#include "vykScript/runtime/ScriptTypeDesc.h"
+#include "vykScript/core/ScriptSlot.h"
+#include "vykScript/core/ScriptTypeDesc.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/text/String.h"
 

@@ -1,4 +1,4 @@
-#include "vykScript/runtime/ScriptNameTable.h"
+#include "vykScript/core/ScriptNameTable.h"
 
 #include "tests/support/LogCapture.h"
 #include "vykScript/tests/ScriptTestSupport.h"

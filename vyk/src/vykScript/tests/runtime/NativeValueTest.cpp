@@ -2,10 +2,10 @@
 // values, the native stores and copies, and type invalidation. The counting native type counts its
 // records, so every create must meet exactly one destroy.
 
-#include "vykScript/native/ScriptMap.h"
+#include "vykScript/runtime/ScriptMap.h"
 
 #include "tests/support/TestText.h"
-#include "vykScript/tests/vm/ScriptVmTestSupport.h"
+#include "vykScript/tests/ScriptVmTestSupport.h"
 
 using namespace vyk;
 

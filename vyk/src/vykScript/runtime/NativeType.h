@@ -1,8 +1,8 @@
 #pragma once
 
+#include "vykScript/core/ScriptName.h"
+#include "vykScript/core/ScriptSlot.h"
 #include "vykScript/runtime/ScriptMethod.h"
-#include "vykScript/runtime/ScriptName.h"
-#include "vykScript/runtime/ScriptSlot.h"
 #include "vykSys/containers/RefCount.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "vykScript/native/NativeType.h"
+#include "vykScript/runtime/NativeType.h"
 
 #include "tests/support/CountingNativeType.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
-#include "vykScript/tests/vm/ScriptVmTestSupport.h"
+#include "vykScript/tests/ScriptVmTestSupport.h"
 
 using namespace vyk;
 

@@ -1,6 +1,6 @@
-#include "vykScript/native/NativeType.h"
+#include "vykScript/runtime/NativeType.h"
 
-#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/runtime/ScriptType.h"
 
 namespace vyk {

@@ -1,4 +1,4 @@
-#include "vykScript/parser/ScriptToken.h"
+#include "vykScript/core/ScriptToken.h"
 
 namespace vyk {
 

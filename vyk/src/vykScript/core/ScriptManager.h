@@ -1,8 +1,8 @@
 #pragma once
 
 #include "vykFile/resource/ResourceLoader.h"
-#include "vykScript/runtime/ScriptName.h"
-#include "vykScript/runtime/ScriptNameTable.h"
+#include "vykScript/core/ScriptName.h"
+#include "vykScript/core/ScriptNameTable.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCount.h"
@@ -31,7 +31,9 @@ class Sequence;
 // by the name key of their class, the engine sequences that scripts started, and the live script
 // objects. Its creator stores it as the process-wide instance and holds the one reference; the last
 // release shuts it down. Packages, objects and sequences register themselves while it is the instance;
-// whatever outlives it finds no instance and leaves it alone.
+// whatever outlives it finds no instance and leaves it alone. Every part of the script system reaches it
+// through this header; its implementation (system/ScriptManager.cpp) lies above them all, since it loads
+// packages through the loaders and the compiler.
 class ScriptManager : public TaggedRefCount<AllocKind::VykScript> {
 public:
     enum Option : uint32_t {

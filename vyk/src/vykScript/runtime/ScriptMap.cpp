@@ -1,4 +1,4 @@
-#include "vykScript/native/ScriptMap.h"
+#include "vykScript/runtime/ScriptMap.h"
 
 namespace vyk {
 

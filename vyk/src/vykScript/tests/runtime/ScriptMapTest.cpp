@@ -1,7 +1,7 @@
-#include "vykScript/native/ScriptMap.h"
+#include "vykScript/runtime/ScriptMap.h"
 
 #include "tests/support/TestText.h"
-#include "vykScript/tests/vm/ScriptVmTestSupport.h"
+#include "vykScript/tests/ScriptVmTestSupport.h"
 
 #include <string>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/core/ScriptManager.h"
 
 #include "platform/files/HostFiles.h"
 #include "vykFile/resource/ResourceBuild.h"
-#include "vykScript/native/NativeType.h"
+#include "vykScript/core/ScriptToken.h"
 #include "vykScript/package/PackageLoader.h"
-#include "vykScript/parser/ScriptToken.h"
+#include "vykScript/runtime/NativeType.h"
 #include "vykScript/runtime/Package.h"
 #include "vykScript/runtime/ScriptCollectionView.h"
 #include "vykScript/runtime/ScriptFactory.h"
