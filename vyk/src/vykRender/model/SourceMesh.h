@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vykRender/model/RenderModelElements.h"
+#include "vykRender/renderdata/RenderModelElements.h"
 #include "vykRender/texture/Pixmap.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/RefCountPtr.h"

@@ -10,8 +10,8 @@
 #include "vykFile/chunk/SymbolTable.h"
 #include "vykRender/model/EditModel.h"
 #include "vykRender/model/ModelCollisionHook.h"
-#include "vykRender/model/PixmapLookup.h"
-#include "vykRender/model/RenderModelData.h"
+#include "vykRender/renderdata/RenderModelData.h"
+#include "vykRender/texture/PixmapLookup.h"
 #include "vykSys/text/Symbol.h"
 #include "vykSys/text/SymbolManager.h"
 
