@@ -2,7 +2,7 @@
 
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/chunk/SymbolTable.h"
-#include "vykRender/model/SourceMesh.h"
+#include "vykRender/renderdata/SourceRecords.h"
 #include "vykSys/math/Vec4.h"
 #include "vykSys/text/String.h"
 #include "vykSys/text/Symbol.h"
