@@ -2,10 +2,10 @@
 
 #include "vykRender/device/Light.h"
 #include "vykRender/device/RenderDevice.h"
-#include "vykRender/device/Sprite.h"
 #include "vykRender/pc/DeviceGeometry.h"
 #include "vykRender/pc/DeviceVertexData.h"
 #include "vykRender/pc/RenderContextImpl.h"
+#include "vykRender/pc/SpriteBillboard.h"
 #include "vykRender/pc/VertexProcessors.h"
 #include "vykRender/renderdata/AnimationInst.h"
 #include "vykRender/renderdata/RenderModelElements.h"

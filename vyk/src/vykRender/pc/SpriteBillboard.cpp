@@ -1,4 +1,4 @@
-#include "vykRender/device/Sprite.h"
+#include "vykRender/pc/SpriteBillboard.h"
 
 #include "vykRender/device/RenderDevice.h"
 #include "vykSys/math/Matrix.h"

@@ -1,4 +1,4 @@
-#include "vykRender/device/Sprite.h"
+#include "vykRender/pc/SpriteBillboard.h"
 
 #include "tests/support/RecordingRenderDevice.h"
 #include "vykRender/camera/Camera.h"
@@ -40,7 +40,7 @@ void ExpectRotation(const Matrix& m, const float rows[3][3])
             EXPECT_NEAR(e.m[r][c], rows[r][c], 1e-5f) << "row " << r << " column " << c;
 }
 
-TEST(SpriteTest, ModeOneTakesTheCamerasOrientation)
+TEST(SpriteBillboardTest, ModeOneTakesTheCamerasOrientation)
 {
     FakeView view({0.0f, 0.0f, 10.0f});
     Matrix sprite;
@@ -54,7 +54,7 @@ TEST(SpriteTest, ModeOneTakesTheCamerasOrientation)
     EXPECT_EQ(translation, (Vec3{1.0f, 2.0f, 3.0f}));
 }
 
-TEST(SpriteTest, ModeThreeAtDistanceTwoDoublesTheModeOneColumns)
+TEST(SpriteBillboardTest, ModeThreeAtDistanceTwoDoublesTheModeOneColumns)
 {
     FakeView view({1.0f, 2.0f, 5.0f});
     Matrix sprite;
@@ -73,7 +73,7 @@ TEST(SpriteTest, ModeThreeAtDistanceTwoDoublesTheModeOneColumns)
     EXPECT_EQ(translation, (Vec3{1.0f, 2.0f, 3.0f}));
 }
 
-TEST(SpriteTest, ModeTwoTurnsAboutTheSpritesOwnAxisTowardsTheCamera)
+TEST(SpriteBillboardTest, ModeTwoTurnsAboutTheSpritesOwnAxisTowardsTheCamera)
 {
     // Seen from the sprite, the camera lies along -y: cosine 0, sine 1.
     FakeView view({0.0f, -5.0f, 7.0f});
