@@ -1,7 +1,7 @@
 #include "vykRender/pc/FontBuilderImpl.h"
 
 #include "tests/support/RecordingRenderDevice.h"
-#include "vykRender/tests/font/TinyFont.h"
+#include "vykRender/tests/pc/TinyFont.h"
 #include "vykSys/math/Vec4.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "vykRender/pc/RenderContextImpl.h"
 #include "vykRender/pc/TiledImage.h"
 #include "vykRender/tests/DeviceTestSettings.h"
-#include "vykRender/tests/font/TinyFont.h"
+#include "vykRender/tests/pc/TinyFont.h"
 #include "vykRender/tests/renderdata/ModelFakes.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "tests/support/RecordingRenderDevice.h"
 #include "vykRender/font/PixmapFontManager.h"
-#include "vykRender/tests/font/TinyFont.h"
+#include "vykRender/tests/pc/TinyFont.h"
 #include "vykRender/tests/texture/TextureFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,16 +1,13 @@
 #include "vykRender/placement/StaticModelInst.h"
 
 #include "tests/support/LogCapture.h"
-#include "tests/support/RecordingRenderDevice.h"
 #include "tests/support/SymbolScope.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykRender/model/Model.h"
-#include "vykRender/pc/DeviceGeometry.h"
-#include "vykRender/pc/RenderObjectImpl.h"
-#include "vykRender/pc/StaticModelInstImpl.h"
 #include "vykRender/placement/PlacementWorld.h"
 #include "vykRender/placement/StaticLightingData.h"
 #include "vykRender/renderdata/RenderModelData.h"
+#include "vykRender/tests/model/RenderObjectFakes.h"
 #include "vykRender/tests/placement/StaticLightingFixtures.h"
 #include "vykRender/tests/renderdata/DeviceModelFixtures.h"
 #include "vykRender/tests/renderdata/ModelFakes.h"
@@ -149,9 +146,9 @@ TEST_F(StaticModelInstTest, SmallnessIsStrictOnEveryAxisAndGatesLightmaps)
 
 TEST_F(StaticModelInstTest, RenderObjectUserValueTurnsTheBoxIntoTheCubeAroundTheSphere)
 {
-    vyk::RecordingRenderDevice device;
     vyk::RefCountPtr<vyk::RenderModelData> modelData = rendertest::RenderDataBuilder().Positions(3).Data();
-    auto* object = new vyk::RigidRenderModelImpl(device, *modelData);
+    rendertest::RenderObjectRecord record;
+    auto* object = new rendertest::FakeRigidRenderModel(modelData.Get(), &record);
     object->SetUserValue(1);
     vyk::RefCountPtr<vyk::RigidModel> model =
         new vyk::RigidModel(vyk::Symbol::FromText("rock"), nullptr, object, nullptr, vyk::KeywordTable());

@@ -3,7 +3,7 @@
 #include "tests/support/LogCapture.h"
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykRender/renderdata/ModelRecordWriter.h"
-#include "vykRender/tests/model/ModelFileFixtures.h"
+#include "vykRender/tests/renderdata/ChunkFixtures.h"
 #include "vykSys/text/String.h"
 
 #include <gtest/gtest.h>

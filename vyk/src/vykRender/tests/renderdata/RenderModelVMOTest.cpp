@@ -3,7 +3,7 @@
 #include "tests/support/LogCapture.h"
 #include "vykRender/renderdata/VMOBlend.h"
 #include "vykRender/renderdata/VMOIndexBuilder.h"
-#include "vykRender/tests/model/ModelFileFixtures.h"
+#include "vykRender/tests/renderdata/ChunkFixtures.h"
 
 #include <gtest/gtest.h>
 
