@@ -35,7 +35,7 @@ endfunction()
 
 function(vyk_check_layers)
   # The file: module lines give levels to layers; "<module>: <group> <group>..." lines give levels to
-  # a module's folders, a group's folders joined by '+' (peers) or '~' (a knot).
+  # a module's folders, a group's folders joined by '+' (peers).
   file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/layers.txt lines)
   set(level 0)
   foreach(line IN LISTS lines)
@@ -45,7 +45,7 @@ function(vyk_check_layers)
       string(REGEX MATCHALL "[^ \t]+" groups "${CMAKE_MATCH_2}")
       set(group_level 0)
       foreach(group IN LISTS groups)
-        string(REGEX REPLACE "[+~]" ";" folders "${group}")
+        string(REPLACE "+" ";" folders "${group}")
         foreach(folder IN LISTS folders)
           set(folder_level_${module}_${folder} ${group_level})
         endforeach()

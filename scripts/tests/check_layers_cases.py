@@ -71,8 +71,6 @@ CASES = {
     'IncludeWithoutItsTopFolder': (
         {'vyk/src/vykLow/top/Short.cpp': '#include "Top.h"\n'},
         None, 'vyk/src/vykLow/top/Short.cpp:1: include without its top folder'),
-    'KnotThatIsCut': (
-        {}, LAYERS.replace('vykHigh: core extra', 'vykHigh: core~extra'), 'the knot core~extra of vykHigh is cut'),
 }
 
 

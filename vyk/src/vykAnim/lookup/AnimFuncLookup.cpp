@@ -3,7 +3,7 @@
 #include "vykAnim/lookup/AnimFuncStateFactory.h"
 #include "vykAnim/lookup/AnimTables.h"
 #include "vykAnim/runtime/AnimStateMachine.h"
-#include "vykRender/model/AnimationInst.h"
+#include "vykRender/renderdata/AnimationInst.h"
 #include "vykSys/math/Random.h"
 
 #include <cstring>

@@ -11,7 +11,7 @@
 #include "vykRender/fx/CreatureSimLod.h"
 #include "vykRender/model/AnimModelInst.h"
 #include "vykRender/model/ModelManager.h"
-#include "vykRender/model/ShadowEdges.h"
+#include "vykRender/renderdata/ShadowEdges.h"
 #include "vykRender/texture/PixmapManager.h"
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/debug/DebugFlags.h"

@@ -2,7 +2,7 @@
 
 #include "vykRender/fx/Creature.h"
 #include "vykRender/model/AnimModelInst.h"
-#include "vykRender/model/RenderModelData.h"
+#include "vykRender/renderdata/RenderModelData.h"
 #include "vykRender/vmo/VMOTerrain.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Matrix.h"
