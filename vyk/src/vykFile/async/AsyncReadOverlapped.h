@@ -1,10 +1,6 @@
 #pragma once
 
-#include "vykFile/async/AsyncRead.h"
-
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include "vykFile/async/ThreadedAsyncRead.h"
 
 namespace vyk {
 
@@ -14,7 +10,7 @@ namespace vyk {
 // retires the one before it. The read itself is done by a reader thread that stands in for the
 // system's overlapped read: it takes the one started request's file, buffer and range, reads them in
 // pieces (so that a cancel waits for one piece at most) and posts the result.
-class AsyncReadOverlapped : public AsyncRead {
+class AsyncReadOverlapped : public ThreadedAsyncRead {
 public:
     AsyncReadOverlapped();
     // Stops a read in flight after its current piece, ends the reader thread and frees the requests left.
@@ -40,14 +36,11 @@ private:
     void Poll(AsyncLoadRequest* request);
     // Stops the read in flight after its current piece and waits for it; its result is dropped.
     void StopJob();
-    void Run();
+    bool HasWork() const override { return m_jobWaiting; }
+    // Reads the started request's range, releasing the lock around each piece.
+    void Work(std::unique_lock<std::mutex>& lock) override;
 
-    // Main thread only.
-    Queue m_queue;
-    bool m_servicing = false;
-
-    std::mutex m_lock;
-    std::condition_variable m_wake;
+    // The queue belongs to the main thread alone.
     std::condition_variable m_finished;
     // Guarded by m_lock.
     Job m_job;
@@ -55,8 +48,6 @@ private:
     bool m_jobFinished = false;
     bool m_jobCancelled = false;
     int32_t m_jobBytes = 0;
-    bool m_stop = false;
-    std::thread m_thread;
 };
 
 } // namespace vyk
