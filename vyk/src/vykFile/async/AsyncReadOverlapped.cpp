@@ -14,12 +14,9 @@ AsyncReadOverlapped::~AsyncReadOverlapped()
     StopThread();
 }
 
-AsyncRequestId AsyncReadOverlapped::Read(int32_t group, int file, int32_t offset, int32_t count,
-                                         AsyncReadCallback callback, void* context, void* destination)
+void AsyncReadOverlapped::Enqueue(AsyncLoadRequest* request)
 {
-    AsyncLoadRequest* request = NewRequest(group, file, offset, count, callback, context, destination);
     m_queue.Append(request);
-    return request->id;
 }
 
 void AsyncReadOverlapped::Service()

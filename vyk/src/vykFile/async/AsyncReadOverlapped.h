@@ -16,8 +16,6 @@ public:
     // Stops a read in flight after its current piece, ends the reader thread and frees the requests left.
     ~AsyncReadOverlapped() override;
 
-    AsyncRequestId Read(int32_t group, int file, int32_t offset, int32_t count, AsyncReadCallback callback,
-                        void* context, void* destination) override;
     void Service() override;
     void Cancel(int32_t group) override;
     bool Remove(AsyncRequestId request) override;
@@ -31,6 +29,7 @@ private:
         int64_t offset = 0;
     };
 
+    void Enqueue(AsyncLoadRequest* request) override;
     void Start(AsyncLoadRequest* request);
     // Takes the started request's result when the read has ended.
     void Poll(AsyncLoadRequest* request);

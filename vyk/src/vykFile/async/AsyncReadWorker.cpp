@@ -12,11 +12,8 @@ AsyncReadWorker::~AsyncReadWorker()
     StopThread();
 }
 
-AsyncRequestId AsyncReadWorker::Read(int32_t group, int file, int32_t offset, int32_t count,
-                                     AsyncReadCallback callback, void* context, void* destination)
+void AsyncReadWorker::Enqueue(AsyncLoadRequest* request)
 {
-    AsyncLoadRequest* request = NewRequest(group, file, offset, count, callback, context, destination);
-    const AsyncRequestId id = request->id;
     bool wake;
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -28,7 +25,6 @@ AsyncRequestId AsyncReadWorker::Read(int32_t group, int file, int32_t offset, in
     }
     if (wake)
         m_wake.notify_one();
-    return id;
 }
 
 void AsyncReadWorker::Service()

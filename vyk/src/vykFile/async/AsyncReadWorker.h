@@ -23,13 +23,12 @@ public:
     // Stops the worker after its current piece, waits for it to end, and frees the requests left.
     ~AsyncReadWorker() override;
 
-    AsyncRequestId Read(int32_t group, int file, int32_t offset, int32_t count, AsyncReadCallback callback,
-                        void* context, void* destination) override;
     void Service() override;
     void Cancel(int32_t group) override;
     bool Remove(AsyncRequestId request) override;
 
 private:
+    void Enqueue(AsyncLoadRequest* request) override;
     // Whether the head request has bytes left to read: the one thing the worker is woken for. Lock held.
     bool HasWork() const override;
     // Reads one piece of the head request, with the lock released around the read.

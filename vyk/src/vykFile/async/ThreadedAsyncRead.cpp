@@ -20,10 +20,14 @@ void ThreadedAsyncRead::StopThread()
     m_queue.DeleteAll();
 }
 
-AsyncLoadRequest* ThreadedAsyncRead::NewRequest(int32_t group, int file, int32_t offset, int32_t count,
-                                                AsyncReadCallback callback, void* context, void* destination)
+AsyncRequestId ThreadedAsyncRead::Read(int32_t group, int file, int32_t offset, int32_t count,
+                                       AsyncReadCallback callback, void* context, void* destination)
 {
-    return new (AllocKind::VykFile) AsyncLoadRequest(group, file, offset, count, callback, context, destination);
+    AsyncLoadRequest* request =
+        new (AllocKind::VykFile) AsyncLoadRequest(group, file, offset, count, callback, context, destination);
+    const AsyncRequestId id = request->id;
+    Enqueue(request);
+    return id;
 }
 
 void ThreadedAsyncRead::Run()

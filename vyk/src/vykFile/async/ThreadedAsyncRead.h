@@ -13,15 +13,19 @@ namespace vyk {
 // yes or the reader stops, and then does one step of Work; both run with the lock held, and a step may
 // release it around its read. Which thread may touch the queue is each reader's own rule.
 class ThreadedAsyncRead : public AsyncRead {
+public:
+    // Makes the request and hands it to Enqueue.
+    AsyncRequestId Read(int32_t group, int file, int32_t offset, int32_t count, AsyncReadCallback callback,
+                        void* context, void* destination) final;
+
 protected:
     // Starts the thread. A reader calls it last in its constructor, once HasWork and Work may run.
     void StartThread();
     // Stops the thread after its current step and waits for it to end, then frees the requests left
     // without calling them back. A reader calls it in its destructor, while its own members still stand.
     void StopThread();
-    // A request made as Read asks, owned by the caller.
-    static AsyncLoadRequest* NewRequest(int32_t group, int file, int32_t offset, int32_t count,
-                                        AsyncReadCallback callback, void* context, void* destination);
+    // Takes a new request into the queue, on the main thread.
+    virtual void Enqueue(AsyncLoadRequest* request) = 0;
 
     // On the reader thread, lock held.
     virtual bool HasWork() const = 0;

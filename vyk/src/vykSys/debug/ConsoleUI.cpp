@@ -468,34 +468,35 @@ bool ConsoleUIStack::Back()
     return true;
 }
 
-bool ConsoleUIStack::Activate()
+bool ConsoleUIStack::ToFocus(bool (ConsoleUIGroup::*operation)())
 {
     ConsoleUIGroup* focus = Focus();
-    return focus && focus->Activate();
+    return focus && (focus->*operation)();
+}
+
+bool ConsoleUIStack::Activate()
+{
+    return ToFocus(&ConsoleUIGroup::Activate);
 }
 
 bool ConsoleUIStack::SelectPrevious()
 {
-    ConsoleUIGroup* focus = Focus();
-    return focus && focus->SelectPrevious();
+    return ToFocus(&ConsoleUIGroup::SelectPrevious);
 }
 
 bool ConsoleUIStack::SelectNext()
 {
-    ConsoleUIGroup* focus = Focus();
-    return focus && focus->SelectNext();
+    return ToFocus(&ConsoleUIGroup::SelectNext);
 }
 
 bool ConsoleUIStack::Increase()
 {
-    ConsoleUIGroup* focus = Focus();
-    return focus && focus->Increase();
+    return ToFocus(&ConsoleUIGroup::Increase);
 }
 
 bool ConsoleUIStack::Decrease()
 {
-    ConsoleUIGroup* focus = Focus();
-    return focus && focus->Decrease();
+    return ToFocus(&ConsoleUIGroup::Decrease);
 }
 
 void ConsoleUIStack::Draw()

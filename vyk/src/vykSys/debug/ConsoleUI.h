@@ -241,6 +241,8 @@ public:
 
 private:
     ConsoleUIStack() = default;
+    // The operation of the focused entry; false without one.
+    bool ToFocus(bool (ConsoleUIGroup::*operation)());
 
     bool m_active = false;
     List<ConsoleUIGroup*> m_entries;
