@@ -85,22 +85,15 @@ bool ConsoleUIGroup::Activate()
 
 bool ConsoleUIGroup::SelectPrevious()
 {
-    if (m_children.IsEmpty())
-        return false;
-    if (!m_selected) {
-        m_selected = m_children.Front();
-        return true;
-    }
-    for (auto it = m_children.begin(); it != m_children.end(); ++it) {
-        if (*it != m_selected)
-            continue;
-        m_selected = it == m_children.begin() ? m_children.Back() : *--it;
-        return true;
-    }
-    return false;
+    return StepSelection(false);
 }
 
 bool ConsoleUIGroup::SelectNext()
+{
+    return StepSelection(true);
+}
+
+bool ConsoleUIGroup::StepSelection(bool forward)
 {
     if (m_children.IsEmpty())
         return false;
@@ -111,6 +104,10 @@ bool ConsoleUIGroup::SelectNext()
     for (auto it = m_children.begin(); it != m_children.end(); ++it) {
         if (*it != m_selected)
             continue;
+        if (!forward) {
+            m_selected = it == m_children.begin() ? m_children.Back() : *--it;
+            return true;
+        }
         ++it;
         m_selected = it == m_children.end() ? m_children.Front() : *it;
         return true;

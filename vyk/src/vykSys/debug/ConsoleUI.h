@@ -81,6 +81,9 @@ protected:
                        float rowHeight) const;
 
 private:
+    // SelectPrevious (backward) and SelectNext (forward) of the base.
+    bool StepSelection(bool forward);
+
     List<ConsoleUIGroup*> m_children;
     ConsoleUIGroup* m_parent = nullptr;
     ConsoleUIGroup* m_selected = nullptr;
