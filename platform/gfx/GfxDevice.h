@@ -136,84 +136,6 @@ struct GfxRect {
     int32_t bottom = 0;
 };
 
-// The device's operations, listed once: the device declares them with "= 0" and every device with
-// "override".
-#define VYK_GFX_DEVICE_OPERATIONS(ending)                                                                             \
-    virtual int32_t AdapterCount() ending;                                                                            \
-    virtual bool GetAdapterIdentifier(int32_t adapter, GfxAdapterIdentifier* out) ending;                             \
-    /* False when the adapter cannot say what a device of that type can do. */                                        \
-    virtual bool GetDeviceCaps(int32_t adapter, GfxDeviceType type, GfxCaps* out) ending;                             \
-    virtual int32_t ModeCount(int32_t adapter) ending;                                                                \
-    virtual bool GetMode(int32_t adapter, int32_t index, GfxDisplayMode* out) ending;                                 \
-    virtual bool CheckMultisample(int32_t adapter, GfxDeviceType type, GfxFormat format, bool windowed,               \
-                                  int32_t samples) ending;                                                            \
-    /* Whether the depth format can be made and goes with the back-buffer format. */                                  \
-    virtual bool CheckDepthFormat(int32_t adapter, GfxDeviceType type, GfxFormat backBuffer, GfxFormat depth) ending; \
-    virtual bool IsTextureFormatSupported(int32_t adapter, GfxDeviceType type, GfxFormat backBuffer,                  \
-                                          GfxFormat format) ending;                                                   \
-    virtual int32_t DesktopBitsPerPixel() ending;                                                                     \
-                                                                                                                      \
-    /* Makes the device; false, with LastError, when it cannot be made. A device that exists is released */           \
-    /* first. */                                                                                                      \
-    virtual bool CreateDevice(const GfxPresentParams& params) ending;                                                 \
-    /* Releases the device and every texture and surface it still has. */                                             \
-    virtual void ReleaseDevice() ending;                                                                              \
-    virtual bool HasDevice() const ending;                                                                            \
-    /* The text of the last failure. */                                                                               \
-    virtual const char* LastError() const ending;                                                                     \
-    virtual GfxDeviceState TestCooperativeLevel() ending;                                                             \
-                                                                                                                      \
-    /* A depth surface of the size that replaces the device's own depth buffer; false when it cannot be */            \
-    /* made. Released with the device or by ReleaseDepthSurface. */                                                   \
-    virtual bool CreateDepthSurface(int32_t width, int32_t height) ending;                                            \
-    virtual void ReleaseDepthSurface() ending;                                                                        \
-                                                                                                                      \
-    virtual void SetRenderState(GfxRenderState state, uint32_t value) ending;                                         \
-    virtual uint32_t GetRenderState(GfxRenderState state) const ending;                                               \
-    virtual void SetStageState(int32_t stage, GfxStageState state, uint32_t value) ending;                            \
-    virtual uint32_t GetStageState(int32_t stage, GfxStageState state) const ending;                                  \
-    virtual void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height, float minZ, float maxZ) ending;     \
-    /* Colour as 0xAARRGGBB. */                                                                                       \
-    virtual void Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) ending;                             \
-    virtual void BeginScene() ending;                                                                                 \
-    virtual void EndScene() ending;                                                                                   \
-    virtual void Present() ending;                                                                                    \
-    /* Reads a rectangle of the back buffer as 0xAARRGGBB pixels, top row first; false without a device. */           \
-    virtual bool ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) ending;           \
-    /* 256 entries of 16 bits per colour. */                                                                          \
-    virtual void SetGammaRamp(const uint16_t* red, const uint16_t* green, const uint16_t* blue) ending;               \
-    virtual void ShowCursor(bool show) ending;                                                                        \
-                                                                                                                      \
-    /* Null when the texture cannot be made. Levels: 1 or more. */                                                    \
-    virtual GfxTexture* CreateTexture(int32_t width, int32_t height, int32_t levels, GfxFormat format,                \
-                                      GfxPool pool) ending;                                                           \
-    virtual void ReleaseTexture(GfxTexture* texture) ending;                                                          \
-    virtual int32_t TextureLevelCount(const GfxTexture* texture) const ending;                                        \
-    /* Locks a level (or a rectangle of it, null for all) for the CPU; a read-only lock holds the level's */          \
-    /* pixels, a writing one is uploaded by UnlockTexture. False when it cannot be locked. */                         \
-    virtual bool LockTexture(GfxTexture* texture, int32_t level, const GfxRect* rect, bool readOnly,                  \
-                             GfxLockedRect* out) ending;                                                              \
-    virtual bool UnlockTexture(GfxTexture* texture, int32_t level) ending;                                            \
-    /* Copies a rectangle of level 0 of one texture to the same place in level 0 of another of the same */            \
-    /* format. */                                                                                                     \
-    virtual bool CopyTextureRect(GfxTexture* source, GfxTexture* destination, const GfxRect& rect) ending;            \
-                                                                                                                      \
-    /* Drawing. A frame's vertices of a buffer and its indices of a stream are handed over whole once per */          \
-    /* frame (the device may still be drawing the last frame's: it never waits for them); draws then take */          \
-    /* ranges of them. The transform takes the untransformed layouts' view-space positions to the clip */             \
-    /* space of the depth range 0..1, sixteen floats in rows with the translation in row 3 (points are */             \
-    /* rows: p' = p x M). Null texture: none. Null target: the back buffer; a render-target texture */                \
-    /* otherwise, with a depth buffer of its own. */                                                                  \
-    virtual void SetVertexData(int32_t buffer, const void* vertices, int32_t bytes) ending;                           \
-    virtual void SetIndexData(int32_t stream, const uint16_t* indices, int32_t count) ending;                         \
-    virtual void SetTexture(int32_t stage, GfxTexture* texture) ending;                                               \
-    virtual void SetTransform(const float matrix[16]) ending;                                                         \
-    virtual bool SetRenderTarget(GfxTexture* target) ending;                                                          \
-    /* Draws primitives whose indices start at firstIndex of the stream; the indices count the buffer's */            \
-    /* vertices, read in the layout, from 0. */                                                                       \
-    virtual void DrawIndexed(GfxPrimitive primitive, int32_t buffer, GfxVertexLayout layout, int32_t stream,          \
-                             int32_t firstIndex, int32_t primitiveCount) ending;
-
 // The graphics hardware as the render device sees it: its adapters and their display modes and
 // capabilities, the one device made from present parameters, its fixed state, and textures that the CPU
 // fills through locks. One device at a time; textures die with their device, so the caller keeps what it
@@ -222,7 +144,80 @@ class GfxDevice {
 public:
     virtual ~GfxDevice() = default;
 
-    VYK_GFX_DEVICE_OPERATIONS(= 0)
+    virtual int32_t AdapterCount() = 0;
+    virtual bool GetAdapterIdentifier(int32_t adapter, GfxAdapterIdentifier* out) = 0;
+    // False when the adapter cannot say what a device of that type can do.
+    virtual bool GetDeviceCaps(int32_t adapter, GfxDeviceType type, GfxCaps* out) = 0;
+    virtual int32_t ModeCount(int32_t adapter) = 0;
+    virtual bool GetMode(int32_t adapter, int32_t index, GfxDisplayMode* out) = 0;
+    virtual bool CheckMultisample(int32_t adapter, GfxDeviceType type, GfxFormat format, bool windowed,
+                                  int32_t samples) = 0;
+    // Whether the depth format can be made and goes with the back-buffer format.
+    virtual bool CheckDepthFormat(int32_t adapter, GfxDeviceType type, GfxFormat backBuffer, GfxFormat depth) = 0;
+    virtual bool IsTextureFormatSupported(int32_t adapter, GfxDeviceType type, GfxFormat backBuffer,
+                                          GfxFormat format) = 0;
+    virtual int32_t DesktopBitsPerPixel() = 0;
+
+    // Makes the device; false, with LastError, when it cannot be made. A device that exists is released
+    // first.
+    virtual bool CreateDevice(const GfxPresentParams& params) = 0;
+    // Releases the device and every texture and surface it still has.
+    virtual void ReleaseDevice() = 0;
+    virtual bool HasDevice() const = 0;
+    // The text of the last failure.
+    virtual const char* LastError() const = 0;
+    virtual GfxDeviceState TestCooperativeLevel() = 0;
+
+    // A depth surface of the size that replaces the device's own depth buffer; false when it cannot be
+    // made. Released with the device or by ReleaseDepthSurface.
+    virtual bool CreateDepthSurface(int32_t width, int32_t height) = 0;
+    virtual void ReleaseDepthSurface() = 0;
+
+    virtual void SetRenderState(GfxRenderState state, uint32_t value) = 0;
+    virtual uint32_t GetRenderState(GfxRenderState state) const = 0;
+    virtual void SetStageState(int32_t stage, GfxStageState state, uint32_t value) = 0;
+    virtual uint32_t GetStageState(int32_t stage, GfxStageState state) const = 0;
+    virtual void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height, float minZ, float maxZ) = 0;
+    // Colour as 0xAARRGGBB.
+    virtual void Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) = 0;
+    virtual void BeginScene() = 0;
+    virtual void EndScene() = 0;
+    virtual void Present() = 0;
+    // Reads a rectangle of the back buffer as 0xAARRGGBB pixels, top row first; false without a device.
+    virtual bool ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) = 0;
+    // 256 entries of 16 bits per colour.
+    virtual void SetGammaRamp(const uint16_t* red, const uint16_t* green, const uint16_t* blue) = 0;
+    virtual void ShowCursor(bool show) = 0;
+
+    // Null when the texture cannot be made. Levels: 1 or more.
+    virtual GfxTexture* CreateTexture(int32_t width, int32_t height, int32_t levels, GfxFormat format,
+                                      GfxPool pool) = 0;
+    virtual void ReleaseTexture(GfxTexture* texture) = 0;
+    virtual int32_t TextureLevelCount(const GfxTexture* texture) const = 0;
+    // Locks a level (or a rectangle of it, null for all) for the CPU; a read-only lock holds the level's
+    // pixels, a writing one is uploaded by UnlockTexture. False when it cannot be locked.
+    virtual bool LockTexture(GfxTexture* texture, int32_t level, const GfxRect* rect, bool readOnly,
+                             GfxLockedRect* out) = 0;
+    virtual bool UnlockTexture(GfxTexture* texture, int32_t level) = 0;
+    // Copies a rectangle of level 0 of one texture to the same place in level 0 of another of the same
+    // format.
+    virtual bool CopyTextureRect(GfxTexture* source, GfxTexture* destination, const GfxRect& rect) = 0;
+
+    // Drawing. A frame's vertices of a buffer and its indices of a stream are handed over whole once per
+    // frame (the device may still be drawing the last frame's: it never waits for them); draws then take
+    // ranges of them. The transform takes the untransformed layouts' view-space positions to the clip
+    // space of the depth range 0..1, sixteen floats in rows with the translation in row 3 (points are
+    // rows: p' = p x M). Null texture: none. Null target: the back buffer; a render-target texture
+    // otherwise, with a depth buffer of its own.
+    virtual void SetVertexData(int32_t buffer, const void* vertices, int32_t bytes) = 0;
+    virtual void SetIndexData(int32_t stream, const uint16_t* indices, int32_t count) = 0;
+    virtual void SetTexture(int32_t stage, GfxTexture* texture) = 0;
+    virtual void SetTransform(const float matrix[16]) = 0;
+    virtual bool SetRenderTarget(GfxTexture* target) = 0;
+    // Draws primitives whose indices start at firstIndex of the stream; the indices count the buffer's
+    // vertices, read in the layout, from 0.
+    virtual void DrawIndexed(GfxPrimitive primitive, int32_t buffer, GfxVertexLayout layout, int32_t stream,
+                             int32_t firstIndex, int32_t primitiveCount) = 0;
 };
 
 } // namespace vyk

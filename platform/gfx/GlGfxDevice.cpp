@@ -423,16 +423,6 @@ void GlGfxDevice::ReleaseDevice()
     DestroyContext();
 }
 
-bool GlGfxDevice::HasDevice() const
-{
-    return m_context != nullptr;
-}
-
-const char* GlGfxDevice::LastError() const
-{
-    return m_lastError;
-}
-
 GfxDeviceState GlGfxDevice::TestCooperativeLevel()
 {
     if (!m_context)

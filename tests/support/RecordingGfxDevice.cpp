@@ -91,11 +91,6 @@ void RecordingGfxDevice::TextureSize(const GfxTexture* texture, int32_t* width, 
     *height = static_cast<const Texture*>(texture)->height;
 }
 
-int32_t RecordingGfxDevice::AdapterCount()
-{
-    return adapters.Count();
-}
-
 bool RecordingGfxDevice::GetAdapterIdentifier(int32_t adapter, GfxAdapterIdentifier* out)
 {
     if (adapter < 0 || adapter >= adapters.Count())
@@ -142,11 +137,6 @@ bool RecordingGfxDevice::IsTextureFormatSupported(int32_t, GfxDeviceType, GfxFor
     return Contains(textureFormats, format);
 }
 
-int32_t RecordingGfxDevice::DesktopBitsPerPixel()
-{
-    return desktopBitsPerPixel;
-}
-
 bool RecordingGfxDevice::CreateDevice(const GfxPresentParams& params)
 {
     ReleaseDevice();
@@ -178,21 +168,6 @@ void RecordingGfxDevice::ReleaseDevice()
     ++releases;
 }
 
-bool RecordingGfxDevice::HasDevice() const
-{
-    return m_hasDevice;
-}
-
-const char* RecordingGfxDevice::LastError() const
-{
-    return m_lastError;
-}
-
-GfxDeviceState RecordingGfxDevice::TestCooperativeLevel()
-{
-    return state;
-}
-
 bool RecordingGfxDevice::CreateDepthSurface(int32_t width, int32_t height)
 {
     if (!m_hasDevice || failDepthSurface)
@@ -200,11 +175,6 @@ bool RecordingGfxDevice::CreateDepthSurface(int32_t width, int32_t height)
     depthSurfaceWidth = width;
     depthSurfaceHeight = height;
     return true;
-}
-
-void RecordingGfxDevice::ReleaseDepthSurface()
-{
-    depthSurfaceWidth = depthSurfaceHeight = 0;
 }
 
 void RecordingGfxDevice::SetRenderState(GfxRenderState renderState, uint32_t value)
@@ -243,18 +213,6 @@ void RecordingGfxDevice::Clear(uint32_t flags, uint32_t color, float, uint32_t)
     lastClearColor = color;
 }
 
-void RecordingGfxDevice::BeginScene()
-{
-    ++scenes;
-}
-
-void RecordingGfxDevice::EndScene() {}
-
-void RecordingGfxDevice::Present()
-{
-    ++presents;
-}
-
 bool RecordingGfxDevice::ReadBackBuffer(int32_t, int32_t, int32_t width, int32_t height, uint32_t* out)
 {
     if (!m_hasDevice)
@@ -268,11 +226,6 @@ void RecordingGfxDevice::SetGammaRamp(const uint16_t* red, const uint16_t*, cons
 {
     ++gammaRamps;
     std::memcpy(lastGammaRed, red, sizeof lastGammaRed);
-}
-
-void RecordingGfxDevice::ShowCursor(bool show)
-{
-    cursorShown = show;
 }
 
 GfxTexture* RecordingGfxDevice::CreateTexture(int32_t width, int32_t height, int32_t levels, GfxFormat format,

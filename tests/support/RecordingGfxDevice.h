@@ -89,7 +89,55 @@ public:
     GfxPool TexturePool(const GfxTexture* texture) const;
     void TextureSize(const GfxTexture* texture, int32_t* width, int32_t* height) const;
 
-    VYK_GFX_DEVICE_OPERATIONS(override)
+    int32_t AdapterCount() override { return adapters.Count(); }
+    bool GetAdapterIdentifier(int32_t adapter, GfxAdapterIdentifier* out) override;
+    bool GetDeviceCaps(int32_t adapter, GfxDeviceType type, GfxCaps* out) override;
+    int32_t ModeCount(int32_t adapter) override;
+    bool GetMode(int32_t adapter, int32_t index, GfxDisplayMode* out) override;
+    bool CheckMultisample(int32_t adapter, GfxDeviceType type, GfxFormat format, bool windowed,
+                          int32_t samples) override;
+    bool CheckDepthFormat(int32_t adapter, GfxDeviceType type, GfxFormat backBuffer, GfxFormat depth) override;
+    bool IsTextureFormatSupported(int32_t adapter, GfxDeviceType type, GfxFormat backBuffer,
+                                  GfxFormat format) override;
+    int32_t DesktopBitsPerPixel() override { return desktopBitsPerPixel; }
+
+    bool CreateDevice(const GfxPresentParams& params) override;
+    void ReleaseDevice() override;
+    bool HasDevice() const override { return m_hasDevice; }
+    const char* LastError() const override { return m_lastError; }
+    GfxDeviceState TestCooperativeLevel() override { return state; }
+    bool CreateDepthSurface(int32_t width, int32_t height) override;
+    void ReleaseDepthSurface() override { depthSurfaceWidth = depthSurfaceHeight = 0; }
+
+    void SetRenderState(GfxRenderState renderState, uint32_t value) override;
+    uint32_t GetRenderState(GfxRenderState renderState) const override;
+    void SetStageState(int32_t stage, GfxStageState stageState, uint32_t value) override;
+    uint32_t GetStageState(int32_t stage, GfxStageState stageState) const override;
+    void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height, float minZ, float maxZ) override;
+    void Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
+    void BeginScene() override { ++scenes; }
+    void EndScene() override {}
+    void Present() override { ++presents; }
+    bool ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) override;
+    void SetGammaRamp(const uint16_t* red, const uint16_t* green, const uint16_t* blue) override;
+    void ShowCursor(bool show) override { cursorShown = show; }
+
+    GfxTexture* CreateTexture(int32_t width, int32_t height, int32_t levels, GfxFormat format,
+                              GfxPool pool) override;
+    void ReleaseTexture(GfxTexture* texture) override;
+    int32_t TextureLevelCount(const GfxTexture* texture) const override;
+    bool LockTexture(GfxTexture* texture, int32_t level, const GfxRect* rect, bool readOnly,
+                     GfxLockedRect* out) override;
+    bool UnlockTexture(GfxTexture* texture, int32_t level) override;
+    bool CopyTextureRect(GfxTexture* source, GfxTexture* destination, const GfxRect& rect) override;
+
+    void SetVertexData(int32_t buffer, const void* vertices, int32_t bytes) override;
+    void SetIndexData(int32_t stream, const uint16_t* indices, int32_t count) override;
+    void SetTexture(int32_t stage, GfxTexture* texture) override;
+    void SetTransform(const float matrix[16]) override;
+    bool SetRenderTarget(GfxTexture* target) override;
+    void DrawIndexed(GfxPrimitive primitive, int32_t buffer, GfxVertexLayout layout, int32_t stream,
+                     int32_t firstIndex, int32_t primitiveCount) override;
 
 private:
     const GfxTexture* m_boundTextures[2] = {};
