@@ -493,10 +493,10 @@ TEST_F(StandardFormTest, EveryRecordKindReadsBackToTheSameBytes)
         {"AnimStateDef, AnimTransTest and AnimStateEntry of every kind",
          [&](AnimTransData& d) {
              vyk::AnimTransTest test{nullptr, nullptr, {}};
+             const uintptr_t action = reinterpret_cast<uintptr_t>(lookup.GetAction(0));
              for (int32_t kind = 1; kind <= 7; ++kind)
                  test.targets.Add({kind, kind - 2, EncodeRef<const vyk::AnimTransition>(kind), nullptr,
-                                   kind == vyk::AnimStateEntry::kRunAction ? reinterpret_cast<uintptr_t>(lookup.GetAction(0))
-                                                                           : uintptr_t(2 * kind + 1)});
+                                   kind == vyk::AnimStateEntry::kRunAction ? action : uintptr_t(2 * kind + 1)});
              vyk::AnimStateDef def{};
              def.transitions.Add(std::move(test));
              def.continueArgs = EncodeRef<const vyk::ArgData>(1);
@@ -520,9 +520,9 @@ TEST_F(StandardFormTest, EveryRecordKindReadsBackToTheSameBytes)
              d.sequenceEntries.Add({-1, nullptr});
          }},
         {"AnimClip", [](AnimTransData& d) {
-             d.clips.Add({0.5f, 2.0f, 1.25f, 3, EncodeRef<const vyk::AnimEvents>(0), EncodeRef<const vyk::AnimMotion>(0),
-                          EncodeRef<const vyk::AnimTransition>(0), EncodeRef<const vyk::AnimPriority>(0),
-                          EncodeRef<const char>(0)});
+             d.clips.Add({0.5f, 2.0f, 1.25f, 3, EncodeRef<const vyk::AnimEvents>(0),
+                          EncodeRef<const vyk::AnimMotion>(0), EncodeRef<const vyk::AnimTransition>(0),
+                          EncodeRef<const vyk::AnimPriority>(0), EncodeRef<const char>(0)});
          }},
         {"MultiAnimReel", [&](AnimTransData& d) {
              d.uniqueReels.Add(joined);
