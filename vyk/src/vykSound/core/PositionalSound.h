@@ -36,10 +36,10 @@ struct SoundFlagKey {
     uint32_t bit;
 };
 
-// A sound that plays a wave at a place in the world: the definition shared by effects and streams. It
-// reads the keys they share: "wave" (kept in lower case with forward slashes, so that every spelling of
-// a path finds the same file), "priority", the subclass's flag keys, "volume" (reported and clamped
-// outside 0..1), "pitch", "pan", "maxdist" and "reverb", then the keys of every sound.
+// A sound that plays a wave, in 2D or at a place in the world: the definition shared by effects and
+// streams. It reads the keys they share: "wave" (kept in lower case with forward slashes, so that every
+// spelling of a path finds the same file), "priority", the subclass's flag keys, "volume" (reported and
+// clamped outside 0..1), "pitch", "pan", "maxdist" and "reverb", then the keys of every sound.
 class PositionalSound : public Sound, public SoundPlayValues {
 public:
     static constexpr float kDefaultMaxDistance = 2800.0f;
