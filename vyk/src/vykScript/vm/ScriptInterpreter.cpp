@@ -706,7 +706,9 @@ FrameSwitched:
         VYK_CALL(StartObjectVirtual, 2, kFormObjectVirtual)
 #undef VYK_CALL
 
-        VYK_OP(Spawn) {
+        // A parallel spawn runs the serial one's handler, which tells them apart by the opcode.
+        op_SpawnParallel:
+        VYK_OP(SpawnSerial) {
             VYK_SAVE();
             if (!StartChild(new ScriptExec(m_owner, *m_top), *m_top))
                 goto FrameEnded;

@@ -104,8 +104,8 @@ namespace vyk {
     OP(StartSelfVirtual,   "START_SELF_VIRTUAL",   Unsigned, 2, Declaration, Nothing,   Next, StartSelfVirtual)   \
     OP(StartObject,        "START_OBJECT",         None,     2, Method,      Nothing,   Next, StartObject)        \
     OP(StartObjectVirtual, "START_OBJECT_VIRTUAL", None,     2, Declaration, Nothing,   Next, StartObjectVirtual) \
-    OP(SpawnParallel,      "SPAWN_PARALLEL",       Unsigned, 1, None,        Spawn,     Next, Spawn)              \
-    OP(SpawnSerial,        "SPAWN_SERIAL",         Unsigned, 1, None,        Spawn,     Next, Spawn)              \
+    OP(SpawnParallel,      "SPAWN_PARALLEL",       Unsigned, 1, None,        Spawn,     Next, SpawnParallel)      \
+    OP(SpawnSerial,        "SPAWN_SERIAL",         Unsigned, 1, None,        Spawn,     Next, SpawnSerial)        \
     OP(Join,               "JOIN",                 None,     1, None,        Nothing,   Next, Join)               \
     OP(End,                "END",                  None,     1, None,        Nothing,   Stop, End)                \
     OP(Yield,              "YIELD",                None,     1, None,        Nothing,   Next, Yield)              \
