@@ -14,7 +14,9 @@ namespace vyk {
 // package is loaded), whether control goes on to the next instruction after it, and the interpreter's
 // handler that runs it. The enum, the opcode information, the interpreter's dispatch table and the
 // loader's checks are all made from these rows.
-#define VYK_SCRIPT_OPCODES(OP) \
+// Columns: name, mnemonic, operand (ScriptOperand), words, fix-up (ScriptFixup), reach (ScriptReach),
+// flow (ScriptFlow), handler (a label of the interpreter's run loop).
+#define VYK_SCRIPT_OPCODES(OP)                                                                                    \
     OP(Stmt,               "STMT",                 Unsigned, 1, None,        Nothing,   Next, Stmt)               \
     OP(Pop,                "POP",                  None,     1, None,        Nothing,   Next, Pop)                \
     OP(PushWord,           "PUSH_WORD",            None,     2, None,        Nothing,   Next, PushWord)           \
