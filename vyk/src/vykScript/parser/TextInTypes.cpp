@@ -7,7 +7,7 @@
 #include "vykScript/core/ScriptToken.h"
 #include "vykScript/core/ScriptTypeDesc.h"
 #include "vykScript/source/MemberSrc.h"
-#include "vykSys/text/TextTools.h"
+#include "vykSys/chars/CharClass.h"
 
 #include <cstring>
 

@@ -1,5 +1,7 @@
 #include "vykSys/log/DebugLog.h"
 
+#include "vykSys/chars/CharClass.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -58,7 +60,7 @@ int ReadField(std::string_view header, HeaderField field)
     int value = 0;
     for (size_t i = field.position; i < field.position + field.width; ++i) {
         char c = header[i];
-        if (c < '0' || c > '9')
+        if (!IsAsciiDigit(c))
             break;
         value = value * 10 + (c - '0');
     }
@@ -73,7 +75,7 @@ time_t HeaderTime(std::string_view text)
         return -1;
     std::string_view header = text.substr(start, kHeaderLength);
     char first = header[kMonth.position];
-    if (first < '0' || first > '9')
+    if (!IsAsciiDigit(first))
         return -1;
     tm when = {};
     when.tm_mon = ReadField(header, kMonth) - 1;

@@ -6,13 +6,13 @@
 #include "vykScript/core/ScriptToken.h"
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/parser/TextIn.h"
-#include "vykScript/runtime/CodeWordCursor.h"
 #include "vykScript/runtime/Package.h"
 #include "vykScript/runtime/ScriptObject.h"
 #include "vykScript/runtime/ScriptType.h"
 #include "vykScript/source/PackageSource.h"
 #include "vykScript/source/ScriptSource.h"
 #include "vykScript/tests/ScriptTestSupport.h"
+#include "vykScript/vm/CodeWordCursor.h"
 #include "vykScript/vm/ScriptOpcode.h"
 
 #include <string>

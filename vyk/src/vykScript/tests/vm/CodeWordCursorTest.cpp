@@ -1,4 +1,4 @@
-#include "vykScript/runtime/CodeWordCursor.h"
+#include "vykScript/vm/CodeWordCursor.h"
 
 #include <gtest/gtest.h>
 
