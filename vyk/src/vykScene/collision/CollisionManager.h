@@ -8,7 +8,7 @@ namespace vyk {
 
 class Creature;
 
-// Something collision probes can hit or ignore.
+// Something that takes part in collision: a probe can hit it or pass it by.
 class Collideable {
 public:
     // The creature that owns it, or null.
@@ -27,24 +27,28 @@ struct ProbeResult {
     void Clear() { *this = ProbeResult(); }
 };
 
-// The collision manager's line probes. The collision layer implements it and installs itself; while none is
-// installed every probe misses.
-class CollisionProbe {
+// The one collision system: it resolves the motion of what moves once per frame and answers line probes.
+// The system installs itself while it exists (not owned); while none is installed nothing collides and
+// every probe misses.
+class CollisionManager {
 public:
-    static CollisionProbe* Instance();
-    // Not owned; null uninstalls.
-    static void SetInstance(CollisionProbe* probe);
+    static CollisionManager* Instance();
+    // Null uninstalls.
+    static void SetInstance(CollisionManager* manager);
 
+    virtual void Resolve(float dt) = 0;
     // Probes the segment from start to *end against what mask selects, passing ignore by. On a hit *end is
     // moved to where the segment stopped and result holds what was hit.
-    virtual bool ProbeLine(const Vec3& start, Vec3* end, const Collideable* ignore, ProbeResult* result,
-                           uint32_t mask, uint32_t options) = 0;
+    virtual bool Probe(const Vec3& start, Vec3* end, const Collideable* ignore, ProbeResult* result, uint32_t mask,
+                       uint32_t options) = 0;
 
 protected:
-    ~CollisionProbe() = default;
+    ~CollisionManager() = default;
 };
 
-// The installed probe's answer; false without one.
+// The frame's resolution by the installed system; nothing without one.
+void ResolveCollisions(float dt);
+// The installed system's probe; false without one.
 bool ProbeLine(const Vec3& start, Vec3* end, const Collideable* ignore, ProbeResult* result, uint32_t mask,
                uint32_t options);
 
