@@ -1,6 +1,7 @@
-#include "vykApp/layer/DebugMessages.h"
+#include "vykMain/layer/DebugMessages.h"
 
-#include "vykApp/tests/layer/LayerTestSupport.h"
+#include "vykMain/tests/layer/LayerTestSupport.h"
+#include "vykScene/creature/Creature.h"
 
 #include <memory>
 #include <string>
@@ -9,30 +10,22 @@ namespace {
 
 using vyk::DebugMessages;
 
+// The messages print through the render device, the creature texts through the hook's camera views.
 class DebugMessagesTest : public LayerTest {
 protected:
-    void SetUp() override
-    {
-        LayerTest::SetUp();
-        previous = vyk::MainLayerServices::SetCurrent(&services);
-    }
-    void TearDown() override
-    {
-        vyk::MainLayerServices::SetCurrent(previous);
-        LayerTest::TearDown();
-    }
     // The lines printed by one update of dt.
     std::vector<std::string> Update(float dt)
     {
-        services.lines.clear();
-        services.creatureTexts.clear();
+        device.ClearCalls();
+        hook.creatureTexts.clear();
         DebugMessages::Update(dt);
-        return services.lines;
+        return device.Lines();
     }
 
     CallLog calls;
-    RecordingServices services{calls};
-    vyk::MainLayerServices* previous = nullptr;
+    FakeChannelSource keys;
+    RecordingHook hook{calls, keys};
+    LayerDevice device{calls};
 };
 
 using Lines = std::vector<std::string>;
@@ -66,8 +59,8 @@ TEST_F(DebugMessagesTest, DisableFlagStopsPostingButShownMessagesStay)
     DebugMessages::Add("before");
     DebugFlags::Set(kCommon, 25);
     DebugMessages::Add("during");
-    int creature = 0;
-    vyk::HandleOwner<vyk::Creature> owner(reinterpret_cast<vyk::Creature*>(&creature));
+    vyk::Creature creature;
+    vyk::HandleOwner<vyk::Creature> owner(&creature);
     DebugMessages::SetForObject(owner.Get(), 1, "during");
     EXPECT_EQ(Update(0.5f), (Lines{"before\n", "\n"}));
     EXPECT_EQ(DebugMessages::ObjectTextCount(), 0);
@@ -84,25 +77,27 @@ TEST_F(DebugMessagesTest, TextsLongerThanTheBufferAreCutAt255Characters)
 
 TEST_F(DebugMessagesTest, CreatureTextsReplaceAgeAndGoWithTheirCreature)
 {
-    int a = 0;
-    int b = 0;
-    auto* creatureA = reinterpret_cast<vyk::Creature*>(&a);
-    auto owner = std::make_unique<vyk::HandleOwner<vyk::Creature>>(creatureA);
-    vyk::HandleOwner<vyk::Creature> ownerB(reinterpret_cast<vyk::Creature*>(&b));
+    vyk::Creature a;
+    vyk::Creature b;
+    for (int32_t bone = 0; bone < 8; ++bone)
+        a.RenderState().bonePositions.Add(bone == 7 ? vyk::Vec3{1, 2, 3} : vyk::Vec3());
+    b.RenderState().position = {4, 5, 6};
+    auto owner = std::make_unique<vyk::HandleOwner<vyk::Creature>>(&a);
+    vyk::HandleOwner<vyk::Creature> ownerB(&b);
     for (int i = 0; i < 5; ++i) {
         DebugMessages::SetForObject(owner->Get(), 7, "state %d", i);
         Update(0.1f);
     }
     EXPECT_EQ(DebugMessages::ObjectTextCount(), 1);
-    ASSERT_EQ(services.creatureTexts.size(), 1u);
-    EXPECT_NE(services.creatureTexts[0].find("bone 7 (1 1 1 1) state 4"), std::string::npos);
+    // White, at the creature's bone 7.
+    EXPECT_EQ(hook.creatureTexts, std::vector<std::string>{"(1 2 3) (1 1 1 1) state 4"});
 
     // Drawn up to and including the update at which life drops below 0.
     Update(2.9f);
-    EXPECT_EQ(services.creatureTexts.size(), 1u);
+    EXPECT_EQ(hook.creatureTexts.size(), 1u);
     EXPECT_EQ(DebugMessages::ObjectTextCount(), 1);
     Update(0.2f);
-    EXPECT_EQ(services.creatureTexts.size(), 1u);
+    EXPECT_EQ(hook.creatureTexts.size(), 1u);
     EXPECT_EQ(DebugMessages::ObjectTextCount(), 0);
 
     // A creature that goes loses its text unseen at the next update; a null creature's is dropped.
@@ -111,8 +106,7 @@ TEST_F(DebugMessagesTest, CreatureTextsReplaceAgeAndGoWithTheirCreature)
     DebugMessages::SetForObject(vyk::RefCountPtr<vyk::Handle<vyk::Creature>>(), 0, "nobody");
     owner.reset();
     Update(0.1f);
-    ASSERT_EQ(services.creatureTexts.size(), 1u);
-    EXPECT_NE(services.creatureTexts[0].find(" b"), std::string::npos);
+    EXPECT_EQ(hook.creatureTexts, std::vector<std::string>{"(4 5 6) (1 1 1 1) b"});
     EXPECT_EQ(DebugMessages::ObjectTextCount(), 1);
     DebugMessages::ClearObjectTexts();
     EXPECT_EQ(DebugMessages::ObjectTextCount(), 0);

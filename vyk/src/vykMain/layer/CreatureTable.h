@@ -9,16 +9,6 @@ namespace vyk {
 
 class Creature;
 
-// Every live creature, in the order the creature code keeps them; the creature code fills it.
-List<Creature*>& GlobalCreatureList();
-
-// The creature code's two debug-table routines: the columns ("name", "class", "pos.x", "pos.y", "pos.z",
-// "dyn non-hud", "coll non-hud" and the further creature columns) and one creature's row. The creature
-// code installs them; while none are installed the table has no columns and its rows no cells.
-using CreatureTableColumns = void (*)(Array<Debug::TableColumn>& columns);
-using CreatureTableRow = void (*)(Creature* creature, Array<Debug::TableCell>& cells);
-void SetCreatureTableRoutines(CreatureTableColumns columns, CreatureTableRow row);
-
 // Height 384 of the reference screen: text scaled by ScaleFontToScreen keeps the share of the screen
 // height it has there.
 constexpr float kFontReferenceHeight = 384.0f;
@@ -38,7 +28,7 @@ namespace Debug {
 template <typename Collection>
 class CollectionView;
 
-// The debug table of a list of creatures, one row per creature, through the creature code's table
+// The debug table of a list of creatures, one row per creature, through the creature tick's table
 // routines. The list is not owned; a creature added or removed between two passes of the viewer
 // simply appears or disappears in the next.
 template <>

@@ -1,6 +1,7 @@
-#include "vykApp/layer/DebugMessages.h"
+#include "vykMain/layer/DebugMessages.h"
 
-#include "vykApp/layer/MainLayerServices.h"
+#include "vykRender/device/RenderDevice.h"
+#include "vykScene/creature/CreatureTick.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/debug/DebugFlags.h"
@@ -76,14 +77,11 @@ void DebugMessages::SetForObject(const RefCountPtr<Handle<Creature>>& creature, 
 
 void DebugMessages::Update(float dt)
 {
-    MainLayerServices* services = MainLayerServices::Current();
+    RenderDevice* device = RenderDevice::Instance();
     Array<Entry>& messages = Messages();
     for (Entry& entry : messages) {
-        if (services) {
-            char line[kTextSize + 1];
-            std::snprintf(line, sizeof line, "%s\n", entry.text.CText());
-            services->PrintLine(line);
-        }
+        if (device)
+            device->PrintLine("%s\n", entry.text.CText());
         entry.life -= dt;
         if (entry.life < 0.0f)
             entry.life = 0.0f;
@@ -99,8 +97,8 @@ void DebugMessages::Update(float dt)
         for (int32_t i = 0; i < expired; ++i)
             messages.RemoveLast();
     }
-    if (printed && services)
-        services->PrintLine("\n");
+    if (printed && device)
+        device->PrintLine("\n");
 
     Map<Creature*, Entry>& texts = ObjectTexts();
     for (auto it = texts.begin(); it != texts.end();) {
@@ -110,8 +108,7 @@ void DebugMessages::Update(float dt)
             it = texts.Erase(it);
             continue;
         }
-        if (services)
-            services->DrawCreatureDebugTextAtBone(creature, kWhite, entry.bone, entry.text.CText());
+        DrawCreatureDebugTextAtBone(creature, kWhite, entry.bone, "%s", entry.text.CText());
         entry.life -= dt;
         if (entry.life < 0.0f)
             it = texts.Erase(it);

@@ -1,23 +1,8 @@
-#include "vykApp/layer/CreatureTable.h"
+#include "vykMain/layer/CreatureTable.h"
+
+#include "vykScene/creature/CreatureTick.h"
 
 namespace vyk {
-
-namespace {
-CreatureTableColumns g_columns = nullptr;
-CreatureTableRow g_row = nullptr;
-} // namespace
-
-List<Creature*>& GlobalCreatureList()
-{
-    static List<Creature*> creatures;
-    return creatures;
-}
-
-void SetCreatureTableRoutines(CreatureTableColumns columns, CreatureTableRow row)
-{
-    g_columns = columns;
-    g_row = row;
-}
 
 FontScale ScaleFontToScreen(float fontHeightSum, int32_t displayWidth, int32_t displayHeight)
 {
@@ -36,8 +21,7 @@ CollectionView<List<Creature*>>::CollectionView(List<Creature*>& list, const cha
 
 void CollectionView<List<Creature*>>::GetColumns(Array<TableColumn>& columns)
 {
-    if (g_columns)
-        g_columns(columns);
+    CreatureTick::Instance().AddTableColumns(columns);
 }
 
 bool CollectionView<List<Creature*>>::First()
@@ -57,8 +41,8 @@ bool CollectionView<List<Creature*>>::Next()
 
 void CollectionView<List<Creature*>>::GetRow(Array<TableCell>& cells)
 {
-    if (m_position != m_end && g_row)
-        g_row(*m_position, cells);
+    if (m_position != m_end)
+        CreatureTick::Instance().AddTableRow(*m_position, cells);
 }
 
 } // namespace Debug

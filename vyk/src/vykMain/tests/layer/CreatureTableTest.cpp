@@ -1,7 +1,6 @@
-#include "vykApp/layer/CreatureTable.h"
+#include "vykMain/layer/CreatureTable.h"
 
-#include "vykApp/layer/MainLayerServices.h"
-#include "vykSys/debug/DebugManager.h"
+#include "vykScene/creature/CreatureTick.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +43,7 @@ std::string Pass(vyk::Debug::Table& table)
 
 TEST(CreatureTableTest, OneRowPerCreatureOfTheListAsItIsAtEachPass)
 {
-    vyk::SetCreatureTableRoutines(Columns, Row);
+    vyk::CreatureTick::Instance().SetTableRoutines(Columns, Row);
     vyk::List<Creature*> creatures;
     vyk::Debug::CollectionView<vyk::List<Creature*>> view(creatures, "creatures", 0);
     EXPECT_EQ(Pass(view), "name class pos.x |");
@@ -53,39 +52,10 @@ TEST(CreatureTableTest, OneRowPerCreatureOfTheListAsItIsAtEachPass)
     EXPECT_EQ(Pass(view), "name class pos.x | 1 2");
     creatures.PushBack(reinterpret_cast<Creature*>(intptr_t{3}));
     EXPECT_EQ(Pass(view), "name class pos.x | 1 2 3");
-    vyk::SetCreatureTableRoutines(nullptr, nullptr);
+    vyk::CreatureTick::Instance().SetTableRoutines(nullptr, nullptr);
 }
 
 // The tables registered under the name.
-int32_t TablesNamed(const char* name)
-{
-    int32_t count = 0;
-    vyk::DebugManager* manager = vyk::DebugManager::Get();
-    for (int32_t slot = 0; slot < manager->TableSlots(); ++slot) {
-        vyk::Debug::Table* table = manager->TableAt(slot);
-        if (table && std::string(table->Name()) == name)
-            ++count;
-    }
-    return count;
-}
-
-TEST(CreatureTableTest, TheLayersServicesKeepOneCreaturesViewUntilTheyLetItGo)
-{
-    vyk::DebugManager::Startup();
-    {
-        vyk::MainLayerServices services;
-        services.CreateCreatureView();
-        services.CreateCreatureView(); // replaces the first
-        EXPECT_EQ(TablesNamed("creatures"), 1);
-        services.DeleteCreatureView();
-        EXPECT_EQ(TablesNamed("creatures"), 0);
-        services.CreateCreatureView();
-        EXPECT_EQ(TablesNamed("creatures"), 1);
-    }
-    EXPECT_EQ(TablesNamed("creatures"), 0);
-    vyk::DebugManager::Shutdown();
-}
-
 TEST(CreatureTableTest, FontScaleKeepsTheShareOfTheScreenHeight)
 {
     struct Case {
