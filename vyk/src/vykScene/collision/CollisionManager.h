@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykSys/math/Vec3.h"
+#include "vykSys/memory/Installed.h"
 
 #include <cstdint>
 
@@ -28,14 +29,10 @@ struct ProbeResult {
 };
 
 // The one collision system: it resolves the motion of what moves once per frame and answers line probes.
-// The system installs itself while it exists (not owned); while none is installed nothing collides and
-// every probe misses.
-class CollisionManager {
+// The system is installed while it exists; while none is installed, nothing collides and every probe
+// misses.
+class CollisionManager : public Installed<CollisionManager> {
 public:
-    static CollisionManager* Instance();
-    // Null uninstalls.
-    static void SetInstance(CollisionManager* manager);
-
     virtual void Resolve(float dt) = 0;
     // Probes the segment from start to *end against what mask selects, passing ignore by. On a hit *end is
     // moved to where the segment stopped and result holds what was hit.

@@ -130,47 +130,42 @@ protected:
     }
 };
 
-// The managers of the world's subsystems the layer drives that have no implementation of their own in the
-// engine: each notes its frame call in the log and is installed while it lives.
-class RecordingCollision final : public vyk::CollisionManager {
+// The scene's subsystems the layer drives that have no implementation of their own in the engine
+// (collision, the environment blend, regions), in one stand-in, installed while it lives, that notes each
+// frame call in the log.
+class RecordingScene final : public vyk::CollisionManager, public vyk::EnvironmentBlend, public vyk::RegionManager {
 public:
-    explicit RecordingCollision(CallLog& log) : m_log(log) { SetInstance(this); }
-    ~RecordingCollision() { SetInstance(nullptr); }
+    explicit RecordingScene(CallLog& log) : m_log(log)
+    {
+        CollisionManager::SetInstance(this);
+        EnvironmentBlend::SetInstance(this);
+        RegionManager::SetInstance(this);
+    }
+    ~RecordingScene()
+    {
+        CollisionManager::SetInstance(nullptr);
+        EnvironmentBlend::SetInstance(nullptr);
+        RegionManager::SetInstance(nullptr);
+    }
+
     void Resolve(float dt) override { m_log.push_back(WithTime("ResolveCollisions", dt)); }
     bool Probe(const vyk::Vec3&, vyk::Vec3*, const vyk::Collideable*, vyk::ProbeResult*, uint32_t, uint32_t) override
     {
         return false;
     }
-
-private:
-    CallLog& m_log;
-};
-
-class RecordingBlend final : public vyk::EnvironmentBlend {
-public:
-    explicit RecordingBlend(CallLog& log) : m_log(log) { SetInstance(this); }
-    ~RecordingBlend() { SetInstance(nullptr); }
     void Update(float seconds) override { m_log.push_back(WithTime("EnvironmentBlendUpdate", seconds)); }
+    void Update() override { m_log.push_back("RegionManagerUpdate"); }
 
 private:
     CallLog& m_log;
 };
 
+// The effect manager, which has no implementation of its own in the engine either.
 class RecordingEffects final : public vyk::EffectManager {
 public:
     explicit RecordingEffects(CallLog& log) : m_log(log) { SetInstance(this); }
     ~RecordingEffects() { SetInstance(nullptr); }
     void Update(float seconds) override { m_log.push_back(WithTime("EffectManagerUpdate", seconds)); }
-
-private:
-    CallLog& m_log;
-};
-
-class RecordingRegions final : public vyk::RegionManager {
-public:
-    explicit RecordingRegions(CallLog& log) : m_log(log) { SetInstance(this); }
-    ~RecordingRegions() { SetInstance(nullptr); }
-    void Update() override { m_log.push_back("RegionManagerUpdate"); }
 
 private:
     CallLog& m_log;

@@ -183,10 +183,8 @@ protected:
     LayerDevice device{calls};
     LoggingSequence sequence{calls};
     vyk::ScriptManager* scripts = nullptr;
-    RecordingCollision collision{calls};
-    RecordingBlend blend{calls};
+    RecordingScene scene{calls};
     RecordingEffects effects{calls};
-    RecordingRegions regions{calls};
     vyk::CreatureLevel level;
     vyk::Creature* creature = nullptr;
     std::unique_ptr<MainLayer> layer;
