@@ -12,8 +12,8 @@ class Creature;
 struct Vec4;
 
 // The creature tick: the global creature list, the ten creature time scales, the creature code's debug-table
-// routines and the creature steps of each simulation frame. A creature is in the list from its making to
-// its deletion; ClearAllCreatures deletes those still in it.
+// routines and the creature steps of each simulation frame. Whoever makes a live creature puts it in the
+// list; ClearAllCreatures deletes those still in it.
 class CreatureTick {
 public:
     static constexpr int32_t kTimeScaleCount = 10;
