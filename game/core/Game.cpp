@@ -2,7 +2,6 @@
 
 #include "vykAnim/anim/Anim.h"
 #include "vykAnim/system/AnimationSystem.h"
-#include "vykApp/layer/MainLayer.h"
 #include "vykApp/system/GameOptions.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykFile/async/AsyncRead.h"
@@ -13,6 +12,7 @@
 #include "vykFile/resource/StreamManager.h"
 #include "vykFile/resource/StreamedFileLoader.h"
 #include "vykInput/gamepad/PCInputSystem.h"
+#include "vykMain/layer/MainLayer.h"
 #include "vykRender/font/PixmapFontManager.h"
 #include "vykRender/model/ModelManager.h"
 #include "vykRender/texture/PixmapManager.h"
@@ -241,7 +241,7 @@ void Game::Shutdown()
 
 vyk::ProcessLayer* Game::CreateMainLayer()
 {
-    auto* layer = new (vyk::AllocKind::Game) vyk::MainLayer(m_layerServices);
+    auto* layer = new (vyk::AllocKind::Game) vyk::MainLayer;
     if (!layer->Init()) {
         delete layer;
         return nullptr;
