@@ -2,10 +2,10 @@
 // against the recording graphics device (so no GPU work is measured), and the back-to-front sort of the
 // same keys by the frame's radix sort beside std::sort.
 
-#include "platform/gfx/RecordingGfxDevice.h"
+#include "tests/support/RecordingGfxDevice.h"
 #include "vykApp/system/PcSettings.h"
-#include "vykRender/device/FrameBatcher.h"
-#include "vykRender/device/PcDevice.h"
+#include "vykRender/pc/FrameBatcher.h"
+#include "vykRender/pc/PcDevice.h"
 
 #include <benchmark/benchmark.h>
 

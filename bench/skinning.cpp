@@ -5,7 +5,7 @@
 // same vertices; the setup checks that the two agree (positions within float rounding, colours within one
 // step). Argument of the routine benchmarks: 0 the scalar set, 1 the set the device selects (SSE on x86-64).
 
-#include "vykRender/model/VertexProcessors.h"
+#include "vykRender/pc/VertexProcessors.h"
 #include "vykSys/cpu/CpuFeatures.h"
 #include "vykSys/math/Matrix.h"
 #include "vykSys/math/Random.h"

@@ -3,9 +3,9 @@
 // freshly made arrays. Both read each vertex's weight from a 16-sample curve at its index. The setup checks
 // that the two give the same results. Argument: 1 positions, 2 colours, 3 both.
 
-#include "vykRender/model/RenderModelData.h"
-#include "vykRender/model/VMOCurve.h"
-#include "vykRender/model/VMOIndexBuilder.h"
+#include "vykRender/renderdata/RenderModelData.h"
+#include "vykRender/renderdata/VMOCurve.h"
+#include "vykRender/renderdata/VMOIndexBuilder.h"
 
 #include <benchmark/benchmark.h>
 

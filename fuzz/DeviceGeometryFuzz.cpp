@@ -6,10 +6,10 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "vykFile/chunk/MemResourceInput.h"
-#include "vykRender/model/DeviceGeometry.h"
-#include "vykRender/model/PixmapLookup.h"
-#include "vykRender/model/RenderContextImpl.h"
-#include "vykRender/model/RenderModelData.h"
+#include "vykRender/pc/DeviceGeometry.h"
+#include "vykRender/pc/RenderContextImpl.h"
+#include "vykRender/renderdata/RenderModelData.h"
+#include "vykRender/texture/PixmapLookup.h"
 #include "vykSys/math/Matrix.h"
 #include "vykSys/text/SymbolManager.h"
 

@@ -5,11 +5,11 @@
 // symbol and font taken must be given back.
 
 #include "fuzz/FuzzSupport.h"
+#include "tests/support/RecordingRenderDevice.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/ResourceOutput.h"
 #include "vykFile/chunk/SymbolTable.h"
-#include "vykRender/device/RecordingRenderDevice.h"
 #include "vykRender/font/FontDescription.h"
 #include "vykRender/font/PixmapFont.h"
 #include "vykRender/font/PixmapFontManager.h"

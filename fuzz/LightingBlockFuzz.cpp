@@ -3,10 +3,10 @@
 // must keep every array within its limit, and must release every symbol and pixmap they took (the device keeps the names of the textures it resized).
 
 #include "fuzz/FuzzSupport.h"
+#include "tests/support/RecordingRenderDevice.h"
 #include "vykFile/chunk/MemResourceInput.h"
-#include "vykRender/device/RecordingRenderDevice.h"
-#include "vykRender/model/RenderModelData.h"
-#include "vykRender/model/StaticLightingData.h"
+#include "vykRender/placement/StaticLightingData.h"
+#include "vykRender/renderdata/RenderModelData.h"
 #include "vykRender/texture/Pixmap.h"
 #include "vykSys/text/SymbolManager.h"
 

@@ -3,8 +3,8 @@
 // any upload that reaches past the data.
 
 #include "fuzz/FuzzSupport.h"
+#include "vykRender/pc/PixmapImpl.h"
 #include "vykRender/texture/ImageDescription.h"
-#include "vykRender/texture/PixmapImpl.h"
 
 #include <cstdint>
 #include <cstring>

@@ -3,10 +3,10 @@
 // outside the input or written outside the tiles.
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/gfx/RecordingGfxDevice.h"
+#include "tests/support/RecordingGfxDevice.h"
 #include "vykApp/system/PcSettings.h"
-#include "vykRender/device/PcDevice.h"
-#include "vykRender/texture/TiledImage.h"
+#include "vykRender/pc/PcDevice.h"
+#include "vykRender/pc/TiledImage.h"
 
 #include <cstdint>
 #include <cstdlib>

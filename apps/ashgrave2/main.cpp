@@ -4,7 +4,7 @@
 #include "game/core/Game.h"
 #include "vykApp/setup/SetupStep.h"
 #include "vykApp/system/PosixSystem.h"
-#include "vykRender/device/PcSetupAdapters.h"
+#include "vykRender/pc/PcSetupAdapters.h"
 
 namespace {
 

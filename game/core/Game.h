@@ -2,10 +2,10 @@
 
 #include "game/core/GameLayerServices.h"
 #include "game/core/GameSpecific.h"
+#include "vykAnim/system/Animation.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykApp/frame/WindowFrameDevice.h"
-#include "vykRender/device/PcFrameDevice.h"
-#include "vykAnim/system/Animation.h"
+#include "vykRender/pc/PcFrameDevice.h"
 #include "vykSys/containers/RefCountPtr.h"
 
 namespace vyk {

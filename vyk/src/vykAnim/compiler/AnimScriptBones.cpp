@@ -3,7 +3,7 @@
 #include "vykAnim/compiler/AnimScriptCompiler.h"
 
 #include "vykAnim/lookup/AnimFuncLookup.h"
-#include "vykRender/model/AnimationInst.h"
+#include "vykRender/renderdata/AnimationInst.h"
 
 namespace vyk {
 

@@ -3,7 +3,7 @@
 #include "vykAnim/anim/AnimTables.h"
 #include "vykAnim/lookup/AnimFuncStateFactory.h"
 #include "vykAnim/runtime/AnimStateMachine.h"
-#include "vykRender/model/AnimationInst.h"
+#include "vykRender/renderdata/AnimationInst.h"
 #include "vykSys/math/Random.h"
 
 #include <cstring>

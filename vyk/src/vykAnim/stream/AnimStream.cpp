@@ -6,7 +6,7 @@
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykRender/device/RenderDevice.h"
-#include "vykRender/model/AnimationInst.h"
+#include "vykRender/renderdata/AnimationInst.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/DebugLog.h"

@@ -2,7 +2,7 @@
 
 #include "vykAnim/runtime/AnimStateMachine.h"
 #include "vykAnim/stream/AnimStream.h"
-#include "vykRender/model/AnimationInst.h"
+#include "vykRender/renderdata/AnimationInst.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,8 +2,8 @@
 
 #include "platform/files/HostFiles.h"
 #include "vykApp/system/System.h"
-#include "vykRender/model/RenderModelBuilder.h"
-#include "vykRender/model/Sprite.h"
+#include "vykRender/device/RenderModelBuilder.h"
+#include "vykRender/device/Sprite.h"
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/time/TimeDatabase.h"
 

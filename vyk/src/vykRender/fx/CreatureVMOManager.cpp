@@ -1,11 +1,11 @@
 #include "vykRender/fx/CreatureVMOManager.h"
 
 #include "vykApp/frame/GameBase.h"
-#include "vykRender/model/AnimModelInst.h"
 #include "vykRender/fx/Creature.h"
-#include "vykRender/model/RenderModelData.h"
-#include "vykRender/model/VMOIndexBuilder.h"
-#include "vykRender/model/VMOKindOps.h"
+#include "vykRender/model/AnimModelInst.h"
+#include "vykRender/renderdata/RenderModelData.h"
+#include "vykRender/renderdata/VMOIndexBuilder.h"
+#include "vykRender/renderdata/VMOKindOps.h"
 #include "vykSys/debug/DebugFlags.h"
 
 namespace vyk {

@@ -1,8 +1,8 @@
 #include "vykRender/fx/TextureAnimSet.h"
 
-#include "vykRender/model/AnimModelInst.h"
 #include "vykRender/fx/Creature.h"
-#include "vykRender/model/RenderModelData.h"
+#include "vykRender/model/AnimModelInst.h"
+#include "vykRender/renderdata/RenderModelData.h"
 #include "vykRender/vmo/VMOTerrain.h"
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/math/Matrix.h"

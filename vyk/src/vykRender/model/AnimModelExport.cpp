@@ -2,7 +2,7 @@
 
 #include "vykFile/chunk/FileChunkOutput.h"
 #include "vykRender/model/EditModel.h"
-#include "vykRender/model/RenderModelData.h"
+#include "vykRender/renderdata/RenderModelData.h"
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/text/String.h"
 

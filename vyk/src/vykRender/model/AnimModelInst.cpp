@@ -1,10 +1,10 @@
 #include "vykRender/model/AnimModelInst.h"
 
 #include "vykRender/device/RenderDevice.h"
-#include "vykRender/model/AnimationInst.h"
+#include "vykRender/device/RenderObject.h"
 #include "vykRender/model/Model.h"
-#include "vykRender/model/RenderContext.h"
-#include "vykRender/model/RenderObject.h"
+#include "vykRender/renderdata/AnimationInst.h"
+#include "vykRender/renderdata/RenderContext.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/math/Box.h"
 #include "vykSys/math/Matrix.h"

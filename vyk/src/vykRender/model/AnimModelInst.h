@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vykRender/model/RenderModelData.h"
+#include "vykRender/renderdata/RenderModelData.h"
 #include "vykSys/containers/RefCountPtr.h"
 
 #include <cstdint>

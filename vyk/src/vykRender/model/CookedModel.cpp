@@ -2,8 +2,8 @@
 
 #include "vykFile/chunk/ResourceInput.h"
 #include "vykRender/model/FlagArray.h"
-#include "vykRender/model/ModelChunkReader.h"
 #include "vykRender/model/SourceMesh.h"
+#include "vykRender/renderdata/ModelChunkReader.h"
 #include "vykSys/debug/DebugLog.h"
 
 namespace vyk {

@@ -2,7 +2,7 @@
 
 #include "vykFile/tables/KeywordTable.h"
 #include "vykRender/model/ModelCollisionHook.h"
-#include "vykRender/model/RenderModelData.h"
+#include "vykRender/renderdata/RenderModelData.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/RefCount.h"
 #include "vykSys/containers/RefCountPtr.h"

@@ -3,7 +3,7 @@
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/tables/KeywordTable.h"
 #include "vykRender/model/ModelCollisionHook.h"
-#include "vykRender/model/RenderModelData.h"
+#include "vykRender/renderdata/RenderModelData.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/RefCount.h"
 #include "vykSys/containers/RefCountPtr.h"

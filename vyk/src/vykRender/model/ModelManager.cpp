@@ -25,6 +25,13 @@ ModelManager* g_manager = nullptr;
 // Whether g_manager is the one Create made (and Destroy deletes).
 bool g_created = false;
 
+// The pixmap manager's hand-out: the installed manager holds what it is handed while it records.
+void HoldForModels(Pixmap* pixmap)
+{
+    if (g_manager)
+        g_manager->HoldPixmap(pixmap);
+}
+
 // The debug table "Models": a row per registered model, in registry order, taken when the table is walked.
 class ModelTable : public Debug::Table {
 public:
@@ -96,6 +103,8 @@ ModelManager::ModelManager()
       m_warnings(AllocKind::Model),
       m_debugView(new (AllocKind::Debug) ModelTable(*this))
 {
+    // The hand-out finds whichever manager is installed, so it stays after this one goes.
+    SetPixmapHandOut(&HoldForModels);
 }
 
 ModelManager::~ModelManager()

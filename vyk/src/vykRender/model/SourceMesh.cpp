@@ -3,10 +3,10 @@
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/chunk/ResourceInput.h"
 #include "vykFile/chunk/SymbolTable.h"
-#include "vykRender/model/ModelChunkReader.h"
-#include "vykRender/model/ModelRecordWriter.h"
-#include "vykRender/model/PixmapLookup.h"
-#include "vykRender/model/RenderModelData.h"
+#include "vykRender/renderdata/ModelChunkReader.h"
+#include "vykRender/renderdata/ModelRecordWriter.h"
+#include "vykRender/renderdata/RenderModelData.h"
+#include "vykRender/texture/PixmapLookup.h"
 
 namespace vyk {
 

@@ -1,7 +1,7 @@
 // Turning a model's source mesh into render data elements, and finishing a model's render data after it
 // is read. The mesh is split as authored: no welding, sorting or strip building, indices kept as they are.
 
-#include "vykRender/model/RenderModelData.h"
+#include "vykRender/renderdata/RenderModelData.h"
 
 #include "vykRender/model/SourceMesh.h"
 #include "vykSys/debug/DebugLog.h"

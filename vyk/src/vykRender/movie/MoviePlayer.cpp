@@ -4,8 +4,8 @@
 #include "vykApp/system/PcSettings.h"
 #include "vykApp/system/PosixSystem.h"
 #include "vykRender/movie/MovieHost.h"
-#include "vykRender/texture/TextureSlots.h"
-#include "vykRender/texture/TiledImage.h"
+#include "vykRender/pc/TextureSlots.h"
+#include "vykRender/pc/TiledImage.h"
 #include "vykSys/debug/DebugLog.h"
 
 #include <algorithm>

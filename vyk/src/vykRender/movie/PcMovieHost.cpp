@@ -9,11 +9,11 @@
 #include "vykInput/channels/ChannelSource.h"
 #include "vykInput/devices/PCInputSystem.h"
 #include "vykInput/devices/VirtualGamepad.h"
-#include "vykRender/device/PcDevice.h"
 #include "vykRender/device/RenderDevice.h"
 #include "vykRender/movie/MoviePlayer.h"
-#include "vykRender/texture/TextureSlots.h"
-#include "vykRender/texture/TiledImage.h"
+#include "vykRender/pc/PcDevice.h"
+#include "vykRender/pc/TextureSlots.h"
+#include "vykRender/pc/TiledImage.h"
 
 #include <cstring>
 

@@ -5,10 +5,9 @@
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
-#include "vykRender/model/ModelManager.h"
-#include "vykRender/model/PixmapLookup.h"
 #include "vykRender/texture/ImageDescription.h"
 #include "vykRender/texture/Pixmap.h"
+#include "vykRender/texture/PixmapLookup.h"
 #include "vykRender/texture/TextureFile.h"
 #include "vykSys/debug/DebugTable.h"
 #include "vykSys/text/String.h"
@@ -71,12 +70,13 @@ private:
     int32_t m_row = 0;
 };
 
-// While a model source is converted, the model manager keeps every pixmap handed out alive until the
-// converted model has been loaded.
-Pixmap* HeldByModels(Pixmap* pixmap)
+PixmapHandOut g_handOut = nullptr;
+
+// Every pixmap handed out by name passes the installed hand-out first.
+Pixmap* HandedOut(Pixmap* pixmap)
 {
-    if (ModelManager* models = ModelManager::Instance())
-        models->HoldPixmap(pixmap);
+    if (g_handOut)
+        g_handOut(pixmap);
     return pixmap;
 }
 
@@ -85,7 +85,7 @@ class ManagerLookup : public PixmapLookup {
 public:
     Pixmap* GetPixmap(const Symbol& name) override
     {
-        return g_manager ? HeldByModels(Demand(*g_manager, PixmapManager::SlashedName(name))) : nullptr;
+        return g_manager ? HandedOut(Demand(*g_manager, PixmapManager::SlashedName(name))) : nullptr;
     }
 };
 
@@ -130,11 +130,11 @@ RefCountPtr<Pixmap> PixmapManager::GetPixmap(const Symbol& name)
 {
     const Symbol key = SlashedName(name);
     if (Pixmap* pixmap = Demand(*this, key))
-        return HeldByModels(pixmap);
+        return HandedOut(pixmap);
     m_lastMissing = key;
     static StaticSymbol defaultName(kDefaultName);
     auto found = m_pixmaps.Find(defaultName);
-    return found != m_pixmaps.end() ? HeldByModels(found->second) : nullptr;
+    return found != m_pixmaps.end() ? HandedOut(found->second) : nullptr;
 }
 
 RefCount* PixmapManager::Load(ResourceInput& input, const Symbol& name)
@@ -182,6 +182,11 @@ void PixmapManager::Remove(Pixmap* pixmap)
     auto found = m_pixmaps.Find(pixmap->GetName());
     if (found != m_pixmaps.end() && found->second == pixmap)
         m_pixmaps.Erase(found);
+}
+
+void SetPixmapHandOut(PixmapHandOut handOut)
+{
+    g_handOut = handOut;
 }
 
 PixmapManager* GetPixmapManager()

@@ -64,6 +64,11 @@ private:
     std::unique_ptr<Debug::Table> m_table;
 };
 
+// Called with every pixmap the manager hands out by name (null: none). The model manager installs it, so
+// that the pixmaps a model source names stay alive until the converted model has been loaded.
+using PixmapHandOut = void (*)(Pixmap* pixmap);
+void SetPixmapHandOut(PixmapHandOut handOut);
+
 // The one manager, or null outside CreatePixmapManager and DestroyPixmapManager.
 PixmapManager* GetPixmapManager();
 PixmapManager* CreatePixmapManager();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vykRender/model/VMOCurveSet.h"
+#include "vykRender/renderdata/VMOCurveSet.h"
 #include "vykSys/containers/Array.h"
 
 #include <cstdint>

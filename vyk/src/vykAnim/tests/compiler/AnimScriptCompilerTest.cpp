@@ -3,7 +3,7 @@
 #include "vykAnim/lookup/AnimFuncLookup.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykAnim/tests/ReelTestSupport.h"
-#include "vykRender/model/AnimationInst.h"
+#include "vykRender/renderdata/AnimationInst.h"
 
 #include "tests/support/LogCapture.h"
 

@@ -3,7 +3,7 @@
 #include "vykAnim/tests/FakeAnimationInst.h"
 #include "vykAnim/tests/StreamTestSupport.h"
 
-#include "vykRender/device/RecordingRenderDevice.h"
+#include "tests/support/RecordingRenderDevice.h"
 #include "vykSys/debug/DebugFlags.h"
 
 #include "tests/support/LogCapture.h"

@@ -1,7 +1,7 @@
 #include "vykRender/camera/Camera.h"
 
+#include "tests/support/RecordingRenderDevice.h"
 #include "vykRender/camera/Viewport.h"
-#include "vykRender/device/RecordingRenderDevice.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/math/MathUtil.h"
 #include "vykSys/math/Matrix.h"

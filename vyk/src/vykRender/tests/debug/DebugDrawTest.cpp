@@ -1,6 +1,6 @@
 #include "vykRender/debug/DebugDraw.h"
 
-#include "vykRender/device/RecordingRenderDevice.h"
+#include "tests/support/RecordingRenderDevice.h"
 #include "vykSys/math/Box.h"
 #include "vykSys/math/MathUtil.h"
 

@@ -1,6 +1,6 @@
 #include "vykRender/fx/CreatureVMOManager.h"
 
-#include "vykRender/model/VMOIndexBuilder.h"
+#include "vykRender/renderdata/VMOIndexBuilder.h"
 #include "vykRender/tests/fx/FxFakes.h"
 
 #include <gtest/gtest.h>

@@ -3,19 +3,19 @@
 // Stand-ins for the creatures, camera views, collision probes, models and level the creature effects meet,
 // each installed for the life of a test by FxWorld.
 
+#include "tests/support/RecordingRenderDevice.h"
+#include "tests/support/SymbolScope.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykFile/resource/StreamManager.h"
-#include "vykRender/device/RecordingRenderDevice.h"
 #include "vykRender/device/ShadowVolume.h"
-#include "vykRender/model/AnimModelInst.h"
 #include "vykRender/fx/CamViewManager.h"
 #include "vykRender/fx/CollisionProbe.h"
 #include "vykRender/fx/Creature.h"
 #include "vykRender/fx/CreatureLevel.h"
 #include "vykRender/fx/CreatureShadow.h"
+#include "vykRender/model/AnimModelInst.h"
 #include "vykRender/model/ModelManager.h"
-#include "tests/support/SymbolScope.h"
-#include "vykRender/tests/model/ModelFakes.h"
+#include "vykRender/tests/renderdata/ModelFakes.h"
 
 #include <map>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/PosixHDFileSystem.h"
 #include "vykRender/model/EditModel.h"
-#include "vykRender/tests/model/DeviceModelFixtures.h"
+#include "vykRender/tests/renderdata/DeviceModelFixtures.h"
 
 #include <gtest/gtest.h>
 

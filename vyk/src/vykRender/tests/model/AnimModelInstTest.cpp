@@ -1,10 +1,10 @@
 #include "vykRender/model/AnimModelInst.h"
 
-#include "vykRender/model/AnimationInst.h"
 #include "vykRender/model/Model.h"
-#include "vykRender/tests/model/ModelFakes.h"
+#include "vykRender/renderdata/AnimationInst.h"
 #include "vykRender/tests/model/ModelFileFixtures.h"
 #include "vykRender/tests/model/RenderObjectFakes.h"
+#include "vykRender/tests/renderdata/ModelFakes.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/math/Box.h"
 

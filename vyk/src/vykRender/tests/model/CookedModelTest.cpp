@@ -6,7 +6,7 @@
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/PosixHDFileSystem.h"
 #include "vykRender/model/EditModel.h"
-#include "vykRender/model/ModelKeywords.h"
+#include "vykRender/renderdata/ModelKeywords.h"
 #include "vykRender/tests/model/ModelFileFixtures.h"
 #include "vykSys/debug/Options.h"
 #include "vykSys/text/String.h"

@@ -1,69 +1,17 @@
 #pragma once
 
-// What the model file tests share: a pixmap lookup that knows a few names, a recording collision hook,
-// payloads built with the chunk writer and read back with their symbol table, and the symbol manager's
-// lifetime around each test.
+// What the model file tests share beyond the chunk fixtures: a recording collision hook and the game's
+// test models.
 
-#include "vykFile/chunk/MemChunkOutput.h"
-#include "vykFile/chunk/MemResourceInput.h"
-#include "vykFile/chunk/ResourceOutput.h"
-#include "vykFile/chunk/SymbolTable.h"
 #include "vykRender/model/EditModel.h"
 #include "vykRender/model/ModelCollisionHook.h"
-#include "vykRender/model/PixmapLookup.h"
-#include "vykRender/model/RenderModelData.h"
-#include "vykSys/text/Symbol.h"
-#include "vykSys/text/SymbolManager.h"
+#include "vykRender/tests/renderdata/ChunkFixtures.h"
 
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace modeltest {
 
-using Slot = vyk::RenderModelElementIndex;
-
-class NamedPixmap : public vyk::Pixmap {
-public:
-    NamedPixmap(const char* name, bool usesAlpha) : m_usesAlpha(usesAlpha) { SetName(vyk::Symbol::FromText(name)); }
-    bool UsesAlpha() const override { return m_usesAlpha; }
-    bool IsTranslucent() const override { return m_usesAlpha; }
-    int32_t GetWidth() const override { return 1; }
-    int32_t GetHeight() const override { return 1; }
-    int32_t GetMemorySize() const override { return 4; }
-    int32_t GetBitsPerPixel() const override { return 32; }
-
-private:
-    bool m_usesAlpha;
-};
-
-// The loaded pixmaps by name; installed while it exists.
-class FakePixmaps : public vyk::PixmapLookup {
-public:
-    FakePixmaps() { Install(this); }
-    ~FakePixmaps() override { Install(nullptr); }
-
-    vyk::Pixmap* Add(const char* name, bool usesAlpha = false)
-    {
-        vyk::RefCountPtr<vyk::Pixmap>& slot = m_pixmaps[name];
-        slot = new NamedPixmap(name, usesAlpha);
-        return slot.Get();
-    }
-    vyk::Pixmap* GetPixmap(const vyk::Symbol& name) override
-    {
-        auto found = m_pixmaps.find(name.CText());
-        return found != m_pixmaps.end() ? found->second.Get() : nullptr;
-    }
-
-private:
-    std::map<std::string, vyk::RefCountPtr<vyk::Pixmap>> m_pixmaps;
-};
-
-// Collision data that is a list of bytes: "collmodl" holds an int32 primitive count and that many bytes.
 class FakeCollisionSource : public vyk::CollisionSourceData {
 public:
     int32_t PrimitiveCount() const override { return static_cast<int32_t>(primitives.size()); }
@@ -104,37 +52,6 @@ public:
     std::vector<std::string> calls;
 };
 
-// Bytes written through a resource output (names numbered in symbols), and an input over them that
-// reads names through the same table.
-class Payload {
-public:
-    explicit Payload(const std::function<void(vyk::ChunkOutput&)>& write,
-                     vyk::ChunkOutput::Mode mode = vyk::ChunkOutput::kBinary);
-
-    vyk::MemResourceInput& Input();
-    const std::string& Bytes() const { return m_bytes; }
-
-    vyk::SymbolTable symbols;
-
-private:
-    std::string m_bytes;
-    std::unique_ptr<vyk::MemResourceInput> m_input;
-};
-
-// Where two render data differ, slot by slot over their effective elements: "" when every element holds
-// the same records (pixmaps compared by name, attribute tables by field names and types).
-std::string ElementDifference(const vyk::RenderModelData& a, const vyk::RenderModelData& b);
-
-// A chunk of that id and version around what body writes.
-void Chunk(vyk::ChunkOutput& out, const char* id, uint32_t version, const std::function<void()>& body);
-inline void Chunk(vyk::ChunkOutput& out, const char* id, const std::function<void()>& body)
-{
-    Chunk(out, id, 0, body);
-}
-
-// The bytes as "aa bb cc ..." for readable failures.
-std::string Hex(const std::string& bytes);
-
 // The test models: their files under the game's data folder, read as the resource manager finds them.
 std::string GameData(const std::string& relative);
 std::string FileBytes(const std::string& path);
@@ -147,25 +64,5 @@ void AddTexture(FakePixmaps& pixmaps, const char* name);
 vyk::RefCountPtr<vyk::EditModel> LoadSourceFile(const std::string& path);
 // The game's box creature read from its source file, its two textures added first; null when unreadable.
 vyk::RefCountPtr<vyk::EditModel> LoadBoxCreature(FakePixmaps& pixmaps);
-
-// The symbol manager for the test, and what every model file test has installed.
-class ModelFileTest : public ::testing::Test {
-protected:
-    void SetUp() override { vyk::SymbolManager::Create(); }
-    void TearDown() override
-    {
-        m_pixmaps.reset();
-        EXPECT_TRUE(vyk::SymbolManager::Shutdown());
-    }
-    FakePixmaps& Pixmaps()
-    {
-        if (!m_pixmaps)
-            m_pixmaps = std::make_unique<FakePixmaps>();
-        return *m_pixmaps;
-    }
-
-private:
-    std::unique_ptr<FakePixmaps> m_pixmaps;
-};
 
 } // namespace modeltest

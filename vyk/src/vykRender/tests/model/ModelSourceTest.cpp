@@ -2,9 +2,9 @@
 
 #include "tests/support/LogCapture.h"
 #include "vykFile/chunk/ChunkOutput.h"
-#include "vykRender/model/ModelKeywords.h"
-#include "vykRender/model/ModelRecordWriter.h"
 #include "vykRender/model/SourceMesh.h"
+#include "vykRender/renderdata/ModelKeywords.h"
+#include "vykRender/renderdata/ModelRecordWriter.h"
 #include "vykRender/tests/model/ModelFileFixtures.h"
 #include "vykSys/text/String.h"
 

@@ -1,9 +1,9 @@
 #include "vykRender/model/Model.h"
 
 #include "tests/support/LogCapture.h"
-#include "vykRender/model/AnimationInst.h"
 #include "vykRender/model/CookedModel.h"
-#include "vykRender/model/ModelKeywords.h"
+#include "vykRender/renderdata/AnimationInst.h"
+#include "vykRender/renderdata/ModelKeywords.h"
 #include "vykRender/tests/model/ModelFileFixtures.h"
 #include "vykRender/tests/model/RenderObjectFakes.h"
 

@@ -4,10 +4,10 @@
 // each object keeps what was asked of it, and a device hands out the fake builder and a view position the
 // test sets.
 
-#include "vykRender/device/RecordingRenderDevice.h"
-#include "vykRender/model/RenderContext.h"
-#include "vykRender/model/RenderModelBuilder.h"
-#include "vykRender/model/RenderObject.h"
+#include "tests/support/RecordingRenderDevice.h"
+#include "vykRender/device/RenderModelBuilder.h"
+#include "vykRender/device/RenderObject.h"
+#include "vykRender/renderdata/RenderContext.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/math/Vec3.h"
 

@@ -1,15 +1,15 @@
 #include "vykRender/movie/MoviePlayer.h"
 
-#include "platform/gfx/RecordingGfxDevice.h"
 #include "platform/movie/MovieDecoder.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RecordingGfxDevice.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykApp/system/PosixSystem.h"
-#include "vykRender/device/PcDevice.h"
 #include "vykRender/movie/MovieHost.h"
+#include "vykRender/pc/PcDevice.h"
+#include "vykRender/pc/TextureSlots.h"
+#include "vykRender/pc/TiledImage.h"
 #include "vykRender/tests/DeviceTestSettings.h"
-#include "vykRender/texture/TextureSlots.h"
-#include "vykRender/texture/TiledImage.h"
 
 #include <gtest/gtest.h>
 

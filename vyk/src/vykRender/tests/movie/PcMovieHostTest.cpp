@@ -1,19 +1,19 @@
 #include "vykRender/movie/PcMovieHost.h"
 
 #include "platform/audio/AudioMixer.h"
-#include "platform/gfx/RecordingGfxDevice.h"
 #include "platform/input/InputInjection.h"
 #include "platform/movie/MovieFile.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RecordingGfxDevice.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestMovie.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykInput/devices/PCInputSystem.h"
-#include "vykRender/device/PcDevice.h"
 #include "vykRender/movie/MoviePlayer.h"
+#include "vykRender/pc/PcDevice.h"
+#include "vykRender/pc/TextureSlots.h"
+#include "vykRender/pc/TiledImage.h"
 #include "vykRender/tests/DeviceTestSettings.h"
-#include "vykRender/texture/TextureSlots.h"
-#include "vykRender/texture/TiledImage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "vykRender/texture/PixmapManager.h"
 
-#include "vykRender/model/PixmapLookup.h"
 #include "vykRender/tests/texture/TextureFixture.h"
+#include "vykRender/texture/PixmapLookup.h"
 #include "vykRender/texture/TextureFile.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/debug/DebugManager.h"

@@ -4,9 +4,9 @@
 // the description they were made from, and a pixmap manager over files in memory.
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/RecordingRenderDevice.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
-#include "vykRender/device/RecordingRenderDevice.h"
 #include "vykRender/texture/ImageDescription.h"
 #include "vykRender/texture/Pixmap.h"
 #include "vykRender/texture/PixmapManager.h"

@@ -1,9 +1,9 @@
 #include "vykRender/vmo/TerrainVMOManager.h"
 
 #include "tests/support/SymbolScope.h"
-#include "vykRender/model/RenderModelData.h"
-#include "vykRender/model/VMOCurve.h"
-#include "vykRender/model/VMOIndexBuilder.h"
+#include "vykRender/renderdata/RenderModelData.h"
+#include "vykRender/renderdata/VMOCurve.h"
+#include "vykRender/renderdata/VMOIndexBuilder.h"
 #include "vykRender/vmo/VMOTerrain.h"
 #include "vykSys/debug/DebugFlags.h"
 

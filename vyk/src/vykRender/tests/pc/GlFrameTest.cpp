@@ -1,0 +1,502 @@
+// Frames drawn by the batching through the machine's OpenGL (headless: Mesa's software rasteriser in CI)
+// and read back: each vertex layout, a textured quad, blended triangles in depth order, fog and the
+// motion blur, debug text and the device's own sprites, checked at chosen pixels within a small tolerance.
+
+#include "platform/gfx/GlGfxDevice.h"
+#include "tests/support/DriverLeakScope.h"
+#include "vykApp/system/PcSettings.h"
+#include "vykRender/camera/Camera.h"
+#include "vykRender/camera/Viewport.h"
+#include "vykRender/device/RenderModelBuilder.h"
+#include "vykRender/device/RenderObject.h"
+#include "vykRender/device/Sprite.h"
+#include "vykRender/font/PixmapFontManager.h"
+#include "vykRender/pc/FrameBatcher.h"
+#include "vykRender/pc/GlRenderDevice.h"
+#include "vykRender/pc/PcDevice.h"
+#include "vykRender/tests/DeviceTestSettings.h"
+#include "vykRender/tests/renderdata/DeviceModelFixtures.h"
+#include "vykRender/tests/texture/TextureFixture.h"
+#include "vykRender/texture/ImageDescription.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace vyk;
+namespace rs = vyk::RenderState;
+
+namespace {
+
+// Expects the pixel at (x, y) of a frame read back, width pixels a row, to have the colour's red, green and
+// blue within tolerance.
+void ExpectPixelNear(const std::vector<uint32_t>& frame, int32_t width, int32_t x, int32_t y, uint32_t rgb,
+                     int32_t tolerance, const char* what)
+{
+    const uint32_t got = frame[size_t(y * width + x)];
+    for (int32_t shift : {16, 8, 0})
+        EXPECT_LE(std::abs(int32_t(got >> shift & 255) - int32_t(rgb >> shift & 255)), tolerance)
+            << what << " at (" << x << ", " << y << "): " << std::hex << (got & 0xFFFFFF) << " for " << rgb;
+}
+
+constexpr int32_t kWidth = 320;
+constexpr int32_t kHeight = 240;
+
+PcSettings HeadlessSettings()
+{
+    PcSettings settings = DeviceTestSettings();
+    settings.ScreenWidth = kWidth;
+    settings.ScreenHeight = kHeight;
+    settings.MotionBlur = 1;
+    return settings;
+}
+
+// Points at view depth z cover x and y from -z to z: a 90 degree view, made left-handed as the device's.
+Matrix DeviceProjection()
+{
+    Matrix p;
+    p.SetPerspective(1.5707964f, 1.0f, 1.0f, 1000.0f);
+    p.m[2][2] = -p.m[2][2];
+    p.m[2][3] = -p.m[2][3];
+    return p;
+}
+
+class GlFrameTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        gl = std::make_unique<GlGfxDevice>(nullptr);
+        if (!gl->Usable())
+            GTEST_SKIP() << "no OpenGL 3.3 context can be made on this machine: " << gl->LastError();
+        DriverLeakScope::KeepDriverLoaded();
+        device = std::make_unique<PcDevice>(*gl, settings);
+        device->EnumerateAdapters();
+        ASSERT_TRUE(device->OpenDevice()) << gl->LastError();
+        batcher = std::make_unique<FrameBatcher>(*device);
+        batcher->SetProjection(DeviceProjection());
+        batcher->ResetFrameBuffers();
+    }
+    void TearDown() override
+    {
+        batcher.reset();
+        device.reset();
+        gl.reset();
+    }
+
+    // A quad of the state from (x0, y0) to (x1, y1) at view depth z (so on the screen x / z), through the
+    // untransformed layouts.
+    void Quad(uint32_t state, float x0, float y0, float x1, float y1, float z, uint32_t color)
+    {
+        uint8_t* write = nullptr;
+        int32_t first = 0;
+        ASSERT_TRUE(batcher->GetVertexCursorForState(state, 4, &write, &first));
+        const float corners[4][4] = {{x0, y0, 0, 1}, {x1, y0, 1, 1}, {x0, y1, 0, 0}, {x1, y1, 1, 0}};
+        const int32_t stride = state & rs::kTwoLayer ? 32 : 24;
+        for (int32_t k = 0; k < 4; ++k) {
+            const TwoLayerVertex v{corners[k][0], corners[k][1], z, color, corners[k][2], corners[k][3],
+                                   corners[k][2], corners[k][3]};
+            std::memcpy(write + k * stride, &v, size_t(stride));
+        }
+        Indices(state, first, z, false);
+        batcher->AdvanceVertexCursorForState(state, write + 4 * stride);
+    }
+
+    // The same in pixels of the display, through the processed layouts.
+    void ProcessedQuad(uint32_t state, float x0, float y0, float x1, float y1, uint32_t color)
+    {
+        uint8_t* write = nullptr;
+        int32_t first = 0;
+        ASSERT_TRUE(batcher->GetProcessedVertexCursorForState(state, 4, &write, &first));
+        const float corners[4][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+        const int32_t stride = state & rs::kTwoLayer ? 40 : 32;
+        for (int32_t k = 0; k < 4; ++k) {
+            const ProcessedTwoLayerVertex v{corners[k][0], corners[k][1], 0.5f, 1.0f, color, 0, 0, 0, 0, 0};
+            std::memcpy(write + k * stride, &v, size_t(stride));
+        }
+        Indices(state, first, 0.0f, true);
+        batcher->AdvanceProcessedVertexCursorForState(state, write + 4 * stride);
+    }
+
+    void Indices(uint32_t state, int32_t first, float depth, bool processed)
+    {
+        DrawBatch* batch = nullptr;
+        uint16_t* indices = processed ? batcher->GetProcessedBatchForState(state, 6, &batch)
+                                      : batcher->GetBatchForState(state, 6, &batch);
+        ASSERT_NE(indices, nullptr);
+        const uint16_t n = uint16_t(first);
+        const uint16_t quad[6] = {n, uint16_t(n + 1), uint16_t(n + 2), uint16_t(n + 2), uint16_t(n + 1),
+                                  uint16_t(n + 3)};
+        std::memcpy(indices, quad, sizeof quad);
+        if (processed)
+            batcher->CommitProcessedBatch(batch, indices + 6, depth);
+        else
+            batcher->CommitBatch(batch, indices + 6, depth);
+    }
+
+    void Submit(FrameBatcher::FrameParams params = FrameBatcher::FrameParams())
+    {
+        batcher->SubmitFrame(params);
+        frame.assign(size_t(kWidth * kHeight), 0);
+        ASSERT_TRUE(gl->ReadBackBuffer(0, 0, kWidth, kHeight, frame.data()));
+        batcher->ResetFrameBuffers();
+    }
+
+    // Expects the pixel's red, green and blue within 3 of the colour's.
+    void ExpectPixel(int32_t x, int32_t y, uint32_t rgb, const char* what) const
+    {
+        ExpectPixelNear(frame, kWidth, x, y, rgb, 3, what);
+    }
+
+    DriverLeakScope driverLeaks;
+    PcSettings settings = HeadlessSettings();
+    std::unique_ptr<GlGfxDevice> gl;
+    std::unique_ptr<PcDevice> device;
+    std::unique_ptr<FrameBatcher> batcher;
+    std::vector<uint32_t> frame;
+};
+
+TEST_F(GlFrameTest, EachVertexLayoutDrawsItsColouredQuad)
+{
+    const uint32_t opaque = rs::kFogOff;
+    Quad(opaque, -10, 0, 0, 10, 10, 0xFFFF0000);                  // textured layout: top left, red
+    Quad(opaque | rs::kTwoLayer, 0, 0, 10, 10, 10, 0xFF00FF00);  // two-layer: top right, green
+    ProcessedQuad(opaque, 0, 120, 160, 240, 0xFF0000FF);          // processed: bottom left, blue
+    ProcessedQuad(opaque | rs::kTwoLayer, 160, 120, 320, 240, 0xFFFFFF00); // processed two-layer: yellow
+    Submit();
+    ExpectPixel(80, 60, 0xFF0000, "textured");
+    ExpectPixel(240, 60, 0x00FF00, "two-layer");
+    ExpectPixel(80, 180, 0x0000FF, "processed");
+    ExpectPixel(240, 180, 0xFFFF00, "processed two-layer");
+}
+
+TEST_F(GlFrameTest, ATexturedQuadShowsItsTexelsModulatedByTheColour)
+{
+    // 2 by 2 texels, rows from the top: red, green / blue, white (bytes B, G, R, A).
+    const uint8_t texels[16] = {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255};
+    TextureSlots& slots = device->Textures();
+    const int32_t slot = slots.AllocTexture(2, 2, TextureSlots::k8888, 1, false);
+    ASSERT_GT(slot, 0);
+    slots.UploadTexturePixels(slot, texels, 2, 2);
+    Quad(uint32_t(slot) | rs::kFogOff, -10, -10, 10, 10, 10, 0xFF808080);
+    Submit();
+    ExpectPixel(80, 60, 0x800000, "top left texel");
+    ExpectPixel(240, 60, 0x008000, "top right texel");
+    ExpectPixel(80, 180, 0x000080, "bottom left texel");
+    ExpectPixel(240, 180, 0x808080, "bottom right texel");
+}
+
+TEST_F(GlFrameTest, BlendedQuadsAreDrawnFarthestFirstWhateverTheirOrder)
+{
+    const uint32_t blended = rs::kAlphaBlend | rs::kFogOff | rs::kDepthWriteOff;
+    Quad(blended, -2.5f, -2.5f, 2.5f, 2.5f, 5, 0x800000FF); // near, blue, half transparent
+    Quad(blended, -10, -10, 10, 10, 10, 0x80FF0000); // far, red
+    Submit();
+    // Red over black, then blue over that.
+    ExpectPixel(160, 120, 0x400080, "both");
+    ExpectPixel(160, 10, 0x800000, "the far one alone");
+}
+
+TEST_F(GlFrameTest, FogMixesTheFogColourInByViewDepth)
+{
+    gl->SetRenderState(GfxRenderState::FogStart, 0x41200000); // 10
+    gl->SetRenderState(GfxRenderState::FogEnd, 0x41A00000);   // 20
+    batcher->SetFogColor(0x00FF00);
+    Quad(0, -15, -15, 0, 15, 15, 0xFFFFFFFF);  // half way: half fogged
+    Quad(rs::kFogOff, 0, -15, 15, 15, 15, 0xFFFFFFFF);
+    Submit();
+    ExpectPixel(80, 120, 0x80FF80, "fogged");
+    ExpectPixel(240, 120, 0xFFFFFF, "fog off");
+}
+
+TEST_F(GlFrameTest, MotionBlurBlendsTheNewFrameOverThePreviousOne)
+{
+    ASSERT_NE(device->BlurTarget(), nullptr);
+    FrameBatcher::FrameParams params;
+    params.motionBlur = true;
+    params.blurAmount = 64;
+    params.frameSeconds = 1.0f / 60.0f;
+    Quad(rs::kFogOff, -10, -10, 10, 10, 10, 0xFFFFFFFF);
+    Submit(params);
+    ExpectPixel(160, 120, 0x7F7F7F, "white over black at alpha 127");
+    Submit(params);
+    ExpectPixel(160, 120, 0x3F3F3F, "black over the first frame");
+}
+
+} // namespace
+
+namespace {
+
+// The render device over OpenGL with the game's bundled debug font.
+class GlTextTest : public texturetest::TextureTest {
+protected:
+    void SetUp() override
+    {
+        TextureTest::SetUp();
+        gl = std::make_unique<GlGfxDevice>(nullptr);
+        if (!gl->Usable())
+            GTEST_SKIP() << "no OpenGL 3.3 context can be made on this machine: " << gl->LastError();
+        DriverLeakScope::KeepDriverLoaded();
+        settings.ScreenWidth = 640;
+        settings.ScreenHeight = 480;
+        device = std::make_unique<PcDevice>(*gl, settings);
+        device->EnumerateAdapters();
+        ASSERT_TRUE(device->OpenDevice()) << gl->LastError();
+        render = std::make_unique<GlRenderDevice>(*device, settings);
+        RenderDevice::SetInstance(render.get());
+        // Where the game finds them: the PC texture in its "pc" folder under the extension ".dds".
+        ResourceManager::Instance()->SetPlatformExtension(kResourceTexture, kPlatformPc, S(".dds"));
+        for (const char* file : {"assets/fonts/debug/debug.fnt", "assets/textures/fonts/pc/debug.dds"}) {
+            std::ifstream in(std::string(VYK_GAME_DATA) + "/" + file, std::ios::binary);
+            ASSERT_TRUE(in) << file;
+            files.backEnd->files[std::string("c:/game/data/") + file] =
+                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        fonts = CreatePixmapFontManager(S("main"));
+    }
+    void TearDown() override
+    {
+        if (fonts)
+            DestroyPixmapFontManager();
+        RenderDevice::SetInstance(TextureTest::device);
+        // The renderer's font goes before the symbols do, its pixmap's slot while the device exists.
+        render.reset();
+        TextureTest::TearDown();
+        device.reset();
+        gl.reset();
+    }
+
+    DriverLeakScope driverLeaks;
+    PcSettings settings = HeadlessSettings();
+    std::unique_ptr<GlGfxDevice> gl;
+    std::unique_ptr<PcDevice> device;
+    std::unique_ptr<GlRenderDevice> render;
+    PixmapFontManager* fonts = nullptr;
+};
+
+TEST_F(GlTextTest, ADebugTextLineIsDrawnInTheDebugFontWhereItWasPut)
+{
+    render->SetView(nullptr);
+    // Grid (200, 400) of 1280 by 960: the line's bottom left at pixel (100, 200) of the 640 by 480 frame.
+    // The debug font's line (16 + 2 units) is 3.75 % of half the frame's height, 9 pixels: half a unit a
+    // pixel, so each 8-unit H is 4 pixels wide.
+    render->PrintAtPixel(200, 400, "HHHH");
+    render->EndFrame();
+    std::vector<uint32_t> frame(640 * 480);
+    ASSERT_TRUE(gl->ReadBackBuffer(0, 0, 640, 480, frame.data()));
+    int32_t litPerGlyph[4] = {}, stray = 0;
+    for (int32_t y = 0; y < 480; ++y)
+        for (int32_t x = 0; x < 640; ++x) {
+            const bool bright = (frame[size_t(y * 640 + x)] & 0xFF) > 128;
+            const bool inLine = x >= 100 && x < 116 && y >= 191 && y < 200;
+            if (bright && inLine)
+                ++litPerGlyph[(x - 100) / 4];
+            stray += bright && !inLine;
+        }
+    for (int32_t glyph = 0; glyph < 4; ++glyph)
+        EXPECT_GE(litPerGlyph[glyph], 5) << "each H lights its strokes: " << glyph;
+    EXPECT_EQ(stray, 0);
+    EXPECT_EQ(log.Count("FrameBatcher"), 0);
+    EXPECT_EQ(log.Count("font"), 0) << log.All();
+}
+
+} // namespace
+
+namespace {
+
+// The render device over OpenGL on a 640 by 480 frame, seen through a perspective camera at the origin
+// looking along -z with a 90 degree vertical view: at depth 10 one unit is 24 pixels.
+class GlSceneTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        gl = std::make_unique<GlGfxDevice>(nullptr);
+        if (!gl->Usable())
+            GTEST_SKIP() << "no OpenGL 3.3 context can be made on this machine: " << gl->LastError();
+        DriverLeakScope::KeepDriverLoaded();
+        settings.ScreenWidth = 640;
+        settings.ScreenHeight = 480;
+        device = std::make_unique<PcDevice>(*gl, settings);
+        device->EnumerateAdapters();
+        ASSERT_TRUE(device->OpenDevice()) << gl->LastError();
+        render = std::make_unique<GlRenderDevice>(*device, settings);
+        viewport.SetCamera(&camera);
+        render->SetView(&viewport);
+    }
+    void TearDown() override
+    {
+        viewport.SetCamera(nullptr);
+        ReleaseDeviceObjects();
+        render.reset();
+        device.reset();
+        gl.reset();
+    }
+    // What a test made on the device goes before the device does.
+    virtual void ReleaseDeviceObjects() {}
+
+    void DrawFrame()
+    {
+        render->EndFrame();
+        frame.assign(640 * 480, 0);
+        ASSERT_TRUE(gl->ReadBackBuffer(0, 0, 640, 480, frame.data()));
+    }
+
+    DriverLeakScope driverLeaks;
+    PcSettings settings = HeadlessSettings();
+    std::unique_ptr<GlGfxDevice> gl;
+    std::unique_ptr<PcDevice> device;
+    std::unique_ptr<GlRenderDevice> render;
+    Camera camera{1.5707964f, 640.0f / 480.0f, 1.0f, 1000.0f};
+    Viewport viewport{0.0f, 0.0f, 1.0f, 1.0f};
+    std::vector<uint32_t> frame;
+};
+
+// Sprites made by the render device's own builder from its own pixmaps.
+class GlSpriteTest : public GlSceneTest {
+protected:
+    void ReleaseDeviceObjects() override
+    {
+        sprites.clear();
+        pixmaps.clear();
+    }
+
+    SpriteRenderModel* Sprite(const ImageDescription& image, int32_t blendMode)
+    {
+        RefCountPtr<Pixmap> pixmap(render->CreatePixmap(image));
+        EXPECT_NE(pixmap->TextureKey(), 0);
+        pixmaps.push_back(pixmap);
+        RefCountPtr<SpriteRenderModel> sprite(render->GetSpriteBuilder()->CreateSprite2(pixmap.Get(), blendMode));
+        sprites.push_back(sprite);
+        return sprite.Get();
+    }
+
+    // Red, green and blue within 8 of the colour's: 5-bit channels may widen by shifting or by repeating.
+    void ExpectPixel(int32_t x, int32_t y, uint32_t rgb, const char* what) const
+    {
+        ExpectPixelNear(frame, 640, x, y, rgb, 8, what);
+    }
+
+    std::vector<RefCountPtr<Pixmap>> pixmaps;
+    std::vector<RefCountPtr<SpriteRenderModel>> sprites;
+};
+
+TEST_F(GlSpriteTest, ADxt1AndA4BitSpriteShowTheirOwnTexelsWhereTheyWerePut)
+{
+    // One DXT1 block: red (c0) in the two left columns, blue (c1) in the two right ones.
+    texturetest::Bytes dds = texturetest::Dds(4, 4, 1, "DXT1", 8);
+    const uint8_t block[8] = {0x00, 0xF8, 0x1F, 0x00, 0x50, 0x50, 0x50, 0x50};
+    std::memcpy(dds.data() + 128, block, sizeof block);
+    ImageDescription ddsImage;
+    ddsImage.sourceFlags = ImageDescription::kWholeDdsFile;
+    ddsImage.pixels = dds.data();
+    ddsImage.dataLength = uint32_t(dds.size());
+
+    // 4 by 4 palette indices: 0 (alpha 0, so white) on the left, 1 (alpha 255, so black) on the right.
+    const uint8_t indices[8] = {0x00, 0x11, 0x00, 0x11, 0x00, 0x11, 0x00, 0x11};
+    const uint8_t palette[8] = {10, 20, 30, 0, 10, 20, 30, 255};
+    ImageDescription greyImage;
+    greyImage.bitsPerPixel = 4;
+    greyImage.width = 4;
+    greyImage.height = 4;
+    greyImage.pixels = indices;
+    greyImage.palette = palette;
+    greyImage.paletteEntries = 2;
+    greyImage.paletteEntryBits = 32;
+
+    SpriteRenderModel* dxt = Sprite(ddsImage, 0);
+    SpriteRenderModel* grey = Sprite(greyImage, 0);
+    ASSERT_GE(pixmaps[1]->TextureKey(), TextureSlots::kPoolSize) << "4-bit images go to the second bank";
+    render->SetBackgroundColor(Vec3{0.5f, 0.5f, 0.5f}); // grey 64, apart from the black texels
+    // Squares of side 4 (96 pixels) at depth 10: the DXT1 one left of centre, the 4-bit one right, green.
+    dxt->DrawSquare(Vec3{-4.0f, 0.0f, -10.0f}, Vec4{1.0f, 1.0f, 1.0f, 1.0f}, 4.0f);
+    grey->DrawSquare(Vec3{4.0f, 0.0f, -10.0f}, Vec4{0.0f, 1.0f, 0.0f, 1.0f}, 4.0f);
+    DrawFrame();
+    // Texel centres: the squares span x 176..272 and 368..464, y 192..288, 24 pixels a texel.
+    ExpectPixel(188, 216, 0xFF0000, "DXT1 red texel");
+    ExpectPixel(260, 264, 0x0000FF, "DXT1 blue texel");
+    ExpectPixel(380, 216, 0x00FF00, "4-bit white texel under a green sprite");
+    ExpectPixel(452, 264, 0x000000, "4-bit black texel");
+    ExpectPixel(320, 240, 0x404040, "between the sprites");
+    ExpectPixel(188, 180, 0x404040, "above the DXT1 sprite");
+    ExpectPixel(380, 300, 0x404040, "below the 4-bit sprite");
+}
+
+} // namespace
+
+namespace {
+
+class FrontLight : public Light {
+public:
+    int32_t GetType() const override { return kDirected; }
+    void GetColor(Vec4* out) const override { *out = Vec4{1.0f, 1.0f, 1.0f, 1.0f}; }
+    void GetAmbient(Vec4* out) const override { *out = Vec4{0.0f, 0.0f, 0.0f, 0.0f}; }
+    // Shining from the camera into the scene.
+    void GetDirection(Vec3* out) const override { *out = Vec3{0.0f, 0.0f, -1.0f}; }
+};
+
+// A model drawn through the render device's own render object builder and lit on the CPU.
+class GlModelTest : public GlSceneTest {
+protected:
+    void ReleaseDeviceObjects() override
+    {
+        object.reset();
+        white = nullptr;
+    }
+
+    RefCountPtr<Pixmap> white;
+    std::unique_ptr<RigidRenderModel> object;
+};
+
+TEST_F(GlModelTest, TheFaceTurnedToTheLightIsBrighterThanTheFaceTurnedAway)
+{
+    // A white 4 by 4 texture: one DXT1 block of white.
+    texturetest::Bytes dds = texturetest::Dds(4, 4, 1, "DXT1", 8);
+    const uint8_t block[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00};
+    std::memcpy(dds.data() + 128, block, sizeof block);
+    ImageDescription image;
+    image.sourceFlags = ImageDescription::kWholeDdsFile;
+    image.pixels = dds.data();
+    image.dataLength = uint32_t(dds.size());
+    white = render->CreatePixmap(image);
+    ASSERT_NE(white.Get(), nullptr);
+
+    // Two squares of side 4 at depth 10, left of centre facing the camera, right of it facing away.
+    rendertest::MaterialSetup material;
+    material.pixmap = white.Get();
+    material.controlFlags = MatLyrControls::kColorInForce;
+    material.diffuse = ColorWhite;
+    using Slot = RenderModelElementIndex;
+    RefCountPtr<RenderModelData> data =
+        rendertest::RenderDataBuilder()
+            .Positions({{-6, -2, -10}, {-2, -2, -10}, {-6, 2, -10}, {-2, 2, -10},
+                        {2, -2, -10}, {6, -2, -10}, {2, 2, -10}, {6, 2, -10}})
+            .Records<RME_Vectors>(Slot::normals, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1},
+                                                  {0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}})
+            .Records<RME_texcoords>(Slot::uvs0, {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 0}, {0, 1}, {1, 1}})
+            .Material(material)
+            .Triangles(0, {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7})
+            .Data();
+    object.reset(render->GetRenderModelBuilder()->CreateRigidRenderModel(data.Get()));
+    ASSERT_NE(object, nullptr);
+    std::unique_ptr<RenderContext> context(render->CreateRenderContext(Matrix(), 0xFFFF, nullptr, nullptr));
+    object->AttachContext(context.get());
+
+    FrontLight light;
+    ASSERT_TRUE(render->AddLight(&light));
+    render->SetBackgroundColor(Vec3{0.5f, 0.5f, 0.5f}); // grey 64
+    object->Draw(context.get());
+    DrawFrame();
+
+    // The squares span x 176..272 and 368..464, y 192..288.
+    ExpectPixelNear(frame, 640, 224, 240, 0xFFFFFF, 8, "the lit face");
+    ExpectPixelNear(frame, 640, 416, 240, 0x000000, 8, "the face turned away");
+    ExpectPixelNear(frame, 640, 320, 240, 0x404040, 8, "between them");
+    EXPECT_GT(frame[240 * 640 + 224] & 0xFF, frame[240 * 640 + 416] & 0xFF);
+    render->ClearLights();
+}
+
+} // namespace

@@ -1,0 +1,47 @@
+// The frame device over the machine's OpenGL (headless on Mesa's software rasteriser in CI).
+
+#include "vykRender/pc/PcFrameDevice.h"
+
+#include "tests/support/DriverLeakScope.h"
+#include "tests/support/LogCapture.h"
+#include "vykApp/system/PcSettings.h"
+#include "vykRender/pc/GlRenderDevice.h"
+#include "vykRender/pc/PcDevice.h"
+
+#include <gtest/gtest.h>
+
+using namespace vyk;
+
+namespace {
+
+TEST(PcFrameDeviceTest, AnAdapterNotThereFallsBackToTheFirstAndTheRenderDeviceIsInstalledWhileOpen)
+{
+    DriverLeakScope driverLeaks;
+    PcSettings::SetDefaults();
+    PcSettings& settings = PcSettings::Current();
+    settings.RenderDeviceID = 7;
+    settings.ScreenWidth = 320;
+    settings.ScreenHeight = 240;
+    LogCapture log;
+    PcFrameDevice frames;
+    if (!frames.Open())
+        GTEST_SKIP() << "no OpenGL 3.3 context can be made on this machine";
+    DriverLeakScope::KeepDriverLoaded();
+    EXPECT_EQ(log.Count("there is no adapter 7; the first is used"), 1) << log.All();
+    EXPECT_EQ(settings.RenderDeviceID, 0);
+    ASSERT_NE(frames.Render(), nullptr);
+    EXPECT_EQ(RenderDevice::Instance(), frames.Render());
+    EXPECT_EQ(DebugTextDevice::Current(), frames.Render());
+
+    frames.Render()->SetBackgroundColor(Vec3{1.0f, 0.0f, 0.0f});
+    frames.EndFrame();
+    uint32_t pixel = 0;
+    ASSERT_TRUE(frames.Device()->Gfx().ReadBackBuffer(10, 10, 1, 1, &pixel));
+    EXPECT_NEAR(int32_t(pixel >> 16 & 255), 128, 2) << "the frame is cleared to the background, full at 128";
+
+    frames.Close();
+    EXPECT_EQ(RenderDevice::Instance(), nullptr);
+    PcSettings::SetDefaults();
+}
+
+} // namespace
