@@ -80,10 +80,12 @@ function(vyk_module name)
   endif()
 endfunction()
 
-# vyk_test_program(<name> <sources...>): a GoogleTest program, run whole as one test of the same name.
-# One process per program rather than one per test case: starting a process costs more than most tests
-# (under the sanitizers many times more), and tests that share a process also show state one of them
-# leaves behind. `<name> --gtest_filter=...` runs single cases.
+# vyk_test_program(<name> <sources...>): a GoogleTest program, run whole as one test of the same name, or
+# as shards <name>.1, <name>.2... (one for every 20 source files) that ctest can run side by side.
+# One process per program or shard rather than one per test case: starting a process costs more than most
+# tests (under the sanitizers many times more), and tests that share a process also show state one of
+# them leaves behind. `<name> --gtest_filter=...` runs single cases. Each run leaves its results in
+# test-results/<name>[.<shard>]/ of the build folder, which scripts/test counts.
 function(vyk_test_program name)
   vyk_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
@@ -94,8 +96,21 @@ function(vyk_test_program name)
   if(VYK_TEST_PCH)
     target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestPrecompiled.h)
   endif()
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+  list(LENGTH ARGN source_count)
+  math(EXPR shards "(${source_count} + 19) / 20")
+  set(environment "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+  if(shards EQUAL 1)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "${environment};GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/${name}/")
+  else()
+    foreach(shard RANGE 1 ${shards})
+      math(EXPR index "${shard} - 1")
+      add_test(NAME ${name}.${shard} COMMAND ${name})
+      set_tests_properties(${name}.${shard} PROPERTIES ENVIRONMENT
+        "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/${name}.${shard}/")
+    endforeach()
+  endif()
 endfunction()
 
 # vyk_thread_tests(): the program threadTests of the thread sanitizer's build, made of every module's
