@@ -1,12 +1,13 @@
 #include "vykFile/fs/PosixHDFileSystem.h"
 
 #include "platform/files/HostFiles.h"
-#include "vykFile/async/PosixHDAudioFile.h"
-#include "vykFile/async/PosixHDStreamIn.h"
 #include "vykFile/fs/DirectoryCache.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/InstallPath.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykFile/fs/PosixHDAudioFile.h"
+#include "vykFile/fs/PosixHDStreamIn.h"
+#include "vykSys/chars/CharClass.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <climits>
 #include <cstdio>
@@ -105,7 +106,7 @@ bool PosixHDFileSystem::SplitName(const String& path, int32_t pathMode, String* 
     name.ReplaceChar('\\', '/');
     // A drive letter means nothing here: names are always taken below a folder.
     const char first = name.IsEmpty() ? '\0' : name[0];
-    if (name.Length() >= 2 && name[1] == ':' && ((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z')))
+    if (name.Length() >= 2 && name[1] == ':' && IsAsciiLetter(first))
         name = String::Substring(name, 2, name.Length());
     if (pathMode == kHDPathRooted) {
         *base = m_root;

@@ -3,13 +3,13 @@
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/FindFiles.h"
 #include "vykFile/resource/EtpFileNames.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/chars/CharClass.h"
 #include "vykSys/debug/Options.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
 #include "vykSys/text/PathName.h"
 #include "vykSys/text/StringArray.h"
 
-#include <cctype>
 #include <cstring>
 
 namespace vyk {
@@ -99,7 +99,7 @@ String NormalizedDirectory(String text)
 
 bool HasDriveLetter(const String& path)
 {
-    return path.Length() >= 2 && isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+    return path.Length() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':';
 }
 
 bool IsAbsoluteName(const String& name)

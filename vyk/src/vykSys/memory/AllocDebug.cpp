@@ -1,7 +1,7 @@
 #include "vykSys/memory/AllocDebug.h"
 
-#include "vykSys/debug/DebugLog.h"
-#include "vykSys/memory/MemoryStats.h"
+#include "vykSys/chars/CharClass.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cstring>
 
@@ -67,8 +67,8 @@ void CheckThresholds(size_t size, AllocTag tag)
         Allocator* heap = Allocator::Heap();
         if (heap && heap->GetTotalSize() > g_allocDebugSettings.dumpThreshold) {
             DebugTrace("Dumping memory at Threshold %d\n", static_cast<int>(g_allocDebugSettings.dumpThreshold));
-            if (MemoryStats* stats = MemoryStats::Get())
-                stats->ReportByKind();
+            if (g_allocDebugSettings.dumpReport)
+                g_allocDebugSettings.dumpReport();
             g_allocDebugSettings.dumpThreshold = 0;
         }
         g_checking = false;
@@ -161,7 +161,6 @@ AllocTag Allocator::HeaderTag(const void* data)
 
 const char* Allocator::FormatLeakLine(const char*, const void* data, const Allocator* allocator)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     size_t size = allocator ? allocator->GetBlockSize(data) : 0;
     const auto* bytes = static_cast<const unsigned char*>(data);
     for (int i = 0; i < kLeakBytes; ++i) {
@@ -173,8 +172,8 @@ const char* Allocator::FormatLeakLine(const char*, const void* data, const Alloc
             continue;
         }
         unsigned char b = bytes[i];
-        hex[0] = kHex[b >> 4];
-        hex[1] = kHex[b & 0xF];
+        hex[0] = kHexDigits[b >> 4];
+        hex[1] = kHexDigits[b & 0xF];
         *shown = (b >= 0x20 && b <= 0x7F) ? static_cast<char>(b) : '.';
     }
     return g_leakLine;
