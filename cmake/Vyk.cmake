@@ -32,11 +32,10 @@ if(VYK_FUZZ)
   target_compile_options(vyk_fuzz_flags INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
-# Test code: the test framework and the standard headers every test file includes are compiled once per
-# test program (precompiled), and test code is optimised only as far as VYK_TEST_OPTIMIZE asks (it spends
-# its time in the engine's code, compiled as the build type says).
+# Test code is optimised only as far as VYK_TEST_OPTIMIZE asks: it spends its time in the engine's code,
+# compiled as the build type says, and unoptimised code of the test framework compiles several times
+# faster.
 set(VYK_TEST_OPTIMIZE "" CACHE STRING "Optimisation flags for test code (empty: the build type's)")
-set(VYK_TEST_PCH ON CACHE BOOL "Precompile the test framework's and the standard headers for test programs")
 if(VYK_TSAN)
   target_compile_options(vyk_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   # The thread sanitizer's runtime defines the global operator new and delete as well; the program's own
@@ -63,9 +62,14 @@ function(vyk_module name)
   set_property(GLOBAL APPEND PROPERTY VYK_MODULES ${name})
   target_link_libraries(${name} PUBLIC vyk_flags ${ARG_DEPS} ${ARG_LIBS})
   target_link_libraries(${name} PRIVATE vyk_fuzz_flags)
+  list(TRANSFORM ARG_THREAD_TESTS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  foreach(test ${ARG_THREAD_TESTS})
+    if(NOT EXISTS ${test})
+      message(FATAL_ERROR "${name}: the thread test ${test} does not exist")
+    endif()
+  endforeach()
   if(VYK_TSAN)
     if(VYK_TESTS AND ARG_THREAD_TESTS)
-      list(TRANSFORM ARG_THREAD_TESTS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
       set_property(GLOBAL APPEND PROPERTY VYK_THREAD_TESTS ${ARG_THREAD_TESTS})
       set_property(GLOBAL APPEND PROPERTY VYK_THREAD_TEST_MODULES ${name})
     endif()
@@ -92,9 +96,6 @@ function(vyk_test_program name)
   if(VYK_TEST_OPTIMIZE)
     separate_arguments(optimize UNIX_COMMAND "${VYK_TEST_OPTIMIZE}")
     target_compile_options(${name} PRIVATE ${optimize})
-  endif()
-  if(VYK_TEST_PCH)
-    target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestPrecompiled.h)
   endif()
   list(LENGTH ARGN source_count)
   math(EXPR shards "(${source_count} + 19) / 20")
