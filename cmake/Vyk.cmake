@@ -33,9 +33,27 @@ if(VYK_FUZZ)
 endif()
 
 # Test code is optimised only as far as VYK_TEST_OPTIMIZE asks: it spends its time in the engine's code,
-# compiled as the build type says, and unoptimised code of the test framework compiles several times
-# faster.
+# compiled as the build type says, and the test framework's code compiles faster unoptimised.
 set(VYK_TEST_OPTIMIZE "" CACHE STRING "Optimisation flags for test code (empty: the build type's)")
+
+# Unity builds (VYK_UNITY): each library and test program is compiled as batches of VYK_UNITY_BATCH source
+# files, one translation unit each, so that the headers they share (the test framework above all) are
+# read and their templates instantiated once a batch instead of once a file. Sources therefore keep their
+# file-local names distinct within a module. A source with compile options of its own is compiled alone.
+option(VYK_UNITY "Compile libraries and test programs in batches of source files" OFF)
+set(VYK_UNITY_BATCH 16 CACHE STRING "Source files per translation unit of a unity build")
+if(VYK_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC takes a class defined in one of a batch's files for a class of a header, and then warns that a
+  # file-local type appears in it, which is the normal case in the file that defines both.
+  target_compile_options(vyk_flags INTERFACE -Wno-subobject-linkage)
+endif()
+
+# vyk_unity(<target>): the target is compiled in batches when VYK_UNITY is on.
+function(vyk_unity target)
+  if(VYK_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VYK_UNITY_BATCH})
+  endif()
+endfunction()
 if(VYK_TSAN)
   target_compile_options(vyk_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   # The thread sanitizer's runtime defines the global operator new and delete as well; the program's own
@@ -59,6 +77,7 @@ function(vyk_module name)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
   endforeach()
   add_library(${name} STATIC ${sources})
+  vyk_unity(${name})
   set_property(GLOBAL APPEND PROPERTY VYK_MODULES ${name})
   target_link_libraries(${name} PUBLIC vyk_flags ${ARG_DEPS} ${ARG_LIBS})
   target_link_libraries(${name} PRIVATE vyk_fuzz_flags)
@@ -92,6 +111,7 @@ endfunction()
 # test-results/<name>[.<shard>]/ of the build folder, which scripts/test counts.
 function(vyk_test_program name)
   vyk_executable(${name} ${ARGN})
+  vyk_unity(${name})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
   if(VYK_TEST_OPTIMIZE)
     separate_arguments(optimize UNIX_COMMAND "${VYK_TEST_OPTIMIZE}")
