@@ -277,7 +277,7 @@ void SkinVertices(ColoredVertex* out, const Matrix& primary, const Matrix* joint
         }
     }
     const int32_t done = quads * 4;
-    ScalarVertexProcessors().skinVertices(out + done, primary, jointMatrices, in + done, skin + done, count - done,
+    ScalarVertexProcessors().SkinVertices(out + done, primary, jointMatrices, in + done, skin + done, count - done,
                                           primaryNormal, lights, materialLights);
 }
 
@@ -308,8 +308,8 @@ void TransformColored(ColoredVertex* out, const ColoredVertex* in, const Matrix&
     }
     const int32_t done = quads * 4;
     const VertexProcessors& scalar = ScalarVertexProcessors();
-    (kWhiteColor ? scalar.transformWhite : scalar.transformColored)(out + done, in + done, m, count - done, uOffset,
-                                                                    vOffset);
+    (kWhiteColor ? scalar.TransformWhiteVertices : scalar.TransformColoredVertices)(out + done, in + done, m,
+                                                                                    count - done, uOffset, vOffset);
 }
 
 // Two-uv vertices: a vertex is the rows (x y z c) and (u0 v0 u1 v1); only the first pair takes the offsets.
@@ -342,8 +342,9 @@ void TransformColored2UV(Colored2UVVertex* out, const Colored2UVVertex* in, cons
     }
     const int32_t done = quads * 4;
     const VertexProcessors& scalar = ScalarVertexProcessors();
-    (kWhiteColor ? scalar.transformWhite2UV : scalar.transformColored2UV)(out + done, in + done, m, count - done,
-                                                                          uOffset, vOffset);
+    (kWhiteColor ? scalar.TransformWhiteVertices2UV : scalar.TransformColoredVertices2UV)(out + done, in + done, m,
+                                                                                          count - done, uOffset,
+                                                                                          vOffset);
 }
 
 constexpr VertexProcessors kSseSet = {LightVertices,
