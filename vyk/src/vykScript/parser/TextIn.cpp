@@ -1,6 +1,5 @@
 #include "vykScript/parser/TextIn.h"
 
-#include "platform/files/HostFiles.h"
 #include "vykFile/fs/File.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/InstallPath.h"
@@ -72,7 +71,7 @@ const char kEmptyText[] = "";
 String FileSystemName(const String& path)
 {
     PathName folder = PathName::FromDirectory(DataFolder());
-    if (!folder.IsRelative() || !folder.MakeAbsoluteFrom(PathName::FromDirectory(HostFiles::CurrentDirectory())))
+    if (!folder.IsRelative() || !folder.MakeAbsoluteFrom(PathName::CurrentDirectory()))
         return path;
     const String prefix = folder.GetFullPath();
     if (path.Length() <= prefix.Length() || path.CompareAt(0, prefix.Length(), prefix.CText()) != 0)

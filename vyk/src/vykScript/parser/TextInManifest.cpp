@@ -1,4 +1,3 @@
-#include "platform/files/HostFiles.h"
 #include "vykFile/fs/InstallPath.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykScript/parser/ScriptMessageLog.h"
@@ -16,8 +15,7 @@ namespace {
 String AbsoluteDataFolder()
 {
     PathName folder = PathName::FromDirectory(DataFolder());
-    if (folder.IsRelative())
-        folder.MakeAbsoluteFrom(PathName::FromDirectory(HostFiles::CurrentDirectory()));
+    folder.MakeAbsolute();
     return folder.GetFullPath();
 }
 
@@ -107,9 +105,7 @@ RefCountPtr<PackageSource> TextIn::LoadPackage(int32_t packageNameId)
 {
     ScriptManager* manager = ScriptManager::Instance();
     if (m_pathIndex < 0) {
-        String path = HostFiles::CurrentDirectory();
-        if (!path.IsEmpty() && path.CText()[path.Length() - 1] != '/')
-            path.AppendCText("/");
+        String path = PathName::CurrentDirectory().GetFullPath();
         path += manager->GetName(packageNameId);
         path.AppendCText(".pkg");
         m_pathIndex = manager->RegisterFile(path);

@@ -1,6 +1,5 @@
 #include "vykScript/core/ScriptManager.h"
 
-#include "platform/files/HostFiles.h"
 #include "vykFile/resource/ResourceBuild.h"
 #include "vykScript/core/ScriptToken.h"
 #include "vykScript/package/PackageLoader.h"
@@ -120,8 +119,7 @@ void ScriptManager::Destroy()
 int32_t ScriptManager::RegisterFile(const PathName& path)
 {
     PathName absolute = path;
-    if (absolute.IsRelative())
-        absolute.MakeAbsoluteFrom(PathName::FromDirectory(HostFiles::CurrentDirectory()));
+    absolute.MakeAbsolute();
     const String key = absolute.GetFullPath();
     auto found = m_fileIndex.Find(key);
     if (found != m_fileIndex.end())
