@@ -31,12 +31,13 @@ if(VYK_TSAN)
   target_link_options(vyk_flags INTERFACE -fsanitize=thread -Wl,--allow-multiple-definition)
 endif()
 
-# vyk_module(<name> [DEPS <modules...>] [LIBS <system libs...>] [EXCLUDE <files...>])
+# vyk_module(<name> [DEPS <modules...>] [LIBS <system libs...>] [EXCLUDE <files...>] [TEST_ENV <VAR=value...>])
 # One static library per module folder: every .cpp below the CMakeLists.txt, in its area sub-folders
 # too, is a source (but those under tests/ and the EXCLUDE ones, given relative to the module's folder),
-# and the tests/ folder (when present) becomes the test executable <name>Tests.
+# and the tests/ folder (when present) becomes the test executable <name>Tests, whose tests run with
+# the dummy video and audio drivers and the TEST_ENV variables.
 function(vyk_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS;LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LIBS;EXCLUDE;TEST_ENV" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/tests/")
   foreach(excluded ${ARG_EXCLUDE})
@@ -53,7 +54,7 @@ function(vyk_module name)
       target_compile_definitions(${name}Tests PRIVATE
         VYK_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
       gtest_discover_tests(${name}Tests DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+        PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;${ARG_TEST_ENV}")
     endif()
   endif()
 endfunction()
