@@ -31,13 +31,12 @@ if(VYK_TSAN)
   target_link_options(vyk_flags INTERFACE -fsanitize=thread -Wl,--allow-multiple-definition)
 endif()
 
-# vyk_module(<name> [DEPS <modules...>] [LIBS <system libs...>] [EXCLUDE <files...>] [TEST_ENV <VAR=value...>])
+# vyk_module(<name> [DEPS <modules...>] [LIBS <system libs...>] [EXCLUDE <files...>])
 # One static library per module folder: every .cpp below the CMakeLists.txt, in its area sub-folders
 # too, is a source (but those under tests/ and the EXCLUDE ones, given relative to the module's folder),
-# and the tests/ folder (when present) becomes the test executable <name>Tests, whose tests run with
-# the dummy video and audio drivers and the TEST_ENV variables.
+# and the tests/ folder (when present) becomes the test executable <name>Tests.
 function(vyk_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS;LIBS;EXCLUDE;TEST_ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LIBS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/tests/")
   foreach(excluded ${ARG_EXCLUDE})
@@ -54,7 +53,7 @@ function(vyk_module name)
       target_compile_definitions(${name}Tests PRIVATE
         VYK_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
       gtest_discover_tests(${name}Tests DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;${ARG_TEST_ENV}")
+        PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
     endif()
   endif()
 endfunction()

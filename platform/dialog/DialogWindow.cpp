@@ -338,6 +338,65 @@ private:
 
 } // namespace
 
+namespace DialogWindowEvents {
+
+namespace {
+
+void PushKey(SDL_Keycode key)
+{
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = key;
+    SDL_PushEvent(&event);
+}
+
+} // namespace
+
+void Click(uint32_t windowId, const DialogControlPlace& place)
+{
+    const int x = int(place.x + place.width / 2);
+    const int y = int(place.y + place.height / 2);
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.windowID = windowId;
+    event.motion.x = x;
+    event.motion.y = y;
+    SDL_PushEvent(&event);
+    for (const Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
+        event = SDL_Event{};
+        event.type = type;
+        event.button.windowID = windowId;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = x;
+        event.button.y = y;
+        SDL_PushEvent(&event);
+    }
+}
+
+void PressReturn()
+{
+    PushKey(SDLK_RETURN);
+}
+
+void PressEscape()
+{
+    PushKey(SDLK_ESCAPE);
+}
+
+void Close(uint32_t windowId)
+{
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_CLOSE;
+    event.window.windowID = windowId;
+    SDL_PushEvent(&event);
+}
+
+} // namespace DialogWindowEvents
+
 int32_t RunDialogWindow(DialogForm& form, DialogWindowWatcher* watcher)
 {
     const int32_t press = ButtonToPress(form);

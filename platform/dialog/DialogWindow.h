@@ -23,6 +23,17 @@ public:
                          const Array<DialogControlPlace>& places) = 0;
 };
 
+// Puts on the video system's queue what a player's hand would do to a dialog window: for tools and tests
+// that drive a dialog through its watcher.
+namespace DialogWindowEvents {
+// A left click in the middle of the control's place.
+void Click(uint32_t windowId, const DialogControlPlace& place);
+void PressReturn();
+void PressEscape();
+// The window's close button.
+void Close(uint32_t windowId);
+} // namespace DialogWindowEvents
+
 // Shows the form in a window of its own at the form's size, drawn with the immediate-mode toolkit over
 // OpenGL, until the form has a result. Return presses the form's default button, Escape its cancel button,
 // and closing the window is the cancel button too (answering 0 when the form has none or stays open).

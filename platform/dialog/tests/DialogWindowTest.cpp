@@ -1,10 +1,8 @@
 #include "platform/dialog/DialogWindow.h"
+#include "tests/support/DialogDriver.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <functional>
 #include <string>
 
 using namespace vyk;
@@ -72,122 +70,14 @@ private:
     int32_t m_result = kOpen;
 };
 
-// Sets an environment variable for the test's time and puts back what was there.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        const char* old = std::getenv(name);
-        m_had = old != nullptr;
-        if (old)
-            m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            setenv(m_name, m_old.c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had = false;
-    std::string m_old;
-};
-
-// Watches the window's frames: checks that the window holds every control, and on the third frame
-// does what the test asks (events pushed to the window), once.
-class Driver : public DialogWindowWatcher {
-public:
-    explicit Driver(std::function<void(uint32_t window, const Array<DialogControlPlace>&)> act) : m_act(std::move(act)) {}
-
-    void OnFrame(uint32_t windowId, int32_t width, int32_t height, const Array<DialogControlPlace>& places) override
-    {
-        ++frames;
-        lastWidth = width;
-        lastHeight = height;
-        for (const DialogControlPlace& place : places)
-            if (place.x < 0 || place.y < 0 || place.x + place.width > width || place.y + place.height > height)
-                ++controlsOutside;
-        if (frames == 3 && m_act)
-            m_act(windowId, places);
-        // A window that ignores what the test did must not keep the test waiting.
-        EXPECT_LT(frames, 200) << "the dialog did not answer";
-        if (frames >= 200)
-            PushClose(windowId);
-    }
-
-    static void PushClose(uint32_t window)
-    {
-        SDL_Event event{};
-        event.type = SDL_WINDOWEVENT;
-        event.window.event = SDL_WINDOWEVENT_CLOSE;
-        event.window.windowID = window;
-        SDL_PushEvent(&event);
-    }
-
-    int frames = 0;
-    int controlsOutside = 0;
-    int32_t lastWidth = 0;
-    int32_t lastHeight = 0;
-
-private:
-    std::function<void(uint32_t, const Array<DialogControlPlace>&)> m_act;
-};
-
-void PushKey(SDL_Keycode key)
-{
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.sym = key;
-    SDL_PushEvent(&event);
-}
-
-void PushClick(uint32_t window, const Array<DialogControlPlace>& places, int32_t id)
-{
-    for (const DialogControlPlace& place : places) {
-        if (place.id != id)
-            continue;
-        const int x = int(place.x + place.width / 2);
-        const int y = int(place.y + place.height / 2);
-        SDL_Event event{};
-        event.type = SDL_MOUSEMOTION;
-        event.motion.windowID = window;
-        event.motion.x = x;
-        event.motion.y = y;
-        SDL_PushEvent(&event);
-        for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
-            event = SDL_Event{};
-            event.type = type;
-            event.button.windowID = window;
-            event.button.button = SDL_BUTTON_LEFT;
-            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            event.button.clicks = 1;
-            event.button.x = x;
-            event.button.y = y;
-            SDL_PushEvent(&event);
-        }
-        return;
-    }
-    ADD_FAILURE() << "no control " << id << " was drawn";
-}
-
-// The tests that draw run on the video system's off-screen windows, which show OpenGL without a display.
 class DialogWindowTest : public testing::Test {
 protected:
-    ScopedEnv videoDriver{"SDL_VIDEODRIVER", "offscreen"};
-    ScopedEnv scriptedPress{"VYK_DIALOG_PRESS", nullptr};
+    ScopedEnvironment scriptedPress{"VYK_DIALOG_PRESS", nullptr};
 };
 
 TEST_F(DialogWindowTest, WithoutAWindowThatShowsOpenGLTheFormIsLeftUntouched)
 {
-    ScopedEnv dummy("SDL_VIDEODRIVER", "dummy");
+    ScopedEnvironment dummy("SDL_VIDEODRIVER", "dummy");
     TestForm form;
     EXPECT_EQ(RunDialogWindow(form), DialogForm::kOpen);
     EXPECT_EQ(form.Result(), DialogForm::kOpen);
@@ -198,10 +88,10 @@ TEST_F(DialogWindowTest, WithoutAWindowThatShowsOpenGLTheFormIsLeftUntouched)
 // (with the scripted press it would otherwise close with the press, and without it wait for ever).
 TEST_F(DialogWindowTest, WithoutADisplayAndNoDriverAskedForTheDialogIsNotShown)
 {
-    ScopedEnv noDriver("SDL_VIDEODRIVER", nullptr);
-    ScopedEnv noX("DISPLAY", nullptr);
-    ScopedEnv noWayland("WAYLAND_DISPLAY", nullptr);
-    ScopedEnv pressDone("VYK_DIALOG_PRESS", "done");
+    ScopedEnvironment noDriver("SDL_VIDEODRIVER", nullptr);
+    ScopedEnvironment noX("DISPLAY", nullptr);
+    ScopedEnvironment noWayland("WAYLAND_DISPLAY", nullptr);
+    ScopedEnvironment pressDone("VYK_DIALOG_PRESS", "done");
     TestForm form;
     EXPECT_EQ(RunDialogWindow(form), DialogForm::kOpen);
     EXPECT_EQ(form.Result(), DialogForm::kOpen);
@@ -209,11 +99,11 @@ TEST_F(DialogWindowTest, WithoutADisplayAndNoDriverAskedForTheDialogIsNotShown)
 
 TEST_F(DialogWindowTest, AScriptedPressNamingNoButtonCancelsWithoutOpeningAWindow)
 {
-    ScopedEnv pressNothing("VYK_DIALOG_PRESS", "Okay");
+    ScopedEnvironment pressNothing("VYK_DIALOG_PRESS", "Okay");
     TestForm form;
-    Driver driver(nullptr);
+    DialogDriver driver;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(RunDialogWindow(form, &driver), 8);
+    EXPECT_EQ(driver.Run(form), 8);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("VYK_DIALOG_PRESS='Okay' names no button of the dialog 'Test dialog'"), std::string::npos)
         << said;
@@ -222,9 +112,10 @@ TEST_F(DialogWindowTest, AScriptedPressNamingNoButtonCancelsWithoutOpeningAWindo
 
 TEST_F(DialogWindowTest, TheFormIsDrawnAndTheScriptedPressClosesIt)
 {
-    ScopedEnv pressDone("VYK_DIALOG_PRESS", "done");
+    ScopedEnvironment pressDone("VYK_DIALOG_PRESS", "done");
     TestForm form;
-    EXPECT_EQ(RunDialogWindow(form), 7);
+    DialogDriver driver;
+    EXPECT_EQ(driver.Run(form), 7);
     EXPECT_GE(form.reads, 3 * form.ControlCount()) << "drawn on several frames before the press";
     EXPECT_EQ(form.changes, 0);
 }
@@ -232,25 +123,24 @@ TEST_F(DialogWindowTest, TheFormIsDrawnAndTheScriptedPressClosesIt)
 // Each way of answering the dialog, on a window that has taken the form's size.
 TEST_F(DialogWindowTest, TheWindowHoldsTheFormAndAnswersClicksKeysAndClosing)
 {
-    struct Case {
+    const struct {
         const char* what;
-        std::function<void(uint32_t, const Array<DialogControlPlace>&)> act;
+        DialogDriver::Action act;
         int32_t result;
+    } cases[] = {
+        {"a click on Done", DialogDriver::ClickOn(kDone), 7},
+        {"a click on Stop", DialogDriver::ClickOn(kStop), 8},
+        {"a click on Other", DialogDriver::ClickOn(kOther), 9},
+        {"Return", DialogDriver::Return(), 7},
+        {"Escape", DialogDriver::Escape(), 8},
+        {"closing the window", DialogDriver::CloseWindow(), 8},
     };
-    const Case cases[] = {
-        {"a click on Done", [](uint32_t w, const Array<DialogControlPlace>& p) { PushClick(w, p, kDone); }, 7},
-        {"a click on Stop", [](uint32_t w, const Array<DialogControlPlace>& p) { PushClick(w, p, kStop); }, 8},
-        {"a click on Other", [](uint32_t w, const Array<DialogControlPlace>& p) { PushClick(w, p, kOther); }, 9},
-        {"Return", [](uint32_t, const Array<DialogControlPlace>&) { PushKey(SDLK_RETURN); }, 7},
-        {"Escape", [](uint32_t, const Array<DialogControlPlace>&) { PushKey(SDLK_ESCAPE); }, 8},
-        {"closing the window", [](uint32_t w, const Array<DialogControlPlace>&) { Driver::PushClose(w); }, 8},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TestForm form;
-        Driver driver(c.act);
-        EXPECT_EQ(RunDialogWindow(form, &driver), c.result);
-        EXPECT_GE(driver.frames, 3);
+        DialogDriver driver(c.act);
+        EXPECT_EQ(driver.Run(form), c.result);
+        EXPECT_GE(driver.frames, DialogDriver::kFramesBeforeAction);
         EXPECT_EQ(driver.controlsOutside, 0) << "window " << driver.lastWidth << "x" << driver.lastHeight;
         // The wrapped text alone is 400 pixels wide and several lines high.
         EXPECT_GT(driver.lastWidth, 400);
