@@ -251,7 +251,8 @@ public:
         SDL_GetWindowSize(m_window, &width, &height);
         const int wantedWidth = int(wanted.x + 0.5f);
         const int wantedHeight = int(wanted.y + 0.5f);
-        if (wantedWidth > 0 && wantedHeight > 0 && (wantedWidth != width || wantedHeight != height))
+        m_resized = wantedWidth > 0 && wantedHeight > 0 && (wantedWidth != width || wantedHeight != height);
+        if (m_resized)
             SDL_SetWindowSize(m_window, wantedWidth, wantedHeight);
         if (!m_shown) {
             SDL_ShowWindow(m_window);
@@ -267,6 +268,8 @@ public:
     }
 
     void Size(int32_t* width, int32_t* height) const { SDL_GetWindowSize(m_window, width, height); }
+    // Whether the last Draw gave the window a new size.
+    bool Resized() const { return m_resized; }
 
 private:
     // Whether the video driver shows its windows to somebody. Without a display the video system falls
@@ -332,6 +335,7 @@ private:
     bool m_glBackend = false;
     bool m_ownsVideo = false;
     bool m_shown = false;
+    bool m_resized = false;
     ImVec2 m_pointer{-1, -1};
     bool m_buttonDown = false;
 };
@@ -428,6 +432,10 @@ int32_t RunDialogWindow(DialogForm& form, DialogWindowWatcher* watcher)
         }
         Action action;
         window.Draw(form, &action, &places);
+        // The toolkit finds the control under the pointer in the last frame's layout: after a new size,
+        // one more frame at that size before the next events, or a click there would find nothing.
+        if (!action.pressed && !action.changed && window.Resized())
+            window.Draw(form, &action, &places);
         if (action.pressed)
             form.OnPress(action.id);
         else if (action.changed)

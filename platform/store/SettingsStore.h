@@ -79,6 +79,8 @@ private:
     String m_path;
     Array<Key> m_keys;
     bool m_unreadable = false; // the file is there, but the last Load could not read it
+    // Said once for each failed Load: the program saves several times a run.
+    mutable bool m_unreadableReported = false;
 };
 
 } // namespace vyk

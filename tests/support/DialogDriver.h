@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Sets an environment variable (null: unsets it) for the object's life and then puts back what was there.
 class ScopedEnvironment {
@@ -40,8 +42,9 @@ private:
 };
 
 // Drives a dialog window shown on the video system's off-screen windows (which show OpenGL without a
-// display): counts the controls drawn outside the window on every frame, and on the third frame, once
-// the window has the form's size, does what the test asks, once. A window that ignores it is closed
+// display): counts the controls drawn outside the window on every frame, notes how far the controls
+// reach, and from the third frame on, once the window has the form's size, does what the test asks, one
+// action every third frame. A window that ignores it is closed
 // after a while, with a failure, so that no test waits for ever. The leak checker ignores the software
 // GL driver's state, as for every picture test.
 class DialogDriver : public vyk::DialogWindowWatcher {
@@ -51,7 +54,8 @@ public:
     static constexpr int kFramesBeforeAction = 3;
     static constexpr int kFramesBeforeGivingUp = 200;
 
-    explicit DialogDriver(Action act = nullptr) : m_act(std::move(act)) {}
+    explicit DialogDriver(std::vector<Action> acts = {}) : m_acts(std::move(acts)) {}
+    explicit DialogDriver(Action act) : m_acts{std::move(act)} {}
 
     // Shows the form until it closes; answers RunDialogWindow's answer.
     int32_t Run(vyk::DialogForm& form)
@@ -68,11 +72,16 @@ public:
             DriverLeakScope::KeepDriverLoaded();
         lastWidth = width;
         lastHeight = height;
-        for (const vyk::DialogControlPlace& place : places)
+        contentRight = contentBottom = 0;
+        for (const vyk::DialogControlPlace& place : places) {
             if (place.x < 0 || place.y < 0 || place.x + place.width > width || place.y + place.height > height)
                 ++controlsOutside;
-        if (frames == kFramesBeforeAction && m_act)
-            m_act(windowId, places);
+            contentRight = std::max(contentRight, place.x + place.width);
+            contentBottom = std::max(contentBottom, place.y + place.height);
+        }
+        const size_t act = size_t(frames / kFramesBeforeAction) - 1;
+        if (frames % kFramesBeforeAction == 0 && act < m_acts.size())
+            m_acts[act](windowId, places);
         if (frames == kFramesBeforeGivingUp) {
             ADD_FAILURE() << "the dialog did not answer";
             vyk::DialogWindowEvents::Close(windowId);
@@ -108,7 +117,10 @@ public:
     int controlsOutside = 0;
     int32_t lastWidth = 0;
     int32_t lastHeight = 0;
+    // How far the controls of the last frame reach, in window pixels.
+    float contentRight = 0;
+    float contentBottom = 0;
 
 private:
-    Action m_act;
+    std::vector<Action> m_acts;
 };

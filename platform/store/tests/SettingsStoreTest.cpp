@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -83,9 +84,12 @@ TEST(SettingsStoreTest, LinesThatAreNotSettingsAreReportedAndSkipped)
     LogCapture log;
     vyk::SettingsStore store(S(path));
     ASSERT_TRUE(store.Load());
-    for (int line : {2, 5, 6, 7, 8, 9})
-        EXPECT_TRUE(log.Has({"SettingsStore::Load: line ", (" " + std::to_string(line) + " of").c_str(), path.c_str()}))
-            << line;
+    for (int line : {2, 5, 6, 7, 8, 9}) {
+        // Formatted into a buffer: gcc 12 at -O3 takes the inlined copies of a string sum for overlapping ones.
+        char number[16];
+        snprintf(number, sizeof number, " %d of", line);
+        EXPECT_TRUE(log.Has({"SettingsStore::Load: line ", number, path.c_str()})) << line;
+    }
     EXPECT_EQ(log.lines.size(), 6u);
     EXPECT_EQ(store.Values("Key")->Count(), 3);
     uint32_t number = 0;
@@ -195,7 +199,11 @@ TEST(SettingsStoreTest, AFileThatCouldNotBeReadIsNotWrittenOver)
     EXPECT_TRUE(log.Has({"SettingsStore::Load: cannot read '", path.c_str()}));
     store.SetDword("Key", "A", 1);
     EXPECT_FALSE(store.Save());
-    EXPECT_TRUE(log.Has({"SettingsStore::Save: '", path.c_str(), "' could not be read"}));
+    EXPECT_FALSE(store.Save()) << "the program saves several times a run; it is said once";
+    int said = 0;
+    for (const std::string& line : log.lines)
+        said += line.find("' could not be read, so it is not written over") != std::string::npos;
+    EXPECT_EQ(said, 1) << log.All();
     char target[64] = {};
     EXPECT_EQ(readlink(path.c_str(), target, sizeof target - 1), ssize_t(strlen("settings.reg")));
 

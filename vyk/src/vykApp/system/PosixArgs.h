@@ -69,6 +69,7 @@ public:
 
     int32_t WordCount() const override { return m_words.Count(); }
     const String& Word(int32_t index) const override { return m_words[index]; }
+    bool TypedOnCommandLine(const char* name) const override;
     bool FindInt(const char* name, int32_t* value) const override;
     bool FindString(const char* name, String* value) const override;
     void SetInt(const char* name, int32_t value) override;
@@ -102,12 +103,15 @@ private:
     String m_saveFolder;
     bool m_loaded = false;
     bool m_loading = false;
+    bool m_readingCommandLine = false;
     // Options set by any source or by code, counted to tell an option file that sets nothing.
     uint32_t m_setCount = 0;
     // The options set since Load, each with whether it was last set as an integer.
     Map<String, bool> m_changed;
     // The names the program set or asked for outside Load.
     mutable Set<String> m_known;
+    // The names the command line set.
+    Set<String> m_typed;
 };
 
 } // namespace vyk
