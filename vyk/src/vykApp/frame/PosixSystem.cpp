@@ -166,6 +166,12 @@ int PosixSystem::Run()
         ReleaseStartup(false);
         return 0;
     }
+    // Said when the options were read; going on would only add errors about files under a root that
+    // is not there.
+    if (!PosixArgs::Instance()->HasDataFolder()) {
+        ReleaseStartup(false);
+        return 1;
+    }
     CreateFileSystemManager(Args::GetString("Volume", Args::EmptyString));
     CreateMainWindow();
     DebugFlags::Register(kDebugEngine, DebugFlags::CoreGroup(kDebugEngine));

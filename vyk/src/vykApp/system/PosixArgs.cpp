@@ -269,8 +269,11 @@ void PosixArgs::ReadOptionFile()
 {
     const String folder = InFull(DataFolder());
     const String path = folder + "/" + kOptionFile;
-    if (!HostFiles::IsDirectory(folder)) {
-        DebugPrint("PosixArgs::Load: there is no data folder '%s'; running on the default options\n", folder.CText());
+    m_hasDataFolder = HostFiles::IsDirectory(folder);
+    if (!m_hasDataFolder) {
+        DebugPrint("PosixArgs::Load: there is no data folder '%s'; the game cannot start without it: start it in "
+                   "the folder that holds data/, or name that folder in \"InstallPath\" of the settings file\n",
+                   folder.CText());
         return;
     }
     const String name = String::FromText(kOptionFile);

@@ -23,7 +23,8 @@ class SettingsStore;
 //   3. the command line: every word "-Name=value" is read as an option-file line "Name=value".
 // Every source goes through the store's checks, so a value that does not suit its option is reported
 // with its source and the option keeps what it had. A missing data folder or option file, or an option
-// file that sets nothing, is reported with the path looked for; the program goes on with the defaults.
+// file that sets nothing, is reported with the path looked for; without a data folder the game cannot
+// start (HasDataFolder), else the program goes on with the defaults.
 // Save writes the options that were set after loading (debug flags switched in the console, for
 // example) back into the options key, so that they hold again at the next start; options that came
 // from the defaults, the command line or the option file are never written.
@@ -75,6 +76,8 @@ public:
     void SetInt(const char* name, int32_t value) override;
     void SetString(const char* name, const String& value) override;
 
+    // Whether Load found the data folder below the install path; the game cannot start without it.
+    bool HasDataFolder() const { return m_hasDataFolder; }
     const String& ProgramKey() const { return m_programKey; }
     const String& ConfigKey() const { return m_configKey; }
 
@@ -104,6 +107,7 @@ private:
     bool m_loaded = false;
     bool m_loading = false;
     bool m_readingCommandLine = false;
+    bool m_hasDataFolder = false;
     // Options set by any source or by code, counted to tell an option file that sets nothing.
     uint32_t m_setCount = 0;
     // The options set since Load, each with whether it was last set as an integer.

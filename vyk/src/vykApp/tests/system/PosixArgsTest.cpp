@@ -273,7 +273,7 @@ TEST_F(PosixArgsTest, MissingOrUselessOptionFileIsReportedWithThePathLookedFor)
         std::string message;
     };
     const Case cases[] = {
-        {[] {}, "there is no data folder '" + folder + "'; running on the default options"},
+        {[] {}, "there is no data folder '" + folder + "'; the game cannot start without it"},
         {[&] { home.MakeFolder("install/data"); }, "there is no option file '" + file + "'"},
         {[&] { home.Write("install/data/game.erg/inside", "a folder"); }, "cannot read the option file '" + file + "'"},
         {[&] { home.Write("install/data/game.erg", "\x7F" "ELF\x02\x01\n\x01"); },
@@ -291,6 +291,7 @@ TEST_F(PosixArgsTest, MissingOrUselessOptionFileIsReportedWithThePathLookedFor)
         EXPECT_TRUE(log.Has({"PosixArgs::Load: ", c.message.c_str()})) << log.All();
         EXPECT_EQ(log.lines.size(), 1u) << log.All();
         EXPECT_EQ(Args::GetInt("HRes", 0), 640);
+        EXPECT_EQ(args->HasDataFolder(), std::filesystem::is_directory(folder));
     }
 }
 
