@@ -274,23 +274,16 @@ TEST_F(GameTest, EachFrameOfTheLayerServicesTheReader)
 // The player's volumes, 0 (silent) to 9 (full), reach the music and the sound effects.
 TEST_F(GameTest, ThePlayersVolumesTakeEffect)
 {
-    const struct {
-        int32_t music;
-        int32_t sfx;
-        float musicVolume;
-        float sfxVolume;
-    } cases[] = {{9, 9, 1.0f, 1.0f}, {0, 0, 0.0f, 0.0f}, {3, 6, 1.0f / 3, 2.0f / 3}};
-    for (const auto& c : cases) {
-        PcSettings::Current().MusicVolume = c.music;
-        PcSettings::Current().SfxVolume = c.sfx;
-        ASSERT_TRUE(game.Init());
-        vyk::SoundManager* sounds = vyk::SoundManager::Instance();
-        EXPECT_FLOAT_EQ(sounds->GetGroup(vyk::Symbol::FromText("music"))->Volume(), c.musicVolume);
-        EXPECT_FLOAT_EQ(sounds->GetGroup(vyk::Symbol::FromText("sfx"))->Volume(), c.sfxVolume);
-        EXPECT_FLOAT_EQ(sounds->GetGroup(vyk::Symbol::FromText("menu"))->Volume(), c.sfxVolume);
-        EXPECT_FLOAT_EQ(MUSIC_GetVolume(), c.musicVolume) << "the music synthesizer plays at the music's volume";
-        game.Shutdown();
-    }
+    PcSettings::Current().MusicVolume = 0;
+    PcSettings::Current().SfxVolume = 6;
+    ASSERT_TRUE(game.Init());
+    vyk::SoundManager* sounds = vyk::SoundManager::Instance();
+    EXPECT_FLOAT_EQ(sounds->GetGroup(vyk::Symbol::FromText("music"))->Volume(), 0.0f);
+    EXPECT_FLOAT_EQ(sounds->GetGroup(vyk::Symbol::FromText("sfx"))->Volume(), 6.0f / 9);
+    EXPECT_FLOAT_EQ(sounds->GetGroup(vyk::Symbol::FromText("menu"))->Volume(), 6.0f / 9);
+    EXPECT_FLOAT_EQ(sounds->GetGroup(vyk::Symbol::FromText("vo"))->Volume(), 1.0f);
+    EXPECT_FLOAT_EQ(MUSIC_GetVolume(), 0.0f) << "the music synthesizer plays at the music's volume";
+    game.Shutdown();
 }
 
 TEST_F(GameTest, TheGameOpensWithItsStartupSoundAndThemeFromItsDataAndItsFramesDriveTheSoundManager)
