@@ -93,6 +93,8 @@ TEST_F(DialogWindowTest, WithoutADisplayAndNoDriverAskedForTheDialogIsNotShown)
     ScopedEnvironment noWayland("WAYLAND_DISPLAY", nullptr);
     ScopedEnvironment pressDone("VYK_DIALOG_PRESS", "done");
     TestForm form;
+    // The video system tries the display libraries one after the other; what they keep is theirs.
+    DriverLeakScope driverLeaks;
     EXPECT_EQ(RunDialogWindow(form), DialogForm::kOpen);
     EXPECT_EQ(form.Result(), DialogForm::kOpen);
 }
