@@ -47,6 +47,8 @@ expect "'FrameLimit' in line 2 of the option file '$home/here/data/game.erg': -5
 # The frame-rate flag typed on the command line holds against the option file's NoFPS, and is not
 # written back changed.
 printf 'NoFPS=0\n' >data/game.erg
+rm -f "$home/config/Ashgrave 2/settings.reg"
 "$program" -FrameLimit=3 '-Debug Engine\Show FPS=0' 2>"$home/stderr"
+[ -f "$home/config/Ashgrave 2/settings.reg" ] || fail "the settings were not saved"
 ! grep -qF '"Debug Engine\\Show FPS"=dword:00000001' "$home/config/Ashgrave 2/settings.reg" ||
   fail "the frame-rate flag typed as 0 was switched on and saved"
