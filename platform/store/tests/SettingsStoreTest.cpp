@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -84,12 +83,9 @@ TEST(SettingsStoreTest, LinesThatAreNotSettingsAreReportedAndSkipped)
     LogCapture log;
     vyk::SettingsStore store(S(path));
     ASSERT_TRUE(store.Load());
-    for (int line : {2, 5, 6, 7, 8, 9}) {
-        // Formatted into a buffer: gcc 12 at -O3 takes the inlined copies of a string sum for overlapping ones.
-        char number[16];
-        snprintf(number, sizeof number, " %d of", line);
-        EXPECT_TRUE(log.Has({"SettingsStore::Load: line ", number, path.c_str()})) << line;
-    }
+    for (int line : {2, 5, 6, 7, 8, 9})
+        EXPECT_TRUE(log.Has({"SettingsStore::Load: line ", (" " + std::to_string(line) + " of").c_str(), path.c_str()}))
+            << line;
     EXPECT_EQ(log.lines.size(), 6u);
     EXPECT_EQ(store.Values("Key")->Count(), 3);
     uint32_t number = 0;
