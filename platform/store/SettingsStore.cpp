@@ -355,6 +355,7 @@ bool SettingsStore::Load()
 {
     Clear();
     m_unreadable = false;
+    m_unreadableReported = false;
     if (m_path.IsEmpty())
         return false;
     FILE* file = fopen(m_path.CText(), "rb");
@@ -450,7 +451,9 @@ bool SettingsStore::Save() const
         return false;
     }
     if (m_unreadable) {
-        DebugPrint("SettingsStore::Save: '%s' could not be read, so it is not written over\n", m_path.CText());
+        if (!m_unreadableReported)
+            DebugPrint("SettingsStore::Save: '%s' could not be read, so it is not written over\n", m_path.CText());
+        m_unreadableReported = true;
         return false;
     }
     const uint32_t slash = m_path.ReverseFindChar('/', m_path.Length());

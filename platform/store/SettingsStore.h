@@ -108,6 +108,8 @@ private:
     Index m_valueIndex; // to the position in its key's values
     bool m_full = false;                  // kMaxEntries was reached, and said
     bool m_unreadable = false; // the file is there, but the last Load could not read it
+    // Said once for each failed Load: the program saves several times a run.
+    mutable bool m_unreadableReported = false;
 };
 
 } // namespace vyk

@@ -244,7 +244,11 @@ TEST(SettingsStoreTest, AFileThatCouldNotBeReadIsNotWrittenOver)
     EXPECT_TRUE(log.Has({"SettingsStore::Load: cannot read '", path.c_str()}));
     store.SetDword("Key", "A", 1);
     EXPECT_FALSE(store.Save());
-    EXPECT_TRUE(log.Has({"SettingsStore::Save: '", path.c_str(), "' could not be read"}));
+    EXPECT_FALSE(store.Save()) << "the program saves several times a run; it is said once";
+    int said = 0;
+    for (const std::string& line : log.lines)
+        said += line.find("' could not be read, so it is not written over") != std::string::npos;
+    EXPECT_EQ(said, 1) << log.All();
     char target[64] = {};
     EXPECT_EQ(readlink(path.c_str(), target, sizeof target - 1), ssize_t(strlen("settings.reg")));
 
