@@ -536,7 +536,7 @@ void Compiler::CompileIndex(ExBinary* node)
         else if (elementKind == kTypeScriptRef)
             Emit(kOpIndexObject, 0);
         else
-            Emit(kOpIndexWord, 0);
+            Emit(kOpIndexWord, element->Size()); // 4 for ints and floats, a pointer for strings and maps
     } else {
         Emit(address ? kOpMapAddr : elementKind == kTypeScriptRef ? kOpMapGetObject : kOpMapGet, 0);
     }
