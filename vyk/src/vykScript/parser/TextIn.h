@@ -3,6 +3,7 @@
 #include "vykScript/runtime/ScriptName.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/containers/Set.h"
 #include "vykSys/text/String.h"
 
 #include <cstdint>
@@ -117,8 +118,9 @@ public:
     // A function, event or sequence of the current script, its keyword still unread.
     bool ParseFunction(const MemberSrc& header, StateSrc* state);
     bool ParseParameters(PrototypeSrc& prototype);
-    // A state label and its methods, the label's name still unread.
-    bool ParseState();
+    // A state label and its methods, the label's name still unread. The script's state names are in the
+    // set given, which takes the new one.
+    bool ParseState(Set<uint16_t>& stateNames);
     // One member added to a script from a text of its own (generated declarations): a header and
     // then the member's keyword, which must be the one named.
     bool ParseDataMember(ScriptSource* script);
