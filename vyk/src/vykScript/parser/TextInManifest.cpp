@@ -68,7 +68,11 @@ bool TextIn::ParseManifest(PackageManifest& manifest)
                 report("Package name expected.");
                 continue;
             }
-            manifest.packages.Add(m_names.Intern(word));
+            const int32_t package = Intern(word.CText(), word.Length());
+            if (TakeRefusedName())
+                ok = false;
+            else
+                manifest.packages.Add(package);
             ReadWord(word);
         } else if (word == String::FromText("script")) {
             ReadWord(word);
