@@ -52,7 +52,7 @@ struct Fonts {
         // The first miss makes the default texture's name; later ones only replace the last missing name.
         vyk::GetPixmapManager()->GetPixmap(vyk::Symbol::FromText("none"));
         vyk::GetPixmapManager()->SetLastMissingResource(vyk::Symbol());
-        namesAlive = vyk::SymbolManager::Get()->LiveCount();
+        namesAlive = vyk::SymbolManager::Instance()->LiveCount();
     }
     vyk::Pixmap* texture;
     int32_t namesAlive;
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     vyk::GetPixmapManager()->SetLastMissingResource(vyk::Symbol());
     if (vyk::PixmapFontManager::Instance()->Fonts().Count() != 0
-        || vyk::SymbolManager::Get()->LiveCount() != fonts.namesAlive)
+        || vyk::SymbolManager::Instance()->LiveCount() != fonts.namesAlive)
         abort();
     return 0;
 }

@@ -116,7 +116,7 @@ inline void AddNamedReels(vyk::Array<vyk::RefCountPtr<vyk::AnimReel>>& reels, st
 // The symbol manager, made for the first input and shared by the later ones.
 inline void UseSymbols()
 {
-    if (!vyk::SymbolManager::Get())
+    if (!vyk::SymbolManager::Instance())
         vyk::SymbolManager::Create();
 }
 
@@ -125,7 +125,7 @@ inline void UseSymbols()
 // no leak.
 inline void CheckSymbolsReleased()
 {
-    const vyk::SymbolManager* manager = vyk::SymbolManager::Get();
+    const vyk::SymbolManager* manager = vyk::SymbolManager::Instance();
     if (manager->LiveCount() == 0)
         return;
     for (int32_t index = 1; index < vyk::SymbolManager::kMaxEntries; ++index) {
@@ -161,7 +161,7 @@ inline int32_t NamesAliveAtStart()
 {
     static const int32_t alive = [] {
         vyk::SymbolManager::Create();
-        return vyk::SymbolManager::Get()->LiveCount();
+        return vyk::SymbolManager::Instance()->LiveCount();
     }();
     return alive;
 }

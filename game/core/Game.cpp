@@ -113,7 +113,7 @@ bool Game::Init()
     vyk::SymbolManager::Create();
 
     DeferredDeleter::Create();
-    if (Debug::TimeDatabase* timing = Debug::TimeDatabase::Get()) {
+    if (Debug::TimeDatabase* timing = Debug::TimeDatabase::Instance()) {
         timing->AddPhase(vyk::String::FromText("Simulation"));
         timing->AddPhase(vyk::String::FromText("Render"));
         timing->AddTimer(vyk::String::FromText("Creature"));

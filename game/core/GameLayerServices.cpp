@@ -157,7 +157,7 @@ void GameLayerServices::SoundManagerEndFrame()
 
 void GameLayerServices::ConsoleDraw()
 {
-    if (vyk::ConsoleUIStack* console = vyk::ConsoleUIStack::Get())
+    if (vyk::ConsoleUIStack* console = vyk::ConsoleUIStack::Instance())
         console->Draw();
 }
 

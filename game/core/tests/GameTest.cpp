@@ -111,9 +111,9 @@ TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
     LogCapture log;
     ASSERT_TRUE(game.Init());
 
-    EXPECT_NE(vyk::SymbolManager::Get(), nullptr);
-    EXPECT_TRUE(DeferredDeleter::Exists());
-    const Debug::TimeDatabase& timing = *Debug::TimeDatabase::Get();
+    EXPECT_NE(vyk::SymbolManager::Instance(), nullptr);
+    EXPECT_TRUE(DeferredDeleter::Instance());
+    const Debug::TimeDatabase& timing = *Debug::TimeDatabase::Instance();
     ASSERT_EQ(timing.PhaseCount(), 2);
     EXPECT_EQ(timing.PhaseName(0), "Simulation");
     EXPECT_EQ(timing.PhaseName(1), "Render");
@@ -161,8 +161,8 @@ TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
     EXPECT_FALSE(vyk::AudioMixer::Global().IsOpen());
     EXPECT_EQ(vyk::SoundManager::Instance(), nullptr);
     EXPECT_EQ(vyk::StreamManager::Instance(), nullptr);
-    EXPECT_EQ(vyk::SymbolManager::Get(), nullptr);
-    EXPECT_FALSE(DeferredDeleter::Exists());
+    EXPECT_EQ(vyk::SymbolManager::Instance(), nullptr);
+    EXPECT_FALSE(DeferredDeleter::Instance());
     EXPECT_EQ(vyk::ResourceManager::Instance(), nullptr);
     EXPECT_EQ(TheArchive(), nullptr);
     EXPECT_EQ(vyk::AsyncRead::Global(), nullptr);
@@ -198,7 +198,7 @@ TEST_F(GameTest, TheGameStartsThroughTheEnginesOneHook)
     LogCapture log;
     EXPECT_FALSE(game.Init()); // the hook is gone, and the game's own no longer installed
     EXPECT_TRUE(log.Has({"Game::Init: there is no game hook"})) << log.All();
-    EXPECT_EQ(vyk::SymbolManager::Get(), nullptr);
+    EXPECT_EQ(vyk::SymbolManager::Instance(), nullptr);
 }
 
 TEST_F(GameTest, LocalesAndTheArchiveFollowTheOptions)

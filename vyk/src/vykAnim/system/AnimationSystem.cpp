@@ -83,7 +83,7 @@ AnimationSystem::AnimationSystem(AnimFuncLookup* lookup)
     m_reelTable.reset(new (AllocKind::Debug) AnimReelTable(*this, m_registration.Slot()));
     m_reelLoader = new (AllocKind::VykAnim) AnimReelLoader(this);
     m_animationLoader = new (AllocKind::VykSys) AnimationLoader(this);
-    if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Get())
+    if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Instance())
         m_timing = timing->GetInstance(String::FromText(kSystemName), String());
 }
 
@@ -98,7 +98,7 @@ AnimationSystem::~AnimationSystem()
     while (!m_streams.IsEmpty())
         CloseStream(m_streams.begin()->second);
     m_reelTable.reset();
-    if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Get())
+    if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Instance())
         timing->ReleaseInstance(m_timing);
     m_registration.Unregister();
     delete m_animationLoader;

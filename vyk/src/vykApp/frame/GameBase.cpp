@@ -58,13 +58,13 @@ GameBase* g_game = nullptr;
 // The time database brackets every simulated frame when there is one.
 void BeginTimedFrame()
 {
-    if (Debug::TimeDatabase* database = Debug::TimeDatabase::Get())
+    if (Debug::TimeDatabase* database = Debug::TimeDatabase::Instance())
         database->BeginFrame();
 }
 
 void EndTimedFrame()
 {
-    if (Debug::TimeDatabase* database = Debug::TimeDatabase::Get())
+    if (Debug::TimeDatabase* database = Debug::TimeDatabase::Instance())
         database->EndFrame();
 }
 
@@ -256,8 +256,8 @@ void GameBase::DrawStats()
     const uint32_t* average = g_timing.averages;
     if (DebugFlags::IsSet(kDebugEngine, DebugEngineFlag::ShowMemoryUsage))
         PrintMemoryReport();
-    if (DebugFlags::IsSet(kDebugEngine, DebugEngineFlag::ShowSymbolStats) && SymbolManager::Get())
-        PrintStat("Symbol Capacity: %d\n", SymbolManager::Get()->Capacity());
+    if (DebugFlags::IsSet(kDebugEngine, DebugEngineFlag::ShowSymbolStats) && SymbolManager::Instance())
+        PrintStat("Symbol Capacity: %d\n", SymbolManager::Instance()->Capacity());
     if (DebugFlags::IsTimingSet(DebugTimingFlag::SubsystemTimes)) {
         PrintStat("swpbuf render %7u\n", average[kStatDrawStats]);
         PrintStat("  swap buffs      %7u\n", average[kStatEndFrame]);

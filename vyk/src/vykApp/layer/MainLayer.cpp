@@ -293,7 +293,7 @@ bool MainLayer::HandleConsoleKeys()
     InputChannels* channels = m_services.CommonChannels();
     if (!channels)
         return false;
-    ConsoleUIStack* stack = ConsoleUIStack::Get();
+    ConsoleUIStack* stack = ConsoleUIStack::Instance();
     const bool wasActive = stack && stack->IsActive();
     const bool used = m_consoleKeys.Update(*channels);
     // Opening the console freezes the world; closing it (OnClosed) lets it go again.

@@ -155,7 +155,7 @@ int PosixSystem::Run()
     CreateFileSystemManager(Args::GetString("Volume", Args::EmptyString));
     CreateMainWindow();
     DebugFlags::Register(kDebugEngine, DebugFlags::CoreGroup(kDebugEngine));
-    if (!Debug::TimeDatabase::Get()) {
+    if (!Debug::TimeDatabase::Instance()) {
         Debug::TimeDatabase::Create();
         m_madeTimeDatabase = true;
     }

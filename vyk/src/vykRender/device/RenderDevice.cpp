@@ -36,7 +36,7 @@ void RenderDevice::SetInstance(RenderDevice* device)
 RenderDevice::RenderDevice() : m_timeInstance(::Debug::TimeDatabase::kNoInstance)
 {
     m_registration.Register(kRegistrationName);
-    if (::Debug::TimeDatabase* times = ::Debug::TimeDatabase::Get())
+    if (::Debug::TimeDatabase* times = ::Debug::TimeDatabase::Instance())
         m_timeInstance = times->GetInstance(String::FromText(kRegistrationName), String());
 }
 
@@ -46,7 +46,7 @@ RenderDevice::~RenderDevice()
         SetInstance(nullptr);
     else if (DebugTextDevice::Current() == this)
         DebugTextDevice::SetCurrent(nullptr);
-    if (::Debug::TimeDatabase* times = ::Debug::TimeDatabase::Get())
+    if (::Debug::TimeDatabase* times = ::Debug::TimeDatabase::Instance())
         times->ReleaseInstance(m_timeInstance);
 }
 

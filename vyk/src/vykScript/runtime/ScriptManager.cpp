@@ -63,9 +63,9 @@ ScriptManager::ScriptManager(int32_t extraNames)
 {
     for (int32_t code = kFirstKeyword; code <= kLastKeyword; ++code)
         m_names.EnterAt(code, kScriptKeywords[code - kFirstKeyword]);
-    if (DebugManager::Get())
+    if (DebugManager::Instance())
         CreateDebugViews();
-    if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Get())
+    if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Instance())
         m_timeInstance = timing->GetInstance(String::FromText(kSystemName), String());
 }
 
@@ -96,7 +96,7 @@ ScriptManager::~ScriptManager()
         delete table;
     m_debugTables.Clear();
     m_registration.Unregister();
-    ::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Get();
+    ::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Instance();
     if (timing && m_timeInstance != ::Debug::TimeDatabase::kNoInstance)
         timing->ReleaseInstance(m_timeInstance);
 }

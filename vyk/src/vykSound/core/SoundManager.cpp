@@ -143,7 +143,7 @@ SoundManager::SoundManager(PathFactory pathFactory)
 
     m_registration.Register("Sound System");
     m_table.reset(new (AllocKind::Debug) SoundTable(*this, m_registration.Slot()));
-    if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Get())
+    if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Instance())
         m_timing = timing->GetInstance(String::FromText("Sound System"), String());
     const int32_t maxStreams = Args::GetInt("MaxAudioStreams", kDefaultMaxStreams);
     // Compared unsigned, so that a negative count is above the limit too.
@@ -170,7 +170,7 @@ SoundManager::~SoundManager()
     SNDSTRM_Shutdown();
     SND_Shutdown();
     m_table.reset();
-    if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Get())
+    if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Instance())
         timing->ReleaseInstance(m_timing);
     m_registration.Unregister();
     // Sounds still held elsewhere outlive the manager and must not reach back into it.

@@ -67,7 +67,7 @@ void CheckThresholds(size_t size, AllocTag tag)
         Allocator* heap = Allocator::Heap();
         if (heap && heap->GetTotalSize() > g_allocDebugSettings.dumpThreshold) {
             DebugTrace("Dumping memory at Threshold %d\n", static_cast<int>(g_allocDebugSettings.dumpThreshold));
-            if (MemoryStats* stats = MemoryStats::Get())
+            if (MemoryStats* stats = MemoryStats::Instance())
                 stats->ReportByKind();
             g_allocDebugSettings.dumpThreshold = 0;
         }

@@ -156,8 +156,8 @@ TEST_F(ModelManagerTest, TheModelsTableShowsARowPerModel)
         renderObject->state = &state;
         RefCountPtr<Model> model = new RigidModel(S("crate"), &manager, renderObject, nullptr, vyk::KeywordTable());
         vyk::Debug::Table* table = nullptr;
-        for (int32_t slot = 0; slot < vyk::DebugManager::Get()->TableSlots(); ++slot) {
-            vyk::Debug::Table* candidate = vyk::DebugManager::Get()->TableAt(slot);
+        for (int32_t slot = 0; slot < vyk::DebugManager::Instance()->TableSlots(); ++slot) {
+            vyk::Debug::Table* candidate = vyk::DebugManager::Instance()->TableAt(slot);
             if (candidate && std::strcmp(candidate->Name(), "Models") == 0)
                 table = candidate;
         }

@@ -338,7 +338,7 @@ TEST_F(ScriptRegistryTest, TheScriptSystemListsItsPackagesObjectsTypesAndSources
     ScriptManager::SetInstance(system);
     uint8_t group = 0;
     {
-        ::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Get();
+        ::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Instance();
         ASSERT_NE(timing, nullptr);
         EXPECT_EQ(timing->LiveInstanceCount(), 1);
 
@@ -351,7 +351,7 @@ TEST_F(ScriptRegistryTest, TheScriptSystemListsItsPackagesObjectsTypesAndSources
         RefCountPtr<ScriptObject> object(new ScriptObject(guard.Get()));
         object->GotoState(1);
 
-        DebugManager* debug = DebugManager::Get();
+        DebugManager* debug = DebugManager::Instance();
         std::map<std::string, vyk::Debug::Table*> tables;
         for (int32_t slot = 1; slot < debug->RegistrationSlots(); ++slot) {
             if (debug->RegistrationAt(slot) && std::string(debug->RegistrationAt(slot)->Name()) == "Script System")
@@ -382,13 +382,13 @@ TEST_F(ScriptRegistryTest, TheScriptSystemListsItsPackagesObjectsTypesAndSources
         EXPECT_EQ(body("Script Objects"), "Type\tValid\tRunning\tState\tMem.Inst\nGuard\tfalse\tfalse\tDefault\t0\n");
     }
     system->ReleaseRef();
-    EXPECT_EQ(::Debug::TimeDatabase::Get()->LiveInstanceCount(), 0);
-    for (int32_t slot = 1; slot < DebugManager::Get()->TableSlots(); ++slot) {
-        if (vyk::Debug::Table* table = DebugManager::Get()->TableAt(slot)) {
+    EXPECT_EQ(::Debug::TimeDatabase::Instance()->LiveInstanceCount(), 0);
+    for (int32_t slot = 1; slot < DebugManager::Instance()->TableSlots(); ++slot) {
+        if (vyk::Debug::Table* table = DebugManager::Instance()->TableAt(slot)) {
             EXPECT_STRNE(table->Name(), "Packages");
         }
     }
-    EXPECT_FALSE(DebugManager::Get()->HasTables(group));
+    EXPECT_FALSE(DebugManager::Instance()->HasTables(group));
     DebugManager::Shutdown();
     ScriptManager::SetInstance(manager);
 }

@@ -181,7 +181,7 @@ TEST_F(DebugLogTest, StreamPrintsASymbolsTextAndLetsGoOfIt)
         SymbolScope symbols;
         vyk::Symbol name = vyk::Symbol::FromText("ResourceName");
         DebugStream(kDebugChannelRsrcMgr) << name << vyk::Symbol();
-        EXPECT_EQ(vyk::SymbolManager::Get()->CountOf(name.Index()), 1);
+        EXPECT_EQ(vyk::SymbolManager::Instance()->CountOf(name.Index()), 1);
     }
     EXPECT_EQ(primary.written, (std::vector<std::string>{"RsrcMgr : ResourceName", "RsrcMgr : "}));
 }

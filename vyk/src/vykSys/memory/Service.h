@@ -1,0 +1,61 @@
+#pragma once
+
+#include "vykSys/debug/DebugLog.h"
+#include "vykSys/memory/Allocator.h"
+
+#include <cstddef>
+#include <utility>
+
+namespace vyk {
+
+// The name a service's messages give it, as a template argument: Service<X, kind, "X">.
+template <size_t N>
+struct ServiceName {
+    constexpr ServiceName(const char (&text)[N])
+    {
+        for (size_t i = 0; i < N; ++i)
+            name[i] = text[i];
+    }
+    char name[N];
+};
+
+// The lifecycle of every engine service: one object, made by Create in the service's allocation kind,
+// reached through Instance, ended by Destroy. A service derives from Service<itself, kind, "its name">.
+// Instance is null before Create and from the start of Destroy on, so that what the service owns finds
+// no instance while it is taken down. A second Create is a programming error and fatal.
+template <class T, AllocKind kKind, ServiceName kName>
+class Service {
+public:
+    // Made may be a class derived from T, for a service with several forms.
+    template <class Made = T, class... Args>
+    static Made* Create(Args&&... args)
+    {
+        if (s_instance)
+            FatalError("%s::Create: the service exists already\n", kName.name);
+        Made* made = new (kKind) Made(std::forward<Args>(args)...);
+        s_instance = made;
+        return made;
+    }
+
+    static void Destroy()
+    {
+        T* instance = s_instance;
+        if (!instance) {
+            DebugPrint("%s::Destroy: the service was not created\n", kName.name);
+            return;
+        }
+        s_instance = nullptr;
+        delete instance;
+    }
+
+    static T* Instance() { return s_instance; }
+
+protected:
+    Service() = default;
+    ~Service() = default;
+
+private:
+    static inline T* s_instance = nullptr;
+};
+
+} // namespace vyk
