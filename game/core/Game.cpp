@@ -1,5 +1,6 @@
 #include "game/core/Game.h"
 
+#include "game/core/GameSpecific.h"
 #include "vykAnim/anim/Anim.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykApp/layer/MainLayer.h"
@@ -68,6 +69,16 @@ const IntDefault kLaterIntDefaults[] = {
 };
 
 } // namespace
+
+Game::Game()
+{
+    GameSpecificBase::Create<GameSpecific>();
+}
+
+Game::~Game()
+{
+    GameSpecificBase::Destroy();
+}
 
 vyk::String Game::Name()
 {

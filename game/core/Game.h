@@ -1,7 +1,6 @@
 #pragma once
 
 #include "game/core/GameLayerServices.h"
-#include "game/core/GameSpecific.h"
 #include "vykAnim/system/Animation.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykApp/frame/WindowFrameDevice.h"
@@ -27,6 +26,10 @@ class SoundInst;
 // device can be made, in the window frame device; both pump the window's messages.
 class Game : public vyk::GameBase {
 public:
+    // Makes the game's hook; the destructor destroys it.
+    Game();
+    ~Game() override;
+
     bool Init() override;
     void Shutdown() override;
     vyk::String Name() override;
@@ -38,9 +41,6 @@ public:
 private:
     void LoadBoxAnimation(vyk::AnimationSystem& animations);
 
-    // Installed as the engine's hook while the game object lives; Init reaches it, like the engine does,
-    // through GameSpecificBase::Instance.
-    GameSpecific m_hook;
     // The main layer's way into the game's modules; outlives the layer.
     GameLayerServices m_layerServices{*this};
     vyk::PcFrameDevice m_pcDevice;

@@ -15,7 +15,6 @@ namespace vyk {
 
 namespace {
 
-SettingsStore* g_instance = nullptr;
 
 bool SameName(const String& a, const char* b)
 {
@@ -143,16 +142,6 @@ String SettingsStore::DefaultPath(const char* folder)
     if (home.IsEmpty())
         return String();
     return home + "/" + folder + "/settings.reg";
-}
-
-SettingsStore* SettingsStore::Instance()
-{
-    return g_instance;
-}
-
-void SettingsStore::SetInstance(SettingsStore* store)
-{
-    g_instance = store;
 }
 
 const SettingsStore::Key* SettingsStore::FindKey(const char* key) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykSys/containers/Array.h"
+#include "vykSys/memory/Service.h"
 #include "vykSys/text/String.h"
 
 #include <cstdint>
@@ -15,7 +16,7 @@ namespace vyk {
 // The file: "[key]" lines open a key; each value is a line '"name"=' followed by dword:XXXXXXXX (hex),
 // hex:01,02,.. (bytes) or "text". In names and texts, \\ \" \n \r \t and \xHH escape their bytes.
 // Blank lines and lines starting with ';' are comments. A name may not hold a nul byte.
-class SettingsStore {
+class SettingsStore : public Service<SettingsStore, AllocKind::VykSys, "SettingsStore"> {
 public:
     enum Kind : uint8_t { kDword, kBinary, kText };
 
@@ -31,10 +32,6 @@ public:
     // "settings.reg" in the folder of that name in the user's config folder; empty when the user has
     // no config folder.
     static String DefaultPath(const char* folder);
-
-    // The store the program's settings go through; null while there is none. Not owned.
-    static SettingsStore* Instance();
-    static void SetInstance(SettingsStore* store);
 
     const String& Path() const { return m_path; }
 

@@ -53,7 +53,6 @@ struct FrameTiming {
 };
 
 FrameTiming g_timing;
-GameBase* g_game = nullptr;
 
 // The time database brackets every simulated frame when there is one.
 void BeginTimedFrame()
@@ -73,20 +72,12 @@ void EndTimedFrame()
 GameBase::GameBase()
 {
     CreateSystem();
-    g_game = this;
 }
 
 GameBase::~GameBase()
 {
     DestroyLayer();
-    DestroySystem();
-    if (g_game == this)
-        g_game = nullptr;
-}
-
-GameBase* GameBase::Instance()
-{
-    return g_game;
+    System::Destroy();
 }
 
 void GameBase::ResetFrameTiming()

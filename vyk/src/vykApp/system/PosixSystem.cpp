@@ -36,17 +36,9 @@ SetupFunction g_setup = SetupWithoutDialog;
 
 } // namespace
 
-void CreateSystem()
+System* CreateSystem()
 {
-    DestroySystem();
-    System::SetInstance(new (AllocKind::VykApp) PosixSystem);
-}
-
-void DestroySystem()
-{
-    System* system = System::Instance();
-    System::SetInstance(nullptr);
-    delete system;
+    return System::Create<PosixSystem>();
 }
 
 void QuitProcess()
@@ -56,7 +48,6 @@ void QuitProcess()
 }
 
 struct PosixSystem::Platform {
-    SettingsStore settings;
     ProcessLock lock;
     MainWindow window;
 };
@@ -67,11 +58,7 @@ PosixSystem::PosixSystem() : m_handlers(AllocKind::VykApp), m_platform(new (Allo
     // raise SIGFPE, and a handler returning from it would run the faulting instruction again forever.
 }
 
-PosixSystem::~PosixSystem()
-{
-    if (SettingsStore::Instance() == &m_platform->settings)
-        SettingsStore::SetInstance(nullptr);
-}
+PosixSystem::~PosixSystem() = default;
 
 PosixSystem* PosixSystem::Instance()
 {
@@ -104,14 +91,13 @@ void PosixSystem::LoadConfiguration()
 {
     GameBase* game = GameBase::Instance();
     const String name = game->Name();
-    m_platform->settings = SettingsStore(SettingsStore::DefaultPath(name.CText()));
-    m_platform->settings.Load();
-    SettingsStore::SetInstance(&m_platform->settings);
+    SettingsStore* settings = SettingsStore::Create(SettingsStore::DefaultPath(name.CText()));
+    settings->Load();
     PosixArgs* args = PosixArgs::Create(g_argc, g_argv, name.CText());
     GameBase::DeclareOptionRanges(*args);
     game->SetConfigDefaults();
-    if (!args->Load(&m_platform->settings))
-        args->Save(&m_platform->settings);
+    if (!args->Load(settings))
+        args->Save(settings);
 }
 
 bool PosixSystem::AnotherInstanceRunning()
@@ -185,13 +171,12 @@ void PosixSystem::ReleaseStartup(bool saveSettings)
     // so that a failure is reported once.
     if (saveSettings) {
         if (PosixArgs* args = PosixArgs::Instance())
-            args->PutChanges(&m_platform->settings);
+            args->PutChanges(SettingsStore::Instance());
         PcSettings::Save();
     }
     PosixArgs::Destroy();
     DeleteFileSystemManager();
-    if (SettingsStore::Instance() == &m_platform->settings)
-        SettingsStore::SetInstance(nullptr);
+    SettingsStore::Destroy();
     m_platform->lock.Release();
 }
 

@@ -1,27 +1,23 @@
 #pragma once
 
+#include "vykSys/memory/Service.h"
 #include "vykSys/text/String.h"
 
 namespace vyk {
 
 // The platform object: it takes the program from its entry through start-up, the main loop and shutdown.
-// The one instance is made by the game object's constructor and deleted by its destructor.
-class System {
+// The one instance is made by the game object's constructor and destroyed by its destructor.
+class System : public Service<System, AllocKind::VykApp, "System"> {
 public:
     virtual ~System() = default;
 
     // Asked once per pass of the main loop; false ends the loop.
     virtual bool KeepRunning() = 0;
-
-    // Null while there is none.
-    static System* Instance();
-    static void SetInstance(System* system);
 };
 
-// Makes the system object of this platform and installs it, deleting one made before (the game object's
-// constructor calls it); DestroySystem deletes it again. Each platform's system implements them.
-void CreateSystem();
-void DestroySystem();
+// Makes the system object of this platform (the game object's constructor calls it); System::Destroy
+// destroys it. Each platform's system implements it.
+System* CreateSystem();
 
 // Asks the program to end through its normal shutdown, after the current pass of the main loop.
 void QuitProcess();

@@ -32,7 +32,8 @@ public:
     {
         if (s_instance)
             FatalError("%s::Create: the service exists already\n", kName.name);
-        Made* made = new (kKind) Made(std::forward<Args>(args)...);
+        // The service's own kind, whatever allocation its class names for other uses.
+        Made* made = ::new (kKind) Made(std::forward<Args>(args)...);
         s_instance = made;
         return made;
     }

@@ -1,5 +1,6 @@
 #include "vykApp/layer/MainLayer.h"
 
+#include "tests/support/ScopedService.h"
 #include "vykApp/tests/layer/LayerTestSupport.h"
 #include "vykSys/debug/ConsoleUI.h"
 #include "vykSys/time/Timer.h"
@@ -37,7 +38,7 @@ protected:
 
     CallLog calls;
     RecordingServices services{calls};
-    RecordingHook hook{calls};
+    vyktest::ScopedService<GameSpecificBase, RecordingHook> hook{calls};
     std::unique_ptr<MainLayer> layer;
 };
 
@@ -170,8 +171,8 @@ TEST_F(MainLayerTest, FrameOrderUnderPauseStepFreezeAndSlowMotion)
         Start();
         vyk::SetAllTimeScales(1.0f);
         vyk::LayerClock = 0.0f;
-        hook.SetPause1(c.paused);
-        hook.SetPause2(false);
+        hook->SetPause1(c.paused);
+        hook->SetPause2(false);
         if (c.slowMotion)
             DebugFlags::Set(kCommon, 2);
         else
@@ -213,36 +214,36 @@ TEST_F(MainLayerTest, PauseKeys)
 {
     Start();
     // Without the debug menus, releasing channel 0 clears the first flag; channel 3 clears both.
-    hook.SetPause1(true);
+    hook->SetPause1(true);
     services.channels.Release(MainLayer::kPauseChannel);
     Frame(0.02f);
-    EXPECT_FALSE(hook.GetPause1());
+    EXPECT_FALSE(hook->GetPause1());
 
-    hook.SetPause1(true);
-    hook.SetPause2(true);
+    hook->SetPause1(true);
+    hook->SetPause2(true);
     services.channels.Press(MainLayer::kUnpauseChannel);
     Frame(0.02f);
-    EXPECT_FALSE(hook.IsPaused());
+    EXPECT_FALSE(hook->IsPaused());
 
     // Channels 9 and 10 toggle the second flag.
     services.channels.Press(MainLayer::kPauseToggle2);
     Frame(0.02f);
-    EXPECT_TRUE(hook.GetPause2());
+    EXPECT_TRUE(hook->GetPause2());
     EXPECT_EQ(calls.back(), "SetPausedInput(1)");
     services.channels.Press(MainLayer::kPauseToggle1);
     Frame(0.02f);
-    EXPECT_FALSE(hook.GetPause2());
+    EXPECT_FALSE(hook->GetPause2());
 
     // With the debug menus, channel 0 sets both flags, and a second press clears the second.
     DebugFlags::Set(kCommon, 27);
     services.channels.Press(MainLayer::kPauseChannel);
     Frame(0.02f);
-    EXPECT_TRUE(hook.GetPause1());
-    EXPECT_TRUE(hook.GetPause2());
+    EXPECT_TRUE(hook->GetPause1());
+    EXPECT_TRUE(hook->GetPause2());
     services.channels.Press(MainLayer::kPauseChannel);
     Frame(0.02f);
-    EXPECT_TRUE(hook.GetPause1());
-    EXPECT_FALSE(hook.GetPause2());
+    EXPECT_TRUE(hook->GetPause1());
+    EXPECT_FALSE(hook->GetPause2());
 }
 
 TEST_F(MainLayerTest, IsFinishedOnTheHooksRequestOrChannel44)
@@ -253,7 +254,7 @@ TEST_F(MainLayerTest, IsFinishedOnTheHooksRequestOrChannel44)
     EXPECT_TRUE(layer->IsFinished());
     services.channels.states.clear();
     EXPECT_FALSE(layer->IsFinished());
-    hook.RequestExit();
+    hook->RequestExit();
     EXPECT_TRUE(layer->IsFinished());
 }
 

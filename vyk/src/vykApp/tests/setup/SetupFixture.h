@@ -55,11 +55,10 @@ class SetupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        store = vyk::SettingsStore(vyk::String::FromText((folder / "settings.reg").c_str()));
-        vyk::SettingsStore::SetInstance(&store);
+        store = vyk::SettingsStore::Create(vyk::String::FromText((folder / "settings.reg").c_str()));
         PcSettings::SetDefaults();
     }
-    void TearDown() override { vyk::SettingsStore::SetInstance(nullptr); }
+    void TearDown() override { vyk::SettingsStore::Destroy(); }
 
     static PcSettings& Settings() { return PcSettings::Current(); }
 
@@ -93,12 +92,12 @@ protected:
     uint32_t StoredDword(const char* name) const
     {
         uint32_t value = 0xDEADBEEF;
-        store.QueryDword(PcSettings::kKey, name, &value);
+        store->QueryDword(PcSettings::kKey, name, &value);
         return value;
     }
 
     ScratchFolder folder;
-    vyk::SettingsStore store;
+    vyk::SettingsStore* store = nullptr;
     vyk::SetupAdapterTable adapters;
     FakeSetupUi ui;
 };

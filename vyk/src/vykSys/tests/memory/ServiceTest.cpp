@@ -6,21 +6,13 @@
 
 namespace {
 
-// A service that notes the kind its memory was asked for and what it saw of itself while it went.
+// A service that notes what it saw of itself while it went.
 class Registry : public vyk::Service<Registry, vyk::AllocKind::Sound, "Registry"> {
 public:
     explicit Registry(int size) : size(size) {}
     virtual ~Registry() { instanceWhileDestroyed = Instance(); }
 
-    static void* operator new(size_t bytes, vyk::AllocKind kind)
-    {
-        madeKind = kind;
-        return vyk::Alloc(bytes, kind);
-    }
-    static void operator delete(void* block) { vyk::Free(block); }
-
     int size;
-    static inline vyk::AllocKind madeKind = vyk::AllocKind::Misc;
     static inline Registry* instanceWhileDestroyed = nullptr;
 };
 
@@ -30,14 +22,13 @@ public:
     LargeRegistry() : Registry(1000) {}
 };
 
-TEST(ServiceTest, CreateMakesTheOneInstanceInItsKindAndDestroyEndsIt)
+TEST(ServiceTest, CreateMakesTheOneInstanceAndDestroyEndsIt)
 {
     EXPECT_EQ(Registry::Instance(), nullptr);
     Registry* made = Registry::Create(7);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(Registry::Instance(), made);
     EXPECT_EQ(made->size, 7);
-    EXPECT_EQ(Registry::madeKind, vyk::AllocKind::Sound);
 
     Registry::instanceWhileDestroyed = made;
     Registry::Destroy();
