@@ -107,7 +107,7 @@ void GameLayerServices::SoundManagerUpdate()
 
 void GameLayerServices::AsyncReaderService()
 {
-    if (vyk::AsyncRead* reader = vyk::AsyncRead::Global())
+    if (vyk::AsyncRead* reader = vyk::AsyncRead::Instance())
         reader->Service();
 }
 

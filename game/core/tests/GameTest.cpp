@@ -127,7 +127,7 @@ TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
     EXPECT_STREQ(resources->GetTypeExtension(vyk::kResourceAnimation).CText(), ".anc");
     EXPECT_STREQ(resources->GetTypeExtension(vyk::kResourceTexture).CText(), ".dds");
 
-    ASSERT_NE(vyk::AsyncRead::Global(), nullptr);
+    ASSERT_NE(vyk::AsyncRead::Instance(), nullptr);
     vyk::FileSystemManager* files = vyk::FileSystemManager::Instance();
     ASSERT_EQ(files->GetMemoryUnitCount(), 1);
     auto* unit = dynamic_cast<vyk::PosixMemoryUnit*>(files->GetMemoryUnit(0));
@@ -165,7 +165,7 @@ TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
     EXPECT_FALSE(DeferredDeleter::Instance());
     EXPECT_EQ(vyk::ResourceManager::Instance(), nullptr);
     EXPECT_EQ(TheArchive(), nullptr);
-    EXPECT_EQ(vyk::AsyncRead::Global(), nullptr);
+    EXPECT_EQ(vyk::AsyncRead::Instance(), nullptr);
 }
 
 // A hook that ships other locales and only counts the start-up calls the game object makes on it.
@@ -237,7 +237,7 @@ TEST_F(GameTest, TheReaderFormFollowsTheUse9xFileSysSetting)
     for (int32_t use9x : {0, 1}) {
         PcSettings::Current().Use9xFileSys = use9x;
         ASSERT_TRUE(game.Init());
-        EXPECT_EQ(dynamic_cast<vyk::AsyncReadWorker*>(vyk::AsyncRead::Global()) != nullptr, use9x != 0);
+        EXPECT_EQ(dynamic_cast<vyk::AsyncReadWorker*>(vyk::AsyncRead::Instance()) != nullptr, use9x != 0);
         game.Shutdown();
     }
 }
@@ -256,7 +256,7 @@ TEST_F(GameTest, EachFrameOfTheLayerServicesTheReader)
     const int file = vyk::AsyncRead::Open((home / "data/piece.bin").c_str());
     ASSERT_GE(file, 0);
     int32_t completed = 0;
-    vyk::AsyncRead::Global()->Read(vyk::AsyncRead::NewGroup(), file, 0, 5000, CountCompletion, &completed, nullptr);
+    vyk::AsyncRead::Instance()->Read(vyk::AsyncRead::NewGroup(), file, 0, 5000, CountCompletion, &completed, nullptr);
     vyk::ProcessLayer* layer = game.CreateMainLayer();
     // Completions run only inside the reader's service call, which nothing but the frame makes here. The
     // wait is bounded by time, not frames: on a loaded machine the read may take seconds.

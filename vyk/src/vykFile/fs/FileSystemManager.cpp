@@ -8,28 +8,13 @@
 
 namespace vyk {
 
-namespace {
-
-FileSystemManager* g_manager = nullptr;
-
-} // namespace
-
 FileSystemManager::FileSystemManager() : m_slots(AllocKind::VykFile), m_memoryUnits(AllocKind::VykFile)
 {
     for (int32_t i = 0; i < kSlotCount; ++i)
         m_slots.Add(RefCountPtr<FileSystem>());
 }
 
-FileSystemManager::~FileSystemManager()
-{
-    if (g_manager == this)
-        g_manager = nullptr;
-}
-
-FileSystemManager* FileSystemManager::Instance()
-{
-    return g_manager;
-}
+FileSystemManager::~FileSystemManager() = default;
 
 void FileSystemManager::Shutdown()
 {
@@ -79,20 +64,21 @@ MemoryUnit* FileSystemManager::GetMemoryUnit(int32_t index) const
 FileSystemManager* CreateFileSystemManager(const String& volume)
 {
     DeleteFileSystemManager();
-    g_manager = new (AllocKind::VykFile) FileSystemManager;
+    FileSystemManager* manager = FileSystemManager::Create();
     FileSystem* fileSystem = MakeHDFileSystem(volume);
-    g_manager->SetDefaultFileSystem(fileSystem);
-    g_manager->SetFileSystem(0, fileSystem);
-    g_manager->SetFileSystem(1, MakeHDFileSystem(String()));
-    return g_manager;
+    manager->SetDefaultFileSystem(fileSystem);
+    manager->SetFileSystem(0, fileSystem);
+    manager->SetFileSystem(1, MakeHDFileSystem(String()));
+    return manager;
 }
 
 void DeleteFileSystemManager()
 {
-    if (!g_manager)
+    FileSystemManager* manager = FileSystemManager::Instance();
+    if (!manager)
         return;
-    g_manager->Shutdown();
-    delete g_manager;
+    manager->Shutdown();
+    FileSystemManager::Destroy();
 }
 
 } // namespace vyk

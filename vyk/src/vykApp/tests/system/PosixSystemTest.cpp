@@ -98,7 +98,7 @@ protected:
     void SetUp() override
     {
         home.UseAsHome();
-        home.Write("install/data/game->erg", "FromFile=2\n");
+        home.Write("install/data/game.erg", "FromFile=2\n");
         home.Write("config/Ashgrave 2/settings.reg",
                    "[Software\\Wexmoor\\Ashgrave 2]\n\"InstallPath\"=\"" + home / "install" + "\"\n"
                    "[SOFTWARE\\Wexmoor\\Ashgrave 2\\1.00.000]\n\"ScreenWidth\"=dword:00000280\n");
