@@ -48,7 +48,7 @@ vyk::InputChannels* GameLayerServices::CommonChannels()
 
 void GameLayerServices::HoldDefaultPixmap()
 {
-    if (vyk::PixmapManager* pixmaps = vyk::GetPixmapManager()) {
+    if (vyk::PixmapManager* pixmaps = vyk::PixmapManager::Instance()) {
         if (vyk::RefCountPtr<vyk::Pixmap> pixmap = pixmaps->GetPixmap(vyk::Symbol::FromText("$default")))
             m_heldPixmaps.Add(pixmap);
     }

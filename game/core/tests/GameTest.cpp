@@ -321,7 +321,7 @@ TEST_F(GameTest, TheBundledTexturesAndFontsLoadThroughTheGamesOwnPathsAndTheDebu
     // The checks hold pixmaps and fonts, which must go before the game's device and managers do: they run
     // in a scope of their own, left early by a failed assertion, and the game is shut down after it.
     [&] {
-        vyk::PixmapManager* pixmaps = vyk::GetPixmapManager();
+        vyk::PixmapManager* pixmaps = vyk::PixmapManager::Instance();
         ASSERT_NE(pixmaps, nullptr);
         const vyk::RefCountPtr<vyk::Pixmap> fallback = pixmaps->GetPixmap(vyk::Symbol::FromText("$default"));
         ASSERT_TRUE(fallback) << "the stand-in for missing textures is there";

@@ -118,7 +118,7 @@ void CreatureShadow::OnCreatureDrawn(Creature& creature)
 CreatureTextureShadow::CreatureTextureShadow(const char* pixmapName, float first, float second)
     : CreatureShadow(TextureShadow), m_values{first, second}
 {
-    PixmapManager* pixmaps = GetPixmapManager();
+    PixmapManager* pixmaps = PixmapManager::Instance();
     if (pixmaps && pixmapName)
         m_pixmap = pixmaps->GetPixmap(Symbol::FromText(pixmapName));
 }

@@ -24,7 +24,7 @@ TerrainMarkManager* g_manager = nullptr;
 // Whether the pixmap manager can give the texture (its "$default" stands in for a missing one).
 bool HasTexture(const char* texture)
 {
-    PixmapManager* pixmaps = GetPixmapManager();
+    PixmapManager* pixmaps = PixmapManager::Instance();
     return texture && pixmaps && pixmaps->GetPixmap(Symbol::FromText(texture));
 }
 

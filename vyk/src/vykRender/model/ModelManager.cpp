@@ -196,7 +196,7 @@ RefCountPtr<Model> ModelManager::GetModel(const Symbol& name)
     ResourceName::Canonicalize(key);
     StreamManager* streams = StreamManager::Instance();
     RefCountPtr<Model> model = static_cast<Model*>(streams ? streams->DemandLoad(key, this) : Find(key));
-    PixmapManager* pixmaps = GetPixmapManager();
+    PixmapManager* pixmaps = PixmapManager::Instance();
     if (model && !model->GetName().IsEmpty() && pixmaps && !pixmaps->LastMissingResource().IsEmpty())
         pixmaps->SetLastMissingResource(Symbol());
     return model;

@@ -83,9 +83,6 @@ void ScriptManager::CreateDebugViews()
 
 ScriptManager::~ScriptManager()
 {
-    // From here on packages, objects and sequences that outlive the manager find no instance.
-    if (s_instance == this)
-        s_instance = nullptr;
     for (const auto& entry : m_packages)
         DebugTrace("Warning: Script package '%s' not destroyed at exit!\n", m_names.GetName(entry.first).CText());
     // A manager deleted without its last release still lets go of its package loaders.
@@ -103,6 +100,13 @@ ScriptManager::~ScriptManager()
 
 void ScriptManager::Destroy()
 {
+    if (ScriptManager* manager = Instance())
+        manager->Shutdown();
+    Service::Destroy();
+}
+
+void ScriptManager::Shutdown()
+{
     // One at a time: a sequence may remove others while it stops, and those are no longer ours to stop.
     while (!m_sequences.IsEmpty()) {
         Sequence* sequence = *m_sequences.begin();
@@ -114,7 +118,6 @@ void ScriptManager::Destroy()
     m_packageLoaders.Clear();
     m_binaryLoader = nullptr;
     m_sourceLoader = nullptr;
-    delete this;
 }
 
 int32_t ScriptManager::RegisterFile(const PathName& path)

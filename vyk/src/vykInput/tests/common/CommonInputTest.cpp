@@ -1,6 +1,7 @@
 #include "vykInput/common/CommonInput.h"
 
 #include "tests/support/FakeInput.h"
+#include "tests/support/ScopedService.h"
 #include "tests/support/TestGameHook.h"
 #include "vykApp/system/PosixSystem.h"
 #include "vykInput/common/CommonDebugFlags.h"
@@ -78,7 +79,7 @@ protected:
 
     FakeInputSystem system;
     FakeGamepad gamepad{kPadBase};
-    TestHook hook;
+    vyktest::ScopedService<GameSpecificBase, TestHook> hook;
 };
 
 TEST_F(CommonInputTest, WithoutTheHooksWiringTheGamepadDrivesTheDefaultChannels)
@@ -86,7 +87,7 @@ TEST_F(CommonInputTest, WithoutTheHooksWiringTheGamepadDrivesTheDefaultChannels)
     system.devices = {&gamepad};
     CommonInput* input = CreateAndUpdate();
     EXPECT_EQ(CommonInput::Get(), input);
-    EXPECT_EQ(hook.calls, 1);
+    EXPECT_EQ(hook->calls, 1);
     const std::map<int32_t, int32_t> expected = {
         {24, kPadBase + 2}, {25, kPadBase + 3}, {27, kPadBase + 0}, {26, kPadBase + 1}, {39, kPadBase + 9},
         {8, kPadBase + 15}, {28, kPadBase + 6}, {29, kPadBase + 7}, {32, kPadBase + 10}, {33, kPadBase + 11},
@@ -101,15 +102,15 @@ TEST_F(CommonInputTest, WithoutTheHooksWiringTheGamepadDrivesTheDefaultChannels)
 TEST_F(CommonInputTest, AHookThatTakesTheGamepadOverWiresTheMapAlone)
 {
     system.devices = {&gamepad};
-    hook.answer = true;
+    hook->answer = true;
     CommonInput* input = CreateAndUpdate();
-    EXPECT_EQ(hook.calls, 1);
+    EXPECT_EQ(hook->calls, 1);
     EXPECT_TRUE(DigitalWiring(*input).empty());
     EXPECT_TRUE(AnalogWiring(*input).empty());
 
     CommonInput::Destroy();
     EXPECT_EQ(CommonInput::Get(), nullptr);
-    hook.wire = [](vyk::ChannelMap& map, vyk::Gamepad& pad) { map.SetDigital(0, &pad, 15); };
+    hook->wire = [](vyk::ChannelMap& map, vyk::Gamepad& pad) { map.SetDigital(0, &pad, 15); };
     input = CreateAndUpdate();
     EXPECT_EQ(DigitalWiring(*input), (std::map<int32_t, int32_t>{{0, kPadBase + 15}}));
 }
@@ -120,7 +121,7 @@ TEST_F(CommonInputTest, ForceKeyboardControlsKeepsTheGamepadOut)
     system.devices = {&gamepad};
     CommonInput* input = CreateAndUpdate();
     DebugFlags::Clear(kDebugCommon, CommonDebugFlag::ForceKeyboardControls);
-    EXPECT_EQ(hook.calls, 0);
+    EXPECT_EQ(hook->calls, 0);
     EXPECT_TRUE(DigitalWiring(*input).empty());
     EXPECT_TRUE(AnalogWiring(*input).empty());
 }
@@ -161,7 +162,7 @@ TEST_F(CommonInputTest, TheMapUpdatesAfterItsDevicesEvenWhenNothingIsWired)
     FakeChannelSource upstream;
     gamepad.inputs = {&upstream};
     system.devices = {&gamepad};
-    hook.answer = true;
+    hook->answer = true;
     CommonInput* input = CreateAndUpdate();
     EXPECT_EQ(gamepad.Level(), 1);
     EXPECT_EQ(input->Level(), 2);
@@ -198,7 +199,7 @@ TEST(CommonDebugFlagsTest, SwitchingExitGameOnSwitchesItOffAgainAndEndsTheProgra
     EXPECT_FALSE(DebugFlags::IsSet(kDebugCommon, CommonDebugFlag::ExitGame));
     EXPECT_EQ(Args::GetInt("Debug Common\\Exit game", -1), 0); // not switched on again at the next start
     EXPECT_TRUE(system->QuitRequested());
-    vyk::DestroySystem();
+    vyk::System::Destroy();
 }
 
 TEST(CommonDebugFlagsTest, TimingAndCommonGroupsAreRegisteredWithTheirFlagsInOrder)

@@ -1,5 +1,6 @@
 #include "vykRender/fx/CreatureShadow.h"
 
+#include "tests/support/ScopedService.h"
 #include "tests/support/TestGameHook.h"
 #include "vykInput/common/CommonDebugFlags.h"
 #include "vykRender/fx/CreatureSimLod.h"
@@ -365,7 +366,8 @@ TEST_F(ShadowVolumeTest, AHighDetailLevelAlwaysTakesTheFarSelector)
 {
     struct DetailedGame : TestGameHook {
         int32_t DetailLevel() const override { return 3; }
-    } game;
+    };
+    vyktest::ScopedService<GameSpecificBase, DetailedGame> game;
     creature.SetShadow(new CreatureShadowVolume({0, 0, 500}, 1.0f));
     world.views.positions = {{100, 0, 0}};
     creature.shadow->OnCreatureDrawn(creature);

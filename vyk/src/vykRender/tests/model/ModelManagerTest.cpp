@@ -250,7 +250,7 @@ protected:
 
 TEST_F(ModelDataTest, TheBoxCreatureLoadsByNameIntoAnAnimatedModel)
 {
-    vyk::GetPixmapManager()->SetLastMissingResource(S("gone"));
+    vyk::PixmapManager::Instance()->SetLastMissingResource(S("gone"));
     RefCountPtr<Model> model = manager->GetModel(S("BoxCreature"));
     ASSERT_TRUE(model) << log.All();
     ASSERT_NE(model->AsAnimModel(), nullptr);
@@ -258,11 +258,11 @@ TEST_F(ModelDataTest, TheBoxCreatureLoadsByNameIntoAnAnimatedModel)
     EXPECT_EQ(model->GetSkeleton()->JointCount(), 3);
     EXPECT_EQ(model->GetOwner(), manager);
     EXPECT_EQ(device.builder->records.size(), 1u);
-    EXPECT_TRUE(vyk::GetPixmapManager()->LastMissingResource().IsEmpty());
+    EXPECT_TRUE(vyk::PixmapManager::Instance()->LastMissingResource().IsEmpty());
     // The conversion's pixmaps were held until the model was loaded; now the model's data holds them.
     EXPECT_FALSE(manager->IsRecording());
     EXPECT_EQ(manager->HeldPixmapCount(), 0);
-    EXPECT_NE(vyk::GetPixmapManager()->Find(S("boxcreature_head")), nullptr) << log.All();
+    EXPECT_NE(vyk::PixmapManager::Instance()->Find(S("boxcreature_head")), nullptr) << log.All();
 
     // The creature effects' instances come from the same model, their context bound to its data.
     std::unique_ptr<vyk::AnimModelInst> instance(manager->CreateModelInst(S("boxcreature")));
@@ -278,9 +278,9 @@ TEST_F(ModelDataTest, TheBoxCreatureLoadsByNameIntoAnAnimatedModel)
     EXPECT_EQ(device.builder->records.size(), 1u);
 
     // A missing model leaves the last missing resource alone.
-    vyk::GetPixmapManager()->SetLastMissingResource(S("gone"));
+    vyk::PixmapManager::Instance()->SetLastMissingResource(S("gone"));
     EXPECT_FALSE(manager->GetModel(S("nowhere")));
-    EXPECT_STREQ(vyk::GetPixmapManager()->LastMissingResource().CText(), "gone");
+    EXPECT_STREQ(vyk::PixmapManager::Instance()->LastMissingResource().CText(), "gone");
 }
 
 TEST_F(ModelDataTest, ImportWritesACookedModelThatReadsBack)

@@ -79,15 +79,6 @@ TEST_F(ScriptManagerTest, PackagesAreFoundByNameWhileTheyLive)
     EXPECT_EQ(manager->FindPackage(name), nullptr);
 }
 
-TEST_F(ScriptManagerTest, TheInstanceIsClearedWhenItsManagerGoes)
-{
-    ScriptManager* other = new ScriptManager;
-    ScriptManager::SetInstance(other);
-    delete other;
-    EXPECT_EQ(ScriptManager::Instance(), nullptr);
-    ScriptManager::SetInstance(manager);
-}
-
 // A factory of one class key that counts what it makes and knows when it is gone.
 class CountingFactory : public ScriptFactory {
 public:
@@ -297,11 +288,9 @@ TEST_F(ScriptRegistryTest, UpdateSurvivesSequencesThatRemoveOrAddSequencesWhileI
     EXPECT_EQ(manager->SequenceCount(), 0);
 }
 
-TEST_F(ScriptRegistryTest, TheLastReleaseStopsTheSequencesAndWhatOutlivesTheManagerLeavesItAlone)
+TEST_F(ScriptRegistryTest, DestroyStopsTheSequencesAndWhatOutlivesTheManagerLeavesItAlone)
 {
-    auto* other = new ScriptManager;
-    other->AddRef();
-    ScriptManager::SetInstance(other);
+    ScriptManager* other = manager;
     std::vector<std::string> journal;
     auto* first = new ActingSequence(10, &journal, "first");
     auto* second = new ActingSequence(10, &journal, "second");
@@ -315,7 +304,7 @@ TEST_F(ScriptRegistryTest, TheLastReleaseStopsTheSequencesAndWhatOutlivesTheMana
     RefCountPtr<ScriptObject> object(new ScriptObject(type.Get()));
     {
         LogCapture log;
-        other->ReleaseRef();
+        ScriptManager::Destroy();
         EXPECT_EQ(log.All(), "");
     }
     EXPECT_EQ(ScriptManager::Instance(), nullptr);
@@ -327,15 +316,15 @@ TEST_F(ScriptRegistryTest, TheLastReleaseStopsTheSequencesAndWhatOutlivesTheMana
     object.Release();
     package.Release();
     type.Release();
-    ScriptManager::SetInstance(manager);
+    manager = ScriptManager::Create();
 }
 
 TEST_F(ScriptRegistryTest, TheScriptSystemListsItsPackagesObjectsTypesAndSources)
 {
+    // A manager made while the debug manager exists registers its views.
+    ScriptManager::Destroy();
     DebugManager::Startup();
-    auto* system = new ScriptManager(500);
-    system->AddRef();
-    ScriptManager::SetInstance(system);
+    ScriptManager* system = ScriptManager::Create(500);
     uint8_t group = 0;
     {
         ::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Instance();
@@ -381,7 +370,7 @@ TEST_F(ScriptRegistryTest, TheScriptSystemListsItsPackagesObjectsTypesAndSources
         guard->Invalidate();
         EXPECT_EQ(body("Script Objects"), "Type\tValid\tRunning\tState\tMem.Inst\nGuard\tfalse\tfalse\tDefault\t0\n");
     }
-    system->ReleaseRef();
+    ScriptManager::Destroy();
     EXPECT_EQ(::Debug::TimeDatabase::Instance()->LiveInstanceCount(), 0);
     for (int32_t slot = 1; slot < DebugManager::Instance()->TableSlots(); ++slot) {
         if (vyk::Debug::Table* table = DebugManager::Instance()->TableAt(slot)) {
@@ -390,7 +379,7 @@ TEST_F(ScriptRegistryTest, TheScriptSystemListsItsPackagesObjectsTypesAndSources
     }
     EXPECT_FALSE(DebugManager::Instance()->HasTables(group));
     DebugManager::Shutdown();
-    ScriptManager::SetInstance(manager);
+    manager = ScriptManager::Create();
 }
 
 } // namespace
