@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/core/EngineServices.h"
 #include "game/core/GameLayerServices.h"
 #include "vykAnim/system/Animation.h"
 #include "vykApp/frame/GameBase.h"
@@ -15,16 +16,17 @@ namespace vyk {
 class SoundInst;
 } // namespace vyk
 
-// The one game object. Until the game's managers exist it starts the core, file, script and sound services
-// (the debug log file, the frame-rate flag, the symbol manager, the deferred deletion queue, the timing
-// phases, the resource manager with its locales, the script manager, the stream manager, the streamed file
-// loader, the asynchronous reader, then the hook's asset paths, save unit and archive, and the sound
-// manager, which plays the start-up sound "menu/start" and the front end's music "music/theme", and the PC
-// input system); it shuts them down in reverse, and runs the main loop over the main layer, which reaches
-// the game's modules through the game's layer services. Each frame ends in the PC graphics
+class GameSpecificBase;
+
+// The one game object. Its Init opens the debug log file, sets the frame-rate flag and starts the engine's
+// services in the order of their list (EngineServices), making between them the calls that belong there:
+// the timing phases, the resource manager's locales, the hook's asset paths, save unit and archive, the
+// render device, the scripted sound type with the start-up sound "menu/start" and the front end's music
+// "music/theme", and the box creature's animation. Shutdown stops them in reverse. It runs the main loop
+// over the main layer, which reaches the game's modules through the game's layer services. Each frame ends in the PC graphics
 // device, opened on the main window (presenting a cleared frame until there is drawing), or, where no
 // device can be made, in the window frame device; both pump the window's messages.
-class Game : public vyk::GameBase {
+class Game : public vyk::GameBase, private EngineStartHook {
 public:
     // Makes the game's hook; the destructor destroys it.
     Game();
@@ -39,10 +41,20 @@ public:
     vyk::ProcessLayer* CreateMainLayer() override;
 
 private:
+    // The calls that belong between the engine's services, as the list starts and stops them.
+    void Started(EngineService service) override;
+    void Stopping(EngineService service) override;
+    // The hook's asset paths and registrations, then the render device.
+    void StartAssetsAndDevice(GameSpecificBase& hook);
+    // The scripted sound type, the start-up sound, the front end's music and the welcome line.
+    void StartSounds();
+    void StartAnimation();
     void LoadBoxAnimation(vyk::AnimationSystem& animations);
 
     // The main layer's way into the game's modules; outlives the layer.
     GameLayerServices m_layerServices{*this};
+    // The engine's services, started by Init and stopped by Shutdown.
+    EngineServices m_services{this};
     vyk::PcFrameDevice m_pcDevice;
     vyk::WindowFrameDevice m_device;
     vyk::String m_dataPath;

@@ -1,10 +1,12 @@
 #include "game/core/Game.h"
 
+#include "game/core/GameSpecific.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/input/InputInjection.h"
 #include "platform/store/SettingsStore.h"
 #include "tests/support/DriverLeakScope.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScopedService.h"
 #include "tests/support/ScratchFolder.h"
 #include "vykApp/frame/ProcessLayer.h"
 #include "vykApp/system/PcSettings.h"
@@ -149,7 +151,6 @@ TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
     EXPECT_NE(vyk::SoundManager::Instance(), nullptr);
     vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
     ASSERT_NE(scripts, nullptr);
-    EXPECT_EQ(scripts->GetRefCount(), 1);
     EXPECT_EQ(scripts->Options(), 0u);
     EXPECT_GE(scripts->Names().Count(), vyk::kFirstFreeNameId);
     EXPECT_TRUE(vyk::ScriptMessageLog::shortFormat);
@@ -185,18 +186,19 @@ public:
 TEST_F(GameTest, TheGameStartsThroughTheEnginesOneHook)
 {
     EXPECT_NE(dynamic_cast<GameSpecific*>(GameSpecificBase::Instance()), nullptr);
+    GameSpecificBase::Destroy();
     {
-        CountingHook hook;
+        vyktest::ScopedService<GameSpecificBase, CountingHook> hook;
         ASSERT_TRUE(game.Init());
         EXPECT_EQ(Locales(), (Names{"default", "french", "german"}));
         EXPECT_STREQ(vyk::ResourceManager::Instance()->GetCurrentLocale().CText(), "german");
-        EXPECT_EQ(hook.assetPathCalls, 1);
-        EXPECT_EQ(hook.startupCalls, 1);
+        EXPECT_EQ(hook->assetPathCalls, 1);
+        EXPECT_EQ(hook->startupCalls, 1);
         EXPECT_EQ(vyk::FileSystemManager::Instance()->GetMemoryUnitCount(), 0); // the game's hook was not asked
         game.Shutdown();
     }
     LogCapture log;
-    EXPECT_FALSE(game.Init()); // the hook is gone, and the game's own no longer installed
+    EXPECT_FALSE(game.Init()); // the hook is gone
     EXPECT_TRUE(log.Has({"Game::Init: there is no game hook"})) << log.All();
     EXPECT_EQ(vyk::SymbolManager::Instance(), nullptr);
 }

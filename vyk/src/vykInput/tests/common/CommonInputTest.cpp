@@ -77,14 +77,14 @@ protected:
         return input;
     }
 
-    FakeInputSystem system;
+    vyktest::ScopedService<vyk::InputSystem, FakeInputSystem> system;
     FakeGamepad gamepad{kPadBase};
     vyktest::ScopedService<GameSpecificBase, TestHook> hook;
 };
 
 TEST_F(CommonInputTest, WithoutTheHooksWiringTheGamepadDrivesTheDefaultChannels)
 {
-    system.devices = {&gamepad};
+    system->devices = {&gamepad};
     CommonInput* input = CreateAndUpdate();
     EXPECT_EQ(CommonInput::Get(), input);
     EXPECT_EQ(hook->calls, 1);
@@ -101,7 +101,7 @@ TEST_F(CommonInputTest, WithoutTheHooksWiringTheGamepadDrivesTheDefaultChannels)
 
 TEST_F(CommonInputTest, AHookThatTakesTheGamepadOverWiresTheMapAlone)
 {
-    system.devices = {&gamepad};
+    system->devices = {&gamepad};
     hook->answer = true;
     CommonInput* input = CreateAndUpdate();
     EXPECT_EQ(hook->calls, 1);
@@ -118,7 +118,7 @@ TEST_F(CommonInputTest, AHookThatTakesTheGamepadOverWiresTheMapAlone)
 TEST_F(CommonInputTest, ForceKeyboardControlsKeepsTheGamepadOut)
 {
     DebugFlags::Set(kDebugCommon, CommonDebugFlag::ForceKeyboardControls);
-    system.devices = {&gamepad};
+    system->devices = {&gamepad};
     CommonInput* input = CreateAndUpdate();
     DebugFlags::Clear(kDebugCommon, CommonDebugFlag::ForceKeyboardControls);
     EXPECT_EQ(hook->calls, 0);
@@ -130,7 +130,7 @@ TEST_F(CommonInputTest, TheGamepadTableReplacesTheType2TableAndTheType1TableCome
 {
     FakeDevice type1(vyk::InputDevice::kType1, kType1Base);
     FakeDevice type2(vyk::InputDevice::kType2, kType2Base);
-    system.devices = {&gamepad, &type1, &type2};
+    system->devices = {&gamepad, &type1, &type2};
     CommonInput* input = CreateAndUpdate();
     const std::map<int32_t, int32_t> wiring = DigitalWiring(*input);
     EXPECT_EQ(wiring.size(), 38u); // the type-2 device's 36 digital rows and the type-1 device's 2
@@ -147,11 +147,11 @@ TEST_F(CommonInputTest, TheFirstDeviceOfATypeIsKeptForTheWholeRun)
 {
     FakeGamepad second(kPadBase + 100);
     FakeDevice unknown(7, 0);
-    system.devices = {&unknown, &gamepad, &second};
+    system->devices = {&unknown, &gamepad, &second};
     CommonInput* input = CreateAndUpdate();
     EXPECT_EQ(input->Digital(27), kPadBase + 0);
 
-    system.devices = {&second};
+    system->devices = {&second};
     CommonInput::Create(); // a new map reuses the kept device
     ChannelSource::UpdateAll();
     EXPECT_EQ(CommonInput::Get()->Digital(27), kPadBase + 0);
@@ -161,7 +161,7 @@ TEST_F(CommonInputTest, TheMapUpdatesAfterItsDevicesEvenWhenNothingIsWired)
 {
     FakeChannelSource upstream;
     gamepad.inputs = {&upstream};
-    system.devices = {&gamepad};
+    system->devices = {&gamepad};
     hook->answer = true;
     CommonInput* input = CreateAndUpdate();
     EXPECT_EQ(gamepad.Level(), 1);
@@ -170,7 +170,7 @@ TEST_F(CommonInputTest, TheMapUpdatesAfterItsDevicesEvenWhenNothingIsWired)
 
 TEST_F(CommonInputTest, AConsumedChannelReadsUpUntilItsKeyHasBeenLetGo)
 {
-    system.devices = {&gamepad};
+    system->devices = {&gamepad};
     gamepad.digital[0] = vyk::DigitalDown | vyk::DigitalPressed; // common channel 27
     vyk::InputChannels* channels = CreateAndUpdate();
     EXPECT_EQ(channels->ChannelState(27), vyk::kChannelDown | vyk::kChannelPressed);
