@@ -88,7 +88,7 @@ const ServiceEntry& EntryOf(Service service)
 
 } // namespace
 
-void EngineServices::Start(std::initializer_list<EngineService> wanted, const EngineSettings& settings)
+void EngineServices::Start(std::span<const EngineService> wanted, const EngineSettings& settings)
 {
     uint32_t marked = 0;
     for (EngineService service : wanted)

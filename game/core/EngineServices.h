@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 
 // The engine's services, in the order they start. They stop in the reverse order.
 enum class EngineService : uint8_t {
@@ -59,7 +60,11 @@ public:
     EngineServices& operator=(const EngineServices&) = delete;
 
     // The services asked for and those they need; a service already running is left as it is.
-    void Start(std::initializer_list<EngineService> wanted, const EngineSettings& settings);
+    void Start(std::span<const EngineService> wanted, const EngineSettings& settings);
+    void Start(std::initializer_list<EngineService> wanted, const EngineSettings& settings)
+    {
+        Start(std::span<const EngineService>(wanted.begin(), wanted.size()), settings);
+    }
     // Every service of the list.
     void StartAll(const EngineSettings& settings);
     // Stops what Start started, last first.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/AudioMixer.h"
+#include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
 #include "vykApp/frame/FrameDevice.h"
 #include "vykFile/resource/ResourceManager.h"
@@ -22,6 +23,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,10 +111,6 @@ protected:
 
     void SetUp() override
     {
-        vyk::SymbolManager::Create();
-        vyk::StreamManager::Create();
-        vyk::ResourceManager* resources = vyk::CreateResourceManager(kRoot);
-        resources->SetLoadOverrideFile(false);
         previousOptions = Args::SetStore(&options);
         vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Offline);
         TestInst::destroyed = 0;
@@ -120,17 +118,25 @@ protected:
     }
     void TearDown() override
     {
-        vyk::SoundManager::Destroy();
+        engine.reset();
+        EXPECT_EQ(vyk::SymbolManager::Instance(), nullptr) << "a symbol was not released";
         vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Device);
         Args::SetStore(previousOptions);
-        vyk::DestroyResourceManager();
-        vyk::StreamManager::Destroy();
-        EXPECT_TRUE(vyk::SymbolManager::Shutdown()) << "a symbol was not released";
     }
 
+    // The services the fixture asks for over the test's files, then the test's sound type. A test that
+    // destroyed the sound manager to see it start again gets a new one here.
     void CreateManager()
     {
-        manager = vyk::SoundManager::Create(nullptr);
+        if (engine) {
+            manager = vyk::SoundManager::Create(nullptr);
+        } else {
+            EngineSettings settings;
+            settings.dataPath = kRoot;
+            settings.loadOverrideFile = false;
+            engine.emplace(std::span<const EngineService>(services), settings);
+            manager = vyk::SoundManager::Instance();
+        }
         manager->RegisterType(new TestSoundType);
         manager->Update();
     }
@@ -173,6 +179,9 @@ protected:
     ScopedMemoryFileSystem files;
     TestOptions options;
     vyk::OptionStore* previousOptions = nullptr;
+    // The sound stack; a test that needs more adds to it before SetUp.
+    std::vector<EngineService> services{EngineService::Sounds};
+    std::optional<EngineScope> engine;
     vyk::SoundManager* manager = nullptr;
 };
 
