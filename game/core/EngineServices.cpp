@@ -53,9 +53,9 @@ const ServiceEntry kServices[] = {
     {Service::Scripts, "ScriptManager", Bit(Service::Symbols),
      [](const EngineSettings& settings) { vyk::ScriptManager::Create(settings.extraScriptNames); },
      [] { vyk::ScriptManager::Destroy(); }},
-    {Service::Streams, "StreamManager", Bit(Service::Symbols) | Bit(Service::Resources),
+    {Service::Streams, "StreamManager", Bit(Service::Symbols),
      [](const EngineSettings&) { vyk::StreamManager::Create(); }, [] { vyk::StreamManager::Destroy(); }},
-    {Service::StreamedFiles, "StreamedFileLoader", kFiles,
+    {Service::StreamedFiles, "StreamedFileLoader", Bit(Service::Symbols) | Bit(Service::Streams),
      [](const EngineSettings&) { vyk::StreamedFileLoader::Create(); }, [] { vyk::StreamedFileLoader::Destroy(); }},
     {Service::AsyncReader, "AsyncRead", 0,
      [](const EngineSettings& settings) { vyk::CreateAsyncReader(settings.workerThreadReader); },
@@ -73,9 +73,9 @@ const ServiceEntry kServices[] = {
      [] { vyk::SoundManager::Destroy(); }},
     {Service::VoicePhrases, "VoicePhraseTable", kFiles | Bit(Service::Sounds),
      [](const EngineSettings&) { vyk::VoicePhraseTable::Create(); }, [] { vyk::VoicePhraseTable::Destroy(); }},
-    {Service::Input, "PCInputSystem", 0, [](const EngineSettings&) { vyk::PCInputSystem::Create(); },
+    {Service::Input, "InputSystem", 0, [](const EngineSettings&) { vyk::PCInputSystem::Create(); },
      [] { vyk::PCInputSystem::Destroy(); }},
-    {Service::Animation, "AnimationSystem", kFiles,
+    {Service::Animation, "AnimationSystem", Bit(Service::Symbols) | Bit(Service::Streams),
      [](const EngineSettings&) { vyk::AnimationSystem::Create(nullptr); }, [] { vyk::AnimationSystem::Destroy(); }},
 };
 

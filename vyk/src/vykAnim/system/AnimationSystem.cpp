@@ -51,8 +51,6 @@ private:
 
 namespace {
 
-AnimationSystem* g_system = nullptr;
-
 constexpr const char* kSystemName = "Animation System";
 
 template <typename V>
@@ -106,27 +104,6 @@ AnimationSystem::~AnimationSystem()
     m_lookup.Reset(nullptr, false);
     m_animations.Clear();
     m_reels.Clear();
-    if (g_system == this)
-        g_system = nullptr;
-}
-
-AnimationSystem* AnimationSystem::Create(AnimFuncLookup* lookup)
-{
-    if (!g_system)
-        g_system = new (AllocKind::VykAnim) AnimationSystem(lookup);
-    return g_system;
-}
-
-void AnimationSystem::Destroy()
-{
-    AnimationSystem* system = g_system;
-    g_system = nullptr;
-    delete system;
-}
-
-AnimationSystem* AnimationSystem::Instance()
-{
-    return g_system;
 }
 
 // Reels.

@@ -7,6 +7,7 @@
 #include "vykSys/containers/OwningPointer.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/debug/DebugManager.h"
+#include "vykSys/memory/Service.h"
 #include "vykSys/text/Symbol.h"
 
 #include <cstdint>
@@ -29,7 +30,7 @@ class String;
 // animations and open animation streams by name, the loaders that fill them, and the function lookup
 // through which compiled animations name their functions. The registries hold no references: reels and
 // animations leave them when they die, and those that outlive the system are told to forget it.
-class AnimationSystem {
+class AnimationSystem : public Service<AnimationSystem, AllocKind::VykAnim, "AnimationSystem"> {
 public:
     using ReelList = Array<RefCountPtr<AnimReel>>;
     // Reads the body of a standard compiled animation, after its version and kind words (the version
@@ -62,11 +63,6 @@ public:
     AnimationSystem(const AnimationSystem&) = delete;
     AnimationSystem& operator=(const AnimationSystem&) = delete;
 
-    // The program's system: made at start-up after the stream manager, destroyed at shutdown.
-    static AnimationSystem* Create(AnimFuncLookup* lookup);
-    static void Destroy();
-    // Null outside Create and Destroy.
-    static AnimationSystem* Instance();
 
     // Reels.
     // The reel of a name in canonical form with '.' turned into '/', loaded from its ".ani" file when it

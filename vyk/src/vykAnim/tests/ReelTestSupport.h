@@ -3,6 +3,7 @@
 // Reels made by the tests: packed chunks whose channels are laid out byte by byte, unpacked chunks of
 // plain samples, and the bytes of whole "animreel" chunks in every header version.
 
+#include "tests/support/EngineScope.h"
 #include "vykAnim/reel/AnimChan.h"
 #include "vykAnim/reel/AnimReel.h"
 #include "vykAnim/reelfile/AnimReelChunk.h"
@@ -25,6 +26,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,16 +50,14 @@ inline float Frame(float frame)
 // A symbol manager and a stream manager, for the loaders to register with, for the life of each test.
 class ReelTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        vyk::SymbolManager::Create();
-        vyk::StreamManager::Create();
-    }
+    void SetUp() override { engine.emplace(std::initializer_list<EngineService>{EngineService::Streams}); }
     void TearDown() override
     {
-        vyk::StreamManager::Destroy();
-        EXPECT_TRUE(vyk::SymbolManager::Shutdown());
+        engine.reset();
+        EXPECT_EQ(vyk::SymbolManager::Instance(), nullptr) << "a symbol was not released";
     }
+
+    std::optional<EngineScope> engine;
 };
 
 inline void PutFloat(std::vector<uint8_t>& bytes, float value)

@@ -4,6 +4,7 @@
 // each installed for the life of a test by FxWorld.
 
 #include "tests/support/RecordingRenderDevice.h"
+#include "tests/support/ScopedService.h"
 #include "tests/support/SymbolScope.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykFile/resource/StreamManager.h"
@@ -313,7 +314,6 @@ struct FxWorld {
         vyk::CamViewManager::SetInstance(&views);
         vyk::CollisionProbe::SetInstance(&probe);
         vyk::CreatureLevel::SetInstance(&level);
-        vyk::ModelManager::SetInstance(&models);
         vyk::RenderDevice::SetInstance(&device);
         FrameNumber = 100;
     }
@@ -322,7 +322,6 @@ struct FxWorld {
         vyk::CamViewManager::SetInstance(nullptr);
         vyk::CollisionProbe::SetInstance(nullptr);
         vyk::CreatureLevel::SetInstance(nullptr);
-        vyk::ModelManager::SetInstance(nullptr);
         vyk::RenderDevice::SetInstance(nullptr);
     }
 
@@ -331,7 +330,7 @@ struct FxWorld {
     FakeViews views;
     FakeProbe probe;
     FakeLevel level;
-    FakeModels models;
+    vyktest::ScopedService<vyk::ModelManager, FakeModels> models;
     ShadowDevice device;
 };
 

@@ -1,5 +1,6 @@
 #include "vykRender/model/ModelManager.h"
 
+#include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 using modeltest::Payload;
@@ -51,12 +53,7 @@ protected:
     void SetUp() override
     {
         ModelFileTest::SetUp();
-        vyk::StreamManager::Create();
-    }
-    void TearDown() override
-    {
-        vyk::StreamManager::Destroy();
-        ModelFileTest::TearDown();
+        engine->Services().Start({EngineService::Streams}, {});
     }
 
     LogCapture log;
@@ -193,12 +190,12 @@ class ModelDataTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        vyk::SymbolManager::Create();
-        vyk::StreamManager::Create();
-        vyk::CreateResourceManager("c:/game/data/")->SetLoadOverrideFile(false);
         vyk::RenderDevice::SetInstance(&device);
-        vyk::CreatePixmapManager();
-        manager = ModelManager::Create();
+        EngineSettings settings;
+        settings.dataPath = "c:/game/data/";
+        settings.loadOverrideFile = false;
+        engine.emplace(std::initializer_list<EngineService>{EngineService::Models}, settings);
+        manager = ModelManager::Instance();
         for (const char* texture : {"boxcreature_body", "boxcreature_head"}) {
             files.backEnd->files[Path(vyk::kResourceTexture, texture)] =
                 FileBytes(modeltest::BundledTexture(texture));
@@ -209,12 +206,9 @@ protected:
     }
     void TearDown() override
     {
-        ModelManager::Destroy();
-        vyk::DestroyPixmapManager();
+        engine.reset();
         vyk::RenderDevice::SetInstance(nullptr);
-        vyk::DestroyResourceManager();
-        vyk::StreamManager::Destroy();
-        EXPECT_TRUE(vyk::SymbolManager::Shutdown()) << "a symbol was not released";
+        EXPECT_EQ(vyk::SymbolManager::Instance(), nullptr) << "a symbol was not released";
     }
 
     static std::string Path(vyk::ResourceType type, const char* name)
@@ -244,6 +238,7 @@ protected:
     ScopedMemoryFileSystem files;
     LogCapture log;
     PixmapModelDevice device;
+    std::optional<EngineScope> engine;
     ModelManager* manager = nullptr;
     std::string source;
 };

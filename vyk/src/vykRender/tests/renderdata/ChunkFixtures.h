@@ -4,6 +4,7 @@
 // payloads built with the chunk writer and read back with their symbol table, and the symbol manager's
 // lifetime around each test.
 
+#include "tests/support/EngineScope.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/ResourceOutput.h"
@@ -18,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace modeltest {
@@ -95,11 +97,12 @@ std::string Hex(const std::string& bytes);
 // The symbol manager for the test, and what every model file test has installed.
 class ModelFileTest : public ::testing::Test {
 protected:
-    void SetUp() override { vyk::SymbolManager::Create(); }
+    void SetUp() override { engine.emplace(std::initializer_list<EngineService>{EngineService::Symbols}); }
     void TearDown() override
     {
         m_pixmaps.reset();
-        EXPECT_TRUE(vyk::SymbolManager::Shutdown());
+        engine.reset();
+        EXPECT_EQ(vyk::SymbolManager::Instance(), nullptr) << "a symbol was not released";
     }
     FakePixmaps& Pixmaps()
     {
@@ -107,6 +110,8 @@ protected:
             m_pixmaps = std::make_unique<FakePixmaps>();
         return *m_pixmaps;
     }
+
+    std::optional<EngineScope> engine;
 
 private:
     std::unique_ptr<FakePixmaps> m_pixmaps;

@@ -3,6 +3,7 @@
 // What the texture and font tests share: texture files built byte by byte, a device whose pixmaps keep
 // the description they were made from, and a pixmap manager over files in memory.
 
+#include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingRenderDevice.h"
 #include "vykFile/resource/ResourceManager.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,27 +147,33 @@ public:
 };
 
 // A pixmap manager over a memory file system below "c:/game/data/", with the device installed and the
-// debug logs captured.
-class TextureTest : public ::testing::Test {
+// debug logs captured. The device, whose records hold names, goes before the symbol manager.
+class TextureTest : public ::testing::Test, public EngineStartHook {
 protected:
     void SetUp() override
     {
-        vyk::SymbolManager::Create();
-        vyk::StreamManager::Create();
-        vyk::CreateResourceManager("c:/game/data/")->SetLoadOverrideFile(false);
         device = new PixmapDevice;
         vyk::RenderDevice::SetInstance(device);
-        manager = vyk::CreatePixmapManager();
+        EngineSettings settings;
+        settings.dataPath = "c:/game/data/";
+        settings.loadOverrideFile = false;
+        engine.emplace(std::initializer_list<EngineService>{EngineService::Pixmaps}, settings, this);
+        manager = vyk::PixmapManager::Instance();
         TestPixmap::destroyed = 0;
     }
     void TearDown() override
     {
-        vyk::DestroyPixmapManager();
+        engine.reset();
+        EXPECT_EQ(vyk::SymbolManager::Instance(), nullptr) << "a symbol was not released";
+    }
+
+    void Stopping(EngineService service) override
+    {
+        if (service != EngineService::Symbols)
+            return;
         vyk::RenderDevice::SetInstance(nullptr);
         delete device;
-        vyk::DestroyResourceManager();
-        vyk::StreamManager::Destroy();
-        EXPECT_TRUE(vyk::SymbolManager::Shutdown()) << "a symbol was not released";
+        device = nullptr;
     }
 
     static vyk::Symbol S(const char* text) { return vyk::Symbol::FromText(text); }
@@ -184,6 +192,7 @@ protected:
     ScopedMemoryFileSystem files;
     LogCapture log;
     PixmapDevice* device = nullptr;
+    std::optional<EngineScope> engine;
     vyk::PixmapManager* manager = nullptr;
 };
 
