@@ -26,7 +26,6 @@
 #include <bit>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,16 +47,9 @@ inline float Frame(float frame)
 }
 
 // A symbol manager and a stream manager, for the loaders to register with, for the life of each test.
-class ReelTest : public testing::Test {
+class ReelTest : public EngineFixture {
 protected:
-    void SetUp() override { engine.emplace(std::initializer_list<EngineService>{EngineService::Streams}); }
-    void TearDown() override
-    {
-        engine.reset();
-        EXPECT_EQ(vyk::SymbolManager::Instance(), nullptr) << "a symbol was not released";
-    }
-
-    std::optional<EngineScope> engine;
+    ReelTest() { services = {EngineService::Streams}; }
 };
 
 inline void PutFloat(std::vector<uint8_t>& bytes, float value)

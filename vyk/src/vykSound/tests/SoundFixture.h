@@ -23,7 +23,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,7 +104,7 @@ public:
 // A sound manager over a memory file system below "c:/game/data/", with the mixer rendering offline, a
 // clock that moves only when a test says so and the test's own options. The manager's stopwatches have
 // run once, so the next Update measures the time from now.
-class SoundFixture : public ::testing::Test {
+class SoundFixture : public EngineFixture {
 protected:
     static constexpr const char* kRoot = "c:/game/data/";
 
@@ -118,8 +117,7 @@ protected:
     }
     void TearDown() override
     {
-        engine.reset();
-        EXPECT_EQ(vyk::SymbolManager::Instance(), nullptr) << "a symbol was not released";
+        EngineFixture::TearDown();
         vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Device);
         Args::SetStore(previousOptions);
     }
@@ -131,10 +129,10 @@ protected:
         if (engine) {
             manager = vyk::SoundManager::Create(nullptr);
         } else {
-            EngineSettings settings;
+            services.push_back(EngineService::Sounds);
             settings.dataPath = kRoot;
             settings.loadOverrideFile = false;
-            engine.emplace(std::span<const EngineService>(services), settings);
+            EngineFixture::SetUp();
             manager = vyk::SoundManager::Instance();
         }
         manager->RegisterType(new TestSoundType);
@@ -179,9 +177,6 @@ protected:
     ScopedMemoryFileSystem files;
     TestOptions options;
     vyk::OptionStore* previousOptions = nullptr;
-    // The sound stack; a test that needs more adds to it before SetUp.
-    std::vector<EngineService> services{EngineService::Sounds};
-    std::optional<EngineScope> engine;
     vyk::SoundManager* manager = nullptr;
 };
 

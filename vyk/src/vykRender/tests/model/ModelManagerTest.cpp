@@ -23,7 +23,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 
 using modeltest::Payload;
@@ -50,11 +49,7 @@ RefCountPtr<Model> Rigid(const char* name, ModelManager* owner)
 // A manager of its own (not installed), with the symbol and stream managers and the logs.
 class ModelManagerTest : public modeltest::ModelFileTest {
 protected:
-    void SetUp() override
-    {
-        ModelFileTest::SetUp();
-        engine->Services().Start({EngineService::Streams}, {});
-    }
+    ModelManagerTest() { services.push_back(EngineService::Streams); }
 
     LogCapture log;
 };
@@ -186,15 +181,15 @@ public:
 
 // The box creature's source file and textures in a data root in memory, read through the stream manager,
 // the resource manager and the pixmap manager, with the model manager installed.
-class ModelDataTest : public ::testing::Test {
+class ModelDataTest : public EngineFixture {
 protected:
     void SetUp() override
     {
         vyk::RenderDevice::SetInstance(&device);
-        EngineSettings settings;
+        services = {EngineService::Models};
         settings.dataPath = "c:/game/data/";
         settings.loadOverrideFile = false;
-        engine.emplace(std::initializer_list<EngineService>{EngineService::Models}, settings);
+        EngineFixture::SetUp();
         manager = ModelManager::Instance();
         for (const char* texture : {"boxcreature_body", "boxcreature_head"}) {
             files.backEnd->files[Path(vyk::kResourceTexture, texture)] =
@@ -206,9 +201,8 @@ protected:
     }
     void TearDown() override
     {
-        engine.reset();
+        EngineFixture::TearDown();
         vyk::RenderDevice::SetInstance(nullptr);
-        EXPECT_EQ(vyk::SymbolManager::Instance(), nullptr) << "a symbol was not released";
     }
 
     static std::string Path(vyk::ResourceType type, const char* name)
@@ -238,7 +232,6 @@ protected:
     ScopedMemoryFileSystem files;
     LogCapture log;
     PixmapModelDevice device;
-    std::optional<EngineScope> engine;
     ModelManager* manager = nullptr;
     std::string source;
 };

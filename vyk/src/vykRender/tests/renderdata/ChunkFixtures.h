@@ -19,7 +19,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace modeltest {
@@ -95,14 +94,13 @@ inline void Chunk(vyk::ChunkOutput& out, const char* id, const std::function<voi
 std::string Hex(const std::string& bytes);
 
 // The symbol manager for the test, and what every model file test has installed.
-class ModelFileTest : public ::testing::Test {
+class ModelFileTest : public EngineFixture {
 protected:
-    void SetUp() override { engine.emplace(std::initializer_list<EngineService>{EngineService::Symbols}); }
+    ModelFileTest() { services = {EngineService::Symbols}; }
     void TearDown() override
     {
         m_pixmaps.reset();
-        engine.reset();
-        EXPECT_EQ(vyk::SymbolManager::Instance(), nullptr) << "a symbol was not released";
+        EngineFixture::TearDown();
     }
     FakePixmaps& Pixmaps()
     {
@@ -110,8 +108,6 @@ protected:
             m_pixmaps = std::make_unique<FakePixmaps>();
         return *m_pixmaps;
     }
-
-    std::optional<EngineScope> engine;
 
 private:
     std::unique_ptr<FakePixmaps> m_pixmaps;

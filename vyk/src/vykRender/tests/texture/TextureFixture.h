@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -148,23 +147,19 @@ public:
 
 // A pixmap manager over a memory file system below "c:/game/data/", with the device installed and the
 // debug logs captured. The device, whose records hold names, goes before the symbol manager.
-class TextureTest : public ::testing::Test, public EngineStartHook {
+class TextureTest : public EngineFixture, public EngineStartHook {
 protected:
     void SetUp() override
     {
         device = new PixmapDevice;
         vyk::RenderDevice::SetInstance(device);
-        EngineSettings settings;
+        services = {EngineService::Pixmaps};
         settings.dataPath = "c:/game/data/";
         settings.loadOverrideFile = false;
-        engine.emplace(std::initializer_list<EngineService>{EngineService::Pixmaps}, settings, this);
+        hook = this;
+        EngineFixture::SetUp();
         manager = vyk::PixmapManager::Instance();
         TestPixmap::destroyed = 0;
-    }
-    void TearDown() override
-    {
-        engine.reset();
-        EXPECT_EQ(vyk::SymbolManager::Instance(), nullptr) << "a symbol was not released";
     }
 
     void Stopping(EngineService service) override
@@ -192,7 +187,6 @@ protected:
     ScopedMemoryFileSystem files;
     LogCapture log;
     PixmapDevice* device = nullptr;
-    std::optional<EngineScope> engine;
     vyk::PixmapManager* manager = nullptr;
 };
 

@@ -93,7 +93,7 @@ class ScriptedSoundTest : public SoundFixture {
 protected:
     void SetUp() override
     {
-        services.push_back(EngineService::Scripts);
+        services = {EngineService::Scripts};
         SoundFixture::SetUp();
         scripts = vyk::ScriptManager::Instance();
         scripts->RegisterFactory(new SsoundscriptFactory);
