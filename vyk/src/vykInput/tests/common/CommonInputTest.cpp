@@ -152,6 +152,7 @@ TEST_F(CommonInputTest, TheFirstDeviceOfATypeIsKeptForTheWholeRun)
     EXPECT_EQ(input->Digital(27), kPadBase + 0);
 
     system->devices = {&second};
+    CommonInput::Destroy();
     CommonInput::Create(); // a new map reuses the kept device
     ChannelSource::UpdateAll();
     EXPECT_EQ(CommonInput::Get()->Digital(27), kPadBase + 0);
