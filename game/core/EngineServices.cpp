@@ -6,12 +6,16 @@
 #include "vykFile/resource/StreamManager.h"
 #include "vykFile/resource/StreamedFileLoader.h"
 #include "vykInput/devices/PCInputSystem.h"
+#include "vykRender/fx/CreatureSimLod.h"
+#include "vykRender/fx/CreatureVMOManager.h"
 #include "vykRender/font/PixmapFontManager.h"
 #include "vykRender/model/ModelManager.h"
 #include "vykRender/texture/PixmapManager.h"
+#include "vykRender/vmo/TerrainVMOManager.h"
 #include "vykScript/runtime/ScriptManager.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSound/voice/VoicePhrase.h"
+#include "vykSys/math/Random.h"
 #include "vykSys/text/Symbol.h"
 #include "vykSys/text/SymbolManager.h"
 #include "vykSys/time/DeferredDeleter.h"
@@ -77,6 +81,14 @@ const ServiceEntry kServices[] = {
      [] { vyk::PCInputSystem::Destroy(); }},
     {Service::Animation, "AnimationSystem", Bit(Service::Symbols) | Bit(Service::Streams),
      [](const EngineSettings&) { vyk::AnimationSystem::Create(nullptr); }, [] { vyk::AnimationSystem::Destroy(); }},
+    {Service::TerrainVMOs, "TerrainVMOManager", 0, [](const EngineSettings&) { vyk::TerrainVMOManager::Create(); },
+     [] { vyk::TerrainVMOManager::Destroy(); }},
+    {Service::CreatureVMOs, "CreatureVMOManager", 0, [](const EngineSettings&) { vyk::CreatureVMOManager::Create(); },
+     [] { vyk::CreatureVMOManager::Destroy(); }},
+    // The creatures' scheduler draws on the engine's random generator.
+    {Service::CreatureSimLod, "CreatureSimLod", 0,
+     [](const EngineSettings&) { vyk::CreatureSimLod::Create(vyk::GlobalRandom); },
+     [] { vyk::CreatureSimLod::Destroy(); }},
 };
 
 static_assert(std::size(kServices) == size_t(Service::Count), "every service has its entry");

@@ -22,6 +22,10 @@ enum class EngineService : uint8_t {
     VoicePhrases,
     Input,
     Animation,
+    // The per-frame managers of the world's vertex animation and the creatures' simulation rate.
+    TerrainVMOs,
+    CreatureVMOs,
+    CreatureSimLod,
     Count,
 };
 

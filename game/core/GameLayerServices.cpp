@@ -129,7 +129,7 @@ void GameLayerServices::RenderDeviceDebugKeyHook()
 
 void GameLayerServices::CreatureSimLodUpdate(float t)
 {
-    vyk::CreatureSimLod::Instance().Update(t);
+    vyk::CreatureSimLod::Instance()->Update(t);
 }
 
 void GameLayerServices::ScriptManagerUpdate(float s)
@@ -146,7 +146,7 @@ void GameLayerServices::AnimationSystemUpdate(float s)
 
 void GameLayerServices::CreatureVMOManagerUpdate()
 {
-    vyk::CreatureVMOManager::Instance().Update();
+    vyk::CreatureVMOManager::Instance()->Update();
 }
 
 void GameLayerServices::SoundManagerEndFrame()

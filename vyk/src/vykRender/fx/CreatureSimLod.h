@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykSys/math/Vec3.h"
+#include "vykSys/memory/Service.h"
 
 #include <cstdint>
 
@@ -14,15 +15,12 @@ struct CreatureSimState;
 // and seen creatures every frame, unseen or farther ones at the level keeper's reduced rate with a little
 // jitter, and beyond the cut-off rarely or never. The decision is the creature's skip bits and step time,
 // which the creature tick obeys. Distances to the nearest camera view are offered to anyone who asks.
-class CreatureSimLod {
+class CreatureSimLod : public Service<CreatureSimLod, AllocKind::VykScene, "CreatureSimLod"> {
 public:
     // The squared distance when no view is active.
     static constexpr float kNoViewDistanceSq = 3.4028235e38f;
     // The reduced step without a level keeper: 60 Hz.
     static constexpr float kDefaultInterval = 0.016666668f;
-
-    // The game's scheduler, drawing on the engine's random generator.
-    static CreatureSimLod& Instance();
 
     // Draws its jitter and far timers from random, which outlives it.
     explicit CreatureSimLod(Random& random);

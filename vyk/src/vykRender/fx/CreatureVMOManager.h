@@ -2,6 +2,7 @@
 
 #include "vykRender/renderdata/VMOCurveSet.h"
 #include "vykSys/containers/Array.h"
+#include "vykSys/memory/Service.h"
 
 #include <cstdint>
 
@@ -19,11 +20,9 @@ using VMOAnimator = VMOCurve;
 // handed to its model instance. A creature is held exactly while it has an animator, and its creature
 // flag HasVMOSet is set exactly then; the creature removes its sets before it goes. Creatures are kept in
 // the order their first set was added.
-class CreatureVMOManager {
+// The game's one manager is destroyed with every animator left.
+class CreatureVMOManager : public Service<CreatureVMOManager, AllocKind::VykScene, "CreatureVMOManager"> {
 public:
-    // The one manager of the game, made on first use and destroyed at exit with every animator left.
-    static CreatureVMOManager& Instance();
-
     CreatureVMOManager();
     CreatureVMOManager(const CreatureVMOManager&) = delete;
     CreatureVMOManager& operator=(const CreatureVMOManager&) = delete;

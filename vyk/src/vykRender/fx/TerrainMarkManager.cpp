@@ -19,8 +19,6 @@ constexpr uint32_t kGroundMask = 0x20;
 constexpr uint32_t kUndrawnCreatureMask = 0x8000;
 constexpr uint32_t kProbeOptions = 2;
 
-TerrainMarkManager* g_manager = nullptr;
-
 // Whether the pixmap manager can give the texture (its "$default" stands in for a missing one).
 bool HasTexture(const char* texture)
 {
@@ -52,29 +50,10 @@ bool ProbeGround(const Vec3& position, float depth, const Creature* ignore, Vec3
 
 } // namespace
 
-TerrainMarkManager* TerrainMarkManager::Create(int32_t)
-{
-    Destroy();
-    g_manager = new (AllocKind::Misc) TerrainMarkManager;
-    return g_manager;
-}
-
-void TerrainMarkManager::Destroy()
-{
-    TerrainMarkManager* manager = g_manager;
-    g_manager = nullptr;
-    delete manager;
-}
-
-TerrainMarkManager* TerrainMarkManager::Instance()
-{
-    return g_manager;
-}
-
 void TerrainMarkManager::OnDisableFlagChanged(int32_t value, uint32_t)
 {
-    if (g_manager)
-        g_manager->m_enabled = value == 0;
+    if (TerrainMarkManager* manager = Instance())
+        manager->m_enabled = value == 0;
 }
 
 bool TerrainMarkManager::AddMark(const Vec3& position, float depth, const Creature* ignore, bool flipU, bool flipV,
