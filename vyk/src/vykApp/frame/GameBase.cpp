@@ -290,4 +290,10 @@ void GameBase::DrawStats()
         g_timing.sums[kStatDeviceFirst + i] += counters[i];
 }
 
+String GameName()
+{
+    GameBase* game = GameBase::Instance();
+    return game ? game->Name() : String();
+}
+
 } // namespace vyk

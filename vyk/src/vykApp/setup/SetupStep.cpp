@@ -74,7 +74,7 @@ int RunSetup(int, bool setupOnly)
         if (check == DeviceCheckAnswer::EndProgram)
             return 0;
         if (check == DeviceCheckAnswer::Changed) {
-            Ui().ShowError(SetupText::kGameCaption, SetupText::kConfigurationChanged);
+            Ui().ShowError(SetupText::GameCaption().CText(), SetupText::kConfigurationChanged);
             StandardSetupDialog dialog(adapters, Ui());
             // Without a display the repaired choice is the best there is.
             result = ShowDialog(dialog, 1);

@@ -3,6 +3,7 @@
 #include "platform/process/ProcessLock.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/window/MainWindow.h"
+#include "platform/window/MessageBox.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykApp/system/PosixArgs.h"
@@ -33,6 +34,14 @@ int SetupWithoutDialog(int, bool setupOnly)
 }
 
 SetupFunction g_setup = SetupWithoutDialog;
+
+// The player sees a fatal error in the platform's error box, under the game's name when it has no caption
+// of its own.
+void ShowFatalBox(const char* caption, const char* text)
+{
+    const String gameName = GameName();
+    ShowErrorBox(caption ? caption : gameName.CText(), text);
+}
 
 } // namespace
 
@@ -128,6 +137,7 @@ int PosixSystem::Run()
         return 1;
     }
     m_quitRequested = false;
+    SetFatalErrorBox(ShowFatalBox);
     LoadConfiguration();
     if (AnotherInstanceRunning()) {
         ReleaseStartup(false);
@@ -178,6 +188,7 @@ void PosixSystem::ReleaseStartup(bool saveSettings)
     DeleteFileSystemManager();
     SettingsStore::Destroy();
     m_platform->lock.Release();
+    SetFatalErrorBox(nullptr);
 }
 
 MainWindow& PosixSystem::Window()

@@ -52,9 +52,9 @@ TEST_F(PcSettingsTest, SavedSettingsLoadBackButTheExtendedDialogFlag)
     s.MouseSensitivity = 11;
     s.GraphicsDevice[15] = 0xAB;
     s.ExtendedDialog = 1;
-    store->SetDword(PcSettings::kKey, "ExtendedDialog", 7);
+    store->SetDword(PcSettings::Key().CText(), "ExtendedDialog", 7);
     ASSERT_TRUE(PcSettings::Save());
-    EXPECT_EQ(store->Values(PcSettings::kKey)->Count(), PcSettings::kStoredValueCount);
+    EXPECT_EQ(store->Values(PcSettings::Key().CText())->Count(), PcSettings::kStoredValueCount);
 
     const vyk::String path = store->Path();
     vyk::SettingsStore::Destroy();
@@ -75,12 +75,12 @@ TEST_F(PcSettingsTest, SavedSettingsLoadBackButTheExtendedDialogFlag)
 TEST_F(PcSettingsTest, ValuesOfAnotherKindOrSizeKeepTheirDefaults)
 {
     const uint8_t eight[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    store->SetBinary(PcSettings::kKey, "ScreenWidth", eight, 4); // binary, not a number
-    store->SetText(PcSettings::kKey, "ScreenHeight", vyk::String::FromText("1080"));
-    store->SetBinary(PcSettings::kKey, "InputDevice", eight, 8);
-    store->SetDword(PcSettings::kKey, "GraphicsDevice", 1);
-    store->SetDword(PcSettings::kKey, "VSync", 0);
-    store->SetDword(PcSettings::kKey, "MouseSensitivity", 0);
+    store->SetBinary(PcSettings::Key().CText(), "ScreenWidth", eight, 4); // binary, not a number
+    store->SetText(PcSettings::Key().CText(), "ScreenHeight", vyk::String::FromText("1080"));
+    store->SetBinary(PcSettings::Key().CText(), "InputDevice", eight, 8);
+    store->SetDword(PcSettings::Key().CText(), "GraphicsDevice", 1);
+    store->SetDword(PcSettings::Key().CText(), "VSync", 0);
+    store->SetDword(PcSettings::Key().CText(), "MouseSensitivity", 0);
     ASSERT_TRUE(PcSettings::Load());
     const PcSettings& s = PcSettings::Current();
     EXPECT_EQ(s.ScreenWidth, 800);
