@@ -2,8 +2,8 @@
 
 #include "vykFile/fs/DirectoryCache.h"
 #include "vykFile/fs/FileSystem.h"
-#include "vykFile/fs/PosixHDFileSystem.h"
-#include "vykFile/fs/PosixMemoryUnit.h"
+#include "vykFile/fs/HDFileSystem.h"
+#include "vykFile/fs/MemoryUnit.h"
 #include "vykSys/debug/DebugLog.h"
 
 namespace vyk {
@@ -51,7 +51,7 @@ FileSystem* FileSystemManager::GetFileSystem(int32_t slot) const
 
 MemoryUnit* FileSystemManager::AddMemoryUnit(const String& directory, const char* name)
 {
-    MemoryUnit* unit = new PosixMemoryUnit(directory, name);
+    MemoryUnit* unit = MakeMemoryUnit(directory, name);
     m_memoryUnits.Add(RefCountPtr<MemoryUnit>(unit));
     return unit;
 }
