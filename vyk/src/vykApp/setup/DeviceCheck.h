@@ -24,6 +24,10 @@ public:
     virtual int32_t RunDialog(DialogForm& form) = 0;
 };
 
+// The program's own boxes and dialogs, as windows on the machine's display; the platform's setup UI
+// implements it.
+SetupUi& PlatformSetupUi();
+
 // The texts the setup step shows.
 namespace SetupText {
 // The game's name, and the game's name followed by " Error".

@@ -3,6 +3,8 @@
 #include "vykSys/memory/Service.h"
 #include "vykSys/text/String.h"
 
+#include <cstdint>
+
 namespace vyk {
 
 // The platform object: it takes the program from its entry through start-up, the main loop and shutdown.
@@ -13,11 +15,18 @@ public:
 
     // Asked once per pass of the main loop; false ends the loop.
     virtual bool KeepRunning() = 0;
+    // Hands every waiting window event on; true when the program has been asked to end. A system
+    // without a window has nothing to hand on.
+    virtual bool PumpMessages() { return false; }
 };
 
 // Makes the system object of this platform (the game object's constructor calls it); System::Destroy
 // destroys it. Each platform's system implements it.
 System* CreateSystem();
+
+// Set by every left-button press in the main window (the platform's system sets it); the movie player
+// reads and clears it.
+extern int32_t MouseClickFlag;
 
 // Asks the program to end through its normal shutdown, after the current pass of the main loop.
 void QuitProcess();

@@ -2,7 +2,7 @@
 
 #include "platform/movie/MovieDecoder.h"
 #include "vykApp/system/PcSettings.h"
-#include "vykApp/system/PosixSystem.h"
+#include "vykApp/system/System.h"
 #include "vykRender/movie/MovieHost.h"
 #include "vykRender/pc/TextureSlots.h"
 #include "vykRender/pc/TiledImage.h"
