@@ -105,8 +105,8 @@ public:
     Animation* ReadAnimation(ResourceInput& input, const char* name);
 
     // What compiled animations name when they are read. Reels held by cell groups are found through
-    // the cell-reel finder: until one is set (there is no cell manager yet) such a reel reads as missing,
-    // with a message. Until an effect finder is set, every effect is missing.
+    // the cell-reel finder: without one such a reel reads as missing, with a message. Without an effect
+    // finder, every effect is missing.
     void SetCellReelFinder(CellReelFinder finder) { m_cellReelFinder = finder; }
     void SetEffectFinder(EffectFinder finder) { m_effectFinder = finder; }
     EffectFinder GetEffectFinder() const { return m_effectFinder; }

@@ -51,8 +51,8 @@ bool ReadFontBody(ResourceInput& input, PixmapFont& font, const Symbol& name, co
     font.spaceWidth = metrics.spaceWidth;
 
     Pixmap& pixmap = *font.GetPixmap();
-    // Glyphs are checked against their own texture only: one drawn from the stand-in has nothing to
-    // match.
+    // Glyphs are checked against their own texture only: one drawn from the default texture has nothing
+    // to match.
     const bool ownTexture = pixmap.GetName() == texture;
     bool reportedOutside = false;
     for (uint16_t i = 0; i < count; ++i) {
