@@ -3,7 +3,7 @@
 #include "platform/files/HostFiles.h"
 #include "platform/process/UserFolders.h"
 #include "vykSys/debug/DebugLog.h"
-#include "vykSys/text/TextTools.h"
+#include "vykSys/text/CharClass.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -37,7 +37,6 @@ String ToString(const std::string& bytes)
 // change of length, so building one byte by byte would take time in the square of its length.
 void AppendQuoted(std::string& out, const String& text)
 {
-    static const char kHex[] = "0123456789ABCDEF";
     out += '"';
     for (uint32_t i = 0; i < text.Length(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -49,7 +48,7 @@ void AppendQuoted(std::string& out, const String& text)
         case '\t': out += "\\t"; break;
         default:
             if (c < 0x20 || c == 0x7F) {
-                const char escape[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+                const char escape[4] = {'\\', 'x', kHexDigits[c >> 4], kHexDigits[c & 15]};
                 out.append(escape, 4);
             } else {
                 out += char(c);
@@ -345,7 +344,6 @@ void SettingsStore::LoadText(const String& text)
 
 String SettingsStore::SaveText() const
 {
-    static const char kHex[] = "0123456789ABCDEF";
     std::string text = "; Settings of the game, rewritten whenever it saves them.\n";
     for (const Key& key : m_keys) {
         text += "\n[";
@@ -362,7 +360,7 @@ String SettingsStore::SaveText() const
                 text += "hex:";
                 for (uint32_t i = 0; i < value.bytes.Length(); ++i) {
                     const unsigned char byte = static_cast<unsigned char>(value.bytes[i]);
-                    const char digits[3] = {',', kHex[byte >> 4], kHex[byte & 15]};
+                    const char digits[3] = {',', kHexDigits[byte >> 4], kHexDigits[byte & 15]};
                     text.append(i == 0 ? digits + 1 : digits, i == 0 ? 2 : 3);
                 }
             } else {

@@ -22,17 +22,15 @@ struct Instruction {
 
 enum class LinkKind { kMethod, kDeclaration, kTables, kNative, kLiteral };
 
+// What a next word of the instruction holds: a link of its fix-up's kind, or a literal.
 LinkKind NextWordKind(uint8_t opcode, int32_t index)
 {
-    if (opcode == kOpPushWord)
-        return LinkKind::kLiteral;
-    if (opcode == kOpStoreNative || opcode == kOpCopyNatives)
-        return LinkKind::kNative;
-    switch ((opcode - kOpCallNative) % 6) {
-    case 2: return index == 0 ? LinkKind::kTables : LinkKind::kDeclaration; // the super forms
-    case 3:
-    case 5: return LinkKind::kDeclaration;
-    default: return LinkKind::kMethod;
+    switch (OpcodeInfo(opcode).fixup) {
+    case kFixNative: return LinkKind::kNative;
+    case kFixDeclaration: return LinkKind::kDeclaration;
+    case kFixMethod: return LinkKind::kMethod;
+    case kFixSuperCall: return index == 0 ? LinkKind::kTables : LinkKind::kDeclaration;
+    default: return LinkKind::kLiteral;
     }
 }
 

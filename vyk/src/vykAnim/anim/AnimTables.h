@@ -298,6 +298,9 @@ struct AnimTransData {
     // The name of each effect argument, by argument index: the effect itself is only known to the
     // program that found it, and the written form names it.
     Map<int32_t, Symbol> effectNames;
+    // The names of the sound and effect arguments of read data, by argument index, from the read until
+    // Anim::Read looks them up.
+    Map<int32_t, Symbol> readArgNames;
 };
 
 } // namespace vyk

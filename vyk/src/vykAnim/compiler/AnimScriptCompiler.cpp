@@ -18,6 +18,14 @@ namespace {
 
 constexpr int32_t kMessageLength = 1024;
 
+// A message is cut at kMessageLength bytes.
+__attribute__((format(printf, 1, 0))) void PrintMessage(const char* format, va_list args)
+{
+    char text[kMessageLength];
+    vsnprintf(text, sizeof(text), format, args);
+    DebugPrint("%s", text);
+}
+
 } // namespace
 
 bool AnimStructType::AddElement(const Symbol& elementName, uint8_t type, const Array<AnimStructType>& types)
@@ -75,22 +83,18 @@ int32_t AnimScriptCompiler::Error(const char* text)
 
 void AnimScriptCompiler::Report(const char* format, ...)
 {
-    char text[kMessageLength];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof(text), format, args);
+    PrintMessage(format, args);
     va_end(args);
-    DebugPrint("%s", text);
 }
 
 void AnimScriptCompiler::Fail(const char* format, ...)
 {
-    char text[kMessageLength];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof(text), format, args);
+    PrintMessage(format, args);
     va_end(args);
-    DebugPrint("%s", text);
     m_failed = true;
 }
 

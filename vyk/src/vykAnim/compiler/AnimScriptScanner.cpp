@@ -6,6 +6,7 @@
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykSys/memory/Allocator.h"
+#include "vykSys/text/CharClass.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -19,11 +20,6 @@ constexpr float kDegreesToHalfTurns = 0.0055555557f;
 constexpr float kSecondsPerFrame = 0.033333335f;
 // The generated scanner's blocks keep their size in a header of this many bytes, which keeps them aligned.
 constexpr size_t kBlockHeader = 16;
-
-char Lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
 
 // An include name may only reach down from the entity-template folder: no absolute path, drive or
 // parent folder.
@@ -196,9 +192,8 @@ int32_t AnimScriptScanner::Integer(int32_t token, const char* digits, int base)
     // A number wider than 32 bits keeps its low bits.
     uint32_t value = 0;
     for (const char* c = digits; *c; ++c) {
-        const char lower = Lower(*c);
-        const uint32_t digit = lower >= 'a' ? uint32_t(lower - 'a' + 10) : uint32_t(lower - '0');
-        value = value * uint32_t(base) + digit;
+        // The rules pass digits of the base alone.
+        value = value * uint32_t(base) + uint32_t(HexDigit(uint8_t(*c)));
     }
     m_value.integer = int32_t(value);
     return token;
@@ -226,7 +221,7 @@ int32_t AnimScriptScanner::Text(int32_t token, const char* text, size_t length, 
                         m_compiler.FileText(), m_compiler.Line());
     size_t n = 0;
     for (size_t i = 0; i < length && n < size_t(kMaxTokenLength); ++i)
-        copy[n++] = Lower(text[i]);
+        copy[n++] = LowerAscii(text[i]);
     for (size_t i = 0; externName && i < suffixLength && n < size_t(kMaxTokenLength); ++i)
         copy[n++] = i < 2 ? ':' : externName[i - 2];
     copy[n] = 0;
@@ -249,7 +244,7 @@ bool AnimScriptRules::IsEndState(const char* text)
 {
     const char* end = "st_end";
     for (; *end; ++text, ++end) {
-        if (Lower(*text) != *end)
+        if (LowerAscii(*text) != *end)
             return false;
     }
     return *text == 0;

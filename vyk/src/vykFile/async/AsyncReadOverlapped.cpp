@@ -1,31 +1,22 @@
 #include "vykFile/async/AsyncReadOverlapped.h"
 
-#include "vykSys/memory/Allocator.h"
-
 namespace vyk {
 
-AsyncReadOverlapped::AsyncReadOverlapped() : m_thread(&AsyncReadOverlapped::Run, this) {}
+AsyncReadOverlapped::AsyncReadOverlapped()
+{
+    StartThread();
+}
 
 AsyncReadOverlapped::~AsyncReadOverlapped()
 {
     if (m_queue.head && m_queue.head->status == AsyncLoadRequest::kInProgress)
         StopJob();
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_stop = true;
-    }
-    m_wake.notify_all();
-    m_thread.join();
-    m_queue.DeleteAll();
+    StopThread();
 }
 
-AsyncRequestId AsyncReadOverlapped::Read(int32_t group, int file, int32_t offset, int32_t count,
-                                         AsyncReadCallback callback, void* context, void* destination)
+void AsyncReadOverlapped::Enqueue(AsyncLoadRequest* request)
 {
-    AsyncLoadRequest* request =
-        new (AllocKind::VykFile) AsyncLoadRequest(group, file, offset, count, callback, context, destination);
     m_queue.Append(request);
-    return request->id;
 }
 
 void AsyncReadOverlapped::Service()
@@ -104,30 +95,24 @@ void AsyncReadOverlapped::StopJob()
     m_jobFinished = false;
 }
 
-void AsyncReadOverlapped::Run()
+void AsyncReadOverlapped::Work(std::unique_lock<std::mutex>& lock)
 {
-    std::unique_lock<std::mutex> lock(m_lock);
-    for (;;) {
-        m_wake.wait(lock, [this] { return m_stop || m_jobWaiting; });
-        if (m_stop)
-            return;
-        m_jobWaiting = false;
-        const Job job = m_job;
-        int32_t done = 0;
-        while (done < job.count && !m_jobCancelled) {
-            const int32_t left = job.count - done;
-            const int32_t n = left < kPieceSize ? left : kPieceSize;
-            lock.unlock();
-            const int32_t got = ReadPiece(job.file, job.data + done, n, job.offset + done);
-            lock.lock();
-            done += got;
-            if (got < n)
-                break;
-        }
-        m_jobBytes = done;
-        m_jobFinished = true;
-        m_finished.notify_all();
+    m_jobWaiting = false;
+    const Job job = m_job;
+    int32_t done = 0;
+    while (done < job.count && !m_jobCancelled) {
+        const int32_t left = job.count - done;
+        const int32_t n = left < kPieceSize ? left : kPieceSize;
+        lock.unlock();
+        const int32_t got = ReadPiece(job.file, job.data + done, n, job.offset + done);
+        lock.lock();
+        done += got;
+        if (got < n)
+            break;
     }
+    m_jobBytes = done;
+    m_jobFinished = true;
+    m_finished.notify_all();
 }
 
 } // namespace vyk

@@ -1,10 +1,6 @@
 #pragma once
 
-#include "vykFile/async/AsyncRead.h"
-
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include "vykFile/async/ThreadedAsyncRead.h"
 
 namespace vyk {
 
@@ -14,14 +10,12 @@ namespace vyk {
 // retires the one before it. The read itself is done by a reader thread that stands in for the
 // system's overlapped read: it takes the one started request's file, buffer and range, reads them in
 // pieces (so that a cancel waits for one piece at most) and posts the result.
-class AsyncReadOverlapped : public AsyncRead {
+class AsyncReadOverlapped : public ThreadedAsyncRead {
 public:
     AsyncReadOverlapped();
     // Stops a read in flight after its current piece, ends the reader thread and frees the requests left.
     ~AsyncReadOverlapped() override;
 
-    AsyncRequestId Read(int32_t group, int file, int32_t offset, int32_t count, AsyncReadCallback callback,
-                        void* context, void* destination) override;
     void Service() override;
     void Cancel(int32_t group) override;
     bool Remove(AsyncRequestId request) override;
@@ -35,19 +29,17 @@ private:
         int64_t offset = 0;
     };
 
+    void Enqueue(AsyncLoadRequest* request) override;
     void Start(AsyncLoadRequest* request);
     // Takes the started request's result when the read has ended.
     void Poll(AsyncLoadRequest* request);
     // Stops the read in flight after its current piece and waits for it; its result is dropped.
     void StopJob();
-    void Run();
+    bool HasWork() const override { return m_jobWaiting; }
+    // Reads the started request's range, releasing the lock around each piece.
+    void Work(std::unique_lock<std::mutex>& lock) override;
 
-    // Main thread only.
-    Queue m_queue;
-    bool m_servicing = false;
-
-    std::mutex m_lock;
-    std::condition_variable m_wake;
+    // The queue belongs to the main thread alone.
     std::condition_variable m_finished;
     // Guarded by m_lock.
     Job m_job;
@@ -55,8 +47,6 @@ private:
     bool m_jobFinished = false;
     bool m_jobCancelled = false;
     int32_t m_jobBytes = 0;
-    bool m_stop = false;
-    std::thread m_thread;
 };
 
 } // namespace vyk

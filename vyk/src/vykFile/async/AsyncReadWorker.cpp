@@ -1,28 +1,19 @@
 #include "vykFile/async/AsyncReadWorker.h"
 
-#include "vykSys/memory/Allocator.h"
-
 namespace vyk {
 
-AsyncReadWorker::AsyncReadWorker() : m_thread(&AsyncReadWorker::Run, this) {}
+AsyncReadWorker::AsyncReadWorker()
+{
+    StartThread();
+}
 
 AsyncReadWorker::~AsyncReadWorker()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_stop = true;
-    }
-    m_work.notify_all();
-    m_thread.join();
-    m_queue.DeleteAll();
+    StopThread();
 }
 
-AsyncRequestId AsyncReadWorker::Read(int32_t group, int file, int32_t offset, int32_t count,
-                                     AsyncReadCallback callback, void* context, void* destination)
+void AsyncReadWorker::Enqueue(AsyncLoadRequest* request)
 {
-    AsyncLoadRequest* request =
-        new (AllocKind::VykFile) AsyncLoadRequest(group, file, offset, count, callback, context, destination);
-    const AsyncRequestId id = request->id;
     bool wake;
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -33,8 +24,7 @@ AsyncRequestId AsyncReadWorker::Read(int32_t group, int file, int32_t offset, in
         wake = m_queue.head == request;
     }
     if (wake)
-        m_work.notify_one();
-    return id;
+        m_wake.notify_one();
 }
 
 void AsyncReadWorker::Service()
@@ -49,12 +39,12 @@ void AsyncReadWorker::Service()
         if (head && (head->status == AsyncLoadRequest::kDone || head->status == AsyncLoadRequest::kFailed))
             finished = m_queue.PopHead();
         NoteHead();
-        wake = HeadNeedsWork();
+        wake = HasWork();
     }
     if (!finished)
         return;
     if (wake)
-        m_work.notify_one();
+        m_wake.notify_one();
     m_servicing = true;
     Retire(finished, true);
     m_servicing = false;
@@ -72,7 +62,7 @@ void AsyncReadWorker::Cancel(int32_t group)
         m_queue.TakeCancelled(cancelled);
         NoteHead();
     }
-    m_work.notify_one();
+    m_wake.notify_one();
     cancelled.DeleteAll();
 }
 
@@ -90,7 +80,7 @@ bool AsyncReadWorker::Remove(AsyncRequestId id)
         m_queue.Unlink(request);
         NoteHead();
     }
-    m_work.notify_one();
+    m_wake.notify_one();
     delete request;
     return true;
 }
@@ -103,42 +93,36 @@ void AsyncReadWorker::NoteHead()
     m_headEnded.store(ended, std::memory_order_release);
 }
 
-bool AsyncReadWorker::HeadNeedsWork() const
+bool AsyncReadWorker::HasWork() const
 {
     const AsyncLoadRequest* head = m_queue.head;
     return head && !head->cancelled &&
            (head->status == AsyncLoadRequest::kNotStarted || head->status == AsyncLoadRequest::kInProgress);
 }
 
-void AsyncReadWorker::Run()
+void AsyncReadWorker::Work(std::unique_lock<std::mutex>& lock)
 {
-    std::unique_lock<std::mutex> lock(m_lock);
-    for (;;) {
-        m_work.wait(lock, [this] { return m_stop || HeadNeedsWork(); });
-        if (m_stop)
-            return;
-        AsyncLoadRequest* request = m_queue.head;
-        request->status = AsyncLoadRequest::kInProgress;
-        const int32_t left = request->count - request->done;
-        const int32_t n = left < kPieceSize ? left : kPieceSize;
-        uint8_t* to = request->data + request->done;
-        const int64_t at = int64_t(request->offset) + request->done;
-        const int file = request->file;
-        m_reading = request;
+    AsyncLoadRequest* request = m_queue.head;
+    request->status = AsyncLoadRequest::kInProgress;
+    const int32_t left = request->count - request->done;
+    const int32_t n = left < kPieceSize ? left : kPieceSize;
+    uint8_t* to = request->data + request->done;
+    const int64_t at = int64_t(request->offset) + request->done;
+    const int file = request->file;
+    m_reading = request;
 
-        lock.unlock();
-        const int32_t got = ReadPiece(file, to, n, at);
-        lock.lock();
+    lock.unlock();
+    const int32_t got = ReadPiece(file, to, n, at);
+    lock.lock();
 
-        m_reading = nullptr;
-        request->done += got;
-        if (got < n)
-            request->status = AsyncLoadRequest::kFailed;
-        else if (request->done == request->count)
-            request->status = AsyncLoadRequest::kDone;
-        NoteHead();
-        m_pieceDone.notify_all();
-    }
+    m_reading = nullptr;
+    request->done += got;
+    if (got < n)
+        request->status = AsyncLoadRequest::kFailed;
+    else if (request->done == request->count)
+        request->status = AsyncLoadRequest::kDone;
+    NoteHead();
+    m_pieceDone.notify_all();
 }
 
 } // namespace vyk

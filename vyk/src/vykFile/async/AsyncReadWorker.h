@@ -1,11 +1,8 @@
 #pragma once
 
-#include "vykFile/async/AsyncRead.h"
+#include "vykFile/async/ThreadedAsyncRead.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace vyk {
 
@@ -20,41 +17,33 @@ namespace vyk {
 // lock, so that a loop waiting for data does not fight the worker for the lock around every piece.
 //
 // The worker uses nothing of the memory system: it works on the requests' raw buffers alone.
-class AsyncReadWorker : public AsyncRead {
+class AsyncReadWorker : public ThreadedAsyncRead {
 public:
     AsyncReadWorker();
     // Stops the worker after its current piece, waits for it to end, and frees the requests left.
     ~AsyncReadWorker() override;
 
-    AsyncRequestId Read(int32_t group, int file, int32_t offset, int32_t count, AsyncReadCallback callback,
-                        void* context, void* destination) override;
     void Service() override;
     void Cancel(int32_t group) override;
     bool Remove(AsyncRequestId request) override;
 
 private:
-    void Run();
-    // Whether the head request has bytes left to read. Lock held.
-    bool HeadNeedsWork() const;
+    void Enqueue(AsyncLoadRequest* request) override;
+    // Whether the head request has bytes left to read: the one thing the worker is woken for. Lock held.
+    bool HasWork() const override;
+    // Reads one piece of the head request, with the lock released around the read.
+    void Work(std::unique_lock<std::mutex>& lock) override;
     // Sets m_headEnded from the head request; called with the lock held whenever the head or its
     // status changes.
     void NoteHead();
 
-    std::mutex m_lock;
-    // Wakes the worker: a head request with bytes to read, or the stop flag; nothing else needs it.
-    std::condition_variable m_work;
     // The worker finished a piece.
     std::condition_variable m_pieceDone;
-    // Guarded by m_lock: the queue, every field of its requests, the stop flag and m_reading.
-    Queue m_queue;
-    bool m_stop = false;
+    // Guarded by m_lock: the queue, every field of its requests and m_reading.
     // The head request is done or failed. Written with the lock held, read without it by Service.
     std::atomic<bool> m_headEnded{false};
     // The request whose piece the worker is reading with the lock released, or null.
     AsyncLoadRequest* m_reading = nullptr;
-    // Main thread only.
-    bool m_servicing = false;
-    std::thread m_thread;
 };
 
 } // namespace vyk

@@ -1,22 +1,15 @@
 #pragma once
 
 #include "vykFile/chunk/ChunkHeader.h"
+#include "vykFile/chunk/ChunkValueTypes.h"
 #include "vykSys/containers/Array.h"
 
 #include <cstdint>
-
-class WString;
 
 namespace vyk {
 
 class DataBuffer;
 class ResourceInput;
-class String;
-class Symbol;
-class SymbolTable;
-struct Box;
-struct Vec3;
-struct Vec4;
 
 // The writer of chunk files: typed values, each aligned to its width with 0xFF padding, and nested
 // chunks and sized blocks whose sizes are filled in when they close. In annotated text mode the same

@@ -20,10 +20,7 @@ public:
     void Rewind();
 
 protected:
-    int32_t GetWindow(const uint8_t** start) override;
-    void Consume(int32_t n) override;
-    DataBuffer ReadBlock(int32_t n) override;
-    int32_t BytesAvailable() override;
+    VYK_RESOURCE_INPUT_SOURCE(override)
 
 private:
     DataBuffer m_data;

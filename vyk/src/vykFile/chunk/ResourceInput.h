@@ -2,21 +2,27 @@
 
 #include "vykFile/chunk/ByteOrder.h"
 #include "vykFile/chunk/ChunkHeader.h"
+#include "vykFile/chunk/ChunkValueTypes.h"
 #include "vykFile/chunk/DataBuffer.h"
 #include "vykSys/containers/Array.h"
 
 #include <cstdint>
 
-class WString;
-
 namespace vyk {
 
-class String;
-class Symbol;
-class SymbolTable;
-struct Box;
-struct Vec3;
-struct Vec4;
+// The hooks of a reader's source, listed once: the reader declares them with "= 0" and every source
+// with "override". Positions are the reader's: the source's position advances only by Consume and
+// ReadBlock.
+#define VYK_RESOURCE_INPUT_SOURCE(ending)                                                                 \
+    /* Contiguous bytes readable now at the source's position, not yet released; may wait for data. 0 */ \
+    /* only when the source will deliver nothing more. */                                                 \
+    virtual int32_t GetWindow(const uint8_t** start) ending;                                              \
+    /* Releases n bytes at the source's position. */                                                      \
+    virtual void Consume(int32_t n) ending;                                                               \
+    /* The next n bytes as a buffer, released; shorter only when the source ends first. */                \
+    virtual DataBuffer ReadBlock(int32_t n) ending;                                                       \
+    /* Bytes the source can deliver from its position without waiting. */                                 \
+    virtual int32_t BytesAvailable() ending;
 
 // The reader of chunk files. It holds a window onto its source (contiguous bytes the source has made
 // readable), a stack of chunk ends that keeps every read inside the current chunk, and the symbol table
@@ -105,17 +111,8 @@ protected:
     // sourceLength: the bytes of the source, which make the outermost chunk.
     explicit ResourceInput(uint32_t sourceLength);
 
-    // The source. Positions are the reader's: the source's position advances only by Consume and
-    // ReadBlock.
-    // Contiguous bytes readable now at the source's position, not yet released; may wait for data. 0
-    // only when the source will deliver nothing more.
-    virtual int32_t GetWindow(const uint8_t** start) = 0;
-    // Releases n bytes at the source's position.
-    virtual void Consume(int32_t n) = 0;
-    // The next n bytes as a buffer, released; shorter only when the source ends first.
-    virtual DataBuffer ReadBlock(int32_t n) = 0;
-    // Bytes the source can deliver from its position without waiting.
-    virtual int32_t BytesAvailable() = 0;
+    // The source: VYK_RESOURCE_INPUT_SOURCE, below.
+    VYK_RESOURCE_INPUT_SOURCE(= 0)
 
     // Back to position 0 of a source of sourceLength bytes: no window, no chunk entered, not failed.
     void Restart(uint32_t sourceLength);

@@ -36,10 +36,7 @@ public:
     static uint32_t RingSizeFor(uint32_t requestedSize);
 
 protected:
-    int32_t GetWindow(const uint8_t** start) override;
-    void Consume(int32_t n) override;
-    DataBuffer ReadBlock(int32_t n) override;
-    int32_t BytesAvailable() override;
+    VYK_RESOURCE_INPUT_SOURCE(override)
 
 private:
     void AllocateRing(uint32_t size);

@@ -1,15 +1,11 @@
 #include "vykFile/fs/FindFiles.h"
 
 #include "platform/files/HostFiles.h"
+#include "vykSys/text/CharClass.h"
 
 namespace vyk {
 
 namespace {
-
-char Lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
 
 void FindIn(Array<PathName>& files, const String& directory, const String& filePart)
 {
@@ -39,7 +35,7 @@ bool MatchesWildcard(const char* name, const char* pattern)
         if (*pattern == '*') {
             star = pattern++;
             resume = name;
-        } else if (*pattern == '?' || (*pattern && Lower(*pattern) == Lower(*name))) {
+        } else if (*pattern == '?' || (*pattern && LowerAscii(*pattern) == LowerAscii(*name))) {
             ++pattern;
             ++name;
         } else if (star) {

@@ -7,6 +7,7 @@
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/InstallPath.h"
 #include "vykSys/debug/DebugLog.h"
+#include "vykSys/text/CharClass.h"
 
 #include <climits>
 #include <cstdio>
@@ -105,7 +106,7 @@ bool PosixHDFileSystem::SplitName(const String& path, int32_t pathMode, String* 
     name.ReplaceChar('\\', '/');
     // A drive letter means nothing here: names are always taken below a folder.
     const char first = name.IsEmpty() ? '\0' : name[0];
-    if (name.Length() >= 2 && name[1] == ':' && ((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z')))
+    if (name.Length() >= 2 && name[1] == ':' && IsAsciiLetter(first))
         name = String::Substring(name, 2, name.Length());
     if (pathMode == kHDPathRooted) {
         *base = m_root;

@@ -6,10 +6,10 @@
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/Options.h"
 #include "vykSys/memory/Allocator.h"
+#include "vykSys/text/CharClass.h"
 #include "vykSys/text/PathName.h"
 #include "vykSys/text/StringArray.h"
 
-#include <cctype>
 #include <cstring>
 
 namespace vyk {
@@ -97,7 +97,7 @@ String NormalizedDirectory(String text)
 
 bool HasDriveLetter(const String& path)
 {
-    return path.Length() >= 2 && isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+    return path.Length() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':';
 }
 
 bool IsAbsoluteName(const String& name)

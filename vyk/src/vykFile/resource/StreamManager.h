@@ -7,14 +7,6 @@
 
 namespace vyk {
 
-class BigFileOut;
-class MemResourceInput;
-class RefCount;
-class ResourceInput;
-class ResourceLoader;
-class String;
-class Symbol;
-
 // The one object through which resources are loaded by name: a global facade over the stream loader,
 // which holds the state. It is made before the first resource loader and destroyed after the last one.
 class StreamManager : public Service<StreamManager, AllocKind::VykFile, "StreamManager"> {

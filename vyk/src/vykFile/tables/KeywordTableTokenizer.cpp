@@ -1,7 +1,7 @@
 #include "vykFile/tables/KeywordTableTokenizer.h"
 
 #include "vykSys/debug/DebugLog.h"
-#include "vykSys/text/TextTools.h"
+#include "vykSys/text/CharClass.h"
 #include "vykSys/text/WString.h"
 
 namespace vyk {
@@ -22,11 +22,6 @@ int32_t TextEnd(const char16_t* units, int32_t length)
     while (end < length && units[end] != 0)
         ++end;
     return end;
-}
-
-uint32_t LowerAscii(uint32_t unit)
-{
-    return unit >= 'A' && unit <= 'Z' ? unit + ('a' - 'A') : unit;
 }
 
 // The white space that may lie between the pieces of a single-quoted string.

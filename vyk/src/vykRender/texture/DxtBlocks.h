@@ -272,6 +272,21 @@ bool DxtWithFormat(GfxFormat format, Body body)
     }
 }
 
+// The entry of a decoding path: each level of a format the decoder writes, its full blocks through the
+// path's Writer<T>::Write (block, kind, first pixel, row stride in pixels).
+template <template <class> class Writer>
+void DxtDecodeThrough(const uint8_t* blocks, int32_t width, int32_t height, GfxFormat format, uint8_t* pixels,
+                      int32_t kind)
+{
+    DxtWithFormat(format, [&](auto target) {
+        using T = decltype(target);
+        DxtDecodeLevel<T>(blocks, width, height, pixels, kind,
+                          [](const uint8_t* block, int32_t blockKind, typename T::Pixel* first, int32_t stride) {
+                              Writer<T>::Write(block, blockKind, first, stride);
+                          });
+    });
+}
+
 } // namespace
 // The vector paths, each in a file of its own compiled for its instruction set. Same arguments as
 // DxtDecode, the format and kind already checked.

@@ -25,21 +25,17 @@ bool IsDecodedFormat(GfxFormat format)
     return DxtWithFormat(format, [](auto) {});
 }
 
-void DecodeScalar(const uint8_t* blocks, int32_t width, int32_t height, GfxFormat format, uint8_t* pixels,
-                  int32_t kind)
-{
-    DxtWithFormat(format, [&](auto target) {
-        using T = decltype(target);
-        using Pixel = typename T::Pixel;
-        DxtDecodeLevel<T>(blocks, width, height, pixels, kind,
-                          [](const uint8_t* block, int32_t blockKind, Pixel* first, int32_t stride) {
-                              Pixel texels[16];
-                              DxtBlockScalar<T>(block, blockKind, texels);
-                              for (int y = 0; y < 4; ++y)
-                                  std::memcpy(first + int64_t(y) * stride, texels + 4 * y, 4 * sizeof(Pixel));
-                          });
-    });
-}
+// The scalar path writes a full block as it writes an edge block, all four rows of it.
+template <class T>
+struct ScalarBlockWriter {
+    static void Write(const uint8_t* block, int32_t kind, typename T::Pixel* first, int32_t stride)
+    {
+        typename T::Pixel texels[16];
+        DxtBlockScalar<T>(block, kind, texels);
+        for (int y = 0; y < 4; ++y)
+            std::memcpy(first + int64_t(y) * stride, texels + 4 * y, 4 * sizeof texels[0]);
+    }
+};
 
 } // namespace
 
@@ -70,7 +66,7 @@ void DxtDecodeWith(DxtPath path, const uint8_t* blocks, int32_t width, int32_t h
     case DxtPath::Avx2: DxtDecodeAvx2(blocks, width, height, format, pixels, kind); return;
     case DxtPath::Sse2: DxtDecodeSse2(blocks, width, height, format, pixels, kind); return;
 #endif
-    default: DecodeScalar(blocks, width, height, format, pixels, kind); return;
+    default: DxtDecodeThrough<ScalarBlockWriter>(blocks, width, height, format, pixels, kind); return;
     }
 }
 

@@ -67,46 +67,42 @@ __m256i ColourPalette(const uint8_t* colourBlock, bool dxt1)
 }
 
 template <class T>
-void WriteBlock(const uint8_t* block, int32_t kind, typename T::Pixel* first, int32_t stride)
-{
-    using Pixel = typename T::Pixel;
-    const uint8_t* colourBlock = kind == 1 ? block : block + 8;
-    const __m256i palette = ColourPalette<T>(colourBlock, kind == 1);
-    const __m256i indices = _mm256_set1_epi32(int(DxtRead32(colourBlock + 4)));
-    const __m256i three = _mm256_set1_epi32(3);
-    const bool withAlpha = kind != 1 && T::kHasAlpha;
-    const __m256i alphaPalette = withAlpha && kind >= 4 ? AlphaPalette<T>(block) : _mm256_setzero_si256();
-    for (int half = 0; half < 2; ++half) {
-        const __m256i shifts = _mm256_add_epi32(_mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14),
-                                                _mm256_set1_epi32(16 * half));
-        const __m256i index = _mm256_and_si256(_mm256_srlv_epi32(indices, shifts), three);
-        __m256i rows = _mm256_permutevar8x32_epi32(palette, index);
-        if (withAlpha)
-            rows = _mm256_or_si256(rows, TwoRowsOfAlpha<T>(block, kind, alphaPalette, 8 * half));
-        Pixel* top = first + int64_t(2 * half) * stride;
-        if constexpr (sizeof(Pixel) == 4) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(top), _mm256_castsi256_si128(rows));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(top + stride), _mm256_extracti128_si256(rows, 1));
-        } else {
-            const __m256i packed = _mm256_packus_epi32(rows, rows);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(top), _mm256_castsi256_si128(packed));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(top + stride), _mm256_extracti128_si256(packed, 1));
+struct BlockWriter {
+    static void Write(const uint8_t* block, int32_t kind, typename T::Pixel* first, int32_t stride)
+    {
+        using Pixel = typename T::Pixel;
+        const uint8_t* colourBlock = kind == 1 ? block : block + 8;
+        const __m256i palette = ColourPalette<T>(colourBlock, kind == 1);
+        const __m256i indices = _mm256_set1_epi32(int(DxtRead32(colourBlock + 4)));
+        const __m256i three = _mm256_set1_epi32(3);
+        const bool withAlpha = kind != 1 && T::kHasAlpha;
+        const __m256i alphaPalette = withAlpha && kind >= 4 ? AlphaPalette<T>(block) : _mm256_setzero_si256();
+        for (int half = 0; half < 2; ++half) {
+            const __m256i shifts = _mm256_add_epi32(_mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14),
+                                                    _mm256_set1_epi32(16 * half));
+            const __m256i index = _mm256_and_si256(_mm256_srlv_epi32(indices, shifts), three);
+            __m256i rows = _mm256_permutevar8x32_epi32(palette, index);
+            if (withAlpha)
+                rows = _mm256_or_si256(rows, TwoRowsOfAlpha<T>(block, kind, alphaPalette, 8 * half));
+            Pixel* top = first + int64_t(2 * half) * stride;
+            if constexpr (sizeof(Pixel) == 4) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(top), _mm256_castsi256_si128(rows));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(top + stride), _mm256_extracti128_si256(rows, 1));
+            } else {
+                const __m256i packed = _mm256_packus_epi32(rows, rows);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(top), _mm256_castsi256_si128(packed));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(top + stride), _mm256_extracti128_si256(packed, 1));
+            }
         }
     }
-}
+};
 
 } // namespace
 
 void DxtDecodeAvx2(const uint8_t* blocks, int32_t width, int32_t height, GfxFormat format, uint8_t* pixels,
                    int32_t kind)
 {
-    DxtWithFormat(format, [&](auto target) {
-        using T = decltype(target);
-        DxtDecodeLevel<T>(blocks, width, height, pixels, kind,
-                          [](const uint8_t* block, int32_t blockKind, typename T::Pixel* first, int32_t stride) {
-                              WriteBlock<T>(block, blockKind, first, stride);
-                          });
-    });
+    DxtDecodeThrough<BlockWriter>(blocks, width, height, format, pixels, kind);
 }
 
 } // namespace vyk

@@ -68,20 +68,7 @@ public:
     // false when there is no such conversion.
     bool CoerceTo(const ScriptTypeDesc& target, const ScriptTypeDesc& source);
 
-    void VisitBlock(StBlock* node) override;
-    void VisitIf(StIf* node) override;
-    void VisitWhile(StWhile* node) override;
-    void VisitAssignment(StAssignment* node) override;
-    void VisitBranch(StBranch* node) override;
-    void VisitReturn(StReturn* node) override;
-    void VisitSleep(StSleep* node) override;
-    void VisitComment(StComment* node) override;
-    void VisitConstant(ExConstant* node) override;
-    void VisitIdent(ExIdent* node) override;
-    void VisitCommaList(ExCommaList* node) override;
-    void VisitUnary(ExUnary* node) override;
-    void VisitBinary(ExBinary* node) override;
-    void VisitUnknown(ExUnknown* node) override;
+    VYK_STATEMENT_VISITS(override)
 
     // The types of the last compile, in the order they were compiled.
     const Array<RefCountPtr<ScriptType>>& WorkList() const { return m_work; }

@@ -32,45 +32,6 @@ constexpr int32_t kMaxSuperDepth = 256;
 // instructions sharing an entry must want the same kind of pointer.
 enum LinkTag : uint8_t { kLinkUnset = 0, kLinkNative, kLinkDeclaration, kLinkMethod, kLinkTables };
 
-enum FixupKind : uint16_t {
-    kFixString = 0,
-    kFixTypeName = 1,
-    kFixNative = 2,
-    kFixDeclaration = 3,
-    kFixMethod = 4,
-    kFixSuperCall = 5,
-};
-
-// The fix-up kind of an instruction's opcode; -1 when its words hold nothing of the run.
-int32_t FixupKindOf(uint8_t opcode)
-{
-    switch (opcode) {
-    case kOpPushString: return kFixString;
-    case kOpAsType: return kFixTypeName;
-    case kOpStoreNative:
-    case kOpCopyNatives: return kFixNative;
-    case kOpCallSelfVirtual:
-    case kOpCallObjectVirtual:
-    case kOpWaitSelfVirtual:
-    case kOpWaitObjectVirtual:
-    case kOpStartSelfVirtual:
-    case kOpStartObjectVirtual: return kFixDeclaration;
-    case kOpCallNative:
-    case kOpCallSelf:
-    case kOpCallObject:
-    case kOpWaitNative:
-    case kOpWaitSelf:
-    case kOpWaitObject:
-    case kOpStartNative:
-    case kOpStartSelf:
-    case kOpStartObject: return kFixMethod;
-    case kOpCallSuper:
-    case kOpWaitSuper:
-    case kOpStartSuper: return kFixSuperCall;
-    default: return -1;
-    }
-}
-
 PackageBinaryLoader::Counters s_counters;
 
 ScriptManager& Manager() { return *ScriptManager::Instance(); }
@@ -373,7 +334,7 @@ void WriteFixups(ChunkOutput& output, const Array<ScriptType*>& types, const Scr
     const int32_t count = method.code.Count();
     for (int32_t at = 0; at < count; at += CodeWordCursor::InstructionLength(CodeOpcode(method.code[at]))) {
         const uint32_t word = method.code[at];
-        const int32_t kind = FixupKindOf(CodeOpcode(word));
+        const int32_t kind = OpcodeInfo(CodeOpcode(word)).fixup;
         if (kind < 0)
             continue;
         if (kind == kFixString || kind == kFixTypeName) {
@@ -473,6 +434,25 @@ void WriteLinkRecord(ChunkOutput& output, const Array<ScriptType*>& types, const
     output.WriteUInt16(kEndOfList);
 }
 
+// Whether the place an instruction's operand points to lies inside the frame, the object's data or the
+// code, at the start of an instruction (starts marks them); word is the bytes a 32-bit read takes.
+bool ReachesInside(ScriptReach reach, uint32_t instruction, int32_t at, const Array<uint8_t>& starts,
+                   uint32_t frameSize, uint32_t dataSize, uint32_t word)
+{
+    const uint32_t operand = CodeOperand(instruction);
+    int64_t target = int64_t(at) + 1;
+    switch (reach) {
+    case ScriptReach::kNothing: return true;
+    case ScriptReach::kFrameByte: return operand < frameSize;
+    case ScriptReach::kFrameWord: return uint64_t(operand) + word <= frameSize;
+    case ScriptReach::kDataByte: return operand < dataSize;
+    case ScriptReach::kDataWord: return uint64_t(operand) + word <= dataSize;
+    case ScriptReach::kJump: target += CodeSignedOperand(instruction); break;
+    case ScriptReach::kSpawn: target += operand; break;
+    }
+    return target >= 0 && target < starts.Count() && starts[int32_t(target)];
+}
+
 // Whether every place the code reaches lies inside it, its frame and its object's data, and whether
 // every word that needs a fix-up got one of its kind.
 bool CheckCode(const ScriptMethod& method, uint16_t dataSize, const Array<uint8_t>& fixed, const Array<uint8_t>& tags)
@@ -489,53 +469,16 @@ bool CheckCode(const ScriptMethod& method, uint16_t dataSize, const Array<uint8_
     if (at != count || count == 0)
         return false;
     // The last instruction must not run on past the code.
-    if (last != kOpEnd && last != kOpJump && last != kOpLoop && last != kOpBranch)
+    if (OpcodeInfo(last).flow != ScriptFlow::kStop)
         return false;
     // Word reads of a 32-bit value read a whole machine word: frames and data end in a pad for the rest.
     const uint32_t word = sizeof(ScriptWord) - kScriptBlockPad;
     for (at = 0; at < count; at += CodeWordCursor::InstructionLength(CodeOpcode(method.code[at]))) {
         const uint32_t instruction = method.code[at];
         const uint8_t opcode = CodeOpcode(instruction);
-        const uint32_t operand = CodeOperand(instruction);
-        switch (opcode) {
-        case kOpLoadLocalByte:
-        case kOpAddrLocal:
-            if (operand >= method.frameSize)
-                return false;
-            break;
-        case kOpLoadLocalWord:
-        case kOpLoadLocalObject:
-            if (uint64_t(operand) + word > method.frameSize)
-                return false;
-            break;
-        case kOpLoadSelfByte:
-        case kOpAddrSelf:
-            if (operand >= dataSize)
-                return false;
-            break;
-        case kOpLoadSelfWord:
-        case kOpLoadSelfObject:
-            if (uint64_t(operand) + word > dataSize)
-                return false;
-            break;
-        case kOpJump:
-        case kOpJumpIfFalse:
-        case kOpLoop: {
-            const int64_t target = int64_t(at) + 1 + CodeSignedOperand(instruction);
-            if (target < 0 || target >= count || !starts[int32_t(target)])
-                return false;
-            break;
-        }
-        case kOpSpawnParallel:
-        case kOpSpawnSerial: {
-            const int64_t target = int64_t(at) + 1 + operand;
-            if (target >= count || !starts[int32_t(target)])
-                return false;
-            break;
-        }
-        default: break;
-        }
-        const int32_t kind = FixupKindOf(opcode);
+        if (!ReachesInside(OpcodeInfo(opcode).reach, instruction, at, starts, method.frameSize, dataSize, word))
+            return false;
+        const int32_t kind = OpcodeInfo(opcode).fixup;
         if (kind == kFixString || kind == kFixTypeName) {
             if (!fixed[at])
                 return false;
@@ -656,7 +599,7 @@ bool LinkCode(RecordReader& reader, LinkScope& scope, ScriptMethod& method)
     // kind of fix-up only.
     uint32_t links = 0;
     for (int32_t at = 0; at < count; at += CodeWordCursor::InstructionLength(CodeOpcode(method.code[at]))) {
-        const int32_t kind = FixupKindOf(CodeOpcode(method.code[at]));
+        const int32_t kind = OpcodeInfo(CodeOpcode(method.code[at])).fixup;
         for (int32_t next = 1; kind >= kFixNative && next <= (kind == kFixSuperCall ? 2 : 1); ++next) {
             if (at + next < count && method.code[at + next] < uint32_t(count))
                 links = std::max(links, method.code[at + next] + 1);
@@ -679,7 +622,7 @@ bool LinkCode(RecordReader& reader, LinkScope& scope, ScriptMethod& method)
         const uint16_t at = reader.U16();
         const int32_t instruction = kind <= kFixTypeName ? at : at - 1;
         if (kind > kFixSuperCall || instruction < 0 || at >= count ||
-            FixupKindOf(CodeOpcode(method.code[instruction])) != kind)
+            OpcodeInfo(CodeOpcode(method.code[instruction])).fixup != kind)
             return refuse();
         uint32_t& word = method.code[at];
         switch (kind) {

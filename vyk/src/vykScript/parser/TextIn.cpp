@@ -12,6 +12,7 @@
 #include "vykScript/source/ScriptSource.h"
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
+#include "vykSys/text/CharClass.h"
 
 #include <array>
 #include <cfloat>
@@ -45,9 +46,9 @@ constexpr std::array<uint8_t, 256> MakeClasses()
             bits = kSpace;
         if (c == ' ' || c == '\t')
             bits |= kBlank;
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+        if (IsAsciiLetter(c))
             bits |= kLetter | kIdentChar;
-        if (c >= '0' && c <= '9')
+        if (IsAsciiDigit(c))
             bits |= kDigit | kIdentChar;
         if (c == '_')
             bits |= kIdentChar;
@@ -412,7 +413,7 @@ void TextIn::ReadIdentifier(int32_t& code, int32_t& value)
     const char* p = start;
     bool upper = false;
     while (Is(*p, kIdentChar)) {
-        upper |= *p >= 'A' && *p <= 'Z';
+        upper |= IsUpperAscii(*p);
         ++p;
     }
     m_position = p;
@@ -422,7 +423,7 @@ void TextIn::ReadIdentifier(int32_t& code, int32_t& value)
     if (upper) {
         m_scratch.Clear();
         for (const char* q = start; q < p; ++q)
-            m_scratch.Add(*q >= 'A' && *q <= 'Z' ? static_cast<char>(*q - 'A' + 'a') : *q);
+            m_scratch.Add(LowerAscii(*q));
         canonical = InternScratch();
     }
     value = NameWord(canonical, spelled);

@@ -7,7 +7,7 @@
 #include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/runtime/ScriptTypeDesc.h"
 #include "vykScript/source/MemberSrc.h"
-#include "vykSys/text/TextTools.h"
+#include "vykSys/text/CharClass.h"
 
 #include <cstring>
 

@@ -58,20 +58,7 @@ public:
     void WriteComment(const String& text, CommentMode mode);
     void WriteMemberModifiers(const MemberSrc& member);
 
-    void VisitBlock(StBlock* node) override;
-    void VisitIf(StIf* node) override;
-    void VisitWhile(StWhile* node) override;
-    void VisitAssignment(StAssignment* node) override;
-    void VisitBranch(StBranch* node) override;
-    void VisitReturn(StReturn* node) override;
-    void VisitSleep(StSleep* node) override;
-    void VisitComment(StComment* node) override;
-    void VisitConstant(ExConstant* node) override;
-    void VisitIdent(ExIdent* node) override;
-    void VisitCommaList(ExCommaList* node) override;
-    void VisitUnary(ExUnary* node) override;
-    void VisitBinary(ExBinary* node) override;
-    void VisitUnknown(ExUnknown* node) override;
+    VYK_STATEMENT_VISITS(override)
 
 protected:
     // Counts the Write operations under way; the outermost one flushes when it ends.

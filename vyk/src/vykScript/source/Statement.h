@@ -140,24 +140,29 @@ public:
     Expression* Clone() const override = 0;
 };
 
+// One operation per node kind, listed once: the visitor declares them with "= 0" and every visitor of
+// the whole tree with "override".
+#define VYK_STATEMENT_VISITS(ending)                         \
+    virtual void VisitBlock(StBlock* node) ending;           \
+    virtual void VisitIf(StIf* node) ending;                 \
+    virtual void VisitWhile(StWhile* node) ending;           \
+    virtual void VisitAssignment(StAssignment* node) ending; \
+    virtual void VisitBranch(StBranch* node) ending;         \
+    virtual void VisitReturn(StReturn* node) ending;         \
+    virtual void VisitSleep(StSleep* node) ending;           \
+    virtual void VisitComment(StComment* node) ending;       \
+    virtual void VisitConstant(ExConstant* node) ending;     \
+    virtual void VisitIdent(ExIdent* node) ending;           \
+    virtual void VisitCommaList(ExCommaList* node) ending;   \
+    virtual void VisitUnary(ExUnary* node) ending;           \
+    virtual void VisitBinary(ExBinary* node) ending;         \
+    virtual void VisitUnknown(ExUnknown* node) ending;
+
 // The visitor of the tree: one operation per node kind, none implemented here.
 class StatementVisitor {
 public:
     virtual ~StatementVisitor() = default;
-    virtual void VisitBlock(StBlock* node) = 0;
-    virtual void VisitIf(StIf* node) = 0;
-    virtual void VisitWhile(StWhile* node) = 0;
-    virtual void VisitAssignment(StAssignment* node) = 0;
-    virtual void VisitBranch(StBranch* node) = 0;
-    virtual void VisitReturn(StReturn* node) = 0;
-    virtual void VisitSleep(StSleep* node) = 0;
-    virtual void VisitComment(StComment* node) = 0;
-    virtual void VisitConstant(ExConstant* node) = 0;
-    virtual void VisitIdent(ExIdent* node) = 0;
-    virtual void VisitCommaList(ExCommaList* node) = 0;
-    virtual void VisitUnary(ExUnary* node) = 0;
-    virtual void VisitBinary(ExBinary* node) = 0;
-    virtual void VisitUnknown(ExUnknown* node) = 0;
+    VYK_STATEMENT_VISITS(= 0)
 };
 
 enum ScriptBlockKind : int32_t {

@@ -381,104 +381,10 @@ bool ScriptExec::Run()
     } while (false)
 
     // Threaded dispatch: every instruction ends by jumping to the next one's handler through the table.
-    static const void* const kHandlers[256] = {
-        &&op_kOpStmt,
-        &&op_kOpPop,
-        &&op_kOpPushWord,
-        &&op_kOpPushInt,
-        &&op_kOpPushString,
-        &&op_kOpLoadLocalByte,
-        &&op_kOpLoadLocalWord,
-        &&op_kOpAddrLocal,
-        &&op_kOpLoadLocalObject,
-        &&op_kOpLoadSelfByte,
-        &&op_kOpLoadSelfWord,
-        &&op_kOpAddrSelf,
-        &&op_kOpLoadSelfObject,
-        &&op_kOpLoadMemberByte,
-        &&op_kOpLoadMemberWord,
-        &&op_kOpAddrMember,
-        &&op_kOpLoadMemberObject,
-        &&op_kOpLoadIndByte,
-        &&op_kOpLoadIndWord,
-        &&op_kOpAddrInd,
-        &&op_kOpIndexByte,
-        &&op_kOpIndexWord,
-        &&op_kOpIndexObject,
-        &&op_kOpIndexAddr,
-        &&op_kOpBounds,
-        &&op_kOpMapGet,
-        &&op_kOpMapAddr,
-        &&op_kOpMapGetObject,
-        &&op_kOpStoreByte,
-        &&op_kOpStoreWord,
-        &&op_kOpStoreObject,
-        &&op_kOpStoreString,
-        &&op_kOpStoreMap,
-        &&op_kOpStoreNative,
-        &&op_kOpCopyBytes,
-        &&op_kOpCopyObjects,
-        &&op_kOpCopyStrings,
-        &&op_kOpCopyMaps,
-        &&op_kOpCopyNatives,
-        &&op_kOpINeg,
-        &&op_kOpIAdd,
-        &&op_kOpISub,
-        &&op_kOpIMul,
-        &&op_kOpIDiv,
-        &&op_kOpIMod,
-        &&op_kOpILt,
-        &&op_kOpILe,
-        &&op_kOpIEq,
-        &&op_kOpFNeg,
-        &&op_kOpFAdd,
-        &&op_kOpFSub,
-        &&op_kOpFMul,
-        &&op_kOpFDiv,
-        &&op_kOpFLt,
-        &&op_kOpFLe,
-        &&op_kOpFEq,
-        &&op_kOpSEq,
-        &&op_kOpNot,
-        &&op_kOpAnd,
-        &&op_kOpOr,
-        &&op_kOpF2I,
-        &&op_kOpF2B,
-        &&op_kOpI2F,
-        &&op_kOpI2B,
-        &&op_kOpB2I,
-        &&op_kOpB2F,
-        &&op_kOpS2I,
-        &&op_kOpS2F,
-        &&op_kOpS2B,
-        &&op_kOpJump,
-        &&op_kOpJumpIfFalse,
-        &&op_kOpCallNative,
-        &&op_kOpCallSelf,
-        &&op_kOpCallSuper,
-        &&op_kOpCallSelfVirtual,
-        &&op_kOpCallObject,
-        &&op_kOpCallObjectVirtual,
-        &&op_kOpWaitNative,
-        &&op_kOpWaitSelf,
-        &&op_kOpWaitSuper,
-        &&op_kOpWaitSelfVirtual,
-        &&op_kOpWaitObject,
-        &&op_kOpWaitObjectVirtual,
-        &&op_kOpStartNative,
-        &&op_kOpStartSelf,
-        &&op_kOpStartSuper,
-        &&op_kOpStartSelfVirtual,
-        &&op_kOpStartObject,
-        &&op_kOpStartObjectVirtual,
-        &&op_kOpSpawnParallel,
-        &&op_kOpSpawnSerial,
-        &&op_kOpJoin,
-        &&op_kOpEnd,
-        &&op_kOpYield,
-        &&op_kOpBranch,
-        &&op_kOpAsType,
-        &&op_kOpLoop,
+    static const void* const kHandlers[] = {
+#define VYK_HANDLER(name, mnemonic, operand, words, fixup, reach, flow, handler) &&op_##handler,
+        VYK_SCRIPT_OPCODES(VYK_HANDLER)
+#undef VYK_HANDLER
         // Beyond the instruction set.
         &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
         &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
@@ -501,6 +407,7 @@ bool ScriptExec::Run()
         &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
         &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
     };
+    static_assert(sizeof kHandlers / sizeof kHandlers[0] == 256, "one handler for every opcode byte");
     // A handler takes its own word: were the word fetched before the jump, it would be one more value live
     // across every jump, and the register it takes would push ip or the operand stack out to memory.
 #define VYK_NEXT() goto* kHandlers[CodeOpcode(*ip)]
@@ -529,74 +436,74 @@ FrameSwitched:
     goto LoadFrame;
     {
         {
-        VYK_OP(kOpStmt) VYK_NEXT();
-        VYK_OP(kOpPop) --sp; VYK_NEXT();
-        VYK_OP(kOpPushWord) *++sp = *ip++; VYK_NEXT();
-        VYK_OP(kOpPushInt) *++sp = FromInt(CodeSignedOperand(word)); VYK_NEXT();
-        VYK_OP(kOpPushString) {
+        VYK_OP(Stmt) VYK_NEXT();
+        VYK_OP(Pop) --sp; VYK_NEXT();
+        VYK_OP(PushWord) *++sp = *ip++; VYK_NEXT();
+        VYK_OP(PushInt) *++sp = FromInt(CodeSignedOperand(word)); VYK_NEXT();
+        VYK_OP(PushString) {
             const ScriptManager* manager = ScriptManager::Instance();
             *++sp = manager ? FromPointer(&manager->GetName(int32_t(CodeOperand(word)))) : 0;
             VYK_NEXT();
         }
 
-        VYK_OP(kOpLoadLocalByte) *++sp = locals[CodeOperand(word)]; VYK_NEXT();
-        VYK_OP(kOpLoadLocalWord) *++sp = LoadWordSlot(locals + CodeOperand(word)); VYK_NEXT();
-        VYK_OP(kOpAddrLocal) *++sp = FromPointer(locals + CodeOperand(word)); VYK_NEXT();
-        VYK_OP(kOpLoadLocalObject) *++sp = ObjectOfHandleAt(locals + CodeOperand(word)); VYK_NEXT();
+        VYK_OP(LoadLocalByte) *++sp = locals[CodeOperand(word)]; VYK_NEXT();
+        VYK_OP(LoadLocalWord) *++sp = LoadWordSlot(locals + CodeOperand(word)); VYK_NEXT();
+        VYK_OP(AddrLocal) *++sp = FromPointer(locals + CodeOperand(word)); VYK_NEXT();
+        VYK_OP(LoadLocalObject) *++sp = ObjectOfHandleAt(locals + CodeOperand(word)); VYK_NEXT();
 
-        VYK_OP(kOpLoadSelfByte) *++sp = data[CodeOperand(word)]; VYK_NEXT();
-        VYK_OP(kOpLoadSelfWord) *++sp = LoadWordSlot(data + CodeOperand(word)); VYK_NEXT();
-        VYK_OP(kOpAddrSelf) *++sp = FromPointer(data + CodeOperand(word)); VYK_NEXT();
-        VYK_OP(kOpLoadSelfObject) *++sp = ObjectOfHandleAt(data + CodeOperand(word)); VYK_NEXT();
+        VYK_OP(LoadSelfByte) *++sp = data[CodeOperand(word)]; VYK_NEXT();
+        VYK_OP(LoadSelfWord) *++sp = LoadWordSlot(data + CodeOperand(word)); VYK_NEXT();
+        VYK_OP(AddrSelf) *++sp = FromPointer(data + CodeOperand(word)); VYK_NEXT();
+        VYK_OP(LoadSelfObject) *++sp = ObjectOfHandleAt(data + CodeOperand(word)); VYK_NEXT();
 
-        VYK_OP(kOpLoadMemberByte) {
+        VYK_OP(LoadMemberByte) {
             const uint8_t* base = DataOf(*sp);
             *sp = base ? base[CodeOperand(word)] : 0;
             VYK_NEXT();
         }
-        VYK_OP(kOpLoadMemberWord) {
+        VYK_OP(LoadMemberWord) {
             const uint8_t* base = DataOf(*sp);
             *sp = base ? LoadWordSlot(base + CodeOperand(word)) : 0;
             VYK_NEXT();
         }
-        VYK_OP(kOpAddrMember) {
+        VYK_OP(AddrMember) {
             uint8_t* base = DataOf(*sp);
             *sp = base ? FromPointer(base + CodeOperand(word)) : 0;
             VYK_NEXT();
         }
-        VYK_OP(kOpLoadMemberObject) {
+        VYK_OP(LoadMemberObject) {
             const uint8_t* base = DataOf(*sp);
             *sp = base ? ObjectOfHandleAt(base + CodeOperand(word)) : 0;
             VYK_NEXT();
         }
 
-        VYK_OP(kOpLoadIndByte) *sp = *sp ? AsPointer<uint8_t>(*sp)[CodeOperand(word)] : 0; VYK_NEXT();
-        VYK_OP(kOpLoadIndWord) *sp = *sp ? LoadWordSlot(AsPointer<uint8_t>(*sp) + CodeOperand(word)) : 0; VYK_NEXT();
-        VYK_OP(kOpAddrInd) *sp = *sp ? *sp + CodeOperand(word) : 0; VYK_NEXT();
+        VYK_OP(LoadIndByte) *sp = *sp ? AsPointer<uint8_t>(*sp)[CodeOperand(word)] : 0; VYK_NEXT();
+        VYK_OP(LoadIndWord) *sp = *sp ? LoadWordSlot(AsPointer<uint8_t>(*sp) + CodeOperand(word)) : 0; VYK_NEXT();
+        VYK_OP(AddrInd) *sp = *sp ? *sp + CodeOperand(word) : 0; VYK_NEXT();
 
-        VYK_OP(kOpIndexByte) {
+        VYK_OP(IndexByte) {
             const int32_t index = AsInt(*sp--);
             *sp = *sp ? AsPointer<uint8_t>(*sp)[index] : 0;
             VYK_NEXT();
         }
-        VYK_OP(kOpIndexWord) {
+        VYK_OP(IndexWord) {
             // The operand is the element size: 4 for ints and floats, a pointer for strings and maps.
             const int32_t index = AsInt(*sp--);
             const uint32_t size = CodeOperand(word) ? CodeOperand(word) : 4;
             *sp = *sp ? LoadWordSlot(AsPointer<uint8_t>(*sp) + intptr_t(index) * size) : 0;
             VYK_NEXT();
         }
-        VYK_OP(kOpIndexObject) {
+        VYK_OP(IndexObject) {
             const int32_t index = AsInt(*sp--);
             *sp = *sp ? ObjectOfHandleAt(AsPointer<uint8_t>(*sp) + intptr_t(index) * kScriptPointerSize) : 0;
             VYK_NEXT();
         }
-        VYK_OP(kOpIndexAddr) {
+        VYK_OP(IndexAddr) {
             const int32_t index = AsInt(*sp--);
             *sp = *sp ? *sp + intptr_t(index) * CodeOperand(word) : 0;
             VYK_NEXT();
         }
-        VYK_OP(kOpBounds) {
+        VYK_OP(Bounds) {
             const int32_t index = AsInt(*sp);
             if (index < 0 || uint32_t(index) >= CodeOperand(word))
                 sp[-1] = 0;
@@ -604,19 +511,19 @@ FrameSwitched:
         }
 
         // A null map or key reads 0 and takes no store.
-        VYK_OP(kOpMapGet) {
+        VYK_OP(MapGet) {
             const String* key = AsPointer<const String>(*sp--);
             const ScriptMap* map = AsPointer<const ScriptMap>(*sp);
             *sp = map && key ? map->Find(*key) : 0;
             VYK_NEXT();
         }
-        VYK_OP(kOpMapAddr) {
+        VYK_OP(MapAddr) {
             const String* key = AsPointer<const String>(*sp--);
             ScriptMap* map = AsPointer<ScriptMap>(*sp);
             *sp = map && key ? FromPointer(map->GetOrCreate(*key)) : 0;
             VYK_NEXT();
         }
-        VYK_OP(kOpMapGetObject) {
+        VYK_OP(MapGetObject) {
             const String* key = AsPointer<const String>(*sp--);
             const ScriptMap* map = AsPointer<const ScriptMap>(*sp);
             const ScriptHandle* handle = map && key ? AsPointer<const ScriptHandle>(map->Find(*key)) : nullptr;
@@ -624,38 +531,38 @@ FrameSwitched:
             VYK_NEXT();
         }
 
-        VYK_OP(kOpStoreByte) {
+        VYK_OP(StoreByte) {
             const ScriptWord value = *sp--;
             if (uint8_t* target = AsPointer<uint8_t>(*sp--))
                 *target = uint8_t(value);
             VYK_NEXT();
         }
-        VYK_OP(kOpStoreWord) {
+        VYK_OP(StoreWord) {
             const ScriptWord value = *sp--;
             if (uint8_t* target = AsPointer<uint8_t>(*sp--))
                 StoreScriptInt(target, uint32_t(value));
             VYK_NEXT();
         }
-        VYK_OP(kOpStoreObject) {
+        VYK_OP(StoreObject) {
             ScriptObject* object = AsPointer<ScriptObject>(*sp--);
             if (void* target = AsPointer<void>(*sp--))
                 StoreObject(target, object);
             VYK_NEXT();
         }
-        VYK_OP(kOpStoreString) {
+        VYK_OP(StoreString) {
             const String* text = AsPointer<const String>(*sp--);
             void* target = AsPointer<void>(*sp--);
             if (target && text)
                 StoreString(target, text);
             VYK_NEXT();
         }
-        VYK_OP(kOpStoreMap) {
+        VYK_OP(StoreMap) {
             const ScriptMap* source = AsPointer<const ScriptMap>(*sp--);
             const void* target = AsPointer<const void>(*sp--);
             StoreMap(target, source);
             VYK_NEXT();
         }
-        VYK_OP(kOpStoreNative) {
+        VYK_OP(StoreNative) {
             NativeType* native = LinkedNativeType(*m_top->method, *ip++);
             const void* source = AsPointer<const void>(*sp--);
             void* target = AsPointer<void>(*sp--);
@@ -664,33 +571,33 @@ FrameSwitched:
             VYK_NEXT();
         }
 
-        VYK_OP(kOpCopyBytes) {
+        VYK_OP(CopyBytes) {
             const void* source = AsPointer<const void>(*sp--);
             void* target = AsPointer<void>(*sp--);
             if (target && source)
                 memmove(target, source, CodeOperand(word));
             VYK_NEXT();
         }
-        VYK_OP(kOpCopyObjects)
+        VYK_OP(CopyObjects)
             sp -= 2;
             CopyElements(sp[1], sp[2], CodeOperand(word), [](uint8_t* target, const uint8_t* source) {
                 StoreObject(target, AsPointer<ScriptObject>(ObjectOfHandleAt(source)));
             });
             VYK_NEXT();
-        VYK_OP(kOpCopyStrings)
+        VYK_OP(CopyStrings)
             sp -= 2;
             CopyElements(sp[1], sp[2], CodeOperand(word), [](uint8_t* target, const uint8_t* source) {
                 if (const String* text = LoadScriptPointer<const String>(source))
                     StoreString(target, text);
             });
             VYK_NEXT();
-        VYK_OP(kOpCopyMaps)
+        VYK_OP(CopyMaps)
             sp -= 2;
             CopyElements(sp[1], sp[2], CodeOperand(word), [](uint8_t* target, const uint8_t* source) {
                 StoreMap(target, LoadScriptPointer<const ScriptMap>(source));
             });
             VYK_NEXT();
-        VYK_OP(kOpCopyNatives) {
+        VYK_OP(CopyNatives) {
             NativeType* native = LinkedNativeType(*m_top->method, *ip++);
             sp -= 2;
             if (native) {
@@ -701,63 +608,63 @@ FrameSwitched:
             VYK_NEXT();
         }
 
-        VYK_OP(kOpINeg) *sp = FromInt(int32_t(0u - uint32_t(*sp))); VYK_NEXT();
-        VYK_OP(kOpIAdd) --sp; *sp = FromInt(int32_t(uint32_t(sp[0]) + uint32_t(sp[1]))); VYK_NEXT();
-        VYK_OP(kOpISub) --sp; *sp = FromInt(int32_t(uint32_t(sp[0]) - uint32_t(sp[1]))); VYK_NEXT();
-        VYK_OP(kOpIMul) --sp; *sp = FromInt(int32_t(uint32_t(sp[0]) * uint32_t(sp[1]))); VYK_NEXT();
-        VYK_OP(kOpIDiv) --sp; *sp = FromInt(Divide(AsInt(sp[0]), AsInt(sp[1]))); VYK_NEXT();
-        VYK_OP(kOpIMod) --sp; *sp = FromInt(Remainder(AsInt(sp[0]), AsInt(sp[1]))); VYK_NEXT();
+        VYK_OP(INeg) *sp = FromInt(int32_t(0u - uint32_t(*sp))); VYK_NEXT();
+        VYK_OP(IAdd) --sp; *sp = FromInt(int32_t(uint32_t(sp[0]) + uint32_t(sp[1]))); VYK_NEXT();
+        VYK_OP(ISub) --sp; *sp = FromInt(int32_t(uint32_t(sp[0]) - uint32_t(sp[1]))); VYK_NEXT();
+        VYK_OP(IMul) --sp; *sp = FromInt(int32_t(uint32_t(sp[0]) * uint32_t(sp[1]))); VYK_NEXT();
+        VYK_OP(IDiv) --sp; *sp = FromInt(Divide(AsInt(sp[0]), AsInt(sp[1]))); VYK_NEXT();
+        VYK_OP(IMod) --sp; *sp = FromInt(Remainder(AsInt(sp[0]), AsInt(sp[1]))); VYK_NEXT();
         // Boolean results fill the whole word, so that two trues compare equal as ints.
-        VYK_OP(kOpILt) --sp; *sp = AsInt(sp[0]) < AsInt(sp[1]); VYK_NEXT();
-        VYK_OP(kOpILe) --sp; *sp = AsInt(sp[0]) <= AsInt(sp[1]); VYK_NEXT();
-        VYK_OP(kOpIEq) --sp; *sp = uint32_t(sp[0]) == uint32_t(sp[1]); VYK_NEXT();
+        VYK_OP(ILt) --sp; *sp = AsInt(sp[0]) < AsInt(sp[1]); VYK_NEXT();
+        VYK_OP(ILe) --sp; *sp = AsInt(sp[0]) <= AsInt(sp[1]); VYK_NEXT();
+        VYK_OP(IEq) --sp; *sp = uint32_t(sp[0]) == uint32_t(sp[1]); VYK_NEXT();
 
-        VYK_OP(kOpFNeg) *sp = FromFloat(-AsFloat(*sp)); VYK_NEXT();
-        VYK_OP(kOpFAdd) --sp; *sp = FromFloat(AsFloat(sp[0]) + AsFloat(sp[1])); VYK_NEXT();
-        VYK_OP(kOpFSub) --sp; *sp = FromFloat(AsFloat(sp[0]) - AsFloat(sp[1])); VYK_NEXT();
-        VYK_OP(kOpFMul) --sp; *sp = FromFloat(AsFloat(sp[0]) * AsFloat(sp[1])); VYK_NEXT();
-        VYK_OP(kOpFDiv) --sp; *sp = FromFloat(DivideFloat(AsFloat(sp[0]), AsFloat(sp[1]))); VYK_NEXT();
-        VYK_OP(kOpFLt) --sp; *sp = AsFloat(sp[0]) < AsFloat(sp[1]); VYK_NEXT();
-        VYK_OP(kOpFLe) --sp; *sp = AsFloat(sp[0]) <= AsFloat(sp[1]); VYK_NEXT();
-        VYK_OP(kOpFEq) --sp; *sp = AsFloat(sp[0]) == AsFloat(sp[1]); VYK_NEXT();
+        VYK_OP(FNeg) *sp = FromFloat(-AsFloat(*sp)); VYK_NEXT();
+        VYK_OP(FAdd) --sp; *sp = FromFloat(AsFloat(sp[0]) + AsFloat(sp[1])); VYK_NEXT();
+        VYK_OP(FSub) --sp; *sp = FromFloat(AsFloat(sp[0]) - AsFloat(sp[1])); VYK_NEXT();
+        VYK_OP(FMul) --sp; *sp = FromFloat(AsFloat(sp[0]) * AsFloat(sp[1])); VYK_NEXT();
+        VYK_OP(FDiv) --sp; *sp = FromFloat(DivideFloat(AsFloat(sp[0]), AsFloat(sp[1]))); VYK_NEXT();
+        VYK_OP(FLt) --sp; *sp = AsFloat(sp[0]) < AsFloat(sp[1]); VYK_NEXT();
+        VYK_OP(FLe) --sp; *sp = AsFloat(sp[0]) <= AsFloat(sp[1]); VYK_NEXT();
+        VYK_OP(FEq) --sp; *sp = AsFloat(sp[0]) == AsFloat(sp[1]); VYK_NEXT();
 
-        VYK_OP(kOpSEq) {
+        VYK_OP(SEq) {
             --sp;
             const String* a = AsPointer<const String>(sp[0]);
             const String* b = AsPointer<const String>(sp[1]);
             *sp = a && b && *a == *b;
             VYK_NEXT();
         }
-        VYK_OP(kOpNot) *sp = !AsBool(*sp); VYK_NEXT();
-        VYK_OP(kOpAnd) --sp; *sp = AsBool(sp[0]) && AsBool(sp[1]); VYK_NEXT();
-        VYK_OP(kOpOr) --sp; *sp = AsBool(sp[0]) || AsBool(sp[1]); VYK_NEXT();
+        VYK_OP(Not) *sp = !AsBool(*sp); VYK_NEXT();
+        VYK_OP(And) --sp; *sp = AsBool(sp[0]) && AsBool(sp[1]); VYK_NEXT();
+        VYK_OP(Or) --sp; *sp = AsBool(sp[0]) || AsBool(sp[1]); VYK_NEXT();
 
-        VYK_OP(kOpF2I) *sp = FromInt(ScriptFloatToInt(AsFloat(*sp))); VYK_NEXT();
-        VYK_OP(kOpF2B) *sp = AsFloat(*sp) != 0.0f; VYK_NEXT();
-        VYK_OP(kOpI2F) *sp = FromFloat(float(AsInt(*sp))); VYK_NEXT();
-        VYK_OP(kOpI2B) *sp = AsInt(*sp) != 0; VYK_NEXT();
-        VYK_OP(kOpB2I) *sp = FromInt(int8_t(*sp)); VYK_NEXT();
-        VYK_OP(kOpB2F) *sp = FromFloat(float(int8_t(*sp))); VYK_NEXT();
-        VYK_OP(kOpS2I) *sp = FromInt(StringToInt(AsPointer<const String>(*sp))); VYK_NEXT();
-        VYK_OP(kOpS2F) *sp = FromFloat(StringToFloat(AsPointer<const String>(*sp))); VYK_NEXT();
-        VYK_OP(kOpS2B) {
+        VYK_OP(F2I) *sp = FromInt(ScriptFloatToInt(AsFloat(*sp))); VYK_NEXT();
+        VYK_OP(F2B) *sp = AsFloat(*sp) != 0.0f; VYK_NEXT();
+        VYK_OP(I2F) *sp = FromFloat(float(AsInt(*sp))); VYK_NEXT();
+        VYK_OP(I2B) *sp = AsInt(*sp) != 0; VYK_NEXT();
+        VYK_OP(B2I) *sp = FromInt(int8_t(*sp)); VYK_NEXT();
+        VYK_OP(B2F) *sp = FromFloat(float(int8_t(*sp))); VYK_NEXT();
+        VYK_OP(S2I) *sp = FromInt(StringToInt(AsPointer<const String>(*sp))); VYK_NEXT();
+        VYK_OP(S2F) *sp = FromFloat(StringToFloat(AsPointer<const String>(*sp))); VYK_NEXT();
+        VYK_OP(S2B) {
             const String* text = AsPointer<const String>(*sp);
             *sp = text && !text->IsEmpty();
             VYK_NEXT();
         }
-        VYK_OP(kOpAsType) {
+        VYK_OP(AsType) {
             const ScriptObject* object = AsPointer<const ScriptObject>(*sp);
             if (object && (CodeOperand(word) > 0xFFFF || !object->IsA(uint16_t(CodeOperand(word)))))
                 *sp = 0;
             VYK_NEXT();
         }
 
-        VYK_OP(kOpJump) ip += CodeSignedOperand(word); VYK_NEXT();
-        VYK_OP(kOpJumpIfFalse)
+        VYK_OP(Jump) ip += CodeSignedOperand(word); VYK_NEXT();
+        VYK_OP(JumpIfFalse)
             if (!AsBool(*sp--))
                 ip += CodeSignedOperand(word);
             VYK_NEXT();
-        VYK_OP(kOpLoop)
+        VYK_OP(Loop)
             if (++s_loopPasses > kLoopLimit || ++s_updatePasses > kUpdateLoopLimit) {
                 Warn(Runaway::kLoop, *m_top);
                 goto FrameEnded;
@@ -779,28 +686,29 @@ FrameSwitched:
             goto FrameEnded;                                                                                       \
         return false;                                                                                              \
     }
-        VYK_CALL(kOpCallNative, 0, kFormNative)
-        VYK_CALL(kOpCallSelf, 0, kFormSelf)
-        VYK_CALL(kOpCallSuper, 0, kFormSuper)
-        VYK_CALL(kOpCallSelfVirtual, 0, kFormSelfVirtual)
-        VYK_CALL(kOpCallObject, 0, kFormObject)
-        VYK_CALL(kOpCallObjectVirtual, 0, kFormObjectVirtual)
-        VYK_CALL(kOpWaitNative, 1, kFormNative)
-        VYK_CALL(kOpWaitSelf, 1, kFormSelf)
-        VYK_CALL(kOpWaitSuper, 1, kFormSuper)
-        VYK_CALL(kOpWaitSelfVirtual, 1, kFormSelfVirtual)
-        VYK_CALL(kOpWaitObject, 1, kFormObject)
-        VYK_CALL(kOpWaitObjectVirtual, 1, kFormObjectVirtual)
-        VYK_CALL(kOpStartNative, 2, kFormNative)
-        VYK_CALL(kOpStartSelf, 2, kFormSelf)
-        VYK_CALL(kOpStartSuper, 2, kFormSuper)
-        VYK_CALL(kOpStartSelfVirtual, 2, kFormSelfVirtual)
-        VYK_CALL(kOpStartObject, 2, kFormObject)
-        VYK_CALL(kOpStartObjectVirtual, 2, kFormObjectVirtual)
+        VYK_CALL(CallNative, 0, kFormNative)
+        VYK_CALL(CallSelf, 0, kFormSelf)
+        VYK_CALL(CallSuper, 0, kFormSuper)
+        VYK_CALL(CallSelfVirtual, 0, kFormSelfVirtual)
+        VYK_CALL(CallObject, 0, kFormObject)
+        VYK_CALL(CallObjectVirtual, 0, kFormObjectVirtual)
+        VYK_CALL(WaitNative, 1, kFormNative)
+        VYK_CALL(WaitSelf, 1, kFormSelf)
+        VYK_CALL(WaitSuper, 1, kFormSuper)
+        VYK_CALL(WaitSelfVirtual, 1, kFormSelfVirtual)
+        VYK_CALL(WaitObject, 1, kFormObject)
+        VYK_CALL(WaitObjectVirtual, 1, kFormObjectVirtual)
+        VYK_CALL(StartNative, 2, kFormNative)
+        VYK_CALL(StartSelf, 2, kFormSelf)
+        VYK_CALL(StartSuper, 2, kFormSuper)
+        VYK_CALL(StartSelfVirtual, 2, kFormSelfVirtual)
+        VYK_CALL(StartObject, 2, kFormObject)
+        VYK_CALL(StartObjectVirtual, 2, kFormObjectVirtual)
 #undef VYK_CALL
 
-        op_kOpSpawnParallel:
-        VYK_OP(kOpSpawnSerial) {
+        // A parallel spawn runs the serial one's handler, which tells them apart by the opcode.
+        op_SpawnParallel:
+        VYK_OP(SpawnSerial) {
             VYK_SAVE();
             if (!StartChild(new ScriptExec(m_owner, *m_top), *m_top))
                 goto FrameEnded;
@@ -816,7 +724,7 @@ FrameSwitched:
             }
             VYK_NEXT();
         }
-        VYK_OP(kOpJoin)
+        VYK_OP(Join)
             if (!m_top->children.IsEmpty()) {
                 --ip;
                 m_top->waiting = true;
@@ -824,9 +732,9 @@ FrameSwitched:
                 return false;
             }
             goto FrameEnded;
-        VYK_OP(kOpEnd) goto FrameEnded;
-        VYK_OP(kOpYield) VYK_SAVE(); return false;
-        VYK_OP(kOpBranch)
+        VYK_OP(End) goto FrameEnded;
+        VYK_OP(Yield) VYK_SAVE(); return false;
+        VYK_OP(Branch)
             m_top->object->GotoState(uint8_t(*sp--));
             goto FrameEnded;
 

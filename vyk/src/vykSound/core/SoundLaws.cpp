@@ -5,9 +5,19 @@
 #include "vykSound/core/SoundSource.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace vyk {
+
+namespace {
+
+int32_t Truncate(float value)
+{
+    return std::isfinite(value) ? int32_t(value) : 0;
+}
+
+} // namespace
 
 StereoLevels PanLaw(float volume, float pan)
 {
@@ -52,6 +62,16 @@ StereoLevels DistanceLaw(float volume, const Audibility& audibility)
     if (u < 0.0f)
         return {v * (1.0f + u), v};
     return {v, v * (1.0f - u)};
+}
+
+int32_t ReverbSend(float parentReverb, float reverb)
+{
+    return Truncate(parentReverb * reverb * 255.0f);
+}
+
+int32_t VoiceLevel(float level)
+{
+    return Truncate(level * 32767.0f);
 }
 
 } // namespace vyk

@@ -2,6 +2,8 @@
 
 #include "vykSys/math/Vec3.h"
 
+#include <cstdint>
+
 namespace vyk {
 
 class Listener;
@@ -34,5 +36,10 @@ bool TestAudibility(const SoundSource& source, bool cellDistance, Audibility* ou
 // The 3D law for a source that is not culled: louder as it comes closer, a little quieter behind the
 // listener, and panned by the side it is on.
 StereoLevels DistanceLaw(float volume, const Audibility& audibility);
+
+// The back end's numbers for a voice: the reverb send 0..255 of an instance's reverb under its parent's,
+// and a level -1..1 as -32767..32767. Values that are not finite give 0.
+int32_t ReverbSend(float parentReverb, float reverb);
+int32_t VoiceLevel(float level);
 
 } // namespace vyk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vykSound/core/PositionalSound.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/math/Vec3.h"
 #include "vykSys/text/Symbol.h"
@@ -44,9 +45,9 @@ constexpr float kSoundMaxPitch = 36.0f;
 // value is an offset from (position, maximum distance, pitch, pan) or a factor of (volume, reverb) the
 // parent's record. Setters crop silently and then tell the source itself through OnChange, with its
 // parent's record, so that the change reaches the voice or the children at once.
-class SoundSource {
+class SoundSource : public SoundPlayValues {
 public:
-    SoundSource() = default;
+    SoundSource() : SoundPlayValues(0.0f, 1.0f) {}
     SoundSource(const SoundSource&) = delete;
     SoundSource& operator=(const SoundSource&) = delete;
 
@@ -68,12 +69,7 @@ public:
     void SetPosition(const Vec3& position);
     void SetMaxDistance(float distance);
 
-    float Volume() const { return m_volume; }
-    float Pitch() const { return m_pitch; }
-    float Pan() const { return m_pan; }
-    float Reverb() const { return m_reverb; }
     const Vec3& Position() const { return m_position; }
-    float MaxDistance() const { return m_maxDistance; }
     bool IsPositional() const { return m_positional; }
     SoundGroup* Parent() const { return m_parent; }
     // The parent's record, or the default record without a parent.
@@ -84,11 +80,6 @@ private:
 
     SoundGroup* m_parent = nullptr;
     Vec3 m_position;
-    float m_maxDistance = 0.0f;
-    float m_pitch = 0.0f;
-    float m_volume = 1.0f;
-    float m_pan = 0.0f;
-    float m_reverb = 1.0f;
     bool m_positional = false;
 };
 

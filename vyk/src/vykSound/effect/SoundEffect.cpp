@@ -4,7 +4,6 @@
 #include "vykSound/backend/Snd.h"
 #include "vykSound/core/Listener.h"
 #include "vykSound/core/SoundLaws.h"
-#include "vykSound/core/SoundKeys.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSound/effect/SoundEffectType.h"
 #include "vykSound/music/MusicSynth.h"
@@ -46,40 +45,18 @@ float TimeOfFlags(uint32_t flags, uint32_t firstBit)
     return 0.0f;
 }
 
-int32_t Truncate(float value)
-{
-    return std::isfinite(value) ? int32_t(value) : 0;
-}
-
 } // namespace
 
-SoundEffect::SoundEffect(const Symbol& name) : Sound(name) {}
+SoundEffect::SoundEffect(const Symbol& name) : PositionalSound(name, kFlagKeys) {}
 
 SoundEffect::~SoundEffect() = default;
-
-void SoundEffect::ReadDefinition(const KeywordTable& definition)
-{
-    m_wave = ReadWaveKey(definition);
-    definition.GetInt8(Symbol::FromText("priority"), m_priority);
-    ReadFlagKeys(definition, kFlagKeys, m_flags);
-    ReadFloatKey(definition, "volume", m_volume);
-    if (m_volume < 0.0f || m_volume > 1.0f) {
-        DebugPrint("Invalid volume of %f for \"%s\".\n", double(m_volume), Name().CText());
-        m_volume = std::clamp(m_volume, 0.0f, 1.0f);
-    }
-    ReadFloatKey(definition, "pitch", m_pitch);
-    ReadFloatKey(definition, "pan", m_pan);
-    ReadFloatKey(definition, "maxdist", m_maxDistance);
-    ReadFloatKey(definition, "reverb", m_reverb);
-    Sound::ReadDefinition(definition);
-}
 
 bool SoundEffect::LoadData()
 {
     SampleManager* samples = SampleManager::Instance();
-    m_sample = samples ? samples->Load(m_wave, m_priority) : nullptr;
+    m_sample = samples ? samples->Load(Wave(), Priority()) : nullptr;
     if (!m_sample) {
-        DebugTrace("SoundEffect: failed to load or allocate memory for sound %s.spl\n", m_wave.CText());
+        DebugTrace("SoundEffect: failed to load or allocate memory for sound %s.spl\n", Wave().CText());
         return false;
     }
     return true;
@@ -102,12 +79,12 @@ int32_t SoundEffect::SampleBytes() const
 
 float SoundEffect::AttackTime() const
 {
-    return TimeOfFlags(m_flags, kAttackTime0);
+    return TimeOfFlags(Flags(), kAttackTime0);
 }
 
 float SoundEffect::ReleaseTime() const
 {
-    return TimeOfFlags(m_flags, kReleaseTime0);
+    return TimeOfFlags(Flags(), kReleaseTime0);
 }
 
 SoundEffectInst::SoundEffectInst(SoundEffect* sound) : SoundInst(false), m_sound(sound)
@@ -164,7 +141,7 @@ void SoundEffectInst::Start()
     else
         Apply2D();
     // The listener carries no room reverb of its own: the room counts as 1.
-    SND_SetReverbSend(voice, Truncate(ParentParams().reverb * Reverb() * 255.0f));
+    SND_SetReverbSend(voice, ReverbSend(ParentParams().reverb, Reverb()));
     SND_Start(voice);
     // Starting may have released the voice again (no sample data, a rate it cannot play).
     if (m_voice < 0)
@@ -238,7 +215,7 @@ void SoundEffectInst::OnChange(SoundChange kind, const SoundParams& parent)
         SetFrequency();
         break;
     case SoundChange::Reverb:
-        SND_SetReverbSend(m_voice, Truncate(parent.reverb * Reverb() * 255.0f));
+        SND_SetReverbSend(m_voice, ReverbSend(parent.reverb, Reverb()));
         break;
     case SoundChange::Position:
     case SoundChange::MaxDistance:
@@ -337,7 +314,7 @@ void SoundEffectInst::SetVolume(float left, float right)
     const float level = GetEnvelopeLevel();
     left = std::clamp(left * level, -1.0f, 1.0f);
     right = std::clamp(right * level, -1.0f, 1.0f);
-    SND_SetVolumePan(m_voice, Truncate(left * 32767.0f), Truncate(right * 32767.0f));
+    SND_SetVolumePan(m_voice, VoiceLevel(left), VoiceLevel(right));
 }
 
 void SoundEffectInst::OnVoiceReleased(int32_t voice)

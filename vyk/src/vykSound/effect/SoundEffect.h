@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vykSound/core/Sound.h"
+#include "vykSound/core/PositionalSound.h"
 #include "vykSound/core/SoundInst.h"
 #include "vykSys/containers/RefCountPtr.h"
 
@@ -15,7 +15,7 @@ class Sample;
 // keys: "wave" (the sample's name), "priority" (int8, also the voice's), the flags "distcull",
 // "celldist", "attacktime0".."attacktime3" and "releasetime0".."releasetime3", "volume" (0..1),
 // "pitch" (semitones), "pan", "maxdist" and "reverb", then the keys of every sound.
-class SoundEffect : public Sound {
+class SoundEffect : public PositionalSound {
 public:
     // Flag bits.
     static constexpr uint32_t kDistCull = 1u << 0;
@@ -23,26 +23,16 @@ public:
     static constexpr uint32_t kCellDist = 1u << 1;
     static constexpr uint32_t kAttackTime0 = 1u << 3;
     static constexpr uint32_t kReleaseTime0 = 1u << 7;
-    static constexpr float kDefaultMaxDistance = 2800.0f;
 
     explicit SoundEffect(const Symbol& name);
     ~SoundEffect() override;
 
     SoundEffect* AsSoundEffect() override { return this; }
-    void ReadDefinition(const KeywordTable& definition) override;
     // Loads the sample named by "wave"; false without one.
     bool LoadData() override;
     int32_t DataSize(int32_t platform) const override;
     SoundInst* NewInstance() override;
 
-    const Symbol& Wave() const { return m_wave; }
-    int8_t Priority() const { return m_priority; }
-    uint32_t Flags() const { return m_flags; }
-    float Volume() const { return m_volume; }
-    float Pitch() const { return m_pitch; }
-    float Pan() const { return m_pan; }
-    float MaxDistance() const { return m_maxDistance; }
-    float Reverb() const { return m_reverb; }
     Sample* GetSample() const { return m_sample.Get(); }
     // The sample's bytes; 0 without one.
     int32_t SampleBytes() const;
@@ -51,14 +41,6 @@ public:
     float ReleaseTime() const;
 
 private:
-    Symbol m_wave;
-    int8_t m_priority = 0;
-    uint32_t m_flags = 0;
-    float m_volume = 1.0f;
-    float m_pitch = 0.0f;
-    float m_pan = 0.0f;
-    float m_maxDistance = kDefaultMaxDistance;
-    float m_reverb = 0.0f;
     RefCountPtr<Sample> m_sample;
 };
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 class SoundRampSequence;
 
@@ -62,11 +63,11 @@ private:
 
 // A ramp of one value of the source, started from the value the getter reads and applied through the
 // setter.
-template <float (vyk::SoundSource::*Get)() const, void (vyk::SoundSource::*Set)(float)>
+template <float (vyk::SoundPlayValues::*Get)() const, void (vyk::SoundSource::*Set)(float)>
 class SourceValueSequence : public SoundRampSequence {
 public:
     SourceValueSequence(vyk::SoundSource* source, float duration, float end, SoundRampOwner* owner)
-        : SoundRampSequence(source, (source->*Get)(), duration, end, owner)
+        : SoundRampSequence(source, std::invoke(Get, *source), duration, end, owner)
     {
     }
 

@@ -281,20 +281,20 @@ vyk::ScriptObject* SsoundscriptFactory::CreateInstance(vyk::ScriptType* type)
     return new Ssoundscript(type);
 }
 
-SoundLayerSequence::SoundLayerSequence(vyk::SoundInst* layer, bool start) : m_layer(layer)
-{
-    if (start)
-        layer->Start();
-}
-
-void* SoundLayerSequence::operator new(size_t size)
+void* SoundWaitSequence::operator new(size_t size)
 {
     return vyk::Alloc(size, vyk::AllocKind::SoundInst);
 }
 
-void SoundLayerSequence::operator delete(void* block)
+void SoundWaitSequence::operator delete(void* block)
 {
     vyk::Free(block);
+}
+
+SoundLayerSequence::SoundLayerSequence(vyk::SoundInst* layer, bool start) : m_layer(layer)
+{
+    if (start)
+        layer->Start();
 }
 
 bool SoundLayerSequence::IsRunning()
@@ -307,16 +307,6 @@ SoundMultiLayerSequence::SoundMultiLayerSequence(Ssoundscript* script, bool star
     if (start)
         for (vyk::SoundInst* layer : script->Layers())
             layer->Start();
-}
-
-void* SoundMultiLayerSequence::operator new(size_t size)
-{
-    return vyk::Alloc(size, vyk::AllocKind::SoundInst);
-}
-
-void SoundMultiLayerSequence::operator delete(void* block)
-{
-    vyk::Free(block);
 }
 
 bool SoundMultiLayerSequence::IsRunning()

@@ -67,29 +67,31 @@ public:
     vyk::ScriptObject* CreateInstance(vyk::ScriptType* type) override;
 };
 
-// Waits while a layer plays, starting it first when asked to.
-class SoundLayerSequence : public vyk::Sequence {
+// A latent native's wait on layers: it runs while IsRunning says so, needs no updates, and deletes itself
+// when stopped. Allocation kind SoundInst.
+class SoundWaitSequence : public vyk::Sequence {
 public:
-    SoundLayerSequence(vyk::SoundInst* layer, bool start);
     static void* operator new(size_t size);
     static void operator delete(void* block);
     void Stop() override { delete this; }
-    bool IsRunning() override;
     void Update(uintptr_t) override {}
+};
+
+// Waits while a layer plays, starting it first when asked to.
+class SoundLayerSequence : public SoundWaitSequence {
+public:
+    SoundLayerSequence(vyk::SoundInst* layer, bool start);
+    bool IsRunning() override;
 
 private:
     vyk::SoundInst* m_layer;
 };
 
 // The same over every layer of a script object: runs while any of them plays.
-class SoundMultiLayerSequence : public vyk::Sequence {
+class SoundMultiLayerSequence : public SoundWaitSequence {
 public:
     SoundMultiLayerSequence(Ssoundscript* script, bool start);
-    static void* operator new(size_t size);
-    static void operator delete(void* block);
-    void Stop() override { delete this; }
     bool IsRunning() override;
-    void Update(uintptr_t) override {}
 
 private:
     // Through the handle: the sequence reads no layers once the object has gone.

@@ -5,7 +5,6 @@
 #include "vykFile/tables/KeywordTable.h"
 #include "vykSound/core/SoundEnvelope.h"
 #include "vykSound/core/SoundLaws.h"
-#include "vykSound/core/SoundKeys.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSound/lipsync/LipSync.h"
 #include "vykSound/stream/StrStreamType.h"
@@ -27,11 +26,6 @@ const SoundFlagKey kFlagKeys[] = {
     {"looping", StrStream::kLooping},
 };
 
-int32_t Truncate(float value)
-{
-    return std::isfinite(value) ? int32_t(value) : 0;
-}
-
 // The name the stream player opens: the resolved path of the stream resource, or the name itself while
 // the program's archive is open, whose entries are found by name.
 String StreamPath(const Symbol& file)
@@ -45,26 +39,14 @@ String StreamPath(const Symbol& file)
 
 } // namespace
 
-StrStream::StrStream(const Symbol& name) : Sound(name) {}
+StrStream::StrStream(const Symbol& name) : PositionalSound(name, kFlagKeys) {}
 
 void StrStream::ReadDefinition(const KeywordTable& definition)
 {
-    m_wave = ReadWaveKey(definition);
-    definition.GetInt8(Symbol::FromText("priority"), m_priority);
-    ReadFlagKeys(definition, kFlagKeys, m_flags);
-    ReadFloatKey(definition, "volume", m_volume);
-    if (!(m_volume >= 0.0f && m_volume <= 1.0f)) {
-        DebugPrint("Invalid volume of %f for \"%s\".\n", double(m_volume), Name().CText());
-        m_volume = std::isnan(m_volume) ? 1.0f : std::clamp(m_volume, 0.0f, 1.0f);
-    }
-    ReadFloatKey(definition, "pitch", m_pitch);
-    ReadFloatKey(definition, "pan", m_pan);
-    ReadFloatKey(definition, "maxdist", m_maxDistance);
-    ReadFloatKey(definition, "reverb", m_reverb);
+    PositionalSound::ReadDefinition(definition);
     definition.GetInt32(Symbol::FromText("samplecount"), m_sampleCount);
     definition.GetInt8(Symbol::FromText("channelcount"), m_channelCount);
     definition.GetInt32(Symbol::FromText("samplerate"), m_sampleRate);
-    Sound::ReadDefinition(definition);
 }
 
 SoundInst* StrStream::NewInstance()
@@ -74,7 +56,7 @@ SoundInst* StrStream::NewInstance()
 
 const Symbol& StrStream::File() const
 {
-    return m_wave.IsEmpty() ? Name() : m_wave;
+    return Wave().IsEmpty() ? Name() : Wave();
 }
 
 LipStream::LipStream(const Symbol& name) : StrStream(name) {}
@@ -147,7 +129,7 @@ void StrStreamInst::Start()
             Apply2D(false);
         }
         // Rooms carry no reverb of their own here: the room's factor is 1.
-        SNDSTRM_SetReverb(m_stream, Truncate(ParentParams().reverb * Reverb() * 255.0f));
+        SNDSTRM_SetReverb(m_stream, ReverbSend(ParentParams().reverb, Reverb()));
         SNDSTRM_Play(m_stream);
         if (IsPaused())
             SNDSTRM_Pause(m_stream);
@@ -214,7 +196,7 @@ void StrStreamInst::OnChange(SoundChange kind, const SoundParams& parent)
             Apply2D(true);
         break;
     case SoundChange::Reverb:
-        SNDSTRM_SetReverb(m_stream, Truncate(parent.reverb * Reverb() * 255.0f));
+        SNDSTRM_SetReverb(m_stream, ReverbSend(parent.reverb, Reverb()));
         break;
     case SoundChange::Pitch:
     case SoundChange::Position:
@@ -304,7 +286,7 @@ void StrStreamInst::SetLevels(const StereoLevels& levels, bool smooth)
         left = m_ramp->A();
         right = m_ramp->B();
     }
-    SNDSTRM_SetVolume(m_stream, Truncate(left * 32767.0f), Truncate(right * 32767.0f));
+    SNDSTRM_SetVolume(m_stream, VoiceLevel(left), VoiceLevel(right));
 }
 
 void StrStreamInst::OnVoiceStarted(SndStream* stream, int32_t)

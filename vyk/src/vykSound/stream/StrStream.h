@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vykSound/core/Sound.h"
+#include "vykSound/core/PositionalSound.h"
 #include "vykSound/core/SoundInst.h"
 #include "vykSys/containers/Handle.h"
 #include "vykSys/containers/RefCountPtr.h"
@@ -22,13 +22,12 @@ struct StereoLevels;
 // the stream budget), the flags "distcull" (stops a positional stream beyond its maximum distance),
 // "celldist" and "looping", "volume" (0..1), "pitch", "pan", "maxdist", "reverb", and "samplecount",
 // "channelcount" and "samplerate", which the stream types fill in from the file's header.
-class StrStream : public Sound {
+class StrStream : public PositionalSound {
 public:
     // Flag bits.
     static constexpr uint32_t kLooping = 1u << 0;
     static constexpr uint32_t kDistCull = 1u << 1;
     static constexpr uint32_t kCellDist = 1u << 2;
-    static constexpr float kDefaultMaxDistance = 2800.0f;
 
     explicit StrStream(const Symbol& name);
 
@@ -40,27 +39,12 @@ public:
 
     // The stream file's name: "wave", or the sound's name when it has none.
     const Symbol& File() const;
-    int8_t Priority() const { return m_priority; }
-    uint32_t Flags() const { return m_flags; }
-    bool Loops() const { return (m_flags & kLooping) != 0; }
-    float Volume() const { return m_volume; }
-    float Pitch() const { return m_pitch; }
-    float Pan() const { return m_pan; }
-    float MaxDistance() const { return m_maxDistance; }
-    float Reverb() const { return m_reverb; }
+    bool Loops() const { return (Flags() & kLooping) != 0; }
     int32_t SampleCount() const { return m_sampleCount; }
     int32_t SampleRate() const { return m_sampleRate; }
     int8_t ChannelCount() const { return m_channelCount; }
 
 private:
-    Symbol m_wave;
-    int8_t m_priority = 0;
-    uint32_t m_flags = 0;
-    float m_volume = 1.0f;
-    float m_pitch = 0.0f;
-    float m_pan = 0.0f;
-    float m_maxDistance = kDefaultMaxDistance;
-    float m_reverb = 0.0f;
     int8_t m_channelCount = 0;
     int32_t m_sampleCount = -1;
     int32_t m_sampleRate = -1;

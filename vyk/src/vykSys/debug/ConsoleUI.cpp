@@ -84,22 +84,15 @@ bool ConsoleUIGroup::Activate()
 
 bool ConsoleUIGroup::SelectPrevious()
 {
-    if (m_children.IsEmpty())
-        return false;
-    if (!m_selected) {
-        m_selected = m_children.Front();
-        return true;
-    }
-    for (auto it = m_children.begin(); it != m_children.end(); ++it) {
-        if (*it != m_selected)
-            continue;
-        m_selected = it == m_children.begin() ? m_children.Back() : *--it;
-        return true;
-    }
-    return false;
+    return StepSelection(false);
 }
 
 bool ConsoleUIGroup::SelectNext()
+{
+    return StepSelection(true);
+}
+
+bool ConsoleUIGroup::StepSelection(bool forward)
 {
     if (m_children.IsEmpty())
         return false;
@@ -110,6 +103,10 @@ bool ConsoleUIGroup::SelectNext()
     for (auto it = m_children.begin(); it != m_children.end(); ++it) {
         if (*it != m_selected)
             continue;
+        if (!forward) {
+            m_selected = it == m_children.begin() ? m_children.Back() : *--it;
+            return true;
+        }
         ++it;
         m_selected = it == m_children.end() ? m_children.Front() : *it;
         return true;
@@ -451,34 +448,35 @@ bool ConsoleUIStack::Back()
     return true;
 }
 
-bool ConsoleUIStack::Activate()
+bool ConsoleUIStack::ToFocus(bool (ConsoleUIGroup::*operation)())
 {
     ConsoleUIGroup* focus = Focus();
-    return focus && focus->Activate();
+    return focus && (focus->*operation)();
+}
+
+bool ConsoleUIStack::Activate()
+{
+    return ToFocus(&ConsoleUIGroup::Activate);
 }
 
 bool ConsoleUIStack::SelectPrevious()
 {
-    ConsoleUIGroup* focus = Focus();
-    return focus && focus->SelectPrevious();
+    return ToFocus(&ConsoleUIGroup::SelectPrevious);
 }
 
 bool ConsoleUIStack::SelectNext()
 {
-    ConsoleUIGroup* focus = Focus();
-    return focus && focus->SelectNext();
+    return ToFocus(&ConsoleUIGroup::SelectNext);
 }
 
 bool ConsoleUIStack::Increase()
 {
-    ConsoleUIGroup* focus = Focus();
-    return focus && focus->Increase();
+    return ToFocus(&ConsoleUIGroup::Increase);
 }
 
 bool ConsoleUIStack::Decrease()
 {
-    ConsoleUIGroup* focus = Focus();
-    return focus && focus->Decrease();
+    return ToFocus(&ConsoleUIGroup::Decrease);
 }
 
 void ConsoleUIStack::Draw()

@@ -82,6 +82,9 @@ protected:
                        float rowHeight) const;
 
 private:
+    // SelectPrevious (backward) and SelectNext (forward) of the base.
+    bool StepSelection(bool forward);
+
     List<ConsoleUIGroup*> m_children;
     ConsoleUIGroup* m_parent = nullptr;
     ConsoleUIGroup* m_selected = nullptr;
@@ -238,6 +241,8 @@ public:
 private:
     friend Service;
     ConsoleUIStack() = default;
+    // The operation of the focused entry; false without one.
+    bool ToFocus(bool (ConsoleUIGroup::*operation)());
 
     bool m_active = false;
     List<ConsoleUIGroup*> m_entries;

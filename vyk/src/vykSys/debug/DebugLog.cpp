@@ -1,6 +1,7 @@
 #include "vykSys/debug/DebugLog.h"
 
 #include "vykSys/memory/Allocator.h"
+#include "vykSys/text/CharClass.h"
 #include "vykSys/text/String.h"
 #include "vykSys/text/Symbol.h"
 
@@ -64,7 +65,7 @@ int ReadField(std::string_view header, HeaderField field)
     int value = 0;
     for (size_t i = field.position; i < field.position + field.width; ++i) {
         char c = header[i];
-        if (c < '0' || c > '9')
+        if (!IsAsciiDigit(c))
             break;
         value = value * 10 + (c - '0');
     }
@@ -79,7 +80,7 @@ time_t HeaderTime(std::string_view text)
         return -1;
     std::string_view header = text.substr(start, kHeaderLength);
     char first = header[kMonth.position];
-    if (first < '0' || first > '9')
+    if (!IsAsciiDigit(first))
         return -1;
     tm when = {};
     when.tm_mon = ReadField(header, kMonth) - 1;

@@ -2,6 +2,7 @@
 
 #include "vykSys/containers/Array.h"
 #include "vykSys/debug/DebugLog.h"
+#include "vykSys/text/CharClass.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -144,7 +145,7 @@ IntReading ReadInt(const vyk::String& text, int32_t* value)
         return IntReading::kNotNumber;
     int64_t magnitude = 0;
     for (; c < end; ++c) {
-        if (*c < '0' || *c > '9')
+        if (!vyk::IsAsciiDigit(*c))
             return IntReading::kNotNumber;
         magnitude = std::min<int64_t>(magnitude * 10 + (*c - '0'), int64_t(INT32_MAX) + 2);
     }

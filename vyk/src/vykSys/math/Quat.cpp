@@ -12,6 +12,21 @@ namespace {
 constexpr float kSlerpLinear = 0.99999f;
 constexpr float kSameOrientation = 0.00001f;  // 1 - cosine at or below which two are one
 
+// b as seen from a along the shorter arc (b or its negation, one orientation), and the cosine between
+// them, 0 or more.
+struct Arc {
+    Quat to;
+    float cosine;
+};
+
+Arc ShorterArc(const Quat& a, const Quat& b)
+{
+    const float d = a.Dot(b);
+    if (d < 0.0f)
+        return {{-b.x, -b.y, -b.z, -b.w}, -d};
+    return {b, d};
+}
+
 }  // namespace
 
 void Quat::SetEuler(const Vec3& angles)
@@ -117,13 +132,8 @@ void Quat::Blend(const Quat& a, float wa, const Quat& b, float wb)
 
 void Quat::Slerp(const Quat& a, const Quat& b, float t)
 {
-    Quat from = a;
-    Quat to = b;
-    float d = from.Dot(to);
-    if (d < 0.0f) {
-        to = {-to.x, -to.y, -to.z, -to.w};
-        d = -d;
-    }
+    const Quat from = a;
+    const auto [to, d] = ShorterArc(from, b);
     if (d == 1.0f) {
         *this = to;
         return;
@@ -141,11 +151,9 @@ void Quat::Slerp(const Quat& a, const Quat& b, float t)
 
 void Quat::PrepareSlerp(const Quat& a, Quat* b, Vec3* cache)
 {
-    float d = a.Dot(*b);
-    if (d < 0.0f) {
-        b->Set(-b->x, -b->y, -b->z, -b->w);
-        d = -d;
-    }
+    const Arc arc = ShorterArc(a, *b);
+    *b = arc.to;
+    const float d = arc.cosine;
     cache->x = d;
     if (d != 1.0f && 1.0f - d > kSameOrientation) {
         cache->z = std::acos(d);
@@ -172,13 +180,8 @@ void Quat::SlerpCached(const Quat& a, const Quat& b, float t, const Vec3& cache)
 
 void Quat::RotateTowards(const Quat& a, const Quat& b, float step)
 {
-    Quat from = a;
-    Quat to = b;
-    float d = from.Dot(to);
-    if (d < 0.0f) {
-        to = {-to.x, -to.y, -to.z, -to.w};
-        d = -d;
-    }
+    const Quat from = a;
+    const auto [to, d] = ShorterArc(from, b);
     if (1.0f - d <= kSameOrientation) {
         *this = to;
         return;

@@ -2,6 +2,7 @@
 
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/memory/MemoryStats.h"
+#include "vykSys/text/CharClass.h"
 
 #include <cstring>
 
@@ -161,7 +162,6 @@ AllocTag Allocator::HeaderTag(const void* data)
 
 const char* Allocator::FormatLeakLine(const char*, const void* data, const Allocator* allocator)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     size_t size = allocator ? allocator->GetBlockSize(data) : 0;
     const auto* bytes = static_cast<const unsigned char*>(data);
     for (int i = 0; i < kLeakBytes; ++i) {
@@ -173,8 +173,8 @@ const char* Allocator::FormatLeakLine(const char*, const void* data, const Alloc
             continue;
         }
         unsigned char b = bytes[i];
-        hex[0] = kHex[b >> 4];
-        hex[1] = kHex[b & 0xF];
+        hex[0] = kHexDigits[b >> 4];
+        hex[1] = kHexDigits[b & 0xF];
         *shown = (b >= 0x20 && b <= 0x7F) ? static_cast<char>(b) : '.';
     }
     return g_leakLine;

@@ -2,6 +2,7 @@
 
 #include "vykSys/debug/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
+#include "vykSys/text/CharClass.h"
 #include "vykSys/text/Symbol.h"
 
 #include <cstdio>
@@ -34,16 +35,6 @@ uint32_t Min(uint32_t a, uint32_t b)
 int Sign(int value)
 {
     return value < 0 ? -1 : value > 0 ? 1 : 0;
-}
-
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
-char UpperAscii(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
 }
 
 // A set of byte values, for the FindFirstOf family.
@@ -101,7 +92,6 @@ uint32_t FindLastIn(const char* text, uint32_t length, const char* set, uint32_t
 // Writes the escaped form of c into out (when given) and returns its length.
 uint32_t Escape(unsigned char c, char* out)
 {
-    static const char kHex[] = "0123456789ABCDEF";
     char named = 0;
     switch (c) {
     case '\0': named = '0'; break;
@@ -123,8 +113,8 @@ uint32_t Escape(unsigned char c, char* out)
         if (out) {
             out[0] = '\\';
             out[1] = 'x';
-            out[2] = kHex[c >> 4];
-            out[3] = kHex[c & 15];
+            out[2] = kHexDigits[c >> 4];
+            out[3] = kHexDigits[c & 15];
         }
         return 4;
     }

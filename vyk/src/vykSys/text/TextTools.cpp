@@ -1,8 +1,8 @@
 #include "vykSys/text/TextTools.h"
 
+#include "vykSys/text/CharClass.h"
 #include "vykSys/text/StringArray.h"
 
-#include <cctype>
 #include <cfloat>
 #include <charconv>
 #include <cstdint>
@@ -36,26 +36,13 @@ void LowerCaseAscii(char* text)
 {
     if (!text)
         return;
-    for (; *text; ++text) {
-        if (*text >= 'A' && *text <= 'Z')
-            *text = static_cast<char>(*text - 'A' + 'a');
-    }
+    for (; *text; ++text)
+        *text = vyk::LowerAscii(*text);
 }
 
 void MakeLowerCase(vyk::String& text)
 {
     text.ToLower();
-}
-
-int HexDigit(uint32_t c)
-{
-    if (c >= '0' && c <= '9')
-        return static_cast<int>(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return static_cast<int>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F')
-        return static_cast<int>(c - 'A' + 10);
-    return -1;
 }
 
 void TrimWhitespace(vyk::String& text)
@@ -107,7 +94,7 @@ float ReadLeadingFloat(const char* text, int32_t length)
     const char* digits = start + (negative ? 1 : 0);
     bool hex = end - digits >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
     // from_chars would also take a sign, "inf" or "nan" after the "0x"; atof stops at the "x" then.
-    if (hex && !(end - digits > 2 && (std::isxdigit(static_cast<unsigned char>(digits[2])) || digits[2] == '.')))
+    if (hex && !(end - digits > 2 && (vyk::HexDigit(static_cast<unsigned char>(digits[2])) >= 0 || digits[2] == '.')))
         return negative ? -0.0f : 0.0f;
     double value = 0.0;
     auto [stop, error] = hex ? std::from_chars(digits + 2, end, value, std::chars_format::hex)

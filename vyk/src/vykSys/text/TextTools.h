@@ -10,8 +10,6 @@
 // 'A' to 'Z' become 'a' to 'z' in place; other bytes stay. Null does nothing.
 void LowerCaseAscii(char* text);
 void MakeLowerCase(vyk::String& text);
-// The value 0 to 15 of a hexadecimal digit of either case; -1 for any other character or code unit.
-int HexDigit(uint32_t c);
 // Removes leading and trailing blanks, tabs, line ends, vertical tabs and form feeds.
 void TrimWhitespace(vyk::String& text);
 // Removes the first ',' and then the first ';' (only the first of each); with the flag, every '_'

@@ -1,4 +1,5 @@
 #include "vykAnim/anim/Anim.h"
+#include "vykAnim/anim/AnimRecords.h"
 #include "vykAnim/reel/AnimReel.h"
 #include "vykAnim/reel/MultiAnimReel.h"
 #include "vykAnim/system/AnimLite.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -467,6 +469,146 @@ TEST_F(StandardFormTest, UserDataIsWrittenByItselfAndReadByItsReader)
         EXPECT_EQ(Mark::alive, 2) << "the written one and the one read before";
     }
     EXPECT_EQ(Mark::alive, 0) << "each animation deletes its own objects";
+}
+
+// Every kind of record goes through the written form and back unchanged: the tables read from the bytes
+// write the same bytes again, with as many records of each kind.
+TEST_F(StandardFormTest, EveryRecordKindReadsBackToTheSameBytes)
+{
+    AnimationSystem::Destroy();
+    system = AnimationSystem::Create(new (vyk::AllocKind::VykAnim) MarkLookup);
+    const vyk::AnimFuncLookup& lookup = system->GetLookup();
+    RefCountPtr<AnimReel> a = MakeReel("a");
+    RefCountPtr<AnimReel> b = MakeReel("b");
+    RefCountPtr<AnimReel> joined(new vyk::MultiAnimReel(a.Get(), b.Get(), system));
+    using vyk::EncodeRef;
+    const struct {
+        const char* kind;
+        std::function<void(AnimTransData&)> add;
+    } cases[] = {
+        {"AnimStateDef, AnimTransTest and AnimStateEntry of every kind",
+         [&](AnimTransData& d) {
+             vyk::AnimTransTest test{nullptr, nullptr, {}};
+             const uintptr_t action = reinterpret_cast<uintptr_t>(lookup.GetAction(0));
+             for (int32_t kind = 1; kind <= 7; ++kind)
+                 test.targets.Add({kind, kind - 2, EncodeRef<const vyk::AnimTransition>(kind), nullptr,
+                                   kind == vyk::AnimStateEntry::kRunAction ? action : uintptr_t(2 * kind + 1)});
+             vyk::AnimStateDef def{};
+             def.transitions.Add(std::move(test));
+             def.continueArgs = EncodeRef<const vyk::ArgData>(1);
+             def.continueTest = lookup.GetTest(1);
+             def.continueState = 0;
+             def.defaultTransition = EncodeRef<const vyk::AnimTransition>(0);
+             def.userData = EncodeRef<const vyk::AnimData>(0);
+             def.name = EncodeRef<const char>(1);
+             d.stateDefs.Add(std::move(def));
+         }},
+        {"AnimTTest", [&](AnimTransData& d) {
+             d.tests.Add({EncodeRef<const vyk::ArgData>(0), lookup.GetTest(2)});
+             d.tests.Add({nullptr, nullptr});
+         }},
+        {"AnimSeq", [](AnimTransData& d) {
+             d.sequences.Add({EncodeRef<const vyk::AnimSeqEntry>(1), EncodeRef<const vyk::AnimEvents>(0),
+                              EncodeRef<const char>(0)});
+         }},
+        {"AnimSeqEntry", [](AnimTransData& d) {
+             d.sequenceEntries.Add({0, EncodeRef<const vyk::AnimTransition>(0)});
+             d.sequenceEntries.Add({-1, nullptr});
+         }},
+        {"AnimClip", [](AnimTransData& d) {
+             d.clips.Add({0.5f, 2.0f, 1.25f, 3, EncodeRef<const vyk::AnimEvents>(0),
+                          EncodeRef<const vyk::AnimMotion>(0), EncodeRef<const vyk::AnimTransition>(0),
+                          EncodeRef<const vyk::AnimPriority>(0), EncodeRef<const char>(0)});
+         }},
+        {"MultiAnimReel", [&](AnimTransData& d) {
+             d.uniqueReels.Add(joined);
+             d.uniqueReels.Add(RefCountPtr<AnimReel>());
+         }},
+        {"AnimReel", [&](AnimTransData& d) {
+             d.reels.Add(b);
+             d.reels.Add(RefCountPtr<AnimReel>());
+         }},
+        {"AnimPriority and int8", [](AnimTransData& d) {
+             d.priorities.Add({0, 127, 1, EncodeRef<const int8_t>(0)});
+             d.priorityBytes.Add(-128);
+         }},
+        {"AnimFuncState", [&](AnimTransData& d) {
+             vyk::AnimFuncState state;
+             state.factory = lookup.GetFuncStateFactory(3);
+             state.priority = EncodeRef<const vyk::AnimPriority>(0);
+             d.funcStates.Add(state);
+             d.funcStates.Add(vyk::AnimFuncState());
+         }},
+        {"StateIDMap", [](AnimTransData& d) {
+             d.stateIDMap.Insert(S("end"), -1);
+             d.stateIDMap.Insert(S("attack"), 7);
+         }},
+        {"int32", [](AnimTransData& d) {
+             for (int32_t word : {-5, 0, 70000})
+                 d.structData.Add(word);
+         }},
+        {"char", [](AnimTransData& d) {
+             for (char c : {'r', 'u', 'n', '\0'})
+                 d.stringPool.Add(c);
+         }},
+        {"AnimData*", [](AnimTransData& d) { d.userData[0] = new Mark(-9); }},
+        {"AnimTransition", [](AnimTransData& d) {
+             d.transitions.Add({-1.0f, EncodeRef<const vyk::AnimMotion>(0), EncodeRef<const vyk::AnimEvents>(0),
+                                vyk::AnimTransition::kBlendCurveCount});
+         }},
+        {"AnimMotion", [](AnimTransData& d) {
+             d.motions.Add({{1.0f, 2.0f, 3.0f}, {0.5f, -0.5f, 0.25f}, {2.0f, 2.0f, 0.5f}});
+         }},
+        {"AnimEvents and EventChannel", [](AnimTransData& d) {
+             vyk::AnimEvents events;
+             events.events.Add({0.25f, vyk::EventChannel::kBy, nullptr, EncodeRef<const vyk::ArgData>(0)});
+             events.events.Add({1.5f, 0, nullptr, nullptr});
+             d.events.Add(std::move(events));
+             d.events.Add(vyk::AnimEvents());
+         }},
+        {"ArgData of every type", [](AnimTransData& d) {
+             static const int kSpark = 0;
+             d.args.Clear();
+             const uint8_t types[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0};
+             for (uint8_t type : types) {
+                 vyk::ArgData arg{};
+                 arg.type = type;
+                 arg.value.integer = type == 2 ? -3 : type >= 6 ? 2 * type + 1 : 0;
+                 if (type == 1 || type == 4 || type == 5)
+                     arg.value.real = 0.5f * type;
+                 d.args.Add(arg);
+             }
+             d.args[8].value.pointer = nullptr;
+             d.args[9].value.pointer = &kSpark;
+             d.effectNames[9] = S("spark");
+             d.readArgNames[8] = S("boom");
+         }},
+    };
+    for (const auto& entry : cases) {
+        AnimTransData* made = MakeData();
+        entry.add(*made);
+        vyk::Anim source(made);
+        reeltest::Written written;
+        vyk::AnimRecords::Write(written.Out(), lookup, *made);
+        const std::vector<uint8_t> bytes = written.Bytes();
+
+        auto* read = new (vyk::AllocKind::Animation) AnimTransData;
+        vyk::Anim owner(read);
+        ASSERT_TRUE(vyk::AnimRecords::Read(*written.Input(bytes), *system, *read)) << entry.kind;
+        reeltest::Written again;
+        vyk::AnimRecords::Write(again.Out(), lookup, *read);
+        EXPECT_EQ(again.Bytes(), bytes) << entry.kind;
+        const auto counts = [](const AnimTransData& d) {
+            return std::vector<int32_t>{d.stateDefs.Count(), d.tests.Count(), d.sequences.Count(),
+                                        d.sequenceEntries.Count(), d.clips.Count(), d.uniqueReels.Count(),
+                                        d.reels.Count(), d.priorities.Count(), d.priorityBytes.Count(),
+                                        d.funcStates.Count(), d.stateIDMap.Count(), d.structData.Count(),
+                                        d.stringPool.Count(), d.userData.Count(), d.transitions.Count(),
+                                        d.motions.Count(), d.events.Count(), d.args.Count()};
+        };
+        EXPECT_EQ(counts(*read), counts(*made)) << entry.kind;
+    }
+    EXPECT_EQ(Mark::alive, 0);
 }
 
 // A joined reel is stored as its two halves: read back, it is the registered reel of the joined name

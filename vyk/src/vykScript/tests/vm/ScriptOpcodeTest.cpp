@@ -415,4 +415,28 @@ TEST_F(ScriptOpcodeTest, PushStringHandsOutTheNameTableText)
     EXPECT_EQ(reinterpret_cast<const String*>(thread.TopFrame()->stack[0]), &manager->GetName(id));
 }
 
+// The facts of one opcode agree with each other: its further words are the link words its fix-up
+// rewrites (one for a native type, a declaration or a method, two for a super call), PUSH_WORD's literal
+// aside; its mnemonic finds it again; and beyond the instruction set an opcode is one word with nothing
+// to fix up.
+TEST(ScriptOpcodeTableTest, EachOpcodesFactsAgree)
+{
+    for (int opcode = 0; opcode < 256; ++opcode) {
+        const ScriptOpcodeInfo& info = OpcodeInfo(uint8_t(opcode));
+        int links = 0;
+        if (info.fixup == kFixNative || info.fixup == kFixDeclaration || info.fixup == kFixMethod)
+            links = 1;
+        else if (info.fixup == kFixSuperCall)
+            links = 2;
+        EXPECT_EQ(info.length, 1 + links + (opcode == kOpPushWord)) << opcode;
+        if (opcode >= kOpCount) {
+            EXPECT_EQ(info.mnemonic, nullptr) << opcode;
+            EXPECT_EQ(info.fixup, kFixNone) << opcode;
+            continue;
+        }
+        ASSERT_NE(info.mnemonic, nullptr) << opcode;
+        EXPECT_EQ(FindOpcode(info.mnemonic, uint32_t(strlen(info.mnemonic))), opcode) << info.mnemonic;
+    }
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "vykSound/effect/SoundEffect.h"
 
+#include "vykFile/tables/KeywordTable.h"
 #include "vykSound/backend/Snd.h"
 #include "vykSound/core/Listener.h"
 #include "vykSound/effect/SoundEffectType.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -127,6 +129,19 @@ TEST_F(SoundEffectTest, TheDefinitionSetsTheEffectsValuesAndTimes)
     // Without its sample there is no sound.
     Define("nowave", "KeywordTable { string type = effect; string wave = \"no/such\"; }");
     EXPECT_EQ(manager->GetSound(S("nowave")).Get(), nullptr);
+}
+
+// A binary definition can hold a volume that is no number; the effect then plays at full volume.
+TEST_F(SoundEffectTest, AVolumeThatIsNoNumberIsReportedAndPlaysAtFullVolume)
+{
+    RefCountPtr<Sound> sound = Effect("nan", "");
+    ASSERT_NE(sound.Get(), nullptr);
+    vyk::KeywordTable keys;
+    keys.SetFloat(S("volume"), std::numeric_limits<float>::quiet_NaN());
+    LogCapture log;
+    sound->ReadDefinition(keys);
+    EXPECT_EQ(sound->AsSoundEffect()->Volume(), 1.0f);
+    EXPECT_TRUE(log.Has({"Invalid volume of nan for \"nan\"."})) << log.All();
 }
 
 // The lowest time flag set wins, and attack and release flags never mix.

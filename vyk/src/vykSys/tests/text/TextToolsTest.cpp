@@ -22,14 +22,6 @@ TEST(TextToolsTest, LowerCaseChangesOnlyAsciiLetters)
     EXPECT_EQ(name, "name\xC4");
 }
 
-TEST(TextToolsTest, HexDigitReadsBothCasesAndRefusesTheRest)
-{
-    const std::pair<uint32_t, int> cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'F', 15}, {'g', -1}, {'/', -1},
-                                              {':', -1}, {'@', -1}, {'`', -1}, {0xFF41, -1}, {0xFFFFFFFF, -1}};
-    for (const auto& [c, value] : cases)
-        EXPECT_EQ(HexDigit(c), value) << c;
-}
-
 TEST(TextToolsTest, TrimWhitespaceRemovesBothEnds)
 {
     const std::pair<const char*, const char*> cases[] = {
