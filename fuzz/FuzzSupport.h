@@ -138,12 +138,8 @@ inline void CheckSymbolsReleased()
 // A fresh script manager for one input, so that the name table never fills up across runs.
 class ScriptManagerScope {
 public:
-    ScriptManagerScope() : m_manager(new vyk::ScriptManager) { vyk::ScriptManager::SetInstance(m_manager); }
-    ~ScriptManagerScope()
-    {
-        delete m_manager;
-        vyk::ScriptManager::SetInstance(nullptr);
-    }
+    ScriptManagerScope() : m_manager(vyk::ScriptManager::Create()) {}
+    ~ScriptManagerScope() { vyk::ScriptManager::Destroy(); }
     ScriptManagerScope(const ScriptManagerScope&) = delete;
     ScriptManagerScope& operator=(const ScriptManagerScope&) = delete;
 
