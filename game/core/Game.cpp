@@ -183,6 +183,9 @@ void Game::Stopping(EngineService service)
         DeferredDeleter::EndDeferral();
         CloseArchiveData();
         DestroyArchive();
+        // The package loaders of the hook's asset paths leave the stream manager with the script
+        // manager's sequences, before the loaders below go.
+        vyk::ScriptManager::Instance()->Shutdown();
         break;
     default:
         break;
