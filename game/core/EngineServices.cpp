@@ -5,14 +5,15 @@
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
 #include "vykFile/resource/StreamedFileLoader.h"
-#include "vykInput/devices/PCInputSystem.h"
+#include "vykInput/gamepad/PCInputSystem.h"
 #include "vykRender/fx/CreatureSimLod.h"
 #include "vykRender/fx/CreatureVMOManager.h"
 #include "vykRender/font/PixmapFontManager.h"
 #include "vykRender/model/ModelManager.h"
 #include "vykRender/texture/PixmapManager.h"
 #include "vykRender/vmo/TerrainVMOManager.h"
-#include "vykScript/runtime/ScriptManager.h"
+#include "vykScene/creature/CreatureTick.h"
+#include "vykScript/core/ScriptManager.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSound/voice/VoicePhrase.h"
 #include "vykSys/math/Random.h"
@@ -89,6 +90,8 @@ const ServiceEntry kServices[] = {
     {Service::CreatureSimLod, "CreatureSimLod", 0,
      [](const EngineSettings&) { vyk::CreatureSimLod::Create(vyk::GlobalRandom); },
      [] { vyk::CreatureSimLod::Destroy(); }},
+    {Service::CreatureTick, "CreatureTick", 0, [](const EngineSettings&) { vyk::CreatureTick::Create(); },
+     [] { vyk::CreatureTick::Destroy(); }},
 };
 
 static_assert(std::size(kServices) == size_t(Service::Count), "every service has its entry");

@@ -22,10 +22,12 @@ enum class EngineService : uint8_t {
     VoicePhrases,
     Input,
     Animation,
-    // The per-frame managers of the world's vertex animation and the creatures' simulation rate.
+    // The per-frame managers of the world's vertex animation and the creatures' simulation rate, and the
+    // creature tick with the list of live creatures.
     TerrainVMOs,
     CreatureVMOs,
     CreatureSimLod,
+    CreatureTick,
     Count,
 };
 

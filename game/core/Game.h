@@ -1,7 +1,6 @@
 #pragma once
 
 #include "game/core/EngineServices.h"
-#include "game/core/GameLayerServices.h"
 #include "vykAnim/system/Animation.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykApp/frame/WindowFrameDevice.h"
@@ -23,9 +22,10 @@ class GameSpecificBase;
 // the timing phases, the resource manager's locales, the hook's asset paths, save unit and archive, the
 // render device, the scripted sound type with the start-up sound "menu/start" and the front end's music
 // "music/theme", and the box creature's animation. Shutdown stops them in reverse. It runs the main loop
-// over the main layer, which reaches the game's modules through the game's layer services. Each frame
-// ends in the PC graphics device, opened on the main window (presenting a cleared frame when nothing is
-// drawn), or, where no device can be made, in the window frame device; both pump the window's messages.
+// over the main layer, which calls the engine's managers itself and reaches the game only through its
+// hook. Each frame ends in the PC graphics device, opened on the main window (presenting a cleared frame
+// when nothing is drawn), or, where no device can be made, in the window frame device; both pump the
+// window's messages.
 class Game : public vyk::GameBase, private EngineStartHook {
 public:
     // Makes the game's hook; the destructor destroys it.
@@ -51,8 +51,6 @@ private:
     void StartAnimation();
     void LoadBoxAnimation(vyk::AnimationSystem& animations);
 
-    // The main layer's way into the game's modules; outlives the layer.
-    GameLayerServices m_layerServices{*this};
     // The engine's services, started by Init and stopped by Shutdown.
     EngineServices m_services{this};
     vyk::PcFrameDevice m_pcDevice;

@@ -2,7 +2,7 @@
 
 #include "tests/support/EngineScope.h"
 #include "vykAnim/system/AnimationSystem.h"
-#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/core/ScriptManager.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSys/text/SymbolManager.h"
 

@@ -93,10 +93,6 @@ private:
     float m_fps = 0.0f;
 };
 
-// The game object's name, which the engine's captions and settings keys carry; empty while there is no
-// game object.
-String GameName();
-
 } // namespace vyk
 
 // Process-wide frame counter: 2 at program start, one more for every simulated frame.

@@ -1,9 +1,9 @@
 #include "vykApp/setup/DeviceCheck.h"
 
 #include "platform/dialog/DialogForm.h"
-#include "vykApp/frame/GameBase.h"
 #include "vykApp/setup/SetupDialogs.h"
 #include "vykApp/system/PcSettings.h"
+#include "vykApp/system/System.h"
 
 #include <cstring>
 

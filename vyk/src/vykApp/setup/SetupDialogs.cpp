@@ -1,9 +1,9 @@
 #include "vykApp/setup/SetupDialogs.h"
 
-#include "vykApp/frame/GameBase.h"
 #include "vykApp/setup/DeviceCheck.h"
 #include "vykApp/setup/SetupStep.h"
 #include "vykApp/system/PcSettings.h"
+#include "vykApp/system/System.h"
 
 #include <cstring>
 

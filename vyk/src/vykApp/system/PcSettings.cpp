@@ -1,8 +1,8 @@
 #include "vykApp/system/PcSettings.h"
 
 #include "platform/store/SettingsStore.h"
-#include "vykApp/frame/GameBase.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykApp/system/System.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cmath>
 #include <cstddef>

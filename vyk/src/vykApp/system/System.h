@@ -24,6 +24,10 @@ public:
 // destroys it. Each platform's system implements it.
 System* CreateSystem();
 
+// The game object's name, which the engine's captions and settings keys carry; empty while there is no
+// game object. The game object's base implements it.
+String GameName();
+
 // Set by every left-button press in the main window (the platform's system sets it); the movie player
 // reads and clears it.
 extern int32_t MouseClickFlag;
@@ -34,5 +38,9 @@ void QuitProcess();
 // The folder the player's own files go to (saved games, input bindings, reports), ending with '/'; found
 // when the configuration is loaded, empty before. Each platform's option object implements it.
 const String& SaveFolder();
+
+// The input bindings' file in the save folder: the input bindings read and write it, the setup's reset
+// deletes it.
+constexpr const char* kInputBindingsFileName = "settings.cfg";
 
 } // namespace vyk

@@ -3,7 +3,7 @@
 #include "vykFile/async/AsyncRead.h"
 #include "vykFile/fs/File.h"
 #include "vykFile/fs/FileSystem.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
 
 #include <algorithm>

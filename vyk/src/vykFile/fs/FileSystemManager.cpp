@@ -4,7 +4,7 @@
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/HDFileSystem.h"
 #include "vykFile/fs/MemoryUnit.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 namespace vyk {
 

@@ -1,6 +1,6 @@
 #include "vykRender/device/DeviceError.h"
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cstdarg>
 #include <cstdio>

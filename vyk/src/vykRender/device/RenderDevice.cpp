@@ -4,7 +4,7 @@
 #include "vykApp/system/System.h"
 #include "vykRender/device/RenderModelBuilder.h"
 #include "vykRender/device/Sprite.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/time/TimeDatabase.h"
 
 #include <cstdarg>
@@ -16,20 +16,13 @@ namespace vyk {
 
 namespace {
 
-RenderDevice* g_device = nullptr;
-
 const char* const kRegistrationName = "Render Device";
 
 } // namespace
 
-RenderDevice* RenderDevice::Instance()
-{
-    return g_device;
-}
-
 void RenderDevice::SetInstance(RenderDevice* device)
 {
-    g_device = device;
+    Installed::SetInstance(device);
     DebugTextDevice::SetCurrent(device);
 }
 
@@ -42,7 +35,7 @@ RenderDevice::RenderDevice() : m_timeInstance(::Debug::TimeDatabase::kNoInstance
 
 RenderDevice::~RenderDevice()
 {
-    if (g_device == this)
+    if (Instance() == this)
         SetInstance(nullptr);
     else if (DebugTextDevice::Current() == this)
         DebugTextDevice::SetCurrent(nullptr);

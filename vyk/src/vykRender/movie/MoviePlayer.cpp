@@ -6,7 +6,7 @@
 #include "vykRender/movie/MovieHost.h"
 #include "vykRender/pc/TextureSlots.h"
 #include "vykRender/pc/TiledImage.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <algorithm>
 #include <chrono>

@@ -4,7 +4,7 @@
 #include "vykApp/system/PcSettings.h"
 #include "vykRender/device/DeviceError.h"
 #include "vykSys/cpu/CpuFeatures.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cmath>
 #include <cstring>

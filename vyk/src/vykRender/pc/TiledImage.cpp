@@ -2,7 +2,7 @@
 
 #include "vykFile/fs/FileSystem.h"
 #include "vykRender/pc/TextureSlots.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cstring>
 

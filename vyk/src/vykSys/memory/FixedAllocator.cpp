@@ -1,6 +1,6 @@
 #include "vykSys/memory/FixedAllocator.h"
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/MemoryPoison.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
 
 #include <cstddef>
@@ -19,12 +19,29 @@ struct ServiceName {
     char name[N];
 };
 
+// The one way code reaches the single object of a class: T::Instance(), null while there is none. The
+// lifecycle template below fills it for the services the engine owns; Installed (Installed.h) fills it for
+// an interface whose implementation a subsystem above installs and keeps.
+template <class T>
+class InstanceSlot {
+public:
+    static T* Instance() { return s_instance; }
+
+protected:
+    InstanceSlot() = default;
+    ~InstanceSlot() = default;
+
+    static inline T* s_instance = nullptr;
+};
+
 // The lifecycle of every engine service: one object, made by Create in the service's allocation kind,
 // reached through Instance, ended by Destroy. A service derives from Service<itself, kind, "its name">.
 // Instance is null before Create and from the start of Destroy on, so that what the service owns finds
 // no instance while it is taken down. A second Create is a programming error and fatal.
 template <class T, AllocKind kKind, ServiceName kName>
-class Service {
+class Service : public InstanceSlot<T> {
+    using InstanceSlot<T>::s_instance;
+
 public:
     // Made may be a class derived from T, for a service with several forms.
     template <class Made = T, class... Args>
@@ -49,14 +66,9 @@ public:
         delete instance;
     }
 
-    static T* Instance() { return s_instance; }
-
 protected:
     Service() = default;
     ~Service() = default;
-
-private:
-    static inline T* s_instance = nullptr;
 };
 
 } // namespace vyk

@@ -1,6 +1,6 @@
 #include "vykSys/text/Symbol.h"
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 #include "vykSys/text/SymbolManager.h"
 
@@ -132,3 +132,9 @@ void StaticSymbol::ClearAll()
 }
 
 } // namespace vyk
+
+// The debug stream's print of a symbol: defined here, since the log lies below the symbols it is handed.
+DebugStream& DebugStream::operator<<(vyk::Symbol symbol)
+{
+    return Print("%s", symbol.CText());
+}
