@@ -89,7 +89,6 @@ AnimationSystem::~AnimationSystem()
     delete m_reelLoader;
     m_lookup.Reset(nullptr, false);
     m_animations.Clear();
-    m_reels.Clear();
 }
 
 // Reels.

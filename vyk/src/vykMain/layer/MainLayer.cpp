@@ -221,7 +221,7 @@ void MainLayer::Update(float t)
     if (SoundManager* sounds = SoundManager::Instance())
         sounds->Update();
     profile.sound += Since(stamp);
-    if (AsyncRead* reader = AsyncRead::Global())
+    if (AsyncRead* reader = AsyncRead::Instance())
         reader->Service();
 
     const uint64_t inputStart = ReadCycleCounter64();
@@ -342,7 +342,7 @@ void MainLayer::Draw()
         return;
     GameSpecificSceneBase* sceneHook = GameSpecificSceneBase::Instance();
     RenderDevice* device = RenderDevice::Instance();
-    if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Get())
+    if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Instance())
         timing->CountRender();
     const uint64_t renderStart = ReadCycleCounter64();
     for (DirectedLight& light : m_lights) {
@@ -352,7 +352,7 @@ void MainLayer::Draw()
     if (sceneHook)
         sceneHook->DrawCamViews();
     const uint64_t uiStart = ReadCycleCounter64();
-    if (ConsoleUIStack* console = ConsoleUIStack::Get())
+    if (ConsoleUIStack* console = ConsoleUIStack::Instance())
         console->Draw();
     if (sceneHook)
         sceneHook->DrawUIStack();
@@ -389,7 +389,7 @@ bool MainLayer::HandleConsoleKeys()
     InputChannels* channels = CommonChannels();
     if (!channels)
         return false;
-    ConsoleUIStack* stack = ConsoleUIStack::Get();
+    ConsoleUIStack* stack = ConsoleUIStack::Instance();
     const bool wasActive = stack && stack->IsActive();
     const bool used = m_consoleKeys.Update(*channels);
     // Opening the console freezes the world; closing it (OnClosed) lets it go again.

@@ -175,7 +175,7 @@ private:
 inline int32_t TablesNamed(const char* name)
 {
     int32_t count = 0;
-    vyk::DebugManager* manager = vyk::DebugManager::Get();
+    vyk::DebugManager* manager = vyk::DebugManager::Instance();
     for (int32_t slot = 0; slot < manager->TableSlots(); ++slot) {
         vyk::Debug::Table* table = manager->TableAt(slot);
         if (table && std::string(table->Name()) == name)

@@ -1,5 +1,6 @@
 #include "vykMain/layer/MainLayer.h"
 
+#include "tests/support/ScopedService.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SymbolScope.h"
 #include "vykAnim/system/AnimationSystem.h"
@@ -103,8 +104,8 @@ protected:
         LayerTest::SetUp();
         vyk::StreamManager::Create();
         CommonInput::ForgetDevices();
-        input.devices.push_back(&gamepad);
-        game.SetRenderDevice(&frameDevice);
+        input->devices.push_back(&gamepad);
+        game->SetRenderDevice(&frameDevice);
 
         scripts = vyk::ScriptManager::Create(0);
         scripts->AddSequence(&sequence);
@@ -126,7 +127,7 @@ protected:
         vyk::SoundManager::Destroy();
         scripts->RemoveSequence(&sequence);
         vyk::ScriptManager::Destroy();
-        game.SetRenderDevice(nullptr);
+        game->SetRenderDevice(nullptr);
         CommonInput::ForgetDevices();
         vyk::StreamManager::Destroy();
         LayerTest::TearDown();
@@ -174,9 +175,9 @@ protected:
     CallLog calls;
     FakeChannelSource keys{"UpdateChannelSources", &calls};
     FakeGamepad gamepad{0};
-    FakeInputSystem input;
-    RecordingHook hook{calls, keys};
-    LayerGame game;
+    vyktest::ScopedService<vyk::InputSystem, FakeInputSystem> input;
+    vyktest::ScopedService<GameSpecificBase, RecordingHook> hook{calls, keys};
+    vyktest::ScopedService<vyk::GameBase, LayerGame> game;
     LayerFrameDevice frameDevice;
     LayerDevice device{calls};
     LoggingSequence sequence{calls};
@@ -213,7 +214,7 @@ TEST_F(MainLayerTest, InitRunsItsStepsInOrderAndMakesWhatTheLevelHolds)
 
 TEST_F(MainLayerTest, InitFailsWithoutTheGamesDeviceBeforeAnythingNeedsIt)
 {
-    game.SetRenderDevice(nullptr);
+    game->SetRenderDevice(nullptr);
     EXPECT_FALSE(layer->Init());
     EXPECT_EQ(calls, CallLog{"LevelLoadHook"});
     EXPECT_EQ(CommonInput::Get(), nullptr);
@@ -289,8 +290,8 @@ TEST_F(MainLayerTest, FrameOrderUnderPauseStepFreezeAndSlowMotion)
         layer = std::make_unique<MainLayer>();
         Start();
         vyk::CreatureTick::Instance()->SetAllTimeScales(1.0f);
-        hook.SetPause1(c.paused);
-        hook.SetPause2(false);
+        hook->SetPause1(c.paused);
+        hook->SetPause2(false);
         if (c.slowMotion)
             DebugFlags::Set(kDebugCommon, CommonDebugFlag::SlowMotion);
         else
@@ -354,36 +355,36 @@ TEST_F(MainLayerTest, PauseKeys)
 {
     Start();
     // Without the debug menus, releasing channel 0 clears the first flag; channel 3 clears both.
-    hook.SetPause1(true);
+    hook->SetPause1(true);
     Release(MainLayer::kPauseChannel);
     Frame(0.02f);
-    EXPECT_FALSE(hook.GetPause1());
+    EXPECT_FALSE(hook->GetPause1());
 
-    hook.SetPause1(true);
-    hook.SetPause2(true);
+    hook->SetPause1(true);
+    hook->SetPause2(true);
     Press(MainLayer::kUnpauseChannel);
     Frame(0.02f);
-    EXPECT_FALSE(hook.IsPaused());
+    EXPECT_FALSE(hook->IsPaused());
 
     // Channels 9 and 10 toggle the second flag.
     Press(MainLayer::kPauseToggle2);
     Frame(0.02f);
-    EXPECT_TRUE(hook.GetPause2());
+    EXPECT_TRUE(hook->GetPause2());
     EXPECT_EQ(calls.back(), "SetPausedInput(1)");
     Press(MainLayer::kPauseToggle1);
     Frame(0.02f);
-    EXPECT_FALSE(hook.GetPause2());
+    EXPECT_FALSE(hook->GetPause2());
 
     // With the debug menus, channel 0 sets both flags, and a second press clears the second.
     DebugFlags::Set(kDebugCommon, CommonDebugFlag::EnableDebugMenus);
     Press(MainLayer::kPauseChannel);
     Frame(0.02f);
-    EXPECT_TRUE(hook.GetPause1());
-    EXPECT_TRUE(hook.GetPause2());
+    EXPECT_TRUE(hook->GetPause1());
+    EXPECT_TRUE(hook->GetPause2());
     Press(MainLayer::kPauseChannel);
     Frame(0.02f);
-    EXPECT_TRUE(hook.GetPause1());
-    EXPECT_FALSE(hook.GetPause2());
+    EXPECT_TRUE(hook->GetPause1());
+    EXPECT_FALSE(hook->GetPause2());
     DebugFlags::Clear(kDebugCommon, CommonDebugFlag::EnableDebugMenus);
 }
 
@@ -405,7 +406,7 @@ TEST_F(MainLayerTest, IsFinishedOnTheHooksRequestOrChannel44)
     EXPECT_TRUE(layer->IsFinished());
     LetGo();
     EXPECT_FALSE(layer->IsFinished());
-    hook.RequestExit();
+    hook->RequestExit();
     EXPECT_TRUE(layer->IsFinished());
 }
 
