@@ -54,7 +54,7 @@ std::string MakeScript(int* blocks)
 
 void BM_CompileScript(benchmark::State& state)
 {
-    if (!vyk::SymbolManager::Get())
+    if (!vyk::SymbolManager::Instance())
         vyk::SymbolManager::Create();
     int blocks = 0;
     const std::string text = MakeScript(&blocks);

@@ -33,9 +33,7 @@ end
 struct ScriptWorld {
     ScriptWorld()
     {
-        manager = new ScriptManager;
-        manager->AddRef();
-        ScriptManager::SetInstance(manager);
+        manager = ScriptManager::Create();
         const ScriptTypeDesc integer(kTypeInt);
         ScriptTypeBuilder builder("Calls");
         builder.Function("add", integer, {{"a", integer}, {"b", integer}})
@@ -58,8 +56,7 @@ struct ScriptWorld {
     {
         object->ReleaseRef();
         type.Release();
-        manager->ReleaseRef();
-        ScriptManager::SetInstance(nullptr);
+        ScriptManager::Destroy();
     }
 
     int32_t Add(int32_t a, int32_t b)

@@ -267,12 +267,12 @@ const Program& TheProgram()
 // A script manager for one benchmark, and the package the text is read into.
 class CompileWorld {
 public:
-    CompileWorld() : m_manager(new vyk::ScriptManager(60000)) { vyk::ScriptManager::SetInstance(m_manager); }
+    CompileWorld() : m_manager(vyk::ScriptManager::Create(60000)) {}
     ~CompileWorld()
     {
         m_package = nullptr;
         vyk::ScriptMessageLog::Instance().Flush();
-        delete m_manager;
+        vyk::ScriptManager::Destroy();
     }
 
     // Reads the text as the package "bench", replacing the one before; false when it does not parse.

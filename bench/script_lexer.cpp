@@ -59,8 +59,7 @@ const std::string& ScriptText()
 void Lex(benchmark::State& state, bool skipComments)
 {
     const std::string& text = ScriptText();
-    vyk::ScriptManager* manager = new vyk::ScriptManager(1000);
-    vyk::ScriptManager::SetInstance(manager);
+    vyk::ScriptManager::Create(1000);
     int64_t tokens = 0;
     for (auto _ : state) {
         vyk::TextIn reader(text.c_str(), -1, 1);
@@ -73,7 +72,7 @@ void Lex(benchmark::State& state, bool skipComments)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
     state.counters["tokens"] = benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsRate);
-    delete manager;
+    vyk::ScriptManager::Destroy();
 }
 
 void BM_LexSkippingComments(benchmark::State& state) { Lex(state, true); }

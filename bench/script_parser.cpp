@@ -126,8 +126,7 @@ vyk::RefCountPtr<vyk::PackageSource> ParsePackage(const std::string& text)
 void BM_ParsePackage(benchmark::State& state)
 {
     const std::string& text = ScriptText();
-    vyk::ScriptManager* manager = new vyk::ScriptManager(20000);
-    vyk::ScriptManager::SetInstance(manager);
+    vyk::ScriptManager::Create(20000);
     size_t scripts = 0;
     for (auto _ : state) {
         vyk::RefCountPtr<vyk::PackageSource> package = ParsePackage(text);
@@ -140,14 +139,13 @@ void BM_ParsePackage(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
     state.counters["scripts"] = static_cast<double>(scripts);
     vyk::ScriptMessageLog::Instance().Flush();
-    delete manager;
+    vyk::ScriptManager::Destroy();
 }
 
 void BM_WritePackage(benchmark::State& state)
 {
     const std::string& text = ScriptText();
-    vyk::ScriptManager* manager = new vyk::ScriptManager(20000);
-    vyk::ScriptManager::SetInstance(manager);
+    vyk::ScriptManager::Create(20000);
     vyk::RefCountPtr<vyk::PackageSource> package = ParsePackage(text);
     int64_t written = 0;
     for (auto _ : state) {
@@ -160,7 +158,7 @@ void BM_WritePackage(benchmark::State& state)
     state.SetBytesProcessed(written);
     package = nullptr;
     vyk::ScriptMessageLog::Instance().Flush();
-    delete manager;
+    vyk::ScriptManager::Destroy();
 }
 
 // Writes every script of a package as one text, as a package's scripts of one file are written: the
@@ -179,8 +177,7 @@ public:
 void BM_WritePackageOneText(benchmark::State& state)
 {
     const std::string& text = ScriptText();
-    vyk::ScriptManager* manager = new vyk::ScriptManager(20000);
-    vyk::ScriptManager::SetInstance(manager);
+    vyk::ScriptManager::Create(20000);
     vyk::RefCountPtr<vyk::PackageSource> package = ParsePackage(text);
     int64_t written = 0;
     for (auto _ : state) {
@@ -191,7 +188,7 @@ void BM_WritePackageOneText(benchmark::State& state)
     state.SetBytesProcessed(written);
     package = nullptr;
     vyk::ScriptMessageLog::Instance().Flush();
-    delete manager;
+    vyk::ScriptManager::Destroy();
 }
 
 BENCHMARK(BM_ParsePackage)->Unit(benchmark::kMillisecond);

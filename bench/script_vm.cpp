@@ -141,9 +141,7 @@ script Bench
 struct ScriptWorld {
     ScriptWorld()
     {
-        manager = new ScriptManager;
-        manager->AddRef();
-        ScriptManager::SetInstance(manager);
+        manager = ScriptManager::Create();
 
         const int32_t name = manager->Names().Intern("bench", 5);
         package = new Package(name);
@@ -175,8 +173,7 @@ struct ScriptWorld {
         bench.Release();
         counter.Release();
         package.Release();
-        manager->ReleaseRef();
-        ScriptManager::SetInstance(nullptr);
+        ScriptManager::Destroy();
     }
 
     // Runs a function of the bench type to its end, the way the engine calls a method.

@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    if (vyk::SymbolManager::Get()->LiveCount() != 0)
+    if (vyk::SymbolManager::Instance()->LiveCount() != 0)
         abort();
     return 0;
 }

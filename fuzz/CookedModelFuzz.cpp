@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::unique_ptr<vyk::CookedModel> model(vyk::CookedModel::Load(in, "fuzz"));
     }
 
-    if (vyk::SymbolManager::Get()->LiveCount() != namesAtStart)
+    if (vyk::SymbolManager::Instance()->LiveCount() != namesAtStart)
         abort();
     return 0;
 }

@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     vyk::PixmapLookup::Install(nullptr);
-    if (vyk::SymbolManager::Get()->LiveCount() != namesAtStart)
+    if (vyk::SymbolManager::Instance()->LiveCount() != namesAtStart)
         abort();
     return 0;
 }

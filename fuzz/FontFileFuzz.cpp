@@ -47,12 +47,12 @@ struct Fonts {
         vyk::CreatePixmapFontManager(vyk::Symbol::FromText("main"));
         vyk::ImageDescription image;
         image.width = image.height = 64;
-        texture = vyk::CreateNamedPixmap(image, vyk::Symbol::FromText("fonts/fuzz"), vyk::GetPixmapManager());
+        texture = vyk::CreateNamedPixmap(image, vyk::Symbol::FromText("fonts/fuzz"), vyk::PixmapManager::Instance());
         texture->AddRef();
         // The first miss makes the default texture's name; later ones only replace the last missing name.
-        vyk::GetPixmapManager()->GetPixmap(vyk::Symbol::FromText("none"));
-        vyk::GetPixmapManager()->SetLastMissingResource(vyk::Symbol());
-        namesAlive = vyk::SymbolManager::Get()->LiveCount();
+        vyk::PixmapManager::Instance()->GetPixmap(vyk::Symbol::FromText("none"));
+        vyk::PixmapManager::Instance()->SetLastMissingResource(vyk::Symbol());
+        namesAlive = vyk::SymbolManager::Instance()->LiveCount();
     }
     vyk::Pixmap* texture;
     int32_t namesAlive;
@@ -95,9 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             LoadChunk(data + 1, int32_t(size - 1), symbols);
         }
     }
-    vyk::GetPixmapManager()->SetLastMissingResource(vyk::Symbol());
+    vyk::PixmapManager::Instance()->SetLastMissingResource(vyk::Symbol());
     if (vyk::PixmapFontManager::Instance()->Fonts().Count() != 0
-        || vyk::SymbolManager::Get()->LiveCount() != fonts.namesAlive)
+        || vyk::SymbolManager::Instance()->LiveCount() != fonts.namesAlive)
         abort();
     return 0;
 }

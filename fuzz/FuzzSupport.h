@@ -116,7 +116,7 @@ inline void AddNamedReels(vyk::Array<vyk::RefCountPtr<vyk::AnimReel>>& reels, st
 // The symbol manager, made for the first input and shared by the later ones.
 inline void UseSymbols()
 {
-    if (!vyk::SymbolManager::Get())
+    if (!vyk::SymbolManager::Instance())
         vyk::SymbolManager::Create();
 }
 
@@ -125,7 +125,7 @@ inline void UseSymbols()
 // no leak.
 inline void CheckSymbolsReleased()
 {
-    const vyk::SymbolManager* manager = vyk::SymbolManager::Get();
+    const vyk::SymbolManager* manager = vyk::SymbolManager::Instance();
     if (manager->LiveCount() == 0)
         return;
     for (int32_t index = 1; index < vyk::SymbolManager::kMaxEntries; ++index) {
@@ -138,12 +138,8 @@ inline void CheckSymbolsReleased()
 // A fresh script manager for one input, so that the name table never fills up across runs.
 class ScriptManagerScope {
 public:
-    ScriptManagerScope() : m_manager(new vyk::ScriptManager) { vyk::ScriptManager::SetInstance(m_manager); }
-    ~ScriptManagerScope()
-    {
-        delete m_manager;
-        vyk::ScriptManager::SetInstance(nullptr);
-    }
+    ScriptManagerScope() : m_manager(vyk::ScriptManager::Create()) {}
+    ~ScriptManagerScope() { vyk::ScriptManager::Destroy(); }
     ScriptManagerScope(const ScriptManagerScope&) = delete;
     ScriptManagerScope& operator=(const ScriptManagerScope&) = delete;
 
@@ -161,7 +157,7 @@ inline int32_t NamesAliveAtStart()
 {
     static const int32_t alive = [] {
         vyk::SymbolManager::Create();
-        return vyk::SymbolManager::Get()->LiveCount();
+        return vyk::SymbolManager::Instance()->LiveCount();
     }();
     return alive;
 }

@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::set<uint16_t> kept;
     for (const vyk::TextureResize& resize : device->TextureResizes())
         kept.insert(resize.name.Index());
-    if (vyk::SymbolManager::Get()->LiveCount() > namesAtStart + int32_t(kept.size()))
+    if (vyk::SymbolManager::Instance()->LiveCount() > namesAtStart + int32_t(kept.size()))
         abort();
     return 0;
 }

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             CheckRoundTrip(*model);
     }
 
-    if (vyk::SymbolManager::Get()->LiveCount() != namesAtStart)
+    if (vyk::SymbolManager::Instance()->LiveCount() != namesAtStart)
         abort();
     return 0;
 }

@@ -84,9 +84,7 @@ struct World {
     World()
     {
         backEnd = fuzz::UseMemoryFilesAndOfflineMixer();
-        auto* scripts = new vyk::ScriptManager;
-        scripts->AddRef();
-        vyk::ScriptManager::SetInstance(scripts);
+        vyk::ScriptManager* scripts = vyk::ScriptManager::Create();
         scripts->RegisterFactory(new SsoundscriptFactory);
         vyk::Package* native = LoadPackage("native", "assets/scripts/native/soundscript.vys", nullptr);
         LoadPackage("sounds", "assets/scripts/sounds/confirm.vys", native);

@@ -1,5 +1,5 @@
-// The game's executable: static initialisation makes the game object, which makes the system object;
-// main hands it the command line and the setup step with the machine's adapters, and runs it.
+// The game's executable: main makes the game object, which makes the system object, hands the system the
+// command line and the setup step with the machine's adapters, and runs it.
 
 #include "game/core/Game.h"
 #include "vykApp/frame/PosixSystem.h"
@@ -8,15 +8,17 @@
 
 namespace {
 
-Game g_game;
 vyk::PcSetupAdapters g_setupAdapters;
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    vyk::GameBase::Create<Game>();
     vyk::PosixSystem::SetCommandLine(argc, argv);
     vyk::SetSetupAdapterSource(&g_setupAdapters);
     vyk::PosixSystem::SetSetupFunction(vyk::RunSetup);
-    return vyk::PosixSystem::Instance()->Run();
+    const int exitCode = vyk::PosixSystem::Instance()->Run();
+    vyk::GameBase::Destroy();
+    return exitCode;
 }

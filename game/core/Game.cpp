@@ -1,5 +1,6 @@
 #include "game/core/Game.h"
 
+#include "game/core/GameSpecific.h"
 #include "vykAnim/anim/Anim.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykApp/system/GameOptions.h"
@@ -91,6 +92,16 @@ const IntDefault kLaterIntDefaults[] = {
 
 } // namespace
 
+Game::Game()
+{
+    GameSpecificBase::Create<GameSpecific>();
+}
+
+Game::~Game()
+{
+    GameSpecificBase::Destroy();
+}
+
 vyk::String Game::Name()
 {
     return vyk::String::FromText("Ashgrave 2");
@@ -120,8 +131,7 @@ void Game::SetConfigDefaults()
 
 bool Game::Init()
 {
-    GameSpecificBase* hook = GameSpecificBase::Instance();
-    if (!hook) {
+    if (!GameSpecificBase::Instance()) {
         DebugPrint("Game::Init: there is no game hook to start the game with\n");
         return false;
     }
@@ -138,57 +148,101 @@ bool Game::Init()
         else
             DebugFlags::Set(kDebugEngine, DebugEngineFlag::ShowFps);
     }
-    // Static symbols are resolved here: nothing before this point makes a symbol with a name.
-    vyk::SymbolManager::Create();
+    // Static symbols are resolved by the first service: nothing before this point makes a symbol with a
+    // name.
+    const vyk::String dataPath = DataPath();
+    EngineSettings settings;
+    settings.dataPath = dataPath.CText();
+    settings.extraScriptNames = kExtraScriptNames;
+    settings.workerThreadReader = PcSettings::Current().Use9xFileSys != 0;
+    settings.defaultFont = kDefaultFont;
+    m_services.StartAll(settings);
+    return true;
+}
 
-    DeferredDeleter::Create();
-    if (Debug::TimeDatabase* timing = Debug::TimeDatabase::Get()) {
-        timing->AddPhase(vyk::String::FromText("Simulation"));
-        timing->AddPhase(vyk::String::FromText("Render"));
-        timing->AddTimer(vyk::String::FromText("Creature"));
+void Game::Started(EngineService service)
+{
+    GameSpecificBase* hook = GameSpecificBase::Instance();
+    switch (service) {
+    case EngineService::DeferredDeletion:
+        if (Debug::TimeDatabase* timing = Debug::TimeDatabase::Instance()) {
+            timing->AddPhase(vyk::String::FromText("Simulation"));
+            timing->AddPhase(vyk::String::FromText("Render"));
+            timing->AddTimer(vyk::String::FromText("Creature"));
+        }
+        break;
+    case EngineService::Resources:
+        vyk::ResourceManager::Instance()->AddLocalesFromOptions(hook->Locales(), hook->LocaleCount(),
+                                                                hook->DefaultLocale());
+        break;
+    case EngineService::Scripts:
+        vyk::ScriptMessageLog::shortFormat = true;
+        break;
+    case EngineService::AsyncReader:
+        StartAssetsAndDevice(*hook);
+        break;
+    case EngineService::Sounds:
+        StartSounds();
+        break;
+    case EngineService::Animation:
+        StartAnimation();
+        break;
+    default:
+        break;
     }
+}
 
-    vyk::ResourceManager* resources = vyk::CreateResourceManager(DataPath().CText());
-    if (!resources)
-        FatalError("Game::Init: no memory for the resource manager\n");
-    resources->SetLoadOverrideFile(true);
-    resources->AddLocalesFromOptions(hook->Locales(), hook->LocaleCount(), hook->DefaultLocale());
+void Game::Stopping(EngineService service)
+{
+    switch (service) {
+    case EngineService::Animation:
+        m_boxAnimation = vyk::RefCountPtr<vyk::Animation>();
+        break;
+    case EngineService::Sounds:
+        if (m_theme) {
+            m_theme->Stop();
+            m_theme->Destroy();
+            m_theme = nullptr;
+        }
+        break;
+    case EngineService::AsyncReader:
+        // Models, fonts and textures are gone: the device they were made on goes.
+        SetRenderDevice(nullptr);
+        m_pcDevice.Close();
+        DeferredDeleter::EndDeferral();
+        CloseArchiveData();
+        DestroyArchive();
+        // The package loaders of the hook's asset paths leave the stream manager with the script
+        // manager's sequences, before the loaders below go.
+        vyk::ScriptManager::Instance()->Shutdown();
+        break;
+    default:
+        break;
+    }
+}
 
-    // The script manager: before every loader, and reached by the script system through the instance.
-    // The game's reference is its only one, so that dropping it at shutdown shuts the manager down.
-    auto* scripts = new vyk::ScriptManager(kExtraScriptNames);
-    scripts->AddRef();
-    vyk::ScriptManager::SetInstance(scripts);
-    vyk::ScriptMessageLog::shortFormat = true;
-
-    // Every resource loader is made after the stream manager; the streamed file loader and the reader last.
-    vyk::StreamManager::Create();
-    vyk::StreamedFileLoader::Create();
-    const bool workerThread = PcSettings::Current().Use9xFileSys != 0;
-    vyk::CreateAsyncReader(workerThread);
-
-    hook->AddAssetPaths();
-    hook->RegisterStartup();
+void Game::StartAssetsAndDevice(GameSpecificBase& hook)
+{
+    vyk::ResourceManager* resources = vyk::ResourceManager::Instance();
+    hook.AddAssetPaths();
+    hook.RegisterStartup();
     // Package sources are released once compiled.
-    scripts->SetOptions(0);
+    vyk::ScriptManager::Instance()->SetOptions(0);
     DebugPrint("Game::Init: data files below '%s', resource root '%s', locale '%s', %s file reader\n",
                vyk::DataFolder().CText(), resources->GetRootPath().CText(), resources->GetCurrentLocale().CText(),
-               workerThread ? "worker-thread" : "overlapped");
-
+               PcSettings::Current().Use9xFileSys != 0 ? "worker-thread" : "overlapped");
     if (m_pcDevice.Open())
         SetRenderDevice(&m_pcDevice);
     else
         SetRenderDevice(&m_device);
-    // Textures, then the fonts drawn from them; "main" is the game's default font.
-    vyk::CreatePixmapManager();
-    vyk::CreatePixmapFontManager(vyk::Symbol::FromText(kDefaultFont));
-    // Models by name, cooked from their sources on demand; their textures come from the pixmap manager.
-    vyk::ModelManager::Create();
-    // The sound manager starts the back end: the audio device, or silent mixing on a machine without one.
-    vyk::SoundManager* sounds = vyk::SoundManager::Create(nullptr);
+}
+
+void Game::StartSounds()
+{
+    vyk::SoundManager* sounds = vyk::SoundManager::Instance();
     // Scripted sounds: the sound type, and the engine side of the script class their scripts derive from.
     sounds->RegisterType(new ScriptedSoundType);
-    scripts->RegisterFactory(new SsoundscriptFactory);
+    vyk::ScriptManager::Instance()->RegisterFactory(new SsoundscriptFactory);
     ApplyPlayerVolumes(*sounds);
     // The game opens with its start-up sound, played by name; an installation without it starts quietly.
     if (vyk::RefCountPtr<vyk::Sound> opening = sounds->GetSound(vyk::Symbol::FromText(kStartupSound)))
@@ -200,18 +254,14 @@ bool Game::Init()
     }
     if (vyk::RefCountPtr<vyk::Sound> welcome = sounds->GetSound(vyk::Symbol::FromText(kWelcomeLine)))
         welcome->PlayWithVolume(1.0f);
-    // The spoken lines of the regions, filled as they load.
-    vyk::VoicePhraseTable::Create();
-    // The keyboard, the mouse and the controllers, as the virtual gamepad; after the window, whose focus
-    // they follow.
-    vyk::PCInputSystem::Instance();
-    // Reels, compiled animations and animation streams by name; the engine's function lookup until the
-    // game has its own.
-    vyk::AnimationSystem* animations = vyk::AnimationSystem::Create(nullptr);
+}
+
+void Game::StartAnimation()
+{
+    vyk::AnimationSystem* animations = vyk::AnimationSystem::Instance();
     animations->SetAnimationCompiler(vyk::Anim::Compile);
     animations->SetAnimationReader(vyk::Anim::ReadStandard);
     LoadBoxAnimation(*animations);
-    return true;
 }
 
 void Game::LoadBoxAnimation(vyk::AnimationSystem& animations)
@@ -235,37 +285,7 @@ void Game::LoadBoxAnimation(vyk::AnimationSystem& animations)
 void Game::Shutdown()
 {
     vyk::AllocLog::Mark("Starting game destroy");
-    m_boxAnimation = vyk::RefCountPtr<vyk::Animation>();
-    vyk::AnimationSystem::Destroy();
-    vyk::PCInputSystem::Destroy();
-    if (m_theme) {
-        m_theme->Stop();
-        m_theme->Destroy();
-        m_theme = nullptr;
-    }
-    vyk::VoicePhraseTable::Destroy();
-    vyk::SoundManager::Destroy();
-    // Models, fonts and textures go while the device they were made on is still there.
-    vyk::ModelManager::Destroy();
-    vyk::DestroyPixmapFontManager();
-    vyk::DestroyPixmapManager();
-    SetRenderDevice(nullptr);
-    m_pcDevice.Close();
-    DeferredDeleter::EndDeferral();
-    vyk::StreamedFileLoader::Destroy();
-    CloseArchiveData();
-    DestroyArchive();
-    if (vyk::ScriptManager* scripts = vyk::ScriptManager::Instance()) {
-        scripts->ReleaseRef();
-        vyk::ScriptManager::SetInstance(nullptr);
-    }
-    // After the other loaders are gone.
-    vyk::StreamManager::Destroy();
-    vyk::DestroyResourceManager();
-    DeferredDeleter::Destroy();
-    vyk::SymbolManager::Shutdown();
-    // Last: nothing above may still wait for a read.
-    vyk::DeleteAsyncReader();
+    m_services.Stop();
     vyk::AllocLog::Mark("Game destroy complete");
 }
 

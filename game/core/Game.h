@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/core/GameSpecific.h"
+#include "game/core/EngineServices.h"
 #include "vykAnim/system/Animation.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykApp/frame/WindowFrameDevice.h"
@@ -15,17 +15,23 @@ namespace vyk {
 class SoundInst;
 } // namespace vyk
 
-// The one game object. Until the game's managers exist it starts the core, file, script and sound services
-// (the debug log file, the frame-rate flag, the symbol manager, the deferred deletion queue, the timing
-// phases, the resource manager with its locales, the script manager, the stream manager, the streamed file
-// loader, the asynchronous reader, then the hook's asset paths, save unit and archive, and the sound
-// manager, which plays the start-up sound "menu/start" and the front end's music "music/theme", and the PC
-// input system); it shuts them down in reverse, and runs the main loop over the main layer, which calls the
-// engine's managers itself and reaches the game only through its hook. Each frame ends in the PC graphics
-// device, opened on the main window (presenting a cleared frame until there is drawing), or, where no
-// device can be made, in the window frame device; both pump the window's messages.
-class Game : public vyk::GameBase {
+class GameSpecificBase;
+
+// The one game object. Its Init opens the debug log file, sets the frame-rate flag and starts the engine's
+// services in the order of their list (EngineServices), making between them the calls that belong there:
+// the timing phases, the resource manager's locales, the hook's asset paths, save unit and archive, the
+// render device, the scripted sound type with the start-up sound "menu/start" and the front end's music
+// "music/theme", and the box creature's animation. Shutdown stops them in reverse. It runs the main loop
+// over the main layer, which calls the engine's managers itself and reaches the game only through its
+// hook. Each frame ends in the PC graphics device, opened on the main window (presenting a cleared frame
+// when nothing is drawn), or, where no device can be made, in the window frame device; both pump the
+// window's messages.
+class Game : public vyk::GameBase, private EngineStartHook {
 public:
+    // Makes the game's hook; the destructor destroys it.
+    Game();
+    ~Game() override;
+
     bool Init() override;
     void Shutdown() override;
     vyk::String Name() override;
@@ -35,11 +41,18 @@ public:
     vyk::ProcessLayer* CreateMainLayer() override;
 
 private:
+    // The calls that belong between the engine's services, as the list starts and stops them.
+    void Started(EngineService service) override;
+    void Stopping(EngineService service) override;
+    // The hook's asset paths and registrations, then the render device.
+    void StartAssetsAndDevice(GameSpecificBase& hook);
+    // The scripted sound type, the start-up sound, the front end's music and the welcome line.
+    void StartSounds();
+    void StartAnimation();
     void LoadBoxAnimation(vyk::AnimationSystem& animations);
 
-    // Installed as the engine's hook while the game object lives; Init reaches it, like the engine does,
-    // through GameSpecificBase::Instance.
-    GameSpecific m_hook;
+    // The engine's services, started by Init and stopped by Shutdown.
+    EngineServices m_services{this};
     vyk::PcFrameDevice m_pcDevice;
     vyk::WindowFrameDevice m_device;
     vyk::String m_dataPath;

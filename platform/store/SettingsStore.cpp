@@ -14,7 +14,6 @@ namespace vyk {
 
 namespace {
 
-SettingsStore* g_instance = nullptr;
 thread_local uint64_t t_namesCompared = 0;
 
 std::string LowerCase(const char* name)
@@ -145,16 +144,6 @@ String SettingsStore::DefaultPath(const char* folder)
     if (home.IsEmpty())
         return String();
     return home + "/" + folder + "/settings.reg";
-}
-
-SettingsStore* SettingsStore::Instance()
-{
-    return g_instance;
-}
-
-void SettingsStore::SetInstance(SettingsStore* store)
-{
-    g_instance = store;
 }
 
 uint64_t SettingsStore::NamesCompared()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykSys/containers/Array.h"
+#include "vykSys/memory/Service.h"
 #include "vykSys/text/String.h"
 
 #include <cstdint>
@@ -19,7 +20,7 @@ namespace vyk {
 // Blank lines and lines starting with ';' are comments. A name may not hold a nul byte.
 // Keys and values are found through a hashed index of their lower-case names, and a store holds at most
 // kMaxEntries keys and values together: what would go past that is refused with a message.
-class SettingsStore {
+class SettingsStore : public Service<SettingsStore, AllocKind::VykSys, "SettingsStore"> {
 public:
     enum Kind : uint8_t { kDword, kBinary, kText };
 
@@ -38,10 +39,6 @@ public:
     // "settings.reg" in the folder of that name in the user's config folder; empty when the user has
     // no config folder.
     static String DefaultPath(const char* folder);
-
-    // The store the program's settings go through; null while there is none. Not owned.
-    static SettingsStore* Instance();
-    static void SetInstance(SettingsStore* store);
 
     const String& Path() const { return m_path; }
 

@@ -92,12 +92,9 @@ public:
     explicit FakeGamepad(int32_t base) : FakeDeviceOf(vyk::InputDevice::kGamepadType, base) {}
 };
 
-// Offers its devices in order, installed as the input system while it exists.
+// Offers its devices in order; a test makes it as the input system.
 class FakeInputSystem : public vyk::InputSystem {
 public:
-    FakeInputSystem() { vyk::InputSystem::SetInstance(this); }
-    ~FakeInputSystem() override { vyk::InputSystem::SetInstance(nullptr); }
-
     void ForEachDevice(DeviceCallback callback) override
     {
         for (vyk::InputDevice* device : devices)

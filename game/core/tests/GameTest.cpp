@@ -1,10 +1,12 @@
 #include "game/core/Game.h"
 
+#include "game/core/GameSpecific.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/input/InputInjection.h"
 #include "platform/store/SettingsStore.h"
 #include "tests/support/DriverLeakScope.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScopedService.h"
 #include "tests/support/ScratchFolder.h"
 #include "vykApp/frame/ProcessLayer.h"
 #include "vykApp/system/PcSettings.h"
@@ -76,7 +78,7 @@ protected:
         vyk::SettingsStore store(vyk::String::FromText((home / "settings.reg").c_str()));
         store.SetText("Software\\Wexmoor\\Ashgrave 2", "InstallPath", vyk::String::FromText(home.Path().c_str()));
         args = vyk::PosixArgs::Create(1, argv, "Ashgrave 2");
-        game.SetConfigDefaults();
+        game->SetConfigDefaults();
         args->Load(&store);
         PcSettings::SetDefaults();
         Debug::TimeDatabase::Create();
@@ -101,7 +103,7 @@ protected:
     ScratchFolder home;
     const char* argv[1] = {"ashgrave2"};
     vyk::PosixArgs* args = nullptr;
-    Game game;
+    vyktest::ScopedService<vyk::GameBase, Game> game;
 };
 
 TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
@@ -109,11 +111,11 @@ TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
     Args::SetString("basePath", vyk::String::FromText("/Tessivar/ZR2/"));
     Args::SetString("Volume", vyk::String::FromText(""));
     LogCapture log;
-    ASSERT_TRUE(game.Init());
+    ASSERT_TRUE(game->Init());
 
-    EXPECT_NE(vyk::SymbolManager::Get(), nullptr);
-    EXPECT_TRUE(DeferredDeleter::Exists());
-    const Debug::TimeDatabase& timing = *Debug::TimeDatabase::Get();
+    EXPECT_NE(vyk::SymbolManager::Instance(), nullptr);
+    EXPECT_TRUE(DeferredDeleter::Instance());
+    const Debug::TimeDatabase& timing = *Debug::TimeDatabase::Instance();
     ASSERT_EQ(timing.PhaseCount(), 2);
     EXPECT_EQ(timing.PhaseName(0), "Simulation");
     EXPECT_EQ(timing.PhaseName(1), "Render");
@@ -127,7 +129,7 @@ TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
     EXPECT_STREQ(resources->GetTypeExtension(vyk::kResourceAnimation).CText(), ".anc");
     EXPECT_STREQ(resources->GetTypeExtension(vyk::kResourceTexture).CText(), ".dds");
 
-    ASSERT_NE(vyk::AsyncRead::Global(), nullptr);
+    ASSERT_NE(vyk::AsyncRead::Instance(), nullptr);
     vyk::FileSystemManager* files = vyk::FileSystemManager::Instance();
     ASSERT_EQ(files->GetMemoryUnitCount(), 1);
     auto* unit = dynamic_cast<vyk::PosixMemoryUnit*>(files->GetMemoryUnit(0));
@@ -141,7 +143,7 @@ TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
     // Then the processor's extensions and the graphics device, opened without a display.
     EXPECT_TRUE(log.Has({"PcFrameDevice::Open:", "800 by 600, without a display"})) << log.All();
     EXPECT_EQ(log.lines.size(), 3u) << log.All();
-    auto* device = dynamic_cast<vyk::PcFrameDevice*>(game.RenderDevice());
+    auto* device = dynamic_cast<vyk::PcFrameDevice*>(game->RenderDevice());
     ASSERT_NE(device, nullptr);
     EXPECT_TRUE(device->IsOpen());
     EXPECT_TRUE(vyk::AudioMixer::Global().IsOpen());
@@ -149,23 +151,22 @@ TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
     EXPECT_NE(vyk::SoundManager::Instance(), nullptr);
     vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
     ASSERT_NE(scripts, nullptr);
-    EXPECT_EQ(scripts->GetRefCount(), 1);
     EXPECT_EQ(scripts->Options(), 0u);
     EXPECT_GE(scripts->Names().Count(), vyk::kFirstFreeNameId);
     EXPECT_TRUE(vyk::ScriptMessageLog::shortFormat);
 
-    game.Shutdown();
-    EXPECT_EQ(game.RenderDevice(), nullptr);
+    game->Shutdown();
+    EXPECT_EQ(game->RenderDevice(), nullptr);
     EXPECT_FALSE(device->IsOpen());
     EXPECT_EQ(vyk::ScriptManager::Instance(), nullptr);
     EXPECT_FALSE(vyk::AudioMixer::Global().IsOpen());
     EXPECT_EQ(vyk::SoundManager::Instance(), nullptr);
     EXPECT_EQ(vyk::StreamManager::Instance(), nullptr);
-    EXPECT_EQ(vyk::SymbolManager::Get(), nullptr);
-    EXPECT_FALSE(DeferredDeleter::Exists());
+    EXPECT_EQ(vyk::SymbolManager::Instance(), nullptr);
+    EXPECT_FALSE(DeferredDeleter::Instance());
     EXPECT_EQ(vyk::ResourceManager::Instance(), nullptr);
     EXPECT_EQ(TheArchive(), nullptr);
-    EXPECT_EQ(vyk::AsyncRead::Global(), nullptr);
+    EXPECT_EQ(vyk::AsyncRead::Instance(), nullptr);
 }
 
 // A hook that ships other locales and only counts the start-up calls the game object makes on it.
@@ -185,20 +186,21 @@ public:
 TEST_F(GameTest, TheGameStartsThroughTheEnginesOneHook)
 {
     EXPECT_NE(dynamic_cast<GameSpecific*>(GameSpecificBase::Instance()), nullptr);
+    GameSpecificBase::Destroy();
     {
-        CountingHook hook;
-        ASSERT_TRUE(game.Init());
+        vyktest::ScopedService<GameSpecificBase, CountingHook> hook;
+        ASSERT_TRUE(game->Init());
         EXPECT_EQ(Locales(), (Names{"default", "french", "german"}));
         EXPECT_STREQ(vyk::ResourceManager::Instance()->GetCurrentLocale().CText(), "german");
-        EXPECT_EQ(hook.assetPathCalls, 1);
-        EXPECT_EQ(hook.startupCalls, 1);
+        EXPECT_EQ(hook->assetPathCalls, 1);
+        EXPECT_EQ(hook->startupCalls, 1);
         EXPECT_EQ(vyk::FileSystemManager::Instance()->GetMemoryUnitCount(), 0); // the game's hook was not asked
-        game.Shutdown();
+        game->Shutdown();
     }
     LogCapture log;
-    EXPECT_FALSE(game.Init()); // the hook is gone, and the game's own no longer installed
+    EXPECT_FALSE(game->Init()); // the hook is gone
     EXPECT_TRUE(log.Has({"Game::Init: there is no game hook"})) << log.All();
-    EXPECT_EQ(vyk::SymbolManager::Get(), nullptr);
+    EXPECT_EQ(vyk::SymbolManager::Instance(), nullptr);
 }
 
 TEST_F(GameTest, LocalesAndTheArchiveFollowTheOptions)
@@ -220,13 +222,13 @@ TEST_F(GameTest, LocalesAndTheArchiveFollowTheOptions)
         Args::SetString("Locale", vyk::String::FromText(c.locale));
         Args::SetString("ArchiveFile", vyk::String::FromText("sounds/streams.arc"));
         LogCapture log;
-        ASSERT_TRUE(game.Init()) << c.localeSet;
+        ASSERT_TRUE(game->Init()) << c.localeSet;
         EXPECT_EQ(Locales(), c.locales) << c.localeSet;
         EXPECT_STREQ(vyk::ResourceManager::Instance()->GetCurrentLocale().CText(), c.current) << c.localeSet;
         EXPECT_STREQ(TheArchive()->Name().CText(), "sounds/streams.arc");
         EXPECT_STREQ(TheArchive()->Locale().CText(), c.current);
         EXPECT_TRUE(log.Has({"ArchiveFile::Open: cannot open the archive 'sounds/streams.arc'"})) << log.All();
-        game.Shutdown();
+        game->Shutdown();
         Debug::TimeDatabase::Destroy();
         Debug::TimeDatabase::Create();
     }
@@ -236,9 +238,9 @@ TEST_F(GameTest, TheReaderFormFollowsTheUse9xFileSysSetting)
 {
     for (int32_t use9x : {0, 1}) {
         PcSettings::Current().Use9xFileSys = use9x;
-        ASSERT_TRUE(game.Init());
-        EXPECT_EQ(dynamic_cast<vyk::AsyncReadWorker*>(vyk::AsyncRead::Global()) != nullptr, use9x != 0);
-        game.Shutdown();
+        ASSERT_TRUE(game->Init());
+        EXPECT_EQ(dynamic_cast<vyk::AsyncReadWorker*>(vyk::AsyncRead::Instance()) != nullptr, use9x != 0);
+        game->Shutdown();
     }
 }
 
@@ -252,12 +254,12 @@ int CountCompletion(void*, int32_t bytes, void* context, int32_t status)
 TEST_F(GameTest, EachFrameOfTheLayerServicesTheReader)
 {
     home.Write("data/piece.bin", std::string(5000, 'x'));
-    ASSERT_TRUE(game.Init());
+    ASSERT_TRUE(game->Init());
     const int file = vyk::AsyncRead::Open((home / "data/piece.bin").c_str());
     ASSERT_GE(file, 0);
     int32_t completed = 0;
-    vyk::AsyncRead::Global()->Read(vyk::AsyncRead::NewGroup(), file, 0, 5000, CountCompletion, &completed, nullptr);
-    vyk::ProcessLayer* layer = game.CreateMainLayer();
+    vyk::AsyncRead::Instance()->Read(vyk::AsyncRead::NewGroup(), file, 0, 5000, CountCompletion, &completed, nullptr);
+    vyk::ProcessLayer* layer = game->CreateMainLayer();
     // Completions run only inside the reader's service call, which nothing but the frame makes here. The
     // wait is bounded by time, not frames: on a loaded machine the read may take seconds.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -268,7 +270,7 @@ TEST_F(GameTest, EachFrameOfTheLayerServicesTheReader)
     EXPECT_EQ(completed, 5000);
     vyk::ProcessLayer::Delete(layer);
     vyk::AsyncRead::Close(file);
-    game.Shutdown();
+    game->Shutdown();
 }
 
 // The player's volumes, 0 (silent) to 9 (full), reach the music and the sound effects.
@@ -276,14 +278,14 @@ TEST_F(GameTest, ThePlayersVolumesTakeEffect)
 {
     PcSettings::Current().MusicVolume = 0;
     PcSettings::Current().SfxVolume = 6;
-    ASSERT_TRUE(game.Init());
+    ASSERT_TRUE(game->Init());
     vyk::SoundManager* sounds = vyk::SoundManager::Instance();
     EXPECT_FLOAT_EQ(sounds->GetGroup(vyk::Symbol::FromText("music"))->Volume(), 0.0f);
     EXPECT_FLOAT_EQ(sounds->GetGroup(vyk::Symbol::FromText("sfx"))->Volume(), 6.0f / 9);
     EXPECT_FLOAT_EQ(sounds->GetGroup(vyk::Symbol::FromText("menu"))->Volume(), 6.0f / 9);
     EXPECT_FLOAT_EQ(sounds->GetGroup(vyk::Symbol::FromText("vo"))->Volume(), 1.0f);
     EXPECT_FLOAT_EQ(MUSIC_GetVolume(), 0.0f) << "the music synthesizer plays at the music's volume";
-    game.Shutdown();
+    game->Shutdown();
 }
 
 TEST_F(GameTest, TheGameOpensWithItsStartupSoundAndThemeFromItsDataAndItsFramesDriveTheSoundManager)
@@ -296,7 +298,7 @@ TEST_F(GameTest, TheGameOpensWithItsStartupSoundAndThemeFromItsDataAndItsFramesD
         home.Write(std::string("data/") + file, ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/" + file));
     Args::SetString("basePath", vyk::String::FromText(""));
     Args::SetString("Volume", vyk::String::FromText(""));
-    ASSERT_TRUE(game.Init());
+    ASSERT_TRUE(game->Init());
     vyk::SoundManager* sounds = vyk::SoundManager::Instance();
     vyk::Sound* start = sounds->FindSound(vyk::Symbol::FromText("menu/start"));
     ASSERT_NE(start, nullptr);
@@ -314,14 +316,14 @@ TEST_F(GameTest, TheGameOpensWithItsStartupSoundAndThemeFromItsDataAndItsFramesD
     ASSERT_NE(streams[0]->AsLipStreamInst(), nullptr);
     EXPECT_NE(vyk::VoicePhraseTable::Instance(), nullptr);
 
-    vyk::ProcessLayer* layer = game.CreateMainLayer();
+    vyk::ProcessLayer* layer = game->CreateMainLayer();
     const float clock = vyk::SoundManager::Clock();
     layer->Update(0.016f);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     layer->Update(0.016f);
     EXPECT_GT(vyk::SoundManager::Clock(), clock);
     vyk::ProcessLayer::Delete(layer);
-    game.Shutdown();
+    game->Shutdown();
 }
 
 // The game's own data, copied whole, read through the paths the game's hook sets up: its textures come
@@ -332,11 +334,11 @@ TEST_F(GameTest, TheBundledTexturesAndFontsLoadThroughTheGamesOwnPathsAndTheDebu
     Args::SetString("basePath", vyk::String::FromText(""));
     Args::SetString("Volume", vyk::String::FromText(""));
     LogCapture log;
-    ASSERT_TRUE(game.Init());
+    ASSERT_TRUE(game->Init());
     // The checks hold pixmaps and fonts, which must go before the game's device and managers do: they run
     // in a scope of their own, left early by a failed assertion, and the game is shut down after it.
     [&] {
-        vyk::PixmapManager* pixmaps = vyk::GetPixmapManager();
+        vyk::PixmapManager* pixmaps = vyk::PixmapManager::Instance();
         ASSERT_NE(pixmaps, nullptr);
         const vyk::RefCountPtr<vyk::Pixmap> fallback = pixmaps->GetPixmap(vyk::Symbol::FromText("$default"));
         ASSERT_TRUE(fallback) << "the stand-in for missing textures is there";
@@ -363,7 +365,7 @@ TEST_F(GameTest, TheBundledTexturesAndFontsLoadThroughTheGamesOwnPathsAndTheDebu
 
         // Through the game's own device, where OpenGL can be had: a debug text line lights grey-to-white
         // pixels (the glyphs' white texels, filtered at this small size), none of the stand-in's checker.
-        if (auto* frame = dynamic_cast<vyk::PcFrameDevice*>(game.RenderDevice()); frame && frame->Render()) {
+        if (auto* frame = dynamic_cast<vyk::PcFrameDevice*>(game->RenderDevice()); frame && frame->Render()) {
             DriverLeakScope driverLeaks;
             DriverLeakScope::KeepDriverLoaded();
             vyk::GlRenderDevice& render = *frame->Render();
@@ -388,17 +390,17 @@ TEST_F(GameTest, TheBundledTexturesAndFontsLoadThroughTheGamesOwnPathsAndTheDebu
     }();
     EXPECT_EQ(log.Count("Texture"), 0) << log.All();
     EXPECT_EQ(log.Count("font"), 0) << log.All();
-    game.Shutdown();
+    game->Shutdown();
 }
 
 TEST_F(GameTest, EachFrameOfTheLayerPollsTheInputDevicesOnce)
 {
-    ASSERT_TRUE(game.Init());
+    ASSERT_TRUE(game->Init());
     vyk::PCInputSystem* input = vyk::PCInputSystem::Instance();
     ASSERT_EQ(vyk::InputSystem::Instance(), input);
     vyk::VirtualGamepad* gamepad = input->Gamepad();
     ASSERT_GE(gamepad->CurrentDeviceIndex(), 0);
-    vyk::ProcessLayer* layer = game.CreateMainLayer();
+    vyk::ProcessLayer* layer = game->CreateMainLayer();
     layer->Update(0.016f);
     // "x" is virtual button 0, channel 5, in every configuration.
     ASSERT_TRUE(vyk::InputInjection::PushKey(0x2D, true));
@@ -408,7 +410,7 @@ TEST_F(GameTest, EachFrameOfTheLayerPollsTheInputDevicesOnce)
     layer->Update(0.016f);
     EXPECT_EQ(gamepad->Digital(5), vyk::DigitalDown);
     vyk::ProcessLayer::Delete(layer);
-    game.Shutdown();
+    game->Shutdown();
     EXPECT_EQ(vyk::InputSystem::Instance(), nullptr);
 }
 
@@ -417,9 +419,9 @@ TEST_F(GameTest, StartAndShutdownAreMarkedInTheAllocationLog)
     // Only the marks: the log is opened over no allocator, so no block is recorded.
     const std::string path = home / "alloc.log";
     vyk::AllocLog::Main().Open(path.c_str(), vyk::AllocLog::HeapInfo(), 0, 0);
-    const bool started = game.Init();
+    const bool started = game->Init();
     if (started)
-        game.Shutdown();
+        game->Shutdown();
     vyk::AllocLog::Main().Close();
     ASSERT_TRUE(started);
 
@@ -463,7 +465,7 @@ TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFr
                    ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/assets/scripts/" + file));
     Args::SetString("basePath", vyk::String::FromText(""));
     Args::SetString("Volume", vyk::String::FromText(""));
-    ASSERT_TRUE(game.Init());
+    ASSERT_TRUE(game->Init());
     vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
     ASSERT_TRUE(scripts->BinaryPackageLoader() && scripts->SourcePackageLoader());
     const auto id = [&](const char* name) { return scripts->Names().Intern(vyk::String::FromText(name)); };
@@ -472,7 +474,7 @@ TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFr
     vyk::StreamLoader& streams = vyk::StreamManager::Instance()->GetStreamLoader();
     streams.BeginBigFile(vyk::String::FromText("scripts.big"));
     LogCapture log;
-    vyk::ProcessLayer* layer = game.CreateMainLayer();
+    vyk::ProcessLayer* layer = game->CreateMainLayer();
     EXPECT_FALSE(log.Has({"Script errors encountered"})) << log.All();
     EXPECT_EQ(vyk::ScriptMessageLog::Instance().Count(), 0);
     for (const char* name : {"native", "sounds", "creatures"}) {
@@ -518,7 +520,7 @@ TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFr
     }
     EXPECT_EQ(RunGhoul(), fromSource);
     held.clear();
-    game.Shutdown();
+    game->Shutdown();
 }
 
 } // namespace

@@ -51,8 +51,6 @@ private:
 
 namespace {
 
-AnimationSystem* g_system = nullptr;
-
 constexpr const char* kSystemName = "Animation System";
 
 // The functions of FuncIndex come as plain addresses, since one call serves every kind.
@@ -72,7 +70,7 @@ AnimationSystem::AnimationSystem(AnimFuncLookup* lookup)
     m_reelTable.reset(new (AllocKind::Debug) AnimReelTable(*this, m_registration.Slot()));
     m_reelLoader = new (AllocKind::VykAnim) AnimReelLoader(this);
     m_animationLoader = new (AllocKind::VykSys) AnimationLoader(this);
-    if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Get())
+    if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Instance())
         m_timing = timing->GetInstance(String::FromText(kSystemName), String());
 }
 
@@ -84,34 +82,13 @@ AnimationSystem::~AnimationSystem()
     while (!m_streams.IsEmpty())
         CloseStream(m_streams.begin()->second);
     m_reelTable.reset();
-    if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Get())
+    if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Instance())
         timing->ReleaseInstance(m_timing);
     m_registration.Unregister();
     delete m_animationLoader;
     delete m_reelLoader;
     m_lookup.Reset(nullptr, false);
     m_animations.Clear();
-    if (g_system == this)
-        g_system = nullptr;
-}
-
-AnimationSystem* AnimationSystem::Create(AnimFuncLookup* lookup)
-{
-    if (!g_system)
-        g_system = new (AllocKind::VykAnim) AnimationSystem(lookup);
-    return g_system;
-}
-
-void AnimationSystem::Destroy()
-{
-    AnimationSystem* system = g_system;
-    g_system = nullptr;
-    delete system;
-}
-
-AnimationSystem* AnimationSystem::Instance()
-{
-    return g_system;
 }
 
 // Reels.

@@ -8,6 +8,7 @@
 #include "vykSys/containers/OwningPointer.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/debug/DebugManager.h"
+#include "vykSys/memory/Service.h"
 #include "vykSys/text/Symbol.h"
 
 #include <cstdint>
@@ -30,7 +31,8 @@ class String;
 // animations and open animation streams by name, the loaders that fill them, and the function lookup
 // through which compiled animations name their functions. The registries hold no references: reels and
 // animations leave them when they die, and those that outlive the system are told to forget it.
-class AnimationSystem : public AnimReelRegistry {
+class AnimationSystem : public AnimReelRegistry,
+                        public Service<AnimationSystem, AllocKind::VykAnim, "AnimationSystem"> {
 public:
     using ReelList = Array<RefCountPtr<AnimReel>>;
     // Reads the body of a standard compiled animation, after its version and kind words (the version
@@ -63,11 +65,6 @@ public:
     AnimationSystem(const AnimationSystem&) = delete;
     AnimationSystem& operator=(const AnimationSystem&) = delete;
 
-    // The program's system: made at start-up after the stream manager, destroyed at shutdown.
-    static AnimationSystem* Create(AnimFuncLookup* lookup);
-    static void Destroy();
-    // Null outside Create and Destroy.
-    static AnimationSystem* Instance();
 
     // Reels (registered in the AnimReelRegistry this system is).
     // The reel of a name in canonical form with '.' turned into '/', loaded from its ".ani" file when it
@@ -101,8 +98,8 @@ public:
     Animation* ReadAnimation(ResourceInput& input, const char* name);
 
     // What compiled animations name when they are read. Reels held by cell groups are found through
-    // the cell-reel finder: until one is set (there is no cell manager yet) such a reel reads as missing,
-    // with a message. Until an effect finder is set, every effect is missing.
+    // the cell-reel finder: without one such a reel reads as missing, with a message. Without an effect
+    // finder, every effect is missing.
     void SetCellReelFinder(CellReelFinder finder) { m_cellReelFinder = finder; }
     void SetEffectFinder(EffectFinder finder) { m_effectFinder = finder; }
     EffectFinder GetEffectFinder() const { return m_effectFinder; }

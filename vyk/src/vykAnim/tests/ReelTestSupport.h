@@ -3,6 +3,7 @@
 // Reels made by the tests: packed chunks whose channels are laid out byte by byte, unpacked chunks of
 // plain samples, and the bytes of whole "animreel" chunks in every header version.
 
+#include "tests/support/EngineScope.h"
 #include "vykAnim/reel/AnimChan.h"
 #include "vykAnim/reel/AnimReel.h"
 #include "vykAnim/reel/AnimReelRegistry.h"
@@ -47,18 +48,9 @@ inline float Frame(float frame)
 }
 
 // A symbol manager and a stream manager, for the loaders to register with, for the life of each test.
-class ReelTest : public testing::Test {
+class ReelTest : public EngineFixture {
 protected:
-    void SetUp() override
-    {
-        vyk::SymbolManager::Create();
-        vyk::StreamManager::Create();
-    }
-    void TearDown() override
-    {
-        vyk::StreamManager::Destroy();
-        EXPECT_TRUE(vyk::SymbolManager::Shutdown());
-    }
+    ReelTest() { services = {EngineService::Streams}; }
 };
 
 inline void PutFloat(std::vector<uint8_t>& bytes, float value)

@@ -70,17 +70,13 @@ protected:
 
     void SetUp() override
     {
+        services = {EngineService::Resources, EngineService::Animation};
+        settings.dataPath = kRoot;
+        settings.loadOverrideFile = false;
         ReelTest::SetUp();
-        vyk::CreateResourceManager(kRoot)->SetLoadOverrideFile(false);
-        system = AnimationSystem::Create(nullptr);
+        system = AnimationSystem::Instance();
         NumberAnimation::made = NumberAnimation::destroyed = NumberAnimation::resolved = 0;
         Compiles::count = 0;
-    }
-    void TearDown() override
-    {
-        AnimationSystem::Destroy();
-        vyk::DestroyResourceManager();
-        ReelTest::TearDown();
     }
 
     std::string& File(vyk::ResourceType type, const char* name)

@@ -53,18 +53,17 @@ struct FrameTiming {
 };
 
 FrameTiming g_timing;
-GameBase* g_game = nullptr;
 
 // The time database brackets every simulated frame when there is one.
 void BeginTimedFrame()
 {
-    if (Debug::TimeDatabase* database = Debug::TimeDatabase::Get())
+    if (Debug::TimeDatabase* database = Debug::TimeDatabase::Instance())
         database->BeginFrame();
 }
 
 void EndTimedFrame()
 {
-    if (Debug::TimeDatabase* database = Debug::TimeDatabase::Get())
+    if (Debug::TimeDatabase* database = Debug::TimeDatabase::Instance())
         database->EndFrame();
 }
 
@@ -73,20 +72,12 @@ void EndTimedFrame()
 GameBase::GameBase()
 {
     CreateSystem();
-    g_game = this;
 }
 
 GameBase::~GameBase()
 {
     DestroyLayer();
-    DestroySystem();
-    if (g_game == this)
-        g_game = nullptr;
-}
-
-GameBase* GameBase::Instance()
-{
-    return g_game;
+    System::Destroy();
 }
 
 void GameBase::ResetFrameTiming()
@@ -259,8 +250,8 @@ void GameBase::DrawStats()
     const uint32_t* average = g_timing.averages;
     if (DebugFlags::IsSet(kDebugEngine, DebugEngineFlag::ShowMemoryUsage))
         PrintMemoryReport();
-    if (DebugFlags::IsSet(kDebugEngine, DebugEngineFlag::ShowSymbolStats) && SymbolManager::Get())
-        PrintStat("Symbol Capacity: %d\n", SymbolManager::Get()->Capacity());
+    if (DebugFlags::IsSet(kDebugEngine, DebugEngineFlag::ShowSymbolStats) && SymbolManager::Instance())
+        PrintStat("Symbol Capacity: %d\n", SymbolManager::Instance()->Capacity());
     if (DebugFlags::IsTimingSet(DebugTimingFlag::SubsystemTimes)) {
         PrintStat("swpbuf render %7u\n", average[kStatDrawStats]);
         PrintStat("  swap buffs      %7u\n", average[kStatEndFrame]);
@@ -300,6 +291,12 @@ void GameBase::DrawStats()
     m_renderDevice->TakeFrameCounters(counters);
     for (int i = 0; i < FrameDevice::kCounterCount; ++i)
         g_timing.sums[kStatDeviceFirst + i] += counters[i];
+}
+
+String GameName()
+{
+    GameBase* game = GameBase::Instance();
+    return game ? game->Name() : String();
 }
 
 } // namespace vyk

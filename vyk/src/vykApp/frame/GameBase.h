@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vykSys/memory/Service.h"
 #include "vykSys/text/String.h"
 
 #include <cstdint>
@@ -18,17 +19,14 @@ class ProcessLayer;
 // times, where a raw frame time is the measured one (less the layer's excluded time) held to 0 .. 0.07 s.
 // The game clock adds up the raw frame times. While the game is inactive the loop only asks the system
 // whether to go on: nothing is simulated or drawn, and no clock moves.
-class GameBase {
+class GameBase : public Service<GameBase, AllocKind::Game, "GameBase"> {
 public:
-    // Makes the system object and becomes the program's game object.
+    // Makes the system object.
     GameBase();
     // Deletes the layer, if any, and the system object.
     virtual ~GameBase();
     GameBase(const GameBase&) = delete;
     GameBase& operator=(const GameBase&) = delete;
-
-    // Null while there is none.
-    static GameBase* Instance();
 
     // Start-up of the whole game after the window exists; false stops the program.
     virtual bool Init() = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vykSys/memory/Service.h"
+
 #include <cstdint>
 
 namespace vyk {
@@ -8,20 +10,14 @@ class Gamepad;
 } // namespace vyk
 
 // The engine's one hook into the game. The engine reaches the game through the object that implements
-// it (and through the registries), never through the game's own code. The game's hook installs itself
-// when it is made, with the game object at static initialisation, and leaves when it goes; a hook made
-// later takes the place of the one before. It holds the operations the engine uses so far.
-class GameSpecificBase {
+// it (and through the registries), never through the game's own code. The game object makes its hook
+// when it is made and destroys it when it goes. It holds the operations the engine uses.
+class GameSpecificBase : public vyk::Service<GameSpecificBase, vyk::AllocKind::Game, "GameSpecificBase"> {
 public:
-    // Installs this object as the hook.
-    GameSpecificBase();
-    // Uninstalls this object when it is the hook.
-    virtual ~GameSpecificBase();
+    GameSpecificBase() = default;
+    virtual ~GameSpecificBase() = default;
     GameSpecificBase(const GameSpecificBase&) = delete;
     GameSpecificBase& operator=(const GameSpecificBase&) = delete;
-
-    // The hook; null while there is none.
-    static GameSpecificBase* Instance();
 
     // The locales the game ships with (LocaleCount texts), used when the options name no locale set,
     // and the one it starts in when the options name no locale.

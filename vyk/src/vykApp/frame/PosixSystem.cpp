@@ -3,6 +3,7 @@
 #include "platform/process/ProcessLock.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/window/MainWindow.h"
+#include "platform/window/MessageBox.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykApp/system/PosixArgs.h"
@@ -46,19 +47,19 @@ void ReportSetupAmongOtherWords()
     }
 }
 
-} // namespace
-
-void CreateSystem()
+// The player sees a fatal error in the platform's error box, under the game's name when it has no caption
+// of its own.
+void ShowFatalBox(const char* caption, const char* text)
 {
-    DestroySystem();
-    System::SetInstance(new (AllocKind::VykApp) PosixSystem);
+    const String gameName = GameName();
+    ShowErrorBox(caption ? caption : gameName.CText(), text);
 }
 
-void DestroySystem()
+} // namespace
+
+System* CreateSystem()
 {
-    System* system = System::Instance();
-    System::SetInstance(nullptr);
-    delete system;
+    return System::Create<PosixSystem>();
 }
 
 void QuitProcess()
@@ -68,7 +69,6 @@ void QuitProcess()
 }
 
 struct PosixSystem::Platform {
-    SettingsStore settings;
     ProcessLock lock;
     MainWindow window;
 };
@@ -79,11 +79,7 @@ PosixSystem::PosixSystem() : m_handlers(AllocKind::VykApp), m_platform(new (Allo
     // raise SIGFPE, and a handler returning from it would run the faulting instruction again forever.
 }
 
-PosixSystem::~PosixSystem()
-{
-    if (SettingsStore::Instance() == &m_platform->settings)
-        SettingsStore::SetInstance(nullptr);
-}
+PosixSystem::~PosixSystem() = default;
 
 PosixSystem* PosixSystem::Instance()
 {
@@ -116,14 +112,13 @@ void PosixSystem::LoadConfiguration()
 {
     GameBase* game = GameBase::Instance();
     const String name = game->Name();
-    m_platform->settings = SettingsStore(SettingsStore::DefaultPath(name.CText()));
-    m_platform->settings.Load();
-    SettingsStore::SetInstance(&m_platform->settings);
+    SettingsStore* settings = SettingsStore::Create(SettingsStore::DefaultPath(name.CText()));
+    settings->Load();
     PosixArgs* args = PosixArgs::Create(g_argc, g_argv, name.CText());
     GameBase::DeclareOptionRanges(*args);
     game->SetConfigDefaults();
-    if (!args->Load(&m_platform->settings))
-        args->Save(&m_platform->settings);
+    if (!args->Load(settings))
+        args->Save(settings);
 }
 
 bool PosixSystem::AnotherInstanceRunning()
@@ -154,6 +149,7 @@ int PosixSystem::Run()
         return 1;
     }
     m_quitRequested = false;
+    SetFatalErrorBox(ShowFatalBox);
     LoadConfiguration();
     if (AnotherInstanceRunning()) {
         ReleaseStartup(false);
@@ -175,7 +171,7 @@ int PosixSystem::Run()
     CreateFileSystemManager(Args::GetString("Volume", Args::EmptyString));
     CreateMainWindow();
     DebugFlags::Register(kDebugEngine, DebugFlags::CoreGroup(kDebugEngine));
-    if (!Debug::TimeDatabase::Get()) {
+    if (!Debug::TimeDatabase::Instance()) {
         Debug::TimeDatabase::Create();
         m_madeTimeDatabase = true;
     }
@@ -205,14 +201,14 @@ void PosixSystem::ReleaseStartup(bool saveSettings)
     // so that a failure is reported once.
     if (saveSettings) {
         if (PosixArgs* args = PosixArgs::Instance())
-            args->PutChanges(&m_platform->settings);
+            args->PutChanges(SettingsStore::Instance());
         PcSettings::Save();
     }
     PosixArgs::Destroy();
     DeleteFileSystemManager();
-    if (SettingsStore::Instance() == &m_platform->settings)
-        SettingsStore::SetInstance(nullptr);
+    SettingsStore::Destroy();
     m_platform->lock.Release();
+    SetFatalErrorBox(nullptr);
 }
 
 MainWindow& PosixSystem::Window()

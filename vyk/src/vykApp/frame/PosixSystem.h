@@ -75,7 +75,7 @@ public:
     // Removes the handler's first entry; a handler not in the list changes nothing.
     void RemoveMessageHandler(WindowMessageHandler* handler);
     // Hands every waiting window event to WindowProc; true when the program has been asked to end.
-    bool PumpMessages();
+    bool PumpMessages() override;
     bool SetTimer(uint32_t id, uint32_t periodMilliseconds);
     void KillTimer(uint32_t id);
 
@@ -100,8 +100,5 @@ private:
     bool m_madeTimeDatabase = false;
     bool m_quitRequested = false;
 };
-
-// Set by every left-button press in the main window; the movie player reads and clears it.
-extern int32_t MouseClickFlag;
 
 } // namespace vyk

@@ -1,12 +1,12 @@
 #include "vykApp/frame/WindowFrameDevice.h"
 
-#include "vykApp/frame/PosixSystem.h"
+#include "vykApp/system/System.h"
 
 namespace vyk {
 
 void WindowFrameDevice::EndFrame()
 {
-    if (PosixSystem* system = PosixSystem::Instance())
+    if (System* system = System::Instance())
         system->PumpMessages();
     m_pacer.EndFrame();
 }

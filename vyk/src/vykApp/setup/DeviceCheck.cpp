@@ -3,6 +3,7 @@
 #include "platform/dialog/DialogForm.h"
 #include "vykApp/setup/SetupDialogs.h"
 #include "vykApp/system/PcSettings.h"
+#include "vykApp/system/System.h"
 
 #include <cstring>
 
@@ -30,6 +31,16 @@ bool WarnAboutOtherApplications(PcSettings& settings, bool firstRun, SetupUi& ui
 }
 
 } // namespace
+
+String SetupText::GameCaption()
+{
+    return GameName();
+}
+
+String SetupText::ErrorCaption()
+{
+    return GameName() + " Error";
+}
 
 int32_t FirstCapableAdapter(const SetupAdapterTable& adapters)
 {
@@ -133,7 +144,7 @@ DeviceCheckAnswer CheckGraphicsDevice(const SetupAdapterTable& adapters, SetupUi
         std::memcmp(adapters.Adapter(stored).Identifier, settings.GraphicsDevice, sizeof settings.GraphicsDevice) != 0) {
         const int32_t adapter = FirstCapableAdapter(adapters);
         if (adapter < 0) {
-            ui.ShowError(SetupText::kErrorCaption, SetupText::kNoCapableAdapter);
+            ui.ShowError(SetupText::ErrorCaption().CText(), SetupText::kNoCapableAdapter);
             return DeviceCheckAnswer::EndProgram;
         }
         settings.RenderDeviceID = adapter;

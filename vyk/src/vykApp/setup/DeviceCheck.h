@@ -24,10 +24,15 @@ public:
     virtual int32_t RunDialog(DialogForm& form) = 0;
 };
 
+// The program's own boxes and dialogs, as windows on the machine's display; the platform's setup UI
+// implements it.
+SetupUi& PlatformSetupUi();
+
 // The texts the setup step shows.
 namespace SetupText {
-constexpr const char* kGameCaption = "Ashgrave 2";
-constexpr const char* kErrorCaption = "Ashgrave 2 Error";
+// The game's name, and the game's name followed by " Error".
+String GameCaption();
+String ErrorCaption();
 constexpr const char* kNoCapableAdapter =
     "This game requires a DirectX 8.1 capable graphics card. Your card or driver does not support DirectX 8.1 "
     "3D Acceleration.";

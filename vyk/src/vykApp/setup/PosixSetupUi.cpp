@@ -20,4 +20,10 @@ int32_t PosixSetupUi::RunDialog(DialogForm& form)
     return RunDialogWindow(form);
 }
 
+SetupUi& PlatformSetupUi()
+{
+    static PosixSetupUi windows;
+    return windows;
+}
+
 } // namespace vyk

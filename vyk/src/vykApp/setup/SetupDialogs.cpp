@@ -3,6 +3,7 @@
 #include "vykApp/setup/DeviceCheck.h"
 #include "vykApp/setup/SetupStep.h"
 #include "vykApp/system/PcSettings.h"
+#include "vykApp/system/System.h"
 
 #include <cstring>
 
@@ -10,7 +11,10 @@ namespace vyk {
 
 namespace {
 
-constexpr const char* kSetupCaption = "Ashgrave 2 Setup Dialog";
+String SetupCaption()
+{
+    return GameName() + " Setup Dialog";
+}
 
 // A check box that shows one setting.
 struct SettingBox {
@@ -123,10 +127,16 @@ void SetupForm::ClearAndDisable(int32_t id)
 
 // CloseAppsWarningDialog
 
-CloseAppsWarningDialog::CloseAppsWarningDialog(PcSettings& settings)
-    : SetupForm(SetupText::kGameCaption), m_settings(settings)
+String CloseAppsWarningDialog::Text()
 {
-    Add(kIdWarningText, DialogControlKind::Text, kText);
+    return String::FromText("We recommend you close all other applications before running ") + GameName() +
+           ". Do you want to continue?";
+}
+
+CloseAppsWarningDialog::CloseAppsWarningDialog(PcSettings& settings)
+    : SetupForm(SetupText::GameCaption()), m_settings(settings)
+{
+    Add(kIdWarningText, DialogControlKind::Text, Text().CText());
     Add(kIdDontShowAgain, DialogControlKind::Check, "Don't show me again").value = settings.ProgramsWarnings == 0;
     Add(kIdOk, DialogControlKind::Button, "Ok");
     Add(kIdCancel, DialogControlKind::Button, "Cancel");
@@ -148,7 +158,7 @@ void CloseAppsWarningDialog::OnPress(int32_t id)
 
 // SetupDialogBase
 
-SetupDialogBase::SetupDialogBase(const char* caption, const SetupAdapterTable& adapters, SetupUi& ui)
+SetupDialogBase::SetupDialogBase(const String& caption, const SetupAdapterTable& adapters, SetupUi& ui)
     : SetupForm(caption), m_settings(PcSettings::Current()), m_adapters(adapters), m_ui(ui)
 {
 }
@@ -259,7 +269,7 @@ void SetupDialogBase::StoreSelectedMode()
 // StandardSetupDialog
 
 StandardSetupDialog::StandardSetupDialog(const SetupAdapterTable& adapters, SetupUi& ui)
-    : SetupDialogBase(kSetupCaption, adapters, ui)
+    : SetupDialogBase(SetupCaption(), adapters, ui)
 {
     Add(kIdGraphicsGroup, DialogControlKind::Group, "Graphics options");
     Add(kIdAdapterLabel, DialogControlKind::Label, "Select Rendering Device", kIdGraphicsGroup);
@@ -343,7 +353,7 @@ void StandardSetupDialog::OnPress(int32_t id)
 
 void StandardSetupDialog::Reset()
 {
-    if (!m_ui.AskYesNo(SetupText::kGameCaption, kResetQuestion))
+    if (!m_ui.AskYesNo(SetupText::GameCaption().CText(), kResetQuestion))
         return;
     DeleteInputSettingsFile();
     PcSettings::SetDefaults();
@@ -374,7 +384,7 @@ void StandardSetupDialog::Confirm()
 // ExtendedSetupDialog
 
 ExtendedSetupDialog::ExtendedSetupDialog(const SetupAdapterTable& adapters, SetupUi& ui)
-    : SetupDialogBase(kSetupCaption, adapters, ui)
+    : SetupDialogBase(SetupCaption(), adapters, ui)
 {
     Add(kIdWindowed, DialogControlKind::Check, "Run windowed");
     Add(kIdAdapterLabel, DialogControlKind::Label, "Select Rendering Device");

@@ -54,9 +54,9 @@ enum SetupControlId : int32_t {
 // by the helpers, so that the standard and the extended dialog share their updates.
 class SetupForm : public DialogForm {
 public:
-    explicit SetupForm(const char* caption) : m_caption(caption) {}
+    explicit SetupForm(const String& caption) : m_caption(caption) {}
 
-    const char* Caption() const override { return m_caption; }
+    const char* Caption() const override { return m_caption.CText(); }
     int32_t ControlCount() const override { return m_controls.Count(); }
     const DialogControl& ControlAt(int32_t index) const override { return m_controls[index]; }
     int32_t Result() const override { return m_result; }
@@ -77,7 +77,7 @@ protected:
     void Close(int32_t result) { m_result = result; }
 
 private:
-    const char* m_caption;
+    String m_caption;
     Array<DialogControl> m_controls{AllocKind::VykApp};
     int32_t m_result = kOpen;
 };
@@ -86,8 +86,9 @@ private:
 // button stores the "Don't show me again" box in ProgramsWarnings; Ok answers 1, Cancel 0.
 class CloseAppsWarningDialog : public SetupForm {
 public:
-    static constexpr const char* kText =
-        "We recommend you close all other applications before running Ashgrave 2. Do you want to continue?";
+    // "We recommend you close all other applications before running <the game's name>. Do you want to
+    // continue?"
+    static String Text();
 
     explicit CloseAppsWarningDialog(PcSettings& settings);
 
@@ -103,7 +104,7 @@ private:
 // PcSettings record; the boxes are stored in it only by the dialog's OK.
 class SetupDialogBase : public SetupForm {
 public:
-    SetupDialogBase(const char* caption, const SetupAdapterTable& adapters, SetupUi& ui);
+    SetupDialogBase(const String& caption, const SetupAdapterTable& adapters, SetupUi& ui);
 
     // The selected mode of the mode list, -1 for none.
     int32_t SelectedMode() const { return Value(kIdModeList); }

@@ -3,7 +3,6 @@
 #include "platform/dialog/DialogForm.h"
 #include "platform/files/HostFiles.h"
 #include "vykApp/setup/DeviceCheck.h"
-#include "vykApp/setup/PosixSetupUi.h"
 #include "vykApp/setup/SetupDialogs.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykApp/system/System.h"
@@ -18,8 +17,7 @@ SetupUi* g_ui = nullptr;
 
 SetupUi& Ui()
 {
-    static PosixSetupUi windows;
-    return g_ui ? *g_ui : windows;
+    return g_ui ? *g_ui : PlatformSetupUi();
 }
 
 // Runs a setup dialog; one that cannot be shown keeps the settings as they are and answers notShown.
@@ -73,7 +71,7 @@ int RunSetup(int, bool setupOnly)
         if (check == DeviceCheckAnswer::EndProgram)
             return 0;
         if (check == DeviceCheckAnswer::Changed) {
-            Ui().ShowError(SetupText::kGameCaption, SetupText::kConfigurationChanged);
+            Ui().ShowError(SetupText::GameCaption().CText(), SetupText::kConfigurationChanged);
             StandardSetupDialog dialog(adapters, Ui());
             // Without a display the repaired choice is the best there is.
             result = ShowDialog(dialog, 1);

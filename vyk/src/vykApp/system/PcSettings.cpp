@@ -1,6 +1,7 @@
 #include "vykApp/system/PcSettings.h"
 
 #include "platform/store/SettingsStore.h"
+#include "vykApp/system/System.h"
 #include "vykSys/log/DebugLog.h"
 
 #include <cmath>
@@ -70,19 +71,25 @@ void PcSettings::SetDefaults()
     g_current.GamepadCamera = 1;
 }
 
+vyk::String PcSettings::Key()
+{
+    return vyk::String::FromText("SOFTWARE\\Wexmoor\\") + vyk::GameName() + "\\1.00.000";
+}
+
 bool PcSettings::Load()
 {
     SetDefaults();
     const vyk::SettingsStore* store = vyk::SettingsStore::Instance();
-    if (!store || !store->HasKey(kKey))
+    const vyk::String key = Key();
+    if (!store || !store->HasKey(key.CText()))
         return false;
     for (const StoredValue& value : kValues) {
         if (value.size == sizeof(uint32_t)) {
             uint32_t bits;
-            if (store->QueryDword(kKey, value.name, &bits))
+            if (store->QueryDword(key.CText(), value.name, &bits))
                 memcpy(FieldOf(value), &bits, sizeof bits);
         } else {
-            store->QueryBinary(kKey, value.name, FieldOf(value), value.size);
+            store->QueryBinary(key.CText(), value.name, FieldOf(value), value.size);
         }
     }
     // Any stored number is taken: the difference is made in 64 bits, where the smallest one cannot overflow.
@@ -97,15 +104,16 @@ bool PcSettings::Save()
         DebugPrint("PcSettings::Save: there is no settings store to write to\n");
         return false;
     }
+    const vyk::String key = Key();
     for (const StoredValue& value : kValues) {
         if (strcmp(value.name, "ExtendedDialog") == 0)
             continue;
         if (value.size == sizeof(uint32_t)) {
             uint32_t bits;
             memcpy(&bits, FieldOf(value), sizeof bits);
-            store->SetDword(kKey, value.name, bits);
+            store->SetDword(key.CText(), value.name, bits);
         } else {
-            store->SetBinary(kKey, value.name, FieldOf(value), value.size);
+            store->SetBinary(key.CText(), value.name, FieldOf(value), value.size);
         }
     }
     return store->Save();

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "vykSys/text/String.h"
+
 #include <cstdint>
 
 // The display, device, volume and control choices of this machine's user, kept in the settings store
-// under kKey: 45 values of 32 bits but for the two 16-byte device identifiers. One record per process;
+// under Key(): 45 values of 32 bits but for the two 16-byte device identifiers. One record per process;
 // the setup step loads it at start-up, the setup dialogs and the option pages save it again.
 class PcSettings {
 public:
-    static constexpr const char* kKey = "SOFTWARE\\Wexmoor\\Ashgrave 2\\1.00.000";
+    // "SOFTWARE\Wexmoor\<the game's name>\1.00.000".
+    static vyk::String Key();
     // Values in the store: every field below up to ExtendedDialog, which is read but never written.
     static constexpr int kStoredValueCount = 45;
 

@@ -18,8 +18,6 @@ namespace vyk {
 
 namespace {
 
-PosixArgs* g_instance = nullptr;
-
 // Read through a hard-disk file system of its own: the program's file systems are made later, from
 // options that this file may set.
 constexpr const char* kOptionFile = "game.erg";
@@ -35,31 +33,15 @@ PosixArgs::PosixArgs(int argc, const char* const* argv, const char* gameName)
 
 PosixArgs::~PosixArgs()
 {
-    if (g_instance == this) {
-        g_instance = nullptr;
+    if (&Args::Store() == this)
         Args::SetStore(nullptr);
-    }
 }
 
 PosixArgs* PosixArgs::Create(int argc, const char* const* argv, const char* gameName)
 {
-    Destroy();
-    g_instance = new (AllocKind::VykApp) PosixArgs(argc, argv, gameName);
-    Args::SetStore(g_instance);
-    return g_instance;
-}
-
-PosixArgs* PosixArgs::Instance()
-{
-    return g_instance;
-}
-
-void PosixArgs::Destroy()
-{
-    PosixArgs* args = g_instance;
-    g_instance = nullptr;
-    Args::SetStore(nullptr);
-    delete args;
+    PosixArgs* args = Service::Create(argc, argv, gameName);
+    Args::SetStore(args);
+    return args;
 }
 
 void PosixArgs::SplitCommandLine(const char* text, Array<String>& words)
@@ -329,17 +311,17 @@ bool PosixArgs::Save(SettingsStore* store)
 
 const String& PosixArgs::InstallPath()
 {
-    return g_instance ? g_instance->m_installPath : Args::EmptyString;
+    return Instance() ? Instance()->m_installPath : Args::EmptyString;
 }
 
 const String& PosixArgs::MoviePath()
 {
-    return g_instance ? g_instance->m_moviePath : Args::EmptyString;
+    return Instance() ? Instance()->m_moviePath : Args::EmptyString;
 }
 
 const String& PosixArgs::SaveFolder()
 {
-    return g_instance ? g_instance->m_saveFolder : Args::EmptyString;
+    return Instance() ? Instance()->m_saveFolder : Args::EmptyString;
 }
 
 const String& SaveFolder()

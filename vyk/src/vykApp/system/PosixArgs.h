@@ -4,6 +4,7 @@
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/Set.h"
 #include "vykSys/debug/Options.h"
+#include "vykSys/memory/Service.h"
 #include "vykSys/text/String.h"
 
 #include <cstdint>
@@ -28,7 +29,7 @@ class SettingsStore;
 // Save writes the options that were set after loading (debug flags switched in the console, for
 // example) back into the options key, so that they hold again at the next start; options that came
 // from the defaults, the command line or the option file are never written.
-class PosixArgs : public MemoryOptionStore {
+class PosixArgs : public MemoryOptionStore, public Service<PosixArgs, AllocKind::VykApp, "PosixArgs"> {
 public:
     // gameName names the settings keys ("Software\Wexmoor\<name>", its "\Config" subkey) and the save
     // folder. The arguments are those of main; they are read, not copied, until Load has run.
@@ -37,10 +38,6 @@ public:
 
     // Makes an option object and installs it as the store that Args reads (allocation kind vykApp).
     static PosixArgs* Create(int argc, const char* const* argv, const char* gameName);
-    // The installed option object; null when there is none.
-    static PosixArgs* Instance();
-    // Uninstalls and deletes the installed option object.
-    static void Destroy();
 
     // Splits a text at double quotes, the way a command line of quoted words is read: the first piece is
     // a word, the next is skipped, the one after is a word again, and so on; empty pieces between

@@ -1,27 +1,36 @@
 #pragma once
 
+#include "vykSys/memory/Service.h"
 #include "vykSys/text/String.h"
+
+#include <cstdint>
 
 namespace vyk {
 
 // The platform object: it takes the program from its entry through start-up, the main loop and shutdown.
-// The one instance is made by the game object's constructor and deleted by its destructor.
-class System {
+// The one instance is made by the game object's constructor and destroyed by its destructor.
+class System : public Service<System, AllocKind::VykApp, "System"> {
 public:
     virtual ~System() = default;
 
     // Asked once per pass of the main loop; false ends the loop.
     virtual bool KeepRunning() = 0;
-
-    // Null while there is none.
-    static System* Instance();
-    static void SetInstance(System* system);
+    // Hands every waiting window event on; true when the program has been asked to end. A system
+    // without a window has nothing to hand on.
+    virtual bool PumpMessages() { return false; }
 };
 
-// Makes the system object of this platform and installs it, deleting one made before (the game object's
-// constructor calls it); DestroySystem deletes it again. Each platform's system implements them.
-void CreateSystem();
-void DestroySystem();
+// Makes the system object of this platform (the game object's constructor calls it); System::Destroy
+// destroys it. Each platform's system implements it.
+System* CreateSystem();
+
+// The game object's name, which the engine's captions and settings keys carry; empty while there is no
+// game object. The game object's base implements it.
+String GameName();
+
+// Set by every left-button press in the main window (the platform's system sets it); the movie player
+// reads and clears it.
+extern int32_t MouseClickFlag;
 
 // Asks the program to end through its normal shutdown, after the current pass of the main loop.
 void QuitProcess();

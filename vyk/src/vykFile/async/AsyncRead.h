@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vykSys/memory/Service.h"
+
 #include <cstdint>
 
 namespace vyk {
@@ -52,7 +54,7 @@ struct AsyncLoadRequest {
 // them is being read they wait for the piece in hand: once they return, no byte is written into the
 // buffers of the requests they took.
 // Everything but the readers' own threads runs on the main thread.
-class AsyncRead {
+class AsyncRead : public vyk::Service<AsyncRead, AllocKind::VykFile, "AsyncRead"> {
 public:
     static constexpr int32_t kPieceSize = 65536;
 
@@ -79,9 +81,6 @@ public:
 
     // The next request group: 1, 2, 3 ... for all users; never reused.
     static int32_t NewGroup();
-
-    // The reader of the program; null until CreateAsyncReader.
-    static AsyncRead* Global();
 
 protected:
     // Bytes read at offset into to, up to n; fewer at the end of the file or on an error. Safe on any

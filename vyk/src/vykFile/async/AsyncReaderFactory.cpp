@@ -5,35 +5,21 @@
 
 #include "vykFile/async/AsyncReadOverlapped.h"
 #include "vykFile/async/AsyncReadWorker.h"
-#include "vykSys/memory/Allocator.h"
 
 namespace vyk {
-
-namespace {
-
-AsyncRead* g_reader = nullptr;
-
-} // namespace
-
-AsyncRead* AsyncRead::Global()
-{
-    return g_reader;
-}
 
 AsyncRead* CreateAsyncReader(bool useWorkerThread)
 {
     DeleteAsyncReader();
     if (useWorkerThread)
-        g_reader = new (AllocKind::VykFile) AsyncReadWorker;
-    else
-        g_reader = new (AllocKind::VykFile) AsyncReadOverlapped;
-    return g_reader;
+        return AsyncRead::Create<AsyncReadWorker>();
+    return AsyncRead::Create<AsyncReadOverlapped>();
 }
 
 void DeleteAsyncReader()
 {
-    delete g_reader;
-    g_reader = nullptr;
+    if (AsyncRead::Instance())
+        AsyncRead::Destroy();
 }
 
 } // namespace vyk

@@ -3,7 +3,6 @@
 #include "vykFile/async/AsyncRead.h"
 #include "vykFile/fs/File.h"
 #include "vykFile/fs/FileSystem.h"
-#include "vykFile/fs/PosixHDFileSystem.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
 
@@ -339,8 +338,7 @@ void OpenArchiveData()
         return;
     }
     String hostPath;
-    auto* backEnd = dynamic_cast<vyk::PosixHDFileSystem*>(g_archive->GetFileSystem()->BackEnd());
-    if (backEnd && backEnd->SystemPath(String::FromSymbol(g_archive->Name()), false, &hostPath))
+    if (g_archive->GetFileSystem()->HostPath(String::FromSymbol(g_archive->Name()), &hostPath))
         g_archiveData = vyk::AsyncRead::Open(hostPath.CText());
     if (g_archiveData < 0) {
         DebugPrint("Failed to open archive file: \"%s\".\n", g_archive->Name().CText());

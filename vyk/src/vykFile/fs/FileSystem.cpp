@@ -3,7 +3,7 @@
 #include "vykFile/async/StreamIn.h"
 #include "vykFile/chunk/StreamResourceInput.h"
 #include "vykFile/fs/FileSystemHal.h"
-#include "vykFile/fs/PosixHDFileSystem.h"
+#include "vykFile/fs/HDFileSystem.h"
 #include "vykSys/log/DebugLog.h"
 
 namespace vyk {

@@ -2,17 +2,11 @@
 
 #include "vykFile/fs/DirectoryCache.h"
 #include "vykFile/fs/FileSystem.h"
-#include "vykFile/fs/PosixHDFileSystem.h"
-#include "vykFile/fs/PosixMemoryUnit.h"
+#include "vykFile/fs/HDFileSystem.h"
+#include "vykFile/fs/MemoryUnit.h"
 #include "vykSys/log/DebugLog.h"
 
 namespace vyk {
-
-namespace {
-
-FileSystemManager* g_manager = nullptr;
-
-} // namespace
 
 FileSystemManager::FileSystemManager() : m_slots(AllocKind::VykFile), m_memoryUnits(AllocKind::VykFile)
 {
@@ -20,16 +14,7 @@ FileSystemManager::FileSystemManager() : m_slots(AllocKind::VykFile), m_memoryUn
         m_slots.Add(RefCountPtr<FileSystem>());
 }
 
-FileSystemManager::~FileSystemManager()
-{
-    if (g_manager == this)
-        g_manager = nullptr;
-}
-
-FileSystemManager* FileSystemManager::Instance()
-{
-    return g_manager;
-}
+FileSystemManager::~FileSystemManager() = default;
 
 void FileSystemManager::Shutdown()
 {
@@ -66,7 +51,7 @@ FileSystem* FileSystemManager::GetFileSystem(int32_t slot) const
 
 MemoryUnit* FileSystemManager::AddMemoryUnit(const String& directory, const char* name)
 {
-    MemoryUnit* unit = new PosixMemoryUnit(directory, name);
+    MemoryUnit* unit = MakeMemoryUnit(directory, name);
     m_memoryUnits.Add(RefCountPtr<MemoryUnit>(unit));
     return unit;
 }
@@ -79,20 +64,21 @@ MemoryUnit* FileSystemManager::GetMemoryUnit(int32_t index) const
 FileSystemManager* CreateFileSystemManager(const String& volume)
 {
     DeleteFileSystemManager();
-    g_manager = new (AllocKind::VykFile) FileSystemManager;
+    FileSystemManager* manager = FileSystemManager::Create();
     FileSystem* fileSystem = MakeHDFileSystem(volume);
-    g_manager->SetDefaultFileSystem(fileSystem);
-    g_manager->SetFileSystem(0, fileSystem);
-    g_manager->SetFileSystem(1, MakeHDFileSystem(String()));
-    return g_manager;
+    manager->SetDefaultFileSystem(fileSystem);
+    manager->SetFileSystem(0, fileSystem);
+    manager->SetFileSystem(1, MakeHDFileSystem(String()));
+    return manager;
 }
 
 void DeleteFileSystemManager()
 {
-    if (!g_manager)
+    FileSystemManager* manager = FileSystemManager::Instance();
+    if (!manager)
         return;
-    g_manager->Shutdown();
-    delete g_manager;
+    manager->Shutdown();
+    FileSystemManager::Destroy();
 }
 
 } // namespace vyk

@@ -2,6 +2,7 @@
 
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/memory/Service.h"
 #include "vykSys/text/String.h"
 
 #include <cstdint>
@@ -14,7 +15,7 @@ class MemoryUnit;
 // Owns the program's file systems and save-storage units. The default file system is the one the
 // engine uses when it names none (FileSystem::Default); three numbered slots hold others. One
 // instance, made early at start-up by CreateFileSystemManager and deleted late at shutdown.
-class FileSystemManager {
+class FileSystemManager : public Service<FileSystemManager, AllocKind::VykFile, "FileSystemManager"> {
 public:
     static constexpr int32_t kSlotCount = 3;
     using NotifyCallback = void (*)(int32_t);
@@ -23,8 +24,6 @@ public:
     virtual ~FileSystemManager();
     FileSystemManager(const FileSystemManager&) = delete;
     FileSystemManager& operator=(const FileSystemManager&) = delete;
-
-    static FileSystemManager* Instance();
 
     // Called every frame by the front end; storage that cannot come and go has nothing to report: 0.
     virtual int32_t Poll() { return 0; }

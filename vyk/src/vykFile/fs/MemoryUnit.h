@@ -2,6 +2,7 @@
 
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/RefCount.h"
+#include "vykSys/text/String.h"
 #include "vykSys/text/WString.h"
 
 #include <cstdint>
@@ -30,5 +31,8 @@ public:
     // Units that can be formatted say so here; the base cannot.
     virtual bool Format() { return false; }
 };
+
+// A unit over the host folder of that path, under the name; the platform's unit implements it.
+MemoryUnit* MakeMemoryUnit(const String& directory, const char* name);
 
 } // namespace vyk

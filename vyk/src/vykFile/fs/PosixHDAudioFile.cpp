@@ -63,7 +63,7 @@ PosixHDAudioFile::~PosixHDAudioFile()
 
 void PosixHDAudioFile::Read(int32_t offset, int32_t count, AsyncReadCallback callback, void* context)
 {
-    AsyncRead* reader = AsyncRead::Global();
+    AsyncRead* reader = AsyncRead::Instance();
     if (!reader) {
         DebugPrint("PosixHDAudioFile::Read: no reader to read '%s'\n", m_name.CText());
         return;
@@ -77,13 +77,13 @@ void PosixHDAudioFile::Read(int32_t offset, int32_t count, AsyncReadCallback cal
 
 void PosixHDAudioFile::Cancel()
 {
-    if (AsyncRead* reader = AsyncRead::Global())
+    if (AsyncRead* reader = AsyncRead::Instance())
         reader->Cancel(m_group);
 }
 
 void PosixHDAudioFile::Service()
 {
-    if (AsyncRead* reader = AsyncRead::Global())
+    if (AsyncRead* reader = AsyncRead::Instance())
         reader->Service();
 }
 

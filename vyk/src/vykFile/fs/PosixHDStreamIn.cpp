@@ -8,7 +8,7 @@ namespace vyk {
 
 PosixHDStreamIn* PosixHDStreamIn::Open(const String& hostPath)
 {
-    return Open(hostPath, AsyncRead::Global());
+    return Open(hostPath, AsyncRead::Instance());
 }
 
 PosixHDStreamIn* PosixHDStreamIn::Open(const String& hostPath, AsyncRead* reader)

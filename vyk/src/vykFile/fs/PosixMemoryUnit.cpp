@@ -111,4 +111,9 @@ bool PosixMemoryUnit::DeleteFolder(const WString& folder)
     return deleted && HostFiles::RemoveDirectory(path);
 }
 
+MemoryUnit* MakeMemoryUnit(const String& directory, const char* name)
+{
+    return new PosixMemoryUnit(directory, name);
+}
+
 } // namespace vyk

@@ -36,8 +36,6 @@ struct OverrideNode {
 
 namespace {
 
-ResourceManager* g_manager = nullptr;
-
 const char* const kPlatformNames[kPlatformCount] = {"", "pc", "ps2", "xbox"};
 
 // The type table as the manager starts with it. A platform entry that is null is unset; an empty one
@@ -218,11 +216,6 @@ ResourceManager::ResourceManager(const char* root)
 ResourceManager::~ResourceManager()
 {
     FreeNodes(m_overrides);
-}
-
-ResourceManager* ResourceManager::Instance()
-{
-    return g_manager;
 }
 
 void ResourceManager::SetRoot(const String& path)
@@ -654,26 +647,12 @@ String ResourceManager::DataPathFromOptions()
     return path;
 }
 
-ResourceManager* CreateResourceManager(const char* root)
-{
-    delete g_manager;
-    g_manager = new ResourceManager(root);
-    return g_manager;
-}
-
-void DestroyResourceManager()
-{
-    ResourceManager* manager = g_manager;
-    g_manager = nullptr;
-    delete manager;
-}
-
 void CanonicalResourceName(String& name)
 {
     name.ReplaceChar('\\', '/');
     name.ToLower();
-    if (g_manager)
-        name = g_manager->PathToResourceName(name);
+    if (ResourceManager* manager = ResourceManager::Instance())
+        name = manager->PathToResourceName(name);
     // "x/x": a resource in the directory of its own name is called by its name alone.
     uint32_t slash = name.FindFirstOfCText("/", 1);
     if (slash != String::kNotFound && name.Length() - slash - 1 == slash
@@ -694,7 +673,8 @@ void Canonicalize(Symbol& name)
 
 bool ListResourceFiles(ResourceType type, Array<PathName>& files)
 {
-    if (!g_manager) {
+    const ResourceManager* manager = ResourceManager::Instance();
+    if (!manager) {
         DebugPrint("ListResourceFiles: no resource manager to list the files of type %d\n", type);
         return false;
     }
@@ -702,8 +682,8 @@ bool ListResourceFiles(ResourceType type, Array<PathName>& files)
         DebugPrint("ListResourceFiles: no resource type %d\n", type);
         return false;
     }
-    String pattern = g_manager->GetRootPath() + g_manager->GetTypeDirectory(type) + "*"
-                     + String::FromSymbol(g_manager->GetTypeExtension(type));
+    String pattern = manager->GetRootPath() + manager->GetTypeDirectory(type) + "*"
+                     + String::FromSymbol(manager->GetTypeExtension(type));
     PathName parsed;
     parsed.Parse(pattern);
     FindFiles(files, parsed);

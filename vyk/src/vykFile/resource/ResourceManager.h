@@ -2,6 +2,7 @@
 
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/Map.h"
+#include "vykSys/memory/Service.h"
 #include "vykSys/text/String.h"
 #include "vykSys/text/Symbol.h"
 
@@ -56,7 +57,7 @@ struct OverrideNode;
 // and locale variants of each source file exist (read once, from a generated file, on the first path
 // asked for). Resource names are lower-cased, use '/' and must stay below the data root: absolute names
 // and names that climb with ".." are refused. Main thread only.
-class ResourceManager {
+class ResourceManager : public Service<ResourceManager, AllocKind::VykSys, "ResourceManager"> {
 public:
     // With a root, SetRoot(root); without one, drive and root are "/".
     explicit ResourceManager(const char* root = nullptr);
@@ -67,8 +68,6 @@ public:
     static void* operator new(size_t size);
     static void operator delete(void* block);
 
-    // The program's manager; null outside CreateResourceManager and DestroyResourceManager.
-    static ResourceManager* Instance();
 
     // A drive letter and colon at the start become the drive (else the drive set before is kept);
     // the rest becomes the directory. Both are normalised: '/' separators, lower case, a trailing '/'.
@@ -194,9 +193,9 @@ private:
     Array<Symbol> m_subdirectoryNames; // each with its trailing '/'
 };
 
-// Makes the program's manager for the root (null when it cannot be allocated) and destroys it.
-ResourceManager* CreateResourceManager(const char* root);
-void DestroyResourceManager();
+// Makes the program's manager for the root and destroys it.
+inline ResourceManager* CreateResourceManager(const char* root) { return ResourceManager::Create(root); }
+inline void DestroyResourceManager() { ResourceManager::Destroy(); }
 
 // The canonical form of a resource name, in place: '/' separators, lower case, the path parts of the
 // program's manager dropped (PathToResourceName), and a name "x/x" shortened to "x".

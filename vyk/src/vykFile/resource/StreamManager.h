@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykFile/resource/StreamLoader.h"
+#include "vykSys/memory/Service.h"
 
 #include <cstdint>
 
@@ -8,15 +9,8 @@ namespace vyk {
 
 // The one object through which resources are loaded by name: a global facade over the stream loader,
 // which holds the state. It is made before the first resource loader and destroyed after the last one.
-class StreamManager {
+class StreamManager : public Service<StreamManager, AllocKind::VykFile, "StreamManager"> {
 public:
-    // Makes the global object; a second call keeps the first one.
-    static StreamManager* Create();
-    // Deletes the global object and its stream loader, reporting loaders still registered.
-    static void Destroy();
-    // Null outside Create and Destroy.
-    static StreamManager* Instance();
-
     StreamLoader& GetStreamLoader() { return *m_loader; }
 
     void RegisterLoader(ResourceLoader* loader) { m_loader->RegisterLoader(loader); }
@@ -57,7 +51,9 @@ public:
     void RemoveRequest(StreamRequest* request) { m_loader->RemoveRequest(request); }
 
 private:
+    friend Service;
     StreamManager();
+    // Deletes the stream loader, reporting loaders still registered.
     ~StreamManager();
     StreamManager(const StreamManager&) = delete;
     StreamManager& operator=(const StreamManager&) = delete;

@@ -17,8 +17,6 @@ namespace vyk {
 
 namespace {
 
-StreamedFileLoader* g_loader = nullptr;
-
 // Backslashes turned into '/', a drive letter and its colon dropped, lower case.
 String NormalizedPath(const String& path)
 {
@@ -49,21 +47,7 @@ uint8_t* FileBuffer::AllocData(int32_t size)
 
 StreamedFileLoader* StreamedFileLoader::Create()
 {
-    if (!g_loader)
-        g_loader = new StreamedFileLoader(Args::GetString("basePath", Args::EmptyString));
-    return g_loader;
-}
-
-void StreamedFileLoader::Destroy()
-{
-    StreamedFileLoader* loader = g_loader;
-    g_loader = nullptr;
-    delete loader;
-}
-
-StreamedFileLoader* StreamedFileLoader::Instance()
-{
-    return g_loader;
+    return Service::Create(Args::GetString("basePath", Args::EmptyString));
 }
 
 StreamedFileLoader::StreamedFileLoader(const String& basePath) : ResourceLoader(kTypeId), m_basePath(basePath) {}

@@ -3,6 +3,7 @@
 #include "vykFile/resource/ResourceLoader.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCount.h"
+#include "vykSys/memory/Service.h"
 #include "vykSys/text/String.h"
 
 #include <cstdint>
@@ -48,15 +49,14 @@ private:
 // (ReleaseFile, or the loader's end) destroys it only when nobody else holds it.
 // As the loader of "strmfile" chunks it records every file it reads while a bigfile is recorded, and takes
 // the files of a bigfile that is streamed in, so that they are found without touching the disk.
-class StreamedFileLoader : public ResourceLoader {
+class StreamedFileLoader : public ResourceLoader,
+                           public Service<StreamedFileLoader, AllocKind::TqCommon, "StreamedFileLoader"> {
 public:
     // The type id of the chunks that hold streamed files.
     static constexpr char kTypeId[] = "strmfile";
 
-    // The program's loader, made with the option "basePath"; null outside Create and Destroy.
+    // The program's loader, made with the option "basePath".
     static StreamedFileLoader* Create();
-    static void Destroy();
-    static StreamedFileLoader* Instance();
 
     explicit StreamedFileLoader(const String& basePath);
     ~StreamedFileLoader() override;

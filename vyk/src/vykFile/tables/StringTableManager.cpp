@@ -7,31 +7,6 @@
 
 namespace vyk {
 
-namespace {
-
-StringTableManager* g_manager = nullptr;
-
-} // namespace
-
-StringTableManager* StringTableManager::Create()
-{
-    if (!g_manager)
-        g_manager = new StringTableManager;
-    return g_manager;
-}
-
-void StringTableManager::Destroy()
-{
-    StringTableManager* manager = g_manager;
-    g_manager = nullptr;
-    delete manager;
-}
-
-StringTableManager* StringTableManager::Instance()
-{
-    return g_manager;
-}
-
 StringTableManager::StringTableManager() : ResourceLoader(kTypeId), m_loaded(AllocKind::VykSys) {}
 
 StringTableManager::~StringTableManager()

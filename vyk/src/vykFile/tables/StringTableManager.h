@@ -4,6 +4,7 @@
 #include "vykFile/tables/StringTable.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/memory/Service.h"
 
 #include <cstdint>
 
@@ -17,14 +18,10 @@ class Symbol;
 // variant of the locale asked for, as the resource manager resolves it), loads cooked tables, and keeps the
 // list of tables that are loaded; the list holds no references, a table leaves it when it dies. Tables still
 // loaded when the manager goes are reported and cut loose from it.
-class StringTableManager : public ResourceLoader {
+class StringTableManager : public ResourceLoader,
+                           public Service<StringTableManager, AllocKind::VykSys, "StringTableManager"> {
 public:
     static constexpr char kTypeId[] = "strtable";
-
-    // The program's manager; null outside Create and Destroy.
-    static StringTableManager* Create();
-    static void Destroy();
-    static StringTableManager* Instance();
 
     StringTableManager();
     ~StringTableManager() override;

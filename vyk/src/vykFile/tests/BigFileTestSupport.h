@@ -99,16 +99,15 @@ inline ParsedBigFile ParseBigFile(const std::string& bytes)
 // The loader fixture with a resource manager whose locales are "default" and "french".
 class BigFileTest : public LoaderTest {
 protected:
+    BigFileTest()
+    {
+        services.push_back(EngineService::Resources);
+        settings.dataPath = "/data";
+    }
     void SetUp() override
     {
         LoaderTest::SetUp();
-        vyk::CreateResourceManager("/data");
         vyk::ResourceManager::Instance()->AddLocale(Sym("french"));
-    }
-    void TearDown() override
-    {
-        vyk::DestroyResourceManager();
-        LoaderTest::TearDown();
     }
 
     // Records the notes demanded into the file; answers EndBigFile's result.

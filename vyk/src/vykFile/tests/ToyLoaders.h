@@ -1,8 +1,8 @@
 #pragma once
 
+#include "tests/support/EngineScope.h"
 #include "vykFile/async/StreamIn.h"
 
-#include "tests/support/SymbolScope.h"
 #include "tests/support/TestText.h"
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/chunk/MemChunkOutput.h"
@@ -262,16 +262,14 @@ private:
 };
 
 // A symbol manager, a stream manager and files in memory for the life of each test.
-class LoaderTest : public testing::Test {
+class LoaderTest : public EngineFixture {
 protected:
-    void SetUp() override { vyk::StreamManager::Create(); }
-    void TearDown() override { vyk::StreamManager::Destroy(); }
+    LoaderTest() { services = {EngineService::Streams}; }
 
     static vyk::StreamManager& Manager() { return *vyk::StreamManager::Instance(); }
     static vyk::StreamLoader& Streams() { return Manager().GetStreamLoader(); }
     void WriteFile(const std::string& path, const std::string& bytes) { files.backEnd->files[path] = bytes; }
 
-    SymbolScope symbols;
     ScopedMemoryFileSystem files;
 };
 

@@ -10,7 +10,6 @@
 
 namespace {
 
-CommonInput* g_instance = nullptr;
 // Kept from the first construction for the whole run.
 vyk::InputDevice* g_type1 = nullptr;
 vyk::InputDevice* g_type2 = nullptr;
@@ -75,29 +74,7 @@ CommonInput::CommonInput() : ChannelMap(kDigitalCount, kAnalogCount)
         Install(*this, kType1Table, g_type1);
 }
 
-CommonInput::~CommonInput()
-{
-    if (g_instance == this)
-        g_instance = nullptr;
-}
-
-CommonInput* CommonInput::Create()
-{
-    Destroy();
-    g_instance = new (vyk::AllocKind::VykInput) CommonInput();
-    return g_instance;
-}
-
-void CommonInput::Destroy()
-{
-    delete g_instance;
-    g_instance = nullptr;
-}
-
-CommonInput* CommonInput::Get()
-{
-    return g_instance;
-}
+CommonInput::~CommonInput() = default;
 
 void CommonInput::AttachDevice(vyk::InputDevice* device)
 {

@@ -2,6 +2,7 @@
 
 #include "vykInput/channels/ChannelMap.h"
 #include "vykSys/debug/ConsoleKeys.h"
+#include "vykSys/memory/Service.h"
 
 #include <cstdint>
 
@@ -18,18 +19,17 @@ class InputDevice;
 // Devices attach by type, the first of each type for the whole run: a type-2 device, a type-1 device
 // and the gamepad, which stays out while "Force Keyboard Controls" is on. The gamepad's wiring is the
 // game hook's when it takes it (MapCommonInput), else the default table.
-class CommonInput : public vyk::ChannelMap, public vyk::InputChannels {
+class CommonInput : public vyk::ChannelMap,
+                    public vyk::InputChannels,
+                    public vyk::Service<CommonInput, vyk::AllocKind::VykInput, "CommonInput"> {
 public:
     static constexpr int32_t kDigitalCount = 71;
     static constexpr int32_t kAnalogCount = 8;
 
     ~CommonInput() override;
 
-    // Makes the one instance (replacing one made before) and answers it.
-    static CommonInput* Create();
-    static void Destroy();
-    // Null before Create and after Destroy.
-    static CommonInput* Get();
+    // The one instance; null before Create and after Destroy.
+    static CommonInput* Get() { return Instance(); }
 
     // Keeps the device as the device of its type, unless one is kept already.
     static void AttachDevice(vyk::InputDevice* device);
@@ -46,5 +46,6 @@ public:
     void ConsumeChannel(int32_t channel) override { Latch(channel); }
 
 private:
+    friend Service;
     CommonInput();
 };

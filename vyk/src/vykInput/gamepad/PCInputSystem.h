@@ -7,15 +7,17 @@ namespace vyk {
 class VirtualGamepad;
 
 // The PC's input system: it owns the one virtual gamepad, over the platform's input backend, and offers
-// it as the only device. Instance makes it on first use and installs it as the input system; Destroy
-// ends it (the game's shutdown does).
+// it as the only device. Create makes it as the input system; Destroy ends it.
 class PCInputSystem : public InputSystem {
 public:
+    PCInputSystem();
     ~PCInputSystem() override;
 
-    static PCInputSystem* Instance();
-    // Deletes the instance, if any, and with it the virtual gamepad and the devices.
+    static PCInputSystem* Create() { return InputSystem::Create<PCInputSystem>(); }
+    // Deletes the input system and with it the virtual gamepad and the devices.
     static void Destroy();
+    // The input system when it is the PC's; null otherwise.
+    static PCInputSystem* Instance() { return dynamic_cast<PCInputSystem*>(InputSystem::Instance()); }
 
     // Nothing to do on the PC: the virtual gamepad polls in its channel update.
     void FrameHook() override {}
@@ -25,7 +27,6 @@ public:
     VirtualGamepad* Gamepad() const { return m_gamepad; }
 
 private:
-    PCInputSystem();
 
     VirtualGamepad* m_gamepad;
 };

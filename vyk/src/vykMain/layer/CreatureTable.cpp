@@ -21,7 +21,8 @@ CollectionView<List<Creature*>>::CollectionView(List<Creature*>& list, const cha
 
 void CollectionView<List<Creature*>>::GetColumns(Array<TableColumn>& columns)
 {
-    CreatureTick::Instance().AddTableColumns(columns);
+    if (const CreatureTick* tick = CreatureTick::Instance())
+        tick->AddTableColumns(columns);
 }
 
 bool CollectionView<List<Creature*>>::First()
@@ -41,8 +42,9 @@ bool CollectionView<List<Creature*>>::Next()
 
 void CollectionView<List<Creature*>>::GetRow(Array<TableCell>& cells)
 {
-    if (m_position != m_end)
-        CreatureTick::Instance().AddTableRow(*m_position, cells);
+    const CreatureTick* tick = CreatureTick::Instance();
+    if (tick && m_position != m_end)
+        tick->AddTableRow(*m_position, cells);
 }
 
 } // namespace Debug

@@ -60,7 +60,8 @@ InputChannels* CommonChannels()
 
 void SetAllTimeScales(float scale)
 {
-    CreatureTick::Instance().SetAllTimeScales(scale);
+    if (CreatureTick* tick = CreatureTick::Instance())
+        tick->SetAllTimeScales(scale);
 }
 
 } // namespace
@@ -93,7 +94,8 @@ MainLayer::~MainLayer()
     m_creatureView.reset();
     if (GameSpecificBase* hook = GameSpecificBase::Instance())
         hook->LevelTeardown();
-    CreatureTick::Instance().ClearAllCreatures();
+    if (CreatureTick* tick = CreatureTick::Instance())
+        tick->ClearAllCreatures();
     m_defaultPixmap = RefCountPtr<Pixmap>();
     CommonInput::Destroy();
     OpenDebugLogFile(nullptr);
@@ -112,7 +114,9 @@ bool MainLayer::Init()
     const bool textureStats = DebugFlags::IsSet(kDebugEngine, DebugEngineFlag::PrintTextureStatsAtStartup);
     if (textureStats)
         DebugLog::EnableChannel(kDebugChannelTexture);
-    CreatureTick::Instance().ClearCreatureLists();
+    CreatureTick* tick = CreatureTick::Instance();
+    if (tick)
+        tick->ClearCreatureLists();
     RegisterCommonFactories();
     GameBase* game = GameBase::Instance();
     m_renderDevice = game ? game->RenderDevice() : nullptr;
@@ -122,7 +126,7 @@ bool MainLayer::Init()
         return false;
     }
     CommonInput::Create();
-    if (PixmapManager* pixmaps = GetPixmapManager())
+    if (PixmapManager* pixmaps = PixmapManager::Instance())
         m_defaultPixmap = pixmaps->GetPixmap(Symbol::FromText(kDefaultPixmap));
     if (hook)
         hook->RegisterDebugBehaviors();
@@ -132,8 +136,9 @@ bool MainLayer::Init()
     if (textureStats)
         DebugLog::DisableChannel(kDebugChannelTexture);
     m_frozen = false;
-    m_creatureView.reset(new (AllocKind::Debug) Debug::CollectionView<List<Creature*>>(
-        CreatureTick::Instance().GlobalCreatureList(), "creatures", 0));
+    if (tick)
+        m_creatureView.reset(new (AllocKind::Debug)
+                                 Debug::CollectionView<List<Creature*>>(tick->GlobalCreatureList(), "creatures", 0));
     if (hook)
         hook->StartLevel();
     return true;
@@ -203,7 +208,7 @@ void MainLayer::Update(float t)
     GameSpecificBase* hook = GameSpecificBase::Instance();
     GameSpecificSceneBase* sceneHook = GameSpecificSceneBase::Instance();
     FrameProfile::Times& profile = m_profile.Frame();
-    CreatureTick& creatures = CreatureTick::Instance();
+    CreatureTick* creatures = CreatureTick::Instance();
     const uint64_t frameStart = ReadCycleCounter64();
 
     PerformPendingCreatureReset();
@@ -216,7 +221,7 @@ void MainLayer::Update(float t)
     if (SoundManager* sounds = SoundManager::Instance())
         sounds->Update();
     profile.sound += Since(stamp);
-    if (AsyncRead* reader = AsyncRead::Global())
+    if (AsyncRead* reader = AsyncRead::Instance())
         reader->Service();
 
     const uint64_t inputStart = ReadCycleCounter64();
@@ -261,7 +266,8 @@ void MainLayer::Update(float t)
     profile.inputs += Since(inputStart);
 
     stamp = ReadCycleCounter64();
-    CreatureSimLod::Instance().Update(t);
+    if (CreatureSimLod* simLod = CreatureSimLod::Instance())
+        simLod->Update(t);
     profile.calcSimCull += Since(stamp);
 
     stamp = ReadCycleCounter64();
@@ -270,7 +276,8 @@ void MainLayer::Update(float t)
     profile.gamespecSim += Since(stamp);
     m_layerClock += t;
 
-    const float s = t * creatures.CreatureTimeScales()[0];
+    // Without a creature tick the frame's step is not scaled.
+    const float s = creatures ? t * creatures->CreatureTimeScales()[0] : t;
 
     stamp = ReadCycleCounter64();
     ScriptManager* scripts = ScriptManager::Instance();
@@ -282,13 +289,15 @@ void MainLayer::Update(float t)
         animation->Update(s);
 
     stamp = ReadCycleCounter64();
-    m_processedCreatureCount = creatures.ProcessCreatures();
+    m_processedCreatureCount = creatures ? creatures->ProcessCreatures() : 0;
     profile.process = Since(stamp);
 
     stamp = ReadCycleCounter64();
-    CreatureVMOManager::Instance().Update();
-    if (s > 0.0f)
-        TerrainVMOManager::Instance().Update(t);
+    if (CreatureVMOManager* creatureVmos = CreatureVMOManager::Instance())
+        creatureVmos->Update();
+    TerrainVMOManager* terrainVmos = TerrainVMOManager::Instance();
+    if (terrainVmos && s > 0.0f)
+        terrainVmos->Update(t);
     profile.vmoManagers = Since(stamp);
 
     stamp = ReadCycleCounter64();
@@ -301,7 +310,8 @@ void MainLayer::Update(float t)
     stamp = ReadCycleCounter64();
     if (hook)
         hook->AfterFrame(t);
-    creatures.EndOfTickProcessCreatures();
+    if (creatures)
+        creatures->EndOfTickProcessCreatures();
     profile.eotProcess += Since(stamp);
 
     stamp = ReadCycleCounter64();
@@ -332,7 +342,7 @@ void MainLayer::Draw()
         return;
     GameSpecificSceneBase* sceneHook = GameSpecificSceneBase::Instance();
     RenderDevice* device = RenderDevice::Instance();
-    if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Get())
+    if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Instance())
         timing->CountRender();
     const uint64_t renderStart = ReadCycleCounter64();
     for (DirectedLight& light : m_lights) {
@@ -342,7 +352,7 @@ void MainLayer::Draw()
     if (sceneHook)
         sceneHook->DrawCamViews();
     const uint64_t uiStart = ReadCycleCounter64();
-    if (ConsoleUIStack* console = ConsoleUIStack::Get())
+    if (ConsoleUIStack* console = ConsoleUIStack::Instance())
         console->Draw();
     if (sceneHook)
         sceneHook->DrawUIStack();
@@ -379,7 +389,7 @@ bool MainLayer::HandleConsoleKeys()
     InputChannels* channels = CommonChannels();
     if (!channels)
         return false;
-    ConsoleUIStack* stack = ConsoleUIStack::Get();
+    ConsoleUIStack* stack = ConsoleUIStack::Instance();
     const bool wasActive = stack && stack->IsActive();
     const bool used = m_consoleKeys.Update(*channels);
     // Opening the console freezes the world; closing it (OnClosed) lets it go again.

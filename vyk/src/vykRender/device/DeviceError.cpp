@@ -1,11 +1,9 @@
 #include "vykRender/device/DeviceError.h"
 
-#include "platform/window/MessageBox.h"
 #include "vykSys/log/DebugLog.h"
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 
 namespace vyk {
 
@@ -43,9 +41,7 @@ void ShowDeviceError(const char* format, ...)
         g_cleanup = nullptr;
         cleanup(g_cleanupContext);
     }
-    DebugPrint("%s: %s\n", kDeviceErrorCaption, message);
-    ShowErrorBox(kDeviceErrorCaption, message);
-    std::exit(1);
+    FatalErrorShown(kDeviceErrorCaption, "%s", message);
 }
 
 } // namespace vyk

@@ -15,8 +15,8 @@ void SetDeviceErrorCleanup(DeviceErrorCleanup cleanup, void* context);
 // The caption of the fatal box.
 constexpr const char* kDeviceErrorCaption = "Direct3D Error";
 
-// Formats the message into 256 bytes, runs the cleanup, prints the message, shows it in the fatal box
-// and ends the process with exit code 1: the program could not go on, and its callers must see that.
+// Formats the message into 256 bytes, runs the cleanup, then ends the process through the fatal door:
+// the message is shown in the fatal box under kDeviceErrorCaption and printed.
 [[noreturn]] void ShowDeviceError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 } // namespace vyk

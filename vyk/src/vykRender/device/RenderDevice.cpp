@@ -16,37 +16,30 @@ namespace vyk {
 
 namespace {
 
-RenderDevice* g_device = nullptr;
-
 const char* const kRegistrationName = "Render Device";
 
 } // namespace
 
-RenderDevice* RenderDevice::Instance()
-{
-    return g_device;
-}
-
 void RenderDevice::SetInstance(RenderDevice* device)
 {
-    g_device = device;
+    Installed::SetInstance(device);
     DebugTextDevice::SetCurrent(device);
 }
 
 RenderDevice::RenderDevice() : m_timeInstance(::Debug::TimeDatabase::kNoInstance)
 {
     m_registration.Register(kRegistrationName);
-    if (::Debug::TimeDatabase* times = ::Debug::TimeDatabase::Get())
+    if (::Debug::TimeDatabase* times = ::Debug::TimeDatabase::Instance())
         m_timeInstance = times->GetInstance(String::FromText(kRegistrationName), String());
 }
 
 RenderDevice::~RenderDevice()
 {
-    if (g_device == this)
+    if (Instance() == this)
         SetInstance(nullptr);
     else if (DebugTextDevice::Current() == this)
         DebugTextDevice::SetCurrent(nullptr);
-    if (::Debug::TimeDatabase* times = ::Debug::TimeDatabase::Get())
+    if (::Debug::TimeDatabase* times = ::Debug::TimeDatabase::Instance())
         times->ReleaseInstance(m_timeInstance);
 }
 

@@ -7,6 +7,7 @@
 #include "vykSys/debug/DebugTextDevice.h"
 #include "vykSys/math/Vec3.h"
 #include "vykSys/math/Vec4.h"
+#include "vykSys/memory/Installed.h"
 #include "vykSys/text/Symbol.h"
 
 #include <cstdint>
@@ -52,7 +53,7 @@ struct DebugSegment {
 // Concrete devices implement the pure operations; every other one has a neutral default. The program's
 // device is installed with SetInstance and is then also the debug console's text device; code that may
 // run without a device tests Instance() for null. Colours are r, g, b, a in 0 to 1.
-class RenderDevice : public DebugTextDevice {
+class RenderDevice : public DebugTextDevice, public Installed<RenderDevice> {
 public:
     // The logical display, whatever the size of the picture: pixel operations and orthographic views
     // use it.
@@ -66,7 +67,6 @@ public:
     // A line of the report is cut to this many characters, its line end included.
     static constexpr int32_t kReportLineSize = 256;
 
-    static RenderDevice* Instance();
     // Installs the device (or null) as the program's device and as the current debug text device. Not
     // owned.
     static void SetInstance(RenderDevice* device);

@@ -19,8 +19,6 @@ namespace vyk {
 
 namespace {
 
-PixmapFontManager* g_manager = nullptr;
-
 // The bytes of a glyph in the chunk: its character, padding, and four floats.
 constexpr uint32_t kGlyphBytes = 20;
 
@@ -53,8 +51,8 @@ bool ReadFontBody(ResourceInput& input, PixmapFont& font, const Symbol& name, co
     font.spaceWidth = metrics.spaceWidth;
 
     Pixmap& pixmap = *font.GetPixmap();
-    // Glyphs are checked against their own texture only: one drawn from the stand-in has nothing to
-    // match.
+    // Glyphs are checked against their own texture only: one drawn from the default texture has nothing
+    // to match.
     const bool ownTexture = pixmap.GetName() == texture;
     bool reportedOutside = false;
     for (uint16_t i = 0; i < count; ++i) {
@@ -106,10 +104,6 @@ void PixmapFontManager::operator delete(void* block)
     Free(block);
 }
 
-PixmapFontManager* PixmapFontManager::Instance()
-{
-    return g_manager;
-}
 
 RefCountPtr<PixmapFont> PixmapFontManager::GetFont(const Symbol& name)
 {
@@ -159,7 +153,7 @@ RefCount* PixmapFontManager::Load(ResourceInput& input, const Symbol& name)
         return nullptr;
     }
     const Symbol texture = input.ReadSymbolRef();
-    PixmapManager* pixmaps = GetPixmapManager();
+    PixmapManager* pixmaps = PixmapManager::Instance();
     RefCountPtr<Pixmap> pixmap = pixmaps ? pixmaps->GetPixmap(texture) : nullptr;
     if (!pixmap) {
         input.LeaveChunk();
@@ -189,19 +183,6 @@ void PixmapFontManager::Remove(PixmapFont* font)
     auto found = m_fonts.Find(font->GetName());
     if (found != m_fonts.end() && found->second == font)
         m_fonts.Erase(found);
-}
-
-PixmapFontManager* CreatePixmapFontManager(const Symbol& defaultFont)
-{
-    if (!g_manager)
-        g_manager = new PixmapFontManager(defaultFont);
-    return g_manager;
-}
-
-void DestroyPixmapFontManager()
-{
-    delete g_manager;
-    g_manager = nullptr;
 }
 
 } // namespace vyk

@@ -3,6 +3,7 @@
 #include "vykFile/resource/ResourceLoader.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/memory/Service.h"
 #include "vykSys/text/Symbol.h"
 
 #include <cstdint>
@@ -16,7 +17,8 @@ class PixmapFont;
 // (".fnt" under the font directory) is cooked in memory into a texfont chunk, recorded when a bigfile is
 // being recorded, and loaded from that chunk, with its pixmap through the pixmap manager. Loaded fonts
 // are listed by name without references. One manager exists, made by CreatePixmapFontManager.
-class PixmapFontManager : public ResourceLoader {
+class PixmapFontManager : public ResourceLoader,
+                          public Service<PixmapFontManager, AllocKind::VykRender, "PixmapFontManager"> {
 public:
     static constexpr char kTypeId[] = "texfont";
 
@@ -25,9 +27,6 @@ public:
 
     static void* operator new(size_t size);
     static void operator delete(void* block);
-
-    // The one manager, or null.
-    static PixmapFontManager* Instance();
 
     // The font of the name ('\' read as '/'): the listed one, else cooked from its description and
     // loaded. Null when the description is missing (silently) or invalid (with a message naming it).
@@ -52,7 +51,10 @@ private:
 };
 
 // Made at start-up with the game's default font name; destroyed at shutdown.
-PixmapFontManager* CreatePixmapFontManager(const Symbol& defaultFont);
-void DestroyPixmapFontManager();
+inline PixmapFontManager* CreatePixmapFontManager(const Symbol& defaultFont)
+{
+    return PixmapFontManager::Create(defaultFont);
+}
+inline void DestroyPixmapFontManager() { PixmapFontManager::Destroy(); }
 
 } // namespace vyk

@@ -50,9 +50,17 @@ bool NotDrawnLately(const CreatureRenderState& creature)
     return creature.lastDrawnFrame < FrameNumber - 1;
 }
 
+// The level the scheduler runs; null without a scheduler or a level.
+const CreatureLevel* RunningLevel()
+{
+    const CreatureSimLod* simLod = CreatureSimLod::Instance();
+    return simLod ? simLod->Level() : nullptr;
+}
+
 float NearestViewDistanceSq(const Vec3& point)
 {
-    return CreatureSimLod::Instance().NearestViewDistanceSq(point);
+    const CreatureSimLod* simLod = CreatureSimLod::Instance();
+    return simLod ? simLod->NearestViewDistanceSq(point) : CreatureSimLod::kNoViewDistanceSq;
 }
 
 int32_t DetailLevel()
@@ -120,7 +128,7 @@ void CreatureShadow::OnCreatureDrawn(CreatureRenderState& creature)
 CreatureTextureShadow::CreatureTextureShadow(const char* pixmapName, float first, float second)
     : CreatureShadow(TextureShadow), m_values{first, second}
 {
-    PixmapManager* pixmaps = GetPixmapManager();
+    PixmapManager* pixmaps = PixmapManager::Instance();
     if (pixmaps && pixmapName)
         m_pixmap = pixmaps->GetPixmap(Symbol::FromText(pixmapName));
 }
@@ -143,7 +151,7 @@ float CreatureShadowVolume::SelectorFor(float nearestViewDistanceSq, float lodDi
 
 void CreatureShadowVolume::Update(CreatureRenderState& creature)
 {
-    const CreatureLevel* level = CreatureSimLod::Instance().Level();
+    const CreatureLevel* level = RunningLevel();
     AnimModelInst* instance = creature.modelInst;
     if (ShadowsDisabled() || !level || !instance || !m_renderer)
         return;
@@ -373,7 +381,7 @@ void CreateCreatureShadow(CreatureShadowDesc& desc, CreatureRenderState& creatur
 
 void UpdateCreatureShadowVolume(CreatureRenderState& creature, const Vec3& position, const Vec3* light)
 {
-    const CreatureLevel* level = CreatureSimLod::Instance().Level();
+    const CreatureLevel* level = RunningLevel();
     float volumeDistance = level ? level->shadowVolumeDistance : 0.0f;
     if (!level || NearestViewDistanceSq(position) > volumeDistance * volumeDistance) {
         creature.shadow.reset();

@@ -74,12 +74,6 @@ float ScaledDistanceSq(float scale, float size, float floor)
 
 } // namespace
 
-CreatureSimLod& CreatureSimLod::Instance()
-{
-    static CreatureSimLod simLod(GlobalRandom);
-    return simLod;
-}
-
 CreatureSimLod::CreatureSimLod(Random& random) : m_random(random) {}
 
 void CreatureSimLod::SetViewPositions(const Array<Vec3>& positions)

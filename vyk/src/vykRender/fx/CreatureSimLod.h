@@ -2,6 +2,7 @@
 
 #include "vykSys/containers/Array.h"
 #include "vykSys/math/Vec3.h"
+#include "vykSys/memory/Service.h"
 
 #include <cstdint>
 
@@ -17,15 +18,12 @@ struct CreatureRenderState;
 // in its render record, which the creature tick obeys. Distances to the nearest camera view are offered to
 // anyone who asks. What it reads of the world is registered with it: the running level by the scene, the
 // positions of the active camera views by the views whenever they move.
-class CreatureSimLod {
+class CreatureSimLod : public Service<CreatureSimLod, AllocKind::VykScene, "CreatureSimLod"> {
 public:
     // The squared distance when no view is active.
     static constexpr float kNoViewDistanceSq = 3.4028235e38f;
     // The reduced step without a level keeper: 60 Hz.
     static constexpr float kDefaultInterval = 0.016666668f;
-
-    // The game's scheduler, drawing on the engine's random generator.
-    static CreatureSimLod& Instance();
 
     // Draws its jitter and far timers from random, which outlives it.
     explicit CreatureSimLod(Random& random);

@@ -22,12 +22,6 @@ RefCountPtr<RenderModelData> ModelData(const CreatureRenderState& creature)
 
 } // namespace
 
-CreatureVMOManager& CreatureVMOManager::Instance()
-{
-    static CreatureVMOManager manager;
-    return manager;
-}
-
 CreatureVMOManager::CreatureVMOManager() : m_entries(AllocKind::VykScene) {}
 
 int32_t CreatureVMOManager::IndexOf(const CreatureRenderState& creature) const

@@ -2,6 +2,7 @@
 
 #include "vykRender/renderdata/VMOCurveSet.h"
 #include "vykSys/containers/Array.h"
+#include "vykSys/memory/Service.h"
 
 #include <cstdint>
 
@@ -18,12 +19,10 @@ using VMOAnimator = VMOCurve;
 // advanced every frame the creature is processed by the creature's own step time, with the blended data
 // handed to its model instance. A creature is held, by its render record, exactly while it has an
 // animator, and its creature flag HasVMOSet is set exactly then; the creature removes its sets before it
-// goes. Creatures are kept in the order their first set was added.
-class CreatureVMOManager {
+// goes. Creatures are kept in the order their first set was added. The game's one manager is destroyed
+// with every animator left.
+class CreatureVMOManager : public Service<CreatureVMOManager, AllocKind::VykScene, "CreatureVMOManager"> {
 public:
-    // The one manager of the game, made on first use and destroyed at exit with every animator left.
-    static CreatureVMOManager& Instance();
-
     CreatureVMOManager();
     CreatureVMOManager(const CreatureVMOManager&) = delete;
     CreatureVMOManager& operator=(const CreatureVMOManager&) = delete;

@@ -11,40 +11,20 @@ namespace vyk {
 
 namespace {
 
-TerrainMarkManager* g_manager = nullptr;
 
 // Whether the pixmap manager can give the texture (its "$default" stands in for a missing one).
 bool HasTexture(const char* texture)
 {
-    PixmapManager* pixmaps = GetPixmapManager();
+    PixmapManager* pixmaps = PixmapManager::Instance();
     return texture && pixmaps && pixmaps->GetPixmap(Symbol::FromText(texture));
 }
 
 } // namespace
 
-TerrainMarkManager* TerrainMarkManager::Create(int32_t)
-{
-    Destroy();
-    g_manager = new (AllocKind::Misc) TerrainMarkManager;
-    return g_manager;
-}
-
-void TerrainMarkManager::Destroy()
-{
-    TerrainMarkManager* manager = g_manager;
-    g_manager = nullptr;
-    delete manager;
-}
-
-TerrainMarkManager* TerrainMarkManager::Instance()
-{
-    return g_manager;
-}
-
 void TerrainMarkManager::OnDisableFlagChanged(int32_t value, uint32_t)
 {
-    if (g_manager)
-        g_manager->m_enabled = value == 0;
+    if (TerrainMarkManager* manager = Instance())
+        manager->m_enabled = value == 0;
 }
 
 void TerrainMarkManager::AddMark(const Vec3& ground, const Vec3& normal, bool flipU, bool flipV, float width,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykSys/math/Vec3.h"
+#include "vykSys/memory/Service.h"
 
 #include <cstdint>
 
@@ -17,15 +18,12 @@ struct MarkUV {
 // tilted to the slope. The manager is the global switch and where marks are asked for; the game makes
 // none, so in play no marks are asked for. A mark's corners and texture coordinates are in the order
 // near-left, far-left, near-right, far-right; it runs from its centre along its heading for its length.
-class TerrainMarkManager {
+class TerrainMarkManager : public Service<TerrainMarkManager, AllocKind::Misc, "TerrainMarkManager"> {
 public:
     static constexpr int32_t kCornerCount = 4;
 
     // Makes the one manager (the argument is not used) and answers it; Destroy deletes it.
-    static TerrainMarkManager* Create(int32_t unused);
-    static void Destroy();
-    // The manager, or null.
-    static TerrainMarkManager* Instance();
+    static TerrainMarkManager* Create(int32_t) { return Service::Create(); }
     // The change hook of the debug flag "Disable Terrain Marks (footprints)": enables the manager, when
     // there is one, exactly while the flag is clear.
     static void OnDisableFlagChanged(int32_t value, uint32_t flag);
@@ -48,6 +46,7 @@ public:
                  bool flipU, bool flipV, float width, float length, float heading) const;
 
 private:
+    friend Service;
     TerrainMarkManager() = default;
 
     bool m_enabled = true;

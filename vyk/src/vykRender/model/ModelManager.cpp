@@ -21,15 +21,11 @@ namespace vyk {
 
 namespace {
 
-ModelManager* g_manager = nullptr;
-// Whether g_manager is the one Create made (and Destroy deletes).
-bool g_created = false;
-
 // The pixmap manager's hand-out: the installed manager holds what it is handed while it records.
 void HoldForModels(Pixmap* pixmap)
 {
-    if (g_manager)
-        g_manager->HoldPixmap(pixmap);
+    if (ModelManager* manager = ModelManager::Instance())
+        manager->HoldPixmap(pixmap);
 }
 
 // The debug table "Models": a row per registered model, in registry order, taken when the table is walked.
@@ -69,34 +65,6 @@ private:
 
 } // namespace
 
-ModelManager* ModelManager::Create()
-{
-    if (!g_manager) {
-        g_manager = new ModelManager;
-        g_created = g_manager != nullptr;
-    }
-    return g_manager;
-}
-
-void ModelManager::Destroy()
-{
-    if (g_created)
-        delete g_manager;
-    g_manager = nullptr;
-    g_created = false;
-}
-
-ModelManager* ModelManager::Instance()
-{
-    return g_manager;
-}
-
-void ModelManager::SetInstance(ModelManager* manager)
-{
-    g_manager = manager;
-    g_created = false;
-}
-
 ModelManager::ModelManager()
     : ResourceLoader(kTypeId),
       m_heldPixmaps(AllocKind::Model),
@@ -126,10 +94,6 @@ ModelManager::~ModelManager()
     m_warnings.Clear();
     m_heldPixmaps.Clear();
     m_registry.Clear();
-    if (g_manager == this) {
-        g_manager = nullptr;
-        g_created = false;
-    }
 }
 
 void* ModelManager::operator new(size_t size)
@@ -196,7 +160,7 @@ RefCountPtr<Model> ModelManager::GetModel(const Symbol& name)
     ResourceName::Canonicalize(key);
     StreamManager* streams = StreamManager::Instance();
     RefCountPtr<Model> model = static_cast<Model*>(streams ? streams->DemandLoad(key, this) : Find(key));
-    PixmapManager* pixmaps = GetPixmapManager();
+    PixmapManager* pixmaps = PixmapManager::Instance();
     if (model && !model->GetName().IsEmpty() && pixmaps && !pixmaps->LastMissingResource().IsEmpty())
         pixmaps->SetLastMissingResource(Symbol());
     return model;

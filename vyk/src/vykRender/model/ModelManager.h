@@ -4,6 +4,7 @@
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/memory/Service.h"
 #include "vykSys/text/String.h"
 #include "vykSys/text/Symbol.h"
 
@@ -27,19 +28,11 @@ class Table;
 // holding references (a model leaves it in its destructor, only when the entry is its own). While a
 // source is being converted (recording), every pixmap the pixmap manager hands out is held until the
 // converted model has been loaded. One manager exists; it shows its models in the debug table "Models".
-class ModelManager : public ResourceLoader {
+class ModelManager : public ResourceLoader, public Service<ModelManager, AllocKind::Model, "ModelManager"> {
 public:
     static constexpr char kTypeId[] = "model";
     // The chunk a model source file holds its model in.
     static constexpr char kSourceChunkId[] = "model";
-
-    // Makes the one manager and installs it (a second call keeps the first); null when it cannot be had.
-    static ModelManager* Create();
-    // Deletes the one manager.
-    static void Destroy();
-    static ModelManager* Instance();
-    // Installs a manager made elsewhere (not owned); null uninstalls.
-    static void SetInstance(ModelManager* manager);
 
     ModelManager();
     // Registered models that are held elsewhere outlive the manager, cut loose from it (and listed in the

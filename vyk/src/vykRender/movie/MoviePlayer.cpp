@@ -1,8 +1,8 @@
 #include "vykRender/movie/MoviePlayer.h"
 
 #include "platform/movie/MovieDecoder.h"
-#include "vykApp/frame/PosixSystem.h"
 #include "vykApp/system/PcSettings.h"
+#include "vykApp/system/System.h"
 #include "vykRender/movie/MovieHost.h"
 #include "vykRender/pc/TextureSlots.h"
 #include "vykRender/pc/TiledImage.h"

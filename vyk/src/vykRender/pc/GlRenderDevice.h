@@ -64,7 +64,7 @@ public:
     // only kScreenQuadNoAlphaTest is taken.
     void DrawScreenQuad(const TiledVertex quad[4], int32_t slot, uint32_t stateFlags) override;
 
-    // Debug lines are drawn by the debug-line service, which this device does not have yet.
+    // Debug lines are drawn by the debug-line service, which this device does not have: they draw nothing.
     void DrawLine(const Vec3&, const Vec3&, const Vec4&) override {}
     void DrawLineList(const Vec3*, int32_t, const Vec4&) override {}
     void DrawLineStrip(const Vec3*, int32_t, const Vec4&) override {}
@@ -95,7 +95,7 @@ public:
 
     bool IsSphereCulled(const Matrix& transform, const Vec3& centre, float radius) const override;
     void DrawVisibleItems(RenderItem* const* items, int32_t count, uint32_t stamp) override;
-    // Finds the silhouettes of creature shadow volumes; their extrusion is not drawn yet.
+    // Finds the silhouettes of creature shadow volumes; their extrusion is not drawn.
     ShadowVolume* CreateShadowVolume() override;
 
     Pixmap* CreatePixmap(const ImageDescription& image) override;

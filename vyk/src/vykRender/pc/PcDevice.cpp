@@ -1,13 +1,12 @@
 #include "vykRender/pc/PcDevice.h"
 
 #include "platform/window/MainWindow.h"
-#include "platform/window/MessageBox.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykRender/device/DeviceError.h"
 #include "vykSys/cpu/CpuFeatures.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 namespace vyk {
@@ -470,8 +469,8 @@ void PcDevice::Revive()
     OpenDevice();
     if (!m_flags.DeviceOpen) {
         DeviceDebugPrint("Failed to revive D3D Device\n");
-        ShowErrorBox("Ashgrave 2", "Failed to revive D3D Device");
-        std::exit(1);
+        // Under the game's own caption.
+        FatalErrorShown(nullptr, "Failed to revive D3D Device");
     }
     m_flags.DeviceLost = false;
 }

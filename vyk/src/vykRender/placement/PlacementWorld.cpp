@@ -4,20 +4,9 @@ namespace vyk {
 
 namespace {
 
-DrawableRegistry* g_registry = nullptr;
 LightMapGeomBuilder::Backend* g_lightmapBackend = nullptr;
 
 } // namespace
-
-DrawableRegistry* DrawableRegistry::Instance()
-{
-    return g_registry;
-}
-
-void DrawableRegistry::SetInstance(DrawableRegistry* registry)
-{
-    g_registry = registry;
-}
 
 LightMapGeomBuilder::Backend* LightMapGeomBuilder::GetBackend()
 {

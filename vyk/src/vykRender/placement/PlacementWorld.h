@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vykSys/memory/Installed.h"
 #include "vykSys/text/Symbol.h"
 
 #include <cstdint>
@@ -37,12 +38,8 @@ protected:
 
 // Every drawable alive, registered for its whole life. One is installed by the world; while none is,
 // drawables are simply not registered.
-class DrawableRegistry {
+class DrawableRegistry : public Installed<DrawableRegistry> {
 public:
-    static DrawableRegistry* Instance();
-    // Not owned; null uninstalls.
-    static void SetInstance(DrawableRegistry* registry);
-
     // Appends the drawable.
     virtual void Register(Drawable* drawable) = 0;
     // Removes every entry for the drawable.

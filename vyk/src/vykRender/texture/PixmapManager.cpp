@@ -18,8 +18,6 @@ namespace vyk {
 
 namespace {
 
-PixmapManager* g_manager = nullptr;
-
 // The loaded pixmap of the name, loaded now when it is not; no reference is added.
 Pixmap* Demand(PixmapManager& manager, const Symbol& name)
 {
@@ -85,7 +83,8 @@ class ManagerLookup : public PixmapLookup {
 public:
     Pixmap* GetPixmap(const Symbol& name) override
     {
-        return g_manager ? HandedOut(Demand(*g_manager, PixmapManager::SlashedName(name))) : nullptr;
+        PixmapManager* manager = PixmapManager::Instance();
+        return manager ? HandedOut(Demand(*manager, PixmapManager::SlashedName(name))) : nullptr;
     }
 };
 
@@ -93,10 +92,16 @@ ManagerLookup g_lookup;
 
 } // namespace
 
-PixmapManager::PixmapManager() : ResourceLoader(kTypeId), m_table(new (AllocKind::Debug) PixmapTable(*this)) {}
+// Model readers find their materials' pixmaps through the manager while it exists.
+PixmapManager::PixmapManager() : ResourceLoader(kTypeId), m_table(new (AllocKind::Debug) PixmapTable(*this))
+{
+    PixmapLookup::Install(&g_lookup);
+}
 
 PixmapManager::~PixmapManager()
 {
+    if (PixmapLookup::Get() == &g_lookup)
+        PixmapLookup::Install(nullptr);
     m_table.reset();
     // Pixmaps still held elsewhere outlive the manager and must not reach back into it; those that nothing
     // ever held (loaded, never asked for) are the manager's to delete.
@@ -187,28 +192,6 @@ void PixmapManager::Remove(Pixmap* pixmap)
 void SetPixmapHandOut(PixmapHandOut handOut)
 {
     g_handOut = handOut;
-}
-
-PixmapManager* GetPixmapManager()
-{
-    return g_manager;
-}
-
-PixmapManager* CreatePixmapManager()
-{
-    if (!g_manager) {
-        g_manager = new PixmapManager;
-        PixmapLookup::Install(&g_lookup);
-    }
-    return g_manager;
-}
-
-void DestroyPixmapManager()
-{
-    if (PixmapLookup::Get() == &g_lookup)
-        PixmapLookup::Install(nullptr);
-    delete g_manager;
-    g_manager = nullptr;
 }
 
 } // namespace vyk

@@ -3,6 +3,7 @@
 #include "vykFile/resource/ResourceLoader.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/memory/Service.h"
 #include "vykSys/text/Symbol.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ class Table;
 // pixmap leaves the list when its last reference goes. A texture that cannot be had is answered by the
 // pixmap listed as "$default", which the game loads at start and keeps. One manager exists, made by
 // CreatePixmapManager; it shows its pixmaps in the debug table "Pixmaps".
-class PixmapManager : public ResourceLoader {
+class PixmapManager : public ResourceLoader, public Service<PixmapManager, AllocKind::Texture, "PixmapManager"> {
 public:
     static constexpr char kTypeId[] = "texture";
     static constexpr char kDefaultName[] = "$default";
@@ -69,9 +70,8 @@ private:
 using PixmapHandOut = void (*)(Pixmap* pixmap);
 void SetPixmapHandOut(PixmapHandOut handOut);
 
-// The one manager, or null outside CreatePixmapManager and DestroyPixmapManager.
-PixmapManager* GetPixmapManager();
-PixmapManager* CreatePixmapManager();
-void DestroyPixmapManager();
+// Make and destroy the one manager.
+inline PixmapManager* CreatePixmapManager() { return PixmapManager::Create(); }
+inline void DestroyPixmapManager() { PixmapManager::Destroy(); }
 
 } // namespace vyk

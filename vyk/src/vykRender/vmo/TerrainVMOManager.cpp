@@ -28,12 +28,6 @@ bool NameMatches(const Symbol& terrainName, const Symbol& name, const char* text
 
 } // namespace
 
-TerrainVMOManager& TerrainVMOManager::Instance()
-{
-    static TerrainVMOManager manager;
-    return manager;
-}
-
 TerrainVMOManager::TerrainVMOManager() : m_entries(AllocKind::VykScene) {}
 
 TerrainVMOManager::~TerrainVMOManager() = default;

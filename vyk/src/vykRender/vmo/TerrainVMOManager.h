@@ -2,6 +2,7 @@
 
 #include "vykRender/renderdata/VMOCurveSet.h"
 #include "vykSys/containers/Array.h"
+#include "vykSys/memory/Service.h"
 
 #include <cstdint>
 
@@ -17,11 +18,9 @@ struct VMOCurve;
 // curve, and its VMO-active flag is set exactly then. Terrains are kept in the order they were first
 // activated, so that updates and searches run in the same order on every run. Kinds are VMOKind's: 0
 // positions, 1 colours, 2 texture coordinates, 3 all three where an operation takes it.
-class TerrainVMOManager {
+// The game's one manager is destroyed with every curve left.
+class TerrainVMOManager : public Service<TerrainVMOManager, AllocKind::VykScene, "TerrainVMOManager"> {
 public:
-    // The one manager of the game, made on first use and destroyed at exit with every curve left.
-    static TerrainVMOManager& Instance();
-
     TerrainVMOManager();
     virtual ~TerrainVMOManager();
     TerrainVMOManager(const TerrainVMOManager&) = delete;

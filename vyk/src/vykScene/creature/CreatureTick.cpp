@@ -14,12 +14,6 @@ constexpr int32_t kDebugTextSize = 256;
 
 } // namespace
 
-CreatureTick& CreatureTick::Instance()
-{
-    static CreatureTick tick;
-    return tick;
-}
-
 void CreatureTick::ClearCreatureLists()
 {
     m_live.Clear();

@@ -3,6 +3,7 @@
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/List.h"
 #include "vykSys/debug/DebugTable.h"
+#include "vykSys/memory/Service.h"
 
 #include <cstdint>
 
@@ -14,12 +15,9 @@ struct Vec4;
 // The creature tick: the global creature list, the ten creature time scales, the creature code's debug-table
 // routines and the creature steps of each simulation frame. Whoever makes a live creature puts it in the
 // list; ClearAllCreatures deletes those still in it.
-class CreatureTick {
+class CreatureTick : public Service<CreatureTick, AllocKind::VykScene, "CreatureTick"> {
 public:
     static constexpr int32_t kTimeScaleCount = 10;
-
-    // The one tick of the process.
-    static CreatureTick& Instance();
 
     // Every live creature, in the order the creatures were made.
     List<Creature*>& GlobalCreatureList() { return m_live; }
@@ -50,6 +48,7 @@ public:
     void AddTableRow(Creature* creature, Array<Debug::TableCell>& cells) const;
 
 private:
+    friend Service;
     CreatureTick() = default;
 
     List<Creature*> m_live;

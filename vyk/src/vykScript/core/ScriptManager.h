@@ -9,6 +9,7 @@
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/containers/Set.h"
 #include "vykSys/debug/DebugManager.h"
+#include "vykSys/memory/Service.h"
 #include "vykSys/text/PathName.h"
 #include "vykSys/text/String.h"
 
@@ -29,12 +30,11 @@ class Sequence;
 // The one registry of the script system: the name table every script name and literal is interned in,
 // the table of script source files, the loaded packages by name, the script factories and native types
 // by the name key of their class, the engine sequences that scripts started, and the live script
-// objects. Its creator stores it as the process-wide instance and holds the one reference; the last
-// release shuts it down. Packages, objects and sequences register themselves while it is the instance;
-// whatever outlives it finds no instance and leaves it alone. Every part of the script system reaches it
-// through this header; its implementation (system/ScriptManager.cpp) lies above them all, since it loads
-// packages through the loaders and the compiler.
-class ScriptManager : public TaggedRefCount<AllocKind::VykScript> {
+// objects. Destroy shuts it down. Packages, objects and sequences register themselves while it is the
+// instance; whatever outlives it finds no instance and leaves it alone. Every part of the script system
+// reaches it through this header; its implementation (system/ScriptManager.cpp) lies above them all, since
+// it loads packages through the loaders and the compiler.
+class ScriptManager : public Service<ScriptManager, AllocKind::VykScript, "ScriptManager"> {
 public:
     enum Option : uint32_t {
         // Package sources are kept after a successful compile.
@@ -44,17 +44,16 @@ public:
     // Enters the keywords at the ids equal to their token codes, with room for extraNames more texts,
     // and, when the debug manager exists, registers "Script System" with its views and tables.
     explicit ScriptManager(int32_t extraNames = 0);
-    ~ScriptManager() override;
+    ~ScriptManager();
 
     ScriptManager(const ScriptManager&) = delete;
     ScriptManager& operator=(const ScriptManager&) = delete;
 
-    // The last release: stops every registered sequence, deletes the manager and clears the instance.
-    void Destroy() override;
-
-    static ScriptManager* Instance() { return s_instance; }
-    // Null clears it; a manager being destroyed clears it when it is the instance.
-    static void SetInstance(ScriptManager* manager) { s_instance = manager; }
+    // Shuts the manager down, then destroys it.
+    static void Destroy();
+    // Stops every registered sequence and deletes the package loaders, while the manager is still the
+    // instance: a sequence that stops may remove others through it.
+    void Shutdown();
 
     uint32_t Options() const { return m_options; }
     void SetOptions(uint32_t options) { m_options = options; }
@@ -147,8 +146,6 @@ public:
     void Update(float seconds);
 
 private:
-    static inline ScriptManager* s_instance = nullptr;
-
     void CreateDebugViews();
     RefCountPtr<Package> LoadPackageFromSource(int32_t nameId, ResourceBuild* build);
 

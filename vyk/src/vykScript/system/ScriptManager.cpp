@@ -62,9 +62,9 @@ ScriptManager::ScriptManager(int32_t extraNames)
 {
     for (int32_t code = kFirstKeyword; code <= kLastKeyword; ++code)
         m_names.EnterAt(code, kScriptKeywords[code - kFirstKeyword]);
-    if (DebugManager::Get())
+    if (DebugManager::Instance())
         CreateDebugViews();
-    if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Get())
+    if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Instance())
         m_timeInstance = timing->GetInstance(String::FromText(kSystemName), String());
 }
 
@@ -82,9 +82,6 @@ void ScriptManager::CreateDebugViews()
 
 ScriptManager::~ScriptManager()
 {
-    // From here on packages, objects and sequences that outlive the manager find no instance.
-    if (s_instance == this)
-        s_instance = nullptr;
     for (const auto& entry : m_packages)
         DebugTrace("Warning: Script package '%s' not destroyed at exit!\n", m_names.GetName(entry.first).CText());
     // A manager deleted without its last release still lets go of its package loaders.
@@ -95,12 +92,19 @@ ScriptManager::~ScriptManager()
         delete table;
     m_debugTables.Clear();
     m_registration.Unregister();
-    ::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Get();
+    ::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Instance();
     if (timing && m_timeInstance != ::Debug::TimeDatabase::kNoInstance)
         timing->ReleaseInstance(m_timeInstance);
 }
 
 void ScriptManager::Destroy()
+{
+    if (ScriptManager* manager = Instance())
+        manager->Shutdown();
+    Service::Destroy();
+}
+
+void ScriptManager::Shutdown()
 {
     // One at a time: a sequence may remove others while it stops, and those are no longer ours to stop.
     while (!m_sequences.IsEmpty()) {
@@ -113,7 +117,6 @@ void ScriptManager::Destroy()
     m_packageLoaders.Clear();
     m_binaryLoader = nullptr;
     m_sourceLoader = nullptr;
-    delete this;
 }
 
 int32_t ScriptManager::RegisterFile(const PathName& path)

@@ -22,16 +22,13 @@ class ScriptTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        manager = new vyk::ScriptManager;
-        manager->AddRef();
-        vyk::ScriptManager::SetInstance(manager);
+        manager = vyk::ScriptManager::Create();
         DropMessages();
     }
     void TearDown() override
     {
         DropMessages();
-        manager->ReleaseRef();
-        vyk::ScriptManager::SetInstance(nullptr);
+        vyk::ScriptManager::Destroy();
     }
 
     static void DropMessages()

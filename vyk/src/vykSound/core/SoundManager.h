@@ -5,6 +5,7 @@
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/debug/DebugManager.h"
+#include "vykSys/memory/Service.h"
 #include "vykSys/text/Symbol.h"
 #include "vykSys/time/Timer.h"
 
@@ -15,13 +16,16 @@ namespace vyk {
 
 class FrameDevice;
 class KeywordTable;
+class LipStreamType;
 class Listener;
 class MusicType;
 class Sound;
 class SoundGroup;
+class SoundEffectType;
 class SoundPath;
 class SoundTable;
 class SoundType;
+class StrStreamType;
 struct Vec3;
 
 // The one sound manager: the resource loader of sound definitions (chunk id "sound"), the registry of
@@ -34,7 +38,7 @@ struct Vec3;
 // whose key "type" names the type that turns it into a Sound and whose key "group" names the path of
 // the group its instances join ("sfx" by default). Definitions are cooked into the table's binary form
 // on first use (and recorded so while a bigfile is recorded); loading the cooked form makes the sound.
-class SoundManager : public ResourceLoader {
+class SoundManager : public ResourceLoader, public Service<SoundManager, AllocKind::VykSound, "SoundManager"> {
 public:
     static constexpr char kTypeId[] = "sound";
     static constexpr const char* kMainGroup = "main";
@@ -57,13 +61,12 @@ public:
     using PathFactory = SoundPath* (*)();
 
     // Makes the manager, which starts the back end (open the mixer's output first), and registers its
-    // types and groups. A second call keeps the first manager.
+    // types and groups.
     static SoundManager* Create(PathFactory pathFactory);
-    // Stops everything, deletes the groups and the manager.
+    // Stops everything and shuts the back end down while the manager is still the instance, then deletes
+    // the groups and the manager.
     static void Destroy();
-    // Null outside Create and Destroy.
-    static SoundManager* Instance();
-    // Seconds of all Update steps so far; instances stamp it.
+    // Seconds of all Update steps of the manager so far (0 without one); instances stamp it.
     static float Clock();
 
     static void* operator new(size_t size);
@@ -140,6 +143,11 @@ public:
     bool Build(ChunkOutput& output, const Symbol& name, int32_t variantIndex, int32_t targetPlatform) override;
     RefCount* Find(const Symbol& name) override;
 
+    // The manager's own types, registered by it; they go with it.
+    SoundEffectType* EffectType() const { return m_effectType; }
+    StrStreamType* StreamType() const { return m_streamType; }
+    LipStreamType* LipType() const { return m_lipType; }
+
     // Debug displays through the device's text lines.
     void ShowMusicRegisters(FrameDevice& device, int32_t page) const;
     void ShowGroupVolumes(FrameDevice& device) const;
@@ -156,9 +164,12 @@ private:
         PerfTicks m_start = 0;
     };
 
+    friend Service;
     explicit SoundManager(PathFactory pathFactory);
     ~SoundManager() override;
     void Init();
+    // The first part of Destroy: everything that still reaches the manager through the instance.
+    void Shutdown();
     // The type named by the table's key "type".
     SoundType* TypeOf(const KeywordTable& table);
     // Reads the definition of the name and has its type complete it; false without either.
@@ -178,6 +189,9 @@ private:
     Map<Symbol, SoundGroup*> m_groups;
     SoundGroup* m_mainGroup = nullptr;
     MusicType* m_musicType = nullptr;
+    SoundEffectType* m_effectType = nullptr;
+    StrStreamType* m_streamType = nullptr;
+    LipStreamType* m_lipType = nullptr;
     int32_t m_maxAudioStreams = kDefaultMaxStreams;
     Array<Listener*> m_listeners;
     PathFactory m_pathFactory;
@@ -193,6 +207,7 @@ private:
     DebugRegistration m_registration;
     std::unique_ptr<SoundTable> m_table;
     uint16_t m_timing;
+    float m_clock = 0.0f;
 };
 
 // The music unit's work on each mixed block (mixer thread): one sequencer tick of the block's length.

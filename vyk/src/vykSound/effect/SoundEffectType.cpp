@@ -2,6 +2,7 @@
 
 #include "vykApp/frame/FrameDevice.h"
 #include "vykSound/backend/Snd.h"
+#include "vykSound/core/SoundManager.h"
 #include "vykSound/core/SoundSource.h"
 #include "vykSound/effect/SoundEffect.h"
 
@@ -10,26 +11,14 @@
 
 namespace vyk {
 
-namespace {
+SoundEffectType::SoundEffectType() : SoundType("effect"), m_playing(AllocKind::Sound), m_waiting(AllocKind::Sound) {}
 
-SoundEffectType* g_type = nullptr;
-
-} // namespace
-
-SoundEffectType::SoundEffectType() : SoundType("effect"), m_playing(AllocKind::Sound), m_waiting(AllocKind::Sound)
-{
-    g_type = this;
-}
-
-SoundEffectType::~SoundEffectType()
-{
-    if (g_type == this)
-        g_type = nullptr;
-}
+SoundEffectType::~SoundEffectType() = default;
 
 SoundEffectType* SoundEffectType::Instance()
 {
-    return g_type;
+    const SoundManager* sounds = SoundManager::Instance();
+    return sounds ? sounds->EffectType() : nullptr;
 }
 
 Sound* SoundEffectType::CreateSound(const Symbol& name, const KeywordTable& definition)

@@ -23,7 +23,7 @@ public:
     SoundEffectType();
     ~SoundEffectType() override;
 
-    // The registered type, or null.
+    // The sound manager's type, or null without a manager.
     static SoundEffectType* Instance();
 
     Sound* CreateSound(const Symbol& name, const KeywordTable& definition) override;

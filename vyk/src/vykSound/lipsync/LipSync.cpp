@@ -20,8 +20,6 @@ namespace vyk {
 
 namespace {
 
-LipSyncManager* g_manager = nullptr;
-
 // The lip-sync file of the name for a platform and locale (0: the current one); false when missing.
 bool ReadLipFile(const Symbol& name, int32_t platform, int32_t locale, Array<uint8_t>& bytes)
 {
@@ -133,23 +131,6 @@ float LipSync::GetChannel(int32_t channel, float seconds) const
     return (a + fraction * (b - a)) / 255.0f;
 }
 
-LipSyncManager* LipSyncManager::Create()
-{
-    if (!g_manager)
-        g_manager = new LipSyncManager;
-    return g_manager;
-}
-
-void LipSyncManager::Destroy()
-{
-    delete g_manager;
-}
-
-LipSyncManager* LipSyncManager::Instance()
-{
-    return g_manager;
-}
-
 void* LipSyncManager::operator new(size_t size)
 {
     return Alloc(size, AllocKind::VykSound);
@@ -169,7 +150,6 @@ LipSyncManager::~LipSyncManager()
     for (const auto& [name, record] : m_records)
         if (record->GetRefCount() == 0)
             unheld.Add(record);
-    g_manager = nullptr;
     for (LipSync* record : unheld)
         delete record;
     m_records.Clear();

@@ -3,6 +3,7 @@
 #include "vykFile/resource/ResourceLoader.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCount.h"
+#include "vykSys/memory/Service.h"
 #include "vykSys/text/Symbol.h"
 
 #include <cstdint>
@@ -55,14 +56,9 @@ private:
 
 // The resource loader of lip-sync data (chunk id "lipsync"; the chunk's payload is the file unchanged).
 // Made and destroyed with the sound manager; keeps the loaded records by name without references.
-class LipSyncManager : public ResourceLoader {
+class LipSyncManager : public ResourceLoader, public Service<LipSyncManager, AllocKind::VykSound, "LipSyncManager"> {
 public:
     static constexpr char kTypeId[] = "lipsync";
-
-    static LipSyncManager* Create();
-    static void Destroy();
-    // Null outside Create and Destroy.
-    static LipSyncManager* Instance();
 
     static void* operator new(size_t size);
     static void operator delete(void* block);
@@ -80,6 +76,7 @@ public:
     int32_t Count() const { return m_records.Count(); }
 
 private:
+    friend Service;
     LipSyncManager();
     ~LipSyncManager() override;
 

@@ -18,8 +18,6 @@ namespace vyk {
 
 namespace {
 
-MusicManager* g_manager = nullptr;
-
 // Loads a cooked bank: the ".mus" image a window per step, its slot, then the ".sam" image likewise and
 // the upload of its samples. A size that runs past the chunk ends the load with a message.
 class MusicBankLoaderContext : public ResourceLoaderContext {
@@ -171,23 +169,6 @@ MusicBank::~MusicBank()
     SND_Free(m_image);
 }
 
-MusicManager* MusicManager::Create()
-{
-    if (!g_manager)
-        g_manager = new MusicManager;
-    return g_manager;
-}
-
-void MusicManager::Destroy()
-{
-    delete g_manager;
-}
-
-MusicManager* MusicManager::Instance()
-{
-    return g_manager;
-}
-
 void* MusicManager::operator new(size_t size)
 {
     return Alloc(size, AllocKind::VykSound);
@@ -210,7 +191,6 @@ MusicManager::~MusicManager()
     }
     for (MusicBank* bank : unheld)
         delete bank;
-    g_manager = nullptr;
     m_banks.Clear();
 }
 

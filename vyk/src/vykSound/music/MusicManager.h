@@ -3,6 +3,7 @@
 #include "vykFile/resource/ResourceLoader.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCount.h"
+#include "vykSys/memory/Service.h"
 #include "vykSys/text/Symbol.h"
 
 #include <cstdint>
@@ -36,16 +37,10 @@ private:
 // name, "<name>.mus" and "<name>.sam", into {uint32 size of the ".mus" image, the image, uint32 size of
 // the ".sam" image, the image} (sizes aligned to 4), and loads in steps of at most kStepBytes into the
 // first free music slot. Only two banks fit at once: a third load fails with a message.
-class MusicManager : public ResourceLoader {
+class MusicManager : public ResourceLoader, public Service<MusicManager, AllocKind::VykSound, "MusicManager"> {
 public:
     static constexpr char kTypeId[] = "musicbnk";
     static constexpr int32_t kStepBytes = 32768;
-
-    // Made and destroyed with the sound manager.
-    static MusicManager* Create();
-    static void Destroy();
-    // Null outside Create and Destroy.
-    static MusicManager* Instance();
 
     static void* operator new(size_t size);
     static void operator delete(void* block);
@@ -67,6 +62,7 @@ public:
     int32_t Count() const { return m_banks.Count(); }
 
 private:
+    friend Service;
     MusicManager();
     ~MusicManager() override;
 

@@ -23,8 +23,6 @@ namespace vyk {
 
 namespace {
 
-SampleManager* g_manager = nullptr;
-
 // Loads the cooked payload of one sample: its words, then its data a slice per step, then the upload.
 class SampleLoaderContext : public ResourceLoaderContext {
 public:
@@ -180,23 +178,6 @@ int32_t SampleManager::RecordedPlatform()
     return kPlatformNone;
 }
 
-SampleManager* SampleManager::Create()
-{
-    if (!g_manager)
-        g_manager = new SampleManager;
-    return g_manager;
-}
-
-void SampleManager::Destroy()
-{
-    delete g_manager;
-}
-
-SampleManager* SampleManager::Instance()
-{
-    return g_manager;
-}
-
 void* SampleManager::operator new(size_t size)
 {
     return Alloc(size, AllocKind::VykSound);
@@ -219,7 +200,6 @@ SampleManager::~SampleManager()
     }
     for (Sample* sample : unheld)
         delete sample;
-    g_manager = nullptr;
     m_samples.Clear();
 }
 

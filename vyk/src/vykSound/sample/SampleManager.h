@@ -3,6 +3,7 @@
 #include "vykFile/resource/ResourceLoader.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/Map.h"
+#include "vykSys/memory/Service.h"
 #include "vykSys/text/Symbol.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@ class String;
 // mono data to its end. It is cooked into the payload {1, rate, loop start, loop end, the requester's
 // value, data}, which loads in steps of at most kStepBytes and is then uploaded to the voice back end.
 // The manager keeps the loaded samples by lower-case name without holding references.
-class SampleManager : public ResourceLoader {
+class SampleManager : public ResourceLoader, public Service<SampleManager, AllocKind::VykSound, "SampleManager"> {
 public:
     static constexpr char kTypeId[] = "sample";
     static constexpr int32_t kFileHeaderBytes = 12;
@@ -36,12 +37,6 @@ public:
         int32_t size = 0;
         int32_t second = 0;
     };
-
-    // Made and destroyed with the sound manager.
-    static SampleManager* Create();
-    static void Destroy();
-    // Null outside Create and Destroy.
-    static SampleManager* Instance();
 
     static void* operator new(size_t size);
     static void operator delete(void* block);
@@ -70,6 +65,7 @@ public:
     void ShowFreeSram(FrameDevice& device) const;
 
 private:
+    friend Service;
     SampleManager();
     ~SampleManager() override;
 

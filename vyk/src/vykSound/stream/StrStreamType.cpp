@@ -21,9 +21,6 @@ namespace vyk {
 
 namespace {
 
-StrStreamType* g_streamType = nullptr;
-LipStreamType* g_lipType = nullptr;
-
 // The file of a stream resource and where its bytes start: the program's archive while it is open (its
 // "strstrem" entries), else the loose file.
 File* OpenStreamFile(const Symbol& wave, int32_t* start, int32_t* size, String* shownName)
@@ -112,20 +109,14 @@ void VisitRoundRobin(Array<StrStreamInst*>& list, int32_t& cursor, int32_t count
 
 } // namespace
 
-StrStreamType::StrStreamType() : SoundType("strstream"), m_playing(AllocKind::Sound), m_waiting(AllocKind::Sound)
-{
-    g_streamType = this;
-}
+StrStreamType::StrStreamType() : SoundType("strstream"), m_playing(AllocKind::Sound), m_waiting(AllocKind::Sound) {}
 
-StrStreamType::~StrStreamType()
-{
-    if (g_streamType == this)
-        g_streamType = nullptr;
-}
+StrStreamType::~StrStreamType() = default;
 
 StrStreamType* StrStreamType::Instance()
 {
-    return g_streamType;
+    const SoundManager* sounds = SoundManager::Instance();
+    return sounds ? sounds->StreamType() : nullptr;
 }
 
 Sound* StrStreamType::CreateSound(const Symbol& name, const KeywordTable& definition)
@@ -230,20 +221,14 @@ void StrStreamType::Remove(StrStreamInst* instance)
     instance->m_flags &= ~(StrStreamInst::kOnPlayingList | StrStreamInst::kOnWaitingList);
 }
 
-LipStreamType::LipStreamType() : SoundType("lipstream"), m_running(AllocKind::Sound)
-{
-    g_lipType = this;
-}
+LipStreamType::LipStreamType() : SoundType("lipstream"), m_running(AllocKind::Sound) {}
 
-LipStreamType::~LipStreamType()
-{
-    if (g_lipType == this)
-        g_lipType = nullptr;
-}
+LipStreamType::~LipStreamType() = default;
 
 LipStreamType* LipStreamType::Instance()
 {
-    return g_lipType;
+    const SoundManager* sounds = SoundManager::Instance();
+    return sounds ? sounds->LipType() : nullptr;
 }
 
 Sound* LipStreamType::CreateSound(const Symbol& name, const KeywordTable& definition)

@@ -23,7 +23,7 @@ public:
     StrStreamType();
     ~StrStreamType() override;
 
-    // The registered type, or null.
+    // The sound manager's type, or null without a manager.
     static StrStreamType* Instance();
 
     Sound* CreateSound(const Symbol& name, const KeywordTable& definition) override;
@@ -63,6 +63,7 @@ public:
     LipStreamType();
     ~LipStreamType() override;
 
+    // The sound manager's type, or null without a manager.
     static LipStreamType* Instance();
 
     Sound* CreateSound(const Symbol& name, const KeywordTable& definition) override;

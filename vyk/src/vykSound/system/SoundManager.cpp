@@ -66,9 +66,6 @@ private:
 
 namespace {
 
-SoundManager* g_manager = nullptr;
-float g_clock = 0.0f;
-
 void DumpSram(int32_t, uint32_t)
 {
     WriteSoundRamReport();
@@ -89,33 +86,23 @@ float SoundManager::Stopwatch::Lap()
 
 SoundManager* SoundManager::Create(PathFactory pathFactory)
 {
-    if (!g_manager) {
-        g_clock = 0.0f;
-        g_manager = new SoundManager(pathFactory);
-        g_manager->Init();
-        LipSyncManager::Create();
-    }
-    return g_manager;
+    SoundManager* manager = Service::Create(pathFactory);
+    manager->Init();
+    LipSyncManager::Create();
+    return manager;
 }
 
 void SoundManager::Destroy()
 {
-    if (!g_manager)
-        return;
-    g_manager->StopAll();
-    g_manager->Clear();
-    LipSyncManager::Destroy();
-    delete g_manager;
-}
-
-SoundManager* SoundManager::Instance()
-{
-    return g_manager;
+    if (SoundManager* manager = Instance())
+        manager->Shutdown();
+    Service::Destroy();
 }
 
 float SoundManager::Clock()
 {
-    return g_clock;
+    const SoundManager* manager = Instance();
+    return manager ? manager->m_clock : 0.0f;
 }
 
 void* SoundManager::operator new(size_t size)
@@ -144,7 +131,7 @@ SoundManager::SoundManager(PathFactory pathFactory)
 
     m_registration.Register("Sound System");
     m_table.reset(new (AllocKind::Debug) SoundTable(*this, m_registration.Slot()));
-    if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Get())
+    if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Instance())
         m_timing = timing->GetInstance(String::FromText("Sound System"), String());
     const int32_t maxStreams = Args::GetInt("MaxAudioStreams", kDefaultMaxStreams);
     // Compared unsigned, so that a negative count is above the limit too.
@@ -155,8 +142,11 @@ SoundManager::SoundManager(PathFactory pathFactory)
     DebugFlags::Register(kDebugFlagGroup, &audio);
 }
 
-SoundManager::~SoundManager()
+void SoundManager::Shutdown()
 {
+    StopAll();
+    Clear();
+    LipSyncManager::Destroy();
     m_updateWatch.Stop();
     m_frameWatch.Stop();
     // Not under the back end's lock: freeing the unit waits for a tick that may be waiting for it.
@@ -171,11 +161,15 @@ SoundManager::~SoundManager()
     SNDSTRM_Shutdown();
     SND_Shutdown();
     m_table.reset();
-    if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Get())
+    if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Instance())
         timing->ReleaseInstance(m_timing);
     m_registration.Unregister();
-    // Sounds still held elsewhere outlive the manager and must not reach back into it.
-    g_manager = nullptr;
+}
+
+SoundManager::~SoundManager()
+{
+    // Sounds still held elsewhere outlive the manager and must not reach back into it: Destroy took the
+    // instance away before this.
     m_sounds.Clear();
     m_types.Clear();
     for (auto& [name, group] : m_groups)
@@ -186,9 +180,12 @@ SoundManager::~SoundManager()
 void SoundManager::Init()
 {
     RegisterType(new DummySoundType);
-    RegisterType(new SoundEffectType);
-    RegisterType(new StrStreamType);
-    RegisterType(new LipStreamType);
+    m_effectType = new SoundEffectType;
+    RegisterType(m_effectType);
+    m_streamType = new StrStreamType;
+    RegisterType(m_streamType);
+    m_lipType = new LipStreamType;
+    RegisterType(m_lipType);
     m_musicType = new MusicType;
     RegisterType(m_musicType);
 
@@ -350,7 +347,7 @@ void SoundManager::SetGroupPaused(bool paused, const Symbol& groupName)
 
 void SoundManager::SetMaxStreams(int32_t count)
 {
-    StrStreamType* streams = StrStreamType::Instance();
+    StrStreamType* streams = m_streamType;
     if (streams && count < m_maxAudioStreams && streams->Playing().Count() > count)
         streams->StopLowest(streams->Playing().Count() - count);
     m_maxAudioStreams = count;
@@ -461,8 +458,8 @@ void SoundManager::VisitInstances()
     for (int32_t visited = 0; instance && visited < kInstancesPerFrame; ++visited) {
         SoundInst::SetCursor(instance->Next());
         if ((instance->Flags() & SoundInst::kUpdates) && !instance->IsPaused()) {
-            instance->Update(g_clock - instance->UpdateStamp());
-            instance->SetUpdateStamp(g_clock);
+            instance->Update(m_clock - instance->UpdateStamp());
+            instance->SetUpdateStamp(m_clock);
         }
         if ((instance->Flags() & SoundInst::kHandedOver) && !instance->IsPlaying())
             instance->Destroy();
@@ -477,7 +474,7 @@ void SoundManager::Update()
     SoundEnvelope::AdvanceAll(dt);
     SoundRamp::AdvanceAll(dt);
     AdvanceMusicFade(dt);
-    g_clock += dt;
+    m_clock += dt;
     FollowDebugMute();
     for (auto& [name, type] : m_types)
         type->Update(dt);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/AudioMixer.h"
+#include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
 #include "vykApp/frame/FrameDevice.h"
 #include "vykFile/resource/ResourceManager.h"
@@ -103,16 +104,12 @@ public:
 // A sound manager over a memory file system below "c:/game/data/", with the mixer rendering offline, a
 // clock that moves only when a test says so and the test's own options. The manager's stopwatches have
 // run once, so the next Update measures the time from now.
-class SoundFixture : public ::testing::Test {
+class SoundFixture : public EngineFixture {
 protected:
     static constexpr const char* kRoot = "c:/game/data/";
 
     void SetUp() override
     {
-        vyk::SymbolManager::Create();
-        vyk::StreamManager::Create();
-        vyk::ResourceManager* resources = vyk::CreateResourceManager(kRoot);
-        resources->SetLoadOverrideFile(false);
         previousOptions = Args::SetStore(&options);
         vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Offline);
         TestInst::destroyed = 0;
@@ -120,17 +117,24 @@ protected:
     }
     void TearDown() override
     {
-        vyk::SoundManager::Destroy();
+        EngineFixture::TearDown();
         vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Device);
         Args::SetStore(previousOptions);
-        vyk::DestroyResourceManager();
-        vyk::StreamManager::Destroy();
-        EXPECT_TRUE(vyk::SymbolManager::Shutdown()) << "a symbol was not released";
     }
 
+    // The services the fixture asks for over the test's files, then the test's sound type. A test that
+    // destroyed the sound manager to see it start again gets a new one here.
     void CreateManager()
     {
-        manager = vyk::SoundManager::Create(nullptr);
+        if (engine) {
+            manager = vyk::SoundManager::Create(nullptr);
+        } else {
+            services.push_back(EngineService::Sounds);
+            settings.dataPath = kRoot;
+            settings.loadOverrideFile = false;
+            EngineFixture::SetUp();
+            manager = vyk::SoundManager::Instance();
+        }
         manager->RegisterType(new TestSoundType);
         manager->Update();
     }

@@ -13,8 +13,6 @@ namespace vyk {
 
 namespace {
 
-VoicePhraseTable* g_table = nullptr;
-
 constexpr size_t kSeparatorLength = 3;
 
 // The line without its carriage return and line feed.
@@ -145,24 +143,6 @@ void* VoicePhraseTable::operator new(size_t size)
 void VoicePhraseTable::operator delete(void* block)
 {
     Free(block);
-}
-
-VoicePhraseTable* VoicePhraseTable::Create()
-{
-    if (!g_table)
-        g_table = new VoicePhraseTable;
-    return g_table;
-}
-
-void VoicePhraseTable::Destroy()
-{
-    delete g_table;
-    g_table = nullptr;
-}
-
-VoicePhraseTable* VoicePhraseTable::Instance()
-{
-    return g_table;
 }
 
 bool VoicePhraseTable::LoadFile(const String& name)

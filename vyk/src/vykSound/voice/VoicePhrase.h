@@ -3,6 +3,7 @@
 #include "vykSound/core/Sound.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/memory/Service.h"
 #include "vykSys/text/String.h"
 
 #include <cstddef>
@@ -61,7 +62,7 @@ private:
 
 // The phrases of every region loaded so far, by sound name (compared byte by byte); a later region's
 // phrase replaces an earlier one of the same name. The game makes the one table at start-up.
-class VoicePhraseTable {
+class VoicePhraseTable : public Service<VoicePhraseTable, AllocKind::TqCommon, "VoicePhraseTable"> {
 public:
     VoicePhraseTable() = default;
     ~VoicePhraseTable();
@@ -70,11 +71,6 @@ public:
 
     static void* operator new(size_t size);
     static void operator delete(void* block);
-
-    static VoicePhraseTable* Create();
-    static void Destroy();
-    // Null outside Create and Destroy.
-    static VoicePhraseTable* Instance();
 
     // Reads the phrase file (".cnv") of the name; false, with the table as it was, when it cannot be read.
     bool LoadFile(const String& name);

@@ -22,7 +22,7 @@ bool IsPressed(const InputChannels& channels, int32_t channel)
 
 bool ConsoleKeys::Update(InputChannels& channels)
 {
-    ConsoleUIStack* stack = ConsoleUIStack::Get();
+    ConsoleUIStack* stack = ConsoleUIStack::Instance();
     if (!stack)
         return false;
     if (IsDown(channels, kOpenHold) && IsPressed(channels, kOpenPress)) {

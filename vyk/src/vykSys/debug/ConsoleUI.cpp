@@ -7,8 +7,6 @@ namespace vyk {
 
 namespace {
 
-ConsoleUIStack* g_stack = nullptr;
-
 struct Colour {
     float red, green, blue;
 };
@@ -39,8 +37,8 @@ ConsoleUIGroup::~ConsoleUIGroup()
     m_children.Clear();
     // A group destroyed while it is still reachable must not leave a dangling pointer behind: on the
     // stack (a group destroyed without being closed) or in its parent (a child that closed itself).
-    if (g_stack)
-        g_stack->RemoveEntry(this);
+    if (ConsoleUIStack* stack = ConsoleUIStack::Instance())
+        stack->RemoveEntry(this);
     if (m_parent) {
         List<ConsoleUIGroup*>& siblings = m_parent->m_children;
         for (auto it = siblings.begin(); it != siblings.end(); ++it) {
@@ -71,8 +69,9 @@ bool ConsoleUIGroup::Close()
     ClearFlags(kOpen);
     // A stack group is closed only while it is the top entry; taking off its own entry rather than
     // whatever is on top keeps the stack sound should anyone close it from below.
-    if ((m_flags & kStackGroup) && g_stack)
-        g_stack->RemoveEntry(this);
+    ConsoleUIStack* stack = ConsoleUIStack::Instance();
+    if ((m_flags & kStackGroup) && stack)
+        stack->RemoveEntry(this);
     if (m_flags & kDeleteOnClose)
         delete this;
     return true;
@@ -154,8 +153,9 @@ void ConsoleUIGroup::Open()
     if (IsOpen())
         return;
     AddFlags(kOpen);
-    if ((m_flags & kStackGroup) && g_stack)
-        g_stack->AppendEntry(this);
+    ConsoleUIStack* stack = ConsoleUIStack::Instance();
+    if ((m_flags & kStackGroup) && stack)
+        stack->AppendEntry(this);
 }
 
 ConsoleUIGroup* ConsoleUIGroup::FindChild(int32_t id) const
@@ -393,23 +393,6 @@ void ConsoleUIEditItem<bool>::Draw(float x, float y, bool selected)
 
 // ---- ConsoleUIStack
 
-ConsoleUIStack* ConsoleUIStack::Create()
-{
-    if (!g_stack)
-        g_stack = new (AllocKind::VykSys) ConsoleUIStack();
-    return g_stack;
-}
-
-void ConsoleUIStack::Destroy()
-{
-    delete g_stack;
-    g_stack = nullptr;
-}
-
-ConsoleUIStack* ConsoleUIStack::Get()
-{
-    return g_stack;
-}
 
 ConsoleUIStack::~ConsoleUIStack()
 {

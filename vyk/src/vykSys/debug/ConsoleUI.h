@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykSys/containers/List.h"
+#include "vykSys/memory/Service.h"
 #include "vykSys/text/String.h"
 
 #include <cstddef>
@@ -190,16 +191,11 @@ private:
 // The console: a stack of open groups of which only the top one is drawn and takes input. It is
 // shown and takes input only while active. The bottom entry (the menu bar) is owned by the stack;
 // the other entries are open groups that leave the stack when they close.
-class ConsoleUIStack {
+class ConsoleUIStack : public Service<ConsoleUIStack, AllocKind::VykSys, "ConsoleUIStack"> {
 public:
     // Where the top entry is drawn.
     static constexpr float kDrawX = -0.85f;
     static constexpr float kDrawY = 0.0f;
-
-    // The one stack; Get answers null while there is none.
-    static ConsoleUIStack* Create();
-    static void Destroy();
-    static ConsoleUIStack* Get();
 
     // Closes the top entry until one is left, then destroys every remaining entry.
     virtual ~ConsoleUIStack();
@@ -243,6 +239,7 @@ public:
     void CloseAll();
 
 private:
+    friend Service;
     ConsoleUIStack() = default;
     // The operation of the focused entry; false without one.
     bool ToFocus(bool (ConsoleUIGroup::*operation)());

@@ -220,7 +220,7 @@ void DebugFlags::SetLodEnabled(int32_t value, uint32_t)
 
 void CreateDebugMenu()
 {
-    vyk::ConsoleUIStack* stack = vyk::ConsoleUIStack::Get();
+    vyk::ConsoleUIStack* stack = vyk::ConsoleUIStack::Instance();
     if (g_debugMenu || !stack)
         return;
     vyk::ConsoleUIGroup* bar = stack->FindGroup(kMenuBarId);

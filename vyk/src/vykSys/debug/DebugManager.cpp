@@ -10,8 +10,6 @@ namespace vyk {
 
 namespace {
 
-DebugManager* g_manager = nullptr;
-
 constexpr int32_t kDebugMenuId = 200;
 constexpr const char* kTrimmed = " \t\r\n";
 
@@ -52,13 +50,13 @@ void DebugRegistration::Register(const char* name)
 {
     Unregister();
     m_name = name;
-    if (DebugManager* manager = DebugManager::Get())
+    if (DebugManager* manager = DebugManager::Instance())
         m_slot = manager->AddRegistration(this);
 }
 
 void DebugRegistration::Unregister()
 {
-    DebugManager* manager = DebugManager::Get();
+    DebugManager* manager = DebugManager::Instance();
     if (manager && m_slot != 0 && manager->RegistrationAt(m_slot) == this)
         manager->RemoveRegistration(m_slot);
     m_slot = 0;
@@ -74,31 +72,27 @@ DebugManager::~DebugManager() = default;
 
 DebugManager* DebugManager::Startup()
 {
-    if (g_manager)
-        return g_manager;
-    g_manager = new (AllocKind::Debug) DebugManager();
-    ::Debug::TimeDatabase::Create();
+    if (DebugManager* manager = Instance())
+        return manager;
+    DebugManager* manager = Create();
+    // The system's start-up may have made the time database already.
+    if (!::Debug::TimeDatabase::Instance())
+        ::Debug::TimeDatabase::Create();
     MemoryStats::Create();
-    if (ConsoleUIStack* stack = ConsoleUIStack::Get()) {
+    if (ConsoleUIStack* stack = ConsoleUIStack::Instance()) {
         if (ConsoleUIGroup* menu = stack->FindGroup(kDebugMenuId)) {
             menu->AddChild(
                 new ConsoleUIActionItem(kTablesEntryId, String::FromText("Debug tables..."), &ShowSubsystems));
         }
     }
-    return g_manager;
+    return manager;
 }
 
 void DebugManager::Shutdown()
 {
     MemoryStats::Destroy();
     ::Debug::TimeDatabase::Destroy();
-    delete g_manager;
-    g_manager = nullptr;
-}
-
-DebugManager* DebugManager::Get()
-{
-    return g_manager;
+    Destroy();
 }
 
 uint8_t DebugManager::AddRegistration(DebugRegistration* registration)
@@ -157,13 +151,14 @@ bool DebugManager::HasTables(uint8_t group) const
 
 void DebugManager::ShowSubsystems(ConsoleUIActionItem*)
 {
-    if (!g_manager)
+    DebugManager* manager = Instance();
+    if (!manager)
         return;
     auto* list = new ConsoleUIScrollList(0, String::FromText("Subsystems"));
     list->AddChild(new ConsoleUIActionItem(0, String::FromText("Misc"), &ShowTables));
-    for (int32_t slot = 1; slot < g_manager->m_subsystems.Count(); ++slot) {
-        const DebugRegistration* registration = g_manager->m_subsystems[slot];
-        if (registration && g_manager->HasTables(static_cast<uint8_t>(slot)))
+    for (int32_t slot = 1; slot < manager->m_subsystems.Count(); ++slot) {
+        const DebugRegistration* registration = manager->m_subsystems[slot];
+        if (registration && manager->HasTables(static_cast<uint8_t>(slot)))
             list->AddChild(new ConsoleUIActionItem(slot, String::FromText(registration->Name()), &ShowTables));
     }
     OpenList(list);
@@ -171,11 +166,12 @@ void DebugManager::ShowSubsystems(ConsoleUIActionItem*)
 
 void DebugManager::ShowTables(ConsoleUIActionItem* item)
 {
-    if (!g_manager)
+    DebugManager* manager = Instance();
+    if (!manager)
         return;
     auto* list = new ConsoleUIScrollList(0, String::FromText("Tables"));
-    for (int32_t slot = 1; slot < g_manager->m_tables.Count(); ++slot) {
-        const Debug::Table* table = g_manager->m_tables[slot];
+    for (int32_t slot = 1; slot < manager->m_tables.Count(); ++slot) {
+        const Debug::Table* table = manager->m_tables[slot];
         if (table && table->Group() == item->Id())
             list->AddChild(new ConsoleUIActionItem(slot, String::FromText(table->Name()), &DumpTable));
     }
@@ -184,9 +180,10 @@ void DebugManager::ShowTables(ConsoleUIActionItem* item)
 
 void DebugManager::DumpTable(ConsoleUIActionItem* item)
 {
-    if (!g_manager)
+    DebugManager* manager = Instance();
+    if (!manager)
         return;
-    if (Debug::Table* table = g_manager->TableAt(item->Id()))
+    if (Debug::Table* table = manager->TableAt(item->Id()))
         PrintInLines(FormatTable(*table));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykSys/containers/Array.h"
+#include "vykSys/memory/Service.h"
 #include "vykSys/text/String.h"
 
 #include <cstdint>
@@ -39,7 +40,7 @@ private:
 // in a byte: slot 0 is none (for a table's group, "Misc"), slots are never reused, and registrations
 // or tables past slot 255 are refused with a message. The debug console lists the subsystems that own
 // tables, their tables, and dumps a chosen table to the debug log.
-class DebugManager {
+class DebugManager : public Service<DebugManager, AllocKind::Debug, "DebugManager"> {
 public:
     static constexpr int32_t kMaxSlot = 255;
     // The "Debug tables..." entry of the console's "Debug" menu.
@@ -52,8 +53,6 @@ public:
     static DebugManager* Startup();
     // Destroys the memory statistics, the time database and the manager.
     static void Shutdown();
-    // Null while there is none.
-    static DebugManager* Get();
 
     virtual ~DebugManager();
     DebugManager(const DebugManager&) = delete;
@@ -86,6 +85,7 @@ public:
     static String FormatTable(Debug::Table& table);
 
 private:
+    friend Service;
     DebugManager();
 
     Array<DebugRegistration*> m_subsystems{AllocKind::Debug};

@@ -170,13 +170,13 @@ bool TableCell::operator==(const TableCell& other) const
 
 Table::Table(const char* name, uint8_t group) : m_name(name), m_slot(0), m_group(group)
 {
-    if (DebugManager* manager = DebugManager::Get())
+    if (DebugManager* manager = DebugManager::Instance())
         m_slot = manager->AddTable(this);
 }
 
 Table::~Table()
 {
-    DebugManager* manager = DebugManager::Get();
+    DebugManager* manager = DebugManager::Instance();
     if (manager && m_slot != 0 && manager->TableAt(m_slot) == this)
         manager->RemoveTable(m_slot);
 }

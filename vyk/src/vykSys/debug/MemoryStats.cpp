@@ -10,8 +10,6 @@ namespace vyk {
 
 namespace {
 
-MemoryStats* g_stats = nullptr;
-
 // Every memory table title is blank-filled to the longest one.
 constexpr uint32_t kColumnWidth = 14;
 constexpr const char* kReportFormat = "%-39s,        %8d,        %8d\n";
@@ -66,7 +64,7 @@ public:
     }
     bool First() override
     {
-        MemoryStats* stats = MemoryStats::Get();
+        MemoryStats* stats = MemoryStats::Instance();
         m_stats = stats ? stats->CollectHeapStats() : nullptr;
         m_base = m_stats ? reinterpret_cast<uintptr_t>(stats->StatsHeap()->GetHeap().Base()) : 0;
         m_row = 0;
@@ -111,14 +109,14 @@ public:
     }
     bool First() override
     {
-        if (MemoryStats* stats = MemoryStats::Get())
+        if (MemoryStats* stats = MemoryStats::Instance())
             stats->Collect(MemoryStats::kPerKind);
         m_kind = 0;
         return true;
     }
     bool Next() override
     {
-        MemoryStats* stats = MemoryStats::Get();
+        MemoryStats* stats = MemoryStats::Instance();
         while (++m_kind < 256) {
             if (AllocKindName(m_kind)[0] != '\0' || (stats && !stats->ByKind(m_kind).IsEmpty()))
                 return true;
@@ -128,7 +126,7 @@ public:
     void GetRow(Array<TableCell>& cells) override
     {
         MemoryStats::Counters counters;
-        if (MemoryStats* stats = MemoryStats::Get())
+        if (MemoryStats* stats = MemoryStats::Instance())
             counters = stats->ByKind(m_kind);
         cells.Add(TableCell::FromText(AllocKindName(m_kind)));
         AddCounterCells(cells, counters);
@@ -151,7 +149,7 @@ public:
     }
     bool First() override
     {
-        if (MemoryStats* stats = MemoryStats::Get())
+        if (MemoryStats* stats = MemoryStats::Instance())
             stats->Collect(MemoryStats::kPerAllocator);
         m_current = Allocator::FirstListed();
         return m_current != nullptr;
@@ -164,7 +162,7 @@ public:
     void GetRow(Array<TableCell>& cells) override
     {
         MemoryStats::PoolCounters counters;
-        if (MemoryStats* stats = MemoryStats::Get()) {
+        if (MemoryStats* stats = MemoryStats::Instance()) {
             if (const MemoryStats::PoolCounters* found = stats->ByAllocator(m_current))
                 counters = *found;
         }
@@ -181,30 +179,15 @@ private:
 
 } // namespace Debug
 
-MemoryStats* MemoryStats::Create()
-{
-    if (!g_stats) {
-        g_stats = new (AllocKind::Debug) MemoryStats();
-        AllocDebug().dumpReport = [] { g_stats->ReportByKind(); };
-    }
-    return g_stats;
-}
-
-void MemoryStats::Destroy()
-{
-    AllocDebug().dumpReport = nullptr;
-    delete g_stats;
-    g_stats = nullptr;
-}
-
-MemoryStats* MemoryStats::Get()
-{
-    return g_stats;
-}
 
 MemoryStats::MemoryStats()
 {
     m_registration.Register("Memory");
+    // The allocation debugger, below the statistics, reports through them when a threshold is crossed.
+    AllocDebug().dumpReport = [] {
+        if (MemoryStats* stats = Instance())
+            stats->ReportByKind();
+    };
     m_heapStats = new (AllocKind::Debug) HeapStats();
     m_usedTable = new (AllocKind::Debug) Debug::HeapStatsTable("Heap Alloc Blocks", Group(), false);
     m_freeTable = new (AllocKind::Debug) Debug::HeapStatsTable("Heap Free Blocks", Group(), true);
@@ -214,6 +197,7 @@ MemoryStats::MemoryStats()
 
 MemoryStats::~MemoryStats()
 {
+    AllocDebug().dumpReport = nullptr;
     delete m_poolTable;
     delete m_kindTable;
     delete m_freeTable;

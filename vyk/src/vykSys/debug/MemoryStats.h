@@ -2,6 +2,7 @@
 
 #include "vykSys/containers/Map.h"
 #include "vykSys/debug/DebugManager.h"
+#include "vykSys/memory/Service.h"
 
 #include <cstdint>
 
@@ -22,7 +23,7 @@ class HeapStatsTable;
 // memory tables of the debug console that show it ("Heap Alloc Blocks", "Heap Free Blocks", "By Kind",
 // "By Allocator"). Counts are taken when asked, by walking the blocks of every allocator that lets its
 // blocks be walked, and the chunks of the heap behind the default allocator.
-class MemoryStats {
+class MemoryStats : public Service<MemoryStats, AllocKind::Debug, "MemoryStats"> {
 public:
     enum CollectBits : uint32_t {
         kPerAllocator = 1,
@@ -41,11 +42,6 @@ public:
     struct PoolCounters : Counters {
         uint32_t poolSize = 0; // bytes the allocator has taken from its parent or the system
     };
-
-    // The one instance, made by the debug manager's start-up; Get answers null while there is none.
-    static MemoryStats* Create();
-    static void Destroy();
-    static MemoryStats* Get();
 
     ~MemoryStats();
     MemoryStats(const MemoryStats&) = delete;
@@ -76,6 +72,7 @@ public:
     const HeapStats* CollectHeapStats();
 
 private:
+    friend Service;
     MemoryStats();
 
     Counters m_byKind[256];

@@ -26,6 +26,8 @@ char g_line[DebugLog::kLineSize];
 constinit DebugFileLog g_mainLog;
 constinit DebugLog* g_primary = &g_mainLog;
 constinit DebugLog* g_secondary = &g_mainLog;
+// The player's view of a fatal error, installed by the system.
+constinit FatalErrorBox g_fatalBox = nullptr;
 
 uint32_t ChannelBit(DebugChannel channel)
 {
@@ -291,6 +293,29 @@ void FatalError(const char* format, ...)
     va_list args;
     va_start(args, format);
     vyk::DebugLog::Primary()->VFatal(format, args);
+}
+
+void SetFatalErrorBox(FatalErrorBox box)
+{
+    vyk::g_fatalBox = box;
+}
+
+void FatalErrorShown(const char* caption, const char* format, ...)
+{
+    char message[vyk::DebugLog::kLineSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    // The box shows the text alone; the log's line gets its own line end.
+    size_t length = std::strlen(message);
+    while (length > 0 && message[length - 1] == '\n')
+        message[--length] = '\0';
+    if (FatalErrorBox box = vyk::g_fatalBox)
+        box(caption, message);
+    if (caption)
+        FatalError("%s: %s\n", caption, message);
+    FatalError("%s\n", message);
 }
 
 void OpenDebugLogFile(const char* fileName)

@@ -144,6 +144,17 @@ inline void DebugTrace(const char*, ...) {}
 // then ends the process with exit code -1.
 [[noreturn]] void FatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Shows a fatal error's text to the player before the process ends (the platform's error box), under the
+// caption, or under the game's own caption when the caption is null. The system installs it while it
+// runs; without one the text is only printed.
+using FatalErrorBox = void (*)(const char* caption, const char* text);
+void SetFatalErrorBox(FatalErrorBox box);
+
+// FatalError for the faults the player must be told of: shows the message in the installed box, then ends
+// the process through FatalError with "caption: message" (the message alone without a caption).
+[[noreturn]] void FatalErrorShown(const char* caption, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
 // Names the main file log's file (null ends file output). A file whose header says it is stale is deleted
 // at once, so that the next write starts a new file.
 void OpenDebugLogFile(const char* fileName);

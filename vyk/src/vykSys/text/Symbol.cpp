@@ -15,13 +15,13 @@ constinit StaticSymbol* g_staticHead = nullptr;
 
 void Symbol::AddRefIndex(uint16_t index)
 {
-    if (SymbolManager* manager = SymbolManager::Get())
+    if (SymbolManager* manager = SymbolManager::Instance())
         manager->AddRef(index);
 }
 
 void Symbol::ReleaseIndex(uint16_t index)
 {
-    if (SymbolManager* manager = SymbolManager::Get())
+    if (SymbolManager* manager = SymbolManager::Instance())
         manager->Release(index);
 }
 
@@ -49,7 +49,7 @@ Symbol Symbol::FromText(const char* text)
 {
     if (!text || text[0] == '\0')
         return Symbol();
-    SymbolManager* manager = SymbolManager::Get();
+    SymbolManager* manager = SymbolManager::Instance();
     if (!manager) {
         DebugPrint("Symbol::FromText: no symbol manager exists yet for '%s'\n", text);
         return Symbol();
@@ -69,7 +69,7 @@ void Symbol::ToString(String& out) const
 
 const char* Symbol::CText() const
 {
-    SymbolManager* manager = SymbolManager::Get();
+    SymbolManager* manager = SymbolManager::Instance();
     return m_index != 0 && manager ? manager->NameText(m_index) : "";
 }
 
@@ -94,7 +94,7 @@ StaticSymbol::StaticSymbol(const char* name) : m_name(name)
     if (g_staticHead)
         g_staticHead->m_prev = this;
     g_staticHead = this;
-    if (SymbolManager::Get())
+    if (SymbolManager::Instance())
         Resolve();
 }
 

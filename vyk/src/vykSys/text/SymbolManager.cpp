@@ -15,7 +15,6 @@ constexpr AllocTag kSymbolTag = MakeAllocTag(AllocKind::Symbol);
 
 } // namespace
 
-constinit SymbolManager* SymbolManager::s_manager = nullptr;
 
 SymbolManager::SymbolManager() : m_entries(AllocKind::Symbol)
 {
@@ -29,26 +28,25 @@ SymbolManager::SymbolManager() : m_entries(AllocKind::Symbol)
 
 void SymbolManager::Create()
 {
-    if (s_manager) {
+    if (Instance()) {
         DebugTrace("SymbolManager has already been created\n");
         return;
     }
-    s_manager = new (AllocKind::Symbol) SymbolManager;
+    Service::Create();
     StaticSymbol::ResolveAll();
 }
 
 bool SymbolManager::Shutdown()
 {
-    SymbolManager* manager = s_manager;
+    SymbolManager* manager = Instance();
     if (!manager)
         return true;
     StaticSymbol::ClearAll();
     // Names still held keep the whole table, so that their symbols stay readable.
     if (manager->LiveCount() != 0)
         return false;
-    s_manager = nullptr;
     manager->Release(0);
-    delete manager;
+    Destroy();
     return true;
 }
 

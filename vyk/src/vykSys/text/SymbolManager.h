@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykSys/containers/Array.h"
+#include "vykSys/memory/Service.h"
 
 #include <cstdint>
 
@@ -18,7 +19,7 @@ class Symbol;
 // characters crowd into few of them (4096 numbered names share under a thousand), so lookups go through
 // a second index beside them: an open-addressed table of slot numbers keyed by a hash that mixes every
 // byte, kept at most half full.
-class SymbolManager {
+class SymbolManager : public Service<SymbolManager, AllocKind::Symbol, "SymbolManager"> {
 public:
     static constexpr int kBucketCount = 8191;
     static constexpr uint16_t kEnd = 0xFFFF;
@@ -33,8 +34,6 @@ public:
     // Empties the static symbols, then destroys the manager unless names are still alive. True when no
     // manager is left.
     static bool Shutdown();
-    // The manager, or null while there is none.
-    static SymbolManager* Get() { return s_manager; }
 
     // The index of text, added with no reference when missing; 0 when the table is full.
     uint16_t Intern(const char* text);
@@ -91,6 +90,7 @@ private:
         uint16_t tag;
     };
 
+    friend Service;
     SymbolManager();
     ~SymbolManager();
     uint16_t AddEntry(const char* text, size_t length, uint32_t lookup);
@@ -102,8 +102,6 @@ private:
     void UnplaceName(uint16_t index);
     void AddRefNearPin(uint16_t index);
     void ReleaseLast(uint16_t index);
-
-    static constinit SymbolManager* s_manager;
 
     uint16_t m_buckets[kBucketCount];
     Array<Entry> m_entries;

@@ -2,54 +2,35 @@
 
 #include "vykSys/time/Timer.h"
 
-namespace {
-
-DeferredDeleter* g_queue = nullptr;
-
-} // namespace
-
-void DeferredDeleter::Create()
+DeferredDeleter::~DeferredDeleter()
 {
-    if (!g_queue)
-        g_queue = new (vyk::AllocKind::VykSys) DeferredDeleter;
-}
-
-void DeferredDeleter::Destroy()
-{
-    if (!g_queue)
-        return;
     // The queue owns what is left. Deletions from their destructors happen at once from here on.
-    g_queue->m_deferring = false;
-    g_queue->DestroyAll();
-    delete g_queue;
-    g_queue = nullptr;
-}
-
-bool DeferredDeleter::Exists()
-{
-    return g_queue != nullptr;
+    m_deferring = false;
+    DestroyAll();
 }
 
 void DeferredDeleter::Queue(void* object, DestroyFunction destroy)
 {
-    if (g_queue && g_queue->m_deferring)
-        g_queue->m_objects.PushBack(Entry{object, destroy});
+    DeferredDeleter* queue = Instance();
+    if (queue && queue->m_deferring)
+        queue->m_objects.PushBack(Entry{object, destroy});
     else
         destroy(object);
 }
 
 void DeferredDeleter::BeginDeferral()
 {
-    if (g_queue)
-        g_queue->m_deferring = true;
+    if (DeferredDeleter* queue = Instance())
+        queue->m_deferring = true;
 }
 
 void DeferredDeleter::EndDeferral()
 {
-    if (!g_queue)
+    DeferredDeleter* queue = Instance();
+    if (!queue)
         return;
-    g_queue->m_deferring = false;
-    g_queue->DestroyAll();
+    queue->m_deferring = false;
+    queue->DestroyAll();
 }
 
 void DeferredDeleter::DestroyAll()
@@ -63,27 +44,31 @@ void DeferredDeleter::DestroyAll()
 
 void DeferredDeleter::Flush(uint32_t budgetMicroseconds)
 {
-    if (!g_queue)
+    DeferredDeleter* queue = Instance();
+    if (!queue)
         return;
     const uint32_t stamp = ReadCycleCounter();
-    while (!g_queue->m_objects.IsEmpty() && ElapsedMicroseconds(stamp) < budgetMicroseconds) {
-        const Entry entry = g_queue->m_objects.Front();
-        g_queue->m_objects.PopFront();
+    while (!queue->m_objects.IsEmpty() && ElapsedMicroseconds(stamp) < budgetMicroseconds) {
+        const Entry entry = queue->m_objects.Front();
+        queue->m_objects.PopFront();
         entry.destroy(entry.object);
     }
 }
 
 bool DeferredDeleter::IsEmpty()
 {
-    return !g_queue || g_queue->m_objects.IsEmpty();
+    const DeferredDeleter* queue = Instance();
+    return !queue || queue->m_objects.IsEmpty();
 }
 
 bool DeferredDeleter::IsDeferring()
 {
-    return g_queue && g_queue->m_deferring;
+    const DeferredDeleter* queue = Instance();
+    return queue && queue->m_deferring;
 }
 
 int32_t DeferredDeleter::Count()
 {
-    return g_queue ? g_queue->m_objects.Count() : 0;
+    const DeferredDeleter* queue = Instance();
+    return queue ? queue->m_objects.Count() : 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykSys/containers/List.h"
+#include "vykSys/memory/Service.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -9,16 +10,14 @@
 // region is unloaded, objects handed to Delete are queued instead of destroyed, and the region manager
 // destroys them a few at a time within a time budget per frame. Outside such a period, and while there
 // is no queue at all, Delete destroys at once. The queue owns what it holds. Main thread only.
-class DeferredDeleter {
+class DeferredDeleter : public vyk::Service<DeferredDeleter, vyk::AllocKind::VykSys, "DeferredDeleter"> {
 public:
     // Microseconds the region manager spends each frame, and again after each step while it works off
     // its queue at full speed.
     static constexpr uint32_t kFrameBudget = 16000;
 
-    // Make and free the one queue. Destroy also destroys whatever is still queued.
-    static void Create();
-    static void Destroy();
-    static bool Exists();
+    // Destroying the queue destroys whatever is still queued.
+    ~DeferredDeleter();
 
     // Destroys the object now, or queues it while deferring. Null does nothing.
     template <typename T>

@@ -7,30 +7,6 @@ namespace Debug {
 
 bool TimingActive = false;
 
-namespace {
-
-TimeDatabase* g_database = nullptr;
-
-} // namespace
-
-TimeDatabase* TimeDatabase::Create()
-{
-    if (!g_database)
-        g_database = new (vyk::AllocKind::Debug) TimeDatabase;
-    return g_database;
-}
-
-void TimeDatabase::Destroy()
-{
-    delete g_database;
-    g_database = nullptr;
-}
-
-TimeDatabase* TimeDatabase::Get()
-{
-    return g_database;
-}
-
 TimeDatabase::TimeDatabase()
     : m_listeners(vyk::AllocKind::Debug), m_phases(vyk::AllocKind::Debug), m_timers(vyk::AllocKind::Debug),
       m_instances(vyk::AllocKind::Debug), m_cells(vyk::AllocKind::Debug)

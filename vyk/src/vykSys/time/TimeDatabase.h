@@ -2,6 +2,7 @@
 
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/Map.h"
+#include "vykSys/memory/Service.h"
 #include "vykSys/text/String.h"
 
 #include <cstdint>
@@ -25,17 +26,12 @@ public:
 // one counter per (timer, phase) pair; which code adds what to the counters is up to the timing code.
 // Instances are addressed by 16-bit indices and counted: GetInstance of the same two names answers the
 // same index and adds a reference.
-class TimeDatabase {
+class TimeDatabase : public vyk::Service<TimeDatabase, vyk::AllocKind::Debug, "TimeDatabase"> {
 public:
     // Answered when no instance can be made: every 16-bit index but this one is taken.
     static constexpr uint16_t kNoInstance = 0xFFFF;
     static constexpr int32_t kReservedInstances = 1024;
 
-    // The one database, made by the debug manager's start-up and destroyed at its shutdown.
-    static TimeDatabase* Create();
-    static void Destroy();
-    // Null while there is none.
-    static TimeDatabase* Get();
 
     // Adds the timer "Other" (index 0).
     TimeDatabase();

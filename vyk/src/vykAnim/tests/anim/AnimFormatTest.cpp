@@ -78,14 +78,10 @@ class AnimFormatTest : public reeltest::ReelTest {
 protected:
     void SetUp() override
     {
+        services = {EngineService::Animation};
         ReelTest::SetUp();
-        system = AnimationSystem::Create(nullptr);
+        system = AnimationSystem::Instance();
         system->SetAnimationReader(vyk::Anim::ReadStandard);
-    }
-    void TearDown() override
-    {
-        AnimationSystem::Destroy();
-        ReelTest::TearDown();
     }
     RefCountPtr<AnimReel> MakeReel(const char* name)
     {

@@ -1,3 +1,4 @@
+#include "tests/support/EngineScope.h"
 #include "vykAnim/compiler/AnimScriptCompiler.h"
 #include "vykAnim/compiler/AnimScriptScanner.h"
 #include "vykAnim/reel/AnimReel.h"
@@ -34,21 +35,22 @@ std::string Describe(int32_t token, const vyk::AnimScriptTokenValue& value)
     return std::to_string(token);
 }
 
-class AnimScriptScannerTest : public testing::Test {
+class AnimScriptScannerTest : public EngineFixture {
 protected:
     static constexpr const char* kRoot = "c:/game/data/";
 
     void SetUp() override
     {
-        vyk::SymbolManager::Create();
-        vyk::CreateResourceManager(kRoot)->SetLoadOverrideFile(false);
+        services = {EngineService::Resources};
+        settings.dataPath = kRoot;
+        settings.loadOverrideFile = false;
+        EngineFixture::SetUp();
         compiler = std::make_unique<AnimScriptCompiler>(&reels, nullptr, nullptr);
     }
     void TearDown() override
     {
         compiler.reset();
-        vyk::DestroyResourceManager();
-        EXPECT_TRUE(vyk::SymbolManager::Shutdown());
+        EngineFixture::TearDown();
     }
 
     // The file's text where an include of the name finds it.

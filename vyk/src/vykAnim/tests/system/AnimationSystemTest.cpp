@@ -277,8 +277,8 @@ TEST_F(AnimationSystemTest, TheAnimReelsTableListsEveryRegisteredReel)
     WriteReel("walk", 1.0f, 4);
     RefCountPtr<AnimReel> walk = system->GetReel(S("walk"));
     vyk::Debug::Table* table = nullptr;
-    for (int32_t slot = 0; slot < vyk::DebugManager::Get()->TableSlots(); ++slot) {
-        vyk::Debug::Table* candidate = vyk::DebugManager::Get()->TableAt(slot);
+    for (int32_t slot = 0; slot < vyk::DebugManager::Instance()->TableSlots(); ++slot) {
+        vyk::Debug::Table* candidate = vyk::DebugManager::Instance()->TableAt(slot);
         if (candidate && std::string(candidate->Name()) == "AnimReels")
             table = candidate;
     }

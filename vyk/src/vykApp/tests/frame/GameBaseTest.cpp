@@ -94,12 +94,12 @@ protected:
         vyk::GameBase::ResetFrameTiming();
         layer->clock = &clock;
         game.script = layer;
-        realSystem = vyk::System::Instance();
-        vyk::System::SetInstance(&system);
+        // The game object made the platform's system; the test's own takes its place.
+        vyk::System::Destroy();
+        system = vyk::System::Create<ScriptedSystem>();
     }
     void TearDown() override
     {
-        vyk::System::SetInstance(realSystem);
         vyk::GameBase::ResetFrameTiming();
         Args::SetStore(nullptr);
     }
@@ -110,8 +110,7 @@ protected:
     TestGame game;
     LayerScript script;
     LayerScript* layer = &script;
-    ScriptedSystem system;
-    vyk::System* realSystem = nullptr;
+    ScriptedSystem* system = nullptr;
 };
 
 TEST_F(GameBaseTest, StepsStartAtATenthAndSmoothOverSixFrames)
@@ -183,7 +182,7 @@ TEST_F(GameBaseTest, InactiveFramesMoveNoClockAndTheFirstActiveOneIsClamped)
         }
     };
     std::vector<float> gameTimes;
-    system.answer = [&](int pass) {
+    system->answer = [&](int pass) {
         if (!game.IsActive()) {
             EXPECT_EQ(FrameNumber, frameWhenInactive + 1); // the deactivating frame was still measured
             gameTimes.push_back(game.GameTime());
@@ -214,13 +213,13 @@ TEST_F(GameBaseTest, QuitBeforeRunMakesAndDestroysTheLayerWithoutAFrame)
 
 TEST_F(GameBaseTest, LoopEndsWhenTheSystemSaysSoOrAtTheFrameLimit)
 {
-    system.answer = [](int pass) { return pass < 3; };
+    system->answer = [](int pass) { return pass < 3; };
     game.Run();
     EXPECT_EQ(layer->steps.size(), 3u);
 
     Args::SetStore(&options);
     Args::SetInt("FrameLimit", 4);
-    system.answer = nullptr;
+    system->answer = nullptr;
     layer->steps.clear();
     game.Run();
     EXPECT_EQ(layer->steps.size(), 4u);

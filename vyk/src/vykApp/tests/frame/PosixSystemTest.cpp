@@ -3,6 +3,7 @@
 #include "platform/process/ProcessLock.h"
 #include "platform/window/MainWindow.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScopedService.h"
 #include "tests/support/ScratchFolder.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykApp/frame/ProcessLayer.h"
@@ -126,23 +127,23 @@ protected:
 
 TEST_F(PosixSystemTest, StartUpAndShutdownRunInOrderAndSaveTheSettings)
 {
-    RecordingGame game;
-    game.onFrame = [&](int frame) {
+    vyktest::ScopedService<vyk::GameBase, RecordingGame> game;
+    game->onFrame = [&](int frame) {
         if (frame == 1) {
             EXPECT_FALSE(LockIsFree());
             Args::SetInt("Debug Engine\\Show FPS", 1); // switched while playing
         }
     };
     EXPECT_EQ(vyk::PosixSystem::Instance()->Run(), 0);
-    EXPECT_EQ(game.events, (Events{"defaults", "init", "layer", "shutdown"}));
-    EXPECT_EQ(game.frames, 3);
-    EXPECT_TRUE(game.windowAtInit);
-    EXPECT_TRUE(game.windowAtShutdown);
-    EXPECT_EQ(game.optionAtInit, 2); // the option file overrides the game's default
-    EXPECT_EQ(game.screenWidthAtInit, 640);
-    EXPECT_EQ(game.volumeAtInit, "/volume");
-    EXPECT_EQ(game.optionFileAtInit, "FromFile=2\n"); // data names are taken below <install>/data
-    EXPECT_TRUE(game.filesAtShutdown);
+    EXPECT_EQ(game->events, (Events{"defaults", "init", "layer", "shutdown"}));
+    EXPECT_EQ(game->frames, 3);
+    EXPECT_TRUE(game->windowAtInit);
+    EXPECT_TRUE(game->windowAtShutdown);
+    EXPECT_EQ(game->optionAtInit, 2); // the option file overrides the game's default
+    EXPECT_EQ(game->screenWidthAtInit, 640);
+    EXPECT_EQ(game->volumeAtInit, "/volume");
+    EXPECT_EQ(game->optionFileAtInit, "FromFile=2\n"); // data names are taken below <install>/data
+    EXPECT_TRUE(game->filesAtShutdown);
     EXPECT_EQ(vyk::FileSystemManager::Instance(), nullptr);
     EXPECT_EQ(vyk::FileSystem::Default(), nullptr);
 
@@ -158,17 +159,17 @@ TEST_F(PosixSystemTest, StartUpAndShutdownRunInOrderAndSaveTheSettings)
 
 TEST_F(PosixSystemTest, ClosingTheWindowEndsTheLoopThroughTheNormalShutdown)
 {
-    RecordingGame game;
-    game.finishAfter = 100;
-    game.onFrame = [&](int frame) {
+    vyktest::ScopedService<vyk::GameBase, RecordingGame> game;
+    game->finishAfter = 100;
+    game->onFrame = [&](int frame) {
         if (frame == 2) {
             Args::SetInt("NoFPS", 1);
             vyk::PosixSystem::Instance()->WindowProc(vyk::kWindowClose, 0, 0);
         }
     };
     EXPECT_EQ(vyk::PosixSystem::Instance()->Run(), 0);
-    EXPECT_EQ(game.frames, 2);
-    EXPECT_EQ(game.events.back(), "shutdown");
+    EXPECT_EQ(game->frames, 2);
+    EXPECT_EQ(game->events.back(), "shutdown");
     EXPECT_NE(Settings().find("\"NoFPS\"=dword:00000001"), std::string::npos);
 }
 
@@ -182,13 +183,13 @@ public:
 
 TEST_F(PosixSystemTest, HookThatTakesTheCloseRequestKeepsTheGameRunning)
 {
-    RecordingGame game;
+    vyktest::ScopedService<vyk::GameBase, RecordingGame> game;
     CloseKeeper keeper;
     vyk::PosixSystem::Instance()->AddMessageHandler(&keeper, 4);
-    game.finishAfter = 5;
-    game.onFrame = [&](int) { vyk::PosixSystem::Instance()->WindowProc(vyk::kWindowClose, 0, 0); };
+    game->finishAfter = 5;
+    game->onFrame = [&](int) { vyk::PosixSystem::Instance()->WindowProc(vyk::kWindowClose, 0, 0); };
     EXPECT_EQ(vyk::PosixSystem::Instance()->Run(), 0);
-    EXPECT_EQ(game.frames, 5);
+    EXPECT_EQ(game->frames, 5);
     EXPECT_FALSE(vyk::PosixSystem::Instance()->QuitRequested());
     vyk::PosixSystem::Instance()->RemoveMessageHandler(&keeper);
 }
@@ -203,11 +204,11 @@ TEST_F(PosixSystemTest, SetupOnlyIsTheWholeCommandLineInAnyCase)
         {{"-setup"}, true}, {{"-SeTuP"}, true}, {{"-setup", "docks"}, false}, {{"-setupx"}, false}, {{}, false},
     };
     for (const Case& c : cases) {
-        RecordingGame game;
+        vyktest::ScopedService<vyk::GameBase, RecordingGame> game;
         SetArguments(c.argv);
         LogCapture log;
         EXPECT_EQ(vyk::PosixSystem::Instance()->Run(), 0);
-        const bool ranGame = game.events.size() > 1;
+        const bool ranGame = game->events.size() > 1;
         EXPECT_EQ(ranGame, !c.setupOnly) << vyk::PosixSystem::CommandLineText().CText();
         EXPECT_EQ(log.Has({"no setup dialog"}), c.setupOnly);
     }
@@ -217,12 +218,12 @@ TEST_F(PosixSystemTest, SecondInstanceEndsWithCodeZeroBeforeAnythingIsMade)
 {
     vyk::ProcessLock first;
     ASSERT_EQ(first.Take(vyk::ProcessLock::PathFor("ZR2MUTEX")), vyk::ProcessLock::kTaken);
-    RecordingGame game;
+    vyktest::ScopedService<vyk::GameBase, RecordingGame> game;
     LogCapture log;
     EXPECT_EQ(vyk::PosixSystem::Instance()->Run(), 0);
     EXPECT_TRUE(log.Has({"another instance of the game is running",
                          vyk::ProcessLock::PathFor("ZR2MUTEX").CText()})) << log.All();
-    EXPECT_EQ(game.events, Events{"defaults"});
+    EXPECT_EQ(game->events, Events{"defaults"});
     EXPECT_EQ(vyk::PosixArgs::Instance(), nullptr);
     EXPECT_EQ(vyk::FileSystemManager::Instance(), nullptr);
     EXPECT_EQ(Settings().find("ProgramsWarnings"), std::string::npos); // nothing written
@@ -231,8 +232,8 @@ TEST_F(PosixSystemTest, SecondInstanceEndsWithCodeZeroBeforeAnythingIsMade)
 // The options and the PC settings go to the file in one write, so a failed write is reported once.
 TEST_F(PosixSystemTest, FailedSettingsSaveAtShutdownIsReportedOnce)
 {
-    RecordingGame game;
-    game.onFrame = [&](int frame) {
+    vyktest::ScopedService<vyk::GameBase, RecordingGame> game;
+    game->onFrame = [&](int frame) {
         if (frame != 1)
             return;
         Args::SetInt("NoFPS", 1);
@@ -252,10 +253,10 @@ TEST_F(PosixSystemTest, FailedSettingsSaveAtShutdownIsReportedOnce)
 TEST_F(PosixSystemTest, CommandLineOptionsNothingReadsAreReportedAfterTheGameStarts)
 {
     SetArguments({"-FromFile=3", "-Typo=1", "-FrameLimit", "-noregion"});
-    RecordingGame game;
+    vyktest::ScopedService<vyk::GameBase, RecordingGame> game;
     LogCapture log;
     EXPECT_EQ(vyk::PosixSystem::Instance()->Run(), 0);
-    EXPECT_EQ(game.optionAtInit, 3);
+    EXPECT_EQ(game->optionAtInit, 3);
     EXPECT_TRUE(log.Has({"'-Typo' is not one this program reads"})) << log.All();
     EXPECT_TRUE(log.Has({"'-FrameLimit' has no value"})) << log.All();
     EXPECT_EQ(log.lines.size(), 2u) << log.All();
@@ -265,10 +266,10 @@ TEST_F(PosixSystemTest, CommandLineOptionsNothingReadsAreReportedAfterTheGameSta
 TEST_F(PosixSystemTest, WithoutADataFolderTheGameSaysSoOnceAndDoesNotStart)
 {
     std::filesystem::remove_all(home / "install");
-    RecordingGame game;
+    vyktest::ScopedService<vyk::GameBase, RecordingGame> game;
     LogCapture log;
     EXPECT_EQ(vyk::PosixSystem::Instance()->Run(), 1);
-    EXPECT_EQ(game.events, (Events{"defaults"}));
+    EXPECT_EQ(game->events, (Events{"defaults"}));
     EXPECT_TRUE(log.Has({"there is no data folder '", "'; the game cannot start without it"})) << log.All();
     EXPECT_EQ(log.lines.size(), 1u) << log.All();
     EXPECT_TRUE(LockIsFree());
@@ -279,23 +280,23 @@ TEST_F(PosixSystemTest, WithoutADataFolderTheGameSaysSoOnceAndDoesNotStart)
 TEST_F(PosixSystemTest, SetupAmongOtherWordsStartsTheGameAndSaysSo)
 {
     SetArguments({"-SETUP", "-FromFile=3"});
-    RecordingGame game;
+    vyktest::ScopedService<vyk::GameBase, RecordingGame> game;
     LogCapture log;
     EXPECT_EQ(vyk::PosixSystem::Instance()->Run(), 0);
-    EXPECT_EQ(game.events.back(), "shutdown");
+    EXPECT_EQ(game->events.back(), "shutdown");
     EXPECT_TRUE(log.Has({"'-SETUP' shows the setup dialog only when it is the whole command line"})) << log.All();
     EXPECT_EQ(log.lines.size(), 1u) << log.All();
 }
 
 TEST_F(PosixSystemTest, FailedGameStartExitsNonZeroAndReleasesWhatWasMade)
 {
-    RecordingGame game;
-    game.initResult = false;
+    vyktest::ScopedService<vyk::GameBase, RecordingGame> game;
+    game->initResult = false;
     LogCapture log;
     EXPECT_EQ(vyk::PosixSystem::Instance()->Run(), 1);
-    EXPECT_EQ(game.events, (Events{"defaults", "init"}));
+    EXPECT_EQ(game->events, (Events{"defaults", "init"}));
     EXPECT_TRUE(log.Has({"PosixSystem::Run: the game could not start"}));
-    EXPECT_EQ(game.volumeAtInit, "/volume");
+    EXPECT_EQ(game->volumeAtInit, "/volume");
     EXPECT_EQ(vyk::FileSystemManager::Instance(), nullptr);
     EXPECT_FALSE(vyk::PosixSystem::Instance()->Window().Exists());
     EXPECT_EQ(vyk::PosixArgs::Instance(), nullptr);
@@ -322,7 +323,7 @@ private:
 
 TEST_F(PosixSystemTest, HooksSeeMessagesByPriorityThenByAge)
 {
-    RecordingGame game;
+    vyktest::ScopedService<vyk::GameBase, RecordingGame> game;
     vyk::PosixSystem& system = *vyk::PosixSystem::Instance();
     std::vector<std::string> seen;
     OrderHook device("device", &seen, false), frontEnd("front end", &seen, false), later("later", &seen, false);
@@ -352,7 +353,7 @@ TEST_F(PosixSystemTest, HooksSeeMessagesByPriorityThenByAge)
 
 TEST_F(PosixSystemTest, NoFloatingPointTrapIsUnmasked)
 {
-    RecordingGame game;
+    vyktest::ScopedService<vyk::GameBase, RecordingGame> game;
     EXPECT_EQ(fegetexcept(), 0);
     EXPECT_EQ(vyk::PosixSystem::Instance()->Run(), 0);
     EXPECT_EQ(fegetexcept(), 0);

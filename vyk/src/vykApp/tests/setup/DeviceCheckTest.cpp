@@ -122,7 +122,7 @@ TEST_F(DeviceCheckTest, WithoutACapableAdapterTheProgramEndsAfterSayingSo)
         Settings().ProgramsWarnings = 0;
         EXPECT_EQ(CheckGraphicsDevice(adapters, ui), DeviceCheckAnswer::EndProgram);
         ASSERT_EQ(ui.errors.size(), 1u);
-        EXPECT_EQ(ui.errors[0], std::string(vyk::SetupText::kErrorCaption) + ": " + vyk::SetupText::kNoCapableAdapter);
+        EXPECT_EQ(ui.errors[0], std::string(vyk::SetupText::ErrorCaption().CText()) + ": " + vyk::SetupText::kNoCapableAdapter);
     }
 }
 

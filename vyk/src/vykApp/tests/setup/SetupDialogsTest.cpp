@@ -152,7 +152,7 @@ protected:
         folder.UseAsHome();
         const char* argv[] = {"ashgrave2"};
         args = PosixArgs::Create(1, argv, "Ashgrave 2");
-        args->Load(&store);
+        args->Load(store);
         bindings = std::string(PosixArgs::SaveFolder().CText()) + "settings.cfg";
         std::ofstream(bindings) << "bindings";
     }

@@ -5,7 +5,9 @@
 #include "vykApp/setup/DeviceCheck.h"
 #include "vykApp/setup/SetupAdapters.h"
 #include "vykApp/system/PcSettings.h"
+#include "tests/support/ScopedService.h"
 #include "tests/support/ScratchFolder.h"
+#include "vykApp/frame/GameBase.h"
 
 #include <gtest/gtest.h>
 
@@ -50,16 +52,27 @@ public:
     std::function<void(vyk::DialogForm&)> onDialog;
 };
 
-// The process-wide settings at their defaults over a settings store of the test's own.
+// A game object that only has a name, which the setup's captions and settings key carry.
+class NamedGame : public vyk::GameBase {
+public:
+    bool Init() override { return true; }
+    void Shutdown() override {}
+    vyk::String Name() override { return vyk::String::FromText("Ashgrave 2"); }
+    vyk::String DataPath() override { return vyk::String(); }
+    void SetConfigDefaults() override {}
+    vyk::ProcessLayer* CreateMainLayer() override { return nullptr; }
+};
+
+// The process-wide settings at their defaults over a settings store of the test's own, with a game
+// object of the game's name.
 class SetupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        store = vyk::SettingsStore(vyk::String::FromText((folder / "settings.reg").c_str()));
-        vyk::SettingsStore::SetInstance(&store);
+        store = vyk::SettingsStore::Create(vyk::String::FromText((folder / "settings.reg").c_str()));
         PcSettings::SetDefaults();
     }
-    void TearDown() override { vyk::SettingsStore::SetInstance(nullptr); }
+    void TearDown() override { vyk::SettingsStore::Destroy(); }
 
     static PcSettings& Settings() { return PcSettings::Current(); }
 
@@ -93,12 +106,13 @@ protected:
     uint32_t StoredDword(const char* name) const
     {
         uint32_t value = 0xDEADBEEF;
-        store.QueryDword(PcSettings::kKey, name, &value);
+        store->QueryDword(PcSettings::Key().CText(), name, &value);
         return value;
     }
 
+    vyktest::ScopedService<vyk::GameBase, NamedGame> game;
     ScratchFolder folder;
-    vyk::SettingsStore store;
+    vyk::SettingsStore* store = nullptr;
     vyk::SetupAdapterTable adapters;
     FakeSetupUi ui;
 };

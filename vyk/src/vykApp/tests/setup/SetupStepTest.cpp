@@ -82,7 +82,7 @@ TEST_F(SetupStepTest, AChangedChoiceSaysSoAndOpensTheDialogWhoseAnswerDecides)
         EXPECT_EQ(kinds, std::vector<std::string>{"standard"});
         EXPECT_EQ(StoredDword("GraphicsDevice") == 0xDEADBEEF, true); // binary, not a dword
         uint8_t stored[16] = {};
-        store.QueryBinary(PcSettings::kKey, "GraphicsDevice", stored, 16);
+        store->QueryBinary(PcSettings::Key().CText(), "GraphicsDevice", stored, 16);
         EXPECT_EQ(stored[0], pressed == kIdOk ? 1 : 9) << "only OK saves";
     }
 }
@@ -108,7 +108,7 @@ TEST_F(SetupStepTest, TheExtendedDialogIsShownWithoutTheCheck)
 {
     Choose(0, 9);
     StoreSettings();
-    store.SetDword(PcSettings::kKey, "ExtendedDialog", 1);
+    store->SetDword(PcSettings::Key().CText(), "ExtendedDialog", 1);
     EXPECT_EQ(RunSetup(0, false), 1);
     EXPECT_TRUE(ui.errors.empty()) << "no check, so no change to announce";
     EXPECT_EQ(kinds, std::vector<std::string>{"extended"});
@@ -131,10 +131,10 @@ TEST_F(SetupStepTest, WithoutADisplaySetUpOnlySaysSoAndSavesNothingWhileAStartGo
     EXPECT_EQ(RunSetup(0, true), 0);
     EXPECT_TRUE(log.Has({"setup dialog cannot be shown"}));
     uint8_t stored[16] = {};
-    store.QueryBinary(PcSettings::kKey, "GraphicsDevice", stored, 16);
+    store->QueryBinary(PcSettings::Key().CText(), "GraphicsDevice", stored, 16);
     EXPECT_EQ(stored[0], 9);
     EXPECT_EQ(RunSetup(0, false), 1) << "the repaired choice is taken";
-    store.QueryBinary(PcSettings::kKey, "GraphicsDevice", stored, 16);
+    store->QueryBinary(PcSettings::Key().CText(), "GraphicsDevice", stored, 16);
     EXPECT_EQ(stored[0], 1);
 }
 

@@ -14,13 +14,12 @@ class PcSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        store = vyk::SettingsStore(vyk::String::FromText((folder / "settings.reg").c_str()));
-        vyk::SettingsStore::SetInstance(&store);
+        store = vyk::SettingsStore::Create(vyk::String::FromText((folder / "settings.reg").c_str()));
     }
-    void TearDown() override { vyk::SettingsStore::SetInstance(nullptr); }
+    void TearDown() override { vyk::SettingsStore::Destroy(); }
 
     ScratchFolder folder;
-    vyk::SettingsStore store;
+    vyk::SettingsStore* store = nullptr;
 };
 
 TEST_F(PcSettingsTest, WithoutStoredSettingsEveryDefaultHolds)
@@ -53,13 +52,14 @@ TEST_F(PcSettingsTest, SavedSettingsLoadBackButTheExtendedDialogFlag)
     s.MouseSensitivity = 11;
     s.GraphicsDevice[15] = 0xAB;
     s.ExtendedDialog = 1;
-    store.SetDword(PcSettings::kKey, "ExtendedDialog", 7);
+    store->SetDword(PcSettings::Key().CText(), "ExtendedDialog", 7);
     ASSERT_TRUE(PcSettings::Save());
-    EXPECT_EQ(store.Values(PcSettings::kKey)->Count(), PcSettings::kStoredValueCount);
+    EXPECT_EQ(store->Values(PcSettings::Key().CText())->Count(), PcSettings::kStoredValueCount);
 
-    vyk::SettingsStore reread(store.Path());
-    ASSERT_TRUE(reread.Load());
-    vyk::SettingsStore::SetInstance(&reread);
+    const vyk::String path = store->Path();
+    vyk::SettingsStore::Destroy();
+    store = vyk::SettingsStore::Create(path);
+    ASSERT_TRUE(store->Load());
     PcSettings::SetDefaults();
     ASSERT_TRUE(PcSettings::Load());
     EXPECT_EQ(s.Windowed, 1);
@@ -75,12 +75,12 @@ TEST_F(PcSettingsTest, SavedSettingsLoadBackButTheExtendedDialogFlag)
 TEST_F(PcSettingsTest, ValuesOfAnotherKindOrSizeKeepTheirDefaults)
 {
     const uint8_t eight[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    store.SetBinary(PcSettings::kKey, "ScreenWidth", eight, 4); // binary, not a number
-    store.SetText(PcSettings::kKey, "ScreenHeight", vyk::String::FromText("1080"));
-    store.SetBinary(PcSettings::kKey, "InputDevice", eight, 8);
-    store.SetDword(PcSettings::kKey, "GraphicsDevice", 1);
-    store.SetDword(PcSettings::kKey, "VSync", 0);
-    store.SetDword(PcSettings::kKey, "MouseSensitivity", 0);
+    store->SetBinary(PcSettings::Key().CText(), "ScreenWidth", eight, 4); // binary, not a number
+    store->SetText(PcSettings::Key().CText(), "ScreenHeight", vyk::String::FromText("1080"));
+    store->SetBinary(PcSettings::Key().CText(), "InputDevice", eight, 8);
+    store->SetDword(PcSettings::Key().CText(), "GraphicsDevice", 1);
+    store->SetDword(PcSettings::Key().CText(), "VSync", 0);
+    store->SetDword(PcSettings::Key().CText(), "MouseSensitivity", 0);
     ASSERT_TRUE(PcSettings::Load());
     const PcSettings& s = PcSettings::Current();
     EXPECT_EQ(s.ScreenWidth, 800);
@@ -93,7 +93,7 @@ TEST_F(PcSettingsTest, ValuesOfAnotherKindOrSizeKeepTheirDefaults)
 
 TEST_F(PcSettingsTest, TheSmallestStoredMouseSensitivityGivesTheSmallestFactor)
 {
-    store.SetDword(PcSettings::kKey, "MouseSensitivity", 0x80000000u);
+    store->SetDword(PcSettings::Key().CText(), "MouseSensitivity", 0x80000000u);
     ASSERT_TRUE(PcSettings::Load());
     EXPECT_EQ(PcSettings::Current().MouseSensitivity, INT32_MIN);
     EXPECT_FLOAT_EQ(PcSettings::MouseFactor, 0.1f);
@@ -106,7 +106,7 @@ TEST_F(PcSettingsTest, FailedWriteIsReported)
     EXPECT_FALSE(PcSettings::Save());
     EXPECT_TRUE(log.Has({"SettingsStore::Save: cannot write", (folder / "settings.reg").c_str()}));
 
-    vyk::SettingsStore::SetInstance(nullptr);
+    vyk::SettingsStore::Destroy();
     EXPECT_FALSE(PcSettings::Save());
     EXPECT_TRUE(log.Has({"PcSettings::Save: there is no settings store"}));
 }

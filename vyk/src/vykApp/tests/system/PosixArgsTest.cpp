@@ -58,6 +58,9 @@ protected:
     {
         arguments = std::move(argv);
         arguments.insert(arguments.begin(), "ashgrave2");
+        // A test may load several times: each load makes the option object anew.
+        if (vyk::PosixArgs::Instance())
+            vyk::PosixArgs::Destroy();
         vyk::PosixArgs* args = vyk::PosixArgs::Create(int(arguments.size()), arguments.data(), "Ashgrave 2");
         EXPECT_TRUE(args->Load(&store));
         return args;
@@ -292,6 +295,7 @@ TEST_F(PosixArgsTest, MissingOrUselessOptionFileIsReportedWithThePathLookedFor)
         EXPECT_EQ(log.lines.size(), 1u) << log.All();
         EXPECT_EQ(Args::GetInt("HRes", 0), 640);
         EXPECT_EQ(args->HasDataFolder(), std::filesystem::is_directory(folder));
+        vyk::PosixArgs::Destroy();
     }
 }
 

@@ -291,7 +291,7 @@ TEST_P(AsyncReadTest, DeletingTheReaderFreesItsRequestsWithoutCallingThemBack)
     reader->Service();
     const size_t before = calls.size();
     vyk::DeleteAsyncReader();
-    EXPECT_EQ(AsyncRead::Global(), nullptr);
+    EXPECT_EQ(AsyncRead::Instance(), nullptr);
     EXPECT_EQ(calls.size(), before);
 }
 
@@ -299,12 +299,12 @@ TEST(CreateAsyncReaderTest, MakesTheFormAskedFor)
 {
     for (bool worker : {true, false}) {
         AsyncRead* reader = vyk::CreateAsyncReader(worker);
-        EXPECT_EQ(AsyncRead::Global(), reader);
+        EXPECT_EQ(AsyncRead::Instance(), reader);
         EXPECT_EQ(dynamic_cast<vyk::AsyncReadWorker*>(reader) != nullptr, worker);
         EXPECT_EQ(dynamic_cast<vyk::AsyncReadOverlapped*>(reader) != nullptr, !worker);
     }
     vyk::DeleteAsyncReader();
-    EXPECT_EQ(AsyncRead::Global(), nullptr);
+    EXPECT_EQ(AsyncRead::Instance(), nullptr);
 }
 
 TEST_P(AsyncReadTest, GroupsCountUpAcrossAllUsers)

@@ -168,9 +168,9 @@ TEST_P(AsyncReadStressTest, ManyFilesThroughSeveralStreamsAtOnceWithCancels)
             direct->buffer.resize(size_t(count) + 1);
             direct->expected = content.substr(size_t(offset), size_t(count));
             const int32_t group = AsyncRead::NewGroup();
-            AsyncRead::Global()->Read(group, file, offset, count, CheckDirect, direct.get(), direct->buffer.data());
+            AsyncRead::Instance()->Read(group, file, offset, count, CheckDirect, direct.get(), direct->buffer.data());
             if (choose.Next(3) == 0) {
-                AsyncRead::Global()->Cancel(group);
+                AsyncRead::Instance()->Cancel(group);
                 direct->expected = "<cancelled>";
             }
             // Reads keep the file offset of their own: the descriptor may go while nothing uses it.
@@ -186,7 +186,7 @@ TEST_P(AsyncReadStressTest, ManyFilesThroughSeveralStreamsAtOnceWithCancels)
                                    return d->expected != "<cancelled>" && !d->called;
                                });
          ++i) {
-        AsyncRead::Global()->Service();
+        AsyncRead::Instance()->Service();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     int checked = 0;

@@ -264,7 +264,7 @@ TEST_P(PosixHDStreamInReadingTest, AStoppedOrDeletedStreamIsLeftAlone)
     const int32_t delivered = stream->Poll();
     memset(ring.data(), '#', ring.size());
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    vyk::AsyncRead::Global()->Service();
+    vyk::AsyncRead::Instance()->Service();
     EXPECT_EQ(stream->Poll(), delivered);
     EXPECT_EQ(std::string(ring.begin(), ring.end()), std::string(ring.size(), '#'));
     delete stream;
@@ -275,7 +275,7 @@ TEST_P(PosixHDStreamInReadingTest, AStoppedOrDeletedStreamIsLeftAlone)
     delete stream;
     memset(ring.data(), '#', ring.size());
     for (int i = 0; i < 10; ++i) {
-        vyk::AsyncRead::Global()->Service();
+        vyk::AsyncRead::Instance()->Service();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(std::string(ring.begin(), ring.end()), std::string(ring.size(), '#'));

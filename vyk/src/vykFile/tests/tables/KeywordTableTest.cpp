@@ -342,7 +342,7 @@ TEST_F(KeywordTableTest, MergeReplacesFieldsOfTheSameNameAndAppendsTheOthers)
 
 TEST_F(KeywordTableTest, FieldsHoldOneReferenceOnEachSymbol)
 {
-    SymbolManager* manager = SymbolManager::Get();
+    SymbolManager* manager = SymbolManager::Instance();
     uint16_t index = 0;
     {
         Symbol value = Sym("counted value");

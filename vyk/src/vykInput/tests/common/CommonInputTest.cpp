@@ -1,6 +1,7 @@
 #include "vykInput/common/CommonInput.h"
 
 #include "tests/support/FakeInput.h"
+#include "tests/support/ScopedService.h"
 #include "tests/support/TestGameHook.h"
 #include "vykApp/frame/PosixSystem.h"
 #include "vykSys/debug/CommonDebugFlags.h"
@@ -76,17 +77,17 @@ protected:
         return input;
     }
 
-    FakeInputSystem system;
+    vyktest::ScopedService<vyk::InputSystem, FakeInputSystem> system;
     FakeGamepad gamepad{kPadBase};
-    TestHook hook;
+    vyktest::ScopedService<GameSpecificBase, TestHook> hook;
 };
 
 TEST_F(CommonInputTest, WithoutTheHooksWiringTheGamepadDrivesTheDefaultChannels)
 {
-    system.devices = {&gamepad};
+    system->devices = {&gamepad};
     CommonInput* input = CreateAndUpdate();
     EXPECT_EQ(CommonInput::Get(), input);
-    EXPECT_EQ(hook.calls, 1);
+    EXPECT_EQ(hook->calls, 1);
     const std::map<int32_t, int32_t> expected = {
         {24, kPadBase + 2}, {25, kPadBase + 3}, {27, kPadBase + 0}, {26, kPadBase + 1}, {39, kPadBase + 9},
         {8, kPadBase + 15}, {28, kPadBase + 6}, {29, kPadBase + 7}, {32, kPadBase + 10}, {33, kPadBase + 11},
@@ -100,16 +101,16 @@ TEST_F(CommonInputTest, WithoutTheHooksWiringTheGamepadDrivesTheDefaultChannels)
 
 TEST_F(CommonInputTest, AHookThatTakesTheGamepadOverWiresTheMapAlone)
 {
-    system.devices = {&gamepad};
-    hook.answer = true;
+    system->devices = {&gamepad};
+    hook->answer = true;
     CommonInput* input = CreateAndUpdate();
-    EXPECT_EQ(hook.calls, 1);
+    EXPECT_EQ(hook->calls, 1);
     EXPECT_TRUE(DigitalWiring(*input).empty());
     EXPECT_TRUE(AnalogWiring(*input).empty());
 
     CommonInput::Destroy();
     EXPECT_EQ(CommonInput::Get(), nullptr);
-    hook.wire = [](vyk::ChannelMap& map, vyk::Gamepad& pad) { map.SetDigital(0, &pad, 15); };
+    hook->wire = [](vyk::ChannelMap& map, vyk::Gamepad& pad) { map.SetDigital(0, &pad, 15); };
     input = CreateAndUpdate();
     EXPECT_EQ(DigitalWiring(*input), (std::map<int32_t, int32_t>{{0, kPadBase + 15}}));
 }
@@ -117,10 +118,10 @@ TEST_F(CommonInputTest, AHookThatTakesTheGamepadOverWiresTheMapAlone)
 TEST_F(CommonInputTest, ForceKeyboardControlsKeepsTheGamepadOut)
 {
     DebugFlags::Set(kDebugCommon, CommonDebugFlag::ForceKeyboardControls);
-    system.devices = {&gamepad};
+    system->devices = {&gamepad};
     CommonInput* input = CreateAndUpdate();
     DebugFlags::Clear(kDebugCommon, CommonDebugFlag::ForceKeyboardControls);
-    EXPECT_EQ(hook.calls, 0);
+    EXPECT_EQ(hook->calls, 0);
     EXPECT_TRUE(DigitalWiring(*input).empty());
     EXPECT_TRUE(AnalogWiring(*input).empty());
 }
@@ -129,7 +130,7 @@ TEST_F(CommonInputTest, TheGamepadTableReplacesTheType2TableAndTheType1TableCome
 {
     FakeDevice type1(vyk::InputDevice::kType1, kType1Base);
     FakeDevice type2(vyk::InputDevice::kType2, kType2Base);
-    system.devices = {&gamepad, &type1, &type2};
+    system->devices = {&gamepad, &type1, &type2};
     CommonInput* input = CreateAndUpdate();
     const std::map<int32_t, int32_t> wiring = DigitalWiring(*input);
     EXPECT_EQ(wiring.size(), 38u); // the type-2 device's 36 digital rows and the type-1 device's 2
@@ -146,11 +147,12 @@ TEST_F(CommonInputTest, TheFirstDeviceOfATypeIsKeptForTheWholeRun)
 {
     FakeGamepad second(kPadBase + 100);
     FakeDevice unknown(7, 0);
-    system.devices = {&unknown, &gamepad, &second};
+    system->devices = {&unknown, &gamepad, &second};
     CommonInput* input = CreateAndUpdate();
     EXPECT_EQ(input->Digital(27), kPadBase + 0);
 
-    system.devices = {&second};
+    system->devices = {&second};
+    CommonInput::Destroy();
     CommonInput::Create(); // a new map reuses the kept device
     ChannelSource::UpdateAll();
     EXPECT_EQ(CommonInput::Get()->Digital(27), kPadBase + 0);
@@ -160,8 +162,8 @@ TEST_F(CommonInputTest, TheMapUpdatesAfterItsDevicesEvenWhenNothingIsWired)
 {
     FakeChannelSource upstream;
     gamepad.inputs = {&upstream};
-    system.devices = {&gamepad};
-    hook.answer = true;
+    system->devices = {&gamepad};
+    hook->answer = true;
     CommonInput* input = CreateAndUpdate();
     EXPECT_EQ(gamepad.Level(), 1);
     EXPECT_EQ(input->Level(), 2);
@@ -169,7 +171,7 @@ TEST_F(CommonInputTest, TheMapUpdatesAfterItsDevicesEvenWhenNothingIsWired)
 
 TEST_F(CommonInputTest, AConsumedChannelReadsUpUntilItsKeyHasBeenLetGo)
 {
-    system.devices = {&gamepad};
+    system->devices = {&gamepad};
     gamepad.digital[0] = vyk::DigitalDown | vyk::DigitalPressed; // common channel 27
     vyk::InputChannels* channels = CreateAndUpdate();
     EXPECT_EQ(channels->ChannelState(27), vyk::kChannelDown | vyk::kChannelPressed);
@@ -198,7 +200,7 @@ TEST(CommonDebugFlagsTest, SwitchingExitGameOnSwitchesItOffAgainAndEndsTheProgra
     EXPECT_FALSE(DebugFlags::IsSet(kDebugCommon, CommonDebugFlag::ExitGame));
     EXPECT_EQ(Args::GetInt("Debug Common\\Exit game", -1), 0); // not switched on again at the next start
     EXPECT_TRUE(system->QuitRequested());
-    vyk::DestroySystem();
+    vyk::System::Destroy();
 }
 
 } // namespace

@@ -29,7 +29,7 @@ TEST(PCInputSystemTest, PushedInputDrivesTheVirtualGamepadThroughTheChannelUpdat
 {
     PcSettings::SetDefaults();
     PcSettings::MouseFactor = 1.0f;
-    PCInputSystem* system = PCInputSystem::Instance();
+    PCInputSystem* system = PCInputSystem::Create();
     ASSERT_EQ(PCInputSystem::Instance(), system);
     EXPECT_EQ(vyk::InputSystem::Instance(), system);
     system->ForEachDevice(&Keep);

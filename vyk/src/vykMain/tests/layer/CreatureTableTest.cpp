@@ -43,7 +43,7 @@ std::string Pass(vyk::Debug::Table& table)
 
 TEST(CreatureTableTest, OneRowPerCreatureOfTheListAsItIsAtEachPass)
 {
-    vyk::CreatureTick::Instance().SetTableRoutines(Columns, Row);
+    vyk::CreatureTick::Create()->SetTableRoutines(Columns, Row);
     vyk::List<Creature*> creatures;
     vyk::Debug::CollectionView<vyk::List<Creature*>> view(creatures, "creatures", 0);
     EXPECT_EQ(Pass(view), "name class pos.x |");
@@ -52,7 +52,7 @@ TEST(CreatureTableTest, OneRowPerCreatureOfTheListAsItIsAtEachPass)
     EXPECT_EQ(Pass(view), "name class pos.x | 1 2");
     creatures.PushBack(reinterpret_cast<Creature*>(intptr_t{3}));
     EXPECT_EQ(Pass(view), "name class pos.x | 1 2 3");
-    vyk::CreatureTick::Instance().SetTableRoutines(nullptr, nullptr);
+    vyk::CreatureTick::Destroy();
 }
 
 // The tables registered under the name.

@@ -1,5 +1,6 @@
 #include "vykMain/layer/DebugMessages.h"
 
+#include "tests/support/ScopedService.h"
 #include "vykMain/tests/layer/LayerTestSupport.h"
 #include "vykScene/creature/Creature.h"
 
@@ -17,14 +18,14 @@ protected:
     std::vector<std::string> Update(float dt)
     {
         device.ClearCalls();
-        hook.creatureTexts.clear();
+        hook->creatureTexts.clear();
         DebugMessages::Update(dt);
         return device.Lines();
     }
 
     CallLog calls;
     FakeChannelSource keys;
-    RecordingHook hook{calls, keys};
+    vyktest::ScopedService<GameSpecificBase, RecordingHook> hook{calls, keys};
     LayerDevice device{calls};
 };
 
@@ -90,14 +91,14 @@ TEST_F(DebugMessagesTest, CreatureTextsReplaceAgeAndGoWithTheirCreature)
     }
     EXPECT_EQ(DebugMessages::ObjectTextCount(), 1);
     // White, at the creature's bone 7.
-    EXPECT_EQ(hook.creatureTexts, std::vector<std::string>{"(1 2 3) (1 1 1 1) state 4"});
+    EXPECT_EQ(hook->creatureTexts, std::vector<std::string>{"(1 2 3) (1 1 1 1) state 4"});
 
     // Drawn up to and including the update at which life drops below 0.
     Update(2.9f);
-    EXPECT_EQ(hook.creatureTexts.size(), 1u);
+    EXPECT_EQ(hook->creatureTexts.size(), 1u);
     EXPECT_EQ(DebugMessages::ObjectTextCount(), 1);
     Update(0.2f);
-    EXPECT_EQ(hook.creatureTexts.size(), 1u);
+    EXPECT_EQ(hook->creatureTexts.size(), 1u);
     EXPECT_EQ(DebugMessages::ObjectTextCount(), 0);
 
     // A creature that goes loses its text unseen at the next update; a null creature's is dropped.
@@ -106,7 +107,7 @@ TEST_F(DebugMessagesTest, CreatureTextsReplaceAgeAndGoWithTheirCreature)
     DebugMessages::SetForObject(vyk::RefCountPtr<vyk::Handle<vyk::Creature>>(), 0, "nobody");
     owner.reset();
     Update(0.1f);
-    EXPECT_EQ(hook.creatureTexts, std::vector<std::string>{"(4 5 6) (1 1 1 1) b"});
+    EXPECT_EQ(hook->creatureTexts, std::vector<std::string>{"(4 5 6) (1 1 1 1) b"});
     EXPECT_EQ(DebugMessages::ObjectTextCount(), 1);
     DebugMessages::ClearObjectTexts();
     EXPECT_EQ(DebugMessages::ObjectTextCount(), 0);

@@ -175,7 +175,7 @@ private:
 inline int32_t TablesNamed(const char* name)
 {
     int32_t count = 0;
-    vyk::DebugManager* manager = vyk::DebugManager::Get();
+    vyk::DebugManager* manager = vyk::DebugManager::Instance();
     for (int32_t slot = 0; slot < manager->TableSlots(); ++slot) {
         vyk::Debug::Table* table = manager->TableAt(slot);
         if (table && std::string(table->Name()) == name)
@@ -203,13 +203,13 @@ protected:
         DebugFlags::Register(kCommon, &common);
         DebugFlags::Register(kDebugTiming, DebugFlags::CoreGroup(kDebugTiming));
         DebugFlags::Clear(kDebugTiming, DebugTimingFlag::SubsystemTimes);
-        vyk::CreatureTick::Instance().SetAllTimeScales(1.0f);
+        vyk::CreatureTick::Create();
         vyk::DebugMessages::Reset();
     }
     void TearDown() override
     {
         vyk::DebugMessages::Reset();
-        vyk::CreatureTick::Instance().SetAllTimeScales(1.0f);
+        vyk::CreatureTick::Destroy();
         const DebugFlagGroup empty;
         DebugFlags::Register(kCommon, &empty);
         DebugFlags::Register(kDebugTiming, &empty);

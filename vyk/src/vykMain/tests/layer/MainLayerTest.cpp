@@ -1,5 +1,6 @@
 #include "vykMain/layer/MainLayer.h"
 
+#include "tests/support/ScopedService.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SymbolScope.h"
 #include "vykAnim/system/AnimationSystem.h"
@@ -21,6 +22,7 @@
 #include "vykSys/debug/ConsoleUI.h"
 #include "vykSys/debug/DebugManager.h"
 #include "vykSys/log/DebugLog.h"
+#include "vykSys/math/Random.h"
 #include "vykSys/time/Sequence.h"
 #include "vykSys/time/Timer.h"
 
@@ -102,33 +104,30 @@ protected:
         LayerTest::SetUp();
         vyk::StreamManager::Create();
         CommonInput::ForgetDevices();
-        input.devices.push_back(&gamepad);
-        game.SetRenderDevice(&frameDevice);
+        input->devices.push_back(&gamepad);
+        game->SetRenderDevice(&frameDevice);
 
-        scripts = new vyk::ScriptManager(0);
-        scripts->AddRef();
-        vyk::ScriptManager::SetInstance(scripts);
+        scripts = vyk::ScriptManager::Create(0);
         scripts->AddSequence(&sequence);
         vyk::SoundManager::Create(nullptr)->RegisterType(new LoggingSoundType(calls));
         vyk::CreateAsyncReader(false);
         vyk::AnimationSystem::Create(nullptr);
 
-        vyk::CreatureSimLod::Instance().SetLevel(&level);
+        vyk::CreatureSimLod::Create(vyk::GlobalRandom)->SetLevel(&level);
         layer = std::make_unique<MainLayer>();
     }
     void TearDown() override
     {
         layer.reset();
-        vyk::CreatureTick::Instance().ClearAllCreatures();
+        vyk::CreatureTick::Instance()->ClearAllCreatures();
         level.liveCreatures.Clear();
-        vyk::CreatureSimLod::Instance().SetLevel(nullptr);
+        vyk::CreatureSimLod::Destroy();
         vyk::AnimationSystem::Destroy();
         vyk::DeleteAsyncReader();
         vyk::SoundManager::Destroy();
         scripts->RemoveSequence(&sequence);
-        scripts->ReleaseRef();
-        vyk::ScriptManager::SetInstance(nullptr);
-        game.SetRenderDevice(nullptr);
+        vyk::ScriptManager::Destroy();
+        game->SetRenderDevice(nullptr);
         CommonInput::ForgetDevices();
         vyk::StreamManager::Destroy();
         LayerTest::TearDown();
@@ -141,7 +140,7 @@ protected:
         creature = new (vyk::AllocKind::Creature) vyk::Creature;
         creature->RenderState().flags = vyk::CreatureFlag::AlwaysSimulate;
         creature->RenderState().shadow.reset(new LoggingShadow(calls));
-        vyk::CreatureTick::Instance().GlobalCreatureList().PushBack(creature);
+        vyk::CreatureTick::Instance()->GlobalCreatureList().PushBack(creature);
         level.liveCreatures.Clear();
         level.liveCreatures.Add(&creature->RenderState());
         calls.clear();
@@ -176,9 +175,9 @@ protected:
     CallLog calls;
     FakeChannelSource keys{"UpdateChannelSources", &calls};
     FakeGamepad gamepad{0};
-    FakeInputSystem input;
-    RecordingHook hook{calls, keys};
-    LayerGame game;
+    vyktest::ScopedService<vyk::InputSystem, FakeInputSystem> input;
+    vyktest::ScopedService<GameSpecificBase, RecordingHook> hook{calls, keys};
+    vyktest::ScopedService<vyk::GameBase, LayerGame> game;
     LayerFrameDevice frameDevice;
     LayerDevice device{calls};
     LoggingSequence sequence{calls};
@@ -194,14 +193,14 @@ TEST_F(MainLayerTest, InitRunsItsStepsInOrderAndMakesWhatTheLevelHolds)
 {
     vyk::DebugManager::Startup();
     vyk::Creature left;
-    vyk::CreatureTick::Instance().GlobalCreatureList().PushBack(&left);
+    vyk::CreatureTick::Instance()->GlobalCreatureList().PushBack(&left);
     ASSERT_TRUE(layer->Init());
     const CallLog expected = {"LevelLoadHook", "RegisterDebugBehaviors", "CreateCamView", "StartLevel"};
     EXPECT_EQ(calls, expected);
     EXPECT_STREQ(vyk::AllocKindName(static_cast<unsigned>(vyk::AllocKind::Creature)), "Creature");
     EXPECT_NE(DebugFlags::Group(kDebugCommon)->flags, commonFlags) << "the common flags are registered";
     EXPECT_NE(CommonInput::Get(), nullptr);
-    EXPECT_TRUE(vyk::CreatureTick::Instance().GlobalCreatureList().IsEmpty()) << "the lists start empty";
+    EXPECT_TRUE(vyk::CreatureTick::Instance()->GlobalCreatureList().IsEmpty()) << "the lists start empty";
     const vyk::Array<vyk::String>& behaviors = vyk::BehaviorManager::Names();
     ASSERT_EQ(behaviors.Count(), MainLayer::kCommonBehaviorCount);
     for (int32_t i = 0; i < MainLayer::kCommonBehaviorCount; ++i)
@@ -215,7 +214,7 @@ TEST_F(MainLayerTest, InitRunsItsStepsInOrderAndMakesWhatTheLevelHolds)
 
 TEST_F(MainLayerTest, InitFailsWithoutTheGamesDeviceBeforeAnythingNeedsIt)
 {
-    game.SetRenderDevice(nullptr);
+    game->SetRenderDevice(nullptr);
     EXPECT_FALSE(layer->Init());
     EXPECT_EQ(calls, CallLog{"LevelLoadHook"});
     EXPECT_EQ(CommonInput::Get(), nullptr);
@@ -290,9 +289,9 @@ TEST_F(MainLayerTest, FrameOrderUnderPauseStepFreezeAndSlowMotion)
     for (const Case& c : cases) {
         layer = std::make_unique<MainLayer>();
         Start();
-        vyk::CreatureTick::Instance().SetAllTimeScales(1.0f);
-        hook.SetPause1(c.paused);
-        hook.SetPause2(false);
+        vyk::CreatureTick::Instance()->SetAllTimeScales(1.0f);
+        hook->SetPause1(c.paused);
+        hook->SetPause2(false);
         if (c.slowMotion)
             DebugFlags::Set(kDebugCommon, CommonDebugFlag::SlowMotion);
         else
@@ -329,7 +328,7 @@ TEST_F(MainLayerTest, TheFrameStartsWithARequestedCreatureResetAndEndsWithTheDeb
 TEST_F(MainLayerTest, FreezeHoldsTimeScalesAndTheStepKeysRunOneFrozenStep)
 {
     Start();
-    const auto& scales = vyk::CreatureTick::Instance().CreatureTimeScales();
+    const auto& scales = vyk::CreatureTick::Instance()->CreatureTimeScales();
     Press(MainLayer::kFreezeChannel);
     Frame(0.02f);
     EXPECT_TRUE(layer->IsFrozen());
@@ -356,36 +355,36 @@ TEST_F(MainLayerTest, PauseKeys)
 {
     Start();
     // Without the debug menus, releasing channel 0 clears the first flag; channel 3 clears both.
-    hook.SetPause1(true);
+    hook->SetPause1(true);
     Release(MainLayer::kPauseChannel);
     Frame(0.02f);
-    EXPECT_FALSE(hook.GetPause1());
+    EXPECT_FALSE(hook->GetPause1());
 
-    hook.SetPause1(true);
-    hook.SetPause2(true);
+    hook->SetPause1(true);
+    hook->SetPause2(true);
     Press(MainLayer::kUnpauseChannel);
     Frame(0.02f);
-    EXPECT_FALSE(hook.IsPaused());
+    EXPECT_FALSE(hook->IsPaused());
 
     // Channels 9 and 10 toggle the second flag.
     Press(MainLayer::kPauseToggle2);
     Frame(0.02f);
-    EXPECT_TRUE(hook.GetPause2());
+    EXPECT_TRUE(hook->GetPause2());
     EXPECT_EQ(calls.back(), "SetPausedInput(1)");
     Press(MainLayer::kPauseToggle1);
     Frame(0.02f);
-    EXPECT_FALSE(hook.GetPause2());
+    EXPECT_FALSE(hook->GetPause2());
 
     // With the debug menus, channel 0 sets both flags, and a second press clears the second.
     DebugFlags::Set(kDebugCommon, CommonDebugFlag::EnableDebugMenus);
     Press(MainLayer::kPauseChannel);
     Frame(0.02f);
-    EXPECT_TRUE(hook.GetPause1());
-    EXPECT_TRUE(hook.GetPause2());
+    EXPECT_TRUE(hook->GetPause1());
+    EXPECT_TRUE(hook->GetPause2());
     Press(MainLayer::kPauseChannel);
     Frame(0.02f);
-    EXPECT_TRUE(hook.GetPause1());
-    EXPECT_FALSE(hook.GetPause2());
+    EXPECT_TRUE(hook->GetPause1());
+    EXPECT_FALSE(hook->GetPause2());
     DebugFlags::Clear(kDebugCommon, CommonDebugFlag::EnableDebugMenus);
 }
 
@@ -407,7 +406,7 @@ TEST_F(MainLayerTest, IsFinishedOnTheHooksRequestOrChannel44)
     EXPECT_TRUE(layer->IsFinished());
     LetGo();
     EXPECT_FALSE(layer->IsFinished());
-    hook.RequestExit();
+    hook->RequestExit();
     EXPECT_TRUE(layer->IsFinished());
 }
 
@@ -449,7 +448,7 @@ TEST_F(MainLayerTest, DestroyingTheLayerTearsTheLevelDownAndDeletesTheCreatures)
     Start();
     layer.reset();
     EXPECT_EQ(calls, CallLog{"LevelTeardown"});
-    EXPECT_TRUE(vyk::CreatureTick::Instance().GlobalCreatureList().IsEmpty());
+    EXPECT_TRUE(vyk::CreatureTick::Instance()->GlobalCreatureList().IsEmpty());
     EXPECT_EQ(CommonInput::Get(), nullptr);
     level.liveCreatures.Clear();
 }
@@ -507,11 +506,11 @@ TEST_F(MainLayerTest, ConsoleKeysFreezeRepeatAtMostEvery250000MicrosecondsAndUnf
 
     LetGo();
     Press(vyk::ConsoleKeys::kBackChannel);
-    vyk::CreatureTick::Instance().SetAllTimeScales(0.0f);
+    vyk::CreatureTick::Instance()->SetAllTimeScales(0.0f);
     EXPECT_TRUE(layer->HandleConsoleKeys());
     EXPECT_FALSE(stack->IsActive());
     EXPECT_FALSE(layer->IsFrozen());
-    EXPECT_EQ(vyk::CreatureTick::Instance().CreatureTimeScales()[0], 1.0f);
+    EXPECT_EQ(vyk::CreatureTick::Instance()->CreatureTimeScales()[0], 1.0f);
 
     vyk::ConsoleUIStack::Destroy();
     vyk::SetClock(previousClock);

@@ -168,7 +168,7 @@ TEST(RenderDeviceTest, DeviceDeletesTheBuildersItWasGiven)
 TEST(RenderDeviceTest, DeviceIsListedWithTheDebugManagerWhileItExists)
 {
     vyk::DebugManager* manager = vyk::DebugManager::Startup();
-    Debug::TimeDatabase* times = Debug::TimeDatabase::Get();
+    Debug::TimeDatabase* times = Debug::TimeDatabase::Instance();
     ASSERT_NE(times, nullptr);
     const int32_t registrations = manager->RegistrationSlots();
     const int32_t instances = times->LiveInstanceCount();

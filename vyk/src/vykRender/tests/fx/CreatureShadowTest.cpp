@@ -1,5 +1,6 @@
 #include "vykRender/fx/CreatureShadow.h"
 
+#include "tests/support/ScopedService.h"
 #include "tests/support/TestGameHook.h"
 #include "vykRender/fx/CreatureSimLod.h"
 #include "vykRender/tests/fx/FxFakes.h"
@@ -51,7 +52,7 @@ protected:
         vyk::CreateCreatureShadow(desc, creature);
         return *static_cast<CreatureModelShadow*>(creature.shadow.get());
     }
-    FakeModelInst& Instance() { return *world.models.made; }
+    FakeModelInst& Instance() { return *world.models->made; }
     bool Hidden(const CreatureModelShadow& shadow) const { return shadow.Flags() & CreatureModelShadow::Hidden; }
 
     fxtest::FxWorld world;
@@ -68,8 +69,8 @@ TEST_F(ModelShadowTest, CreateFillsTheComputedTuneAndMakesTheDefaultModel)
     EXPECT_FLOAT_EQ(desc.params.maxDistanceSq, 1e6f);
     EXPECT_FLOAT_EQ(desc.params.fadeScale, 4.0f);
     EXPECT_NEAR(desc.params.minNormalZ, 0.5f, 1e-6f);
-    ASSERT_EQ(world.models.names.size(), 1u);
-    EXPECT_EQ(world.models.names[0], "shadows/shadow1");
+    ASSERT_EQ(world.models->names.size(), 1u);
+    EXPECT_EQ(world.models->names[0], "shadows/shadow1");
     EXPECT_EQ(shadow.Flags(), CreatureModelShadow::Enabled | CreatureModelShadow::GroundTracked);
     // Black for kinds 1 and 2, the shadow's white for kind 8.
     ASSERT_EQ(Instance().colorCalls.size(), 3u);
@@ -385,7 +386,8 @@ TEST_F(ShadowVolumeTest, AHighDetailLevelAlwaysTakesTheFarSelector)
 {
     struct DetailedGame : TestGameHook {
         int32_t DetailLevel() const override { return 3; }
-    } game;
+    };
+    vyktest::ScopedService<GameSpecificBase, DetailedGame> game;
     creature.shadow.reset(new CreatureShadowVolume({0, 0, 500}, 1.0f));
     world.SetViews({{100, 0, 0}});
     creature.shadow->OnCreatureDrawn(creature);

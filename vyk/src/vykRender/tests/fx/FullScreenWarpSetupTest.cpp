@@ -1,6 +1,7 @@
 #include "vykRender/fx/FullScreenWarpSetup.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScopedService.h"
 #include "tests/support/SymbolScope.h"
 #include "vykRender/model/Model.h"
 #include "vykRender/model/ModelManager.h"
@@ -27,11 +28,9 @@ protected:
     void SetUp() override
     {
         RenderDevice::SetInstance(&device);
-        ModelManager::SetInstance(&models);
     }
     void TearDown() override
     {
-        ModelManager::SetInstance(nullptr);
         RenderDevice::SetInstance(nullptr);
     }
     // A rigid model of the name whose render model spans the box, or has none.
@@ -44,7 +43,7 @@ protected:
             renderModel->boxMinimum = Vec3{-1.0f, -2.0f, 0.0f};
             renderModel->boxMaximum = Vec3{3.0f, 2.0f, 5.0f};
         }
-        return new RigidModel(Symbol::FromText(name), &models, renderModel, nullptr, KeywordTable());
+        return new RigidModel(Symbol::FromText(name), models.Get(), renderModel, nullptr, KeywordTable());
     }
     std::vector<RenderOp> Ops() const
     {
@@ -56,7 +55,7 @@ protected:
 
     SymbolScope symbols;
     LogCapture log;
-    ModelManager models;
+    vyktest::ScopedService<ModelManager> models;
     fxtest::EffectDevice device;
     rendertest::RenderObjectRecord record;
 };

@@ -4,6 +4,7 @@
 // for the life of a test by FxWorld.
 
 #include "tests/support/RecordingRenderDevice.h"
+#include "tests/support/ScopedService.h"
 #include "tests/support/SymbolScope.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykFile/resource/StreamManager.h"
@@ -15,6 +16,7 @@
 #include "vykRender/model/AnimModelInst.h"
 #include "vykRender/model/ModelManager.h"
 #include "vykRender/tests/renderdata/ModelFakes.h"
+#include "vykSys/math/Random.h"
 
 #include <initializer_list>
 #include <memory>
@@ -213,17 +215,15 @@ struct StreamScope {
 struct FxWorld {
     FxWorld()
     {
-        vyk::CreatureSimLod::Instance().SetLevel(&level);
-        vyk::ModelManager::SetInstance(&models);
+        vyk::CreatureSimLod::Create(vyk::GlobalRandom);
+        vyk::CreatureSimLod::Instance()->SetLevel(&level);
         vyk::RenderDevice::SetInstance(&device);
         FrameNumber = 100;
     }
     ~FxWorld()
     {
-        vyk::CreatureSimLod::Instance().SetLevel(nullptr);
-        SetViews({});
-        vyk::ModelManager::SetInstance(nullptr);
         vyk::RenderDevice::SetInstance(nullptr);
+        vyk::CreatureSimLod::Destroy();
     }
 
     // The camera positions of the active views, as the views register them.
@@ -232,7 +232,7 @@ struct FxWorld {
         vyk::Array<Vec3> views(vyk::AllocKind::Debug);
         for (const Vec3& position : positions)
             views.Add(position);
-        vyk::CreatureSimLod::Instance().SetViewPositions(views);
+        vyk::CreatureSimLod::Instance()->SetViewPositions(views);
     }
 
     // The end of the creature's tick for its shadow, as the scene runs it: the ground probe the shadow
@@ -251,7 +251,7 @@ struct FxWorld {
     StreamScope streams;
     FakeGround ground;
     FakeLevel level;
-    FakeModels models;
+    vyktest::ScopedService<vyk::ModelManager, FakeModels> models;
     ShadowDevice device;
 };
 

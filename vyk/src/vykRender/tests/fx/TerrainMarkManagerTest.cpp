@@ -28,7 +28,7 @@ protected:
     ~TerrainMarkManagerTest() override
     {
         for (vyk::RefCountPtr<vyk::Pixmap>& texture : textures) {
-            vyk::GetPixmapManager()->Remove(texture.Get());
+            vyk::PixmapManager::Instance()->Remove(texture.Get());
             texture = nullptr;
         }
         vyk::DestroyPixmapManager();

@@ -1,5 +1,6 @@
 #include "vykRender/model/ModelManager.h"
 
+#include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
@@ -48,16 +49,7 @@ RefCountPtr<Model> Rigid(const char* name, ModelManager* owner)
 // A manager of its own (not installed), with the symbol and stream managers and the logs.
 class ModelManagerTest : public modeltest::ModelFileTest {
 protected:
-    void SetUp() override
-    {
-        ModelFileTest::SetUp();
-        vyk::StreamManager::Create();
-    }
-    void TearDown() override
-    {
-        vyk::StreamManager::Destroy();
-        ModelFileTest::TearDown();
-    }
+    ModelManagerTest() { services.push_back(EngineService::Streams); }
 
     LogCapture log;
 };
@@ -156,8 +148,8 @@ TEST_F(ModelManagerTest, TheModelsTableShowsARowPerModel)
         renderObject->state = &state;
         RefCountPtr<Model> model = new RigidModel(S("crate"), &manager, renderObject, nullptr, vyk::KeywordTable());
         vyk::Debug::Table* table = nullptr;
-        for (int32_t slot = 0; slot < vyk::DebugManager::Get()->TableSlots(); ++slot) {
-            vyk::Debug::Table* candidate = vyk::DebugManager::Get()->TableAt(slot);
+        for (int32_t slot = 0; slot < vyk::DebugManager::Instance()->TableSlots(); ++slot) {
+            vyk::Debug::Table* candidate = vyk::DebugManager::Instance()->TableAt(slot);
             if (candidate && std::strcmp(candidate->Name(), "Models") == 0)
                 table = candidate;
         }
@@ -189,16 +181,16 @@ public:
 
 // The box creature's source file and textures in a data root in memory, read through the stream manager,
 // the resource manager and the pixmap manager, with the model manager installed.
-class ModelDataTest : public ::testing::Test {
+class ModelDataTest : public EngineFixture {
 protected:
     void SetUp() override
     {
-        vyk::SymbolManager::Create();
-        vyk::StreamManager::Create();
-        vyk::CreateResourceManager("c:/game/data/")->SetLoadOverrideFile(false);
         vyk::RenderDevice::SetInstance(&device);
-        vyk::CreatePixmapManager();
-        manager = ModelManager::Create();
+        services = {EngineService::Models};
+        settings.dataPath = "c:/game/data/";
+        settings.loadOverrideFile = false;
+        EngineFixture::SetUp();
+        manager = ModelManager::Instance();
         for (const char* texture : {"boxcreature_body", "boxcreature_head"}) {
             files.backEnd->files[Path(vyk::kResourceTexture, texture)] =
                 FileBytes(modeltest::BundledTexture(texture));
@@ -209,12 +201,8 @@ protected:
     }
     void TearDown() override
     {
-        ModelManager::Destroy();
-        vyk::DestroyPixmapManager();
+        EngineFixture::TearDown();
         vyk::RenderDevice::SetInstance(nullptr);
-        vyk::DestroyResourceManager();
-        vyk::StreamManager::Destroy();
-        EXPECT_TRUE(vyk::SymbolManager::Shutdown()) << "a symbol was not released";
     }
 
     static std::string Path(vyk::ResourceType type, const char* name)
@@ -250,7 +238,7 @@ protected:
 
 TEST_F(ModelDataTest, TheBoxCreatureLoadsByNameIntoAnAnimatedModel)
 {
-    vyk::GetPixmapManager()->SetLastMissingResource(S("gone"));
+    vyk::PixmapManager::Instance()->SetLastMissingResource(S("gone"));
     RefCountPtr<Model> model = manager->GetModel(S("BoxCreature"));
     ASSERT_TRUE(model) << log.All();
     ASSERT_NE(model->AsAnimModel(), nullptr);
@@ -258,11 +246,11 @@ TEST_F(ModelDataTest, TheBoxCreatureLoadsByNameIntoAnAnimatedModel)
     EXPECT_EQ(model->GetSkeleton()->JointCount(), 3);
     EXPECT_EQ(model->GetOwner(), manager);
     EXPECT_EQ(device.builder->records.size(), 1u);
-    EXPECT_TRUE(vyk::GetPixmapManager()->LastMissingResource().IsEmpty());
+    EXPECT_TRUE(vyk::PixmapManager::Instance()->LastMissingResource().IsEmpty());
     // The conversion's pixmaps were held until the model was loaded; now the model's data holds them.
     EXPECT_FALSE(manager->IsRecording());
     EXPECT_EQ(manager->HeldPixmapCount(), 0);
-    EXPECT_NE(vyk::GetPixmapManager()->Find(S("boxcreature_head")), nullptr) << log.All();
+    EXPECT_NE(vyk::PixmapManager::Instance()->Find(S("boxcreature_head")), nullptr) << log.All();
 
     // The creature effects' instances come from the same model, their context bound to its data.
     std::unique_ptr<vyk::AnimModelInst> instance(manager->CreateModelInst(S("boxcreature")));
@@ -278,9 +266,9 @@ TEST_F(ModelDataTest, TheBoxCreatureLoadsByNameIntoAnAnimatedModel)
     EXPECT_EQ(device.builder->records.size(), 1u);
 
     // A missing model leaves the last missing resource alone.
-    vyk::GetPixmapManager()->SetLastMissingResource(S("gone"));
+    vyk::PixmapManager::Instance()->SetLastMissingResource(S("gone"));
     EXPECT_FALSE(manager->GetModel(S("nowhere")));
-    EXPECT_STREQ(vyk::GetPixmapManager()->LastMissingResource().CText(), "gone");
+    EXPECT_STREQ(vyk::PixmapManager::Instance()->LastMissingResource().CText(), "gone");
 }
 
 TEST_F(ModelDataTest, ImportWritesACookedModelThatReadsBack)

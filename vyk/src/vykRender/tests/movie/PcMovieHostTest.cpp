@@ -162,7 +162,7 @@ TEST_F(PcMovieHostTest, TheGamesLogoMoviePlaysThrough)
 
 TEST_F(PcMovieHostTest, EscapeOrEnterOnTheKeyboardStopsTheMovie)
 {
-    PCInputSystem::Instance();
+    PCInputSystem::Create();
     for (int32_t key : {0x01, 0x1C}) {
         WatchedHost host(*device, gfx, mixer, String::FromText(VYK_GAME_DATA "/movies"));
         host.pressAt = 4;

@@ -168,7 +168,7 @@ TEST_F(PcDeviceTest, AFullScreenDeviceThatCannotBeMadeEndsTheProgramWithAnError)
 {
     gfx.createFailures = 2;
     settings.TripleBuffer = 1;
-    EXPECT_EXIT(Device().OpenDevice(), testing::ExitedWithCode(1), "Direct3D Error: device refused");
+    EXPECT_EXIT(Device().OpenDevice(), testing::ExitedWithCode(255), "Direct3D Error: device refused");
 }
 
 TEST_F(PcDeviceTest, WindowedCreationFailuresAreReportedAndAnswerFalse)
@@ -375,7 +375,7 @@ TEST_F(PcDeviceTest, ADeviceThatCannotBeRevivedEndsTheProgram)
     gfx.state = GfxDeviceState::NotReset;
     gfx.createFailures = 1;
     settings.Windowed = 1;
-    EXPECT_EXIT(Device().Revive(), testing::ExitedWithCode(1), "Failed to revive D3D Device");
+    EXPECT_EXIT(Device().Revive(), testing::ExitedWithCode(255), "Failed to revive D3D Device");
 }
 
 } // namespace

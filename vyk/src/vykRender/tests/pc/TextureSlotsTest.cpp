@@ -110,7 +110,7 @@ TEST_F(TextureSlotsTest, EachKindGetsItsFirstSupportedCandidateOrItsFallbackKind
 TEST_F(TextureSlotsTest, AKindWithoutAnyFormatEndsTheProgram)
 {
     SupportOnly({kFormatA1R5G5B5, kFormatR5G6B5});
-    EXPECT_EXIT(Slots(), testing::ExitedWithCode(1), "No texture-format available to pick for 4444 input!");
+    EXPECT_EXIT(Slots(), testing::ExitedWithCode(255), "No texture-format available to pick for 4444 input!");
 }
 
 struct ConversionCase {
@@ -181,7 +181,7 @@ TEST_F(TextureSlotsTest, SlotsComeFromTheirPoolAndGivenNumbersMustBeFree)
     EXPECT_EQ(Slots().AllocTextureSlot(8, 8, TextureSlots::k8888, 4096, 1, false), 0);
     EXPECT_EQ(Slots().AllocTextureSlot(8, 8, TextureSlots::k8888, 100, 1, false), 100);
     EXPECT_EQ(Slots().Slot(100).levels, 1);
-    EXPECT_EXIT(Slots().AllocTextureSlot(8, 8, TextureSlots::k8888, 100, 1, false), testing::ExitedWithCode(1),
+    EXPECT_EXIT(Slots().AllocTextureSlot(8, 8, TextureSlots::k8888, 100, 1, false), testing::ExitedWithCode(255),
                 "Forced texture-slot not free!");
     Slots().FreeTextureSlot(1);
     EXPECT_EQ(Slots().AllocTexture(8, 8, TextureSlots::k8888, 0, false), 1);
@@ -332,7 +332,7 @@ TEST_F(TextureSlotsTest, MovieSlotsRefusePixelsAndCopyRectangles)
     EXPECT_EQ(Level<uint32_t>(shown)[1 * 4 + 1], 0xFF123456u);
     EXPECT_EQ(Level<uint32_t>(shown)[0], 0u);
     const uint8_t pixels[64] = {};
-    EXPECT_EXIT(Slots().UploadTexturePixels(shown, pixels, 4, 4), testing::ExitedWithCode(1),
+    EXPECT_EXIT(Slots().UploadTexturePixels(shown, pixels, 4, 4), testing::ExitedWithCode(255),
                 "Can't convert pixels for a BINK-texture!");
 }
 

@@ -4,6 +4,7 @@
 // payloads built with the chunk writer and read back with their symbol table, and the symbol manager's
 // lifetime around each test.
 
+#include "tests/support/EngineScope.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/ResourceOutput.h"
@@ -93,13 +94,13 @@ inline void Chunk(vyk::ChunkOutput& out, const char* id, const std::function<voi
 std::string Hex(const std::string& bytes);
 
 // The symbol manager for the test, and what every model file test has installed.
-class ModelFileTest : public ::testing::Test {
+class ModelFileTest : public EngineFixture {
 protected:
-    void SetUp() override { vyk::SymbolManager::Create(); }
+    ModelFileTest() { services = {EngineService::Symbols}; }
     void TearDown() override
     {
         m_pixmaps.reset();
-        EXPECT_TRUE(vyk::SymbolManager::Shutdown());
+        EngineFixture::TearDown();
     }
     FakePixmaps& Pixmaps()
     {

@@ -149,8 +149,8 @@ TEST_F(PixmapManagerTest, DebugTableShowsARowPerPixmap)
     manager = vyk::CreatePixmapManager();
     manager->Add(pixmap.Get());
     vyk::Debug::Table* table = nullptr;
-    for (int32_t slot = 0; slot < vyk::DebugManager::Get()->TableSlots(); ++slot) {
-        vyk::Debug::Table* candidate = vyk::DebugManager::Get()->TableAt(slot);
+    for (int32_t slot = 0; slot < vyk::DebugManager::Instance()->TableSlots(); ++slot) {
+        vyk::Debug::Table* candidate = vyk::DebugManager::Instance()->TableAt(slot);
         if (candidate && std::string(candidate->Name()) == "Pixmaps")
             table = candidate;
     }

@@ -3,6 +3,7 @@
 // What the texture and font tests share: texture files built byte by byte, a device whose pixmaps keep
 // the description they were made from, and a pixmap manager over files in memory.
 
+#include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingRenderDevice.h"
 #include "vykFile/resource/ResourceManager.h"
@@ -145,27 +146,29 @@ public:
 };
 
 // A pixmap manager over a memory file system below "c:/game/data/", with the device installed and the
-// debug logs captured.
-class TextureTest : public ::testing::Test {
+// debug logs captured. The device, whose records hold names, goes before the symbol manager.
+class TextureTest : public EngineFixture, public EngineStartHook {
 protected:
     void SetUp() override
     {
-        vyk::SymbolManager::Create();
-        vyk::StreamManager::Create();
-        vyk::CreateResourceManager("c:/game/data/")->SetLoadOverrideFile(false);
         device = new PixmapDevice;
         vyk::RenderDevice::SetInstance(device);
-        manager = vyk::CreatePixmapManager();
+        services = {EngineService::Pixmaps};
+        settings.dataPath = "c:/game/data/";
+        settings.loadOverrideFile = false;
+        hook = this;
+        EngineFixture::SetUp();
+        manager = vyk::PixmapManager::Instance();
         TestPixmap::destroyed = 0;
     }
-    void TearDown() override
+
+    void Stopping(EngineService service) override
     {
-        vyk::DestroyPixmapManager();
+        if (service != EngineService::Symbols)
+            return;
         vyk::RenderDevice::SetInstance(nullptr);
         delete device;
-        vyk::DestroyResourceManager();
-        vyk::StreamManager::Destroy();
-        EXPECT_TRUE(vyk::SymbolManager::Shutdown()) << "a symbol was not released";
+        device = nullptr;
     }
 
     static vyk::Symbol S(const char* text) { return vyk::Symbol::FromText(text); }

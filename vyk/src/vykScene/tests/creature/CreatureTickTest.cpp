@@ -1,5 +1,6 @@
 #include "vykScene/creature/CreatureTick.h"
 
+#include "tests/support/ScopedService.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/tests/collision/FakeCollision.h"
@@ -60,10 +61,10 @@ protected:
     ~CreatureTickTest() override
     {
         tick.ClearCreatureLists();
-        tick.SetAllTimeScales(1.0f);
+        CreatureTick::Destroy();
     }
 
-    CreatureTick& tick = CreatureTick::Instance();
+    CreatureTick& tick = *CreatureTick::Create();
 };
 
 TEST_F(CreatureTickTest, ClearAllCreaturesDeletesTheListedCreaturesAndClearingTheListsDeletesNone)
@@ -160,16 +161,16 @@ TEST(CreatureDebugTextTest, DrawnAtTheBoneInTheGamesCameraViewsAndCutAt255Charac
     const Vec4 white{1, 1, 1, 1};
     vyk::DrawCreatureDebugTextAtBone(&creature, white, 0, "no hook, %s", "no views");
 
-    scenetest::RecordingSceneHook hook;
+    vyktest::ScopedService<GameSpecificBase, scenetest::RecordingSceneHook> hook;
     vyk::DrawCreatureDebugTextAtBone(&creature, white, 0, "state %d", 4);
     vyk::DrawCreatureDebugTextAtBone(&creature, white, 9, "%s", std::string(600, 'x').c_str());
     vyk::DrawCreatureDebugTextAtBone(nullptr, white, 0, "nobody");
-    ASSERT_EQ(hook.viewTexts.size(), 2u);
-    EXPECT_EQ(hook.viewTexts[0].point, (Vec3{4, 5, 6}));
-    EXPECT_EQ(hook.viewTexts[0].colour, white);
-    EXPECT_EQ(hook.viewTexts[0].text, "state 4");
-    EXPECT_EQ(hook.viewTexts[1].point, (Vec3{1, 2, 3})) << "a bone it has no position for is where it stands";
-    EXPECT_EQ(hook.viewTexts[1].text, std::string(255, 'x'));
+    ASSERT_EQ(hook->viewTexts.size(), 2u);
+    EXPECT_EQ(hook->viewTexts[0].point, (Vec3{4, 5, 6}));
+    EXPECT_EQ(hook->viewTexts[0].colour, white);
+    EXPECT_EQ(hook->viewTexts[0].text, "state 4");
+    EXPECT_EQ(hook->viewTexts[1].point, (Vec3{1, 2, 3})) << "a bone it has no position for is where it stands";
+    EXPECT_EQ(hook->viewTexts[1].text, std::string(255, 'x'));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "vykScene/hook/GameSpecificSceneBase.h"
 
+#include "tests/support/ScopedService.h"
 #include "tests/support/TestGameHook.h"
 #include "vykScene/tests/hook/RecordingSceneHook.h"
 
@@ -11,12 +12,12 @@ TEST(GameSpecificSceneBaseTest, TheSceneSeesTheOneHookOnlyWhenItAnswersTheSceneS
 {
     EXPECT_EQ(GameSpecificSceneBase::Instance(), nullptr);
     {
-        scenetest::RecordingSceneHook hook;
-        EXPECT_EQ(GameSpecificSceneBase::Instance(), &hook);
-        EXPECT_EQ(GameSpecificBase::Instance(), &hook);
+        vyktest::ScopedService<GameSpecificBase, scenetest::RecordingSceneHook> hook;
+        EXPECT_EQ(GameSpecificSceneBase::Instance(), hook.Get());
+        EXPECT_EQ(GameSpecificBase::Instance(), hook.Get());
     }
-    TestGameHook engineOnly;
-    EXPECT_EQ(GameSpecificBase::Instance(), &engineOnly);
+    vyktest::ScopedService<GameSpecificBase, TestGameHook> engineOnly;
+    EXPECT_EQ(GameSpecificBase::Instance(), engineOnly.Get());
     EXPECT_EQ(GameSpecificSceneBase::Instance(), nullptr);
 }
 

@@ -78,15 +78,6 @@ TEST_F(ScriptManagerTest, PackagesAreFoundByNameWhileTheyLive)
     EXPECT_EQ(manager->FindPackage(name), nullptr);
 }
 
-TEST_F(ScriptManagerTest, TheInstanceIsClearedWhenItsManagerGoes)
-{
-    ScriptManager* other = new ScriptManager;
-    ScriptManager::SetInstance(other);
-    delete other;
-    EXPECT_EQ(ScriptManager::Instance(), nullptr);
-    ScriptManager::SetInstance(manager);
-}
-
 // A factory of one class key that counts what it makes and knows when it is gone.
 class CountingFactory : public ScriptFactory {
 public:
@@ -296,11 +287,9 @@ TEST_F(ScriptRegistryTest, UpdateSurvivesSequencesThatRemoveOrAddSequencesWhileI
     EXPECT_EQ(manager->SequenceCount(), 0);
 }
 
-TEST_F(ScriptRegistryTest, TheLastReleaseStopsTheSequencesAndWhatOutlivesTheManagerLeavesItAlone)
+TEST_F(ScriptRegistryTest, DestroyStopsTheSequencesAndWhatOutlivesTheManagerLeavesItAlone)
 {
-    auto* other = new ScriptManager;
-    other->AddRef();
-    ScriptManager::SetInstance(other);
+    ScriptManager* other = manager;
     std::vector<std::string> journal;
     auto* first = new ActingSequence(10, &journal, "first");
     auto* second = new ActingSequence(10, &journal, "second");
@@ -314,7 +303,7 @@ TEST_F(ScriptRegistryTest, TheLastReleaseStopsTheSequencesAndWhatOutlivesTheMana
     RefCountPtr<ScriptObject> object(new ScriptObject(type.Get()));
     {
         LogCapture log;
-        other->ReleaseRef();
+        ScriptManager::Destroy();
         EXPECT_EQ(log.All(), "");
     }
     EXPECT_EQ(ScriptManager::Instance(), nullptr);
@@ -326,18 +315,18 @@ TEST_F(ScriptRegistryTest, TheLastReleaseStopsTheSequencesAndWhatOutlivesTheMana
     object.Release();
     package.Release();
     type.Release();
-    ScriptManager::SetInstance(manager);
+    manager = ScriptManager::Create();
 }
 
 TEST_F(ScriptRegistryTest, TheScriptSystemListsItsPackagesObjectsTypesAndSources)
 {
+    // A manager made while the debug manager exists registers its views.
+    ScriptManager::Destroy();
     DebugManager::Startup();
-    auto* system = new ScriptManager(500);
-    system->AddRef();
-    ScriptManager::SetInstance(system);
+    ScriptManager* system = ScriptManager::Create(500);
     uint8_t group = 0;
     {
-        ::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Get();
+        ::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Instance();
         ASSERT_NE(timing, nullptr);
         EXPECT_EQ(timing->LiveInstanceCount(), 1);
 
@@ -350,7 +339,7 @@ TEST_F(ScriptRegistryTest, TheScriptSystemListsItsPackagesObjectsTypesAndSources
         RefCountPtr<ScriptObject> object(new ScriptObject(guard.Get()));
         object->GotoState(1);
 
-        DebugManager* debug = DebugManager::Get();
+        DebugManager* debug = DebugManager::Instance();
         std::map<std::string, vyk::Debug::Table*> tables;
         for (int32_t slot = 1; slot < debug->RegistrationSlots(); ++slot) {
             if (debug->RegistrationAt(slot) && std::string(debug->RegistrationAt(slot)->Name()) == "Script System")
@@ -380,16 +369,16 @@ TEST_F(ScriptRegistryTest, TheScriptSystemListsItsPackagesObjectsTypesAndSources
         guard->Invalidate();
         EXPECT_EQ(body("Script Objects"), "Type\tValid\tRunning\tState\tMem.Inst\nGuard\tfalse\tfalse\tDefault\t0\n");
     }
-    system->ReleaseRef();
-    EXPECT_EQ(::Debug::TimeDatabase::Get()->LiveInstanceCount(), 0);
-    for (int32_t slot = 1; slot < DebugManager::Get()->TableSlots(); ++slot) {
-        if (vyk::Debug::Table* table = DebugManager::Get()->TableAt(slot)) {
+    ScriptManager::Destroy();
+    EXPECT_EQ(::Debug::TimeDatabase::Instance()->LiveInstanceCount(), 0);
+    for (int32_t slot = 1; slot < DebugManager::Instance()->TableSlots(); ++slot) {
+        if (vyk::Debug::Table* table = DebugManager::Instance()->TableAt(slot)) {
             EXPECT_STRNE(table->Name(), "Packages");
         }
     }
-    EXPECT_FALSE(DebugManager::Get()->HasTables(group));
+    EXPECT_FALSE(DebugManager::Instance()->HasTables(group));
     DebugManager::Shutdown();
-    ScriptManager::SetInstance(manager);
+    manager = ScriptManager::Create();
 }
 
 } // namespace

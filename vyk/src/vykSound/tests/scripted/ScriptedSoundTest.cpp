@@ -93,10 +93,9 @@ class ScriptedSoundTest : public SoundFixture {
 protected:
     void SetUp() override
     {
+        services = {EngineService::Scripts};
         SoundFixture::SetUp();
-        scripts = new vyk::ScriptManager;
-        scripts->AddRef();
-        vyk::ScriptManager::SetInstance(scripts);
+        scripts = vyk::ScriptManager::Instance();
         scripts->RegisterFactory(new SsoundscriptFactory);
         manager->RegisterType(new ScriptedSoundType);
         File(vyk::kResourceSample, "ui/beep") = SampleFile(22050, 0, 0, std::vector<int16_t>(2000, 10000));
@@ -107,14 +106,10 @@ protected:
     void TearDown() override
     {
         manager->StopAll();
-        vyk::SoundManager::Destroy();
         packages.clear();
-        scripts->ReleaseRef();
-        vyk::ScriptManager::SetInstance(nullptr);
+        SoundFixture::TearDown();
         LogRecorder discard;
         vyk::ScriptMessageLog::Instance().Flush(&discard);
-        CreateManager();
-        SoundFixture::TearDown();
     }
 
     int32_t Id(const char* text) { return scripts->Names().Intern(text, uint32_t(std::strlen(text))); }

@@ -267,7 +267,7 @@ TEST_F(ConsoleUITest, AnActionThatAsksForTheConsoleToCloseClosesEveryGroup)
     menu->AddChild(new ConsoleUIActionItem(6, S("Open list"), [](ConsoleUIActionItem*) {
         auto* list = new ConsoleUIScrollList(7, S("List"));
         list->AddChild(new ConsoleUIActionItem(8, S("Close all"), [](ConsoleUIActionItem*) {
-            ConsoleUIStack::Get()->RequestClose();
+            ConsoleUIStack::Instance()->RequestClose();
         }));
         list->AddFlags(ConsoleUIGroup::kDeleteOnClose);
         list->Open();
@@ -520,7 +520,7 @@ TEST_F(ConsoleUITest, DestroyingTheConsoleClosesTheStackDownToTheBarAndDestroysI
 
     ConsoleUIStack::Destroy();
     EXPECT_EQ(destroyed, 2);
-    EXPECT_EQ(ConsoleUIStack::Get(), nullptr);
+    EXPECT_EQ(ConsoleUIStack::Instance(), nullptr);
     EXPECT_EQ(DebugFlags::DebugMenu(), nullptr);
     // A group registered after the console is gone gets no entry.
     DebugFlags::Register(kTestGroup, DebugFlags::CoreGroup(kDebugTiming));

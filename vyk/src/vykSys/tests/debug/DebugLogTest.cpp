@@ -181,7 +181,7 @@ TEST_F(DebugLogTest, StreamPrintsASymbolsTextAndLetsGoOfIt)
         SymbolScope symbols;
         vyk::Symbol name = vyk::Symbol::FromText("ResourceName");
         DebugStream(kDebugChannelRsrcMgr) << name << vyk::Symbol();
-        EXPECT_EQ(vyk::SymbolManager::Get()->CountOf(name.Index()), 1);
+        EXPECT_EQ(vyk::SymbolManager::Instance()->CountOf(name.Index()), 1);
     }
     EXPECT_EQ(primary.written, (std::vector<std::string>{"RsrcMgr : ResourceName", "RsrcMgr : "}));
 }
@@ -312,6 +312,32 @@ TEST(DebugLogDeathTest, FatalErrorPrintsTheMessageAndExitsWithMinusOne)
 {
     EXPECT_EXIT(RegisterExitHandlerAndFail(), ::testing::ExitedWithCode(255),
                 "5\\*\\*\\*\\*\\*ERRROR\\*\\*\\*\\* 5\\[exit handlers ran\\]");
+}
+
+// The installed box sees the caption (null: the game's own) and the text without its line end; the
+// process then ends through FatalError.
+void ShowInBox(const char* caption, const char* text)
+{
+    fprintf(stderr, "[box %s|%s]", caption ? caption : "(game)", text);
+}
+
+TEST(DebugLogDeathTest, AFatalErrorShownGoesThroughTheBoxThenFatalError)
+{
+    EXPECT_EXIT(
+        {
+            SetFatalErrorBox(ShowInBox);
+            FatalErrorShown("Direct3D Error", "lost %d\n", 2);
+        },
+        ::testing::ExitedWithCode(255), "\\[box Direct3D Error\\|lost 2\\].*ERRROR\\*\\*\\*\\* Direct3D Error: lost 2\n");
+    EXPECT_EXIT(
+        {
+            SetFatalErrorBox(ShowInBox);
+            FatalErrorShown(nullptr, "Failed to revive");
+        },
+        ::testing::ExitedWithCode(255), "\\[box \\(game\\)\\|Failed to revive\\].*ERRROR\\*\\*\\*\\* Failed to revive\n");
+    // Without a box the message is only printed.
+    EXPECT_EXIT(FatalErrorShown("Direct3D Error", "gone"), ::testing::ExitedWithCode(255),
+                "ERRROR\\*\\*\\*\\* Direct3D Error: gone");
 }
 
 // Ends the process its own way, to show that FatalError hands the formatted message to the primary log.

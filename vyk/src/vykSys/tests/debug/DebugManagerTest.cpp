@@ -100,19 +100,19 @@ protected:
 
 TEST_F(DebugManagerTest, StartupMakesTheTimeDatabaseTheMemoryTablesAndTheConsoleEntry)
 {
-    EXPECT_NE(Debug::TimeDatabase::Get(), nullptr);
-    ASSERT_NE(vyk::MemoryStats::Get(), nullptr);
-    EXPECT_NE(vyk::MemoryStats::Get()->Group(), 0);
-    EXPECT_EQ(std::string(manager->RegistrationAt(vyk::MemoryStats::Get()->Group())->Name()), "Memory");
+    EXPECT_NE(Debug::TimeDatabase::Instance(), nullptr);
+    ASSERT_NE(vyk::MemoryStats::Instance(), nullptr);
+    EXPECT_NE(vyk::MemoryStats::Instance()->Group(), 0);
+    EXPECT_EQ(std::string(manager->RegistrationAt(vyk::MemoryStats::Instance()->Group())->Name()), "Memory");
     ConsoleUIGroup* entry = DebugFlags::DebugMenu()->FindChild(DebugManager::kTablesEntryId);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->Title(), "Debug tables...");
     EXPECT_EQ(DebugManager::Startup(), manager);
 
     DebugManager::Shutdown();
-    EXPECT_EQ(DebugManager::Get(), nullptr);
-    EXPECT_EQ(vyk::MemoryStats::Get(), nullptr);
-    EXPECT_EQ(Debug::TimeDatabase::Get(), nullptr);
+    EXPECT_EQ(DebugManager::Instance(), nullptr);
+    EXPECT_EQ(vyk::MemoryStats::Instance(), nullptr);
+    EXPECT_EQ(Debug::TimeDatabase::Instance(), nullptr);
 }
 
 TEST_F(DebugManagerTest, TheConsoleListsSubsystemsWithTablesThenTheirTablesThenDumpsOne)

@@ -31,7 +31,7 @@ protected:
 
     static vyk::Debug::Table* FindTable(const char* name)
     {
-        vyk::DebugManager* manager = vyk::DebugManager::Get();
+        vyk::DebugManager* manager = vyk::DebugManager::Instance();
         for (int32_t slot = 1; slot < manager->TableSlots(); ++slot) {
             vyk::Debug::Table* table = manager->TableAt(slot);
             if (table && strcmp(table->Name(), name) == 0)
@@ -70,7 +70,7 @@ TEST_F(MemoryStatsTest, ByAllocatorShowsEachAllocatorsBlocksOverheadsAndWhatIsLe
 {
     vyk::Debug::Table* table = FindTable("By Allocator");
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->Group(), vyk::MemoryStats::Get()->Group());
+    EXPECT_EQ(table->Group(), vyk::MemoryStats::Instance()->Group());
     vyk::Array<vyk::Debug::TableColumn> columns;
     table->GetColumns(columns);
     ASSERT_EQ(columns.Count(), 9);
@@ -125,12 +125,12 @@ TEST_F(MemoryStatsTest, ReportByKindListsKindsWithBlocksAndTheTotals)
     pool.Add(30, vyk::AllocKind::Sound);
 
     LogRecorder log;
-    vyk::MemoryStats::Get()->ReportByKind(&log);
+    vyk::MemoryStats::Instance()->ReportByKind(&log);
     ASSERT_FALSE(log.lines.empty());
     std::string sound = "Sound" + std::string(34, ' ') + ",               2,              42\n";
     EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), sound), log.lines.end());
     EXPECT_EQ(log.lines.back().substr(0, 40), "Total" + std::string(34, ' ') + ",");
-    const vyk::MemoryStats::Counters& counters = vyk::MemoryStats::Get()->ByKind(38 + 256);
+    const vyk::MemoryStats::Counters& counters = vyk::MemoryStats::Instance()->ByKind(38 + 256);
     EXPECT_EQ(counters.blocks, 2u);
 }
 
@@ -142,11 +142,11 @@ TEST_F(MemoryStatsTest, ACrossedDumpThresholdCountsTheKindsWhileTheStatisticsExi
     vyktest::FakeAllocator pool("Threshold");
     pool.Add(12, vyk::AllocKind::Sound);
     alignas(16) unsigned char block[64];
-    EXPECT_EQ(vyk::MemoryStats::Get()->ByKind(38 + 256).blocks, 0u);
+    EXPECT_EQ(vyk::MemoryStats::Instance()->ByKind(38 + 256).blocks, 0u);
     vyk::AllocDebug().dumpThreshold = 1;
     vyk::Allocator::WriteDebugHeader(block, 8, 0);
     EXPECT_EQ(vyk::AllocDebug().dumpThreshold, 0u);
-    EXPECT_EQ(vyk::MemoryStats::Get()->ByKind(38 + 256).blocks, 1u);
+    EXPECT_EQ(vyk::MemoryStats::Instance()->ByKind(38 + 256).blocks, 1u);
 
     vyk::DebugManager::Shutdown();
     EXPECT_EQ(vyk::AllocDebug().dumpReport, nullptr);
@@ -160,7 +160,7 @@ TEST_F(MemoryStatsTest, TheHeapTablesGroupUsedAndFreeChunksBySizeWithAddressesFr
 {
     alignas(16) static unsigned char buffer[64 * 1024];
     vyk::MemHeapAllocator heap(buffer, sizeof buffer, 16);
-    vyk::MemoryStats::Get()->SetHeap(&heap);
+    vyk::MemoryStats::Instance()->SetHeap(&heap);
     auto* first = static_cast<char*>(heap.Alloc(100, 0));
     auto* second = static_cast<char*>(heap.Alloc(100, 0));
     auto* third = static_cast<char*>(heap.Alloc(1000, 0));
@@ -180,7 +180,7 @@ TEST_F(MemoryStatsTest, TheHeapTablesGroupUsedAndFreeChunksBySizeWithAddressesFr
 
     heap.Free(first);
     heap.Free(third);
-    vyk::MemoryStats::Get()->SetHeap(nullptr);
+    vyk::MemoryStats::Instance()->SetHeap(nullptr);
 }
 
 } // namespace

@@ -23,7 +23,7 @@ class SymbolManagerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        manager = SymbolManager::Get();
+        manager = SymbolManager::Instance();
         ASSERT_NE(manager, nullptr);
         // The static symbols of the program take the first slots.
         statics = manager->LiveCount();
@@ -227,7 +227,7 @@ TEST_F(SymbolManagerTest, ShutdownWithALiveNameKeepsTheManager)
 {
     Symbol held = Symbol::FromText("held");
     EXPECT_FALSE(SymbolManager::Shutdown());
-    EXPECT_EQ(SymbolManager::Get(), manager);
+    EXPECT_EQ(SymbolManager::Instance(), manager);
     vyk::String text;
     held.ToString(text);
     EXPECT_STREQ(text.CText(), "held");
@@ -238,7 +238,7 @@ TEST_F(SymbolManagerTest, SecondCreateKeepsTheExistingTable)
 {
     Symbol kept = Symbol::FromText("kept");
     SymbolManager::Create();
-    EXPECT_EQ(SymbolManager::Get(), manager);
+    EXPECT_EQ(SymbolManager::Instance(), manager);
     EXPECT_STREQ(kept.CText(), "kept");
     EXPECT_EQ(manager->CountOf(kept.Index()), 1);
 }

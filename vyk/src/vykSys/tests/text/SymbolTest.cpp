@@ -22,7 +22,7 @@ StaticSymbol g_early("early name");
 class SymbolTest : public testing::Test {
 protected:
     SymbolScope symbols;
-    SymbolManager* manager = SymbolManager::Get();
+    SymbolManager* manager = SymbolManager::Instance();
 };
 
 TEST_F(SymbolTest, EmptyTextsGiveTheEmptySymbolWithoutCounting)
@@ -80,7 +80,7 @@ TEST_F(SymbolTest, JoinsWithTextsAndConvertsToStrings)
 
 TEST(StaticSymbolTest, ResolvedWhenTheManagerIsCreatedAndEmptiedAtShutdown)
 {
-    ASSERT_EQ(SymbolManager::Get(), nullptr);
+    ASSERT_EQ(SymbolManager::Instance(), nullptr);
     EXPECT_EQ(g_early.Get().Index(), 0);
     SymbolManager::Create();
     EXPECT_NE(g_early.Get().Index(), 0);
@@ -116,7 +116,7 @@ TEST(StaticSymbolTest, DestroyingStaticSymbolsInAnyOrderKeepsTheListWhole)
 
 TEST(StaticSymbolTest, SymbolWithoutAManagerIsEmpty)
 {
-    ASSERT_EQ(SymbolManager::Get(), nullptr);
+    ASSERT_EQ(SymbolManager::Instance(), nullptr);
     EXPECT_EQ(Symbol::FromText("too early").Index(), 0);
 }
 

@@ -168,14 +168,4 @@ TEST(TimeDatabaseTest, CountersConvertFromCyclesToMicroseconds)
     EXPECT_EQ(database.Cells(index)[0], 250u);
 }
 
-TEST(TimeDatabaseTest, TheOneDatabaseExistsFromCreateToDestroy)
-{
-    EXPECT_EQ(TimeDatabase::Get(), nullptr);
-    TimeDatabase* database = TimeDatabase::Create();
-    EXPECT_EQ(TimeDatabase::Get(), database);
-    EXPECT_EQ(TimeDatabase::Create(), database);
-    TimeDatabase::Destroy();
-    EXPECT_EQ(TimeDatabase::Get(), nullptr);
-}
-
 } // namespace

@@ -1,0 +1,159 @@
+#include "game/core/EngineServices.h"
+
+#include "vykAnim/system/AnimationSystem.h"
+#include "vykFile/async/AsyncRead.h"
+#include "vykFile/resource/ResourceManager.h"
+#include "vykFile/resource/StreamManager.h"
+#include "vykFile/resource/StreamedFileLoader.h"
+#include "vykInput/gamepad/PCInputSystem.h"
+#include "vykRender/fx/CreatureSimLod.h"
+#include "vykRender/fx/CreatureVMOManager.h"
+#include "vykRender/font/PixmapFontManager.h"
+#include "vykRender/model/ModelManager.h"
+#include "vykRender/texture/PixmapManager.h"
+#include "vykRender/vmo/TerrainVMOManager.h"
+#include "vykScene/creature/CreatureTick.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykSound/core/SoundManager.h"
+#include "vykSound/voice/VoicePhrase.h"
+#include "vykSys/math/Random.h"
+#include "vykSys/text/Symbol.h"
+#include "vykSys/text/SymbolManager.h"
+#include "vykSys/time/DeferredDeleter.h"
+
+#include <iterator>
+
+namespace {
+
+using Service = EngineService;
+
+constexpr uint32_t Bit(Service service)
+{
+    return 1u << uint32_t(service);
+}
+
+// One service of the list: its class's name, the services it needs (all earlier in the list), and how
+// it starts and stops.
+struct ServiceEntry {
+    Service service;
+    const char* name;
+    uint32_t needs;
+    void (*start)(const EngineSettings& settings);
+    void (*stop)();
+};
+
+constexpr uint32_t kFiles = Bit(Service::Symbols) | Bit(Service::Resources) | Bit(Service::Streams);
+
+// The list, in start order.
+const ServiceEntry kServices[] = {
+    {Service::Symbols, "SymbolManager", 0, [](const EngineSettings&) { vyk::SymbolManager::Create(); },
+     [] { vyk::SymbolManager::Shutdown(); }},
+    {Service::DeferredDeletion, "DeferredDeleter", 0, [](const EngineSettings&) { DeferredDeleter::Create(); },
+     [] { DeferredDeleter::Destroy(); }},
+    {Service::Resources, "ResourceManager", Bit(Service::Symbols),
+     [](const EngineSettings& settings) {
+         vyk::CreateResourceManager(settings.dataPath)->SetLoadOverrideFile(settings.loadOverrideFile);
+     },
+     [] { vyk::DestroyResourceManager(); }},
+    {Service::Scripts, "ScriptManager", Bit(Service::Symbols),
+     [](const EngineSettings& settings) { vyk::ScriptManager::Create(settings.extraScriptNames); },
+     [] { vyk::ScriptManager::Destroy(); }},
+    {Service::Streams, "StreamManager", Bit(Service::Symbols),
+     [](const EngineSettings&) { vyk::StreamManager::Create(); }, [] { vyk::StreamManager::Destroy(); }},
+    {Service::StreamedFiles, "StreamedFileLoader", Bit(Service::Symbols) | Bit(Service::Streams),
+     [](const EngineSettings&) { vyk::StreamedFileLoader::Create(); }, [] { vyk::StreamedFileLoader::Destroy(); }},
+    {Service::AsyncReader, "AsyncRead", 0,
+     [](const EngineSettings& settings) { vyk::CreateAsyncReader(settings.workerThreadReader); },
+     [] { vyk::DeleteAsyncReader(); }},
+    {Service::Pixmaps, "PixmapManager", kFiles, [](const EngineSettings&) { vyk::CreatePixmapManager(); },
+     [] { vyk::DestroyPixmapManager(); }},
+    {Service::Fonts, "PixmapFontManager", kFiles | Bit(Service::Pixmaps),
+     [](const EngineSettings& settings) {
+         vyk::CreatePixmapFontManager(vyk::Symbol::FromText(settings.defaultFont));
+     },
+     [] { vyk::DestroyPixmapFontManager(); }},
+    {Service::Models, "ModelManager", kFiles | Bit(Service::Pixmaps),
+     [](const EngineSettings&) { vyk::ModelManager::Create(); }, [] { vyk::ModelManager::Destroy(); }},
+    {Service::Sounds, "SoundManager", kFiles, [](const EngineSettings&) { vyk::SoundManager::Create(nullptr); },
+     [] { vyk::SoundManager::Destroy(); }},
+    {Service::VoicePhrases, "VoicePhraseTable", kFiles | Bit(Service::Sounds),
+     [](const EngineSettings&) { vyk::VoicePhraseTable::Create(); }, [] { vyk::VoicePhraseTable::Destroy(); }},
+    {Service::Input, "InputSystem", 0, [](const EngineSettings&) { vyk::PCInputSystem::Create(); },
+     [] { vyk::PCInputSystem::Destroy(); }},
+    {Service::Animation, "AnimationSystem", Bit(Service::Symbols) | Bit(Service::Streams),
+     [](const EngineSettings&) { vyk::AnimationSystem::Create(nullptr); }, [] { vyk::AnimationSystem::Destroy(); }},
+    {Service::TerrainVMOs, "TerrainVMOManager", 0, [](const EngineSettings&) { vyk::TerrainVMOManager::Create(); },
+     [] { vyk::TerrainVMOManager::Destroy(); }},
+    {Service::CreatureVMOs, "CreatureVMOManager", 0, [](const EngineSettings&) { vyk::CreatureVMOManager::Create(); },
+     [] { vyk::CreatureVMOManager::Destroy(); }},
+    // The creatures' scheduler draws on the engine's random generator.
+    {Service::CreatureSimLod, "CreatureSimLod", 0,
+     [](const EngineSettings&) { vyk::CreatureSimLod::Create(vyk::GlobalRandom); },
+     [] { vyk::CreatureSimLod::Destroy(); }},
+    {Service::CreatureTick, "CreatureTick", 0, [](const EngineSettings&) { vyk::CreatureTick::Create(); },
+     [] { vyk::CreatureTick::Destroy(); }},
+};
+
+static_assert(std::size(kServices) == size_t(Service::Count), "every service has its entry");
+
+const ServiceEntry& EntryOf(Service service)
+{
+    return kServices[size_t(service)];
+}
+
+} // namespace
+
+void EngineServices::Start(std::span<const EngineService> wanted, const EngineSettings& settings)
+{
+    uint32_t marked = 0;
+    for (EngineService service : wanted)
+        marked |= Bit(service);
+    // A service's needs come before it in the list: one pass from the back marks them all.
+    for (size_t i = std::size(kServices); i-- > 0;) {
+        if (marked & Bit(kServices[i].service))
+            marked |= kServices[i].needs;
+    }
+    StartMarked(marked, settings);
+}
+
+void EngineServices::StartAll(const EngineSettings& settings)
+{
+    StartMarked(Bit(Service::Count) - 1, settings);
+}
+
+void EngineServices::StartMarked(uint32_t marked, const EngineSettings& settings)
+{
+    for (const ServiceEntry& entry : kServices) {
+        if (!(marked & Bit(entry.service)) || IsRunning(entry.service))
+            continue;
+        entry.start(settings);
+        m_started[m_startedCount++] = entry.service;
+        if (m_hook)
+            m_hook->Started(entry.service);
+    }
+}
+
+void EngineServices::Stop()
+{
+    while (m_startedCount > 0) {
+        const EngineService service = m_started[m_startedCount - 1];
+        if (m_hook)
+            m_hook->Stopping(service);
+        EntryOf(service).stop();
+        --m_startedCount;
+    }
+}
+
+bool EngineServices::IsRunning(EngineService service) const
+{
+    for (int32_t i = 0; i < m_startedCount; ++i) {
+        if (m_started[i] == service)
+            return true;
+    }
+    return false;
+}
+
+const char* EngineServices::Name(EngineService service)
+{
+    return EntryOf(service).name;
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+
+// The engine's services, in the order they start. They stop in the reverse order.
+enum class EngineService : uint8_t {
+    Symbols,
+    DeferredDeletion,
+    Resources,
+    Scripts,
+    // Every resource loader starts after the stream manager.
+    Streams,
+    StreamedFiles,
+    AsyncReader,
+    Pixmaps,
+    Fonts,
+    Models,
+    Sounds,
+    VoicePhrases,
+    Input,
+    Animation,
+    // The per-frame managers of the world's vertex animation and the creatures' simulation rate, and the
+    // creature tick with the list of live creatures.
+    TerrainVMOs,
+    CreatureVMOs,
+    CreatureSimLod,
+    CreatureTick,
+    Count,
+};
+
+// What the services are made with.
+struct EngineSettings {
+    // The resource manager's root.
+    const char* dataPath = "";
+    bool loadOverrideFile = true;
+    // Room in the script name table for the names of the game's scripts beyond the keywords.
+    int32_t extraScriptNames = 0;
+    // The asynchronous reader's form: its worker thread, or overlapped reads.
+    bool workerThreadReader = false;
+    // The font menus and captions use unless they name another.
+    const char* defaultFont = "debug";
+};
+
+// Told of every step while the list is walked, so that its owner can make the calls that belong between
+// two services (a service's settings, the game hook's registrations).
+class EngineStartHook {
+public:
+    virtual ~EngineStartHook() = default;
+    // Right after the service started.
+    virtual void Started(EngineService) {}
+    // Right before the service stops.
+    virtual void Stopping(EngineService) {}
+};
+
+// Brings up the services asked for, with every service they need, in the list's order, and takes them
+// down in the reverse order of their start. The game object starts the whole list; a test starts what it
+// looks at.
+class EngineServices {
+public:
+    explicit EngineServices(EngineStartHook* hook = nullptr) : m_hook(hook) {}
+    ~EngineServices() { Stop(); }
+    EngineServices(const EngineServices&) = delete;
+    EngineServices& operator=(const EngineServices&) = delete;
+
+    // The services asked for and those they need; a service already running is left as it is.
+    void Start(std::span<const EngineService> wanted, const EngineSettings& settings);
+    void Start(std::initializer_list<EngineService> wanted, const EngineSettings& settings)
+    {
+        Start(std::span<const EngineService>(wanted.begin(), wanted.size()), settings);
+    }
+    // Every service of the list.
+    void StartAll(const EngineSettings& settings);
+    // Stops what Start started, last first.
+    void Stop();
+
+    bool IsRunning(EngineService service) const;
+    // The name of the service's class.
+    static const char* Name(EngineService service);
+
+private:
+    void StartMarked(uint32_t marked, const EngineSettings& settings);
+
+    EngineStartHook* m_hook;
+    EngineService m_started[size_t(EngineService::Count)] = {};
+    int32_t m_startedCount = 0;
+};
