@@ -117,6 +117,12 @@ void ScriptManager::Destroy()
     delete this;
 }
 
+String ScriptManager::NameText(int32_t id)
+{
+    const ScriptManager* manager = Instance();
+    return manager ? manager->GetName(id) : String();
+}
+
 int32_t ScriptManager::RegisterFile(const PathName& path)
 {
     PathName absolute = path;
