@@ -9,12 +9,6 @@
 
 namespace vyk {
 
-namespace {
-
-constexpr uint16_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
-
-} // namespace
-
 TextRendererImpl::~TextRendererImpl() = default;
 
 void TextRendererImpl::Init()
@@ -150,7 +144,7 @@ void TextRendererImpl::DrawPixmap(RefCountPtr<Pixmap> pixmap, float x, float y, 
         {right, top, 1.0f, 1.0f, packed, 0, 1.0f, 1.0f},
         {right, bottom, 1.0f, 1.0f, packed, 0, 1.0f, 0.0f},
     };
-    m_queue.QueueScreenQuad(pixmap->TextureKey(), quad, kQuadIndices);
+    m_queue.QueueScreenQuad(pixmap->TextureKey(), quad, TextQueue::kQuadIndices);
 }
 
 } // namespace vyk

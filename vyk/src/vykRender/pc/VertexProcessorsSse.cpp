@@ -168,6 +168,9 @@ inline void StoreColoredQuad(ColoredVertex* out, __m128 x, __m128 y, __m128 z, _
     _mm_storeu_ps(f + 20, _mm_shuffle_ps(color, uv23, _MM_SHUFFLE(3, 2, 3, 2)));
 }
 
+// The routines of the SSE set, named apart from the scalar set's.
+namespace sse {
+
 template <int32_t kLights>
 void LightQuads(ColoredVertex* out, const UnlitVertex* in, int32_t quads, const LaneMatrix& m,
                 const LaneMatrix& normalMatrix, const LaneLights& lights, const LaneMaterial& material, __m128 uvOffset)
@@ -307,9 +310,9 @@ void TransformColored(ColoredVertex* out, const ColoredVertex* in, const Matrix&
         StoreColoredQuad(out + 4 * q, p.x, p.y, p.z, kWhiteColor ? white : color, uv01, uv23);
     }
     const int32_t done = quads * 4;
-    const VertexProcessors& scalar = ScalarVertexProcessors();
-    (kWhiteColor ? scalar.transformWhite : scalar.transformColored)(out + done, in + done, m, count - done, uOffset,
-                                                                    vOffset);
+    const VertexProcessors& scalarSet = ScalarVertexProcessors();
+    (kWhiteColor ? scalarSet.transformWhite : scalarSet.transformColored)(out + done, in + done, m, count - done,
+                                                                          uOffset, vOffset);
 }
 
 // Two-uv vertices: a vertex is the rows (x y z c) and (u0 v0 u1 v1); only the first pair takes the offsets.
@@ -341,17 +344,19 @@ void TransformColored2UV(Colored2UVVertex* out, const Colored2UVVertex* in, cons
         _mm_storeu_ps(o + 28, _mm_add_ps(_mm_loadu_ps(f + 28), uvOffset));
     }
     const int32_t done = quads * 4;
-    const VertexProcessors& scalar = ScalarVertexProcessors();
-    (kWhiteColor ? scalar.transformWhite2UV : scalar.transformColored2UV)(out + done, in + done, m, count - done,
-                                                                          uOffset, vOffset);
+    const VertexProcessors& scalarSet = ScalarVertexProcessors();
+    (kWhiteColor ? scalarSet.transformWhite2UV : scalarSet.transformColored2UV)(out + done, in + done, m,
+                                                                                count - done, uOffset, vOffset);
 }
 
-constexpr VertexProcessors kSseSet = {LightVertices,
-                                      SkinVertices,
-                                      TransformColored<false>,
-                                      TransformColored<true>,
-                                      TransformColored2UV<false>,
-                                      TransformColored2UV<true>};
+} // namespace sse
+
+constexpr VertexProcessors kSseSet = {sse::LightVertices,
+                                      sse::SkinVertices,
+                                      sse::TransformColored<false>,
+                                      sse::TransformColored<true>,
+                                      sse::TransformColored2UV<false>,
+                                      sse::TransformColored2UV<true>};
 
 } // namespace
 

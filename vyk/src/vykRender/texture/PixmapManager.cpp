@@ -89,7 +89,7 @@ public:
     }
 };
 
-ManagerLookup g_lookup;
+ManagerLookup g_managerLookup;
 
 } // namespace
 
@@ -198,14 +198,14 @@ PixmapManager* CreatePixmapManager()
 {
     if (!g_manager) {
         g_manager = new PixmapManager;
-        PixmapLookup::Install(&g_lookup);
+        PixmapLookup::Install(&g_managerLookup);
     }
     return g_manager;
 }
 
 void DestroyPixmapManager()
 {
-    if (PixmapLookup::Get() == &g_lookup)
+    if (PixmapLookup::Get() == &g_managerLookup)
         PixmapLookup::Install(nullptr);
     delete g_manager;
     g_manager = nullptr;
