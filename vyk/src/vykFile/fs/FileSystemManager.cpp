@@ -10,7 +10,7 @@ namespace vyk {
 
 namespace {
 
-FileSystemManager* g_manager = nullptr;
+FileSystemManager* g_fileSystemManager = nullptr;
 
 } // namespace
 
@@ -22,13 +22,13 @@ FileSystemManager::FileSystemManager() : m_slots(AllocKind::VykFile), m_memoryUn
 
 FileSystemManager::~FileSystemManager()
 {
-    if (g_manager == this)
-        g_manager = nullptr;
+    if (g_fileSystemManager == this)
+        g_fileSystemManager = nullptr;
 }
 
 FileSystemManager* FileSystemManager::Instance()
 {
-    return g_manager;
+    return g_fileSystemManager;
 }
 
 void FileSystemManager::Shutdown()
@@ -79,20 +79,20 @@ MemoryUnit* FileSystemManager::GetMemoryUnit(int32_t index) const
 FileSystemManager* CreateFileSystemManager(const String& volume)
 {
     DeleteFileSystemManager();
-    g_manager = new (AllocKind::VykFile) FileSystemManager;
+    g_fileSystemManager = new (AllocKind::VykFile) FileSystemManager;
     FileSystem* fileSystem = MakeHDFileSystem(volume);
-    g_manager->SetDefaultFileSystem(fileSystem);
-    g_manager->SetFileSystem(0, fileSystem);
-    g_manager->SetFileSystem(1, MakeHDFileSystem(String()));
-    return g_manager;
+    g_fileSystemManager->SetDefaultFileSystem(fileSystem);
+    g_fileSystemManager->SetFileSystem(0, fileSystem);
+    g_fileSystemManager->SetFileSystem(1, MakeHDFileSystem(String()));
+    return g_fileSystemManager;
 }
 
 void DeleteFileSystemManager()
 {
-    if (!g_manager)
+    if (!g_fileSystemManager)
         return;
-    g_manager->Shutdown();
-    delete g_manager;
+    g_fileSystemManager->Shutdown();
+    delete g_fileSystemManager;
 }
 
 } // namespace vyk

@@ -36,7 +36,7 @@ struct OverrideNode {
 
 namespace {
 
-ResourceManager* g_manager = nullptr;
+ResourceManager* g_resourceManager = nullptr;
 
 const char* const kPlatformNames[kPlatformCount] = {"", "pc", "ps2", "xbox"};
 
@@ -222,7 +222,7 @@ ResourceManager::~ResourceManager()
 
 ResourceManager* ResourceManager::Instance()
 {
-    return g_manager;
+    return g_resourceManager;
 }
 
 void ResourceManager::SetRoot(const String& path)
@@ -656,15 +656,15 @@ String ResourceManager::DataPathFromOptions()
 
 ResourceManager* CreateResourceManager(const char* root)
 {
-    delete g_manager;
-    g_manager = new ResourceManager(root);
-    return g_manager;
+    delete g_resourceManager;
+    g_resourceManager = new ResourceManager(root);
+    return g_resourceManager;
 }
 
 void DestroyResourceManager()
 {
-    ResourceManager* manager = g_manager;
-    g_manager = nullptr;
+    ResourceManager* manager = g_resourceManager;
+    g_resourceManager = nullptr;
     delete manager;
 }
 
@@ -672,8 +672,8 @@ void CanonicalResourceName(String& name)
 {
     name.ReplaceChar('\\', '/');
     name.ToLower();
-    if (g_manager)
-        name = g_manager->PathToResourceName(name);
+    if (g_resourceManager)
+        name = g_resourceManager->PathToResourceName(name);
     // "x/x": a resource in the directory of its own name is called by its name alone.
     uint32_t slash = name.FindFirstOfCText("/", 1);
     if (slash != String::kNotFound && name.Length() - slash - 1 == slash
@@ -694,7 +694,7 @@ void Canonicalize(Symbol& name)
 
 bool ListResourceFiles(ResourceType type, Array<PathName>& files)
 {
-    if (!g_manager) {
+    if (!g_resourceManager) {
         DebugPrint("ListResourceFiles: no resource manager to list the files of type %d\n", type);
         return false;
     }
@@ -702,8 +702,8 @@ bool ListResourceFiles(ResourceType type, Array<PathName>& files)
         DebugPrint("ListResourceFiles: no resource type %d\n", type);
         return false;
     }
-    String pattern = g_manager->GetRootPath() + g_manager->GetTypeDirectory(type) + "*"
-                     + String::FromSymbol(g_manager->GetTypeExtension(type));
+    String pattern = g_resourceManager->GetRootPath() + g_resourceManager->GetTypeDirectory(type) + "*"
+                     + String::FromSymbol(g_resourceManager->GetTypeExtension(type));
     PathName parsed;
     parsed.Parse(pattern);
     FindFiles(files, parsed);

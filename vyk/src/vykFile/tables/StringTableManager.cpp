@@ -9,27 +9,27 @@ namespace vyk {
 
 namespace {
 
-StringTableManager* g_manager = nullptr;
+StringTableManager* g_stringTableManager = nullptr;
 
 } // namespace
 
 StringTableManager* StringTableManager::Create()
 {
-    if (!g_manager)
-        g_manager = new StringTableManager;
-    return g_manager;
+    if (!g_stringTableManager)
+        g_stringTableManager = new StringTableManager;
+    return g_stringTableManager;
 }
 
 void StringTableManager::Destroy()
 {
-    StringTableManager* manager = g_manager;
-    g_manager = nullptr;
+    StringTableManager* manager = g_stringTableManager;
+    g_stringTableManager = nullptr;
     delete manager;
 }
 
 StringTableManager* StringTableManager::Instance()
 {
-    return g_manager;
+    return g_stringTableManager;
 }
 
 StringTableManager::StringTableManager() : ResourceLoader(kTypeId), m_loaded(AllocKind::VykSys) {}

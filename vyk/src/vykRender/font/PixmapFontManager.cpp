@@ -19,7 +19,7 @@ namespace vyk {
 
 namespace {
 
-PixmapFontManager* g_manager = nullptr;
+PixmapFontManager* g_pixmapFontManager = nullptr;
 
 // The bytes of a glyph in the chunk: its character, padding, and four floats.
 constexpr uint32_t kGlyphBytes = 20;
@@ -108,7 +108,7 @@ void PixmapFontManager::operator delete(void* block)
 
 PixmapFontManager* PixmapFontManager::Instance()
 {
-    return g_manager;
+    return g_pixmapFontManager;
 }
 
 RefCountPtr<PixmapFont> PixmapFontManager::GetFont(const Symbol& name)
@@ -193,15 +193,15 @@ void PixmapFontManager::Remove(PixmapFont* font)
 
 PixmapFontManager* CreatePixmapFontManager(const Symbol& defaultFont)
 {
-    if (!g_manager)
-        g_manager = new PixmapFontManager(defaultFont);
-    return g_manager;
+    if (!g_pixmapFontManager)
+        g_pixmapFontManager = new PixmapFontManager(defaultFont);
+    return g_pixmapFontManager;
 }
 
 void DestroyPixmapFontManager()
 {
-    delete g_manager;
-    g_manager = nullptr;
+    delete g_pixmapFontManager;
+    g_pixmapFontManager = nullptr;
 }
 
 } // namespace vyk

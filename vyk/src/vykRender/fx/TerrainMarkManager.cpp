@@ -11,7 +11,7 @@ namespace vyk {
 
 namespace {
 
-TerrainMarkManager* g_manager = nullptr;
+TerrainMarkManager* g_terrainMarkManager = nullptr;
 
 // Whether the pixmap manager can give the texture (its "$default" stands in for a missing one).
 bool HasTexture(const char* texture)
@@ -25,26 +25,26 @@ bool HasTexture(const char* texture)
 TerrainMarkManager* TerrainMarkManager::Create(int32_t)
 {
     Destroy();
-    g_manager = new (AllocKind::Misc) TerrainMarkManager;
-    return g_manager;
+    g_terrainMarkManager = new (AllocKind::Misc) TerrainMarkManager;
+    return g_terrainMarkManager;
 }
 
 void TerrainMarkManager::Destroy()
 {
-    TerrainMarkManager* manager = g_manager;
-    g_manager = nullptr;
+    TerrainMarkManager* manager = g_terrainMarkManager;
+    g_terrainMarkManager = nullptr;
     delete manager;
 }
 
 TerrainMarkManager* TerrainMarkManager::Instance()
 {
-    return g_manager;
+    return g_terrainMarkManager;
 }
 
 void TerrainMarkManager::OnDisableFlagChanged(int32_t value, uint32_t)
 {
-    if (g_manager)
-        g_manager->m_enabled = value == 0;
+    if (g_terrainMarkManager)
+        g_terrainMarkManager->m_enabled = value == 0;
 }
 
 void TerrainMarkManager::AddMark(const Vec3& ground, const Vec3& normal, bool flipU, bool flipV, float width,

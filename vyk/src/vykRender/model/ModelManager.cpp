@@ -21,15 +21,15 @@ namespace vyk {
 
 namespace {
 
-ModelManager* g_manager = nullptr;
-// Whether g_manager is the one Create made (and Destroy deletes).
+ModelManager* g_modelManager = nullptr;
+// Whether g_modelManager is the one Create made (and Destroy deletes).
 bool g_created = false;
 
 // The pixmap manager's hand-out: the installed manager holds what it is handed while it records.
 void HoldForModels(Pixmap* pixmap)
 {
-    if (g_manager)
-        g_manager->HoldPixmap(pixmap);
+    if (g_modelManager)
+        g_modelManager->HoldPixmap(pixmap);
 }
 
 // The debug table "Models": a row per registered model, in registry order, taken when the table is walked.
@@ -71,29 +71,29 @@ private:
 
 ModelManager* ModelManager::Create()
 {
-    if (!g_manager) {
-        g_manager = new ModelManager;
-        g_created = g_manager != nullptr;
+    if (!g_modelManager) {
+        g_modelManager = new ModelManager;
+        g_created = g_modelManager != nullptr;
     }
-    return g_manager;
+    return g_modelManager;
 }
 
 void ModelManager::Destroy()
 {
     if (g_created)
-        delete g_manager;
-    g_manager = nullptr;
+        delete g_modelManager;
+    g_modelManager = nullptr;
     g_created = false;
 }
 
 ModelManager* ModelManager::Instance()
 {
-    return g_manager;
+    return g_modelManager;
 }
 
 void ModelManager::SetInstance(ModelManager* manager)
 {
-    g_manager = manager;
+    g_modelManager = manager;
     g_created = false;
 }
 
@@ -126,8 +126,8 @@ ModelManager::~ModelManager()
     m_warnings.Clear();
     m_heldPixmaps.Clear();
     m_registry.Clear();
-    if (g_manager == this) {
-        g_manager = nullptr;
+    if (g_modelManager == this) {
+        g_modelManager = nullptr;
         g_created = false;
     }
 }

@@ -18,7 +18,7 @@ namespace vyk {
 
 namespace {
 
-PixmapManager* g_manager = nullptr;
+PixmapManager* g_pixmapManager = nullptr;
 
 // The loaded pixmap of the name, loaded now when it is not; no reference is added.
 Pixmap* Demand(PixmapManager& manager, const Symbol& name)
@@ -85,7 +85,7 @@ class ManagerLookup : public PixmapLookup {
 public:
     Pixmap* GetPixmap(const Symbol& name) override
     {
-        return g_manager ? HandedOut(Demand(*g_manager, PixmapManager::SlashedName(name))) : nullptr;
+        return g_pixmapManager ? HandedOut(Demand(*g_pixmapManager, PixmapManager::SlashedName(name))) : nullptr;
     }
 };
 
@@ -191,24 +191,24 @@ void SetPixmapHandOut(PixmapHandOut handOut)
 
 PixmapManager* GetPixmapManager()
 {
-    return g_manager;
+    return g_pixmapManager;
 }
 
 PixmapManager* CreatePixmapManager()
 {
-    if (!g_manager) {
-        g_manager = new PixmapManager;
+    if (!g_pixmapManager) {
+        g_pixmapManager = new PixmapManager;
         PixmapLookup::Install(&g_managerLookup);
     }
-    return g_manager;
+    return g_pixmapManager;
 }
 
 void DestroyPixmapManager()
 {
     if (PixmapLookup::Get() == &g_managerLookup)
         PixmapLookup::Install(nullptr);
-    delete g_manager;
-    g_manager = nullptr;
+    delete g_pixmapManager;
+    g_pixmapManager = nullptr;
 }
 
 } // namespace vyk

@@ -20,7 +20,7 @@ namespace vyk {
 
 namespace {
 
-LipSyncManager* g_manager = nullptr;
+LipSyncManager* g_lipSyncManager = nullptr;
 
 // The lip-sync file of the name for a platform and locale (0: the current one); false when missing.
 bool ReadLipFile(const Symbol& name, int32_t platform, int32_t locale, Array<uint8_t>& bytes)
@@ -135,19 +135,19 @@ float LipSync::GetChannel(int32_t channel, float seconds) const
 
 LipSyncManager* LipSyncManager::Create()
 {
-    if (!g_manager)
-        g_manager = new LipSyncManager;
-    return g_manager;
+    if (!g_lipSyncManager)
+        g_lipSyncManager = new LipSyncManager;
+    return g_lipSyncManager;
 }
 
 void LipSyncManager::Destroy()
 {
-    delete g_manager;
+    delete g_lipSyncManager;
 }
 
 LipSyncManager* LipSyncManager::Instance()
 {
-    return g_manager;
+    return g_lipSyncManager;
 }
 
 void* LipSyncManager::operator new(size_t size)
@@ -169,7 +169,7 @@ LipSyncManager::~LipSyncManager()
     for (const auto& [name, record] : m_records)
         if (record->GetRefCount() == 0)
             unheld.Add(record);
-    g_manager = nullptr;
+    g_lipSyncManager = nullptr;
     for (LipSync* record : unheld)
         delete record;
     m_records.Clear();

@@ -18,7 +18,7 @@ namespace vyk {
 
 namespace {
 
-MusicManager* g_manager = nullptr;
+MusicManager* g_musicManager = nullptr;
 
 // Loads a cooked bank: the ".mus" image a window per step, its slot, then the ".sam" image likewise and
 // the upload of its samples. A size that runs past the chunk ends the load with a message.
@@ -173,19 +173,19 @@ MusicBank::~MusicBank()
 
 MusicManager* MusicManager::Create()
 {
-    if (!g_manager)
-        g_manager = new MusicManager;
-    return g_manager;
+    if (!g_musicManager)
+        g_musicManager = new MusicManager;
+    return g_musicManager;
 }
 
 void MusicManager::Destroy()
 {
-    delete g_manager;
+    delete g_musicManager;
 }
 
 MusicManager* MusicManager::Instance()
 {
-    return g_manager;
+    return g_musicManager;
 }
 
 void* MusicManager::operator new(size_t size)
@@ -210,7 +210,7 @@ MusicManager::~MusicManager()
     }
     for (MusicBank* bank : unheld)
         delete bank;
-    g_manager = nullptr;
+    g_musicManager = nullptr;
     m_banks.Clear();
 }
 

@@ -23,7 +23,7 @@ namespace vyk {
 
 namespace {
 
-SampleManager* g_manager = nullptr;
+SampleManager* g_sampleManager = nullptr;
 
 // Loads the cooked payload of one sample: its words, then its data a slice per step, then the upload.
 class SampleLoaderContext : public ResourceLoaderContext {
@@ -182,19 +182,19 @@ int32_t SampleManager::RecordedPlatform()
 
 SampleManager* SampleManager::Create()
 {
-    if (!g_manager)
-        g_manager = new SampleManager;
-    return g_manager;
+    if (!g_sampleManager)
+        g_sampleManager = new SampleManager;
+    return g_sampleManager;
 }
 
 void SampleManager::Destroy()
 {
-    delete g_manager;
+    delete g_sampleManager;
 }
 
 SampleManager* SampleManager::Instance()
 {
-    return g_manager;
+    return g_sampleManager;
 }
 
 void* SampleManager::operator new(size_t size)
@@ -219,7 +219,7 @@ SampleManager::~SampleManager()
     }
     for (Sample* sample : unheld)
         delete sample;
-    g_manager = nullptr;
+    g_sampleManager = nullptr;
     m_samples.Clear();
 }
 

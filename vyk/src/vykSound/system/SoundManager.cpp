@@ -66,7 +66,7 @@ private:
 
 namespace {
 
-SoundManager* g_manager = nullptr;
+SoundManager* g_soundManager = nullptr;
 float g_clock = 0.0f;
 
 void DumpSram(int32_t, uint32_t)
@@ -89,28 +89,28 @@ float SoundManager::Stopwatch::Lap()
 
 SoundManager* SoundManager::Create(PathFactory pathFactory)
 {
-    if (!g_manager) {
+    if (!g_soundManager) {
         g_clock = 0.0f;
-        g_manager = new SoundManager(pathFactory);
-        g_manager->Init();
+        g_soundManager = new SoundManager(pathFactory);
+        g_soundManager->Init();
         LipSyncManager::Create();
     }
-    return g_manager;
+    return g_soundManager;
 }
 
 void SoundManager::Destroy()
 {
-    if (!g_manager)
+    if (!g_soundManager)
         return;
-    g_manager->StopAll();
-    g_manager->Clear();
+    g_soundManager->StopAll();
+    g_soundManager->Clear();
     LipSyncManager::Destroy();
-    delete g_manager;
+    delete g_soundManager;
 }
 
 SoundManager* SoundManager::Instance()
 {
-    return g_manager;
+    return g_soundManager;
 }
 
 float SoundManager::Clock()
@@ -175,7 +175,7 @@ SoundManager::~SoundManager()
         timing->ReleaseInstance(m_timing);
     m_registration.Unregister();
     // Sounds still held elsewhere outlive the manager and must not reach back into it.
-    g_manager = nullptr;
+    g_soundManager = nullptr;
     m_sounds.Clear();
     m_types.Clear();
     for (auto& [name, group] : m_groups)
