@@ -130,7 +130,7 @@ void RoutineSkinned(const VertexProcessors& set, const Scene& s, ColoredVertex* 
 {
     for (int32_t j = 0; j < kJoints; ++j) {
         const int32_t first = j * kJointVertices;
-        set.skinVertices(out + first, s.jointView[j], s.jointView, &s.vertices[first], &s.skin[first], kJointVertices,
+        set.SkinVertices(out + first, s.jointView[j], s.jointView, &s.vertices[first], &s.skin[first], kJointVertices,
                          s.jointWorld[j], s.lights, s.materials);
     }
 }

@@ -47,7 +47,7 @@ struct Fonts {
         vyk::CreatePixmapFontManager(vyk::Symbol::FromText("main"));
         vyk::ImageDescription image;
         image.width = image.height = 64;
-        texture = vyk::Pixmap::Create(image, vyk::Symbol::FromText("fonts/fuzz"), vyk::GetPixmapManager());
+        texture = vyk::CreateNamedPixmap(image, vyk::Symbol::FromText("fonts/fuzz"), vyk::GetPixmapManager());
         texture->AddRef();
         // The first miss makes the default texture's name; later ones only replace the last missing name.
         vyk::GetPixmapManager()->GetPixmap(vyk::Symbol::FromText("none"));

@@ -52,6 +52,13 @@ const char* const kSeedScripts[] = {
     "    sequence start() { set pal = buddy; buddy.Poke(3); Poke(); parallel { serial { Poke(1); } serial { sleep; } }\n"
     "        while (score < 20) { set score = score + 1; sleep; } }\n}\n",
     "script Empty {}\n",
+    // Arrays of every element kind, read at an index above 0 and copied whole.
+    "script Item { data int id; }\n"
+    "script Holder\n{\n    data int ints[3];\n    data string texts[3];\n    data map<int> tables[3];\n"
+    "    data Item items[3];\n    data string grid[2][3];\n    data int got;\n"
+    "    sequence start()\n        data string copies[3];\n    {\n        set texts[2] = \"12\";\n"
+    "        set tables[1][\"k\"] = 11;\n        set grid[2][1] = texts[2];\n        set copies = texts;\n"
+    "        set got = ints[2] + texts[2] + tables[1][\"k\"] + items[2].id + grid[2][1] + copies[2];\n    }\n}\n",
 };
 
 std::string BytesOf(const vyk::MemChunkOutput& output)
@@ -96,6 +103,7 @@ void WriteSeeds(const char* folder)
 {
     fuzz::WriteSeed(folder, "animals.bin", Seed(kSeedScripts[0]));
     fuzz::WriteSeed(folder, "empty.bin", Seed(kSeedScripts[1]));
+    fuzz::WriteSeed(folder, "arrays.bin", Seed(kSeedScripts[2]));
 }
 
 } // namespace

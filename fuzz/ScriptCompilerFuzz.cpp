@@ -2,7 +2,8 @@
 // package, every compiled script's objects are made and run for a few updates, and the package is
 // compiled a second time with every script changed. The compiler must end on every input without a
 // fault; a failed statement is kept in the tree as a placeholder, so the scripts must still write out as
-// source text that reads back as the same model. Loops are bounded by the interpreter's own limits.
+// source text that reads back as the same model. Loops are bounded by the interpreter's own limits; the
+// run of an input ends at its first loop the interpreter stops (below).
 
 #include "fuzz/FuzzSupport.h"
 #include "tests/support/CountingNativeType.h"
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -42,10 +44,24 @@ void CheckRoundTrip(const vyk::ScriptSource& script)
         abort();
 }
 
-void RunObjects(vyk::Package& package)
+// The interpreter stops a loop after the passes one update allows, but each object and each update
+// starts with a fresh allowance, and a loop whose every pass calls a method starts its count again with
+// each call: an input of many endless loops would run for minutes, which the fuzzer takes for a hang. The
+// log counts the interpreter's runaway warnings, and the objects of an input are run no further once
+// there is one: the input's run is bounded by one runaway loop.
+class RunawayLog : public fuzz::SilentLog {
+public:
+    void Write(const char* text) override { runaways += std::strstr(text, "Scripted loop ran too long") != nullptr; }
+
+    int32_t runaways = 0;
+};
+
+void RunObjects(vyk::Package& package, const RunawayLog& log)
 {
     std::vector<vyk::RefCountPtr<vyk::ScriptObject>> objects;
     for (const auto& entry : package.Types()) {
+        if (log.runaways > 0)
+            return;
         vyk::ScriptType* type = entry.second.Get();
         if (!type->IsCompiled() || (type->Flags() & vyk::ScriptType::kValueType))
             continue;
@@ -56,8 +72,11 @@ void RunObjects(vyk::Package& package)
         object->StartObject();
     }
     for (int32_t update = 0; update < kUpdates; ++update) {
-        for (const auto& object : objects)
+        for (const auto& object : objects) {
+            if (log.runaways > 0)
+                return;
             object->Resume(0);
+        }
     }
 }
 
@@ -66,6 +85,8 @@ void RunObjects(vyk::Package& package)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
+    RunawayLog runaways;
+    vyk::DebugLog::SetPrimary(&runaways);
     const std::unique_ptr<char[]> text = fuzz::TextOf(data, size);
     fuzz::ScriptManagerScope manager;
     manager->RegisterNativeType(new CountingNativeType("Counter"));
@@ -78,13 +99,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         reader.ParseScripts(source.Get());
         package->SetSource(source.Get());
         vyk::Compiler().Run();
-        RunObjects(*package);
+        RunObjects(*package, runaways);
         for (const auto& entry : source->Scripts())
             CheckRoundTrip(*entry.second);
         vyk::Compiler().RunAll();
-        RunObjects(*package);
+        RunObjects(*package, runaways);
     }
     fuzz::SilentLog silent;
     vyk::ScriptMessageLog::Instance().Flush(&silent);
+    fuzz::SilenceDebugLog();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -41,8 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The user's name up to the first white space; printed as a C text, so up to a NUL as well.
         const size_t start = marker + 11;
         const std::string user = reply.substr(start, reply.find_first_of(" \t\r\n", start) - start);
-        const std::string printed = "open for edit by " + std::string(user.c_str()) + ". ";
-        if (log.last.find(printed) == std::string::npos)
+        const std::string whole = "Checkout failed - file data/a.big is already open for edit by " +
+                                  std::string(user.c_str()) + ". You may still go to Perforce";
+        // A line is cut at the log's line size: a long name may end the line before its full stop.
+        const std::string printed = whole.substr(0, std::min(whole.size(), vyk::DebugLog::kLineSize - 1));
+        if (log.last.compare(0, printed.size(), printed) != 0)
             abort();
     }
     return 0;

@@ -1,6 +1,6 @@
 // Feeds arbitrary text to the text tools that read values out of data files: the key/value reader, the
-// tokenizer, the token clean-up and the leading-number readers. Every key/value pair must be a piece of
-// the text with a key and a value and no separator in it; the tokens must hold no separator and add up
+// tokenizer, the token clean-up and the leading-number readers. Every key/value pair must be one of the
+// text's blank-separated pieces, with a key and a value and no separator in it; the tokens must hold no separator and add up
 // to at most the text; and the integer reader must agree with the C library's reading of the same text.
 
 #include "vykSys/containers/Map.h"
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -21,15 +22,33 @@ bool HoldsAny(const vyk::String& text, const char* set)
     return text.FindFirstOfCText(set, 0) != vyk::String::kNotFound;
 }
 
+// The text's pieces between blanks and line ends, cut once: looking each pair up in the whole text would
+// take the check time in the square of the text's length, and libFuzzer would report the check as slow.
+std::unordered_set<std::string> BlankSeparatedPieces(const std::string& text)
+{
+    std::unordered_set<std::string> pieces;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find_first_of(" \t\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        pieces.insert(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}
+
 void CheckKeyValuePairs(const vyk::String& text)
 {
     vyk::Map<vyk::String, vyk::String> pairs;
     ParseKeyValuePairs(text, pairs);
+    if (pairs.IsEmpty())
+        return;
+    const std::unordered_set<std::string> pieces = BlankSeparatedPieces(std::string(text.CText(), text.Length()));
     for (const auto& [key, value] : pairs) {
         if (key.IsEmpty() || value.IsEmpty() || HoldsAny(key, " \t\r\n=") || HoldsAny(value, " \t\r\n"))
             abort();
         const vyk::String piece = key + "=" + value;
-        if (text.FindText(piece.CText(), piece.Length(), 0) == vyk::String::kNotFound)
+        if (pieces.count(std::string(piece.CText(), piece.Length())) == 0)
             abort();
     }
 }

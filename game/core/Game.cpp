@@ -21,6 +21,7 @@
 #include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundInst.h"
 #include "vykSound/core/SoundManager.h"
+#include "vykSound/core/SoundSource.h"
 #include "vykSound/scripted/ScriptedSound.h"
 #include "vykSound/scripted/Ssoundscript.h"
 #include "vykSound/voice/VoicePhrase.h"
@@ -31,6 +32,8 @@
 #include "vykSys/text/SymbolManager.h"
 #include "vykSys/time/DeferredDeleter.h"
 #include "vykSys/time/TimeDatabase.h"
+
+#include <cstdint>
 
 namespace {
 
@@ -55,6 +58,8 @@ const IntDefault kIntDefaults[] = {
     {"SPHPos", 40},  {"SPVPos", 40},  {"SDHRes", 200},  {"SDVRes", 200},  {"SDHPos", 40},
     {"SDVPos", 40},  {"Bpp", 32},     {"ZBpp", 16},     {"Fullscreen", 0}, {"BackgroundColor", 0},
 };
+// The sizes among them, in pixels: one and up.
+const char* const kSizeOptions[] = {"HRes", "VRes", "ETHRes", "ETVRes", "SPHRes", "SPVRes", "SDHRes", "SDVRes"};
 // The sound the game opens with, and the voice line streamed after it.
 constexpr const char* kStartupSound = "menu/start";
 constexpr const char* kWelcomeLine = "vo/welcome";
@@ -62,6 +67,23 @@ constexpr const char* kWelcomeLine = "vo/welcome";
 constexpr const char* kThemeMusic = "music/theme";
 // The font menus and captions use unless they name another.
 constexpr const char* kDefaultFont = "main";
+
+// The player's volumes in the settings run from 0 (silent) to this (full).
+constexpr float kFullVolume = 9.0f;
+
+// The player's volumes from the settings: the music through its group, the sound effects through theirs
+// and the menus'. Set before anything plays, so that every sound starts at them.
+void ApplyPlayerVolumes(vyk::SoundManager& sounds)
+{
+    const PcSettings& settings = PcSettings::Current();
+    const struct {
+        const char* group;
+        int32_t level;
+    } volumes[] = {{"music", settings.MusicVolume}, {"sfx", settings.SfxVolume}, {"menu", settings.SfxVolume}};
+    for (const auto& volume : volumes)
+        if (vyk::SoundGroup* group = sounds.GetGroup(vyk::Symbol::FromText(volume.group)))
+            group->SetVolume(float(volume.level) / kFullVolume);
+}
 
 const IntDefault kLaterIntDefaults[] = {
     {"DisableMouse", 1}, {"DisableGamepad", 0}, {"FogDistNegate", 1}, {"TriStrip-Disable", 0},
@@ -92,6 +114,8 @@ void Game::SetConfigDefaults()
     for (const IntDefault& option : kLaterIntDefaults)
         Args::SetInt(option.name, option.value);
     Args::SetString("basePath", vyk::String::FromText("/tessivar/zr2/"));
+    for (const char* name : kSizeOptions)
+        Args::Store().SetIntRange(name, 1, INT32_MAX);
 }
 
 bool Game::Init()
@@ -105,10 +129,15 @@ bool Game::Init()
     const vyk::String logFile = Args::GetString("LogFile", Args::EmptyString);
     if (!logFile.IsEmpty())
         OpenDebugLogFile(logFile.CText());
-    if (Args::GetInt("NoFPS", 0) != 0)
-        DebugFlags::Clear(kDebugEngine, DebugEngineFlag::ShowFps);
-    else
-        DebugFlags::Set(kDebugEngine, DebugEngineFlag::ShowFps);
+    // What the user typed wins: a frame-rate flag given on the command line stays as given, whatever
+    // "NoFPS" in the option file or the settings says.
+    const vyk::String showFps = DebugFlags::OptionName(kDebugEngine, DebugEngineFlag::ShowFps);
+    if (!Args::TypedOnCommandLine(showFps.CText())) {
+        if (Args::GetInt("NoFPS", 0) != 0)
+            DebugFlags::Clear(kDebugEngine, DebugEngineFlag::ShowFps);
+        else
+            DebugFlags::Set(kDebugEngine, DebugEngineFlag::ShowFps);
+    }
     // Static symbols are resolved here: nothing before this point makes a symbol with a name.
     vyk::SymbolManager::Create();
 
@@ -160,6 +189,7 @@ bool Game::Init()
     // Scripted sounds: the sound type, and the engine side of the script class their scripts derive from.
     sounds->RegisterType(new ScriptedSoundType);
     scripts->RegisterFactory(new SsoundscriptFactory);
+    ApplyPlayerVolumes(*sounds);
     // The game opens with its start-up sound, played by name; an installation without it starts quietly.
     if (vyk::RefCountPtr<vyk::Sound> opening = sounds->GetSound(vyk::Symbol::FromText(kStartupSound)))
         opening->PlayWithVolume(1.0f);

@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cstring>
 
@@ -13,6 +15,27 @@ namespace vyk {
 namespace {
 
 constexpr int32_t kBlockSamples = 2 * AudioMixer::kBlockFrames;
+
+// The sound library under the video system's audio writes its own lines to standard error while it looks
+// for a device (eight of them on a machine without a sound card). The device's absence is said once, by
+// the caller: the library's own messages are turned off, through the library the audio system loads.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* format, ...);
+
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    void* library = dlopen("libasound.so.2", RTLD_LAZY);
+    if (!library)
+        return;
+    using SetHandler = int (*)(AlsaErrorHandler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(library, "snd_lib_error_set_handler")))
+        set(IgnoreAlsaMessage);
+}
 
 // The audio device through SDL, 44100 Hz 16-bit stereo (SDL converts when the device differs). The
 // device asks for buffers of its own size; the mixer always mixes whole blocks, so a block is cut over
@@ -24,6 +47,7 @@ public:
 
     bool Start() override
     {
+        QuietAlsa();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             DebugTrace("DeviceOutput::Start: no audio system: %s\n", SDL_GetError());
             return false;

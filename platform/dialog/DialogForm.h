@@ -30,6 +30,10 @@ struct DialogControl {
 class DialogForm {
 public:
     static constexpr int32_t kOpen = -1;
+    // The ids of the buttons that the keys press: Return the default button, Escape the cancel button.
+    // Closing the window presses the cancel button too.
+    static constexpr int32_t kDefaultButton = 1;
+    static constexpr int32_t kCancelButton = 2;
 
     virtual ~DialogForm() = default;
 

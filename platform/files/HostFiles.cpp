@@ -1,6 +1,7 @@
 #include "platform/files/HostFiles.h"
 
 #include "vykSys/log/DebugLog.h"
+#include "vykSys/text/PathName.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -104,12 +105,6 @@ bool IsRegularFile(const String& path)
     return stat(path.CText(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool IsReadOnly(const String& path)
-{
-    struct stat info;
-    return stat(path.CText(), &info) == 0 && (info.st_mode & S_IWUSR) == 0;
-}
-
 bool ListDirectory(const String& directory, Array<String>& names)
 {
     DIR* dir = opendir(OrWorkingDirectory(directory));
@@ -173,12 +168,10 @@ bool IsReadOnlyMedium(const String& path)
 
 String CurrentDirectory()
 {
-    char buffer[PATH_MAX];
-    if (!getcwd(buffer, sizeof buffer)) {
-        DebugPrint("HostFiles::CurrentDirectory: cannot read the working directory: %s\n", strerror(errno));
-        return String();
-    }
-    return String::FromText(buffer);
+    String path = PathName::CurrentDirectory().GetFullPath();
+    if (path.Length() > 1)
+        path.TrimRight("/");
+    return path;
 }
 
 bool MakeDirectories(const String& path)

@@ -14,8 +14,6 @@ namespace vyk::HostFiles {
 
 bool IsDirectory(const String& path);
 bool IsRegularFile(const String& path);
-// Whether the file or directory is there and its owner may not write to it (whoever asks).
-bool IsReadOnly(const String& path);
 // Adds the names in a directory (empty: the working directory), "." and ".." left out, sorted by their
 // bytes. False when it cannot be read.
 bool ListDirectory(const String& directory, Array<String>& names);

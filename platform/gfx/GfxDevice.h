@@ -202,6 +202,10 @@ public:
     // Copies a rectangle of level 0 of one texture to the same place in level 0 of another of the same
     // format.
     virtual bool CopyTextureRect(GfxTexture* source, GfxTexture* destination, const GfxRect& rect) = 0;
+    // Copies the picture drawn so far on the back buffer into the top-left corner of a render-target
+    // texture, scaled down where the texture is smaller; false without a device or when the texture cannot
+    // take it.
+    virtual bool CopyFrameToTexture(GfxTexture* target) = 0;
 
     // Drawing. A frame's vertices of a buffer and its indices of a stream are handed over whole once per
     // frame (the device may still be drawing the last frame's: it never waits for them); draws then take

@@ -774,6 +774,27 @@ bool GlGfxDevice::CopyTextureRect(GfxTexture* source, GfxTexture* destination, c
     return glGetError() == GL_NO_ERROR;
 }
 
+bool GlGfxDevice::CopyFrameToTexture(GfxTexture* target)
+{
+    auto* texture = static_cast<Texture*>(target);
+    if (!m_context || !texture)
+        return false;
+    // The texture is made a render target once, so that it is sampled the way rendered textures are: GL's
+    // rows going up from the bottom.
+    Texture* current = m_target;
+    if (!texture->framebuffer && !SetRenderTarget(texture))
+        return false;
+    SetRenderTarget(current);
+    const int32_t width = m_width < texture->width ? m_width : texture->width;
+    const int32_t height = m_height < texture->height ? m_height : texture->height;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, ResolvedFramebuffer());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, texture->framebuffer);
+    glBlitFramebuffer(0, 0, m_width, m_height, 0, texture->height - height, width, texture->height,
+                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, TargetFramebuffer());
+    return glGetError() == GL_NO_ERROR;
+}
+
 namespace {
 
 // The fixed-function pipeline the renderer sets up, as one pair of shaders: the untransformed layouts go

@@ -69,6 +69,7 @@ public:
                      GfxLockedRect* out) override;
     bool UnlockTexture(GfxTexture* texture, int32_t level) override;
     bool CopyTextureRect(GfxTexture* source, GfxTexture* destination, const GfxRect& rect) override;
+    bool CopyFrameToTexture(GfxTexture* target) override;
 
     void SetVertexData(int32_t buffer, const void* vertices, int32_t bytes) override;
     void SetIndexData(int32_t stream, const uint16_t* indices, int32_t count) override;

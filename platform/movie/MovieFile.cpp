@@ -20,6 +20,12 @@ namespace {
 
 constexpr int32_t kIoBufferSize = 32768;
 
+// The containers a movie comes in. Playlists and other demuxers that open further files by the names
+// written in them (concat, hls, dash, image sequences) are left out, so that a movie file never makes
+// the game read another file; and a movie named by a path is read through the file protocol alone.
+constexpr const char* kMovieDemuxers = "avi,matroska,mov,mpeg,mpegts,mpegvideo,ogg";
+constexpr const char* kMovieProtocols = "file";
+
 struct CopyLayout {
     uint32_t format;
     AVPixelFormat pixels;
@@ -195,7 +201,12 @@ bool MovieFile::OpenContainer()
         m_format->pb = m_io;
         m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
     }
-    int error = avformat_open_input(&m_format, m_memory ? nullptr : name, nullptr, nullptr);
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "format_whitelist", kMovieDemuxers, 0);
+    if (!m_memory)
+        av_dict_set(&options, "protocol_whitelist", kMovieProtocols, 0);
+    int error = avformat_open_input(&m_format, m_memory ? nullptr : name, nullptr, &options);
+    av_dict_free(&options);
     if (error < 0) {
         // avformat_open_input frees the context when it fails.
         DebugPrint("MovieFile::Open: cannot open '%s': %s\n", name, ErrorText(error).c_str());
@@ -345,13 +356,40 @@ bool MovieFile::DecodeAudio(const AVPacket* packet)
             uint8_t* out[1] = {reinterpret_cast<uint8_t*>(converted.begin())};
             const int made = swr_convert(m_resampler, out, room, const_cast<const uint8_t**>(m_scratch->extended_data),
                                          m_scratch->nb_samples);
-            if (made > 0) {
-                std::lock_guard<std::mutex> hold(m_audioLock);
-                m_audioQueue.AddEach(made * 2, [&](int32_t i) { return converted[i]; });
-            }
+            if (made > 0)
+                QueueAudio(converted.begin(), made * 2);
         }
         av_frame_unref(m_scratch);
     }
+}
+
+void MovieFile::QueueAudio(const int16_t* samples, int32_t count)
+{
+    std::lock_guard<std::mutex> hold(m_audioLock);
+    if (m_audioQueue.IsEmpty())
+        m_audioQueue = Array<int16_t>(kMaxAudioSeconds * kAudioRate * 2, 0, AllocKind::Sound);
+    const int32_t capacity = m_audioQueue.Count();
+    int32_t dropped = std::max(0, m_audioCount + count - capacity);
+    if (dropped > 0 && !m_audioDropped) {
+        m_audioDropped = true;
+        DebugPrint("MovieFile: '%s' holds more than %d seconds of sound ahead of its pictures; the oldest is "
+                   "dropped\n",
+                   m_name.c_str(), kMaxAudioSeconds);
+    }
+    // Samples that would be dropped at once are never written.
+    if (count > capacity) {
+        samples += count - capacity;
+        dropped -= count - capacity;
+        count = capacity;
+    }
+    m_audioFirst = (m_audioFirst + dropped) % capacity;
+    m_audioCount -= dropped;
+    const int32_t end = (m_audioFirst + m_audioCount) % capacity;
+    const int32_t first = std::min(count, capacity - end);
+    std::memcpy(m_audioQueue.At(end), samples, size_t(first) * sizeof(int16_t));
+    std::memcpy(m_audioQueue.begin(), samples + first, size_t(count - first) * sizeof(int16_t));
+    m_audioCount += count;
+    m_audioMoved += count;
 }
 
 bool MovieFile::ReceivePicture()
@@ -433,12 +471,23 @@ bool MovieFile::CopyToBuffer(void* buffer, int32_t pitch, int32_t bufferHeight, 
                                     nullptr);
     if (!m_scaler)
         return false;
-    uint8_t* first = static_cast<uint8_t*>(buffer) + int64_t(y) * pitch + int64_t(x) * layout->bytesPerPixel;
-    uint8_t* planes[4] = {first, nullptr, nullptr, nullptr};
-    int strides[4] = {pitch, 0, 0, 0};
+    // The scaler writes in blocks of up to 64 bytes and past a row's end: the rows are padded by that
+    // much, and one spare row takes what it writes past the last.
+    constexpr int32_t kScalerSlack = 64;
+    const int32_t convertedPitch = int32_t((m_pictureWidth * layout->bytesPerPixel + 2 * kScalerSlack - 1) /
+                                           kScalerSlack * kScalerSlack);
+    const int32_t convertedSize = convertedPitch * (m_pictureHeight + 1);
+    if (m_converted.Count() < convertedSize)
+        m_converted = Array<uint8_t>(convertedSize, 0, AllocKind::RenderBuffers);
+    uint8_t* planes[4] = {m_converted.begin(), nullptr, nullptr, nullptr};
+    int strides[4] = {convertedPitch, 0, 0, 0};
     if (sws_scale(m_scaler, m_picture->data, m_picture->linesize, 0, m_picture->height, planes, strides) !=
         m_pictureHeight)
         return false;
+    uint8_t* first = static_cast<uint8_t*>(buffer) + int64_t(y) * pitch + int64_t(x) * layout->bytesPerPixel;
+    const size_t pictureRowBytes = size_t(m_pictureWidth) * size_t(layout->bytesPerPixel);
+    for (int32_t row = 0; row < m_pictureHeight; ++row)
+        std::memcpy(first + int64_t(row) * pitch, m_converted.At(row * convertedPitch), pictureRowBytes);
     if (layout->clearMask == 0)
         return true;
     for (int32_t row = 0; row < m_pictureHeight; ++row) {
@@ -493,27 +542,30 @@ int32_t MovieFile::ReadAudio(int16_t* out, int32_t frames)
     std::lock_guard<std::mutex> hold(m_audioLock);
     if (m_paused || frames <= 0)
         return 0;
-    const int32_t taken = std::min(frames, (m_audioQueue.Count() - m_audioRead) / 2);
+    const int32_t taken = std::min(frames, m_audioCount / 2);
     if (taken == 0)
         return 0;
-    std::memcpy(out, m_audioQueue.At(m_audioRead), size_t(taken) * 4);
-    m_audioRead += taken * 2;
-    if (m_audioRead == m_audioQueue.Count()) {
-        m_audioQueue.Clear();
-        m_audioRead = 0;
-    } else if (m_audioRead > 65536) {
-        Array<int16_t> rest(AllocKind::Sound);
-        rest.AddEach(m_audioQueue.Count() - m_audioRead, [&](int32_t i) { return m_audioQueue[m_audioRead + i]; });
-        m_audioQueue.Swap(rest);
-        m_audioRead = 0;
-    }
+    const int32_t capacity = m_audioQueue.Count();
+    const int32_t count = taken * 2;
+    const int32_t first = std::min(count, capacity - m_audioFirst);
+    std::memcpy(out, m_audioQueue.At(m_audioFirst), size_t(first) * sizeof(int16_t));
+    std::memcpy(out + first, m_audioQueue.begin(), size_t(count - first) * sizeof(int16_t));
+    m_audioFirst = (m_audioFirst + count) % capacity;
+    m_audioCount -= count;
+    m_audioMoved += count;
     return taken;
 }
 
 int32_t MovieFile::AudioFramesWaiting()
 {
     std::lock_guard<std::mutex> hold(m_audioLock);
-    return (m_audioQueue.Count() - m_audioRead) / 2;
+    return m_audioCount / 2;
+}
+
+int64_t MovieFile::AudioSamplesMoved()
+{
+    std::lock_guard<std::mutex> hold(m_audioLock);
+    return m_audioMoved;
 }
 
 } // namespace vyk

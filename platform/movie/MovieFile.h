@@ -30,6 +30,10 @@ public:
     // Pictures larger than this on either side are refused: no movie of this game comes near it, and a
     // damaged header must not make us allocate gigabytes.
     static constexpr int32_t kMaxSide = 4096;
+    // Sound decoded and not yet taken is held up to this many seconds. A movie's sound runs ahead of its
+    // pictures by a frame or two, and its tail after the last picture by a few seconds; more than this is
+    // a damaged or hostile file, and the oldest sound past it is dropped (with a message, once).
+    static constexpr int32_t kMaxAudioSeconds = 30;
 
     // Null, with a message naming the file, when it cannot be played.
     static std::unique_ptr<MovieFile> Open(const char* path);
@@ -62,6 +66,9 @@ public:
     int32_t ReadAudio(int16_t* out, int32_t frames) override;
     // Stereo frames decoded and not yet taken.
     int32_t AudioFramesWaiting();
+    // Samples written into and read out of the sound queue so far, for tests that hold the work of the
+    // sound to the length of the movie.
+    int64_t AudioSamplesMoved();
 
 private:
     struct MemoryInput;
@@ -71,6 +78,8 @@ private:
     void CloseContainer();
     bool CountPictures();
     bool DecodeAudio(const AVPacket* packet);
+    // Appends converted samples to the sound queue, dropping the oldest past its bound.
+    void QueueAudio(const int16_t* samples, int32_t count);
     // Decodes the sound of every packet left.
     void DrainAudio();
     // Reads packets until the video decoder gives a picture; false at the end or on damage.
@@ -109,9 +118,18 @@ private:
     Clock::time_point m_start;
     Clock::time_point m_pausedAt;
 
+    // The picture converted for a copy, in rows padded past the picture: the scaler writes whole blocks of
+    // pixels, beyond the right edge of a narrow picture, so it never writes into the caller's buffer.
+    Array<uint8_t> m_converted{AllocKind::RenderBuffers};
+
     std::mutex m_audioLock;
-    Array<int16_t> m_audioQueue{AllocKind::Sound}; // interleaved stereo, oldest first from m_audioRead
-    int32_t m_audioRead = 0;
+    // Interleaved stereo in a ring of kMaxAudioSeconds, allocated with the first sound: m_audioCount
+    // samples from m_audioFirst on, wrapping at the end.
+    Array<int16_t> m_audioQueue{AllocKind::Sound};
+    int32_t m_audioFirst = 0;
+    int32_t m_audioCount = 0;
+    int64_t m_audioMoved = 0;
+    bool m_audioDropped = false;
 };
 
 } // namespace vyk

@@ -1,7 +1,10 @@
 #include "platform/process/CommandRunner.h"
 
+#include "vykSys/log/DebugLog.h"
+
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,6 +22,8 @@ void Fail(CommandStatus& status, const char* call, int error)
 {
     status.failedCall = call;
     status.error = error;
+    errno = error;
+    ReportSystemError(call);
 }
 
 // The child's standard handles are made by dup2 onto 0, 1 and 2; a pipe end that is itself one of
@@ -107,6 +112,13 @@ void WaitForEnd(pid_t pid, CommandStatus& status)
 }
 
 } // namespace
+
+void ReportSystemError(const char* call)
+{
+    const int error = errno;
+    DebugPrint("%s: %s\n", call, strerror(error));
+    errno = error;
+}
 
 bool RunCommandCaptured(const char* const* arguments, String& output, CommandStatus& status)
 {

@@ -29,4 +29,8 @@ struct CommandStatus {
 // process could not be made or the program's end could not be waited for. Blocks until then.
 bool RunCommandCaptured(const char* const* arguments, String& output, CommandStatus& status);
 
+// Prints "<call>: <the system's text for the last error>" (errno) to the debug log, for a system call
+// that failed; errno is left as it was. RunCommandCaptured reports every call that fails it so.
+void ReportSystemError(const char* call);
+
 } // namespace vyk

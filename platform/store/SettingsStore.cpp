@@ -9,17 +9,20 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 namespace vyk {
 
 namespace {
 
 SettingsStore* g_instance = nullptr;
+thread_local uint64_t t_namesCompared = 0;
 
-bool SameName(const String& a, const char* b)
+std::string LowerCase(const char* name)
 {
-    return strcasecmp(a.CText(), b) == 0 && strlen(b) == a.Length();
+    std::string lowered(name);
+    for (char& c : lowered)
+        c = LowerAscii(c);
+    return lowered;
 }
 
 // Names are looked for as C texts: a name holding a nul could never be found, and setting its value
@@ -154,34 +157,51 @@ void SettingsStore::SetInstance(SettingsStore* store)
     g_instance = store;
 }
 
-const SettingsStore::Key* SettingsStore::FindKey(const char* key) const
+uint64_t SettingsStore::NamesCompared()
 {
-    for (const Key& k : m_keys)
-        if (SameName(k.name, key))
-            return &k;
-    return nullptr;
+    return t_namesCompared;
+}
+
+bool SettingsStore::SameIndexName::operator()(const std::string& a, const std::string& b) const
+{
+    ++t_namesCompared;
+    return a == b;
+}
+
+std::string SettingsStore::KeyName(const char* key)
+{
+    return LowerCase(key);
+}
+
+std::string SettingsStore::ValueName(const char* key, const char* name)
+{
+    return LowerCase(key) + '\0' + LowerCase(name);
+}
+
+int32_t SettingsStore::FindKey(const char* key) const
+{
+    auto found = m_keyIndex.find(KeyName(key));
+    return found == m_keyIndex.end() ? -1 : found->second;
 }
 
 bool SettingsStore::HasKey(const char* key) const
 {
-    return FindKey(key) != nullptr;
+    return FindKey(key) >= 0;
 }
 
 const Array<SettingsStore::Value>* SettingsStore::Values(const char* key) const
 {
-    const Key* found = FindKey(key);
-    return found ? &found->values : nullptr;
+    const int32_t found = FindKey(key);
+    return found >= 0 ? &m_keys[found].values : nullptr;
 }
 
 const SettingsStore::Value* SettingsStore::FindValue(const char* key, const char* name) const
 {
-    const Key* found = FindKey(key);
-    if (!found)
+    const int32_t keyIndex = FindKey(key);
+    if (keyIndex < 0)
         return nullptr;
-    for (const Value& value : found->values)
-        if (SameName(value.name, name))
-            return &value;
-    return nullptr;
+    auto found = m_valueIndex.find(ValueName(key, name));
+    return found == m_valueIndex.end() ? nullptr : &m_keys[keyIndex].values[found->second];
 }
 
 bool SettingsStore::QueryDword(const char* key, const char* name, uint32_t* value) const
@@ -211,47 +231,89 @@ bool SettingsStore::QueryText(const char* key, const char* name, String* text) c
     return true;
 }
 
-SettingsStore::Value& SettingsStore::ValueToSet(const char* key, const char* name)
+bool SettingsStore::HasRoom(const char* key, const char* name)
 {
-    Key* found = const_cast<Key*>(FindKey(key));
-    if (!found) {
-        m_keys.Add(Key{String::FromText(key), Array<Value>()});
-        found = &m_keys.Last();
-    }
-    for (Value& value : found->values)
-        if (SameName(value.name, name))
-            return value;
+    if (m_keyIndex.size() + m_valueIndex.size() < size_t(kMaxEntries))
+        return true;
+    if (!m_full && *name)
+        DebugPrint("SettingsStore: no room for the value '%s' of '%s' in '%s': a store holds at most %d keys and "
+                   "values\n",
+                   name, key, m_path.CText(), kMaxEntries);
+    else if (!m_full)
+        DebugPrint("SettingsStore: no room for the key '%s' in '%s': a store holds at most %d keys and values\n",
+                   key, m_path.CText(), kMaxEntries);
+    m_full = true;
+    return false;
+}
+
+int32_t SettingsStore::KeyToSet(const char* key)
+{
+    const int32_t found = FindKey(key);
+    if (found >= 0 || !HasRoom(key, ""))
+        return found;
+    m_keys.Add(Key{String::FromText(key), Array<Value>()});
+    m_keyIndex.emplace(KeyName(key), m_keys.Count() - 1);
+    return m_keys.Count() - 1;
+}
+
+SettingsStore::Value* SettingsStore::ValueToSet(const char* key, const char* name)
+{
+    const int32_t keyIndex = KeyToSet(key);
+    if (keyIndex < 0)
+        return nullptr;
+    Array<Value>& values = m_keys[keyIndex].values;
+    std::string indexName = ValueName(key, name);
+    auto found = m_valueIndex.find(indexName);
+    if (found != m_valueIndex.end())
+        return &values[found->second];
+    if (!HasRoom(key, name))
+        return nullptr;
     Value added;
     added.name = String::FromText(name);
-    found->values.Add(added);
-    return found->values.Last();
+    values.Add(added);
+    m_valueIndex.emplace(std::move(indexName), values.Count() - 1);
+    return &values.Last();
 }
 
 void SettingsStore::SetDword(const char* key, const char* name, uint32_t value)
 {
-    Value& target = ValueToSet(key, name);
-    target.kind = kDword;
-    target.dword = value;
-    target.bytes = String();
+    Value* target = ValueToSet(key, name);
+    if (!target)
+        return;
+    target->kind = kDword;
+    target->dword = value;
+    target->bytes = String();
 }
 
 void SettingsStore::SetBinary(const char* key, const char* name, const void* data, uint32_t size)
 {
-    Value& target = ValueToSet(key, name);
-    target.kind = kBinary;
-    target.dword = 0;
-    target.bytes = String::FromTextLen(static_cast<const char*>(data), size);
+    Value* target = ValueToSet(key, name);
+    if (!target)
+        return;
+    target->kind = kBinary;
+    target->dword = 0;
+    target->bytes = String::FromTextLen(static_cast<const char*>(data), size);
 }
 
 void SettingsStore::SetText(const char* key, const char* name, const String& text)
 {
-    Value& target = ValueToSet(key, name);
-    target.kind = kText;
-    target.dword = 0;
-    target.bytes = text;
+    Value* target = ValueToSet(key, name);
+    if (!target)
+        return;
+    target->kind = kText;
+    target->dword = 0;
+    target->bytes = text;
 }
 
-bool SettingsStore::ParseLine(const String& line, Key** current)
+void SettingsStore::Clear()
+{
+    m_keys.FreeStorage();
+    m_keyIndex.clear();
+    m_valueIndex.clear();
+    m_full = false;
+}
+
+bool SettingsStore::ParseLine(const String& line, int32_t* current)
 {
     if (line[0] == '[') {
         if (line[line.Length() - 1] != ']')
@@ -259,21 +321,17 @@ bool SettingsStore::ParseLine(const String& line, Key** current)
         String name = String::Substring(line, 1, line.Length() - 2);
         if (HoldsNul(name))
             return false;
-        Key* found = const_cast<Key*>(FindKey(name.CText()));
-        if (!found) {
-            m_keys.Add(Key{name, Array<Value>()});
-            found = &m_keys.Last();
-        }
-        *current = found;
+        // A key with no room has its values go nowhere, as a refused line's.
+        *current = KeyToSet(name.CText());
         return true;
     }
     String name;
     const uint32_t afterName = ReadQuoted(line, 0, &name);
-    if (!*current || afterName == String::kNotFound || afterName >= line.Length() || line[afterName] != '=' ||
+    if (*current < 0 || afterName == String::kNotFound || afterName >= line.Length() || line[afterName] != '=' ||
         HoldsNul(name))
         return false;
     const String value = String::Substring(line, afterName + 1, line.Length());
-    const String key = (*current)->name;
+    const String key = m_keys[*current].name;
     if (value.CompareAt(0, 6, "dword:") == 0) {
         uint32_t number;
         if (!ReadDword(value, 6, &number))
@@ -290,15 +348,14 @@ bool SettingsStore::ParseLine(const String& line, Key** current)
             return false;
         SetText(key.CText(), name.CText(), text);
     }
-    // Setting a value may have moved the keys.
-    *current = const_cast<Key*>(FindKey(key.CText()));
     return true;
 }
 
 bool SettingsStore::Load()
 {
-    m_keys.FreeStorage();
+    Clear();
     m_unreadable = false;
+    m_unreadableReported = false;
     if (m_path.IsEmpty())
         return false;
     FILE* file = fopen(m_path.CText(), "rb");
@@ -327,8 +384,8 @@ bool SettingsStore::Load()
 
 void SettingsStore::LoadText(const String& text)
 {
-    m_keys.FreeStorage();
-    Key* current = nullptr;
+    Clear();
+    int32_t current = -1;
     int32_t lineNumber = 0;
     for (uint32_t start = 0; start < text.Length();) {
         uint32_t end = text.FindCText("\n", start);
@@ -343,13 +400,17 @@ void SettingsStore::LoadText(const String& text)
         // A NUL byte belongs in no line of the file (the file writes it as \x00): it would cut a name
         // short and put the setting under another name or key.
         const bool holdsNul = memchr(line.CText(), '\0', line.Length()) != nullptr;
-        if (!holdsNul && ParseLine(line, &current))
+        const bool parsed = !holdsNul && ParseLine(line, &current);
+        // The store said it is full; the rest of the file is not read, rather than refused line by line.
+        if (m_full)
+            break;
+        if (parsed)
             continue;
         DebugPrint("SettingsStore::Load: line %d of '%s' %s; ignored\n", lineNumber, m_path.CText(),
                    holdsNul ? "holds a NUL byte" : "is not a setting");
         // The values after a key line cut by a NUL belong to that key, not to the one before it.
         if (holdsNul && line[0] == '[')
-            current = nullptr;
+            current = -1;
     }
 }
 
@@ -390,7 +451,9 @@ bool SettingsStore::Save() const
         return false;
     }
     if (m_unreadable) {
-        DebugPrint("SettingsStore::Save: '%s' could not be read, so it is not written over\n", m_path.CText());
+        if (!m_unreadableReported)
+            DebugPrint("SettingsStore::Save: '%s' could not be read, so it is not written over\n", m_path.CText());
+        m_unreadableReported = true;
         return false;
     }
     const uint32_t slash = m_path.ReverseFindChar('/', m_path.Length());

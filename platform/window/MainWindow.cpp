@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <csignal>
+
 namespace vyk {
 
 namespace {
@@ -17,6 +19,33 @@ Uint32 PushTimerEvent(Uint32 interval, void* param)
     event.user.code = static_cast<Sint32>(packed & 0xFFFFFFFF);
     SDL_PushEvent(&event);
     return interval;
+}
+
+// A hang-up (the terminal closed, a session ended) asks the game to end as a termination request does:
+// the video system turns that one into a close request, and the normal shutdown runs and saves.
+struct sigaction g_oldHangUp;
+bool g_hangUpTaken = false;
+
+void OnHangUp(int)
+{
+    raise(SIGTERM);
+}
+
+void TakeHangUp()
+{
+    if (g_hangUpTaken)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = OnHangUp;
+    sigemptyset(&action.sa_mask);
+    g_hangUpTaken = sigaction(SIGHUP, &action, &g_oldHangUp) == 0;
+}
+
+void GiveBackHangUp()
+{
+    if (g_hangUpTaken)
+        sigaction(SIGHUP, &g_oldHangUp, nullptr);
+    g_hangUpTaken = false;
 }
 
 SDL_Window* Handle(void* window)
@@ -49,6 +78,7 @@ bool MainWindow::Create(const char* title, int32_t width, int32_t height, bool f
         return false;
     }
     m_timerEventType = SDL_RegisterEvents(1);
+    TakeHangUp();
     SDL_ShowWindow(Handle(m_window));
     if (fullScreen)
         SDL_MaximizeWindow(Handle(m_window));
@@ -61,6 +91,7 @@ void MainWindow::Destroy()
         return;
     while (m_timerCount > 0)
         KillTimer(m_timers[m_timerCount - 1].id);
+    GiveBackHangUp();
     SDL_DestroyWindow(Handle(m_window));
     m_window = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);

@@ -294,6 +294,14 @@ bool RecordingGfxDevice::CopyTextureRect(GfxTexture* source, GfxTexture* destina
     return true;
 }
 
+bool RecordingGfxDevice::CopyFrameToTexture(GfxTexture* target)
+{
+    if (!target)
+        return false;
+    frameCopies.Add(FrameCopy{target, draws.Count()});
+    return true;
+}
+
 void RecordingGfxDevice::SetVertexData(int32_t buffer, const void* vertices, int32_t bytes)
 {
     if (buffer < 0 || buffer >= kGfxVertexBufferCount)

@@ -78,6 +78,12 @@ public:
     int32_t indexUploads = 0;
     int32_t renderStateChanges = 0; // every SetRenderState
     Array<const GfxTexture*> targets{AllocKind::Debug}; // every SetRenderTarget
+    // Every CopyFrameToTexture: the texture and the number of draws made before it.
+    struct FrameCopy {
+        const GfxTexture* texture = nullptr;
+        int32_t drawsBefore = 0;
+    };
+    Array<FrameCopy> frameCopies{AllocKind::Debug};
 
     // A vertex of a buffer's latest data read in the layout; null past its end.
     const uint8_t* Vertex(int32_t buffer, GfxVertexLayout layout, int32_t index) const;
@@ -130,6 +136,7 @@ public:
                      GfxLockedRect* out) override;
     bool UnlockTexture(GfxTexture* texture, int32_t level) override;
     bool CopyTextureRect(GfxTexture* source, GfxTexture* destination, const GfxRect& rect) override;
+    bool CopyFrameToTexture(GfxTexture* target) override;
 
     void SetVertexData(int32_t buffer, const void* vertices, int32_t bytes) override;
     void SetIndexData(int32_t stream, const uint16_t* indices, int32_t count) override;

@@ -183,7 +183,8 @@ TextRenderer* RecordingRenderDevice::GetTextRenderer()
 void RecordingTextQueue::Clear()
 {
     m_quads.Clear();
-    m_screenQuads.Clear();
+    m_screenVertices.Clear();
+    m_screenBatches.Clear();
 }
 
 void RecordingTextQueue::SetProjectionScales(float scaleX, float scaleY)
@@ -209,14 +210,41 @@ void RecordingTextQueue::QueueQuad(uint32_t state, const TiledVertex vertices[4]
     m_quads.Add(quad);
 }
 
-void RecordingTextQueue::QueueScreenQuad(int32_t textureKey, const ProcessedVertex vertices[4],
-                                         const uint16_t indices[6])
+ProcessedVertex* RecordingTextQueue::BeginScreenVertices(int32_t vertexCount, int32_t* first)
 {
-    ScreenQuad quad;
-    quad.textureKey = textureKey;
-    std::copy(vertices, vertices + 4, quad.vertices);
-    std::copy(indices, indices + 6, quad.indices);
-    m_screenQuads.Add(quad);
+    if (vertexCount < 0)
+        return nullptr;
+    *first = m_screenVertices.Count();
+    m_openVertices.Clear();
+    m_openVertices.AddEach(vertexCount, [](int32_t) { return ProcessedVertex{}; });
+    return m_openVertices.begin();
+}
+
+void RecordingTextQueue::EndScreenVertices(const ProcessedVertex* end)
+{
+    for (const ProcessedVertex* v = m_openVertices.begin(); v < end && v < m_openVertices.end(); ++v)
+        m_screenVertices.Add(*v);
+    m_openVertices.Clear();
+}
+
+uint16_t* RecordingTextQueue::AllocScreenIndices(int32_t textureKey, int32_t indexCount)
+{
+    if (indexCount < 0)
+        return nullptr;
+    m_openBatch.textureKey = textureKey;
+    m_openIndices.Clear();
+    m_openIndices.AddEach(indexCount, [](int32_t) { return uint16_t(0); });
+    return m_openIndices.begin();
+}
+
+void RecordingTextQueue::EndScreenIndices(const uint16_t* end)
+{
+    ScreenBatch batch;
+    batch.textureKey = m_openBatch.textureKey;
+    for (const uint16_t* i = m_openIndices.begin(); i < end && i < m_openIndices.end(); ++i)
+        batch.indices.Add(*i);
+    m_screenBatches.Add(std::move(batch));
+    m_openIndices.Clear();
 }
 
 Array<const RenderCall*> RecordingRenderDevice::CallsOf(RenderOp op) const
@@ -579,25 +607,24 @@ void RecordingRenderDevice::Advance(Stream stream, const uint8_t* end)
         s.count = int32_t(written);
 }
 
-bool RecordingRenderDevice::GetTexturedVertexCursor(int32_t vertexCount, uint8_t** write, int32_t* first)
+bool RecordingRenderDevice::BeginVertices24(int32_t vertexCount, uint8_t** write, int32_t* first)
 {
     return Cursor(kTexturedStream, vertexCount, write, first);
 }
 
-void RecordingRenderDevice::AdvanceTexturedVertexCursor(const uint8_t* end)
+void RecordingRenderDevice::EndVertices24(const uint8_t* end)
 {
     Advance(kTexturedStream, end);
 }
 
-bool RecordingRenderDevice::GetVertexCursorForState(uint32_t state, int32_t vertexCount, uint8_t** write,
-                                                    int32_t* first)
+bool RecordingRenderDevice::BeginVertices32(int32_t vertexCount, uint8_t** write, int32_t* first)
 {
-    return Cursor(state & RenderState::kTwoLayer ? kTwoLayerStream : kTexturedStream, vertexCount, write, first);
+    return Cursor(kTwoLayerStream, vertexCount, write, first);
 }
 
-void RecordingRenderDevice::AdvanceVertexCursorForState(uint32_t state, const uint8_t* end)
+void RecordingRenderDevice::EndVertices32(const uint8_t* end)
 {
-    Advance(state & RenderState::kTwoLayer ? kTwoLayerStream : kTexturedStream, end);
+    Advance(kTwoLayerStream, end);
 }
 
 uint16_t* RecordingRenderDevice::OpenBatch(uint32_t state, int32_t indexCount, bool textured, DrawBatch** batch)
@@ -615,17 +642,17 @@ uint16_t* RecordingRenderDevice::OpenBatch(uint32_t state, int32_t indexCount, b
     return m_openIndices.begin();
 }
 
-uint16_t* RecordingRenderDevice::GetTexturedBatch(uint32_t state, int32_t indexCount, DrawBatch** batch)
+uint16_t* RecordingRenderDevice::AllocBatchIndices(uint32_t state, int32_t indexCount, DrawBatch** batch)
 {
     return OpenBatch(state, indexCount, true, batch);
 }
 
-uint16_t* RecordingRenderDevice::GetBatchForState(uint32_t state, int32_t indexCount, DrawBatch** batch)
+uint16_t* RecordingRenderDevice::AllocBatchIndices32(uint32_t state, int32_t indexCount, DrawBatch** batch)
 {
     return OpenBatch(state, indexCount, false, batch);
 }
 
-void RecordingRenderDevice::CommitBatch(DrawBatch* batch, const uint16_t* end, float depth)
+void RecordingRenderDevice::EndBatchIndices(DrawBatch* batch, const uint16_t* end, float depth)
 {
     if (batch != &m_openBatch || !end)
         return;

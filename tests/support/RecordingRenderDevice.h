@@ -119,13 +119,14 @@ private:
 struct RecordedBatch {
     uint32_t state = 0;
     float depth = 0.0f;
-    // Asked for through GetTexturedBatch (the 24-byte stream) rather than GetBatchForState.
+    // Asked for through AllocBatchIndices (the 24-byte stream) rather than AllocBatchIndices32.
     bool textured = false;
     Array<uint16_t> indices{AllocKind::Debug};
 };
 
-// The text queue of a recording device: keeps every glyph quad and screen quad. Its projection scales are
-// those of the identity projection until a test sets others.
+// The text queue of a recording device: keeps every glyph quad, every vertex of the screen stream (which
+// never starts again before Clear) and every screen index batch. Its projection scales are those of the
+// identity projection until a test sets others.
 class RecordingTextQueue : public TextQueue {
 public:
     struct Quad {
@@ -134,14 +135,14 @@ public:
         uint16_t indices[6] = {};
         float depth = 0.0f;
     };
-    struct ScreenQuad {
+    struct ScreenBatch {
         int32_t textureKey = 0;
-        ProcessedVertex vertices[4] = {};
-        uint16_t indices[6] = {};
+        Array<uint16_t> indices{AllocKind::Debug};
     };
 
     const Array<Quad>& Quads() const { return m_quads; }
-    const Array<ScreenQuad>& ScreenQuads() const { return m_screenQuads; }
+    const Array<ProcessedVertex>& ScreenVertices() const { return m_screenVertices; }
+    const Array<ScreenBatch>& ScreenBatches() const { return m_screenBatches; }
     void Clear();
     void SetProjectionScales(float scaleX, float scaleY);
     void SetInitialised(bool initialised) { m_initialised = initialised; }
@@ -149,11 +150,18 @@ public:
     bool IsInitialised() const override { return m_initialised; }
     void GetProjectionScales(float* scaleX, float* scaleY) const override;
     void QueueQuad(uint32_t state, const TiledVertex vertices[4], const uint16_t indices[6], float depth) override;
-    void QueueScreenQuad(int32_t textureKey, const ProcessedVertex vertices[4], const uint16_t indices[6]) override;
+    ProcessedVertex* BeginScreenVertices(int32_t vertexCount, int32_t* first) override;
+    void EndScreenVertices(const ProcessedVertex* end) override;
+    uint16_t* AllocScreenIndices(int32_t textureKey, int32_t indexCount) override;
+    void EndScreenIndices(const uint16_t* end) override;
 
 private:
     Array<Quad> m_quads{AllocKind::Debug};
-    Array<ScreenQuad> m_screenQuads{AllocKind::Debug};
+    Array<ProcessedVertex> m_screenVertices{AllocKind::Debug};
+    Array<ProcessedVertex> m_openVertices{AllocKind::Debug};
+    Array<ScreenBatch> m_screenBatches{AllocKind::Debug};
+    ScreenBatch m_openBatch;
+    Array<uint16_t> m_openIndices{AllocKind::Debug};
     float m_scaleX = 1.0f;
     float m_scaleY = 1.0f;
     bool m_initialised = true;
@@ -206,13 +214,13 @@ public:
     const LightSet& Lights() const override { return m_lightSet; }
     bool IsOrthographic() const override { return m_orthographic; }
     uint32_t FrameNumber() const override { return m_frameNumber; }
-    bool GetTexturedVertexCursor(int32_t vertexCount, uint8_t** write, int32_t* first) override;
-    void AdvanceTexturedVertexCursor(const uint8_t* end) override;
-    bool GetVertexCursorForState(uint32_t state, int32_t vertexCount, uint8_t** write, int32_t* first) override;
-    void AdvanceVertexCursorForState(uint32_t state, const uint8_t* end) override;
-    uint16_t* GetTexturedBatch(uint32_t state, int32_t indexCount, DrawBatch** batch) override;
-    uint16_t* GetBatchForState(uint32_t state, int32_t indexCount, DrawBatch** batch) override;
-    void CommitBatch(DrawBatch* batch, const uint16_t* end, float depth) override;
+    bool BeginVertices24(int32_t vertexCount, uint8_t** write, int32_t* first) override;
+    void EndVertices24(const uint8_t* end) override;
+    bool BeginVertices32(int32_t vertexCount, uint8_t** write, int32_t* first) override;
+    void EndVertices32(const uint8_t* end) override;
+    uint16_t* AllocBatchIndices(uint32_t key, int32_t indexCount, DrawBatch** batch) override;
+    uint16_t* AllocBatchIndices32(uint32_t key, int32_t indexCount, DrawBatch** batch) override;
+    void EndBatchIndices(DrawBatch* batch, const uint16_t* end, float depth) override;
 
     Viewport* CurrentViewport() const { return m_viewport; }
     int32_t LightCount() const { return m_lights.Count(); }
@@ -317,7 +325,7 @@ private:
     int32_t m_streamCapacity = FrameBatcher::kFrameVertices;
     VertexStream m_streams[kStreamCount];
     bool m_streamFullReported = false;
-    // The batch being written: its handle and indices until CommitBatch.
+    // The batch being written: its handle and indices until EndBatchIndices.
     DrawBatch m_openBatch;
     bool m_openTextured = false;
     Array<uint16_t> m_openIndices{AllocKind::Debug};

@@ -271,6 +271,21 @@ TEST_F(GameTest, EachFrameOfTheLayerServicesTheReader)
     game.Shutdown();
 }
 
+// The player's volumes, 0 (silent) to 9 (full), reach the music and the sound effects.
+TEST_F(GameTest, ThePlayersVolumesTakeEffect)
+{
+    PcSettings::Current().MusicVolume = 0;
+    PcSettings::Current().SfxVolume = 6;
+    ASSERT_TRUE(game.Init());
+    vyk::SoundManager* sounds = vyk::SoundManager::Instance();
+    EXPECT_FLOAT_EQ(sounds->GetGroup(vyk::Symbol::FromText("music"))->Volume(), 0.0f);
+    EXPECT_FLOAT_EQ(sounds->GetGroup(vyk::Symbol::FromText("sfx"))->Volume(), 6.0f / 9);
+    EXPECT_FLOAT_EQ(sounds->GetGroup(vyk::Symbol::FromText("menu"))->Volume(), 6.0f / 9);
+    EXPECT_FLOAT_EQ(sounds->GetGroup(vyk::Symbol::FromText("vo"))->Volume(), 1.0f);
+    EXPECT_FLOAT_EQ(MUSIC_GetVolume(), 0.0f) << "the music synthesizer plays at the music's volume";
+    game.Shutdown();
+}
+
 TEST_F(GameTest, TheGameOpensWithItsStartupSoundAndThemeFromItsDataAndItsFramesDriveTheSoundManager)
 {
     for (const char* file : {"assets/sounds/menu/start.snd", "resources/sounds/menu/pc/start.spl",

@@ -36,7 +36,7 @@ std::vector<std::string> Listing(const std::string& directory)
     return Names(names);
 }
 
-TEST(HostFilesTest, QuestionsAboutAPathTellFilesDirectoriesAndWhatIsReadOnly)
+TEST(HostFilesTest, QuestionsAboutAPathTellFilesFromDirectories)
 {
     ScratchFolder folder;
     folder.Write("file", "x");
@@ -47,18 +47,15 @@ TEST(HostFilesTest, QuestionsAboutAPathTellFilesDirectoriesAndWhatIsReadOnly)
         const char* name;
         bool directory;
         bool regularFile;
-        bool readOnly;
     };
     const Case cases[] = {
-        {"file", false, true, false},      {"locked", false, true, true}, {"dir", true, false, false},
-        {"lockedDir", true, false, true},  {"missing", false, false, false},
-        {"file/below", false, false, false},
+        {"file", false, true},      {"locked", false, true}, {"dir", true, false},
+        {"lockedDir", true, false}, {"missing", false, false}, {"file/below", false, false},
     };
     for (const Case& c : cases) {
         const vyk::String path = Text(folder / c.name);
         EXPECT_EQ(HostFiles::IsDirectory(path), c.directory) << c.name;
         EXPECT_EQ(HostFiles::IsRegularFile(path), c.regularFile) << c.name;
-        EXPECT_EQ(HostFiles::IsReadOnly(path), c.readOnly) << c.name;
     }
 }
 

@@ -118,6 +118,38 @@ TEST_F(MovieFileTest, CopiesASolidColourInEveryCopyFormatAtTheGivenPlace)
     }
 }
 
+// The scaler writes whole blocks of pixels: for a picture narrower than a block it wrote past the end of a
+// buffer of exactly the picture's size, and a 4 by 12 movie ended the program.
+TEST_F(MovieFileTest, NarrowPicturesAreCopiedIntoABufferOfExactlyTheirSize)
+{
+    constexpr size_t kGuard = 256;
+    for (int width : {2, 4, 8, 14}) {
+        TestMovie narrow;
+        narrow.width = width;
+        narrow.height = 12;
+        narrow.frames = 2;
+        narrow.pixels = "yuv420p";
+        narrow.toneHz = 0;
+        narrow.videoCodec = "-c:v mpeg4";
+        const std::string name = "narrow" + std::to_string(width) + ".avi";
+        ASSERT_TRUE(MakeTestMovie(*s_folder / name, narrow));
+        std::unique_ptr<MovieFile> movie = OpenUnpaced(name);
+        ASSERT_NE(movie, nullptr) << name;
+        ASSERT_TRUE(movie->DoFrame()) << name;
+        for (uint32_t format : {kMovieCopyRgb24, kMovieCopyXrgb32, kMovieCopyArgb32, kMovieCopy4444, kMovieCopy1555,
+                                kMovieCopy565}) {
+            const int32_t pitch = width * MovieCopyBytesPerPixel(format);
+            std::vector<uint8_t> buffer(size_t(pitch) * 12 + kGuard, 0xAB);
+            ASSERT_TRUE(movie->CopyToBuffer(buffer.data(), pitch, 12, 0, 0, format | kMovieCopyFlag));
+            size_t written = 0;
+            for (size_t i = size_t(pitch) * 12; i < buffer.size(); ++i)
+                written += buffer[i] != 0xAB;
+            EXPECT_EQ(written, 0u) << width << " pixels wide, format " << format;
+            EXPECT_NE(buffer[0], 0xAB) << "the picture was copied";
+        }
+    }
+}
+
 TEST_F(MovieFileTest, RefusesCopiesThatWouldNotFitAndScalesToAPictureSize)
 {
     std::unique_ptr<MovieFile> movie = OpenUnpaced("yellow.avi");
@@ -213,6 +245,61 @@ TEST_F(MovieFileTest, SoundOutlastingThePicturesIsNotTakenForACutFile)
     EXPECT_EQ(PlayThrough(*opened), 10);
     std::vector<int16_t> samples(2 * 120000);
     EXPECT_NEAR(opened->ReadAudio(samples.data(), 120000), 2.5 * 44100, 2048) << "all of the sound";
+}
+
+// A playlist opens the files it names: a movie file must be a movie, whatever it names.
+TEST_F(MovieFileTest, PlaylistsThatNameOtherFilesAreRefused)
+{
+    const std::string movie = *s_folder / "yellow.avi";
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"concat.avi", "ffconcat version 1.0\nfile '" + movie + "'\n"},
+        {"hls.avi", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n" + movie + "\n#EXT-X-ENDLIST\n"},
+    };
+    for (const auto& c : cases) {
+        s_folder->Write(c.name, c.text);
+        EXPECT_EQ(MovieFile::Open((*s_folder / c.name).c_str()), nullptr) << c.name;
+        EXPECT_TRUE(log.Has({"MovieFile::Open", c.name})) << log.All();
+        EXPECT_EQ(MovieFile::OpenMemory(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size(), c.name),
+                  nullptr)
+            << c.name;
+    }
+}
+
+// Sound far past the last picture was queued whole, each decoded frame copying the queue: doubling the
+// sound doubles the samples moved, and what waits stays within the bound.
+TEST_F(MovieFileTest, LongSoundAfterThePicturesIsQueuedInLinearWorkWithinItsBound)
+{
+    const int32_t bound = MovieFile::kMaxAudioSeconds * MovieFile::kAudioRate;
+    int64_t moved[2] = {};
+    for (int size = 0; size < 2; ++size) {
+        TestMovie movie;
+        movie.frames = 2;
+        movie.toneSeconds = 0.75 * MovieFile::kMaxAudioSeconds * (1 << size);
+        movie.videoCodec = "-c:v ffv1";
+        const std::string name = "sound" + std::to_string(size) + ".mkv";
+        ASSERT_TRUE(MakeTestMovie(*s_folder / name, movie));
+        std::unique_ptr<MovieFile> opened = OpenUnpaced(name);
+        ASSERT_NE(opened, nullptr) << log.All();
+        EXPECT_EQ(PlayThrough(*opened), 2);
+        const int32_t waiting = opened->AudioFramesWaiting();
+        EXPECT_LE(waiting, bound) << name;
+        EXPECT_EQ(log.Has({"more than", "seconds of sound", name.c_str()}), size == 1) << log.All();
+        std::vector<int16_t> samples(2 * 4096);
+        int32_t read = 0;
+        for (int32_t got; (got = opened->ReadAudio(samples.data(), 4096)) > 0;)
+            read += got;
+        EXPECT_EQ(read, waiting);
+        moved[size] = opened->AudioSamplesMoved();
+        if (size == 0)
+            EXPECT_NEAR(read, movie.toneSeconds * MovieFile::kAudioRate, 2048) << "all of the sound";
+        else
+            EXPECT_EQ(read, bound) << "the newest sound, up to the bound";
+    }
+    RecordProperty("samplesMoved", std::to_string(moved[0]) + " then " + std::to_string(moved[1]));
+    EXPECT_LE(moved[1], 2 * moved[0]) << moved[0] << " then " << moved[1];
 }
 
 TEST_F(MovieFileTest, OpensFromMemoryAsFromTheFile)

@@ -1,11 +1,13 @@
 #include "platform/process/CommandRunner.h"
 
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -60,8 +62,9 @@ TEST(CommandRunnerTest, PassesEveryArgumentAsItIsWithoutAShell)
     EXPECT_EQ(std::string(output.CText()), std::string("[") + awkward + "][]");
 }
 
-TEST(CommandRunnerTest, AMissingProgramIsNotStarted)
+TEST(CommandRunnerTest, AMissingProgramIsNotStartedAndTheFailedCallIsReported)
 {
+    LogCapture log;
     const char* arguments[] = {"no-such-program-for-this-test", "x", nullptr};
     String output = String::FromText("kept");
     CommandStatus status;
@@ -70,6 +73,16 @@ TEST(CommandRunnerTest, AMissingProgramIsNotStarted)
     EXPECT_STREQ(status.failedCall, "posix_spawnp");
     EXPECT_EQ(status.error, ENOENT);
     EXPECT_EQ(output, "kept");
+    EXPECT_TRUE(log.Has({"posix_spawnp: ", strerror(ENOENT)})) << log.All();
+}
+
+TEST(CommandRunnerTest, ReportSystemErrorNamesTheCallAndTheLastErrorAndKeepsIt)
+{
+    LogCapture log;
+    errno = EACCES;
+    vyk::ReportSystemError("open");
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(log.All(), std::string("open: ") + strerror(EACCES) + "\n");
 }
 
 TEST(CommandRunnerTest, AProgramEndedByASignalDidNotExit)

@@ -161,6 +161,55 @@ TEST(SettingsStoreTest, LargeFileIsReadWhole)
     EXPECT_EQ(number, 2u);
 }
 
+// Every lookup walked every key and value before it: doubling the settings of a file at most doubles
+// the names compared in reading it.
+TEST(SettingsStoreTest, ReadingAFileComparesNamesInWorkCloseToLinearInItsSize)
+{
+    uint64_t work[2];
+    for (int size = 0; size < 2; ++size) {
+        const int keys = 512 << size;
+        std::string text;
+        for (int i = 0; i < keys; ++i)
+            text += "[Key " + std::to_string(i) + "]\n\"Value\"=dword:00000001\n";
+        vyk::SettingsStore store;
+        const uint64_t before = vyk::SettingsStore::NamesCompared();
+        store.LoadText(S(text));
+        work[size] = vyk::SettingsStore::NamesCompared() - before;
+        uint32_t value = 0;
+        EXPECT_TRUE(store.QueryDword(("KEY " + std::to_string(keys - 1)).c_str(), "value", &value));
+    }
+    RecordProperty("namesCompared", std::to_string(work[0]) + " then " + std::to_string(work[1]));
+    EXPECT_LE(work[1], 2 * work[0]) << work[0] << " then " << work[1];
+}
+
+TEST(SettingsStoreTest, AStoreHoldsAtMostItsLimitOfKeysAndValuesAndSaysSo)
+{
+    LogCapture log;
+    std::string text;
+    for (int i = 0; i < vyk::SettingsStore::kMaxEntries; ++i)
+        text += "[K" + std::to_string(i) + "]\n\"V\"=dword:00000001\n";
+    vyk::SettingsStore store(S("limit.reg"));
+    store.LoadText(S(text));
+    const int32_t keys = vyk::SettingsStore::kMaxEntries / 2;
+    EXPECT_TRUE(store.HasKey(("K" + std::to_string(keys - 1)).c_str()));
+    EXPECT_FALSE(store.HasKey(("K" + std::to_string(keys)).c_str()));
+    EXPECT_TRUE(log.Has({"no room for the key 'K2048' in 'limit.reg'", "at most 4096"})) << log.All();
+    EXPECT_EQ(log.Count("SettingsStore"), 1) << "said once, not for every line after it";
+
+    // Values already there may still change; new ones are refused.
+    uint32_t value = 0;
+    store.SetDword("K0", "V", 7);
+    EXPECT_TRUE(store.QueryDword("K0", "V", &value));
+    EXPECT_EQ(value, 7u);
+    store.SetDword("K0", "New", 1);
+    EXPECT_FALSE(store.QueryDword("K0", "New", &value));
+
+    // What the store kept reads back the same.
+    vyk::SettingsStore again;
+    again.LoadText(store.SaveText());
+    EXPECT_EQ(again.SaveText(), store.SaveText());
+}
+
 TEST(SettingsStoreTest, FailedSaveIsReportedAndLeavesTheFileAsItWas)
 {
     ScratchFolder folder;
@@ -195,7 +244,11 @@ TEST(SettingsStoreTest, AFileThatCouldNotBeReadIsNotWrittenOver)
     EXPECT_TRUE(log.Has({"SettingsStore::Load: cannot read '", path.c_str()}));
     store.SetDword("Key", "A", 1);
     EXPECT_FALSE(store.Save());
-    EXPECT_TRUE(log.Has({"SettingsStore::Save: '", path.c_str(), "' could not be read"}));
+    EXPECT_FALSE(store.Save()) << "the program saves several times a run; it is said once";
+    int said = 0;
+    for (const std::string& line : log.lines)
+        said += line.find("' could not be read, so it is not written over") != std::string::npos;
+    EXPECT_EQ(said, 1) << log.All();
     char target[64] = {};
     EXPECT_EQ(readlink(path.c_str(), target, sizeof target - 1), ssize_t(strlen("settings.reg")));
 

@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <csignal>
+
 namespace {
 
 // Takes events until one of the message arrives or a second has passed.
@@ -37,6 +39,19 @@ TEST(MainWindowTest, CloseRequestsAndQuitSignalsBecomeCloseMessages)
     EXPECT_FALSE(window.Exists());
     vyk::WindowEvent none;
     EXPECT_FALSE(window.PollEvent(&none));
+}
+
+// A terminal's hang-up ends the game as a termination request does, through the normal shutdown.
+TEST(MainWindowTest, HangUpAndTerminationSignalsBecomeCloseMessages)
+{
+    vyk::MainWindow window;
+    ASSERT_TRUE(window.Create("Ashgrave 2", 320, 200, false));
+    for (int signal : {SIGTERM, SIGHUP}) {
+        raise(signal);
+        vyk::WindowEvent taken;
+        EXPECT_TRUE(WaitFor(window, vyk::kWindowClose, &taken)) << signal;
+    }
+    window.Destroy();
 }
 
 // A windowed game gets a window the desktop can move and close, of the size asked for; full screen

@@ -95,20 +95,22 @@ void AnimScriptScanner::PushSource(std::unique_ptr<Source> source)
 int32_t AnimScriptScanner::Next()
 {
     m_value = AnimScriptTokenValue();
-    return m_opened ? AnimScriptRules::Next(m_rules) : 0;
+    return m_opened && !m_stopped ? AnimScriptRules::Next(m_rules) : 0;
 }
 
-int32_t AnimScriptScanner::ReadInput(char* buffer, size_t size)
+int32_t AnimScriptScanner::ReadInput(char* buffer, size_t size, size_t carried)
 {
+    m_carriedBytes += int64_t(carried);
     Source& source = *m_sources[m_depth];
     if (source.reader) {
-        // A piece of carriage returns alone reads as nothing although the file goes on.
-        while (!source.reader->AtEnd()) {
-            source.reader->Read(buffer, int32_t(size < 65536 ? size : 65536));
-            if (source.reader->BytesRead() > 0)
-                return source.reader->BytesRead();
+        // Pieces fill the room whole (the reader drops carriage returns, so a piece may come back short).
+        const size_t room = size < size_t(INT32_MAX) ? size : size_t(INT32_MAX);
+        size_t filled = 0;
+        while (filled < room && !source.reader->AtEnd()) {
+            source.reader->Read(buffer + filled, int32_t(room - filled));
+            filled += size_t(source.reader->BytesRead());
         }
-        return 0;
+        return int32_t(filled);
     }
     const size_t count = source.size - source.position < size ? source.size - source.position : size;
     memcpy(buffer, source.text + source.position, count);
@@ -139,19 +141,19 @@ bool AnimScriptScanner::Include(const char* name)
     if (strlen(name) > size_t(kMaxIncludeNameLength)) {
         m_compiler.Fail("Include name %.40s... longer than %d characters in file %s at line %d\n", name,
                         kMaxIncludeNameLength, m_compiler.FileText(), m_compiler.Line());
-        return false;
+        return Stop();
     }
     if (!IsContainedName(name)) {
         m_compiler.Fail("Include %s is not below the entity-template folder in file %s at line %d\n", name,
                         m_compiler.FileText(), m_compiler.Line());
-        return false;
+        return Stop();
     }
     ResourceManager* resources = ResourceManager::Instance();
     FileSystem* files = FileSystem::Default();
     if (!m_includesAllowed || !resources || !files) {
         m_compiler.Fail("Unable to open include file %s in file %s at line %d\n", name, m_compiler.FileText(),
                         m_compiler.Line());
-        return false;
+        return Stop();
     }
     String path = resources->GetRootPath();
     path += resources->GetTypeDirectory(kResourceEntityTemplate);
@@ -160,20 +162,26 @@ bool AnimScriptScanner::Include(const char* name)
         return false;
     if (m_depth >= kMaxIncludeDepth) {
         m_compiler.Fail("Includes nested too deeply in file %s at line %d\n", m_compiler.FileText(), m_compiler.Line());
-        return false;
+        return Stop();
     }
     auto source = std::make_unique<Source>();
     source->reader = std::make_unique<FileReader>(path);
     if (source->reader->Failed()) {
         m_compiler.Fail("Unable to open include file %s in file %s at line %d\n", path.CText(), m_compiler.FileText(),
                         m_compiler.Line());
-        return false;
+        return Stop();
     }
     source->file = path;
     m_sources[m_depth]->savedLine = m_compiler.Line();
     PushSource(std::move(source));
     m_compiler.SetPosition(path, 1);
     return true;
+}
+
+bool AnimScriptScanner::Stop()
+{
+    m_stopped = true;
+    return false;
 }
 
 bool AnimScriptScanner::EndOfFile()

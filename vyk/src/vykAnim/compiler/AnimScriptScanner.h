@@ -27,7 +27,8 @@ constexpr float kSecondsPerFrame = 0.033333335f;
 // flex rules of AnimScriptRules.l: the longest match wins, and the earlier rule between matches of one
 // length. Names come back lower-cased; labels get the compiler's extern name as a suffix. The scanner
 // keeps the compiler's file and line current. Include names are resolved below the entity-template folder
-// only; an include that cannot be followed is a compile error, never the end of the program.
+// only; an include that cannot be followed is a compile error that ends the scan, never the end of the
+// program.
 class AnimScriptScanner {
 public:
     static constexpr int32_t kMaxTokenLength = 99;
@@ -44,15 +45,22 @@ public:
     AnimScriptScanner(const AnimScriptScanner&) = delete;
     AnimScriptScanner& operator=(const AnimScriptScanner&) = delete;
 
-    // The next token, 0 at the end of the main file.
+    // The next token, 0 at the end of the main file or once an include could not be followed: the
+    // compile has failed then, and a file that includes itself must not be read again and again.
     int32_t Next();
+    bool Stopped() const { return m_stopped; }
     const AnimScriptTokenValue& Value() const { return m_value; }
     bool Opened() const { return m_opened; }
     // Whether included files may be read at all; a scanner of untrusted bytes alone refuses them.
     void AllowIncludes(bool allow) { m_includesAllowed = allow; }
 
-    // The rules' actions.
-    int32_t ReadInput(char* buffer, size_t size);
+    // Bytes of unfinished tokens that refills carried to the start of the buffer, which the rules then
+    // scan again: the scan's work beyond one pass over the text. For tests.
+    int64_t CarriedBytes() const { return m_carriedBytes; }
+
+    // The rules' actions. ReadInput fills buffer with up to size bytes; carried bytes of an unfinished
+    // token stand before it.
+    int32_t ReadInput(char* buffer, size_t size, size_t carried);
     void NewLine();
     void BeginInclude(bool optional, bool templateOnly);
     // Opens the named include; true when its text is to be scanned next.
@@ -71,6 +79,8 @@ private:
     struct Source;
 
     void Start(const String& file);
+    // Ends the scan after an include that failed the compile; always false.
+    bool Stop();
     void PushSource(std::unique_ptr<Source> source);
 
     AnimScriptCompiler& m_compiler;
@@ -85,6 +95,8 @@ private:
     bool m_optionalInclude = false;
     bool m_includesAllowed = true;
     bool m_opened = false;
+    bool m_stopped = false;
+    int64_t m_carriedBytes = 0;
 };
 
 } // namespace vyk

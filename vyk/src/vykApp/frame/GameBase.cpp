@@ -147,6 +147,9 @@ void GameBase::ResetFrameTimer()
 void GameBase::DeclareOptionRanges(OptionStore& options)
 {
     options.SetIntRange(kFrameLimitOption, 0, INT32_MAX);
+    for (uint32_t number = 0; const DebugFlagGroup* group = DebugFlags::CoreGroup(number); ++number)
+        for (uint32_t flag = 0; flag < group->count; ++flag)
+            options.SetIntRange((group->name + "\\" + group->flags[flag].name).CText(), 0, 1);
 }
 
 void GameBase::Run()

@@ -38,7 +38,7 @@ public:
     // Stores the game's option defaults; every later source of options overrides them.
     virtual void SetConfigDefaults() = 0;
     // Declares the ranges of the main loop's own options on the store, before any source is read, so
-    // that a value outside them is refused ("FrameLimit" takes 0 and up).
+    // that a value outside them is refused ("FrameLimit" takes 0 and up, the core's debug flags 0 or 1).
     static void DeclareOptionRanges(OptionStore& options);
     virtual void Deactivate() { m_active = false; }
     virtual void Activate() { m_active = true; }

@@ -34,6 +34,18 @@ int SetupWithoutDialog(int, bool setupOnly)
 
 SetupFunction g_setup = SetupWithoutDialog;
 
+// "-setup" counts only as the whole command line; among other words it would be passed over in silence.
+void ReportSetupAmongOtherWords()
+{
+    for (int i = 1; i < g_argc; ++i) {
+        if (strcasecmp(g_argv[i], "-setup") == 0) {
+            DebugPrint("PosixSystem::Run: '%s' shows the setup dialog only when it is the whole command line; "
+                       "starting the game\n", g_argv[i]);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 void CreateSystem()
@@ -148,9 +160,17 @@ int PosixSystem::Run()
         return 0;
     }
     const bool setupOnly = strcasecmp(CommandLineText().CText(), "-setup") == 0;
+    if (!setupOnly)
+        ReportSetupAmongOtherWords();
     if (g_setup(1, setupOnly) == 0) {
         ReleaseStartup(false);
         return 0;
+    }
+    // Said when the options were read; going on would only add errors about files under a root that
+    // is not there.
+    if (!PosixArgs::Instance()->HasDataFolder()) {
+        ReleaseStartup(false);
+        return 1;
     }
     CreateFileSystemManager(Args::GetString("Volume", Args::EmptyString));
     CreateMainWindow();

@@ -13,8 +13,8 @@ class SetupUi;
 
 // Control ids of the setup dialogs.
 enum SetupControlId : int32_t {
-    kIdOk = 1,
-    kIdCancel = 2,
+    kIdOk = DialogForm::kDefaultButton,
+    kIdCancel = DialogForm::kCancelButton,
     kIdWindowed = 1002,
     kIdAdapterList = 1003,
     kIdModeList = 1005,

@@ -85,7 +85,8 @@ bool PcSettings::Load()
             store->QueryBinary(kKey, value.name, FieldOf(value), value.size);
         }
     }
-    MouseFactor = std::pow(1.5f, float(g_current.MouseSensitivity - 10)) + 0.1f;
+    // Any stored number is taken: the difference is made in 64 bits, where the smallest one cannot overflow.
+    MouseFactor = std::pow(1.5f, float(int64_t(g_current.MouseSensitivity) - 10)) + 0.1f;
     return true;
 }
 

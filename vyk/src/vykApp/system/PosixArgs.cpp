@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 namespace vyk {
 
@@ -93,6 +94,11 @@ void PosixArgs::NoteKnown(const char* name) const
         m_known.Insert(String::FromText(name));
 }
 
+bool PosixArgs::TypedOnCommandLine(const char* name) const
+{
+    return m_typed.Contains(String::FromText(name));
+}
+
 bool PosixArgs::FindInt(const char* name, int32_t* value) const
 {
     NoteKnown(name);
@@ -110,6 +116,8 @@ void PosixArgs::SetInt(const char* name, int32_t value)
     MemoryOptionStore::SetInt(name, value);
     NoteKnown(name);
     ++m_setCount;
+    if (m_readingCommandLine)
+        m_typed.Insert(String::FromText(name));
     if (m_loaded)
         m_changed[String::FromText(name)] = true;
 }
@@ -119,6 +127,8 @@ void PosixArgs::SetString(const char* name, const String& value)
     MemoryOptionStore::SetString(name, value);
     NoteKnown(name);
     ++m_setCount;
+    if (m_readingCommandLine)
+        m_typed.Insert(String::FromText(name));
     if (m_loaded)
         m_changed[String::FromText(name)] = false;
 }
@@ -142,8 +152,10 @@ bool PosixArgs::Load(const SettingsStore* store)
 void PosixArgs::ReadCommandLine()
 {
     m_words.Clear();
+    m_typed.Clear();
     for (int i = 1; i < m_argc; ++i)
         SplitArgument(m_argv[i], m_words);
+    m_readingCommandLine = true;
     for (const String& word : m_words) {
         if (word.Length() < 2 || word[0] != '-' || word.FindCText("=", 0) == String::kNotFound)
             continue;
@@ -155,6 +167,7 @@ void PosixArgs::ReadCommandLine()
         }
         ParseOptionText(word.CText() + 1, word.Length() - 1, "the command line", false);
     }
+    m_readingCommandLine = false;
 }
 
 void PosixArgs::ReportUnknownOptions()
@@ -181,15 +194,32 @@ void PosixArgs::ReportUnknownOptions()
     }
 }
 
+namespace {
+
+// A path of the program's key; a value of another kind there is reported and left alone.
+bool QueryPath(const SettingsStore& store, const String& key, const char* name, String* path)
+{
+    if (store.QueryText(key.CText(), name, path))
+        return true;
+    if (const Array<SettingsStore::Value>* values = store.Values(key.CText()))
+        for (const SettingsStore::Value& value : *values)
+            if (strcasecmp(value.name.CText(), name) == 0)
+                DebugPrint("PosixArgs::Load: '%s' in the settings file '%s' is not a text in double quotes; "
+                           "it is ignored\n", name, store.Path().CText());
+    return false;
+}
+
+} // namespace
+
 void PosixArgs::ReadSettingsStore(const SettingsStore& store)
 {
     String path;
-    if (store.QueryText(m_programKey.CText(), "InstallPath", &path)) {
+    if (QueryPath(store, m_programKey, "InstallPath", &path)) {
         if (path.Length() > 1 && path[path.Length() - 1] == '/')
             path.Resize(path.Length() - 1, ' ');
         m_installPath = path;
     }
-    if (store.QueryText(m_programKey.CText(), "MoviePath", &path)) {
+    if (QueryPath(store, m_programKey, "MoviePath", &path)) {
         if (!path.IsEmpty() && path[path.Length() - 1] != '/')
             path.AppendCText("/data");
         m_moviePath = path;
@@ -239,8 +269,11 @@ void PosixArgs::ReadOptionFile()
 {
     const String folder = InFull(DataFolder());
     const String path = folder + "/" + kOptionFile;
-    if (!HostFiles::IsDirectory(folder)) {
-        DebugPrint("PosixArgs::Load: there is no data folder '%s'; running on the default options\n", folder.CText());
+    m_hasDataFolder = HostFiles::IsDirectory(folder);
+    if (!m_hasDataFolder) {
+        DebugPrint("PosixArgs::Load: there is no data folder '%s'; the game cannot start without it: start it in "
+                   "the folder that holds data/, or name that folder in \"InstallPath\" of the settings file\n",
+                   folder.CText());
         return;
     }
     const String name = String::FromText(kOptionFile);

@@ -23,7 +23,8 @@ class SettingsStore;
 //   3. the command line: every word "-Name=value" is read as an option-file line "Name=value".
 // Every source goes through the store's checks, so a value that does not suit its option is reported
 // with its source and the option keeps what it had. A missing data folder or option file, or an option
-// file that sets nothing, is reported with the path looked for; the program goes on with the defaults.
+// file that sets nothing, is reported with the path looked for; without a data folder the game cannot
+// start (HasDataFolder), else the program goes on with the defaults.
 // Save writes the options that were set after loading (debug flags switched in the console, for
 // example) back into the options key, so that they hold again at the next start; options that came
 // from the defaults, the command line or the option file are never written.
@@ -69,11 +70,14 @@ public:
 
     int32_t WordCount() const override { return m_words.Count(); }
     const String& Word(int32_t index) const override { return m_words[index]; }
+    bool TypedOnCommandLine(const char* name) const override;
     bool FindInt(const char* name, int32_t* value) const override;
     bool FindString(const char* name, String* value) const override;
     void SetInt(const char* name, int32_t value) override;
     void SetString(const char* name, const String& value) override;
 
+    // Whether Load found the data folder below the install path; the game cannot start without it.
+    bool HasDataFolder() const { return m_hasDataFolder; }
     const String& ProgramKey() const { return m_programKey; }
     const String& ConfigKey() const { return m_configKey; }
 
@@ -102,12 +106,16 @@ private:
     String m_saveFolder;
     bool m_loaded = false;
     bool m_loading = false;
+    bool m_readingCommandLine = false;
+    bool m_hasDataFolder = false;
     // Options set by any source or by code, counted to tell an option file that sets nothing.
     uint32_t m_setCount = 0;
     // The options set since Load, each with whether it was last set as an integer.
     Map<String, bool> m_changed;
     // The names the program set or asked for outside Load.
     mutable Set<String> m_known;
+    // The names the command line set.
+    Set<String> m_typed;
 };
 
 } // namespace vyk

@@ -39,6 +39,13 @@ PosixHDAudioFile::PosixHDAudioFile(const String& name, PosixHDFileSystem& fileSy
         m_sharedFile = true;
         *ok = archive->Find(Symbol::FromString(name), ArchiveTag::FromText(ArchiveFile::kStreamTag), &m_startSector,
                             &m_size);
+        // A damaged directory may place an entry past the data: reading it would find nothing, and the
+        // reader would blame the stream's own contents.
+        if (*ok && DataStart() + m_size > AsyncRead::FileLength(m_file)) {
+            DebugPrint("PosixHDAudioFile::Open: the entry '%s' runs past the end of the archive '%s'\n", name.CText(),
+                       archive->Name().CText());
+            *ok = false;
+        }
         return;
     }
     String hostPath;

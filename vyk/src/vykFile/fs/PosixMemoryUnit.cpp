@@ -17,8 +17,7 @@ String AbsoluteFolder(const String& directory)
 {
     PathName path;
     path.Parse(directory);
-    if (path.IsRelative())
-        path.MakeAbsoluteFrom(PathName::FromDirectory(HostFiles::CurrentDirectory()));
+    path.MakeAbsolute();
     String folder = path.GetFullPath();
     if (folder.IsEmpty() || folder[folder.Length() - 1] != '/')
         folder.AppendCText("/");

@@ -1,6 +1,5 @@
 #include "vykFile/resource/SourceControl.h"
 
-#include "platform/files/HostFiles.h"
 #include "platform/process/CommandRunner.h"
 #include "vykSys/debug/Options.h"
 #include "vykSys/log/DebugLog.h"
@@ -33,7 +32,7 @@ bool IsReadOnly(const String& path)
     // Parsed first, so that a path written with backslashes names the same file.
     PathName name;
     name.Parse(path);
-    return vyk::HostFiles::IsReadOnly(name.GetFullPath());
+    return (name.GetAttributes() & PathName::kReadOnly) != 0;
 }
 
 // The path as the client's argument: a name that starts with '-' would be read as an option, so it is

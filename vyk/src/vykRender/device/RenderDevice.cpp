@@ -129,7 +129,7 @@ bool RenderDevice::WriteTextureResizeReport()
     for (const TextureResize& record : m_textureResizes) {
         char line[kReportLineSize];
         const int length = snprintf(line, sizeof line, "%s is rescaled from %dx%d to %dx%d\n", record.name.CText(),
-                                    record.sourceWidth, record.sourceHeight, record.newWidth, record.newHeight);
+                                    record.width, record.height, record.pow2Width, record.pow2Height);
         // A cut line still ends its line.
         if (length >= kReportLineSize)
             line[kReportLineSize - 2] = '\n';
@@ -155,10 +155,10 @@ bool RenderDevice::ProjectToScreen(const Vec3&, Vec3*) const
 
 void RenderDevice::SetWireframeColor(const Vec4&) {}
 
-void RenderDevice::AddTextureResize(const Symbol& name, int32_t sourceWidth, int32_t sourceHeight, int32_t newWidth,
-                                    int32_t newHeight)
+void RenderDevice::AddTextureResize(const Symbol& name, int32_t width, int32_t height, int32_t pow2Width,
+                                    int32_t pow2Height)
 {
-    m_textureResizes.Add(TextureResize{name, sourceWidth, sourceHeight, newWidth, newHeight});
+    m_textureResizes.Add(TextureResize{name, width, height, pow2Width, pow2Height});
 }
 
 void RenderDevice::SetBuilders(RenderModelBuilder* modelBuilder, SpriteBuilder* spriteBuilder)

@@ -30,13 +30,13 @@ class Viewport;
 struct ImageDescription;
 struct TiledVertex;
 
-// A texture whose sides were not powers of two, and the size the device scaled it to.
+// A texture whose sides were not powers of two, and the power-of-two size the device scaled it to.
 struct TextureResize {
     Symbol name;
-    int32_t sourceWidth = 0;
-    int32_t sourceHeight = 0;
-    int32_t newWidth = 0;
-    int32_t newHeight = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t pow2Width = 0;
+    int32_t pow2Height = 0;
 };
 
 // A line of a debug overlay, shaded from colour A at point A to colour B at point B.
@@ -211,8 +211,7 @@ public:
     SpriteBuilder* GetSpriteBuilder() const { return m_spriteBuilder.get(); }
 
     // Made for every texture whose sides are not powers of two.
-    void AddTextureResize(const Symbol& name, int32_t sourceWidth, int32_t sourceHeight, int32_t newWidth,
-                          int32_t newHeight);
+    void AddTextureResize(const Symbol& name, int32_t width, int32_t height, int32_t pow2Width, int32_t pow2Height);
     const Array<TextureResize>& TextureResizes() const { return m_textureResizes; }
     // Debug code of any subsystem appends segments; they are kept until the device goes.
     void AddDebugSegment(const DebugSegment& segment) { m_debugSegments.Add(segment); }

@@ -85,7 +85,8 @@ bool IsKey(std::string_view word, const char* key)
 
 void FontDescription::Parse(const char* text, size_t length)
 {
-    const size_t end = strnlen(text, length);
+    // An empty file has no bytes to point at.
+    const size_t end = text ? strnlen(text, length) : 0;
     size_t position = 0;
     while (position < end) {
         const char* lineEnd = static_cast<const char*>(std::memchr(text + position, '\n', end - position));

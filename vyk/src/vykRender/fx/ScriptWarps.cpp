@@ -266,7 +266,7 @@ void SetTargetFlag(EffectTarget* target, bool set)
 
 } // namespace
 
-bool ScriptWarps::SetEffect(int32_t type, EffectTarget* target, const float numbers[5])
+bool ScriptWarps::FullScreenFxNatives(int32_t type, EffectTarget* target, const float numbers[5])
 {
     if (type < 0 || type > kMaxType) {
         DebugPrint("FullScreenFxNatives: there is no full-screen effect of type %d\n", type);
@@ -310,7 +310,7 @@ bool ScriptWarps::SetEffect(int32_t type, EffectTarget* target, const float numb
     return true;
 }
 
-void ScriptWarps::SetTimeOffset(float offset)
+void ScriptWarps::SetFullScreenFxTime(float offset)
 {
     g_state.timeOffset = offset;
 }

@@ -29,9 +29,9 @@ constexpr int32_t kMaxType = 10;
 // same type again only takes the new target and numbers, and the running effect goes on with them. A
 // type outside 0 to 10 is refused with a message and changes nothing. The target (or null) is not owned;
 // it must stay until the next call replaces it.
-bool SetEffect(int32_t type, EffectTarget* target, const float numbers[5]);
+bool FullScreenFxNatives(int32_t type, EffectTarget* target, const float numbers[5]);
 // Added to every warp time the script warps' vertex functions see.
-void SetTimeOffset(float offset);
+void SetFullScreenFxTime(float offset);
 int32_t CurrentType();
 // Back to no effect and no target, without touching the device (for start-up and tests).
 void Reset();

@@ -8,6 +8,7 @@
 #include "vykSys/math/Vec4.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace vyk {
 
@@ -34,22 +35,78 @@ void BatcherTextQueue::QueueQuad(uint32_t state, const TiledVertex vertices[4], 
     m_quads.QueueQuad(state, vertices, indices, depth);
 }
 
-void BatcherTextQueue::QueueScreenQuad(int32_t textureKey, const ProcessedVertex vertices[4], const uint16_t*)
+ProcessedVertex* BatcherTextQueue::BeginScreenVertices(int32_t vertexCount, int32_t* first)
 {
-    // Screen quads sample the first stage only.
-    if (textureKey < 0 || textureKey >= TextureSlots::kPoolSize)
+    if (m_screenSpent) {
+        m_screenCount = 0;
+        m_screenSpent = false;
+    }
+    if (vertexCount < 0 || vertexCount > kScreenVertices - m_screenCount)
+        return nullptr;
+    *first = m_screenCount;
+    return m_screenVertices + m_screenCount;
+}
+
+void BatcherTextQueue::EndScreenVertices(const ProcessedVertex* end)
+{
+    const std::ptrdiff_t written = end - m_screenVertices;
+    if (written >= m_screenCount && written <= kScreenVertices)
+        m_screenCount = int32_t(written);
+}
+
+uint16_t* BatcherTextQueue::AllocScreenIndices(int32_t textureKey, int32_t indexCount)
+{
+    if (indexCount < 0 || indexCount > kScreenIndices)
+        return nullptr;
+    m_screenKey = textureKey;
+    m_screenIndexRoom = indexCount;
+    return m_screenIndices;
+}
+
+void BatcherTextQueue::EndScreenIndices(const uint16_t* end)
+{
+    const std::ptrdiff_t used = end - m_screenIndices;
+    const int32_t room = m_screenIndexRoom;
+    m_screenIndexRoom = 0;
+    if (used < 0 || used > room)
         return;
+    m_screenSpent = true;
+    // Screen quads sample the first stage only.
+    if (m_screenKey < 0 || m_screenKey >= TextureSlots::kPoolSize)
+        return;
+    // Each six indices are a quad's two triangles: its four corners are the four vertices they name.
+    for (std::ptrdiff_t at = 0; at + 6 <= used; at += 6) {
+        const ProcessedVertex* corners[4] = {};
+        int32_t found = 0;
+        for (int32_t k = 0; k < 6; ++k) {
+            const uint16_t index = m_screenIndices[at + k];
+            if (index >= m_screenCount)
+                return;
+            const ProcessedVertex* vertex = m_screenVertices + index;
+            if (std::find(corners, corners + found, vertex) != corners + found)
+                continue;
+            if (found == 4)
+                return;
+            corners[found++] = vertex;
+        }
+        if (found == 4)
+            DrawScreenQuad(m_screenKey, corners);
+    }
+}
+
+void BatcherTextQueue::DrawScreenQuad(int32_t textureKey, const ProcessedVertex* const corners[4])
+{
     // The device's screen quad takes its corners top-left, top-right, bottom-left, bottom-right, in -1..1
     // from the top-left corner; the rectangle's corners are found by position, whatever their order here.
     int32_t order[4] = {0, 1, 2, 3};
-    std::sort(order, order + 4, [vertices](int32_t a, int32_t b) {
-        const ProcessedVertex& p = vertices[a];
-        const ProcessedVertex& q = vertices[b];
+    std::sort(order, order + 4, [corners](int32_t a, int32_t b) {
+        const ProcessedVertex& p = *corners[a];
+        const ProcessedVertex& q = *corners[b];
         return p.y != q.y ? p.y < q.y : p.x < q.x;
     });
     TiledVertex quad[4];
     for (int32_t k = 0; k < 4; ++k) {
-        const ProcessedVertex& from = vertices[order[k]];
+        const ProcessedVertex& from = *corners[order[k]];
         quad[k] = TiledVertex{from.x / kFrameCentreX - 1.0f, from.y / kFrameCentreY - 1.0f, 0.0f, from.color, from.u,
                               from.v};
     }

@@ -15,8 +15,8 @@ class RenderDevice;
 class SpriteQueue;
 
 // Where the device's text goes: glyph quads into the frame's 24-byte vertices and depth-sorted
-// triangles, placed in view space through the scales of the device's projection, and pictures into the
-// frame's screen quads, in pixels.
+// triangles, placed in view space through the scales of the device's projection, and pictures through the
+// screen vertex stream and the screen queue, in pixels.
 class TextQueue {
 public:
     // The two triangles of a quad's four vertices, as both queues take them.
@@ -30,16 +30,27 @@ public:
     // Four view-space vertices and six indices (relative to the first vertex) under the state key, sorted
     // at depth.
     virtual void QueueQuad(uint32_t state, const TiledVertex vertices[4], const uint16_t indices[6], float depth) = 0;
-    // Four pre-transformed vertices (x and y in pixels of the 640 by 480 frame, y down) of an axis-aligned
-    // quad and its six indices, drawn over the picture with the texture of the key.
-    virtual void QueueScreenQuad(int32_t textureKey, const ProcessedVertex vertices[4], const uint16_t indices[6]) = 0;
+    // The screen vertex stream: room for vertexCount pre-transformed vertices (x and y in pixels of the 640
+    // by 480 frame, y down) and the stream index of the first; null when the stream has no room.
+    // EndScreenVertices takes the position after the last vertex written.
+    virtual ProcessedVertex* BeginScreenVertices(int32_t vertexCount, int32_t* first) = 0;
+    virtual void EndScreenVertices(const ProcessedVertex* end) = 0;
+    // The screen queue: room for indexCount stream indices, two triangles to an axis-aligned quad, drawn over
+    // the picture with the texture of the key; null when there is none. EndScreenIndices takes the position
+    // after the last index and queues the quads.
+    virtual uint16_t* AllocScreenIndices(int32_t textureKey, int32_t indexCount) = 0;
+    virtual void EndScreenIndices(const uint16_t* end) = 0;
 };
 
 // The device's text queue: glyph quads go through its sprite queue, the scales come from the frame
-// batching's projection, screen quads become the device's screen quads (which draw a texture of the
-// first bank only).
+// batching's projection, the screen queue's quads become the device's screen quads (which draw a texture
+// of the first bank only). The screen stream's vertices are spent once indices into them have been queued:
+// the next BeginScreenVertices starts the stream again at index 0.
 class BatcherTextQueue : public TextQueue {
 public:
+    static constexpr int32_t kScreenVertices = 256;
+    static constexpr int32_t kScreenIndices = kScreenVertices / 4 * 6;
+
     BatcherTextQueue(SpriteQueue& quads, const FrameBatcher& batcher, RenderDevice& screen)
         : m_quads(quads), m_batcher(batcher), m_screen(screen)
     {
@@ -48,12 +59,23 @@ public:
     bool IsInitialised() const override;
     void GetProjectionScales(float* scaleX, float* scaleY) const override;
     void QueueQuad(uint32_t state, const TiledVertex vertices[4], const uint16_t indices[6], float depth) override;
-    void QueueScreenQuad(int32_t textureKey, const ProcessedVertex vertices[4], const uint16_t indices[6]) override;
+    ProcessedVertex* BeginScreenVertices(int32_t vertexCount, int32_t* first) override;
+    void EndScreenVertices(const ProcessedVertex* end) override;
+    uint16_t* AllocScreenIndices(int32_t textureKey, int32_t indexCount) override;
+    void EndScreenIndices(const uint16_t* end) override;
 
 private:
+    void DrawScreenQuad(int32_t textureKey, const ProcessedVertex* const corners[4]);
+
     SpriteQueue& m_quads;
     const FrameBatcher& m_batcher;
     RenderDevice& m_screen;
+    ProcessedVertex m_screenVertices[kScreenVertices] = {};
+    int32_t m_screenCount = 0;
+    bool m_screenSpent = false;
+    uint16_t m_screenIndices[kScreenIndices] = {};
+    int32_t m_screenKey = 0;
+    int32_t m_screenIndexRoom = 0; // of the open AllocScreenIndices request
 };
 
 // A font's text as glyph quads: each quad lies at view depth 4 where the device's projection shows it

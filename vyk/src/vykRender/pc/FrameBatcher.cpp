@@ -491,6 +491,18 @@ void FrameBatcher::SubmitScreenQuads(int32_t slot, const ScreenQuadVertex* verti
     }
 }
 
+void FrameBatcher::DrawScreenTriangles(const ProcessedVertex* vertices, int32_t vertexCount,
+                                       const uint16_t* indices, int32_t indexCount)
+{
+    if (vertexCount <= 0 || indexCount < 3)
+        return;
+    GfxDevice& gfx = m_device.Gfx();
+    const VertexBufferRecord* record = CurrentRecord(kProcessedTexturedSet);
+    gfx.SetVertexData(record->buffer, vertices, vertexCount * int32_t(sizeof(ProcessedVertex)));
+    gfx.SetIndexData(1, indices, indexCount);
+    gfx.DrawIndexed(GfxPrimitive::TriangleList, record->buffer, record->layout, 1, 0, indexCount / 3);
+}
+
 void FrameBatcher::SetFrameMatrix(int32_t number)
 {
     Matrix transform;
@@ -649,6 +661,8 @@ void FrameBatcher::SubmitFrame(const FrameParams& params)
     DrawLists();
     gfx.SetRenderState(GfxRenderState::ZFunc, kCompareLessEqual);
     DrawSorted();
+    if (params.pass)
+        params.pass->DrawOverFrame();
     gfx.EndScene();
     if (blur)
         DrawBlurPass();

@@ -90,6 +90,14 @@ struct SortedTriangle {
     int32_t index = 0;  // of its three indices in the staging area
 };
 
+// A pass drawn over the frame's picture after its batches and before the motion-blur pass and the
+// presentation (a full-screen effect's warp).
+class FramePass {
+public:
+    virtual ~FramePass() = default;
+    virtual void DrawOverFrame() = 0;
+};
+
 // Sorts the records by key, ascending and stable: three counting passes over key bits 0-7, 8-15 and
 // 16-23 through the scratch array (of the same size).
 void SortTrianglesByKey(SortedTriangle* records, SortedTriangle* scratch, int32_t count);
@@ -128,6 +136,7 @@ public:
         bool blurActive = true;     // the window record's active flag
         bool motionBlur = false;    // the display setting
         float frameSeconds = 0.0f;
+        FramePass* pass = nullptr;  // drawn over the picture, or none
     };
 
     explicit FrameBatcher(PcDevice& device);
@@ -181,6 +190,11 @@ public:
 
     // Sorts, draws and presents the frame; nothing without a device or while it is lost.
     void SubmitFrame(const FrameParams& params);
+    // Draws a triangle list of pre-transformed vertices at once with the device's current states, for a
+    // frame pass: the frame's own processed vertices and sorted indices are drawn by then, and their
+    // buffers take the list.
+    void DrawScreenTriangles(const ProcessedVertex* vertices, int32_t vertexCount, const uint16_t* indices,
+                             int32_t indexCount);
 
     // What the frame holds so far.
     int32_t BatchCount() const { return m_batchCount; }

@@ -16,6 +16,7 @@
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/time/Timer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -133,8 +134,6 @@ void GlRenderDevice::EndFrame()
 {
     if (m_effect && m_effect->Update(float(double(m_frameTime) * 0.000001)))
         SetFullScreenFx(nullptr);
-    else if (m_effect && m_effect->GetKind() == FullScreenFx::kWarp)
-        RunWarpPass(*static_cast<const FullScreenWarp*>(m_effect.get()));
     m_frameTime = ElapsedMicroseconds(m_frameStamp);
     m_frameStamp = ReadCycleCounter();
     m_window.blurAmount = m_blurAmount;
@@ -153,6 +152,9 @@ void GlRenderDevice::UpdateDisplay()
     params.blurActive = m_window.active != 0;
     params.motionBlur = m_settings.MotionBlur != 0;
     params.frameSeconds = float(double(m_frameTime) * 0.000001);
+    // The warp is drawn over the finished picture, which it copies.
+    if (m_effect && m_effect->GetKind() == FullScreenFx::kWarp)
+        params.pass = this;
     m_batcher.SubmitFrame(params);
     // A new display size asked for is applied, and a lost device brought back, after the frame is shown.
     m_device.Revive();
@@ -393,22 +395,36 @@ bool GlRenderDevice::SetFullScreenFx(const FullScreenFx* effect)
     if (!m_settings.MotionBlur)
         return false;
     m_effect.reset();
-    if (effect && effect->GetKind() == FullScreenFx::kBlur) {
-        const auto* blur = static_cast<const FullScreenBlur*>(effect);
-        m_effect.reset(new (AllocKind::VykRender) FullScreenBlur(blur->amount));
-        m_blurAmount = int32_t(blur->amount * 128.0f) & 0xFF;
-    } else if (effect && effect->GetKind() == FullScreenFx::kWarp) {
-        const auto* warp = static_cast<const FullScreenWarp*>(effect);
-        auto* copy = new (AllocKind::VykRender) FullScreenWarp(warp->vertex, warp->parameter, warp->finished);
-        copy->time = warp->time;
-        m_effect.reset(copy);
-        const uint32_t grab = warp->parameter ? warp->parameter(kWarpGrabMode) : 0;
-        if (grab == 2 || grab == 3)
-            m_warpFirstPass = true;
-    }
+    if (effect)
+        m_effect.reset(CreateDeviceFullScreenFx(*effect));
     if (!m_effect)
         m_blurAmount = 128;
     return true;
+}
+
+FullScreenFxSh* GlRenderDevice::CreateDeviceFullScreenFx(const FullScreenFx& effect)
+{
+    if (effect.GetKind() == FullScreenFx::kBlur) {
+        const auto& blur = static_cast<const FullScreenBlur&>(effect);
+        m_blurAmount = int32_t(blur.amount * 128.0f) & 0xFF;
+        return new (AllocKind::VykRender) FullScreenBlur(blur.amount);
+    }
+    if (effect.GetKind() == FullScreenFx::kWarp) {
+        const auto& warp = static_cast<const FullScreenWarp&>(effect);
+        auto* copy = new (AllocKind::VykRender) FullScreenWarp(warp.vertex, warp.parameter, warp.finished);
+        copy->time = warp.time;
+        const uint32_t grab = warp.parameter ? warp.parameter(kWarpGrabMode) : 0;
+        if (grab == 2 || grab == 3)
+            m_warpFirstPass = true;
+        return copy;
+    }
+    return nullptr;
+}
+
+void GlRenderDevice::DrawOverFrame()
+{
+    if (m_effect && m_effect->GetKind() == FullScreenFx::kWarp)
+        RunWarpPass(*static_cast<const FullScreenWarp*>(m_effect.get()));
 }
 
 void GlRenderDevice::RunWarpPass(const FullScreenWarp& warp)
@@ -425,10 +441,10 @@ void GlRenderDevice::RunWarpPass(const FullScreenWarp& warp)
         answers[i] = warp.parameter(kAsked[i]);
     const uint32_t grab = answers[1], depthTest = answers[2], stencil = answers[3], alpha = answers[4];
     const uint32_t depthWrite = answers[6];
+    GfxTexture* effectTexture = m_device.BlurTarget();
 
     const auto grabFrame = [&](bool writeDepth) {
-        GfxTexture* target = m_device.BlurTarget();
-        if (!target || !gfx.SetRenderTarget(target))
+        if (!effectTexture)
             return;
         gfx.SetRenderState(GfxRenderState::SrcBlend, kBlendSrcAlpha);
         gfx.SetRenderState(GfxRenderState::DestBlend, kBlendInvSrcAlpha);
@@ -441,7 +457,7 @@ void GlRenderDevice::RunWarpPass(const FullScreenWarp& warp)
         gfx.SetStageState(0, GfxStageState::AddressU, kAddressClamp);
         gfx.SetStageState(0, GfxStageState::AddressV, kAddressClamp);
         gfx.SetRenderState(GfxRenderState::ZEnable, kZBuffer);
-        gfx.SetRenderTarget(nullptr);
+        gfx.CopyFrameToTexture(effectTexture);
     };
     if (grab == 1 || ((grab == 2 || grab == 3) && m_warpFirstPass))
         grabFrame(false);
@@ -467,9 +483,11 @@ void GlRenderDevice::RunWarpPass(const FullScreenWarp& warp)
     gfx.SetRenderState(GfxRenderState::ZFunc, depthTest ? kCompareLessEqual : kCompareAlways);
     if (depthWrite)
         gfx.SetRenderState(GfxRenderState::ZWrite, 1);
-    gfx.SetTexture(0, m_device.BlurTarget());
+    gfx.SetTexture(0, effectTexture);
     gfx.SetStageState(0, GfxStageState::AddressU, kAddressClamp);
     gfx.SetStageState(0, GfxStageState::AddressV, kAddressClamp);
+    if (effectTexture)
+        DrawWarpGrid(warp, answers[16], answers[17]);
     if (grab == 2 && !m_warpFirstPass)
         grabFrame(true);
     gfx.SetRenderState(GfxRenderState::StencilFunc, kCompareAlways);
@@ -478,6 +496,56 @@ void GlRenderDevice::RunWarpPass(const FullScreenWarp& warp)
     gfx.SetRenderState(GfxRenderState::StencilEnable, 1);
     m_batcher.ForgetStateWord();
     m_warpFirstPass = false;
+}
+
+void GlRenderDevice::DrawWarpGrid(const FullScreenWarp& warp, uint32_t columns, uint32_t rows)
+{
+    if (!warp.vertex)
+        return;
+    const auto side = [](uint32_t cells) { return int32_t(std::clamp<uint32_t>(cells, 1, kMaxWarpGridSide)); };
+    const int32_t across = side(columns);
+    const int32_t down = side(rows);
+    const float width = float(m_device.DisplayWidth());
+    const float height = float(m_device.DisplayHeight());
+    // The copied picture fills the effect texture's top-left corner, scaled down where the texture is
+    // smaller than the display.
+    const float uScale = std::min(width, float(m_device.BlurWidth())) / float(m_device.BlurWidth());
+    const float vScale = std::min(height, float(m_device.BlurHeight())) / float(m_device.BlurHeight());
+
+    m_warpVertices.Clear();
+    m_warpIndices.Clear();
+    for (int32_t j = 0; j <= down; ++j) {
+        for (int32_t i = 0; i <= across; ++i) {
+            const float u = float(i) / float(across);
+            const float v = float(j) / float(down);
+            // The depth is in front of everything unless the warp places it.
+            float depth = 0.0f, outU = u, outV = v, outW = 1.0f;
+            float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+            warp.vertex(u, v, warp.time, &depth, &outU, &outV, &outW, color);
+            const uint32_t packed = ColorChannelByte(color[3] * 255.0f) << 24 |
+                                    ColorChannelByte(color[0] * 255.0f) << 16 |
+                                    ColorChannelByte(color[1] * 255.0f) << 8 | ColorChannelByte(color[2] * 255.0f);
+            const float rhw = outW != 0.0f ? 1.0f / outW : 1.0f;
+            m_warpVertices.Add(
+                ProcessedVertex{outU * width, outV * height, depth, rhw, packed, 0, u * uScale, v * vScale});
+        }
+    }
+    const int32_t stride = across + 1;
+    for (int32_t j = 0; j < down; ++j) {
+        for (int32_t i = 0; i < across; ++i) {
+            const auto a = uint16_t(j * stride + i);
+            const auto b = uint16_t(a + 1);
+            const auto c = uint16_t(a + stride);
+            const auto d = uint16_t(c + 1);
+            for (const uint16_t index : {a, b, c, b, d, c})
+                m_warpIndices.Add(index);
+        }
+    }
+    // The grid is the effect texture modulated by its colours alone.
+    m_device.Gfx().SetTexture(1, nullptr);
+    m_device.Gfx().SetRenderState(GfxRenderState::FogEnable, 0);
+    m_batcher.DrawScreenTriangles(m_warpVertices.begin(), m_warpVertices.Count(), m_warpIndices.begin(),
+                                  m_warpIndices.Count());
 }
 
 TextRendererImpl& GlRenderDevice::StartedText()

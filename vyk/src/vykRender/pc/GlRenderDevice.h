@@ -40,12 +40,14 @@ struct WindowRecord {
 // messages are pumped by the frame device after EndFrame. Its pixmaps (PixmapImpl) and sprites
 // (SpriteBuilderImpl) hold on to the device's texture slots and sprite queue: they must go before the
 // device does. Models draw into the frame through its ModelDrawDevice side.
-class GlRenderDevice : public RenderDevice, public ModelDrawDevice {
+class GlRenderDevice : public RenderDevice, public ModelDrawDevice, private FramePass {
 public:
     static constexpr int32_t kTextCursorX = 48;
     static constexpr int32_t kTextCursorY = 24;
     static constexpr int32_t kLineStep = 24;
     static constexpr int32_t kVisibleListSize = 1024;
+    // A warp grid has at most this many cells a side, so that its vertices stay within 16-bit indices.
+    static constexpr int32_t kMaxWarpGridSide = 128;
 
     // The device must be open; the constructor runs Init.
     GlRenderDevice(PcDevice& device, PcSettings& settings);
@@ -113,8 +115,11 @@ public:
     // (a new display size applied and a lost device revived after).
     void ResetFrameBuffers() { m_batcher.ResetFrameBuffers(); }
     void UpdateDisplay();
-    // The states of a warp's pass, from the warp's parameters asked in their fixed order; a grab switches
-    // to the effect texture and back. The frame's state word is forgotten after.
+    // A warp's pass over the picture drawn so far: the states from the warp's parameters asked in their
+    // fixed order, the frame copied into the effect texture (the motion-blur target) before or after the
+    // pass as the grab mode says, and the grid of the warp's columns and rows drawn with the effect
+    // texture, each grid point placed and coloured by the warp's vertex function at the warp's time. The
+    // frame's state word is forgotten after. The frame submission runs it for the current warp.
     void RunWarpPass(const FullScreenWarp& warp);
     bool WarpFirstPass() const { return m_warpFirstPass; }
     // The fog the device draws with (colour bytes 0..255; view depths); nothing without a device.
@@ -127,28 +132,28 @@ public:
     const LightSet& Lights() const override { return m_lights; }
     bool IsOrthographic() const override { return m_orthographic; }
     uint32_t FrameNumber() const override { return m_frameNumber; }
-    bool GetTexturedVertexCursor(int32_t vertexCount, uint8_t** write, int32_t* first) override
+    bool BeginVertices24(int32_t vertexCount, uint8_t** write, int32_t* first) override
     {
         return m_batcher.GetTexturedVertexCursor(vertexCount, write, first);
     }
-    void AdvanceTexturedVertexCursor(const uint8_t* end) override { m_batcher.AdvanceTexturedVertexCursor(end); }
-    bool GetVertexCursorForState(uint32_t state, int32_t vertexCount, uint8_t** write, int32_t* first) override
+    void EndVertices24(const uint8_t* end) override { m_batcher.AdvanceTexturedVertexCursor(end); }
+    bool BeginVertices32(int32_t vertexCount, uint8_t** write, int32_t* first) override
     {
-        return m_batcher.GetVertexCursorForState(state, vertexCount, write, first);
+        return m_batcher.GetVertexCursorForState(RenderState::kTwoLayer, vertexCount, write, first);
     }
-    void AdvanceVertexCursorForState(uint32_t state, const uint8_t* end) override
+    void EndVertices32(const uint8_t* end) override
     {
-        m_batcher.AdvanceVertexCursorForState(state, end);
+        m_batcher.AdvanceVertexCursorForState(RenderState::kTwoLayer, end);
     }
-    uint16_t* GetTexturedBatch(uint32_t state, int32_t indexCount, DrawBatch** batch) override
+    uint16_t* AllocBatchIndices(uint32_t key, int32_t indexCount, DrawBatch** batch) override
     {
-        return m_batcher.GetTexturedBatch(state, indexCount, batch);
+        return m_batcher.GetTexturedBatch(key, indexCount, batch);
     }
-    uint16_t* GetBatchForState(uint32_t state, int32_t indexCount, DrawBatch** batch) override
+    uint16_t* AllocBatchIndices32(uint32_t key, int32_t indexCount, DrawBatch** batch) override
     {
-        return m_batcher.GetBatchForState(state, indexCount, batch);
+        return m_batcher.GetBatchForState(key, indexCount, batch);
     }
-    void CommitBatch(DrawBatch* batch, const uint16_t* end, float depth) override
+    void EndBatchIndices(DrawBatch* batch, const uint16_t* end, float depth) override
     {
         m_batcher.CommitBatch(batch, end, depth);
     }
@@ -175,6 +180,11 @@ private:
         float d = 0.0f;
     };
 
+    // The device's copy of an effect by its kind (a blur sets the blur value, a warp whose grab mode is 2
+    // or 3 starts with a first pass); null for any other kind.
+    FullScreenFxSh* CreateDeviceFullScreenFx(const FullScreenFx& effect);
+    void DrawOverFrame() override;
+    void DrawWarpGrid(const FullScreenWarp& warp, uint32_t columns, uint32_t rows);
     void ComputeWindowScales();
     void BuildFrustumPlanes(const Matrix* cameraTransform);
     void DeleteFrameContexts();
@@ -193,6 +203,8 @@ private:
     uint32_t m_frameNumber = 0;
     int32_t m_blurAmount = 128;
     bool m_warpFirstPass = false;
+    Array<ProcessedVertex> m_warpVertices{AllocKind::VykRender};
+    Array<uint16_t> m_warpIndices{AllocKind::VykRender};
     WindowRecord m_window;
 
     Matrix m_world;

@@ -90,8 +90,8 @@ MaterialLight MaterialLightOf(const DeviceMaterial& material, const Vec4& ambien
 uint8_t* BeginVertices(ModelDrawDevice& device, bool twoLayer, int32_t count, int32_t* first)
 {
     uint8_t* write = nullptr;
-    const bool given = twoLayer ? device.GetVertexCursorForState(ModelDrawKey::kTwoLayer, count, &write, first)
-                                : device.GetTexturedVertexCursor(count, &write, first);
+    const bool given =
+        twoLayer ? device.BeginVertices32(count, &write, first) : device.BeginVertices24(count, &write, first);
     if (!given || !write)
         return nullptr;
     if (int64_t(*first) + count > kMaxStreamVertices) {
@@ -110,9 +110,9 @@ void EndVertices(ModelDrawDevice& device, bool twoLayer, const void* end)
 {
     const uint8_t* bytes = static_cast<const uint8_t*>(end);
     if (twoLayer)
-        device.AdvanceVertexCursorForState(ModelDrawKey::kTwoLayer, bytes);
+        device.EndVertices32(bytes);
     else
-        device.AdvanceTexturedVertexCursor(bytes);
+        device.EndVertices24(bytes);
 }
 
 // The runs of a non-skinned geometry cover the vertices exactly with materials the data has; a geometry
@@ -283,11 +283,11 @@ int32_t DrawColored(ModelDrawDevice& device, const DeviceGeometry& geometry, con
         const DeviceMaterial& material = data.materials[run.material];
         if (twoLayer) {
             auto* out = reinterpret_cast<Colored2UVVertex*>(write) + done;
-            (material.selfLit ? routines.transformWhite2UV : routines.transformColored2UV)(
+            (material.selfLit ? routines.TransformWhiteVertices2UV : routines.TransformColoredVertices2UV)(
                 out, in2 + done, m, run.vertexCount, material.uOffset, material.vOffset);
         } else {
             auto* out = reinterpret_cast<ColoredVertex*>(write) + done;
-            (material.selfLit ? routines.transformWhite : routines.transformColored)(
+            (material.selfLit ? routines.TransformWhiteVertices : routines.TransformColoredVertices)(
                 out, in + done, m, run.vertexCount, material.uOffset, material.vOffset);
         }
         done += run.vertexCount;
@@ -337,7 +337,7 @@ int32_t DrawSkinned(ModelDrawDevice& device, const DeviceGeometry& geometry, con
         const SkinJoint& joint = geometry.joints[i];
         if (joint.vertexCount <= 0)
             continue;
-        routines.skinVertices(out + joint.firstVertex, tables.jointView[i], tables.jointView, in + joint.firstVertex,
+        routines.SkinVertices(out + joint.firstVertex, tables.jointView[i], tables.jointView, in + joint.firstVertex,
                               skin + joint.firstVertex, joint.vertexCount, tables.jointWorld[i], lights,
                               tables.materialLights);
     }
@@ -432,14 +432,14 @@ void SubmitBatches(ModelDrawDevice& device, const DeviceGeometry& geometry, cons
         // the two-layer state's.
         DrawBatch* handle = nullptr;
         uint16_t* indices = twoLayer
-                                ? device.GetBatchForState(key | ModelDrawKey::kTwoLayer, batch.indexCount, &handle)
-                                : device.GetTexturedBatch(key, batch.indexCount, &handle);
+                                ? device.AllocBatchIndices32(key | ModelDrawKey::kTwoLayer, batch.indexCount, &handle)
+                                : device.AllocBatchIndices(key, batch.indexCount, &handle);
         if (!indices)
             continue;
         // The stream gave room for every vertex below 65536, so the rebased indices never wrap.
         for (int32_t i = 0; i < batch.indexCount; ++i)
             indices[i] = uint16_t(batch.indices[i] + firstVertex);
-        device.CommitBatch(handle, indices + batch.indexCount, depth);
+        device.EndBatchIndices(handle, indices + batch.indexCount, depth);
     }
 }
 

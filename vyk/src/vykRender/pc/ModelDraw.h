@@ -36,18 +36,19 @@ public:
     virtual uint32_t FrameNumber() const = 0;
 
     // The 24-byte stream: where to write vertexCount vertices and the stream index of the first; false when
-    // they do not fit. Advance stores the position after the vertices written.
-    virtual bool GetTexturedVertexCursor(int32_t vertexCount, uint8_t** write, int32_t* first) = 0;
-    virtual void AdvanceTexturedVertexCursor(const uint8_t* end) = 0;
-    // The stream of a state word: the 32-byte one for states with the two-layer bit.
-    virtual bool GetVertexCursorForState(uint32_t state, int32_t vertexCount, uint8_t** write, int32_t* first) = 0;
-    virtual void AdvanceVertexCursorForState(uint32_t state, const uint8_t* end) = 0;
-    // Where to write indexCount indices drawn with the state from the 24-byte stream (textured) or from the
-    // state's stream; null when the frame has no room (the batch is dropped). CommitBatch closes the request:
-    // end is the position after the last index, depth the sort depth of a blended batch.
-    virtual uint16_t* GetTexturedBatch(uint32_t state, int32_t indexCount, DrawBatch** batch) = 0;
-    virtual uint16_t* GetBatchForState(uint32_t state, int32_t indexCount, DrawBatch** batch) = 0;
-    virtual void CommitBatch(DrawBatch* batch, const uint16_t* end, float depth) = 0;
+    // they do not fit. EndVertices24 stores the position after the vertices written, which advances the
+    // stream by the bytes written / 24. The 32-byte pair is the same for the 32-byte stream.
+    virtual bool BeginVertices24(int32_t vertexCount, uint8_t** write, int32_t* first) = 0;
+    virtual void EndVertices24(const uint8_t* end) = 0;
+    virtual bool BeginVertices32(int32_t vertexCount, uint8_t** write, int32_t* first) = 0;
+    virtual void EndVertices32(const uint8_t* end) = 0;
+    // Where to write indexCount indices drawn with the key from the 24-byte stream, or (32: the key carries
+    // the two-layer bit) from the 32-byte stream, and the batch handle; null when the frame has no room (the
+    // batch is dropped). EndBatchIndices closes the request: end is the position after the last index,
+    // depth the sort depth of a blended batch.
+    virtual uint16_t* AllocBatchIndices(uint32_t key, int32_t indexCount, DrawBatch** batch) = 0;
+    virtual uint16_t* AllocBatchIndices32(uint32_t key, int32_t indexCount, DrawBatch** batch) = 0;
+    virtual void EndBatchIndices(DrawBatch* batch, const uint16_t* end, float depth) = 0;
 };
 
 // State-key bits the draw adds to a material's key (the device's state word bits).

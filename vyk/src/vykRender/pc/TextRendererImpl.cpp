@@ -138,13 +138,21 @@ void TextRendererImpl::DrawPixmap(RefCountPtr<Pixmap> pixmap, float x, float y, 
     const float bottom = float(RenderDevice::kLogicalHeight) - y;
     const float top = bottom - float(pixmap->GetHeight());
     const uint32_t packed = SpriteRenderModelImpl::PackColor(colour);
-    const ProcessedVertex quad[4] = {
-        {x, bottom, 1.0f, 1.0f, packed, 0, 0.0f, 0.0f},
-        {x, top, 1.0f, 1.0f, packed, 0, 0.0f, 1.0f},
-        {right, top, 1.0f, 1.0f, packed, 0, 1.0f, 1.0f},
-        {right, bottom, 1.0f, 1.0f, packed, 0, 1.0f, 0.0f},
-    };
-    m_queue.QueueScreenQuad(pixmap->TextureKey(), quad, TextQueue::kQuadIndices);
+    int32_t first = 0;
+    ProcessedVertex* quad = m_queue.BeginScreenVertices(4, &first);
+    if (!quad)
+        return;
+    quad[0] = {x, bottom, 1.0f, 1.0f, packed, 0, 0.0f, 0.0f};
+    quad[1] = {x, top, 1.0f, 1.0f, packed, 0, 0.0f, 1.0f};
+    quad[2] = {right, top, 1.0f, 1.0f, packed, 0, 1.0f, 1.0f};
+    quad[3] = {right, bottom, 1.0f, 1.0f, packed, 0, 1.0f, 0.0f};
+    m_queue.EndScreenVertices(quad + 4);
+    uint16_t* indices = m_queue.AllocScreenIndices(pixmap->TextureKey(), 6);
+    if (!indices)
+        return;
+    for (int32_t k = 0; k < 6; ++k)
+        indices[k] = uint16_t(first + TextQueue::kQuadIndices[k]);
+    m_queue.EndScreenIndices(indices + 6);
 }
 
 } // namespace vyk

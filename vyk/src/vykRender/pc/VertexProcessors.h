@@ -55,18 +55,18 @@ struct VertexProcessors {
     // One joint's vertex range of a skinned model (in and skin point at the range's first vertex): position
     // p1 + w(p2 - p1), p1 by the primary matrix and p2 by jointMatrices[second joint]; normal by the primary
     // normal matrix; lit with materialLights[vertex material] (alpha bits as stored); uv unchanged.
-    void (*skinVertices)(ColoredVertex* out, const Matrix& primary, const Matrix* jointMatrices,
+    void (*SkinVertices)(ColoredVertex* out, const Matrix& primary, const Matrix* jointMatrices,
                          const UnlitVertex* in, const SkinVertex* skin, int32_t count, const Matrix& primaryNormal,
                          const VertexLights& lights, const MaterialLight* materialLights);
     // Baked colours: position by m, colour copied (or white), uv0 plus the offsets, uv1 copied.
-    void (*transformColored)(ColoredVertex* out, const ColoredVertex* in, const Matrix& m, int32_t count,
-                             float uOffset, float vOffset);
-    void (*transformWhite)(ColoredVertex* out, const ColoredVertex* in, const Matrix& m, int32_t count,
-                           float uOffset, float vOffset);
-    void (*transformColored2UV)(Colored2UVVertex* out, const Colored2UVVertex* in, const Matrix& m, int32_t count,
-                                float uOffset, float vOffset);
-    void (*transformWhite2UV)(Colored2UVVertex* out, const Colored2UVVertex* in, const Matrix& m, int32_t count,
-                              float uOffset, float vOffset);
+    void (*TransformColoredVertices)(ColoredVertex* out, const ColoredVertex* in, const Matrix& m, int32_t count,
+                                     float uOffset, float vOffset);
+    void (*TransformWhiteVertices)(ColoredVertex* out, const ColoredVertex* in, const Matrix& m, int32_t count,
+                                   float uOffset, float vOffset);
+    void (*TransformColoredVertices2UV)(Colored2UVVertex* out, const Colored2UVVertex* in, const Matrix& m,
+                                        int32_t count, float uOffset, float vOffset);
+    void (*TransformWhiteVertices2UV)(Colored2UVVertex* out, const Colored2UVVertex* in, const Matrix& m,
+                                      int32_t count, float uOffset, float vOffset);
 };
 
 // The portable set, and the SSE set where the build has it (null elsewhere).

@@ -280,7 +280,7 @@ void SkinVertices(ColoredVertex* out, const Matrix& primary, const Matrix* joint
         }
     }
     const int32_t done = quads * 4;
-    ScalarVertexProcessors().skinVertices(out + done, primary, jointMatrices, in + done, skin + done, count - done,
+    ScalarVertexProcessors().SkinVertices(out + done, primary, jointMatrices, in + done, skin + done, count - done,
                                           primaryNormal, lights, materialLights);
 }
 
@@ -310,9 +310,9 @@ void TransformColored(ColoredVertex* out, const ColoredVertex* in, const Matrix&
         StoreColoredQuad(out + 4 * q, p.x, p.y, p.z, kWhiteColor ? white : color, uv01, uv23);
     }
     const int32_t done = quads * 4;
-    const VertexProcessors& scalarSet = ScalarVertexProcessors();
-    (kWhiteColor ? scalarSet.transformWhite : scalarSet.transformColored)(out + done, in + done, m, count - done,
-                                                                          uOffset, vOffset);
+    const VertexProcessors& scalar = ScalarVertexProcessors();
+    (kWhiteColor ? scalar.TransformWhiteVertices : scalar.TransformColoredVertices)(out + done, in + done, m,
+                                                                                    count - done, uOffset, vOffset);
 }
 
 // Two-uv vertices: a vertex is the rows (x y z c) and (u0 v0 u1 v1); only the first pair takes the offsets.
@@ -344,9 +344,10 @@ void TransformColored2UV(Colored2UVVertex* out, const Colored2UVVertex* in, cons
         _mm_storeu_ps(o + 28, _mm_add_ps(_mm_loadu_ps(f + 28), uvOffset));
     }
     const int32_t done = quads * 4;
-    const VertexProcessors& scalarSet = ScalarVertexProcessors();
-    (kWhiteColor ? scalarSet.transformWhite2UV : scalarSet.transformColored2UV)(out + done, in + done, m,
-                                                                                count - done, uOffset, vOffset);
+    const VertexProcessors& scalar = ScalarVertexProcessors();
+    (kWhiteColor ? scalar.TransformWhiteVertices2UV : scalar.TransformColoredVertices2UV)(out + done, in + done, m,
+                                                                                          count - done, uOffset,
+                                                                                          vOffset);
 }
 
 } // namespace sse

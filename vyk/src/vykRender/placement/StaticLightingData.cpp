@@ -109,7 +109,7 @@ bool ReadPixmap(ResourceInput& input, RefCountPtr<Pixmap>& slot, bool* cutShort)
     *cutShort = read == kImageCutShort;
     if (read < 0)
         return false;
-    Pixmap* pixmap = Pixmap::Create(image, Symbol::FromString(name), GetPixmapManager());
+    Pixmap* pixmap = CreateNamedPixmap(image, Symbol::FromString(name), GetPixmapManager());
     if (!pixmap)
         return false;
     slot = pixmap;

@@ -13,7 +13,7 @@ uint32_t NextPowerOfTwo(uint32_t value)
     return value > 0x80000000u ? 0x80000000u : std::bit_ceil(value);
 }
 
-Pixmap* Pixmap::Create(const ImageDescription& image, const Symbol& name, PixmapManager* manager)
+Pixmap* CreateNamedPixmap(const ImageDescription& image, const Symbol& name, PixmapManager* manager)
 {
     RenderDevice* device = RenderDevice::Instance();
     if (!device)

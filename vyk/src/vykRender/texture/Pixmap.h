@@ -20,11 +20,6 @@ uint32_t NextPowerOfTwo(uint32_t value);
 // concrete pixmaps and answers the image queries.
 class Pixmap : public TaggedRefCount<AllocKind::Texture> {
 public:
-    // Makes a pixmap on the render device from the description, records a texture resize when a side is
-    // not a power of two (DDS data keeps its own sizes), names it and lists it with the manager (or
-    // none), replacing the pixmap listed under that name. Null when there is no device or it made none.
-    static Pixmap* Create(const ImageDescription& image, const Symbol& name, PixmapManager* manager);
-
     const Symbol& GetName() const { return m_name; }
     void SetName(const Symbol& name) { m_name = name; }
     // The manager whose name map lists the pixmap, or null.
@@ -54,5 +49,10 @@ private:
     Symbol m_name;
     PixmapManager* m_manager = nullptr;
 };
+
+// Makes a pixmap on the render device from the image, records a texture resize when a side is not a
+// power of two (DDS data keeps its own sizes), names it and lists it with the manager (or none), replacing
+// the pixmap listed under that name. Null when there is no device or it made none.
+Pixmap* CreateNamedPixmap(const ImageDescription& image, const Symbol& name, PixmapManager* manager);
 
 } // namespace vyk

@@ -143,7 +143,7 @@ RefCount* PixmapManager::Load(ResourceInput& input, const Symbol& name)
         return loaded;
     const DataBuffer file = input.ReadChunkData();
     std::unique_ptr<ImageDescription> image = LoadTextureFile(file.Data(), file.Size(), name.CText());
-    return image ? Pixmap::Create(*image, name, this) : nullptr;
+    return image ? CreateNamedPixmap(*image, name, this) : nullptr;
 }
 
 void PixmapManager::ListVariants(Array<Symbol>& variants, const Symbol& name, int32_t targetPlatform)

@@ -5,8 +5,12 @@
 #include "vykScript/parser/TextOut.h"
 #include "vykScript/runtime/Package.h"
 #include "vykScript/runtime/ScriptType.h"
+#include "vykScript/source/LookupSteps.h"
 #include "vykScript/source/PackageSource.h"
 #include "vykScript/source/ScriptSource.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace vyk {
 
@@ -253,6 +257,8 @@ bool Compiler::Compile()
     LayoutData();
     if (m_options & kGenerateCode)
         Generate();
+    // The indexes point into records that may change once the compile is over.
+    m_scopes.Clear();
     return true;
 }
 
@@ -260,6 +266,7 @@ void Compiler::CollectTypes()
 {
     m_work.Clear();
     m_failed.Clear();
+    m_scopes.Clear();
     for (Package* package : SourcePackages()) {
         const PackageSource* packageSource = package->GetSource();
         for (const auto& entry : package->Types()) {
@@ -305,32 +312,62 @@ void Compiler::ResolveSupers()
 
 void Compiler::BreakCycles()
 {
+    // Each type is walked up once: a walk stops at a type an earlier walk went through, which is known
+    // to lead to no cycle, or at a type of its own path, where the cycle closes.
+    enum Mark : uint8_t { kOnPath = 1, kDone = 2 };
+    Map<const ScriptType*, uint8_t> marks;
+    Array<const ScriptType*> path(AllocKind::VykScript);
     for (const RefCountPtr<ScriptType>& type : m_work) {
-        Set<const ScriptType*> seen;
-        for (ScriptType* walk = type.Get(); walk; walk = walk->Super()) {
-            if (seen.Insert(walk).second)
-                continue;
+        path.Clear();
+        ScriptType* walk = type.Get();
+        for (; walk; walk = walk->Super()) {
+            LookupSteps::Add();
+            uint8_t& mark = marks[walk];
+            if (mark != 0)
+                break;
+            mark = kOnPath;
+            path.Add(walk);
+        }
+        if (walk && marks[walk] == kOnPath) {
             if (walk->Source())
                 ReportDeclError(walk->Source(), "Inherits from itself.");
             walk->SetSuper(nullptr);
-            break;
         }
+        for (const ScriptType* done : path)
+            marks[done] = kDone;
     }
 }
 
 void Compiler::OrderByDepth()
 {
-    Array<RefCountPtr<ScriptType>> ordered(AllocKind::VykScript);
-    Array<int32_t> depths(AllocKind::VykScript);
-    for (const RefCountPtr<ScriptType>& type : m_work) {
-        const int32_t depth = type->Depth();
-        int32_t at = 0;
-        while (at < ordered.Count() && depths[at] < depth)
-            ++at;
-        ordered.Insert(at, type);
-        depths.Insert(at, depth);
-    }
-    m_work.Swap(ordered);
+    // Depths by the nearest super type whose depth is known, each type counted once.
+    Map<const ScriptType*, int32_t> depths;
+    Array<const ScriptType*> chain(AllocKind::VykScript);
+    const auto depthOf = [&](const ScriptType* type) {
+        chain.Clear();
+        int32_t depth = -1;
+        for (const ScriptType* walk = type; walk; walk = walk->Super()) {
+            LookupSteps::Add();
+            auto known = depths.Find(walk);
+            if (known != depths.end()) {
+                depth = known->second;
+                break;
+            }
+            chain.Add(walk);
+        }
+        for (int32_t i = chain.Count() - 1; i >= 0; --i)
+            depths[chain[i]] = ++depth;
+        return depths[type];
+    };
+    Array<std::pair<int32_t, RefCountPtr<ScriptType>>> ordered(AllocKind::VykScript);
+    // Of types of one depth the later comes first.
+    for (int32_t i = m_work.Count() - 1; i >= 0; --i)
+        ordered.Add({depthOf(m_work[i].Get()), m_work[i]});
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    m_work.Clear();
+    for (const auto& entry : ordered)
+        m_work.Add(entry.second);
 }
 
 void Compiler::DeclareEnums(ScriptType* type)
@@ -343,30 +380,24 @@ void Compiler::DeclareEnums(ScriptType* type)
         scriptEnum.name = enumSource->GetName();
         scriptEnum.source = enumSource;
         Array<ScriptEnumValue> values(AllocKind::VykScript);
+        Set<uint16_t> names;
         // An enumeration of the same name in a super type is extended: its values come first.
-        for (const ScriptType* super = type->Super(); super; super = super->Super()) {
-            const ScriptEnum* inherited = nullptr;
-            for (const ScriptEnum& candidate : super->Enums()) {
-                if (candidate.name.SameAs(scriptEnum.name))
-                    inherited = &candidate;
-            }
-            if (!inherited)
-                continue;
-            for (const ScriptEnumValue& value : inherited->values)
+        const ScopeEntry* inheritedEntry = m_scopes.FindEnum(type->Super(), scriptEnum.name.canonical);
+        if (const ScriptEnum* inherited = ExtendedEnum(inheritedEntry)) {
+            for (const ScriptEnumValue& value : inherited->values) {
                 values.Add(value);
-            break;
+                names.Insert(value.name.canonical);
+            }
         }
         // The value after the largest int wraps round, as the 32-bit values of the packages do.
         const auto after = [](int32_t value) { return int32_t(uint32_t(value) + 1u); };
         int32_t next = values.IsEmpty() ? 0 : after(values.Last().value);
         for (const EnumEntry& entry : enumSource->Entries()) {
+            LookupSteps::Add();
             const int32_t value = entry.implicit ? next : entry.value;
             // A repeated item is refused, yet it still takes its number.
             next = after(value);
-            bool repeated = false;
-            for (const ScriptEnumValue& present : values)
-                repeated = repeated || present.name.SameAs(entry.name);
-            if (repeated) {
+            if (!names.Insert(entry.name.canonical).second) {
                 ReportMemberError(type, enumSource, "Enumeration already defined.");
                 continue;
             }
@@ -376,6 +407,24 @@ void Compiler::DeclareEnums(ScriptType* type)
         for (int32_t v = 0; v < values.Count(); ++v)
             scriptEnum.values[v] = values[v];
     }
+    m_scopes.AddEnums(type);
+}
+
+const ScriptEnum* Compiler::ExtendedEnum(const ScopeEntry* inherited)
+{
+    // The last enumeration of the name in the nearest super type that has one.
+    const ScriptEnum* found = nullptr;
+    const ScriptType* scope = nullptr;
+    for (const ScopeItem* item = inherited ? inherited->items : nullptr; item; item = item->next) {
+        LookupSteps::Add();
+        if (scope && item->scope != scope)
+            break;
+        if (item->kind == ScopeItem::kEnum) {
+            scope = item->scope;
+            found = item->scriptEnum;
+        }
+    }
+    return found;
 }
 
 ScriptType* Compiler::FindPackageType(const ScriptType* context, uint16_t key)

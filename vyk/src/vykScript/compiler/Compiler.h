@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykScript/compiler/CompileContext.h"
+#include "vykScript/compiler/ScopeIndex.h"
 #include "vykScript/runtime/ScriptMethod.h"
 #include "vykScript/runtime/ScriptObject.h"
 #include "vykScript/source/Expression.h"
@@ -99,14 +100,18 @@ private:
                        uint16_t dispatch) const;
     void DeclareStateFunction(ScriptType* type, ScriptMethod& method, FunctionSrc* function,
                               const Map<uint16_t, int32_t>& states) const;
-    void DeclareData(ScriptType* type);
-    ScriptWord InitialValue(ScriptType* type, ScriptVariable& member, const DataSrc& source) const;
-    static bool FindEnumValue(const ScriptType* type, ScriptName enumName, uint16_t item, int32_t& value);
-    static int32_t CountIdentifier(const ScriptType* type, uint16_t key);
-    static bool CheckDuplicateEnums(ScriptType* type);
-    static bool CheckDuplicateData(ScriptType* type);
-    static bool CheckDuplicateStates(ScriptType* type);
-    static bool CheckDuplicateFunctions(ScriptType* type);
+    void DeclareData(ScriptType* type, const Map<uint16_t, int32_t>& states);
+    ScriptWord InitialValue(ScriptType* type, ScriptVariable& member, const DataSrc& source,
+                            const Map<uint16_t, int32_t>& states) const;
+    bool FindEnumValue(const ScriptType* type, ScriptName enumName, uint16_t item, int32_t& value) const;
+    // The enumeration that one of the entry's name extends, from the entry of its super type.
+    static const ScriptEnum* ExtendedEnum(const ScopeEntry* inherited);
+    // The identifiers of the name in the type and its super types (the type's index made).
+    int32_t CountIdentifier(const ScriptType* type, uint16_t key) const;
+    bool CheckDuplicateEnums(ScriptType* type) const;
+    bool CheckDuplicateData(ScriptType* type) const;
+    bool CheckDuplicateStates(ScriptType* type) const;
+    bool CheckDuplicateFunctions(ScriptType* type) const;
     static bool CheckFunctionLocals(const ScriptMethod& method);
     bool LayoutFrames(ScriptType* type);
     bool LayoutInstanceData(ScriptType* type);
@@ -187,6 +192,12 @@ private:
     // The declared locals of the body being compiled (the rest of m_locals are hidden result slots).
     int32_t m_declaredLocals = 0;
     Array<ScriptLink> m_links;
+    // The index in m_links of each link, by its pointer.
+    Map<uintptr_t, int32_t> m_linkIndex;
+    // The parameters and declared locals of the body being compiled, by name: the first of a name.
+    Map<uint16_t, const ScriptVariable*> m_localIndex;
+    // What the names of the types of the compile stand for; a cache of their records.
+    mutable ScopeIndex m_scopes;
 
     Array<RefCountPtr<ScriptType>> m_work;
     // Types whose layout would not fit the 16-bit sizes of frames and instance data: not generated.

@@ -7,6 +7,7 @@
 #include "vykScript/runtime/Package.h"
 #include "vykScript/runtime/ScriptFactory.h"
 #include "vykScript/runtime/ScriptType.h"
+#include "vykScript/source/LookupSteps.h"
 #include "vykScript/source/PackageSource.h"
 #include "vykScript/source/ScriptSource.h"
 #include "vykScript/vm/ScriptOpcode.h"
@@ -118,13 +119,10 @@ bool Compiler::ResolveType(const ScriptType* context, ScriptTypeDesc& type) cons
     if (type.Kind() != kTypeScriptName)
         return true;
     const ScriptName name = type.Name();
-    for (const ScriptType* scope = context; scope; scope = scope->Super()) {
-        for (const ScriptEnum& scriptEnum : scope->Enums()) {
-            if (scriptEnum.name.SameAs(name)) {
-                type.SetEnumName(name);
-                return true;
-            }
-        }
+    const ScopeEntry* entry = m_scopes.FindEnum(context, name.canonical);
+    if (entry && entry->enums > 0) {
+        type.SetEnumName(name);
+        return true;
     }
     if (FindPackageType(context, name.canonical)) {
         type.SetScriptReference(name);
@@ -159,10 +157,9 @@ void Compiler::DeclareType(ScriptType* type)
             states.Add(name);
     }
     for (const RefCountPtr<StateSrc>& state : source->States()) {
-        bool inherited = false;
-        for (int32_t i = 0; super && i < super->NumStates(); ++i)
-            inherited = inherited || super->States()[i].SameAs(state->Name());
-        if (!inherited)
+        // A state of the super type's chain is one of the super type's states.
+        const ScopeEntry* inherited = m_scopes.Find(super, state->Name().canonical);
+        if (!inherited || inherited->states == 0)
             states.Add(state->Name());
     }
     type->States().Allocate(states.Count());
@@ -172,48 +169,50 @@ void Compiler::DeclareType(ScriptType* type)
         stateIndex[states[i].canonical] = i;
     }
 
-    // Method names: a name declared at several levels maps to the declaration farthest up the chain.
-    Map<uint16_t, uint16_t> dispatchOf;
-    Map<uint16_t, const ScriptMethodDecl*> inheritedOf;
-    dispatchOf[kTokenStart] = 0;
-    inheritedOf[kTokenStart] = &StartDeclaration();
+    // Method names: a name declared at several levels maps to the declaration farthest up the chain;
+    // start is declared for every script.
+    const auto inheritedOf = [&](uint16_t key) -> const ScriptMethodDecl* {
+        const ScopeEntry* entry = m_scopes.Find(super, key);
+        if (entry && entry->farthest)
+            return entry->farthest;
+        return key == kTokenStart ? &StartDeclaration() : nullptr;
+    };
     uint16_t slots = super ? super->DispatchSlots() : 1;
-    for (const ScriptType* scope = super; scope; scope = scope->Super()) {
-        for (const ScriptMethodDecl& declaration : scope->Declarations()) {
-            dispatchOf[declaration.name.canonical] = declaration.dispatch;
-            inheritedOf[declaration.name.canonical] = &declaration;
-        }
+
+    // The bodies of each method name, and whether the last of them is in the default state.
+    struct Bodies {
+        int32_t count = 0;
+        bool lastInDefault = false;
+    };
+    Map<uint16_t, Bodies> bodiesOf;
+    for (const RefCountPtr<FunctionSrc>& function : source->Functions()) {
+        LookupSteps::Add();
+        Bodies& bodies = bodiesOf[function->GetName().canonical];
+        ++bodies.count;
+        bodies.lastInDefault = function->State() && function->State()->Name().canonical == kTokenDefault;
     }
 
     Array<PrototypeSrc*> declared(AllocKind::VykScript);
     Array<uint16_t> dispatch(AllocKind::VykScript);
     for (const RefCountPtr<PrototypeSrc>& prototype : source->Prototypes()) {
         const uint16_t key = prototype->GetName().canonical;
-        auto inherited = inheritedOf.Find(key);
-        if (inherited != inheritedOf.end()) {
+        if (const ScriptMethodDecl* inherited = inheritedOf(key)) {
             // Every check runs, so that one override reports all its faults.
-            if (CheckOverride(type, *inherited->second, *prototype)) {
+            if (CheckOverride(type, *inherited, *prototype)) {
                 declared.Add(prototype.Get());
-                dispatch.Add(dispatchOf[key]);
+                dispatch.Add(inherited->dispatch);
             }
             continue;
         }
         uint16_t index = ScriptMethodDecl::kNoDispatch;
         if (!(source->Flags() & kScriptType)) {
-            int32_t bodies = 0;
-            bool inDefault = false;
-            for (const RefCountPtr<FunctionSrc>& function : source->Functions()) {
-                if (function->GetName().canonical != key)
-                    continue;
-                ++bodies;
-                inDefault = function->State() && function->State()->Name().canonical == kTokenDefault;
-            }
+            auto bodies = bodiesOf.Find(key);
+            const bool one = bodies != bodiesOf.end() && bodies->second.count == 1 && bodies->second.lastInDefault;
             // A final method with its one body in the default state is called directly: it needs no slot.
-            const bool direct = (prototype->Modifiers() & kModFinal) && bodies == 1 && inDefault;
+            const bool direct = (prototype->Modifiers() & kModFinal) && one;
             if (!direct)
                 index = slots++;
         }
-        dispatchOf[key] = index;
         declared.Add(prototype.Get());
         dispatch.Add(index);
     }
@@ -236,13 +235,14 @@ void Compiler::DeclareType(ScriptType* type)
         if (own != ownOf.end()) {
             method.declaration = own->second;
         } else {
-            auto inherited = inheritedOf.Find(key);
-            method.declaration = inherited != inheritedOf.end() ? inherited->second : &StartDeclaration();
+            const ScriptMethodDecl* inherited = inheritedOf(key);
+            method.declaration = inherited ? inherited : &StartDeclaration();
         }
         DeclareStateFunction(type, method, function, stateIndex);
     }
 
-    DeclareData(type);
+    DeclareData(type, stateIndex);
+    m_scopes.AddRecords(type);
 
     // Each check only when the one before found nothing.
     CheckDuplicateEnums(type) && CheckDuplicateData(type) && CheckDuplicateStates(type) &&
@@ -342,7 +342,7 @@ void Compiler::DeclareStateFunction(ScriptType* type, ScriptMethod& method, Func
     }
 }
 
-void Compiler::DeclareData(ScriptType* type)
+void Compiler::DeclareData(ScriptType* type, const Map<uint16_t, int32_t>& states)
 {
     const ScriptSource* source = type->Source();
     type->DataMembers().Allocate(source->Data().Count());
@@ -358,11 +358,12 @@ void Compiler::DeclareData(ScriptType* type)
         }
         member.flags = VariableFlags(dataSource->Modifiers());
         if (!dataSource->InitWords().IsEmpty())
-            member.initial = InitialValue(type, member, *dataSource);
+            member.initial = InitialValue(type, member, *dataSource, states);
     }
 }
 
-ScriptWord Compiler::InitialValue(ScriptType* type, ScriptVariable& member, const DataSrc& source) const
+ScriptWord Compiler::InitialValue(ScriptType* type, ScriptVariable& member, const DataSrc& source,
+                                  const Map<uint16_t, int32_t>& states) const
 {
     const Array<int32_t>& words = source.InitWords();
     const int32_t code = words[0];
@@ -373,11 +374,9 @@ ScriptWord Compiler::InitialValue(ScriptType* type, ScriptVariable& member, cons
     case kTypeFloat: return code == kTokenIntConst ? FloatBits(float(int32_t(value))) : value;
     case kTypeString: return value & 0xFFFF;
     case kTypeState: {
-        const ScriptName name = ScriptName::FromWord(value);
-        for (int32_t i = 0; code == kTokenIdent && i < type->NumStates(); ++i) {
-            if (type->States()[i].SameAs(name))
-                return ScriptWord(i);
-        }
+        auto state = states.Find(ScriptName::FromWord(value).canonical);
+        if (code == kTokenIdent && state != states.end())
+            return ScriptWord(state->second);
         ReportMemberError(type, &source, "Undefined state in initializer.");
         return 0;
     }
@@ -409,50 +408,31 @@ ScriptWord Compiler::InitialValue(ScriptType* type, ScriptVariable& member, cons
     }
 }
 
-bool Compiler::FindEnumValue(const ScriptType* type, ScriptName enumName, uint16_t item, int32_t& value)
+bool Compiler::FindEnumValue(const ScriptType* type, ScriptName enumName, uint16_t item, int32_t& value) const
 {
-    for (const ScriptType* scope = type; scope; scope = scope->Super()) {
-        for (const ScriptEnum& scriptEnum : scope->Enums()) {
-            if (!scriptEnum.name.SameAs(enumName))
-                continue;
-            for (const ScriptEnumValue& entry : scriptEnum.values) {
-                if (entry.name.canonical == item) {
-                    value = entry.value;
-                    return true;
-                }
-            }
+    // The values of the item's name, nearest type first: the first of the enumeration named.
+    const ScopeEntry* entry = m_scopes.FindEnum(type, item);
+    for (const ScopeItem* found = entry ? entry->items : nullptr; found; found = found->next) {
+        LookupSteps::Add();
+        if (found->kind == ScopeItem::kEnumValue && found->scriptEnum->name.SameAs(enumName)) {
+            value = found->value->value;
+            return true;
         }
     }
     return false;
 }
 
-int32_t Compiler::CountIdentifier(const ScriptType* type, uint16_t key)
+int32_t Compiler::CountIdentifier(const ScriptType* type, uint16_t key) const
 {
-    int32_t count = 0;
-    for (const ScriptType* scope = type; scope; scope = scope->Super()) {
-        for (const ScriptEnum& scriptEnum : scope->Enums()) {
-            count += scriptEnum.name.canonical == key;
-            for (const ScriptEnumValue& entry : scriptEnum.values)
-                count += entry.name.canonical == key;
-        }
-        for (const ScriptVariable& member : scope->DataMembers())
-            count += member.name.canonical == key;
-        for (const ScriptName& state : scope->States())
-            count += state.canonical == key;
-        for (const ScriptMethodDecl& declaration : scope->Declarations())
-            count += declaration.name.canonical == key;
-    }
-    return count;
+    const ScopeEntry* entry = m_scopes.Find(type, key);
+    return entry ? entry->identifiers : 0;
 }
 
-bool Compiler::CheckDuplicateEnums(ScriptType* type)
+bool Compiler::CheckDuplicateEnums(ScriptType* type) const
 {
     for (const ScriptEnum& scriptEnum : type->Enums()) {
-        int32_t expected = 1;
-        for (const ScriptType* super = type->Super(); super; super = super->Super()) {
-            for (const ScriptEnum& other : super->Enums())
-                expected += other.name.SameAs(scriptEnum.name);
-        }
+        const ScopeEntry* inherited = m_scopes.Find(type->Super(), scriptEnum.name.canonical);
+        const int32_t expected = 1 + (inherited ? inherited->enums : 0);
         if (CountIdentifier(type, scriptEnum.name.canonical) != expected) {
             const String text = WithName("Duplicate identifier: ", scriptEnum.name);
             ReportMemberError(type, scriptEnum.source.Get(), text.CText());
@@ -462,14 +442,12 @@ bool Compiler::CheckDuplicateEnums(ScriptType* type)
     return true;
 }
 
-bool Compiler::CheckDuplicateData(ScriptType* type)
+bool Compiler::CheckDuplicateData(ScriptType* type) const
 {
     for (const ScriptVariable& member : type->DataMembers()) {
-        int32_t expected = 1;
-        for (const ScriptType* super = type->Super(); super; super = super->Super()) {
-            for (const ScriptVariable& other : super->DataMembers())
-                expected += other.name.SameAs(member.name) && other.type.Equals(member.type);
-        }
+        // A member redeclared with the type it has in a super type is that member again.
+        const int32_t expected =
+            1 + ScopeIndex::CountMembers(m_scopes.Find(type->Super(), member.name.canonical), member.type);
         if (CountIdentifier(type, member.name.canonical) != expected) {
             ReportMemberError(type, member.source.Get(), WithName("Duplicate identifier: ", member.name).CText());
             return false;
@@ -478,14 +456,11 @@ bool Compiler::CheckDuplicateData(ScriptType* type)
     return true;
 }
 
-bool Compiler::CheckDuplicateStates(ScriptType* type)
+bool Compiler::CheckDuplicateStates(ScriptType* type) const
 {
     for (const ScriptName& state : type->States()) {
-        int32_t expected = 1;
-        for (const ScriptType* super = type->Super(); super; super = super->Super()) {
-            for (const ScriptName& other : super->States())
-                expected += other.SameAs(state);
-        }
+        const ScopeEntry* inherited = m_scopes.Find(type->Super(), state.canonical);
+        const int32_t expected = 1 + (inherited ? inherited->states : 0);
         if (CountIdentifier(type, state.canonical) != expected) {
             ReportDeclError(type->Source(), WithName("Duplicate identifier: ", state).CText());
             return false;
@@ -494,18 +469,23 @@ bool Compiler::CheckDuplicateStates(ScriptType* type)
     return true;
 }
 
-bool Compiler::CheckDuplicateFunctions(ScriptType* type)
+bool Compiler::CheckDuplicateFunctions(ScriptType* type) const
 {
+    // Bodies by state and name; the first body that has another is reported.
     const CountedArray<ScriptMethod>& methods = type->Methods();
-    for (int32_t i = 0; i < methods.Count(); ++i) {
-        for (int32_t j = i + 1; j < methods.Count(); ++j) {
-            if (methods[i].state == methods[j].state &&
-                methods[i].declaration->name.SameAs(methods[j].declaration->name)) {
-                ReportDeclError(type->Source(), WithName("Duplicate function in the same state scope: ",
-                                                         methods[i].declaration->name)
-                                                    .CText());
-                return false;
-            }
+    const auto keyOf = [](const ScriptMethod& method) {
+        return uint32_t(method.state) << 16 | method.declaration->name.canonical;
+    };
+    Map<uint32_t, int32_t> bodies;
+    for (const ScriptMethod& method : methods) {
+        LookupSteps::Add();
+        ++bodies[keyOf(method)];
+    }
+    for (const ScriptMethod& method : methods) {
+        if (bodies[keyOf(method)] > 1) {
+            ReportDeclError(type->Source(),
+                            WithName("Duplicate function in the same state scope: ", method.declaration->name).CText());
+            return false;
         }
     }
     for (const ScriptMethod& method : methods) {
@@ -520,16 +500,16 @@ bool Compiler::CheckDuplicateFunctions(ScriptType* type)
 
 bool Compiler::CheckFunctionLocals(const ScriptMethod& method)
 {
-    Array<uint16_t> names(AllocKind::VykScript);
-    for (const ScriptVariable& parameter : method.declaration->parameters)
-        names.Add(parameter.name.canonical);
-    for (const ScriptVariable& local : method.locals)
-        names.Add(local.name.canonical);
-    for (int32_t i = 0; i < names.Count(); ++i) {
-        for (int32_t j = i + 1; j < names.Count(); ++j) {
-            if (names[i] == names[j])
-                return false;
-        }
+    Set<uint16_t> names;
+    for (const ScriptVariable& parameter : method.declaration->parameters) {
+        LookupSteps::Add();
+        if (!names.Insert(parameter.name.canonical).second)
+            return false;
+    }
+    for (const ScriptVariable& local : method.locals) {
+        LookupSteps::Add();
+        if (!names.Insert(local.name.canonical).second)
+            return false;
     }
     return true;
 }
@@ -582,13 +562,7 @@ bool Compiler::LayoutInstanceData(ScriptType* type)
     // Byte 0 holds the current state.
     uint32_t offset = super ? super->DataSize() : 1;
     for (ScriptVariable& member : type->DataMembers()) {
-        const ScriptVariable* inherited = nullptr;
-        for (const ScriptType* scope = super; scope && !inherited; scope = scope->Super()) {
-            for (const ScriptVariable& other : scope->DataMembers()) {
-                if (!inherited && other.name.SameAs(member.name) && other.type.Equals(member.type))
-                    inherited = &other;
-            }
-        }
+        const ScriptVariable* inherited = ScopeIndex::FindMember(m_scopes.Find(super, member.name.canonical), member.type);
         if (inherited) {
             member.offset = inherited->offset;
             continue;

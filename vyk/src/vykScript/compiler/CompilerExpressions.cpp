@@ -6,6 +6,7 @@
 #include "vykScript/parser/SourceTextOut.h"
 #include "vykScript/runtime/Package.h"
 #include "vykScript/runtime/ScriptType.h"
+#include "vykScript/source/LookupSteps.h"
 #include "vykScript/vm/ScriptOpcode.h"
 
 #include <bit>
@@ -180,18 +181,11 @@ void Compiler::VisitConstant(ExConstant* node)
 
 bool Compiler::LookupLocal(uint16_t key, ExprInfo& found) const
 {
-    const ScriptVariable* variable = nullptr;
-    for (const ScriptVariable& parameter : m_method->declaration->parameters) {
-        if (!variable && parameter.name.canonical == key)
-            variable = &parameter;
-    }
-    // Only the declared locals have names a body can use; the hidden result slots come after them.
-    for (int32_t i = 0; !variable && i < m_declaredLocals && i < m_method->locals.Count(); ++i) {
-        if (m_method->locals[i].name.canonical == key)
-            variable = &m_method->locals[i];
-    }
-    if (!variable)
+    LookupSteps::Add();
+    auto local = m_localIndex.Find(key);
+    if (local == m_localIndex.end())
         return false;
+    const ScriptVariable* variable = local->second;
     found.kind = ExprInfo::kValue;
     found.place = ExprInfo::kLocal;
     found.target.variable = variable;
@@ -201,59 +195,48 @@ bool Compiler::LookupLocal(uint16_t key, ExprInfo& found) const
 
 bool Compiler::LookupMember(const ScriptType* type, uint16_t key, ExprInfo& found) const
 {
-    for (const ScriptType* scope = type; scope; scope = scope->Super()) {
-        for (int32_t i = 0; i < scope->NumStates(); ++i) {
-            if (scope->States()[i].canonical == key) {
-                found.kind = ExprInfo::kConstant;
-                found.SetSharedType(ScriptTypeDesc::Plain(kTypeState));
-                found.target.value = uint32_t(i);
-                return true;
-            }
-        }
-        for (const ScriptEnum& scriptEnum : scope->Enums()) {
-            for (const ScriptEnumValue& entry : scriptEnum.values) {
-                if (entry.name.canonical != key)
-                    continue;
-                found.kind = ExprInfo::kConstant;
-                ScriptTypeDesc enumType;
-                enumType.SetEnumName(scriptEnum.name);
-                found.SetOwnType(enumType);
-                found.target.value = uint32_t(entry.value);
-                return true;
-            }
-        }
-        for (const ScriptVariable& member : scope->DataMembers()) {
-            if (member.name.canonical == key) {
-                found.kind = ExprInfo::kValue;
-                found.place = ExprInfo::kSelf;
-                found.target.variable = &member;
-                found.SetSharedType(member.type);
-                return true;
-            }
-        }
-        for (const ScriptMethodDecl& declaration : scope->Declarations()) {
-            if (declaration.name.canonical != key)
-                continue;
-            found.kind = ExprInfo::kMethod;
-            found.SetSharedType(declaration.returnType);
-            if (declaration.dispatch != ScriptMethodDecl::kNoDispatch) {
-                found.target.declaration = &declaration;
-                found.flags = kCallVirtual;
-                return true;
-            }
-            // Called directly: the body of the declaring type that implements it.
-            found.flags = 0;
-            found.target.method = nullptr;
-            for (const ScriptMethod& method : scope->Methods()) {
-                if (method.declaration == &declaration) {
-                    found.target.method = &method;
-                    break;
-                }
-            }
+    // The first item of the name in the nearest type that has one; enumerations are no values.
+    const ScopeEntry* entry = m_scopes.Find(type, key);
+    const ScopeItem* item = entry ? entry->items : nullptr;
+    for (; item && item->kind == ScopeItem::kEnum; item = item->next)
+        LookupSteps::Add();
+    if (!item)
+        return false;
+    switch (item->kind) {
+    case ScopeItem::kState:
+        found.kind = ExprInfo::kConstant;
+        found.SetSharedType(ScriptTypeDesc::Plain(kTypeState));
+        found.target.value = uint32_t(item->state);
+        return true;
+    case ScopeItem::kEnumValue: {
+        found.kind = ExprInfo::kConstant;
+        ScriptTypeDesc enumType;
+        enumType.SetEnumName(item->scriptEnum->name);
+        found.SetOwnType(enumType);
+        found.target.value = uint32_t(item->value->value);
+        return true;
+    }
+    case ScopeItem::kMember:
+        found.kind = ExprInfo::kValue;
+        found.place = ExprInfo::kSelf;
+        found.target.variable = item->member;
+        found.SetSharedType(item->member->type);
+        return true;
+    default: {
+        const ScriptMethodDecl& declaration = *item->declaration;
+        found.kind = ExprInfo::kMethod;
+        found.SetSharedType(declaration.returnType);
+        if (declaration.dispatch != ScriptMethodDecl::kNoDispatch) {
+            found.target.declaration = &declaration;
+            found.flags = kCallVirtual;
             return true;
         }
+        // Called directly: the body of the declaring type that implements it.
+        found.flags = 0;
+        found.target.method = item->body;
+        return true;
     }
-    return false;
+    }
 }
 
 bool Compiler::LookupNativeMethod(const ScriptTypeDesc& native, uint16_t key, ExprInfo& found) const
@@ -536,7 +519,7 @@ void Compiler::CompileIndex(ExBinary* node)
         else if (elementKind == kTypeScriptRef)
             Emit(kOpIndexObject, 0);
         else
-            Emit(kOpIndexWord, 0);
+            Emit(kOpIndexWord, element->Size()); // 4 for ints and floats, a pointer for strings and maps
     } else {
         Emit(address ? kOpMapAddr : elementKind == kTypeScriptRef ? kOpMapGetObject : kOpMapGet, 0);
     }

@@ -4,6 +4,7 @@
 #include "vykScript/parser/SourceTextOut.h"
 #include "vykScript/runtime/NativeType.h"
 #include "vykScript/runtime/ScriptType.h"
+#include "vykScript/source/LookupSteps.h"
 #include "vykScript/vm/ScriptOpcode.h"
 
 #include <algorithm>
@@ -50,14 +51,14 @@ int32_t Compiler::Emit(uint32_t word)
 void Compiler::EmitLink(const ScriptLink& link)
 {
     // The same link is named once however often the code refers to it.
-    for (int32_t i = 0; i < m_links.Count(); ++i) {
-        if (memcmp(&m_links[i], &link, sizeof link) == 0) {
-            Emit(uint32_t(i));
-            return;
-        }
-    }
-    m_links.Add(link);
-    Emit(uint32_t(m_links.Count() - 1));
+    uintptr_t bits;
+    static_assert(sizeof bits == sizeof link);
+    memcpy(&bits, &link, sizeof bits);
+    LookupSteps::Add();
+    auto [entry, added] = m_linkIndex.Insert(bits, m_links.Count());
+    if (added)
+        m_links.Add(link);
+    Emit(uint32_t(entry->second));
 }
 
 void Compiler::PatchJump(int32_t position, uint8_t opcode, int32_t target)
@@ -100,7 +101,14 @@ bool Compiler::CompileBody(ScriptType* type, ScriptMethod* method)
     for (const ScriptVariable& local : method->locals)
         m_locals.Add(local);
     m_declaredLocals = m_locals.Count();
+    // Parameters first: a local of a parameter's name is not found.
+    m_localIndex.Clear();
+    for (const ScriptVariable& parameter : method->declaration->parameters)
+        m_localIndex.Insert(parameter.name.canonical, &parameter);
+    for (const ScriptVariable& local : method->locals)
+        m_localIndex.Insert(local.name.canonical, &local);
     m_links.Clear();
+    m_linkIndex.Clear();
     m_ok = true;
 
     Statement* body = method->source->Body();

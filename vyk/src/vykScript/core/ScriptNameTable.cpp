@@ -69,7 +69,7 @@ int32_t ScriptNameTable::Intern(const char* text, uint32_t length)
         return found;
     if (m_count >= kMaxNames) {
         if (!m_fullReported) {
-            DebugPrint("ScriptNameTable::Intern: the table is full; new names read as no name\n");
+            DebugPrint("ScriptNameTable::Intern: the table is full; new names are refused\n");
             m_fullReported = true;
         }
         return 0;

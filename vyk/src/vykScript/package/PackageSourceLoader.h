@@ -32,7 +32,8 @@ public:
     void SaveSource(Package* package) override;
 
     // Loads the packages the source imports, makes its package (null when one of that name is held
-    // already) and runs the compiler once over every changed package. The package is answered compiled
+    // already) and runs the compiler once over every changed package. An import that would close a cycle
+    // of packages still loading their imports (the package itself among them) is reported and left out. The package is answered compiled
     // or not: errors stay in the message log.
     static Package* CompileSource(PackageSource* source);
 

@@ -1,6 +1,5 @@
 #include "vykScript/parser/SourceTextOut.h"
 
-#include "platform/files/HostFiles.h"
 #include "vykFile/fs/File.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykScript/core/ScriptManager.h"
@@ -55,7 +54,7 @@ void SourceTextOut::WritePackage(const PackageSource& package, bool writeFiles)
     if (package.ManifestFile() >= 0) {
         manifest = manager->GetFile(package.ManifestFile());
     } else {
-        String path = PathName::FromDirectory(HostFiles::CurrentDirectory()).GetFullPath();
+        String path = PathName::CurrentDirectory().GetFullPath();
         path += manager->GetName(package.Name());
         path.AppendCText(".pkg");
         manifest.Parse(path);

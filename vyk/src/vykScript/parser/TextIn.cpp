@@ -1,6 +1,5 @@
 #include "vykScript/parser/TextIn.h"
 
-#include "platform/files/HostFiles.h"
 #include "vykFile/fs/File.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/InstallPath.h"
@@ -72,7 +71,7 @@ const char kEmptyText[] = "";
 String FileSystemName(const String& path)
 {
     PathName folder = PathName::FromDirectory(DataFolder());
-    if (!folder.IsRelative() || !folder.MakeAbsoluteFrom(PathName::FromDirectory(HostFiles::CurrentDirectory())))
+    if (!folder.IsRelative() || !folder.MakeAbsoluteFrom(PathName::CurrentDirectory()))
         return path;
     const String prefix = folder.GetFullPath();
     if (path.Length() <= prefix.Length() || path.CompareAt(0, prefix.Length(), prefix.CText()) != 0)
@@ -247,12 +246,29 @@ void TextIn::ReportConsumed(const char* start) const
 
 uint16_t TextIn::WordId(int32_t& cache, const char* text)
 {
+    // Not the reader's Intern: a word looked for is no token of the text, and none is refused for it.
     if (cache < 0)
-        cache = Intern(text, static_cast<uint32_t>(strlen(text)));
+        cache = m_names.Intern(text, static_cast<uint32_t>(strlen(text)));
     return static_cast<uint16_t>(cache);
 }
 
-int32_t TextIn::Intern(const char* text, uint32_t length) { return m_names.Intern(text, length); }
+int32_t TextIn::Intern(const char* text, uint32_t length)
+{
+    const int32_t id = m_names.Intern(text, length);
+    // Id 0 is an empty text that no lookup finds: the table answers it only when it is full.
+    if (id == 0)
+        m_nameRefused = true;
+    return id;
+}
+
+bool TextIn::TakeRefusedName()
+{
+    if (!m_nameRefused)
+        return false;
+    m_nameRefused = false;
+    Error("Too many names: the name table is full.");
+    return true;
+}
 
 int32_t TextIn::InternScratch()
 {
@@ -362,6 +378,16 @@ void TextIn::NextToken(int32_t& code, int32_t& value, bool skipComments)
         value = m_pushBackValue;
         return;
     }
+    ReadToken(code, value, skipComments);
+    if (TakeRefusedName()) {
+        // A token whose text has no id reads as a character that no rule of the language takes.
+        code = kTokenHighByte;
+        value = 0;
+    }
+}
+
+void TextIn::ReadToken(int32_t& code, int32_t& value, bool skipComments)
+{
     if (SkipSpaceAndComments(code, value, skipComments))
         return;
     const char c = *m_position;

@@ -3,6 +3,7 @@
 #include "vykScript/core/ScriptName.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/containers/Set.h"
 #include "vykSys/text/String.h"
 
 #include <cstdint>
@@ -117,8 +118,9 @@ public:
     // A function, event or sequence of the current script, its keyword still unread.
     bool ParseFunction(const MemberSrc& header, StateSrc* state);
     bool ParseParameters(PrototypeSrc& prototype);
-    // A state label and its methods, the label's name still unread.
-    bool ParseState();
+    // A state label and its methods, the label's name still unread. The script's state names are in the
+    // set given, which takes the new one.
+    bool ParseState(Set<uint16_t>& stateNames);
     // One member added to a script from a text of its own (generated declarations): a header and
     // then the member's keyword, which must be the one named.
     bool ParseDataMember(ScriptSource* script);
@@ -214,8 +216,14 @@ private:
     void ReadIdentifier(int32_t& code, int32_t& value);
     void ReadString(int32_t& value);
     void ReadNumber(int32_t& code, int32_t& value);
+    // The token after the pushed-back one, read from the text.
+    void ReadToken(int32_t& code, int32_t& value, bool skipComments);
+    // The id of a text read. A text the full name table cannot take answers 0 (no name) and marks the
+    // token refused: the tree must not keep a name or text that writes back as nothing.
     int32_t Intern(const char* text, uint32_t length);
     int32_t InternScratch();
+    // Reports a refused text, once; true when there was one.
+    bool TakeRefusedName();
 
     const char* m_position;
     char* m_ownedText = nullptr;
@@ -231,6 +239,8 @@ private:
     bool m_hasPushBack = false;
     int32_t m_pushBackCode = 0;
     int32_t m_pushBackValue = 0;
+    // Set when the name table refused a text of the token being read.
+    bool m_nameRefused = false;
 
     ScriptNameTable& m_names;
     // Texts that differ from the source characters (escapes, comment lines joined) are built here.

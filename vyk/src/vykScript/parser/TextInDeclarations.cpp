@@ -5,6 +5,7 @@
 
 #include "vykScript/core/ScriptManager.h"
 #include "vykScript/core/ScriptToken.h"
+#include "vykScript/source/LookupSteps.h"
 #include "vykScript/source/MemberSrc.h"
 #include "vykScript/source/PackageSource.h"
 #include "vykScript/source/ScriptSource.h"
@@ -149,6 +150,9 @@ bool TextIn::ParseMembers()
     // label need the default state.
     if (script->States().IsEmpty())
         script->States().Add(new StateSrc(DefaultStateName()));
+    Set<uint16_t> stateNames;
+    for (const RefCountPtr<StateSrc>& state : script->States())
+        stateNames.Insert(state->Name().canonical);
     for (;;) {
         const Token token = NextSkippingPlainComments();
         if (token.code == '}')
@@ -180,7 +184,7 @@ bool TextIn::ParseMembers()
             if (nativeType)
                 return Error(kOnlyMethodsInType);
             PushBack(keyword);
-            parsed = ParseState();
+            parsed = ParseState(stateNames);
             break;
         default:
             return Error("Invalid member definition.");
@@ -317,17 +321,16 @@ bool TextIn::ParseParameters(PrototypeSrc& prototype)
     return true;
 }
 
-bool TextIn::ParseState()
+bool TextIn::ParseState(Set<uint16_t>& stateNames)
 {
     ScriptSource* script = CurrentScript();
     const Token name = Next();
     if (name.code != kTokenIdent)
         return Error("Identifer expected for state name.");
     const ScriptName stateName = NameOf(name.value);
-    for (const RefCountPtr<StateSrc>& state : script->States()) {
-        if (state->Name().SameAs(stateName))
-            return Error("Duplicate state declaration.");
-    }
+    LookupSteps::Add();
+    if (!stateNames.Insert(stateName.canonical).second)
+        return Error("Duplicate state declaration.");
     if (!Expect(':', "':' expected."))
         return false;
     StateSrc* state = new StateSrc(stateName);

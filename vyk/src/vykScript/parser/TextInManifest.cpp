@@ -1,4 +1,3 @@
-#include "platform/files/HostFiles.h"
 #include "vykFile/fs/InstallPath.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykScript/parser/ScriptMessageLog.h"
@@ -16,8 +15,7 @@ namespace {
 String AbsoluteDataFolder()
 {
     PathName folder = PathName::FromDirectory(DataFolder());
-    if (folder.IsRelative())
-        folder.MakeAbsoluteFrom(PathName::FromDirectory(HostFiles::CurrentDirectory()));
+    folder.MakeAbsolute();
     return folder.GetFullPath();
 }
 
@@ -70,7 +68,11 @@ bool TextIn::ParseManifest(PackageManifest& manifest)
                 report("Package name expected.");
                 continue;
             }
-            manifest.packages.Add(m_names.Intern(word));
+            const int32_t package = Intern(word.CText(), word.Length());
+            if (TakeRefusedName())
+                ok = false;
+            else
+                manifest.packages.Add(package);
             ReadWord(word);
         } else if (word == String::FromText("script")) {
             ReadWord(word);
@@ -107,9 +109,7 @@ RefCountPtr<PackageSource> TextIn::LoadPackage(int32_t packageNameId)
 {
     ScriptManager* manager = ScriptManager::Instance();
     if (m_pathIndex < 0) {
-        String path = HostFiles::CurrentDirectory();
-        if (!path.IsEmpty() && path.CText()[path.Length() - 1] != '/')
-            path.AppendCText("/");
+        String path = PathName::CurrentDirectory().GetFullPath();
         path += manager->GetName(packageNameId);
         path.AppendCText(".pkg");
         m_pathIndex = manager->RegisterFile(path);

@@ -4,6 +4,7 @@
 #include "vykScript/core/ScriptToken.h"
 #include "vykScript/core/ScriptTypeDesc.h"
 #include "vykScript/source/Expression.h"
+#include "vykScript/source/LookupSteps.h"
 #include "vykScript/source/MemberSrc.h"
 #include "vykScript/source/ScriptSource.h"
 #include "vykSys/containers/Map.h"
@@ -948,7 +949,20 @@ void TextOut::WriteMethods(const ScriptSource& script)
     };
     declareBefore(count, false);
 
+    // The functions of each state in their order, gathered in one pass: a walk over every function for
+    // each state would grow with the product of the two.
     const Array<RefCountPtr<StateSrc>>& states = script.States();
+    Map<const StateSrc*, int32_t> stateIndices;
+    for (int32_t s = 0; s < states.Count(); ++s)
+        stateIndices.Insert(states[s].Get(), s);
+    Array<Array<const FunctionSrc*>> functionsOf(states.Count(), Array<const FunctionSrc*>(AllocKind::VykScript),
+                                                 AllocKind::VykScript);
+    for (const RefCountPtr<FunctionSrc>& function : script.Functions()) {
+        LookupSteps::Add();
+        auto found = stateIndices.Find(function->State());
+        if (found != stateIndices.end())
+            functionsOf[found->second].Add(function.Get());
+    }
     for (int32_t s = 0; s < states.Count(); ++s) {
         if (s > 0) {
             --m_depth;
@@ -959,9 +973,7 @@ void TextOut::WriteMethods(const ScriptSource& script)
             WriteLineEnd();
             ++m_depth;
         }
-        for (const RefCountPtr<FunctionSrc>& function : script.Functions()) {
-            if (function->State() != states[s].Get())
-                continue;
+        for (const FunctionSrc* function : functionsOf[s]) {
             auto found = indices.Find(function->Prototype());
             if (found != indices.end())
                 declareBefore(found->second, true);

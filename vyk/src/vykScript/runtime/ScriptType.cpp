@@ -91,6 +91,10 @@ void ScriptType::Invalidate()
     for (ScriptType* user : users)
         user->Invalidate();
     Clear();
+    // The users still listed were not compiled and kept their lists of uses; forgetting them, this type
+    // leaves those lists too, so that no list names a type that may go before it.
+    for (ScriptType* user : m_usedBy)
+        RemoveFrom(user->m_uses, this);
     m_usedBy.Clear();
 }
 

@@ -2,6 +2,7 @@
 
 #include "vykScript/core/ScriptManager.h"
 #include "vykScript/core/ScriptToken.h"
+#include "vykScript/source/LookupSteps.h"
 #include "vykScript/source/PackageSource.h"
 
 #include <utility>
@@ -29,7 +30,7 @@ ScriptSource::ScriptSource(ScriptName name)
       m_functions(AllocKind::ScriptSource),
       m_states(AllocKind::ScriptSource)
 {
-    m_prototypes.Add(NewStartPrototype());
+    AddPrototype(NewStartPrototype());
 }
 
 ScriptSource::~ScriptSource() = default;
@@ -51,13 +52,23 @@ void ScriptSource::SetParsed(bool parsed)
         m_fromText = false;
 }
 
+void ScriptSource::AddPrototype(PrototypeSrc* prototype)
+{
+    m_prototypes.Add(prototype);
+    m_prototypeIndex.Insert(prototype->GetName().canonical, prototype);
+}
+
+void ScriptSource::ClearPrototypes()
+{
+    m_prototypes.Clear();
+    m_prototypeIndex.Clear();
+}
+
 PrototypeSrc* ScriptSource::FindPrototype(const PrototypeSrc* prototype) const
 {
-    for (const RefCountPtr<PrototypeSrc>& candidate : m_prototypes) {
-        if (candidate && candidate->GetName().SameAs(prototype->GetName()))
-            return candidate.Get();
-    }
-    return nullptr;
+    LookupSteps::Add();
+    auto found = m_prototypeIndex.Find(prototype->GetName().canonical);
+    return found != m_prototypeIndex.end() ? found->second : nullptr;
 }
 
 PrototypeSrc* ScriptSource::GetOrAddPrototype(PrototypeSrc* prototype)
@@ -65,25 +76,21 @@ PrototypeSrc* ScriptSource::GetOrAddPrototype(PrototypeSrc* prototype)
     if (PrototypeSrc* found = FindPrototype(prototype))
         return found;
     PrototypeSrc* copy = new PrototypeSrc(*prototype);
-    m_prototypes.Add(copy);
+    AddPrototype(copy);
     return copy;
 }
 
 void ScriptSource::NormalizePrototypes()
 {
     // A type has no Start; its list is then rebuilt from its functions like a script's.
-    if (m_flags & kScriptType) {
-        m_prototypes.Clear();
-    } else {
-        while (m_prototypes.Count() > 1)
-            m_prototypes.RemoveLast();
-        // A script always begins with Start, also one that was a type until a swap, whose first
-        // prototype is one of its former methods.
-        if (!m_prototypes.IsEmpty() && !(m_prototypes[0] && m_prototypes[0]->GetName().canonical == kTokenStart))
-            m_prototypes.Clear();
-        if (m_prototypes.IsEmpty())
-            m_prototypes.Add(NewStartPrototype());
-    }
+    // A script always begins with Start, also one that was a type until a swap, whose first prototype
+    // is one of its former methods.
+    RefCountPtr<PrototypeSrc> start;
+    if (!(m_flags & kScriptType) && !m_prototypes.IsEmpty() && m_prototypes[0]->GetName().canonical == kTokenStart)
+        start = m_prototypes[0];
+    ClearPrototypes();
+    if (!(m_flags & kScriptType))
+        AddPrototype(start ? start.Get() : NewStartPrototype());
     for (RefCountPtr<FunctionSrc>& function : m_functions) {
         if (PrototypeSrc* prototype = function->Prototype())
             function->SetPrototype(GetOrAddPrototype(prototype));
@@ -96,7 +103,7 @@ ScriptSource* ScriptSource::Clone() const
     copy->m_flags = m_flags;
     // A type has no Start: its methods alone make its method table.
     if (m_flags & kScriptType)
-        copy->m_prototypes.Clear();
+        copy->ClearPrototypes();
     copy->m_super = m_super;
     copy->m_srcFile = m_srcFile;
     copy->m_srcLine = m_srcLine;

@@ -3,6 +3,7 @@
 #include "vykScript/core/ScriptName.h"
 #include "vykScript/source/MemberSrc.h"
 #include "vykSys/containers/Array.h"
+#include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCount.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/debug/DebugTable.h"
@@ -61,7 +62,7 @@ public:
     const Array<RefCountPtr<EnumSrc>>& Enums() const { return m_enums; }
     Array<RefCountPtr<DataSrc>>& Data() { return m_data; }
     const Array<RefCountPtr<DataSrc>>& Data() const { return m_data; }
-    Array<RefCountPtr<PrototypeSrc>>& Prototypes() { return m_prototypes; }
+    // Changed only through the operations below, which keep the prototypes' index.
     const Array<RefCountPtr<PrototypeSrc>>& Prototypes() const { return m_prototypes; }
     Array<RefCountPtr<FunctionSrc>>& Functions() { return m_functions; }
     const Array<RefCountPtr<FunctionSrc>>& Functions() const { return m_functions; }
@@ -99,6 +100,9 @@ public:
 private:
     // A new Start prototype: a sequence without parameters.
     static PrototypeSrc* NewStartPrototype();
+    // Appends a prototype, indexing it by its name unless one of that name is there already.
+    void AddPrototype(PrototypeSrc* prototype);
+    void ClearPrototypes();
 
     bool m_parsed = false;
     bool m_fromText = true;
@@ -109,6 +113,8 @@ private:
     Array<RefCountPtr<EnumSrc>> m_enums;
     Array<RefCountPtr<DataSrc>> m_data;
     Array<RefCountPtr<PrototypeSrc>> m_prototypes;
+    // The first prototype of each canonical name.
+    Map<uint16_t, PrototypeSrc*> m_prototypeIndex;
     Array<RefCountPtr<FunctionSrc>> m_functions;
     Array<RefCountPtr<StateSrc>> m_states;
     int32_t m_srcFile = -1;

@@ -1,6 +1,5 @@
 #include "vykScript/core/ScriptManager.h"
 
-#include "platform/files/HostFiles.h"
 #include "vykFile/resource/ResourceBuild.h"
 #include "vykScript/core/ScriptToken.h"
 #include "vykScript/package/PackageLoader.h"
@@ -126,8 +125,7 @@ String ScriptManager::NameText(int32_t id)
 int32_t ScriptManager::RegisterFile(const PathName& path)
 {
     PathName absolute = path;
-    if (absolute.IsRelative())
-        absolute.MakeAbsoluteFrom(PathName::FromDirectory(HostFiles::CurrentDirectory()));
+    absolute.MakeAbsolute();
     const String key = absolute.GetFullPath();
     auto found = m_fileIndex.Find(key);
     if (found != m_fileIndex.end())

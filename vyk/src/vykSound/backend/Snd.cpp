@@ -158,6 +158,7 @@ void SND_INIT()
     }
     if (!opened) {
         // No audio device: the silent output mixes all the same, so that sounds run and end in time.
+        DebugPrint("SND_INIT: there is no audio device to play on; the game runs without sound\n");
         mixer.SetOutput(vyk::AudioOutputKind::Silent);
         mixer.Init(AudioMixer::kMixRate, kSndVoices, 0);
     }

@@ -25,6 +25,28 @@ size_t Stripped(const char* line, size_t length)
     return length;
 }
 
+// A text line of a record without its line end.
+struct LinePiece {
+    const char* text;
+    size_t length;
+};
+
+// The pieces with single spaces between them, made in one buffer.
+String JoinedWithSpaces(const Array<LinePiece>& pieces, size_t total)
+{
+    if (pieces.IsEmpty())
+        return String();
+    Array<char> text(AllocKind::TqCommon);
+    text.Reserve(int32_t(total + size_t(pieces.Count()) - 1));
+    for (const LinePiece& piece : pieces) {
+        if (!text.IsEmpty())
+            text.Add(' ');
+        for (size_t i = 0; i < piece.length; ++i)
+            text.Add(piece.text[i]);
+    }
+    return String::FromTextLen(text.begin(), uint32_t(text.Count()));
+}
+
 } // namespace
 
 RefCountPtr<Sound> FetchVoiceOverSound(const String& name)
@@ -86,12 +108,17 @@ bool VoicePhrase::Parse(PhraseReader& reader)
     }
     m_sound = FetchVoiceOverSound(m_soundName);
 
+    // The lines are joined once the separator is found: appending each to the text would copy the
+    // whole text every time, in time square to its length.
+    Array<LinePiece> pieces(AllocKind::TqCommon);
+    size_t total = 0;
     while (reader.NextLine(&line, &length)) {
-        if (length < kSeparatorLength)
+        if (length < kSeparatorLength) {
+            m_text = JoinedWithSpaces(pieces, total);
             return true;
-        if (m_text.Length() > 0)
-            m_text.AppendText(" ", 1);
-        m_text.AppendText(line, uint32_t(Stripped(line, length)));
+        }
+        pieces.Add(LinePiece{line, Stripped(line, length)});
+        total += pieces.Last().length;
     }
     return false;
 }

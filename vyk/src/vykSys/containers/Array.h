@@ -15,7 +15,8 @@ void Free(void* storage);
 } // namespace ArrayStorage
 
 // The engine's growable array. Elements [0, Count) are constructed and contiguous; growth doubles the
-// capacity (1 when empty) and Reserve allocates exactly what is asked. An empty array owns nothing:
+// capacity (1 when empty), or goes further when more is added at once, and Reserve allocates exactly
+// what is asked. An empty array owns nothing:
 // while it has no storage it keeps its allocation tag instead, so its first storage is labelled with
 // that kind and every later one with kind 0.
 template <typename T>
@@ -112,15 +113,16 @@ public:
     }
 
     // Adds count elements at the end, element i constructed from make(i) in place, with storage for all
-    // of them made first: filling a large array costs one pass and no growth on the way.
+    // of them made first: filling a large array costs one pass and no growth on the way. The storage
+    // grows as Add's does, at least doubling, so that appending a few elements at a time stays linear.
     template <typename Make>
     void AddEach(int32_t count, Make make)
     {
         if (count <= 0)
             return;
-        int64_t needed = int64_t(m_count) + count;
+        const int64_t needed = int64_t(m_count) + count;
         if (needed > m_capacity)
-            Regrow(needed, nullptr);
+            Regrow(needed > GrownCapacity() ? needed : GrownCapacity(), nullptr);
         T* items = Items() + m_count;
         for (int32_t i = 0; i < count; ++i)
             new (items + i) T(make(i));

@@ -114,6 +114,11 @@ bool Args::HasSwitch(const vyk::String& text)
     return false;
 }
 
+bool Args::TypedOnCommandLine(const char* name)
+{
+    return Store().TypedOnCommandLine(name);
+}
+
 namespace {
 
 // At most this much of a name or value is shown in a message: a line can be megabytes long.
@@ -181,16 +186,26 @@ void ParseOptionLine(vyk::OptionStore& store, const char* begin, const char* end
             pieces[found++] = vyk::String::FromRange(piece, stop);
         piece = stop + 1;
     }
-    if (found < 2)
-        return;
     vyk::String& name = pieces[0];
     vyk::String& value = pieces[1];
     RemoveChars(name, "\"");
+    if (found < 2) {
+        // "Name=" with nothing after it is a value left out, not a line to pass over in silence.
+        if (found == 1 && *begin != '=' && memchr(begin, '=', size_t(end - begin)) && !name.IsEmpty())
+            DebugPrint("Options: '%s' in %s: there is no value after '='; the option keeps its value\n",
+                       Shown(name.CText()).CText(), where);
+        return;
+    }
     const uint32_t firstQuote = value.FindCText("\"", 0);
     if (firstQuote == vyk::String::kNotFound) {
         RemoveChars(value, " \t");
     } else {
         const uint32_t lastQuote = value.ReverseFindChar('"', value.Length());
+        if (lastQuote == firstQuote && !name.IsEmpty()) {
+            DebugPrint("Options: '%s' in %s: the text '%s' has no closing double quote; the option keeps its "
+                       "value\n", Shown(name.CText()).CText(), where, Shown(value.CText()).CText());
+            return;
+        }
         value = vyk::String::Substring(value, firstQuote, lastQuote - firstQuote + 1);
     }
     if (name.IsEmpty())

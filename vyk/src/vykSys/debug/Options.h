@@ -33,6 +33,9 @@ public:
     virtual int32_t WordCount() const { return 0; }
     // The word at an index below WordCount.
     virtual const String& Word(int32_t index) const;
+    // Whether the command line set the option: what the user typed wins over what the program would
+    // derive from other options. A store without a command line answers false.
+    virtual bool TypedOnCommandLine(const char*) const { return false; }
 
     // Declares the values an integer option may take from outside sources (both ends included).
     void SetIntRange(const char* name, int32_t least, int32_t most);
@@ -51,12 +54,14 @@ public:
     // - A line ends at CR or LF (a run of them is one line end); a line starting with byte 0xFF ends the
     //   text. There are no comments.
     // - The line splits at every '=' (empty pieces dropped): the first piece is the name, the second the
-    //   value, further pieces are ignored. Fewer than two pieces, or an empty one, set nothing.
+    //   value, further pieces are ignored. Fewer than two pieces, or an empty one, set nothing; a name
+    //   followed by '=' and nothing else is reported.
     // - Double quotes are removed from the name; its blanks stay.
     // - A value with no double quote loses every blank and tab and must then be a whole decimal number
     //   that fits 32 bits (an optional sign and digits, nothing else); any other value is reported and
     //   stores nothing. A value with double quotes is cut to the text between the first and the last
-    //   one; it then starts with a quote, loses all quotes and is stored as text.
+    //   one; it then starts with a quote, loses all quotes and is stored as text. A value with one
+    //   double quote only is reported and stores nothing.
     // - A line holding a NUL byte sets nothing and is reported with the source's name and its line
     //   number: the NUL would cut the name, or be dropped from the value, and set another option or value
     //   than the one written.
@@ -112,6 +117,8 @@ public:
     static const vyk::String& Word(int32_t index);
     // Whether one of the command-line words equals the text exactly.
     static bool HasSwitch(const vyk::String& text);
+    // Whether the command line set the option (see OptionStore::TypedOnCommandLine).
+    static bool TypedOnCommandLine(const char* name);
 
     // Stores the options of option-file text (name=value lines, see OptionStore::ParseOptionText) into
     // the installed store. Always true.

@@ -19,36 +19,44 @@ void RemoveAt(String& text, uint32_t position, uint32_t count)
     text.Replace(position, count, "", 0);
 }
 
-// Removes every "./" that is a whole path component ("/./" becomes "/"); a name that ends with a dot,
-// as in "a./", is left alone.
-void RemoveCurrentDirectories(String& directory)
+// Resolves the "./" and "../" components of a directory (it ends with '/' when not empty): "./" goes,
+// "../" takes the component before it with it, and at the root it is dropped. Names that only end with
+// dots ("a./", "...") are names. The kept components are written once into a
+// new text, with the start of each kept so that "../" can go back over it: removing the components
+// from the text one at a time would copy the rest of it each time, in time square to its length.
+void ResolveDotComponents(String& directory)
 {
-    for (uint32_t at = 0; (at = directory.FindCText("./", at)) != kNotFound;) {
-        if (at == 0 || directory[at - 1] == '/')
-            RemoveAt(directory, at, 2);
-        else
-            ++at;
-    }
-}
-
-// Resolves every "../" component against the component before it; at the root it is dropped.
-void RemoveParentDirectories(String& directory)
-{
-    for (uint32_t at = 0; (at = directory.FindCText("../", at)) != kNotFound;) {
-        if (at > 0 && directory[at - 1] != '/') {
-            ++at;
-            continue;
+    const uint32_t length = directory.Length();
+    if (length == 0 || directory.FindCText("./", 0) == kNotFound)
+        return;
+    vyk::Array<char> kept(vyk::AllocKind::VykSys);
+    vyk::Array<int32_t> starts(vyk::AllocKind::VykSys);
+    kept.Reserve(static_cast<int32_t>(length));
+    const bool rooted = directory[0] == '/';
+    if (rooted)
+        kept.Add('/');
+    for (uint32_t at = rooted ? 1 : 0; at < length;) {
+        uint32_t slash = directory.FindCText("/", at);
+        if (slash == kNotFound)
+            slash = length;
+        const uint32_t size = slash - at;
+        const char* name = directory.CText() + at;
+        if (size == 2 && name[0] == '.' && name[1] == '.') {
+            if (!starts.IsEmpty()) {
+                while (kept.Count() > starts.Last())
+                    kept.RemoveLast();
+                starts.RemoveLast();
+            }
+        } else if (!(size == 1 && name[0] == '.')) {
+            starts.Add(kept.Count());
+            for (uint32_t i = at; i < slash; ++i)
+                kept.Add(name[i - at]);
+            if (slash < length)
+                kept.Add('/');
         }
-        if (at <= 1) {
-            RemoveAt(directory, at, 3);
-            continue;
-        }
-        uint32_t parent = directory.ReverseFindChar('/', at - 2);
-        if (parent == kNotFound)
-            parent = 0;
-        RemoveAt(directory, parent, at + 2 - parent);
-        at = parent;
+        at = slash + 1;
     }
+    directory = String::FromTextLen(kept.begin(), static_cast<uint32_t>(kept.Count()));
 }
 
 // Doubled slashes become one, in one pass: removing them one at a time would copy the rest of the
@@ -157,6 +165,7 @@ void PathName::Parse(const String& text)
 
     uint32_t dot = m_file.ReverseFindChar('.', m_file.Length());
     m_extensionPos = static_cast<int32_t>(dot == kNotFound ? m_file.Length() : dot);
+    m_attributes = -1;
 }
 
 PathName PathName::FromDirectory(const String& directory)
@@ -180,10 +189,19 @@ bool PathName::MakeAbsoluteFrom(const PathName& base)
     m_relative = false;
     m_drive = base.m_drive;
     m_directory = base.m_directory + m_directory;
-    // "./" first, so that "a/./../" climbs out of "a".
-    RemoveCurrentDirectories(m_directory);
-    RemoveParentDirectories(m_directory);
+    ResolveDotComponents(m_directory);
     return true;
+}
+
+void PathName::MakeAbsolute()
+{
+    if (m_relative)
+        MakeAbsoluteFrom(CurrentDirectory());
+}
+
+bool PathName::MakeRelative()
+{
+    return m_relative || MakeRelativeTo(CurrentDirectory());
 }
 
 bool PathName::MakeRelativeTo(const PathName& base)
@@ -223,10 +241,21 @@ String PathName::GetFullPath() const
     return m_drive + m_directory + m_file;
 }
 
+int32_t PathName::GetAttributes()
+{
+    if (m_attributes == -1)
+        QueryAttributes();
+    return m_attributes;
+}
+
 bool PathName::operator==(const PathName& other) const
 {
-    return m_relative == other.m_relative && m_drive == other.m_drive && m_directory == other.m_directory &&
-           m_file == other.m_file;
+    if (m_relative != other.m_relative) {
+        PathName absolute = m_relative ? *this : other;
+        absolute.MakeAbsolute();
+        return !absolute.m_relative && absolute == (m_relative ? other : *this);
+    }
+    return m_drive == other.m_drive && m_directory == other.m_directory && m_file == other.m_file;
 }
 
 bool PathName::operator<(const PathName& other) const

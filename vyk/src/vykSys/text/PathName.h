@@ -23,10 +23,15 @@ void JoinPath(vyk::String& path, const PathParts& parts);
 
 // A parsed file path: a drive (or a network prefix), a directory with forward slashes that ends with '/'
 // when not empty and has no doubled slashes, and a file name. Paths can be made absolute from, or
-// relative to, another path. A PathName is text only and never asks the system: the working directory
-// and the files themselves are asked through the host's files (platform/files).
+// relative to, another path or the working directory, and asked about the file they name; the
+// operating system is asked in PosixPathName.cpp.
 class PathName {
 public:
+    // Attribute bits answered by GetAttributes; 0 means the file does not exist.
+    static constexpr int32_t kFile = 1;
+    static constexpr int32_t kDirectory = 2;
+    static constexpr int32_t kReadOnly = 4;
+
     PathName() = default;
 
     // Accepts '/' and '\' as separators, "C:" drive letters and "\\server" network prefixes.
@@ -34,10 +39,17 @@ public:
     // The path of a directory itself, with no file: the text with '/' added unless it ends with a
     // separator. An empty text gives an empty relative path, which no path can be made absolute from.
     static PathName FromDirectory(const vyk::String& directory);
+    // The process's working directory, as an absolute path with no file; an empty relative path, with a
+    // message, when the system cannot tell it.
+    static PathName CurrentDirectory();
 
+    // Made absolute from the working directory; an absolute path stays as it is.
+    void MakeAbsolute();
     // Puts the base's drive and directory in front of this relative path and resolves "./" and "../".
     // False, with nothing changed, when the base is itself relative.
     bool MakeAbsoluteFrom(const PathName& base);
+    // Made relative to the working directory; true at once for a relative path.
+    bool MakeRelative();
     // The directory as seen from the base's directory ("../" where it must climb). False, with nothing
     // changed, when the base is relative or the two drives differ.
     bool MakeRelativeTo(const PathName& base);
@@ -50,8 +62,14 @@ public:
     int32_t ExtensionPos() const { return m_extensionPos; }
     vyk::String GetFullPath() const;
 
-    // Both relative or both absolute, with the same drive, directory and file. A relative path never
-    // equals an absolute one: make it absolute first to compare the files they name.
+    // kFile or kDirectory, plus kReadOnly, or 0 when the file does not exist. Asked from the system once
+    // and then kept, until the path is parsed again.
+    int32_t GetAttributes();
+    // Asks the system again, whatever was kept.
+    void QueryAttributes();
+
+    // Same drive, directory and file; a relative path compared with an absolute one is first made
+    // absolute from the working directory.
     bool operator==(const PathName& other) const;
     // Orders by the full path text.
     bool operator<(const PathName& other) const;
@@ -62,4 +80,5 @@ private:
     vyk::String m_directory;
     vyk::String m_file;
     int32_t m_extensionPos = 0;
+    int32_t m_attributes = -1; // -1 until asked
 };

@@ -12,6 +12,8 @@ namespace vyk {
 
 namespace {
 
+thread_local uint64_t t_charactersMade = 0;
+
 // Lengths stay below kNotFound, so that every position of a character is a valid result.
 constexpr uint64_t kMaxLength = String::kNotFound - 1;
 
@@ -125,10 +127,16 @@ uint32_t Escape(unsigned char c, char* out)
 
 } // namespace
 
+uint64_t String::CharactersMadeOnThisThread()
+{
+    return t_charactersMade;
+}
+
 String::Buffer* String::AllocBuffer(uint32_t length)
 {
     if (length == 0)
         return Empty();
+    t_charactersMade += length;
     size_t size = BufferSize(length);
     auto* buffer = static_cast<Buffer*>(Allocator::ForSize(size)->Alloc(size, MakeAllocTag(AllocKind::String)));
     buffer->length = length;

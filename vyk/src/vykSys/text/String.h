@@ -107,6 +107,9 @@ public:
     // Bytes of a buffer for a text of length characters.
     static constexpr size_t BufferSize(uint32_t length) { return size_t(length) + 7; }
     const void* BufferAddress() const { return m_buffer; }
+    // Characters this thread has put into new buffers since it started: the copying that making and
+    // changing texts costs, for tests that hold a reader's work to the size of its input.
+    static uint64_t CharactersMadeOnThisThread();
 
     friend bool operator==(const String& a, const String& b);
     friend bool operator==(const String& a, const char* b);

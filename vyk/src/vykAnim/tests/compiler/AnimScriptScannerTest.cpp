@@ -232,6 +232,64 @@ TEST_F(AnimScriptScannerTest, IncludesThatCannotBeFollowedAreCompileErrors)
     EXPECT_TRUE(log.Has({"longer than 79"}));
 }
 
+// A failed include ends the scan: a file that includes itself k times is read once per nesting level, not
+// k to the power of the nesting depth times. Each file read gives one token.
+TEST_F(AnimScriptScannerTest, AFailedIncludeEndsTheScan)
+{
+    const auto filesRead = [&](int32_t includes) {
+        std::string text = "x\n";
+        for (int32_t i = 0; i < includes; ++i)
+            text += "#include self\n";
+        WriteInclude("self", text);
+        LogCapture log;
+        compiler = std::make_unique<AnimScriptCompiler>(&reels, nullptr, nullptr);
+        AnimScriptScanner scanner(*compiler, text.data(), text.size(), String::FromText("main.aniscr"));
+        int32_t tokens = 0;
+        while (scanner.Next() != 0 && tokens < 100000)
+            ++tokens;
+        EXPECT_TRUE(compiler->Failed());
+        EXPECT_TRUE(log.Has({"Includes nested too deeply"}));
+        // Once ended, the scan stays ended.
+        EXPECT_EQ(scanner.Next(), 0);
+        return tokens;
+    };
+    EXPECT_EQ(filesRead(2), AnimScriptScanner::kMaxIncludeDepth + 1);
+    EXPECT_EQ(filesRead(4), filesRead(2));
+}
+
+// One token far longer than the scanner's buffer is scanned again only as often as the buffer doubles:
+// twice the length carries at most about twice the bytes back to the buffer's start.
+TEST_F(AnimScriptScannerTest, ALongTokenIsScannedInLinearWork)
+{
+    struct Case {
+        const char* name;
+        std::string (*text)(size_t length);
+    };
+    const Case cases[] = {
+        {"comment", [](size_t length) { return "/*" + std::string(length, 'x') + "*/ a"; }},
+        {"line comment", [](size_t length) { return "//" + std::string(length, 'x') + "\na"; }},
+        {"blanks", [](size_t length) { return "a" + std::string(length, ' ') + "a"; }},
+        {"name", [](size_t length) { return std::string(length, 'n') + " a"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto carried = [&](size_t length) {
+            LogCapture log;
+            compiler = std::make_unique<AnimScriptCompiler>(&reels, nullptr, nullptr);
+            const std::string text = c.text(length);
+            AnimScriptScanner scanner(*compiler, text.data(), text.size(), String::FromText("main.aniscr"));
+            while (scanner.Next() != 0) {
+            }
+            return scanner.CarriedBytes();
+        };
+        constexpr size_t kLength = 300000;
+        const int64_t once = carried(kLength);
+        const int64_t twice = carried(2 * kLength);
+        EXPECT_LE(once, int64_t(2 * kLength));
+        EXPECT_LE(double(twice), 2.1 * double(once));
+    }
+}
+
 TEST_F(AnimScriptScannerTest, MissingMainFileGivesNoTokensAndFails)
 {
     LogCapture log;

@@ -261,6 +261,32 @@ TEST_F(PosixSystemTest, CommandLineOptionsNothingReadsAreReportedAfterTheGameSta
     EXPECT_EQ(log.lines.size(), 2u) << log.All();
 }
 
+// Started where there is no data folder, the game says so once and does not start: nothing would load.
+TEST_F(PosixSystemTest, WithoutADataFolderTheGameSaysSoOnceAndDoesNotStart)
+{
+    std::filesystem::remove_all(home / "install");
+    RecordingGame game;
+    LogCapture log;
+    EXPECT_EQ(vyk::PosixSystem::Instance()->Run(), 1);
+    EXPECT_EQ(game.events, (Events{"defaults"}));
+    EXPECT_TRUE(log.Has({"there is no data folder '", "'; the game cannot start without it"})) << log.All();
+    EXPECT_EQ(log.lines.size(), 1u) << log.All();
+    EXPECT_TRUE(LockIsFree());
+}
+
+// "-setup" shows the dialog only as the whole command line; among other words the game starts, and
+// says why no dialog came.
+TEST_F(PosixSystemTest, SetupAmongOtherWordsStartsTheGameAndSaysSo)
+{
+    SetArguments({"-SETUP", "-FromFile=3"});
+    RecordingGame game;
+    LogCapture log;
+    EXPECT_EQ(vyk::PosixSystem::Instance()->Run(), 0);
+    EXPECT_EQ(game.events.back(), "shutdown");
+    EXPECT_TRUE(log.Has({"'-SETUP' shows the setup dialog only when it is the whole command line"})) << log.All();
+    EXPECT_EQ(log.lines.size(), 1u) << log.All();
+}
+
 TEST_F(PosixSystemTest, FailedGameStartExitsNonZeroAndReleasesWhatWasMade)
 {
     RecordingGame game;

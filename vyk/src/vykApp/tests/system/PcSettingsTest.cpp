@@ -91,6 +91,14 @@ TEST_F(PcSettingsTest, ValuesOfAnotherKindOrSizeKeepTheirDefaults)
     EXPECT_NEAR(PcSettings::MouseFactor, 0.1173415f, 1e-6f);
 }
 
+TEST_F(PcSettingsTest, TheSmallestStoredMouseSensitivityGivesTheSmallestFactor)
+{
+    store.SetDword(PcSettings::kKey, "MouseSensitivity", 0x80000000u);
+    ASSERT_TRUE(PcSettings::Load());
+    EXPECT_EQ(PcSettings::Current().MouseSensitivity, INT32_MIN);
+    EXPECT_FLOAT_EQ(PcSettings::MouseFactor, 0.1f);
+}
+
 TEST_F(PcSettingsTest, FailedWriteIsReported)
 {
     folder.Write("settings.reg/inside", "a folder where the file should be");

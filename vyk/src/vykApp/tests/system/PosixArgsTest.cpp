@@ -95,6 +95,13 @@ TEST_F(PosixArgsTest, LaterSourcesOverwriteEarlierOnes)
     EXPECT_EQ(args->WordCount(), 4);
     EXPECT_TRUE(Args::HasSwitch(S("-noregion")));
     EXPECT_EQ(Args::Word(1), "docks");
+    // The program asks which options were typed, to let them win over what it derives from the others.
+    EXPECT_TRUE(Args::TypedOnCommandLine("FromLine"));
+    EXPECT_TRUE(Args::TypedOnCommandLine("Default"));
+    EXPECT_FALSE(Args::TypedOnCommandLine("FromFile"));
+    EXPECT_FALSE(Args::TypedOnCommandLine("FromStore"));
+    Args::SetInt("Later", 1);
+    EXPECT_FALSE(Args::TypedOnCommandLine("Later"));
 }
 
 // A value that does not suit its option is reported with the source it came from, and the option keeps
@@ -214,6 +221,20 @@ TEST_F(PosixArgsTest, PathsAreTakenFromTheProgramKey)
     }
 }
 
+// A path written as a number (or bytes) is no path: it is reported and the default stays.
+TEST_F(PosixArgsTest, APathOfAnotherKindIsReportedAndIgnored)
+{
+    store.SetDword("Software\\Wexmoor\\Ashgrave 2", "InstallPath", 5);
+    store.SetDword("Software\\Wexmoor\\Ashgrave 2", "MoviePath", 7);
+    LogCapture log;
+    Load({});
+    EXPECT_TRUE(log.Has({"'InstallPath' in the settings file", "is not a text in double quotes; it is ignored"}))
+        << log.All();
+    EXPECT_TRUE(log.Has({"'MoviePath' in the settings file", "is not a text in double quotes"}));
+    EXPECT_EQ(vyk::PosixArgs::InstallPath(), "");
+    EXPECT_EQ(vyk::PosixArgs::MoviePath(), "");
+}
+
 TEST_F(PosixArgsTest, SaveFolderIsMadeInTheUsersDataFolder)
 {
     Load({});
@@ -252,7 +273,7 @@ TEST_F(PosixArgsTest, MissingOrUselessOptionFileIsReportedWithThePathLookedFor)
         std::string message;
     };
     const Case cases[] = {
-        {[] {}, "there is no data folder '" + folder + "'; running on the default options"},
+        {[] {}, "there is no data folder '" + folder + "'; the game cannot start without it"},
         {[&] { home.MakeFolder("install/data"); }, "there is no option file '" + file + "'"},
         {[&] { home.Write("install/data/game.erg/inside", "a folder"); }, "cannot read the option file '" + file + "'"},
         {[&] { home.Write("install/data/game.erg", "\x7F" "ELF\x02\x01\n\x01"); },
@@ -270,6 +291,7 @@ TEST_F(PosixArgsTest, MissingOrUselessOptionFileIsReportedWithThePathLookedFor)
         EXPECT_TRUE(log.Has({"PosixArgs::Load: ", c.message.c_str()})) << log.All();
         EXPECT_EQ(log.lines.size(), 1u) << log.All();
         EXPECT_EQ(Args::GetInt("HRes", 0), 640);
+        EXPECT_EQ(args->HasDataFolder(), std::filesystem::is_directory(folder));
     }
 }
 

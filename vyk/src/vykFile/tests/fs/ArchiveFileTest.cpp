@@ -306,6 +306,26 @@ TEST_F(ArchiveFileTest, AudioFilesReadTheirEntryThroughTheSharedHandle)
     EXPECT_EQ(fileSystem->OpenAudioFile(String::FromText("missing")), nullptr);
 }
 
+TEST_F(ArchiveFileTest, AStreamEntryPastTheArchivesEndIsNotOpenedAndIsNamed)
+{
+    vyk::CreateAsyncReader(false);
+    std::string archive = Version1(Tables({"english"}, {"StrStream"},
+                                          {{0, "inside", 0, 1, 10}, {0, "across", 0, 1, 5000}, {0, "after", 0, 9, 10}}));
+    PutAt(archive, 1, Pattern(10, 1));
+    ASSERT_TRUE(Load(archive)->IsOpen());
+    OpenArchiveData();
+    ASSERT_GE(ArchiveData(), 0);
+
+    EXPECT_NE(std::unique_ptr<vyk::AudioFile>(fileSystem->OpenAudioFile(String::FromText("inside"))), nullptr);
+    for (const char* name : {"across", "after"}) {
+        EXPECT_EQ(std::unique_ptr<vyk::AudioFile>(fileSystem->OpenAudioFile(String::FromText(name))), nullptr)
+            << name;
+        EXPECT_TRUE(log.Has({"PosixHDAudioFile::Open: the entry '", name, "' runs past the end of the archive "
+                             "'sounds.arc'"}))
+            << log.All();
+    }
+}
+
 TEST_F(ArchiveFileTest, TouchEntriesReadsTheStartOfEveryEntryThatIsThere)
 {
     // Sector 2097153 begins at byte 2^32 + 2048: a 32-bit offset would wrap to the entry at sector 1.

@@ -133,8 +133,10 @@ TEST_F(SourceControlTest, AMissingClientFailsTheCheckoutAndSaysWhy)
 {
     folder.SetEnv("PATH", folder.Path().c_str());
     EXPECT_FALSE(Checkout());
-    EXPECT_EQ(log.All(), "CheckoutFile: could not run the source-control client 'p4' for '" + dataFile +
-                             "': posix_spawnp: No such file or directory\n");
+    // The failed call as the system tells it, then what it meant for the file.
+    EXPECT_EQ(log.All(), "posix_spawnp: No such file or directory\n"
+                         "CheckoutFile: could not run the source-control client 'p4' for '" +
+                             dataFile + "': posix_spawnp: No such file or directory\n");
 }
 
 TEST_F(SourceControlTest, AClientThatFailsTheLookUpFailsTheCheckoutWithItsReply)

@@ -96,6 +96,14 @@ TEST(FontDescriptionTest, SettingLinesReadTheirValueAndLaterLinesWin)
     EXPECT_FLOAT_EQ(Parsed(withZero).baseHeight, 0.0f);
 }
 
+TEST(FontDescriptionTest, AnEmptyFileWithoutBytesDescribesNothing)
+{
+    FontDescription description;
+    description.Parse(nullptr, 0);
+    EXPECT_FALSE(description.IsValid());
+    EXPECT_TRUE(description.glyphs.IsEmpty());
+}
+
 TEST(FontDescriptionTest, ValidityNeedsTextureMetricsAndAGlyph)
 {
     const std::string glyph = "char A 0 0 8 8\n";

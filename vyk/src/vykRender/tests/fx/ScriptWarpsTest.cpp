@@ -1,8 +1,8 @@
 #include "vykRender/fx/ScriptWarps.h"
 
 #include "tests/support/LogCapture.h"
-#include "tests/support/RecordingRenderDevice.h"
 #include "vykRender/device/FullScreenFx.h"
+#include "vykRender/tests/fx/EffectDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -12,42 +12,6 @@
 using namespace vyk;
 
 namespace {
-
-// Keeps a copy of each effect it is given (the caller's effect goes when the call returns).
-class EffectDevice : public RecordingRenderDevice {
-public:
-    struct Given {
-        int32_t kind = -1;
-        float amount = 0.0f;
-        WarpVertexFunction vertex = nullptr;
-        WarpParameterFunction parameter = nullptr;
-        WarpFinishedFunction finished = nullptr;
-    };
-    bool SetFullScreenFx(const FullScreenFx* effect) override
-    {
-        Given given;
-        if (effect) {
-            given.kind = effect->GetKind();
-            if (given.kind == FullScreenFx::kBlur)
-                given.amount = static_cast<const FullScreenBlur*>(effect)->amount;
-            if (given.kind == FullScreenFx::kWarp) {
-                const auto* warp = static_cast<const FullScreenWarp*>(effect);
-                given.vertex = warp->vertex;
-                given.parameter = warp->parameter;
-                given.finished = warp->finished;
-            }
-        }
-        effects.push_back(given);
-        return true;
-    }
-    // The null view's projection.
-    bool ProjectToScreen(const Vec3& point, Vec3* out) const override
-    {
-        out->Set(point.x / 320.0f, point.y / 240.0f, 0.5f);
-        return true;
-    }
-    std::vector<Given> effects;
-};
 
 class FlagTarget : public EffectTarget {
 public:
@@ -62,6 +26,8 @@ public:
     std::vector<int32_t> bones;
     Vec3 position{160.0f, 0.0f, 0.0f}; // through the null view: half way to the screen's right edge
 };
+
+using fxtest::EffectDevice;
 
 class ScriptWarpsTest : public testing::Test {
 protected:
@@ -84,24 +50,24 @@ TEST_F(ScriptWarpsTest, TypesStartTheirEffectsAndTheSameTypeOnlyTakesNewNumbersA
 {
     FlagTarget first, second;
     const float numbers[5] = {0.5f, 0, 0, 0, 0};
-    ASSERT_TRUE(ScriptWarps::SetEffect(7, nullptr, numbers));
+    ASSERT_TRUE(ScriptWarps::FullScreenFxNatives(7, nullptr, numbers));
     ASSERT_EQ(device.effects.size(), 1u);
     EXPECT_EQ(device.effects[0].kind, FullScreenFx::kBlur);
     EXPECT_FLOAT_EQ(device.effects[0].amount, 0.5f);
 
-    ASSERT_TRUE(ScriptWarps::SetEffect(4, &first, numbers));
+    ASSERT_TRUE(ScriptWarps::FullScreenFxNatives(4, &first, numbers));
     ASSERT_EQ(device.effects.size(), 2u);
     EXPECT_EQ(device.effects[1].kind, FullScreenFx::kWarp);
     EXPECT_EQ(first.flags, std::vector<bool>{false}) << "a tinting warp clears its target's flag";
     EXPECT_EQ(device.effects[1].parameter(kWarpGrabMode), 2u);
     EXPECT_EQ(device.effects[1].parameter(kWarpStencilMode), 0u) << "where the stencil differs from 128";
 
-    ScriptWarps::SetEffect(4, &second, numbers);
+    ScriptWarps::FullScreenFxNatives(4, &second, numbers);
     EXPECT_EQ(device.effects.size(), 2u) << "the running warp goes on";
     EXPECT_EQ(first.flags, (std::vector<bool>{false, true}));
     EXPECT_EQ(second.flags, std::vector<bool>{false});
 
-    ScriptWarps::SetEffect(0, nullptr, numbers);
+    ScriptWarps::FullScreenFxNatives(0, nullptr, numbers);
     EXPECT_EQ(second.flags, (std::vector<bool>{false, true})) << "leaving the type sets the flag again";
     EXPECT_EQ(device.effects.back().kind, -1);
     EXPECT_EQ(ScriptWarps::CurrentType(), 0);
@@ -110,9 +76,9 @@ TEST_F(ScriptWarpsTest, TypesStartTheirEffectsAndTheSameTypeOnlyTakesNewNumbersA
 TEST_F(ScriptWarpsTest, ATypePastTenIsRefusedWithAMessageAndChangesNothing)
 {
     const float numbers[5] = {};
-    ASSERT_TRUE(ScriptWarps::SetEffect(2, nullptr, numbers));
-    EXPECT_FALSE(ScriptWarps::SetEffect(11, nullptr, numbers));
-    EXPECT_FALSE(ScriptWarps::SetEffect(-1, nullptr, numbers));
+    ASSERT_TRUE(ScriptWarps::FullScreenFxNatives(2, nullptr, numbers));
+    EXPECT_FALSE(ScriptWarps::FullScreenFxNatives(11, nullptr, numbers));
+    EXPECT_FALSE(ScriptWarps::FullScreenFxNatives(-1, nullptr, numbers));
     EXPECT_EQ(ScriptWarps::CurrentType(), 2);
     EXPECT_EQ(device.effects.size(), 1u);
     EXPECT_EQ(log.Count("no full-screen effect of type 11"), 1) << log.All();
@@ -125,7 +91,7 @@ TEST_F(ScriptWarpsTest, WarpVertexFunctionsFollowTheirTypesRules)
 
     // Type 5 pulls every point by p0 towards the target's bone, projected to the screen.
     const float pull[5] = {0.1f, 0.0f, 0.0f, 3.0f, 130.25f};
-    ScriptWarps::SetEffect(5, &target, pull);
+    ScriptWarps::FullScreenFxNatives(5, &target, pull);
     WarpVertexFunction pullVertex = device.effects.back().vertex;
     pullVertex(0.25f, 0.5f, 1.0f, &depth, &u, &v, &w, color);
     EXPECT_EQ(target.bones, std::vector<int32_t>{3});
@@ -143,7 +109,7 @@ TEST_F(ScriptWarpsTest, WarpVertexFunctionsFollowTheirTypesRules)
 
     // Types 8 and 10: a horizontal wave that fades out over p0 seconds.
     const float wave[5] = {2.0f, 0.1f, 3.0f, 0.0f, 1.0f};
-    ScriptWarps::SetEffect(8, nullptr, wave);
+    ScriptWarps::FullScreenFxNatives(8, nullptr, wave);
     WarpVertexFunction waveVertex = device.effects.back().vertex;
     waveVertex(0.5f, 0.5f, 1.0f, &depth, &u, &v, &w, color);
     EXPECT_NEAR(u, 0.5f + 0.5f * std::sin(1.5f + 1.0f) * 0.1f, 1e-5f);
@@ -151,12 +117,12 @@ TEST_F(ScriptWarpsTest, WarpVertexFunctionsFollowTheirTypesRules)
     waveVertex(0.5f, 0.5f, 3.0f, &depth, &u, &v, &w, color);
     EXPECT_FLOAT_EQ(u, 0.5f);
     EXPECT_FLOAT_EQ(color[3], 0.0f);
-    ScriptWarps::SetTimeOffset(-2.0f);
+    ScriptWarps::SetFullScreenFxTime(-2.0f);
     waveVertex(0.5f, 0.5f, 3.0f, &depth, &u, &v, &w, color);
     EXPECT_FLOAT_EQ(color[3], 0.5f) << "the time offset moves every script warp's time";
 
     // Type 2: a ripple within 0.25 of the centre; it writes the centre's depth.
-    ScriptWarps::SetEffect(2, nullptr, wave);
+    ScriptWarps::FullScreenFxNatives(2, nullptr, wave);
     depth = -1.0f;
     device.effects.back().vertex(0.9f, 0.9f, 0.0f, &depth, &u, &v, &w, color);
     EXPECT_FLOAT_EQ(u, 0.9f);

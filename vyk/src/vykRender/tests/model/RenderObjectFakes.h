@@ -93,10 +93,21 @@ public:
     bool GetFlag() override { return true; }
     vyk::StaticModelInst* CreateInstance(vyk::StaticModelInstRecord&) override { return nullptr; }
     void MarkSkySphere() override { ++skyMarks; }
+    bool GetBoundingBox(vyk::Vec3* minimum, vyk::Vec3* maximum) override
+    {
+        if (!hasBox)
+            return false;
+        *minimum = boxMinimum;
+        *maximum = boxMaximum;
+        return true;
+    }
 
     std::string name;
     int32_t skyMarks = 0;
     vyk::RenderObjectState* state = nullptr;
+    bool hasBox = false;
+    vyk::Vec3 boxMinimum;
+    vyk::Vec3 boxMaximum;
 
 private:
     vyk::RefCountPtr<vyk::RenderModelData> m_data; // kept, as the device's objects keep theirs

@@ -491,3 +491,82 @@ TEST_F(GlModelTest, TheFaceTurnedToTheLightIsBrighterThanTheFaceTurnedAway)
 }
 
 } // namespace
+
+namespace {
+
+// A warp that moves the whole grid a quarter of the screen to the right and tints it red, grabbing the
+// picture as the grab mode says.
+uint32_t g_warpGrabMode = 1;
+void ShiftRedVertex(float u, float v, float, float*, float* outU, float* outV, float* outW, float color[4])
+{
+    *outU = u + 0.25f;
+    *outV = v;
+    *outW = 1.0f;
+    color[0] = color[3] = 1.0f;
+    color[1] = color[2] = 0.0f;
+}
+uint32_t ShiftParameter(int32_t code)
+{
+    return code == kWarpGrabMode ? g_warpGrabMode : FullScreenFxDefaultParameter(code);
+}
+
+// The warp pass of the render device: the picture drawn so far, copied and drawn again through the grid.
+class GlWarpTest : public GlSceneTest {
+protected:
+    // The top-left quarter of the display white, in the frame's processed vertices.
+    void WhiteTopLeft()
+    {
+        FrameBatcher& batcher = render->Batcher();
+        uint8_t* write = nullptr;
+        int32_t first = 0;
+        ASSERT_TRUE(batcher.GetProcessedVertexCursorForState(rs::kFogOff, 4, &write, &first));
+        const float corners[4][2] = {{0, 0}, {320, 0}, {0, 240}, {320, 240}};
+        for (int32_t k = 0; k < 4; ++k) {
+            const ProcessedVertex v{corners[k][0], corners[k][1], 0.5f, 1.0f, 0xFFFFFFFF, 0, 0, 0};
+            std::memcpy(write + k * sizeof v, &v, sizeof v);
+        }
+        DrawBatch* batch = nullptr;
+        uint16_t* indices = batcher.GetProcessedBatchForState(rs::kFogOff, 6, &batch);
+        ASSERT_NE(indices, nullptr);
+        const auto n = uint16_t(first);
+        const uint16_t quad[6] = {n, uint16_t(n + 1), uint16_t(n + 2), uint16_t(n + 2), uint16_t(n + 1),
+                                  uint16_t(n + 3)};
+        std::memcpy(indices, quad, sizeof quad);
+        batcher.CommitProcessedBatch(batch, indices + 6, 0.0f);
+        batcher.AdvanceProcessedVertexCursorForState(rs::kFogOff, write + 4 * sizeof(ProcessedVertex));
+    }
+};
+
+TEST_F(GlWarpTest, TheWarpDrawsTheCopiedPictureThroughItsGridAndKeepsAPictureGrabbedOnce)
+{
+    render->SetView(nullptr);
+    ASSERT_NE(device->BlurTarget(), nullptr);
+    const struct {
+        uint32_t grabMode;
+        uint32_t secondShifted; // at (400, 120) in a second frame that draws nothing
+    } cases[] = {
+        {1, 0x000000}, // grabbed every frame: the empty picture
+        {3, 0xFF0000}, // grabbed in the first frame only: its picture stays
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.grabMode);
+        g_warpGrabMode = c.grabMode;
+        const FullScreenWarp warp(ShiftRedVertex, ShiftParameter, WarpNeverFinishes);
+        ASSERT_TRUE(render->SetFullScreenFx(&warp));
+        WhiteTopLeft();
+        DrawFrame();
+        // Left of the grid the picture itself; then the picture 160 pixels to the right, tinted red, the
+        // right way up.
+        ExpectPixelNear(frame, 640, 80, 120, 0xFFFFFF, 3, "the picture left of the grid");
+        ExpectPixelNear(frame, 640, 80, 360, 0x000000, 3, "the picture's lower left, left of the grid");
+        ExpectPixelNear(frame, 640, 400, 120, 0xFF0000, 3, "the white quarter moved right, tinted");
+        ExpectPixelNear(frame, 640, 400, 360, 0x000000, 3, "below it");
+        ExpectPixelNear(frame, 640, 560, 120, 0x000000, 3, "the black quarter moved right");
+        DrawFrame();
+        ExpectPixelNear(frame, 640, 400, 120, c.secondShifted, 3, "the second frame's warp");
+        ExpectPixelNear(frame, 640, 80, 120, 0x000000, 3, "the second frame left of the grid");
+        render->SetFullScreenFx(nullptr);
+    }
+}
+
+} // namespace

@@ -349,22 +349,31 @@ TEST_F(GlRenderDeviceTest, AWarpPassAsksItsParametersInOrderAndGrabsBeforeTheFir
     ASSERT_TRUE(render->SetFullScreenFx(&warp));
     EXPECT_TRUE(render->WarpFirstPass()) << "grab mode 2 starts with a first pass";
     g_asked.clear();
-    gfx.targets.Clear();
+    gfx.frameCopies.Clear();
+    gfx.draws.Clear();
     render->EndFrame();
     const std::vector<int32_t> order = {3, 4, 0, 1, 2, 5, 6, 3, 8, 7, 12, 13, 14, 15, 16, 17, 9, 10};
     EXPECT_EQ(g_asked, order);
-    ASSERT_GE(gfx.targets.Count(), 2);
-    EXPECT_EQ(gfx.targets[0], device->BlurTarget()) << "grabbed before the first pass";
+    ASSERT_EQ(gfx.frameCopies.Count(), 1);
+    EXPECT_EQ(gfx.frameCopies[0].texture, device->BlurTarget());
+    ASSERT_FALSE(gfx.draws.IsEmpty());
+    const RecordingGfxDevice::Draw& grid = gfx.draws.Last();
+    EXPECT_EQ(gfx.frameCopies[0].drawsBefore, gfx.draws.Count() - 1) << "grabbed before the pass's grid";
+    // The grid of the default 16 columns and rows, two triangles a cell, with the effect texture.
+    EXPECT_EQ(grid.layout, GfxVertexLayout::Processed);
+    EXPECT_EQ(grid.primitiveCount, 16 * 16 * 2);
+    EXPECT_EQ(grid.textures[0], device->BlurTarget());
     EXPECT_EQ(gfx.GetRenderState(GfxRenderState::AlphaRef), 0x80u);
     EXPECT_EQ(gfx.GetRenderState(GfxRenderState::AlphaFunc), uint32_t(kCompareEqual));
     EXPECT_EQ(gfx.GetRenderState(GfxRenderState::StencilRef), 64u) << "stencil defaults restored";
     EXPECT_FALSE(render->WarpFirstPass());
 
-    // Later passes grab after the pass: the last switch before the frame's own drawing is back again.
-    gfx.targets.Clear();
+    // Later passes grab after the pass.
+    gfx.frameCopies.Clear();
+    gfx.draws.Clear();
     render->RunWarpPass(warp);
-    ASSERT_EQ(gfx.targets.Count(), 2);
-    EXPECT_EQ(gfx.targets[0], device->BlurTarget());
+    ASSERT_EQ(gfx.frameCopies.Count(), 1);
+    EXPECT_EQ(gfx.frameCopies[0].drawsBefore, 1) << "grabbed after the grid";
     EXPECT_EQ(gfx.GetRenderState(GfxRenderState::ZWrite), 1u) << "the grab after the pass writes depth";
     render->SetFullScreenFx(nullptr);
 }
@@ -476,4 +485,8 @@ TEST_F(GlRenderDeviceTest, DebugTextAndPicturesGoThroughTheTextRendererOntoTheir
     EXPECT_EQ(picture[0].u, 0.0f);
     EXPECT_EQ(picture[0].v, 1.0f) << "the picture's top row";
     EXPECT_EQ(picture[0].color, 0xFFFFFFFFu);
+    // The screen stream starts again once a quad's indices are queued: every picture of a frame is drawn.
+    for (int32_t i = 0; i < 2 * vyk::BatcherTextQueue::kScreenVertices / 4; ++i)
+        text->DrawPixmap(new texttest::SizedPixmap(4, 4, 9), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, {1, 1, 1, 1});
+    EXPECT_EQ(set.count, 8 + 2 * vyk::BatcherTextQueue::kScreenVertices);
 }

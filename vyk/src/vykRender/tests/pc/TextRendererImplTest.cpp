@@ -162,9 +162,9 @@ TEST_F(TextRendererTest, APixmapIsAScreenQuadMeasuredFromTheBottomAndItsReferenc
     RefCountPtr<vyk::Pixmap> pixmap = new texttest::SizedPixmap(16, 8, 9);
     text->DrawPixmap(pixmap, 100.0f, 50.0f, 7.0f, 8.0f, 9.0f, {1.0f, 1.0f, 1.0f, 0.5f});
     EXPECT_EQ(pixmap->GetRefCount(), 1);
-    ASSERT_EQ(queue.ScreenQuads().Count(), 1);
-    const RecordingTextQueue::ScreenQuad& quad = queue.ScreenQuads()[0];
-    EXPECT_EQ(quad.textureKey, 9);
+    ASSERT_EQ(queue.ScreenBatches().Count(), 1);
+    ASSERT_EQ(queue.ScreenVertices().Count(), 4);
+    EXPECT_EQ(queue.ScreenBatches()[0].textureKey, 9);
     // The frame's rows 430 (480 - 50) up to 422.
     const vyk::ProcessedVertex want[4] = {{100, 430, 1, 1, 0x7FFFFFFF, 0, 0, 0},
                                           {100, 422, 1, 1, 0x7FFFFFFF, 0, 0, 1},
@@ -172,7 +172,7 @@ TEST_F(TextRendererTest, APixmapIsAScreenQuadMeasuredFromTheBottomAndItsReferenc
                                           {116, 430, 1, 1, 0x7FFFFFFF, 0, 1, 0}};
     for (int32_t k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
-        const vyk::ProcessedVertex& v = quad.vertices[k];
+        const vyk::ProcessedVertex& v = queue.ScreenVertices()[k];
         EXPECT_EQ(v.x, want[k].x);
         EXPECT_EQ(v.y, want[k].y);
         EXPECT_EQ(v.z, want[k].z);
@@ -182,7 +182,15 @@ TEST_F(TextRendererTest, APixmapIsAScreenQuadMeasuredFromTheBottomAndItsReferenc
         EXPECT_EQ(v.u, want[k].u);
         EXPECT_EQ(v.v, want[k].v);
     }
-    EXPECT_EQ(std::vector<uint16_t>(quad.indices, quad.indices + 6), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+    const auto indices = [this](int32_t batch) {
+        const vyk::Array<uint16_t>& from = queue.ScreenBatches()[batch].indices;
+        return std::vector<uint16_t>(from.begin(), from.end());
+    };
+    EXPECT_EQ(indices(0), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+    // A second quad's indices count from its own first vertex in the stream.
+    text->DrawPixmap(pixmap, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, {1.0f, 1.0f, 1.0f, 1.0f});
+    ASSERT_EQ(queue.ScreenBatches().Count(), 2);
+    EXPECT_EQ(indices(1), (std::vector<uint16_t>{4, 5, 6, 4, 6, 7}));
     EXPECT_EQ(queue.Quads().Count(), 0);
 }
 

@@ -138,7 +138,7 @@ TEST(VertexProcessorsTest, PositionsAreRowVectorsByTheWholeMatrix)
         SCOPED_TRACE(set.name);
         const ColoredVertex in[1] = {{1, 2, 3, 0, 0, 0}};
         ColoredVertex out[1];
-        set.set->transformColored(out, in, m, 1, 0, 0);
+        set.set->TransformColoredVertices(out, in, m, 1, 0, 0);
         // (1, 2, 3) x rows: x (0, 1, 0) + y (-1, 0, 0) + z (0, 0, 2) + (5, 6, 7); column 3 is not read.
         EXPECT_EQ(out[0].x, 3.0f);
         EXPECT_EQ(out[0].y, 7.0f);
@@ -160,10 +160,10 @@ TEST(VertexProcessorsTest, BakedColoursAreCopiedOrWhite)
         }
         std::vector<ColoredVertex> colored(7), white(7);
         std::vector<Colored2UVVertex> colored2(7), white2(7);
-        set.set->transformColored(colored.data(), in.data(), m, 7, 0.25f, 0.5f);
-        set.set->transformWhite(white.data(), in.data(), m, 7, 0.25f, 0.5f);
-        set.set->transformColored2UV(colored2.data(), in2.data(), m, 7, 0.25f, 0.5f);
-        set.set->transformWhite2UV(white2.data(), in2.data(), m, 7, 0.25f, 0.5f);
+        set.set->TransformColoredVertices(colored.data(), in.data(), m, 7, 0.25f, 0.5f);
+        set.set->TransformWhiteVertices(white.data(), in.data(), m, 7, 0.25f, 0.5f);
+        set.set->TransformColoredVertices2UV(colored2.data(), in2.data(), m, 7, 0.25f, 0.5f);
+        set.set->TransformWhiteVertices2UV(white2.data(), in2.data(), m, 7, 0.25f, 0.5f);
         for (int32_t i = 0; i < 7; ++i) {
             const float f = float(i);
             SCOPED_TRACE(i);
@@ -223,7 +223,7 @@ TEST(VertexProcessorsTest, SkinningBlendsTheTwoJointsByTheSecondWeight)
     for (const NamedSet& set : AvailableSets()) {
         SCOPED_TRACE(set.name);
         std::vector<ColoredVertex> out(in.size());
-        set.set->skinVertices(out.data(), joints[0], joints, in.data(), skin.data(), int32_t(in.size()), normalMatrix,
+        set.set->SkinVertices(out.data(), joints[0], joints, in.data(), skin.data(), int32_t(in.size()), normalMatrix,
                               lights, materials);
         for (size_t i = 0; i < std::size(cases); ++i) {
             SCOPED_TRACE(cases[i].weight);
@@ -398,8 +398,8 @@ TEST(VertexProcessorsTest, SseSetSkinsAsTheScalarSet)
         InRuns([&](int32_t first, int32_t count) {
             const Matrix& primary = joints[first % kJoints];
             const Matrix& normal = joints[(first + 1) % kJoints];
-            scalar.skinVertices(&a[first], primary, joints, &in[first], &skin[first], count, normal, lights, materials);
-            sse->skinVertices(&b[first], primary, joints, &in[first], &skin[first], count, normal, lights, materials);
+            scalar.SkinVertices(&a[first], primary, joints, &in[first], &skin[first], count, normal, lights, materials);
+            sse->SkinVertices(&b[first], primary, joints, &in[first], &skin[first], count, normal, lights, materials);
         });
         ExpectSameOutput(a, b);
     }
@@ -422,8 +422,8 @@ TEST(VertexProcessorsTest, SseSetTransformsBakedColoursAsTheScalarSet)
     }
     using Colored = void (*)(ColoredVertex*, const ColoredVertex*, const Matrix&, int32_t, float, float);
     using Colored2 = void (*)(Colored2UVVertex*, const Colored2UVVertex*, const Matrix&, int32_t, float, float);
-    const std::pair<Colored, Colored> pairs[] = {{scalar.transformColored, sse->transformColored},
-                                                 {scalar.transformWhite, sse->transformWhite}};
+    const std::pair<Colored, Colored> pairs[] = {{scalar.TransformColoredVertices, sse->TransformColoredVertices},
+                                                 {scalar.TransformWhiteVertices, sse->TransformWhiteVertices}};
     for (const std::pair<Colored, Colored>& sets : pairs) {
         std::vector<ColoredVertex> a(kRandomVertices), b(kRandomVertices);
         InRuns([&](int32_t first, int32_t count) {
@@ -434,8 +434,9 @@ TEST(VertexProcessorsTest, SseSetTransformsBakedColoursAsTheScalarSet)
         for (int32_t i = 0; i < kRandomVertices; ++i)
             ASSERT_EQ(a[i].color, b[i].color);
     }
-    const std::pair<Colored2, Colored2> pairs2[] = {{scalar.transformColored2UV, sse->transformColored2UV},
-                                                    {scalar.transformWhite2UV, sse->transformWhite2UV}};
+    const std::pair<Colored2, Colored2> pairs2[] = {
+        {scalar.TransformColoredVertices2UV, sse->TransformColoredVertices2UV},
+        {scalar.TransformWhiteVertices2UV, sse->TransformWhiteVertices2UV}};
     for (const std::pair<Colored2, Colored2>& sets : pairs2) {
         std::vector<Colored2UVVertex> a(kRandomVertices), b(kRandomVertices);
         InRuns([&](int32_t first, int32_t count) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 namespace {
@@ -58,7 +59,7 @@ TEST_F(PixmapManagerTest, ListingANewPixmapUnderANameKeepsTheOldOneOutWhenItGoes
     RefCountPtr<Pixmap> old = manager->GetPixmap(S("a"));
     const texturetest::Bytes file = Tga(2, 24, 4, 4);
     auto image = vyk::LoadTextureFile(file.data(), uint32_t(file.size()), "a");
-    RefCountPtr<Pixmap> replacement = Pixmap::Create(*image, S("a"), manager);
+    RefCountPtr<Pixmap> replacement = CreateNamedPixmap(*image, S("a"), manager);
     old.Release();
     EXPECT_EQ(manager->Find(S("a")), replacement.Get());
 }
@@ -69,7 +70,7 @@ TEST_F(PixmapManagerTest, SidesThatAreNotPowersOfTwoAreRecordedAsResized)
         const char* name;
         texturetest::Bytes file;
         bool resized;
-        int32_t newWidth, newHeight;
+        int32_t pow2Width, pow2Height;
     } cases[] = {
         {"odd", Tga(2, 24, 100, 64), true, 128, 64},
         {"square", Tga(2, 24, 128, 128), false, 0, 0},
@@ -88,11 +89,11 @@ TEST_F(PixmapManagerTest, SidesThatAreNotPowersOfTwoAreRecordedAsResized)
             continue;
         const vyk::TextureResize& record = device->TextureResizes()[before];
         EXPECT_STREQ(record.name.CText(), test.name);
-        EXPECT_EQ(record.newWidth, test.newWidth);
-        EXPECT_EQ(record.newHeight, test.newHeight);
+        EXPECT_EQ(record.pow2Width, test.pow2Width);
+        EXPECT_EQ(record.pow2Height, test.pow2Height);
     }
-    EXPECT_EQ(device->TextureResizes()[0].sourceWidth, 100);
-    EXPECT_EQ(device->TextureResizes()[0].sourceHeight, 64);
+    const vyk::TextureResize& wide = device->TextureResizes()[1];
+    EXPECT_EQ((std::array{wide.width, wide.height, wide.pow2Width, wide.pow2Height}), (std::array{256, 100, 256, 128}));
 }
 
 TEST(NextPowerOfTwoTest, TheWhole32BitValueCounts)

@@ -67,7 +67,7 @@ const ExpressionShapeCase kExpressionShapeCases[] = {
      "set f[1] = f[0]; } }",
      "A", "start",
      "STMT 0; ADDR_SELF 4; LOAD_SELF_WORD 20; BOUNDS 3; INDEX_ADDR 4; PUSH_INT 1; STORE_WORD; "
-     "STMT 1; ADDR_SELF 20; ADDR_SELF 4; PUSH_WORD #1075838976; F2I; BOUNDS 3; INDEX_WORD 0; STORE_WORD; "
+     "STMT 1; ADDR_SELF 20; ADDR_SELF 4; PUSH_WORD #1075838976; F2I; BOUNDS 3; INDEX_WORD 4; STORE_WORD; "
      "STMT 2; ADDR_SELF 16; PUSH_INT 1; BOUNDS 2; INDEX_ADDR 1; ADDR_SELF 16; PUSH_INT 0; BOUNDS 2; INDEX_BYTE; "
      "STORE_BYTE; END"},
     // A final method with its one body in the default state is called directly, with its body as target;

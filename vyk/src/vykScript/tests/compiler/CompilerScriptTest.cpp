@@ -290,6 +290,107 @@ TEST_F(CompilerScriptTest, AStringResultPassesThroughItsHiddenSlot)
     EXPECT_FALSE(Body(Type("A"), "start")->plainFrame);
 }
 
+// An array of each element kind, filled by a script and read back at its first, second and last index,
+// by constant and by computed index, from a data member and from a local copy. Strings hold numbers and
+// maps one entry, so that every read gives an int; the references point to items whose ids the test sets.
+struct ArrayKindCase {
+    const char* element;
+    const char* fill; // a statement setting element a[%i] to the value 10 + i
+    const char* read; // an int expression reading element %i of array %a
+};
+
+const ArrayKindCase kArrayKindCases[] = {
+    {"int", "set a[%i] = 10 + %i;", "%a[%i]"},
+    {"string", "set a[%i] = \"1%i\";", "%a[%i]"},
+    {"map<int>", "set a[%i][\"k\"] = 10 + %i;", "%a[%i][\"k\"]"},
+    {"Item", "set a[%i] = item%i;", "%a[%i].id"},
+};
+
+// The text with every %i replaced by the index and every %a by the array's name.
+std::string Fill(std::string text, const std::string& index, const std::string& array = "a")
+{
+    for (const auto& [mark, by] : {std::pair{std::string("%i"), index}, std::pair{std::string("%a"), array}}) {
+        for (size_t at; (at = text.find(mark)) != std::string::npos;)
+            text.replace(at, mark.size(), by);
+    }
+    return text;
+}
+
+TEST_F(CompilerScriptTest, ArraysOfEveryElementKindReadEachElement)
+{
+    for (const ArrayKindCase& testCase : kArrayKindCases) {
+        SCOPED_TRACE(testCase.element);
+        const std::string element = testCase.element;
+        std::string text = "script Item { data int id; }\nscript Holder\n{\n    data " + element + " a[3];\n" +
+                           "    data Item item0;\n    data Item item1;\n    data Item item2;\n    data int i;\n";
+        for (const char* name : {"c0", "c1", "c2", "v0", "v1", "v2", "l1", "l2"})
+            text += std::string("    data int ") + name + ";\n";
+        text += "    sequence start()\n        data " + element + " l[3];\n    {\n";
+        for (int index = 0; index < 3; ++index)
+            text += "        " + Fill(testCase.fill, std::to_string(index)) + "\n";
+        // By constant index, by an index in a variable, and from a local copy of the whole array.
+        for (int index = 0; index < 3; ++index) {
+            const std::string at = std::to_string(index);
+            text += "        set c" + at + " = " + Fill(testCase.read, at) + ";\n";
+            text += "        set i = " + at + ";\n        set v" + at + " = " + Fill(testCase.read, "i") + ";\n";
+        }
+        text += "        set l = a;\n";
+        for (const char* at : {"1", "2"})
+            text += std::string("        set l") + at + " = " + Fill(testCase.read, at, "l") + ";\n";
+        text += "    }\n}\n";
+        ASSERT_EQ(Compile(text), "") << text;
+
+        vyk::ScriptObject* holder = manager->CreateObject(Name("Holder").canonical, Id("test"));
+        ASSERT_TRUE(holder);
+        objects.emplace_back(holder);
+        for (int index = 0; index < 3; ++index) {
+            vyk::ScriptObject* item = manager->CreateObject(Name("Item").canonical, Id("test"));
+            ASSERT_TRUE(item);
+            objects.emplace_back(item);
+            uint32_t offset = 0;
+            ASSERT_TRUE(item->FindDataOffset(Name("id").canonical, offset));
+            vyk::StoreScriptInt(item->Data() + offset, uint32_t(10 + index));
+            SetReference(holder, ("item" + std::to_string(index)).c_str(), item);
+        }
+        holder->StartObject();
+        for (const char* name : {"c0", "v0"})
+            EXPECT_EQ(Member(holder, name), 10) << name;
+        for (const char* name : {"c1", "v1", "l1"})
+            EXPECT_EQ(Member(holder, name), 11) << name;
+        for (const char* name : {"c2", "v2", "l2"})
+            EXPECT_EQ(Member(holder, name), 12) << name;
+        objects.clear();
+        packages.clear();
+    }
+}
+
+// A patrol walks its waypoints, one a frame, naming each and counting its visits in a map per waypoint:
+// the array is indexed anew in every update, by an index that moves on.
+TEST_F(CompilerScriptTest, APatrolIndexesItsWaypointsFrameAfterFrame)
+{
+    manager->RegisterFactory(new ActorFactory(Name("Actor").canonical));
+    ASSERT_EQ(Compile("native script Actor { native function void Note(string what); }\n"
+                      "script Patrol : Actor\n{\n    data string waypoints[3];\n    data map<int> visits[3];\n"
+                      "    data int next;\n    data int gateVisits;\n    data int wellVisits;\n"
+                      "    sequence start()\n    {\n"
+                      "        set waypoints[0] = \"gate\";\n        set waypoints[1] = \"tower\";\n"
+                      "        set waypoints[2] = \"well\";\n"
+                      "        while (true)\n        {\n            Note(waypoints[next]);\n"
+                      "            set visits[next][waypoints[next]] = visits[next][waypoints[next]] + 1;\n"
+                      "            set gateVisits = visits[0][\"gate\"];\n            set wellVisits = visits[2][\"well\"];\n"
+                      "            set next = (next + 1) % 3;\n            sleep;\n        }\n    }\n}\n"),
+              "");
+    vyk::ScriptObject* patrol = Start("Patrol");
+    ASSERT_TRUE(patrol);
+    for (ActorFactory::update = 1; ActorFactory::update < 7; ++ActorFactory::update)
+        patrol->Resume(0);
+    const std::vector<std::string> expected = {"0 Note(gate)", "1 Note(tower)", "2 Note(well)",
+                                               "3 Note(gate)", "4 Note(tower)", "5 Note(well)", "6 Note(gate)"};
+    EXPECT_EQ(ActorFactory::journal, expected);
+    EXPECT_EQ(Member(patrol, "gateVisits"), 3);
+    EXPECT_EQ(Member(patrol, "wellVisits"), 2);
+}
+
 // A native type that takes any initialiser text, as the creatures' timers and sounds have.
 class AnyTextNativeType : public CountingNativeType {
 public:

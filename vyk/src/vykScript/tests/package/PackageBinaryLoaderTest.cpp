@@ -72,6 +72,7 @@ script Dog : Animal
 {
     data int seen[3];
     data map<int> counts;
+    data string calls[3];
     data Animal buddy;
     data Dog pal;
     data float weight = 2.5;
@@ -84,6 +85,8 @@ script Dog : Animal
     {
         set seen[0] = Speed() + tally.Get();
         set counts[word] = 4;
+        set calls[1] = "first call";
+        set calls[2] = "last call";
         set pal = buddy;
         buddy.Poke(3);
         Poke();
@@ -103,6 +106,7 @@ Roam:
             set rounds = rounds + 1;
             sleep;
         }
+        Note(calls[2]);
         Note(word);
     }
 }
@@ -308,7 +312,7 @@ TEST_F(PackageBinaryLoaderTest, CompiledPackagesReadBackAsTheyWereAndRunTheSame)
     const std::string base = DumpPackage("base");
     const std::string zoo = DumpPackage("zoo");
     const std::string ran = Run();
-    EXPECT_NE(ran.find("Note"), 0u);
+    EXPECT_NE(ran.find("last call"), std::string::npos) << ran;
     Payload basePayload;
     Payload zooPayload;
     Write("base", basePayload);

@@ -152,6 +152,35 @@ TEST_F(PackageLoaderTest, LoadSourceCompilesTheImportsFirstAndAnswersAHeldPackag
     EXPECT_NE(TakeMessages().find("Could not open file"), std::string::npos);
 }
 
+// An import that would load a package again while its own imports load is reported and left out: a
+// package importing itself, and three importing each other in a ring.
+TEST_F(PackageLoaderTest, ImportCyclesAreReportedAndLeftOut)
+{
+    WritePackage("self", "package self\nscript s.vys\n", {{"s.vys", "script Alone {}\n"}});
+    RefCountPtr<vyk::Package> self(loader->LoadSource(Id("self")));
+    ASSERT_TRUE(self);
+    EXPECT_EQ(TakeMessages(), "0: Script package 'self' imports itself.\n");
+    EXPECT_EQ(self->Imports().Count(), 0);
+    EXPECT_TRUE(self->FindType(Name("Alone").canonical)->IsCompiled());
+
+    WritePackage("sounds", "package creatures\nscript cue.vys\n", {{"cue.vys", "script Cue {}\n"}});
+    WritePackage("creatures", "package self\npackage doors\nscript ghoul.vys\n", {{"ghoul.vys", "script Ghoul {}\n"}});
+    WritePackage("doors", "package sounds\nscript door.vys\n", {{"door.vys", "script Door {}\n"}});
+    RefCountPtr<vyk::Package> sounds(manager->LoadPackage(Id("sounds")));
+    ASSERT_TRUE(sounds);
+    EXPECT_EQ(TakeMessages(), "0: Script packages import each other in a cycle: sounds -> creatures -> doors -> sounds.\n");
+    vyk::Package* doors = manager->FindPackage(Id("doors"));
+    ASSERT_TRUE(doors);
+    EXPECT_EQ(doors->Imports().Count(), 0);
+    ASSERT_EQ(sounds->Imports().Count(), 1);
+    EXPECT_EQ(sounds->Imports()[0]->Imports().Count(), 2);
+    // Each package of the ring is made and compiled all the same.
+    for (const auto& [package, type] : {std::pair{"sounds", "Cue"}, {"creatures", "Ghoul"}, {"doors", "Door"}}) {
+        const vyk::ScriptType* found = manager->FindTypeInPackage(Name(type).canonical, Id(package));
+        EXPECT_TRUE(found && found->IsCompiled()) << type;
+    }
+}
+
 TEST_F(PackageLoaderTest, BuiltPayloadsLoadBackAndAnEmptyFileKeepsTheOthersInStep)
 {
     WritePackage("base", "flags noedit\nscript empty.vys\nscript missing.vys\nscript a.vys\n",

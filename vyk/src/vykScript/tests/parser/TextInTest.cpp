@@ -5,7 +5,11 @@
 #include "vykFile/fs/FileSystemHal.h"
 #include "vykFile/fs/FileSystemManager.h"
 #include "vykFile/fs/PosixHDFileSystem.h"
+#include "vykScript/core/ScriptNameTable.h"
 #include "vykScript/core/ScriptToken.h"
+#include "vykScript/parser/SourceTextOut.h"
+#include "vykScript/source/PackageSource.h"
+#include "vykScript/source/ScriptSource.h"
 #include "vykScript/tests/ScriptTestSupport.h"
 #include "vykSys/containers/RefCountPtr.h"
 
@@ -186,6 +190,53 @@ TEST_F(TextInTest, NewIdentifiersGetIdsAfterTheKeywords)
     EXPECT_EQ(value & 0xFFFF, vyk::kFirstFreeNameId + 1);
     reader.NextToken(code, value, true);
     EXPECT_EQ(value, (vyk::kFirstFreeNameId + 2) | ((vyk::kFirstFreeNameId + 2) << 16));
+}
+
+// Past the name table's room a new name, string or comment has no id. Read as no name it would write
+// back as text that does not parse; its token is refused with a message instead.
+TEST_F(TextInTest, ATextTheFullNameTableCannotTakeIsRefused)
+{
+    // The names of the script are known; then the table is filled up.
+    vyk::RefCountPtr<vyk::PackageSource> known(new vyk::PackageSource(0));
+    TextIn warmUp("script s { enum k { z } }", -1, 1);
+    ASSERT_TRUE(warmUp.ParseScripts(known.Get()));
+    const int32_t manifestFile = manager->RegisterFile(vyk::String::FromText("/fixtures/pack/pack.pkg"));
+    manager->Names().EnterAt(vyk::ScriptNameTable::kMaxNames - 1, "filler");
+    vyk::RefCountPtr<vyk::PackageSource> package(new vyk::PackageSource(0));
+    TextIn reader("script s\n{\n    enum k { a, z }\n}\n", -1, 1);
+    reader.ParseScripts(package.Get());
+    const std::string messages = TakeMessages();
+    EXPECT_EQ(messages.rfind("3: Too many names: the name table is full.\n", 0), 0u) << messages;
+    for (const auto& entry : package->Scripts()) {
+        vyk::String text;
+        vyk::SourceTextOut(text, 0, "\n").WriteScript(*entry.second);
+        TextIn again(text.CText(), -1, 1);
+        vyk::RefCountPtr<vyk::ScriptSource> read = again.ParseFile();
+        ASSERT_TRUE(read) << text.CText();
+        vyk::String written;
+        vyk::SourceTextOut(written, 0, "\n").WriteScript(*read);
+        EXPECT_STREQ(written.CText(), text.CText());
+    }
+
+    // A string and a comment are refused alike; a name the table holds still reads.
+    TextIn tokens("\"new text\" // new comment\nk", -1, 1);
+    int32_t code = 0;
+    int32_t value = 0;
+    for (const bool skipComments : {true, false}) {
+        tokens.NextToken(code, value, skipComments);
+        EXPECT_EQ(code, vyk::kTokenHighByte);
+    }
+    tokens.NextToken(code, value, true);
+    EXPECT_EQ(code, vyk::kTokenIdent);
+    EXPECT_EQ(TakeMessages(), "1: Too many names: the name table is full.\n1: Too many names: the name table is full.\n");
+
+    // A manifest's new package name too.
+    TextIn manifestReader("package s\npackage newer\n", manifestFile, 1);
+    manifestReader.SetPathIndex(manifestFile);
+    vyk::PackageManifest manifest;
+    EXPECT_FALSE(manifestReader.ParseManifest(manifest));
+    EXPECT_EQ(manifest.packages.Count(), 1);
+    EXPECT_EQ(TakeMessages(), "2: Too many names: the name table is full.\n");
 }
 
 TEST_F(TextInTest, SingleCharactersLeaveTheValueAsItWas)

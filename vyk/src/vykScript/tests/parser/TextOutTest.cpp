@@ -3,11 +3,13 @@
 #include "tests/support/CountingNativeType.h"
 #include "vykScript/core/ScriptToken.h"
 #include "vykScript/parser/TextIn.h"
+#include "vykScript/source/LookupSteps.h"
 #include "vykScript/source/MemberSrc.h"
 #include "vykScript/source/ScriptSource.h"
 #include "vykScript/tests/ScriptTestSupport.h"
 #include "vykScript/tests/TreeDump.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -284,6 +286,33 @@ TEST_F(TextOutTest, ScriptWithSectionsAndStateLabels)
                               "\nAlert:\n"
                               "\tevent Hit()\n\t{\n\t\treturn;\n\t}\n"
                               "}\n");
+}
+
+// A script's functions are written state by state; twice the states, each with its function, take at
+// most about twice the steps, where a walk over every function for each state would take four times.
+TEST_F(TextOutTest, WritingTheStatesOfAScriptGrowsWithThem)
+{
+    const auto steps = [&](int32_t states) {
+        std::string text = "script S\n{\n sequence start() { branch St1; }\n";
+        for (int32_t i = 1; i < states; ++i)
+            text += "St" + std::to_string(i) + ":\n sequence start() { branch St" + std::to_string(i) + "; }\n";
+        text += "}\n";
+        auto script = ParseScript(text);
+        String out;
+        vyk::LookupSteps::count = 0;
+        TextOut(out, 0, "\n").WriteScript(*script);
+        const uint64_t written = vyk::LookupSteps::count;
+        // Each state's label and its function, in the order read.
+        const std::string last = "St" + std::to_string(states - 1) + ":\n\tsequence Start()\n\t{\n\t\tbranch St" +
+                                 std::to_string(states - 1) + ";\n\t}\n}\n";
+        const std::string all = out.CText();
+        EXPECT_EQ(all.substr(all.size() - std::min(all.size(), last.size())), last);
+        return written;
+    };
+    const uint64_t once = steps(1000);
+    const uint64_t twice = steps(2000);
+    EXPECT_GT(once, 0u);
+    EXPECT_LE(double(twice), 2.1 * double(once)) << once << " steps, then " << twice;
 }
 
 TEST_F(TextOutTest, UnknownsInTheMessageForm)

@@ -119,6 +119,23 @@ TEST_F(ScriptTypeTest, InvalidatingATypeStopsAndClearsEveryTypeThatUsesIt)
     EXPECT_EQ(a.Data()[0], 0);
 }
 
+// A user that is not compiled (a type whose link failed) keeps its list of uses through the
+// invalidation; the invalidated type must leave that list, or the user's own clearing would reach it
+// after it is gone.
+TEST_F(ScriptTypeTest, InvalidatingATypeTakesItOutOfTheUsesOfAnUncompiledUser)
+{
+    RefCountPtr<ScriptType> used = Build(ScriptTypeBuilder("Used").Sequence("start").Body("start", "", "END"));
+    RefCountPtr<ScriptType> user(new ScriptType(ScriptTypeBuilder::Name("User")));
+    user->AddDependency(used.Get());
+    ASSERT_FALSE(user->IsCompiled());
+
+    used->Invalidate();
+    EXPECT_TRUE(used->UsedBy().IsEmpty());
+    EXPECT_TRUE(user->Uses().IsEmpty());
+    used.Release();
+    user->Clear();
+}
+
 TEST_F(ScriptTypeTest, StringAndReferenceSlotsHoldTheirOwnCountedValues)
 {
     ScriptTypeDesc text(kTypeString);

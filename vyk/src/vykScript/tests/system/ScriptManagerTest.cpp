@@ -1,6 +1,5 @@
 #include "vykScript/core/ScriptManager.h"
 
-#include "platform/files/HostFiles.h"
 #include "tests/support/TestText.h"
 #include "vykScript/core/ScriptToken.h"
 #include "vykScript/runtime/NativeType.h"
@@ -49,7 +48,7 @@ TEST_F(ScriptManagerTest, FilesAreRegisteredOnceByTheirAbsolutePath)
     EXPECT_STREQ(manager->GetFilePath(a).CText(), "C:/data/a.vys");
 
     // A relative path stands for the file seen from the current directory.
-    PathName here = PathName::FromDirectory(vyk::HostFiles::CurrentDirectory());
+    PathName here = PathName::CurrentDirectory();
     const int32_t relative = manager->RegisterFile(String::FromText("sub/./../c.vys"));
     EXPECT_EQ(manager->GetFilePath(relative), here.GetFullPath() + "c.vys");
     EXPECT_FALSE(manager->GetFile(relative).IsRelative());

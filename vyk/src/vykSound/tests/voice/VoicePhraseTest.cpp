@@ -97,6 +97,27 @@ TEST_F(VoicePhraseTest, ALongLineIsReadWholeAndNeverSplitIntoASeparator)
     EXPECT_EQ(std::string(phrase->GetText().CText()), longLine + "y end");
 }
 
+// Each text line was appended to the whole text so far, copying it: doubling the lines of a record at
+// most doubles the characters copied in reading it.
+TEST_F(VoicePhraseTest, ARecordOfManyLinesIsJoinedInWorkLinearInItsLength)
+{
+    uint64_t work[2];
+    for (int size = 0; size < 2; ++size) {
+        const int lines = 4000 << size;
+        std::string text = "M01\n";
+        for (int i = 0; i < lines; ++i)
+            text += "words\r\n";
+        text += "\n";
+        const uint64_t before = String::CharactersMadeOnThisThread();
+        Load(text);
+        work[size] = String::CharactersMadeOnThisThread() - before;
+        ASSERT_NE(Find("M01"), nullptr);
+        EXPECT_EQ(Find("M01")->GetText().Length(), uint32_t(lines * 6 - 1));
+    }
+    RecordProperty("characters", std::to_string(work[0]) + " then " + std::to_string(work[1]));
+    EXPECT_LE(work[1], 2 * work[0]) << work[0] << " then " << work[1];
+}
+
 TEST_F(VoicePhraseTest, ASoundDefinedLaterIsFetchedWhenAskedFor)
 {
     Load("Z09\nlater\n\n");

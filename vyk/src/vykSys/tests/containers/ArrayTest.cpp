@@ -57,6 +57,25 @@ TEST(ArrayTest, AddEachAppendsMadeElementsInOneGrowth)
     EXPECT_EQ(std::vector<int>(array.begin(), array.end()), (std::vector<int>{7, 0, 10, 20, 30}));
 }
 
+// Appending a few elements at a time grows the storage as Add does: twice the appends take at most one
+// more growth.
+TEST(ArrayTest, AddEachGrowsGeometrically)
+{
+    const auto growths = [](int32_t appends) {
+        Array<int> array;
+        int32_t count = 0;
+        for (int32_t i = 0; i < appends; ++i) {
+            const int32_t capacity = array.Capacity();
+            array.AddEach(3, [](int32_t j) { return j; });
+            count += array.Capacity() != capacity;
+        }
+        EXPECT_EQ(array.Count(), 3 * appends);
+        return count;
+    };
+    EXPECT_LE(growths(2000), growths(1000) + 1);
+    EXPECT_LE(growths(1000), 12);
+}
+
 TEST(ArrayTest, FirstStorageTakesTheArrayKindAndLaterStorageKindZero)
 {
     Array<int> array(AllocKind::String);

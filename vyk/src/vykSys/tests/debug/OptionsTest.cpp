@@ -144,6 +144,8 @@ TEST_F(OptionsTest, ValuesThatDoNotSuitTheirOptionAreReportedAndChangeNothing)
         {"Volume=d:", "'d:' is not a whole number"},
         {"Volume=5", "the option is a text, written in double quotes; 5 is ignored"},
         {"Unknown=abc", "'abc' is not a whole number"},
+        {"FrameLimit=", "there is no value after '='"},
+        {"Volume=\"d:", "has no closing double quote; the option keeps its value"},
     };
     for (const Case& c : cases) {
         store.Clear();

@@ -1,8 +1,12 @@
 #include "vykSys/text/PathName.h"
 
+#include "tests/support/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -199,17 +203,110 @@ TEST(PathNameTest, FromDirectoryNamesTheDirectoryItself)
     EXPECT_FALSE(Parsed("x").MakeAbsoluteFrom(PathName::FromDirectory(String())));
 }
 
-TEST(PathNameTest, EqualPathsHaveTheSameTextAndAreBothRelativeOrBothAbsolute)
+TEST(PathNameTest, EqualPathsHaveTheSameDriveDirectoryAndFile)
 {
     EXPECT_TRUE(Parsed("/a/b.txt") == Parsed("\\a//b.txt"));
     EXPECT_TRUE(Parsed("a/b.txt") == Parsed("a\\b.txt"));
     EXPECT_FALSE(Parsed("/a/b.txt") == Parsed("/a/c.txt"));
     EXPECT_FALSE(Parsed("C:/a/b") == Parsed("D:/a/b"));
-    EXPECT_FALSE(Parsed("/a/b") == Parsed("a/b"));
-    // Whatever the working directory: make the relative one absolute first.
-    PathName relative = Parsed("b");
-    ASSERT_TRUE(relative.MakeAbsoluteFrom(PathName::FromDirectory(String::FromText("/a"))));
-    EXPECT_TRUE(relative == Parsed("/a/b"));
+}
+
+// "./" and "../" were removed one at a time, each removal copying the rest of the directory, so a
+// script line of many of them took time in the square of its length. Doubling the components at most
+// doubles the characters copied.
+TEST(PathNameTest, DotComponentsResolveInTimeLinearInTheirNumber)
+{
+    // n times the first piece, n times the second, then the file.
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* file;
+        const char* full;
+    };
+    const Case cases[] = {
+        {"./", "", "x", "/base/x"},
+        {"../", "", "x", "/x"},
+        {"a/", "../", "f.txt", "/base/f.txt"},
+    };
+    const PathName base = Parsed("/base/");
+    for (const Case& c : cases) {
+        uint64_t work[2];
+        for (int size = 0; size < 2; ++size) {
+            std::string text;
+            for (int i = 0; i < 20000 << size; ++i)
+                text += c.first;
+            for (int i = 0; i < 20000 << size; ++i)
+                text += c.second;
+            PathName path = Parsed((text + c.file).c_str());
+            const uint64_t before = String::CharactersMadeOnThisThread();
+            ASSERT_TRUE(path.MakeAbsoluteFrom(base));
+            work[size] = String::CharactersMadeOnThisThread() - before;
+            EXPECT_EQ(path.GetFullPath(), c.full) << c.first << c.second;
+        }
+        RecordProperty("case" + std::to_string(&c - cases), std::to_string(work[0]) + " then " + std::to_string(work[1]));
+        EXPECT_LE(work[1], 2 * work[0] + 64) << c.first << c.second << ": " << work[0] << " then " << work[1];
+    }
+}
+
+// Runs with a fresh folder of its own as the working directory.
+class PathNameFileTest : public ::testing::Test {
+protected:
+    ScratchFolder folder;
+    WorkingDirectory here{folder.Path()};
+    // The folder as the system names it (the temporary folder may be reached through a link).
+    std::string root = std::filesystem::current_path().string();
+};
+
+TEST_F(PathNameFileTest, RelativePathsResolveAgainstTheWorkingDirectory)
+{
+    const PathName current = PathName::CurrentDirectory();
+    EXPECT_FALSE(current.IsRelative());
+    EXPECT_TRUE(current.File().IsEmpty());
+    EXPECT_EQ(current.GetFullPath(), (root + "/").c_str());
+
+    PathName path = Parsed("sub/../file.txt");
+    PathName absolute = path;
+    absolute.MakeAbsolute();
+    EXPECT_EQ(absolute.GetFullPath(), (root + "/file.txt").c_str());
+    absolute.MakeAbsolute();
+    EXPECT_EQ(absolute.GetFullPath(), (root + "/file.txt").c_str()) << "an absolute path stays as it is";
+
+    // A relative path equals its absolute form, either way round, and nothing else.
+    EXPECT_TRUE(path == absolute);
+    EXPECT_TRUE(absolute == Parsed("file.txt"));
+    EXPECT_FALSE(absolute == Parsed("other.txt"));
+    EXPECT_FALSE(Parsed("/elsewhere/file.txt") == Parsed("file.txt"));
+
+    EXPECT_TRUE(absolute.MakeRelative());
+    EXPECT_TRUE(absolute.IsRelative());
+    EXPECT_EQ(absolute.GetFullPath(), "file.txt");
+    EXPECT_TRUE(absolute.MakeRelative()) << "a relative path is relative already";
+}
+
+TEST_F(PathNameFileTest, AttributesAreAskedOnceAndKeptUntilTheNextParse)
+{
+    folder.Write("data.bin", "");
+    folder.MakeFolder("folder");
+    ASSERT_EQ(chmod("data.bin", 0444), 0);
+    folder.Write("open.bin", "");
+
+    PathName data = Parsed("data.bin");
+    EXPECT_EQ(data.GetAttributes(), PathName::kFile | PathName::kReadOnly);
+    EXPECT_EQ(Parsed("open.bin").GetAttributes(), PathName::kFile);
+    EXPECT_EQ(Parsed("folder").GetAttributes(), PathName::kDirectory);
+    folder.MakeFolder("locked");
+    ASSERT_EQ(chmod("locked", 0555), 0);
+    EXPECT_EQ(Parsed("locked").GetAttributes(), PathName::kDirectory | PathName::kReadOnly);
+    EXPECT_EQ(Parsed("missing").GetAttributes(), 0);
+    EXPECT_EQ(Parsed("open.bin/below").GetAttributes(), 0);
+
+    ASSERT_EQ(remove("data.bin"), 0);
+    EXPECT_EQ(data.GetAttributes(), PathName::kFile | PathName::kReadOnly) << "kept";
+    data.QueryAttributes();
+    EXPECT_EQ(data.GetAttributes(), 0) << "asked again";
+    folder.Write("data.bin", "");
+    data.Parse(String::FromText("data.bin"));
+    EXPECT_EQ(data.GetAttributes(), PathName::kFile) << "a new parse asks again";
 }
 
 TEST(PathNameTest, OrdersByFullPath)
