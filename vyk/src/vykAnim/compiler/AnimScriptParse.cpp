@@ -27,9 +27,6 @@ static_assert(std::size(kTokenNames) == NEG - INT + 1);
 
 constexpr const char* kEndName = "end of file";
 
-// Reel time labels are frame numbers at 30 frames a second.
-constexpr float kSecondsPerFrame = 0.033333335f;
-
 const float* FindLabel(const AnimReel& reel, const char* label)
 {
     auto found = reel.GetLabels().Find(Symbol::FromText(label));

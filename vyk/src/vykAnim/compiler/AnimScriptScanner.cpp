@@ -17,7 +17,6 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 constexpr float kDegreesToHalfTurns = 0.0055555557f;
-constexpr float kSecondsPerFrame = 0.033333335f;
 // The generated scanner's blocks keep their size in a header of this many bytes, which keeps them aligned.
 constexpr size_t kBlockHeader = 16;
 

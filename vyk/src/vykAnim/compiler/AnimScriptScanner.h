@@ -20,6 +20,9 @@ struct AnimScriptTokenValue {
     const char* text = nullptr;
 };
 
+// Reel time labels and frame units are frame numbers at 30 frames a second.
+constexpr float kSecondsPerFrame = 0.033333335f;
+
 // Turns animation-script text, and the files it includes, into the grammar's tokens. The rules are the
 // flex rules of AnimScriptRules.l: the longest match wins, and the earlier rule between matches of one
 // length. Names come back lower-cased; labels get the compiler's extern name as a suffix. The scanner

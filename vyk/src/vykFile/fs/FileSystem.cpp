@@ -13,7 +13,7 @@ namespace {
 FileSystem* g_default = nullptr;
 
 // Copies go through the stack in pieces of this size.
-constexpr int32_t kCopyPiece = 65536;
+constexpr int32_t kFileCopyPiece = 65536;
 
 } // namespace
 
@@ -116,11 +116,11 @@ bool FileSystem::CopyFrom(const String& path, File* source)
     File* target = Open(path, File::kWrite);
     if (!target)
         return false;
-    uint8_t piece[kCopyPiece];
+    uint8_t piece[kFileCopyPiece];
     int32_t left = source->Size();
     bool ok = left >= 0;
     while (ok && left > 0) {
-        const int32_t n = left < kCopyPiece ? left : kCopyPiece;
+        const int32_t n = left < kFileCopyPiece ? left : kFileCopyPiece;
         ok = source->Read(n, piece) == n && target->Write(n, piece) == n;
         left -= n;
     }

@@ -16,6 +16,7 @@
 #include "vykSys/text/String.h"
 #include "vykSys/text/Symbol.h"
 
+#include "vykFile/tests/ChunkBytes.h"
 #include "vykFile/tests/MemoryFiles.h"
 
 #include <gtest/gtest.h>
@@ -272,13 +273,6 @@ protected:
 
     ScopedMemoryFileSystem files;
 };
-
-// The bytes written to a memory output.
-inline std::string BytesOf(const vyk::MemChunkOutput& output)
-{
-    vyk::DataBuffer written = output.Written();
-    return std::string(reinterpret_cast<const char*>(written.Data()), written.Size());
-}
 
 // A "note" chunk whose note needs nothing.
 inline std::string NoteChunk(const char* text, int32_t platform = 0)

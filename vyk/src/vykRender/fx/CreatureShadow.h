@@ -71,7 +71,7 @@ public:
 
 private:
     RefCountPtr<Pixmap> m_pixmap;
-    float m_values[2];
+    [[maybe_unused]] float m_values[2];
 };
 
 // Hands the creature's render data to the device's shadow-volume renderer, cast from a light point.

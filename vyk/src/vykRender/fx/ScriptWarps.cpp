@@ -185,15 +185,14 @@ void JitterVertex(float u, float v, float, float*, float* outU, float* outV, flo
     Place(u, v, offset, 1.0f, 0.0f, outU, outV, outW);
 }
 
-uint8_t Channel(float value)
+uint8_t ByteOf(float value)
 {
     return uint8_t(int32_t(value));
 }
 
 uint32_t Packed(float alpha, float red, float green, float blue)
 {
-    return uint32_t(Channel(alpha)) << 24 | uint32_t(Channel(red)) << 16 | uint32_t(Channel(green)) << 8 |
-           Channel(blue);
+    return uint32_t(ByteOf(alpha)) << 24 | uint32_t(ByteOf(red)) << 16 | uint32_t(ByteOf(green)) << 8 | ByteOf(blue);
 }
 
 // Grab mode, stencil mode (-1 for none) and grid size by type; code 8 where the type packs a colour.

@@ -49,6 +49,12 @@ static_assert(sizeof(MorphVertex) == 48 && offsetof(MorphVertex, color0) == 24 &
 // Vertex arrays are 16-byte aligned so that the SIMD routines can load them directly.
 constexpr size_t kVertexArrayAlignment = 16;
 
+// The device colour of opaque white.
+constexpr uint32_t kDeviceWhite = 0xFFFFFFFFu;
+
+// Samples of a morph curve; a curve index picks the pair starting at its integer part, wrapping at the end.
+constexpr int32_t kCurveSamples = 16;
+
 // Where a morphing vertex reads its three 16-sample curves: the fractional and integer parts of its
 // position, texture-coordinate and colour curve indices.
 struct MorphFrameRef {

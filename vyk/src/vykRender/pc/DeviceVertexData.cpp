@@ -16,15 +16,12 @@ namespace {
 
 using Slot = RenderModelElementIndex;
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
 // Material entry flags the state key takes.
 constexpr int32_t kEntryCullsBackFaces = 0x4000;
 constexpr int32_t kEntryNoDepthWrites = 0x10000;
 // Layer-0 control word: the addressing field, and its value that clamps.
 constexpr int32_t kAddressingMask = 0xC00000;
 constexpr int32_t kAddressingClamp = 0x400000;
-// Morph curves have 16 samples; an index picks the pair starting at its integer part.
-constexpr float kCurveSamples = 16.0f;
 
 uint32_t DeviceColor(const ModelColor& color)
 {
@@ -99,7 +96,7 @@ struct VertexSources {
     uint32_t Color(int32_t i) const
     {
         const ModelColor* color = Checked(colors, i);
-        return color ? DeviceColor(*color) : kWhite;
+        return color ? DeviceColor(*color) : kDeviceWhite;
     }
     // The texture coordinate of vertex i in a set, through the per-vertex index (the vertex's own number
     // without an index element); null past the set.
@@ -145,7 +142,7 @@ bool HasDrawableTexture(const RenderModelData& data)
 // 16 is ever picked.
 void SplitCurveIndex(float value, float* fraction, uint8_t* sample)
 {
-    static const float kLast = std::nextafter(kCurveSamples, 0.0f);
+    static const float kLast = std::nextafter(float(kCurveSamples), 0.0f);
     float h = value >= 0.0f ? value : 0.0f;
     h = h < kLast ? h : kLast;
     float whole = std::floor(h);

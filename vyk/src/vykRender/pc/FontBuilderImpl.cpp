@@ -14,7 +14,6 @@ namespace vyk {
 
 namespace {
 
-constexpr uint16_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
 constexpr float kFrameCentreX = float(RenderDevice::kLogicalWidth) / 2.0f;
 constexpr float kFrameCentreY = float(RenderDevice::kLogicalHeight) / 2.0f;
 
@@ -142,7 +141,7 @@ void FontRenderModelImpl::Draw(float x, float y, float lineHeight, float scale, 
             corner(g.right, g.top, g.u1, g.v1),
             corner(g.right, g.bottom, g.u1, g.v0),
         };
-        m_queue.QueueQuad(state, quad, kQuadIndices, kSortDepth);
+        m_queue.QueueQuad(state, quad, TextQueue::kQuadIndices, kSortDepth);
     }
 }
 

@@ -19,6 +19,9 @@ class SpriteQueue;
 // screen vertex stream and the screen queue, in pixels.
 class TextQueue {
 public:
+    // The two triangles of a quad's four vertices, as both queues take them.
+    static constexpr uint16_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+
     virtual ~TextQueue() = default;
     // Nothing is drawn until the device has been initialised.
     virtual bool IsInitialised() const = 0;

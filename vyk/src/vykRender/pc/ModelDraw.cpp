@@ -20,9 +20,6 @@ namespace vyk {
 
 namespace {
 
-// Samples of a morph curve; curve indices pick a pair of them, wrapping at the end.
-constexpr int32_t kCurveSamples = 16;
-
 // The frame a vertex range past the 16-bit indices was last reported in, so that it is said once a frame.
 struct IndexRangeReport {
     const ModelDrawDevice* device = nullptr;

@@ -32,7 +32,7 @@ constexpr DdsFormat kDdsFormats[] = {
     {"DXT5", TextureSlots::kDxt5, true, false},
 };
 
-bool Refuse(const char* name, const char* reason)
+bool RefuseTexture(const char* name, const char* reason)
 {
     DebugPrint("Texture: %s has no texture: %s.\n", name && *name ? name : "(unnamed)", reason);
     return false;
@@ -115,7 +115,7 @@ void PixmapImpl::FromDds(const ImageDescription& image, const char* name)
 {
     const uint8_t* file = image.pixels;
     if (!file || image.dataLength < TextureFile::kDdsHeaderSize) {
-        Refuse(name, "its DDS header is cut short");
+        RefuseTexture(name, "its DDS header is cut short");
         return;
     }
     const uint32_t height = LoadLE32(file + TextureFile::kDdsHeight);
@@ -129,14 +129,14 @@ void PixmapImpl::FromDds(const ImageDescription& image, const char* name)
         StoreLE32(const_cast<uint8_t*>(file) + TextureFile::kDdsMipCount, mipCount);
     }
     if (width < 1 || height < 1 || width > 0xFFFF || height > 0xFFFF) {
-        Refuse(name, "its DDS sides are 0 or larger than 65535");
+        RefuseTexture(name, "its DDS sides are 0 or larger than 65535");
         return;
     }
     m_width = int32_t(width);
     m_height = int32_t(height);
     m_bitsPerPixel = int32_t(rgbBits);
     if (mipCount > uint32_t(MostLevels(m_width, m_height)) || mipCount > uint32_t(kMaxLevels)) {
-        Refuse(name, "its DDS mip count is more than its sides allow");
+        RefuseTexture(name, "its DDS mip count is more than its sides allow");
         return;
     }
     const int32_t levels = int32_t(mipCount);
@@ -154,13 +154,13 @@ void PixmapImpl::FromDds(const ImageDescription& image, const char* name)
             }
         }
         if (!format) {
-            Refuse(name, "its DDS FourCC is none of DXT1 to DXT5");
+            RefuseTexture(name, "its DDS FourCC is none of DXT1 to DXT5");
             return;
         }
         blockBytes = format == TextureSlots::kDxt1 ? 8 : 16;
     } else if ((flags & TextureFile::kDdsFormatRgb) && (flags & TextureFile::kDdsFormatAlphaPixels)) {
         if (rgbBits != 32) {
-            Refuse(name, "its DDS RGBA pixels are not 32-bit");
+            RefuseTexture(name, "its DDS RGBA pixels are not 32-bit");
             return;
         }
         format = kFormatArgb;
@@ -168,7 +168,7 @@ void PixmapImpl::FromDds(const ImageDescription& image, const char* name)
         m_depthWriting = false;
     } else if (flags & TextureFile::kDdsFormatRgb) {
         if (rgbBits != 24) {
-            Refuse(name, "its DDS RGB pixels are not 24-bit");
+            RefuseTexture(name, "its DDS RGB pixels are not 24-bit");
             return;
         }
         format = kFormatArgb;
@@ -176,17 +176,17 @@ void PixmapImpl::FromDds(const ImageDescription& image, const char* name)
         bytesPerPixel = 3;
         widen = true;
     } else {
-        Refuse(name, "its DDS pixel format is neither FourCC nor RGB");
+        RefuseTexture(name, "its DDS pixel format is neither FourCC nor RGB");
         return;
     }
 
     const uint64_t bytes = ChainBytes(m_width, m_height, levels, blockBytes, bytesPerPixel);
     if (widen && bytes / 3 > kMaxTexels) {
-        Refuse(name, "its DDS image is too large for a texture");
+        RefuseTexture(name, "its DDS image is too large for a texture");
         return;
     }
     if (bytes > image.dataLength - TextureFile::kDdsHeaderSize) {
-        Refuse(name, "its DDS data is shorter than its header's levels need");
+        RefuseTexture(name, "its DDS data is shorter than its header's levels need");
         return;
     }
     // One level fewer than the file's count, as the textures have always been made; a single-level
@@ -213,12 +213,12 @@ void PixmapImpl::FromImage(const ImageDescription& image, const char* name)
     m_height = height;
     m_bitsPerPixel = depth;
     if (!image.pixels || width < 1 || height < 1) {
-        Refuse(name, "its image is empty");
+        RefuseTexture(name, "its image is empty");
         return;
     }
     const uint64_t texels = uint64_t(width) * uint64_t(height);
     if (texels > kMaxTexels) {
-        Refuse(name, "its image is too large for a texture");
+        RefuseTexture(name, "its image is too large for a texture");
         return;
     }
     Array<uint8_t> pixels{AllocKind::Texture};
@@ -236,7 +236,7 @@ void PixmapImpl::FromImage(const ImageDescription& image, const char* name)
         return;
     }
     if (depth != 4) {
-        Refuse(name, "its pixels are neither 4, 24 nor 32 bits deep");
+        RefuseTexture(name, "its pixels are neither 4, 24 nor 32 bits deep");
         return;
     }
     // Lightmaps: the palette's alpha is how dark a texel is. Under "ReducedTextures" a side above 256 is

@@ -9,12 +9,6 @@
 
 namespace vyk {
 
-namespace {
-
-constexpr uint16_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
-
-} // namespace
-
 TextRendererImpl::~TextRendererImpl() = default;
 
 void TextRendererImpl::Init()
@@ -157,7 +151,7 @@ void TextRendererImpl::DrawPixmap(RefCountPtr<Pixmap> pixmap, float x, float y, 
     if (!indices)
         return;
     for (int32_t k = 0; k < 6; ++k)
-        indices[k] = uint16_t(first + kQuadIndices[k]);
+        indices[k] = uint16_t(first + TextQueue::kQuadIndices[k]);
     m_queue.EndScreenIndices(indices + 6);
 }
 

@@ -71,6 +71,9 @@ struct Lights {
     }
 };
 
+// The routines of the scalar set, named apart from the SSE set's.
+namespace scalar {
+
 void LightVertices(ColoredVertex* out, const UnlitVertex* in, int32_t count, const Matrix& m,
                    const Matrix& normalMatrix, const VertexLights& lights, const MaterialLight& material,
                    float uOffset, float vOffset)
@@ -105,8 +108,6 @@ void SkinVertices(ColoredVertex* out, const Matrix& primary, const Matrix* joint
     }
 }
 
-constexpr uint32_t kWhite = 0xffffffffu;
-
 template <bool kWhiteColor>
 void TransformColored(ColoredVertex* out, const ColoredVertex* in, const Matrix& m, int32_t count, float uOffset,
                       float vOffset)
@@ -115,7 +116,7 @@ void TransformColored(ColoredVertex* out, const ColoredVertex* in, const Matrix&
     for (int32_t i = 0; i < count; ++i) {
         const ColoredVertex v = in[i];
         const Vector3 p = position.Transform(v.x, v.y, v.z);
-        out[i] = ColoredVertex{p.x, p.y, p.z, kWhiteColor ? kWhite : v.color, v.u + uOffset, v.v + vOffset};
+        out[i] = ColoredVertex{p.x, p.y, p.z, kWhiteColor ? kDeviceWhite : v.color, v.u + uOffset, v.v + vOffset};
     }
 }
 
@@ -127,17 +128,19 @@ void TransformColored2UV(Colored2UVVertex* out, const Colored2UVVertex* in, cons
     for (int32_t i = 0; i < count; ++i) {
         const Colored2UVVertex v = in[i];
         const Vector3 p = position.Transform(v.x, v.y, v.z);
-        out[i] = Colored2UVVertex{p.x, p.y, p.z, kWhiteColor ? kWhite : v.color, v.u0 + uOffset, v.v0 + vOffset, v.u1,
-                                  v.v1};
+        out[i] = Colored2UVVertex{p.x, p.y, p.z, kWhiteColor ? kDeviceWhite : v.color, v.u0 + uOffset, v.v0 + vOffset,
+                                  v.u1, v.v1};
     }
 }
 
-constexpr VertexProcessors kScalarSet = {LightVertices,
-                                         SkinVertices,
-                                         TransformColored<false>,
-                                         TransformColored<true>,
-                                         TransformColored2UV<false>,
-                                         TransformColored2UV<true>};
+} // namespace scalar
+
+constexpr VertexProcessors kScalarSet = {scalar::LightVertices,
+                                         scalar::SkinVertices,
+                                         scalar::TransformColored<false>,
+                                         scalar::TransformColored<true>,
+                                         scalar::TransformColored2UV<false>,
+                                         scalar::TransformColored2UV<true>};
 
 // Written once when the device starts; until then (tests without a device) the scalar set answers.
 const VertexProcessors* g_active = nullptr;

@@ -168,6 +168,9 @@ inline void StoreColoredQuad(ColoredVertex* out, __m128 x, __m128 y, __m128 z, _
     _mm_storeu_ps(f + 20, _mm_shuffle_ps(color, uv23, _MM_SHUFFLE(3, 2, 3, 2)));
 }
 
+// The routines of the SSE set, named apart from the scalar set's.
+namespace sse {
+
 template <int32_t kLights>
 void LightQuads(ColoredVertex* out, const UnlitVertex* in, int32_t quads, const LaneMatrix& m,
                 const LaneMatrix& normalMatrix, const LaneLights& lights, const LaneMaterial& material, __m128 uvOffset)
@@ -347,12 +350,14 @@ void TransformColored2UV(Colored2UVVertex* out, const Colored2UVVertex* in, cons
                                                                                           vOffset);
 }
 
-constexpr VertexProcessors kSseSet = {LightVertices,
-                                      SkinVertices,
-                                      TransformColored<false>,
-                                      TransformColored<true>,
-                                      TransformColored2UV<false>,
-                                      TransformColored2UV<true>};
+} // namespace sse
+
+constexpr VertexProcessors kSseSet = {sse::LightVertices,
+                                      sse::SkinVertices,
+                                      sse::TransformColored<false>,
+                                      sse::TransformColored<true>,
+                                      sse::TransformColored2UV<false>,
+                                      sse::TransformColored2UV<true>};
 
 } // namespace
 

@@ -38,13 +38,13 @@ namespace {
 
 // The fewest bytes of a stored group: the header and index count, then the rebuild data's counts and
 // extents, then the adc count and its padding.
-constexpr uint32_t kMinGroupBytes[] = {12, 44, 48};
+constexpr uint32_t kMinPrimGroupBytes[] = {12, 44, 48};
 
 } // namespace
 
 bool ModelChunkReader::ReadPrimGroups(Array<PrimGroup>& out, int32_t recordVersion)
 {
-    return ReadRecords(out, kMinGroupBytes[recordVersion],
+    return ReadRecords(out, kMinPrimGroupBytes[recordVersion],
                        [&](PrimGroup& group) { return ReadPrimGroup(group, recordVersion); });
 }
 

@@ -88,19 +88,19 @@ public:
     }
 };
 
-ManagerLookup g_lookup;
+ManagerLookup g_managerLookup;
 
 } // namespace
 
 // Model readers find their materials' pixmaps through the manager while it exists.
 PixmapManager::PixmapManager() : ResourceLoader(kTypeId), m_table(new (AllocKind::Debug) PixmapTable(*this))
 {
-    PixmapLookup::Install(&g_lookup);
+    PixmapLookup::Install(&g_managerLookup);
 }
 
 PixmapManager::~PixmapManager()
 {
-    if (PixmapLookup::Get() == &g_lookup)
+    if (PixmapLookup::Get() == &g_managerLookup)
         PixmapLookup::Install(nullptr);
     m_table.reset();
     // Pixmaps still held elsewhere outlive the manager and must not reach back into it; those that nothing

@@ -36,12 +36,6 @@ ScriptType* OwnType(const Package& package, uint16_t key)
     return found != package.Types().end() ? found->second.Get() : nullptr;
 }
 
-String NameText(int32_t id)
-{
-    const ScriptManager* manager = ScriptManager::Instance();
-    return manager ? manager->GetName(id) : String();
-}
-
 // The named kinds a declaration refers to, once arrays and maps are stripped.
 void AddReferencedType(const ScriptTypeDesc& type, Map<uint16_t, ScriptName>& names)
 {
@@ -119,7 +113,7 @@ void Compiler::ReportMemberError(const ScriptType* type, const MemberSrc* member
     }
     String quoted = String::FromText("\"");
     if (member)
-        quoted += NameText(member->GetName().spelled);
+        quoted += ScriptManager::NameText(member->GetName().spelled);
     quoted.AppendCText("\": ");
     quoted.AppendCText(text);
     log.AddForName(quoted.CText(), kScriptError, type->Name().spelled);
@@ -212,11 +206,11 @@ void Compiler::SyncTypes()
                 const uint32_t told = uint32_t(package->Name()) << 16 | source->Name().canonical;
                 if (m_toldConflicts.Insert(told).second) {
                     String text = String::FromText("Script '");
-                    text += NameText(source->Name().spelled);
+                    text += ScriptManager::NameText(source->Name().spelled);
                     text.AppendCText("' in package '");
-                    text += NameText(package->Name());
+                    text += ScriptManager::NameText(package->Name());
                     text.AppendCText("' conflicts with script of the same name in package '");
-                    text += NameText(type->GetPackage() ? type->GetPackage()->Name() : 0);
+                    text += ScriptManager::NameText(type->GetPackage() ? type->GetPackage()->Name() : 0);
                     text.AppendCText("'.");
                     ReportDeclError(source, text.CText());
                 }
@@ -310,7 +304,7 @@ void Compiler::ResolveSupers()
             continue;
         }
         String text = String::FromText("Undefined super script '");
-        text += NameText(superName.spelled);
+        text += ScriptManager::NameText(superName.spelled);
         text.AppendCText("'");
         ReportDeclError(type->Source(), text.CText());
     }

@@ -61,6 +61,8 @@ public:
     ScriptNameTable& Names() { return m_names; }
     const ScriptNameTable& Names() const { return m_names; }
     const String& GetName(int32_t id) const { return m_names.GetName(id); }
+    // The text of a name id of the instance; empty while there is none.
+    static String NameText(int32_t id);
 
     // The index of a source file, the path appended when new; a relative path is first made absolute
     // from the current directory. Indices count from 0 and are never removed.

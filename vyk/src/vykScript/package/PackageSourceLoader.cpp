@@ -19,7 +19,7 @@ namespace vyk {
 
 namespace {
 
-constexpr int16_t kVersion = 1;
+constexpr int16_t kSourcePackageVersion = 1;
 
 // Reports a payload that cannot be read; always null.
 Package* Refuse(const Symbol& name, const char* why)
@@ -107,7 +107,7 @@ Package* PackageSourceLoader::Load(ResourceInput& input, const Symbol& name)
     const int16_t version = input.ReadInt16();
     if (version == 0)
         input.ReadInt16();
-    else if (version != kVersion)
+    else if (version != kSourcePackageVersion)
         return Refuse(name, "unknown version");
     const uint32_t importCount = input.ReadUInt16();
     const uint32_t fileCount = input.ReadUInt16();
@@ -145,7 +145,7 @@ Package* PackageSourceLoader::Load(ResourceInput& input, const Symbol& name)
 
 void PackageSourceLoader::Write(Package* package, ChunkOutput& output)
 {
-    output.WriteInt16(kVersion);
+    output.WriteInt16(kSourcePackageVersion);
     PackageSource* source = package->GetSource();
     if (!source) {
         output.WriteInt16(0).WriteInt16(0).WriteInt32(0).WriteCString("");
@@ -180,7 +180,7 @@ bool PackageSourceLoader::Build(const Symbol& name, ChunkOutput& output)
         reader.SetPathIndex(manifestFile);
         reader.ParseManifest(manifest);
     }
-    output.WriteInt16(kVersion);
+    output.WriteInt16(kSourcePackageVersion);
     output.WriteInt16(int16_t(manifest.packages.Count()));
     output.WriteInt16(int16_t(manifest.scripts.Count()));
     output.WriteInt32(manifest.flags);

@@ -30,12 +30,6 @@ String FilePath(int32_t sourceFile)
     return manager ? manager->GetFilePath(sourceFile) : String();
 }
 
-String NameText(int32_t nameId)
-{
-    ScriptManager* manager = ScriptManager::Instance();
-    return manager ? manager->GetName(nameId) : String();
-}
-
 } // namespace
 
 ScriptMessageLog& ScriptMessageLog::Instance()
@@ -97,7 +91,7 @@ void ScriptMessageLog::FormatLong(const ScriptMessage& message, String& out) con
         out.AppendCText(") ");
     } else if (message.nameId > 0) {
         out.AppendCText("(");
-        out += NameText(message.nameId);
+        out += ScriptManager::NameText(message.nameId);
         out.AppendCText(") ");
     }
     out += m_texts[message.textId];
@@ -111,7 +105,7 @@ void ScriptMessageLog::FormatShort(const ScriptMessage& message, String& out) co
         AppendNumber(out, message.line);
         out.AppendCText(") : ");
     } else if (message.nameId > 0) {
-        out += NameText(message.nameId);
+        out += ScriptManager::NameText(message.nameId);
         out.AppendCText(" : ");
     }
     out.AppendCText(SeverityWord(kShortSeverity, message.severity));

@@ -34,7 +34,7 @@ constexpr FlagWord kScriptFlagWords[] = {
     {kScriptNative, "native "}, {kScriptFinal, "final "}, {kScriptNoEdit, "noedit "}, {kScriptNoDelete, "nodelete "},
 };
 
-constexpr FlagWord kModifierWords[] = {
+constexpr FlagWord kModifierTexts[] = {
     {kModConst, "const "},         {kModFinal, "final "}, {kModPrivate, "private "},
     {kModProtected, "protected "}, {kModNative, "native "},
 };
@@ -604,7 +604,7 @@ void TextOut::WriteMemberModifiers(const MemberSrc& member)
         AppendName(member.Group().spelled);
         Append(") ");
     }
-    for (const FlagWord& word : kModifierWords) {
+    for (const FlagWord& word : kModifierTexts) {
         if (modifiers & word.flag)
             Append(word.word);
     }

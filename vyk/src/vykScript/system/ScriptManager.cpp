@@ -119,6 +119,12 @@ void ScriptManager::Shutdown()
     m_sourceLoader = nullptr;
 }
 
+String ScriptManager::NameText(int32_t id)
+{
+    const ScriptManager* manager = Instance();
+    return manager ? manager->GetName(id) : String();
+}
+
 int32_t ScriptManager::RegisterFile(const PathName& path)
 {
     PathName absolute = path;

@@ -20,7 +20,7 @@ namespace vyk {
 
 namespace {
 
-const SoundFlagKey kFlagKeys[] = {
+const SoundFlagKey kStreamFlagKeys[] = {
     {"distcull", StrStream::kDistCull},
     {"celldist", StrStream::kCellDist},
     {"looping", StrStream::kLooping},
@@ -39,7 +39,7 @@ String StreamPath(const Symbol& file)
 
 } // namespace
 
-StrStream::StrStream(const Symbol& name) : PositionalSound(name, kFlagKeys) {}
+StrStream::StrStream(const Symbol& name) : PositionalSound(name, kStreamFlagKeys) {}
 
 void StrStream::ReadDefinition(const KeywordTable& definition)
 {

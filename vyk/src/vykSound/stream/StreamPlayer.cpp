@@ -76,12 +76,7 @@ std::recursive_mutex& StreamLock()
     return lock;
 }
 
-using Locked = std::lock_guard<std::recursive_mutex>;
-
-AudioMixer& Mixer()
-{
-    return AudioMixer::Global();
-}
+using StreamLocked = std::lock_guard<std::recursive_mutex>;
 
 void ResetRecord(SndStream& stream)
 {
@@ -99,7 +94,7 @@ void FreeRecord(SndStream* stream)
     SND_Free(stream->pcm);
     SND_Free(stream->compressed);
     if (stream->libraryStream)
-        Mixer().CloseStream(stream->libraryStream);
+        AudioMixer::Global().CloseStream(stream->libraryStream);
     ResetRecord(*stream);
     stream->nextFree = g_free;
     g_free = stream;
@@ -168,7 +163,7 @@ bool TakeHeader(SndStream& stream, const uint8_t*& data, int32_t& bytes)
 
 int ReadDone(void* data, int32_t bytes, void* context, int32_t status)
 {
-    Locked lock(StreamLock());
+    StreamLocked lock(StreamLock());
     SndStream& stream = *static_cast<SndStream*>(context);
     if (!stream.inUse)
         return 0;
@@ -360,7 +355,7 @@ void ReadHeaders(SndStream& stream)
 
 bool FillCallback(vyk::MixerStream* libraryStream, void* buffer, int32_t bytes, void* userData)
 {
-    Locked lock(StreamLock());
+    StreamLocked lock(StreamLock());
     SndStream& stream = *static_cast<SndStream*>(userData);
     uint8_t* to = static_cast<uint8_t*>(buffer);
     // A fill that waited for the lock while its stream was stopped has nothing to play.
@@ -386,7 +381,7 @@ bool FillCallback(vyk::MixerStream* libraryStream, void* buffer, int32_t bytes, 
     return true;
 }
 
-void VoiceReleased(int32_t voice)
+void StreamVoiceReleased(int32_t voice)
 {
     // On the main thread under the back end's lock: the pool's lock is not taken here (the pool takes the
     // back end's lock under its own), and the voice is not touched again.
@@ -405,13 +400,13 @@ struct VoiceStart {
 
 bool StartVoice(SndStream& stream, VoiceStart* started)
 {
-    const int32_t voice = SND_AllocVoice(-1, 256, VoiceReleased);
+    const int32_t voice = SND_AllocVoice(-1, 256, StreamVoiceReleased);
     if (voice < 0)
         return false;
     stream.flags &= ~(SndStream::kPlayWhenReady | SndStream::kPlayNow);
     stream.flags |= SndStream::kOnVoice;
     const bool stereo = stream.header.channelCode == 1;
-    AudioMixer& mixer = Mixer();
+    AudioMixer& mixer = AudioMixer::Global();
     stream.libraryStream = mixer.CreateStream(FillCallback, std::min(stream.fileSize, kStreamBufferBytes), stereo,
                                               stream.header.sampleRate, &stream);
     if (!stream.libraryStream) {
@@ -479,7 +474,7 @@ int16_t SNDSTRM_FloatToShort(float value)
 
 void SNDSTRM_Init()
 {
-    Locked lock(StreamLock());
+    StreamLocked lock(StreamLock());
     g_free = nullptr;
     for (int32_t i = kSndStreams - 1; i >= 0; --i) {
         ResetRecord(g_streams[i]);
@@ -490,7 +485,7 @@ void SNDSTRM_Init()
 
 void SNDSTRM_Shutdown()
 {
-    Locked lock(StreamLock());
+    StreamLocked lock(StreamLock());
     for (SndStream& stream : g_streams)
         if (stream.inUse)
             SNDSTRM_Close(&stream);
@@ -499,7 +494,7 @@ void SNDSTRM_Shutdown()
 SndStream* SNDSTRM_Create(const char* name, void* owner, bool is3D, SndStreamVoiceCallback voiceStarted,
                           SndStreamVoiceCallback voiceReleased)
 {
-    Locked lock(StreamLock());
+    StreamLocked lock(StreamLock());
     SndStream* stream = g_free;
     if (!stream) {
         SND_Printf("Stream struct mem error.\n");
@@ -544,7 +539,7 @@ SndStream* SNDSTRM_Create(const char* name, void* owner, bool is3D, SndStreamVoi
 
 void SNDSTRM_Play(SndStream* stream)
 {
-    Locked lock(StreamLock());
+    StreamLocked lock(StreamLock());
     if (!Valid(stream))
         return;
     stream->flags |= (stream->flags & SndStream::kHeadersUnread) ? SndStream::kPlayWhenReady : SndStream::kPlayNow;
@@ -552,10 +547,10 @@ void SNDSTRM_Play(SndStream* stream)
 
 void SNDSTRM_Stop(SndStream* stream)
 {
-    Locked lock(StreamLock());
+    StreamLocked lock(StreamLock());
     if (!Valid(stream) || !stream->libraryStream || stream->voice < 0)
         return;
-    AudioMixer& mixer = Mixer();
+    AudioMixer& mixer = AudioMixer::Global();
     mixer.StopStream(stream->libraryStream);
     mixer.CloseStream(stream->libraryStream);
     stream->libraryStream = nullptr;
@@ -571,7 +566,7 @@ void SNDSTRM_Stop(SndStream* stream)
 
 void SNDSTRM_Close(SndStream* stream)
 {
-    Locked lock(StreamLock());
+    StreamLocked lock(StreamLock());
     if (!Valid(stream))
         return;
     SNDSTRM_Stop(stream);
@@ -582,7 +577,7 @@ void SNDSTRM_Close(SndStream* stream)
 
 void SNDSTRM_SetVolume(SndStream* stream, int32_t left, int32_t right)
 {
-    Locked lock(StreamLock());
+    StreamLocked lock(StreamLock());
     if (!Valid(stream))
         return;
     stream->left = std::clamp(left, 0, 32767);
@@ -593,7 +588,7 @@ void SNDSTRM_SetVolume(SndStream* stream, int32_t left, int32_t right)
 
 void SNDSTRM_GetVolume(SndStream* stream, float* left, float* right)
 {
-    Locked lock(StreamLock());
+    StreamLocked lock(StreamLock());
     *left = 0.0f;
     *right = 0.0f;
     if (Valid(stream) && stream->voice >= 0)
@@ -602,14 +597,14 @@ void SNDSTRM_GetVolume(SndStream* stream, float* left, float* right)
 
 void SNDSTRM_SetReverb(SndStream* stream, int32_t level)
 {
-    Locked lock(StreamLock());
+    StreamLocked lock(StreamLock());
     if (Valid(stream) && stream->voice >= 0)
         SND_SetReverbSend(stream->voice, level);
 }
 
 void SNDSTRM_Pause(SndStream* stream)
 {
-    Locked lock(StreamLock());
+    StreamLocked lock(StreamLock());
     if (!SNDSTRM_IsPlaying(stream))
         return;
     if (stream->voice >= 0)
@@ -620,7 +615,7 @@ void SNDSTRM_Pause(SndStream* stream)
 
 void SNDSTRM_Restart(SndStream* stream)
 {
-    Locked lock(StreamLock());
+    StreamLocked lock(StreamLock());
     if (!SNDSTRM_IsPlaying(stream))
         return;
     if (stream->voice >= 0)
@@ -631,7 +626,7 @@ void SNDSTRM_Restart(SndStream* stream)
 
 bool SNDSTRM_IsPlaying(SndStream* stream)
 {
-    Locked lock(StreamLock());
+    StreamLocked lock(StreamLock());
     if (!Valid(stream) || !(stream->flags & SndStream::kCreated) || stream->failed)
         return false;
     if ((stream->flags & SndStream::kPlayWhenReady) || !(stream->flags & SndStream::kOnVoice))
@@ -641,31 +636,31 @@ bool SNDSTRM_IsPlaying(SndStream* stream)
 
 bool SNDSTRM_IsCueing(SndStream* stream)
 {
-    Locked lock(StreamLock());
+    StreamLocked lock(StreamLock());
     return Valid(stream) && stream->voice < 0 && stream->toPlay > 0;
 }
 
 void* SNDSTRM_GetOwner(SndStream* stream)
 {
-    Locked lock(StreamLock());
+    StreamLocked lock(StreamLock());
     return Valid(stream) ? stream->owner : nullptr;
 }
 
 int32_t SNDSTRM_GetRate(SndStream* stream)
 {
-    Locked lock(StreamLock());
+    StreamLocked lock(StreamLock());
     return Valid(stream) ? stream->header.sampleRate : 0;
 }
 
 int64_t SNDSTRM_GetBytesToPlay(SndStream* stream)
 {
-    Locked lock(StreamLock());
+    StreamLocked lock(StreamLock());
     return Valid(stream) ? stream->toPlay : 0;
 }
 
 int32_t SNDSTRM_GetVoice(SndStream* stream)
 {
-    Locked lock(StreamLock());
+    StreamLocked lock(StreamLock());
     return Valid(stream) ? stream->voice : -1;
 }
 
@@ -675,7 +670,7 @@ void SNDSTRM_Update()
     for (SndStream& stream : g_streams) {
         vyk::AudioFile* file = nullptr;
         {
-            Locked lock(StreamLock());
+            StreamLocked lock(StreamLock());
             file = stream.inUse ? stream.file : nullptr;
         }
         if (file)
@@ -684,7 +679,7 @@ void SNDSTRM_Update()
     VoiceStart started[kSndStreams];
     int32_t startCount = 0;
     {
-        Locked lock(StreamLock());
+        StreamLocked lock(StreamLock());
         for (SndStream& stream : g_streams) {
             if (!stream.inUse)
                 continue;

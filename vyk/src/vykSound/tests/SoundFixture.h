@@ -26,6 +26,9 @@
 #include <string>
 #include <vector>
 
+// Frames of one block of the mixer.
+inline constexpr int32_t kBlock = vyk::AudioMixer::kBlockFrames;
+
 // Options for one test, with the command-line words it names.
 class TestOptions : public vyk::MemoryOptionStore {
 public:

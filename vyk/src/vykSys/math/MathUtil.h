@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vyk {
@@ -49,5 +50,11 @@ float KinematicTime(float s, float v, float a);
 int CeilLog2(int32_t a);
 // a*b - c*d, but 0 when both |b| and |d| are below the smallest normal float.
 float DifferenceOfProducts(float a, float b, float c, float d);
+
+// value rounded up to a multiple of alignment, which is a power of two.
+constexpr size_t RoundUp(size_t value, size_t alignment)
+{
+    return (value + alignment - 1) & ~(alignment - 1);
+}
 
 }  // namespace vyk

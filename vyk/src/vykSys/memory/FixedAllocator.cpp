@@ -1,6 +1,7 @@
 #include "vykSys/memory/FixedAllocator.h"
 
 #include "vykSys/log/DebugLog.h"
+#include "vykSys/math/MathUtil.h"
 #include "vykSys/memory/MemoryPoison.h"
 
 #include <cstring>
@@ -24,11 +25,6 @@ struct FixedAllocator::Chunk {
 };
 
 namespace {
-
-size_t RoundUp(size_t value, size_t alignment)
-{
-    return (value + alignment - 1) & ~(alignment - 1);
-}
 
 bool IsPowerOfTwo(size_t value)
 {

@@ -1,5 +1,7 @@
 #include "vykSys/memory/Heap.h"
 
+#include "vykSys/math/MathUtil.h"
+
 #include <cstring>
 
 namespace vyk {
@@ -20,11 +22,6 @@ constexpr size_t kFlagBits = kPrevInUse | kMapped | kCached;
 static_assert(kFlagBits == 7 && kCached == 4);  // as Heap::kSizeFlags and Heap::kCachedFlag say
 constexpr size_t kSmallLimit = 512;  // chunks below this size sit in exact-size bins
 constexpr size_t kMaxRequest = SIZE_MAX >> 1;  // a request with the top bit set is refused
-
-size_t RoundUp(size_t value, size_t alignment)
-{
-    return (value + alignment - 1) & ~(alignment - 1);
-}
 
 uintptr_t Address(const void* p)
 {

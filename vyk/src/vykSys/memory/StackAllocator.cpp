@@ -1,5 +1,6 @@
 #include "vykSys/memory/StackAllocator.h"
 
+#include "vykSys/math/MathUtil.h"
 #include "vykSys/memory/MemoryPoison.h"
 
 namespace vyk {
@@ -24,11 +25,6 @@ struct StackAllocator::Mark {
 };
 
 namespace {
-
-size_t RoundUp(size_t value, size_t alignment)
-{
-    return (value + alignment - 1) & ~(alignment - 1);
-}
 
 size_t StackAlignment(size_t alignment)
 {

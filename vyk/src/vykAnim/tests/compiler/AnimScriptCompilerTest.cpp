@@ -208,7 +208,7 @@ TEST_F(AnimScriptCompilerTest, CallsMatchTheirDeclarationAndMakeArgData)
 }
 
 // A lookup with two event functions of its own, for the names of the eventfncs table.
-class EventLookup : public vyk::AnimFuncLookup {
+class StepAndHitEvents : public vyk::AnimFuncLookup {
 public:
     static void Step(const ArgData*, void*) {}
     static void Hit(const ArgData*, void*) {}
@@ -220,7 +220,7 @@ public:
 
 TEST_F(AnimScriptCompilerTest, EventNamesFollowTheEventTable)
 {
-    EventLookup events;
+    StepAndHitEvents events;
     AnimScriptCompiler local(&reels, nullptr, &events);
     local.SelectTable(AnimScriptCompiler::kEventFncs);
     for (const char* name : {"step", "hit"}) {
@@ -228,12 +228,12 @@ TEST_F(AnimScriptCompilerTest, EventNamesFollowTheEventTable)
         local.EndDeclaration();
     }
     vyk::EventFuncNameMap names;
-    names.Set(&EventLookup::Hit, reeltest::S("old"));
+    names.Set(&StepAndHitEvents::Hit, reeltest::S("old"));
     local.FillEventNames(names);
     EXPECT_EQ(names.Count(), 2);
-    ASSERT_NE(names.Find(&EventLookup::Hit), nullptr);
-    EXPECT_STREQ(names.Find(&EventLookup::Hit)->CText(), "hit");
-    EXPECT_STREQ(names.Find(&EventLookup::Step)->CText(), "step");
+    ASSERT_NE(names.Find(&StepAndHitEvents::Hit), nullptr);
+    EXPECT_STREQ(names.Find(&StepAndHitEvents::Hit)->CText(), "hit");
+    EXPECT_STREQ(names.Find(&StepAndHitEvents::Step)->CText(), "step");
 }
 
 TEST_F(AnimScriptCompilerTest, OverlongCallsAndNamesAreCompileErrors)

@@ -11,6 +11,8 @@
 #include "vykSys/text/Symbol.h"
 #include "vykSys/text/WString.h"
 
+#include "vykFile/tests/ChunkBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -34,11 +36,6 @@ using vyk::SymbolTable;
 MemResourceInput InputOf(const std::vector<uint8_t>& bytes)
 {
     return MemResourceInput(bytes.data(), static_cast<int32_t>(bytes.size()));
-}
-
-MemChunkOutput NewOutput()
-{
-    return MemChunkOutput(ChunkOutput::kBinary, 64, vyk::AllocKind::VykFile);
 }
 
 using ResourceInputTest = SymbolFixture;

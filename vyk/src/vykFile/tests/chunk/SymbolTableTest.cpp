@@ -8,6 +8,8 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SymbolScope.h"
 
+#include "vykFile/tests/ChunkBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,11 +26,6 @@ using vyk::String;
 using vyk::Symbol;
 using vyk::SymbolTable;
 using Bytes = std::vector<uint8_t>;
-
-Bytes BytesOf(const DataBuffer& buffer)
-{
-    return Bytes(buffer.Data(), buffer.Data() + buffer.Size());
-}
 
 // A names-form "symlist" chunk holding the names, as a file stores it.
 DataBuffer NameList(const std::vector<std::string>& names)

@@ -17,29 +17,29 @@ namespace {
 using vyk::RefCount;
 using vyk::RefCountPtr;
 using vyk::String;
-using Record = vyk::StreamLoader::ResourceRecord;
+using ResourceRecord = vyk::StreamLoader::ResourceRecord;
 
 // Recording into a bigfile: the records of what was cooked and how they hang together.
 class StreamLoaderTest : public LoaderTest {
 protected:
     void BeginRecording(const char* fileName = "level.big") { Manager().BeginBigFile(String::FromText(fileName)); }
-    static Record* RecordOf(const char* name, vyk::ResourceLoader* loader)
+    static ResourceRecord* RecordOf(const char* name, vyk::ResourceLoader* loader)
     {
-        for (Record* record : Streams().Records()) {
+        for (ResourceRecord* record : Streams().Records()) {
             if (record->Name() == Sym(name) && record->Loader() == loader)
                 return record;
         }
         return nullptr;
     }
-    static std::vector<std::string> NamesOf(const vyk::Array<Record*>& records)
+    static std::vector<std::string> NamesOf(const vyk::Array<ResourceRecord*>& records)
     {
         std::vector<std::string> names;
-        for (const Record* record : records)
+        for (const ResourceRecord* record : records)
             names.emplace_back(record->Name().CText());
         return names;
     }
     static std::vector<std::string> Roots() { return NamesOf(Streams().CurrentBigFile()->Roots()); }
-    static std::vector<std::string> VariantsOf(const Record* record)
+    static std::vector<std::string> VariantsOf(const ResourceRecord* record)
     {
         std::vector<std::string> names;
         for (const vyk::StreamLoader::RecordVariant& variant : record->Variants())
@@ -63,7 +63,7 @@ TEST_F(StreamLoaderTest, EveryResourceCookedIsRecordedBelowTheOneThatNeededIt)
     EXPECT_EQ(Roots(), std::vector<std::string>{"a"});
     EXPECT_EQ(NamesOf(RecordOf("a", &loader)->Dependencies()), std::vector<std::string>{"b"});
     EXPECT_EQ(NamesOf(RecordOf("b", &loader)->Dependencies()), std::vector<std::string>{"c"});
-    for (const Record* record : Streams().Records()) {
+    for (const ResourceRecord* record : Streams().Records()) {
         EXPECT_TRUE(record->HoldsData()) << record->Name().CText();
         EXPECT_EQ(VariantsOf(record), std::vector<std::string>{"default"});
     }
@@ -132,8 +132,8 @@ TEST_F(StreamLoaderTest, ALinkThatWouldCloseACycleIsRefusedAndTheRecordPushedAll
     LogCapture log;
     NoteLoader loader;
     BeginRecording();
-    Record* b = Manager().GetRecord(Sym("b"), &loader);
-    Record* a = Manager().GetRecord(Sym("a"), &loader);
+    ResourceRecord* b = Manager().GetRecord(Sym("b"), &loader);
+    ResourceRecord* a = Manager().GetRecord(Sym("a"), &loader);
     EXPECT_EQ(Manager().GetRecord(Sym("b"), &loader), b);
 
     Manager().PushRecord(b);

@@ -88,14 +88,6 @@ TEST_F(StreamManagerTest, AResourceFileOfAnUnknownTypeOrWithoutResourceLoadsNoth
     EXPECT_TRUE(log.Has({"StreamManager::LoadResourceFile", "'empty.vyk'"}));
 }
 
-// Patches the little-endian uint32 at offset.
-std::string Patched(std::string bytes, size_t offset, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[offset + size_t(i)] = char(value >> (8 * i));
-    return bytes;
-}
-
 using StreamManagerDeathTest = StreamManagerTest;
 
 TEST_F(StreamManagerDeathTest, ABadChunkFileEndsTheProgramNamingTheFileAndTheReason)

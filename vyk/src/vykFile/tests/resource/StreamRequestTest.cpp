@@ -343,13 +343,6 @@ std::vector<size_t> ResourceOffsets(const std::string& bytes)
     return offsets;
 }
 
-std::string Patched(std::string bytes, size_t offset, uint32_t value, int width = 4)
-{
-    for (int i = 0; i < width; ++i)
-        bytes[offset + size_t(i)] = char(value >> (8 * i));
-    return bytes;
-}
-
 struct DamageCase {
     const char* reason;
     std::string bytes;

@@ -27,7 +27,7 @@ using vyk::RefCountPtr;
 using vyk::StreamedFileLoader;
 using vyk::String;
 
-std::string Bytes(const FileBuffer* buffer)
+std::string ContentsOf(const FileBuffer* buffer)
 {
     return std::string(reinterpret_cast<const char*>(buffer->Data()), size_t(buffer->Size()));
 }
@@ -101,7 +101,7 @@ TEST_F(StreamedFileLoaderTest, AFileIsReadOnceAndKeptUnderItsKey)
     StreamedFileLoader loader(S(""));
     FileBuffer* first = loader.GetFile(S("C:\\Data\\VO\\Hello.txt"));
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(Bytes(first), "hello");
+    EXPECT_EQ(ContentsOf(first), "hello");
     EXPECT_EQ(std::string(first->Name().CText()), "/data/vo/hello.txt");
 
     // The file changes and then goes: the kept bytes are what every later request sees.
@@ -109,7 +109,7 @@ TEST_F(StreamedFileLoaderTest, AFileIsReadOnceAndKeptUnderItsKey)
     EXPECT_EQ(loader.GetFile(S("C:\\Data\\VO\\Hello.txt")), first);
     files.backEnd->files.clear();
     EXPECT_TRUE(loader.FileExists(S("c:/data/vo/HELLO.TXT")));
-    EXPECT_EQ(Bytes(first), "hello");
+    EXPECT_EQ(ContentsOf(first), "hello");
     EXPECT_EQ(loader.FileCount(), 1);
 }
 
@@ -155,7 +155,7 @@ TEST_F(StreamedFileLoaderTest, ReleasingAFileThatIsStillHeldLetsItLiveUntilItsLa
 
     loader.ReleaseFile(S("A.TXT"));
     EXPECT_EQ(loader.FileCount(), 0);
-    EXPECT_EQ(Bytes(held.Get()), "first");
+    EXPECT_EQ(ContentsOf(held.Get()), "first");
 
     // The file is read afresh; the old buffer's end does not take the new one's entry with it.
     files.backEnd->files["a.txt"] = "second";
@@ -165,7 +165,7 @@ TEST_F(StreamedFileLoaderTest, ReleasingAFileThatIsStillHeldLetsItLiveUntilItsLa
     held.Release();
     EXPECT_EQ(loader.FileCount(), 1);
     EXPECT_EQ(loader.GetFile(S("a.txt")), fresh);
-    EXPECT_EQ(Bytes(fresh), "second");
+    EXPECT_EQ(ContentsOf(fresh), "second");
 
     // Nobody holds the fresh one: releasing it ends it. Keys the map does not hold change nothing.
     loader.ReleaseFile(S("a.txt"));
@@ -194,7 +194,7 @@ TEST_F(StreamedFileLoaderTest, BuffersStillHeldOutliveTheLoader)
         ASSERT_NE(loader.GetFile(S("b.txt")), nullptr);
     }
     ASSERT_TRUE(held);
-    EXPECT_EQ(Bytes(held.Get()), "kept");
+    EXPECT_EQ(ContentsOf(held.Get()), "kept");
 }
 
 TEST_F(StreamedFileLoaderTest, AStreamedChunkBecomesTheBufferOfItsName)
@@ -204,7 +204,7 @@ TEST_F(StreamedFileLoaderTest, AStreamedChunkBecomesTheBufferOfItsName)
     vyk::MemResourceInput input(payload, int32_t(sizeof payload - 1));
     FileBuffer* loaded = loader.Load(input, vyk::Symbol::FromText("vo/line.txt"));
     ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(Bytes(loaded), "chunk bytes");
+    EXPECT_EQ(ContentsOf(loaded), "chunk bytes");
     EXPECT_EQ(loader.GetFile(S("C:\\Data\\VO\\Line.TXT")), loaded); // no file on disk: the chunk's bytes serve
 
     // A second chunk of the same name is not read; an empty one gives nothing.
@@ -256,7 +256,7 @@ TEST_F(StreamedFileLoaderTest, AStrmfileChunkIsLoadedByTheRegisteredLoaderWithin
     auto* loaded = static_cast<FileBuffer*>(
         vyk::StreamManager::Instance()->LoadByType(vyk::Symbol::FromText("vo/phrases.txt"), "strmfile", input));
     ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(Bytes(loaded), "phrase list.");
+    EXPECT_EQ(ContentsOf(loaded), "phrase list.");
     input.LeaveChunk();
     vyk::ChunkHeader next;
     ASSERT_TRUE(input.ReadHeader(next));
@@ -284,7 +284,7 @@ TEST_F(StreamedFileLoaderTest, AFileOfABigfileStreamedInIsFoundWithoutTheDisk)
 
     FileBuffer* found = loader.GetFile(S("C:\\Data\\VO\\line.txt"));
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(Bytes(found), "spoken line");
+    EXPECT_EQ(ContentsOf(found), "spoken line");
     EXPECT_TRUE(loader.FileExists(S("c:/data/vo/line.txt")));
     // The set holds the buffer: letting it go ends it, and the file is gone from the disk as well.
     set = nullptr;

@@ -7,6 +7,7 @@
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/ResourceOutput.h"
 #include "vykFile/chunk/SymbolTable.h"
+#include "vykFile/tests/ChunkBytes.h"
 #include "vykFile/tests/KeywordElements.h"
 #include "vykSys/math/Vec3.h"
 #include "vykSys/math/Vec4.h"
@@ -31,16 +32,6 @@ using vyk::Symbol;
 using vyk::SymbolTable;
 
 namespace {
-
-MemChunkOutput NewOutput(ChunkOutput::Mode mode = ChunkOutput::kBinary)
-{
-    return MemChunkOutput(mode, 64, vyk::AllocKind::VykFile);
-}
-
-std::vector<uint8_t> BytesOf(const DataBuffer& buffer)
-{
-    return std::vector<uint8_t>(buffer.Data(), buffer.Data() + buffer.Size());
-}
 
 // The table as a chunk file: its "symlist" chunk, then the table's chunk.
 DataBuffer SaveFile(const KeywordTable& table)

@@ -4,6 +4,7 @@
 #include "vykInput/channels/ChannelGame.h"
 #include "vykInput/channels/ChannelMap.h"
 #include "vykInput/channels/ChannelSwitch.h"
+#include "vykInput/tests/InputTestCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,6 @@
 namespace {
 
 using vyk::ChannelSource;
-
-constexpr int32_t kUp = vyk::DigitalUp;
-constexpr int32_t kHeld = vyk::DigitalDown;
-constexpr int32_t kPressed = vyk::DigitalDown | vyk::DigitalPressed;
-constexpr int32_t kReleased = vyk::DigitalUp | vyk::DigitalReleased;
 
 TEST(ChannelMapTest, EntriesFollowTheirInputsAndReadTheDefaultsPastTheCounts)
 {
@@ -30,10 +26,10 @@ TEST(ChannelMapTest, EntriesFollowTheirInputsAndReadTheDefaultsPastTheCounts)
     device.analog[4] = -0.25f;
     ChannelSource::UpdateAll();
     EXPECT_EQ(map.Digital(1), kPressed);
-    EXPECT_EQ(map.Digital(0), kUp); // never set: the null source
+    EXPECT_EQ(map.Digital(0), kIdle); // never set: the null source
     EXPECT_FLOAT_EQ(map.Analog(0), -0.25f);
     EXPECT_EQ(map.Analog(1), 0.0f);
-    EXPECT_EQ(map.Digital(3), kUp);
+    EXPECT_EQ(map.Digital(3), kIdle);
     EXPECT_EQ(map.Analog(2), 0.0f);
 
     LogCapture log;
@@ -53,18 +49,18 @@ TEST(ChannelMapTest, ALatchHidesAHeldInputUntilItHasBeenLetGoOnce)
     device.digital[1] = kPressed;
     ChannelSource::UpdateAll();
     map.LatchAll();
-    EXPECT_EQ(map.Digital(0), kUp);
+    EXPECT_EQ(map.Digital(0), kIdle);
 
     // Input 0 per frame, and what the latched entry reads.
     const std::vector<std::pair<int32_t, int32_t>> frames = {
-        {kHeld, kUp}, {kHeld, kUp}, {kHeld, kUp}, {kReleased, kUp}, {kPressed, kPressed}, {kHeld, kHeld},
+        {kHeld, kIdle}, {kHeld, kIdle}, {kHeld, kIdle}, {kReleased, kIdle}, {kPressed, kPressed}, {kHeld, kHeld},
     };
     for (size_t frame = 0; frame < frames.size(); ++frame) {
         device.digital[0] = frames[frame].first;
         ChannelSource::UpdateAll();
         EXPECT_EQ(map.Digital(0), frames[frame].second) << "frame " << frame;
     }
-    EXPECT_EQ(map.Digital(1), kUp); // its input never went up: still latched
+    EXPECT_EQ(map.Digital(1), kIdle); // its input never went up: still latched
 }
 
 struct SwitchCase {
@@ -77,16 +73,16 @@ struct SwitchCase {
 TEST(ChannelSwitchTest, TheSwitchFrameReportsEdgesAgainstTheOldSourceWithEdgeFix)
 {
     const SwitchCase cases[] = {
-        {true, kUp, kHeld, kPressed},       // down on the new source, up on the old: a fresh press
-        {true, kUp, kUp, kUp},
+        {true, kIdle, kHeld, kPressed},       // down on the new source, up on the old: a fresh press
+        {true, kIdle, kIdle, kIdle},
         {true, kPressed, kHeld, kPressed},
         {true, kReleased, kHeld, kPressed},
-        {true, kReleased, kUp, kUp},
-        {true, kHeld, kUp, kReleased},      // held on the old source, up on the new: a fresh release
+        {true, kReleased, kIdle, kIdle},
+        {true, kHeld, kIdle, kReleased},      // held on the old source, up on the new: a fresh release
         {true, kHeld, kHeld, kHeld},        // held on both: no new press
         {true, kHeld, kPressed, kHeld},     // the new source's own edge gives way to the old source's
         {true, kHeld | 12, kHeld, kHeld | 12},
-        {false, kUp, kHeld, kHeld},         // without edgeFix the new source reads as it is
+        {false, kIdle, kHeld, kHeld},         // without edgeFix the new source reads as it is
         {false, kHeld, kReleased, kReleased},
     };
     for (const SwitchCase& c : cases) {
@@ -137,7 +133,7 @@ protected:
 
 TEST_F(ChannelAcDcTest, TheAxisDrivesTheDigitalPairPastStrictThresholds)
 {
-    EXPECT_EQ(acdc.Digital(10), kUp);
+    EXPECT_EQ(acdc.Digital(10), kIdle);
     EXPECT_EQ(acdc.Analog(0), 0.0f);
     struct Frame {
         float axis;
@@ -145,8 +141,8 @@ TEST_F(ChannelAcDcTest, TheAxisDrivesTheDigitalPairPastStrictThresholds)
         int32_t high;
     };
     const Frame frames[] = {
-        {0.0f, kUp, kUp},       {-0.5f, kUp, kUp},      {-0.51f, kPressed, kUp}, {-0.51f, kHeld, kUp},
-        {-1.0f, kHeld, kUp},    {0.0f, kReleased, kUp}, {0.5f, kUp, kUp},        {0.5001f, kUp, kPressed},
+        {0.0f, kIdle, kIdle},       {-0.5f, kIdle, kIdle},      {-0.51f, kPressed, kIdle}, {-0.51f, kHeld, kIdle},
+        {-1.0f, kHeld, kIdle},    {0.0f, kReleased, kIdle}, {0.5f, kIdle, kIdle},        {0.5001f, kIdle, kPressed},
         {-0.75f, kPressed, kReleased},
     };
     for (const Frame& frame : frames) {
@@ -167,7 +163,7 @@ TEST_F(ChannelAcDcTest, TheDigitalPairDrivesTheAxisAndPassesAsItIs)
         float axis;
     };
     const Frame frames[] = {
-        {kPressed, kUp, -1.0f}, {kHeld, kPressed, 1.0f}, {kReleased, kHeld, 1.0f}, {kUp, kReleased, -0.9f},
+        {kPressed, kIdle, -1.0f}, {kHeld, kPressed, 1.0f}, {kReleased, kHeld, 1.0f}, {kIdle, kReleased, -0.9f},
     };
     for (const Frame& frame : frames) {
         device.digital[10] = frame.low;
@@ -199,10 +195,10 @@ TEST(ChannelGameTest, EdgesComeFromItsOwnMemoryOfTheLastFrame)
     FakeChannelSource device;
     vyk::ChannelGame game(4);
     game.SetSource(&device);
-    EXPECT_EQ(game.Digital(2), kUp);
+    EXPECT_EQ(game.Digital(2), kIdle);
     // The source's own edge bits do not count: a press reported twice is one press.
     const std::vector<std::pair<int32_t, int32_t>> frames = {
-        {kHeld, kPressed}, {kPressed, kHeld}, {kUp, kReleased}, {kReleased, kUp}, {kPressed, kPressed},
+        {kHeld, kPressed}, {kPressed, kHeld}, {kIdle, kReleased}, {kReleased, kIdle}, {kPressed, kPressed},
     };
     for (size_t frame = 0; frame < frames.size(); ++frame) {
         device.digital[2] = frames[frame].first;
@@ -211,7 +207,7 @@ TEST(ChannelGameTest, EdgesComeFromItsOwnMemoryOfTheLastFrame)
     }
 
     game.SetEnabled(false);
-    device.digital[2] = kUp;
+    device.digital[2] = kIdle;
     ChannelSource::UpdateAll();
     EXPECT_EQ(game.Digital(2), kPressed); // disabled: nothing changes
     game.SetEnabled(true);

@@ -3,6 +3,7 @@
 #include "tests/support/FakeInputBackend.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykInput/devices/KeyNames.h"
+#include "vykInput/tests/InputTestCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,6 @@ using vyk::DirectInputDevices;
 using vyk::InputDeviceRecord;
 using vyk::InputEvent;
 
-constexpr int32_t kX = 0x2D;
-constexpr int32_t kUp = 0xC8;
 constexpr int32_t kLeftBracket = 0x1A; // no name
 constexpr int32_t kBackslash = 0x2B;   // no name
 constexpr int32_t kNamedKeys = 133;

@@ -4,6 +4,7 @@
 #include "vykApp/system/PcSettings.h"
 #include "vykInput/channels/ChannelSource.h"
 #include "vykInput/gamepad/VirtualGamepad.h"
+#include "vykInput/tests/InputTestCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,6 @@ namespace {
 using vyk::PCInputSystem;
 using vyk::VirtualGamepad;
 namespace Inject = vyk::InputInjection;
-
-constexpr int32_t kX = 0x2D;     // virtual button 0, channel 5
-constexpr int32_t kD = 0x20;     // right with the mouse configuration: virtual button 10, channel 3
-constexpr int32_t kLeftAlt = 0x38; // virtual button 1, channel 4
 
 vyk::InputDevice* g_offered = nullptr;
 

@@ -4,6 +4,7 @@
 #include "tests/support/ScratchFolder.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykApp/system/PcSettings.h"
+#include "vykInput/tests/InputTestCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,22 +17,6 @@ namespace {
 
 using vyk::InputDeviceRecord;
 using vyk::VirtualGamepad;
-
-// Key codes of the default bindings.
-constexpr int32_t kEscape = 0x01;
-constexpr int32_t kX = 0x2D;           // virtual button 0, channel 5
-constexpr int32_t kSpace = 0x39;       // virtual button 3, channel 6
-constexpr int32_t kUp = 0xC8;          // virtual button 7, channel 0
-constexpr int32_t kDown = 0xD0;        // virtual button 8, channel 1
-constexpr int32_t kLeft = 0xCB;        // virtual button 9, channel 2
-constexpr int32_t kRight = 0xCD;       // virtual button 10, channel 3
-constexpr int32_t kRightControl = 0x9D; // virtual button 11, the look modifier
-
-// Channel readings.
-constexpr int32_t kIdle = 1;
-constexpr int32_t kHeld = 2;
-constexpr int32_t kPressed = 10;
-constexpr int32_t kReleased = 5;
 
 class VirtualGamepadTest : public testing::Test {
 protected:

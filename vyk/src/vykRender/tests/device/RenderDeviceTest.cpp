@@ -3,6 +3,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingRenderDevice.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/SymbolScope.h"
 #include "vykApp/system/PosixArgs.h"
 #include "vykFile/fs/InstallPath.h"
 #include "vykFile/resource/ResourceLoader.h"
@@ -10,7 +11,6 @@
 #include "vykRender/device/RenderSystem.h"
 #include "vykRender/device/Sprite.h"
 #include "vykSys/debug/DebugManager.h"
-#include "vykSys/text/SymbolManager.h"
 #include "vykSys/time/TimeDatabase.h"
 
 #include <gtest/gtest.h>
@@ -182,12 +182,6 @@ TEST(RenderDeviceTest, DeviceIsListedWithTheDebugManagerWhileItExists)
     EXPECT_EQ(times->LiveInstanceCount(), instances);
     vyk::DebugManager::Shutdown();
 }
-
-// Symbols for the records, made before the device and gone after it.
-struct SymbolScope {
-    SymbolScope() { vyk::SymbolManager::Create(); }
-    ~SymbolScope() { EXPECT_TRUE(vyk::SymbolManager::Shutdown()) << "a symbol was not released"; }
-};
 
 // The report goes to the user's data folder, which the program's options find at start-up.
 class TextureResizeReportTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include "vykRender/fx/CreatureRamps.h"
 
+#include "vykRender/tests/TestValues.h"
 #include "vykRender/tests/fx/FxFakes.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,7 @@ namespace Mode = vyk::RampMode;
 
 namespace {
 
-constexpr Vec4 kWhite{1, 1, 1, 1};
 constexpr Vec4 kClear{1, 1, 1, 0};
-constexpr Vec4 kRed{1, 0, 0, 1};
 
 template <typename T>
 Array<T> Of(std::initializer_list<T> values)

@@ -2,6 +2,7 @@
 
 #include "vykRender/renderdata/VMOIndexBuilder.h"
 #include "vykRender/tests/fx/FxFakes.h"
+#include "vykRender/tests/renderdata/DeviceModelFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 using fxtest::FakeCreature;
 using fxtest::FakeModelInst;
+using rendertest::Records;
 using vyk::CreatureVMOManager;
 using vyk::RefCountPtr;
 using vyk::RenderModelData;
@@ -17,15 +19,6 @@ namespace Kind = vyk::VMOKind;
 using Slot = vyk::RenderModelElementIndex;
 
 namespace {
-
-template <typename E>
-E* Records(std::initializer_list<typename E::RecordType> records)
-{
-    auto* element = new E;
-    for (const auto& record : records)
-        element->records.Add(record);
-    return element;
-}
 
 // Three vertices with position and texture-coordinate directions, but no colour directions.
 RefCountPtr<RenderModelData> OverrideModel()

@@ -11,7 +11,7 @@ using fxtest::FakeModelInst;
 using vyk::RefCountPtr;
 using vyk::RenderModelData;
 using vyk::TextureAnimSet;
-namespace Mode = vyk::TextureAnimMode;
+namespace AnimMode = vyk::TextureAnimMode;
 using Slot = vyk::RenderModelElementIndex;
 
 namespace {
@@ -69,9 +69,9 @@ TEST_F(TextureAnimSetTest, FrameCyclesInEachMode)
         float speed;
         int32_t frame;
     } cases[] = {
-        {Mode::Loop, 2.5f, 12.0f, 2},
-        {Mode::Once, 7.0f, 0.0f, 7},
-        {Mode::PingPong, 5.49f, -12.0f, 5},
+        {AnimMode::Loop, 2.5f, 12.0f, 2},
+        {AnimMode::Once, 7.0f, 0.0f, 7},
+        {AnimMode::PingPong, 5.49f, -12.0f, 5},
     };
     for (const Case& c : cases) {
         FakeModelInst fresh(AnimatedModel().Get());
@@ -91,7 +91,7 @@ TEST_F(TextureAnimSetTest, FrameCyclesInEachMode)
 TEST_F(TextureAnimSetTest, ACycleGoingBelowZeroIsReflected)
 {
     TextureAnimSet set(&creature);
-    set.SetFrameCycle(12.0f, Mode::PingPong, kFire);
+    set.SetFrameCycle(12.0f, AnimMode::PingPong, kFire);
     set.Update(0.875f); // 10.5: turned back to 5.49
     set.Update(0.5f);   // 5.49 - 6
     EXPECT_NEAR(set.FrameCycles()[0].position, 0.51f, 1e-5f);
@@ -102,13 +102,13 @@ TEST_F(TextureAnimSetTest, ACycleGoingBelowZeroIsReflected)
 TEST_F(TextureAnimSetTest, OnlyAShownFrameChangeRebuilds)
 {
     TextureAnimSet set(&creature);
-    set.SetFrameCycle(0.0f, Mode::Loop, kFire);
-    set.SetFrameCycle(3.0f, Mode::Loop, kPlain); // no frames: never moves
+    set.SetFrameCycle(0.0f, AnimMode::Loop, kFire);
+    set.SetFrameCycle(3.0f, AnimMode::Loop, kPlain); // no frames: never moves
     int32_t applied = instance.context.Applications();
     set.Update(1.0f);
     EXPECT_EQ(instance.context.Applications(), applied);
 
-    set.SetFrameCycle(2.0f, Mode::Loop, kFire); // the same cycle, now running
+    set.SetFrameCycle(2.0f, AnimMode::Loop, kFire); // the same cycle, now running
     ASSERT_EQ(set.FrameCycles().Count(), 2);
     set.Update(0.25f); // position 0.5: still frame 0
     EXPECT_EQ(instance.context.Applications(), applied);
@@ -120,7 +120,7 @@ TEST_F(TextureAnimSetTest, OnlyAShownFrameChangeRebuilds)
 TEST_F(TextureAnimSetTest, SetFrameMovesACycleAndReportsAnOwnerThatRefuses)
 {
     TextureAnimSet set(&creature);
-    set.SetFrameCycle(1.0f, Mode::Loop, kFire);
+    set.SetFrameCycle(1.0f, AnimMode::Loop, kFire);
     set.SetFrame(5, kFire);
     EXPECT_EQ(ShownFrame(), 5);
     EXPECT_EQ(set.FrameCycles()[0].position, 5.0f);
@@ -133,22 +133,22 @@ TEST_F(TextureAnimSetTest, SetFrameMovesACycleAndReportsAnOwnerThatRefuses)
 TEST_F(TextureAnimSetTest, ScrollsLoopAndTurnBack)
 {
     TextureAnimSet set(&creature);
-    set.SetScroll(2.5f, 1.0f, 0.0f, Mode::Loop, kFire);
+    set.SetScroll(2.5f, 1.0f, 0.0f, AnimMode::Loop, kFire);
     set.Update(1.0f);
     EXPECT_NEAR(ScrollOffsetX(), 0.4f, 1e-6f);
     set.Update(1.5f);
     EXPECT_NEAR(ScrollOffsetX(), 0.0f, 1e-6f);
 
-    set.SetScroll(2.0f, 1.0f, 0.0f, Mode::PingPong, kFire);
+    set.SetScroll(2.0f, 1.0f, 0.0f, AnimMode::PingPong, kFire);
     set.Update(2.5f); // past the end by 0.5
     EXPECT_EQ(set.Scrolls()[0].speed, -1.0f);
     EXPECT_NEAR(set.Scrolls()[0].position, 1.49f, 1e-5f);
     // Setting it again runs it forward from where it stands.
-    set.SetScroll(2.0f, 1.0f, 0.0f, Mode::PingPong, kFire);
+    set.SetScroll(2.0f, 1.0f, 0.0f, AnimMode::PingPong, kFire);
     EXPECT_EQ(set.Scrolls()[0].speed, 1.0f);
     EXPECT_NEAR(set.Scrolls()[0].position, 1.49f, 1e-5f);
 
-    set.SetScroll(2.0f, 1.0f, 0.0f, Mode::Once, kFire);
+    set.SetScroll(2.0f, 1.0f, 0.0f, AnimMode::Once, kFire);
     set.Update(1.0f);
     EXPECT_EQ(set.Scrolls()[0].speed, 0.0f);
     EXPECT_NEAR(ScrollOffsetX(), 1.0f, 1e-6f);
@@ -157,7 +157,7 @@ TEST_F(TextureAnimSetTest, ScrollsLoopAndTurnBack)
 TEST_F(TextureAnimSetTest, ARefusedScrollIsSwitchedOff)
 {
     TextureAnimSet set(&creature);
-    set.SetScroll(1.0f, 1.0f, 1.0f, Mode::Loop, kMissing);
+    set.SetScroll(1.0f, 1.0f, 1.0f, AnimMode::Loop, kMissing);
     LogCapture log;
     int32_t applied = instance.context.Applications();
     set.Update(0.5f);
@@ -169,12 +169,12 @@ TEST_F(TextureAnimSetTest, ARefusedScrollIsSwitchedOff)
 TEST_F(TextureAnimSetTest, AScrollOfNoLengthStaysAtItsStart)
 {
     TextureAnimSet set(&creature);
-    set.SetScroll(0.0f, 1.0f, 0.0f, Mode::Once, kFire);
+    set.SetScroll(0.0f, 1.0f, 0.0f, AnimMode::Once, kFire);
     set.Update(0.5f);
     EXPECT_EQ(ScrollOffsetX(), 0.0f);
 }
 
-class FakeTerrain final : public vyk::VMOTerrain {
+class AnimatedTerrain final : public vyk::VMOTerrain {
 public:
     vyk::Symbol GetName() const override { return name; }
     RefCountPtr<RenderModelData> GetRenderData() const override { return data; }
@@ -189,11 +189,11 @@ public:
 
 TEST_F(TextureAnimSetTest, ATerrainOwnerIsAnimatedThroughItsRenderData)
 {
-    FakeTerrain terrain;
+    AnimatedTerrain terrain;
     TextureAnimSet set(&terrain);
     ASSERT_EQ(terrain.handed.size(), 1u);
     EXPECT_NE(terrain.handed[0], nullptr);
-    set.SetFrameCycle(4.0f, Mode::Loop, kFire);
+    set.SetFrameCycle(4.0f, AnimMode::Loop, kFire);
     EXPECT_EQ(set.FrameCycles()[0].frameCount, 8);
     set.Update(0.5f);
     EXPECT_EQ(terrain.data->GetTextureFrame(kFire, 0), 2);

@@ -2,6 +2,7 @@
 
 #include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestText.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
 #include "vykRender/model/AnimModelInst.h"
@@ -36,14 +37,9 @@ using vyk::RigidModel;
 
 namespace {
 
-vyk::Symbol S(const char* text)
-{
-    return vyk::Symbol::FromText(text);
-}
-
 RefCountPtr<Model> Rigid(const char* name, ModelManager* owner)
 {
-    return new RigidModel(S(name), owner, nullptr, nullptr, vyk::KeywordTable());
+    return new RigidModel(Sym(name), owner, nullptr, nullptr, vyk::KeywordTable());
 }
 
 // A manager of its own (not installed), with the symbol and stream managers and the logs.
@@ -59,11 +55,11 @@ TEST_F(ModelManagerTest, DestroyingAnOlderModelOfANameLeavesTheNewerOneFound)
     ModelManager manager;
     RefCountPtr<Model> first = Rigid("crate", &manager);
     RefCountPtr<Model> second = Rigid("crate", &manager);
-    EXPECT_EQ(manager.Find(S("crate")), second.Get());
+    EXPECT_EQ(manager.Find(Sym("crate")), second.Get());
     first.Release();
-    EXPECT_EQ(manager.Find(S("crate")), second.Get());
+    EXPECT_EQ(manager.Find(Sym("crate")), second.Get());
     second.Release();
-    EXPECT_EQ(manager.Find(S("crate")), nullptr);
+    EXPECT_EQ(manager.Find(Sym("crate")), nullptr);
 }
 
 TEST_F(ModelManagerTest, HeldModelsOutliveTheManagerAndUnregisterNothing)
@@ -71,7 +67,7 @@ TEST_F(ModelManagerTest, HeldModelsOutliveTheManagerAndUnregisterNothing)
     auto* manager = new ModelManager;
     RefCountPtr<Model> model = Rigid("crate", manager);
     RenderObjectRecord loose;
-    new RigidModel(S("loose"), manager, new FakeRigidRenderModel(nullptr, &loose), nullptr, vyk::KeywordTable());
+    new RigidModel(Sym("loose"), manager, new FakeRigidRenderModel(nullptr, &loose), nullptr, vyk::KeywordTable());
     delete manager;
     EXPECT_EQ(model->GetOwner(), nullptr);
     EXPECT_TRUE(loose.deleted);
@@ -86,7 +82,7 @@ TEST_F(ModelManagerTest, LoadingARegisteredNameReadsNothing)
     Payload payload([](ChunkOutput& out) { out.WriteInt32(vyk::CookedModel::kVersion).WriteInt32(0); });
     vyk::MemResourceInput& input = payload.Input();
     const uint32_t before = input.BytesLeft();
-    EXPECT_EQ(manager.Load(input, S("crate")), model.Get());
+    EXPECT_EQ(manager.Load(input, Sym("crate")), model.Get());
     EXPECT_EQ(input.BytesLeft(), before);
     EXPECT_TRUE(manager.IsRecording());
 }
@@ -105,9 +101,9 @@ TEST_F(ModelManagerTest, ALoadDropsTheHeldPixmapsAndEndsRecording)
         out.WriteInt32(vyk::CookedModel::kVersion);
         modeltest::Chunk(out, "default", [] {});
     });
-    RefCountPtr<Model> model = static_cast<Model*>(manager.Load(payload.Input(), S("bare")));
+    RefCountPtr<Model> model = static_cast<Model*>(manager.Load(payload.Input(), Sym("bare")));
     ASSERT_TRUE(model);
-    EXPECT_EQ(manager.Find(S("bare")), model.Get());
+    EXPECT_EQ(manager.Find(Sym("bare")), model.Get());
     EXPECT_EQ(manager.HeldPixmapCount(), 0);
     EXPECT_FALSE(manager.IsRecording());
     EXPECT_EQ(pixmap->GetRefCount(), 1);
@@ -115,7 +111,7 @@ TEST_F(ModelManagerTest, ALoadDropsTheHeldPixmapsAndEndsRecording)
     // An unreadable cooked model gives nothing, and still ends recording.
     manager.SetRecording(true);
     Payload old([](ChunkOutput& out) { out.WriteInt32(vyk::CookedModel::kVersion - 1); });
-    EXPECT_EQ(manager.Load(old.Input(), S("old")), nullptr);
+    EXPECT_EQ(manager.Load(old.Input(), Sym("old")), nullptr);
     EXPECT_FALSE(manager.IsRecording());
 }
 
@@ -126,7 +122,7 @@ TEST_F(ModelManagerTest, WarningsPrintOnceWithTheirModel)
     EXPECT_EQ(log.Count("ModelWarning"), 0);
     manager.AddWarning(3, vyk::String::FromText("bad uvs"));
     manager.AddWarning(3, vyk::String::FromText("no normals"));
-    manager.SetWarningModel(3, S("crate"));
+    manager.SetWarningModel(3, Sym("crate"));
     manager.ReportWarnings();
     EXPECT_TRUE(log.Has({"ModelWarning:: model crate idx 3   bad uvs\n"})) << log.All();
     EXPECT_EQ(log.Count("no normals"), 1);
@@ -146,7 +142,7 @@ TEST_F(ModelManagerTest, TheModelsTableShowsARowPerModel)
         state.counts[1] = 30;
         state.flags[5] = true;
         renderObject->state = &state;
-        RefCountPtr<Model> model = new RigidModel(S("crate"), &manager, renderObject, nullptr, vyk::KeywordTable());
+        RefCountPtr<Model> model = new RigidModel(Sym("crate"), &manager, renderObject, nullptr, vyk::KeywordTable());
         vyk::Debug::Table* table = nullptr;
         for (int32_t slot = 0; slot < vyk::DebugManager::Instance()->TableSlots(); ++slot) {
             vyk::Debug::Table* candidate = vyk::DebugManager::Instance()->TableAt(slot);
@@ -225,7 +221,7 @@ protected:
     bool Import(Payload** written)
     {
         bool imported = false;
-        *written = new Payload([&](ChunkOutput& out) { imported = manager->Build(out, S("boxcreature"), 0, 0); });
+        *written = new Payload([&](ChunkOutput& out) { imported = manager->Build(out, Sym("boxcreature"), 0, 0); });
         return imported;
     }
 
@@ -238,8 +234,8 @@ protected:
 
 TEST_F(ModelDataTest, TheBoxCreatureLoadsByNameIntoAnAnimatedModel)
 {
-    vyk::PixmapManager::Instance()->SetLastMissingResource(S("gone"));
-    RefCountPtr<Model> model = manager->GetModel(S("BoxCreature"));
+    vyk::PixmapManager::Instance()->SetLastMissingResource(Sym("gone"));
+    RefCountPtr<Model> model = manager->GetModel(Sym("BoxCreature"));
     ASSERT_TRUE(model) << log.All();
     ASSERT_NE(model->AsAnimModel(), nullptr);
     EXPECT_STREQ(model->GetName().CText(), "boxcreature");
@@ -250,10 +246,10 @@ TEST_F(ModelDataTest, TheBoxCreatureLoadsByNameIntoAnAnimatedModel)
     // The conversion's pixmaps were held until the model was loaded; now the model's data holds them.
     EXPECT_FALSE(manager->IsRecording());
     EXPECT_EQ(manager->HeldPixmapCount(), 0);
-    EXPECT_NE(vyk::PixmapManager::Instance()->Find(S("boxcreature_head")), nullptr) << log.All();
+    EXPECT_NE(vyk::PixmapManager::Instance()->Find(Sym("boxcreature_head")), nullptr) << log.All();
 
     // The creature effects' instances come from the same model, their context bound to its data.
-    std::unique_ptr<vyk::AnimModelInst> instance(manager->CreateModelInst(S("boxcreature")));
+    std::unique_ptr<vyk::AnimModelInst> instance(manager->CreateModelInst(Sym("boxcreature")));
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(instance->GetModel(), model.Get());
     EXPECT_EQ(instance->LODCount(), 1);
@@ -262,12 +258,12 @@ TEST_F(ModelDataTest, TheBoxCreatureLoadsByNameIntoAnAnimatedModel)
 
     // A second call reads nothing: the source is gone, the registered model answers.
     files.backEnd->files.clear();
-    EXPECT_EQ(manager->GetModel(S("boxcreature")).Get(), model.Get());
+    EXPECT_EQ(manager->GetModel(Sym("boxcreature")).Get(), model.Get());
     EXPECT_EQ(device.builder->records.size(), 1u);
 
     // A missing model leaves the last missing resource alone.
-    vyk::PixmapManager::Instance()->SetLastMissingResource(S("gone"));
-    EXPECT_FALSE(manager->GetModel(S("nowhere")));
+    vyk::PixmapManager::Instance()->SetLastMissingResource(Sym("gone"));
+    EXPECT_FALSE(manager->GetModel(Sym("nowhere")));
     EXPECT_STREQ(vyk::PixmapManager::Instance()->LastMissingResource().CText(), "gone");
 }
 
@@ -284,7 +280,7 @@ TEST_F(ModelDataTest, ImportWritesACookedModelThatReadsBack)
     ASSERT_TRUE(cooked->renderData);
     EXPECT_EQ(cooked->renderData->GetElementAs<vyk::RME_Vectors>(modeltest::Slot::position)->Count(), 48);
     EXPECT_EQ(cooked->joints.Count(), 3);
-    EXPECT_EQ(manager->Find(S("boxcreature")), nullptr);
+    EXPECT_EQ(manager->Find(Sym("boxcreature")), nullptr);
     manager->ReleaseHeldPixmaps();
 }
 

@@ -6,6 +6,7 @@
 #include "vykRender/renderdata/ModelKeywords.h"
 #include "vykRender/renderdata/ModelRecordWriter.h"
 #include "vykRender/tests/model/ModelFileFixtures.h"
+#include "vykRender/tests/renderdata/DeviceModelFixtures.h"
 #include "vykSys/text/String.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ using modeltest::Chunk;
 using modeltest::ModelFileTest;
 using modeltest::Payload;
 using modeltest::Slot;
+using rendertest::Bits;
 using vyk::ChunkOutput;
 using vyk::EditModel;
 using vyk::RefCountPtr;
@@ -316,7 +318,7 @@ TEST_F(ModelFileTest, ModelSubChunksFollowTheirRules)
     }
 }
 
-struct ConversionCase {
+struct MeshConversionCase {
     const char* name;
     std::function<void(SourceMesh&)> build;
     std::function<void(const RenderModelData&, const LogCapture&)> check;
@@ -331,18 +333,10 @@ const E& ElementAt(const RenderModelData& data, int32_t slot)
     return element ? *element : none;
 }
 
-uint64_t Bits(std::initializer_list<int32_t> slots)
-{
-    uint64_t mask = 0;
-    for (int32_t slot : slots)
-        mask |= uint64_t{1} << slot;
-    return mask;
-}
-
 TEST_F(ModelFileTest, SourceMeshesBecomeElementsAsAuthored)
 {
     Pixmaps().Add("stone");
-    const ConversionCase cases[] = {
+    const MeshConversionCase cases[] = {
         {"vertices without groups: the five vertex elements, no prims",
          [](SourceMesh& mesh) { mesh.vertices.Add(Vertex(1.0f, 4)); },
          [](const RenderModelData& data, const LogCapture&) {
@@ -454,7 +448,7 @@ TEST_F(ModelFileTest, SourceMeshesBecomeElementsAsAuthored)
              EXPECT_EQ(data.GetElement(Slot::vmouvdir), nullptr);
          }},
     };
-    for (const ConversionCase& c : cases) {
+    for (const MeshConversionCase& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
         SourceMesh mesh;

@@ -1,6 +1,7 @@
 #include "vykRender/model/Model.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestText.h"
 #include "vykRender/model/CookedModel.h"
 #include "vykRender/renderdata/AnimationInst.h"
 #include "vykRender/renderdata/ModelKeywords.h"
@@ -28,11 +29,6 @@ using vyk::StaticSymbol;
 
 namespace {
 
-vyk::Symbol S(const char* text)
-{
-    return vyk::Symbol::FromText(text);
-}
-
 // The symbol manager and a device with the fake builder, for each test.
 class ModelTest : public modeltest::ModelFileTest {
 protected:
@@ -51,7 +47,7 @@ protected:
     RefCountPtr<Model> Animated(const char* name, RenderObjectRecord* record)
     {
         vyk::Array<vyk::BoneData> joints(2, vyk::BoneData());
-        return new AnimModel(S(name), nullptr, joints, new FakeAnimRenderModel(nullptr, record), nullptr);
+        return new AnimModel(Sym(name), nullptr, joints, new FakeAnimRenderModel(nullptr, record), nullptr);
     }
 
     rendertest::ModelDevice device;
@@ -91,7 +87,7 @@ TEST_F(ModelTest, CreateFromCookedChoosesTheKindAndKeepsTheCollisionModel)
         auto* chain = new FakeChain(3);
         cooked->collisionModels.reset(chain);
 
-        RefCountPtr<Model> model = Model::CreateFromCooked(*cooked, S("crate"), nullptr);
+        RefCountPtr<Model> model = Model::CreateFromCooked(*cooked, Sym("crate"), nullptr);
         ASSERT_TRUE(model);
         EXPECT_EQ(model->AsAnimModel() != nullptr, c.animated);
         EXPECT_EQ(model->GetCollisionModel(), chain);
@@ -133,7 +129,7 @@ TEST_F(ModelTest, ApplyAttributesFollowsTheOrderOfTheKeywords)
         vyk::KeywordTable attributes;
         for (const StaticSymbol* flag : c.flags)
             attributes.SetBool(*flag, true);
-        RigidModel model(S("100%s"), nullptr, nullptr, nullptr, attributes);
+        RigidModel model(Sym("100%s"), nullptr, nullptr, nullptr, attributes);
         EXPECT_EQ(model.GetLightingMode(), c.lightingMode);
         EXPECT_EQ(log.Count(message), c.messages) << log.All();
     }
@@ -143,14 +139,14 @@ TEST_F(ModelTest, ApplyAttributesFollowsTheOrderOfTheKeywords)
     vyk::KeywordTable attributes;
     for (const StaticSymbol* flag : {&SkySphere, &TransparentToLight, &TransparentToLineOfSight, &SmoothLighting, &NoFog})
         attributes.SetBool(*flag, true);
-    RigidModel model(S("sky"), nullptr, renderObject, nullptr, attributes);
+    RigidModel model(Sym("sky"), nullptr, renderObject, nullptr, attributes);
     EXPECT_TRUE(model.IsSkySphere());
     EXPECT_EQ(renderObject->skyMarks, 1);
     EXPECT_TRUE(model.IsTransparentToLight());
     EXPECT_TRUE(model.IsTransparentToLineOfSight());
     EXPECT_TRUE(model.HasSmoothLighting());
     EXPECT_FALSE(model.IsFogged());
-    RigidModel plain(S("plain"), nullptr, new FakeRigidRenderModel(nullptr, &record), nullptr, vyk::KeywordTable());
+    RigidModel plain(Sym("plain"), nullptr, new FakeRigidRenderModel(nullptr, &record), nullptr, vyk::KeywordTable());
     EXPECT_TRUE(plain.IsFogged());
     EXPECT_FALSE(plain.IsSkySphere());
 }
@@ -203,10 +199,10 @@ TEST_F(ModelTest, AddLODOfItselfHoldsNoReferenceAndOfARigidModelIsIgnored)
     EXPECT_EQ(model->AsAnimModel()->LodRenderObjects()[1], model->AsAnimModel()->LodRenderObjects()[0]);
 
     RenderObjectRecord rigidRecord;
-    RefCountPtr<Model> rigid =
-        new RigidModel(S("crate"), nullptr, new FakeRigidRenderModel(nullptr, &rigidRecord), nullptr, vyk::KeywordTable());
+    RefCountPtr<Model> rigid = new RigidModel(Sym("crate"), nullptr, new FakeRigidRenderModel(nullptr, &rigidRecord),
+                                              nullptr, vyk::KeywordTable());
     RefCountPtr<Model> empty =
-        new AnimModel(S("hollow"), nullptr, vyk::Array<vyk::BoneData>(vyk::AllocKind::Model), nullptr, nullptr);
+        new AnimModel(Sym("hollow"), nullptr, vyk::Array<vyk::BoneData>(vyk::AllocKind::Model), nullptr, nullptr);
     model->AddLOD(rigid, 10.0f);
     model->AddLOD(empty, 20.0f);
     EXPECT_EQ(model->AsAnimModel()->LodRenderObjects().Count(), 2);
@@ -250,7 +246,7 @@ TEST_F(ModelTest, RenderQueriesAskTheStateRecord)
 {
     RenderObjectRecord record;
     auto* renderObject = new FakeRigidRenderModel(nullptr, &record);
-    RigidModel model(S("crate"), nullptr, renderObject, new FakeChain(1), vyk::KeywordTable());
+    RigidModel model(Sym("crate"), nullptr, renderObject, new FakeChain(1), vyk::KeywordTable());
     EXPECT_EQ(model.GetRenderStat(0), 0);
     EXPECT_FALSE(model.QueryFeature(5));
     EXPECT_EQ(model.GetRenderValue(0), 0.0f);
@@ -274,7 +270,7 @@ TEST_F(ModelTest, RenderQueriesAskTheStateRecord)
     EXPECT_EQ(model.GetRenderValue(1), 0.0f);
     EXPECT_EQ(model.DeviceQuery(4), -1);
 
-    RigidModel bare(S("bare"), nullptr, nullptr, nullptr, vyk::KeywordTable());
+    RigidModel bare(Sym("bare"), nullptr, nullptr, nullptr, vyk::KeywordTable());
     EXPECT_FALSE(bare.QueryFeature(0));
     EXPECT_FALSE(bare.GetRenderObjectFlag());
 }
@@ -285,7 +281,7 @@ TEST_F(ModelTest, DrawDrawsTheOwnObjectAndTheCollisionModelWhenAsked)
     std::unique_ptr<vyk::RenderContext> context(
         device.CreateRenderContext(vyk::Matrix(), 0x0042, nullptr, nullptr));
 
-    RigidModel empty(S("empty"), nullptr, nullptr, new FakeChain(2), vyk::KeywordTable());
+    RigidModel empty(Sym("empty"), nullptr, nullptr, new FakeChain(2), vyk::KeywordTable());
     EXPECT_FALSE(empty.Draw(context.get(), true, 1));
     EXPECT_TRUE(hook.calls.empty());
 

@@ -18,15 +18,6 @@ namespace rs = vyk::RenderState;
 
 namespace {
 
-PcSettings OpenSettings()
-{
-    PcSettings settings = DeviceTestSettings();
-    settings.ScreenWidth = 640;
-    settings.ScreenHeight = 480;
-    settings.MotionBlur = 1;
-    return settings;
-}
-
 // An open device over the recording graphics device, with a frame started.
 class FrameBatcherTest : public testing::Test {
 protected:
@@ -77,7 +68,7 @@ protected:
     }
 
     RecordingGfxDevice gfx;
-    PcSettings settings = OpenSettings();
+    PcSettings settings = DeviceTestSettings(640, 480, true);
     LogCapture log;
     std::unique_ptr<PcDevice> device;
     std::unique_ptr<FrameBatcher> batcher;

@@ -47,15 +47,6 @@ void ExpectPixelNear(const std::vector<uint32_t>& frame, int32_t width, int32_t 
 constexpr int32_t kWidth = 320;
 constexpr int32_t kHeight = 240;
 
-PcSettings HeadlessSettings()
-{
-    PcSettings settings = DeviceTestSettings();
-    settings.ScreenWidth = kWidth;
-    settings.ScreenHeight = kHeight;
-    settings.MotionBlur = 1;
-    return settings;
-}
-
 // Points at view depth z cover x and y from -z to z: a 90 degree view, made left-handed as the device's.
 Matrix DeviceProjection()
 {
@@ -153,7 +144,7 @@ protected:
     }
 
     DriverLeakScope driverLeaks;
-    PcSettings settings = HeadlessSettings();
+    PcSettings settings = DeviceTestSettings(kWidth, kHeight, true);
     std::unique_ptr<GlGfxDevice> gl;
     std::unique_ptr<PcDevice> device;
     std::unique_ptr<FrameBatcher> batcher;
@@ -271,7 +262,7 @@ protected:
     }
 
     DriverLeakScope driverLeaks;
-    PcSettings settings = HeadlessSettings();
+    PcSettings settings = DeviceTestSettings(kWidth, kHeight, true);
     std::unique_ptr<GlGfxDevice> gl;
     std::unique_ptr<PcDevice> device;
     std::unique_ptr<GlRenderDevice> render;
@@ -346,7 +337,7 @@ protected:
     }
 
     DriverLeakScope driverLeaks;
-    PcSettings settings = HeadlessSettings();
+    PcSettings settings = DeviceTestSettings(kWidth, kHeight, true);
     std::unique_ptr<GlGfxDevice> gl;
     std::unique_ptr<PcDevice> device;
     std::unique_ptr<GlRenderDevice> render;

@@ -18,14 +18,6 @@ using namespace vyk;
 
 namespace {
 
-PcSettings HeadlessSettings()
-{
-    PcSettings settings = DeviceTestSettings();
-    settings.ScreenWidth = 320;
-    settings.ScreenHeight = 240;
-    return settings;
-}
-
 // Level 0 of a slot as the device holds it.
 std::vector<uint8_t> ReadSlot(GfxDevice& gfx, const TextureSlots& slots, int32_t slot)
 {
@@ -57,7 +49,8 @@ TEST(GlPcDeviceTest, TexturesOfEveryKindMatchTheRecordingDevicesAndComeBackAfter
     if (!gl.Usable())
         GTEST_SKIP() << "no OpenGL 3.3 context can be made on this machine: " << gl.LastError();
     for (int32_t disableBlocks : {0, 1}) {
-        PcSettings glSettings = HeadlessSettings(), recordedSettings = HeadlessSettings();
+        PcSettings glSettings = DeviceTestSettings(320, 240, false);
+        PcSettings recordedSettings = glSettings;
         glSettings.DisableHWDXTC = recordedSettings.DisableHWDXTC = disableBlocks;
         PcDevice device(gl, glSettings);
         ASSERT_EQ(device.EnumerateAdapters(), gl.AdapterCount());

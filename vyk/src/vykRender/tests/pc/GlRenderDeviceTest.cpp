@@ -24,12 +24,9 @@ using namespace vyk;
 
 namespace {
 
-PcSettings OpenSettings()
+PcSettings WindowedSettings()
 {
-    PcSettings settings = DeviceTestSettings();
-    settings.ScreenWidth = 800;
-    settings.ScreenHeight = 600;
-    settings.MotionBlur = 1;
+    PcSettings settings = DeviceTestSettings(800, 600, true);
     settings.Windowed = 1;
     return settings;
 }
@@ -70,7 +67,7 @@ protected:
     }
 
     RecordingGfxDevice gfx;
-    PcSettings settings = OpenSettings();
+    PcSettings settings = WindowedSettings();
     LogCapture log;
     std::unique_ptr<PcDevice> device;
     std::unique_ptr<TextPositions> render;

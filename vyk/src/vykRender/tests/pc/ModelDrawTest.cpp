@@ -8,6 +8,7 @@
 #include "vykRender/pc/DeviceGeometry.h"
 #include "vykRender/pc/RenderContextImpl.h"
 #include "vykRender/tests/renderdata/DeviceModelFixtures.h"
+#include "vykRender/tests/pc/TestRenderContext.h"
 #include "vykRender/tests/renderdata/ModelFakes.h"
 #include "vykSys/math/Matrix.h"
 
@@ -18,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+using rendertest::Context;
 using rendertest::KeyedPixmap;
 using rendertest::MaterialSetup;
 using rendertest::RenderDataBuilder;
@@ -35,9 +37,9 @@ using Slot = vyk::RenderModelElementIndex;
 
 namespace {
 
-class TestLight : public vyk::Light {
+class DirectedTestLight : public vyk::Light {
 public:
-    TestLight(const Vec3& direction, const Vec4& color, const Vec4& ambient = Vec4{0.0f, 0.0f, 0.0f, 0.0f})
+    DirectedTestLight(const Vec3& direction, const Vec4& color, const Vec4& ambient = Vec4{0.0f, 0.0f, 0.0f, 0.0f})
         : m_direction(direction), m_color(color), m_ambient(ambient)
     {
     }
@@ -83,13 +85,6 @@ Matrix Translation(float x, float y, float z)
     Matrix m;
     m.SetTranslation(Vec3{x, y, z});
     return m;
-}
-
-std::unique_ptr<RenderContextImpl> Context(const Matrix& world = Matrix(),
-                                           vyk::AnimationInst* skeletonInstance = nullptr,
-                                           const vyk::Skeleton* skeleton = nullptr)
-{
-    return std::unique_ptr<RenderContextImpl>(vyk::CreateRenderContextImpl(world, 0xFFFF, skeletonInstance, skeleton));
 }
 
 MaterialSetup LitMaterial(const Vec4& diffuse, const Vec4& ambient, const Vec4& emissive)
@@ -145,7 +140,7 @@ struct LitCase {
     Vec4 diffuse;
     Vec4 ambient;
     Vec4 emissive;
-    std::vector<TestLight> lights;
+    std::vector<DirectedTestLight> lights;
     float worldScale;
     uint32_t expected;
 };
@@ -173,8 +168,8 @@ TEST_F(ModelDrawTest, UnlitVerticesAreLitPerVertexFromTheLightsAndTheMaterial)
     for (const LitCase& c : cases) {
         SCOPED_TRACE(c.name);
         vyk::RecordingRenderDevice fresh;
-        std::vector<TestLight> lights = c.lights;
-        for (TestLight& light : lights)
+        std::vector<DirectedTestLight> lights = c.lights;
+        for (DirectedTestLight& light : lights)
             fresh.AddLight(&light);
         DeviceGeometry geometry;
         vyk::ConvertRenderModel(geometry, *Triangle(LitMaterial(c.diffuse, c.ambient, c.emissive)).Data());
@@ -421,7 +416,7 @@ TEST_F(ModelDrawTest, SkinnedVerticesBlendTheirTwoJointsAndAreLitByTheFirst)
     pose->bones[secondKey] = Translation(10.0f, 0.0f, 0.0f);
     rendertest::FakeSkeleton skeleton(2);
     auto context = Context(Translation(100.0f, 0.0f, 0.0f), pose, &skeleton);
-    TestLight light(Vec3{0, 0, 1}, vyk::ColorWhite);
+    DirectedTestLight light(Vec3{0, 0, 1}, vyk::ColorWhite);
     device.AddLight(&light);
 
     DeviceGeometry geometry;

@@ -4,6 +4,7 @@
 #include "vykRender/model/EditModel.h"
 #include "vykRender/pc/RenderContextImpl.h"
 #include "vykRender/tests/model/ModelFileFixtures.h"
+#include "vykRender/tests/pc/TestRenderContext.h"
 #include "vykRender/tests/renderdata/DeviceModelFixtures.h"
 #include "vykRender/tests/renderdata/ModelFakes.h"
 #include "vykSys/math/Matrix.h"
@@ -13,6 +14,8 @@
 #include <cmath>
 #include <memory>
 
+using rendertest::Bit;
+using rendertest::Context;
 using rendertest::KeyedPixmap;
 using rendertest::MaterialSetup;
 using rendertest::RenderDataBuilder;
@@ -26,11 +29,6 @@ using vyk::Vec3;
 using Slot = vyk::RenderModelElementIndex;
 
 namespace {
-
-uint64_t Bit(int32_t slot)
-{
-    return uint64_t{1} << slot;
-}
 
 // A textured triangle at (0, 0, 0), (1, 0, 0), (0, 1, 0) with a source element in most slots the objects
 // consume (normals, texture indices, a colour set, uvs, the VMO position copy), a curve, and when skinned a
@@ -54,11 +52,6 @@ RenderDataBuilder SourceModel(bool skinned = true)
             .Records<vyk::RME_floats>(Slot::vtxweigh, {0, 0, 0})
             .Records<vyk::RME_uint16s>(Slot::jointidx, {1, 1, 1});
     return builder;
-}
-
-std::unique_ptr<RenderContextImpl> Context()
-{
-    return std::unique_ptr<RenderContextImpl>(vyk::CreateRenderContextImpl(Matrix(), 0xFFFF, nullptr, nullptr));
 }
 
 class RenderObjectTest : public ::testing::Test {

@@ -39,7 +39,7 @@ std::vector<NamedSet> AvailableSets()
     return sets;
 }
 
-Matrix Translation(float x, float y, float z)
+Matrix ExpandedTranslation(float x, float y, float z)
 {
     Matrix m;
     m.SetTranslation(vyk::Vec3{x, y, z});
@@ -66,7 +66,7 @@ void AddLight(VertexLights& lights, float dx, float dy, float dz, float r, float
 
 const float kSin60 = std::sqrt(3.0f) / 2.0f;
 
-struct LitCase {
+struct VertexLitCase {
     const char* name;
     VertexLights lights;
     MaterialLight material;
@@ -83,7 +83,7 @@ VertexLights Lights(std::initializer_list<std::array<float, 6>> list)
 }
 
 // The normal is (0, 0, 1) in every case; a light shines along its direction, so (0, 0, -1) faces it.
-const LitCase kLitCases[] = {
+const VertexLitCase kLitCases[] = {
     {"no light and a black ambient give the emissive colour", {}, {{1, 1, 1}, {0.5f, 0.25f, 1.0f}, 0x80000000u},
      1.0f, 0x807f3fffu},
     {"one white light at 60 degrees gives half of 255, truncated",
@@ -107,14 +107,14 @@ const LitCase kLitCases[] = {
 TEST(VertexProcessorsTest, LightVerticesLightsEachVertexFromItsNormal)
 {
     for (const NamedSet& set : AvailableSets()) {
-        for (const LitCase& c : kLitCases) {
+        for (const VertexLitCase& c : kLitCases) {
             SCOPED_TRACE(std::string(set.name) + ": " + c.name);
             // Five copies, so that a set working four vertices at a time also runs its remainder.
             std::vector<UnlitVertex> in(5, UnlitVertex{1, 2, 3, 0, 0, 1, 0.25f, 0.5f});
             std::vector<ColoredVertex> out(6, ColoredVertex{});
             out[5].color = 0x12345678u;
-            set.set->lightVertices(out.data(), in.data(), 5, Translation(10, 20, 30), Scale(c.normalScale), c.lights,
-                                   c.material, 0.5f, -1.0f);
+            set.set->lightVertices(out.data(), in.data(), 5, ExpandedTranslation(10, 20, 30), Scale(c.normalScale),
+                                   c.lights, c.material, 0.5f, -1.0f);
             for (int32_t i = 0; i < 5; ++i) {
                 EXPECT_EQ(out[i].color, c.expected) << std::hex << out[i].color << " vertex " << i;
                 EXPECT_EQ(out[i].x, 11.0f);
@@ -148,7 +148,7 @@ TEST(VertexProcessorsTest, PositionsAreRowVectorsByTheWholeMatrix)
 
 TEST(VertexProcessorsTest, BakedColoursAreCopiedOrWhite)
 {
-    const Matrix m = Translation(1, 0, -1);
+    const Matrix m = ExpandedTranslation(1, 0, -1);
     for (const NamedSet& set : AvailableSets()) {
         SCOPED_TRACE(set.name);
         std::vector<ColoredVertex> in;
@@ -196,7 +196,7 @@ TEST(VertexProcessorsTest, SkinningBlendsTheTwoJointsByTheSecondWeight)
 {
     // Joint 0 moves by (10, 0, 0), joint 1 by (0, 20, 0); the range's primary joint is 0 and its normal
     // matrix turns z onto x, where the one light (along -x) meets it head on.
-    Matrix joints[2] = {Translation(10, 0, 0), Translation(0, 20, 0)};
+    Matrix joints[2] = {ExpandedTranslation(10, 0, 0), ExpandedTranslation(0, 20, 0)};
     Matrix normalMatrix;
     normalMatrix.SetRows(vyk::Vec3{0, 0, -1}, vyk::Vec3{0, 1, 0}, vyk::Vec3{1, 0, 0});
     normalMatrix = normalMatrix.Expanded();

@@ -1,5 +1,6 @@
 #include "vykRender/placement/StaticLightingData.h"
 #include "vykRender/renderdata/RenderModelData.h"
+#include "vykRender/tests/renderdata/DeviceModelFixtures.h"
 #include "vykRender/tests/renderdata/ModelFakes.h"
 
 #include <gtest/gtest.h>
@@ -8,16 +9,12 @@
 #include <cstring>
 #include <iterator>
 
+using rendertest::Bit;
 using vyk::StaticLightingData;
 
 namespace {
 
 using Slot = vyk::RenderModelElementIndex;
-
-constexpr uint64_t Bit(int32_t slot)
-{
-    return uint64_t{1} << slot;
-}
 
 TEST(StaticLightingElementsTest, ColoursAreLimitedScaledAndTruncated)
 {

@@ -17,6 +17,29 @@
 
 namespace rendertest {
 
+// Masks of element slots, bit n for slot n.
+constexpr uint64_t Bit(int32_t slot)
+{
+    return uint64_t{1} << slot;
+}
+constexpr uint64_t Bits(std::initializer_list<int32_t> slots)
+{
+    uint64_t mask = 0;
+    for (int32_t slot : slots)
+        mask |= Bit(slot);
+    return mask;
+}
+
+// A new element of type E holding the records.
+template <typename E>
+E* Records(std::initializer_list<typename E::RecordType> records)
+{
+    auto* element = new E;
+    for (const auto& record : records)
+        element->records.Add(record);
+    return element;
+}
+
 // A pixmap with the texture key, translucency and depth writing the test gives.
 class KeyedPixmap : public vyk::Pixmap {
 public:

@@ -1,5 +1,6 @@
 #include "vykRender/renderdata/RenderModelData.h"
 
+#include "vykRender/tests/renderdata/DeviceModelFixtures.h"
 #include "vykSys/memory/Allocator.h"
 #include "vykSys/memory/HeapAllocator.h"
 #include "vykSys/text/SymbolManager.h"
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+using rendertest::Bits;
 using vyk::RefCountPtr;
 using vyk::RenderModelData;
 using vyk::RenderModelElement;
@@ -26,14 +28,6 @@ RefCountPtr<RenderModelData> NewData(RenderModelData* parent = nullptr)
 RefCountPtr<RenderModelElement> NewElement()
 {
     return new vyk::RME_floats;
-}
-
-uint64_t Bits(std::initializer_list<int> slots)
-{
-    uint64_t mask = 0;
-    for (int slot : slots)
-        mask |= uint64_t{1} << slot;
-    return mask;
 }
 
 // What the default allocator holds: the live blocks of the engine's heap, or the live bytes of the C

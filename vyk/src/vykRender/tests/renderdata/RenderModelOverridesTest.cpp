@@ -1,6 +1,7 @@
 #include "vykRender/tests/renderdata/ModelFakes.h"
 
 #include "tests/support/LogCapture.h"
+#include "vykRender/tests/TestValues.h"
 #include "vykSys/math/Vec4.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,6 @@ using vyk::Vec4;
 
 namespace {
 
-const Vec4 kRed{1.0f, 0.0f, 0.0f, 1.0f};
 const Vec4 kBlue{0.0f, 0.0f, 1.0f, 1.0f};
 
 // The kind-2 colour of every entry of a colour element.

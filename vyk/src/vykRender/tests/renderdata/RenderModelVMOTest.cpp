@@ -3,7 +3,9 @@
 #include "tests/support/LogCapture.h"
 #include "vykRender/renderdata/VMOBlend.h"
 #include "vykRender/renderdata/VMOIndexBuilder.h"
+#include "vykRender/tests/TestValues.h"
 #include "vykRender/tests/renderdata/ChunkFixtures.h"
+#include "vykRender/tests/renderdata/DeviceModelFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <limits>
 
 using modeltest::Slot;
+using rendertest::Records;
 using vyk::ModelColor;
 using vyk::RefCountPtr;
 using vyk::RenderModelData;
@@ -21,18 +24,6 @@ using vyk::TexCoord;
 using vyk::Vec3;
 
 namespace {
-
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
-
-template <typename E>
-E* Records(std::initializer_list<typename E::RecordType> records)
-{
-    auto* element = new E;
-    for (const auto& record : records)
-        element->records.Add(record);
-    return element;
-}
 
 template <typename E, typename Make>
 E* RecordsOf(int32_t count, Make make)

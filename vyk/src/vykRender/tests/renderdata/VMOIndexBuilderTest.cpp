@@ -1,5 +1,7 @@
 #include "vykRender/renderdata/VMOIndexBuilder.h"
 
+#include "vykRender/tests/TestValues.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -13,7 +15,6 @@ using vyk::VMOIndexBuilder;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 struct BuildCase {
     const char* name;

@@ -7,7 +7,7 @@ namespace {
 
 class CompilerExpressionTest : public CompilerTest {};
 
-struct ShapeCase {
+struct ExpressionShapeCase {
     const char* text;
     const char* type;
     const char* method;
@@ -16,7 +16,7 @@ struct ShapeCase {
 
 // Data members of a script start at 1 (byte 0 is the state), four-byte ones at 4, references, strings and
 // maps pointer-sized; the locals of a body without a result start at 0.
-const ShapeCase kShapeCases[] = {
+const ExpressionShapeCase kExpressionShapeCases[] = {
     // Constants beyond the 24-bit operand take a second word; -1 fits the operand.
     {"script A { data int i; sequence start() { set i = -1; set i = -8388608; set i = -8388609; } }", "A", "start",
      "STMT 0; ADDR_SELF 4; PUSH_INT -1; STORE_WORD; STMT 1; ADDR_SELF 4; PUSH_INT -8388608; STORE_WORD; "
@@ -88,7 +88,7 @@ const ShapeCase kShapeCases[] = {
 
 TEST_F(CompilerExpressionTest, CodeShapes)
 {
-    for (const ShapeCase& testCase : kShapeCases) {
+    for (const ExpressionShapeCase& testCase : kExpressionShapeCases) {
         manager->RegisterNativeType(new CountingNativeType("Counter"));
         EXPECT_EQ(ShapeOf(testCase.text, testCase.type, testCase.method), testCase.words) << testCase.text;
     }

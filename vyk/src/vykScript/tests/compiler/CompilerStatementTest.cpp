@@ -8,14 +8,14 @@ namespace {
 
 class CompilerStatementTest : public CompilerTest {};
 
-struct ShapeCase {
+struct StatementShapeCase {
     const char* members;
     const char* words;
 };
 
 // Members of script A (bool on at 1; ints i at 4, f a float at 8, b a bool at 12 where declared) and the
 // words of its start sequence.
-const ShapeCase kShapeCases[] = {
+const StatementShapeCase kStatementShapeCases[] = {
     {"sequence start() {}", "END"},
     {"data bool on; sequence start() { while (on) sleep; }",
      "STMT 0; LOAD_SELF_BYTE 1; JUMP_IF_FALSE 3; STMT 1; YIELD; LOOP -6; END"},
@@ -44,7 +44,7 @@ const ShapeCase kShapeCases[] = {
 
 TEST_F(CompilerStatementTest, CodeShapes)
 {
-    for (const ShapeCase& testCase : kShapeCases)
+    for (const StatementShapeCase& testCase : kStatementShapeCases)
         EXPECT_EQ(Shape(testCase.members), testCase.words) << testCase.members;
 }
 

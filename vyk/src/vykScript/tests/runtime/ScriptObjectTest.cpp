@@ -169,7 +169,7 @@ ScriptWord ChangeStateThenCall(void* receiver, int32_t, const ScriptWord*, void*
     return 0;
 }
 
-Sequence* StartFake(void*, ScriptObject*, int32_t, const ScriptWord*) { return new FakeSequence(2); }
+Sequence* StartTwoUpdateFake(void*, ScriptObject*, int32_t, const ScriptWord*) { return new FakeSequence(2); }
 
 class ScriptObjectCallTest : public ScriptVmTest {
 protected:
@@ -189,7 +189,7 @@ protected:
                               "ADDR_SELF 4; LOAD_SELF_WORD 4; PUSH_INT 10; IADD; STORE_WORD; END")
             .Body("sum", "", "LOAD_LOCAL_WORD 0; LOAD_LOCAL_WORD 8; LOAD_LOCAL_WORD 12; IADD; STORE_WORD; END")
             .Body("wait", "", "ADDR_SELF 4; LOAD_SELF_WORD 4; PUSH_INT 1; IADD; STORE_WORD; YIELD; END")
-            .NativeBody("clock", "", StartFake)
+            .NativeBody("clock", "", StartTwoUpdateFake)
             .NativeBody("ping", "", CountCall);
         return Build(builder);
     }

@@ -25,15 +25,15 @@ std::atomic<int32_t> g_musicReleased{0};
 std::atomic<int32_t> g_effectReleased{0};
 std::atomic<int32_t> g_streamReleased{0};
 
-void MusicOwner(int32_t)
+void CountingMusicOwner(int32_t)
 {
     ++g_musicReleased;
 }
-void EffectOwner(int32_t)
+void CountingEffectOwner(int32_t)
 {
     ++g_effectReleased;
 }
-void StreamOwner(int32_t)
+void CountingStreamOwner(int32_t)
 {
     ++g_streamReleased;
 }
@@ -53,7 +53,7 @@ int16_t* MusicTick(int16_t* block, int32_t, void* data)
     Music& music = *static_cast<Music*>(data);
     SND_Lock();
     const int32_t tick = music.ticks++;
-    const int32_t voice = SND_AllocVoice(0, 80, MusicOwner);
+    const int32_t voice = SND_AllocVoice(0, 80, CountingMusicOwner);
     if (voice >= 0) {
         ++music.taken;
         SND_SetVoiceSample(voice, music.sample);
@@ -85,7 +85,7 @@ int16_t* MusicTick(int16_t* block, int32_t, void* data)
 // One round of what the main thread does with effect voices (of bank 1, leaving bank 0 to the music).
 void EffectRound(SndSample* sample, int32_t round, std::vector<int32_t>& held, int32_t& taken)
 {
-    const int32_t voice = SND_AllocVoice(1, round % 100, EffectOwner);
+    const int32_t voice = SND_AllocVoice(1, round % 100, CountingEffectOwner);
     if (voice >= 0) {
         ++taken;
         SND_SetVoiceSample(voice, sample);
@@ -228,7 +228,7 @@ TEST_F(SndConcurrencyTest, StreamsAndVoicesRaceTheOutputAndStreamThreadsSafely)
          ++round) {
         // Start a stream on a voice, as the stream player does under its pool lock.
         std::unique_lock<std::mutex> lock(supply.poolLock);
-        const int32_t voice = SND_AllocVoice(-1, 256, StreamOwner);
+        const int32_t voice = SND_AllocVoice(-1, 256, CountingStreamOwner);
         if (voice >= 0) {
             ++streamVoices;
             vyk::MixerStream* stream = mixer.CreateStream(Fill, 2048, round % 2 == 1, 22050, &supply);

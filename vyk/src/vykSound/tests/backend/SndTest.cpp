@@ -412,7 +412,7 @@ struct ChainCall {
 };
 std::vector<ChainCall> g_chainCalls;
 
-int16_t* MusicTick(int16_t* block, int32_t frames, void*)
+int16_t* RecordingTick(int16_t* block, int32_t frames, void*)
 {
     g_chainCalls.push_back({frames, block[0]});
     return block;
@@ -422,7 +422,7 @@ TEST_F(SndTest, MusicTickUnitRunsLastOnEveryBlockAndGoesWithTheBackEnd)
 {
     AudioMixer& mixer = AudioMixer::Global();
     g_chainCalls.clear();
-    vyk::DspUnit* unit = mixer.CreateDspUnit(MusicTick, 500, nullptr);
+    vyk::DspUnit* unit = mixer.CreateDspUnit(RecordingTick, 500, nullptr);
     mixer.SetDspUnitActive(unit, true);
     SND_SetMusicTickUnit(unit);
     // One voice on the effect unit, one on the dry unit: the tick hears both.

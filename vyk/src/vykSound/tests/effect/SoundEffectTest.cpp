@@ -24,8 +24,6 @@ using vyk::Sound;
 using vyk::SoundEffect;
 using vyk::SoundEffectInst;
 
-constexpr int32_t kBlock = vyk::AudioMixer::kBlockFrames;
-
 // The sample "ui/beep": 2000 frames of 10000 at 22050 Hz, which the 44100 Hz mix plays over 4000 frames.
 class SoundEffectTest : public SoundFixture {
 protected:

@@ -32,8 +32,6 @@ using vyk::RefCountPtr;
 using vyk::Sound;
 using vyk::SoundEffectInst;
 
-constexpr int32_t kBlock = vyk::AudioMixer::kBlockFrames;
-
 std::string ReadDataFile(const std::string& relative)
 {
     std::string bytes;

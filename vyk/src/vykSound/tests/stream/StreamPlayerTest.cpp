@@ -15,8 +15,6 @@ namespace {
 
 using namespace streamfiles;
 
-constexpr int32_t kBlock = vyk::AudioMixer::kBlockFrames;
-
 // The stream player of a sound manager over memory files, rendering offline: each step is one frame of the
 // manager and one mixed block.
 class StreamPlayerTest : public SoundFixture {
@@ -228,29 +226,29 @@ TEST_F(StreamPlayerTest, EightStreamsAtMostAndARecordClosedIsFreeAgain)
         SNDSTRM_Close(stream);
 }
 
-struct Heard {
+struct HeardVoices {
     std::vector<int32_t> started;
     std::vector<int32_t> released;
 };
-Heard g_heard;
+HeardVoices g_heardVoices;
 
 TEST_F(StreamPlayerTest, AVoiceTheBackEndTookBackIsLeftToItsNewOwner)
 {
-    g_heard = Heard();
+    g_heardVoices = HeardVoices();
     const std::string path = Put("vo/short", StreamFile(Ogg(Tone(4410, 1, 441.0), 1), 4410, 1));
     SndStream* stream = SNDSTRM_Create(
-        path.c_str(), this, false, [](SndStream*, int32_t voice) { g_heard.started.push_back(voice); },
-        [](SndStream*, int32_t voice) { g_heard.released.push_back(voice); });
+        path.c_str(), this, false, [](SndStream*, int32_t voice) { g_heardVoices.started.push_back(voice); },
+        [](SndStream*, int32_t voice) { g_heardVoices.released.push_back(voice); });
     SNDSTRM_Play(stream);
     // Until the voice's channel has ended by itself and the back end has released the voice.
     int32_t voice = -1;
-    for (int32_t i = 0; i < 40 && g_heard.released.empty(); ++i) {
+    for (int32_t i = 0; i < 40 && g_heardVoices.released.empty(); ++i) {
         Step();
-        voice = g_heard.started.empty() ? voice : g_heard.started[0];
+        voice = g_heardVoices.started.empty() ? voice : g_heardVoices.started[0];
         if (voice >= 0 && !SND_IsPlaying(voice))
             break;
     }
-    ASSERT_EQ(g_heard.started.size(), 1u);
+    ASSERT_EQ(g_heardVoices.started.size(), 1u);
     ASSERT_FALSE(SND_IsPlaying(voice));
     // Someone else plays on the same voice before the stream player hears of it.
     const std::vector<int16_t> data(20000, 1000);
@@ -262,7 +260,7 @@ TEST_F(StreamPlayerTest, AVoiceTheBackEndTookBackIsLeftToItsNewOwner)
     SND_Start(other);
     Frames(1, 1000);
     EXPECT_TRUE(SND_IsPlaying(other)) << "the stream stopped a voice that is no longer its own";
-    EXPECT_EQ(g_heard.released, std::vector<int32_t>{voice});
+    EXPECT_EQ(g_heardVoices.released, std::vector<int32_t>{voice});
     EXPECT_FALSE(SNDSTRM_IsPlaying(stream));
     SND_ReleaseVoice(other);
     SND_FreeSample(sample);

@@ -113,17 +113,17 @@ TEST(ArrayTest, InsertAndRemoveKeepTheOrder)
     EXPECT_EQ(std::vector<int>(array.begin(), array.end()), (std::vector<int>{7, 7, 7, 7}));
 }
 
-class Counted : public vyk::RefCount {};
+class CountedElement : public vyk::RefCount {};
 
 TEST(ArrayTest, ArrayOfCountedPointersHoldsOneReferencePerElement)
 {
-    vyk::RefCountPtr<Counted> object(new Counted);
+    vyk::RefCountPtr<CountedElement> object(new CountedElement);
     {
-        Array<vyk::RefCountPtr<Counted>> array;
+        Array<vyk::RefCountPtr<CountedElement>> array;
         for (int i = 0; i < 5; ++i)
             array.Add(object);
         EXPECT_EQ(object->GetRefCount(), 6);
-        Array<vyk::RefCountPtr<Counted>> copy;
+        Array<vyk::RefCountPtr<CountedElement>> copy;
         copy = array;
         EXPECT_EQ(object->GetRefCount(), 11);
         const auto& self = copy;

@@ -5,6 +5,7 @@
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/DebugTextDevice.h"
 #include "vykSys/debug/Options.h"
+#include "vykSys/tests/DebugTestGroup.h"
 #include "vykSys/time/Timer.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,6 @@ using vyk::String;
 constexpr int32_t kHeight = 480;
 constexpr float kRow = 2.0f * 16 / kHeight;
 constexpr float kX = ConsoleUIStack::kDrawX;
-constexpr uint32_t kTestGroup = 19;
 
 enum class Colour { kWhite, kRed, kYellow, kOther };
 

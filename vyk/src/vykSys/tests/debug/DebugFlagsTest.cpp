@@ -1,13 +1,11 @@
 #include "vykSys/debug/DebugFlags.h"
 
 #include "vykSys/debug/Options.h"
+#include "vykSys/tests/DebugTestGroup.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// The slot these tests use for groups of their own, away from the core's.
-constexpr uint32_t kTestGroup = 19;
 
 // Runs each test on a store of its own and leaves the test slot empty afterwards.
 class DebugFlagsTest : public ::testing::Test {
