@@ -215,9 +215,7 @@ void ModelManager::Register(Model* model)
 
 void ModelManager::Unregister(Model* model)
 {
-    auto found = m_registry.Find(model->GetName());
-    if (found != m_registry.end() && found->second == model)
-        m_registry.Erase(found);
+    m_registry.EraseIfValue(model->GetName(), model);
 }
 
 void ModelManager::AddCellModel(EditModel& source, int32_t, int32_t cellIndex, const Symbol& name)

@@ -179,9 +179,7 @@ void PixmapManager::Add(Pixmap* pixmap)
 
 void PixmapManager::Remove(Pixmap* pixmap)
 {
-    auto found = m_pixmaps.Find(pixmap->GetName());
-    if (found != m_pixmaps.end() && found->second == pixmap)
-        m_pixmaps.Erase(found);
+    m_pixmaps.EraseIfValue(pixmap->GetName(), pixmap);
 }
 
 void SetPixmapHandOut(PixmapHandOut handOut)

@@ -245,8 +245,7 @@ RefCountPtr<Sound> SoundManager::GetSound(const Symbol& name)
 
 Sound* SoundManager::FindSound(const Symbol& name)
 {
-    auto found = m_sounds.Find(name);
-    return found == m_sounds.end() ? nullptr : found->second;
+    return m_sounds.FindValue(name);
 }
 
 void SoundManager::AddSound(Sound* sound)
@@ -257,9 +256,7 @@ void SoundManager::AddSound(Sound* sound)
 void SoundManager::RemoveSound(Sound* sound)
 {
     // A second sound of the same name may have taken the entry; it stays.
-    auto found = m_sounds.Find(sound->Name());
-    if (found != m_sounds.end() && found->second == sound)
-        m_sounds.Erase(found);
+    m_sounds.EraseIfValue(sound->Name(), sound);
 }
 
 bool SoundManager::ReadDefinition(const Symbol& name, KeywordTable& table)
