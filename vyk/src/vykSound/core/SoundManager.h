@@ -13,6 +13,10 @@
 
 namespace vyk {
 
+namespace Debug {
+class Table;
+}
+
 class FrameDevice;
 class KeywordTable;
 class Listener;
@@ -20,7 +24,6 @@ class MusicType;
 class Sound;
 class SoundGroup;
 class SoundPath;
-class SoundTable;
 class SoundType;
 struct Vec3;
 
@@ -190,7 +193,7 @@ private:
     bool m_wasMuted = false;
     uint8_t m_musicRegisters[kMusicRegisters] = {};
     DebugRegistration m_registration;
-    std::unique_ptr<SoundTable> m_table;
+    std::unique_ptr<Debug::Table> m_table;
     uint16_t m_timing;
 };
 
