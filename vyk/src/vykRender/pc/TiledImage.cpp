@@ -1,7 +1,9 @@
 #include "vykRender/pc/TiledImage.h"
 
+#include "vykFile/chunk/ByteOrder.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykRender/pc/TextureSlots.h"
+#include "vykRender/texture/TextureFile.h"
 #include "vykSys/debug/DebugLog.h"
 
 #include <cstring>
@@ -9,22 +11,6 @@
 namespace vyk {
 
 namespace {
-
-// Offsets of the raw header's fields that tiled images use.
-constexpr int32_t kRawDataOffset = 4;
-constexpr int32_t kRawType = 12;
-constexpr int32_t kRawWidth = 20;
-constexpr int32_t kRawHeight = 24;
-
-uint32_t Read32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-int32_t ReadSigned16(const uint8_t* p)
-{
-    return int16_t(uint16_t(p[0] | p[1] << 8));
-}
 
 bool IsTiledImage(const TiledImage* image)
 {
@@ -145,14 +131,14 @@ bool DrawTiledImage(const TiledImage* image, float x, float y, float width, floa
 
 TiledImage* TiledImageFromRaw(TextureSlots& slots, const uint8_t* bytes, int32_t size, const char* name)
 {
-    if (size < kRawHeaderSize || Read32(bytes) != kRawMagic) {
+    if (size < int32_t(TextureFile::kRawHeaderSize) || LoadLE32(bytes) != TextureFile::kRawMagic) {
         DebugPrint("LoadTiledRawImage: '%s' is not a raw image\n", name);
         return nullptr;
     }
-    const int64_t offset = int32_t(Read32(bytes + kRawDataOffset));
-    const uint32_t type = Read32(bytes + kRawType);
-    const int32_t width = ReadSigned16(bytes + kRawWidth);
-    const int32_t height = ReadSigned16(bytes + kRawHeight);
+    const int64_t offset = int32_t(LoadLE32(bytes + TextureFile::kRawDataOffset));
+    const uint32_t type = LoadLE32(bytes + TextureFile::kRawType);
+    const int32_t width = int16_t(LoadLE16(bytes + TextureFile::kRawWidth));
+    const int32_t height = int16_t(LoadLE16(bytes + TextureFile::kRawHeight));
     if (type > TextureSlots::k8888) {
         DebugPrint("LoadTiledRawImage: '%s' has pixels of type %u; a tiled image takes types 0 to 3\n", name, type);
         return nullptr;

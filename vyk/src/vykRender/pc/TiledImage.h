@@ -33,10 +33,6 @@ struct TiledImage {
     TiledVertex vertices[kMaxDown][kMaxAcross][4];
 };
 
-// The raw image file's header: 72 bytes, little-endian.
-constexpr int32_t kRawHeaderSize = 72;
-constexpr uint32_t kRawMagic = 0x52415721; // "!WAR"
-
 // Reads "<name>.raw" through the default file system and makes its tiled image; null, with a message
 // naming the file, when it is missing, damaged, of a pixel type other than 0 to 3, or larger than the
 // tile table.

@@ -40,14 +40,6 @@ constexpr uint32_t kDdsFormatLuminance = 0x20000;
 constexpr uint32_t kDdsFormatAlpha = 0x2;
 constexpr uint32_t kDdsCubeOrVolume = 0x200 | 0x200000;
 
-// Raw image header fields.
-constexpr uint32_t kRawDataOffset = 4;
-constexpr uint32_t kRawType = 12;
-constexpr uint32_t kRawWidth = 20;
-constexpr uint32_t kRawHeight = 24;
-constexpr uint32_t kRawBitsPerPixel = 32;
-constexpr uint32_t kRawExtra = 68;
-
 // What a raw image's type says of its palette and depth; a depth of 0 takes the header's.
 struct RawLayout {
     uint8_t paletteEntryBits;
@@ -215,12 +207,12 @@ bool DescribeRaw(const uint8_t* data, uint32_t size, const char* name, ImageDesc
 {
     if (size < TextureFile::kRawHeaderSize)
         return Refuse(name, "its raw header is cut short");
-    const int32_t dataOffset = int32_t(LoadLE32(data + kRawDataOffset));
-    const uint32_t type = LoadLE32(data + kRawType);
-    const int16_t width = int16_t(LoadLE16(data + kRawWidth));
-    const int16_t height = int16_t(LoadLE16(data + kRawHeight));
+    const int32_t dataOffset = int32_t(LoadLE32(data + TextureFile::kRawDataOffset));
+    const uint32_t type = LoadLE32(data + TextureFile::kRawType);
+    const int16_t width = int16_t(LoadLE16(data + TextureFile::kRawWidth));
+    const int16_t height = int16_t(LoadLE16(data + TextureFile::kRawHeight));
     const RawLayout& layout = type < std::size(kRawLayouts) ? kRawLayouts[type] : kRawLayoutHigh;
-    const uint8_t headerBits = data[kRawBitsPerPixel];
+    const uint8_t headerBits = data[TextureFile::kRawBitsPerPixel];
     const uint8_t bitsPerPixel = layout.bitsPerPixel ? layout.bitsPerPixel : headerBits;
 
     if (dataOffset < int32_t(TextureFile::kRawHeaderSize) || uint32_t(dataOffset) > size)
@@ -240,7 +232,7 @@ bool DescribeRaw(const uint8_t* data, uint32_t size, const char* name, ImageDesc
     image.bitsPerPixel = bitsPerPixel;
     image.width = uint16_t(width);
     image.height = uint16_t(height);
-    image.rawExtra = int16_t(LoadLE16(data + kRawExtra));
+    image.rawExtra = int16_t(LoadLE16(data + TextureFile::kRawExtra));
     image.rawHeader = data;
     if (type < kRawUnpalettedTypes) {
         image.pixels = data + dataOffset;

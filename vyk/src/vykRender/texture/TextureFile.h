@@ -28,9 +28,17 @@ struct TextureFile {
     // signature "TRUEVISION-XFILE." and a zero byte.
     static constexpr uint32_t kTgaHeaderSize = 18;
     static constexpr uint32_t kTgaFooterSize = 26;
-    // The engine's raw image: "!WAR" and a 72-byte header.
+    // The engine's raw image: "!WAR" and a 72-byte header, whose fields lie at these offsets: the pixels'
+    // offset and the pixel type (uint32), width and height (int16), the header's depth (uint8) and an
+    // extra value (int16).
     static constexpr uint32_t kRawMagic = 0x52415721;
     static constexpr uint32_t kRawHeaderSize = 72;
+    static constexpr uint32_t kRawDataOffset = 4;
+    static constexpr uint32_t kRawType = 12;
+    static constexpr uint32_t kRawWidth = 20;
+    static constexpr uint32_t kRawHeight = 24;
+    static constexpr uint32_t kRawBitsPerPixel = 32;
+    static constexpr uint32_t kRawExtra = 68;
 };
 
 // Recognises the texture file (DDS, uncompressed TGA of image type 1 or 2, or raw "!WAR") in the bytes and

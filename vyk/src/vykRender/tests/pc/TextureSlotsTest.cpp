@@ -7,6 +7,7 @@
 #include "vykRender/pc/TiledImage.h"
 #include "vykRender/tests/DeviceTestSettings.h"
 #include "vykRender/texture/DxtDecoder.h"
+#include "vykRender/texture/TextureFile.h"
 
 #include <gtest/gtest.h>
 
@@ -346,13 +347,14 @@ TEST_F(TextureSlotsTest, SurfaceSizesCountBlocksOrPixels)
 // A raw image header of the given type and size, the pixels right after it.
 std::vector<uint8_t> RawImage(uint32_t type, int32_t width, int32_t height, const std::vector<uint8_t>& pixels)
 {
+    constexpr uint32_t kRawHeaderSize = vyk::TextureFile::kRawHeaderSize;
     std::vector<uint8_t> file(kRawHeaderSize + pixels.size(), 0);
     const auto put32 = [&](int32_t at, uint32_t v) { std::memcpy(&file[size_t(at)], &v, 4); };
     const auto put16 = [&](int32_t at, int32_t v) {
         const int16_t s = int16_t(v);
         std::memcpy(&file[size_t(at)], &s, 2);
     };
-    put32(0, kRawMagic);
+    put32(0, vyk::TextureFile::kRawMagic);
     put32(4, kRawHeaderSize);
     put32(12, type);
     put16(20, width);
