@@ -11,8 +11,8 @@
 
 #include "vykAnim/reel/AnimChan.h"
 #include "vykAnim/reel/AnimReel.h"
-#include "vykAnim/reel/AnimReelWindow.h"
 #include "vykAnim/reelfile/AnimReelChunk.h"
+#include "vykAnim/stream/AnimReelWindow.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/text/Symbol.h"
 #include "vykSys/text/SymbolManager.h"

@@ -3,15 +3,15 @@
 // the machine's memcpy rate over as many bytes. The file is written once, in a temporary data folder,
 // and read from then on out of the page cache.
 
-#include "vykFile/async/PseudoStreamIn.h"
-#include "vykFile/chunk/FileChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/StreamResourceInput.h"
 #include "vykFile/chunk/SymbolTable.h"
 #include "vykFile/fs/File.h"
+#include "vykFile/fs/FileChunkOutput.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/InstallPath.h"
 #include "vykFile/fs/PosixHDFileSystem.h"
+#include "vykFile/fs/PseudoStreamIn.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/math/Box.h"
 #include "vykSys/text/String.h"

@@ -5,7 +5,7 @@
 // listings; both sides' results are checked before anything is timed.
 
 #include "tests/support/ScriptTypeBuilder.h"
-#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/runtime/ScriptObject.h"
 #include "vykScript/runtime/ScriptType.h"
 #include "vykSys/time/Sequence.h"

@@ -7,10 +7,10 @@
 // compile, and as the reference Lua 5.4 compiling the same program written as Lua text.
 
 #include "vykScript/compiler/Compiler.h"
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/parser/TextIn.h"
 #include "vykScript/runtime/Package.h"
-#include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/source/PackageSource.h"
 
 #include <benchmark/benchmark.h>

@@ -1,9 +1,9 @@
 // Lexing speed of the script text reader over about 5 MB of generated script source: declarations,
 // statements and expressions over a few hundred names in mixed case, numbers, strings and comments.
 
-#include "vykScript/parser/ScriptToken.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykScript/core/ScriptToken.h"
 #include "vykScript/parser/TextIn.h"
-#include "vykScript/runtime/ScriptManager.h"
 
 #include <benchmark/benchmark.h>
 

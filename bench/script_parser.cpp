@@ -4,10 +4,10 @@
 // time covers building the whole source model and its syntax trees and releasing them again. Writing
 // the parsed package back as source text is measured too, script by script and as one text.
 
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/parser/SourceTextOut.h"
 #include "vykScript/parser/TextIn.h"
-#include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/source/PackageSource.h"
 #include "vykScript/source/ScriptSource.h"
 

@@ -5,15 +5,15 @@
 
 #include "tests/support/ScriptTypeBuilder.h"
 #include "vykScript/compiler/Compiler.h"
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/parser/TextIn.h"
 #include "vykScript/runtime/Package.h"
-#include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/runtime/ScriptObject.h"
 #include "vykScript/runtime/ScriptType.h"
 #include "vykScript/source/PackageSource.h"
 #include "vykScript/vm/ScriptExec.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>

@@ -6,7 +6,7 @@
 // ahead of the requested time, and closing sends the attached instance back to state 0.
 
 #include "fuzz/FuzzSupport.h"
-#include "vykAnim/reel/AnimReelWindow.h"
+#include "vykAnim/stream/AnimReelWindow.h"
 #include "vykAnim/stream/AnimStream.h"
 #include "vykAnim/tests/FakeAnimationInst.h"
 #include "vykAnim/tests/StreamTestSupport.h"

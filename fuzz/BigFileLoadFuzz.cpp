@@ -18,7 +18,7 @@
 #include "vykFile/resource/StreamRequest.h"
 #include "vykFile/tests/MemoryFiles.h"
 #include "vykSys/containers/RefCountPtr.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 #include "vykSys/text/Symbol.h"
 #include "vykSys/text/SymbolManager.h"

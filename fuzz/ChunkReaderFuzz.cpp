@@ -9,12 +9,12 @@
 // chunks, nested and of every kind of payload the walk reads.
 
 #include "fuzz/FuzzSupport.h"
-#include "vykFile/async/PseudoStreamIn.h"
 #include "vykFile/chunk/ChunkHeader.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/StreamResourceInput.h"
 #include "vykFile/chunk/SymbolTable.h"
+#include "vykFile/fs/PseudoStreamIn.h"
 #include "vykSys/math/Box.h"
 #include "vykSys/math/Vec4.h"
 #include "vykSys/text/String.h"

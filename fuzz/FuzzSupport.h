@@ -10,8 +10,8 @@
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
-#include "vykScript/runtime/ScriptManager.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/SymbolManager.h"
 
 #include "vykFile/tests/MemoryFiles.h"

@@ -10,7 +10,7 @@
 #include "vykFile/chunk/SymbolTable.h"
 #include "vykFile/tables/KeywordTable.h"
 #include "vykFile/tests/KeywordElements.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/Symbol.h"
 
 #include <cstdint>

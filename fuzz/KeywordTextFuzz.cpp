@@ -11,7 +11,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "vykFile/tables/KeywordTable.h"
 #include "vykFile/tables/KeywordTableTokenizer.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 #include "vykSys/text/WString.h"
 

@@ -10,7 +10,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykSys/containers/Array.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 #include "vykSys/text/Symbol.h"
 

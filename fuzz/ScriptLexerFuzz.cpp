@@ -3,7 +3,7 @@
 // end on every text, never read past its end, and consume at least one character per token.
 
 #include "fuzz/FuzzSupport.h"
-#include "vykScript/parser/ScriptToken.h"
+#include "vykScript/core/ScriptToken.h"
 #include "vykScript/parser/TextIn.h"
 #include "vykSys/text/String.h"
 

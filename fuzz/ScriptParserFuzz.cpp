@@ -18,7 +18,7 @@
 #include "vykScript/source/PackageSource.h"
 #include "vykScript/source/ScriptSource.h"
 #include "vykScript/source/Statement.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "vykFile/resource/SourceControl.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 // main hands it the command line and the setup step with the machine's adapters, and runs it.
 
 #include "game/core/Game.h"
+#include "vykApp/frame/PosixSystem.h"
 #include "vykApp/setup/SetupStep.h"
-#include "vykApp/system/PosixSystem.h"
 #include "vykRender/pc/PcSetupAdapters.h"
 
 namespace {

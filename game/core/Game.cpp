@@ -2,7 +2,6 @@
 
 #include "vykAnim/anim/Anim.h"
 #include "vykAnim/system/AnimationSystem.h"
-#include "vykApp/layer/MainLayer.h"
 #include "vykApp/system/GameOptions.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykFile/async/AsyncRead.h"
@@ -12,12 +11,13 @@
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
 #include "vykFile/resource/StreamedFileLoader.h"
-#include "vykInput/devices/PCInputSystem.h"
+#include "vykInput/gamepad/PCInputSystem.h"
+#include "vykMain/layer/MainLayer.h"
 #include "vykRender/font/PixmapFontManager.h"
 #include "vykRender/model/ModelManager.h"
 #include "vykRender/texture/PixmapManager.h"
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/parser/ScriptMessageLog.h"
-#include "vykScript/runtime/ScriptManager.h"
 #include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundInst.h"
 #include "vykSound/core/SoundManager.h"
@@ -25,8 +25,8 @@
 #include "vykSound/scripted/Ssoundscript.h"
 #include "vykSound/voice/VoicePhrase.h"
 #include "vykSys/debug/DebugFlags.h"
-#include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/Options.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/AllocLog.h"
 #include "vykSys/text/SymbolManager.h"
 #include "vykSys/time/DeferredDeleter.h"
@@ -241,7 +241,7 @@ void Game::Shutdown()
 
 vyk::ProcessLayer* Game::CreateMainLayer()
 {
-    auto* layer = new (vyk::AllocKind::Game) vyk::MainLayer(m_layerServices);
+    auto* layer = new (vyk::AllocKind::Game) vyk::MainLayer;
     if (!layer->Init()) {
         delete layer;
         return nullptr;

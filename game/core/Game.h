@@ -1,6 +1,5 @@
 #pragma once
 
-#include "game/core/GameLayerServices.h"
 #include "game/core/GameSpecific.h"
 #include "vykAnim/system/Animation.h"
 #include "vykApp/frame/GameBase.h"
@@ -21,8 +20,8 @@ class SoundInst;
 // phases, the resource manager with its locales, the script manager, the stream manager, the streamed file
 // loader, the asynchronous reader, then the hook's asset paths, save unit and archive, and the sound
 // manager, which plays the start-up sound "menu/start" and the front end's music "music/theme", and the PC
-// input system); it shuts them down in reverse, and runs the main loop over the main layer, which reaches
-// the game's modules through the game's layer services. Each frame ends in the PC graphics
+// input system); it shuts them down in reverse, and runs the main loop over the main layer, which calls the
+// engine's managers itself and reaches the game only through its hook. Each frame ends in the PC graphics
 // device, opened on the main window (presenting a cleared frame until there is drawing), or, where no
 // device can be made, in the window frame device; both pump the window's messages.
 class Game : public vyk::GameBase {
@@ -41,8 +40,6 @@ private:
     // Installed as the engine's hook while the game object lives; Init reaches it, like the engine does,
     // through GameSpecificBase::Instance.
     GameSpecific m_hook;
-    // The main layer's way into the game's modules; outlives the layer.
-    GameLayerServices m_layerServices{*this};
     vyk::PcFrameDevice m_pcDevice;
     vyk::WindowFrameDevice m_device;
     vyk::String m_dataPath;

@@ -4,16 +4,16 @@
 #include "vykFile/fs/ArchiveFile.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/FileSystemManager.h"
+#include "vykFile/fs/InstallPath.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykInput/channels/ChannelMap.h"
-#include "vykFile/fs/InstallPath.h"
 #include "vykInput/devices/InputDevice.h"
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/package/PackageBinaryLoader.h"
 #include "vykScript/package/PackageSourceLoader.h"
-#include "vykScript/runtime/ScriptManager.h"
 
-#include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/Options.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/Symbol.h"
 
 namespace {

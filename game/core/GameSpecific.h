@@ -1,11 +1,12 @@
 #pragma once
 
-#include "vykApp/frame/GameSpecificBase.h"
+#include "vykScene/hook/GameSpecificSceneBase.h"
 
-// The game's hook into the engine's start-up: the locales it ships, where its assets are and what it
-// registers once the core services exist. The game object owns it and calls it, through the engine's
-// hook, from its Init; the resource manager and the file-system manager exist by then.
-class GameSpecific : public GameSpecificBase {
+// The game's hook into the engine, the one object that answers both the engine's and the scene's side: the
+// locales it ships, where its assets are and what it registers once the core services exist. The game
+// object owns it and calls it, through the engine's hook, from its Init; the resource manager and the
+// file-system manager exist by then.
+class GameSpecific : public GameSpecificSceneBase {
 public:
     // "english", which is also the default locale.
     const char* const* Locales() const override;

@@ -2,7 +2,7 @@
 
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/MixKernels.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
 
 #include <cstring>

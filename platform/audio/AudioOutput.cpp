@@ -1,6 +1,6 @@
 #include "platform/audio/AudioOutput.h"
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
 
 #include <SDL.h>

@@ -1,6 +1,6 @@
 #include "platform/files/HostFiles.h"
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <algorithm>
 #include <cerrno>

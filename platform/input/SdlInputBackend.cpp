@@ -1,6 +1,6 @@
 #include "platform/input/SdlInputBackend.h"
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <SDL.h>
 

@@ -1,6 +1,6 @@
 #include "platform/movie/MovieFile.h"
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

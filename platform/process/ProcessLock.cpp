@@ -1,7 +1,7 @@
 #include "platform/process/ProcessLock.h"
 
 #include "platform/process/UserFolders.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cerrno>
 #include <cstring>

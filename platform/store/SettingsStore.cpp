@@ -2,8 +2,8 @@
 
 #include "platform/files/HostFiles.h"
 #include "platform/process/UserFolders.h"
-#include "vykSys/debug/DebugLog.h"
-#include "vykSys/text/CharClass.h"
+#include "vykSys/chars/CharClass.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cerrno>
 #include <cstdio>

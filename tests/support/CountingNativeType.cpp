@@ -2,7 +2,7 @@
 
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/chunk/ResourceInput.h"
-#include "vykScript/runtime/ScriptSlot.h"
+#include "vykScript/core/ScriptSlot.h"
 #include "vykScript/runtime/ScriptType.h"
 
 using vyk::ScriptWord;

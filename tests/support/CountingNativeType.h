@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vykScript/native/NativeType.h"
+#include "vykScript/runtime/NativeType.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <initializer_list>
 #include <string>

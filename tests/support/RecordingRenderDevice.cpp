@@ -2,7 +2,7 @@
 
 #include "vykRender/camera/Camera.h"
 #include "vykRender/camera/Viewport.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "tests/support/ScriptAssembler.h"
 
-#include "vykScript/runtime/CodeWordCursor.h"
-#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykScript/vm/CodeWordCursor.h"
 #include "vykScript/vm/ScriptOpcode.h"
 
 #include <cstdlib>

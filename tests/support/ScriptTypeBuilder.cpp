@@ -1,8 +1,8 @@
 #include "tests/support/ScriptTypeBuilder.h"
 
-#include "vykScript/native/NativeType.h"
-#include "vykScript/runtime/ScriptManager.h"
-#include "vykScript/runtime/ScriptSlot.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykScript/core/ScriptSlot.h"
+#include "vykScript/runtime/NativeType.h"
 
 #include <algorithm>
 #include <cctype>

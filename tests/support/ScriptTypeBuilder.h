@@ -1,8 +1,8 @@
 #pragma once
 
 #include "tests/support/ScriptAssembler.h"
+#include "vykScript/core/ScriptTypeDesc.h"
 #include "vykScript/runtime/ScriptType.h"
-#include "vykScript/runtime/ScriptTypeDesc.h"
 #include "vykSys/containers/RefCountPtr.h"
 
 #include <string>

@@ -4,7 +4,7 @@
 #include "vykAnim/compiler/AnimScriptBuild.h"
 #include "vykAnim/lookup/AnimFuncLookup.h"
 #include "vykSound/core/SoundManager.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cstring>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vykAnim/anim/AnimTables.h"
+#include "vykAnim/lookup/AnimTables.h"
 #include "vykAnim/system/Animation.h"
 #include "vykAnim/system/AnimationSystem.h"
 

@@ -1,12 +1,12 @@
 #include "vykAnim/anim/AnimRecords.h"
 
-#include "vykAnim/anim/AnimTables.h"
 #include "vykAnim/lookup/AnimFuncLookup.h"
+#include "vykAnim/lookup/AnimTables.h"
 #include "vykAnim/reel/MultiAnimReel.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/chunk/ResourceInput.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 
 #include <climits>

@@ -1,11 +1,11 @@
 #include "vykAnim/compiler/AnimScriptBuild.h"
 
-#include "vykAnim/anim/EventFuncNameMap.h"
 #include "vykAnim/compiler/AnimScriptCompiler.h"
 #include "vykAnim/compiler/AnimScriptScanner.h"
 #include "vykAnim/lookup/AnimFuncLookup.h"
+#include "vykAnim/lookup/EventFuncNameMap.h"
 #include "vykAnim/system/AnimationSystem.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
 
 #include <memory>

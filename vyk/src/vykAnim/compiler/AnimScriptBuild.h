@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vykAnim/anim/AnimTables.h"
+#include "vykAnim/lookup/AnimTables.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/RefCountPtr.h"
 

@@ -1,11 +1,11 @@
 #include "vykAnim/compiler/AnimScriptCompiler.h"
 
-#include "vykAnim/anim/EventFuncNameMap.h"
 #include "vykAnim/lookup/AnimFuncLookup.h"
+#include "vykAnim/lookup/EventFuncNameMap.h"
 #include "vykAnim/reel/AnimReel.h"
 #include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundManager.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
 
 #include <cstdarg>

@@ -5,8 +5,8 @@
 #include "vykFile/fs/FileReader.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/resource/ResourceManager.h"
+#include "vykSys/chars/CharClass.h"
 #include "vykSys/memory/Allocator.h"
-#include "vykSys/text/CharClass.h"
 
 #include <cstdlib>
 #include <cstring>

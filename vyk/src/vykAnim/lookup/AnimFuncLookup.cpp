@@ -1,7 +1,7 @@
 #include "vykAnim/lookup/AnimFuncLookup.h"
 
-#include "vykAnim/anim/AnimTables.h"
 #include "vykAnim/lookup/AnimFuncStateFactory.h"
+#include "vykAnim/lookup/AnimTables.h"
 #include "vykAnim/runtime/AnimStateMachine.h"
 #include "vykRender/renderdata/AnimationInst.h"
 #include "vykSys/math/Random.h"

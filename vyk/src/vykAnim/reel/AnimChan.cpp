@@ -1,7 +1,7 @@
 #include "vykAnim/reel/AnimChan.h"
 
 #include "vykAnim/reel/AnimReel.h"
-#include "vykAnim/reel/AnimReelWindow.h"
+#include "vykAnim/stream/AnimReelWindow.h"
 #include "vykAnim/stream/AnimStream.h"
 #include "vykFile/chunk/ByteOrder.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vykAnim/reel/AnimReelWindow.h"
+#include "vykAnim/stream/AnimReelWindow.h"
 #include "vykFile/chunk/ByteOrder.h"
 
 #include <cstddef>

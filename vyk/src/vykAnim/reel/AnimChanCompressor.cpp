@@ -3,7 +3,7 @@
 #include "vykAnim/reel/AnimChan.h"
 #include "vykFile/chunk/ByteOrder.h"
 #include "vykSys/containers/Array.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/StackAllocator.h"
 
 #include <bit>

@@ -1,8 +1,8 @@
 #include "vykAnim/reel/AnimReel.h"
 
 #include "vykAnim/reel/AnimChan.h"
-#include "vykAnim/reel/AnimReelWindow.h"
-#include "vykAnim/system/AnimationSystem.h"
+#include "vykAnim/reel/AnimReelRegistry.h"
+#include "vykAnim/stream/AnimReelWindow.h"
 #include "vykFile/chunk/ByteOrder.h"
 
 #include <climits>
@@ -24,7 +24,7 @@ int32_t TruncateFrame(float p)
 
 } // namespace
 
-AnimReel::AnimReel(const Symbol& name, AnimationSystem* owner) : m_name(name), m_owner(owner) {}
+AnimReel::AnimReel(const Symbol& name, AnimReelRegistry* owner) : m_name(name), m_owner(owner) {}
 
 AnimReel::~AnimReel()
 {

@@ -11,7 +11,7 @@ namespace vyk {
 
 class AnimChan;
 class AnimReelChunk;
-class AnimationSystem;
+class AnimReelRegistry;
 struct AnimReelWindow;
 
 // One entry of a reel's channel index. The key is bone id * 65536 + field * 256 + type, and an index
@@ -74,7 +74,7 @@ public:
     static constexpr uint16_t kExactBoneBit = 0x1000;
 
     // The reel of a chunk that AnimReelChunk::CheckBuildable accepted; its last reference destroys it.
-    AnimReel(AnimReelChunk& chunk, const Symbol& name, AnimationSystem* owner);
+    AnimReel(AnimReelChunk& chunk, const Symbol& name, AnimReelRegistry* owner);
     ~AnimReel() override;
     AnimReel(const AnimReel&) = delete;
     AnimReel& operator=(const AnimReel&) = delete;
@@ -137,7 +137,7 @@ public:
 
     const Symbol& GetName() const { return m_name; }
     const Symbol& GetScope() const { return m_scope; }
-    AnimationSystem* GetOwner() const { return m_owner; }
+    AnimReelRegistry* GetOwner() const { return m_owner; }
     int32_t GetChannelCount() const { return m_channelCount; }
     int32_t GetFrameCount() const { return m_frameCount; }
     float GetFramesPerSecond() const { return m_framesPerSecond; }
@@ -146,7 +146,7 @@ public:
 
 protected:
     // An empty reel that a derived reel fills.
-    AnimReel(const Symbol& name, AnimationSystem* owner);
+    AnimReel(const Symbol& name, AnimReelRegistry* owner);
 
     // Enters the reel in its owner's registry (the last step of construction).
     void Register();
@@ -157,7 +157,7 @@ protected:
 
     Symbol m_name;
     Symbol m_scope;
-    AnimationSystem* m_owner;
+    AnimReelRegistry* m_owner;
     uint16_t m_channelCount = 0;
     uint16_t m_frameCount = 0;
     float m_framesPerSecond = 30.0f;

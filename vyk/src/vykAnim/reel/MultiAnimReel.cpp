@@ -15,7 +15,7 @@ Symbol JoinedName(const AnimReel& base, const AnimReel& layered)
 
 } // namespace
 
-MultiAnimReel::MultiAnimReel(AnimReel* base, AnimReel* layered, AnimationSystem* owner)
+MultiAnimReel::MultiAnimReel(AnimReel* base, AnimReel* layered, AnimReelRegistry* owner)
     : AnimReel(JoinedName(*base, *layered), owner), m_base(base), m_layered(layered)
 {
     m_framesPerSecond = base->GetFramesPerSecond();

@@ -11,7 +11,7 @@ namespace vyk {
 class MultiAnimReel : public AnimReel {
 public:
     // Named "<base name>+<layered name>".
-    MultiAnimReel(AnimReel* base, AnimReel* layered, AnimationSystem* owner);
+    MultiAnimReel(AnimReel* base, AnimReel* layered, AnimReelRegistry* owner);
 
     // The channels' duration, never beyond the frame count.
     float GetDuration() const override;

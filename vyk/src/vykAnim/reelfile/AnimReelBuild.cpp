@@ -111,7 +111,7 @@ uintptr_t BuildChannel(AnimChannelChunk& channel, uint8_t field, uint8_t*& objec
 
 } // namespace
 
-AnimReel::AnimReel(AnimReelChunk& chunk, const Symbol& name, AnimationSystem* owner) : m_name(name), m_owner(owner)
+AnimReel::AnimReel(AnimReelChunk& chunk, const Symbol& name, AnimReelRegistry* owner) : m_name(name), m_owner(owner)
 {
     m_labels = chunk.labels;
     m_framesPerSecond = chunk.ooDeltaTime;

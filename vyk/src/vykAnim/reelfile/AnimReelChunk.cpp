@@ -9,7 +9,7 @@
 #include "vykFile/chunk/ResourceOutput.h"
 #include "vykFile/chunk/SymbolTable.h"
 #include "vykFile/resource/StreamLoader.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "vykAnim/stream/AnimStream.h"
 
-#include "vykAnim/reel/AnimReelWindow.h"
+#include "vykAnim/stream/AnimReelWindow.h"
 #include "vykFile/async/StreamIn.h"
 #include "vykFile/chunk/ByteOrder.h"
 #include "vykFile/fs/FileSystem.h"
@@ -9,7 +9,7 @@
 #include "vykRender/renderdata/AnimationInst.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/debug/DebugFlags.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
 #include "vykSys/text/Symbol.h"
 

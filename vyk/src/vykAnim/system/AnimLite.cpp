@@ -4,7 +4,7 @@
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/chunk/ResourceInput.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 namespace vyk {
 

@@ -1,8 +1,8 @@
 #include "vykAnim/system/AnimationSystem.h"
 
 #include "vykAnim/reel/AnimReel.h"
-#include "vykAnim/reelfile/AnimReelLoader.h"
 #include "vykAnim/system/AnimLite.h"
+#include "vykAnim/system/AnimReelLoader.h"
 #include "vykAnim/system/Animation.h"
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
@@ -10,8 +10,8 @@
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/resource/ResourceBuild.h"
 #include "vykFile/resource/ResourceManager.h"
-#include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/DebugTable.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/time/TimeDatabase.h"
 
 namespace vyk {
@@ -33,17 +33,6 @@ void AddReelRow(const Symbol& name, AnimReel& reel, Array<Debug::TableCell>& cel
     cells.Add(Debug::TableCell::FromInt(channels * (frames + 3) * 4 + 16));
 }
 
-template <typename V>
-void EraseEvery(Map<Symbol, V*>& registry, const V* value)
-{
-    for (auto entry = registry.begin(); entry != registry.end();) {
-        if (entry->second == value)
-            entry = registry.Erase(entry);
-        else
-            ++entry;
-    }
-}
-
 // The functions of FuncIndex come as plain addresses, since one call serves every kind.
 template <typename F>
 F AsFunction(const void* address)
@@ -59,7 +48,7 @@ AnimationSystem::AnimationSystem(AnimFuncLookup* lookup)
 {
     m_registration.Register(kSystemName);
     m_reelTable.reset(new (AllocKind::Debug) Debug::RegistryTable<AnimReel>(
-        "AnimReels", m_registration.Slot(), m_reels, {"Name", "Num Channels", "Num Frames", "Size"}, AddReelRow));
+        "AnimReels", m_registration.Slot(), GetReels(), {"Name", "Num Channels", "Num Frames", "Size"}, AddReelRow));
     m_reelLoader = new (AllocKind::VykAnim) AnimReelLoader(this);
     m_animationLoader = new (AllocKind::VykSys) AnimationLoader(this);
     if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Get())
@@ -68,10 +57,7 @@ AnimationSystem::AnimationSystem(AnimFuncLookup* lookup)
 
 AnimationSystem::~AnimationSystem()
 {
-    for (auto& entry : m_reels) {
-        DebugTrace("AnimReel %s wasn't removed before exit.\n", entry.first.CText());
-        entry.second->ForgetOwner();
-    }
+    ForgetReels();
     for (auto& entry : m_animations)
         entry.second->SetOwner(nullptr);
     while (!m_streams.IsEmpty())
@@ -84,7 +70,6 @@ AnimationSystem::~AnimationSystem()
     delete m_reelLoader;
     m_lookup.Reset(nullptr, false);
     m_animations.Clear();
-    m_reels.Clear();
     if (g_system == this)
         g_system = nullptr;
 }
@@ -143,32 +128,9 @@ RefCountPtr<AnimReel> AnimationSystem::LoadReel(const Symbol& name)
         DebugPrint("Name in .ani, \"%s\" doesn't match generated name, \"%s\".\n", reel->GetName().CText(), name.CText());
         // Known by its file's name too, so that the next request finds it instead of reading the file.
         if (reel->GetScope().IsEmpty())
-            m_reels[name] = reel.Get();
+            AddReelName(name, reel.Get());
     }
     return reel;
-}
-
-RefCountPtr<AnimReel> AnimationSystem::FindReel(const Symbol& name) const
-{
-    auto found = m_reels.Find(name);
-    return found != m_reels.end() ? RefCountPtr<AnimReel>(found->second) : RefCountPtr<AnimReel>();
-}
-
-void AnimationSystem::RegisterReel(AnimReel* reel)
-{
-    if (!reel->GetScope().IsEmpty())
-        return;
-    m_reels[reel->GetName()] = reel;
-}
-
-void AnimationSystem::UnregisterReel(AnimReel* reel)
-{
-    EraseEvery(m_reels, reel);
-}
-
-int32_t AnimationSystem::GetReelCount() const
-{
-    return m_reels.Count();
 }
 
 // Animations.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykAnim/lookup/AnimFuncLookup.h"
+#include "vykAnim/reel/AnimReelRegistry.h"
 #include "vykAnim/stream/AnimStream.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/Map.h"
@@ -32,7 +33,7 @@ class String;
 // animations and open animation streams by name, the loaders that fill them, and the function lookup
 // through which compiled animations name their functions. The registries hold no references: reels and
 // animations leave them when they die, and those that outlive the system are told to forget it.
-class AnimationSystem {
+class AnimationSystem : public AnimReelRegistry {
 public:
     using ReelList = Array<RefCountPtr<AnimReel>>;
     // Reads the body of a standard compiled animation, after its version and kind words (the version
@@ -71,21 +72,12 @@ public:
     // Null outside Create and Destroy.
     static AnimationSystem* Instance();
 
-    // Reels.
+    // Reels (registered in the AnimReelRegistry this system is).
     // The reel of a name in canonical form with '.' turned into '/', loaded from its ".ani" file when it
     // is not registered; null, with a message, when it cannot be loaded.
     RefCountPtr<AnimReel> GetReel(const Symbol& name);
     // GetReel for a name taken as it is.
     RefCountPtr<AnimReel> LoadReel(const Symbol& name);
-    RefCountPtr<AnimReel> FindReel(const Symbol& name) const;
-    // Points the reel's name at this reel, replacing an entry of that name; scoped reels are never
-    // registered.
-    void RegisterReel(AnimReel* reel);
-    // Erases every entry that points at the reel, scoped reels too: a reel given a scope after it was
-    // registered, or registered under its file name as well, must not leave an entry pointing at it.
-    void UnregisterReel(AnimReel* reel);
-    int32_t GetReelCount() const;
-    const Map<Symbol, AnimReel*>& GetReels() const { return m_reels; }
 
     // Animations.
     // The animation registered under the name, else the one compiled from the script (an empty script
@@ -150,7 +142,6 @@ public:
     AnimStreamRings& GetStreamRings() { return m_rings; }
 
 private:
-    Map<Symbol, AnimReel*> m_reels;
     Map<Symbol, Animation*> m_animations;
     Map<Symbol, AnimStream*> m_streams;
     OwningPointer<AnimFuncLookup> m_lookup;

@@ -5,8 +5,9 @@
 
 #include "vykAnim/reel/AnimChan.h"
 #include "vykAnim/reel/AnimReel.h"
+#include "vykAnim/reel/AnimReelRegistry.h"
 #include "vykAnim/reelfile/AnimReelChunk.h"
-#include "vykAnim/reelfile/AnimReelLoader.h"
+#include "vykAnim/system/AnimReelLoader.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykFile/chunk/ByteOrder.h"
 #include "vykFile/chunk/MemChunkOutput.h"
@@ -159,7 +160,7 @@ public:
         return chunk;
     }
 
-    vyk::RefCountPtr<AnimReel> Reel(const char* name = "hand", vyk::AnimationSystem* owner = nullptr) const
+    vyk::RefCountPtr<AnimReel> Reel(const char* name = "hand", vyk::AnimReelRegistry* owner = nullptr) const
     {
         vyk::RefCountPtr<AnimReelChunk> chunk = Chunk();
         EXPECT_TRUE(chunk->CheckBuildable(name));

@@ -1,6 +1,6 @@
 #include "vykApp/frame/WindowFrameDevice.h"
 
-#include "vykApp/system/PosixSystem.h"
+#include "vykApp/frame/PosixSystem.h"
 
 namespace vyk {
 

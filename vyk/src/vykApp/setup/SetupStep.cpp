@@ -7,8 +7,7 @@
 #include "vykApp/setup/SetupDialogs.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykApp/system/System.h"
-#include "vykInput/bindings/InputBindings.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 namespace vyk {
 
@@ -51,7 +50,7 @@ bool DeleteInputSettingsFile()
     const String& folder = SaveFolder();
     if (folder.IsEmpty())
         return true;
-    const String path = folder + InputBindings::kFileName;
+    const String path = folder + kInputBindingsFileName;
     // A file's own read-only mode does not keep it from being removed here; only its folder's would.
     if (HostFiles::RemoveFile(path))
         return true;

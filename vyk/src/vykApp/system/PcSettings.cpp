@@ -1,7 +1,7 @@
 #include "vykApp/system/PcSettings.h"
 
 #include "platform/store/SettingsStore.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cmath>
 #include <cstddef>

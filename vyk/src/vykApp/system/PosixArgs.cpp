@@ -8,7 +8,7 @@
 #include "vykFile/fs/InstallPath.h"
 #include "vykFile/fs/PosixHDFileSystem.h"
 #include "vykSys/containers/RefCountPtr.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <algorithm>
 #include <cstring>

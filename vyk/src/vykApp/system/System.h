@@ -30,4 +30,8 @@ void QuitProcess();
 // when the configuration is loaded, empty before. Each platform's option object implements it.
 const String& SaveFolder();
 
+// The input bindings' file in the save folder: the input bindings read and write it, the setup's reset
+// deletes it.
+constexpr const char* kInputBindingsFileName = "settings.cfg";
+
 } // namespace vyk

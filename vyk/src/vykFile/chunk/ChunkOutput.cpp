@@ -4,7 +4,7 @@
 #include "vykFile/chunk/DataBuffer.h"
 #include "vykFile/chunk/ResourceInput.h"
 #include "vykFile/chunk/SymbolTable.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Box.h"
 #include "vykSys/math/Vec3.h"
 #include "vykSys/math/Vec4.h"

@@ -2,7 +2,7 @@
 
 #include "vykFile/chunk/ByteOrder.h"
 #include "vykFile/chunk/ResourceInput.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cstring>
 

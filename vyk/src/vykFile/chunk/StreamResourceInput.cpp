@@ -1,7 +1,7 @@
 #include "vykFile/chunk/StreamResourceInput.h"
 
 #include "vykFile/async/StreamIn.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "vykFile/fs/File.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/PosixHDFileSystem.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "vykFile/chunk/StreamResourceInput.h"
 #include "vykFile/fs/FileSystemHal.h"
 #include "vykFile/fs/PosixHDFileSystem.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 namespace vyk {
 

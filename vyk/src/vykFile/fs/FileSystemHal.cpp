@@ -1,6 +1,6 @@
 #include "vykFile/fs/FileSystemHal.h"
 
-#include "vykFile/async/PseudoStreamIn.h"
+#include "vykFile/fs/PseudoStreamIn.h"
 #include "vykSys/memory/Allocator.h"
 
 namespace vyk {

@@ -4,7 +4,7 @@
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/PosixHDFileSystem.h"
 #include "vykFile/fs/PosixMemoryUnit.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 namespace vyk {
 

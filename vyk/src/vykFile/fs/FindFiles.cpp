@@ -1,7 +1,7 @@
 #include "vykFile/fs/FindFiles.h"
 
 #include "platform/files/HostFiles.h"
-#include "vykSys/text/CharClass.h"
+#include "vykSys/chars/CharClass.h"
 
 namespace vyk {
 

@@ -1,6 +1,6 @@
 #include "vykFile/fs/InstallPath.h"
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <climits>
 #include <cstring>

@@ -1,13 +1,13 @@
 #include "vykFile/fs/PosixHDFileSystem.h"
 
 #include "platform/files/HostFiles.h"
-#include "vykFile/async/PosixHDAudioFile.h"
-#include "vykFile/async/PosixHDStreamIn.h"
 #include "vykFile/fs/DirectoryCache.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/InstallPath.h"
-#include "vykSys/debug/DebugLog.h"
-#include "vykSys/text/CharClass.h"
+#include "vykFile/fs/PosixHDAudioFile.h"
+#include "vykFile/fs/PosixHDStreamIn.h"
+#include "vykSys/chars/CharClass.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <climits>
 #include <cstdio>

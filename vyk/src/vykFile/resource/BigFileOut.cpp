@@ -1,12 +1,12 @@
 #include "vykFile/resource/BigFileOut.h"
 
-#include "vykFile/chunk/FileChunkOutput.h"
 #include "vykFile/chunk/SymbolTable.h"
+#include "vykFile/fs/FileChunkOutput.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/resource/ResourceLoader.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/SourceControl.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 namespace vyk {
 

@@ -2,7 +2,7 @@
 
 #include "vykFile/chunk/ResourceInput.h"
 #include "vykFile/resource/StreamManager.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cstring>
 

@@ -3,10 +3,10 @@
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/FindFiles.h"
 #include "vykFile/resource/EtpFileNames.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/chars/CharClass.h"
 #include "vykSys/debug/Options.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
-#include "vykSys/text/CharClass.h"
 #include "vykSys/text/PathName.h"
 #include "vykSys/text/StringArray.h"
 

@@ -2,8 +2,8 @@
 
 #include "platform/files/HostFiles.h"
 #include "platform/process/CommandRunner.h"
-#include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/Options.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/PathName.h"
 #include "vykSys/text/TextTools.h"
 

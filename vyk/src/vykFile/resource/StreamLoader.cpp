@@ -9,7 +9,7 @@
 #include "vykFile/resource/ResourceLoader.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamRequest.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "vykFile/resource/BigFileOut.h"
 #include "vykFile/resource/StreamRequest.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
 
 namespace vyk {

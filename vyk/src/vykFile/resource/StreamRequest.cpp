@@ -8,7 +8,7 @@
 #include "vykFile/resource/ResourceLoader.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
 
 #include <algorithm>

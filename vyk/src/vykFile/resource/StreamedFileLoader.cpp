@@ -5,8 +5,8 @@
 #include "vykFile/fs/File.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/resource/ResourceBuild.h"
-#include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/Options.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/Symbol.h"
 
 #include <climits>

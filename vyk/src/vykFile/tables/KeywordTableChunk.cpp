@@ -7,7 +7,7 @@
 #include "vykFile/chunk/ChunkHeader.h"
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/chunk/ResourceInput.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 #include "vykSys/text/WString.h"
 

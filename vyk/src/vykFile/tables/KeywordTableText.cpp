@@ -3,7 +3,7 @@
 #include "vykFile/tables/KeywordTable.h"
 #include "vykFile/tables/KeywordTableTokenizer.h"
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 #include "vykSys/text/TextTools.h"
 #include "vykSys/text/WString.h"

@@ -1,7 +1,7 @@
 #include "vykFile/tables/KeywordTableTokenizer.h"
 
-#include "vykSys/debug/DebugLog.h"
-#include "vykSys/text/CharClass.h"
+#include "vykSys/chars/CharClass.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/WString.h"
 
 namespace vyk {

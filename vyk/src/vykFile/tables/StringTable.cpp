@@ -1,6 +1,6 @@
 #include "vykFile/tables/StringTable.h"
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/WString.h"
 
 namespace vyk {

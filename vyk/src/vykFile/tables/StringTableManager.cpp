@@ -3,7 +3,7 @@
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 namespace vyk {
 

@@ -4,7 +4,7 @@
 #include "vykApp/system/System.h"
 #include "vykFile/chunk/ByteOrder.h"
 #include "vykInput/devices/InputDeviceRecord.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cstring>
 
@@ -112,7 +112,7 @@ void ReportPartialRecord(const char* caller, size_t size, const char* fileName, 
 String InputBindings::FilePath()
 {
     const String& folder = SaveFolder();
-    return folder.IsEmpty() ? String() : folder + kFileName;
+    return folder.IsEmpty() ? String() : folder + kInputBindingsFileName;
 }
 
 int64_t InputBindings::FindRecord(const uint8_t* bytes, size_t size, const uint8_t* productId)
@@ -182,7 +182,7 @@ bool InputBindings::Write(const String& path, const InputDeviceRecord* device, c
     if (!device)
         return true;
     if (path.IsEmpty()) {
-        DebugPrint("InputBindings::Write: there is no save folder to keep '%s' in\n", kFileName);
+        DebugPrint("InputBindings::Write: there is no save folder to keep '%s' in\n", kInputBindingsFileName);
         return false;
     }
     Array<uint8_t> bytes(AllocKind::VykInput);

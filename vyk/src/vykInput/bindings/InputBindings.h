@@ -53,7 +53,6 @@ public:
     // A larger file is not read (nor written over): one record per device model ever saved comes
     // nowhere near it.
     static constexpr int64_t kMaxFileSize = 1 << 24;
-    static constexpr const char* kFileName = "settings.cfg";
 
     // The file in the save folder; empty when there is no save folder.
     static String FilePath();

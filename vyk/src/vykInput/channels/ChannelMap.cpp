@@ -1,6 +1,6 @@
 #include "vykInput/channels/ChannelMap.h"
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 namespace vyk {
 

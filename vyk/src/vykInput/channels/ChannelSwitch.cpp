@@ -1,6 +1,6 @@
 #include "vykInput/channels/ChannelSwitch.h"
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 namespace vyk {
 

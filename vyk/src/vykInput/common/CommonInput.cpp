@@ -2,11 +2,11 @@
 
 #include "vykApp/frame/GameSpecificBase.h"
 #include "vykApp/system/System.h"
-#include "vykInput/common/CommonDebugFlags.h"
 #include "vykInput/devices/InputDevice.h"
 #include "vykInput/devices/InputSystem.h"
+#include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/debug/DebugFlags.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "platform/input/InputBackend.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykInput/devices/KeyNames.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <algorithm>
 #include <cstdio>

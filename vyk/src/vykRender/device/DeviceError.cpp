@@ -1,7 +1,7 @@
 #include "vykRender/device/DeviceError.h"
 
 #include "platform/window/MessageBox.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cstdarg>
 #include <cstdio>

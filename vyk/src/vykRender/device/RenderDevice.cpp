@@ -4,7 +4,7 @@
 #include "vykApp/system/System.h"
 #include "vykRender/device/RenderModelBuilder.h"
 #include "vykRender/device/Sprite.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/time/TimeDatabase.h"
 
 #include <cstdarg>

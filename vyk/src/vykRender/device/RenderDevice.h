@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykRender/device/FogSettings.h"
+#include "vykRender/device/RenderCounters.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/debug/DebugManager.h"
 #include "vykSys/debug/DebugTextDevice.h"
@@ -89,6 +90,9 @@ public:
     // The world draw found the camera's cells and starts drawing them.
     virtual void BeginWorldDraw() {}
     virtual void EndFrame() = 0;
+    // The device's own debug key, which the main layer passes on when the common key for it is pressed;
+    // true when the device used it. The PC device has none.
+    virtual bool DebugKeyHook() { return true; }
     // Red, green, blue.
     virtual void SetBackgroundColor(const Vec3& color);
 
@@ -213,6 +217,8 @@ public:
     // Debug code of any subsystem appends segments; they are kept until the device goes.
     void AddDebugSegment(const DebugSegment& segment) { m_debugSegments.Add(segment); }
     const Array<DebugSegment>& DebugSegments() const { return m_debugSegments; }
+    // The render parts' times and counts of the frame being drawn; the frame profile clears them.
+    RenderCounters& Counters() { return m_counters; }
 
 protected:
     // The print operations' own work, with the text formatted. PrintAt and PrintAtColor draw through
@@ -228,6 +234,7 @@ protected:
 private:
     Array<TextureResize> m_textureResizes{AllocKind::VykRender};
     Array<DebugSegment> m_debugSegments{AllocKind::VykRender};
+    RenderCounters m_counters;
     DebugRegistration m_registration;
     uint16_t m_timeInstance;
     std::unique_ptr<RenderModelBuilder> m_modelBuilder;

@@ -9,7 +9,7 @@
 #include "vykRender/font/PixmapFont.h"
 #include "vykRender/texture/Pixmap.h"
 #include "vykRender/texture/PixmapManager.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 
 #include <cmath>

@@ -7,7 +7,7 @@
 
 namespace vyk {
 
-class Creature;
+struct CreatureRenderState;
 
 // The update-rate scheduler's settings for the game's detail level: mode 1 is sized mode, anything else
 // default mode.
@@ -23,34 +23,30 @@ struct LevelKeeperTune {
     float updateRateHz = 0.0f;    // the reduced update rate
 };
 
-// What the creature services read of the running level: its live creatures and its settings. The scene
-// implements it and installs it while a level runs; while none is installed there is no level, so there
-// are no creatures to serve.
-class CreatureLevel {
-public:
-    static CreatureLevel* Instance();
-    // Not owned; null uninstalls.
-    static void SetInstance(CreatureLevel* level);
-
-    // Every live creature in creation order.
-    virtual const Array<Creature*>& LiveCreatureList() const = 0;
-    // The scheduler settings block for the detail level, or null.
-    virtual const SimLodSettings* GetSimLodSettings() const = 0;
-    // The level keeper's tune, or null without a level keeper.
-    virtual const LevelKeeperTune* GetLevelKeeperTune() const = 0;
+// What the creature services read of the running level. The scene fills it from the level's settings and
+// its live creatures, keeps it current while the level runs and registers it with the update-rate
+// scheduler (CreatureSimLod::SetLevel); while none is registered there is no level, so there are no
+// creatures to serve.
+struct CreatureLevel {
+    // The render records of every live creature, in creation order; the creatures own them.
+    Array<CreatureRenderState*> liveCreatures{AllocKind::Creature};
+    // The scheduler settings block for the detail level, when the level has one.
+    bool hasSimLodSettings = false;
+    SimLodSettings simLodSettings;
+    // The level keeper's tune, when there is a level keeper.
+    bool hasLevelKeeperTune = false;
+    LevelKeeperTune levelKeeperTune;
     // 0 or less: unlimited.
-    virtual float GetSimulationDistance() const = 0;
+    float simulationDistance = 0.0f;
 
     // The level's shadow settings, in world units (the settings are in feet: times 12).
-    virtual float GetShadowVolumeLength() const = 0;
-    virtual float GetShadowVolumeDistance() const = 0;
-    virtual float GetShadowLodDistance() const = 0;
-    // Writes the offset from a creature to its default shadow light and answers its length (960 when the
-    // level's setting is below 10).
-    virtual float GetShadowLightOffset(Vec3* offset) const = 0;
-
-protected:
-    ~CreatureLevel() = default;
+    float shadowVolumeLength = 0.0f;
+    float shadowVolumeDistance = 0.0f;
+    float shadowLodDistance = 0.0f;
+    // The offset from a creature to its default shadow light, and the length the shadow volume takes for
+    // it (960 when the level's setting is below 10).
+    Vec3 shadowLightOffset;
+    float shadowLightDistance = 0.0f;
 };
 
 } // namespace vyk

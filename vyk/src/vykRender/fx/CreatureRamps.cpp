@@ -1,6 +1,6 @@
 #include "vykRender/fx/CreatureRamps.h"
 
-#include "vykRender/fx/Creature.h"
+#include "vykRender/fx/CreatureRenderState.h"
 
 #include <algorithm>
 
@@ -71,10 +71,10 @@ FadeRamp::FadeRamp(const FadeRamp* previous, const Array<float>& durations, cons
         m_keys.Add(Key{durations[i], colours[i]});
 }
 
-void FadeRamp::Advance(float dt, Creature& creature)
+void FadeRamp::Advance(float dt, CreatureRenderState& creature)
 {
     Vec4 colour = TimedRamp::Advance(dt, AlphaShows);
-    creature.SetCreatureModelColors(colour, colour, kOpaqueBlack);
+    creature.modelColors = CreatureModelColors{colour, colour, kOpaqueBlack};
 }
 
 HilitRamp::HilitRamp(const HilitRamp* previous, const Array<float>& durations, const Array<Vec4>& colours,
@@ -87,10 +87,11 @@ HilitRamp::HilitRamp(const HilitRamp* previous, const Array<float>& durations, c
         m_keys.Add(Key{durations[i], HilitValue{colours[i], amounts[i]}});
 }
 
-void HilitRamp::Advance(float dt, Creature& creature)
+void HilitRamp::Advance(float dt, CreatureRenderState& creature)
 {
     HilitValue value = TimedRamp::Advance(dt, AmountShows);
-    creature.SetFadeColor(value.colour, value.amount);
+    creature.fadeColor = value.colour;
+    creature.fadeAmount = value.amount;
 }
 
 } // namespace vyk

@@ -7,7 +7,7 @@
 
 namespace vyk {
 
-class Creature;
+struct CreatureRenderState;
 
 // Play modes of the colour ramps: once (then stopped once it ends invisible), loop, and any other value
 // once, still running.
@@ -63,8 +63,8 @@ public:
     // One key per duration with the colour of the same index (a colour missing for a duration ends the
     // keys there), starting from previous's start colour, or white without one.
     FadeRamp(const FadeRamp* previous, const Array<float>& durations, const Array<Vec4>& colours, int32_t mode);
-    // Advances by dt and colours the creature's model with the result.
-    void Advance(float dt, Creature& creature);
+    // Advances by dt and writes the model colours the result asks for into the creature's render record.
+    void Advance(float dt, CreatureRenderState& creature);
 };
 
 // The creature's highlight ramp: drives its fade colour and amount.
@@ -74,7 +74,8 @@ public:
     // colour and amount, or white and 0.
     HilitRamp(const HilitRamp* previous, const Array<float>& durations, const Array<Vec4>& colours,
               const Array<float>& amounts, int32_t mode);
-    void Advance(float dt, Creature& creature);
+    // Advances by dt and writes the fade colour and amount into the creature's render record.
+    void Advance(float dt, CreatureRenderState& creature);
 };
 
 } // namespace vyk

@@ -2,18 +2,17 @@
 
 #include "vykApp/frame/GameBase.h"
 #include "vykApp/frame/GameSpecificBase.h"
-#include "vykInput/common/CommonDebugFlags.h"
 #include "vykRender/debug/DebugDraw.h"
 #include "vykRender/device/RenderDevice.h"
 #include "vykRender/device/ShadowVolume.h"
-#include "vykRender/fx/CollisionProbe.h"
-#include "vykRender/fx/Creature.h"
 #include "vykRender/fx/CreatureLevel.h"
+#include "vykRender/fx/CreatureRenderState.h"
 #include "vykRender/fx/CreatureSimLod.h"
 #include "vykRender/model/AnimModelInst.h"
 #include "vykRender/model/ModelManager.h"
 #include "vykRender/renderdata/ShadowEdges.h"
 #include "vykRender/texture/PixmapManager.h"
+#include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/math/MathUtil.h"
 #include "vykSys/math/Matrix.h"
@@ -35,8 +34,6 @@ constexpr float kMoveFraction = 0.0001f;
 // The shadow model is 100 units across.
 constexpr float kModelSizeScale = 0.01f;
 constexpr int32_t kDefaultAnchorBone = 2;
-// A light counts as above the creature when it drops more than a third of its horizontal distance.
-constexpr float kShadowLightRatio = 1.0f / 3.0f;
 
 const Vec4 kBlack{0.0f, 0.0f, 0.0f, 1.0f};
 const Vec4 kOrange{1.0f, 0.5f, 0.0f, 1.0f};
@@ -48,9 +45,14 @@ bool ShadowsDisabled()
 }
 
 // Neither in this frame nor in the previous one (unsigned: a creature never drawn has stamp 0).
-bool NotDrawnLately(const Creature& creature)
+bool NotDrawnLately(const CreatureRenderState& creature)
 {
-    return creature.LastDrawnFrame() < FrameNumber - 1;
+    return creature.lastDrawnFrame < FrameNumber - 1;
+}
+
+float NearestViewDistanceSq(const Vec3& point)
+{
+    return CreatureSimLod::Instance().NearestViewDistanceSq(point);
 }
 
 int32_t DetailLevel()
@@ -71,9 +73,9 @@ void AlignZToNormal(Matrix* matrix, const Vec3& n)
     matrix->SetRows({s, -n.x * n.y / s, -n.x * n.z / s}, {0.0f, n.z / s, -n.y / s}, n);
 }
 
-void AnchorAtBone(Vec3* point, Creature& creature, const ModelShadowParams* params)
+void AnchorAtBone(Vec3* point, const CreatureRenderState& creature, const ModelShadowParams* params)
 {
-    *point = creature.GetBonePosition(params ? params->anchorBone : kDefaultAnchorBone);
+    *point = creature.BonePosition(params ? params->anchorBone : kDefaultAnchorBone);
 }
 
 // The vector turned about z by the negated heading, into the creature's own frame.
@@ -109,7 +111,7 @@ ShadowTiming& CreatureShadow::Timing()
     return timing;
 }
 
-void CreatureShadow::OnCreatureDrawn(Creature& creature)
+void CreatureShadow::OnCreatureDrawn(CreatureRenderState& creature)
 {
     if (!ShadowsDisabled() && DrawsWithCreature())
         Update(creature);
@@ -123,7 +125,7 @@ CreatureTextureShadow::CreatureTextureShadow(const char* pixmapName, float first
         m_pixmap = pixmaps->GetPixmap(Symbol::FromText(pixmapName));
 }
 
-void CreatureTextureShadow::Update(Creature&) {}
+void CreatureTextureShadow::Update(CreatureRenderState&) {}
 
 CreatureShadowVolume::CreatureShadowVolume(const Vec3& lightPoint, float lengthScale)
     : CreatureShadow(VolumeShadow), m_lengthScale(lengthScale), m_lightPoint(lightPoint)
@@ -139,21 +141,21 @@ float CreatureShadowVolume::SelectorFor(float nearestViewDistanceSq, float lodDi
     return detailLevel > 2 || lodDistance * lodDistance < nearestViewDistanceSq ? kFarSelector : kNearSelector;
 }
 
-void CreatureShadowVolume::Update(Creature& creature)
+void CreatureShadowVolume::Update(CreatureRenderState& creature)
 {
-    const CreatureLevel* level = CreatureLevel::Instance();
-    AnimModelInst* instance = creature.GetModelInst();
+    const CreatureLevel* level = CreatureSimLod::Instance().Level();
+    AnimModelInst* instance = creature.modelInst;
     if (ShadowsDisabled() || !level || !instance || !m_renderer)
         return;
-    float nearestSq = CreatureSimLod::NearestViewDistanceSq(creature.GetPosition());
-    int32_t lod = instance->SelectLOD(SelectorFor(nearestSq, level->GetShadowLodDistance(), DetailLevel()));
+    float nearestSq = NearestViewDistanceSq(creature.position);
+    int32_t lod = instance->SelectLOD(SelectorFor(nearestSq, level->shadowLodDistance, DetailLevel()));
 
     // A level of detail is posed in world space already; the instance's own data is placed by the creature.
     RefCountPtr<RenderModelData> data = lod < instance->LODCount() ? instance->GetLODRenderData(lod) : nullptr;
     const Matrix* transform = nullptr;
     if (!data) {
         data = instance->GetRenderData();
-        transform = &creature.GetTransform();
+        transform = &creature.transform;
     }
     m_renderer->Draw(data.Get(), instance->GetAnimationInst(), transform, m_lightPoint, m_lengthScale);
 }
@@ -190,14 +192,68 @@ void CreatureModelShadow::ApplyColours()
     m_instance->SetRenderData(nullptr);
 }
 
-void CreatureModelShadow::Update(Creature& creature)
+bool CreatureModelShadow::Showable(const CreatureRenderState& creature) const
+{
+    // Without its tune and measures the shadow has nothing to place by.
+    bool measured = m_ops.params && m_ops.anchor && m_ops.xExtent && m_ops.yExtent;
+    return !NotDrawnLately(creature) && (m_flags & Enabled) && measured;
+}
+
+Vec3 CreatureModelShadow::Anchor(const CreatureRenderState& creature) const
+{
+    Vec3 anchor{0.0f, 0.0f, 1000000.0f};
+    m_ops.anchor(&anchor, creature, m_ops.params);
+    return anchor;
+}
+
+bool CreatureModelShadow::AnchorMoved(const Vec3& anchor, float nearestSq) const
+{
+    return (anchor - m_lastAnchor).LengthSquared() > nearestSq * kMoveFraction;
+}
+
+// A height of 0 in the tune means the shadow neither shrinks nor fades with height, and is no probe depth.
+float CreatureModelShadow::ProbeDepth() const
+{
+    const ModelShadowParams& params = *m_ops.params;
+    bool scales = params.scaleHeight > 0.0f;
+    bool fades = params.alphaHeight > 0.0f;
+    return scales && fades ? std::min(params.scaleHeight, params.alphaHeight)
+           : scales        ? params.scaleHeight
+           : fades         ? params.alphaHeight
+                           : 0.0f;
+}
+
+bool CreatureModelShadow::GroundProbeWanted(const CreatureRenderState& creature, GroundProbe* probe) const
+{
+    if (ShadowsDisabled() || !(m_flags & GroundTracked) || !Showable(creature))
+        return false;
+    float nearestSq = NearestViewDistanceSq(creature.position);
+    if (!(nearestSq < m_ops.params->maxDistanceSq))
+        return false;
+    Vec3 anchor = Anchor(creature);
+    if (!AnchorMoved(anchor, nearestSq))
+        return false;
+    *probe = GroundProbe();
+    probe->start = anchor;
+    probe->end = anchor - Vec3{0.0f, 0.0f, ProbeDepth()};
+    probe->mask = kGroundMask;
+    probe->options = kProbeOptions;
+    return true;
+}
+
+void CreatureModelShadow::SetProbedGround(const GroundProbe& answered)
+{
+    m_probed = answered;
+    m_probeAnswered = true;
+}
+
+void CreatureModelShadow::Update(CreatureRenderState& creature)
 {
     if (ShadowsDisabled())
         return;
-    // Without its tune and measures the shadow has nothing to place by.
-    bool measured = m_ops.params && m_ops.anchor && m_ops.xExtent && m_ops.yExtent;
-    if (NotDrawnLately(creature) || !(m_flags & Enabled) || !measured) {
+    if (!Showable(creature)) {
         m_flags |= Hidden;
+        m_probeAnswered = false;
         return;
     }
     uint32_t start = ReadCycleCounter();
@@ -205,45 +261,39 @@ void CreatureModelShadow::Update(Creature& creature)
         m_flags &= ~Hidden;
     else
         m_flags |= Hidden;
+    m_probeAnswered = false;
     Timing().build = ElapsedMicroseconds(start);
 }
 
-bool CreatureModelShadow::Place(Creature& creature)
+bool CreatureModelShadow::Place(CreatureRenderState& creature)
 {
     const ModelShadowParams& params = *m_ops.params;
-    float nearestSq = CreatureSimLod::NearestViewDistanceSq(creature.GetPosition());
+    float nearestSq = NearestViewDistanceSq(creature.position);
     if (!(nearestSq < params.maxDistanceSq))
         return false;
     float fade = std::min(1.0f, (1.0f - std::sqrt(nearestSq / params.maxDistanceSq)) * params.fadeScale);
-
-    // A height of 0 in the tune means the shadow neither shrinks nor fades with height, and is no probe depth.
     bool scales = params.scaleHeight > 0.0f;
     bool fades = params.alphaHeight > 0.0f;
-    float probeDepth = scales && fades ? std::min(params.scaleHeight, params.alphaHeight)
-                       : scales        ? params.scaleHeight
-                       : fades         ? params.alphaHeight
-                                       : 0.0f;
 
-    Vec3 anchor{0.0f, 0.0f, 1000000.0f};
-    m_ops.anchor(&anchor, creature, m_ops.params);
+    Vec3 anchor = Anchor(creature);
     if (!(m_flags & GroundTracked)) {
         m_flags |= GroundTracked;
-    } else if ((anchor - m_lastAnchor).LengthSquared() > nearestSq * kMoveFraction) {
-        m_lastAnchor = anchor;
-        m_groundPoint = anchor - Vec3{0.0f, 0.0f, probeDepth};
-        ProbeResult result;
-        result.Clear();
-        if (!ProbeLine(anchor, &m_groundPoint, creature.GetCollideable(), &result, kGroundMask, kProbeOptions))
+    } else if (AnchorMoved(anchor, nearestSq)) {
+        // The probe this tick needs is the one the scene answered; without its answer there is no ground.
+        if (!m_probeAnswered || !(m_probed.start == anchor))
             return false;
-        m_groundNormal = result.normal;
+        m_lastAnchor = anchor;
+        m_groundPoint = m_probed.end;
+        if (!m_probed.hit)
+            return false;
+        m_groundNormal = m_probed.normal;
     }
     if (m_groundNormal.z < params.minNormalZ)
         return false;
-
     float height = anchor.z - m_groundPoint.z;
     float alpha = (fades ? 1.0f - height / params.alphaHeight : 1.0f) * fade;
     float scale = scales ? 1.0f - height / params.scaleHeight : 1.0f;
-    float heading = creature.GetHeading();
+    float heading = creature.heading;
     WrapAnglePi(&heading);
     float turn = heading - m_appliedHeading;
     WrapAnglePi(&turn);
@@ -270,7 +320,7 @@ bool CreatureModelShadow::Place(Creature& creature)
     return true;
 }
 
-void CreatureModelShadow::OnCreatureDrawn(Creature& creature)
+void CreatureModelShadow::OnCreatureDrawn(CreatureRenderState& creature)
 {
     if (!(m_flags & Hidden) && m_instance) {
         ApplyColours();
@@ -280,17 +330,17 @@ void CreatureModelShadow::OnCreatureDrawn(Creature& creature)
         DrawOutline(creature);
 }
 
-void CreatureModelShadow::DrawOutline(Creature& creature)
+void CreatureModelShadow::DrawOutline(const CreatureRenderState& creature)
 {
     Matrix transform = m_instance ? m_instance->GetTransform() : Matrix();
     Vec3 origin;
     transform.GetTranslation(&origin);
     if (m_flags & Hidden) {
-        DebugDraw::Marker(origin, 10.0f, kOrange, creature.GetHeading(), true);
+        DebugDraw::Marker(origin, 10.0f, kOrange, creature.heading, true);
         return;
     }
     Vec3 p = origin + Vec3{0.0f, 0.0f, 0.5f};
-    DebugDraw::Marker(p, 20.0f, kBlue, creature.GetHeading(), true);
+    DebugDraw::Marker(p, 20.0f, kBlue, creature.heading, true);
     const Vec3 corners[4] = {{-50.0f, -50.0f, 0.0f}, {-50.0f, 50.0f, 0.0f}, {50.0f, 50.0f, 0.0f}, {50.0f, -50.0f, 0.0f}};
     Vec3 placed[4];
     for (int32_t i = 0; i < 4; ++i) {
@@ -301,11 +351,11 @@ void CreatureModelShadow::DrawOutline(Creature& creature)
         DebugDraw::Line(placed[i], placed[(i + 1) % 4], kBlue, true);
 }
 
-void CreateCreatureShadow(CreatureShadowDesc& desc, Creature& creature)
+void CreateCreatureShadow(CreatureShadowDesc& desc, CreatureRenderState& creature)
 {
     desc.effectiveKind = desc.kind;
     if (desc.kind != CreatureShadow::ModelShadow) {
-        creature.SetShadow(nullptr);
+        creature.shadow.reset();
         return;
     }
     ModelShadowParams& params = desc.params;
@@ -318,45 +368,45 @@ void CreateCreatureShadow(CreatureShadowDesc& desc, Creature& creature)
     ops.anchor = AnchorAtBone;
     ops.xExtent = StanceWidth;
     ops.yExtent = StanceLength;
-    creature.SetShadow(new (AllocKind::Creature) CreatureModelShadow(params.modelName, ops));
+    creature.shadow.reset(new (AllocKind::Creature) CreatureModelShadow(params.modelName, ops));
 }
 
-void UpdateCreatureShadowVolume(Creature& creature, const Vec3& position)
+void UpdateCreatureShadowVolume(CreatureRenderState& creature, const Vec3& position, const Vec3* light)
 {
-    const CreatureLevel* level = CreatureLevel::Instance();
-    float volumeDistance = level ? level->GetShadowVolumeDistance() : 0.0f;
-    if (!level || CreatureSimLod::NearestViewDistanceSq(position) > volumeDistance * volumeDistance) {
-        creature.SetShadow(nullptr);
+    const CreatureLevel* level = CreatureSimLod::Instance().Level();
+    float volumeDistance = level ? level->shadowVolumeDistance : 0.0f;
+    if (!level || NearestViewDistanceSq(position) > volumeDistance * volumeDistance) {
+        creature.shadow.reset();
         return;
     }
     Vec3 lightPoint;
     float distance;
-    if (creature.FindShadowLight(&lightPoint, position, kShadowLightRatio)) {
+    if (light) {
+        lightPoint = *light;
         distance = (lightPoint - position).Length();
     } else {
-        Vec3 offset;
-        distance = level->GetShadowLightOffset(&offset);
-        lightPoint = position + offset;
+        distance = level->shadowLightDistance;
+        lightPoint = position + level->shadowLightOffset;
     }
-    float lengthScale = distance > 0.0f ? level->GetShadowVolumeLength() / distance : 0.0f;
-    creature.SetShadow(new (AllocKind::Creature) CreatureShadowVolume(lightPoint, lengthScale));
-    EnsureVolumeEdges(creature.GetModelInst());
+    float lengthScale = distance > 0.0f ? level->shadowVolumeLength / distance : 0.0f;
+    creature.shadow.reset(new (AllocKind::Creature) CreatureShadowVolume(lightPoint, lengthScale));
+    EnsureVolumeEdges(creature.modelInst);
 }
 
-float StanceWidth(Creature& creature)
+float StanceWidth(const CreatureRenderState& creature)
 {
-    float heading = creature.GetHeading();
-    Vec3 left = creature.GetBonePosition(6);
-    Vec3 right = creature.GetBonePosition(10);
+    float heading = creature.heading;
+    Vec3 left = creature.BonePosition(6);
+    Vec3 right = creature.BonePosition(10);
     Vec3 across = Unturned(left - right, heading);
     Vec3 middle = (left + right) * 0.5f;
-    Vec3 lean = Unturned(creature.GetBonePosition(16) - middle, heading);
+    Vec3 lean = Unturned(creature.BonePosition(16) - middle, heading);
     return std::fabs(across.x) + std::fabs(lean.x);
 }
 
-float StanceLength(Creature& creature)
+float StanceLength(const CreatureRenderState& creature)
 {
-    Vec3 stride = Unturned(creature.GetBonePosition(31) - creature.GetBonePosition(44), creature.GetHeading());
+    Vec3 stride = Unturned(creature.BonePosition(31) - creature.BonePosition(44), creature.heading);
     return std::fabs(stride.y);
 }
 

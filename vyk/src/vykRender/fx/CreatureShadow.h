@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vykRender/fx/GroundProbe.h"
 #include "vykRender/texture/Pixmap.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/math/Vec3.h"
@@ -11,8 +12,12 @@
 namespace vyk {
 
 class AnimModelInst;
-class Creature;
 class ShadowVolume;
+struct CreatureRenderState;
+
+// A light counts as above a creature when it drops more than this many times its horizontal distance: the
+// scene looks for the light of a shadow volume among the lights of the creature's cells with it.
+constexpr float kShadowLightRatio = 1.0f / 3.0f;
 
 // The cost of the last model shadow update, shown under the debug flag "Debug Creature Shadows". Only the
 // build time (microseconds) is measured; the other counters stay 0.
@@ -23,9 +28,10 @@ struct ShadowTiming {
     uint32_t w = 0;
 };
 
-// The shadow a creature owns. The creature drives it at two points of the frame: Update at the end of every
-// tick when the shadow does not draw with the creature, OnCreatureDrawn each time the creature's model has
-// been drawn.
+// The shadow a creature owns, in the creature's render record. The creature drives it at two points of the
+// frame: Update at the end of every tick when the shadow does not draw with the creature, OnCreatureDrawn
+// each time the creature's model has been drawn. Before Update the creature answers the ground probe the
+// shadow wants, if any.
 class CreatureShadow {
 public:
     enum Kind : int32_t { TextureShadow = 1, VolumeShadow = 2, ModelShadow = 3 };
@@ -38,9 +44,16 @@ public:
     int32_t GetKind() const { return m_kind; }
     // Whether the shadow is updated as the creature is drawn rather than at the end of the tick.
     virtual bool DrawsWithCreature() const { return false; }
-    virtual void Update(Creature& creature) = 0;
+    // The ground probe the next Update makes use of; false when it makes use of none.
+    virtual bool GroundProbeWanted(const CreatureRenderState& /*creature*/, GroundProbe* /*probe*/) const
+    {
+        return false;
+    }
+    // The scene's answer to the probe GroundProbeWanted asked for, handed over before that Update.
+    virtual void SetProbedGround(const GroundProbe& /*answered*/) {}
+    virtual void Update(CreatureRenderState& creature) = 0;
     // Updates a shadow that draws with the creature, unless shadows are switched off.
-    virtual void OnCreatureDrawn(Creature& creature);
+    virtual void OnCreatureDrawn(CreatureRenderState& creature);
 
     // The one timing record of the shadow updates; the creature tick clears it before each Update.
     static ShadowTiming& Timing();
@@ -54,7 +67,7 @@ class CreatureTextureShadow : public CreatureShadow {
 public:
     // The pixmap is fetched by name from the pixmap manager; the two values are kept and not used.
     CreatureTextureShadow(const char* pixmapName, float first, float second);
-    void Update(Creature& creature) override;
+    void Update(CreatureRenderState& creature) override;
 
 private:
     RefCountPtr<Pixmap> m_pixmap;
@@ -71,7 +84,7 @@ public:
     bool DrawsWithCreature() const override { return true; }
     // Draws the volume with the level of detail that the camera distance and the game's detail level
     // choose.
-    void Update(Creature& creature) override;
+    void Update(CreatureRenderState& creature) override;
 
     // The level-of-detail selectors: squares of distances just beyond 2,000,000 and 1,000,000 units.
     static constexpr float kFarSelector = 4.00001e+12f;
@@ -114,9 +127,9 @@ struct ModelShadowParams {
 struct ModelShadowOps {
     const ModelShadowParams* params = nullptr;
     // Writes the point the shadow hangs from.
-    void (*anchor)(Vec3* point, Creature& creature, const ModelShadowParams* params) = nullptr;
-    float (*xExtent)(Creature& creature) = nullptr;
-    float (*yExtent)(Creature& creature) = nullptr;
+    void (*anchor)(Vec3* point, const CreatureRenderState& creature, const ModelShadowParams* params) = nullptr;
+    float (*xExtent)(const CreatureRenderState& creature) = nullptr;
+    float (*yExtent)(const CreatureRenderState& creature) = nullptr;
 };
 
 // The shadow description of a creature's tune.
@@ -130,6 +143,8 @@ struct CreatureShadowDesc {
 // A small shadow model laid on the ground under a bone of the creature: aligned to the ground's slope,
 // stretched to the creature's stance, faded with height above the ground and with camera distance. The
 // instance's transform is rebuilt only when the ground, alpha, scale or heading moved past its tolerance.
+// It tracks the ground itself with a probe under the anchor, asked of the scene only when the anchor moved
+// more than 1% of the camera distance; without the scene's answer the shadow is hidden for the tick.
 class CreatureModelShadow : public CreatureShadow {
 public:
     static constexpr const char* kDefaultModel = "shadows/shadow1";
@@ -138,9 +153,13 @@ public:
     CreatureModelShadow(const char* modelName, const ModelShadowOps& ops);
     ~CreatureModelShadow() override;
 
-    void Update(Creature& creature) override;
+    // The probe from the anchor down by the smaller of the scale and alpha heights, when the shadow is shown
+    // and tracks the ground and the anchor moved far enough.
+    bool GroundProbeWanted(const CreatureRenderState& creature, GroundProbe* probe) const override;
+    void SetProbedGround(const GroundProbe& answered) override;
+    void Update(CreatureRenderState& creature) override;
     // Draws the shadow when it is shown, and its outline under "Debug Creature Shadows".
-    void OnCreatureDrawn(Creature& creature) override;
+    void OnCreatureDrawn(CreatureRenderState& creature) override;
     // The ground under the creature, known to its behaviour: the next Update uses it without probing.
     void SetGround(const Vec3& point, const Vec3& normal);
     // Black for material-layer colour kinds 1 and 2, the shadow's colour for kind 8, then a rebuild.
@@ -152,9 +171,16 @@ public:
     AnimModelInst* Instance() const { return m_instance.get(); }
 
 private:
+    // Whether the shadow can be shown this tick at all: its creature drawn lately, the shadow enabled and
+    // measured.
+    bool Showable(const CreatureRenderState& creature) const;
+    Vec3 Anchor(const CreatureRenderState& creature) const;
+    // Whether the anchor moved far enough from the last probe's to probe again.
+    bool AnchorMoved(const Vec3& anchor, float nearestSq) const;
+    float ProbeDepth() const;
     // Places the shadow; false when it is to be hidden this tick.
-    bool Place(Creature& creature);
-    void DrawOutline(Creature& creature);
+    bool Place(CreatureRenderState& creature);
+    void DrawOutline(const CreatureRenderState& creature);
 
     std::unique_ptr<AnimModelInst> m_instance; // null when the model is missing
     Vec4 m_colour{1.0f, 1.0f, 1.0f, 1.0f};
@@ -167,16 +193,20 @@ private:
     float m_appliedScale = 0.0f;
     float m_appliedHeading = 1000000.0f;
     Vec3 m_lastAnchor{0.0f, 0.0f, -1000000.0f};
+    // The scene's answer to the last probe asked for, until an Update takes it.
+    GroundProbe m_probed;
+    bool m_probeAnswered = false;
 };
 
 // Copies the kind to effectiveKind; kind 3 fills the computed tune fields and gives the creature a model
 // shadow, any other kind takes its shadow away.
-void CreateCreatureShadow(CreatureShadowDesc& desc, Creature& creature);
-// Gives the creature a fresh shadow volume cast from the light above it (or the level's light offset), or
-// none when it is beyond the level's volume distance from every camera view.
-void UpdateCreatureShadowVolume(Creature& creature, const Vec3& position);
+void CreateCreatureShadow(CreatureShadowDesc& desc, CreatureRenderState& creature);
+// Gives the creature a fresh shadow volume cast from the light above it, which the scene found among the
+// lights of the creature's cells (null when there is none: the level's light offset), or no shadow when it
+// is beyond the level's volume distance from every camera view.
+void UpdateCreatureShadowVolume(CreatureRenderState& creature, const Vec3& position, const Vec3* light);
 // The creature's stance measures across and along its heading, from its foot and hip bones.
-float StanceWidth(Creature& creature);
-float StanceLength(Creature& creature);
+float StanceWidth(const CreatureRenderState& creature);
+float StanceLength(const CreatureRenderState& creature);
 
 } // namespace vyk

@@ -1,10 +1,9 @@
 #include "vykRender/fx/CreatureSimLod.h"
 
 #include "vykApp/frame/GameBase.h"
-#include "vykInput/common/CommonDebugFlags.h"
-#include "vykRender/fx/CamViewManager.h"
-#include "vykRender/fx/Creature.h"
 #include "vykRender/fx/CreatureLevel.h"
+#include "vykRender/fx/CreatureRenderState.h"
+#include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/math/Random.h"
 
@@ -28,40 +27,41 @@ float Squared(float distance)
     return std::min(distance * distance, CreatureSimLod::kNoViewDistanceSq);
 }
 
-void Simulate(Creature& creature, float dt)
+void Simulate(CreatureRenderState& creature, float dt)
 {
-    creature.Flags() &= ~CreatureFlag::SkipFrame;
-    creature.EntityFlags() &= ~EntityFlag::SkipFrame;
-    creature.SimState().simStepDt = dt;
-    creature.SimState().simAccum = 0.0f;
+    creature.flags &= ~CreatureFlag::SkipFrame;
+    creature.entityFlags &= ~EntityFlag::SkipFrame;
+    creature.sim.simStepDt = dt;
+    creature.sim.simAccum = 0.0f;
 }
 
-void Skip(Creature& creature)
+void Skip(CreatureRenderState& creature)
 {
-    creature.Flags() |= CreatureFlag::SkipFrame;
-    creature.EntityFlags() |= EntityFlag::SkipFrame;
+    creature.flags |= CreatureFlag::SkipFrame;
+    creature.entityFlags |= EntityFlag::SkipFrame;
 }
 
-void ClearSkip(Creature& creature)
+void ClearSkip(CreatureRenderState& creature)
 {
-    creature.Flags() &= ~CreatureFlag::SkipFrame;
-    creature.EntityFlags() &= ~EntityFlag::SkipFrame;
+    creature.flags &= ~CreatureFlag::SkipFrame;
+    creature.entityFlags &= ~EntityFlag::SkipFrame;
 }
 
 const SimLodSettings* SizedSettings(const CreatureLevel* level)
 {
-    const SimLodSettings* settings = level ? level->GetSimLodSettings() : nullptr;
-    return settings && settings->mode == 1 ? settings : nullptr;
+    if (!level || !level->hasSimLodSettings)
+        return nullptr;
+    return level->simLodSettings.mode == 1 ? &level->simLodSettings : nullptr;
 }
 
 // The reduced step. A level keeper whose rate is not above 0 asks for no reduction (a step of 0) rather
 // than an infinite interval.
 float ReducedInterval(const CreatureLevel* level)
 {
-    const LevelKeeperTune* tune = level ? level->GetLevelKeeperTune() : nullptr;
-    if (!tune)
+    if (!level || !level->hasLevelKeeperTune)
         return CreatureSimLod::kDefaultInterval;
-    return tune->updateRateHz > 0.0f ? 1.0f / tune->updateRateHz : 0.0f;
+    const float rate = level->levelKeeperTune.updateRateHz;
+    return rate > 0.0f ? 1.0f / rate : 0.0f;
 }
 
 // 20 / scale x size x 40, at least floor; a scale of 0 means no reduction, that is no limit.
@@ -82,31 +82,36 @@ CreatureSimLod& CreatureSimLod::Instance()
 
 CreatureSimLod::CreatureSimLod(Random& random) : m_random(random) {}
 
-float CreatureSimLod::NearestViewDistanceSq(const Vec3& point)
+void CreatureSimLod::SetViewPositions(const Array<Vec3>& positions)
+{
+    m_viewPositions.Clear();
+    for (const Vec3& position : positions)
+        m_viewPositions.Add(position);
+}
+
+float CreatureSimLod::NearestViewDistanceSq(const Vec3& point) const
 {
     float nearest = kNoViewDistanceSq;
-    const CamViewManager* views = CamViewManager::Instance();
-    int32_t count = views ? views->ActiveViewCount() : 0;
-    for (int32_t i = 0; i < count; ++i)
-        nearest = std::min(nearest, (views->ViewPosition(i) - point).LengthSquared());
+    for (const Vec3& view : m_viewPositions)
+        nearest = std::min(nearest, (view - point).LengthSquared());
     return nearest;
 }
 
-float CreatureSimLod::NearestViewDistance(const Vec3& point)
+float CreatureSimLod::NearestViewDistance(const Vec3& point) const
 {
     return std::sqrt(NearestViewDistanceSq(point));
 }
 
 void CreatureSimLod::Update(float dt)
 {
-    const CreatureLevel* level = CreatureLevel::Instance();
+    const CreatureLevel* level = m_level;
     if (!level)
         return;
-    float distance = level->GetSimulationDistance();
+    float distance = level->simulationDistance;
     m_simulationDistanceSq = distance < 0.0f ? 0.0f : Squared(distance);
 
     if (DebugFlags::IsSet(kDebugCommon, CommonDebugFlag::DisableSimulationCull)) {
-        for (Creature* creature : level->LiveCreatureList())
+        for (CreatureRenderState* creature : level->liveCreatures)
             Simulate(*creature, dt);
         return;
     }
@@ -121,13 +126,13 @@ bool CreatureSimLod::DrawJitter()
     return m_random.Next() % 100 == 0;
 }
 
-void CreatureSimLod::ApplyReducedStep(Creature& creature, float viewDistanceSq, float dt, float interval,
+void CreatureSimLod::ApplyReducedStep(CreatureRenderState& creature, float viewDistanceSq, float dt, float interval,
                                       bool jitter)
 {
-    CreatureSimState& state = creature.SimState();
+    CreatureSimState& state = creature.sim;
     float step = 0.0f;
     // Unsigned on purpose: a creature never drawn has stamp 0 and counts as unseen.
-    if (creature.LastDrawnFrame() < FrameNumber - 1 || viewDistanceSq > state.simNearSq)
+    if (creature.lastDrawnFrame < FrameNumber - 1 || viewDistanceSq > state.simNearSq)
         step = interval;
     if (jitter)
         step *= 1.0f + static_cast<float>(m_random.Next() % 10) * 0.01f;
@@ -146,22 +151,22 @@ void CreatureSimLod::ApplyReducedStep(Creature& creature, float viewDistanceSq, 
 
 void CreatureSimLod::UpdateDefaultMode(float dt)
 {
-    const CreatureLevel* level = CreatureLevel::Instance();
+    const CreatureLevel* level = m_level;
     bool jitter = DrawJitter();
     float interval = ReducedInterval(level);
-    float distance = level->GetSimulationDistance();
+    float distance = level->simulationDistance;
     float cullSq = distance > 0.0f ? Squared(distance) : kNoViewDistanceSq;
 
-    for (Creature* creature : level->LiveCreatureList()) {
-        if (creature->Flags() & CreatureFlag::AlwaysSimulate) {
+    for (CreatureRenderState* creature : level->liveCreatures) {
+        if (creature->flags & CreatureFlag::AlwaysSimulate) {
             Simulate(*creature, dt);
             continue;
         }
-        float d = NearestViewDistanceSq(creature->GetPosition());
+        float d = NearestViewDistanceSq(creature->position);
         if (d > cullSq) {
             Skip(*creature);
-            creature->SimState().simAccum = 0.0f;
-            creature->SimState().simStepDt = 0.0f;
+            creature->sim.simAccum = 0.0f;
+            creature->sim.simStepDt = 0.0f;
             continue;
         }
         ClearSkip(*creature);
@@ -171,21 +176,21 @@ void CreatureSimLod::UpdateDefaultMode(float dt)
 
 void CreatureSimLod::UpdateSizedMode(float dt)
 {
-    const CreatureLevel* level = CreatureLevel::Instance();
+    const CreatureLevel* level = m_level;
     bool refresh = ++m_refreshCounter > kRefreshPeriod;
     if (refresh)
         m_refreshCounter = 0;
     bool jitter = DrawJitter();
     float interval = ReducedInterval(level);
 
-    for (Creature* creature : level->LiveCreatureList()) {
-        if (creature->Flags() & CreatureFlag::AlwaysSimulate) {
+    for (CreatureRenderState* creature : level->liveCreatures) {
+        if (creature->flags & CreatureFlag::AlwaysSimulate) {
             Simulate(*creature, dt);
             continue;
         }
-        CreatureSimState& state = creature->SimState();
+        CreatureSimState& state = creature->sim;
         if (refresh)
-            state.simViewDistSq = NearestViewDistanceSq(creature->GetPosition());
+            state.simViewDistSq = NearestViewDistanceSq(creature->position);
         float d = state.simViewDistSq;
         if (!(d > state.simFarSq)) {
             ClearSkip(*creature);
@@ -193,7 +198,7 @@ void CreatureSimLod::UpdateSizedMode(float dt)
             continue;
         }
 
-        bool keepTime = (creature->Flags() & CreatureFlag::KeepTimeWhileFar) != 0;
+        bool keepTime = (creature->flags & CreatureFlag::KeepTimeWhileFar) != 0;
         state.simFarTimer -= dt;
         if (!(state.simFarTimer < 0.0f)) {
             Skip(*creature);
@@ -204,29 +209,28 @@ void CreatureSimLod::UpdateSizedMode(float dt)
         int32_t spread = static_cast<int32_t>(m_random.Next() % 40) - 20;
         state.simFarTimer = kFarStepPeriod * (1.0f + static_cast<float>(spread) * 0.01f);
         // Stepped, but not re-placed in the world's cells.
-        creature->Flags() &= ~CreatureFlag::SkipFrame;
-        creature->EntityFlags() |= EntityFlag::SkipFrame;
+        creature->flags &= ~CreatureFlag::SkipFrame;
+        creature->entityFlags |= EntityFlag::SkipFrame;
         state.simStepDt = keepTime ? state.simAccum : kFarStepDt;
         state.simAccum = 0.0f;
     }
 }
 
-void CreatureSimLod::InitCreature(Creature& creature, float size)
+void CreatureSimLod::InitCreature(CreatureRenderState& creature, float size) const
 {
-    const CreatureLevel* level = CreatureLevel::Instance();
+    const CreatureLevel* level = m_level;
     const SimLodSettings* sized = SizedSettings(level);
-    CreatureSimState& state = creature.SimState();
-    Vec3 centre;
-    float radius = 0.0f;
-    bool hasSphere = creature.GetBoundingSphere(&centre, &radius);
+    CreatureSimState& state = creature.sim;
+    const float radius = creature.boundsRadius;
+    const bool hasSphere = radius >= 0.0f;
 
     if (!sized) {
         float distance = kDefaultNearDistance;
-        if (creature.InCommonSpace()) {
+        if (creature.inCommonSpace) {
             if (hasSphere)
                 distance = radius * 40.0f;
-            const LevelKeeperTune* tune = level ? level->GetLevelKeeperTune() : nullptr;
-            distance = std::max(distance, tune ? tune->minNearDistance : kNoViewDistanceSq);
+            const bool hasTune = level && level->hasLevelKeeperTune;
+            distance = std::max(distance, hasTune ? level->levelKeeperTune.minNearDistance : kNoViewDistanceSq);
         }
         state.simNearSq = Squared(distance);
         return;
@@ -234,7 +238,7 @@ void CreatureSimLod::InitCreature(Creature& creature, float size)
 
     float modelSize = hasSphere ? radius : kMinSize;
     state.simSize = std::max({modelSize, size, kMinSize, state.simSize});
-    if (!creature.InCommonSpace()) {
+    if (!creature.inCommonSpace) {
         state.simNearSq = kNoViewDistanceSq;
         state.simFarSq = kNoViewDistanceSq;
         return;

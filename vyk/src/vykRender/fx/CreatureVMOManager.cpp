@@ -1,7 +1,7 @@
 #include "vykRender/fx/CreatureVMOManager.h"
 
 #include "vykApp/frame/GameBase.h"
-#include "vykRender/fx/Creature.h"
+#include "vykRender/fx/CreatureRenderState.h"
 #include "vykRender/model/AnimModelInst.h"
 #include "vykRender/renderdata/RenderModelData.h"
 #include "vykRender/renderdata/VMOIndexBuilder.h"
@@ -14,9 +14,9 @@ namespace {
 
 using Slot = RenderModelElementIndex;
 
-RefCountPtr<RenderModelData> ModelData(const Creature& creature)
+RefCountPtr<RenderModelData> ModelData(const CreatureRenderState& creature)
 {
-    AnimModelInst* instance = creature.GetModelInst();
+    AnimModelInst* instance = creature.modelInst;
     return instance ? instance->GetRenderData() : nullptr;
 }
 
@@ -30,7 +30,7 @@ CreatureVMOManager& CreatureVMOManager::Instance()
 
 CreatureVMOManager::CreatureVMOManager() : m_entries(AllocKind::VykScene) {}
 
-int32_t CreatureVMOManager::IndexOf(const Creature& creature) const
+int32_t CreatureVMOManager::IndexOf(const CreatureRenderState& creature) const
 {
     for (int32_t i = 0; i < m_entries.Count(); ++i) {
         if (m_entries[i].creature == &creature)
@@ -39,32 +39,32 @@ int32_t CreatureVMOManager::IndexOf(const Creature& creature) const
     return -1;
 }
 
-void CreatureVMOManager::AddSet(Creature& creature, int32_t kind)
+void CreatureVMOManager::AddSet(CreatureRenderState& creature, int32_t kind)
 {
     VMOKindRange kinds = VMOKindsOf(kind);
     for (int32_t k = kinds.first; k < kinds.end; ++k)
         AddKind(creature, k);
 }
 
-void CreatureVMOManager::AddKind(Creature& creature, int32_t kind)
+void CreatureVMOManager::AddKind(CreatureRenderState& creature, int32_t kind)
 {
     RefCountPtr<RenderModelData> data = ModelData(creature);
     if (!data || !kVMOKindOps[kind].has(data.Get()))
         return;
     RefCountPtr<RenderModelData> prepared = new RenderModelData;
     if (kVMOKindOps[kind].prepare(*data, *prepared, ConstVMOIndexBuilder(0.0f)))
-        creature.GetModelInst()->SetRenderData(prepared.Get());
+        creature.modelInst->SetRenderData(prepared.Get());
 
     int32_t entry = IndexOf(creature);
     if (entry < 0) {
         m_entries.Add(Entry{&creature, VMOCurveSet()});
         entry = m_entries.Count() - 1;
-        creature.Flags() |= CreatureFlag::HasVMOSet;
+        creature.flags |= CreatureFlag::HasVMOSet;
     }
     m_entries[entry].animators.Add(kind);
 }
 
-void CreatureVMOManager::ApplySet(Creature& creature, int32_t kind, const VMOIndexBuilder& builder)
+void CreatureVMOManager::ApplySet(CreatureRenderState& creature, int32_t kind, const VMOIndexBuilder& builder)
 {
     int32_t entry = IndexOf(creature);
     if (entry < 0)
@@ -90,10 +90,10 @@ void CreatureVMOManager::ApplySet(Creature& creature, int32_t kind, const VMOInd
         stored = true;
     }
     if (stored)
-        creature.GetModelInst()->SetRenderData(indices.Get());
+        creature.modelInst->SetRenderData(indices.Get());
 }
 
-void CreatureVMOManager::SetLoops(Creature& creature, int32_t kind, int32_t count)
+void CreatureVMOManager::SetLoops(CreatureRenderState& creature, int32_t kind, int32_t count)
 {
     int32_t entry = IndexOf(creature);
     if (entry < 0)
@@ -105,18 +105,18 @@ void CreatureVMOManager::SetLoops(Creature& creature, int32_t kind, int32_t coun
     }
 }
 
-void CreatureVMOManager::StopAfterCycle(Creature& creature, int32_t kind)
+void CreatureVMOManager::StopAfterCycle(CreatureRenderState& creature, int32_t kind)
 {
     SetLoops(creature, kind, 1);
 }
 
-VMOAnimator* CreatureVMOManager::GetAnimator(const Creature& creature, int32_t kind) const
+VMOAnimator* CreatureVMOManager::GetAnimator(const CreatureRenderState& creature, int32_t kind) const
 {
     int32_t entry = IndexOf(creature);
     return entry < 0 ? nullptr : m_entries[entry].animators.Get(kind);
 }
 
-void CreatureVMOManager::RemoveSet(Creature& creature, int32_t kind)
+void CreatureVMOManager::RemoveSet(CreatureRenderState& creature, int32_t kind)
 {
     int32_t entry = IndexOf(creature);
     if (entry < 0)
@@ -126,7 +126,7 @@ void CreatureVMOManager::RemoveSet(Creature& creature, int32_t kind)
         m_entries[entry].animators.Remove(k);
     if (m_entries[entry].animators.IsEmpty()) {
         m_entries.RemoveAt(entry);
-        creature.Flags() &= ~CreatureFlag::HasVMOSet;
+        creature.flags &= ~CreatureFlag::HasVMOSet;
     }
 }
 
@@ -135,9 +135,9 @@ void CreatureVMOManager::Update()
     bool applies = !DebugFlags::IsSet(kDebugEngine, DebugEngineFlag::DisableSoftwareVmos);
     // By position, not by reference: a model instance handed its data may call back into the manager.
     for (int32_t i = 0; i < m_entries.Count(); ++i) {
-        Creature& creature = *m_entries[i].creature;
+        CreatureRenderState& creature = *m_entries[i].creature;
         const VMOCurveSet& animators = m_entries[i].animators;
-        if (creature.LastProcessedFrame() != FrameNumber)
+        if (creature.lastProcessedFrame != FrameNumber)
             continue;
         RefCountPtr<RenderModelData> data = ModelData(creature);
         if (!data)
@@ -149,7 +149,7 @@ void CreatureVMOManager::Update()
             // A table too short for the animator (possible only in a file) is left as it is.
             if (!animator || !table || table->Count() < VMOCurve::kSampleCount)
                 continue;
-            animator->Advance(creature.SimState().simStepDt, table->records.begin());
+            animator->Advance(creature.sim.simStepDt, table->records.begin());
             written = true;
         }
         if (!written || !applies)
@@ -157,7 +157,7 @@ void CreatureVMOManager::Update()
         RefCountPtr<RenderModelData> blended = new RenderModelData;
         RenderModelData::ApplyVMO(*data, *blended, animators.Get(VMOKind::Positions) != nullptr,
                                   animators.Get(VMOKind::Colors) != nullptr, animators.Get(VMOKind::TexCoords) != nullptr);
-        creature.GetModelInst()->SetRenderData(blended.Get());
+        creature.modelInst->SetRenderData(blended.Get());
     }
 }
 

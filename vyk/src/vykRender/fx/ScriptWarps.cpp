@@ -2,7 +2,7 @@
 
 #include "vykRender/device/FullScreenFx.h"
 #include "vykRender/device/RenderDevice.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #include "vykRender/fx/TextureAnimSet.h"
 
-#include "vykRender/fx/Creature.h"
+#include "vykRender/fx/CreatureRenderState.h"
 #include "vykRender/model/AnimModelInst.h"
 #include "vykRender/renderdata/RenderModelData.h"
 #include "vykRender/vmo/VMOTerrain.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Matrix.h"
 
 #include <cmath>
@@ -18,7 +18,7 @@ constexpr float kTurnBack = 0.01f;
 
 } // namespace
 
-TextureAnimSet::TextureAnimSet(Creature* creature)
+TextureAnimSet::TextureAnimSet(CreatureRenderState* creature)
     : m_creature(creature), m_cycles(AllocKind::VykRender), m_scrolls(AllocKind::VykRender)
 {
     RefCountPtr<RenderModelData> empty = new RenderModelData;
@@ -166,7 +166,7 @@ void TextureAnimSet::ReportRefused() const
 
 void TextureAnimSet::ApplyRenderData(RenderModelData* data)
 {
-    if (AnimModelInst* instance = m_creature ? m_creature->GetModelInst() : nullptr)
+    if (AnimModelInst* instance = m_creature ? m_creature->modelInst : nullptr)
         instance->SetRenderData(data);
     else if (m_terrain)
         m_terrain->SetRenderData(data);
@@ -174,7 +174,7 @@ void TextureAnimSet::ApplyRenderData(RenderModelData* data)
 
 int32_t TextureAnimSet::GetFrameCount(int32_t key) const
 {
-    if (AnimModelInst* instance = m_creature ? m_creature->GetModelInst() : nullptr)
+    if (AnimModelInst* instance = m_creature ? m_creature->modelInst : nullptr)
         return instance->GetTextureFrameCount(key, 0);
     RefCountPtr<RenderModelData> data = m_terrain ? m_terrain->GetRenderData() : nullptr;
     return data ? data->GetTextureFrameCount(key, 0) : 0;
@@ -182,7 +182,7 @@ int32_t TextureAnimSet::GetFrameCount(int32_t key) const
 
 bool TextureAnimSet::SetTextureFrame(int32_t key, int32_t frame, int32_t layer)
 {
-    if (AnimModelInst* instance = m_creature ? m_creature->GetModelInst() : nullptr)
+    if (AnimModelInst* instance = m_creature ? m_creature->modelInst : nullptr)
         return instance->SetTextureFrame(key, frame, layer);
     RefCountPtr<RenderModelData> data = m_terrain ? m_terrain->GetRenderData() : nullptr;
     return data && data->SetTextureFrame(key, frame, layer);
@@ -190,7 +190,7 @@ bool TextureAnimSet::SetTextureFrame(int32_t key, int32_t frame, int32_t layer)
 
 bool TextureAnimSet::SetTextureTransform(int32_t key, const Matrix& matrix, int32_t layer)
 {
-    if (AnimModelInst* instance = m_creature ? m_creature->GetModelInst() : nullptr)
+    if (AnimModelInst* instance = m_creature ? m_creature->modelInst : nullptr)
         return instance->SetTextureTransform(key, matrix, layer);
     RefCountPtr<RenderModelData> data = m_terrain ? m_terrain->GetRenderData() : nullptr;
     return data && data->SetTextureTransform(key, matrix, layer);
@@ -199,7 +199,7 @@ bool TextureAnimSet::SetTextureTransform(int32_t key, const Matrix& matrix, int3
 const char* TextureAnimSet::OwnerName() const
 {
     if (m_creature)
-        return m_creature->GetName();
+        return m_creature->name;
     if (m_terrain)
         return m_terrain->GetName().CText();
     return "";

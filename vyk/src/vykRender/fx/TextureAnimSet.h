@@ -6,10 +6,10 @@
 
 namespace vyk {
 
-class Creature;
 class Matrix;
 class RenderModelData;
 class VMOTerrain;
+struct CreatureRenderState;
 
 // Play modes of frame cycles and scrolls: once (stop at the end), loop, and any other value ping-pong.
 namespace TextureAnimMode {
@@ -42,7 +42,8 @@ struct TextureScroll {
 class TextureAnimSet {
 public:
     // Each gives the owner an empty render-data override, so that the changes land in its own data.
-    explicit TextureAnimSet(Creature* creature);
+    // A creature by its render record, which must outlive the set.
+    explicit TextureAnimSet(CreatureRenderState* creature);
     explicit TextureAnimSet(VMOTerrain* terrain);
     TextureAnimSet(const TextureAnimSet&) = delete;
     TextureAnimSet& operator=(const TextureAnimSet&) = delete;
@@ -77,7 +78,7 @@ private:
     FrameCycle* FindCycle(int32_t key);
     void ReportRefused() const;
 
-    Creature* m_creature = nullptr;
+    CreatureRenderState* m_creature = nullptr;
     VMOTerrain* m_terrain = nullptr;
     Array<FrameCycle> m_cycles;
     Array<TextureScroll> m_scrolls;

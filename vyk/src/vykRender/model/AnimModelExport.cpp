@@ -1,9 +1,9 @@
 #include "vykRender/model/AnimModelExport.h"
 
-#include "vykFile/chunk/FileChunkOutput.h"
+#include "vykFile/fs/FileChunkOutput.h"
 #include "vykRender/model/EditModel.h"
 #include "vykRender/renderdata/RenderModelData.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 
 #include <cmath>

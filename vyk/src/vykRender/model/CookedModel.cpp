@@ -4,7 +4,7 @@
 #include "vykRender/model/FlagArray.h"
 #include "vykRender/model/SourceMesh.h"
 #include "vykRender/renderdata/ModelChunkReader.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 namespace vyk {
 

@@ -1,16 +1,16 @@
 #include "vykRender/model/EditModel.h"
 
-#include "vykFile/chunk/FileChunkOutput.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/ResourceInput.h"
 #include "vykFile/chunk/ResourceOutput.h"
 #include "vykFile/chunk/SymbolTable.h"
+#include "vykFile/fs/FileChunkOutput.h"
 #include "vykRender/model/FlagArray.h"
 #include "vykRender/model/SourceMesh.h"
 #include "vykRender/renderdata/ModelChunkReader.h"
 #include "vykRender/renderdata/ModelKeywords.h"
-#include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/Options.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 
 namespace vyk {

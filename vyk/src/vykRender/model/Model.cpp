@@ -9,7 +9,7 @@
 #include "vykRender/renderdata/AnimationInst.h"
 #include "vykRender/renderdata/ModelKeywords.h"
 #include "vykRender/renderdata/RenderContext.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 
 #include <cfloat>

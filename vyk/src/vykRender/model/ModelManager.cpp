@@ -11,8 +11,8 @@
 #include "vykRender/model/Model.h"
 #include "vykRender/texture/Pixmap.h"
 #include "vykRender/texture/PixmapManager.h"
-#include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/DebugTable.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Matrix.h"
 
 #include <memory>

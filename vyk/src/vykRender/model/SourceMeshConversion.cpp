@@ -4,7 +4,7 @@
 #include "vykRender/renderdata/RenderModelData.h"
 
 #include "vykRender/model/SourceMesh.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <algorithm>
 #include <cstring>

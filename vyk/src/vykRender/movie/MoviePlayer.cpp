@@ -1,12 +1,12 @@
 #include "vykRender/movie/MoviePlayer.h"
 
 #include "platform/movie/MovieDecoder.h"
+#include "vykApp/frame/PosixSystem.h"
 #include "vykApp/system/PcSettings.h"
-#include "vykApp/system/PosixSystem.h"
 #include "vykRender/movie/MovieHost.h"
 #include "vykRender/pc/TextureSlots.h"
 #include "vykRender/pc/TiledImage.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <algorithm>
 #include <chrono>

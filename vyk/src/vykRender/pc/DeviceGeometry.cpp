@@ -1,7 +1,7 @@
 #include "vykRender/pc/DeviceGeometry.h"
 
 #include "vykRender/renderdata/ModelKeywords.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Geometry.h"
 
 #include <algorithm>

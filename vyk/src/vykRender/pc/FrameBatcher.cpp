@@ -2,7 +2,7 @@
 
 #include "vykApp/system/PcSettings.h"
 #include "vykRender/pc/PcDevice.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cmath>
 #include <cstring>

@@ -13,7 +13,7 @@
 #include "vykRender/pc/VertexProcessors.h"
 #include "vykRender/renderdata/AnimationInst.h"
 #include "vykRender/renderdata/RenderContext.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/time/Timer.h"
 
 #include <cmath>

@@ -10,7 +10,7 @@
 #include "vykRender/renderdata/AnimationInst.h"
 #include "vykRender/renderdata/RenderModelElements.h"
 #include "vykSys/containers/Array.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Matrix.h"
 #include "vykSys/memory/StackAllocator.h"
 

@@ -6,7 +6,7 @@
 #include "vykRender/pc/GlRenderDevice.h"
 #include "vykRender/pc/PcDevice.h"
 #include "vykSys/cpu/CpuFeatures.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 namespace vyk {
 

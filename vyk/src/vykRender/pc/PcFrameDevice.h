@@ -1,7 +1,7 @@
 #pragma once
 
+#include "vykApp/frame/PosixSystem.h"
 #include "vykApp/frame/WindowFrameDevice.h"
-#include "vykApp/system/PosixSystem.h"
 
 #include <memory>
 

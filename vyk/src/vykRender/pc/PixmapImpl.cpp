@@ -5,7 +5,7 @@
 #include "vykRender/texture/ImageDescription.h"
 #include "vykRender/texture/TextureFile.h"
 #include "vykSys/containers/Array.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cstring>
 

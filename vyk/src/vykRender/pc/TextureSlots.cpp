@@ -3,7 +3,7 @@
 #include "vykApp/system/PcSettings.h"
 #include "vykRender/device/DeviceError.h"
 #include "vykRender/texture/DxtDecoder.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cstring>
 #include <utility>

@@ -4,7 +4,7 @@
 #include "vykFile/fs/FileSystem.h"
 #include "vykRender/pc/TextureSlots.h"
 #include "vykRender/texture/TextureFile.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cstring>
 

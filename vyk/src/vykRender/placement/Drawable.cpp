@@ -1,6 +1,5 @@
 #include "vykRender/placement/Drawable.h"
 
-#include "vykApp/layer/FrameProfile.h"
 #include "vykRender/device/RenderDevice.h"
 #include "vykRender/placement/PlacementWorld.h"
 #include "vykSys/math/Matrix.h"
@@ -26,13 +25,15 @@ bool Passes(const Drawable& drawable, int32_t key, const RenderDevice* device)
 }
 
 // Gathers at most a batch at a time in a fixed array, so that drawing a list allocates nothing; the
-// batches are drawn as they fill, which keeps the list's order.
+// batches are drawn as they fill, which keeps the list's order. The device's counters take the count and
+// the times; without a device they are not kept.
 template <typename Container>
 void DrawList(const Container& drawables, int32_t count, int32_t key)
 {
-    FrameProfile::RenderCounters& counters = FrameProfile::Render();
+    RenderDevice* device = RenderDevice::Instance();
+    RenderCounters unkept;
+    RenderCounters& counters = device ? device->Counters() : unkept;
     counters.culledCount += count;
-    const RenderDevice* device = RenderDevice::Instance();
     Drawable* taken[Drawable::kDrawBatch];
     int32_t takenCount = 0;
     uint32_t stamp = ReadCycleCounter();

@@ -2,7 +2,7 @@
 
 #include "vykRender/device/RenderDevice.h"
 #include "vykRender/renderdata/RenderModelData.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include "vykRender/renderdata/RenderModelData.h"
 #include "vykRender/texture/Pixmap.h"
 #include "vykRender/texture/PixmapManager.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
 
 #include <cstring>

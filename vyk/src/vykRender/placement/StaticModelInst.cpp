@@ -5,7 +5,7 @@
 #include "vykRender/placement/PlacementWorld.h"
 #include "vykRender/placement/StaticLightingData.h"
 #include "vykRender/renderdata/RenderModelData.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Box.h"
 #include "vykSys/math/Geometry.h"
 #include "vykSys/memory/Allocator.h"

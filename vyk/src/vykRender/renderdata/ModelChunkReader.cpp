@@ -1,7 +1,7 @@
 #include "vykRender/renderdata/ModelChunkReader.h"
 
 #include "vykFile/chunk/SymbolTable.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 
 #include <cstring>

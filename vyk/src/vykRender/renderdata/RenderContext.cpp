@@ -1,7 +1,7 @@
 #include "vykRender/renderdata/RenderContext.h"
 
 #include "vykRender/renderdata/AnimationInst.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 namespace vyk {
 

@@ -1,6 +1,6 @@
 #include "vykRender/renderdata/RenderModelData.h"
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Matrix.h"
 #include "vykSys/math/Vec3.h"
 #include "vykSys/memory/Allocator.h"

@@ -4,7 +4,7 @@
 #include "vykRender/renderdata/AnimationInst.h"
 #include "vykRender/renderdata/RenderModelData.h"
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Matrix.h"
 #include "vykSys/math/Vec3.h"
 #include "vykSys/math/Vec4.h"

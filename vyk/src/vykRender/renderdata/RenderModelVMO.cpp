@@ -6,7 +6,7 @@
 #include "vykRender/renderdata/VMOCurve.h"
 #include "vykRender/renderdata/VMOIndexBuilder.h"
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Vec3.h"
 
 #include <algorithm>

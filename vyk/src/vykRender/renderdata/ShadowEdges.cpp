@@ -1,7 +1,7 @@
 #include "vykRender/renderdata/ShadowEdges.h"
 
 #include "vykRender/renderdata/RenderModelData.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/StackAllocator.h"
 
 #include <cstring>

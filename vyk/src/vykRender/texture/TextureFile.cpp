@@ -3,7 +3,7 @@
 #include "vykApp/system/System.h"
 #include "vykFile/chunk/ByteOrder.h"
 #include "vykSys/debug/DebugFlags.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 
 #include <cstring>

@@ -1,9 +1,9 @@
 #include "vykScript/compiler/Compiler.h"
 
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/parser/TextOut.h"
 #include "vykScript/runtime/Package.h"
-#include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/runtime/ScriptType.h"
 #include "vykScript/source/PackageSource.h"
 #include "vykScript/source/ScriptSource.h"

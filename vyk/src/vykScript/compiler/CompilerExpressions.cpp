@@ -1,11 +1,11 @@
 #include "vykScript/compiler/Compiler.h"
 
-#include "vykScript/parser/ScriptToken.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykScript/core/ScriptSlot.h"
+#include "vykScript/core/ScriptToken.h"
 #include "vykScript/parser/SourceTextOut.h"
 #include "vykScript/runtime/Package.h"
-#include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/runtime/ScriptType.h"
-#include "vykScript/runtime/ScriptSlot.h"
 #include "vykScript/vm/ScriptOpcode.h"
 
 #include <bit>

@@ -1,8 +1,8 @@
 #include "vykScript/compiler/Compiler.h"
 
-#include "vykScript/native/NativeType.h"
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/parser/SourceTextOut.h"
-#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/runtime/NativeType.h"
 #include "vykScript/runtime/ScriptType.h"
 #include "vykScript/vm/ScriptOpcode.h"
 

@@ -2,15 +2,15 @@
 
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/chunk/ResourceInput.h"
-#include "vykScript/native/NativeType.h"
-#include "vykScript/runtime/CodeWordCursor.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykScript/core/ScriptSlot.h"
+#include "vykScript/runtime/NativeType.h"
 #include "vykScript/runtime/Package.h"
 #include "vykScript/runtime/ScriptFactory.h"
-#include "vykScript/runtime/ScriptManager.h"
-#include "vykScript/runtime/ScriptSlot.h"
 #include "vykScript/runtime/ScriptType.h"
+#include "vykScript/vm/CodeWordCursor.h"
 #include "vykScript/vm/ScriptOpcode.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/Symbol.h"
 
 #include <algorithm>

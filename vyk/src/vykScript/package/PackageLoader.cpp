@@ -2,9 +2,9 @@
 
 #include "vykFile/chunk/ResourceInput.h"
 #include "vykFile/resource/ResourceLoader.h"
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/runtime/Package.h"
-#include "vykScript/runtime/ScriptManager.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/Symbol.h"
 
 namespace vyk {

@@ -1,7 +1,7 @@
 #include "vykScript/parser/ScriptMessageLog.h"
 
-#include "vykScript/runtime/ScriptManager.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cstdio>
 

@@ -3,12 +3,12 @@
 #include "platform/files/HostFiles.h"
 #include "vykFile/fs/File.h"
 #include "vykFile/fs/FileSystem.h"
-#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/source/Expression.h"
 #include "vykScript/source/PackageSource.h"
 #include "vykScript/source/ScriptSource.h"
 #include "vykSys/containers/Map.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/PathName.h"
 
 #include <memory>

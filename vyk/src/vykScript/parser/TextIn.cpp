@@ -1,18 +1,18 @@
 #include "vykScript/parser/TextIn.h"
 
+#include "platform/files/HostFiles.h"
 #include "vykFile/fs/File.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/InstallPath.h"
-#include "platform/files/HostFiles.h"
-#include "vykSys/text/PathName.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykScript/core/ScriptToken.h"
 #include "vykScript/parser/ScriptMessageLog.h"
-#include "vykScript/parser/ScriptToken.h"
-#include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/source/Expression.h"
 #include "vykScript/source/ScriptSource.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/chars/CharClass.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
-#include "vykSys/text/CharClass.h"
+#include "vykSys/text/PathName.h"
 
 #include <array>
 #include <cfloat>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vykScript/runtime/ScriptName.h"
+#include "vykScript/core/ScriptName.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/text/String.h"

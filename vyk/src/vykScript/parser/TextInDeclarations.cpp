@@ -3,8 +3,8 @@
 
 #include "vykScript/parser/TextIn.h"
 
-#include "vykScript/parser/ScriptToken.h"
-#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykScript/core/ScriptToken.h"
 #include "vykScript/source/MemberSrc.h"
 #include "vykScript/source/PackageSource.h"
 #include "vykScript/source/ScriptSource.h"

@@ -3,7 +3,7 @@
 
 #include "vykScript/parser/TextIn.h"
 
-#include "vykScript/parser/ScriptToken.h"
+#include "vykScript/core/ScriptToken.h"
 #include "vykScript/source/Expression.h"
 
 #include <array>

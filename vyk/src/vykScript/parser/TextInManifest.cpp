@@ -1,8 +1,8 @@
 #include "platform/files/HostFiles.h"
 #include "vykFile/fs/InstallPath.h"
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/parser/TextIn.h"
-#include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/source/PackageSource.h"
 #include "vykSys/text/PathName.h"
 

@@ -2,7 +2,7 @@
 
 #include "vykScript/parser/TextIn.h"
 
-#include "vykScript/parser/ScriptToken.h"
+#include "vykScript/core/ScriptToken.h"
 #include "vykScript/source/Expression.h"
 #include "vykScript/source/Statement.h"
 

@@ -3,11 +3,11 @@
 
 #include "vykScript/parser/TextIn.h"
 
-#include "vykScript/parser/ScriptToken.h"
-#include "vykScript/runtime/ScriptManager.h"
-#include "vykScript/runtime/ScriptTypeDesc.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykScript/core/ScriptToken.h"
+#include "vykScript/core/ScriptTypeDesc.h"
 #include "vykScript/source/MemberSrc.h"
-#include "vykSys/text/CharClass.h"
+#include "vykSys/chars/CharClass.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 #include "vykScript/parser/TextOut.h"
 
-#include "vykScript/parser/ScriptToken.h"
-#include "vykScript/runtime/ScriptManager.h"
-#include "vykScript/runtime/ScriptTypeDesc.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykScript/core/ScriptToken.h"
+#include "vykScript/core/ScriptTypeDesc.h"
 #include "vykScript/source/Expression.h"
 #include "vykScript/source/MemberSrc.h"
 #include "vykScript/source/ScriptSource.h"

@@ -1,9 +1,9 @@
 #include "vykScript/runtime/Package.h"
 
-#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/runtime/ScriptType.h"
 #include "vykScript/source/PackageSource.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 namespace vyk {
 

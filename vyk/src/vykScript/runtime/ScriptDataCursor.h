@@ -1,7 +1,7 @@
 #pragma once
 
+#include "vykScript/core/ScriptTypeDesc.h"
 #include "vykScript/runtime/ScriptMethod.h"
-#include "vykScript/runtime/ScriptTypeDesc.h"
 #include "vykSys/containers/Set.h"
 
 #include <cstdint>

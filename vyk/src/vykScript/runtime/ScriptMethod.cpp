@@ -1,6 +1,6 @@
 #include "vykScript/runtime/ScriptMethod.h"
 
-#include "vykScript/native/NativeType.h"
+#include "vykScript/runtime/NativeType.h"
 
 namespace vyk {
 

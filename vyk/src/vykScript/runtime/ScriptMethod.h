@@ -1,9 +1,9 @@
 #pragma once
 
+#include "vykScript/core/ScriptName.h"
+#include "vykScript/core/ScriptSlot.h"
+#include "vykScript/core/ScriptTypeDesc.h"
 #include "vykScript/runtime/CountedArray.h"
-#include "vykScript/runtime/ScriptName.h"
-#include "vykScript/runtime/ScriptSlot.h"
-#include "vykScript/runtime/ScriptTypeDesc.h"
 #include "vykScript/source/MemberSrc.h"
 #include "vykSys/containers/RefCountPtr.h"
 

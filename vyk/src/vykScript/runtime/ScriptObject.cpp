@@ -1,12 +1,12 @@
 #include "vykScript/runtime/ScriptObject.h"
 
-#include "vykScript/native/NativeType.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykScript/runtime/NativeType.h"
 #include "vykScript/runtime/ScriptDataCursor.h"
-#include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/runtime/ScriptType.h"
-#include "vykScript/vm/ScriptExec.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
+#include "vykSys/time/Sequence.h"
 
 #include <cstring>
 
@@ -164,20 +164,6 @@ bool ScriptObject::SetThread(Sequence* thread)
     return true;
 }
 
-void ScriptObject::StartStateThread()
-{
-    EndThread();
-    ScriptMethod* start = GetMethod(CurrentState(), 0);
-    if (!start)
-        return;
-    if (start->IsNative()) {
-        if (start->nativeSequence)
-            m_thread = start->nativeSequence(this, this, 0, nullptr);
-        return;
-    }
-    m_thread = new ScriptExec(this, this, start, 0, nullptr, nullptr);
-}
-
 void ScriptObject::RunThread(ScriptWord argument)
 {
     {
@@ -215,32 +201,6 @@ void ScriptObject::EndThread()
         m_thread = nullptr;
         thread->Stop();
     }
-}
-
-ScriptWord ScriptObject::CallMethod(const ScriptMethod* method, int32_t count, const ScriptWord* arguments,
-                                    void* result)
-{
-    if (!method)
-        return 0;
-    if (method->IsNative())
-        return method->nativeFunction ? method->nativeFunction(this, count, arguments, result) : 0;
-    // The thread lives for this call alone: it runs to the method's end or its first yield, and what
-    // would come after the yield never runs.
-    ScriptExec thread(Running(), this, method, count, arguments, result);
-    thread.Update(0);
-    return 0;
-}
-
-Sequence* ScriptObject::StartMethod(const ScriptMethod* method, ScriptObject* owner, int32_t count,
-                                    const ScriptWord* arguments)
-{
-    if (!method)
-        return nullptr;
-    if (method->IsNative())
-        return method->nativeSequence ? method->nativeSequence(this, owner, count, arguments) : nullptr;
-    auto* thread = new ScriptExec(owner, this, method, count, arguments, nullptr);
-    thread->Update(0);
-    return thread;
 }
 
 bool ScriptObject::FindState(uint16_t key, int32_t& index) const

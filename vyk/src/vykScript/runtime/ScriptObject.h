@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vykScript/runtime/ScriptSlot.h"
+#include "vykScript/core/ScriptSlot.h"
 #include "vykSys/containers/Handle.h"
 #include "vykSys/containers/RefCount.h"
 #include "vykSys/containers/RefCountPtr.h"
@@ -74,7 +74,8 @@ public:
     ScriptMethod* GetMethod(int32_t state, int32_t index) const;
     bool IsA(uint16_t key) const;
 
-    // Calls from the engine. Arguments are words in parameter order: script references as object
+    // Calls from the engine (defined with the interpreter's threads, vm/ScriptExec.cpp, as is
+    // StartStateThread). Arguments are words in parameter order: script references as object
     // pointers, strings as String pointers, floats as their bits, native values as the addresses of
     // their slots. Null methods give null.
     // Runs a method on the object at once. A native one is called and its answer returned. A script one

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "vykScript/core/ScriptName.h"
 #include "vykScript/runtime/CountedArray.h"
 #include "vykScript/runtime/ScriptMethod.h"
-#include "vykScript/runtime/ScriptName.h"
 #include "vykScript/runtime/StateMethodTable.h"
 #include "vykScript/source/ScriptSource.h"
 #include "vykSys/containers/List.h"

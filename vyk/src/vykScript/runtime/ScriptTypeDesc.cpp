@@ -1,8 +1,8 @@
-#include "vykScript/runtime/ScriptTypeDesc.h"
+#include "vykScript/core/ScriptTypeDesc.h"
 
-#include "vykScript/native/NativeType.h"
-#include "vykScript/native/ScriptMap.h"
-#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykScript/runtime/NativeType.h"
+#include "vykScript/runtime/ScriptMap.h"
 #include "vykSys/containers/Handle.h"
 #include "vykSys/memory/Allocator.h"
 #include "vykSys/text/String.h"

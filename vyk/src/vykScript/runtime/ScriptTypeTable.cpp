@@ -1,7 +1,7 @@
 #include "vykScript/runtime/ScriptTypeTable.h"
 
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/runtime/Package.h"
-#include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/runtime/ScriptType.h"
 
 namespace vyk {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vykScript/runtime/ScriptTypeDesc.h"
+#include "vykScript/core/ScriptTypeDesc.h"
 #include "vykScript/source/Statement.h"
 
 #include <cstdint>

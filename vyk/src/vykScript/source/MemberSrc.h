@@ -1,7 +1,7 @@
 #pragma once
 
-#include "vykScript/runtime/ScriptName.h"
-#include "vykScript/runtime/ScriptTypeDesc.h"
+#include "vykScript/core/ScriptName.h"
+#include "vykScript/core/ScriptTypeDesc.h"
 #include "vykScript/source/Statement.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/RefCount.h"

@@ -1,6 +1,6 @@
 #include "vykScript/source/PackageSource.h"
 
-#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/source/ScriptSource.h"
 #include "vykSys/containers/Array.h"
 

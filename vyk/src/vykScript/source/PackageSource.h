@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vykScript/runtime/ScriptName.h"
+#include "vykScript/core/ScriptName.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCount.h"
 #include "vykSys/containers/RefCountPtr.h"

@@ -1,7 +1,7 @@
 #include "vykScript/source/ScriptSource.h"
 
-#include "vykScript/parser/ScriptToken.h"
-#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykScript/core/ScriptToken.h"
 #include "vykScript/source/PackageSource.h"
 
 #include <utility>

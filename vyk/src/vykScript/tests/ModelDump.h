@@ -1,7 +1,7 @@
 #pragma once
 
-#include "vykScript/parser/ScriptToken.h"
-#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykScript/core/ScriptToken.h"
 #include "vykScript/source/MemberSrc.h"
 #include "vykScript/source/PackageSource.h"
 #include "vykScript/source/ScriptSource.h"

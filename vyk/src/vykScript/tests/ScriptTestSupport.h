@@ -4,11 +4,11 @@
 #include "tests/support/ScratchFolder.h"
 #include "vykFile/fs/FileSystemManager.h"
 #include "vykFile/fs/InstallPath.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykScript/core/ScriptName.h"
 #include "vykScript/parser/ScriptMessageLog.h"
-#include "vykScript/runtime/ScriptManager.h"
-#include "vykScript/runtime/ScriptName.h"
 #include "vykScript/source/Expression.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 
 #include <gtest/gtest.h>

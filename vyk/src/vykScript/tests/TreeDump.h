@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/source/Expression.h"
 #include "vykScript/source/Statement.h"
 

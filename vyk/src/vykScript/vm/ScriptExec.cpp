@@ -1,11 +1,11 @@
 #include "vykScript/vm/ScriptExec.h"
 
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/runtime/ScriptMethod.h"
 #include "vykScript/runtime/ScriptObject.h"
 #include "vykScript/runtime/ScriptType.h"
-#include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/vm/ScriptOpcode.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <new>
 
@@ -104,6 +104,49 @@ void ScriptExec::Warn(Runaway runaway, const ScriptFrame& frame)
     case Runaway::kFrames: DebugPrint("WARNING: Script calls nested too deeply: %s, %s\n", typeName, methodName); break;
     case Runaway::kNesting: DebugPrint("WARNING: Script threads nested too deeply: %s, %s\n", typeName, methodName); break;
     }
+}
+
+// A script object's methods start on threads of the interpreter: these members of ScriptObject are
+// defined here, above the objects, with the threads they make.
+
+void ScriptObject::StartStateThread()
+{
+    EndThread();
+    ScriptMethod* start = GetMethod(CurrentState(), 0);
+    if (!start)
+        return;
+    if (start->IsNative()) {
+        if (start->nativeSequence)
+            m_thread = start->nativeSequence(this, this, 0, nullptr);
+        return;
+    }
+    m_thread = new ScriptExec(this, this, start, 0, nullptr, nullptr);
+}
+
+ScriptWord ScriptObject::CallMethod(const ScriptMethod* method, int32_t count, const ScriptWord* arguments,
+                                    void* result)
+{
+    if (!method)
+        return 0;
+    if (method->IsNative())
+        return method->nativeFunction ? method->nativeFunction(this, count, arguments, result) : 0;
+    // The thread lives for this call alone: it runs to the method's end or its first yield, and what
+    // would come after the yield never runs.
+    ScriptExec thread(Running(), this, method, count, arguments, result);
+    thread.Update(0);
+    return 0;
+}
+
+Sequence* ScriptObject::StartMethod(const ScriptMethod* method, ScriptObject* owner, int32_t count,
+                                    const ScriptWord* arguments)
+{
+    if (!method)
+        return nullptr;
+    if (method->IsNative())
+        return method->nativeSequence ? method->nativeSequence(this, owner, count, arguments) : nullptr;
+    auto* thread = new ScriptExec(owner, this, method, count, arguments, nullptr);
+    thread->Update(0);
+    return thread;
 }
 
 } // namespace vyk

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "vykScript/core/ScriptSlot.h"
 #include "vykScript/runtime/ScriptObject.h"
-#include "vykScript/runtime/ScriptSlot.h"
 #include "vykScript/vm/ScriptFrameStack.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/time/Sequence.h"

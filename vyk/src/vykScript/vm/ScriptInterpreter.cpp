@@ -1,9 +1,9 @@
 // The run loop of script threads: one code word after another from the top frame of a thread, until the
 // frame ends, calls a script method, or the thread yields.
 
-#include "vykScript/native/NativeType.h"
-#include "vykScript/native/ScriptMap.h"
-#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykScript/runtime/NativeType.h"
+#include "vykScript/runtime/ScriptMap.h"
 #include "vykScript/runtime/ScriptMethod.h"
 #include "vykScript/runtime/ScriptObject.h"
 #include "vykScript/runtime/ScriptType.h"

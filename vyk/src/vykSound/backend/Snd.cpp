@@ -2,8 +2,8 @@
 
 #include "platform/audio/AudioMixer.h"
 #include "vykSound/backend/SndReverb.h"
-#include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/DebugTextDevice.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "vykSound/core/PositionalSound.h"
 
 #include "vykFile/tables/KeywordTable.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 
 #include <algorithm>

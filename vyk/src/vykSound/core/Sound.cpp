@@ -3,7 +3,7 @@
 #include "vykFile/tables/KeywordTable.h"
 #include "vykSound/core/SoundInst.h"
 #include "vykSound/core/SoundManager.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 
 namespace vyk {

@@ -1,8 +1,8 @@
 #include "vykSound/core/SoundEnvelope.h"
 
 #include "vykSound/core/SoundInst.h"
-#include "vykSys/containers/IntrusiveLinks.h"
 #include "vykSys/memory/Allocator.h"
+#include "vykSys/memory/IntrusiveLinks.h"
 
 namespace vyk {
 

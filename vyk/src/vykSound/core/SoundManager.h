@@ -30,7 +30,8 @@ struct Vec3;
 // The one sound manager: the resource loader of sound definitions (chunk id "sound"), the registry of
 // sound types, the finder of loaded sounds by name, the owner of the volume groups, the holder of the
 // listeners and the per-frame driver of everything that plays. It starts and ends the voice back end
-// and the sample manager with itself.
+// and the sample manager with itself. The kinds of sound reach it through this header; its
+// implementation (system/SoundManager.cpp) lies above them all, since it brings each of them up.
 //
 // A sound is described by a keyword table in text form, the definition of the resource type of sounds,
 // whose key "type" names the type that turns it into a Sound and whose key "group" names the path of

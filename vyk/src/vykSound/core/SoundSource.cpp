@@ -1,7 +1,6 @@
 #include "vykSound/core/SoundSource.h"
 
 #include "vykSound/core/SoundManager.h"
-#include "vykSound/music/MusicSequencer.h"
 #include "vykSys/memory/Allocator.h"
 
 #include <algorithm>
@@ -157,13 +156,6 @@ void SoundGroup::SetPaused(bool paused)
     m_paused = paused;
     if (SoundManager* manager = SoundManager::Instance())
         manager->SetGroupPaused(paused, m_name);
-}
-
-void MusicSoundGroup::OnChange(SoundChange kind, const SoundParams& parent)
-{
-    if (kind == SoundChange::All || kind == SoundChange::Volume)
-        MUSIC_SetVolume(IsMuted() ? 0.0f : parent.volume * Volume());
-    SoundGroup::OnChange(kind, parent);
 }
 
 } // namespace vyk

@@ -123,11 +123,4 @@ private:
     bool m_paused = false;
 };
 
-// The group "music/midi/local", whose volume also drives the music synthesizer's master volume.
-class MusicSoundGroup : public SoundGroup {
-public:
-    explicit MusicSoundGroup(const Symbol& name) : SoundGroup(name) {}
-    void OnChange(SoundChange kind, const SoundParams& parent) override;
-};
-
 } // namespace vyk

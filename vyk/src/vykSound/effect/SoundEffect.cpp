@@ -9,7 +9,7 @@
 #include "vykSound/music/MusicSynth.h"
 #include "vykSound/sample/Sample.h"
 #include "vykSound/sample/SampleManager.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #include "vykFile/resource/ResourceBuild.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykSound/sample/SampleManager.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
 #include "vykSys/text/String.h"
 

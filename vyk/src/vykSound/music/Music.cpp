@@ -3,7 +3,7 @@
 #include "vykFile/tables/KeywordTable.h"
 #include "vykSound/music/MusicManager.h"
 #include "vykSound/music/MusicSequencer.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 namespace vyk {
 

@@ -4,7 +4,7 @@
 #include "vykSound/music/MusicSequencer.h"
 #include "vykSound/music/MusicState.h"
 #include "vykSound/music/MusicSynth.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <algorithm>
 #include <bit>

@@ -7,7 +7,7 @@
 #include "vykFile/resource/ResourceManager.h"
 #include "vykSound/backend/Snd.h"
 #include "vykSound/music/MusicBankFile.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/PathName.h"
 #include "vykSys/text/String.h"
 

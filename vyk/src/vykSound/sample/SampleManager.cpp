@@ -12,8 +12,8 @@
 #include "vykFile/resource/ResourceManager.h"
 #include "vykSound/backend/Snd.h"
 #include "vykSound/sample/Sample.h"
-#include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/Options.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 
 #include <algorithm>

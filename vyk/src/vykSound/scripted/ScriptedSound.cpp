@@ -1,11 +1,11 @@
 #include "vykSound/scripted/ScriptedSound.h"
 
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/runtime/Package.h"
-#include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/runtime/ScriptType.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSound/scripted/Ssoundscript.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 
 #include <bit>

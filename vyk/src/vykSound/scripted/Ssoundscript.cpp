@@ -1,9 +1,9 @@
 #include "vykSound/scripted/Ssoundscript.h"
 
 #include "vykFile/tables/KeywordTable.h"
-#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykScript/core/ScriptSlot.h"
 #include "vykScript/runtime/ScriptMethod.h"
-#include "vykScript/runtime/ScriptSlot.h"
 #include "vykScript/runtime/ScriptType.h"
 #include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundInst.h"

@@ -9,7 +9,7 @@
 #include "vykSound/lipsync/LipSync.h"
 #include "vykSound/stream/StrStreamType.h"
 #include "vykSound/stream/StreamPlayer.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "vykSound/core/SoundSource.h"
 #include "vykSound/stream/StrStream.h"
 #include "vykSound/stream/StreamPlayer.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 
 #include <algorithm>

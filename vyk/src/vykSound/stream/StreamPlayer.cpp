@@ -6,7 +6,7 @@
 #include "vykFile/chunk/ByteOrder.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykSound/backend/Snd.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
 #include "vykSys/text/String.h"
 

@@ -1,6 +1,6 @@
 #include "vykSys/containers/Array.h"
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cstdint>
 

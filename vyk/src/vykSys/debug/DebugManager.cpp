@@ -1,9 +1,9 @@
 #include "vykSys/debug/DebugManager.h"
 
 #include "vykSys/debug/ConsoleUI.h"
-#include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/DebugTable.h"
-#include "vykSys/memory/MemoryStats.h"
+#include "vykSys/debug/MemoryStats.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/time/TimeDatabase.h"
 
 namespace vyk {

@@ -1,8 +1,8 @@
 #include "vykSys/debug/Options.h"
 
+#include "vykSys/chars/CharClass.h"
 #include "vykSys/containers/Array.h"
-#include "vykSys/debug/DebugLog.h"
-#include "vykSys/text/CharClass.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "vykSys/debug/ProgressBar.h"
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 namespace vyk {
 

@@ -1,8 +1,7 @@
 #include "vykSys/memory/AllocDebug.h"
 
-#include "vykSys/debug/DebugLog.h"
-#include "vykSys/memory/MemoryStats.h"
-#include "vykSys/text/CharClass.h"
+#include "vykSys/chars/CharClass.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cstring>
 
@@ -68,8 +67,8 @@ void CheckThresholds(size_t size, AllocTag tag)
         Allocator* heap = Allocator::Heap();
         if (heap && heap->GetTotalSize() > g_allocDebugSettings.dumpThreshold) {
             DebugTrace("Dumping memory at Threshold %d\n", static_cast<int>(g_allocDebugSettings.dumpThreshold));
-            if (MemoryStats* stats = MemoryStats::Get())
-                stats->ReportByKind();
+            if (g_allocDebugSettings.dumpReport)
+                g_allocDebugSettings.dumpReport();
             g_allocDebugSettings.dumpThreshold = 0;
         }
         g_checking = false;

@@ -44,6 +44,9 @@ struct AllocDebugSettings {
     AllocSourceTag pendingSource;
     AllocSourceTag currentSource;
     uint32_t dumpThreshold = 0;      // bytes of heap above which the per-kind report runs once
+    // That report: the memory statistics' while they exist (they lie above the allocators and set it),
+    // else null.
+    void (*dumpReport)() = nullptr;
     uint32_t sizeTraceThreshold = 0; // allocations above this size are traced
     const char* logFileName = nullptr; // the allocation log's file (see SetAllocLogTarget)
     // Where leak reports print their lines; null (the default) formats them and prints nothing.

@@ -1,7 +1,7 @@
 #include "vykSys/memory/Allocator.h"
 
-#include "vykSys/containers/IntrusiveLinks.h"
 #include "vykSys/memory/AllocLog.h"
+#include "vykSys/memory/IntrusiveLinks.h"
 
 namespace vyk {
 

@@ -1,7 +1,7 @@
 #include "vykSys/memory/FixedAllocator.h"
 
-#include "vykSys/containers/IntrusiveLinks.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
+#include "vykSys/memory/IntrusiveLinks.h"
 #include "vykSys/memory/MemoryPoison.h"
 
 #include <cstring>

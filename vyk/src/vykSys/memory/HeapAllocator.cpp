@@ -1,6 +1,6 @@
 #include "vykSys/memory/HeapAllocator.h"
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/AllocDebug.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include "vykSys/memory/Allocator.h"
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/AllocDebug.h"
 #include "vykSys/memory/AllocLog.h"
 #include "vykSys/memory/FixedAllocator.h"

@@ -1,6 +1,6 @@
 #include "vykSys/memory/SystemHeapAllocator.h"
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cstddef>
 #include <cstdlib>

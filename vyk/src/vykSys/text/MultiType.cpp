@@ -1,6 +1,6 @@
 #include "vykSys/text/MultiType.h"
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cctype>
 #include <charconv>

@@ -1,8 +1,8 @@
 #include "vykSys/text/String.h"
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/chars/CharClass.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
-#include "vykSys/text/CharClass.h"
 #include "vykSys/text/Symbol.h"
 
 #include <cstdio>
@@ -566,4 +566,26 @@ String operator+(const String& a, const char* b)
     return String::FromTwoTexts(a.CText(), a.Length(), b, CTextLength(b));
 }
 
+// The log's prints of a string: defined here, since the log lies below the strings it is handed.
+
+void DebugLog::PrintChannelString(DebugChannel channel, const String& text)
+{
+    PrintChannel(channel, "%s", text.CText());
+}
+
+void DebugLog::PrintString(const String& text)
+{
+    Write(text.CText());
+}
+
 } // namespace vyk
+
+void DebugPrintString(const vyk::String& text)
+{
+    DebugPrint("%s", text.CText());
+}
+
+DebugStream& DebugStream::operator<<(const vyk::String& text)
+{
+    return Print("%s", text.CText());
+}

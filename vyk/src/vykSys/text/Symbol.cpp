@@ -1,7 +1,7 @@
 #include "vykSys/text/Symbol.h"
 
-#include "vykSys/containers/IntrusiveLinks.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
+#include "vykSys/memory/IntrusiveLinks.h"
 #include "vykSys/text/String.h"
 #include "vykSys/text/SymbolManager.h"
 
@@ -124,3 +124,9 @@ void StaticSymbol::ClearAll()
 }
 
 } // namespace vyk
+
+// The debug stream's print of a symbol: defined here, since the log lies below the symbols it is handed.
+DebugStream& DebugStream::operator<<(vyk::Symbol symbol)
+{
+    return Print("%s", symbol.CText());
+}

@@ -1,6 +1,6 @@
 #include "vykSys/text/SymbolManager.h"
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
 #include "vykSys/text/String.h"
 #include "vykSys/text/Symbol.h"

@@ -1,6 +1,6 @@
 #include "vykSys/text/TextTools.h"
 
-#include "vykSys/text/CharClass.h"
+#include "vykSys/chars/CharClass.h"
 #include "vykSys/text/StringArray.h"
 
 #include <cfloat>

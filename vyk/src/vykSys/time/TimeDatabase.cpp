@@ -1,6 +1,6 @@
 #include "vykSys/time/TimeDatabase.h"
 
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/time/Timer.h"
 
 namespace Debug {

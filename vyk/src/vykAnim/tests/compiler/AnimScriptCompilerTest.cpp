@@ -1,6 +1,6 @@
-#include "vykAnim/anim/EventFuncNameMap.h"
 #include "vykAnim/compiler/AnimScriptCompiler.h"
 #include "vykAnim/lookup/AnimFuncLookup.h"
+#include "vykAnim/lookup/EventFuncNameMap.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykAnim/tests/ReelTestSupport.h"
 #include "vykRender/renderdata/AnimationInst.h"

@@ -1,10 +1,10 @@
 // Whole scripts through the grammar, linking and the compile driver.
 
-#include "vykAnim/anim/EventFuncNameMap.h"
 #include "vykAnim/compiler/AnimScriptBuild.h"
 #include "vykAnim/compiler/AnimScriptCompiler.h"
 #include "vykAnim/compiler/AnimScriptScanner.h"
 #include "vykAnim/lookup/AnimFuncLookup.h"
+#include "vykAnim/lookup/EventFuncNameMap.h"
 #include "vykAnim/tests/ReelTestSupport.h"
 
 #include "tests/support/LogCapture.h"

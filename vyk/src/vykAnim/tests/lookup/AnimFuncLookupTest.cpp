@@ -1,6 +1,6 @@
-#include "vykAnim/anim/AnimTables.h"
 #include "vykAnim/lookup/AnimFuncLookup.h"
 #include "vykAnim/lookup/AnimFuncStateFactory.h"
+#include "vykAnim/lookup/AnimTables.h"
 #include "vykAnim/runtime/AnimStateMachine.h"
 #include "vykAnim/tests/FakeAnimationInst.h"
 

@@ -1,7 +1,7 @@
 #include "vykAnim/reel/AnimReel.h"
-#include "vykAnim/reel/AnimReelWindow.h"
+#include "vykAnim/reel/AnimReelRegistry.h"
 #include "vykAnim/reel/MultiAnimReel.h"
-#include "vykAnim/system/AnimationSystem.h"
+#include "vykAnim/stream/AnimReelWindow.h"
 
 #include "vykAnim/tests/ReelTestSupport.h"
 
@@ -16,6 +16,9 @@ using vyk::AnimReelWindow;
 using vyk::ChannelIndexEntry;
 
 class AnimReelTest : public ReelTest {};
+
+// A registry of its own, as the animation system is one.
+struct Registry : vyk::AnimReelRegistry {};
 
 // The nine channels of bones 1 and 3, and bone 2's translation x, all constants of value bone * 10 +
 // field * 3 + type.
@@ -175,7 +178,7 @@ TEST_F(AnimReelTest, PlaceChannelReturnsTaggedConstantsAndMovesNothing)
 
 TEST_F(AnimReelTest, MultiReelLetsTheLayeredReelWin)
 {
-    vyk::AnimationSystem system;
+    Registry system;
     auto base = PackedReel(20).Constant(1, 0, 0, 1.0f).Constant(2, 0, 0, 2.0f).Constant(4, 0, 0, 4.0f).Reel("a");
     auto layered = PackedReel(10)
                        .Constant(2, 0, 0, 20.0f)
@@ -212,7 +215,7 @@ TEST_F(AnimReelTest, MultiReelDurationNeverExceedsItsFrameCount)
 
 TEST_F(AnimReelTest, ReelsEnterAndLeaveTheirOwnersRegistry)
 {
-    vyk::AnimationSystem system;
+    Registry system;
     {
         auto reel = PackedReel(2).Constant(1, 0, 0, 1.0f).Reel("walk", &system);
         EXPECT_EQ(system.FindReel(S("walk")), reel);
@@ -227,11 +230,11 @@ TEST_F(AnimReelTest, ReelsEnterAndLeaveTheirOwnersRegistry)
     EXPECT_EQ(system.GetReelCount(), 0);
 }
 
-TEST_F(AnimReelTest, ReelsOutlivingTheirSystemForgetIt)
+TEST_F(AnimReelTest, ReelsOutlivingTheirRegistryForgetIt)
 {
     vyk::RefCountPtr<AnimReel> reel;
     {
-        vyk::AnimationSystem system;
+        Registry system;
         reel = PackedReel(2).Reel("run", &system);
     }
     EXPECT_EQ(reel->GetOwner(), nullptr);

@@ -1,4 +1,4 @@
-#include "vykAnim/reel/AnimReelWindow.h"
+#include "vykAnim/stream/AnimReelWindow.h"
 #include "vykAnim/stream/AnimStream.h"
 #include "vykAnim/tests/FakeAnimationInst.h"
 #include "vykAnim/tests/StreamTestSupport.h"

@@ -2,8 +2,8 @@
 
 #include "tests/support/FakeInput.h"
 #include "tests/support/TestGameHook.h"
-#include "vykApp/system/PosixSystem.h"
-#include "vykInput/common/CommonDebugFlags.h"
+#include "vykApp/frame/PosixSystem.h"
+#include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/Options.h"
 
@@ -40,7 +40,7 @@ class CommonInputTest : public testing::Test {
 protected:
     CommonInputTest()
     {
-        RegisterCommonDebugFlags();
+        RegisterCommonDebugFlags(&CommonInput::OnExitGame);
         DebugFlags::Clear(kDebugCommon, CommonDebugFlag::ForceKeyboardControls);
         CommonInput::ForgetDevices();
     }
@@ -188,7 +188,7 @@ TEST_F(CommonInputTest, AConsumedChannelReadsUpUntilItsKeyHasBeenLetGo)
 
 TEST(CommonDebugFlagsTest, SwitchingExitGameOnSwitchesItOffAgainAndEndsTheProgram)
 {
-    RegisterCommonDebugFlags();
+    RegisterCommonDebugFlags(&CommonInput::OnExitGame);
     vyk::CreateSystem();
     vyk::PosixSystem* system = vyk::PosixSystem::Instance();
     ASSERT_NE(system, nullptr);
@@ -199,29 +199,6 @@ TEST(CommonDebugFlagsTest, SwitchingExitGameOnSwitchesItOffAgainAndEndsTheProgra
     EXPECT_EQ(Args::GetInt("Debug Common\\Exit game", -1), 0); // not switched on again at the next start
     EXPECT_TRUE(system->QuitRequested());
     vyk::DestroySystem();
-}
-
-TEST(CommonDebugFlagsTest, TimingAndCommonGroupsAreRegisteredWithTheirFlagsInOrder)
-{
-    Args::SetInt("Debug Common\\Slow Motion", 1);
-    RegisterCommonDebugFlags();
-    const DebugFlagGroup* timing = DebugFlags::Group(kDebugTiming);
-    EXPECT_STREQ(timing->name.CText(), "Debug Timing");
-    ASSERT_EQ(timing->count, 5u);
-    EXPECT_STREQ(timing->flags[4].name, "Only show Creature Times > 10microsec");
-
-    const DebugFlagGroup* common = DebugFlags::Group(kDebugCommon);
-    EXPECT_STREQ(common->name.CText(), "Debug Common");
-    ASSERT_EQ(common->count, 34u);
-    const std::map<uint32_t, const char*> names = {
-        {0, "Fileout creature list"}, {1, " "}, {6, "Force Keyboard Controls"},
-        {10, "Flythru Camera is not the culling camera"}, {19, "Disable Terrain Marks (footprints)"},
-        {27, "Enable debug menus (Console)"}, {30, "Exit game"}, {33, "Disable scripted region loading"},
-    };
-    for (const auto& [flag, name] : names)
-        EXPECT_STREQ(common->flags[flag].name, name) << flag;
-    EXPECT_TRUE(DebugFlags::IsSet(kDebugCommon, CommonDebugFlag::SlowMotion)); // from its option
-    DebugFlags::Clear(kDebugCommon, CommonDebugFlag::SlowMotion);
 }
 
 } // namespace

@@ -41,15 +41,15 @@ TEST(FadeRampTest, FadesOutFromWhiteAndStops)
     FakeCreature creature;
     FadeRamp ramp(nullptr, Of({1.0f}), Of({kClear}), Mode::Once);
     ramp.Advance(0.5f, creature);
-    ExpectColour(creature.modelColor, {1, 1, 1, 0.5f});
-    EXPECT_EQ(creature.modelKind8, (Vec4{0, 0, 0, 1}));
+    ExpectColour(creature.modelColors.kind2, {1, 1, 1, 0.5f});
+    EXPECT_EQ(creature.modelColors.kind8, (Vec4{0, 0, 0, 1}));
     ramp.Advance(0.5f, creature); // exactly at the key's end: not passed yet
     EXPECT_TRUE(ramp.IsRunning());
     ramp.Advance(0.01f, creature);
-    ExpectColour(creature.modelColor, kClear);
+    ExpectColour(creature.modelColors.kind2, kClear);
     EXPECT_FALSE(ramp.IsRunning());
     ramp.Advance(1.0f, creature);
-    ExpectColour(creature.modelColor, kClear); // the last target stays
+    ExpectColour(creature.modelColors.kind2, kClear); // the last target stays
 }
 
 TEST(FadeRampTest, AKeyOfNoLengthIsPassedAtOnce)
@@ -57,10 +57,10 @@ TEST(FadeRampTest, AKeyOfNoLengthIsPassedAtOnce)
     FakeCreature creature;
     FadeRamp ramp(nullptr, Of({0.0f, 2.0f}), Of({kRed, kWhite}), Mode::Once);
     ramp.Advance(0.0f, creature);
-    ExpectColour(creature.modelColor, kWhite); // no time spent: where it starts
+    ExpectColour(creature.modelColors.kind2, kWhite); // no time spent: where it starts
     ramp.Advance(0.001f, creature);
     EXPECT_EQ(ramp.Index(), 1);
-    ExpectColour(creature.modelColor, {1, 0.0005f, 0.0005f, 1});
+    ExpectColour(creature.modelColors.kind2, {1, 0.0005f, 0.0005f, 1});
 }
 
 TEST(FadeRampTest, ALoopCarriesItsLeftOverTimeIntoTheFirstKey)
@@ -70,9 +70,9 @@ TEST(FadeRampTest, ALoopCarriesItsLeftOverTimeIntoTheFirstKey)
     ramp.Advance(2.5f, creature);
     EXPECT_EQ(ramp.Index(), 0);
     EXPECT_FLOAT_EQ(ramp.Time(), 0.5f);
-    ExpectColour(creature.modelColor, kClear);
+    ExpectColour(creature.modelColors.kind2, kClear);
     ramp.Advance(0.25f, creature);
-    ExpectColour(creature.modelColor, {1, 0.25f, 0.25f, 0.75f}); // 0.75 of the way from clear to red
+    ExpectColour(creature.modelColors.kind2, {1, 0.25f, 0.25f, 0.75f}); // 0.75 of the way from clear to red
     EXPECT_TRUE(ramp.IsRunning());
 }
 
@@ -93,7 +93,7 @@ TEST(FadeRampTest, WithoutKeysTheStartColourShows)
     FakeCreature creature;
     FadeRamp shown(nullptr, Of<float>({}), Of<Vec4>({}), Mode::Once);
     shown.Advance(0.1f, creature);
-    ExpectColour(creature.modelColor, kWhite);
+    ExpectColour(creature.modelColors.kind2, kWhite);
     EXPECT_TRUE(shown.IsRunning());
 
     FadeRamp faded(nullptr, Of({0.0f}), Of({kClear}), Mode::Once);

@@ -1,9 +1,9 @@
 #include "vykRender/fx/CreatureShadow.h"
 
 #include "tests/support/TestGameHook.h"
-#include "vykInput/common/CommonDebugFlags.h"
 #include "vykRender/fx/CreatureSimLod.h"
 #include "vykRender/tests/fx/FxFakes.h"
+#include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/debug/DebugFlags.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +28,8 @@ class ModelShadowTest : public ::testing::Test {
 protected:
     ModelShadowTest()
     {
-        RegisterCommonDebugFlags();
-        creature.lastDrawn = FrameNumber - 1;
+        RegisterCommonDebugFlags(nullptr);
+        creature.lastDrawnFrame = FrameNumber - 1;
         desc.kind = CreatureShadow::ModelShadow;
         desc.params.maxDistance = kMaxDistance;
         desc.params.fadeStart = 0.5f;
@@ -42,8 +42,8 @@ protected:
         desc.params.scaleTolerance = 0.01f;
         desc.params.headingToleranceDegrees = 4.0f;
         desc.params.anchorBone = 2;
-        creature.bones[2] = {0, 0, 0};
-        world.views.positions = {{0, 500, 0}};
+        creature.SetBone(2, {0, 0, 0});
+        world.SetViews({{0, 500, 0}});
     }
 
     CreatureModelShadow& MakeShadow()
@@ -87,18 +87,18 @@ TEST_F(ModelShadowTest, CreateFillsTheComputedTuneAndMakesTheDefaultModel)
 TEST_F(ModelShadowTest, ACreatureNotDrawnLatelyIsHiddenWithoutAProbe)
 {
     CreatureModelShadow& shadow = MakeShadow();
-    creature.lastDrawn = FrameNumber - 2;
-    shadow.Update(creature);
+    creature.lastDrawnFrame = FrameNumber - 2;
+    world.UpdateShadow(shadow, creature);
     EXPECT_TRUE(Hidden(shadow));
-    EXPECT_TRUE(world.probe.probes.empty());
+    EXPECT_TRUE(world.ground.probes.empty());
 }
 
 TEST_F(ModelShadowTest, AShadowWithoutItsMeasuresStaysHidden)
 {
     CreatureModelShadow shadow(nullptr, vyk::ModelShadowOps{});
-    shadow.Update(creature);
+    world.UpdateShadow(shadow, creature);
     EXPECT_TRUE(Hidden(shadow));
-    EXPECT_TRUE(world.probe.probes.empty());
+    EXPECT_TRUE(world.ground.probes.empty());
 }
 
 TEST_F(ModelShadowTest, DistanceFadeAndTheHiddenEdge)
@@ -114,8 +114,8 @@ TEST_F(ModelShadowTest, DistanceFadeAndTheHiddenEdge)
     };
     for (const Case& c : cases) {
         CreatureModelShadow& shadow = MakeShadow();
-        world.views.positions = {{0, c.viewDistance, 0}};
-        shadow.Update(creature);
+        world.SetViews({{0, c.viewDistance, 0}});
+        world.UpdateShadow(shadow, creature);
         SCOPED_TRACE(c.viewDistance);
         EXPECT_EQ(Hidden(shadow), c.hidden);
         if (!c.hidden) {
@@ -135,19 +135,18 @@ TEST_F(ModelShadowTest, TheGroundProbeSetsTheTransformFromHeightAndStance)
         {50.0f, 0.75f, 0.5f},
         {100.0f, 0.5f, 0.0f}, // at the scale height: nothing left
     };
-    world.views.positions = {{0, 200, 0}};
+    world.SetViews({{0, 200, 0}});
     for (const Case& c : cases) {
-        creature.bones[2] = {10, 20, c.anchorHeight};
+        creature.SetBone(2, {10, 20, c.anchorHeight});
         CreatureModelShadow& shadow = MakeShadow();
-        shadow.Update(creature);
+        world.UpdateShadow(shadow, creature);
         SCOPED_TRACE(c.anchorHeight);
         ASSERT_FALSE(Hidden(shadow));
-        const auto& probe = world.probe.probes.back();
+        const auto& probe = world.ground.probes.back();
         EXPECT_EQ(probe.start, (Vec3{10, 20, c.anchorHeight}));
         EXPECT_FLOAT_EQ(probe.end.z, c.anchorHeight - 100.0f); // the smaller height is the probe's depth
         EXPECT_EQ(probe.mask, 0x400u);
         EXPECT_EQ(probe.options, 2u);
-        EXPECT_EQ(probe.ignore, &creature.collideable);
         EXPECT_NEAR(shadow.Colour().w, c.alpha, 1e-5f);
         vyk::Matrix expected;
         expected.SetDiagonal(c.scale, c.scale, 1.0f);
@@ -163,51 +162,72 @@ TEST_F(ModelShadowTest, TheGroundProbeSetsTheTransformFromHeightAndStance)
 TEST_F(ModelShadowTest, SlopeAndMissedGroundHide)
 {
     CreatureModelShadow& shadow = MakeShadow();
-    world.probe.normal = Vec3{0.8f, 0.0f, 0.6f}; // 53 degrees, over the 45 allowed
-    shadow.Update(creature);
+    world.ground.normal = Vec3{0.8f, 0.0f, 0.6f}; // 53 degrees, over the 45 allowed
+    world.UpdateShadow(shadow, creature);
     EXPECT_TRUE(Hidden(shadow));
 
     CreatureModelShadow& again = MakeShadow();
-    world.probe.hasGround = false;
-    again.Update(creature);
+    world.ground.hasGround = false;
+    world.UpdateShadow(again, creature);
     EXPECT_TRUE(Hidden(again));
 }
 
 TEST_F(ModelShadowTest, SetGroundSkipsOneProbeAndTheAnchorMustMoveForTheNext)
 {
     CreatureModelShadow& shadow = MakeShadow();
-    shadow.Update(creature);
-    ASSERT_EQ(world.probe.probes.size(), 1u);
+    world.UpdateShadow(shadow, creature);
+    ASSERT_EQ(world.ground.probes.size(), 1u);
 
     shadow.SetGround({0, 0, -30}, {0, 0, 1});
-    shadow.Update(creature);
-    EXPECT_EQ(world.probe.probes.size(), 1u);
+    world.UpdateShadow(shadow, creature);
+    EXPECT_EQ(world.ground.probes.size(), 1u);
     EXPECT_FLOAT_EQ(Instance().transform.m[3][2], -30.0f);
-    shadow.Update(creature);
-    EXPECT_EQ(world.probe.probes.size(), 1u) << "the anchor did not move";
+    world.UpdateShadow(shadow, creature);
+    EXPECT_EQ(world.ground.probes.size(), 1u) << "the anchor did not move";
 
     // 1% of the 500 units to the camera is 5 units.
-    creature.bones[2] = {4.9f, 0, 0};
+    creature.SetBone(2, {4.9f, 0, 0});
+    world.UpdateShadow(shadow, creature);
+    EXPECT_EQ(world.ground.probes.size(), 1u);
+    creature.SetBone(2, {5.1f, 0, 0});
+    world.UpdateShadow(shadow, creature);
+    EXPECT_EQ(world.ground.probes.size(), 2u);
+}
+
+TEST_F(ModelShadowTest, ShownOnlyOnTheScenesAnswerForTheAnchorOfThisTick)
+{
+    CreatureModelShadow& shadow = MakeShadow();
+    vyk::GroundProbe asked;
+    ASSERT_TRUE(shadow.GroundProbeWanted(creature, &asked));
     shadow.Update(creature);
-    EXPECT_EQ(world.probe.probes.size(), 1u);
-    creature.bones[2] = {5.1f, 0, 0};
+    EXPECT_TRUE(Hidden(shadow)) << "no answer, no ground";
+    ASSERT_TRUE(shadow.GroundProbeWanted(creature, &asked)) << "the unanswered anchor is asked again";
+
+    // An answer for the anchor before it moved is no answer for the next one.
+    world.ground.Answer(asked);
+    shadow.SetProbedGround(asked);
+    creature.SetBone(2, {50, 0, 0});
     shadow.Update(creature);
-    EXPECT_EQ(world.probe.probes.size(), 2u);
+    EXPECT_TRUE(Hidden(shadow));
+
+    world.UpdateShadow(shadow, creature);
+    EXPECT_FALSE(Hidden(shadow));
+    EXPECT_FALSE(shadow.GroundProbeWanted(creature, &asked)) << "the anchor has not moved since";
 }
 
 TEST_F(ModelShadowTest, HeadingsAreComparedAcrossTheHalfTurn)
 {
     CreatureModelShadow& shadow = MakeShadow();
     creature.heading = 3.1f;
-    shadow.Update(creature);
+    world.UpdateShadow(shadow, creature);
     int32_t built = Instance().transformsSet;
     // From 3.1 to -3.1 is a turn of 0.083 radians: within 5 degrees, past 4.
     creature.heading = -3.1f;
     desc.params.headingToleranceDegrees = 5.0f;
-    shadow.Update(creature);
+    world.UpdateShadow(shadow, creature);
     EXPECT_EQ(Instance().transformsSet, built);
     desc.params.headingToleranceDegrees = 4.0f;
-    shadow.Update(creature);
+    world.UpdateShadow(shadow, creature);
     EXPECT_EQ(Instance().transformsSet, built + 1);
 }
 
@@ -215,10 +235,10 @@ TEST_F(ModelShadowTest, AFadeStartOfOneAndHeightsOfZeroKeepFullStrength)
 {
     desc.params.fadeStart = 1.0f;
     desc.params.alphaHeight = 0.0f;
-    creature.bones[2] = {0, 0, 40};
-    world.views.positions = {{0, 900, 0}};
+    creature.SetBone(2, {0, 0, 40});
+    world.SetViews({{0, 900, 0}});
     CreatureModelShadow& shadow = MakeShadow();
-    shadow.Update(creature);
+    world.UpdateShadow(shadow, creature);
     ASSERT_FALSE(Hidden(shadow));
     EXPECT_EQ(shadow.Colour().w, 1.0f);
     EXPECT_NEAR(Instance().transform.m[0][0], 0.6f, 1e-5f); // the scale height still counts
@@ -226,7 +246,7 @@ TEST_F(ModelShadowTest, AFadeStartOfOneAndHeightsOfZeroKeepFullStrength)
     desc.params.scaleHeight = 0.0f;
     CreatureModelShadow& unscaled = MakeShadow();
     unscaled.SetGround({0, 0, 0}, {0, 0, 1});
-    unscaled.Update(creature);
+    world.UpdateShadow(unscaled, creature);
     ASSERT_FALSE(Hidden(unscaled));
     EXPECT_EQ(unscaled.Colour().w, 1.0f);
     EXPECT_NEAR(Instance().transform.m[0][0], 1.0f, 1e-5f);
@@ -235,9 +255,9 @@ TEST_F(ModelShadowTest, AFadeStartOfOneAndHeightsOfZeroKeepFullStrength)
 TEST_F(ModelShadowTest, GroundStandingUpRightIsAlignedWithoutADivisionByZero)
 {
     desc.params.maxSlopeDegrees = 90.0f;
-    world.probe.normal = {1, 0, 0};
+    world.ground.normal = {1, 0, 0};
     CreatureModelShadow& shadow = MakeShadow();
-    shadow.Update(creature);
+    world.UpdateShadow(shadow, creature);
     ASSERT_FALSE(Hidden(shadow));
     vyk::Matrix placed = Instance().transform.Expanded();
     Vec3 up;
@@ -251,7 +271,7 @@ TEST_F(ModelShadowTest, GroundStandingUpRightIsAlignedWithoutADivisionByZero)
 TEST_F(ModelShadowTest, DrawnWhenShownAndOutlinedUnderTheDebugFlag)
 {
     CreatureModelShadow& shadow = MakeShadow();
-    shadow.Update(creature);
+    world.UpdateShadow(shadow, creature);
     DebugFlags::Set(kDebugCommon, CommonDebugFlag::DebugCreatureShadows);
     shadow.OnCreatureDrawn(creature);
     DebugFlags::Clear(kDebugCommon, CommonDebugFlag::DebugCreatureShadows);
@@ -268,8 +288,8 @@ TEST_F(ModelShadowTest, DrawnWhenShownAndOutlinedUnderTheDebugFlag)
     }
 
     world.device.ClearCalls();
-    creature.lastDrawn = 0;
-    shadow.Update(creature);
+    creature.lastDrawnFrame = 0;
+    world.UpdateShadow(shadow, creature);
     shadow.OnCreatureDrawn(creature);
     EXPECT_EQ(Instance().draws, 1) << "hidden shadows are not drawn";
     EXPECT_EQ(world.device.CallsOf(vyk::RenderOp::DrawLine).Count(), 0);
@@ -278,9 +298,9 @@ TEST_F(ModelShadowTest, DrawnWhenShownAndOutlinedUnderTheDebugFlag)
 TEST_F(ModelShadowTest, DisabledShadowsChangeNothing)
 {
     CreatureModelShadow& shadow = MakeShadow();
-    creature.lastDrawn = 0;
+    creature.lastDrawnFrame = 0;
     DebugFlags::Set(kDebugCommon, CommonDebugFlag::DisableCreatureShadows);
-    shadow.Update(creature);
+    world.UpdateShadow(shadow, creature);
     DebugFlags::Clear(kDebugCommon, CommonDebugFlag::DisableCreatureShadows);
     EXPECT_FALSE(Hidden(shadow));
 }
@@ -305,7 +325,7 @@ class ShadowVolumeTest : public ::testing::Test {
 protected:
     ShadowVolumeTest()
     {
-        creature.model = &instance;
+        creature.modelInst = &instance;
         creature.position = {0, 0, 0};
         creature.transform.SetTranslation({1, 2, 3});
     }
@@ -317,30 +337,30 @@ protected:
 
 TEST_F(ShadowVolumeTest, UpdateKeepsTheVolumeUpToTheVolumeDistanceAndCastsItFromTheLight)
 {
-    world.views.positions = {{2160, 0, 0}};
-    vyk::UpdateCreatureShadowVolume(creature, {0, 0, 0});
+    world.SetViews({{2160, 0, 0}});
+    vyk::UpdateCreatureShadowVolume(creature, {0, 0, 0}, nullptr);
     auto* volume = dynamic_cast<CreatureShadowVolume*>(creature.shadow.get());
     ASSERT_NE(volume, nullptr) << "a view exactly at the volume distance keeps it";
     EXPECT_EQ(volume->LightPoint(), (Vec3{0, 200, 800}));
     EXPECT_FLOAT_EQ(volume->LengthScale(), 960.0f / std::sqrt(680000.0f));
 
-    creature.hasLight = true;
-    creature.light = {0, 0, 480};
-    vyk::UpdateCreatureShadowVolume(creature, {0, 0, 0});
+    // The light the scene found above the creature among its cells' lights.
+    const Vec3 light{0, 0, 480};
+    vyk::UpdateCreatureShadowVolume(creature, {0, 0, 0}, &light);
     volume = dynamic_cast<CreatureShadowVolume*>(creature.shadow.get());
     ASSERT_NE(volume, nullptr);
     EXPECT_EQ(volume->LightPoint(), (Vec3{0, 0, 480}));
     EXPECT_FLOAT_EQ(volume->LengthScale(), 2.0f);
 
-    world.views.positions = {{2161, 0, 0}};
-    vyk::UpdateCreatureShadowVolume(creature, {0, 0, 0});
+    world.SetViews({{2161, 0, 0}});
+    vyk::UpdateCreatureShadowVolume(creature, {0, 0, 0}, nullptr);
     EXPECT_EQ(creature.shadow, nullptr);
 }
 
 TEST_F(ShadowVolumeTest, DrawsWithTheChosenLevelOfDetailOrTheCreaturesOwnData)
 {
-    creature.SetShadow(new CreatureShadowVolume({0, 0, 500}, 1.5f));
-    world.views.positions = {{100, 0, 0}};
+    creature.shadow.reset(new CreatureShadowVolume({0, 0, 500}, 1.5f));
+    world.SetViews({{100, 0, 0}});
     creature.shadow->OnCreatureDrawn(creature);
     ASSERT_EQ(world.device.volumeDraws.size(), 1u);
     const auto& own = world.device.volumeDraws[0];
@@ -353,7 +373,7 @@ TEST_F(ShadowVolumeTest, DrawsWithTheChosenLevelOfDetailOrTheCreaturesOwnData)
     vyk::RefCountPtr<vyk::RenderModelData> lod = new vyk::RenderModelData;
     instance.lods = {new vyk::RenderModelData, lod};
     instance.selectedLod = 1;
-    world.views.positions = {{1500, 0, 0}};
+    world.SetViews({{1500, 0, 0}});
     creature.shadow->OnCreatureDrawn(creature);
     ASSERT_EQ(world.device.volumeDraws.size(), 2u);
     EXPECT_EQ(world.device.volumeDraws[1].data, lod.Get());
@@ -366,8 +386,8 @@ TEST_F(ShadowVolumeTest, AHighDetailLevelAlwaysTakesTheFarSelector)
     struct DetailedGame : TestGameHook {
         int32_t DetailLevel() const override { return 3; }
     } game;
-    creature.SetShadow(new CreatureShadowVolume({0, 0, 500}, 1.0f));
-    world.views.positions = {{100, 0, 0}};
+    creature.shadow.reset(new CreatureShadowVolume({0, 0, 500}, 1.0f));
+    world.SetViews({{100, 0, 0}});
     creature.shadow->OnCreatureDrawn(creature);
     EXPECT_EQ(instance.selectors.back(), CreatureShadowVolume::kFarSelector);
 }
@@ -393,17 +413,17 @@ bool HasEdges(const vyk::RefCountPtr<vyk::RenderModelData>& data)
 
 TEST_F(ShadowVolumeTest, UpdateGivesEveryLevelOfDetailOrElseTheInstancesDataItsEdges)
 {
-    world.views.positions = {{100, 0, 0}};
+    world.SetViews({{100, 0, 0}});
     instance.SetRenderData(Triangles(16).Get());
     instance.lods = {Triangles(16), Triangles(12), Triangles(20)};
-    vyk::UpdateCreatureShadowVolume(creature, {0, 0, 0});
+    vyk::UpdateCreatureShadowVolume(creature, {0, 0, 0}, nullptr);
     EXPECT_TRUE(HasEdges(instance.lods[0]));
     EXPECT_FALSE(HasEdges(instance.lods[1])) << "fewer than 16 triangles";
     EXPECT_TRUE(HasEdges(instance.lods[2]));
     EXPECT_FALSE(HasEdges(instance.GetRenderData()));
 
     instance.lods.clear();
-    vyk::UpdateCreatureShadowVolume(creature, {0, 0, 0});
+    vyk::UpdateCreatureShadowVolume(creature, {0, 0, 0}, nullptr);
     EXPECT_TRUE(HasEdges(instance.GetRenderData()));
 }
 

@@ -1,13 +1,14 @@
 #include "vykRender/fx/CreatureSimLod.h"
 
-#include "vykInput/common/CommonDebugFlags.h"
 #include "vykRender/tests/fx/FxFakes.h"
+#include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/math/Random.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <initializer_list>
 
 using fxtest::FakeCreature;
 namespace CreatureFlag = vyk::CreatureFlag;
@@ -21,20 +22,32 @@ constexpr float kNoView = CreatureSimLod::kNoViewDistanceSq;
 
 class CreatureSimLodTest : public ::testing::Test {
 protected:
-    CreatureSimLodTest() { random.Seed(7); }
+    CreatureSimLodTest()
+    {
+        random.Seed(7);
+        simLod.SetLevel(&world.level);
+    }
 
     FakeCreature& AddCreature()
     {
         auto& creature = creatures.emplace_back();
-        creature.lastDrawn = FrameNumber - 1;
-        world.level.creatures.Add(&creature);
+        creature.lastDrawnFrame = FrameNumber - 1;
+        world.level.liveCreatures.Add(&creature);
         return creature;
     }
 
     void UseSizedMode(float nearScale, float farScale)
     {
-        world.level.hasSettings = true;
-        world.level.settings = {1, nearScale, farScale};
+        world.level.hasSimLodSettings = true;
+        world.level.simLodSettings = {1, nearScale, farScale};
+    }
+
+    void SetViews(std::initializer_list<Vec3> positions)
+    {
+        vyk::Array<Vec3> views(vyk::AllocKind::Debug);
+        for (const Vec3& position : positions)
+            views.Add(position);
+        simLod.SetViewPositions(views);
     }
 
     static bool Skipped(FakeCreature& creature)
@@ -52,10 +65,13 @@ protected:
 
 TEST_F(CreatureSimLodTest, NearestViewDistanceIsTheClosestActiveView)
 {
-    EXPECT_EQ(CreatureSimLod::NearestViewDistanceSq({1, 2, 3}), kNoView);
-    world.views.positions = {{100, 0, 0}, {0, 30, 40}, {-200, 0, 0}};
-    EXPECT_FLOAT_EQ(CreatureSimLod::NearestViewDistanceSq({0, 0, 0}), 2500.0f);
-    EXPECT_FLOAT_EQ(CreatureSimLod::NearestViewDistance({0, 0, 0}), 50.0f);
+    EXPECT_EQ(simLod.NearestViewDistanceSq({1, 2, 3}), kNoView);
+    SetViews({{100, 0, 0}, {0, 30, 40}, {-200, 0, 0}});
+    EXPECT_FLOAT_EQ(simLod.NearestViewDistanceSq({0, 0, 0}), 2500.0f);
+    EXPECT_FLOAT_EQ(simLod.NearestViewDistance({0, 0, 0}), 50.0f);
+    // The views registered last are the ones that count.
+    SetViews({});
+    EXPECT_EQ(simLod.NearestViewDistanceSq({0, 0, 0}), kNoView);
 }
 
 TEST_F(CreatureSimLodTest, DefaultModeCullsBeyondTheSimulationDistanceOnly)
@@ -76,9 +92,10 @@ TEST_F(CreatureSimLodTest, DefaultModeCullsBeyondTheSimulationDistanceOnly)
         FakeCreature& creature = AddCreature();
         creature.sim.simAccum = 0.25f;
         world.level.simulationDistance = c.simulationDistance;
-        world.views.positions.clear();
         if (c.hasView)
-            world.views.positions.push_back({100, 0, 0});
+            SetViews({{100, 0, 0}});
+        else
+            SetViews({});
         creature.flags = c.alwaysSimulate ? uint32_t{CreatureFlag::AlwaysSimulate} : 0u;
         simLod.Update(0.05f);
         SCOPED_TRACE(c.simulationDistance);
@@ -90,7 +107,7 @@ TEST_F(CreatureSimLodTest, DefaultModeCullsBeyondTheSimulationDistanceOnly)
             EXPECT_FLOAT_EQ(creature.sim.simStepDt, 0.05f);
             EXPECT_EQ(creature.sim.simAccum, 0.0f);
         }
-        world.level.creatures.Clear();
+        world.level.liveCreatures.Clear();
     }
 }
 
@@ -106,13 +123,13 @@ TEST_F(CreatureSimLodTest, PublishesTheSquaredSimulationDistance)
 
 TEST_F(CreatureSimLodTest, ReducedStepTakesTheIntervalAndKeepsTheRest)
 {
-    world.views.positions = {{0, 0, 0}};
+    SetViews({{0, 0, 0}});
     FakeCreature& seenNear = AddCreature();
     seenNear.sim.simNearSq = 1e6f;
     seenNear.sim.simAccum = 0.01f;
     FakeCreature& unseen = AddCreature();
     unseen.sim.simNearSq = 1e6f;
-    unseen.lastDrawn = FrameNumber - 2;
+    unseen.lastDrawnFrame = FrameNumber - 2;
     FakeCreature& far = AddCreature();
     far.position = {2000, 0, 0};
     far.sim.simNearSq = 1e6f;
@@ -136,16 +153,16 @@ TEST_F(CreatureSimLodTest, ReducedStepTakesTheIntervalAndKeepsTheRest)
 
 TEST_F(CreatureSimLodTest, TheLevelKeeperRateSetsTheIntervalAndRateZeroMeansNoReduction)
 {
-    world.views.positions = {{0, 0, 0}};
+    SetViews({{0, 0, 0}});
     FakeCreature& unseen = AddCreature();
-    unseen.lastDrawn = 0;
-    world.level.hasKeeper = true;
-    world.level.keeper.updateRateHz = 20.0f;
+    unseen.lastDrawnFrame = 0;
+    world.level.hasLevelKeeperTune = true;
+    world.level.levelKeeperTune.updateRateHz = 20.0f;
     simLod.Update(0.125f);
     EXPECT_NEAR(unseen.sim.simStepDt, 0.075f, 1e-6f);
     EXPECT_NEAR(unseen.sim.simAccum, 0.05f, 1e-6f);
 
-    world.level.keeper.updateRateHz = 0.0f;
+    world.level.levelKeeperTune.updateRateHz = 0.0f;
     simLod.Update(0.125f);
     EXPECT_NEAR(unseen.sim.simStepDt, 0.175f, 1e-6f);
     EXPECT_EQ(unseen.sim.simAccum, 0.0f);
@@ -153,9 +170,9 @@ TEST_F(CreatureSimLodTest, TheLevelKeeperRateSetsTheIntervalAndRateZeroMeansNoRe
 
 TEST_F(CreatureSimLodTest, AJitterFrameLengthensEachReducedStepByItsOwnRandomPercentage)
 {
-    world.views.positions = {{0, 0, 0}};
+    SetViews({{0, 0, 0}});
     FakeCreature& unseen = AddCreature();
-    unseen.lastDrawn = 0;
+    unseen.lastDrawnFrame = 0;
     // The frame's draw answers 0 (jitter on), the creature's answers 5 (5% longer).
     random.table[random.j] = 0;
     random.table[random.i] = 0;
@@ -168,7 +185,7 @@ TEST_F(CreatureSimLodTest, AJitterFrameLengthensEachReducedStepByItsOwnRandomPer
 
 TEST_F(CreatureSimLodTest, DisableSimulationCullStepsEveryCreatureWithDt)
 {
-    RegisterCommonDebugFlags();
+    RegisterCommonDebugFlags(nullptr);
     DebugFlags::Set(kDebugCommon, CommonDebugFlag::DisableSimulationCull);
     world.level.simulationDistance = 10.0f; // and no view: all would be culled
     FakeCreature& creature = AddCreature();
@@ -199,12 +216,12 @@ TEST_F(CreatureSimLodTest, InitCreatureInDefaultMode)
     };
     for (const Case& c : cases) {
         FakeCreature creature;
-        creature.commonSpace = c.commonSpace;
-        creature.radius = c.radius;
+        creature.inCommonSpace = c.commonSpace;
+        creature.boundsRadius = c.radius;
         creature.sim.simFarSq = 77.0f;
-        world.level.hasKeeper = c.hasKeeper;
-        world.level.keeper.minNearDistance = c.minNear;
-        CreatureSimLod::InitCreature(creature, 500.0f);
+        world.level.hasLevelKeeperTune = c.hasKeeper;
+        world.level.levelKeeperTune.minNearDistance = c.minNear;
+        simLod.InitCreature(creature, 500.0f);
         EXPECT_FLOAT_EQ(creature.sim.simNearSq, c.nearSq) << c.radius << " " << c.minNear;
         EXPECT_EQ(creature.sim.simFarSq, 77.0f);
         EXPECT_EQ(creature.sim.simSize, 0.0f);
@@ -215,25 +232,25 @@ TEST_F(CreatureSimLodTest, InitCreatureInSizedMode)
 {
     UseSizedMode(20.0f, 10.0f);
     FakeCreature creature;
-    creature.radius = 10.0f;
-    CreatureSimLod::InitCreature(creature, 1.0f);
+    creature.boundsRadius = 10.0f;
+    simLod.InitCreature(creature, 1.0f);
     EXPECT_EQ(creature.sim.simSize, 24.0f);
     EXPECT_FLOAT_EQ(creature.sim.simNearSq, 960.0f * 960.0f);
     EXPECT_FLOAT_EQ(creature.sim.simFarSq, 1920.0f * 1920.0f);
 
     // The size never comes down, whatever is asked.
-    CreatureSimLod::InitCreature(creature, 50.0f);
-    CreatureSimLod::InitCreature(creature, 1.0f);
+    simLod.InitCreature(creature, 50.0f);
+    simLod.InitCreature(creature, 1.0f);
     EXPECT_EQ(creature.sim.simSize, 50.0f);
 
     // Small scales give large distances; the floors hold for large ones.
     UseSizedMode(2000.0f, 4000.0f);
-    CreatureSimLod::InitCreature(creature, 1.0f);
+    simLod.InitCreature(creature, 1.0f);
     EXPECT_FLOAT_EQ(creature.sim.simNearSq, 100.0f * 100.0f);
     EXPECT_FLOAT_EQ(creature.sim.simFarSq, 200.0f * 200.0f);
 
-    creature.commonSpace = false;
-    CreatureSimLod::InitCreature(creature, 1.0f);
+    creature.inCommonSpace = false;
+    simLod.InitCreature(creature, 1.0f);
     EXPECT_EQ(creature.sim.simNearSq, kNoView);
     EXPECT_EQ(creature.sim.simFarSq, kNoView);
 }
@@ -242,18 +259,18 @@ TEST_F(CreatureSimLodTest, ASizedModeScaleOfZeroMeansNoLimitInsteadOfADivisionBy
 {
     UseSizedMode(0.0f, 10.0f);
     FakeCreature creature;
-    CreatureSimLod::InitCreature(creature, 1.0f);
+    simLod.InitCreature(creature, 1.0f);
     EXPECT_EQ(creature.sim.simNearSq, kNoView);
     EXPECT_FLOAT_EQ(creature.sim.simFarSq, 1920.0f * 1920.0f);
     UseSizedMode(20.0f, 0.0f);
-    CreatureSimLod::InitCreature(creature, 1.0f);
+    simLod.InitCreature(creature, 1.0f);
     EXPECT_EQ(creature.sim.simFarSq, kNoView);
 }
 
 TEST_F(CreatureSimLodTest, SizedModeMeasuresViewDistancesEverySixthCall)
 {
     UseSizedMode(20.0f, 10.0f);
-    world.views.positions = {{5000, 0, 0}};
+    SetViews({{5000, 0, 0}});
     FakeCreature& creature = AddCreature();
     creature.sim.simFarSq = 1000.0f;
     creature.sim.simViewDistSq = 0.0f;

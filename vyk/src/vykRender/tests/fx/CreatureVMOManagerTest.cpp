@@ -43,8 +43,8 @@ protected:
     CreatureVMOManagerTest()
     {
         FrameNumber = 100;
-        creature.model = &instance;
-        creature.lastProcessed = FrameNumber;
+        creature.modelInst = &instance;
+        creature.lastProcessedFrame = FrameNumber;
         creature.sim.simStepDt = 0.5f;
     }
 
@@ -83,7 +83,7 @@ TEST_F(CreatureVMOManagerTest, AddSetPreparesOnlyKindsTheModelHas)
 
     FakeModelInst plain(new RenderModelData);
     FakeCreature without;
-    without.model = &plain;
+    without.modelInst = &plain;
     manager.AddSet(without, Kind::All);
     EXPECT_EQ(without.flags, 0u);
     EXPECT_EQ(manager.GetAnimator(without, Kind::Positions), nullptr);
@@ -159,7 +159,7 @@ TEST_F(CreatureVMOManagerTest, ACreatureNotProcessedThisFrameKeepsItsTable)
     vyk::VMOAnimator& animator = *manager.GetAnimator(creature, Kind::Positions);
     animator.SetRate(1.0f);
     animator.ChooseFunction(4);
-    creature.lastProcessed = FrameNumber - 1;
+    creature.lastProcessedFrame = FrameNumber - 1;
     int32_t applied = instance.context.Applications();
     manager.Update();
     EXPECT_EQ(animator.phase, 0.0f);
@@ -172,7 +172,7 @@ TEST_F(CreatureVMOManagerTest, ATableShorterThanSixteenValuesIsLeftAlone)
     RefCountPtr<RenderModelData> model = OverrideModel();
     model->SetElementMarked(Slot::vmoposcurve, Records<vyk::RME_floats>({0.5f, 0.5f, 0.5f, 0.5f}));
     FakeModelInst shortTable(model.Get());
-    creature.model = &shortTable;
+    creature.modelInst = &shortTable;
     manager.AddSet(creature, Kind::Positions);
     manager.SetLoops(creature, Kind::Positions, 0);
     manager.GetAnimator(creature, Kind::Positions)->ChooseFunction(1);

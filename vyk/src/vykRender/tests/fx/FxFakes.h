@@ -1,23 +1,22 @@
 #pragma once
 
-// Stand-ins for the creatures, camera views, collision probes, models and level the creature effects meet,
-// each installed for the life of a test by FxWorld.
+// Stand-ins for the creatures, ground, models and level the creature effects meet, registered or installed
+// for the life of a test by FxWorld.
 
 #include "tests/support/RecordingRenderDevice.h"
 #include "tests/support/SymbolScope.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykFile/resource/StreamManager.h"
 #include "vykRender/device/ShadowVolume.h"
-#include "vykRender/fx/CamViewManager.h"
-#include "vykRender/fx/CollisionProbe.h"
-#include "vykRender/fx/Creature.h"
 #include "vykRender/fx/CreatureLevel.h"
+#include "vykRender/fx/CreatureRenderState.h"
 #include "vykRender/fx/CreatureShadow.h"
+#include "vykRender/fx/CreatureSimLod.h"
 #include "vykRender/model/AnimModelInst.h"
 #include "vykRender/model/ModelManager.h"
 #include "vykRender/tests/renderdata/ModelFakes.h"
 
-#include <map>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,128 +104,46 @@ public:
     std::vector<ColorCall> colorCalls;
 };
 
-class FakeCollideable final : public vyk::Collideable {
-public:
-    explicit FakeCollideable(vyk::Creature* owner = nullptr) : m_owner(owner) {}
-    vyk::Creature* AsCreature() override { return m_owner; }
-
-private:
-    vyk::Creature* m_owner;
+// A creature's render record standing at the origin in the common space, with its bones where the test
+// puts them.
+struct FakeCreature : vyk::CreatureRenderState {
+    // The colours start out as no fade writes them, so that a test sees what was written.
+    FakeCreature()
+    {
+        name = "ghoul";
+        inCommonSpace = true;
+        modelColors = {Vec4(), Vec4(), Vec4()};
+        fadeColor = Vec4();
+        fadeAmount = -1.0f;
+    }
+    // Bones not put anywhere stand where the creature stands now.
+    void SetBone(int32_t bone, const Vec3& at)
+    {
+        while (bonePositions.Count() <= bone)
+            bonePositions.Add(position);
+        bonePositions[bone] = at;
+    }
 };
 
-// A creature whose fields the test sets; its shadow is owned as the real one owns it.
-class FakeCreature final : public vyk::Creature {
+// The scene's ground as the ground probes find it: level ground at a height, or none; every probe asked
+// is kept.
+class FakeGround {
 public:
-    FakeCreature() : collideable(this) {}
-
-    const char* GetName() const override { return "ghoul"; }
-    Vec3 GetPosition() const override { return position; }
-    float GetHeading() const override { return heading; }
-    const Matrix& GetTransform() const override { return transform; }
-    uint32_t LastDrawnFrame() const override { return lastDrawn; }
-    uint32_t LastProcessedFrame() const override { return lastProcessed; }
-    uint32_t& Flags() override { return flags; }
-    uint32_t& EntityFlags() override { return entityFlags; }
-    vyk::CreatureSimState& SimState() override { return sim; }
-    bool InCommonSpace() const override { return commonSpace; }
-    vyk::AnimModelInst* GetModelInst() const override { return model; }
-    bool GetBoundingSphere(Vec3* centre, float* sphereRadius) const override
+    // Answers the probe as the scene's collision does.
+    void Answer(vyk::GroundProbe& probe)
     {
-        if (radius < 0.0f)
-            return false;
-        *centre = position;
-        *sphereRadius = radius;
-        return true;
-    }
-    Vec3 GetBonePosition(int32_t bone) override
-    {
-        auto found = bones.find(bone);
-        return found == bones.end() ? position : found->second;
-    }
-    vyk::Collideable* GetCollideable() const override { return const_cast<FakeCollideable*>(&collideable); }
-    vyk::CreatureShadow* GetShadow() const override { return shadow.get(); }
-    void SetShadow(vyk::CreatureShadow* newShadow) override { shadow.reset(newShadow); }
-    bool FindShadowLight(Vec3* found, const Vec3&, float) override
-    {
-        if (!hasLight)
-            return false;
-        *found = light;
-        return true;
-    }
-    void SetCreatureModelColors(const Vec4& kind2, const Vec4&, const Vec4& kind8) override
-    {
-        modelColor = kind2;
-        modelKind8 = kind8;
-    }
-    void SetFadeColor(const Vec4& color, float amount) override
-    {
-        fadeColor = color;
-        fadeAmount = amount;
-    }
-
-    Vec3 position;
-    float heading = 0.0f;
-    Matrix transform;
-    uint32_t lastDrawn = 0;
-    uint32_t lastProcessed = 0;
-    uint32_t flags = 0;
-    uint32_t entityFlags = 0;
-    vyk::CreatureSimState sim;
-    bool commonSpace = true;
-    float radius = -1.0f; // below 0: no bounding sphere
-    vyk::AnimModelInst* model = nullptr;
-    std::map<int32_t, Vec3> bones;
-    FakeCollideable collideable;
-    std::unique_ptr<vyk::CreatureShadow> shadow;
-    bool hasLight = false;
-    Vec3 light;
-    Vec4 modelColor;
-    Vec4 modelKind8;
-    Vec4 fadeColor;
-    float fadeAmount = -1.0f;
-};
-
-class FakeViews final : public vyk::CamViewManager {
-public:
-    int32_t ActiveViewCount() const override { return static_cast<int32_t>(positions.size()); }
-    Vec3 ViewPosition(int32_t index) const override { return positions[index]; }
-
-    std::vector<Vec3> positions;
-};
-
-// Level ground at a height, or none; every probe is kept.
-class FakeProbe final : public vyk::CollisionProbe {
-public:
-    struct Probe {
-        Vec3 start;
-        Vec3 end;
-        const vyk::Collideable* ignore;
-        uint32_t mask;
-        uint32_t options;
-    };
-
-    bool ProbeLine(const Vec3& start, Vec3* end, const vyk::Collideable* ignore, vyk::ProbeResult* result,
-                   uint32_t mask, uint32_t options) override
-    {
-        probes.push_back({start, *end, ignore, mask, options});
-        // A mask may look through whatever stands on the ground.
-        vyk::Collideable* hit = mask == lookThroughMask ? nullptr : standing;
-        float top = hit ? groundZ + standingHeight : groundZ;
-        if (!hasGround || start.z < top || end->z > top)
-            return false;
-        end->z = top;
-        result->entity = hit;
-        result->normal = normal;
-        return true;
+        probes.push_back(probe);
+        probe.hit = hasGround && !(probe.start.z < groundZ) && !(probe.end.z > groundZ);
+        if (probe.hit) {
+            probe.end.z = groundZ;
+            probe.normal = normal;
+        }
     }
 
     bool hasGround = true;
     float groundZ = 0.0f;
     Vec3 normal{0.0f, 0.0f, 1.0f};
-    vyk::Collideable* standing = nullptr; // hit first, standingHeight above the ground
-    float standingHeight = 0.0f;
-    uint32_t lookThroughMask = 0;
-    std::vector<Probe> probes;
+    std::vector<vyk::GroundProbe> probes;
 };
 
 class FakeModels final : public vyk::ModelManager {
@@ -244,31 +161,16 @@ public:
     FakeModelInst* made = nullptr;
 };
 
-class FakeLevel final : public vyk::CreatureLevel {
-public:
-    const vyk::Array<vyk::Creature*>& LiveCreatureList() const override { return creatures; }
-    const vyk::SimLodSettings* GetSimLodSettings() const override { return hasSettings ? &settings : nullptr; }
-    const vyk::LevelKeeperTune* GetLevelKeeperTune() const override { return hasKeeper ? &keeper : nullptr; }
-    float GetSimulationDistance() const override { return simulationDistance; }
-    float GetShadowVolumeLength() const override { return volumeLength; }
-    float GetShadowVolumeDistance() const override { return volumeDistance; }
-    float GetShadowLodDistance() const override { return lodDistance; }
-    float GetShadowLightOffset(Vec3* offset) const override
+// The level the creature services read: its shadow settings, and no live creature until a test adds one.
+struct FakeLevel : vyk::CreatureLevel {
+    FakeLevel()
     {
-        *offset = lightOffset;
-        return lightOffset.Length();
+        shadowVolumeLength = 960.0f;
+        shadowVolumeDistance = 2160.0f;
+        shadowLodDistance = 1440.0f;
+        shadowLightOffset = {0.0f, 200.0f, 800.0f};
+        shadowLightDistance = shadowLightOffset.Length();
     }
-
-    vyk::Array<vyk::Creature*> creatures{vyk::AllocKind::Debug};
-    bool hasSettings = false;
-    vyk::SimLodSettings settings;
-    bool hasKeeper = false;
-    vyk::LevelKeeperTune keeper;
-    float simulationDistance = 0.0f;
-    float volumeLength = 960.0f;
-    float volumeDistance = 2160.0f;
-    float lodDistance = 1440.0f;
-    Vec3 lightOffset{0.0f, 200.0f, 800.0f};
 };
 
 // Keeps every volume drawn.
@@ -306,30 +208,48 @@ struct StreamScope {
     ~StreamScope() { vyk::StreamManager::Destroy(); }
 };
 
-// Installs the fakes for a test and takes them away after it; the frame counter stands at 100.
+// Registers the level and installs the models and the device for a test, and takes them away after it; the
+// frame counter stands at 100, and there are no camera views until the test places some.
 struct FxWorld {
     FxWorld()
     {
-        vyk::CamViewManager::SetInstance(&views);
-        vyk::CollisionProbe::SetInstance(&probe);
-        vyk::CreatureLevel::SetInstance(&level);
+        vyk::CreatureSimLod::Instance().SetLevel(&level);
         vyk::ModelManager::SetInstance(&models);
         vyk::RenderDevice::SetInstance(&device);
         FrameNumber = 100;
     }
     ~FxWorld()
     {
-        vyk::CamViewManager::SetInstance(nullptr);
-        vyk::CollisionProbe::SetInstance(nullptr);
-        vyk::CreatureLevel::SetInstance(nullptr);
+        vyk::CreatureSimLod::Instance().SetLevel(nullptr);
+        SetViews({});
         vyk::ModelManager::SetInstance(nullptr);
         vyk::RenderDevice::SetInstance(nullptr);
     }
 
+    // The camera positions of the active views, as the views register them.
+    static void SetViews(std::initializer_list<Vec3> positions)
+    {
+        vyk::Array<Vec3> views(vyk::AllocKind::Debug);
+        for (const Vec3& position : positions)
+            views.Add(position);
+        vyk::CreatureSimLod::Instance().SetViewPositions(views);
+    }
+
+    // The end of the creature's tick for its shadow, as the scene runs it: the ground probe the shadow
+    // wants answered by the ground, then the update.
+    void UpdateShadow(vyk::CreatureShadow& shadow, vyk::CreatureRenderState& creature)
+    {
+        vyk::GroundProbe probe;
+        if (shadow.GroundProbeWanted(creature, &probe)) {
+            ground.Answer(probe);
+            shadow.SetProbedGround(probe);
+        }
+        shadow.Update(creature);
+    }
+
     SymbolScope symbols;
     StreamScope streams;
-    FakeViews views;
-    FakeProbe probe;
+    FakeGround ground;
     FakeLevel level;
     FakeModels models;
     ShadowDevice device;

@@ -7,7 +7,6 @@
 
 #include <cmath>
 
-using fxtest::FakeCreature;
 using vyk::MarkUV;
 using vyk::TerrainMarkManager;
 using vyk::Vec3;
@@ -36,9 +35,10 @@ protected:
         TerrainMarkManager::Destroy();
     }
 
-    bool Mark(float heading = 0.0f, bool flipU = false, bool flipV = false)
+    // A mark on the ground at (10, 20, 0).
+    void Mark(float heading = 0.0f, bool flipU = false, bool flipV = false, Vec3 normal = {0, 0, 1})
     {
-        return manager->AddMark({10, 20, 50}, 100.0f, nullptr, flipU, flipV, 4.0f, 6.0f, heading, corners, uvs);
+        manager->AddMark({10, 20, 0}, normal, flipU, flipV, 4.0f, 6.0f, heading, corners, uvs);
     }
 
     fxtest::FxWorld world;
@@ -50,14 +50,10 @@ protected:
 
 TEST_F(TerrainMarkManagerTest, OnFlatGroundTheMarkIsAnAxisAlignedRectangleOneUnitUp)
 {
-    ASSERT_TRUE(Mark());
+    Mark();
     const Vec3 expected[4] = {{8, 20, 1}, {8, 26, 1}, {12, 20, 1}, {12, 26, 1}};
     for (int32_t i = 0; i < 4; ++i)
         EXPECT_EQ(corners[i], expected[i]) << i;
-    ASSERT_EQ(world.probe.probes.size(), 1u);
-    EXPECT_EQ(world.probe.probes[0].end, (Vec3{10, 20, -50}));
-    EXPECT_EQ(world.probe.probes[0].mask, 0x20u);
-    EXPECT_EQ(world.probe.probes[0].options, 2u);
 }
 
 TEST_F(TerrainMarkManagerTest, FlipsSwapTheTextureSides)
@@ -74,7 +70,7 @@ TEST_F(TerrainMarkManagerTest, FlipsSwapTheTextureSides)
         {true, true, {1, 1}, {0, 0}},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(Mark(0.0f, c.flipU, c.flipV));
+        Mark(0.0f, c.flipU, c.flipV);
         EXPECT_EQ(uvs[0].u, c.nearLeft.u);
         EXPECT_EQ(uvs[0].v, c.nearLeft.v);
         EXPECT_EQ(uvs[3].u, c.farRight.u);
@@ -86,7 +82,7 @@ TEST_F(TerrainMarkManagerTest, FlipsSwapTheTextureSides)
 
 TEST_F(TerrainMarkManagerTest, TheHeadingTurnsTheMarkAboutItsCentre)
 {
-    ASSERT_TRUE(Mark(1.0f));
+    Mark(1.0f);
     Vec3 along{0.0f, 6.0f, 0.0f};
     along.RotateZ(1.0f);
     Vec3 run = corners[1] - corners[0];
@@ -104,9 +100,8 @@ TEST_F(TerrainMarkManagerTest, OnASlopeTheMarkLiesAlongTheSurface)
                             {0.0f, -0.8f, 0.6f}, {0.6f, 0.0f, -0.8f},  {0.48f, -0.36f, -0.8f},
                             {0.0f, 1.0f, 0.0f},  {0.0f, -1.0f, 0.0f}};
     for (const Vec3& n : normals) {
-        world.probe.normal = n;
         for (float heading : {0.0f, 0.7f}) {
-            ASSERT_TRUE(Mark(heading));
+            Mark(heading, false, false, n);
             Vec3 centre = Vec3{10, 20, 0} + n;
             for (int32_t i = 0; i < 4; ++i)
                 EXPECT_NEAR((corners[i] - centre).Dot(n), 0.0f, 1e-4f) << n.x << "," << n.y << " corner " << i;
@@ -116,56 +111,23 @@ TEST_F(TerrainMarkManagerTest, OnASlopeTheMarkLiesAlongTheSurface)
     }
 }
 
-TEST_F(TerrainMarkManagerTest, ACreatureNotDrawnLastFrameIsProbedThrough)
-{
-    FakeCreature standing;
-    world.probe.standing = &standing.collideable;
-    world.probe.standingHeight = 30.0f;
-    world.probe.lookThroughMask = 0x8000;
-    FakeCreature walker;
-
-    standing.lastDrawn = FrameNumber - 1;
-    ASSERT_TRUE(manager->AddMark({0, 0, 50}, 100.0f, &walker, false, false, 4, 6, 0, corners, uvs));
-    EXPECT_EQ(world.probe.probes.size(), 1u);
-    EXPECT_FLOAT_EQ(corners[0].z, 31.0f);
-    EXPECT_EQ(world.probe.probes[0].ignore, &walker.collideable);
-
-    world.probe.probes.clear();
-    standing.lastDrawn = FrameNumber - 2;
-    ASSERT_TRUE(manager->AddMark({0, 0, 50}, 100.0f, &walker, false, false, 4, 6, 0, corners, uvs));
-    ASSERT_EQ(world.probe.probes.size(), 2u);
-    EXPECT_EQ(world.probe.probes[1].mask, 0x8000u);
-    EXPECT_EQ(world.probe.probes[1].end, (Vec3{0, 0, -50}));
-    EXPECT_FLOAT_EQ(corners[0].z, 1.0f);
-}
-
-TEST_F(TerrainMarkManagerTest, NoGroundNoMark)
-{
-    world.probe.hasGround = false;
-    EXPECT_FALSE(Mark());
-}
-
 TEST_F(TerrainMarkManagerTest, TextureRequestsAnswerWhetherTheMarkWasMade)
 {
+    const Vec3 up{0, 0, 1};
     auto request = [&](const char* texture, float width, float length) {
-        return manager->AddMark(texture, {10, 20, 50}, 100.0f, nullptr, false, false, width, length, 0.0f);
+        return manager->AddMark(texture, {10, 20, 0}, up, false, false, width, length, 0.0f);
     };
     EXPECT_TRUE(request("footprint", 4, 6));
     EXPECT_FALSE(request("footprint", 0, 6));
     EXPECT_FALSE(request("footprint", 4, 0));
     EXPECT_FALSE(request("missing", 4, 6));
-    world.probe.hasGround = false;
-    EXPECT_FALSE(request("footprint", 4, 6));
-    world.probe.hasGround = true;
 
-    EXPECT_TRUE(manager->AddMark("footprint", "footprint_wet", {0, 0, 50}, 100, nullptr, false, false, 4, 6, 0));
-    EXPECT_FALSE(manager->AddMark("footprint", "missing", {0, 0, 50}, 100, nullptr, false, false, 4, 6, 0));
+    EXPECT_TRUE(manager->AddMark("footprint", "footprint_wet", {0, 0, 0}, up, false, false, 4, 6, 0));
+    EXPECT_FALSE(manager->AddMark("footprint", "missing", {0, 0, 0}, up, false, false, 4, 6, 0));
 
-    world.probe.probes.clear();
     TerrainMarkManager::OnDisableFlagChanged(1, 19);
     EXPECT_FALSE(manager->IsEnabled());
     EXPECT_FALSE(request("footprint", 4, 6));
-    EXPECT_TRUE(world.probe.probes.empty());
     TerrainMarkManager::OnDisableFlagChanged(0, 19);
     EXPECT_TRUE(request("footprint", 4, 6));
 }

@@ -40,7 +40,7 @@ RefCountPtr<RenderModelData> AnimatedModel()
 
 class TextureAnimSetTest : public ::testing::Test {
 protected:
-    TextureAnimSetTest() { creature.model = &instance; }
+    TextureAnimSetTest() { creature.modelInst = &instance; }
 
     int32_t ShownFrame() const { return instance.GetRenderData()->GetTextureFrame(kFire, 0); }
     float ScrollOffsetX() const
@@ -75,7 +75,7 @@ TEST_F(TextureAnimSetTest, FrameCyclesInEachMode)
     };
     for (const Case& c : cases) {
         FakeModelInst fresh(AnimatedModel().Get());
-        creature.model = &fresh;
+        creature.modelInst = &fresh;
         TextureAnimSet set(&creature);
         set.SetFrameCycle(12.0f, c.mode, kFire);
         ASSERT_EQ(set.FrameCycles()[0].frameCount, 8);

@@ -8,7 +8,7 @@
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestMovie.h"
 #include "vykApp/system/PcSettings.h"
-#include "vykInput/devices/PCInputSystem.h"
+#include "vykInput/gamepad/PCInputSystem.h"
 #include "vykRender/movie/MoviePlayer.h"
 #include "vykRender/pc/PcDevice.h"
 #include "vykRender/pc/TextureSlots.h"

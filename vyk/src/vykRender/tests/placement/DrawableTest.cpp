@@ -1,7 +1,6 @@
 #include "vykRender/placement/Drawable.h"
 
 #include "tests/support/RecordingRenderDevice.h"
-#include "vykApp/layer/FrameProfile.h"
 #include "vykRender/placement/PlacementWorld.h"
 #include "vykSys/math/Matrix.h"
 
@@ -12,7 +11,6 @@
 #include <vector>
 
 using vyk::Drawable;
-using vyk::FrameProfile;
 
 namespace {
 
@@ -76,16 +74,8 @@ private:
 
 class DrawableTest : public ::testing::Test {
 protected:
-    DrawableTest()
-    {
-        vyk::RenderDevice::SetInstance(&device);
-        FrameProfile::Reset();
-    }
-    ~DrawableTest() override
-    {
-        vyk::RenderDevice::SetInstance(nullptr);
-        FrameProfile::Reset();
-    }
+    DrawableTest() { vyk::RenderDevice::SetInstance(&device); }
+    ~DrawableTest() override { vyk::RenderDevice::SetInstance(nullptr); }
 
     CullingDevice device;
     std::vector<int> drawn;
@@ -144,8 +134,8 @@ TEST_F(DrawableTest, ListDrawsWhatPassesTheBitsTheKeyAndTheCull)
     vyk::DrawDrawableList(list, kKey);
     EXPECT_EQ(drawn, expected);
     EXPECT_EQ(drawables[2]->lastKey, kKey);
-    EXPECT_EQ(FrameProfile::Render().culledCount, int32_t(std::size(cases)));
-    EXPECT_EQ(FrameProfile::Render().drawableCount, int32_t(expected.size()));
+    EXPECT_EQ(device.Counters().culledCount, int32_t(std::size(cases)));
+    EXPECT_EQ(device.Counters().drawableCount, int32_t(expected.size()));
 
     // The transform places the sphere: lifted past the camera plane, the sphere at z -0.5 is culled.
     drawn.clear();
@@ -157,8 +147,8 @@ TEST_F(DrawableTest, ListDrawsWhatPassesTheBitsTheKeyAndTheCull)
 TEST_F(DrawableTest, EmptyListAddsNothingToTheCounters)
 {
     vyk::DrawDrawableList(vyk::List<Drawable*>(), kKey);
-    EXPECT_EQ(FrameProfile::Render().culledCount, 0);
-    EXPECT_EQ(FrameProfile::Render().drawableCount, 0);
+    EXPECT_EQ(device.Counters().culledCount, 0);
+    EXPECT_EQ(device.Counters().drawableCount, 0);
 }
 
 TEST_F(DrawableTest, ListLongerThanABatchIsDrawnOnceEachInOrder)
@@ -180,8 +170,8 @@ TEST_F(DrawableTest, ListLongerThanABatchIsDrawnOnceEachInOrder)
     ASSERT_GT(int(expected.size()), Drawable::kDrawBatch);
     vyk::DrawDrawableList(list, kKey);
     EXPECT_EQ(drawn, expected);
-    EXPECT_EQ(FrameProfile::Render().culledCount, kCount);
-    EXPECT_EQ(FrameProfile::Render().drawableCount, int32_t(expected.size()));
+    EXPECT_EQ(device.Counters().culledCount, kCount);
+    EXPECT_EQ(device.Counters().drawableCount, int32_t(expected.size()));
 }
 
 TEST_F(DrawableTest, CellListsStayInStepBothWays)

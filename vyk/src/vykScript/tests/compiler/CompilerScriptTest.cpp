@@ -4,8 +4,8 @@
 #include "tests/support/CountingNativeType.h"
 #include "tests/support/ScratchFolder.h"
 #include "vykScript/runtime/ScriptFactory.h"
+#include "vykScript/tests/ScriptVmTestSupport.h"
 #include "vykScript/tests/compiler/CompilerTestSupport.h"
-#include "vykScript/tests/vm/ScriptVmTestSupport.h"
 
 #include <string>
 #include <vector>

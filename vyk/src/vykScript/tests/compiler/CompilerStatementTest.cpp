@@ -1,6 +1,6 @@
 #include "tests/support/CountingNativeType.h"
+#include "vykScript/core/ScriptSlot.h"
 #include "vykScript/parser/SourceTextOut.h"
-#include "vykScript/runtime/ScriptSlot.h"
 #include "vykScript/tests/ModelDump.h"
 #include "vykScript/tests/compiler/CompilerTestSupport.h"
 

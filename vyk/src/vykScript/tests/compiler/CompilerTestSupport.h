@@ -1,19 +1,19 @@
 #pragma once
 
 #include "vykScript/compiler/Compiler.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykScript/core/ScriptSlot.h"
+#include "vykScript/core/ScriptToken.h"
 #include "vykScript/parser/ScriptMessageLog.h"
-#include "vykScript/parser/ScriptToken.h"
 #include "vykScript/parser/TextIn.h"
 #include "vykScript/runtime/Package.h"
-#include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/runtime/ScriptObject.h"
-#include "vykScript/runtime/ScriptSlot.h"
 #include "vykScript/runtime/ScriptType.h"
 #include "vykScript/source/PackageSource.h"
 #include "vykScript/source/ScriptSource.h"
 #include "vykScript/tests/ScriptTestSupport.h"
+#include "vykScript/vm/CodeWordCursor.h"
 #include "vykScript/vm/ScriptOpcode.h"
-#include "vykScript/runtime/CodeWordCursor.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "vykScript/parser/TextIn.h"
 
-#include "vykScript/parser/ScriptToken.h"
+#include "vykScript/core/ScriptToken.h"
 #include "vykScript/source/PackageSource.h"
 #include "vykScript/source/ScriptSource.h"
 #include "vykScript/tests/ModelDump.h"

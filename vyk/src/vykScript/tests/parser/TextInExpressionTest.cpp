@@ -1,6 +1,6 @@
 #include "vykScript/parser/TextIn.h"
 
-#include "vykScript/parser/ScriptToken.h"
+#include "vykScript/core/ScriptToken.h"
 #include "vykScript/tests/ScriptTestSupport.h"
 #include "vykScript/tests/TreeDump.h"
 

@@ -5,7 +5,7 @@
 #include "vykFile/fs/FileSystemHal.h"
 #include "vykFile/fs/FileSystemManager.h"
 #include "vykFile/fs/PosixHDFileSystem.h"
-#include "vykScript/parser/ScriptToken.h"
+#include "vykScript/core/ScriptToken.h"
 #include "vykScript/tests/ScriptTestSupport.h"
 #include "vykSys/containers/RefCountPtr.h"
 

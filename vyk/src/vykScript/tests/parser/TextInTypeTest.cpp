@@ -1,7 +1,7 @@
 #include "vykScript/parser/TextIn.h"
 
 #include "tests/support/CountingNativeType.h"
-#include "vykScript/parser/ScriptToken.h"
+#include "vykScript/core/ScriptToken.h"
 #include "vykScript/source/MemberSrc.h"
 #include "vykScript/source/ScriptSource.h"
 #include "vykScript/tests/ModelDump.h"

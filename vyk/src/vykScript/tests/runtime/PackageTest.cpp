@@ -1,9 +1,9 @@
 #include "vykScript/runtime/Package.h"
 
-#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/runtime/ScriptObject.h"
 #include "vykScript/runtime/ScriptType.h"
-#include "vykScript/tests/vm/ScriptVmTestSupport.h"
+#include "vykScript/tests/ScriptVmTestSupport.h"
 
 using namespace vyk;
 

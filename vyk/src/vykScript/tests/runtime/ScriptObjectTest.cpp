@@ -1,7 +1,7 @@
-#include "vykScript/tests/vm/ScriptVmTestSupport.h"
+#include "vykScript/tests/ScriptVmTestSupport.h"
 
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/runtime/ScriptFactory.h"
-#include "vykScript/runtime/ScriptManager.h"
 
 using namespace vyk;
 

@@ -1,4 +1,4 @@
-#include "vykScript/runtime/ScriptTypeDesc.h"
+#include "vykScript/core/ScriptTypeDesc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "vykScript/tests/vm/ScriptVmTestSupport.h"
+#include "vykScript/tests/ScriptVmTestSupport.h"
 
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/runtime/Package.h"
 #include "vykScript/runtime/ScriptDataCursor.h"
-#include "vykScript/runtime/ScriptManager.h"
 #include "vykScript/runtime/ScriptTypeTable.h"
 #include "vykSys/debug/DebugManager.h"
 

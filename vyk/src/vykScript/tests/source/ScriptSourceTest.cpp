@@ -1,9 +1,9 @@
 #include "vykScript/source/ScriptSource.h"
 
-#include "vykScript/parser/ScriptToken.h"
-#include "vykScript/parser/TextIn.h"
+#include "vykScript/core/ScriptToken.h"
 #include "vykScript/source/PackageSource.h"
 #include "vykScript/tests/ScriptTestSupport.h"
+#include "vykScript/tests/source/ScriptSourceFixture.h"
 
 #include <string>
 #include <vector>
@@ -12,34 +12,7 @@ using namespace vyk;
 
 namespace {
 
-class ScriptSourceTest : public ScriptTest {
-protected:
-    RefCountPtr<PrototypeSrc> Prototype(const char* name, int32_t kind = kPrototypeFunction)
-    {
-        RefCountPtr<PrototypeSrc> prototype = new PrototypeSrc;
-        prototype->SetName(Name(name));
-        prototype->SetKind(kind);
-        return prototype;
-    }
-
-    // A function of a state with its own (unshared) prototype of that name.
-    FunctionSrc* AddFunction(ScriptSource& script, StateSrc* state, const char* name)
-    {
-        FunctionSrc* function = new FunctionSrc;
-        function->SetState(state);
-        function->SetPrototype(Prototype(name).Get());
-        script.Functions().Add(function);
-        return function;
-    }
-
-    std::string PrototypeNames(const ScriptSource& script)
-    {
-        std::string names;
-        for (const RefCountPtr<PrototypeSrc>& prototype : script.Prototypes())
-            names += Text(prototype->GetName().spelled) + " ";
-        return names;
-    }
-};
+class ScriptSourceTest : public ScriptSourceFixture {};
 
 TEST_F(ScriptSourceTest, ANewSourceHasOnlyTheStartSequence)
 {
@@ -101,52 +74,6 @@ TEST_F(ScriptSourceTest, NormalizeKeepsStartAndTheDistinctPrototypesOfTheFunctio
     type->GetOrAddPrototype(Prototype("Scale").Get());
     type->NormalizePrototypes();
     EXPECT_TRUE(type->Prototypes().IsEmpty());
-}
-
-TEST_F(ScriptSourceTest, ATypeKeepsThePrototypesOfItsMethodsWhenNormalizedOrCloned)
-{
-    TextIn reader("type Vector { native function float Length(); native sequence Scale(); }", -1, 1);
-    RefCountPtr<ScriptSource> type = reader.ParseFile();
-    ASSERT_TRUE(type);
-    ASSERT_EQ(PrototypeNames(*type), "Length Scale ");
-
-    type->NormalizePrototypes();
-    EXPECT_EQ(PrototypeNames(*type), "Length Scale ");
-    EXPECT_EQ(type->Functions()[0]->Prototype(), type->Prototypes()[0].Get());
-    EXPECT_EQ(type->Functions()[1]->Prototype(), type->Prototypes()[1].Get());
-
-    RefCountPtr<ScriptSource> copy = type->Clone();
-    EXPECT_EQ(PrototypeNames(*copy), "Length Scale ");
-    EXPECT_EQ(copy->Functions()[0]->Prototype(), copy->Prototypes()[0].Get());
-    EXPECT_EQ(copy->Functions()[1]->Prototype(), copy->Prototypes()[1].Get());
-}
-
-TEST_F(ScriptSourceTest, ATypeSwappedIntoAScriptBeginsWithStartNotWithAFormerMethod)
-{
-    TextIn reader("type Vector { native function float Length(); }", -1, 1);
-    RefCountPtr<ScriptSource> type = reader.ParseFile();
-    ASSERT_TRUE(type);
-    RefCountPtr<ScriptSource> script = new ScriptSource(Name("Guard"));
-    script->States().Add(new StateSrc(Name("Default")));
-    AddFunction(*script, script->States()[0].Get(), "Run");
-
-    type->Swap(*script);
-    EXPECT_EQ(PrototypeNames(*type), "Start Run ");
-    EXPECT_EQ(PrototypeNames(*script), "Length ");
-}
-
-TEST_F(ScriptSourceTest, CloneKeepsDeclaredPrototypesAndTheModifiersOfStart)
-{
-    TextIn reader("script S { final sequence Start(); function int Declared(); sequence Run() { } }", -1, 1);
-    RefCountPtr<ScriptSource> script = reader.ParseFile();
-    ASSERT_TRUE(script);
-    ASSERT_EQ(PrototypeNames(*script), "Start Declared Run ");
-
-    RefCountPtr<ScriptSource> copy = script->Clone();
-    EXPECT_EQ(PrototypeNames(*copy), "Start Declared Run ");
-    EXPECT_EQ(copy->Prototypes()[0]->Modifiers(), kModFinal);
-    EXPECT_NE(copy->Prototypes()[1].Get(), script->Prototypes()[1].Get());
-    EXPECT_EQ(copy->Functions()[0]->Prototype(), copy->Prototypes()[2].Get());
 }
 
 TEST_F(ScriptSourceTest, CloneIsIndependentButSharesStates)

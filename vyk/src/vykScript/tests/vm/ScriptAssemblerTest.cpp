@@ -1,4 +1,4 @@
-#include "vykScript/tests/vm/ScriptVmTestSupport.h"
+#include "vykScript/tests/ScriptVmTestSupport.h"
 
 #include "vykScript/vm/ScriptOpcode.h"
 

@@ -1,6 +1,6 @@
-#include "vykScript/tests/vm/ScriptVmTestSupport.h"
+#include "vykScript/tests/ScriptVmTestSupport.h"
 
-#include "vykScript/runtime/ScriptManager.h"
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/vm/ScriptOpcode.h"
 #include "vykSys/text/String.h"
 

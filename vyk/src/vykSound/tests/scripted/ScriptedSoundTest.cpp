@@ -2,11 +2,11 @@
 
 #include "tests/support/LogCapture.h"
 #include "vykScript/compiler/Compiler.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykScript/core/ScriptSlot.h"
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/parser/TextIn.h"
 #include "vykScript/runtime/Package.h"
-#include "vykScript/runtime/ScriptManager.h"
-#include "vykScript/runtime/ScriptSlot.h"
 #include "vykScript/source/PackageSource.h"
 #include "vykSound/backend/Snd.h"
 #include "vykSound/core/Listener.h"

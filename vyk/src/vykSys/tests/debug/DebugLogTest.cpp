@@ -1,4 +1,4 @@
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SymbolScope.h"
@@ -242,6 +242,23 @@ TEST_F(DebugLogTest, FileLogThatCannotOpenItsFileLosesTheLineSilently)
     log.Write("dropped\n");
     EXPECT_FALSE(log.IsStale());
     EXPECT_FALSE(log.DeleteFile());
+}
+
+// The log keeps its file's name itself; a name longer than any file system takes is refused with a
+// message, and an earlier name goes with it.
+TEST_F(DebugLogTest, FileLogKeepsNamesUpToItsLimitAndRefusesLongerOnes)
+{
+    vyk::DebugFileLog log;
+    log.SetToDebugger(false);
+    const std::string longest = scratch / std::string(vyk::DebugFileLog::kMaxFileName, 'x');
+    const std::string fits = longest.substr(0, vyk::DebugFileLog::kMaxFileName - 1);
+    log.SetFileName(fits.c_str());
+    EXPECT_EQ(log.FileName(), fits);
+
+    log.SetFileName(longest.substr(0, vyk::DebugFileLog::kMaxFileName).c_str());
+    EXPECT_EQ(log.FileName(), nullptr);
+    ASSERT_EQ(primary.written.size(), 1u);
+    EXPECT_EQ(primary.written[0], "DebugFileLog::SetFileName: a name of 4096 bytes is longer than any file's\n");
 }
 
 TEST_F(DebugLogTest, OpenDebugLogFileDeletesOnlyALogWhoseHeaderIsOverAWeekOld)

@@ -3,9 +3,9 @@
 #include "tests/support/LogCapture.h"
 #include "vykSys/debug/ConsoleUI.h"
 #include "vykSys/debug/DebugFlags.h"
-#include "vykSys/debug/DebugLog.h"
 #include "vykSys/debug/DebugTable.h"
-#include "vykSys/memory/MemoryStats.h"
+#include "vykSys/debug/MemoryStats.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/time/TimeDatabase.h"
 
 #include <gtest/gtest.h>

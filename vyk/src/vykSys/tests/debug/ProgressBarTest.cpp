@@ -1,7 +1,7 @@
 #include "vykSys/debug/ProgressBar.h"
 
 #include "tests/support/LogCapture.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "vykSys/memory/AllocDebug.h"
 
 #include "tests/support/LogCapture.h"
-#include "vykSys/debug/DebugLog.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/HeapAllocator.h"
 #include "vykSys/tests/memory/FakeAllocator.h"
 

@@ -1,0 +1,146 @@
+#include "vykMain/layer/DebugMessages.h"
+
+#include "vykRender/device/RenderDevice.h"
+#include "vykScene/creature/CreatureTick.h"
+#include "vykSys/containers/Array.h"
+#include "vykSys/containers/Map.h"
+#include "vykSys/debug/DebugFlags.h"
+#include "vykSys/text/String.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace vyk {
+
+namespace {
+
+// "Debug Common" flag 25.
+constexpr uint32_t kDisableGroup = 5;
+constexpr uint32_t kDisableFlag = 25;
+const Vec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+
+struct Entry {
+    String text;
+    RefCountPtr<Handle<Creature>> handle;
+    int32_t bone = 0;
+    float life = DebugMessages::kLife;
+};
+
+Array<Entry>& Messages()
+{
+    static Array<Entry> messages(AllocKind::TqCommon);
+    return messages;
+}
+
+Map<Creature*, Entry>& ObjectTexts()
+{
+    static Map<Creature*, Entry> texts;
+    return texts;
+}
+
+// The formatted text; vsnprintf never writes past the buffer, so a longer text is cut at its end.
+String FormatText(const char* format, va_list args)
+{
+    char buffer[DebugMessages::kTextSize];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    return String::FromText(buffer);
+}
+
+} // namespace
+
+void DebugMessages::Add(const char* format, ...)
+{
+    if (DebugFlags::IsSet(kDisableGroup, kDisableFlag))
+        return;
+    va_list args;
+    va_start(args, format);
+    Entry entry;
+    entry.text = FormatText(format, args);
+    va_end(args);
+    Messages().Add(entry);
+}
+
+void DebugMessages::SetForObject(const RefCountPtr<Handle<Creature>>& creature, int32_t bone, const char* format, ...)
+{
+    if (DebugFlags::IsSet(kDisableGroup, kDisableFlag))
+        return;
+    va_list args;
+    va_start(args, format);
+    String text = FormatText(format, args);
+    va_end(args);
+    Entry& entry = ObjectTexts()[creature ? creature->Get() : nullptr];
+    entry.text = text;
+    entry.handle = creature;
+    entry.bone = bone;
+    entry.life = kLife;
+}
+
+void DebugMessages::Update(float dt)
+{
+    RenderDevice* device = RenderDevice::Instance();
+    Array<Entry>& messages = Messages();
+    for (Entry& entry : messages) {
+        if (device)
+            device->PrintLine("%s\n", entry.text.CText());
+        entry.life -= dt;
+        if (entry.life < 0.0f)
+            entry.life = 0.0f;
+    }
+    const bool printed = !messages.IsEmpty();
+    int32_t expired = 0;
+    while (expired < messages.Count() && messages[expired].life == 0.0f)
+        ++expired;
+    if (expired > 0) {
+        // Everything after the expired front keeps its order.
+        for (int32_t i = expired; i < messages.Count(); ++i)
+            messages[i - expired] = messages[i];
+        for (int32_t i = 0; i < expired; ++i)
+            messages.RemoveLast();
+    }
+    if (printed && device)
+        device->PrintLine("\n");
+
+    Map<Creature*, Entry>& texts = ObjectTexts();
+    for (auto it = texts.begin(); it != texts.end();) {
+        Entry& entry = it->second;
+        Creature* creature = entry.handle ? entry.handle->Get() : nullptr;
+        if (!creature) {
+            it = texts.Erase(it);
+            continue;
+        }
+        DrawCreatureDebugTextAtBone(creature, kWhite, entry.bone, "%s", entry.text.CText());
+        entry.life -= dt;
+        if (entry.life < 0.0f)
+            it = texts.Erase(it);
+        else
+            ++it;
+    }
+}
+
+void DebugMessages::ClearObjectTexts()
+{
+    Map<Creature*, Entry>& texts = ObjectTexts();
+    while (texts.begin() != texts.end())
+        texts.Erase(texts.begin());
+}
+
+void DebugMessages::Reset()
+{
+    Messages().Clear();
+    ClearObjectTexts();
+}
+
+int32_t DebugMessages::MessageCount()
+{
+    return Messages().Count();
+}
+
+int32_t DebugMessages::ObjectTextCount()
+{
+    int32_t count = 0;
+    for (auto it = ObjectTexts().begin(); it != ObjectTexts().end(); ++it)
+        ++count;
+    return count;
+}
+
+} // namespace vyk

@@ -1,0 +1,115 @@
+#include "vykMain/layer/DebugMessages.h"
+
+#include "vykMain/tests/layer/LayerTestSupport.h"
+#include "vykScene/creature/Creature.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using vyk::DebugMessages;
+
+// The messages print through the render device, the creature texts through the hook's camera views.
+class DebugMessagesTest : public LayerTest {
+protected:
+    // The lines printed by one update of dt.
+    std::vector<std::string> Update(float dt)
+    {
+        device.ClearCalls();
+        hook.creatureTexts.clear();
+        DebugMessages::Update(dt);
+        return device.Lines();
+    }
+
+    CallLog calls;
+    FakeChannelSource keys;
+    RecordingHook hook{calls, keys};
+    LayerDevice device{calls};
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(DebugMessagesTest, MessagesPrintInOrderWithABlankLineAndLeaveTogetherInPostingOrder)
+{
+    DebugMessages::Add("one %d", 1);
+    DebugMessages::Add("two");
+    DebugMessages::Add("three");
+    EXPECT_EQ(Update(1.0f), (Lines{"one 1\n", "two\n", "three\n", "\n"}));
+    DebugMessages::Add("late");
+    EXPECT_EQ(Update(1.0f), (Lines{"one 1\n", "two\n", "three\n", "late\n", "\n"}));
+    // Life hits 0 for the first three: printed once more, then removed; the late one stays.
+    EXPECT_EQ(Update(1.5f), (Lines{"one 1\n", "two\n", "three\n", "late\n", "\n"}));
+    EXPECT_EQ(DebugMessages::MessageCount(), 1);
+    EXPECT_EQ(Update(0.0f), (Lines{"late\n", "\n"}));
+    EXPECT_EQ(Update(1.0f), (Lines{"late\n", "\n"}));
+    EXPECT_EQ(Update(0.0f), Lines{});
+}
+
+TEST_F(DebugMessagesTest, ZeroDtAgesNothing)
+{
+    DebugMessages::Add("stays");
+    for (int i = 0; i < 100; ++i)
+        Update(0.0f);
+    EXPECT_EQ(Update(0.0f), (Lines{"stays\n", "\n"}));
+}
+
+TEST_F(DebugMessagesTest, DisableFlagStopsPostingButShownMessagesStay)
+{
+    DebugMessages::Add("before");
+    DebugFlags::Set(kCommon, 25);
+    DebugMessages::Add("during");
+    vyk::Creature creature;
+    vyk::HandleOwner<vyk::Creature> owner(&creature);
+    DebugMessages::SetForObject(owner.Get(), 1, "during");
+    EXPECT_EQ(Update(0.5f), (Lines{"before\n", "\n"}));
+    EXPECT_EQ(DebugMessages::ObjectTextCount(), 0);
+}
+
+TEST_F(DebugMessagesTest, TextsLongerThanTheBufferAreCutAt255Characters)
+{
+    const std::string longText(600, 'x');
+    DebugMessages::Add("%s", longText.c_str());
+    const Lines lines = Update(0.0f);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], std::string(255, 'x') + "\n");
+}
+
+TEST_F(DebugMessagesTest, CreatureTextsReplaceAgeAndGoWithTheirCreature)
+{
+    vyk::Creature a;
+    vyk::Creature b;
+    for (int32_t bone = 0; bone < 8; ++bone)
+        a.RenderState().bonePositions.Add(bone == 7 ? vyk::Vec3{1, 2, 3} : vyk::Vec3());
+    b.RenderState().position = {4, 5, 6};
+    auto owner = std::make_unique<vyk::HandleOwner<vyk::Creature>>(&a);
+    vyk::HandleOwner<vyk::Creature> ownerB(&b);
+    for (int i = 0; i < 5; ++i) {
+        DebugMessages::SetForObject(owner->Get(), 7, "state %d", i);
+        Update(0.1f);
+    }
+    EXPECT_EQ(DebugMessages::ObjectTextCount(), 1);
+    // White, at the creature's bone 7.
+    EXPECT_EQ(hook.creatureTexts, std::vector<std::string>{"(1 2 3) (1 1 1 1) state 4"});
+
+    // Drawn up to and including the update at which life drops below 0.
+    Update(2.9f);
+    EXPECT_EQ(hook.creatureTexts.size(), 1u);
+    EXPECT_EQ(DebugMessages::ObjectTextCount(), 1);
+    Update(0.2f);
+    EXPECT_EQ(hook.creatureTexts.size(), 1u);
+    EXPECT_EQ(DebugMessages::ObjectTextCount(), 0);
+
+    // A creature that goes loses its text unseen at the next update; a null creature's is dropped.
+    DebugMessages::SetForObject(owner->Get(), 0, "gone");
+    DebugMessages::SetForObject(ownerB.Get(), 0, "b");
+    DebugMessages::SetForObject(vyk::RefCountPtr<vyk::Handle<vyk::Creature>>(), 0, "nobody");
+    owner.reset();
+    Update(0.1f);
+    EXPECT_EQ(hook.creatureTexts, std::vector<std::string>{"(4 5 6) (1 1 1 1) b"});
+    EXPECT_EQ(DebugMessages::ObjectTextCount(), 1);
+    DebugMessages::ClearObjectTexts();
+    EXPECT_EQ(DebugMessages::ObjectTextCount(), 0);
+}
+
+} // namespace

@@ -1,0 +1,222 @@
+#pragma once
+
+#include "tests/support/FakeInput.h"
+#include "tests/support/RecordingRenderDevice.h"
+#include "vykApp/frame/FrameDevice.h"
+#include "vykApp/frame/GameBase.h"
+#include "vykInput/channels/ChannelMap.h"
+#include "vykInput/common/CommonInput.h"
+#include "vykMain/layer/DebugMessages.h"
+#include "vykRender/fx/EffectManager.h"
+#include "vykScene/cells/EnvironmentBlend.h"
+#include "vykScene/collision/CollisionManager.h"
+#include "vykScene/creature/CreatureTick.h"
+#include "vykScene/hook/GameSpecificSceneBase.h"
+#include "vykScene/region/RegionManager.h"
+#include "vykSys/debug/DebugFlags.h"
+#include "vykSys/debug/DebugManager.h"
+#include "vykSys/debug/Options.h"
+#include "vykSys/math/Vec3.h"
+#include "vykSys/math/Vec4.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// What the layer called, in order, each entry a name with its time argument when it takes one.
+using CallLog = std::vector<std::string>;
+
+inline std::string WithTime(const char* name, float seconds)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%s(%g)", name, seconds);
+    return text;
+}
+
+// The game's one hook, with no game behind it: it notes in the log what the main layer and the scene ask
+// of it, keeps the texts drawn in its camera views, and wires every common channel to the same channel of
+// the test's keys.
+class RecordingHook : public GameSpecificSceneBase {
+public:
+    RecordingHook(CallLog& log, vyk::ChannelSource& keys) : calls(log), m_keys(keys) {}
+
+    const char* const* Locales() const override { return nullptr; }
+    int32_t LocaleCount() const override { return 0; }
+    const char* DefaultLocale() const override { return ""; }
+    void AddAssetPaths() override {}
+    void RegisterStartup() override {}
+    bool MapCommonInput(vyk::ChannelMap& map, vyk::Gamepad&) override
+    {
+        for (int32_t channel = 0; channel < CommonInput::kDigitalCount; ++channel)
+            map.SetDigital(channel, &m_keys, channel);
+        return true;
+    }
+
+    void LevelLoadHook() override { calls.push_back("LevelLoadHook"); }
+    void RegisterDebugBehaviors() override { calls.push_back("RegisterDebugBehaviors"); }
+    void CreateCamView() override { calls.push_back("CreateCamView"); }
+    void StartLevel() override { calls.push_back("StartLevel"); }
+    void LevelTeardown() override { calls.push_back("LevelTeardown"); }
+    void ResetAllCreatures() override { calls.push_back("ResetAllCreatures"); }
+    void RestoreGame() override { calls.push_back("RestoreGame"); }
+    void FrameStartHook() override { calls.push_back("FrameStartHook"); }
+    void AdjustFrameTime(float* seconds) override { calls.push_back(WithTime("AdjustFrameTime", *seconds)); }
+    void FrameCamera() override { calls.push_back("FrameCamera"); }
+    void UpdateFrontEnd(float seconds) override { calls.push_back(WithTime("UpdateFrontEnd", seconds)); }
+    void AfterFrame(float seconds) override { calls.push_back(WithTime("AfterFrame", seconds)); }
+    void SetPausedInput(bool paused) override { calls.push_back(paused ? "SetPausedInput(1)" : "SetPausedInput(0)"); }
+
+    void UpdateCamViews(float seconds) override { calls.push_back(WithTime("UpdateCamViews", seconds)); }
+    void DrawCamViews() override { calls.push_back("DrawCamViews"); }
+    void DrawTextInCamViews(const vyk::Vec3& point, const vyk::Vec4& colour, const char* text) override
+    {
+        char line[512];
+        std::snprintf(line, sizeof line, "(%g %g %g) (%g %g %g %g) %s", point.x, point.y, point.z, colour.x, colour.y,
+                      colour.z, colour.w, text);
+        creatureTexts.push_back(line);
+    }
+    void UpdateUIStack() override { calls.push_back("UpdateUIStack"); }
+    void DrawUIStack() override { calls.push_back("DrawUIStack"); }
+    void EmptyUIStack() override { calls.push_back("EmptyUIStack"); }
+
+    CallLog& calls;
+    std::vector<std::string> creatureTexts;
+
+private:
+    vyk::ChannelSource& m_keys;
+};
+
+// The program's render device for the tests: besides keeping every call, it notes in the log what the
+// frame asks of it (the lights, its debug key) and keeps its debug text lines.
+class LayerDevice : public vyk::RecordingRenderDevice {
+public:
+    explicit LayerDevice(CallLog& log) : calls(log) { SetInstance(this); }
+    ~LayerDevice() override { SetInstance(nullptr); }
+
+    bool AddLight(vyk::Light* light) override
+    {
+        calls.push_back("AddLight");
+        return RecordingRenderDevice::AddLight(light);
+    }
+    void ClearLights() override
+    {
+        calls.push_back("ClearLights");
+        RecordingRenderDevice::ClearLights();
+    }
+    bool DebugKeyHook() override
+    {
+        calls.push_back("DebugKeyHook");
+        return true;
+    }
+
+    // The debug text lines printed since the last ClearCalls.
+    std::vector<std::string> Lines() const
+    {
+        std::vector<std::string> lines;
+        for (const vyk::RenderCall* call : CallsOf(vyk::RenderOp::PrintLine))
+            lines.push_back(call->text.CText());
+        return lines;
+    }
+
+    CallLog& calls;
+
+protected:
+    void DrawNextLine(const char* text) override
+    {
+        calls.push_back(std::string("PrintLine ") + text);
+        RecordingRenderDevice::DrawNextLine(text);
+    }
+};
+
+// The scene's subsystems the layer drives that have no implementation of their own in the engine
+// (collision, the environment blend, regions), in one stand-in, installed while it lives, that notes each
+// frame call in the log.
+class RecordingScene final : public vyk::CollisionManager, public vyk::EnvironmentBlend, public vyk::RegionManager {
+public:
+    explicit RecordingScene(CallLog& log) : m_log(log)
+    {
+        CollisionManager::SetInstance(this);
+        EnvironmentBlend::SetInstance(this);
+        RegionManager::SetInstance(this);
+    }
+    ~RecordingScene()
+    {
+        CollisionManager::SetInstance(nullptr);
+        EnvironmentBlend::SetInstance(nullptr);
+        RegionManager::SetInstance(nullptr);
+    }
+
+    void Resolve(float dt) override { m_log.push_back(WithTime("ResolveCollisions", dt)); }
+    bool Probe(const vyk::Vec3&, vyk::Vec3*, const vyk::Collideable*, vyk::ProbeResult*, uint32_t, uint32_t) override
+    {
+        return false;
+    }
+    void Update(float seconds) override { m_log.push_back(WithTime("EnvironmentBlendUpdate", seconds)); }
+    void Update() override { m_log.push_back("RegionManagerUpdate"); }
+
+private:
+    CallLog& m_log;
+};
+
+// The effect manager, which has no implementation of its own in the engine either.
+class RecordingEffects final : public vyk::EffectManager {
+public:
+    explicit RecordingEffects(CallLog& log) : m_log(log) { SetInstance(this); }
+    ~RecordingEffects() { SetInstance(nullptr); }
+    void Update(float seconds) override { m_log.push_back(WithTime("EffectManagerUpdate", seconds)); }
+
+private:
+    CallLog& m_log;
+};
+
+// How many debug tables of the name the debug manager holds.
+inline int32_t TablesNamed(const char* name)
+{
+    int32_t count = 0;
+    vyk::DebugManager* manager = vyk::DebugManager::Get();
+    for (int32_t slot = 0; slot < manager->TableSlots(); ++slot) {
+        vyk::Debug::Table* table = manager->TableAt(slot);
+        if (table && std::string(table->Name()) == name)
+            ++count;
+    }
+    return count;
+}
+
+// Registers the debug-flag groups the frame reads ("Debug Timing" and a "Debug Common" of 34 flags) on an
+// option store of the test's own, all flags off; puts everything process-wide back afterwards.
+class LayerTest : public ::testing::Test {
+protected:
+    static constexpr uint32_t kCommon = 5;
+    static constexpr uint32_t kCommonFlagCount = 34;
+
+    void SetUp() override
+    {
+        previousStore = Args::SetStore(&store);
+        for (uint32_t i = 0; i < kCommonFlagCount; ++i)
+            commonFlags[i] = DebugFlag{0, "flag", nullptr};
+        DebugFlagGroup common;
+        common.name = vyk::String::FromText("Debug Common");
+        common.count = kCommonFlagCount;
+        common.flags = commonFlags;
+        DebugFlags::Register(kCommon, &common);
+        DebugFlags::Register(kDebugTiming, DebugFlags::CoreGroup(kDebugTiming));
+        DebugFlags::Clear(kDebugTiming, DebugTimingFlag::SubsystemTimes);
+        vyk::CreatureTick::Instance().SetAllTimeScales(1.0f);
+        vyk::DebugMessages::Reset();
+    }
+    void TearDown() override
+    {
+        vyk::DebugMessages::Reset();
+        vyk::CreatureTick::Instance().SetAllTimeScales(1.0f);
+        const DebugFlagGroup empty;
+        DebugFlags::Register(kCommon, &empty);
+        DebugFlags::Register(kDebugTiming, &empty);
+        Args::SetStore(previousStore);
+    }
+
+    vyk::MemoryOptionStore store;
+    vyk::OptionStore* previousStore = nullptr;
+    DebugFlag commonFlags[kCommonFlagCount];
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "vykApp/frame/GameSpecificBase.h"
+
+namespace vyk {
+struct Vec3;
+struct Vec4;
+} // namespace vyk
+
+// The scene's side of the engine's one hook into the game: what the scene and the main layer ask of the
+// game's camera views and of its 2D UI stack. The game's hook derives from this class, so that one object
+// answers both sides. Each default does nothing, as for a game without views or UI.
+class GameSpecificSceneBase : public GameSpecificBase {
+public:
+    // The hook seen from the scene; null while there is none or while it is a hook of the engine alone.
+    static GameSpecificSceneBase* Instance();
+
+    // The camera views: their per-frame update with the frame time (they follow their targets), their
+    // drawing of the world, and a text drawn at a world point in every view whose camera projects the point
+    // onto the screen.
+    virtual void UpdateCamViews(float /*seconds*/) {}
+    virtual void DrawCamViews() {}
+    virtual void DrawTextInCamViews(const vyk::Vec3& /*point*/, const vyk::Vec4& /*colour*/, const char* /*text*/)
+    {
+    }
+    // The 2D UI stack: its per-frame update, its drawing, and emptying it (its entries are deleted).
+    virtual void UpdateUIStack() {}
+    virtual void DrawUIStack() {}
+    virtual void EmptyUIStack() {}
+};

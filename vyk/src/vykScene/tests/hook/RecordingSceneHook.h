@@ -1,0 +1,39 @@
+#pragma once
+
+#include "vykScene/hook/GameSpecificSceneBase.h"
+#include "vykSys/math/Vec3.h"
+#include "vykSys/math/Vec4.h"
+
+#include <string>
+#include <vector>
+
+namespace scenetest {
+
+// A game hook with no game behind it that keeps what the scene asked of its camera views and its 2D UI
+// stack, and of its creature reset. Installed for its life.
+class RecordingSceneHook : public GameSpecificSceneBase {
+public:
+    struct ViewText {
+        vyk::Vec3 point;
+        vyk::Vec4 colour;
+        std::string text;
+    };
+
+    const char* const* Locales() const override { return nullptr; }
+    int32_t LocaleCount() const override { return 0; }
+    const char* DefaultLocale() const override { return ""; }
+    void AddAssetPaths() override {}
+    void RegisterStartup() override {}
+
+    void DrawTextInCamViews(const vyk::Vec3& point, const vyk::Vec4& colour, const char* text) override
+    {
+        viewTexts.push_back({point, colour, text});
+    }
+    void EmptyUIStack() override { calls.push_back("EmptyUIStack"); }
+    void ResetAllCreatures() override { calls.push_back("ResetAllCreatures"); }
+
+    std::vector<ViewText> viewTexts;
+    std::vector<std::string> calls;
+};
+
+} // namespace scenetest

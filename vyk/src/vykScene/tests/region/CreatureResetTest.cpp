@@ -1,0 +1,28 @@
+#include "vykScene/region/CreatureReset.h"
+
+#include "vykScene/tests/hook/RecordingSceneHook.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+TEST(CreatureResetTest, SwitchingTheFlagOnAsksForOneResetAtTheNextFrame)
+{
+    scenetest::RecordingSceneHook hook;
+    vyk::PerformPendingCreatureReset();
+    vyk::OnResetCreaturesFlagChanged(0, 18);
+    vyk::PerformPendingCreatureReset();
+    EXPECT_TRUE(hook.calls.empty());
+
+    vyk::OnResetCreaturesFlagChanged(1, 18);
+    vyk::OnResetCreaturesFlagChanged(1, 18);
+    EXPECT_TRUE(hook.calls.empty()) << "carried out at the frame's start, not when asked";
+    vyk::PerformPendingCreatureReset();
+    EXPECT_EQ(hook.calls, (Calls{"EmptyUIStack", "ResetAllCreatures"}));
+    vyk::PerformPendingCreatureReset();
+    EXPECT_EQ(hook.calls.size(), 2u) << "asked twice, reset once";
+}
+
+} // namespace

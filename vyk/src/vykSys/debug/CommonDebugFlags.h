@@ -1,0 +1,29 @@
+#pragma once
+
+#include "vykSys/debug/DebugFlags.h"
+
+#include <cstdint>
+
+// The debug-flag group "Debug Common", number kDebugCommon: switches of the common keys, the main
+// layer, the debug messages and the subsystems that have no group of their own (creatures, cameras, the
+// UI), which is why every layer may read it. Read with DebugFlags::IsSet (kDebugCommon, flag).
+constexpr uint32_t kDebugCommon = 5;
+
+namespace CommonDebugFlag {
+enum : uint32_t {
+    FileoutCreatureList, Unnamed, SlowMotion, DisplayAnimInfo, DisplayBoneOrients, ShowAdditionalWarnings,
+    ForceKeyboardControls, GlobalRegionEditMode, EnableCreatureLighting, DrawUi, FlythruCameraNotCulling,
+    CharactersAreDeaf, CharactersAreBlind, DrawLinesOfSight, DisableSimulationCull, SplineDraw,
+    DontDrawCameras, DebugConversationStuff, ResetCreatures, DisableTerrainMarks, DisableCreatureShadows,
+    DebugCreatureShadows, DrawHelperCreatures, DisplayCurrentRegions, DisplayRegionsLoaded,
+    DisableScriptDebugPrint, ShowUiDebugInfo, EnableDebugMenus, DisplayEType, ShowMemTotals, ExitGame,
+    ShowCameraInfo, SoundIgnoresWalls, DisableScriptedRegionLoading,
+    Count
+};
+}
+
+// Registers the group "Debug Timing" (kDebugTiming) and then "Debug Common" with the debug flags; each
+// flag starts from its option. The main layer's start calls it, handing over the change function of
+// "Exit game", which ends the program and so belongs to a layer above this one (the common input's);
+// with null the flag changes nothing.
+void RegisterCommonDebugFlags(DebugFlagChanged onExitGame);
