@@ -10,19 +10,50 @@ target_compile_options(vyk_flags INTERFACE
   # Float results must not depend on the compiler's choice to fuse multiply-adds.
   -ffp-contract=off
   $<$<BOOL:${VYK_WERROR}>:-Werror>)
+# GCC 12 warns of overlapping copies inside libstdc++'s own string concatenation once it is inlined at -O2
+# (a false positive of the compiler's: std::string's operator+ never overlaps), wherever the standard
+# headers come in a particular order.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(vyk_flags INTERFACE -Wno-restrict)
+endif()
 if(VYK_SANITIZE)
   target_compile_options(vyk_flags INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all
     -fno-omit-frame-pointer)
   target_link_options(vyk_flags INTERFACE -fsanitize=address,undefined)
 endif()
-# Fuzz builds: every library gets libFuzzer's coverage hooks (the sanitizers come with VYK_SANITIZE,
-# which VYK_FUZZ implies); the fuzz targets themselves link libFuzzer (fuzz/CMakeLists.txt).
+# Fuzz builds: the libraries get libFuzzer's coverage hooks (the sanitizers come with VYK_SANITIZE,
+# which VYK_FUZZ implies); the fuzz targets themselves link libFuzzer (fuzz/CMakeLists.txt). Test code is
+# never fuzzed, so it is compiled without the hooks.
+add_library(vyk_fuzz_flags INTERFACE)
 if(VYK_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "VYK_FUZZ needs clang")
   endif()
-  target_compile_options(vyk_flags INTERFACE -fsanitize=fuzzer-no-link)
+  target_compile_options(vyk_fuzz_flags INTERFACE -fsanitize=fuzzer-no-link)
 endif()
+
+# Test code is optimised only as far as VYK_TEST_OPTIMIZE asks: it spends its time in the engine's code,
+# compiled as the build type says, and the test framework's code compiles faster unoptimised.
+set(VYK_TEST_OPTIMIZE "" CACHE STRING "Optimisation flags for test code (empty: the build type's)")
+
+# Unity builds (VYK_UNITY): each library and test program is compiled as batches of VYK_UNITY_BATCH source
+# files, one translation unit each, so that the headers they share (the test framework above all) are
+# read and their templates instantiated once a batch instead of once a file. Sources therefore keep their
+# file-local names distinct within a module. A source with compile options of its own is compiled alone.
+option(VYK_UNITY "Compile libraries and test programs in batches of source files" OFF)
+set(VYK_UNITY_BATCH 16 CACHE STRING "Source files per translation unit of a unity build")
+if(VYK_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC takes a class defined in one of a batch's files for a class of a header, and then warns that a
+  # file-local type appears in it, which is the normal case in the file that defines both.
+  target_compile_options(vyk_flags INTERFACE -Wno-subobject-linkage)
+endif()
+
+# vyk_unity(<target>): the target is compiled in batches when VYK_UNITY is on.
+function(vyk_unity target)
+  if(VYK_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VYK_UNITY_BATCH})
+  endif()
+endfunction()
 if(VYK_TSAN)
   target_compile_options(vyk_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   # The thread sanitizer's runtime defines the global operator new and delete as well; the program's own
@@ -31,30 +62,86 @@ if(VYK_TSAN)
   target_link_options(vyk_flags INTERFACE -fsanitize=thread -Wl,--allow-multiple-definition)
 endif()
 
-# vyk_module(<name> [DEPS <modules...>] [LIBS <system libs...>] [EXCLUDE <files...>])
+# vyk_module(<name> [DEPS <modules...>] [LIBS <system libs...>] [EXCLUDE <files...>]
+#            [THREAD_TESTS <test files...>])
 # One static library per module folder: every .cpp below the CMakeLists.txt, in its area sub-folders
 # too, is a source (but those under tests/ and the EXCLUDE ones, given relative to the module's folder),
-# and the tests/ folder (when present) becomes the test executable <name>Tests.
+# and the tests/ folder (when present) becomes the test executable <name>Tests. THREAD_TESTS names the
+# test files (relative to the module's folder) of the code that runs threads: under the thread
+# sanitizer (VYK_TSAN) they alone are built, all modules' together, into the program threadTests.
 function(vyk_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS;LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LIBS;EXCLUDE;THREAD_TESTS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/tests/")
   foreach(excluded ${ARG_EXCLUDE})
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
   endforeach()
   add_library(${name} STATIC ${sources})
+  vyk_unity(${name})
   set_property(GLOBAL APPEND PROPERTY VYK_MODULES ${name})
   target_link_libraries(${name} PUBLIC vyk_flags ${ARG_DEPS} ${ARG_LIBS})
-  if(VYK_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE vyk_fuzz_flags)
+  list(TRANSFORM ARG_THREAD_TESTS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  foreach(test ${ARG_THREAD_TESTS})
+    if(NOT EXISTS ${test})
+      message(FATAL_ERROR "${name}: the thread test ${test} does not exist")
+    endif()
+  endforeach()
+  if(VYK_TSAN)
+    if(VYK_TESTS AND ARG_THREAD_TESTS)
+      set_property(GLOBAL APPEND PROPERTY VYK_THREAD_TESTS ${ARG_THREAD_TESTS})
+      set_property(GLOBAL APPEND PROPERTY VYK_THREAD_TEST_MODULES ${name})
+    endif()
+  elseif(VYK_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
     if(test_sources)
-      vyk_executable(${name}Tests ${test_sources})
-      target_link_libraries(${name}Tests PRIVATE ${name} GTest::gtest GTest::gtest_main)
+      vyk_test_program(${name}Tests ${test_sources})
+      target_link_libraries(${name}Tests PRIVATE ${name})
       target_compile_definitions(${name}Tests PRIVATE
         VYK_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
-      gtest_discover_tests(${name}Tests DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
     endif()
+  endif()
+endfunction()
+
+# vyk_test_program(<name> <sources...>): a GoogleTest program, run whole as one test of the same name, or
+# as shards <name>.1, <name>.2... (one for every 20 source files) that ctest can run side by side.
+# One process per program or shard rather than one per test case: starting a process costs more than most
+# tests (under the sanitizers many times more), and tests that share a process also show state one of
+# them leaves behind. `<name> --gtest_filter=...` runs single cases. Each run leaves its results in
+# test-results/<name>[.<shard>]/ of the build folder, which scripts/test counts.
+function(vyk_test_program name)
+  vyk_executable(${name} ${ARGN})
+  vyk_unity(${name})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
+  if(VYK_TEST_OPTIMIZE)
+    separate_arguments(optimize UNIX_COMMAND "${VYK_TEST_OPTIMIZE}")
+    target_compile_options(${name} PRIVATE ${optimize})
+  endif()
+  list(LENGTH ARGN source_count)
+  math(EXPR shards "(${source_count} + 19) / 20")
+  set(environment "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+  if(shards EQUAL 1)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "${environment};GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/${name}/")
+  else()
+    foreach(shard RANGE 1 ${shards})
+      math(EXPR index "${shard} - 1")
+      add_test(NAME ${name}.${shard} COMMAND ${name})
+      set_tests_properties(${name}.${shard} PROPERTIES ENVIRONMENT
+        "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/${name}.${shard}/")
+    endforeach()
+  endif()
+endfunction()
+
+# vyk_thread_tests(): the program threadTests of the thread sanitizer's build, made of every module's
+# THREAD_TESTS; called once all modules are known.
+function(vyk_thread_tests)
+  get_property(sources GLOBAL PROPERTY VYK_THREAD_TESTS)
+  get_property(modules GLOBAL PROPERTY VYK_THREAD_TEST_MODULES)
+  if(VYK_TSAN AND VYK_TESTS AND sources)
+    vyk_test_program(threadTests ${sources})
+    target_link_libraries(threadTests PRIVATE ${modules} testSupport)
   endif()
 endfunction()
 
