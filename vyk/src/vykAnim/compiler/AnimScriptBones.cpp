@@ -40,14 +40,12 @@ void AnimScriptCompiler::AddBone(const char* label, bool numbered, int32_t numbe
 
 int32_t AnimScriptCompiler::JointNumber(const char* label) const
 {
-    auto found = m_jointMap.Find(Symbol::FromText(label));
-    return found == m_jointMap.end() ? kUndefined : found->second;
+    return m_jointMap.FindValue(Symbol::FromText(label), kUndefined);
 }
 
 int32_t AnimScriptCompiler::BoneNumber(const char* label) const
 {
-    auto found = m_boneMap.Find(Symbol::FromText(label));
-    return found == m_boneMap.end() ? kUndefined : found->second;
+    return m_boneMap.FindValue(Symbol::FromText(label), kUndefined);
 }
 
 // Groups.
@@ -279,8 +277,7 @@ void AnimScriptCompiler::EndPriority()
 
 int32_t AnimScriptCompiler::PriorityRef(const char* label) const
 {
-    auto found = m_priorityMap.Find(Symbol::FromText(label));
-    return found == m_priorityMap.end() ? 0 : found->second;
+    return m_priorityMap.FindValue(Symbol::FromText(label), 0);
 }
 
 // Function states.
@@ -333,8 +330,7 @@ void AnimScriptCompiler::SetFuncStatePriority(const char* label)
 
 int32_t AnimScriptCompiler::FuncStateRef(const char* label) const
 {
-    auto found = m_funcStateMap.Find(Symbol::FromText(label));
-    return found == m_funcStateMap.end() ? 0 : found->second;
+    return m_funcStateMap.FindValue(Symbol::FromText(label), 0);
 }
 
 // Level of detail.

@@ -264,8 +264,7 @@ void AnimScriptCompiler::EndClip()
 
 int32_t AnimScriptCompiler::ClipIndex(const char* label) const
 {
-    auto found = m_clipMap.Find(Symbol::FromText(label));
-    return found == m_clipMap.end() ? kUndefined : found->second;
+    return m_clipMap.FindValue(Symbol::FromText(label), kUndefined);
 }
 
 // Sequences.
@@ -375,8 +374,7 @@ void AnimScriptCompiler::EndSeq()
 
 int32_t AnimScriptCompiler::SeqIndex(const char* label) const
 {
-    auto found = m_seqMap.Find(Symbol::FromText(label));
-    return found == m_seqMap.end() ? kUndefined : found->second;
+    return m_seqMap.FindValue(Symbol::FromText(label), kUndefined);
 }
 
 // Events.

@@ -52,8 +52,7 @@ void AnimScriptCompiler::SetStartState(const char* label)
 
 int32_t AnimScriptCompiler::StateIndex(const char* label) const
 {
-    auto found = m_stateMap.Find(Symbol::FromText(label));
-    return found == m_stateMap.end() ? kUndefined : found->second;
+    return m_stateMap.FindValue(Symbol::FromText(label), kUndefined);
 }
 
 bool AnimScriptCompiler::DerivedName(const char* label, int32_t number, String* name)

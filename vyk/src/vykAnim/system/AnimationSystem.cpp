@@ -16,42 +16,20 @@
 
 namespace vyk {
 
-// The debug table "AnimReels": every registered reel with its channel and frame counts and an estimate
-// of its bytes.
-class AnimReelTable : public Debug::Table {
-public:
-    AnimReelTable(const AnimationSystem& system, uint8_t group) : Table("AnimReels", group), m_system(system) {}
-
-    void GetColumns(Array<Debug::TableColumn>& columns) override
-    {
-        for (const char* title : {"Name", "Num Channels", "Num Frames", "Size"})
-            columns.Add({String::FromText(title), 0});
-    }
-    bool First() override
-    {
-        m_row = m_system.GetReels().begin();
-        return m_row != m_system.GetReels().end();
-    }
-    bool Next() override { return ++m_row != m_system.GetReels().end(); }
-    void GetRow(Array<Debug::TableCell>& cells) override
-    {
-        const AnimReel* reel = m_row->second;
-        const int32_t channels = reel->GetChannelCount();
-        const int32_t frames = reel->GetFrameCount();
-        cells.Add(Debug::TableCell::FromText(m_row->first.CText()));
-        cells.Add(Debug::TableCell::FromInt(channels));
-        cells.Add(Debug::TableCell::FromInt(frames));
-        cells.Add(Debug::TableCell::FromInt(channels * (frames + 3) * 4 + 16));
-    }
-
-private:
-    const AnimationSystem& m_system;
-    Map<Symbol, AnimReel*>::const_iterator m_row;
-};
-
 namespace {
 
 constexpr const char* kSystemName = "Animation System";
+
+// A row of the debug table "AnimReels": a reel's channel and frame counts and an estimate of its bytes.
+void AddReelRow(const Symbol& name, AnimReel& reel, Array<Debug::TableCell>& cells)
+{
+    const int32_t channels = reel.GetChannelCount();
+    const int32_t frames = reel.GetFrameCount();
+    cells.Add(Debug::TableCell::FromText(name.CText()));
+    cells.Add(Debug::TableCell::FromInt(channels));
+    cells.Add(Debug::TableCell::FromInt(frames));
+    cells.Add(Debug::TableCell::FromInt(channels * (frames + 3) * 4 + 16));
+}
 
 // The functions of FuncIndex come as plain addresses, since one call serves every kind.
 template <typename F>
@@ -67,7 +45,8 @@ AnimationSystem::AnimationSystem(AnimFuncLookup* lookup)
       m_reelLoader(nullptr), m_animationLoader(nullptr), m_timing(::Debug::TimeDatabase::kNoInstance)
 {
     m_registration.Register(kSystemName);
-    m_reelTable.reset(new (AllocKind::Debug) AnimReelTable(*this, m_registration.Slot()));
+    m_reelTable.reset(new (AllocKind::Debug) Debug::RegistryTable<AnimReel>(
+        "AnimReels", m_registration.Slot(), GetReels(), {"Name", "Num Channels", "Num Frames", "Size"}, AddReelRow));
     m_reelLoader = new (AllocKind::VykAnim) AnimReelLoader(this);
     m_animationLoader = new (AllocKind::VykSys) AnimationLoader(this);
     if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Instance())

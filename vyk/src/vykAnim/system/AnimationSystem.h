@@ -16,9 +16,12 @@
 
 namespace vyk {
 
+namespace Debug {
+class Table;
+}
+
 class AnimReel;
 class AnimReelLoader;
-class AnimReelTable;
 class Animation;
 class AnimationLoader;
 class ChunkOutput;
@@ -139,7 +142,7 @@ private:
     Map<Symbol, Animation*> m_animations;
     Map<Symbol, AnimStream*> m_streams;
     OwningPointer<AnimFuncLookup> m_lookup;
-    std::unique_ptr<AnimReelTable> m_reelTable;
+    std::unique_ptr<Debug::Table> m_reelTable;
     AnimReelLoader* m_reelLoader;
     AnimationLoader* m_animationLoader;
     DebugRegistration m_registration;

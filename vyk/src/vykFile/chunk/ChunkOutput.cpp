@@ -21,16 +21,18 @@ namespace vyk {
 
 namespace {
 
-// The text form of each integer type: its name and its hexadecimal format, the width of the type.
-struct IntTypeText {
+// Each integer type's binary size (also its alignment) and its text form: its name and its hexadecimal
+// format, the width of the type.
+struct IntTypeForm {
+    int32_t size;
     const char* name;
     bool isSigned;
     const char* hexFormat;
 };
 
-constexpr IntTypeText kIntTypeTexts[] = {
-    {"char", true, "0x%02X"},    {"ubyte", false, "0x%02X"},  {"int16", true, "0x%04X"},
-    {"uint16", false, "0x%04X"}, {"int32", true, "0x%08X"},   {"uint32", false, "0x%08X"},
+constexpr IntTypeForm kIntTypeForms[] = {
+    {1, "char", true, "0x%02X"},    {1, "ubyte", false, "0x%02X"}, {2, "int16", true, "0x%04X"},
+    {2, "uint16", false, "0x%04X"}, {4, "int32", true, "0x%08X"},  {4, "uint32", false, "0x%08X"},
 };
 
 constexpr int32_t kNoLabelNoNewline = ChunkOutput::kNoLabel | ChunkOutput::kNoNewline;
@@ -238,18 +240,27 @@ void ChunkOutput::EndPiece()
     m_flags = 0;
 }
 
-// bits: the value as 32 bits, sign-extended for the signed types.
-void ChunkOutput::WriteInteger(IntType type, uint32_t bits)
+// bits: the value as 32 bits, sign-extended for the signed types. Binary mode writes the type's low bytes
+// little-endian, aligned to their count.
+ChunkOutput& ChunkOutput::WriteInteger(IntType type, uint32_t bits)
 {
-    const IntTypeText& text = kIntTypeTexts[static_cast<int>(type)];
+    const IntTypeForm& form = kIntTypeForms[static_cast<int>(type)];
+    if (IsBinary()) {
+        PadTo(form.size);
+        uint8_t bytes[4];
+        StoreLE32(bytes, bits);
+        WriteBytes(bytes, form.size);
+        EndPiece();
+        return *this;
+    }
     char value[16];
     int length = 0;
     switch (m_flags & ~kLayoutBits) {
     case kDecimal:
-        length = std::snprintf(value, sizeof value, text.isSigned ? "%d" : "%u", bits);
+        length = std::snprintf(value, sizeof value, form.isSigned ? "%d" : "%u", bits);
         break;
     case kHex:
-        length = std::snprintf(value, sizeof value, text.hexFormat, bits);
+        length = std::snprintf(value, sizeof value, form.hexFormat, bits);
         break;
     case kCharacter:
         // A NUL has no place in a text dump.
@@ -261,29 +272,18 @@ void ChunkOutput::WriteInteger(IntType type, uint32_t bits)
     default:
         break;
     }
-    WriteTextValue(text.name, value, static_cast<uint32_t>(length), false);
+    WriteTextValue(form.name, value, static_cast<uint32_t>(length), false);
+    return *this;
 }
 
 ChunkOutput& ChunkOutput::WriteChar(char value)
 {
-    if (!IsBinary()) {
-        WriteInteger(IntType::Char, static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(value))));
-        return *this;
-    }
-    WriteBytes(&value, 1);
-    EndPiece();
-    return *this;
+    return WriteInteger(IntType::Char, static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(value))));
 }
 
 ChunkOutput& ChunkOutput::WriteUInt8(uint8_t value)
 {
-    if (!IsBinary()) {
-        WriteInteger(IntType::UByte, value);
-        return *this;
-    }
-    WriteBytes(&value, 1);
-    EndPiece();
-    return *this;
+    return WriteInteger(IntType::UByte, value);
 }
 
 ChunkOutput& ChunkOutput::WriteBool(bool value)
@@ -293,53 +293,22 @@ ChunkOutput& ChunkOutput::WriteBool(bool value)
 
 ChunkOutput& ChunkOutput::WriteInt16(int16_t value)
 {
-    if (!IsBinary()) {
-        WriteInteger(IntType::Int16, static_cast<uint32_t>(static_cast<int32_t>(value)));
-        return *this;
-    }
-    PadTo(2);
-    uint8_t bytes[2];
-    StoreLE16(bytes, static_cast<uint16_t>(value));
-    WriteBytes(bytes, 2);
-    EndPiece();
-    return *this;
+    return WriteInteger(IntType::Int16, static_cast<uint32_t>(static_cast<int32_t>(value)));
 }
 
 ChunkOutput& ChunkOutput::WriteUInt16(uint16_t value)
 {
-    if (!IsBinary()) {
-        WriteInteger(IntType::UInt16, value);
-        return *this;
-    }
-    PadTo(2);
-    uint8_t bytes[2];
-    StoreLE16(bytes, value);
-    WriteBytes(bytes, 2);
-    EndPiece();
-    return *this;
+    return WriteInteger(IntType::UInt16, value);
 }
 
 ChunkOutput& ChunkOutput::WriteInt32(int32_t value)
 {
-    if (!IsBinary()) {
-        WriteInteger(IntType::Int32, static_cast<uint32_t>(value));
-        return *this;
-    }
-    return WriteUInt32(static_cast<uint32_t>(value));
+    return WriteInteger(IntType::Int32, static_cast<uint32_t>(value));
 }
 
 ChunkOutput& ChunkOutput::WriteUInt32(uint32_t value)
 {
-    if (!IsBinary()) {
-        WriteInteger(IntType::UInt32, value);
-        return *this;
-    }
-    PadTo(4);
-    uint8_t bytes[4];
-    StoreLE32(bytes, value);
-    WriteBytes(bytes, 4);
-    EndPiece();
-    return *this;
+    return WriteInteger(IntType::UInt32, value);
 }
 
 ChunkOutput& ChunkOutput::WriteFloat(float value)

@@ -109,7 +109,7 @@ private:
 
     // Pads to a multiple of alignment (a power of two), binary mode only.
     void PadTo(int32_t alignment);
-    void WriteInteger(IntType type, uint32_t bits);
+    ChunkOutput& WriteInteger(IntType type, uint32_t bits);
     void WriteTextValue(const char* typeName, const char* value, uint32_t length, bool quoted);
     void EndPiece();
 

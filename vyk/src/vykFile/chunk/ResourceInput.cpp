@@ -198,6 +198,23 @@ void ResourceInput::ReadValueSlow(uint8_t* out, uint32_t width)
     }
 }
 
+namespace {
+
+// Puts count values read as they lie in a file, little-endian, into the machine's order; answers count.
+template <typename T>
+uint32_t ToMachineOrder(T* values, uint32_t count)
+{
+    if constexpr (std::endian::native == std::endian::big) {
+        for (uint32_t i = 0; i < count; ++i) {
+            auto* bytes = reinterpret_cast<uint8_t*>(values + i);
+            std::reverse(bytes, bytes + sizeof(T));
+        }
+    }
+    return count;
+}
+
+} // namespace
+
 uint32_t ResourceInput::ReadValues(void* out, uint32_t count, uint32_t width)
 {
     if (count == 0)
@@ -216,32 +233,17 @@ uint32_t ResourceInput::ReadValues(void* out, uint32_t count, uint32_t width)
 
 uint32_t ResourceInput::ReadInt16s(int16_t* out, uint32_t count)
 {
-    const uint32_t whole = ReadValues(out, count, 2);
-    if constexpr (std::endian::native == std::endian::big) {
-        for (uint32_t i = 0; i < whole; ++i)
-            out[i] = static_cast<int16_t>(LoadLE16(reinterpret_cast<const uint8_t*>(out + i)));
-    }
-    return whole;
+    return ToMachineOrder(out, ReadValues(out, count, sizeof *out));
 }
 
 uint32_t ResourceInput::ReadInt32s(int32_t* out, uint32_t count)
 {
-    const uint32_t whole = ReadValues(out, count, 4);
-    if constexpr (std::endian::native == std::endian::big) {
-        for (uint32_t i = 0; i < whole; ++i)
-            out[i] = static_cast<int32_t>(LoadLE32(reinterpret_cast<const uint8_t*>(out + i)));
-    }
-    return whole;
+    return ToMachineOrder(out, ReadValues(out, count, sizeof *out));
 }
 
 uint32_t ResourceInput::ReadFloats(float* out, uint32_t count)
 {
-    const uint32_t whole = ReadValues(out, count, 4);
-    if constexpr (std::endian::native == std::endian::big) {
-        for (uint32_t i = 0; i < whole; ++i)
-            out[i] = LoadLEFloat(reinterpret_cast<const uint8_t*>(out + i));
-    }
-    return whole;
+    return ToMachineOrder(out, ReadValues(out, count, sizeof *out));
 }
 
 // The vectors take one bounds test for all their floats when they lie inside the limit, and fall back

@@ -358,8 +358,7 @@ String ResourceManager::RelativePath(ResourceType type, const String& name)
 
 OverrideNode* ResourceManager::FindChild(const OverrideNode* parent, const Symbol& name) const
 {
-    auto found = m_overrideChildren.Find(ChildKey{reinterpret_cast<uintptr_t>(parent), name.Index()});
-    return found == m_overrideChildren.end() ? nullptr : found->second;
+    return m_overrideChildren.FindValue(ChildKey{reinterpret_cast<uintptr_t>(parent), name.Index()});
 }
 
 OverrideNode* ResourceManager::FindChild(const OverrideNode* parent, const String& name) const

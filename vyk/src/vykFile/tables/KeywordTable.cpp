@@ -248,8 +248,7 @@ int32_t KeywordTableImpl::PositionOf(const Symbol& name) const
     }
     for (; m_indexedCount < m_fields.Count(); ++m_indexedCount)
         m_positions.InsertNear(m_positions.end(), m_fields[m_indexedCount].Name().Index(), m_indexedCount);
-    auto found = m_positions.Find(name.Index());
-    return found == m_positions.end() ? -1 : found->second;
+    return m_positions.FindValue(name.Index(), -1);
 }
 
 const KeywordField* KeywordTableImpl::Find(const Symbol& name) const

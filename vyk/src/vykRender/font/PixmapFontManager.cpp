@@ -180,9 +180,7 @@ RefCount* PixmapFontManager::Find(const Symbol& name)
 
 void PixmapFontManager::Remove(PixmapFont* font)
 {
-    auto found = m_fonts.Find(font->GetName());
-    if (found != m_fonts.end() && found->second == font)
-        m_fonts.Erase(found);
+    m_fonts.EraseIfValue(font->GetName(), font);
 }
 
 } // namespace vyk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vykRender/renderdata/RenderContext.h"
 #include "vykRender/renderdata/RenderModelData.h"
 #include "vykSys/containers/RefCountPtr.h"
 
@@ -13,7 +14,6 @@ class AnimationInst;
 class AnimationSource;
 class Matrix;
 class Model;
-class RenderContext;
 class Skeleton;
 struct Box;
 struct Vec4;
@@ -72,16 +72,7 @@ public:
     // The render context's per-instance data and overrides (see RenderContext).
     virtual RefCountPtr<RenderModelData> GetRenderData() const;
     virtual int32_t SetRenderData(RenderModelData* data);
-    virtual bool OverrideMaterialLayer(int32_t key, int32_t layer);
-    virtual bool ResetMaterialLayerColors(int32_t key, int32_t layer);
-    virtual bool SetMaterialLayerColor(int32_t kind, const Vec4& color, int32_t key, int32_t layer);
-    virtual bool SetMaterialLayerControl(bool on, int32_t key, int32_t layer);
-    virtual bool SetTextureFrame(int32_t key, int32_t frame, int32_t layer);
-    virtual bool SetTextureTransform(int32_t key, const Matrix& matrix, int32_t layer);
-    virtual bool RestoreMaterialLayer(int32_t key, int32_t layer);
-    virtual bool DropMaterialLayerOverrides();
-    virtual int32_t GetTextureFrameCount(int32_t key, int32_t layer);
-    virtual int32_t GetTextureFrame(int32_t key, int32_t layer);
+    VYK_RENDER_DATA_OVERRIDES
 
     RenderContext* GetRenderContext() const { return m_renderContext.get(); }
     Model* GetModel() const { return m_model.Get(); }

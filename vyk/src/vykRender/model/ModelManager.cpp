@@ -28,40 +28,15 @@ void HoldForModels(Pixmap* pixmap)
         manager->HoldPixmap(pixmap);
 }
 
-// The debug table "Models": a row per registered model, in registry order, taken when the table is walked.
-class ModelTable : public Debug::Table {
-public:
-    explicit ModelTable(const ModelManager& manager) : Table("Models", 0), m_manager(manager) {}
-
-    void GetColumns(Array<Debug::TableColumn>& columns) override
-    {
-        for (const char* title : {"Name", "Num Tris", "Num Verts", "Num Bones", "Tri-Stripped", "Has VMO data (RMD)"})
-            columns.Add({String::FromText(title), 0});
-    }
-    bool First() override
-    {
-        m_rows.Clear();
-        m_row = 0;
-        for (const auto& entry : m_manager.Models())
-            m_rows.Add(entry.second);
-        return !m_rows.IsEmpty();
-    }
-    bool Next() override { return ++m_row < m_rows.Count(); }
-    void GetRow(Array<Debug::TableCell>& cells) override
-    {
-        Model& model = *m_rows[m_row];
-        cells.Add(Debug::TableCell::FromText(model.GetName().CText()));
-        for (int32_t kind = 0; kind <= 2; ++kind)
-            cells.Add(Debug::TableCell::FromInt(model.GetRenderStat(kind)));
-        cells.Add(Debug::TableCell::FromBool(model.QueryFeature(5)));
-        cells.Add(Debug::TableCell::FromBool(model.QueryFeature(6)));
-    }
-
-private:
-    const ModelManager& m_manager;
-    Array<Model*> m_rows{AllocKind::Debug};
-    int32_t m_row = 0;
-};
+// A row of the debug table "Models".
+void AddModelRow(const Symbol&, Model& model, Array<Debug::TableCell>& cells)
+{
+    cells.Add(Debug::TableCell::FromText(model.GetName().CText()));
+    for (int32_t kind = 0; kind <= 2; ++kind)
+        cells.Add(Debug::TableCell::FromInt(model.GetRenderStat(kind)));
+    cells.Add(Debug::TableCell::FromBool(model.QueryFeature(5)));
+    cells.Add(Debug::TableCell::FromBool(model.QueryFeature(6)));
+}
 
 } // namespace
 
@@ -69,7 +44,9 @@ ModelManager::ModelManager()
     : ResourceLoader(kTypeId),
       m_heldPixmaps(AllocKind::Model),
       m_warnings(AllocKind::Model),
-      m_debugView(new (AllocKind::Debug) ModelTable(*this))
+      m_debugView(new (AllocKind::Debug) Debug::RegistryTable<Model>(
+          "Models", 0, m_registry,
+          {"Name", "Num Tris", "Num Verts", "Num Bones", "Tri-Stripped", "Has VMO data (RMD)"}, AddModelRow))
 {
     // The hand-out finds whichever manager is installed, so it stays after this one goes.
     SetPixmapHandOut(&HoldForModels);
@@ -179,9 +156,7 @@ void ModelManager::Register(Model* model)
 
 void ModelManager::Unregister(Model* model)
 {
-    auto found = m_registry.Find(model->GetName());
-    if (found != m_registry.end() && found->second == model)
-        m_registry.Erase(found);
+    m_registry.EraseIfValue(model->GetName(), model);
 }
 
 void ModelManager::AddCellModel(EditModel& source, int32_t, int32_t cellIndex, const Symbol& name)

@@ -66,31 +66,55 @@ bool ReadGroups(ModelChunkReader& reader, Array<Array<T>>& out)
     return reader.ReadRecords(out, kMinGroupBytes, [&](Array<T>& group) { return reader.ReadCountedImages(group); });
 }
 
+// The mesh's lists in the order they are stored: the sub-chunk each has in version 1, how it is read and
+// how it is written.
+struct MeshList {
+    const char* chunkId;
+    bool (*read)(ModelChunkReader& reader, SourceMesh& mesh);
+    void (*write)(ChunkOutput& output, const SourceMesh& mesh);
+};
+
+// The entry of the list held in member, read and written by the functions of its records.
+template <auto member, auto readList, auto writeList>
+constexpr MeshList ListOf(const char* chunkId)
+{
+    return {chunkId, [](ModelChunkReader& reader, SourceMesh& mesh) { return readList(reader, mesh.*member); },
+            [](ChunkOutput& output, const SourceMesh& mesh) { writeList(output, mesh.*member); }};
+}
+
+void WritePrimGroups(ChunkOutput& output, const Array<PrimGroup>& groups)
+{
+    ModelRecords::WritePrimGroupList(output, groups, kPrimRecordVersion);
+}
+
+constexpr MeshList kMeshLists[] = {
+    ListOf<&SourceMesh::materials, &SourceMesh::ReadMaterials, &ModelRecords::WritePlatformMaterials>("matlarr"),
+    ListOf<&SourceMesh::vertices, &SourceMesh::ReadVertices, &ModelRecords::WriteVertexList>("vertarr"),
+    ListOf<&SourceMesh::texCoordGroups, &SourceMesh::ReadTexCoordGroups, &ModelRecords::WriteTexCoordGroups>(
+        "uvcoords"),
+    ListOf<&SourceMesh::modelColorGroups, &SourceMesh::ReadColorGroups, &ModelRecords::WriteColorGroups>("vcolarr"),
+    ListOf<&SourceMesh::primGroups, &SourceMesh::ReadPrimGroups, &WritePrimGroups>("primarr"),
+};
+
 void ReadInline(ModelChunkReader& reader, SourceMesh& mesh)
 {
     // Each list starts where the one before it ended: after a refused count the rest cannot be found.
     reader.SetChunk("rendmodl");
-    if (!SourceMesh::ReadMaterials(reader, mesh.materials) || !SourceMesh::ReadVertices(reader, mesh.vertices))
-        return;
-    if (!SourceMesh::ReadTexCoordGroups(reader, mesh.texCoordGroups) ||
-        !SourceMesh::ReadColorGroups(reader, mesh.modelColorGroups))
-        return;
-    SourceMesh::ReadPrimGroups(reader, mesh.primGroups);
+    for (const MeshList& list : kMeshLists) {
+        if (!list.read(reader, mesh))
+            return;
+    }
 }
 
 void ReadChunked(ModelChunkReader& reader, SourceMesh& mesh)
 {
     reader.ForEachSubChunk([&](const ChunkHeader& header) {
-        if (header.IdEquals("matlarr"))
-            SourceMesh::ReadMaterials(reader, mesh.materials);
-        else if (header.IdEquals("vertarr"))
-            SourceMesh::ReadVertices(reader, mesh.vertices);
-        else if (header.IdEquals("uvcoords"))
-            SourceMesh::ReadTexCoordGroups(reader, mesh.texCoordGroups);
-        else if (header.IdEquals("vcolarr"))
-            SourceMesh::ReadColorGroups(reader, mesh.modelColorGroups);
-        else if (header.IdEquals("primarr"))
-            SourceMesh::ReadPrimGroups(reader, mesh.primGroups);
+        for (const MeshList& list : kMeshLists) {
+            if (header.IdEquals(list.chunkId)) {
+                list.read(reader, mesh);
+                return;
+            }
+        }
     });
 }
 
@@ -145,21 +169,11 @@ RenderModelData* SourceMesh::ReadRenderData(ResourceInput& input, uint32_t versi
 
 void SourceMesh::Write(ChunkOutput& output) const
 {
-    output.BeginChunk("matlarr", kListChunkVersion);
-    ModelRecords::WritePlatformMaterials(output, materials);
-    output.EndChunk();
-    output.BeginChunk("vertarr", kListChunkVersion);
-    ModelRecords::WriteVertexList(output, vertices);
-    output.EndChunk();
-    output.BeginChunk("uvcoords", kListChunkVersion);
-    ModelRecords::WriteTexCoordGroups(output, texCoordGroups);
-    output.EndChunk();
-    output.BeginChunk("vcolarr", kListChunkVersion);
-    ModelRecords::WriteColorGroups(output, modelColorGroups);
-    output.EndChunk();
-    output.BeginChunk("primarr", kListChunkVersion);
-    ModelRecords::WritePrimGroupList(output, primGroups, kPrimRecordVersion);
-    output.EndChunk();
+    for (const MeshList& list : kMeshLists) {
+        output.BeginChunk(list.chunkId, kListChunkVersion);
+        list.write(output, *this);
+        output.EndChunk();
+    }
 }
 
 } // namespace vyk

@@ -7,11 +7,6 @@
 
 namespace vyk {
 
-class AnimationInst;
-class Matrix;
-class RenderModelData;
-struct Vec3;
-
 // The silhouette quads of every shadow volume of one frame: one buffer of 16-bit indices, the vertex base
 // at which the next volume's extrusion vertices start (vertex 2v is model vertex v, 2v + 1 the same vertex
 // pushed away from the light) and the list of index runs to draw. The first build of a frame empties it.

@@ -100,6 +100,32 @@ int32_t BlockCutShort()
     return -1;
 }
 
+// A block's header as ReadLightingHeader gives it, read the same way by the blocks of both versions.
+struct LightingHeader {
+    bool hasLighting = false;
+    bool hasLightmaps = false;
+    bool noLightmapColours = false;
+    Array<bool> groupFlags{AllocKind::RenderInst};
+
+    // ReadLightingHeader's answer.
+    int32_t Read(ResourceInput& input, Symbol& name)
+    {
+        return ReadLightingHeader(input, &hasLighting, &hasLightmaps, &noLightmapColours, groupFlags, name);
+    }
+};
+
+// A colour count and its colours: the bytes read, or -1 for a bad count or colours cut short.
+int32_t ReadColourBlock(ResourceInput& input, Array<Vec4>& colours)
+{
+    RawReader in(input);
+    int32_t count = 0;
+    if (!ReadColourCount(in, &count))
+        return -1;
+    if (!in.Colours(colours, count))
+        return BlockCutShort();
+    return count * StaticLightingData::kColourSize + 4;
+}
+
 // ReadLightmapPixmap, telling a cut-short image from a bad one.
 bool ReadPixmap(ResourceInput& input, RefCountPtr<Pixmap>& slot, bool* cutShort)
 {
@@ -244,24 +270,18 @@ bool ReadLightmapPixmap(ResourceInput& input, RefCountPtr<Pixmap>& slot)
 
 int32_t StaticLightingData::ReadVersion1(ResourceInput& input, StaticLightingData& record, Symbol& name)
 {
-    bool hasLighting = false;
-    bool hasLightmaps = false;
-    bool noLightmapColours = false;
-    Array<bool> groupFlags{AllocKind::RenderInst};
-    int32_t result = ReadLightingHeader(input, &hasLighting, &hasLightmaps, &noLightmapColours, groupFlags, name);
+    LightingHeader header;
+    int32_t result = header.Read(input, name);
     if (result < 0)
         return -1;
-    if (hasLighting) {
-        RawReader in(input);
-        int32_t count = 0;
-        if (!ReadColourCount(in, &count))
-            return -1;
+    if (header.hasLighting) {
         Array<Vec4> colours{AllocKind::RenderInst};
-        if (!in.Colours(colours, count))
-            return BlockCutShort();
+        const int32_t read = ReadColourBlock(input, colours);
+        if (read < 0)
+            return -1;
         record.vertexColours = colours;
         record.vertexColoursDrawn = colours;
-        result += count * kColourSize + 4;
+        result += read;
     }
     record.flags |= kHasVertexColours;
     return result;
@@ -269,18 +289,15 @@ int32_t StaticLightingData::ReadVersion1(ResourceInput& input, StaticLightingDat
 
 int32_t StaticLightingData::ReadVersion2(ResourceInput& input, StaticLightingData& record, Symbol& name)
 {
-    bool hasLighting = false;
-    bool hasLightmaps = false;
-    bool noLightmapColours = false;
-    Array<bool> groupFlags{AllocKind::RenderInst};
-    int32_t result = ReadLightingHeader(input, &hasLighting, &hasLightmaps, &noLightmapColours, groupFlags, name);
+    LightingHeader header;
+    int32_t result = header.Read(input, name);
     if (result < 0)
         return -1;
-    if (hasLighting) {
-        ResizeArray(record.lightmapPixmaps, groupFlags.Count());
-        if (hasLightmaps) {
-            for (int32_t g = 0; g < groupFlags.Count(); ++g) {
-                if (!groupFlags[g])
+    if (header.hasLighting) {
+        ResizeArray(record.lightmapPixmaps, header.groupFlags.Count());
+        if (header.hasLightmaps) {
+            for (int32_t g = 0; g < header.groupFlags.Count(); ++g) {
+                if (!header.groupFlags[g])
                     continue;
                 bool cutShort = false;
                 if (!ReadPixmap(input, record.lightmapPixmaps[g], &cutShort))
@@ -289,28 +306,24 @@ int32_t StaticLightingData::ReadVersion2(ResourceInput& input, StaticLightingDat
                     return BlockCutShort();
             }
         }
-        if (noLightmapColours) {
+        if (header.noLightmapColours) {
             record.lightmapColours.Clear();
             record.lightmapColoursDrawn.Clear();
         } else {
-            RawReader in(input);
-            int32_t count = 0;
-            if (!ReadColourCount(in, &count))
-                return -1;
             Array<Vec4> colours{AllocKind::RenderInst};
-            if (!in.Colours(colours, count))
-                return BlockCutShort();
-            Array<Vec4>& target = hasLightmaps ? record.lightmapColours : record.vertexColours;
+            result = ReadColourBlock(input, colours);
+            if (result < 0)
+                return -1;
+            Array<Vec4>& target = header.hasLightmaps ? record.lightmapColours : record.vertexColours;
             target = colours;
-            result = count * kColourSize + 4;
-            if (!hasLightmaps)
+            if (!header.hasLightmaps)
                 record.vertexColoursDrawn = record.vertexColours;
             record.lightmapColoursDrawn = record.lightmapColours;
         }
     }
     record.flags &= uint16_t(~(kHasLightmaps | kHasVertexColours | kNoLightmapColours));
-    record.flags |= hasLightmaps ? kHasLightmaps : kHasVertexColours;
-    if (noLightmapColours)
+    record.flags |= header.hasLightmaps ? kHasLightmaps : kHasVertexColours;
+    if (header.noLightmapColours)
         record.flags |= kNoLightmapColours;
     return result;
 }

@@ -58,6 +58,17 @@ void WriteList(ChunkOutput& out, const char* countLabel, const Array<T>& list, W
         writeOne(list[i], i);
 }
 
+// A list whose records each start with a heading line: the record's name and its index.
+template <typename T, typename WriteOne>
+void WriteIndexedList(ChunkOutput& out, const char* countLabel, const char* recordName, const Array<T>& list,
+                      WriteOne writeOne)
+{
+    WriteList(out, countLabel, list, [&](const T& record, int32_t i) {
+        out.WriteTextLine(recordName, ChunkOutput::kIndexed, i);
+        writeOne(record);
+    });
+}
+
 } // namespace
 
 namespace ModelRecords {
@@ -180,10 +191,7 @@ void WriteTexCoordGroups(ChunkOutput& out, const Array<Array<TexCoord>>& groups)
 {
     BeginArray(out, "vyk::TexCoordGroup", groups.Count());
     for (const Array<TexCoord>& group : groups) {
-        WriteList(out, "nCoords", group, [&](const TexCoord& coord, int32_t i) {
-            out.WriteTextLine("UV", ChunkOutput::kIndexed, i);
-            WriteTexCoord(out, coord);
-        });
+        WriteIndexedList(out, "nCoords", "UV", group, [&](const TexCoord& coord) { WriteTexCoord(out, coord); });
     }
 }
 
@@ -197,10 +205,8 @@ void WriteTexExtents(ChunkOutput& out, const TexExtents& extents)
 
 void WriteTexExtentsList(ChunkOutput& out, const Array<TexExtents>& list)
 {
-    WriteList(out, "nTexExtents", list, [&](const TexExtents& extents, int32_t i) {
-        out.WriteTextLine("TEXEXTENTS", ChunkOutput::kIndexed, i);
-        WriteTexExtents(out, extents);
-    });
+    WriteIndexedList(out, "nTexExtents", "TEXEXTENTS", list,
+                     [&](const TexExtents& extents) { WriteTexExtents(out, extents); });
 }
 
 void WriteVec3(ChunkOutput& out, const Vec3& vector)
@@ -299,26 +305,25 @@ void WritePlatformDataBlock(ChunkOutput& out, const PlatformDataBlock& block)
 
 void WritePlatformDataBlockList(ChunkOutput& out, const Array<PlatformDataBlock>& blocks)
 {
-    WriteList(out, "nPlatformDataBlocks", blocks, [&](const PlatformDataBlock& block, int32_t i) {
-        out.WriteTextLine("PlatformDataBlock", ChunkOutput::kIndexed, i);
-        WritePlatformDataBlock(out, block);
-        out.Align();
-    });
+    WriteIndexedList(out, "nPlatformDataBlocks", "PlatformDataBlock", blocks,
+                     [&](const PlatformDataBlock& block) {
+                         WritePlatformDataBlock(out, block);
+                         out.Align();
+                     });
 }
 
 void WritePlatformDataBlockRefs(ChunkOutput& out, const Array<RefCountPtr<PlatformDataBlock>>& blocks)
 {
-    WriteList(out, "nPlatformDataBlocks", blocks, [&](const RefCountPtr<PlatformDataBlock>& block, int32_t i) {
-        out.WriteTextLine("PlatformDataBlock", ChunkOutput::kIndexed, i);
-        WritePlatformDataBlock(out, block ? *block : PlatformDataBlock());
-        out.Align();
-    });
+    WriteIndexedList(out, "nPlatformDataBlocks", "PlatformDataBlock", blocks,
+                     [&](const RefCountPtr<PlatformDataBlock>& block) {
+                         WritePlatformDataBlock(out, block ? *block : PlatformDataBlock());
+                         out.Align();
+                     });
 }
 
 void WriteMaterialControls(ChunkOutput& out, const Array<MaterialControl>& controls)
 {
-    WriteList(out, "nControls", controls, [&](const MaterialControl& control, int32_t i) {
-        out.WriteTextLine("MaterialControl", ChunkOutput::kIndexed, i);
+    WriteIndexedList(out, "nControls", "MaterialControl", controls, [&](const MaterialControl& control) {
         out.SetLabel("materialID").WriteInt32(control.materialID);
         out.SetLabel("flags").WriteInt32(control.flags);
         out.SetLabel("layerCount").WriteInt32(control.layerCount);
@@ -327,8 +332,7 @@ void WriteMaterialControls(ChunkOutput& out, const Array<MaterialControl>& contr
 
 void WriteMatLyrColors(ChunkOutput& out, const Array<MatLyrColor>& colors)
 {
-    WriteList(out, "nColors", colors, [&](const MatLyrColor& color, int32_t i) {
-        out.WriteTextLine("MatLyrColor", ChunkOutput::kIndexed, i);
+    WriteIndexedList(out, "nColors", "MatLyrColor", colors, [&](const MatLyrColor& color) {
         for (const Vec4& kindColor : color.colors)
             WriteColorFloats(out, kindColor);
     });
@@ -336,8 +340,7 @@ void WriteMatLyrColors(ChunkOutput& out, const Array<MatLyrColor>& colors)
 
 void WriteMatLyrControls(ChunkOutput& out, const Array<MatLyrControls>& controls)
 {
-    WriteList(out, "nControls", controls, [&](const MatLyrControls& control, int32_t i) {
-        out.WriteTextLine("MatLyrControls", ChunkOutput::kIndexed, i);
+    WriteIndexedList(out, "nControls", "MatLyrControls", controls, [&](const MatLyrControls& control) {
         out.SetLabel("flags").WriteInt32(control.flags);
         out.SetLabel("value").WriteFloat(control.value);
         out.SetLabel("param1").WriteInt16(control.param1);
@@ -347,8 +350,7 @@ void WriteMatLyrControls(ChunkOutput& out, const Array<MatLyrControls>& controls
 
 void WritePixmapEntries(ChunkOutput& out, const Array<PixmapEntry>& entries)
 {
-    WriteList(out, "nPixmapEntries", entries, [&](const PixmapEntry& entry, int32_t i) {
-        out.WriteTextLine("PixmapEntry", ChunkOutput::kIndexed, i);
+    WriteIndexedList(out, "nPixmapEntries", "PixmapEntry", entries, [&](const PixmapEntry& entry) {
         out.SetLabel("nFrames").WriteInt32(entry.frames.Count());
         for (const RefCountPtr<Pixmap>& frame : entry.frames) {
             const Symbol& name = NameOf(frame.Get());

@@ -13,6 +13,20 @@ class AnimationInst;
 class Skeleton;
 struct Vec4;
 
+// The overrides of RenderModelData that act on one drawn instance's own data, listed once: the render
+// context declares them, and the model instance that forwards them to its context declares them alike.
+#define VYK_RENDER_DATA_OVERRIDES                                                                    \
+    virtual bool OverrideMaterialLayer(int32_t key, int32_t layer);                                  \
+    virtual bool ResetMaterialLayerColors(int32_t key, int32_t layer);                               \
+    virtual bool SetMaterialLayerColor(int32_t kind, const Vec4& color, int32_t key, int32_t layer); \
+    virtual bool SetMaterialLayerControl(bool on, int32_t key, int32_t layer);                       \
+    virtual bool SetTextureFrame(int32_t key, int32_t frame, int32_t layer);                         \
+    virtual bool SetTextureTransform(int32_t key, const Matrix& matrix, int32_t layer);              \
+    virtual bool RestoreMaterialLayer(int32_t key, int32_t layer);                                   \
+    virtual bool DropMaterialLayerOverrides();                                                       \
+    virtual int32_t GetTextureFrameCount(int32_t key, int32_t layer);                                \
+    virtual int32_t GetTextureFrame(int32_t key, int32_t layer);
+
 // The render state of one drawn model instance: its world transform, draw flags, level of detail, skeleton
 // instance and, once the instance changes anything, its own render data whose parent is the model's shared
 // data. The render device makes contexts and implements the data slots; the overrides go through
@@ -39,16 +53,7 @@ public:
     virtual RefCountPtr<RenderModelData> GetRenderData() const = 0;
 
     // The overrides of RenderModelData, on the instance's own data. Without any render data they fail.
-    virtual bool OverrideMaterialLayer(int32_t key, int32_t layer);
-    virtual bool ResetMaterialLayerColors(int32_t key, int32_t layer);
-    virtual bool SetMaterialLayerColor(int32_t kind, const Vec4& color, int32_t key, int32_t layer);
-    virtual bool SetMaterialLayerControl(bool on, int32_t key, int32_t layer);
-    virtual bool SetTextureFrame(int32_t key, int32_t frame, int32_t layer);
-    virtual bool SetTextureTransform(int32_t key, const Matrix& matrix, int32_t layer);
-    virtual bool RestoreMaterialLayer(int32_t key, int32_t layer);
-    virtual bool DropMaterialLayerOverrides();
-    virtual int32_t GetTextureFrameCount(int32_t key, int32_t layer);
-    virtual int32_t GetTextureFrame(int32_t key, int32_t layer);
+    VYK_RENDER_DATA_OVERRIDES
     // Sets or clears the mask bits in the flags of every effective material entry (written in place, as the
     // device layer reads them); true also without material entries.
     virtual bool SetMaterialFlags(int32_t mask, bool on);

@@ -26,47 +26,21 @@ Pixmap* Demand(PixmapManager& manager, const Symbol& name)
     return static_cast<Pixmap*>(found);
 }
 
-// The debug table "Pixmaps": a row per listed pixmap, the rows taken when the table is walked.
-class PixmapTable : public Debug::Table {
-public:
-    explicit PixmapTable(const PixmapManager& manager) : Table("Pixmaps", 0), m_manager(manager) {}
-
-    void GetColumns(Array<Debug::TableColumn>& columns) override
-    {
-        for (const char* title : {"Name", "Width", "Height", "BPP", "Pixels", "Standards", "Mem.Total",
-                                  "UsesAlpha", "HasOpaque"})
-            columns.Add({String::FromText(title), 0});
-    }
-    bool First() override
-    {
-        m_rows.Clear();
-        m_row = 0;
-        for (const auto& entry : m_manager.Pixmaps())
-            m_rows.Add(entry.second);
-        return !m_rows.IsEmpty();
-    }
-    bool Next() override { return ++m_row < m_rows.Count(); }
-    void GetRow(Array<Debug::TableCell>& cells) override
-    {
-        const Pixmap& pixmap = *m_rows[m_row];
-        const int32_t pixels = pixmap.GetWidth() * pixmap.GetHeight();
-        cells.Add(Debug::TableCell::FromText(pixmap.GetName().CText()));
-        cells.Add(Debug::TableCell::FromInt(pixmap.GetWidth()));
-        cells.Add(Debug::TableCell::FromInt(pixmap.GetHeight()));
-        cells.Add(Debug::TableCell::FromInt(pixmap.GetBitsPerPixel()));
-        cells.Add(Debug::TableCell::FromInt(pixels));
-        // The size in textures of 128 by 128.
-        cells.Add(Debug::TableCell::FromFloat(float(pixels) / 16384.0f));
-        cells.Add(Debug::TableCell::FromInt(pixmap.GetMemorySize()));
-        cells.Add(Debug::TableCell::FromBool(pixmap.UsesAlpha()));
-        cells.Add(Debug::TableCell::FromBool(pixmap.HasOpaque()));
-    }
-
-private:
-    const PixmapManager& m_manager;
-    Array<Pixmap*> m_rows{AllocKind::Debug};
-    int32_t m_row = 0;
-};
+// A row of the debug table "Pixmaps".
+void AddPixmapRow(const Symbol&, Pixmap& pixmap, Array<Debug::TableCell>& cells)
+{
+    const int32_t pixels = pixmap.GetWidth() * pixmap.GetHeight();
+    cells.Add(Debug::TableCell::FromText(pixmap.GetName().CText()));
+    cells.Add(Debug::TableCell::FromInt(pixmap.GetWidth()));
+    cells.Add(Debug::TableCell::FromInt(pixmap.GetHeight()));
+    cells.Add(Debug::TableCell::FromInt(pixmap.GetBitsPerPixel()));
+    cells.Add(Debug::TableCell::FromInt(pixels));
+    // The size in textures of 128 by 128.
+    cells.Add(Debug::TableCell::FromFloat(float(pixels) / 16384.0f));
+    cells.Add(Debug::TableCell::FromInt(pixmap.GetMemorySize()));
+    cells.Add(Debug::TableCell::FromBool(pixmap.UsesAlpha()));
+    cells.Add(Debug::TableCell::FromBool(pixmap.HasOpaque()));
+}
 
 PixmapHandOut g_handOut = nullptr;
 
@@ -92,9 +66,14 @@ ManagerLookup g_managerLookup;
 
 } // namespace
 
-// Model readers find their materials' pixmaps through the manager while it exists.
-PixmapManager::PixmapManager() : ResourceLoader(kTypeId), m_table(new (AllocKind::Debug) PixmapTable(*this))
+PixmapManager::PixmapManager()
+    : ResourceLoader(kTypeId),
+      m_table(new (AllocKind::Debug) Debug::RegistryTable<Pixmap>(
+          "Pixmaps", 0, m_pixmaps,
+          {"Name", "Width", "Height", "BPP", "Pixels", "Standards", "Mem.Total", "UsesAlpha", "HasOpaque"},
+          AddPixmapRow))
 {
+    // Model readers find their materials' pixmaps through the manager while it exists.
     PixmapLookup::Install(&g_managerLookup);
 }
 
@@ -184,9 +163,7 @@ void PixmapManager::Add(Pixmap* pixmap)
 
 void PixmapManager::Remove(Pixmap* pixmap)
 {
-    auto found = m_pixmaps.Find(pixmap->GetName());
-    if (found != m_pixmaps.end() && found->second == pixmap)
-        m_pixmaps.Erase(found);
+    m_pixmaps.EraseIfValue(pixmap->GetName(), pixmap);
 }
 
 void SetPixmapHandOut(PixmapHandOut handOut)

@@ -3,10 +3,8 @@
 namespace vyk {
 
 ExConstant* ExConstant::Clone() const { return new ExConstant(m_type, m_value); }
-void ExConstant::Accept(StatementVisitor& visitor) { visitor.VisitConstant(this); }
 
 ExIdent* ExIdent::Clone() const { return new ExIdent(m_name); }
-void ExIdent::Accept(StatementVisitor& visitor) { visitor.VisitIdent(this); }
 
 ExCommaList::ExCommaList() : m_items(AllocKind::ScriptSource) {}
 
@@ -17,8 +15,6 @@ ExCommaList* ExCommaList::Clone() const
         copy->Append(CloneOf(item));
     return copy;
 }
-
-void ExCommaList::Accept(StatementVisitor& visitor) { visitor.VisitCommaList(this); }
 
 void ExCommaList::Append(Expression* item)
 {
@@ -37,7 +33,6 @@ void ExCommaList::SetItem(int32_t index, Expression* item)
 
 ExUnary::ExUnary(int32_t op, Expression* operand) : m_op(op) { SetOperand(operand); }
 ExUnary* ExUnary::Clone() const { return new ExUnary(m_op, CloneOf(m_operand)); }
-void ExUnary::Accept(StatementVisitor& visitor) { visitor.VisitUnary(this); }
 void ExUnary::SetOperand(Expression* operand) { SetChildSlot(m_operand, operand); }
 
 ExBinary::ExBinary(int32_t op, Expression* left, Expression* right) : m_op(op)
@@ -47,11 +42,9 @@ ExBinary::ExBinary(int32_t op, Expression* left, Expression* right) : m_op(op)
 }
 
 ExBinary* ExBinary::Clone() const { return new ExBinary(m_op, CloneOf(m_left), CloneOf(m_right)); }
-void ExBinary::Accept(StatementVisitor& visitor) { visitor.VisitBinary(this); }
 void ExBinary::SetLeft(Expression* left) { SetChildSlot(m_left, left); }
 void ExBinary::SetRight(Expression* right) { SetChildSlot(m_right, right); }
 
 ExUnknown* ExUnknown::Clone() const { return new ExUnknown(m_type, 0); }
-void ExUnknown::Accept(StatementVisitor& visitor) { visitor.VisitUnknown(this); }
 
 } // namespace vyk

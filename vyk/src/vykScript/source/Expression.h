@@ -38,9 +38,7 @@ public:
     ExConstant() = default;
     ExConstant(const ScriptTypeDesc& type, uint32_t value) : m_type(type), m_value(value) {}
 
-    int32_t Kind() const override { return kExConstant; }
-    ExConstant* Clone() const override;
-    void Accept(StatementVisitor& visitor) override;
+    VYK_STATEMENT_NODE(ExConstant, VisitConstant)
 
     const ScriptTypeDesc& GetType() const { return m_type; }
     void SetType(const ScriptTypeDesc& type) { m_type.Copy(type); }
@@ -56,9 +54,7 @@ class ExIdent : public Expression {
 public:
     explicit ExIdent(ScriptName name = ScriptName()) : m_name(name) {}
 
-    int32_t Kind() const override { return kExIdent; }
-    ExIdent* Clone() const override;
-    void Accept(StatementVisitor& visitor) override;
+    VYK_STATEMENT_NODE(ExIdent, VisitIdent)
 
     ScriptName Name() const { return m_name; }
 
@@ -71,9 +67,7 @@ class ExCommaList : public Expression {
 public:
     ExCommaList();
 
-    int32_t Kind() const override { return kExCommaList; }
-    ExCommaList* Clone() const override;
-    void Accept(StatementVisitor& visitor) override;
+    VYK_STATEMENT_NODE(ExCommaList, VisitCommaList)
 
     int32_t Count() const { return m_items.Count(); }
     Expression* Item(int32_t index) const { return m_items[index].Get(); }
@@ -97,9 +91,7 @@ public:
     ExUnary() = default;
     ExUnary(int32_t op, Expression* operand);
 
-    int32_t Kind() const override { return kExUnary; }
-    ExUnary* Clone() const override;
-    void Accept(StatementVisitor& visitor) override;
+    VYK_STATEMENT_NODE(ExUnary, VisitUnary)
 
     int32_t Op() const { return m_op; }
     Expression* Operand() const { return m_operand.Get(); }
@@ -121,9 +113,7 @@ public:
     // right may be null only for a call without arguments.
     ExBinary(int32_t op, Expression* left, Expression* right);
 
-    int32_t Kind() const override { return kExBinary; }
-    ExBinary* Clone() const override;
-    void Accept(StatementVisitor& visitor) override;
+    VYK_STATEMENT_NODE(ExBinary, VisitBinary)
 
     int32_t Op() const { return m_op; }
     Expression* Left() const { return m_left.Get(); }
@@ -149,10 +139,8 @@ public:
     ExUnknown() = default;
     ExUnknown(const ScriptTypeDesc& type, uint16_t nameId) : m_type(type), m_nameId(nameId), m_secondId(nameId) {}
 
-    int32_t Kind() const override { return kExUnknown; }
     // The copy has the type but no name.
-    ExUnknown* Clone() const override;
-    void Accept(StatementVisitor& visitor) override;
+    VYK_STATEMENT_NODE(ExUnknown, VisitUnknown)
 
     const ScriptTypeDesc& GetType() const { return m_type; }
     void SetType(const ScriptTypeDesc& type) { m_type.Copy(type); }

@@ -60,8 +60,6 @@ StBlock* StBlock::Clone() const
     return copy;
 }
 
-void StBlock::Accept(StatementVisitor& visitor) { visitor.VisitBlock(this); }
-
 void StBlock::InsertChild(Statement* child, int32_t index)
 {
     if (index < 0)
@@ -103,7 +101,6 @@ StIf* StIf::Clone() const
     return new StIf(CloneOf(m_condition), CloneOf(m_then), CloneOf(m_else));
 }
 
-void StIf::Accept(StatementVisitor& visitor) { visitor.VisitIf(this); }
 void StIf::SetCondition(Expression* condition) { SetChildSlot(m_condition, condition); }
 void StIf::SetThen(Statement* thenStatement) { SetChildSlot(m_then, thenStatement); }
 void StIf::SetElse(Statement* elseStatement) { SetChildSlot(m_else, elseStatement); }
@@ -115,7 +112,6 @@ StWhile::StWhile(Expression* condition, Statement* body)
 }
 
 StWhile* StWhile::Clone() const { return new StWhile(CloneOf(m_condition), CloneOf(m_body)); }
-void StWhile::Accept(StatementVisitor& visitor) { visitor.VisitWhile(this); }
 void StWhile::SetCondition(Expression* condition) { SetChildSlot(m_condition, condition); }
 void StWhile::SetBody(Statement* body) { SetChildSlot(m_body, body); }
 
@@ -126,24 +122,19 @@ StAssignment::StAssignment(Expression* target, Expression* value)
 }
 
 StAssignment* StAssignment::Clone() const { return new StAssignment(CloneOf(m_target), CloneOf(m_value)); }
-void StAssignment::Accept(StatementVisitor& visitor) { visitor.VisitAssignment(this); }
 void StAssignment::SetTarget(Expression* target) { SetChildSlot(m_target, target); }
 void StAssignment::SetValue(Expression* value) { SetChildSlot(m_value, value); }
 
 StBranch::StBranch(Expression* target) { SetTarget(target); }
 StBranch* StBranch::Clone() const { return new StBranch(CloneOf(m_target)); }
-void StBranch::Accept(StatementVisitor& visitor) { visitor.VisitBranch(this); }
 void StBranch::SetTarget(Expression* target) { SetChildSlot(m_target, target); }
 
 StReturn::StReturn(Expression* value) { SetValue(value); }
 StReturn* StReturn::Clone() const { return new StReturn(CloneOf(m_value)); }
-void StReturn::Accept(StatementVisitor& visitor) { visitor.VisitReturn(this); }
 void StReturn::SetValue(Expression* value) { SetChildSlot(m_value, value); }
 
 StSleep* StSleep::Clone() const { return new StSleep; }
-void StSleep::Accept(StatementVisitor& visitor) { visitor.VisitSleep(this); }
 
 StComment* StComment::Clone() const { return new StComment(m_text); }
-void StComment::Accept(StatementVisitor& visitor) { visitor.VisitComment(this); }
 
 } // namespace vyk

@@ -165,6 +165,13 @@ public:
     VYK_STATEMENT_VISITS(= 0)
 };
 
+// What every node kind declares alike: its kind number (k and the class name), its deep copy, and its
+// visit, which calls the visitor's operation of its kind.
+#define VYK_STATEMENT_NODE(Class, visit)                \
+    int32_t Kind() const override { return k##Class; } \
+    Class* Clone() const override;                      \
+    void Accept(StatementVisitor& visitor) override { visitor.visit(this); }
+
 enum ScriptBlockKind : int32_t {
     kBlockPlain = 0,
     kBlockSerial = 1,
@@ -176,9 +183,7 @@ class StBlock : public Statement {
 public:
     explicit StBlock(int32_t blockKind = kBlockPlain);
 
-    int32_t Kind() const override { return kStBlock; }
-    StBlock* Clone() const override;
-    void Accept(StatementVisitor& visitor) override;
+    VYK_STATEMENT_NODE(StBlock, VisitBlock)
 
     int32_t BlockKind() const { return m_blockKind; }
     int32_t ChildCount() const { return m_children.Count(); }
@@ -208,9 +213,7 @@ public:
     StIf() = default;
     StIf(Expression* condition, Statement* thenStatement, Statement* elseStatement);
 
-    int32_t Kind() const override { return kStIf; }
-    StIf* Clone() const override;
-    void Accept(StatementVisitor& visitor) override;
+    VYK_STATEMENT_NODE(StIf, VisitIf)
 
     Expression* Condition() const { return m_condition.Get(); }
     Statement* Then() const { return m_then.Get(); }
@@ -236,9 +239,7 @@ public:
     StWhile() = default;
     StWhile(Expression* condition, Statement* body);
 
-    int32_t Kind() const override { return kStWhile; }
-    StWhile* Clone() const override;
-    void Accept(StatementVisitor& visitor) override;
+    VYK_STATEMENT_NODE(StWhile, VisitWhile)
 
     Expression* Condition() const { return m_condition.Get(); }
     Statement* Body() const { return m_body.Get(); }
@@ -260,9 +261,7 @@ public:
     StAssignment() = default;
     StAssignment(Expression* target, Expression* value);
 
-    int32_t Kind() const override { return kStAssignment; }
-    StAssignment* Clone() const override;
-    void Accept(StatementVisitor& visitor) override;
+    VYK_STATEMENT_NODE(StAssignment, VisitAssignment)
 
     Expression* Target() const { return m_target.Get(); }
     Expression* Value() const { return m_value.Get(); }
@@ -285,9 +284,7 @@ public:
     StBranch() = default;
     explicit StBranch(Expression* target);
 
-    int32_t Kind() const override { return kStBranch; }
-    StBranch* Clone() const override;
-    void Accept(StatementVisitor& visitor) override;
+    VYK_STATEMENT_NODE(StBranch, VisitBranch)
 
     Expression* Target() const { return m_target.Get(); }
     void SetTarget(Expression* target);
@@ -306,9 +303,7 @@ public:
     // value may be null: a return without a value.
     explicit StReturn(Expression* value = nullptr);
 
-    int32_t Kind() const override { return kStReturn; }
-    StReturn* Clone() const override;
-    void Accept(StatementVisitor& visitor) override;
+    VYK_STATEMENT_NODE(StReturn, VisitReturn)
 
     Expression* Value() const { return m_value.Get(); }
     void SetValue(Expression* value);
@@ -326,9 +321,7 @@ class StSleep : public Statement {
 public:
     StSleep() = default;
 
-    int32_t Kind() const override { return kStSleep; }
-    StSleep* Clone() const override;
-    void Accept(StatementVisitor& visitor) override;
+    VYK_STATEMENT_NODE(StSleep, VisitSleep)
 };
 
 // A comment kept in a body so that the source can be written back; its text is the name's first id.
@@ -336,9 +329,7 @@ class StComment : public Statement {
 public:
     explicit StComment(ScriptName text = ScriptName()) : m_text(text) {}
 
-    int32_t Kind() const override { return kStComment; }
-    StComment* Clone() const override;
-    void Accept(StatementVisitor& visitor) override;
+    VYK_STATEMENT_NODE(StComment, VisitComment)
 
     ScriptName Text() const { return m_text; }
 

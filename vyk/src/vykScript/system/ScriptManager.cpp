@@ -156,9 +156,7 @@ void ScriptManager::RegisterPackage(Package* package) { m_packages[package->Name
 void ScriptManager::UnregisterPackage(Package* package)
 {
     // Only the package's own entry: a later package of the same name keeps its registration.
-    auto found = m_packages.Find(package->Name());
-    if (found != m_packages.end() && found->second == package)
-        m_packages.Erase(found);
+    m_packages.EraseIfValue(package->Name(), package);
 }
 
 Package* ScriptManager::FindPackage(int32_t nameId) const

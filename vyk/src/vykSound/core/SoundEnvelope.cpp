@@ -2,6 +2,7 @@
 
 #include "vykSound/core/SoundInst.h"
 #include "vykSys/memory/Allocator.h"
+#include "vykSys/memory/IntrusiveLinks.h"
 
 namespace vyk {
 
@@ -24,17 +25,12 @@ SoundEnvelope::SoundEnvelope(SoundInst* instance, float attack, float peak, floa
         m_level = 1.0f;
         m_state = decay > 0.0f ? kDecay : kSustain;
     }
-    m_next = g_envelopes;
-    if (g_envelopes)
-        g_envelopes->m_previous = this;
-    g_envelopes = this;
+    IntrusiveLinks<SoundEnvelope, &SoundEnvelope::m_next, &SoundEnvelope::m_previous>::PushFront(g_envelopes, this);
 }
 
 SoundEnvelope::~SoundEnvelope()
 {
-    (m_previous ? m_previous->m_next : g_envelopes) = m_next;
-    if (m_next)
-        m_next->m_previous = m_previous;
+    IntrusiveLinks<SoundEnvelope, &SoundEnvelope::m_next, &SoundEnvelope::m_previous>::Unlink(g_envelopes, this);
 }
 
 void* SoundEnvelope::operator new(size_t size)
@@ -126,10 +122,7 @@ void SoundRamp::Start(SoundInst* instance, float startA, float endA, float start
     m_instance = instance;
     m_duration = duration;
     Restart(startA, endA, startB, endB);
-    m_next = g_ramps;
-    if (g_ramps)
-        g_ramps->m_previous = this;
-    g_ramps = this;
+    IntrusiveLinks<SoundRamp, &SoundRamp::m_next, &SoundRamp::m_previous>::PushFront(g_ramps, this);
     m_linked = true;
 }
 
@@ -146,11 +139,7 @@ void SoundRamp::Unlink()
 {
     if (!m_linked)
         return;
-    (m_previous ? m_previous->m_next : g_ramps) = m_next;
-    if (m_next)
-        m_next->m_previous = m_previous;
-    m_next = nullptr;
-    m_previous = nullptr;
+    IntrusiveLinks<SoundRamp, &SoundRamp::m_next, &SoundRamp::m_previous>::Unlink(g_ramps, this);
     m_linked = false;
 }
 

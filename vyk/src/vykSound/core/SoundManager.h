@@ -14,6 +14,10 @@
 
 namespace vyk {
 
+namespace Debug {
+class Table;
+}
+
 class FrameDevice;
 class KeywordTable;
 class LipStreamType;
@@ -23,7 +27,6 @@ class Sound;
 class SoundGroup;
 class SoundEffectType;
 class SoundPath;
-class SoundTable;
 class SoundType;
 class StrStreamType;
 struct Vec3;
@@ -205,7 +208,7 @@ private:
     bool m_wasMuted = false;
     uint8_t m_musicRegisters[kMusicRegisters] = {};
     DebugRegistration m_registration;
-    std::unique_ptr<SoundTable> m_table;
+    std::unique_ptr<Debug::Table> m_table;
     uint16_t m_timing;
     float m_clock = 0.0f;
 };

@@ -29,6 +29,16 @@ public:
 
     const Symbol& Name() const { return m_name; }
 
+protected:
+    // The usual CreateSound: a new sound of class S that has read the definition.
+    template <typename S>
+    static Sound* MakeSound(const Symbol& name, const KeywordTable& definition)
+    {
+        S* sound = new S(name);
+        sound->ReadDefinition(definition);
+        return sound;
+    }
+
 private:
     Symbol m_name;
 };

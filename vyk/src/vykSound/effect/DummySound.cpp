@@ -4,9 +4,7 @@ namespace vyk {
 
 Sound* DummySoundType::CreateSound(const Symbol& name, const KeywordTable& definition)
 {
-    DummySound* sound = new DummySound(name);
-    sound->ReadDefinition(definition);
-    return sound;
+    return MakeSound<DummySound>(name, definition);
 }
 
 SoundInst* DummySound::NewInstance()

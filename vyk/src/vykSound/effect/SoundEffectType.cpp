@@ -23,9 +23,7 @@ SoundEffectType* SoundEffectType::Instance()
 
 Sound* SoundEffectType::CreateSound(const Symbol& name, const KeywordTable& definition)
 {
-    SoundEffect* sound = new SoundEffect(name);
-    sound->ReadDefinition(definition);
-    return sound;
+    return MakeSound<SoundEffect>(name, definition);
 }
 
 void SoundEffectType::Update(float)

@@ -204,8 +204,7 @@ void LipSyncManager::ListVariants(Array<Symbol>& variants, const Symbol& name, i
 
 RefCount* LipSyncManager::Find(const Symbol& name)
 {
-    auto found = m_records.Find(name);
-    return found == m_records.end() ? nullptr : found->second;
+    return m_records.FindValue(name);
 }
 
 void LipSyncManager::Add(LipSync* record)
@@ -215,9 +214,7 @@ void LipSyncManager::Add(LipSync* record)
 
 void LipSyncManager::Remove(LipSync* record)
 {
-    auto found = m_records.Find(record->Name());
-    if (found != m_records.end() && found->second == record)
-        m_records.Erase(found);
+    m_records.EraseIfValue(record->Name(), record);
 }
 
 } // namespace vyk

@@ -221,8 +221,7 @@ ResourceLoaderContext* MusicManager::CreateContext(ResourceInput& input, const S
 
 RefCount* MusicManager::Find(const Symbol& name)
 {
-    auto found = m_banks.Find(name);
-    return found == m_banks.end() ? nullptr : found->second;
+    return m_banks.FindValue(name);
 }
 
 void MusicManager::ListVariants(Array<Symbol>& variants, const Symbol& name, int32_t targetPlatform)
@@ -265,9 +264,7 @@ void MusicManager::AddBank(MusicBank* bank)
 
 void MusicManager::RemoveBank(MusicBank* bank)
 {
-    auto found = m_banks.Find(bank->Name());
-    if (found != m_banks.end() && found->second == bank)
-        m_banks.Erase(found);
+    m_banks.EraseIfValue(bank->Name(), bank);
 }
 
 } // namespace vyk

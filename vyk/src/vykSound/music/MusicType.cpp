@@ -9,9 +9,7 @@ namespace vyk {
 
 Sound* MusicType::CreateSound(const Symbol& name, const KeywordTable& definition)
 {
-    Music* sound = new Music(name);
-    sound->ReadDefinition(definition);
-    return sound;
+    return MakeSound<Music>(name, definition);
 }
 
 void MusicType::SetGroupPaused(bool paused, SoundGroup* group)

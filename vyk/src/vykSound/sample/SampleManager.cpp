@@ -241,8 +241,7 @@ ResourceLoaderContext* SampleManager::CreateContext(ResourceInput& input, const 
 
 RefCount* SampleManager::Find(const Symbol& name)
 {
-    auto found = m_samples.Find(name);
-    return found == m_samples.end() ? nullptr : found->second;
+    return m_samples.FindValue(name);
 }
 
 void SampleManager::AddSample(Sample* sample)
@@ -252,9 +251,7 @@ void SampleManager::AddSample(Sample* sample)
 
 void SampleManager::RemoveSample(Sample* sample)
 {
-    auto found = m_samples.Find(sample->Name());
-    if (found != m_samples.end() && found->second == sample)
-        m_samples.Erase(found);
+    m_samples.EraseIfValue(sample->Name(), sample);
 }
 
 void SampleManager::GetMemoryBlocks(Array<MemoryBlock>&) const {}

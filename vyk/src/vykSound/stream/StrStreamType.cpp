@@ -121,9 +121,7 @@ StrStreamType* StrStreamType::Instance()
 
 Sound* StrStreamType::CreateSound(const Symbol& name, const KeywordTable& definition)
 {
-    StrStream* sound = new StrStream(name);
-    sound->ReadDefinition(definition);
-    return sound;
+    return MakeSound<StrStream>(name, definition);
 }
 
 void StrStreamType::Update(float)
@@ -233,9 +231,7 @@ LipStreamType* LipStreamType::Instance()
 
 Sound* LipStreamType::CreateSound(const Symbol& name, const KeywordTable& definition)
 {
-    LipStream* sound = new LipStream(name);
-    sound->ReadDefinition(definition);
-    return sound;
+    return MakeSound<LipStream>(name, definition);
 }
 
 void LipStreamType::Update(float dt)

@@ -35,35 +35,6 @@
 
 namespace vyk {
 
-// The debug table "Sounds": every loaded sound with its data size on each platform.
-class SoundTable : public Debug::Table {
-public:
-    SoundTable(const SoundManager& manager, uint8_t group) : Table("Sounds", group), m_manager(manager) {}
-
-    void GetColumns(Array<Debug::TableColumn>& columns) override
-    {
-        for (const char* title : {"Name", "Size (PC)      ", "Size (PS2)     ", "Size (XBOX)    "})
-            columns.Add({String::FromText(title), 0});
-    }
-    bool First() override
-    {
-        m_row = m_manager.Sounds().begin();
-        return m_row != m_manager.Sounds().end();
-    }
-    bool Next() override { return ++m_row != m_manager.Sounds().end(); }
-    void GetRow(Array<Debug::TableCell>& cells) override
-    {
-        const Sound* sound = m_row->second;
-        cells.Add(Debug::TableCell::FromText(sound->Name().CText()));
-        for (int32_t platform : {Sound::kPc, Sound::kPs2, Sound::kXbox})
-            cells.Add(Debug::TableCell::FromInt(sound->DataSize(platform)));
-    }
-
-private:
-    const SoundManager& m_manager;
-    Map<Symbol, Sound*>::const_iterator m_row;
-};
-
 namespace {
 
 void DumpSram(int32_t, uint32_t)
@@ -72,6 +43,14 @@ void DumpSram(int32_t, uint32_t)
 }
 
 DebugFlag g_audioFlags[] = {{0, "Dump SRAM", DumpSram}};
+
+// A row of the debug table "Sounds": a sound's data size on each platform.
+void AddSoundRow(const Symbol&, Sound& sound, Array<Debug::TableCell>& cells)
+{
+    cells.Add(Debug::TableCell::FromText(sound.Name().CText()));
+    for (int32_t platform : {Sound::kPc, Sound::kPs2, Sound::kXbox})
+        cells.Add(Debug::TableCell::FromInt(sound.DataSize(platform)));
+}
 
 } // namespace
 
@@ -130,7 +109,9 @@ SoundManager::SoundManager(PathFactory pathFactory)
     SND_SetMusicTickUnit(musicUnit);
 
     m_registration.Register("Sound System");
-    m_table.reset(new (AllocKind::Debug) SoundTable(*this, m_registration.Slot()));
+    m_table.reset(new (AllocKind::Debug) Debug::RegistryTable<Sound>(
+        "Sounds", m_registration.Slot(), m_sounds,
+        {"Name", "Size (PC)      ", "Size (PS2)     ", "Size (XBOX)    "}, AddSoundRow));
     if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Instance())
         m_timing = timing->GetInstance(String::FromText("Sound System"), String());
     const int32_t maxStreams = Args::GetInt("MaxAudioStreams", kDefaultMaxStreams);
@@ -243,8 +224,7 @@ RefCountPtr<Sound> SoundManager::GetSound(const Symbol& name)
 
 Sound* SoundManager::FindSound(const Symbol& name)
 {
-    auto found = m_sounds.Find(name);
-    return found == m_sounds.end() ? nullptr : found->second;
+    return m_sounds.FindValue(name);
 }
 
 void SoundManager::AddSound(Sound* sound)
@@ -255,9 +235,7 @@ void SoundManager::AddSound(Sound* sound)
 void SoundManager::RemoveSound(Sound* sound)
 {
     // A second sound of the same name may have taken the entry; it stays.
-    auto found = m_sounds.Find(sound->Name());
-    if (found != m_sounds.end() && found->second == sound)
-        m_sounds.Erase(found);
+    m_sounds.EraseIfValue(sound->Name(), sound);
 }
 
 bool SoundManager::ReadDefinition(const Symbol& name, KeywordTable& table)

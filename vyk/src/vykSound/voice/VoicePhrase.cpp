@@ -172,8 +172,7 @@ void VoicePhraseTable::LoadText(const char* text, size_t length)
 
 VoicePhrase* VoicePhraseTable::Find(const String& soundName) const
 {
-    auto found = m_phrases.Find(soundName);
-    return found == m_phrases.end() ? nullptr : found->second;
+    return m_phrases.FindValue(soundName);
 }
 
 } // namespace vyk

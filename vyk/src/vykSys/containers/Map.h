@@ -35,6 +35,13 @@ public:
     iterator Find(const K& key) { return iterator(this->FindNode(key)); }
     const_iterator Find(const K& key) const { return const_iterator(this->FindNode(key)); }
     bool Contains(const K& key) const { return this->FindNode(key) != this->Header(); }
+    // The value of key, or missing (by default a value-initialised V: null for a pointer) when the key is
+    // not there.
+    V FindValue(const K& key, const V& missing = V()) const
+    {
+        const_iterator found = Find(key);
+        return found == end() ? missing : found->second;
+    }
     // The first entry whose key is not less than key.
     iterator LowerBound(const K& key) { return iterator(this->LowerBoundNode(key)); }
 
@@ -65,6 +72,16 @@ public:
     {
         TreeNode* node = this->FindNode(key);
         if (node == this->Header())
+            return false;
+        this->EraseNode(node);
+        return true;
+    }
+    // Erases key's entry only while it holds value: a registry whose records remove themselves by name
+    // keeps the entry of a later record that took the same name. True when the entry was erased.
+    bool EraseIfValue(const K& key, const V& value)
+    {
+        TreeNode* node = this->FindNode(key);
+        if (node == this->Header() || !(Tree::ValueOf(node).second == value))
             return false;
         this->EraseNode(node);
         return true;

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "vykSys/containers/Array.h"
+#include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCount.h"
 #include "vykSys/text/String.h"
+#include "vykSys/text/Symbol.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace vyk::Debug {
 
@@ -105,6 +108,44 @@ private:
     const char* m_name;
     uint8_t m_slot;
     uint8_t m_group;
+};
+
+// The table of a registry of named records (a map from name to record): one row per record, in the
+// registry's order, under the titles given; the row function appends a record's cells. The registry is
+// read when the table is walked; it must outlive the table and hold still during a walk.
+template <typename Record>
+class RegistryTable : public Table {
+public:
+    using Registry = Map<Symbol, Record*>;
+    using RowFunction = void (*)(const Symbol& name, Record& record, Array<TableCell>& cells);
+
+    // name and titles: not copied; they must outlive the table.
+    RegistryTable(const char* name, uint8_t group, const Registry& registry,
+                  std::initializer_list<const char*> titles, RowFunction row)
+        : Table(name, group), m_registry(registry), m_row(row)
+    {
+        for (const char* title : titles)
+            m_titles.Add(title);
+    }
+
+    void GetColumns(Array<TableColumn>& columns) override
+    {
+        for (const char* title : m_titles)
+            columns.Add({String::FromText(title), 0});
+    }
+    bool First() override
+    {
+        m_position = m_registry.begin();
+        return m_position != m_registry.end();
+    }
+    bool Next() override { return ++m_position != m_registry.end(); }
+    void GetRow(Array<TableCell>& cells) override { m_row(m_position->first, *m_position->second, cells); }
+
+private:
+    const Registry& m_registry;
+    Array<const char*> m_titles{AllocKind::Debug};
+    RowFunction m_row;
+    typename Registry::const_iterator m_position;
 };
 
 } // namespace vyk::Debug

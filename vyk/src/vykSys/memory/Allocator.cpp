@@ -1,6 +1,7 @@
 #include "vykSys/memory/Allocator.h"
 
 #include "vykSys/memory/AllocLog.h"
+#include "vykSys/memory/IntrusiveLinks.h"
 
 namespace vyk {
 
@@ -49,22 +50,12 @@ Allocator::~Allocator()
 
 void Allocator::Register(Allocator* allocator)
 {
-    allocator->m_previous = nullptr;
-    allocator->m_next = g_listHead;
-    if (g_listHead)
-        g_listHead->m_previous = allocator;
-    g_listHead = allocator;
+    IntrusiveLinks<Allocator, &Allocator::m_next, &Allocator::m_previous>::PushFront(g_listHead, allocator);
 }
 
 void Allocator::Unregister(Allocator* allocator)
 {
-    if (allocator->m_previous)
-        allocator->m_previous->m_next = allocator->m_next;
-    else if (g_listHead == allocator)
-        g_listHead = allocator->m_next;
-    if (allocator->m_next)
-        allocator->m_next->m_previous = allocator->m_previous;
-    allocator->m_next = allocator->m_previous = nullptr;
+    IntrusiveLinks<Allocator, &Allocator::m_next, &Allocator::m_previous>::Unlink(g_listHead, allocator);
 }
 
 Allocator* Allocator::FirstListed()

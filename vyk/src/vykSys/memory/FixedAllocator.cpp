@@ -2,6 +2,7 @@
 
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/math/MathUtil.h"
+#include "vykSys/memory/IntrusiveLinks.h"
 #include "vykSys/memory/MemoryPoison.h"
 
 #include <cstring>
@@ -94,21 +95,12 @@ FixedAllocator::~FixedAllocator()
 
 void FixedAllocator::LinkAvailable(Chunk* chunk)
 {
-    chunk->previousAvailable = nullptr;
-    chunk->nextAvailable = m_available;
-    if (m_available)
-        m_available->previousAvailable = chunk;
-    m_available = chunk;
+    IntrusiveLinks<Chunk, &Chunk::nextAvailable, &Chunk::previousAvailable>::PushFront(m_available, chunk);
 }
 
 void FixedAllocator::UnlinkAvailable(Chunk* chunk)
 {
-    if (chunk->previousAvailable)
-        chunk->previousAvailable->nextAvailable = chunk->nextAvailable;
-    else
-        m_available = chunk->nextAvailable;
-    if (chunk->nextAvailable)
-        chunk->nextAvailable->previousAvailable = chunk->previousAvailable;
+    IntrusiveLinks<Chunk, &Chunk::nextAvailable, &Chunk::previousAvailable>::Unlink(m_available, chunk);
 }
 
 FixedAllocator::Chunk* FixedAllocator::ChunkHolding(const void* address) const

@@ -3,6 +3,18 @@
 #include <cstring>
 #include <utility>
 
+namespace {
+
+// The pattern of one text, which the finds of a single text look for.
+StringArray PatternOf(const vyk::String& text)
+{
+    StringArray pattern;
+    pattern.Add(text);
+    return pattern;
+}
+
+} // namespace
+
 int32_t StringArray::NormalizeIndex(int32_t index) const
 {
     int32_t count = Count();
@@ -96,9 +108,7 @@ int32_t StringArray::FindSequence(const StringArray& pattern, int32_t start) con
 
 int32_t StringArray::Find(const vyk::String& text, int32_t start) const
 {
-    StringArray pattern;
-    pattern.Add(text);
-    return FindSequence(pattern, start);
+    return FindSequence(PatternOf(text), start);
 }
 
 int32_t StringArray::FindLastSequence(const StringArray& pattern, int32_t start) const
@@ -114,9 +124,7 @@ int32_t StringArray::FindLastSequence(const StringArray& pattern, int32_t start)
 
 int32_t StringArray::FindLast(const vyk::String& text, int32_t start) const
 {
-    StringArray pattern;
-    pattern.Add(text);
-    return FindLastSequence(pattern, start);
+    return FindLastSequence(PatternOf(text), start);
 }
 
 bool StringArray::operator==(const StringArray& other) const

@@ -1,6 +1,7 @@
 #include "vykSys/text/Symbol.h"
 
 #include "vykSys/log/DebugLog.h"
+#include "vykSys/memory/IntrusiveLinks.h"
 #include "vykSys/text/String.h"
 #include "vykSys/text/SymbolManager.h"
 
@@ -90,10 +91,7 @@ String operator+(const Symbol& a, const Symbol& b)
 
 StaticSymbol::StaticSymbol(const char* name) : m_name(name)
 {
-    m_next = g_staticHead;
-    if (g_staticHead)
-        g_staticHead->m_prev = this;
-    g_staticHead = this;
+    IntrusiveLinks<StaticSymbol, &StaticSymbol::m_next, &StaticSymbol::m_prev>::PushFront(g_staticHead, this);
     if (SymbolManager::Instance())
         Resolve();
 }
@@ -110,13 +108,7 @@ void StaticSymbol::Resolve()
 
 void StaticSymbol::Unlink()
 {
-    if (m_next)
-        m_next->m_prev = m_prev;
-    if (m_prev)
-        m_prev->m_next = m_next;
-    else if (g_staticHead == this)
-        g_staticHead = m_next;
-    m_next = m_prev = nullptr;
+    IntrusiveLinks<StaticSymbol, &StaticSymbol::m_next, &StaticSymbol::m_prev>::Unlink(g_staticHead, this);
 }
 
 void StaticSymbol::ResolveAll()

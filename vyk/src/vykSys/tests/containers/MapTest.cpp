@@ -41,6 +41,28 @@ TEST(MapTest, InsertKeepsTheFirstValueAndIndexingAddsDefaults)
     EXPECT_TRUE(map.Find(3) == map.end());
 }
 
+TEST(MapTest, FindValueAnswersADefaultForAMissingKey)
+{
+    int first = 1;
+    Map<int, int*> map;
+    map.Insert(1, &first);
+    EXPECT_EQ(map.FindValue(1), &first);
+    EXPECT_EQ(map.FindValue(2), nullptr);
+}
+
+TEST(MapTest, EraseIfValueKeepsAnEntryThatHoldsAnotherValue)
+{
+    int first = 1;
+    int second = 2;
+    Map<int, int*> map;
+    map[1] = &second;
+    EXPECT_FALSE(map.EraseIfValue(1, &first));
+    EXPECT_EQ(map.FindValue(1), &second);
+    EXPECT_FALSE(map.EraseIfValue(2, &second));
+    EXPECT_TRUE(map.EraseIfValue(1, &second));
+    EXPECT_TRUE(map.IsEmpty());
+}
+
 TEST(MapTest, NodesComeFromTheGivenAllocatorOrThePoolForTheirSize)
 {
     Map<int, int> pooled;

@@ -1,10 +1,16 @@
 #include "vykSys/debug/DebugTable.h"
 
+#include "tests/support/SymbolScope.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
 using vyk::String;
+using vyk::Symbol;
 using vyk::Debug::TableCell;
 
 class Named : public vyk::Debug::TableObject {
@@ -92,6 +98,53 @@ TEST(DebugTableTest, CellsOrderNumbersAsNumbersAndTextsWithoutCase)
         EXPECT_EQ(c.left < c.right, c.less) << c.left.Text().CText() << " < " << c.right.Text().CText();
         EXPECT_EQ(c.left == c.right, c.equal) << c.left.Text().CText() << " == " << c.right.Text().CText();
     }
+}
+
+struct Entry {
+    int32_t size = 0;
+};
+
+void AddEntryRow(const Symbol& name, Entry& entry, vyk::Array<TableCell>& cells)
+{
+    cells.Add(TableCell::FromText(name.CText()));
+    cells.Add(TableCell::FromInt(entry.size));
+}
+
+// Every row of the table, its cells' texts joined by blanks.
+std::vector<std::string> RowsOf(vyk::Debug::Table& table)
+{
+    std::vector<std::string> rows;
+    if (!table.First())
+        return rows;
+    do {
+        vyk::Array<TableCell> cells(vyk::AllocKind::Debug);
+        table.GetRow(cells);
+        std::string row;
+        for (const TableCell& cell : cells)
+            row += (row.empty() ? "" : " ") + std::string(cell.Text().CText());
+        rows.push_back(row);
+    } while (table.Next());
+    return rows;
+}
+
+TEST(DebugTableTest, ARegistryTableShowsARowPerRecordInRegistryOrder)
+{
+    SymbolScope symbols;
+    Entry small{3};
+    Entry large{70};
+    vyk::Map<Symbol, Entry*> registry;
+    vyk::Debug::RegistryTable<Entry> table("Entries", 0, registry, {"Name", "Size"}, AddEntryRow);
+
+    vyk::Array<vyk::Debug::TableColumn> columns(vyk::AllocKind::Debug);
+    table.GetColumns(columns);
+    ASSERT_EQ(columns.Count(), 2);
+    EXPECT_EQ(columns[1].title, "Size");
+    EXPECT_TRUE(RowsOf(table).empty());
+
+    registry[Symbol::FromText("small")] = &small;
+    registry[Symbol::FromText("large")] = &large;
+    // Read when the table is walked: records added after it was made show, in interning order.
+    EXPECT_EQ(RowsOf(table), (std::vector<std::string>{"small 3", "large 70"}));
 }
 
 } // namespace
