@@ -128,7 +128,7 @@ void WriteSeeds(const char* folder)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
-    vyk::SymbolManager::Create();
+    fuzz::UseSymbols();
     fuzz::WriteSeedsWhenAsked("VYK_REEL_SEEDS", WriteSeeds);
     return 0;
 }
@@ -145,7 +145,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    if (vyk::SymbolManager::Instance()->LiveCount() != 0)
-        abort();
+    fuzz::CheckSymbolsReleased();
     return 0;
 }

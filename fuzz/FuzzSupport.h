@@ -26,6 +26,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fuzz {
 
@@ -113,24 +114,38 @@ inline void AddNamedReels(vyk::Array<vyk::RefCountPtr<vyk::AnimReel>>& reels, st
         reels.Add(vyk::RefCountPtr<vyk::AnimReel>(new NamedReel(name)));
 }
 
+// Each name's reference count when the symbol manager was made: the static symbols of every file the
+// target links are resolved then and stay taken for the whole run.
+inline std::vector<uint16_t>& SymbolCountsAtStart()
+{
+    static std::vector<uint16_t> counts;
+    return counts;
+}
+
 // The symbol manager, made for the first input and shared by the later ones.
 inline void UseSymbols()
 {
-    if (!vyk::SymbolManager::Instance())
-        vyk::SymbolManager::Create();
+    if (vyk::SymbolManager::Instance())
+        return;
+    vyk::SymbolManager::Create();
+    const vyk::SymbolManager* manager = vyk::SymbolManager::Instance();
+    std::vector<uint16_t>& counts = SymbolCountsAtStart();
+    counts.assign(vyk::SymbolManager::kMaxEntries, 0);
+    for (int32_t index = 1; index < vyk::SymbolManager::kMaxEntries; ++index)
+        counts[index] = manager->CountOf(static_cast<uint16_t>(index));
 }
 
-// Ends the run when the input left a symbol taken. A name whose count reached the cap is pinned: the
-// engine keeps it for good on purpose (a table may hold one name tens of thousands of times), so it is
-// no leak.
+// Ends the run when the input left a symbol taken beyond what the static symbols hold. A name whose count
+// reached the cap is pinned: the engine keeps it for good on purpose (a table may hold one name tens of
+// thousands of times), so it is no leak.
 inline void CheckSymbolsReleased()
 {
     const vyk::SymbolManager* manager = vyk::SymbolManager::Instance();
-    if (manager->LiveCount() == 0)
-        return;
+    const std::vector<uint16_t>& atStart = SymbolCountsAtStart();
     for (int32_t index = 1; index < vyk::SymbolManager::kMaxEntries; ++index) {
         const uint16_t count = manager->CountOf(static_cast<uint16_t>(index));
-        if (count != 0 && count != vyk::SymbolManager::kPinnedCount)
+        const uint16_t expected = index < int32_t(atStart.size()) ? atStart[index] : 0;
+        if (count != expected && count != vyk::SymbolManager::kPinnedCount)
             abort();
     }
 }
