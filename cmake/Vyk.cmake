@@ -141,7 +141,9 @@ function(vyk_thread_tests)
   get_property(modules GLOBAL PROPERTY VYK_THREAD_TEST_MODULES)
   if(VYK_TSAN AND VYK_TESTS AND sources)
     vyk_test_program(threadTests ${sources})
-    target_link_libraries(threadTests PRIVATE ${modules} testSupport)
+    # The sound fixtures bring their services up through the engine's one list of services, which the
+    # engine test support gives.
+    target_link_libraries(threadTests PRIVATE ${modules} testSupport engineTestSupport)
   endif()
 endfunction()
 
