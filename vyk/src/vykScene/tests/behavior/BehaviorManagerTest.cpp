@@ -26,6 +26,7 @@ struct ManagerCase {
 
 const std::string kName48(48, 'x');
 const std::string kName49(49, 'y');
+const std::string kName300(300, 'z');
 
 TEST(BehaviorManagerTest, RegistersLowerCasedNamesOnceWithinItsLimits)
 {
@@ -39,6 +40,7 @@ TEST(BehaviorManagerTest, RegistersLowerCasedNamesOnceWithinItsLimits)
         {Step::FindName, kName48, SecondDoor, true, ""},
         {Step::Register, kName49, SecondDoor, false, "has a name which is too long"},
         {Step::FindName, kName49, nullptr, false, "has a name which is too long"},
+        {Step::Register, kName300, SecondDoor, false, "has a name which is too long"},
         // Names up to the hundredth take their places; the next is one too many.
         {Step::Fill, "", nullptr, true, ""},
         {Step::Register, "one_too_many", FirstDoor, false, "Too many behaviors registered with the behavior manager"},

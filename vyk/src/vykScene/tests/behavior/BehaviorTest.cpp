@@ -142,6 +142,20 @@ TEST_F(BehaviorTest, CreateBehaviorWithAnOwnerLeavesTheCreaturesChain)
     EXPECT_EQ(owner.forgotten, std::vector<vyk::Behavior*>{made});
 }
 
+TEST_F(BehaviorTest, ACreatorThatMakesNothingLeavesTheCreatureAndTheParentAsTheyAre)
+{
+    // Registered creators may make no behaviour at all.
+    const vyk::BehaviorCreator makesNothing = [] { return static_cast<vyk::Behavior*>(nullptr); };
+    FakeCreature creature(log);
+    creature.top = Chain();
+    vyk::Behavior* top = creature.top;
+    EXPECT_EQ(vyk::CreateBehavior(&creature, makesNothing, nullptr, nullptr), nullptr);
+    EXPECT_EQ(creature.top, top);
+    top->ChangeSubBehavior(makesNothing, nullptr);
+    EXPECT_EQ(top->GetSubBehavior(), nullptr) << "the old sub-chain is replaced by none";
+    EXPECT_EQ(log, (CallLog{"~c", "~b"}));
+}
+
 TEST_F(BehaviorTest, DeletingAChainDestroysItInnermostFirstWithoutAWarning)
 {
     vyk::Behavior* a = Chain();
