@@ -143,8 +143,10 @@ protected:
 
 TEST_F(ZR2CreatureBehaviorTest, EveryRegisteredIdNamesItsMessageAndReachesItsOneHandler)
 {
-    RegisterAll();
+    RegisterGameMsgTypes();
     EXPECT_EQ(GameMsgIdBase(), 0);
+    EXPECT_EQ(vyk::MsgTypeRegistry::Process().NextId(), 109);
+    vyk::RegisterCommonMsgTypes();
     EXPECT_EQ(vyk::MsgTypeRegistry::Process().CommonBase(), 109);
     EXPECT_EQ(vyk::MsgTypeRegistry::Process().NextId(), 144);
     const std::vector<IdCase> cases = AllIds();
