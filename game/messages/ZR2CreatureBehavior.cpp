@@ -2,12 +2,10 @@
 
 bool ZR2CreatureBehavior::HandleMsg(vyk::Msg& msg)
 {
-    if (msg.Category() == vyk::kGameMsgCategory) {
-        // Nothing is called for an id outside the block's messages or an empty entry: the message is
-        // simply not handled.
-        const GameMsgHandler handler = GameMsgHandlers::Process().HandlerOfId(msg.TypeId());
-        if (handler && handler(*this, msg))
-            return true;
-    }
-    return CreatureBehavior::HandleMsg(msg);
+    if (msg.Category() != vyk::kGameMsgCategory)
+        return CreatureBehavior::HandleMsg(msg);
+    // CreatureBehavior::HandleMsg answers false to every game message, so a game message ends with its
+    // handler's answer. Nothing is called for an id outside the block's messages or an empty entry.
+    const GameMsgHandler handler = GameMsgHandlers::Process().HandlerOfId(msg.TypeId());
+    return handler && handler(*this, msg);
 }
