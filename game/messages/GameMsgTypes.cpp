@@ -22,18 +22,6 @@ static_assert(RowsAreTheIndicesInOrder(), "the vocabulary holds the game indices
 
 } // namespace
 
-uint32_t GameMsgHandlers::Set(uint32_t index, GameMsgHandler handler)
-{
-    if (!m_cleared) {
-        for (GameMsgHandler& entry : m_entries)
-            entry = nullptr;
-        m_cleared = true;
-    }
-    if (index < kGameMsgHandlerCount)
-        m_entries[index] = handler;
-    return index;
-}
-
 void RegisterGameMsgTypes()
 {
     GameMsgHandlers& handlers = GameMsgHandlers::Process();

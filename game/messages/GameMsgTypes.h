@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vykScene/message/MsgHandlerTable.h"
+
 #include <cstdint>
 
 class ZR2CreatureBehavior;
@@ -38,7 +40,7 @@ public:
 
     // Stores the handler at the index (ignored at kGameMsgHandlerCount and above) and returns the index.
     // The first store empties the whole table.
-    uint32_t Set(uint32_t index, GameMsgHandler handler);
+    uint32_t Set(uint32_t index, GameMsgHandler handler) { return m_entries.Set(index, handler); }
     // The handler of a message with the id: null for an empty entry, before registration and for an id
     // outside the block's messages.
     GameMsgHandler HandlerOfId(int32_t id) const
@@ -51,8 +53,7 @@ private:
     static GameMsgHandlers s_process;
 
     int32_t m_idBase = -1;
-    GameMsgHandler m_entries[kGameMsgHandlerCount] = {};
-    bool m_cleared = false;
+    vyk::MsgHandlerTable<GameMsgHandler, kGameMsgHandlerCount> m_entries;
 };
 
 inline GameMsgHandlers GameMsgHandlers::s_process;
