@@ -5,15 +5,8 @@
 
 // A fresh message type registry and game handler table for the life of a test: the id counter at 0, the
 // game block and every id unset and both tables untouched, as at program start.
-class GameMsgTypeScope {
+class GameMsgTypeScope : private MsgTypeScope {
 public:
-    GameMsgTypeScope() { Reset(); }
-    ~GameMsgTypeScope() { Reset(); }
-    GameMsgTypeScope(const GameMsgTypeScope&) = delete;
-    GameMsgTypeScope& operator=(const GameMsgTypeScope&) = delete;
-
-private:
-    static void Reset() { GameMsgHandlers::Process() = GameMsgHandlers(); }
-
-    MsgTypeScope m_engine;
+    GameMsgTypeScope() { GameMsgHandlers::Process() = GameMsgHandlers(); }
+    ~GameMsgTypeScope() { GameMsgHandlers::Process() = GameMsgHandlers(); }
 };
