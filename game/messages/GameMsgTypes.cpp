@@ -24,13 +24,12 @@ static_assert(RowsAreTheIndicesInOrder(), "the vocabulary holds the game indices
 
 void RegisterGameMsgTypes()
 {
-    GameMsgHandlers& handlers = GameMsgHandlers::Process();
-    handlers.SetIdBase(vyk::MsgTypeRegistry::Process().TakeIds(kGameMsgIdCount));
-#define ZR2_GAME_MSG_ENTRY(index, name, stem, mode)                                                        \
-    SetGameMsgHandler(index, [](ZR2CreatureBehavior& behavior, vyk::Msg& msg) {                              \
-        return behavior.Handle##stem(static_cast<stem##Msg&>(msg));                                          \
+    GameMsgHandlers::Process().SetIdBase(vyk::MsgTypeRegistry::Process().TakeIds(kGameMsgIdCount));
+#define ZR2_GAME_MSG_ENTRY(index, name, stem, mode)                                                         \
+    SetGameMsgHandler(index, [](ZR2CreatureBehavior& behavior, vyk::Msg& msg) {                             \
+        return behavior.Handle##stem(static_cast<stem##Msg&>(msg));                                         \
     });
-#define ZR2_RESERVED_ENTRY(index, name, stem)                                                              \
+#define ZR2_RESERVED_ENTRY(index, name, stem)                                                               \
     SetGameMsgHandler(index, [](ZR2CreatureBehavior& behavior, vyk::Msg& msg) { return behavior.Handle##stem(msg); });
     ZR2_GAME_MSGS(ZR2_GAME_MSG_ENTRY, ZR2_RESERVED_ENTRY)
 #undef ZR2_GAME_MSG_ENTRY

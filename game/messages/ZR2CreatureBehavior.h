@@ -4,7 +4,7 @@
 #include "vykScene/behavior/CreatureBehavior.h"
 
 // The game's creature behaviour: a CreatureBehavior with one handler per game message, in the order of
-// the game indices. HandleMsg sends a game message through the game handler table to the handler of its
+// the game indices; the handler of GetHitMsg is HandleGetHit, and so on for every row of the vocabulary. HandleMsg sends a game message through the game handler table to the handler of its
 // index; whatever that does not handle goes on to CreatureBehavior::HandleMsg, which takes the common
 // messages and answers false to the rest. A behaviour of the game overrides the handlers it needs; every
 // default handler does nothing and answers false.
