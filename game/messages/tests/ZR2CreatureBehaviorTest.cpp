@@ -149,6 +149,8 @@ TEST_F(ZR2CreatureBehaviorTest, EveryRegisteredIdNamesItsMessageAndReachesItsOne
     vyk::RegisterCommonMsgTypes();
     EXPECT_EQ(vyk::MsgTypeRegistry::Process().CommonBase(), 109);
     EXPECT_EQ(vyk::MsgTypeRegistry::Process().NextId(), 144);
+    EXPECT_EQ(GetHitMsg().TypeId(), 0);
+    EXPECT_EQ(IsSuperjumpTargetableMsg().TypeId(), 105);
     const std::vector<IdCase> cases = AllIds();
     ASSERT_EQ(cases.size(), 144u);
     std::set<std::string> handlers;
