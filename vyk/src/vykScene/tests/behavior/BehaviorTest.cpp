@@ -186,10 +186,9 @@ TEST_F(BehaviorTest, ChainSizeCountsEveryBehaviorOfTheChain)
     struct PlainBehavior : vyk::Behavior {
         bool HandleMsg(vyk::Msg&) override { return false; }
     };
-    vyk::Behavior* a = new (vyk::AllocKind::Behaviors) PlainBehavior;
-    vyk::Behavior* b = new (vyk::AllocKind::Behaviors) PlainBehavior;
-    a->SetSubBehavior(b, nullptr);
-    b->SetSubBehavior(new (vyk::AllocKind::Behaviors) PlainBehavior, nullptr);
+    vyk::Behavior* a = vyk::CreateBehaviorOf<PlainBehavior>();
+    a->ChangeSubBehavior(vyk::CreateBehaviorOf<PlainBehavior>, nullptr);
+    a->GetSubBehavior()->ChangeSubBehavior(vyk::CreateBehaviorOf<PlainBehavior>, nullptr);
     EXPECT_EQ(a->ChainSize(), int32_t(3 * sizeof(vyk::Behavior)));
     EXPECT_EQ(a->SubChainSize(), int32_t(2 * sizeof(vyk::Behavior)));
     EXPECT_EQ(a->Name(), "NO NAME");
