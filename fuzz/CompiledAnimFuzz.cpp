@@ -24,9 +24,9 @@ namespace {
 // A small standard animation with a record of most tables: a state whose test runs an action and plays
 // a sequence of one clip, a priority set, a name pool, a transition with a blend curve, an event list
 // and arguments of several types.
-vyk::AnimTransData* SmallTables(const vyk::AnimFuncLookup& lookup)
+vyk::AnimTables* SmallTables(const vyk::AnimFuncLookup& lookup)
 {
-    auto* d = new (vyk::AllocKind::Animation) vyk::AnimTransData;
+    auto* d = new (vyk::AllocKind::Animation) vyk::AnimTables;
     vyk::AnimStateDef def{};
     vyk::AnimTransTest test{vyk::EncodeRef<const vyk::ArgData>(0), lookup.GetTest(0), {}};
     test.targets.Add({vyk::AnimStateEntry::kRunAction, 0, nullptr, nullptr,
@@ -36,22 +36,22 @@ vyk::AnimTransData* SmallTables(const vyk::AnimFuncLookup& lookup)
     def.continueState = -1;
     def.name = vyk::EncodeRef<const char>(0);
     d->stateDefs.Add(std::move(def));
-    d->sequences.Add({vyk::EncodeRef<const vyk::AnimSeqEntry>(0), vyk::EncodeRef<const vyk::AnimEvents>(0),
+    d->seqs.Add({vyk::EncodeRef<const vyk::AnimSeqEntry>(0), vyk::EncodeRef<const vyk::AnimEvents>(0),
                       vyk::EncodeRef<const char>(0)});
-    d->sequenceEntries.Add({0, nullptr});
-    d->sequenceEntries.Add({-1, nullptr});
+    d->seqEntries.Add({0, nullptr});
+    d->seqEntries.Add({-1, nullptr});
     vyk::AnimClip clip{};
     clip.out = 1.0f;
     clip.speed = 1.0f;
     clip.priority = vyk::EncodeRef<const vyk::AnimPriority>(0);
     d->clips.Add(clip);
     d->priorities.Add({1, -2, 2, nullptr});
-    d->priorityBytes.Add(5);
-    d->priorityBytes.Add(-1);
-    d->stateIDMap.Insert(vyk::Symbol::FromText("st"), 0);
+    d->priorityValues.Add(5);
+    d->priorityValues.Add(-1);
+    d->StateIDMap.Insert(vyk::Symbol::FromText("st"), 0);
     for (char c : {'s', 't', '\0'})
-        d->stringPool.Add(c);
-    d->structData.Add(7);
+        d->names.Add(c);
+    d->intValues.Add(7);
     d->userData.Add(nullptr);
     d->transitions.Add({0.25f, nullptr, vyk::EncodeRef<const vyk::AnimEvents>(0), 3});
     d->motions.Add(vyk::AnimMotion{});
@@ -118,9 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         vyk::RefCountPtr<vyk::Animation> animation(system.ReadAnimation(input, "fuzz"));
         if (auto* anim = dynamic_cast<vyk::Anim*>(animation.Get())) {
             // What was read is resolved: every pointer lies inside its table.
-            const vyk::AnimTransData& d = *anim->GetData();
-            for (const vyk::AnimSeq& seq : d.sequences) {
-                if (seq.first && (seq.first < d.sequenceEntries.begin() || seq.first >= d.sequenceEntries.end()))
+            const vyk::AnimTables& d = *anim->GetData();
+            for (const vyk::AnimSeq& seq : d.seqs) {
+                if (seq.first && (seq.first < d.seqEntries.begin() || seq.first >= d.seqEntries.end()))
                     abort();
             }
         }

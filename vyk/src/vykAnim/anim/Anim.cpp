@@ -16,7 +16,7 @@ namespace {
 // Resolving: each reference becomes a pointer into its array, or the data is refused.
 class Resolver {
 public:
-    explicit Resolver(AnimTransData& data) : m_data(data) {}
+    explicit Resolver(AnimTables& data) : m_data(data) {}
 
     bool Ok() const { return m_ok; }
 
@@ -53,12 +53,12 @@ public:
             return;
         const int32_t index = RefIndex(number);
         // A name must end inside the pool.
-        if (index < 0 || index >= m_data.stringPool.Count() || !memchr(&m_data.stringPool[index], 0,
-                                                                       size_t(m_data.stringPool.Count() - index))) {
+        if (index < 0 || index >= m_data.names.Count() || !memchr(&m_data.names[index], 0,
+                                                                       size_t(m_data.names.Count() - index))) {
             m_ok = false;
             return;
         }
-        reference = &m_data.stringPool[index];
+        reference = &m_data.names[index];
     }
     void State(int32_t state)
     {
@@ -67,11 +67,11 @@ public:
     }
 
 private:
-    AnimTransData& m_data;
+    AnimTables& m_data;
     bool m_ok = true;
 };
 
-void DeleteUserData(AnimTransData& data)
+void DeleteUserData(AnimTables& data)
 {
     for (AnimData*& object : data.userData) {
         delete object;
@@ -82,7 +82,7 @@ void DeleteUserData(AnimTransData& data)
 // The sounds and effects that the arguments of read data name, looked up once the records are read, as
 // the references between records are resolved: sounds through the sound manager, effects through the
 // animation system's finder. What is missing is reported and leaves the argument without one.
-void FindNamedArgs(AnimTransData& d, const AnimationSystem& system)
+void FindNamedArgs(AnimTables& d, const AnimationSystem& system)
 {
     SoundManager* sounds = SoundManager::Instance();
     for (const auto& [index, name] : d.readArgNames) {
@@ -117,7 +117,7 @@ void FindNamedArgs(AnimTransData& d, const AnimationSystem& system)
 
 } // namespace
 
-Anim::Anim(AnimTransData* data) : m_data(data) {}
+Anim::Anim(AnimTables* data) : m_data(data) {}
 
 Anim::~Anim()
 {
@@ -152,8 +152,8 @@ bool Anim::Resolve()
     if (m_resolved)
         return true;
     // Resolved into a copy, so that damaged data leaves the animation as it was.
-    std::unique_ptr<AnimTransData> copy(new (AllocKind::Animation) AnimTransData(*m_data));
-    AnimTransData& d = *copy;
+    std::unique_ptr<AnimTables> copy(new (AllocKind::Animation) AnimTables(*m_data));
+    AnimTables& d = *copy;
     Resolver r(d);
     for (AnimData* object : d.userData) {
         if (object)
@@ -169,7 +169,7 @@ bool Anim::Resolve()
                 if (target.kind == AnimStateEntry::kGoToState || target.kind == AnimStateEntry::kSpawnState)
                     r.State(target.index);
                 else if ((target.kind == AnimStateEntry::kPlaySequence || target.kind == AnimStateEntry::kSpawnSequence)
-                         && (target.index < 0 || target.index >= d.sequences.Count()))
+                         && (target.index < 0 || target.index >= d.seqs.Count()))
                     r.State(-2);
                 else if (target.kind == AnimStateEntry::kStartFuncState) {
                     const AnimFuncState* state = RefOfNumber<const AnimFuncState>(int32_t(target.last));
@@ -190,14 +190,14 @@ bool Anim::Resolve()
         }
         r.Text(def.name);
     }
-    for (AnimTTest& test : d.tests)
+    for (AnimTTest& test : d.tTests)
         r.Args(test.args);
-    for (AnimSeq& seq : d.sequences) {
-        r.In(seq.first, d.sequenceEntries);
+    for (AnimSeq& seq : d.seqs) {
+        r.In(seq.first, d.seqEntries);
         r.In(seq.events, d.events);
         r.Text(seq.name);
     }
-    for (AnimSeqEntry& entry : d.sequenceEntries) {
+    for (AnimSeqEntry& entry : d.seqEntries) {
         if (entry.clip < -1 || entry.clip >= d.clips.Count())
             r.State(-2);
         r.In(entry.transition, d.transitions);
@@ -206,7 +206,7 @@ bool Anim::Resolve()
         // The reel number stays a number: it names an entry of the reels or of the joined reels.
         const uint32_t reel = clip.reel;
         const int64_t reelIndex = int64_t(reel >> 1) - (reel >= 2 * AnimClip::kUniqueReelBase ? AnimClip::kUniqueReelBase : 0);
-        const int32_t reelCount = reel >= 2 * AnimClip::kUniqueReelBase ? d.uniqueReels.Count() : d.reels.Count();
+        const int32_t reelCount = reel >= 2 * AnimClip::kUniqueReelBase ? d.UniqueAnimReels.Count() : d.reels.Count();
         if (reel != 0 && ((reel & 1) == 0 || reelIndex >= reelCount))
             r.State(-2);
         r.In(clip.events, d.events);
@@ -217,10 +217,10 @@ bool Anim::Resolve()
     }
     for (AnimPriority& priority : d.priorities) {
         const int32_t offset = int32_t(RefNumber(priority.bytes));
-        if (offset < 0 || int64_t(offset) + priority.count > d.priorityBytes.Count())
+        if (offset < 0 || int64_t(offset) + priority.count > d.priorityValues.Count())
             r.State(-2);
         else if (priority.count != 0)
-            priority.bytes = &d.priorityBytes[offset];
+            priority.bytes = &d.priorityValues[offset];
     }
     for (AnimFuncState& state : d.funcStates)
         r.In(state.priority, d.priorities);
@@ -240,11 +240,11 @@ bool Anim::Resolve()
             r.In(transition, d.transitions);
             arg.value.pointer = transition;
         } else if (arg.type == ArgData::kTest) {
-            r.In(arg.value.test, d.tests);
+            r.In(arg.value.test, d.tTests);
         } else if (arg.type >= ArgData::kStructure) {
             // A structure argument points at the first word of its block.
             const int32_t* word = static_cast<const int32_t*>(arg.value.pointer);
-            r.In(word, d.structData);
+            r.In(word, d.intValues);
             arg.value.pointer = word;
         }
     }
@@ -259,10 +259,10 @@ bool Anim::Resolve()
 
 Anim* Anim::Read(ResourceInput& input, AnimationSystem& system)
 {
-    std::unique_ptr<AnimTransData> data(new (AllocKind::Animation) AnimTransData);
+    std::unique_ptr<AnimTables> data(new (AllocKind::Animation) AnimTables);
     // User data read so far belongs to no animation until the read succeeds.
     struct UserDataGuard {
-        AnimTransData* data;
+        AnimTables* data;
         ~UserDataGuard()
         {
             if (data)
@@ -287,7 +287,7 @@ Anim* Anim::Read(ResourceInput& input, AnimationSystem& system)
 Animation* Anim::Compile(const String& path, const AnimationSystem::ReelList& reels, const Skeleton* skeleton,
                          EventFuncNameMap* names)
 {
-    AnimTransData* data = yyBuildAnimTrans(path, reels, skeleton, names);
+    AnimTables* data = yyBuildAnimTrans(path, reels, skeleton, names);
     return data ? new Anim(data) : nullptr;
 }
 

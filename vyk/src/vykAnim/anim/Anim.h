@@ -18,10 +18,10 @@ class ResourceInput;
 class Anim : public Animation {
 public:
     // Takes ownership of the data.
-    explicit Anim(AnimTransData* data);
+    explicit Anim(AnimTables* data);
     ~Anim() override;
 
-    const AnimTransData* GetData() const { return m_data; }
+    const AnimTables* GetData() const { return m_data; }
     bool IsResolved() const { return m_resolved; }
 
     // The written form: version, kind, then the tables field by field. False when written; true, with a
@@ -43,7 +43,7 @@ public:
     static Animation* ReadStandard(ResourceInput& input, int32_t version);
 
 private:
-    AnimTransData* m_data;
+    AnimTables* m_data;
     bool m_resolved = false;
 };
 

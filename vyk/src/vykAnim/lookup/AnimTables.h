@@ -20,7 +20,7 @@ namespace vyk {
 class AnimFuncStateFactory;
 class ChunkOutput;
 class ResourceInput;
-struct AnimTransData;
+struct AnimTables;
 struct AnimEvents;
 struct AnimMotion;
 struct AnimPriority;
@@ -64,7 +64,7 @@ public:
 
     virtual void Reset() {}
     // Called once when the animation's references become pointers.
-    virtual void Link(AnimTransData& /*data*/) {}
+    virtual void Link(AnimTables& /*data*/) {}
     virtual void Write(ChunkOutput& out) const = 0;
     // The object's own fields, after the reader number; the reader that made the object calls it.
     virtual void Read(ResourceInput& /*input*/) {}
@@ -258,35 +258,35 @@ struct AnimClip {
 // The data of a compiled state-machine animation, in the order of its written form. The compiler fills
 // it; its arrays use allocation kind Animation. References between its records are index * 2 + 1 until
 // the animation's reader turns them into pointers.
-struct AnimTransData {
+struct AnimTables {
     static constexpr int32_t kLodCount = 8;
     static constexpr float kFarDistanceSqr = 3.40282347e38f;
 
-    AnimTransData()
+    AnimTables()
     {
-        for (float& distance : lodTests)
+        for (float& distance : LODTests)
             distance = kFarDistanceSqr;
     }
 
     int32_t startState = 0;
     // Squared distances.
-    float lodTests[kLodCount];
-    float cheapLinkDistSqr = kFarDistanceSqr;
+    float LODTests[kLodCount];
+    float CheapLinkDistSqr = kFarDistanceSqr;
     Array<AnimStateDef> stateDefs{AllocKind::Animation};
-    Array<AnimTTest> tests{AllocKind::Animation};
-    Array<AnimSeq> sequences{AllocKind::Animation};
-    Array<AnimSeqEntry> sequenceEntries{AllocKind::Animation};
+    Array<AnimTTest> tTests{AllocKind::Animation};
+    Array<AnimSeq> seqs{AllocKind::Animation};
+    Array<AnimSeqEntry> seqEntries{AllocKind::Animation};
     Array<AnimClip> clips{AllocKind::Animation};
     Array<RefCountPtr<AnimReel>> reels{AllocKind::Animation};
     int32_t numBones = 0;
     Array<AnimPriority> priorities{AllocKind::Animation};
-    Array<int8_t> priorityBytes{AllocKind::Animation};
+    Array<int8_t> priorityValues{AllocKind::Animation};
     Array<AnimFuncState> funcStates{AllocKind::Animation};
     // State names without their "st_", "end" standing for -1.
-    Map<Symbol, int32_t> stateIDMap;
-    Array<int32_t> structData{AllocKind::Animation};
-    Array<char> stringPool{AllocKind::Animation};
-    Array<RefCountPtr<AnimReel>> uniqueReels{AllocKind::Animation};
+    Map<Symbol, int32_t> StateIDMap;
+    Array<int32_t> intValues{AllocKind::Animation};
+    Array<char> names{AllocKind::Animation};
+    Array<RefCountPtr<AnimReel>> UniqueAnimReels{AllocKind::Animation};
     // What the states' user-data functions made; an entry may be null.
     Array<AnimData*> userData{AllocKind::Animation};
     Array<AnimTransition> transitions{AllocKind::Animation};
