@@ -100,16 +100,19 @@ void FindNamedArgs(AnimTables& d, const AnimationSystem& system)
                 d.sounds.Add(sound);
         } else {
             const AnimationSystem::EffectFinder finder = system.GetEffectFinder();
-            const void* effect = nullptr;
+            RefCountPtr<RefCount> effect;
             if (name.IsEmpty()) {
                 DebugPrint("Unable to load effect with no name");
             } else {
-                effect = finder ? finder(name) : nullptr;
+                if (finder)
+                    effect = finder(name);
                 if (!effect)
                     DebugPrint("Unable to find effect '%s' ", name.CText());
                 d.effectNames[index] = name;
             }
-            arg.value.pointer = effect;
+            arg.value.pointer = effect.Get();
+            if (effect)
+                d.effects.Add(effect);
         }
     }
     d.readArgNames.Clear();
@@ -141,10 +144,10 @@ bool Anim::Write(ChunkOutput& out) const
     return false;
 }
 
-void Anim::ResolveReferences()
+void Anim::Link()
 {
     if (!Resolve())
-        DebugPrint("Anim::ResolveReferences: a reference points outside its records\n");
+        DebugPrint("Anim::Link: a reference points outside its records\n");
 }
 
 bool Anim::Resolve()

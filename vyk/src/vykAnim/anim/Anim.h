@@ -29,7 +29,7 @@ public:
     bool Write(ChunkOutput& out) const override;
     // Turns the references into pointers; false, with a message, when one points outside its array (the
     // data is then left as it was).
-    void ResolveReferences() override;
+    void Link() override;
     bool Resolve();
 
     // The body of the written form, after version and kind: functions found through the system's lookup,

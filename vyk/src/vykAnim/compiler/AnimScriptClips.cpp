@@ -3,6 +3,7 @@
 #include "vykAnim/compiler/AnimScriptCompiler.h"
 
 #include "vykAnim/lookup/AnimFuncLookup.h"
+#include "vykAnim/reel/AnimBlendCurve.h"
 #include "vykAnim/reel/AnimReel.h"
 #include "vykAnim/reel/MultiAnimReel.h"
 #include "vykAnim/system/AnimationSystem.h"
@@ -22,7 +23,6 @@ String Reprefixed(const char* prefix, const char* label)
 }
 
 constexpr float kRangeTolerance = 0.001f;
-constexpr int32_t kBlendCurveCount = 7;
 
 } // namespace
 
@@ -427,7 +427,7 @@ int32_t AnimScriptCompiler::EndEvents(bool replace)
 
 void AnimScriptCompiler::BeginTransition()
 {
-    m_transition = AnimTransition{-1.0f, nullptr, nullptr, 0};
+    m_transition = AnimTransition{-1.0f, nullptr, nullptr, nullptr};
     m_inTransition = true;
 }
 
@@ -442,10 +442,10 @@ void AnimScriptCompiler::SetBlendCurve(int32_t curve, float seconds)
     if (curve < 0 || curve >= kBlendCurveCount) {
         Fail("Blend curve %d is not one of 0 to %d in file %s at line %d\n", curve, kBlendCurveCount - 1, FileText(),
              m_line);
-        m_transition.blendCurve = 0;
+        m_transition.blendCurve = nullptr;
         return;
     }
-    m_transition.blendCurve = curve + 1;
+    m_transition.blendCurve = CurveFromNumber(curve + 1);
 }
 
 void AnimScriptCompiler::SetTransitionMotion(MotionPart part, const Vec3& value)

@@ -1,5 +1,6 @@
 #include "vykAnim/anim/Anim.h"
 #include "vykAnim/anim/AnimRecords.h"
+#include "vykAnim/reel/AnimBlendCurve.h"
 #include "vykAnim/reel/AnimReel.h"
 #include "vykAnim/reel/MultiAnimReel.h"
 #include "vykAnim/system/AnimLite.h"
@@ -201,7 +202,7 @@ protected:
         for (char c : {'s', 't', '\0'})
             d->names.Add(c);
         d->userData.Add(nullptr);
-        d->transitions.Add({0.25f, nullptr, nullptr, 3});
+        d->transitions.Add({0.25f, nullptr, nullptr, vyk::CurveFromNumber(3)});
         d->args.Add({{}, vyk::ArgData::kFloat});
         d->args[0].value.real = 1.5f;
         d->args.Add({{}, vyk::ArgData::kEnd});
@@ -274,7 +275,7 @@ TEST_F(StandardFormTest, WritesEachFieldInOrderAndReadsItBackResolved)
     EXPECT_EQ(d.stateDefs[0].continueState, -1);
     EXPECT_EQ(d.priorities[0].bytes, &d.priorityValues[0]);
     EXPECT_EQ(d.priorities[0].defaultValue, -2);
-    EXPECT_EQ(d.transitions[0].blendCurve, 3);
+    EXPECT_EQ(d.transitions[0].blendCurve, vyk::CurveFromNumber(3));
     EXPECT_EQ(d.args[0].value.real, 1.5f);
     EXPECT_EQ(d.userData[0], nullptr);
     EXPECT_EQ(d.numBones, 4);
@@ -350,14 +351,20 @@ TEST_F(StandardFormTest, DamagedPayloadsAreRefused)
     }
 }
 
+// An effect definition that outlives every holder, so that the test can count them.
+struct StaticEffect : vyk::RefCount {
+    void Destroy() override {}
+};
+
 // Sound and effect arguments are stored by name and found again at load; what cannot be found is
-// reported (a sound quietly under the quiet-load switch) and the argument holds none.
+// reported (a sound quietly under the quiet-load switch) and the argument holds none. A found effect is
+// held by the animation for as long as it lives.
 TEST_F(StandardFormTest, SoundAndEffectArgumentsAreFoundByName)
 {
-    static const int kSpark = 0;
+    static StaticEffect spark;
     AnimTables* d = MakeData();
     d->args[0].type = vyk::ArgData::kEffect;
-    d->args[0].value.pointer = &kSpark;
+    d->args[0].value.pointer = &spark;
     d->effectNames[0] = S("spark");
     vyk::Anim anim(d);
     reeltest::Written written;
@@ -389,14 +396,17 @@ TEST_F(StandardFormTest, SoundAndEffectArgumentsAreFoundByName)
     for (const auto& entry : cases) {
         AnimationSystem::EffectFinder finder = nullptr;
         if (entry.finder)
-            finder = [](const vyk::Symbol& name) -> const void* { return name == S("spark") ? &kSpark : nullptr; };
+            finder = [](const vyk::Symbol& name) {
+                return RefCountPtr<vyk::RefCount>(name == S("spark") ? &spark : nullptr);
+            };
         system->SetEffectFinder(finder);
         system->SetQuietLoad(entry.quiet);
         LogCapture log;
         RefCountPtr<Animation> read = Load(written, *entry.bytes, "noisy");
         ASSERT_TRUE(read) << entry.what;
         const vyk::ArgData& arg = static_cast<vyk::Anim&>(*read).GetData()->args[0];
-        EXPECT_EQ(arg.value.pointer, entry.finder ? &kSpark : nullptr) << entry.what;
+        EXPECT_EQ(arg.value.pointer, entry.finder ? &spark : nullptr) << entry.what;
+        EXPECT_EQ(spark.GetRefCount(), entry.finder ? 1 : 0) << entry.what;
         if (entry.message) {
             EXPECT_EQ(log.lines.size(), 1u) << entry.what;
             EXPECT_TRUE(log.Has({entry.message})) << entry.what;
@@ -404,6 +414,8 @@ TEST_F(StandardFormTest, SoundAndEffectArgumentsAreFoundByName)
             EXPECT_TRUE(log.lines.empty()) << entry.what;
         }
         system->UnregisterAnimation(read.Get());
+        read = RefCountPtr<Animation>();
+        EXPECT_EQ(spark.GetRefCount(), 0) << entry.what;
     }
 }
 
@@ -554,7 +566,7 @@ TEST_F(StandardFormTest, EveryRecordKindReadsBackToTheSameBytes)
         {"AnimData*", [](AnimTables& d) { d.userData[0] = new Mark(-9); }},
         {"AnimTransition", [](AnimTables& d) {
              d.transitions.Add({-1.0f, EncodeRef<const vyk::AnimMotion>(0), EncodeRef<const vyk::AnimEvents>(0),
-                                vyk::AnimTransition::kBlendCurveCount});
+                                vyk::CurveFromNumber(vyk::kBlendCurveCount)});
          }},
         {"AnimMotion", [](AnimTables& d) {
              d.motions.Add({{1.0f, 2.0f, 3.0f}, {0.5f, -0.5f, 0.25f}, {2.0f, 2.0f, 0.5f}});
