@@ -143,7 +143,7 @@ struct RecordFields {
         io.Float(clip.in);
         io.Float(clip.out);
         io.Float(clip.speed);
-        io.UInt(clip.reel);
+        io.Ref(clip.reel);
         io.Ref(clip.events);
         io.Ref(clip.motion);
         io.Ref(clip.transition);

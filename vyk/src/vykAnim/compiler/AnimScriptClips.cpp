@@ -116,14 +116,14 @@ AnimReel* AnimScriptCompiler::ReelOfNumber(int32_t number) const
 
 AnimReel* AnimScriptCompiler::ClipReel(const AnimClip& clip) const
 {
-    return clip.reel == 0 ? nullptr : ReelOfNumber(int32_t((clip.reel - 1) / 2));
+    return clip.reel ? ReelOfNumber(RefIndex(clip.reel)) : nullptr;
 }
 
 // Clips.
 
 void AnimScriptCompiler::ResetClip(AnimClip& clip, const char* label)
 {
-    clip = AnimClip{-1.0f, -1.0f, 1.0f, 0, nullptr, nullptr, nullptr, nullptr, nullptr};
+    clip = AnimClip{-1.0f, -1.0f, 1.0f, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     clip.name = RefOfNumber<const char>(AddPoolString(label));
 }
 
@@ -168,7 +168,7 @@ int32_t AnimScriptCompiler::AutoDefineClip(const char* label)
     const int32_t number = found->second.number;
     DefineClip(label, false, false);
     AnimClip& clip = m_clips[m_currentClip];
-    clip.reel = uint32_t(number) * 2 + 1;
+    clip.reel = EncodeRef<const AnimReel>(number);
     clip.transition = nullptr;
     m_currentReel = ReelOfNumber(number);
     return 0;
@@ -202,7 +202,7 @@ void AnimScriptCompiler::SetClipAnimation(const char* label)
     }
     if (m_currentClip < 0)
         return;
-    m_clips[m_currentClip].reel = uint32_t(found->second.number) * 2 + 1;
+    m_clips[m_currentClip].reel = EncodeRef<const AnimReel>(found->second.number);
     m_currentReel = found->second.reel.Get();
 }
 

@@ -242,9 +242,10 @@ struct AnimClip {
     float in;
     float out;
     float speed;
-    // Reel number * 2 + 1: below kUniqueReelBase an entry of the reel list, from it up an entry of the
-    // unique reels.
-    uint32_t reel;
+    // The reel the clip plays, null for none or a missing one. Until linked, reel number * 2 + 1: a
+    // number below kUniqueReelBase names an entry of the reels, one from it up an entry of the joined
+    // reels.
+    const AnimReel* reel;
     const AnimEvents* events;
     const AnimMotion* motion;
     const AnimTransition* transition;

@@ -261,7 +261,7 @@ TEST_F(StandardFormTest, WritesEachFieldInOrderAndReadsItBackResolved)
     RefCountPtr<Animation> read = Load(written, bytes, "small");
     auto* readAnim = dynamic_cast<vyk::Anim*>(read.Get());
     ASSERT_NE(readAnim, nullptr);
-    ASSERT_TRUE(readAnim->IsResolved());
+    ASSERT_TRUE(readAnim->IsLinked());
     const AnimTables& d = *readAnim->GetData();
     const vyk::AnimFuncLookup& lookup = system->GetLookup();
     EXPECT_EQ(d.LODTests[7], 8.0f);
@@ -528,7 +528,7 @@ TEST_F(StandardFormTest, EveryRecordKindReadsBackToTheSameBytes)
              d.seqEntries.Add({-1, nullptr});
          }},
         {"AnimClip", [](AnimTables& d) {
-             d.clips.Add({0.5f, 2.0f, 1.25f, 3, EncodeRef<const vyk::AnimEvents>(0),
+             d.clips.Add({0.5f, 2.0f, 1.25f, EncodeRef<const AnimReel>(1), EncodeRef<const vyk::AnimEvents>(0),
                           EncodeRef<const vyk::AnimMotion>(0), EncodeRef<const vyk::AnimTransition>(0),
                           EncodeRef<const vyk::AnimPriority>(0), EncodeRef<const char>(0)});
          }},
@@ -637,7 +637,7 @@ TEST_F(AnimFormatTest, JoinedReelsAreReusedByNameOrMadeAgain)
     d->reels.Add(a);
     vyk::AnimClip clip{};
     clip.in = 0.0f;
-    clip.reel = 2 * vyk::AnimClip::kUniqueReelBase + 1;
+    clip.reel = vyk::EncodeRef<const AnimReel>(vyk::AnimClip::kUniqueReelBase);
     d->clips.Add(clip);
     vyk::Anim anim(d);
     reeltest::Written written;
@@ -667,7 +667,7 @@ TEST_F(AnimFormatTest, JoinedReelsAreReusedByNameOrMadeAgain)
     // A clip naming a joined reel that is not there is refused.
     LogCapture log;
     vyk::AnimClip* stored = &d->clips[0];
-    stored->reel = 2 * (vyk::AnimClip::kUniqueReelBase + 1) + 1;
+    stored->reel = vyk::EncodeRef<const AnimReel>(vyk::AnimClip::kUniqueReelBase + 1);
     reeltest::Written beyond;
     ASSERT_FALSE(anim.Write(beyond.Out()));
     EXPECT_FALSE(Load(beyond, beyond.Bytes(), "layered"));

@@ -349,7 +349,7 @@ TEST_F(AnimScriptCompilerTest, ClipModesKeepOrResetTheClip)
     EXPECT_TRUE(log.Has({"Clip cl_a already defined"}));
     EXPECT_EQ(compiler->Clips().Count(), 1);
     EXPECT_EQ(compiler->Clips()[0].in, -1.0f);
-    EXPECT_EQ(compiler->Clips()[0].reel, 0u);
+    EXPECT_EQ(compiler->Clips()[0].reel, nullptr);
     EXPECT_STREQ(PoolText(compiler->Clips()[0].name), "cl_a");
 
     // After a failed "+" there is no clip: what follows writes nothing.
@@ -430,7 +430,7 @@ TEST_F(AnimScriptCompilerTest, SequencesTakeDefaultTransitionsCopiesAndAutoClips
     const vyk::AnimClip& walk = compiler->Clips()[compiler->ClipIndex("cl_walk")];
     EXPECT_EQ(walk.in, -1.0f);
     EXPECT_EQ(walk.speed, 1.0f);
-    EXPECT_EQ(walk.reel, 1u);
+    EXPECT_EQ(RefIndex(walk.reel), 0);
 
     compiler->DefineSeq("sq_b", false);
     compiler->AddSeqSeq("sq_a", false, 0);
