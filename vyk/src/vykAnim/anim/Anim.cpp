@@ -197,11 +197,12 @@ bool Anim::Relocate()
         }
     }
     for (AnimPriority& priority : d.priorities) {
+        // The stored byte offset is no pointer: a set without values gets none.
         const int32_t offset = int32_t(RefNumber(priority.bytes));
         if (offset < 0 || int64_t(offset) + priority.count > d.priorityValues.Count())
             r.State(-2);
-        else if (priority.count != 0)
-            priority.bytes = &d.priorityValues[offset];
+        else
+            priority.bytes = priority.count != 0 ? &d.priorityValues[offset] : nullptr;
     }
     for (AnimTransition& transition : d.transitions) {
         r.In(transition.motion, d.motions);

@@ -287,6 +287,52 @@ TEST_F(StandardFormTest, WritesEachFieldInOrderAndReadsItBackResolved)
     EXPECT_TRUE(again.Bytes().empty());
 }
 
+// Linking follows every kind of stored reference to its record: a clip's reel number into the reels or,
+// from 0x8000 up, the joined reels; a sequence whose first entry ends it to that terminator alone; a
+// priority set without values to no value table, whatever offset it stores.
+TEST_F(StandardFormTest, LinkingFollowsStoredReferencesToTheirRecords)
+{
+    using vyk::EncodeRef;
+    RefCountPtr<AnimReel> a = MakeReel("a");
+    RefCountPtr<AnimReel> b = MakeReel("b");
+    RefCountPtr<AnimReel> joined(new vyk::MultiAnimReel(a.Get(), b.Get(), system));
+    AnimTables* made = MakeData();
+    made->reels.Add(a);
+    made->UniqueAnimReels.Add(joined);
+    for (int32_t reel : {0x0001, 0x8001, 0}) {
+        vyk::AnimClip clip{};
+        clip.reel = vyk::RefOfNumber<const AnimReel>(reel);
+        made->clips.Add(clip);
+    }
+    made->seqEntries.Add({-1, nullptr});
+    made->seqs.Add({EncodeRef<const vyk::AnimSeqEntry>(0), nullptr, nullptr});
+    made->priorities.Add({0, 7, 0, vyk::RefOfNumber<const int8_t>(1)});
+    vyk::Anim anim(made);
+    reeltest::Written written;
+    ASSERT_FALSE(anim.Write(written.Out()));
+    RefCountPtr<Animation> read = Load(written, written.Bytes(), "linked");
+    ASSERT_TRUE(read);
+    const AnimTables& d = *static_cast<vyk::Anim&>(*read).GetData();
+
+    const struct {
+        const char* what;
+        const void* linked;
+        const void* expected;
+    } cases[] = {
+        {"reel 0x0001: the first of the reels", d.clips[0].reel, a.Get()},
+        {"reel 0x8001: the first of the joined reels", d.clips[1].reel, joined.Get()},
+        {"reel 0: none", d.clips[2].reel, nullptr},
+        {"a sequence whose first clip is negative: its terminator", d.seqs[0].first, &d.seqEntries[0]},
+        {"priority count 2: its run of values", d.priorities[0].bytes, &d.priorityValues[0]},
+        {"priority count 0: no value table", d.priorities[1].bytes, nullptr},
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(entry.linked, entry.expected) << entry.what;
+    EXPECT_EQ(d.seqs[0].first->clip, -1);
+    EXPECT_EQ(d.priorities[1].defaultValue, 7);
+    system->UnregisterAnimation(read.Get());
+}
+
 // The annotated text form: labels before labelled values and comment lines, in the order of the fields.
 TEST_F(StandardFormTest, TextFormLabelsTheFieldsInOrder)
 {
@@ -316,6 +362,76 @@ TEST_F(StandardFormTest, TextFormLabelsTheFieldsInOrder)
     const std::string liteText(reinterpret_cast<const char*>(lite.Data()), lite.Size());
     EXPECT_LT(liteText.find("AnimationLite"), liteText.find("AnimLite Version 1")) << liteText;
     EXPECT_NE(liteText.find("AnimLite Version 1"), std::string::npos) << liteText;
+}
+
+// The annotated text form as the chunk writer prints it: the opening up to the first state's actions, and
+// the run from the clips to the state names, where the two reel tables and the state-name map stand.
+TEST_F(StandardFormTest, TextFormMatchesItsGoldenLines)
+{
+    vyk::SymbolTable symbols;
+    vyk::MemChunkOutput memory(vyk::ChunkOutput::kText, 256, vyk::AllocKind::Animation);
+    vyk::ResourceOutput out(&memory, &symbols);
+    vyk::Anim anim(MakeData());
+    ASSERT_FALSE(anim.Write(out));
+    memory.CloseAll();
+    const vyk::DataBuffer written = memory.Written();
+    const std::string text(reinterpret_cast<const char*>(written.Data()), written.Size());
+    const char* opening = "  int32=0\n"
+                          " AnimationStandard int32=0\n"
+                          " Anim Version 1\n"
+                          " startState int32=0\n"
+                          " LODTests float=1.000000\n"
+                          "  float=2.000000\n"
+                          "  float=3.000000\n"
+                          "  float=4.000000\n"
+                          "  float=5.000000\n"
+                          "  float=6.000000\n"
+                          "  float=7.000000\n"
+                          "  float=8.000000\n"
+                          " CheapLinkDistSqr float=100.000000\n"
+                          " # Array<AnimStateDef>\n"
+                          " count int32=1\n"
+                          " # Array<AnimTransTest>\n"
+                          " count int32=1\n"
+                          "  uint32=1\n"
+                          "  int32=0\n"
+                          " # Array<AnimStateEntry>\n"
+                          " count int32=2\n"
+                          " Type uint32=6\n"
+                          "  uint32=0\n"
+                          "  uint32=0\n"
+                          "  uint32=0\n"
+                          "  int32=1\n"
+                          " Type uint32=0\n"
+                          "  uint32=0\n"
+                          "  uint32=1\n"
+                          "  uint32=0\n"
+                          "  uint32=0\n"
+                          "  int32=-1\n";
+    const char* tables = " # Array<AnimClip>\n"
+                         " count int32=0\n"
+                         " # Array<AnimReel*>\n"
+                         " UniqueAnimReels int32=0\n"
+                         " # Array<AnimReel*>\n"
+                         " count int32=0\n"
+                         " # Array<AnimPriority>\n"
+                         " count int32=1\n"
+                         "  ubyte=1\n"
+                         "  ubyte=254\n"
+                         "  int16=2\n"
+                         "  uint32=0\n"
+                         " # Array<int8>\n"
+                         " count int32=2\n"
+                         "  ubyte=5\n"
+                         "  ubyte=255\n"
+                         " # Array<AnimFuncState>\n"
+                         " count int32=0\n"
+                         " StateIDMap int32=1\n"
+                         "  int16=0\n"
+                         "  int32=0\n"
+                         " # Array<int32>\n";
+    EXPECT_EQ(text.rfind(opening, 0), 0u) << text;
+    EXPECT_NE(text.find(tables), std::string::npos) << text;
 }
 
 // Damage is refused under the resource's name, never read past: counts beyond the data, numbers that no
