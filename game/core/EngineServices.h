@@ -30,6 +30,8 @@ enum class EngineService : uint8_t {
     CreatureTick,
     // The registry of the behaviours creature classes and scripts name.
     Behaviors,
+    // Where the etemplate headers are found and how they are read.
+    EtemplateHeaders,
     Count,
 };
 

@@ -1,0 +1,2 @@
+#include "Loop.h"
+struct Foo { int32 x; };
