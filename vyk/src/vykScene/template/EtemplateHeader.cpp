@@ -3,6 +3,7 @@
 #include "vykApp/frame/GameBase.h"
 #include "vykFile/resource/StreamedFileLoader.h"
 #include "vykScene/behavior/BehaviorManager.h"
+#include "vykScene/template/StructImage.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/text/PathName.h"
 #include "vykSys/text/StringArray.h"
@@ -602,6 +603,17 @@ bool EtemplateHeader::Parse(const String& text, EtemplateStructTable& table)
         }
     }
     return ok;
+}
+
+StructImage EtemplateHeader::BuildImage(const String& headerPath, TemplateValues& values,
+                                        ResourceReferences* references, bool record, PointerFixups* fixups)
+{
+    String text;
+    if (!Load(headerPath, text, references, record))
+        return StructImage();
+    PathParts parts;
+    SplitPath(headerPath, parts);
+    return BuildStructImage(parts.base, text, values, references, fixups);
 }
 
 void EtemplateHeader::ShowCautionOnce()

@@ -10,6 +10,8 @@
 namespace vyk {
 
 class FileBuffer;
+class StructImage;
+struct PointerFixup;
 
 // One type an etemplate header declares: a struct or class with its fields, or an enum with its
 // enumerators (kind 10, numbered by position). Field names are kept as cleaned by the parser.
@@ -52,6 +54,11 @@ public:
     bool Include(const String& path, String& text, ResourceReferences* references, bool record);
     // Fills the table; false when a declaration was in error (the rest is still parsed).
     bool Parse(const String& text, EtemplateStructTable& table);
+
+    // The image of the header's root struct (named after its base file name) built from the values; an
+    // empty image when the header cannot be loaded.
+    StructImage BuildImage(const String& headerPath, TemplateValues& values, ResourceReferences* references,
+                           bool record, Array<PointerFixup>* fixups);
 
     bool CautionShown() const { return m_cautionShown; }
 
