@@ -23,18 +23,6 @@ void SetIdentity(AnimMotion& motion)
     motion = AnimMotion{};
 }
 
-// The reel a clip names, from the reels of the tables or, from kUniqueReelBase up, their joined reels;
-// null for none, or for a reel that could not be found when the animation was read.
-const AnimReel* ClipReel(const AnimClip& clip, const AnimTables* tables)
-{
-    if (!tables || (clip.reel & 1) == 0)
-        return nullptr;
-    const bool joined = clip.reel >= 2 * AnimClip::kUniqueReelBase;
-    const int64_t index = int64_t(clip.reel >> 1) - (joined ? AnimClip::kUniqueReelBase : 0);
-    const Array<RefCountPtr<AnimReel>>& reels = joined ? tables->UniqueAnimReels : tables->reels;
-    return index < reels.Count() ? reels[int32_t(index)].Get() : nullptr;
-}
-
 } // namespace
 
 AnimStateMachine::AnimStateMachine()
@@ -47,6 +35,16 @@ bool AnimStateMachine::IsBlendingEnabled()
 {
     const AnimationSystem* system = AnimationSystem::Instance();
     return !system || system->IsBlendingEnabled();
+}
+
+const AnimReel* AnimStateMachine::ReelOfClip(const AnimClip& clip, const AnimTables* tables)
+{
+    if (!tables || (clip.reel & 1) == 0)
+        return nullptr;
+    const bool joined = clip.reel >= 2 * AnimClip::kUniqueReelBase;
+    const int64_t index = int64_t(clip.reel >> 1) - (joined ? AnimClip::kUniqueReelBase : 0);
+    const Array<RefCountPtr<AnimReel>>& reels = joined ? tables->UniqueAnimReels : tables->reels;
+    return index < reels.Count() ? reels[int32_t(index)].Get() : nullptr;
 }
 
 void AnimStateMachine::Bind(AnimMachineInstance* owner)
@@ -90,7 +88,7 @@ int32_t AnimStateMachine::StartClip(const AnimClip* newClip, const AnimTransitio
     in = newClip->in;
     out = newClip->out;
     speed = newClip->speed;
-    reel = ClipReel(*newClip, ownerInstance ? ownerInstance->GetTables() : nullptr);
+    reel = ReelOfClip(*newClip, ownerInstance ? ownerInstance->GetTables() : nullptr);
     events = newClip->events;
     motion = newClip->motion;
     transition = newClip->transition;

@@ -1,4 +1,5 @@
 #include "vykAnim/lookup/AnimTables.h"
+#include "vykAnim/runtime/AnimClipText.h"
 #include "vykAnim/runtime/AnimStateMachine.h"
 #include "vykAnim/tests/FakeAnimationInst.h"
 #include "vykAnim/tests/ReelTestSupport.h"
@@ -289,6 +290,19 @@ TEST_F(AnimStateMachineTest, WithoutAReelChannelsAreTheBindPose)
     EXPECT_EQ(mask.class1000 | mask.class3000 | mask.class2000 | mask.field20 | mask.type8, 0u);
 }
 
+TEST(AnimStateMachineBlendingTest, WithBlendingOffAClipStartsWithoutItsTransition)
+{
+    EngineScope engine({EngineService::Animation});
+    vyk::AnimationSystem::Instance()->SetBlendingEnabled(false);
+    FakeAnimationInst fake;
+    const AnimClip clip = Clip(2, 10, 1);
+    const AnimTransition blend = Blend(0.5f);
+    fake.machines[0].StartClip(&clip, &blend, nullptr);
+    EXPECT_EQ(fake.calls, (std::vector<Call>{{"mask stale"}, {"start clip", 0, 0.0f}}));
+    EXPECT_FLOAT_EQ(fake.machines[0].time, 2.0f);
+    EXPECT_EQ(fake.machines[0].machineFlags, 0);
+}
+
 // A clip of a reel with root channels: translation x rises 3 a frame, the flag channel is on, and bone 5
 // has a constant.
 class ClipReelTest : public reeltest::ReelTest {
@@ -362,6 +376,22 @@ TEST_F(ClipReelTest, ChannelsRootMotionAndTheFlagChannelComeFromTheReel)
     machine.AdvanceClip(dt, &step, nullptr);
     EXPECT_EQ(machine.flagChannelOn, 1u);
     EXPECT_NEAR(step.translation.x, 3.0f, 1e-4f);
+}
+
+TEST_F(ClipReelTest, ClipTextGivesTheClipItsReelItsMotionAndItsTransition)
+{
+    AnimMotion slide{};
+    slide.translation.Set(1, 2, 3);
+    const AnimTransition blend = Blend(0.25f);
+    AnimClip clip = Clip(0, 0.1f, 1);
+    clip.name = "walk_clip";
+    clip.motion = &slide;
+    clip.transition = &blend;
+    vyk::String text = vyk::String::FromText("#");
+    vyk::AppendClipText(text, clip, tables.reels[0].Get(), "<<", ">>");
+    EXPECT_STREQ(text.CText(), "#<<walk_clip\n\tanimation=walk\n\tin=0.000000\n\tout=0.100000\n\tspeed=1.000000\n"
+                               " translation=[1.000000,2.000000,3.000000] rotation=[0.000000,0.000000,0.000000]"
+                               " scale=[1.000000,1.000000,1.000000] { >0.250000 }>>");
 }
 
 } // namespace
