@@ -8,6 +8,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "vykAnim/anim/Anim.h"
+#include "vykAnim/reel/AnimBlendCurve.h"
 #include "vykAnim/system/AnimLite.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykFile/chunk/MemChunkOutput.h"
@@ -53,7 +54,7 @@ vyk::AnimTables* SmallTables(const vyk::AnimFuncLookup& lookup)
         d->names.Add(c);
     d->intValues.Add(7);
     d->userData.Add(nullptr);
-    d->transitions.Add({0.25f, nullptr, vyk::EncodeRef<const vyk::AnimEvents>(0), 3});
+    d->transitions.Add({0.25f, nullptr, vyk::EncodeRef<const vyk::AnimEvents>(0), vyk::CurveFromNumber(3)});
     d->motions.Add(vyk::AnimMotion{});
     vyk::AnimEvents events;
     events.events.Add({0.5f, 0, nullptr, vyk::EncodeRef<const vyk::ArgData>(0)});

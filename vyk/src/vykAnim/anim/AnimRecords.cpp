@@ -2,6 +2,7 @@
 
 #include "vykAnim/lookup/AnimFuncLookup.h"
 #include "vykAnim/lookup/AnimTables.h"
+#include "vykAnim/reel/AnimBlendCurve.h"
 #include "vykAnim/reel/MultiAnimReel.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykFile/chunk/ChunkOutput.h"
@@ -33,8 +34,8 @@ constexpr RecordKind kTTests = {"AnimTTest", "count", 8};
 constexpr RecordKind kSequences = {"AnimSeq", "count", 12};
 constexpr RecordKind kSequenceEntries = {"AnimSeqEntry", "count", 8};
 constexpr RecordKind kClips = {"AnimClip", "count", 36};               // three floats and six words
-constexpr RecordKind kUniqueReels = {"MultiAnimReel", "UniqueAnimReels", 4}; // a flag, two reels after 0
-constexpr RecordKind kReels = {"AnimReel", "count", 4};
+constexpr RecordKind kUniqueReels = {"AnimReel*", "UniqueAnimReels", 4}; // a flag, two reels after 0
+constexpr RecordKind kReels = {"AnimReel*", "count", 4};
 constexpr RecordKind kPriorities = {"AnimPriority", "count", 8};       // two bytes, a short and a word
 constexpr RecordKind kPriorityBytes = {"int8", "count", 1};
 constexpr RecordKind kFuncStates = {"AnimFuncState", "count", 8};
@@ -142,7 +143,7 @@ struct RecordFields {
         io.Float(clip.in);
         io.Float(clip.out);
         io.Float(clip.speed);
-        io.UInt(clip.reel);
+        io.Ref(clip.reel);
         io.Ref(clip.events);
         io.Ref(clip.motion);
         io.Ref(clip.transition);
@@ -169,8 +170,7 @@ struct RecordFields {
         io.Float(transition.blendTime);
         io.Ref(transition.motion);
         io.Ref(transition.events);
-        // Only the seven blend curves have numbers.
-        io.Int(transition.blendCurve, 0, AnimTransition::kBlendCurveCount);
+        io.Curve(transition.blendCurve);
     }
     template <class Io>
     static void Of(Io& io, AnimMotion& motion)
@@ -292,6 +292,13 @@ public:
         last = reinterpret_cast<uintptr_t>(action);
     }
     void ArgName(AnimTables& d, int32_t index) { d.readArgNames[index] = m_input.ReadSymbolRef(); }
+    // Only the seven blend curves have numbers.
+    void Curve(const AnimChan*& curve)
+    {
+        int32_t number = 0;
+        Int(number, 0, kBlendCurveCount);
+        curve = CurveFromNumber(number);
+    }
 
     void Reel(RefCountPtr<AnimReel>& reel)
     {
@@ -400,6 +407,7 @@ public:
         m_out.WriteInt32(function ? (m_lookup.*FunctionKind<F>::kIndex)(function) : -1);
     }
     void Action(uintptr_t last) { Function(reinterpret_cast<AnimActionFunc>(last)); }
+    void Curve(const AnimChan* curve) { m_out.WriteInt32(CurveNumber(curve)); }
     // The name the argument was read under; else the sound's own name, or the effect's name while there
     // is an effect; else the empty name.
     void ArgName(const AnimTables& d, int32_t index)

@@ -17,6 +17,7 @@
 
 namespace vyk {
 
+class AnimChan;
 class AnimFuncStateFactory;
 class ChunkOutput;
 class ResourceInput;
@@ -129,10 +130,8 @@ struct AnimTransition {
     float blendTime;
     const AnimMotion* motion;
     const AnimEvents* events;
-    // The blend curve's number, 1 to kBlendCurveCount (0 for none), as the written form keeps it.
-    int32_t blendCurve;
-
-    static constexpr int32_t kBlendCurveCount = 7;
+    // One of the seven blend curves, or null; the written form keeps its number (CurveNumber).
+    const AnimChan* blendCurve;
 };
 
 // The priority of each bone's channels while a clip plays: a default and a run of per-bone bytes.
@@ -265,9 +264,10 @@ struct AnimClip {
     float in;
     float out;
     float speed;
-    // Reel number * 2 + 1: below kUniqueReelBase an entry of the reel list, from it up an entry of the
-    // unique reels.
-    uint32_t reel;
+    // The reel the clip plays, null for none or a missing one. Until linked, reel number * 2 + 1: a
+    // number below kUniqueReelBase names an entry of the reels, one from it up an entry of the joined
+    // reels.
+    const AnimReel* reel;
     const AnimEvents* events;
     const AnimMotion* motion;
     const AnimTransition* transition;
@@ -315,8 +315,10 @@ struct AnimTables {
     Array<AnimMotion> motions{AllocKind::Animation};
     Array<AnimEvents> events{AllocKind::Animation};
     Array<ArgData> args{AllocKind::Animation};
-    // The sounds that sound arguments point at, held for as long as the arguments are.
+    // The sounds and effects that sound and effect arguments point at, held for as long as the arguments
+    // are.
     Array<RefCountPtr<Sound>> sounds{AllocKind::Animation};
+    Array<RefCountPtr<RefCount>> effects{AllocKind::Animation};
     // The name of each effect argument, by argument index: the effect itself is only known to the
     // program that found it, and the written form names it.
     Map<int32_t, Symbol> effectNames;

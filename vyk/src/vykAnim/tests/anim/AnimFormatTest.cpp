@@ -1,5 +1,6 @@
 #include "vykAnim/anim/Anim.h"
 #include "vykAnim/anim/AnimRecords.h"
+#include "vykAnim/reel/AnimBlendCurve.h"
 #include "vykAnim/reel/AnimReel.h"
 #include "vykAnim/reel/MultiAnimReel.h"
 #include "vykAnim/system/AnimLite.h"
@@ -201,7 +202,7 @@ protected:
         for (char c : {'s', 't', '\0'})
             d->names.Add(c);
         d->userData.Add(nullptr);
-        d->transitions.Add({0.25f, nullptr, nullptr, 3});
+        d->transitions.Add({0.25f, nullptr, nullptr, vyk::CurveFromNumber(3)});
         d->args.Add({{}, vyk::ArgData::kFloat});
         d->args[0].value.real = 1.5f;
         d->args.Add({{}, vyk::ArgData::kEnd});
@@ -260,7 +261,7 @@ TEST_F(StandardFormTest, WritesEachFieldInOrderAndReadsItBackResolved)
     RefCountPtr<Animation> read = Load(written, bytes, "small");
     auto* readAnim = dynamic_cast<vyk::Anim*>(read.Get());
     ASSERT_NE(readAnim, nullptr);
-    ASSERT_TRUE(readAnim->IsResolved());
+    ASSERT_TRUE(readAnim->IsLinked());
     const AnimTables& d = *readAnim->GetData();
     const vyk::AnimFuncLookup& lookup = system->GetLookup();
     EXPECT_EQ(d.LODTests[7], 8.0f);
@@ -274,7 +275,7 @@ TEST_F(StandardFormTest, WritesEachFieldInOrderAndReadsItBackResolved)
     EXPECT_EQ(d.stateDefs[0].continueState, -1);
     EXPECT_EQ(d.priorities[0].bytes, &d.priorityValues[0]);
     EXPECT_EQ(d.priorities[0].defaultValue, -2);
-    EXPECT_EQ(d.transitions[0].blendCurve, 3);
+    EXPECT_EQ(d.transitions[0].blendCurve, vyk::CurveFromNumber(3));
     EXPECT_EQ(d.args[0].value.real, 1.5f);
     EXPECT_EQ(d.userData[0], nullptr);
     EXPECT_EQ(d.numBones, 4);
@@ -284,6 +285,52 @@ TEST_F(StandardFormTest, WritesEachFieldInOrderAndReadsItBackResolved)
     reeltest::Written again;
     EXPECT_TRUE(readAnim->Write(again.Out()));
     EXPECT_TRUE(again.Bytes().empty());
+}
+
+// Linking follows every kind of stored reference to its record: a clip's reel number into the reels or,
+// from 0x8000 up, the joined reels; a sequence whose first entry ends it to that terminator alone; a
+// priority set without values to no value table, whatever offset it stores.
+TEST_F(StandardFormTest, LinkingFollowsStoredReferencesToTheirRecords)
+{
+    using vyk::EncodeRef;
+    RefCountPtr<AnimReel> a = MakeReel("a");
+    RefCountPtr<AnimReel> b = MakeReel("b");
+    RefCountPtr<AnimReel> joined(new vyk::MultiAnimReel(a.Get(), b.Get(), system));
+    AnimTables* made = MakeData();
+    made->reels.Add(a);
+    made->UniqueAnimReels.Add(joined);
+    for (int32_t reel : {0x0001, 0x8001, 0}) {
+        vyk::AnimClip clip{};
+        clip.reel = vyk::RefOfNumber<const AnimReel>(reel);
+        made->clips.Add(clip);
+    }
+    made->seqEntries.Add({-1, nullptr});
+    made->seqs.Add({EncodeRef<const vyk::AnimSeqEntry>(0), nullptr, nullptr});
+    made->priorities.Add({0, 7, 0, vyk::RefOfNumber<const int8_t>(1)});
+    vyk::Anim anim(made);
+    reeltest::Written written;
+    ASSERT_FALSE(anim.Write(written.Out()));
+    RefCountPtr<Animation> read = Load(written, written.Bytes(), "linked");
+    ASSERT_TRUE(read);
+    const AnimTables& d = *static_cast<vyk::Anim&>(*read).GetData();
+
+    const struct {
+        const char* what;
+        const void* linked;
+        const void* expected;
+    } cases[] = {
+        {"reel 0x0001: the first of the reels", d.clips[0].reel, a.Get()},
+        {"reel 0x8001: the first of the joined reels", d.clips[1].reel, joined.Get()},
+        {"reel 0: none", d.clips[2].reel, nullptr},
+        {"a sequence whose first clip is negative: its terminator", d.seqs[0].first, &d.seqEntries[0]},
+        {"priority count 2: its run of values", d.priorities[0].bytes, &d.priorityValues[0]},
+        {"priority count 0: no value table", d.priorities[1].bytes, nullptr},
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(entry.linked, entry.expected) << entry.what;
+    EXPECT_EQ(d.seqs[0].first->clip, -1);
+    EXPECT_EQ(d.priorities[1].defaultValue, 7);
+    system->UnregisterAnimation(read.Get());
 }
 
 // The annotated text form: labels before labelled values and comment lines, in the order of the fields.
@@ -315,6 +362,76 @@ TEST_F(StandardFormTest, TextFormLabelsTheFieldsInOrder)
     const std::string liteText(reinterpret_cast<const char*>(lite.Data()), lite.Size());
     EXPECT_LT(liteText.find("AnimationLite"), liteText.find("AnimLite Version 1")) << liteText;
     EXPECT_NE(liteText.find("AnimLite Version 1"), std::string::npos) << liteText;
+}
+
+// The annotated text form as the chunk writer prints it: the opening up to the first state's actions, and
+// the run from the clips to the state names, where the two reel tables and the state-name map stand.
+TEST_F(StandardFormTest, TextFormMatchesItsGoldenLines)
+{
+    vyk::SymbolTable symbols;
+    vyk::MemChunkOutput memory(vyk::ChunkOutput::kText, 256, vyk::AllocKind::Animation);
+    vyk::ResourceOutput out(&memory, &symbols);
+    vyk::Anim anim(MakeData());
+    ASSERT_FALSE(anim.Write(out));
+    memory.CloseAll();
+    const vyk::DataBuffer written = memory.Written();
+    const std::string text(reinterpret_cast<const char*>(written.Data()), written.Size());
+    const char* opening = "  int32=0\n"
+                          " AnimationStandard int32=0\n"
+                          " Anim Version 1\n"
+                          " startState int32=0\n"
+                          " LODTests float=1.000000\n"
+                          "  float=2.000000\n"
+                          "  float=3.000000\n"
+                          "  float=4.000000\n"
+                          "  float=5.000000\n"
+                          "  float=6.000000\n"
+                          "  float=7.000000\n"
+                          "  float=8.000000\n"
+                          " CheapLinkDistSqr float=100.000000\n"
+                          " # Array<AnimStateDef>\n"
+                          " count int32=1\n"
+                          " # Array<AnimTransTest>\n"
+                          " count int32=1\n"
+                          "  uint32=1\n"
+                          "  int32=0\n"
+                          " # Array<AnimStateEntry>\n"
+                          " count int32=2\n"
+                          " Type uint32=6\n"
+                          "  uint32=0\n"
+                          "  uint32=0\n"
+                          "  uint32=0\n"
+                          "  int32=1\n"
+                          " Type uint32=0\n"
+                          "  uint32=0\n"
+                          "  uint32=1\n"
+                          "  uint32=0\n"
+                          "  uint32=0\n"
+                          "  int32=-1\n";
+    const char* tables = " # Array<AnimClip>\n"
+                         " count int32=0\n"
+                         " # Array<AnimReel*>\n"
+                         " UniqueAnimReels int32=0\n"
+                         " # Array<AnimReel*>\n"
+                         " count int32=0\n"
+                         " # Array<AnimPriority>\n"
+                         " count int32=1\n"
+                         "  ubyte=1\n"
+                         "  ubyte=254\n"
+                         "  int16=2\n"
+                         "  uint32=0\n"
+                         " # Array<int8>\n"
+                         " count int32=2\n"
+                         "  ubyte=5\n"
+                         "  ubyte=255\n"
+                         " # Array<AnimFuncState>\n"
+                         " count int32=0\n"
+                         " StateIDMap int32=1\n"
+                         "  int16=0\n"
+                         "  int32=0\n"
+                         " # Array<int32>\n";
+    EXPECT_EQ(text.rfind(opening, 0), 0u) << text;
+    EXPECT_NE(text.find(tables), std::string::npos) << text;
 }
 
 // Damage is refused under the resource's name, never read past: counts beyond the data, numbers that no
@@ -350,14 +467,20 @@ TEST_F(StandardFormTest, DamagedPayloadsAreRefused)
     }
 }
 
+// An effect definition that outlives every holder, so that the test can count them.
+struct StaticEffect : vyk::RefCount {
+    void Destroy() override {}
+};
+
 // Sound and effect arguments are stored by name and found again at load; what cannot be found is
-// reported (a sound quietly under the quiet-load switch) and the argument holds none.
+// reported (a sound quietly under the quiet-load switch) and the argument holds none. A found effect is
+// held by the animation for as long as it lives.
 TEST_F(StandardFormTest, SoundAndEffectArgumentsAreFoundByName)
 {
-    static const int kSpark = 0;
+    static StaticEffect spark;
     AnimTables* d = MakeData();
     d->args[0].type = vyk::ArgData::kEffect;
-    d->args[0].value.pointer = &kSpark;
+    d->args[0].value.pointer = &spark;
     d->effectNames[0] = S("spark");
     vyk::Anim anim(d);
     reeltest::Written written;
@@ -389,14 +512,17 @@ TEST_F(StandardFormTest, SoundAndEffectArgumentsAreFoundByName)
     for (const auto& entry : cases) {
         AnimationSystem::EffectFinder finder = nullptr;
         if (entry.finder)
-            finder = [](const vyk::Symbol& name) -> const void* { return name == S("spark") ? &kSpark : nullptr; };
+            finder = [](const vyk::Symbol& name) {
+                return RefCountPtr<vyk::RefCount>(name == S("spark") ? &spark : nullptr);
+            };
         system->SetEffectFinder(finder);
         system->SetQuietLoad(entry.quiet);
         LogCapture log;
         RefCountPtr<Animation> read = Load(written, *entry.bytes, "noisy");
         ASSERT_TRUE(read) << entry.what;
         const vyk::ArgData& arg = static_cast<vyk::Anim&>(*read).GetData()->args[0];
-        EXPECT_EQ(arg.value.pointer, entry.finder ? &kSpark : nullptr) << entry.what;
+        EXPECT_EQ(arg.value.pointer, entry.finder ? &spark : nullptr) << entry.what;
+        EXPECT_EQ(spark.GetRefCount(), entry.finder ? 1 : 0) << entry.what;
         if (entry.message) {
             EXPECT_EQ(log.lines.size(), 1u) << entry.what;
             EXPECT_TRUE(log.Has({entry.message})) << entry.what;
@@ -404,6 +530,8 @@ TEST_F(StandardFormTest, SoundAndEffectArgumentsAreFoundByName)
             EXPECT_TRUE(log.lines.empty()) << entry.what;
         }
         system->UnregisterAnimation(read.Get());
+        read = RefCountPtr<Animation>();
+        EXPECT_EQ(spark.GetRefCount(), 0) << entry.what;
     }
 }
 
@@ -516,7 +644,7 @@ TEST_F(StandardFormTest, EveryRecordKindReadsBackToTheSameBytes)
              d.seqEntries.Add({-1, nullptr});
          }},
         {"AnimClip", [](AnimTables& d) {
-             d.clips.Add({0.5f, 2.0f, 1.25f, 3, EncodeRef<const vyk::AnimEvents>(0),
+             d.clips.Add({0.5f, 2.0f, 1.25f, EncodeRef<const AnimReel>(1), EncodeRef<const vyk::AnimEvents>(0),
                           EncodeRef<const vyk::AnimMotion>(0), EncodeRef<const vyk::AnimTransition>(0),
                           EncodeRef<const vyk::AnimPriority>(0), EncodeRef<const char>(0)});
          }},
@@ -554,7 +682,7 @@ TEST_F(StandardFormTest, EveryRecordKindReadsBackToTheSameBytes)
         {"AnimData*", [](AnimTables& d) { d.userData[0] = new Mark(-9); }},
         {"AnimTransition", [](AnimTables& d) {
              d.transitions.Add({-1.0f, EncodeRef<const vyk::AnimMotion>(0), EncodeRef<const vyk::AnimEvents>(0),
-                                vyk::AnimTransition::kBlendCurveCount});
+                                vyk::CurveFromNumber(vyk::kBlendCurveCount)});
          }},
         {"AnimMotion", [](AnimTables& d) {
              d.motions.Add({{1.0f, 2.0f, 3.0f}, {0.5f, -0.5f, 0.25f}, {2.0f, 2.0f, 0.5f}});
@@ -625,7 +753,7 @@ TEST_F(AnimFormatTest, JoinedReelsAreReusedByNameOrMadeAgain)
     d->reels.Add(a);
     vyk::AnimClip clip{};
     clip.in = 0.0f;
-    clip.reel = 2 * vyk::AnimClip::kUniqueReelBase + 1;
+    clip.reel = vyk::EncodeRef<const AnimReel>(vyk::AnimClip::kUniqueReelBase);
     d->clips.Add(clip);
     vyk::Anim anim(d);
     reeltest::Written written;
@@ -655,7 +783,7 @@ TEST_F(AnimFormatTest, JoinedReelsAreReusedByNameOrMadeAgain)
     // A clip naming a joined reel that is not there is refused.
     LogCapture log;
     vyk::AnimClip* stored = &d->clips[0];
-    stored->reel = 2 * (vyk::AnimClip::kUniqueReelBase + 1) + 1;
+    stored->reel = vyk::EncodeRef<const AnimReel>(vyk::AnimClip::kUniqueReelBase + 1);
     reeltest::Written beyond;
     ASSERT_FALSE(anim.Write(beyond.Out()));
     EXPECT_FALSE(Load(beyond, beyond.Bytes(), "layered"));

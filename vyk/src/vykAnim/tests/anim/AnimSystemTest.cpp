@@ -48,7 +48,7 @@ TEST_F(AnimSystemTest, TheBoxCreaturesScriptCompilesAndPlaysFromItsWrittenForm)
     ASSERT_TRUE(animation) << (log.lines.empty() ? "" : log.lines.back());
     EXPECT_TRUE(log.lines.empty()) << log.lines.front();
     const vyk::Anim& anim = static_cast<const vyk::Anim&>(*animation);
-    ASSERT_TRUE(anim.IsResolved());
+    ASSERT_TRUE(anim.IsLinked());
     const vyk::AnimTables& data = *anim.GetData();
     EXPECT_EQ(data.reels[0], reels[0]);
     ASSERT_EQ(data.stateDefs.Count(), 2);
@@ -99,8 +99,11 @@ TEST_F(AnimSystemTest, TheBoxCreaturesScriptCompilesAndPlaysFromItsWrittenForm)
             EXPECT_EQ(c.args[i].value.integer, data.args[i].value.integer) << i;
         }
     }
-    for (int32_t i = 0; i < c.clips.Count(); ++i)
-        EXPECT_EQ(c.clips[i].reel, data.clips[i].reel) << i;
+    // The box creature's clips play its one reel.
+    for (int32_t i = 0; i < c.clips.Count(); ++i) {
+        EXPECT_EQ(vyk::RefIndex(c.clips[i].reel), 0) << i;
+        EXPECT_EQ(data.clips[i].reel, reels[0].Get()) << i;
+    }
 }
 
 TEST_F(AnimSystemTest, DamagedCompiledAnimationsAreRefused)

@@ -270,7 +270,7 @@ TEST_F(AnimScriptGrammarTest, TheWorkedExampleLinksFieldByField)
     ASSERT_EQ(d.clips.Count(), 1);
     EXPECT_EQ(d.clips[0].in, 0.0f);
     EXPECT_EQ(d.clips[0].out, reels[1]->GetDuration());
-    EXPECT_EQ(d.clips[0].reel, 1u * 2 + 1);
+    EXPECT_EQ(RefIndex(d.clips[0].reel), 1);
     EXPECT_EQ(d.clips[0].speed, 1.0f);
 
     EXPECT_EQ(d.StateIDMap.Count(), 3);
