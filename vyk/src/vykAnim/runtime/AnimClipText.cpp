@@ -48,10 +48,10 @@ void AppendTransitionText(String& text, const AnimTransition& transition, const 
     Append(text, "}%s", suffix);
 }
 
-void AppendClipText(String& text, const AnimClip& clip, const AnimReel* reel, const char* prefix, const char* suffix)
+void AppendClipText(String& text, const AnimClip& clip, const char* prefix, const char* suffix)
 {
     Append(text, "%s%s\n\tanimation=%s\n\tin=%f\n\tout=%f\n\tspeed=%f\n", prefix, clip.name ? clip.name : "",
-           reel ? reel->GetName().CText() : "", double(clip.in), double(clip.out), double(clip.speed));
+           clip.reel ? clip.reel->GetName().CText() : "", double(clip.in), double(clip.out), double(clip.speed));
     if (clip.motion)
         AppendMotionText(text, *clip.motion, " ", "");
     if (clip.transition)

@@ -2,7 +2,6 @@
 
 namespace vyk {
 
-class AnimReel;
 class String;
 struct AnimClip;
 struct AnimMotion;
@@ -17,6 +16,6 @@ void AppendMotionText(String& text, const AnimMotion& motion, const char* prefix
 void AppendTransitionText(String& text, const AnimTransition& transition, const char* prefix, const char* suffix);
 // The clip's name, its reel's name (empty without one), in, out and speed on lines of their own, then its
 // motion's and its transition's text.
-void AppendClipText(String& text, const AnimClip& clip, const AnimReel* reel, const char* prefix, const char* suffix);
+void AppendClipText(String& text, const AnimClip& clip, const char* prefix, const char* suffix);
 
 } // namespace vyk

@@ -7,7 +7,6 @@
 namespace vyk {
 
 struct AnimStateMachine;
-struct AnimTables;
 struct ChannelClassMasks;
 struct Vec3;
 
@@ -30,8 +29,6 @@ class AnimMachineInstance : public AnimationInst {
 public:
     // Null while the instance has no holder.
     virtual AnimClipHolder* GetFilterHolder() = 0;
-    // The compiled data of the animation played: the reels its clips name by number.
-    virtual const AnimTables* GetTables() const = 0;
     // A clip started: the attribute mask is recomputed once the current call is over.
     virtual void MarkAttributeMaskStale() = 0;
     // Set around a pose capture, so that the instance's world matrix and bones are brought up to date

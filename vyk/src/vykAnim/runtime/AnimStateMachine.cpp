@@ -37,16 +37,6 @@ bool AnimStateMachine::IsBlendingEnabled()
     return !system || system->IsBlendingEnabled();
 }
 
-const AnimReel* AnimStateMachine::ReelOfClip(const AnimClip& clip, const AnimTables* tables)
-{
-    if (!tables || (clip.reel & 1) == 0)
-        return nullptr;
-    const bool joined = clip.reel >= 2 * AnimClip::kUniqueReelBase;
-    const int64_t index = int64_t(clip.reel >> 1) - (joined ? AnimClip::kUniqueReelBase : 0);
-    const Array<RefCountPtr<AnimReel>>& reels = joined ? tables->UniqueAnimReels : tables->reels;
-    return index < reels.Count() ? reels[int32_t(index)].Get() : nullptr;
-}
-
 void AnimStateMachine::Bind(AnimMachineInstance* owner)
 {
     instance = owner;
@@ -88,7 +78,7 @@ int32_t AnimStateMachine::StartClip(const AnimClip* newClip, const AnimTransitio
     in = newClip->in;
     out = newClip->out;
     speed = newClip->speed;
-    reel = ReelOfClip(*newClip, ownerInstance ? ownerInstance->GetTables() : nullptr);
+    reel = newClip->reel;
     events = newClip->events;
     motion = newClip->motion;
     transition = newClip->transition;

@@ -18,7 +18,6 @@ struct AnimPriority;
 struct AnimSeq;
 struct AnimSeqEntry;
 struct AnimStateDef;
-struct AnimTables;
 struct AnimTransition;
 struct ChannelClassMasks;
 
@@ -67,9 +66,6 @@ struct AnimStateMachine {
 
     // The program-wide blending switch; the instance's quiet requests turn it off for their duration.
     static bool IsBlendingEnabled();
-    // The reel a clip names by number among the tables' reels and joined reels; null for none, or for a
-    // reel that could not be found when the animation was read.
-    static const AnimReel* ReelOfClip(const AnimClip& clip, const AnimTables* tables);
 
     float time = 0.0f;
     // The time the transition window leads to; after the window, the clip end behind the direction of play.

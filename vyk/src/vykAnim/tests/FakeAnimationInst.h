@@ -57,7 +57,6 @@ public:
     void SetRootMotionMachine(int32_t machine) override { rootMotionMachine = machine; }
 
     vyk::AnimClipHolder* GetFilterHolder() override { return this; }
-    const vyk::AnimTables* GetTables() const override { return tables; }
     void MarkAttributeMaskStale() override { calls.push_back({"mask stale"}); }
     void SetCapturing(bool capturing) override { calls.push_back({capturing ? "capturing" : "captured"}); }
     const vyk::ChannelClassMasks& GetAttributeMask() const override { return attributeMask; }
@@ -79,7 +78,6 @@ public:
     std::vector<uint32_t> attachments;
     int32_t rootMotionMachine = -1;
     std::vector<Call> calls;
-    const vyk::AnimTables* tables = nullptr;
     vyk::ChannelClassMasks attributeMask{};
     std::map<uint32_t, vyk::Vec3> pivots;
 };

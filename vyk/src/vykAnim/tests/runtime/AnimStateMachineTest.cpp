@@ -310,47 +310,27 @@ protected:
     void SetUp() override
     {
         ReelTest::SetUp();
-        tables.reels.Add(reeltest::PackedReel(4)
-                             .Constant(0, 0, 8, 1.0f)
-                             .Uncompressed(0, 1, 0, {0.0f, 3.0f, 6.0f, 9.0f})
-                             .Constant(5, 1, 1, 7.0f)
-                             .Reel("walk"));
-        tables.UniqueAnimReels.Add(reeltest::PackedReel(1).Constant(0, 2, 0, 2.0f).Reel("walk+run"));
-        instance.tables = &tables;
+        walk = reeltest::PackedReel(4)
+                   .Constant(0, 0, 8, 1.0f)
+                   .Uncompressed(0, 1, 0, {0.0f, 3.0f, 6.0f, 9.0f})
+                   .Constant(5, 1, 1, 7.0f)
+                   .Reel("walk");
     }
     void TearDown() override
     {
-        tables.reels.Clear();
-        tables.UniqueAnimReels.Clear();
+        walk = nullptr;
         ReelTest::TearDown();
     }
 
-    vyk::AnimTables tables;
+    vyk::RefCountPtr<vyk::AnimReel> walk;
     FakeAnimationInst instance;
     AnimStateMachine& machine = instance.machines[0];
 };
 
-TEST_F(ClipReelTest, AClipPlaysTheReelItsNumberNames)
-{
-    const struct {
-        uint32_t number;
-        const char* reel;
-    } cases[] = {{0x0001, "walk"}, {0x8001, "walk+run"}, {0, nullptr}, {0x0003, nullptr}};
-    for (const auto& c : cases) {
-        AnimClip clip = Clip(0, 0.1f, 1);
-        clip.reel = c.number;
-        machine.StartClip(&clip, nullptr, nullptr);
-        if (c.reel)
-            EXPECT_STREQ(machine.reel ? machine.reel->GetName().CText() : "", c.reel) << c.number;
-        else
-            EXPECT_EQ(machine.reel, nullptr) << c.number;
-    }
-}
-
 TEST_F(ClipReelTest, ChannelsRootMotionAndTheFlagChannelComeFromTheReel)
 {
     AnimClip clip = Clip(0, 0.1f, 1);
-    clip.reel = 1;
+    clip.reel = walk.Get();
     machine.StartClip(&clip, nullptr, nullptr);
     EXPECT_EQ(machine.rootChannels[3], 1) << "translation x of the root";
     for (int32_t i : {0, 1, 2, 4, 5, 6, 7, 8})
@@ -384,11 +364,12 @@ TEST_F(ClipReelTest, ClipTextGivesTheClipItsReelItsMotionAndItsTransition)
     slide.translation.Set(1, 2, 3);
     const AnimTransition blend = Blend(0.25f);
     AnimClip clip = Clip(0, 0.1f, 1);
+    clip.reel = walk.Get();
     clip.name = "walk_clip";
     clip.motion = &slide;
     clip.transition = &blend;
     vyk::String text = vyk::String::FromText("#");
-    vyk::AppendClipText(text, clip, tables.reels[0].Get(), "<<", ">>");
+    vyk::AppendClipText(text, clip, "<<", ">>");
     EXPECT_STREQ(text.CText(), "#<<walk_clip\n\tanimation=walk\n\tin=0.000000\n\tout=0.100000\n\tspeed=1.000000\n"
                                " translation=[1.000000,2.000000,3.000000] rotation=[0.000000,0.000000,0.000000]"
                                " scale=[1.000000,1.000000,1.000000] { >0.250000 }>>");
