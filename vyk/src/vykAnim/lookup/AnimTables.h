@@ -20,9 +20,11 @@ namespace vyk {
 class AnimChan;
 class AnimFuncStateFactory;
 class ChunkOutput;
+class Matrix;
 class ResourceInput;
 struct AnimTables;
 struct AnimEvents;
+struct AnimJoint;
 struct AnimMotion;
 struct AnimPriority;
 struct AnimTTest;
@@ -275,6 +277,10 @@ struct AnimClip {
     const char* name;
 
     static constexpr uint32_t kUniqueReelBase = 0x4000;
+
+    // The model-space matrix of the joint at a time of the clip, clamped to [in, out]: the joint's own
+    // matrix from the clip's reel, then its parent's, up to the root, whose matrix is the identity.
+    void GetJointMatrix(const AnimJoint& joint, Matrix& matrix, float time) const;
 };
 
 // The data of a compiled state-machine animation, in the order of its written form. The compiler fills

@@ -1,5 +1,6 @@
 #include "vykAnim/lookup/AnimTables.h"
 #include "vykAnim/runtime/AnimClipText.h"
+#include "vykAnim/runtime/AnimJoint.h"
 #include "vykAnim/runtime/AnimStateMachine.h"
 #include "vykAnim/tests/FakeAnimationInst.h"
 #include "vykAnim/tests/ReelTestSupport.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -373,6 +375,41 @@ TEST_F(ClipReelTest, ClipTextGivesTheClipItsReelItsMotionAndItsTransition)
     EXPECT_STREQ(text.CText(), "#<<walk_clip\n\tanimation=walk\n\tin=0.000000\n\tout=0.100000\n\tspeed=1.000000\n"
                                " translation=[1.000000,2.000000,3.000000] rotation=[0.000000,0.000000,0.000000]"
                                " scale=[1.000000,1.000000,1.000000] { >0.250000 }>>");
+}
+
+// A root, an arm whose height the reel raises a unit a frame, and a hand the reel turns half round about
+// its own bind point.
+TEST_F(ClipReelTest, AJointMatrixIsTheJointThenItsParentsAtTheClampedTime)
+{
+    auto arm = reeltest::PackedReel(4)
+                   .Uncompressed(1, 1, 1, {1.0f, 2.0f, 3.0f, 4.0f})
+                   .Constant(2, 0, 2, std::numbers::pi_v<float>)
+                   .Reel("arm");
+    AnimClip clip = Clip(reeltest::Frame(1), reeltest::Frame(2), 1);
+    clip.reel = arm.Get();
+    const vyk::AnimJoint root{nullptr, 0, {}};
+    const vyk::AnimJoint upper{&root, 1u << 16 | 1u, {0, 1, 0}};
+    const vyk::AnimJoint hand{&upper, 2u << 16 | 2u, {0, 1, 0}};
+    const struct {
+        const char* what;
+        const vyk::AnimJoint* joint;
+        float time;
+        vyk::Vec3 expected;
+    } cases[] = {
+        {"the root is the identity", &root, 0.0f, {1, 1, 0}},
+        {"before in: the arm at in", &upper, 0.0f, {1, 2, 0}},
+        {"the hand turns about its bind point", &hand, 0.0f, {-1, 2, 0}},
+        {"after out: the hand at out", &hand, 1.0f, {-1, 3, 0}},
+    };
+    for (const auto& c : cases) {
+        vyk::Matrix matrix;
+        clip.GetJointMatrix(*c.joint, matrix, c.time);
+        vyk::Vec3 point;
+        matrix.Transform(&point, vyk::Vec3{1, 1, 0});
+        EXPECT_NEAR(point.x, c.expected.x, 1e-5f) << c.what;
+        EXPECT_NEAR(point.y, c.expected.y, 1e-5f) << c.what;
+        EXPECT_NEAR(point.z, c.expected.z, 1e-5f) << c.what;
+    }
 }
 
 } // namespace
