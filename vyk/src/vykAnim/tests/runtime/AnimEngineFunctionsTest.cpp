@@ -77,6 +77,22 @@ protected:
         std::vector<ArgData> list = Args(args);
         return lookup.GetTest(test)(&data, &Machine(machine), list.data(), nullptr, nullptr);
     }
+    // A test run on machine 0, the result expected.
+    struct Case {
+        const char* what;
+        int32_t test;
+        std::vector<ArgData> args;
+        bool expected;
+    };
+    void ExpectCases(const std::vector<Case>& cases)
+    {
+        for (const Case& entry : cases) {
+            std::vector<ArgData> list(entry.args);
+            list.push_back(ArgData{});
+            EXPECT_EQ(lookup.GetTest(entry.test)(&data, &Machine(), list.data(), nullptr, nullptr), entry.expected)
+                << entry.what;
+        }
+    }
     void Act(int32_t action, std::initializer_list<ArgData> args)
     {
         std::vector<ArgData> list = Args(args);
@@ -98,12 +114,7 @@ TEST_F(EngineFunctionsTest, StateTests)
     Machine(3).state = &data.stateDefs[2];
     Machine(4).state = nullptr;
     char walk[] = "walk";
-    const struct {
-        const char* what;
-        int32_t test;
-        std::vector<ArgData> args;
-        bool expected;
-    } cases[] = {
+    ExpectCases({
         {"always", kAlways, {}, true},
         {"in its state", kInState, {Int(1)}, true},
         {"in another state", kInState, {Int(0)}, false},
@@ -126,13 +137,7 @@ TEST_F(EngineFunctionsTest, StateTests)
         {"a number is no name", kNamed, {Int(1)}, false},
         {"no name at all", kNamed, {}, false},
         {"entry zero", kEntryZero, {}, true},
-    };
-    for (const auto& entry : cases) {
-        std::vector<ArgData> list(entry.args);
-        list.push_back(ArgData{});
-        EXPECT_EQ(lookup.GetTest(entry.test)(&data, &Machine(), list.data(), nullptr, nullptr), entry.expected)
-            << entry.what;
-    }
+    });
 
     // Out of range, test 1 asks whether the machine has no state at all.
     Machine().state = nullptr;
@@ -166,12 +171,7 @@ TEST_F(EngineFunctionsTest, LogicTestsCombineTheirOperands)
     const vyk::AnimTTest yes{nullptr, lookup.GetTest(0)};
     const vyk::AnimTTest no{inWalk.data(), lookup.GetTest(1)};
     const vyk::AnimTTest broken{nullptr, nullptr};
-    const struct {
-        const char* what;
-        int32_t test;
-        std::vector<ArgData> args;
-        bool expected;
-    } cases[] = {
+    ExpectCases({
         {"not true", 1024, {Operand(&yes)}, false},
         {"not false", 1024, {Operand(&no)}, true},
         {"true or false", 1025, {Operand(&yes), Operand(&no)}, true},
@@ -182,13 +182,7 @@ TEST_F(EngineFunctionsTest, LogicTestsCombineTheirOperands)
         {"an operand without test is false", 1026, {Operand(&yes), Operand(&broken)}, false},
         {"a number is no operand", 1025, {Int(1), Int(1)}, false},
         {"and with one operand", 1026, {Operand(&yes)}, false},
-    };
-    for (const auto& entry : cases) {
-        std::vector<ArgData> list(entry.args);
-        list.push_back(ArgData{});
-        EXPECT_EQ(lookup.GetTest(entry.test)(&data, &Machine(), list.data(), nullptr, nullptr), entry.expected)
-            << entry.what;
-    }
+    });
     // The operand's own arguments reach it: in state 1 the negation turns false.
     Machine().state = &data.stateDefs[1];
     EXPECT_FALSE(Run(1024, {Operand(&no)}));
