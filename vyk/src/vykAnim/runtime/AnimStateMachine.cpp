@@ -15,13 +15,8 @@ namespace {
 
 // The root joint's channels carry the clip's root motion and its flag channel.
 constexpr uint16_t kRootJointId = 0;
-// The bind translation of a joint without a reel to play.
+// Axes x, y and z of a channel field.
 constexpr int32_t kAxisCount = 3;
-
-void SetIdentity(AnimMotion& motion)
-{
-    motion = AnimMotion{};
-}
 
 } // namespace
 
@@ -104,72 +99,78 @@ int32_t AnimStateMachine::StartClip(const AnimClip* newClip, const AnimTransitio
     return 1;
 }
 
-int32_t AnimStateMachine::AdvanceClip(float& dt, AnimMotion* motionOut, void* owner)
+AnimStateMachine::ClockStep AnimStateMachine::MoveTime(float dt)
 {
-    float previous = time;
-    // Where the window's step ended: the time reached before the clip's own speed takes over.
-    float reached = 0.0f;
-    float windowEntry = entry;
-    bool inWindow = false;
-    bool completed = false;
-    int32_t ended = 0;
-    flagChannelOn = 0;
-
+    ClockStep step;
+    step.previous = time;
+    step.windowEntry = entry;
     if (speed > 0.0f) {
-        if (previous < entry) {
-            inWindow = true;
-            reached = previous + dt;
-            if (reached >= entry) {
-                time = entry + (reached - entry) * speed;
+        if (step.previous < entry) {
+            step.inWindow = true;
+            step.reached = step.previous + dt;
+            if (step.reached >= entry) {
+                time = entry + (step.reached - entry) * speed;
                 entry = in;
-                completed = true;
+                step.completed = true;
             } else {
-                time = reached;
+                time = step.reached;
             }
         } else {
-            time = previous + speed * dt;
+            time = step.previous + speed * dt;
         }
         if (time >= out) {
             time = out;
-            ended = 1;
+            step.ended = 1;
         }
     } else if (speed < 0.0f) {
-        if (previous > entry) {
-            inWindow = true;
-            reached = previous - dt;
-            if (reached <= entry) {
-                time = entry + (entry - reached) * speed;
+        if (step.previous > entry) {
+            step.inWindow = true;
+            step.reached = step.previous - dt;
+            if (step.reached <= entry) {
+                time = entry + (entry - step.reached) * speed;
                 entry = out;
-                completed = true;
+                step.completed = true;
             } else {
-                time = reached;
+                time = step.reached;
             }
         } else {
-            time = previous + speed * dt;
+            time = step.previous + speed * dt;
         }
         if (time <= in) {
             time = in;
-            ended = 1;
+            step.ended = 1;
         }
+    } else if (step.previous >= entry) {
+        step.still = true;
     } else {
-        if (previous >= entry) {
-            // A still clip swallows the whole step.
-            if (motionOut)
-                SetIdentity(*motionOut);
-            dt = 0.0f;
-            return 0;
-        }
-        inWindow = true;
-        reached = previous + dt;
-        if (reached >= entry) {
+        step.inWindow = true;
+        step.reached = step.previous + dt;
+        if (step.reached >= entry) {
             time = entry;
             entry = in;
-            completed = true;
+            step.completed = true;
         } else {
-            time = reached;
+            time = step.reached;
         }
-        previous = time - dt;
+        step.previous = time - dt;
     }
+    return step;
+}
+
+int32_t AnimStateMachine::AdvanceClip(float& dt, AnimMotion* motionOut, void* owner)
+{
+    flagChannelOn = 0;
+    const ClockStep step = MoveTime(dt);
+    if (step.still) {
+        // A still clip swallows the whole step.
+        if (motionOut)
+            *motionOut = AnimMotion{};
+        dt = 0.0f;
+        return 0;
+    }
+    const float previous = step.previous;
+    const bool inWindow = step.inWindow;
+    const bool completed = step.completed;
 
     if (completed || (!inWindow && (machineFlags & kTransitionPending))) {
         if (holder)
@@ -178,8 +179,7 @@ int32_t AnimStateMachine::AdvanceClip(float& dt, AnimMotion* motionOut, void* ow
     }
 
     if (inWindow) {
-        // A completing step reaches just past the entry point, so that events at the window's very end fire.
-        const float now = completed ? windowEntry + 0.001f : reached;
+        const float now = completed ? step.windowEntry + kWindowEndReach : step.reached;
         window.Advance(now, previous, speed, motionOut, owner);
         if (completed && events)
             events->FireCrossed(time, previous, owner);
@@ -202,7 +202,7 @@ int32_t AnimStateMachine::AdvanceClip(float& dt, AnimMotion* motionOut, void* ow
         reelCursor.stream->SetInstanceTime(instance, time);
     if (ownerInstance && reel && (ownerInstance->GetAttributeMask().type8 & 1))
         flagChannelOn = uint32_t(reel->IsFlagChannelOn(kRootJointId, time, &reelCursor));
-    return ended;
+    return step.ended;
 }
 
 float AnimStateMachine::EvaluateChannel(uint32_t key, int32_t field, int32_t axis, float at) const
@@ -254,7 +254,7 @@ void AnimStateMachine::RootMotion(float from, float to, AnimMotion& motionOut) c
     if (motion) {
         const float length = out - in;
         if (length == 0.0f) {
-            SetIdentity(motionOut);
+            motionOut = AnimMotion{};
             return;
         }
         const float f = std::fabs(to - from) / length;

@@ -39,8 +39,9 @@ struct AnimStateMachine {
     };
     // rootChannels: index field * 3 + axis for rotation, translation and scale.
     static constexpr int32_t kRootChannelCount = 9;
-    // A flag channel counts as on above this value.
-    static constexpr float kFlagChannelOn = 0.001f;
+    // A step that completes the window reaches this far past its entry point, so that the transition's
+    // events at the window's very end fire.
+    static constexpr float kWindowEndReach = 0.001f;
     // A step that leaves less than this much time consumes the whole step.
     static constexpr float kLeftoverFloor = 0.001f;
     // Events at a clip's in and out fire in the steps that start or end there.
@@ -109,6 +110,21 @@ struct AnimStateMachine {
     AnimFuncStateEntity* funcState = nullptr;
 
 private:
+    // What moving the time by a step did: the time it started from, where a step inside the window got to
+    // and the entry point the window led to.
+    struct ClockStep {
+        float previous = 0.0f;
+        float reached = 0.0f;
+        float windowEntry = 0.0f;
+        bool inWindow = false;
+        bool completed = false;
+        // Speed 0 outside the window: nothing moved.
+        bool still = false;
+        int32_t ended = 0;
+    };
+
+    // Moves the time by dt: at rate 1 inside the window, at the speed outside it, up to the clip end.
+    ClockStep MoveTime(float dt);
     // The clip's events crossed by a step outside the window, from previous to the time reached.
     void FireClipEvents(float previous, void* owner) const;
     // The clip's root motion over [from, to] outside the window.
