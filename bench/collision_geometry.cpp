@@ -100,7 +100,9 @@ bool Bullet(const Case& c, btVoronoiSimplexSolver* solver, float* time)
     return touched;
 }
 
-void SweptSphereVsTriangle(benchmark::State& state)
+// Runs test over every case per iteration.
+template <typename Test>
+void Throughput(benchmark::State& state, Test test)
 {
     const std::vector<Case>& cases = Cases();
     int64_t hits = 0;
@@ -108,7 +110,7 @@ void SweptSphereVsTriangle(benchmark::State& state)
         hits = 0;
         for (const Case& c : cases) {
             float time;
-            hits += Ours(c, &time);
+            hits += test(c, &time);
             benchmark::DoNotOptimize(time);
         }
     }
@@ -116,21 +118,12 @@ void SweptSphereVsTriangle(benchmark::State& state)
     state.counters["hits"] = double(hits);
 }
 
+void SweptSphereVsTriangle(benchmark::State& state) { Throughput(state, Ours); }
+
 void BulletGjkConvexCast(benchmark::State& state)
 {
-    const std::vector<Case>& cases = Cases();
     btVoronoiSimplexSolver solver;
-    int64_t hits = 0;
-    for (auto _ : state) {
-        hits = 0;
-        for (const Case& c : cases) {
-            float time;
-            hits += Bullet(c, &solver, &time);
-            benchmark::DoNotOptimize(time);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kCases);
-    state.counters["hits"] = double(hits);
+    Throughput(state, [&solver](const Case& c, float* time) { return Bullet(c, &solver, time); });
 }
 
 // The share of cases where the two agree on a hit, the cases only one side hits, and how far apart the

@@ -250,7 +250,7 @@ TEST(CollisionGeometryTest, OnEqualTimesTheLaterFeatureOfATriangleWins)
 
 namespace {
 
-// Double-precision reference: the distance from p to the nearest point of the closed triangle.
+// Double-precision reference: the nearest point of the closed triangle abc to p.
 struct DVec {
     double x, y, z;
 };
@@ -258,33 +258,26 @@ DVec operator-(DVec a, DVec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 DVec operator+(DVec a, DVec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 DVec operator*(DVec a, double s) { return {a.x * s, a.y * s, a.z * s}; }
 double Dot(DVec a, DVec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+DVec Cross(DVec a, DVec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 DVec D(const Vec3& v) { return {v.x, v.y, v.z}; }
+
+DVec ClosestOnSegment(DVec p, DVec a, DVec b)
+{
+    DVec ab = b - a;
+    return a + ab * std::clamp(Dot(p - a, ab) / Dot(ab, ab), 0.0, 1.0);
+}
 
 DVec ClosestOnTriangle(DVec p, DVec a, DVec b, DVec c)
 {
-    DVec ab = b - a, ac = c - a, ap = p - a;
-    double d1 = Dot(ab, ap), d2 = Dot(ac, ap);
-    if (d1 <= 0 && d2 <= 0)
-        return a;
-    DVec bp = p - b;
-    double d3 = Dot(ab, bp), d4 = Dot(ac, bp);
-    if (d3 >= 0 && d4 <= d3)
-        return b;
-    double vc = d1 * d4 - d3 * d2;
-    if (vc <= 0 && d1 >= 0 && d3 <= 0)
-        return a + ab * (d1 / (d1 - d3));
-    DVec cp = p - c;
-    double d5 = Dot(ab, cp), d6 = Dot(ac, cp);
-    if (d6 >= 0 && d5 <= d6)
-        return c;
-    double vb = d5 * d2 - d1 * d6;
-    if (vb <= 0 && d2 >= 0 && d6 <= 0)
-        return a + ac * (d2 / (d2 - d6));
-    double va = d3 * d6 - d5 * d4;
-    if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0)
-        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
-    double denom = 1 / (va + vb + vc);
-    return a + ab * (vb * denom) + ac * (vc * denom);
+    DVec n = Cross(b - a, c - a);
+    DVec q = p - n * (Dot(p - a, n) / Dot(n, n));
+    if (Dot(Cross(b - a, q - a), n) >= 0 && Dot(Cross(c - b, q - b), n) >= 0 && Dot(Cross(a - c, q - c), n) >= 0)
+        return q;
+    DVec best = ClosestOnSegment(p, a, b);
+    for (DVec candidate : {ClosestOnSegment(p, b, c), ClosestOnSegment(p, c, a)})
+        if (Dot(candidate - p, candidate - p) < Dot(best - p, best - p))
+            best = candidate;
+    return best;
 }
 
 float Uniform(vyk::Random& random, float lo, float hi)
