@@ -16,7 +16,7 @@ using vyk::Vec3;
 
 namespace {
 
-constexpr float kNear = 1e-5f;
+constexpr float kTolerance = 1e-5f;
 
 // A swept test's expected outcome; time and normal matter only with a hit.
 struct Expected {
@@ -32,12 +32,12 @@ void ExpectOutcome(const Expected& expected, bool result, const SweepHit& hit)
     EXPECT_EQ(expected.hit ? 1 : 0, hit.hit);
     if (!expected.hit)
         return;
-    EXPECT_NEAR(expected.time, hit.time, kNear);
-    ExpectNear(expected.normal, hit.normal, kNear);
+    EXPECT_NEAR(expected.time, hit.time, kTolerance);
+    ExpectNear(expected.normal, hit.normal, kTolerance);
 }
 
 // The triangle (0,0,0), (10,0,0), (0,10,0) of the plane z = 0, front side up.
-struct Triangle {
+struct FloorTriangle {
     Vec3 v0{0, 0, 0};
     Vec3 v1{10, 0, 0};
     Vec3 v2{0, 10, 0};
@@ -84,7 +84,7 @@ TEST(CollisionGeometryTest, SweptSphereAgainstASphereSumsTheRadiiAndMarksTheKind
 {
     SweepHit hit;
     ASSERT_TRUE(vyk::SweptSphereVsSphere({0, 0, 0}, {10, 0, 0}, 1, {5, 0, 0}, 1, &hit, 1));
-    EXPECT_NEAR(0.3f, hit.time, kNear);
+    EXPECT_NEAR(0.3f, hit.time, kTolerance);
     EXPECT_EQ(vyk::kContactSphere, hit.contactKind);
 
     SweepHit miss;
@@ -93,7 +93,7 @@ TEST(CollisionGeometryTest, SweptSphereAgainstASphereSumsTheRadiiAndMarksTheKind
 
     Vec3 contact;
     vyk::SweepToSphereContact({0, 0, 0}, {10, 0, 0}, {5, 0, 0}, 1, &contact);
-    ExpectNear({4, 0, 0}, contact, kNear);
+    ExpectNear({4, 0, 0}, contact, kTolerance);
     vyk::SweepToSphereContact({0, 0, 0}, {10, 0, 0}, {5, 3, 0}, 1, &contact);
     EXPECT_EQ((Vec3{10, 0, 0}), contact);
 }
@@ -164,7 +164,7 @@ TEST(CollisionGeometryTest, SweptPointAgainstAFace)
         {"starting 0.05 behind it", {2, 2, -0.05f}, {0, 0, -1}, {true, 0.0f, {0, 0, 1}}, 0},
         {"starting 0.2 behind it", {2, 2, -0.2f}, {0, 0, -1}, kMiss, 0},
     };
-    Triangle t;
+    FloorTriangle t;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SweepHit hit;
@@ -215,7 +215,7 @@ TEST(CollisionGeometryTest, SweptSphereAgainstATriangle)
          {true, (5.0f - std::sqrt(0.75f)) / 10.0f, {-std::sqrt(0.75f), -0.5f, 0}}, vyk::kContactVertex},
         {"along the plane, not open", {15, -0.5f, 0}, {-10, 0, 0}, 1, vyk::kEdgeClassRidge, kMiss, -1},
     };
-    Triangle t;
+    FloorTriangle t;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SweepHit hit;
@@ -230,7 +230,7 @@ TEST(CollisionGeometryTest, OnEqualTimesTheLaterFeatureOfATriangleWins)
 {
     // Moving in the plane along the diagonal into the corner at v0, the sphere touches edge v0-v1 (normal
     // +y) and edge v2-v0 (normal +x) at the same instant; edge v2-v0 comes later in the order.
-    Triangle t;
+    FloorTriangle t;
     t.v1 = {100, 0, 0};
     t.v2 = {0, 100, 0};
     Vec3 start{5, 5, 0};
@@ -244,7 +244,7 @@ TEST(CollisionGeometryTest, OnEqualTimesTheLaterFeatureOfATriangleWins)
     SweepHit hit;
     ASSERT_TRUE(t.Sweep(start, displacement, 1, vyk::kEdgeClassOpen, &hit));
     EXPECT_EQ(third.time, hit.time);
-    ExpectNear({1, 0, 0}, hit.normal, kNear);
+    ExpectNear({1, 0, 0}, hit.normal, kTolerance);
     EXPECT_EQ(vyk::kContactEdge, hit.contactKind);
 }
 
@@ -259,7 +259,7 @@ DVec operator+(DVec a, DVec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 DVec operator*(DVec a, double s) { return {a.x * s, a.y * s, a.z * s}; }
 double Dot(DVec a, DVec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 DVec Cross(DVec a, DVec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-DVec D(const Vec3& v) { return {v.x, v.y, v.z}; }
+DVec ToDouble(const Vec3& v) { return {v.x, v.y, v.z}; }
 
 DVec ClosestOnSegment(DVec p, DVec a, DVec b)
 {
@@ -280,14 +280,14 @@ DVec ClosestOnTriangle(DVec p, DVec a, DVec b, DVec c)
     return best;
 }
 
-float Uniform(vyk::Random& random, float lo, float hi)
+float RandomIn(vyk::Random& random, float lo, float hi)
 {
     return lo + (hi - lo) * float(random.Next() >> 8) / float(1 << 24);
 }
 
 Vec3 RandomPoint(vyk::Random& random, float extent)
 {
-    return {Uniform(random, -extent, extent), Uniform(random, -extent, extent), Uniform(random, -extent, extent)};
+    return {RandomIn(random, -extent, extent), RandomIn(random, -extent, extent), RandomIn(random, -extent, extent)};
 }
 
 } // namespace
@@ -310,18 +310,18 @@ TEST(CollisionGeometryTest, SweptTriangleMatchesDenseSamplingOfTheMove)
             continue;
         n.Normalize();
         float d = -n.Dot(v0);
-        float radius = Uniform(random, 0.25f, 2.0f);
+        float radius = RandomIn(random, 0.25f, 2.0f);
         Vec3 start = RandomPoint(random, 14);
         // Aim near the triangle, at times past its edges, so that faces, edges, vertices and misses all occur.
-        float u = Uniform(random, -0.3f, 1.0f), w = Uniform(random, -0.3f, 1.0f - std::max(u, 0.0f));
+        float u = RandomIn(random, -0.3f, 1.0f), w = RandomIn(random, -0.3f, 1.0f - std::max(u, 0.0f));
         Vec3 aim = v0 + (v1 - v0) * u + (v2 - v0) * w;
-        Vec3 displacement = (aim - start) * Uniform(random, 0.5f, 1.5f) + RandomPoint(random, 1.5f);
+        Vec3 displacement = (aim - start) * RandomIn(random, 0.5f, 1.5f) + RandomPoint(random, 1.5f);
         if (displacement.Dot(n) >= 0.0f)
             continue;
 
-        DVec a = D(v0), b = D(v1), c = D(v2);
+        DVec a = ToDouble(v0), b = ToDouble(v1), c = ToDouble(v2);
         auto distanceAt = [&](double time) {
-            DVec centre = D(start) + D(displacement) * time;
+            DVec centre = ToDouble(start) + ToDouble(displacement) * time;
             DVec off = centre - ClosestOnTriangle(centre, a, b, c);
             return std::sqrt(Dot(off, off));
         };
@@ -350,10 +350,10 @@ TEST(CollisionGeometryTest, SweptTriangleMatchesDenseSamplingOfTheMove)
         EXPECT_GE(hit.time, double(firstInside - 1) / kSamples - 1e-4);
         EXPECT_LE(hit.time, double(firstInside) / kSamples + 1e-4);
         EXPECT_NEAR(radius, distanceAt(hit.time), 2e-3);
-        DVec centre = D(start) + D(displacement) * hit.time;
+        DVec centre = ToDouble(start) + ToDouble(displacement) * hit.time;
         DVec toward = centre - ClosestOnTriangle(centre, a, b, c);
         toward = toward * (1 / std::sqrt(Dot(toward, toward)));
-        EXPECT_GT(Dot(toward, D(hit.normal)), 0.999);
+        EXPECT_GT(Dot(toward, ToDouble(hit.normal)), 0.999);
     }
     // Both outcomes must be well represented for the comparison to mean anything.
     EXPECT_GT(hits, kCases / 5);
@@ -389,7 +389,7 @@ TEST(CollisionGeometryTest, SphereTouchesSegmentAndTriangle)
         {"too far above", {2, 2, 1.1f}, false},     {"beside an edge", {5, -0.5f, 0.5f}, true},
         {"near a vertex", {-0.5f, -0.5f, 0}, true}, {"off a vertex", {-0.8f, -0.8f, 0}, false},
     };
-    Triangle t;
+    FloorTriangle t;
     for (const TriangleCase& c : triangles)
         EXPECT_EQ(c.touches, vyk::SphereTouchesTriangle(c.centre, 1, t.v0, t.v1, t.v2, t.n, t.d)) << c.what;
 }
@@ -468,9 +468,9 @@ TEST(CollisionGeometryTest, TwoPlanesMeetInALineUnlessParallel)
         SCOPED_TRACE(c.what);
         vyk::Line line;
         ASSERT_TRUE(vyk::PlanePlaneIntersection(c.a, c.b, &line));
-        EXPECT_NEAR(0.0f, c.a.normal.Dot(line.point) + c.a.d, kNear);
-        EXPECT_NEAR(0.0f, c.b.normal.Dot(line.point) + c.b.d, kNear);
-        ExpectNear(c.a.normal.Cross(c.b.normal).Normalized(), line.direction, kNear);
+        EXPECT_NEAR(0.0f, c.a.normal.Dot(line.point) + c.a.d, kTolerance);
+        EXPECT_NEAR(0.0f, c.b.normal.Dot(line.point) + c.b.d, kTolerance);
+        ExpectNear(c.a.normal.Cross(c.b.normal).Normalized(), line.direction, kTolerance);
     }
     vyk::Line line;
     EXPECT_FALSE(vyk::PlanePlaneIntersection({{1, 0, 0}, -1}, {{-1, 0, 0}, -1}, &line));
@@ -528,8 +528,8 @@ TEST(CollisionGeometryTest, ConstraintPlanesKeepTheSmallerDistancePerNormalAndMo
 
     // x >= 1 moves to x >= 1 + 0.01 L + 0.05 |d1| + 0.0025, L the distance of p from the x axis.
     const Plane xAtLeast1{{1, 0, 0}, -1};
-    ExpectNear({1.105f, 5, 0}, vyk::ClampToConstraintPlanes({0, 5, 0}, 1, &xAtLeast1), kNear);
-    ExpectNear({1.0525f, 0, 0}, vyk::ClampToConstraintPlanes({1.05f, 0, 0}, 1, &xAtLeast1), kNear);
+    ExpectNear({1.105f, 5, 0}, vyk::ClampToConstraintPlanes({0, 5, 0}, 1, &xAtLeast1), kTolerance);
+    ExpectNear({1.0525f, 0, 0}, vyk::ClampToConstraintPlanes({1.05f, 0, 0}, 1, &xAtLeast1), kTolerance);
 }
 
 TEST(CollisionGeometryTest, ClearingAHitKeepsNormalKindAndOffsets)
