@@ -186,8 +186,9 @@ TEST(CollisionGeometryTest, SweptSphereAgainstATriangle)
         Expected expected;
         int32_t contactKind;
     };
-    const float edgeTime = (5.0f - std::sqrt(0.75f)) / 10.0f;
-    const float vertexTime = (5.0f - std::sqrt(0.5f)) / 10.0f;
+    // A unit sphere moving 10 whose path passes 5 along it by 0.5 (or by 0.5 on two axes) of the feature.
+    const float halfOffTime = (5.0f - std::sqrt(0.75f)) / 10.0f;
+    const float diagonalOffTime = (5.0f - std::sqrt(0.5f)) / 10.0f;
     const Case cases[] = {
         {"a point through the face", {2, 2, 5}, {0, 0, -10}, 0, vyk::kEdgeClassRidge, {true, 0.5f, {0, 0, 1}},
          vyk::kContactPointFace},
@@ -198,21 +199,21 @@ TEST(CollisionGeometryTest, SweptSphereAgainstATriangle)
         {"the face, overlapping by 0.5", {2, 2, 0.5f}, {0, 0, -1}, 1, vyk::kEdgeClassRidge, kMiss, -1},
         {"out of reach", {2, 2, 20}, {0, 0, -10}, 1, vyk::kEdgeClassOpen, kMiss, -1},
         {"the edge v0-v1 from the front", {5, -0.5f, 5}, {0, 0, -10}, 1, vyk::kEdgeClassRidge,
-         {true, edgeTime, {0, -0.5f, std::sqrt(0.75f)}}, vyk::kContactEdge},
+         {true, halfOffTime, {0, -0.5f, std::sqrt(0.75f)}}, vyk::kContactEdge},
         {"the edge of an inner triangle", {5, -0.5f, 5}, {0, 0, -10}, 1, vyk::kEdgeClassInner, kMiss, -1},
         {"the edge from behind, open", {5, -0.5f, -5}, {0, 0, 10}, 1, vyk::kEdgeClassOpen,
-         {true, edgeTime, {0, -0.5f, -std::sqrt(0.75f)}}, vyk::kContactEdge},
+         {true, halfOffTime, {0, -0.5f, -std::sqrt(0.75f)}}, vyk::kContactEdge},
         {"the edge from behind, ridge", {5, -0.5f, -5}, {0, 0, 10}, 1, vyk::kEdgeClassRidge, kMiss, -1},
         {"the back face is not tested", {2, 2, -5}, {0, 0, 10}, 1, vyk::kEdgeClassOpen, kMiss, -1},
         {"the vertex v0", {-0.5f, -0.5f, 5}, {0, 0, -10}, 1, vyk::kEdgeClassRidge,
-         {true, vertexTime, {-0.5f, -0.5f, std::sqrt(0.5f)}}, vyk::kContactVertex},
+         {true, diagonalOffTime, {-0.5f, -0.5f, std::sqrt(0.5f)}}, vyk::kContactVertex},
         // Edge v0-v1 is parallel to the move and asks for nothing; edge v1-v2's contact falls before its
         // start, so its end flag 1 alone asks for v1.
         {"the vertex v1 along the plane", {15, -0.5f, 0}, {-10, 0, 0}, 1, vyk::kEdgeClassOpen,
-         {true, (5.0f - std::sqrt(0.75f)) / 10.0f, {std::sqrt(0.75f), -0.5f, 0}}, vyk::kContactVertex},
+         {true, halfOffTime, {std::sqrt(0.75f), -0.5f, 0}}, vyk::kContactVertex},
         // Mirrored: edge v2-v0's contact falls past its end, so its end flag 2 alone asks for v0.
         {"the vertex v0 along the plane", {-5, -0.5f, 0}, {10, 0, 0}, 1, vyk::kEdgeClassOpen,
-         {true, (5.0f - std::sqrt(0.75f)) / 10.0f, {-std::sqrt(0.75f), -0.5f, 0}}, vyk::kContactVertex},
+         {true, halfOffTime, {-std::sqrt(0.75f), -0.5f, 0}}, vyk::kContactVertex},
         {"along the plane, not open", {15, -0.5f, 0}, {-10, 0, 0}, 1, vyk::kEdgeClassRidge, kMiss, -1},
     };
     FloorTriangle t;
