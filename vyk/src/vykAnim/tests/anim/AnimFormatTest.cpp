@@ -247,6 +247,19 @@ protected:
         return b.Get();
     }
 
+    // MakeData's annotated text form.
+    std::string TextForm()
+    {
+        vyk::SymbolTable symbols;
+        vyk::MemChunkOutput memory(vyk::ChunkOutput::kText, 256, vyk::AllocKind::Animation);
+        vyk::ResourceOutput out(&memory, &symbols);
+        vyk::Anim anim(MakeData());
+        EXPECT_FALSE(anim.Write(out));
+        memory.CloseAll();
+        const vyk::DataBuffer written = memory.Written();
+        return std::string(reinterpret_cast<const char*>(written.Data()), written.Size());
+    }
+
     size_t stateCount = 0, action = 0, priorityOffset = 0, userData = 0, blendCurve = 0;
 };
 
@@ -336,14 +349,7 @@ TEST_F(StandardFormTest, LinkingFollowsStoredReferencesToTheirRecords)
 // The annotated text form: labels before labelled values and comment lines, in the order of the fields.
 TEST_F(StandardFormTest, TextFormLabelsTheFieldsInOrder)
 {
-    vyk::SymbolTable symbols;
-    vyk::MemChunkOutput memory(vyk::ChunkOutput::kText, 256, vyk::AllocKind::Animation);
-    vyk::ResourceOutput out(&memory, &symbols);
-    vyk::Anim anim(MakeData());
-    ASSERT_FALSE(anim.Write(out));
-    memory.CloseAll();
-    const vyk::DataBuffer written = memory.Written();
-    const std::string text(reinterpret_cast<const char*>(written.Data()), written.Size());
+    const std::string text = TextForm();
     size_t at = 0;
     for (const char* expected : {"AnimationStandard", "Anim Version 1", "startState", "LODTests", "CheapLinkDistSqr",
                                  "# Array<AnimStateDef>", "count", "# Array<AnimStateEntry>", "Type",
@@ -368,14 +374,7 @@ TEST_F(StandardFormTest, TextFormLabelsTheFieldsInOrder)
 // the run from the clips to the state names, where the two reel tables and the state-name map stand.
 TEST_F(StandardFormTest, TextFormMatchesItsGoldenLines)
 {
-    vyk::SymbolTable symbols;
-    vyk::MemChunkOutput memory(vyk::ChunkOutput::kText, 256, vyk::AllocKind::Animation);
-    vyk::ResourceOutput out(&memory, &symbols);
-    vyk::Anim anim(MakeData());
-    ASSERT_FALSE(anim.Write(out));
-    memory.CloseAll();
-    const vyk::DataBuffer written = memory.Written();
-    const std::string text(reinterpret_cast<const char*>(written.Data()), written.Size());
+    const std::string text = TextForm();
     const char* opening = "  int32=0\n"
                           " AnimationStandard int32=0\n"
                           " Anim Version 1\n"
