@@ -9,8 +9,6 @@ namespace vyk {
 
 namespace {
 
-constexpr int32_t kAxisCount = 3;
-
 // The reel's channel of the joint, or the value it takes without one.
 float ChannelOr(const AnimReel* reel, uint16_t id, uint8_t field, uint8_t axis, float time, float fallback)
 {
@@ -24,9 +22,9 @@ float ChannelOr(const AnimReel* reel, uint16_t id, uint8_t field, uint8_t axis, 
 void LocalMatrix(const AnimJoint& joint, const AnimReel* reel, float time, Matrix& out)
 {
     const uint16_t id = uint16_t(joint.key & 0xFFFF);
-    const float pivot[kAxisCount] = {joint.pivot.x, joint.pivot.y, joint.pivot.z};
-    float rotation[kAxisCount], translation[kAxisCount], scale[kAxisCount];
-    for (int32_t axis = 0; axis < kAxisCount; ++axis) {
+    const float pivot[AnimReel::kAxisCount] = {joint.pivot.x, joint.pivot.y, joint.pivot.z};
+    float rotation[AnimReel::kAxisCount], translation[AnimReel::kAxisCount], scale[AnimReel::kAxisCount];
+    for (int32_t axis = 0; axis < AnimReel::kAxisCount; ++axis) {
         const uint8_t a = uint8_t(axis);
         rotation[axis] = ChannelOr(reel, id, AnimReel::kRotationField, a, time, 0.0f);
         translation[axis] = ChannelOr(reel, id, AnimReel::kTranslationField, a, time, pivot[axis]);

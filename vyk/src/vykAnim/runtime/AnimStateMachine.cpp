@@ -15,8 +15,6 @@ namespace {
 
 // The root joint's channels carry the clip's root motion and its flag channel.
 constexpr uint16_t kRootJointId = 0;
-// Axes x, y and z of a channel field.
-constexpr int32_t kAxisCount = 3;
 
 } // namespace
 
@@ -211,11 +209,11 @@ float AnimStateMachine::EvaluateChannel(uint32_t key, int32_t field, int32_t axi
         return reel->EvaluateChannel(uint16_t(key & 0xFFFF), uint8_t(field), uint8_t(axis), at, &reelCursor);
     if (field == AnimReel::kScaleField)
         return 1.0f;
-    if (field == AnimReel::kTranslationField && axis >= 0 && axis < kAxisCount) {
+    if (field == AnimReel::kTranslationField && axis >= 0 && axis < AnimReel::kAxisCount) {
         Vec3 pivot;
         if (ownerInstance)
             ownerInstance->GetBonePivot(key, &pivot);
-        const float values[kAxisCount] = {pivot.x, pivot.y, pivot.z};
+        const float values[AnimReel::kAxisCount] = {pivot.x, pivot.y, pivot.z};
         return values[axis];
     }
     return 0.0f;
@@ -284,10 +282,10 @@ void AnimStateMachine::ResetReelCursor()
 
 void AnimStateMachine::FillRootChannels()
 {
-    for (int32_t field = 0; field < kAxisCount; ++field) {
-        for (int32_t axis = 0; axis < kAxisCount; ++axis) {
+    for (int32_t field = 0; field < AnimReel::kAxisCount; ++field) {
+        for (int32_t axis = 0; axis < AnimReel::kAxisCount; ++axis) {
             const int32_t position = reel ? reel->FindChannel(kRootJointId, uint8_t(field), uint8_t(axis)) : -1;
-            rootChannels[field * kAxisCount + axis] = int16_t(position);
+            rootChannels[field * AnimReel::kAxisCount + axis] = int16_t(position);
         }
     }
 }
