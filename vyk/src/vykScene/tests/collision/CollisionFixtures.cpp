@@ -1,5 +1,8 @@
 #include "vykScene/tests/collision/CollisionFixtures.h"
 
+#include "vykFile/chunk/MemChunkOutput.h"
+#include "vykFile/chunk/ResourceOutput.h"
+
 namespace collisiontest {
 
 std::vector<vyk::CollisionInputPrim> Mesh::Prims() const
@@ -49,6 +52,37 @@ std::vector<int32_t> Classes(const vyk::CollisionModel& model)
     for (const vyk::CollisionPrimWord& triangle : Triangles(model))
         classes.push_back(triangle.edgeClass);
     return classes;
+}
+
+Stored::Stored(const std::function<void(vyk::ChunkOutput&)>& write, vyk::ChunkOutput::Mode mode)
+{
+    vyk::MemChunkOutput memory(mode, 256, vyk::AllocKind::Misc);
+    vyk::ResourceOutput output(&memory, &symbols);
+    write(output);
+    output.CloseAll();
+    const vyk::DataBuffer written = memory.Written();
+    m_bytes.assign(reinterpret_cast<const char*>(written.Data()), written.Size());
+}
+
+vyk::MemResourceInput& Stored::Input()
+{
+    m_input = std::make_unique<vyk::MemResourceInput>(m_bytes.data(), int32_t(m_bytes.size()));
+    m_input->SetSymbolTableShared(&symbols);
+    return *m_input;
+}
+
+LaidOut& LaidOut::BoolTable(std::initializer_list<int16_t> names)
+{
+    const size_t start = (m_bytes.size() + 3) / 4 * 4;
+    Raw(std::string(start - m_bytes.size(), char(0xFF)));
+    Raw(std::string("default\0", 8)).U32(0).U32(1).I32(2);
+    for (int16_t name : names) {
+        U8(3).U8(0).I16(name).U8(1);
+        while (m_bytes.size() % 4)
+            m_bytes += char(0xFF);
+    }
+    Patch(m_bytes, start + 8, uint32_t(m_bytes.size() - start));
+    return *this;
 }
 
 Mesh Tetrahedron(bool outward)

@@ -3,11 +3,18 @@
 // What the collision model tests share: meshes built in code and handed to the builder, and the packed
 // triangles of a built model read back.
 
+#include "vykFile/chunk/ChunkOutput.h"
+#include "vykFile/chunk/MemResourceInput.h"
+#include "vykFile/chunk/SymbolTable.h"
 #include "vykFile/tables/KeywordTable.h"
 #include "vykScene/collision/CollisionModel.h"
 
 #include <array>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace collisiontest {
@@ -43,6 +50,63 @@ struct Mesh {
 std::vector<vyk::CollisionPrimWord> Triangles(const vyk::CollisionModel& model);
 // The edge classes of the model's triangles, in word order.
 std::vector<int32_t> Classes(const vyk::CollisionModel& model);
+
+// Bytes laid out by hand as a chunk file lays them out: little-endian values aligned to their width from
+// the start, padded with 0xFF; raw blocks unaligned.
+class LaidOut {
+public:
+    LaidOut& I16(int16_t v) { return Value(&v, 2); }
+    LaidOut& U16(uint16_t v) { return Value(&v, 2); }
+    LaidOut& I32(int32_t v) { return Value(&v, 4); }
+    LaidOut& U32(uint32_t v) { return Value(&v, 4); }
+    LaidOut& F32(float v) { return Value(&v, 4); }
+    LaidOut& U8(uint8_t v) { return Value(&v, 1); }
+    LaidOut& Raw(const std::string& bytes)
+    {
+        m_bytes += bytes;
+        return *this;
+    }
+    // A keyword table chunk of bool fields, each named by its position in the file's symbol list.
+    LaidOut& BoolTable(std::initializer_list<int16_t> names);
+    const std::string& Bytes() const { return m_bytes; }
+
+private:
+    LaidOut& Value(const void* v, size_t width)
+    {
+        while (m_bytes.size() % width)
+            m_bytes += char(0xFF);
+        m_bytes.append(static_cast<const char*>(v), width);
+        return *this;
+    }
+
+    std::string m_bytes;
+};
+
+// Bytes written through a resource output that numbers names in its own symbol table, or given; and an
+// input over them that reads names through the same table.
+class Stored {
+public:
+    explicit Stored(const std::function<void(vyk::ChunkOutput&)>& write,
+                    vyk::ChunkOutput::Mode mode = vyk::ChunkOutput::kBinary);
+    explicit Stored(std::string bytes) : m_bytes(std::move(bytes)) {}
+
+    const std::string& Bytes() const { return m_bytes; }
+    // A new input from the first byte.
+    vyk::MemResourceInput& Input();
+
+    vyk::SymbolTable symbols;
+
+private:
+    std::string m_bytes;
+    std::unique_ptr<vyk::MemResourceInput> m_input;
+};
+
+// Overwrites the bytes at offset with the value's.
+template <typename T>
+void Patch(std::string& bytes, size_t offset, T value)
+{
+    std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
 
 // A closed tetrahedron whose faces wind counter-clockwise seen from outside (or from inside).
 Mesh Tetrahedron(bool outward);
