@@ -6,12 +6,12 @@ namespace vyk {
 
 class Symbol;
 
-// The attributes of one collision primitive: a shared handle to its keyword table. The table is never
+// The attributes of a collision primitive or model: a shared handle to a keyword table, which is never
 // changed through the attribute.
-class CollisionPrimAttr {
+class CollisionAttr {
 public:
-    explicit CollisionPrimAttr(const KeywordTable& table) : m_table(table) {}
-    virtual ~CollisionPrimAttr() = default;
+    explicit CollisionAttr(const KeywordTable& table) : m_table(table) {}
+    virtual ~CollisionAttr() = default;
 
     // The table's 8-bit field of that name as a boolean; false when the field is missing.
     bool GetBool(const Symbol& keyword) const { return m_table.GetBool(keyword); }
@@ -21,17 +21,16 @@ private:
     KeywordTable m_table;
 };
 
-// The attributes of a whole collision model, read the same way as a primitive's.
-class CollisionModelAttr {
+// The attributes of one primitive, found through the primitive's attribute index.
+class CollisionPrimAttr : public CollisionAttr {
 public:
-    explicit CollisionModelAttr(const KeywordTable& table) : m_table(table) {}
-    virtual ~CollisionModelAttr() = default;
+    using CollisionAttr::CollisionAttr;
+};
 
-    bool GetBool(const Symbol& keyword) const { return m_table.GetBool(keyword); }
-    const KeywordTable& Table() const { return m_table; }
-
-private:
-    KeywordTable m_table;
+// The attributes of a whole collision model.
+class CollisionModelAttr : public CollisionAttr {
+public:
+    using CollisionAttr::CollisionAttr;
 };
 
 // Makes the attribute objects of collision models, so that a game can hang its own data on them. The

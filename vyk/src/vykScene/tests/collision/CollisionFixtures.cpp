@@ -85,6 +85,23 @@ LaidOut& LaidOut::BoolTable(std::initializer_list<int16_t> names)
     return *this;
 }
 
+Mesh Grid(int16_t n)
+{
+    Mesh mesh;
+    for (int16_t y = 0; y <= n; ++y) {
+        for (int16_t x = 0; x <= n; ++x)
+            mesh.vertices.push_back({float(x) * 10, float(y) * 10, 0});
+    }
+    for (int16_t y = 0; y < n; ++y) {
+        for (int16_t x = 0; x < n; ++x) {
+            const int16_t a = int16_t(y * (n + 1) + x);
+            mesh.Triangle(a, int16_t(a + 1), int16_t(a + n + 2));
+            mesh.Triangle(a, int16_t(a + n + 2), int16_t(a + n + 1));
+        }
+    }
+    return mesh;
+}
+
 Mesh Tetrahedron(bool outward)
 {
     Mesh mesh;

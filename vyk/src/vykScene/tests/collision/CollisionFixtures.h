@@ -108,6 +108,9 @@ void Patch(std::string& bytes, size_t offset, T value)
     std::memcpy(bytes.data() + offset, &value, sizeof value);
 }
 
+// A flat grid of n x n squares of side 10 in the z = 0 plane, two triangles each, facing +z.
+Mesh Grid(int16_t n);
+
 // A closed tetrahedron whose faces wind counter-clockwise seen from outside (or from inside).
 Mesh Tetrahedron(bool outward);
 

@@ -190,18 +190,10 @@ TEST_F(CollisionFormatTest, ACookedModelIsLaidOutFieldByField)
 // Both models of a chain, written, read and written again, are the same field by field and byte by byte.
 TEST_F(CollisionFormatTest, AChainReadsBackAsItWasWritten)
 {
-    Mesh mesh;
-    for (int16_t y = 0; y <= 3; ++y) {
-        for (int16_t x = 0; x <= 3; ++x)
-            mesh.vertices.push_back({float(x) * 10, float(y) * 10, 0});
-    }
-    for (int16_t y = 0; y < 3; ++y) {
-        for (int16_t x = 0; x < 3; ++x) {
-            const int16_t a = int16_t(y * 4 + x);
-            mesh.Triangle(a, int16_t(a + 1), int16_t(a + 5), int16_t(x % 3 - 1));
-            mesh.Triangle(a, int16_t(a + 5), int16_t(a + 4), 7);
-        }
-    }
+    Mesh mesh = collisiontest::Grid(3);
+    // Attributes -1, 0 and 1 pack compact, 7 wide.
+    for (size_t i = 0; i < mesh.triangles.size(); ++i)
+        mesh.triangles[i][3] = int16_t(i % 2 ? 7 : int32_t(i / 2 % 3) - 1);
     mesh.vertices.push_back({50000, 0, 0});
     mesh.AddSphere({5, 5, 5}, 3, vyk::kCollisionDetector, 1);
     vyk::Array<vyk::CollisionBoneGroup> groups;
@@ -268,19 +260,7 @@ TEST_F(CollisionFormatTest, AChainReadsBackAsItWasWritten)
 // Every index the cooked reader turns into a pointer is checked: one bad value refuses the whole chain.
 TEST_F(CollisionFormatTest, TheCookedReaderRefusesAChainWithABadIndexNamingTheFile)
 {
-    Mesh mesh;
-    for (int16_t y = 0; y <= 4; ++y) {
-        for (int16_t x = 0; x <= 4; ++x)
-            mesh.vertices.push_back({float(x) * 10, float(y) * 10, 0});
-    }
-    for (int16_t y = 0; y < 4; ++y) {
-        for (int16_t x = 0; x < 4; ++x) {
-            const int16_t a = int16_t(y * 5 + x);
-            mesh.Triangle(a, int16_t(a + 1), int16_t(a + 6));
-            mesh.Triangle(a, int16_t(a + 6), int16_t(a + 5));
-        }
-    }
-    Model model(mesh.Build());
+    Model model(collisiontest::Grid(4).Build());
     ASSERT_EQ(model->VertexStore()->VertexCount(), 31);
     ASSERT_EQ(model->TriangleBytes(), 128u);
     ASSERT_EQ(model->Nodes().Count(), 3);

@@ -16,6 +16,7 @@
 namespace {
 
 using collisiontest::Classes;
+using collisiontest::Grid;
 using collisiontest::Mesh;
 using collisiontest::Triangles;
 using vyk::CollisionModel;
@@ -28,24 +29,6 @@ using CollisionModelBuildTest = SymbolFixture;
 constexpr int32_t kRidge = CollisionPrimWord::kRidge;
 constexpr int32_t kOpen = CollisionPrimWord::kOpenEdge;
 constexpr int32_t kInner = CollisionPrimWord::kInner;
-
-// A flat grid of n x n squares in the z = 0 plane, two triangles each, facing +z.
-Mesh Grid(int16_t n)
-{
-    Mesh mesh;
-    for (int16_t y = 0; y <= n; ++y) {
-        for (int16_t x = 0; x <= n; ++x)
-            mesh.vertices.push_back({float(x) * 10, float(y) * 10, 0});
-    }
-    for (int16_t y = 0; y < n; ++y) {
-        for (int16_t x = 0; x < n; ++x) {
-            const int16_t a = int16_t(y * (n + 1) + x);
-            mesh.Triangle(a, int16_t(a + 1), int16_t(a + n + 2));
-            mesh.Triangle(a, int16_t(a + n + 2), int16_t(a + n + 1));
-        }
-    }
-    return mesh;
-}
 
 TEST_F(CollisionModelBuildTest, EdgeClassesFollowTheNeighboursAcrossEachEdge)
 {
