@@ -1,8 +1,8 @@
 // Reads arbitrary bytes as a cooked model's collision: a symbol list chunk, then the "collmodc" body (the
 // model attribute table, a uint32 count and that many primitive attribute tables, then the chain of
 // collision models). The reader must refuse every chain whose indices would point outside its data:
-// whatever it answers is walked in full, every node, box corner, packed triangle and vertex. Every symbol
-// taken must be released again.
+// whatever it answers is walked in full, every node, box corner, packed triangle and vertex, and a few
+// spheres are swept against each model's triangles and spheres. Every symbol taken must be released again.
 //
 // The seed corpus (corpus/CollisionChainFuzz) is written by this target: run it with the environment
 // variable VYK_COLLISION_CHAIN_SEEDS naming a folder, and it writes the seeds there and exits.
@@ -12,6 +12,7 @@
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/ResourceOutput.h"
 #include "vykRender/renderdata/ModelKeywords.h"
+#include "vykScene/collision/CollisionGeometry.h"
 #include "vykScene/collision/CollisionModel.h"
 
 #include <cstdint>
@@ -22,6 +23,8 @@ namespace {
 
 // Tables and models no larger than the bytes could hold.
 constexpr uint32_t kMinTableBytes = 16;
+// Triangles and spheres swept against per model.
+constexpr int32_t kSweepsPerModel = 3;
 
 std::string Written(const vyk::DataBuffer& buffer)
 {
@@ -113,6 +116,35 @@ float WalkNode(const vyk::CollisionModel& model, const vyk::CollisionBoxNode& no
     return sum;
 }
 
+// A unit sphere swept down through the middle of each of the model's first triangles and across each of
+// its first spheres: the geometry takes whatever the reader let through.
+void SweepModel(const vyk::CollisionModel& model)
+{
+    const vyk::CollisionVertexStore& store = *model.VertexStore();
+    int32_t swept = 0;
+    for (const vyk::CollisionBoxNode& node : model.Nodes()) {
+        const uint32_t* word = node.leaf ? node.words : nullptr;
+        for (int32_t t = 0; word && t < node.triangleCount && swept < kSweepsPerModel; ++t, ++swept) {
+            vyk::CollisionPrimWord triangle;
+            word = triangle.Unpack(word);
+            const vyk::Vec3 v0 = store.Vertex(triangle.vertex[0]);
+            const vyk::Vec3 v1 = store.Vertex(triangle.vertex[1]);
+            const vyk::Vec3 v2 = store.Vertex(triangle.vertex[2]);
+            const vyk::Vec3 normal = (v1 - v0).Cross(v2 - v0).Normalized();
+            const vyk::Vec3 middle = (v0 + v1 + v2) * (1.0f / 3.0f);
+            vyk::SweepHit hit;
+            vyk::SweptSphereVsTriangle(middle + normal * 5.0f, normal * -10.0f, 1.0f, v0, v1, v2, normal,
+                                       -normal.Dot(v0), &hit, 1.0f, triangle.edgeClass);
+        }
+    }
+    for (int32_t i = 0; i < model.Spheres().Count() && i < kSweepsPerModel; ++i) {
+        const vyk::CollisionSphere& sphere = model.Spheres()[i];
+        vyk::SweepHit hit;
+        vyk::SweptSphereVsSphere(sphere.centre + vyk::Vec3{10, 0, 0}, {-20, 0, 0}, 1.0f, sphere.centre, sphere.radius,
+                                 &hit, 1.0f);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -144,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             sink = sink + WalkNode(*model, *model->Root(), 0);
             for (const vyk::CollisionSphere& sphere : model->Spheres())
                 sink = sink + sphere.radius;
-            // The swept-sphere routines of the collision geometry run a few sweeps per model here.
+            SweepModel(*model);
         }
     }
     fuzz::CheckSymbolsReleased();

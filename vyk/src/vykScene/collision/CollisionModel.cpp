@@ -205,8 +205,8 @@ void CollisionModel::SetKinds()
     uint32_t* word = m_words.begin();
     while (word < m_words.end()) {
         if (int32_t((*word & CollisionPrimWord::kClassMask) >> CollisionPrimWord::kClassShift)
-            == CollisionPrimWord::kOpenEdge)
-            CollisionPrimWord::SetClass(word, CollisionPrimWord::kRidge);
+            == kEdgeClassOpen)
+            CollisionPrimWord::SetClass(word, kEdgeClassRidge);
         word += CollisionPrimWord::WordCountAt(word);
     }
 }

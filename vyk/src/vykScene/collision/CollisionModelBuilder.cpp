@@ -235,9 +235,9 @@ void CollisionModelBuilder::ClassifyTriangles()
             anyCrowded = anyCrowded || edges[e].Count() > 2;
         }
         if (anyOpen && !anyCrowded)
-            triangle.edgeClass = CollisionPrimWord::kOpenEdge;
+            triangle.edgeClass = kEdgeClassOpen;
         else
-            triangle.edgeClass = IsInnerTriangle(triangle, edges) ? CollisionPrimWord::kInner : CollisionPrimWord::kRidge;
+            triangle.edgeClass = IsInnerTriangle(triangle, edges) ? kEdgeClassInner : kEdgeClassRidge;
     }
 }
 

@@ -33,7 +33,7 @@ private:
         int32_t v[3] = {};
         // -1 for none.
         int32_t attribute = -1;
-        int32_t edgeClass = CollisionPrimWord::kRidge;
+        int32_t edgeClass = kEdgeClassRidge;
     };
     // A node of the build tree; children are indices into the tree, which holds every node after both of
     // its children.

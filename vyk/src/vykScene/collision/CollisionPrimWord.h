@@ -1,21 +1,16 @@
 #pragma once
 
+#include "vykScene/collision/CollisionGeometry.h"
+
 #include <cstdint>
 
 namespace vyk {
 
 // The packed form of one triangle. Bit 31 of the first word tells the form; bits 29-30 hold the edge
-// class in both. Compact (one word): bits 0-8 third vertex, 9-17 second, 18-26 first, 27-28 attribute
+// class (EdgeClass) in both. Compact (one word): bits 0-8 third vertex, 9-17 second, 18-26 first, 27-28 attribute
 // code (3 for none). Wide (two words): first word bits 0-15 first vertex, 16-28 attribute (0x1FFF for
 // none); second word bits 0-15 second vertex, 16-31 third vertex.
 struct CollisionPrimWord {
-    // Edge classes: how the triangle meets its neighbours.
-    enum EdgeClass : int32_t {
-        kRidge = 0,
-        kOpenEdge = 1,
-        kInner = 2,
-    };
-
     static constexpr uint32_t kWideBit = 0x80000000u;
     static constexpr int32_t kClassShift = 29;
     static constexpr uint32_t kClassMask = 3u << kClassShift;
@@ -27,7 +22,7 @@ struct CollisionPrimWord {
     uint16_t vertex[3] = {};
     // -1 for none.
     int32_t attribute = -1;
-    int32_t edgeClass = kRidge;
+    int32_t edgeClass = kEdgeClassRidge;
 
     static bool FitsCompact(int32_t v0, int32_t v1, int32_t v2, int32_t attribute)
     {

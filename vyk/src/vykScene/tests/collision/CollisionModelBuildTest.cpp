@@ -26,9 +26,9 @@ using vyk::Vec3;
 using Model = std::unique_ptr<CollisionModel>;
 using CollisionModelBuildTest = SymbolFixture;
 
-constexpr int32_t kRidge = CollisionPrimWord::kRidge;
-constexpr int32_t kOpen = CollisionPrimWord::kOpenEdge;
-constexpr int32_t kInner = CollisionPrimWord::kInner;
+constexpr int32_t kRidge = vyk::kEdgeClassRidge;
+constexpr int32_t kOpen = vyk::kEdgeClassOpen;
+constexpr int32_t kInner = vyk::kEdgeClassInner;
 
 TEST_F(CollisionModelBuildTest, EdgeClassesFollowTheNeighboursAcrossEachEdge)
 {
