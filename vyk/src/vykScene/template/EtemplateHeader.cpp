@@ -4,6 +4,7 @@
 #include "vykFile/resource/StreamedFileLoader.h"
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/template/StructImage.h"
+#include "vykSys/chars/CharClass.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/text/PathName.h"
 #include "vykSys/text/StringArray.h"
@@ -27,16 +28,15 @@ constexpr uint32_t kNone = uint32_t(-1);
 
 using TokenList = std::vector<String>;
 
-String Lowered(const String& text)
+// "X:" for a path on drive X, else empty.
+String DrivePrefix(const PathParts& parts)
 {
-    String lowered = text;
-    MakeLowerCase(lowered);
-    return lowered;
-}
-
-bool IsCSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    String prefix;
+    if (parts.drive) {
+        const char drive[2] = {parts.drive, ':'};
+        prefix.AppendText(drive, 2);
+    }
+    return prefix;
 }
 
 bool StartsWith(const String& text, const char* prefix)
@@ -168,7 +168,7 @@ String NormalizeLine(const String& line)
     bool blank = false;
     for (uint32_t i = 0; i < line.Length(); ++i) {
         char c = line[i];
-        if (IsCSpace(c)) {
+        if (IsAsciiSpace(c)) {
             blank = !out.IsEmpty();
             continue;
         }
@@ -347,7 +347,7 @@ public:
                 attributes = ReadAttributes(body[j++]);
             if (!attributes.sizeOf.IsEmpty())
                 kind = kTemplateCount;
-            if (kind == kTemplateArray && !IsBaseType(type) && !m_table.Contains(Lowered(type))) {
+            if (kind == kTemplateArray && !IsBaseType(type) && !m_table.Contains(LowerCased(type))) {
                 DebugPrint("Etemplate file error, array type '%s' is undefined\n", type.CText());
                 ok = false;
             }
@@ -377,7 +377,7 @@ public:
 private:
     bool IsEnum(const String& type) const
     {
-        auto found = m_table.Find(Lowered(type));
+        auto found = m_table.Find(LowerCased(type));
         return found != m_table.end() && found->second.isEnum;
     }
 
@@ -462,11 +462,7 @@ String EtemplateHeader::CommonFallbackPath(const String& path)
             break;
     }
     directory.AppendCText(kCommonFolder);
-    String result;
-    if (parts.drive) {
-        char drive[2] = {parts.drive, ':'};
-        result.AppendText(drive, 2);
-    }
+    String result = DrivePrefix(parts);
     result += directory;
     result.AppendText("/", 1);
     result += parts.file;
@@ -503,11 +499,7 @@ bool EtemplateHeader::Include(const String& path, String& text, ResourceReferenc
 {
     PathParts parts;
     SplitPath(path, parts);
-    String directory;
-    if (parts.drive) {
-        char drive[2] = {parts.drive, ':'};
-        directory.AppendText(drive, 2);
-    }
+    String directory = DrivePrefix(parts);
     directory += parts.directory;
     SourceDirectory();
     const int32_t depth = DepthBelow(m_dataPath, parts.directory);
@@ -599,7 +591,7 @@ bool EtemplateHeader::Parse(const String& text, EtemplateStructTable& table)
             else if (!reader.ReadFields(blocks[size_t(number)], entry))
                 ok = false;
             if (entry.fieldNames.Count() > 0)
-                table[Lowered(name)] = std::move(entry);
+                table[LowerCased(name)] = std::move(entry);
         }
     }
     return ok;

@@ -19,13 +19,6 @@ constexpr struct {
     int32_t code;
 } kResourceTypes[] = {{"etype", 1}, {"sound", 2}, {"effect", 3}, {"model", 4}};
 
-String Lowered(const String& text)
-{
-    String lowered = text;
-    MakeLowerCase(lowered);
-    return lowered;
-}
-
 bool IsScalarKind(int32_t kind)
 {
     return kind == kTemplateInt16 || kind == kTemplateInt32 || kind == kTemplateFloat || kind == kTemplateChar ||
@@ -117,7 +110,7 @@ public:
             String nestedPrefix = prefix;
             if (m_warn) {
                 nestedPrefix.AppendText(".", 1);
-                nestedPrefix += Lowered(name);
+                nestedPrefix += LowerCased(name);
             }
             Walk(d.typeName, nested->second, nestedPrefix, leaf);
         }
@@ -235,7 +228,7 @@ private:
         if (!block)
             return;
         m_giver.AddFixup(slot, block);
-        const String prefix = Lowered(field.path);
+        const String prefix = LowerCased(field.path);
         for (int32_t i = 0; i < count; ++i) {
             String elementPath;
             elementPath.Format(prefix.Length() + 16, "%s.%d", prefix.CText(), i);
@@ -348,7 +341,7 @@ void FlattenStruct(const EtemplateStruct& entry, const String& prefix, const Ete
                    Array<ImageField>& fields)
 {
     LayoutWalker(table, true)
-        .Walk(Lowered(entry.name), entry, prefix,
+        .Walk(LowerCased(entry.name), entry, prefix,
               [&fields](const String& parent, const String& name, const TemplateValue& d) {
                   String path = parent;
                   path.AppendText(".", 1);
@@ -410,7 +403,7 @@ StructImage BuildStructImage(const String& rootName, const String& headerText, T
     if (table.Count() == 0)
         return StructImage();
 
-    const String root = Lowered(rootName);
+    const String root = LowerCased(rootName);
     MemGiver giver;
     if (uint8_t* block = giver.Allocate(StructImageSize(root, table), 4))
         WriteStructImage(root, root, table, block, values, resources, giver);

@@ -10,16 +10,11 @@ namespace vyk {
 
 namespace {
 
-bool IsCSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // Where the number would start once "%d" or "%f" has skipped white space and a sign.
 uint32_t NumberStart(const String& text)
 {
     uint32_t i = 0;
-    while (i < text.Length() && IsCSpace(text[i]))
+    while (i < text.Length() && IsAsciiSpace(text[i]))
         ++i;
     if (i < text.Length() && (text[i] == '+' || text[i] == '-'))
         ++i;
@@ -45,13 +40,6 @@ bool HoldsFloat(const String& text)
     return strncasecmp(rest, "inf", 3) == 0 || strncasecmp(rest, "nan", 3) == 0;
 }
 
-String Lowered(const String& text)
-{
-    String lowered = text;
-    MakeLowerCase(lowered);
-    return lowered;
-}
-
 } // namespace
 
 void TemplateValue::SetFromText(const String& source, int32_t newKind)
@@ -72,7 +60,7 @@ void TemplateValue::SetFromText(const String& source, int32_t newKind)
     case kTemplateStruct:
     case kTemplateArray:
     case kTemplateCount:
-        typeName = Lowered(source);
+        typeName = LowerCased(source);
         kind = newKind;
         return;
     case kTemplateString:
@@ -81,7 +69,7 @@ void TemplateValue::SetFromText(const String& source, int32_t newKind)
         return;
     case kTemplateEnum:
         word = 0;
-        typeName = Lowered(source);
+        typeName = LowerCased(source);
         kind = kTemplateEnum;
         return;
     default:
@@ -130,7 +118,7 @@ const TemplateValue* TemplateValues::FindQuietly(const String& path) const
 {
     auto found = Find(Symbol::FromString(path));
     if (found == end())
-        found = Find(Symbol::FromString(Lowered(path)));
+        found = Find(Symbol::FromString(LowerCased(path)));
     return found == end() ? nullptr : &found->second;
 }
 
