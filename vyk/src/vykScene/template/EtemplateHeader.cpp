@@ -105,59 +105,48 @@ public:
     std::vector<String> Split()
     {
         const uint32_t length = m_text.Length();
+        uint32_t start = 0;
         uint32_t i = 0;
         while (i < length) {
-            char c = m_text[i];
+            const char c = m_text[i];
             if (c == '\n' || c == '\r') {
-                EndLine();
-                ++i;
+                Add(String::Substring(m_text, start, i - start));
+                start = ++i;
             } else if (c == '/' && i + 1 < length && m_text[i + 1] == '/') {
-                EndLine();
-                uint32_t end = i;
-                while (end < length && m_text[end] != '\n' && m_text[end] != '\r')
-                    ++end;
-                m_line = String::Substring(m_text, i, end - i);
-                i = end;
+                // The comment runs on to the line's end, where the break ends it as any line.
+                Add(String::Substring(m_text, start, i - start));
+                start = i;
+                while (i < length && m_text[i] != '\n' && m_text[i] != '\r')
+                    ++i;
             } else if (c == '/' && i + 1 < length && m_text[i + 1] == '*') {
                 m_caution = true;
-                EndLine();
-                m_line = String::FromText("/*");
-                i = BlockComment(i + 2);
+                Add(String::Substring(m_text, start, i - start));
+                start = i = BlockComment(i);
             } else {
-                m_line.AppendText(&c, 1);
                 ++i;
             }
         }
-        EndLine();
+        Add(String::Substring(m_text, start, length - start));
         return std::move(m_lines);
     }
 
 private:
-    // Collects the comment up to "*/" (dropped) with line breaks as blanks; answers the position after it.
-    uint32_t BlockComment(uint32_t i)
+    // Adds the comment from "/*" up to "*/" (dropped), line breaks as blanks; answers the position after it.
+    uint32_t BlockComment(uint32_t open)
     {
-        const uint32_t length = m_text.Length();
-        while (i < length) {
-            if (m_text[i] == '*' && i + 1 < length && m_text[i + 1] == '/') {
-                EndLine();
-                return i + 2;
-            }
-            char c = m_text[i] == '\n' || m_text[i] == '\r' ? ' ' : m_text[i];
-            m_line.AppendText(&c, 1);
-            ++i;
-        }
-        return i;
+        uint32_t close = m_text.FindCText("*/", open + 2);
+        const uint32_t end = close == kNone ? m_text.Length() : close;
+        String line = String::Substring(m_text, open, end - open);
+        line.ReplaceChar('\n', ' ');
+        line.ReplaceChar('\r', ' ');
+        Add(line);
+        return close == kNone ? end : close + 2;
     }
 
-    void EndLine()
-    {
-        m_lines.push_back(std::move(m_line));
-        m_line = String();
-    }
+    void Add(String line) { m_lines.push_back(std::move(line)); }
 
     const String& m_text;
     bool& m_caution;
-    String m_line;
     std::vector<String> m_lines;
 };
 

@@ -100,6 +100,8 @@ TEST_F(EtemplateHeaderTest, BlockCommentsAreParsedAndCautionedOncePerRun)
     EXPECT_EQ(Parsed("struct S\n{\nint32 a; /* int16\nb; */\n};", &ok), "s=S{a 2 0; int16 5 0 //; }");
     EXPECT_FALSE(ok);
     EXPECT_EQ(Parsed("/* again */"), "");
+    // A "/*" inside a line comment is no block comment.
+    EXPECT_EQ(Parsed("struct T\n{\nint32 t; // desc=a/*b\n};"), "t=T{t 2 0 (a/*b); }");
     EXPECT_EQ(log.Count("CAUTION: C-style comment in etemplate file.  Code in comment will be parsed."), 1);
     EXPECT_TRUE(headers->CautionShown());
 }
