@@ -264,6 +264,29 @@ TEST_F(StructImageTest, MissingOrSelfNestedStructsHaveNoSize)
     EXPECT_TRUE(Build("Absent", kTenBytes).IsNull());
 }
 
+TEST_F(StructImageTest, PaddingGoesBeforeABlockSoThatItsEndIsAligned)
+{
+    MemGiver giver;
+    EXPECT_EQ(giver.Allocate(0, 4), nullptr);
+    uint8_t* root = giver.Allocate(3, 4);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root, giver.Buffer()) << "the root block starts the image";
+    // Offsets 3 and on: a 2-byte block ends even, a 6-byte block at a multiple of 4, a 1-aligned one anywhere.
+    const struct {
+        int64_t size;
+        int32_t align;
+        int32_t offset;
+    } blocks[] = {{2, 2, 4}, {6, 4, 6}, {3, 1, 12}, {8, 8, 16}};
+    for (const auto& block : blocks)
+        EXPECT_EQ(giver.Allocate(block.size, block.align) - giver.Buffer(), block.offset) << block.size;
+    EXPECT_EQ(giver.Used(), 24);
+    giver.AddFixup(root, root + 16);
+    EXPECT_EQ(giver.Fixups().Count(), 1);
+    giver.Reset();
+    EXPECT_EQ(giver.Used(), 0);
+    EXPECT_TRUE(giver.Fixups().IsEmpty());
+}
+
 TEST_F(StructImageTest, FixupsOutsideTheImageAreSkipped)
 {
     uint8_t image[12] = {};
