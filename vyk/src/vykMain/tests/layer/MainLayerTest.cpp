@@ -227,9 +227,9 @@ TEST_F(MainLayerTest, ScriptMessagesAfterTheStartUpCompileAreFlushedAndStartUpGo
     EXPECT_FALSE(log.Has({"Script errors"})) << log.All();
 
     layer = std::make_unique<MainLayer>();
-    vyk::ScriptMessageLog::Instance().AddText("a queued complaint", 1);
+    vyk::ScriptManager::Instance()->Messages().AddText("a queued complaint", 1);
     ASSERT_TRUE(layer->Init());
-    EXPECT_EQ(vyk::ScriptMessageLog::Instance().Count(), 0);
+    EXPECT_EQ(vyk::ScriptManager::Instance()->Messages().Count(), 0);
     EXPECT_TRUE(log.Has({"Script errors encountered in 'native', 'sounds', or 'creatures' package!"})) << log.All();
     EXPECT_EQ(calls.back(), "StartLevel");
 }
