@@ -2,11 +2,7 @@
 
 #include "tests/support/ScopedService.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/SymbolScope.h"
-#include "vykAnim/system/AnimationSystem.h"
 #include "vykApp/frame/PosixSystem.h"
-#include "vykFile/async/AsyncRead.h"
-#include "vykFile/resource/StreamManager.h"
 #include "vykMain/tests/layer/LayerTestSupport.h"
 #include "vykRender/fx/CreatureLevel.h"
 #include "vykRender/fx/CreatureSimLod.h"
@@ -22,7 +18,6 @@
 #include "vykSys/debug/ConsoleUI.h"
 #include "vykSys/debug/DebugManager.h"
 #include "vykSys/log/DebugLog.h"
-#include "vykSys/math/Random.h"
 #include "vykSys/time/Sequence.h"
 #include "vykSys/time/Timer.h"
 
@@ -101,19 +96,17 @@ class MainLayerTest : public LayerTest {
 protected:
     void SetUp() override
     {
+        services = {EngineService::Streams,     EngineService::Scripts,   EngineService::Sounds,
+                    EngineService::AsyncReader, EngineService::Animation, EngineService::CreatureSimLod};
         LayerTest::SetUp();
-        vyk::StreamManager::Create();
         CommonInput::ForgetDevices();
         input->devices.push_back(&gamepad);
         game->SetRenderDevice(&frameDevice);
 
-        scripts = vyk::ScriptManager::Create(0);
+        scripts = vyk::ScriptManager::Instance();
         scripts->AddSequence(&sequence);
-        vyk::SoundManager::Create(nullptr)->RegisterType(new LoggingSoundType(calls));
-        vyk::CreateAsyncReader(false);
-        vyk::AnimationSystem::Create(nullptr);
-
-        vyk::CreatureSimLod::Create(vyk::GlobalRandom)->SetLevel(&level);
+        vyk::SoundManager::Instance()->RegisterType(new LoggingSoundType(calls));
+        vyk::CreatureSimLod::Instance()->SetLevel(&level);
         layer = std::make_unique<MainLayer>();
     }
     void TearDown() override
@@ -121,15 +114,9 @@ protected:
         layer.reset();
         vyk::CreatureTick::Instance()->ClearAllCreatures();
         level.liveCreatures.Clear();
-        vyk::CreatureSimLod::Destroy();
-        vyk::AnimationSystem::Destroy();
-        vyk::DeleteAsyncReader();
-        vyk::SoundManager::Destroy();
         scripts->RemoveSequence(&sequence);
-        vyk::ScriptManager::Destroy();
         game->SetRenderDevice(nullptr);
         CommonInput::ForgetDevices();
-        vyk::StreamManager::Destroy();
         LayerTest::TearDown();
     }
 
@@ -171,7 +158,6 @@ protected:
     }
     float Step() const { return creature->RenderState().sim.simStepDt; }
 
-    SymbolScope symbols;
     CallLog calls;
     FakeChannelSource keys{"UpdateChannelSources", &calls};
     FakeGamepad gamepad{0};
