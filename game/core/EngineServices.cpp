@@ -14,6 +14,8 @@
 #include "vykRender/vmo/TerrainVMOManager.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScript/core/ScriptManager.h"
+#include "vykSound/backend/Snd.h"
+#include "vykSound/music/MusicState.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSound/voice/VoicePhrase.h"
 #include "vykSys/math/Random.h"
@@ -74,7 +76,12 @@ const ServiceEntry kServices[] = {
      [] { vyk::DestroyPixmapFontManager(); }},
     {Service::Models, "ModelManager", kFiles | Bit(Service::Pixmaps),
      [](const EngineSettings&) { vyk::ModelManager::Create(); }, [] { vyk::ModelManager::Destroy(); }},
-    {Service::Sounds, "SoundManager", kFiles, [](const EngineSettings&) { vyk::SoundManager::Create(nullptr); },
+    {Service::SoundBackend, "SndBackend", 0, [](const EngineSettings&) { SndBackend::Create(); },
+     [] { SndBackend::Destroy(); }},
+    {Service::MusicTables, "MusicTables", 0, [](const EngineSettings&) { MusicTables::Create(); },
+     [] { MusicTables::Destroy(); }},
+    {Service::Sounds, "SoundManager", kFiles | Bit(Service::SoundBackend) | Bit(Service::MusicTables),
+     [](const EngineSettings&) { vyk::SoundManager::Create(nullptr); },
      [] { vyk::SoundManager::Destroy(); }},
     {Service::VoicePhrases, "VoicePhraseTable", kFiles | Bit(Service::Sounds),
      [](const EngineSettings&) { vyk::VoicePhraseTable::Create(); }, [] { vyk::VoicePhraseTable::Destroy(); }},

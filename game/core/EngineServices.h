@@ -18,6 +18,9 @@ enum class EngineService : uint8_t {
     Pixmaps,
     Fonts,
     Models,
+    // The voice back end and the music tables under the sound manager.
+    SoundBackend,
+    MusicTables,
     Sounds,
     VoicePhrases,
     Input,

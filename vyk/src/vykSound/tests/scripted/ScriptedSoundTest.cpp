@@ -106,8 +106,6 @@ protected:
         manager->StopAll();
         packages.clear();
         SoundFixture::TearDown();
-        LogRecorder discard;
-        vyk::ScriptManager::Instance()->Messages().Flush(&discard);
     }
 
     int32_t Id(const char* text) { return scripts->Names().Intern(text, uint32_t(std::strlen(text))); }
