@@ -12,6 +12,7 @@
 #include "vykRender/model/ModelManager.h"
 #include "vykRender/texture/PixmapManager.h"
 #include "vykRender/vmo/TerrainVMOManager.h"
+#include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykSound/backend/Snd.h"
@@ -99,6 +100,8 @@ const ServiceEntry kServices[] = {
      [] { vyk::CreatureSimLod::Destroy(); }},
     {Service::CreatureTick, "CreatureTick", 0, [](const EngineSettings&) { vyk::CreatureTick::Create(); },
      [] { vyk::CreatureTick::Destroy(); }},
+    {Service::Behaviors, "BehaviorManager", 0, [](const EngineSettings&) { vyk::BehaviorManager::Create(); },
+     [] { vyk::BehaviorManager::Destroy(); }},
 };
 
 static_assert(std::size(kServices) == size_t(Service::Count), "every service has its entry");

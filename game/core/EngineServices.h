@@ -31,6 +31,8 @@ enum class EngineService : uint8_t {
     CreatureVMOs,
     CreatureSimLod,
     CreatureTick,
+    // The registry of the behaviours creature classes and scripts name.
+    Behaviors,
     Count,
 };
 
