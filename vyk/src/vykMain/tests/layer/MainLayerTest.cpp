@@ -96,8 +96,9 @@ class MainLayerTest : public LayerTest {
 protected:
     void SetUp() override
     {
-        services = {EngineService::Streams,     EngineService::Scripts,   EngineService::Sounds,
-                    EngineService::AsyncReader, EngineService::Animation, EngineService::CreatureSimLod};
+        services = {EngineService::Streams,   EngineService::Scripts,        EngineService::Sounds,
+                    EngineService::AsyncReader, EngineService::Animation, EngineService::CreatureSimLod,
+                    EngineService::Behaviors};
         LayerTest::SetUp();
         CommonInput::ForgetDevices();
         input->devices.push_back(&gamepad);
@@ -164,7 +165,6 @@ protected:
     vyktest::ScopedService<vyk::InputSystem, FakeInputSystem> input;
     vyktest::ScopedService<GameSpecificBase, RecordingHook> hook{calls, keys};
     vyktest::ScopedService<vyk::GameBase, LayerGame> game;
-    vyktest::ScopedService<vyk::BehaviorManager> behaviors;
     LayerFrameDevice frameDevice;
     LayerDevice device{calls};
     LoggingSequence sequence{calls};
@@ -188,9 +188,10 @@ TEST_F(MainLayerTest, InitRunsItsStepsInOrderAndMakesWhatTheLevelHolds)
     EXPECT_NE(DebugFlags::Group(kDebugCommon)->flags, commonFlags) << "the common flags are registered";
     EXPECT_NE(CommonInput::Get(), nullptr);
     EXPECT_TRUE(vyk::CreatureTick::Instance()->GlobalCreatureList().IsEmpty()) << "the lists start empty";
-    ASSERT_EQ(behaviors->Count(), MainLayer::kCommonBehaviorCount);
+    const vyk::BehaviorManager& behaviors = *vyk::BehaviorManager::Instance();
+    ASSERT_EQ(behaviors.Count(), MainLayer::kCommonBehaviorCount);
     for (int32_t i = 0; i < MainLayer::kCommonBehaviorCount; ++i)
-        EXPECT_STRCASEEQ(behaviors->NameAt(i), MainLayer::kCommonBehaviors[i]) << i;
+        EXPECT_STRCASEEQ(behaviors.NameAt(i), MainLayer::kCommonBehaviors[i]) << i;
     // One "creatures" view, until the layer goes.
     EXPECT_EQ(TablesNamed("creatures"), 1);
     layer.reset();
