@@ -64,8 +64,6 @@ struct SndBackend::State {
 
 SndBackend::SndBackend() : m_state(new (vyk::AllocKind::VykSound) State) {}
 
-SndBackend::~SndBackend() = default;
-
 const SndReverbUnit& SndBackend::ReverbUnit(int32_t index) const
 {
     return m_state->reverbUnits[index];
@@ -143,12 +141,41 @@ Field GetField(int32_t voice, Field Voice::*field)
     return state ? state->*field : Field();
 }
 
+// Frees the units SND_INIT made and closes the mixer.
+void CloseMixer(State& state)
+{
+    AudioMixer& mixer = Mixer();
+    vyk::DspUnit* tickUnit = nullptr;
+    vyk::DspUnit* dryUnit = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(state.lock);
+        tickUnit = state.musicTickUnit;
+        dryUnit = state.dryUnit;
+        state.musicTickUnit = nullptr;
+        state.dryUnit = nullptr;
+        state.tick = nullptr;
+    }
+    // Not under the lock: freeing a unit waits for its callback, which may be waiting for the lock.
+    mixer.FreeDspUnit(tickUnit);
+    SndFreeReverbUnits(state.reverbUnits);
+    mixer.FreeDspUnit(dryUnit);
+    mixer.Close();
+}
+
 void ApplyLevels(int32_t voice, const Voice& state)
 {
     Mixer().SetLevels(voice, Truncate(state.leftLevel * 255.0), Truncate(state.rightLevel * 255.0));
 }
 
 } // namespace
+
+// A back end ended while its units still run on the mixer closes the mixer first: their callbacks work
+// on this state.
+SndBackend::~SndBackend()
+{
+    if (m_state->dryUnit)
+        CloseMixer(*m_state);
+}
 
 void SND_Lock()
 {
@@ -211,25 +238,8 @@ void SND_INIT()
 
 void SND_Shutdown()
 {
-    State* state = Backend();
-    if (!state)
-        return;
-    AudioMixer& mixer = Mixer();
-    vyk::DspUnit* tickUnit = nullptr;
-    vyk::DspUnit* dryUnit = nullptr;
-    {
-        Locked lock;
-        tickUnit = state->musicTickUnit;
-        dryUnit = state->dryUnit;
-        state->musicTickUnit = nullptr;
-        state->dryUnit = nullptr;
-        state->tick = nullptr;
-    }
-    // Not under the lock: freeing a unit waits for its callback, which may be waiting for the lock.
-    mixer.FreeDspUnit(tickUnit);
-    SndFreeReverbUnits(state->reverbUnits);
-    mixer.FreeDspUnit(dryUnit);
-    mixer.Close();
+    if (State* state = Backend())
+        CloseMixer(*state);
 }
 
 bool SND_SetWindow(void* window)

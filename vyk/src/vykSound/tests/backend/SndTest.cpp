@@ -505,6 +505,19 @@ TEST(SndBackendTest, WithoutTheBackEndCallsDoNothingAndANewBackEndStartsAfresh)
     EXPECT_EQ(SND_GetRegister(1), 32767);
 }
 
+TEST(SndBackendTest, ABackEndEndedWhileTheMixerRunsClosesTheMixerFirst)
+{
+    AudioMixer& mixer = AudioMixer::Global();
+    mixer.SetOutput(vyk::AudioOutputKind::Offline);
+    {
+        EngineScope backend{EngineService::SoundBackend};
+        SND_INIT();
+        ASSERT_TRUE(mixer.IsOpen());
+    }
+    EXPECT_FALSE(mixer.IsOpen());
+    mixer.SetOutput(vyk::AudioOutputKind::Device);
+}
+
 TEST(CpuFeaturesTest, ProbeReportsTheProcessorsExtensions)
 {
     ProbeCpuFeatures();
