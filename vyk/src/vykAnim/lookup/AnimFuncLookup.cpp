@@ -16,25 +16,25 @@ namespace {
 // Engine tests. Argument values that index the animation's records are checked against their arrays:
 // an index out of range names no record.
 
-const AnimStateDef* StateAt(const AnimTransData* data, int32_t index)
+const AnimStateDef* StateAt(const AnimTables* data, int32_t index)
 {
     if (!data || index < 0 || index >= data->stateDefs.Count())
         return nullptr;
     return &data->stateDefs[index];
 }
 
-bool Always(const AnimTransData*, AnimStateMachine*, const ArgData*, void*, void*)
+bool Always(const AnimTables*, AnimStateMachine*, const ArgData*, void*, void*)
 {
     return true;
 }
 
 // Out of range, the test asks whether the machine has no current state.
-bool InState(const AnimTransData* data, AnimStateMachine* machine, const ArgData* args, void*, void*)
+bool InState(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void*, void*)
 {
     return machine && machine->currentState == StateAt(data, ArgData::IntegerAt(args, 0));
 }
 
-bool PlayingClip(const AnimTransData* data, AnimStateMachine* machine, const ArgData* args, void*, void*)
+bool PlayingClip(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void*, void*)
 {
     const int32_t clip = ArgData::IntegerAt(args, 0);
     if (!machine || !data || clip < 0 || clip >= data->clips.Count())
@@ -42,23 +42,23 @@ bool PlayingClip(const AnimTransData* data, AnimStateMachine* machine, const Arg
     return machine->currentClip == &data->clips[clip];
 }
 
-bool PlayingSequence(const AnimTransData* data, AnimStateMachine* machine, const ArgData* args, void*, void*)
+bool PlayingSequence(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void*, void*)
 {
     const int32_t sequence = ArgData::IntegerAt(args, 0);
-    if (!machine || !data || sequence < 0 || sequence >= data->sequences.Count())
+    if (!machine || !data || sequence < 0 || sequence >= data->seqs.Count())
         return false;
-    return machine->currentSequence == &data->sequences[sequence];
+    return machine->currentSequence == &data->seqs[sequence];
 }
 
 // The chance is a fraction of 1: a value of 0..32767 divided by 32767 is compared with it.
-bool RandomChance(const AnimTransData*, AnimStateMachine*, const ArgData* args, void*, void*)
+bool RandomChance(const AnimTables*, AnimStateMachine*, const ArgData* args, void*, void*)
 {
     constexpr float kOneIn32767 = 0.00003051851f;
     const float draw = float(GlobalRandom.Next() >> 17) * kOneIn32767;
     return draw < ArgData::FloatAt(args, 0);
 }
 
-bool OtherMachineInState(const AnimTransData* data, AnimStateMachine* machine, const ArgData* args, void*, void*)
+bool OtherMachineInState(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void*, void*)
 {
     if (!machine || !machine->instance)
         return false;
@@ -66,7 +66,7 @@ bool OtherMachineInState(const AnimTransData* data, AnimStateMachine* machine, c
     return other && other->currentState == StateAt(data, ArgData::IntegerAt(args, 1));
 }
 
-bool StateNamed(const AnimTransData*, AnimStateMachine* machine, const ArgData* args, void*, void*)
+bool StateNamed(const AnimTables*, AnimStateMachine* machine, const ArgData* args, void*, void*)
 {
     const ArgData* name = ArgData::At(args, 0);
     if (!machine || !machine->currentState || !machine->currentState->name || !name || name->type != ArgData::kString ||
@@ -75,14 +75,14 @@ bool StateNamed(const AnimTransData*, AnimStateMachine* machine, const ArgData* 
     return std::strcmp(machine->currentState->name, name->value.text) == 0;
 }
 
-bool ClipAtEnd(const AnimTransData*, AnimStateMachine* machine, const ArgData*, void*, void*)
+bool ClipAtEnd(const AnimTables*, AnimStateMachine* machine, const ArgData*, void*, void*)
 {
     if (!machine)
         return false;
     return machine->currentTime == (machine->speed > 0.0f ? machine->clipOut : machine->clipIn);
 }
 
-bool SequenceEntryZero(const AnimTransData*, AnimStateMachine* machine, const ArgData*, void*, void*)
+bool SequenceEntryZero(const AnimTables*, AnimStateMachine* machine, const ArgData*, void*, void*)
 {
     return machine && machine->currentEntry && machine->currentEntry->clip == 0;
 }
@@ -125,7 +125,7 @@ void SelectRootMotionMachine(const ArgData* args, AnimStateMachine* machine)
 
 void Nothing(const ArgData*, AnimStateMachine*) {}
 
-AnimData* NoUserData(const AnimTransData*, int32_t, const ArgData*)
+AnimData* NoUserData(const AnimTables*, int32_t, const ArgData*)
 {
     return nullptr;
 }
@@ -179,7 +179,7 @@ int32_t IndexOf(const T (&table)[N], T entry)
 }
 
 // The test of an operand, called with its own arguments; an operand that is no test is false.
-bool Operand(const AnimTransData* data, AnimStateMachine* machine, const ArgData* args, int32_t n, void* first,
+bool Operand(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, int32_t n, void* first,
              void* second)
 {
     const ArgData* operand = ArgData::At(args, n);
@@ -266,19 +266,19 @@ int32_t AnimFuncLookup::UserDataReaderIndex(AnimUserDataReader function) const
     return IndexOf(kUserDataReaders, function);
 }
 
-bool AnimFuncLookup::Not(const AnimTransData* data, AnimStateMachine* machine, const ArgData* args, void* first,
+bool AnimFuncLookup::Not(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void* first,
                          void* second)
 {
     return !Operand(data, machine, args, 0, first, second);
 }
 
-bool AnimFuncLookup::Or(const AnimTransData* data, AnimStateMachine* machine, const ArgData* args, void* first,
+bool AnimFuncLookup::Or(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void* first,
                         void* second)
 {
     return Operand(data, machine, args, 0, first, second) || Operand(data, machine, args, 1, first, second);
 }
 
-bool AnimFuncLookup::And(const AnimTransData* data, AnimStateMachine* machine, const ArgData* args, void* first,
+bool AnimFuncLookup::And(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void* first,
                          void* second)
 {
     return Operand(data, machine, args, 0, first, second) && Operand(data, machine, args, 1, first, second);

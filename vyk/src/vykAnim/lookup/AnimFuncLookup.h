@@ -8,7 +8,7 @@ class AnimData;
 class AnimFuncStateFactory;
 class ResourceInput;
 struct AnimStateMachine;
-struct AnimTransData;
+struct AnimTables;
 struct ArgData;
 
 // The functions an animation script calls, by kind. An argument list is the run of ArgData entries of
@@ -18,10 +18,10 @@ using AnimActionFunc = void (*)(const ArgData* args, AnimStateMachine* machine);
 // Kind 2: fired at clip times, with the object the runtime passes along with the events.
 using AnimEventFunc = void (*)(const ArgData* args, void* object);
 // Kind 3: decides a transition. first and second are passed through from the caller to nested tests.
-using AnimTestFunc = bool (*)(const AnimTransData* data, AnimStateMachine* machine, const ArgData* args, void* first,
+using AnimTestFunc = bool (*)(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void* first,
                               void* second);
 // Kind 4: the user data of a state, a new object.
-using AnimUserDataFunc = AnimData* (*)(const AnimTransData* data, int32_t state, const ArgData* args);
+using AnimUserDataFunc = AnimData* (*)(const AnimTables* data, int32_t state, const ArgData* args);
 // Kind 5: user data read back from compiled data.
 using AnimUserDataReader = AnimData* (*)(ResourceInput& input);
 
@@ -71,9 +71,9 @@ public:
 
     // The logic tests: each operand is an argument of type ArgData::kTest. NOT negates operand 0; OR and
     // AND evaluate operand 1 only when operand 0 does not decide.
-    static bool Not(const AnimTransData* data, AnimStateMachine* machine, const ArgData* args, void* first, void* second);
-    static bool Or(const AnimTransData* data, AnimStateMachine* machine, const ArgData* args, void* first, void* second);
-    static bool And(const AnimTransData* data, AnimStateMachine* machine, const ArgData* args, void* first, void* second);
+    static bool Not(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void* first, void* second);
+    static bool Or(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void* first, void* second);
+    static bool And(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void* first, void* second);
 };
 
 } // namespace vyk

@@ -17,10 +17,11 @@
 
 namespace vyk {
 
+class AnimChan;
 class AnimFuncStateFactory;
 class ChunkOutput;
 class ResourceInput;
-struct AnimTransData;
+struct AnimTables;
 struct AnimEvents;
 struct AnimMotion;
 struct AnimPriority;
@@ -64,7 +65,7 @@ public:
 
     virtual void Reset() {}
     // Called once when the animation's references become pointers.
-    virtual void Link(AnimTransData& /*data*/) {}
+    virtual void Link(AnimTables& /*data*/) {}
     virtual void Write(ChunkOutput& out) const = 0;
     // The object's own fields, after the reader number; the reader that made the object calls it.
     virtual void Read(ResourceInput& /*input*/) {}
@@ -107,10 +108,8 @@ struct AnimTransition {
     float blendTime;
     const AnimMotion* motion;
     const AnimEvents* events;
-    // The blend curve's number, 1 to kBlendCurveCount (0 for none), as the written form keeps it.
-    int32_t blendCurve;
-
-    static constexpr int32_t kBlendCurveCount = 7;
+    // One of the seven blend curves, or null; the written form keeps its number (CurveNumber).
+    const AnimChan* blendCurve;
 };
 
 // The priority of each bone's channels while a clip plays: a default and a run of per-bone bytes.
@@ -243,9 +242,10 @@ struct AnimClip {
     float in;
     float out;
     float speed;
-    // Reel number * 2 + 1: below kUniqueReelBase an entry of the reel list, from it up an entry of the
-    // unique reels.
-    uint32_t reel;
+    // The reel the clip plays, null for none or a missing one. Until linked, reel number * 2 + 1: a
+    // number below kUniqueReelBase names an entry of the reels, one from it up an entry of the joined
+    // reels.
+    const AnimReel* reel;
     const AnimEvents* events;
     const AnimMotion* motion;
     const AnimTransition* transition;
@@ -258,43 +258,45 @@ struct AnimClip {
 // The data of a compiled state-machine animation, in the order of its written form. The compiler fills
 // it; its arrays use allocation kind Animation. References between its records are index * 2 + 1 until
 // the animation's reader turns them into pointers.
-struct AnimTransData {
+struct AnimTables {
     static constexpr int32_t kLodCount = 8;
     static constexpr float kFarDistanceSqr = 3.40282347e38f;
 
-    AnimTransData()
+    AnimTables()
     {
-        for (float& distance : lodTests)
+        for (float& distance : LODTests)
             distance = kFarDistanceSqr;
     }
 
     int32_t startState = 0;
     // Squared distances.
-    float lodTests[kLodCount];
-    float cheapLinkDistSqr = kFarDistanceSqr;
+    float LODTests[kLodCount];
+    float CheapLinkDistSqr = kFarDistanceSqr;
     Array<AnimStateDef> stateDefs{AllocKind::Animation};
-    Array<AnimTTest> tests{AllocKind::Animation};
-    Array<AnimSeq> sequences{AllocKind::Animation};
-    Array<AnimSeqEntry> sequenceEntries{AllocKind::Animation};
+    Array<AnimTTest> tTests{AllocKind::Animation};
+    Array<AnimSeq> seqs{AllocKind::Animation};
+    Array<AnimSeqEntry> seqEntries{AllocKind::Animation};
     Array<AnimClip> clips{AllocKind::Animation};
     Array<RefCountPtr<AnimReel>> reels{AllocKind::Animation};
     int32_t numBones = 0;
     Array<AnimPriority> priorities{AllocKind::Animation};
-    Array<int8_t> priorityBytes{AllocKind::Animation};
+    Array<int8_t> priorityValues{AllocKind::Animation};
     Array<AnimFuncState> funcStates{AllocKind::Animation};
     // State names without their "st_", "end" standing for -1.
-    Map<Symbol, int32_t> stateIDMap;
-    Array<int32_t> structData{AllocKind::Animation};
-    Array<char> stringPool{AllocKind::Animation};
-    Array<RefCountPtr<AnimReel>> uniqueReels{AllocKind::Animation};
+    Map<Symbol, int32_t> StateIDMap;
+    Array<int32_t> intValues{AllocKind::Animation};
+    Array<char> names{AllocKind::Animation};
+    Array<RefCountPtr<AnimReel>> UniqueAnimReels{AllocKind::Animation};
     // What the states' user-data functions made; an entry may be null.
     Array<AnimData*> userData{AllocKind::Animation};
     Array<AnimTransition> transitions{AllocKind::Animation};
     Array<AnimMotion> motions{AllocKind::Animation};
     Array<AnimEvents> events{AllocKind::Animation};
     Array<ArgData> args{AllocKind::Animation};
-    // The sounds that sound arguments point at, held for as long as the arguments are.
+    // The sounds and effects that sound and effect arguments point at, held for as long as the arguments
+    // are.
     Array<RefCountPtr<Sound>> sounds{AllocKind::Animation};
+    Array<RefCountPtr<RefCount>> effects{AllocKind::Animation};
     // The name of each effect argument, by argument index: the effect itself is only known to the
     // program that found it, and the written form names it.
     Map<int32_t, Symbol> effectNames;

@@ -6,6 +6,7 @@
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/OwningPointer.h"
+#include "vykSys/containers/RefCount.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/debug/DebugManager.h"
 #include "vykSys/memory/Service.h"
@@ -50,8 +51,9 @@ public:
     // Finds a reel among the markers of a cell group, loading the group when needed; null when it has
     // none of that name.
     using CellReelFinder = RefCountPtr<AnimReel> (*)(const Symbol& group, const Symbol& reel);
-    // Finds a particle effect definition by name; null when there is none.
-    using EffectFinder = const void* (*)(const Symbol& name);
+    // Finds a particle effect definition by name and hands back a reference to it; null when there is
+    // none. Effect definitions are counted objects of the effects system, which alone knows their class.
+    using EffectFinder = RefCountPtr<RefCount> (*)(const Symbol& name);
     // A reel reference of the compiled forms: the reel's name and the cell group that holds it (empty
     // for a reel of its own file), and the reel they resolve to (null when missing).
     struct ReelRef {

@@ -15,16 +15,4 @@ void MsgTypeRegistry::TakeCreatureLevelIds()
         id = TakeIds(1);
 }
 
-uint32_t MsgTypeRegistry::SetCommonHandler(uint32_t index, CommonMsgHandler handler)
-{
-    if (!m_commonHandlersCleared) {
-        for (CommonMsgHandler& entry : m_commonHandlers)
-            entry = nullptr;
-        m_commonHandlersCleared = true;
-    }
-    if (index < kCommonMsgHandlerCount)
-        m_commonHandlers[index] = handler;
-    return index;
-}
-
 } // namespace vyk

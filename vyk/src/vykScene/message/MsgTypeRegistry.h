@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vykScene/message/MsgHandlerTable.h"
+
 #include <cstdint>
 
 namespace vyk {
@@ -43,7 +45,10 @@ public:
 
     // Stores the handler at the index (ignored at kCommonMsgHandlerCount and above) and returns the index.
     // The first store empties the whole table.
-    uint32_t SetCommonHandler(uint32_t index, CommonMsgHandler handler);
+    uint32_t SetCommonHandler(uint32_t index, CommonMsgHandler handler)
+    {
+        return m_commonHandlers.Set(index, handler);
+    }
     // The handler of a common message index: null for an empty entry and outside the common messages.
     CommonMsgHandler CommonHandler(int32_t index) const
     {
@@ -56,8 +61,7 @@ private:
     int32_t m_nextId = 0;
     int32_t m_commonBase = -1;
     int32_t m_creatureLevelIds[int32_t(CreatureLevelMsg::Count)] = {-1, -1, -1};
-    CommonMsgHandler m_commonHandlers[kCommonMsgHandlerCount] = {};
-    bool m_commonHandlersCleared = false;
+    MsgHandlerTable<CommonMsgHandler, kCommonMsgHandlerCount> m_commonHandlers;
 };
 
 inline MsgTypeRegistry MsgTypeRegistry::s_process;

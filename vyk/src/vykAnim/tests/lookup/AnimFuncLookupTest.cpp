@@ -141,7 +141,7 @@ TEST(AnimFuncLookupTest, LogicTestsHaveFixedNumbers)
 class GameLookup : public AnimFuncLookup {
 public:
     static void Wave(const ArgData*, AnimStateMachine* machine) { machine->currentTime = 42.0f; }
-    static bool Never(const vyk::AnimTransData*, AnimStateMachine*, const ArgData*, void*, void*) { return false; }
+    static bool Never(const vyk::AnimTables*, AnimStateMachine*, const ArgData*, void*, void*) { return false; }
 
     vyk::AnimActionFunc GetAction(int32_t index) const override
     {
@@ -193,8 +193,8 @@ protected:
         }
         for (int32_t i = 0; i < 2; ++i) {
             data.clips.Add(vyk::AnimClip{});
-            data.sequences.Add(vyk::AnimSeq{});
-            data.sequenceEntries.Add(vyk::AnimSeqEntry{i, nullptr});
+            data.seqs.Add(vyk::AnimSeq{});
+            data.seqEntries.Add(vyk::AnimSeqEntry{i, nullptr});
         }
     }
 
@@ -211,7 +211,7 @@ protected:
     }
 
     AnimFuncLookup lookup;
-    vyk::AnimTransData data;
+    vyk::AnimTables data;
     FakeAnimationInst instance;
 };
 
@@ -220,8 +220,8 @@ TEST_F(EngineFunctionsTest, StateTests)
     enum { kAlways, kInState, kPlayingClip, kPlayingSequence, kRandom, kOtherInState, kNamed, kAtEnd, kEntryZero };
     Machine().currentState = &data.stateDefs[1];
     Machine().currentClip = &data.clips[1];
-    Machine().currentSequence = &data.sequences[0];
-    Machine().currentEntry = &data.sequenceEntries[0];
+    Machine().currentSequence = &data.seqs[0];
+    Machine().currentEntry = &data.seqEntries[0];
     Machine(3).currentState = &data.stateDefs[2];
     Machine(4).currentState = nullptr;
     char walk[] = "walk";
@@ -265,7 +265,7 @@ TEST_F(EngineFunctionsTest, StateTests)
     Machine().currentState = nullptr;
     EXPECT_TRUE(Run(kInState, {Int(3)}));
     EXPECT_FALSE(Run(kNamed, {Text(walk)}));
-    Machine().currentEntry = &data.sequenceEntries[1];
+    Machine().currentEntry = &data.seqEntries[1];
     EXPECT_FALSE(Run(kEntryZero, {}));
 }
 
