@@ -33,6 +33,8 @@ enum class EngineService : uint8_t {
     CreatureTick,
     // The registry of the behaviours creature classes and scripts name.
     Behaviors,
+    // The short texts posted for the screen, which the main layer ages and draws.
+    DebugMessages,
     Count,
 };
 

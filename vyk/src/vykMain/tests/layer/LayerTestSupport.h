@@ -187,7 +187,7 @@ inline int32_t TablesNamed(const char* name)
 
 // Registers the debug-flag groups the frame reads ("Debug Timing" and a "Debug Common" of 34 flags) on an
 // option store of the test's own, all flags off, and brings up the creature tick with the services a
-// fixture lists before this SetUp; puts everything process-wide back afterwards.
+// fixture lists before this SetUp, with the debug messages; puts everything process-wide back afterwards.
 class LayerTest : public EngineFixture {
 protected:
     static constexpr uint32_t kCommon = 5;
@@ -206,12 +206,11 @@ protected:
         DebugFlags::Register(kDebugTiming, DebugFlags::CoreGroup(kDebugTiming));
         DebugFlags::Clear(kDebugTiming, DebugTimingFlag::SubsystemTimes);
         services.push_back(EngineService::CreatureTick);
+        services.push_back(EngineService::DebugMessages);
         EngineFixture::SetUp();
-        vyk::DebugMessages::Reset();
     }
     void TearDown() override
     {
-        vyk::DebugMessages::Reset();
         EngineFixture::TearDown();
         const DebugFlagGroup empty;
         DebugFlags::Register(kCommon, &empty);
