@@ -10,6 +10,9 @@ namespace vyk {
 // as long as it exists; it must be made before any model is loaded.
 class ModelCollision final : public ModelCollisionHook, public Service<ModelCollision, AllocKind::CollMisc, "ModelCollision"> {
 public:
+    // The service's own instance; ModelCollisionHook::Instance is the hook the model readers call.
+    using Service<ModelCollision, AllocKind::CollMisc, "ModelCollision">::Instance;
+
     ModelCollision();
     ~ModelCollision() override;
     ModelCollision(const ModelCollision&) = delete;
