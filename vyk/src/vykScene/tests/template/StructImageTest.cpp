@@ -260,6 +260,12 @@ TEST_F(StructImageTest, MissingOrSelfNestedStructsHaveNoSize)
     EXPECT_EQ(image.Word(2), 5);
     EXPECT_TRUE(log.Has({"Warning: Zero size struct in outer.g is not allowed."}));
     EXPECT_TRUE(log.Has({"Warning: Zero size struct in outer.l.again is not allowed."}));
+    // A name declared twice is laid out twice, and the root block holds both.
+    Set("twice.a", "5", 2);
+    StructImage twice = Build("Twice", "struct Twice\n{\nint32 a;\nint16 a;\n};");
+    ASSERT_EQ(twice.Size(), 4);
+    EXPECT_EQ(Read<int16_t>(twice, 0), 5);
+    EXPECT_EQ(Read<int16_t>(twice, 2), 5);
     EXPECT_TRUE(Build("Nothing", "struct Nothing { int32 x; };").IsNull());
     EXPECT_TRUE(Build("Absent", kTenBytes).IsNull());
 }
