@@ -16,6 +16,7 @@
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/collision/ModelCollision.h"
 #include "vykScene/creature/CreatureTick.h"
+#include "vykScene/template/EtemplateHeader.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykSound/backend/Snd.h"
 #include "vykSound/music/MusicState.h"
@@ -108,6 +109,8 @@ const ServiceEntry kServices[] = {
      [] { vyk::BehaviorManager::Destroy(); }},
     {Service::DebugMessages, "DebugMessages", 0, [](const EngineSettings&) { vyk::DebugMessages::Create(); },
      [] { vyk::DebugMessages::Destroy(); }},
+    {Service::EtemplateHeaders, "EtemplateHeader", Bit(Service::StreamedFiles) | Bit(Service::Behaviors),
+     [](const EngineSettings&) { vyk::EtemplateHeader::Create(); }, [] { vyk::EtemplateHeader::Destroy(); }},
 };
 
 static_assert(std::size(kServices) == size_t(Service::Count), "every service has its entry");

@@ -37,6 +37,8 @@ enum class EngineService : uint8_t {
     Behaviors,
     // The short texts posted for the screen, which the main layer ages and draws.
     DebugMessages,
+    // Where the etemplate headers are found and how they are read.
+    EtemplateHeaders,
     Count,
 };
 
