@@ -1,0 +1,54 @@
+// Feeds arbitrary text as the entity-template list file: the registry is built from it through the
+// resource manager under "/data/" and files in memory, a few names are looked up and resolved, and the
+// registry is cleared for the next input. Nothing may be read past the text, whatever its lines, paths
+// and repeated names.
+
+#include "fuzz/FuzzSupport.h"
+#include "vykFile/fs/FileSystem.h"
+#include "vykFile/resource/EtpFileNames.h"
+#include "vykFile/resource/ResourceManager.h"
+#include "vykSys/text/String.h"
+#include "vykSys/text/SymbolManager.h"
+
+#include "vykFile/tests/MemoryFiles.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+const char* const kNames[] = {"guard", "GUARD", "a", "+a", "list"};
+
+struct World {
+    World()
+    {
+        vyk::SymbolManager::Create();
+        vyk::CreateResourceManager("/data/")->SetLoadOverrideFile(false);
+        files = new MemoryFileSystem;
+        vyk::FileSystem::SetDefault(new vyk::FileSystem(files, vyk::String(), 0));
+    }
+
+    MemoryFileSystem* files;
+};
+
+World& TheWorld()
+{
+    static World* world = new World;
+    return *world;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::SilenceDebugLog();
+    World& world = TheWorld();
+    world.files->files["/data/assets/etypes/list.txt"].assign(reinterpret_cast<const char*>(data), size);
+    vyk::EtpFileNames::Build();
+    for (const char* name : kNames) {
+        vyk::EtpFileNames::Lookup(vyk::String::FromText(name));
+        vyk::ResourceManager::Instance()->ResolvePath(vyk::kResourceEntityTemplate, vyk::String::FromText(name));
+    }
+    vyk::EtpFileNames::Clear();
+    return 0;
+}
