@@ -4,46 +4,28 @@
 // cycles must end.
 
 #include "fuzz/FuzzSupport.h"
-#include "vykFile/fs/FileSystem.h"
-#include "vykFile/resource/ResourceManager.h"
-#include "vykFile/resource/StreamManager.h"
 #include "vykFile/resource/StreamedFileLoader.h"
 #include "vykScene/template/EtpFile.h"
 #include "vykSys/text/String.h"
-#include "vykSys/text/SymbolManager.h"
-
-#include "vykFile/tests/MemoryFiles.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace {
 
-struct World {
-    World()
-    {
-        vyk::SymbolManager::Create();
-        vyk::StreamManager::Create();
-        vyk::CreateResourceManager("/data/")->SetLoadOverrideFile(false);
-        vyk::StreamedFileLoader::Create();
-        files = new MemoryFileSystem;
-        vyk::FileSystem::SetDefault(new vyk::FileSystem(files, vyk::String(), 0));
-        files->files["/data/assets/etypes/list.txt"] = "a/base.etp\na/mid.etp\nb/self.etp\nb/ping.etp\nb/pong.etp\n";
-        files->files["/data/assets/etypes/a/base.etp"] =
-            "model base\r\ncollision 1,2\nforcedummyanims x\nanim b.x\nflag neverlit\n";
-        files->files["/data/assets/etypes/a/mid.etp"] = "anim m\ninclude base\nscale 2";
-        files->files["/data/assets/etypes/b/self.etp"] = "anim s\ninclude self";
-        files->files["/data/assets/etypes/b/ping.etp"] = "include pong\nanim ping";
-        files->files["/data/assets/etypes/b/pong.etp"] = "include ping\nanim pong";
-    }
-
-    MemoryFileSystem* files;
-};
-
-World& TheWorld()
+// The templates an input may include, and the list file that names them.
+MemoryFileSystem* UseTemplates()
 {
-    static World* world = new World;
-    return *world;
+    MemoryFileSystem* files = fuzz::UseMemoryFiles();
+    vyk::StreamedFileLoader::Create();
+    files->files["/data/assets/etypes/list.txt"] = "a/base.etp\na/mid.etp\nb/self.etp\nb/ping.etp\nb/pong.etp\n";
+    files->files["/data/assets/etypes/a/base.etp"] =
+        "model base\r\ncollision 1,2\nforcedummyanims x\nanim b.x\nflag neverlit\n";
+    files->files["/data/assets/etypes/a/mid.etp"] = "anim m\ninclude base\nscale 2";
+    files->files["/data/assets/etypes/b/self.etp"] = "anim s\ninclude self";
+    files->files["/data/assets/etypes/b/ping.etp"] = "include pong\nanim ping";
+    files->files["/data/assets/etypes/b/pong.etp"] = "include ping\nanim pong";
+    return files;
 }
 
 } // namespace
@@ -51,11 +33,11 @@ World& TheWorld()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
-    World& world = TheWorld();
+    static MemoryFileSystem* files = UseTemplates();
     vyk::EtpFile::ForgetUnknownFlagWarning();
     vyk::EtpFile etp;
     vyk::EtpFile::Parse(reinterpret_cast<const char*>(data), int32_t(size), etp, "fuzz.etp");
     vyk::EtpFile::WriteLines(vyk::String::FromText("/out/fuzz.etp"), etp);
-    world.files->files.erase("/out/fuzz.etp");
+    files->files.erase("/out/fuzz.etp");
     return 0;
 }

@@ -4,13 +4,9 @@
 // and repeated names.
 
 #include "fuzz/FuzzSupport.h"
-#include "vykFile/fs/FileSystem.h"
 #include "vykFile/resource/EtpFileNames.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykSys/text/String.h"
-#include "vykSys/text/SymbolManager.h"
-
-#include "vykFile/tests/MemoryFiles.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,31 +15,13 @@ namespace {
 
 const char* const kNames[] = {"guard", "GUARD", "a", "+a", "list"};
 
-struct World {
-    World()
-    {
-        vyk::SymbolManager::Create();
-        vyk::CreateResourceManager("/data/")->SetLoadOverrideFile(false);
-        files = new MemoryFileSystem;
-        vyk::FileSystem::SetDefault(new vyk::FileSystem(files, vyk::String(), 0));
-    }
-
-    MemoryFileSystem* files;
-};
-
-World& TheWorld()
-{
-    static World* world = new World;
-    return *world;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
-    World& world = TheWorld();
-    world.files->files["/data/assets/etypes/list.txt"].assign(reinterpret_cast<const char*>(data), size);
+    static MemoryFileSystem* files = fuzz::UseMemoryFiles();
+    files->files["/data/assets/etypes/list.txt"].assign(reinterpret_cast<const char*>(data), size);
     vyk::EtpFileNames::Build();
     for (const char* name : kNames) {
         vyk::EtpFileNames::Lookup(vyk::String::FromText(name));

@@ -40,7 +40,10 @@ protected:
         vyk::StreamManager::Destroy();
     }
 
-    void Template(const char* path, const std::string& text) { files.backEnd->files[kTemplates + std::string(path)] = text; }
+    void Template(const char* path, const std::string& text)
+    {
+        files.backEnd->files[kTemplates + std::string(path)] = text;
+    }
 
     static std::string Parse(const std::string& text, const char* fileName = "test.etp")
     {
