@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vykSound/core/RoundRobinList.h"
 #include "vykSound/core/SoundType.h"
 #include "vykSys/containers/Array.h"
 
@@ -34,10 +35,10 @@ public:
     // Instances enter the list when their voice starts and leave it when they lose it.
     void AddPlaying(SoundEffectInst* instance);
     void RemovePlaying(SoundEffectInst* instance);
-    const Array<SoundEffectInst*>& Playing() const { return m_playing; }
+    const Array<SoundEffectInst*>& Playing() const { return m_playing.Items(); }
     void AddWaiting(SoundEffectInst* instance);
     void RemoveWaiting(SoundEffectInst* instance);
-    const Array<SoundEffectInst*>& Waiting() const { return m_waiting; }
+    const Array<SoundEffectInst*>& Waiting() const { return m_waiting.Items(); }
 
     void CountStart() { ++m_starts; }
     // The voices in pairs with the wave of the effect that owns each, then the starts since the last
@@ -45,11 +46,8 @@ public:
     void ShowDebugPage(FrameDevice& device);
 
 private:
-    Array<SoundEffectInst*> m_playing;
-    Array<SoundEffectInst*> m_waiting;
-    // The position of the last instance looked at.
-    int32_t m_cursor = 0;
-    int32_t m_waitingCursor = 0;
+    RoundRobinList<SoundEffectInst> m_playing;
+    RoundRobinList<SoundEffectInst> m_waiting;
     int32_t m_starts = 0;
 };
 

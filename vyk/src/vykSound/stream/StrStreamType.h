@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vykSound/core/RoundRobinList.h"
 #include "vykSound/core/SoundType.h"
 #include "vykSys/containers/Array.h"
 
@@ -46,14 +47,12 @@ public:
     void AddWaiting(StrStreamInst* instance);
     // Takes the instance off both lists.
     void Remove(StrStreamInst* instance);
-    const Array<StrStreamInst*>& Playing() const { return m_playing; }
-    const Array<StrStreamInst*>& Waiting() const { return m_waiting; }
+    const Array<StrStreamInst*>& Playing() const { return m_playing.Items(); }
+    const Array<StrStreamInst*>& Waiting() const { return m_waiting.Items(); }
 
 private:
-    Array<StrStreamInst*> m_playing;
-    Array<StrStreamInst*> m_waiting;
-    int32_t m_playingCursor = 0;
-    int32_t m_waitingCursor = 0;
+    RoundRobinList<StrStreamInst> m_playing;
+    RoundRobinList<StrStreamInst> m_waiting;
 };
 
 // The sound type "lipstream": makes LipStream sounds and keeps the lip streams whose voices run, whose
