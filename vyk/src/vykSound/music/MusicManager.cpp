@@ -169,29 +169,11 @@ MusicBank::~MusicBank()
     SND_Free(m_image);
 }
 
-void* MusicManager::operator new(size_t size)
-{
-    return Alloc(size, AllocKind::VykSound);
-}
-
-void MusicManager::operator delete(void* block)
-{
-    Free(block);
-}
-
 MusicManager::MusicManager() : ResourceLoader(kTypeId) {}
 
 MusicManager::~MusicManager()
 {
-    // Banks that were loaded but never held go with the manager; held ones live on without it.
-    Array<MusicBank*> unheld(AllocKind::VykSound);
-    for (const auto& [name, bank] : m_banks) {
-        if (bank->GetRefCount() == 0)
-            unheld.Add(bank);
-    }
-    for (MusicBank* bank : unheld)
-        delete bank;
-    m_banks.Clear();
+    m_banks.Close();
 }
 
 MusicBank* MusicManager::GetBank(const Symbol& name)
@@ -221,7 +203,7 @@ ResourceLoaderContext* MusicManager::CreateContext(ResourceInput& input, const S
 
 RefCount* MusicManager::Find(const Symbol& name)
 {
-    return m_banks.FindValue(name);
+    return m_banks.Find(name);
 }
 
 void MusicManager::ListVariants(Array<Symbol>& variants, const Symbol& name, int32_t targetPlatform)
@@ -259,12 +241,12 @@ bool MusicManager::Import(ChunkOutput& output, const Symbol& name)
 
 void MusicManager::AddBank(MusicBank* bank)
 {
-    m_banks[bank->Name()] = bank;
+    m_banks.Add(bank->Name(), bank);
 }
 
 void MusicManager::RemoveBank(MusicBank* bank)
 {
-    m_banks.EraseIfValue(bank->Name(), bank);
+    m_banks.Remove(bank->Name(), bank);
 }
 
 } // namespace vyk
