@@ -10,11 +10,7 @@
 
 namespace vyk {
 
-SoundEffectType::SoundEffectType()
-    : SoundType("effect"), m_playing(AllocKind::Sound, RoundRobinList<SoundEffectInst>::Cursor::kLastVisited),
-      m_waiting(AllocKind::Sound, RoundRobinList<SoundEffectInst>::Cursor::kNextToVisit)
-{
-}
+SoundEffectType::SoundEffectType() : ListedInstanceType("effect", Cursor::kLastVisited) {}
 
 SoundEffectType::~SoundEffectType() = default;
 
@@ -33,24 +29,6 @@ void SoundEffectType::Update(float)
 {
     m_playing.VisitSome(kVisitsPerFrame, [](SoundEffectInst* instance) { instance->CheckRange(); });
     m_waiting.VisitSome(kWaitingVisitsPerFrame, [](SoundEffectInst* instance) { instance->CheckWaiting(); });
-}
-
-void SoundEffectType::SetGroupPaused(bool paused, SoundGroup* group)
-{
-    // Waiting instances too: one that starts later starts silenced.
-    for (const Array<SoundEffectInst*>* list : {&m_playing.Items(), &m_waiting.Items()}) {
-        for (int32_t i = 0; i < list->Count(); ++i) {
-            SoundEffectInst* instance = (*list)[i];
-            if (instance->Parent() && group->Contains(instance->Parent()))
-                instance->SetPaused(paused);
-        }
-    }
-}
-
-void SoundEffectType::StopAll()
-{
-    while (!m_playing.IsEmpty() || !m_waiting.IsEmpty())
-        (m_playing.IsEmpty() ? m_waiting.First() : m_playing.First())->Stop();
 }
 
 void SoundEffectType::AddPlaying(SoundEffectInst* instance)

@@ -82,11 +82,7 @@ void CompleteStreamDefinition(const Symbol& name, KeywordTable& definition)
 
 } // namespace
 
-StrStreamType::StrStreamType()
-    : SoundType("strstream"), m_playing(AllocKind::Sound, RoundRobinList<StrStreamInst>::Cursor::kNextToVisit),
-      m_waiting(AllocKind::Sound, RoundRobinList<StrStreamInst>::Cursor::kNextToVisit)
-{
-}
+StrStreamType::StrStreamType() : ListedInstanceType("strstream", Cursor::kNextToVisit) {}
 
 StrStreamType::~StrStreamType() = default;
 
@@ -105,22 +101,6 @@ void StrStreamType::Update(float)
 {
     m_playing.VisitSome(kPlayingVisitsPerFrame, [](StrStreamInst* instance) { instance->VisitPlaying(); });
     m_waiting.VisitSome(kWaitingVisitsPerFrame, [](StrStreamInst* instance) { instance->VisitWaiting(); });
-}
-
-void StrStreamType::SetGroupPaused(bool paused, SoundGroup* group)
-{
-    for (const Array<StrStreamInst*>* list : {&m_playing.Items(), &m_waiting.Items()}) {
-        Array<StrStreamInst*> copy = *list;
-        for (StrStreamInst* instance : copy)
-            if (instance->Parent() && group->Contains(instance->Parent()))
-                instance->SetPaused(paused);
-    }
-}
-
-void StrStreamType::StopAll()
-{
-    while (!m_playing.IsEmpty() || !m_waiting.IsEmpty())
-        (m_playing.IsEmpty() ? m_waiting.First() : m_playing.First())->Stop();
 }
 
 void StrStreamType::CompleteDefinitionOf(const Symbol& name, KeywordTable& definition)
