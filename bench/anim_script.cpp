@@ -64,7 +64,7 @@ void BM_CompileScript(benchmark::State& state)
     EventLookup lookup;
     const vyk::String file = vyk::String::FromText("bench.aniscr");
     for (auto _ : state) {
-        std::unique_ptr<vyk::AnimTransData> data(
+        std::unique_ptr<vyk::AnimTables> data(
             vyk::yyBuildAnimTransFromText(text.data(), text.size(), file, reels, nullptr, nullptr, &lookup, false));
         if (!data || data->stateDefs.Count() != blocks * 2) {
             state.SkipWithError("the script did not compile");

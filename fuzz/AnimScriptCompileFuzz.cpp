@@ -20,13 +20,13 @@ public:
     vyk::AnimEventFunc GetEvent(int32_t index) const override { return index >= 0 && index < 2 ? Event : nullptr; }
 };
 
-void Check(const vyk::AnimTransData& data)
+void Check(const vyk::AnimTables& data)
 {
-    for (const vyk::AnimSeq& seq : data.sequences) {
-        if (seq.first && vyk::RefIndex(seq.first) >= data.sequenceEntries.Count())
+    for (const vyk::AnimSeq& seq : data.seqs) {
+        if (seq.first && vyk::RefIndex(seq.first) >= data.seqEntries.Count())
             abort();
     }
-    for (const vyk::AnimSeqEntry& entry : data.sequenceEntries) {
+    for (const vyk::AnimSeqEntry& entry : data.seqEntries) {
         if (entry.clip < -1 || entry.clip >= data.clips.Count())
             abort();
     }
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::AddNamedReels(reels, {"idle", "walk", "walk", "jump"});
         FuzzLookup lookup;
         const std::unique_ptr<char[]> text = fuzz::TextOf(data, size);
-        std::unique_ptr<vyk::AnimTransData> compiled(vyk::yyBuildAnimTransFromText(
+        std::unique_ptr<vyk::AnimTables> compiled(vyk::yyBuildAnimTransFromText(
             text.get(), size, vyk::String::FromText("fuzz.aniscr"), reels, nullptr, nullptr, &lookup, false));
         if (compiled)
             Check(*compiled);

@@ -12,6 +12,8 @@
 #include "vykRender/model/ModelManager.h"
 #include "vykRender/texture/PixmapManager.h"
 #include "vykRender/vmo/TerrainVMOManager.h"
+#include "vykScene/behavior/BehaviorManager.h"
+#include "vykScene/collision/ModelCollision.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykSound/core/SoundManager.h"
@@ -72,6 +74,8 @@ const ServiceEntry kServices[] = {
          vyk::CreatePixmapFontManager(vyk::Symbol::FromText(settings.defaultFont));
      },
      [] { vyk::DestroyPixmapFontManager(); }},
+    {Service::ModelCollision, "ModelCollision", 0, [](const EngineSettings&) { vyk::ModelCollision::Create(); },
+     [] { vyk::ModelCollision::Destroy(); }},
     {Service::Models, "ModelManager", kFiles | Bit(Service::Pixmaps),
      [](const EngineSettings&) { vyk::ModelManager::Create(); }, [] { vyk::ModelManager::Destroy(); }},
     {Service::Sounds, "SoundManager", kFiles, [](const EngineSettings&) { vyk::SoundManager::Create(nullptr); },
@@ -92,6 +96,8 @@ const ServiceEntry kServices[] = {
      [] { vyk::CreatureSimLod::Destroy(); }},
     {Service::CreatureTick, "CreatureTick", 0, [](const EngineSettings&) { vyk::CreatureTick::Create(); },
      [] { vyk::CreatureTick::Destroy(); }},
+    {Service::Behaviors, "BehaviorManager", 0, [](const EngineSettings&) { vyk::BehaviorManager::Create(); },
+     [] { vyk::BehaviorManager::Destroy(); }},
 };
 
 static_assert(std::size(kServices) == size_t(Service::Count), "every service has its entry");

@@ -14,6 +14,7 @@
 #include "vykFile/resource/StreamedFileLoader.h"
 #include "vykInput/gamepad/PCInputSystem.h"
 #include "vykMain/layer/MainLayer.h"
+#include "vykScene/behavior/CreatureBehavior.h"
 #include "vykRender/font/PixmapFontManager.h"
 #include "vykRender/model/ModelManager.h"
 #include "vykRender/texture/PixmapManager.h"
@@ -157,6 +158,8 @@ bool Game::Init()
     settings.workerThreadReader = PcSettings::Current().Use9xFileSys != 0;
     settings.defaultFont = kDefaultFont;
     m_services.StartAll(settings);
+    // The engine's message types come last: their ids follow those the hook's registrations took.
+    vyk::RegisterCommonMsgTypes();
     return true;
 }
 

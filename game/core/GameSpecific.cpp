@@ -1,5 +1,6 @@
 #include "game/core/GameSpecific.h"
 
+#include "game/messages/GameMsgTypes.h"
 #include "vykApp/system/System.h"
 #include "vykFile/fs/ArchiveFile.h"
 #include "vykFile/fs/FileSystem.h"
@@ -74,6 +75,7 @@ void GameSpecific::AddAssetPaths()
 
 void GameSpecific::RegisterStartup()
 {
+    RegisterGameMsgTypes();
     if (vyk::FileSystemManager* files = vyk::FileSystemManager::Instance())
         files->AddMemoryUnit(vyk::SaveFolder(), "saveslot");
     else

@@ -1,10 +1,12 @@
 #include "game/core/Game.h"
 
 #include "game/core/GameSpecific.h"
+#include "game/messages/ZR2Msg.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/input/InputInjection.h"
 #include "platform/store/SettingsStore.h"
 #include "tests/support/DriverLeakScope.h"
+#include "tests/support/GameMsgTypeScope.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedService.h"
 #include "tests/support/ScratchFolder.h"
@@ -33,6 +35,9 @@
 #include "vykRender/pc/PcFrameDevice.h"
 #include "vykRender/texture/Pixmap.h"
 #include "vykRender/texture/PixmapManager.h"
+#include "vykScene/collision/CollisionModel.h"
+#include "vykScene/collision/ModelCollision.h"
+#include "vykScene/message/CreatureMsgs.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykScript/core/ScriptSlot.h"
 #include "vykScript/core/ScriptToken.h"
@@ -167,6 +172,19 @@ TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
     EXPECT_EQ(vyk::ResourceManager::Instance(), nullptr);
     EXPECT_EQ(TheArchive(), nullptr);
     EXPECT_EQ(vyk::AsyncRead::Instance(), nullptr);
+}
+
+TEST_F(GameTest, TheGameTakesTheFirstMessageIdsAndTheEngineTheOnesAfterThem)
+{
+    GameMsgTypeScope types;
+    ASSERT_TRUE(game->Init());
+    const vyk::MsgTypeRegistry& registry = vyk::MsgTypeRegistry::Process();
+    EXPECT_EQ(GameMsgIdBase(), 0);
+    EXPECT_EQ(IsCharmedMsg().TypeId(), 108);
+    EXPECT_EQ(registry.CommonBase(), 109);
+    EXPECT_EQ(vyk::StartFxMsg().TypeId(), 143);
+    EXPECT_EQ(registry.NextId(), 144);
+    game->Shutdown();
 }
 
 // A hook that ships other locales and only counts the start-up calls the game object makes on it.
@@ -362,6 +380,14 @@ TEST_F(GameTest, TheBundledTexturesAndFontsLoadThroughTheGamesOwnPathsAndTheDebu
             EXPECT_TRUE(pixmaps->LastMissingResource().IsEmpty())
                 << name << " misses " << pixmaps->LastMissingResource().CText();
         }
+        // The crate's collision data cooks and reads back through the collision hook the game installs.
+        const vyk::RefCountPtr<vyk::Model> crate = vyk::ModelManager::Instance()->GetModel(vyk::Symbol::FromText("crate"));
+        ASSERT_TRUE(crate);
+        EXPECT_EQ(vyk::ModelCollisionHook::Get(), vyk::ModelCollision::Instance());
+        const auto* collision = static_cast<const vyk::CollisionModel*>(crate->GetCollisionModel());
+        ASSERT_NE(collision, nullptr);
+        EXPECT_EQ(collision->TriangleCount(), 12);
+        EXPECT_EQ(collision->VertexStore()->VertexCount(), 8 + 2);
 
         // Through the game's own device, where OpenGL can be had: a debug text line lights grey-to-white
         // pixels (the glyphs' white texels, filtered at this small size), none of the stand-in's checker.

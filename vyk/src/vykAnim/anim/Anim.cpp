@@ -16,7 +16,7 @@ namespace {
 // Resolving: each reference becomes a pointer into its array, or the data is refused.
 class Resolver {
 public:
-    explicit Resolver(AnimTransData& data) : m_data(data) {}
+    explicit Resolver(AnimTables& data) : m_data(data) {}
 
     bool Ok() const { return m_ok; }
 
@@ -53,12 +53,28 @@ public:
             return;
         const int32_t index = RefIndex(number);
         // A name must end inside the pool.
-        if (index < 0 || index >= m_data.stringPool.Count() || !memchr(&m_data.stringPool[index], 0,
-                                                                       size_t(m_data.stringPool.Count() - index))) {
+        if (index < 0 || index >= m_data.names.Count() || !memchr(&m_data.names[index], 0,
+                                                                       size_t(m_data.names.Count() - index))) {
             m_ok = false;
             return;
         }
-        reference = &m_data.stringPool[index];
+        reference = &m_data.names[index];
+    }
+    // A clip's reel: its number names an entry of the reels, or from 2 * kUniqueReelBase up one of the
+    // joined reels; the entry may be null for a reel that is missing.
+    void Reel(const AnimReel*& reference)
+    {
+        const uint32_t number = uint32_t(RefNumber(reference));
+        if (!number)
+            return;
+        const bool joined = number >= 2 * AnimClip::kUniqueReelBase;
+        const Array<RefCountPtr<AnimReel>>& reels = joined ? m_data.UniqueAnimReels : m_data.reels;
+        const int64_t index = int64_t(number >> 1) - (joined ? AnimClip::kUniqueReelBase : 0);
+        if ((number & 1) == 0 || index >= reels.Count()) {
+            m_ok = false;
+            return;
+        }
+        reference = reels[int32_t(index)].Get();
     }
     void State(int32_t state)
     {
@@ -67,11 +83,11 @@ public:
     }
 
 private:
-    AnimTransData& m_data;
+    AnimTables& m_data;
     bool m_ok = true;
 };
 
-void DeleteUserData(AnimTransData& data)
+void DeleteUserData(AnimTables& data)
 {
     for (AnimData*& object : data.userData) {
         delete object;
@@ -82,7 +98,7 @@ void DeleteUserData(AnimTransData& data)
 // The sounds and effects that the arguments of read data name, looked up once the records are read, as
 // the references between records are resolved: sounds through the sound manager, effects through the
 // animation system's finder. What is missing is reported and leaves the argument without one.
-void FindNamedArgs(AnimTransData& d, const AnimationSystem& system)
+void FindNamedArgs(AnimTables& d, const AnimationSystem& system)
 {
     SoundManager* sounds = SoundManager::Instance();
     for (const auto& [index, name] : d.readArgNames) {
@@ -100,16 +116,19 @@ void FindNamedArgs(AnimTransData& d, const AnimationSystem& system)
                 d.sounds.Add(sound);
         } else {
             const AnimationSystem::EffectFinder finder = system.GetEffectFinder();
-            const void* effect = nullptr;
+            RefCountPtr<RefCount> effect;
             if (name.IsEmpty()) {
                 DebugPrint("Unable to load effect with no name");
             } else {
-                effect = finder ? finder(name) : nullptr;
+                if (finder)
+                    effect = finder(name);
                 if (!effect)
                     DebugPrint("Unable to find effect '%s' ", name.CText());
                 d.effectNames[index] = name;
             }
-            arg.value.pointer = effect;
+            arg.value.pointer = effect.Get();
+            if (effect)
+                d.effects.Add(effect);
         }
     }
     d.readArgNames.Clear();
@@ -117,7 +136,7 @@ void FindNamedArgs(AnimTransData& d, const AnimationSystem& system)
 
 } // namespace
 
-Anim::Anim(AnimTransData* data) : m_data(data) {}
+Anim::Anim(AnimTables* data) : m_data(data) {}
 
 Anim::~Anim()
 {
@@ -128,7 +147,7 @@ Anim::~Anim()
 bool Anim::Write(ChunkOutput& out) const
 {
     // Only the numbers of freshly compiled or freshly read data can be written.
-    if (m_resolved) {
+    if (m_linked) {
         DebugPrint("Anim::Write: the animation's references are already pointers\n");
         return true;
     }
@@ -141,23 +160,77 @@ bool Anim::Write(ChunkOutput& out) const
     return false;
 }
 
-void Anim::ResolveReferences()
+void Anim::Link()
 {
-    if (!Resolve())
-        DebugPrint("Anim::ResolveReferences: a reference points outside its records\n");
+    if (!Relocate())
+        DebugPrint("Anim::Link: a reference points outside its records\n");
 }
 
-bool Anim::Resolve()
+bool Anim::Relocate()
 {
-    if (m_resolved)
+    if (m_linked)
         return true;
     // Resolved into a copy, so that damaged data leaves the animation as it was.
-    std::unique_ptr<AnimTransData> copy(new (AllocKind::Animation) AnimTransData(*m_data));
-    AnimTransData& d = *copy;
+    std::unique_ptr<AnimTables> copy(new (AllocKind::Animation) AnimTables(*m_data));
+    AnimTables& d = *copy;
     Resolver r(d);
+    // In the order of the relocation pass: user data, arguments, priorities, transitions, events, tests,
+    // clips, sequences, states, function states.
     for (AnimData* object : d.userData) {
         if (object)
             object->Link(d);
+    }
+    for (ArgData& arg : d.args) {
+        if (arg.type == ArgData::kString) {
+            r.Text(arg.value.text);
+        } else if (arg.type == ArgData::kTransition) {
+            const AnimTransition* transition = static_cast<const AnimTransition*>(arg.value.pointer);
+            r.In(transition, d.transitions);
+            arg.value.pointer = transition;
+        } else if (arg.type == ArgData::kTest) {
+            r.In(arg.value.test, d.tTests);
+        } else if (arg.type >= ArgData::kStructure) {
+            // A structure argument points at the first word of its block.
+            const int32_t* word = static_cast<const int32_t*>(arg.value.pointer);
+            r.In(word, d.intValues);
+            arg.value.pointer = word;
+        }
+    }
+    for (AnimPriority& priority : d.priorities) {
+        // The stored byte offset is no pointer: a set without values gets none.
+        const int32_t offset = int32_t(RefNumber(priority.bytes));
+        if (offset < 0 || int64_t(offset) + priority.count > d.priorityValues.Count())
+            r.State(-2);
+        else
+            priority.bytes = priority.count != 0 ? &d.priorityValues[offset] : nullptr;
+    }
+    for (AnimTransition& transition : d.transitions) {
+        r.In(transition.motion, d.motions);
+        r.In(transition.events, d.events);
+    }
+    for (AnimEvents& events : d.events) {
+        for (EventChannel& event : events.events)
+            r.Args(event.args);
+    }
+    for (AnimTTest& test : d.tTests)
+        r.Args(test.args);
+    for (AnimClip& clip : d.clips) {
+        r.Reel(clip.reel);
+        r.In(clip.events, d.events);
+        r.In(clip.motion, d.motions);
+        r.In(clip.transition, d.transitions);
+        r.In(clip.priority, d.priorities);
+        r.Text(clip.name);
+    }
+    for (AnimSeq& seq : d.seqs) {
+        r.In(seq.first, d.seqEntries);
+        r.In(seq.events, d.events);
+        r.Text(seq.name);
+    }
+    for (AnimSeqEntry& entry : d.seqEntries) {
+        if (entry.clip < -1 || entry.clip >= d.clips.Count())
+            r.State(-2);
+        r.In(entry.transition, d.transitions);
     }
     r.State(d.startState);
     for (AnimStateDef& def : d.stateDefs) {
@@ -169,7 +242,7 @@ bool Anim::Resolve()
                 if (target.kind == AnimStateEntry::kGoToState || target.kind == AnimStateEntry::kSpawnState)
                     r.State(target.index);
                 else if ((target.kind == AnimStateEntry::kPlaySequence || target.kind == AnimStateEntry::kSpawnSequence)
-                         && (target.index < 0 || target.index >= d.sequences.Count()))
+                         && (target.index < 0 || target.index >= d.seqs.Count()))
                     r.State(-2);
                 else if (target.kind == AnimStateEntry::kStartFuncState) {
                     const AnimFuncState* state = RefOfNumber<const AnimFuncState>(int32_t(target.last));
@@ -190,79 +263,23 @@ bool Anim::Resolve()
         }
         r.Text(def.name);
     }
-    for (AnimTTest& test : d.tests)
-        r.Args(test.args);
-    for (AnimSeq& seq : d.sequences) {
-        r.In(seq.first, d.sequenceEntries);
-        r.In(seq.events, d.events);
-        r.Text(seq.name);
-    }
-    for (AnimSeqEntry& entry : d.sequenceEntries) {
-        if (entry.clip < -1 || entry.clip >= d.clips.Count())
-            r.State(-2);
-        r.In(entry.transition, d.transitions);
-    }
-    for (AnimClip& clip : d.clips) {
-        // The reel number stays a number: it names an entry of the reels or of the joined reels.
-        const uint32_t reel = clip.reel;
-        const int64_t reelIndex = int64_t(reel >> 1) - (reel >= 2 * AnimClip::kUniqueReelBase ? AnimClip::kUniqueReelBase : 0);
-        const int32_t reelCount = reel >= 2 * AnimClip::kUniqueReelBase ? d.uniqueReels.Count() : d.reels.Count();
-        if (reel != 0 && ((reel & 1) == 0 || reelIndex >= reelCount))
-            r.State(-2);
-        r.In(clip.events, d.events);
-        r.In(clip.motion, d.motions);
-        r.In(clip.transition, d.transitions);
-        r.In(clip.priority, d.priorities);
-        r.Text(clip.name);
-    }
-    for (AnimPriority& priority : d.priorities) {
-        const int32_t offset = int32_t(RefNumber(priority.bytes));
-        if (offset < 0 || int64_t(offset) + priority.count > d.priorityBytes.Count())
-            r.State(-2);
-        else if (priority.count != 0)
-            priority.bytes = &d.priorityBytes[offset];
-    }
     for (AnimFuncState& state : d.funcStates)
         r.In(state.priority, d.priorities);
-    for (AnimTransition& transition : d.transitions) {
-        r.In(transition.motion, d.motions);
-        r.In(transition.events, d.events);
-    }
-    for (AnimEvents& events : d.events) {
-        for (EventChannel& event : events.events)
-            r.Args(event.args);
-    }
-    for (ArgData& arg : d.args) {
-        if (arg.type == ArgData::kString) {
-            r.Text(arg.value.text);
-        } else if (arg.type == ArgData::kTransition) {
-            const AnimTransition* transition = static_cast<const AnimTransition*>(arg.value.pointer);
-            r.In(transition, d.transitions);
-            arg.value.pointer = transition;
-        } else if (arg.type == ArgData::kTest) {
-            r.In(arg.value.test, d.tests);
-        } else if (arg.type >= ArgData::kStructure) {
-            // A structure argument points at the first word of its block.
-            const int32_t* word = static_cast<const int32_t*>(arg.value.pointer);
-            r.In(word, d.structData);
-            arg.value.pointer = word;
-        }
-    }
     if (!r.Ok())
         return false;
     // The copy's pointers point into the copy: it becomes the data.
     delete m_data;
     m_data = copy.release();
-    m_resolved = true;
+    m_linked = true;
     return true;
 }
 
 Anim* Anim::Read(ResourceInput& input, AnimationSystem& system)
 {
-    std::unique_ptr<AnimTransData> data(new (AllocKind::Animation) AnimTransData);
+    std::unique_ptr<AnimTables> data(new (AllocKind::Animation) AnimTables);
     // User data read so far belongs to no animation until the read succeeds.
     struct UserDataGuard {
-        AnimTransData* data;
+        AnimTables* data;
         ~UserDataGuard()
         {
             if (data)
@@ -276,7 +293,7 @@ Anim* Anim::Read(ResourceInput& input, AnimationSystem& system)
     FindNamedArgs(*data, system);
     guard.data = nullptr;
     Anim* anim = new Anim(data.release());
-    if (!anim->Resolve()) {
+    if (!anim->Relocate()) {
         DebugPrint("Anim::Read: a reference of the compiled animation points outside its records\n");
         delete anim;
         return nullptr;
@@ -287,7 +304,7 @@ Anim* Anim::Read(ResourceInput& input, AnimationSystem& system)
 Animation* Anim::Compile(const String& path, const AnimationSystem::ReelList& reels, const Skeleton* skeleton,
                          EventFuncNameMap* names)
 {
-    AnimTransData* data = yyBuildAnimTrans(path, reels, skeleton, names);
+    AnimTables* data = yyBuildAnimTrans(path, reels, skeleton, names);
     return data ? new Anim(data) : nullptr;
 }
 

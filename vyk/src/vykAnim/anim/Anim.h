@@ -18,19 +18,19 @@ class ResourceInput;
 class Anim : public Animation {
 public:
     // Takes ownership of the data.
-    explicit Anim(AnimTransData* data);
+    explicit Anim(AnimTables* data);
     ~Anim() override;
 
-    const AnimTransData* GetData() const { return m_data; }
-    bool IsResolved() const { return m_resolved; }
+    const AnimTables* GetData() const { return m_data; }
+    bool IsLinked() const { return m_linked; }
 
     // The written form: version, kind, then the tables field by field. False when written; true, with a
     // message and nothing written, once the references are pointers.
     bool Write(ChunkOutput& out) const override;
-    // Turns the references into pointers; false, with a message, when one points outside its array (the
-    // data is then left as it was).
-    void ResolveReferences() override;
-    bool Resolve();
+    // The relocation pass: turns the references into pointers, each checked against its array. False
+    // when one points outside (the data is then left as it was); Link says so in a message.
+    void Link() override;
+    bool Relocate();
 
     // The body of the written form, after version and kind: functions found through the system's lookup,
     // reels, sounds and effects by name. Null, with a message, for damaged data.
@@ -43,8 +43,8 @@ public:
     static Animation* ReadStandard(ResourceInput& input, int32_t version);
 
 private:
-    AnimTransData* m_data;
-    bool m_resolved = false;
+    AnimTables* m_data;
+    bool m_linked = false;
 };
 
 } // namespace vyk

@@ -2,6 +2,7 @@
 
 #include "vykAnim/lookup/AnimFuncLookup.h"
 #include "vykAnim/lookup/AnimTables.h"
+#include "vykAnim/reel/AnimBlendCurve.h"
 #include "vykAnim/reel/MultiAnimReel.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykFile/chunk/ChunkOutput.h"
@@ -33,8 +34,8 @@ constexpr RecordKind kTTests = {"AnimTTest", "count", 8};
 constexpr RecordKind kSequences = {"AnimSeq", "count", 12};
 constexpr RecordKind kSequenceEntries = {"AnimSeqEntry", "count", 8};
 constexpr RecordKind kClips = {"AnimClip", "count", 36};               // three floats and six words
-constexpr RecordKind kUniqueReels = {"MultiAnimReel", "UniqueAnimReels", 4}; // a flag, two reels after 0
-constexpr RecordKind kReels = {"AnimReel", "count", 4};
+constexpr RecordKind kUniqueReels = {"AnimReel*", "UniqueAnimReels", 4}; // a flag, two reels after 0
+constexpr RecordKind kReels = {"AnimReel*", "count", 4};
 constexpr RecordKind kPriorities = {"AnimPriority", "count", 8};       // two bytes, a short and a word
 constexpr RecordKind kPriorityBytes = {"int8", "count", 1};
 constexpr RecordKind kFuncStates = {"AnimFuncState", "count", 8};
@@ -142,7 +143,7 @@ struct RecordFields {
         io.Float(clip.in);
         io.Float(clip.out);
         io.Float(clip.speed);
-        io.UInt(clip.reel);
+        io.Ref(clip.reel);
         io.Ref(clip.events);
         io.Ref(clip.motion);
         io.Ref(clip.transition);
@@ -169,8 +170,7 @@ struct RecordFields {
         io.Float(transition.blendTime);
         io.Ref(transition.motion);
         io.Ref(transition.events);
-        // Only the seven blend curves have numbers.
-        io.Int(transition.blendCurve, 0, AnimTransition::kBlendCurveCount);
+        io.Curve(transition.blendCurve);
     }
     template <class Io>
     static void Of(Io& io, AnimMotion& motion)
@@ -196,26 +196,26 @@ struct RecordFields {
 
 // The whole body, table by table.
 template <class Io>
-void Describe(Io& io, AnimTransData& d)
+void Describe(Io& io, AnimTables& d)
 {
     io.Label("startState").Int(d.startState);
     io.Label("LODTests");
-    for (float& distance : d.lodTests)
+    for (float& distance : d.LODTests)
         io.Float(distance);
-    io.Label("CheapLinkDistSqr").Float(d.cheapLinkDistSqr);
+    io.Label("CheapLinkDistSqr").Float(d.CheapLinkDistSqr);
     io.Records(d.stateDefs, kStateDefs, RecordFields());
-    io.Records(d.tests, kTTests, RecordFields());
-    io.Records(d.sequences, kSequences, RecordFields());
-    io.Records(d.sequenceEntries, kSequenceEntries, RecordFields());
+    io.Records(d.tTests, kTTests, RecordFields());
+    io.Records(d.seqs, kSequences, RecordFields());
+    io.Records(d.seqEntries, kSequenceEntries, RecordFields());
     io.Records(d.clips, kClips, RecordFields());
-    io.Records(d.uniqueReels, kUniqueReels, [](Io& io, RefCountPtr<AnimReel>& reel, int32_t) { io.JoinedReel(reel); });
+    io.Records(d.UniqueAnimReels, kUniqueReels, [](Io& io, RefCountPtr<AnimReel>& reel, int32_t) { io.JoinedReel(reel); });
     io.Records(d.reels, kReels, [](Io& io, RefCountPtr<AnimReel>& reel, int32_t) { io.Reel(reel); });
     io.Records(d.priorities, kPriorities, RecordFields());
-    io.Records(d.priorityBytes, kPriorityBytes, [](Io& io, int8_t& value, int32_t) { io.Byte(value); });
+    io.Records(d.priorityValues, kPriorityBytes, [](Io& io, int8_t& value, int32_t) { io.Byte(value); });
     io.Records(d.funcStates, kFuncStates, RecordFields());
-    io.StateNames(d.stateIDMap, kStateNames);
-    io.Records(d.structData, kStructWords, [](Io& io, int32_t& word, int32_t) { io.Int(word); });
-    io.Records(d.stringPool, kPoolChars, [](Io& io, char& c, int32_t) { io.Char(c); });
+    io.StateNames(d.StateIDMap, kStateNames);
+    io.Records(d.intValues, kStructWords, [](Io& io, int32_t& word, int32_t) { io.Int(word); });
+    io.Records(d.names, kPoolChars, [](Io& io, char& c, int32_t) { io.Char(c); });
     // At most one user-data object per state.
     io.Records(d.userData, kUserData, [](Io& io, AnimData*& object, int32_t) { io.UserData(object); },
                d.stateDefs.Count());
@@ -291,7 +291,14 @@ public:
         Function(action);
         last = reinterpret_cast<uintptr_t>(action);
     }
-    void ArgName(AnimTransData& d, int32_t index) { d.readArgNames[index] = m_input.ReadSymbolRef(); }
+    void ArgName(AnimTables& d, int32_t index) { d.readArgNames[index] = m_input.ReadSymbolRef(); }
+    // Only the seven blend curves have numbers.
+    void Curve(const AnimChan*& curve)
+    {
+        int32_t number = 0;
+        Int(number, 0, kBlendCurveCount);
+        curve = CurveFromNumber(number);
+    }
 
     void Reel(RefCountPtr<AnimReel>& reel)
     {
@@ -400,9 +407,10 @@ public:
         m_out.WriteInt32(function ? (m_lookup.*FunctionKind<F>::kIndex)(function) : -1);
     }
     void Action(uintptr_t last) { Function(reinterpret_cast<AnimActionFunc>(last)); }
+    void Curve(const AnimChan* curve) { m_out.WriteInt32(CurveNumber(curve)); }
     // The name the argument was read under; else the sound's own name, or the effect's name while there
     // is an effect; else the empty name.
-    void ArgName(const AnimTransData& d, int32_t index)
+    void ArgName(const AnimTables& d, int32_t index)
     {
         const ArgData& arg = d.args[index];
         Symbol name;
@@ -467,18 +475,18 @@ private:
 
 } // namespace
 
-bool AnimRecords::Read(ResourceInput& input, AnimationSystem& system, AnimTransData& data)
+bool AnimRecords::Read(ResourceInput& input, AnimationSystem& system, AnimTables& data)
 {
     RecordReader reader(input, system);
     Describe(reader, data);
     return reader.Ok();
 }
 
-void AnimRecords::Write(ChunkOutput& out, const AnimFuncLookup& lookup, const AnimTransData& data)
+void AnimRecords::Write(ChunkOutput& out, const AnimFuncLookup& lookup, const AnimTables& data)
 {
     RecordWriter writer(out, lookup);
     // The writer follows the same description as the reader and only reads what it is handed.
-    Describe(writer, const_cast<AnimTransData&>(data));
+    Describe(writer, const_cast<AnimTables&>(data));
 }
 
 } // namespace vyk

@@ -6,7 +6,7 @@ class AnimationSystem;
 class AnimFuncLookup;
 class ChunkOutput;
 class ResourceInput;
-struct AnimTransData;
+struct AnimTables;
 
 // The body of a compiled animation's written form: its tables, record by record, every kind of record
 // described once and read and written by that one description. References stay the numbers they are
@@ -17,8 +17,8 @@ class AnimRecords {
 public:
     // Fills empty data. False for damaged data, which may then be partly filled, user-data objects
     // included.
-    static bool Read(ResourceInput& input, AnimationSystem& system, AnimTransData& data);
-    static void Write(ChunkOutput& out, const AnimFuncLookup& lookup, const AnimTransData& data);
+    static bool Read(ResourceInput& input, AnimationSystem& system, AnimTables& data);
+    static void Write(ChunkOutput& out, const AnimFuncLookup& lookup, const AnimTables& data);
 };
 
 } // namespace vyk

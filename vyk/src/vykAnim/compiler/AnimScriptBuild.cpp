@@ -26,9 +26,9 @@ const AnimFuncLookup& LookupToUse(const AnimFuncLookup* lookup)
 
 // Parses what the scanner reads and links it into a new record; everything else of the compile goes with
 // the compiler and scanner when the caller's scope ends.
-AnimTransData* Compile(AnimScriptCompiler& compiler, AnimScriptScanner& scanner, EventFuncNameMap* names)
+AnimTables* Compile(AnimScriptCompiler& compiler, AnimScriptScanner& scanner, EventFuncNameMap* names)
 {
-    std::unique_ptr<AnimTransData> data(new (AllocKind::Animation) AnimTransData);
+    std::unique_ptr<AnimTables> data(new (AllocKind::Animation) AnimTables);
     compiler.SetOutput(data.get());
     if (AnimScriptCompiler::Parse(compiler, scanner) != 0 || compiler.Failed())
         return nullptr;
@@ -42,7 +42,7 @@ AnimTransData* Compile(AnimScriptCompiler& compiler, AnimScriptScanner& scanner,
 
 } // namespace
 
-AnimTransData* yyBuildAnimTrans(const String& path, const Array<RefCountPtr<AnimReel>>& reels,
+AnimTables* yyBuildAnimTrans(const String& path, const Array<RefCountPtr<AnimReel>>& reels,
                                 const Skeleton* skeleton, EventFuncNameMap* names, const AnimFuncLookup* lookup)
 {
     // The compile may append reels to its own list; the caller's stays as it was.
@@ -56,7 +56,7 @@ AnimTransData* yyBuildAnimTrans(const String& path, const Array<RefCountPtr<Anim
     return Compile(compiler, scanner, names);
 }
 
-AnimTransData* yyBuildAnimTransFromText(const char* text, size_t size, const String& file,
+AnimTables* yyBuildAnimTransFromText(const char* text, size_t size, const String& file,
                                         const Array<RefCountPtr<AnimReel>>& reels, const Skeleton* skeleton,
                                         EventFuncNameMap* names, const AnimFuncLookup* lookup, bool allowIncludes)
 {

@@ -18,13 +18,13 @@ class String;
 // messages name the file and line. The name map, when given, gets the script's event-function names
 // (a name already held for a function is replaced). Functions are looked up through the animation
 // system's lookup, or the engine's own when there is no system; a lookup may also be given.
-AnimTransData* yyBuildAnimTrans(const String& path, const Array<RefCountPtr<AnimReel>>& reels,
+AnimTables* yyBuildAnimTrans(const String& path, const Array<RefCountPtr<AnimReel>>& reels,
                                 const Skeleton* skeleton, EventFuncNameMap* names,
                                 const AnimFuncLookup* lookup = nullptr);
 
 // The same over script text held in memory, named file in messages; includes are followed only when
 // allowed.
-AnimTransData* yyBuildAnimTransFromText(const char* text, size_t size, const String& file,
+AnimTables* yyBuildAnimTransFromText(const char* text, size_t size, const String& file,
                                         const Array<RefCountPtr<AnimReel>>& reels, const Skeleton* skeleton,
                                         EventFuncNameMap* names, const AnimFuncLookup* lookup, bool allowIncludes);
 

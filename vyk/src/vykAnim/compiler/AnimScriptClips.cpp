@@ -3,6 +3,7 @@
 #include "vykAnim/compiler/AnimScriptCompiler.h"
 
 #include "vykAnim/lookup/AnimFuncLookup.h"
+#include "vykAnim/reel/AnimBlendCurve.h"
 #include "vykAnim/reel/AnimReel.h"
 #include "vykAnim/reel/MultiAnimReel.h"
 #include "vykAnim/system/AnimationSystem.h"
@@ -22,7 +23,6 @@ String Reprefixed(const char* prefix, const char* label)
 }
 
 constexpr float kRangeTolerance = 0.001f;
-constexpr int32_t kBlendCurveCount = 7;
 
 } // namespace
 
@@ -116,14 +116,14 @@ AnimReel* AnimScriptCompiler::ReelOfNumber(int32_t number) const
 
 AnimReel* AnimScriptCompiler::ClipReel(const AnimClip& clip) const
 {
-    return clip.reel == 0 ? nullptr : ReelOfNumber(int32_t((clip.reel - 1) / 2));
+    return clip.reel ? ReelOfNumber(RefIndex(clip.reel)) : nullptr;
 }
 
 // Clips.
 
 void AnimScriptCompiler::ResetClip(AnimClip& clip, const char* label)
 {
-    clip = AnimClip{-1.0f, -1.0f, 1.0f, 0, nullptr, nullptr, nullptr, nullptr, nullptr};
+    clip = AnimClip{-1.0f, -1.0f, 1.0f, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     clip.name = RefOfNumber<const char>(AddPoolString(label));
 }
 
@@ -168,7 +168,7 @@ int32_t AnimScriptCompiler::AutoDefineClip(const char* label)
     const int32_t number = found->second.number;
     DefineClip(label, false, false);
     AnimClip& clip = m_clips[m_currentClip];
-    clip.reel = uint32_t(number) * 2 + 1;
+    clip.reel = EncodeRef<const AnimReel>(number);
     clip.transition = nullptr;
     m_currentReel = ReelOfNumber(number);
     return 0;
@@ -202,7 +202,7 @@ void AnimScriptCompiler::SetClipAnimation(const char* label)
     }
     if (m_currentClip < 0)
         return;
-    m_clips[m_currentClip].reel = uint32_t(found->second.number) * 2 + 1;
+    m_clips[m_currentClip].reel = EncodeRef<const AnimReel>(found->second.number);
     m_currentReel = found->second.reel.Get();
 }
 
@@ -427,7 +427,7 @@ int32_t AnimScriptCompiler::EndEvents(bool replace)
 
 void AnimScriptCompiler::BeginTransition()
 {
-    m_transition = AnimTransition{-1.0f, nullptr, nullptr, 0};
+    m_transition = AnimTransition{-1.0f, nullptr, nullptr, nullptr};
     m_inTransition = true;
 }
 
@@ -442,10 +442,10 @@ void AnimScriptCompiler::SetBlendCurve(int32_t curve, float seconds)
     if (curve < 0 || curve >= kBlendCurveCount) {
         Fail("Blend curve %d is not one of 0 to %d in file %s at line %d\n", curve, kBlendCurveCount - 1, FileText(),
              m_line);
-        m_transition.blendCurve = 0;
+        m_transition.blendCurve = nullptr;
         return;
     }
-    m_transition.blendCurve = curve + 1;
+    m_transition.blendCurve = CurveFromNumber(curve + 1);
 }
 
 void AnimScriptCompiler::SetTransitionMotion(MotionPart part, const Vec3& value)

@@ -144,12 +144,12 @@ public:
     // deeper than the parser's stack allows.
     static int32_t Parse(AnimScriptCompiler& compiler, AnimScriptScanner& scanner);
     // The record the compiled animation goes into; Link fills it. The compiler does not own it.
-    void SetOutput(AnimTransData* data) { m_output = data; }
+    void SetOutput(AnimTables* data) { m_output = data; }
     // Completes the output from what the script defined, after a successful parse: defaults that only
     // the end of the script settles, automatic transitions, flattened sequences, the state names and the
     // user data. The compiler's tables move into the output. Problems are reported and linking goes on;
     // those that would leave the data unsafe to play mark the compile failed.
-    AnimTransData* Link();
+    AnimTables* Link();
 
     // Messages and position.
     // The file and line every message names; the scanner keeps them current.
@@ -423,7 +423,7 @@ private:
     AnimReel* ReelOfNumber(int32_t number) const;
 
     Array<RefCountPtr<AnimReel>>* m_reels;
-    AnimTransData* m_output = nullptr;
+    AnimTables* m_output = nullptr;
     const Skeleton* m_skeleton;
     const AnimFuncLookup* m_lookup;
     EffectFinder m_effectFinder = nullptr;

@@ -24,16 +24,16 @@ const char* AfterPrefix(const char* label)
 
 } // namespace
 
-AnimTransData* AnimScriptCompiler::Link()
+AnimTables* AnimScriptCompiler::Link()
 {
-    AnimTransData* data = m_output;
+    AnimTables* data = m_output;
     if (!data)
         return nullptr;
 
     data->startState = m_startState;
     for (int32_t i = 0; i < kMaxLods; ++i)
-        data->lodTests[i] = m_lodTests[i];
-    data->cheapLinkDistSqr = m_cheapLinkDistSqr;
+        data->LODTests[i] = m_lodTests[i];
+    data->CheapLinkDistSqr = m_cheapLinkDistSqr;
 
     // The labels of the states by index.
     Array<Symbol> labels{AllocKind::Animation};
@@ -118,8 +118,8 @@ AnimTransData* AnimScriptCompiler::Link()
     CheckClipRange();
 
     data->stateDefs = std::move(defs);
-    data->sequences = std::move(sequences);
-    data->sequenceEntries = std::move(entries);
+    data->seqs = std::move(sequences);
+    data->seqEntries = std::move(entries);
     data->clips = std::move(m_clips);
     for (const RefCountPtr<AnimReel>& reel : *m_reels)
         data->reels.Add(reel);
@@ -128,19 +128,19 @@ AnimTransData* AnimScriptCompiler::Link()
     data->events = std::move(m_eventLists);
 
     for (const auto& [label, index] : m_stateMap)
-        data->stateIDMap.Insert(Symbol::FromText(AfterPrefix(label.CText())), index);
+        data->StateIDMap.Insert(Symbol::FromText(AfterPrefix(label.CText())), index);
 
     data->numBones = m_jointCounter;
-    data->structData = std::move(m_structData);
+    data->intValues = std::move(m_structData);
     data->priorities = std::move(m_priorities);
-    data->priorityBytes = std::move(m_priorityBytes);
-    data->tests = std::move(m_tests);
+    data->priorityValues = std::move(m_priorityBytes);
+    data->tTests = std::move(m_tests);
     data->args = std::move(m_args);
     data->sounds = std::move(m_sounds);
     data->effectNames = std::move(m_effectNames);
     data->funcStates = std::move(m_funcStates);
-    data->stringPool = std::move(m_stringPool);
-    data->uniqueReels = std::move(m_uniqueReels);
+    data->names = std::move(m_stringPool);
+    data->UniqueAnimReels = std::move(m_uniqueReels);
 
     // User data, made once the rest of the data is in place, since the functions read it.
     Array<AnimData*> userData{AllocKind::Animation};

@@ -17,11 +17,14 @@
 
 namespace vyk {
 
+class AnimChan;
 class AnimFuncStateFactory;
 class ChunkOutput;
+class Matrix;
 class ResourceInput;
-struct AnimTransData;
+struct AnimTables;
 struct AnimEvents;
+struct AnimJoint;
 struct AnimMotion;
 struct AnimPriority;
 struct AnimTTest;
@@ -64,7 +67,7 @@ public:
 
     virtual void Reset() {}
     // Called once when the animation's references become pointers.
-    virtual void Link(AnimTransData& /*data*/) {}
+    virtual void Link(AnimTables& /*data*/) {}
     virtual void Write(ChunkOutput& out) const = 0;
     // The object's own fields, after the reader number; the reader that made the object calls it.
     virtual void Read(ResourceInput& /*input*/) {}
@@ -97,6 +100,28 @@ struct AnimEvents {
         for (EventChannel& event : events)
             event.time = event.time < in ? in : event.time > out ? out : event.time;
     }
+    // Fires, in list order, every event whose time a step from previous to now crossed: previous <= t < now
+    // forwards, now < t <= previous backwards.
+    void FireCrossed(float now, float previous, void* owner) const
+    {
+        for (const EventChannel& event : events) {
+            const float t = event.time;
+            const bool crossed = (previous <= t && t < now) || (now < t && t <= previous);
+            if (crossed && event.function)
+                event.function(event.args, owner);
+        }
+    }
+    // Fires the events flagged kBy that still lie ahead of the time in the direction of the speed (all of
+    // them at speed 0): what a time line left before its end would have reached.
+    void FireSkipped(float time, float speed, void* owner) const
+    {
+        for (const EventChannel& event : events) {
+            const float t = event.time;
+            const bool ahead = speed == 0.0f || (speed < 0.0f && t < time) || (speed > 0.0f && t > time);
+            if ((event.flags & EventChannel::kBy) && ahead && event.function)
+                event.function(event.args, owner);
+        }
+    }
 
     Array<EventChannel> events{AllocKind::Animation};
 };
@@ -107,10 +132,8 @@ struct AnimTransition {
     float blendTime;
     const AnimMotion* motion;
     const AnimEvents* events;
-    // The blend curve's number, 1 to kBlendCurveCount (0 for none), as the written form keeps it.
-    int32_t blendCurve;
-
-    static constexpr int32_t kBlendCurveCount = 7;
+    // One of the seven blend curves, or null; the written form keeps its number (CurveNumber).
+    const AnimChan* blendCurve;
 };
 
 // The priority of each bone's channels while a clip plays: a default and a run of per-bone bytes.
@@ -243,9 +266,10 @@ struct AnimClip {
     float in;
     float out;
     float speed;
-    // Reel number * 2 + 1: below kUniqueReelBase an entry of the reel list, from it up an entry of the
-    // unique reels.
-    uint32_t reel;
+    // The reel the clip plays, null for none or a missing one. Until linked, reel number * 2 + 1: a
+    // number below kUniqueReelBase names an entry of the reels, one from it up an entry of the joined
+    // reels.
+    const AnimReel* reel;
     const AnimEvents* events;
     const AnimMotion* motion;
     const AnimTransition* transition;
@@ -253,48 +277,54 @@ struct AnimClip {
     const char* name;
 
     static constexpr uint32_t kUniqueReelBase = 0x4000;
+
+    // The model-space matrix of the joint at a time of the clip, clamped to [in, out]: the joint's own
+    // matrix from the clip's reel, then its parent's, up to the root, whose matrix is the identity.
+    void GetJointMatrix(const AnimJoint& joint, Matrix& matrix, float time) const;
 };
 
 // The data of a compiled state-machine animation, in the order of its written form. The compiler fills
 // it; its arrays use allocation kind Animation. References between its records are index * 2 + 1 until
 // the animation's reader turns them into pointers.
-struct AnimTransData {
+struct AnimTables {
     static constexpr int32_t kLodCount = 8;
     static constexpr float kFarDistanceSqr = 3.40282347e38f;
 
-    AnimTransData()
+    AnimTables()
     {
-        for (float& distance : lodTests)
+        for (float& distance : LODTests)
             distance = kFarDistanceSqr;
     }
 
     int32_t startState = 0;
     // Squared distances.
-    float lodTests[kLodCount];
-    float cheapLinkDistSqr = kFarDistanceSqr;
+    float LODTests[kLodCount];
+    float CheapLinkDistSqr = kFarDistanceSqr;
     Array<AnimStateDef> stateDefs{AllocKind::Animation};
-    Array<AnimTTest> tests{AllocKind::Animation};
-    Array<AnimSeq> sequences{AllocKind::Animation};
-    Array<AnimSeqEntry> sequenceEntries{AllocKind::Animation};
+    Array<AnimTTest> tTests{AllocKind::Animation};
+    Array<AnimSeq> seqs{AllocKind::Animation};
+    Array<AnimSeqEntry> seqEntries{AllocKind::Animation};
     Array<AnimClip> clips{AllocKind::Animation};
     Array<RefCountPtr<AnimReel>> reels{AllocKind::Animation};
     int32_t numBones = 0;
     Array<AnimPriority> priorities{AllocKind::Animation};
-    Array<int8_t> priorityBytes{AllocKind::Animation};
+    Array<int8_t> priorityValues{AllocKind::Animation};
     Array<AnimFuncState> funcStates{AllocKind::Animation};
     // State names without their "st_", "end" standing for -1.
-    Map<Symbol, int32_t> stateIDMap;
-    Array<int32_t> structData{AllocKind::Animation};
-    Array<char> stringPool{AllocKind::Animation};
-    Array<RefCountPtr<AnimReel>> uniqueReels{AllocKind::Animation};
+    Map<Symbol, int32_t> StateIDMap;
+    Array<int32_t> intValues{AllocKind::Animation};
+    Array<char> names{AllocKind::Animation};
+    Array<RefCountPtr<AnimReel>> UniqueAnimReels{AllocKind::Animation};
     // What the states' user-data functions made; an entry may be null.
     Array<AnimData*> userData{AllocKind::Animation};
     Array<AnimTransition> transitions{AllocKind::Animation};
     Array<AnimMotion> motions{AllocKind::Animation};
     Array<AnimEvents> events{AllocKind::Animation};
     Array<ArgData> args{AllocKind::Animation};
-    // The sounds that sound arguments point at, held for as long as the arguments are.
+    // The sounds and effects that sound and effect arguments point at, held for as long as the arguments
+    // are.
     Array<RefCountPtr<Sound>> sounds{AllocKind::Animation};
+    Array<RefCountPtr<RefCount>> effects{AllocKind::Animation};
     // The name of each effect argument, by argument index: the effect itself is only known to the
     // program that found it, and the written form names it.
     Map<int32_t, Symbol> effectNames;

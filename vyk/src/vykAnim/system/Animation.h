@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vykRender/renderdata/AnimationInst.h"
 #include "vykSys/containers/RefCount.h"
 
 namespace vyk {
@@ -9,8 +10,9 @@ class ChunkOutput;
 
 // A compiled animation, as the animation runtime plays it. Counted; the runtime derives the full
 // state-machine form and the light-weight form from it. A registered animation leaves its system's
-// registry when it dies; one that outlives its system has been told to forget it.
-class Animation : public TaggedRefCount<AllocKind::Animation> {
+// registry when it dies; one that outlives its system has been told to forget it. It is the animation
+// source that an animated model instance asks for its skeleton instance.
+class Animation : public TaggedRefCount<AllocKind::Animation>, public AnimationSource {
 public:
     // The written form opens with the format version and the kind of animation; the body follows.
     static constexpr int32_t kFormatVersion = 0;
@@ -29,8 +31,12 @@ public:
     Animation(const Animation&) = delete;
     Animation& operator=(const Animation&) = delete;
 
-    // Turns the references of freshly compiled data into pointers; nothing to do for the base.
-    virtual void ResolveReferences() {}
+    // A new instance that plays the animation on the skeleton, owned by the caller; null when the kind
+    // of animation has no instance to give, as the base has none.
+    virtual AnimationInst* CreateInstance(const Skeleton* /*skeleton*/) { return nullptr; }
+    // Turns the references of freshly compiled data into pointers, once, before any instance exists;
+    // nothing to do for the base.
+    virtual void Link() {}
     // Writes the form that the animation loader reads back: version, kind, then the body. False when
     // written; true, with nothing written, for an animation that is neither of the two kinds.
     virtual bool Write(ChunkOutput& /*out*/) const { return true; }
@@ -38,6 +44,8 @@ public:
     // Set by the registry the animation enters; null makes the destructor leave no registry.
     void SetOwner(AnimationSystem* owner) { m_owner = owner; }
     AnimationSystem* GetOwner() const { return m_owner; }
+
+    AnimationInst* CreateSkeletonInstance(const Skeleton* skeleton) final { return CreateInstance(skeleton); }
 
 protected:
     // The version and the kind word, with the text form's label and comment line.

@@ -127,7 +127,7 @@ RefCountPtr<Animation> AnimationSystem::GetAnimation(const ReelList& reels, cons
         DebugPrint("AnimationSystem::GetAnimation: '%s' could not be written\n", name.CText());
         return RefCountPtr<Animation>();
     }
-    compiled->ResolveReferences();
+    compiled->Link();
     RefCountPtr<Animation> loaded(static_cast<Animation*>(build.LoadBuilt()));
     compiled = RefCountPtr<Animation>();
     if (loaded)

@@ -6,6 +6,7 @@
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/OwningPointer.h"
+#include "vykSys/containers/RefCount.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/debug/DebugManager.h"
 #include "vykSys/memory/Service.h"
@@ -50,8 +51,9 @@ public:
     // Finds a reel among the markers of a cell group, loading the group when needed; null when it has
     // none of that name.
     using CellReelFinder = RefCountPtr<AnimReel> (*)(const Symbol& group, const Symbol& reel);
-    // Finds a particle effect definition by name; null when there is none.
-    using EffectFinder = const void* (*)(const Symbol& name);
+    // Finds a particle effect definition by name and hands back a reference to it; null when there is
+    // none. Effect definitions are counted objects of the effects system, which alone knows their class.
+    using EffectFinder = RefCountPtr<RefCount> (*)(const Symbol& name);
     // A reel reference of the compiled forms: the reel's name and the cell group that holds it (empty
     // for a reel of its own file), and the reel they resolve to (null when missing).
     struct ReelRef {
@@ -109,6 +111,10 @@ public:
     // The program-wide quiet-load switch: a missing sound of a compiled animation is then not reported.
     void SetQuietLoad(bool quiet) { m_quietLoad = quiet; }
     bool IsQuietLoad() const { return m_quietLoad; }
+    // The program-wide blending switch: while it is off, clips start without their blended transitions.
+    // The instance's quiet requests turn it off for their duration.
+    void SetBlendingEnabled(bool enabled) { m_blendingEnabled = enabled; }
+    bool IsBlendingEnabled() const { return m_blendingEnabled; }
     static void WriteReelRef(ChunkOutput& out, const AnimReel* reel);
     // Reads both names, then resolves them.
     ReelRef ReadReelRef(ResourceInput& input);
@@ -153,6 +159,7 @@ private:
     CellReelFinder m_cellReelFinder = nullptr;
     EffectFinder m_effectFinder = nullptr;
     bool m_quietLoad = false;
+    bool m_blendingEnabled = true;
 };
 
 } // namespace vyk

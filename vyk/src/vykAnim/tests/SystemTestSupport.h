@@ -28,7 +28,7 @@ public:
     explicit NumberAnimation(int32_t number) : number(number) { ++made; }
     ~NumberAnimation() override { ++destroyed; }
 
-    void ResolveReferences() override { ++resolved; }
+    void Link() override { ++resolved; }
     bool Write(vyk::ChunkOutput& out) const override
     {
         WriteHeader(out, kKindStandard);

@@ -14,9 +14,9 @@
 #include "vykRender/fx/EffectManager.h"
 #include "vykRender/texture/PixmapManager.h"
 #include "vykRender/vmo/TerrainVMOManager.h"
+#include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/cells/EnvironmentBlend.h"
 #include "vykScene/collision/CollisionManager.h"
-#include "vykScene/creature/BehaviorManager.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/hook/GameSpecificSceneBase.h"
 #include "vykScene/region/CreatureReset.h"
@@ -164,8 +164,12 @@ void MainLayer::LoadStartupPackages()
 
 void MainLayer::RegisterCommonFactories()
 {
+    BehaviorManager* behaviors = BehaviorManager::Instance();
+    if (!behaviors)
+        return;
+    // The names are known before their classes are: they register without a creator.
     for (const char* name : kCommonBehaviors)
-        BehaviorManager::Register(name);
+        behaviors->Register(name, nullptr);
 }
 
 bool MainLayer::IsPressed(int32_t channel) const

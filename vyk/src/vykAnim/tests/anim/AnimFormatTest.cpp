@@ -1,5 +1,6 @@
 #include "vykAnim/anim/Anim.h"
 #include "vykAnim/anim/AnimRecords.h"
+#include "vykAnim/reel/AnimBlendCurve.h"
 #include "vykAnim/reel/AnimReel.h"
 #include "vykAnim/reel/MultiAnimReel.h"
 #include "vykAnim/system/AnimLite.h"
@@ -25,7 +26,7 @@ using reeltest::S;
 using vyk::AnimReel;
 using vyk::Animation;
 using vyk::AnimationSystem;
-using vyk::AnimTransData;
+using vyk::AnimTables;
 using vyk::RefCountPtr;
 
 // Expected bytes, built by hand the way the chunk writer lays values out: 4-byte values aligned to 4 and
@@ -178,13 +179,13 @@ TEST_F(AnimFormatTest, CellGroupReelsResolveThroughTheCellReelFinder)
 // user-data slot, a transition with a blend curve and two arguments.
 class StandardFormTest : public AnimFormatTest {
 protected:
-    AnimTransData* MakeData()
+    AnimTables* MakeData()
     {
         const vyk::AnimFuncLookup& lookup = system->GetLookup();
-        auto* d = new (vyk::AllocKind::Animation) AnimTransData;
+        auto* d = new (vyk::AllocKind::Animation) AnimTables;
         for (int32_t i = 0; i < 8; ++i)
-            d->lodTests[i] = float(i + 1);
-        d->cheapLinkDistSqr = 100.0f;
+            d->LODTests[i] = float(i + 1);
+        d->CheapLinkDistSqr = 100.0f;
         vyk::AnimStateDef def{};
         vyk::AnimTransTest test{vyk::EncodeRef<const vyk::ArgData>(0), lookup.GetTest(0), {}};
         test.targets.Add({vyk::AnimStateEntry::kRunAction, 0, nullptr, nullptr,
@@ -195,13 +196,13 @@ protected:
         def.name = vyk::EncodeRef<const char>(0);
         d->stateDefs.Add(std::move(def));
         d->priorities.Add({1, -2, 2, nullptr});
-        d->priorityBytes.Add(5);
-        d->priorityBytes.Add(-1);
-        d->stateIDMap.Insert(S("st"), 0);
+        d->priorityValues.Add(5);
+        d->priorityValues.Add(-1);
+        d->StateIDMap.Insert(S("st"), 0);
         for (char c : {'s', 't', '\0'})
-            d->stringPool.Add(c);
+            d->names.Add(c);
         d->userData.Add(nullptr);
-        d->transitions.Add({0.25f, nullptr, nullptr, 3});
+        d->transitions.Add({0.25f, nullptr, nullptr, vyk::CurveFromNumber(3)});
         d->args.Add({{}, vyk::ArgData::kFloat});
         d->args[0].value.real = 1.5f;
         d->args.Add({{}, vyk::ArgData::kEnd});
@@ -246,6 +247,19 @@ protected:
         return b.Get();
     }
 
+    // MakeData's annotated text form.
+    std::string TextForm()
+    {
+        vyk::SymbolTable symbols;
+        vyk::MemChunkOutput memory(vyk::ChunkOutput::kText, 256, vyk::AllocKind::Animation);
+        vyk::ResourceOutput out(&memory, &symbols);
+        vyk::Anim anim(MakeData());
+        EXPECT_FALSE(anim.Write(out));
+        memory.CloseAll();
+        const vyk::DataBuffer written = memory.Written();
+        return std::string(reinterpret_cast<const char*>(written.Data()), written.Size());
+    }
+
     size_t stateCount = 0, action = 0, priorityOffset = 0, userData = 0, blendCurve = 0;
 };
 
@@ -260,10 +274,10 @@ TEST_F(StandardFormTest, WritesEachFieldInOrderAndReadsItBackResolved)
     RefCountPtr<Animation> read = Load(written, bytes, "small");
     auto* readAnim = dynamic_cast<vyk::Anim*>(read.Get());
     ASSERT_NE(readAnim, nullptr);
-    ASSERT_TRUE(readAnim->IsResolved());
-    const AnimTransData& d = *readAnim->GetData();
+    ASSERT_TRUE(readAnim->IsLinked());
+    const AnimTables& d = *readAnim->GetData();
     const vyk::AnimFuncLookup& lookup = system->GetLookup();
-    EXPECT_EQ(d.lodTests[7], 8.0f);
+    EXPECT_EQ(d.LODTests[7], 8.0f);
     const vyk::AnimTransTest& test = d.stateDefs[0].transitions[0];
     EXPECT_EQ(test.test, lookup.GetTest(0));
     EXPECT_EQ(test.args, &d.args[0]);
@@ -272,9 +286,9 @@ TEST_F(StandardFormTest, WritesEachFieldInOrderAndReadsItBackResolved)
     EXPECT_EQ(test.targets[1].transition, &d.transitions[0]);
     EXPECT_STREQ(d.stateDefs[0].name, "st");
     EXPECT_EQ(d.stateDefs[0].continueState, -1);
-    EXPECT_EQ(d.priorities[0].bytes, &d.priorityBytes[0]);
+    EXPECT_EQ(d.priorities[0].bytes, &d.priorityValues[0]);
     EXPECT_EQ(d.priorities[0].defaultValue, -2);
-    EXPECT_EQ(d.transitions[0].blendCurve, 3);
+    EXPECT_EQ(d.transitions[0].blendCurve, vyk::CurveFromNumber(3));
     EXPECT_EQ(d.args[0].value.real, 1.5f);
     EXPECT_EQ(d.userData[0], nullptr);
     EXPECT_EQ(d.numBones, 4);
@@ -286,17 +300,56 @@ TEST_F(StandardFormTest, WritesEachFieldInOrderAndReadsItBackResolved)
     EXPECT_TRUE(again.Bytes().empty());
 }
 
+// Linking follows every kind of stored reference to its record: a clip's reel number into the reels or,
+// from 0x8000 up, the joined reels; a sequence whose first entry ends it to that terminator alone; a
+// priority set without values to no value table, whatever offset it stores.
+TEST_F(StandardFormTest, LinkingFollowsStoredReferencesToTheirRecords)
+{
+    using vyk::EncodeRef;
+    RefCountPtr<AnimReel> a = MakeReel("a");
+    RefCountPtr<AnimReel> b = MakeReel("b");
+    RefCountPtr<AnimReel> joined(new vyk::MultiAnimReel(a.Get(), b.Get(), system));
+    AnimTables* made = MakeData();
+    made->reels.Add(a);
+    made->UniqueAnimReels.Add(joined);
+    for (int32_t reel : {0x0001, 0x8001, 0}) {
+        vyk::AnimClip clip{};
+        clip.reel = vyk::RefOfNumber<const AnimReel>(reel);
+        made->clips.Add(clip);
+    }
+    made->seqEntries.Add({-1, nullptr});
+    made->seqs.Add({EncodeRef<const vyk::AnimSeqEntry>(0), nullptr, nullptr});
+    made->priorities.Add({0, 7, 0, vyk::RefOfNumber<const int8_t>(1)});
+    vyk::Anim anim(made);
+    reeltest::Written written;
+    ASSERT_FALSE(anim.Write(written.Out()));
+    RefCountPtr<Animation> read = Load(written, written.Bytes(), "linked");
+    ASSERT_TRUE(read);
+    const AnimTables& d = *static_cast<vyk::Anim&>(*read).GetData();
+
+    const struct {
+        const char* what;
+        const void* linked;
+        const void* expected;
+    } cases[] = {
+        {"reel 0x0001: the first of the reels", d.clips[0].reel, a.Get()},
+        {"reel 0x8001: the first of the joined reels", d.clips[1].reel, joined.Get()},
+        {"reel 0: none", d.clips[2].reel, nullptr},
+        {"a sequence whose first clip is negative: its terminator", d.seqs[0].first, &d.seqEntries[0]},
+        {"priority count 2: its run of values", d.priorities[0].bytes, &d.priorityValues[0]},
+        {"priority count 0: no value table", d.priorities[1].bytes, nullptr},
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(entry.linked, entry.expected) << entry.what;
+    EXPECT_EQ(d.seqs[0].first->clip, -1);
+    EXPECT_EQ(d.priorities[1].defaultValue, 7);
+    system->UnregisterAnimation(read.Get());
+}
+
 // The annotated text form: labels before labelled values and comment lines, in the order of the fields.
 TEST_F(StandardFormTest, TextFormLabelsTheFieldsInOrder)
 {
-    vyk::SymbolTable symbols;
-    vyk::MemChunkOutput memory(vyk::ChunkOutput::kText, 256, vyk::AllocKind::Animation);
-    vyk::ResourceOutput out(&memory, &symbols);
-    vyk::Anim anim(MakeData());
-    ASSERT_FALSE(anim.Write(out));
-    memory.CloseAll();
-    const vyk::DataBuffer written = memory.Written();
-    const std::string text(reinterpret_cast<const char*>(written.Data()), written.Size());
+    const std::string text = TextForm();
     size_t at = 0;
     for (const char* expected : {"AnimationStandard", "Anim Version 1", "startState", "LODTests", "CheapLinkDistSqr",
                                  "# Array<AnimStateDef>", "count", "# Array<AnimStateEntry>", "Type",
@@ -315,6 +368,69 @@ TEST_F(StandardFormTest, TextFormLabelsTheFieldsInOrder)
     const std::string liteText(reinterpret_cast<const char*>(lite.Data()), lite.Size());
     EXPECT_LT(liteText.find("AnimationLite"), liteText.find("AnimLite Version 1")) << liteText;
     EXPECT_NE(liteText.find("AnimLite Version 1"), std::string::npos) << liteText;
+}
+
+// The annotated text form as the chunk writer prints it: the opening up to the first state's actions, and
+// the run from the clips to the state names, where the two reel tables and the state-name map stand.
+TEST_F(StandardFormTest, TextFormMatchesItsGoldenLines)
+{
+    const std::string text = TextForm();
+    const char* opening = "  int32=0\n"
+                          " AnimationStandard int32=0\n"
+                          " Anim Version 1\n"
+                          " startState int32=0\n"
+                          " LODTests float=1.000000\n"
+                          "  float=2.000000\n"
+                          "  float=3.000000\n"
+                          "  float=4.000000\n"
+                          "  float=5.000000\n"
+                          "  float=6.000000\n"
+                          "  float=7.000000\n"
+                          "  float=8.000000\n"
+                          " CheapLinkDistSqr float=100.000000\n"
+                          " # Array<AnimStateDef>\n"
+                          " count int32=1\n"
+                          " # Array<AnimTransTest>\n"
+                          " count int32=1\n"
+                          "  uint32=1\n"
+                          "  int32=0\n"
+                          " # Array<AnimStateEntry>\n"
+                          " count int32=2\n"
+                          " Type uint32=6\n"
+                          "  uint32=0\n"
+                          "  uint32=0\n"
+                          "  uint32=0\n"
+                          "  int32=1\n"
+                          " Type uint32=0\n"
+                          "  uint32=0\n"
+                          "  uint32=1\n"
+                          "  uint32=0\n"
+                          "  uint32=0\n"
+                          "  int32=-1\n";
+    const char* tables = " # Array<AnimClip>\n"
+                         " count int32=0\n"
+                         " # Array<AnimReel*>\n"
+                         " UniqueAnimReels int32=0\n"
+                         " # Array<AnimReel*>\n"
+                         " count int32=0\n"
+                         " # Array<AnimPriority>\n"
+                         " count int32=1\n"
+                         "  ubyte=1\n"
+                         "  ubyte=254\n"
+                         "  int16=2\n"
+                         "  uint32=0\n"
+                         " # Array<int8>\n"
+                         " count int32=2\n"
+                         "  ubyte=5\n"
+                         "  ubyte=255\n"
+                         " # Array<AnimFuncState>\n"
+                         " count int32=0\n"
+                         " StateIDMap int32=1\n"
+                         "  int16=0\n"
+                         "  int32=0\n"
+                         " # Array<int32>\n";
+    EXPECT_EQ(text.rfind(opening, 0), 0u) << text;
+    EXPECT_NE(text.find(tables), std::string::npos) << text;
 }
 
 // Damage is refused under the resource's name, never read past: counts beyond the data, numbers that no
@@ -350,14 +466,20 @@ TEST_F(StandardFormTest, DamagedPayloadsAreRefused)
     }
 }
 
+// An effect definition that outlives every holder, so that the test can count them.
+struct StaticEffect : vyk::RefCount {
+    void Destroy() override {}
+};
+
 // Sound and effect arguments are stored by name and found again at load; what cannot be found is
-// reported (a sound quietly under the quiet-load switch) and the argument holds none.
+// reported (a sound quietly under the quiet-load switch) and the argument holds none. A found effect is
+// held by the animation for as long as it lives.
 TEST_F(StandardFormTest, SoundAndEffectArgumentsAreFoundByName)
 {
-    static const int kSpark = 0;
-    AnimTransData* d = MakeData();
+    static StaticEffect spark;
+    AnimTables* d = MakeData();
     d->args[0].type = vyk::ArgData::kEffect;
-    d->args[0].value.pointer = &kSpark;
+    d->args[0].value.pointer = &spark;
     d->effectNames[0] = S("spark");
     vyk::Anim anim(d);
     reeltest::Written written;
@@ -389,14 +511,17 @@ TEST_F(StandardFormTest, SoundAndEffectArgumentsAreFoundByName)
     for (const auto& entry : cases) {
         AnimationSystem::EffectFinder finder = nullptr;
         if (entry.finder)
-            finder = [](const vyk::Symbol& name) -> const void* { return name == S("spark") ? &kSpark : nullptr; };
+            finder = [](const vyk::Symbol& name) {
+                return RefCountPtr<vyk::RefCount>(name == S("spark") ? &spark : nullptr);
+            };
         system->SetEffectFinder(finder);
         system->SetQuietLoad(entry.quiet);
         LogCapture log;
         RefCountPtr<Animation> read = Load(written, *entry.bytes, "noisy");
         ASSERT_TRUE(read) << entry.what;
         const vyk::ArgData& arg = static_cast<vyk::Anim&>(*read).GetData()->args[0];
-        EXPECT_EQ(arg.value.pointer, entry.finder ? &kSpark : nullptr) << entry.what;
+        EXPECT_EQ(arg.value.pointer, entry.finder ? &spark : nullptr) << entry.what;
+        EXPECT_EQ(spark.GetRefCount(), entry.finder ? 1 : 0) << entry.what;
         if (entry.message) {
             EXPECT_EQ(log.lines.size(), 1u) << entry.what;
             EXPECT_TRUE(log.Has({entry.message})) << entry.what;
@@ -404,6 +529,8 @@ TEST_F(StandardFormTest, SoundAndEffectArgumentsAreFoundByName)
             EXPECT_TRUE(log.lines.empty()) << entry.what;
         }
         system->UnregisterAnimation(read.Get());
+        read = RefCountPtr<Animation>();
+        EXPECT_EQ(spark.GetRefCount(), 0) << entry.what;
     }
 }
 
@@ -414,7 +541,7 @@ public:
 
     explicit Mark(int32_t value = 0) : value(value) { ++alive; }
     ~Mark() override { --alive; }
-    void Link(AnimTransData& data) override { linkedWithState = data.stateDefs[0].name; }
+    void Link(AnimTables& data) override { linkedWithState = data.stateDefs[0].name; }
     void Write(vyk::ChunkOutput& out) const override { out.WriteInt32(kReader).WriteInt32(value); }
     void Read(vyk::ResourceInput& input) override { value = input.ReadInt32(); }
     static vyk::AnimData* ReadMark(vyk::ResourceInput& input)
@@ -444,7 +571,7 @@ TEST_F(StandardFormTest, UserDataIsWrittenByItselfAndReadByItsReader)
     AnimationSystem::Destroy();
     system = AnimationSystem::Create(new (vyk::AllocKind::VykAnim) MarkLookup);
     system->SetAnimationReader(vyk::Anim::ReadStandard);
-    AnimTransData* d = MakeData();
+    AnimTables* d = MakeData();
     d->userData[0] = new Mark(42);
     d->stateDefs[0].userData = vyk::EncodeRef<const vyk::AnimData>(0);
     {
@@ -453,7 +580,7 @@ TEST_F(StandardFormTest, UserDataIsWrittenByItselfAndReadByItsReader)
         ASSERT_FALSE(anim.Write(written.Out()));
         RefCountPtr<Animation> read = Load(written, written.Bytes(), "marked");
         ASSERT_TRUE(read);
-        const AnimTransData& r = *static_cast<vyk::Anim&>(*read).GetData();
+        const AnimTables& r = *static_cast<vyk::Anim&>(*read).GetData();
         auto* mark = dynamic_cast<const Mark*>(r.userData[0]);
         ASSERT_NE(mark, nullptr);
         EXPECT_EQ(mark->value, 42);
@@ -484,10 +611,10 @@ TEST_F(StandardFormTest, EveryRecordKindReadsBackToTheSameBytes)
     using vyk::EncodeRef;
     const struct {
         const char* kind;
-        std::function<void(AnimTransData&)> add;
+        std::function<void(AnimTables&)> add;
     } cases[] = {
         {"AnimStateDef, AnimTransTest and AnimStateEntry of every kind",
-         [&](AnimTransData& d) {
+         [&](AnimTables& d) {
              vyk::AnimTransTest test{nullptr, nullptr, {}};
              const uintptr_t action = reinterpret_cast<uintptr_t>(lookup.GetAction(0));
              for (int32_t kind = 1; kind <= 7; ++kind)
@@ -503,70 +630,70 @@ TEST_F(StandardFormTest, EveryRecordKindReadsBackToTheSameBytes)
              def.name = EncodeRef<const char>(1);
              d.stateDefs.Add(std::move(def));
          }},
-        {"AnimTTest", [&](AnimTransData& d) {
-             d.tests.Add({EncodeRef<const vyk::ArgData>(0), lookup.GetTest(2)});
-             d.tests.Add({nullptr, nullptr});
+        {"AnimTTest", [&](AnimTables& d) {
+             d.tTests.Add({EncodeRef<const vyk::ArgData>(0), lookup.GetTest(2)});
+             d.tTests.Add({nullptr, nullptr});
          }},
-        {"AnimSeq", [](AnimTransData& d) {
-             d.sequences.Add({EncodeRef<const vyk::AnimSeqEntry>(1), EncodeRef<const vyk::AnimEvents>(0),
+        {"AnimSeq", [](AnimTables& d) {
+             d.seqs.Add({EncodeRef<const vyk::AnimSeqEntry>(1), EncodeRef<const vyk::AnimEvents>(0),
                               EncodeRef<const char>(0)});
          }},
-        {"AnimSeqEntry", [](AnimTransData& d) {
-             d.sequenceEntries.Add({0, EncodeRef<const vyk::AnimTransition>(0)});
-             d.sequenceEntries.Add({-1, nullptr});
+        {"AnimSeqEntry", [](AnimTables& d) {
+             d.seqEntries.Add({0, EncodeRef<const vyk::AnimTransition>(0)});
+             d.seqEntries.Add({-1, nullptr});
          }},
-        {"AnimClip", [](AnimTransData& d) {
-             d.clips.Add({0.5f, 2.0f, 1.25f, 3, EncodeRef<const vyk::AnimEvents>(0),
+        {"AnimClip", [](AnimTables& d) {
+             d.clips.Add({0.5f, 2.0f, 1.25f, EncodeRef<const AnimReel>(1), EncodeRef<const vyk::AnimEvents>(0),
                           EncodeRef<const vyk::AnimMotion>(0), EncodeRef<const vyk::AnimTransition>(0),
                           EncodeRef<const vyk::AnimPriority>(0), EncodeRef<const char>(0)});
          }},
-        {"MultiAnimReel", [&](AnimTransData& d) {
-             d.uniqueReels.Add(joined);
-             d.uniqueReels.Add(RefCountPtr<AnimReel>());
+        {"MultiAnimReel", [&](AnimTables& d) {
+             d.UniqueAnimReels.Add(joined);
+             d.UniqueAnimReels.Add(RefCountPtr<AnimReel>());
          }},
-        {"AnimReel", [&](AnimTransData& d) {
+        {"AnimReel", [&](AnimTables& d) {
              d.reels.Add(b);
              d.reels.Add(RefCountPtr<AnimReel>());
          }},
-        {"AnimPriority and int8", [](AnimTransData& d) {
+        {"AnimPriority and int8", [](AnimTables& d) {
              d.priorities.Add({0, 127, 1, EncodeRef<const int8_t>(0)});
-             d.priorityBytes.Add(-128);
+             d.priorityValues.Add(-128);
          }},
-        {"AnimFuncState", [&](AnimTransData& d) {
+        {"AnimFuncState", [&](AnimTables& d) {
              vyk::AnimFuncState state;
              state.factory = lookup.GetFuncStateFactory(3);
              state.priority = EncodeRef<const vyk::AnimPriority>(0);
              d.funcStates.Add(state);
              d.funcStates.Add(vyk::AnimFuncState());
          }},
-        {"StateIDMap", [](AnimTransData& d) {
-             d.stateIDMap.Insert(S("end"), -1);
-             d.stateIDMap.Insert(S("attack"), 7);
+        {"StateIDMap", [](AnimTables& d) {
+             d.StateIDMap.Insert(S("end"), -1);
+             d.StateIDMap.Insert(S("attack"), 7);
          }},
-        {"int32", [](AnimTransData& d) {
+        {"int32", [](AnimTables& d) {
              for (int32_t word : {-5, 0, 70000})
-                 d.structData.Add(word);
+                 d.intValues.Add(word);
          }},
-        {"char", [](AnimTransData& d) {
+        {"char", [](AnimTables& d) {
              for (char c : {'r', 'u', 'n', '\0'})
-                 d.stringPool.Add(c);
+                 d.names.Add(c);
          }},
-        {"AnimData*", [](AnimTransData& d) { d.userData[0] = new Mark(-9); }},
-        {"AnimTransition", [](AnimTransData& d) {
+        {"AnimData*", [](AnimTables& d) { d.userData[0] = new Mark(-9); }},
+        {"AnimTransition", [](AnimTables& d) {
              d.transitions.Add({-1.0f, EncodeRef<const vyk::AnimMotion>(0), EncodeRef<const vyk::AnimEvents>(0),
-                                vyk::AnimTransition::kBlendCurveCount});
+                                vyk::CurveFromNumber(vyk::kBlendCurveCount)});
          }},
-        {"AnimMotion", [](AnimTransData& d) {
+        {"AnimMotion", [](AnimTables& d) {
              d.motions.Add({{1.0f, 2.0f, 3.0f}, {0.5f, -0.5f, 0.25f}, {2.0f, 2.0f, 0.5f}});
          }},
-        {"AnimEvents and EventChannel", [](AnimTransData& d) {
+        {"AnimEvents and EventChannel", [](AnimTables& d) {
              vyk::AnimEvents events;
              events.events.Add({0.25f, vyk::EventChannel::kBy, nullptr, EncodeRef<const vyk::ArgData>(0)});
              events.events.Add({1.5f, 0, nullptr, nullptr});
              d.events.Add(std::move(events));
              d.events.Add(vyk::AnimEvents());
          }},
-        {"ArgData of every type", [](AnimTransData& d) {
+        {"ArgData of every type", [](AnimTables& d) {
              static const int kSpark = 0;
              d.args.Clear();
              const uint8_t types[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0};
@@ -585,25 +712,25 @@ TEST_F(StandardFormTest, EveryRecordKindReadsBackToTheSameBytes)
          }},
     };
     for (const auto& entry : cases) {
-        AnimTransData* made = MakeData();
+        AnimTables* made = MakeData();
         entry.add(*made);
         vyk::Anim source(made);
         reeltest::Written written;
         vyk::AnimRecords::Write(written.Out(), lookup, *made);
         const std::vector<uint8_t> bytes = written.Bytes();
 
-        auto* read = new (vyk::AllocKind::Animation) AnimTransData;
+        auto* read = new (vyk::AllocKind::Animation) AnimTables;
         vyk::Anim owner(read);
         ASSERT_TRUE(vyk::AnimRecords::Read(*written.Input(bytes), *system, *read)) << entry.kind;
         reeltest::Written again;
         vyk::AnimRecords::Write(again.Out(), lookup, *read);
         EXPECT_EQ(again.Bytes(), bytes) << entry.kind;
-        const auto counts = [](const AnimTransData& d) {
-            return std::vector<int32_t>{d.stateDefs.Count(), d.tests.Count(), d.sequences.Count(),
-                                        d.sequenceEntries.Count(), d.clips.Count(), d.uniqueReels.Count(),
-                                        d.reels.Count(), d.priorities.Count(), d.priorityBytes.Count(),
-                                        d.funcStates.Count(), d.stateIDMap.Count(), d.structData.Count(),
-                                        d.stringPool.Count(), d.userData.Count(), d.transitions.Count(),
+        const auto counts = [](const AnimTables& d) {
+            return std::vector<int32_t>{d.stateDefs.Count(), d.tTests.Count(), d.seqs.Count(),
+                                        d.seqEntries.Count(), d.clips.Count(), d.UniqueAnimReels.Count(),
+                                        d.reels.Count(), d.priorities.Count(), d.priorityValues.Count(),
+                                        d.funcStates.Count(), d.StateIDMap.Count(), d.intValues.Count(),
+                                        d.names.Count(), d.userData.Count(), d.transitions.Count(),
                                         d.motions.Count(), d.events.Count(), d.args.Count()};
         };
         EXPECT_EQ(counts(*read), counts(*made)) << entry.kind;
@@ -619,13 +746,13 @@ TEST_F(AnimFormatTest, JoinedReelsAreReusedByNameOrMadeAgain)
     RefCountPtr<AnimReel> b = MakeReel("b");
     RefCountPtr<AnimReel> joined(new vyk::MultiAnimReel(a.Get(), b.Get(), system));
     ASSERT_EQ(system->FindReel(S("a+b")), joined);
-    auto* d = new (vyk::AllocKind::Animation) AnimTransData;
+    auto* d = new (vyk::AllocKind::Animation) AnimTables;
     d->startState = -1;
-    d->uniqueReels.Add(joined);
+    d->UniqueAnimReels.Add(joined);
     d->reels.Add(a);
     vyk::AnimClip clip{};
     clip.in = 0.0f;
-    clip.reel = 2 * vyk::AnimClip::kUniqueReelBase + 1;
+    clip.reel = vyk::EncodeRef<const AnimReel>(vyk::AnimClip::kUniqueReelBase);
     d->clips.Add(clip);
     vyk::Anim anim(d);
     reeltest::Written written;
@@ -634,17 +761,17 @@ TEST_F(AnimFormatTest, JoinedReelsAreReusedByNameOrMadeAgain)
 
     RefCountPtr<Animation> reused = Load(written, bytes, "layered");
     ASSERT_TRUE(reused);
-    EXPECT_EQ(static_cast<vyk::Anim&>(*reused).GetData()->uniqueReels[0], joined);
+    EXPECT_EQ(static_cast<vyk::Anim&>(*reused).GetData()->UniqueAnimReels[0], joined);
     EXPECT_EQ(static_cast<vyk::Anim&>(*reused).GetData()->reels[0], a);
     system->UnregisterAnimation(reused.Get());
     reused = RefCountPtr<Animation>();
 
-    d->uniqueReels[0] = RefCountPtr<AnimReel>();
+    d->UniqueAnimReels[0] = RefCountPtr<AnimReel>();
     joined = RefCountPtr<AnimReel>();
     ASSERT_FALSE(system->FindReel(S("a+b")));
     RefCountPtr<Animation> remade = Load(written, bytes, "layered");
     ASSERT_TRUE(remade);
-    const RefCountPtr<AnimReel>& made = static_cast<vyk::Anim&>(*remade).GetData()->uniqueReels[0];
+    const RefCountPtr<AnimReel>& made = static_cast<vyk::Anim&>(*remade).GetData()->UniqueAnimReels[0];
     auto* multi = dynamic_cast<vyk::MultiAnimReel*>(made.Get());
     ASSERT_NE(multi, nullptr);
     EXPECT_EQ(multi->GetName(), S("a+b"));
@@ -655,7 +782,7 @@ TEST_F(AnimFormatTest, JoinedReelsAreReusedByNameOrMadeAgain)
     // A clip naming a joined reel that is not there is refused.
     LogCapture log;
     vyk::AnimClip* stored = &d->clips[0];
-    stored->reel = 2 * (vyk::AnimClip::kUniqueReelBase + 1) + 1;
+    stored->reel = vyk::EncodeRef<const AnimReel>(vyk::AnimClip::kUniqueReelBase + 1);
     reeltest::Written beyond;
     ASSERT_FALSE(anim.Write(beyond.Out()));
     EXPECT_FALSE(Load(beyond, beyond.Bytes(), "layered"));

@@ -48,8 +48,8 @@ TEST_F(AnimSystemTest, TheBoxCreaturesScriptCompilesAndPlaysFromItsWrittenForm)
     ASSERT_TRUE(animation) << (log.lines.empty() ? "" : log.lines.back());
     EXPECT_TRUE(log.lines.empty()) << log.lines.front();
     const vyk::Anim& anim = static_cast<const vyk::Anim&>(*animation);
-    ASSERT_TRUE(anim.IsResolved());
-    const vyk::AnimTransData& data = *anim.GetData();
+    ASSERT_TRUE(anim.IsLinked());
+    const vyk::AnimTables& data = *anim.GetData();
     EXPECT_EQ(data.reels[0], reels[0]);
     ASSERT_EQ(data.stateDefs.Count(), 2);
     EXPECT_STREQ(data.stateDefs[0].name, "st_idle");
@@ -60,7 +60,7 @@ TEST_F(AnimSystemTest, TheBoxCreaturesScriptCompilesAndPlaysFromItsWrittenForm)
     ASSERT_EQ(idle.transitions[0].targets.Count(), 2);
     const vyk::AnimStateEntry& walkOff = idle.transitions[0].targets[0];
     EXPECT_EQ(walkOff.kind, vyk::AnimStateEntry::kPlaySequence);
-    EXPECT_STREQ(data.sequences[walkOff.index].name, "sq_walk");
+    EXPECT_STREQ(data.seqs[walkOff.index].name, "sq_walk");
     ASSERT_NE(walkOff.transition, nullptr);
     EXPECT_FLOAT_EQ(walkOff.transition->blendTime, 0.3f);
     EXPECT_EQ(idle.transitions[0].targets[1].kind, vyk::AnimStateEntry::kGoToState);
@@ -70,37 +70,40 @@ TEST_F(AnimSystemTest, TheBoxCreaturesScriptCompilesAndPlaysFromItsWrittenForm)
     EXPECT_STREQ(data.clips[1].name, "cl_idle");
     EXPECT_FLOAT_EQ(data.clips[1].out, 1.0f / 30.0f);
     EXPECT_EQ(data.clips[0].out, reels[0]->GetDuration());
-    EXPECT_EQ(data.sequences[0].first, &data.sequenceEntries[0]);
-    EXPECT_EQ(data.stateIDMap.Count(), 3);
+    EXPECT_EQ(data.seqs[0].first, &data.seqEntries[0]);
+    EXPECT_EQ(data.StateIDMap.Count(), 3);
 
     // The compiled tables and the ones read back hold the same records, table by table.
     std::unique_ptr<vyk::Anim> compiled(static_cast<vyk::Anim*>(vyk::Anim::Compile(
         vyk::String::FromText((std::string(kRoot) + "assets/etypes/creatures/box.aniscr").c_str()), reels, nullptr,
         nullptr)));
     ASSERT_TRUE(compiled);
-    const vyk::AnimTransData& c = *compiled->GetData();
-    EXPECT_EQ(std::vector<int32_t>({c.stateDefs.Count(), c.tests.Count(), c.sequences.Count(),
-                                    c.sequenceEntries.Count(), c.clips.Count(), c.reels.Count(),
-                                    c.priorities.Count(), c.priorityBytes.Count(), c.funcStates.Count(),
-                                    c.stateIDMap.Count(), c.structData.Count(), c.stringPool.Count(),
-                                    c.uniqueReels.Count(), c.userData.Count(), c.transitions.Count(),
+    const vyk::AnimTables& c = *compiled->GetData();
+    EXPECT_EQ(std::vector<int32_t>({c.stateDefs.Count(), c.tTests.Count(), c.seqs.Count(),
+                                    c.seqEntries.Count(), c.clips.Count(), c.reels.Count(),
+                                    c.priorities.Count(), c.priorityValues.Count(), c.funcStates.Count(),
+                                    c.StateIDMap.Count(), c.intValues.Count(), c.names.Count(),
+                                    c.UniqueAnimReels.Count(), c.userData.Count(), c.transitions.Count(),
                                     c.motions.Count(), c.events.Count(), c.args.Count(), c.numBones, c.startState}),
-              std::vector<int32_t>({data.stateDefs.Count(), data.tests.Count(), data.sequences.Count(),
-                                    data.sequenceEntries.Count(), data.clips.Count(), data.reels.Count(),
-                                    data.priorities.Count(), data.priorityBytes.Count(), data.funcStates.Count(),
-                                    data.stateIDMap.Count(), data.structData.Count(), data.stringPool.Count(),
-                                    data.uniqueReels.Count(), data.userData.Count(), data.transitions.Count(),
+              std::vector<int32_t>({data.stateDefs.Count(), data.tTests.Count(), data.seqs.Count(),
+                                    data.seqEntries.Count(), data.clips.Count(), data.reels.Count(),
+                                    data.priorities.Count(), data.priorityValues.Count(), data.funcStates.Count(),
+                                    data.StateIDMap.Count(), data.intValues.Count(), data.names.Count(),
+                                    data.UniqueAnimReels.Count(), data.userData.Count(), data.transitions.Count(),
                                     data.motions.Count(), data.events.Count(), data.args.Count(), data.numBones,
                                     data.startState}));
-    EXPECT_EQ(std::memcmp(c.stringPool.begin(), data.stringPool.begin(), size_t(c.stringPool.Count())), 0);
+    EXPECT_EQ(std::memcmp(c.names.begin(), data.names.begin(), size_t(c.names.Count())), 0);
     for (int32_t i = 0; i < c.args.Count(); ++i) {
         EXPECT_EQ(c.args[i].type, data.args[i].type) << i;
         if (c.args[i].type == vyk::ArgData::kFloat || c.args[i].type == vyk::ArgData::kInteger) {
             EXPECT_EQ(c.args[i].value.integer, data.args[i].value.integer) << i;
         }
     }
-    for (int32_t i = 0; i < c.clips.Count(); ++i)
-        EXPECT_EQ(c.clips[i].reel, data.clips[i].reel) << i;
+    // The box creature's clips play its one reel.
+    for (int32_t i = 0; i < c.clips.Count(); ++i) {
+        EXPECT_EQ(vyk::RefIndex(c.clips[i].reel), 0) << i;
+        EXPECT_EQ(data.clips[i].reel, reels[0].Get()) << i;
+    }
 }
 
 TEST_F(AnimSystemTest, DamagedCompiledAnimationsAreRefused)

@@ -1,6 +1,7 @@
 #include "vykAnim/compiler/AnimScriptCompiler.h"
 #include "vykAnim/lookup/AnimFuncLookup.h"
 #include "vykAnim/lookup/EventFuncNameMap.h"
+#include "vykAnim/reel/AnimBlendCurve.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykAnim/tests/ReelTestSupport.h"
 #include "vykRender/renderdata/AnimationInst.h"
@@ -348,7 +349,7 @@ TEST_F(AnimScriptCompilerTest, ClipModesKeepOrResetTheClip)
     EXPECT_TRUE(log.Has({"Clip cl_a already defined"}));
     EXPECT_EQ(compiler->Clips().Count(), 1);
     EXPECT_EQ(compiler->Clips()[0].in, -1.0f);
-    EXPECT_EQ(compiler->Clips()[0].reel, 0u);
+    EXPECT_EQ(compiler->Clips()[0].reel, nullptr);
     EXPECT_STREQ(PoolText(compiler->Clips()[0].name), "cl_a");
 
     // After a failed "+" there is no clip: what follows writes nothing.
@@ -420,7 +421,7 @@ TEST_F(AnimScriptCompilerTest, SequencesTakeDefaultTransitionsCopiesAndAutoClips
     compiler->SetBlendCurve(2, 0.25f);
     const int32_t blend = compiler->EndTransition();
     compiler->SetDefaultTransition(blend);
-    EXPECT_EQ(compiler->Transitions()[0].blendCurve, 3);
+    EXPECT_EQ(vyk::CurveNumber(compiler->Transitions()[0].blendCurve), 3);
 
     compiler->DefineSeq("sq_a", false);
     compiler->AddSeqClip("cl_walk", false, 0);
@@ -429,7 +430,7 @@ TEST_F(AnimScriptCompilerTest, SequencesTakeDefaultTransitionsCopiesAndAutoClips
     const vyk::AnimClip& walk = compiler->Clips()[compiler->ClipIndex("cl_walk")];
     EXPECT_EQ(walk.in, -1.0f);
     EXPECT_EQ(walk.speed, 1.0f);
-    EXPECT_EQ(walk.reel, 1u);
+    EXPECT_EQ(RefIndex(walk.reel), 0);
 
     compiler->DefineSeq("sq_b", false);
     compiler->AddSeqSeq("sq_a", false, 0);
@@ -464,7 +465,7 @@ TEST_F(AnimScriptCompilerTest, BlendCurveOutsideTheSevenIsAnError)
     compiler->SetTransitionMotion(AnimScriptCompiler::kRotation, {0, 1, 0});
     const int32_t blend = compiler->EndTransition();
     const vyk::AnimTransition& transition = compiler->Transitions()[(blend - 1) / 2];
-    EXPECT_EQ(transition.blendCurve, 0);
+    EXPECT_EQ(transition.blendCurve, nullptr);
     EXPECT_EQ(transition.blendTime, 0.5f);
     EXPECT_EQ(compiler->Motions()[RefIndex(transition.motion)].rotation.y, 1.0f);
     EXPECT_TRUE(log.Has({"Blend curve 7"}));

@@ -20,7 +20,7 @@ namespace {
 
 using vyk::AnimScriptCompiler;
 using vyk::AnimStateEntry;
-using vyk::AnimTransData;
+using vyk::AnimTables;
 using vyk::RefIndex;
 
 // The engine's functions, and two event functions, which the engine has none of.
@@ -60,9 +60,9 @@ protected:
         return vyk::RefCountPtr<vyk::AnimReel>(new vyk::AnimReel(*chunk, reeltest::S(name), nullptr));
     }
 
-    std::unique_ptr<AnimTransData> Compile(const std::string& text, vyk::EventFuncNameMap* names = nullptr)
+    std::unique_ptr<AnimTables> Compile(const std::string& text, vyk::EventFuncNameMap* names = nullptr)
     {
-        return std::unique_ptr<AnimTransData>(vyk::yyBuildAnimTransFromText(
+        return std::unique_ptr<AnimTables>(vyk::yyBuildAnimTransFromText(
             text.data(), text.size(), vyk::String::FromText("t.aniscr"), reels, nullptr, names, &lookup, false));
     }
 
@@ -83,14 +83,14 @@ protected:
             all += line;
         return all;
     }
-    static const char* Pool(const AnimTransData& data, const void* reference)
+    static const char* Pool(const AnimTables& data, const void* reference)
     {
-        return data.stringPool.begin() + RefIndex(reference);
+        return data.names.begin() + RefIndex(reference);
     }
-    static int32_t StateId(const AnimTransData& data, const char* name)
+    static int32_t StateId(const AnimTables& data, const char* name)
     {
-        auto found = data.stateIDMap.Find(vyk::Symbol::FromText(name));
-        return found == data.stateIDMap.end() ? -99 : found->second;
+        auto found = data.StateIDMap.Find(vyk::Symbol::FromText(name));
+        return found == data.StateIDMap.end() ? -99 : found->second;
     }
 
     vyk::Array<vyk::RefCountPtr<vyk::AnimReel>> reels;
@@ -229,11 +229,11 @@ TEST_F(AnimScriptGrammarTest, TheWorkedExampleLinksFieldByField)
 {
     auto data = Compile(kWorkedExample);
     ASSERT_NE(data, nullptr);
-    const AnimTransData& d = *data;
+    const AnimTables& d = *data;
     EXPECT_EQ(d.startState, 0);
-    for (float lod : d.lodTests)
+    for (float lod : d.LODTests)
         EXPECT_EQ(lod, 3.40282347e38f);
-    EXPECT_EQ(d.cheapLinkDistSqr, 3.40282347e38f);
+    EXPECT_EQ(d.CheapLinkDistSqr, 3.40282347e38f);
 
     ASSERT_EQ(d.stateDefs.Count(), 2);
     const vyk::AnimStateDef& idle = d.stateDefs[0];
@@ -258,22 +258,22 @@ TEST_F(AnimScriptGrammarTest, TheWorkedExampleLinksFieldByField)
     EXPECT_EQ(play.args, nullptr);
     EXPECT_EQ(play.last, 0u);
 
-    ASSERT_EQ(d.sequences.Count(), 1);
-    EXPECT_EQ(RefIndex(d.sequences[0].first), 0);
-    EXPECT_EQ(d.sequences[0].events, nullptr);
-    EXPECT_STREQ(Pool(d, d.sequences[0].name), "sq_walk");
-    ASSERT_EQ(d.sequenceEntries.Count(), 2);
-    EXPECT_EQ(d.sequenceEntries[0].clip, 0);
-    EXPECT_EQ(d.sequenceEntries[0].transition, nullptr);
-    EXPECT_EQ(d.sequenceEntries[1].clip, -1);
+    ASSERT_EQ(d.seqs.Count(), 1);
+    EXPECT_EQ(RefIndex(d.seqs[0].first), 0);
+    EXPECT_EQ(d.seqs[0].events, nullptr);
+    EXPECT_STREQ(Pool(d, d.seqs[0].name), "sq_walk");
+    ASSERT_EQ(d.seqEntries.Count(), 2);
+    EXPECT_EQ(d.seqEntries[0].clip, 0);
+    EXPECT_EQ(d.seqEntries[0].transition, nullptr);
+    EXPECT_EQ(d.seqEntries[1].clip, -1);
 
     ASSERT_EQ(d.clips.Count(), 1);
     EXPECT_EQ(d.clips[0].in, 0.0f);
     EXPECT_EQ(d.clips[0].out, reels[1]->GetDuration());
-    EXPECT_EQ(d.clips[0].reel, 1u * 2 + 1);
+    EXPECT_EQ(RefIndex(d.clips[0].reel), 1);
     EXPECT_EQ(d.clips[0].speed, 1.0f);
 
-    EXPECT_EQ(d.stateIDMap.Count(), 3);
+    EXPECT_EQ(d.StateIDMap.Count(), 3);
     EXPECT_EQ(StateId(d, "end"), -1);
     EXPECT_EQ(StateId(d, "idle"), 0);
     EXPECT_EQ(StateId(d, "walk"), 1);
@@ -289,7 +289,7 @@ TEST_F(AnimScriptGrammarTest, StatesWithTransitionsGetNoAutomaticSequence)
     auto data = Compile("animations an_idle\nstatefncs fncdef \"ready\"()\nstates st_a, st_b\n"
                         "st_a ready() st_b;\nst_b ready() st_a, st_end;\n");
     ASSERT_NE(data, nullptr);
-    EXPECT_TRUE(data->sequences.IsEmpty());
+    EXPECT_TRUE(data->seqs.IsEmpty());
     ASSERT_EQ(data->stateDefs[1].transitions.Count(), 1);
     ASSERT_EQ(data->stateDefs[1].transitions[0].targets.Count(), 2);
     EXPECT_EQ(data->stateDefs[1].transitions[0].targets[1].index, -1);
@@ -307,7 +307,7 @@ TEST_F(AnimScriptGrammarTest, AStateWithoutItsSequenceLeavesTheLaterStatesTheirs
         ASSERT_EQ(data->stateDefs[state].transitions.Count(), 1);
         EXPECT_EQ(data->stateDefs[state].transitions[0].targets[0].kind, AnimStateEntry::kPlaySequence);
     }
-    EXPECT_STREQ(Pool(*data, data->sequences[data->stateDefs[2].transitions[0].targets[0].index].name), "sq_walk");
+    EXPECT_STREQ(Pool(*data, data->seqs[data->stateDefs[2].transitions[0].targets[0].index].name), "sq_walk");
 }
 
 TEST_F(AnimScriptGrammarTest, DerivedStatesAreSpawnedOnTheMachineTheirNumberNames)
@@ -358,18 +358,18 @@ TEST_F(AnimScriptGrammarTest, SequencesFlattenAndARedefinitionLeavesAnUnnamedOne
                         "sq_b sq_a cl_idle;\n"
                         "states st_b\n");
     ASSERT_NE(data, nullptr) << Lines(log);
-    ASSERT_EQ(data->sequences.Count(), 3);
-    EXPECT_EQ(data->sequences[0].name, nullptr);
-    EXPECT_STREQ(Pool(*data, data->sequences[1].name), "sq_a");
+    ASSERT_EQ(data->seqs.Count(), 3);
+    EXPECT_EQ(data->seqs[0].name, nullptr);
+    EXPECT_STREQ(Pool(*data, data->seqs[1].name), "sq_a");
     // sq_a: 2 entries and the end; sq_b: sq_a's 2 then cl_idle and the end, after sq_a's.
-    const int32_t b = RefIndex(data->sequences[2].first);
+    const int32_t b = RefIndex(data->seqs[2].first);
     EXPECT_EQ(b, 2 + 3);
     const int32_t clips[] = {0, 1, 0, -1};
     for (int32_t i = 0; i < 4; ++i)
-        EXPECT_EQ(data->sequenceEntries[b + i].clip, clips[i]) << i;
+        EXPECT_EQ(data->seqEntries[b + i].clip, clips[i]) << i;
     EXPECT_EQ(data->clips[0].out, 0.5f);
     EXPECT_EQ(data->clips[1].out, reels[1]->GetDuration());
-    EXPECT_FLOAT_EQ(data->transitions[RefIndex(data->sequenceEntries[RefIndex(data->sequences[1].first) + 1].transition)]
+    EXPECT_FLOAT_EQ(data->transitions[RefIndex(data->seqEntries[RefIndex(data->seqs[1].first) + 1].transition)]
                         .blendTime,
                     0.25f);
 }
@@ -406,15 +406,15 @@ TEST_F(AnimScriptGrammarTest, DeclarationsReachTheLinkedData)
     EXPECT_EQ(data->numBones, 7);
     EXPECT_TRUE(log.Has({"Error::Only 8 LODs supported in file t.aniscr at line 5"}));
     for (int32_t i = 0; i < 8; ++i)
-        EXPECT_EQ(data->lodTests[i], float((i + 1) * (i + 1)));
-    EXPECT_EQ(data->cheapLinkDistSqr, 16.0f);
+        EXPECT_EQ(data->LODTests[i], float((i + 1) * (i + 1)));
+    EXPECT_EQ(data->CheapLinkDistSqr, 16.0f);
     ASSERT_EQ(data->priorities.Count(), 1);
     EXPECT_EQ(data->priorities[0].defaultValue, 3);
-    ASSERT_GE(data->structData.Count(), 2);
+    ASSERT_GE(data->intValues.Count(), 2);
     float x;
-    memcpy(&x, &data->structData[0], sizeof(x));
+    memcpy(&x, &data->intValues[0], sizeof(x));
     EXPECT_EQ(x, 2.5f);
-    EXPECT_EQ(data->structData[1], 4);
+    EXPECT_EQ(data->intValues[1], 4);
 }
 
 // The driver.

@@ -10,7 +10,7 @@
 #include "vykMain/tests/layer/LayerTestSupport.h"
 #include "vykRender/fx/CreatureLevel.h"
 #include "vykRender/fx/CreatureSimLod.h"
-#include "vykScene/creature/BehaviorManager.h"
+#include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/region/CreatureReset.h"
 #include "vykScript/core/ScriptManager.h"
@@ -178,6 +178,7 @@ protected:
     vyktest::ScopedService<vyk::InputSystem, FakeInputSystem> input;
     vyktest::ScopedService<GameSpecificBase, RecordingHook> hook{calls, keys};
     vyktest::ScopedService<vyk::GameBase, LayerGame> game;
+    vyktest::ScopedService<vyk::BehaviorManager> behaviors;
     LayerFrameDevice frameDevice;
     LayerDevice device{calls};
     LoggingSequence sequence{calls};
@@ -201,10 +202,9 @@ TEST_F(MainLayerTest, InitRunsItsStepsInOrderAndMakesWhatTheLevelHolds)
     EXPECT_NE(DebugFlags::Group(kDebugCommon)->flags, commonFlags) << "the common flags are registered";
     EXPECT_NE(CommonInput::Get(), nullptr);
     EXPECT_TRUE(vyk::CreatureTick::Instance()->GlobalCreatureList().IsEmpty()) << "the lists start empty";
-    const vyk::Array<vyk::String>& behaviors = vyk::BehaviorManager::Names();
-    ASSERT_EQ(behaviors.Count(), MainLayer::kCommonBehaviorCount);
+    ASSERT_EQ(behaviors->Count(), MainLayer::kCommonBehaviorCount);
     for (int32_t i = 0; i < MainLayer::kCommonBehaviorCount; ++i)
-        EXPECT_EQ(behaviors[i], MainLayer::kCommonBehaviors[i]) << i;
+        EXPECT_STRCASEEQ(behaviors->NameAt(i), MainLayer::kCommonBehaviors[i]) << i;
     // One "creatures" view, until the layer goes.
     EXPECT_EQ(TablesNamed("creatures"), 1);
     layer.reset();
