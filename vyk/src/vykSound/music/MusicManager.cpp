@@ -44,6 +44,9 @@ private:
     int32_t Fill(uint8_t* buffer, uint32_t size);
     // Whether the 4-byte size of the next image has arrived.
     bool SizeArrived() { return m_input->GetAvailable() >= 4 || m_input->BytesLeft() < 4; }
+    // One step of the image that the stage names: its size at an even stage, which moves on to the odd
+    // one, then its bytes. kDone once the image is whole, its chunk left, or once the load failed.
+    int32_t StepImage(uint8_t*& buffer, uint32_t& size, const char* what);
     int32_t Fail();
 
     ResourceInput* m_input;
@@ -53,6 +56,9 @@ private:
     uint8_t* m_sam = nullptr;
     uint32_t m_samSize = 0;
     uint32_t m_written = 0;
+    // 0 and 1: the size and the bytes of the ".mus" image; 2 and 3: those of the ".sam" image; kEnded once
+    // the bank is made or the load failed.
+    static constexpr int32_t kEnded = 4;
     int32_t m_stage = 0;
     MusicSlot* m_slot = nullptr;
     // Not held: the caller of the load takes the first reference.
@@ -90,24 +96,32 @@ int32_t MusicBankLoaderContext::Fill(uint8_t* buffer, uint32_t size)
 
 int32_t MusicBankLoaderContext::Fail()
 {
-    m_stage = 4;
+    m_stage = kEnded;
+    return kDone;
+}
+
+int32_t MusicBankLoaderContext::StepImage(uint8_t*& buffer, uint32_t& size, const char* what)
+{
+    if (m_stage % 2 == 0) {
+        if (!SizeArrived())
+            return kWaiting;
+        if (!Begin(buffer, size, what))
+            return Fail();
+        ++m_stage;
+    }
+    const int32_t filled = Fill(buffer, size);
+    if (filled != kDone)
+        return filled;
+    m_input->LeaveChunk();
     return kDone;
 }
 
 int32_t MusicBankLoaderContext::Step()
 {
-    if (m_stage == 0) {
-        if (!SizeArrived())
-            return kWaiting;
-        if (!Begin(m_mus, m_musSize, ".mus"))
-            return Fail();
-        m_stage = 1;
-    }
-    if (m_stage == 1) {
-        const int32_t filled = Fill(m_mus, m_musSize);
-        if (filled != kDone)
-            return filled;
-        m_input->LeaveChunk();
+    if (m_stage < 2) {
+        const int32_t image = StepImage(m_mus, m_musSize, ".mus");
+        if (image != kDone || m_stage == kEnded)
+            return image;
         m_slot = MUSIC_LoadMUS(MUSIC_FreeSlot(), m_mus, m_musSize, m_name.CText());
         if (!m_slot) {
             DebugTrace("MUSIC_LoadMUS() failed.\n");
@@ -116,24 +130,16 @@ int32_t MusicBankLoaderContext::Step()
         m_stage = 2;
         return kMoreWork;
     }
-    if (m_stage == 2) {
-        if (!SizeArrived())
-            return kWaiting;
-        if (!Begin(m_sam, m_samSize, ".sam"))
-            return Fail();
-        m_stage = 3;
-    }
-    if (m_stage == 3) {
-        const int32_t filled = Fill(m_sam, m_samSize);
-        if (filled != kDone)
-            return filled;
-        m_input->LeaveChunk();
+    if (m_stage < kEnded) {
+        const int32_t image = StepImage(m_sam, m_samSize, ".sam");
+        if (image != kDone || m_stage == kEnded)
+            return image;
         MUSIC_LoadSamples(m_slot, m_sam, m_samSize);
         SND_Free(m_sam);
         m_sam = nullptr;
         m_bank = new MusicBank(m_name, m_mus, MUSIC_SlotIndex(m_slot));
         m_mus = nullptr;
-        m_stage = 4;
+        m_stage = kEnded;
     }
     return kDone;
 }
