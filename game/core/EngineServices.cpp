@@ -6,6 +6,7 @@
 #include "vykFile/resource/StreamManager.h"
 #include "vykFile/resource/StreamedFileLoader.h"
 #include "vykInput/gamepad/PCInputSystem.h"
+#include "vykMain/layer/DebugMessages.h"
 #include "vykRender/fx/CreatureSimLod.h"
 #include "vykRender/fx/CreatureVMOManager.h"
 #include "vykRender/font/PixmapFontManager.h"
@@ -16,6 +17,8 @@
 #include "vykScene/collision/ModelCollision.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScript/core/ScriptManager.h"
+#include "vykSound/backend/Snd.h"
+#include "vykSound/music/MusicState.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSound/voice/VoicePhrase.h"
 #include "vykSys/math/Random.h"
@@ -78,7 +81,12 @@ const ServiceEntry kServices[] = {
      [] { vyk::ModelCollision::Destroy(); }},
     {Service::Models, "ModelManager", kFiles | Bit(Service::Pixmaps),
      [](const EngineSettings&) { vyk::ModelManager::Create(); }, [] { vyk::ModelManager::Destroy(); }},
-    {Service::Sounds, "SoundManager", kFiles, [](const EngineSettings&) { vyk::SoundManager::Create(nullptr); },
+    {Service::SoundBackend, "SndBackend", 0, [](const EngineSettings&) { SndBackend::Create(); },
+     [] { SndBackend::Destroy(); }},
+    {Service::MusicTables, "MusicTables", 0, [](const EngineSettings&) { MusicTables::Create(); },
+     [] { MusicTables::Destroy(); }},
+    {Service::Sounds, "SoundManager", kFiles | Bit(Service::SoundBackend) | Bit(Service::MusicTables),
+     [](const EngineSettings&) { vyk::SoundManager::Create(nullptr); },
      [] { vyk::SoundManager::Destroy(); }},
     {Service::VoicePhrases, "VoicePhraseTable", kFiles | Bit(Service::Sounds),
      [](const EngineSettings&) { vyk::VoicePhraseTable::Create(); }, [] { vyk::VoicePhraseTable::Destroy(); }},
@@ -98,6 +106,8 @@ const ServiceEntry kServices[] = {
      [] { vyk::CreatureTick::Destroy(); }},
     {Service::Behaviors, "BehaviorManager", 0, [](const EngineSettings&) { vyk::BehaviorManager::Create(); },
      [] { vyk::BehaviorManager::Destroy(); }},
+    {Service::DebugMessages, "DebugMessages", 0, [](const EngineSettings&) { vyk::DebugMessages::Create(); },
+     [] { vyk::DebugMessages::Destroy(); }},
 };
 
 static_assert(std::size(kServices) == size_t(Service::Count), "every service has its entry");

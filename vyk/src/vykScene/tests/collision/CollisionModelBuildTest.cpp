@@ -399,4 +399,23 @@ TEST_F(CollisionModelBuildTest, AModelWhoseVerticesPassSixteenBitIndicesIsRefuse
     }
 }
 
+TEST_F(CollisionModelBuildTest, AForcedLeafOfMoreTrianglesThanASixteenBitCountIsRefusedNotWrapped)
+{
+    // Every triangle starts at the origin, so no split separates them and they all stay in the root leaf.
+    // The other corners lie on y = x * x, where no two are in line with the origin.
+    Mesh mesh;
+    mesh.vertices.push_back({0, 0, 0});
+    constexpr int16_t kCorners = 258;
+    for (int16_t i = 1; i <= kCorners; ++i)
+        mesh.vertices.push_back({float(i), float(i) * float(i), 0});
+    for (int16_t a = 1; a <= kCorners; ++a)
+        for (int16_t b = int16_t(a + 1); b <= kCorners; ++b)
+            mesh.Triangle(0, a, b);
+    ASSERT_GT(mesh.triangles.size(), size_t(INT16_MAX));
+    LogCapture log;
+    Model model(mesh.Build(nullptr, nullptr, nullptr, "fan.chn"));
+    EXPECT_EQ(model, nullptr);
+    EXPECT_TRUE(log.Has({"CollisionModel::Build", "fan.chn", "33153 triangles"})) << log.All();
+}
+
 } // namespace
