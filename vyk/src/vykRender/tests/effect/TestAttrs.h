@@ -5,6 +5,8 @@
 // always on, and a spawner that names other effects.
 
 #include "vykRender/effect/PAttr.h"
+#include "vykRender/effect/ParticleDatabase.h"
+#include "vykRender/effect/ParticleType.h"
 
 #include <new>
 
@@ -148,6 +150,66 @@ public:
     void SetParams(const Array<PAttrParam>& in) override { label = in[0].valueText; }
 
     String label = String::FromText("none");
+};
+
+// Spawns particles of the effects it names; resolves them when its type is finalised.
+class SpawnAttr final : public TestAttr<SpawnAttr, 0> {
+public:
+    String GetName() const override { return String::FromText("SpawnOnDeath"); }
+    void Prepare() override { spawned.SetFromNames(names); }
+    void CollectTypes(vyk::EffectTypeRefs& out) const override
+    {
+        for (int32_t i = 0; i < spawned.Count(); ++i)
+            out.PushBack(vyk::RefCountPtr<vyk::EffectType>(spawned.At(i)));
+    }
+    void DescribeParams(Array<PAttrParam>& out) const override
+    {
+        PAttrParam::Resize(out, 1);
+        out[0].Set(PAttrParamType::Text, "TEffects", "Effects to spawn, separated by ','", PAttrValue{});
+        out[0].valueText = names;
+    }
+    void SetParams(const Array<PAttrParam>& in) override { names = in[0].valueText; }
+
+    String names;
+    vyk::EffectTypeList spawned;
+};
+
+// The algorithms make no effects: the tests look at the choice, not at what runs.
+class StubEffectAlg final : public vyk::ParticleEffectAlg {
+public:
+    using ParticleEffectAlg::ParticleEffectAlg;
+    vyk::ParticleEffect* CreateEffect(vyk::ParticleType*) override { return nullptr; }
+    vyk::ParticleEffectImpl* CreateImpl(vyk::ParticleEffect*, vyk::ParticleType*) override { return nullptr; }
+};
+
+inline vyk::ParticleAlg* StubParticleAlg(const char* mask, int32_t baseSize)
+{
+    return new vyk::ParticleAlg(String::FromText(mask), baseSize, nullptr);
+}
+
+// Effect set: PreSimTime (always on), StopAtTime. Particle set: Lifetime, Gravity, SpawnOnDeath. Particles
+// with gravity take the 200-byte algorithm, the others the 32-byte catch-all. Without the catch-alls, an
+// effect with StopAtTime on finds no effect algorithm.
+class TestDatabase final : public vyk::ParticleDatabase {
+public:
+    explicit TestDatabase(bool catchAll = true)
+    {
+        AddParticleAlg(StubParticleAlg("x1", 200));
+        AddParticleAlg(StubParticleAlg("xxx", 32));
+        AddEffectAlg(new StubEffectAlg(String::FromText(catchAll ? "" : "x0")));
+    }
+    int32_t GetParticleAttrCount() const override { return 3; }
+    PAttr** GetParticleAttrs() override { return particleAttrs; }
+    int32_t GetEffectAttrCount() const override { return 2; }
+    PAttr** GetEffectAttrs() override { return effectAttrs; }
+
+    PreSimAttr preSim;
+    StopAttr stop;
+    LifeAttr life;
+    GravityAttr gravity;
+    SpawnAttr spawn;
+    PAttr* effectAttrs[2] = {&preSim, &stop};
+    PAttr* particleAttrs[3] = {&life, &gravity, &spawn};
 };
 
 } // namespace efftest
