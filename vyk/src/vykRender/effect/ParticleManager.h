@@ -3,9 +3,15 @@
 #include "vykRender/effect/EffectFactory.h"
 #include "vykSys/memory/Service.h"
 
+#include <memory>
+
 namespace vyk {
 
 class ParticleDatabase;
+
+namespace Debug {
+class Table;
+}
 
 // The factory of the effect kind "particle": reads particle types with the attribute prototypes and
 // algorithms of the database the game hands it. One global reference holds it from
@@ -40,6 +46,8 @@ private:
 
     bool ownsDatabase = false;
     ParticleDatabase* database = nullptr;
+    // "Particle Types": the effect manager's registered types with their settings.
+    std::unique_ptr<Debug::Table> typeTable;
 };
 
 // Makes the manager, holds it in the global and registers it with the effect manager.
