@@ -202,39 +202,42 @@ void EffectManager::Activate(RenderEffect* effect)
     activeHead = effect;
 }
 
+namespace {
+
+// Takes the effect out of one of the doubly linked lists threaded through render effects, moving the head
+// (and the tail, for a list that keeps one) when the effect was there.
+template <RenderEffect* RenderEffect::*kPrevious, RenderEffect* RenderEffect::*kNext>
+void Unlink(RenderEffect* effect, RenderEffect*& head, RenderEffect** tail = nullptr)
+{
+    RenderEffect* previous = effect->*kPrevious;
+    RenderEffect* next = effect->*kNext;
+    if (previous)
+        previous->*kNext = next;
+    else if (head == effect)
+        head = next;
+    if (next)
+        next->*kPrevious = previous;
+    else if (tail && *tail == effect)
+        *tail = previous;
+    effect->*kPrevious = nullptr;
+    effect->*kNext = nullptr;
+}
+
+} // namespace
+
 void EffectManager::UnlinkQueued(RenderEffect* effect)
 {
-    if (effect->queuedPrevious)
-        effect->queuedPrevious->queuedNext = effect->queuedNext;
-    else if (queuedHead == effect)
-        queuedHead = effect->queuedNext;
-    if (effect->queuedNext)
-        effect->queuedNext->queuedPrevious = effect->queuedPrevious;
-    effect->queuedPrevious = effect->queuedNext = nullptr;
+    Unlink<&RenderEffect::queuedPrevious, &RenderEffect::queuedNext>(effect, queuedHead);
 }
 
 void EffectManager::UnlinkActive(RenderEffect* effect)
 {
-    if (effect->activePrevious)
-        effect->activePrevious->activeNext = effect->activeNext;
-    else if (activeHead == effect)
-        activeHead = effect->activeNext;
-    if (effect->activeNext)
-        effect->activeNext->activePrevious = effect->activePrevious;
-    effect->activePrevious = effect->activeNext = nullptr;
+    Unlink<&RenderEffect::activePrevious, &RenderEffect::activeNext>(effect, activeHead);
 }
 
 void EffectManager::UnlinkDeferred(RenderEffect* effect)
 {
-    if (effect->deferredPrevious)
-        effect->deferredPrevious->deferredNext = effect->deferredNext;
-    else if (deferredHead == effect)
-        deferredHead = effect->deferredNext;
-    if (effect->deferredNext)
-        effect->deferredNext->deferredPrevious = effect->deferredPrevious;
-    else if (deferredTail == effect)
-        deferredTail = effect->deferredPrevious;
-    effect->deferredPrevious = effect->deferredNext = nullptr;
+    Unlink<&RenderEffect::deferredPrevious, &RenderEffect::deferredNext>(effect, deferredHead, &deferredTail);
     effect->deferred = false;
     effect->deferredTime = 0.0f;
 }
