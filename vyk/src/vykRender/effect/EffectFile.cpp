@@ -5,6 +5,7 @@
 #include "vykFile/chunk/SymbolTable.h"
 #include "vykFile/resource/StreamLoader.h"
 #include "vykFile/tables/KeywordTable.h"
+#include "vykRender/effect/ParticleManager.h"
 
 namespace vyk {
 
@@ -32,6 +33,13 @@ DataBuffer WriteEffectFile(const Symbol& kind, const KeywordTable& table)
     body.WriteTo(file);
     file.EndChunk();
     return file.Written();
+}
+
+DataBuffer WriteParticleEffectFile(const String& text, const char* sourceName)
+{
+    KeywordTable table;
+    table.ParseText(text, sourceName);
+    return WriteEffectFile(ParticleManager::Kind(), table);
 }
 
 } // namespace vyk
