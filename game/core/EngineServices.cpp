@@ -16,6 +16,7 @@
 #include "vykRender/texture/PixmapManager.h"
 #include "vykRender/vmo/TerrainVMOManager.h"
 #include "vykScene/behavior/BehaviorManager.h"
+#include "vykScene/collision/ModelCollision.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykSound/core/SoundManager.h"
@@ -101,6 +102,8 @@ const ServiceEntry kServices[] = {
          vyk::CreatePixmapFontManager(vyk::Symbol::FromText(settings.defaultFont));
      },
      [] { vyk::DestroyPixmapFontManager(); }},
+    {Service::ModelCollision, "ModelCollision", 0, [](const EngineSettings&) { vyk::ModelCollision::Create(); },
+     [] { vyk::ModelCollision::Destroy(); }},
     {Service::Models, "ModelManager", kFiles | Bit(Service::Pixmaps),
      [](const EngineSettings&) { vyk::ModelManager::Create(); }, [] { vyk::ModelManager::Destroy(); }},
     {Service::Sounds, "SoundManager", kFiles, [](const EngineSettings&) { vyk::SoundManager::Create(nullptr); },

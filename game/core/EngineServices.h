@@ -17,6 +17,8 @@ enum class EngineService : uint8_t {
     AsyncReader,
     Pixmaps,
     Fonts,
+    // The collision side of model files, which every model load and cook reaches through it.
+    ModelCollision,
     Models,
     Sounds,
     VoicePhrases,

@@ -5,7 +5,7 @@
 #include "vykFile/chunk/ResourceOutput.h"
 #include "vykFile/chunk/SymbolTable.h"
 #include "vykFile/fs/FileChunkOutput.h"
-#include "vykRender/model/FlagArray.h"
+#include "vykRender/model/FlagTable.h"
 #include "vykRender/model/SourceMesh.h"
 #include "vykRender/renderdata/ModelChunkReader.h"
 #include "vykRender/renderdata/ModelKeywords.h"
@@ -76,10 +76,10 @@ void EditModel::ReadSubChunk(ModelChunkReader& reader, const ChunkHeader& header
     } else if (header.IdEquals("rendmodl") && !renderData) {
         renderData = SourceMesh::ReadRenderData(input, header.version, sourceName);
     } else if (header.IdEquals("collmodl") && collision) {
-        collisionData.reset(collision->ReadSource(input, header.version));
+        collisionData.reset(collision->ReadSource(input, header.version, sourceName));
     } else if (header.IdEquals("flagarr")) {
         KeywordTable table;
-        FlagArray::Read(table, input, sourceName);
+        FlagTable::Read(table, input, sourceName);
         attributes = table;
     } else if (header.IdEquals("rmd") && !renderData) {
         renderData = new RenderModelData;

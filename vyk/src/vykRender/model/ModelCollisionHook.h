@@ -25,9 +25,10 @@ public:
     virtual const Array<KeywordTable>& PrimitiveAttributes() const = 0;
     // Makes the data share the model's attribute table.
     virtual void SetModelAttributes(const KeywordTable& attributes) = 0;
-    // The "collmodl" chunk version its writer uses, and its payload.
+    // The "collmodl" chunk version its writer uses, and its payload; true when the payload could not be
+    // written whole.
     virtual uint32_t Version() const = 0;
-    virtual void Write(ChunkOutput& output) const = 0;
+    virtual bool Write(ChunkOutput& output) const = 0;
 };
 
 // The first of a chain of built collision models; deleting it deletes the chain.
@@ -42,15 +43,17 @@ class ModelCollisionHook {
 public:
     virtual ~ModelCollisionHook() = default;
 
-    // Reads a "collmodl" payload of that version; null when it holds nothing.
-    virtual CollisionSourceData* ReadSource(ResourceInput& input, uint32_t version) = 0;
+    // Reads a "collmodl" payload of that version; null when it holds nothing. sourceName names the file in
+    // messages.
+    virtual CollisionSourceData* ReadSource(ResourceInput& input, uint32_t version, const char* sourceName) = 0;
     // Builds the collision models of a source; null when it has no primitives.
     virtual CollisionModelChain* BuildFromSource(const CollisionSourceData& source, const Array<BoneData>& joints) = 0;
     // The chain in its stored form: int32 count, then each model.
     virtual void WriteChain(const CollisionModelChain& chain, ChunkOutput& output) = 0;
-    // Reads the stored chain with the attribute tables read before it; null for a count of 0.
+    // Reads the stored chain with the attribute tables read before it; null for a count of 0 or a damaged
+    // chain, which is reported naming sourceName.
     virtual CollisionModelChain* ReadChain(ResourceInput& input, const KeywordTable& defaultAttributes,
-                                           const Array<KeywordTable>& primitiveAttributes) = 0;
+                                           const Array<KeywordTable>& primitiveAttributes, const char* sourceName) = 0;
     // Draws the collision geometry of a drawn model for debugging, placed and posed as the model's instance.
     virtual void DebugDraw(const CollisionModelChain& /*chain*/, const Matrix& /*transform*/, uint16_t /*drawFlags*/,
                            AnimationInst* /*skeletonInstance*/, const Skeleton* /*skeleton*/,
