@@ -12,6 +12,7 @@
 #include "vykRender/effect/RenderEffect.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/Options.h"
+#include "vykSys/time/TimeDatabase.h"
 
 #include <memory>
 
@@ -21,6 +22,7 @@ namespace {
 
 constexpr const char* kChunkId = "effect";
 constexpr size_t kOpStackChunk = 4096;
+constexpr const char* kSystemName = "Effect System";
 
 } // namespace
 
@@ -32,16 +34,23 @@ void* EffectManager::Deleter::operator new(size_t size)
     return manager->opStack.Alloc(size, MakeAllocTag(AllocKind::EffectInst));
 }
 
-EffectManager::EffectManager() : ResourceLoader(kChunkId), opStack(kOpStackChunk, kOpStackChunk, 0)
+EffectManager::EffectManager()
+    : ResourceLoader(kChunkId), opStack(kOpStackChunk, kOpStackChunk, 0), timing(::Debug::TimeDatabase::kNoInstance)
 {
     DebugFlags::Register(kDebugEffects, DebugFlags::CoreGroup(kDebugEffects));
     maxParticleLoad = Args::GetInt("MaxParticleLoad", 1000);
     opStack.SetName("EffectOpStack");
     opStack.PushMark();
-    debugSubsystem.Register("Effect System");
+    debugSubsystem.Register(kSystemName);
+    if (::Debug::TimeDatabase* times = ::Debug::TimeDatabase::Instance())
+        timing = times->GetInstance(String::FromText(kSystemName), String());
 }
 
-EffectManager::~EffectManager() = default;
+EffectManager::~EffectManager()
+{
+    if (::Debug::TimeDatabase* times = ::Debug::TimeDatabase::Instance())
+        times->ReleaseInstance(timing);
+}
 
 EffectType* EffectManager::GetEffect(const Symbol& name)
 {

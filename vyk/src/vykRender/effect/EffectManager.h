@@ -107,6 +107,8 @@ private:
     List<Deleter*> deleters;
     // "Effect System", which groups the effect debug tables.
     DebugRegistration debugSubsystem;
+    // The effect system's instance in the timing database.
+    uint16_t timing;
 
     int32_t maxParticleLoad = 1000;
     // Particles processed in the current frame.

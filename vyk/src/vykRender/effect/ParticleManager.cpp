@@ -83,11 +83,11 @@ void CreateParticleManager()
     ParticleManager::s_instance = manager;
     if (EffectManager* effects = EffectManager::Instance()) {
         effects->AddFactory(manager);
-        manager->typeTable = std::make_unique<Debug::RegistryTable<EffectType>>(
+        manager->typeTable.reset(new (AllocKind::Debug) Debug::RegistryTable<EffectType>(
             "Particle Types", effects->DebugSubsystem(), effects->Types(),
             std::initializer_list<const char*>{"Resource", "Mem.Total", "Max Emit", "Max Particle", "Effect Attr",
                                                "Particle Attr"},
-            TypeRow);
+            TypeRow));
     }
 }
 
