@@ -4,6 +4,8 @@
 #include "vykFile/resource/StreamLoader.h"
 #include "vykRender/effect/EffectFactory.h"
 #include "vykRender/effect/EffectType.h"
+#include "vykSys/debug/DebugManager.h"
+#include "vykSys/debug/DebugTable.h"
 #include "vykRender/effect/ParticleType.h"
 #include "vykRender/effect/RenderEffect.h"
 #include "vykRender/tests/effect/EffectFixture.h"
@@ -216,6 +218,40 @@ TEST_F(EffectManagerTest, DeletersRunInQueueOrderWithOnesTheyQueueInTheSamePass)
     Manager().QueueDeleter(new LoggingDeleter(&log, "flushed", false));
     Manager().Flush();
     EXPECT_EQ(log.back(), "flushed");
+}
+
+TEST_F(EffectManagerTest, ParticleTypesTableShowsEachTypeWithItsSettings)
+{
+    vyk::DebugManager::Startup();
+    // A particle manager made while the debug manager exists registers its table.
+    vyk::DestroyParticleManager();
+    vyk::CreateParticleManager();
+    vyk::ParticleManager::Instance()->SetDatabase(new TestDatabase());
+    KeywordTable table = MaxParticles(9);
+    table.SetInt32(S("effect.MaxEmissions"), 4);
+    table.SetInt8(S("particle.Lifetime"), 1);
+    WriteFx("flame", table);
+    RefCountPtr<vyk::ParticleType> flame = vyk::GetParticleType(S("flame"));
+    ASSERT_TRUE(flame);
+    vyk::Debug::Table* types = nullptr;
+    vyk::DebugManager* debug = vyk::DebugManager::Instance();
+    for (int32_t slot = 0; slot < debug->TableSlots(); ++slot) {
+        vyk::Debug::Table* candidate = debug->TableAt(slot);
+        if (candidate && std::string(candidate->Name()) == "Particle Types")
+            types = candidate;
+    }
+    ASSERT_NE(types, nullptr);
+    EXPECT_EQ(types->Group(), Manager().DebugSubsystem());
+    ASSERT_TRUE(types->First());
+    vyk::Array<vyk::Debug::TableCell> cells;
+    types->GetRow(cells);
+    std::vector<std::string> texts;
+    for (const vyk::Debug::TableCell& cell : cells)
+        texts.push_back(cell.Text().CText());
+    EXPECT_EQ(texts, (std::vector<std::string>{"flame", "0", "4", "9", "1", "1"}));
+    EXPECT_FALSE(types->Next());
+    flame = nullptr;
+    vyk::DebugManager::Shutdown();
 }
 
 TEST_F(EffectManagerTest, ShutdownEndsTheTypesNobodyHolds)
