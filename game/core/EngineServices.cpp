@@ -6,6 +6,7 @@
 #include "vykFile/resource/StreamManager.h"
 #include "vykFile/resource/StreamedFileLoader.h"
 #include "vykInput/gamepad/PCInputSystem.h"
+#include "vykMain/layer/DebugMessages.h"
 #include "vykRender/effect/EffectManager.h"
 #include "vykRender/effect/EffectType.h"
 #include "vykRender/effect/ParticleManager.h"
@@ -18,7 +19,10 @@
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/collision/ModelCollision.h"
 #include "vykScene/creature/CreatureTick.h"
+#include "vykScene/template/EtemplateHeader.h"
 #include "vykScript/core/ScriptManager.h"
+#include "vykSound/backend/Snd.h"
+#include "vykSound/music/MusicState.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSound/voice/VoicePhrase.h"
 #include "vykSys/math/Random.h"
@@ -106,7 +110,12 @@ const ServiceEntry kServices[] = {
      [] { vyk::ModelCollision::Destroy(); }},
     {Service::Models, "ModelManager", kFiles | Bit(Service::Pixmaps),
      [](const EngineSettings&) { vyk::ModelManager::Create(); }, [] { vyk::ModelManager::Destroy(); }},
-    {Service::Sounds, "SoundManager", kFiles, [](const EngineSettings&) { vyk::SoundManager::Create(nullptr); },
+    {Service::SoundBackend, "SndBackend", 0, [](const EngineSettings&) { SndBackend::Create(); },
+     [] { SndBackend::Destroy(); }},
+    {Service::MusicTables, "MusicTables", 0, [](const EngineSettings&) { MusicTables::Create(); },
+     [] { MusicTables::Destroy(); }},
+    {Service::Sounds, "SoundManager", kFiles | Bit(Service::SoundBackend) | Bit(Service::MusicTables),
+     [](const EngineSettings&) { vyk::SoundManager::Create(nullptr); },
      [] { vyk::SoundManager::Destroy(); }},
     {Service::VoicePhrases, "VoicePhraseTable", kFiles | Bit(Service::Sounds),
      [](const EngineSettings&) { vyk::VoicePhraseTable::Create(); }, [] { vyk::VoicePhraseTable::Destroy(); }},
@@ -128,6 +137,10 @@ const ServiceEntry kServices[] = {
      [] { vyk::CreatureTick::Destroy(); }},
     {Service::Behaviors, "BehaviorManager", 0, [](const EngineSettings&) { vyk::BehaviorManager::Create(); },
      [] { vyk::BehaviorManager::Destroy(); }},
+    {Service::DebugMessages, "DebugMessages", 0, [](const EngineSettings&) { vyk::DebugMessages::Create(); },
+     [] { vyk::DebugMessages::Destroy(); }},
+    {Service::EtemplateHeaders, "EtemplateHeader", Bit(Service::StreamedFiles) | Bit(Service::Behaviors),
+     [](const EngineSettings&) { vyk::EtemplateHeader::Create(); }, [] { vyk::EtemplateHeader::Destroy(); }},
 };
 
 static_assert(std::size(kServices) == size_t(Service::Count), "every service has its entry");

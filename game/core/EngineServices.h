@@ -20,6 +20,9 @@ enum class EngineService : uint8_t {
     // The collision side of model files, which every model load and cook reaches through it.
     ModelCollision,
     Models,
+    // The voice back end and the music tables under the sound manager.
+    SoundBackend,
+    MusicTables,
     Sounds,
     VoicePhrases,
     Input,
@@ -34,6 +37,10 @@ enum class EngineService : uint8_t {
     CreatureTick,
     // The registry of the behaviours creature classes and scripts name.
     Behaviors,
+    // The short texts posted for the screen, which the main layer ages and draws.
+    DebugMessages,
+    // Where the etemplate headers are found and how they are read.
+    EtemplateHeaders,
     Count,
 };
 

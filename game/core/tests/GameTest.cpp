@@ -158,7 +158,7 @@ TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
     ASSERT_NE(scripts, nullptr);
     EXPECT_EQ(scripts->Options(), 0u);
     EXPECT_GE(scripts->Names().Count(), vyk::kFirstFreeNameId);
-    EXPECT_TRUE(vyk::ScriptMessageLog::shortFormat);
+    EXPECT_TRUE(vyk::ScriptManager::Instance()->Messages().ShortFormat());
 
     game->Shutdown();
     EXPECT_EQ(game->RenderDevice(), nullptr);
@@ -383,7 +383,7 @@ TEST_F(GameTest, TheBundledTexturesAndFontsLoadThroughTheGamesOwnPathsAndTheDebu
         // The crate's collision data cooks and reads back through the collision hook the game installs.
         const vyk::RefCountPtr<vyk::Model> crate = vyk::ModelManager::Instance()->GetModel(vyk::Symbol::FromText("crate"));
         ASSERT_TRUE(crate);
-        EXPECT_EQ(vyk::ModelCollisionHook::Get(), vyk::ModelCollision::Instance());
+        EXPECT_EQ(vyk::ModelCollisionHook::Instance(), vyk::ModelCollision::Instance());
         const auto* collision = static_cast<const vyk::CollisionModel*>(crate->GetCollisionModel());
         ASSERT_NE(collision, nullptr);
         EXPECT_EQ(collision->TriangleCount(), 12);
@@ -502,7 +502,7 @@ TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFr
     LogCapture log;
     vyk::ProcessLayer* layer = game->CreateMainLayer();
     EXPECT_FALSE(log.Has({"Script errors encountered"})) << log.All();
-    EXPECT_EQ(vyk::ScriptMessageLog::Instance().Count(), 0);
+    EXPECT_EQ(vyk::ScriptManager::Instance()->Messages().Count(), 0);
     for (const char* name : {"native", "sounds", "creatures"}) {
         const vyk::Package* package = scripts->FindPackage(id(name));
         ASSERT_TRUE(package) << name;

@@ -45,7 +45,7 @@ void CookedModel::ReadSubChunk(ModelChunkReader& reader, const ChunkHeader& head
 {
     ResourceInput& input = reader.Input();
     const char* sourceName = reader.SourceName();
-    ModelCollisionHook* collision = ModelCollisionHook::Get();
+    ModelCollisionHook* collision = ModelCollisionHook::Instance();
     if (header.IdEquals("modlskel")) {
         reader.ReadJoints(joints);
     } else if (header.IdEquals("rendmodl")) {

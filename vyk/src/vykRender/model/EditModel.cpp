@@ -70,7 +70,7 @@ void EditModel::ReadSubChunk(ModelChunkReader& reader, const ChunkHeader& header
 {
     ResourceInput& input = reader.Input();
     const char* sourceName = reader.SourceName();
-    ModelCollisionHook* collision = ModelCollisionHook::Get();
+    ModelCollisionHook* collision = ModelCollisionHook::Instance();
     if (header.IdEquals("modlskel")) {
         reader.ReadJoints(skeleton);
     } else if (header.IdEquals("rendmodl") && !renderData) {
@@ -111,7 +111,7 @@ void EditModel::WriteCooked(ChunkOutput& output, int32_t targetPlatform) const
         renderData->WriteChunks(output);
         output.EndChunk();
     }
-    ModelCollisionHook* collision = ModelCollisionHook::Get();
+    ModelCollisionHook* collision = ModelCollisionHook::Instance();
     if (collision && collisionData && collisionData->PrimitiveCount() > 0 && WritesCollision(targetPlatform)) {
         std::unique_ptr<CollisionModelChain> chain(collision->BuildFromSource(*collisionData, skeleton));
         if (chain) {

@@ -2,6 +2,7 @@
 
 #include "vykFile/tables/KeywordTable.h"
 #include "vykSys/containers/Array.h"
+#include "vykSys/memory/Installed.h"
 
 #include <cstdint>
 
@@ -38,8 +39,9 @@ public:
 };
 
 // How model files reach the collision system, which lives above them. With no hook installed the
-// collision chunks of model files are skipped like unknown ones, and cooking writes no collision.
-class ModelCollisionHook {
+// collision chunks of model files are skipped like unknown ones, and cooking writes no collision. The
+// installer keeps the hook alive while it is installed.
+class ModelCollisionHook : public Installed<ModelCollisionHook> {
 public:
     virtual ~ModelCollisionHook() = default;
 
@@ -60,10 +62,6 @@ public:
                            int32_t /*collisionDrawFlags*/)
     {
     }
-
-    // The hook in use, or null; the caller keeps the object alive while it is installed.
-    static ModelCollisionHook* Get();
-    static void Install(ModelCollisionHook* hook);
 };
 
 } // namespace vyk

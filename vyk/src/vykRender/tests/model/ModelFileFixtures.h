@@ -36,8 +36,8 @@ public:
 // Records what it was asked; chains are stored as an int32 count.
 class RecordingCollisionHook : public vyk::ModelCollisionHook {
 public:
-    RecordingCollisionHook() { Install(this); }
-    ~RecordingCollisionHook() override { Install(nullptr); }
+    RecordingCollisionHook() { SetInstance(this); }
+    ~RecordingCollisionHook() override { SetInstance(nullptr); }
 
     vyk::CollisionSourceData* ReadSource(vyk::ResourceInput& input, uint32_t version, const char* sourceName) override;
     vyk::CollisionModelChain* BuildFromSource(const vyk::CollisionSourceData& source,
