@@ -7,6 +7,9 @@
 #include "vykFile/resource/StreamedFileLoader.h"
 #include "vykInput/gamepad/PCInputSystem.h"
 #include "vykMain/layer/DebugMessages.h"
+#include "vykRender/effect/EffectManager.h"
+#include "vykRender/effect/EffectType.h"
+#include "vykRender/effect/ParticleManager.h"
 #include "vykRender/fx/CreatureSimLod.h"
 #include "vykRender/fx/CreatureVMOManager.h"
 #include "vykRender/font/PixmapFontManager.h"
@@ -47,6 +50,31 @@ struct ServiceEntry {
     void (*start)(const EngineSettings& settings);
     void (*stop)();
 };
+
+// The animation system's effect events name their effects; they find them through the effect manager.
+vyk::RefCountPtr<vyk::RefCount> FindEffect(const vyk::Symbol& name)
+{
+    vyk::EffectManager* effects = vyk::EffectManager::Instance();
+    return vyk::RefCountPtr<vyk::RefCount>(effects ? effects->GetEffect(name) : nullptr);
+}
+
+// The particle database comes from the game once it has one; until then particle definitions are refused.
+void StartEffects()
+{
+    vyk::CreateEffectManager();
+    vyk::CreateParticleManager();
+    if (vyk::AnimationSystem* animation = vyk::AnimationSystem::Instance())
+        animation->SetEffectFinder(FindEffect);
+}
+
+void StopEffects()
+{
+    if (vyk::AnimationSystem* animation = vyk::AnimationSystem::Instance())
+        animation->SetEffectFinder(nullptr);
+    vyk::EffectManager::Instance()->Flush();
+    vyk::DestroyParticleManager();
+    vyk::DestroyEffectManager();
+}
 
 constexpr uint32_t kFiles = Bit(Service::Symbols) | Bit(Service::Resources) | Bit(Service::Streams);
 
@@ -95,6 +123,8 @@ const ServiceEntry kServices[] = {
      [] { vyk::PCInputSystem::Destroy(); }},
     {Service::Animation, "AnimationSystem", Bit(Service::Symbols) | Bit(Service::Streams),
      [](const EngineSettings&) { vyk::AnimationSystem::Create(nullptr); }, [] { vyk::AnimationSystem::Destroy(); }},
+    {Service::Effects, "EffectManager", kFiles | Bit(Service::Animation),
+     [](const EngineSettings&) { StartEffects(); }, [] { StopEffects(); }},
     {Service::TerrainVMOs, "TerrainVMOManager", 0, [](const EngineSettings&) { vyk::TerrainVMOManager::Create(); },
      [] { vyk::TerrainVMOManager::Destroy(); }},
     {Service::CreatureVMOs, "CreatureVMOManager", 0, [](const EngineSettings&) { vyk::CreatureVMOManager::Create(); },

@@ -2,6 +2,8 @@
 
 #include "tests/support/EngineScope.h"
 #include "vykAnim/system/AnimationSystem.h"
+#include "vykRender/effect/EffectManager.h"
+#include "vykRender/effect/ParticleManager.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSys/text/SymbolManager.h"
@@ -64,6 +66,21 @@ TEST(EngineServicesTest, TheWholeEngineComesUpInTheListsOrderAndGoesInReverse)
     EXPECT_EQ(steps.stopped, Reversed(all));
     EXPECT_EQ(vyk::AnimationSystem::Instance(), nullptr);
     EXPECT_EQ(vyk::SymbolManager::Instance(), nullptr);
+}
+
+TEST(EngineServicesTest, TheEffectSystemComesUpWithItsParticleFactoryAndAnswersTheAnimationsFinder)
+{
+    {
+        EngineScope engine({EngineService::Effects});
+        vyk::EffectManager* effects = vyk::EffectManager::Instance();
+        ASSERT_NE(effects, nullptr);
+        ASSERT_NE(vyk::ParticleManager::Instance(), nullptr);
+        const vyk::AnimationSystem::EffectFinder finder = vyk::AnimationSystem::Instance()->GetEffectFinder();
+        ASSERT_NE(finder, nullptr);
+        EXPECT_FALSE(finder(vyk::Symbol::FromText("nothing"))) << "no file, no effect";
+    }
+    EXPECT_EQ(vyk::EffectManager::Instance(), nullptr);
+    EXPECT_EQ(vyk::ParticleManager::Instance(), nullptr);
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 #include "vykRender/device/RenderDevice.h"
 #include "vykRender/fx/CreatureSimLod.h"
 #include "vykRender/fx/CreatureVMOManager.h"
-#include "vykRender/fx/EffectManager.h"
+#include "vykRender/effect/EffectManager.h"
 #include "vykRender/texture/PixmapManager.h"
 #include "vykRender/vmo/TerrainVMOManager.h"
 #include "vykScene/behavior/BehaviorManager.h"

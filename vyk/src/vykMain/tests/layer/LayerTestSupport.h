@@ -8,7 +8,8 @@
 #include "vykInput/channels/ChannelMap.h"
 #include "vykInput/common/CommonInput.h"
 #include "vykMain/layer/DebugMessages.h"
-#include "vykRender/fx/EffectManager.h"
+#include "vykRender/effect/EffectManager.h"
+#include "vykRender/effect/RenderEffect.h"
 #include "vykScene/cells/EnvironmentBlend.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/creature/CreatureTick.h"
@@ -161,15 +162,43 @@ private:
     CallLog& m_log;
 };
 
-// The effect manager, which has no implementation of its own in the engine either.
-class RecordingEffects final : public vyk::EffectManager {
+// An effect that always plays, in the effect manager's list updated every frame: it logs the dt of each
+// update.
+class LoggingEffect final : public vyk::RenderEffect {
 public:
-    explicit RecordingEffects(CallLog& log) : m_log(log) { SetInstance(this); }
-    ~RecordingEffects() { SetInstance(nullptr); }
-    void Update(float seconds) override { m_log.push_back(WithTime("EffectManagerUpdate", seconds)); }
+    explicit LoggingEffect(CallLog& log) : m_log(log) { simOnDraw = false; }
+    vyk::ParticleType* GetType() override { return nullptr; }
+    bool IsPlaying() override { return true; }
+    void Start() override {}
+    void Stop() override {}
+    void Reset() override {}
+    void QueueDraw(float dt) override { m_log.push_back(WithTime("EffectManagerUpdate", dt)); }
+    vyk::Matrix* GetTransform() override { return nullptr; }
+    bool Draw() override { return false; }
 
 private:
     CallLog& m_log;
+};
+
+// The effect manager with one logging effect.
+class RecordingEffects {
+public:
+    explicit RecordingEffects(CallLog& log)
+    {
+        vyk::CreateEffectManager();
+        m_effect = new LoggingEffect(log);
+        vyk::EffectManager::Instance()->Activate(m_effect.Get());
+    }
+    ~RecordingEffects()
+    {
+        m_effect = nullptr;
+        vyk::DestroyEffectManager();
+        const DebugFlagGroup empty;
+        DebugFlags::Register(kDebugEffects, &empty);
+    }
+
+private:
+    vyk::RefCountPtr<LoggingEffect> m_effect;
 };
 
 // How many debug tables of the name the debug manager holds.

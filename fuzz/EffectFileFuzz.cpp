@@ -1,0 +1,120 @@
+// Reads arbitrary bytes as an effect definition: once as a whole ".fx" file through the effect manager's
+// GetEffect over a memory file, once as the cooked payload of an "effect" chunk through its Load, with the
+// effect tests' particle database. Damaged definitions must be refused with a message or read with
+// defaults, never read outside their bytes; a type read must write its keys and read them back; and
+// every type, symbol and block taken must be released when the effect system goes.
+//
+// The seed corpus (corpus/EffectFileFuzz) is written by this target: run it with the environment
+// variable VYK_EFFECT_FILE_SEEDS naming a folder, and it writes the seeds there and exits.
+
+#include "fuzz/FuzzSupport.h"
+#include "vykFile/chunk/MemResourceInput.h"
+#include "vykFile/tables/KeywordTable.h"
+#include "vykRender/effect/EffectFile.h"
+#include "vykRender/effect/EffectManager.h"
+#include "vykRender/effect/ParticleManager.h"
+#include "vykRender/effect/ParticleType.h"
+#include "vykRender/tests/effect/TestAttrs.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+MemoryFileSystem* g_files = nullptr;
+
+vyk::Symbol S(const char* text)
+{
+    return vyk::Symbol::FromText(text);
+}
+
+std::string Bytes(const vyk::DataBuffer& buffer)
+{
+    return std::string(reinterpret_cast<const char*>(buffer.Data()), buffer.Size());
+}
+
+void WriteSeeds(const char* folder)
+{
+    vyk::KeywordTable empty;
+    fuzz::WriteSeed(folder, "empty.fx", Bytes(vyk::WriteEffectFile(S("particle"), empty)));
+    vyk::KeywordTable full;
+    full.SetInt32(S("effect.MaxParticles"), 40);
+    full.SetFloat(S("effect.Speed"), 2.0f);
+    full.SetInt32(S("effect.NumInstances"), 2);
+    full.SetInt8(S("effect.SimOnDraw"), 0);
+    full.SetInt8(S("effect.StopAtTime"), 1);
+    full.SetFloat(S("effect.StopAtTime.TStopTime"), 3.0f);
+    full.SetString(S("effect.PreSimTime.TLabel"), vyk::String::FromText("smoke"));
+    full.SetInt8(S("particle.Lifetime"), 1);
+    const float life[2] = {0.5f, 1.5f};
+    full.SetFloats(S("particle.Lifetime.TLife"), life, life + 2);
+    full.SetInt8(S("particle.Gravity"), 1);
+    const float accel[3] = {0.0f, 1.0f, -9.8f};
+    full.SetFloats(S("particle.Gravity.TAccel"), accel, accel + 3);
+    full.SetInt8(S("particle.SpawnOnDeath"), 1);
+    full.SetString(S("particle.SpawnOnDeath.TEffects"), vyk::String::FromText("fuzzed,other"));
+    fuzz::WriteSeed(folder, "full.fx", Bytes(vyk::WriteEffectFile(S("particle"), full)));
+    fuzz::WriteSeed(folder, "otherkind.fx", Bytes(vyk::WriteEffectFile(S("sparkle"), full)));
+}
+
+// A type read must write keys that read back to a type writing the same keys.
+void CheckRoundTrip(vyk::ParticleType& type)
+{
+    vyk::KeywordTable written;
+    type.WriteKeys(written);
+    vyk::ParticleType* copy = vyk::ParticleType::Create(*vyk::ParticleManager::Instance()->GetDatabase());
+    copy->Read(written);
+    vyk::KeywordTable again;
+    copy->WriteKeys(again);
+    if (again.GetFieldCount() != written.GetFieldCount())
+        std::abort();
+    delete copy;
+}
+
+// The spawn attribute of the test database may name its own type, which would then hold itself.
+// Every type is held while the lists are emptied, since emptying one may end others.
+void DropSpawned()
+{
+    std::vector<vyk::RefCountPtr<vyk::ParticleType>> held;
+    for (const auto& entry : vyk::EffectManager::Instance()->Types())
+        held.emplace_back(static_cast<vyk::ParticleType*>(entry.second));
+    for (const vyk::RefCountPtr<vyk::ParticleType>& type : held)
+        static_cast<efftest::SpawnAttr*>(type->particleAttrs->Item(2))->spawned.entries.Clear();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::SilenceDebugLog();
+    g_files = fuzz::UseMemoryFilesAndOfflineMixer();
+    fuzz::WriteSeedsWhenAsked("VYK_EFFECT_FILE_SEEDS", WriteSeeds);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    vyk::CreateEffectManager();
+    vyk::CreateParticleManager();
+    vyk::ParticleManager::Instance()->SetDatabase(new efftest::TestDatabase());
+    {
+        const vyk::String path =
+            vyk::ResourceManager::Instance()->ResolvePath(vyk::kResourceEffect, vyk::String::FromText("fuzzed"));
+        g_files->files[path.CText()] = std::string(reinterpret_cast<const char*>(data), size);
+        vyk::RefCountPtr<vyk::ParticleType> type = vyk::GetParticleType(S("fuzzed"));
+        if (type)
+            CheckRoundTrip(*type);
+        g_files->files.clear();
+
+        vyk::SymbolTable symbols;
+        vyk::MemResourceInput input(data, uint32_t(size));
+        input.SetSymbolTableShared(&symbols);
+        vyk::RefCountPtr<vyk::RefCount> payload(vyk::EffectManager::Instance()->Load(input, S("payload")));
+        DropSpawned();
+    }
+    vyk::EffectManager::Instance()->Flush();
+    vyk::DestroyParticleManager();
+    vyk::DestroyEffectManager();
+    return 0;
+}
