@@ -105,6 +105,11 @@ int32_t reactFlexLexer::ReadInput(char* buffer, size_t size)
     return int32_t(count);
 }
 
+int32_t reactFlexLexer::Next()
+{
+    return yylex();
+}
+
 void reactFlexLexer::NewLine()
 {
     m_context.SetLine(m_context.Line() + 1);

@@ -49,6 +49,8 @@ public:
     bool Opened() const { return m_rules != nullptr; }
     // The next token, 0 at the end of the main file or once the scan was stopped.
     int32_t yylex();
+    // yylex under a name the generated parser's macros leave alone: they define yylex.
+    int32_t Next();
     const ReactTokenValue& Value() const { return m_value; }
 
     // The rules' actions.

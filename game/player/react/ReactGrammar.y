@@ -138,7 +138,7 @@ namespace {
 
 int reactyylex(REACTYYSTYPE* value, reactFlexLexer& scanner)
 {
-    const int32_t token = scanner.yylex();
+    const int32_t token = scanner.Next();
     const ReactTokenValue& scanned = scanner.Value();
     if (token == TOK_FLOAT)
         value->real = scanned.real;
