@@ -3,6 +3,7 @@
 #include "game/player/react/ReactFlexLexer.h"
 #include "game/player/react/ReactParseContext.h"
 #include "game/player/react/ReactParser.h"
+#include "game/player/react/ReactTest.h"
 #include "vykSys/log/DebugLog.h"
 
 namespace {
@@ -36,6 +37,41 @@ const ReactEntry* ReactRuleSet::Reaction(int32_t index) const
 const ReactTerm* ReactRuleSet::Action(int32_t number) const
 {
     return m_usable && number >= 0 && number < kActionCount ? m_actions[number] : nullptr;
+}
+
+vyk::BehaviorCreator ReactRuleSet::RunReaction(int32_t index, ReactSubject& state, vyk::Behavior* caller) const
+{
+    const ReactEntry* entries = Reaction(index);
+    return entries ? RunReactionList(entries, state, caller) : nullptr;
+}
+
+vyk::BehaviorCreator ReactRuleSet::RunReactionList(const ReactEntry* entries, ReactSubject& state,
+                                                   vyk::Behavior* caller)
+{
+    if (!entries)
+        return nullptr;
+    ReactInputSnapshot snapshot;
+    SampleReactInput(state.InputChannels(), snapshot);
+    return RunNestedReaction(entries, state.InputChannels(), state, caller, snapshot);
+}
+
+vyk::BehaviorCreator ReactRuleSet::RunNestedReaction(const ReactEntry* entries, const vyk::ChannelSource& channels,
+                                                     ReactSubject& state, vyk::Behavior* caller,
+                                                     const ReactInputSnapshot& snapshot)
+{
+    for (const ReactEntry* entry = entries; entry->kind != ReactEntry::kEnd; ++entry) {
+        if (entry->kind == ReactEntry::kRule) {
+            // A rule whose behaviour was never defined ends the list.
+            if (!entry->creator)
+                return nullptr;
+            if (entry->test && ReactTest::Evaluate(entry->test, channels, state, caller, snapshot))
+                return entry->creator;
+        } else if (entry->nested) {
+            if (vyk::BehaviorCreator creator = RunNestedReaction(entry->nested, channels, state, caller, snapshot))
+                return creator;
+        }
+    }
+    return nullptr;
 }
 
 void yyBuildReact(const char* path)

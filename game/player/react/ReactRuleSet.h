@@ -7,6 +7,14 @@
 
 #include <cstdint>
 
+namespace vyk {
+class Behavior;
+class ChannelSource;
+} // namespace vyk
+
+class ReactSubject;
+struct ReactInputSnapshot;
+
 // One term of a compiled test. Terms of a test lie in one array, ended by a term of opcode 0. The operand
 // keeps what the file gave (a channel, a scaled threshold, a flag number, a behaviour's table number or a
 // test's index); what a 32-bit operand cannot hold lies beside it once the build resolved it.
@@ -51,6 +59,15 @@ struct ReactReaction {
 class ReactRuleSet : public vyk::Service<ReactRuleSet, vyk::AllocKind::Player, "ReactRuleSet"> {
 public:
     static constexpr int32_t kActionCount = 9;
+
+    // The creator of the behaviour the reaction's first holding rule names, or null for no decision.
+    // Samples the input once; nested reactions and referenced tests read the same snapshot.
+    vyk::BehaviorCreator RunReaction(int32_t index, ReactSubject& state, vyk::Behavior* caller) const;
+    // The same on a given entry list.
+    static vyk::BehaviorCreator RunReactionList(const ReactEntry* entries, ReactSubject& state, vyk::Behavior* caller);
+    static vyk::BehaviorCreator RunNestedReaction(const ReactEntry* entries, const vyk::ChannelSource& channels,
+                                                  ReactSubject& state, vyk::Behavior* caller,
+                                                  const ReactInputSnapshot& snapshot);
 
     int32_t TestCount() const { return m_tests.Count(); }
     bool Usable() const { return m_usable; }
