@@ -1,5 +1,6 @@
 #include "game/core/EngineServices.h"
 
+#include "game/player/react/ReactRuleSet.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykFile/async/AsyncRead.h"
 #include "vykFile/resource/ResourceManager.h"
@@ -95,6 +96,8 @@ const ServiceEntry kServices[] = {
      [] { vyk::CreatureTick::Destroy(); }},
     {Service::Behaviors, "BehaviorManager", 0, [](const EngineSettings&) { vyk::BehaviorManager::Create(); },
      [] { vyk::BehaviorManager::Destroy(); }},
+    {Service::ReactRules, "ReactRuleSet", 0, [](const EngineSettings&) { ReactRuleSet::Create(); },
+     [] { ReactRuleSet::Destroy(); }},
 };
 
 static_assert(std::size(kServices) == size_t(Service::Count), "every service has its entry");

@@ -30,6 +30,8 @@ enum class EngineService : uint8_t {
     CreatureTick,
     // The registry of the behaviours creature classes and scripts name.
     Behaviors,
+    // The player's react rules, compiled at the first level start.
+    ReactRules,
     Count,
 };
 

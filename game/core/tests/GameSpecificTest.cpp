@@ -1,6 +1,11 @@
 #include "game/core/GameSpecific.h"
 
+#include "game/player/react/ReactRuleSet.h"
+#include "tests/support/EngineScope.h"
 #include "tests/support/FakeInput.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ScratchFolder.h"
+#include "vykFile/tests/MemoryFiles.h"
 #include "vykInput/channels/ChannelMap.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +37,34 @@ TEST(GameSpecificTest, TheCommonKeysReadTheVirtualGamepadsChannels)
     EXPECT_EQ(common.Analog(5), kPadBase + 1.0f);
     for (int32_t channel : {0, 1, 2, 3, 6, 7})
         EXPECT_EQ(common.Analog(channel), 0.0f) << channel;
+}
+
+TEST(GameSpecificTest, TheFirstLevelStartCompilesTheShippedReactRulesSilently)
+{
+    // The shipped files, where the resource manager finds them below a root in memory.
+    ScopedMemoryFileSystem files;
+    const std::string root = "c:/game/data/";
+    for (const char* file : {"assets/etypes/malrek/malrek.react", "assets/etypes/malrek_tests.react"})
+        files.backEnd->files[root + file] = ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/" + file);
+    EngineSettings settings;
+    settings.dataPath = root.c_str();
+    settings.loadOverrideFile = false;
+    EngineScope engine({EngineService::Resources, EngineService::ReactRules}, settings);
+    GameSpecific hook;
+    LogCapture log;
+    hook.StartLevel();
+    EXPECT_TRUE(log.lines.empty()) << log.All();
+    const ReactRuleSet& rules = *ReactRuleSet::Instance();
+    ASSERT_TRUE(rules.Usable());
+    const int32_t tests = rules.TestCount();
+    EXPECT_EQ(tests, 4);
+    for (int32_t reaction = 0; reaction < 33; ++reaction)
+        EXPECT_NE(rules.Reaction(reaction), nullptr) << reaction;
+    for (int32_t action = 0; action < ReactRuleSet::kActionCount; ++action)
+        EXPECT_NE(rules.Action(action), nullptr) << action;
+    hook.StartLevel();
+    EXPECT_EQ(rules.TestCount(), tests);
+    EXPECT_TRUE(log.lines.empty()) << log.All();
 }
 
 } // namespace
