@@ -1,5 +1,6 @@
 #include "game/core/EngineServices.h"
 
+#include "game/input/Input.h"
 #include "game/player/react/ReactRuleSet.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykFile/async/AsyncRead.h"
@@ -98,6 +99,11 @@ const ServiceEntry kServices[] = {
      [] { vyk::BehaviorManager::Destroy(); }},
     {Service::ReactRules, "ReactRuleSet", 0, [](const EngineSettings&) { ReactRuleSet::Create(); },
      [] { ReactRuleSet::Destroy(); }},
+    {Service::GameInput, "Input", Bit(Service::Input), [](const EngineSettings&) {},
+     [] {
+         if (vyk::InstanceSlot<Input>::Instance())
+             Input::Destroy();
+     }},
 };
 
 static_assert(std::size(kServices) == size_t(Service::Count), "every service has its entry");

@@ -32,6 +32,8 @@ enum class EngineService : uint8_t {
     Behaviors,
     // The player's react rules, compiled at the first level start.
     ReactRules,
+    // The game's logical input device, made on first use over the input system's gamepad.
+    GameInput,
     Count,
 };
 
