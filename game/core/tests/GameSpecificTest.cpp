@@ -1,11 +1,10 @@
 #include "game/core/GameSpecific.h"
 
 #include "game/player/react/ReactRuleSet.h"
+#include "game/player/tests/react/ReactTestSupport.h"
 #include "tests/support/EngineScope.h"
 #include "tests/support/FakeInput.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/ScratchFolder.h"
-#include "vykFile/tests/MemoryFiles.h"
 #include "vykInput/channels/ChannelMap.h"
 
 #include <gtest/gtest.h>
@@ -41,15 +40,7 @@ TEST(GameSpecificTest, TheCommonKeysReadTheVirtualGamepadsChannels)
 
 TEST(GameSpecificTest, TheFirstLevelStartCompilesTheShippedReactRulesSilently)
 {
-    // The shipped files, where the resource manager finds them below a root in memory.
-    ScopedMemoryFileSystem files;
-    const std::string root = "c:/game/data/";
-    for (const char* file : {"assets/etypes/malrek/malrek.react", "assets/etypes/malrek_tests.react"})
-        files.backEnd->files[root + file] = ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/" + file);
-    EngineSettings settings;
-    settings.dataPath = root.c_str();
-    settings.loadOverrideFile = false;
-    EngineScope engine({EngineService::Resources, EngineService::ReactRules}, settings);
+    ShippedReactRules shipped(VYK_GAME_DATA);
     GameSpecific hook;
     LogCapture log;
     hook.StartLevel();

@@ -3,11 +3,10 @@
 #include "game/player/react/ReactParseContext.h"
 #include "game/player/react/ReactTokens.h"
 #include "vykFile/fs/FileReader.h"
+#include "vykFile/fs/ScannerInput.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykSys/chars/CharClass.h"
-#include "vykSys/memory/Allocator.h"
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,24 +15,6 @@ namespace {
 constexpr float kPi = 3.1415927f;
 constexpr float kDegreesToHalfTurns = 0.0055555557f;
 constexpr float kSecondsPerFrame = 0.033333335f;
-// The generated scanner's blocks keep their size in a header of this many bytes, which keeps them aligned.
-constexpr size_t kBlockHeader = 16;
-
-// An include name may only reach down from the entity-template folder: no absolute path, drive or
-// parent folder.
-bool IsContainedName(const char* name)
-{
-    if (name[0] == '/' || strchr(name, '\\') || strchr(name, ':'))
-        return false;
-    for (const char* part = name; *part;) {
-        const char* end = strchr(part, '/');
-        const size_t length = end ? size_t(end - part) : strlen(part);
-        if (length == 2 && part[0] == '.' && part[1] == '.')
-            return false;
-        part += end ? length + 1 : length;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -90,14 +71,7 @@ int32_t reactFlexLexer::ReadInput(char* buffer, size_t size)
 {
     Source& source = *m_sources[m_depth];
     if (source.reader) {
-        // Pieces fill the room whole (the reader drops carriage returns, so a piece may come back short).
-        const size_t room = size < size_t(INT32_MAX) ? size : size_t(INT32_MAX);
-        size_t filled = 0;
-        while (filled < room && !source.reader->AtEnd()) {
-            source.reader->Read(buffer + filled, int32_t(room - filled));
-            filled += size_t(source.reader->BytesRead());
-        }
-        return int32_t(filled);
+        return vyk::ScannerInput::Fill(*source.reader, buffer, size);
     }
     const size_t count = source.size - source.position < size ? source.size - source.position : size;
     memcpy(buffer, source.text + source.position, count);
@@ -127,7 +101,7 @@ bool reactFlexLexer::Include(const char* name, size_t length)
         return Stop();
     }
     vyk::ResourceManager* resources = vyk::ResourceManager::Instance();
-    if (!IsContainedName(name) || !resources) {
+    if (!vyk::ScannerInput::IsContainedName(name) || !resources) {
         m_context.Fail("Unable to open include file %s\n", name);
         return Stop();
     }
@@ -209,25 +183,15 @@ int32_t reactFlexLexer::Code(int32_t token, int32_t code)
 
 void* reactFlexLexer::Allocate(size_t size)
 {
-    auto* block = static_cast<char*>(vyk::Alloc(size + kBlockHeader, vyk::AllocKind::Player));
-    memcpy(block, &size, sizeof(size));
-    return block + kBlockHeader;
+    return vyk::ScannerInput::Allocate(size, vyk::AllocKind::Player);
 }
 
 void* reactFlexLexer::Reallocate(void* block, size_t size)
 {
-    if (!block)
-        return Allocate(size);
-    size_t old;
-    memcpy(&old, static_cast<char*>(block) - kBlockHeader, sizeof(old));
-    void* grown = Allocate(size);
-    memcpy(grown, block, old < size ? old : size);
-    Release(block);
-    return grown;
+    return vyk::ScannerInput::Reallocate(block, size, vyk::AllocKind::Player);
 }
 
 void reactFlexLexer::Release(void* block)
 {
-    if (block)
-        vyk::Free(static_cast<char*>(block) - kBlockHeader);
+    vyk::ScannerInput::Release(block);
 }

@@ -331,7 +331,7 @@ void ReactParseContext::ResolveActions()
 
 namespace {
 
-// A step of the walks below: the node and how far along its links the walk is.
+// A step of the walk below: the node and how far along its links the walk is.
 struct WalkStep {
     int32_t node;
     int32_t link;
@@ -339,35 +339,34 @@ struct WalkStep {
 
 enum : int8_t { kUnseen, kOnPath, kDone };
 
-} // namespace
-
-void ReactParseContext::BreakTestCycles()
+// Walks the graph depth first from every node in order, with a path of its own rather than recursion, so
+// that a long chain is no danger to the stack. linkCount(node) is the number of links of a node;
+// target(node, link) the node a link leads to, or -1 for none; cut(node, link, target) is called for each
+// link that leads back to a node on the path, and must make it lead nowhere.
+template <class LinkCount, class Target, class Cut>
+void CutCycles(int32_t nodeCount, LinkCount linkCount, Target target, Cut cut)
 {
-    vyk::Array<vyk::Array<ReactTerm>>& tests = m_rules.m_tests;
-    vyk::Array<int8_t> state(tests.Count(), kUnseen, vyk::AllocKind::Player);
+    vyk::Array<int8_t> state(nodeCount, kUnseen, vyk::AllocKind::Player);
     vyk::Array<WalkStep> path{vyk::AllocKind::Player};
-    // Depth first with a path of its own rather than recursion: a long chain of references is no
-    // danger to the stack.
-    for (int32_t root = 0; root < tests.Count(); ++root) {
+    for (int32_t root = 0; root < nodeCount; ++root) {
         if (state[root] != kUnseen)
             continue;
         state[root] = kOnPath;
         path.Add({root, 0});
         while (!path.IsEmpty()) {
             WalkStep& step = path.Last();
-            vyk::Array<ReactTerm>& terms = tests[step.node];
-            if (step.link == terms.Count()) {
+            if (step.link == linkCount(step.node)) {
                 state[step.node] = kDone;
                 path.RemoveLast();
                 continue;
             }
-            ReactTerm& term = terms[step.link++];
-            if (term.opcode != kTestReference || !term.test)
+            const int32_t node = step.node;
+            const int32_t link = step.link++;
+            const int32_t next = target(node, link);
+            if (next < 0)
                 continue;
-            const int32_t next = term.operand;
             if (state[next] == kOnPath) {
-                DebugPrint("ReactParse Error: test %s refers to itself\n", TestName(next).CText());
-                term.test = nullptr;
+                cut(node, link, next);
             } else if (state[next] == kUnseen) {
                 state[next] = kOnPath;
                 path.Add({next, 0});
@@ -376,37 +375,36 @@ void ReactParseContext::BreakTestCycles()
     }
 }
 
+} // namespace
+
+void ReactParseContext::BreakTestCycles()
+{
+    vyk::Array<vyk::Array<ReactTerm>>& tests = m_rules.m_tests;
+    CutCycles(
+        tests.Count(), [&](int32_t test) { return tests[test].Count(); },
+        [&](int32_t test, int32_t term) {
+            const ReactTerm& reference = tests[test][term];
+            return reference.opcode == kTestReference && reference.test ? reference.operand : -1;
+        },
+        [&](int32_t test, int32_t term, int32_t closing) {
+            DebugPrint("ReactParse Error: test %s refers to itself\n", TestName(closing).CText());
+            tests[test][term].test = nullptr;
+        });
+}
+
 void ReactParseContext::BreakReactionCycles()
 {
     vyk::Array<ReactReaction>& reactions = m_rules.m_reactions;
-    vyk::Array<int8_t> state(reactions.Count(), kUnseen, vyk::AllocKind::Player);
-    vyk::Array<WalkStep> path{vyk::AllocKind::Player};
-    for (int32_t root = 0; root < reactions.Count(); ++root) {
-        if (state[root] != kUnseen)
-            continue;
-        state[root] = kOnPath;
-        path.Add({root, 0});
-        while (!path.IsEmpty()) {
-            WalkStep& step = path.Last();
-            vyk::Array<ReactEntry>& entries = reactions[step.node].entries;
-            if (step.link == entries.Count()) {
-                state[step.node] = kDone;
-                path.RemoveLast();
-                continue;
-            }
-            ReactEntry& entry = entries[step.link++];
-            if (entry.kind != ReactEntry::kNested || !entry.nested)
-                continue;
-            const int32_t next = entry.index;
-            if (state[next] == kOnPath) {
-                DebugPrint("ReactParse Error: reaction %s nests itself\n", reactions[next].name.CText());
-                entry.nested = nullptr;
-            } else if (state[next] == kUnseen) {
-                state[next] = kOnPath;
-                path.Add({next, 0});
-            }
-        }
-    }
+    CutCycles(
+        reactions.Count(), [&](int32_t reaction) { return reactions[reaction].entries.Count(); },
+        [&](int32_t reaction, int32_t entry) {
+            const ReactEntry& nested = reactions[reaction].entries[entry];
+            return nested.kind == ReactEntry::kNested && nested.nested ? nested.index : -1;
+        },
+        [&](int32_t reaction, int32_t entry, int32_t closing) {
+            DebugPrint("ReactParse Error: reaction %s nests itself\n", reactions[closing].name.CText());
+            reactions[reaction].entries[entry].nested = nullptr;
+        });
 }
 
 int32_t ReactParser::Error(ReactParseContext& context, const char* text)

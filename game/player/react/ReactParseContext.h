@@ -66,7 +66,7 @@ private:
     void ResolveTests();
     void ResolveReactions();
     void ResolveActions();
-    // Whether the test reaches itself through untimed or timed references; clears the closing references.
+    // Reports each reference and each nesting that would close a cycle and makes it lead nowhere.
     void BreakTestCycles();
     void BreakReactionCycles();
 

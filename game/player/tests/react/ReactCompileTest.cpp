@@ -4,6 +4,7 @@
 #include "game/player/react/ReactRuleSet.h"
 #include "game/player/react/ReactTables.h"
 #include "game/player/react/ReactTokens.h"
+#include "game/player/tests/react/ReactTestSupport.h"
 #include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedService.h"
@@ -202,11 +203,8 @@ TEST_F(ReactCompileTest, TermsApplyInWrittenOrderWithTheOperatorBeforeThem)
     const std::vector<std::string> b = Describe(set.Test(1));
     EXPECT_EQ(b, (std::vector<std::string>{"7 0 88", "25 0 0 0..18", "25 1 0 0..0", "23 0 0", "11 1 -255"}));
     EXPECT_EQ(set.Test(1)[1].test, set.Test(0));
-    int32_t run = 0;
-    while (ReactTables::BehaviorName(run) && strcmp(ReactTables::BehaviorName(run), "b_run") != 0)
-        ++run;
-    ASSERT_NE(ReactTables::BehaviorCreator(run), nullptr);
-    EXPECT_EQ(set.Test(1)[3].creator, ReactTables::BehaviorCreator(run));
+    ASSERT_NE(BehaviorCreatorNamed("b_run"), nullptr);
+    EXPECT_EQ(set.Test(1)[3].creator, BehaviorCreatorNamed("b_run"));
 }
 
 TEST_F(ReactCompileTest, SyntaxErrorsNameWhatCouldFollow)

@@ -9,9 +9,10 @@
 #include "vykScene/behavior/Behavior.h"
 #include "vykSys/containers/Set.h"
 
+#include "game/player/tests/react/ReactTestSupport.h"
+
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 namespace {
@@ -41,14 +42,6 @@ public:
     ScriptedChannels channels;
 };
 
-vyk::BehaviorCreator Creator(const char* name)
-{
-    for (int32_t i = 0; ReactTables::BehaviorName(i); ++i) {
-        if (strcmp(ReactTables::BehaviorName(i), name) == 0)
-            return ReactTables::BehaviorCreator(i);
-    }
-    return nullptr;
-}
 
 class ReactEvaluationTest : public ::testing::Test {
 protected:
@@ -107,10 +100,10 @@ TEST_F(ReactEvaluationTest, TermsApplyLeftToRightWithoutShortCut)
             "t_in = inbehavior(b_run) | notinbehavior(b_ready) & flagoff(falling);\n" // 7
             "t_keys = biton(up) & controloff(c_block) & bitpress(usegift);\n"); // 8
     ASSERT_TRUE(rules->Usable());
-    vyk::Behavior* run = Creator("b_run")();
-    vyk::Behavior* ready = Creator("b_ready")();
-    run->SetKind(Creator("b_run"));
-    ready->SetKind(Creator("b_ready"));
+    vyk::Behavior* run = BehaviorCreatorNamed("b_run")();
+    vyk::Behavior* ready = BehaviorCreatorNamed("b_ready")();
+    run->SetKind(BehaviorCreatorNamed("b_run"));
+    ready->SetKind(BehaviorCreatorNamed("b_ready"));
     struct Case {
         int32_t test;
         float x;
@@ -194,11 +187,11 @@ TEST_F(ReactEvaluationTest, ReactionsAnswerTheFirstHoldingRule)
             "r_combo = r_run t_always : b_jump;\n");
     ASSERT_TRUE(rules->Usable());
     // A nested reaction that finds nothing goes on with the next entry.
-    EXPECT_EQ(rules->RunReaction(21, subject, nullptr), Creator("b_ready"));
+    EXPECT_EQ(rules->RunReaction(21, subject, nullptr), BehaviorCreatorNamed("b_ready"));
     subject.flags = 1 << 1;
     // b_nobehaviorchange ends the search, and its creator makes nothing.
     const vyk::BehaviorCreator none = rules->RunReaction(21, subject, nullptr);
-    EXPECT_EQ(none, Creator("b_nobehaviorchange"));
+    EXPECT_EQ(none, BehaviorCreatorNamed("b_nobehaviorchange"));
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none(), nullptr);
     EXPECT_EQ(rules->RunReaction(7, subject, nullptr), none);
