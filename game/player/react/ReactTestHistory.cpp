@@ -9,9 +9,11 @@ constexpr float kSixtiethsPerSecond = 60.0f;
 bool ReactTestHistory::Holds(const ReactTerm* test, int32_t windowMin, int32_t windowMax) const
 {
     for (const Entry& entry : m_entries) {
+        if (entry.test != test)
+            continue;
         // Ages stay within half a second, so the sixtieths fit any integer.
         const int32_t sixtieths = int32_t(entry.age * kSixtiethsPerSecond);
-        if (entry.test == test && sixtieths >= windowMin && sixtieths <= windowMax)
+        if (sixtieths >= windowMin && sixtieths <= windowMax)
             return true;
     }
     return false;
