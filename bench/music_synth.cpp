@@ -60,6 +60,8 @@ MusicBankBuilder Bank()
 void MusicSynthesizer(benchmark::State& state)
 {
     vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Offline);
+    SndBackend::Create();
+    MusicTables::Create();
     SND_INIT();
     MUSIC_Init();
     const MusicBankBuilder bank = Bank();
@@ -71,7 +73,7 @@ void MusicSynthesizer(benchmark::State& state)
     std::vector<int16_t> out(2 * kFrames);
     MUSIC_Tick(float(kFrames) / 44100.0f);
     int32_t sounding = 0;
-    for (const MusicVoice& voice : g_musicVoices)
+    for (const MusicVoice& voice : Music().voices)
         sounding += (voice.flags & MusicVoice::kActive) != 0;
     if (sounding != kVoices)
         state.SkipWithError("the voices did not all start");
@@ -83,6 +85,8 @@ void MusicSynthesizer(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kFrames);
     MUSIC_Free(slot);
     SND_Shutdown();
+    MusicTables::Destroy();
+    SndBackend::Destroy();
     vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Device);
 }
 BENCHMARK(MusicSynthesizer);

@@ -271,7 +271,7 @@ public:
     ~CompileWorld()
     {
         m_package = nullptr;
-        vyk::ScriptMessageLog::Instance().Flush();
+        vyk::ScriptManager::Instance()->Messages().Flush();
         vyk::ScriptManager::Destroy();
     }
 
@@ -293,8 +293,8 @@ public:
     bool Compile()
     {
         vyk::Compiler().Run();
-        const bool clean = vyk::ScriptMessageLog::Instance().Count() == 0;
-        vyk::ScriptMessageLog::Instance().Flush();
+        const bool clean = vyk::ScriptManager::Instance()->Messages().Count() == 0;
+        vyk::ScriptManager::Instance()->Messages().Flush();
         return clean;
     }
 

@@ -138,7 +138,7 @@ void BM_ParsePackage(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
     state.counters["scripts"] = static_cast<double>(scripts);
-    vyk::ScriptMessageLog::Instance().Flush();
+    vyk::ScriptManager::Instance()->Messages().Flush();
     vyk::ScriptManager::Destroy();
 }
 
@@ -157,7 +157,7 @@ void BM_WritePackage(benchmark::State& state)
     }
     state.SetBytesProcessed(written);
     package = nullptr;
-    vyk::ScriptMessageLog::Instance().Flush();
+    vyk::ScriptManager::Instance()->Messages().Flush();
     vyk::ScriptManager::Destroy();
 }
 
@@ -187,7 +187,7 @@ void BM_WritePackageOneText(benchmark::State& state)
     }
     state.SetBytesProcessed(written);
     package = nullptr;
-    vyk::ScriptMessageLog::Instance().Flush();
+    vyk::ScriptManager::Instance()->Messages().Flush();
     vyk::ScriptManager::Destroy();
 }
 

@@ -150,8 +150,8 @@ struct ScriptWorld {
         const bool parsed = reader.ParseScripts(source.Get());
         package->SetSource(source.Get());
         Compiler().Run();
-        if (!parsed || ScriptMessageLog::Instance().Count() != 0) {
-            ScriptMessageLog::Instance().Flush();
+        if (!parsed || ScriptManager::Instance()->Messages().Count() != 0) {
+            ScriptManager::Instance()->Messages().Flush();
             fprintf(stderr, "script_vm: the programs do not compile\n");
             exit(1);
         }

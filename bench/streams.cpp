@@ -12,6 +12,8 @@
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
+#include "vykSound/backend/Snd.h"
+#include "vykSound/music/MusicState.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSound/stream/StreamPlayer.h"
 #include "vykSys/text/SymbolManager.h"
@@ -91,6 +93,8 @@ void BM_StreamPlayer(benchmark::State& state)
             files.backEnd->files[names.back()] = header + OggFiles()[size_t(i)];
         }
         vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Offline);
+        SndBackend::Create();
+        MusicTables::Create();
         vyk::SoundManager* manager = vyk::SoundManager::Create(nullptr);
         std::vector<int16_t> block(2 * kBlock);
         for (auto _ : state) {
@@ -110,6 +114,8 @@ void BM_StreamPlayer(benchmark::State& state)
                 SNDSTRM_Close(stream);
         }
         vyk::SoundManager::Destroy();
+        MusicTables::Destroy();
+        SndBackend::Destroy();
         vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Device);
     }
     vyk::DestroyResourceManager();

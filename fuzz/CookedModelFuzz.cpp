@@ -6,11 +6,20 @@
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/SymbolTable.h"
 #include "vykRender/model/CookedModel.h"
+#include "vykScene/collision/ModelCollision.h"
 #include "vykSys/text/SymbolManager.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+
+// The collision hook is installed for the whole run, so that collision chunks are read (and cooked) as the
+// game reads them.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    vyk::ModelCollision::Create();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

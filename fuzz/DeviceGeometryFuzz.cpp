@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::SilenceDebugLog();
     const int32_t namesAtStart = fuzz::NamesAliveAtStart();
     static AnyPixmapLookup pixmaps;
-    vyk::PixmapLookup::Install(&pixmaps);
+    vyk::PixmapLookup::SetInstance(&pixmaps);
 
     {
         vyk::MemResourceInput in(data, static_cast<int32_t>(size));
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    vyk::PixmapLookup::Install(nullptr);
+    vyk::PixmapLookup::SetInstance(nullptr);
     if (vyk::SymbolManager::Instance()->LiveCount() != namesAtStart)
         abort();
     return 0;

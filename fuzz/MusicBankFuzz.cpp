@@ -31,6 +31,8 @@ struct World {
         vyk::SymbolManager::Create();
         vyk::StreamManager::Create();
         vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Offline);
+        SndBackend::Create();
+        MusicTables::Create();
         SND_INIT();
         MUSIC_Init();
         vyk::MusicManager::Create();
@@ -39,7 +41,7 @@ struct World {
 
 bool NoMusicLeft()
 {
-    for (const MusicVoice& voice : g_musicVoices) {
+    for (const MusicVoice& voice : Music().voices) {
         if (voice.flags & MusicVoice::kActive)
             return false;
     }

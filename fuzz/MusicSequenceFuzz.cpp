@@ -25,6 +25,8 @@ struct World {
     World()
     {
         vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Offline);
+        SndBackend::Create();
+        MusicTables::Create();
         SND_INIT();
         MUSIC_Init();
     }
@@ -87,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             vyk::AudioMixer::Global().RenderBlocks(out.data(), 1);
     }
     MUSIC_Free(slot);
-    for (const MusicVoice& voice : g_musicVoices) {
+    for (const MusicVoice& voice : Music().voices) {
         if (voice.flags & MusicVoice::kActive)
             abort();
     }

@@ -12,6 +12,7 @@
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/ResourceOutput.h"
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/compiler/Compiler.h"
 #include "vykScript/package/PackageBinaryLoader.h"
 #include "vykScript/parser/ScriptMessageLog.h"
@@ -95,7 +96,7 @@ std::string Seed(const char* text)
     file.EndChunk();
     file.CloseAll();
     fuzz::SilentLog silent;
-    vyk::ScriptMessageLog::Instance().Flush(&silent);
+    vyk::ScriptManager::Instance()->Messages().Flush(&silent);
     return BytesOf(file);
 }
 
@@ -145,6 +146,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     fuzz::SilentLog silent;
-    vyk::ScriptMessageLog::Instance().Flush(&silent);
+    vyk::ScriptManager::Instance()->Messages().Flush(&silent);
     return 0;
 }

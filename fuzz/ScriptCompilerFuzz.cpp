@@ -7,6 +7,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "tests/support/CountingNativeType.h"
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/compiler/Compiler.h"
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/parser/SourceTextOut.h"
@@ -106,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         RunObjects(*package, runaways);
     }
     fuzz::SilentLog silent;
-    vyk::ScriptMessageLog::Instance().Flush(&silent);
+    vyk::ScriptManager::Instance()->Messages().Flush(&silent);
     fuzz::SilenceDebugLog();
     return 0;
 }

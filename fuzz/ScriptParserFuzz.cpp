@@ -10,6 +10,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "tests/support/CountingNativeType.h"
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/parser/SourceTextOut.h"
 #include "vykScript/parser/TextIn.h"
@@ -169,6 +170,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ParseAsStatements(text.get(), length);
     ParseAsExpression(text.get());
     fuzz::SilentLog silent;
-    vyk::ScriptMessageLog::Instance().Flush(&silent);
+    vyk::ScriptManager::Instance()->Messages().Flush(&silent);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/ResourceOutput.h"
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/package/PackageSourceLoader.h"
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/parser/SourceTextOut.h"
@@ -63,7 +64,7 @@ std::string Seed(const char* manifest, const char* script, int32_t flags)
     seed.back() = '\0';
     seed.append(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
     fuzz::SilentLog silent;
-    vyk::ScriptMessageLog::Instance().Flush(&silent);
+    vyk::ScriptManager::Instance()->Messages().Flush(&silent);
     return seed;
 }
 
@@ -111,6 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     fuzz::SilentLog silent;
-    vyk::ScriptMessageLog::Instance().Flush(&silent);
+    vyk::ScriptManager::Instance()->Messages().Flush(&silent);
     return 0;
 }

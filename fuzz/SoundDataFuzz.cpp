@@ -17,6 +17,7 @@
 #include "vykScript/runtime/Package.h"
 #include "vykScript/source/PackageSource.h"
 #include "vykSound/backend/Snd.h"
+#include "vykSound/music/MusicState.h"
 #include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundInst.h"
 #include "vykSound/core/SoundManager.h"
@@ -77,6 +78,10 @@ vyk::Package* LoadPackage(const char* name, const char* relative, vyk::Package* 
 
 void CreateSoundManager()
 {
+    if (!SndBackend::Instance()) {
+        SndBackend::Create();
+        MusicTables::Create();
+    }
     vyk::SoundManager::Create(nullptr)->RegisterType(new ScriptedSoundType);
 }
 

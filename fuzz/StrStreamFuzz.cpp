@@ -7,6 +7,8 @@
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
+#include "vykSound/backend/Snd.h"
+#include "vykSound/music/MusicState.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSound/stream/StreamPlayer.h"
 #include "vykSys/text/String.h"
@@ -27,6 +29,8 @@ struct World {
     World()
     {
         backEnd = fuzz::UseMemoryFilesAndOfflineMixer();
+        SndBackend::Create();
+        MusicTables::Create();
         vyk::SoundManager::Create(nullptr);
     }
 

@@ -4,7 +4,8 @@
 The box creature: a body box and a head box, a skeleton of three joints (root, body, head) whose vertex
 ranges group the vertices, the head's bottom vertices also weighted to the body joint, two materials with
 one texture each (a 24-bit opaque TGA for the body, a 32-bit TGA with alpha for the head) and one model
-attribute. The crate: one box, no skeleton, one vertex colour set, its mesh stored inline.
+attribute. The crate: one box, no skeleton, one vertex colour set, its mesh stored inline, and collision data
+of the same box (its 8 corners and 12 triangles).
 
 The bytes come from the model source layout alone (chunk headers, alignment and padding written here), so
 that the engine's readers are checked against a producer that shares no code with its writers.
@@ -210,6 +211,38 @@ def write_joints(w, syms, joints):
         w.f32(1, 1, 1)  # Scl_Vec
 
 
+def write_collision(w, syms, vertices, triangles):
+    """A "collmodl" body of version 2: the vertices, one triangle primitive (type 3, no attribute: index
+    0xFFFF, flags 0) per triangle, an empty model attribute table and no primitive attribute tables."""
+    w.i32(len(vertices))
+    for v in vertices:
+        w.f32(*v)
+    w.i32(len(triangles))
+    for a, b, c in triangles:
+        w.i16(3)
+        w.u16(a)
+        w.u16(b)
+        w.u16(c)
+        w.u16(0xFFFF)
+        w.u32(0)
+    write_attributes(w, syms, [])
+    w.i32(0)
+
+
+def box_collision(center, half):
+    """A box's 8 corners and its 12 triangles, wound as the faces of FACES."""
+    corners, triangles = [], []
+    for normal, *face in FACES:
+        indices = []
+        for c in face:
+            pos = tuple(center[k] + half[k] * c[k] for k in range(3))
+            if pos not in corners:
+                corners.append(pos)
+            indices.append(corners.index(pos))
+        triangles += [(indices[0], indices[1], indices[2]), (indices[0], indices[2], indices[3])]
+    return corners, triangles
+
+
 def chunk_file(build):
     """A chunk file: "vykfile" with the symbol list and the resource chunks build writes."""
     syms = Symbols()
@@ -289,6 +322,9 @@ def crate(w, syms):
     write_color_groups(w, [shade])
     w.i32(1)
     write_prim_group(w, 0, indices)
+    w.end()
+    w.begin("collmodl", 2)
+    write_collision(w, syms, *box_collision((0.0, 0.5, 0.0), (0.5, 0.5, 0.5)))
     w.end()
     w.begin("mdlattr", 0)
     write_attributes(w, syms, ["VertexLighting"])

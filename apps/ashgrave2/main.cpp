@@ -6,17 +6,13 @@
 #include "vykApp/setup/SetupStep.h"
 #include "vykRender/pc/PcSetupAdapters.h"
 
-namespace {
-
-vyk::PcSetupAdapters g_setupAdapters;
-
-} // namespace
-
 int main(int argc, char** argv)
 {
+    // The setup step reads the adapters while the system runs.
+    vyk::PcSetupAdapters setupAdapters;
     vyk::GameBase::Create<Game>();
     vyk::PosixSystem::SetCommandLine(argc, argv);
-    vyk::SetSetupAdapterSource(&g_setupAdapters);
+    vyk::SetSetupAdapterSource(&setupAdapters);
     vyk::PosixSystem::SetSetupFunction(vyk::RunSetup);
     const int exitCode = vyk::PosixSystem::Instance()->Run();
     vyk::GameBase::Destroy();

@@ -8,6 +8,7 @@
 #include "vykFile/resource/StreamManager.h"
 #include "vykFile/resource/StreamedFileLoader.h"
 #include "vykInput/gamepad/PCInputSystem.h"
+#include "vykMain/layer/DebugMessages.h"
 #include "vykRender/fx/CreatureSimLod.h"
 #include "vykRender/fx/CreatureVMOManager.h"
 #include "vykRender/font/PixmapFontManager.h"
@@ -15,8 +16,11 @@
 #include "vykRender/texture/PixmapManager.h"
 #include "vykRender/vmo/TerrainVMOManager.h"
 #include "vykScene/behavior/BehaviorManager.h"
+#include "vykScene/collision/ModelCollision.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScript/core/ScriptManager.h"
+#include "vykSound/backend/Snd.h"
+#include "vykSound/music/MusicState.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSound/voice/VoicePhrase.h"
 #include "vykSys/math/Random.h"
@@ -75,9 +79,16 @@ const ServiceEntry kServices[] = {
          vyk::CreatePixmapFontManager(vyk::Symbol::FromText(settings.defaultFont));
      },
      [] { vyk::DestroyPixmapFontManager(); }},
+    {Service::ModelCollision, "ModelCollision", 0, [](const EngineSettings&) { vyk::ModelCollision::Create(); },
+     [] { vyk::ModelCollision::Destroy(); }},
     {Service::Models, "ModelManager", kFiles | Bit(Service::Pixmaps),
      [](const EngineSettings&) { vyk::ModelManager::Create(); }, [] { vyk::ModelManager::Destroy(); }},
-    {Service::Sounds, "SoundManager", kFiles, [](const EngineSettings&) { vyk::SoundManager::Create(nullptr); },
+    {Service::SoundBackend, "SndBackend", 0, [](const EngineSettings&) { SndBackend::Create(); },
+     [] { SndBackend::Destroy(); }},
+    {Service::MusicTables, "MusicTables", 0, [](const EngineSettings&) { MusicTables::Create(); },
+     [] { MusicTables::Destroy(); }},
+    {Service::Sounds, "SoundManager", kFiles | Bit(Service::SoundBackend) | Bit(Service::MusicTables),
+     [](const EngineSettings&) { vyk::SoundManager::Create(nullptr); },
      [] { vyk::SoundManager::Destroy(); }},
     {Service::VoicePhrases, "VoicePhraseTable", kFiles | Bit(Service::Sounds),
      [](const EngineSettings&) { vyk::VoicePhraseTable::Create(); }, [] { vyk::VoicePhraseTable::Destroy(); }},
@@ -97,6 +108,8 @@ const ServiceEntry kServices[] = {
      [] { vyk::CreatureTick::Destroy(); }},
     {Service::Behaviors, "BehaviorManager", 0, [](const EngineSettings&) { vyk::BehaviorManager::Create(); },
      [] { vyk::BehaviorManager::Destroy(); }},
+    {Service::DebugMessages, "DebugMessages", 0, [](const EngineSettings&) { vyk::DebugMessages::Create(); },
+     [] { vyk::DebugMessages::Destroy(); }},
     {Service::ReactRules, "ReactRuleSet", 0, [](const EngineSettings&) { ReactRuleSet::Create(); },
      [] { ReactRuleSet::Destroy(); }},
     {Service::GameInput, "Input", Bit(Service::Input), [](const EngineSettings&) {},

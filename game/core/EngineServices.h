@@ -17,7 +17,12 @@ enum class EngineService : uint8_t {
     AsyncReader,
     Pixmaps,
     Fonts,
+    // The collision side of model files, which every model load and cook reaches through it.
+    ModelCollision,
     Models,
+    // The voice back end and the music tables under the sound manager.
+    SoundBackend,
+    MusicTables,
     Sounds,
     VoicePhrases,
     Input,
@@ -30,6 +35,8 @@ enum class EngineService : uint8_t {
     CreatureTick,
     // The registry of the behaviours creature classes and scripts name.
     Behaviors,
+    // The short texts posted for the screen, which the main layer ages and draws.
+    DebugMessages,
     // The player's react rules, compiled at the first level start.
     ReactRules,
     // The game's logical input device, made on first use over the input system's gamepad.

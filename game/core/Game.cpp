@@ -179,7 +179,7 @@ void Game::Started(EngineService service)
                                                                 hook->DefaultLocale());
         break;
     case EngineService::Scripts:
-        vyk::ScriptMessageLog::shortFormat = true;
+        vyk::ScriptManager::Instance()->Messages().SetShortFormat(true);
         break;
     case EngineService::AsyncReader:
         StartAssetsAndDevice(*hook);

@@ -39,7 +39,8 @@ TEST(EngineServicesTest, TheSoundStackComesUpAloneWithWhatItNeedsAndGoesInRevers
         EXPECT_EQ(vyk::ScriptManager::Instance(), nullptr);
         EXPECT_EQ(vyk::AnimationSystem::Instance(), nullptr);
     }
-    EXPECT_EQ(steps.started, (Names{"SymbolManager", "ResourceManager", "StreamManager", "SoundManager"}));
+    EXPECT_EQ(steps.started,
+              (Names{"SymbolManager", "ResourceManager", "StreamManager", "SndBackend", "MusicTables", "SoundManager"}));
     EXPECT_EQ(steps.stopped, Reversed(steps.started));
     EXPECT_EQ(vyk::SoundManager::Instance(), nullptr);
     EXPECT_EQ(vyk::SymbolManager::Instance(), nullptr);

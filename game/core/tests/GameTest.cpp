@@ -35,6 +35,8 @@
 #include "vykRender/pc/PcFrameDevice.h"
 #include "vykRender/texture/Pixmap.h"
 #include "vykRender/texture/PixmapManager.h"
+#include "vykScene/collision/CollisionModel.h"
+#include "vykScene/collision/ModelCollision.h"
 #include "vykScene/message/CreatureMsgs.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykScript/core/ScriptSlot.h"
@@ -156,7 +158,7 @@ TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
     ASSERT_NE(scripts, nullptr);
     EXPECT_EQ(scripts->Options(), 0u);
     EXPECT_GE(scripts->Names().Count(), vyk::kFirstFreeNameId);
-    EXPECT_TRUE(vyk::ScriptMessageLog::shortFormat);
+    EXPECT_TRUE(vyk::ScriptManager::Instance()->Messages().ShortFormat());
 
     game->Shutdown();
     EXPECT_EQ(game->RenderDevice(), nullptr);
@@ -378,6 +380,14 @@ TEST_F(GameTest, TheBundledTexturesAndFontsLoadThroughTheGamesOwnPathsAndTheDebu
             EXPECT_TRUE(pixmaps->LastMissingResource().IsEmpty())
                 << name << " misses " << pixmaps->LastMissingResource().CText();
         }
+        // The crate's collision data cooks and reads back through the collision hook the game installs.
+        const vyk::RefCountPtr<vyk::Model> crate = vyk::ModelManager::Instance()->GetModel(vyk::Symbol::FromText("crate"));
+        ASSERT_TRUE(crate);
+        EXPECT_EQ(vyk::ModelCollisionHook::Get(), vyk::ModelCollision::Instance());
+        const auto* collision = static_cast<const vyk::CollisionModel*>(crate->GetCollisionModel());
+        ASSERT_NE(collision, nullptr);
+        EXPECT_EQ(collision->TriangleCount(), 12);
+        EXPECT_EQ(collision->VertexStore()->VertexCount(), 8 + 2);
 
         // Through the game's own device, where OpenGL can be had: a debug text line lights grey-to-white
         // pixels (the glyphs' white texels, filtered at this small size), none of the stand-in's checker.
@@ -492,7 +502,7 @@ TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFr
     LogCapture log;
     vyk::ProcessLayer* layer = game->CreateMainLayer();
     EXPECT_FALSE(log.Has({"Script errors encountered"})) << log.All();
-    EXPECT_EQ(vyk::ScriptMessageLog::Instance().Count(), 0);
+    EXPECT_EQ(vyk::ScriptManager::Instance()->Messages().Count(), 0);
     for (const char* name : {"native", "sounds", "creatures"}) {
         const vyk::Package* package = scripts->FindPackage(id(name));
         ASSERT_TRUE(package) << name;

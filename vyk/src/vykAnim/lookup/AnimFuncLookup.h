@@ -1,11 +1,12 @@
 #pragma once
 
+#include "vykAnim/lookup/AnimFuncStateFactory.h"
+
 #include <cstdint>
 
 namespace vyk {
 
 class AnimData;
-class AnimFuncStateFactory;
 class ResourceInput;
 struct AnimStateMachine;
 struct AnimTables;
@@ -52,7 +53,11 @@ public:
     static constexpr int32_t kEngineUserDataFuncCount = 1;
     static constexpr int32_t kEngineUserDataReaderCount = 1;
 
+    AnimFuncLookup();
     virtual ~AnimFuncLookup() = default;
+    // The engine's factories are the lookup's own: compiled data names them by their addresses.
+    AnimFuncLookup(const AnimFuncLookup&) = delete;
+    AnimFuncLookup& operator=(const AnimFuncLookup&) = delete;
 
     // Null for a number that names no function.
     virtual AnimActionFunc GetAction(int32_t index) const;
@@ -74,6 +79,39 @@ public:
     static bool Not(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void* first, void* second);
     static bool Or(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void* first, void* second);
     static bool And(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void* first, void* second);
+
+private:
+    // The engine's tests and actions that read or set a state machine; the runtime, which the machine
+    // belongs to, defines them.
+    static bool InState(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void*, void*);
+    static bool PlayingClip(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void*, void*);
+    static bool PlayingSequence(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void*,
+                                void*);
+    static bool OtherMachineInState(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void*,
+                                    void*);
+    static bool StateNamed(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void*, void*);
+    static bool ClipAtEnd(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void*, void*);
+    static bool SequenceEntryZero(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void*,
+                                  void*);
+    static void ContinueAtCurrentTime(const ArgData* args, AnimStateMachine* machine);
+    static void ContinueWithinWindow(const ArgData* args, AnimStateMachine* machine);
+    static void SetAttachment(const ArgData* args, AnimStateMachine* machine);
+    static void SelectRootMotionMachine(const ArgData* args, AnimStateMachine* machine);
+
+    static const AnimActionFunc kActions[kEngineActionCount];
+    static const AnimTestFunc kTests[kEngineTestCount];
+
+    worldOrientAFSFactory m_worldOrient;
+    worldOrientBlendAFSFactory m_worldOrientBlend;
+    worldAFSFactory m_world;
+    localAFSFactory m_local;
+    NoiseBlendAFSFactory m_noiseBlend;
+    CrossBlendAFSFactory m_crossBlend;
+    driveClipTimeAFSFactory m_driveClipTime;
+    randomClipTimeAFSFactory m_randomClipTime;
+    LipSyncAFSFactory m_lipSync;
+    // The factories above in the order of their numbers.
+    AnimFuncStateFactory* const m_factories[kEngineFuncStateFactoryCount];
 };
 
 } // namespace vyk

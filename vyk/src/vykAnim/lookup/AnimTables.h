@@ -20,9 +20,11 @@ namespace vyk {
 class AnimChan;
 class AnimFuncStateFactory;
 class ChunkOutput;
+class Matrix;
 class ResourceInput;
 struct AnimTables;
 struct AnimEvents;
+struct AnimJoint;
 struct AnimMotion;
 struct AnimPriority;
 struct AnimTTest;
@@ -97,6 +99,28 @@ struct AnimEvents {
     {
         for (EventChannel& event : events)
             event.time = event.time < in ? in : event.time > out ? out : event.time;
+    }
+    // Fires, in list order, every event whose time a step from previous to now crossed: previous <= t < now
+    // forwards, now < t <= previous backwards.
+    void FireCrossed(float now, float previous, void* owner) const
+    {
+        for (const EventChannel& event : events) {
+            const float t = event.time;
+            const bool crossed = (previous <= t && t < now) || (now < t && t <= previous);
+            if (crossed && event.function)
+                event.function(event.args, owner);
+        }
+    }
+    // Fires the events flagged kBy that still lie ahead of the time in the direction of the speed (all of
+    // them at speed 0): what a time line left before its end would have reached.
+    void FireSkipped(float time, float speed, void* owner) const
+    {
+        for (const EventChannel& event : events) {
+            const float t = event.time;
+            const bool ahead = speed == 0.0f || (speed < 0.0f && t < time) || (speed > 0.0f && t > time);
+            if ((event.flags & EventChannel::kBy) && ahead && event.function)
+                event.function(event.args, owner);
+        }
     }
 
     Array<EventChannel> events{AllocKind::Animation};
@@ -253,6 +277,10 @@ struct AnimClip {
     const char* name;
 
     static constexpr uint32_t kUniqueReelBase = 0x4000;
+
+    // The model-space matrix of the joint at a time of the clip, clamped to [in, out]: the joint's own
+    // matrix from the clip's reel, then its parent's, up to the root, whose matrix is the identity.
+    void GetJointMatrix(const AnimJoint& joint, Matrix& matrix, float time) const;
 };
 
 // The data of a compiled state-machine animation, in the order of its written form. The compiler fills

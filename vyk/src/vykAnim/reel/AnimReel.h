@@ -69,6 +69,8 @@ public:
     static constexpr uint8_t kRotationField = 0;
     static constexpr uint8_t kTranslationField = 1;
     static constexpr uint8_t kScaleField = 2;
+    // Axes x, y and z of a rotation, translation or scale field.
+    static constexpr int32_t kAxisCount = 3;
     static constexpr uint8_t kFlagType = 8;
     // Bone ids with this bit are stored exactly: as a constant or uncompressed.
     static constexpr uint16_t kExactBoneBit = 0x1000;

@@ -1,45 +1,136 @@
 #pragma once
 
+#include "vykAnim/runtime/TransitionWindow.h"
 #include "vykAnim/stream/AnimReelWindow.h"
 
 #include <cstdint>
 
 namespace vyk {
 
-class AnimationInst;
+class AnimClipHolder;
+class AnimFuncStateEntity;
+class AnimMachineInstance;
+class AnimReel;
 struct AnimClip;
+struct AnimEvents;
+struct AnimMotion;
+struct AnimPriority;
 struct AnimSeq;
 struct AnimSeqEntry;
 struct AnimStateDef;
+struct AnimTransition;
+struct ChannelClassMasks;
 
-// One of the state machines of an animation instance: where it is in its state, sequence and clip, and
-// how its next clip is to start. The engine's tests read it and its actions set its restart fields.
+// One of an animation instance's state machines: where it stands in the state graph and the clock of
+// the clip it plays. The fields from in to name are always copied together from one clip, and stay
+// readable between clips. A blended start puts the time D seconds before the clip's entry point in the
+// direction of play; the window is in force until the time passes entry.
 struct AnimStateMachine {
-    enum RestartFlag : uint32_t {
-        // The next clip starts at pendingStartTime (when that is >= 0); the flag is then cleared.
-        kPendingStart = 1,
-        // The next clip's in time becomes at least start time + startOffset.
-        kStartOffset = 2,
-        // The next clip's out time becomes at most start time + endOffset.
-        kEndOffset = 4,
+    enum OverrideFlag : uint32_t {
+        // The overrides wait for the next clip start, which consumes them.
+        kOverridesPending = 1,
+        // The next clip's in becomes at least entry + inOffset.
+        kInOverride = 2,
+        // The next clip's out becomes at most entry + outOffset.
+        kOutOverride = 4,
+    };
+    enum MachineFlag : uint8_t {
+        kTransitionPending = 1,
+    };
+    // rootChannels: index field * 3 + axis for rotation, translation and scale.
+    static constexpr int32_t kRootChannelCount = 9;
+    // A step that completes the window reaches this far past its entry point, so that the transition's
+    // events at the window's very end fire.
+    static constexpr float kWindowEndReach = 0.001f;
+    // A step that leaves less than this much time consumes the whole step.
+    static constexpr float kLeftoverFloor = 0.001f;
+    // Events at a clip's in and out fire in the steps that start or end there.
+    static constexpr float kClipEndWidening = 0.0001f;
+
+    AnimStateMachine();
+    AnimStateMachine(const AnimStateMachine&) = delete;
+    AnimStateMachine& operator=(const AnimStateMachine&) = delete;
+
+    // Sets both instance fields and the holder to the instance's filter holder.
+    void Bind(AnimMachineInstance* owner);
+    // Makes the clip current, blending into it over the transition (else the clip's own) unless blending
+    // is off; consumes the start overrides. Always 1.
+    int32_t StartClip(const AnimClip* newClip, const AnimTransition* startTransition, void* owner);
+    // Advances the clip by dt, which is left holding the part of the step not consumed; the motion of
+    // the step goes to motionOut when given. 1 when the clip reached its end in this step.
+    int32_t AdvanceClip(float& dt, AnimMotion* motionOut, void* owner);
+    // The reel's channel of the key's joint id at the time, AnimReel::kMissing when the reel lacks it.
+    // Without a reel: scale 1, the joint's bind translation, else 0.
+    float EvaluateChannel(uint32_t key, int32_t field, int32_t axis, float at) const;
+    // The reel's attribute words; all zero without a reel.
+    void GetAttributeMask(ChannelClassMasks& out) const;
+
+    // The program-wide blending switch; the instance's quiet requests turn it off for their duration.
+    static bool IsBlendingEnabled();
+
+    float time = 0.0f;
+    // The time the transition window leads to; after the window, the clip end behind the direction of play.
+    float entry = 0.0f;
+    float in = -1.0f;
+    float out = -1.0f;
+    // Game code may change it; its sign is the direction of play.
+    float speed = 1.0f;
+    const AnimReel* reel = nullptr;
+    const AnimEvents* events = nullptr;
+    const AnimMotion* motion = nullptr;
+    const AnimTransition* transition = nullptr;
+    const AnimPriority* priority = nullptr;
+    const char* name = nullptr;
+    uint32_t overrideFlags = 0;
+    // Negative: none.
+    float startOverride = -1.0f;
+    float inOffset = 0.0f;
+    float outOffset = 0.0f;
+    const AnimClip* clip = nullptr;
+    TransitionWindow window;
+    // Every evaluation of the reel goes through it. It also holds the stream this machine's play time
+    // drives (null when none) and the per-channel cursor table.
+    AnimReelWindow reelCursor;
+    AnimMachineInstance* instance = nullptr;
+    uint32_t flagChannelOn = 0;
+    AnimClipHolder* holder = nullptr;
+    AnimMachineInstance* ownerInstance = nullptr;
+    // Identifies the machine to the filter managers.
+    AnimStateMachine* self = this;
+    // -1 where the reel lacks the channel.
+    int16_t rootChannels[kRootChannelCount];
+    uint8_t machineFlags = 0;
+    const AnimSeq* sequence = nullptr;
+    const AnimSeqEntry* sequenceEntry = nullptr;
+    // Seconds played in the current sequence.
+    float sequenceTime = 0.0f;
+    const AnimStateDef* state = nullptr;
+    // The state last passed to entering.
+    const AnimStateDef* enteredState = nullptr;
+    AnimFuncStateEntity* funcState = nullptr;
+
+private:
+    // What moving the time by a step did: the time it started from, where a step inside the window got to
+    // and the entry point the window led to.
+    struct ClockStep {
+        float previous = 0.0f;
+        float reached = 0.0f;
+        float windowEntry = 0.0f;
+        bool inWindow = false;
+        bool completed = false;
+        // Speed 0 outside the window: nothing moved.
+        bool still = false;
+        int32_t ended = 0;
     };
 
-    float currentTime = 0.0f;
-    // The current clip's in and out times in seconds, and its speed.
-    float clipIn = 0.0f;
-    float clipOut = 0.0f;
-    float speed = 1.0f;
-    uint32_t restartFlags = 0;
-    float pendingStartTime = 0.0f;
-    float startOffset = 0.0f;
-    float endOffset = 0.0f;
-    const AnimClip* currentClip = nullptr;
-    const AnimSeq* currentSequence = nullptr;
-    const AnimSeqEntry* currentEntry = nullptr;
-    const AnimStateDef* currentState = nullptr;
-    AnimationInst* instance = nullptr;
-    // The play window of the current clip's reel.
-    AnimReelWindow window;
+    // Moves the time by dt: at rate 1 inside the window, at the speed outside it, up to the clip end.
+    ClockStep MoveTime(float dt);
+    // The clip's events crossed by a step outside the window, from previous to the time reached.
+    void FireClipEvents(float previous, void* owner) const;
+    // The clip's root motion over [from, to] outside the window.
+    void RootMotion(float from, float to, AnimMotion& motionOut) const;
+    void ResetReelCursor();
+    void FillRootChannels();
 };
 
 } // namespace vyk

@@ -111,6 +111,10 @@ public:
     // The program-wide quiet-load switch: a missing sound of a compiled animation is then not reported.
     void SetQuietLoad(bool quiet) { m_quietLoad = quiet; }
     bool IsQuietLoad() const { return m_quietLoad; }
+    // The program-wide blending switch: while it is off, clips start without their blended transitions.
+    // The instance's quiet requests turn it off for their duration.
+    void SetBlendingEnabled(bool enabled) { m_blendingEnabled = enabled; }
+    bool IsBlendingEnabled() const { return m_blendingEnabled; }
     static void WriteReelRef(ChunkOutput& out, const AnimReel* reel);
     // Reads both names, then resolves them.
     ReelRef ReadReelRef(ResourceInput& input);
@@ -155,6 +159,7 @@ private:
     CellReelFinder m_cellReelFinder = nullptr;
     EffectFinder m_effectFinder = nullptr;
     bool m_quietLoad = false;
+    bool m_blendingEnabled = true;
 };
 
 } // namespace vyk

@@ -37,7 +37,9 @@ enum Stat {
 };
 constexpr uint32_t kAveragingFrames = 5;
 
-struct FrameTiming {
+} // namespace
+
+struct GameBase::FrameTiming {
     bool timerRunning = false;
     PerfTicks lastReading = 0;
     PerfTicks accumulated = 0;
@@ -52,7 +54,7 @@ struct FrameTiming {
     float lowestExpiry = 0.0f;
 };
 
-FrameTiming g_timing;
+namespace {
 
 // The time database brackets every simulated frame when there is one.
 void BeginTimedFrame()
@@ -69,7 +71,7 @@ void EndTimedFrame()
 
 } // namespace
 
-GameBase::GameBase()
+GameBase::GameBase() : m_timing(new (AllocKind::Game) FrameTiming)
 {
     CreateSystem();
 }
@@ -82,7 +84,8 @@ GameBase::~GameBase()
 
 void GameBase::ResetFrameTiming()
 {
-    g_timing = FrameTiming();
+    if (GameBase* game = Instance())
+        *game->m_timing = FrameTiming();
     FrameNumber = 2;
     SmoothedFrameTime = 0.01f;
 }
@@ -130,9 +133,9 @@ void GameBase::SetRenderDevice(FrameDevice* device)
 
 void GameBase::ResetFrameTimer()
 {
-    g_timing.accumulated = 0;
-    g_timing.lastReading = ReadPerfCounter();
-    g_timing.timerRunning = false;
+    m_timing->accumulated = 0;
+    m_timing->lastReading = ReadPerfCounter();
+    m_timing->timerRunning = false;
 }
 
 void GameBase::DeclareOptionRanges(OptionStore& options)
@@ -147,9 +150,9 @@ void GameBase::Run()
 {
     m_layer = CreateMainLayer();
     float step = kFirstStep;
-    if (!g_timing.timerRunning) {
-        g_timing.lastReading = ReadPerfCounter();
-        g_timing.timerRunning = true;
+    if (!m_timing->timerRunning) {
+        m_timing->lastReading = ReadPerfCounter();
+        m_timing->timerRunning = true;
     }
     const int32_t frameLimit = Args::GetInt(kFrameLimitOption, 0);
     int32_t framesRun = 0;
@@ -163,12 +166,12 @@ void GameBase::Run()
             if (m_renderDevice && m_renderingOn) {
                 uint32_t stamp = ReadCycleCounter();
                 m_renderDevice->BeginFrame();
-                g_timing.sums[kStatBeginFrame] += ElapsedMicroseconds(stamp);
+                m_timing->sums[kStatBeginFrame] += ElapsedMicroseconds(stamp);
                 if (m_overlayOn)
                     DrawLayerOverlay();
                 stamp = ReadCycleCounter();
                 DrawStats();
-                g_timing.sums[kStatDrawStats] += ElapsedMicroseconds(stamp);
+                m_timing->sums[kStatDrawStats] += ElapsedMicroseconds(stamp);
             }
             MeasureFrame(&step);
             EndTimedFrame();
@@ -176,7 +179,7 @@ void GameBase::Run()
         }
         const uint32_t stamp = ReadCycleCounter();
         const bool keepRunning = !System::Instance() || System::Instance()->KeepRunning();
-        g_timing.sums[kStatKeepRunning] += ElapsedMicroseconds(stamp);
+        m_timing->sums[kStatKeepRunning] += ElapsedMicroseconds(stamp);
         if (!keepRunning || (frameLimit > 0 && framesRun >= frameLimit))
             break;
     }
@@ -185,16 +188,16 @@ void GameBase::Run()
 
 void GameBase::MeasureFrame(float* step)
 {
-    if (g_timing.timerRunning) {
-        g_timing.accumulated += ReadPerfCounter() - g_timing.lastReading;
-        g_timing.lastReading = ReadPerfCounter();
+    if (m_timing->timerRunning) {
+        m_timing->accumulated += ReadPerfCounter() - m_timing->lastReading;
+        m_timing->lastReading = ReadPerfCounter();
     }
-    double measured = PerfTicksToSeconds(g_timing.accumulated);
+    double measured = PerfTicksToSeconds(m_timing->accumulated);
     if (m_layer)
         measured -= m_layer->ExcludedTime();
-    g_timing.accumulated = 0;
-    g_timing.lastReading = ReadPerfCounter();
-    g_timing.timerRunning = true;
+    m_timing->accumulated = 0;
+    m_timing->lastReading = ReadPerfCounter();
+    m_timing->timerRunning = true;
 
     if (measured > 1000.0)
         m_fps = 0.001f;
@@ -209,10 +212,10 @@ void GameBase::MeasureFrame(float* step)
 
     float sum = raw;
     for (int back = 0; back < kRingSize - 1; ++back)
-        sum += g_timing.ring[(g_timing.ringIndex - back + kRingSize) % kRingSize];
+        sum += m_timing->ring[(m_timing->ringIndex - back + kRingSize) % kRingSize];
     *step = sum / kRingSize;
-    g_timing.ringIndex = (g_timing.ringIndex + 1) % kRingSize;
-    g_timing.ring[g_timing.ringIndex] = raw;
+    m_timing->ringIndex = (m_timing->ringIndex + 1) % kRingSize;
+    m_timing->ring[m_timing->ringIndex] = raw;
     ++FrameNumber;
     SmoothedFrameTime = *step;
 }
@@ -247,7 +250,8 @@ void GameBase::DrawStats()
 {
     if (!m_renderDevice)
         return;
-    const uint32_t* average = g_timing.averages;
+    FrameTiming& timing = *m_timing;
+    const uint32_t* average = timing.averages;
     if (DebugFlags::IsSet(kDebugEngine, DebugEngineFlag::ShowMemoryUsage))
         PrintMemoryReport();
     if (DebugFlags::IsSet(kDebugEngine, DebugEngineFlag::ShowSymbolStats) && SymbolManager::Instance())
@@ -262,35 +266,35 @@ void GameBase::DrawStats()
     }
     const int32_t current = int32_t(m_fps + 0.5f);
     if (DebugFlags::IsSet(kDebugEngine, DebugEngineFlag::ShowFps)) {
-        if (current < g_timing.lowestFps) {
-            g_timing.lowestFps = current;
-            g_timing.lowestExpiry = m_gameTime + 2.0f;
+        if (current < timing.lowestFps) {
+            timing.lowestFps = current;
+            timing.lowestExpiry = m_gameTime + 2.0f;
         }
-        if (m_gameTime > g_timing.lowestExpiry)
-            g_timing.lowestFps = current;
-        PrintStat("FPS: %2d/%2d\n", int(average[kStatFrameRate]), g_timing.lowestFps);
+        if (m_gameTime > timing.lowestExpiry)
+            timing.lowestFps = current;
+        PrintStat("FPS: %2d/%2d\n", int(average[kStatFrameRate]), timing.lowestFps);
     }
-    g_timing.sums[kStatFrameRate] += uint32_t(current);
+    timing.sums[kStatFrameRate] += uint32_t(current);
 
-    if (!g_timing.statsStarted) {
-        std::fill(std::begin(g_timing.sums), std::end(g_timing.sums), 0u);
-        std::fill(std::begin(g_timing.averages), std::end(g_timing.averages), 0u);
-        g_timing.statsStarted = true;
+    if (!timing.statsStarted) {
+        std::fill(std::begin(timing.sums), std::end(timing.sums), 0u);
+        std::fill(std::begin(timing.averages), std::end(timing.averages), 0u);
+        timing.statsStarted = true;
     }
-    if (++g_timing.statFrames == kAveragingFrames) {
+    if (++timing.statFrames == kAveragingFrames) {
         for (int i = 0; i < kStatCount; ++i)
-            g_timing.averages[i] = g_timing.sums[i] / g_timing.statFrames;
-        std::fill(std::begin(g_timing.sums), std::end(g_timing.sums), 0u);
-        g_timing.statFrames = 0;
+            timing.averages[i] = timing.sums[i] / timing.statFrames;
+        std::fill(std::begin(timing.sums), std::end(timing.sums), 0u);
+        timing.statFrames = 0;
     }
 
     const uint32_t stamp = ReadCycleCounter();
     m_renderDevice->EndFrame();
-    g_timing.sums[kStatEndFrame] += ElapsedMicroseconds(stamp);
+    timing.sums[kStatEndFrame] += ElapsedMicroseconds(stamp);
     uint32_t counters[FrameDevice::kCounterCount];
     m_renderDevice->TakeFrameCounters(counters);
     for (int i = 0; i < FrameDevice::kCounterCount; ++i)
-        g_timing.sums[kStatDeviceFirst + i] += counters[i];
+        timing.sums[kStatDeviceFirst + i] += counters[i];
 }
 
 String GameName()

@@ -4,6 +4,7 @@
 #include "vykSys/text/String.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace vyk {
 
@@ -74,11 +75,15 @@ public:
     // The frame rate of the last frame, held to 0.001 .. 10000.
     float Fps() const { return m_fps; }
 
-    // Puts the process-wide frame timing back as it is at program start: the raw frame-time ring full
-    // of 0.016 s, FrameNumber 2, SmoothedFrameTime 0.01 s, the frame timer stopped, the statistics clear.
+    // Puts the frame timing back as it is at program start: FrameNumber 2, SmoothedFrameTime 0.01 s and,
+    // for the game object when there is one, the raw frame-time ring full of 0.016 s, the frame timer
+    // stopped, the statistics clear.
     static void ResetFrameTiming();
 
 private:
+    // The frame timer, the raw frame times of the last frames and the statistics' sums and averages.
+    struct FrameTiming;
+
     void MeasureFrame(float* step);
     void PrintStat(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void PrintMemoryReport();
@@ -91,6 +96,7 @@ private:
     FrameDevice* m_renderDevice = nullptr;
     float m_gameTime = 0.0f;
     float m_fps = 0.0f;
+    std::unique_ptr<FrameTiming> m_timing;
 };
 
 } // namespace vyk

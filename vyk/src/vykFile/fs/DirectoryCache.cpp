@@ -1,6 +1,7 @@
 #include "vykFile/fs/DirectoryCache.h"
 
 #include "platform/files/HostFiles.h"
+#include "vykFile/fs/FileSystemManager.h"
 
 namespace vyk {
 
@@ -28,10 +29,16 @@ String Join(const String& directory, const String& name)
 
 } // namespace
 
-DirectoryCache& DirectoryCache::Instance()
+DirectoryCache* DirectoryCache::Program()
 {
-    static DirectoryCache cache;
-    return cache;
+    FileSystemManager* manager = FileSystemManager::Instance();
+    return manager ? &manager->Directories() : nullptr;
+}
+
+void DirectoryCache::ForgetInProgram(const String& directory)
+{
+    if (DirectoryCache* listings = Program())
+        listings->Forget(directory);
 }
 
 DirectoryCache::~DirectoryCache()

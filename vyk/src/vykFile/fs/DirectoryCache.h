@@ -15,10 +15,14 @@ namespace vyk {
 //
 // A listing is trusted while its folder's modification time is unchanged. It is read again when a name
 // is missing from it and the folder changed since (or changed too shortly before the listing to tell),
-// and dropped when the file layer itself removes something below the folder. Main thread only.
+// and dropped when the file layer itself removes something below the folder. Main thread only. The
+// program's listings belong to the file system manager (FileSystemManager::Directories).
 class DirectoryCache {
 public:
-    static DirectoryCache& Instance();
+    // The program's listings, null while there is no file system manager.
+    static DirectoryCache* Program();
+    // Forget on the program's listings, when there are any.
+    static void ForgetInProgram(const String& directory);
 
     DirectoryCache() = default;
     ~DirectoryCache();

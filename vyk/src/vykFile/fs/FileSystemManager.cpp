@@ -1,6 +1,5 @@
 #include "vykFile/fs/FileSystemManager.h"
 
-#include "vykFile/fs/DirectoryCache.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/HDFileSystem.h"
 #include "vykFile/fs/MemoryUnit.h"
@@ -21,7 +20,7 @@ void FileSystemManager::Shutdown()
     SetDefaultFileSystem(nullptr);
     m_slots.Clear();
     m_memoryUnits.Clear();
-    DirectoryCache::Instance().Clear();
+    m_directories.Clear();
 }
 
 void FileSystemManager::SetDefaultFileSystem(FileSystem* fileSystem)

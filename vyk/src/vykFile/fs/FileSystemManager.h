@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vykFile/fs/DirectoryCache.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/memory/Service.h"
@@ -12,7 +13,7 @@ namespace vyk {
 class FileSystem;
 class MemoryUnit;
 
-// Owns the program's file systems and save-storage units. The default file system is the one the
+// Owns the program's file systems, save-storage units and the listings of host folders. The default file system is the one the
 // engine uses when it names none (FileSystem::Default); three numbered slots hold others. One
 // instance, made early at start-up by CreateFileSystemManager and deleted late at shutdown.
 class FileSystemManager : public Service<FileSystemManager, AllocKind::VykFile, "FileSystemManager"> {
@@ -47,7 +48,11 @@ public:
     // Null for an index out of range.
     MemoryUnit* GetMemoryUnit(int32_t index) const;
 
+    // The listings the hard-disk file systems resolve case-blind names with.
+    DirectoryCache& Directories() { return m_directories; }
+
 private:
+    DirectoryCache m_directories;
     RefCountPtr<FileSystem> m_default;
     Array<RefCountPtr<FileSystem>> m_slots;
     Array<RefCountPtr<MemoryUnit>> m_memoryUnits;

@@ -137,8 +137,13 @@ bool PosixHDFileSystem::Resolve(const String& path, int32_t pathMode, bool forWr
 {
     String base;
     Array<String> parts(AllocKind::VykFile);
-    return SplitName(path, pathMode, &base, parts) &&
-           DirectoryCache::Instance().Resolve(base, parts, forWriting, hostPath);
+    if (!SplitName(path, pathMode, &base, parts))
+        return false;
+    if (DirectoryCache* listings = DirectoryCache::Program())
+        return listings->Resolve(base, parts, forWriting, hostPath);
+    // Without the program's listings, the folders are read for this name alone.
+    DirectoryCache listings;
+    return listings.Resolve(base, parts, forWriting, hostPath);
 }
 
 bool PosixHDFileSystem::SystemPath(const String& path, bool forWriting, String* hostPath)
@@ -179,12 +184,13 @@ File* PosixHDFileSystem::Open(const String& path, int32_t mode)
     SplitHostPath(hostPath, &directory, &name);
     if (!file && !forWriting) {
         // The listing named a file that has gone since: read the folder again and try once more.
-        DirectoryCache::Instance().Forget(directory);
+        DirectoryCache::ForgetInProgram(directory);
         if (Resolve(path, pathMode, false, &hostPath))
             file = OpenHost(hostPath, mode);
     }
-    if (file && forWriting)
-        DirectoryCache::Instance().NoteAdded(directory, name);
+    DirectoryCache* listings = DirectoryCache::Program();
+    if (file && forWriting && listings)
+        listings->NoteAdded(directory, name);
     return file;
 }
 
@@ -198,7 +204,7 @@ bool PosixHDFileSystem::Delete(const String& path)
     const bool deleted = HostFiles::RemoveFile(hostPath);
     String directory, name;
     SplitHostPath(hostPath, &directory, &name);
-    DirectoryCache::Instance().Forget(directory);
+    DirectoryCache::ForgetInProgram(directory);
     return deleted;
 }
 
@@ -213,9 +219,9 @@ bool PosixHDFileSystem::Rename(const String& from, const String& to)
     const bool renamed = HostFiles::RenameFile(hostFrom, hostTo);
     String directory, name;
     SplitHostPath(hostFrom, &directory, &name);
-    DirectoryCache::Instance().Forget(directory);
+    DirectoryCache::ForgetInProgram(directory);
     SplitHostPath(hostTo, &directory, &name);
-    DirectoryCache::Instance().Forget(directory);
+    DirectoryCache::ForgetInProgram(directory);
     return renamed;
 }
 

@@ -85,7 +85,7 @@ FileSystem* PosixMemoryUnit::OpenFolder(const WString& folder)
             DebugPrint("PosixMemoryUnit::OpenFolder: could not make the folder '%s'\n", path.CText());
             return nullptr;
         }
-        DirectoryCache::Instance().Forget(String::Substring(m_directory, 0, m_directory.Length() - 1));
+        DirectoryCache::ForgetInProgram(String::Substring(m_directory, 0, m_directory.Length() - 1));
     }
     PosixHDFileSystem* backEnd = new (AllocKind::VykFile) PosixHDFileSystem(path);
     return new FileSystem(backEnd, folder.ToNarrow(), backEnd->DriveClass());
@@ -107,7 +107,7 @@ bool PosixMemoryUnit::DeleteFolder(const WString& folder)
             break;
         }
     }
-    DirectoryCache::Instance().Forget(path);
+    DirectoryCache::ForgetInProgram(path);
     return deleted && HostFiles::RemoveDirectory(path);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "tests/support/ScratchFolder.h"
-#include "vykFile/fs/DirectoryCache.h"
 #include "vykFile/fs/InstallPath.h"
 #include "vykFile/fs/PosixHDFileSystem.h"
 
@@ -20,12 +19,10 @@ protected:
         ASSERT_TRUE(vyk::SetInstallPath(scratch.Path().c_str()));
         scratch.MakeFolder("data");
         vyk::HDPathMode = vyk::kHDPathDataFolder;
-        vyk::DirectoryCache::Instance().Clear();
     }
 
     void TearDown() override
     {
-        vyk::DirectoryCache::Instance().Clear();
         vyk::SetInstallPath("");
         vyk::HDPathMode = vyk::kHDPathDataFolder;
     }

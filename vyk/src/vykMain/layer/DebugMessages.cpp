@@ -19,25 +19,6 @@ constexpr uint32_t kDisableGroup = 5;
 constexpr uint32_t kDisableFlag = 25;
 const Vec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
-struct Entry {
-    String text;
-    RefCountPtr<Handle<Creature>> handle;
-    int32_t bone = 0;
-    float life = DebugMessages::kLife;
-};
-
-Array<Entry>& Messages()
-{
-    static Array<Entry> messages(AllocKind::TqCommon);
-    return messages;
-}
-
-Map<Creature*, Entry>& ObjectTexts()
-{
-    static Map<Creature*, Entry> texts;
-    return texts;
-}
-
 // The formatted text; vsnprintf never writes past the buffer, so a longer text is cut at its end.
 String FormatText(const char* format, va_list args)
 {
@@ -50,25 +31,27 @@ String FormatText(const char* format, va_list args)
 
 void DebugMessages::Add(const char* format, ...)
 {
-    if (DebugFlags::IsSet(kDisableGroup, kDisableFlag))
+    DebugMessages* messages = Instance();
+    if (!messages || DebugFlags::IsSet(kDisableGroup, kDisableFlag))
         return;
     va_list args;
     va_start(args, format);
     Entry entry;
     entry.text = FormatText(format, args);
     va_end(args);
-    Messages().Add(entry);
+    messages->m_messages.Add(entry);
 }
 
 void DebugMessages::SetForObject(const RefCountPtr<Handle<Creature>>& creature, int32_t bone, const char* format, ...)
 {
-    if (DebugFlags::IsSet(kDisableGroup, kDisableFlag))
+    DebugMessages* messages = Instance();
+    if (!messages || DebugFlags::IsSet(kDisableGroup, kDisableFlag))
         return;
     va_list args;
     va_start(args, format);
     String text = FormatText(format, args);
     va_end(args);
-    Entry& entry = ObjectTexts()[creature ? creature->Get() : nullptr];
+    Entry& entry = messages->m_objectTexts[creature ? creature->Get() : nullptr];
     entry.text = text;
     entry.handle = creature;
     entry.bone = bone;
@@ -77,8 +60,11 @@ void DebugMessages::SetForObject(const RefCountPtr<Handle<Creature>>& creature, 
 
 void DebugMessages::Update(float dt)
 {
+    DebugMessages* self = Instance();
+    if (!self)
+        return;
     RenderDevice* device = RenderDevice::Instance();
-    Array<Entry>& messages = Messages();
+    Array<Entry>& messages = self->m_messages;
     for (Entry& entry : messages) {
         if (device)
             device->PrintLine("%s\n", entry.text.CText());
@@ -100,7 +86,7 @@ void DebugMessages::Update(float dt)
     if (printed && device)
         device->PrintLine("\n");
 
-    Map<Creature*, Entry>& texts = ObjectTexts();
+    Map<Creature*, Entry>& texts = self->m_objectTexts;
     for (auto it = texts.begin(); it != texts.end();) {
         Entry& entry = it->second;
         Creature* creature = entry.handle ? entry.handle->Get() : nullptr;
@@ -119,26 +105,33 @@ void DebugMessages::Update(float dt)
 
 void DebugMessages::ClearObjectTexts()
 {
-    Map<Creature*, Entry>& texts = ObjectTexts();
-    while (texts.begin() != texts.end())
-        texts.Erase(texts.begin());
+    if (DebugMessages* self = Instance()) {
+        Map<Creature*, Entry>& texts = self->m_objectTexts;
+        while (texts.begin() != texts.end())
+            texts.Erase(texts.begin());
+    }
 }
 
 void DebugMessages::Reset()
 {
-    Messages().Clear();
+    if (DebugMessages* self = Instance())
+        self->m_messages.Clear();
     ClearObjectTexts();
 }
 
 int32_t DebugMessages::MessageCount()
 {
-    return Messages().Count();
+    const DebugMessages* self = Instance();
+    return self ? self->m_messages.Count() : 0;
 }
 
 int32_t DebugMessages::ObjectTextCount()
 {
+    const DebugMessages* self = Instance();
+    if (!self)
+        return 0;
     int32_t count = 0;
-    for (auto it = ObjectTexts().begin(); it != ObjectTexts().end(); ++it)
+    for (auto it = self->m_objectTexts.begin(); it != self->m_objectTexts.end(); ++it)
         ++count;
     return count;
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "vykSys/containers/Array.h"
 #include "vykSys/containers/Handle.h"
+#include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/memory/Service.h"
+#include "vykSys/text/String.h"
 
 #include <cstdint>
 
@@ -13,9 +17,10 @@ class Creature;
 // messages in the debug text lines, in posting order, and one text per creature drawn at one of its
 // bones. Posting for a creature replaces its text, so code may post a creature's state every frame
 // without flooding the screen. The "Disable script debug print" flag of "Debug Common" silences
-// posting. Both collections are process-wide; the main layer ages and draws them once per frame.
-// Texts are cut to kTextSize - 1 characters.
-class DebugMessages {
+// posting. Both collections belong to the one DebugMessages service; without it nothing is posted and
+// the counts are 0. The main layer ages and draws them once per frame. Texts are cut to kTextSize - 1
+// characters.
+class DebugMessages : public Service<DebugMessages, AllocKind::TqCommon, "DebugMessages"> {
 public:
     static constexpr float kLife = 3.0f;
     static constexpr int32_t kTextSize = 256;
@@ -35,6 +40,20 @@ public:
 
     static int32_t MessageCount();
     static int32_t ObjectTextCount();
+
+private:
+    friend Service;
+    DebugMessages() = default;
+
+    struct Entry {
+        String text;
+        RefCountPtr<Handle<Creature>> handle;
+        int32_t bone = 0;
+        float life = kLife;
+    };
+
+    Array<Entry> m_messages{AllocKind::TqCommon};
+    Map<Creature*, Entry> m_objectTexts;
 };
 
 } // namespace vyk

@@ -155,7 +155,7 @@ void MainLayer::LoadStartupPackages()
     }
     Compiler compiler(Compiler::kGenerateCode);
     const bool compiled = compiler.Run();
-    ScriptMessageLog& messages = ScriptMessageLog::Instance();
+    ScriptMessageLog& messages = ScriptManager::Instance()->Messages();
     if (!compiled || messages.Count() > 0) {
         messages.Flush();
         DebugPrint("Script errors encountered in 'native', 'sounds', or 'creatures' package!\n");

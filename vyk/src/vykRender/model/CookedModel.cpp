@@ -1,7 +1,7 @@
 #include "vykRender/model/CookedModel.h"
 
 #include "vykFile/chunk/ResourceInput.h"
-#include "vykRender/model/FlagArray.h"
+#include "vykRender/model/FlagTable.h"
 #include "vykRender/model/SourceMesh.h"
 #include "vykRender/renderdata/ModelChunkReader.h"
 #include "vykSys/log/DebugLog.h"
@@ -45,7 +45,7 @@ void CookedModel::ReadSubChunk(ModelChunkReader& reader, const ChunkHeader& head
 {
     ResourceInput& input = reader.Input();
     const char* sourceName = reader.SourceName();
-    ModelCollisionHook* collision = ModelCollisionHook::Get();
+    ModelCollisionHook* collision = ModelCollisionHook::Instance();
     if (header.IdEquals("modlskel")) {
         reader.ReadJoints(joints);
     } else if (header.IdEquals("rendmodl")) {
@@ -55,7 +55,7 @@ void CookedModel::ReadSubChunk(ModelChunkReader& reader, const ChunkHeader& head
         ReadCollisionModels(reader, *collision);
     } else if (header.IdEquals("flagarr")) {
         KeywordTable table;
-        FlagArray::Read(table, input, sourceName);
+        FlagTable::Read(table, input, sourceName);
         attributes = table;
     } else if (header.IdEquals("rmd")) {
         if (renderData)
@@ -80,7 +80,7 @@ void CookedModel::ReadCollisionModels(ModelChunkReader& reader, ModelCollisionHo
         primitiveAttributes.Add(KeywordTable());
         primitiveAttributes.Last().Load(input, reader.SourceName());
     }
-    collisionModels.reset(hook.ReadChain(input, collisionAttributes, primitiveAttributes));
+    collisionModels.reset(hook.ReadChain(input, collisionAttributes, primitiveAttributes, reader.SourceName()));
 }
 
 } // namespace vyk

@@ -5,7 +5,7 @@
 #include "vykFile/chunk/ResourceOutput.h"
 #include "vykFile/chunk/SymbolTable.h"
 #include "vykFile/fs/FileChunkOutput.h"
-#include "vykRender/model/FlagArray.h"
+#include "vykRender/model/FlagTable.h"
 #include "vykRender/model/SourceMesh.h"
 #include "vykRender/renderdata/ModelChunkReader.h"
 #include "vykRender/renderdata/ModelKeywords.h"
@@ -70,16 +70,16 @@ void EditModel::ReadSubChunk(ModelChunkReader& reader, const ChunkHeader& header
 {
     ResourceInput& input = reader.Input();
     const char* sourceName = reader.SourceName();
-    ModelCollisionHook* collision = ModelCollisionHook::Get();
+    ModelCollisionHook* collision = ModelCollisionHook::Instance();
     if (header.IdEquals("modlskel")) {
         reader.ReadJoints(skeleton);
     } else if (header.IdEquals("rendmodl") && !renderData) {
         renderData = SourceMesh::ReadRenderData(input, header.version, sourceName);
     } else if (header.IdEquals("collmodl") && collision) {
-        collisionData.reset(collision->ReadSource(input, header.version));
+        collisionData.reset(collision->ReadSource(input, header.version, sourceName));
     } else if (header.IdEquals("flagarr")) {
         KeywordTable table;
-        FlagArray::Read(table, input, sourceName);
+        FlagTable::Read(table, input, sourceName);
         attributes = table;
     } else if (header.IdEquals("rmd") && !renderData) {
         renderData = new RenderModelData;
@@ -111,7 +111,7 @@ void EditModel::WriteCooked(ChunkOutput& output, int32_t targetPlatform) const
         renderData->WriteChunks(output);
         output.EndChunk();
     }
-    ModelCollisionHook* collision = ModelCollisionHook::Get();
+    ModelCollisionHook* collision = ModelCollisionHook::Instance();
     if (collision && collisionData && collisionData->PrimitiveCount() > 0 && WritesCollision(targetPlatform)) {
         std::unique_ptr<CollisionModelChain> chain(collision->BuildFromSource(*collisionData, skeleton));
         if (chain) {

@@ -106,7 +106,7 @@ bool Model::Draw(RenderContext* context, bool drawCollision, int32_t collisionDr
     } else {
         return false;
     }
-    ModelCollisionHook* hook = ModelCollisionHook::Get();
+    ModelCollisionHook* hook = ModelCollisionHook::Instance();
     if (drawCollision && collision && hook) {
         hook->DebugDraw(*collision, context->WorldTransform(), context->DrawFlags(), context->SkeletonInstance(),
                         context->GetSkeleton(), collisionDrawFlags);

@@ -2,6 +2,7 @@
 
 #include "vykFile/tables/KeywordTable.h"
 #include "vykSys/containers/Array.h"
+#include "vykSys/memory/Installed.h"
 
 #include <cstdint>
 
@@ -25,9 +26,10 @@ public:
     virtual const Array<KeywordTable>& PrimitiveAttributes() const = 0;
     // Makes the data share the model's attribute table.
     virtual void SetModelAttributes(const KeywordTable& attributes) = 0;
-    // The "collmodl" chunk version its writer uses, and its payload.
+    // The "collmodl" chunk version its writer uses, and its payload; true when the payload could not be
+    // written whole.
     virtual uint32_t Version() const = 0;
-    virtual void Write(ChunkOutput& output) const = 0;
+    virtual bool Write(ChunkOutput& output) const = 0;
 };
 
 // The first of a chain of built collision models; deleting it deletes the chain.
@@ -37,30 +39,29 @@ public:
 };
 
 // How model files reach the collision system, which lives above them. With no hook installed the
-// collision chunks of model files are skipped like unknown ones, and cooking writes no collision.
-class ModelCollisionHook {
+// collision chunks of model files are skipped like unknown ones, and cooking writes no collision. The
+// installer keeps the hook alive while it is installed.
+class ModelCollisionHook : public Installed<ModelCollisionHook> {
 public:
     virtual ~ModelCollisionHook() = default;
 
-    // Reads a "collmodl" payload of that version; null when it holds nothing.
-    virtual CollisionSourceData* ReadSource(ResourceInput& input, uint32_t version) = 0;
+    // Reads a "collmodl" payload of that version; null when it holds nothing. sourceName names the file in
+    // messages.
+    virtual CollisionSourceData* ReadSource(ResourceInput& input, uint32_t version, const char* sourceName) = 0;
     // Builds the collision models of a source; null when it has no primitives.
     virtual CollisionModelChain* BuildFromSource(const CollisionSourceData& source, const Array<BoneData>& joints) = 0;
     // The chain in its stored form: int32 count, then each model.
     virtual void WriteChain(const CollisionModelChain& chain, ChunkOutput& output) = 0;
-    // Reads the stored chain with the attribute tables read before it; null for a count of 0.
+    // Reads the stored chain with the attribute tables read before it; null for a count of 0 or a damaged
+    // chain, which is reported naming sourceName.
     virtual CollisionModelChain* ReadChain(ResourceInput& input, const KeywordTable& defaultAttributes,
-                                           const Array<KeywordTable>& primitiveAttributes) = 0;
+                                           const Array<KeywordTable>& primitiveAttributes, const char* sourceName) = 0;
     // Draws the collision geometry of a drawn model for debugging, placed and posed as the model's instance.
     virtual void DebugDraw(const CollisionModelChain& /*chain*/, const Matrix& /*transform*/, uint16_t /*drawFlags*/,
                            AnimationInst* /*skeletonInstance*/, const Skeleton* /*skeleton*/,
                            int32_t /*collisionDrawFlags*/)
     {
     }
-
-    // The hook in use, or null; the caller keeps the object alive while it is installed.
-    static ModelCollisionHook* Get();
-    static void Install(ModelCollisionHook* hook);
 };
 
 } // namespace vyk

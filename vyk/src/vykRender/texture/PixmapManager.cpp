@@ -62,8 +62,6 @@ public:
     }
 };
 
-ManagerLookup g_managerLookup;
-
 } // namespace
 
 PixmapManager::PixmapManager()
@@ -71,16 +69,16 @@ PixmapManager::PixmapManager()
       m_table(new (AllocKind::Debug) Debug::RegistryTable<Pixmap>(
           "Pixmaps", 0, m_pixmaps,
           {"Name", "Width", "Height", "BPP", "Pixels", "Standards", "Mem.Total", "UsesAlpha", "HasOpaque"},
-          AddPixmapRow))
+          AddPixmapRow)),
+      m_lookup(new (AllocKind::Texture) ManagerLookup)
 {
-    // Model readers find their materials' pixmaps through the manager while it exists.
-    PixmapLookup::Install(&g_managerLookup);
+    PixmapLookup::SetInstance(m_lookup.get());
 }
 
 PixmapManager::~PixmapManager()
 {
-    if (PixmapLookup::Get() == &g_managerLookup)
-        PixmapLookup::Install(nullptr);
+    if (PixmapLookup::Instance() == m_lookup.get())
+        PixmapLookup::SetInstance(nullptr);
     m_table.reset();
     // Pixmaps still held elsewhere outlive the manager and must not reach back into it; those that nothing
     // ever held (loaded, never asked for) are the manager's to delete.

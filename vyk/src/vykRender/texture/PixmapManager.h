@@ -12,6 +12,7 @@
 namespace vyk {
 
 class Pixmap;
+class PixmapLookup;
 
 namespace Debug {
 class Table;
@@ -63,6 +64,8 @@ private:
     Map<Symbol, Pixmap*> m_pixmaps;
     Symbol m_lastMissing;
     std::unique_ptr<Debug::Table> m_table;
+    // Installed as the model readers' way to their materials' pixmaps while the manager exists.
+    std::unique_ptr<PixmapLookup> m_lookup;
 };
 
 // Called with every pixmap the manager hands out by name (null: none). The model manager installs it, so

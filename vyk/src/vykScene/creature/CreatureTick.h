@@ -38,6 +38,16 @@ public:
     // with the shadow timing cleared and the ground probe it wants answered by the collision first.
     void EndOfTickProcessCreatures();
 
+    // A reset of every creature asked for during a frame, carried out at the start of the next one:
+    // TakeResetRequest answers whether one was asked for since it last answered.
+    void RequestReset() { m_resetRequested = true; }
+    bool TakeResetRequest()
+    {
+        const bool requested = m_resetRequested;
+        m_resetRequested = false;
+        return requested;
+    }
+
     // The creature code's two debug-table routines: the columns ("name", "class", "pos.x", "pos.y",
     // "pos.z", "dyn non-hud", "coll non-hud" and the further creature columns) and one creature's row.
     // While none are set the table has no columns and its rows no cells.
@@ -55,6 +65,7 @@ private:
     float m_timeScales[kTimeScaleCount] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     TableColumns m_columns = nullptr;
     TableRow m_row = nullptr;
+    bool m_resetRequested = false;
 };
 
 // The creature's text, formatted (cut to 255 characters), drawn in the colour at one of its bones in every

@@ -1,24 +1,22 @@
 #include "vykScene/region/CreatureReset.h"
 
+#include "vykScene/creature/CreatureTick.h"
 #include "vykScene/hook/GameSpecificSceneBase.h"
 
 namespace vyk {
 
-namespace {
-bool g_resetRequested = false;
-}
-
 void OnResetCreaturesFlagChanged(int32_t value, uint32_t)
 {
-    if (value != 0)
-        g_resetRequested = true;
+    CreatureTick* tick = CreatureTick::Instance();
+    if (value != 0 && tick)
+        tick->RequestReset();
 }
 
 void PerformPendingCreatureReset()
 {
-    if (!g_resetRequested)
+    CreatureTick* tick = CreatureTick::Instance();
+    if (!tick || !tick->TakeResetRequest())
         return;
-    g_resetRequested = false;
     if (GameSpecificSceneBase* hook = GameSpecificSceneBase::Instance())
         hook->EmptyUIStack();
     if (GameSpecificBase* hook = GameSpecificBase::Instance())

@@ -4,7 +4,8 @@
 
 namespace vyk {
 
-// A reset of every creature is asked for during a frame and carried out at the start of the next one.
+// A reset of every creature is asked for during a frame and carried out at the start of the next one; the
+// creature tick keeps the request, and without it nothing is asked for.
 
 // The change hook of the debug flag "Reset Creatures": switching it on asks for a reset.
 void OnResetCreaturesFlagChanged(int32_t value, uint32_t flag);

@@ -97,7 +97,7 @@ bool Compiler::CompileScript(ScriptSource* source)
 
 void Compiler::ReportDeclError(const ScriptSource* source, const char* text)
 {
-    ScriptMessageLog& log = ScriptMessageLog::Instance();
+    ScriptMessageLog& log = ScriptManager::Instance()->Messages();
     if (source->SrcFile() >= 0)
         log.Add(text, kScriptError, source->SrcFile(), source->SrcLine());
     else
@@ -106,7 +106,7 @@ void Compiler::ReportDeclError(const ScriptSource* source, const char* text)
 
 void Compiler::ReportMemberError(const ScriptType* type, const MemberSrc* member, const char* text)
 {
-    ScriptMessageLog& log = ScriptMessageLog::Instance();
+    ScriptMessageLog& log = ScriptManager::Instance()->Messages();
     if (member && member->SrcFile() >= 0) {
         log.Add(text, kScriptError, member->SrcFile(), member->SrcLine());
         return;
@@ -121,7 +121,7 @@ void Compiler::ReportMemberError(const ScriptType* type, const MemberSrc* member
 
 void Compiler::ReportNodeError(Statement* node, const char* text)
 {
-    ScriptMessageLog& log = ScriptMessageLog::Instance();
+    ScriptMessageLog& log = ScriptManager::Instance()->Messages();
     if (!node) {
         log.AddForName(text, kScriptError, m_type ? m_type->Name().spelled : 0);
         return;

@@ -14,6 +14,7 @@
 #include "vykSys/text/String.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace vyk {
 
@@ -23,6 +24,7 @@ class PackageLoader;
 class PackageSource;
 class ResourceBuild;
 class ScriptFactory;
+class ScriptMessageLog;
 class ScriptObject;
 class ScriptType;
 class Sequence;
@@ -54,6 +56,9 @@ public:
     // Stops every registered sequence and deletes the package loaders, while the manager is still the
     // instance: a sequence that stops may remove others through it.
     void Shutdown();
+
+    // The queue of the reader's and the compiler's diagnostics.
+    ScriptMessageLog& Messages() { return *m_messages; }
 
     uint32_t Options() const { return m_options; }
     void SetOptions(uint32_t options) { m_options = options; }
@@ -152,6 +157,7 @@ private:
     RefCountPtr<Package> LoadPackageFromSource(int32_t nameId, ResourceBuild* build);
 
     uint32_t m_options = kKeepSources;
+    std::unique_ptr<ScriptMessageLog> m_messages;
     ScriptNameTable m_names;
     // The files by index, and the index by full path text.
     Array<PathName> m_files;

@@ -76,7 +76,7 @@ bool ClosesCycle(const PackageSource& source, int32_t import)
         message += manager->GetName(import);
         message.AppendCText(".");
     }
-    ScriptMessageLog::Instance().Add(message.CText(), kScriptError, source.ManifestFile(), 0);
+    ScriptManager::Instance()->Messages().Add(message.CText(), kScriptError, source.ManifestFile(), 0);
     return true;
 }
 
@@ -195,7 +195,7 @@ bool PackageSourceLoader::Build(const Symbol& name, ChunkOutput& output)
             String message = String::FromText("Could not load script file \"");
             message += path;
             message.AppendCText("\".");
-            ScriptMessageLog::Instance().Add(message.CText(), kScriptError, manifestFile, 0);
+            ScriptManager::Instance()->Messages().Add(message.CText(), kScriptError, manifestFile, 0);
             output.WriteCString("");
             continue;
         }

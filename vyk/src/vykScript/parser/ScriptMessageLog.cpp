@@ -32,12 +32,6 @@ String FilePath(int32_t sourceFile)
 
 } // namespace
 
-ScriptMessageLog& ScriptMessageLog::Instance()
-{
-    static ScriptMessageLog log;
-    return log;
-}
-
 ScriptMessageLog::ScriptMessageLog() : m_queue(AllocKind::VykScript), m_texts(AllocKind::VykScript) {}
 
 int32_t ScriptMessageLog::PoolText(const char* text)
@@ -74,7 +68,7 @@ void ScriptMessageLog::AddAtPath(const char* text, int32_t severity, const Strin
 
 void ScriptMessageLog::Format(const ScriptMessage& message, String& out) const
 {
-    if (shortFormat)
+    if (m_shortFormat)
         FormatShort(message, out);
     else
         FormatLong(message, out);
@@ -121,7 +115,7 @@ void ScriptMessageLog::Flush(DebugLog* sink)
         String line;
         Format(m_queue[i], line);
         line.AppendCText("\n");
-        if (shortFormat)
+        if (m_shortFormat)
             sink->PrintString(line);
         else
             sink->PrintChannelString(kDebugChannelScript, line);

@@ -27,15 +27,11 @@ struct ScriptMessage {
 
 // The one queue of diagnostics of the script reader and compiler. Nothing is printed until whoever
 // drove a load or a compile flushes it. Texts are pooled: each distinct text is stored once, and its id
-// stays the same for the whole run. Message texts are printed as they are, never read as formats.
+// stays the same for the whole run. Message texts are printed as they are, never read as formats. The
+// program's log belongs to the script manager (ScriptManager::Messages).
 class ScriptMessageLog {
 public:
-    // The printing style: off, a severity word first (the long style); on, the place first in the form
-    // development tools parse ("path(line) : error: text").
-    static inline bool shortFormat = false;
-
-    static ScriptMessageLog& Instance();
-
+    ScriptMessageLog();
     ScriptMessageLog(const ScriptMessageLog&) = delete;
     ScriptMessageLog& operator=(const ScriptMessageLog&) = delete;
 
@@ -62,15 +58,19 @@ public:
     // Script channel, so it carries the channel's prefix and obeys its mask.
     void Flush(DebugLog* sink = nullptr);
 
-private:
-    ScriptMessageLog();
+    // The printing style: off, a severity word first (the long style); on, the place first in the form
+    // development tools parse ("path(line) : error: text").
+    void SetShortFormat(bool shortFormat) { m_shortFormat = shortFormat; }
+    bool ShortFormat() const { return m_shortFormat; }
 
+private:
     void Queue(const char* text, int32_t severity, int32_t nameId, int32_t sourceFile, int32_t line);
     int32_t PoolText(const char* text);
 
     Array<ScriptMessage> m_queue;
     Map<String, int32_t> m_textIds;
     Array<String> m_texts;
+    bool m_shortFormat = false;
 };
 
 } // namespace vyk

@@ -175,7 +175,7 @@ void TextIn::Open(int32_t fileIndex)
     String message = String::FromText(result == ReadResult::CannotOpen ? "Could not open file \"" : "Could not read file \"");
     message += path;
     message.AppendCText("\".");
-    ScriptMessageLog::Instance().Add(message.CText(), kScriptError, m_sourceFile, 1);
+    ScriptManager::Instance()->Messages().Add(message.CText(), kScriptError, m_sourceFile, 1);
 }
 
 void TextIn::Rewind(const char* position, int32_t line)
@@ -223,7 +223,7 @@ void TextIn::Restore(const Mark& mark)
 
 bool TextIn::Error(const char* text)
 {
-    ScriptMessageLog::Instance().Add(text, kScriptError, m_sourceFile, m_line);
+    ScriptManager::Instance()->Messages().Add(text, kScriptError, m_sourceFile, m_line);
     return false;
 }
 

@@ -39,7 +39,7 @@ bool TextIn::ParseManifest(PackageManifest& manifest)
     int32_t line = m_line;
     // Messages carry the line of the keyword they are about, not the line the reader has gone on to.
     const auto report = [&](const char* text) {
-        ScriptMessageLog::Instance().Add(text, kScriptError, m_sourceFile, line);
+        ScriptManager::Instance()->Messages().Add(text, kScriptError, m_sourceFile, line);
         ok = false;
     };
     String word;

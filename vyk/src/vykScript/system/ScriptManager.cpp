@@ -3,6 +3,7 @@
 #include "vykFile/resource/ResourceBuild.h"
 #include "vykScript/core/ScriptToken.h"
 #include "vykScript/package/PackageLoader.h"
+#include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/runtime/NativeType.h"
 #include "vykScript/runtime/Package.h"
 #include "vykScript/runtime/ScriptCollectionView.h"
@@ -57,8 +58,8 @@ void GatherSources(Array<const ScriptSource*>& rows)
 } // namespace
 
 ScriptManager::ScriptManager(int32_t extraNames)
-    : m_names(extraNames + kFirstFreeNameId), m_files(AllocKind::VykScript),
-      m_defaultFactory(new ScriptFactory), m_timeInstance(::Debug::TimeDatabase::kNoInstance)
+    : m_messages(new (AllocKind::VykScript) ScriptMessageLog), m_names(extraNames + kFirstFreeNameId),
+      m_files(AllocKind::VykScript), m_defaultFactory(new ScriptFactory), m_timeInstance(::Debug::TimeDatabase::kNoInstance)
 {
     for (int32_t code = kFirstKeyword; code <= kLastKeyword; ++code)
         m_names.EnterAt(code, kScriptKeywords[code - kFirstKeyword]);

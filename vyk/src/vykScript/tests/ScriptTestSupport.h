@@ -34,13 +34,13 @@ protected:
     static void DropMessages()
     {
         LogRecorder discard;
-        vyk::ScriptMessageLog::Instance().Flush(&discard);
+        vyk::ScriptManager::Instance()->Messages().Flush(&discard);
     }
 
     // The queued messages as "line: text", one a line, emptying the queue.
     static std::string TakeMessages()
     {
-        vyk::ScriptMessageLog& log = vyk::ScriptMessageLog::Instance();
+        vyk::ScriptMessageLog& log = vyk::ScriptManager::Instance()->Messages();
         std::string out;
         for (int32_t i = 0; i < log.Count(); ++i) {
             const vyk::ScriptMessage& message = log.Message(i);

@@ -43,27 +43,43 @@ constexpr int32_t kSampleFrequency = 22100;
 constexpr int32_t kRegisterStart = 32767;
 constexpr int32_t kTextSize = 256;
 
-Voice g_voices[kSndVoices];
-vyk::DspUnit* g_musicTickUnit = nullptr;
-vyk::DspUnit* g_dryUnit = nullptr;
-float g_frequencyScale = 1.0f;
-bool g_pausedAll = false;
-int32_t g_hardwareVoices = 0;
-int32_t g_softwareVoices = 0;
-int32_t g_registers[2] = {kRegisterStart, kRegisterStart};
-SndTickCallback g_tick = nullptr;
-int32_t g_uploadedBytes = 0;
-int32_t g_debugTextX = 0;
-int32_t g_debugTextY = 0;
+} // namespace
 
-// Made on first use, by whichever thread comes first.
-std::recursive_mutex& BackendLock()
+struct SndBackend::State {
+    Voice voices[kSndVoices];
+    SndReverbUnit reverbUnits[kSndReverbUnits];
+    vyk::DspUnit* musicTickUnit = nullptr;
+    vyk::DspUnit* dryUnit = nullptr;
+    float frequencyScale = 1.0f;
+    bool pausedAll = false;
+    int32_t hardwareVoices = 0;
+    int32_t softwareVoices = 0;
+    int32_t registers[2] = {kRegisterStart, kRegisterStart};
+    SndTickCallback tick = nullptr;
+    int32_t uploadedBytes = 0;
+    int32_t debugTextX = 0;
+    int32_t debugTextY = 0;
+    std::recursive_mutex lock;
+};
+
+SndBackend::SndBackend() : m_state(new (vyk::AllocKind::VykSound) State) {}
+
+const SndReverbUnit& SndBackend::ReverbUnit(int32_t index) const
 {
-    static std::recursive_mutex lock;
-    return lock;
+    return m_state->reverbUnits[index];
 }
 
+namespace {
+
+using State = SndBackend::State;
 using Locked = SndScopedLock;
+
+// The back end's state; null while there is no back end.
+State* Backend()
+{
+    SndBackend* backend = SndBackend::Instance();
+    return backend ? &backend->Get() : nullptr;
+}
 
 AudioMixer& Mixer()
 {
@@ -72,7 +88,8 @@ AudioMixer& Mixer()
 
 Voice* VoiceAt(int32_t voice)
 {
-    return voice >= 0 && voice < kSndVoices ? &g_voices[voice] : nullptr;
+    State* state = Backend();
+    return state && voice >= 0 && voice < kSndVoices ? &state->voices[voice] : nullptr;
 }
 
 // Truncates toward zero like a C cast, but a value beyond the int range (or not a number) gives the
@@ -90,7 +107,7 @@ int32_t Truncate(double value)
 
 int32_t ScaledFrequency(const Voice& voice)
 {
-    return Truncate(double(voice.frequency) * double(g_frequencyScale));
+    return Truncate(double(voice.frequency) * double(Backend()->frequencyScale));
 }
 
 bool OutsidePlayableRange(double hz)
@@ -98,9 +115,8 @@ bool OutsidePlayableRange(double hz)
     return hz > kSndMaxFrequency || hz < kSndMinFrequency;
 }
 
-void TakeVoice(int32_t voice, int32_t priority, SndVoiceCallback callback)
+void TakeVoice(Voice& taken, int32_t priority, SndVoiceCallback callback)
 {
-    Voice& taken = g_voices[voice];
     taken.inUse = true;
     taken.priority = priority;
     taken.callback = callback;
@@ -125,6 +141,27 @@ Field GetField(int32_t voice, Field Voice::*field)
     return state ? state->*field : Field();
 }
 
+// Frees the units SND_INIT made and closes the mixer.
+void CloseMixer(State& state)
+{
+    AudioMixer& mixer = Mixer();
+    vyk::DspUnit* tickUnit = nullptr;
+    vyk::DspUnit* dryUnit = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(state.lock);
+        tickUnit = state.musicTickUnit;
+        dryUnit = state.dryUnit;
+        state.musicTickUnit = nullptr;
+        state.dryUnit = nullptr;
+        state.tick = nullptr;
+    }
+    // Not under the lock: freeing a unit waits for its callback, which may be waiting for the lock.
+    mixer.FreeDspUnit(tickUnit);
+    SndFreeReverbUnits(state.reverbUnits);
+    mixer.FreeDspUnit(dryUnit);
+    mixer.Close();
+}
+
 void ApplyLevels(int32_t voice, const Voice& state)
 {
     Mixer().SetLevels(voice, Truncate(state.leftLevel * 255.0), Truncate(state.rightLevel * 255.0));
@@ -132,19 +169,33 @@ void ApplyLevels(int32_t voice, const Voice& state)
 
 } // namespace
 
+// A back end ended while its units still run on the mixer closes the mixer first: their callbacks work
+// on this state.
+SndBackend::~SndBackend()
+{
+    if (m_state->dryUnit)
+        CloseMixer(*m_state);
+}
+
 void SND_Lock()
 {
-    BackendLock().lock();
+    if (State* state = Backend())
+        state->lock.lock();
 }
 
 void SND_Unlock()
 {
-    BackendLock().unlock();
+    if (State* state = Backend())
+        state->lock.unlock();
 }
 
 void SND_INIT()
 {
     SND_Printf("SND_INIT\n");
+    if (!Backend()) {
+        DebugPrint("SND_INIT: there is no back end to start\n");
+        return;
+    }
     SND_SetMusicTickUnit(nullptr);
     // The mixer is opened and closed without the lock: closing waits for the mixer thread, which may
     // be waiting for the lock in a unit's callback.
@@ -165,11 +216,12 @@ void SND_INIT()
     mixer.SetEffectMasterVolume(255);
     {
         Locked lock;
-        g_hardwareVoices = 0;
-        g_softwareVoices = kSndVoices;
-        SND_Printf("SND Voices: %d hardware. %d software\n", g_hardwareVoices, g_softwareVoices);
-        g_uploadedBytes = 0;
-        for (Voice& voice : g_voices) {
+        State& state = *Backend();
+        state.hardwareVoices = 0;
+        state.softwareVoices = kSndVoices;
+        SND_Printf("SND Voices: %d hardware. %d software\n", state.hardwareVoices, state.softwareVoices);
+        state.uploadedBytes = 0;
+        for (Voice& voice : state.voices) {
             const Voice kept = voice;
             voice = Voice();
             voice.started = kept.started;
@@ -177,31 +229,17 @@ void SND_INIT()
             voice.callback = kept.callback;
         }
     }
-    SndCreateReverbUnits();
+    SndCreateReverbUnits(Backend()->reverbUnits);
     vyk::DspUnit* dryUnit = mixer.CreateDspUnit(nullptr, kDryUnitPriority, nullptr);
     mixer.SetDspUnitActive(dryUnit, true);
     Locked lock;
-    g_dryUnit = dryUnit;
+    Backend()->dryUnit = dryUnit;
 }
 
 void SND_Shutdown()
 {
-    AudioMixer& mixer = Mixer();
-    vyk::DspUnit* tickUnit = nullptr;
-    vyk::DspUnit* dryUnit = nullptr;
-    {
-        Locked lock;
-        tickUnit = g_musicTickUnit;
-        dryUnit = g_dryUnit;
-        g_musicTickUnit = nullptr;
-        g_dryUnit = nullptr;
-        g_tick = nullptr;
-    }
-    // Not under the lock: freeing a unit waits for its callback, which may be waiting for the lock.
-    mixer.FreeDspUnit(tickUnit);
-    SndFreeReverbUnits();
-    mixer.FreeDspUnit(dryUnit);
-    mixer.Close();
+    if (State* state = Backend())
+        CloseMixer(*state);
 }
 
 bool SND_SetWindow(void* window)
@@ -212,31 +250,33 @@ bool SND_SetWindow(void* window)
 int32_t SND_AllocVoice(int32_t bank, int32_t priority, SndVoiceCallback callback)
 {
     Locked lock;
-    if (bank < -1 || bank > 1)
+    State* state = Backend();
+    if (!state || bank < -1 || bank > 1)
         return -1;
+    Voice* voices = state->voices;
     const int32_t first = bank == 1 ? kSndBankVoices : 0;
     const int32_t end = bank == 0 ? kSndBankVoices : kSndVoices;
     for (int32_t voice = first; voice < end; ++voice) {
-        if (!g_voices[voice].inUse) {
-            TakeVoice(voice, priority, callback);
+        if (!voices[voice].inUse) {
+            TakeVoice(voices[voice], priority, callback);
             return voice;
         }
     }
     // Steal from the same owner only: the lowest priority not above the request, the later on a tie.
     int32_t chosen = -1;
     for (int32_t voice = first; voice < end; ++voice) {
-        const Voice& candidate = g_voices[voice];
+        const Voice& candidate = voices[voice];
         if (candidate.callback != callback || candidate.priority > priority)
             continue;
-        if (chosen < 0 || candidate.priority <= g_voices[chosen].priority)
+        if (chosen < 0 || candidate.priority <= voices[chosen].priority)
             chosen = voice;
     }
     if (chosen < 0)
         return -1;
     // Released whether it plays or not, so that its owner always hears that the voice is gone.
     SND_ReleaseVoice(chosen);
-    TakeVoice(chosen, priority, callback);
-    g_voices[chosen].started = false;
+    TakeVoice(voices[chosen], priority, callback);
+    voices[chosen].started = false;
     return chosen;
 }
 
@@ -276,7 +316,7 @@ void SND_Start(int32_t voice)
     state->started = true;
     AudioMixer& mixer = Mixer();
     // Only the effect unit runs before the reverb units, so only its voices can be heard through them.
-    vyk::DspUnit* unit = voice < kSndBankVoices && state->reverbSend >= 128 ? mixer.EffectUnit() : g_dryUnit;
+    vyk::DspUnit* unit = voice < kSndBankVoices && state->reverbSend >= 128 ? mixer.EffectUnit() : Backend()->dryUnit;
     mixer.PlaySample(voice, state->sample->librarySample, unit, true);
     mixer.SetFrequency(voice, frequency);
     SND_ApplyVolumePan(voice);
@@ -308,7 +348,7 @@ void SND_SetFrequency(int32_t voice, float hz)
         return;
     }
     if (state->playing)
-        Mixer().SetFrequency(voice, Truncate(double(hz) * double(g_frequencyScale)));
+        Mixer().SetFrequency(voice, Truncate(double(hz) * double(Backend()->frequencyScale)));
     state->frequency = Truncate(hz);
 }
 
@@ -423,7 +463,10 @@ void SND_Restore(int32_t voice)
 void SND_PauseAll()
 {
     Locked lock;
-    g_pausedAll = true;
+    State* state = Backend();
+    if (!state)
+        return;
+    state->pausedAll = true;
     for (int32_t voice = 0; voice < kSndVoices; ++voice)
         SND_Silence(voice);
 }
@@ -431,7 +474,10 @@ void SND_PauseAll()
 void SND_ResumeAll()
 {
     Locked lock;
-    g_pausedAll = false;
+    State* state = Backend();
+    if (!state)
+        return;
+    state->pausedAll = false;
     for (int32_t voice = 0; voice < kSndVoices; ++voice)
         SND_Restore(voice);
 }
@@ -439,61 +485,76 @@ void SND_ResumeAll()
 bool SND_IsPausedAll()
 {
     Locked lock;
-    return g_pausedAll;
+    const State* state = Backend();
+    return state && state->pausedAll;
 }
 
 void SND_SetFrequencyScale(float scale)
 {
     Locked lock;
-    g_frequencyScale = scale;
+    State* state = Backend();
+    if (!state)
+        return;
+    state->frequencyScale = scale;
     for (int32_t voice = 0; voice < kSndVoices; ++voice)
-        Mixer().SetFrequency(voice, ScaledFrequency(g_voices[voice]));
+        Mixer().SetFrequency(voice, ScaledFrequency(state->voices[voice]));
 }
 
 float SND_GetFrequencyScale()
 {
     Locked lock;
-    return g_frequencyScale;
+    const State* state = Backend();
+    return state ? state->frequencyScale : 1.0f;
 }
 
 void SND_Update(float dt)
 {
     Locked lock;
-    if (g_tick)
-        g_tick(dt);
+    State* state = Backend();
+    if (!state)
+        return;
+    if (state->tick)
+        state->tick(dt);
     AudioMixer& mixer = Mixer();
     for (int32_t voice = 0; voice < kSndVoices; ++voice)
-        if (g_voices[voice].playing && !mixer.IsPlaying(voice))
+        if (state->voices[voice].playing && !mixer.IsPlaying(voice))
             SND_Stop(voice);
 }
 
 void SND_SetTickCallback(SndTickCallback callback)
 {
     Locked lock;
-    g_tick = callback;
+    if (State* state = Backend())
+        state->tick = callback;
 }
 
 void SND_SetMusicTickUnit(vyk::DspUnit* unit)
 {
     Locked lock;
-    g_musicTickUnit = unit;
+    if (State* state = Backend())
+        state->musicTickUnit = unit;
 }
 
 vyk::DspUnit* SND_GetMusicTickUnit()
 {
     Locked lock;
-    return g_musicTickUnit;
+    const State* state = Backend();
+    return state ? state->musicTickUnit : nullptr;
 }
 
 vyk::DspUnit* SND_GetDryUnit()
 {
     Locked lock;
-    return g_dryUnit;
+    const State* state = Backend();
+    return state ? state->dryUnit : nullptr;
 }
 
 SndSample* SND_UploadSample(const void* data, int32_t bytes, int32_t loopStart, int32_t loopEnd)
 {
     Locked lock;
+    State* state = Backend();
+    if (!state)
+        return nullptr;
     SndSample* record = new (vyk::AllocKind::VykSound) SndSample;
     if (!record)
         return nullptr;
@@ -512,7 +573,7 @@ SndSample* SND_UploadSample(const void* data, int32_t bytes, int32_t loopStart, 
         delete record;
         return nullptr;
     }
-    g_uploadedBytes += bytes;
+    state->uploadedBytes += bytes;
     return record;
 }
 
@@ -524,10 +585,12 @@ void SND_FreeSample(SndSample* sample)
         return;
     }
     // A voice must not keep a sample that is gone; a voice playing it ends at the next update.
-    for (Voice& voice : g_voices)
-        if (voice.sample == sample)
-            voice.sample = nullptr;
-    g_uploadedBytes -= sample->bytes;
+    if (State* state = Backend()) {
+        for (Voice& voice : state->voices)
+            if (voice.sample == sample)
+                voice.sample = nullptr;
+        state->uploadedBytes -= sample->bytes;
+    }
     Mixer().FreeSample(sample->librarySample);
     delete sample;
 }
@@ -537,39 +600,45 @@ void SND_SampleHint(SndSample*, int32_t) {}
 int32_t SND_GetUploadedBytes()
 {
     Locked lock;
-    return g_uploadedBytes;
+    const State* state = Backend();
+    return state ? state->uploadedBytes : 0;
 }
 
 void SND_SetRegister(int32_t index, int32_t value)
 {
     Locked lock;
-    if (index == 0 || index == 1)
-        g_registers[index] = value;
+    State* state = Backend();
+    if (state && (index == 0 || index == 1))
+        state->registers[index] = value;
 }
 
 int32_t SND_GetRegister(int32_t index)
 {
     Locked lock;
-    return index == 0 || index == 1 ? g_registers[index] : 0;
+    const State* state = Backend();
+    return state && (index == 0 || index == 1) ? state->registers[index] : 0;
 }
 
 void SND_SetAuxRegister(int32_t, int32_t) {}
 
 void SND_EnableReverb()
 {
-    SndEnableReverbUnits();
+    if (State* state = Backend())
+        SndEnableReverbUnits(state->reverbUnits);
 }
 
 int32_t SND_GetHardwareVoices()
 {
     Locked lock;
-    return g_hardwareVoices;
+    const State* state = Backend();
+    return state ? state->hardwareVoices : 0;
 }
 
 int32_t SND_GetSoftwareVoices()
 {
     Locked lock;
-    return g_softwareVoices;
+    const State* state = Backend();
+    return state ? state->softwareVoices : 0;
 }
 
 void* SND_Alloc(int32_t bytes)
@@ -585,8 +654,10 @@ void SND_Free(void* block)
 void SND_SetDebugTextPos(int32_t x, int32_t y)
 {
     Locked lock;
-    g_debugTextX = x;
-    g_debugTextY = y;
+    if (State* state = Backend()) {
+        state->debugTextX = x;
+        state->debugTextY = y;
+    }
 }
 
 void SND_DebugText(const char* format, ...)
@@ -597,11 +668,13 @@ void SND_DebugText(const char* format, ...)
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
     vyk::DebugTextDevice* device = vyk::DebugTextDevice::Current();
-    if (!device)
+    const State* state = Backend();
+    if (!device || !state)
         return;
     Locked lock;
     // The debug grid is 1280 by 960 pixels from the top-left corner.
-    device->PrintAt(float(g_debugTextX) * 0.0015625f - 1.0f, 1.0f - float(g_debugTextY) * 0.0020833334f, "%s", text);
+    device->PrintAt(float(state->debugTextX) * 0.0015625f - 1.0f, 1.0f - float(state->debugTextY) * 0.0020833334f,
+                    "%s", text);
 }
 
 void SND_Printf(const char* format, ...)

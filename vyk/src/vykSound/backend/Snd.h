@@ -6,9 +6,12 @@
 // uploads samples, and builds the reverb units.
 //
 // The music synthesizer drives voices from the mixer thread, so every call here takes the back end's
-// re-entrant lock (SND_Lock), made on first use; the callers' callbacks run under it.
+// re-entrant lock (SND_Lock); the callers' callbacks run under it.
+
+#include "vykSys/memory/Service.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace vyk {
 struct DspUnit;
@@ -34,6 +37,29 @@ struct SndSample {
     int32_t loopStart = 0;
     int32_t loopEnd = 0;
     vyk::MixerSample* librarySample = nullptr;
+};
+
+struct SndReverbUnit;
+
+// The back end's state: the voices, the reverb, dry and music tick units, the frequency scale, the
+// registers and the lock. It outlives SND_INIT and SND_Shutdown, which open and close the mixer over it:
+// a voice's owner, its reverb send and its start flag stay through them. Without it every call does
+// nothing, and reads give 0 (a frequency scale of 1).
+class SndBackend : public vyk::Service<SndBackend, vyk::AllocKind::VykSound, "SndBackend"> {
+public:
+    struct State;
+
+    SndBackend();
+    ~SndBackend();
+    SndBackend(const SndBackend&) = delete;
+    SndBackend& operator=(const SndBackend&) = delete;
+
+    State& Get() { return *m_state; }
+    // One of the nine reverb units, as SND_INIT made it.
+    const SndReverbUnit& ReverbUnit(int32_t index) const;
+
+private:
+    std::unique_ptr<State> m_state;
 };
 
 // Start and end: SND_INIT opens the mixer (the audio device, or the silent output when there is none)

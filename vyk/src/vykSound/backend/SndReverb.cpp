@@ -20,8 +20,6 @@ const ReverbSetting kReverbSettings[kSndReverbUnits] = {
     {330, 401, 49, 100}, {332, 457, 41, 152}, {334, 479, 36, 160}, {336, 521, 33, 97},
 };
 
-SndReverbUnit g_reverbUnits[kSndReverbUnits];
-
 // Mixes frames of the delay line from position into the block, then copies the block over them.
 void Recirculate(SndReverbUnit& unit, int16_t* block, int32_t position, int32_t frames)
 {
@@ -32,12 +30,12 @@ void Recirculate(SndReverbUnit& unit, int16_t* block, int32_t position, int32_t 
 
 } // namespace
 
-void SndCreateReverbUnits()
+void SndCreateReverbUnits(SndReverbUnit (&units)[kSndReverbUnits])
 {
     vyk::AudioMixer& mixer = vyk::AudioMixer::Global();
     for (int32_t i = 0; i < kSndReverbUnits; ++i) {
         const ReverbSetting& setting = kReverbSettings[i];
-        SndReverbUnit& unit = g_reverbUnits[i];
+        SndReverbUnit& unit = units[i];
         unit = SndReverbUnit();
         unit.delayMilliseconds = setting.delayMilliseconds;
         unit.volume = setting.volume;
@@ -56,10 +54,10 @@ void SndCreateReverbUnits()
     }
 }
 
-void SndFreeReverbUnits()
+void SndFreeReverbUnits(SndReverbUnit (&units)[kSndReverbUnits])
 {
     vyk::AudioMixer& mixer = vyk::AudioMixer::Global();
-    for (SndReverbUnit& unit : g_reverbUnits) {
+    for (SndReverbUnit& unit : units) {
         // Freeing the unit waits for its callback, so the line is no longer in use after it.
         mixer.FreeDspUnit(unit.unit);
         vyk::Free(unit.delayLine);
@@ -67,16 +65,11 @@ void SndFreeReverbUnits()
     }
 }
 
-void SndEnableReverbUnits()
+void SndEnableReverbUnits(SndReverbUnit (&units)[kSndReverbUnits])
 {
     vyk::AudioMixer& mixer = vyk::AudioMixer::Global();
-    for (SndReverbUnit& unit : g_reverbUnits)
+    for (SndReverbUnit& unit : units)
         mixer.SetDspUnitActive(unit.unit, true);
-}
-
-const SndReverbUnit& SndGetReverbUnit(int32_t index)
-{
-    return g_reverbUnits[index];
 }
 
 int16_t* SndReverbCallback(int16_t* block, int32_t frames, void* record)

@@ -22,11 +22,10 @@ struct SndReverbUnit {
 
 constexpr int32_t kSndReverbUnits = 9;
 
-// Makes the nine units on the mixer, inactive; frees them; switches them on.
-void SndCreateReverbUnits();
-void SndFreeReverbUnits();
-void SndEnableReverbUnits();
-const SndReverbUnit& SndGetReverbUnit(int32_t index);
+// Makes the nine units on the mixer, inactive; frees them; switches them on. The back end keeps them.
+void SndCreateReverbUnits(SndReverbUnit (&units)[kSndReverbUnits]);
+void SndFreeReverbUnits(SndReverbUnit (&units)[kSndReverbUnits]);
+void SndEnableReverbUnits(SndReverbUnit (&units)[kSndReverbUnits]);
 
 // The units' work on a block (the mixer thread): record is the unit's SndReverbUnit.
 int16_t* SndReverbCallback(int16_t* block, int32_t frames, void* record);

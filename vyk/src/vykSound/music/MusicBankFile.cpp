@@ -262,7 +262,7 @@ int32_t MUSIC_FreeSlot()
 {
     SndScopedLock lock;
     for (int32_t i = 0; i < kMusicSlots; ++i) {
-        if (!g_musicSlots[i].taken && !g_musicSlots[i].reserved)
+        if (!Music().slots[i].taken && !Music().slots[i].reserved)
             return i;
     }
     return -1;
@@ -270,12 +270,12 @@ int32_t MUSIC_FreeSlot()
 
 MusicSlot* MUSIC_Slot(int32_t index)
 {
-    return index >= 0 && index < kMusicSlots ? &g_musicSlots[index] : nullptr;
+    return index >= 0 && index < kMusicSlots ? &Music().slots[index] : nullptr;
 }
 
 int32_t MUSIC_SlotIndex(const MusicSlot* slot)
 {
-    return int32_t(slot - g_musicSlots);
+    return int32_t(slot - Music().slots);
 }
 
 MusicSlot* MUSIC_LoadMUS(int32_t slotIndex, const uint8_t* image, uint32_t size, const char* name)
@@ -285,7 +285,7 @@ MusicSlot* MUSIC_LoadMUS(int32_t slotIndex, const uint8_t* image, uint32_t size,
         DebugPrint("MUSIC_LoadMUS: no music slot is free for '%s'\n", name);
         return nullptr;
     }
-    MusicSlot& slot = g_musicSlots[slotIndex];
+    MusicSlot& slot = Music().slots[slotIndex];
     {
         SndScopedLock lock;
         if (slot.taken || slot.reserved) {

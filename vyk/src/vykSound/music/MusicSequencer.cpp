@@ -8,20 +8,11 @@
 #include <cmath>
 #include <cstring>
 
-MusicSlot g_musicSlots[kMusicSlots];
-MusicTrack g_musicTracks[kMusicPoolTracks];
-uint8_t g_musicVariables[kMusicVariables];
-MusicVoice g_musicVoices[kMusicVoices];
-MusicGlobals g_musicGlobals;
-
 namespace {
 
 constexpr int32_t kSelectSelf = 127;
 constexpr uint8_t kStatusSkip = 0xF0;
 constexpr uint8_t kStatusCommand = 0xFF;
-
-// The current command's arguments (its length byte keeps it within 256 bytes).
-uint8_t g_arguments[256];
 
 // What a script command works on.
 struct CommandContext {
@@ -70,7 +61,7 @@ void ResetSelection(MusicPlayer& player)
 
 MusicSlot& SlotOf(const MusicPlayer& player)
 {
-    return g_musicSlots[player.slot];
+    return Music().slots[player.slot];
 }
 
 // The track ends: it reads no further, its pool record is free and its player forgets it, so that a
@@ -165,8 +156,8 @@ void MuteRequest(MusicPlayer& player, int32_t channel, bool mute)
         return;
     }
     target.flags |= MusicChannel::kMuted;
-    for (int32_t index = target.firstVoice; index >= 0; index = g_musicVoices[index].next)
-        MUSBANK_NoteOff(player, channel, g_musicVoices[index].key);
+    for (int32_t index = target.firstVoice; index >= 0; index = Music().voices[index].next)
+        MUSBANK_NoteOff(player, channel, Music().voices[index].key);
 }
 
 void StartRamp(MusicPlayer& player, MusicChannel& channel, bool volume, int32_t quarters, int32_t to)
@@ -354,34 +345,34 @@ void TransposeOn(CommandContext& c)
 }
 void GetSequence(CommandContext& c)
 {
-    g_musicVariables[c.a[0]] = uint8_t(c.target.sequence);
+    Music().variables[c.a[0]] = uint8_t(c.target.sequence);
 }
 void GetTempo(CommandContext& c)
 {
     const uint32_t t = uint32_t(c.target.tempo) * 1000u;
-    g_musicVariables[c.a[0]] = uint8_t(t);
-    g_musicVariables[c.a[1]] = uint8_t(t >> 8);
-    g_musicVariables[c.a[2]] = uint8_t(t >> 16);
+    Music().variables[c.a[0]] = uint8_t(t);
+    Music().variables[c.a[1]] = uint8_t(t >> 8);
+    Music().variables[c.a[2]] = uint8_t(t >> 16);
 }
 void GetRunning(CommandContext& c)
 {
-    g_musicVariables[c.a[0]] = c.target.running;
+    Music().variables[c.a[0]] = c.target.running;
 }
 void GetPlayerVolume(CommandContext& c)
 {
-    g_musicVariables[c.a[0]] = uint8_t(int32_t(c.target.volume * 127.0f));
+    Music().variables[c.a[0]] = uint8_t(int32_t(c.target.volume * 127.0f));
 }
 void GetPlayerPan(CommandContext& c)
 {
-    g_musicVariables[c.a[0]] = uint8_t(int32_t(c.target.pan * 127.0f));
+    Music().variables[c.a[0]] = uint8_t(int32_t(c.target.pan * 127.0f));
 }
 void GetChannelVolume(CommandContext& c)
 {
-    g_musicVariables[c.a[0]] = c.channel.controllers[7];
+    Music().variables[c.a[0]] = c.channel.controllers[7];
 }
 void GetChannelPan(CommandContext& c)
 {
-    g_musicVariables[c.a[0]] = c.channel.controllers[10];
+    Music().variables[c.a[0]] = c.channel.controllers[10];
 }
 void GetMuteMask(CommandContext& c)
 {
@@ -390,12 +381,12 @@ void GetMuteMask(CommandContext& c)
         if (c.target.channels[i].flags & MusicChannel::kMuted)
             mask |= 1u << i;
     }
-    g_musicVariables[c.a[0]] = uint8_t(mask);
-    g_musicVariables[c.a[1]] = uint8_t(mask >> 8);
+    Music().variables[c.a[0]] = uint8_t(mask);
+    Music().variables[c.a[1]] = uint8_t(mask >> 8);
 }
 void GetProgram(CommandContext& c)
 {
-    g_musicVariables[c.a[0]] = c.channel.program;
+    Music().variables[c.a[0]] = c.channel.program;
 }
 void LoopStartCommand(CommandContext& c)
 {
@@ -418,32 +409,32 @@ void Goto(CommandContext& c)
 }
 void SetVar(CommandContext& c)
 {
-    g_musicVariables[c.a[1]] = c.a[0];
+    Music().variables[c.a[1]] = c.a[0];
 }
 void CopyVar(CommandContext& c)
 {
-    g_musicVariables[c.a[1]] = g_musicVariables[c.a[0]];
+    Music().variables[c.a[1]] = Music().variables[c.a[0]];
 }
 void AddVar(CommandContext& c)
 {
-    g_musicVariables[c.a[1]] = uint8_t(g_musicVariables[c.a[1]] + c.a[0]);
+    Music().variables[c.a[1]] = uint8_t(Music().variables[c.a[1]] + c.a[0]);
 }
 void SubVar(CommandContext& c)
 {
-    g_musicVariables[c.a[1]] = uint8_t(g_musicVariables[c.a[1]] - c.a[0]);
+    Music().variables[c.a[1]] = uint8_t(Music().variables[c.a[1]] - c.a[0]);
 }
 void OrVar(CommandContext& c)
 {
-    g_musicVariables[c.a[1]] |= c.a[0];
+    Music().variables[c.a[1]] |= c.a[0];
 }
 void ClearBits(CommandContext& c)
 {
-    g_musicVariables[c.a[1]] &= uint8_t(~c.a[0]);
+    Music().variables[c.a[1]] &= uint8_t(~c.a[0]);
 }
 template <bool (*Test)(uint8_t, uint8_t)>
 void IfVar(CommandContext& c)
 {
-    if (Test(g_musicVariables[c.a[0]], c.a[1]))
+    if (Test(Music().variables[c.a[0]], c.a[1]))
         GotoLabel(c, c.a[2]);
 }
 bool Equal(uint8_t v, uint8_t a)
@@ -522,7 +513,7 @@ void VolumeType(CommandContext& c)
 }
 void MulVar(CommandContext& c)
 {
-    g_musicVariables[c.a[1]] = uint8_t(int8_t(g_musicVariables[c.a[1]]) * int8_t(c.a[0]));
+    Music().variables[c.a[1]] = uint8_t(int8_t(Music().variables[c.a[1]]) * int8_t(c.a[0]));
 }
 void DivVar(CommandContext& c)
 {
@@ -530,7 +521,7 @@ void DivVar(CommandContext& c)
         SND_Printf("MUSSCRIPT: division by 0 ignored\n");
         return;
     }
-    g_musicVariables[c.a[1]] = uint8_t(g_musicVariables[c.a[1]] / c.a[0]);
+    Music().variables[c.a[1]] = uint8_t(Music().variables[c.a[1]] / c.a[0]);
 }
 
 struct CommandTable {
@@ -614,14 +605,14 @@ bool ExecCommand(MusicPlayer& player, MusicTrack& track, uint32_t& position)
     uint8_t length;
     if (!ReadByte(track, position, command) || !ReadByte(track, position, length) || track.length - position < length)
         return false;
-    std::memset(g_arguments, 0, 3);
-    std::memcpy(g_arguments, track.start + position, length);
+    std::memset(Music().arguments, 0, 3);
+    std::memcpy(Music().arguments, track.start + position, length);
     position += length;
     track.position = position;
     const bool indirectCommand = command >= 0x41 && command <= 0x43;
     for (int32_t n = 0; n < 3 && !indirectCommand; ++n) {
         if (track.flags & (MusicTrack::kIndirect << n)) {
-            g_arguments[n] = g_musicVariables[g_arguments[n]];
+            Music().arguments[n] = Music().variables[Music().arguments[n]];
             track.flags &= ~(MusicTrack::kIndirect << n);
         }
     }
@@ -631,7 +622,7 @@ bool ExecCommand(MusicPlayer& player, MusicTrack& track, uint32_t& position)
     MusicSlot& slot = SlotOf(player);
     MusicSelection& selection = player.selection;
     MusicPlayer& target = slot.players[selection.player];
-    CommandContext context {slot, player, track, selection, target, target.channels[selection.channel], g_arguments};
+    CommandContext context {slot, player, track, selection, target, target.channels[selection.channel], Music().arguments};
     handler(context);
     return true;
 }
@@ -655,9 +646,9 @@ void ChannelEvent(MusicPlayer& player, MusicTrack& track, uint8_t type, int32_t 
         MUSBANK_NoteOff(player, channelIndex, key);
         return;
     case 0xA:
-        for (int32_t index = channel.firstVoice; index >= 0; index = g_musicVoices[index].next) {
-            if (g_musicVoices[index].key == key) {
-                g_musicVoices[index].keyPressure = d1;
+        for (int32_t index = channel.firstVoice; index >= 0; index = Music().voices[index].next) {
+            if (Music().voices[index].key == key) {
+                Music().voices[index].keyPressure = d1;
                 return;
             }
         }
@@ -728,12 +719,9 @@ bool ProcessEvent(MusicPlayer& player, MusicTrack& track)
     return true;
 }
 
-// A player that is started again or reset by a command of its own stops its work for the tick.
-uint32_t g_playerGeneration[kMusicSlots][kMusicPlayers];
-
 void ProcessTracks(MusicPlayer& player)
 {
-    uint32_t& generation = g_playerGeneration[player.slot][player.index];
+    uint32_t& generation = Music().playerGeneration[player.slot][player.index];
     const uint32_t started = generation;
     for (int32_t i = 0; i < player.trackCount && i < kMusicPlayerTracks; ++i) {
         MusicTrack* track = player.tracks[i];
@@ -795,12 +783,12 @@ void AdvanceSlot(MusicSlot& slot, float dt)
 
 void ForEachVoice(void (*action)(int32_t voice))
 {
-    for (MusicSlot& slot : g_musicSlots) {
+    for (MusicSlot& slot : Music().slots) {
         if (!slot.taken)
             continue;
         for (MusicPlayer& player : slot.players) {
             for (MusicChannel& channel : player.channels) {
-                for (int32_t index = channel.firstVoice; index >= 0; index = g_musicVoices[index].next)
+                for (int32_t index = channel.firstVoice; index >= 0; index = Music().voices[index].next)
                     action(index);
             }
         }
@@ -812,7 +800,7 @@ void ForEachVoice(void (*action)(int32_t voice))
 void MUSIC_Init()
 {
     for (int32_t s = 0; s < kMusicSlots; ++s) {
-        MusicSlot& slot = g_musicSlots[s];
+        MusicSlot& slot = Music().slots[s];
         slot = MusicSlot();
         slot.volume = 1.0f;
         slot.volumeType = s == 0 ? 0 : 1;
@@ -821,25 +809,25 @@ void MUSIC_Init()
             slot.players[p].slot = s;
             for (MusicChannel& channel : slot.players[p].channels)
                 channel.firstVoice = -1;
-            g_playerGeneration[s][p] = 0;
+            Music().playerGeneration[s][p] = 0;
         }
     }
-    for (MusicTrack& track : g_musicTracks)
+    for (MusicTrack& track : Music().tracks)
         track = MusicTrack();
-    std::memset(g_musicVariables, 0, sizeof g_musicVariables);
+    std::memset(Music().variables, 0, sizeof Music().variables);
     MUSBANK_InitTables();
-    g_musicGlobals = {1.0f, 1.0f, 1.0f, false, 0, 0.0f};
+    Music().globals = {1.0f, 1.0f, 1.0f, false, 0, 0.0f};
 }
 
 void MUSIC_Tick(float seconds)
 {
     SndScopedLock lock;
-    g_musicGlobals.time += seconds;
-    ++g_musicGlobals.ticks;
-    if (g_musicGlobals.paused)
+    Music().globals.time += seconds;
+    ++Music().globals.ticks;
+    if (Music().globals.paused)
         return;
     MUSBANK_AddTime(seconds);
-    for (MusicSlot& slot : g_musicSlots) {
+    for (MusicSlot& slot : Music().slots) {
         if (slot.taken)
             AdvanceSlot(slot, seconds);
     }
@@ -851,7 +839,7 @@ void MUSIC_Start(int32_t index)
     if (index < 0 || index >= kMusicSlots)
         return;
     SndScopedLock lock;
-    MusicSlot& slot = g_musicSlots[index];
+    MusicSlot& slot = Music().slots[index];
     if (slot.parameterA != -1)
         SND_SetRegister(0, slot.parameterA);
     if (slot.parameterB != -1)
@@ -883,22 +871,22 @@ void MUSIC_Stop(int32_t index)
     if (index < 0 || index >= kMusicSlots)
         return;
     SndScopedLock lock;
-    if (g_musicSlots[index].taken)
-        MUSIC_StopSlot(g_musicSlots[index]);
+    if (Music().slots[index].taken)
+        MUSIC_StopSlot(Music().slots[index]);
 }
 
 bool MUSIC_IsSlotPlaying(int32_t index)
 {
     SndScopedLock lock;
-    return index >= 0 && index < kMusicSlots && g_musicSlots[index].playing;
+    return index >= 0 && index < kMusicSlots && Music().slots[index].playing;
 }
 
 void MUSIC_SetVolume(float volume)
 {
     SndScopedLock lock;
-    g_musicGlobals.masterVolume = volume;
-    g_musicGlobals.volumeType0 = volume;
-    for (MusicSlot& slot : g_musicSlots) {
+    Music().globals.masterVolume = volume;
+    Music().globals.volumeType0 = volume;
+    for (MusicSlot& slot : Music().slots) {
         for (MusicPlayer& player : slot.players) {
             if (player.running)
                 MUSBANK_MarkPlayer(player, MusicVoice::kVolumeUpdate);
@@ -909,44 +897,44 @@ void MUSIC_SetVolume(float volume)
 float MUSIC_GetVolume()
 {
     SndScopedLock lock;
-    return g_musicGlobals.masterVolume;
+    return Music().globals.masterVolume;
 }
 
 void MUSIC_PauseAll()
 {
     SndScopedLock lock;
-    g_musicGlobals.paused = true;
+    Music().globals.paused = true;
     ForEachVoice(SND_Silence);
 }
 
 void MUSIC_ResumeAll()
 {
     SndScopedLock lock;
-    g_musicGlobals.paused = false;
+    Music().globals.paused = false;
     ForEachVoice(SND_Restore);
 }
 
 bool MUSIC_IsPaused()
 {
-    return g_musicGlobals.paused;
+    return Music().globals.paused;
 }
 
 float MUSIC_GetTime()
 {
     SndScopedLock lock;
-    return g_musicGlobals.time;
+    return Music().globals.time;
 }
 
 int32_t MUSIC_GetTickCount()
 {
     SndScopedLock lock;
-    return g_musicGlobals.ticks;
+    return Music().globals.ticks;
 }
 
 int32_t MUSSCRIPT_CountTracks()
 {
     int32_t count = 0;
-    for (const MusicTrack& track : g_musicTracks)
+    for (const MusicTrack& track : Music().tracks)
         count += track.inUse;
     return count;
 }
@@ -964,9 +952,9 @@ MusicPlayer* MUSSCRIPT_StartSequence(MusicSlot& slot, int32_t sequence, int32_t 
     if (!entry)
         return nullptr;
     MusicPlayer& player = slot.players[playerIndex];
-    const int32_t slotIndex = int32_t(&slot - g_musicSlots);
+    const int32_t slotIndex = int32_t(&slot - Music().slots);
     MUSSCRIPT_DeactivatePlayer(slot, player);
-    ++g_playerGeneration[slotIndex][playerIndex];
+    ++Music().playerGeneration[slotIndex][playerIndex];
     player.slot = slotIndex;
     for (int32_t c = 0; c < kMusicChannels; ++c) {
         MUSBANK_StopChannel(player, c);
@@ -987,14 +975,14 @@ MusicPlayer* MUSSCRIPT_StartSequence(MusicSlot& slot, int32_t sequence, int32_t 
     }
     int32_t pool = 0;
     for (int32_t t = 0; t < player.trackCount; ++t) {
-        while (pool < kMusicPoolTracks && g_musicTracks[pool].inUse)
+        while (pool < kMusicPoolTracks && Music().tracks[pool].inUse)
             ++pool;
         if (pool == kMusicPoolTracks) {
             SND_Printf("MUSSCRIPT: the track pool is used up; sequence %d does not start\n", sequence);
             MUSSCRIPT_StopTracks(player);
             return nullptr;
         }
-        MusicTrack& track = g_musicTracks[pool];
+        MusicTrack& track = Music().tracks[pool];
         uint32_t offset;
         std::memcpy(&offset, data + kQsmHeaderBytes + 4 * t, 4);
         const uint32_t start = uint32_t(entry->offset) + offset;
@@ -1018,7 +1006,7 @@ void MUSSCRIPT_ResetPlayer(MusicPlayer& player)
     SndScopedLock lock;
     if (!player.active)
         return;
-    ++g_playerGeneration[player.slot][player.index];
+    ++Music().playerGeneration[player.slot][player.index];
     player.running = false;
     for (int32_t c = 0; c < kMusicChannels; ++c) {
         MUSBANK_StopChannel(player, c);
@@ -1052,8 +1040,8 @@ void MUSSCRIPT_PausePlayer(MusicPlayer& player)
         return;
     player.running = false;
     for (int32_t c = 0; c < kMusicChannels; ++c) {
-        for (int32_t index = player.channels[c].firstVoice; index >= 0; index = g_musicVoices[index].next)
-            MUSBANK_NoteOff(player, c, g_musicVoices[index].key);
+        for (int32_t index = player.channels[c].firstVoice; index >= 0; index = Music().voices[index].next)
+            MUSBANK_NoteOff(player, c, Music().voices[index].key);
     }
 }
 
@@ -1081,5 +1069,5 @@ void MUSSCRIPT_DeactivatePlayer(MusicSlot& slot, MusicPlayer& player)
 
 MusicPlayer& MUSSCRIPT_Player(int32_t slot, int32_t player)
 {
-    return g_musicSlots[slot].players[player];
+    return Music().slots[slot].players[player];
 }

@@ -6,6 +6,8 @@
 // them run under the back end's lock once a slot is taken. Nothing here is allocated while music
 // plays: a bank's tables are made when it loads and freed when it unloads.
 
+#include "vykSys/memory/Service.h"
+
 #include <cstdint>
 
 struct SndSample;
@@ -257,11 +259,27 @@ struct MusicGlobals {
     float time;
 };
 
-extern MusicSlot g_musicSlots[kMusicSlots];
-extern MusicTrack g_musicTracks[kMusicPoolTracks];
-extern uint8_t g_musicVariables[kMusicVariables];
-extern MusicVoice g_musicVoices[kMusicVoices];
-extern MusicGlobals g_musicGlobals;
+// The tables above, for both slots, with the sequencer's working state. One object, made zeroed before
+// the sound manager and destroyed after it (the engine's services list has it); the bank loader, the
+// sequencer and the synthesizer reach it through Music() and must not run without it.
+class MusicTables : public vyk::Service<MusicTables, vyk::AllocKind::VykSound, "MusicTables"> {
+public:
+    MusicSlot slots[kMusicSlots];
+    MusicTrack tracks[kMusicPoolTracks];
+    uint8_t variables[kMusicVariables];
+    MusicVoice voices[kMusicVoices];
+    MusicGlobals globals;
+    // The current command's arguments (its length byte keeps it within 256 bytes).
+    uint8_t arguments[256];
+    // Counts each player's starts and resets, so that a player started again or reset by a command of
+    // its own stops its work for the tick.
+    uint32_t playerGeneration[kMusicSlots][kMusicPlayers];
+};
+
+inline MusicTables& Music()
+{
+    return *MusicTables::Instance();
+}
 
 // Marks every voice of a channel for a volume or pitch update (MusicVoice::kVolumeUpdate or kPitchUpdate).
 void MUSBANK_MarkChannel(MusicChannel& channel, uint32_t update);

@@ -23,11 +23,35 @@ constexpr float kLevelEpsilon = 0.1f;
 constexpr int32_t kReverbVoiceBank = 0;
 constexpr int32_t kReverbAmount = 50;
 
-float g_semitone[kSemitones];
-float g_fine[kFineSteps];
-float g_sine[kSineSteps + 1];
-float g_levelAmplitude[kLevelSteps];
-float g_velocity[128];
+// The synthesizer's lookup tables, the same on every run: pitch factors by semitone and by 1/256 of one,
+// a quarter sine wave, amplitudes by tenth of a level, and the attenuation of each velocity.
+struct SynthTables {
+    float semitone[kSemitones];
+    float fine[kFineSteps];
+    float sine[kSineSteps + 1];
+    float levelAmplitude[kLevelSteps];
+    float velocity[128];
+};
+
+SynthTables MakeSynthTables()
+{
+    SynthTables tables;
+    for (int32_t i = 0; i < kSemitones; ++i)
+        tables.semitone[i] = float(std::pow(2.0, double(i - 60) / 12.0));
+    for (int32_t i = 0; i < kFineSteps; ++i)
+        tables.fine[i] = float(std::pow(2.0, double(i) / 3072.0));
+    for (int32_t i = 0; i <= kSineSteps; ++i)
+        tables.sine[i] = float(std::sin(double(i) * 0.0078125 * 1.570796327));
+    for (int32_t i = 0; i < kLevelSteps; ++i)
+        tables.levelAmplitude[i] = float(std::pow(10.0, double(i) * 0.1 * 0.05 - 5.0));
+    tables.velocity[0] = 96.0f;
+    for (int32_t i = 1; i < 128; ++i)
+        tables.velocity[i] =
+            float(96.0 * std::min(1.0, -0.20833333 * std::log10(double(i) * double(i) * 0.00006200012)));
+    return tables;
+}
+
+const SynthTables kTables = MakeSynthTables();
 
 // Float to int for values a hostile bank may push anywhere (NaN and infinities included).
 int32_t Truncate(float value, int32_t low, int32_t high)
@@ -48,7 +72,7 @@ float FastLog2(float value)
 
 float Amplitude(float level)
 {
-    return g_levelAmplitude[Truncate(level * 10.0f, 0, kLevelSteps - 1)];
+    return kTables.levelAmplitude[Truncate(level * 10.0f, 0, kLevelSteps - 1)];
 }
 
 MusicChannel& ChannelOf(const MusicVoice& voice)
@@ -66,7 +90,7 @@ void Unlink(MusicVoice& voice)
             *link = voice.next;
             return;
         }
-        link = &g_musicVoices[*link].next;
+        link = &Music().voices[*link].next;
     }
 }
 
@@ -75,7 +99,7 @@ void VoiceReleased(int32_t index)
 {
     if (index < 0 || index >= kMusicVoices)
         return;
-    MusicVoice& voice = g_musicVoices[index];
+    MusicVoice& voice = Music().voices[index];
     Unlink(voice);
     voice.channel = -1;
     voice.next = -1;
@@ -180,9 +204,9 @@ void RunModulationEnvelope(MusicVoice& voice)
 float MusicVolume(int32_t volumeType)
 {
     if (volumeType == 0)
-        return g_musicGlobals.volumeType0;
+        return Music().globals.volumeType0;
     if (volumeType == 1)
-        return g_musicGlobals.volumeType1;
+        return Music().globals.volumeType1;
     SND_Printf("MUSBANK: Trying to set an unknown volume type!!\n");
     return 0.0f;
 }
@@ -194,16 +218,16 @@ void SendVolumePan(MusicVoice& voice)
     const MusicChannel& channel = ChannelOf(voice);
     const MusicPlayer& player = *voice.player;
     const float pan = MUSBANK_Pan(float(channel.controllers[10] & 0x7F) / 127.0f, voice.region->pan, player.pan);
-    const float l = voice.level - g_velocity[channel.controllers[7] & 0x7F];
+    const float l = voice.level - kTables.velocity[channel.controllers[7] & 0x7F];
     if (l < 2.0f) {
         voice.left = 1.0f;
         voice.right = 1.0f;
     } else {
         const float amplitude =
-            Amplitude(l) * 32768.0f * g_musicSlots[voice.slot].volume * player.volume * MusicVolume(channel.volumeType);
+            Amplitude(l) * 32768.0f * Music().slots[voice.slot].volume * player.volume * MusicVolume(channel.volumeType);
         const int32_t n = Truncate(pan * 128.0f, 0, 128);
-        voice.left = amplitude * g_sine[128 - n];
-        voice.right = amplitude * g_sine[n];
+        voice.left = amplitude * kTables.sine[128 - n];
+        voice.right = amplitude * kTables.sine[n];
     }
     SND_SetVolumePan(voice.index, Truncate(voice.left, 0, 32767), Truncate(voice.right, 0, 32767));
     voice.lastLevel = voice.level;
@@ -227,8 +251,8 @@ void SendPitch(MusicVoice& voice)
     if (std::fabs(region.vibratoDepth) > 1.0f && voice.time > region.vibratoDelay) {
         const float turns = (voice.time - region.vibratoDelay) * region.vibratoFrequency * float(kSineSteps);
         const int32_t phase = ((Truncate(turns, INT32_MIN, INT32_MAX) % kSineSteps) + kSineSteps) % kSineSteps;
-        frequency *=
-            MUSBANK_PitchFactor(kUnityPitch + Truncate(g_sine[phase] * region.vibratoDepth, -kUnityPitch, kUnityPitch));
+        const float vibrato = kTables.sine[phase] * region.vibratoDepth;
+        frequency *= MUSBANK_PitchFactor(kUnityPitch + Truncate(vibrato, -kUnityPitch, kUnityPitch));
         voice.flags |= MusicVoice::kPitchUpdate;
     }
     if (std::fabs(voice.modValue - voice.lastModValue) > kLevelEpsilon) {
@@ -261,7 +285,7 @@ void StartVoice(MusicVoice& voice)
     voice.level = 0.0f;
     voice.modValue = 0.0f;
     voice.releaseFactor = 1.0f;
-    voice.attenuation = region.attenuation * 0.375f + g_velocity[voice.velocity];
+    voice.attenuation = region.attenuation * 0.375f + kTables.velocity[voice.velocity];
     voice.peakLevel = 100.0f - voice.attenuation;
     if (!(voice.peakLevel >= kAudibleLevel)) {
         SND_ReleaseVoice(voice.index);
@@ -299,13 +323,13 @@ bool Holds(int8_t low, int8_t high, int32_t value)
 
 void StartRegion(MusicPlayer& player, int32_t channelIndex, const MusRegion& region, int32_t key, int32_t velocity)
 {
-    MusicSlot& slot = g_musicSlots[player.slot];
+    MusicSlot& slot = Music().slots[player.slot];
     MusicChannel& channel = player.channels[channelIndex];
     const int32_t bank = region.reverb >= kReverbAmount ? kReverbVoiceBank : -1;
     const int32_t index = SND_AllocVoice(bank, Truncate(region.priority * 256.0f, INT32_MIN, INT32_MAX), VoiceReleased);
     if (index < 0 || index >= kMusicVoices)
         return;
-    MusicVoice& voice = g_musicVoices[index];
+    MusicVoice& voice = Music().voices[index];
     voice.region = &region;
     voice.sample = &slot.samples[region.sampleIndex];
     voice.index = index;
@@ -328,24 +352,13 @@ void StartRegion(MusicPlayer& player, int32_t channelIndex, const MusRegion& reg
 
 void MUSBANK_InitTables()
 {
-    for (int32_t i = 0; i < kSemitones; ++i)
-        g_semitone[i] = float(std::pow(2.0, double(i - 60) / 12.0));
-    for (int32_t i = 0; i < kFineSteps; ++i)
-        g_fine[i] = float(std::pow(2.0, double(i) / 3072.0));
-    for (int32_t i = 0; i <= kSineSteps; ++i)
-        g_sine[i] = float(std::sin(double(i) * 0.0078125 * 1.570796327));
-    for (int32_t i = 0; i < kLevelSteps; ++i)
-        g_levelAmplitude[i] = float(std::pow(10.0, double(i) * 0.1 * 0.05 - 5.0));
-    g_velocity[0] = 96.0f;
-    for (int32_t i = 1; i < 128; ++i)
-        g_velocity[i] = float(96.0 * std::min(1.0, -0.20833333 * std::log10(double(i) * double(i) * 0.00006200012)));
-    for (MusicVoice& voice : g_musicVoices) {
+    for (MusicVoice& voice : Music().voices) {
         voice = MusicVoice();
         voice.channel = -1;
         voice.next = -1;
     }
     for (int32_t i = 0; i < kMusicVoices; ++i)
-        g_musicVoices[i].index = i;
+        Music().voices[i].index = i;
 }
 
 float MUSBANK_PitchFactor(int32_t pitch)
@@ -354,12 +367,12 @@ float MUSBANK_PitchFactor(int32_t pitch)
         pitch = 0;
     if (pitch > kMaxPitch)
         pitch = kMaxPitch;
-    return g_fine[pitch % 256] * g_semitone[pitch / 256];
+    return kTables.fine[pitch % 256] * kTables.semitone[pitch / 256];
 }
 
 float MUSBANK_VelocityAttenuation(int32_t velocity)
 {
-    return g_velocity[velocity & 0x7F];
+    return kTables.velocity[velocity & 0x7F];
 }
 
 float MUSBANK_Pan(float channelPan, float regionPan, float playerPan)
@@ -377,7 +390,7 @@ void MUSBANK_NoteOn(MusicPlayer& player, int32_t channelIndex, int32_t key, int3
 {
     if (channelIndex < 0 || channelIndex >= kMusicChannels || player.slot < 0 || player.slot >= kMusicSlots)
         return;
-    const MusicSlot& slot = g_musicSlots[player.slot];
+    const MusicSlot& slot = Music().slots[player.slot];
     const MusicChannel& channel = player.channels[channelIndex];
     for (int32_t i = 0; i < slot.instrumentCount; ++i) {
         const MusicInstrument& instrument = slot.instruments[i];
@@ -402,8 +415,8 @@ void MUSBANK_NoteOff(MusicPlayer& player, int32_t channelIndex, int32_t key)
 {
     if (channelIndex < 0 || channelIndex >= kMusicChannels)
         return;
-    for (int32_t index = player.channels[channelIndex].firstVoice; index >= 0; index = g_musicVoices[index].next) {
-        MusicVoice& voice = g_musicVoices[index];
+    for (int32_t index = player.channels[channelIndex].firstVoice; index >= 0; index = Music().voices[index].next) {
+        MusicVoice& voice = Music().voices[index];
         if (voice.key != key || !(voice.flags & MusicVoice::kKeyHeld))
             continue;
         voice.flags &= ~MusicVoice::kKeyHeld;
@@ -419,12 +432,12 @@ void MUSBANK_StopChannel(MusicPlayer& player, int32_t channelIndex)
 {
     MusicChannel& channel = player.channels[channelIndex];
     while (channel.firstVoice >= 0)
-        StopVoice(g_musicVoices[channel.firstVoice]);
+        StopVoice(Music().voices[channel.firstVoice]);
 }
 
 void MUSBANK_StopSlotVoices(int32_t slot)
 {
-    for (MusicVoice& voice : g_musicVoices) {
+    for (MusicVoice& voice : Music().voices) {
         if (IsActive(voice) && voice.slot == slot)
             StopVoice(voice);
     }
@@ -432,7 +445,7 @@ void MUSBANK_StopSlotVoices(int32_t slot)
 
 void MUSBANK_AddTime(float dt)
 {
-    for (MusicVoice& voice : g_musicVoices) {
+    for (MusicVoice& voice : Music().voices) {
         if (IsActive(voice))
             voice.time += dt;
     }
@@ -440,10 +453,10 @@ void MUSBANK_AddTime(float dt)
 
 void MUSBANK_UpdateVoices()
 {
-    for (MusicVoice& voice : g_musicVoices) {
+    for (MusicVoice& voice : Music().voices) {
         if (!IsActive(voice))
             continue;
-        if (!g_musicSlots[voice.slot].taken) {
+        if (!Music().slots[voice.slot].taken) {
             StopVoice(voice);
             continue;
         }
@@ -458,8 +471,8 @@ void MUSBANK_UpdateVoices()
 
 void MUSBANK_MarkChannel(MusicChannel& channel, uint32_t update)
 {
-    for (int32_t index = channel.firstVoice; index >= 0; index = g_musicVoices[index].next)
-        g_musicVoices[index].flags |= update;
+    for (int32_t index = channel.firstVoice; index >= 0; index = Music().voices[index].next)
+        Music().voices[index].flags |= update;
 }
 
 void MUSBANK_MarkPlayer(MusicPlayer& player, uint32_t update)

@@ -11,7 +11,7 @@
 
 struct MusicPlayer;
 
-// Builds the pitch, sine, level and velocity tables; once, before any note.
+// Frees every synthesizer voice, numbered in order; once, before any note.
 void MUSBANK_InitTables();
 void MUSBANK_NoteOn(MusicPlayer& player, int32_t channel, int32_t key, int32_t velocity);
 void MUSBANK_NoteOff(MusicPlayer& player, int32_t channel, int32_t key);

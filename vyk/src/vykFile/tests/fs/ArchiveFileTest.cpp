@@ -364,7 +364,6 @@ TEST_F(ArchiveFileTest, AnArchiveWhoseDataCannotBeOpenedIsClosed)
     ArchiveFile* archive = Load(Version1(Tables({}, {"strstrem"}, {{0, "bell", 0, 1, 10}})));
     ASSERT_TRUE(Has(archive, "bell"));
     ASSERT_EQ(unlink((scratch / "data/sounds.arc").c_str()), 0);
-    vyk::DirectoryCache::Instance().Clear();
     scratch.Write("data/bell", "loose bell");
 
     OpenArchiveData();

@@ -18,10 +18,12 @@ protected:
         for (const char* part : parts)
             names.Add(String::FromText(part));
         String hostPath;
-        if (!DirectoryCache::Instance().Resolve(String::FromText(scratch.Path().c_str()), names, false, &hostPath))
+        if (!cache.Resolve(String::FromText(scratch.Path().c_str()), names, false, &hostPath))
             return "<missing>";
         return std::string(hostPath.CText()).substr(scratch.Path().size());
     }
+
+    DirectoryCache cache;
 };
 
 TEST_F(DirectoryCacheTest, ForgettingAFolderDropsTheListingsBelowItWhateverItsSiblingsAreCalled)
@@ -30,7 +32,7 @@ TEST_F(DirectoryCacheTest, ForgettingAFolderDropsTheListingsBelowItWhateverItsSi
     // listing and those of its subfolders.
     for (const char* sibling : {"dir-x", "dir.old", "dir x"}) {
         SCOPED_TRACE(sibling);
-        DirectoryCache::Instance().Clear();
+        cache.Clear();
         scratch.MakeFolder(std::string("a/") + sibling);
         scratch.Write(std::string("a/") + sibling + "/f", "f");
         scratch.Write("a/dir/sub/Name.txt", "name");
@@ -39,7 +41,7 @@ TEST_F(DirectoryCacheTest, ForgettingAFolderDropsTheListingsBelowItWhateverItsSi
 
         // Renamed behind the cache's back; the file layer then forgets the folder and all below it.
         ASSERT_EQ(std::rename((scratch / "a/dir/sub/Name.txt").c_str(), (scratch / "a/dir/sub/name.txt").c_str()), 0);
-        DirectoryCache::Instance().Forget(String::FromText((scratch / "a/dir").c_str()));
+        cache.Forget(String::FromText((scratch / "a/dir").c_str()));
         EXPECT_EQ(Resolve({"a", "dir", "sub", "name.txt"}), "/a/dir/sub/name.txt");
         ASSERT_EQ(std::rename((scratch / "a/dir/sub/name.txt").c_str(), (scratch / "a/dir/sub/Name.txt").c_str()), 0);
     }

@@ -113,4 +113,14 @@ TEST_F(DebugMessagesTest, CreatureTextsReplaceAgeAndGoWithTheirCreature)
     EXPECT_EQ(DebugMessages::ObjectTextCount(), 0);
 }
 
+TEST(DebugMessagesServiceTest, WithoutTheServiceNothingIsPostedOrDrawn)
+{
+    DebugMessages::Add("lost");
+    DebugMessages::SetForObject(vyk::RefCountPtr<vyk::Handle<vyk::Creature>>(), 0, "lost");
+    DebugMessages::Update(0.0f);
+    DebugMessages::Reset();
+    EXPECT_EQ(DebugMessages::MessageCount(), 0);
+    EXPECT_EQ(DebugMessages::ObjectTextCount(), 0);
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/EngineScope.h"
 #include "tests/support/FakeInput.h"
 #include "tests/support/RecordingRenderDevice.h"
 #include "vykApp/frame/FrameDevice.h"
@@ -185,8 +186,9 @@ inline int32_t TablesNamed(const char* name)
 }
 
 // Registers the debug-flag groups the frame reads ("Debug Timing" and a "Debug Common" of 34 flags) on an
-// option store of the test's own, all flags off; puts everything process-wide back afterwards.
-class LayerTest : public ::testing::Test {
+// option store of the test's own, all flags off, and brings up the creature tick with the services a
+// fixture lists before this SetUp, with the debug messages; puts everything process-wide back afterwards.
+class LayerTest : public EngineFixture {
 protected:
     static constexpr uint32_t kCommon = 5;
     static constexpr uint32_t kCommonFlagCount = 34;
@@ -203,13 +205,13 @@ protected:
         DebugFlags::Register(kCommon, &common);
         DebugFlags::Register(kDebugTiming, DebugFlags::CoreGroup(kDebugTiming));
         DebugFlags::Clear(kDebugTiming, DebugTimingFlag::SubsystemTimes);
-        vyk::CreatureTick::Create();
-        vyk::DebugMessages::Reset();
+        services.push_back(EngineService::CreatureTick);
+        services.push_back(EngineService::DebugMessages);
+        EngineFixture::SetUp();
     }
     void TearDown() override
     {
-        vyk::DebugMessages::Reset();
-        vyk::CreatureTick::Destroy();
+        EngineFixture::TearDown();
         const DebugFlagGroup empty;
         DebugFlags::Register(kCommon, &empty);
         DebugFlags::Register(kDebugTiming, &empty);

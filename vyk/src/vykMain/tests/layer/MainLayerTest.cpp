@@ -2,11 +2,7 @@
 
 #include "tests/support/ScopedService.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/SymbolScope.h"
-#include "vykAnim/system/AnimationSystem.h"
 #include "vykApp/frame/PosixSystem.h"
-#include "vykFile/async/AsyncRead.h"
-#include "vykFile/resource/StreamManager.h"
 #include "vykMain/tests/layer/LayerTestSupport.h"
 #include "vykRender/fx/CreatureLevel.h"
 #include "vykRender/fx/CreatureSimLod.h"
@@ -22,7 +18,6 @@
 #include "vykSys/debug/ConsoleUI.h"
 #include "vykSys/debug/DebugManager.h"
 #include "vykSys/log/DebugLog.h"
-#include "vykSys/math/Random.h"
 #include "vykSys/time/Sequence.h"
 #include "vykSys/time/Timer.h"
 
@@ -101,19 +96,18 @@ class MainLayerTest : public LayerTest {
 protected:
     void SetUp() override
     {
+        services = {EngineService::Streams,   EngineService::Scripts,        EngineService::Sounds,
+                    EngineService::AsyncReader, EngineService::Animation, EngineService::CreatureSimLod,
+                    EngineService::Behaviors};
         LayerTest::SetUp();
-        vyk::StreamManager::Create();
         CommonInput::ForgetDevices();
         input->devices.push_back(&gamepad);
         game->SetRenderDevice(&frameDevice);
 
-        scripts = vyk::ScriptManager::Create(0);
+        scripts = vyk::ScriptManager::Instance();
         scripts->AddSequence(&sequence);
-        vyk::SoundManager::Create(nullptr)->RegisterType(new LoggingSoundType(calls));
-        vyk::CreateAsyncReader(false);
-        vyk::AnimationSystem::Create(nullptr);
-
-        vyk::CreatureSimLod::Create(vyk::GlobalRandom)->SetLevel(&level);
+        vyk::SoundManager::Instance()->RegisterType(new LoggingSoundType(calls));
+        vyk::CreatureSimLod::Instance()->SetLevel(&level);
         layer = std::make_unique<MainLayer>();
     }
     void TearDown() override
@@ -121,15 +115,9 @@ protected:
         layer.reset();
         vyk::CreatureTick::Instance()->ClearAllCreatures();
         level.liveCreatures.Clear();
-        vyk::CreatureSimLod::Destroy();
-        vyk::AnimationSystem::Destroy();
-        vyk::DeleteAsyncReader();
-        vyk::SoundManager::Destroy();
         scripts->RemoveSequence(&sequence);
-        vyk::ScriptManager::Destroy();
         game->SetRenderDevice(nullptr);
         CommonInput::ForgetDevices();
-        vyk::StreamManager::Destroy();
         LayerTest::TearDown();
     }
 
@@ -171,14 +159,12 @@ protected:
     }
     float Step() const { return creature->RenderState().sim.simStepDt; }
 
-    SymbolScope symbols;
     CallLog calls;
     FakeChannelSource keys{"UpdateChannelSources", &calls};
     FakeGamepad gamepad{0};
     vyktest::ScopedService<vyk::InputSystem, FakeInputSystem> input;
     vyktest::ScopedService<GameSpecificBase, RecordingHook> hook{calls, keys};
     vyktest::ScopedService<vyk::GameBase, LayerGame> game;
-    vyktest::ScopedService<vyk::BehaviorManager> behaviors;
     LayerFrameDevice frameDevice;
     LayerDevice device{calls};
     LoggingSequence sequence{calls};
@@ -202,9 +188,10 @@ TEST_F(MainLayerTest, InitRunsItsStepsInOrderAndMakesWhatTheLevelHolds)
     EXPECT_NE(DebugFlags::Group(kDebugCommon)->flags, commonFlags) << "the common flags are registered";
     EXPECT_NE(CommonInput::Get(), nullptr);
     EXPECT_TRUE(vyk::CreatureTick::Instance()->GlobalCreatureList().IsEmpty()) << "the lists start empty";
-    ASSERT_EQ(behaviors->Count(), MainLayer::kCommonBehaviorCount);
+    const vyk::BehaviorManager& behaviors = *vyk::BehaviorManager::Instance();
+    ASSERT_EQ(behaviors.Count(), MainLayer::kCommonBehaviorCount);
     for (int32_t i = 0; i < MainLayer::kCommonBehaviorCount; ++i)
-        EXPECT_STRCASEEQ(behaviors->NameAt(i), MainLayer::kCommonBehaviors[i]) << i;
+        EXPECT_STRCASEEQ(behaviors.NameAt(i), MainLayer::kCommonBehaviors[i]) << i;
     // One "creatures" view, until the layer goes.
     EXPECT_EQ(TablesNamed("creatures"), 1);
     layer.reset();
@@ -227,9 +214,9 @@ TEST_F(MainLayerTest, ScriptMessagesAfterTheStartUpCompileAreFlushedAndStartUpGo
     EXPECT_FALSE(log.Has({"Script errors"})) << log.All();
 
     layer = std::make_unique<MainLayer>();
-    vyk::ScriptMessageLog::Instance().AddText("a queued complaint", 1);
+    vyk::ScriptManager::Instance()->Messages().AddText("a queued complaint", 1);
     ASSERT_TRUE(layer->Init());
-    EXPECT_EQ(vyk::ScriptMessageLog::Instance().Count(), 0);
+    EXPECT_EQ(vyk::ScriptManager::Instance()->Messages().Count(), 0);
     EXPECT_TRUE(log.Has({"Script errors encountered in 'native', 'sounds', or 'creatures' package!"})) << log.All();
     EXPECT_EQ(calls.back(), "StartLevel");
 }

@@ -9,14 +9,16 @@
 
 namespace modeltest {
 
-void FakeCollisionSource::Write(vyk::ChunkOutput& output) const
+bool FakeCollisionSource::Write(vyk::ChunkOutput& output) const
 {
     output.WriteInt32(PrimitiveCount());
     for (uint8_t primitive : primitives)
         output.WriteUInt8(primitive);
+    return false;
 }
 
-vyk::CollisionSourceData* RecordingCollisionHook::ReadSource(vyk::ResourceInput& input, uint32_t version)
+vyk::CollisionSourceData* RecordingCollisionHook::ReadSource(vyk::ResourceInput& input, uint32_t version,
+                                                             const char*)
 {
     calls.push_back("ReadSource " + std::to_string(version));
     auto* source = new FakeCollisionSource;
@@ -42,7 +44,8 @@ void RecordingCollisionHook::WriteChain(const vyk::CollisionModelChain& chain, v
 
 vyk::CollisionModelChain* RecordingCollisionHook::ReadChain(vyk::ResourceInput& input,
                                                             const vyk::KeywordTable& defaultAttributes,
-                                                            const vyk::Array<vyk::KeywordTable>& primitiveAttributes)
+                                                            const vyk::Array<vyk::KeywordTable>& primitiveAttributes,
+                                                            const char*)
 {
     calls.push_back("ReadChain " + std::to_string(defaultAttributes.GetFieldCount()) + " " +
                     std::to_string(primitiveAttributes.Count()));

@@ -19,7 +19,7 @@ public:
     const vyk::Array<vyk::KeywordTable>& PrimitiveAttributes() const override { return perPrimitive; }
     void SetModelAttributes(const vyk::KeywordTable& attributes) override { modelAttributes = attributes; }
     uint32_t Version() const override { return 2; }
-    void Write(vyk::ChunkOutput& output) const override;
+    bool Write(vyk::ChunkOutput& output) const override;
 
     std::vector<uint8_t> primitives;
     vyk::KeywordTable defaults;
@@ -36,15 +36,16 @@ public:
 // Records what it was asked; chains are stored as an int32 count.
 class RecordingCollisionHook : public vyk::ModelCollisionHook {
 public:
-    RecordingCollisionHook() { Install(this); }
-    ~RecordingCollisionHook() override { Install(nullptr); }
+    RecordingCollisionHook() { SetInstance(this); }
+    ~RecordingCollisionHook() override { SetInstance(nullptr); }
 
-    vyk::CollisionSourceData* ReadSource(vyk::ResourceInput& input, uint32_t version) override;
+    vyk::CollisionSourceData* ReadSource(vyk::ResourceInput& input, uint32_t version, const char* sourceName) override;
     vyk::CollisionModelChain* BuildFromSource(const vyk::CollisionSourceData& source,
                                               const vyk::Array<vyk::BoneData>& joints) override;
     void WriteChain(const vyk::CollisionModelChain& chain, vyk::ChunkOutput& output) override;
     vyk::CollisionModelChain* ReadChain(vyk::ResourceInput& input, const vyk::KeywordTable& defaultAttributes,
-                                        const vyk::Array<vyk::KeywordTable>& primitiveAttributes) override;
+                                        const vyk::Array<vyk::KeywordTable>& primitiveAttributes,
+                                        const char* sourceName) override;
     void DebugDraw(const vyk::CollisionModelChain& chain, const vyk::Matrix& transform, uint16_t drawFlags,
                    vyk::AnimationInst* skeletonInstance, const vyk::Skeleton* skeleton,
                    int32_t collisionDrawFlags) override;

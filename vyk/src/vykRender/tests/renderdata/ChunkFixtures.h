@@ -42,8 +42,8 @@ private:
 // The loaded pixmaps by name; installed while it exists.
 class FakePixmaps : public vyk::PixmapLookup {
 public:
-    FakePixmaps() { Install(this); }
-    ~FakePixmaps() override { Install(nullptr); }
+    FakePixmaps() { SetInstance(this); }
+    ~FakePixmaps() override { SetInstance(nullptr); }
 
     vyk::Pixmap* Add(const char* name, bool usesAlpha = false)
     {

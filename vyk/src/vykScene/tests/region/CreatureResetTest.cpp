@@ -1,6 +1,7 @@
 #include "vykScene/region/CreatureReset.h"
 
 #include "tests/support/ScopedService.h"
+#include "vykScene/creature/CreatureTick.h"
 #include "vykScene/tests/hook/RecordingSceneHook.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@ using Calls = std::vector<std::string>;
 
 TEST(CreatureResetTest, SwitchingTheFlagOnAsksForOneResetAtTheNextFrame)
 {
+    vyktest::ScopedService<vyk::CreatureTick> tick;
     vyktest::ScopedService<GameSpecificBase, scenetest::RecordingSceneHook> hook;
     vyk::PerformPendingCreatureReset();
     vyk::OnResetCreaturesFlagChanged(0, 18);

@@ -224,7 +224,7 @@ TEST_F(CompilerDeclarationTest, ALocalWithoutAPlaceIsNamedInTheMessage)
     package->SetSource(source.Get());
     packages.push_back(package);
     vyk::Compiler().Run();
-    const vyk::ScriptMessageLog& log = vyk::ScriptMessageLog::Instance();
+    const vyk::ScriptMessageLog& log = vyk::ScriptManager::Instance()->Messages();
     ASSERT_EQ(log.Count(), 1);
     EXPECT_EQ(log.Message(0).sourceFile, -1);
     EXPECT_EQ(Text(log.Message(0).nameId), "Guard");

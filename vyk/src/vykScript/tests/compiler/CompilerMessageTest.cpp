@@ -152,7 +152,7 @@ TEST_F(CompilerMessageTest, EveryMessageAtItsLine)
         manager->RegisterFactory(new RefusingFactory(Name("Broken").canonical));
         Load("test", testCase.script);
         vyk::Compiler().Run();
-        const vyk::ScriptMessageLog& log = vyk::ScriptMessageLog::Instance();
+        const vyk::ScriptMessageLog& log = vyk::ScriptManager::Instance()->Messages();
         for (int32_t i = 0; i < log.Count(); ++i)
             EXPECT_EQ(log.Message(i).severity, vyk::kScriptError) << testCase.script;
         EXPECT_EQ(TakeMessages(), testCase.messages) << testCase.script;

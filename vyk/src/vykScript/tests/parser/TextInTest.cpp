@@ -324,7 +324,7 @@ protected:
     {
         const int32_t index = manager->RegisterFile(vyk::String::FromText(path.c_str()));
         TextIn reader(index);
-        vyk::ScriptMessageLog& log = vyk::ScriptMessageLog::Instance();
+        vyk::ScriptMessageLog& log = vyk::ScriptManager::Instance()->Messages();
         if (log.Count() > 0) {
             const vyk::ScriptMessage& message = log.Message(0);
             EXPECT_EQ(log.Count(), 1);

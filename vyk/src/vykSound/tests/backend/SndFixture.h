@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/AudioMixer.h"
+#include "tests/support/EngineScope.h"
 #include "vykSound/backend/Snd.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,8 @@
 #include <vector>
 
 // The back end over the program's mixer in offline output: blocks are mixed only when the test
-// renders them. Afterwards the mixer's output is the device again, as the program has it.
+// renders them. Afterwards the mixer's output is the device again, as the program has it, and the
+// back end is gone.
 class SndFixture : public ::testing::Test {
 protected:
     static constexpr int32_t kBlock = vyk::AudioMixer::kBlockFrames;
@@ -64,5 +66,6 @@ protected:
         return out;
     }
 
+    EngineScope backend{EngineService::SoundBackend};
     std::vector<SndSample*> samples;
 };

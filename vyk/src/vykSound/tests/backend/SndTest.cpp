@@ -358,7 +358,7 @@ TEST_F(SndTest, ReverbUnitsAreBuiltInactiveSoEveryVoiceSoundsDry)
 {
     const int32_t delays[kSndReverbUnits] = {131, 149, 173, 211, 281, 401, 457, 479, 521};
     for (int32_t i = 0; i < kSndReverbUnits; ++i) {
-        const SndReverbUnit& unit = SndGetReverbUnit(i);
+        const SndReverbUnit& unit = SndBackend::Instance()->ReverbUnit(i);
         EXPECT_NE(unit.unit, nullptr);
         EXPECT_EQ(unit.delayMilliseconds, delays[i]);
         EXPECT_EQ(unit.length, delays[i] * 441 / 10);
@@ -469,6 +469,7 @@ TEST_F(SndTest, AllocFreeAndMessagesAreHarmless)
 
 TEST(SndStartTest, WithoutAnAudioDeviceTheBackEndMixesSilently)
 {
+    EngineScope backend{EngineService::SoundBackend};
     ScratchFolder scratch;
     scratch.SetEnv("SDL_AUDIODRIVER", "no-such-driver");
     AudioMixer& mixer = AudioMixer::Global();
@@ -478,6 +479,41 @@ TEST(SndStartTest, WithoutAnAudioDeviceTheBackEndMixesSilently)
     EXPECT_EQ(mixer.Output(), vyk::AudioOutputKind::Silent);
     EXPECT_EQ(mixer.ChannelCount(), kSndVoices);
     SND_Shutdown();
+    EXPECT_FALSE(mixer.IsOpen());
+    mixer.SetOutput(vyk::AudioOutputKind::Device);
+}
+
+TEST(SndBackendTest, WithoutTheBackEndCallsDoNothingAndANewBackEndStartsAfresh)
+{
+    const int16_t tone[4] = {1, 2, 3, 4};
+    SND_SetRegister(1, 5);
+    SND_SetFrequencyScale(2.0f);
+    SND_INIT();
+    EXPECT_FALSE(AudioMixer::Global().IsOpen());
+    EXPECT_EQ(SND_AllocVoice(-1, 10, nullptr), -1);
+    EXPECT_EQ(SND_UploadSample(tone, sizeof tone, 0, 0), nullptr);
+    EXPECT_EQ(SND_GetRegister(1), 0);
+    EXPECT_EQ(SND_GetFrequencyScale(), 1.0f);
+    SND_Shutdown();
+
+    {
+        EngineScope backend{EngineService::SoundBackend};
+        SND_SetRegister(1, 5);
+        EXPECT_EQ(SND_GetRegister(1), 5);
+    }
+    EngineScope backend{EngineService::SoundBackend};
+    EXPECT_EQ(SND_GetRegister(1), 32767);
+}
+
+TEST(SndBackendTest, ABackEndEndedWhileTheMixerRunsClosesTheMixerFirst)
+{
+    AudioMixer& mixer = AudioMixer::Global();
+    mixer.SetOutput(vyk::AudioOutputKind::Offline);
+    {
+        EngineScope backend{EngineService::SoundBackend};
+        SND_INIT();
+        ASSERT_TRUE(mixer.IsOpen());
+    }
     EXPECT_FALSE(mixer.IsOpen());
     mixer.SetOutput(vyk::AudioOutputKind::Device);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/AudioMixer.h"
+#include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
 #include "vykSound/backend/Snd.h"
 #include "vykSound/music/MusicBankFile.h"
@@ -66,7 +67,7 @@ protected:
     static std::vector<int32_t> SoundingKeys()
     {
         std::vector<int32_t> keys;
-        for (const MusicVoice& voice : g_musicVoices) {
+        for (const MusicVoice& voice : Music().voices) {
             if (voice.flags & MusicVoice::kActive)
                 keys.push_back(voice.key);
         }
@@ -74,12 +75,13 @@ protected:
     }
     static const MusicVoice* VoiceOf(int32_t key)
     {
-        for (const MusicVoice& voice : g_musicVoices) {
+        for (const MusicVoice& voice : Music().voices) {
             if ((voice.flags & MusicVoice::kActive) && voice.key == key)
                 return &voice;
         }
         return nullptr;
     }
 
+    EngineScope backend{EngineService::SoundBackend, EngineService::MusicTables};
     std::vector<std::unique_ptr<std::vector<uint8_t>>> images;
 };

@@ -56,7 +56,7 @@ TEST_F(MusicSequencerTest, EventsOfDeltaZeroRunInTheSameTickInStreamOrder)
     Ticks(1);
     // Running status carries the third note; the channel's list is newest first.
     EXPECT_EQ(SoundingKeys(), (std::vector<int32_t> {60, 64, 67}));
-    EXPECT_EQ(g_musicVoices[player.channels[0].firstVoice].key, 67);
+    EXPECT_EQ(Music().voices[player.channels[0].firstVoice].key, 67);
     Ticks(1);
     EXPECT_FALSE(VoiceOf(64)->flags & MusicVoice::kKeyHeld);
     EXPECT_TRUE(VoiceOf(60)->flags & MusicVoice::kKeyHeld);
@@ -72,11 +72,11 @@ TEST_F(MusicSequencerTest, LoopsRepeatTheirBodyOrRunUntilStopped)
     Play({counted, forever});
     Ticks(1);
     // A jump back ends a track's work for the tick.
-    EXPECT_EQ(g_musicVariables[9], 1);
-    EXPECT_EQ(g_musicVariables[10], 1);
+    EXPECT_EQ(Music().variables[9], 1);
+    EXPECT_EQ(Music().variables[10], 1);
     Ticks(5);
-    EXPECT_EQ(g_musicVariables[9], 103);
-    EXPECT_EQ(g_musicVariables[10], 6);
+    EXPECT_EQ(Music().variables[9], 103);
+    EXPECT_EQ(Music().variables[10], 6);
 }
 
 TEST_F(MusicSequencerTest, ByteVariablesComputeModulo256AndConditionsJumpToLabels)
@@ -99,7 +99,7 @@ TEST_F(MusicSequencerTest, ByteVariablesComputeModulo256AndConditionsJumpToLabel
     };
     TrackWriter track;
     for (const Op& op : ops) {
-        g_musicVariables[op.variable] = op.before;
+        Music().variables[op.variable] = op.before;
         track.Command(0, op.code, {op.a0, op.variable});
     }
     // IfLess jumps to label 1 (past the next command) when variable 6 is below 20; IfEqual does not.
@@ -111,9 +111,9 @@ TEST_F(MusicSequencerTest, ByteVariablesComputeModulo256AndConditionsJumpToLabel
     Play({track}, bank);
     Ticks(2);
     for (const Op& op : ops)
-        EXPECT_EQ(g_musicVariables[op.variable], op.after) << int32_t(op.code);
-    EXPECT_EQ(g_musicVariables[8], 0) << "jumped over";
-    EXPECT_EQ(g_musicVariables[9], 77);
+        EXPECT_EQ(Music().variables[op.variable], op.after) << int32_t(op.code);
+    EXPECT_EQ(Music().variables[8], 0) << "jumped over";
+    EXPECT_EQ(Music().variables[9], 77);
 }
 
 TEST_F(MusicSequencerTest, AVolumeRampMovesTheControllerOverItsQuarterNotes)
@@ -143,21 +143,21 @@ TEST_F(MusicSequencerTest, AGotoEndsItsTracksTickButNotTheOtherTracks)
     other.Command(0, kAddVar, {1, 21}).Command(0, kAddVar, {1, 21}).End(1000);
     Play({jumper, other});
     Ticks(1);
-    EXPECT_EQ(g_musicVariables[20], 1);
-    EXPECT_EQ(g_musicVariables[21], 2);
+    EXPECT_EQ(Music().variables[20], 1);
+    EXPECT_EQ(Music().variables[21], 2);
     Ticks(2);
-    EXPECT_EQ(g_musicVariables[20], 3);
+    EXPECT_EQ(Music().variables[20], 3);
 }
 
 TEST_F(MusicSequencerTest, AnIndirectArgumentNamesAVariableForOneCommand)
 {
-    g_musicVariables[5] = 7;
+    Music().variables[5] = 7;
     TrackWriter track;
     track.Command(0, kIndirect0).Command(0, kSetVar, {5, 9}).Command(0, kSetVar, {5, 11}).End(1000);
     MusicPlayer& player = Play({track});
     Ticks(1);
-    EXPECT_EQ(g_musicVariables[9], 7);
-    EXPECT_EQ(g_musicVariables[11], 5);
+    EXPECT_EQ(Music().variables[9], 7);
+    EXPECT_EQ(Music().variables[11], 5);
     EXPECT_FALSE(player.tracks[0]->flags & (MusicTrack::kIndirect << 0));
 }
 
@@ -235,8 +235,8 @@ TEST_F(MusicSequencerTest, BrokenCommandsAreIgnoredWithoutHarm)
     MusicPlayer& player = Play({track});
     Ticks(1);
     EXPECT_EQ(player.tempo, 500);
-    EXPECT_EQ(g_musicVariables[3], 9);
-    EXPECT_EQ(g_musicVariables[4], 1) << "the goto past the label table and the loop break went nowhere";
+    EXPECT_EQ(Music().variables[3], 9);
+    EXPECT_EQ(Music().variables[4], 1) << "the goto past the label table and the loop break went nowhere";
     EXPECT_EQ(player.tracks[0]->loopTop, kMusicLoopDepth - 1);
 }
 
@@ -272,13 +272,13 @@ TEST_F(MusicSequencerTest, ASequenceFindsNoTracksWhenThePoolRunsDry)
     bank.sequences.push_back(wide);
     Play({TrackWriter().End(100000)}, bank);
     for (int32_t player = 1; player <= 3; ++player)
-        ASSERT_NE(MUSSCRIPT_StartSequence(g_musicSlots[0], 1, player), nullptr);
+        ASSERT_NE(MUSSCRIPT_StartSequence(Music().slots[0], 1, player), nullptr);
     EXPECT_EQ(MUSSCRIPT_CountTracks(), 1 + 3 * kMusicPlayerTracks);
-    EXPECT_EQ(MUSSCRIPT_StartSequence(g_musicSlots[0], 1, 4), nullptr);
+    EXPECT_EQ(MUSSCRIPT_StartSequence(Music().slots[0], 1, 4), nullptr);
     EXPECT_FALSE(MUSSCRIPT_Player(0, 4).active);
     EXPECT_EQ(MUSSCRIPT_CountTracks(), 1 + 3 * kMusicPlayerTracks) << "the tracks it took went back";
-    EXPECT_EQ(MUSSCRIPT_StartSequence(g_musicSlots[0], 1, 8), nullptr) << "there are eight players";
-    EXPECT_EQ(MUSSCRIPT_StartSequence(g_musicSlots[0], 7, 5), nullptr) << "no sequence 7";
+    EXPECT_EQ(MUSSCRIPT_StartSequence(Music().slots[0], 1, 8), nullptr) << "there are eight players";
+    EXPECT_EQ(MUSSCRIPT_StartSequence(Music().slots[0], 7, 5), nullptr) << "no sequence 7";
 }
 
 TEST_F(MusicSequencerTest, ATrackFreedByItsEndIsNeverPlayedAgainByItsPlayer)
@@ -291,18 +291,18 @@ TEST_F(MusicSequencerTest, ATrackFreedByItsEndIsNeverPlayedAgainByItsPlayer)
     MusicPlayer& player = Play({TrackWriter().End(100000), TrackWriter().End(0)}, bank);
     Ticks(1);
     ASSERT_EQ(player.tracks[1], nullptr);
-    MusicPlayer* second = MUSSCRIPT_StartSequence(g_musicSlots[0], 1, 1);
+    MusicPlayer* second = MUSSCRIPT_StartSequence(Music().slots[0], 1, 1);
     ASSERT_NE(second, nullptr);
     MUSSCRIPT_RunPlayer(*second);
     MusicTrack* taken = second->tracks[0];
-    EXPECT_EQ(taken, &g_musicTracks[1]) << "player 1 took the record player 0 freed";
+    EXPECT_EQ(taken, &Music().tracks[1]) << "player 1 took the record player 0 freed";
     Ticks(1);
-    EXPECT_EQ(g_musicVariables[30], 1);
+    EXPECT_EQ(Music().variables[30], 1);
     MUSSCRIPT_ResetPlayer(player);
     MUSSCRIPT_RunPlayer(player);
     Ticks(2);
     EXPECT_EQ(taken->position, 6u) << "the reset of player 0 left player 1's track alone";
-    EXPECT_EQ(g_musicVariables[30], 1);
+    EXPECT_EQ(Music().variables[30], 1);
 }
 
 } // namespace

@@ -26,9 +26,8 @@ protected:
     }
 };
 
-TEST(MusicTables, PitchVelocityAndPanFollowTheirLaws)
+TEST(MusicSynthTables, PitchVelocityAndPanFollowTheirLaws)
 {
-    MUSBANK_InitTables();
     struct Pitch {
         int32_t index;
         float factor;
@@ -180,9 +179,9 @@ TEST_F(MusicSynthTest, VoicesOfASlotThatIsNoLongerTakenStop)
     MusicPlayer& player = Player(PlainRegion());
     MUSBANK_NoteOn(player, 0, 60, 127);
     ASSERT_NE(VoiceOf(60), nullptr);
-    g_musicSlots[0].taken = false;
+    Music().slots[0].taken = false;
     Advance(0.01f);
-    g_musicSlots[0].taken = true;
+    Music().slots[0].taken = true;
     EXPECT_EQ(VoiceOf(60), nullptr);
     EXPECT_EQ(player.channels[0].firstVoice, -1);
 }

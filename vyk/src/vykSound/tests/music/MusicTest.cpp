@@ -66,7 +66,7 @@ TEST_F(MusicTest, AMusicPlaysItsBankFromOneCountedInstance)
     instance->Start();
     EXPECT_TRUE(MUSIC_IsSlotPlaying(0));
     Ticks(1);
-    EXPECT_TRUE(g_musicVoices[0].flags & MusicVoice::kActive);
+    EXPECT_TRUE(Music().voices[0].flags & MusicVoice::kActive);
     Ticks(60);
     EXPECT_FALSE(MUSIC_IsSlotPlaying(0)) << "the music ended with its first track";
     EXPECT_TRUE(instance->IsPlaying()) << "the instance plays until stopped";
@@ -111,7 +111,7 @@ TEST_F(MusicTest, SlotOneDoesNotFollowTheMusicVolume)
     MUSIC_SetVolume(0.0f);
     Ticks(2);
     float levels[2][2] = {};
-    for (const MusicVoice& voice : g_musicVoices) {
+    for (const MusicVoice& voice : Music().voices) {
         if (voice.flags & MusicVoice::kActive)
             SND_GetLevels(voice.index, &levels[voice.slot][0], &levels[voice.slot][1]);
     }
@@ -146,7 +146,7 @@ TEST_F(MusicTest, ABankLoadsInStepsOfAtMost32768Bytes)
     EXPECT_EQ(steps, (std::vector<uint32_t> {4 + 32768, 4 + 32768, 7232}));
     RefCountPtr<vyk::MusicBank> loaded(static_cast<vyk::MusicBank*>(context->GetResult()));
     ASSERT_NE(loaded.Get(), nullptr);
-    EXPECT_NE(g_musicSlots[loaded->Slot()].samples[0].handle, nullptr);
+    EXPECT_NE(Music().slots[loaded->Slot()].samples[0].handle, nullptr);
 
     LogCapture log;
     vyk::MemResourceInput cut(payload.data(), 4 + 1000);
@@ -191,7 +191,7 @@ TEST_F(MusicTest, TheGamesThemePlaysIntoTheMixer)
     EXPECT_GT(peak, 1000);
     EXPECT_GE(MUSIC_GetTickCount(), kBlocks);
     int32_t sounding = 0;
-    for (const MusicVoice& voice : g_musicVoices)
+    for (const MusicVoice& voice : Music().voices)
         sounding += (voice.flags & MusicVoice::kActive) != 0;
     EXPECT_GE(sounding, 3) << "the pad's chord and the melody";
     EXPECT_TRUE(MUSIC_IsSlotPlaying(0)) << "the theme repeats";

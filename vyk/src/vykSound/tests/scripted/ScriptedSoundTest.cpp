@@ -106,8 +106,6 @@ protected:
         manager->StopAll();
         packages.clear();
         SoundFixture::TearDown();
-        LogRecorder discard;
-        vyk::ScriptMessageLog::Instance().Flush(&discard);
     }
 
     int32_t Id(const char* text) { return scripts->Names().Intern(text, uint32_t(std::strlen(text))); }
@@ -133,7 +131,7 @@ protected:
         Load("native", ReadDataFile("assets/scripts/native/soundscript.vys"));
         Load("sounds", sounds, {"native"});
         vyk::Compiler().Run();
-        vyk::ScriptMessageLog& log = vyk::ScriptMessageLog::Instance();
+        vyk::ScriptMessageLog& log = vyk::ScriptManager::Instance()->Messages();
         std::string out;
         for (int32_t i = 0; i < log.Count(); ++i)
             out += std::string(log.Text(log.Message(i).textId).CText()) + "\n";

@@ -85,7 +85,7 @@ TEST_F(SoundManagerConcurrencyTest, AMusicBankPlaysOnTheMixerThreadWhileTheMainT
     EXPECT_GE(MUSIC_GetTickCount(), start + 40);
     {
         SndScopedLock lock;
-        EXPECT_GT(g_musicVariables[40], 0) << "the sequence ran";
+        EXPECT_GT(Music().variables[40], 0) << "the sequence ran";
     }
     manager->MainGroup()->SetPaused(false);
     instance->Stop();

@@ -1,0 +1,117 @@
+#pragma once
+
+// What the collision model tests share: meshes built in code and handed to the builder, and the packed
+// triangles of a built model read back.
+
+#include "vykFile/chunk/ChunkOutput.h"
+#include "vykFile/chunk/MemResourceInput.h"
+#include "vykFile/chunk/SymbolTable.h"
+#include "vykFile/tables/KeywordTable.h"
+#include "vykScene/collision/CollisionModel.h"
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace collisiontest {
+
+using vyk::Vec3;
+
+// Input primitives over vertices: triangles with an attribute (-1 for a plain triangle) and spheres.
+struct Mesh {
+    struct Sphere {
+        std::array<float, 4> centreAndRadius;
+        int32_t flags;
+    };
+
+    std::vector<Vec3> vertices;
+    // Three vertex indices and the attribute index.
+    std::vector<std::array<int16_t, 4>> triangles;
+    std::vector<Sphere> spheres;
+
+    void Triangle(int16_t a, int16_t b, int16_t c, int16_t attribute = -1) { triangles.push_back({a, b, c, attribute}); }
+    void AddSphere(const Vec3& centre, float radius, int32_t kind, int32_t attribute = 0)
+    {
+        spheres.push_back({{centre.x, centre.y, centre.z, radius}, vyk::CollisionPrimFlags::Pack(kind, attribute)});
+    }
+    // The primitives in order: triangles, then spheres.
+    std::vector<vyk::CollisionInputPrim> Prims() const;
+    vyk::CollisionModel* Build(const vyk::Array<vyk::CollisionBoneGroup>* groups = nullptr,
+                               const vyk::KeywordTable* modelAttributes = nullptr,
+                               const vyk::Array<vyk::KeywordTable>* primAttributes = nullptr,
+                               const char* name = nullptr) const;
+};
+
+// Every packed triangle of the model, in word order.
+std::vector<vyk::CollisionPrimWord> Triangles(const vyk::CollisionModel& model);
+// The edge classes of the model's triangles, in word order.
+std::vector<int32_t> Classes(const vyk::CollisionModel& model);
+
+// Bytes laid out by hand as a chunk file lays them out: little-endian values aligned to their width from
+// the start, padded with 0xFF; raw blocks unaligned.
+class LaidOut {
+public:
+    LaidOut& I16(int16_t v) { return Value(&v, 2); }
+    LaidOut& U16(uint16_t v) { return Value(&v, 2); }
+    LaidOut& I32(int32_t v) { return Value(&v, 4); }
+    LaidOut& U32(uint32_t v) { return Value(&v, 4); }
+    LaidOut& F32(float v) { return Value(&v, 4); }
+    LaidOut& U8(uint8_t v) { return Value(&v, 1); }
+    LaidOut& Raw(const std::string& bytes)
+    {
+        m_bytes += bytes;
+        return *this;
+    }
+    // A keyword table chunk of bool fields, each named by its position in the file's symbol list.
+    LaidOut& BoolTable(std::initializer_list<int16_t> names);
+    const std::string& Bytes() const { return m_bytes; }
+
+private:
+    LaidOut& Value(const void* v, size_t width)
+    {
+        while (m_bytes.size() % width)
+            m_bytes += char(0xFF);
+        m_bytes.append(static_cast<const char*>(v), width);
+        return *this;
+    }
+
+    std::string m_bytes;
+};
+
+// Bytes written through a resource output that numbers names in its own symbol table, or given; and an
+// input over them that reads names through the same table.
+class Stored {
+public:
+    explicit Stored(const std::function<void(vyk::ChunkOutput&)>& write,
+                    vyk::ChunkOutput::Mode mode = vyk::ChunkOutput::kBinary);
+    explicit Stored(std::string bytes) : m_bytes(std::move(bytes)) {}
+
+    const std::string& Bytes() const { return m_bytes; }
+    // A new input from the first byte.
+    vyk::MemResourceInput& Input();
+
+    vyk::SymbolTable symbols;
+
+private:
+    std::string m_bytes;
+    std::unique_ptr<vyk::MemResourceInput> m_input;
+};
+
+// Overwrites the bytes at offset with the value's.
+template <typename T>
+void Patch(std::string& bytes, size_t offset, T value)
+{
+    std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+// A flat grid of n x n squares of side 10 in the z = 0 plane, two triangles each, facing +z.
+Mesh Grid(int16_t n);
+
+// A closed tetrahedron whose faces wind counter-clockwise seen from outside (or from inside).
+Mesh Tetrahedron(bool outward);
+
+} // namespace collisiontest
