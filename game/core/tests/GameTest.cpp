@@ -383,7 +383,7 @@ TEST_F(GameTest, TheBundledTexturesAndFontsLoadThroughTheGamesOwnPathsAndTheDebu
         // The crate's collision data cooks and reads back through the collision hook the game installs.
         const vyk::RefCountPtr<vyk::Model> crate = vyk::ModelManager::Instance()->GetModel(vyk::Symbol::FromText("crate"));
         ASSERT_TRUE(crate);
-        EXPECT_EQ(vyk::ModelCollisionHook::Get(), vyk::ModelCollision::Instance());
+        EXPECT_EQ(vyk::ModelCollisionHook::Instance(), vyk::ModelCollision::Instance());
         const auto* collision = static_cast<const vyk::CollisionModel*>(crate->GetCollisionModel());
         ASSERT_NE(collision, nullptr);
         EXPECT_EQ(collision->TriangleCount(), 12);

@@ -8,13 +8,13 @@ namespace vyk {
 
 ModelCollision::ModelCollision()
 {
-    ModelCollisionHook::Install(this);
+    ModelCollisionHook::SetInstance(this);
 }
 
 ModelCollision::~ModelCollision()
 {
-    if (ModelCollisionHook::Get() == this)
-        ModelCollisionHook::Install(nullptr);
+    if (ModelCollisionHook::Instance() == this)
+        ModelCollisionHook::SetInstance(nullptr);
 }
 
 CollisionSourceData* ModelCollision::ReadSource(ResourceInput& input, uint32_t version, const char* sourceName)

@@ -10,6 +10,9 @@ namespace vyk {
 // as long as it exists; it must be made before any model is loaded.
 class ModelCollision final : public ModelCollisionHook, public Service<ModelCollision, AllocKind::CollMisc, "ModelCollision"> {
 public:
+    // The service, as the engine's list makes it; the model readers reach it as the installed hook.
+    using Service<ModelCollision, AllocKind::CollMisc, "ModelCollision">::Instance;
+
     ModelCollision();
     ~ModelCollision() override;
     ModelCollision(const ModelCollision&) = delete;

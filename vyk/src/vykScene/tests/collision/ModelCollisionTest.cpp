@@ -45,9 +45,9 @@ protected:
 
 TEST_F(ModelCollisionTest, TheServiceIsTheModelFilesHookWhileItExists)
 {
-    EXPECT_EQ(vyk::ModelCollisionHook::Get(), vyk::ModelCollision::Instance());
+    EXPECT_EQ(vyk::ModelCollisionHook::Instance(), vyk::ModelCollision::Instance());
     vyk::ModelCollision::Destroy();
-    EXPECT_EQ(vyk::ModelCollisionHook::Get(), nullptr);
+    EXPECT_EQ(vyk::ModelCollisionHook::Instance(), nullptr);
     vyk::ModelCollision::Create();
 }
 

@@ -40,7 +40,7 @@ void CountingStreamOwner(int32_t)
 
 // What the music tick does on the mixer thread, like the synthesizer: a new note on a voice of bank 0
 // (stealing its own oldest at equal priority) each block, and a change to the notes it holds.
-struct Music {
+struct MusicTickState {
     SndSample* sample = nullptr;
     std::atomic<int32_t> ticks{0};
     std::atomic<int32_t> work{0};
@@ -50,7 +50,7 @@ struct Music {
 
 int16_t* MusicTick(int16_t* block, int32_t, void* data)
 {
-    Music& music = *static_cast<Music*>(data);
+    MusicTickState& music = *static_cast<MusicTickState*>(data);
     SND_Lock();
     const int32_t tick = music.ticks++;
     const int32_t voice = SND_AllocVoice(0, 80, CountingMusicOwner);
@@ -185,7 +185,7 @@ protected:
             SND_ReleaseVoice(voice);
     }
 
-    Music music;
+    MusicTickState music;
     SndSample* effect = nullptr;
     std::vector<int32_t> held;
     int32_t taken = 0;
