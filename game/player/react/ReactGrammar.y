@@ -181,3 +181,9 @@ int32_t ReactParser::Parse(ReactParseContext& context, reactFlexLexer& scanner)
 {
     return reactyyparse(context, scanner);
 }
+
+int32_t ReactParser::Error(ReactParseContext& context, const char* text)
+{
+    context.Fail("Error: %s in file %s at line %d\n", text, context.FileText(), context.Line());
+    return 1;
+}

@@ -1,6 +1,5 @@
 #include "game/player/react/ReactParseContext.h"
 
-#include "game/player/react/ReactParser.h"
 #include "game/player/react/ReactTables.h"
 #include "vykSys/log/DebugLog.h"
 
@@ -405,10 +404,4 @@ void ReactParseContext::BreakReactionCycles()
             DebugPrint("ReactParse Error: reaction %s nests itself\n", reactions[closing].name.CText());
             reactions[reaction].entries[entry].nested = nullptr;
         });
-}
-
-int32_t ReactParser::Error(ReactParseContext& context, const char* text)
-{
-    context.Fail("Error: %s in file %s at line %d\n", text, context.FileText(), context.Line());
-    return 1;
 }
