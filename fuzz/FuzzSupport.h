@@ -122,12 +122,20 @@ inline std::vector<uint16_t>& SymbolCountsAtStart()
     return counts;
 }
 
+inline void RecordSymbolCounts();
+
 // The symbol manager, made for the first input and shared by the later ones.
 inline void UseSymbols()
 {
     if (vyk::SymbolManager::Instance())
         return;
     vyk::SymbolManager::Create();
+    RecordSymbolCounts();
+}
+
+// Takes the names' counts again, for a target whose services keep names of their own for the whole run.
+inline void RecordSymbolCounts()
+{
     const vyk::SymbolManager* manager = vyk::SymbolManager::Instance();
     std::vector<uint16_t>& counts = SymbolCountsAtStart();
     counts.assign(vyk::SymbolManager::kMaxEntries, 0);

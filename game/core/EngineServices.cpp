@@ -18,6 +18,7 @@
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/collision/ModelCollision.h"
 #include "vykScene/creature/CreatureTick.h"
+#include "vykScene/template/EtemplateHeader.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykSound/backend/Snd.h"
 #include "vykSound/music/MusicState.h"
@@ -110,6 +111,8 @@ const ServiceEntry kServices[] = {
      [] { vyk::BehaviorManager::Destroy(); }},
     {Service::DebugMessages, "DebugMessages", 0, [](const EngineSettings&) { vyk::DebugMessages::Create(); },
      [] { vyk::DebugMessages::Destroy(); }},
+    {Service::EtemplateHeaders, "EtemplateHeader", Bit(Service::StreamedFiles) | Bit(Service::Behaviors),
+     [](const EngineSettings&) { vyk::EtemplateHeader::Create(); }, [] { vyk::EtemplateHeader::Destroy(); }},
     {Service::ReactRules, "ReactRuleSet", 0, [](const EngineSettings&) { ReactRuleSet::Create(); },
      [] { ReactRuleSet::Destroy(); }},
     {Service::GameInput, "Input", Bit(Service::Input), [](const EngineSettings&) {},

@@ -33,6 +33,13 @@ constexpr bool IsAsciiDigit(C c)
     return c >= '0' && c <= '9';
 }
 
+// The white space of C's isspace in the "C" locale: blank, tab, line feed, vertical tab, form feed, return.
+template <class C>
+constexpr bool IsAsciiSpace(C c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 // 'A' to 'Z' become 'a' to 'z'; everything else stays.
 template <class C>
 constexpr C LowerAscii(C c)

@@ -45,6 +45,13 @@ void MakeLowerCase(vyk::String& text)
     text.ToLower();
 }
 
+vyk::String LowerCased(const vyk::String& text)
+{
+    vyk::String lowered = text;
+    lowered.ToLower();
+    return lowered;
+}
+
 void TrimWhitespace(vyk::String& text)
 {
     text.TrimLeft(kWhitespace);

@@ -10,6 +10,8 @@
 // 'A' to 'Z' become 'a' to 'z' in place; other bytes stay. Null does nothing.
 void LowerCaseAscii(char* text);
 void MakeLowerCase(vyk::String& text);
+// A lower-cased copy of the text.
+vyk::String LowerCased(const vyk::String& text);
 // Removes leading and trailing blanks, tabs, line ends, vertical tabs and form feeds.
 void TrimWhitespace(vyk::String& text);
 // Removes the first ',' and then the first ';' (only the first of each); with the flag, every '_'
