@@ -86,9 +86,9 @@ inline std::unique_ptr<char[]> TextOf(const uint8_t* data, size_t size)
     return text;
 }
 
-// The world the sound fuzzers play in: symbols, streams, resources under "/data/" without the override
-// file, files held in memory and the offline mixer. Returns the memory files, for the input to be put in.
-inline MemoryFileSystem* UseMemoryFilesAndOfflineMixer()
+// The world the file readers read in: symbols, streams, resources under "/data/" without the override
+// file and files held in memory. Returns the memory files, for the input to be put in.
+inline MemoryFileSystem* UseMemoryFiles()
 {
     vyk::SymbolManager::Create();
     vyk::StreamManager::Create();
@@ -96,6 +96,13 @@ inline MemoryFileSystem* UseMemoryFilesAndOfflineMixer()
     resources->SetLoadOverrideFile(false);
     auto* files = new MemoryFileSystem;
     vyk::FileSystem::SetDefault(new vyk::FileSystem(files, vyk::String(), 0));
+    return files;
+}
+
+// The world the sound fuzzers play in: the memory files' world and the offline mixer.
+inline MemoryFileSystem* UseMemoryFilesAndOfflineMixer()
+{
+    MemoryFileSystem* files = UseMemoryFiles();
     vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Offline);
     return files;
 }

@@ -1,15 +1,29 @@
 #include "vykFile/resource/EtpFileNames.h"
 
-#include "vykSys/containers/Map.h"
+#include "vykFile/resource/ResourceManager.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
+
+#include <cstdio>
 
 namespace vyk {
 
 namespace {
 
-using NameMap = Map<String, String>;
+struct RegistryState {
+    EtpFileNames::Registry paths;
+    bool built = false;
+    bool listRead = false;
+};
 
-NameMap* g_paths = nullptr;
+RegistryState* g_registry = nullptr;
+
+RegistryState& State()
+{
+    if (!g_registry)
+        g_registry = new (AllocKind::VykFile) RegistryState;
+    return *g_registry;
+}
 
 String Key(const String& name)
 {
@@ -22,27 +36,67 @@ String Key(const String& name)
 
 void EtpFileNames::Add(const String& name, const String& path)
 {
-    if (!g_paths)
-        g_paths = new (AllocKind::VykFile) NameMap;
     String stored = path;
     stored.ReplaceChar('\\', '/');
     stored.ToLower();
-    (*g_paths)[Key(name)] = stored;
+    State().paths[Key(name)] = stored;
 }
 
 const String& EtpFileNames::Lookup(const String& name)
 {
     static const String kUnknown;
-    if (!g_paths)
-        return kUnknown;
-    NameMap::const_iterator found = static_cast<const NameMap*>(g_paths)->Find(Key(name));
-    return found == static_cast<const NameMap*>(g_paths)->end() ? kUnknown : found->second;
+    const Registry& paths = Build();
+    Registry::const_iterator found = paths.Find(Key(name));
+    return found == paths.end() ? kUnknown : found->second;
+}
+
+const EtpFileNames::Registry& EtpFileNames::Build()
+{
+    RegistryState& state = State();
+    // Without a resource manager there is no data root to read the list from: nothing is built yet.
+    ResourceManager* resources = ResourceManager::Instance();
+    if (state.built || !resources)
+        return state.paths;
+
+    Array<FileListEntry> entries;
+    ReadEtpListFile(entries);
+    // The path each key was registered from, for the report of replaced files.
+    Map<String, String> sources;
+    String report;
+    for (const FileListEntry& entry : entries) {
+        String path;
+        JoinPath(path, entry);
+        String key = Key(entry.base);
+        Map<String, String>::iterator earlier = sources.Find(key);
+        if (earlier != sources.end()) {
+            char line[512];
+            snprintf(line, sizeof line, "'%s' is replacing '%s'\n", path.CText(), earlier->second.CText());
+            report.AppendCText(line);
+        }
+        sources[key] = path;
+        Add(key, resources->PathToResourceName(path));
+    }
+    if (!report.IsEmpty())
+        DebugPrint("DUPLICATE ETP FILES ENCOUNTERED!!!\n%s", report.CText());
+    state.built = true;
+    return state.paths;
+}
+
+void GetETPFileNames(Array<FileListEntry>& entries)
+{
+    ReadEtpListFile(entries);
+    State().listRead = true;
+}
+
+bool EtpFileNames::ListRead()
+{
+    return g_registry && g_registry->listRead;
 }
 
 void EtpFileNames::Clear()
 {
-    delete g_paths;
-    g_paths = nullptr;
+    delete g_registry;
+    g_registry = nullptr;
 }
 
 } // namespace vyk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vykFile/resource/EtpFileNames.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/memory/Service.h"
@@ -195,7 +196,12 @@ private:
 
 // Makes the program's manager for the root and destroys it.
 inline ResourceManager* CreateResourceManager(const char* root) { return ResourceManager::Create(root); }
-inline void DestroyResourceManager() { ResourceManager::Destroy(); }
+// The template-name registry built from the manager's data root goes with it.
+inline void DestroyResourceManager()
+{
+    ResourceManager::Destroy();
+    EtpFileNames::Clear();
+}
 
 // The canonical form of a resource name, in place: '/' separators, lower case, the path parts of the
 // program's manager dropped (PathToResourceName), and a name "x/x" shortened to "x".

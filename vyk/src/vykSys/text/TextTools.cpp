@@ -30,6 +30,22 @@ const char* CNumberStart(const char* text, const char* end)
         ++text;
     return text;
 }
+
+// The text after the sign of the number that starts it.
+const char* AfterSign(const char* text, const char* end)
+{
+    const char* start = CNumberStart(text, end);
+    return start < end && *start == '-' ? start + 1 : start;
+}
+
+bool StartsNoCase(const char* text, const char* end, const char* word)
+{
+    for (; *word; ++word, ++text) {
+        if (text == end || vyk::LowerAscii(*text) != *word)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 void LowerCaseAscii(char* text)
@@ -126,4 +142,27 @@ float ReadLeadingFloat(const char* text, int32_t length)
     if (value < -FLT_MAX)
         return -std::numeric_limits<float>::infinity();
     return static_cast<float>(value);
+}
+
+bool ScanInteger(const char* text, int32_t length, int32_t& value)
+{
+    const char* end = text + length;
+    const char* digits = AfterSign(text, end);
+    if (digits == end || !vyk::IsAsciiDigit(*digits))
+        return false;
+    value = ReadLeadingInteger(text, length);
+    return true;
+}
+
+bool ScanFloat(const char* text, int32_t length, float& value)
+{
+    const char* end = text + length;
+    const char* digits = AfterSign(text, end);
+    bool number = digits < end &&
+        (vyk::IsAsciiDigit(*digits) || (*digits == '.' && digits + 1 < end && vyk::IsAsciiDigit(digits[1])) ||
+         StartsNoCase(digits, end, "inf") || StartsNoCase(digits, end, "nan"));
+    if (!number)
+        return false;
+    value = ReadLeadingFloat(text, length);
+    return true;
 }

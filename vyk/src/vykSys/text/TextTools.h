@@ -29,3 +29,7 @@ int32_t ReadLeadingInteger(const char* text, int32_t length);
 // sign starts a hexadecimal number, with a binary exponent after "p"; without hexadecimal digits after it
 // the number is the 0 before the "x".
 float ReadLeadingFloat(const char* text, int32_t length);
+// The same numbers read as sscanf's "%d" and "%f" read them: true with the value when a number starts the
+// text (after blanks and a sign), false with the value unchanged when none does.
+bool ScanInteger(const char* text, int32_t length, int32_t& value);
+bool ScanFloat(const char* text, int32_t length, float& value);

@@ -158,7 +158,9 @@ TEST_F(MemoryStatsTest, ACrossedDumpThresholdCountsTheKindsWhileTheStatisticsExi
 
 TEST_F(MemoryStatsTest, TheHeapTablesGroupUsedAndFreeChunksBySizeWithAddressesFromTheHeapsBase)
 {
-    alignas(16) static unsigned char buffer[64 * 1024];
+    // Page-aligned: the heap grows to page boundaries of the address, so the size of its top chunk, and with
+    // it the order of the free ranges, would otherwise depend on where the buffer happens to lie.
+    alignas(4096) static unsigned char buffer[64 * 1024];
     vyk::MemHeapAllocator heap(buffer, sizeof buffer, 16);
     vyk::MemoryStats::Instance()->SetHeap(&heap);
     auto* first = static_cast<char*>(heap.Alloc(100, 0));

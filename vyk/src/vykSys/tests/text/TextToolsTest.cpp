@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,3 +70,32 @@ TEST(TextToolsTest, KeyValuePairsSkipIncompletePieces)
 }
 
 } // namespace
+
+TEST(TextToolsTest, ScanReadsLikeScanfAndLeavesTheValueWithoutANumber)
+{
+    struct Case {
+        const char* text;
+        bool isInteger;
+        bool isFloat;
+        int32_t integer; // from a start of 7
+        float real;      // from a start of 7
+    };
+    const Case cases[] = {
+        {" 12x", true, true, 12, 12.0f},   {"\t-3.5", true, true, -3, -3.5f}, {"+4", true, true, 4, 4.0f},
+        {".5", false, true, 7, 0.5f},      {"x1", false, false, 7, 7.0f},     {"", false, false, 7, 7.0f},
+        {"-", false, false, 7, 7.0f},      {"+-1", false, false, 7, 7.0f},    {"- 1", false, false, 7, 7.0f},
+        {"1e3", true, true, 1, 1000.0f},   {"INF", false, true, 7, INFINITY}, {".", false, false, 7, 7.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int32_t integer = 7;
+        float real = 7.0f;
+        EXPECT_EQ(ScanInteger(c.text, int32_t(strlen(c.text)), integer), c.isInteger);
+        EXPECT_EQ(ScanFloat(c.text, int32_t(strlen(c.text)), real), c.isFloat);
+        EXPECT_EQ(integer, c.integer);
+        EXPECT_EQ(real, c.real);
+    }
+    float nan = 7.0f;
+    EXPECT_TRUE(ScanFloat("nan", 3, nan));
+    EXPECT_TRUE(std::isnan(nan));
+}
