@@ -64,29 +64,35 @@ void LevelCommandLine(vyk::String* name, bool* fromCommandLine, bool* bigfile)
     name->ToLower();
 }
 
+namespace {
+
+// What LevelCommandLine answers, in one record.
+struct LevelChoice {
+    vyk::String name;
+    bool fromCommandLine = false;
+    bool bigfile = false;
+};
+
+LevelChoice ChosenLevel()
+{
+    LevelChoice choice;
+    LevelCommandLine(&choice.name, &choice.fromCommandLine, &choice.bigfile);
+    return choice;
+}
+
+} // namespace
+
 vyk::String LevelName()
 {
-    vyk::String name;
-    bool fromCommandLine;
-    bool bigfile;
-    LevelCommandLine(&name, &fromCommandLine, &bigfile);
-    return name;
+    return ChosenLevel().name;
 }
 
 bool LevelFromCommandLine()
 {
-    vyk::String name;
-    bool fromCommandLine;
-    bool bigfile;
-    LevelCommandLine(&name, &fromCommandLine, &bigfile);
-    return fromCommandLine;
+    return ChosenLevel().fromCommandLine;
 }
 
 bool LevelIsBigfile()
 {
-    vyk::String name;
-    bool fromCommandLine;
-    bool bigfile;
-    LevelCommandLine(&name, &fromCommandLine, &bigfile);
-    return bigfile;
+    return ChosenLevel().bigfile;
 }

@@ -96,23 +96,23 @@ bool PosixArgs::FindString(const char* name, String* value) const
 void PosixArgs::SetInt(const char* name, int32_t value)
 {
     MemoryOptionStore::SetInt(name, value);
-    NoteKnown(name);
-    ++m_setCount;
-    if (m_readingCommandLine)
-        m_typed.Insert(String::FromText(name));
-    if (m_loaded)
-        m_changed[String::FromText(name)] = true;
+    NoteSet(name, true);
 }
 
 void PosixArgs::SetString(const char* name, const String& value)
 {
     MemoryOptionStore::SetString(name, value);
+    NoteSet(name, false);
+}
+
+void PosixArgs::NoteSet(const char* name, bool isInt)
+{
     NoteKnown(name);
     ++m_setCount;
     if (m_readingCommandLine)
         m_typed.Insert(String::FromText(name));
     if (m_loaded)
-        m_changed[String::FromText(name)] = false;
+        m_changed[String::FromText(name)] = isInt;
 }
 
 bool PosixArgs::Load(const SettingsStore* store)

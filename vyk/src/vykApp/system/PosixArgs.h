@@ -91,6 +91,8 @@ private:
     void ReadOptionFile();
     // Outside Load, a name the program sets or asks for is one it knows.
     void NoteKnown(const char* name) const;
+    // Counts a set of the option and notes where it came from and, after Load, its kind.
+    void NoteSet(const char* name, bool isInt);
 
     int m_argc;
     const char* const* m_argv;

@@ -43,10 +43,7 @@ void BigFileOut::AddRoot(StreamLoader::ResourceRecord* record)
 
 void BigFileOut::RemoveRoot(StreamLoader::ResourceRecord* record)
 {
-    for (int32_t i = m_roots.Count() - 1; i >= 0; --i) {
-        if (m_roots[i] == record)
-            m_roots.RemoveAt(i);
-    }
+    m_roots.RemoveEvery(record);
 }
 
 Array<StreamLoader::ResourceRecord*> BigFileOut::WriteOrder() const

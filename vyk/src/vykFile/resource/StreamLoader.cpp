@@ -31,21 +31,8 @@ int32_t LocaleIndex(const Symbol& locale)
     const ResourceManager* manager = ResourceManager::Instance();
     if (!manager)
         return 0;
-    const Array<Symbol>& locales = manager->GetLocales();
-    for (int32_t i = 0; i < locales.Count(); ++i) {
-        if (locales[i] == locale)
-            return i;
-    }
-    return 0;
-}
-
-template <typename T>
-void RemoveEvery(Array<T>& items, const T& value)
-{
-    for (int32_t i = items.Count() - 1; i >= 0; --i) {
-        if (items[i] == value)
-            items.RemoveAt(i);
-    }
+    const int32_t index = manager->GetLocales().IndexOf(locale);
+    return index < 0 ? 0 : index;
 }
 
 } // namespace
@@ -87,7 +74,7 @@ void StreamLoader::ResourceRecord::AddDependency(ResourceRecord* child)
 
 void StreamLoader::ResourceRecord::RemoveDependency(ResourceRecord* child)
 {
-    RemoveEvery(m_dependencies, child);
+    m_dependencies.RemoveEvery(child);
 }
 
 StreamLoader::StreamLoader()
@@ -126,7 +113,7 @@ void StreamLoader::RegisterLoader(ResourceLoader* loader)
 
 void StreamLoader::UnregisterLoader(ResourceLoader* loader)
 {
-    RemoveEvery(m_loaders, loader);
+    m_loaders.RemoveEvery(loader);
 }
 
 ResourceLoader* StreamLoader::FindLoader(const char* typeId) const

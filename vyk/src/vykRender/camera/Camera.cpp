@@ -76,10 +76,7 @@ void Camera::AddViewport(Viewport* viewport)
 
 void Camera::RemoveViewport(Viewport* viewport)
 {
-    for (int32_t i = m_viewports.Count() - 1; i >= 0; --i) {
-        if (m_viewports[i] == viewport)
-            m_viewports.RemoveAt(i);
-    }
+    m_viewports.RemoveEvery(viewport);
 }
 
 } // namespace vyk

@@ -87,11 +87,7 @@ PixmapFontManager::PixmapFontManager(const Symbol& defaultFont) : ResourceLoader
 
 PixmapFontManager::~PixmapFontManager()
 {
-    // Fonts still held elsewhere outlive the manager; those that nothing ever held are the manager's.
-    for (auto& entry : m_fonts) {
-        if (entry.second->GetRefCount() == 0)
-            delete entry.second;
-    }
+    m_fonts.Close();
 }
 
 void* PixmapFontManager::operator new(size_t size)
@@ -168,19 +164,18 @@ RefCount* PixmapFontManager::Load(ResourceInput& input, const Symbol& name)
         return nullptr;
     }
     font->SetName(name);
-    m_fonts[name] = font;
+    m_fonts.Add(name, font);
     return font;
 }
 
 RefCount* PixmapFontManager::Find(const Symbol& name)
 {
-    auto found = m_fonts.Find(name);
-    return found != m_fonts.end() ? found->second : nullptr;
+    return m_fonts.Find(name);
 }
 
 void PixmapFontManager::Remove(PixmapFont* font)
 {
-    m_fonts.EraseIfValue(font->GetName(), font);
+    m_fonts.Remove(font->GetName(), font);
 }
 
 } // namespace vyk

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "vykFile/resource/ResourceLoader.h"
-#include "vykSys/containers/Map.h"
+#include "vykFile/resource/ResourceRegistry.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/memory/Service.h"
 #include "vykSys/text/Symbol.h"
@@ -43,11 +43,11 @@ public:
     // Takes the font's entry out of the list when the entry is this font.
     void Remove(PixmapFont* font);
     const Symbol& DefaultFontName() const { return m_defaultFont; }
-    const Map<Symbol, PixmapFont*>& Fonts() const { return m_fonts; }
+    const Map<Symbol, PixmapFont*>& Fonts() const { return m_fonts.Records(); }
 
 private:
     Symbol m_defaultFont;
-    Map<Symbol, PixmapFont*> m_fonts;
+    ResourceRegistry<PixmapFont> m_fonts{AllocKind::VykRender};
 };
 
 // Made at start-up with the game's default font name; destroyed at shutdown.

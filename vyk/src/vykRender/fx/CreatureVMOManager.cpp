@@ -68,22 +68,10 @@ void CreatureVMOManager::ApplySet(CreatureRenderState& creature, int32_t kind, c
     if (!positions)
         return;
 
-    constexpr float kTableSize = static_cast<float>(VMOCurve::kSampleCount);
-    RefCountPtr<RenderModelData> indices = new RenderModelData;
-    bool stored = false;
-    VMOKindRange kinds = VMOKindsOf(kind);
-    for (int32_t k = kinds.first; k < kinds.end; ++k) {
-        if (!m_entries[entry].animators.Get(k))
-            continue;
-        auto* index = new RME_floats;
-        index->records.Reserve(positions->Count());
-        // Builders answer below 1, so every index lies inside the table.
-        for (const Vec3& position : positions->records)
-            index->records.Add(builder.Build(position) * kTableSize);
-        indices->SetElementMarked(kVMOKindOps[k].indexSlot, index);
-        stored = true;
-    }
-    if (stored)
+    const VMOCurveSet& animators = m_entries[entry].animators;
+    RefCountPtr<RenderModelData> indices =
+        MakeVMOIndices(*positions, kind, builder, [&](int32_t k) { return animators.Get(k) != nullptr; });
+    if (indices)
         creature.modelInst->SetRenderData(indices.Get());
 }
 

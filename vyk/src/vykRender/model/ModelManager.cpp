@@ -45,7 +45,7 @@ ModelManager::ModelManager()
       m_heldPixmaps(AllocKind::Model),
       m_warnings(AllocKind::Model),
       m_debugView(new (AllocKind::Debug) Debug::RegistryTable<Model>(
-          "Models", 0, m_registry,
+          "Models", 0, m_registry.Records(),
           {"Name", "Num Tris", "Num Verts", "Num Bones", "Tri-Stripped", "Has VMO data (RMD)"}, AddModelRow))
 {
     // The hand-out finds whichever manager is installed, so it stays after this one goes.
@@ -56,21 +56,13 @@ ModelManager::~ModelManager()
 {
     m_debugView.reset();
     DebugTrace("Destroying ModelManager...\n");
-    // Models still held elsewhere stay alive; they must not reach back into the manager when they go.
-    // Those that nothing ever held (loaded, never asked for) are the manager's to delete.
-    Array<Model*> unheld(AllocKind::Model);
-    for (auto& entry : m_registry) {
-        DebugTrace("ModelManager::~ModelManager(): Model %s wasn't removed\n", entry.first.CText());
-        entry.second->ClearOwner();
-        if (entry.second->GetRefCount() == 0)
-            unheld.Add(entry.second);
-    }
-    for (Model* model : unheld)
-        delete model;
+    m_registry.Close([](Model* model) {
+        DebugTrace("ModelManager::~ModelManager(): Model %s wasn't removed\n", model->GetName().CText());
+        model->ClearOwner();
+    });
     DebugTrace("     Done.\n");
     m_warnings.Clear();
     m_heldPixmaps.Clear();
-    m_registry.Clear();
 }
 
 void* ModelManager::operator new(size_t size)
@@ -127,8 +119,7 @@ bool ModelManager::Build(ChunkOutput& output, const Symbol& name, int32_t, int32
 
 RefCount* ModelManager::Find(const Symbol& name)
 {
-    auto found = m_registry.Find(name);
-    return found != m_registry.end() ? found->second : nullptr;
+    return m_registry.Find(name);
 }
 
 RefCountPtr<Model> ModelManager::GetModel(const Symbol& name)
@@ -151,12 +142,12 @@ AnimModelInst* ModelManager::CreateModelInst(const Symbol& name)
 
 void ModelManager::Register(Model* model)
 {
-    m_registry[model->GetName()] = model;
+    m_registry.Add(model->GetName(), model);
 }
 
 void ModelManager::Unregister(Model* model)
 {
-    m_registry.EraseIfValue(model->GetName(), model);
+    m_registry.Remove(model->GetName(), model);
 }
 
 void ModelManager::AddCellModel(EditModel& source, int32_t, int32_t cellIndex, const Symbol& name)
@@ -209,8 +200,8 @@ void ModelManager::ReportWarnings()
 void ModelManager::RebuildGeometry()
 {
     // No progress object: the engine's factory gives none, so only the models' own calls remain.
-    for (auto& entry : m_registry)
-        entry.second->RebuildGeometry();
+    for (const auto& [name, model] : m_registry.Records())
+        model->RebuildGeometry();
 }
 
 } // namespace vyk

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykFile/resource/ResourceLoader.h"
+#include "vykFile/resource/ResourceRegistry.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCountPtr.h"
@@ -69,7 +70,7 @@ public:
     // Removes the entry of the model's name when the entry is this model: an older model of the name
     // going leaves a newer one findable.
     void Unregister(Model* model);
-    const Map<Symbol, Model*>& Models() const { return m_registry; }
+    const Map<Symbol, Model*>& Models() const { return m_registry.Records(); }
 
     // Hands a converted source model to the lightmap geometry: by cell index (0 and up), else by name.
     void AddCellModel(EditModel& source, int32_t targetPlatform, int32_t cellIndex, const Symbol& name);
@@ -99,7 +100,7 @@ private:
         String text;
     };
 
-    Map<Symbol, Model*> m_registry;
+    ResourceRegistry<Model> m_registry{AllocKind::Model};
     bool m_recording = false;
     Array<RefCountPtr<Pixmap>> m_heldPixmaps;
     Array<Warning> m_warnings;

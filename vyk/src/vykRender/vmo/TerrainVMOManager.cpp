@@ -130,23 +130,10 @@ void TerrainVMOManager::SetIndex(VMOTerrain* terrain, int32_t kind, const VMOInd
     if (!positions)
         return;
 
-    constexpr float kSamples = static_cast<float>(VMOCurve::kSampleCount);
-    RefCountPtr<RenderModelData> indices = new RenderModelData;
-    bool stored = false;
-    VMOKindRange kinds = VMOKindsOf(kind);
-    for (int32_t k = kinds.first; k < kinds.end; ++k) {
-        if (!m_entries[entry].curves.Get(k))
-            continue;
-        auto* index = new RME_floats;
-        index->records.Reserve(positions->Count());
-        for (const Vec3& position : positions->records) {
-            float value = builder.Build(position) * kSamples;
-            index->records.Add(!(value >= 0.0f) ? 0.0f : value > kSamples ? kSamples : value);
-        }
-        indices->SetElementMarked(kVMOKindOps[k].indexSlot, index);
-        stored = true;
-    }
-    if (stored)
+    const VMOCurveSet& curves = m_entries[entry].curves;
+    RefCountPtr<RenderModelData> indices =
+        MakeVMOIndices(*positions, kind, builder, [&](int32_t k) { return curves.Get(k) != nullptr; });
+    if (indices)
         terrain->SetRenderData(indices.Get());
 }
 

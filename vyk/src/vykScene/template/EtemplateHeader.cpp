@@ -495,6 +495,7 @@ bool EtemplateHeader::Include(const String& path, String& text, ResourceReferenc
 
     // The ends of the included texts that enclose the scan position, innermost last.
     std::vector<uint32_t> enclosing;
+    int32_t spliced = 0;
     uint32_t at = 0;
     while ((at = text.FindCText(kIncludeDirective, at)) != kNone) {
         while (!enclosing.empty() && enclosing.back() <= at)
@@ -510,6 +511,8 @@ bool EtemplateHeader::Include(const String& path, String& text, ResourceReferenc
         String found;
         if (int32_t(enclosing.size()) >= kMaxIncludeDepth) {
             why = "Includes are nested too deeply (is a file including itself?)";
+        } else if (spliced >= kMaxIncludes) {
+            why = "Too many includes (do files include each other again and again?)";
         } else if (!StaysInsideTree(name, depth)) {
             why = "Only names inside the data tree can be included";
         } else {
@@ -534,6 +537,7 @@ bool EtemplateHeader::Include(const String& path, String& text, ResourceReferenc
         for (uint32_t& end : enclosing)
             end = end + added - removed;
         enclosing.push_back(at + added);
+        ++spliced;
     }
     return true;
 }

@@ -37,6 +37,9 @@ class EtemplateHeader : public Service<EtemplateHeader, AllocKind::Region, "Etem
 public:
     // Includes nested deeper than this end the load: a header that includes itself would never end.
     static constexpr int32_t kMaxIncludeDepth = 16;
+    // Includes one load splices at the most: files that each include the next several times would
+    // otherwise multiply the text past any memory within the depth.
+    static constexpr int32_t kMaxIncludes = 256;
     static constexpr uint32_t kStreamedFileReference = 5;
 
     // The game's data path followed by "src/etemplates/", kept once known.

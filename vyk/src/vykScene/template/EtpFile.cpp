@@ -144,6 +144,7 @@ private:
     EtpFile& m_etp;
     const char* m_fileName;
     bool m_dummyAnims = false;
+    int32_t m_includeCount = 0;
     // The text of the last splice, which m_text points into once an include was read.
     Array<char> m_spliced;
     Array<int32_t> m_includeEnds;
@@ -343,6 +344,12 @@ void EtpParser::Include(const String&, const String& argument)
                    path.CText(), EtpFile::kMostIncludeNesting);
         return;
     }
+    if (m_includeCount >= EtpFile::kMostIncludes) {
+        DebugPrint("In etp file %s,\netp include of %s failed: more than %d includes", m_fileName, path.CText(),
+                   EtpFile::kMostIncludes);
+        return;
+    }
+    ++m_includeCount;
 
     const int32_t included = file->Size();
     const int32_t remaining = m_length - rest;

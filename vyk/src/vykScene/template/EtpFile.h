@@ -26,6 +26,9 @@ public:
     // The nesting of includes at which a further include is refused: a template that includes itself,
     // directly or through others, stops there.
     static constexpr int32_t kMostIncludeNesting = 16;
+    // The includes one parse splices at the most: includes side by side within the nesting limit would
+    // otherwise multiply the text to no end.
+    static constexpr int32_t kMostIncludes = 256;
 
     EtpFile();
 

@@ -100,6 +100,10 @@ private:
                        uint16_t dispatch) const;
     void DeclareStateFunction(ScriptType* type, ScriptMethod& method, FunctionSrc* function,
                               const Map<uint16_t, int32_t>& states) const;
+    // Parameters or locals: one variable per source, its type resolved in the type's scope; a type that
+    // does not resolve is reported with typeError.
+    void DeclareVariables(ScriptType* type, const Array<RefCountPtr<DataSrc>>& sources,
+                          CountedArray<ScriptVariable>& variables, const char* typeError) const;
     void DeclareData(ScriptType* type, const Map<uint16_t, int32_t>& states);
     ScriptWord InitialValue(ScriptType* type, ScriptVariable& member, const DataSrc& source,
                             const Map<uint16_t, int32_t>& states) const;
@@ -144,6 +148,10 @@ private:
     Expression* CompileOperand(Expression* expression, const ScriptTypeDesc& type);
     // The condition of an if or a while: compiled, checked to be one bool, popped.
     bool CompileCondition(Expression*& condition, const char* message);
+    // The condition of the if or while node through CompileCondition, the node left holding what the
+    // tree holds afterwards; false without a condition.
+    template <class Node>
+    bool CompileNodeCondition(Node* node, const char* message);
     // A statement of a block, an if or a while, replaced by a placeholder when it fails; answers what
     // the tree holds now.
     Statement* CompileNested(Statement* statement);

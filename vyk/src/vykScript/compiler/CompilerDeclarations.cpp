@@ -311,15 +311,21 @@ void Compiler::DeclareMethod(ScriptType* type, ScriptMethodDecl& declaration, Pr
         if (!ResolveType(type, declaration.returnType))
             ReportMemberError(type, prototype, "Invalid return type.");
     }
-    declaration.parameters.Allocate(prototype->Parameters().Count());
-    for (int32_t i = 0; i < prototype->Parameters().Count(); ++i) {
-        DataSrc* parameterSource = prototype->Parameters()[i].Get();
-        ScriptVariable& parameter = declaration.parameters[i];
-        parameter.name = parameterSource->GetName();
-        parameter.type = *parameterSource->GetType();
-        parameter.source = parameterSource;
-        if (!ResolveType(type, parameter.type))
-            ReportMemberError(type, parameterSource, "Invalid argument type.");
+    DeclareVariables(type, prototype->Parameters(), declaration.parameters, "Invalid argument type.");
+}
+
+void Compiler::DeclareVariables(ScriptType* type, const Array<RefCountPtr<DataSrc>>& sources,
+                                CountedArray<ScriptVariable>& variables, const char* typeError) const
+{
+    variables.Allocate(sources.Count());
+    for (int32_t i = 0; i < sources.Count(); ++i) {
+        DataSrc* source = sources[i].Get();
+        ScriptVariable& variable = variables[i];
+        variable.name = source->GetName();
+        variable.type = *source->GetType();
+        variable.source = source;
+        if (!ResolveType(type, variable.type))
+            ReportMemberError(type, source, typeError);
     }
 }
 
@@ -330,16 +336,7 @@ void Compiler::DeclareStateFunction(ScriptType* type, ScriptMethod& method, Func
     auto state = function->State() ? states.Find(function->State()->Name().canonical) : states.end();
     method.state = uint16_t(state != states.end() ? state->second : 0);
     method.flags = (function->Modifiers() & kModNative) ? ScriptMethod::kNative : 0;
-    method.locals.Allocate(function->Locals().Count());
-    for (int32_t i = 0; i < function->Locals().Count(); ++i) {
-        DataSrc* localSource = function->Locals()[i].Get();
-        ScriptVariable& local = method.locals[i];
-        local.name = localSource->GetName();
-        local.type = *localSource->GetType();
-        local.source = localSource;
-        if (!ResolveType(type, local.type))
-            ReportMemberError(type, localSource, "Invalid data type.");
-    }
+    DeclareVariables(type, function->Locals(), method.locals, "Invalid data type.");
 }
 
 void Compiler::DeclareData(ScriptType* type, const Map<uint16_t, int32_t>& states)

@@ -271,16 +271,23 @@ bool Compiler::CompileCondition(Expression*& condition, const char* message)
     return true;
 }
 
-void Compiler::VisitIf(StIf* node)
+template <class Node>
+bool Compiler::CompileNodeCondition(Node* node, const char* message)
 {
     Expression* condition = node->Condition();
-    if (!condition || !CompileCondition(condition, "Boolean expression expected as 'if' condition.")) {
-        if (condition)
-            node->SetCondition(condition);
+    if (!condition)
+        return false;
+    const bool compiled = CompileCondition(condition, message);
+    node->SetCondition(condition);
+    return compiled;
+}
+
+void Compiler::VisitIf(StIf* node)
+{
+    if (!CompileNodeCondition(node, "Boolean expression expected as 'if' condition.")) {
         m_ok = false;
         return;
     }
-    node->SetCondition(condition);
     const int32_t skipThen = Emit(0);
     node->SetThen(CompileNested(node->Then()));
     if (node->Else()) {
@@ -298,14 +305,10 @@ void Compiler::VisitWhile(StWhile* node)
 {
     // The loop goes back to the statement's own marker, which the interpreter passes again.
     const int32_t marker = Code().Count() - 1;
-    Expression* condition = node->Condition();
-    if (!condition || !CompileCondition(condition, "Boolean expression expected as 'while' condition.")) {
-        if (condition)
-            node->SetCondition(condition);
+    if (!CompileNodeCondition(node, "Boolean expression expected as 'while' condition.")) {
         m_ok = false;
         return;
     }
-    node->SetCondition(condition);
     const int32_t exit = Emit(0);
     node->SetBody(CompileNested(node->Body()));
     const int32_t loop = Emit(0);

@@ -127,6 +127,9 @@ public:
     bool ParseEnumMember(ScriptSource* script);
     bool ParseFunctionMember(ScriptSource* script, StateSrc* state);
     bool ParseMembersOf(ScriptSource* script);
+    // The header of a lone data or enum member of the script, then its keyword, read; expected is the
+    // error for another keyword.
+    bool ParseLoneMemberHead(ScriptSource* script, MemberSrc& header, int32_t keyword, const char* expected);
 
     // Types, data and enums. The record is appended to its list before it is read, so a failed one
     // stays there with what was read of it.

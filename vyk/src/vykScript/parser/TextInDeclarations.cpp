@@ -353,26 +353,28 @@ bool TextIn::ParseState(Set<uint16_t>& stateNames)
     }
 }
 
-bool TextIn::ParseDataMember(ScriptSource* script)
+bool TextIn::ParseLoneMemberHead(ScriptSource* script, MemberSrc& header, int32_t keyword, const char* expected)
 {
     SetCurrentScript(script);
-    MemberSrc header;
     if (!ParseMemberFlags(header))
         return Error("Invalid member definition.");
-    if (Next().code != kTokenData)
-        return Error("Data definition expected.");
-    return ParseData(header, script->Data());
+    if (Next().code != keyword)
+        return Error(expected);
+    return true;
+}
+
+bool TextIn::ParseDataMember(ScriptSource* script)
+{
+    MemberSrc header;
+    return ParseLoneMemberHead(script, header, kTokenData, "Data definition expected.") &&
+        ParseData(header, script->Data());
 }
 
 bool TextIn::ParseEnumMember(ScriptSource* script)
 {
-    SetCurrentScript(script);
     MemberSrc header;
-    if (!ParseMemberFlags(header))
-        return Error("Invalid member definition.");
-    if (Next().code != kTokenEnum)
-        return Error("Enum definition expected.");
-    return ParseEnum(header, script->Enums());
+    return ParseLoneMemberHead(script, header, kTokenEnum, "Enum definition expected.") &&
+        ParseEnum(header, script->Enums());
 }
 
 bool TextIn::ParseFunctionMember(ScriptSource* script, StateSrc* state)

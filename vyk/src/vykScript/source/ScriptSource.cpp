@@ -149,12 +149,7 @@ void ScriptSource::RemoveState(StateSrc* state)
         else
             ++i;
     }
-    for (int32_t i = 0; i < m_states.Count(); ++i) {
-        if (m_states[i] == state) {
-            m_states.RemoveAt(i);
-            return;
-        }
-    }
+    m_states.RemoveFirst(state);
 }
 
 int32_t ScriptSource::MemSize() const

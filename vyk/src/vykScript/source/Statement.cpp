@@ -81,12 +81,7 @@ void StBlock::SetChild(int32_t index, Statement* child)
 
 void StBlock::RemoveChild(Statement* child)
 {
-    for (int32_t i = 0; i < m_children.Count(); ++i) {
-        if (m_children[i] == child) {
-            m_children.RemoveAt(i);
-            return;
-        }
-    }
+    m_children.RemoveFirst(child);
 }
 
 StIf::StIf(Expression* condition, Statement* thenStatement, Statement* elseStatement)

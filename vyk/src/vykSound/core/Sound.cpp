@@ -44,12 +44,9 @@ SoundInst* Sound::CreateInstance(SoundGroup* group)
 
 void Sound::PlayWithVolume(float volume, SoundGroup* group)
 {
-    if (!ResolveGroup(group, m_group))
-        return;
-    SoundInst* instance = NewInstance();
+    SoundInst* instance = CreateInstance(group);
     if (!instance)
         return;
-    group->AddChild(instance);
     instance->SetVolume(volume);
     instance->Start();
     instance->HandOver();

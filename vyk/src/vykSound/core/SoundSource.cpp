@@ -120,12 +120,7 @@ void SoundGroup::AddChild(SoundSource* source)
 
 void SoundGroup::RemoveChild(SoundSource* source)
 {
-    for (int32_t i = 0; i < m_children.Count(); ++i) {
-        if (m_children[i] == source) {
-            m_children.RemoveAt(i);
-            break;
-        }
-    }
+    m_children.RemoveFirst(source);
     if (source->m_parent == this)
         source->m_parent = nullptr;
 }

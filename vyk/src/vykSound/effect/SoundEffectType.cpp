@@ -6,12 +6,11 @@
 #include "vykSound/core/SoundSource.h"
 #include "vykSound/effect/SoundEffect.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace vyk {
 
-SoundEffectType::SoundEffectType() : SoundType("effect"), m_playing(AllocKind::Sound), m_waiting(AllocKind::Sound) {}
+SoundEffectType::SoundEffectType() : ListedInstanceType("effect", Cursor::kLastVisited) {}
 
 SoundEffectType::~SoundEffectType() = default;
 
@@ -28,36 +27,8 @@ Sound* SoundEffectType::CreateSound(const Symbol& name, const KeywordTable& defi
 
 void SoundEffectType::Update(float)
 {
-    const int32_t visits = std::min(kVisitsPerFrame, m_playing.Count());
-    for (int32_t i = 0; i < visits && !m_playing.IsEmpty(); ++i) {
-        m_cursor = (m_cursor + 1) % m_playing.Count();
-        m_playing[m_cursor]->CheckRange();
-    }
-    // A waiting instance that starts leaves the list, so the cursor may point past its end.
-    const int32_t waits = std::min(kWaitingVisitsPerFrame, m_waiting.Count());
-    for (int32_t i = 0; i < waits && !m_waiting.IsEmpty(); ++i) {
-        if (m_waitingCursor >= m_waiting.Count())
-            m_waitingCursor = 0;
-        m_waiting[m_waitingCursor++]->CheckWaiting();
-    }
-}
-
-void SoundEffectType::SetGroupPaused(bool paused, SoundGroup* group)
-{
-    // Waiting instances too: one that starts later starts silenced.
-    for (const Array<SoundEffectInst*>* list : {&m_playing, &m_waiting}) {
-        for (int32_t i = 0; i < list->Count(); ++i) {
-            SoundEffectInst* instance = (*list)[i];
-            if (instance->Parent() && group->Contains(instance->Parent()))
-                instance->SetPaused(paused);
-        }
-    }
-}
-
-void SoundEffectType::StopAll()
-{
-    while (!m_playing.IsEmpty() || !m_waiting.IsEmpty())
-        (m_playing.IsEmpty() ? m_waiting[0] : m_playing[0])->Stop();
+    m_playing.VisitSome(kVisitsPerFrame, [](SoundEffectInst* instance) { instance->CheckRange(); });
+    m_waiting.VisitSome(kWaitingVisitsPerFrame, [](SoundEffectInst* instance) { instance->CheckWaiting(); });
 }
 
 void SoundEffectType::AddPlaying(SoundEffectInst* instance)
@@ -67,19 +38,8 @@ void SoundEffectType::AddPlaying(SoundEffectInst* instance)
 
 void SoundEffectType::RemovePlaying(SoundEffectInst* instance)
 {
-    for (int32_t i = 0; i < m_playing.Count(); ++i) {
-        if (m_playing[i] == instance) {
-            m_playing.RemoveAt(i);
-            if (m_cursor >= i && m_cursor > 0)
-                --m_cursor;
-            return;
-        }
-    }
+    m_playing.Remove(instance);
 }
-
-} // namespace vyk
-
-namespace vyk {
 
 void SoundEffectType::AddWaiting(SoundEffectInst* instance)
 {
@@ -89,14 +49,7 @@ void SoundEffectType::AddWaiting(SoundEffectInst* instance)
 
 void SoundEffectType::RemoveWaiting(SoundEffectInst* instance)
 {
-    for (int32_t i = 0; i < m_waiting.Count(); ++i) {
-        if (m_waiting[i] == instance) {
-            m_waiting.RemoveAt(i);
-            if (m_waitingCursor > i)
-                --m_waitingCursor;
-            return;
-        }
-    }
+    m_waiting.Remove(instance);
 }
 
 void SoundEffectType::ShowDebugPage(FrameDevice& device)
@@ -105,7 +58,7 @@ void SoundEffectType::ShowDebugPage(FrameDevice& device)
     // voices carry owners of their own.
     auto waveOf = [this](int32_t voice) -> const char* {
         void* owner = SND_GetVoiceData(voice);
-        for (SoundEffectInst* instance : m_playing)
+        for (SoundEffectInst* instance : m_playing.Items())
             if (instance == owner)
                 return static_cast<SoundEffect*>(instance->GetSound())->Wave().CText();
         return "";

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "vykSound/core/SoundType.h"
-#include "vykSys/containers/Array.h"
+#include "vykSound/core/ListedInstanceType.h"
 
 #include <cstdint>
 
@@ -13,7 +12,7 @@ class SoundEffectInst;
 // The sound type "effect": makes SoundEffect sounds and keeps the list of effect instances that hold a
 // voice and the list of looping ones waiting to start, a few of each it looks at every frame (round
 // robin) to follow their positions. It counts the effect starts for its debug page.
-class SoundEffectType : public SoundType {
+class SoundEffectType : public ListedInstanceType<SoundEffectInst> {
 public:
     // Playing instances looked at per frame.
     static constexpr int32_t kVisitsPerFrame = 10;
@@ -28,16 +27,12 @@ public:
 
     Sound* CreateSound(const Symbol& name, const KeywordTable& definition) override;
     void Update(float dt) override;
-    void SetGroupPaused(bool paused, SoundGroup* group) override;
-    void StopAll() override;
 
     // Instances enter the list when their voice starts and leave it when they lose it.
     void AddPlaying(SoundEffectInst* instance);
     void RemovePlaying(SoundEffectInst* instance);
-    const Array<SoundEffectInst*>& Playing() const { return m_playing; }
     void AddWaiting(SoundEffectInst* instance);
     void RemoveWaiting(SoundEffectInst* instance);
-    const Array<SoundEffectInst*>& Waiting() const { return m_waiting; }
 
     void CountStart() { ++m_starts; }
     // The voices in pairs with the wave of the effect that owns each, then the starts since the last
@@ -45,11 +40,6 @@ public:
     void ShowDebugPage(FrameDevice& device);
 
 private:
-    Array<SoundEffectInst*> m_playing;
-    Array<SoundEffectInst*> m_waiting;
-    // The position of the last instance looked at.
-    int32_t m_cursor = 0;
-    int32_t m_waitingCursor = 0;
     int32_t m_starts = 0;
 };
 

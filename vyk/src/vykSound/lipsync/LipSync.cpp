@@ -131,28 +131,11 @@ float LipSync::GetChannel(int32_t channel, float seconds) const
     return (a + fraction * (b - a)) / 255.0f;
 }
 
-void* LipSyncManager::operator new(size_t size)
-{
-    return Alloc(size, AllocKind::VykSound);
-}
-
-void LipSyncManager::operator delete(void* block)
-{
-    Free(block);
-}
-
 LipSyncManager::LipSyncManager() : ResourceLoader(kTypeId) {}
 
 LipSyncManager::~LipSyncManager()
 {
-    // Records still held elsewhere outlive the manager and must not reach back into it.
-    Array<LipSync*> unheld(AllocKind::VykSound);
-    for (const auto& [name, record] : m_records)
-        if (record->GetRefCount() == 0)
-            unheld.Add(record);
-    for (LipSync* record : unheld)
-        delete record;
-    m_records.Clear();
+    m_records.Close();
 }
 
 LipSync* LipSyncManager::Load(const Symbol& name)
@@ -204,17 +187,17 @@ void LipSyncManager::ListVariants(Array<Symbol>& variants, const Symbol& name, i
 
 RefCount* LipSyncManager::Find(const Symbol& name)
 {
-    return m_records.FindValue(name);
+    return m_records.Find(name);
 }
 
 void LipSyncManager::Add(LipSync* record)
 {
-    m_records[record->Name()] = record;
+    m_records.Add(record->Name(), record);
 }
 
 void LipSyncManager::Remove(LipSync* record)
 {
-    m_records.EraseIfValue(record->Name(), record);
+    m_records.Remove(record->Name(), record);
 }
 
 } // namespace vyk

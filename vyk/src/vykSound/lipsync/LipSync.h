@@ -1,7 +1,7 @@
 #pragma once
 
 #include "vykFile/resource/ResourceLoader.h"
-#include "vykSys/containers/Map.h"
+#include "vykFile/resource/ResourceRegistry.h"
 #include "vykSys/containers/RefCount.h"
 #include "vykSys/memory/Service.h"
 #include "vykSys/text/Symbol.h"
@@ -60,9 +60,6 @@ class LipSyncManager : public ResourceLoader, public Service<LipSyncManager, All
 public:
     static constexpr char kTypeId[] = "lipsync";
 
-    static void* operator new(size_t size);
-    static void operator delete(void* block);
-
     // The record of the name (any case), read from its file when it is not loaded; null when the file is
     // missing or malformed. While a bigfile is recorded, every locale variant of the file is recorded too.
     LipSync* Load(const Symbol& name);
@@ -80,7 +77,7 @@ private:
     LipSyncManager();
     ~LipSyncManager() override;
 
-    Map<Symbol, LipSync*> m_records;
+    ResourceRegistry<LipSync> m_records{AllocKind::VykSound};
 };
 
 } // namespace vyk

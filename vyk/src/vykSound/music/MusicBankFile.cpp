@@ -101,85 +101,96 @@ bool ReadSequences(const Image& image, MusicSlot& slot, uint32_t directory)
     return true;
 }
 
-// The shape of a record a bank table points at: a head holding the count of the entries that follow it.
+// The shape of a record a bank table points at: a head holding the count of the entries that follow it,
+// and the words a refusal names its fields with.
 struct RecordShape {
     uint32_t headBytes;
     uint32_t countAt;
     uint32_t entryBytes;
+    const char* offsetWhat;
+    const char* countWhat;
+    const char* totalWhat;
 };
 
 // Sums the entry counts of the records the table points at, refusing any record whose head or entries
 // lie outside the image.
-bool SumEntryCounts(const Image& image, uint32_t table, int32_t records, const RecordShape& shape,
-                    const char* offsetWhat, const char* countWhat, int64_t& total)
+bool SumEntryCounts(const Image& image, uint32_t table, int32_t records, const RecordShape& shape, int64_t& total)
 {
     for (int32_t i = 0; i < records; ++i) {
         const int32_t offset = image.Int(table + 4 * uint32_t(i));
         if (!image.Holds(offset, shape.headBytes))
-            return image.Refuse(offsetWhat, offset);
+            return image.Refuse(shape.offsetWhat, offset);
         const int32_t count = image.Int(uint32_t(offset) + shape.countAt);
         if (count < 0 || !image.Holds(int64_t(offset) + shape.headBytes, int64_t(count) * shape.entryBytes))
-            return image.Refuse(countWhat, count);
+            return image.Refuse(shape.countWhat, count);
         total += count;
+    }
+    return true;
+}
+
+// Gathers the entries of every record the table points at into one new table, in record order. For each
+// record, take(record, offset, first, count) fills the table's entries first..first+count-1 from the
+// entries after the head at offset, and answers false to refuse the image. Records may share entries, so
+// the total is refused where the table's bytes would not fit an int32.
+template <typename Entry, typename Take>
+bool GatherEntries(const Image& image, uint32_t table, int32_t records, const RecordShape& shape, Entry*& entries,
+                   int32_t& entryCount, Take take)
+{
+    int64_t total = 0;
+    if (!SumEntryCounts(image, table, records, shape, total))
+        return false;
+    if (total > INT32_MAX / int64_t(sizeof(Entry)))
+        return image.Refuse(shape.totalWhat, total);
+    entryCount = int32_t(total);
+    entries = NewTable<Entry>(entryCount);
+    if (entryCount > 0 && !entries)
+        return false;
+    int32_t next = 0;
+    for (int32_t i = 0; i < records; ++i) {
+        const uint32_t offset = uint32_t(image.Int(table + 4 * uint32_t(i)));
+        const int32_t count = image.Int(offset + shape.countAt);
+        if (!take(i, offset, next, count))
+            return false;
+        next += count;
     }
     return true;
 }
 
 bool ReadLayers(const Image& image, MusicSlot& slot, uint32_t table)
 {
-    int64_t regions = 0;
-    if (!SumEntryCounts(image, table, slot.layerCount, {kMusLayerHeadBytes, 20, kMusRegionBytes}, "a layer offset",
-                        "a layer's region count", regions))
-        return false;
-    if (regions > INT32_MAX / int64_t(kMusRegionBytes))
-        return image.Refuse("the region count", regions);
-    slot.regionCount = int32_t(regions);
-    slot.regions = NewTable<MusRegion>(slot.regionCount);
-    if (slot.regionCount > 0 && !slot.regions)
-        return false;
-    int32_t next = 0;
-    for (int32_t i = 0; i < slot.layerCount; ++i) {
-        const uint32_t offset = uint32_t(image.Int(table + 4 * uint32_t(i)));
-        const int32_t count = image.Int(offset + 20);
-        slot.layers[i] = {next, count};
+    const RecordShape shape{kMusLayerHeadBytes, 20, kMusRegionBytes, "a layer offset", "a layer's region count",
+                            "the region count"};
+    auto take = [&](int32_t layer, uint32_t offset, int32_t first, int32_t count) {
+        slot.layers[layer] = {first, count};
         if (count > 0)
-            std::memcpy(slot.regions + next, image.bytes + offset + kMusLayerHeadBytes,
+            std::memcpy(slot.regions + first, image.bytes + offset + kMusLayerHeadBytes,
                         size_t(count) * kMusRegionBytes);
-        for (int32_t r = next; r < next + count; ++r) {
+        for (int32_t r = first; r < first + count; ++r) {
             if (slot.regions[r].sampleIndex < 0 || slot.regions[r].sampleIndex >= slot.sampleCount)
                 return image.Refuse("a region's sample index", slot.regions[r].sampleIndex);
         }
-        next += count;
-    }
-    return true;
+        return true;
+    };
+    return GatherEntries(image, table, slot.layerCount, shape, slot.regions, slot.regionCount, take);
 }
 
 bool ReadInstruments(const Image& image, MusicSlot& slot, uint32_t table)
 {
-    int64_t zones = 0;
-    if (!SumEntryCounts(image, table, slot.instrumentCount, {kMusInstrumentHeadBytes, 28, kMusZoneBytes},
-                        "an instrument offset", "an instrument's zone count", zones))
-        return false;
-    slot.zoneCount = int32_t(zones);
-    slot.zones = NewTable<MusicZone>(slot.zoneCount);
-    if (slot.zoneCount > 0 && !slot.zones)
-        return false;
-    int32_t next = 0;
-    for (int32_t i = 0; i < slot.instrumentCount; ++i) {
-        const uint32_t offset = uint32_t(image.Int(table + 4 * uint32_t(i)));
-        const int32_t count = image.Int(offset + 28);
-        slot.instruments[i] = {image.Int(offset + 20), image.Int(offset + 24), next, count};
+    const RecordShape shape{kMusInstrumentHeadBytes, 28, kMusZoneBytes, "an instrument offset",
+                            "an instrument's zone count", "the zone count"};
+    auto take = [&](int32_t instrument, uint32_t offset, int32_t first, int32_t count) {
+        slot.instruments[instrument] = {image.Int(offset + 20), image.Int(offset + 24), first, count};
         for (int32_t z = 0; z < count; ++z) {
             const uint32_t zone = offset + kMusInstrumentHeadBytes + uint32_t(z) * kMusZoneBytes;
-            MusicZone& out = slot.zones[next + z];
+            MusicZone& out = slot.zones[first + z];
             std::memcpy(&out.keyLow, image.bytes + zone + 4, 4);
             out.layer = image.Int(zone + 8);
             if (out.layer < 0 || out.layer >= slot.layerCount)
                 return image.Refuse("a zone's layer index", out.layer);
         }
-        next += count;
-    }
-    return true;
+        return true;
+    };
+    return GatherEntries(image, table, slot.instrumentCount, shape, slot.zones, slot.zoneCount, take);
 }
 
 void ReadSamples(const Image& image, MusicSlot& slot, uint32_t directory)

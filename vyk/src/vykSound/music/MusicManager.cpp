@@ -44,6 +44,9 @@ private:
     int32_t Fill(uint8_t* buffer, uint32_t size);
     // Whether the 4-byte size of the next image has arrived.
     bool SizeArrived() { return m_input->GetAvailable() >= 4 || m_input->BytesLeft() < 4; }
+    // One step of the image that the stage names: its size at an even stage, which moves on to the odd
+    // one, then its bytes. kDone once the image is whole, its chunk left, or once the load failed.
+    int32_t StepImage(uint8_t*& buffer, uint32_t& size, const char* what);
     int32_t Fail();
 
     ResourceInput* m_input;
@@ -53,6 +56,9 @@ private:
     uint8_t* m_sam = nullptr;
     uint32_t m_samSize = 0;
     uint32_t m_written = 0;
+    // 0 and 1: the size and the bytes of the ".mus" image; 2 and 3: those of the ".sam" image; kEnded once
+    // the bank is made or the load failed.
+    static constexpr int32_t kEnded = 4;
     int32_t m_stage = 0;
     MusicSlot* m_slot = nullptr;
     // Not held: the caller of the load takes the first reference.
@@ -90,24 +96,32 @@ int32_t MusicBankLoaderContext::Fill(uint8_t* buffer, uint32_t size)
 
 int32_t MusicBankLoaderContext::Fail()
 {
-    m_stage = 4;
+    m_stage = kEnded;
+    return kDone;
+}
+
+int32_t MusicBankLoaderContext::StepImage(uint8_t*& buffer, uint32_t& size, const char* what)
+{
+    if (m_stage % 2 == 0) {
+        if (!SizeArrived())
+            return kWaiting;
+        if (!Begin(buffer, size, what))
+            return Fail();
+        ++m_stage;
+    }
+    const int32_t filled = Fill(buffer, size);
+    if (filled != kDone)
+        return filled;
+    m_input->LeaveChunk();
     return kDone;
 }
 
 int32_t MusicBankLoaderContext::Step()
 {
-    if (m_stage == 0) {
-        if (!SizeArrived())
-            return kWaiting;
-        if (!Begin(m_mus, m_musSize, ".mus"))
-            return Fail();
-        m_stage = 1;
-    }
-    if (m_stage == 1) {
-        const int32_t filled = Fill(m_mus, m_musSize);
-        if (filled != kDone)
-            return filled;
-        m_input->LeaveChunk();
+    if (m_stage < 2) {
+        const int32_t image = StepImage(m_mus, m_musSize, ".mus");
+        if (image != kDone || m_stage == kEnded)
+            return image;
         m_slot = MUSIC_LoadMUS(MUSIC_FreeSlot(), m_mus, m_musSize, m_name.CText());
         if (!m_slot) {
             DebugTrace("MUSIC_LoadMUS() failed.\n");
@@ -116,24 +130,16 @@ int32_t MusicBankLoaderContext::Step()
         m_stage = 2;
         return kMoreWork;
     }
-    if (m_stage == 2) {
-        if (!SizeArrived())
-            return kWaiting;
-        if (!Begin(m_sam, m_samSize, ".sam"))
-            return Fail();
-        m_stage = 3;
-    }
-    if (m_stage == 3) {
-        const int32_t filled = Fill(m_sam, m_samSize);
-        if (filled != kDone)
-            return filled;
-        m_input->LeaveChunk();
+    if (m_stage < kEnded) {
+        const int32_t image = StepImage(m_sam, m_samSize, ".sam");
+        if (image != kDone || m_stage == kEnded)
+            return image;
         MUSIC_LoadSamples(m_slot, m_sam, m_samSize);
         SND_Free(m_sam);
         m_sam = nullptr;
         m_bank = new MusicBank(m_name, m_mus, MUSIC_SlotIndex(m_slot));
         m_mus = nullptr;
-        m_stage = 4;
+        m_stage = kEnded;
     }
     return kDone;
 }
@@ -169,29 +175,11 @@ MusicBank::~MusicBank()
     SND_Free(m_image);
 }
 
-void* MusicManager::operator new(size_t size)
-{
-    return Alloc(size, AllocKind::VykSound);
-}
-
-void MusicManager::operator delete(void* block)
-{
-    Free(block);
-}
-
 MusicManager::MusicManager() : ResourceLoader(kTypeId) {}
 
 MusicManager::~MusicManager()
 {
-    // Banks that were loaded but never held go with the manager; held ones live on without it.
-    Array<MusicBank*> unheld(AllocKind::VykSound);
-    for (const auto& [name, bank] : m_banks) {
-        if (bank->GetRefCount() == 0)
-            unheld.Add(bank);
-    }
-    for (MusicBank* bank : unheld)
-        delete bank;
-    m_banks.Clear();
+    m_banks.Close();
 }
 
 MusicBank* MusicManager::GetBank(const Symbol& name)
@@ -221,7 +209,7 @@ ResourceLoaderContext* MusicManager::CreateContext(ResourceInput& input, const S
 
 RefCount* MusicManager::Find(const Symbol& name)
 {
-    return m_banks.FindValue(name);
+    return m_banks.Find(name);
 }
 
 void MusicManager::ListVariants(Array<Symbol>& variants, const Symbol& name, int32_t targetPlatform)
@@ -259,12 +247,12 @@ bool MusicManager::Import(ChunkOutput& output, const Symbol& name)
 
 void MusicManager::AddBank(MusicBank* bank)
 {
-    m_banks[bank->Name()] = bank;
+    m_banks.Add(bank->Name(), bank);
 }
 
 void MusicManager::RemoveBank(MusicBank* bank)
 {
-    m_banks.EraseIfValue(bank->Name(), bank);
+    m_banks.Remove(bank->Name(), bank);
 }
 
 } // namespace vyk

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "vykFile/resource/ResourceLoader.h"
-#include "vykSys/containers/Map.h"
+#include "vykFile/resource/ResourceRegistry.h"
 #include "vykSys/containers/RefCount.h"
 #include "vykSys/memory/Service.h"
 #include "vykSys/text/Symbol.h"
@@ -42,9 +42,6 @@ public:
     static constexpr char kTypeId[] = "musicbnk";
     static constexpr int32_t kStepBytes = 32768;
 
-    static void* operator new(size_t size);
-    static void operator delete(void* block);
-
     // The bank of the name ('\' read as '/'), loaded from its files when it is not loaded; null when
     // the files are missing or damaged or no slot is free.
     MusicBank* GetBank(const Symbol& name);
@@ -66,7 +63,7 @@ private:
     MusicManager();
     ~MusicManager() override;
 
-    Map<Symbol, MusicBank*> m_banks;
+    ResourceRegistry<MusicBank> m_banks{AllocKind::VykSound};
 };
 
 } // namespace vyk

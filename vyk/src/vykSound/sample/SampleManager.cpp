@@ -178,29 +178,11 @@ int32_t SampleManager::RecordedPlatform()
     return kPlatformNone;
 }
 
-void* SampleManager::operator new(size_t size)
-{
-    return Alloc(size, AllocKind::VykSound);
-}
-
-void SampleManager::operator delete(void* block)
-{
-    Free(block);
-}
-
 SampleManager::SampleManager() : ResourceLoader(kTypeId) {}
 
 SampleManager::~SampleManager()
 {
-    // Samples that were loaded but never held go with the manager; held ones live on without it.
-    Array<Sample*> unheld(AllocKind::VykSound);
-    for (const auto& [name, sample] : m_samples) {
-        if (sample->GetRefCount() == 0)
-            unheld.Add(sample);
-    }
-    for (Sample* sample : unheld)
-        delete sample;
-    m_samples.Clear();
+    m_samples.Close();
 }
 
 Sample* SampleManager::Load(const Symbol& name, int32_t value)
@@ -241,17 +223,17 @@ ResourceLoaderContext* SampleManager::CreateContext(ResourceInput& input, const 
 
 RefCount* SampleManager::Find(const Symbol& name)
 {
-    return m_samples.FindValue(name);
+    return m_samples.Find(name);
 }
 
 void SampleManager::AddSample(Sample* sample)
 {
-    m_samples[sample->Name()] = sample;
+    m_samples.Add(sample->Name(), sample);
 }
 
 void SampleManager::RemoveSample(Sample* sample)
 {
-    m_samples.EraseIfValue(sample->Name(), sample);
+    m_samples.Remove(sample->Name(), sample);
 }
 
 void SampleManager::GetMemoryBlocks(Array<MemoryBlock>&) const {}

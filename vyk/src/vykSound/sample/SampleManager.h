@@ -1,8 +1,8 @@
 #pragma once
 
 #include "vykFile/resource/ResourceLoader.h"
+#include "vykFile/resource/ResourceRegistry.h"
 #include "vykSys/containers/Array.h"
-#include "vykSys/containers/Map.h"
 #include "vykSys/memory/Service.h"
 #include "vykSys/text/Symbol.h"
 
@@ -38,9 +38,6 @@ public:
         int32_t second = 0;
     };
 
-    static void* operator new(size_t size);
-    static void operator delete(void* block);
-
     // The sample of the name (any case), loaded from its file when it is not loaded; null when the file
     // is missing (no message), damaged (a message) or cannot be uploaded. value: the requester's number,
     // kept in the cooked form. With the switch "-bg2", or "-bgx" or the option "usebigfile" 2, the PS2
@@ -69,7 +66,7 @@ private:
     SampleManager();
     ~SampleManager() override;
 
-    Map<Symbol, Sample*> m_samples;
+    ResourceRegistry<Sample> m_samples{AllocKind::VykSound};
 };
 
 } // namespace vyk

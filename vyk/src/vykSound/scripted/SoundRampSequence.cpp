@@ -20,12 +20,7 @@ void SoundRampOwner::Add(SoundRampSequence* ramp)
 
 void SoundRampOwner::Remove(SoundRampSequence* ramp)
 {
-    for (int32_t i = 0; i < m_ramps.Count(); ++i) {
-        if (m_ramps[i] == ramp) {
-            m_ramps.RemoveAt(i);
-            return;
-        }
-    }
+    m_ramps.RemoveFirst(ramp);
 }
 
 void SoundRampOwner::StopAll()

@@ -80,36 +80,9 @@ void CompleteStreamDefinition(const Symbol& name, KeywordTable& definition)
     definition.SetInt32(Symbol::FromText("samplerate"), header.sampleRate);
 }
 
-void RemoveFrom(Array<StrStreamInst*>& list, StrStreamInst* instance, int32_t& cursor)
-{
-    for (int32_t i = 0; i < list.Count(); ++i) {
-        if (list[i] == instance) {
-            list.RemoveAt(i);
-            if (cursor > i)
-                --cursor;
-            return;
-        }
-    }
-}
-
-// Visits up to count instances of the list from the cursor on, each once at most; a visit may take its
-// instance off the list (and others with it).
-template <typename Visit>
-void VisitRoundRobin(Array<StrStreamInst*>& list, int32_t& cursor, int32_t count, Visit visit)
-{
-    const int32_t visits = std::min(count, list.Count());
-    for (int32_t i = 0; i < visits && !list.IsEmpty(); ++i) {
-        if (cursor >= list.Count())
-            cursor = 0;
-        StrStreamInst* instance = list[cursor];
-        ++cursor;
-        visit(instance);
-    }
-}
-
 } // namespace
 
-StrStreamType::StrStreamType() : SoundType("strstream"), m_playing(AllocKind::Sound), m_waiting(AllocKind::Sound) {}
+StrStreamType::StrStreamType() : ListedInstanceType("strstream", Cursor::kNextToVisit) {}
 
 StrStreamType::~StrStreamType() = default;
 
@@ -126,26 +99,8 @@ Sound* StrStreamType::CreateSound(const Symbol& name, const KeywordTable& defini
 
 void StrStreamType::Update(float)
 {
-    VisitRoundRobin(m_playing, m_playingCursor, kPlayingVisitsPerFrame,
-                    [](StrStreamInst* instance) { instance->VisitPlaying(); });
-    VisitRoundRobin(m_waiting, m_waitingCursor, kWaitingVisitsPerFrame,
-                    [](StrStreamInst* instance) { instance->VisitWaiting(); });
-}
-
-void StrStreamType::SetGroupPaused(bool paused, SoundGroup* group)
-{
-    for (Array<StrStreamInst*>* list : {&m_playing, &m_waiting}) {
-        Array<StrStreamInst*> copy = *list;
-        for (StrStreamInst* instance : copy)
-            if (instance->Parent() && group->Contains(instance->Parent()))
-                instance->SetPaused(paused);
-    }
-}
-
-void StrStreamType::StopAll()
-{
-    while (!m_playing.IsEmpty() || !m_waiting.IsEmpty())
-        (m_playing.IsEmpty() ? m_waiting[0] : m_playing[0])->Stop();
+    m_playing.VisitSome(kPlayingVisitsPerFrame, [](StrStreamInst* instance) { instance->VisitPlaying(); });
+    m_waiting.VisitSome(kWaitingVisitsPerFrame, [](StrStreamInst* instance) { instance->VisitWaiting(); });
 }
 
 void StrStreamType::CompleteDefinitionOf(const Symbol& name, KeywordTable& definition)
@@ -156,7 +111,7 @@ void StrStreamType::CompleteDefinitionOf(const Symbol& name, KeywordTable& defin
 bool StrStreamType::MakeRoom(int32_t priority)
 {
     StrStreamInst* lowest = nullptr;
-    for (StrStreamInst* instance : m_playing) {
+    for (StrStreamInst* instance : m_playing.Items()) {
         const int32_t own = instance->GetStrStream().Priority();
         if (own < priority && (!lowest || own < lowest->GetStrStream().Priority()))
             lowest = instance;
@@ -169,7 +124,7 @@ bool StrStreamType::MakeRoom(int32_t priority)
 
 void StrStreamType::StopLowest(int32_t n)
 {
-    Array<StrStreamInst*> sorted = m_playing;
+    Array<StrStreamInst*> sorted = m_playing.Items();
     std::stable_sort(sorted.begin(), sorted.end(), [](StrStreamInst* a, StrStreamInst* b) {
         return a->GetStrStream().Priority() < b->GetStrStream().Priority();
     });
@@ -182,15 +137,15 @@ void StrStreamType::ShowDebugPage(FrameDevice& device) const
     constexpr int32_t kLines = 6;
     SoundManager* manager = SoundManager::Instance();
     char line[128];
-    std::snprintf(line, sizeof line, "-------------------- %d/%d --------------------\n", m_playing.Count(),
+    std::snprintf(line, sizeof line, "-------------------- %d/%d --------------------\n", m_playing.Items().Count(),
                   manager ? manager->MaxAudioStreams() : 0);
     device.PrintLine(line);
     for (int32_t row = 0; row < kLines; ++row) {
         const char* names[2] = {"", ""};
         for (int32_t column = 0; column < 2; ++column) {
             const int32_t index = 2 * row + column;
-            if (index < m_playing.Count())
-                names[column] = m_playing[index]->GetStrStream().File().CText();
+            if (index < m_playing.Items().Count())
+                names[column] = m_playing.Items()[index]->GetStrStream().File().CText();
         }
         std::snprintf(line, sizeof line, "%-20.20s %-20.20s\n", names[0], names[1]);
         device.PrintLine(line);
@@ -214,8 +169,8 @@ void StrStreamType::AddWaiting(StrStreamInst* instance)
 
 void StrStreamType::Remove(StrStreamInst* instance)
 {
-    RemoveFrom(m_playing, instance, m_playingCursor);
-    RemoveFrom(m_waiting, instance, m_waitingCursor);
+    m_playing.Remove(instance);
+    m_waiting.Remove(instance);
     instance->m_flags &= ~(StrStreamInst::kOnPlayingList | StrStreamInst::kOnWaitingList);
 }
 
@@ -254,12 +209,7 @@ void LipStreamType::Register(LipStreamInst* instance)
 
 void LipStreamType::Unregister(LipStreamInst* instance)
 {
-    for (int32_t i = 0; i < m_running.Count(); ++i) {
-        if (m_running[i] == instance) {
-            m_running.RemoveAt(i);
-            return;
-        }
-    }
+    m_running.RemoveFirst(instance);
 }
 
 } // namespace vyk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vykSound/core/ListedInstanceType.h"
 #include "vykSound/core/SoundType.h"
 #include "vykSys/containers/Array.h"
 
@@ -15,7 +16,7 @@ class StrStreamInst;
 // header, and keeps the stream budget: the list of playing stream instances (lip streams too), at most
 // MaxAudioStreams long, and the list of looping instances waiting for room or for the listener to come
 // within range. Each frame it looks at a few of each list, round robin.
-class StrStreamType : public SoundType {
+class StrStreamType : public ListedInstanceType<StrStreamInst> {
 public:
     static constexpr int32_t kPlayingVisitsPerFrame = 2;
     static constexpr int32_t kWaitingVisitsPerFrame = 15;
@@ -28,8 +29,6 @@ public:
 
     Sound* CreateSound(const Symbol& name, const KeywordTable& definition) override;
     void Update(float dt) override;
-    void SetGroupPaused(bool paused, SoundGroup* group) override;
-    void StopAll() override;
     // Writes "looping", "samplecount", "channelcount" and "samplerate" from the header of the file named by
     // "wave" (or by the sound's name); nothing (with a message) when it cannot be read.
     void CompleteDefinitionOf(const Symbol& name, KeywordTable& definition) override;
@@ -46,14 +45,6 @@ public:
     void AddWaiting(StrStreamInst* instance);
     // Takes the instance off both lists.
     void Remove(StrStreamInst* instance);
-    const Array<StrStreamInst*>& Playing() const { return m_playing; }
-    const Array<StrStreamInst*>& Waiting() const { return m_waiting; }
-
-private:
-    Array<StrStreamInst*> m_playing;
-    Array<StrStreamInst*> m_waiting;
-    int32_t m_playingCursor = 0;
-    int32_t m_waitingCursor = 0;
 };
 
 // The sound type "lipstream": makes LipStream sounds and keeps the lip streams whose voices run, whose

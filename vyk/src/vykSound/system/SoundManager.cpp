@@ -364,12 +364,7 @@ void SoundManager::AddListener(Listener* listener)
 
 void SoundManager::RemoveListener(Listener* listener)
 {
-    for (int32_t i = 0; i < m_listeners.Count(); ++i) {
-        if (m_listeners[i] == listener) {
-            m_listeners.RemoveAt(i);
-            return;
-        }
-    }
+    m_listeners.RemoveFirst(listener);
 }
 
 Listener* SoundManager::GetListener(const Vec3& point, SoundPath* path)

@@ -148,6 +148,37 @@ public:
     }
     void RemoveLast() { Items()[--m_count].~T(); }
 
+    // The index of the first element equal to value, or -1.
+    int32_t IndexOf(const T& value) const
+    {
+        const T* items = Items();
+        for (int32_t i = 0; i < m_count; ++i) {
+            if (items[i] == value)
+                return i;
+        }
+        return -1;
+    }
+    bool Contains(const T& value) const { return IndexOf(value) >= 0; }
+
+    // Removes the first element equal to value and answers the index it had, or -1 when none is equal:
+    // a caller keeping a cursor into the array moves it by that.
+    int32_t RemoveFirst(const T& value)
+    {
+        const int32_t index = IndexOf(value);
+        if (index >= 0)
+            RemoveAt(index);
+        return index;
+    }
+
+    // Removes every element equal to value.
+    void RemoveEvery(const T& value)
+    {
+        for (int32_t i = m_count - 1; i >= 0; --i) {
+            if (Items()[i] == value)
+                RemoveAt(i);
+        }
+    }
+
     // Destroys every element and keeps the storage.
     void Clear()
     {

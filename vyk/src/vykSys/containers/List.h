@@ -1,12 +1,11 @@
 #pragma once
 
+#include "vykSys/containers/NodeIterator.h"
 #include "vykSys/memory/Allocator.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <new>
-#include <type_traits>
 #include <utility>
 
 namespace vyk {
@@ -25,41 +24,14 @@ class List {
         T value;
     };
 
+    struct Steps {
+        static ListLink* Next(const ListLink* link) { return link->next; }
+        static ListLink* Previous(const ListLink* link) { return link->previous; }
+    };
+
 public:
     template <bool IsConst>
-    class Iterator {
-    public:
-        using Reference = std::conditional_t<IsConst, const T&, T&>;
-        using Pointer = std::conditional_t<IsConst, const T*, T*>;
-        using iterator_category = std::bidirectional_iterator_tag;
-        using value_type = T;
-        using difference_type = ptrdiff_t;
-        using pointer = Pointer;
-        using reference = Reference;
-
-        Iterator() = default;
-        explicit Iterator(ListLink* link) : m_link(link) {}
-        operator Iterator<true>() const { return Iterator<true>(m_link); }
-
-        Reference operator*() const { return static_cast<Node*>(m_link)->value; }
-        Pointer operator->() const { return &static_cast<Node*>(m_link)->value; }
-        Iterator& operator++()
-        {
-            m_link = m_link->next;
-            return *this;
-        }
-        Iterator& operator--()
-        {
-            m_link = m_link->previous;
-            return *this;
-        }
-        friend bool operator==(const Iterator& a, const Iterator& b) { return a.m_link == b.m_link; }
-
-        ListLink* LinkOf() const { return m_link; }
-
-    private:
-        ListLink* m_link = nullptr;
-    };
+    using Iterator = NodeIterator<ListLink, Node, T, Steps, IsConst>;
     using iterator = Iterator<false>;
     using const_iterator = Iterator<true>;
 

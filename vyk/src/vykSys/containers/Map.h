@@ -56,7 +56,7 @@ public:
     std::pair<iterator, bool> InsertNear(const_iterator hint, const K& key, const V& value)
     {
         auto [node, added] =
-            this->FindOrInsertNear(hint.NodeOf(), key, [&](void* place) { new (place) Entry(key, value); });
+            this->FindOrInsertNear(hint.LinkOf(), key, [&](void* place) { new (place) Entry(key, value); });
         return {iterator(node), added};
     }
     // The value of key, added default-constructed when missing.
@@ -67,15 +67,8 @@ public:
     }
 
     // Returns the position after the erased entry.
-    iterator Erase(const_iterator position) { return iterator(this->EraseNode(position.NodeOf())); }
-    bool Erase(const K& key)
-    {
-        TreeNode* node = this->FindNode(key);
-        if (node == this->Header())
-            return false;
-        this->EraseNode(node);
-        return true;
-    }
+    iterator Erase(const_iterator position) { return iterator(this->EraseNode(position.LinkOf())); }
+    bool Erase(const K& key) { return this->EraseKey(key); }
     // Erases key's entry only while it holds value: a registry whose records remove themselves by name
     // keeps the entry of a later record that took the same name. True when the entry was erased.
     bool EraseIfValue(const K& key, const V& value)

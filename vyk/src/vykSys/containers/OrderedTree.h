@@ -1,12 +1,11 @@
 #pragma once
 
+#include "vykSys/containers/NodeIterator.h"
 #include "vykSys/memory/Allocator.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <new>
-#include <type_traits>
 #include <utility>
 
 namespace vyk {
@@ -64,41 +63,14 @@ class SortedTree : public TreeCore {
         Value value;
     };
 
+    struct Steps {
+        static TreeNode* Next(const TreeNode* node) { return TreeCore::Next(node); }
+        static TreeNode* Previous(const TreeNode* node) { return TreeCore::Prev(node); }
+    };
+
 public:
     template <bool IsConst>
-    class Iterator {
-    public:
-        using Reference = std::conditional_t<IsConst, const Value&, Value&>;
-        using Pointer = std::conditional_t<IsConst, const Value*, Value*>;
-        using iterator_category = std::bidirectional_iterator_tag;
-        using value_type = Value;
-        using difference_type = ptrdiff_t;
-        using pointer = Pointer;
-        using reference = Reference;
-
-        Iterator() = default;
-        explicit Iterator(TreeNode* node) : m_node(node) {}
-        operator Iterator<true>() const { return Iterator<true>(m_node); }
-
-        Reference operator*() const { return static_cast<Node*>(m_node)->value; }
-        Pointer operator->() const { return &static_cast<Node*>(m_node)->value; }
-        Iterator& operator++()
-        {
-            m_node = TreeCore::Next(m_node);
-            return *this;
-        }
-        Iterator& operator--()
-        {
-            m_node = TreeCore::Prev(m_node);
-            return *this;
-        }
-        friend bool operator==(const Iterator& a, const Iterator& b) { return a.m_node == b.m_node; }
-
-        TreeNode* NodeOf() const { return m_node; }
-
-    private:
-        TreeNode* m_node = nullptr;
-    };
+    using Iterator = NodeIterator<TreeNode, Node, Value, Steps, IsConst>;
 
     explicit SortedTree(Allocator* nodeAllocator = nullptr) : m_allocator(nodeAllocator) {}
     SortedTree(const SortedTree& other) : m_allocator(other.m_allocator) { CopyFrom(other); }
@@ -202,6 +174,15 @@ protected:
         Unlink(node);
         DestroyNode(node);
         return next;
+    }
+    // Erases the node of the key; false when there is none.
+    bool EraseKey(const Key& key)
+    {
+        TreeNode* node = FindNode(key);
+        if (node == Header())
+            return false;
+        EraseNode(node);
+        return true;
     }
 
     static Value& ValueOf(TreeNode* node) { return static_cast<Node*>(node)->value; }

@@ -38,15 +38,8 @@ public:
         return {iterator(node), added};
     }
 
-    iterator Erase(iterator position) { return iterator(this->EraseNode(position.NodeOf())); }
-    bool Erase(const T& value)
-    {
-        TreeNode* node = this->FindNode(value);
-        if (node == this->Header())
-            return false;
-        this->EraseNode(node);
-        return true;
-    }
+    iterator Erase(iterator position) { return iterator(this->EraseNode(position.LinkOf())); }
+    bool Erase(const T& value) { return this->EraseKey(value); }
 };
 
 } // namespace vyk

@@ -147,22 +147,15 @@ void TimeDatabase::EndFrame()
 
 void TimeDatabase::AddListener(TimeListener* listener)
 {
-    for (TimeListener* present : m_listeners)
-        if (present == listener)
-            return;
-    m_listeners.Add(listener);
+    if (!m_listeners.Contains(listener))
+        m_listeners.Add(listener);
 }
 
 void TimeDatabase::RemoveListener(TimeListener* listener)
 {
-    for (int32_t i = 0; i < m_listeners.Count(); ++i) {
-        if (m_listeners[i] == listener) {
-            m_listeners.RemoveAt(i);
-            if (i < m_nextListener)
-                --m_nextListener;
-            return;
-        }
-    }
+    const int32_t index = m_listeners.RemoveFirst(listener);
+    if (index >= 0 && index < m_nextListener)
+        --m_nextListener;
 }
 
 uint32_t* TimeDatabase::Cells(uint16_t index)

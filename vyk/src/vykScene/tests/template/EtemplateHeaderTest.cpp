@@ -142,6 +142,12 @@ TEST_F(EtemplateHeaderTest, IncludesAreSplicedNestedAndRefusedWithTheirMessage)
     // The memory files take a name as it is written; a disk resolves the "..".
     Write("src/etemplates/../Up.h", "U");
     Write("src/etemplates/Self.h", "#include \"Self.h\"");
+    // Each level includes the next four times: 4 + 16 + 64 + 256 files, past the most one load splices.
+    Write("src/etemplates/Four0.h", "#include \"Four1.h\"#include \"Four1.h\"#include \"Four1.h\"#include \"Four1.h\"");
+    Write("src/etemplates/Four1.h", "#include \"Four2.h\"#include \"Four2.h\"#include \"Four2.h\"#include \"Four2.h\"");
+    Write("src/etemplates/Four2.h", "#include \"Four3.h\"#include \"Four3.h\"#include \"Four3.h\"#include \"Four3.h\"");
+    Write("src/etemplates/Four3.h", "#include \"Leaf.h\"#include \"Leaf.h\"#include \"Leaf.h\"#include \"Leaf.h\"");
+    Write("src/etemplates/Leaf.h", "L");
     const IncludeCase cases[] = {
         {"x #include \"Base.h\" y", true, "x B[I] y", nullptr},
         {"// #include \"Shared.h\"\n", true, "// S\n", nullptr},
@@ -149,6 +155,8 @@ TEST_F(EtemplateHeaderTest, IncludesAreSplicedNestedAndRefusedWithTheirMessage)
         {"#include <Base.h> #include \"Inner.h", true, "#include <Base.h> #include \"Inner.h", nullptr},
         {"#include \"Missing.h\"", false, "", "Can't include Missing.h.\n\tThe binary image will be null"},
         {"#include \"Self.h\"", false, "", "Can't include Self.h.\n\tIncludes are nested too deeply"},
+        {"#include \"Four3.h\"", true, "LLLL", nullptr},
+        {"#include \"Four0.h\"", false, "", "\tToo many includes"},
         {"#include \"/etc/passwd\"", false, "", "Can't include /etc/passwd.\n\tOnly names inside the data tree"},
         {"#include \"../../../x.h\"", false, "", "Can't include ../../../x.h"},
     };

@@ -31,7 +31,8 @@ protected:
         EtpFile::ForgetUnknownFlagWarning();
         files.backEnd->files[std::string(kTemplates) + "list.txt"] =
             "assets/etypes/creatures/guard.etp\nassets/etypes/parts/base.etp\nassets/etypes/parts/mid.etp\n"
-            "assets/etypes/parts/self.etp\nassets/etypes/parts/ping.etp\nassets/etypes/parts/pong.etp\n";
+            "assets/etypes/parts/self.etp\nassets/etypes/parts/ping.etp\nassets/etypes/parts/pong.etp\n"
+            "assets/etypes/parts/twice.etp\n";
     }
     void TearDown() override
     {
@@ -226,6 +227,18 @@ TEST_F(EtpFileTest, AnIncludeCycleEndsAtTheNestingLimit)
     EXPECT_EQ(Describe(pair), "models=[after] anims=[pong,ping,pong,ping,pong,ping,pong,ping,pong,ping,pong,ping,"
                               "pong,ping,pong,ping] ");
     EXPECT_EQ(log.Count("failed: includes nest deeper than 16"), 1);
+}
+
+TEST_F(EtpFileTest, IncludesSideBySideEndAtTheMostIncludesOfAParse)
+{
+    // A template including itself twice doubles at every level within the nesting limit.
+    Template("parts/twice.etp", "include twice\ninclude twice\nanim t");
+    EtpFile twice;
+    const std::string text = "include twice\nmodel after";
+    EtpFile::Parse(text.data(), int32_t(text.size()), twice, "top.etp");
+    EXPECT_EQ(twice.anims.Count(), EtpFile::kMostIncludes);
+    ASSERT_EQ(twice.models.Count(), 1);
+    EXPECT_GE(log.Count("failed: more than 256 includes"), 1);
 }
 
 TEST_F(EtpFileTest, LoadFindsATemplateByItsBareName)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -156,6 +157,39 @@ TEST_F(MusicBankFileTest, EveryOffsetCountAndIndexIsCheckedAgainstTheImage)
         LogCapture log;
         std::vector<uint8_t> mus = WithSequence().Mus();
         c.damage(mus);
+        EXPECT_FALSE(LoadImage(mus)) << c.what;
+        EXPECT_TRUE(log.Has({"music/broken", c.what})) << c.what << ": " << log.All();
+        EXPECT_EQ(MUSIC_FreeSlot(), 0) << c.what;
+    }
+}
+
+// The records of a table may all point at one record: a total whose table bytes would pass an int32 is
+// refused before any table is made.
+TEST_F(MusicBankFileTest, EntryTotalsPastWhatATableHoldsAreRefused)
+{
+    struct Case {
+        const char* what;
+        bool layers;
+        int32_t shared; // entries of the first record
+        int32_t records;
+    };
+    const Case cases[] = {{"the region count", true, 20000, 1100}, {"the zone count", false, 200000, 1400}};
+    for (const Case& c : cases) {
+        MusicBankBuilder bank = MusicBankBuilder::Plain();
+        if (c.layers) {
+            bank.layers[0].assign(size_t(c.shared), PlainRegion());
+            bank.layers.resize(size_t(c.records), {PlainRegion()});
+        } else {
+            bank.instruments[0].zones.assign(size_t(c.shared), TestZone());
+            bank.instruments.resize(size_t(c.records));
+        }
+        std::vector<uint8_t> mus = bank.Mus();
+        const uint32_t table = kMusHeaderBytes + (c.layers ? 0 : 4 * uint32_t(bank.layers.size()));
+        int32_t first;
+        std::memcpy(&first, mus.data() + table, 4);
+        for (int32_t i = 1; i < c.records; ++i)
+            MusicBankBuilder::Put(mus, table + 4 * uint32_t(i), first);
+        LogCapture log;
         EXPECT_FALSE(LoadImage(mus)) << c.what;
         EXPECT_TRUE(log.Has({"music/broken", c.what})) << c.what << ": " << log.All();
         EXPECT_EQ(MUSIC_FreeSlot(), 0) << c.what;

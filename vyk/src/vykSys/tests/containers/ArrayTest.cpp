@@ -113,6 +113,22 @@ TEST(ArrayTest, InsertAndRemoveKeepTheOrder)
     EXPECT_EQ(std::vector<int>(array.begin(), array.end()), (std::vector<int>{7, 7, 7, 7}));
 }
 
+TEST(ArrayTest, RemoveFirstTakesTheFirstEqualElementAndAnswersItsIndex)
+{
+    Array<int> array(AllocKind::Misc);
+    for (int value : {4, 5, 4, 6})
+        array.Add(value);
+    EXPECT_EQ(array.IndexOf(6), 3);
+    EXPECT_TRUE(array.Contains(5));
+    EXPECT_EQ(array.RemoveFirst(4), 0);
+    EXPECT_EQ(array.RemoveFirst(9), -1);
+    EXPECT_FALSE(array.Contains(9));
+    EXPECT_EQ(std::vector<int>(array.begin(), array.end()), (std::vector<int>{5, 4, 6}));
+    array.Add(4);
+    array.RemoveEvery(4);
+    EXPECT_EQ(std::vector<int>(array.begin(), array.end()), (std::vector<int>{5, 6}));
+}
+
 class CountedElement : public vyk::RefCount {};
 
 TEST(ArrayTest, ArrayOfCountedPointersHoldsOneReferencePerElement)
