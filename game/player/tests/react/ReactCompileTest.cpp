@@ -374,6 +374,19 @@ TEST_F(ReactCompileTest, TheRulesCompileOncePerProcess)
     EXPECT_EQ(Compile("t_b = flagon(falling); t_c = t_b;").TestCount(), 1);
 }
 
+TEST_F(ReactCompileTest, AReferenceBeforeAnyTestLeadsNowhereAndARetryStartsAfresh)
+{
+    // t_x's substitute is test 0, which does not exist: the action stays undefined, and the set, with no
+    // test, is compiled again by the next call from nothing.
+    const ReactRuleSet& set = Compile("a_facesnarl = t_x; r_run = t_x : b_run;");
+    EXPECT_EQ(set.TestCount(), 0);
+    EXPECT_EQ(set.Action(2), nullptr);
+    EXPECT_EQ(set.Reaction(21)[0].test, nullptr);
+    Compile("t_a = flagon(falling);");
+    EXPECT_EQ(set.TestCount(), 1);
+    EXPECT_EQ(set.ReactionCount(), 33);
+}
+
 TEST_F(ReactCompileTest, AFailedParseLeavesTheSetReadingEmptyForGood)
 {
     const ReactRuleSet& set = Compile("t_a = flagon(falling); r_run = t_a : b_run; a_facesnarl = t_a; t_b = ;");
