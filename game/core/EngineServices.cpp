@@ -1,5 +1,7 @@
 #include "game/core/EngineServices.h"
 
+#include "game/input/Input.h"
+#include "game/player/react/ReactRuleSet.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykFile/async/AsyncRead.h"
 #include "vykFile/resource/ResourceManager.h"
@@ -141,6 +143,13 @@ const ServiceEntry kServices[] = {
      [] { vyk::DebugMessages::Destroy(); }},
     {Service::EtemplateHeaders, "EtemplateHeader", Bit(Service::StreamedFiles) | Bit(Service::Behaviors),
      [](const EngineSettings&) { vyk::EtemplateHeader::Create(); }, [] { vyk::EtemplateHeader::Destroy(); }},
+    {Service::ReactRules, "ReactRuleSet", 0, [](const EngineSettings&) { ReactRuleSet::Create(); },
+     [] { ReactRuleSet::Destroy(); }},
+    {Service::GameInput, "Input", Bit(Service::Input), [](const EngineSettings&) {},
+     [] {
+         if (vyk::InstanceSlot<Input>::Instance())
+             Input::Destroy();
+     }},
 };
 
 static_assert(std::size(kServices) == size_t(Service::Count), "every service has its entry");

@@ -41,6 +41,10 @@ enum class EngineService : uint8_t {
     DebugMessages,
     // Where the etemplate headers are found and how they are read.
     EtemplateHeaders,
+    // The player's react rules, compiled at the first level start.
+    ReactRules,
+    // The game's logical input device, made on first use over the input system's gamepad.
+    GameInput,
     Count,
 };
 

@@ -1,6 +1,7 @@
 #include "game/core/GameSpecific.h"
 
 #include "game/messages/GameMsgTypes.h"
+#include "game/player/react/ReactRuleSet.h"
 #include "vykApp/system/System.h"
 #include "vykFile/fs/ArchiveFile.h"
 #include "vykFile/fs/FileSystem.h"
@@ -94,4 +95,13 @@ bool GameSpecific::MapCommonInput(vyk::ChannelMap& map, vyk::Gamepad& gamepad)
             map.SetDigital(wire.common, &gamepad, wire.pad);
     }
     return true;
+}
+
+void GameSpecific::StartLevel()
+{
+    vyk::ResourceManager* resources = vyk::ResourceManager::Instance();
+    if (!resources || !ReactRuleSet::Instance() || ReactRuleSet::Instance()->TestCount() > 0)
+        return;
+    const vyk::String path = resources->ResolvePath(vyk::kResourceReactRules, vyk::String::FromText("malrek"));
+    yyBuildReact(path.CText());
 }

@@ -23,4 +23,7 @@ public:
     // Wires the common keys to the virtual gamepad: pause, console, single step and the test
     // behaviours' keys on the pad's buttons and directions, the stick on analog 4 and 5. Always true.
     bool MapCommonInput(vyk::ChannelMap& map, vyk::Gamepad& gamepad) override;
+    // Compiles the player's react rules, the resource "malrek" of the react-rule type; only the first
+    // level start of the process does.
+    void StartLevel() override;
 };

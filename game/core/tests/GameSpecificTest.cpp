@@ -1,6 +1,10 @@
 #include "game/core/GameSpecific.h"
 
+#include "game/player/react/ReactRuleSet.h"
+#include "game/player/tests/react/ReactTestSupport.h"
+#include "tests/support/EngineScope.h"
 #include "tests/support/FakeInput.h"
+#include "tests/support/LogCapture.h"
 #include "vykInput/channels/ChannelMap.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +36,26 @@ TEST(GameSpecificTest, TheCommonKeysReadTheVirtualGamepadsChannels)
     EXPECT_EQ(common.Analog(5), kPadBase + 1.0f);
     for (int32_t channel : {0, 1, 2, 3, 6, 7})
         EXPECT_EQ(common.Analog(channel), 0.0f) << channel;
+}
+
+TEST(GameSpecificTest, TheFirstLevelStartCompilesTheShippedReactRulesSilently)
+{
+    ShippedReactRules shipped(VYK_GAME_DATA);
+    GameSpecific hook;
+    LogCapture log;
+    hook.StartLevel();
+    EXPECT_TRUE(log.lines.empty()) << log.All();
+    const ReactRuleSet& rules = *ReactRuleSet::Instance();
+    ASSERT_TRUE(rules.Usable());
+    const int32_t tests = rules.TestCount();
+    EXPECT_EQ(tests, 4);
+    for (int32_t reaction = 0; reaction < 33; ++reaction)
+        EXPECT_NE(rules.Reaction(reaction), nullptr) << reaction;
+    for (int32_t action = 0; action < ReactRuleSet::kActionCount; ++action)
+        EXPECT_NE(rules.Action(action), nullptr) << action;
+    hook.StartLevel();
+    EXPECT_EQ(rules.TestCount(), tests);
+    EXPECT_TRUE(log.lines.empty()) << log.All();
 }
 
 } // namespace

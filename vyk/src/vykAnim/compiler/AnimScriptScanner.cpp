@@ -4,6 +4,7 @@
 #include "vykAnim/compiler/AnimScriptRules.h"
 #include "vykFile/fs/FileReader.h"
 #include "vykFile/fs/FileSystem.h"
+#include "vykFile/fs/ScannerInput.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykSys/chars/CharClass.h"
 #include "vykSys/memory/Allocator.h"
@@ -17,24 +18,6 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 constexpr float kDegreesToHalfTurns = 0.0055555557f;
-// The generated scanner's blocks keep their size in a header of this many bytes, which keeps them aligned.
-constexpr size_t kBlockHeader = 16;
-
-// An include name may only reach down from the entity-template folder: no absolute path, drive or
-// parent folder.
-bool IsContainedName(const char* name)
-{
-    if (name[0] == '/' || strchr(name, '\\') || strchr(name, ':'))
-        return false;
-    for (const char* part = name; *part;) {
-        const char* end = strchr(part, '/');
-        const size_t length = end ? size_t(end - part) : strlen(part);
-        if (length == 2 && part[0] == '.' && part[1] == '.')
-            return false;
-        part += end ? length + 1 : length;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -103,14 +86,7 @@ int32_t AnimScriptScanner::ReadInput(char* buffer, size_t size, size_t carried)
     m_carriedBytes += int64_t(carried);
     Source& source = *m_sources[m_depth];
     if (source.reader) {
-        // Pieces fill the room whole (the reader drops carriage returns, so a piece may come back short).
-        const size_t room = size < size_t(INT32_MAX) ? size : size_t(INT32_MAX);
-        size_t filled = 0;
-        while (filled < room && !source.reader->AtEnd()) {
-            source.reader->Read(buffer + filled, int32_t(room - filled));
-            filled += size_t(source.reader->BytesRead());
-        }
-        return int32_t(filled);
+        return ScannerInput::Fill(*source.reader, buffer, size);
     }
     const size_t count = source.size - source.position < size ? source.size - source.position : size;
     memcpy(buffer, source.text + source.position, count);
@@ -143,7 +119,7 @@ bool AnimScriptScanner::Include(const char* name)
                         kMaxIncludeNameLength, m_compiler.FileText(), m_compiler.Line());
         return Stop();
     }
-    if (!IsContainedName(name)) {
+    if (!ScannerInput::IsContainedName(name)) {
         m_compiler.Fail("Include %s is not below the entity-template folder in file %s at line %d\n", name,
                         m_compiler.FileText(), m_compiler.Line());
         return Stop();
@@ -259,27 +235,17 @@ bool AnimScriptRules::IsEndState(const char* text)
 
 void* AnimScriptRules::Allocate(size_t size)
 {
-    auto* block = static_cast<char*>(Alloc(size + kBlockHeader, AllocKind::Animation));
-    memcpy(block, &size, sizeof(size));
-    return block + kBlockHeader;
+    return ScannerInput::Allocate(size, AllocKind::Animation);
 }
 
 void* AnimScriptRules::Reallocate(void* block, size_t size)
 {
-    if (!block)
-        return Allocate(size);
-    size_t old;
-    memcpy(&old, static_cast<char*>(block) - kBlockHeader, sizeof(old));
-    void* grown = Allocate(size);
-    memcpy(grown, block, old < size ? old : size);
-    Release(block);
-    return grown;
+    return ScannerInput::Reallocate(block, size, AllocKind::Animation);
 }
 
 void AnimScriptRules::Release(void* block)
 {
-    if (block)
-        Free(static_cast<char*>(block) - kBlockHeader);
+    ScannerInput::Release(block);
 }
 
 } // namespace vyk

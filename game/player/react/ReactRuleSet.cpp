@@ -1,0 +1,99 @@
+#include "game/player/react/ReactRuleSet.h"
+
+#include "game/player/react/ReactFlexLexer.h"
+#include "game/player/react/ReactParseContext.h"
+#include "game/player/react/ReactParser.h"
+#include "game/player/react/ReactTest.h"
+#include "vykSys/log/DebugLog.h"
+
+namespace {
+
+// Steps 4 to 8 of a build, on a scanner whose input is open.
+void Build(ReactParseContext& context, reactFlexLexer& scanner)
+{
+    context.Prepare();
+    context.SetLine(1);
+    if (ReactParser::Parse(context, scanner) == 0 && !context.Failed())
+        context.Resolve();
+}
+
+ReactRuleSet* RulesToBuild()
+{
+    ReactRuleSet* rules = ReactRuleSet::Instance();
+    if (!rules)
+        DebugPrint("yyBuildReact: there is no rule set to build\n");
+    return rules && rules->TestCount() == 0 ? rules : nullptr;
+}
+
+} // namespace
+
+const ReactEntry* ReactRuleSet::Reaction(int32_t index) const
+{
+    if (!m_usable || index < 0 || index >= m_reactions.Count() || m_reactions[index].entries.IsEmpty())
+        return nullptr;
+    return m_reactions[index].entries.begin();
+}
+
+const ReactTerm* ReactRuleSet::Action(int32_t number) const
+{
+    return m_usable && number >= 0 && number < kActionCount ? m_actions[number] : nullptr;
+}
+
+vyk::BehaviorCreator ReactRuleSet::RunReaction(int32_t index, ReactSubject& state, vyk::Behavior* caller) const
+{
+    const ReactEntry* entries = Reaction(index);
+    return entries ? RunReactionList(entries, state, caller) : nullptr;
+}
+
+vyk::BehaviorCreator ReactRuleSet::RunReactionList(const ReactEntry* entries, ReactSubject& state,
+                                                   vyk::Behavior* caller)
+{
+    if (!entries)
+        return nullptr;
+    ReactInputSnapshot snapshot;
+    SampleReactInput(state.InputChannels(), snapshot);
+    return RunNestedReaction(entries, state.InputChannels(), state, caller, snapshot);
+}
+
+vyk::BehaviorCreator ReactRuleSet::RunNestedReaction(const ReactEntry* entries, const vyk::ChannelSource& channels,
+                                                     ReactSubject& state, vyk::Behavior* caller,
+                                                     const ReactInputSnapshot& snapshot)
+{
+    for (const ReactEntry* entry = entries; entry->kind != ReactEntry::kEnd; ++entry) {
+        if (entry->kind == ReactEntry::kRule) {
+            // A rule whose behaviour was never defined ends the list.
+            if (!entry->creator)
+                return nullptr;
+            if (entry->test && ReactTest::Evaluate(entry->test, channels, state, caller, snapshot))
+                return entry->creator;
+        } else if (entry->nested) {
+            if (vyk::BehaviorCreator creator = RunNestedReaction(entry->nested, channels, state, caller, snapshot))
+                return creator;
+        }
+    }
+    return nullptr;
+}
+
+void yyBuildReact(const char* path)
+{
+    ReactRuleSet* rules = RulesToBuild();
+    if (!rules)
+        return;
+    ReactParseContext context(*rules);
+    reactFlexLexer scanner(context, vyk::String::FromText(path));
+    if (!scanner.Opened()) {
+        DebugPrint("yyBuildReact unable to open %s\n", path);
+        return;
+    }
+    Build(context, scanner);
+}
+
+void yyBuildReactText(const char* text, size_t size, const char* file)
+{
+    ReactRuleSet* rules = RulesToBuild();
+    if (!rules)
+        return;
+    ReactParseContext context(*rules);
+    reactFlexLexer scanner(context, text, size, vyk::String::FromText(file));
+    Build(context, scanner);
+}

@@ -1,0 +1,120 @@
+#include "game/player/react/ReactTables.h"
+
+#include "game/player/react/StandInBehavior.h"
+#include "vykSys/memory/Allocator.h"
+
+#include <array>
+#include <iterator>
+#include <utility>
+
+namespace {
+
+// The b_ table: its name and the class its creator makes once that behaviour exists.
+#define REACT_BEHAVIORS(X)                                                                                 \
+    X("b_bloodsuck", BloodSuckBehavior) X("b_bloodsuckfinish", BloodSuckFinishBehavior)                   \
+    X("b_cancelpush", CancelPushBehavior) X("b_charm", CharmBehavior)                                     \
+    X("b_charmselectfinish", CharmSelectFinishBehavior) X("b_cheat", CheatBehavior)                       \
+    X("b_combatawayweapon", CombatAwayWeaponBehavior) X("b_combatdrawweapon", CombatDrawWeaponBehavior)   \
+    X("b_combatjump", CombatJumpBehavior) X("b_combatmove", CombatMoveBehavior) X("b_combo", ComboBehavior) \
+    X("b_darkgift", DarkGiftBehavior) X("b_death", DeathBehavior) X("b_downoffladder", DownOffLadderBehavior) \
+    X("b_dropweapon", DropWeaponBehavior) X("b_edgegrab", EdgeGrabBehavior)                               \
+    X("b_edgegrabpullup", EdgeGrabPullupBehavior) X("b_evade", EvadeBehavior) X("b_fall", FallBehavior)   \
+    X("b_falldownhitreact", FallDownHitReactBehavior) X("b_falltodeath", FallToDeathBehavior)             \
+    X("b_chargemove", FuryBehavior) X("b_getup", GetupBehavior) X("b_grab", GrabBehavior)                 \
+    X("b_grabmiss", GrabMissBehavior) X("b_hitreact", HitReactBehavior) X("b_incinematic", InCinematicBehavior) \
+    X("b_interact", InteractBehavior) X("b_jump", JumpBehavior) X("b_ladder", LadderBehavior)             \
+    X("b_ladderjump", LadderJumpBehavior) X("b_walkback", WalkBackBehavior) X("b_wallhugout", WallHugOutBehavior) \
+    X("b_land", LandBehavior) X("b_lookaround", LookAroundBehavior) X("b_offofladder", OffOfLadderBehavior) \
+    X("b_onground", OnGroundBehavior) X("b_ontoladder", OntoLadderBehavior)                               \
+    X("b_pickupweapon", PickupWeaponBehavior) X("b_postcharm", PostCharmBehavior)                         \
+    X("b_postcinematic", PostCinematicBehavior) X("b_preparetopush", PrepareToPushBehavior)               \
+    X("b_pull", PullBehavior) X("b_push", PushBehavior) X("b_rangedcombataim", RangedCombatAimBehavior)   \
+    X("b_rangedcombatreload", RangedCombatReloadBehavior) X("b_rangedcombatshoot", RangedCombatShootBehavior) \
+    X("b_reaction", ReactionBehavior) X("b_ready", ReadyBehavior) X("b_readytopush", ReadyToPushBehavior) \
+    X("b_rupture", RuptureBehavior) X("b_resurrect", ResurrectBehavior) X("b_run", RunBehavior)           \
+    X("b_selectcreature", SelectCreatureBehavior) X("b_slide", SlideBehavior)                             \
+    X("b_speedattack", SpeedAttackBehavior) X("b_stealth", StealthBehavior)                               \
+    X("b_stealthexit", StealthExitBehavior) X("b_superjump", SuperJumpBehavior)                           \
+    X("b_superjumpattack", SuperJumpAttackBehavior) X("b_superjumpend", SuperJumpEndBehavior)             \
+    X("b_superjumping", SuperJumpingBehavior) X("b_superjumpland", SuperJumpLandBehavior)                 \
+    X("b_telekinesis", TelekinesisBehavior) X("b_wallhug", WallHugBehavior) X("b_waterdeath", WaterDeathBehavior)
+
+#define REACT_BEHAVIOR_NAME(name, cls) name,
+const char* const kBehaviorNames[] = {REACT_BEHAVIORS(REACT_BEHAVIOR_NAME) "b_nobehaviorchange"};
+#undef REACT_BEHAVIOR_NAME
+static_assert(std::size(kBehaviorNames) == ReactTables::kBehaviorCount);
+
+// Each creator is its own function, so that a behaviour's kind tells which b_ name made it.
+template <int32_t kNumber>
+vyk::Behavior* CreateStandIn()
+{
+    return new (vyk::AllocKind::Behaviors) malrek::StandInBehavior(kNumber);
+}
+
+vyk::Behavior* CreateNothing()
+{
+    return nullptr;
+}
+
+template <int32_t... kNumbers>
+constexpr auto MakeCreators(std::integer_sequence<int32_t, kNumbers...>)
+{
+    return std::array<vyk::BehaviorCreator, sizeof...(kNumbers) + 1>{&CreateStandIn<kNumbers>..., &CreateNothing};
+}
+
+constexpr auto kCreators = MakeCreators(std::make_integer_sequence<int32_t, ReactTables::kBehaviorCount - 1>());
+
+const char* const kReactionNames[] = {
+    "r_bloodsuck", "r_chargemove", "r_charm", "r_charmselect", "r_charmselectfinish", "r_combatjump",
+    "r_combatmove", "r_combo", "r_defend", "r_easydefend", "r_edgegrab", "r_falling", "r_hitreact", "r_ladder",
+    "r_landing", "r_lookaround", "r_pull", "r_push", "r_rangedcombataim", "r_ready", "r_readytopush", "r_run",
+    "r_rupture", "r_ruptureselect", "r_sliding", "r_speedattack", "r_stealth", "r_stealthkill", "r_superjump",
+    "r_telekinesis", "r_telekinesisselect", "r_back", "r_wallhug",
+};
+static_assert(std::size(kReactionNames) == ReactTables::kReactionCount);
+
+const char* const kActionNames[] = {
+    "a_combatmodetoggle", "a_combatmodehold", "a_facesnarl", "a_switchengageleft", "a_switchengageright",
+    "a_switchengage", "a_blockpressed", "a_grabthrow", "a_grabattack",
+};
+static_assert(std::size(kActionNames) == ReactTables::kActionCount);
+
+} // namespace
+
+void ReactTables::RegisterBehaviors(vyk::Map<vyk::String, vyk::BehaviorCreator>& behaviors)
+{
+    for (int32_t i = 0; i < kBehaviorCount; ++i)
+        behaviors.Insert(vyk::String::FromText(kBehaviorNames[i]), kCreators[size_t(i)]);
+}
+
+void ReactTables::RegisterReactions(vyk::Array<vyk::String>& reactions)
+{
+    for (const char* name : kReactionNames)
+        reactions.Add(vyk::String::FromText(name));
+}
+
+void ReactTables::RegisterActions(vyk::Map<vyk::String, int32_t>& actions)
+{
+    for (int32_t i = 0; i < kActionCount; ++i)
+        actions.Insert(vyk::String::FromText(kActionNames[i]), i);
+}
+
+const char* ReactTables::BehaviorName(int32_t number)
+{
+    return number >= 0 && number < kBehaviorCount ? kBehaviorNames[number] : nullptr;
+}
+
+const char* ReactTables::ReactionName(int32_t number)
+{
+    return number >= 0 && number < kReactionCount ? kReactionNames[number] : nullptr;
+}
+
+const char* ReactTables::ActionName(int32_t number)
+{
+    return number >= 0 && number < kActionCount ? kActionNames[number] : nullptr;
+}
+
+vyk::BehaviorCreator ReactTables::BehaviorCreator(int32_t number)
+{
+    return number >= 0 && number < kBehaviorCount ? kCreators[size_t(number)] : nullptr;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "vykScene/message/CreatureMsgs.h"
+
+#include <cstdint>
+
+namespace vyk {
+class Behavior;
+class ChannelSource;
+} // namespace vyk
+
+struct ReactTerm;
+class ReactTestHistory;
+
+// The sticks as the rules compare them: dead-zoned values times 255, and magnitudes from those values.
+struct ReactInputSnapshot {
+    int16_t leftX = 0;
+    int16_t leftY = 0;
+    int16_t leftMagnitude = 0;
+    int16_t rightX = 0;
+    int16_t rightY = 0;
+    int16_t rightMagnitude = 0;
+};
+
+// What the rules read of the player besides its input: the player flags, the history of timed test
+// references and the input channel map. The player state implements it.
+class ReactSubject {
+public:
+    virtual ~ReactSubject() = default;
+    // The player flag of that number (0 to 49).
+    virtual bool PlayerFlag(int32_t flag) const = 0;
+    virtual ReactTestHistory& TestHistory() = 0;
+    virtual const vyk::ChannelSource& InputChannels() const = 0;
+};
+
+// The analog value of the channel after the dead zone: values within 0.2 of rest read 0, the rest of the
+// range is stretched back to [-1, 1].
+float ReadStickAxis(const vyk::ChannelSource& channels, int32_t channel);
+// Reads analog channels 0 to 3 into the snapshot.
+void SampleReactInput(const vyk::ChannelSource& channels, ReactInputSnapshot& snapshot);
+
+bool ReactCombineAnd(bool result, bool value);
+bool ReactCombineOr(bool result, bool value);
+
+// The evaluation of one compiled test. Terms apply strictly left to right without a short cut; a test
+// reference always joins with "and".
+struct ReactTest {
+    static bool Evaluate(const ReactTerm* test, const vyk::ChannelSource& channels, ReactSubject& state,
+                         vyk::Behavior* caller, const ReactInputSnapshot& snapshot);
+    // Samples a snapshot and evaluates the test; a null test is false.
+    static bool EvaluateNow(const ReactTerm* test, ReactSubject& state, vyk::Behavior* caller);
+};

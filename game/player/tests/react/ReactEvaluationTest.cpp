@@ -1,0 +1,256 @@
+#include "game/player/react/ReactRuleSet.h"
+#include "game/player/react/ReactTables.h"
+#include "game/player/react/ReactTest.h"
+#include "game/player/react/ReactTestHistory.h"
+#include "game/player/react/StandInBehavior.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ScopedService.h"
+#include "vykInput/channels/ChannelSource.h"
+#include "vykScene/behavior/Behavior.h"
+#include "vykSys/containers/Set.h"
+
+#include "game/player/tests/react/ReactTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Channels a test sets by hand.
+class ScriptedChannels : public vyk::ChannelSource {
+public:
+    int32_t Digital(int32_t channel) const override { return channel < 128 ? digital[channel] : vyk::DigitalUp; }
+    float Analog(int32_t channel) const override { return channel < 4 ? analog[channel] : 0.0f; }
+    void Update() override {}
+
+    int32_t digital[128] = {};
+    float analog[4] = {};
+};
+
+// The player as the rules see it: flags from a mask, its history and the scripted channels.
+class FakeSubject : public ReactSubject {
+public:
+    bool PlayerFlag(int32_t flag) const override { return (flags >> flag) & 1; }
+    ReactTestHistory& TestHistory() override { return history; }
+    const vyk::ChannelSource& InputChannels() const override { return channels; }
+
+    void Hold(int32_t channel) { channels.digital[channel] = vyk::DigitalDown; }
+
+    uint64_t flags = 0;
+    ReactTestHistory history;
+    ScriptedChannels channels;
+};
+
+
+class ReactEvaluationTest : public ::testing::Test {
+protected:
+    void Compile(const std::string& text) { yyBuildReactText(text.data(), text.size(), "main.react"); }
+    // The test of that index, evaluated now.
+    bool Holds(int32_t test, vyk::Behavior* caller = nullptr)
+    {
+        return ReactTest::EvaluateNow(rules->Test(test), subject, caller);
+    }
+
+    LogCapture log;
+    vyktest::ScopedService<ReactRuleSet> rules;
+    FakeSubject subject;
+};
+
+TEST(ReactSnapshotTest, SticksAreDeadZonedScaledAndTruncated)
+{
+    struct Case {
+        float x, y;
+        int16_t snapshotX, snapshotY, magnitude;
+    };
+    const Case cases[] = {
+        {0.2f, -0.2f, 0, 0, 0},     {0.6f, 0.0f, 127, 0, 127},  {-1.0f, 0.0f, -255, 0, 255},
+        {1.0f, 1.0f, 255, 255, 360}, {0.1f, -0.6f, 0, -127, 127}, {-0.21f, 0.0f, -3, 0, 3},
+    };
+    for (const Case& c : cases) {
+        ScriptedChannels channels;
+        channels.analog[0] = c.x;
+        channels.analog[1] = c.y;
+        channels.analog[2] = c.y;
+        channels.analog[3] = c.x;
+        ReactInputSnapshot snapshot;
+        SampleReactInput(channels, snapshot);
+        EXPECT_EQ(snapshot.leftX, c.snapshotX) << c.x;
+        EXPECT_EQ(snapshot.leftY, c.snapshotY) << c.y;
+        EXPECT_EQ(snapshot.leftMagnitude, c.magnitude) << c.x << " " << c.y;
+        EXPECT_EQ(snapshot.rightX, c.snapshotY) << c.y;
+        EXPECT_EQ(snapshot.rightY, c.snapshotX) << c.x;
+        EXPECT_EQ(snapshot.rightMagnitude, c.magnitude) << c.x << " " << c.y;
+    }
+    ScriptedChannels channels;
+    channels.analog[1] = 0.6f;
+    EXPECT_FLOAT_EQ(ReadStickAxis(channels, 1), 0.5f);
+}
+
+TEST_F(ReactEvaluationTest, TermsApplyLeftToRightWithoutShortCut)
+{
+    constexpr int32_t kFalling = 1 << 0, kSliding = 1 << 1, kLadder = 1 << 11;
+    Compile("t_x = analogxgt(0.5) | controlpress(c_jump) & flagon(ladder);\n"  // 0
+            "t_release = controlrelease(c_jump);\n"                           // 1
+            "t_a = flagon(falling);\n"                                         // 2
+            "t_b = flagon(sliding);\n"                                         // 3
+            "t_ab = t_a | t_b;\n"                                              // 4
+            "t_again = t_a | flagon(sliding);\n"                               // 5
+            "t_zero = t_a(0.0, 0.0);\n"                                        // 6
+            "t_in = inbehavior(b_run) | notinbehavior(b_ready) & flagoff(falling);\n" // 7
+            "t_keys = biton(up) & controloff(c_block) & bitpress(usegift);\n"); // 8
+    ASSERT_TRUE(rules->Usable());
+    vyk::Behavior* run = BehaviorCreatorNamed("b_run")();
+    vyk::Behavior* ready = BehaviorCreatorNamed("b_ready")();
+    run->SetKind(BehaviorCreatorNamed("b_run"));
+    ready->SetKind(BehaviorCreatorNamed("b_ready"));
+    struct Case {
+        int32_t test;
+        float x;
+        int32_t pressedJump;
+        uint64_t flags;
+        vyk::Behavior* caller;
+        bool holds;
+    };
+    const Case cases[] = {
+        {0, 0.6f, 0, kLadder, nullptr, false},         // 127 is not above 127
+        {0, 0.61f, 0, kLadder, nullptr, true},
+        {0, 0.61f, 0, 0, nullptr, false},               // (x or jump) and ladder
+        {0, 0.0f, 1, kLadder, nullptr, true},
+        {1, 0.0f, 0, 0, nullptr, true},                 // a skipped term leaves the initial true
+        {4, 0.0f, 0, kFalling, nullptr, false},         // references always join with and
+        {4, 0.0f, 0, kFalling | kSliding, nullptr, true},
+        {5, 0.0f, 0, kSliding, nullptr, true},          // a false reference, then an or-ed term
+        {6, 0.0f, 0, kFalling, nullptr, true},          // a (0, 0) window is no window
+        {6, 0.0f, 0, 0, nullptr, false},
+        {7, 0.0f, 0, 0, run, true},
+        {7, 0.0f, 0, kFalling, ready, false},
+        {7, 0.0f, 0, 0, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        subject.channels.analog[0] = c.x;
+        subject.channels.digital[92] = c.pressedJump ? vyk::DigitalPressed | vyk::DigitalDown : vyk::DigitalUp;
+        subject.flags = c.flags;
+        EXPECT_EQ(Holds(c.test, c.caller), c.holds) << "test " << c.test << " x " << c.x << " flags " << c.flags;
+    }
+    EXPECT_TRUE(subject.history.Entries().IsEmpty());
+    subject.Hold(90);
+    subject.channels.digital[99] = vyk::DigitalPressed | vyk::DigitalDown;
+    EXPECT_TRUE(Holds(8));
+    subject.Hold(94);
+    EXPECT_FALSE(Holds(8));
+    vyk::DeleteBehaviorChain(run);
+    vyk::DeleteBehaviorChain(ready);
+}
+
+TEST_F(ReactEvaluationTest, TimedReferencesAskWhetherTheTestHeldWithinTheWindow)
+{
+    Compile("t_jab = controlon(c_attack);\n"
+            "t_combo = t_jab(0.0, 0.3);\n"
+            "t_late = t_jab(0.1, 0.2);\n"
+            "t_never = t_jab(0.6, 1.0);\n");
+    constexpr float kFrame = 1.0f / 60.0f;
+    subject.Hold(93);
+    // The window is asked before the reference notes that t_jab holds now; once noted, this frame's
+    // entry (age 0) lies within (0, 0.3), and a second look adds no second entry.
+    EXPECT_FALSE(Holds(1));
+    EXPECT_TRUE(Holds(1));
+    ASSERT_EQ(subject.history.Entries().Count(), 1);
+    subject.channels.digital[93] = vyk::DigitalUp;
+    EXPECT_FALSE(Holds(2));
+    for (int frame = 1; frame <= 18; ++frame) {
+        subject.history.Age(kFrame);
+        EXPECT_TRUE(Holds(1)) << frame;
+        EXPECT_EQ(Holds(2), frame >= 6 && frame <= 12) << frame;
+    }
+    subject.history.Age(kFrame * 1.5f);
+    EXPECT_FALSE(Holds(1));
+    EXPECT_EQ(subject.history.Entries().Count(), 1);
+    subject.history.Age(0.2f);
+    EXPECT_TRUE(subject.history.Entries().IsEmpty());
+    // A window beyond half a second never matches, however the test held.
+    subject.Hold(93);
+    for (int frame = 0; frame < 60; ++frame) {
+        EXPECT_FALSE(Holds(3)) << frame;
+        subject.history.Age(kFrame);
+    }
+}
+
+TEST_F(ReactEvaluationTest, ReactionsAnswerTheFirstHoldingRule)
+{
+    Compile("t_never = flagon(falling);\n"
+            "t_always = controlrelease(c_jump);\n"
+            "t_sliding = flagon(sliding);\n"
+            "r_ready = t_never : b_run;\n"
+            "r_run = r_ready t_sliding : b_nobehaviorchange t_always : b_ready;\n"
+            "r_back = t_never : b_jump t_always : b_undefined t_always : b_ready;\n"
+            "r_combo = r_run t_always : b_jump;\n");
+    ASSERT_TRUE(rules->Usable());
+    // A nested reaction that finds nothing goes on with the next entry.
+    EXPECT_EQ(rules->RunReaction(21, subject, nullptr), BehaviorCreatorNamed("b_ready"));
+    subject.flags = 1 << 1;
+    // b_nobehaviorchange ends the search, and its creator makes nothing.
+    const vyk::BehaviorCreator none = rules->RunReaction(21, subject, nullptr);
+    EXPECT_EQ(none, BehaviorCreatorNamed("b_nobehaviorchange"));
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none(), nullptr);
+    EXPECT_EQ(rules->RunReaction(7, subject, nullptr), none);
+    // An undefined behaviour ends the list; an undefined reaction decides nothing.
+    EXPECT_EQ(rules->RunReaction(31, subject, nullptr), nullptr);
+    EXPECT_EQ(rules->RunReaction(0, subject, nullptr), nullptr);
+    EXPECT_EQ(rules->RunReaction(99, subject, nullptr), nullptr);
+    EXPECT_FALSE(ReactTest::EvaluateNow(rules->Action(2), subject, nullptr));
+}
+
+TEST_F(ReactEvaluationTest, BrokenCyclesDecideNothing)
+{
+    Compile("t_self = t_self | controlrelease(c_jump);\n"
+            "t_loop = t_loop(0.0, 0.3);\n"
+            "r_run = r_run t_self : b_run;\n"
+            "r_ready = r_later t_self : b_ready;\n"
+            "r_bloodsuck = r_ready;\n");
+    EXPECT_FALSE(Holds(0));
+    EXPECT_FALSE(Holds(1));
+    EXPECT_EQ(rules->RunReaction(21, subject, nullptr), nullptr);
+    EXPECT_EQ(rules->RunReaction(19, subject, nullptr), nullptr);
+    EXPECT_EQ(rules->RunReaction(0, subject, nullptr), nullptr);
+}
+
+TEST(ReactTablesTest, EveryNameHasItsOwnCreator)
+{
+    vyk::Map<vyk::String, vyk::BehaviorCreator> behaviors;
+    ReactTables::RegisterBehaviors(behaviors);
+    vyk::Array<vyk::String> reactions;
+    ReactTables::RegisterReactions(reactions);
+    vyk::Map<vyk::String, int32_t> actions;
+    ReactTables::RegisterActions(actions);
+    EXPECT_EQ(reactions.Count(), 33);
+    EXPECT_STREQ(reactions[19].CText(), "r_ready");
+    EXPECT_STREQ(reactions[21].CText(), "r_run");
+    EXPECT_STREQ(reactions[32].CText(), "r_wallhug");
+    EXPECT_EQ(actions.FindValue(vyk::String::FromText("a_combatmodehold"), -1), 1);
+    EXPECT_EQ(actions.FindValue(vyk::String::FromText("a_grabattack"), -1), 8);
+    int32_t count = 0;
+    vyk::Set<vyk::BehaviorCreator> distinct;
+    for (const auto& [name, creator] : behaviors) {
+        ++count;
+        ASSERT_NE(creator, nullptr) << name.CText();
+        distinct.Insert(creator);
+        vyk::Behavior* made = creator();
+        if (name == "b_nobehaviorchange") {
+            EXPECT_EQ(made, nullptr);
+            continue;
+        }
+        auto* standIn = dynamic_cast<malrek::StandInBehavior*>(made);
+        ASSERT_NE(standIn, nullptr) << name.CText();
+        EXPECT_STREQ(ReactTables::BehaviorName(standIn->TableNumber()), name.CText());
+        vyk::ProcessMsg process(0.25f, 1.0f);
+        standIn->HandleProcess(process);
+        EXPECT_EQ(process.dt, 0.0f);
+        vyk::DeleteBehaviorChain(made);
+    }
+    EXPECT_EQ(count, 67);
+    EXPECT_EQ(distinct.Count(), 67);
+}
+
+} // namespace

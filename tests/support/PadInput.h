@@ -1,0 +1,37 @@
+#pragma once
+
+#include "game/input/Input.h"
+#include "tests/support/FakeInputBackend.h"
+#include "vykApp/frame/GameBase.h"
+#include "vykApp/system/PcSettings.h"
+#include "vykInput/gamepad/VirtualGamepad.h"
+
+#include <cstring>
+#include <memory>
+
+// The game's Input over a virtual gamepad whose keyboard a test drives by hand (the mouse cannot be set up,
+// so the keyboard is the device chosen). Frame runs one frame of every input source.
+class PadInput {
+public:
+    PadInput()
+    {
+        PcSettings::SetDefaults();
+        memset(PcSettings::Current().InputDevice, 0, sizeof(PcSettings::Current().InputDevice));
+        backend.refused.insert({vyk::kMouseDevice, 0});
+        gamepad = std::make_unique<vyk::VirtualGamepad>(&backend, vyk::String());
+        Input::Create(gamepad.get());
+    }
+    ~PadInput()
+    {
+        Input::Destroy();
+        gamepad.reset();
+    }
+    PadInput(const PadInput&) = delete;
+    PadInput& operator=(const PadInput&) = delete;
+
+    void Key(int32_t code, bool down) { backend.Key(code, down); }
+    void Frame() { vyk::ChannelSource::UpdateAll(); }
+
+    FakeInputBackend backend;
+    std::unique_ptr<vyk::VirtualGamepad> gamepad;
+};
