@@ -1,6 +1,8 @@
 #include "game/player/react/ReactParseContext.h"
 
 #include "game/player/react/ReactTables.h"
+#include "game/player/react/ReactTest.h"
+#include "game/player/react/ReactTestHistory.h"
 #include "vykSys/log/DebugLog.h"
 
 #include <cfloat>
@@ -11,9 +13,7 @@
 
 namespace {
 
-constexpr int16_t kTestReference = 25;
 constexpr float kThresholdScale = 255.0f;
-constexpr float kSixtiethsPerSecond = 60.0f;
 
 // Truncation toward zero that stays defined for every float: values beyond the int32 range take its
 // nearest bound, and NaN gives 0.
@@ -31,7 +31,7 @@ int32_t Truncate(float value)
 // The 16-bit window field keeps the low 16 bits of the truncated value.
 int16_t Sixtieths(float seconds)
 {
-    return int16_t(uint16_t(uint32_t(Truncate(seconds * kSixtiethsPerSecond))));
+    return int16_t(uint16_t(uint32_t(Truncate(seconds * ReactTestHistory::kSixtiethsPerSecond))));
 }
 
 vyk::String Lower(const char* name)

@@ -13,14 +13,6 @@ constexpr float kDeadZone = 0.2f;
 constexpr float kLiveScale = 1.25f;
 constexpr float kSnapshotScale = 255.0f;
 
-enum ReactOpcode : int16_t {
-    kControlPress = 1, kControlRelease, kControlOn, kControlOff,
-    kBitPress, kBitRelease, kBitOn, kBitOff,
-    kAnalogXLte, kAnalogXGt, kAnalogYLte, kAnalogYGt, kAnalogMagLte, kAnalogMagGt,
-    kAnalog2XLte, kAnalog2XGt, kAnalog2YLte, kAnalog2YGt, kAnalog2MagLte, kAnalog2MagGt,
-    kFlagOn, kFlagOff, kInBehavior, kNotInBehavior, kTestReference,
-};
-
 int16_t Scaled(float value)
 {
     return int16_t(int32_t(value * kSnapshotScale));

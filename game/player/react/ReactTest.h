@@ -12,6 +12,15 @@ class ChannelSource;
 struct ReactTerm;
 class ReactTestHistory;
 
+// The opcodes of a test's terms.
+enum ReactOpcode : int16_t {
+    kControlPress = 1, kControlRelease, kControlOn, kControlOff,
+    kBitPress, kBitRelease, kBitOn, kBitOff,
+    kAnalogXLte, kAnalogXGt, kAnalogYLte, kAnalogYGt, kAnalogMagLte, kAnalogMagGt,
+    kAnalog2XLte, kAnalog2XGt, kAnalog2YLte, kAnalog2YGt, kAnalog2MagLte, kAnalog2MagGt,
+    kFlagOn, kFlagOff, kInBehavior, kNotInBehavior, kTestReference,
+};
+
 // The sticks as the rules compare them: dead-zoned values times 255, and magnitudes from those values.
 struct ReactInputSnapshot {
     int16_t leftX = 0;

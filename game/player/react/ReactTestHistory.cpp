@@ -1,11 +1,5 @@
 #include "game/player/react/ReactTestHistory.h"
 
-namespace {
-
-constexpr float kSixtiethsPerSecond = 60.0f;
-
-} // namespace
-
 bool ReactTestHistory::Holds(const ReactTerm* test, int32_t windowMin, int32_t windowMax) const
 {
     for (const Entry& entry : m_entries) {

@@ -17,6 +17,8 @@ public:
     };
 
     static constexpr float kMaxAge = 0.5f;
+    // Timed references and windows count in sixtieths of a second.
+    static constexpr float kSixtiethsPerSecond = 60.0f;
 
     // Whether an entry of the test has an age, in whole sixtieths truncated toward zero, within
     // [windowMin, windowMax].
