@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -231,11 +232,12 @@ TEST(ReactTablesTest, EveryNameHasItsOwnCreator)
     EXPECT_EQ(actions.FindValue(vyk::String::FromText("a_combatmodehold"), -1), 1);
     EXPECT_EQ(actions.FindValue(vyk::String::FromText("a_grabattack"), -1), 8);
     int32_t count = 0;
-    vyk::Set<vyk::BehaviorCreator> distinct;
+    // Function pointers have no order of their own: the set keeps their addresses.
+    vyk::Set<uintptr_t> distinct;
     for (const auto& [name, creator] : behaviors) {
         ++count;
         ASSERT_NE(creator, nullptr) << name.CText();
-        distinct.Insert(creator);
+        distinct.Insert(reinterpret_cast<uintptr_t>(creator));
         vyk::Behavior* made = creator();
         if (name == "b_nobehaviorchange") {
             EXPECT_EQ(made, nullptr);
