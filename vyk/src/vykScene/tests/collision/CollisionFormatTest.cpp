@@ -28,6 +28,12 @@ using vyk::Vec3;
 
 using Model = std::unique_ptr<CollisionModel>;
 
+// Byte blocks of one size with the same bytes; an empty block may have no address at all.
+bool SameBytes(const void* a, const void* b, size_t size)
+{
+    return size == 0 || std::memcmp(a, b, size) == 0;
+}
+
 class CollisionFormatTest : public ::testing::Test {
 protected:
     // Two vertices, a sphere and a triangle, an empty model table and one primitive table of "Water".
@@ -217,10 +223,10 @@ TEST_F(CollisionFormatTest, AChainReadsBackAsItWasWritten)
         ASSERT_EQ(a->VertexStore()->IsQuantised(), b->VertexStore()->IsQuantised());
         EXPECT_FALSE(b->VertexStore()->IsQuantised()) << "50000 keeps the store in floats";
         ASSERT_EQ(a->VertexStore()->Size(), b->VertexStore()->Size());
-        EXPECT_EQ(0, std::memcmp(a->VertexStore()->Data(), b->VertexStore()->Data(), a->VertexStore()->Size()));
+        EXPECT_TRUE(SameBytes(a->VertexStore()->Data(), b->VertexStore()->Data(), a->VertexStore()->Size()));
         EXPECT_EQ(a->TriangleCount(), b->TriangleCount());
         ASSERT_EQ(a->TriangleBytes(), b->TriangleBytes());
-        EXPECT_EQ(0, std::memcmp(a->TriangleWords(), b->TriangleWords(), a->TriangleBytes()));
+        EXPECT_TRUE(SameBytes(a->TriangleWords(), b->TriangleWords(), a->TriangleBytes()));
         ASSERT_EQ(a->Spheres().Count(), b->Spheres().Count());
         for (int32_t i = 0; i < a->Spheres().Count(); ++i) {
             EXPECT_EQ(a->Spheres()[i].centre, b->Spheres()[i].centre);

@@ -47,6 +47,13 @@ constexpr char kPath[] = "struct Point\n{\nint32 x;\nint32 y; // default=9\n};\n
                          "struct PathIntro\n{\nint16 tag;\nPoint* points;\nint32 count; // sizeof=points\n};";
 constexpr char kNamed[] = "struct Named\n{\nint16 tag;\nchar* empty;\nchar* name; // default=abc resourcetype=sound\n};";
 
+// A field of a packed struct, as a value: a reference to it may be misaligned.
+template <class T>
+T Unpacked(T value)
+{
+    return value;
+}
+
 std::vector<uint8_t> BytesOf(const StructImage& image)
 {
     return std::vector<uint8_t>(image.Bytes(), image.Bytes() + image.Size());
@@ -109,9 +116,9 @@ TEST_F(StructImageTest, ScalarsArePackedInDeclarationOrder)
     StructImage image = Build("Ten", kTenBytes);
     EXPECT_EQ(BytesOf(image), (std::vector<uint8_t>{1, 0, 0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0xC0, 0x3F}));
     TenBytes ten = Read<TenBytes>(image);
-    EXPECT_EQ(ten.a, 1);
-    EXPECT_EQ(ten.b, -2);
-    EXPECT_EQ(ten.c, 1.5f);
+    EXPECT_EQ(Unpacked(ten.a), 1);
+    EXPECT_EQ(Unpacked(ten.b), -2);
+    EXPECT_EQ(Unpacked(ten.c), 1.5f);
     EXPECT_TRUE(fixups.IsEmpty());
 }
 
@@ -122,8 +129,8 @@ TEST_F(StructImageTest, ValuesOverrideDefaultsAndAreFoundUnderTheLowerCasedPath)
     Set("ten.unused", "1", 2);
     Read<TenBytes>(Build("Ten", kTenBytes));
     TenBytes ten = Read<TenBytes>(Build("TEN", kTenBytes));
-    EXPECT_EQ(ten.b, 40);
-    EXPECT_EQ(ten.c, 1.5f) << "the root path is lower-cased, so 'Ten.c' is no field's path";
+    EXPECT_EQ(Unpacked(ten.b), 40);
+    EXPECT_EQ(Unpacked(ten.c), 1.5f) << "the root path is lower-cased, so 'Ten.c' is no field's path";
     EXPECT_EQ(values.Find(Sym("ten.b"))->second.used, 1);
     EXPECT_EQ(values.Find(Sym("ten.unused"))->second.used, 0);
 
@@ -138,8 +145,8 @@ TEST_F(StructImageTest, StringsTakeUnalignedBlocksWithOneFixupEach)
     StructImage image = Build("Named", kNamed);
     ASSERT_EQ(image.Size(), 14);
     Named named = Read<Named>(image);
-    EXPECT_EQ(named.empty, 0);
-    EXPECT_EQ(named.name, 10);
+    EXPECT_EQ(Unpacked(named.empty), 0);
+    EXPECT_EQ(Unpacked(named.name), 10);
     EXPECT_EQ(std::string(image.Get<char>(offsetof(Named, name))), "abc");
     EXPECT_EQ(image.Get<char>(offsetof(Named, empty)), nullptr);
     ASSERT_EQ(fixups.Count(), 1);
@@ -170,8 +177,8 @@ TEST_F(StructImageTest, ArrayElementsFillAnAlignedBlockAndTheCountFieldReadsTheA
     // The 10-byte root, 2 bytes of padding, then the 24-byte block.
     ASSERT_EQ(image.Size(), 36);
     PathIntro intro = Read<PathIntro>(image);
-    EXPECT_EQ(intro.points, 12);
-    EXPECT_EQ(intro.count, 3);
+    EXPECT_EQ(Unpacked(intro.points), 12);
+    EXPECT_EQ(Unpacked(intro.count), 3);
     const Point* points = image.Get<Point>(offsetof(PathIntro, points));
     ASSERT_NE(points, nullptr);
     const Point expected[] = {{10, 9}, {0, 9}, {12, 13}};
@@ -188,7 +195,7 @@ TEST_F(StructImageTest, ArrayElementsFillAnAlignedBlockAndTheCountFieldReadsTheA
     values.Clear();
     StructImage bare = Build("PathIntro", kPath);
     EXPECT_EQ(bare.Size(), 10);
-    EXPECT_EQ(Read<PathIntro>(bare).count, 0);
+    EXPECT_EQ(Unpacked(Read<PathIntro>(bare).count), 0);
 }
 
 TEST_F(StructImageTest, AnImageOfExactlyTheCapacityFailsAtItsLastBlock)
@@ -221,7 +228,7 @@ TEST_F(StructImageTest, ArraysThatCannotBeHadWriteNothing)
         Set("pathintro.points.0.x", "1", 2);
         StructImage image = Build("PathIntro", kPath);
         EXPECT_EQ(image.Size(), size) << count;
-        EXPECT_EQ(Read<PathIntro>(image).points, 0) << count;
+        EXPECT_EQ(Unpacked(Read<PathIntro>(image).points), 0) << count;
         EXPECT_TRUE(fixups.IsEmpty()) << count;
         EXPECT_EQ(values.Find(Sym("pathintro.points.0.x"))->second.used, 0) << count;
         if (message) {
@@ -238,9 +245,9 @@ TEST_F(StructImageTest, ValuesOfAnotherKindAreWrittenAtTheLayoutsWidth)
     StructImage image = Build("Ten", kTenBytes);
     ASSERT_EQ(image.Size(), 10);
     TenBytes ten = Read<TenBytes>(image);
-    EXPECT_EQ(ten.a, 4464);
-    EXPECT_EQ(ten.b, 2);
-    EXPECT_EQ(ten.c, -4.0f);
+    EXPECT_EQ(Unpacked(ten.a), 4464);
+    EXPECT_EQ(Unpacked(ten.b), 2);
+    EXPECT_EQ(Unpacked(ten.c), -4.0f);
 
     // A number has no place in a pointer slot; a string none in a number field.
     values.Clear();
@@ -248,8 +255,8 @@ TEST_F(StructImageTest, ValuesOfAnotherKindAreWrittenAtTheLayoutsWidth)
     Set("named.tag", "text", 8);
     StructImage named = Build("Named", kNamed);
     EXPECT_EQ(named.Size(), 10);
-    EXPECT_EQ(Read<Named>(named).name, 0);
-    EXPECT_EQ(Read<Named>(named).tag, 0);
+    EXPECT_EQ(Unpacked(Read<Named>(named).name), 0);
+    EXPECT_EQ(Unpacked(Read<Named>(named).tag), 0);
 }
 
 TEST_F(StructImageTest, MissingOrSelfNestedStructsHaveNoSize)
@@ -313,7 +320,7 @@ TEST_F(StructImageTest, BuildImageReadsTheHeaderNamedAfterItsRootStruct)
     Write("src/etemplates/Ten.h", kTenBytes);
     StructImage image = headers->BuildImage(S("src/etemplates/TenIntro.h"), values, &resources, true, &fixups);
     ASSERT_EQ(image.Size(), 10);
-    EXPECT_EQ(Read<TenBytes>(image).b, -2);
+    EXPECT_EQ(Unpacked(Read<TenBytes>(image).b), -2);
     EXPECT_EQ(resources.Count(), 2);
     EXPECT_TRUE(headers->BuildImage(S("src/etemplates/None.h"), values, nullptr, false, nullptr).IsNull());
 }
