@@ -50,3 +50,18 @@ protected:
     EngineStartHook* hook = nullptr;
     std::optional<EngineScope> engine;
 };
+
+// The fixture of tests over the resource manager alone, rooted where the tests' files in memory lie and
+// without an override file, which no test writes.
+class ResourceFixture : public EngineFixture {
+protected:
+    static constexpr const char* kRoot = "c:/game/data/";
+
+    void SetUp() override
+    {
+        services = {EngineService::Resources};
+        settings.dataPath = kRoot;
+        settings.loadOverrideFile = false;
+        EngineFixture::SetUp();
+    }
+};

@@ -44,22 +44,17 @@ std::vector<std::string> Describe(const ReactTerm* test)
 }
 
 // Compiles rule text over a memory file system rooted where the includes are looked for.
-class ReactCompileTest : public EngineFixture {
+class ReactCompileTest : public ResourceFixture {
 protected:
-    static constexpr const char* kRoot = "c:/game/data/";
-
     void SetUp() override
     {
-        services = {EngineService::Resources};
-        settings.dataPath = kRoot;
-        settings.loadOverrideFile = false;
-        EngineFixture::SetUp();
+        ResourceFixture::SetUp();
         rules = std::make_unique<vyktest::ScopedService<ReactRuleSet>>();
     }
     void TearDown() override
     {
         rules.reset();
-        EngineFixture::TearDown();
+        ResourceFixture::TearDown();
     }
 
     // The path an include of the name reads.

@@ -35,22 +35,17 @@ std::string Describe(int32_t token, const vyk::AnimScriptTokenValue& value)
     return std::to_string(token);
 }
 
-class AnimScriptScannerTest : public EngineFixture {
+class AnimScriptScannerTest : public ResourceFixture {
 protected:
-    static constexpr const char* kRoot = "c:/game/data/";
-
     void SetUp() override
     {
-        services = {EngineService::Resources};
-        settings.dataPath = kRoot;
-        settings.loadOverrideFile = false;
-        EngineFixture::SetUp();
+        ResourceFixture::SetUp();
         compiler = std::make_unique<AnimScriptCompiler>(&reels, nullptr, nullptr);
     }
     void TearDown() override
     {
         compiler.reset();
-        EngineFixture::TearDown();
+        ResourceFixture::TearDown();
     }
 
     // The file's text where an include of the name finds it.
