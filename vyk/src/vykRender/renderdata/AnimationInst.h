@@ -11,6 +11,7 @@
 namespace vyk {
 
 class Matrix;
+class RenderDevice;
 struct AnimStateMachine;
 struct Vec3;
 
@@ -77,6 +78,27 @@ public:
     virtual void SetAttachment(uint32_t /*value*/) {}
     // The machine whose clips move the entity.
     virtual void SetRootMotionMachine(int32_t /*machine*/) {}
+
+    // What the entity an instance poses asks of it; an instance without machines, links or a skeleton
+    // gives the neutral answers.
+    // Takes the world matrix and forgets every evaluated bone, so that the next query evaluates afresh.
+    virtual void SetWorldMatrixAndReset(const Matrix& world) { SetWorldMatrix(&world); }
+    // Chooses the level of detail from the device's view.
+    virtual void UpdateLod(RenderDevice* /*device*/) {}
+    // Whether the instance follows a parent instance; Unlink leaves it and answers the parent it had.
+    virtual bool IsLinked() const { return false; }
+    virtual AnimationInst* Unlink() { return nullptr; }
+    // The bind translation of the joint of the key relative to its parent; (0, 0, 0) without a skeleton.
+    virtual void GetBonePivot(uint32_t /*key*/, Vec3* out) { out->Zero(); }
+    // The six values of the attribute channels of the key: the first three a centre, the last three a
+    // vector whose length is a radius. Six zeros without them.
+    virtual void GetGroup0Attributes(uint32_t /*key*/, float out[6])
+    {
+        for (int32_t i = 0; i < 6; ++i)
+            out[i] = 0.0f;
+    }
+    // Word index (0 to 4) of the union of the attribute words of the reels the machines play.
+    virtual uint32_t GetAttributeWord(int32_t /*index*/) const { return 0; }
 };
 
 // Where an animated model instance gets its skeleton instance: the animation source an entity hands to
