@@ -75,9 +75,7 @@ CollisionManager::~CollisionManager()
     for (const StaticGroup& group : m_staticGroups)
         StaticCollideableTree::Destroy(group.tree);
     m_staticGroups.Clear();
-    // Owners that outlive the manager find themselves unregistered.
     for (CollideableData* record : m_records) {
-        record->owner->m_registration = nullptr;
         m_broadphase.Remove(record->extents);
         record->extents = nullptr;
         delete record;

@@ -360,19 +360,29 @@ Box LocalBox(const CollisionModel& model)
     return {vertices->Vertex(root->MinIndex()), vertices->Vertex(root->MaxIndex())};
 }
 
+// The box of the eight corners turned by the 3x3 part, computed per axis: each output coordinate of a
+// corner is the sum, in row order, of one term per input axis, and rounded addition never decreases when a
+// term grows, so the smallest (largest) sum over the corners is the sum of the smallest (largest) terms.
+// This gives the corners' box bit for bit.
 Box TransformBox(const Box& local, const Matrix& transform)
 {
     if (transform.kind == Matrix::kIdentity)
         return local;
-    Box world{{FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}};
-    for (int32_t corner = 0; corner < 8; ++corner) {
-        const Vec3 point{corner & 1 ? local.max.x : local.min.x, corner & 2 ? local.max.y : local.min.y,
-                         corner & 4 ? local.max.z : local.min.z};
-        Vec3 turned;
-        transform.RotateVector(point, &turned);
-        world.min = Lower(world.min, turned);
-        world.max = Upper(world.max, turned);
+    const float* low = &local.min.x;
+    const float* high = &local.max.x;
+    float lowSum[3];
+    float highSum[3];
+    for (int32_t column = 0; column < 3; ++column) {
+        for (int32_t row = 0; row < 3; ++row) {
+            const float a = low[row] * transform.m[row][column];
+            const float b = high[row] * transform.m[row][column];
+            const float smaller = std::min(a, b);
+            const float larger = std::max(a, b);
+            lowSum[column] = row == 0 ? smaller : lowSum[column] + smaller;
+            highSum[column] = row == 0 ? larger : highSum[column] + larger;
+        }
     }
+    Box world{{lowSum[0], lowSum[1], lowSum[2]}, {highSum[0], highSum[1], highSum[2]}};
     if (transform.kind > Matrix::kLinear) {
         const Vec3 translation{transform.m[3][0], transform.m[3][1], transform.m[3][2]};
         world.min += translation;

@@ -373,14 +373,20 @@ TEST_F(CollisionManagerTest, AttributesAreMadeByTheManagersFactory)
     EXPECT_EQ(made, 1);
 }
 
-TEST_F(CollisionManagerTest, CollideablesThatOutliveTheManagerAreLeftUnregistered)
+TEST_F(CollisionManagerTest, WithoutAManagerTheEntryPointsDoNothing)
 {
-    Body body;
-    Manager().Add(&body, solid.get(), kDynamic, 0x20, "walker", 0);
     CollisionManager::Destroy();
-    EXPECT_EQ(body.Registration(), nullptr);
-    vyk::RemoveCollideable(&body);
+    Body body;
     EXPECT_EQ(vyk::AddCollideable(&body, solid.get(), kDynamic, 0x20, "walker", 0), nullptr);
+    vyk::RemoveCollideable(&body);
+    vyk::SetCollisionFlags(&body, 0x100, 0x100);
+    uint32_t categories = 1;
+    uint32_t mask = 1;
+    vyk::GetCollisionFlags(&body, &categories, &mask);
+    EXPECT_EQ(categories, 0u);
+    EXPECT_EQ(mask, 0u);
+    EXPECT_EQ(vyk::GetCollisionHaltWord(&body), 0u);
+    EXPECT_EQ(body.Registration(), nullptr);
 }
 
 } // namespace

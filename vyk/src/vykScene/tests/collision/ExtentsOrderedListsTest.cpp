@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <memory>
 #include <random>
 #include <set>
@@ -117,6 +118,26 @@ TEST_F(BroadphaseTest, TheRecordsBoxIsItsModelsRootBoxPlacedByTheTransform)
     const CollideableData* record = Add(slab.get(), {5, 6, 7});
     EXPECT_EQ(record->extents->low.value[0], 3.0f);
     EXPECT_EQ(record->extents->high.value[2], 9.0f);
+
+    // Any turn: bit for bit the box of the eight corners as the matrix places them.
+    vyk::Matrix tumbled;
+    tumbled.SetAxisAngle(Vec3{0.3f, -0.8f, 0.5f}.Normalized(), 2.3f);
+    tumbled.PostScale(1.5f, 0.7f, 1.0f);
+    tumbled.SetTranslation({-3.25f, 0.125f, 7.5f});
+    const Box local{{-1.5f, -0.25f, -3}, {2, 4.75f, 0.5f}};
+    Box corners{{FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}};
+    for (int32_t corner = 0; corner < 8; ++corner) {
+        Vec3 placed;
+        tumbled.Transform(&placed, {corner & 1 ? local.max.x : local.min.x, corner & 2 ? local.max.y : local.min.y,
+                                    corner & 4 ? local.max.z : local.min.z});
+        corners.min.Set(std::min(corners.min.x, placed.x), std::min(corners.min.y, placed.y),
+                        std::min(corners.min.z, placed.z));
+        corners.max.Set(std::max(corners.max.x, placed.x), std::max(corners.max.y, placed.y),
+                        std::max(corners.max.z, placed.z));
+    }
+    const Box fast = vyk::TransformBox(local, tumbled);
+    EXPECT_EQ(fast.min, corners.min);
+    EXPECT_EQ(fast.max, corners.max);
 }
 
 TEST_F(BroadphaseTest, ASweptBoxHoldsBothPlacesAndProbeBoxesGrowByAtLeastAHundredth)
