@@ -43,6 +43,42 @@ Box BoxOf(float low, float high)
     return {{low, low, low}, {high, high, high}};
 }
 
+// Whether the moving record's box overlaps, on all three axes with equal values overlapping, the box of the
+// record whose endpoint it crossed. The crossed endpoint's values, which the walk has just read, are looked
+// at first: most crossings are of boxes apart on another axis, and half of those show it there.
+bool BoxesOverlap(const ExtentsRecord* moving, const Endpoint* crossed)
+{
+    const ExtentsRecord* other = crossed->record;
+    if (crossed->kind == Endpoint::kLow) {
+        for (int32_t axis = 0; axis < 3; ++axis) {
+            if (moving->high.value[axis] < crossed->value[axis])
+                return false;
+        }
+        for (int32_t axis = 0; axis < 3; ++axis) {
+            if (moving->low.value[axis] > other->high.value[axis])
+                return false;
+        }
+        return true;
+    }
+    for (int32_t axis = 0; axis < 3; ++axis) {
+        if (moving->low.value[axis] > crossed->value[axis])
+            return false;
+    }
+    for (int32_t axis = 0; axis < 3; ++axis) {
+        if (moving->high.value[axis] < other->low.value[axis])
+            return false;
+    }
+    return true;
+}
+
+// The matrix's turn without its translation, its rows written out even for the identity.
+Matrix TurnOnly(const Matrix& transform)
+{
+    Matrix turn = transform.Expanded();
+    turn.kind = Matrix::kLinear;
+    return turn;
+}
+
 Vec3 Lower(const Vec3& a, const Vec3& b)
 {
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
@@ -208,11 +244,14 @@ void ExtentsOrderedLists::MoveUp(Endpoint* endpoint, int32_t axis)
 {
     const float value = endpoint->value[axis];
     Endpoint* stop = endpoint->next[axis];
+    CollideableData* owner = endpoint->record->owner;
     while (value > stop->value[axis]) {
-        if (endpoint->kind == Endpoint::kLow && stop->kind == Endpoint::kHigh)
-            RemovePair(endpoint->record->owner, stop->record->owner);
-        else if (endpoint->kind == Endpoint::kHigh && stop->kind == Endpoint::kLow)
-            TestPair(endpoint->record, stop->record);
+        if (endpoint->kind == Endpoint::kLow && stop->kind == Endpoint::kHigh) {
+            if (!owner->pairs.IsEmpty())
+                RemovePair(owner, stop->record->owner);
+        } else if (endpoint->kind == Endpoint::kHigh && stop->kind == Endpoint::kLow) {
+            TestPair(endpoint->record, stop);
+        }
         stop = stop->next[axis];
     }
     if (stop == endpoint->next[axis])
@@ -225,11 +264,14 @@ void ExtentsOrderedLists::MoveDown(Endpoint* endpoint, int32_t axis)
 {
     const float value = endpoint->value[axis];
     Endpoint* stop = endpoint->previous[axis];
+    CollideableData* owner = endpoint->record->owner;
     while (value < stop->value[axis]) {
-        if (endpoint->kind == Endpoint::kLow && stop->kind == Endpoint::kHigh)
-            TestPair(endpoint->record, stop->record);
-        else if (endpoint->kind == Endpoint::kHigh && stop->kind == Endpoint::kLow)
-            RemovePair(endpoint->record->owner, stop->record->owner);
+        if (endpoint->kind == Endpoint::kLow && stop->kind == Endpoint::kHigh) {
+            TestPair(endpoint->record, stop);
+        } else if (endpoint->kind == Endpoint::kHigh && stop->kind == Endpoint::kLow) {
+            if (!owner->pairs.IsEmpty())
+                RemovePair(owner, stop->record->owner);
+        }
         stop = stop->previous[axis];
     }
     if (stop == endpoint->previous[axis])
@@ -238,18 +280,16 @@ void ExtentsOrderedLists::MoveDown(Endpoint* endpoint, int32_t axis)
     LinkAfter(endpoint, stop, axis);
 }
 
-void ExtentsOrderedLists::TestPair(const ExtentsRecord* a, const ExtentsRecord* b)
+void ExtentsOrderedLists::TestPair(const ExtentsRecord* moving, const Endpoint* crossed)
 {
-    CollideableData* first = a->owner;
-    CollideableData* second = b->owner;
+    if (!BoxesOverlap(moving, crossed))
+        return;
+    CollideableData* first = moving->owner;
+    CollideableData* second = crossed->record->owner;
     if (!first || !second || first->owner == second->owner)
         return;
     if (!((first->categories | second->categories) & kCategoryDynamic))
         return;
-    for (int32_t axis = 0; axis < 3; ++axis) {
-        if (a->high.value[axis] < b->low.value[axis] || a->low.value[axis] > b->high.value[axis])
-            return;
-    }
     if (KindsMeet(first->model->KindWord(), second->model->KindWord()))
         AddPair(first, second);
 }
@@ -391,25 +431,26 @@ Box TransformBox(const Box& local, const Matrix& transform)
     return world;
 }
 
+// Both boxes share the turned corners when nothing turns: they differ by their translations alone.
 Box SweptBox(const CollideableData& record, const Matrix& transform, const Vec3& velocity,
              const Vec3& angularVelocity, float dt)
 {
     const Box local = LocalBox(*record.model);
-    Box swept = TransformBox(local, transform);
-    Matrix advanced = transform.Expanded();
-    const float turn = angularVelocity.Length();
-    if (turn != 0.0f) {
-        Matrix rotation;
-        rotation.SetAxisAngle(angularVelocity * (1.0f / turn), turn * dt);
-        advanced.MultiplyRotation(rotation);
-    }
-    // Expanded, a matrix without a translation holds a zero one.
-    if (advanced.kind < Matrix::kAffine)
-        advanced.kind = Matrix::kAffine;
-    advanced.m[3][0] += dt * velocity.x;
-    advanced.m[3][1] += dt * velocity.y;
-    advanced.m[3][2] += dt * velocity.z;
-    return UnionBox(swept, TransformBox(local, advanced));
+    Matrix turn = TurnOnly(transform);
+    const Box turned = TransformBox(local, turn);
+    Vec3 translation;
+    transform.GetTranslation(&translation);
+    const Box start{turned.min + translation, turned.max + translation};
+    const Vec3 advance = translation + Vec3{dt * velocity.x, dt * velocity.y, dt * velocity.z};
+    const float speed = angularVelocity.Length();
+    if (speed == 0.0f)
+        return UnionBox(start, {turned.min + advance, turned.max + advance});
+    // Turned about its own position: the rows turn, the translation stays.
+    Matrix rotation;
+    rotation.SetAxisAngle(angularVelocity * (1.0f / speed), speed * dt);
+    turn.MultiplyRotation(rotation);
+    const Box end = TransformBox(local, turn);
+    return UnionBox(start, {end.min + advance, end.max + advance});
 }
 
 Box ProbeBox(const Vec3& start, const Vec3& end, float radius)

@@ -102,7 +102,9 @@ private:
     void Reorder(ExtentsRecord* record);
     void MoveUp(Endpoint* endpoint, int32_t axis);
     void MoveDown(Endpoint* endpoint, int32_t axis);
-    void TestPair(const ExtentsRecord* a, const ExtentsRecord* b);
+    // Pairs the moving record with the record whose endpoint it crossed when their boxes overlap and they
+    // can meet.
+    void TestPair(const ExtentsRecord* moving, const Endpoint* crossed);
     void Unlink(Endpoint* endpoint, int32_t axis);
     void FreePairRecord(PairRecord* pair);
 
