@@ -359,6 +359,26 @@ TEST_F(ParticleEffectTest, PlayingEffectsAreUpdatedEveryFrameUnlessTheySimulateO
     EXPECT_EQ(Impl(drawn.Get()).steps.size(), 2u);
 }
 
+TEST_F(ParticleEffectTest, QueueDrawDefersTheSimulationWhileTheLoadIsOverTheBudget)
+{
+    Manager().SetMaxParticleLoad(0);
+    RefCountPtr<ParticleEffect> effect = Make();
+    effect->Start();
+    Manager().AddParticleLoad(1);
+    effect->QueueDraw(0.1f);
+    EXPECT_TRUE(effect->queued);
+    EXPECT_TRUE(effect->deferred);
+    EXPECT_FLOAT_EQ(effect->deferredTime, 0.1f);
+    EXPECT_TRUE(Impl(effect.Get()).steps.empty());
+
+    // With room, the deferred pass simulates the time put off and this frame's, before the active list.
+    Manager().SetMaxParticleLoad(1000);
+    Manager().Update(0.05f);
+    ASSERT_EQ(Impl(effect.Get()).steps.size(), 1u);
+    EXPECT_FLOAT_EQ(Impl(effect.Get()).steps[0].dt, 0.15f);
+    EXPECT_FALSE(effect->deferred);
+}
+
 TEST_F(ParticleEffectTest, DrawOfAnEffectThatIsNotToBeDrawnNeitherSimulatesNorRenders)
 {
     type->simOnDraw = true;
