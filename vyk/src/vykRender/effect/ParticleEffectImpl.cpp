@@ -26,17 +26,7 @@ void* ParticleEffectImpl::operator new(size_t size)
     return Alloc(size, AllocKind::EffectInst);
 }
 
-void* ParticleEffectImpl::operator new(size_t size, size_t extraBytes)
-{
-    return Alloc(size + extraBytes, AllocKind::EffectInst);
-}
-
 void ParticleEffectImpl::operator delete(void* block)
-{
-    Free(block);
-}
-
-void ParticleEffectImpl::operator delete(void* block, size_t)
 {
     Free(block);
 }

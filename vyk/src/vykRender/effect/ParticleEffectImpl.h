@@ -22,10 +22,7 @@ struct Vec3;
 class ParticleEffectImpl {
 public:
     static void* operator new(size_t size);
-    // Room for extra bytes after the record, for the event nodes an algorithm places there.
-    static void* operator new(size_t size, size_t extraBytes);
     static void operator delete(void* block);
-    static void operator delete(void* block, size_t extraBytes);
 
     ParticleEffectImpl(ParticleEffect* owner, ParticleType* type);
     ParticleEffectImpl(const ParticleEffectImpl&) = delete;
