@@ -149,4 +149,38 @@ TEST_F(BoxCreatureTest, ItStopsWalkingNowAndThenWithoutAStateGraphMessage)
     EXPECT_EQ(log.Count("TransitionFilterMgr"), 0) << log.All();
 }
 
+TEST_F(BoxCreatureTest, ARebuildCompilesTheScriptAgainAndTheOtherInstancesPlayOn)
+{
+    vyk::AnimModelInst other(Matrix(), model.Get(), animation.Get());
+    AnimationInst* second = other.GetAnimationInst();
+    for (int32_t i = 0; i < 40; ++i) {
+        Frame();
+        float dt = kFrame;
+        second->Advance(dt, nullptr, nullptr);
+    }
+    const vyk::AnimTables* before = animation->GetTables();
+    const vyk::AnimStateDef* held = static_cast<vyk::AnimInst*>(second)->GetStateMachine(0)->state;
+
+    LogCapture log;
+    instance->Rebuild("creatures/broken");
+    EXPECT_TRUE(log.Has({"AnimInst::Rebuild: 'creatures/broken' did not compile"})) << log.All();
+    EXPECT_EQ(animation->GetTables(), before);
+    instance->Rebuild("creatures/box");
+    EXPECT_NE(animation->GetTables(), before);
+    EXPECT_STREQ(instance->GetStateName(0), "idle") << "the rebuilt instance starts over";
+    EXPECT_EQ(Machine().time, 0.0f);
+
+    // The other instance is still in a state of the data it had; that data stays with the animation.
+    EXPECT_EQ(static_cast<vyk::AnimInst*>(second)->GetStateMachine(0)->state, held);
+    for (int32_t i = 0; i < 60; ++i) {
+        float dt = kFrame;
+        second->Advance(dt, nullptr, nullptr);
+        system->Update(kFrame);
+        second->SetWorldMatrix(nullptr);
+        Matrix head;
+        second->GetBoneMatrix(Joint(2).key, &head);
+    }
+    EXPECT_EQ(log.Count("AnimStateMachine::EnterState"), 0) << log.All();
+}
+
 } // namespace
