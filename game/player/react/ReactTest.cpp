@@ -123,7 +123,9 @@ bool ReactRun::Evaluate(const ReactTerm* test)
     for (const ReactTerm* term = test; term->opcode != 0; ++term) {
         if (term->opcode != kTestReference) {
             const bool value = TermValue(*term, result);
-            result = term->combine == 0 ? ReactCombineAnd(result, value) : ReactCombineOr(result, value);
+            // Both joins are computed and one is taken: values drawn from play give no pattern to predict.
+            const bool joined[] = {ReactCombineAnd(result, value), ReactCombineOr(result, value)};
+            result = joined[term->combine != 0];
         } else if (term->windowMax < 1) {
             // Not evaluated at all after a false result; one that would close a cycle has no test and is false.
             result = result && term->test && ReferencedTestHolds(*term);
