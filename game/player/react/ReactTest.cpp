@@ -124,8 +124,9 @@ bool ReactRun::Evaluate(const ReactTerm* test)
         if (term->opcode != kTestReference) {
             const bool value = TermValue(*term, result);
             // Both joins are computed and one is taken: values drawn from play give no pattern to predict.
-            const bool joined[] = {ReactCombineAnd(result, value), ReactCombineOr(result, value)};
-            result = joined[term->combine != 0];
+            const bool both = ReactCombineAnd(result, value);
+            const bool either = ReactCombineOr(result, value);
+            result = term->combine == 0 ? both : either;
         } else if (term->windowMax < 1) {
             // Not evaluated at all after a false result; one that would close a cycle has no test and is false.
             result = result && term->test && ReferencedTestHolds(*term);
