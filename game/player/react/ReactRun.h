@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-struct ReactEntry;
-
 // One run of the rules: a reaction with its nested lists, or a single test, on one snapshot. Reading
 // the player and the channels again within a run gives the same answers, so each flag, each digital
 // channel and the caller's kind is read at most once, and a referenced test that can reach no timed

@@ -123,7 +123,7 @@ bool ReactRun::Evaluate(const ReactTerm* test)
     for (const ReactTerm* term = test; term->opcode != 0; ++term) {
         if (term->opcode != kTestReference) {
             const bool value = TermValue(*term, result);
-            // Both joins are computed and one is taken: values drawn from play give no pattern to predict.
+            // Both joins are formed and the combine field picks one: no branch waits on the term's value.
             const bool both = ReactCombineAnd(result, value);
             const bool either = ReactCombineOr(result, value);
             result = term->combine == 0 ? both : either;

@@ -99,6 +99,36 @@ TEST(ReactSnapshotTest, SticksAreDeadZonedScaledAndTruncated)
     EXPECT_FLOAT_EQ(ReadStickAxis(channels, 1), 0.5f);
 }
 
+TEST(ReactTestHistoryTest, AWindowFindsAnyEntryOfItsTestUpToTheFirstOlderEntry)
+{
+    const ReactTerm a[1] = {};
+    const ReactTerm b[1] = {};
+    ReactTestHistory history;
+    history.NoteHeld(a);
+    history.Age(0.25f);
+    history.NoteHeld(b);
+    history.Age(0.125f);
+    history.NoteHeld(a);
+    history.NoteHeld(a);
+    history.Age(0.125f);
+    // Newest first: a at 7 sixtieths, b at 15, a at 30.
+    ASSERT_EQ(history.Entries().Count(), 3);
+    struct Case {
+        const ReactTerm* test;
+        int32_t windowMin, windowMax;
+        bool holds;
+    };
+    const Case cases[] = {
+        {a, 0, 7, true},   {a, 8, 29, false}, {a, 16, 30, true}, {a, 31, 40, false},
+        {b, 0, 14, false}, {b, 15, 15, true}, {b, 8, 30, true},  {a, 0, 6, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(history.Holds(c.test, c.windowMin, c.windowMax), c.holds)
+            << (c.test == a ? "a " : "b ") << c.windowMin << ".." << c.windowMax;
+    history.Age(0.0625f);
+    EXPECT_EQ(history.Entries().Count(), 2);
+}
+
 TEST_F(ReactEvaluationTest, TermsApplyLeftToRightWithoutShortCut)
 {
     constexpr int32_t kFalling = 1 << 0, kSliding = 1 << 1, kLadder = 1 << 11;
