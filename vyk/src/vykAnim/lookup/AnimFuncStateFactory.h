@@ -2,6 +2,12 @@
 
 namespace vyk {
 
+class AnimFuncStateEntity;
+struct AnimFuncState;
+struct AnimStateMachine;
+struct AnimTransition;
+struct ArgData;
+
 // The base of the factories of function states, the states that drive bones procedurally. Compiled
 // animations name a factory by its number in the function lookup; each factory has one static instance,
 // so that the lookup can answer its number from its address. The function states themselves belong to
@@ -14,6 +20,13 @@ public:
     AnimFuncStateFactory& operator=(const AnimFuncStateFactory&) = delete;
 
     const char* Name() const { return m_name; }
+    // The function state's new entity for the machine, reading its arguments; null when the factory
+    // makes none.
+    virtual AnimFuncStateEntity* Create(const AnimFuncState* /*state*/, AnimStateMachine* /*machine*/,
+                                        const AnimTransition* /*transition*/, const ArgData* /*args*/)
+    {
+        return nullptr;
+    }
 
 private:
     const char* m_name;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykAnim/lookup/AnimFuncLookup.h"
+#include "vykAnim/lookup/AnimPriority.h"
 #include "vykAnim/reel/AnimReel.h"
 #include "vykSound/core/Sound.h"
 #include "vykSys/containers/Array.h"
@@ -24,9 +25,8 @@ class Matrix;
 class ResourceInput;
 struct AnimTables;
 struct AnimEvents;
-struct AnimJoint;
+struct SkeletonJoint;
 struct AnimMotion;
-struct AnimPriority;
 struct AnimTTest;
 struct AnimTransition;
 
@@ -134,16 +134,6 @@ struct AnimTransition {
     const AnimEvents* events;
     // One of the seven blend curves, or null; the written form keeps its number (CurveNumber).
     const AnimChan* blendCurve;
-};
-
-// The priority of each bone's channels while a clip plays: a default and a run of per-bone bytes.
-struct AnimPriority {
-    uint8_t useAnimReel;
-    int8_t defaultValue;
-    // Bytes in the run; the run is only resolved into a pointer when there are any.
-    uint16_t count;
-    // The run's first byte among the per-bone bytes (an index until resolved).
-    const int8_t* bytes;
 };
 
 // A function state: a procedural bone controller that a transition starts.
@@ -280,7 +270,7 @@ struct AnimClip {
 
     // The model-space matrix of the joint at a time of the clip, clamped to [in, out]: the joint's own
     // matrix from the clip's reel, then its parent's, up to the root, whose matrix is the identity.
-    void GetJointMatrix(const AnimJoint& joint, Matrix& matrix, float time) const;
+    void GetJointMatrix(const SkeletonJoint& joint, Matrix& matrix, float time) const;
 };
 
 // The data of a compiled state-machine animation, in the order of its written form. The compiler fills

@@ -1,5 +1,6 @@
 #include "vykAnim/lookup/AnimFuncLookup.h"
 #include "vykAnim/lookup/AnimTables.h"
+#include "vykAnim/runtime/AnimFilterHolder.h"
 #include "vykAnim/runtime/AnimMachineInstance.h"
 #include "vykAnim/runtime/AnimStateMachine.h"
 
@@ -76,7 +77,7 @@ bool AnimFuncLookup::SequenceEntryZero(const AnimTables*, AnimStateMachine* mach
 }
 
 // The next clip starts where this one stands, over its whole range.
-void AnimFuncLookup::ContinueAtCurrentTime(const ArgData*, AnimStateMachine* machine)
+void AnimFuncLookup::ContinueAtCurrentTime(const ArgData*, AnimStateMachine* machine, void*)
 {
     if (!machine)
         return;
@@ -88,7 +89,7 @@ void AnimFuncLookup::ContinueAtCurrentTime(const ArgData*, AnimStateMachine* mac
 }
 
 // The next clip starts where this one stands, narrowed to the two offsets around that time.
-void AnimFuncLookup::ContinueWithinWindow(const ArgData* args, AnimStateMachine* machine)
+void AnimFuncLookup::ContinueWithinWindow(const ArgData* args, AnimStateMachine* machine, void*)
 {
     if (!machine)
         return;
@@ -100,16 +101,23 @@ void AnimFuncLookup::ContinueWithinWindow(const ArgData* args, AnimStateMachine*
 }
 
 // The value is handed over as a number: a script cannot make the instance take an address.
-void AnimFuncLookup::SetAttachment(const ArgData* args, AnimStateMachine* machine)
+void AnimFuncLookup::SetAttachment(const ArgData* args, AnimStateMachine* machine, void*)
 {
     if (machine && machine->instance)
         machine->instance->SetAttachment(uint32_t(ArgData::IntegerAt(args, 0)));
 }
 
-void AnimFuncLookup::SelectRootMotionMachine(const ArgData* args, AnimStateMachine* machine)
+void AnimFuncLookup::SelectRootMotionMachine(const ArgData* args, AnimStateMachine* machine, void*)
 {
     if (machine && machine->instance)
         machine->instance->SetRootMotionMachine(ArgData::IntegerAt(args, 0));
+}
+
+// Mode 0 also frees the pose held.
+void AnimFuncLookup::SetCaptureMode(const ArgData* args, AnimStateMachine* machine, void*)
+{
+    if (machine && machine->holder)
+        machine->holder->SetCaptureMode(ArgData::IntegerAt(args, 0));
 }
 
 } // namespace vyk
