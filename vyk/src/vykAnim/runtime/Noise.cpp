@@ -6,19 +6,6 @@
 
 namespace vyk {
 
-namespace {
-
-float Limited(float v, float minimum, float maximum)
-{
-    if (v < minimum)
-        v = minimum;
-    if (v > maximum)
-        v = maximum;
-    return v;
-}
-
-} // namespace
-
 int32_t NoiseRandom()
 {
     return int32_t(GlobalRandom.Next() >> 17);
@@ -58,7 +45,7 @@ void Noise::Sample(float, Vec3* out)
     const float x = (float(NoiseRandom()) * kUnitScale - 1.0f) * amplitude.x + centre.x;
     const float y = (float(NoiseRandom()) * kUnitScale - 1.0f) * amplitude.y + centre.y;
     const float z = (float(NoiseRandom()) * kUnitScale - 1.0f) * amplitude.z + centre.z;
-    out->Set(Limited(x, minimum.x, maximum.x), Limited(y, minimum.y, maximum.y), Limited(z, minimum.z, maximum.z));
+    out->Set(RaiseThenLower(x, minimum.x, maximum.x), RaiseThenLower(y, minimum.y, maximum.y), RaiseThenLower(z, minimum.z, maximum.z));
 }
 
 void GNoise::Sample(float input, Vec3* out)

@@ -6,6 +6,16 @@
 
 namespace vyk {
 
+// v raised to the minimum, then lowered to the maximum: where the two cross, the maximum wins.
+inline float RaiseThenLower(float v, float minimum, float maximum)
+{
+    if (v < minimum)
+        v = minimum;
+    if (v > maximum)
+        v = maximum;
+    return v;
+}
+
 // The random values the procedural function states draw on: a value of 0..32767, as the animation
 // language's chance test also draws it from the engine's shared generator.
 int32_t NoiseRandom();
