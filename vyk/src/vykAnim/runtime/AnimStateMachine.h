@@ -41,6 +41,8 @@ struct AnimStateMachine {
     };
     enum MachineFlag : uint8_t {
         kTransitionPending = 1,
+        // The function state has finished: the machine's state ends once the state's step has returned.
+        kEndStateAfterStep = 2,
     };
     // rootChannels: index field * 3 + axis for rotation, translation and scale.
     static constexpr int32_t kRootChannelCount = 9;
