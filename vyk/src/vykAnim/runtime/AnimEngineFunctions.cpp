@@ -11,21 +11,10 @@
 
 namespace vyk {
 
-namespace {
-
-const AnimStateDef* StateAt(const AnimTables* data, int32_t index)
-{
-    if (!data || index < 0 || index >= data->stateDefs.Count())
-        return nullptr;
-    return &data->stateDefs[index];
-}
-
-} // namespace
-
 // Out of range, the test asks whether the machine has no current state.
 bool AnimFuncLookup::InState(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void*, void*)
 {
-    return machine && machine->state == StateAt(data, ArgData::IntegerAt(args, 0));
+    return machine && machine->state == (data ? data->StateAt(ArgData::IntegerAt(args, 0)) : nullptr);
 }
 
 bool AnimFuncLookup::PlayingClip(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void*,
@@ -52,7 +41,7 @@ bool AnimFuncLookup::OtherMachineInState(const AnimTables* data, AnimStateMachin
     if (!machine || !machine->instance)
         return false;
     const AnimStateMachine* other = machine->instance->GetStateMachine(ArgData::IntegerAt(args, 0));
-    return other && other->state == StateAt(data, ArgData::IntegerAt(args, 1));
+    return other && other->state == (data ? data->StateAt(ArgData::IntegerAt(args, 1)) : nullptr);
 }
 
 bool AnimFuncLookup::StateNamed(const AnimTables*, AnimStateMachine* machine, const ArgData* args, void*, void*)

@@ -15,8 +15,14 @@ AnimFilterHolder::AnimFilterHolder(const Skeleton* skeleton, AnimMachineInstance
 
 AnimFilterHolder::~AnimFilterHolder()
 {
+    RemoveAll();
+}
+
+void AnimFilterHolder::RemoveAll()
+{
     if (m_top)
         m_top = m_top->Remove(nullptr);
+    m_capturedPose.reset();
 }
 
 void AnimFilterHolder::StartMachineClip(AnimStateMachine* machine, float duration)

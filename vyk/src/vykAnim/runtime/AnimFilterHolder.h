@@ -42,6 +42,8 @@ public:
     virtual void InstallFunctionFilter(AnimStateMachine* machine, FunctionFilterMgr* manager);
     // Removes the machine's managers, so that the other machines take over its bones.
     virtual void RemoveMachine(AnimStateMachine* machine);
+    // Removes every manager and frees the captured pose, as a new holder has none.
+    void RemoveAll();
     // Captures the pose every joint shows now, for the machine's blended start; nothing in mode
     // kNeverCapture.
     virtual void CaptureCurrentPose(AnimStateMachine* machine);

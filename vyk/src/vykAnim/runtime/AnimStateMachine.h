@@ -172,9 +172,11 @@ private:
     const AnimClip* ClipOf(const AnimSeqEntry* entry) const;
     // Names the animation and the state in a message about the state graph.
     void ReportState(const char* what, const AnimStateDef* about) const;
-    // Carries out a fired test's actions; the state a go-to action names, else null.
-    const AnimStateDef* RunActions(const AnimStateDef* evaluated, const Array<AnimStateEntry>& actions,
-                                   const AnimTransition* exitTransition, void* owner);
+    // Carries out a fired test's actions in order; true when a go-to action named the state to evaluate
+    // next (null: none, which ends the machine). Going to the evaluated state stops at once.
+    bool RunActions(const AnimStateDef* evaluated, const Array<AnimStateEntry>& actions,
+                    const AnimTransition* exitTransition, AnimMachineInstance* owningInstance, void* owner,
+                    const AnimStateDef** next);
 };
 
 } // namespace vyk
