@@ -21,8 +21,6 @@ const AttributeLayout kLiteGroup3 = [] {
     layout.channels[2].field = AttributeLayout::kNotWritten;
     return layout;
 }();
-// A parent's joint id whose kept bits lie above it is no joint (the absent key's id, -1, among them).
-constexpr uint32_t kLargestLinkId = 32766;
 constexpr BoneKey kAbsentBone = 0xFFFFFFFFu;
 
 float GameTime()
@@ -296,15 +294,7 @@ BoneKey AnimLiteInst::FindBone(int32_t id)
 int32_t AnimLiteInst::Link(AnimationInst* parent, int32_t parentId, int32_t ownId, const Vec3* offsetPosition,
                            const Vec3* offsetRotation)
 {
-    m_link.Unlink();
-    if (!m_skeleton || !parent)
-        return 0;
-    const BoneKey parentKey = parent->FindBone(parentId);
-    if ((BoneKeyId(parentKey) & AnimLink::kIdBits) > kLargestLinkId)
-        return 0;
-    const SkeletonJoint* own = m_skeleton->FindJoint(ownId);
-    m_link.Init(parent, parentKey, own ? own->key : 0, offsetPosition, offsetRotation);
-    return 1;
+    return m_link.LinkTo(this, m_skeleton, parent, parentId, ownId, offsetPosition, offsetRotation);
 }
 
 int32_t AnimLiteInst::TransformBones(const Matrix& m)

@@ -69,6 +69,7 @@ public:
     int32_t Link(AnimationInst* parent, int32_t parentId, int32_t ownId, const Vec3* offsetPosition,
                  const Vec3* offsetRotation) override;
     AnimationInst* Unlink() override { return m_link.Unlink(); }
+    AnimationInst* GetLinkParent() override { return m_link.GetParent(); }
     int32_t TransformBones(const Matrix& m) override;
     void GetLinkBones(int32_t* parentId, int32_t* ownId) override { m_link.GetBones(parentId, ownId); }
     // A handle for the reel of the name made lower case.
