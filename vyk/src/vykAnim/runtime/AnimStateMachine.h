@@ -85,6 +85,8 @@ struct AnimStateMachine {
     bool AtClipEnd() const { return time == (speed > 0.0f ? out : in); }
     // Whether the sequence has no clip left (also when there is no current entry).
     bool SequenceFinished() const;
+    // The machine's number in its owning instance, -1 when it has none.
+    int32_t NumberInInstance() const;
 
     // Sets both instance fields and the holder to the instance's filter holder.
     void Bind(AnimMachineInstance* owner);
