@@ -13,56 +13,13 @@
 
 namespace {
 
+using runtimetest::Graph;
+using runtimetest::GraphLog;
+using runtimetest::RecordEvent;
 using vyk::AnimStateEntry;
 using vyk::AnimStateMachine;
 using vyk::AnimTables;
 using vyk::ArgData;
-
-// What the graph's functions saw: the actions run and the events fired (their argument values), and
-// how often each state's tests and stay tests were asked. The owner handed through the machines.
-struct GraphLog {
-    std::vector<int32_t> actions;
-    std::vector<int32_t> events;
-    std::vector<std::string> tests;
-    std::vector<std::string> stayTests;
-};
-
-GraphLog* LogOf(void* owner)
-{
-    return static_cast<GraphLog*>(owner);
-}
-
-const char* NameOf(void* state)
-{
-    return static_cast<const vyk::AnimStateDef*>(state)->name;
-}
-
-// A test fires while its argument is not 0.
-bool WhileSet(const AnimTables*, AnimStateMachine*, const ArgData* args, void* state, void* owner)
-{
-    if (owner)
-        LogOf(owner)->tests.push_back(NameOf(state));
-    return args && args->value.integer != 0;
-}
-
-bool StayWhileSet(const AnimTables*, AnimStateMachine*, const ArgData* args, void* state, void* owner)
-{
-    if (owner)
-        LogOf(owner)->stayTests.push_back(NameOf(state));
-    return args && args->value.integer != 0;
-}
-
-void RecordAction(const ArgData* args, AnimStateMachine*, void* owner)
-{
-    if (owner)
-        LogOf(owner)->actions.push_back(args->value.integer);
-}
-
-void RecordEvent(const ArgData* args, void* owner)
-{
-    if (owner)
-        LogOf(owner)->events.push_back(args->value.integer);
-}
 
 // A function state that counts its entities.
 class CountedEntity : public vyk::AnimFuncStateEntity {
@@ -92,107 +49,6 @@ public:
     }
 
     int32_t alive = 0;
-};
-
-// A state graph written into an animation's tables. Every array is given room first, so that the
-// records keep their places while the graph grows.
-class Graph {
-public:
-    static constexpr int32_t kRoom = 64;
-
-    explicit Graph(AnimTables& data) : d(data)
-    {
-        d.args.Reserve(kRoom * 2);
-        d.stateDefs.Reserve(kRoom);
-        d.seqs.Reserve(kRoom);
-        d.seqEntries.Reserve(kRoom);
-        d.clips.Reserve(kRoom);
-        d.transitions.Reserve(kRoom);
-        d.events.Reserve(kRoom);
-    }
-
-    // An argument list of one integer.
-    ArgData* Arg(int32_t value)
-    {
-        ArgData arg{};
-        arg.value.integer = value;
-        arg.type = ArgData::kInteger;
-        d.args.Add(arg);
-        d.args.Add(ArgData{});
-        return &d.args[d.args.Count() - 2];
-    }
-    int32_t Clip(float in, float out, float speed = 1.0f)
-    {
-        d.clips.Add(runtimetest::Clip(nullptr, in, out, nullptr, speed));
-        return d.clips.Count() - 1;
-    }
-    const vyk::AnimTransition* Transition(float duration)
-    {
-        d.transitions.Add(runtimetest::Blend(duration));
-        return &d.transitions[d.transitions.Count() - 1];
-    }
-    int32_t Sequence(const char* name, std::initializer_list<int32_t> clips)
-    {
-        const int32_t first = d.seqEntries.Count();
-        for (int32_t clip : clips)
-            d.seqEntries.Add({clip, nullptr});
-        d.seqEntries.Add({-1, nullptr});
-        d.seqs.Add({&d.seqEntries[first], nullptr, name});
-        return d.seqs.Count() - 1;
-    }
-    // Events at the times, each recording its time in hundredths.
-    const vyk::AnimEvents* Events(std::initializer_list<float> times)
-    {
-        vyk::AnimEvents events;
-        for (float time : times)
-            events.events.Add({time, 0, RecordEvent, Arg(int32_t(time * 100.0f + 0.5f))});
-        d.events.Add(events);
-        return &d.events[d.events.Count() - 1];
-    }
-    int32_t State(const char* name, const vyk::AnimTransition* exitTransition = nullptr)
-    {
-        d.stateDefs.Add({vyk::Array<vyk::AnimTransTest>(vyk::AllocKind::Animation), nullptr, nullptr, -1, exitTransition,
-                         nullptr, name});
-        return d.stateDefs.Count() - 1;
-    }
-    // A test of the state that fires while its argument is set; the argument, for the test to change.
-    ArgData* Test(int32_t state, int32_t set, std::initializer_list<AnimStateEntry> actions)
-    {
-        ArgData* flag = Arg(set);
-        vyk::AnimTransTest test{flag, WhileSet, vyk::Array<AnimStateEntry>(vyk::AllocKind::Animation)};
-        for (const AnimStateEntry& action : actions)
-            test.targets.Add(action);
-        d.stateDefs[state].transitions.Add(test);
-        return flag;
-    }
-    ArgData* Stay(int32_t state, int32_t exitState)
-    {
-        ArgData* flag = Arg(1);
-        d.stateDefs[state].continueArgs = flag;
-        d.stateDefs[state].continueTest = StayWhileSet;
-        d.stateDefs[state].continueState = exitState;
-        return flag;
-    }
-
-    static AnimStateEntry Play(int32_t sequence, const vyk::AnimTransition* transition = nullptr)
-    {
-        return {AnimStateEntry::kPlaySequence, sequence, transition, nullptr, 0};
-    }
-    static AnimStateEntry GoTo(int32_t state) { return {AnimStateEntry::kGoToState, state, nullptr, nullptr, 0}; }
-    static AnimStateEntry OnMachine(int32_t state, int32_t machine)
-    {
-        return {AnimStateEntry::kSpawnState, state, nullptr, nullptr, uintptr_t(machine)};
-    }
-    static AnimStateEntry SequenceOnMachine(int32_t sequence, int32_t machine)
-    {
-        return {AnimStateEntry::kSpawnSequence, sequence, nullptr, nullptr, uintptr_t(machine)};
-    }
-    AnimStateEntry Record(int32_t value)
-    {
-        return {AnimStateEntry::kRunAction, 0, nullptr, Arg(value), reinterpret_cast<uintptr_t>(RecordAction)};
-    }
-
-    AnimTables& d;
 };
 
 class AnimStateGraphTest : public runtimetest::RuntimeTest {
