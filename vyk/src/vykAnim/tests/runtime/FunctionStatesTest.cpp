@@ -1,0 +1,417 @@
+#include "vykAnim/runtime/FunctionStates.h"
+
+#include "vykAnim/runtime/MatrixMaps.h"
+#include "vykAnim/runtime/Noise.h"
+#include "vykAnim/tests/RuntimeTestSupport.h"
+#include "vykSys/math/MathUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <initializer_list>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using posetest::kArm;
+using posetest::kBody;
+using posetest::kHead;
+using posetest::kRoot;
+using posetest::KeyOf;
+using runtimetest::Graph;
+using vyk::AnimFilterMgr;
+using vyk::AnimInst;
+using vyk::AnimStateMachine;
+using vyk::ArgData;
+using vyk::BoneTransform;
+using vyk::Matrix;
+using vyk::Quat;
+using vyk::Vec3;
+
+// The factories' numbers in the function lookup.
+enum Factory : int32_t {
+    kWorldOrient = 0,
+    kWorldOrientBlend = 1,
+    kWorld = 2,
+    kLocal = 3,
+    kNoiseBlend = 4,
+    kCrossBlend = 5,
+    kDriveClipTime = 6,
+    kRandomClipTime = 7,
+    kLipSync = 8,
+};
+
+ArgData Int(int32_t value)
+{
+    ArgData arg{};
+    arg.value.integer = value;
+    arg.type = ArgData::kInteger;
+    return arg;
+}
+
+ArgData Real(float value)
+{
+    ArgData arg{};
+    arg.value.real = value;
+    arg.type = ArgData::kFloat;
+    return arg;
+}
+
+void ExpectNear(const Vec3& actual, const Vec3& expected, float tolerance = 1e-4f)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+void ExpectSameTransform(const BoneTransform& actual, const BoneTransform& expected)
+{
+    ExpectNear(actual.translation, expected.translation);
+    ExpectNear(actual.rotation, expected.rotation);
+    ExpectNear(actual.scale, expected.scale);
+}
+
+// A speaker whose mouth follows a script of values, one a step; the script's end is the line's end.
+class ScriptedSpeaker : public vyk::LipSyncSource {
+public:
+    float MouthValue(int32_t channel) const override
+    {
+        channels.push_back(channel);
+        return step < values.size() ? values[step++] : -1.0f;
+    }
+
+    std::vector<float> values;
+    mutable size_t step = 0;
+    mutable std::vector<int32_t> channels;
+};
+
+// The creature walks on machine 0; function states run on the other machines, above the walk's
+// priority 0 unless a test says otherwise.
+class FunctionStatesTest : public runtimetest::RuntimeTest {
+protected:
+    static constexpr int32_t kWalkIn = 0;
+
+    void SetUp() override
+    {
+        RuntimeTest::SetUp();
+        graph.emplace(animation->data);
+        animation->data.funcStates.Reserve(Graph::kRoom);
+        animation->data.priorities.Reserve(Graph::kRoom);
+        animation->data.intValues.Reserve(Graph::kRoom);
+        walkSeq = graph->Sequence("sq_walk", {graph->Clip(0, 1, 1, walk.Get())});
+        walking = graph->State("st_walk");
+        graph->Test(walking, 1, {Graph::Play(walkSeq)});
+        idle = graph->State("st_idle");
+        graph->Test(idle, 1, {graph->Record(0)});
+    }
+    void TearDown() override
+    {
+        instance.reset();
+        graph.reset();
+        RuntimeTest::TearDown();
+    }
+
+    // An argument list in the animation's arguments.
+    const ArgData* Args(std::initializer_list<ArgData> args)
+    {
+        vyk::AnimTables& d = animation->data;
+        const int32_t first = d.args.Count();
+        for (const ArgData& arg : args)
+            d.args.Add(arg);
+        d.args.Add(ArgData{});
+        return &d.args[first];
+    }
+    // A state whose one test starts the function state of the factory, with the arguments; after the
+    // actions given first.
+    int32_t FuncState(const char* name, int32_t factory, std::initializer_list<ArgData> args, int8_t priority = 10,
+                      std::initializer_list<vyk::AnimStateEntry> before = {})
+    {
+        vyk::AnimTables& d = animation->data;
+        d.priorities.Add(vyk::AnimPriority{0, priority, 0, nullptr});
+        vyk::AnimFuncState record;
+        record.factory = system->GetFuncStateFactory(factory);
+        record.priority = &d.priorities[d.priorities.Count() - 1];
+        d.funcStates.Add(record);
+        const int32_t state = graph->State(name);
+        std::vector<vyk::AnimStateEntry> actions(before);
+        actions.push_back({vyk::AnimStateEntry::kStartFuncState, 0, nullptr, Args(args),
+                           reinterpret_cast<uintptr_t>(&d.funcStates[d.funcStates.Count() - 1])});
+        vyk::ArgData* flag = graph->Arg(1);
+        vyk::AnimTransTest test{flag, runtimetest::WhileSet, vyk::Array<vyk::AnimStateEntry>(vyk::AllocKind::Animation)};
+        for (const vyk::AnimStateEntry& action : actions)
+            test.targets.Add(action);
+        d.stateDefs[state].transitions.Add(test);
+        return state;
+    }
+    // A state playing a clip of the reel over [in, out] at the speed.
+    int32_t Playing(const char* name, const vyk::AnimReel* reel, float in, float out, float speed = 1.0f,
+                    const vyk::AnimPriority* priority = nullptr)
+    {
+        const int32_t clip = graph->Clip(in, out, speed, reel);
+        animation->data.clips[clip].priority = priority;
+        const int32_t state = graph->State(name);
+        graph->Test(state, 1, {Graph::Play(graph->Sequence(name, {clip}))});
+        return state;
+    }
+    // The instance walking on machine 0.
+    AnimInst& Walking()
+    {
+        instance = MakeInstance(&skeleton);
+        instance->RequestState(walking, nullptr, 0);
+        return *instance;
+    }
+    AnimStateMachine* Machine(int32_t number) { return instance->GetStateMachine(number); }
+    template <typename Map>
+    Map* MapOf(int32_t machine)
+    {
+        auto* entity = dynamic_cast<vyk::BoneFuncStateEntity*>(Machine(machine)->funcState);
+        return entity ? dynamic_cast<Map*>(entity->GetMap()) : nullptr;
+    }
+    AnimFilterMgr* ManagerOf(int32_t machine)
+    {
+        AnimFilterMgr* top = instance->GetFilterHolder()->GetTopManager();
+        return top ? top->FindByMachine(Machine(machine)) : nullptr;
+    }
+    BoneTransform TransformOf(posetest::JointId joint)
+    {
+        BoneTransform t;
+        instance->GetBoneTransform(KeyOf(joint), &t.translation, &t.rotation, &t.scale);
+        return t;
+    }
+    BoneTransform TransformFrom(AnimFilterMgr* manager, posetest::JointId joint)
+    {
+        BoneTransform t;
+        manager->GetBoneTransform(skeleton.Joint(joint), &t, instance.get());
+        return t;
+    }
+    uint32_t Step(float dt, vyk::AnimMotion* motion = nullptr)
+    {
+        NextFrame(dt);
+        return instance->Advance(dt, motion, nullptr);
+    }
+
+    // Claims only the joints its reel has channels for.
+    const vyk::AnimPriority claimsOwnJoints{1, 0, 0, nullptr};
+    std::optional<Graph> graph;
+    std::unique_ptr<AnimInst> instance;
+    int32_t walkSeq = 0;
+    int32_t walking = 0;
+    int32_t idle = 0;
+};
+
+TEST_F(FunctionStatesTest, TheNineBuiltInFunctionStatesRunOnTheSkeleton)
+{
+    const int32_t other = Playing("st_other", wave.Get(), 0.0f, 1.0f);
+    const struct {
+        Factory factory;
+        const char* name;
+        bool bones;
+    } kinds[] = {
+        {kWorldOrient, "worldOrient", true},       {kWorldOrientBlend, "worldOrientBlend", true},
+        {kWorld, "world", true},                   {kLocal, "local", true},
+        {kNoiseBlend, "NoiseBlend", true},          {kCrossBlend, "CrossBlend", true},
+        {kDriveClipTime, "driveClipTime", false},   {kRandomClipTime, "randomClipTime", false},
+        {kLipSync, "LipSync", false},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        EXPECT_STREQ(system->GetFuncStateFactory(kind.factory)->Name(), kind.name);
+        const int32_t state = FuncState(kind.name, kind.factory, {Int(2)});
+        Walking();
+        instance->RequestState(other, nullptr, 2);
+        instance->RequestState(state, nullptr, 1);
+        ASSERT_NE(Machine(1)->funcState, nullptr);
+        AnimFilterMgr* manager = ManagerOf(1);
+        EXPECT_EQ(manager && manager->GetKind() == AnimFilterMgr::kFunction, kind.bones);
+        vyk::AnimMotion motion;
+        for (int32_t frame = 0; frame < 3; ++frame) {
+            Step(0.1f, &motion);
+            Matrix m;
+            for (int32_t joint = 0; joint < posetest::kJointCount; ++joint)
+                instance->GetBoneMatrix(KeyOf(posetest::JointId(joint)), &m);
+        }
+        if (kind.bones) {
+            // A bone-controlling state consumes the whole step and moves nothing.
+            float dt = 0.1f;
+            vyk::AnimMotion own;
+            own.translation.x = 9.0f;
+            EXPECT_EQ(Machine(1)->funcState->Update(Machine(1), dt, &own, nullptr), 0);
+            EXPECT_EQ(dt, 0.0f);
+            if (kind.factory != kCrossBlend) {
+                EXPECT_EQ(own.translation, Vec3{});
+            }
+        }
+    }
+}
+
+TEST_F(FunctionStatesTest, AnOrientationBlendGivesItsSourceBelowTheWeightEpsilonAndThePureTargetNearOne)
+{
+    const int32_t blend = FuncState("st_blend", kWorldOrientBlend, {});
+    Walking();
+    Step(0.5f);
+    instance->RequestState(blend, nullptr, 1);
+    auto* map = MapOf<vyk::WorldOrientBlendMatrixMap>(1);
+    ASSERT_NE(map, nullptr);
+    AnimFilterMgr* walkManager = ManagerOf(0);
+    ASSERT_EQ(map->FindBlend(kBody)->source, walkManager) << "rebinding found the walk beneath";
+    Quat target;
+    target.SetEuler(Vec3{0.3f, -0.2f, 1.1f});
+    map->SetTarget(kBody, target);
+
+    map->SetWeight(kBody, 0.00005f);
+    ExpectSameTransform(TransformOf(kBody), TransformFrom(walkManager, kBody));
+
+    // Near one the body turns to the target in the world, whatever the root does, at its bind place and
+    // unscaled.
+    map->SetWeight(kBody, 0.99995f);
+    Matrix turned;
+    turned.SetEuler(Vec3{0.0f, 0.0f, 0.7f});
+    instance->SetWorldMatrix(&turned);
+    NextFrame();
+    Matrix body;
+    instance->GetBoneMatrix(KeyOf(kBody), &body);
+    Quat world;
+    world.SetFromMatrix(body);
+    EXPECT_NEAR(std::fabs(world.Dot(target)), 1.0f, 1e-4f);
+    const BoneTransform t = TransformOf(kBody);
+    ExpectNear(t.translation, skeleton.Joint(kBody).pivot);
+    ExpectNear(t.scale, Vec3{1.0f, 1.0f, 1.0f});
+}
+
+TEST_F(FunctionStatesTest, AWorldMapJointIgnoresItsParentAndAnAbsentOneFollowsIt)
+{
+    const int32_t world = FuncState("st_world", kWorld, {});
+    Walking();
+    instance->RequestState(world, nullptr, 1);
+    auto* map = MapOf<vyk::WorldMatrixMap>(1);
+    ASSERT_NE(map, nullptr);
+    Matrix held;
+    held.SetEulerTranslation(Vec3{0.0f, 0.5f, 0.0f}, Vec3{7.0f, 8.0f, 9.0f});
+    map->SetWorldMatrix(kHead, held);
+    for (float x : {0.0f, 5.0f, -12.0f}) {
+        Matrix root;
+        root.SetTranslation(Vec3{x, 0.0f, 0.0f});
+        instance->SetWorldMatrix(&root);
+        Step(0.2f);
+        Matrix body;
+        Matrix head;
+        instance->GetBoneMatrix(KeyOf(kBody), &body);
+        instance->GetBoneMatrix(KeyOf(kHead), &head);
+        EXPECT_EQ(body, root) << "the body has no entry: it follows the root rigidly";
+        EXPECT_EQ(head, held);
+    }
+    // Its transform: the matrix's translation plus the bind translation, its angles, scale 1.
+    const BoneTransform head = TransformOf(kHead);
+    ExpectNear(head.translation, Vec3{7.0f, 9.0f, 9.0f});
+    ExpectNear(head.rotation, Vec3{0.0f, 0.5f, 0.0f});
+}
+
+TEST_F(FunctionStatesTest, ALipSyncStateMovesTheMouthAndEndsItsStateWhenTheLineEnds)
+{
+    const int32_t talk = FuncState("st_talk", kLipSync, {}, 10,
+                                   {Graph::Play(graph->Sequence("sq_mouth", {graph->Clip(0.2f, 0.8f, 1, wave.Get())}))});
+    Walking();
+    vyk::RefCountPtr<ScriptedSpeaker> speaker(new ScriptedSpeaker);
+    speaker->values = {0.5f, 1.7f, 0.0f};
+    vyk::SetPendingLipSyncSource(speaker.Get(), 3);
+    instance->RequestState(talk, nullptr, 1);
+    EXPECT_EQ(speaker->GetRefCount(), 2) << "the test's and the state's: Create took the factory's";
+    AnimStateMachine* mouth = Machine(1);
+    for (float expected : {0.5f, 0.8f, 0.2f}) {
+        Step(0.1f);
+        EXPECT_NEAR(mouth->time, expected, 1e-5f);
+        EXPECT_NE(mouth->state, nullptr);
+    }
+    // The line ends: the mouth closes and the state ends in the same step, and lets the speaker go.
+    EXPECT_EQ(Step(0.1f) >> 3 & 7, uint32_t(AnimStateMachine::kIdle));
+    EXPECT_NEAR(mouth->time, 0.2f, 1e-5f);
+    EXPECT_EQ(mouth->state, nullptr);
+    EXPECT_EQ(mouth->funcState, nullptr);
+    EXPECT_EQ(speaker->GetRefCount(), 1);
+    EXPECT_EQ(speaker->channels, (std::vector<int32_t>{3, 3, 3, 3}));
+
+    // Create took the pending speaker: the next lip-sync state has none and ends at its first step.
+    instance->RequestState(talk, nullptr, 1);
+    ASSERT_NE(mouth->funcState, nullptr);
+    Step(0.1f);
+    EXPECT_EQ(mouth->state, nullptr);
+    EXPECT_EQ(speaker->channels.size(), 4u) << "nobody asked the speaker again";
+}
+
+TEST_F(FunctionStatesTest, RandomClipTimeKeepsItsTargetWithinTheClip)
+{
+    const int32_t target = Playing("st_target", walk.Get(), 0.25f, 0.75f, 0.0f);
+    const int32_t random = FuncState("st_random", kRandomClipTime, {Int(2), Real(3.0f), Real(2.0f), Real(0.5f)});
+    Walking();
+    instance->RequestState(target, nullptr, 2);
+    instance->RequestState(random, nullptr, 1);
+    float low = 1.0f;
+    float high = 0.0f;
+    for (int32_t i = 0; i < 300; ++i) {
+        Step(0.05f);
+        const float time = Machine(2)->time;
+        ASSERT_GE(time, 0.25f) << i;
+        ASSERT_LE(time, 0.75f) << i;
+        low = std::min(low, time);
+        high = std::max(high, time);
+    }
+    // The curve's swing is larger than the clip: it is held at both ends.
+    EXPECT_EQ(low, 0.25f);
+    EXPECT_EQ(high, 0.75f);
+}
+
+TEST_F(FunctionStatesTest, ACrossBlendSumsTheOtherMachinesWithoutNormalising)
+{
+    const int32_t alsoWalking = Playing("st_walk_too", walk.Get(), 0.0f, 1.0f);
+    for (float weight : {0.5f, 1.0f}) {
+        SCOPED_TRACE(weight);
+        const int32_t cross = FuncState("st_cross", kCrossBlend, {Real(weight), Real(weight)});
+        Walking();
+        instance->RequestState(alsoWalking, nullptr, 1);
+        instance->RequestState(cross, nullptr, 2);
+        instance->SetRootMotionMachine(2);
+        vyk::AnimMotion motion;
+        Step(0.5f, &motion);
+        const BoneTransform alone = TransformFrom(ManagerOf(0), kBody);
+        const BoneTransform blended = TransformOf(kBody);
+        ExpectNear(blended.translation, alone.translation * (2.0f * weight));
+        ExpectNear(blended.rotation, alone.rotation * (2.0f * weight));
+        ExpectNear(blended.scale, alone.scale * (2.0f * weight));
+        // The walk moves its root 3 along x a second; both walks have stepped before the blend.
+        EXPECT_NEAR(motion.translation.x, 1.5f * 2.0f * weight, 1e-4f);
+    }
+}
+
+TEST_F(FunctionStatesTest, BlendsRebindWhenAnotherMachineInstallsAndLowerThemselvesWhileAsking)
+{
+    // The cross blend takes all of machine 2, which does not exist yet.
+    const int32_t cross = FuncState("st_cross", kCrossBlend, {Real(0.0f), Real(0.0f), Real(1.0f)});
+    const int32_t waving = Playing("st_wave", wave.Get(), 0.0f, 1.0f);
+    Walking();
+    instance->RequestState(cross, nullptr, 1);
+    auto* map = MapOf<vyk::CrossBlendMatrixMap>(1);
+    EXPECT_EQ(map->sources[2], nullptr);
+    const BoneTransform none = TransformOf(kArm);
+    ExpectSameTransform(none, BoneTransform{Vec3{}, Vec3{}, Vec3{}});
+    instance->RequestState(waving, nullptr, 2);
+    ASSERT_NE(map->sources[2], nullptr);
+    EXPECT_EQ(map->sources[2], ManagerOf(2));
+    EXPECT_EQ(map->sources[0], ManagerOf(0));
+    EXPECT_EQ(map->sources[1], nullptr) << "never its own machine";
+    ExpectSameTransform(TransformOf(kArm), TransformFrom(ManagerOf(2), kArm));
+
+    // A blend asks the holder what each of its joints would show without it: only at -127 does it lose
+    // its joints to a manager that does not even claim them (this wave claims head and arm alone).
+    const int32_t wavingOwn = Playing("st_wave_own", wave.Get(), 0.0f, 1.0f, 1.0f, &claimsOwnJoints);
+    instance = MakeInstance(&skeleton);
+    instance->RequestState(wavingOwn, nullptr, 0);
+    instance->RequestState(FuncState("st_blend", kWorldOrientBlend, {}), nullptr, 1);
+    auto* blend = MapOf<vyk::WorldOrientBlendMatrixMap>(1);
+    ASSERT_NE(blend->FindBlend(kBody), nullptr);
+    EXPECT_EQ(blend->FindBlend(kBody)->source, ManagerOf(0));
+    EXPECT_EQ(ManagerOf(0)->GetBonePriority(KeyOf(kBody)), -100);
+}
+
+} // namespace
