@@ -198,10 +198,13 @@ void NoiseBlendMatrixMap::SetNoise(uint16_t id, std::unique_ptr<Noise> noise)
 
 void NoiseBlendMatrixMap::SetSource(uint16_t id, AnimFilterMgr* source)
 {
-    Entry& e = m_entries[MapJointId(id)];
+    const uint16_t key = MapJointId(id);
+    const bool added = !m_entries.Contains(key);
+    Entry& e = m_entries[key];
     e.source = source;
-    // A joint that came with no description only ever samples 0.
-    if (!e.noise)
+    // A joint that came without a description only ever samples 0; one whose description made no
+    // generator keeps none.
+    if (added)
         e.noise.reset(new (AllocKind::AnimationInst) Noise);
 }
 

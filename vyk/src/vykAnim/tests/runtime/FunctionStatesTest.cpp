@@ -2,6 +2,7 @@
 
 #include "vykAnim/runtime/MatrixMaps.h"
 #include "vykAnim/runtime/Noise.h"
+#include "tests/support/LogCapture.h"
 #include "vykAnim/tests/RuntimeTestSupport.h"
 #include "vykSys/math/MathUtil.h"
 
@@ -412,6 +413,217 @@ TEST_F(FunctionStatesTest, BlendsRebindWhenAnotherMachineInstallsAndLowerThemsel
     ASSERT_NE(blend->FindBlend(kBody), nullptr);
     EXPECT_EQ(blend->FindBlend(kBody)->source, ManagerOf(0));
     EXPECT_EQ(ManagerOf(0)->GetBonePriority(KeyOf(kBody)), -100);
+}
+
+
+TEST_F(FunctionStatesTest, DriveClipTimeSetsItsTargetFromItsOwnClipsChannel)
+{
+    // Channel 5 of field 4 rises from 0 to 2 over the second: beyond 0.5 s it holds the target at out.
+    vyk::RefCountPtr<vyk::AnimReel> driver =
+        reeltest::PackedReel(posetest::kFrames).Uncompressed(5, 4, 0, posetest::Ramp(0.0f, 2.0f)).Reel("driver");
+    const vyk::AnimTransition* none = nullptr;
+    const auto driving = [&](const char* name, int32_t target, int32_t channel) {
+        return FuncState(name, kDriveClipTime, {Int(target), Int(channel)}, 10,
+                         {Graph::Play(graph->Sequence(name, {graph->Clip(0, 1, 1, driver.Get())}), none)});
+    };
+    const int32_t target = Playing("st_target", walk.Get(), 0.2f, 0.6f, 0.0f);
+    const int32_t drive = driving("st_drive", 2, 5);
+    Walking();
+    instance->RequestState(target, nullptr, 2);
+    instance->RequestState(drive, nullptr, 1);
+    for (float expected : {0.28f, 0.36f, 0.44f, 0.52f, 0.6f, 0.6f}) {
+        Step(0.1f);
+        EXPECT_NEAR(Machine(2)->time, expected, 1e-4f);
+    }
+    EXPECT_NEAR(Machine(1)->time, 0.6f, 1e-5f) << "its own clip plays on";
+
+    LogCapture log;
+    instance->RequestState(driving("st_missing", 2, 9), nullptr, 1);
+    instance->RequestState(driving("st_nowhere", 16, 5), nullptr, 3);
+    EXPECT_TRUE(log.Has({"Unable to find source data channel 9 for DriveClip"})) << log.All();
+    EXPECT_TRUE(log.Has({"driveClipTimeAFSFactory::Create: target machine 16 is not one of 0 to 15"})) << log.All();
+    const float held = Machine(2)->time;
+    Step(0.1f);
+    EXPECT_EQ(Machine(2)->time, held);
+}
+
+TEST_F(FunctionStatesTest, RandomClipTimeRefusesATargetOutsideTheMachines)
+{
+    const int32_t random = FuncState("st_random", kRandomClipTime, {Int(-1), Real(1.0f), Real(1.0f), Real(0.5f)});
+    Walking();
+    LogCapture log;
+    instance->RequestState(random, nullptr, 1);
+    EXPECT_TRUE(log.Has({"randomClipTimeAFSFactory::Create: target machine -1 is not one of 0 to 15"}))
+        << log.All();
+    Step(0.1f);
+    EXPECT_NEAR(Machine(0)->time, 0.1f, 1e-5f) << "machine 0 is nobody's target";
+}
+
+TEST_F(FunctionStatesTest, NoiseBlendTakesItsNoiseFromATableOfThirteenWordsOnly)
+{
+    vyk::Array<int32_t>& words = animation->data.intValues;
+    const auto table = [&](int32_t kind, Vec3 amplitude, Vec3 minimum, Vec3 maximum, Vec3 centre) {
+        const int32_t first = words.Count();
+        words.Add(kind);
+        for (const Vec3& v : {amplitude, minimum, maximum, centre}) {
+            for (float f : {v.x, v.y, v.z})
+                words.Add(std::bit_cast<int32_t>(f));
+        }
+        return first;
+    };
+    const auto pointer = [&](const int32_t* at) {
+        ArgData arg{};
+        arg.value.pointer = at;
+        arg.type = ArgData::kStructure;
+        return arg;
+    };
+    // Held at (0.1, 0.2, 0.3) by its limits; a gradient noise; an unknown kind; a table cut short.
+    const int32_t held = table(0, {5, 5, 5}, {0.1f, 0.2f, 0.3f}, {0.1f, 0.2f, 0.3f}, {});
+    const int32_t gradient = table(1, {1, 1, 1}, {-1, -1, -1}, {1, 1, 1}, {});
+    const int32_t unknown = table(7, {1, 1, 1}, {}, {}, {});
+    words.Add(0);
+    const int32_t* end = words.end();
+    const int32_t* start = words.begin();
+    const int32_t outside[13] = {};
+    const struct {
+        const char* name;
+        ArgData description;
+        bool noise;
+        bool gradient;
+        bool message;
+    } cases[] = {
+        {"white", pointer(start + held), true, false, false},
+        {"gradient", pointer(start + gradient), true, true, false},
+        {"unknown kind", pointer(start + unknown), false, false, false},
+        {"integer", Int(held), false, false, true},
+        {"cut short", pointer(end - 1), false, false, true},
+        {"outside", pointer(outside), false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t state = FuncState(c.name, kNoiseBlend, {Real(1.0f), Int(kHead), c.description});
+        Walking();
+        LogCapture log;
+        instance->RequestState(state, nullptr, 1);
+        EXPECT_EQ(log.Has({"NoiseBlendAFSFactory::Create: the noise of joint 2 is not a table of 13 words"}), c.message)
+            << log.All();
+        const auto* entry = MapOf<vyk::NoiseBlendMatrixMap>(1)->Find(kHead);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->noise != nullptr, c.noise);
+        EXPECT_EQ(dynamic_cast<vyk::GNoise*>(entry->noise.get()) != nullptr, c.gradient);
+    }
+    // The white noise's limits hold the head at one turn.
+    const int32_t white = FuncState("st_white", kNoiseBlend, {Real(1.0f), Int(kHead), pointer(start + held)});
+    Walking();
+    instance->RequestState(white, nullptr, 1);
+    ExpectNear(TransformOf(kHead).rotation, Vec3{0.1f, 0.2f, 0.3f});
+}
+
+TEST_F(FunctionStatesTest, NoiseBlendMixesItsNoiseOverTheJointBeneathByItsWeight)
+{
+    vyk::Array<int32_t>& words = animation->data.intValues;
+    words.Add(0);
+    for (float f : {5.0f, 5.0f, 5.0f, 0.1f, 0.2f, 0.3f, 0.1f, 0.2f, 0.3f, 0.0f, 0.0f, 0.0f})
+        words.Add(std::bit_cast<int32_t>(f));
+    ArgData description{};
+    description.value.pointer = words.begin();
+    description.type = ArgData::kStructure + 2;
+    const Vec3 noise{0.1f, 0.2f, 0.3f};
+    for (float weight : {0.00005f, 0.5f, 1.0f}) {
+        SCOPED_TRACE(weight);
+        const int32_t state = FuncState("st_noise", kNoiseBlend, {Real(weight), Int(kArm), description});
+        Walking();
+        Step(0.5f);
+        instance->RequestState(state, nullptr, 1);
+        const BoneTransform beneath = TransformFrom(ManagerOf(0), kArm);
+        BoneTransform expected = beneath;
+        if (weight >= 0.0001f) {
+            BoneTransform pure;
+            pure.translation = skeleton.Joint(kArm).pivot;
+            pure.rotation = noise;
+            expected.translation.Lerp(beneath.translation, pure.translation, weight);
+            expected.rotation.Lerp(beneath.rotation, pure.rotation, weight);
+            expected.scale.Lerp(beneath.scale, pure.scale, weight);
+        }
+        ExpectSameTransform(TransformOf(kArm), expected);
+        // Joints without a description get a generator that samples 0.
+        const auto* body = MapOf<vyk::NoiseBlendMatrixMap>(1)->Find(kBody);
+        ASSERT_NE(body, nullptr);
+        ASSERT_NE(body->noise, nullptr);
+        EXPECT_EQ(body->source, ManagerOf(0));
+    }
+}
+
+TEST_F(FunctionStatesTest, GameCodeSetsLocalBonesAndCrossBlendWeightsOfTheRightKindOnly)
+{
+    const int32_t local = FuncState("st_local", kLocal, {Int(kBody), Int(kArm), Real(1.0f), Int(kHead)});
+    const int32_t cross = FuncState("st_cross", kCrossBlend, {Real(1.0f)});
+    Walking();
+    instance->RequestState(local, nullptr, 1);
+    instance->RequestState(cross, nullptr, 2);
+    auto* map = MapOf<vyk::LocalMatrixMap>(1);
+    ASSERT_NE(map, nullptr);
+    // The leading integers name the joints: each starts at its bind place; the head came after a float.
+    EXPECT_TRUE(map->Contains(kBody));
+    EXPECT_TRUE(map->Contains(kArm));
+    EXPECT_FALSE(map->Contains(kHead));
+    ExpectSameTransform(TransformFrom(ManagerOf(1), kArm),
+                        BoneTransform{skeleton.Joint(kArm).pivot, Vec3{}, Vec3{1.0f, 1.0f, 1.0f}});
+    ExpectSameTransform(TransformFrom(ManagerOf(1), kHead), BoneTransform{});
+
+    const Vec3 turn{0.0f, 0.0f, 0.5f};
+    const Vec3 place{1.0f, 2.0f, 3.0f};
+    const Vec3 size{2.0f, 2.0f, 2.0f};
+    EXPECT_TRUE(vyk::SetLocalBone(instance.get(), 1, kBody, &turn, nullptr, nullptr));
+    EXPECT_TRUE(vyk::SetLocalBone(instance.get(), 1, kHead, nullptr, &place, &size));
+    ExpectSameTransform(TransformFrom(ManagerOf(1), kBody),
+                        BoneTransform{skeleton.Joint(kBody).pivot, turn, Vec3{1.0f, 1.0f, 1.0f}});
+    ExpectSameTransform(TransformFrom(ManagerOf(1), kHead), BoneTransform{place, Vec3{}, size});
+    EXPECT_TRUE(vyk::SetCrossBlendWeight(instance.get(), 2, 15, 0.25f));
+    EXPECT_EQ(MapOf<vyk::CrossBlendMatrixMap>(2)->weights[15], 0.25f);
+
+    const struct {
+        int32_t machine;
+        bool local;
+        bool cross;
+    } refusals[] = {{0, false, false}, {2, false, true}, {1, true, false}, {9, false, false}, {16, false, false}};
+    for (const auto& r : refusals) {
+        EXPECT_EQ(vyk::SetLocalBone(instance.get(), r.machine, kArm, &turn, nullptr, nullptr), r.local) << r.machine;
+        EXPECT_EQ(vyk::SetCrossBlendWeight(instance.get(), r.machine, 0, 1.0f), r.cross) << r.machine;
+    }
+    EXPECT_FALSE(vyk::SetCrossBlendWeight(instance.get(), 2, 16, 1.0f));
+    EXPECT_FALSE(vyk::SetLocalBone(instance.get(), 1, 77, &turn, nullptr, nullptr)) << "no joint 77";
+}
+
+TEST_F(FunctionStatesTest, AFunctionStateLeavesNoManagerBehindToCallIt)
+{
+    // Entering a state that starts neither a clip nor a function state destroys the entity: its manager
+    // goes with it, so the joints it held go back to the walk.
+    const int32_t blend = FuncState("st_blend", kWorldOrientBlend, {});
+    Walking();
+    instance->RequestState(blend, nullptr, 1);
+    ASSERT_NE(ManagerOf(1), nullptr);
+    instance->RequestState(idle, nullptr, 1);
+    EXPECT_EQ(Machine(1)->funcState, nullptr);
+    EXPECT_EQ(ManagerOf(1), nullptr);
+    ExpectSameTransform(TransformOf(kBody), TransformFrom(ManagerOf(0), kBody));
+    NextFrame();
+    Matrix m;
+    instance->GetBoneMatrix(KeyOf(kHead), &m);
+
+    // A clip started after the function state in one list replaces its manager first: the entity
+    // forgets it, and later goes without touching it.
+    const int32_t both = FuncState("st_both", kWorldOrientBlend, {}, 10, {});
+    animation->data.stateDefs[both].transitions[0].targets.Add(Graph::Play(walkSeq));
+    instance->RequestState(both, nullptr, 1);
+    ASSERT_NE(Machine(1)->funcState, nullptr);
+    EXPECT_EQ(ManagerOf(1)->GetKind(), AnimFilterMgr::kNormal);
+    EXPECT_EQ(static_cast<vyk::BoneFuncStateEntity*>(Machine(1)->funcState)->GetMap(), nullptr);
+    instance->RequestState(idle, nullptr, 1);
+    EXPECT_EQ(ManagerOf(1)->GetKind(), AnimFilterMgr::kNormal);
+    // The instance goes with a function state running on a machine: entity, then managers.
+    instance->RequestState(blend, nullptr, 3);
+    instance.reset();
 }
 
 } // namespace
