@@ -626,4 +626,94 @@ TEST_F(FunctionStatesTest, AFunctionStateLeavesNoManagerBehindToCallIt)
     instance.reset();
 }
 
+TEST_F(FunctionStatesTest, OrientationTargetsTurnJointsInTheWorldWithinTheirLimits)
+{
+    const int32_t orient = FuncState("st_orient", kWorldOrient, {});
+    Walking();
+    instance->RequestState(orient, nullptr, 1);
+    auto* map = MapOf<vyk::WorldOrientMatrixMap>(1);
+    ASSERT_NE(map, nullptr);
+    Quat quarter;
+    quarter.SetEuler(Vec3{0.0f, 0.0f, vyk::kHalfPi});
+    map->SetTarget(kBody, quarter);
+    // Under a root turned by 0.3 the body turns by the rest; held to 0.5 when its limits say so.
+    Matrix turned;
+    turned.SetEuler(Vec3{0.0f, 0.0f, 0.3f});
+    instance->SetWorldMatrix(&turned);
+    NextFrame();
+    ExpectNear(TransformOf(kBody).rotation, Vec3{0.0f, 0.0f, vyk::kHalfPi - 0.3f});
+    ExpectNear(TransformOf(kBody).translation, skeleton.Joint(kBody).pivot);
+    map->SetLimits(kBody, {Vec3{-1.0f, -1.0f, -0.5f}, Vec3{1.0f, 1.0f, 0.5f}});
+    ExpectNear(TransformOf(kBody).rotation, Vec3{0.0f, 0.0f, 0.5f});
+    // A joint without a target keeps the identity in the world.
+    Matrix head;
+    NextFrame();
+    instance->GetBoneMatrix(KeyOf(kHead), &head);
+    Quat world;
+    world.SetFromMatrix(head);
+    EXPECT_NEAR(std::fabs(world.w), 1.0f, 1e-4f);
+}
+
+TEST_F(FunctionStatesTest, AnOrientationBlendTurnsRelativeToItsSourceAndAddsCapturedOffsets)
+{
+    const int32_t blend = FuncState("st_blend", kWorldOrientBlend, {});
+    Walking();
+    Step(0.5f);
+    instance->RequestState(blend, nullptr, 1);
+    auto* map = MapOf<vyk::WorldOrientBlendMatrixMap>(1);
+    const BoneTransform source = TransformFrom(ManagerOf(0), kBody);
+
+    // Relative: the source's rotation turned half way further by the target. Asking for the body puts
+    // it in the orientation map, where SetAllTargets finds it.
+    TransformOf(kBody);
+    Quat quarter;
+    quarter.SetEuler(Vec3{vyk::kHalfPi, 0.0f, 0.0f});
+    map->SetAllTargets(quarter);
+    map->SetRelativeMode(true);
+    map->SetGlobalWeight(0.5f);
+    Quat q;
+    q.SetEuler(source.rotation);
+    Quat turned;
+    turned.Multiply(q, quarter);
+    Quat half;
+    half.Slerp(q, turned, 0.5f);
+    Vec3 expected;
+    expected.SetEulerFromQuat(half);
+    BoneTransform t = TransformOf(kBody);
+    ExpectNear(t.rotation, expected);
+    ExpectNear(t.translation, source.translation);
+    ExpectNear(t.scale, source.scale);
+
+    // Global weight 0: the source, whatever the targets.
+    map->SetRelativeMode(false);
+    map->SetGlobalWeight(0.0f);
+    ExpectSameTransform(TransformOf(kBody), source);
+
+    // Captured under a root turned by 0.4 while the source shows (the wave leaves the body alone), the
+    // body's world orientation becomes its offset; added to the identity target's angles at full weight,
+    // it keeps the body turned as it was.
+    instance = MakeInstance(&skeleton);
+    instance->RequestState(Playing("st_wave", wave.Get(), 0.0f, 1.0f), nullptr, 0);
+    instance->RequestState(blend, nullptr, 1);
+    map = MapOf<vyk::WorldOrientBlendMatrixMap>(1);
+    Matrix turnedRoot;
+    turnedRoot.SetEuler(Vec3{0.0f, 0.0f, 0.4f});
+    instance->SetWorldMatrix(&turnedRoot);
+    map->SetGlobalWeight(0.0f);
+    NextFrame();
+    map->CaptureOffsets(instance.get());
+    ASSERT_NE(map->FindBlend(kBody), nullptr);
+    Vec3 offset;
+    offset.SetEulerFromQuat(map->FindBlend(kBody)->offset);
+    ExpectNear(offset, Vec3{0.0f, 0.0f, 0.4f});
+    map->SetGlobalWeight(1.0f);
+    NextFrame();
+    ExpectNear(TransformOf(kBody).rotation, Vec3{});
+    Matrix body;
+    instance->GetBoneMatrix(KeyOf(kBody), &body);
+    Quat world;
+    world.SetFromMatrix(body);
+    EXPECT_NEAR(std::fabs(world.Dot(map->FindBlend(kBody)->offset)), 1.0f, 1e-4f);
+}
+
 } // namespace
