@@ -104,6 +104,12 @@ AnimStateMachine* AnimInst::GetStateMachine(int32_t index)
 
 void AnimInst::DestroyMachines()
 {
+    // Function states first, while every machine is there: a function state that goes takes its manager
+    // out of the holder, which asks the other machines' managers for their priorities.
+    for (AnimStateMachine* machine : machines) {
+        if (machine)
+            machine->DestroyFuncState();
+    }
     for (AnimStateMachine*& machine : machines) {
         if (!machine)
             continue;
