@@ -259,4 +259,17 @@ TEST_F(AnimLiteInstTest, AnAnimationWithoutReelsPlaysNothingAndAdvancesNothing)
     EXPECT_EQ(log.lines[0], "Animation walk requested but could not be found\n");
 }
 
+TEST_F(AnimLiteInstTest, TheFlagChannelIsReadAtTheReelTimeWhenTheReelHasOne)
+{
+    // The root's flag channel rises from 0 to 1 over the second.
+    Play({PackedReel(31).Uncompressed(0, 0, AnimReel::kFlagType, Ramp(31, 0.0f, 1.0f / 30.0f)).Reel("flagged")});
+    EXPECT_EQ(instance->GetAttributeMask()[vyk::AnimationInst::kAttributeFlags] & 1, 1u);
+    float dt = 0.0f;
+    instance->Advance(dt, nullptr, nullptr);
+    EXPECT_EQ(instance->IsFlagChannelOn(), 0u);
+    dt = 0.5f;
+    instance->Advance(dt, nullptr, nullptr);
+    EXPECT_EQ(instance->IsFlagChannelOn(), 1u);
+}
+
 } // namespace
