@@ -141,8 +141,11 @@ Anim::Anim(AnimTables* data) : m_data(data) {}
 
 Anim::~Anim()
 {
-    DeleteUserData(*m_data);
-    delete m_data;
+    m_retired.Add(m_data);
+    for (AnimTables* data : m_retired) {
+        DeleteUserData(*data);
+        delete data;
+    }
 }
 
 bool Anim::Write(ChunkOutput& out) const
@@ -318,16 +321,16 @@ bool Anim::Recompile(const String& path, const AnimationSystem::ReelList& reels,
     const bool wasLinked = m_linked;
     m_data = fresh;
     m_linked = false;
-    AnimTables* dropped = old;
-    if (!Relocate()) {
-        DebugPrint("Anim::Recompile: a reference of '%s' points outside its records\n", path.CText());
-        dropped = m_data;
-        m_data = old;
-        m_linked = wasLinked;
+    if (Relocate()) {
+        m_retired.Add(old);
+        return true;
     }
-    DeleteUserData(*dropped);
-    delete dropped;
-    return m_data != old;
+    DebugPrint("Anim::Recompile: a reference of '%s' points outside its records\n", path.CText());
+    DeleteUserData(*m_data);
+    delete m_data;
+    m_data = old;
+    m_linked = wasLinked;
+    return false;
 }
 
 AnimationInst* Anim::CreateInstance(const Skeleton* skeleton)

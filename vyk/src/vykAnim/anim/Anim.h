@@ -49,6 +49,9 @@ public:
 private:
     AnimTables* m_data;
     bool m_linked = false;
+    // The data that recompiling replaced: instances of the animation other than the rebuilt one may still
+    // be in its states, so it goes with the animation.
+    Array<AnimTables*> m_retired{AllocKind::Animation};
 };
 
 } // namespace vyk

@@ -132,6 +132,12 @@ NormalFilterMgr::NormalFilterMgr(AnimStateMachine* machine)
         m_sets[i - 1].Build(machine->reel, holder.Joint(i).Id(), machine->priority);
 }
 
+void NormalFilterMgr::PrepareForGets()
+{
+    if (m_machine->reel)
+        m_machine->reelCursor.Sample(m_machine->time, *m_machine->reel);
+}
+
 bool NormalFilterMgr::Claims(uint32_t index) const
 {
     return index < uint32_t(m_jointCount) && SetOf(index).claimed;

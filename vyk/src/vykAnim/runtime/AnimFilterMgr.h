@@ -95,6 +95,8 @@ public:
     int32_t GetKind() const override { return kNormal; }
     // Whether the joint of that index takes its transform from this manager's clip.
     bool Claims(uint32_t index) const;
+    // Finds the frame of the machine's time in its reel once, for every channel of the frame.
+    void PrepareForGets() override;
     int32_t GetBonePriority(BoneKey key) const override;
     bool GetBoneMatrix(const SkeletonJoint& joint, Matrix* out, AnimMachineInstance* instance) override;
     void GetBoneTransform(const SkeletonJoint& joint, BoneTransform* out, AnimMachineInstance* instance) override;
