@@ -12,16 +12,9 @@
 
 namespace vyk {
 
-class AnimFilterMgr;
 class AnimationInst;
-class CrossBlendMatrixMap;
 class FunctionFilterMgr;
 class FunctionMatrixMap;
-class LocalMatrixMap;
-class NoiseBlendMatrixMap;
-class WorldMatrixMap;
-class WorldOrientBlendMatrixMap;
-class WorldOrientMatrixMap;
 
 // A function state that takes over bones: its filter manager gives every joint it wins by priority the
 // transform of its matrix map. Its step consumes the whole time step and moves nothing. The manager
