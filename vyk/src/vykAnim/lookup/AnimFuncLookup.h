@@ -74,6 +74,9 @@ public:
     virtual int32_t UserDataFuncIndex(AnimUserDataFunc function) const;
     virtual int32_t UserDataReaderIndex(AnimUserDataReader function) const;
 
+    // The lip-sync factory keeps the speaker that game code names before it requests a lip-sync state.
+    LipSyncAFSFactory& GetLipSyncFactory() { return m_lipSync; }
+
     // The logic tests: each operand is an argument of type ArgData::kTest. NOT negates operand 0; OR and
     // AND evaluate operand 1 only when operand 0 does not decide.
     static bool Not(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void* first, void* second);

@@ -413,7 +413,11 @@ FunctionFilterMgr::FunctionFilterMgr(AnimStateMachine* machine, AnimFuncStateEnt
 {
 }
 
-FunctionFilterMgr::~FunctionFilterMgr() = default;
+FunctionFilterMgr::~FunctionFilterMgr()
+{
+    if (m_entity)
+        m_entity->ManagerDestroyed();
+}
 
 void FunctionFilterMgr::Rebind()
 {

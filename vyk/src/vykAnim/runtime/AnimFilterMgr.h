@@ -204,7 +204,7 @@ private:
 // A function state's manager: the state's entity gives the priorities, its matrix map the transforms.
 class FunctionFilterMgr : public AnimFilterMgr {
 public:
-    // Takes the map; the entity stays its own.
+    // Takes the map; the entity stays its own, and hears when the manager goes first.
     FunctionFilterMgr(AnimStateMachine* machine, AnimFuncStateEntity* entity, FunctionMatrixMap* map);
     ~FunctionFilterMgr() override;
 

@@ -28,6 +28,8 @@ public:
     virtual int32_t GetBonePriority(BoneKey key) const;
     // Called through the function state's filter manager whenever the instance's managers change.
     virtual void Rebind() {}
+    // The function state's filter manager is being destroyed before the entity.
+    virtual void ManagerDestroyed() {}
 
     const AnimFuncState* GetFuncState() const { return m_state; }
 

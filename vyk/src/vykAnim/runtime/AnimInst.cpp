@@ -23,9 +23,6 @@ namespace {
 
 // A linked instance hands its root to its owner once its step leaves less than this.
 constexpr float kOwnerTransformLeft = 0.001f;
-// Keys whose id, with only these bits kept, lies above kLargestJointId name no joint.
-constexpr uint32_t kLinkIdBits = 0x8FFF;
-constexpr uint32_t kLargestJointId = 32766;
 constexpr uint32_t kAttributeGroupBits = 0x7000;
 constexpr uint32_t kStatusBitsPerMachine = 3;
 constexpr uint32_t kStatusMask = 7;
@@ -107,6 +104,12 @@ AnimStateMachine* AnimInst::GetStateMachine(int32_t index)
 
 void AnimInst::DestroyMachines()
 {
+    // Function states first, while every machine is there: a function state that goes takes its manager
+    // out of the holder, which asks the other machines' managers for their priorities.
+    for (AnimStateMachine* machine : machines) {
+        if (machine)
+            machine->DestroyFuncState();
+    }
     for (AnimStateMachine*& machine : machines) {
         if (!machine)
             continue;
@@ -489,15 +492,7 @@ BoneKey AnimInst::FindBone(int32_t id)
 int32_t AnimInst::Link(AnimationInst* parent, int32_t parentId, int32_t ownId, const Vec3* offsetPosition,
                        const Vec3* offsetRotation)
 {
-    link.Unlink();
-    if (!skeleton || !parent)
-        return 0;
-    const BoneKey parentKey = parent->FindBone(parentId);
-    if ((BoneKeyId(parentKey) & kLinkIdBits) > kLargestJointId)
-        return 0;
-    const SkeletonJoint* own = skeleton->FindJoint(ownId);
-    link.Init(parent, parentKey, own ? own->key : 0, offsetPosition, offsetRotation);
-    return 1;
+    return link.LinkTo(this, skeleton, parent, parentId, ownId, offsetPosition, offsetRotation);
 }
 
 ExternalAnim* AnimInst::GetStateHandle(const char* name)

@@ -60,6 +60,7 @@ public:
     int32_t Link(AnimationInst* parent, int32_t parentId, int32_t ownId, const Vec3* offsetPosition,
                  const Vec3* offsetRotation) override;
     AnimationInst* Unlink() override { return link.Unlink(); }
+    AnimationInst* GetLinkParent() override { return link.GetParent(); }
     int32_t TransformBones(const Matrix& m) override;
     void GetLinkBones(int32_t* parentId, int32_t* ownId) override { link.GetBones(parentId, ownId); }
     // The name is looked up in lower case.

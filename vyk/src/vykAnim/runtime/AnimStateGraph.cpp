@@ -153,6 +153,15 @@ bool AnimStateMachine::RunActions(const AnimStateDef* evaluated, const Array<Ani
     return goes;
 }
 
+int32_t AnimStateMachine::NumberInInstance() const
+{
+    for (int32_t i = 0; ownerInstance && i < AnimMachineInstance::kMachineCount; ++i) {
+        if (ownerInstance->GetStateMachine(i) == this)
+            return i;
+    }
+    return -1;
+}
+
 int32_t AnimStateMachine::Advance(float& dt, AnimMotion* motionOut, const AnimTables* data, void* owner)
 {
     if (!state && !funcState)
@@ -163,6 +172,13 @@ int32_t AnimStateMachine::Advance(float& dt, AnimMotion* motionOut, const AnimTa
     int32_t result = 0;
     if (funcState) {
         result = funcState->Update(this, dt, motionOut, owner);
+        if (machineFlags & kEndStateAfterStep) {
+            // Ending the state destroys the function state, which could not do it while it ran.
+            machineFlags &= uint8_t(~kEndStateAfterStep);
+            const int32_t number = NumberInInstance();
+            if (ownerInstance && number >= 0)
+                ownerInstance->RequestState(-1, static_cast<AnimOwner*>(owner), number);
+        }
         if (!state)
             return result | kIdle;
     } else {

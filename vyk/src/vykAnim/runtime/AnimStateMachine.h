@@ -41,6 +41,8 @@ struct AnimStateMachine {
     };
     enum MachineFlag : uint8_t {
         kTransitionPending = 1,
+        // The function state has finished: the machine's state ends once the state's step has returned.
+        kEndStateAfterStep = 2,
     };
     // rootChannels: index field * 3 + axis for rotation, translation and scale.
     static constexpr int32_t kRootChannelCount = 9;
@@ -83,6 +85,8 @@ struct AnimStateMachine {
     bool AtClipEnd() const { return time == (speed > 0.0f ? out : in); }
     // Whether the sequence has no clip left (also when there is no current entry).
     bool SequenceFinished() const;
+    // The machine's number in its owning instance, -1 when it has none.
+    int32_t NumberInInstance() const;
 
     // Sets both instance fields and the holder to the instance's filter holder.
     void Bind(AnimMachineInstance* owner);

@@ -49,6 +49,12 @@ void EndBoneMatrix(const SkeletonJoint& joint, const Vec3& translation, const Ve
     out->PostTranslate(translation.x, translation.y, translation.z);
 }
 
+// The id a layout's channels are keyed by.
+uint32_t LayoutId(const AttributeLayout& layout, uint32_t id)
+{
+    return layout.groupBits ? (id & kAttributeIdBits) | layout.groupBits : id;
+}
+
 // Output slots and fields of the four records.
 constexpr AttributeLayout kLayouts[] = {
     // Group 0: the id as it comes; field 20, axes 0, 1, 2, 4, 5, 6.
@@ -132,8 +138,7 @@ const AttributeLayout& LayoutOf(AttributeGroup group)
 
 uint32_t AttributeId(AttributeGroup group, uint32_t id)
 {
-    const AttributeLayout& layout = LayoutOf(group);
-    return layout.groupBits ? (id & kAttributeIdBits) | layout.groupBits : id;
+    return LayoutId(LayoutOf(group), id);
 }
 
 void WriteAttributeDefaults(AttributeGroup group, float* out)
@@ -146,8 +151,13 @@ void WriteAttributeDefaults(AttributeGroup group, float* out)
 bool ReadAttributes(AttributeGroup group, uint32_t id, const AnimReel* reel, const AnimReelWindow* window, float time,
                     float* out)
 {
-    const AttributeLayout& layout = LayoutOf(group);
-    const uint16_t channelId = uint16_t(AttributeId(group, id));
+    return ReadAttributes(LayoutOf(group), id, reel, window, time, out);
+}
+
+bool ReadAttributes(const AttributeLayout& layout, uint32_t id, const AnimReel* reel, const AnimReelWindow* window,
+                    float time, float* out)
+{
+    const uint16_t channelId = uint16_t(LayoutId(layout, id));
     bool any = false;
     for (int32_t i = 0; i < layout.channelCount; ++i) {
         const AttributeLayout::Channel& channel = layout.channels[i];

@@ -101,5 +101,8 @@ void WriteAttributeDefaults(AttributeGroup group, float* out);
 // at least one of its channels.
 bool ReadAttributes(AttributeGroup group, uint32_t id, const AnimReel* reel, const AnimReelWindow* window, float time,
                     float* out);
+// The same by a layout of the caller's, whose group bits the id takes.
+bool ReadAttributes(const AttributeLayout& layout, uint32_t id, const AnimReel* reel, const AnimReelWindow* window,
+                    float time, float* out);
 
 } // namespace vyk

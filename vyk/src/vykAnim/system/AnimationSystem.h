@@ -147,6 +147,7 @@ public:
     // function or kind.
     int32_t FuncIndex(const void* function, int32_t kind) const;
     const AnimFuncLookup& GetLookup() const { return *m_lookup; }
+    AnimFuncLookup& GetLookup() { return *m_lookup; }
 
     AnimReelLoader& GetReelLoader() { return *m_reelLoader; }
     AnimationLoader& GetAnimationLoader() { return *m_animationLoader; }

@@ -163,6 +163,8 @@ public:
                          const Vec3* offsetRotation) = 0;
     // The old parent.
     virtual AnimationInst* Unlink() = 0;
+    // The instance this one is linked to, null when none.
+    virtual AnimationInst* GetLinkParent() { return nullptr; }
     // Every cached joint matrix J becomes J, then m. The joint count.
     virtual int32_t TransformBones(const Matrix& m) = 0;
     // The ids of the linked joints with only the bits 0x8FFF kept; -1 each when not linked.

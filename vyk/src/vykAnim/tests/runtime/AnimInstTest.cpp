@@ -276,7 +276,10 @@ TEST_F(AnimInstTest, ALinkedInstanceHandsItsRootToItsOwnerOnceItsStepIsUsedUp)
     child->SetWorldMatrix(&world);
     child->Advance(dt, nullptr, &owner);
     ASSERT_EQ(owner.transforms.size(), 1u);
-    EXPECT_EQ(owner.transforms[0], world) << "the root's world matrix";
+    Matrix root;
+    child->GetBoneMatrix(0, &root);
+    EXPECT_EQ(owner.transforms[0], root) << "the root's world matrix, where the link puts it";
+    EXPECT_FALSE(owner.transforms[0] == world);
     child->Advance(dt, nullptr, nullptr);
     EXPECT_EQ(owner.transforms.size(), 1u) << "no owner, no transform";
     EXPECT_EQ(child->Unlink(), parent.get());
