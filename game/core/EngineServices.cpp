@@ -19,6 +19,7 @@
 #include "vykRender/texture/PixmapManager.h"
 #include "vykRender/vmo/TerrainVMOManager.h"
 #include "vykScene/behavior/BehaviorManager.h"
+#include "vykScene/collision/CollisionManager.h"
 #include "vykScene/collision/ModelCollision.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/template/EtemplateHeader.h"
@@ -125,6 +126,8 @@ const ServiceEntry kServices[] = {
      [] { vyk::PCInputSystem::Destroy(); }},
     {Service::Animation, "AnimationSystem", Bit(Service::Symbols) | Bit(Service::Streams),
      [](const EngineSettings&) { vyk::AnimationSystem::Create(nullptr); }, [] { vyk::AnimationSystem::Destroy(); }},
+    {Service::Collision, "CollisionManager", Bit(Service::Symbols),
+     [](const EngineSettings&) { vyk::CollisionManager::Create(); }, [] { vyk::CollisionManager::Destroy(); }},
     {Service::Effects, "EffectManager", kFiles | Bit(Service::Animation),
      [](const EngineSettings&) { StartEffects(); }, [] { StopEffects(); }},
     {Service::TerrainVMOs, "TerrainVMOManager", 0, [](const EngineSettings&) { vyk::TerrainVMOManager::Create(); },

@@ -27,6 +27,8 @@ enum class EngineService : uint8_t {
     VoicePhrases,
     Input,
     Animation,
+    // The one collision system, with the broadphase and the static groups of the level's geometry.
+    Collision,
     // The effect manager with the particle manager, the factory of its "particle" effects.
     Effects,
     // The per-frame managers of the world's vertex animation and the creatures' simulation rate, and the

@@ -28,12 +28,12 @@ protected:
 };
 
 // The terrain of a placement; its name also names the placement's lightmap geometry.
-class Terrain {
+class PlacementTerrain {
 public:
     virtual Symbol GetName() const = 0;
 
 protected:
-    ~Terrain() = default;
+    ~PlacementTerrain() = default;
 };
 
 // Every drawable alive, registered for its whole life. One is installed by the world; while none is,

@@ -50,7 +50,7 @@ void StaticModelInst::operator delete(void* block)
     Free(block);
 }
 
-StaticModelInst::StaticModelInst(Model* model, Terrain* terrain, const Matrix&, const float* ambientSource,
+StaticModelInst::StaticModelInst(Model* model, PlacementTerrain* terrain, const Matrix&, const float* ambientSource,
                                  bool skySphere, int32_t lightingMode, bool placementFlag)
     : m_terrain(terrain), m_model(model), m_ambientSource(ambientSource), m_lightingMode(lightingMode),
       m_flags((placementFlag ? kPlacementFlag : 0) | (skySphere ? kSkySphere : 0)),
@@ -92,7 +92,7 @@ Model* StaticModelInst::GetModel() const
     return m_model;
 }
 
-Terrain* StaticModelInst::GetTerrain() const
+PlacementTerrain* StaticModelInst::GetTerrain() const
 {
     return m_terrain;
 }

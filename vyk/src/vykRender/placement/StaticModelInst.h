@@ -16,7 +16,7 @@ class Model;
 class RenderModelData;
 class ResourceInput;
 class StaticLightingData;
-class Terrain;
+class PlacementTerrain;
 struct Box;
 struct PrimGroup;
 
@@ -25,7 +25,7 @@ struct PrimGroup;
 // CreateInstance drops the record's reference to it once the instance holds it.
 struct StaticModelInstRecord {
     Model* model = nullptr;
-    Terrain* terrain = nullptr;
+    PlacementTerrain* terrain = nullptr;
     Matrix transform;
     // The first four floats give the initial ambient colour; null: no ambient colour yet.
     const float* ambientSource = nullptr;
@@ -62,7 +62,7 @@ public:
 
     // ambientSource may be null (ambient -1 in each component until SetCell). The transform is the
     // subclass's to keep.
-    StaticModelInst(Model* model, Terrain* terrain, const Matrix& transform, const float* ambientSource,
+    StaticModelInst(Model* model, PlacementTerrain* terrain, const Matrix& transform, const float* ambientSource,
                     bool skySphere, int32_t lightingMode, bool placementFlag);
     virtual ~StaticModelInst();
 
@@ -81,7 +81,7 @@ public:
     virtual bool BuildLightmapGeometry(int32_t argument);
     virtual void OnLightmapGeometryBuilt();
     virtual Model* GetModel() const;
-    virtual Terrain* GetTerrain() const;
+    virtual PlacementTerrain* GetTerrain() const;
     // The instance's render data, no reference added; null in the base.
     virtual RenderModelData* GetRenderData() const;
     virtual void SetRenderData(RenderModelData* data);
@@ -170,7 +170,7 @@ protected:
 private:
     Vec3 m_centre;
     float m_radius = 0.0f;
-    Terrain* m_terrain;
+    PlacementTerrain* m_terrain;
     Model* m_model;
     const float* m_ambientSource;
     Cell* m_cell = nullptr;

@@ -7,7 +7,7 @@
 
 namespace vyk {
 
-struct CollideableData;
+class CollideableData;
 struct CollisionSphere;
 
 // The geometric tests run against the triangles and spheres of collision models: first contacts of a

@@ -4,6 +4,7 @@
 #include "vykRender/renderdata/AnimationInst.h"
 #include "vykRender/renderdata/ModelKeywords.h"
 #include "vykScene/collision/CollisionAttr.h"
+#include "vykScene/collision/CollisionManager.h"
 #include "vykScene/collision/CollisionModelBuilder.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Matrix.h"
@@ -162,15 +163,22 @@ CollisionModel* CollisionModel::CreateFromSpheres(const Array<SphereDesc>& spher
     return Build(0, nullptr, prims.Count(), prims.IsEmpty() ? nullptr : prims.begin(), nullptr, nullptr, nullptr);
 }
 
+CollisionModel* CollisionModel::CreateEmpty(int32_t kindWord)
+{
+    CollisionModel* model = CreateFromSpheres(Array<SphereDesc>());
+    if (model)
+        model->m_kindWord = kindWord;
+    return model;
+}
+
 void CollisionModel::SetAttributes(const KeywordTable* modelAttributes, const Array<KeywordTable>* primAttributes)
 {
-    CollisionAttrFactory& factory = CollisionAttrFactory::Default();
     if (primAttributes) {
         for (const KeywordTable& table : *primAttributes)
-            m_primAttributes.Add(factory.CreatePrimAttr(table));
+            m_primAttributes.Add(CreateCollisionPrimAttr(table));
     }
     if (modelAttributes)
-        m_modelAttribute = factory.CreateModelAttr(*modelAttributes);
+        m_modelAttribute = CreateCollisionModelAttr(*modelAttributes);
 }
 
 void CollisionModel::SetFlagsFromAttributes()

@@ -108,13 +108,16 @@ public:
                                  const char* name = nullptr);
     // A model of spheres alone, without vertices or attributes; an empty list gives an empty model.
     static CollisionModel* CreateFromSpheres(const Array<SphereDesc>& spheres);
+    // A model of no primitives whose kind word says what it meets: the stand-in of records that have no
+    // geometry of their own.
+    static CollisionModel* CreateEmpty(int32_t kindWord);
 
     ~CollisionModel() override;
     CollisionModel(const CollisionModel&) = delete;
     CollisionModel& operator=(const CollisionModel&) = delete;
 
-    // Makes the attribute objects through the attribute factory: one per primitive table in order, and the
-    // model attribute when a model table is given.
+    // Makes the attribute objects through the collision manager's attribute factory (the plain one without
+    // a manager): one per primitive table in order, and the model attribute when a model table is given.
     void SetAttributes(const KeywordTable* modelAttributes, const Array<KeywordTable>* primAttributes);
     // The category and mask words from the model attribute.
     void SetFlagsFromAttributes();

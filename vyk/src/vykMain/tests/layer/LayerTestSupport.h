@@ -3,6 +3,7 @@
 #include "tests/support/EngineScope.h"
 #include "tests/support/FakeInput.h"
 #include "tests/support/RecordingRenderDevice.h"
+#include "tests/support/ScopedService.h"
 #include "vykApp/frame/FrameDevice.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykInput/channels/ChannelMap.h"
@@ -133,33 +134,36 @@ protected:
 };
 
 // The scene's subsystems the layer drives that have no implementation of their own in the engine
-// (collision, the environment blend, regions), in one stand-in, installed while it lives, that notes each
-// frame call in the log.
-class RecordingScene final : public vyk::CollisionManager, public vyk::EnvironmentBlend, public vyk::RegionManager {
+// (the collision's resolution, the environment blend, regions), in one stand-in, installed while it lives,
+// that notes each frame call in the log. Its collision manager is the collision manager meanwhile.
+class RecordingScene final : public vyk::EnvironmentBlend, public vyk::RegionManager {
 public:
-    explicit RecordingScene(CallLog& log) : m_log(log)
+    explicit RecordingScene(CallLog& log) : m_log(log), m_collision(log)
     {
-        CollisionManager::SetInstance(this);
         EnvironmentBlend::SetInstance(this);
         RegionManager::SetInstance(this);
     }
     ~RecordingScene()
     {
-        CollisionManager::SetInstance(nullptr);
         EnvironmentBlend::SetInstance(nullptr);
         RegionManager::SetInstance(nullptr);
     }
 
-    void Resolve(float dt) override { m_log.push_back(WithTime("ResolveCollisions", dt)); }
-    bool Probe(const vyk::Vec3&, vyk::Vec3*, const vyk::Collideable*, vyk::ProbeResult*, uint32_t, uint32_t) override
-    {
-        return false;
-    }
     void Update(float seconds) override { m_log.push_back(WithTime("EnvironmentBlendUpdate", seconds)); }
     void Update() override { m_log.push_back("RegionManagerUpdate"); }
 
 private:
+    class Collision final : public vyk::CollisionManager {
+    public:
+        explicit Collision(CallLog& log) : m_log(log) {}
+        void Resolve(float dt) override { m_log.push_back(WithTime("ResolveCollisions", dt)); }
+
+    private:
+        CallLog& m_log;
+    };
+
     CallLog& m_log;
+    vyktest::ScopedService<vyk::CollisionManager, Collision> m_collision;
 };
 
 // An effect that always plays, in the effect manager's list updated every frame: it logs the dt of each

@@ -31,7 +31,7 @@ using Slot = vyk::RenderModelElementIndex;
 class TestInst : public StaticModelInst {
 public:
     explicit TestInst(int32_t lightingMode, const float* ambientSource = nullptr, vyk::Model* model = nullptr,
-                      vyk::Terrain* terrain = nullptr)
+                      vyk::PlacementTerrain* terrain = nullptr)
         : StaticModelInst(model, terrain, vyk::Matrix(), ambientSource, true, lightingMode, true)
     {
     }
@@ -48,7 +48,7 @@ public:
     int32_t preparedGroups = -1;
 };
 
-class NamedTerrain : public vyk::Terrain {
+class NamedTerrain : public vyk::PlacementTerrain {
 public:
     vyk::Symbol GetName() const override { return vyk::Symbol::FromText("moor"); }
 };

@@ -33,6 +33,13 @@ vyk::CollisionModel* Mesh::Build(const vyk::Array<vyk::CollisionBoneGroup>* grou
                                       groups, modelAttributes, primAttributes, name);
 }
 
+vyk::CollisionModel* SphereModel(float radius, int32_t kind)
+{
+    Mesh mesh;
+    mesh.AddSphere({0, 0, 0}, radius, kind);
+    return mesh.Build();
+}
+
 std::vector<vyk::CollisionPrimWord> Triangles(const vyk::CollisionModel& model)
 {
     std::vector<vyk::CollisionPrimWord> out;

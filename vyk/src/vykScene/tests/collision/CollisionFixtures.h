@@ -7,7 +7,9 @@
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/SymbolTable.h"
 #include "vykFile/tables/KeywordTable.h"
+#include "vykScene/collision/Collideable.h"
 #include "vykScene/collision/CollisionModel.h"
+#include "vykSys/math/Matrix.h"
 
 #include <array>
 #include <cstring>
@@ -107,6 +109,27 @@ void Patch(std::string& bytes, size_t offset, T value)
 {
     std::memcpy(bytes.data() + offset, &value, sizeof value);
 }
+
+// A model of one sphere of the kind (a kind bit of CollisionKindBits) and a whole-unit radius at the
+// origin: its box is the cube of the radius around the origin.
+vyk::CollisionModel* SphereModel(float radius, int32_t kind);
+
+// A collideable that stands where its transform puts it and moves at its velocity.
+class Body final : public vyk::Collideable {
+public:
+    Body() = default;
+    explicit Body(const Vec3& position) { transform.SetTranslation(position); }
+
+    void GetTransform(vyk::Matrix* out, int16_t) override { *out = transform; }
+    void GetVelocities(uint32_t, Vec3* velocityOut, Vec3* angularVelocity, const vyk::Matrix&, float) override
+    {
+        *velocityOut = velocity;
+        angularVelocity->Zero();
+    }
+
+    vyk::Matrix transform;
+    Vec3 velocity;
+};
 
 // A flat grid of n x n squares of side 10 in the z = 0 plane, two triangles each, facing +z.
 Mesh Grid(int16_t n);

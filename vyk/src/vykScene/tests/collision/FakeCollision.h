@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/ScopedService.h"
 #include "vykScene/collision/CollisionManager.h"
 
 #include <vector>
@@ -9,8 +10,8 @@ namespace scenetest {
 using vyk::Vec3;
 
 // A collision system of level ground at a height, or none, with at most one thing standing on it; every
-// probe and every resolution is kept. Installed for its life.
-class FakeCollision final : public vyk::CollisionManager {
+// probe and every resolution is kept. Its manager is the collision manager for the fake's life.
+class FakeCollision {
 public:
     struct ProbeCall {
         Vec3 start;
@@ -20,24 +21,7 @@ public:
         uint32_t options;
     };
 
-    FakeCollision() { SetInstance(this); }
-    ~FakeCollision() { SetInstance(nullptr); }
-
-    void Resolve(float dt) override { resolved.push_back(dt); }
-    bool Probe(const Vec3& start, Vec3* end, const vyk::Collideable* ignore, vyk::ProbeResult* result,
-               uint32_t mask, uint32_t options) override
-    {
-        probes.push_back({start, *end, ignore, mask, options});
-        // A mask may look through whatever stands on the ground.
-        vyk::Collideable* hit = mask == lookThroughMask ? nullptr : standing;
-        float top = hit ? groundZ + standingHeight : groundZ;
-        if (!hasGround || start.z < top || end->z > top)
-            return false;
-        end->z = top;
-        result->entity = hit;
-        result->normal = normal;
-        return true;
-    }
+    FakeCollision() : m_manager(*this) {}
 
     bool hasGround = true;
     float groundZ = 0.0f;
@@ -47,6 +31,33 @@ public:
     uint32_t lookThroughMask = 0;
     std::vector<ProbeCall> probes;
     std::vector<float> resolved;
+
+private:
+    class Manager final : public vyk::CollisionManager {
+    public:
+        explicit Manager(FakeCollision& fake) : m_fake(fake) {}
+
+        void Resolve(float dt) override { m_fake.resolved.push_back(dt); }
+        bool Probe(const Vec3& start, Vec3* end, const vyk::Collideable* ignore, vyk::ProbeResult* result,
+                   uint32_t mask, uint32_t options) override
+        {
+            m_fake.probes.push_back({start, *end, ignore, mask, options});
+            // A mask may look through whatever stands on the ground.
+            vyk::Collideable* hit = mask == m_fake.lookThroughMask ? nullptr : m_fake.standing;
+            float top = hit ? m_fake.groundZ + m_fake.standingHeight : m_fake.groundZ;
+            if (!m_fake.hasGround || start.z < top || end->z > top)
+                return false;
+            end->z = top;
+            result->entity = hit;
+            result->normal = m_fake.normal;
+            return true;
+        }
+
+    private:
+        FakeCollision& m_fake;
+    };
+
+    vyktest::ScopedService<vyk::CollisionManager, Manager> m_manager;
 };
 
 } // namespace scenetest

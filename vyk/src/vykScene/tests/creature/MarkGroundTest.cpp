@@ -67,7 +67,7 @@ TEST_F(MarkGroundTest, NoGroundWithinTheDepthOrNoCollisionIsNoGround)
     collision.groundZ = 0.0f;
     collision.hasGround = false;
     EXPECT_FALSE(Find());
-    vyk::CollisionManager::SetInstance(nullptr);
+    vyk::CollisionManager::Destroy();
     EXPECT_FALSE(Find());
 }
 

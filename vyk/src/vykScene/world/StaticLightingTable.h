@@ -1,0 +1,25 @@
+#pragma once
+
+#include "vykRender/renderdata/RenderModelData.h"
+#include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/memory/Installed.h"
+#include "vykSys/text/Symbol.h"
+
+namespace vyk {
+
+// The static lighting read for the objects of a cell group, filed by lower-case object name, as the
+// terrains take it: each terrain finds its entry as it is made, then has it removed, so that every entry
+// serves one terrain. The world's static lighting installs itself while it reads; while none is
+// installed, no object has lighting.
+class StaticLightingTable : public Installed<StaticLightingTable> {
+public:
+    // The render data read for the name, or null.
+    virtual RefCountPtr<RenderModelData> FindLighting(const Symbol& lowerCaseName) = 0;
+    // Drops the entry of the name, destroying its render data when nothing else holds it.
+    virtual void RemoveLighting(const Symbol& lowerCaseName) = 0;
+
+protected:
+    ~StaticLightingTable() = default;
+};
+
+} // namespace vyk
