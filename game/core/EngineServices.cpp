@@ -21,6 +21,7 @@
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/collision/ModelCollision.h"
+#include "vykScene/creature/CommonSpaceManager.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/template/EtemplateHeader.h"
 #include "vykScript/core/ScriptManager.h"
@@ -138,7 +139,10 @@ const ServiceEntry kServices[] = {
     {Service::CreatureSimLod, "CreatureSimLod", 0,
      [](const EngineSettings&) { vyk::CreatureSimLod::Create(vyk::GlobalRandom); },
      [] { vyk::CreatureSimLod::Destroy(); }},
-    {Service::CreatureTick, "CreatureTick", 0, [](const EngineSettings&) { vyk::CreatureTick::Create(); },
+    {Service::CommonSpace, "CommonSpaceManager", 0, [](const EngineSettings&) { CommonSpaceManager::Create(); },
+     [] { CommonSpaceManager::Destroy(); }},
+    // The tick registers its level with the creatures' scheduler, and its creatures live in the spaces.
+    {Service::CreatureTick, "CreatureTick", Bit(Service::CreatureSimLod) | Bit(Service::CommonSpace), [](const EngineSettings&) { vyk::CreatureTick::Create(); },
      [] { vyk::CreatureTick::Destroy(); }},
     {Service::Behaviors, "BehaviorManager", 0, [](const EngineSettings&) { vyk::BehaviorManager::Create(); },
      [] { vyk::BehaviorManager::Destroy(); }},

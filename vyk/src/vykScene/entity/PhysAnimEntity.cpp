@@ -1,5 +1,6 @@
 #include "vykScene/entity/PhysAnimEntity.h"
 
+#include "vykAnim/lookup/AnimTables.h"
 #include "vykRender/model/Model.h"
 #include "vykRender/renderdata/AnimationInst.h"
 #include "vykScene/entity/EntityCells.h"
@@ -225,6 +226,12 @@ void PhysAnimEntity::UpdateAttachedEffects(float dt)
         return;
     for (AttachedEffect* effect : *m_effects)
         effect->QueueDraw(dt);
+}
+
+void PhysAnimEntity::SampleAnimMotion(const AnimMotion& motion)
+{
+    m_animMotion = motion.translation;
+    m_animMotionLength = motion.translation.Length();
 }
 
 void PhysAnimEntity::DestroyEffects()

@@ -14,6 +14,7 @@ namespace vyk {
 
 class AnimationInst;
 class AnimationSource;
+struct AnimMotion;
 struct Box;
 
 // A physical entity that an animation instance poses and that the world draws through its cells: it keeps
@@ -64,6 +65,10 @@ public:
     void AttachEffect(AttachedEffect* effect, bool on) override;
     // Queues every attached effect for the frame with the time step.
     void UpdateAttachedEffects(float dt);
+    // Keeps the root motion of the animation's last advance, and its length, for those who move the entity.
+    void SampleAnimMotion(const AnimMotion& motion);
+    const Vec3& AnimMotionTranslation() const { return m_animMotion; }
+    float AnimMotionLength() const { return m_animMotionLength; }
 
     void GetJointTransform(Matrix* out, int16_t jointId) override { GetTransform(out, jointId); }
     Vec3 GetJointPosition(int16_t jointId, bool local) override { return GetBonePosition(jointId, local); }
@@ -99,6 +104,8 @@ private:
     HandleOwner<PhysAnimEntity> m_handle;
     AnimModelInst m_modelInstance;
     std::unique_ptr<List<AttachedEffect*>> m_effects;
+    Vec3 m_animMotion;
+    float m_animMotionLength = 0.0f;
 };
 
 } // namespace vyk
