@@ -19,6 +19,9 @@
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/tests/collision/FakeCollision.h"
 #include "vykScript/runtime/ScriptObject.h"
+#include "vykSys/debug/CommonDebugFlags.h"
+#include "vykSys/debug/DebugFlags.h"
+#include "vykSys/debug/Options.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +142,26 @@ public:
     int32_t starts = 0;
     int32_t stops = 0;
     std::vector<vyk::ScriptWord> resumed;
+};
+
+// The groups "Debug Timing" and "Debug Common" registered, all off, on an option store of their own for the
+// life of the scope.
+class DebugFlagScope {
+public:
+    DebugFlagScope() : m_previous(Args::SetStore(&m_store)) { RegisterCommonDebugFlags(nullptr); }
+    ~DebugFlagScope()
+    {
+        const DebugFlagGroup empty;
+        DebugFlags::Register(kDebugCommon, &empty);
+        DebugFlags::Register(kDebugTiming, &empty);
+        Args::SetStore(m_previous);
+    }
+    DebugFlagScope(const DebugFlagScope&) = delete;
+    DebugFlagScope& operator=(const DebugFlagScope&) = delete;
+
+private:
+    vyk::MemoryOptionStore m_store;
+    vyk::OptionStore* m_previous;
 };
 
 // The engine services creatures live in, the message types registered, a recording render device and the
