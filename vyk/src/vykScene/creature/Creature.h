@@ -192,6 +192,9 @@ public:
     bool HandleOwnMsg(vyk::Msg& msg);
     bool PreHandleCommonMsg(vyk::CommonMsg& msg);
     bool DefaultHandleCommonMsg(vyk::CommonMsg& msg);
+    // The message's index among the common messages; -1 for any other message, and before the common ids
+    // are taken.
+    static int32_t CommonIndexOf(const vyk::Msg& msg);
     // Starts the message's effect on the creature; true when it started.
     static bool StartFx(Creature* creature, vyk::StartFxMsg& msg);
 
@@ -249,6 +252,10 @@ public:
 private:
     using BoneCameraMap = vyk::Map<int32_t, BoneCamera*>;
 
+    // The steps of HandleMsg with the message's common index worked out once.
+    bool PreHandleCommonMsg(vyk::CommonMsg& msg, int32_t index);
+    bool DefaultHandleCommonMsg(vyk::CommonMsg& msg, int32_t index);
+
     // The space of the home region, or the common space.
     vyk::OutOfCellDrawableList* HomeSpace() const;
     bool InCommonSpace() const;
@@ -279,24 +286,26 @@ private:
         void operator()(void* record) const { operator delete(record); }
     };
     std::unique_ptr<void, InitDataDeleter> m_initData;
+    // What every message reads lies together: the chain, the script's standing and what a ProcessMsg
+    // advances.
     vyk::Behavior* m_topBehavior = nullptr;
+    bool m_hasOwnScript = false;
+    bool m_hibernating = false;
+    std::unique_ptr<vyk::FadeRamp> m_fadeOverride;
+    std::unique_ptr<vyk::HilitRamp> m_hiliteOverride;
+    // Null until the first bone camera.
+    std::unique_ptr<BoneCameraMap> m_boneCameras;
     vyk::BehaviorCreator m_topCreator = nullptr;
     vyk::RefCountPtr<CreatureFactory> m_creatureClass;
     vyk::RefCountPtr<vyk::ScriptObject> m_script;
     vyk::String m_scriptName;
-    bool m_hasOwnScript = false;
     bool m_hidden = false;
     RegionDBase* m_homeRegion = nullptr;
     RegionDBase* m_currentRegion = nullptr;
-    std::unique_ptr<vyk::FadeRamp> m_fadeOverride;
-    std::unique_ptr<vyk::HilitRamp> m_hiliteOverride;
-    bool m_hibernating = false;
     vyk::Vec3 m_savedPosition;
     // (1, 1, 1) while unscaled.
     vyk::Vec3 m_scale{1.0f, 1.0f, 1.0f};
     vyk::Vec3 m_lastPlacedPosition;
-    // Null until the first bone camera.
-    std::unique_ptr<BoneCameraMap> m_boneCameras;
 };
 
 // Walks a behaviour chain with a message by the message's routing mode: every running behaviour from the

@@ -25,14 +25,6 @@ using vyk::Msg;
 // whole.
 constexpr int32_t kExpectedChainDepth = 8;
 
-// -1 before the common ids are taken: no message is then one of them.
-int32_t CommonIndexOf(const Msg& msg)
-{
-    const int32_t base = vyk::MsgTypeRegistry::Process().CommonBase();
-    const int32_t id = msg.TypeId();
-    return base < 0 || id < base ? -1 : id - base;
-}
-
 // Innermost first: the sub-chain is asked before the behaviour itself, and the first that handles the
 // message ends the walk.
 bool AskInnermostFirst(vyk::Behavior* behavior, Msg& msg)
@@ -92,6 +84,13 @@ bool DispatchMsgToBehaviorChain(vyk::Behavior* top, Msg& msg, const Creature* ow
     }
 }
 
+int32_t Creature::CommonIndexOf(const Msg& msg)
+{
+    const int32_t base = vyk::MsgTypeRegistry::Process().CommonBase();
+    const int32_t id = msg.TypeId();
+    return base < 0 || id < base ? -1 : id - base;
+}
+
 bool Creature::HandleMsg(Msg& msg)
 {
     const int32_t category = msg.Category();
@@ -100,7 +99,8 @@ bool Creature::HandleMsg(Msg& msg)
     if (category == vyk::kCreatureMsgCategory && HandleOwnMsg(msg))
         return true;
     const bool common = category == vyk::kCommonMsgCategory;
-    if (common && PreHandleCommonMsg(static_cast<vyk::CommonMsg&>(msg)))
+    const int32_t index = common ? CommonIndexOf(msg) : -1;
+    if (common && PreHandleCommonMsg(static_cast<vyk::CommonMsg&>(msg), index))
         return true;
     bool handled = false;
     if (m_topBehavior)
@@ -110,7 +110,7 @@ bool Creature::HandleMsg(Msg& msg)
         handled = script->HandleMsg(msg) || handled;
     if (handled)
         return true;
-    return common && DefaultHandleCommonMsg(static_cast<vyk::CommonMsg&>(msg));
+    return common && DefaultHandleCommonMsg(static_cast<vyk::CommonMsg&>(msg), index);
 }
 
 bool Creature::HandleOwnMsg(Msg& msg)
@@ -140,7 +140,12 @@ bool Creature::HandleOwnMsg(Msg& msg)
 
 bool Creature::PreHandleCommonMsg(vyk::CommonMsg& msg)
 {
-    switch (CommonIndexOf(msg)) {
+    return PreHandleCommonMsg(msg, CommonIndexOf(msg));
+}
+
+bool Creature::PreHandleCommonMsg(vyk::CommonMsg& msg, int32_t index)
+{
+    switch (index) {
     case vyk::ProcessMsg::kCommonIndex: {
         // One ProcessMsg a frame: a second one in the same frame reaches nobody.
         if (m_renderState.lastProcessedFrame == FrameNumber)
@@ -178,7 +183,12 @@ bool Creature::PreHandleCommonMsg(vyk::CommonMsg& msg)
 
 bool Creature::DefaultHandleCommonMsg(vyk::CommonMsg& msg)
 {
-    switch (CommonIndexOf(msg)) {
+    return DefaultHandleCommonMsg(msg, CommonIndexOf(msg));
+}
+
+bool Creature::DefaultHandleCommonMsg(vyk::CommonMsg& msg, int32_t index)
+{
+    switch (index) {
     case vyk::DrawMsg::kCommonIndex:
         return Render(static_cast<vyk::DrawMsg&>(msg).device);
     case vyk::NewInitDataMsg::kCommonIndex:
