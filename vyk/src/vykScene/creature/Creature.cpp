@@ -381,7 +381,8 @@ bool Creature::DrawFromList()
 
 bool Creature::Render(vyk::RenderDevice* device)
 {
-    if (m_hidden || HasFlags(kNeverDrawn) || !GetModel() || !GetModelInstance().GetRenderData())
+    // Without a render context the model instance has nothing to draw with.
+    if (m_hidden || HasFlags(kNeverDrawn) || !GetModel() || !GetModelInstance().GetRenderContext())
         return true;
     const bool fading = m_renderState.fadeAmount > 0.0f && device;
     vyk::FogSettings saved;

@@ -9,6 +9,7 @@
 #include "vykScene/creature/RegionDBase.h"
 #include "vykScene/tests/collision/CollisionFixtures.h"
 #include "vykScene/tests/creature/CreatureFixtures.h"
+#include "vykScene/tests/entity/EntityFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,24 @@ RefCountPtr<vyk::Model> SolidModel()
     return RefCountPtr<vyk::Model>(
         new vyk::RigidModel(vyk::Symbol::FromText("crate"), nullptr, nullptr, mesh.Build(), vyk::KeywordTable()));
 }
+
+// An animated model of one level that draws nothing and succeeds.
+RefCountPtr<vyk::Model> DrawnModel()
+{
+    vyk::Array<vyk::BoneData> joints(1, vyk::BoneData());
+    return RefCountPtr<vyk::Model>(new vyk::AnimModel(vyk::Symbol::FromText("walker"), nullptr, joints,
+                                                      new entitytest::SphereRenderModel({0, 0, 0}, 1.0f), nullptr));
+}
+
+// A shadow drawn with its creature, which counts its draws.
+class DrawnShadow final : public vyk::CreatureShadow {
+public:
+    DrawnShadow() : CreatureShadow(VolumeShadow) {}
+    bool DrawsWithCreature() const override { return true; }
+    void Update(vyk::CreatureRenderState&) override {}
+    void OnCreatureDrawn(vyk::CreatureRenderState&) override { ++draws; }
+    int32_t draws = 0;
+};
 
 using CreatureTest = creaturetest::CreatureFixture;
 
@@ -321,6 +340,53 @@ TEST_F(CreatureTest, TheCurrentRegionKeepsTheVisitorsInStep)
     away.RemoveVisitor(creature);
     EXPECT_TRUE(messages.Has({"can't remove actor 'grunt' that is not in region 'away'"}));
     Tick().ClearAllCreatures();
+}
+
+TEST_F(CreatureTest, AFadingCreatureDrawsUnderItsFadeFogAndADrawThatFailsDrawsNoShadow)
+{
+    RefCountPtr<vyk::Model> drawn = DrawnModel();
+    RefCountPtr<vyk::Model> undrawable = SolidModel();
+    const struct {
+        const char* name;
+        vyk::Model* model;
+        bool hidden;
+        float fade;
+        bool answer;
+        bool drawn;
+    } cases[] = {
+        {"plain", drawn.Get(), false, 0.0f, true, true},
+        {"fading", drawn.Get(), false, 0.5f, true, true},
+        {"hidden", drawn.Get(), true, 0.5f, true, false},
+        {"a failing draw", undrawable.Get(), false, 0.0f, false, false},
+    };
+    const vyk::Vec4 red{1, 0, 0, 1};
+    for (const auto& test : cases) {
+        const Vec3 position{0, 0, 1000};
+        CreatureCreateInfo info;
+        info.model = test.model;
+        info.position = &position;
+        Creature* creature = Make(info);
+        auto* shadow = new DrawnShadow;
+        creature->SetShadow(shadow);
+        creature->SetHidden(test.hidden);
+        creature->SetFadeColor(red, test.fade);
+        device.ClearCalls();
+        EXPECT_EQ(creature->Draw(&device), test.answer) << test.name;
+        EXPECT_EQ(creature->LastDrawnFrame(), test.drawn ? FrameNumber : 0u) << test.name;
+        EXPECT_EQ(shadow->draws, test.drawn ? 1 : 0) << test.name;
+        vyk::Array<const vyk::RenderCall*> fogs = device.CallsOf(vyk::RenderOp::SetFog);
+        if (test.fade > 0.0f && test.drawn) {
+            ASSERT_EQ(fogs.Count(), 2) << test.name;
+            // Enabled, linear, from -1000 to ((1000 + 1000) / 0.5) - 1000, density 0.5, the fade colour.
+            const double fade[] = {1, 0, -1000, 3000, 0.5, 1, 0, 0, 1};
+            for (int32_t i = 0; i < 9; ++i)
+                EXPECT_DOUBLE_EQ(fogs[0]->values[i], fade[i]) << i;
+            EXPECT_EQ(fogs[1]->values[0], 0.0) << "the device's own fog is put back";
+        } else {
+            EXPECT_EQ(fogs.Count(), 0) << test.name;
+        }
+        Tick().ClearAllCreatures();
+    }
 }
 
 TEST_F(CreatureTest, OnlyCreatureCollideablesAreCreatures)
