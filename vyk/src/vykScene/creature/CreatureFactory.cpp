@@ -179,6 +179,23 @@ void ShowCreatureFactories()
                    entry.second->GetRefCount());
 }
 
+Creature* SpawnCreatureScaled(const vyk::String& className, const vyk::Vec3& position, const vyk::Vec3& rotation,
+                              const vyk::Vec3& scale, void* initData, const vyk::String& instanceName)
+{
+    CreatureFactory* factory = FindCreatureFactory(className);
+    if (!factory)
+        return nullptr;
+    const vyk::String name = instanceName.IsEmpty() ? vyk::String::FromText("birthed ") + className : instanceName;
+    return factory->CreateCreature(position, rotation, scale, name, initData, vyk::String(), nullptr, nullptr,
+                                   nullptr);
+}
+
+Creature* SpawnCreature(const vyk::String& className, void* initData)
+{
+    return SpawnCreatureScaled(className, vyk::Vec3(), vyk::Vec3(), vyk::Vec3(1.0f, 1.0f, 1.0f), initData,
+                               vyk::String());
+}
+
 vyk::String FindScriptPackage(const vyk::String& className)
 {
     const vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();

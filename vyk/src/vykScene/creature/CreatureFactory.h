@@ -105,6 +105,13 @@ void PurgeUnreferencedCreatureFactories();
 void RemoveAllCreatureFactories();
 // The registry's listing for the trace output, which prints nothing.
 void ShowCreatureFactories();
+// A new creature of the class, placed and scaled, with the init data (owned by the creature) and the
+// instance name ("birthed " and the class name when empty), without a script of its own, a region or
+// overrides; null when the class has no factory.
+Creature* SpawnCreatureScaled(const vyk::String& className, const vyk::Vec3& position, const vyk::Vec3& rotation,
+                              const vyk::Vec3& scale, void* initData, const vyk::String& instanceName);
+// The same at the origin, unturned and unscaled, under the made-up name.
+Creature* SpawnCreature(const vyk::String& className, void* initData);
 // The name of the package holding the script class: "creatures" when it does, else the first registered
 // package that does, else empty.
 vyk::String FindScriptPackage(const vyk::String& className);
