@@ -174,6 +174,11 @@ TEST_F(CreatureScriptTest, OnlyTheOwnScriptIsResumedAndSeesMessagesEvenWhenABeha
     creature->DetachScript();
     EXPECT_EQ(static_cast<TestCreatureScript*>(assigned.Get())->owner, nullptr);
     EXPECT_EQ(creature->Script(), nullptr);
+
+    // A creature that goes lets go of the script assigned to it: the script acts for nobody.
+    creature->AssignScript(assigned.Get());
+    Tick().ClearAllCreatures();
+    EXPECT_EQ(static_cast<TestCreatureScript*>(assigned.Get())->owner, nullptr);
 }
 
 TEST_F(CreatureScriptTest, DeletingTheBehavioursStopsAndDropsTheOwnScript)

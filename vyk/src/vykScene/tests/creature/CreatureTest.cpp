@@ -299,20 +299,23 @@ TEST_F(CreatureTest, AdvanceAnimationRunsUntilTheStopBitOrTheTimeIsUsedUp)
     info.animation = &source;
     Make(info, "walker");
     creaturetest::CreatureAnimation& animation = *source.made;
-    animation.step = 0.25f;
 
     const struct {
         float dt;
+        float step;
         std::vector<uint32_t> results;
         int32_t advances;
         int32_t answer;
     } cases[] = {
-        {0.0f, {}, 0, 0},
-        {-1.0f, {}, 0, 0},
-        {1.0f, {0x1, 0x2, 0x10, 0x4}, 3, 0x13},
-        {0.5f, {0x1, 0x1, 0x1}, 2, 0x1},
+        {0.0f, 0.25f, {}, 0, 0},
+        {-1.0f, 0.25f, {}, 0, 0},
+        {1.0f, 0.25f, {0x1, 0x2, 0x10, 0x4}, 3, 0x13},
+        {0.5f, 0.25f, {0x1, 0x1, 0x1}, 2, 0x1},
+        // An advance that uses no time would use none the next time either: the loop ends.
+        {0.5f, 0.0f, {0x1, 0x2}, 1, 0x1},
     };
     for (const auto& test : cases) {
+        animation.step = test.step;
         animation.results = test.results;
         animation.next = 0;
         animation.advances = 0;
