@@ -19,6 +19,7 @@
 #include "vykScene/creature/RegionDBase.h"
 #include "vykScene/hook/GameSpecificSceneBase.h"
 #include "vykScene/message/CommonMsgs.h"
+#include "vykScript/runtime/ScriptObject.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Geometry.h"
 
