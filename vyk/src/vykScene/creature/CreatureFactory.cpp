@@ -192,7 +192,7 @@ Creature* SpawnCreatureScaled(const vyk::String& className, const vyk::Vec3& pos
 
 Creature* SpawnCreature(const vyk::String& className, void* initData)
 {
-    return SpawnCreatureScaled(className, vyk::Vec3(), vyk::Vec3(), vyk::Vec3(1.0f, 1.0f, 1.0f), initData,
+    return SpawnCreatureScaled(className, vyk::Vec3(), vyk::Vec3(), vyk::Vec3{1.0f, 1.0f, 1.0f}, initData,
                                vyk::String());
 }
 

@@ -187,7 +187,7 @@ TEST_F(CreatureDispatchTest, NewInitDataReplacesTheStartAndRemakesTheTopBehaviou
     msg.startRotation = {9, 9, 9};
     EXPECT_TRUE(creature->HandleMsg(msg));
     EXPECT_EQ(creature->GetInitData(), record);
-    EXPECT_EQ(creature->StartPosition(), Vec3(1, 2, 3));
+    EXPECT_EQ(creature->StartPosition(), (Vec3{1, 2, 3}));
     EXPECT_EQ(creature->StartRotation(), Vec3()) << "its flag was not set";
     EXPECT_TRUE(creature->IsEnabled());
     auto* after = static_cast<RecordingBehavior*>(creature->TopBehavior());
@@ -295,7 +295,7 @@ TEST_F(CreatureDispatchTest, TheCreatureLevelMessagesAreAnsweredByTheCreatureIts
     EXPECT_EQ(maker.made->starts, 1);
     EXPECT_EQ(hook->placed, maker.made);
     EXPECT_EQ(hook->attach, 0x1234u);
-    EXPECT_EQ(hook->offset, Vec3(1, 2, 3));
+    EXPECT_EQ(hook->offset, (Vec3{1, 2, 3}));
     EXPECT_EQ(hook->entity, creature);
     vyk::Matrix turned;
     turned.RotateX(0.5f);

@@ -108,13 +108,13 @@ TEST_F(CreatureFactoryTest, SpawnedCreaturesAreNamedAfterTheirClassUnlessNamed)
     ASSERT_NE(spawned, nullptr);
     EXPECT_STREQ(spawned->Name().CText(), "birthed imp");
     EXPECT_EQ(spawned->GetClass(), imp);
-    EXPECT_EQ(spawned->Scale(), Vec3(1, 1, 1));
+    EXPECT_EQ(spawned->Scale(), (Vec3{1, 1, 1}));
     EXPECT_STREQ(spawned->ScriptName().CText(), "creatures/guardscript") << "the class's script";
     Creature* named = SpawnCreatureScaled(String::FromText("imp"), {1, 2, 3}, {}, {2, 2, 2}, nullptr,
                                           String::FromText("pet"));
     EXPECT_STREQ(named->Name().CText(), "pet");
-    EXPECT_EQ(named->Position(), Vec3(1, 2, 3));
-    EXPECT_EQ(named->Scale(), Vec3(2, 2, 2));
+    EXPECT_EQ(named->Position(), (Vec3{1, 2, 3}));
+    EXPECT_EQ(named->Scale(), (Vec3{2, 2, 2}));
     EXPECT_EQ(SpawnCreature(String::FromText("ghost"), nullptr), nullptr);
 }
 

@@ -130,6 +130,8 @@ TEST_F(CreatureScriptTest, OnlyTheOwnScriptIsResumedAndSeesMessagesEvenWhenABeha
 {
     Creature* creature = Scripted("creatures/guardscript");
     TestCreatureScript* own = ScriptOf(creature);
+    // Kept, to be looked at once the creature lets go of it.
+    RefCountPtr<vyk::ScriptObject> ownHeld(own);
     auto* top = new RecordingBehavior("top", &log);
     top->answers = true;
     creature->SetTopBehavior(top);

@@ -84,7 +84,7 @@ TEST_F(CreatureTest, ScalesBeyondTheToleranceScaleAndCollisionGeometryRefusesThe
         info.model = test.solid ? solid.Get() : nullptr;
         Creature* creature = Make(info);
         EXPECT_EQ(creature->HasFlags(Creature::kScaled), test.scaled) << test.scale.x << " " << test.scale.y;
-        EXPECT_EQ(creature->Scale(), test.scaled ? test.scale : Vec3(1, 1, 1));
+        EXPECT_EQ(creature->Scale(), test.scaled ? test.scale : (Vec3{1, 1, 1}));
         EXPECT_EQ(creature->StartScale(), test.scale) << "the start scale is the one given";
     }
     EXPECT_EQ(messages.Count("CREATURES with collision geometry can't be scaled"), 1);
@@ -93,7 +93,7 @@ TEST_F(CreatureTest, ScalesBeyondTheToleranceScaleAndCollisionGeometryRefusesThe
     shrunk->SetScale({0.5f, 0.5f, 0.5f});
     shrunk->SetScale({1.0f, 1.0f, 1.0f});
     EXPECT_FALSE(shrunk->HasFlags(Creature::kScaled));
-    EXPECT_EQ(shrunk->Scale(), Vec3(1, 1, 1));
+    EXPECT_EQ(shrunk->Scale(), (Vec3{1, 1, 1}));
 }
 
 TEST_F(CreatureTest, BoneCamerasComeFromTheChannelsZeroToSixtyFourThatAnswer)
@@ -249,7 +249,7 @@ TEST_F(CreatureTest, ADemolishedCreatureIsParkedEmptiedAndUnlistedAndASecondDemo
     EXPECT_EQ(hides.size(), 1u) << "the HideMsg reached the chain before it went";
     EXPECT_EQ(creature->TopBehavior(), nullptr);
     EXPECT_TRUE(creature->Name().IsEmpty());
-    EXPECT_EQ(creature->Position(), Vec3(0, 0, 1000000.0f));
+    EXPECT_EQ(creature->Position(), (Vec3{0, 0, 1000000.0f}));
     EXPECT_FALSE(creature->HasFlags(Creature::kProcessMsgSubscriber | Creature::kEndOfTickSubscriber));
     EXPECT_FALSE(Tick().LiveCreatures().Contains(creature));
     EXPECT_TRUE(Tick().Level().liveCreatures.IsEmpty());
@@ -268,19 +268,19 @@ TEST_F(CreatureTest, HibernatingTwiceKeepsTheFirstSavedPositionAndWakingPutsItBa
     Tick().ProcessCreatures();
     EXPECT_TRUE(creature->IsHibernating());
     EXPECT_TRUE(creature->IsHidden());
-    EXPECT_EQ(creature->SavedPosition(), Vec3(10, 20, 30));
-    EXPECT_EQ(creature->Position(), Vec3(0, 0, 1000000.0f));
+    EXPECT_EQ(creature->SavedPosition(), (Vec3{10, 20, 30}));
+    EXPECT_EQ(creature->Position(), (Vec3{0, 0, 1000000.0f}));
     EXPECT_TRUE(Tick().HibernatingCreatures().Contains(creature));
     EXPECT_FALSE(Tick().LiveCreatures().Contains(creature));
 
     creature->Hibernate();
-    EXPECT_EQ(creature->SavedPosition(), Vec3(10, 20, 30));
+    EXPECT_EQ(creature->SavedPosition(), (Vec3{10, 20, 30}));
 
     Tick().ScheduleCreatureUnhibernation(creature);
     Tick().ProcessCreatures();
     EXPECT_FALSE(creature->IsHibernating());
     EXPECT_FALSE(creature->IsHidden());
-    EXPECT_EQ(creature->Position(), Vec3(10, 20, 30));
+    EXPECT_EQ(creature->Position(), (Vec3{10, 20, 30}));
     EXPECT_TRUE(Tick().LiveCreatures().Contains(creature));
     EXPECT_EQ(Tick().Level().liveCreatures.Count(), 1);
 }

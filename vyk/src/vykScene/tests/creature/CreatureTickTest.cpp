@@ -156,7 +156,7 @@ TEST_F(CreatureTickTest, TheStepSendsScaledProcessMsgsRebuildsAndWorksOffTheQueu
         EXPECT_FLOAT_EQ(Processed(creature), test.processed) << test.name;
         Vec3 placed;
         creature->GetTransform()->GetTranslation(&placed);
-        EXPECT_EQ(placed == Vec3(7, 8, 9), test.rebuilt) << test.name;
+        EXPECT_EQ(placed == (Vec3{7, 8, 9}), test.rebuilt) << test.name;
         EXPECT_EQ(Tick().FindCreatureByName(String::FromText("doomed")), nullptr) << test.name << ": deleted anyway";
         EXPECT_TRUE(Tick().DeletionQueue().IsEmpty()) << test.name;
 
@@ -248,7 +248,7 @@ TEST_F(CreatureTickTest, MovedCreaturesArePlacedAgainBeyondThirtySixUnits)
         creature->RenderState().entityFlags = test.entityFlags;
         creature->SetPosition({test.moved, 0, 0});
         Tick().RefreshMovedCreatures();
-        EXPECT_EQ(creature->LastPlacedPosition() == Vec3(test.moved, 0, 0), test.placed) << test.moved;
+        EXPECT_EQ(creature->LastPlacedPosition() == (Vec3{test.moved, 0, 0}), test.placed) << test.moved;
         Tick().ClearAllCreatures();
     }
 }
@@ -454,7 +454,7 @@ TEST_F(CreatureTickTest, DebugTextGoesToTheGamesCameraViewsAtTheCreatureCutAt255
     DrawCreatureDebugTextAtBone(creature, white, 9, "%s", std::string(600, 'x').c_str());
     DrawCreatureDebugTextAtBone(nullptr, white, 0, "nobody");
     ASSERT_EQ(hook->viewTexts.size(), 2u);
-    EXPECT_EQ(hook->viewTexts[0].point, Vec3(1, 2, 3)) << "a creature without an animation: where it stands";
+    EXPECT_EQ(hook->viewTexts[0].point, (Vec3{1, 2, 3})) << "a creature without an animation: where it stands";
     EXPECT_EQ(hook->viewTexts[0].colour, white);
     EXPECT_EQ(hook->viewTexts[0].text, "hp 12");
     EXPECT_EQ(hook->viewTexts[1].text, std::string(255, 'x'));
