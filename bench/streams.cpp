@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -89,7 +90,11 @@ void BM_StreamPlayer(benchmark::State& state)
             std::string header(kStreamHeaderBytes, '\0');
             const int32_t words[] = {0, kRate, -1, kFrames, 1};
             std::memcpy(header.data(), words, sizeof words);
-            names.push_back("s" + std::to_string(i) + ".str");
+            // Built with snprintf: at -O3 GCC 12 takes the concatenation of std::string for an overlapping
+            // copy and warns (a false positive).
+            char name[16];
+            std::snprintf(name, sizeof name, "s%d.str", int(i));
+            names.push_back(name);
             files.backEnd->files[names.back()] = header + OggFiles()[size_t(i)];
         }
         vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Offline);
