@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -130,17 +131,23 @@ void BM_StreamPlayer(benchmark::State& state)
 }
 BENCHMARK(BM_StreamPlayer)->Unit(benchmark::kMillisecond);
 
+// The reference decoder as a program of its own would run it: each file into a buffer from malloc, none of
+// it through the engine's allocator. It only decodes; the player's figure also reads the file through the
+// file system and mixes (BM_MixOnly is that share).
 void BM_LibVorbisFile(benchmark::State& state)
 {
+    constexpr int64_t kCapacity = 2 * int64_t(kFrames) + 8192;
+    // The files are encoded on first use, which must not fall in the timed loop.
+    const std::vector<std::string>& files = OggFiles();
     for (auto _ : state) {
-        for (const std::string& ogg : OggFiles()) {
-            vyk::Array<int16_t> pcm(vyk::AllocKind::VykSound);
-            pcm.Reserve(2 * kFrames + 8192);
+        for (const std::string& ogg : files) {
+            auto* pcm = static_cast<int16_t*>(std::malloc(sizeof(int16_t) * size_t(kCapacity)));
             int32_t channels = 0;
             int32_t rate = 0;
-            vyk::DecodeVorbisFile(reinterpret_cast<const uint8_t*>(ogg.data()), int32_t(ogg.size()), pcm, &channels,
-                                  &rate);
-            benchmark::DoNotOptimize(pcm.begin());
+            benchmark::DoNotOptimize(vyk::DecodeVorbisFile(reinterpret_cast<const uint8_t*>(ogg.data()),
+                                                           int32_t(ogg.size()), pcm, kCapacity, &channels, &rate));
+            benchmark::DoNotOptimize(pcm);
+            std::free(pcm);
         }
     }
     Counters(state);
