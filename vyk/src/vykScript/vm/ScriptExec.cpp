@@ -11,17 +11,25 @@
 
 namespace vyk {
 
+namespace {
 
 // Counts an update; the outermost update outside any run starts the update's loop count again.
 class UpdateScope {
 public:
-    UpdateScope()
+    explicit UpdateScope(ScriptRunState& run) : m_run(run)
     {
-        if (ScriptExec::s_updateDepth++ == 0 && ScriptExec::s_runDepth == 0)
-            ScriptExec::s_updatePasses = 0;
+        if (m_run.updateDepth++ == 0 && m_run.runDepth == 0)
+            m_run.updatePasses = 0;
     }
-    ~UpdateScope() { --ScriptExec::s_updateDepth; }
+    ~UpdateScope() { --m_run.updateDepth; }
+    UpdateScope(const UpdateScope&) = delete;
+    UpdateScope& operator=(const UpdateScope&) = delete;
+
+private:
+    ScriptRunState& m_run;
 };
+
+} // namespace
 
 ScriptExec::ScriptExec(ScriptObject* owner, ScriptObject* object, const ScriptMethod* method, int32_t count,
                        const ScriptWord* arguments, void* result)
@@ -53,9 +61,11 @@ ScriptExec::~ScriptExec()
 
 void ScriptExec::Update(ScriptWord argument)
 {
-    if (!m_top)
+    ScriptManager* manager = ScriptManager::Instance();
+    if (!m_top || !manager)
         return;
-    UpdateScope update;
+    ScriptRunState& run = manager->RunState();
+    UpdateScope update(run);
     ScriptFrame* frame = m_top;
     for (int32_t i = 0; i < frame->children.Count();) {
         Sequence* child = frame->children[i];
@@ -75,14 +85,15 @@ void ScriptExec::Update(ScriptWord argument)
         frame->waiting = false;
     }
     while (m_top) {
-        if (OwnerPending() || !Run())
+        if (OwnerPending() || !Run(run))
             return;
     }
 }
 
 bool ScriptExec::StartChild(Sequence* child, ScriptFrame& frame)
 {
-    if (s_runDepth >= kMaxNesting) {
+    // Children start inside a run, which only runs while there is a manager.
+    if (ScriptManager::Instance()->RunState().runDepth >= kMaxNesting) {
         child->Stop();
         Warn(Runaway::kNesting, frame);
         return false;

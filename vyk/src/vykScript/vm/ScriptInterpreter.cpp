@@ -18,18 +18,23 @@
 
 namespace vyk {
 
+namespace {
+
 // Counts a run; the outermost run starts the loop count again.
 class RunScope {
 public:
-    RunScope()
+    explicit RunScope(ScriptRunState& run) : m_run(run)
     {
-        if (ScriptExec::s_runDepth++ == 0)
-            ScriptExec::s_loopPasses = 0;
+        if (m_run.runDepth++ == 0)
+            m_run.loopPasses = 0;
     }
-    ~RunScope() { --ScriptExec::s_runDepth; }
-};
+    ~RunScope() { --m_run.runDepth; }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
 
-namespace {
+private:
+    ScriptRunState& m_run;
+};
 
 // Operand words as values. Ints are the low 32 bits of their word, floats the bits of their low half,
 // bools the low byte.
@@ -364,9 +369,9 @@ ScriptExec::CallOutcome ScriptExec::Call(uint32_t word, ScriptFrame& frame)
 
 // Runs frame after frame: a call switches to the callee's frame and an ending frame back to its caller's
 // without leaving the loop, as the update loop would run them one after the other.
-bool ScriptExec::Run()
+bool ScriptExec::Run(ScriptRunState& run)
 {
-    RunScope run;
+    RunScope scope(run);
     // Only what most instructions use lives in locals of the loop; the rest is read from the top frame.
     uint8_t* data;
     uint8_t* locals;
@@ -431,8 +436,8 @@ FrameSwitched:
     if (OwnerPending())
         return true;
     // Another frame runs: for the loop limit, as if the interpreter were entered anew.
-    if (s_runDepth == 1)
-        s_loopPasses = 0;
+    if (run.runDepth == 1)
+        run.loopPasses = 0;
     goto LoadFrame;
     {
         {
@@ -665,7 +670,7 @@ FrameSwitched:
                 ip += CodeSignedOperand(word);
             VYK_NEXT();
         VYK_OP(Loop)
-            if (++s_loopPasses > kLoopLimit || ++s_updatePasses > kUpdateLoopLimit) {
+            if (++run.loopPasses > kLoopLimit || ++run.updatePasses > kUpdateLoopLimit) {
                 Warn(Runaway::kLoop, *m_top);
                 goto FrameEnded;
             }
