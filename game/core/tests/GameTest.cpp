@@ -85,7 +85,7 @@ protected:
         args = vyk::PosixArgs::Create(1, argv, "Ashgrave 2");
         game->SetConfigDefaults();
         args->Load(&store);
-        PcSettings::SetDefaults();
+        pcSettings->SetDefaults();
         Debug::TimeDatabase::Create();
         vyk::CreateFileSystemManager(Args::GetString("Volume", Args::EmptyString));
     }
@@ -108,6 +108,7 @@ protected:
     ScratchFolder home;
     const char* argv[1] = {"ashgrave2"};
     vyk::PosixArgs* args = nullptr;
+    vyktest::ScopedService<PcSettings> pcSettings;
     vyktest::ScopedService<vyk::GameBase, Game> game;
 };
 
@@ -255,7 +256,7 @@ TEST_F(GameTest, LocalesAndTheArchiveFollowTheOptions)
 TEST_F(GameTest, TheReaderFormFollowsTheUse9xFileSysSetting)
 {
     for (int32_t use9x : {0, 1}) {
-        PcSettings::Current().Use9xFileSys = use9x;
+        PcSettings::Instance()->Use9xFileSys = use9x;
         ASSERT_TRUE(game->Init());
         EXPECT_EQ(dynamic_cast<vyk::AsyncReadWorker*>(vyk::AsyncRead::Instance()) != nullptr, use9x != 0);
         game->Shutdown();
@@ -294,8 +295,8 @@ TEST_F(GameTest, EachFrameOfTheLayerServicesTheReader)
 // The player's volumes, 0 (silent) to 9 (full), reach the music and the sound effects.
 TEST_F(GameTest, ThePlayersVolumesTakeEffect)
 {
-    PcSettings::Current().MusicVolume = 0;
-    PcSettings::Current().SfxVolume = 6;
+    PcSettings::Instance()->MusicVolume = 0;
+    PcSettings::Instance()->SfxVolume = 6;
     ASSERT_TRUE(game->Init());
     vyk::SoundManager* sounds = vyk::SoundManager::Instance();
     EXPECT_FLOAT_EQ(sounds->GetGroup(vyk::Symbol::FromText("music"))->Volume(), 0.0f);

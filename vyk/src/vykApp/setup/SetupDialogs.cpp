@@ -159,7 +159,7 @@ void CloseAppsWarningDialog::OnPress(int32_t id)
 // SetupDialogBase
 
 SetupDialogBase::SetupDialogBase(const String& caption, const SetupAdapterTable& adapters, SetupUi& ui)
-    : SetupForm(caption), m_settings(PcSettings::Current()), m_adapters(adapters), m_ui(ui)
+    : SetupForm(caption), m_settings(*PcSettings::Instance()), m_adapters(adapters), m_ui(ui)
 {
 }
 
@@ -356,13 +356,13 @@ void StandardSetupDialog::Reset()
     if (!m_ui.AskYesNo(SetupText::GameCaption().CText(), kResetQuestion))
         return;
     DeleteInputSettingsFile();
-    PcSettings::SetDefaults();
+    m_settings.SetDefaults();
     m_settings.ProgramsWarnings = 0;
     if (CheckGraphicsDevice(m_adapters, m_ui) == DeviceCheckAnswer::EndProgram) {
         Close(0);
         return;
     }
-    PcSettings::Save();
+    m_settings.Save();
     SetValue(kIdAdapterList, m_settings.RenderDeviceID);
     UpdateSetupControls();
     ApplyAntialiasRule();

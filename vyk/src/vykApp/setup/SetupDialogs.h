@@ -100,8 +100,8 @@ private:
 };
 
 // What the standard and the extended setup dialog share: the adapter list, the mode list of the chosen
-// adapter and the option boxes that follow the adapter's capabilities. Both work on the process-wide
-// PcSettings record; the boxes are stored in it only by the dialog's OK.
+// adapter and the option boxes that follow the adapter's capabilities. Both work on the record of the
+// PcSettings service, which must exist; the boxes are stored in it only by the dialog's OK.
 class SetupDialogBase : public SetupForm {
 public:
     SetupDialogBase(const String& caption, const SetupAdapterTable& adapters, SetupUi& ui);

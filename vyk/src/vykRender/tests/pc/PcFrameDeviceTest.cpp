@@ -4,6 +4,7 @@
 
 #include "tests/support/DriverLeakScope.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScopedService.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykRender/pc/GlRenderDevice.h"
 #include "vykRender/pc/PcDevice.h"
@@ -17,8 +18,9 @@ namespace {
 TEST(PcFrameDeviceTest, AnAdapterNotThereFallsBackToTheFirstAndTheRenderDeviceIsInstalledWhileOpen)
 {
     DriverLeakScope driverLeaks;
-    PcSettings::SetDefaults();
-    PcSettings& settings = PcSettings::Current();
+    vyktest::ScopedService<PcSettings> stored;
+    PcSettings& settings = *stored;
+    settings.SetDefaults();
     settings.RenderDeviceID = 7;
     settings.ScreenWidth = 320;
     settings.ScreenHeight = 240;
@@ -41,7 +43,15 @@ TEST(PcFrameDeviceTest, AnAdapterNotThereFallsBackToTheFirstAndTheRenderDeviceIs
 
     frames.Close();
     EXPECT_EQ(RenderDevice::Instance(), nullptr);
-    PcSettings::SetDefaults();
+}
+
+TEST(PcFrameDeviceTest, WithoutThePcSettingsNoDeviceIsOpened)
+{
+    LogCapture log;
+    PcFrameDevice frames;
+    EXPECT_FALSE(frames.Open());
+    EXPECT_EQ(frames.Render(), nullptr);
+    EXPECT_TRUE(log.Has({"PcFrameDevice::Open: there are no PC settings"})) << log.All();
 }
 
 } // namespace
