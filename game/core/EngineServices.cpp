@@ -112,7 +112,7 @@ const ServiceEntry kServices[] = {
      [] { vyk::ModelCollision::Destroy(); }},
     {Service::Models, "ModelManager", kFiles | Bit(Service::Pixmaps),
      [](const EngineSettings&) { vyk::ModelManager::Create(); }, [] { vyk::ModelManager::Destroy(); }},
-    {Service::SoundBackend, "SndBackend", 0, [](const EngineSettings&) { SndBackend::Create(); },
+    {Service::SoundBackend, "SndBackend", 0, [](const EngineSettings& settings) { SndBackend::Create(settings.audioOutput); },
      [] { SndBackend::Destroy(); }},
     {Service::MusicTables, "MusicTables", 0, [](const EngineSettings&) { MusicTables::Create(); },
      [] { MusicTables::Destroy(); }},

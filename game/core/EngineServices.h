@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/audio/AudioMixer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -59,6 +61,8 @@ struct EngineSettings {
     bool workerThreadReader = false;
     // The font menus and captions use unless they name another.
     const char* defaultFont = "debug";
+    // Where the sound back end's mixer sends its blocks.
+    vyk::AudioOutputKind audioOutput = vyk::AudioOutputKind::Device;
 };
 
 // Told of every step while the list is walked, so that its owner can make the calls that belong between

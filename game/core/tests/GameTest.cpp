@@ -46,6 +46,7 @@
 #include "vykScript/runtime/Package.h"
 #include "vykScript/runtime/ScriptObject.h"
 #include "vykScript/runtime/ScriptType.h"
+#include "vykSound/backend/Snd.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSound/core/SoundSource.h"
 #include "vykSound/effect/SoundEffect.h"
@@ -152,7 +153,8 @@ TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
     auto* device = dynamic_cast<vyk::PcFrameDevice*>(game->RenderDevice());
     ASSERT_NE(device, nullptr);
     EXPECT_TRUE(device->IsOpen());
-    EXPECT_TRUE(vyk::AudioMixer::Global().IsOpen());
+    ASSERT_NE(SND_GetMixer(), nullptr);
+    EXPECT_TRUE(SND_GetMixer()->IsOpen());
     EXPECT_NE(vyk::StreamManager::Instance(), nullptr);
     EXPECT_NE(vyk::SoundManager::Instance(), nullptr);
     vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
@@ -165,7 +167,7 @@ TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
     EXPECT_EQ(game->RenderDevice(), nullptr);
     EXPECT_FALSE(device->IsOpen());
     EXPECT_EQ(vyk::ScriptManager::Instance(), nullptr);
-    EXPECT_FALSE(vyk::AudioMixer::Global().IsOpen());
+    EXPECT_EQ(SND_GetMixer(), nullptr);
     EXPECT_EQ(vyk::SoundManager::Instance(), nullptr);
     EXPECT_EQ(vyk::StreamManager::Instance(), nullptr);
     EXPECT_EQ(vyk::SymbolManager::Instance(), nullptr);

@@ -211,8 +211,7 @@ bool DirectInputDevices::Create(InputBackend* backend)
         record = {};
     g_table.gamepadCount = 0;
     ClearPending();
-    backend = backend ? backend : InputBackend::Platform();
-    if (!backend->Open())
+    if (!backend || !backend->Open())
         return false;
     g_table.backend = backend;
     return true;

@@ -46,6 +46,8 @@ constexpr int32_t kTextSize = 256;
 } // namespace
 
 struct SndBackend::State {
+    // First, so that it goes last: the units below run on it until it is closed.
+    AudioMixer mixer;
     Voice voices[kSndVoices];
     SndReverbUnit reverbUnits[kSndReverbUnits];
     vyk::DspUnit* musicTickUnit = nullptr;
@@ -64,6 +66,16 @@ struct SndBackend::State {
 
 SndBackend::SndBackend() : m_state(new (vyk::AllocKind::VykSound) State) {}
 
+SndBackend::SndBackend(vyk::AudioOutputKind output) : SndBackend()
+{
+    m_state->mixer.SetOutput(output);
+}
+
+vyk::AudioMixer& SndBackend::Mixer()
+{
+    return m_state->mixer;
+}
+
 const SndReverbUnit& SndBackend::ReverbUnit(int32_t index) const
 {
     return m_state->reverbUnits[index];
@@ -81,9 +93,10 @@ State* Backend()
     return backend ? &backend->Get() : nullptr;
 }
 
+// Only while there is a back end.
 AudioMixer& Mixer()
 {
-    return AudioMixer::Global();
+    return Backend()->mixer;
 }
 
 Voice* VoiceAt(int32_t voice)
@@ -144,7 +157,7 @@ Field GetField(int32_t voice, Field Voice::*field)
 // Frees the units SND_INIT made and closes the mixer.
 void CloseMixer(State& state)
 {
-    AudioMixer& mixer = Mixer();
+    AudioMixer& mixer = state.mixer;
     vyk::DspUnit* tickUnit = nullptr;
     vyk::DspUnit* dryUnit = nullptr;
     {
@@ -157,7 +170,7 @@ void CloseMixer(State& state)
     }
     // Not under the lock: freeing a unit waits for its callback, which may be waiting for the lock.
     mixer.FreeDspUnit(tickUnit);
-    SndFreeReverbUnits(state.reverbUnits);
+    SndFreeReverbUnits(mixer, state.reverbUnits);
     mixer.FreeDspUnit(dryUnit);
     mixer.Close();
 }
@@ -229,7 +242,7 @@ void SND_INIT()
             voice.callback = kept.callback;
         }
     }
-    SndCreateReverbUnits(Backend()->reverbUnits);
+    SndCreateReverbUnits(mixer, Backend()->reverbUnits);
     vyk::DspUnit* dryUnit = mixer.CreateDspUnit(nullptr, kDryUnitPriority, nullptr);
     mixer.SetDspUnitActive(dryUnit, true);
     Locked lock;
@@ -244,7 +257,14 @@ void SND_Shutdown()
 
 bool SND_SetWindow(void* window)
 {
-    return Mixer().SetWindow(window);
+    State* state = Backend();
+    return state && state->mixer.SetWindow(window);
+}
+
+AudioMixer* SND_GetMixer()
+{
+    State* state = Backend();
+    return state ? &state->mixer : nullptr;
 }
 
 int32_t SND_AllocVoice(int32_t bank, int32_t priority, SndVoiceCallback callback)
@@ -590,8 +610,10 @@ void SND_FreeSample(SndSample* sample)
             if (voice.sample == sample)
                 voice.sample = nullptr;
         state->uploadedBytes -= sample->bytes;
+        state->mixer.FreeSample(sample->librarySample);
+    } else {
+        AudioMixer::FreeOrphanSample(sample->librarySample);
     }
-    Mixer().FreeSample(sample->librarySample);
     delete sample;
 }
 
@@ -624,7 +646,7 @@ void SND_SetAuxRegister(int32_t, int32_t) {}
 void SND_EnableReverb()
 {
     if (State* state = Backend())
-        SndEnableReverbUnits(state->reverbUnits);
+        SndEnableReverbUnits(state->mixer, state->reverbUnits);
 }
 
 int32_t SND_GetHardwareVoices()

@@ -103,10 +103,11 @@ SoundManager::SoundManager(PathFactory pathFactory)
     SND_INIT();
     SNDSTRM_Init();
     MUSIC_Init();
-    AudioMixer& mixer = AudioMixer::Global();
-    DspUnit* musicUnit = mixer.CreateDspUnit(MusicDSPCallback, kMusicUnitPriority, nullptr);
-    mixer.SetDspUnitActive(musicUnit, true);
-    SND_SetMusicTickUnit(musicUnit);
+    if (AudioMixer* mixer = SND_GetMixer()) {
+        DspUnit* musicUnit = mixer->CreateDspUnit(MusicDSPCallback, kMusicUnitPriority, nullptr);
+        mixer->SetDspUnitActive(musicUnit, true);
+        SND_SetMusicTickUnit(musicUnit);
+    }
 
     m_registration.Register("Sound System");
     m_table.reset(new (AllocKind::Debug) Debug::RegistryTable<Sound>(
@@ -133,7 +134,8 @@ void SoundManager::Shutdown()
     // Not under the back end's lock: freeing the unit waits for a tick that may be waiting for it.
     DspUnit* musicUnit = SND_GetMusicTickUnit();
     SND_SetMusicTickUnit(nullptr);
-    AudioMixer::Global().FreeDspUnit(musicUnit);
+    if (AudioMixer* mixer = SND_GetMixer())
+        mixer->FreeDspUnit(musicUnit);
     for (const auto& [name, sound] : m_sounds)
         DebugTrace("Sound %s wasn't removed before exit.\n", name.CText());
     StopAll();
@@ -500,7 +502,7 @@ void SoundManager::ShowGroupVolumes(FrameDevice& device) const
 
 int16_t* MusicDSPCallback(int16_t* block, int32_t, void*)
 {
-    MUSIC_Tick(float(AudioMixer::Global().DspBlockLength()) * (1.0f / float(AudioMixer::kMixRate)));
+    MUSIC_Tick(float(AudioMixer::kBlockFrames) * (1.0f / float(AudioMixer::kMixRate)));
     return block;
 }
 

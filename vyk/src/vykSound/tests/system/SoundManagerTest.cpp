@@ -265,7 +265,7 @@ TEST_F(SoundManagerTest, TheMusicUnitTicksTheSequencerOncePerMixedBlock)
 {
     const int32_t ticks = MUSIC_GetTickCount();
     std::vector<int16_t> out(3 * 2 * vyk::AudioMixer::kBlockFrames);
-    ASSERT_TRUE(vyk::AudioMixer::Global().RenderBlocks(out.data(), 3));
+    ASSERT_TRUE(SND_GetMixer()->RenderBlocks(out.data(), 3));
     EXPECT_EQ(MUSIC_GetTickCount() - ticks, 3);
     EXPECT_FLOAT_EQ(MUSIC_GetTime(), 3.0f * 1024.0f / 44100.0f);
     int16_t block[4] = {1, 2, 3, 4};
