@@ -22,11 +22,16 @@ enum class EngineService : uint8_t {
     // The collision side of model files, which every model load and cook reaches through it.
     ModelCollision,
     Models,
+    // Where static lighting is read from, and whether its severe error was reported.
+    StaticLighting,
     // The voice back end and the music tables under the sound manager.
     SoundBackend,
     MusicTables,
     Sounds,
     VoicePhrases,
+    // The front end's movie player, made by the front end over the device and the mixer while they
+    // exist; the list only ends it.
+    Movies,
     Input,
     Animation,
     // The effect manager with the particle manager, the factory of its "particle" effects.
