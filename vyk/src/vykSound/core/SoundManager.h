@@ -145,6 +145,9 @@ public:
     // Cooks the definition of the name: completed by its type, in binary form.
     bool Build(ChunkOutput& output, const Symbol& name, int32_t variantIndex, int32_t targetPlatform) override;
     RefCount* Find(const Symbol& name) override;
+    // The sounds whose parts are loading, outermost first: a sound is registered only once it has
+    // loaded, so a part naming one of them would load it again and again. Main thread only.
+    Array<Symbol>& SoundsLoading() { return m_soundsLoading; }
 
     // The manager's own types, registered by it; they go with it.
     SoundEffectType* EffectType() const { return m_effectType; }
@@ -211,6 +214,7 @@ private:
     std::unique_ptr<Debug::Table> m_table;
     uint16_t m_timing;
     float m_clock = 0.0f;
+    Array<Symbol> m_soundsLoading{AllocKind::VykSound};
 };
 
 // The music unit's work on each mixed block (mixer thread): one sequencer tick of the block's length.
