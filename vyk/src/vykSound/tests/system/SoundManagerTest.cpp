@@ -56,6 +56,28 @@ TEST_F(SoundManagerTest, GetSoundMakesASoundFromItsDefinitionAndFindsItAgain)
     EXPECT_EQ(manager->Sounds().Count(), 1);
 }
 
+// A test sound that counts its ends.
+class CountedSound : public TestSound {
+public:
+    using TestSound::TestSound;
+    ~CountedSound() override { ++ended; }
+    static inline int32_t ended = 0;
+};
+
+TEST_F(SoundManagerTest, AtItsEndTheManagerDeletesTheSoundsNothingHoldsAndLeavesTheHeldOnes)
+{
+    CountedSound::ended = 0;
+    new CountedSound(S("menu/dropped"));
+    RefCountPtr<Sound> kept(new CountedSound(S("menu/kept")));
+    ASSERT_EQ(manager->Sounds().Count(), 2);
+    vyk::SoundManager::Destroy();
+    EXPECT_EQ(CountedSound::ended, 1) << "the sound nothing held went with the manager";
+    EXPECT_STREQ(kept->Name().CText(), "menu/kept");
+    kept.Release();
+    EXPECT_EQ(CountedSound::ended, 2);
+    CreateManager();
+}
+
 TEST_F(SoundManagerTest, GetSoundHandsTheCallerAReferenceThatOutlivesItsPlayedInstances)
 {
     Define("menu/beep", "KeywordTable { string type = test; }");
