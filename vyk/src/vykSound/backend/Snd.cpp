@@ -175,6 +175,19 @@ void CloseMixer(State& state)
     mixer.Close();
 }
 
+// Under the lock and with a back end: change(state), then each(voice, state) for every voice.
+template <class Change, class Each>
+void ChangeEveryVoice(Change change, Each each)
+{
+    Locked lock;
+    State* state = Backend();
+    if (!state)
+        return;
+    change(*state);
+    for (int32_t voice = 0; voice < kSndVoices; ++voice)
+        each(voice, *state);
+}
+
 void ApplyLevels(int32_t voice, const Voice& state)
 {
     Mixer().SetLevels(voice, Truncate(state.leftLevel * 255.0), Truncate(state.rightLevel * 255.0));
@@ -482,24 +495,12 @@ void SND_Restore(int32_t voice)
 
 void SND_PauseAll()
 {
-    Locked lock;
-    State* state = Backend();
-    if (!state)
-        return;
-    state->pausedAll = true;
-    for (int32_t voice = 0; voice < kSndVoices; ++voice)
-        SND_Silence(voice);
+    ChangeEveryVoice([](State& state) { state.pausedAll = true; }, [](int32_t voice, State&) { SND_Silence(voice); });
 }
 
 void SND_ResumeAll()
 {
-    Locked lock;
-    State* state = Backend();
-    if (!state)
-        return;
-    state->pausedAll = false;
-    for (int32_t voice = 0; voice < kSndVoices; ++voice)
-        SND_Restore(voice);
+    ChangeEveryVoice([](State& state) { state.pausedAll = false; }, [](int32_t voice, State&) { SND_Restore(voice); });
 }
 
 bool SND_IsPausedAll()
@@ -511,13 +512,10 @@ bool SND_IsPausedAll()
 
 void SND_SetFrequencyScale(float scale)
 {
-    Locked lock;
-    State* state = Backend();
-    if (!state)
-        return;
-    state->frequencyScale = scale;
-    for (int32_t voice = 0; voice < kSndVoices; ++voice)
-        Mixer().SetFrequency(voice, ScaledFrequency(state->voices[voice]));
+    ChangeEveryVoice([scale](State& state) { state.frequencyScale = scale; },
+                     [](int32_t voice, State& state) {
+                         state.mixer.SetFrequency(voice, ScaledFrequency(state.voices[voice]));
+                     });
 }
 
 float SND_GetFrequencyScale()
