@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioMixer.h"
 #include "vykSound/backend/SndReverb.h"
+#include "vykSys/chars/FormattedText.h"
 #include "vykSys/debug/DebugTextDevice.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
@@ -682,10 +683,9 @@ void SND_SetDebugTextPos(int32_t x, int32_t y)
 
 void SND_DebugText(const char* format, ...)
 {
-    char text[kTextSize];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    const vyk::FormattedText<kTextSize> text(format, args);
     va_end(args);
     vyk::DebugTextDevice* device = vyk::DebugTextDevice::Current();
     const State* state = Backend();
@@ -694,15 +694,14 @@ void SND_DebugText(const char* format, ...)
     Locked lock;
     // The debug grid is 1280 by 960 pixels from the top-left corner.
     device->PrintAt(float(state->debugTextX) * 0.0015625f - 1.0f, 1.0f - float(state->debugTextY) * 0.0020833334f,
-                    "%s", text);
+                    "%s", text.CText());
 }
 
 void SND_Printf(const char* format, ...)
 {
-    char text[kTextSize];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    const vyk::FormattedText<kTextSize> text(format, args);
     va_end(args);
-    DebugTrace("%s", text);
+    DebugTrace("%s", text.CText());
 }
