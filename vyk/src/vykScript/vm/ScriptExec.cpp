@@ -11,26 +11,6 @@
 
 namespace vyk {
 
-namespace {
-
-// Counts an update; the outermost update outside any run starts the update's loop count again.
-class UpdateScope {
-public:
-    explicit UpdateScope(ScriptRunState& run) : m_run(run)
-    {
-        if (m_run.updateDepth++ == 0 && m_run.runDepth == 0)
-            m_run.updatePasses = 0;
-    }
-    ~UpdateScope() { --m_run.updateDepth; }
-    UpdateScope(const UpdateScope&) = delete;
-    UpdateScope& operator=(const UpdateScope&) = delete;
-
-private:
-    ScriptRunState& m_run;
-};
-
-} // namespace
-
 ScriptExec::ScriptExec(ScriptObject* owner, ScriptObject* object, const ScriptMethod* method, int32_t count,
                        const ScriptWord* arguments, void* result)
     : m_owner(owner)

@@ -20,22 +20,6 @@ namespace vyk {
 
 namespace {
 
-// Counts a run; the outermost run starts the loop count again.
-class RunScope {
-public:
-    explicit RunScope(ScriptRunState& run) : m_run(run)
-    {
-        if (m_run.runDepth++ == 0)
-            m_run.loopPasses = 0;
-    }
-    ~RunScope() { --m_run.runDepth; }
-    RunScope(const RunScope&) = delete;
-    RunScope& operator=(const RunScope&) = delete;
-
-private:
-    ScriptRunState& m_run;
-};
-
 // Operand words as values. Ints are the low 32 bits of their word, floats the bits of their low half,
 // bools the low byte.
 inline int32_t AsInt(ScriptWord word) { return static_cast<int32_t>(static_cast<uint32_t>(word)); }
