@@ -64,8 +64,9 @@ void ScriptExec::Update(ScriptWord argument)
             return;
         frame->waiting = false;
     }
-    while (m_top) {
-        if (OwnerPending() || !Run(run))
+    while (m_top && !OwnerPending()) {
+        RunScope scope(run);
+        if (!Run(run.runDepth == 1))
             return;
     }
 }

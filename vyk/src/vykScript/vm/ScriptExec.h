@@ -81,9 +81,9 @@ public:
 
 private:
     // Runs the top frame, the frames it calls and those it returns to, until the thread yields (false),
-    // or has no frame left or its owner has a state change pending (true). The run state is the script
-    // manager's.
-    bool Run(ScriptRunState& run);
+    // or has no frame left or its owner has a state change pending (true). It counts in the script
+    // manager's run state, inside a run scope; outermost: no other run is active on the native stack.
+    bool Run(bool outermost);
     bool OwnerPending() const { return m_owner && m_owner->HasPendingState(); }
 
     void PushFrame(ScriptObject* object, const ScriptMethod* method, int32_t count, const ScriptWord* arguments,

@@ -353,9 +353,8 @@ ScriptExec::CallOutcome ScriptExec::Call(uint32_t word, ScriptFrame& frame)
 
 // Runs frame after frame: a call switches to the callee's frame and an ending frame back to its caller's
 // without leaving the loop, as the update loop would run them one after the other.
-bool ScriptExec::Run(ScriptRunState& run)
+bool ScriptExec::Run(bool outermost)
 {
-    RunScope scope(run);
     // Only what most instructions use lives in locals of the loop; the rest is read from the top frame.
     uint8_t* data;
     uint8_t* locals;
@@ -420,8 +419,8 @@ FrameSwitched:
     if (OwnerPending())
         return true;
     // Another frame runs: for the loop limit, as if the interpreter were entered anew.
-    if (run.runDepth == 1)
-        run.loopPasses = 0;
+    if (outermost)
+        ScriptManager::Instance()->RunState().loopPasses = 0;
     goto LoadFrame;
     {
         {
@@ -654,7 +653,10 @@ FrameSwitched:
                 ip += CodeSignedOperand(word);
             VYK_NEXT();
         VYK_OP(Loop)
-            if (++run.loopPasses > kLoopLimit || ++run.updatePasses > kUpdateLoopLimit) {
+            // The state is looked up here rather than kept: a value live across the whole loop would push
+            // ip or the operand stack out of their registers.
+            ScriptRunState& state = ScriptManager::Instance()->RunState();
+            if (++state.loopPasses > kLoopLimit || ++state.updatePasses > kUpdateLoopLimit) {
                 Warn(Runaway::kLoop, *m_top);
                 goto FrameEnded;
             }
