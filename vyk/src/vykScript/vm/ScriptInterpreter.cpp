@@ -652,7 +652,7 @@ FrameSwitched:
             if (!AsBool(*sp--))
                 ip += CodeSignedOperand(word);
             VYK_NEXT();
-        VYK_OP(Loop)
+        VYK_OP(Loop) {
             // The state is looked up here rather than kept: a value live across the whole loop would push
             // ip or the operand stack out of their registers.
             ScriptRunState& state = ScriptManager::Instance()->RunState();
@@ -662,6 +662,7 @@ FrameSwitched:
             }
             ip += CodeSignedOperand(word);
             VYK_NEXT();
+        }
 
 #define VYK_CALL(opcode, family, form)                                                                            \
     VYK_OP(opcode) {                                                                                                \
