@@ -4,6 +4,8 @@
 #include "vykFile/chunk/ResourceOutput.h"
 #include "vykRender/renderdata/ModelKeywords.h"
 
+#include <gtest/gtest.h>
+
 namespace collisiontest {
 
 std::vector<vyk::CollisionInputPrim> Mesh::Prims() const
@@ -123,6 +125,13 @@ Mesh Tetrahedron(bool outward)
             mesh.Triangle(face[0], face[2], face[1]);
     }
     return mesh;
+}
+
+void ExpectNear(const Vec3& actual, const Vec3& expected, float tolerance, const std::string& what)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
+    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
+    EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
 }
 
 Mesh Wall()

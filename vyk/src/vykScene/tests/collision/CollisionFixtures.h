@@ -134,6 +134,9 @@ public:
     Vec3 velocity;
 };
 
+// Each coordinate within the tolerance of the expected one, the failure labelled with what.
+void ExpectNear(const Vec3& actual, const Vec3& expected, float tolerance, const std::string& what);
+
 // A collideable that moves at its velocity and angular velocity and keeps what the collision manager tells
 // it. onReport, when set, runs after each report is kept.
 class RecordingBody final : public vyk::Collideable {

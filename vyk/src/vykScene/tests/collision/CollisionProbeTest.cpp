@@ -18,6 +18,7 @@
 namespace {
 
 using collisiontest::Body;
+using collisiontest::ExpectNear;
 using collisiontest::CollisionWorld;
 using collisiontest::RecordingBody;
 using vyk::CollideableData;
@@ -26,13 +27,6 @@ using vyk::Vec3;
 
 constexpr uint32_t kSolid = vyk::kProbeSolid;
 constexpr uint32_t kGeometry = vyk::kCategoryStaticGeometry;
-
-void ExpectNear(const Vec3& actual, const Vec3& expected, const std::string& what)
-{
-    EXPECT_NEAR(actual.x, expected.x, 1e-4f) << what;
-    EXPECT_NEAR(actual.y, expected.y, 1e-4f) << what;
-    EXPECT_NEAR(actual.z, expected.z, 1e-4f) << what;
-}
 
 // Every probe test runs with the world's static geometry in a static group and in the broadphase.
 class CollisionProbeTest : public ::testing::TestWithParam<CollisionWorld::Placement> {
@@ -98,9 +92,9 @@ TEST_P(CollisionProbeTest, ProbesReportTheFirstContactAndMoveTheEndThere)
             EXPECT_EQ(result.collideable, nullptr) << c.name;
             continue;
         }
-        ExpectNear(end, c.stop, c.name);
+        ExpectNear(end, c.stop, 1e-4f, c.name);
         EXPECT_EQ(result.collideable, c.hit == kWall ? &world.wall : &world.floor) << c.name;
-        ExpectNear(result.normal, c.normal, c.name);
+        ExpectNear(result.normal, c.normal, 1e-4f, c.name);
         EXPECT_EQ(result.featureKind, ProbeResult::kTriangle) << c.name;
     }
 }
@@ -122,7 +116,7 @@ TEST_P(CollisionProbeTest, AHitNamesTheTriangleJointWordsAndAttributes)
     EXPECT_EQ(triangle.owner, &world.wall);
     const uint32_t* words = world.wallModel->TriangleWords();
     ASSERT_TRUE(triangle.primWord >= words && triangle.primWord < words + world.wallModel->TriangleBytes() / 4);
-    ExpectNear(triangle.normal, {-1, 0, 0}, "triangle normal");
+    ExpectNear(triangle.normal, {-1, 0, 0}, 1e-4f, "triangle normal");
     for (const Vec3& corner : {triangle.p0, triangle.p1, triangle.p2})
         EXPECT_EQ(corner.x, 10.0f);
     // The corners in the packed word's order: the first from bits 18-26 of a compact word.
@@ -145,7 +139,7 @@ TEST_P(CollisionProbeTest, ASphereHitNamesTheSphereAndItsKindBits)
     Vec3 end{0, 20, 5};
     ProbeResult result;
     ASSERT_TRUE(Probe({0, 0, 5}, &end, 0, nullptr, &result, kGeometry, kSolid));
-    ExpectNear(end, {0, 8, 5}, "end");
+    ExpectNear(end, {0, 8, 5}, 1e-4f, "end");
     EXPECT_EQ(result.collideable, &ball);
     EXPECT_EQ(result.featureKind, ProbeResult::kSphere);
     EXPECT_EQ(result.sphereCentre, (Vec3{0, 10, 5}));
@@ -153,7 +147,7 @@ TEST_P(CollisionProbeTest, ASphereHitNamesTheSphereAndItsKindBits)
     EXPECT_EQ(result.sphereAttribute, 1);
     EXPECT_EQ(result.kindWord, vyk::kCollisionSolid | vyk::kCollisionSignal);
     EXPECT_EQ(result.primAttribute, nullptr);
-    ExpectNear(result.normal, {0, -1, 0}, "normal");
+    ExpectNear(result.normal, {0, -1, 0}, 1e-4f, "normal");
 }
 
 TEST_P(CollisionProbeTest, ATurnedRecordIsProbedInItsOwnSpace)
@@ -167,9 +161,9 @@ TEST_P(CollisionProbeTest, ATurnedRecordIsProbedInItsOwnSpace)
     // Probed past the wall, a static collideable whose box overlaps the turned one's.
     ASSERT_TRUE(Probe({0, 0, 5}, &end, 1, &world.wall, &result, kGeometry, kSolid));
     EXPECT_EQ(result.collideable, &turned);
-    ExpectNear(end, {0, 9, 5}, "end");
-    ExpectNear(result.normal, {0, -1, 0}, "normal");
-    ExpectNear(result.triangle.normal, {0, -1, 0}, "triangle normal");
+    ExpectNear(end, {0, 9, 5}, 1e-4f, "end");
+    ExpectNear(result.normal, {0, -1, 0}, 1e-4f, "normal");
+    ExpectNear(result.triangle.normal, {0, -1, 0}, 1e-4f, "triangle normal");
 }
 
 TEST_P(CollisionProbeTest, TheNearestOfTwoWallsWinsWhateverTheirOrder)
@@ -190,7 +184,7 @@ TEST_P(CollisionProbeTest, TheNearestOfTwoWallsWinsWhateverTheirOrder)
         ProbeResult result;
         ASSERT_TRUE(vyk::ProbeLine({0, 0, 5}, &end, &world.wall, &result, kGeometry, kSolid));
         EXPECT_EQ(result.collideable, &nearWall) << nearFirst;
-        ExpectNear(end, {6, 0, 5}, "end");
+        ExpectNear(end, {6, 0, 5}, 1e-4f, "end");
         // The quick test answers that something is in the way, whichever it found first.
         EXPECT_TRUE(vyk::ProbeLineAny({0, 0, 5}, {20, 0, 5}, kGeometry, kSolid)) << nearFirst;
         EXPECT_FALSE(vyk::ProbeLineAny({0, 0, 5}, {5, 0, 5}, kGeometry, kSolid)) << nearFirst;
@@ -224,7 +218,7 @@ TEST_P(CollisionProbeTest, TheEntryPointsShareOneProbe)
         Vec3 end = c.end;
         ProbeResult result;
         ASSERT_TRUE(c.probe(&end, &result)) << c.name;
-        ExpectNear(end, c.stop, c.name);
+        ExpectNear(end, c.stop, 1e-4f, c.name);
         EXPECT_EQ(result.collideable, &world.wall) << c.name;
     }
     EXPECT_TRUE(vyk::ProbeSphere({9.5f, 0, 5}, 1, nullptr, kGeometry));
@@ -268,7 +262,7 @@ TEST_P(CollisionProbeTest, AProberWithARecordProbesWithACloneAndLeavesTheBroadph
     ProbeResult result;
     ASSERT_TRUE(Probe({0, 0, 5}, &end, 1, &prober, &result, kGeometry, kSolid));
     EXPECT_EQ(result.collideable, &other) << "the prober's own record is passed by";
-    ExpectNear(end, {1, 0, 5}, "end");
+    ExpectNear(end, {1, 0, 5}, 1e-4f, "end");
     EXPECT_EQ(Snapshot(manager, dummy), before);
     EXPECT_EQ(manager.AllRecords().Count(), records);
     EXPECT_EQ((std::vector<float>{dummy->extents->low.value[0], dummy->extents->high.value[0]}), dummyBox)
@@ -425,11 +419,11 @@ TEST(RotationalDisplacementTest, SmallTurnsGiveTheCrossProductAndLargeOnesTheCho
 {
     const Vec3 w{0, 0, 1};
     const Vec3 p{1, 0, 0};
-    ExpectNear(vyk::RotationalDisplacement(w, p, {}, 0.001f), {0, 1, 0}, "small");
+    ExpectNear(vyk::RotationalDisplacement(w, p, {}, 0.001f), {0, 1, 0}, 1e-4f, "small");
     const float quarter = 1.5707964f;
-    ExpectNear(vyk::RotationalDisplacement(w, p, {}, quarter), Vec3{-1, 1, 0} * (1.0f / quarter), "quarter turn");
+    ExpectNear(vyk::RotationalDisplacement(w, p, {}, quarter), Vec3{-1, 1, 0} * (1.0f / quarter), 1e-4f, "quarter turn");
     // The point's own motion is turned with it.
-    ExpectNear(vyk::RotationalDisplacement(w, p, {1.0f / quarter, 0, 0}, quarter), Vec3{-1, 2, 0} * (1.0f / quarter),
+    ExpectNear(vyk::RotationalDisplacement(w, p, {1.0f / quarter, 0, 0}, quarter), Vec3{-1, 2, 0} * (1.0f / quarter), 1e-4f,
                "moving point");
 }
 

@@ -17,6 +17,7 @@
 
 namespace {
 
+using collisiontest::ExpectNear;
 using collisiontest::CollisionWorld;
 using collisiontest::RecordingBody;
 using vyk::CollideableData;
@@ -26,13 +27,6 @@ using vyk::Vec3;
 
 constexpr float kSkin = 0.015625f;
 constexpr float kDt = 0.1f;
-
-void ExpectNear(const Vec3& actual, const Vec3& expected, float tolerance, const std::string& what)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
-    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
-    EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
-}
 
 Vec3 PositionOf(const CollideableData& record)
 {
@@ -91,8 +85,14 @@ TEST_P(CollisionResolutionTest, FreeMotionEndsAtVelocityTimesTheStepWithNoCallba
 {
     RecordingBody flier({-5, 0, 30});
     flier.velocity = {10, 20, -5};
+    int32_t asked = 0;
+    flier.onVelocities = [&] { ++asked; };
     CollideableData* record = world.AddSphere(flier, 1);
+    Manager().Resolve(0.0f);
+    EXPECT_EQ(asked, 0) << "a frame of no time has no velocities to ask for";
+    EXPECT_EQ(PositionOf(*record), (Vec3{-5, 0, 30}));
     Manager().Resolve(kDt);
+    EXPECT_EQ(asked, 1);
     ExpectNear(PositionOf(*record), {-4, 2, 29.5f}, 1e-5f, "position");
     EXPECT_EQ(record->AsDynamic()->previousTransform, record->transform);
     EXPECT_TRUE(flier.outcomes.empty());
