@@ -26,6 +26,17 @@ bool CandidateKindMeets(uint32_t flags, int32_t kind)
            ((flags & kProbeFourthKind) && (kind & kCollisionFourthKind));
 }
 
+// The world box the record stands in: its static tree leaf's, or its extents in the broadphase (for a
+// dynamic record the box of its last swept motion, which holds where it stands).
+Box WorldBox(const CollideableData& record)
+{
+    if (record.leaf)
+        return record.leaf->box;
+    const ExtentsRecord& extents = *record.extents;
+    return {{extents.low.value[0], extents.low.value[1], extents.low.value[2]},
+            {extents.high.value[0], extents.high.value[1], extents.high.value[2]}};
+}
+
 // The sphere overlap of one record: its box tree, then its spheres, in the model's space.
 class SphereOverlap {
 public:
@@ -118,13 +129,18 @@ void CollisionManager::ReleaseProbeBody(CollideableData* body)
 bool CollisionManager::Probe(const Vec3& start, const Vec3& delta, Vec3* end, float radius, const Collideable* ignore,
                              ProbeResult* result, uint32_t mask, const ProbeOptions& options)
 {
-    const uint32_t probeStamp = ReadCycleCounter();
+    // One stamp between each two parts of the probe: the body, its extents, the sweeps, the clean-up.
     CollisionTiming& timing = CollisionTiming::Global();
-    CollideableData* body;
-    {
-        CollisionTimer timer(CollisionCounter::NbodyCloneAndDelete);
-        body = ChooseProbeBody(ignore, mask, options.flags);
-    }
+    const uint32_t probeStamp = ReadCycleCounter();
+    CollideableData* body = ChooseProbeBody(ignore, mask, options.flags);
+    uint32_t stamp = ReadCycleCounter();
+    timing.Add(CollisionCounter::NbodyCloneAndDelete, stamp - probeStamp);
+
+    const Box box = ProbeBox(start, start + delta, radius);
+    m_broadphase.SetExtents(body->extents, box);
+    uint32_t next = ReadCycleCounter();
+    timing.Add(CollisionCounter::NbodyUpdateExtents, next - stamp);
+    stamp = next;
 
     const int32_t probeKind = (options.flags & kProbeDetector) ? kCollisionDetector : 0;
     const bool firstHit = options.mode == ProbeOptions::kFirstHit;
@@ -132,23 +148,14 @@ bool CollisionManager::Probe(const Vec3& start, const Vec3& delta, Vec3* end, fl
     bool found = false;
     if (result)
         result->collideable = nullptr;
-    const Box box = ProbeBox(start, start + delta, radius);
-    {
-        CollisionTimer timer(CollisionCounter::NbodyUpdateExtents);
-        m_broadphase.SetExtents(body->extents, box);
-    }
     SweepHit hit;
     // Answers whether the probe is done: in mode 0 at the first hit.
     auto sweep = [&](CollideableData* record) {
         if (!record || record->owner == ignore || !(record->categories & mask) ||
-            !CandidateKindMeets(options.flags, record->model->KindWord()))
+            !CandidateKindMeets(options.flags, record->model->KindWord()) ||
+            !SweepMeetsBox(start, delta, best, radius, WorldBox(*record)))
             return false;
-        bool swept;
-        {
-            CollisionTimer timer(CollisionCounter::CoreSphere);
-            swept = SweepRecord(start, delta, radius, probeKind, *record, &hit, best, options);
-        }
-        if (!swept || hit.time > best)
+        if (!SweepRecord(start, delta, radius, probeKind, *record, &hit, best, options) || hit.time > best)
             return false;
         best = hit.time;
         hit.second = record;
@@ -166,12 +173,14 @@ bool CollisionManager::Probe(const Vec3& start, const Vec3& delta, Vec3* end, fl
         VisitStaticRecords(box, sweep);
     if (found)
         *end = start + delta * best;
+    next = ReadCycleCounter();
+    timing.Add(CollisionCounter::CoreSphere, next - stamp);
+    stamp = next;
 
-    {
-        CollisionTimer timer(CollisionCounter::NbodyCloneAndDelete);
-        ReleaseProbeBody(body);
-    }
-    timing.Add(CollisionCounter::ProbeTime, ElapsedMicroseconds(probeStamp));
+    ReleaseProbeBody(body);
+    next = ReadCycleCounter();
+    timing.Add(CollisionCounter::NbodyCloneAndDelete, next - stamp);
+    timing.Add(CollisionCounter::ProbeTime, next - probeStamp);
     timing.Count(CollisionCounter::Probes);
     return found;
 }
@@ -282,7 +291,7 @@ bool ProbeSphere(const Vec3& centre, float radius, const Collideable* ignore, ui
     const uint32_t stamp = ReadCycleCounter();
     const bool overlaps = manager->OverlapSphere(centre, radius, ignore, mask);
     CollisionTiming& timing = CollisionTiming::Global();
-    timing.Add(CollisionCounter::ProbeTime, ElapsedMicroseconds(stamp));
+    timing.Add(CollisionCounter::ProbeTime, ReadCycleCounter() - stamp);
     timing.Count(CollisionCounter::Probes);
     return overlaps;
 }

@@ -20,8 +20,10 @@ void CollisionTiming::Report(RenderDevice& device, int32_t dynamicRecords, int32
     for (int32_t i = 0; i < kCount; ++i)
         m_sums[i] += m_raw[i];
     if (++m_calls == kAveragedCalls) {
+        const uint64_t cycles = CyclesPerMicrosecond();
         for (int32_t i = 0; i < kCount; ++i) {
-            m_shown[i] = m_sums[i] / kAveragedCalls;
+            const uint64_t average = m_sums[i] / kAveragedCalls;
+            m_shown[i] = uint32_t(IsTime(i) ? average / cycles : average);
             m_sums[i] = 0;
         }
         m_calls = 0;
@@ -77,7 +79,7 @@ void CollisionTiming::Report(RenderDevice& device, int32_t dynamicRecords, int32
     device.PrintLine("num     collideables   %u\n", uint32_t(records));
     device.PrintLine("\n");
 
-    for (uint32_t& raw : m_raw)
+    for (uint64_t& raw : m_raw)
         raw = 0;
 }
 

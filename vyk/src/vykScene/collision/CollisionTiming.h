@@ -8,9 +8,10 @@ namespace vyk {
 
 class RenderDevice;
 
-// The collision system's counters: microseconds of the cycle counter spent in each phase of the frame's
-// resolution and in the probes, and counts of the work done. They add up from frame to frame until a
-// report takes them; while the collision timing display is off nothing takes them.
+// The collision system's counters: the time spent in each phase of the frame's resolution and in the
+// probes, and counts of the work done. Times add up in cycles of the cycle counter and are shown in
+// microseconds. The counters add up from frame to frame until a report takes them; while the collision
+// timing display is off nothing takes them.
 enum class CollisionCounter : int32_t {
     GetVelocities,
     InitialNbodyUpdate,
@@ -27,6 +28,7 @@ enum class CollisionCounter : int32_t {
     NbodyUpdateExtents,
     NbodyCloneAndDelete,
     Broadphase, // every change of the broadphase; kept, never shown
+    // Counts from here on.
     PairChecks,
     Prims,
     TimeSteps,
@@ -42,9 +44,11 @@ public:
 
     static CollisionTiming& Global();
 
-    void Add(CollisionCounter counter, uint32_t amount) { m_raw[Index(counter)] += amount; }
+    // Cycles for a time, an amount for a count.
+    void Add(CollisionCounter counter, uint64_t amount) { m_raw[Index(counter)] += amount; }
     void Count(CollisionCounter counter) { ++m_raw[Index(counter)]; }
-    uint32_t Raw(CollisionCounter counter) const { return m_raw[Index(counter)]; }
+    uint64_t Raw(CollisionCounter counter) const { return m_raw[Index(counter)]; }
+    // Microseconds for a time.
     uint32_t Shown(CollisionCounter counter) const { return m_shown[Index(counter)]; }
 
     // Adds the raw counters to the sums; every kAveragedCalls calls the averages replace the shown values.
@@ -58,17 +62,19 @@ private:
 
     static constexpr int32_t kCount = static_cast<int32_t>(CollisionCounter::Count);
 
-    uint32_t m_raw[kCount] = {};
-    uint32_t m_sums[kCount] = {};
+    static bool IsTime(int32_t counter) { return counter < Index(CollisionCounter::PairChecks); }
+
+    uint64_t m_raw[kCount] = {};
+    uint64_t m_sums[kCount] = {};
     uint32_t m_shown[kCount] = {};
     int32_t m_calls = 0;
 };
 
-// Adds the microseconds of its life to a counter of the global timing.
+// Adds the cycles of its life to a counter of the global timing.
 class CollisionTimer {
 public:
     explicit CollisionTimer(CollisionCounter counter) : m_counter(counter), m_stamp(ReadCycleCounter()) {}
-    ~CollisionTimer() { CollisionTiming::Global().Add(m_counter, ElapsedMicroseconds(m_stamp)); }
+    ~CollisionTimer() { CollisionTiming::Global().Add(m_counter, ReadCycleCounter() - m_stamp); }
     CollisionTimer(const CollisionTimer&) = delete;
     CollisionTimer& operator=(const CollisionTimer&) = delete;
 

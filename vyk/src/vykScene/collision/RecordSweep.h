@@ -7,6 +7,7 @@
 namespace vyk {
 
 class CollideableData;
+struct Box;
 class Matrix;
 struct ProbeOptions;
 struct SweepHit;
@@ -15,6 +16,10 @@ struct SweepHit;
 // d per unit of time, averaged over T: w x p for turns below a tenth of a degree, else the chord of the turn
 // divided by T.
 Vec3 RotationalDisplacement(const Vec3& w, const Vec3& p, const Vec3& d, float T);
+
+// Whether a sphere of the radius swept from start by delta, up to the fraction, can reach the box: its
+// centre's segment meets the box grown by the radius (and a little more, for rounding).
+bool SweepMeetsBox(const Vec3& start, const Vec3& delta, float fraction, float radius, const Box& box);
 
 // Whether the matrix turns or scales what it places: the kinds above the identity, unless the three
 // diagonal entries are exactly 1.
