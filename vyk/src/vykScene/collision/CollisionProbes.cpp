@@ -149,11 +149,12 @@ bool CollisionManager::Probe(const Vec3& start, const Vec3& delta, Vec3* end, fl
     if (result)
         result->collideable = nullptr;
     SweepHit hit;
+    const SweepSegment segment(start, delta);
     // Answers whether the probe is done: in mode 0 at the first hit.
     auto sweep = [&](CollideableData* record) {
         if (!record || record->owner == ignore || !(record->categories & mask) ||
             !CandidateKindMeets(options.flags, record->model->KindWord()) ||
-            !SweepMeetsBox(start, delta, best, radius, WorldBox(*record)))
+            !segment.Reaches(best, radius, WorldBox(*record)))
             return false;
         if (!SweepRecord(start, delta, radius, probeKind, *record, &hit, best, options) || hit.time > best)
             return false;

@@ -28,11 +28,6 @@ constexpr float kMinTurnTime = 1.0f / FLT_MAX;
 // A tenth of a degree: smaller turns displace a point by w x p.
 constexpr float kSmallTurn = 0.0017453294f;
 
-float Axis(const Vec3& v, int32_t axis)
-{
-    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
-}
-
 // Whether the stretch from a to b, grown by reach, misses the span of the three values on one axis.
 bool Apart(float a, float b, float v0, float v1, float v2, float reach)
 {
@@ -84,50 +79,6 @@ private:
         if (!(value < 100000.0f))
             return 100000;
         return int32_t(value);
-    }
-};
-
-// The segment of a sweep as the box culls take it: its start and the inverse of its delta per axis (0 for
-// an axis it does not move along).
-struct CullSegment {
-    Vec3 start;
-    float inverse[3];
-    bool moves[3];
-
-    CullSegment(const Vec3& from, const Vec3& delta) : start(from)
-    {
-        for (int32_t axis = 0; axis < 3; ++axis) {
-            const float d = Axis(delta, axis);
-            moves[axis] = d != 0.0f;
-            inverse[axis] = moves[axis] ? 1.0f / d : 0.0f;
-        }
-    }
-
-    // Whether the segment from start to start + fraction x delta meets the box, borders included; when it
-    // does, [*from, *to] is the stretch of it inside the box.
-    bool Meets(float fraction, const Box& box, float* from, float* to) const
-    {
-        *from = 0.0f;
-        *to = fraction;
-        return Slab(start.x, box.min.x, box.max.x, 0, from, to) && Slab(start.y, box.min.y, box.max.y, 1, from, to) &&
-               Slab(start.z, box.min.z, box.max.z, 2, from, to);
-    }
-
-private:
-    // Narrows [from, to] to where the segment lies between low and high on the axis; false when empty.
-    bool Slab(float s, float low, float high, int32_t axis, float* from, float* to) const
-    {
-        if (!moves[axis])
-            return low <= s && s <= high;
-        float near = (low - s) * inverse[axis];
-        float far = (high - s) * inverse[axis];
-        if (near > far)
-            std::swap(near, far);
-        if (near > *from)
-            *from = near;
-        if (far < *to)
-            *to = far;
-        return *from <= *to;
     }
 };
 
@@ -366,7 +317,7 @@ private:
     SweepHit* m_hit;
     float m_maxFraction;
     const ProbeOptions& m_options;
-    CullSegment m_segment;
+    SweepSegment m_segment;
     // Whether the hit is one of this record's triangles, and its place in the tree's order.
     bool m_ownHit = false;
     uint64_t m_order = 0;
@@ -374,13 +325,45 @@ private:
 
 } // namespace
 
-bool SweepMeetsBox(const Vec3& start, const Vec3& delta, float fraction, float radius, const Box& box)
+SweepSegment::SweepSegment(const Vec3& from, const Vec3& delta) : m_start(from)
+{
+    const float d[3] = {delta.x, delta.y, delta.z};
+    for (int32_t axis = 0; axis < 3; ++axis) {
+        m_moves[axis] = d[axis] != 0.0f;
+        m_inverse[axis] = m_moves[axis] ? 1.0f / d[axis] : 0.0f;
+    }
+}
+
+bool SweepSegment::Meets(float fraction, const Box& box, float* from, float* to) const
+{
+    *from = 0.0f;
+    *to = fraction;
+    return Slab(m_start.x, box.min.x, box.max.x, 0, from, to) && Slab(m_start.y, box.min.y, box.max.y, 1, from, to) &&
+           Slab(m_start.z, box.min.z, box.max.z, 2, from, to);
+}
+
+bool SweepSegment::Reaches(float fraction, float radius, const Box& box) const
 {
     const float grow = radius + kBoxMargin;
     const Vec3 margin{grow, grow, grow};
     float enter;
     float leave;
-    return CullSegment(start, delta).Meets(fraction, {box.min - margin, box.max + margin}, &enter, &leave);
+    return Meets(fraction, {box.min - margin, box.max + margin}, &enter, &leave);
+}
+
+bool SweepSegment::Slab(float s, float low, float high, int32_t axis, float* from, float* to) const
+{
+    if (!m_moves[axis])
+        return low <= s && s <= high;
+    float near = (low - s) * m_inverse[axis];
+    float far = (high - s) * m_inverse[axis];
+    if (near > far)
+        std::swap(near, far);
+    if (near > *from)
+        *from = near;
+    if (far < *to)
+        *to = far;
+    return *from <= *to;
 }
 
 Vec3 RotationalDisplacement(const Vec3& w, const Vec3& p, const Vec3& d, float T)

@@ -17,9 +17,27 @@ struct SweepHit;
 // divided by T.
 Vec3 RotationalDisplacement(const Vec3& w, const Vec3& p, const Vec3& d, float T);
 
-// Whether a sphere of the radius swept from start by delta, up to the fraction, can reach the box: its
-// centre's segment meets the box grown by the radius (and a little more, for rounding).
-bool SweepMeetsBox(const Vec3& start, const Vec3& delta, float fraction, float radius, const Box& box);
+// The segment of a sweep made ready for the box culls of its sweeps: its start and the inverse of its
+// delta per axis.
+class SweepSegment {
+public:
+    SweepSegment(const Vec3& start, const Vec3& delta);
+
+    // Whether the segment from start to start + fraction x delta meets the box, borders included; when it
+    // does, [*from, *to] is the stretch of it inside the box.
+    bool Meets(float fraction, const Box& box, float* from, float* to) const;
+    // Whether a sphere of the radius swept along the segment up to the fraction can reach the box: the
+    // segment meets the box grown by the radius (and a little more, for rounding).
+    bool Reaches(float fraction, float radius, const Box& box) const;
+
+private:
+    // Narrows [from, to] to where the segment lies between low and high on the axis; false when empty.
+    bool Slab(float s, float low, float high, int32_t axis, float* from, float* to) const;
+
+    Vec3 m_start;
+    float m_inverse[3];
+    bool m_moves[3];
+};
 
 // Whether the matrix turns or scales what it places: the kinds above the identity, unless the three
 // diagonal entries are exactly 1.
