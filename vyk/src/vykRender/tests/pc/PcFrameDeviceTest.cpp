@@ -2,8 +2,10 @@
 
 #include "vykRender/pc/PcFrameDevice.h"
 
+#include "platform/gfx/GlGfxDevice.h"
 #include "tests/support/DriverLeakScope.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScopedService.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykRender/pc/GlRenderDevice.h"
 #include "vykRender/pc/PcDevice.h"
@@ -17,8 +19,9 @@ namespace {
 TEST(PcFrameDeviceTest, AnAdapterNotThereFallsBackToTheFirstAndTheRenderDeviceIsInstalledWhileOpen)
 {
     DriverLeakScope driverLeaks;
-    PcSettings::SetDefaults();
-    PcSettings& settings = PcSettings::Current();
+    vyktest::ScopedService<PcSettings> stored;
+    PcSettings& settings = *stored;
+    settings.SetDefaults();
     settings.RenderDeviceID = 7;
     settings.ScreenWidth = 320;
     settings.ScreenHeight = 240;
@@ -41,7 +44,49 @@ TEST(PcFrameDeviceTest, AnAdapterNotThereFallsBackToTheFirstAndTheRenderDeviceIs
 
     frames.Close();
     EXPECT_EQ(RenderDevice::Instance(), nullptr);
-    PcSettings::SetDefaults();
+}
+
+TEST(PcFrameDeviceTest, WithoutThePcSettingsNoDeviceIsOpened)
+{
+    LogCapture log;
+    PcFrameDevice frames;
+    EXPECT_FALSE(frames.Open());
+    EXPECT_EQ(frames.Render(), nullptr);
+    EXPECT_TRUE(log.Has({"PcFrameDevice::Open: there are no PC settings"})) << log.All();
+}
+
+// As the setup step's adapter source the frame device lists the adapters on a graphics device without a
+// window, and opens, with no window, on that device and the GL context it listed them with: one context
+// in all. Opened again after closing, it makes a device of its own.
+TEST(PcFrameDeviceTest, ListingTheAdaptersAndOpeningMakeOneGlContext)
+{
+    DriverLeakScope driverLeaks;
+    vyktest::ScopedService<PcSettings> stored;
+    PcSettings& settings = *stored;
+    settings.SetDefaults();
+    settings.ScreenWidth = 320;
+    settings.ScreenHeight = 240;
+    const int32_t before = GlGfxDevice::ContextsMade();
+    PcFrameDevice frames;
+    SetupAdapterTable adapters;
+    frames.EnumerateAdapters(&adapters);
+    if (adapters.AdapterCount() == 0)
+        GTEST_SKIP() << "no OpenGL 3.3 context can be made on this machine";
+    DriverLeakScope::KeepDriverLoaded();
+    EXPECT_EQ(GlGfxDevice::ContextsMade() - before, 1);
+    ASSERT_TRUE(frames.Open());
+    EXPECT_EQ(GlGfxDevice::ContextsMade() - before, 1);
+
+    frames.Render()->SetBackgroundColor(Vec3{0.0f, 1.0f, 0.0f});
+    frames.EndFrame();
+    uint32_t pixel = 0;
+    ASSERT_TRUE(frames.Device()->Gfx().ReadBackBuffer(10, 10, 1, 1, &pixel));
+    EXPECT_NEAR(int32_t(pixel >> 8 & 255), 128, 2);
+
+    frames.Close();
+    ASSERT_TRUE(frames.Open());
+    EXPECT_EQ(GlGfxDevice::ContextsMade() - before, 2);
+    frames.Close();
 }
 
 } // namespace
