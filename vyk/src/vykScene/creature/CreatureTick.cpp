@@ -1,5 +1,6 @@
 #include "vykScene/creature/CreatureTick.h"
 
+#include "vykScene/collision/CollisionManager.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/hook/GameSpecificSceneBase.h"
 

@@ -3,6 +3,7 @@
 #include "tests/support/ScopedService.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykScene/creature/Creature.h"
+#include "vykScene/tests/collision/CollisionFixtures.h"
 #include "vykScene/tests/collision/FakeCollision.h"
 #include "vykScene/tests/hook/RecordingSceneHook.h"
 
@@ -131,6 +132,25 @@ TEST_F(CreatureTickTest, TheEndOfTickUpdatesShadowsThatDoNotDrawWithTheCreatureO
     ASSERT_EQ(shadow->answers.size(), 2u);
     EXPECT_FALSE(shadow->answers[1].hit);
     EXPECT_EQ(shadow->answers[1].end, (Vec3{5, 5, -60}));
+}
+
+TEST_F(CreatureTickTest, ShadowProbesMeetTheCollisionWorld)
+{
+    collisiontest::CollisionWorld world(collisiontest::CollisionWorld::kStaticGroup);
+    Creature walker;
+    auto* shadow = new RecordingShadow(false);
+    walker.RenderState().shadow.reset(shadow);
+    tick.GlobalCreatureList().PushBack(&walker);
+    shadow->wantsProbe = true;
+    shadow->wanted.start = {5, 5, 40};
+    shadow->wanted.end = {5, 5, -60};
+    shadow->wanted.mask = vyk::kCategoryStaticGeometry;
+    shadow->wanted.options = vyk::kProbeSolid;
+    tick.EndOfTickProcessCreatures();
+    ASSERT_EQ(shadow->answers.size(), 1u);
+    EXPECT_TRUE(shadow->answers[0].hit);
+    EXPECT_EQ(shadow->answers[0].end, (Vec3{5, 5, 0})) << "on the floor";
+    EXPECT_EQ(shadow->answers[0].normal, (Vec3{0, 0, 1}));
 }
 
 TEST_F(CreatureTickTest, TheDebugTableTakesTheInstalledRoutines)
