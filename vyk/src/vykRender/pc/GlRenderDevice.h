@@ -129,7 +129,7 @@ public:
     const RenderDevice& ViewDevice() const override { return *this; }
     bool IsInitialised() const override { return m_initialised; }
     const Matrix& ViewToDevice() const override { return m_viewToDevice; }
-    const LightSet& Lights() const override { return m_lights; }
+    const DeviceLightSet& Lights() const override { return m_lights; }
     bool IsOrthographic() const override { return m_orthographic; }
     uint32_t FrameNumber() const override { return m_frameNumber; }
     bool BeginVertices24(int32_t vertexCount, uint8_t** write, int32_t* first) override
@@ -222,7 +222,7 @@ private:
     bool m_noFrustum = true;
     Plane m_planes[6];
 
-    LightSet m_lights;
+    DeviceLightSet m_lights;
     FogSettings m_fog;
     int32_t m_cursorX = kTextCursorX;
     int32_t m_cursorY = kTextCursorY;

@@ -1,4 +1,4 @@
-#include "vykSys/math/Hull2d.h"
+#include "vykScene/world/Hull2d.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,15 +10,7 @@ namespace {
 
 // Points closer than this on both axes are one point; clip edges no longer than it are skipped, and a
 // clip polygon of less area clips everything away.
-constexpr float kEpsilon = 1e-6f;
-
-// How an edge A to B meets a clipping line. The codes say what a pass emits for the edge.
-enum EdgeCode : int32_t {
-    kBothInside = 0,  // B
-    kLeaving = 1,     // the crossing
-    kBothOutside = 2, // nothing
-    kEntering = 3,    // the crossing, then B
-};
+constexpr float kHullEpsilon = 1e-6f;
 
 // The turn A, B, C: above 0 to the left.
 float Turn(const Vec2& a, const Vec2& b, const Vec2& c)
@@ -43,10 +35,10 @@ int32_t MakeHullChain(Vec2* points, int32_t count)
 
 bool Near(const Vec2& a, const Vec2& b)
 {
-    return std::fabs(a.x - b.x) < kEpsilon && std::fabs(a.y - b.y) < kEpsilon;
+    return std::fabs(a.x - b.x) < kHullEpsilon && std::fabs(a.y - b.y) < kHullEpsilon;
 }
 
-// Keeps the first of each run of points within kEpsilon of the last kept one, then drops closing points
+// Keeps the first of each run of points within kHullEpsilon of the last kept one, then drops closing points
 // that repeat the first. Answers the count kept.
 int32_t RemoveDuplicatePoints(Vec2* points, int32_t count)
 {
@@ -77,7 +69,7 @@ float SignedArea(const Array<Vec2>& polygon)
 
 // The edge A to B against the line through q with outward normal n: a point X is outside when
 // n . (X - q) > 0. The crossing, when there is one, goes to out.
-int32_t ClipEdgeHalfPlane(const Vec2& a, const Vec2& b, const Vec2& q, const Vec2& n, Vec2* out)
+ClipEdgeCode ClipEdgeHalfPlane(const Vec2& a, const Vec2& b, const Vec2& q, const Vec2& n, Vec2* out)
 {
     const float e = n.x * (a.x - q.x) + n.y * (a.y - q.y);
     const float f = -(n.x * (b.x - a.x) + n.y * (b.y - a.y));
@@ -124,7 +116,7 @@ void ClipPolygonHalfPlane(Array<Vec2>& polygon, Array<Vec2>& scratch, const Vec2
 
 // The two polygons every clip works in, kept for the whole run so that clipping allocates only while
 // they grow.
-Array<Vec2>& ScratchPolygon(int32_t which)
+Array<Vec2>& PlaneScratch(int32_t which)
 {
     static Array<Vec2> polygons[2] = {Array<Vec2>(AllocKind::VykSys), Array<Vec2>(AllocKind::VykSys)};
     return polygons[which];
@@ -276,10 +268,10 @@ void ComputeConvexHull(Array<Vec2>& points)
 void ClipConvexPolygon(Array<Vec2>& result, const Array<Vec2>& clip, const Array<Vec2>& subject)
 {
     result.Clear();
-    if (SignedArea(clip) < kEpsilon)
+    if (SignedArea(clip) < kHullEpsilon)
         return;
-    Array<Vec2>& polygon = ScratchPolygon(0);
-    Array<Vec2>& scratch = ScratchPolygon(1);
+    Array<Vec2>& polygon = PlaneScratch(0);
+    Array<Vec2>& scratch = PlaneScratch(1);
     CopyPoints(polygon, subject);
     const int32_t count = clip.Count();
     for (int32_t i = 0; i < count; ++i) {
@@ -288,7 +280,7 @@ void ClipConvexPolygon(Array<Vec2>& result, const Array<Vec2>& clip, const Array
         const float dx = next.x - q.x;
         const float dy = next.y - q.y;
         const float length = std::sqrt(dx * dx + dy * dy);
-        if (!(length > kEpsilon))
+        if (!(length > kHullEpsilon))
             continue;
         ClipPolygonHalfPlane(polygon, scratch, q, Vec2{dy / length, -dx / length});
     }

@@ -57,6 +57,8 @@ public:
     void AddPoints(const Vec2* points, int32_t count);
     // Never computes the hull.
     const Bounds2d& Bounds() const { return m_body->bounds; }
+    // The points as they are stored: the hull's vertices while it is made, else the points added since.
+    const Array<Vec2>& Points() const { return m_body->points; }
     // The hull's vertices, counter-clockwise from the point of smallest x (and largest y among those).
     const Array<Vec2>& HullPoints() const;
     // Makes this hull its overlap with the other by convex clipping: bounds that do not meet, or a clip
@@ -70,6 +72,15 @@ private:
     void MakeUnique();
 
     RefCountPtr<Hull2dImpl> m_body;
+};
+
+// How an edge from A to B meets a clipping line or plane, in a Sutherland-Hodgman pass: the pass emits B
+// for kBothInside, the crossing for kLeaving, nothing for kBothOutside, the crossing then B for kEntering.
+enum ClipEdgeCode : int32_t {
+    kBothInside = 0,
+    kLeaving = 1,
+    kBothOutside = 2,
+    kEntering = 3,
 };
 
 // Replaces the points by their convex hull, in place: counter-clockwise (y pointing up) from the point of

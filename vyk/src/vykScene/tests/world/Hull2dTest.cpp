@@ -1,4 +1,4 @@
-#include "vykSys/math/Hull2d.h"
+#include "vykScene/world/Hull2d.h"
 
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
