@@ -3,13 +3,14 @@
 // them timed), each beside a hand-written C++ chain of ifs that decides the same from the same snapshot,
 // flags and timed history. The inputs are 64 frames of drawn flags, sticks and buttons, played in turn;
 // the history is aged once per frame as the player does. Before timing, both sides must agree on every
-// decision of every frame.
+// decision of every frame. "allocs/run" counts the heap requests per reaction run while timing.
 
 #include "game/player/react/ReactRuleSet.h"
 #include "game/player/react/ReactTables.h"
 #include "game/player/react/ReactTest.h"
 #include "game/player/react/ReactTestHistory.h"
 #include "vykInput/channels/ChannelSource.h"
+#include "vykSys/memory/HeapAllocator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -236,6 +237,21 @@ public:
     const ReactRuleSet& operator*() const { return *ReactRuleSet::Instance(); }
 };
 
+// The requests the engine's heap has had so far; every allocation of the process's main thread is one.
+uint64_t HeapRequests()
+{
+    const auto* heap = dynamic_cast<const vyk::HeapAllocator*>(vyk::Allocator::Heap());
+    return heap ? heap->AllocCount() : 0;
+}
+
+// Items and allocations per run of a reaction: what the heap was asked while the state ran.
+void Report(benchmark::State& state, uint64_t requestsBefore)
+{
+    const int64_t runs = state.iterations() * kReactions;
+    state.SetItemsProcessed(runs);
+    state.counters["allocs/run"] = runs ? double(HeapRequests() - requestsBefore) / double(runs) : 0.0;
+}
+
 template <class Chain>
 void CheckAgreement(const ReactRuleSet& rules, Chain& chain)
 {
@@ -261,12 +277,13 @@ void RunRules(benchmark::State& state, const std::string& text)
     Chain check;
     CheckAgreement(*rules, check);
     BenchPlayer player;
+    const uint64_t requests = HeapRequests();
     for (auto _ : state) {
         for (int32_t r = 0; r < kReactions; ++r)
             benchmark::DoNotOptimize((*rules).RunReaction(r, player, nullptr));
         player.NextFrame();
     }
-    state.SetItemsProcessed(state.iterations() * kReactions);
+    Report(state, requests);
 }
 
 template <class Chain>
@@ -274,13 +291,14 @@ void RunChain(benchmark::State& state)
 {
     Chain chain;
     BenchPlayer player;
+    const uint64_t requests = HeapRequests();
     for (auto _ : state) {
         for (int32_t r = 0; r < kReactions; ++r)
             benchmark::DoNotOptimize(chain.Run(r, player));
         player.NextFrame();
         chain.NextFrame();
     }
-    state.SetItemsProcessed(state.iterations() * kReactions);
+    Report(state, requests);
 }
 
 void BM_ShippedRules(benchmark::State& state)

@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (instance.requests.size() != 2 || rings.SharedInUse())
         abort();
     for (const FakeAnimationInst::Request& request : instance.requests) {
-        if (request.machine != 0 || request.state != 0 || request.flags != 0)
+        if (request.machine != 0 || request.state != 0 || request.owner != nullptr)
             abort();
     }
     return 0;

@@ -12,7 +12,7 @@ home=$2
 shown=${3:-without a display}
 rm -rf "$home" && mkdir -p "$home"
 export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_RUNTIME_DIR=$home
-"$program" -FrameLimit=30 2>"$home/stderr"
+"$program" -FrameLimit=120 2>"$home/stderr"
 expected="Game::Init: data files below 'data', resource root '/', locale 'english', overlapped file reader"
 processor='^(ISSE instructions supported\.|3DNow! instructions supported\.|No special supported processor detected\.)$'
 device="^PcFrameDevice::Open: .+, [0-9]+ by [0-9]+, $shown\$"

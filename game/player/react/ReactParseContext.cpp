@@ -341,9 +341,10 @@ enum : int8_t { kUnseen, kOnPath, kDone };
 // Walks the graph depth first from every node in order, with a path of its own rather than recursion, so
 // that a long chain is no danger to the stack. linkCount(node) is the number of links of a node;
 // target(node, link) the node a link leads to, or -1 for none; cut(node, link, target) is called for each
-// link that leads back to a node on the path, and must make it lead nowhere.
-template <class LinkCount, class Target, class Cut>
-void CutCycles(int32_t nodeCount, LinkCount linkCount, Target target, Cut cut)
+// link that leads back to a node on the path, and must make it lead nowhere. leave(node) is called once
+// the walk is done with a node: by then every node its remaining links lead to has been left.
+template <class LinkCount, class Target, class Cut, class Leave>
+void CutCycles(int32_t nodeCount, LinkCount linkCount, Target target, Cut cut, Leave leave)
 {
     vyk::Array<int8_t> state(nodeCount, kUnseen, vyk::AllocKind::Player);
     vyk::Array<WalkStep> path{vyk::AllocKind::Player};
@@ -356,6 +357,7 @@ void CutCycles(int32_t nodeCount, LinkCount linkCount, Target target, Cut cut)
             WalkStep& step = path.Last();
             if (step.link == linkCount(step.node)) {
                 state[step.node] = kDone;
+                leave(step.node);
                 path.RemoveLast();
                 continue;
             }
@@ -379,6 +381,7 @@ void CutCycles(int32_t nodeCount, LinkCount linkCount, Target target, Cut cut)
 void ReactParseContext::BreakTestCycles()
 {
     vyk::Array<vyk::Array<ReactTerm>>& tests = m_rules.m_tests;
+    vyk::Array<bool> reachesTimed(tests.Count(), false, vyk::AllocKind::Player);
     CutCycles(
         tests.Count(), [&](int32_t test) { return tests[test].Count(); },
         [&](int32_t test, int32_t term) {
@@ -388,7 +391,40 @@ void ReactParseContext::BreakTestCycles()
         [&](int32_t test, int32_t term, int32_t closing) {
             DebugPrint("ReactParse Error: test %s refers to itself\n", TestName(closing).CText());
             tests[test][term].test = nullptr;
-        });
+        },
+        [&](int32_t test) { MarkFlow(test, reachesTimed); });
+}
+
+void ReactParseContext::MarkFlow(int32_t test, vyk::Array<bool>& reachesTimed)
+{
+    vyk::Array<ReactTerm>& terms = m_rules.m_tests[test];
+    bool orFollows = false;
+    bool andFollows = false;
+    bool timedFollows = false;
+    // The end term is last; each term learns what follows it.
+    for (int32_t i = terms.Count() - 2; i >= 0; --i) {
+        ReactTerm& term = terms[i];
+        term.flow = 0;
+        if (!orFollows && !timedFollows)
+            term.flow |= kStopWhenFalse;
+        if (!andFollows)
+            term.flow |= kStopWhenTrue;
+        if (term.opcode == kControlRelease || term.opcode == kBitRelease)
+            continue;
+        if (term.opcode != kTestReference) {
+            (term.combine == 0 ? andFollows : orFollows) = true;
+            continue;
+        }
+        // A reference always joins with "and", whatever its combine field says.
+        andFollows = true;
+        const bool timed = term.windowMax >= 1;
+        timedFollows = timedFollows || timed;
+        if (!term.test)
+            continue;
+        if (!reachesTimed[term.operand])
+            term.flow |= kSteadyTest;
+        reachesTimed[test] = reachesTimed[test] || timed || reachesTimed[term.operand];
+    }
 }
 
 void ReactParseContext::BreakReactionCycles()
@@ -403,5 +439,6 @@ void ReactParseContext::BreakReactionCycles()
         [&](int32_t reaction, int32_t entry, int32_t closing) {
             DebugPrint("ReactParse Error: reaction %s nests itself\n", reactions[closing].name.CText());
             reactions[reaction].entries[entry].nested = nullptr;
-        });
+        },
+        [](int32_t) {});
 }

@@ -66,8 +66,12 @@ private:
     void ResolveTests();
     void ResolveReactions();
     void ResolveActions();
-    // Reports each reference and each nesting that would close a cycle and makes it lead nowhere.
+    // Reports each reference and each nesting that would close a cycle and makes it lead nowhere; then
+    // marks the tests' terms for evaluation.
     void BreakTestCycles();
+    // Marks the terms of a test whose referenced tests are marked already with what evaluation may leave
+    // out (ReactTermFlow), and notes whether the test reaches a timed reference.
+    void MarkFlow(int32_t test, vyk::Array<bool>& reachesTimed);
     void BreakReactionCycles();
 
     ReactRuleSet& m_rules;

@@ -3,6 +3,7 @@
 #include "game/player/react/ReactFlexLexer.h"
 #include "game/player/react/ReactParseContext.h"
 #include "game/player/react/ReactParser.h"
+#include "game/player/react/ReactRun.h"
 #include "game/player/react/ReactTest.h"
 #include "vykSys/log/DebugLog.h"
 
@@ -50,28 +51,19 @@ vyk::BehaviorCreator ReactRuleSet::RunReactionList(const ReactEntry* entries, Re
 {
     if (!entries)
         return nullptr;
+    const vyk::ChannelSource& channels = state.InputChannels();
     ReactInputSnapshot snapshot;
-    SampleReactInput(state.InputChannels(), snapshot);
-    return RunNestedReaction(entries, state.InputChannels(), state, caller, snapshot);
+    SampleReactInput(channels, snapshot);
+    ReactRun run(channels, state, caller, snapshot);
+    return run.RunList(entries);
 }
 
 vyk::BehaviorCreator ReactRuleSet::RunNestedReaction(const ReactEntry* entries, const vyk::ChannelSource& channels,
                                                      ReactSubject& state, vyk::Behavior* caller,
                                                      const ReactInputSnapshot& snapshot)
 {
-    for (const ReactEntry* entry = entries; entry->kind != ReactEntry::kEnd; ++entry) {
-        if (entry->kind == ReactEntry::kRule) {
-            // A rule whose behaviour was never defined ends the list.
-            if (!entry->creator)
-                return nullptr;
-            if (entry->test && ReactTest::Evaluate(entry->test, channels, state, caller, snapshot))
-                return entry->creator;
-        } else if (entry->nested) {
-            if (vyk::BehaviorCreator creator = RunNestedReaction(entry->nested, channels, state, caller, snapshot))
-                return creator;
-        }
-    }
-    return nullptr;
+    ReactRun run(channels, state, caller, snapshot);
+    return run.RunList(entries);
 }
 
 void yyBuildReact(const char* path)

@@ -15,6 +15,17 @@ class ChannelSource;
 class ReactSubject;
 struct ReactInputSnapshot;
 
+// What an evaluation may leave out without changing any answer, marked on the terms by the build. Once a
+// term marked kStopWhenFalse leaves the result false, no or-ed term and no timed reference follows, so the
+// result stays false and nothing else would be noted; kStopWhenTrue the same for true, where only or-ed
+// terms follow. kSteadyTest marks a test reference whose test reaches no timed reference: within one run
+// it always gives the same answer.
+enum ReactTermFlow : uint8_t {
+    kStopWhenFalse = 1,
+    kStopWhenTrue = 2,
+    kSteadyTest = 4,
+};
+
 // One term of a compiled test. Terms of a test lie in one array, ended by a term of opcode 0. The operand
 // keeps what the file gave (a channel, a scaled threshold, a flag number, a behaviour's table number or a
 // test's index); what a 32-bit operand cannot hold lies beside it once the build resolved it.
@@ -26,6 +37,8 @@ struct ReactTerm {
     // Only for opcode 25: the time window in 1/60 s; a max below 1 means no window.
     int16_t windowMin = 0;
     int16_t windowMax = 0;
+    // ReactTermFlow bits; none until the build resolved the rules.
+    uint8_t flow = 0;
     // Opcode 25 after the build: the referenced test, null where the reference would close a cycle.
     const ReactTerm* test = nullptr;
     // Opcodes 23 and 24: the behaviour's creator.

@@ -1,6 +1,7 @@
 #include "game/player/react/ReactTest.h"
 
 #include "game/player/react/ReactRuleSet.h"
+#include "game/player/react/ReactRun.h"
 #include "game/player/react/ReactTestHistory.h"
 #include "vykInput/channels/ChannelSource.h"
 #include "vykScene/behavior/Behavior.h"
@@ -21,47 +22,6 @@ int16_t Scaled(float value)
 int16_t Magnitude(int16_t x, int16_t y)
 {
     return int16_t(int32_t(std::sqrt(float(int32_t(x) * x + int32_t(y) * y))));
-}
-
-// The stick value of a pair of analog comparison opcodes: x, y and magnitude of the left stick, then of
-// the right one.
-int16_t StickValue(int16_t opcode, const ReactInputSnapshot& snapshot)
-{
-    const int16_t values[] = {snapshot.leftX,  snapshot.leftY,  snapshot.leftMagnitude,
-                              snapshot.rightX, snapshot.rightY, snapshot.rightMagnitude};
-    return values[(opcode - kAnalogXLte) / 2];
-}
-
-bool TermValue(const ReactTerm& term, const vyk::ChannelSource& channels, ReactSubject& state,
-               vyk::Behavior* caller, const ReactInputSnapshot& snapshot)
-{
-    switch (term.opcode) {
-    case kControlPress:
-    case kBitPress:
-        return (channels.Digital(term.operand) & vyk::DigitalPressed) != 0;
-    case kControlOn:
-    case kBitOn:
-        return (channels.Digital(term.operand) & vyk::DigitalDown) != 0;
-    case kControlOff:
-    case kBitOff:
-        return (channels.Digital(term.operand) & vyk::DigitalDown) == 0;
-    case kFlagOn:
-        return state.PlayerFlag(term.operand);
-    case kFlagOff:
-        return !state.PlayerFlag(term.operand);
-    case kInBehavior:
-        return (caller ? caller->Kind() : nullptr) == term.creator;
-    case kNotInBehavior:
-        return (caller ? caller->Kind() : nullptr) != term.creator;
-    default:
-        break;
-    }
-    if (term.opcode >= kAnalogXLte && term.opcode <= kAnalog2MagGt) {
-        const int32_t value = StickValue(term.opcode, snapshot);
-        // Odd opcodes ask "at most", even ones "above".
-        return (term.opcode & 1) ? value <= term.operand : value > term.operand;
-    }
-    return false;
 }
 
 } // namespace
@@ -86,48 +46,133 @@ void SampleReactInput(const vyk::ChannelSource& channels, ReactInputSnapshot& sn
     snapshot.rightMagnitude = Magnitude(snapshot.rightX, snapshot.rightY);
 }
 
-bool ReactCombineAnd(bool result, bool value)
-{
-    return result && value;
-}
-
-bool ReactCombineOr(bool result, bool value)
-{
-    return result || value;
-}
-
 bool ReactTest::Evaluate(const ReactTerm* test, const vyk::ChannelSource& channels, ReactSubject& state,
                          vyk::Behavior* caller, const ReactInputSnapshot& snapshot)
 {
-    bool result = true;
-    for (const ReactTerm* term = test; term->opcode != 0; ++term) {
-        if (term->opcode == kControlRelease || term->opcode == kBitRelease)
-            continue;
-        if (term->opcode != kTestReference) {
-            const bool value = TermValue(*term, channels, state, caller, snapshot);
-            result = term->combine == 0 ? ReactCombineAnd(result, value) : ReactCombineOr(result, value);
-            continue;
-        }
-        // A reference always joins with "and"; one that would close a cycle has no test and is false.
-        if (term->windowMax < 1) {
-            if (result)
-                result = term->test && Evaluate(term->test, channels, state, caller, snapshot);
-            continue;
-        }
-        ReactTestHistory& history = state.TestHistory();
-        if (result)
-            result = term->test && history.Holds(term->test, term->windowMin, term->windowMax);
-        if (term->test && Evaluate(term->test, channels, state, caller, snapshot))
-            history.NoteHeld(term->test);
-    }
-    return result;
+    ReactRun run(channels, state, caller, snapshot);
+    return run.Evaluate(test);
 }
 
 bool ReactTest::EvaluateNow(const ReactTerm* test, ReactSubject& state, vyk::Behavior* caller)
 {
     if (!test)
         return false;
+    const vyk::ChannelSource& channels = state.InputChannels();
     ReactInputSnapshot snapshot;
-    SampleReactInput(state.InputChannels(), snapshot);
-    return Evaluate(test, state.InputChannels(), state, caller, snapshot);
+    SampleReactInput(channels, snapshot);
+    ReactRun run(channels, state, caller, snapshot);
+    return run.Evaluate(test);
+}
+
+[[gnu::always_inline]] inline bool ReactRun::TermValue(const ReactTerm& term, bool result)
+{
+    switch (term.opcode) {
+    // A skipped term: either combine leaves the result as it is.
+    case kControlRelease:
+    case kBitRelease:
+        return result;
+    case kControlPress:
+    case kBitPress:
+        return (Digital(term.operand) & vyk::DigitalPressed) != 0;
+    case kControlOn:
+    case kBitOn:
+        return (Digital(term.operand) & vyk::DigitalDown) != 0;
+    case kControlOff:
+    case kBitOff:
+        return (Digital(term.operand) & vyk::DigitalDown) == 0;
+    case kAnalogXLte:
+        return m_snapshot.leftX <= term.operand;
+    case kAnalogXGt:
+        return m_snapshot.leftX > term.operand;
+    case kAnalogYLte:
+        return m_snapshot.leftY <= term.operand;
+    case kAnalogYGt:
+        return m_snapshot.leftY > term.operand;
+    case kAnalogMagLte:
+        return m_snapshot.leftMagnitude <= term.operand;
+    case kAnalogMagGt:
+        return m_snapshot.leftMagnitude > term.operand;
+    case kAnalog2XLte:
+        return m_snapshot.rightX <= term.operand;
+    case kAnalog2XGt:
+        return m_snapshot.rightX > term.operand;
+    case kAnalog2YLte:
+        return m_snapshot.rightY <= term.operand;
+    case kAnalog2YGt:
+        return m_snapshot.rightY > term.operand;
+    case kAnalog2MagLte:
+        return m_snapshot.rightMagnitude <= term.operand;
+    case kAnalog2MagGt:
+        return m_snapshot.rightMagnitude > term.operand;
+    case kFlagOn:
+        return PlayerFlag(term.operand);
+    case kFlagOff:
+        return !PlayerFlag(term.operand);
+    case kInBehavior:
+        return CallerKind() == term.creator;
+    case kNotInBehavior:
+        return CallerKind() != term.creator;
+    default:
+        return false;
+    }
+}
+
+bool ReactRun::Evaluate(const ReactTerm* test)
+{
+    bool result = true;
+    for (const ReactTerm* term = test; term->opcode != 0; ++term) {
+        if (term->opcode != kTestReference) {
+            const bool value = TermValue(*term, result);
+            // Both joins are formed and the combine field picks one: no branch waits on the term's value.
+            const bool both = ReactCombineAnd(result, value);
+            const bool either = ReactCombineOr(result, value);
+            result = term->combine == 0 ? both : either;
+        } else if (term->windowMax < 1) {
+            // Not evaluated at all after a false result; one that would close a cycle has no test and is false.
+            result = result && term->test && ReferencedTestHolds(*term);
+        } else {
+            result = JoinTimedReference(*term, result);
+        }
+        // Bit 0 of the flow says whether to stop at a false result, bit 1 at a true one.
+        if ((term->flow >> int32_t(result)) & 1)
+            break;
+    }
+    return result;
+}
+
+vyk::BehaviorCreator ReactRun::RunList(const ReactEntry* entries)
+{
+    for (const ReactEntry* entry = entries; entry->kind != ReactEntry::kEnd; ++entry) {
+        if (entry->kind == ReactEntry::kRule) {
+            // A rule whose behaviour was never defined ends the list.
+            if (!entry->creator)
+                return nullptr;
+            if (entry->test && Evaluate(entry->test))
+                return entry->creator;
+        } else if (entry->nested) {
+            if (vyk::BehaviorCreator creator = RunList(entry->nested))
+                return creator;
+        }
+    }
+    return nullptr;
+}
+
+bool ReactRun::JoinTimedReference(const ReactTerm& reference, bool result)
+{
+    // The window is asked before this frame's answer is noted; the test is evaluated whatever the result.
+    if (!m_history)
+        m_history = &m_state.TestHistory();
+    if (result)
+        result = reference.test && m_history->Holds(reference.test, reference.windowMin, reference.windowMax);
+    if (reference.test && ReferencedTestHolds(reference))
+        m_history->NoteHeld(reference.test);
+    return result;
+}
+
+bool ReactRun::AnswerOnce(const ReactTerm* test)
+{
+    const bool holds = Evaluate(test);
+    if (m_answerCount < kAnswerSlots)
+        m_answers[m_answerCount++] = {test, holds};
+    return holds;
 }

@@ -48,11 +48,18 @@ float ReadStickAxis(const vyk::ChannelSource& channels, int32_t channel);
 // Reads analog channels 0 to 3 into the snapshot.
 void SampleReactInput(const vyk::ChannelSource& channels, ReactInputSnapshot& snapshot);
 
-bool ReactCombineAnd(bool result, bool value);
-bool ReactCombineOr(bool result, bool value);
+inline bool ReactCombineAnd(bool result, bool value)
+{
+    return result && value;
+}
 
-// The evaluation of one compiled test. Terms apply strictly left to right without a short cut; a test
-// reference always joins with "and".
+inline bool ReactCombineOr(bool result, bool value)
+{
+    return result || value;
+}
+
+// The evaluation of one compiled test. Terms apply strictly left to right, with the answer of evaluating
+// every term; a test reference always joins with "and".
 struct ReactTest {
     static bool Evaluate(const ReactTerm* test, const vyk::ChannelSource& channels, ReactSubject& state,
                          vyk::Behavior* caller, const ReactInputSnapshot& snapshot);

@@ -2,12 +2,14 @@
 
 bool ReactTestHistory::Holds(const ReactTerm* test, int32_t windowMin, int32_t windowMax) const
 {
+    // Every entry aged by the same steps since it was put at the front, so ages only grow along the list:
+    // past the first entry older than the window, none can lie within it.
     for (const Entry& entry : m_entries) {
-        if (entry.test != test)
-            continue;
         // Ages stay within half a second, so the sixtieths fit any integer.
         const int32_t sixtieths = int32_t(entry.age * kSixtiethsPerSecond);
-        if (sixtieths >= windowMin && sixtieths <= windowMax)
+        if (sixtieths > windowMax)
+            return false;
+        if (entry.test == test && sixtieths >= windowMin)
             return true;
     }
     return false;

@@ -18,21 +18,31 @@
 
 namespace {
 
-// Channels a test sets by hand.
+// Channels a test sets by hand; each digital read is counted.
 class ScriptedChannels : public vyk::ChannelSource {
 public:
-    int32_t Digital(int32_t channel) const override { return channel < 128 ? digital[channel] : vyk::DigitalUp; }
+    int32_t Digital(int32_t channel) const override
+    {
+        ++digitalReads;
+        return channel < 128 ? digital[channel] : vyk::DigitalUp;
+    }
     float Analog(int32_t channel) const override { return channel < 4 ? analog[channel] : 0.0f; }
     void Update() override {}
 
     int32_t digital[128] = {};
     float analog[4] = {};
+    mutable int32_t digitalReads = 0;
 };
 
-// The player as the rules see it: flags from a mask, its history and the scripted channels.
+// The player as the rules see it: flags from a mask, its history and the scripted channels. Each flag
+// read is counted.
 class FakeSubject : public ReactSubject {
 public:
-    bool PlayerFlag(int32_t flag) const override { return (flags >> flag) & 1; }
+    bool PlayerFlag(int32_t flag) const override
+    {
+        ++flagReads;
+        return (flags >> flag) & 1;
+    }
     ReactTestHistory& TestHistory() override { return history; }
     const vyk::ChannelSource& InputChannels() const override { return channels; }
 
@@ -41,6 +51,7 @@ public:
     uint64_t flags = 0;
     ReactTestHistory history;
     ScriptedChannels channels;
+    mutable int32_t flagReads = 0;
 };
 
 
@@ -86,6 +97,36 @@ TEST(ReactSnapshotTest, SticksAreDeadZonedScaledAndTruncated)
     ScriptedChannels channels;
     channels.analog[1] = 0.6f;
     EXPECT_FLOAT_EQ(ReadStickAxis(channels, 1), 0.5f);
+}
+
+TEST(ReactTestHistoryTest, AWindowFindsAnyEntryOfItsTestUpToTheFirstOlderEntry)
+{
+    const ReactTerm a[1] = {};
+    const ReactTerm b[1] = {};
+    ReactTestHistory history;
+    history.NoteHeld(a);
+    history.Age(0.25f);
+    history.NoteHeld(b);
+    history.Age(0.125f);
+    history.NoteHeld(a);
+    history.NoteHeld(a);
+    history.Age(0.125f);
+    // Newest first: a at 7 sixtieths, b at 15, a at 30.
+    ASSERT_EQ(history.Entries().Count(), 3);
+    struct Case {
+        const ReactTerm* test;
+        int32_t windowMin, windowMax;
+        bool holds;
+    };
+    const Case cases[] = {
+        {a, 0, 7, true},   {a, 8, 29, false}, {a, 16, 30, true}, {a, 31, 40, false},
+        {b, 0, 14, false}, {b, 15, 15, true}, {b, 8, 30, true},  {a, 0, 6, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(history.Holds(c.test, c.windowMin, c.windowMax), c.holds)
+            << (c.test == a ? "a " : "b ") << c.windowMin << ".." << c.windowMax;
+    history.Age(0.0625f);
+    EXPECT_EQ(history.Entries().Count(), 2);
 }
 
 TEST_F(ReactEvaluationTest, TermsApplyLeftToRightWithoutShortCut)
@@ -174,6 +215,95 @@ TEST_F(ReactEvaluationTest, TimedReferencesAskWhetherTheTestHeldWithinTheWindow)
     for (int frame = 0; frame < 60; ++frame) {
         EXPECT_FALSE(Holds(3)) << frame;
         subject.history.Age(kFrame);
+    }
+}
+
+TEST_F(ReactEvaluationTest, TimedReferencesNoteTheirTestsAndAreAskedAfreshWithinARun)
+{
+    Compile("t_jab = controlon(c_attack);\n"                  // 0
+            "t_seen = t_jab(0.0, 0.3);\n"                     // 1
+            "t_falling = t_seen & flagon(falling);\n"         // 2
+            "t_again = t_seen;\n"                             // 3
+            "t_late = flagon(falling) & t_jab(0.0, 0.3);\n"   // 4
+            "r_run = t_falling : b_jump t_again : b_run;\n"
+            "r_ready = t_late : b_jump t_again : b_ready;\n");
+    ASSERT_TRUE(rules->Usable()) << log.All();
+    constexpr int32_t kReady = 19, kRun = 21;
+    subject.Hold(93);
+    // The first rule's reference to t_seen finds no entry yet, and notes t_jab; the second asks t_seen
+    // again and finds this frame's entry: the answer of a test that reads the history is never reused.
+    EXPECT_EQ(rules->RunReaction(kRun, subject, nullptr), BehaviorCreatorNamed("b_run"));
+    ASSERT_EQ(subject.history.Entries().Count(), 1);
+    EXPECT_EQ(subject.history.Entries()[0].test, rules->Test(0));
+
+    // A false result before a timed reference still has it evaluate its test and note it.
+    subject.history.Age(1.0f);
+    ASSERT_TRUE(subject.history.Entries().IsEmpty());
+    EXPECT_EQ(rules->RunReaction(kReady, subject, nullptr), BehaviorCreatorNamed("b_ready"));
+    EXPECT_EQ(subject.history.Entries().Count(), 1);
+
+    // Once the test no longer holds, the entry ages out of the window and then out of the history.
+    subject.channels.digital[93] = vyk::DigitalUp;
+    constexpr float kFrame = 1.0f / 60.0f;
+    for (int frame = 1; frame <= 20; ++frame) {
+        subject.history.Age(kFrame);
+        EXPECT_EQ(rules->RunReaction(kRun, subject, nullptr), frame <= 18 ? BehaviorCreatorNamed("b_run") : nullptr)
+            << frame;
+    }
+    subject.history.Age(0.5f);
+    EXPECT_TRUE(subject.history.Entries().IsEmpty());
+}
+
+TEST_F(ReactEvaluationTest, ARunReadsEachFlagAndChannelOnceAndSkipsWhatCannotChangeItsAnswer)
+{
+    Compile("t_leaf = flagon(falling) | controlon(c_jump);\n"              // 0
+            "t_a = t_leaf & flagon(sliding);\n"                          // 1
+            "t_b = t_leaf & flagoff(sliding) & controloff(c_jump);\n"    // 2
+            "t_stop = flagon(ladder) & flagon(wallhug) & biton(attack);\n" // 3
+            "t_or = flagon(ladder) & flagon(wallhug) | biton(attack);\n"   // 4
+            "t_true = flagoff(ladder) | flagon(wallhug) | biton(attack);\n" // 5
+            "r_run = t_a : b_jump t_b : b_run t_leaf : b_ready;\n");
+    ASSERT_TRUE(rules->Usable()) << log.All();
+    constexpr int32_t kRun = 21;
+    constexpr uint64_t kFalling = 1 << 0, kSliding = 1 << 1;
+    struct Case {
+        int32_t reaction;  // or -1 for the test
+        int32_t test;
+        uint64_t flags;
+        bool jumpHeld;
+        const char* answer;  // a behaviour's name, "" for none, or "true"/"false" for a test
+        int32_t flagReads;
+        int32_t digitalReads;
+    };
+    const Case cases[] = {
+        // t_leaf is evaluated once for all three rules, and each flag and channel is read once: a true
+        // falling leaves the jump unread in t_leaf, and t_b reads it then.
+        {kRun, 0, kFalling, false, "b_run", 2, 1},
+        {kRun, 0, kFalling | kSliding, false, "b_jump", 2, 0},
+        {kRun, 0, 0, false, "", 1, 1},
+        {kRun, 0, 0, true, "b_ready", 2, 1},
+        // Nothing but "and" follows a false result: the rest is not read.
+        {-1, 3, 0, false, "false", 1, 0},
+        {-1, 3, 1 << 11, false, "false", 2, 0},
+        // An or-ed term follows: read on.
+        {-1, 4, 0, false, "false", 2, 1},
+        // Nothing but "or" follows a true result.
+        {-1, 5, 0, false, "true", 1, 0},
+    };
+    for (const Case& c : cases) {
+        subject.flags = c.flags;
+        subject.channels.digital[92] = c.jumpHeld ? vyk::DigitalDown : vyk::DigitalUp;
+        subject.flagReads = 0;
+        subject.channels.digitalReads = 0;
+        std::string answer;
+        if (c.reaction >= 0) {
+            answer = BehaviorNameOf(rules->RunReaction(c.reaction, subject, nullptr));
+        } else {
+            answer = Holds(c.test) ? "true" : "false";
+        }
+        EXPECT_EQ(answer, c.answer) << "test " << c.test << " flags " << c.flags;
+        EXPECT_EQ(subject.flagReads, c.flagReads) << "test " << c.test << " flags " << c.flags;
+        EXPECT_EQ(subject.channels.digitalReads, c.digitalReads) << "test " << c.test << " flags " << c.flags;
     }
 }
 

@@ -58,4 +58,38 @@ TEST(ReactInputTest, TheShippedRulesRunOnTheUpArrowAndStandReadyAfterIt)
         EXPECT_FALSE(ReactTest::EvaluateNow(rules.Action(action), player, nullptr)) << action;
 }
 
+TEST(ReactInputTest, CombatModeHoldHoldsWhileTheCombatButtonIsHeld)
+{
+    constexpr int32_t kCombatModeHold = 1;
+    ShippedReactRules shipped(VYK_GAME_DATA);
+    LogCapture log;
+    yyBuildReact(ShippedReactRules::MainFile().c_str());
+    const ReactRuleSet& rules = *ReactRuleSet::Instance();
+    ASSERT_TRUE(rules.Usable()) << log.All();
+    ASSERT_STREQ(ReactTables::ActionName(kCombatModeHold), "a_combatmodehold");
+
+    PadInput pad;
+    Input::SetEnabled(true);
+    InputSubject player;
+    // The actions each frame: which of the nine hold.
+    auto holding = [&] {
+        std::string held;
+        for (int32_t action = 0; action < ReactRuleSet::kActionCount; ++action)
+            held += ReactTest::EvaluateNow(rules.Action(action), player, nullptr) ? '1' : '0';
+        return held;
+    };
+    EXPECT_EQ(holding(), "000000000");
+    // The combat button is the C key on the keyboard.
+    pad.Key(kC, true);
+    for (int frame = 0; frame < 3; ++frame) {
+        pad.Frame();
+        EXPECT_EQ(holding(), "010000000") << frame;
+    }
+    pad.Key(kC, false);
+    pad.Frame();
+    EXPECT_EQ(holding(), "000000000");
+    pad.Frame();
+    EXPECT_EQ(holding(), "000000000");
+}
+
 } // namespace

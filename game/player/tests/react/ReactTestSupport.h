@@ -20,6 +20,16 @@ inline vyk::BehaviorCreator BehaviorCreatorNamed(const char* name)
     return nullptr;
 }
 
+// The b_ name of the creator; empty for null.
+inline std::string BehaviorNameOf(vyk::BehaviorCreator creator)
+{
+    for (int32_t i = 0; creator && ReactTables::BehaviorName(i); ++i) {
+        if (ReactTables::BehaviorCreator(i) == creator)
+            return ReactTables::BehaviorName(i);
+    }
+    return "";
+}
+
 // The resource manager and the react rule set over memory files that hold the shipped react rules of the
 // data folder, where the resource manager, rooted in memory, looks for them.
 class ShippedReactRules {

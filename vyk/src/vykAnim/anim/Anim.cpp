@@ -3,6 +3,7 @@
 #include "vykAnim/anim/AnimRecords.h"
 #include "vykAnim/compiler/AnimScriptBuild.h"
 #include "vykAnim/lookup/AnimFuncLookup.h"
+#include "vykAnim/runtime/AnimInst.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSys/log/DebugLog.h"
 
@@ -140,8 +141,11 @@ Anim::Anim(AnimTables* data) : m_data(data) {}
 
 Anim::~Anim()
 {
-    DeleteUserData(*m_data);
-    delete m_data;
+    m_retired.Add(m_data);
+    for (AnimTables* data : m_retired) {
+        DeleteUserData(*data);
+        delete data;
+    }
 }
 
 bool Anim::Write(ChunkOutput& out) const
@@ -306,6 +310,34 @@ Animation* Anim::Compile(const String& path, const AnimationSystem::ReelList& re
 {
     AnimTables* data = yyBuildAnimTrans(path, reels, skeleton, names);
     return data ? new Anim(data) : nullptr;
+}
+
+bool Anim::Recompile(const String& path, const AnimationSystem::ReelList& reels, const Skeleton* skeleton)
+{
+    AnimTables* fresh = yyBuildAnimTrans(path, reels, skeleton, nullptr);
+    if (!fresh)
+        return false;
+    AnimTables* old = m_data;
+    const bool wasLinked = m_linked;
+    m_data = fresh;
+    m_linked = false;
+    if (Relocate()) {
+        m_retired.Add(old);
+        return true;
+    }
+    DebugPrint("Anim::Recompile: a reference of '%s' points outside its records\n", path.CText());
+    DeleteUserData(*m_data);
+    delete m_data;
+    m_data = old;
+    m_linked = wasLinked;
+    return false;
+}
+
+AnimationInst* Anim::CreateInstance(const Skeleton* skeleton)
+{
+    AnimInst* instance = new (AllocKind::Animation) AnimInst(this, skeleton);
+    instance->RequestState(m_data->startState, nullptr, 0);
+    return instance;
 }
 
 Animation* Anim::ReadStandard(ResourceInput& input, int32_t)

@@ -22,6 +22,10 @@ public:
     ~Anim() override;
 
     const AnimTables* GetData() const { return m_data; }
+    const AnimTables* GetTables() const override { return m_data; }
+    bool Recompile(const String& path, const AnimationSystem::ReelList& reels, const Skeleton* skeleton) override;
+    // A new instance of the animation on the skeleton, in the start state on machine 0.
+    AnimationInst* CreateInstance(const Skeleton* skeleton) override;
     bool IsLinked() const { return m_linked; }
 
     // The written form: version, kind, then the tables field by field. False when written; true, with a
@@ -45,6 +49,9 @@ public:
 private:
     AnimTables* m_data;
     bool m_linked = false;
+    // The data that recompiling replaced: instances of the animation other than the rebuilt one may still
+    // be in its states, so it goes with the animation.
+    Array<AnimTables*> m_retired{AllocKind::Animation};
 };
 
 } // namespace vyk

@@ -163,8 +163,8 @@ void AnimScriptCompiler::AddChildBones(Array<int32_t>& group, const SkeletonJoin
                      kMaxListLength, FileText(), m_line);
                 return;
             }
-            if (!GroupHasBone(group, joint->id) && GroupCanTake(group, 1))
-                group.Add(joint->id);
+            if (!GroupHasBone(group, joint->Id()) && GroupCanTake(group, 1))
+                group.Add(joint->Id());
             if (joint->nextSibling)
                 siblings.Add(joint->nextSibling);
         }

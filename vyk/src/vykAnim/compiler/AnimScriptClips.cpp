@@ -504,7 +504,7 @@ void AnimScriptCompiler::CheckClipRange()
             clip.out = clip.in;
         }
         if (clip.events)
-            m_eventLists[RefIndex(clip.events)].Clamp(clip.in, clip.out);
+            m_eventLists[RefIndex(clip.events)].ClampTimes(clip.in, clip.out);
     }
 }
 

@@ -24,8 +24,6 @@ bool RandomChance(const AnimTables*, AnimStateMachine*, const ArgData* args, voi
     return draw < ArgData::FloatAt(args, 0);
 }
 
-void Nothing(const ArgData*, AnimStateMachine*) {}
-
 AnimData* NoUserData(const AnimTables*, int32_t, const ArgData*)
 {
     return nullptr;
@@ -73,7 +71,7 @@ bool Operand(const AnimTables* data, AnimStateMachine* machine, const ArgData* a
 
 // The engine's tables: their order is the numbering that compiled animations store.
 const AnimActionFunc AnimFuncLookup::kActions[kEngineActionCount] = {
-    ContinueAtCurrentTime, ContinueWithinWindow, SetAttachment, SelectRootMotionMachine, Nothing};
+    ContinueAtCurrentTime, ContinueWithinWindow, SetAttachment, SelectRootMotionMachine, SetCaptureMode};
 const AnimTestFunc AnimFuncLookup::kTests[kEngineTestCount] = {
     Always, InState, PlayingClip, PlayingSequence, RandomChance, OtherMachineInState, StateNamed, ClipAtEnd,
     SequenceEntryZero};

@@ -14,8 +14,8 @@ struct ArgData;
 
 // The functions an animation script calls, by kind. An argument list is the run of ArgData entries of
 // the call.
-// Kind 0: run when a transition fires.
-using AnimActionFunc = void (*)(const ArgData* args, AnimStateMachine* machine);
+// Kind 0: run when a transition fires, with the object the runtime passes along with the actions.
+using AnimActionFunc = void (*)(const ArgData* args, AnimStateMachine* machine, void* owner);
 // Kind 2: fired at clip times, with the object the runtime passes along with the events.
 using AnimEventFunc = void (*)(const ArgData* args, void* object);
 // Kind 3: decides a transition. first and second are passed through from the caller to nested tests.
@@ -74,6 +74,9 @@ public:
     virtual int32_t UserDataFuncIndex(AnimUserDataFunc function) const;
     virtual int32_t UserDataReaderIndex(AnimUserDataReader function) const;
 
+    // The lip-sync factory keeps the speaker that game code names before it requests a lip-sync state.
+    LipSyncAFSFactory& GetLipSyncFactory() { return m_lipSync; }
+
     // The logic tests: each operand is an argument of type ArgData::kTest. NOT negates operand 0; OR and
     // AND evaluate operand 1 only when operand 0 does not decide.
     static bool Not(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void* first, void* second);
@@ -93,10 +96,11 @@ private:
     static bool ClipAtEnd(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void*, void*);
     static bool SequenceEntryZero(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void*,
                                   void*);
-    static void ContinueAtCurrentTime(const ArgData* args, AnimStateMachine* machine);
-    static void ContinueWithinWindow(const ArgData* args, AnimStateMachine* machine);
-    static void SetAttachment(const ArgData* args, AnimStateMachine* machine);
-    static void SelectRootMotionMachine(const ArgData* args, AnimStateMachine* machine);
+    static void ContinueAtCurrentTime(const ArgData* args, AnimStateMachine* machine, void* owner);
+    static void ContinueWithinWindow(const ArgData* args, AnimStateMachine* machine, void* owner);
+    static void SetAttachment(const ArgData* args, AnimStateMachine* machine, void* owner);
+    static void SelectRootMotionMachine(const ArgData* args, AnimStateMachine* machine, void* owner);
+    static void SetCaptureMode(const ArgData* args, AnimStateMachine* machine, void* owner);
 
     static const AnimActionFunc kActions[kEngineActionCount];
     static const AnimTestFunc kTests[kEngineTestCount];

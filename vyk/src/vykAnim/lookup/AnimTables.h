@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykAnim/lookup/AnimFuncLookup.h"
+#include "vykAnim/lookup/AnimPriority.h"
 #include "vykAnim/reel/AnimReel.h"
 #include "vykSound/core/Sound.h"
 #include "vykSys/containers/Array.h"
@@ -19,14 +20,15 @@ namespace vyk {
 
 class AnimChan;
 class AnimFuncStateFactory;
+class AnimMachineInstance;
 class ChunkOutput;
 class Matrix;
 class ResourceInput;
 struct AnimTables;
 struct AnimEvents;
-struct AnimJoint;
+struct SkeletonJoint;
 struct AnimMotion;
-struct AnimPriority;
+struct AnimStateMachine;
 struct AnimTTest;
 struct AnimTransition;
 
@@ -75,6 +77,11 @@ public:
 
 // The movement a clip or a blend adds to its entity; rotation in radians.
 struct AnimMotion {
+    // Moves an entity by the motion: the translation turned by the angles (about x, then y, then z, as
+    // they are on entry) is added to position, the rotation to the angles; scaleOut, when given,
+    // receives the scale.
+    void Apply(Vec3* angles, Vec3* position, Vec3* scaleOut) const;
+
     Vec3 translation;
     Vec3 rotation;
     Vec3 scale{1.0f, 1.0f, 1.0f};
@@ -94,11 +101,13 @@ struct EventChannel {
 };
 
 struct AnimEvents {
-    // Moves every event time into [in, out].
-    void Clamp(float in, float out)
+    // Moves every event time into [in, out]: raised to in, then lowered to out.
+    void ClampTimes(float in, float out)
     {
-        for (EventChannel& event : events)
-            event.time = event.time < in ? in : event.time > out ? out : event.time;
+        for (EventChannel& event : events) {
+            const float raised = event.time < in ? in : event.time;
+            event.time = raised > out ? out : raised;
+        }
     }
     // Fires, in list order, every event whose time a step from previous to now crossed: previous <= t < now
     // forwards, now < t <= previous backwards.
@@ -134,16 +143,6 @@ struct AnimTransition {
     const AnimEvents* events;
     // One of the seven blend curves, or null; the written form keeps its number (CurveNumber).
     const AnimChan* blendCurve;
-};
-
-// The priority of each bone's channels while a clip plays: a default and a run of per-bone bytes.
-struct AnimPriority {
-    uint8_t useAnimReel;
-    int8_t defaultValue;
-    // Bytes in the run; the run is only resolved into a pointer when there are any.
-    uint16_t count;
-    // The run's first byte among the per-bone bytes (an index until resolved).
-    const int8_t* bytes;
 };
 
 // A function state: a procedural bone controller that a transition starts.
@@ -280,7 +279,7 @@ struct AnimClip {
 
     // The model-space matrix of the joint at a time of the clip, clamped to [in, out]: the joint's own
     // matrix from the clip's reel, then its parent's, up to the root, whose matrix is the identity.
-    void GetJointMatrix(const AnimJoint& joint, Matrix& matrix, float time) const;
+    void GetJointMatrix(const SkeletonJoint& joint, Matrix& matrix, float time) const;
 };
 
 // The data of a compiled state-machine animation, in the order of its written form. The compiler fills
@@ -295,6 +294,25 @@ struct AnimTables {
         for (float& distance : LODTests)
             distance = kFarDistanceSqr;
     }
+
+    // The record of that index, null outside the array.
+    const AnimStateDef* StateAt(int32_t index) const
+    {
+        return index >= 0 && index < stateDefs.Count() ? &stateDefs[index] : nullptr;
+    }
+    const AnimSeq* SequenceAt(int32_t index) const { return index >= 0 && index < seqs.Count() ? &seqs[index] : nullptr; }
+
+    // Enters state index on the machine: -1 makes the machine idle; another index outside the states
+    // changes nothing and answers 0. Else EnterState's answer.
+    int32_t EnterStateByIndex(AnimStateMachine* machine, int32_t index, AnimMachineInstance* instance,
+                              void* owner) const;
+    // Stores the index under the name, replacing an earlier entry.
+    void SetStateId(const Symbol& name, int32_t index);
+    // The value of the channel at its first key in the first reel, AnimReel::kMissing when that reel
+    // has no such channel (or there is no reel).
+    float GetFirstReelChannelValue(uint16_t id, uint8_t field, uint8_t axis) const;
+    // The channel's index in the first reel, or -1.
+    int32_t FindFirstReelChannel(uint16_t id, uint8_t field, uint8_t axis) const;
 
     int32_t startState = 0;
     // Squared distances.

@@ -2,6 +2,7 @@
 
 #include "vykAnim/lookup/AnimTables.h"
 #include "vykAnim/reel/AnimReel.h"
+#include "vykAnim/runtime/AnimStateMachine.h"
 #include "vykSys/text/String.h"
 
 #include <cstdarg>
@@ -56,6 +57,31 @@ void AppendClipText(String& text, const AnimClip& clip, const char* prefix, cons
         AppendMotionText(text, *clip.motion, " ", "");
     if (clip.transition)
         AppendTransitionText(text, *clip.transition, " ", "");
+    text.AppendCText(suffix);
+}
+
+void AppendSequenceEntryText(String& text, const AnimSeqEntry& entry, const AnimTables& data, const char* prefix,
+                             const char* suffix)
+{
+    text.AppendCText(prefix);
+    if (entry.transition)
+        AppendTransitionText(text, *entry.transition, " ", "");
+    if (entry.clip >= 0 && entry.clip < data.clips.Count())
+        AppendClipText(text, data.clips[entry.clip], " ", "");
+    text.AppendCText(suffix);
+}
+
+void AppendSequenceText(String& text, const AnimSeq& sequence, const AnimTables& data,
+                        const AnimStateMachine* machine, const char* prefix, const char* suffix)
+{
+    Append(text, "%s%s    ", prefix, sequence.name ? sequence.name : "");
+    for (const AnimSeqEntry* entry = sequence.first; entry && entry < data.seqEntries.end(); ++entry) {
+        if (entry->clip < 0 || entry->clip >= data.clips.Count())
+            break;
+        if (machine && machine->sequenceEntry == entry)
+            text.AppendCText("#");
+        AppendSequenceEntryText(text, *entry, data, "", "");
+    }
     text.AppendCText(suffix);
 }
 

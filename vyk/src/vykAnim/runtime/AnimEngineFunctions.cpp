@@ -1,5 +1,6 @@
 #include "vykAnim/lookup/AnimFuncLookup.h"
 #include "vykAnim/lookup/AnimTables.h"
+#include "vykAnim/runtime/AnimFilterHolder.h"
 #include "vykAnim/runtime/AnimMachineInstance.h"
 #include "vykAnim/runtime/AnimStateMachine.h"
 
@@ -10,21 +11,10 @@
 
 namespace vyk {
 
-namespace {
-
-const AnimStateDef* StateAt(const AnimTables* data, int32_t index)
-{
-    if (!data || index < 0 || index >= data->stateDefs.Count())
-        return nullptr;
-    return &data->stateDefs[index];
-}
-
-} // namespace
-
 // Out of range, the test asks whether the machine has no current state.
 bool AnimFuncLookup::InState(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void*, void*)
 {
-    return machine && machine->state == StateAt(data, ArgData::IntegerAt(args, 0));
+    return machine && machine->state == (data ? data->StateAt(ArgData::IntegerAt(args, 0)) : nullptr);
 }
 
 bool AnimFuncLookup::PlayingClip(const AnimTables* data, AnimStateMachine* machine, const ArgData* args, void*,
@@ -51,7 +41,7 @@ bool AnimFuncLookup::OtherMachineInState(const AnimTables* data, AnimStateMachin
     if (!machine || !machine->instance)
         return false;
     const AnimStateMachine* other = machine->instance->GetStateMachine(ArgData::IntegerAt(args, 0));
-    return other && other->state == StateAt(data, ArgData::IntegerAt(args, 1));
+    return other && other->state == (data ? data->StateAt(ArgData::IntegerAt(args, 1)) : nullptr);
 }
 
 bool AnimFuncLookup::StateNamed(const AnimTables*, AnimStateMachine* machine, const ArgData* args, void*, void*)
@@ -76,7 +66,7 @@ bool AnimFuncLookup::SequenceEntryZero(const AnimTables*, AnimStateMachine* mach
 }
 
 // The next clip starts where this one stands, over its whole range.
-void AnimFuncLookup::ContinueAtCurrentTime(const ArgData*, AnimStateMachine* machine)
+void AnimFuncLookup::ContinueAtCurrentTime(const ArgData*, AnimStateMachine* machine, void*)
 {
     if (!machine)
         return;
@@ -88,7 +78,7 @@ void AnimFuncLookup::ContinueAtCurrentTime(const ArgData*, AnimStateMachine* mac
 }
 
 // The next clip starts where this one stands, narrowed to the two offsets around that time.
-void AnimFuncLookup::ContinueWithinWindow(const ArgData* args, AnimStateMachine* machine)
+void AnimFuncLookup::ContinueWithinWindow(const ArgData* args, AnimStateMachine* machine, void*)
 {
     if (!machine)
         return;
@@ -100,16 +90,23 @@ void AnimFuncLookup::ContinueWithinWindow(const ArgData* args, AnimStateMachine*
 }
 
 // The value is handed over as a number: a script cannot make the instance take an address.
-void AnimFuncLookup::SetAttachment(const ArgData* args, AnimStateMachine* machine)
+void AnimFuncLookup::SetAttachment(const ArgData* args, AnimStateMachine* machine, void*)
 {
     if (machine && machine->instance)
         machine->instance->SetAttachment(uint32_t(ArgData::IntegerAt(args, 0)));
 }
 
-void AnimFuncLookup::SelectRootMotionMachine(const ArgData* args, AnimStateMachine* machine)
+void AnimFuncLookup::SelectRootMotionMachine(const ArgData* args, AnimStateMachine* machine, void*)
 {
     if (machine && machine->instance)
         machine->instance->SetRootMotionMachine(ArgData::IntegerAt(args, 0));
+}
+
+// Mode 0 also frees the pose held.
+void AnimFuncLookup::SetCaptureMode(const ArgData* args, AnimStateMachine* machine, void*)
+{
+    if (machine && machine->holder)
+        machine->holder->SetCaptureMode(ArgData::IntegerAt(args, 0));
 }
 
 } // namespace vyk

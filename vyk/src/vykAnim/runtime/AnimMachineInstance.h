@@ -6,38 +6,48 @@
 
 namespace vyk {
 
+class AnimFilterHolder;
+struct AnimMotion;
+struct AnimSeq;
+struct AnimStateDef;
 struct AnimStateMachine;
-struct ChannelClassMasks;
+struct AnimTransition;
 struct Vec3;
 
-// The filter holder's side of a clip start: the instance's holder captures poses for blended starts
-// and installs the manager that takes the machine's bones from its clip.
-class AnimClipHolder {
-public:
-    virtual ~AnimClipHolder() = default;
-
-    // Keeps the pose that every joint shows now, for a blended start to blend from.
-    virtual void CaptureCurrentPose() = 0;
-    // Installs the machine's clip manager: one that blends in over duration seconds when duration is
-    // above 0, else one that plays the clip as it is.
-    virtual void StartMachineClip(AnimStateMachine* machine, float duration) = 0;
-};
-
-// The animation instance as the machines it owns see it while they play clips: the marks a clip start
-// leaves on it, the attribute mask it keeps and the bind pose of its skeleton.
+// The animation instance as the machines it owns, their filter managers, function states and the
+// engine's animation functions see it.
 class AnimMachineInstance : public AnimationInst {
 public:
+    static constexpr int32_t kMachineCount = 16;
+
     // Null while the instance has no holder.
-    virtual AnimClipHolder* GetFilterHolder() = 0;
+    virtual AnimFilterHolder* GetFilterHolder() = 0;
     // A clip started: the attribute mask is recomputed once the current call is over.
     virtual void MarkAttributeMaskStale() = 0;
     // Set around a pose capture, so that the instance's world matrix and bones are brought up to date
     // for the capture alone.
     virtual void SetCapturing(bool capturing) = 0;
-    // The union of the attribute words of the reels the machines play.
-    virtual const ChannelClassMasks& GetAttributeMask() const = 0;
-    // The bind translation of the joint of the key relative to its parent; (0, 0, 0) without a skeleton.
-    virtual void GetBonePivot(uint32_t key, Vec3* out) = 0;
+    virtual bool IsCapturing() const = 0;
+    // Machine `index` (0 to 15), or null when the instance has none there.
+    virtual AnimStateMachine* GetStateMachine(int32_t index) = 0;
+    // Per joint, the inverse scale it leaves its children (see TransformToBoneMatrix); one entry without a
+    // skeleton.
+    virtual Vec3* GetInverseScales() = 0;
+    // While Advance runs with a motion output: the 16 motions of the machines in this step; else null.
+    virtual const AnimMotion* GetMachineMotions() const = 0;
+
+    // What the state graph's actions ask of the instance. Both refuse machine numbers outside 0 to 15
+    // with a message, and ending machine 0.
+    // Enters the state (null: none) on the machine, making the machine when needed.
+    virtual int32_t EnterMachineState(int32_t machine, const AnimStateDef* state, void* owner) = 0;
+    // Ends the machine's state and plays the sequence on it with the transition.
+    virtual int32_t PlayMachineSequence(int32_t machine, const AnimSeq* sequence, const AnimTransition* transition,
+                                        void* owner) = 0;
+
+    // A value an animation script hands over, never an address; 0 also frees the attachment buffer.
+    virtual void SetAttachment(uint32_t /*value*/) {}
+    // The machine whose clips move the entity.
+    virtual void SetRootMotionMachine(int32_t machine) = 0;
 };
 
 } // namespace vyk

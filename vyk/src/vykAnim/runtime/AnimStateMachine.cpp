@@ -2,6 +2,8 @@
 
 #include "vykAnim/lookup/AnimTables.h"
 #include "vykAnim/reel/AnimReel.h"
+#include "vykAnim/runtime/AnimFilterHolder.h"
+#include "vykAnim/runtime/AnimFuncStateEntity.h"
 #include "vykAnim/runtime/AnimMachineInstance.h"
 #include "vykAnim/stream/AnimStream.h"
 #include "vykAnim/system/AnimationSystem.h"
@@ -22,6 +24,17 @@ AnimStateMachine::AnimStateMachine()
 {
     for (int16_t& channel : rootChannels)
         channel = -1;
+}
+
+AnimStateMachine::~AnimStateMachine()
+{
+    DestroyFuncState();
+}
+
+void AnimStateMachine::DestroyFuncState()
+{
+    delete funcState;
+    funcState = nullptr;
 }
 
 bool AnimStateMachine::IsBlendingEnabled()
@@ -56,7 +69,7 @@ int32_t AnimStateMachine::StartClip(const AnimClip* newClip, const AnimTransitio
             ownerInstance->SetWorldMatrix(nullptr);
         }
         if (holder)
-            holder->CaptureCurrentPose();
+            holder->CaptureCurrentPose(this);
         if (ownerInstance)
             ownerInstance->SetCapturing(false);
         machineFlags |= kTransitionPending;
@@ -198,7 +211,7 @@ int32_t AnimStateMachine::AdvanceClip(float& dt, AnimMotion* motionOut, void* ow
         RootMotion(previous, time, *motionOut);
     if (reelCursor.stream)
         reelCursor.stream->SetInstanceTime(instance, time);
-    if (ownerInstance && reel && (ownerInstance->GetAttributeMask().type8 & 1))
+    if (ownerInstance && reel && (ownerInstance->GetAttributeMask()[AnimationInst::kAttributeFlags] & 1))
         flagChannelOn = uint32_t(reel->IsFlagChannelOn(kRootJointId, time, &reelCursor));
     return step.ended;
 }

@@ -2,12 +2,13 @@
 
 #include "vykAnim/runtime/TransitionWindow.h"
 #include "vykAnim/stream/AnimReelWindow.h"
+#include "vykSys/containers/Array.h"
 
 #include <cstdint>
 
 namespace vyk {
 
-class AnimClipHolder;
+class AnimFilterHolder;
 class AnimFuncStateEntity;
 class AnimMachineInstance;
 class AnimReel;
@@ -17,14 +18,18 @@ struct AnimMotion;
 struct AnimPriority;
 struct AnimSeq;
 struct AnimSeqEntry;
+struct AnimStateEntry;
 struct AnimStateDef;
+struct AnimTables;
 struct AnimTransition;
 struct ChannelClassMasks;
 
 // One of an animation instance's state machines: where it stands in the state graph and the clock of
 // the clip it plays. The fields from in to name are always copied together from one clip, and stay
 // readable between clips. A blended start puts the time D seconds before the clip's entry point in the
-// direction of play; the window is in force until the time passes entry.
+// direction of play; the window is in force until the time passes entry. A machine is idle (no state
+// and no function state), in a state playing a sequence, in a state whose sequence has finished, or
+// driven by a function state, which it owns.
 struct AnimStateMachine {
     enum OverrideFlag : uint32_t {
         // The overrides wait for the next clip start, which consumes them.
@@ -36,6 +41,8 @@ struct AnimStateMachine {
     };
     enum MachineFlag : uint8_t {
         kTransitionPending = 1,
+        // The function state has finished: the machine's state ends once the state's step has returned.
+        kEndStateAfterStep = 2,
     };
     // rootChannels: index field * 3 + axis for rotation, translation and scale.
     static constexpr int32_t kRootChannelCount = 9;
@@ -47,9 +54,39 @@ struct AnimStateMachine {
     // Events at a clip's in and out fire in the steps that start or end there.
     static constexpr float kClipEndWidening = 0.0001f;
 
+    // Step results: the low bits, and the bit of an idle machine or a finished state.
+    enum StepResult : int32_t {
+        kClipRunning = 0,
+        kNextClip = 1,
+        kSequenceDone = 3,
+        kIdle = 4,
+    };
+
     AnimStateMachine();
+    // Destroys the function state.
+    ~AnimStateMachine();
     AnimStateMachine(const AnimStateMachine&) = delete;
     AnimStateMachine& operator=(const AnimStateMachine&) = delete;
+
+    // The state graph. Entering runs the state's tests in order and carries out the actions of the
+    // first that fires; null makes the machine idle and takes its managers out of the holder. Always 1.
+    int32_t EnterState(const AnimTables* data, const AnimStateDef* newState, AnimMachineInstance* owningInstance,
+                       void* owner);
+    // One frame's step: the state's tests again when its sequence has finished, then the function state's
+    // or the sequence's step, then the stay test. dt is left holding what the step did not consume.
+    int32_t Advance(float& dt, AnimMotion* motionOut, const AnimTables* data, void* owner);
+    // Starts the sequence's first clip with the transition, else the entry's own. Always 1.
+    int32_t PlaySequence(const AnimSeq* newSequence, const AnimTransition* startTransition, void* owner);
+    // Steps the current clip and the sequence's events; kClipRunning, kNextClip or kSequenceDone.
+    int32_t AdvanceSequence(float& dt, AnimMotion* motionOut, void* owner);
+    // Destroys the function state, if any.
+    void DestroyFuncState();
+    // Whether the time stands at the clip's end in the direction of play.
+    bool AtClipEnd() const { return time == (speed > 0.0f ? out : in); }
+    // Whether the sequence has no clip left (also when there is no current entry).
+    bool SequenceFinished() const;
+    // The machine's number in its owning instance, -1 when it has none.
+    int32_t NumberInInstance() const;
 
     // Sets both instance fields and the holder to the instance's filter holder.
     void Bind(AnimMachineInstance* owner);
@@ -93,7 +130,7 @@ struct AnimStateMachine {
     AnimReelWindow reelCursor;
     AnimMachineInstance* instance = nullptr;
     uint32_t flagChannelOn = 0;
-    AnimClipHolder* holder = nullptr;
+    AnimFilterHolder* holder = nullptr;
     AnimMachineInstance* ownerInstance = nullptr;
     // Identifies the machine to the filter managers.
     AnimStateMachine* self = this;
@@ -108,6 +145,8 @@ struct AnimStateMachine {
     // The state last passed to entering.
     const AnimStateDef* enteredState = nullptr;
     AnimFuncStateEntity* funcState = nullptr;
+    // The compiled data the machine's states belong to: sequence entries name their clips by index.
+    const AnimTables* tables = nullptr;
 
 private:
     // What moving the time by a step did: the time it started from, where a step inside the window got to
@@ -131,6 +170,15 @@ private:
     void RootMotion(float from, float to, AnimMotion& motionOut) const;
     void ResetReelCursor();
     void FillRootChannels();
+    // The clip a sequence entry names, null for a terminating entry or an index outside the clips.
+    const AnimClip* ClipOf(const AnimSeqEntry* entry) const;
+    // Names the animation and the state in a message about the state graph.
+    void ReportState(const char* what, const AnimStateDef* about) const;
+    // Carries out a fired test's actions in order; true when a go-to action named the state to evaluate
+    // next (null: none, which ends the machine). Going to the evaluated state stops at once.
+    bool RunActions(const AnimStateDef* evaluated, const Array<AnimStateEntry>& actions,
+                    const AnimTransition* exitTransition, AnimMachineInstance* owningInstance, void* owner,
+                    const AnimStateDef** next);
 };
 
 } // namespace vyk

@@ -216,7 +216,7 @@ AnimStream::~AnimStream()
     for (auto& [instance, times] : m_instances)
         attached.Add(instance);
     for (AnimationInst* instance : attached)
-        instance->RequestState(0, 0, 0);
+        instance->RequestState(0, nullptr, 0);
     if (m_input) {
         m_input->Stop();
         delete m_input;

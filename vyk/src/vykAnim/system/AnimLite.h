@@ -19,6 +19,8 @@ public:
     // Holds a reference to every reel of the list.
     explicit AnimLite(const ReelList& reels);
 
+    // A light-weight instance playing reel 0 (the runtime defines it).
+    AnimationInst* CreateInstance(const Skeleton* skeleton) override;
     bool Write(ChunkOutput& out) const override;
     // The body, after version and kind, reels found through the system. Null, with a message naming
     // the animation, for damaged data; a reel that cannot be found keeps its number with an empty entry.

@@ -1,12 +1,18 @@
 #pragma once
 
 #include "vykRender/renderdata/AnimationInst.h"
+#include "vykSys/containers/Array.h"
 #include "vykSys/containers/RefCount.h"
+#include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/text/Symbol.h"
 
 namespace vyk {
 
+class AnimReel;
 class AnimationSystem;
 class ChunkOutput;
+class String;
+struct AnimTables;
 
 // A compiled animation, as the animation runtime plays it. Counted; the runtime derives the full
 // state-machine form and the light-weight form from it. A registered animation leaves its system's
@@ -41,9 +47,23 @@ public:
     // written; true, with nothing written, for an animation that is neither of the two kinds.
     virtual bool Write(ChunkOutput& /*out*/) const { return true; }
 
+    // The state-machine data the animation's instances play; null for an animation without states.
+    // Instances read it through the animation each time, so that a rebuilt animation reaches them all.
+    virtual const AnimTables* GetTables() const { return nullptr; }
+    // Compiles the script at path again for the reels and the skeleton and plays the new data from
+    // then on; false, with the animation left as it was, when it does not compile. A development aid.
+    virtual bool Recompile(const String& /*path*/, const Array<RefCountPtr<AnimReel>>& /*reels*/,
+                           const Skeleton* /*skeleton*/)
+    {
+        return false;
+    }
+
     // Set by the registry the animation enters; null makes the destructor leave no registry.
     void SetOwner(AnimationSystem* owner) { m_owner = owner; }
     AnimationSystem* GetOwner() const { return m_owner; }
+    // The name the animation is registered under; empty for one that is not.
+    const Symbol& GetName() const { return m_name; }
+    void SetName(const Symbol& name) { m_name = name; }
 
     AnimationInst* CreateSkeletonInstance(const Skeleton* skeleton) final { return CreateInstance(skeleton); }
 
@@ -53,6 +73,7 @@ protected:
 
 private:
     AnimationSystem* m_owner = nullptr;
+    Symbol m_name;
 };
 
 } // namespace vyk

@@ -4,6 +4,7 @@
 #include "vykAnim/system/AnimLite.h"
 #include "vykAnim/system/AnimReelLoader.h"
 #include "vykAnim/system/Animation.h"
+#include "vykApp/frame/GameBase.h"
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/ResourceInput.h"
@@ -198,6 +199,7 @@ void AnimationSystem::RegisterAnimation(Animation* animation, const Symbol& name
 {
     m_animations[name] = animation;
     animation->SetOwner(this);
+    animation->SetName(name);
 }
 
 void AnimationSystem::UnregisterAnimation(Animation* animation)
@@ -244,6 +246,13 @@ void AnimationSystem::Update(float frameSeconds)
 {
     for (auto& entry : m_streams)
         entry.second->Update(frameSeconds);
+    m_frameClock += frameSeconds;
+}
+
+float AnimationSystem::GameTime() const
+{
+    const GameBase* game = GameBase::Instance();
+    return game ? game->GameTime() : m_frameClock;
 }
 
 // The function lookup.

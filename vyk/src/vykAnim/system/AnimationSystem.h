@@ -125,8 +125,16 @@ public:
     AnimStream* OpenStream(const Symbol& name);
     void CloseStream(AnimStream* stream);
     AnimStream* FindStream(const Symbol& name) const;
-    // Once per simulation frame: advances every open stream.
+    // Once per simulation frame: advances every open stream and the frame clock.
     void Update(float frameSeconds);
+    // The game time that animation instances stamp their bone caches with and links run once per value
+    // of: the game object's clock, or without a game object (tools, tests) the sum of the frame steps
+    // this system was updated with.
+    float GameTime() const;
+    // The program-wide joint-freeze switch, a debug setting: while it is on every joint follows its
+    // parent.
+    void SetJointsFrozen(bool frozen) { m_jointsFrozen = frozen; }
+    bool AreJointsFrozen() const { return m_jointsFrozen; }
 
     // The function lookup, forwarded.
     AnimActionFunc GetAction(int32_t index) const { return m_lookup->GetAction(index); }
@@ -139,6 +147,7 @@ public:
     // function or kind.
     int32_t FuncIndex(const void* function, int32_t kind) const;
     const AnimFuncLookup& GetLookup() const { return *m_lookup; }
+    AnimFuncLookup& GetLookup() { return *m_lookup; }
 
     AnimReelLoader& GetReelLoader() { return *m_reelLoader; }
     AnimationLoader& GetAnimationLoader() { return *m_animationLoader; }
@@ -160,6 +169,8 @@ private:
     EffectFinder m_effectFinder = nullptr;
     bool m_quietLoad = false;
     bool m_blendingEnabled = true;
+    bool m_jointsFrozen = false;
+    float m_frameClock = 0.0f;
 };
 
 } // namespace vyk

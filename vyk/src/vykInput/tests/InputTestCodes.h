@@ -8,6 +8,7 @@
 inline constexpr int32_t kEscape = 0x01;
 inline constexpr int32_t kX = 0x2D;            // virtual button 0, channel 5
 inline constexpr int32_t kD = 0x20;            // right with the mouse configuration: virtual button 10, channel 3
+inline constexpr int32_t kC = 0x2E;            // virtual button 6, channel 8
 inline constexpr int32_t kSpace = 0x39;        // virtual button 3, channel 6
 inline constexpr int32_t kLeftAlt = 0x38;      // virtual button 1, channel 4
 inline constexpr int32_t kUp = 0xC8;           // virtual button 7, channel 0

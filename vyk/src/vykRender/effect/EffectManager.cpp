@@ -10,6 +10,7 @@
 #include "vykRender/effect/EffectType.h"
 #include "vykRender/effect/ParticleManager.h"
 #include "vykRender/effect/RenderEffect.h"
+#include "vykSys/containers/Array.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/Options.h"
 #include "vykSys/time/TimeDatabase.h"
@@ -251,12 +252,18 @@ void EffectManager::UnlinkDeferred(RenderEffect* effect)
     effect->deferredTime = 0.0f;
 }
 
-void EffectManager::RemoveRenderEffect(RenderEffect* effect)
+void EffectManager::UnlinkAll(RenderEffect* effect)
 {
-    renderEffects.Erase(effect);
+    effect->queued = false;
     UnlinkQueued(effect);
     UnlinkActive(effect);
     UnlinkDeferred(effect);
+}
+
+void EffectManager::RemoveRenderEffect(RenderEffect* effect)
+{
+    renderEffects.Erase(effect);
+    UnlinkAll(effect);
 }
 
 void EffectManager::Shutdown()
@@ -270,18 +277,16 @@ void EffectManager::Shutdown()
         else
             DebugTrace("  effect type NULL\n");
     }
-    // A type that was loaded and never held has nobody to end it. Each end may end others (the types it
-    // spawns), so the search starts over after every one.
-    for (bool ended = true; ended;) {
-        ended = false;
-        for (const auto& entry : types) {
-            if (entry.second && entry.second->GetRefCount() == 0) {
-                delete entry.second;
-                ended = true;
-                break;
-            }
-        }
+    // A type that was loaded and never held has nobody to end it, and types that spawn themselves or each
+    // other hold one another. Each type first lets go of the types it spawns; the last hold on a type
+    // nobody else has is then the one taken here.
+    Array<RefCountPtr<EffectType>> left(AllocKind::EffectType);
+    for (const auto& entry : types) {
+        if (entry.second)
+            left.Add(RefCountPtr<EffectType>(entry.second));
     }
+    for (const RefCountPtr<EffectType>& type : left)
+        type->ReleaseSpawnedTypes();
 }
 
 void CreateEffectManager()

@@ -81,6 +81,10 @@ public:
     void Queue(RenderEffect* effect);
     // Links the effect into the list updated every frame, once.
     void Activate(RenderEffect* effect);
+    // Takes the effect out of the list updated every frame.
+    void Deactivate(RenderEffect* effect) { UnlinkActive(effect); }
+    // Takes the effect out of every list and clears its queued and deferred state.
+    void UnlinkAll(RenderEffect* effect);
 
     void AddRenderEffect(RenderEffect* effect) { renderEffects.Insert(effect); }
     // Forgets the effect and unlinks it from each list it is in.

@@ -25,6 +25,9 @@ public:
     virtual const Symbol& GetKind() const = 0;
     // A new effect of the type with no holder yet, or null.
     virtual ParticleEffect* CreateEffect() = 0;
+    // Drops the references it holds to the types its effects spawn. At shutdown, so that types that spawn
+    // themselves or each other end.
+    virtual void ReleaseSpawnedTypes() {}
 
     // The name the effect manager registered it under; empty until then.
     const Symbol& GetName() const { return name; }

@@ -242,6 +242,14 @@ void PAttrSet::CollectTypes(EffectTypeRefs& out) const
     }
 }
 
+void PAttrSet::ReleaseTypes()
+{
+    for (int32_t i = 0; i < m_count; ++i) {
+        if (PAttr* item = Items()[i])
+            item->ReleaseTypes();
+    }
+}
+
 void PAttrSet::GetPresenceBits(uint32_t* words, int32_t wordCount) const
 {
     for (int32_t w = 0; w < wordCount; ++w)

@@ -86,6 +86,8 @@ public:
     // Takes the current values from records laid out as DescribeParams lays them out.
     virtual void SetParams(const Array<PAttrParam>& in) = 0;
     virtual void CollectTypes(EffectTypeRefs& out) const;
+    // Drops the effect types it holds. At shutdown, so that types that spawn themselves or each other end.
+    virtual void ReleaseTypes() {}
 
     bool enabled = false;
 
@@ -121,6 +123,8 @@ public:
     // Prepares every enabled attribute and returns the set's '1'/'0' string.
     String GetPresence();
     void CollectTypes(EffectTypeRefs& out) const;
+    // Every attribute's, enabled or not.
+    void ReleaseTypes();
     // Bit i of the words for attribute i, 32 a word.
     void GetPresenceBits(uint32_t* words, int32_t wordCount) const;
     // The enabled attributes that need an event record.

@@ -2,10 +2,11 @@
 
 #include "vykFile/tables/KeywordTable.h"
 #include "vykRender/effect/EffectManager.h"
-#include "vykRender/effect/ParticleDatabase.h"
 #include "vykRender/effect/PAttr.h"
+#include "vykRender/effect/ParticleDatabase.h"
+#include "vykRender/effect/ParticleEffect.h"
+#include "vykRender/effect/ParticleEffectImpl.h"
 #include "vykRender/effect/ParticleType.h"
-#include "vykSys/debug/DebugTable.h"
 
 namespace vyk {
 
@@ -31,6 +32,28 @@ void TypeRow(const Symbol& name, EffectType& type, Array<Debug::TableCell>& cell
     cells.Add(Debug::TableCell::FromInt(particles ? particleType->maxParticles : 0));
     cells.Add(Debug::TableCell::FromInt(particles ? EnabledCount(*particleType->effectAttrs) : 0));
     cells.Add(Debug::TableCell::FromInt(particles ? EnabledCount(*particleType->particleAttrs) : 0));
+}
+
+void EffectRow(ParticleEffect& effect, Array<Debug::TableCell>& cells)
+{
+    const ParticleType* type = effect.GetType();
+    cells.Add(Debug::TableCell::FromText(type ? type->GetName().CText() : ""));
+    cells.Add(Debug::TableCell::FromBool(effect.IsPlaying()));
+    cells.Add(Debug::TableCell::FromBool(effect.IsDeleteOnStop()));
+    cells.Add(Debug::TableCell::FromBool(effect.simOnDraw));
+    cells.Add(Debug::TableCell::FromBool(effect.queued));
+    cells.Add(Debug::TableCell::FromInt(effect.GetParticleCount()));
+    cells.Add(Debug::TableCell::FromInt(type ? type->maxParticles : 0));
+}
+
+// The effects as they are now: stopping or destroying one changes the set.
+Array<ParticleEffect*> Snapshot(const Set<ParticleEffect*>& effects)
+{
+    Array<ParticleEffect*> all(AllocKind::EffectType);
+    all.Reserve(effects.Count());
+    for (ParticleEffect* effect : effects)
+        all.Add(effect);
+    return all;
 }
 
 } // namespace
@@ -74,6 +97,30 @@ void ParticleManager::SetDatabase(ParticleDatabase* db)
     ownsDatabase = db != nullptr;
 }
 
+void ParticleManager::StopAutoDeleteEffects()
+{
+    for (ParticleEffect* effect : Snapshot(effects)) {
+        if (effects.Contains(effect) && effect->IsDeleteOnStop())
+            effect->Stop();
+    }
+}
+
+void ParticleManager::ReportRunning()
+{
+    // Destroying an effect may destroy others (the master of a shared slot), so each is looked up again.
+    for (ParticleEffect* effect : Snapshot(effects)) {
+        if (!effects.Contains(effect))
+            continue;
+        if (!effect->IsDeleteOnStop()) {
+            const ParticleType* type = effect->GetType();
+            DebugTrace("ParticleManager: Instance of non-auto-delete effect '%s' running at shutdown.\n",
+                       type ? type->GetName().CText() : "");
+        }
+        if (effect->GetRefCount() == 0)
+            delete effect;
+    }
+}
+
 void CreateParticleManager()
 {
     if (ParticleManager::s_instance)
@@ -83,11 +130,13 @@ void CreateParticleManager()
     ParticleManager::s_instance = manager;
     if (EffectManager* effects = EffectManager::Instance()) {
         effects->AddFactory(manager);
-        manager->typeTable.reset(new (AllocKind::Debug) Debug::RegistryTable<EffectType>(
+        manager->effectTable.reset(new (AllocKind::Debug) DebugParticleEffectTable(
+            "Particle Effects", effects->DebugSubsystem(), manager->effects,
+            {"Resource", "Running", "Auto-delete", "Sim-on-draw", "Simulated", "Particles", "Max Particles"},
+            EffectRow));
+        manager->typeTable.reset(new (AllocKind::Debug) DebugParticleTypeTable(
             "Particle Types", effects->DebugSubsystem(), effects->Types(),
-            std::initializer_list<const char*>{"Resource", "Mem.Total", "Max Emit", "Max Particle", "Effect Attr",
-                                               "Particle Attr"},
-            TypeRow));
+            {"Resource", "Mem.Total", "Max Emit", "Max Particle", "Effect Attr", "Particle Attr"}, TypeRow));
     }
 }
 

@@ -83,6 +83,12 @@ ParticleEffect* ParticleType::CreateEffect()
     return effectAlg ? effectAlg->CreateEffect(this) : nullptr;
 }
 
+void ParticleType::ReleaseSpawnedTypes()
+{
+    particleAttrs->ReleaseTypes();
+    effectAttrs->ReleaseTypes();
+}
+
 const char* ParticleType::NameText() const
 {
     return name.IsEmpty() ? "" : name.CText();

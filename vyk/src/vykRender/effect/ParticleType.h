@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vykRender/effect/EffectEventQueue.h"
 #include "vykRender/effect/EffectType.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/RefCountPtr.h"
@@ -19,14 +20,6 @@ class String;
 class SymbolTable;
 struct Vec3;
 
-// One pending event of an attribute in an effect or a particle: the attribute's index and the time it
-// falls due.
-struct EffectEventNode {
-    int32_t id;
-    float time;
-    EffectEventNode* next;
-};
-
 // A particle effect type: eight settings and the two attribute sets, cloned from the database's
 // prototypes, that choose the algorithms running it. The type, its offset table and both sets are one
 // block; once finalised the type does not change.
@@ -40,6 +33,7 @@ public:
     const Symbol& GetKind() const override;
     // Null when finalising found no effect algorithm for the type.
     ParticleEffect* CreateEffect() override;
+    void ReleaseSpawnedTypes() override;
 
     // The definition's settings and attributes; missing and mistyped keys take their defaults.
     void Read(const KeywordTable& table);
@@ -99,6 +93,7 @@ public:
     void SetFromNames(const String& text);
     int32_t Count() const { return entries.Count(); }
     ParticleType* At(int32_t i) const { return entries[i].Get(); }
+    void Clear() { entries.Clear(); }
 
     Array<RefCountPtr<ParticleType>> entries{AllocKind::EffectType};
 };

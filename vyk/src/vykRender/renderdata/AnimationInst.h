@@ -2,103 +2,209 @@
 
 #include "vykRender/renderdata/RenderModelElements.h"
 #include "vykSys/containers/Array.h"
+#include "vykSys/math/Vec3.h"
 
 #include <cstdint>
 
-// What drawing needs of the animation runtime, which lives above this layer: a model's skeleton and the
-// per-entity animation instance that poses it. The animation runtime implements both.
+// What drawing, entities and cameras need of the animation runtime, which lives above this layer: a model's
+// skeleton and the per-entity animation instance that poses it. The animation runtime implements the
+// instance.
 
 namespace vyk {
 
+class AnimData;
+class AnimOwner;
+class Animation;
+class ExternalAnim;
 class Matrix;
 class RenderDevice;
-struct AnimStateMachine;
-struct Vec3;
+class String;
+class Symbol;
+struct AnimMotion;
 
-// A joint of a skeleton's tree: its 16-bit id and its links to its first child and its next sibling.
+// A joint's key: joint index << 16 | joint id. The id names the joint's channels in reels; its bits 0x7000
+// are group bits. Joint 0 is the root.
+using BoneKey = uint32_t;
+
+inline constexpr BoneKey MakeBoneKey(uint32_t index, uint32_t id)
+{
+    return index << 16 | (id & 0xFFFF);
+}
+inline constexpr uint32_t BoneKeyIndex(BoneKey key)
+{
+    return key >> 16;
+}
+inline constexpr uint16_t BoneKeyId(BoneKey key)
+{
+    return uint16_t(key & 0xFFFF);
+}
+
+// A joint of a skeleton: its place in the tree, its key and the bind data the bone evaluation reads.
 struct SkeletonJoint {
-    uint16_t id;
-    const SkeletonJoint* firstChild;
-    const SkeletonJoint* nextSibling;
+    // Flag bits.
+    static constexpr uint32_t kKeepsParentScale = 2;
+    // The joint's level of detail is the flags word's top three bits.
+    static constexpr int32_t kLodShift = 29;
+    static constexpr int32_t kBindWords = 12;
+
+    uint16_t Id() const { return BoneKeyId(key); }
+
+    // Null for the root.
+    const SkeletonJoint* parent = nullptr;
+    const SkeletonJoint* firstChild = nullptr;
+    const SkeletonJoint* nextSibling = nullptr;
+    uint32_t data[2] = {};
+    uint32_t flags = 0;
+    // 0 to 7; the joint follows its parent rigidly while the instance's level of detail is above it.
+    uint32_t lod = 0;
+    BoneKey key = 0;
+    // Indexes the per-joint arrays of an instance.
+    int32_t index = 0;
+    // The bind translation relative to the parent.
+    Vec3 pivot;
+    float bind[kBindWords] = {};
 };
 
 // The joint table an animated model builds from its cooked joint records and hands to the render contexts
-// of its instances. Owned by the model, not by the contexts. This form keeps the records and their count;
-// the animation runtime derives its own skeletons, with the joint tree, from it.
+// and animation instances of its instances. Owned by the model; every joint's parent and children lie in
+// the same table.
 class Skeleton {
 public:
     // No joints.
     Skeleton() : m_joints(AllocKind::Model) {}
-    // A copy of the records; null gives no joints.
-    explicit Skeleton(const Array<BoneData>* joints) : m_joints(AllocKind::Model)
-    {
-        if (joints)
-            m_joints = *joints;
-    }
-    virtual ~Skeleton() = default;
+    // The joints of the records, linked into their tree; null gives no joints.
+    explicit Skeleton(const Array<BoneData>* joints);
     Skeleton(const Skeleton&) = delete;
     Skeleton& operator=(const Skeleton&) = delete;
 
-    virtual int32_t JointCount() const { return m_joints.Count(); }
-    // The joint of that id in the tree, or null; a skeleton without a tree has none.
-    virtual const SkeletonJoint* FindJoint(uint16_t /*id*/) const { return nullptr; }
-    const Array<BoneData>& Joints() const { return m_joints; }
+    int32_t JointCount() const { return m_joints.Count(); }
+    // i in [0, JointCount()).
+    const SkeletonJoint& Joint(int32_t i) const { return m_joints[i]; }
+    // The first joint whose id equals the id, both taken as signed 16-bit values; null when none has it.
+    const SkeletonJoint* FindJoint(int32_t id) const;
 
 private:
-    Array<BoneData> m_joints;
+    Array<SkeletonJoint> m_joints;
 };
 
-// A per-entity animation instance, as a render context's skeleton instance. The context owns it and deletes
-// it with itself.
+// A per-entity animation instance: the object through which entity, behaviour and camera code request
+// animation states, advance animation time, read the root motion and get bone matrices. A render context
+// owns its model instance's and deletes it with itself. The owner handed to requests and to Advance is the
+// entity the instance moves; it may be null. Machine numbers are 0 to 15.
 class AnimationInst {
 public:
-    virtual ~AnimationInst() = default;
+    // The attribute words of the reels the machines play, in attributeMask's order.
+    enum AttributeWord : int32_t {
+        kAttributeGroup1 = 0,
+        kAttributeGroup3 = 1,
+        kAttributeGroup2 = 2,
+        // Bit 0: the root motion channel.
+        kAttributeGroup0 = 3,
+        // Bit 0: the flag channel.
+        kAttributeFlags = 4,
+        kAttributeWordCount = 5,
+    };
 
-    // Whether the instance is bound to an animation source; texture offsets are asked for only then.
-    virtual bool HasSource() const = 0;
+    AnimationInst() = default;
+    virtual ~AnimationInst();
+    AnimationInst(const AnimationInst&) = delete;
+    AnimationInst& operator=(const AnimationInst&) = delete;
+
+    // The state's index, -2 when the animation has none of that name.
+    virtual int32_t FindState(const Symbol& name) = 0;
+    // The machine's current state name without its first three characters; "" when there is none.
+    virtual const char* GetStateName(int32_t machine) = 0;
+    // Enters the handle's state on the machine and releases the caller's reference to the handle.
+    virtual int32_t RequestHandle(ExternalAnim* handle, AnimOwner* owner, int32_t machine) = 0;
+    // FindState, with a message for a name not found, then RequestState with the index found.
+    virtual int32_t RequestStateByName(const Symbol& name, AnimOwner* owner, int32_t machine);
+    // -1 ends the machine; machine 0 is never ended.
+    virtual int32_t RequestState(int32_t index, AnimOwner* owner, int32_t machine) = 0;
+    // The same requests with blending off for the call: the states entered start their clips at once.
+    virtual int32_t RequestHandleQuiet(ExternalAnim* handle, AnimOwner* owner, int32_t machine) = 0;
+    virtual int32_t RequestStateByNameQuiet(const Symbol& name, AnimOwner* owner, int32_t machine);
+    virtual int32_t RequestStateQuiet(int32_t index, AnimOwner* owner, int32_t machine) = 0;
+    // Steps every machine by dt, which is left holding the least time any machine left over. Bits 3i to
+    // 3i + 2 of the result hold machine i's step result. motionOut, when given, receives the root motion.
+    virtual uint32_t Advance(float& dt, AnimMotion* motionOut, AnimOwner* owner) = 0;
+    // With a matrix, replaces the world matrix; with null, keeps it. Either way the pose is brought up to
+    // date for this frame's queries.
+    virtual void SetWorldMatrix(const Matrix* world) = 0;
+    // Replaces the world matrix and forgets every cached bone matrix. 0.
+    virtual int32_t SetWorldMatrixAndReset(const Matrix& world) = 0;
+    // The cached bone matrices, one per joint; valid for the joints computed in this frame.
+    virtual Matrix* GetBoneMatrices() = 0;
+    // The world matrix of a joint; the pose is evaluated at most once per game time.
+    virtual void GetBoneMatrix(BoneKey key, Matrix* out) = 0;
+    // The attribute records of the id (the group bits of the id are replaced by the group's): six, eight,
+    // ten and seven floats. True when the reel has any of the record's channels.
+    virtual bool GetGroup0Attributes(uint32_t id, float* out) = 0;
+    virtual bool GetGroup3Attributes(uint32_t id, float* out) = 0;
+    virtual bool GetGroup2Attributes(uint32_t id, float* out) = 0;
+    virtual bool GetGroup1Attributes(uint32_t id, float* out) = 0;
+    // The joint's translation, Euler rotation and scale relative to its parent.
+    virtual void GetBoneTransform(BoneKey key, Vec3* translation, Vec3* rotation, Vec3* scale) = 0;
+    // The joint's bind translation relative to its parent; (0, 0, 0) without a skeleton.
+    virtual void GetBonePivot(BoneKey key, Vec3* out) = 0;
+    virtual float GetChannelValue(uint32_t key) = 0;
+    virtual int16_t* GetDetailFlagsAddress();
+    virtual int16_t GetDetailFlags() const;
+    // Compiles the animation's script again (a development aid).
+    virtual void Rebuild(const char* scriptName) = 0;
+    // A light-weight instance's reel time; nothing and 0 for others.
+    virtual void SetReelTime(float time);
+    virtual float GetReelTime();
+    // The key of the skeleton's joint of that id; (id -1, index -1) when absent.
+    virtual BoneKey FindBone(int32_t id) = 0;
+    virtual bool IsLinked() = 0;
+    // Keeps the joint ownId of this instance at the joint parentId of the parent, with the offsets (null:
+    // zero).
+    virtual int32_t Link(AnimationInst* parent, int32_t parentId, int32_t ownId, const Vec3* offsetPosition,
+                         const Vec3* offsetRotation) = 0;
+    // The old parent.
+    virtual AnimationInst* Unlink() = 0;
+    // The instance this one is linked to, null when none.
+    virtual AnimationInst* GetLinkParent() { return nullptr; }
+    // Every cached joint matrix J becomes J, then m. The joint count.
+    virtual int32_t TransformBones(const Matrix& m) = 0;
+    // The ids of the linked joints with only the bits 0x8FFF kept; -1 each when not linked.
+    virtual void GetLinkBones(int32_t* parentId, int32_t* ownId) = 0;
+    // A handle naming the state, with one reference for the caller; null when there is no such state.
+    virtual ExternalAnim* GetStateHandle(const char* name) = 0;
+    virtual const AnimData* GetStateUserData(int32_t machine);
+    // Picks the level of detail from the squared distance to the device's view position.
+    virtual void UpdateLod(const RenderDevice* device) = 0;
+    virtual void SetCheapLink(bool cheap);
+    // Machine 0's state, sequence, clip and reel names, a line each.
+    virtual void DescribeState(String* out);
+    // The machine whose clips supply the joint.
+    virtual int32_t GetMachineOfBone(BoneKey key);
+    // The joint whose pivot lies nearest the line through a and b; b receives that pivot's world position.
+    virtual BoneKey FindNearestBone(const Vec3& a, Vec3* b);
+    virtual Animation* GetAnimation() = 0;
+    virtual void SetDirty(bool dirty);
+
+    // What the model layer asks of a skeleton instance for texture offsets.
+    // Whether the instance plays an animation; texture offsets are asked for only then.
+    virtual bool HasSource() const { return animation != nullptr; }
     // Whether the instance holds texture-offset data: its model instance then commits its render context
     // before drawing.
-    virtual bool HasOffsetData() const = 0;
+    virtual bool HasOffsetData() const { return false; }
     // The texture offset for a 32-bit key; false, with offset untouched, when the instance has none for it.
-    virtual bool GetTextureOffset(uint32_t key, Vec3* offset) = 0;
-    // With a matrix, replaces the world matrix; with null, keeps it. Either way the bone matrices are
-    // brought up to date.
-    virtual void SetWorldMatrix(const Matrix* world) = 0;
-    // The world matrix of a joint; the key holds the joint record's two 16-bit indices, the bone index in the
-    // high half. The pose is evaluated at most once per frame.
-    virtual void GetBoneMatrix(uint32_t jointKey, Matrix* out) = 0;
+    virtual bool GetTextureOffset(uint32_t /*key*/, Vec3* /*offset*/) { return false; }
 
-    // What animation streams and the engine's animation functions ask of the runtime; an instance without
-    // state machines keeps the neutral answers.
-    // State machine `index` (0 to 15), or null when the instance has none there.
-    virtual AnimStateMachine* GetStateMachine(int32_t /*index*/) { return nullptr; }
-    // Sends machine `machine` to state `state`; a closing stream sends every instance to (0, 0, 0).
-    virtual void RequestState(int32_t /*machine*/, int32_t /*state*/, int32_t /*flags*/) {}
-    // A value an animation script hands over, never an address; 0 also frees the attachment buffer.
-    virtual void SetAttachment(uint32_t /*value*/) {}
-    // The machine whose clips move the entity.
-    virtual void SetRootMotionMachine(int32_t /*machine*/) {}
+    uint16_t GetLodLevel() const { return lodLevel; }
+    // kAttributeWordCount words.
+    const uint32_t* GetAttributeMask() const { return attributeMask; }
 
-    // What the entity an instance poses asks of it; an instance without machines, links or a skeleton
-    // gives the neutral answers.
-    // Takes the world matrix and forgets every evaluated bone, so that the next query evaluates afresh.
-    virtual void SetWorldMatrixAndReset(const Matrix& world) { SetWorldMatrix(&world); }
-    // Chooses the level of detail from the device's view.
-    virtual void UpdateLod(RenderDevice* /*device*/) {}
-    // Whether the instance follows a parent instance; Unlink leaves it and answers the parent it had.
-    virtual bool IsLinked() const { return false; }
-    virtual AnimationInst* Unlink() { return nullptr; }
-    // The bind translation of the joint of the key relative to its parent; (0, 0, 0) without a skeleton.
-    virtual void GetBonePivot(uint32_t /*key*/, Vec3* out) { out->Zero(); }
-    // The six values of the attribute channels of the key: the first three a centre, the last three a
-    // vector whose length is a radius. Six zeros without them.
-    virtual void GetGroup0Attributes(uint32_t /*key*/, float out[6])
-    {
-        for (int32_t i = 0; i < 6; ++i)
-            out[i] = 0.0f;
-    }
-    // Word index (0 to 4) of the union of the attribute words of the reels the machines play.
-    virtual uint32_t GetAttributeWord(int32_t /*index*/) const { return 0; }
+protected:
+    // 0 to 8: joints whose lod lies below it follow their parents.
+    uint16_t lodLevel = 0;
+    // Bit 0 makes every joint follow its parent.
+    int16_t detailFlags = 0;
+    uint32_t attributeMask[kAttributeWordCount] = {};
+    // The animation played; the derived instance holds the reference.
+    Animation* animation = nullptr;
 };
 
 // Where an animated model instance gets its skeleton instance: the animation source an entity hands to

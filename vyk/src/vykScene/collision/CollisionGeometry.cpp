@@ -1,5 +1,7 @@
 #include "vykScene/collision/CollisionGeometry.h"
 
+#include "vykSys/math/Geometry.h"
+
 #include <cmath>
 
 namespace vyk {
@@ -312,15 +314,6 @@ bool PointInTriangle(const Vec3& p, const Vec3& v0, const Vec3& v1, const Vec3& 
     if (v < -kWeightTolerance)
         return false;
     return !(u + v > 1.0f + kWeightTolerance);
-}
-
-float PointLineDistance(const Vec3& p, const Vec3& a, const Vec3& b)
-{
-    Vec3 edge = b - a;
-    float edgeSquared = edge.LengthSquared();
-    if (!(edgeSquared > 0.0f))
-        return (p - a).Length();
-    return std::sqrt(edge.Cross(p - a).LengthSquared() / edgeSquared);
 }
 
 Vec3 ClosestPointOnSegment(const Vec3& a, const Vec3& b, const Vec3& p)

@@ -120,8 +120,6 @@ bool SpheresOverlap(const Vec3& centreA, float radiusA, const Vec3& centreB, flo
 
 // For a point of the triangle's plane, with a tolerance of 0.00001 in the barycentric weights.
 bool PointInTriangle(const Vec3& p, const Vec3& v0, const Vec3& v1, const Vec3& v2, const Vec3& normal);
-// The distance from p to the infinite line through A and B; to A itself when A and B coincide.
-float PointLineDistance(const Vec3& p, const Vec3& a, const Vec3& b);
 Vec3 ClosestPointOnSegment(const Vec3& a, const Vec3& b, const Vec3& p);
 // Normalises *v in place and gives its former length; a zero vector stays zero.
 void NormalizeWithLength(Vec3* v, float* length);

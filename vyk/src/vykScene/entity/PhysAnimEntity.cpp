@@ -13,7 +13,6 @@ namespace {
 
 constexpr uint32_t kLastEntityKey = 0xFFFF;
 // The attribute word whose channels give the culling sphere.
-constexpr int32_t kBoundsAttributeWord = 3;
 
 } // namespace
 
@@ -84,14 +83,11 @@ bool PhysAnimEntity::FindJoint(int16_t jointId, uint32_t* key) const
     const Skeleton* skeleton = m_model ? m_model->GetSkeleton() : nullptr;
     if (!skeleton)
         return false;
-    // A joint's id is its matrix index; its bone key holds its bone index in the high half.
-    for (const BoneData& joint : skeleton->Joints()) {
-        if (int16_t(joint.currentMatrixIndex) == jointId) {
-            *key = uint32_t(uint16_t(joint.boneIdx)) << 16 | uint16_t(joint.currentMatrixIndex);
-            return true;
-        }
-    }
-    return false;
+    const SkeletonJoint* joint = skeleton->FindJoint(jointId);
+    if (!joint)
+        return false;
+    *key = joint->key;
+    return true;
 }
 
 void PhysAnimEntity::GetTransform(Matrix* out, int16_t jointId)
@@ -193,7 +189,7 @@ void PhysAnimEntity::UpdateDrawableBounds()
     AnimationInst* instance = GetAnimationInst();
     if (!instance)
         return;
-    if (instance->GetAttributeWord(kBoundsAttributeWord) != 0) {
+    if (instance->GetAttributeMask()[AnimationInst::kAttributeGroup0] != 0) {
         float values[6];
         instance->GetGroup0Attributes(0, values);
         m_drawable.boundsCentre.Set(values[0], values[1], values[2]);

@@ -3,6 +3,7 @@
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCount.h"
+#include "vykSys/containers/Set.h"
 #include "vykSys/text/String.h"
 #include "vykSys/text/Symbol.h"
 
@@ -110,19 +111,16 @@ private:
     uint8_t m_group;
 };
 
-// The table of a registry of named records (a map from name to record): one row per record, in the
-// registry's order, under the titles given; the row function appends a record's cells. The registry is
-// read when the table is walked; it must outlive the table and hold still during a walk.
-template <typename Record>
-class RegistryTable : public Table {
+// The table of a collection of the running program, one row per element in the collection's order, under
+// the titles given; the derived table appends an element's cells. The collection is read when the table
+// is walked; it must outlive the table and hold still during a walk.
+template <typename Collection>
+class CollectionTable : public Table {
 public:
-    using Registry = Map<Symbol, Record*>;
-    using RowFunction = void (*)(const Symbol& name, Record& record, Array<TableCell>& cells);
-
     // name and titles: not copied; they must outlive the table.
-    RegistryTable(const char* name, uint8_t group, const Registry& registry,
-                  std::initializer_list<const char*> titles, RowFunction row)
-        : Table(name, group), m_registry(registry), m_row(row)
+    CollectionTable(const char* name, uint8_t group, const Collection& collection,
+                    std::initializer_list<const char*> titles)
+        : Table(name, group), m_collection(collection)
     {
         for (const char* title : titles)
             m_titles.Add(title);
@@ -135,17 +133,55 @@ public:
     }
     bool First() override
     {
-        m_position = m_registry.begin();
-        return m_position != m_registry.end();
+        m_position = m_collection.begin();
+        return m_position != m_collection.end();
     }
-    bool Next() override { return ++m_position != m_registry.end(); }
-    void GetRow(Array<TableCell>& cells) override { m_row(m_position->first, *m_position->second, cells); }
+    bool Next() override { return ++m_position != m_collection.end(); }
+
+protected:
+    typename Collection::const_iterator m_position;
 
 private:
-    const Registry& m_registry;
+    const Collection& m_collection;
     Array<const char*> m_titles{AllocKind::Debug};
+};
+
+// The table of a registry of named records (a map from name to record); the row function appends a
+// record's cells.
+template <typename Record>
+class RegistryTable : public CollectionTable<Map<Symbol, Record*>> {
+public:
+    using Registry = Map<Symbol, Record*>;
+    using RowFunction = void (*)(const Symbol& name, Record& record, Array<TableCell>& cells);
+
+    RegistryTable(const char* name, uint8_t group, const Registry& registry,
+                  std::initializer_list<const char*> titles, RowFunction row)
+        : CollectionTable<Registry>(name, group, registry, titles), m_row(row)
+    {
+    }
+
+    void GetRow(Array<TableCell>& cells) override { m_row(this->m_position->first, *this->m_position->second, cells); }
+
+private:
     RowFunction m_row;
-    typename Registry::const_iterator m_position;
+};
+
+// The table of a set of records, in the set's order; the row function appends a record's cells.
+template <typename Record>
+class SetTable : public CollectionTable<Set<Record*>> {
+public:
+    using RowFunction = void (*)(Record& record, Array<TableCell>& cells);
+
+    SetTable(const char* name, uint8_t group, const Set<Record*>& records, std::initializer_list<const char*> titles,
+             RowFunction row)
+        : CollectionTable<Set<Record*>>(name, group, records, titles), m_row(row)
+    {
+    }
+
+    void GetRow(Array<TableCell>& cells) override { m_row(**this->m_position, cells); }
+
+private:
+    RowFunction m_row;
 };
 
 } // namespace vyk::Debug

@@ -109,6 +109,15 @@ void BoxCorners(const Vec3& min, const Vec3& max, Vec3 corners[8])
     }
 }
 
+float PointLineDistance(const Vec3& p, const Vec3& a, const Vec3& b)
+{
+    Vec3 edge = b - a;
+    float edgeSquared = edge.LengthSquared();
+    if (!(edgeSquared > 0.0f))
+        return (p - a).Length();
+    return std::sqrt(edge.Cross(p - a).LengthSquared() / edgeSquared);
+}
+
 void ComposeTransform(const Vec3& scale, const Vec3& euler, const Vec3& position, Matrix* out)
 {
     Matrix scaling;

@@ -24,6 +24,9 @@ void ComputeBoundingSphere(int count, const void* points, int stride, Vec3* cent
 // same four at max.y.
 void BoxCorners(const Vec3& min, const Vec3& max, Vec3 corners[8]);
 
+// The distance from p to the infinite line through A and B; to A itself when A and B coincide.
+float PointLineDistance(const Vec3& p, const Vec3& a, const Vec3& b);
+
 // out = S(scale) * R(euler) * T(position): points are scaled, then rotated, then moved.
 void ComposeTransform(const Vec3& scale, const Vec3& euler, const Vec3& position, Matrix* out);
 // The inverse split for a uniform scale; the Euler angles are read from the scaled rows as they stand.

@@ -85,6 +85,7 @@ void* HeapAllocator::Finish(void* block, size_t size, AllocTag tag, size_t align
 
 void* HeapAllocator::Alloc(size_t size, AllocTag tag)
 {
+    ++m_allocCount;
     // Blocks without headers on a heap that is not logged need no bookkeeping but the live count: a
     // chunk from the front cache goes straight out.
     if (m_debugOverhead == 0 && !AllocLog::Main().Logs(this)) {
@@ -104,6 +105,7 @@ void* HeapAllocator::Alloc(size_t size, AllocTag tag)
 
 void* HeapAllocator::AllocAligned(size_t alignment, size_t size, AllocTag tag)
 {
+    ++m_allocCount;
     LogSource();
     void* block =
         FitsWithOverhead(size, m_debugOverhead) ? m_heap->Memalign(alignment, size + m_debugOverhead) : nullptr;
@@ -117,6 +119,7 @@ void* HeapAllocator::Realloc(void* block, size_t size)
     // A null block is an allocation and counts as one.
     if (!block)
         return Alloc(size, 0);
+    ++m_allocCount;
     LogSource();
     char* old = static_cast<char*>(block) - m_frontSize;
     char* moved = FitsWithOverhead(size, m_debugOverhead)

@@ -4,6 +4,8 @@
 #include "vykSys/memory/Allocator.h"
 #include "vykSys/memory/Heap.h"
 
+#include <cstdint>
+
 namespace vyk {
 
 // An allocator over a binned heap. It counts its live blocks, so that it is empty when every block
@@ -45,6 +47,9 @@ public:
     void* Realloc(void* block, size_t size);
 
     long LiveCount() const { return m_liveCount; }
+    // Every request this allocator was asked since it was made: allocations, aligned ones and
+    // reallocations, answered or not. Frees leave it. Benchmarks read it to tell what a run allocates.
+    uint64_t AllocCount() const { return m_allocCount; }
     // Running out of memory ends the process, as for the heap allocator made at start-up.
     void MakeFailureFatal() { m_failureFatal = true; }
     const vyk::Heap& GetHeap() const { return *m_heap; }
@@ -71,6 +76,7 @@ private:
 
     vyk::Heap* m_heap;
     long m_liveCount = 0;
+    uint64_t m_allocCount = 0;
     size_t m_frontSize = 0;
     uint8_t m_headerFlags = 0; // the header flags at construction; blocks get headers while they hold
     size_t m_debugOverhead = 0;

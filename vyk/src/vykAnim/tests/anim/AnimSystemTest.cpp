@@ -53,9 +53,15 @@ TEST_F(AnimSystemTest, TheBoxCreaturesScriptCompilesAndPlaysFromItsWrittenForm)
     EXPECT_EQ(data.reels[0], reels[0]);
     ASSERT_EQ(data.stateDefs.Count(), 2);
     EXPECT_STREQ(data.stateDefs[0].name, "st_idle");
-    // Idle: walk off (blending, playing the walk, going to st_walk) or stand on.
+    // Idle: walk off (blending, playing the walk, going to st_walk), stand on, keep a stand still blending
+    // in, or start one.
     const vyk::AnimStateDef& idle = data.stateDefs[0];
-    ASSERT_EQ(idle.transitions.Count(), 2);
+    ASSERT_EQ(idle.transitions.Count(), 4);
+    ASSERT_EQ(idle.transitions[2].targets.Count(), 1);
+    EXPECT_EQ(idle.transitions[2].targets[0].kind, vyk::AnimStateEntry::kGoToState);
+    EXPECT_EQ(idle.transitions[2].targets[0].index, 0);
+    ASSERT_EQ(idle.transitions[3].targets.Count(), 1);
+    EXPECT_EQ(idle.transitions[3].targets[0].kind, vyk::AnimStateEntry::kPlaySequence);
     EXPECT_EQ(idle.transitions[0].test, vyk::AnimFuncLookup::And);
     ASSERT_EQ(idle.transitions[0].targets.Count(), 2);
     const vyk::AnimStateEntry& walkOff = idle.transitions[0].targets[0];

@@ -7,6 +7,7 @@
 #include "vykRender/renderdata/AnimationInst.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/SkeletonRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -21,24 +22,14 @@ using vyk::AnimScriptCompiler;
 using vyk::ArgData;
 using vyk::RefIndex;
 
-// A skeleton of joints 1 (children 2, with child 3, and 4) and 5, alone.
-class TreeSkeleton : public vyk::Skeleton {
+// A skeleton of joints 1 (children 2, with child 3, and 4) and 5, alone. Children are linked last first,
+// so 4 comes before 2 in the table.
+struct TreeRecords {
+    vyk::Array<vyk::BoneData> records = skeletontest::JointRecords({{1}, {4, 0}, {2, 0}, {3, 2}, {5}});
+};
+class TreeSkeleton : private TreeRecords, public vyk::Skeleton {
 public:
-    TreeSkeleton()
-    {
-        joints[3] = {3, nullptr, nullptr};
-        joints[4] = {4, nullptr, nullptr};
-        joints[2] = {2, &joints[3], &joints[4]};
-        joints[1] = {1, &joints[2], nullptr};
-        joints[5] = {5, nullptr, nullptr};
-    }
-    int32_t JointCount() const override { return 5; }
-    const vyk::SkeletonJoint* FindJoint(uint16_t id) const override
-    {
-        return id >= 1 && id <= 5 ? &joints[id] : nullptr;
-    }
-
-    vyk::SkeletonJoint joints[6];
+    TreeSkeleton() : vyk::Skeleton(&records) {}
 };
 
 class AnimScriptCompilerTest : public reeltest::ReelTest {

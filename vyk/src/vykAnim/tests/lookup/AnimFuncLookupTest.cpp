@@ -95,7 +95,7 @@ TEST(AnimFuncLookupTest, LogicTestsHaveFixedNumbers)
 // A game's lookup answers its own numbers after the engine's and leaves the rest to the engine.
 class GameLookup : public AnimFuncLookup {
 public:
-    static void Wave(const ArgData*, AnimStateMachine*) {}
+    static void Wave(const ArgData*, AnimStateMachine*, void*) {}
     static bool Never(const vyk::AnimTables*, AnimStateMachine*, const ArgData*, void*, void*) { return false; }
 
     vyk::AnimActionFunc GetAction(int32_t index) const override

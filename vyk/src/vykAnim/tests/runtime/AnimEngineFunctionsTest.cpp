@@ -96,7 +96,7 @@ protected:
     void Act(int32_t action, std::initializer_list<ArgData> args)
     {
         std::vector<ArgData> list = Args(args);
-        lookup.GetAction(action)(list.data(), &Machine());
+        lookup.GetAction(action)(list.data(), &Machine(), nullptr);
     }
 
     AnimFuncLookup lookup;
@@ -219,8 +219,8 @@ TEST_F(EngineFunctionsTest, ActionsSetTheStartOverridesAndTheInstance)
     EXPECT_EQ(instance.rootMotionMachine, 2);
     // Without an instance or arguments the actions do nothing harmful.
     machine.instance = nullptr;
-    lookup.GetAction(2)(nullptr, &machine);
-    lookup.GetAction(1)(nullptr, &machine);
+    lookup.GetAction(2)(nullptr, &machine, nullptr);
+    lookup.GetAction(1)(nullptr, &machine, nullptr);
     EXPECT_EQ(machine.inOffset, 0.0f);
     EXPECT_EQ(instance.attachments.size(), 2u);
 }

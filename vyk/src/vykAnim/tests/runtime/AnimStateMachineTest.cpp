@@ -1,6 +1,5 @@
 #include "vykAnim/lookup/AnimTables.h"
 #include "vykAnim/runtime/AnimClipText.h"
-#include "vykAnim/runtime/AnimJoint.h"
 #include "vykAnim/runtime/AnimStateMachine.h"
 #include "vykAnim/tests/FakeAnimationInst.h"
 #include "vykAnim/tests/ReelTestSupport.h"
@@ -353,7 +352,7 @@ TEST_F(ClipReelTest, ChannelsRootMotionAndTheFlagChannelComeFromTheReel)
     EXPECT_NEAR(step.translation.x, 3.0f, 1e-4f);
     EXPECT_EQ(step.rotation, vyk::Vec3{});
     EXPECT_EQ(step.scale, vyk::Vec3{}) << "a missing channel changes by 0";
-    instance.attributeMask.type8 = 1;
+    instance.SetFlagChannelBit(1);
     dt = reeltest::Frame(1);
     machine.AdvanceClip(dt, &step, nullptr);
     EXPECT_EQ(machine.flagChannelOn, 1u);
@@ -387,12 +386,12 @@ TEST_F(ClipReelTest, AJointMatrixIsTheJointThenItsParentsAtTheClampedTime)
                    .Reel("arm");
     AnimClip clip = Clip(reeltest::Frame(1), reeltest::Frame(2), 1);
     clip.reel = arm.Get();
-    const vyk::AnimJoint root{nullptr, 0, {}};
-    const vyk::AnimJoint upper{&root, 1u << 16 | 1u, {0, 1, 0}};
-    const vyk::AnimJoint hand{&upper, 2u << 16 | 2u, {0, 1, 0}};
+    const vyk::SkeletonJoint root{};
+    const vyk::SkeletonJoint upper{.parent = &root, .key = 1u << 16 | 1u, .index = 1, .pivot = {0, 1, 0}};
+    const vyk::SkeletonJoint hand{.parent = &upper, .key = 2u << 16 | 2u, .index = 2, .pivot = {0, 1, 0}};
     const struct {
         const char* what;
-        const vyk::AnimJoint* joint;
+        const vyk::SkeletonJoint* joint;
         float time;
         vyk::Vec3 expected;
     } cases[] = {

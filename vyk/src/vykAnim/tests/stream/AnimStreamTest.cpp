@@ -302,7 +302,7 @@ TEST_F(AnimStreamTest, ClosingSendsEveryAttachedInstanceToStateZeroOfMachineZero
         ASSERT_EQ(attached->requests.size(), 1u);
         EXPECT_EQ(attached->requests[0].machine, 0);
         EXPECT_EQ(attached->requests[0].state, 0);
-        EXPECT_EQ(attached->requests[0].flags, 0);
+        EXPECT_EQ(attached->requests[0].owner, nullptr);
     }
     EXPECT_TRUE(removed.requests.empty());
     EXPECT_TRUE(counters.destroyed);

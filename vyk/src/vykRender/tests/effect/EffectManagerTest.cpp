@@ -254,15 +254,26 @@ TEST_F(EffectManagerTest, ParticleTypesTableShowsEachTypeWithItsSettings)
     vyk::DebugManager::Shutdown();
 }
 
+KeywordTable Spawning(const char* names)
+{
+    KeywordTable table;
+    table.SetInt8(S("particle.SpawnOnDeath"), 1);
+    table.SetString(S("particle.SpawnOnDeath.TEffects"), vyk::String::FromText(names));
+    return table;
+}
+
 TEST_F(EffectManagerTest, ShutdownEndsTheTypesNobodyHolds)
 {
     WriteFx("unheld", KeywordTable());
-    KeywordTable spawner;
-    spawner.SetInt8(S("particle.SpawnOnDeath"), 1);
-    spawner.SetString(S("particle.SpawnOnDeath.TEffects"), vyk::String::FromText("unheld"));
-    WriteFx("spawner", spawner);
+    WriteFx("spawner", Spawning("unheld"));
+    // Types that hold themselves or each other through what they spawn.
+    WriteFx("self", Spawning("self"));
+    WriteFx("ping", Spawning("pong"));
+    WriteFx("pong", Spawning("ping"));
     ASSERT_NE(Manager().GetEffect(S("spawner")), nullptr);
-    EXPECT_EQ(Manager().TypeCount(), 2);
+    ASSERT_NE(Manager().GetEffect(S("self")), nullptr);
+    ASSERT_NE(Manager().GetEffect(S("ping")), nullptr);
+    EXPECT_EQ(Manager().TypeCount(), 5);
     Manager().Flush();
     vyk::DestroyParticleManager();
     Manager().Shutdown();

@@ -169,6 +169,7 @@ public:
         out[0].valueText = names;
     }
     void SetParams(const Array<PAttrParam>& in) override { names = in[0].valueText; }
+    void ReleaseTypes() override { spawned.Clear(); }
 
     String names;
     vyk::EffectTypeList spawned;

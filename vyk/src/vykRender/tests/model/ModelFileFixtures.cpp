@@ -1,5 +1,7 @@
 #include "vykRender/tests/model/ModelFileFixtures.h"
 
+#include "tests/support/ModelSource.h"
+
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/chunk/ResourceInput.h"
 
@@ -91,21 +93,7 @@ void AddTexture(FakePixmaps& pixmaps, const char* name)
 
 vyk::RefCountPtr<vyk::EditModel> LoadSourceFile(const std::string& path)
 {
-    std::string bytes = FileBytes(path);
-    vyk::MemResourceInput in(bytes.data(), static_cast<int32_t>(bytes.size()));
-    if (!in.EnterNextChunk())
-        return nullptr;
-    auto* symbols = new vyk::SymbolTable;
-    symbols->Read(in, nullptr, true);
-    in.SetSymbolTable(symbols, true);
-    vyk::ChunkHeader header;
-    while (in.ReadHeader(header)) {
-        in.EnterChunkHeader(header);
-        if (header.IdEquals("model"))
-            return vyk::EditModel::ReadModelChunk(in, header.version, path.c_str());
-        in.LeaveChunk();
-    }
-    return nullptr;
+    return ReadModelSource(FileBytes(path), path);
 }
 
 vyk::RefCountPtr<vyk::EditModel> LoadBoxCreature(FakePixmaps& pixmaps)

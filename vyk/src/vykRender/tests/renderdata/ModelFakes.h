@@ -3,6 +3,7 @@
 // Stand-ins for what the render data meets from the layers around it (the device's pixmaps and render
 // contexts, the animation runtime's skeletons and instances), and a small shared model to override.
 
+#include "tests/support/NeutralAnimationInst.h"
 #include "tests/support/RecordingRenderDevice.h"
 #include "vykRender/renderdata/AnimationInst.h"
 #include "vykRender/renderdata/RenderContext.h"
@@ -29,17 +30,25 @@ public:
     int32_t GetBitsPerPixel() const override { return 32; }
 };
 
-class FakeSkeleton : public vyk::Skeleton {
+// A skeleton of that many joints, each its own root.
+struct UnlinkedRecords {
+    explicit UnlinkedRecords(int32_t joints)
+    {
+        for (int32_t i = 0; i < joints; ++i) {
+            vyk::BoneData joint;
+            joint.parentMatrixIndex = -1;
+            records.Add(joint);
+        }
+    }
+    vyk::Array<vyk::BoneData> records{vyk::AllocKind::Model};
+};
+class FakeSkeleton : private UnlinkedRecords, public vyk::Skeleton {
 public:
-    explicit FakeSkeleton(int32_t joints) : m_joints(joints) {}
-    int32_t JointCount() const override { return m_joints; }
-
-private:
-    int32_t m_joints;
+    explicit FakeSkeleton(int32_t joints) : UnlinkedRecords(joints), vyk::Skeleton(&records) {}
 };
 
 // Answers texture offsets from a map and records every key it was asked for.
-class FakeAnimationInst : public vyk::AnimationInst {
+class FakeAnimationInst : public NeutralAnimationInst<vyk::AnimationInst> {
 public:
     explicit FakeAnimationInst(bool* deleted = nullptr) : m_deleted(deleted) {}
     ~FakeAnimationInst() override
@@ -59,8 +68,6 @@ public:
         *offset = found->second;
         return true;
     }
-    void SetWorldMatrix(const vyk::Matrix*) override {}
-    void GetBoneMatrix(uint32_t, vyk::Matrix* out) override { out->SetIdentity(); }
 
     bool source = true;
     std::map<uint32_t, vyk::Vec3> offsets;

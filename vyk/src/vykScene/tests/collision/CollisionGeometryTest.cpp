@@ -395,14 +395,6 @@ TEST(CollisionGeometryTest, SphereTouchesSegmentAndTriangle)
         EXPECT_EQ(c.touches, vyk::SphereTouchesTriangle(c.centre, 1, t.v0, t.v1, t.v2, t.n, t.d)) << c.what;
 }
 
-TEST(CollisionGeometryTest, PointLineDistanceMeasuresToTheInfiniteLineOrToAPoint)
-{
-    EXPECT_FLOAT_EQ(2.0f, vyk::PointLineDistance({0, 2, 0}, {-1, 0, 0}, {1, 0, 0}));
-    EXPECT_FLOAT_EQ(2.0f, vyk::PointLineDistance({50, -2, 0}, {-1, 0, 0}, {1, 0, 0}));
-    EXPECT_FLOAT_EQ(5.0f, vyk::PointLineDistance({3, 4, 0}, {0, 0, 0}, {0, 0, 0}));
-    EXPECT_FLOAT_EQ(5.0f, vyk::PointLineDistance({4, 5, 1}, {1, 1, 1}, {1, 1, 1}));
-}
-
 TEST(CollisionGeometryTest, PointInTriangleAllowsATolerance)
 {
     struct Case {

@@ -4,6 +4,7 @@
 // animation instance that answers from tables and writes down what it is asked, the creature as a test
 // subclass, and cells, spaces and effects that note what is done to them.
 
+#include "tests/support/NeutralAnimationInst.h"
 #include "tests/support/RecordingRenderDevice.h"
 #include "vykRender/device/RenderObject.h"
 #include "vykRender/model/Model.h"
@@ -47,7 +48,7 @@ private:
 };
 
 // An animation instance answering joint matrices and pivots from tables (identity and zero otherwise).
-class FakeAnimation final : public vyk::AnimationInst {
+class FakeAnimation final : public NeutralAnimationInst<vyk::AnimationInst> {
 public:
     explicit FakeAnimation(Log& log) : m_log(log) {}
     ~FakeAnimation() override { m_log.push_back("animation deleted"); }
@@ -61,42 +62,44 @@ public:
         if (world)
             this->world = *world;
     }
-    void SetWorldMatrixAndReset(const Matrix& reset) override
+    int32_t SetWorldMatrixAndReset(const Matrix& reset) override
     {
         m_log.push_back("reset world");
         world = reset;
+        return 0;
     }
-    void GetBoneMatrix(uint32_t key, Matrix* out) override
+    void GetBoneMatrix(vyk::BoneKey key, Matrix* out) override
     {
         asked.push_back(key);
         auto found = bones.find(key);
         *out = found == bones.end() ? Matrix() : found->second;
     }
-    void UpdateLod(vyk::RenderDevice*) override { m_log.push_back("lod"); }
-    bool IsLinked() const override { return linked; }
+    void UpdateLod(const vyk::RenderDevice*) override { m_log.push_back("lod"); }
+    bool IsLinked() override { return linked; }
     vyk::AnimationInst* Unlink() override
     {
         m_log.push_back("unlink");
         return nullptr;
     }
-    void GetBonePivot(uint32_t key, Vec3* out) override
+    void GetBonePivot(vyk::BoneKey key, Vec3* out) override
     {
         auto found = pivots.find(key);
         *out = found == pivots.end() ? Vec3() : found->second;
     }
-    void GetGroup0Attributes(uint32_t, float out[6]) override
+    bool GetGroup0Attributes(uint32_t, float* out) override
     {
         for (int32_t i = 0; i < 6; ++i)
             out[i] = attributes[i];
+        return attributeMask[kAttributeGroup0] != 0;
     }
-    uint32_t GetAttributeWord(int32_t index) const override { return index == 3 ? boundsWord : 0; }
+    // The attribute word of the bounding sphere's channels.
+    void SetBoundsWord(uint32_t word) { attributeMask[kAttributeGroup0] = word; }
 
     Matrix world;
     std::map<uint32_t, Matrix> bones;
     std::map<uint32_t, Vec3> pivots;
     std::vector<uint32_t> asked;
     bool linked = false;
-    uint32_t boundsWord = 0;
     float attributes[6] = {};
 
 private:

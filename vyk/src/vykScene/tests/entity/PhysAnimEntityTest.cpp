@@ -25,9 +25,9 @@ using vyk::RefCountPtr;
 using vyk::Vec3;
 
 constexpr float kQuarterTurn = 1.5707964f;
-// The skeleton's two joints: ids 5 and 7 at bone indices 2 and 3.
+// The skeleton's two joints: ids 5 and 7, the hand first; a key holds the joint's place in the skeleton.
 constexpr int16_t kHand = 5;
-constexpr uint32_t kHandKey = 2u << 16 | 5;
+constexpr uint32_t kHandKey = vyk::MakeBoneKey(0, kHand);
 constexpr int16_t kFoot = 7;
 constexpr int16_t kNoSuchJoint = 9;
 
@@ -55,9 +55,8 @@ protected:
         vyk::RenderDevice::SetInstance(&device);
         vyk::Array<vyk::BoneData> joints(2, vyk::BoneData());
         joints[0].currentMatrixIndex = kHand;
-        joints[0].boneIdx = 2;
         joints[1].currentMatrixIndex = kFoot;
-        joints[1].boneIdx = 3;
+        joints[1].boneIdx = 1;
         model = new vyk::AnimModel(vyk::Symbol::FromText("walker"), nullptr, joints,
                                    new entitytest::SphereRenderModel({2, 0, 0}, 1.0f), nullptr);
     }
@@ -216,7 +215,7 @@ TEST_F(PhysAnimEntityTest, TheAnimationsAttributeChannelsGiveTheCullingSphereWhi
     entity->UpdateDrawableBounds();
     EXPECT_EQ(drawable.flags, 0) << "no channels and no flag: nothing changes";
 
-    animation->boundsWord = 1;
+    animation->SetBoundsWord(1);
     const float channels[6] = {1, 2, 3, 0, 3, 4};
     std::copy(channels, channels + 6, animation->attributes);
     entity->UpdateDrawableBounds();
@@ -224,7 +223,7 @@ TEST_F(PhysAnimEntityTest, TheAnimationsAttributeChannelsGiveTheCullingSphereWhi
     EXPECT_EQ(drawable.boundsRadius, 5.0f);
     EXPECT_EQ(drawable.flags, PhysAnimEntity::kBoundsFromAnimation);
 
-    animation->boundsWord = 0;
+    animation->SetBoundsWord(0);
     entity->UpdateDrawableBounds();
     EXPECT_EQ(drawable.flags, 0);
     EXPECT_EQ(drawable.boundsCentre, (Vec3{2, 0, 0}));

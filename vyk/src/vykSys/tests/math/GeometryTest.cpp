@@ -130,3 +130,11 @@ TEST(GeometryTest, BasisFromDirectionIsOrthonormalEvenAlongX)
         ExpectNear(rows[1].Cross(rows[2]), rows[0], 1e-5);
     }
 }
+
+TEST(GeometryTest, PointLineDistanceMeasuresToTheInfiniteLineOrToAPoint)
+{
+    EXPECT_FLOAT_EQ(2.0f, vyk::PointLineDistance({0, 2, 0}, {-1, 0, 0}, {1, 0, 0}));
+    EXPECT_FLOAT_EQ(2.0f, vyk::PointLineDistance({50, -2, 0}, {-1, 0, 0}, {1, 0, 0}));
+    EXPECT_FLOAT_EQ(5.0f, vyk::PointLineDistance({3, 4, 0}, {0, 0, 0}, {0, 0, 0}));
+    EXPECT_FLOAT_EQ(5.0f, vyk::PointLineDistance({4, 5, 1}, {1, 1, 1}, {1, 1, 1}));
+}

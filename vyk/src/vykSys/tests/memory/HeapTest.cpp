@@ -90,11 +90,13 @@ TEST(HeapTest, FreeingEveryBlockEmptiesTheAllocatorButKeepsWhatItTook)
     for (size_t size : {10, 100, 1000, 3000, 50})
         blocks.push_back(mem.heap.Alloc(size, 0));
     EXPECT_EQ(mem.heap.LiveCount(), 5);
+    EXPECT_EQ(mem.heap.AllocCount(), 5u);
     EXPECT_FALSE(mem.heap.IsEmpty());
     size_t taken = mem.heap.GetTotalSize();
     for (void* block : blocks)
         mem.heap.Free(block);
     EXPECT_TRUE(mem.heap.IsEmpty());
+    EXPECT_EQ(mem.heap.AllocCount(), 5u);
     EXPECT_EQ(mem.heap.GetTotalSize(), taken);
     EXPECT_EQ(mem.heap.NextBlock(nullptr), nullptr);
     EXPECT_TRUE(mem.heap.Validate());
@@ -305,6 +307,12 @@ TEST(HeapTest, ReallocOfNullAllocatesAndCounts)
     void* block = mem.heap.Realloc(nullptr, 100);
     ASSERT_NE(block, nullptr);
     EXPECT_FALSE(mem.heap.IsEmpty());
+    EXPECT_EQ(mem.heap.AllocCount(), 1u);
+    block = mem.heap.Realloc(block, 2000);
+    ASSERT_NE(block, nullptr);
+    void* aligned = mem.heap.AllocAligned(64, 10, 0);
+    EXPECT_EQ(mem.heap.AllocCount(), 3u);
+    mem.heap.Free(aligned);
     mem.heap.Free(block);
     EXPECT_TRUE(mem.heap.IsEmpty());
 }

@@ -1,0 +1,186 @@
+#include "vykAnim/anim/Anim.h"
+#include "vykAnim/runtime/AnimInst.h"
+#include "vykAnim/runtime/AnimStateMachine.h"
+#include "vykAnim/system/AnimationSystem.h"
+#include "vykAnim/tests/SystemTestSupport.h"
+#include "vykRender/model/AnimModelInst.h"
+#include "vykRender/model/Model.h"
+#include "vykSys/math/Matrix.h"
+#include "vykSys/math/Random.h"
+
+#include "tests/support/LogCapture.h"
+#include "tests/support/ModelSource.h"
+#include "tests/support/RecordingRenderDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using reeltest::S;
+using vyk::AnimationInst;
+using vyk::Matrix;
+using vyk::RefCountPtr;
+
+std::string GameFile(const char* path)
+{
+    std::ifstream in(std::string(VYK_DATA_DIR "/") + path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The game's box creature, model, script and reel as the game ships them, played through its model
+// instance as its entity plays it: one step, one game time and one pose a frame.
+class BoxCreatureTest : public systemtest::SystemTest {
+protected:
+    static constexpr float kFrame = 1.0f / 30.0f;
+
+    void SetUp() override
+    {
+        SystemTest::SetUp();
+        vyk::RenderDevice::SetInstance(&device);
+        vyk::GlobalRandom.Seed(vyk::Random::kDefaultSeed);
+        File(vyk::kResourceAnimationScript, "creatures/box") = GameFile("assets/etypes/creatures/box.aniscr");
+        File(vyk::kResourceAnimation, "box_walk") = GameFile("resources/animations/box_walk/box_walk.anc");
+        system->SetAnimationCompiler(vyk::Anim::Compile);
+        system->SetAnimationReader(vyk::Anim::ReadStandard);
+
+        RefCountPtr<vyk::EditModel> source =
+            ReadModelSource(GameFile("resources/models/boxcreature/boxcreature.chn"), "boxcreature.chn");
+        ASSERT_TRUE(source);
+        model = RefCountPtr<vyk::Model>(new vyk::AnimModel(S("boxcreature"), nullptr, source->skeleton, nullptr,
+                                                           nullptr));
+        AnimationSystem::ReelList reels(vyk::AllocKind::Animation);
+        reels.Add(system->LoadReel(S("box_walk")));
+        ASSERT_TRUE(reels[0]);
+        animation = system->GetAnimation(reels, model->GetSkeleton(), vyk::String::FromText("creatures/box"), S("box"),
+                                         nullptr);
+        ASSERT_TRUE(animation);
+        creature.reset(new vyk::AnimModelInst(Matrix(), model.Get(), animation.Get()));
+        instance = creature->GetAnimationInst();
+        ASSERT_NE(instance, nullptr);
+    }
+    void TearDown() override
+    {
+        creature.reset();
+        animation = RefCountPtr<vyk::Animation>();
+        model = RefCountPtr<vyk::Model>();
+        vyk::RenderDevice::SetInstance(nullptr);
+        SystemTest::TearDown();
+    }
+
+    // One frame: the step, the game clock and the world matrix, as an entity runs its creature.
+    uint32_t Frame()
+    {
+        float dt = kFrame;
+        const uint32_t status = instance->Advance(dt, nullptr, nullptr);
+        system->Update(kFrame);
+        instance->SetWorldMatrix(nullptr);
+        return status;
+    }
+    const vyk::SkeletonJoint& Joint(int32_t i) { return model->GetSkeleton()->Joint(i); }
+    const vyk::AnimStateMachine& Machine()
+    {
+        return *static_cast<vyk::AnimInst*>(instance)->GetStateMachine(0);
+    }
+
+    vyk::RecordingRenderDevice device;
+    RefCountPtr<vyk::Model> model;
+    RefCountPtr<vyk::Animation> animation;
+    std::unique_ptr<vyk::AnimModelInst> creature;
+    AnimationInst* instance = nullptr;
+};
+
+TEST_F(BoxCreatureTest, ItStandsThenWalksThroughItsModelInstance)
+{
+    ASSERT_EQ(model->GetSkeleton()->JointCount(), 3);
+    EXPECT_STREQ(instance->GetStateName(0), "idle") << "made in its start state";
+    EXPECT_EQ(Machine().clip->name, std::string("cl_idle"));
+    EXPECT_EQ(Frame(), 7u) << "the one-frame stand ends, and with it the state's sequence";
+
+    // It sets off walking: the walk blends in over 0.3 s, then plays its reel.
+    int32_t frames = 1;
+    while (std::string(instance->GetStateName(0)) != "walk" && frames < 300) {
+        Frame();
+        ++frames;
+    }
+    ASSERT_STREQ(instance->GetStateName(0), "walk");
+    EXPECT_EQ(Machine().sequence->name, std::string("sq_walk"));
+    for (int32_t i = 0; i < 12; ++i)
+        EXPECT_EQ(Frame(), 0u) << "the walk plays on";
+    const float time = Machine().time;
+    EXPECT_GT(time, 0.05f) << "past the blend";
+
+    // Each joint's matrix is the clip's own pose at the machine's time.
+    const vyk::AnimClip& walk = *Machine().clip;
+    for (int32_t i = 1; i < 3; ++i) {
+        Matrix pose, expected;
+        instance->GetBoneMatrix(Joint(i).key, &pose);
+        walk.GetJointMatrix(Joint(i), expected, time);
+        const Matrix a = pose.Expanded();
+        const Matrix b = expected.Expanded();
+        for (int32_t r = 0; r < 4; ++r) {
+            for (int32_t c = 0; c < 4; ++c)
+                EXPECT_NEAR(a.m[r][c], b.m[r][c], 1e-5f) << "joint " << i << " entry " << r << c;
+        }
+    }
+    Matrix head;
+    instance->GetBoneMatrix(Joint(2).key, &head);
+    EXPECT_NE(head.Expanded(), Matrix().Expanded()) << "the head moves";
+}
+
+TEST_F(BoxCreatureTest, ItStopsWalkingNowAndThenWithoutAStateGraphMessage)
+{
+    LogCapture log;
+    int32_t stops = 0;
+    std::string previous = instance->GetStateName(0);
+    for (int32_t frame = 0; frame < 600; ++frame) {
+        Frame();
+        const std::string now = instance->GetStateName(0);
+        stops += previous == "walk" && now == "idle";
+        previous = now;
+    }
+    EXPECT_GE(stops, 1);
+    EXPECT_EQ(log.Count("AnimStateMachine::EnterState"), 0) << log.All();
+    EXPECT_EQ(log.Count("TransitionFilterMgr"), 0) << log.All();
+}
+
+TEST_F(BoxCreatureTest, ARebuildCompilesTheScriptAgainAndTheOtherInstancesPlayOn)
+{
+    vyk::AnimModelInst other(Matrix(), model.Get(), animation.Get());
+    AnimationInst* second = other.GetAnimationInst();
+    for (int32_t i = 0; i < 40; ++i) {
+        Frame();
+        float dt = kFrame;
+        second->Advance(dt, nullptr, nullptr);
+    }
+    const vyk::AnimTables* before = animation->GetTables();
+    const vyk::AnimStateDef* held = static_cast<vyk::AnimInst*>(second)->GetStateMachine(0)->state;
+
+    LogCapture log;
+    instance->Rebuild("creatures/broken");
+    EXPECT_TRUE(log.Has({"AnimInst::Rebuild: 'creatures/broken' did not compile"})) << log.All();
+    EXPECT_EQ(animation->GetTables(), before);
+    instance->Rebuild("creatures/box");
+    EXPECT_NE(animation->GetTables(), before);
+    EXPECT_STREQ(instance->GetStateName(0), "idle") << "the rebuilt instance starts over";
+    EXPECT_EQ(Machine().time, 0.0f);
+
+    // The other instance is still in a state of the data it had; that data stays with the animation.
+    EXPECT_EQ(static_cast<vyk::AnimInst*>(second)->GetStateMachine(0)->state, held);
+    for (int32_t i = 0; i < 60; ++i) {
+        float dt = kFrame;
+        second->Advance(dt, nullptr, nullptr);
+        system->Update(kFrame);
+        second->SetWorldMatrix(nullptr);
+        Matrix head;
+        second->GetBoneMatrix(Joint(2).key, &head);
+    }
+    EXPECT_EQ(log.Count("AnimStateMachine::EnterState"), 0) << log.All();
+}
+
+} // namespace
