@@ -136,10 +136,9 @@ void CellGroup::CollectCellsInSphere(const Vec3& centre, float radius, Array<Cel
 {
     const Vec3 reach{radius, radius, radius};
     const Box box{centre - reach, centre + reach};
-    if (!Touches(m_bounds, box))
-        return;
-    if (!m_bsp) {
-        CollectCellsTouchingBox(box, out);
+    // Without a tree the sphere is taken as its box; a box the group's bounds miss finds nothing either way.
+    if (!m_bsp || !Touches(m_bounds, box)) {
+        CollectCellsInBox(box, out);
         return;
     }
     CellMask mask;

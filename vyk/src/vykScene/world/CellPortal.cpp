@@ -70,28 +70,6 @@ ClipEdgeCode ClipHomogeneousEdge(const Vec4& a, const Vec4& b, int32_t plane, Ve
     return f < 0.0f ? kBothOutside : kBothInside;
 }
 
-// One Sutherland-Hodgman pass through scratch; the clipped polygon ends up in polygon. True when an
-// edge was cut or dropped.
-bool ClipHomogeneousPolygon(Array<Vec4>& polygon, Array<Vec4>& scratch, int32_t plane)
-{
-    scratch.Clear();
-    bool cut = false;
-    const int32_t count = polygon.Count();
-    for (int32_t i = 0; i < count; ++i) {
-        const Vec4& a = polygon[i];
-        const Vec4& b = polygon[i + 1 < count ? i + 1 : 0];
-        Vec4 crossing;
-        const ClipEdgeCode code = ClipHomogeneousEdge(a, b, plane, &crossing);
-        cut = cut || code != kBothInside;
-        if (code == kLeaving || code == kEntering)
-            scratch.Add(crossing);
-        if (code == kBothInside || code == kEntering)
-            scratch.Add(b);
-    }
-    polygon.Swap(scratch);
-    return cut;
-}
-
 // The two polygons every screen region is clipped in, kept for the whole run so that clipping allocates
 // only while they grow.
 Array<Vec4>& HomogeneousScratch(int32_t which)
@@ -107,6 +85,19 @@ Vec3 ViewPosition()
     if (RenderDevice* device = RenderDevice::Instance())
         device->GetViewPosition(&position);
     return position;
+}
+
+// Every portal of every registered cell, in registry order.
+template <class Visit>
+void ForEachRegisteredPortal(Visit visit)
+{
+    CellManager* manager = CellManager::Instance();
+    if (!manager)
+        return;
+    for (const auto& [name, cell] : manager->GetCellRegistry()) {
+        for (int32_t i = 0; i < cell->GetPortalCount(); ++i)
+            visit(cell->GetPortal(i));
+    }
 }
 
 bool SameFog(const FogSettings& a, const FogSettings& b)
@@ -156,8 +147,11 @@ const ClipRegion& CellPortal::ScreenRegion(const Matrix& worldToClip, int32_t vi
         polygon.Add(point);
     }
     bool nearCut = false;
-    for (int32_t plane : kClipOrder)
-        nearCut = ClipHomogeneousPolygon(polygon, scratch, plane);
+    for (int32_t plane : kClipOrder) {
+        nearCut = ClipPolygonPass(polygon, scratch, [plane](const Vec4& a, const Vec4& b, Vec4* crossing) {
+            return ClipHomogeneousEdge(a, b, plane, crossing);
+        });
+    }
     if (nearCut) {
         m_screenRegion.Set(true);
         return m_screenRegion;
@@ -277,32 +271,20 @@ void EditPortal2::Write(ChunkOutput& output) const
 
 void LinkPortalsToCell(const Symbol& name, Cell* cell)
 {
-    CellManager* manager = CellManager::Instance();
-    if (!manager)
-        return;
-    for (const auto& [cellName, registered] : manager->GetCellRegistry()) {
-        for (int32_t i = 0; i < registered->GetPortalCount(); ++i) {
-            CellPortal* portal = registered->GetPortal(i);
-            if (portal->GetAdjacentName() == name)
-                portal->SetAdjacentCell(cell);
-        }
-    }
+    ForEachRegisteredPortal([&](CellPortal* portal) {
+        if (portal->GetAdjacentName() == name)
+            portal->SetAdjacentCell(cell);
+    });
 }
 
 void UnlinkPortalsToCell(Cell* cell)
 {
-    CellManager* manager = CellManager::Instance();
-    if (!manager)
-        return;
     // By the pointer, not the name: a second cell of a registered cell's name must not unlink the portals
     // that lead to the registered one.
-    for (const auto& [cellName, registered] : manager->GetCellRegistry()) {
-        for (int32_t i = 0; i < registered->GetPortalCount(); ++i) {
-            CellPortal* portal = registered->GetPortal(i);
-            if (portal->GetAdjacentCell() == cell)
-                portal->SetAdjacentCell(nullptr);
-        }
-    }
+    ForEachRegisteredPortal([cell](CellPortal* portal) {
+        if (portal->GetAdjacentCell() == cell)
+            portal->SetAdjacentCell(nullptr);
+    });
 }
 
 void LinkCellPortals(Cell* cell)

@@ -86,34 +86,6 @@ ClipEdgeCode ClipEdgeHalfPlane(const Vec2& a, const Vec2& b, const Vec2& q, cons
     return f < 0.0f ? kBothOutside : kBothInside;
 }
 
-// One Sutherland-Hodgman pass of polygon against the half-plane, through scratch; the clipped polygon
-// ends up in polygon.
-void ClipPolygonHalfPlane(Array<Vec2>& polygon, Array<Vec2>& scratch, const Vec2& q, const Vec2& n)
-{
-    scratch.Clear();
-    const int32_t count = polygon.Count();
-    for (int32_t i = 0; i < count; ++i) {
-        const Vec2& a = polygon[i];
-        const Vec2& b = polygon[i + 1 < count ? i + 1 : 0];
-        Vec2 crossing;
-        switch (ClipEdgeHalfPlane(a, b, q, n, &crossing)) {
-        case kBothInside:
-            scratch.Add(b);
-            break;
-        case kLeaving:
-            scratch.Add(crossing);
-            break;
-        case kEntering:
-            scratch.Add(crossing);
-            scratch.Add(b);
-            break;
-        default:
-            break;
-        }
-    }
-    polygon.Swap(scratch);
-}
-
 // The two polygons every clip works in, kept for the whole run so that clipping allocates only while
 // they grow.
 Array<Vec2>& PlaneScratch(int32_t which)
@@ -139,42 +111,13 @@ void CopyPoints(Array<Vec2>& to, const Array<Vec2>& from)
 
 } // namespace
 
-void Bounds2d::Add(const Vec2* points, int32_t count)
-{
-    for (int32_t i = 0; i < count; ++i) {
-        const Vec2& p = points[i];
-        if (empty) {
-            minX = maxX = p.x;
-            minY = maxY = p.y;
-            empty = false;
-            continue;
-        }
-        minX = std::min(minX, p.x);
-        minY = std::min(minY, p.y);
-        maxX = std::max(maxX, p.x);
-        maxY = std::max(maxY, p.y);
-    }
-}
-
-void Bounds2d::Intersect(const Bounds2d& other)
-{
-    if (other.empty)
-        empty = true;
-    if (empty)
-        return;
-    minX = std::max(minX, other.minX);
-    minY = std::max(minY, other.minY);
-    maxX = std::min(maxX, other.maxX);
-    maxY = std::min(maxY, other.maxY);
-    empty = minX > maxX || maxY < minY;
-}
-
 void Hull2dImpl::SetPoints(Array<Vec2>& newPoints, bool valid)
 {
     points.Swap(newPoints);
     hullValid = valid;
     bounds = Bounds2d();
-    bounds.Add(points.begin(), points.Count());
+    if (!points.IsEmpty())
+        bounds.Extend(&points[0].x, points.Count());
 }
 
 Hull2d::Hull2d() : m_body(new Hull2dImpl) {}
@@ -210,7 +153,7 @@ void Hull2d::AddPoints(const Vec2* points, int32_t count)
         return;
     MakeUnique();
     Hull2dImpl& body = *m_body;
-    body.bounds.Add(points, count);
+    body.bounds.Extend(&points->x, count);
     body.points.AddEach(count, [points](int32_t i) { return points[i]; });
     body.hullValid = false;
 }
@@ -282,7 +225,10 @@ void ClipConvexPolygon(Array<Vec2>& result, const Array<Vec2>& clip, const Array
         const float length = std::sqrt(dx * dx + dy * dy);
         if (!(length > kHullEpsilon))
             continue;
-        ClipPolygonHalfPlane(polygon, scratch, q, Vec2{dy / length, -dx / length});
+        const Vec2 normal{dy / length, -dx / length};
+        ClipPolygonPass(polygon, scratch, [&](const Vec2& a, const Vec2& b, Vec2* crossing) {
+            return ClipEdgeHalfPlane(a, b, q, normal, crossing);
+        });
     }
     CopyPoints(result, polygon);
 }

@@ -3,33 +3,23 @@
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/RefCount.h"
 #include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/math/BoundingRect.h"
 
 #include <cstdint>
 
 namespace vyk {
 
-// A point of the plane.
+// A point of the plane: two floats, as the bounds take point pairs.
 struct Vec2 {
     float x = 0.0f;
     float y = 0.0f;
 
     bool operator==(const Vec2&) const = default;
 };
+static_assert(sizeof(Vec2) == 2 * sizeof(float), "points are read as float pairs");
 
-// The 2-D bounds of a set of points; the corners mean something only while the bounds are not empty.
-struct Bounds2d {
-    bool empty = true;
-    float minX = 0.0f;
-    float minY = 0.0f;
-    float maxX = 0.0f;
-    float maxY = 0.0f;
-
-    // Widens the bounds by the points; empty bounds take the first point whole.
-    void Add(const Vec2* points, int32_t count);
-    // The overlap of the two: empty when either is, or when the overlap is; edges that only touch leave
-    // a line or a point, which is not empty.
-    void Intersect(const Bounds2d& other);
-};
+// The 2-D bounds of a set of points, kept by hulls on every insertion. Edges that only touch overlap.
+using Bounds2d = BoundingRect;
 
 // The shared body of Hull2d handles. While the hull is valid the points are exactly the hull's vertices,
 // counter-clockwise; otherwise they are the points added since, mixed with the old hull's. The bounds
@@ -82,6 +72,30 @@ enum ClipEdgeCode : int32_t {
     kBothOutside = 2,
     kEntering = 3,
 };
+
+// One Sutherland-Hodgman pass over a polygon: classify(a, b, &crossing) answers the code of each edge a to
+// b (the last edge back to the first point) and the crossing where there is one. The clipped polygon ends up
+// in polygon, the old one in scratch. True when an edge was cut or dropped.
+template <class Point, class Classify>
+bool ClipPolygonPass(Array<Point>& polygon, Array<Point>& scratch, Classify classify)
+{
+    scratch.Clear();
+    bool cut = false;
+    const int32_t count = polygon.Count();
+    for (int32_t i = 0; i < count; ++i) {
+        const Point& a = polygon[i];
+        const Point& b = polygon[i + 1 < count ? i + 1 : 0];
+        Point crossing;
+        const ClipEdgeCode code = classify(a, b, &crossing);
+        cut = cut || code != kBothInside;
+        if (code == kLeaving || code == kEntering)
+            scratch.Add(crossing);
+        if (code == kBothInside || code == kEntering)
+            scratch.Add(b);
+    }
+    polygon.Swap(scratch);
+    return cut;
+}
 
 // Replaces the points by their convex hull, in place: counter-clockwise (y pointing up) from the point of
 // smallest x and, among those, largest y, without collinear points and without repeating the first point.

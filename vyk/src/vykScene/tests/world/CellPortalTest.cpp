@@ -254,3 +254,66 @@ TEST(CellPortalTest, AVersionOneRecordPassesEveryWalk)
     EXPECT_EQ(record.passMask, 0x10u);
     EXPECT_EQ(record.polygon.Count(), 0);
 }
+
+TEST(CellPortalTest, OutlinesAndFogPolygonsAreFansOfTheirVertices)
+{
+    SymbolScope symbols;
+    vyk::RecordingRenderDevice device;
+    vyk::RenderDevice::SetInstance(&device);
+    // Five units in front of the view at the origin, facing it, with a nearer top edge.
+    const Vec3 polygon[] = {{-1, -1, -5}, {1, -1, -5}, {1, 1, -2.5f}, {-1, 1, -2.5f}};
+    RefCountPtr<CellPortal> portal = new CellPortal;
+    portal->SetPolygon(polygon, 4, {0, 0, 1});
+    portal->DrawOutline(vyk::ColorGreen);
+    RefCountPtr<CellPortal> away = new CellPortal;
+    away->SetPolygon(polygon, 4, {0, 0, -1});
+    away->DrawOutline(vyk::ColorGreen);
+
+    RefCountPtr<Cell> owner = MakeCell("hall", Around({0, 0, 0}));
+    RefCountPtr<Cell> beyond = MakeCell("yard", Around({0, 0, -10}));
+    vyk::FogSettings fog;
+    fog.enabled = true;
+    fog.start = 0;
+    fog.end = 10;
+    fog.color = {0.5f, 0.25f, 1, 1};
+    owner->SetFogRecord(fog);
+    portal->SetOwner(owner.Get());
+    portal->DrawFogPolygon(); // no adjacent cell yet
+    portal->SetAdjacentCell(beyond.Get());
+    beyond->SetFogRecord(fog);
+    portal->DrawFogPolygon(); // the same fog on both sides
+    beyond->SetFogRecord(vyk::FogSettings());
+    portal->DrawFogPolygon();
+
+    using vyk::RenderOp;
+    const std::initializer_list<double> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    EXPECT_EQ(device.Mismatch({
+                  {RenderOp::SetWorldTransform, identity},
+                  {RenderOp::DrawTriangle, {-1, -1, -5, 1, -1, -5, 1, 1, -2.5, 0, 1, 0, 1}},
+                  {RenderOp::DrawTriangle, {-1, -1, -5, 1, 1, -2.5, -1, 1, -2.5, 0, 1, 0, 1}},
+                  {RenderOp::SetWorldTransform, identity},
+                  {RenderOp::DrawTriangleColors,
+                   {-1, -1, -5, 1, -1, -5, 1, 1, -2.5, 0.5, 0.25, 1, 0.5, 0.5, 0.25, 1, 0.5, 0.5, 0.25, 1, 0.25}},
+                  {RenderOp::DrawTriangleColors,
+                   {-1, -1, -5, 1, 1, -2.5, -1, 1, -2.5, 0.5, 0.25, 1, 0.5, 0.5, 0.25, 1, 0.25, 0.5, 0.25, 1, 0.25}},
+              }),
+              "");
+    vyk::RenderDevice::SetInstance(nullptr);
+}
+
+TEST(CellPortalTest, MergingRegionsTakesTheHullOfBoth)
+{
+    ClipRegion left(false);
+    left.AddPoint(0.1f, 0.1f);
+    left.AddPoint(0.3f, 0.1f);
+    left.AddPoint(0.1f, 0.3f);
+    ClipRegion right(false);
+    right.AddPoint(0.7f, 0.7f);
+    right.AddPoint(0.9f, 0.9f);
+    left.Merge(right);
+    EXPECT_EQ(HullOf(left), (std::vector<Vec2>{{0.1f, 0.3f}, {0.1f, 0.1f}, {0.3f, 0.1f}, {0.9f, 0.9f}}));
+    EXPECT_EQ(HullOf(right).size(), 2u);
+    ClipRegion everything(true);
+    everything.Merge(right);
+    EXPECT_TRUE(everything.IsEverything());
+}

@@ -474,3 +474,62 @@ TEST(CellManagerLifeTest, TheManagerInstallsAndRemovesItsHooks)
     EXPECT_EQ(vyk::DrawableRegistry::Instance(), nullptr);
     EXPECT_EQ(RenderFlagsChangedHook, nullptr);
 }
+
+namespace {
+
+// A debug model that reports a sphere and counts its draws.
+class SphereDebugModel final : public vyk::RigidRenderModel {
+public:
+    explicit SphereDebugModel(int32_t& draws) : m_draws(draws) {}
+    void Draw(vyk::RenderContext* context) override { m_draws += context ? 1 : 0; }
+    void AttachContext(vyk::RenderContext*) override {}
+    vyk::RenderObjectState* GetState() override { return nullptr; }
+    vyk::RenderModelData* GetRenderData() override { return nullptr; }
+    void SetName(const char*) override {}
+    bool GetFlag() override { return false; }
+    vyk::StaticModelInst* CreateInstance(vyk::StaticModelInstRecord&) override { return nullptr; }
+    void MarkSkySphere() override {}
+    bool GetBoundingSphere(Vec3* centre, float* radius) override
+    {
+        *centre = {1, 2, 3};
+        *radius = 4;
+        return true;
+    }
+
+private:
+    int32_t& m_draws;
+};
+
+} // namespace
+
+TEST_F(CellTest, TheDebugModelIsDrawnWithAFrameContext)
+{
+    vyk::RecordingRenderDevice device;
+    vyk::RenderDevice::SetInstance(&device);
+    RefCountPtr<Cell> cell = MakeCell("hall", Around({0, 0, 0}));
+    cell->DrawDebugModel();
+    EXPECT_TRUE(device.Calls().IsEmpty()) << "nothing without a model";
+    int32_t draws = 0;
+    cell->SetDebugModel(std::make_unique<SphereDebugModel>(draws));
+    cell->DrawDebugModel();
+    EXPECT_EQ(draws, 1);
+    const Array<const vyk::RenderCall*> made = device.CallsOf(vyk::RenderOp::CreateFrameRenderContext);
+    ASSERT_EQ(made.Count(), 1);
+    // The transform's sixteen entries, then the draw flags.
+    EXPECT_EQ(made[0]->values[16], double(0x0FFFFFFF));
+    vyk::RenderDevice::SetInstance(nullptr);
+}
+
+TEST_F(CellTest, ResettingASpaceClearsItsCellsAndTheirPortals)
+{
+    RefCountPtr<Cell> hall = MakeCell("hall", Around({0, 0, 0}), {{"door", "yard"}});
+    RefCountPtr<CellGroup> group = Group("level", {hall});
+    vyk::Space other;
+    hall->Draw(1);
+    hall->GetPortal(0)->SetSeen(true);
+    manager->ResetDrawnFlags(&other);
+    EXPECT_TRUE(hall->IsDrawn());
+    manager->ResetDrawnFlags(&space);
+    EXPECT_FALSE(hall->IsDrawn());
+    EXPECT_FALSE(hall->GetPortal(0)->IsSeen());
+}

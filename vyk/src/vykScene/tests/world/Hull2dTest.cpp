@@ -117,17 +117,17 @@ TEST(Hull2dTest, BoundsTouchingAtAnEdgeAreNotEmpty)
     for (const Case& c : cases) {
         vyk::Bounds2d a;
         const Vec2 square[] = {{0, 0}, {1, 1}};
-        a.Add(square, 2);
+        a.Extend(&square->x, 2);
         vyk::Bounds2d b;
         const Vec2 other[] = {c.otherMin, c.otherMax};
-        b.Add(other, 2);
+        b.Extend(&other->x, 2);
         a.Intersect(b);
         EXPECT_EQ(a.empty, c.empty) << c.otherMin.x << "," << c.otherMin.y;
     }
     vyk::Bounds2d none;
     vyk::Bounds2d some;
     const Vec2 point{0, 0};
-    some.Add(&point, 1);
+    some.Extend(&point.x, 1);
     some.Intersect(none);
     EXPECT_TRUE(some.empty);
 }
