@@ -317,3 +317,23 @@ TEST(CellPortalTest, MergingRegionsTakesTheHullOfBoth)
     everything.Merge(right);
     EXPECT_TRUE(everything.IsEverything());
 }
+
+TEST(CellPortalTest, ARecordWhoseVertexCountOverrunsItsChunkIsRefused)
+{
+    SymbolScope symbols;
+    vyk::SymbolTable table;
+    vyk::MemChunkOutput bytes(vyk::ChunkOutput::kBinary, 64, vyk::AllocKind::Cell);
+    vyk::ResourceOutput out(&bytes, &table);
+    out.WriteInt32(2);
+    out.WriteSymbol(Name("door"));
+    out.WriteSymbol(Name("hall"));
+    out.WriteInt32(0x10000000);
+    out.WriteVec3({1, 2, 3});
+    out.CloseAll();
+    const vyk::DataBuffer written = bytes.Written();
+    vyk::MemResourceInput input(written.Data(), int32_t(written.Size()));
+    input.SetSymbolTableShared(&table);
+    vyk::EditPortal2 record;
+    EXPECT_TRUE(record.Read(input));
+    EXPECT_EQ(record.polygon.Count(), 0);
+}
