@@ -58,16 +58,11 @@ ClipEdgeCode ClipHomogeneousEdge(const Vec4& a, const Vec4& b, int32_t plane, Ve
     const Vec4 d{b.x - a.x, b.y - a.y, b.z - a.z, b.w - a.w};
     float e, f;
     PlaneTerms(plane, a, d, &e, &f);
-    if (f == 0.0f)
-        return e > 0.0f ? kBothOutside : kBothInside;
-    const float t = e / f;
-    if (t > 1.0f)
-        return f > 0.0f ? kBothOutside : kBothInside;
-    if (t >= 0.0f) {
+    float t;
+    const ClipEdgeCode code = ClassifyClipEdge(e, f, &t);
+    if (code == kLeaving || code == kEntering)
         out->Set(a.x + t * d.x, a.y + t * d.y, a.z + t * d.z, a.w + t * d.w);
-        return f > 0.0f ? kEntering : kLeaving;
-    }
-    return f < 0.0f ? kBothOutside : kBothInside;
+    return code;
 }
 
 // The two polygons every screen region is clipped in, kept for the whole run so that clipping allocates

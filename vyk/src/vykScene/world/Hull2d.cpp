@@ -73,17 +73,13 @@ ClipEdgeCode ClipEdgeHalfPlane(const Vec2& a, const Vec2& b, const Vec2& q, cons
 {
     const float e = n.x * (a.x - q.x) + n.y * (a.y - q.y);
     const float f = -(n.x * (b.x - a.x) + n.y * (b.y - a.y));
-    if (f == 0.0f)
-        return e > 0.0f ? kBothOutside : kBothInside;
-    const float t = e / f;
-    if (t > 1.0f)
-        return f > 0.0f ? kBothOutside : kBothInside;
-    if (t >= 0.0f) {
+    float t;
+    const ClipEdgeCode code = ClassifyClipEdge(e, f, &t);
+    if (code == kLeaving || code == kEntering) {
         out->x = a.x + t * (b.x - a.x);
         out->y = a.y + t * (b.y - a.y);
-        return f > 0.0f ? kEntering : kLeaving;
     }
-    return f < 0.0f ? kBothOutside : kBothInside;
+    return code;
 }
 
 // The two polygons every clip works in, kept for the whole run so that clipping allocates only while
@@ -110,6 +106,18 @@ void CopyPoints(Array<Vec2>& to, const Array<Vec2>& from)
 }
 
 } // namespace
+
+ClipEdgeCode ClassifyClipEdge(float e, float f, float* t)
+{
+    if (f == 0.0f)
+        return e > 0.0f ? kBothOutside : kBothInside;
+    *t = e / f;
+    if (*t > 1.0f)
+        return f > 0.0f ? kBothOutside : kBothInside;
+    if (*t >= 0.0f)
+        return f > 0.0f ? kEntering : kLeaving;
+    return f < 0.0f ? kBothOutside : kBothInside;
+}
 
 void Hull2dImpl::SetPoints(Array<Vec2>& newPoints, bool valid)
 {

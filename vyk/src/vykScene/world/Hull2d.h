@@ -73,6 +73,10 @@ enum ClipEdgeCode : int32_t {
     kEntering = 3,
 };
 
+// The code of an edge whose measure outside the clipping line or plane is e at its start and decreases by
+// f along it; for a crossing (kLeaving, kEntering) t is where along the edge, 0 to 1.
+ClipEdgeCode ClassifyClipEdge(float e, float f, float* t);
+
 // One Sutherland-Hodgman pass over a polygon: classify(a, b, &crossing) answers the code of each edge a to
 // b (the last edge back to the first point) and the crossing where there is one. The clipped polygon ends up
 // in polygon, the old one in scratch. True when an edge was cut or dropped.

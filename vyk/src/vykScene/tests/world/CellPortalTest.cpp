@@ -43,6 +43,29 @@ void ExpectNear(const Vec3& actual, const Vec3& expected, const char* what)
     EXPECT_NEAR(actual.z, expected.z, 1e-5f) << what;
 }
 
+// Portal records written by the test, read back through the table their names went into.
+class RecordBytes {
+public:
+    RecordBytes() : m_bytes(vyk::ChunkOutput::kBinary, 64, vyk::AllocKind::Cell), m_out(&m_bytes, &m_table) {}
+
+    vyk::ChunkOutput& Out() { return m_out; }
+    // Reads records from the bytes written so far.
+    template <class ReadAll>
+    void Read(ReadAll readAll)
+    {
+        m_out.CloseAll();
+        const vyk::DataBuffer written = m_bytes.Written();
+        vyk::MemResourceInput input(written.Data(), int32_t(written.Size()));
+        input.SetSymbolTableShared(&m_table);
+        readAll(input);
+    }
+
+private:
+    vyk::SymbolTable m_table;
+    vyk::MemChunkOutput m_bytes;
+    vyk::ResourceOutput m_out;
+};
+
 // Facing the view at the origin from z = 0.5: normal toward -z.
 const Vec3 kTowardView{0, 0, -1};
 
@@ -216,9 +239,8 @@ TEST(CellPortalTest, ClipRegionsDriveTheProjectionWindowAndOutline)
 TEST(CellPortalTest, AVersionOneRecordPassesEveryWalk)
 {
     SymbolScope symbols;
-    vyk::SymbolTable table;
-    vyk::MemChunkOutput bytes(vyk::ChunkOutput::kBinary, 64, vyk::AllocKind::Cell);
-    vyk::ResourceOutput out(&bytes, &table);
+    RecordBytes bytes;
+    vyk::ChunkOutput& out = bytes.Out();
     out.WriteInt32(1);
     out.WriteSymbol(Name("door"));
     out.WriteSymbol(Name("hall"));
@@ -233,26 +255,24 @@ TEST(CellPortalTest, AVersionOneRecordPassesEveryWalk)
     second.adjacentCell = Name("yard");
     second.passMask = 0x10;
     second.Write(out);
-    out.CloseAll();
 
-    const vyk::DataBuffer written = bytes.Written();
-    vyk::MemResourceInput input(written.Data(), int32_t(written.Size()));
-    input.SetSymbolTableShared(&table);
-    vyk::EditPortal2 record;
-    record.passMask = 0;
-    ASSERT_FALSE(record.Read(input));
-    EXPECT_EQ(record.name, Name("door"));
-    EXPECT_EQ(record.adjacentCell, Name("hall"));
-    ASSERT_EQ(record.polygon.Count(), 2);
-    EXPECT_EQ(record.polygon[1], (Vec3{4, 5, 6}));
-    EXPECT_EQ(record.normal, (Vec3{0, 0, 1}));
-    EXPECT_EQ(record.passMask, 0xFFFFFFFFu);
-    EXPECT_TRUE(record.Read(input)) << "version 3 is refused";
-    EXPECT_EQ(record.name, Name("door")) << "and the record keeps what it had";
-    ASSERT_FALSE(record.Read(input));
-    EXPECT_EQ(record.name, Name("gate"));
-    EXPECT_EQ(record.passMask, 0x10u);
-    EXPECT_EQ(record.polygon.Count(), 0);
+    bytes.Read([](vyk::ResourceInput& input) {
+        vyk::EditPortal2 record;
+        record.passMask = 0;
+        ASSERT_FALSE(record.Read(input));
+        EXPECT_EQ(record.name, Name("door"));
+        EXPECT_EQ(record.adjacentCell, Name("hall"));
+        ASSERT_EQ(record.polygon.Count(), 2);
+        EXPECT_EQ(record.polygon[1], (Vec3{4, 5, 6}));
+        EXPECT_EQ(record.normal, (Vec3{0, 0, 1}));
+        EXPECT_EQ(record.passMask, 0xFFFFFFFFu);
+        EXPECT_TRUE(record.Read(input)) << "version 3 is refused";
+        EXPECT_EQ(record.name, Name("door")) << "and the record keeps what it had";
+        ASSERT_FALSE(record.Read(input));
+        EXPECT_EQ(record.name, Name("gate"));
+        EXPECT_EQ(record.passMask, 0x10u);
+        EXPECT_EQ(record.polygon.Count(), 0);
+    });
 }
 
 TEST(CellPortalTest, OutlinesAndFogPolygonsAreFansOfTheirVertices)
@@ -321,19 +341,16 @@ TEST(CellPortalTest, MergingRegionsTakesTheHullOfBoth)
 TEST(CellPortalTest, ARecordWhoseVertexCountOverrunsItsChunkIsRefused)
 {
     SymbolScope symbols;
-    vyk::SymbolTable table;
-    vyk::MemChunkOutput bytes(vyk::ChunkOutput::kBinary, 64, vyk::AllocKind::Cell);
-    vyk::ResourceOutput out(&bytes, &table);
+    RecordBytes bytes;
+    vyk::ChunkOutput& out = bytes.Out();
     out.WriteInt32(2);
     out.WriteSymbol(Name("door"));
     out.WriteSymbol(Name("hall"));
     out.WriteInt32(0x10000000);
     out.WriteVec3({1, 2, 3});
-    out.CloseAll();
-    const vyk::DataBuffer written = bytes.Written();
-    vyk::MemResourceInput input(written.Data(), int32_t(written.Size()));
-    input.SetSymbolTableShared(&table);
-    vyk::EditPortal2 record;
-    EXPECT_TRUE(record.Read(input));
-    EXPECT_EQ(record.polygon.Count(), 0);
+    bytes.Read([](vyk::ResourceInput& input) {
+        vyk::EditPortal2 record;
+        EXPECT_TRUE(record.Read(input));
+        EXPECT_EQ(record.polygon.Count(), 0);
+    });
 }
