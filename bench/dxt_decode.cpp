@@ -54,7 +54,9 @@ void Squish(benchmark::State& state, int32_t kind)
 }
 
 // The pixmap's block routine over a 1024 by 1024 DXT1 image into A1R5G5B5, block by block, beside
-// libsquish on the same blocks.
+// libsquish on the same blocks. The two do not do the same work: the routine writes 16-bit pixels (2 bytes
+// each, colours cut to 5 bits), libsquish 32-bit RGBA (4 bytes each), which libsquish has no 16-bit
+// output for. The figure is the routine as the pixmaps use it against the nearest peer.
 constexpr int32_t kBlockSide = 1024;
 
 void Dxt1Blocks(benchmark::State& state)

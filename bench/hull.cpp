@@ -1,8 +1,11 @@
 // The convex hull and the intersection of two regions of 12 points each, the size of a portal's projected
 // region, on the world's 2-D hulls and on Boost.Geometry's convex_hull and intersection given the same
 // points. Each iteration starts from the raw points: both sides build both hulls and clip one by the other.
-// 256 random pairs are cycled through, so neither side sees one case only.
+// 256 random pairs are cycled through, so neither side sees one case only. Boost's points, rings and results
+// take the peers' memory over malloc; the working memory inside its algorithms still comes through the
+// global operator new, which is the engine's.
 
+#include "bench/PeerMemory.h"
 #include "vykScene/world/Hull2d.h"
 
 #include <benchmark/benchmark.h>
@@ -11,6 +14,7 @@
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
 
+#include <memory_resource>
 #include <random>
 #include <vector>
 
@@ -18,8 +22,9 @@ namespace {
 
 namespace bg = boost::geometry;
 using BoostPoint = bg::model::d2::point_xy<float>;
-using BoostPolygon = bg::model::polygon<BoostPoint, false, false>;
-using BoostPoints = bg::model::multi_point<BoostPoint>;
+using BoostPolygon = bg::model::polygon<BoostPoint, false, false, std::vector, std::vector,
+                                       std::pmr::polymorphic_allocator, std::pmr::polymorphic_allocator>;
+using BoostPoints = bg::model::multi_point<BoostPoint, std::vector, std::pmr::polymorphic_allocator>;
 
 constexpr int kPoints = 12;
 constexpr int kPairs = 256;
@@ -77,14 +82,17 @@ BoostPolygon BoostHull(const std::vector<vyk::Vec2>& points)
 
 void BM_BoostGeometryIntersect(benchmark::State& state)
 {
+    // Boost's geometries make their allocators from the default resource.
+    std::pmr::memory_resource* previous = std::pmr::set_default_resource(bench::PeerMemory());
     const std::vector<RegionPair>& pairs = Pairs();
     size_t next = 0;
     for (auto _ : state) {
         const RegionPair& pair = pairs[next++ % pairs.size()];
-        std::vector<BoostPolygon> overlap;
+        std::pmr::vector<BoostPolygon> overlap;
         bg::intersection(BoostHull(pair.a), BoostHull(pair.b), overlap);
         benchmark::DoNotOptimize(overlap.size());
     }
+    std::pmr::set_default_resource(previous);
 }
 BENCHMARK(BM_BoostGeometryIntersect);
 

@@ -23,6 +23,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -89,7 +91,11 @@ void BM_StreamPlayer(benchmark::State& state)
             std::string header(kStreamHeaderBytes, '\0');
             const int32_t words[] = {0, kRate, -1, kFrames, 1};
             std::memcpy(header.data(), words, sizeof words);
-            names.push_back("s" + std::to_string(i) + ".str");
+            // Built with snprintf: at -O3 GCC 12 takes the concatenation of std::string for an overlapping
+            // copy and warns (a false positive).
+            char name[16];
+            std::snprintf(name, sizeof name, "s%d.str", int(i));
+            names.push_back(name);
             files.backEnd->files[names.back()] = header + OggFiles()[size_t(i)];
         }
         vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Offline);
@@ -125,17 +131,23 @@ void BM_StreamPlayer(benchmark::State& state)
 }
 BENCHMARK(BM_StreamPlayer)->Unit(benchmark::kMillisecond);
 
+// The reference decoder as a program of its own would run it: each file into a buffer from malloc, none of
+// it through the engine's allocator. It only decodes; the player's figure also reads the file through the
+// file system and mixes (BM_MixOnly is that share).
 void BM_LibVorbisFile(benchmark::State& state)
 {
+    constexpr int64_t kCapacity = 2 * int64_t(kFrames) + 8192;
+    // The files are encoded on first use, which must not fall in the timed loop.
+    const std::vector<std::string>& files = OggFiles();
     for (auto _ : state) {
-        for (const std::string& ogg : OggFiles()) {
-            vyk::Array<int16_t> pcm(vyk::AllocKind::VykSound);
-            pcm.Reserve(2 * kFrames + 8192);
+        for (const std::string& ogg : files) {
+            auto* pcm = static_cast<int16_t*>(std::malloc(sizeof(int16_t) * size_t(kCapacity)));
             int32_t channels = 0;
             int32_t rate = 0;
-            vyk::DecodeVorbisFile(reinterpret_cast<const uint8_t*>(ogg.data()), int32_t(ogg.size()), pcm, &channels,
-                                  &rate);
-            benchmark::DoNotOptimize(pcm.begin());
+            benchmark::DoNotOptimize(vyk::DecodeVorbisFile(reinterpret_cast<const uint8_t*>(ogg.data()),
+                                                           int32_t(ogg.size()), pcm, kCapacity, &channels, &rate));
+            benchmark::DoNotOptimize(pcm);
+            std::free(pcm);
         }
     }
     Counters(state);

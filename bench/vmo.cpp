@@ -1,11 +1,13 @@
 // Blending vertex/material overrides of 100k vertices (positions and colours), through the render data's
 // ApplyVMO and, beside it, a straightforward GLM loop that computes the same blend from the same data into
-// freshly made arrays. Both read each vertex's weight from a 16-sample curve at its index. The setup checks
+// freshly made arrays (over malloc, bench/PeerMemory.h, as ApplyVMO's go to the engine's heap). Both read each vertex's weight from a 16-sample curve at its index. The setup checks
 // that the two give the same results. Argument: 1 positions, 2 colours, 3 both.
 
 #include "vykRender/renderdata/RenderModelData.h"
 #include "vykRender/renderdata/VMOCurve.h"
 #include "vykRender/renderdata/VMOIndexBuilder.h"
+
+#include "bench/PeerMemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory_resource>
 #include <vector>
 
 namespace {
@@ -95,8 +98,8 @@ float Weight(const std::vector<float>& curve, float index)
 }
 
 struct GlmResult {
-    std::vector<glm::vec3> positions;
-    std::vector<glm::u8vec4> colors;
+    std::pmr::vector<glm::vec3> positions{bench::PeerMemory()};
+    std::pmr::vector<glm::u8vec4> colors{bench::PeerMemory()};
 };
 
 GlmResult GlmBlend(const Scene& s, bool positions, bool colors)

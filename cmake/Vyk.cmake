@@ -10,12 +10,6 @@ target_compile_options(vyk_flags INTERFACE
   # Float results must not depend on the compiler's choice to fuse multiply-adds.
   -ffp-contract=off
   $<$<BOOL:${VYK_WERROR}>:-Werror>)
-# GCC 12 warns of overlapping copies inside libstdc++'s own string concatenation once it is inlined at -O2
-# (a false positive of the compiler's: std::string's operator+ never overlaps), wherever the standard
-# headers come in a particular order.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  target_compile_options(vyk_flags INTERFACE -Wno-restrict)
-endif()
 if(VYK_SANITIZE)
   target_compile_options(vyk_flags INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all
     -fno-omit-frame-pointer)

@@ -4,17 +4,16 @@
 #include "game/core/Game.h"
 #include "vykApp/frame/PosixSystem.h"
 #include "vykApp/setup/SetupStep.h"
-#include "vykRender/pc/PcSetupAdapters.h"
 
 int main(int argc, char** argv)
 {
-    // The setup step reads the adapters while the system runs.
-    vyk::PcSetupAdapters setupAdapters;
-    vyk::GameBase::Create<Game>();
+    Game* game = vyk::GameBase::Create<Game>();
     vyk::PosixSystem::SetCommandLine(argc, argv);
-    vyk::SetSetupAdapterSource(&setupAdapters);
+    // The setup step reads the adapters while the system runs, through the game's frame device.
+    vyk::SetSetupAdapterSource(&game->SetupAdapters());
     vyk::PosixSystem::SetSetupFunction(vyk::RunSetup);
     const int exitCode = vyk::PosixSystem::Instance()->Run();
+    vyk::SetSetupAdapterSource(nullptr);
     vyk::GameBase::Destroy();
     return exitCode;
 }

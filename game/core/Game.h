@@ -40,6 +40,9 @@ public:
     vyk::String DataPath() override;
     void SetConfigDefaults() override;
     vyk::ProcessLayer* CreateMainLayer() override;
+    // The setup step's adapters: the frame device lists them, on the graphics device it opens later
+    // where it can, so that start-up makes one GL context rather than one for each.
+    vyk::SetupAdapterSource& SetupAdapters() { return m_pcDevice; }
 
 private:
     // The calls that belong between the engine's services, as the list starts and stops them.

@@ -35,6 +35,16 @@ void AddMonoFrames(float* left, float* right, int32_t frames, const int16_t* dat
     }
 }
 
+// The output is walked by pointer: indexed as block[2 * i], GCC at -O3 (once the frame count is a known
+// constant) takes the doubled index for one that may overflow and stops the build.
+void SaturateFrames(int16_t* block, const float* left, const float* right, int32_t frames)
+{
+    for (int32_t i = 0; i < frames; ++i) {
+        *block++ = RoundAndClip(left[i]);
+        *block++ = RoundAndClip(right[i]);
+    }
+}
+
 } // namespace
 
 float PanGainLeft(int32_t volume, int32_t pan)
@@ -98,10 +108,7 @@ void Saturate(int16_t* block, const float* left, const float* right, int32_t fra
         const __m128i second = _mm_cvtps_epi32(_mm_unpackhi_ps(l, r));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 2 * i), _mm_packs_epi32(first, second));
     }
-    for (; i < frames; ++i) {
-        block[2 * i] = RoundAndClip(left[i]);
-        block[2 * i + 1] = RoundAndClip(right[i]);
-    }
+    SaturateFrames(block + 2 * i, left + i, right + i, frames - i);
 }
 
 #else
@@ -114,10 +121,7 @@ void AddMono(float* left, float* right, int32_t frames, const int16_t* data, uin
 
 void Saturate(int16_t* block, const float* left, const float* right, int32_t frames)
 {
-    for (int32_t i = 0; i < frames; ++i) {
-        block[2 * i] = RoundAndClip(left[i]);
-        block[2 * i + 1] = RoundAndClip(right[i]);
-    }
+    SaturateFrames(block, left, right, frames);
 }
 
 #endif

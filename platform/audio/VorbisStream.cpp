@@ -300,18 +300,28 @@ size_t ReadMemory(void* to, size_t size, size_t count, void* source)
     return size ? n / size : 0;
 }
 
-} // namespace
-
-bool DecodeVorbisFile(const uint8_t* bytes, int32_t count, Array<int16_t>& frames, int32_t* channels, int32_t* rate)
+// Opens the reference decoder over the bytes; false when they are no Ogg Vorbis file.
+bool OpenFile(const uint8_t* bytes, int32_t count, MemorySource& source, OggVorbis_File& file, int32_t* channels,
+              int32_t* rate)
 {
-    MemorySource source = {bytes, size_t(std::max(count, 0)), 0};
+    source = {bytes, size_t(std::max(count, 0)), 0};
     const ov_callbacks callbacks = {ReadMemory, nullptr, nullptr, nullptr};
-    OggVorbis_File file;
     if (ov_open_callbacks(&source, &file, nullptr, 0, callbacks) != 0)
         return false;
     const vorbis_info* info = ov_info(&file, -1);
     *channels = info->channels;
     *rate = int32_t(info->rate);
+    return true;
+}
+
+} // namespace
+
+bool DecodeVorbisFile(const uint8_t* bytes, int32_t count, Array<int16_t>& frames, int32_t* channels, int32_t* rate)
+{
+    MemorySource source;
+    OggVorbis_File file;
+    if (!OpenFile(bytes, count, source, file, channels, rate))
+        return false;
     char buffer[8192];
     int section = 0;
     for (;;) {
@@ -328,6 +338,29 @@ bool DecodeVorbisFile(const uint8_t* bytes, int32_t count, Array<int16_t>& frame
     }
     ov_clear(&file);
     return true;
+}
+
+int64_t DecodeVorbisFile(const uint8_t* bytes, int32_t count, int16_t* samples, int64_t capacity, int32_t* channels,
+                         int32_t* rate)
+{
+    MemorySource source;
+    OggVorbis_File file;
+    if (!OpenFile(bytes, count, source, file, channels, rate))
+        return -1;
+    int64_t written = 0;
+    int section = 0;
+    while (written < capacity) {
+        // The decoder takes its room as an int of bytes.
+        const int64_t room = std::min<int64_t>(capacity - written, int64_t(1) << 24);
+        const long got = ov_read(&file, reinterpret_cast<char*>(samples + written), int(room * 2), 0, 2, 1, &section);
+        if (got == OV_HOLE)
+            continue;
+        if (got <= 0)
+            break;
+        written += got / 2;
+    }
+    ov_clear(&file);
+    return written;
 }
 
 } // namespace vyk

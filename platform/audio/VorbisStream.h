@@ -72,4 +72,11 @@ bool EncodeVorbis(const int16_t* frames, int32_t frameCount, int32_t channels, i
 bool DecodeVorbisFile(const uint8_t* bytes, int32_t count, Array<int16_t>& frames, int32_t* channels,
                       int32_t* rate);
 
+// The same into the caller's buffer of `capacity` 16-bit samples (interleaved frames), which it never
+// writes past: the count of samples written, or -1 when the bytes are no Ogg Vorbis file. Decoding stops
+// when the buffer is full. Nothing is allocated through the engine, so that a benchmark can time the
+// reference decoder as a program of its own would run it, into memory from malloc.
+int64_t DecodeVorbisFile(const uint8_t* bytes, int32_t count, int16_t* samples, int64_t capacity, int32_t* channels,
+                         int32_t* rate);
+
 } // namespace vyk

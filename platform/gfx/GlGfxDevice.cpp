@@ -96,6 +96,38 @@ uint64_t HashText(const char* text, uint64_t hash)
     return hash;
 }
 
+// Every device without a window shares one EGL display: EGL hands out the same display for the platform
+// each time, and terminating it ends the contexts of every device on it. It is terminated when the last
+// device that took it goes. Main thread only, as the devices are.
+EGLDisplay g_eglDisplay = EGL_NO_DISPLAY;
+int32_t g_eglUsers = 0;
+int32_t g_contextsMade = 0;
+// The device whose context is current, null when none is or another's (made elsewhere) may be.
+const void* g_current = nullptr;
+
+EGLDisplay AcquireEglDisplay()
+{
+    if (g_eglUsers == 0) {
+        const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+        EGLDisplay display = EGL_NO_DISPLAY;
+        if (clientExtensions && std::strstr(clientExtensions, "EGL_MESA_platform_surfaceless"))
+            display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
+            return EGL_NO_DISPLAY;
+        g_eglDisplay = display;
+    }
+    ++g_eglUsers;
+    return g_eglDisplay;
+}
+
+void ReleaseEglDisplay()
+{
+    if (--g_eglUsers == 0) {
+        eglTerminate(g_eglDisplay);
+        g_eglDisplay = EGL_NO_DISPLAY;
+    }
+}
+
 // Without a display, one adapter with the common modes.
 const GfxDisplayMode kHeadlessModes[] = {
     {640, 480, kFormatX8R8G8B8, 60}, {800, 600, kFormatX8R8G8B8, 60}, {1024, 768, kFormatX8R8G8B8, 60},
@@ -129,10 +161,16 @@ GlGfxDevice::GlGfxDevice(void* window) : m_window(window)
 GlGfxDevice::~GlGfxDevice()
 {
     ReleaseDevice();
+    DestroyContext();
     if (m_eglDisplay)
-        eglTerminate(static_cast<EGLDisplay>(m_eglDisplay));
+        ReleaseEglDisplay();
     if (m_ownsVideo)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+int32_t GlGfxDevice::ContextsMade()
+{
+    return g_contextsMade;
 }
 
 void GlGfxDevice::Fail(const char* what)
@@ -151,6 +189,8 @@ bool GlGfxDevice::MakeContext()
             SDL_GL_MakeCurrent(window, context);
             m_context = context;
             m_windowContext = true;
+            ++g_contextsMade;
+            g_current = this;
             return true;
         }
     }
@@ -160,11 +200,8 @@ bool GlGfxDevice::MakeContext()
         return false;
     }
     if (!m_eglDisplay) {
-        const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-        EGLDisplay display = EGL_NO_DISPLAY;
-        if (clientExtensions && std::strstr(clientExtensions, "EGL_MESA_platform_surfaceless"))
-            display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
+        EGLDisplay display = AcquireEglDisplay();
+        if (display == EGL_NO_DISPLAY) {
             Fail("no EGL display without a surface");
             return false;
         }
@@ -185,6 +222,29 @@ bool GlGfxDevice::MakeContext()
         return false;
     }
     m_context = context;
+    ++g_contextsMade;
+    g_current = this;
+    return true;
+}
+
+void GlGfxDevice::MakeCurrent()
+{
+    if (!m_context)
+        return;
+    if (m_windowContext)
+        SDL_GL_MakeCurrent(static_cast<SDL_Window*>(m_window), static_cast<SDL_GLContext>(m_context));
+    else
+        eglMakeCurrent(static_cast<EGLDisplay>(m_eglDisplay), EGL_NO_SURFACE, EGL_NO_SURFACE,
+                       static_cast<EGLContext>(m_context));
+    g_current = this;
+}
+
+bool GlGfxDevice::Ready()
+{
+    if (!m_open)
+        return false;
+    if (g_current != this)
+        MakeCurrent();
     return true;
 }
 
@@ -195,13 +255,18 @@ void GlGfxDevice::DestroyContext()
     if (m_windowContext) {
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
     } else {
+        // Another device's context may be the current one: it stays current.
         EGLDisplay display = static_cast<EGLDisplay>(m_eglDisplay);
-        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (eglGetCurrentContext() == static_cast<EGLContext>(m_context))
+            eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display, static_cast<EGLContext>(m_context));
     }
+    if (g_current == this)
+        g_current = nullptr;
     m_context = nullptr;
 }
 
+// The context made to learn what the machine can do is kept: the device opens on it.
 void GlGfxDevice::Probe()
 {
     if (!MakeContext())
@@ -223,7 +288,19 @@ void GlGfxDevice::Probe()
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
         m_maxAnisotropy = int32_t(most);
     }
-    DestroyContext();
+}
+
+bool GlGfxDevice::TakesWindow(void* window)
+{
+    if (m_open)
+        return false;
+    if (window == m_window)
+        return true;
+    const bool showsGl = window && (SDL_GetWindowFlags(static_cast<SDL_Window*>(window)) & SDL_WINDOW_OPENGL);
+    if (m_windowContext || showsGl)
+        return false;
+    m_window = window;
+    return true;
 }
 
 int32_t GlGfxDevice::AdapterCount()
@@ -331,8 +408,12 @@ bool GlGfxDevice::CreateDevice(const GfxPresentParams& params)
         Fail("the device cannot multisample that often");
         return false;
     }
-    if (!MakeContext())
+    // The context of the probe, or a new one once a device was released.
+    if (m_context)
+        MakeCurrent();
+    else if (!MakeContext())
         return false;
+    m_open = true;
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glGenVertexArrays(1, &m_vertexArray);
@@ -405,8 +486,9 @@ void GlGfxDevice::DeleteBackBuffer()
 
 void GlGfxDevice::ReleaseDevice()
 {
-    if (!m_context)
+    if (!m_open)
         return;
+    MakeCurrent();
     DeleteDrawing();
     for (Texture* texture : m_textures) {
         glDeleteTextures(1, &texture->name);
@@ -420,12 +502,13 @@ void GlGfxDevice::ReleaseDevice()
     glDeleteVertexArrays(1, &m_vertexArray);
     std::memset(m_samplers, 0, sizeof m_samplers);
     m_vertexArray = 0;
+    m_open = false;
     DestroyContext();
 }
 
 GfxDeviceState GlGfxDevice::TestCooperativeLevel()
 {
-    if (!m_context)
+    if (!Ready())
         return GfxDeviceState::NotReset;
     if ((epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_KHR_robustness")) &&
         glGetGraphicsResetStatus() != GL_NO_ERROR)
@@ -435,7 +518,7 @@ GfxDeviceState GlGfxDevice::TestCooperativeLevel()
 
 bool GlGfxDevice::CreateDepthSurface(int32_t width, int32_t height)
 {
-    if (!m_context)
+    if (!Ready())
         return false;
     ReleaseDepthSurface();
     glGenRenderbuffers(1, &m_depthSurface);
@@ -452,7 +535,7 @@ bool GlGfxDevice::CreateDepthSurface(int32_t width, int32_t height)
 
 void GlGfxDevice::ReleaseDepthSurface()
 {
-    if (!m_context || !m_depthSurface)
+    if (!Ready() || !m_depthSurface)
         return;
     glBindFramebuffer(GL_FRAMEBUFFER, m_backFramebuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
@@ -465,7 +548,7 @@ void GlGfxDevice::ReleaseDepthSurface()
 void GlGfxDevice::SetRenderState(GfxRenderState state, uint32_t value)
 {
     m_renderStates[int(state)] = value;
-    if (!m_context)
+    if (!Ready())
         return;
     const uint32_t* s = m_renderStates;
     switch (state) {
@@ -509,7 +592,7 @@ void GlGfxDevice::SetStageState(int32_t stage, GfxStageState state, uint32_t val
     if (stage < 0 || stage >= kGfxStageCount)
         return;
     m_stageStates[stage][int(state)] = value;
-    if (m_context)
+    if (Ready())
         ApplySampler(stage);
 }
 
@@ -546,7 +629,7 @@ void GlGfxDevice::ApplySampler(int32_t stage)
 
 void GlGfxDevice::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height, float minZ, float maxZ)
 {
-    if (!m_context)
+    if (!Ready())
         return;
     glViewport(x, TargetHeight() - y - height, width, height);
     glDepthRange(minZ, maxZ);
@@ -554,7 +637,7 @@ void GlGfxDevice::SetViewport(int32_t x, int32_t y, int32_t width, int32_t heigh
 
 void GlGfxDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil)
 {
-    if (!m_context)
+    if (!Ready())
         return;
     glBindFramebuffer(GL_FRAMEBUFFER, TargetFramebuffer());
     GLbitfield mask = 0;
@@ -579,7 +662,7 @@ void GlGfxDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stenci
 
 void GlGfxDevice::BeginScene()
 {
-    if (m_context)
+    if (Ready())
         glBindFramebuffer(GL_FRAMEBUFFER, TargetFramebuffer());
 }
 
@@ -599,7 +682,7 @@ uint32_t GlGfxDevice::ResolvedFramebuffer()
 
 void GlGfxDevice::Present()
 {
-    if (!m_context)
+    if (!Ready())
         return;
     if (!m_windowContext) {
         glFlush();
@@ -617,7 +700,7 @@ void GlGfxDevice::Present()
 
 bool GlGfxDevice::ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out)
 {
-    if (!m_context || x < 0 || y < 0 || width < 1 || height < 1 || x + width > m_width || y + height > m_height)
+    if (!Ready() || x < 0 || y < 0 || width < 1 || height < 1 || x + width > m_width || y + height > m_height)
         return false;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, ResolvedFramebuffer());
     glReadPixels(x, m_height - y - height, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out);
@@ -647,7 +730,7 @@ void GlGfxDevice::ShowCursor(bool show)
 GfxTexture* GlGfxDevice::CreateTexture(int32_t width, int32_t height, int32_t levels, GfxFormat format, GfxPool pool)
 {
     const GlFormat* glFormat = FindGlFormat(format);
-    if (!m_context || !glFormat || width < 1 || height < 1 || levels < 1 || width > m_maxTextureSize ||
+    if (!Ready() || !glFormat || width < 1 || height < 1 || levels < 1 || width > m_maxTextureSize ||
         height > m_maxTextureSize || (GfxIsBlockFormat(format) && !m_s3tc))
         return nullptr;
     Texture* texture = new (AllocKind::Texture) Texture;
@@ -687,7 +770,7 @@ void GlGfxDevice::ReleaseTexture(GfxTexture* texture)
                 m_boundTextures[1] = nullptr;
             if (m_target == texture)
                 SetRenderTarget(nullptr);
-            if (m_context) {
+            if (Ready()) {
                 glDeleteTextures(1, &m_textures[i]->name);
                 glDeleteFramebuffers(1, &m_textures[i]->framebuffer);
                 glDeleteRenderbuffers(1, &m_textures[i]->depth);
@@ -708,7 +791,7 @@ bool GlGfxDevice::LockTexture(GfxTexture* gfxTexture, int32_t level, const GfxRe
                               GfxLockedRect* out)
 {
     Texture* texture = static_cast<Texture*>(gfxTexture);
-    if (!m_context || level < 0 || level >= texture->levels || texture->lockedLevel != -1)
+    if (!Ready() || level < 0 || level >= texture->levels || texture->lockedLevel != -1)
         return false;
     const GfxFormat format = texture->format->format;
     const int32_t w = LevelSide(texture->width, level), h = LevelSide(texture->height, level);
@@ -738,7 +821,7 @@ bool GlGfxDevice::LockTexture(GfxTexture* gfxTexture, int32_t level, const GfxRe
 bool GlGfxDevice::UnlockTexture(GfxTexture* gfxTexture, int32_t level)
 {
     Texture* texture = static_cast<Texture*>(gfxTexture);
-    if (!m_context || texture->lockedLevel != level)
+    if (!Ready() || texture->lockedLevel != level)
         return false;
     if (!texture->lockedReadOnly) {
         const GfxFormat format = texture->format->format;
@@ -760,7 +843,7 @@ bool GlGfxDevice::CopyTextureRect(GfxTexture* source, GfxTexture* destination, c
 {
     Texture* from = static_cast<Texture*>(source);
     Texture* to = static_cast<Texture*>(destination);
-    if (!m_context || GfxIsBlockFormat(from->format->format) || GfxIsBlockFormat(to->format->format) ||
+    if (!Ready() || GfxIsBlockFormat(from->format->format) || GfxIsBlockFormat(to->format->format) ||
         rect.left < 0 || rect.top < 0 || rect.right > from->width || rect.bottom > from->height ||
         rect.right > to->width || rect.bottom > to->height)
         return false;
@@ -777,7 +860,7 @@ bool GlGfxDevice::CopyTextureRect(GfxTexture* source, GfxTexture* destination, c
 bool GlGfxDevice::CopyFrameToTexture(GfxTexture* target)
 {
     auto* texture = static_cast<Texture*>(target);
-    if (!m_context || !texture)
+    if (!Ready() || !texture)
         return false;
     // The texture is made a render target once, so that it is sampled the way rendered textures are: GL's
     // rows going up from the bottom.
@@ -978,7 +1061,7 @@ void FillStreamBuffer(GLenum kind, GLuint buffer, int32_t* capacity, const void*
 
 void GlGfxDevice::SetVertexData(int32_t buffer, const void* vertices, int32_t bytes)
 {
-    if (!m_context || buffer < 0 || buffer >= kGfxVertexBufferCount || bytes <= 0)
+    if (!Ready() || buffer < 0 || buffer >= kGfxVertexBufferCount || bytes <= 0)
         return;
     FillStreamBuffer(GL_ARRAY_BUFFER, m_vertexBuffers[buffer], &m_vertexBufferBytes[buffer], vertices, bytes);
 }
@@ -1013,7 +1096,7 @@ void GlGfxDevice::PointDrawArray(int32_t buffer, GfxVertexLayout layout)
 
 void GlGfxDevice::SetIndexData(int32_t stream, const uint16_t* indices, int32_t count)
 {
-    if (!m_context || stream < 0 || stream >= kGfxIndexStreamCount || count <= 0)
+    if (!Ready() || stream < 0 || stream >= kGfxIndexStreamCount || count <= 0)
         return;
     // The element buffer binding belongs to the bound vertex array: bind the device's own first.
     glBindVertexArray(m_vertexArray);
@@ -1026,7 +1109,7 @@ void GlGfxDevice::SetTexture(int32_t stage, GfxTexture* texture)
     if (stage < 0 || stage > 1)
         return;
     m_boundTextures[stage] = static_cast<Texture*>(texture);
-    if (!m_context)
+    if (!Ready())
         return;
     glActiveTexture(GLenum(GL_TEXTURE0 + stage));
     glBindTexture(GL_TEXTURE_2D, texture ? m_boundTextures[stage]->name : 0);
@@ -1051,7 +1134,7 @@ int32_t GlGfxDevice::TargetHeight() const
 bool GlGfxDevice::SetRenderTarget(GfxTexture* target)
 {
     auto* texture = static_cast<Texture*>(target);
-    if (!m_context) {
+    if (!Ready()) {
         m_target = nullptr;
         return target == nullptr;
     }
@@ -1079,7 +1162,7 @@ bool GlGfxDevice::SetRenderTarget(GfxTexture* target)
 void GlGfxDevice::DrawIndexed(GfxPrimitive primitive, int32_t buffer, GfxVertexLayout layout, int32_t stream,
                               int32_t firstIndex, int32_t primitiveCount)
 {
-    if (!m_context || stream < 0 || stream >= kGfxIndexStreamCount || buffer < 0 ||
+    if (!Ready() || stream < 0 || stream >= kGfxIndexStreamCount || buffer < 0 ||
         buffer >= kGfxVertexBufferCount || primitiveCount <= 0)
         return;
     const int32_t count = primitive == GfxPrimitive::TriangleList ? primitiveCount * 3 : primitiveCount + 2;

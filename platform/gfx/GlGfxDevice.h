@@ -7,6 +7,10 @@ namespace vyk {
 
 // The graphics device over OpenGL 3.3 core. The device is a GL context: on the program's window where the
 // window can show OpenGL, else a context without any surface (EGL, as on a machine without a display).
+// The context is made when the device is constructed, to learn what the machine can do, and kept: the
+// device opens on it, so that listing the adapters and opening the device cost one context. Releasing
+// the device ends its context; opening it again makes a new one. Devices without a window share one EGL
+// display, which lasts as long as any of them.
 // Either way the picture is drawn into a back buffer of our own (a framebuffer object of the display
 // size), which Present shows in the window. The adapters are the window system's displays, their modes
 // its display modes; the GL renderer string describes every adapter and, hashed with the display's name,
@@ -27,6 +31,12 @@ public:
     const char* Renderer() const { return m_renderer; }
     // Whether the window shows the pictures (false: no window, or a window without OpenGL).
     bool DrawsIntoWindow() const { return m_windowContext; }
+    // Takes the window as its own where the device, not yet opened, has the context a device made for
+    // that window would have: the same window, or none that shows OpenGL on either side (both draw
+    // without showing). False when a device must be made for the window.
+    bool TakesWindow(void* window);
+    // The GL contexts made by every device of the process so far.
+    static int32_t ContextsMade();
 
     int32_t AdapterCount() override;
     bool GetAdapterIdentifier(int32_t adapter, GfxAdapterIdentifier* out) override;
@@ -42,7 +52,7 @@ public:
 
     bool CreateDevice(const GfxPresentParams& params) override;
     void ReleaseDevice() override;
-    bool HasDevice() const override { return m_context != nullptr; }
+    bool HasDevice() const override { return m_open; }
     const char* LastError() const override { return m_lastError; }
     GfxDeviceState TestCooperativeLevel() override;
     bool CreateDepthSurface(int32_t width, int32_t height) override;
@@ -97,6 +107,10 @@ private:
     int32_t TargetHeight() const;
 
     bool MakeContext();
+    void MakeCurrent();
+    // Whether the device is open; its context is made the current one first where another device's is
+    // (each call that draws or makes things starts with it).
+    bool Ready();
     void DestroyContext();
     void Probe();
     bool MakeBackBuffer(const GfxPresentParams& params);
@@ -110,6 +124,8 @@ private:
     bool m_ownsVideo = false;
     bool m_windowContext = false;
     bool m_usable = false;
+    // Opened by CreateDevice, until ReleaseDevice.
+    bool m_open = false;
     void* m_context = nullptr;    // SDL's GL context or the EGL context
     void* m_eglDisplay = nullptr;
     char m_renderer[128] = {};

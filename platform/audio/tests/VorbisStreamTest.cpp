@@ -88,6 +88,51 @@ TEST(VorbisStreamTest, PiecesDecodeAsTheReferenceDecoderDecodesTheWholeFileAndAF
     EXPECT_LT(far, reference.Count() / 100);
 }
 
+// Decoding into a plain buffer gives the samples the growing array gets, stops at the buffer's end when
+// the buffer is short, and refuses bytes that are no Vorbis file.
+TEST(VorbisStreamTest, TheReferenceDecoderFillsAPlainBufferAndNeverWritesPastIt)
+{
+    const std::vector<uint8_t> ogg = Encode(Tone(22050));
+    vyk::Array<int16_t> whole;
+    int32_t channels = 0;
+    int32_t rate = 0;
+    ASSERT_TRUE(vyk::DecodeVorbisFile(ogg.data(), int32_t(ogg.size()), whole, &channels, &rate));
+    ASSERT_GT(whole.Count(), 20000);
+
+    constexpr int16_t kGuard = 0x5A5A;
+    const struct {
+        int64_t capacity;
+        int64_t written;
+    } cases[] = {
+        {whole.Count() + 4096, whole.Count()},
+        {whole.Count(), whole.Count()},
+        {1000, 1000},
+        {1, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<int16_t> buffer(size_t(c.capacity) + 64, kGuard);
+        int32_t bufferChannels = 0;
+        int32_t bufferRate = 0;
+        EXPECT_EQ(vyk::DecodeVorbisFile(ogg.data(), int32_t(ogg.size()), buffer.data(), c.capacity, &bufferChannels,
+                                        &bufferRate),
+                  c.written)
+            << c.capacity;
+        EXPECT_EQ(bufferChannels, 1);
+        EXPECT_EQ(bufferRate, 44100);
+        for (int64_t i = 0; i < c.written; ++i)
+            ASSERT_EQ(buffer[size_t(i)], whole[int32_t(i)]) << c.capacity << " " << i;
+        for (size_t i = size_t(c.capacity); i < buffer.size(); ++i)
+            ASSERT_EQ(buffer[i], kGuard) << c.capacity << " " << i;
+    }
+
+    const std::string noise(4096, 'x');
+    int16_t sample = kGuard;
+    EXPECT_EQ(vyk::DecodeVorbisFile(reinterpret_cast<const uint8_t*>(noise.data()), int32_t(noise.size()), &sample, 1,
+                                    &channels, &rate),
+              -1);
+    EXPECT_EQ(sample, kGuard);
+}
+
 TEST(VorbisStreamTest, BytesThatAreNoVorbisStreamAreToldApart)
 {
     VorbisStream empty;

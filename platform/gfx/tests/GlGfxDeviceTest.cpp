@@ -116,4 +116,63 @@ TEST_F(GlGfxDeviceTest, TexturesDieWithTheirDevice)
     EXPECT_EQ(gl.CreateTexture(4, 4, 1, kFormatA8R8G8B8, GfxPool::Managed), nullptr);
 }
 
+// Clears the device's back buffer and reads its first pixel back; 0 when it cannot.
+uint32_t ClearAndRead(GlGfxDevice& device, uint32_t color)
+{
+    device.SetViewport(0, 0, 64, 32, 0.0f, 1.0f);
+    device.Clear(kClearTarget, color, 1.0f, 0);
+    uint32_t pixel = 0;
+    return device.ReadBackBuffer(0, 0, 1, 1, &pixel) ? pixel : 0;
+}
+
+// The context made to learn what the machine can do is the one the device opens on; a device opened
+// again after its release makes a new one.
+TEST_F(GlGfxDeviceTest, TheDeviceOpensOnTheContextItProbedWith)
+{
+    const int32_t before = GlGfxDevice::ContextsMade();
+    GlGfxDevice device(nullptr);
+    ASSERT_TRUE(device.Usable());
+    EXPECT_FALSE(device.HasDevice());
+    EXPECT_EQ(device.CreateTexture(4, 4, 1, kFormatA8R8G8B8, GfxPool::Managed), nullptr) << "not open yet";
+    GfxPresentParams params;
+    params.width = 64;
+    params.height = 32;
+    ASSERT_TRUE(device.CreateDevice(params)) << device.LastError();
+    EXPECT_EQ(GlGfxDevice::ContextsMade() - before, 1);
+    EXPECT_EQ(ClearAndRead(device, 0xFF102030), 0xFF102030u);
+    device.ReleaseDevice();
+    ASSERT_TRUE(device.CreateDevice(params)) << device.LastError();
+    EXPECT_EQ(GlGfxDevice::ContextsMade() - before, 2);
+    EXPECT_EQ(ClearAndRead(device, 0xFF405060), 0xFF405060u);
+}
+
+// Devices without a window share one EGL display. Another device made, opened and destroyed while one is
+// open (as listing the adapters may do) neither ends the display under the open one nor leaves it without
+// its context: the open device draws on, and so does one made after.
+TEST_F(GlGfxDeviceTest, AnotherDeviceThatComesAndGoesLeavesTheOpenOneDrawing)
+{
+    GfxPresentParams params;
+    params.width = 64;
+    params.height = 32;
+    {
+        GlGfxDevice other(nullptr);
+        ASSERT_TRUE(other.Usable());
+        ASSERT_TRUE(other.CreateDevice(params)) << other.LastError();
+        EXPECT_EQ(ClearAndRead(other, 0xFF0000FF), 0xFF0000FFu);
+        EXPECT_EQ(ClearAndRead(gl, 0xFF336699), 0xFF336699u);
+        EXPECT_EQ(ClearAndRead(other, 0xFF00FF00), 0xFF00FF00u);
+    }
+    EXPECT_EQ(ClearAndRead(gl, 0xFF112233), 0xFF112233u);
+    {
+        GlGfxDevice probeOnly(nullptr);
+        ASSERT_TRUE(probeOnly.Usable());
+    }
+    EXPECT_EQ(ClearAndRead(gl, 0xFF445566), 0xFF445566u);
+    GlGfxDevice later(nullptr);
+    ASSERT_TRUE(later.Usable());
+    ASSERT_TRUE(later.CreateDevice(params)) << later.LastError();
+    EXPECT_EQ(ClearAndRead(later, 0xFF778899), 0xFF778899u);
+    EXPECT_EQ(ClearAndRead(gl, 0xFFAABBCC), 0xFFAABBCCu);
+}
+
 } // namespace

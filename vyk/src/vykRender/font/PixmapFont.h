@@ -2,7 +2,6 @@
 
 #include "vykRender/font/FontDescription.h"
 #include "vykSys/containers/Array.h"
-#include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCount.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/text/Symbol.h"
@@ -41,9 +40,13 @@ public:
     void SetName(const Symbol& name) { m_name = name; }
     Pixmap* GetPixmap() const { return m_pixmap.Get(); }
     // The glyph of the character, or null when the font has none.
-    const GlyphRect* GetGlyph(char character) const;
-    void SetGlyph(char character, const GlyphRect& rect) { m_glyphs[int8_t(character)] = rect; }
-    int32_t GlyphCount() const { return m_glyphs.Count(); }
+    const GlyphRect* GetGlyph(char character) const
+    {
+        const auto at = static_cast<unsigned char>(character);
+        return m_hasGlyph[at] ? &m_glyphs[at] : nullptr;
+    }
+    void SetGlyph(char character, const GlyphRect& rect);
+    int32_t GlyphCount() const { return m_glyphCount; }
 
     // Lays the text out from (x, y), the bottom left of its first line: a line feed starts a new line
     // lineHeight further down, a space advances by the space width, any other byte draws its glyph (or
@@ -59,7 +62,10 @@ public:
 private:
     Symbol m_name;
     RefCountPtr<Pixmap> m_pixmap;
-    Map<int8_t, GlyphRect> m_glyphs;
+    // The glyphs by the character's byte: text is laid out a character at a time, every frame.
+    GlyphRect m_glyphs[256];
+    bool m_hasGlyph[256] = {};
+    int32_t m_glyphCount = 0;
 };
 
 } // namespace vyk

@@ -5,6 +5,7 @@
 #include "vykApp/system/PcSettings.h"
 #include "vykRender/pc/GlRenderDevice.h"
 #include "vykRender/pc/PcDevice.h"
+#include "vykRender/pc/PcSetupAdapters.h"
 #include "vykSys/cpu/CpuFeatures.h"
 #include "vykSys/log/DebugLog.h"
 
@@ -19,13 +20,20 @@ PcFrameDevice::~PcFrameDevice()
 
 bool PcFrameDevice::Open()
 {
+    // The graphics device the adapters were listed with, where it can serve the window.
+    std::unique_ptr<GlGfxDevice> listed = m_device ? nullptr : std::move(m_gfx);
     Close();
     PosixSystem* system = PosixSystem::Instance();
     void* window = system && system->Window().Exists() ? system->Window().NativeHandle() : nullptr;
     PcSettings& settings = PcSettings::Current();
     if (!settings.NoCPUSupport)
         ProbeCpuFeatures();
-    m_gfx.reset(new (AllocKind::VykRender) GlGfxDevice(window));
+    if (listed && listed->TakesWindow(window)) {
+        m_gfx = std::move(listed);
+    } else {
+        listed.reset();
+        m_gfx.reset(new (AllocKind::VykRender) GlGfxDevice(window));
+    }
     if (!m_gfx->Usable()) {
         DebugPrint("PcFrameDevice::Open: no OpenGL device on this machine: %s\n", m_gfx->LastError());
         m_gfx.reset();
@@ -85,6 +93,13 @@ void PcFrameDevice::PrintLine(const char* text)
 {
     if (m_render)
         m_render->PrintLine("%s", text);
+}
+
+void PcFrameDevice::EnumerateAdapters(SetupAdapterTable* table)
+{
+    if (!m_gfx)
+        m_gfx.reset(new (AllocKind::VykRender) GlGfxDevice(nullptr));
+    PcSetupAdapters(m_gfx.get()).EnumerateAdapters(table);
 }
 
 int PcFrameDevice::HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam)

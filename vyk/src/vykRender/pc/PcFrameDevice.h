@@ -2,6 +2,7 @@
 
 #include "vykApp/frame/PosixSystem.h"
 #include "vykApp/frame/WindowFrameDevice.h"
+#include "vykApp/setup/SetupAdapters.h"
 
 #include <memory>
 
@@ -16,7 +17,12 @@ class PcDevice;
 // device while open), keeps it alive each frame (a lost device or a new window size gives a new one),
 // and ends each frame by submitting and presenting the render device's frame, then pumps the window's
 // messages at the window frame device's pace.
-class PcFrameDevice : public WindowFrameDevice, public WindowMessageHandler {
+//
+// It is also the setup step's adapter source: the graphics device it lists the adapters with (made
+// without a window, as the setup step runs before the window exists) is kept, and Open uses it, with the
+// GL context it made, where the device for the main window would have the same kind of context (no
+// window, or one that cannot show OpenGL). A run without a display thus makes one GL context.
+class PcFrameDevice : public WindowFrameDevice, public WindowMessageHandler, public SetupAdapterSource {
 public:
     PcFrameDevice();
     ~PcFrameDevice() override;
@@ -37,6 +43,8 @@ public:
     void PrintLine(const char* text) override;
     // Window size changes go to the device.
     int HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam) override;
+    // The adapters as the device lists them, over the graphics device Open will use where it can.
+    void EnumerateAdapters(SetupAdapterTable* table) override;
 
 private:
     std::unique_ptr<GlGfxDevice> m_gfx;

@@ -63,12 +63,22 @@ int32_t MostLevels(int32_t width, int32_t height)
     return levels;
 }
 
-// 24-bit (b0, b1, b2) texels as 32-bit ones with opaque alpha.
+// 24-bit (b0, b1, b2) texels as 32-bit ones with opaque alpha, appended to what the array holds. Every
+// byte is written once, without clearing the storage first. Four texels at a time are three
+// little-endian words in and four out.
 void Widen24(const uint8_t* from, uint64_t texels, Array<uint8_t>& to)
 {
-    to.AddEach(int32_t(texels * 4), [](int32_t) { return uint8_t(0); });
-    uint8_t* out = to.begin();
-    for (uint64_t i = 0; i < texels; ++i) {
+    uint8_t* out = to.AddUninitialized(int32_t(texels * 4));
+    constexpr uint32_t kOpaque = 0xFF000000u;
+    uint64_t i = 0;
+    for (; i + 4 <= texels; i += 4) {
+        uint32_t in[3];
+        std::memcpy(in, from + i * 3, sizeof in);
+        const uint32_t wide[4] = {in[0] | kOpaque, (in[0] >> 24) | (in[1] << 8) | kOpaque,
+                                  (in[1] >> 16) | (in[2] << 16) | kOpaque, (in[2] >> 8) | kOpaque};
+        std::memcpy(out + i * 4, wide, sizeof wide);
+    }
+    for (; i < texels; ++i) {
         out[i * 4] = from[i * 3];
         out[i * 4 + 1] = from[i * 3 + 1];
         out[i * 4 + 2] = from[i * 3 + 2];

@@ -1,5 +1,6 @@
 #include "vykScene/entity/PhysAnimEntity.h"
 
+#include "vykRender/effect/ParticleEffect.h"
 #include "vykRender/model/Model.h"
 #include "vykRender/renderdata/AnimationInst.h"
 #include "vykScene/world/Cell.h"
@@ -203,12 +204,12 @@ void PhysAnimEntity::UpdateDrawableBounds()
     SetBoundsFromModel();
 }
 
-void PhysAnimEntity::AttachEffect(AttachedEffect* effect, bool on)
+void PhysAnimEntity::AttachEffect(ParticleEffect* effect, bool on)
 {
     if (on) {
         if (!m_effects)
-            m_effects.reset(new (AllocKind::Entities) List<AttachedEffect*>);
-        for (const AttachedEffect* attached : *m_effects) {
+            m_effects.reset(new (AllocKind::Entities) List<ParticleEffect*>);
+        for (const ParticleEffect* attached : *m_effects) {
             if (attached == effect)
                 return;
         }
@@ -227,7 +228,7 @@ void PhysAnimEntity::UpdateAttachedEffects(float dt)
 {
     if (!m_effects)
         return;
-    for (AttachedEffect* effect : *m_effects)
+    for (ParticleEffect* effect : *m_effects)
         effect->QueueDraw(dt);
 }
 

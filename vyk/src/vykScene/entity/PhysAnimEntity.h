@@ -1,7 +1,6 @@
 #pragma once
 
 #include "vykAnim/runtime/AnimOwner.h"
-#include "vykRender/effect/AttachedEffect.h"
 #include "vykRender/model/AnimModelInst.h"
 #include "vykRender/placement/Drawable.h"
 #include "vykScene/entity/PhysEntity.h"
@@ -14,6 +13,7 @@ namespace vyk {
 
 class AnimationInst;
 class AnimationSource;
+class ParticleEffect;
 struct Box;
 
 // A physical entity that an animation instance poses and that the world draws through its cells: it keeps
@@ -21,7 +21,7 @@ struct Box;
 // handle that other objects hold in place of the entity, and the effects that follow it. Joint queries go
 // to the animation instance when the model's skeleton has the joint, and fall back to the entity's own
 // transform. Made by the creature alone.
-class PhysAnimEntity : public PhysEntity, public AnimOwner, public EffectHost {
+class PhysAnimEntity : public PhysEntity, public AnimOwner {
 public:
     // The drawable's flag whose culling sphere comes from the animation's attribute channels.
     static constexpr int32_t kBoundsFromAnimation = 0x8;
@@ -60,13 +60,11 @@ public:
 
     // Takes the culling sphere from the animation's attribute channels while they exist, else from the model.
     void UpdateDrawableBounds();
-    // on: the effect is attached once, however often it asks; off: it leaves.
-    void AttachEffect(AttachedEffect* effect, bool on) override;
+    // Called by the effects that follow the entity: on in each of their updates, off when they stop. An
+    // effect is attached once, however often it asks.
+    void AttachEffect(ParticleEffect* effect, bool on);
     // Queues every attached effect for the frame with the time step.
     void UpdateAttachedEffects(float dt);
-
-    void GetJointTransform(Matrix* out, int16_t jointId) override { GetTransform(out, jointId); }
-    Vec3 GetJointPosition(int16_t jointId, bool local) override { return GetBonePosition(jointId, local); }
 
     // What other objects hold in place of the entity: its target reads null once the entity is gone.
     const RefCountPtr<Handle<PhysAnimEntity>>& GetHandle() const { return m_handle.Get(); }
@@ -75,7 +73,7 @@ public:
     AnimationInst* GetAnimationInst() const { return m_modelInstance.GetAnimationInst(); }
     Drawable& GetDrawable() { return m_drawable; }
     // Null while nothing is attached.
-    const List<AttachedEffect*>* AttachedEffects() const { return m_effects.get(); }
+    const List<ParticleEffect*>* AttachedEffects() const { return m_effects.get(); }
 
 private:
     // The entity's drawable: a drawable list drawing it asks the entity to draw itself.
@@ -98,7 +96,7 @@ private:
     DrawableImpl m_drawable;
     HandleOwner<PhysAnimEntity> m_handle;
     AnimModelInst m_modelInstance;
-    std::unique_ptr<List<AttachedEffect*>> m_effects;
+    std::unique_ptr<List<ParticleEffect*>> m_effects;
 };
 
 } // namespace vyk

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace vyk {
@@ -120,13 +121,24 @@ public:
     {
         if (count <= 0)
             return;
-        const int64_t needed = int64_t(m_count) + count;
-        if (needed > m_capacity)
-            Regrow(needed > GrownCapacity() ? needed : GrownCapacity(), nullptr);
-        T* items = Items() + m_count;
+        T* items = RoomFor(count);
         for (int32_t i = 0; i < count; ++i)
             new (items + i) T(make(i));
         m_count += count;
+    }
+
+    // Adds count elements at the end without writing them, for element types that need no construction,
+    // and answers the first of them: the caller fills them at once (a large buffer then costs its own
+    // pass only, not a pass that clears it first). The storage grows as AddEach's does.
+    T* AddUninitialized(int32_t count)
+    {
+        static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>,
+                      "only elements that need no construction may be left unwritten");
+        if (count <= 0)
+            return end();
+        T* items = RoomFor(count);
+        m_count += count;
+        return items;
     }
 
     // Inserts value before index (0..Count); the elements from index move up by one.
@@ -229,6 +241,14 @@ public:
 
 private:
     T* Items() const { return reinterpret_cast<T*>(m_capacity > 0 ? m_word : 0); }
+    // Storage for count more elements (above 0), at least doubling; the place of the first of them.
+    T* RoomFor(int32_t count)
+    {
+        const int64_t needed = int64_t(m_count) + count;
+        if (needed > m_capacity)
+            Regrow(needed > GrownCapacity() ? needed : GrownCapacity(), nullptr);
+        return Items() + m_count;
+    }
     int64_t GrownCapacity() const { return m_capacity == 0 ? 1 : int64_t(m_capacity) * 2; }
 
     // Storage for an array that owns none; takes the kept tag.

@@ -86,6 +86,35 @@ uint64_t Mix(uint64_t h, uint64_t word)
     return h ^ (h >> 32);
 }
 
+// Two texts of one length, both readable for that many bytes. Names are mostly short: up to 16 bytes
+// they are compared as their first and last words (which overlap when shorter than two words), inline.
+bool SameBytes(const char* a, const char* b, size_t length)
+{
+    if (length >= 8) {
+        if (length > 16)
+            return memcmp(a, b, length) == 0;
+        uint64_t a0, a1, b0, b1;
+        memcpy(&a0, a, 8);
+        memcpy(&b0, b, 8);
+        memcpy(&a1, a + length - 8, 8);
+        memcpy(&b1, b + length - 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    if (length >= 4) {
+        uint32_t a0, a1, b0, b1;
+        memcpy(&a0, a, 4);
+        memcpy(&b0, b, 4);
+        memcpy(&a1, a + length - 4, 4);
+        memcpy(&b1, b + length - 4, 4);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // Without bytes of 0x80 or more the hash is a plain number in base 64 modulo 8191, so four bytes are
@@ -143,16 +172,24 @@ uint16_t SymbolManager::Intern(const char* text)
 {
     if (!text)
         text = "";
-    const size_t length = strlen(text);
+    return Intern(text, strlen(text));
+}
+
+uint16_t SymbolManager::Intern(const char* text, size_t length)
+{
+    if (length > UINT32_MAX) {
+        DebugPrint("SymbolManager::Intern: a name of %zu bytes is too long to be a name\n", length);
+        return 0;
+    }
     const uint32_t lookup = LookupHash(text, length);
     for (uint32_t at = Home(lookup);; at = (at + 1) & m_placeMask) {
         const Place place = m_places[at];
         if (place.index == kEnd)
             break;
-        // strcmp, not a compare of the text's length: a shorter stored name that shares the tag would be
-        // read past its end.
-        if (place.tag == static_cast<uint16_t>(lookup) && m_entries[place.index].lookup == lookup &&
-            strcmp(m_entries[place.index].name, text) == 0)
+        if (place.tag != static_cast<uint16_t>(lookup))
+            continue;
+        const Entry& entry = m_entries[place.index];
+        if (entry.lookup == lookup && entry.length == length && SameBytes(entry.name, text, length))
             return place.index;
     }
     return AddEntry(text, length, lookup);
@@ -184,9 +221,10 @@ uint16_t SymbolManager::AddEntry(const char* text, size_t length, uint32_t looku
     }
     size_t size = length + 1;
     auto* name = static_cast<char*>(Allocator::ForSize(size)->Alloc(size, kSymbolTag));
-    memcpy(name, text, size);
-    const uint16_t bucket = Hash(text);
-    m_entries[slot] = Entry{name, 0, m_buckets[bucket], lookup};
+    memcpy(name, text, length);
+    name[length] = '\0';
+    const uint16_t bucket = Hash(name);
+    m_entries[slot] = Entry{name, lookup, static_cast<uint32_t>(length), 0, m_buckets[bucket]};
     m_buckets[bucket] = slot;
     PlaceName(slot);
     return slot;
@@ -231,7 +269,7 @@ void SymbolManager::Remove(uint16_t index)
         }
     }
     UnplaceName(index);
-    Allocator::ForSize(strlen(entry.name) + 1)->Free(entry.name);
+    Allocator::ForSize(size_t(entry.length) + 1)->Free(entry.name);
     entry.name = nullptr;
     entry.count = 0;
     entry.next = m_freeHead;

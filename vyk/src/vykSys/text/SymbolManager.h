@@ -18,7 +18,7 @@ class Symbol;
 // The chains give the listing order and the bucket of Hash, but names that differ only in a few
 // characters crowd into few of them (4096 numbered names share under a thousand), so lookups go through
 // a second index beside them: an open-addressed table of slot numbers keyed by a hash that mixes every
-// byte, kept at most half full.
+// byte, kept at most half full. A name's bytes are compared only once its hash and its length match.
 class SymbolManager : public Service<SymbolManager, AllocKind::Symbol, "SymbolManager"> {
 public:
     static constexpr int kBucketCount = 8191;
@@ -37,6 +37,8 @@ public:
 
     // The index of text, added with no reference when missing; 0 when the table is full.
     uint16_t Intern(const char* text);
+    // The same for a text of a known length (no zero byte inside it, one after it).
+    uint16_t Intern(const char* text, size_t length);
     uint16_t InternString(const String& text);
     void AddRef(uint16_t index)
     {
@@ -76,12 +78,16 @@ public:
     static uint32_t LookupHash(const char* text, size_t length);
 
 private:
+    // A lookup compares the hash, then the length, then the bytes: a name's bytes are read only when
+    // they are as many as the text's.
     struct Entry {
         char* name;
-        uint16_t count;
-        uint16_t next;
         // The name's lookup hash (below), kept to find its place in the lookup index.
         uint32_t lookup;
+        // The name's length in bytes, without its zero byte.
+        uint32_t length;
+        uint16_t count;
+        uint16_t next;
     };
     // A place of the lookup index: the name's slot (kEnd when empty) and the low half of its lookup
     // hash, compared before the text.

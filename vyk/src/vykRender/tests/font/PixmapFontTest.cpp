@@ -198,6 +198,28 @@ TEST_F(PixmapFontTest, LayoutAdvancesByGlyphKerningAndSpaceAndFallsBackToTheCare
     EXPECT_FLOAT_EQ(quads[0].left, 4.0f);
 }
 
+// Glyphs are kept by the character's byte, those of bytes 0x80 and up too; setting one again replaces it
+// and counts once.
+TEST(PixmapFontGlyphTest, EveryByteHasItsOwnGlyph)
+{
+    RefCountPtr<PixmapFont> font(new PixmapFont(nullptr));
+    font->SetGlyph('A', {1, 2, 3, 4});
+    font->SetGlyph('\xE9', {5, 6, 7, 8});
+    font->SetGlyph('\xE9', {9, 10, 11, 12});
+    EXPECT_EQ(font->GlyphCount(), 2);
+    ASSERT_TRUE(font->GetGlyph('\xE9'));
+    EXPECT_EQ(font->GetGlyph('\xE9')->x, 9.0f);
+    EXPECT_EQ(font->GetGlyph('A')->width, 3.0f);
+    EXPECT_FALSE(font->GetGlyph('\x69'));
+    EXPECT_FALSE(font->GetGlyph('\x80'));
+    // Without a pixmap the quads have no texture coordinates.
+    vyk::Array<GlyphQuad> quads(vyk::AllocKind::Debug);
+    font->LayoutText(0, 10, 10, 1, "A\xE9", quads);
+    ASSERT_EQ(quads.Count(), 2);
+    EXPECT_FLOAT_EQ(quads[1].left, 3.0f);
+    EXPECT_EQ(quads[1].u1, 0.0f);
+}
+
 // The game's own data: its fonts and the stand-in texture, as tools/make_font.py wrote them, found where
 // the game looks for them: PC textures in a "pc" folder under the PC texture extension ".dds".
 TEST_F(PixmapFontTest, TheBundledFontsAndDefaultTextureLoad)

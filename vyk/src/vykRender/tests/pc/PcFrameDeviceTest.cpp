@@ -2,6 +2,7 @@
 
 #include "vykRender/pc/PcFrameDevice.h"
 
+#include "platform/gfx/GlGfxDevice.h"
 #include "tests/support/DriverLeakScope.h"
 #include "tests/support/LogCapture.h"
 #include "vykApp/system/PcSettings.h"
@@ -41,6 +42,40 @@ TEST(PcFrameDeviceTest, AnAdapterNotThereFallsBackToTheFirstAndTheRenderDeviceIs
 
     frames.Close();
     EXPECT_EQ(RenderDevice::Instance(), nullptr);
+    PcSettings::SetDefaults();
+}
+
+// As the setup step's adapter source the frame device lists the adapters on a graphics device without a
+// window, and opens, with no window, on that device and the GL context it listed them with: one context
+// in all. Opened again after closing, it makes a device of its own.
+TEST(PcFrameDeviceTest, ListingTheAdaptersAndOpeningMakeOneGlContext)
+{
+    DriverLeakScope driverLeaks;
+    PcSettings::SetDefaults();
+    PcSettings& settings = PcSettings::Current();
+    settings.ScreenWidth = 320;
+    settings.ScreenHeight = 240;
+    const int32_t before = GlGfxDevice::ContextsMade();
+    PcFrameDevice frames;
+    SetupAdapterTable adapters;
+    frames.EnumerateAdapters(&adapters);
+    if (adapters.AdapterCount() == 0)
+        GTEST_SKIP() << "no OpenGL 3.3 context can be made on this machine";
+    DriverLeakScope::KeepDriverLoaded();
+    EXPECT_EQ(GlGfxDevice::ContextsMade() - before, 1);
+    ASSERT_TRUE(frames.Open());
+    EXPECT_EQ(GlGfxDevice::ContextsMade() - before, 1);
+
+    frames.Render()->SetBackgroundColor(Vec3{0.0f, 1.0f, 0.0f});
+    frames.EndFrame();
+    uint32_t pixel = 0;
+    ASSERT_TRUE(frames.Device()->Gfx().ReadBackBuffer(10, 10, 1, 1, &pixel));
+    EXPECT_NEAR(int32_t(pixel >> 8 & 255), 128, 2);
+
+    frames.Close();
+    ASSERT_TRUE(frames.Open());
+    EXPECT_EQ(GlGfxDevice::ContextsMade() - before, 2);
+    frames.Close();
     PcSettings::SetDefaults();
 }
 

@@ -208,6 +208,23 @@ TEST(PixmapImplTest, PlainImagesBecomeOpaqueOr32BitTexturesThatNeitherBlendNorWr
     }
 }
 
+// Widening takes four texels at a time and the rest one by one: every texel of a row of seven keeps its
+// own bytes, made opaque.
+TEST(PixmapImplTest, EveryTexelOfAWideRowIsWidenedInPlace)
+{
+    uint8_t rgb[7 * 3];
+    for (uint8_t i = 0; i < sizeof rgb; ++i)
+        rgb[i] = uint8_t(0x11 * (i % 15) + i / 15);
+    RecordingTextures textures;
+    PixmapImpl wide(textures, *Plain(24, 7, 1, rgb));
+    ASSERT_EQ(textures.uploaded.size(), 7u * 4);
+    for (int32_t i = 0; i < 7; ++i) {
+        const uint32_t expected = 0xff000000u | uint32_t(rgb[3 * i + 2]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 |
+                                  rgb[3 * i];
+        EXPECT_EQ(textures.Texel(i), expected) << i;
+    }
+}
+
 TEST(PixmapImplTest, FourBitPaletteIndicesBecomeGreyOfTheInvertedAlphaInTheSecondBank)
 {
     // Palette alphas 0, 255 and 0x40; three columns in one row, the first two in the low then high

@@ -7,6 +7,7 @@
 #include "tests/support/NeutralAnimationInst.h"
 #include "tests/support/RecordingRenderDevice.h"
 #include "vykRender/device/RenderObject.h"
+#include "vykRender/effect/ParticleEffect.h"
 #include "vykRender/model/Model.h"
 #include "vykRender/placement/PlacementWorld.h"
 #include "vykRender/renderdata/AnimationInst.h"
@@ -168,10 +169,10 @@ public:
     vyk::RefCountPtr<vyk::CellGroup> group;
 };
 
-class FakeEffect final : public vyk::AttachedEffect {
+// An effect of no type that notes the steps it is queued with.
+class FakeEffect final : public vyk::ParticleEffect {
 public:
-    FakeEffect(const char* name, Log& log) : m_name(name), m_log(log) {}
-    bool FollowsEntity() const override { return true; }
+    FakeEffect(const char* name, Log& log) : ParticleEffect(nullptr), m_name(name), m_log(log) {}
     void QueueDraw(float dt) override { m_log.push_back(m_name + " " + std::to_string(dt)); }
 
 private:

@@ -57,6 +57,21 @@ TEST(ArrayTest, AddEachAppendsMadeElementsInOneGrowth)
     EXPECT_EQ(std::vector<int>(array.begin(), array.end()), (std::vector<int>{7, 0, 10, 20, 30}));
 }
 
+// Elements added unwritten lie after the ones there, in one growth, and keep what the caller writes.
+TEST(ArrayTest, AddUninitializedHandsOutTheNewElementsToWrite)
+{
+    Array<uint8_t> array;
+    array.Add(7);
+    uint8_t* added = array.AddUninitialized(4);
+    ASSERT_EQ(added, array.begin() + 1);
+    EXPECT_EQ(array.Capacity(), 5);
+    for (int32_t i = 0; i < 4; ++i)
+        added[i] = uint8_t(10 * i);
+    EXPECT_EQ(array.AddUninitialized(0), array.end());
+    ASSERT_EQ(array.Count(), 5);
+    EXPECT_EQ(std::vector<uint8_t>(array.begin(), array.end()), (std::vector<uint8_t>{7, 0, 10, 20, 30}));
+}
+
 // Appending a few elements at a time grows the storage as Add does: twice the appends take at most one
 // more growth.
 TEST(ArrayTest, AddEachGrowsGeometrically)

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -207,6 +208,51 @@ TEST_F(SymbolManagerTest, ALongerNameWithAShorterNamesLookupHashIsItsOwnName)
     EXPECT_STREQ(longSymbol.CText(), longName.c_str());
     EXPECT_EQ(Symbol::FromText(shortName.c_str()).Index(), shortSymbol.Index());
     EXPECT_EQ(Symbol::FromText(longName.c_str()).Index(), longSymbol.Index());
+}
+
+// Two names of the given length and one lookup hash that differ only in three bytes at the front or at the
+// back (the rest is filler); empty when none is found.
+std::pair<std::string, std::string> SameLengthAndHash(size_t length, bool atFront)
+{
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.";
+    const size_t first = atFront ? 0 : length - 3;
+    std::unordered_map<uint32_t, std::string> seen;
+    seen.reserve(1 << 18);
+    std::string name(length, '-');
+    for (int combo = 0; combo < 64 * 64 * 64; ++combo) {
+        name[first] = kChars[combo & 63];
+        name[first + 1] = kChars[(combo >> 6) & 63];
+        name[first + 2] = kChars[combo >> 12];
+        const auto [found, added] = seen.emplace(SymbolManager::LookupHash(name.data(), length), name);
+        if (!added)
+            return {found->second, name};
+    }
+    return {};
+}
+
+// Names of one length and one lookup hash are told apart by their bytes on every path of the compare: up
+// to three bytes one by one, up to seven as two 4-byte words and up to sixteen as two 8-byte words (the
+// first and the last, which the lengths here keep apart), longer ones whole; the names differ only in the
+// first or only in the last word.
+TEST_F(SymbolManagerTest, NamesOfOneLengthAndHashAreToldApartOnEveryComparePath)
+{
+    const struct {
+        size_t length;
+        bool atFront;
+    } cases[] = {{3, true}, {7, true}, {7, false}, {16, true}, {16, false}, {40, true}, {40, false}};
+    for (const auto& c : cases) {
+        const auto [one, other] = SameLengthAndHash(c.length, c.atFront);
+        ASSERT_FALSE(one.empty()) << "no two names of length " << c.length << " share a hash";
+        ASSERT_NE(one, other);
+        Symbol first = Symbol::FromText(one.c_str());
+        Symbol second = Symbol::FromText(other.c_str());
+        EXPECT_NE(first.Index(), second.Index()) << one << " " << other;
+        EXPECT_STREQ(first.CText(), one.c_str());
+        EXPECT_STREQ(second.CText(), other.c_str());
+        EXPECT_EQ(Symbol::FromText(one.c_str()).Index(), first.Index());
+        EXPECT_EQ(Symbol::FromText(other.c_str()).Index(), second.Index());
+        EXPECT_EQ(manager->Intern(other.c_str(), other.size()), second.Index());
+    }
 }
 
 TEST_F(SymbolManagerTest, CountPastItsRangePinsTheName)
