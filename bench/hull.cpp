@@ -1,9 +1,9 @@
 // The convex hull and the intersection of two regions of 12 points each, the size of a portal's projected
 // region, on the world's 2-D hulls and on Boost.Geometry's convex_hull and intersection given the same
 // points. Each iteration starts from the raw points: both sides build both hulls and clip one by the other.
-// 256 random pairs are cycled through, so neither side sees one case only. Boost's points, rings and results
-// take the peers' memory over malloc; the working memory inside its algorithms still comes through the
-// global operator new, which is the engine's.
+// 256 random pairs are cycled through, so neither side sees one case only. Boost's points and results take
+// the peers' memory over malloc; the working memory inside its algorithms still comes through the global
+// operator new, which is the engine's.
 
 #include "bench/PeerMemory.h"
 #include "vykScene/world/Hull2d.h"
@@ -22,8 +22,9 @@ namespace {
 
 namespace bg = boost::geometry;
 using BoostPoint = bg::model::d2::point_xy<float>;
+// Points on the peers' memory; the list of inner rings stays empty.
 using BoostPolygon = bg::model::polygon<BoostPoint, false, false, std::vector, std::vector,
-                                       std::pmr::polymorphic_allocator, std::pmr::polymorphic_allocator>;
+                                       std::pmr::polymorphic_allocator, std::allocator>;
 using BoostPoints = bg::model::multi_point<BoostPoint, std::vector, std::pmr::polymorphic_allocator>;
 
 constexpr int kPoints = 12;
