@@ -64,8 +64,7 @@ void BuildFrame(FrameBatcher& batcher, const std::vector<float>& depths)
 struct Setup {
     Setup()
     {
-        PcSettings::SetDefaults();
-        settings = PcSettings::Current();
+        settings = PcSettings::Defaults();
         settings.RenderDeviceID = 0;
         settings.ScreenDepth = int32_t(kFormatX8R8G8B8);
         device = std::make_unique<PcDevice>(gfx, settings);

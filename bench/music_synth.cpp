@@ -59,8 +59,7 @@ MusicBankBuilder Bank()
 
 void MusicSynthesizer(benchmark::State& state)
 {
-    vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Offline);
-    SndBackend::Create();
+    SndBackend::Create(vyk::AudioOutputKind::Offline);
     MusicTables::Create();
     SND_INIT();
     MUSIC_Init();
@@ -79,7 +78,7 @@ void MusicSynthesizer(benchmark::State& state)
         state.SkipWithError("the voices did not all start");
     for (auto _ : state) {
         MUSIC_Tick(float(kFrames) / 44100.0f);
-        vyk::AudioMixer::Global().RenderBlocks(out.data(), 1);
+        SND_GetMixer()->RenderBlocks(out.data(), 1);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
@@ -87,7 +86,6 @@ void MusicSynthesizer(benchmark::State& state)
     SND_Shutdown();
     MusicTables::Destroy();
     SndBackend::Destroy();
-    vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Device);
 }
 BENCHMARK(MusicSynthesizer);
 

@@ -98,8 +98,7 @@ void BM_StreamPlayer(benchmark::State& state)
             names.push_back(name);
             files.backEnd->files[names.back()] = header + OggFiles()[size_t(i)];
         }
-        vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Offline);
-        SndBackend::Create();
+        SndBackend::Create(vyk::AudioOutputKind::Offline);
         MusicTables::Create();
         vyk::SoundManager* manager = vyk::SoundManager::Create(nullptr);
         std::vector<int16_t> block(2 * kBlock);
@@ -111,7 +110,7 @@ void BM_StreamPlayer(benchmark::State& state)
             }
             for (bool playing = true; playing;) {
                 manager->Update();
-                vyk::AudioMixer::Global().RenderBlocks(block.data(), 1);
+                SND_GetMixer()->RenderBlocks(block.data(), 1);
                 playing = false;
                 for (SndStream* stream : streams)
                     playing = playing || SNDSTRM_IsPlaying(stream);
@@ -122,7 +121,6 @@ void BM_StreamPlayer(benchmark::State& state)
         vyk::SoundManager::Destroy();
         MusicTables::Destroy();
         SndBackend::Destroy();
-        vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Device);
     }
     vyk::DestroyResourceManager();
     vyk::StreamManager::Destroy();

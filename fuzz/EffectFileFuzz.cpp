@@ -88,7 +88,7 @@ void DropSpawned()
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
-    g_files = fuzz::UseMemoryFilesAndOfflineMixer();
+    g_files = fuzz::UseMemoryFiles();
     fuzz::WriteSeedsWhenAsked("VYK_EFFECT_FILE_SEEDS", WriteSeeds);
     return 0;
 }

@@ -2,7 +2,6 @@
 
 // Helpers shared by the fuzz targets.
 
-#include "platform/audio/AudioMixer.h"
 #include "vykAnim/reel/AnimReel.h"
 #include "vykFile/chunk/ResourceInput.h"
 #include "vykFile/chunk/SymbolTable.h"
@@ -96,14 +95,6 @@ inline MemoryFileSystem* UseMemoryFiles()
     resources->SetLoadOverrideFile(false);
     auto* files = new MemoryFileSystem;
     vyk::FileSystem::SetDefault(new vyk::FileSystem(files, vyk::String(), 0));
-    return files;
-}
-
-// The world the sound fuzzers play in: the memory files' world and the offline mixer.
-inline MemoryFileSystem* UseMemoryFilesAndOfflineMixer()
-{
-    MemoryFileSystem* files = UseMemoryFiles();
-    vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Offline);
     return files;
 }
 

@@ -30,8 +30,7 @@ struct World {
     {
         vyk::SymbolManager::Create();
         vyk::StreamManager::Create();
-        vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Offline);
-        SndBackend::Create();
+        SndBackend::Create(vyk::AudioOutputKind::Offline);
         MusicTables::Create();
         SND_INIT();
         MUSIC_Init();
@@ -73,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (int32_t tick = 0; tick < kTicks; ++tick) {
                 MUSIC_Tick(1024.0f / 44100.0f);
                 if (tick % 50 == 0)
-                    vyk::AudioMixer::Global().RenderBlocks(out.data(), 1);
+                    SND_GetMixer()->RenderBlocks(out.data(), 1);
             }
             MUSIC_Stop(bank->Slot());
         }

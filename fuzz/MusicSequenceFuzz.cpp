@@ -24,8 +24,7 @@ constexpr size_t kMaxTracks = 4;
 struct World {
     World()
     {
-        vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Offline);
-        SndBackend::Create();
+        SndBackend::Create(vyk::AudioOutputKind::Offline);
         MusicTables::Create();
         SND_INIT();
         MUSIC_Init();
@@ -86,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int32_t tick = 0; tick < kTicks; ++tick) {
         MUSIC_Tick(1024.0f / 44100.0f);
         if (tick % 40 == 0)
-            vyk::AudioMixer::Global().RenderBlocks(out.data(), 1);
+            SND_GetMixer()->RenderBlocks(out.data(), 1);
     }
     MUSIC_Free(slot);
     for (const MusicVoice& voice : Music().voices) {

@@ -79,7 +79,7 @@ vyk::Package* LoadPackage(const char* name, const char* relative, vyk::Package* 
 void CreateSoundManager()
 {
     if (!SndBackend::Instance()) {
-        SndBackend::Create();
+        SndBackend::Create(vyk::AudioOutputKind::Offline);
         MusicTables::Create();
     }
     vyk::SoundManager::Create(nullptr)->RegisterType(new ScriptedSoundType);
@@ -88,7 +88,7 @@ void CreateSoundManager()
 struct World {
     World()
     {
-        backEnd = fuzz::UseMemoryFilesAndOfflineMixer();
+        backEnd = fuzz::UseMemoryFiles();
         vyk::ScriptManager* scripts = vyk::ScriptManager::Create();
         scripts->RegisterFactory(new SsoundscriptFactory);
         vyk::Package* native = LoadPackage("native", "assets/scripts/native/soundscript.vys", nullptr);
@@ -122,7 +122,7 @@ void Play(vyk::Sound& sound)
     sound.PlayWithVolume(1.0f);
     sound.PlayAt({10.0f, 0.0f, 0.0f}, 0.5f);
     std::vector<int16_t> out(2 * vyk::AudioMixer::kBlockFrames);
-    vyk::AudioMixer::Global().RenderBlocks(out.data(), 1);
+    SND_GetMixer()->RenderBlocks(out.data(), 1);
     vyk::SoundManager::Instance()->Update();
 }
 

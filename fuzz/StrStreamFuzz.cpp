@@ -28,8 +28,8 @@ constexpr int32_t kMostFrames = 48;
 struct World {
     World()
     {
-        backEnd = fuzz::UseMemoryFilesAndOfflineMixer();
-        SndBackend::Create();
+        backEnd = fuzz::UseMemoryFiles();
+        SndBackend::Create(vyk::AudioOutputKind::Offline);
         MusicTables::Create();
         vyk::SoundManager::Create(nullptr);
     }
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (frame == 0)
             SNDSTRM_Play(stream);
         vyk::SoundManager::Instance()->Update();
-        vyk::AudioMixer::Global().RenderBlocks(block.data(), 1);
+        SND_GetMixer()->RenderBlocks(block.data(), 1);
     }
     SNDSTRM_Close(stream);
     // Every record is free again: eight new streams of a file that exists can be made.

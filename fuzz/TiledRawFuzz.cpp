@@ -18,8 +18,7 @@ struct World {
     World()
     {
         fuzz::SilenceDebugLog();
-        PcSettings::SetDefaults();
-        settings = PcSettings::Current();
+        settings = PcSettings::Defaults();
         settings.RenderDeviceID = 0;
         settings.ScreenDepth = int32_t(vyk::kFormatX8R8G8B8);
         device = std::make_unique<vyk::PcDevice>(gfx, settings);

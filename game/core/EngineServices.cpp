@@ -16,6 +16,8 @@
 #include "vykRender/fx/CreatureVMOManager.h"
 #include "vykRender/font/PixmapFontManager.h"
 #include "vykRender/model/ModelManager.h"
+#include "vykRender/movie/MoviePlayer.h"
+#include "vykRender/placement/StaticLightingData.h"
 #include "vykRender/texture/PixmapManager.h"
 #include "vykRender/vmo/TerrainVMOManager.h"
 #include "vykScene/behavior/BehaviorManager.h"
@@ -39,6 +41,9 @@
 namespace {
 
 using Service = EngineService;
+
+// The bit masks below hold a bit for every service.
+static_assert(size_t(Service::Count) <= 32, "a service's bit fits the masks");
 
 constexpr uint32_t Bit(Service service)
 {
@@ -83,7 +88,7 @@ void StopEffects()
 constexpr uint32_t kFiles = Bit(Service::Symbols) | Bit(Service::Resources) | Bit(Service::Streams);
 
 // The list, in start order.
-const ServiceEntry kServices[] = {
+constexpr ServiceEntry kServices[] = {
     {Service::Symbols, "SymbolManager", 0, [](const EngineSettings&) { vyk::SymbolManager::Create(); },
      [] { vyk::SymbolManager::Shutdown(); }},
     {Service::DeferredDeletion, "DeferredDeleter", 0, [](const EngineSettings&) { DeferredDeleter::Create(); },
@@ -114,7 +119,9 @@ const ServiceEntry kServices[] = {
      [] { vyk::ModelCollision::Destroy(); }},
     {Service::Models, "ModelManager", kFiles | Bit(Service::Pixmaps),
      [](const EngineSettings&) { vyk::ModelManager::Create(); }, [] { vyk::ModelManager::Destroy(); }},
-    {Service::SoundBackend, "SndBackend", 0, [](const EngineSettings&) { SndBackend::Create(); },
+    {Service::StaticLighting, "StaticLightingFiles", 0,
+     [](const EngineSettings&) { vyk::StaticLightingFiles::Create(); }, [] { vyk::StaticLightingFiles::Destroy(); }},
+    {Service::SoundBackend, "SndBackend", 0, [](const EngineSettings& settings) { SndBackend::Create(settings.audioOutput); },
      [] { SndBackend::Destroy(); }},
     {Service::MusicTables, "MusicTables", 0, [](const EngineSettings&) { MusicTables::Create(); },
      [] { MusicTables::Destroy(); }},
@@ -123,6 +130,7 @@ const ServiceEntry kServices[] = {
      [] { vyk::SoundManager::Destroy(); }},
     {Service::VoicePhrases, "VoicePhraseTable", kFiles | Bit(Service::Sounds),
      [](const EngineSettings&) { vyk::VoicePhraseTable::Create(); }, [] { vyk::VoicePhraseTable::Destroy(); }},
+    {Service::Movies, "MoviePlayer", 0, [](const EngineSettings&) {}, [] { vyk::DestroyMoviePlayer(); }},
     {Service::Input, "InputSystem", 0, [](const EngineSettings&) { vyk::PCInputSystem::Create(); },
      [] { vyk::PCInputSystem::Destroy(); }},
     {Service::Animation, "AnimationSystem", Bit(Service::Symbols) | Bit(Service::Streams),
@@ -159,6 +167,17 @@ const ServiceEntry kServices[] = {
 };
 
 static_assert(std::size(kServices) == size_t(Service::Count), "every service has its entry");
+
+// EntryOf finds a service's entry at its number.
+constexpr bool EntriesInServiceOrder()
+{
+    for (size_t i = 0; i < std::size(kServices); ++i) {
+        if (size_t(kServices[i].service) != i)
+            return false;
+    }
+    return true;
+}
+static_assert(EntriesInServiceOrder(), "the entries stand in the order of the services");
 
 const ServiceEntry& EntryOf(Service service)
 {

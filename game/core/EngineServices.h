@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/audio/AudioMixer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -20,11 +22,16 @@ enum class EngineService : uint8_t {
     // The collision side of model files, which every model load and cook reaches through it.
     ModelCollision,
     Models,
+    // Where static lighting is read from, and whether its severe error was reported.
+    StaticLighting,
     // The voice back end and the music tables under the sound manager.
     SoundBackend,
     MusicTables,
     Sounds,
     VoicePhrases,
+    // The front end's movie player, made by the front end over the device and the mixer while they
+    // exist; the list only ends it.
+    Movies,
     Input,
     Animation,
     // The one collision system, with the broadphase and the static groups of the level's geometry.
@@ -63,6 +70,8 @@ struct EngineSettings {
     bool workerThreadReader = false;
     // The font menus and captions use unless they name another.
     const char* defaultFont = "debug";
+    // Where the sound back end's mixer sends its blocks.
+    vyk::AudioOutputKind audioOutput = vyk::AudioOutputKind::Device;
 };
 
 // Told of every step while the list is walked, so that its owner can make the calls that belong between

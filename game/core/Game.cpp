@@ -74,10 +74,13 @@ constexpr const char* kDefaultFont = "main";
 constexpr float kFullVolume = 9.0f;
 
 // The player's volumes from the settings: the music through its group, the sound effects through theirs
-// and the menus'. Set before anything plays, so that every sound starts at them.
+// and the menus'. Set before anything plays, so that every sound starts at them. Without the PC settings
+// the groups keep their own volumes.
 void ApplyPlayerVolumes(vyk::SoundManager& sounds)
 {
-    const PcSettings& settings = PcSettings::Current();
+    if (!PcSettings::Instance())
+        return;
+    const PcSettings& settings = *PcSettings::Instance();
     const struct {
         const char* group;
         int32_t level;
@@ -85,6 +88,13 @@ void ApplyPlayerVolumes(vyk::SoundManager& sounds)
     for (const auto& volume : volumes)
         if (vyk::SoundGroup* group = sounds.GetGroup(vyk::Symbol::FromText(volume.group)))
             group->SetVolume(float(volume.level) / kFullVolume);
+}
+
+// The player chose the reader of the older systems: a worker thread in place of overlapped reads.
+bool WorkerThreadReader()
+{
+    const PcSettings* settings = PcSettings::Instance();
+    return settings && settings->Use9xFileSys != 0;
 }
 
 const IntDefault kLaterIntDefaults[] = {
@@ -155,7 +165,7 @@ bool Game::Init()
     EngineSettings settings;
     settings.dataPath = dataPath.CText();
     settings.extraScriptNames = kExtraScriptNames;
-    settings.workerThreadReader = PcSettings::Current().Use9xFileSys != 0;
+    settings.workerThreadReader = WorkerThreadReader();
     settings.defaultFont = kDefaultFont;
     m_services.StartAll(settings);
     // The engine's message types come last: their ids follow those the hook's registrations took.
@@ -233,7 +243,7 @@ void Game::StartAssetsAndDevice(GameSpecificBase& hook)
     vyk::ScriptManager::Instance()->SetOptions(0);
     DebugPrint("Game::Init: data files below '%s', resource root '%s', locale '%s', %s file reader\n",
                vyk::DataFolder().CText(), resources->GetRootPath().CText(), resources->GetCurrentLocale().CText(),
-               PcSettings::Current().Use9xFileSys != 0 ? "worker-thread" : "overlapped");
+               WorkerThreadReader() ? "worker-thread" : "overlapped");
     if (m_pcDevice.Open())
         SetRenderDevice(&m_pcDevice);
     else

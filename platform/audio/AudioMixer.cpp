@@ -101,12 +101,6 @@ AudioMixer::~AudioMixer()
     Close();
 }
 
-AudioMixer& AudioMixer::Global()
-{
-    static AudioMixer mixer;
-    return mixer;
-}
-
 bool AudioMixer::Init(int32_t rate, int32_t channels, uint32_t)
 {
     Close();
@@ -421,6 +415,12 @@ void AudioMixer::FreeSample(MixerSample* sample)
                 StopLocked(channel);
     }
     DeleteSample(sample);
+}
+
+void AudioMixer::FreeOrphanSample(MixerSample* sample)
+{
+    if (sample)
+        DeleteSample(sample);
 }
 
 MixerStream* AudioMixer::CreateStream(StreamFillCallback fill, int32_t bufferBytes, bool stereo, int32_t rate,

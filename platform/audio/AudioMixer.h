@@ -58,9 +58,6 @@ public:
     AudioMixer(const AudioMixer&) = delete;
     AudioMixer& operator=(const AudioMixer&) = delete;
 
-    // The program's mixer.
-    static AudioMixer& Global();
-
     // Start and end. The output kind is kept across Close and used by the next Init (Device at first).
     // Init fails (false) for any rate but kMixRate, for a channel count outside 1..kMaxChannels, and
     // when the output cannot be opened; an open mixer is closed first. Close stops the output and the
@@ -110,6 +107,8 @@ public:
     void SetLoopPoints(MixerSample* sample, int32_t start, int32_t last);
     // Stops every channel playing it first.
     void FreeSample(MixerSample* sample);
+    // Frees a sample whose mixer has gone: nothing plays it any more.
+    static void FreeOrphanSample(MixerSample* sample);
 
     // Streams of 16-bit mono or stereo frames at a rate, supplied by a fill callback bufferBytes at a time
     // (cut to whole frames). Null when the mixer is not open or a fill holds too few frames.

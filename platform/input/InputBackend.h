@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace vyk {
 
@@ -94,8 +95,8 @@ public:
     // A millisecond clock, for the times of state readings.
     virtual uint32_t Milliseconds() const = 0;
 
-    // The machine's backend, over SDL; made on first use, lives to the end of the program.
-    static InputBackend* Platform();
+    // A backend over the machine's devices (SDL), for the input system that owns it.
+    static std::unique_ptr<InputBackend> MakePlatform();
 };
 
 } // namespace vyk

@@ -1,6 +1,7 @@
 #include "platform/input/SdlInputBackend.h"
 
 #include "vykSys/log/DebugLog.h"
+#include "vykSys/memory/Allocator.h"
 
 #include <SDL.h>
 
@@ -112,10 +113,9 @@ void Describe(AttachedDevice& device, int32_t kind, int32_t handle, int32_t butt
 
 } // namespace
 
-InputBackend* InputBackend::Platform()
+std::unique_ptr<InputBackend> InputBackend::MakePlatform()
 {
-    static SdlInputBackend backend;
-    return &backend;
+    return std::unique_ptr<InputBackend>(new (AllocKind::VykInput) SdlInputBackend);
 }
 
 int32_t SdlInputBackend::KeyCodeOf(int32_t scancode)

@@ -2,6 +2,7 @@
 
 #include "game/input/Input.h"
 #include "tests/support/FakeInputBackend.h"
+#include "tests/support/ScopedService.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykInput/gamepad/VirtualGamepad.h"
@@ -10,13 +11,14 @@
 #include <memory>
 
 // The game's Input over a virtual gamepad whose keyboard a test drives by hand (the mouse cannot be set up,
-// so the keyboard is the device chosen). Frame runs one frame of every input source.
+// so the keyboard is the device chosen), with PC settings of its own. Frame runs one frame of every input
+// source.
 class PadInput {
 public:
     PadInput()
     {
-        PcSettings::SetDefaults();
-        memset(PcSettings::Current().InputDevice, 0, sizeof(PcSettings::Current().InputDevice));
+        settings->SetDefaults();
+        memset(settings->InputDevice, 0, sizeof(settings->InputDevice));
         backend.refused.insert({vyk::kMouseDevice, 0});
         gamepad = std::make_unique<vyk::VirtualGamepad>(&backend, vyk::String());
         Input::Create(gamepad.get());
@@ -32,6 +34,7 @@ public:
     void Key(int32_t code, bool down) { backend.Key(code, down); }
     void Frame() { vyk::ChannelSource::UpdateAll(); }
 
+    vyktest::ScopedService<PcSettings> settings;
     FakeInputBackend backend;
     std::unique_ptr<vyk::VirtualGamepad> gamepad;
 };

@@ -7,6 +7,7 @@
 #include "vykRender/pc/FrameBatcher.h"
 #include "vykRender/pc/ModelDraw.h"
 #include "vykRender/pc/TextRendererImpl.h"
+#include "vykRender/pc/VertexProcessors.h"
 #include "vykRender/renderdata/RenderContext.h"
 #include "vykSys/math/Matrix.h"
 #include "vykSys/text/String.h"
@@ -214,6 +215,7 @@ public:
     const DeviceLightSet& Lights() const override { return m_lightSet; }
     bool IsOrthographic() const override { return m_orthographic; }
     uint32_t FrameNumber() const override { return m_frameNumber; }
+    const VertexProcessors& VertexRoutines() const override { return ScalarVertexProcessors(); }
     bool BeginVertices24(int32_t vertexCount, uint8_t** write, int32_t* first) override;
     void EndVertices24(const uint8_t* end) override;
     bool BeginVertices32(int32_t vertexCount, uint8_t** write, int32_t* first) override;

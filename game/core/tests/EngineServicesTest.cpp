@@ -1,15 +1,21 @@
 #include "game/core/EngineServices.h"
 
+#include "platform/movie/MovieDecoder.h"
 #include "tests/support/EngineScope.h"
+#include "vykApp/system/PcSettings.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykRender/effect/EffectManager.h"
 #include "vykRender/effect/ParticleManager.h"
+#include "vykRender/movie/MovieHost.h"
+#include "vykRender/movie/MoviePlayer.h"
+#include "vykRender/placement/StaticLightingData.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSys/text/SymbolManager.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +31,26 @@ public:
 
     Names started;
     Names stopped;
+};
+
+// A host with no movies and no device: the player is only made and ended.
+class NoMovies : public vyk::MovieHost {
+public:
+    const char* MovieFolder() const override { return "movies"; }
+    std::unique_ptr<vyk::MovieDecoder> OpenMovie(const char*) override { return nullptr; }
+    bool IsDeviceLost() override { return false; }
+    void BeginFrame() override {}
+    void EndFrame() override {}
+    void SetBackgroundBlack() override {}
+    vyk::TextureSlots* Textures() override { return nullptr; }
+    void DrawScreenQuad(const vyk::TiledVertex[4], int32_t) override {}
+    bool LockBackBuffer(vyk::GfxLockedRect*, vyk::GfxFormat*) override { return false; }
+    void UnlockBackBuffer() override {}
+    void SetMovieMode(bool) override {}
+    void RequestDisplayChange() override {}
+    bool PumpMessages() override { return false; }
+    void UpdateInput() override {}
+    bool StopKeyPressed() override { return false; }
 };
 
 Names Reversed(Names names)
@@ -58,6 +84,9 @@ TEST(EngineServicesTest, TheWholeEngineComesUpInTheListsOrderAndGoesInReverse)
         services.Start({EngineService::Sounds}, {});
         EXPECT_NE(vyk::AnimationSystem::Instance(), nullptr);
         EXPECT_NE(vyk::ScriptManager::Instance(), nullptr);
+        EXPECT_NE(vyk::StaticLightingFiles::Instance(), nullptr);
+        EXPECT_TRUE(services.IsRunning(EngineService::Movies));
+        EXPECT_EQ(vyk::MoviePlayer::Instance(), nullptr) << "the front end makes the player";
     }
     Names all;
     for (int32_t i = 0; i < int32_t(EngineService::Count); ++i)
@@ -65,7 +94,23 @@ TEST(EngineServicesTest, TheWholeEngineComesUpInTheListsOrderAndGoesInReverse)
     EXPECT_EQ(steps.started, all);
     EXPECT_EQ(steps.stopped, Reversed(all));
     EXPECT_EQ(vyk::AnimationSystem::Instance(), nullptr);
+    EXPECT_EQ(vyk::StaticLightingFiles::Instance(), nullptr);
     EXPECT_EQ(vyk::SymbolManager::Instance(), nullptr);
+}
+
+// The player the front end made over its host and settings goes with the list, before the sound back end
+// whose mixer its host plays through.
+TEST(EngineServicesTest, AMoviePlayerMadeDuringPlayEndsWithTheList)
+{
+    StepLog steps;
+    {
+        EngineScope engine({EngineService::Movies, EngineService::SoundBackend}, {}, &steps);
+        NoMovies host;
+        PcSettings settings = PcSettings::Defaults();
+        ASSERT_NE(vyk::CreateMoviePlayer(host, settings), nullptr);
+    }
+    EXPECT_EQ(steps.stopped, (Names{"MoviePlayer", "SndBackend"}));
+    EXPECT_EQ(vyk::MoviePlayer::Instance(), nullptr);
 }
 
 TEST(EngineServicesTest, TheEffectSystemComesUpWithItsParticleFactoryAndAnswersTheAnimationsFinder)

@@ -46,6 +46,7 @@
 #include "vykScript/runtime/Package.h"
 #include "vykScript/runtime/ScriptObject.h"
 #include "vykScript/runtime/ScriptType.h"
+#include "vykSound/backend/Snd.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSound/core/SoundSource.h"
 #include "vykSound/effect/SoundEffect.h"
@@ -85,7 +86,7 @@ protected:
         args = vyk::PosixArgs::Create(1, argv, "Ashgrave 2");
         game->SetConfigDefaults();
         args->Load(&store);
-        PcSettings::SetDefaults();
+        pcSettings->SetDefaults();
         Debug::TimeDatabase::Create();
         vyk::CreateFileSystemManager(Args::GetString("Volume", Args::EmptyString));
     }
@@ -108,6 +109,7 @@ protected:
     ScratchFolder home;
     const char* argv[1] = {"ashgrave2"};
     vyk::PosixArgs* args = nullptr;
+    vyktest::ScopedService<PcSettings> pcSettings;
     vyktest::ScopedService<vyk::GameBase, Game> game;
 };
 
@@ -151,7 +153,8 @@ TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
     auto* device = dynamic_cast<vyk::PcFrameDevice*>(game->RenderDevice());
     ASSERT_NE(device, nullptr);
     EXPECT_TRUE(device->IsOpen());
-    EXPECT_TRUE(vyk::AudioMixer::Global().IsOpen());
+    ASSERT_NE(SND_GetMixer(), nullptr);
+    EXPECT_TRUE(SND_GetMixer()->IsOpen());
     EXPECT_NE(vyk::StreamManager::Instance(), nullptr);
     EXPECT_NE(vyk::SoundManager::Instance(), nullptr);
     vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
@@ -164,7 +167,7 @@ TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
     EXPECT_EQ(game->RenderDevice(), nullptr);
     EXPECT_FALSE(device->IsOpen());
     EXPECT_EQ(vyk::ScriptManager::Instance(), nullptr);
-    EXPECT_FALSE(vyk::AudioMixer::Global().IsOpen());
+    EXPECT_EQ(SND_GetMixer(), nullptr);
     EXPECT_EQ(vyk::SoundManager::Instance(), nullptr);
     EXPECT_EQ(vyk::StreamManager::Instance(), nullptr);
     EXPECT_EQ(vyk::SymbolManager::Instance(), nullptr);
@@ -255,7 +258,7 @@ TEST_F(GameTest, LocalesAndTheArchiveFollowTheOptions)
 TEST_F(GameTest, TheReaderFormFollowsTheUse9xFileSysSetting)
 {
     for (int32_t use9x : {0, 1}) {
-        PcSettings::Current().Use9xFileSys = use9x;
+        PcSettings::Instance()->Use9xFileSys = use9x;
         ASSERT_TRUE(game->Init());
         EXPECT_EQ(dynamic_cast<vyk::AsyncReadWorker*>(vyk::AsyncRead::Instance()) != nullptr, use9x != 0);
         game->Shutdown();
@@ -294,8 +297,8 @@ TEST_F(GameTest, EachFrameOfTheLayerServicesTheReader)
 // The player's volumes, 0 (silent) to 9 (full), reach the music and the sound effects.
 TEST_F(GameTest, ThePlayersVolumesTakeEffect)
 {
-    PcSettings::Current().MusicVolume = 0;
-    PcSettings::Current().SfxVolume = 6;
+    PcSettings::Instance()->MusicVolume = 0;
+    PcSettings::Instance()->SfxVolume = 6;
     ASSERT_TRUE(game->Init());
     vyk::SoundManager* sounds = vyk::SoundManager::Instance();
     EXPECT_FLOAT_EQ(sounds->GetGroup(vyk::Symbol::FromText("music"))->Volume(), 0.0f);

@@ -5,6 +5,7 @@
 #include "vykAnim/reel/AnimReel.h"
 #include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundManager.h"
+#include "vykSys/chars/FormattedText.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
 
@@ -21,9 +22,7 @@ constexpr int32_t kMessageLength = 1024;
 // A message is cut at kMessageLength bytes.
 __attribute__((format(printf, 1, 0))) void PrintMessage(const char* format, va_list args)
 {
-    char text[kMessageLength];
-    vsnprintf(text, sizeof(text), format, args);
-    DebugPrint("%s", text);
+    DebugPrint("%s", FormattedText<kMessageLength>(format, args).CText());
 }
 
 } // namespace

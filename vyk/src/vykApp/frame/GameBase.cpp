@@ -4,6 +4,7 @@
 #include "vykApp/frame/FrameDevice.h"
 #include "vykApp/frame/ProcessLayer.h"
 #include "vykApp/system/System.h"
+#include "vykSys/chars/FormattedText.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/Options.h"
 #include "vykSys/memory/Allocator.h"
@@ -222,12 +223,11 @@ void GameBase::MeasureFrame(float* step)
 
 void GameBase::PrintStat(const char* format, ...)
 {
-    char line[256];
     va_list args;
     va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
+    const FormattedText<256> line(format, args);
     va_end(args);
-    m_renderDevice->PrintLine(line);
+    m_renderDevice->PrintLine(line.CText());
 }
 
 void GameBase::PrintMemoryReport()

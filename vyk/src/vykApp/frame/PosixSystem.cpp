@@ -25,7 +25,7 @@ const char* const* g_argv = nullptr;
 
 int SetupWithoutDialog(int, bool setupOnly)
 {
-    PcSettings::Load();
+    PcSettings::Instance()->Load();
     if (!setupOnly)
         return 1;
     DebugPrint("PosixSystem::Run: this build has no setup dialog; edit the settings file '%s' instead\n",
@@ -114,6 +114,7 @@ void PosixSystem::LoadConfiguration()
     const String name = game->Name();
     SettingsStore* settings = SettingsStore::Create(SettingsStore::DefaultPath(name.CText()));
     settings->Load();
+    PcSettings::Create()->SetDefaults();
     PosixArgs* args = PosixArgs::Create(g_argc, g_argv, name.CText());
     GameBase::DeclareOptionRanges(*args);
     game->SetConfigDefaults();
@@ -135,7 +136,7 @@ bool PosixSystem::AnotherInstanceRunning()
 
 void PosixSystem::CreateMainWindow()
 {
-    const PcSettings& settings = PcSettings::Current();
+    const PcSettings& settings = *PcSettings::Instance();
     if (!m_platform->window.Create(GameBase::Instance()->Name().CText(), settings.ScreenWidth, settings.ScreenHeight,
                                    settings.Windowed == 0))
         DebugPrint("PosixSystem::CreateMainWindow: going on without a window\n");
@@ -202,8 +203,9 @@ void PosixSystem::ReleaseStartup(bool saveSettings)
     if (saveSettings) {
         if (PosixArgs* args = PosixArgs::Instance())
             args->PutChanges(SettingsStore::Instance());
-        PcSettings::Save();
+        PcSettings::Instance()->Save();
     }
+    PcSettings::Destroy();
     PosixArgs::Destroy();
     DeleteFileSystemManager();
     SettingsStore::Destroy();

@@ -26,7 +26,7 @@ bool WarnAboutOtherApplications(PcSettings& settings, bool firstRun, SetupUi& ui
     CloseAppsWarningDialog warning(settings);
     // Where no dialog can be shown there is no one to warn: start-up goes on as if it was accepted.
     const int32_t answer = ui.RunDialog(warning);
-    PcSettings::Save();
+    settings.Save();
     return answer != 0;
 }
 
@@ -131,7 +131,7 @@ String Line(const SetupMode& mode)
 
 DeviceCheckAnswer CheckGraphicsDevice(const SetupAdapterTable& adapters, SetupUi& ui)
 {
-    PcSettings& settings = PcSettings::Current();
+    PcSettings& settings = *PcSettings::Instance();
     if (settings.Windowed)
         return DeviceCheckAnswer::Changed;
     const bool firstRun = settings.RenderDeviceID == -1;

@@ -4,6 +4,7 @@
 #include "vykSys/text/String.h"
 
 #include <cstdint>
+#include <memory>
 
 class PcSettings;
 
@@ -25,8 +26,8 @@ public:
 };
 
 // The program's own boxes and dialogs, as windows on the machine's display; the platform's setup UI
-// implements it.
-SetupUi& PlatformSetupUi();
+// implements it. The setup step makes one for each run.
+std::unique_ptr<SetupUi> MakePlatformSetupUi();
 
 // The texts the setup step shows.
 namespace SetupText {
@@ -50,8 +51,8 @@ enum class DeviceCheckAnswer : int32_t {
 // Makes sure that the PC settings name a capable adapter that is still there and a display mode it
 // offers, choosing again where they do not, and clears the options the adapter or mode cannot have. On
 // the first run (no adapter chosen yet) and while ProgramsWarnings is set it first shows the warning
-// about other running applications. Works on the process-wide PcSettings record, which it saves when the
-// warning was shown. Runs before the graphics device is opened.
+// about other running applications. Works on the PcSettings service's record, which must exist and which
+// it saves when the warning was shown. Runs before the graphics device is opened.
 DeviceCheckAnswer CheckGraphicsDevice(const SetupAdapterTable& adapters, SetupUi& ui);
 
 // The modes of an adapter, and how the settings name one of them.

@@ -2,6 +2,7 @@
 
 #include "platform/dialog/DialogWindow.h"
 #include "platform/window/MessageBox.h"
+#include "vykSys/memory/Allocator.h"
 
 namespace vyk {
 
@@ -20,10 +21,9 @@ int32_t PosixSetupUi::RunDialog(DialogForm& form)
     return RunDialogWindow(form);
 }
 
-SetupUi& PlatformSetupUi()
+std::unique_ptr<SetupUi> MakePlatformSetupUi()
 {
-    static PosixSetupUi windows;
-    return windows;
+    return std::unique_ptr<SetupUi>(new (AllocKind::VykApp) PosixSetupUi);
 }
 
 } // namespace vyk

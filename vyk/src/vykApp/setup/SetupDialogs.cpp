@@ -159,7 +159,7 @@ void CloseAppsWarningDialog::OnPress(int32_t id)
 // SetupDialogBase
 
 SetupDialogBase::SetupDialogBase(const String& caption, const SetupAdapterTable& adapters, SetupUi& ui)
-    : SetupForm(caption), m_settings(PcSettings::Current()), m_adapters(adapters), m_ui(ui)
+    : SetupForm(caption), m_settings(*PcSettings::Instance()), m_adapters(adapters), m_ui(ui)
 {
 }
 
@@ -167,6 +167,33 @@ const SetupAdapter* SetupDialogBase::ChosenAdapter() const
 {
     const int32_t adapter = Value(kIdAdapterList);
     return m_adapters.HasAdapter(adapter) ? &m_adapters.Adapter(adapter) : nullptr;
+}
+
+void SetupDialogBase::OnChange(int32_t id, int32_t value)
+{
+    const DialogControl* control = Find(id);
+    if (!control || !control->enabled || ChangeOwnControl(id, value))
+        return;
+    switch (id) {
+    case kIdAdapterList:
+        if (!m_adapters.HasAdapter(value))
+            return;
+        SetValue(id, value);
+        m_settings.RenderDeviceID = value;
+        AdapterChosen(value);
+        UpdateSetupControls();
+        ApplyModeRules();
+        return;
+    case kIdModeList:
+        if (value < 0 || value >= control->items.Count())
+            return;
+        SetValue(id, value);
+        ApplyModeRules();
+        return;
+    default:
+        if (control->kind == DialogControlKind::Check)
+            SetValue(id, value != 0);
+    }
 }
 
 bool SetupDialogBase::SelectedModeCanAntialias() const
@@ -285,10 +312,10 @@ StandardSetupDialog::StandardSetupDialog(const SetupAdapterTable& adapters, Setu
     Add(kIdCancel, DialogControlKind::Button, "Cancel");
     FillAdapterList();
     UpdateSetupControls();
-    ApplyAntialiasRule();
+    ApplyModeRules();
 }
 
-void StandardSetupDialog::ApplyAntialiasRule()
+void StandardSetupDialog::ApplyModeRules()
 {
     if (SelectedModeCanAntialias() && !Ticked(kIdMotionBlur)) {
         SetEnabled(kIdAntialias, true);
@@ -299,26 +326,9 @@ void StandardSetupDialog::ApplyAntialiasRule()
     SetEnabled(kIdMotionBlur, adapter && adapter->HasFullScreenEffects);
 }
 
-void StandardSetupDialog::OnChange(int32_t id, int32_t value)
+bool StandardSetupDialog::ChangeOwnControl(int32_t id, int32_t value)
 {
-    const DialogControl* control = Find(id);
-    if (!control || !control->enabled)
-        return;
     switch (id) {
-    case kIdAdapterList:
-        if (!m_adapters.HasAdapter(value))
-            return;
-        SetValue(id, value);
-        m_settings.RenderDeviceID = value;
-        UpdateSetupControls();
-        ApplyAntialiasRule();
-        return;
-    case kIdModeList:
-        if (value < 0 || value >= control->items.Count())
-            return;
-        SetValue(id, value);
-        ApplyAntialiasRule();
-        return;
     case kIdAntialias:
         SetValue(id, value != 0);
         if (value) {
@@ -327,17 +337,16 @@ void StandardSetupDialog::OnChange(int32_t id, int32_t value)
             const SetupAdapter* adapter = ChosenAdapter();
             SetEnabled(kIdMotionBlur, adapter && adapter->HasFullScreenEffects);
         }
-        return;
+        return true;
     case kIdMotionBlur:
         SetValue(id, value != 0);
         if (value)
             ClearAndDisable(kIdAntialias);
         else
             SetEnabled(kIdAntialias, SelectedModeCanAntialias());
-        return;
+        return true;
     default:
-        if (control->kind == DialogControlKind::Check)
-            SetValue(id, value != 0);
+        return false;
     }
 }
 
@@ -356,16 +365,16 @@ void StandardSetupDialog::Reset()
     if (!m_ui.AskYesNo(SetupText::GameCaption().CText(), kResetQuestion))
         return;
     DeleteInputSettingsFile();
-    PcSettings::SetDefaults();
+    m_settings.SetDefaults();
     m_settings.ProgramsWarnings = 0;
     if (CheckGraphicsDevice(m_adapters, m_ui) == DeviceCheckAnswer::EndProgram) {
         Close(0);
         return;
     }
-    PcSettings::Save();
+    m_settings.Save();
     SetValue(kIdAdapterList, m_settings.RenderDeviceID);
     UpdateSetupControls();
-    ApplyAntialiasRule();
+    ApplyModeRules();
 }
 
 void StandardSetupDialog::Confirm()
@@ -450,7 +459,7 @@ void ExtendedSetupDialog::UpdateWindowedControls()
         SetEnabled(id, !windowed);
 }
 
-void ExtendedSetupDialog::ApplyModeAntialias()
+void ExtendedSetupDialog::ApplyModeRules()
 {
     if (SelectedModeCanAntialias())
         SetEnabled(kIdAntialias, true);
@@ -458,48 +467,35 @@ void ExtendedSetupDialog::ApplyModeAntialias()
         ClearAndDisable(kIdAntialias);
 }
 
-void ExtendedSetupDialog::OnChange(int32_t id, int32_t value)
+bool ExtendedSetupDialog::ChangeOwnControl(int32_t id, int32_t value)
 {
     const DialogControl* control = Find(id);
-    if (!control || !control->enabled)
-        return;
     switch (id) {
     case kIdShowDevTech:
         SetValue(id, value != 0);
         ShowDevTechGroup(value != 0);
-        return;
+        return true;
     case kIdWindowed: {
         const SetupAdapter* adapter = ChosenAdapter();
         SetValue(id, value != 0 && adapter && !adapter->NoWindowed);
         UpdateWindowedControls();
-        return;
+        return true;
     }
-    case kIdAdapterList:
-        if (!m_adapters.HasAdapter(value))
-            return;
-        SetValue(id, value);
-        m_settings.RenderDeviceID = value;
-        std::memcpy(m_settings.GraphicsDevice, m_adapters.Adapter(value).Identifier, sizeof m_settings.GraphicsDevice);
-        UpdateSetupControls();
-        ApplyModeAntialias();
-        return;
-    case kIdModeList:
-        if (value < 0 || value >= control->items.Count())
-            return;
-        SetValue(id, value);
-        ApplyModeAntialias();
-        return;
     case kIdFilterList:
         if (value >= 0 && value < control->items.Count())
             SetValue(id, value);
-        return;
+        return true;
     case kIdGammaSlider:
         SetValue(id, value < 0 ? 0 : value > kGammaMax ? kGammaMax : value);
-        return;
+        return true;
     default:
-        if (control->kind == DialogControlKind::Check)
-            SetValue(id, value != 0);
+        return false;
     }
+}
+
+void ExtendedSetupDialog::AdapterChosen(int32_t adapter)
+{
+    std::memcpy(m_settings.GraphicsDevice, m_adapters.Adapter(adapter).Identifier, sizeof m_settings.GraphicsDevice);
 }
 
 void ExtendedSetupDialog::OnPress(int32_t id)

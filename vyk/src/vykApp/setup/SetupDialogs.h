@@ -100,8 +100,8 @@ private:
 };
 
 // What the standard and the extended setup dialog share: the adapter list, the mode list of the chosen
-// adapter and the option boxes that follow the adapter's capabilities. Both work on the process-wide
-// PcSettings record; the boxes are stored in it only by the dialog's OK.
+// adapter and the option boxes that follow the adapter's capabilities. Both work on the record of the
+// PcSettings service, which must exist; the boxes are stored in it only by the dialog's OK.
 class SetupDialogBase : public SetupForm {
 public:
     SetupDialogBase(const String& caption, const SetupAdapterTable& adapters, SetupUi& ui);
@@ -116,7 +116,19 @@ public:
     // capabilities.
     void UpdateSetupControls();
 
+    // A change of an enabled control. The adapter list takes only adapters of the table (they become
+    // RenderDeviceID at once), the mode list only its items, a check box any value as ticked or not;
+    // the dialog's own controls go to ChangeOwnControl first.
+    void OnChange(int32_t id, int32_t value) final;
+
 protected:
+    // A change of a control only this dialog has; false for the controls the base handles.
+    virtual bool ChangeOwnControl(int32_t id, int32_t value) = 0;
+    // After an adapter was chosen in the list, before the mode list is filled for it.
+    virtual void AdapterChosen(int32_t) {}
+    // After the adapter or the mode changed: the boxes the mode decides on.
+    virtual void ApplyModeRules() = 0;
+
     // The adapter list with RenderDeviceID selected; an adapter index that is gone becomes the first
     // capable adapter.
     void FillAdapterList();
@@ -140,12 +152,13 @@ public:
 
     StandardSetupDialog(const SetupAdapterTable& adapters, SetupUi& ui);
 
-    void OnChange(int32_t id, int32_t value) override;
     void OnPress(int32_t id) override;
 
 private:
+    // Antialiasing and the full-screen effects clear and disable each other.
+    bool ChangeOwnControl(int32_t id, int32_t value) override;
     // Antialiasing only on a mode that can, and never with the full-screen effects.
-    void ApplyAntialiasRule();
+    void ApplyModeRules() override;
     void Reset();
     void Confirm();
 };
@@ -158,7 +171,6 @@ public:
 
     ExtendedSetupDialog(const SetupAdapterTable& adapters, SetupUi& ui);
 
-    void OnChange(int32_t id, int32_t value) override;
     void OnPress(int32_t id) override;
 
     // Whether the developer group is shown (the dialog is at its full height).
@@ -168,7 +180,12 @@ private:
     // The full-screen-only controls are off while "Run windowed" is ticked.
     void UpdateWindowedControls();
     void ShowDevTechGroup(bool shown);
-    void ApplyModeAntialias();
+    // The developer group, "Run windowed", the filter list and the gamma slider.
+    bool ChangeOwnControl(int32_t id, int32_t value) override;
+    // The chosen adapter's identifier is stored at once.
+    void AdapterChosen(int32_t adapter) override;
+    // Antialiasing only on a mode that can.
+    void ApplyModeRules() override;
     void Confirm();
 };
 

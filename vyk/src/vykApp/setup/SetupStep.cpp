@@ -8,6 +8,8 @@
 #include "vykApp/system/System.h"
 #include "vykSys/log/DebugLog.h"
 
+#include <memory>
+
 namespace vyk {
 
 namespace {
@@ -15,15 +17,10 @@ namespace {
 SetupAdapterSource* g_source = nullptr;
 SetupUi* g_ui = nullptr;
 
-SetupUi& Ui()
-{
-    return g_ui ? *g_ui : PlatformSetupUi();
-}
-
 // Runs a setup dialog; one that cannot be shown keeps the settings as they are and answers notShown.
-int32_t ShowDialog(SetupDialogBase& dialog, int32_t notShown)
+int32_t ShowDialog(SetupUi& ui, SetupDialogBase& dialog, int32_t notShown)
 {
-    const int32_t answer = Ui().RunDialog(dialog);
+    const int32_t answer = ui.RunDialog(dialog);
     if (answer != DialogForm::kOpen)
         return answer;
     DebugPrint("RunSetup: the setup dialog cannot be shown on this machine (no display)\n");
@@ -58,34 +55,41 @@ bool DeleteInputSettingsFile()
 
 int RunSetup(int, bool setupOnly)
 {
-    PcSettings::Load();
+    PcSettings* stored = PcSettings::Instance();
+    if (!stored) {
+        DebugPrint("RunSetup: there are no PC settings to set up; the program ends\n");
+        return 0;
+    }
+    stored->Load();
     SetupAdapterTable adapters;
     if (g_source)
         g_source->EnumerateAdapters(&adapters);
-    PcSettings& settings = PcSettings::Current();
+    std::unique_ptr<SetupUi> platformUi = g_ui ? nullptr : MakePlatformSetupUi();
+    SetupUi& ui = g_ui ? *g_ui : *platformUi;
+    PcSettings& settings = *stored;
     settings.Windowed = 0;
 
     int32_t result = 1;
     if (!settings.ExtendedDialog) {
-        const DeviceCheckAnswer check = CheckGraphicsDevice(adapters, Ui());
+        const DeviceCheckAnswer check = CheckGraphicsDevice(adapters, ui);
         if (check == DeviceCheckAnswer::EndProgram)
             return 0;
         if (check == DeviceCheckAnswer::Changed) {
-            Ui().ShowError(SetupText::GameCaption().CText(), SetupText::kConfigurationChanged);
-            StandardSetupDialog dialog(adapters, Ui());
+            ui.ShowError(SetupText::GameCaption().CText(), SetupText::kConfigurationChanged);
+            StandardSetupDialog dialog(adapters, ui);
             // Without a display the repaired choice is the best there is.
-            result = ShowDialog(dialog, 1);
+            result = ShowDialog(ui, dialog, 1);
         }
         if (setupOnly) {
-            StandardSetupDialog dialog(adapters, Ui());
-            result = ShowDialog(dialog, 0);
+            StandardSetupDialog dialog(adapters, ui);
+            result = ShowDialog(ui, dialog, 0);
         }
     } else {
-        ExtendedSetupDialog dialog(adapters, Ui());
-        result = ShowDialog(dialog, setupOnly ? 0 : 1);
+        ExtendedSetupDialog dialog(adapters, ui);
+        result = ShowDialog(ui, dialog, setupOnly ? 0 : 1);
     }
     if (result != 0)
-        PcSettings::Save();
+        settings.Save();
     return setupOnly || result == 0 ? 0 : result;
 }
 

@@ -43,32 +43,37 @@ const StoredValue kValues[] = {
 
 static_assert(sizeof kValues / sizeof kValues[0] == PcSettings::kStoredValueCount);
 
-PcSettings g_current;
-
-uint8_t* FieldOf(const StoredValue& value)
+uint8_t* FieldOf(PcSettings& settings, const StoredValue& value)
 {
-    return reinterpret_cast<uint8_t*>(&g_current) + value.offset;
+    return reinterpret_cast<uint8_t*>(&settings) + value.offset;
+}
+
+const uint8_t* FieldOf(const PcSettings& settings, const StoredValue& value)
+{
+    return reinterpret_cast<const uint8_t*>(&settings) + value.offset;
 }
 
 } // namespace
 
-float PcSettings::MouseFactor = 1.1f;
-
-PcSettings& PcSettings::Current()
+PcSettings PcSettings::Defaults()
 {
-    return g_current;
+    PcSettings settings;
+    settings.SetDefaults();
+    return settings;
 }
 
 void PcSettings::SetDefaults()
 {
-    memset(&g_current, 0, sizeof g_current);
+    const float mouseFactor = MouseFactor;
+    memset(static_cast<void*>(this), 0, sizeof *this);
+    MouseFactor = mouseFactor;
     for (const StoredValue& value : kValues)
         if (value.size == sizeof(int32_t))
-            memcpy(FieldOf(value), &value.defaultValue, sizeof(int32_t));
-    g_current.DisplayWidth = 800;
-    g_current.DisplayHeight = 600;
-    g_current.DisplayModeOverride = 0;
-    g_current.GamepadCamera = 1;
+            memcpy(FieldOf(*this, value), &value.defaultValue, sizeof(int32_t));
+    DisplayWidth = 800;
+    DisplayHeight = 600;
+    DisplayModeOverride = 0;
+    GamepadCamera = 1;
 }
 
 vyk::String PcSettings::Key()
@@ -87,17 +92,17 @@ bool PcSettings::Load()
         if (value.size == sizeof(uint32_t)) {
             uint32_t bits;
             if (store->QueryDword(key.CText(), value.name, &bits))
-                memcpy(FieldOf(value), &bits, sizeof bits);
+                memcpy(FieldOf(*this, value), &bits, sizeof bits);
         } else {
-            store->QueryBinary(key.CText(), value.name, FieldOf(value), value.size);
+            store->QueryBinary(key.CText(), value.name, FieldOf(*this, value), value.size);
         }
     }
     // Any stored number is taken: the difference is made in 64 bits, where the smallest one cannot overflow.
-    MouseFactor = std::pow(1.5f, float(int64_t(g_current.MouseSensitivity) - 10)) + 0.1f;
+    MouseFactor = std::pow(1.5f, float(int64_t(MouseSensitivity) - 10)) + 0.1f;
     return true;
 }
 
-bool PcSettings::Save()
+bool PcSettings::Save() const
 {
     vyk::SettingsStore* store = vyk::SettingsStore::Instance();
     if (!store) {
@@ -110,10 +115,10 @@ bool PcSettings::Save()
             continue;
         if (value.size == sizeof(uint32_t)) {
             uint32_t bits;
-            memcpy(&bits, FieldOf(value), sizeof bits);
+            memcpy(&bits, FieldOf(*this, value), sizeof bits);
             store->SetDword(key.CText(), value.name, bits);
         } else {
-            store->SetBinary(key.CText(), value.name, FieldOf(value), value.size);
+            store->SetBinary(key.CText(), value.name, FieldOf(*this, value), value.size);
         }
     }
     return store->Save();

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "vykSys/memory/Service.h"
 #include "vykSys/text/String.h"
 
 #include <cstdint>
 
 // The display, device, volume and control choices of this machine's user, kept in the settings store
-// under Key(): 45 values of 32 bits but for the two 16-byte device identifiers. One record per process;
-// the setup step loads it at start-up, the setup dialogs and the option pages save it again.
-class PcSettings {
+// under Key(): 45 values of 32 bits but for the two 16-byte device identifiers. The service is the
+// process's record, made with the settings store; the setup step loads it at start-up, the setup dialogs
+// and the option pages save it again. Devices and tests also keep records of their own.
+class PcSettings : public vyk::Service<PcSettings, vyk::AllocKind::VykApp, "PcSettings"> {
 public:
     // "SOFTWARE\Wexmoor\<the game's name>\1.00.000".
     static vyk::String Key();
@@ -66,17 +68,17 @@ public:
     int32_t DisplayModeOverride;
     int32_t GamepadCamera; // lets the gamepad's further axes through
 
-    // The process-wide record.
-    static PcSettings& Current();
-    // 1.5 to the power (MouseSensitivity - 10), plus 0.1; set by Load.
-    static float MouseFactor;
+    // 1.5 to the power (MouseSensitivity - 10), plus 0.1; set by Load, kept by SetDefaults.
+    float MouseFactor = 1.1f;
 
-    // Zeroes the record, then sets every default.
-    static void SetDefaults();
+    // A record holding every default.
+    static PcSettings Defaults();
+    // Zeroes the record but MouseFactor, then sets every default.
+    void SetDefaults();
     // The defaults, then every value of the settings store's key that has the field's kind and size.
     // False, with the defaults in place and MouseFactor unchanged, when the store has no such key.
-    static bool Load();
+    bool Load();
     // Writes the 44 stored values into the settings store and the store to its file. False, with a
     // message, when there is no store or its file cannot be written.
-    static bool Save();
+    bool Save() const;
 };

@@ -189,15 +189,6 @@ uint32_t ResourceInput::Read(void* destination, uint32_t n)
     return copied;
 }
 
-void ResourceInput::ReadValueSlow(uint8_t* out, uint32_t width)
-{
-    Align(width);
-    if (Read(out, width) < width) {
-        std::memset(out, 0, width);
-        m_failed = true;
-    }
-}
-
 namespace {
 
 // Puts count values read as they lie in a file, little-endian, into the machine's order; answers count.
@@ -246,34 +237,25 @@ uint32_t ResourceInput::ReadFloats(float* out, uint32_t count)
     return ToMachineOrder(out, ReadValues(out, count, sizeof *out));
 }
 
-// The vectors take one bounds test for all their floats when they lie inside the limit, and fall back
-// to single reads, which align and stop at the chunk's end as ever, when they do not.
+// The vectors take one bounds test for all their floats; a vector cut short keeps its whole floats and
+// reads zeros for the rest, as single reads would.
 void ResourceInput::ReadVec3(Vec3& out)
 {
-    if (const uint8_t* values = TakeAligned<4, 12>()) {
-        out.x = LoadLEFloat(values);
-        out.y = LoadLEFloat(values + 4);
-        out.z = LoadLEFloat(values + 8);
-        return;
-    }
-    out.x = ReadFloat();
-    out.y = ReadFloat();
-    out.z = ReadFloat();
+    uint8_t scratch[12];
+    const uint8_t* values = TakeValues<4, 12>(scratch);
+    out.x = LoadLEFloat(values);
+    out.y = LoadLEFloat(values + 4);
+    out.z = LoadLEFloat(values + 8);
 }
 
 void ResourceInput::ReadVec4(Vec4& out)
 {
-    if (const uint8_t* values = TakeAligned<4, 16>()) {
-        out.x = LoadLEFloat(values);
-        out.y = LoadLEFloat(values + 4);
-        out.z = LoadLEFloat(values + 8);
-        out.w = LoadLEFloat(values + 12);
-        return;
-    }
-    out.x = ReadFloat();
-    out.y = ReadFloat();
-    out.z = ReadFloat();
-    out.w = ReadFloat();
+    uint8_t scratch[16];
+    const uint8_t* values = TakeValues<4, 16>(scratch);
+    out.x = LoadLEFloat(values);
+    out.y = LoadLEFloat(values + 4);
+    out.z = LoadLEFloat(values + 8);
+    out.w = LoadLEFloat(values + 12);
 }
 
 void ResourceInput::ReadBox(Box& out)

@@ -130,9 +130,17 @@ private:
         m_cursor = value + Size;
         return value;
     }
+    // The bytes of Size / Alignment values aligned to Alignment, as they lie in the file: in place when
+    // they lie inside the limit, else read into scratch by ReadValues. Every typed read takes this one.
+    template <uint32_t Alignment, uint32_t Size = Alignment>
+    const uint8_t* TakeValues(uint8_t (&scratch)[Size])
+    {
+        if (const uint8_t* values = TakeAligned<Alignment, Size>())
+            return values;
+        ReadValues(scratch, Size / Alignment, Alignment);
+        return scratch;
+    }
     bool ReadHeaderSlow(ChunkHeader& header);
-    // The general path of a typed read: align, then read width bytes; zeros and failed when cut short.
-    void ReadValueSlow(uint8_t* out, uint32_t width);
     // Aligns, then reads count values of width bytes as they lie in the file; the values cut short are
     // zeros and mark the input failed. Answers the values read whole.
     uint32_t ReadValues(void* out, uint32_t count, uint32_t width);
@@ -166,38 +174,26 @@ private:
 
 inline uint8_t ResourceInput::ReadUInt8()
 {
-    if (m_cursor < m_limit)
-        return *m_cursor++;
-    uint8_t value;
-    ReadValueSlow(&value, 1);
-    return value;
+    uint8_t scratch[1];
+    return *TakeValues<1>(scratch);
 }
 
 inline int16_t ResourceInput::ReadInt16()
 {
-    if (const uint8_t* value = TakeAligned<2>())
-        return static_cast<int16_t>(LoadLE16(value));
-    uint8_t bytes[2];
-    ReadValueSlow(bytes, 2);
-    return static_cast<int16_t>(LoadLE16(bytes));
+    uint8_t scratch[2];
+    return static_cast<int16_t>(LoadLE16(TakeValues<2>(scratch)));
 }
 
 inline int32_t ResourceInput::ReadInt32()
 {
-    if (const uint8_t* value = TakeAligned<4>())
-        return static_cast<int32_t>(LoadLE32(value));
-    uint8_t bytes[4];
-    ReadValueSlow(bytes, 4);
-    return static_cast<int32_t>(LoadLE32(bytes));
+    uint8_t scratch[4];
+    return static_cast<int32_t>(LoadLE32(TakeValues<4>(scratch)));
 }
 
 inline float ResourceInput::ReadFloat()
 {
-    if (const uint8_t* value = TakeAligned<4>())
-        return LoadLEFloat(value);
-    uint8_t bytes[4];
-    ReadValueSlow(bytes, 4);
-    return LoadLEFloat(bytes);
+    uint8_t scratch[4];
+    return LoadLEFloat(TakeValues<4>(scratch));
 }
 
 } // namespace vyk

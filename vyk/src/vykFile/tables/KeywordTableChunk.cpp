@@ -7,6 +7,7 @@
 #include "vykFile/chunk/ChunkHeader.h"
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/chunk/ResourceInput.h"
+#include "vykSys/chars/FormattedText.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 #include "vykSys/text/WString.h"
@@ -140,12 +141,11 @@ bool RecordReader::Need(uint64_t bytes, uint32_t alignment)
 
 bool RecordReader::Fail(const char* format, ...)
 {
-    char what[256];
     va_list args;
     va_start(args, format);
-    vsnprintf(what, sizeof what, format, args);
+    const FormattedText<256> what(format, args);
     va_end(args);
-    ReportLoadFailure(what, m_recordStart, m_sourceName);
+    ReportLoadFailure(what.CText(), m_recordStart, m_sourceName);
     return false;
 }
 

@@ -103,10 +103,11 @@ bool Readable(DirectInputDeviceRecord& record, bool* whole)
 }
 
 // The further axes of a pad (the camera stick and the triggers) count only while the player lets the
-// pad steer the camera.
+// pad steer the camera. Without the PC settings every setting reads as zero.
 float PadAxisValue(int32_t axis, int32_t raw)
 {
-    if (axis >= 2 && PcSettings::Current().GamepadCamera == 0)
+    const PcSettings* settings = PcSettings::Instance();
+    if (axis >= 2 && (!settings || settings->GamepadCamera == 0))
         return 0.0f;
     return static_cast<float>(DirectInputDevices::PadAxis(raw)) * 0.001f;
 }
@@ -157,9 +158,10 @@ void ReadMouse(DirectInputDeviceRecord& record, EventList& events)
     const uint32_t now = g_table.backend->Milliseconds();
     const int32_t raw[InputBackend::kMouseAxisCount] = {0, 0, reading.dx, reading.dy, reading.wheel};
     const int32_t axes = std::min(record.info.axisCount, InputBackend::kMouseAxisCount);
+    const PcSettings* settings = PcSettings::Instance();
+    const float factor = settings ? settings->MouseFactor : 0.0f;
     for (int32_t j = 2; j < axes; ++j)
-        events.Add(InputEvent::kAxis, j, now, 0,
-                   PcSettings::MouseFactor * static_cast<float>(raw[j]) * DirectInputDevices::kMouseScale);
+        events.Add(InputEvent::kAxis, j, now, 0, factor * static_cast<float>(raw[j]) * DirectInputDevices::kMouseScale);
     for (int32_t j = 0; j < record.info.buttonCount && j < 32; ++j)
         events.AddPress(InputEvent::kButton, j, now, (reading.buttons >> j) & 1);
 }
@@ -209,8 +211,7 @@ bool DirectInputDevices::Create(InputBackend* backend)
         record = {};
     g_table.gamepadCount = 0;
     ClearPending();
-    backend = backend ? backend : InputBackend::Platform();
-    if (!backend->Open())
+    if (!backend || !backend->Open())
         return false;
     g_table.backend = backend;
     return true;

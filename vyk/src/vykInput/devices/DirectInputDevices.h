@@ -60,9 +60,10 @@ public:
     // Mouse axes are MouseFactor x raw motion x kMouseScale (1/300).
     static constexpr float kMouseScale = 0.0033333334f;
 
-    // Starts the backend (null: the platform's) with an empty table. False when it cannot start; the
-    // table then stays empty and Enumerate answers -1.
-    static bool Create(InputBackend* backend = nullptr);
+    // Starts the backend with an empty table; the backend is not owned and must outlive the devices.
+    // False without a backend or when it cannot start; the table then stays empty and Enumerate
+    // answers -1.
+    static bool Create(InputBackend* backend);
     // Releases every device, empties the table and lists the attached devices again: one keyboard, one
     // mouse, every game controller that can be set up, up to kMaxDevices. Copies the public part of
     // every record in use to out (clearing the first capacity entries first); answers how many, or -1

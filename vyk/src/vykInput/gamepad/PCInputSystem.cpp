@@ -7,7 +7,8 @@
 namespace vyk {
 
 PCInputSystem::PCInputSystem()
-    : m_gamepad(new (AllocKind::VykInput) VirtualGamepad(nullptr, InputBindings::FilePath()))
+    : m_backend(InputBackend::MakePlatform()),
+      m_gamepad(new (AllocKind::VykInput) VirtualGamepad(m_backend.get(), InputBindings::FilePath()))
 {
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "platform/input/InputBackend.h"
 #include "vykInput/devices/InputSystem.h"
+
+#include <memory>
 
 namespace vyk {
 
 class VirtualGamepad;
 
-// The PC's input system: it owns the one virtual gamepad, over the platform's input backend, and offers
-// it as the only device. Create makes it as the input system; Destroy ends it.
+// The PC's input system: it owns the platform's input backend and the one virtual gamepad over it, and
+// offers the gamepad as the only device. Create makes it as the input system; Destroy ends it.
 class PCInputSystem : public InputSystem {
 public:
     PCInputSystem();
@@ -27,7 +30,8 @@ public:
     VirtualGamepad* Gamepad() const { return m_gamepad; }
 
 private:
-
+    // The machine's devices, read by the gamepad: made before it and ended after it.
+    std::unique_ptr<InputBackend> m_backend;
     VirtualGamepad* m_gamepad;
 };
 

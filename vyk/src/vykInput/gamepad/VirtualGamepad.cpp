@@ -61,7 +61,10 @@ VirtualGamepad::~VirtualGamepad()
 
 void VirtualGamepad::ChooseDevice()
 {
-    const uint8_t* remembered = PcSettings::Current().InputDevice;
+    // Without the PC settings no device is remembered.
+    uint8_t remembered[InputDeviceRecord::kProductIdSize] = {};
+    if (const PcSettings* settings = PcSettings::Instance())
+        memcpy(remembered, settings->InputDevice, sizeof(remembered));
     for (int32_t i = 0; i < m_deviceCount; ++i)
         if (memcmp(m_devices[i].guidProductCopy, remembered, InputDeviceRecord::kProductIdSize) == 0 &&
             SelectDevice(m_devices[i].id))
@@ -77,11 +80,14 @@ void VirtualGamepad::Rescan()
     if (m_currentDevice >= 0)
         DirectInputDevices::Release(m_devices[m_currentDevice].id);
     m_currentDevice = -1;
-    uint8_t remembered[InputDeviceRecord::kProductIdSize];
-    memcpy(remembered, PcSettings::Current().InputDevice, sizeof(remembered));
+    PcSettings* settings = PcSettings::Instance();
+    uint8_t remembered[InputDeviceRecord::kProductIdSize] = {};
+    if (settings)
+        memcpy(remembered, settings->InputDevice, sizeof(remembered));
     m_deviceCount = std::max(DirectInputDevices::Enumerate(m_devices, DirectInputDevices::kMaxDevices), 0);
     ChooseDevice();
-    memcpy(PcSettings::Current().InputDevice, remembered, sizeof(remembered));
+    if (settings)
+        memcpy(settings->InputDevice, remembered, sizeof(remembered));
 }
 
 bool VirtualGamepad::SelectDevice(int32_t id)
@@ -109,7 +115,8 @@ bool VirtualGamepad::SelectDevice(int32_t id)
     ResetState();
     m_currentDevice = index;
     device.active = 1;
-    memcpy(PcSettings::Current().InputDevice, device.guidProductCopy, InputDeviceRecord::kProductIdSize);
+    if (PcSettings* settings = PcSettings::Instance())
+        memcpy(settings->InputDevice, device.guidProductCopy, InputDeviceRecord::kProductIdSize);
     InputBindings::SetDefaults(m_bindingsPath, &device, m_bindings);
     return true;
 }
@@ -251,15 +258,17 @@ float VirtualGamepad::Analog(int32_t channel) const
     if (m_currentDevice < 0 || channel < 0 || channel >= kAnalogCount)
         return 0.0f;
     float value = 0.0f;
+    // Without the PC settings every setting reads as zero.
+    const PcSettings* settings = PcSettings::Instance();
     switch (m_devices[m_currentDevice].kind) {
     case InputDeviceRecord::kMouse:
         if (channel == 0)
             value = m_axisValue[2];
         else if (channel == 3)
-            value = PcSettings::Current().InvertMouse != 0 ? m_axisValue[3] : -m_axisValue[3];
+            value = settings && settings->InvertMouse != 0 ? m_axisValue[3] : -m_axisValue[3];
         break;
     case InputDeviceRecord::kGamepad:
-        if (channel < 2 || PcSettings::Current().GamepadCamera != 0)
+        if (channel < 2 || (settings && settings->GamepadCamera != 0))
             value = m_axisValue[channel];
         break;
     default:

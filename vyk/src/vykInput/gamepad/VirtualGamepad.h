@@ -58,7 +58,7 @@ public:
     static constexpr int32_t kLookButton = 11;
     static constexpr const char* kDarkGiftSound = "sfx/ScriptedSND/General/MNU_darkgifthilite";
 
-    // Starts the device layer over the backend (null: the platform's), lists the devices and selects
+    // Starts the device layer over the backend (not owned), lists the devices and selects
     // one: the remembered one (the PC setting InputDevice), else the first pad, mouse or keyboard that
     // can be set up. Bindings come from the file at bindingsPath (empty: the defaults).
     VirtualGamepad(InputBackend* backend, const String& bindingsPath);

@@ -2,6 +2,7 @@
 
 #include "vykRender/device/RenderDevice.h"
 #include "vykScene/creature/CreatureTick.h"
+#include "vykSys/chars/FormattedText.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/debug/DebugFlags.h"
@@ -19,12 +20,10 @@ constexpr uint32_t kDisableGroup = 5;
 constexpr uint32_t kDisableFlag = 25;
 const Vec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
-// The formatted text; vsnprintf never writes past the buffer, so a longer text is cut at its end.
+// The formatted text, cut at kTextSize - 1 characters.
 String FormatText(const char* format, va_list args)
 {
-    char buffer[DebugMessages::kTextSize];
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    return String::FromText(buffer);
+    return String::FromText(FormattedText<DebugMessages::kTextSize>(format, args).CText());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "vykRender/device/DeviceError.h"
 
+#include "vykSys/chars/FormattedText.h"
 #include "vykSys/log/DebugLog.h"
 
 #include <cstdarg>
@@ -16,12 +17,11 @@ void* g_cleanupContext = nullptr;
 
 void DeviceDebugPrint(const char* format, ...)
 {
-    char line[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    const FormattedText<512> line(format, args);
     va_end(args);
-    DebugPrint("%s", line);
+    DebugPrint("%s", line.CText());
 }
 
 void SetDeviceErrorCleanup(DeviceErrorCleanup cleanup, void* context)
@@ -32,16 +32,15 @@ void SetDeviceErrorCleanup(DeviceErrorCleanup cleanup, void* context)
 
 void ShowDeviceError(const char* format, ...)
 {
-    char message[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(message, sizeof message, format, args);
+    const FormattedText<256> message(format, args);
     va_end(args);
     if (DeviceErrorCleanup cleanup = g_cleanup) {
         g_cleanup = nullptr;
         cleanup(g_cleanupContext);
     }
-    FatalErrorShown(kDeviceErrorCaption, "%s", message);
+    FatalErrorShown(kDeviceErrorCaption, "%s", message.CText());
 }
 
 } // namespace vyk

@@ -4,6 +4,7 @@
 #include "vykApp/system/System.h"
 #include "vykRender/device/RenderModelBuilder.h"
 #include "vykRender/device/Sprite.h"
+#include "vykSys/chars/FormattedText.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/time/TimeDatabase.h"
 
@@ -47,42 +48,38 @@ void RenderDevice::SetBackgroundColor(const Vec3&) {}
 
 void RenderDevice::PrintAtWorld(const Vec3& point, const Vec4& color, const char* format, ...)
 {
-    char text[kLineSize];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    const FormattedText<kLineSize> text(format, args);
     va_end(args);
-    DrawWorldText(point, color, text);
+    DrawWorldText(point, color, text.CText());
 }
 
 void RenderDevice::PrintAtPixelColor(int32_t x, int32_t y, float red, float green, float blue, const char* format, ...)
 {
-    char text[kLineSize];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    const FormattedText<kLineSize> text(format, args);
     va_end(args);
-    DrawPixelColorText(x, y, red, green, blue, text);
+    DrawPixelColorText(x, y, red, green, blue, text.CText());
 }
 
 void RenderDevice::PrintAtPixel(int32_t x, int32_t y, const char* format, ...)
 {
-    char text[kLineSize];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    const FormattedText<kLineSize> text(format, args);
     va_end(args);
-    DrawPixelText(x, y, text);
+    DrawPixelText(x, y, text.CText());
 }
 
 void RenderDevice::PrintLine(const char* format, ...)
 {
-    char text[kLineSize];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    const FormattedText<kLineSize> text(format, args);
     va_end(args);
-    DrawNextLine(text);
+    DrawNextLine(text.CText());
 }
 
 void RenderDevice::GetProjectionWindow(float* x0, float* x1, float* y0, float* y1) const

@@ -8,7 +8,7 @@ namespace vyk {
 void PixmapFont::Destroy()
 {
     if (PixmapFontManager* manager = PixmapFontManager::Instance())
-        manager->Remove(this);
+        manager->Remove(GetName(), this);
     delete this;
 }
 

@@ -81,14 +81,12 @@ bool ReadFontBody(ResourceInput& input, PixmapFont& font, const Symbol& name, co
 
 } // namespace
 
-PixmapFontManager::PixmapFontManager(const Symbol& defaultFont) : ResourceLoader(kTypeId), m_defaultFont(defaultFont)
+PixmapFontManager::PixmapFontManager(const Symbol& defaultFont)
+    : RegistryLoader(kTypeId, AllocKind::VykRender), m_defaultFont(defaultFont)
 {
 }
 
-PixmapFontManager::~PixmapFontManager()
-{
-    m_fonts.Close();
-}
+PixmapFontManager::~PixmapFontManager() = default;
 
 void* PixmapFontManager::operator new(size_t size)
 {
@@ -104,13 +102,9 @@ void PixmapFontManager::operator delete(void* block)
 RefCountPtr<PixmapFont> PixmapFontManager::GetFont(const Symbol& name)
 {
     const Symbol key = PixmapManager::SlashedName(name);
-    if (RefCount* listed = Find(key))
-        return static_cast<PixmapFont*>(listed);
-    ResourceBuild build(key, this);
-    ChunkOutput* output = build.GetOutput();
-    if (ParseFontFile(*output, key))
-        return nullptr;
-    return static_cast<PixmapFont*>(build.LoadBuilt());
+    return static_cast<PixmapFont*>(ResourceBuild::FindOrMake(*this, key, [&](ResourceBuild& build) {
+        return ParseFontFile(*build.GetOutput(), key) ? nullptr : build.LoadBuilt();
+    }));
 }
 
 bool PixmapFontManager::ParseFontFile(ChunkOutput& output, const Symbol& name)
@@ -164,18 +158,8 @@ RefCount* PixmapFontManager::Load(ResourceInput& input, const Symbol& name)
         return nullptr;
     }
     font->SetName(name);
-    m_fonts.Add(name, font);
+    Add(name, font);
     return font;
-}
-
-RefCount* PixmapFontManager::Find(const Symbol& name)
-{
-    return m_fonts.Find(name);
-}
-
-void PixmapFontManager::Remove(PixmapFont* font)
-{
-    m_fonts.Remove(font->GetName(), font);
 }
 
 } // namespace vyk

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "vykFile/resource/ResourceLoader.h"
-#include "vykFile/resource/ResourceRegistry.h"
+#include "vykFile/resource/RegistryLoader.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/memory/Service.h"
 #include "vykSys/text/Symbol.h"
@@ -17,7 +17,7 @@ class PixmapFont;
 // (".fnt" under the font directory) is cooked in memory into a texfont chunk, recorded when a bigfile is
 // being recorded, and loaded from that chunk, with its pixmap through the pixmap manager. Loaded fonts
 // are listed by name without references. One manager exists, made by CreatePixmapFontManager.
-class PixmapFontManager : public ResourceLoader,
+class PixmapFontManager : public RegistryLoader<PixmapFont>,
                           public Service<PixmapFontManager, AllocKind::VykRender, "PixmapFontManager"> {
 public:
     static constexpr char kTypeId[] = "texfont";
@@ -38,16 +38,12 @@ public:
     // each upper-case glyph for its lower-case letter too. Glyphs outside the pixmap are left out, with
     // one message for the font; a damaged chunk gives null and a message.
     RefCount* Load(ResourceInput& input, const Symbol& name) override;
-    RefCount* Find(const Symbol& name) override;
 
-    // Takes the font's entry out of the list when the entry is this font.
-    void Remove(PixmapFont* font);
     const Symbol& DefaultFontName() const { return m_defaultFont; }
-    const Map<Symbol, PixmapFont*>& Fonts() const { return m_fonts.Records(); }
+    const Map<Symbol, PixmapFont*>& Fonts() const { return Records(); }
 
 private:
     Symbol m_defaultFont;
-    ResourceRegistry<PixmapFont> m_fonts{AllocKind::VykRender};
 };
 
 // Made at start-up with the game's default font name; destroyed at shutdown.

@@ -152,7 +152,7 @@ void ModelManager::Unregister(Model* model)
 
 void ModelManager::AddCellModel(EditModel& source, int32_t, int32_t cellIndex, const Symbol& name)
 {
-    LightMapGeomDatabase* database = LightMapGeomDatabase::Get();
+    LightMapGeomDatabase* database = LightMapGeomDatabase::Instance();
     if (!database)
         return;
     if (cellIndex >= 0)

@@ -9,6 +9,7 @@
 #include "vykSys/text/String.h"
 #include "vykSys/text/Symbol.h"
 
+#include <cfloat>
 #include <cstdint>
 #include <memory>
 
@@ -93,6 +94,16 @@ public:
     // Rebuilds every registered model's geometry, in registry order.
     void RebuildGeometry();
 
+    // The smallest and largest distance of a placed model's vertex from its model's origin, over every
+    // placement that counted its vertices (StaticModelInst::AccumulateVertexRadii).
+    void CountVertexRadius(float radius)
+    {
+        m_smallestVertexRadius = radius < m_smallestVertexRadius ? radius : m_smallestVertexRadius;
+        m_largestVertexRadius = radius > m_largestVertexRadius ? radius : m_largestVertexRadius;
+    }
+    float SmallestVertexRadius() const { return m_smallestVertexRadius; }
+    float LargestVertexRadius() const { return m_largestVertexRadius; }
+
 private:
     struct Warning {
         int32_t index;
@@ -105,6 +116,8 @@ private:
     Array<RefCountPtr<Pixmap>> m_heldPixmaps;
     Array<Warning> m_warnings;
     std::unique_ptr<Debug::Table> m_debugView;
+    float m_smallestVertexRadius = FLT_MAX;
+    float m_largestVertexRadius = 0.0f;
 };
 
 } // namespace vyk

@@ -466,25 +466,16 @@ int32_t MoviePlayer::Play(const String& name)
     return MoviePlayback::kFailed;
 }
 
-namespace {
-std::unique_ptr<MoviePlayer> s_player;
-}
-
 MoviePlayer* CreateMoviePlayer(MovieHost& host, PcSettings& settings)
 {
-    s_player.reset();
-    s_player = std::make_unique<MoviePlayer>(host, settings);
-    return s_player.get();
-}
-
-MoviePlayer* CurrentMoviePlayer()
-{
-    return s_player.get();
+    DestroyMoviePlayer();
+    return MoviePlayer::Create(host, settings);
 }
 
 void DestroyMoviePlayer()
 {
-    s_player.reset();
+    if (MoviePlayer::Instance())
+        MoviePlayer::Destroy();
 }
 
 } // namespace vyk

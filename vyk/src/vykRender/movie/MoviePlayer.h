@@ -2,6 +2,7 @@
 
 #include "platform/gfx/GfxFormat.h"
 #include "vykSys/containers/Array.h"
+#include "vykSys/memory/Service.h"
 #include "vykSys/text/String.h"
 
 #include <cstdint>
@@ -165,8 +166,9 @@ private:
 
 // Plays the front end's movies: "<name>.dat" in the movie folder, through the first playback that
 // takes it. Play answers 0 when the movie ran to its end, 2 when movies are switched off or the user
-// stopped it, and 1 when it could not be played (missing, damaged, or no playback could show it).
-class MoviePlayer {
+// stopped it, and 1 when it could not be played (missing, damaged, or no playback could show it). The
+// service is the program's player, made by the front end over its host; tests make players of their own.
+class MoviePlayer : public Service<MoviePlayer, AllocKind::VykRender, "MoviePlayer"> {
 public:
     MoviePlayer(MovieHost& host, PcSettings& settings);
     virtual ~MoviePlayer();
@@ -190,7 +192,6 @@ private:
 
 // The program's one player: deletes the one made before and makes a new one.
 MoviePlayer* CreateMoviePlayer(MovieHost& host, PcSettings& settings);
-MoviePlayer* CurrentMoviePlayer();
 void DestroyMoviePlayer();
 
 } // namespace vyk

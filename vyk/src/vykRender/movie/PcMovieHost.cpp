@@ -216,8 +216,9 @@ void PcMovieHost::RequestDisplayChange()
 {
     // The settings' screen size, applied by the next frame's upkeep; asking again before then changes
     // nothing, so a change already pending stays pending.
-    if (m_device)
-        m_device->RequestDisplaySize(PcSettings::Current().ScreenWidth, PcSettings::Current().ScreenHeight);
+    const PcSettings* settings = PcSettings::Instance();
+    if (m_device && settings)
+        m_device->RequestDisplaySize(settings->ScreenWidth, settings->ScreenHeight);
 }
 
 bool PcMovieHost::PumpMessages()

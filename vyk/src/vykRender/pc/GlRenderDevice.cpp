@@ -85,7 +85,7 @@ bool GlRenderDevice::Init(int32_t, int32_t, int32_t, int32_t, bool)
 {
     m_blurAmount = 128;
     // After the processor probe, which ran when the device was opened.
-    SelectVertexProcessors();
+    m_vertexRoutines = &SelectVertexProcessors();
     if (m_text)
         m_text->Shutdown();
     m_text.reset(new (AllocKind::RenderObject) TextRendererImpl(*this, m_textQueue));

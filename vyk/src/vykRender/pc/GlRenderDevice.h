@@ -9,6 +9,7 @@
 #include "vykRender/pc/PixmapImpl.h"
 #include "vykRender/pc/SpriteImpl.h"
 #include "vykRender/pc/TextRendererImpl.h"
+#include "vykRender/pc/VertexProcessors.h"
 #include "vykRender/texture/Pixmap.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/math/Matrix.h"
@@ -132,6 +133,7 @@ public:
     const DeviceLightSet& Lights() const override { return m_lights; }
     bool IsOrthographic() const override { return m_orthographic; }
     uint32_t FrameNumber() const override { return m_frameNumber; }
+    const VertexProcessors& VertexRoutines() const override { return *m_vertexRoutines; }
     bool BeginVertices24(int32_t vertexCount, uint8_t** write, int32_t* first) override
     {
         return m_batcher.GetTexturedVertexCursor(vertexCount, write, first);
@@ -202,6 +204,8 @@ private:
     uint32_t m_frameStamp = 0;
     uint32_t m_frameNumber = 0;
     int32_t m_blurAmount = 128;
+    // The scalar set until Init chooses, after the processor probe.
+    const VertexProcessors* m_vertexRoutines = &ScalarVertexProcessors();
     bool m_warpFirstPass = false;
     Array<ProcessedVertex> m_warpVertices{AllocKind::VykRender};
     Array<uint16_t> m_warpIndices{AllocKind::VykRender};

@@ -249,7 +249,7 @@ int32_t DrawUnlit(ModelDrawDevice& device, const DeviceGeometry& geometry, const
     if (!write)
         return -1;
     ColoredVertex* out = reinterpret_cast<ColoredVertex*>(write);
-    const VertexProcessors& routines = ActiveVertexProcessors();
+    const VertexProcessors& routines = device.VertexRoutines();
     int32_t done = 0;
     for (const VertexRun& run : geometry.vertexRuns) {
         const DeviceMaterial& material = data.materials[run.material];
@@ -277,7 +277,7 @@ int32_t DrawColored(ModelDrawDevice& device, const DeviceGeometry& geometry, con
     uint8_t* write = BeginVertices(device, twoLayer, data.vertexCount, &first);
     if (!write)
         return -1;
-    const VertexProcessors& routines = ActiveVertexProcessors();
+    const VertexProcessors& routines = device.VertexRoutines();
     int32_t done = 0;
     for (const VertexRun& run : geometry.vertexRuns) {
         const DeviceMaterial& material = data.materials[run.material];
@@ -331,7 +331,7 @@ int32_t DrawSkinned(ModelDrawDevice& device, const DeviceGeometry& geometry, con
     }
 
     ColoredVertex* out = reinterpret_cast<ColoredVertex*>(write);
-    const VertexProcessors& routines = ActiveVertexProcessors();
+    const VertexProcessors& routines = device.VertexRoutines();
     const SkinVertex* skin = geometry.skinVertices.begin();
     for (int32_t i = 0; i < jointCount; ++i) {
         const SkinJoint& joint = geometry.joints[i];

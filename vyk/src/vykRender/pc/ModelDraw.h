@@ -15,9 +15,10 @@ class RenderDevice;
 struct DeviceGeometry;
 struct DrawBatch;
 struct DeviceLightSet;
+struct VertexProcessors;
 
-// What the model drawing needs of the render device: the current view and light set, and the frame's vertex
-// streams and batch queue. The 24-byte stream takes ColoredVertex records and the 32-byte stream, reached
+// What the model drawing needs of the render device: the current view and light set, the vertex routines
+// it chose, and the frame's vertex streams and batch queue. The 24-byte stream takes ColoredVertex records and the 32-byte stream, reached
 // with the two-layer state bit, Colored2UVVertex records. A stream never gives a cursor for more vertices
 // than it has room for this frame; a refused request is the device's to report, once a frame.
 class ModelDrawDevice {
@@ -34,6 +35,8 @@ public:
     virtual bool IsOrthographic() const = 0;
     // Counts frames, so that drawing can say something once a frame.
     virtual uint32_t FrameNumber() const = 0;
+    // The per-vertex routines the software vertex paths run.
+    virtual const VertexProcessors& VertexRoutines() const = 0;
 
     // The 24-byte stream: where to write vertexCount vertices and the stream index of the first; false when
     // they do not fit. EndVertices24 stores the position after the vertices written, which advances the

@@ -25,7 +25,12 @@ bool PcFrameDevice::Open()
     Close();
     PosixSystem* system = PosixSystem::Instance();
     void* window = system && system->Window().Exists() ? system->Window().NativeHandle() : nullptr;
-    PcSettings& settings = PcSettings::Current();
+    PcSettings* stored = PcSettings::Instance();
+    if (!stored) {
+        DebugPrint("PcFrameDevice::Open: there are no PC settings to open the device with\n");
+        return false;
+    }
+    PcSettings& settings = *stored;
     if (!settings.NoCPUSupport)
         ProbeCpuFeatures();
     if (listed && listed->TakesWindow(window)) {

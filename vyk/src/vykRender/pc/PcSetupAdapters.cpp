@@ -19,7 +19,7 @@ void PcSetupAdapters::EnumerateAdapters(SetupAdapterTable* table)
         gfx = own.get();
     }
     // The device only enumerates here: it is never opened, so the settings it is given stay untouched.
-    PcSettings unused = PcSettings::Current();
+    PcSettings unused = PcSettings::Defaults();
     PcDevice device(*gfx, unused);
     device.EnumerateAdapters();
     Array<SetupMode> modes(AllocKind::VykRender);

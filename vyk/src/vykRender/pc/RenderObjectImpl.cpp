@@ -66,21 +66,39 @@ uint64_t SourceElementSlots()
     return kSourceElements;
 }
 
-AnimRenderModelImpl::AnimRenderModelImpl(ModelDrawDevice& device, RenderModelData& data) : m_device(device)
+template <class Kind>
+GeometryRenderModel<Kind>::GeometryRenderModel(ModelDrawDevice& device, RenderModelData& data, uint64_t consumed)
+    : m_device(device)
 {
     ConvertRenderModel(m_geometry, data);
-    RemoveUnlessMorphed(&data, kAnimConsumed);
+    RemoveUnlessMorphed(&data, consumed);
 }
 
-AnimRenderModelImpl::~AnimRenderModelImpl()
+template <class Kind>
+GeometryRenderModel<Kind>::~GeometryRenderModel()
 {
     m_geometry.Release();
 }
 
-void AnimRenderModelImpl::Draw(RenderContext* context)
+template <class Kind>
+void GeometryRenderModel<Kind>::Draw(RenderContext* context)
 {
     if (context)
         DrawGeometry(m_device, m_geometry, *context);
+}
+
+template <class Kind>
+bool GeometryRenderModel<Kind>::GetBoundingSphere(Vec3* centre, float* radius)
+{
+    return m_geometry.GetBoundingSphere(centre, radius);
+}
+
+template class GeometryRenderModel<AnimRenderModel>;
+template class GeometryRenderModel<RigidRenderModel>;
+
+AnimRenderModelImpl::AnimRenderModelImpl(ModelDrawDevice& device, RenderModelData& data)
+    : GeometryRenderModel(device, data, kAnimConsumed)
+{
 }
 
 void AnimRenderModelImpl::AttachContext(RenderContext* context, int32_t levelIndex)
@@ -97,26 +115,9 @@ void AnimRenderModelImpl::ReleaseSourceElements()
     RemoveFromDataAndParent(m_geometry.renderData.Get(), kSourceElements);
 }
 
-bool AnimRenderModelImpl::GetBoundingSphere(Vec3* centre, float* radius)
+RigidRenderModelImpl::RigidRenderModelImpl(ModelDrawDevice& device, RenderModelData& data)
+    : GeometryRenderModel(device, data, kRigidConsumed)
 {
-    return m_geometry.GetBoundingSphere(centre, radius);
-}
-
-RigidRenderModelImpl::RigidRenderModelImpl(ModelDrawDevice& device, RenderModelData& data) : m_device(device)
-{
-    ConvertRenderModel(m_geometry, data);
-    RemoveUnlessMorphed(&data, kRigidConsumed);
-}
-
-RigidRenderModelImpl::~RigidRenderModelImpl()
-{
-    m_geometry.Release();
-}
-
-void RigidRenderModelImpl::Draw(RenderContext* context)
-{
-    if (context)
-        DrawGeometry(m_device, m_geometry, *context);
 }
 
 void RigidRenderModelImpl::AttachContext(RenderContext* context)
@@ -128,11 +129,6 @@ void RigidRenderModelImpl::AttachContext(RenderContext* context)
 void RigidRenderModelImpl::ReleaseSourceElements()
 {
     RemoveUnlessMorphed(m_geometry.renderData.Get(), kSourceElements);
-}
-
-bool RigidRenderModelImpl::GetBoundingSphere(Vec3* centre, float* radius)
-{
-    return m_geometry.GetBoundingSphere(centre, radius);
 }
 
 bool RigidRenderModelImpl::GetBoundingBox(Vec3* minimum, Vec3* maximum)

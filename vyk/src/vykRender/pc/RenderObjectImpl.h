@@ -15,38 +15,45 @@ class ModelDrawDevice;
 // replaced are dropped from the render data and from its parent (which other models may share), unless the
 // data holds morph (VMO) data, whose instances rebuild from them.
 
-// One level of detail of an animated model.
-class AnimRenderModelImpl : public AnimRenderModel {
+// What both kinds of render object are built on: the device they draw into and the geometry converted
+// from their render data. Made for the two kinds only (RenderObjectImpl.cpp).
+template <class Kind>
+class GeometryRenderModel : public Kind {
 public:
-    AnimRenderModelImpl(ModelDrawDevice& device, RenderModelData& data);
-    ~AnimRenderModelImpl() override;
-
     void Draw(RenderContext* context) override;
-    // Level 0 only: binds the context to this geometry and gives it a fresh empty own data whose parent is
-    // this object's data (dropping what it had). The other levels draw through the context as it stands.
-    void AttachContext(RenderContext* context, int32_t levelIndex) override;
     RenderModelData* GetRenderData() override { return m_geometry.renderData.Get(); }
-    void ReleaseSourceElements() override;
     bool GetBoundingSphere(Vec3* centre, float* radius) override;
 
-    const DeviceGeometry& Geometry() const { return m_geometry; }
+protected:
+    // Converts the data, then drops the consumed slots from it and its parent unless it holds morph data.
+    GeometryRenderModel(ModelDrawDevice& device, RenderModelData& data, uint64_t consumed);
+    ~GeometryRenderModel() override;
 
-private:
     ModelDrawDevice& m_device;
     DeviceGeometry m_geometry;
 };
 
+// One level of detail of an animated model.
+class AnimRenderModelImpl : public GeometryRenderModel<AnimRenderModel> {
+public:
+    AnimRenderModelImpl(ModelDrawDevice& device, RenderModelData& data);
+
+    // Level 0 only: binds the context to this geometry and gives it a fresh empty own data whose parent is
+    // this object's data (dropping what it had). The other levels draw through the context as it stands.
+    void AttachContext(RenderContext* context, int32_t levelIndex) override;
+    void ReleaseSourceElements() override;
+
+    const DeviceGeometry& Geometry() const { return m_geometry; }
+};
+
 // A rigid model's or a cell model's render object.
-class RigidRenderModelImpl : public RigidRenderModel {
+class RigidRenderModelImpl : public GeometryRenderModel<RigidRenderModel> {
 public:
     RigidRenderModelImpl(ModelDrawDevice& device, RenderModelData& data);
-    ~RigidRenderModelImpl() override;
 
-    void Draw(RenderContext* context) override;
     // Binds the context to this geometry; its data stays as it is.
     void AttachContext(RenderContext* context) override;
     RenderObjectState* GetState() override { return nullptr; }
-    RenderModelData* GetRenderData() override { return m_geometry.renderData.Get(); }
     void ReleaseSourceElements() override;
     void SetName(const char*) override {}
     bool GetFlag() override { return false; }
@@ -54,7 +61,6 @@ public:
     StaticModelInst* CreateInstance(StaticModelInstRecord& record) override;
     // The device reads "SkySphere" from the render data's attributes instead.
     void MarkSkySphere() override {}
-    bool GetBoundingSphere(Vec3* centre, float* radius) override;
     bool GetBoundingBox(Vec3* minimum, Vec3* maximum) override;
     virtual int32_t ReadUserValue() { return m_userValue; }
 
@@ -62,10 +68,6 @@ public:
     // the device.
     DeviceGeometry& Geometry() { return m_geometry; }
     ModelDrawDevice& DrawDevice() { return m_device; }
-
-private:
-    ModelDrawDevice& m_device;
-    DeviceGeometry m_geometry;
 };
 
 // The device's builder of render objects (allocation kind "Render Object"); a null data gives null.

@@ -142,9 +142,6 @@ constexpr VertexProcessors kScalarSet = {scalar::LightVertices,
                                          scalar::TransformColored2UV<false>,
                                          scalar::TransformColored2UV<true>};
 
-// Written once when the device starts; until then (tests without a device) the scalar set answers.
-const VertexProcessors* g_active = nullptr;
-
 } // namespace
 
 const VertexProcessors& ScalarVertexProcessors()
@@ -164,13 +161,7 @@ const VertexProcessors* SseVertexProcessors()
 const VertexProcessors& SelectVertexProcessors()
 {
     const VertexProcessors* sse = SseVertexProcessors();
-    g_active = sse && CpuHasISSE ? sse : &kScalarSet;
-    return *g_active;
-}
-
-const VertexProcessors& ActiveVertexProcessors()
-{
-    return g_active ? *g_active : kScalarSet;
+    return sse && CpuHasISSE ? *sse : kScalarSet;
 }
 
 } // namespace vyk

@@ -73,9 +73,8 @@ struct VertexProcessors {
 const VertexProcessors& ScalarVertexProcessors();
 const VertexProcessors* SseVertexProcessors();
 
-// Chooses the fastest set the processor runs (once, when the device starts) and answers it; the model
-// drawing reads it through ActiveVertexProcessors.
+// The fastest set the processor runs, as the processor probe found it; the render device chooses it when
+// it starts, and the model drawing runs the device's choice.
 const VertexProcessors& SelectVertexProcessors();
-const VertexProcessors& ActiveVertexProcessors();
 
 } // namespace vyk

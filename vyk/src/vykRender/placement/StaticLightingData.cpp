@@ -20,10 +20,6 @@ namespace {
 // ReadLightmapImage's answer for data that ends inside the image, as opposed to an image that is bad.
 constexpr int32_t kImageCutShort = -2;
 
-String g_lightingFile;
-uint32_t g_lightingReadPosition = 0;
-bool g_reportedSevereError = false;
-
 // Reads the block's values as they lie, little-endian and unaligned. Once the data runs out every later
 // read gives zeros and the reader stays failed.
 class RawReader {
@@ -154,12 +150,20 @@ void StaticLightingData::operator delete(void* block)
     Free(block);
 }
 
+void StaticLightingFiles::ReportSevereError()
+{
+    if (m_reportedSevereError)
+        return;
+    m_reportedSevereError = true;
+    DebugPrint("Severe Error reading lighting.  the file is probably bad.\n");
+}
+
 void ReportSevereLightingError()
 {
-    if (g_reportedSevereError)
-        return;
-    g_reportedSevereError = true;
-    DebugPrint("Severe Error reading lighting.  the file is probably bad.\n");
+    if (StaticLightingFiles* files = StaticLightingFiles::Instance())
+        files->ReportSevereError();
+    else
+        DebugPrint("Severe Error reading lighting.  the file is probably bad.\n");
 }
 
 int32_t ReadLightingHeader(ResourceInput& input, bool* hasLighting, bool* hasLightmaps, bool* noLightmapColours,
@@ -342,7 +346,13 @@ void StaticLightingData::ReadObject(ResourceInput& input, RenderModelData& targe
 
 int32_t OpenLightingFile(const String& path, bool forReading, int32_t version)
 {
-    g_lightingFile = path;
+    StaticLightingFiles* files = StaticLightingFiles::Instance();
+    return files ? files->Open(path, forReading, version) : -1;
+}
+
+int32_t StaticLightingFiles::Open(const String& path, bool forReading, int32_t version)
+{
+    m_file = path;
     FileSystem* fileSystem = FileSystem::Default();
     if (!fileSystem)
         return -1;
@@ -352,7 +362,7 @@ int32_t OpenLightingFile(const String& path, bool forReading, int32_t version)
     if (forReading) {
         if (file->Size() <= 0)
             return -1;
-        g_lightingReadPosition = 0;
+        m_readPosition = 0;
         return 0;
     }
     uint8_t header[8];
@@ -363,16 +373,6 @@ int32_t OpenLightingFile(const String& path, bool forReading, int32_t version)
         return -1;
     }
     return 0;
-}
-
-const String& CurrentLightingFile()
-{
-    return g_lightingFile;
-}
-
-uint32_t LightingFileReadPosition()
-{
-    return g_lightingReadPosition;
 }
 
 } // namespace vyk

@@ -5,6 +5,7 @@
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/math/Vec4.h"
+#include "vykSys/memory/Service.h"
 #include "vykSys/text/String.h"
 #include "vykSys/text/Symbol.h"
 
@@ -117,15 +118,28 @@ void BuildPixmapElements(RenderModelData& data, const StaticLightingData& record
 // truncated. Null for no colours.
 RME_modelcolors* BuildModelColors(const Array<Vec4>& colours);
 
-// Makes the path the current lighting file. Reading: 0 when the file opens and is not empty (the read
-// position goes back to 0), else -1. Writing: creates the file with int32 1 and the version and answers 0,
-// or -1 when it cannot be created. Through the default file system.
-int32_t OpenLightingFile(const String& path, bool forReading, int32_t version);
-// The current lighting file, and the read position in it.
-const String& CurrentLightingFile();
-uint32_t LightingFileReadPosition();
+// The state the lighting files keep through a run: the current lighting file, the read position in it, and
+// whether the severe lighting message was printed.
+class StaticLightingFiles : public Service<StaticLightingFiles, AllocKind::RenderInst, "StaticLightingFiles"> {
+public:
+    // Makes the path the current lighting file. Reading: 0 when the file opens and is not empty (the read
+    // position goes back to 0), else -1. Writing: creates the file with int32 1 and the version and answers
+    // 0, or -1 when it cannot be created. Through the default file system.
+    int32_t Open(const String& path, bool forReading, int32_t version);
+    const String& CurrentFile() const { return m_file; }
+    uint32_t ReadPosition() const { return m_readPosition; }
+    // "Severe Error reading lighting.  the file is probably bad." the first time; afterwards nothing.
+    void ReportSevereError();
 
-// "Severe Error reading lighting.  the file is probably bad." the first time in a run; afterwards nothing.
+private:
+    String m_file;
+    uint32_t m_readPosition = 0;
+    bool m_reportedSevereError = false;
+};
+
+// The service's Open; -1 without the service.
+int32_t OpenLightingFile(const String& path, bool forReading, int32_t version);
+// The service's ReportSevereError; without the service the message is printed every time.
 void ReportSevereLightingError();
 
 } // namespace vyk

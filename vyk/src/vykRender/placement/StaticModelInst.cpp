@@ -2,6 +2,7 @@
 
 #include "vykRender/device/RenderObject.h"
 #include "vykRender/model/Model.h"
+#include "vykRender/model/ModelManager.h"
 #include "vykRender/placement/PlacementWorld.h"
 #include "vykRender/placement/StaticLightingData.h"
 #include "vykRender/renderdata/RenderModelData.h"
@@ -20,10 +21,6 @@ namespace {
 using Slot = RenderModelElementIndex;
 
 constexpr int32_t kLightmapUVSet = Slot::uvs0 + 1;
-
-// What AccumulateVertexRadii has seen over every instance.
-float g_smallestVertexRadius = FLT_MAX;
-float g_largestVertexRadius = 0.0f;
 
 Symbol NameOfModel(const Model* model)
 {
@@ -174,21 +171,18 @@ void StaticModelInst::AccumulateVertexRadii()
 {
     const RenderModelData* data = GetRenderData();
     const RME_Vectors* positions = data ? data->GetEffectiveElementAs<RME_Vectors>(Slot::position) : nullptr;
-    if (!positions)
+    ModelManager* models = ModelManager::Instance();
+    if (!positions || !models)
         return;
-    for (const Vec3& p : positions->records) {
-        const float radius = p.Length();
-        if (radius < g_smallestVertexRadius)
-            g_smallestVertexRadius = radius;
-        if (radius > g_largestVertexRadius)
-            g_largestVertexRadius = radius;
-    }
+    for (const Vec3& p : positions->records)
+        models->CountVertexRadius(p.Length());
 }
 
 void StaticModelInst::VertexRadiusRange(float* smallest, float* largest)
 {
-    *smallest = g_smallestVertexRadius;
-    *largest = g_largestVertexRadius;
+    const ModelManager* models = ModelManager::Instance();
+    *smallest = models ? models->SmallestVertexRadius() : FLT_MAX;
+    *largest = models ? models->LargestVertexRadius() : 0.0f;
 }
 
 void StaticModelInst::DetectTranslucentTextures()

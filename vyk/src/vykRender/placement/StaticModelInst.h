@@ -106,8 +106,8 @@ public:
     virtual void ReleaseLightmapPixmaps();
     // A platform query that follows ReleaseLightmapPixmaps; 0 here.
     virtual int32_t PixmapQuery();
-    // Keeps the smallest and largest distance of any position from the model origin, over every
-    // instance (VertexRadiusRange).
+    // Counts the distance of every position from the model origin in the model manager's smallest and
+    // largest (VertexRadiusRange); nothing is counted without the manager.
     virtual void AccumulateVertexRadii();
     // Sets kTranslucentTexture when a layer-0 texture frame has translucent texels.
     virtual void DetectTranslucentTextures();
@@ -143,7 +143,8 @@ public:
     // colours.
     int32_t MakePrivateElements(RenderModelData& data);
 
-    // The smallest and largest distance from the model origin that AccumulateVertexRadii has seen.
+    // The smallest and largest distance from the model origin that AccumulateVertexRadii has seen: FLT_MAX
+    // and 0 while it has seen none, or without the model manager.
     static void VertexRadiusRange(float* smallest, float* largest);
 
     const Vec3& Centre() const { return m_centre; }

@@ -6,8 +6,7 @@
 // The PC settings the device tests start from: the defaults, on the first adapter, with a 32-bit screen.
 inline PcSettings DeviceTestSettings()
 {
-    PcSettings::SetDefaults();
-    PcSettings settings = PcSettings::Current();
+    PcSettings settings = PcSettings::Defaults();
     settings.RenderDeviceID = 0;
     settings.ScreenDepth = int32_t(vyk::kFormatX8R8G8B8);
     return settings;

@@ -3,6 +3,7 @@
 #include "vykFile/resource/ResourceLoader.h"
 #include "vykScript/core/ScriptName.h"
 #include "vykScript/core/ScriptNameTable.h"
+#include "vykScript/core/ScriptRunState.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCount.h"
@@ -152,6 +153,15 @@ public:
     // Sequences added during the update wait for the next one.
     void Update(float seconds);
 
+    // The interpreter's running-object stack and runaway counts.
+    ScriptRunState& RunState() { return m_runState; }
+    const ScriptRunState& RunState() const { return m_runState; }
+    // The names of the packages whose imports are being loaded from source, outermost first: an import
+    // already among them would load itself again without end.
+    Array<int32_t>& PackagesLoading() { return m_packagesLoading; }
+    // The work the script reader, writer and compiler did to look names and records up (LookupSteps.h).
+    uint64_t& LookupStepCount() { return m_lookupSteps; }
+
 private:
     void CreateDebugViews();
     RefCountPtr<Package> LoadPackageFromSource(int32_t nameId, ResourceBuild* build);
@@ -174,6 +184,9 @@ private:
     Set<Sequence*> m_removedInUpdate;
     int32_t m_updateDepth = 0;
     Set<ScriptObject*> m_objects;
+    ScriptRunState m_runState;
+    Array<int32_t> m_packagesLoading{AllocKind::VykScript};
+    uint64_t m_lookupSteps = 0;
 
     // "Script System" and the views and tables listed under it, which the manager owns.
     DebugRegistration m_registration;

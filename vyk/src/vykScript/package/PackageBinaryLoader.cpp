@@ -32,8 +32,6 @@ constexpr int32_t kMaxSuperDepth = 256;
 // instructions sharing an entry must want the same kind of pointer.
 enum LinkTag : uint8_t { kLinkUnset = 0, kLinkNative, kLinkDeclaration, kLinkMethod, kLinkTables };
 
-PackageBinaryLoader::Counters s_counters;
-
 ScriptManager& Manager() { return *ScriptManager::Instance(); }
 
 void WriteName(ChunkOutput& output, int32_t id)
@@ -698,11 +696,6 @@ bool BindType(LinkScope& scope)
 
 } // namespace
 
-PackageBinaryLoader::Counters& PackageBinaryLoader::StepCounters()
-{
-    return s_counters;
-}
-
 ResourceLoaderContext* PackageBinaryLoader::CreateContext(ResourceInput& input, const Symbol& name)
 {
     const int32_t nameId = NameId(name);
@@ -711,7 +704,7 @@ ResourceLoaderContext* PackageBinaryLoader::CreateContext(ResourceInput& input, 
     Package* package = CreatePackage(nameId);
     if (!package)
         return nullptr;
-    return new (AllocKind::VykSys) PackageBinaryLoaderContext(input, package);
+    return new (AllocKind::VykSys) PackageBinaryLoaderContext(*this, input, package);
 }
 
 void PackageBinaryLoader::Write(Package* package, ChunkOutput& output)
@@ -744,8 +737,9 @@ void PackageBinaryLoader::Write(Package* package, ChunkOutput& output)
     output.WriteInt32(0);
 }
 
-PackageBinaryLoaderContext::PackageBinaryLoaderContext(ResourceInput& input, Package* package)
-    : m_input(&input), m_package(package), m_budget(PerfTicksFromMilliseconds(1)), m_types(AllocKind::VykScript)
+PackageBinaryLoaderContext::PackageBinaryLoaderContext(PackageBinaryLoader& loader, ResourceInput& input,
+                                                       Package* package)
+    : m_loader(&loader), m_input(&input), m_package(package), m_budget(PerfTicksFromMilliseconds(1)), m_types(AllocKind::VykScript)
 {
 }
 
@@ -788,7 +782,7 @@ int32_t PackageBinaryLoaderContext::Step()
 
 RefCount* PackageBinaryLoaderContext::GetResult()
 {
-    PackageBinaryLoader::Counters& counters = s_counters;
+    PackageBinaryLoader::Counters& counters = m_loader->StepCounters();
     DebugTrace("##### Package %s: Load %d/%d, Link %d/%d\n",
                m_package ? Manager().GetName(m_package->Name()).CText() : "", counters.loadWaiting,
                counters.loadBudget, counters.linkWaiting, counters.linkBudget);
@@ -864,7 +858,7 @@ int32_t PackageBinaryLoaderContext::StepHeader()
 int32_t PackageBinaryLoaderContext::StepRecords()
 {
     const PerfTicks start = ReadPerfCounter();
-    PackageBinaryLoader::Counters& counters = s_counters;
+    PackageBinaryLoader::Counters& counters = m_loader->StepCounters();
     const bool loading = m_state == kReadTypes;
     while (uint32_t(m_input->GetAvailable()) >= m_needed) {
         // The record is read inside its length: nothing it says can reach past it.

@@ -36,15 +36,18 @@ public:
     Package* LoadSource(int32_t) override { return nullptr; }
     void SaveSource(Package*) override {}
 
-    // Steps of type records and link records that stopped for want of bytes or of time, since the last
-    // result was taken.
+    // Steps of type records and link records that stopped for want of bytes or of time, in the loads
+    // of this loader since the last result was taken.
     struct Counters {
         int32_t loadWaiting = 0;
         int32_t loadBudget = 0;
         int32_t linkWaiting = 0;
         int32_t linkBudget = 0;
     };
-    static Counters& StepCounters();
+    Counters& StepCounters() { return m_counters; }
+
+private:
+    Counters m_counters;
 };
 
 // The stepped read of one "bpackage" payload into a new package.
@@ -52,8 +55,9 @@ class PackageBinaryLoaderContext : public ResourceLoaderContext {
 public:
     enum State : int32_t { kReadHeader = 0, kReadTypes = 1, kLinkTypes = 2, kFinished = 3 };
 
-    // The input is not owned and must outlive the context; the package is held until GetResult.
-    PackageBinaryLoaderContext(ResourceInput& input, Package* package);
+    // The input is not owned and must outlive the context; the package is held until GetResult. The
+    // context counts its steps in its loader's counters and holds the loader.
+    PackageBinaryLoaderContext(PackageBinaryLoader& loader, ResourceInput& input, Package* package);
     ~PackageBinaryLoaderContext() override;
     PackageBinaryLoaderContext(const PackageBinaryLoaderContext&) = delete;
     PackageBinaryLoaderContext& operator=(const PackageBinaryLoaderContext&) = delete;
@@ -79,6 +83,7 @@ private:
     // Ends the load without a package, with a message naming it.
     int32_t Fail(const char* why);
 
+    RefCountPtr<PackageBinaryLoader> m_loader;
     ResourceInput* m_input;
     // Held without a count of its own: a package nobody else holds is deleted with the context unless
     // GetResult handed it out.

@@ -39,44 +39,31 @@ String FilePathOf(int32_t fileIndex)
     return fileIndex >= 0 ? ScriptManager::Instance()->GetFilePath(fileIndex) : String();
 }
 
-// A package whose imports are being loaded, one a level of CompileSource on the stack, the innermost
-// last: an import already in the chain would load itself again without end.
-struct ImportChain {
-    int32_t name;
-    const ImportChain* outer;
-};
-const ImportChain* s_loading = nullptr;
-
 // Whether the import closes a cycle of the packages being loaded; reports the cycle when it does.
-bool ClosesCycle(const PackageSource& source, int32_t import)
+bool ClosesCycle(ScriptManager& manager, const PackageSource& source, int32_t import)
 {
-    const ImportChain* start = s_loading;
-    while (start && start->name != import)
-        start = start->outer;
-    if (!start)
+    const Array<int32_t>& loading = manager.PackagesLoading();
+    const int32_t start = loading.IndexOf(import);
+    if (start < 0)
         return false;
-    ScriptManager* manager = ScriptManager::Instance();
     String message;
     if (import == source.Name()) {
         message = String::FromText("Script package '");
-        message += manager->GetName(import);
+        message += manager.GetName(import);
         message.AppendCText("' imports itself.");
     } else {
         // The chain from the import's level inwards, then back to the import.
-        Array<int32_t> cycle(AllocKind::VykScript);
-        for (const ImportChain* link = s_loading; link != start; link = link->outer)
-            cycle.Add(link->name);
         message = String::FromText("Script packages import each other in a cycle: ");
-        message += manager->GetName(import);
-        for (int32_t i = cycle.Count() - 1; i >= 0; --i) {
+        message += manager.GetName(import);
+        for (int32_t i = start + 1; i < loading.Count(); ++i) {
             message.AppendCText(" -> ");
-            message += manager->GetName(cycle[i]);
+            message += manager.GetName(loading[i]);
         }
         message.AppendCText(" -> ");
-        message += manager->GetName(import);
+        message += manager.GetName(import);
         message.AppendCText(".");
     }
-    ScriptManager::Instance()->Messages().Add(message.CText(), kScriptError, source.ManifestFile(), 0);
+    manager.Messages().Add(message.CText(), kScriptError, source.ManifestFile(), 0);
     return true;
 }
 
@@ -242,16 +229,15 @@ Package* PackageSourceLoader::CompileSource(PackageSource* source)
 {
     ScriptManager* manager = ScriptManager::Instance();
     Array<RefCountPtr<Package>> imports(AllocKind::VykScript);
-    const ImportChain level{source->Name(), s_loading};
-    s_loading = &level;
+    manager->PackagesLoading().Add(source->Name());
     for (int32_t import : source->References()) {
         // An import that closes a cycle is left out, as a package that cannot be found is.
-        if (ClosesCycle(*source, import))
+        if (ClosesCycle(*manager, *source, import))
             continue;
         if (RefCountPtr<Package> package = manager->LoadPackage(import))
             imports.Add(package);
     }
-    s_loading = level.outer;
+    manager->PackagesLoading().RemoveLast();
     Package* package = CreatePackage(source->Name());
     if (!package)
         return nullptr;

@@ -14,10 +14,6 @@ namespace vyk {
 
 namespace {
 
-// Entry 0 stays null: the running object of an empty stack.
-ScriptObject* s_running[ScriptObject::kMaxRunning + 1];
-int32_t s_runningDepth = 0;
-
 // Whether a member's slot lies inside the instance data: the records of a loaded package are data.
 bool FitsInData(const ScriptVariable& member, uint32_t dataSize)
 {
@@ -266,27 +262,48 @@ void ScriptObject::GetTableRow(Array<Debug::TableCell>& cells) const
 
 bool ScriptObject::PushThread(ScriptObject* object)
 {
-    if (s_runningDepth >= kMaxRunning) {
+    ScriptManager* manager = ScriptManager::Instance();
+    if (!manager)
+        return false;
+    ScriptRunState& run = manager->RunState();
+    if (run.runningDepth >= kMaxRunning) {
         DebugPrint("ScriptObject::PushThread(): Stack size exceeded!  The game will likely crash now.\n");
         return false;
     }
-    s_running[++s_runningDepth] = object;
+    run.running[++run.runningDepth] = object;
     return true;
 }
 
 void ScriptObject::PopThread()
 {
-    if (s_runningDepth > 0)
-        s_running[s_runningDepth--] = nullptr;
+    ScriptManager* manager = ScriptManager::Instance();
+    if (!manager)
+        return;
+    ScriptRunState& run = manager->RunState();
+    if (run.runningDepth > 0)
+        run.running[run.runningDepth--] = nullptr;
 }
 
-ScriptObject* ScriptObject::Running() { return s_running[s_runningDepth]; }
-int32_t ScriptObject::RunningDepth() { return s_runningDepth; }
+ScriptObject* ScriptObject::Running()
+{
+    const ScriptManager* manager = ScriptManager::Instance();
+    return manager ? manager->RunState().running[manager->RunState().runningDepth] : nullptr;
+}
+
+int32_t ScriptObject::RunningDepth()
+{
+    const ScriptManager* manager = ScriptManager::Instance();
+    return manager ? manager->RunState().runningDepth : 0;
+}
 
 bool ScriptObject::IsOnRunningStack() const
 {
-    for (int32_t i = 1; i <= s_runningDepth; ++i) {
-        if (s_running[i] == this)
+    const ScriptManager* manager = ScriptManager::Instance();
+    if (!manager)
+        return false;
+    const ScriptRunState& run = manager->RunState();
+    for (int32_t i = 1; i <= run.runningDepth; ++i) {
+        if (run.running[i] == this)
             return true;
     }
     return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vykScript/core/ScriptRunState.h"
 #include "vykScript/core/ScriptSlot.h"
 #include "vykSys/containers/Handle.h"
 #include "vykSys/containers/RefCount.h"
@@ -25,7 +26,7 @@ using ScriptHandle = Handle<ScriptObject>;
 // object is gone.
 class ScriptObject : public TaggedRefCount<AllocKind::ScriptInst> {
 public:
-    static constexpr int32_t kMaxRunning = 20;
+    static constexpr int32_t kMaxRunning = ScriptRunState::kMaxRunning;
 
     // Not started; instance data when the type is compiled.
     explicit ScriptObject(ScriptType* type);
@@ -99,8 +100,9 @@ public:
     static void GetTableColumns(Array<Debug::TableColumn>& columns);
     void GetTableRow(Array<Debug::TableCell>& cells) const;
 
-    // The running-object stack. A push beyond kMaxRunning objects prints a message and is refused
-    // (false); only a push that succeeded is popped.
+    // The running-object stack of the script manager's run state. A push beyond kMaxRunning objects
+    // prints a message and is refused (false), as is every push while there is no manager; only a push
+    // that succeeded is popped.
     static bool PushThread(ScriptObject* object);
     static void PopThread();
     // The object whose code runs now, or null.

@@ -11,18 +11,6 @@
 
 namespace vyk {
 
-
-// Counts an update; the outermost update outside any run starts the update's loop count again.
-class UpdateScope {
-public:
-    UpdateScope()
-    {
-        if (ScriptExec::s_updateDepth++ == 0 && ScriptExec::s_runDepth == 0)
-            ScriptExec::s_updatePasses = 0;
-    }
-    ~UpdateScope() { --ScriptExec::s_updateDepth; }
-};
-
 ScriptExec::ScriptExec(ScriptObject* owner, ScriptObject* object, const ScriptMethod* method, int32_t count,
                        const ScriptWord* arguments, void* result)
     : m_owner(owner)
@@ -53,9 +41,11 @@ ScriptExec::~ScriptExec()
 
 void ScriptExec::Update(ScriptWord argument)
 {
-    if (!m_top)
+    ScriptManager* manager = ScriptManager::Instance();
+    if (!m_top || !manager)
         return;
-    UpdateScope update;
+    ScriptRunState& run = manager->RunState();
+    UpdateScope update(run);
     ScriptFrame* frame = m_top;
     for (int32_t i = 0; i < frame->children.Count();) {
         Sequence* child = frame->children[i];
@@ -74,15 +64,17 @@ void ScriptExec::Update(ScriptWord argument)
             return;
         frame->waiting = false;
     }
-    while (m_top) {
-        if (OwnerPending() || !Run())
+    while (m_top && !OwnerPending()) {
+        RunScope scope(run);
+        if (!Run(run.runDepth == 1))
             return;
     }
 }
 
 bool ScriptExec::StartChild(Sequence* child, ScriptFrame& frame)
 {
-    if (s_runDepth >= kMaxNesting) {
+    // Children start inside a run, which only runs while there is a manager.
+    if (ScriptManager::Instance()->RunState().runDepth >= kMaxNesting) {
         child->Stop();
         Warn(Runaway::kNesting, frame);
         return false;

@@ -72,7 +72,7 @@ public:
     void Stop() override { delete this; }
     bool IsRunning() override { return m_top != nullptr; }
     // Updates the top frame's children, then runs the thread until it yields, ends or its owner has a
-    // state change pending.
+    // state change pending. Without a script manager the thread waits.
     void Update(ScriptWord argument) override;
 
     ScriptObject* Owner() const { return m_owner; }
@@ -81,8 +81,9 @@ public:
 
 private:
     // Runs the top frame, the frames it calls and those it returns to, until the thread yields (false),
-    // or has no frame left or its owner has a state change pending (true).
-    bool Run();
+    // or has no frame left or its owner has a state change pending (true). It counts in the script
+    // manager's run state, inside a run scope; outermost: no other run is active on the native stack.
+    bool Run(bool outermost);
     bool OwnerPending() const { return m_owner && m_owner->HasPendingState(); }
 
     void PushFrame(ScriptObject* object, const ScriptMethod* method, int32_t count, const ScriptWord* arguments,
@@ -104,14 +105,6 @@ private:
     // The runaway warning, naming the frame's type and method.
     static void Warn(Runaway runaway, const ScriptFrame& frame);
 
-    // Interpreter-wide counters: the runs active on the native stack and the loop passes since the
-    // outermost of them began; the updates active and the loop passes since the outermost began.
-    static inline int32_t s_runDepth = 0;
-    static inline int32_t s_loopPasses = 0;
-    static inline int32_t s_updateDepth = 0;
-    static inline int32_t s_updatePasses = 0;
-    friend class RunScope;
-    friend class UpdateScope;
 
     ScriptObject* m_owner;
     ScriptFrame* m_top = nullptr;

@@ -18,17 +18,6 @@
 
 namespace vyk {
 
-// Counts a run; the outermost run starts the loop count again.
-class RunScope {
-public:
-    RunScope()
-    {
-        if (ScriptExec::s_runDepth++ == 0)
-            ScriptExec::s_loopPasses = 0;
-    }
-    ~RunScope() { --ScriptExec::s_runDepth; }
-};
-
 namespace {
 
 // Operand words as values. Ints are the low 32 bits of their word, floats the bits of their low half,
@@ -364,9 +353,8 @@ ScriptExec::CallOutcome ScriptExec::Call(uint32_t word, ScriptFrame& frame)
 
 // Runs frame after frame: a call switches to the callee's frame and an ending frame back to its caller's
 // without leaving the loop, as the update loop would run them one after the other.
-bool ScriptExec::Run()
+bool ScriptExec::Run(bool outermost)
 {
-    RunScope run;
     // Only what most instructions use lives in locals of the loop; the rest is read from the top frame.
     uint8_t* data;
     uint8_t* locals;
@@ -431,8 +419,8 @@ FrameSwitched:
     if (OwnerPending())
         return true;
     // Another frame runs: for the loop limit, as if the interpreter were entered anew.
-    if (s_runDepth == 1)
-        s_loopPasses = 0;
+    if (outermost)
+        ScriptManager::Instance()->RunState().loopPasses = 0;
     goto LoadFrame;
     {
         {
@@ -664,13 +652,17 @@ FrameSwitched:
             if (!AsBool(*sp--))
                 ip += CodeSignedOperand(word);
             VYK_NEXT();
-        VYK_OP(Loop)
-            if (++s_loopPasses > kLoopLimit || ++s_updatePasses > kUpdateLoopLimit) {
+        VYK_OP(Loop) {
+            // The state is looked up here rather than kept: a value live across the whole loop would push
+            // ip or the operand stack out of their registers.
+            ScriptRunState& state = ScriptManager::Instance()->RunState();
+            if (++state.loopPasses > kLoopLimit || ++state.updatePasses > kUpdateLoopLimit) {
                 Warn(Runaway::kLoop, *m_top);
                 goto FrameEnded;
             }
             ip += CodeSignedOperand(word);
             VYK_NEXT();
+        }
 
 #define VYK_CALL(opcode, family, form)                                                                            \
     VYK_OP(opcode) {                                                                                                \

@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioMixer.h"
 #include "vykSound/backend/SndReverb.h"
+#include "vykSys/chars/FormattedText.h"
 #include "vykSys/debug/DebugTextDevice.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
@@ -46,6 +47,8 @@ constexpr int32_t kTextSize = 256;
 } // namespace
 
 struct SndBackend::State {
+    // First, so that it goes last: the units below run on it until it is closed.
+    AudioMixer mixer;
     Voice voices[kSndVoices];
     SndReverbUnit reverbUnits[kSndReverbUnits];
     vyk::DspUnit* musicTickUnit = nullptr;
@@ -64,6 +67,16 @@ struct SndBackend::State {
 
 SndBackend::SndBackend() : m_state(new (vyk::AllocKind::VykSound) State) {}
 
+SndBackend::SndBackend(vyk::AudioOutputKind output) : SndBackend()
+{
+    m_state->mixer.SetOutput(output);
+}
+
+vyk::AudioMixer& SndBackend::Mixer()
+{
+    return m_state->mixer;
+}
+
 const SndReverbUnit& SndBackend::ReverbUnit(int32_t index) const
 {
     return m_state->reverbUnits[index];
@@ -81,9 +94,10 @@ State* Backend()
     return backend ? &backend->Get() : nullptr;
 }
 
+// Only while there is a back end.
 AudioMixer& Mixer()
 {
-    return AudioMixer::Global();
+    return Backend()->mixer;
 }
 
 Voice* VoiceAt(int32_t voice)
@@ -144,7 +158,7 @@ Field GetField(int32_t voice, Field Voice::*field)
 // Frees the units SND_INIT made and closes the mixer.
 void CloseMixer(State& state)
 {
-    AudioMixer& mixer = Mixer();
+    AudioMixer& mixer = state.mixer;
     vyk::DspUnit* tickUnit = nullptr;
     vyk::DspUnit* dryUnit = nullptr;
     {
@@ -157,9 +171,22 @@ void CloseMixer(State& state)
     }
     // Not under the lock: freeing a unit waits for its callback, which may be waiting for the lock.
     mixer.FreeDspUnit(tickUnit);
-    SndFreeReverbUnits(state.reverbUnits);
+    SndFreeReverbUnits(mixer, state.reverbUnits);
     mixer.FreeDspUnit(dryUnit);
     mixer.Close();
+}
+
+// Under the lock and with a back end: change(state), then each(voice, state) for every voice.
+template <class Change, class Each>
+void ChangeEveryVoice(Change change, Each each)
+{
+    Locked lock;
+    State* state = Backend();
+    if (!state)
+        return;
+    change(*state);
+    for (int32_t voice = 0; voice < kSndVoices; ++voice)
+        each(voice, *state);
 }
 
 void ApplyLevels(int32_t voice, const Voice& state)
@@ -229,7 +256,7 @@ void SND_INIT()
             voice.callback = kept.callback;
         }
     }
-    SndCreateReverbUnits(Backend()->reverbUnits);
+    SndCreateReverbUnits(mixer, Backend()->reverbUnits);
     vyk::DspUnit* dryUnit = mixer.CreateDspUnit(nullptr, kDryUnitPriority, nullptr);
     mixer.SetDspUnitActive(dryUnit, true);
     Locked lock;
@@ -244,7 +271,14 @@ void SND_Shutdown()
 
 bool SND_SetWindow(void* window)
 {
-    return Mixer().SetWindow(window);
+    State* state = Backend();
+    return state && state->mixer.SetWindow(window);
+}
+
+AudioMixer* SND_GetMixer()
+{
+    State* state = Backend();
+    return state ? &state->mixer : nullptr;
 }
 
 int32_t SND_AllocVoice(int32_t bank, int32_t priority, SndVoiceCallback callback)
@@ -462,24 +496,12 @@ void SND_Restore(int32_t voice)
 
 void SND_PauseAll()
 {
-    Locked lock;
-    State* state = Backend();
-    if (!state)
-        return;
-    state->pausedAll = true;
-    for (int32_t voice = 0; voice < kSndVoices; ++voice)
-        SND_Silence(voice);
+    ChangeEveryVoice([](State& state) { state.pausedAll = true; }, [](int32_t voice, State&) { SND_Silence(voice); });
 }
 
 void SND_ResumeAll()
 {
-    Locked lock;
-    State* state = Backend();
-    if (!state)
-        return;
-    state->pausedAll = false;
-    for (int32_t voice = 0; voice < kSndVoices; ++voice)
-        SND_Restore(voice);
+    ChangeEveryVoice([](State& state) { state.pausedAll = false; }, [](int32_t voice, State&) { SND_Restore(voice); });
 }
 
 bool SND_IsPausedAll()
@@ -491,13 +513,10 @@ bool SND_IsPausedAll()
 
 void SND_SetFrequencyScale(float scale)
 {
-    Locked lock;
-    State* state = Backend();
-    if (!state)
-        return;
-    state->frequencyScale = scale;
-    for (int32_t voice = 0; voice < kSndVoices; ++voice)
-        Mixer().SetFrequency(voice, ScaledFrequency(state->voices[voice]));
+    ChangeEveryVoice([scale](State& state) { state.frequencyScale = scale; },
+                     [](int32_t voice, State& state) {
+                         state.mixer.SetFrequency(voice, ScaledFrequency(state.voices[voice]));
+                     });
 }
 
 float SND_GetFrequencyScale()
@@ -590,8 +609,10 @@ void SND_FreeSample(SndSample* sample)
             if (voice.sample == sample)
                 voice.sample = nullptr;
         state->uploadedBytes -= sample->bytes;
+        state->mixer.FreeSample(sample->librarySample);
+    } else {
+        AudioMixer::FreeOrphanSample(sample->librarySample);
     }
-    Mixer().FreeSample(sample->librarySample);
     delete sample;
 }
 
@@ -624,7 +645,7 @@ void SND_SetAuxRegister(int32_t, int32_t) {}
 void SND_EnableReverb()
 {
     if (State* state = Backend())
-        SndEnableReverbUnits(state->reverbUnits);
+        SndEnableReverbUnits(state->mixer, state->reverbUnits);
 }
 
 int32_t SND_GetHardwareVoices()
@@ -662,10 +683,9 @@ void SND_SetDebugTextPos(int32_t x, int32_t y)
 
 void SND_DebugText(const char* format, ...)
 {
-    char text[kTextSize];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    const vyk::FormattedText<kTextSize> text(format, args);
     va_end(args);
     vyk::DebugTextDevice* device = vyk::DebugTextDevice::Current();
     const State* state = Backend();
@@ -674,15 +694,14 @@ void SND_DebugText(const char* format, ...)
     Locked lock;
     // The debug grid is 1280 by 960 pixels from the top-left corner.
     device->PrintAt(float(state->debugTextX) * 0.0015625f - 1.0f, 1.0f - float(state->debugTextY) * 0.0020833334f,
-                    "%s", text);
+                    "%s", text.CText());
 }
 
 void SND_Printf(const char* format, ...)
 {
-    char text[kTextSize];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    const vyk::FormattedText<kTextSize> text(format, args);
     va_end(args);
-    DebugTrace("%s", text);
+    DebugTrace("%s", text.CText());
 }

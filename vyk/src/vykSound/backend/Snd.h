@@ -14,6 +14,8 @@
 #include <memory>
 
 namespace vyk {
+class AudioMixer;
+enum class AudioOutputKind : int32_t;
 struct DspUnit;
 struct MixerSample;
 } // namespace vyk
@@ -41,20 +43,24 @@ struct SndSample {
 
 struct SndReverbUnit;
 
-// The back end's state: the voices, the reverb, dry and music tick units, the frequency scale, the
-// registers and the lock. It outlives SND_INIT and SND_Shutdown, which open and close the mixer over it:
+// The back end's state: the mixer, the voices, the reverb, dry and music tick units, the frequency scale,
+// the registers and the lock. It outlives SND_INIT and SND_Shutdown, which open and close the mixer over it:
 // a voice's owner, its reverb send and its start flag stay through them. Without it every call does
 // nothing, and reads give 0 (a frequency scale of 1).
 class SndBackend : public vyk::Service<SndBackend, vyk::AllocKind::VykSound, "SndBackend"> {
 public:
     struct State;
 
+    // The mixer SND_INIT opens sends its blocks to the output of that kind.
+    explicit SndBackend(vyk::AudioOutputKind output);
     SndBackend();
     ~SndBackend();
     SndBackend(const SndBackend&) = delete;
     SndBackend& operator=(const SndBackend&) = delete;
 
     State& Get() { return *m_state; }
+    // The mixer the voices play on, which the back end owns.
+    vyk::AudioMixer& Mixer();
     // One of the nine reverb units, as SND_INIT made it.
     const SndReverbUnit& ReverbUnit(int32_t index) const;
 
@@ -67,6 +73,8 @@ private:
 void SND_INIT();
 void SND_Shutdown();
 bool SND_SetWindow(void* window);
+// The back end's mixer; null while there is no back end.
+vyk::AudioMixer* SND_GetMixer();
 
 // Voices. bank -1 is any voice.
 int32_t SND_AllocVoice(int32_t bank, int32_t priority, SndVoiceCallback callback);

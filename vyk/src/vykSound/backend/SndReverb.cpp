@@ -30,9 +30,8 @@ void Recirculate(SndReverbUnit& unit, int16_t* block, int32_t position, int32_t 
 
 } // namespace
 
-void SndCreateReverbUnits(SndReverbUnit (&units)[kSndReverbUnits])
+void SndCreateReverbUnits(vyk::AudioMixer& mixer, SndReverbUnit (&units)[kSndReverbUnits])
 {
-    vyk::AudioMixer& mixer = vyk::AudioMixer::Global();
     for (int32_t i = 0; i < kSndReverbUnits; ++i) {
         const ReverbSetting& setting = kReverbSettings[i];
         SndReverbUnit& unit = units[i];
@@ -54,9 +53,8 @@ void SndCreateReverbUnits(SndReverbUnit (&units)[kSndReverbUnits])
     }
 }
 
-void SndFreeReverbUnits(SndReverbUnit (&units)[kSndReverbUnits])
+void SndFreeReverbUnits(vyk::AudioMixer& mixer, SndReverbUnit (&units)[kSndReverbUnits])
 {
-    vyk::AudioMixer& mixer = vyk::AudioMixer::Global();
     for (SndReverbUnit& unit : units) {
         // Freeing the unit waits for its callback, so the line is no longer in use after it.
         mixer.FreeDspUnit(unit.unit);
@@ -65,9 +63,8 @@ void SndFreeReverbUnits(SndReverbUnit (&units)[kSndReverbUnits])
     }
 }
 
-void SndEnableReverbUnits(SndReverbUnit (&units)[kSndReverbUnits])
+void SndEnableReverbUnits(vyk::AudioMixer& mixer, SndReverbUnit (&units)[kSndReverbUnits])
 {
-    vyk::AudioMixer& mixer = vyk::AudioMixer::Global();
     for (SndReverbUnit& unit : units)
         mixer.SetDspUnitActive(unit.unit, true);
 }

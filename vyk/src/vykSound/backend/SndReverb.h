@@ -3,6 +3,7 @@
 #include <cstdint>
 
 namespace vyk {
+class AudioMixer;
 struct DspUnit;
 } // namespace vyk
 
@@ -23,9 +24,9 @@ struct SndReverbUnit {
 constexpr int32_t kSndReverbUnits = 9;
 
 // Makes the nine units on the mixer, inactive; frees them; switches them on. The back end keeps them.
-void SndCreateReverbUnits(SndReverbUnit (&units)[kSndReverbUnits]);
-void SndFreeReverbUnits(SndReverbUnit (&units)[kSndReverbUnits]);
-void SndEnableReverbUnits(SndReverbUnit (&units)[kSndReverbUnits]);
+void SndCreateReverbUnits(vyk::AudioMixer& mixer, SndReverbUnit (&units)[kSndReverbUnits]);
+void SndFreeReverbUnits(vyk::AudioMixer& mixer, SndReverbUnit (&units)[kSndReverbUnits]);
+void SndEnableReverbUnits(vyk::AudioMixer& mixer, SndReverbUnit (&units)[kSndReverbUnits]);
 
 // The units' work on a block (the mixer thread): record is the unit's SndReverbUnit.
 int16_t* SndReverbCallback(int16_t* block, int32_t frames, void* record);

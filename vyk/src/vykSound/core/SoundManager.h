@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vykFile/resource/ResourceLoader.h"
+#include "vykFile/resource/RegistryLoader.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCountPtr.h"
@@ -41,7 +41,7 @@ struct Vec3;
 // whose key "type" names the type that turns it into a Sound and whose key "group" names the path of
 // the group its instances join ("sfx" by default). Definitions are cooked into the table's binary form
 // on first use (and recorded so while a bigfile is recorded); loading the cooked form makes the sound.
-class SoundManager : public ResourceLoader, public Service<SoundManager, AllocKind::VykSound, "SoundManager"> {
+class SoundManager : public RegistryLoader<Sound>, public Service<SoundManager, AllocKind::VykSound, "SoundManager"> {
 public:
     static constexpr char kTypeId[] = "sound";
     static constexpr const char* kMainGroup = "main";
@@ -89,7 +89,7 @@ public:
     // The registry of loaded sounds, kept by the sounds themselves.
     void AddSound(Sound* sound);
     void RemoveSound(Sound* sound);
-    const Map<Symbol, Sound*>& Sounds() const { return m_sounds; }
+    const Map<Symbol, Sound*>& Sounds() const { return Records(); }
 
     // Reads the text definition of a sound into the table; false when the file is missing or unreadable.
     bool ReadDefinition(const Symbol& name, KeywordTable& table);
@@ -144,7 +144,9 @@ public:
     RefCount* Load(ResourceInput& input, const Symbol& name) override;
     // Cooks the definition of the name: completed by its type, in binary form.
     bool Build(ChunkOutput& output, const Symbol& name, int32_t variantIndex, int32_t targetPlatform) override;
-    RefCount* Find(const Symbol& name) override;
+    // The sounds whose parts are loading, outermost first: a sound is registered only once it has
+    // loaded, so a part naming one of them would load it again and again. Main thread only.
+    Array<Symbol>& SoundsLoading() { return m_soundsLoading; }
 
     // The manager's own types, registered by it; they go with it.
     SoundEffectType* EffectType() const { return m_effectType; }
@@ -188,7 +190,6 @@ private:
     // Guards SetGroupPaused against the groups that call it back.
     bool m_settingPause = false;
     Map<Symbol, RefCountPtr<SoundType>> m_types;
-    Map<Symbol, Sound*> m_sounds;
     Map<Symbol, SoundGroup*> m_groups;
     SoundGroup* m_mainGroup = nullptr;
     MusicType* m_musicType = nullptr;
@@ -211,6 +212,7 @@ private:
     std::unique_ptr<Debug::Table> m_table;
     uint16_t m_timing;
     float m_clock = 0.0f;
+    Array<Symbol> m_soundsLoading{AllocKind::VykSound};
 };
 
 // The music unit's work on each mixed block (mixer thread): one sequencer tick of the block's length.

@@ -2,7 +2,6 @@
 
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/chunk/MemChunkOutput.h"
-#include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/ResourceInput.h"
 #include "vykFile/chunk/SymbolTable.h"
 #include "vykFile/fs/FileSystem.h"
@@ -91,7 +90,7 @@ LipSync::LipSync(ResourceInput& input, const Symbol& name, bool* ok) : m_name(na
     m_frameCount = dataSize / m_frameSize;
     *ok = true;
     if (LipSyncManager* manager = LipSyncManager::Instance()) {
-        manager->Add(this);
+        manager->Add(Name(), this);
         m_registered = true;
     }
 }
@@ -100,7 +99,7 @@ LipSync::~LipSync()
 {
     if (m_registered)
         if (LipSyncManager* manager = LipSyncManager::Instance())
-            manager->Remove(this);
+            manager->Remove(Name(), this);
     Free(m_data);
 }
 
@@ -131,12 +130,9 @@ float LipSync::GetChannel(int32_t channel, float seconds) const
     return (a + fraction * (b - a)) / 255.0f;
 }
 
-LipSyncManager::LipSyncManager() : ResourceLoader(kTypeId) {}
+LipSyncManager::LipSyncManager() : RegistryLoader(kTypeId, AllocKind::VykSound) {}
 
-LipSyncManager::~LipSyncManager()
-{
-    m_records.Close();
-}
+LipSyncManager::~LipSyncManager() = default;
 
 LipSync* LipSyncManager::Load(const Symbol& name)
 {
@@ -145,26 +141,16 @@ LipSync* LipSyncManager::Load(const Symbol& name)
     String text = String::FromSymbol(name);
     text.ToLower();
     const Symbol lower = Symbol::FromString(text);
-    if (LipSync* record = static_cast<LipSync*>(Find(lower)))
-        return record;
-
-    ResourceBuild build(lower, this);
-    const int32_t platform = SampleManager::RecordedPlatform();
-    if (StreamLoader::ResourceRecord* record = build.GetRecord())
-        RecordVariants(*this, *record, lower, platform);
-    Array<uint8_t> file(AllocKind::VykSound);
-    if (!ReadLipFile(lower, platform, 0, file))
-        return nullptr;
-    build.GetOutput()->WriteBytes(file.begin(), file.Count());
-    if (platform == kPlatformNone)
-        return static_cast<LipSync*>(build.LoadBuilt());
-
-    // The other platform's file is left for the bigfile; what plays here is the PC file.
-    Array<uint8_t> pc(AllocKind::VykSound);
-    if (!ReadLipFile(lower, kPlatformNone, 0, pc))
-        return nullptr;
-    MemResourceInput input(pc.begin(), pc.Count());
-    return static_cast<LipSync*>(Load(input, lower));
+    return static_cast<LipSync*>(ResourceBuild::FindOrMake(*this, lower, [&](ResourceBuild& build) {
+        const int32_t platform = SampleManager::RecordedPlatform();
+        if (StreamLoader::ResourceRecord* record = build.GetRecord())
+            RecordVariants(*this, *record, lower, platform);
+        // The chunk's payload is the file unchanged.
+        return build.LoadCooked(
+            platform, AllocKind::VykSound,
+            [&](int32_t from, Array<uint8_t>& file) { return ReadLipFile(lower, from, 0, file); },
+            [](ChunkOutput& output, const Array<uint8_t>& file) { output.WriteBytes(file.begin(), file.Count()); });
+    }));
 }
 
 RefCount* LipSyncManager::Load(ResourceInput& input, const Symbol& name)
@@ -183,21 +169,6 @@ void LipSyncManager::ListVariants(Array<Symbol>& variants, const Symbol& name, i
 {
     if (ResourceManager* resources = ResourceManager::Instance())
         resources->ListVariants(variants, kResourceLipSync, String::FromSymbol(name), targetPlatform);
-}
-
-RefCount* LipSyncManager::Find(const Symbol& name)
-{
-    return m_records.Find(name);
-}
-
-void LipSyncManager::Add(LipSync* record)
-{
-    m_records.Add(record->Name(), record);
-}
-
-void LipSyncManager::Remove(LipSync* record)
-{
-    m_records.Remove(record->Name(), record);
 }
 
 } // namespace vyk

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "vykFile/resource/ResourceLoader.h"
-#include "vykFile/resource/ResourceRegistry.h"
+#include "vykFile/resource/RegistryLoader.h"
 #include "vykSys/containers/RefCount.h"
 #include "vykSys/memory/Service.h"
 #include "vykSys/text/Symbol.h"
@@ -56,7 +56,7 @@ private:
 
 // The resource loader of lip-sync data (chunk id "lipsync"; the chunk's payload is the file unchanged).
 // Made and destroyed with the sound manager; keeps the loaded records by name without references.
-class LipSyncManager : public ResourceLoader, public Service<LipSyncManager, AllocKind::VykSound, "LipSyncManager"> {
+class LipSyncManager : public RegistryLoader<LipSync>, public Service<LipSyncManager, AllocKind::VykSound, "LipSyncManager"> {
 public:
     static constexpr char kTypeId[] = "lipsync";
 
@@ -66,18 +66,11 @@ public:
     // The registered record of the name, else a new one read from the input; null when it is malformed.
     RefCount* Load(ResourceInput& input, const Symbol& name) override;
     void ListVariants(Array<Symbol>& variants, const Symbol& name, int32_t targetPlatform) override;
-    RefCount* Find(const Symbol& name) override;
-
-    void Add(LipSync* record);
-    void Remove(LipSync* record);
-    int32_t Count() const { return m_records.Count(); }
 
 private:
     friend Service;
     LipSyncManager();
     ~LipSyncManager() override;
-
-    ResourceRegistry<LipSync> m_records{AllocKind::VykSound};
 };
 
 } // namespace vyk

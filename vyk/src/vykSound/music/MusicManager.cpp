@@ -164,23 +164,20 @@ void WriteImage(ChunkOutput& output, const Array<uint8_t>& bytes)
 MusicBank::MusicBank(const Symbol& name, uint8_t* image, int32_t slot) : m_name(name), m_image(image), m_slot(slot)
 {
     if (MusicManager* manager = MusicManager::Instance())
-        manager->AddBank(this);
+        manager->Add(m_name, this);
 }
 
 MusicBank::~MusicBank()
 {
     if (MusicManager* manager = MusicManager::Instance())
-        manager->RemoveBank(this);
+        manager->Remove(m_name, this);
     MUSIC_Free(MUSIC_Slot(m_slot));
     SND_Free(m_image);
 }
 
-MusicManager::MusicManager() : ResourceLoader(kTypeId) {}
+MusicManager::MusicManager() : RegistryLoader(kTypeId, AllocKind::VykSound) {}
 
-MusicManager::~MusicManager()
-{
-    m_banks.Close();
-}
+MusicManager::~MusicManager() = default;
 
 MusicBank* MusicManager::GetBank(const Symbol& name)
 {
@@ -192,12 +189,9 @@ MusicBank* MusicManager::GetBank(const Symbol& name)
             text.Replace(i, 1, "/", 1);
     }
     const Symbol path = Symbol::FromString(text);
-    if (MusicBank* bank = static_cast<MusicBank*>(Find(path)))
-        return bank;
-    ResourceBuild build(path, this);
-    if (!Import(*build.GetOutput(), path))
-        return nullptr;
-    return static_cast<MusicBank*>(build.LoadBuilt());
+    return static_cast<MusicBank*>(ResourceBuild::FindOrMake(*this, path, [&](ResourceBuild& build) {
+        return Import(*build.GetOutput(), path) ? build.LoadBuilt() : nullptr;
+    }));
 }
 
 ResourceLoaderContext* MusicManager::CreateContext(ResourceInput& input, const Symbol& name)
@@ -205,11 +199,6 @@ ResourceLoaderContext* MusicManager::CreateContext(ResourceInput& input, const S
     if (MusicBank* bank = static_cast<MusicBank*>(Find(name)))
         return new (AllocKind::VykSound) ResourceLoaderDummyContext(bank);
     return new MusicBankLoaderContext(input, name);
-}
-
-RefCount* MusicManager::Find(const Symbol& name)
-{
-    return m_banks.Find(name);
 }
 
 void MusicManager::ListVariants(Array<Symbol>& variants, const Symbol& name, int32_t targetPlatform)
@@ -243,16 +232,6 @@ bool MusicManager::Import(ChunkOutput& output, const Symbol& name)
     WriteImage(output, mus);
     WriteImage(output, sam);
     return true;
-}
-
-void MusicManager::AddBank(MusicBank* bank)
-{
-    m_banks.Add(bank->Name(), bank);
-}
-
-void MusicManager::RemoveBank(MusicBank* bank)
-{
-    m_banks.Remove(bank->Name(), bank);
 }
 
 } // namespace vyk

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "vykFile/resource/ResourceLoader.h"
-#include "vykFile/resource/ResourceRegistry.h"
+#include "vykFile/resource/RegistryLoader.h"
 #include "vykSys/containers/RefCount.h"
 #include "vykSys/memory/Service.h"
 #include "vykSys/text/Symbol.h"
@@ -37,7 +37,7 @@ private:
 // name, "<name>.mus" and "<name>.sam", into {uint32 size of the ".mus" image, the image, uint32 size of
 // the ".sam" image, the image} (sizes aligned to 4), and loads in steps of at most kStepBytes into the
 // first free music slot. Only two banks fit at once: a third load fails with a message.
-class MusicManager : public ResourceLoader, public Service<MusicManager, AllocKind::VykSound, "MusicManager"> {
+class MusicManager : public RegistryLoader<MusicBank>, public Service<MusicManager, AllocKind::VykSound, "MusicManager"> {
 public:
     static constexpr char kTypeId[] = "musicbnk";
     static constexpr int32_t kStepBytes = 32768;
@@ -48,22 +48,15 @@ public:
     ResourceLoaderContext* CreateContext(ResourceInput& input, const Symbol& name) override;
     // The bank is always cooked for the running program.
     bool NeedsNativeBuild(const Symbol&) override { return true; }
-    RefCount* Find(const Symbol& name) override;
     void ListVariants(Array<Symbol>& variants, const Symbol& name, int32_t targetPlatform) override;
     bool Build(ChunkOutput& output, const Symbol& name, int32_t variantIndex, int32_t targetPlatform) override;
     // The cooked payload of the bank's two files; false, with nothing written, when either is missing.
     bool Import(ChunkOutput& output, const Symbol& name);
 
-    void AddBank(MusicBank* bank);
-    void RemoveBank(MusicBank* bank);
-    int32_t Count() const { return m_banks.Count(); }
-
 private:
     friend Service;
     MusicManager();
     ~MusicManager() override;
-
-    ResourceRegistry<MusicBank> m_banks{AllocKind::VykSound};
 };
 
 } // namespace vyk

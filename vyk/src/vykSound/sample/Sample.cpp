@@ -13,7 +13,7 @@ Sample::Sample(const Symbol& name, int32_t rate, int32_t loopStart, int32_t loop
     : m_name(name), m_rate(rate), m_loopStart(loopStart), m_loopEnd(loopEnd), m_bytes(bytes), m_record(record)
 {
     if (SampleManager* manager = SampleManager::Instance())
-        manager->AddSample(this);
+        manager->Add(m_name, this);
 }
 
 Sample::~Sample()
@@ -21,7 +21,7 @@ Sample::~Sample()
     if (m_record)
         SND_FreeSample(m_record);
     if (SampleManager* manager = SampleManager::Instance())
-        manager->RemoveSample(this);
+        manager->Remove(m_name, this);
 }
 
 int32_t Sample::FileSize(int32_t platform) const

@@ -3,8 +3,6 @@
 #include "vykApp/frame/FrameDevice.h"
 #include "vykFile/chunk/ByteOrder.h"
 #include "vykFile/chunk/ChunkOutput.h"
-#include "vykFile/chunk/MemChunkOutput.h"
-#include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/ResourceInput.h"
 #include "vykFile/fs/File.h"
 #include "vykFile/fs/FileSystem.h"
@@ -178,12 +176,9 @@ int32_t SampleManager::RecordedPlatform()
     return kPlatformNone;
 }
 
-SampleManager::SampleManager() : ResourceLoader(kTypeId) {}
+SampleManager::SampleManager() : RegistryLoader(kTypeId, AllocKind::VykSound) {}
 
-SampleManager::~SampleManager()
-{
-    m_samples.Close();
-}
+SampleManager::~SampleManager() = default;
 
 Sample* SampleManager::Load(const Symbol& name, int32_t value)
 {
@@ -192,26 +187,12 @@ Sample* SampleManager::Load(const Symbol& name, int32_t value)
     String text = String::FromSymbol(name);
     text.ToLower();
     const Symbol lower = Symbol::FromString(text);
-    if (Sample* sample = static_cast<Sample*>(Find(lower)))
-        return sample;
-
-    ResourceBuild build(lower, this);
-    const int32_t platform = RecordedPlatform();
-    Array<uint8_t> file(AllocKind::VykSound);
-    if (!ReadSampleFile(lower, platform, file))
-        return nullptr;
-    Cook(*build.GetOutput(), file, value);
-    if (platform == kPlatformNone)
-        return static_cast<Sample*>(build.LoadBuilt());
-
-    // The other platform's form is left for the bigfile; what plays here is the PC file.
-    Array<uint8_t> pc(AllocKind::VykSound);
-    if (!ReadSampleFile(lower, kPlatformNone, pc))
-        return nullptr;
-    MemChunkOutput memory(ChunkOutput::kBinary, pc.Count() + kChunkHeaderBytes, AllocKind::VykSound);
-    Cook(memory, pc, value);
-    MemResourceInput input(memory.Written());
-    return static_cast<Sample*>(ResourceLoader::Load(input, lower));
+    return static_cast<Sample*>(ResourceBuild::FindOrMake(*this, lower, [&](ResourceBuild& build) {
+        return build.LoadCooked(
+            RecordedPlatform(), AllocKind::VykSound,
+            [&](int32_t platform, Array<uint8_t>& file) { return ReadSampleFile(lower, platform, file); },
+            [value](ChunkOutput& output, const Array<uint8_t>& file) { Cook(output, file, value); });
+    }));
 }
 
 ResourceLoaderContext* SampleManager::CreateContext(ResourceInput& input, const Symbol& name)
@@ -219,21 +200,6 @@ ResourceLoaderContext* SampleManager::CreateContext(ResourceInput& input, const 
     if (Sample* sample = static_cast<Sample*>(Find(name)))
         return new SampleLoaderContext(sample);
     return new SampleLoaderContext(input, name);
-}
-
-RefCount* SampleManager::Find(const Symbol& name)
-{
-    return m_samples.Find(name);
-}
-
-void SampleManager::AddSample(Sample* sample)
-{
-    m_samples.Add(sample->Name(), sample);
-}
-
-void SampleManager::RemoveSample(Sample* sample)
-{
-    m_samples.Remove(sample->Name(), sample);
 }
 
 void SampleManager::GetMemoryBlocks(Array<MemoryBlock>&) const {}

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "vykFile/resource/ResourceLoader.h"
-#include "vykFile/resource/ResourceRegistry.h"
+#include "vykFile/resource/RegistryLoader.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/memory/Service.h"
 #include "vykSys/text/Symbol.h"
@@ -21,7 +21,7 @@ class String;
 // mono data to its end. It is cooked into the payload {1, rate, loop start, loop end, the requester's
 // value, data}, which loads in steps of at most kStepBytes and is then uploaded to the voice back end.
 // The manager keeps the loaded samples by lower-case name without holding references.
-class SampleManager : public ResourceLoader, public Service<SampleManager, AllocKind::VykSound, "SampleManager"> {
+class SampleManager : public RegistryLoader<Sample>, public Service<SampleManager, AllocKind::VykSound, "SampleManager"> {
 public:
     static constexpr char kTypeId[] = "sample";
     static constexpr int32_t kFileHeaderBytes = 12;
@@ -49,11 +49,6 @@ public:
     static int32_t RecordedPlatform();
     // A context that loads the cooked payload in steps; for a name that is loaded, one that holds it.
     ResourceLoaderContext* CreateContext(ResourceInput& input, const Symbol& name) override;
-    RefCount* Find(const Symbol& name) override;
-
-    void AddSample(Sample* sample);
-    void RemoveSample(Sample* sample);
-    int32_t Count() const { return m_samples.Count(); }
 
     void GetMemoryBlocks(Array<MemoryBlock>& blocks) const;
     // The report "name, size, second" of every memory block; created empty on this platform.
@@ -65,8 +60,6 @@ private:
     friend Service;
     SampleManager();
     ~SampleManager() override;
-
-    ResourceRegistry<Sample> m_samples{AllocKind::VykSound};
 };
 
 } // namespace vyk

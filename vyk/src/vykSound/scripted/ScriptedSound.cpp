@@ -25,22 +25,6 @@ int32_t FindScriptName(const char* text, uint32_t length)
     return scripts ? scripts->Names().Find(text, length) : -1;
 }
 
-// The scripted sounds whose layers are loading, innermost first: a sound is registered only once it
-// has loaded, so a layer naming one of them would load it again and again. Main thread only.
-struct LoadingSound {
-    const vyk::Symbol& name;
-    const LoadingSound* outer;
-};
-const LoadingSound* g_loading = nullptr;
-
-bool IsLoading(const vyk::Symbol& name)
-{
-    for (const LoadingSound* loading = g_loading; loading; loading = loading->outer)
-        if (loading->name == name)
-            return true;
-    return false;
-}
-
 } // namespace
 
 vyk::Sound* ScriptedSoundType::CreateSound(const vyk::Symbol& name, const vyk::KeywordTable& definition)
@@ -111,11 +95,12 @@ void ScriptedSound::LoadLayers()
     vyk::Array<vyk::String> names(vyk::AllocKind::Sound);
     m_definition.GetStrings(vyk::Symbol::FromText("layers"), names);
     vyk::SoundManager* manager = vyk::SoundManager::Instance();
-    const LoadingSound loading{Name(), g_loading};
-    g_loading = &loading;
+    // Without the manager no layer loads, nor does any sound loading around this one.
+    if (manager)
+        manager->SoundsLoading().Add(Name());
     for (const vyk::String& name : names) {
         const vyk::Symbol layerName = vyk::Symbol::FromString(name);
-        if (IsLoading(layerName)) {
+        if (manager && manager->SoundsLoading().Contains(layerName)) {
             DebugPrint("ERROR: Layer '%s' plays '%s.snd' inside itself, skipping...\n", name.CText(), Name().CText());
             continue;
         }
@@ -137,7 +122,8 @@ void ScriptedSound::LoadLayers()
         }
         m_layers.Add(layer);
     }
-    g_loading = loading.outer;
+    if (manager)
+        manager->SoundsLoading().RemoveLast();
     if (m_layers.IsEmpty() || m_layers.Count() < names.Count())
         DebugPrint("ERROR: Invalid or missing layers in '%s.snd'\n", Name().CText());
 }

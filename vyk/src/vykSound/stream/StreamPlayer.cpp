@@ -93,8 +93,10 @@ void FreeRecord(SndStream* stream)
     delete stream->decoder;
     SND_Free(stream->pcm);
     SND_Free(stream->compressed);
-    if (stream->libraryStream)
-        AudioMixer::Global().CloseStream(stream->libraryStream);
+    // Without the back end its mixer is gone, and with it every stream.
+    AudioMixer* mixer = SND_GetMixer();
+    if (stream->libraryStream && mixer)
+        mixer->CloseStream(stream->libraryStream);
     ResetRecord(*stream);
     stream->nextFree = g_free;
     g_free = stream;
@@ -406,7 +408,8 @@ bool StartVoice(SndStream& stream, VoiceStart* started)
     stream.flags &= ~(SndStream::kPlayWhenReady | SndStream::kPlayNow);
     stream.flags |= SndStream::kOnVoice;
     const bool stereo = stream.header.channelCode == 1;
-    AudioMixer& mixer = AudioMixer::Global();
+    // A voice was given: the back end and its mixer are there.
+    AudioMixer& mixer = *SND_GetMixer();
     stream.libraryStream = mixer.CreateStream(FillCallback, std::min(stream.fileSize, kStreamBufferBytes), stereo,
                                               stream.header.sampleRate, &stream);
     if (!stream.libraryStream) {
@@ -550,9 +553,10 @@ void SNDSTRM_Stop(SndStream* stream)
     StreamLocked lock(StreamLock());
     if (!Valid(stream) || !stream->libraryStream || stream->voice < 0)
         return;
-    AudioMixer& mixer = AudioMixer::Global();
-    mixer.StopStream(stream->libraryStream);
-    mixer.CloseStream(stream->libraryStream);
+    if (AudioMixer* mixer = SND_GetMixer()) {
+        mixer->StopStream(stream->libraryStream);
+        mixer->CloseStream(stream->libraryStream);
+    }
     stream->libraryStream = nullptr;
     const int32_t voice = stream->voice;
     stream->voice = -1;

@@ -95,7 +95,7 @@ void SoundManager::operator delete(void* block)
 }
 
 SoundManager::SoundManager(PathFactory pathFactory)
-    : ResourceLoader(kTypeId), m_listeners(AllocKind::VykSound), m_pathFactory(pathFactory),
+    : RegistryLoader(kTypeId, AllocKind::VykSound), m_listeners(AllocKind::VykSound), m_pathFactory(pathFactory),
       m_timing(::Debug::TimeDatabase::kNoInstance)
 {
     SampleManager::Create();
@@ -103,14 +103,15 @@ SoundManager::SoundManager(PathFactory pathFactory)
     SND_INIT();
     SNDSTRM_Init();
     MUSIC_Init();
-    AudioMixer& mixer = AudioMixer::Global();
-    DspUnit* musicUnit = mixer.CreateDspUnit(MusicDSPCallback, kMusicUnitPriority, nullptr);
-    mixer.SetDspUnitActive(musicUnit, true);
-    SND_SetMusicTickUnit(musicUnit);
+    if (AudioMixer* mixer = SND_GetMixer()) {
+        DspUnit* musicUnit = mixer->CreateDspUnit(MusicDSPCallback, kMusicUnitPriority, nullptr);
+        mixer->SetDspUnitActive(musicUnit, true);
+        SND_SetMusicTickUnit(musicUnit);
+    }
 
     m_registration.Register("Sound System");
     m_table.reset(new (AllocKind::Debug) Debug::RegistryTable<Sound>(
-        "Sounds", m_registration.Slot(), m_sounds,
+        "Sounds", m_registration.Slot(), Records(),
         {"Name", "Size (PC)      ", "Size (PS2)     ", "Size (XBOX)    "}, AddSoundRow));
     if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Instance())
         m_timing = timing->GetInstance(String::FromText("Sound System"), String());
@@ -133,8 +134,9 @@ void SoundManager::Shutdown()
     // Not under the back end's lock: freeing the unit waits for a tick that may be waiting for it.
     DspUnit* musicUnit = SND_GetMusicTickUnit();
     SND_SetMusicTickUnit(nullptr);
-    AudioMixer::Global().FreeDspUnit(musicUnit);
-    for (const auto& [name, sound] : m_sounds)
+    if (AudioMixer* mixer = SND_GetMixer())
+        mixer->FreeDspUnit(musicUnit);
+    for (const auto& [name, sound] : Records())
         DebugTrace("Sound %s wasn't removed before exit.\n", name.CText());
     StopAll();
     MusicManager::Destroy();
@@ -150,8 +152,8 @@ void SoundManager::Shutdown()
 SoundManager::~SoundManager()
 {
     // Sounds still held elsewhere outlive the manager and must not reach back into it: Destroy took the
-    // instance away before this.
-    m_sounds.Clear();
+    // instance away before this. Those nothing holds go first, while their types and groups are there.
+    CloseRegistry();
     m_types.Clear();
     for (auto& [name, group] : m_groups)
         delete group;
@@ -212,30 +214,29 @@ RefCountPtr<Sound> SoundManager::GetSound(const Symbol& name)
 {
     if (name.IsEmpty())
         return nullptr;
-    if (Sound* sound = FindSound(name))
-        return sound;
-    ResourceBuild build(name, this);
-    KeywordTable table;
-    // Nothing is written for a sound without a definition, so that none is recorded.
-    if (!CookDefinition(name, table) || !table.Save(*build.GetOutput()))
-        return nullptr;
-    return static_cast<Sound*>(build.LoadBuilt());
+    return static_cast<Sound*>(ResourceBuild::FindOrMake(*this, name, [&](ResourceBuild& build) -> RefCount* {
+        KeywordTable table;
+        // Nothing is written for a sound without a definition, so that none is recorded.
+        if (!CookDefinition(name, table) || !table.Save(*build.GetOutput()))
+            return nullptr;
+        return build.LoadBuilt();
+    }));
 }
 
 Sound* SoundManager::FindSound(const Symbol& name)
 {
-    return m_sounds.FindValue(name);
+    return static_cast<Sound*>(Find(name));
 }
 
 void SoundManager::AddSound(Sound* sound)
 {
-    m_sounds[sound->Name()] = sound;
+    Add(sound->Name(), sound);
 }
 
 void SoundManager::RemoveSound(Sound* sound)
 {
     // A second sound of the same name may have taken the entry; it stays.
-    m_sounds.EraseIfValue(sound->Name(), sound);
+    Remove(sound->Name(), sound);
 }
 
 bool SoundManager::ReadDefinition(const Symbol& name, KeywordTable& table)
@@ -291,11 +292,6 @@ bool SoundManager::Build(ChunkOutput& output, const Symbol& name, int32_t, int32
 {
     KeywordTable table;
     return CookDefinition(name, table) && table.Save(output);
-}
-
-RefCount* SoundManager::Find(const Symbol& name)
-{
-    return FindSound(name);
 }
 
 SoundGroup* SoundManager::GetGroup(const Symbol& name)
@@ -500,7 +496,7 @@ void SoundManager::ShowGroupVolumes(FrameDevice& device) const
 
 int16_t* MusicDSPCallback(int16_t* block, int32_t, void*)
 {
-    MUSIC_Tick(float(AudioMixer::Global().DspBlockLength()) * (1.0f / float(AudioMixer::kMixRate)));
+    MUSIC_Tick(float(AudioMixer::kBlockFrames) * (1.0f / float(AudioMixer::kMixRate)));
     return block;
 }
 

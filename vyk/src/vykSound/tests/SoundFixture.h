@@ -114,14 +114,13 @@ protected:
     void SetUp() override
     {
         previousOptions = Args::SetStore(&options);
-        vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Offline);
+        settings.audioOutput = vyk::AudioOutputKind::Offline;
         TestInst::destroyed = 0;
         CreateManager();
     }
     void TearDown() override
     {
         EngineFixture::TearDown();
-        vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Device);
         Args::SetStore(previousOptions);
     }
 

@@ -1,5 +1,7 @@
 #include "vykSys/debug/DebugTextDevice.h"
 
+#include "vykSys/chars/FormattedText.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -13,22 +15,20 @@ DebugTextDevice* g_current = nullptr;
 
 void DebugTextDevice::PrintAt(float x, float y, const char* format, ...)
 {
-    char line[kLineSize];
     va_list args;
     va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
+    const FormattedText<kLineSize> line(format, args);
     va_end(args);
-    DrawText(x, y, 1.0f, 1.0f, 1.0f, line);
+    DrawText(x, y, 1.0f, 1.0f, 1.0f, line.CText());
 }
 
 void DebugTextDevice::PrintAtColor(float x, float y, float red, float green, float blue, const char* format, ...)
 {
-    char line[kLineSize];
     va_list args;
     va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
+    const FormattedText<kLineSize> line(format, args);
     va_end(args);
-    DrawText(x, y, red, green, blue, line);
+    DrawText(x, y, red, green, blue, line.CText());
 }
 
 DebugTextDevice* DebugTextDevice::Current()

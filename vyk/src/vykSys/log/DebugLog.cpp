@@ -1,6 +1,7 @@
 #include "vykSys/log/DebugLog.h"
 
 #include "vykSys/chars/CharClass.h"
+#include "vykSys/chars/FormattedText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -302,20 +303,19 @@ void SetFatalErrorBox(FatalErrorBox box)
 
 void FatalErrorShown(const char* caption, const char* format, ...)
 {
-    char message[vyk::DebugLog::kLineSize];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(message, sizeof message, format, args);
+    vyk::FormattedText<vyk::DebugLog::kLineSize> message(format, args);
     va_end(args);
     // The box shows the text alone; the log's line gets its own line end.
-    size_t length = std::strlen(message);
-    while (length > 0 && message[length - 1] == '\n')
-        message[--length] = '\0';
+    size_t length = std::strlen(message.CText());
+    while (length > 0 && message.CText()[length - 1] == '\n')
+        message.Text()[--length] = '\0';
     if (FatalErrorBox box = vyk::g_fatalBox)
-        box(caption, message);
+        box(caption, message.CText());
     if (caption)
-        FatalError("%s: %s\n", caption, message);
-    FatalError("%s\n", message);
+        FatalError("%s: %s\n", caption, message.CText());
+    FatalError("%s\n", message.CText());
 }
 
 void OpenDebugLogFile(const char* fileName)

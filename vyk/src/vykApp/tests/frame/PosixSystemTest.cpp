@@ -49,7 +49,7 @@ public:
         events.push_back("init");
         windowAtInit = vyk::PosixSystem::Instance()->Window().Exists();
         optionAtInit = Args::GetInt("FromFile", 0);
-        screenWidthAtInit = PcSettings::Current().ScreenWidth;
+        screenWidthAtInit = PcSettings::Instance()->ScreenWidth;
         if (vyk::FileSystemManager::Instance() && vyk::FileSystem::Default()) {
             volumeAtInit = vyk::FileSystem::Default()->Root().CText();
             vyk::Array<uint8_t> bytes;

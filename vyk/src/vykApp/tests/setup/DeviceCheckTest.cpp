@@ -71,7 +71,7 @@ TEST_F(DeviceCheckTest, AChoiceMadeBeforeIsKeptOrMadeAgainAndAChangeIsAnswered)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PcSettings::SetDefaults();
+        PcSettings::Instance()->SetDefaults();
         adapters.Clear();
         Add(Adapter(1), kModes);
         Add(Adapter(2), kModes);

@@ -63,18 +63,18 @@ public:
     vyk::ProcessLayer* CreateMainLayer() override { return nullptr; }
 };
 
-// The process-wide settings at their defaults over a settings store of the test's own, with a game
-// object of the game's name.
+// The PC settings service at its defaults over a settings store of the test's own, with a game object of
+// the game's name.
 class SetupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         store = vyk::SettingsStore::Create(vyk::String::FromText((folder / "settings.reg").c_str()));
-        PcSettings::SetDefaults();
+        pcSettings->SetDefaults();
     }
     void TearDown() override { vyk::SettingsStore::Destroy(); }
 
-    static PcSettings& Settings() { return PcSettings::Current(); }
+    PcSettings& Settings() { return *pcSettings; }
 
     // An adapter whose identifier is sixteen bytes of id, capable of everything unless the test says
     // otherwise.
@@ -91,12 +91,12 @@ protected:
         adapters.Add(adapter, modes.data(), int32_t(modes.size()));
     }
     // Makes the settings name the adapter as if it had been chosen before.
-    static void Choose(int32_t index, uint8_t id)
+    void Choose(int32_t index, uint8_t id)
     {
         Settings().RenderDeviceID = index;
         std::memset(Settings().GraphicsDevice, id, sizeof Settings().GraphicsDevice);
     }
-    static void StoreSize(int32_t width, int32_t height, int32_t format, int32_t refresh)
+    void StoreSize(int32_t width, int32_t height, int32_t format, int32_t refresh)
     {
         Settings().ScreenWidth = width;
         Settings().ScreenHeight = height;
@@ -113,6 +113,7 @@ protected:
     vyktest::ScopedService<vyk::GameBase, NamedGame> game;
     ScratchFolder folder;
     vyk::SettingsStore* store = nullptr;
+    vyktest::ScopedService<PcSettings> pcSettings;
     vyk::SetupAdapterTable adapters;
     FakeSetupUi ui;
 };

@@ -46,14 +46,23 @@ protected:
     // Saves the settings of the test as the ones RunSetup loads, then forgets them in memory.
     void StoreSettings()
     {
-        PcSettings::Save();
-        PcSettings::SetDefaults();
+        PcSettings::Instance()->Save();
+        PcSettings::Instance()->SetDefaults();
     }
 
     FakeAdapterSource source{adapters};
     int32_t button = kIdOk;
     std::vector<std::string> kinds;
 };
+
+TEST_F(SetupStepTest, WithoutThePcSettingsTheStepEndsTheProgramAndSaysWhy)
+{
+    PcSettings::Destroy();
+    LogCapture log;
+    EXPECT_EQ(RunSetup(0, false), 0);
+    EXPECT_TRUE(ui.dialogs.empty());
+    EXPECT_TRUE(log.Has({"RunSetup: there are no PC settings"})) << log.All();
+}
 
 TEST_F(SetupStepTest, AStartWithAnUnchangedChoiceShowsNothingAndGoesOnWindowedOff)
 {
@@ -69,7 +78,7 @@ TEST_F(SetupStepTest, AChangedChoiceSaysSoAndOpensTheDialogWhoseAnswerDecides)
 {
     for (int32_t pressed : {kIdCancel, kIdOk}) {
         SCOPED_TRACE(pressed);
-        PcSettings::SetDefaults();
+        PcSettings::Instance()->SetDefaults();
         Choose(0, 9); // another card since the last start
         Settings().ProgramsWarnings = 0;
         StoreSettings();

@@ -2,6 +2,7 @@
 
 #include "platform/store/SettingsStore.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScopedService.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +21,14 @@ protected:
 
     ScratchFolder folder;
     vyk::SettingsStore* store = nullptr;
+    vyktest::ScopedService<PcSettings> settings;
 };
 
 TEST_F(PcSettingsTest, WithoutStoredSettingsEveryDefaultHolds)
 {
-    PcSettings::MouseFactor = 5.0f;
-    EXPECT_FALSE(PcSettings::Load());
-    const PcSettings& s = PcSettings::Current();
+    PcSettings::Instance()->MouseFactor = 5.0f;
+    EXPECT_FALSE(PcSettings::Instance()->Load());
+    const PcSettings& s = *PcSettings::Instance();
     EXPECT_EQ(s.ScreenWidth, 800);
     EXPECT_EQ(s.ScreenHeight, 600);
     EXPECT_EQ(s.RenderDeviceID, -1);
@@ -38,13 +40,13 @@ TEST_F(PcSettingsTest, WithoutStoredSettingsEveryDefaultHolds)
     EXPECT_EQ(s.DisplayWidth, 800);
     const uint8_t zero[16] = {};
     EXPECT_EQ(memcmp(s.GraphicsDevice, zero, 16), 0);
-    EXPECT_EQ(PcSettings::MouseFactor, 5.0f); // not recomputed without stored settings
+    EXPECT_EQ(PcSettings::Instance()->MouseFactor, 5.0f); // not recomputed without stored settings
 }
 
 TEST_F(PcSettingsTest, SavedSettingsLoadBackButTheExtendedDialogFlag)
 {
-    PcSettings::SetDefaults();
-    PcSettings& s = PcSettings::Current();
+    PcSettings::Instance()->SetDefaults();
+    PcSettings& s = *PcSettings::Instance();
     s.Windowed = 1;
     s.RenderDeviceID = 2;
     s.ScreenWidth = 1920;
@@ -53,15 +55,15 @@ TEST_F(PcSettingsTest, SavedSettingsLoadBackButTheExtendedDialogFlag)
     s.GraphicsDevice[15] = 0xAB;
     s.ExtendedDialog = 1;
     store->SetDword(PcSettings::Key().CText(), "ExtendedDialog", 7);
-    ASSERT_TRUE(PcSettings::Save());
+    ASSERT_TRUE(PcSettings::Instance()->Save());
     EXPECT_EQ(store->Values(PcSettings::Key().CText())->Count(), PcSettings::kStoredValueCount);
 
     const vyk::String path = store->Path();
     vyk::SettingsStore::Destroy();
     store = vyk::SettingsStore::Create(path);
     ASSERT_TRUE(store->Load());
-    PcSettings::SetDefaults();
-    ASSERT_TRUE(PcSettings::Load());
+    PcSettings::Instance()->SetDefaults();
+    ASSERT_TRUE(PcSettings::Instance()->Load());
     EXPECT_EQ(s.Windowed, 1);
     EXPECT_EQ(s.RenderDeviceID, 2);
     EXPECT_EQ(s.ScreenWidth, 1920);
@@ -69,7 +71,7 @@ TEST_F(PcSettingsTest, SavedSettingsLoadBackButTheExtendedDialogFlag)
     EXPECT_EQ(s.MipmapBias, -0.5f);
     EXPECT_EQ(s.GraphicsDevice[15], 0xAB);
     EXPECT_EQ(s.ExtendedDialog, 7); // whatever the store holds
-    EXPECT_NEAR(PcSettings::MouseFactor, 1.6f, 1e-6f);
+    EXPECT_NEAR(PcSettings::Instance()->MouseFactor, 1.6f, 1e-6f);
 }
 
 TEST_F(PcSettingsTest, ValuesOfAnotherKindOrSizeKeepTheirDefaults)
@@ -81,33 +83,33 @@ TEST_F(PcSettingsTest, ValuesOfAnotherKindOrSizeKeepTheirDefaults)
     store->SetDword(PcSettings::Key().CText(), "GraphicsDevice", 1);
     store->SetDword(PcSettings::Key().CText(), "VSync", 0);
     store->SetDword(PcSettings::Key().CText(), "MouseSensitivity", 0);
-    ASSERT_TRUE(PcSettings::Load());
-    const PcSettings& s = PcSettings::Current();
+    ASSERT_TRUE(PcSettings::Instance()->Load());
+    const PcSettings& s = *PcSettings::Instance();
     EXPECT_EQ(s.ScreenWidth, 800);
     EXPECT_EQ(s.ScreenHeight, 600);
     EXPECT_EQ(s.InputDevice[0], 0);
     EXPECT_EQ(s.GraphicsDevice[0], 0);
     EXPECT_EQ(s.VSync, 0);
-    EXPECT_NEAR(PcSettings::MouseFactor, 0.1173415f, 1e-6f);
+    EXPECT_NEAR(PcSettings::Instance()->MouseFactor, 0.1173415f, 1e-6f);
 }
 
 TEST_F(PcSettingsTest, TheSmallestStoredMouseSensitivityGivesTheSmallestFactor)
 {
     store->SetDword(PcSettings::Key().CText(), "MouseSensitivity", 0x80000000u);
-    ASSERT_TRUE(PcSettings::Load());
-    EXPECT_EQ(PcSettings::Current().MouseSensitivity, INT32_MIN);
-    EXPECT_FLOAT_EQ(PcSettings::MouseFactor, 0.1f);
+    ASSERT_TRUE(PcSettings::Instance()->Load());
+    EXPECT_EQ(PcSettings::Instance()->MouseSensitivity, INT32_MIN);
+    EXPECT_FLOAT_EQ(PcSettings::Instance()->MouseFactor, 0.1f);
 }
 
 TEST_F(PcSettingsTest, FailedWriteIsReported)
 {
     folder.Write("settings.reg/inside", "a folder where the file should be");
     LogCapture log;
-    EXPECT_FALSE(PcSettings::Save());
+    EXPECT_FALSE(PcSettings::Instance()->Save());
     EXPECT_TRUE(log.Has({"SettingsStore::Save: cannot write", (folder / "settings.reg").c_str()}));
 
     vyk::SettingsStore::Destroy();
-    EXPECT_FALSE(PcSettings::Save());
+    EXPECT_FALSE(PcSettings::Instance()->Save());
     EXPECT_TRUE(log.Has({"PcSettings::Save: there is no settings store"}));
 }
 

@@ -1,6 +1,7 @@
 #include "vykInput/devices/DirectInputDevices.h"
 
 #include "tests/support/FakeInputBackend.h"
+#include "tests/support/ScopedService.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykInput/devices/KeyNames.h"
 #include "vykInput/tests/InputTestCodes.h"
@@ -24,10 +25,12 @@ class DirectInputDevicesTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        PcSettings::SetDefaults();
+        settings->SetDefaults();
         pad = backend.AddPad();
     }
     void TearDown() override { vyk::ReleaseInputDevices(); }
+
+    vyktest::ScopedService<PcSettings> settings;
 
     void Start()
     {
@@ -173,7 +176,7 @@ TEST_F(DirectInputDevicesTest, TheMouseReportsEveryAxisAndButtonEveryPollScaledB
     Start();
     const int32_t mouseId = IdOf(InputDeviceRecord::kMouse);
     ASSERT_TRUE(DirectInputDevices::Acquire(mouseId));
-    PcSettings::MouseFactor = 1.5f;
+    PcSettings::Instance()->MouseFactor = 1.5f;
     backend.mouse = {30, -60, 120, 0b10};
     for (int poll = 0; poll < 2; ++poll) {
         const std::vector<InputEvent> events = Poll(mouseId, false);
@@ -233,7 +236,7 @@ TEST_F(DirectInputDevicesTest, PadAxesReadTheSameInBufferedAndFlushPolls)
 
 TEST_F(DirectInputDevicesTest, WithoutTheGamepadCameraThePadsFurtherAxesReadZero)
 {
-    PcSettings::Current().GamepadCamera = 0;
+    PcSettings::Instance()->GamepadCamera = 0;
     Start();
     const int32_t padId = IdOf(InputDeviceRecord::kGamepad);
     ASSERT_TRUE(DirectInputDevices::Acquire(padId));

@@ -1,6 +1,7 @@
 #include "vykInput/gamepad/PCInputSystem.h"
 
 #include "platform/input/InputInjection.h"
+#include "tests/support/ScopedService.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykInput/channels/ChannelSource.h"
 #include "vykInput/gamepad/VirtualGamepad.h"
@@ -24,8 +25,9 @@ void Keep(vyk::InputDevice* device)
 // The machine's own backend: SDL, headless, with input pushed through its event queue.
 TEST(PCInputSystemTest, PushedInputDrivesTheVirtualGamepadThroughTheChannelUpdate)
 {
-    PcSettings::SetDefaults();
-    PcSettings::MouseFactor = 1.0f;
+    vyktest::ScopedService<PcSettings> settings;
+    settings->SetDefaults();
+    settings->MouseFactor = 1.0f;
     PCInputSystem* system = PCInputSystem::Create();
     ASSERT_EQ(PCInputSystem::Instance(), system);
     EXPECT_EQ(vyk::InputSystem::Instance(), system);

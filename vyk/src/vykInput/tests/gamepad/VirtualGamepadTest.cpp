@@ -1,6 +1,7 @@
 #include "vykInput/gamepad/VirtualGamepad.h"
 
 #include "tests/support/FakeInputBackend.h"
+#include "tests/support/ScopedService.h"
 #include "tests/support/ScratchFolder.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykApp/system/PcSettings.h"
@@ -22,7 +23,7 @@ class VirtualGamepadTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        PcSettings::SetDefaults();
+        settings->SetDefaults();
         SmoothedFrameTime = 0.1f;
     }
     void TearDown() override
@@ -31,11 +32,13 @@ protected:
         SmoothedFrameTime = 0.01f;
     }
 
+    vyktest::ScopedService<PcSettings> settings;
+
     // The gamepad over the backend's devices, the remembered device that of the model given.
     VirtualGamepad& Start(uint8_t remembered = 0)
     {
-        memset(PcSettings::Current().InputDevice, 0, sizeof(PcSettings::Current().InputDevice));
-        PcSettings::Current().InputDevice[0] = remembered;
+        memset(PcSettings::Instance()->InputDevice, 0, sizeof(PcSettings::Instance()->InputDevice));
+        PcSettings::Instance()->InputDevice[0] = remembered;
         gamepad = std::make_unique<VirtualGamepad>(&backend, vyk::String());
         gamepad->Update();
         return *gamepad;
@@ -106,7 +109,7 @@ TEST_F(VirtualGamepadTest, ChoosesTheRememberedDeviceElseAPadAMouseOrTheKeyboard
         EXPECT_EQ(SelectedKind(), c.kind) << c.name;
         const InputDeviceRecord& selected = gamepad->DeviceRecord(gamepad->CurrentDeviceIndex());
         EXPECT_EQ(selected.active, 1) << c.name;
-        EXPECT_EQ(memcmp(PcSettings::Current().InputDevice, selected.guidProductCopy, 16), 0) << c.name;
+        EXPECT_EQ(memcmp(PcSettings::Instance()->InputDevice, selected.guidProductCopy, 16), 0) << c.name;
     }
 }
 
@@ -237,7 +240,7 @@ TEST_F(VirtualGamepadTest, ThePadsAxesFeedTheAnalogChannels)
         EXPECT_NEAR(g.Analog(channel), expected[channel], 0.002f) << channel;
     EXPECT_EQ(g.Analog(5), 0.0f);
 
-    PcSettings::Current().GamepadCamera = 0;
+    PcSettings::Instance()->GamepadCamera = 0;
     EXPECT_EQ(g.Analog(2), 0.0f);
     EXPECT_NEAR(g.Analog(0), 1.0f, 0.002f);
 
@@ -254,7 +257,7 @@ TEST_F(VirtualGamepadTest, TheMouseSteersChannelZeroPerPollAndAccumulatesChannel
     backend.refused.insert({vyk::kPadDevice, backend.AddPad()});
     VirtualGamepad& g = Start();
     ASSERT_EQ(SelectedKind(), InputDeviceRecord::kMouse);
-    PcSettings::MouseFactor = 1.0f;
+    PcSettings::Instance()->MouseFactor = 1.0f;
     struct Frame {
         int32_t dx;
         int32_t dy;
@@ -272,7 +275,7 @@ TEST_F(VirtualGamepadTest, TheMouseSteersChannelZeroPerPollAndAccumulatesChannel
         EXPECT_NEAR(g.Analog(0), f.x, 1e-5f);
         EXPECT_NEAR(g.Analog(3), f.y, 1e-5f);
     }
-    PcSettings::Current().InvertMouse = 1;
+    PcSettings::Instance()->InvertMouse = 1;
     EXPECT_NEAR(g.Analog(3), 0.5f, 1e-5f);
 
     // Mouse button 1 and "x" share virtual button 0.
@@ -404,7 +407,7 @@ TEST_F(VirtualGamepadTest, APadPluggedOutFallsBackAndPluggedInAgainTakesOver)
     g.Update();
     EXPECT_EQ(SelectedKind(), InputDeviceRecord::kMouse);
     EXPECT_EQ(g.DeviceCount(), 2);
-    EXPECT_EQ(PcSettings::Current().InputDevice[0], 'p'); // still remembered
+    EXPECT_EQ(PcSettings::Instance()->InputDevice[0], 'p'); // still remembered
 
     const int32_t again = backend.AddPad();
     backend.devicesChanged = true;

@@ -7,8 +7,11 @@
 #include "vykFile/resource/StreamManager.h"
 #include "vykRender/model/AnimModelInst.h"
 #include "vykRender/model/CookedModel.h"
+#include "vykRender/model/EditModel.h"
+#include "vykRender/model/LightMapGeomDatabase.h"
 #include "vykRender/model/Model.h"
 #include "vykRender/renderdata/AnimationInst.h"
+#include "vykRender/renderdata/RenderModelData.h"
 #include "vykRender/tests/model/ModelFileFixtures.h"
 #include "vykRender/tests/model/RenderObjectFakes.h"
 #include "vykRender/tests/renderdata/ModelFakes.h"
@@ -25,6 +28,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 using modeltest::Payload;
 using rendertest::FakeRigidRenderModel;
@@ -49,6 +53,38 @@ protected:
 
     LogCapture log;
 };
+
+// Writes down what the manager hands it.
+class RecordingGeomDatabase : public vyk::LightMapGeomDatabase {
+public:
+    bool ApplyToSource(int32_t cellIndex, vyk::EditModel&) override
+    {
+        calls.push_back("cell " + std::to_string(cellIndex));
+        return true;
+    }
+    bool ApplyToRenderData(const vyk::Symbol& name, vyk::RenderModelData&, int32_t index) override
+    {
+        calls.push_back(std::string(name.CText()) + " " + std::to_string(index));
+        return true;
+    }
+
+    std::vector<std::string> calls;
+};
+
+TEST_F(ModelManagerTest, CellModelsGoToTheInstalledLightmapGeometryByCellElseByName)
+{
+    ModelManager manager;
+    RefCountPtr<vyk::EditModel> source = new vyk::EditModel;
+    source->renderData = new vyk::RenderModelData;
+    manager.AddCellModel(*source, 0, 3, Sym("rock"));
+    RecordingGeomDatabase database;
+    vyk::LightMapGeomDatabase::SetInstance(&database);
+    manager.AddCellModel(*source, 0, 3, Sym("rock"));
+    manager.AddCellModel(*source, 0, -1, Sym("rock"));
+    vyk::LightMapGeomDatabase::SetInstance(nullptr);
+    manager.AddCellModel(*source, 0, -1, Sym("rock"));
+    EXPECT_EQ(database.calls, (std::vector<std::string>{"cell 3", "rock -1"}));
+}
 
 TEST_F(ModelManagerTest, DestroyingAnOlderModelOfANameLeavesTheNewerOneFound)
 {

@@ -218,6 +218,19 @@ protected:
     LogCapture log;
 };
 
+TEST_F(MoviePlayerTest, TheProgramsPlayerIsMadeAgainOverTheOneBefore)
+{
+    MoviePlayer* first = CreateMoviePlayer(host, settings);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(MoviePlayer::Instance(), first);
+    MoviePlayer* second = CreateMoviePlayer(host, settings);
+    EXPECT_EQ(MoviePlayer::Instance(), second);
+    DestroyMoviePlayer();
+    EXPECT_EQ(MoviePlayer::Instance(), nullptr);
+    DestroyMoviePlayer();
+    EXPECT_EQ(log.All(), "") << "destroying no player is no error";
+}
+
 TEST_F(MoviePlayerTest, AnswersZeroAtTheEndOneWhenItCannotPlayAndTwoWhenSkippedOrStopped)
 {
     FakeMovie* movie = Give(64, 48, 5);

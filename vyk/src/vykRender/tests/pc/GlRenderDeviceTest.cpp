@@ -10,6 +10,7 @@
 #include "vykRender/pc/PcDevice.h"
 #include "vykRender/pc/RenderContextImpl.h"
 #include "vykRender/pc/TiledImage.h"
+#include "vykRender/pc/VertexProcessors.h"
 #include "vykRender/tests/DeviceTestSettings.h"
 #include "vykRender/tests/pc/TinyFont.h"
 #include "vykRender/tests/renderdata/ModelFakes.h"
@@ -87,6 +88,11 @@ TEST_F(GlRenderDeviceTest, TheDisplayIsAlways640By480AndTheWindowScalesFollowThe
     render->GetDisplaySize(&width, &height);
     EXPECT_EQ(width, 640);
     EXPECT_FLOAT_EQ(render->Window().horizontalScale, 1025.0f * 320.0f * 0.001953125f) << "again after a resize";
+}
+
+TEST_F(GlRenderDeviceTest, ModelsDrawWithTheVertexRoutinesTheProcessorProbeChose)
+{
+    EXPECT_EQ(&render->VertexRoutines(), &SelectVertexProcessors());
 }
 
 TEST_F(GlRenderDeviceTest, TheNullViewIsTheOrthographic640By480View)

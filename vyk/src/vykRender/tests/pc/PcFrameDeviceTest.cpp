@@ -5,6 +5,7 @@
 #include "platform/gfx/GlGfxDevice.h"
 #include "tests/support/DriverLeakScope.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScopedService.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykRender/pc/GlRenderDevice.h"
 #include "vykRender/pc/PcDevice.h"
@@ -18,8 +19,9 @@ namespace {
 TEST(PcFrameDeviceTest, AnAdapterNotThereFallsBackToTheFirstAndTheRenderDeviceIsInstalledWhileOpen)
 {
     DriverLeakScope driverLeaks;
-    PcSettings::SetDefaults();
-    PcSettings& settings = PcSettings::Current();
+    vyktest::ScopedService<PcSettings> stored;
+    PcSettings& settings = *stored;
+    settings.SetDefaults();
     settings.RenderDeviceID = 7;
     settings.ScreenWidth = 320;
     settings.ScreenHeight = 240;
@@ -42,7 +44,15 @@ TEST(PcFrameDeviceTest, AnAdapterNotThereFallsBackToTheFirstAndTheRenderDeviceIs
 
     frames.Close();
     EXPECT_EQ(RenderDevice::Instance(), nullptr);
-    PcSettings::SetDefaults();
+}
+
+TEST(PcFrameDeviceTest, WithoutThePcSettingsNoDeviceIsOpened)
+{
+    LogCapture log;
+    PcFrameDevice frames;
+    EXPECT_FALSE(frames.Open());
+    EXPECT_EQ(frames.Render(), nullptr);
+    EXPECT_TRUE(log.Has({"PcFrameDevice::Open: there are no PC settings"})) << log.All();
 }
 
 // As the setup step's adapter source the frame device lists the adapters on a graphics device without a
@@ -51,8 +61,9 @@ TEST(PcFrameDeviceTest, AnAdapterNotThereFallsBackToTheFirstAndTheRenderDeviceIs
 TEST(PcFrameDeviceTest, ListingTheAdaptersAndOpeningMakeOneGlContext)
 {
     DriverLeakScope driverLeaks;
-    PcSettings::SetDefaults();
-    PcSettings& settings = PcSettings::Current();
+    vyktest::ScopedService<PcSettings> stored;
+    PcSettings& settings = *stored;
+    settings.SetDefaults();
     settings.ScreenWidth = 320;
     settings.ScreenHeight = 240;
     const int32_t before = GlGfxDevice::ContextsMade();
@@ -76,7 +87,6 @@ TEST(PcFrameDeviceTest, ListingTheAdaptersAndOpeningMakeOneGlContext)
     ASSERT_TRUE(frames.Open());
     EXPECT_EQ(GlGfxDevice::ContextsMade() - before, 2);
     frames.Close();
-    PcSettings::SetDefaults();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "vykRender/pc/PcSetupAdapters.h"
 
 #include "tests/support/RecordingGfxDevice.h"
+#include "tests/support/ScopedService.h"
 #include "vykApp/system/PcSettings.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +36,9 @@ TEST(PcSetupAdaptersTest, TheSetupTableIsTheDevicesEnumeration)
     gfx.adapters.Add(good);
     gfx.adapters.Add(poor);
 
-    PcSettings::SetDefaults();
-    const PcSettings before = PcSettings::Current();
+    vyktest::ScopedService<PcSettings> stored;
+    stored->SetDefaults();
+    const PcSettings before = *stored;
     SetupAdapterTable table;
     table.Add(SetupAdapter{}, nullptr, 0); // replaced, not added to
     PcSetupAdapters(&gfx).EnumerateAdapters(&table);
@@ -64,7 +66,7 @@ TEST(PcSetupAdaptersTest, TheSetupTableIsTheDevicesEnumeration)
     EXPECT_FALSE(second.HasMipmaps || second.HasFullScreenEffects || second.HasNPatches || second.HasGamma);
     ASSERT_EQ(second.ModeCount, 2);
     EXPECT_EQ(table.Mode(1, 0).CanAntialias, 0);
-    EXPECT_EQ(std::memcmp(&PcSettings::Current(), &before, sizeof before), 0) << "enumerating changes no setting";
+    EXPECT_EQ(std::memcmp(stored.Get(), &before, sizeof before), 0) << "enumerating changes no setting";
 }
 
 } // namespace

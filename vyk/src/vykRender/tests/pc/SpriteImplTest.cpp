@@ -184,8 +184,7 @@ TEST_F(SpriteImplTest, NothingIsQueuedBeforeTheDeviceIsInitialised)
 TEST(BatcherSpriteQueueTest, QuadsGoToTheTexturedSetAndTheSortedTriangles)
 {
     LogCapture log;
-    ::PcSettings::SetDefaults();
-    ::PcSettings settings = ::PcSettings::Current();
+    ::PcSettings settings = ::PcSettings::Defaults();
     settings.RenderDeviceID = 0;
     settings.ScreenDepth = int32_t(vyk::kFormatX8R8G8B8);
     settings.ScreenWidth = 640;

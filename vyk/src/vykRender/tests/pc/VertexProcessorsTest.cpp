@@ -244,12 +244,10 @@ TEST(VertexProcessorsTest, SelectTakesTheSseSetOnlyWhenTheProbeFoundSse)
     ProbeCpuFeatures();
     const VertexProcessors& probed = vyk::SelectVertexProcessors();
     EXPECT_EQ(&probed, sse && CpuHasISSE ? sse : &vyk::ScalarVertexProcessors());
-    EXPECT_EQ(&vyk::ActiveVertexProcessors(), &probed);
     // The setup's switch that turns the processor's extensions off leaves the probe's flags clear.
     const int32_t hadSse = CpuHasISSE;
     CpuHasISSE = 0;
     EXPECT_EQ(&vyk::SelectVertexProcessors(), &vyk::ScalarVertexProcessors());
-    EXPECT_EQ(&vyk::ActiveVertexProcessors(), &vyk::ScalarVertexProcessors());
     CpuHasISSE = hadSse;
 }
 

@@ -2,6 +2,7 @@
 
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingRenderDevice.h"
+#include "tests/support/ScopedService.h"
 #include "tests/support/SymbolScope.h"
 #include "vykFile/chunk/ByteOrder.h"
 #include "vykFile/chunk/MemResourceInput.h"
@@ -220,6 +221,7 @@ TEST(LightingErrorTest, SevereMessageIsPrintedOnceARun)
     EXPECT_EXIT(
         {
             SymbolScope symbols;
+            vyktest::ScopedService<vyk::StaticLightingFiles> files;
             LogCapture log;
             const Block bad = Block().Header("a", 1, 0, 0, {1}).U32(40000);
             for (int i = 0; i < 3; ++i) {
@@ -234,24 +236,36 @@ TEST(LightingErrorTest, SevereMessageIsPrintedOnceARun)
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST(LightingFileTest, WithoutItsServiceNoFileOpensAndTheSevereMessageIsNeverHeldBack)
+{
+    ScopedMemoryFileSystem files;
+    files.backEnd->files["cells/lit.slm"] = "12345678";
+    LogCapture log;
+    EXPECT_EQ(vyk::OpenLightingFile(vyk::String::FromText("cells/lit.slm"), true, 0), -1);
+    vyk::ReportSevereLightingError();
+    vyk::ReportSevereLightingError();
+    EXPECT_EQ(log.Count("Severe Error reading lighting.  the file is probably bad."), 2);
+}
+
 TEST(LightingFileTest, WrittenFileReadsBack)
 {
     ScopedMemoryFileSystem files;
+    vyktest::ScopedService<vyk::StaticLightingFiles> lighting;
     const vyk::String path = vyk::String::FromText("cells/lit.slm");
     ASSERT_EQ(vyk::OpenLightingFile(path, false, 2), 0);
-    EXPECT_STREQ(vyk::CurrentLightingFile().CText(), "cells/lit.slm");
+    EXPECT_STREQ(lighting->CurrentFile().CText(), "cells/lit.slm");
     const std::string& bytes = files.backEnd->files["cells/lit.slm"];
     ASSERT_EQ(bytes.size(), 8u);
     EXPECT_EQ(vyk::LoadLE32(reinterpret_cast<const uint8_t*>(bytes.data())), 1u);
     EXPECT_EQ(vyk::LoadLE32(reinterpret_cast<const uint8_t*>(bytes.data()) + 4), 2u);
 
     EXPECT_EQ(vyk::OpenLightingFile(path, true, 0), 0);
-    EXPECT_EQ(vyk::LightingFileReadPosition(), 0u);
+    EXPECT_EQ(lighting->ReadPosition(), 0u);
 
     files.backEnd->files["cells/empty.slm"];
     EXPECT_EQ(vyk::OpenLightingFile(vyk::String::FromText("cells/empty.slm"), true, 0), -1);
     EXPECT_EQ(vyk::OpenLightingFile(vyk::String::FromText("cells/missing.slm"), true, 0), -1);
-    EXPECT_STREQ(vyk::CurrentLightingFile().CText(), "cells/missing.slm");
+    EXPECT_STREQ(lighting->CurrentFile().CText(), "cells/missing.slm");
     files.backEnd->refused = "cells/locked.slm";
     EXPECT_EQ(vyk::OpenLightingFile(vyk::String::FromText("cells/locked.slm"), false, 1), -1);
 }

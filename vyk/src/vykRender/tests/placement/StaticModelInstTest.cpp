@@ -1,9 +1,11 @@
 #include "vykRender/placement/StaticModelInst.h"
 
+#include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SymbolScope.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykRender/model/Model.h"
+#include "vykRender/model/ModelManager.h"
 #include "vykRender/placement/PlacementWorld.h"
 #include "vykRender/placement/StaticLightingData.h"
 #include "vykRender/renderdata/RenderModelData.h"
@@ -142,6 +144,33 @@ TEST_F(StaticModelInstTest, SmallnessIsStrictOnEveryAxisAndGatesLightmaps)
     TestInst empty(StaticModelInst::kLightmaps);
     vyk::Box box;
     EXPECT_FALSE(empty.GetWorldBox(&box));
+}
+
+TEST(StaticModelVertexRadiusTest, TheModelManagerKeepsTheRangeOverEveryPlacementCounted)
+{
+    float smallest = 0.0f;
+    float largest = 0.0f;
+    {
+        EngineScope engine{EngineService::Models};
+        TestInst near(StaticModelInst::kVertexLighting);
+        near.data->SetElementMarked(Slot::position, PositionsOf({{3, 4, 0}, {0, 0, 2}}));
+        TestInst far(StaticModelInst::kVertexLighting);
+        far.data->SetElementMarked(Slot::position, PositionsOf({{0, 10, 0}}));
+        StaticModelInst::VertexRadiusRange(&smallest, &largest);
+        EXPECT_EQ(smallest, FLT_MAX) << "none counted yet";
+        EXPECT_EQ(largest, 0.0f);
+        near.AccumulateVertexRadii();
+        far.AccumulateVertexRadii();
+        StaticModelInst::VertexRadiusRange(&smallest, &largest);
+        EXPECT_FLOAT_EQ(smallest, 2.0f);
+        EXPECT_FLOAT_EQ(largest, 10.0f);
+    }
+    TestInst alone(StaticModelInst::kVertexLighting);
+    alone.data->SetElementMarked(Slot::position, PositionsOf({{1, 0, 0}}));
+    alone.AccumulateVertexRadii();
+    StaticModelInst::VertexRadiusRange(&smallest, &largest);
+    EXPECT_EQ(smallest, FLT_MAX) << "without the manager nothing is kept";
+    EXPECT_EQ(largest, 0.0f);
 }
 
 TEST_F(StaticModelInstTest, RenderObjectUserValueTurnsTheBoxIntoTheCubeAroundTheSphere)

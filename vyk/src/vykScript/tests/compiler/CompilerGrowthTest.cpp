@@ -3,7 +3,6 @@
 // members of a type, its super types, the prototypes or states read so far) would take four times as
 // many.
 
-#include "vykScript/source/LookupSteps.h"
 #include "vykScript/tests/compiler/CompilerTestSupport.h"
 
 #include <ostream>
@@ -61,9 +60,9 @@ protected:
         for (int32_t i = 1; i < items; ++i)
             text += Numbered(c.each, i);
         text += Numbered(c.tail, items - 1);
-        vyk::LookupSteps::count = 0;
+        manager->LookupStepCount() = 0;
         EXPECT_EQ(Compile(text), "");
-        const uint64_t steps = vyk::LookupSteps::count;
+        const uint64_t steps = manager->LookupStepCount();
         const vyk::ScriptType* last = Type(Numbered(c.last, items - 1));
         EXPECT_TRUE(last && last->IsCompiled()) << items;
         packages.clear();

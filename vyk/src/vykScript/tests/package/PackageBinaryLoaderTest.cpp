@@ -398,7 +398,7 @@ TEST_F(PackageBinaryLoaderTest, ARecordIsReadOnlyOnceItAndTheNextLengthHaveArriv
         ASSERT_EQ(many->TypeCount(), expected) << input.Released();
     }
     EXPECT_EQ(result, vyk::ResourceLoaderContext::kDone);
-    EXPECT_GT(vyk::PackageBinaryLoader::StepCounters().loadWaiting, 0);
+    EXPECT_GT(loader->StepCounters().loadWaiting, 0);
 
     // Loaded in one go from an input whose bytes stop coming: no wait for ever, and no package.
     {
@@ -448,11 +448,11 @@ TEST_F(PackageBinaryLoaderTest, RecordsAreReadInSlicesOfTheBudget)
     }
     // The header, then one record a step; the last link record ends the load.
     EXPECT_EQ(steps, 2 * types);
-    EXPECT_EQ(vyk::PackageBinaryLoader::StepCounters().loadBudget, types);
-    EXPECT_EQ(vyk::PackageBinaryLoader::StepCounters().linkBudget, types - 1);
+    EXPECT_EQ(loader->StepCounters().loadBudget, types);
+    EXPECT_EQ(loader->StepCounters().linkBudget, types - 1);
     RefCountPtr<vyk::Package> package(static_cast<vyk::Package*>(context->GetResult()));
     ASSERT_TRUE(package);
-    EXPECT_EQ(vyk::PackageBinaryLoader::StepCounters().loadBudget, 0);
+    EXPECT_EQ(loader->StepCounters().loadBudget, 0);
     EXPECT_EQ(package->TypeCount(), types);
     context.reset();
     EXPECT_TRUE(package->FindType(Name("Animal").canonical)->IsCompiled());

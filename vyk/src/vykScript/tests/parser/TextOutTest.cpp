@@ -3,7 +3,6 @@
 #include "tests/support/CountingNativeType.h"
 #include "vykScript/core/ScriptToken.h"
 #include "vykScript/parser/TextIn.h"
-#include "vykScript/source/LookupSteps.h"
 #include "vykScript/source/MemberSrc.h"
 #include "vykScript/source/ScriptSource.h"
 #include "vykScript/tests/ScriptTestSupport.h"
@@ -299,9 +298,9 @@ TEST_F(TextOutTest, WritingTheStatesOfAScriptGrowsWithThem)
         text += "}\n";
         auto script = ParseScript(text);
         String out;
-        vyk::LookupSteps::count = 0;
+        manager->LookupStepCount() = 0;
         TextOut(out, 0, "\n").WriteScript(*script);
-        const uint64_t written = vyk::LookupSteps::count;
+        const uint64_t written = manager->LookupStepCount();
         // Each state's label and its function, in the order read.
         const std::string last = "St" + std::to_string(states - 1) + ":\n\tsequence Start()\n\t{\n\t\tbranch St" +
                                  std::to_string(states - 1) + ";\n\t}\n}\n";

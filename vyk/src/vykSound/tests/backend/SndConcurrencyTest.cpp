@@ -163,7 +163,7 @@ protected:
     // Starts the back end over an output and the music tick on its mixer thread.
     void Start(vyk::AudioOutputKind output)
     {
-        AudioMixer& mixer = AudioMixer::Global();
+        AudioMixer& mixer = *SND_GetMixer();
         mixer.SetOutput(output);
         SND_INIT();
         ASSERT_EQ(mixer.Output(), output);
@@ -180,7 +180,7 @@ protected:
     {
         vyk::DspUnit* tick = SND_GetMusicTickUnit();
         SND_SetMusicTickUnit(nullptr);
-        AudioMixer::Global().FreeDspUnit(tick);
+        SND_GetMixer()->FreeDspUnit(tick);
         for (int32_t voice = 0; voice < kSndVoices; ++voice)
             SND_ReleaseVoice(voice);
     }
@@ -197,7 +197,7 @@ protected:
 TEST_F(SndConcurrencyTest, VoiceCallsRaceTheMixerThreadsMusicTickSafely)
 {
     Start(vyk::AudioOutputKind::Offline);
-    AudioMixer& mixer = AudioMixer::Global();
+    AudioMixer& mixer = *SND_GetMixer();
     std::atomic<bool> rendering{true};
     std::thread mixerThread([&] {
         std::vector<int16_t> block(2 * kBlock);
@@ -220,7 +220,7 @@ TEST_F(SndConcurrencyTest, StreamsAndVoicesRaceTheOutputAndStreamThreadsSafely)
 {
     // The silent output: a mixer thread of its own and the stream thread.
     Start(vyk::AudioOutputKind::Silent);
-    AudioMixer& mixer = AudioMixer::Global();
+    AudioMixer& mixer = *SND_GetMixer();
     int32_t streamVoices = 0;
     // Until the mixer thread has ticked and the stream thread has filled a few times (or ten seconds).
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -18,7 +18,7 @@ protected:
 
     void SetUp() override
     {
-        vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Offline);
+        SND_GetMixer()->SetOutput(vyk::AudioOutputKind::Offline);
         SND_INIT();
     }
     void TearDown() override
@@ -26,7 +26,6 @@ protected:
         for (SndSample* sample : samples)
             SND_FreeSample(sample);
         SND_Shutdown();
-        vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Device);
     }
 
     // An uploaded sample of these values, kept until the test ends.
@@ -62,7 +61,7 @@ protected:
     static std::vector<int16_t> Render(int32_t blocks)
     {
         std::vector<int16_t> out(size_t(blocks) * 2 * kBlock);
-        EXPECT_TRUE(vyk::AudioMixer::Global().RenderBlocks(out.data(), blocks));
+        EXPECT_TRUE(SND_GetMixer()->RenderBlocks(out.data(), blocks));
         return out;
     }
 

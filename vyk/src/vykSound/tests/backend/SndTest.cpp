@@ -119,7 +119,7 @@ TEST_F(SndTest, AllocVoiceTakesAFreeVoiceOrStealsFromTheSameOwnerOnly)
         EXPECT_EQ(g_released, c.released);
         if (voice >= 0) {
             EXPECT_FALSE(SND_IsPlaying(voice));
-            EXPECT_FALSE(AudioMixer::Global().IsPlaying(voice));
+            EXPECT_FALSE(SND_GetMixer()->IsPlaying(voice));
             EXPECT_EQ(SND_GetVoiceData(voice), nullptr);
         }
     }
@@ -139,10 +139,10 @@ TEST_F(SndTest, StartPlaysTheSampleOnTheVoicesChannelAtItsFrequency)
 
     // Starting a voice that plays already changes nothing; one not allocated is refused.
     SND_Start(voice);
-    EXPECT_TRUE(AudioMixer::Global().IsPlaying(voice));
+    EXPECT_TRUE(SND_GetMixer()->IsPlaying(voice));
     SND_Start(5);
     EXPECT_FALSE(SND_IsPlaying(5));
-    EXPECT_FALSE(AudioMixer::Global().IsPlaying(5));
+    EXPECT_FALSE(SND_GetMixer()->IsPlaying(5));
 }
 
 TEST_F(SndTest, FrequenciesOutsidePlayableRangeStopOrReleaseTheVoice)
@@ -155,7 +155,7 @@ TEST_F(SndTest, FrequenciesOutsidePlayableRangeStopOrReleaseTheVoice)
         int32_t voice = Play(sample, 22050.0f, EffectOwner);
         SND_SetFrequency(voice, hz);
         EXPECT_FALSE(SND_IsPlaying(voice));
-        EXPECT_FALSE(AudioMixer::Global().IsPlaying(voice));
+        EXPECT_FALSE(SND_GetMixer()->IsPlaying(voice));
         EXPECT_EQ(SND_GetFrequency(voice), 22050);
         EXPECT_EQ(g_released, (Released{{"effect", voice}}));
 
@@ -420,7 +420,7 @@ int16_t* RecordingTick(int16_t* block, int32_t frames, void*)
 
 TEST_F(SndTest, MusicTickUnitRunsLastOnEveryBlockAndGoesWithTheBackEnd)
 {
-    AudioMixer& mixer = AudioMixer::Global();
+    AudioMixer& mixer = *SND_GetMixer();
     g_chainCalls.clear();
     vyk::DspUnit* unit = mixer.CreateDspUnit(RecordingTick, 500, nullptr);
     mixer.SetDspUnitActive(unit, true);
@@ -472,15 +472,14 @@ TEST(SndStartTest, WithoutAnAudioDeviceTheBackEndMixesSilently)
     EngineScope backend{EngineService::SoundBackend};
     ScratchFolder scratch;
     scratch.SetEnv("SDL_AUDIODRIVER", "no-such-driver");
-    AudioMixer& mixer = AudioMixer::Global();
-    mixer.SetOutput(vyk::AudioOutputKind::Device);
+    AudioMixer& mixer = *SND_GetMixer();
+    EXPECT_EQ(mixer.Output(), vyk::AudioOutputKind::Device);
     SND_INIT();
     EXPECT_TRUE(mixer.IsOpen());
     EXPECT_EQ(mixer.Output(), vyk::AudioOutputKind::Silent);
     EXPECT_EQ(mixer.ChannelCount(), kSndVoices);
     SND_Shutdown();
     EXPECT_FALSE(mixer.IsOpen());
-    mixer.SetOutput(vyk::AudioOutputKind::Device);
 }
 
 TEST(SndBackendTest, WithoutTheBackEndCallsDoNothingAndANewBackEndStartsAfresh)
@@ -489,7 +488,8 @@ TEST(SndBackendTest, WithoutTheBackEndCallsDoNothingAndANewBackEndStartsAfresh)
     SND_SetRegister(1, 5);
     SND_SetFrequencyScale(2.0f);
     SND_INIT();
-    EXPECT_FALSE(AudioMixer::Global().IsOpen());
+    EXPECT_EQ(SND_GetMixer(), nullptr);
+    EXPECT_FALSE(SND_SetWindow(nullptr));
     EXPECT_EQ(SND_AllocVoice(-1, 10, nullptr), -1);
     EXPECT_EQ(SND_UploadSample(tone, sizeof tone, 0, 0), nullptr);
     EXPECT_EQ(SND_GetRegister(1), 0);
@@ -507,15 +507,29 @@ TEST(SndBackendTest, WithoutTheBackEndCallsDoNothingAndANewBackEndStartsAfresh)
 
 TEST(SndBackendTest, ABackEndEndedWhileTheMixerRunsClosesTheMixerFirst)
 {
-    AudioMixer& mixer = AudioMixer::Global();
-    mixer.SetOutput(vyk::AudioOutputKind::Offline);
+    // The silent output: the mixer's own thread runs the units until the back end ends.
     {
         EngineScope backend{EngineService::SoundBackend};
+        SND_GetMixer()->SetOutput(vyk::AudioOutputKind::Silent);
         SND_INIT();
-        ASSERT_TRUE(mixer.IsOpen());
+        ASSERT_TRUE(SND_GetMixer()->IsOpen());
     }
-    EXPECT_FALSE(mixer.IsOpen());
-    mixer.SetOutput(vyk::AudioOutputKind::Device);
+    EXPECT_EQ(SND_GetMixer(), nullptr);
+}
+
+TEST(SndBackendTest, ASampleFreedAfterItsBackEndEndedIsFreedAllTheSame)
+{
+    const int16_t tone[4] = {1, 2, 3, 4};
+    SndSample* sample = nullptr;
+    {
+        EngineScope backend{EngineService::SoundBackend};
+        SND_GetMixer()->SetOutput(vyk::AudioOutputKind::Offline);
+        SND_INIT();
+        sample = SND_UploadSample(tone, sizeof tone, 0, 0);
+        ASSERT_NE(sample, nullptr);
+    }
+    // The leak check of the sanitized build sees the mixer's sample go too.
+    SND_FreeSample(sample);
 }
 
 TEST(CpuFeaturesTest, ProbeReportsTheProcessorsExtensions)

@@ -43,7 +43,7 @@ protected:
     static std::vector<int16_t> Render(int32_t blocks)
     {
         std::vector<int16_t> out(size_t(blocks) * 2 * kBlock);
-        EXPECT_TRUE(vyk::AudioMixer::Global().RenderBlocks(out.data(), blocks));
+        EXPECT_TRUE(SND_GetMixer()->RenderBlocks(out.data(), blocks));
         return out;
     }
     // The stereo frames of the output that are not silent.

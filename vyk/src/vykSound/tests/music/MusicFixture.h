@@ -24,7 +24,7 @@ protected:
 
     void SetUp() override
     {
-        vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Offline);
+        SND_GetMixer()->SetOutput(vyk::AudioOutputKind::Offline);
         SND_INIT();
         MUSIC_Init();
     }
@@ -33,7 +33,6 @@ protected:
         for (int32_t slot = 0; slot < kMusicSlots; ++slot)
             MUSIC_Free(MUSIC_Slot(slot));
         SND_Shutdown();
-        vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Device);
     }
 
     // Loads the bank into the first free slot; the images live until the test ends.

@@ -184,7 +184,7 @@ TEST_F(MusicTest, TheGamesThemePlaysIntoTheMixer)
     // Two seconds of blocks: the mixer's music unit ticks the sequencer as it mixes.
     constexpr int32_t kBlocks = 86;
     std::vector<int16_t> out(size_t(kBlocks) * 2 * vyk::AudioMixer::kBlockFrames);
-    ASSERT_TRUE(vyk::AudioMixer::Global().RenderBlocks(out.data(), kBlocks));
+    ASSERT_TRUE(SND_GetMixer()->RenderBlocks(out.data(), kBlocks));
     int32_t peak = 0;
     for (int16_t value : out)
         peak = std::max(peak, std::abs(int32_t(value)));

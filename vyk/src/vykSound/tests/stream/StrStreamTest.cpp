@@ -1,5 +1,6 @@
 #include "vykSound/stream/StrStream.h"
 
+#include "vykSound/backend/Snd.h"
 #include "vykSound/core/Listener.h"
 #include "vykSound/lipsync/LipSync.h"
 #include "vykSound/stream/StrStreamType.h"
@@ -207,7 +208,7 @@ TEST_F(StrStreamTest, AStreamThatEndsLeavesThePlayingListAndAMissingFileNeverSta
     std::vector<int16_t> block(2 * vyk::AudioMixer::kBlockFrames);
     for (int32_t i = 0; i < 60 && line->IsPlaying(); ++i) {
         Frames(1, 23220);
-        vyk::AudioMixer::Global().RenderBlocks(block.data(), 1);
+        SND_GetMixer()->RenderBlocks(block.data(), 1);
     }
     EXPECT_FALSE(line->IsPlaying());
     Frames(1, 1000);
@@ -318,7 +319,7 @@ TEST_F(StrStreamTest, TheGamesWelcomeLinePlaysThroughTheMixerAndMovesTheMouth)
     int32_t blocks = 0;
     for (; blocks < 200 && instance->IsPlaying(); ++blocks) {
         Frames(1, 23220);
-        ASSERT_TRUE(vyk::AudioMixer::Global().RenderBlocks(block.data(), 1));
+        ASSERT_TRUE(SND_GetMixer()->RenderBlocks(block.data(), 1));
         for (int16_t sample : block)
             loud += std::abs(sample) > 1000;
         widest = std::max(widest, instance->AsLipStreamInst()->MouthValue(0));

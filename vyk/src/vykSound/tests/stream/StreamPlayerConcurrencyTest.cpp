@@ -1,6 +1,7 @@
 #include "vykSound/stream/StreamPlayer.h"
 
 #include "platform/audio/AudioMixer.h"
+#include "vykSound/backend/Snd.h"
 #include "vykSound/tests/SoundFixture.h"
 #include "vykSound/tests/stream/StreamFiles.h"
 
@@ -24,7 +25,7 @@ protected:
     {
         SoundFixture::SetUp();
         vyk::SoundManager::Destroy();
-        vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Silent);
+        SND_GetMixer()->SetOutput(vyk::AudioOutputKind::Silent);
         CreateManager();
     }
 

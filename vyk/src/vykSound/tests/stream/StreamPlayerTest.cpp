@@ -32,7 +32,7 @@ protected:
     {
         Frames(1, 23220);
         std::vector<int16_t> block(2 * kBlock);
-        ASSERT_TRUE(vyk::AudioMixer::Global().RenderBlocks(block.data(), 1));
+        ASSERT_TRUE(SND_GetMixer()->RenderBlocks(block.data(), 1));
         for (int32_t i = 0; i < kBlock; ++i)
             left.push_back(block[size_t(2 * i)]);
     }

@@ -25,7 +25,7 @@ protected:
     {
         SoundFixture::SetUp();
         vyk::SoundManager::Destroy();
-        vyk::AudioMixer::Global().SetOutput(vyk::AudioOutputKind::Silent);
+        SND_GetMixer()->SetOutput(vyk::AudioOutputKind::Silent);
         CreateManager();
     }
 };

@@ -56,6 +56,28 @@ TEST_F(SoundManagerTest, GetSoundMakesASoundFromItsDefinitionAndFindsItAgain)
     EXPECT_EQ(manager->Sounds().Count(), 1);
 }
 
+// A test sound that counts its ends.
+class CountedSound : public TestSound {
+public:
+    using TestSound::TestSound;
+    ~CountedSound() override { ++ended; }
+    static inline int32_t ended = 0;
+};
+
+TEST_F(SoundManagerTest, AtItsEndTheManagerDeletesTheSoundsNothingHoldsAndLeavesTheHeldOnes)
+{
+    CountedSound::ended = 0;
+    new CountedSound(S("menu/dropped"));
+    RefCountPtr<Sound> kept(new CountedSound(S("menu/kept")));
+    ASSERT_EQ(manager->Sounds().Count(), 2);
+    vyk::SoundManager::Destroy();
+    EXPECT_EQ(CountedSound::ended, 1) << "the sound nothing held went with the manager";
+    EXPECT_STREQ(kept->Name().CText(), "menu/kept");
+    kept.Release();
+    EXPECT_EQ(CountedSound::ended, 2);
+    CreateManager();
+}
+
 TEST_F(SoundManagerTest, GetSoundHandsTheCallerAReferenceThatOutlivesItsPlayedInstances)
 {
     Define("menu/beep", "KeywordTable { string type = test; }");
@@ -265,7 +287,7 @@ TEST_F(SoundManagerTest, TheMusicUnitTicksTheSequencerOncePerMixedBlock)
 {
     const int32_t ticks = MUSIC_GetTickCount();
     std::vector<int16_t> out(3 * 2 * vyk::AudioMixer::kBlockFrames);
-    ASSERT_TRUE(vyk::AudioMixer::Global().RenderBlocks(out.data(), 3));
+    ASSERT_TRUE(SND_GetMixer()->RenderBlocks(out.data(), 3));
     EXPECT_EQ(MUSIC_GetTickCount() - ticks, 3);
     EXPECT_FLOAT_EQ(MUSIC_GetTime(), 3.0f * 1024.0f / 44100.0f);
     int16_t block[4] = {1, 2, 3, 4};
