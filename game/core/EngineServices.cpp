@@ -26,6 +26,7 @@
 #include "vykScene/creature/CommonSpaceManager.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/template/EtemplateHeader.h"
+#include "vykScene/world/CellManager.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykSound/backend/Snd.h"
 #include "vykSound/music/MusicState.h"
@@ -137,6 +138,8 @@ constexpr ServiceEntry kServices[] = {
      [](const EngineSettings&) { vyk::AnimationSystem::Create(nullptr); }, [] { vyk::AnimationSystem::Destroy(); }},
     {Service::Collision, "CollisionManager", Bit(Service::Symbols),
      [](const EngineSettings&) { vyk::CollisionManager::Create(); }, [] { vyk::CollisionManager::Destroy(); }},
+    {Service::Cells, "CellManager", Bit(Service::Symbols) | Bit(Service::Streams),
+     [](const EngineSettings&) { vyk::CreateCellManager(); }, [] { vyk::DestroyCellManager(); }},
     {Service::Effects, "EffectManager", kFiles | Bit(Service::Animation),
      [](const EngineSettings&) { StartEffects(); }, [] { StopEffects(); }},
     {Service::TerrainVMOs, "TerrainVMOManager", 0, [](const EngineSettings&) { vyk::TerrainVMOManager::Create(); },

@@ -36,6 +36,8 @@ enum class EngineService : uint8_t {
     Animation,
     // The one collision system, with the broadphase and the static groups of the level's geometry.
     Collision,
+    // The registry of the loaded cell groups and their cells, and of every drawable.
+    Cells,
     // The effect manager with the particle manager, the factory of its "particle" effects.
     Effects,
     // The per-frame managers of the world's vertex animation and the creatures' simulation rate, and the

@@ -212,7 +212,7 @@ public:
     const RenderDevice& ViewDevice() const override { return *this; }
     bool IsInitialised() const override { return m_initialised; }
     const Matrix& ViewToDevice() const override { return m_viewToDevice; }
-    const LightSet& Lights() const override { return m_lightSet; }
+    const DeviceLightSet& Lights() const override { return m_lightSet; }
     bool IsOrthographic() const override { return m_orthographic; }
     uint32_t FrameNumber() const override { return m_frameNumber; }
     const VertexProcessors& VertexRoutines() const override { return ScalarVertexProcessors(); }
@@ -322,7 +322,7 @@ private:
     bool m_initialised = true;
     bool m_orthographic = false;
     Matrix m_viewToDevice;
-    LightSet m_lightSet;
+    DeviceLightSet m_lightSet;
     uint32_t m_frameNumber = 0;
     int32_t m_streamCapacity = FrameBatcher::kFrameVertices;
     VertexStream m_streams[kStreamCount];

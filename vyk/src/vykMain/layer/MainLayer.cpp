@@ -217,6 +217,9 @@ void MainLayer::Update(float t)
     CreatureTick* creatures = CreatureTick::Instance();
     const uint64_t frameStart = ReadCycleCounter64();
 
+    // The last frame's debug lines have been drawn; this frame queues its own.
+    if (RenderDevice* device = RenderDevice::Instance())
+        device->DebugLines().Clear();
     PerformPendingCreatureReset();
     if (hook)
         hook->RestoreGame();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vykSys/containers/RefCount.h"
 #include "vykSys/math/Vec3.h"
 #include "vykSys/math/Vec4.h"
 
@@ -7,23 +8,25 @@
 
 namespace vyk {
 
-// A light handed to the render device. The device takes directed lights only; their direction is
+// A light of the world, as the render device and the light sets of cells hold it. Counted: cells and
+// cell groups each hold a reference. The device takes directed lights only; their direction is
 // normalised. Colours are r, g, b, a.
-class Light {
+class Light : public TaggedRefCount<AllocKind::VykRender> {
 public:
     enum Type : int32_t { kDirected = 0, kOmni = 1, kSpot = 2 };
 
-    virtual ~Light() = default;
     virtual int32_t GetType() const = 0;
     virtual void GetColor(Vec4* out) const = 0;
     virtual void GetAmbient(Vec4* out) const = 0;
     // The direction a directed light shines in; the others answer (0, 0, 0).
     virtual void GetDirection(Vec3* out) const { out->Zero(); }
+    // Draws the light's debug shape at most once per view stamp; a light without a shape draws nothing.
+    virtual void DrawDebug(int32_t /*viewStamp*/) {}
 };
 
 // At most four directed lights and the sum of every added light's ambient part, as the model drawing
 // reads them.
-struct LightSet {
+struct DeviceLightSet {
     static constexpr int32_t kMaxLights = 4;
     struct Record {
         Vec3 direction;

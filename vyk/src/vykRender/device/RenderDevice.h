@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vykRender/device/DebugLineQueue.h"
 #include "vykRender/device/FogSettings.h"
 #include "vykRender/device/RenderCounters.h"
 #include "vykSys/containers/Array.h"
@@ -38,14 +39,6 @@ struct TextureResize {
     int32_t height = 0;
     int32_t pow2Width = 0;
     int32_t pow2Height = 0;
-};
-
-// A line of a debug overlay, shaded from colour A at point A to colour B at point B.
-struct DebugSegment {
-    Vec4 colorA;
-    Vec3 pointA;
-    Vec4 colorB;
-    Vec3 pointB;
 };
 
 // The one object all drawing goes through: the frame cycle, the view and its camera, world transforms,
@@ -213,9 +206,8 @@ public:
     // Made for every texture whose sides are not powers of two.
     void AddTextureResize(const Symbol& name, int32_t width, int32_t height, int32_t pow2Width, int32_t pow2Height);
     const Array<TextureResize>& TextureResizes() const { return m_textureResizes; }
-    // Debug code of any subsystem appends segments; they are kept until the device goes.
-    void AddDebugSegment(const DebugSegment& segment) { m_debugSegments.Add(segment); }
-    const Array<DebugSegment>& DebugSegments() const { return m_debugSegments; }
+    // The frame's queued debug lines.
+    DebugLineQueue& DebugLines() { return m_debugLines; }
     // The render parts' times and counts of the frame being drawn; the frame profile clears them.
     RenderCounters& Counters() { return m_counters; }
 
@@ -232,7 +224,7 @@ protected:
 
 private:
     Array<TextureResize> m_textureResizes{AllocKind::VykRender};
-    Array<DebugSegment> m_debugSegments{AllocKind::VykRender};
+    DebugLineQueue m_debugLines;
     RenderCounters m_counters;
     DebugRegistration m_registration;
     uint16_t m_timeInstance;

@@ -130,7 +130,7 @@ public:
     const RenderDevice& ViewDevice() const override { return *this; }
     bool IsInitialised() const override { return m_initialised; }
     const Matrix& ViewToDevice() const override { return m_viewToDevice; }
-    const LightSet& Lights() const override { return m_lights; }
+    const DeviceLightSet& Lights() const override { return m_lights; }
     bool IsOrthographic() const override { return m_orthographic; }
     uint32_t FrameNumber() const override { return m_frameNumber; }
     const VertexProcessors& VertexRoutines() const override { return *m_vertexRoutines; }
@@ -226,7 +226,7 @@ private:
     bool m_noFrustum = true;
     Plane m_planes[6];
 
-    LightSet m_lights;
+    DeviceLightSet m_lights;
     FogSettings m_fog;
     int32_t m_cursorX = kTextCursorX;
     int32_t m_cursorY = kTextCursorY;

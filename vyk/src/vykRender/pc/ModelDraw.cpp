@@ -56,12 +56,12 @@ void WorldMatrices(const ModelDrawDevice& device, const DeviceGeometry& geometry
     m->Expand();
 }
 
-VertexLights VertexLightsOf(const LightSet& set)
+VertexLights VertexLightsOf(const DeviceLightSet& set)
 {
     VertexLights lights;
     lights.count = set.count < VertexLights::kMaxLights ? set.count : VertexLights::kMaxLights;
     for (int32_t i = 0; i < lights.count; ++i) {
-        const LightSet::Record& record = set.lights[i];
+        const DeviceLightSet::Record& record = set.lights[i];
         lights.direction[i][0] = record.direction.x;
         lights.direction[i][1] = record.direction.y;
         lights.direction[i][2] = record.direction.z;
@@ -241,7 +241,7 @@ int32_t DrawUnlit(ModelDrawDevice& device, const DeviceGeometry& geometry, const
         return -1;
     Matrix world, m;
     WorldMatrices(device, geometry, context, true, &world, &m);
-    const LightSet& set = device.Lights();
+    const DeviceLightSet& set = device.Lights();
     const VertexLights lights = VertexLightsOf(set);
 
     int32_t first = 0;
@@ -314,7 +314,7 @@ int32_t DrawSkinned(ModelDrawDevice& device, const DeviceGeometry& geometry, con
     // without materials no skin records.)
     const int32_t jointCount = geometry.JointCount();
     SkinTables tables(data.MaterialCount(), jointCount);
-    const LightSet& set = device.Lights();
+    const DeviceLightSet& set = device.Lights();
     const VertexLights lights = VertexLightsOf(set);
     for (int32_t m = 0; m < data.MaterialCount(); ++m)
         tables.materialLights[m] = MaterialLightOf(data.materials[m], set.ambient);

@@ -14,7 +14,7 @@ class RenderContext;
 class RenderDevice;
 struct DeviceGeometry;
 struct DrawBatch;
-struct LightSet;
+struct DeviceLightSet;
 struct VertexProcessors;
 
 // What the model drawing needs of the render device: the current view and light set, the vertex routines
@@ -31,7 +31,7 @@ public:
     virtual bool IsInitialised() const = 0;
     // Applied after the view matrix to reach the device projection's space.
     virtual const Matrix& ViewToDevice() const = 0;
-    virtual const LightSet& Lights() const = 0;
+    virtual const DeviceLightSet& Lights() const = 0;
     virtual bool IsOrthographic() const = 0;
     // Counts frames, so that drawing can say something once a frame.
     virtual uint32_t FrameNumber() const = 0;

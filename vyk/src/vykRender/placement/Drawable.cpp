@@ -62,32 +62,32 @@ void DrawList(const Container& drawables, int32_t count, int32_t key)
 Drawable::Drawable()
 {
     if (DrawableRegistry* registry = DrawableRegistry::Instance())
-        registry->Register(this);
+        registry->AddDrawable(this);
 }
 
 Drawable::~Drawable()
 {
-    for (Cell* cell : m_cells)
+    for (PlacementCell* cell : m_cells)
         cell->RemoveDrawable(this);
     if (DrawableRegistry* registry = DrawableRegistry::Instance())
-        registry->Unregister(this);
+        registry->RemoveDrawable(this);
     LeaveOutOfCellList();
     m_cells.Clear();
 }
 
-bool Drawable::InCell(Cell* cell) const
+bool Drawable::InCell(PlacementCell* cell) const
 {
-    for (Cell* listed : m_cells) {
+    for (PlacementCell* listed : m_cells) {
         if (listed == cell)
             return true;
     }
     return false;
 }
 
-void Drawable::SetCells(Cell* const* cells, int32_t count)
+void Drawable::SetCells(PlacementCell* const* cells, int32_t count)
 {
     for (auto it = m_cells.begin(); it != m_cells.end();) {
-        Cell* listed = *it;
+        PlacementCell* listed = *it;
         bool kept = false;
         for (int32_t i = 0; i < count && !kept; ++i)
             kept = cells[i] == listed;
@@ -102,7 +102,7 @@ void Drawable::SetCells(Cell* const* cells, int32_t count)
         AddCell(cells[i]);
 }
 
-void Drawable::AddCell(Cell* cell)
+void Drawable::AddCell(PlacementCell* cell)
 {
     if (InCell(cell))
         return;
@@ -110,7 +110,7 @@ void Drawable::AddCell(Cell* cell)
     cell->AddDrawable(this);
 }
 
-void Drawable::RemoveCell(Cell* cell)
+void Drawable::RemoveCell(PlacementCell* cell)
 {
     for (auto it = m_cells.begin(); it != m_cells.end(); ++it) {
         if (*it == cell) {

@@ -8,7 +8,7 @@
 
 namespace vyk {
 
-class Cell;
+class PlacementCell;
 class Matrix;
 class OutOfCellDrawableList;
 
@@ -37,10 +37,10 @@ public:
 
     // Makes the cell list hold exactly these cells: cells not among them are left, new ones entered
     // (appended); cells in both stay where they are.
-    void SetCells(Cell* const* cells, int32_t count);
-    void AddCell(Cell* cell);
-    void RemoveCell(Cell* cell);
-    const List<Cell*>& Cells() const { return m_cells; }
+    void SetCells(PlacementCell* const* cells, int32_t count);
+    void AddCell(PlacementCell* cell);
+    void RemoveCell(PlacementCell* cell);
+    const List<PlacementCell*>& Cells() const { return m_cells; }
 
     // Moves the drawable onto the owner's list of drawables in no cell; nothing when already there.
     void EnterOutOfCellList(OutOfCellDrawableList* owner);
@@ -56,9 +56,9 @@ public:
     float boundsRadius = 0.0f;
 
 private:
-    bool InCell(Cell* cell) const;
+    bool InCell(PlacementCell* cell) const;
 
-    List<Cell*> m_cells;
+    List<PlacementCell*> m_cells;
     OutOfCellDrawableList* m_outOfCellOwner = nullptr;
 };
 

@@ -16,7 +16,7 @@ class RenderModelData;
 
 // A cell of the world as its drawables and placements see it. The cell keeps its own list of drawables
 // in step with each drawable's list of cells.
-class Cell {
+class PlacementCell {
 public:
     // The cell's ambient colour, red, green, blue, alpha.
     virtual void GetAmbient(float out[4]) const = 0;
@@ -24,7 +24,7 @@ public:
     virtual void RemoveDrawable(Drawable* drawable) = 0;
 
 protected:
-    ~Cell() = default;
+    ~PlacementCell() = default;
 };
 
 // The terrain of a placement; its name also names the placement's lightmap geometry.
@@ -41,9 +41,9 @@ protected:
 class DrawableRegistry : public Installed<DrawableRegistry> {
 public:
     // Appends the drawable.
-    virtual void Register(Drawable* drawable) = 0;
+    virtual void AddDrawable(Drawable* drawable) = 0;
     // Removes every entry for the drawable.
-    virtual void Unregister(Drawable* drawable) = 0;
+    virtual void RemoveDrawable(Drawable* drawable) = 0;
 
 protected:
     ~DrawableRegistry() = default;

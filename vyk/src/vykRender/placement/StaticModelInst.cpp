@@ -59,7 +59,7 @@ StaticModelInst::StaticModelInst(Model* model, PlacementTerrain* terrain, const 
 
 StaticModelInst::~StaticModelInst() = default;
 
-void StaticModelInst::SetCell(Cell* cell)
+void StaticModelInst::SetCell(PlacementCell* cell)
 {
     m_cell = cell;
     if (cell)

@@ -11,7 +11,7 @@
 
 namespace vyk {
 
-class Cell;
+class PlacementCell;
 class Model;
 class RenderModelData;
 class ResourceInput;
@@ -75,7 +75,7 @@ public:
     // The virtual operations keep the order the placement code was laid out in.
 
     // Takes the cell's ambient colour.
-    virtual void SetCell(Cell* cell);
+    virtual void SetCell(PlacementCell* cell);
     // Builds the lightmap geometry with a builder on the stack: bit kLightmapGeometryBuilt when it answers
     // 0; a failure under lightmaps falls back to vertex lighting. True unless the build failed.
     virtual bool BuildLightmapGeometry(int32_t argument);
@@ -149,7 +149,7 @@ public:
 
     const Vec3& Centre() const { return m_centre; }
     float Radius() const { return m_radius; }
-    Cell* GetCell() const { return m_cell; }
+    PlacementCell* GetCell() const { return m_cell; }
     const float* Ambient() const { return m_ambient; }
     const float* AmbientSource() const { return m_ambientSource; }
     int32_t LightingMode() const { return m_lightingMode; }
@@ -174,7 +174,7 @@ private:
     PlacementTerrain* m_terrain;
     Model* m_model;
     const float* m_ambientSource;
-    Cell* m_cell = nullptr;
+    PlacementCell* m_cell = nullptr;
     float m_ambient[4];
     int32_t m_lightingMode;
     uint32_t m_flags;

@@ -172,6 +172,7 @@ void CollisionManager::Remove(Collideable* collideable)
 {
     if (!collideable || !collideable->m_registration)
         return;
+    ForgetReports(collideable);
     for (auto it = m_dynamic.begin(); it != m_dynamic.end();)
         it = (*it)->owner == collideable ? m_dynamic.Erase(it) : ++it;
     for (auto it = m_records.begin(); it != m_records.end();) {
@@ -252,15 +253,6 @@ void CollisionManager::SetMasks(Collideable* collideable, uint32_t categories, u
         record->categories = (record->categories & kLowBits) | (categories & ~kLowBits);
         record->mask = (record->mask & kLowBits) | (mask & ~kLowBits);
     }
-}
-
-void CollisionManager::Resolve(float)
-{
-}
-
-bool CollisionManager::Probe(const Vec3&, Vec3*, const Collideable*, ProbeResult*, uint32_t, uint32_t)
-{
-    return false;
 }
 
 CollisionPrimAttr* CollisionManager::CreatePrimAttr(const KeywordTable& table)
@@ -405,13 +397,6 @@ void ResolveCollisions(float dt)
 {
     if (CollisionManager* manager = CollisionManager::Instance())
         manager->Resolve(dt);
-}
-
-bool ProbeLine(const Vec3& start, Vec3* end, const Collideable* ignore, ProbeResult* result, uint32_t mask,
-               uint32_t options)
-{
-    CollisionManager* manager = CollisionManager::Instance();
-    return manager && manager->Probe(start, end, ignore, result, mask, options);
 }
 
 CollisionPrimAttr* CreateCollisionPrimAttr(const KeywordTable& table)

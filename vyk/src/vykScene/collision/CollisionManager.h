@@ -3,8 +3,11 @@
 #include "vykScene/collision/Collideable.h"
 #include "vykScene/collision/CollideableData.h"
 #include "vykScene/collision/ExtentsOrderedLists.h"
+#include "vykScene/collision/ProbeResult.h"
+#include "vykScene/collision/StaticCollideableTree.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/List.h"
+#include "vykSys/containers/Map.h"
 #include "vykSys/debug/DebugManager.h"
 #include "vykSys/debug/DebugTable.h"
 #include "vykSys/math/Vec3.h"
@@ -21,16 +24,6 @@ class CollisionModel;
 class CollisionModelAttr;
 class CollisionPrimAttr;
 class KeywordTable;
-struct StaticTreeNode;
-
-// What a probe hit: the collideable and the surface normal there.
-struct ProbeResult {
-    Collideable* entity = nullptr;
-    Vec3 normal;
-    uint16_t extra[2] = {};
-
-    void Clear() { *this = ProbeResult(); }
-};
 
 // The collideable the manager's probes sweep with when the prober has no record of its own: it stands at
 // the origin and does not move.
@@ -78,13 +71,22 @@ public:
     virtual void GetMasks(Collideable* collideable, uint32_t* categories, uint32_t* mask);
     // Sets both words on every record of the collideable, keeping the two low bits of each.
     virtual void SetMasks(Collideable* collideable, uint32_t categories, uint32_t mask);
-    // The frame's resolution and the probes. This manager keeps the records and their pairs; a manager
-    // that moves records and answers probes overrides these. Here nothing moves and every probe misses.
+    // The frame's resolution: moves every dynamic record that moved by its owner's motion of the frame,
+    // stopping and sliding at contacts, and tells the owners what they met.
     virtual void Resolve(float dt);
-    // Probes the segment from start to *end against what mask selects, passing ignore by. On a hit *end
-    // is moved to where the segment stopped and result holds what was hit.
-    virtual bool Probe(const Vec3& start, Vec3* end, const Collideable* ignore, ProbeResult* result, uint32_t mask,
-                       uint32_t options);
+    // Sweeps a sphere of the radius (0: a point) from start by delta against the records whose categories
+    // share a bit with mask and whose kinds the options meet, passing ignore's records by. On a hit *end
+    // becomes start + t x delta at the hit's fraction t and result, when given, describes what was hit;
+    // otherwise both stay as they were but for the result's collideable, which becomes null.
+    virtual bool Probe(const Vec3& start, const Vec3& delta, Vec3* end, float radius, const Collideable* ignore,
+                       ProbeResult* result, uint32_t mask, const ProbeOptions& options);
+    // Whether a solid triangle or sphere of a record that mask selects touches the sphere, ignore's
+    // records passed by.
+    virtual bool OverlapSphere(const Vec3& centre, float radius, const Collideable* ignore, uint32_t mask);
+    // The first other triangle of the triangle's model, in word order, that shares the triangle's edge
+    // from corner edge to corner (edge + 1) mod 3, either way round. False without one, and for a triangle
+    // whose owner is not registered or whose words are not its main model's.
+    virtual bool FindAdjacentPrim(const CollisionTriangle& triangle, CollisionTriangle* out, int32_t edge);
     // The attribute objects of collision models, made by the factory.
     virtual CollisionPrimAttr* CreatePrimAttr(const KeywordTable& table);
     virtual CollisionModelAttr* CreateModelAttr(const KeywordTable& table);
@@ -139,6 +141,57 @@ private:
     // Takes a static record out of the open batch or the tree that holds it.
     void LeaveStaticGroup(CollideableData* record);
 
+    // The contacts of the frame filed under the collideable each is told to, one entry per collideable.
+    using ReportMap = Map<Collideable*, Array<ContactReport>>;
+
+    // The phases of the frame's resolution, in order.
+    // Asks the owners for the motion of the frame; the records that move go on the moving list.
+    void GatherMovingRecords(float dt);
+    void CollideDetectors(float dt);
+    void CollideSolidGeometry(float dt);
+    void DeliverDetectorResults();
+    void DeliverPostmortems();
+    void PrintTiming();
+
+    // Sets the mark of the moving records' halves of their pairs.
+    void MarkPairs();
+    // Sweeps the marked pairs of the moving records that are not resting, and every static record near
+    // them, over the time left after t0; each hit goes to the front of the contacts at its time in the
+    // frame. Clears the marks it passes.
+    void CheckCollisions(Array<SweepHit>& contacts, float dt, float t0, const ProbeOptions& options);
+    // Sweeps the moving record against the records of the static groups within its swept box.
+    void CheckStaticTree(DynamicCollideableData& moving, Array<SweepHit>& contacts, float t0, float remaining,
+                         const ProbeOptions& options);
+    // The pair sweep, made shorter while a turning pair still hits; a pair that hits on five ever shorter
+    // sweeps is stuck: a contact at time 0 of kind kContactStuck with no features and a zero normal.
+    bool PairSweepRefined(CollideableData& a, CollideableData& b, SweepHit* hit, float T,
+                          const ProbeOptions& options);
+    // The spheres of each record swept against the other, each pair of spheres once, from the side of the
+    // record that turns faster; the earliest hit, with a as the first side.
+    bool PairSweep(CollideableData& a, CollideableData& b, SweepHit* hit, float T, const ProbeOptions& options);
+    // Advances every moving record that is not resting by step, against its contact planes and the
+    // contact's normal.
+    void AdvanceRecords(float step, const SweepHit* contact);
+    // Slides or stops the records of a contact.
+    void ContactResponse(CollideableData& a, CollideableData& b, const Vec3& normal, float offsetA, float offsetB);
+    void SlideOnPlane(DynamicCollideableData& record, const Vec3& normal, float distance);
+    // Files the contact under the collideable of its first side (or its second), told from that side.
+    void FileReport(ReportMap& reports, const SweepHit& contact, bool firstSide);
+    static void RemoveContacts(Array<SweepHit>& contacts, const CollideableData* record);
+    // Takes a collideable's entries out of the report maps, so that none of its reports is delivered.
+    void ForgetReports(Collideable* collideable);
+
+    // The record whose pairs give a probe its candidates: a clone of the prober's main record, standing
+    // where it stands, when that record is dynamic, in the broadphase and of a kind the flags meet; else
+    // the dummy record, which stays wherever the last probe put it.
+    CollideableData* ChooseProbeBody(const Collideable* prober, uint32_t mask, uint32_t flags);
+    // Takes a clone out of the broadphase and destroys it; nothing for the dummy record.
+    void ReleaseProbeBody(CollideableData* body);
+    // Calls visit(record) for the record of every leaf of the static groups' trees whose box overlaps the
+    // box, until visit answers true; answers whether it did.
+    template <typename Visit>
+    bool VisitStaticRecords(const Box& box, Visit&& visit) const;
+
     // Before the broadphase, which takes its sentinels from them, and after it when taken down.
     BroadphasePools m_pools;
     DebugRegistration m_registration;
@@ -158,7 +211,28 @@ private:
     // Listed under the manager's debug registration, so made once the registration is.
     std::unique_ptr<DynamicRecordTable> m_dynamicTable;
     Symbol m_probeCloneName;
+    // The frame's resolution: the records that move, and the reports to deliver. Empty between frames.
+    Array<DynamicCollideableData*> m_moving{AllocKind::CollTemp};
+    ReportMap m_detectorReports;
+    ReportMap m_solidReports;
+    // Set while the solid phase runs: its triangle sweeps are timed.
+    bool m_timePrims = false;
 };
+
+template <typename Visit>
+bool CollisionManager::VisitStaticRecords(const Box& box, Visit&& visit) const
+{
+    bool stopped = false;
+    for (const StaticGroup& group : m_staticGroups) {
+        StaticCollideableTree::ForEachOverlapping(group.tree, box, [&](CollideableData* record) {
+            if (!stopped)
+                stopped = visit(record);
+        });
+        if (stopped)
+            return true;
+    }
+    return false;
+}
 
 // The entry points the rest of the program calls; each acts on the collision manager, and does nothing
 // (answering null, 0 or false) while there is none.
@@ -180,8 +254,21 @@ void SetCollisionFlags(Collideable* collideable, uint32_t categories, uint32_t m
 void AddCollisionFlags(Collideable* collideable, uint32_t categories, uint32_t mask);
 // The frame's resolution; called once per frame by the main layer.
 void ResolveCollisions(float dt);
+
+// The probes of the rest of the program: each sweeps against the world standing still and finds the
+// nearest hit, but ProbeLineAny, which stops at the first hit found. Those given an end take the motion as
+// end - start and move *end to the hit. ProbeSphere is a sphere overlap. All answer false without a manager.
+bool ProbeSweptSphere(const Vec3& start, Vec3* end, float radius, const Collideable* ignore, ProbeResult* result,
+                      uint32_t mask, uint32_t flags);
+bool ProbeSweptSphereDelta(const Vec3& start, const Vec3& delta, Vec3* end, float radius, const Collideable* ignore,
+                           ProbeResult* result, uint32_t mask, uint32_t flags);
 bool ProbeLine(const Vec3& start, Vec3* end, const Collideable* ignore, ProbeResult* result, uint32_t mask,
-               uint32_t options);
+               uint32_t flags);
+bool ProbeLineAny(const Vec3& start, const Vec3& end, uint32_t mask, uint32_t flags);
+bool ProbeLineDelta(const Vec3& start, const Vec3& delta, Vec3* end, const Collideable* ignore, ProbeResult* result,
+                    uint32_t mask, uint32_t flags);
+bool ProbeSphere(const Vec3& centre, float radius, const Collideable* ignore, uint32_t mask);
+bool FindAdjacentPrim(const CollisionTriangle& triangle, CollisionTriangle* out, int32_t edge);
 // The attribute objects the collision-model reader makes: the manager's factory's, or without a manager
 // the plain ones.
 CollisionPrimAttr* CreateCollisionPrimAttr(const KeywordTable& table);

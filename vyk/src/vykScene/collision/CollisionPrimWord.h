@@ -68,6 +68,23 @@ struct CollisionPrimWord {
         attribute = code == kWideNoAttribute ? -1 : int32_t(code);
         return word + 2;
     }
+    // The corners and edge class alone of the triangle at word, for the sweeps, which read every
+    // triangle they pass; answers the word after it.
+    static const uint32_t* UnpackCorners(const uint32_t* word, uint16_t corners[3], int32_t* edgeClass)
+    {
+        const uint32_t first = word[0];
+        *edgeClass = int32_t((first & kClassMask) >> kClassShift);
+        if (!(first & kWideBit)) {
+            corners[0] = uint16_t(first >> 18 & 0x1FF);
+            corners[1] = uint16_t(first >> 9 & 0x1FF);
+            corners[2] = uint16_t(first & 0x1FF);
+            return word + 1;
+        }
+        corners[0] = uint16_t(first & 0xFFFF);
+        corners[1] = uint16_t(word[1] & 0xFFFF);
+        corners[2] = uint16_t(word[1] >> 16);
+        return word + 2;
+    }
     // Replaces the edge class in the first word of a packed triangle.
     static void SetClass(uint32_t* word, int32_t edgeClass)
     {

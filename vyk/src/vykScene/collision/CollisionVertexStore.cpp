@@ -46,16 +46,4 @@ CollisionVertexStore* CollisionVertexStore::FromBytes(bool quantised, Array<uint
     return new (AllocKind::CModelVert) CollisionVertexStore(quantised, std::move(bytes));
 }
 
-Vec3 CollisionVertexStore::Vertex(int32_t index) const
-{
-    if (m_quantised) {
-        int16_t xyz[3];
-        std::memcpy(xyz, m_data.At(index * kQuantisedVertexBytes), sizeof(xyz));
-        return {float(xyz[0]), float(xyz[1]), float(xyz[2])};
-    }
-    float xyz[3];
-    std::memcpy(xyz, m_data.At(index * kFloatVertexBytes), sizeof(xyz));
-    return {xyz[0], xyz[1], xyz[2]};
-}
-
 } // namespace vyk

@@ -4,6 +4,7 @@
 #include "vykSys/math/Vec3.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace vyk {
 
@@ -29,7 +30,24 @@ public:
     {
         return m_data.Count() / (m_quantised ? kQuantisedVertexBytes : kFloatVertexBytes);
     }
-    Vec3 Vertex(int32_t index) const;
+    // Inline: the probes read every vertex of the triangles and box-tree nodes they pass.
+    Vec3 Vertex(int32_t index) const
+    {
+        if (m_quantised) {
+            int16_t xyz[3];
+            std::memcpy(xyz, m_data.begin() + index * kQuantisedVertexBytes, sizeof(xyz));
+            return {float(xyz[0]), float(xyz[1]), float(xyz[2])};
+        }
+        float xyz[3];
+        std::memcpy(xyz, m_data.begin() + index * kFloatVertexBytes, sizeof(xyz));
+        return {xyz[0], xyz[1], xyz[2]};
+    }
+
+    // The three coordinates of a vertex of a quantised store, as stored.
+    void QuantisedVertex(int32_t index, int16_t xyz[3]) const
+    {
+        std::memcpy(xyz, m_data.begin() + index * kQuantisedVertexBytes, 3 * sizeof(int16_t));
+    }
 
 private:
     CollisionVertexStore(bool quantised, Array<uint8_t>&& data) : m_quantised(quantised), m_data(std::move(data)) {}

@@ -135,7 +135,7 @@ void Creature::ForgetScaleRefusal()
     s_scaleRefusalPrinted = false;
 }
 
-vyk::OutOfCellDrawableList* Creature::HomeSpace() const
+vyk::Space* Creature::HomeSpace() const
 {
     return m_homeRegion ? m_homeRegion->space : CommonSpaceManager::Common();
 }

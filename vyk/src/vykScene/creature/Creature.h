@@ -25,7 +25,7 @@ class FadeRamp;
 class HilitRamp;
 class Model;
 class Msg;
-class OutOfCellDrawableList;
+class Space;
 class RenderDevice;
 class ScriptObject;
 class StartFxMsg;
@@ -257,7 +257,7 @@ private:
     bool DefaultHandleCommonMsg(vyk::CommonMsg& msg, int32_t index);
 
     // The space of the home region, or the common space.
-    vyk::OutOfCellDrawableList* HomeSpace() const;
+    vyk::Space* HomeSpace() const;
     bool InCommonSpace() const;
     void RegisterCollideable();
     void CreateBoneCameras();

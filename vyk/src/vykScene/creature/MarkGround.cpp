@@ -24,7 +24,7 @@ bool FindMarkGround(const Vec3& position, float depth, const Collideable* ignore
     ProbeResult result;
     if (!ProbeLine(position, &end, ignore, &result, kGroundMask, kProbeOptions))
         return false;
-    ::Creature* hit = ::Creature::AsCreature(result.entity);
+    ::Creature* hit = ::Creature::AsCreature(result.collideable);
     // Unsigned on purpose: a creature never drawn has stamp 0 and counts as not drawn.
     if (hit && hit->LastDrawnFrame() < FrameNumber - 1) {
         end = bottom;

@@ -8,7 +8,7 @@
 class Creature;
 
 namespace vyk {
-class OutOfCellDrawableList;
+class Space;
 } // namespace vyk
 
 // One loaded region of the level: its name, its script package, the space it belongs to and the creatures
@@ -41,7 +41,7 @@ public:
     // while there is none.
     uint32_t packageNameId = 0;
     // The space the region's cell groups and creatures belong to; null until the load sets it.
-    vyk::OutOfCellDrawableList* space = nullptr;
+    vyk::Space* space = nullptr;
 
 private:
     vyk::String m_name;

@@ -4,7 +4,9 @@
 #include "vykRender/effect/ParticleEffect.h"
 #include "vykRender/model/Model.h"
 #include "vykRender/renderdata/AnimationInst.h"
-#include "vykScene/entity/EntityCells.h"
+#include "vykScene/world/Cell.h"
+#include "vykScene/world/CellManager.h"
+#include "vykScene/world/Space.h"
 #include "vykSys/math/Box.h"
 
 namespace vyk {
@@ -140,10 +142,12 @@ void PhysAnimEntity::UpdateCells()
     if (m_model && m_model->GetBoundingSphere(&centre, &radius)) {
         Vec3 worldCentre;
         m_transform.Transform(&worldCentre, centre);
-        if (EntityCells* finder = EntityCells::Instance())
-            finder->FindCellsIntersectingSphere(worldCentre, radius, space, cells);
+        if (CellManager* manager = CellManager::Instance())
+            manager->FindCellsIntersectingSphere(worldCentre, radius, space, cells);
     }
-    m_drawable.SetCells(cells.IsEmpty() ? nullptr : cells.begin(), cells.Count());
+    Array<PlacementCell*> placed(AllocKind::Entities);
+    placed.AddEach(cells.Count(), [&cells](int32_t i) -> PlacementCell* { return cells[i]; });
+    m_drawable.SetCells(placed.IsEmpty() ? nullptr : placed.begin(), placed.Count());
     if (!cells.IsEmpty())
         m_drawable.LeaveOutOfCellList();
     else if (space)

@@ -11,7 +11,7 @@
 namespace vyk {
 
 class CollisionModel;
-class OutOfCellDrawableList;
+class Space;
 
 // An entity with a model, a world matrix and a collideable part. The collideable part answers for the
 // whole entity whatever joint it is asked about. Its owner registers the part with the collision manager;
@@ -50,7 +50,7 @@ public:
                                   const Matrix& previous, float dt);
 
     // The space whose cells the entity is placed in; set by the owner, null until then.
-    OutOfCellDrawableList* space = nullptr;
+    Space* space = nullptr;
 
 protected:
     RefCountPtr<Model> m_model;

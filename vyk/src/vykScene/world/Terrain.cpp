@@ -7,6 +7,7 @@
 #include "vykRender/vmo/TerrainVMOManager.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/collision/CollisionModel.h"
+#include "vykScene/world/Cell.h"
 #include "vykScene/world/StaticLightingTable.h"
 #include "vykSys/math/Box.h"
 #include "vykSys/math/Matrix.h"

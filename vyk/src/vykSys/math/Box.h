@@ -73,4 +73,7 @@ private:
     }
 };
 
+// The world's cells and groups call their bounds an optional box: a box that may hold nothing yet.
+using OptionalBox = BoundingBox;
+
 }  // namespace vyk

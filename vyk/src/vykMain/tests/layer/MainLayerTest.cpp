@@ -305,7 +305,10 @@ TEST_F(MainLayerTest, TheFrameStartsWithARequestedCreatureResetAndEndsWithTheDeb
     Start();
     vyk::OnResetCreaturesFlagChanged(1, CommonDebugFlag::ResetCreatures);
     vyk::DebugMessages::Add("hello");
+    vyk::DebugLineQueue& lines = vyk::RenderDevice::Instance()->DebugLines();
+    lines.Add({{1, 0, 0, 1}, {0, 0, 0}, {1, 0, 0, 1}, {1, 1, 1}});
     Frame(0.02f);
+    EXPECT_TRUE(lines.Lines().IsEmpty()) << "the simulation frame empties the debug line queue";
     const CallLog first = {"EmptyUIStack", "ResetAllCreatures", "RestoreGame"};
     ASSERT_GE(calls.size(), first.size());
     EXPECT_EQ(CallLog(calls.begin(), calls.begin() + 3), first);

@@ -315,3 +315,23 @@ TEST(RenderSystemTest, DeviceComesFirstAndGoesLast)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RenderDeviceTest, TheDebugLineQueueDrawsItsLinesInOrderInTheirFirstColourUntilCleared)
+{
+    RecordingRenderDevice device;
+    vyk::DebugLineQueue& lines = device.DebugLines();
+    lines.Add({{1, 0, 0, 1}, {0, 0, 0}, {0, 1, 0, 1}, {1, 2, 3}});
+    lines.Add({{0, 0, 1, 0.5f}, {4, 5, 6}, {1, 1, 1, 1}, {7, 8, 9}});
+    lines.Draw(device);
+    EXPECT_EQ(device.Mismatch({{RenderOp::DrawLine, {0, 0, 0, 1, 2, 3, 1, 0, 0, 1}},
+                               {RenderOp::DrawLine, {4, 5, 6, 7, 8, 9, 0, 0, 1, 0.5}}}),
+              "");
+    lines.Clear();
+    device.ClearCalls();
+    lines.Draw(device);
+    EXPECT_TRUE(device.Calls().IsEmpty());
+}
+
+} // namespace

@@ -16,7 +16,7 @@ namespace {
 
 // Keeps its drawables in a vector and counts the calls, so that a test sees whether the two lists
 // stayed in step and whether anything was touched.
-class FakeCell : public vyk::Cell {
+class FakeCell : public vyk::PlacementCell {
 public:
     void GetAmbient(float out[4]) const override { std::fill(out, out + 4, 0.5f); }
     void AddDrawable(Drawable* drawable) override
@@ -38,8 +38,8 @@ class FakeList : public vyk::OutOfCellDrawableList, public vyk::DrawableRegistry
 public:
     void Add(Drawable* drawable) override { drawables.push_back(drawable); }
     void Remove(Drawable* drawable) override { std::erase(drawables, drawable); }
-    void Register(Drawable* drawable) override { Add(drawable); }
-    void Unregister(Drawable* drawable) override { Remove(drawable); }
+    void AddDrawable(Drawable* drawable) override { Add(drawable); }
+    void RemoveDrawable(Drawable* drawable) override { Remove(drawable); }
 
     std::vector<Drawable*> drawables;
 };
@@ -179,25 +179,25 @@ TEST_F(DrawableTest, CellListsStayInStepBothWays)
     FakeCell a, b, c;
     {
         NumberedDrawable drawable(1, &drawn);
-        vyk::Cell* first[] = {&a, &b};
+        vyk::PlacementCell* first[] = {&a, &b};
         drawable.SetCells(first, 2);
         EXPECT_EQ(a.drawables, std::vector<Drawable*>{&drawable});
         EXPECT_EQ(b.drawables, std::vector<Drawable*>{&drawable});
 
         // The same cells in another order change nothing, not even the list's order.
-        vyk::Cell* reordered[] = {&b, &a};
+        vyk::PlacementCell* reordered[] = {&b, &a};
         drawable.SetCells(reordered, 2);
         EXPECT_EQ(a.calls + b.calls, 2);
-        EXPECT_EQ(std::vector<vyk::Cell*>(drawable.Cells().begin(), drawable.Cells().end()),
-                  (std::vector<vyk::Cell*>{&a, &b}));
+        EXPECT_EQ(std::vector<vyk::PlacementCell*>(drawable.Cells().begin(), drawable.Cells().end()),
+                  (std::vector<vyk::PlacementCell*>{&a, &b}));
 
         // Leaves a, keeps b, enters c after it.
-        vyk::Cell* moved[] = {&c, &b};
+        vyk::PlacementCell* moved[] = {&c, &b};
         drawable.SetCells(moved, 2);
         EXPECT_TRUE(a.drawables.empty());
         EXPECT_EQ(c.drawables, std::vector<Drawable*>{&drawable});
-        EXPECT_EQ(std::vector<vyk::Cell*>(drawable.Cells().begin(), drawable.Cells().end()),
-                  (std::vector<vyk::Cell*>{&b, &c}));
+        EXPECT_EQ(std::vector<vyk::PlacementCell*>(drawable.Cells().begin(), drawable.Cells().end()),
+                  (std::vector<vyk::PlacementCell*>{&b, &c}));
 
         drawable.AddCell(&c);
         EXPECT_EQ(c.drawables.size(), 1u);

@@ -55,7 +55,7 @@ public:
     vyk::Symbol GetName() const override { return vyk::Symbol::FromText("moor"); }
 };
 
-class AmbientCell : public vyk::Cell {
+class AmbientCell : public vyk::PlacementCell {
 public:
     void GetAmbient(float out[4]) const override
     {

@@ -2,6 +2,9 @@
 
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/ResourceOutput.h"
+#include "vykRender/renderdata/ModelKeywords.h"
+
+#include <gtest/gtest.h>
 
 namespace collisiontest {
 
@@ -122,6 +125,63 @@ Mesh Tetrahedron(bool outward)
             mesh.Triangle(face[0], face[2], face[1]);
     }
     return mesh;
+}
+
+void ExpectNear(const Vec3& actual, const Vec3& expected, float tolerance, const std::string& what)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
+    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
+    EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
+}
+
+Mesh Wall()
+{
+    Mesh mesh;
+    mesh.vertices = {{10, -20, 0}, {10, 20, 0}, {10, 20, 20}, {10, -20, 20}};
+    mesh.Triangle(0, 2, 1, 0);
+    mesh.Triangle(0, 3, 2, 0);
+    return mesh;
+}
+
+Mesh Floor()
+{
+    Mesh mesh;
+    mesh.vertices = {{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0}};
+    mesh.Triangle(0, 1, 2);
+    mesh.Triangle(0, 2, 3);
+    return mesh;
+}
+
+CollisionWorld::CollisionWorld(Placement placement)
+{
+    vyk::KeywordTable wallAttributes;
+    wallAttributes.SetBool(vyk::ModelKeyword::NoDraw, true);
+    vyk::Array<vyk::KeywordTable> primAttributes;
+    primAttributes.Add(vyk::KeywordTable());
+    primAttributes[0].SetBool(vyk::ModelKeyword::Sand, true);
+    vyk::Array<vyk::CollisionBoneGroup> joint;
+    joint.Add({7, 2, 0, 2});
+    wallModel.reset(Wall().Build(&joint, &wallAttributes, &primAttributes));
+    floorModel.reset(Floor().Build());
+    const uint32_t categories = vyk::kCategoryStatic | vyk::kCategoryStaticGeometry;
+    if (placement == kStaticGroup)
+        Manager().BeginStaticBatch();
+    Manager().Add(&wall, wallModel.get(), categories, 0, "wall", 0);
+    Manager().Add(&floor, floorModel.get(), categories, 0, "floor", 0);
+    if (placement == kStaticGroup)
+        Manager().EndStaticBatch(this);
+}
+
+vyk::CollisionModel* CollisionWorld::Sphere(float radius, int32_t kind)
+{
+    m_spheres.emplace_back(SphereModel(radius, kind));
+    return m_spheres.back().get();
+}
+
+vyk::CollideableData* CollisionWorld::AddSphere(RecordingBody& body, float radius, int32_t kind, uint32_t haltWord)
+{
+    return Manager().Add(&body, Sphere(radius, kind), vyk::kCategoryDynamic | vyk::kCategoryStaticGeometry, 0x20,
+                         "sphere", haltWord);
 }
 
 } // namespace collisiontest

@@ -7,7 +7,10 @@
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/SymbolTable.h"
 #include "vykFile/tables/KeywordTable.h"
+#include "tests/support/ScopedService.h"
+#include "tests/support/SymbolScope.h"
 #include "vykScene/collision/Collideable.h"
+#include "vykScene/collision/CollisionManager.h"
 #include "vykScene/collision/CollisionModel.h"
 #include "vykSys/math/Matrix.h"
 
@@ -129,6 +132,97 @@ public:
 
     vyk::Matrix transform;
     Vec3 velocity;
+};
+
+// Each coordinate within the tolerance of the expected one, the failure labelled with what.
+void ExpectNear(const Vec3& actual, const Vec3& expected, float tolerance, const std::string& what);
+
+// A collideable that moves at its velocity and angular velocity and keeps what the collision manager tells
+// it. onReport, when set, runs after each report is kept.
+class RecordingBody final : public vyk::Collideable {
+public:
+    struct Outcome {
+        vyk::Matrix transform;
+        Vec3 velocity;
+        Vec3 angularVelocity;
+        std::vector<vyk::ContactReport> reports;
+    };
+
+    RecordingBody() = default;
+    explicit RecordingBody(const Vec3& position) { transform.SetTranslation(position); }
+
+    void GetTransform(vyk::Matrix* out, int16_t) override { *out = transform; }
+    void GetVelocities(uint32_t, Vec3* velocityOut, Vec3* angularOut, const vyk::Matrix&, float) override
+    {
+        *velocityOut = velocity;
+        *angularOut = angularVelocity;
+        if (onVelocities)
+            onVelocities();
+    }
+    void Postmortem(const vyk::PostmortemReport* report) override
+    {
+        outcomes.push_back({report->transform, report->velocity, report->angularVelocity,
+                            {report->reports, report->reports + report->reportCount}});
+        if (onReport)
+            onReport();
+    }
+    void DetectorResults(const vyk::ContactReport* reports, int32_t count) override
+    {
+        detections.emplace_back(reports, reports + count);
+        if (onReport)
+            onReport();
+    }
+
+    Vec3 Position() const
+    {
+        Vec3 position;
+        transform.GetTranslation(&position);
+        return position;
+    }
+
+    vyk::Matrix transform;
+    Vec3 velocity;
+    Vec3 angularVelocity;
+    std::vector<Outcome> outcomes;
+    std::vector<std::vector<vyk::ContactReport>> detections;
+    std::function<void()> onVelocities;
+    std::function<void()> onReport;
+};
+
+// A square wall of side 40 in the plane x = 10, from z = 0 up, facing -x; its triangles carry attribute 0.
+Mesh Wall();
+// A square floor of side 40 in the plane z = 0 around the origin, facing +z.
+Mesh Floor();
+
+// A collision manager with the wall and the floor standing as static collideables of category 0x20, in one
+// static group or in the broadphase; the wall's model hangs on joint id 7, index 2, and has a model and a
+// primitive attribute.
+class CollisionWorld {
+public:
+    enum Placement { kStaticGroup, kBroadphase };
+
+    explicit CollisionWorld(Placement placement);
+
+    vyk::CollisionManager& Manager() { return *m_manager; }
+    // A sphere model of the radius and kind, kept for the world's life.
+    vyk::CollisionModel* Sphere(float radius, int32_t kind);
+    // Registers a dynamic sphere of the radius and kind with the categories 0x20 | 0x2 and the mask 0x20.
+    vyk::CollideableData* AddSphere(RecordingBody& body, float radius, int32_t kind = vyk::kCollisionSolid,
+                                    uint32_t haltWord = 0);
+
+private:
+    // Made first and gone last: the manager goes before the models and collideables it points to.
+    SymbolScope m_symbols;
+    std::vector<std::unique_ptr<vyk::CollisionModel>> m_spheres;
+
+public:
+    std::unique_ptr<vyk::CollisionModel> wallModel;
+    std::unique_ptr<vyk::CollisionModel> floorModel;
+    Body wall;
+    Body floor;
+
+private:
+    vyktest::ScopedService<vyk::CollisionManager> m_manager;
 };
 
 // A flat grid of n x n squares of side 10 in the z = 0 plane, two triangles each, facing +z.

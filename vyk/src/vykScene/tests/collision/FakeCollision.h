@@ -38,17 +38,17 @@ private:
         explicit Manager(FakeCollision& fake) : m_fake(fake) {}
 
         void Resolve(float dt) override { m_fake.resolved.push_back(dt); }
-        bool Probe(const Vec3& start, Vec3* end, const vyk::Collideable* ignore, vyk::ProbeResult* result,
-                   uint32_t mask, uint32_t options) override
+        bool Probe(const Vec3& start, const Vec3&, Vec3* end, float, const vyk::Collideable* ignore,
+                   vyk::ProbeResult* result, uint32_t mask, const vyk::ProbeOptions& options) override
         {
-            m_fake.probes.push_back({start, *end, ignore, mask, options});
+            m_fake.probes.push_back({start, *end, ignore, mask, options.flags});
             // A mask may look through whatever stands on the ground.
             vyk::Collideable* hit = mask == m_fake.lookThroughMask ? nullptr : m_fake.standing;
             float top = hit ? m_fake.groundZ + m_fake.standingHeight : m_fake.groundZ;
             if (!m_fake.hasGround || start.z < top || end->z > top)
                 return false;
             end->z = top;
-            result->entity = hit;
+            result->collideable = hit;
             result->normal = m_fake.normal;
             return true;
         }

@@ -2,6 +2,7 @@
 
 #include "vykRender/fx/CreatureShadow.h"
 #include "vykScene/creature/RegionDBase.h"
+#include "vykScene/tests/collision/CollisionFixtures.h"
 #include "vykScene/tests/creature/CreatureFixtures.h"
 #include "vykScene/tests/hook/RecordingSceneHook.h"
 #include "vykSys/time/Timer.h"
@@ -382,6 +383,32 @@ TEST_F(CreatureTickTest, TheEndOfTickUpdatesShadowsOnTheirAnsweredGroundAndPrint
     Tick().EndOfTickProcessCreatures();
     EXPECT_EQ(shadow->updates, 2) << "a skipped creature's shadow waits";
     DebugFlags::Clear(kDebugCommon, CommonDebugFlag::DebugCreatureShadows);
+}
+
+// The shadow's probe against a real collision world: a floor of static geometry at z = 0.
+TEST(CreatureShadowProbeTest, ShadowProbesMeetTheCollisionWorld)
+{
+    collisiontest::CollisionWorld world(collisiontest::CollisionWorld::kStaticGroup);
+    MsgTypeScope msgTypes;
+    vyk::RegisterCommonMsgTypes();
+    vyktest::ScopedService<CreatureTick> tick;
+    const String name = String::FromText("walker");
+    CreatureCreateInfo info;
+    info.name = &name;
+    Creature* walker = ::new (vyk::AllocKind::Creature) Creature(info);
+    auto* shadow = new RecordingShadow(false);
+    walker->SetShadow(shadow);
+    shadow->wantsProbe = true;
+    shadow->wanted.start = {5, 5, 40};
+    shadow->wanted.end = {5, 5, -60};
+    shadow->wanted.mask = vyk::kCategoryStaticGeometry;
+    shadow->wanted.options = vyk::kProbeSolid;
+    tick->EndOfTickProcessCreatures();
+    ASSERT_EQ(shadow->answers.size(), 1u);
+    EXPECT_TRUE(shadow->answers[0].hit);
+    EXPECT_EQ(shadow->answers[0].end, (Vec3{5, 5, 0})) << "on the floor";
+    EXPECT_EQ(shadow->answers[0].normal, (Vec3{0, 0, 1}));
+    tick->ClearAllCreatures();
 }
 
 TEST_F(CreatureTickTest, TimingLinesNameTheCreaturesAndTheEndOfTickListsTheTwentyOneSlowest)

@@ -11,8 +11,13 @@
 #include "vykRender/model/Model.h"
 #include "vykRender/placement/PlacementWorld.h"
 #include "vykRender/renderdata/AnimationInst.h"
-#include "vykScene/entity/EntityCells.h"
 #include "vykScene/entity/PhysAnimEntity.h"
+#include "vykScene/world/Cell.h"
+#include "vykScene/world/CellGroup.h"
+#include "vykScene/world/CellManager.h"
+#include "vykScene/world/Space.h"
+#include "vykSys/math/Box.h"
+#include "tests/support/ScopedService.h"
 #include "vykSys/math/Matrix.h"
 
 #include <map>
@@ -120,16 +125,25 @@ public:
     vyk::Symbol GetName() const override { return vyk::Symbol(); }
 };
 
-class FakeCell final : public vyk::Cell {
+// A cell of the world that notes the drawables entering and leaving it.
+class ObservedCell final : public vyk::Cell {
 public:
-    FakeCell(const char* name, Log& log) : m_name(name), m_log(log) {}
-    void GetAmbient(float out[4]) const override { out[0] = out[1] = out[2] = out[3] = 1.0f; }
-    void AddDrawable(vyk::Drawable*) override { m_log.push_back(std::string("enter ") + m_name); }
-    void RemoveDrawable(vyk::Drawable*) override
+    ObservedCell(const char* name, Log& log, const vyk::Box& bounds)
+        : Cell(vyk::Symbol::FromText(name)), m_name(name), m_log(log)
+    {
+        SetBounds(bounds);
+    }
+    void AddDrawable(vyk::Drawable* drawable) override
+    {
+        m_log.push_back(std::string("enter ") + m_name);
+        Cell::AddDrawable(drawable);
+    }
+    void RemoveDrawable(vyk::Drawable* drawable) override
     {
         m_log.push_back(std::string("leave ") + m_name);
         if (onLeave)
             onLeave();
+        Cell::RemoveDrawable(drawable);
     }
 
     void (*onLeave)() = nullptr;
@@ -139,35 +153,20 @@ private:
     Log& m_log;
 };
 
-class FakeSpace final : public vyk::OutOfCellDrawableList {
+// The cell manager with one registered group of cells in one space. The cells are added before Register.
+class CellWorld {
 public:
-    void Add(vyk::Drawable* drawable) override { drawables.push_back(drawable); }
-    void Remove(vyk::Drawable* drawable) override { std::erase(drawables, drawable); }
+    CellWorld() : group(new vyk::CellGroup(vyk::Symbol::FromText("level"))) {}
 
-    std::vector<vyk::Drawable*> drawables;
-};
-
-// Answers the cells it was given for every query, and keeps each query's sphere and space.
-class FakeCellFinder final : public vyk::EntityCells {
-public:
-    FakeCellFinder() { SetInstance(this); }
-    ~FakeCellFinder() { SetInstance(nullptr); }
-
-    void FindCellsIntersectingSphere(const Vec3& centre, float radius, vyk::OutOfCellDrawableList* space,
-                                     vyk::Array<vyk::Cell*>& found) override
+    void Register()
     {
-        queries.push_back({centre, radius, space});
-        for (vyk::Cell* cell : cells)
-            found.Add(cell);
+        group->SetSpace(&space);
+        group->Register(manager.Get());
     }
 
-    struct Query {
-        Vec3 centre;
-        float radius;
-        vyk::OutOfCellDrawableList* space;
-    };
-    std::vector<vyk::Cell*> cells;
-    std::vector<Query> queries;
+    vyktest::ScopedService<vyk::CellManager> manager;
+    vyk::Space space;
+    vyk::RefCountPtr<vyk::CellGroup> group;
 };
 
 // An effect of no type that notes the steps it is queued with.

@@ -39,13 +39,6 @@ Matrix At(const Vec3& position, float turnAboutZ = 0.0f)
     return transform;
 }
 
-void ExpectNear(const Vec3& actual, const Vec3& expected, const char* what)
-{
-    EXPECT_NEAR(actual.x, expected.x, 1e-4f) << what;
-    EXPECT_NEAR(actual.y, expected.y, 1e-4f) << what;
-    EXPECT_NEAR(actual.z, expected.z, 1e-4f) << what;
-}
-
 // An animated model whose skeleton has two joints and whose bounding sphere has its centre at (2, 0, 0)
 // and radius 1, with the render device that makes its instances' contexts.
 class PhysAnimEntityTest : public ::testing::Test {
@@ -99,8 +92,8 @@ TEST_F(PhysAnimEntityTest, VelocitiesFollowTheTurnAsEulerAnglesWhenSmallElseAsAx
         Vec3 velocity{9, 9, 9};
         Vec3 angularVelocity{9, 9, 9};
         vyk::PhysEntity::ComputeVelocities(&velocity, &angularVelocity, c.current, Matrix(), 0.5f);
-        ExpectNear(velocity, c.velocity, c.name);
-        ExpectNear(angularVelocity, c.angularVelocity, c.name);
+        collisiontest::ExpectNear(velocity, c.velocity, 1e-4f, c.name);
+        collisiontest::ExpectNear(angularVelocity, c.angularVelocity, 1e-4f, c.name);
     }
 }
 
@@ -163,8 +156,8 @@ TEST_F(PhysAnimEntityTest, BoundsPlaceTheSphereByTheWholeTransform)
         RefCountPtr<TestCreature> entity = Make(At({10, 0, 0}, c.turn));
         vyk::Box box;
         ASSERT_TRUE(entity->GetBounds(&box)) << c.name;
-        ExpectNear(box.min, c.centre - Vec3{1, 1, 1}, c.name);
-        ExpectNear(box.max, c.centre + Vec3{1, 1, 1}, c.name);
+        collisiontest::ExpectNear(box.min, c.centre - Vec3{1, 1, 1}, 1e-4f, c.name);
+        collisiontest::ExpectNear(box.max, c.centre + Vec3{1, 1, 1}, 1e-4f, c.name);
     }
     RefCountPtr<TestCreature> bare = new TestCreature(Matrix(), nullptr, nullptr);
     vyk::Box box;
@@ -173,39 +166,38 @@ TEST_F(PhysAnimEntityTest, BoundsPlaceTheSphereByTheWholeTransform)
 
 TEST_F(PhysAnimEntityTest, UpdateCellsPlacesTheDrawableInTheCellsTheSphereTouchesOrInItsSpace)
 {
-    entitytest::FakeCellFinder finder;
-    entitytest::FakeCell hall("hall", log);
-    entitytest::FakeCell stair("stair", log);
-    entitytest::FakeSpace space;
+    Log moves;
+    entitytest::CellWorld world;
+    world.group->AddCell(new entitytest::ObservedCell("hall", moves, {{9, 1, -1}, {11, 3, 1}}));
+    world.group->AddCell(new entitytest::ObservedCell("stair", moves, {{10, 2, -1}, {12, 4, 1}}));
+    world.Register();
+    // The model's sphere, centre (2, 0, 0) and radius 1, turned a quarter: its world centre is (x, 2, 0).
     RefCountPtr<TestCreature> entity = Make(At({10, 0, 0}, kQuarterTurn));
-    entity->space = &space;
+    entity->space = &world.space;
     vyk::Drawable& drawable = entity->GetDrawable();
     // The creature hides itself with the low bit; placing it in its cells clears every flag.
     drawable.flags = vyk::Drawable::kHidden | PhysAnimEntity::kBoundsFromAnimation;
-    log.clear();
 
-    finder.cells = {&hall, &stair};
     entity->UpdateCells();
-    ASSERT_EQ(finder.queries.size(), 1u);
-    ExpectNear(finder.queries[0].centre, {10, 2, 0}, "the world centre");
-    EXPECT_EQ(finder.queries[0].radius, 1.0f);
-    EXPECT_EQ(finder.queries[0].space, &space);
-    EXPECT_EQ(log, (Log{"enter hall", "enter stair"}));
+    EXPECT_EQ(moves, (Log{"enter hall", "enter stair"}));
     EXPECT_EQ(drawable.flags, 0);
     EXPECT_EQ(drawable.boundsTransform, entity->GetTransform());
     EXPECT_EQ(drawable.boundsCentre, (Vec3{2, 0, 0})) << "the culling sphere stays in the model's space";
     EXPECT_EQ(drawable.boundsRadius, 1.0f);
-    EXPECT_TRUE(space.drawables.empty());
+    EXPECT_TRUE(world.space.Drawables().IsEmpty());
 
-    finder.cells.clear();
+    entity->SetTransform(At({100, 0, 0}, kQuarterTurn));
     entity->UpdateCells();
-    EXPECT_EQ(space.drawables, (std::vector<vyk::Drawable*>{&drawable})) << "in no cell: on the space's list";
-    finder.cells = {&stair};
+    EXPECT_EQ(std::vector<vyk::Drawable*>(world.space.Drawables().begin(), world.space.Drawables().end()),
+              (std::vector<vyk::Drawable*>{&drawable}))
+        << "in no cell: on the space's list";
+    // Touching the stair's bounds at x = 12 is enough.
+    entity->SetTransform(At({13, 0, 0}, kQuarterTurn));
     entity->UpdateCells();
-    EXPECT_TRUE(space.drawables.empty());
+    EXPECT_TRUE(world.space.Drawables().IsEmpty());
     entity->LeaveCells();
     EXPECT_TRUE(drawable.Cells().IsEmpty());
-    EXPECT_EQ(log, (Log{"enter hall", "enter stair", "leave hall", "leave stair", "enter stair", "leave stair"}));
+    EXPECT_EQ(moves, (Log{"enter hall", "enter stair", "leave hall", "leave stair", "enter stair", "leave stair"}));
 }
 
 TEST_F(PhysAnimEntityTest, TheAnimationsAttributeChannelsGiveTheCullingSphereWhileTheyExist)
@@ -298,14 +290,16 @@ TEST_F(PhysAnimEntityTest, DestructionClearsTheHandleAfterTheAnimationAndBeforeL
 {
     vyktest::ScopedService<vyk::CollisionManager> collision;
     std::unique_ptr<vyk::CollisionModel> sphere(collisiontest::SphereModel(1, vyk::kCollisionSolid));
-    entitytest::FakeCellFinder finder;
     static Log* order;
     static RefCountPtr<vyk::Handle<vyk::PhysAnimEntity>>* held;
-    entitytest::FakeCell hall("hall", log);
-    hall.onLeave = [] { order->push_back((*held)->Get() ? "handle live" : "handle cleared"); };
-    finder.cells = {&hall};
+    entitytest::CellWorld world;
+    auto* hall = new entitytest::ObservedCell("hall", log, {{-5, -5, -5}, {5, 5, 5}});
+    hall->onLeave = [] { order->push_back((*held)->Get() ? "handle live" : "handle cleared"); };
+    world.group->AddCell(hall);
+    world.Register();
 
     RefCountPtr<TestCreature> entity = Make();
+    entity->space = &world.space;
     RefCountPtr<vyk::Handle<vyk::PhysAnimEntity>> handle = entity->GetHandle();
     order = &log;
     held = &handle;

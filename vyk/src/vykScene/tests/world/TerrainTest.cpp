@@ -29,7 +29,7 @@ using vyk::Vec3;
 
 using Log = std::vector<std::string>;
 
-Matrix PlacedAt(const Vec3& position)
+Matrix Translated(const Vec3& position)
 {
     Matrix transform;
     transform.SetTranslation(position);
@@ -142,10 +142,10 @@ protected:
                                    collision ? collisiontest::SphereModel(1, vyk::kCollisionSolid) : nullptr,
                                    attributes);
     }
-    RefCountPtr<Terrain> Make(vyk::Model* model, const char* name = "Rock", const Matrix& world = PlacedAt({5, 0, 0}),
+    RefCountPtr<Terrain> Make(vyk::Model* model, const char* name = "Rock", const Matrix& world = Translated({5, 0, 0}),
                               RenderModelData* data = nullptr)
     {
-        return new Terrain(Symbol::FromText(name), world, PlacedAt({7, 0, 0}), data, model, nullptr, 4);
+        return new Terrain(Symbol::FromText(name), world, Translated({7, 0, 0}), data, model, nullptr, 4);
     }
     static FakePlacement* Placement(const Terrain& terrain)
     {
@@ -164,7 +164,7 @@ TEST_F(TerrainTest, ATerrainIsPlacedThroughItsRenderInstanceAndRegistersItsColli
     RefCountPtr<Terrain> terrain = Make(model.Get());
     ASSERT_NE(Placement(*terrain), nullptr);
     EXPECT_EQ(renderModel->name, "Rock");
-    EXPECT_EQ(terrain->GetTransform(), PlacedAt({7, 0, 0})) << "the render instance's matrix";
+    EXPECT_EQ(terrain->GetTransform(), Translated({7, 0, 0})) << "the render instance's matrix";
     EXPECT_EQ(Placement(*terrain)->GetTerrain(), terrain.Get());
 
     vyk::TerrainCollideable* collideable = terrain->GetCollideable();
@@ -175,7 +175,7 @@ TEST_F(TerrainTest, ATerrainIsPlacedThroughItsRenderInstanceAndRegistersItsColli
     EXPECT_EQ(record->categories, 0x10002Cu | 0x1 | 0x400 | 0x200000);
     EXPECT_EQ(record->mask, 0u);
     EXPECT_STREQ(record->name.CText(), "rock");
-    EXPECT_EQ(record->transform, PlacedAt({7, 0, 0}));
+    EXPECT_EQ(record->transform, Translated({7, 0, 0}));
     Vec3 velocity{1, 1, 1};
     Vec3 angularVelocity{1, 1, 1};
     collideable->GetVelocities(0, &velocity, &angularVelocity, Matrix(), 1.0f);
@@ -202,9 +202,9 @@ TEST_F(TerrainTest, ASkySphereGetsNoCollideable)
 TEST_F(TerrainTest, WithoutARenderObjectTheTerrainKeepsItsMatrixAndTheLightingOperationsDoNothing)
 {
     RefCountPtr<vyk::Model> model = Rigid(false, false);
-    RefCountPtr<Terrain> terrain = Make(model.Get(), "Rock", PlacedAt({5, 6, 7}));
+    RefCountPtr<Terrain> terrain = Make(model.Get(), "Rock", Translated({5, 6, 7}));
     EXPECT_EQ(terrain->GetRenderInst(), nullptr);
-    EXPECT_EQ(terrain->GetTransform(), PlacedAt({5, 6, 7}));
+    EXPECT_EQ(terrain->GetTransform(), Translated({5, 6, 7}));
     vyk::MemResourceInput input(nullptr, 0);
     EXPECT_EQ(terrain->ReadVertexLighting(input), 0);
     EXPECT_EQ(terrain->ReadLightmaps(input), -1);
@@ -216,7 +216,7 @@ TEST_F(TerrainTest, WithoutARenderObjectTheTerrainKeepsItsMatrixAndTheLightingOp
     EXPECT_EQ(terrain->GetCollideable()->Registration(), nullptr);
     Matrix placed;
     terrain->GetCollideable()->GetTransform(&placed, 3);
-    EXPECT_EQ(placed, PlacedAt({5, 6, 7}));
+    EXPECT_EQ(placed, Translated({5, 6, 7}));
 }
 
 TEST_F(TerrainTest, TheLightingIsFoundUnderTheLowerCasedNameAndRemovedOnceTaken)
@@ -232,7 +232,7 @@ TEST_F(TerrainTest, TheLightingIsFoundUnderTheLowerCasedNameAndRemovedOnceTaken)
 
     OneEntryLighting merged("moorrock");
     RefCountPtr<RenderModelData> own = new RenderModelData;
-    RefCountPtr<Terrain> second = Make(model.Get(), "MOORROCK", PlacedAt({0, 0, 0}), own.Get());
+    RefCountPtr<Terrain> second = Make(model.Get(), "MOORROCK", Translated({0, 0, 0}), own.Get());
     EXPECT_EQ(Placement(*second)->data.Get(), own.Get()) << "its own data takes the entry's elements";
     EXPECT_EQ(merged.entry, nullptr);
 }
@@ -242,8 +242,8 @@ TEST_F(TerrainTest, TerrainsOfAStaticBatchLandInOneTree)
     RefCountPtr<vyk::Model> model = Rigid(true, true);
     const int group = 0;
     collision->BeginStaticBatch();
-    RefCountPtr<Terrain> terrains[] = {Make(model.Get(), "a", PlacedAt({0, 0, 0})), Make(model.Get(), "b", PlacedAt({0, 0, 0})),
-                                       Make(model.Get(), "c", PlacedAt({0, 0, 0}))};
+    RefCountPtr<Terrain> terrains[] = {Make(model.Get(), "a", Translated({0, 0, 0})), Make(model.Get(), "b", Translated({0, 0, 0})),
+                                       Make(model.Get(), "c", Translated({0, 0, 0}))};
     collision->EndStaticBatch(&group);
     std::vector<const vyk::Collideable*> walked;
     vyk::StaticCollideableTree::ForEachOverlapping(

@@ -1,0 +1,20 @@
+#include "vykScene/world/LightSet.h"
+
+namespace vyk {
+
+LightSet::Lights::iterator LightSet::Add(Light* light)
+{
+    for (auto it = m_lights.begin(); it != m_lights.end(); ++it) {
+        if (it->Get() == light)
+            return it;
+    }
+    return m_lights.Insert(m_lights.end(), RefCountPtr<Light>(light));
+}
+
+void LightSet::DrawDebug(int32_t viewStamp) const
+{
+    for (const RefCountPtr<Light>& light : m_lights)
+        light->DrawDebug(viewStamp);
+}
+
+} // namespace vyk
