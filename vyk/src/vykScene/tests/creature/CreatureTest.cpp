@@ -10,6 +10,9 @@
 #include "vykScene/tests/collision/CollisionFixtures.h"
 #include "vykScene/tests/creature/CreatureFixtures.h"
 #include "vykScene/tests/entity/EntityFakes.h"
+#include "vykScene/world/CellGroup.h"
+#include "vykScene/world/CellManager.h"
+#include "vykScene/world/Terrain.h"
 
 #include <gtest/gtest.h>
 
@@ -390,6 +393,46 @@ TEST_F(CreatureTest, AFadingCreatureDrawsUnderItsFadeFogAndADrawThatFailsDrawsNo
         }
         Tick().ClearAllCreatures();
     }
+}
+
+TEST_F(CreatureTest, TerrainsAndNamedEntriesAreFoundInTheRegionsCellGroupsOrInEveryLoadedOne)
+{
+    vyktest::ScopedService<vyk::CellManager> cells;
+    auto group = [&](const char* name) {
+        RefCountPtr<vyk::CellGroup> made(new vyk::CellGroup(vyk::Symbol::FromText(name)));
+        made->Register(cells.Get());
+        return made;
+    };
+    auto terrain = [](const char* name) {
+        return RefCountPtr<vyk::Terrain>(new vyk::Terrain(vyk::Symbol::FromText(name), vyk::Matrix(), vyk::Matrix(),
+                                                          nullptr, nullptr, nullptr, 4));
+    };
+    RefCountPtr<vyk::CellGroup> west = group("west");
+    RefCountPtr<vyk::CellGroup> east = group("east");
+    RefCountPtr<vyk::Terrain> westRock = terrain("rock");
+    RefCountPtr<vyk::Terrain> eastTree = terrain("tree");
+    RefCountPtr<vyk::Terrain> eastRock = terrain("rock");
+    west->AddTerrain(westRock.Get());
+    east->AddTerrain(eastTree.Get());
+    east->AddTerrain(eastRock.Get());
+    west->AddNamedTerrain(vyk::Symbol::FromText("torch"), westRock.Get());
+    east->AddNamedTerrain(vyk::Symbol::FromText("torch"), eastTree.Get());
+    RegionDBase region;
+    region.cellGroups.Add({String::FromText("missing"), nullptr});
+    region.cellGroups.Add({String::FromText("east"), east});
+
+    const String rock = String::FromText("rock");
+    EXPECT_EQ(FindTerrainInRegion(rock, &region), eastRock.Get()) << "the region's groups alone";
+    EXPECT_EQ(FindTerrainInRegion(String::FromText("tree"), &region), eastTree.Get());
+    EXPECT_EQ(FindTerrainInRegion(String::FromText("bush"), &region), nullptr);
+    EXPECT_EQ(FindTerrainByName(rock), westRock.Get()) << "the first loaded group that has one";
+    vyk::Array<vyk::Terrain*> found;
+    FindNamedCellEntries(found, String::FromText("torch"), &region);
+    ASSERT_EQ(found.Count(), 1);
+    EXPECT_EQ(found[0], eastTree.Get());
+    found.Clear();
+    FindNamedCellEntries(found, String::FromText("torch"), nullptr);
+    EXPECT_EQ(found.Count(), 2);
 }
 
 TEST_F(CreatureTest, OnlyCreatureCollideablesAreCreatures)
