@@ -116,6 +116,10 @@ public:
     bool DrawFromList() override;
     void GetVelocities(uint32_t boneKey, vyk::Vec3* velocity, vyk::Vec3* angularVelocity,
                        const vyk::Matrix& previous, float dt) override;
+    // The frame's collision outcome reaches the creature as a CollisionPostmortemMsg with the resolved
+    // matrix, and its detectors' contacts as a DetectorResultsMsg.
+    void Postmortem(const vyk::PostmortemReport* report) override;
+    void DetectorResults(const vyk::ContactReport* reports, int32_t count) override;
     vyk::CollideableKind GetKind() const override { return vyk::kCollideableCreature; }
     // The tune data of the creature's class; null without a class.
     const void* GetClassData() const override;

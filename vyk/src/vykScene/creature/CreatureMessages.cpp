@@ -7,6 +7,7 @@
 #include "vykRender/effect/ParticleEffect.h"
 #include "vykRender/fx/CreatureRamps.h"
 #include "vykRender/renderdata/AnimationInst.h"
+#include "vykScene/collision/ProbeResult.h"
 #include "vykScene/creature/BoneCamera.h"
 #include "vykScene/creature/CreatureScript.h"
 #include "vykScene/hook/GameSpecificSceneBase.h"
@@ -235,6 +236,18 @@ bool Creature::DefaultHandleCommonMsg(vyk::CommonMsg& msg, int32_t index)
     default:
         return false;
     }
+}
+
+void Creature::Postmortem(const vyk::PostmortemReport* report)
+{
+    vyk::CollisionPostmortemMsg msg(report ? &report->transform : nullptr);
+    HandleMsg(msg);
+}
+
+void Creature::DetectorResults(const vyk::ContactReport* reports, int32_t count)
+{
+    vyk::DetectorResultsMsg msg(uint32_t(count), reports);
+    HandleMsg(msg);
 }
 
 bool Creature::StartFx(Creature* creature, vyk::StartFxMsg& msg)

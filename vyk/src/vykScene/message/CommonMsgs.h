@@ -15,6 +15,7 @@ namespace vyk {
 class Matrix;
 class RenderDevice;
 struct AnimSeq;
+struct ContactReport;
 
 // The engine's common messages, one row per index of the common table: the class a handler reads the
 // message as (Msg for the three indices that have an id, a name and a handler but no class), the name,
@@ -108,9 +109,14 @@ public:
 
 class DetectorResultsMsg : public CommonMsgOf<7> {
 public:
-    explicit DetectorResultsMsg(uint32_t results) : results(results) {}
-    // The collision manager's detector results.
+    explicit DetectorResultsMsg(uint32_t results, const ContactReport* reports = nullptr)
+        : results(results), reports(reports)
+    {
+    }
+    // The collision manager's detector results: how many contacts, and the contacts themselves (living only
+    // during the call), when the message carries them.
     uint32_t results;
+    const ContactReport* reports;
 };
 
 class IsPlayerMsg : public CommonMsgOf<8> {};

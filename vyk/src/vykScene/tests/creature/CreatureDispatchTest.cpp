@@ -3,6 +3,7 @@
 #include "vykRender/effect/EffectType.h"
 #include "vykRender/effect/ParticleEffect.h"
 #include "vykRender/fx/CreatureRamps.h"
+#include "vykScene/collision/ProbeResult.h"
 #include "vykScene/message/CreatureMsgs.h"
 #include "vykScene/tests/creature/CreatureFixtures.h"
 #include "vykScene/tests/hook/RecordingSceneHook.h"
@@ -168,6 +169,20 @@ TEST_F(CreatureDispatchTest, TheCreatureHandlesCommonMessagesAroundItsBehaviours
         Tick().ClearAllCreatures();
         ++FrameNumber;
     }
+}
+
+TEST_F(CreatureDispatchTest, TheResolvedMatrixMovesTheCreatureUnlessABehaviourTookIt)
+{
+    vyk::PostmortemReport report;
+    report.transform.SetTranslation({4, 5, 6});
+    Creature* free = Chain({{"A"}}, "free");
+    free->Postmortem(&report);
+    EXPECT_EQ(free->Position(), (Vec3{4, 5, 6}));
+    EXPECT_EQ(log, Log{"A"}) << "the behaviours were asked first";
+    Creature* held = Chain({{"B", true}}, "held");
+    held->Postmortem(&report);
+    EXPECT_EQ(held->Position(), Vec3()) << "a behaviour handled it";
+    Tick().ClearAllCreatures();
 }
 
 TEST_F(CreatureDispatchTest, NewInitDataReplacesTheStartAndRemakesTheTopBehaviourWhenNobodyTakesIt)
