@@ -23,6 +23,7 @@
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/collision/ModelCollision.h"
+#include "vykScene/creature/CommonSpaceManager.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/template/EtemplateHeader.h"
 #include "vykScene/world/CellManager.h"
@@ -149,7 +150,10 @@ constexpr ServiceEntry kServices[] = {
     {Service::CreatureSimLod, "CreatureSimLod", 0,
      [](const EngineSettings&) { vyk::CreatureSimLod::Create(vyk::GlobalRandom); },
      [] { vyk::CreatureSimLod::Destroy(); }},
-    {Service::CreatureTick, "CreatureTick", 0, [](const EngineSettings&) { vyk::CreatureTick::Create(); },
+    {Service::CommonSpace, "CommonSpaceManager", 0, [](const EngineSettings&) { CommonSpaceManager::Create(); },
+     [] { CommonSpaceManager::Destroy(); }},
+    // The tick registers its level with the creatures' scheduler, and its creatures live in the spaces.
+    {Service::CreatureTick, "CreatureTick", Bit(Service::CreatureSimLod) | Bit(Service::CommonSpace), [](const EngineSettings&) { vyk::CreatureTick::Create(); },
      [] { vyk::CreatureTick::Destroy(); }},
     {Service::Behaviors, "BehaviorManager", 0, [](const EngineSettings&) { vyk::BehaviorManager::Create(); },
      [] { vyk::BehaviorManager::Destroy(); }},

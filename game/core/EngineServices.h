@@ -41,10 +41,12 @@ enum class EngineService : uint8_t {
     // The effect manager with the particle manager, the factory of its "particle" effects.
     Effects,
     // The per-frame managers of the world's vertex animation and the creatures' simulation rate, and the
-    // creature tick with the list of live creatures.
+    // creature tick with the creature lists; its stop frees every subscriber list.
     TerrainVMOs,
     CreatureVMOs,
     CreatureSimLod,
+    // The common space of the level's regions and the further spaces of the front end and the UI.
+    CommonSpace,
     CreatureTick,
     // The registry of the behaviours creature classes and scripts name.
     Behaviors,

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-namespace vyk {
-
 class Creature;
+
+namespace vyk {
 
 // Height 384 of the reference screen: text scaled by ScaleFontToScreen keeps the share of the screen
 // height it has there.

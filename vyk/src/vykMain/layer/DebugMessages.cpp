@@ -41,7 +41,7 @@ void DebugMessages::Add(const char* format, ...)
     messages->m_messages.Add(entry);
 }
 
-void DebugMessages::SetForObject(const RefCountPtr<Handle<Creature>>& creature, int32_t bone, const char* format, ...)
+void DebugMessages::SetForObject(const RefCountPtr<Handle<PhysAnimEntity>>& creature, int32_t bone, const char* format, ...)
 {
     DebugMessages* messages = Instance();
     if (!messages || DebugFlags::IsSet(kDisableGroup, kDisableFlag))
@@ -85,10 +85,10 @@ void DebugMessages::Update(float dt)
     if (printed && device)
         device->PrintLine("\n");
 
-    Map<Creature*, Entry>& texts = self->m_objectTexts;
+    Map<PhysAnimEntity*, Entry>& texts = self->m_objectTexts;
     for (auto it = texts.begin(); it != texts.end();) {
         Entry& entry = it->second;
-        Creature* creature = entry.handle ? entry.handle->Get() : nullptr;
+        PhysAnimEntity* creature = entry.handle ? entry.handle->Get() : nullptr;
         if (!creature) {
             it = texts.Erase(it);
             continue;
@@ -105,7 +105,7 @@ void DebugMessages::Update(float dt)
 void DebugMessages::ClearObjectTexts()
 {
     if (DebugMessages* self = Instance()) {
-        Map<Creature*, Entry>& texts = self->m_objectTexts;
+        Map<PhysAnimEntity*, Entry>& texts = self->m_objectTexts;
         while (texts.begin() != texts.end())
             texts.Erase(texts.begin());
     }

@@ -11,7 +11,7 @@
 
 namespace vyk {
 
-class Creature;
+class PhysAnimEntity;
 
 // Short on-screen texts that game code and scripts post, each shown for kLife seconds: general
 // messages in the debug text lines, in posting order, and one text per creature drawn at one of its
@@ -28,7 +28,7 @@ public:
     static void Add(const char* format, ...) __attribute__((format(printf, 1, 2)));
     // The creature is given by its weak handle: a text whose creature has gone is dropped unseen. A
     // null handle (no creature) is kept under the null key and dropped at the next update.
-    static void SetForObject(const RefCountPtr<Handle<Creature>>& creature, int32_t bone, const char* format, ...)
+    static void SetForObject(const RefCountPtr<Handle<PhysAnimEntity>>& creature, int32_t bone, const char* format, ...)
         __attribute__((format(printf, 3, 4)));
     // Prints the messages (an empty line after them), ages them by dt and removes those whose life
     // ran out; draws the creature texts likewise. dt 0 shows everything without ageing it.
@@ -47,13 +47,13 @@ private:
 
     struct Entry {
         String text;
-        RefCountPtr<Handle<Creature>> handle;
+        RefCountPtr<Handle<PhysAnimEntity>> handle;
         int32_t bone = 0;
         float life = kLife;
     };
 
     Array<Entry> m_messages{AllocKind::TqCommon};
-    Map<Creature*, Entry> m_objectTexts;
+    Map<PhysAnimEntity*, Entry> m_objectTexts;
 };
 
 } // namespace vyk

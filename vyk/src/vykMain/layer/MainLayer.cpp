@@ -17,6 +17,7 @@
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/cells/EnvironmentBlend.h"
 #include "vykScene/collision/CollisionManager.h"
+#include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/hook/GameSpecificSceneBase.h"
 #include "vykScene/region/CreatureReset.h"
@@ -97,6 +98,7 @@ MainLayer::~MainLayer()
     if (CreatureTick* tick = CreatureTick::Instance())
         tick->ClearAllCreatures();
     m_defaultPixmap = RefCountPtr<Pixmap>();
+    RemoveAllCreatureFactories();
     CommonInput::Destroy();
     OpenDebugLogFile(nullptr);
     m_packages.Clear();
@@ -116,7 +118,7 @@ bool MainLayer::Init()
         DebugLog::EnableChannel(kDebugChannelTexture);
     CreatureTick* tick = CreatureTick::Instance();
     if (tick)
-        tick->ClearCreatureLists();
+        tick->ClearCreatureQueues();
     RegisterCommonFactories();
     GameBase* game = GameBase::Instance();
     m_renderDevice = game ? game->RenderDevice() : nullptr;
@@ -138,7 +140,7 @@ bool MainLayer::Init()
     m_frozen = false;
     if (tick)
         m_creatureView.reset(new (AllocKind::Debug)
-                                 Debug::CollectionView<List<Creature*>>(tick->GlobalCreatureList(), "creatures", 0));
+                                 Debug::CollectionView<List<Creature*>>(tick->LiveCreatures().Entries(), "creatures", 0));
     if (hook)
         hook->StartLevel();
     return true;
@@ -310,6 +312,11 @@ void MainLayer::Update(float t)
     stamp = ReadCycleCounter64();
     ResolveCollisions(t);
     profile.collision += Since(stamp);
+
+    stamp = ReadCycleCounter64();
+    if (creatures)
+        creatures->RefreshMovedCreatures();
+    profile.cells += Since(stamp);
 
     if (EnvironmentBlend* blend = EnvironmentBlend::Instance())
         blend->Update(t);

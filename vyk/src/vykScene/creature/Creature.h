@@ -1,42 +1,319 @@
 #pragma once
 
 #include "vykRender/fx/CreatureRenderState.h"
-#include "vykScene/collision/Collideable.h"
+#include "vykScene/behavior/Behavior.h"
+#include "vykScene/entity/PhysAnimEntity.h"
+#include "vykSys/containers/Map.h"
+#include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/math/Matrix.h"
 #include "vykSys/math/Vec3.h"
+#include "vykSys/math/Vec4.h"
+#include "vykSys/text/String.h"
+
+#include <cstdint>
+#include <memory>
+
+class BoneCamera;
+class CreatureFactory;
+class CreatureScript;
+class RegionDBase;
 
 namespace vyk {
+class AnimationSource;
+class CommonMsg;
+class FadeRamp;
+class HilitRamp;
+class Model;
+class Msg;
+class Space;
+class RenderDevice;
+class ScriptObject;
+class StartFxMsg;
+struct AnimMotion;
+} // namespace vyk
 
-// A creature of the scene. It takes part in collision as itself, and owns its render record, which it keeps
-// current and hands by reference to the render-side creature services.
-class Creature : public Collideable {
-public:
-    Creature() = default;
-    virtual ~Creature() = default;
-    Creature(const Creature&) = delete;
-    Creature& operator=(const Creature&) = delete;
-
-    // The creature stands at the origin and does not move.
-    void GetTransform(Matrix* out, int16_t /*jointId*/) override { *out = Matrix(); }
-    void GetVelocities(uint32_t /*boneKey*/, Vec3* velocity, Vec3* angularVelocity, const Matrix& /*previous*/,
-                       float /*dt*/) override
-    {
-        velocity->Zero();
-        angularVelocity->Zero();
-    }
-    CollideableKind GetKind() const override { return kCollideableCreature; }
-    // The creature a collideable of the creature kind is; null for any other.
-    static Creature* FromCollideable(Collideable* collideable)
-    {
-        return collideable && collideable->GetKind() == kCollideableCreature ? static_cast<Creature*>(collideable)
-                                                                               : nullptr;
-    }
-
-    CreatureRenderState& RenderState() { return m_renderState; }
-    const CreatureRenderState& RenderState() const { return m_renderState; }
-
-private:
-    CreatureRenderState m_renderState;
+// What a creature is made from, filled by its class's factory.
+struct CreatureCreateInfo {
+    // Null: (0, 0, 0), (0, 0, 0) and (1, 1, 1).
+    const vyk::Vec3* position = nullptr;
+    const vyk::Vec3* rotation = nullptr;
+    const vyk::Vec3* scale = nullptr;
+    // May be null; the creature takes its own reference.
+    vyk::Model* model = nullptr;
+    // Handed to the entity; may be null.
+    vyk::AnimationSource* animation = nullptr;
+    vyk::BehaviorCreator topCreator = nullptr;
+    // Null: no script.
+    const vyk::String* scriptName = nullptr;
+    // The top-level behaviour's init-data record; the creature owns it from then on.
+    void* initData = nullptr;
+    // The class's tune data; the constructor does not read it.
+    const void* classData = nullptr;
+    // Null: no name.
+    const vyk::String* name = nullptr;
+    CreatureFactory* creatureClass = nullptr;
+    // The region that made the creature, or null.
+    RegionDBase* region = nullptr;
 };
 
-} // namespace vyk
+// The switches of creature creation, false except while regions load and creatures are reset: a new
+// creature is not activated; a new creature is not subscribed to the per-frame message; activation leaves
+// the creature disabled and its script not started.
+extern bool DeferCreatureActivation;
+extern bool DeferProcessMsgSubscription;
+extern bool ActivateDisabled;
+
+// Every level entity that acts: the player, monsters, world objects, cameras and UI elements. A creature is
+// an animated physical entity with a name, a class, a chain of behaviours, optionally a script, a home and
+// a current region, bone cameras and fade and highlight overrides; messages reach it through HandleMsg,
+// which hands them to the creature itself, its behaviours and its script in a fixed order. Creatures are
+// made by their class's factory, kept on the creature tick's lists and deleted only through its deletion
+// queue. The creature keeps its render record (flags, frame time, shadow, fade) current for the render-side
+// creature services, which read and write it.
+class Creature : public vyk::PhysAnimEntity, public vyk::BehaviorHost {
+public:
+    // The flag word. The update-rate scheduler owns kSkipFrame and reads kUpdateRate*; the tick owns the
+    // subscription bits.
+    enum Flag : uint32_t {
+        kEnabled = 0x1,
+        kSkipFrame = vyk::CreatureFlag::SkipFrame,
+        kUpdateRateAlways = vyk::CreatureFlag::AlwaysSimulate,
+        kUpdateRateOption = 0x8,
+        kLightingOn = 0x20,
+        // Not re-placed by the tick or the movement check.
+        kStaticClass = 0x40,
+        kNotDynamic = 0x80,
+        kScaled = 0x100,
+        kNeverDrawn = 0x200,
+        kHasVMOSet = vyk::CreatureFlag::HasVMOSet,
+        kUpdateRateScript = vyk::CreatureFlag::KeepTimeWhileFar,
+        kDemolished = 0x1000,
+        kScheduledForDeletion = 0x2000,
+        kProcessMsgSubscriber = 0x4000,
+        kEndOfTickSubscriber = 0x8000,
+        // Leave the per-frame list once the script's thread has ended.
+        kLeaveProcessListWhenScriptEnds = 0x10000,
+    };
+    // Any scale component further than this from 1 makes the creature scaled.
+    static constexpr float kScaleTolerance = 0.001f;
+    // Bone-camera channels are 0x1000 | i for i below kBoneCameraChannels; this value means none.
+    static constexpr int32_t kBoneCameraChannels = 65;
+    static constexpr uint32_t kBoneCameraChannel = 0x1000;
+    static constexpr float kNoBoneCamera = -999999.0f;
+    // Demolished and hibernating creatures are parked this high.
+    static constexpr float kParkingHeight = 1000000.0f;
+
+    explicit Creature(const CreatureCreateInfo& info);
+    // Demolishes the creature, then lets the entity go.
+    ~Creature() override;
+
+    // The entity's operations.
+    vyk::Symbol GetName() const override;
+    // Decomposes the matrix into position, rotation and scale (SetScale), then stores it.
+    void SetTransform(const vyk::Matrix& transform) override;
+    // Sends the creature a DrawMsg; its default handling is Render.
+    bool Draw(vyk::RenderDevice* device) override;
+    bool DrawFromList() override;
+    void GetVelocities(uint32_t boneKey, vyk::Vec3* velocity, vyk::Vec3* angularVelocity,
+                       const vyk::Matrix& previous, float dt) override;
+    // The frame's collision outcome reaches the creature as a CollisionPostmortemMsg with the resolved
+    // matrix, and its detectors' contacts as a DetectorResultsMsg.
+    void Postmortem(const vyk::PostmortemReport* report) override;
+    void DetectorResults(const vyk::ContactReport* reports, int32_t count) override;
+    vyk::CollideableKind GetKind() const override { return vyk::kCollideableCreature; }
+    // The tune data of the creature's class; null without a class.
+    const void* GetClassData() const override;
+    // Deletes the current chain and installs the behaviour.
+    void SetTopBehavior(vyk::Behavior* behavior) override;
+
+    // Draws the creature unless it is hidden, never drawn or has nothing to draw, under its fade fog while
+    // it fades. False only when the entity's draw failed.
+    virtual bool Render(vyk::RenderDevice* device);
+    // Sends the creature an AniEventSignalMsg.
+    virtual void AnimSignal(int32_t value);
+    // Takes the matrix as the transform, position and rotation included.
+    virtual void ApplyMotionMatrix(const vyk::Matrix& matrix);
+    // Notes the position and places the drawable in the cells it now stands in.
+    virtual void RefreshPlacement();
+
+    // Empties the creature and parks it; only the first call does anything.
+    virtual void Demolish();
+    // The creature's message entry: true when anybody handled the message.
+    virtual bool HandleMsg(vyk::Msg& msg);
+    // Advances the animation by dt until it stops or the time is used up, taking the animation's motion;
+    // the ORed result bits, 7 without an animation, 0 for dt <= 0. motion may be null.
+    virtual int32_t AdvanceAnimation(float& dt, vyk::AnimMotion* motion);
+    virtual vyk::BehaviorCreator GetTopCreator() const { return m_topCreator; }
+    // Takes position, rotation and scale from the start matrix and the animation's root; the matrix is
+    // left for RebuildTransform.
+    virtual int32_t ResetToStart();
+    // The matrix of rotation and position, scaled when the creature is.
+    virtual void RebuildTransform();
+    virtual vyk::Model* GetCreatureModel() const { return GetModel(); }
+    virtual void* GetInitData() const { return m_initData.get(); }
+    // Replaces the init-data record and gives it to the top-level behaviour's Init, when there is one.
+    virtual void SetInitData(void* initData);
+
+    // Enables the creature, makes its top-level behaviour and starts its script.
+    void Activate();
+    // Lighting is on while flag kLightingOn is set.
+    void EnableLighting(bool on);
+
+    // The script: the name made into a script object of a creature script class, started, given a script
+    // made elsewhere, stopped and dropped, or let go.
+    void SetScriptName(const vyk::String& name);
+    void CreateScript();
+    bool StartScript();
+    void AssignScript(vyk::ScriptObject* script);
+    void ReleaseScript();
+    void DetachScript();
+
+    // Refused, with one message a run, for a model with collision geometry.
+    void SetScale(const vyk::Vec3& scale);
+    // A new run prints the refusal again.
+    static void ForgetScaleRefusal();
+    void SetHidden(bool hide);
+    void SetFadeColor(const vyk::Vec4& colour, float amount);
+    bool IsFading() const;
+    // The start rotation and position, scaled by the start scale; one static matrix, overwritten by each
+    // call.
+    const vyk::Matrix& GetStartMatrix() const;
+    // Moves the creature with its collideable disabled meanwhile.
+    void SetPosRot(const vyk::Vec3& position, const vyk::Vec3& rotation);
+    // Owns the shadow (deleting the one before) and subscribes to the end-of-tick message.
+    void SetShadow(vyk::CreatureShadow* shadow);
+    void SetCurrentRegion(RegionDBase* region);
+    // Null, with a message, when there is none of that index.
+    BoneCamera* GetBoneCamera(int32_t index) const;
+    bool HasBoneCamera(int32_t index) const;
+    // Called by the tick's queues only: parks the creature out of sight and out of collision, and brings
+    // it back.
+    void Hibernate();
+    bool Unhibernate();
+
+    // The handlers of HandleMsg's steps: the creature-level messages; the common messages before the
+    // behaviours and after everybody else.
+    bool HandleOwnMsg(vyk::Msg& msg);
+    bool PreHandleCommonMsg(vyk::CommonMsg& msg);
+    bool DefaultHandleCommonMsg(vyk::CommonMsg& msg);
+    // The message's index among the common messages; -1 for any other message, and before the common ids
+    // are taken.
+    static int32_t CommonIndexOf(const vyk::Msg& msg);
+    // Starts the message's effect on the creature; true when it started.
+    static bool StartFx(Creature* creature, vyk::StartFxMsg& msg);
+
+    // The creature a collideable of the creature kind is; null for any other.
+    static Creature* AsCreature(vyk::Collideable* collideable);
+
+    const vyk::String& Name() const { return m_name; }
+    const vyk::Vec3& Position() const { return m_position; }
+    const vyk::Vec3& Rotation() const { return m_rotation; }
+    void SetPosition(const vyk::Vec3& position) { m_position = position; }
+    void SetRotation(const vyk::Vec3& rotation) { m_rotation = rotation; }
+    const vyk::Vec3& StartPosition() const { return m_startPosition; }
+    const vyk::Vec3& StartRotation() const { return m_startRotation; }
+    const vyk::Vec3& StartScale() const { return m_startScale; }
+    const vyk::Vec3& Scale() const { return m_scale; }
+    const vyk::Vec3& LastPlacedPosition() const { return m_lastPlacedPosition; }
+    uint32_t Flags() const { return m_renderState.flags; }
+    bool HasFlags(uint32_t bits) const { return (m_renderState.flags & bits) != 0; }
+    void SetFlags(uint32_t bits) { m_renderState.flags |= bits; }
+    void ClearFlags(uint32_t bits) { m_renderState.flags &= ~bits; }
+    bool IsEnabled() const { return HasFlags(kEnabled); }
+    bool IsHibernating() const { return m_hibernating; }
+    bool IsHidden() const { return m_hidden; }
+    // Messages go to the top-level behaviour's DispatchMsg in place of the chain walk while set.
+    bool customDispatch = false;
+    // Which of the tick's time scales applies.
+    int32_t timeScaleIndex = 0;
+    // This frame's step, written by the update-rate scheduler.
+    float FrameTime() const { return m_renderState.sim.simStepDt; }
+    uint32_t LastProcessedFrame() const { return m_renderState.lastProcessedFrame; }
+    uint32_t LastDrawnFrame() const { return m_renderState.lastDrawnFrame; }
+    vyk::Behavior* TopBehavior() const { return m_topBehavior; }
+    CreatureFactory* GetClass() const { return m_creatureClass.Get(); }
+    vyk::ScriptObject* Script() const { return m_script.Get(); }
+    const vyk::String& ScriptName() const { return m_scriptName; }
+    bool HasOwnScript() const { return m_hasOwnScript; }
+    // Whether the creature runs its own script: it made it, and the script's class is valid.
+    bool RunsOwnScript() const;
+    RegionDBase* HomeRegion() const { return m_homeRegion; }
+    RegionDBase* CurrentRegion() const { return m_currentRegion; }
+    const vyk::Vec3& SavedPosition() const { return m_savedPosition; }
+    const vyk::Vec4& FadeColor() const { return m_renderState.fadeColor; }
+    float FadeAmount() const { return m_renderState.fadeAmount; }
+    vyk::FadeRamp* FadeOverride() const { return m_fadeOverride.get(); }
+    vyk::HilitRamp* HiliteOverride() const { return m_hiliteOverride.get(); }
+    vyk::CreatureShadow* Shadow() const { return m_renderState.shadow.get(); }
+    // What the render-side creature services see of the creature: kept current by the creature.
+    vyk::CreatureRenderState& RenderState() { return m_renderState; }
+    const vyk::CreatureRenderState& RenderState() const { return m_renderState; }
+    // Writes the creature's bone positions into its render record, for the services that read them.
+    void RefreshBonePositions();
+    // The game's own object of the creature, or null.
+    void* GameData() const { return m_gameData; }
+
+private:
+    using BoneCameraMap = vyk::Map<int32_t, BoneCamera*>;
+
+    // The steps of HandleMsg with the message's common index worked out once.
+    bool PreHandleCommonMsg(vyk::CommonMsg& msg, int32_t index);
+    bool DefaultHandleCommonMsg(vyk::CommonMsg& msg, int32_t index);
+
+    // The space of the home region, or the common space.
+    vyk::Space* HomeSpace() const;
+    bool InCommonSpace() const;
+    void RegisterCollideable();
+    void CreateBoneCameras();
+    void DeleteBoneCameras();
+    // The transform from rotation and position (scaled when the creature is) through the entity's own
+    // SetTransform, so that rotation and position are not read back.
+    void StoreTransform();
+    // The render record's picture of the transform.
+    void NoteTransform();
+    void ApplyModelColors();
+    // The own script's class when the creature runs one; null otherwise.
+    CreatureScript* OwnScript() const;
+
+    vyk::String m_name;
+    vyk::Vec3 m_position;
+    // Euler angles, radians.
+    vyk::Vec3 m_rotation;
+    vyk::Vec3 m_startPosition;
+    vyk::Vec3 m_startRotation;
+    vyk::Vec3 m_startScale{1.0f, 1.0f, 1.0f};
+    // The flags, the frame time and the scheduler's state, the frame stamps, the shadow and the fade colour
+    // and amount live here.
+    vyk::CreatureRenderState m_renderState;
+    void* m_gameData = nullptr;
+    struct InitDataDeleter {
+        void operator()(void* record) const { operator delete(record); }
+    };
+    std::unique_ptr<void, InitDataDeleter> m_initData;
+    // What every message reads lies together: the chain, the script's standing and what a ProcessMsg
+    // advances.
+    vyk::Behavior* m_topBehavior = nullptr;
+    bool m_hasOwnScript = false;
+    bool m_hibernating = false;
+    std::unique_ptr<vyk::FadeRamp> m_fadeOverride;
+    std::unique_ptr<vyk::HilitRamp> m_hiliteOverride;
+    // Null until the first bone camera.
+    std::unique_ptr<BoneCameraMap> m_boneCameras;
+    vyk::BehaviorCreator m_topCreator = nullptr;
+    vyk::RefCountPtr<CreatureFactory> m_creatureClass;
+    vyk::RefCountPtr<vyk::ScriptObject> m_script;
+    vyk::String m_scriptName;
+    bool m_hidden = false;
+    RegionDBase* m_homeRegion = nullptr;
+    RegionDBase* m_currentRegion = nullptr;
+    vyk::Vec3 m_savedPosition;
+    // (1, 1, 1) while unscaled.
+    vyk::Vec3 m_scale{1.0f, 1.0f, 1.0f};
+    vyk::Vec3 m_lastPlacedPosition;
+};
+
+// Walks a behaviour chain with a message by the message's routing mode: every running behaviour from the
+// top down (mode 0), or the innermost running one first and up until one handles it (mode 1). Both stop at
+// the first finished behaviour. True when a behaviour handled it; false for any other mode. owner names
+// the walk in the message of an over-deep chain; it may be null.
+bool DispatchMsgToBehaviorChain(vyk::Behavior* top, vyk::Msg& msg, const Creature* owner = nullptr);

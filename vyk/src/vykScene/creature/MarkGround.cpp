@@ -24,9 +24,9 @@ bool FindMarkGround(const Vec3& position, float depth, const Collideable* ignore
     ProbeResult result;
     if (!ProbeLine(position, &end, ignore, &result, kGroundMask, kProbeOptions))
         return false;
-    Creature* hit = Creature::FromCollideable(result.collideable);
+    ::Creature* hit = ::Creature::AsCreature(result.collideable);
     // Unsigned on purpose: a creature never drawn has stamp 0 and counts as not drawn.
-    if (hit && hit->RenderState().lastDrawnFrame < FrameNumber - 1) {
+    if (hit && hit->LastDrawnFrame() < FrameNumber - 1) {
         end = bottom;
         result.Clear();
         if (!ProbeLine(position, &end, ignore, &result, kUndrawnCreatureMask, kProbeOptions))

@@ -1,5 +1,6 @@
 #include "vykScene/entity/PhysAnimEntity.h"
 
+#include "vykAnim/lookup/AnimTables.h"
 #include "vykRender/effect/ParticleEffect.h"
 #include "vykRender/model/Model.h"
 #include "vykRender/renderdata/AnimationInst.h"
@@ -230,6 +231,12 @@ void PhysAnimEntity::UpdateAttachedEffects(float dt)
         return;
     for (ParticleEffect* effect : *m_effects)
         effect->QueueDraw(dt);
+}
+
+void PhysAnimEntity::SampleAnimMotion(const AnimMotion& motion)
+{
+    m_animMotion = motion.translation;
+    m_animMotionLength = motion.translation.Length();
 }
 
 void PhysAnimEntity::DestroyEffects()

@@ -14,6 +14,7 @@ namespace vyk {
 class AnimationInst;
 class AnimationSource;
 class ParticleEffect;
+struct AnimMotion;
 struct Box;
 
 // A physical entity that an animation instance poses and that the world draws through its cells: it keeps
@@ -65,6 +66,10 @@ public:
     void AttachEffect(ParticleEffect* effect, bool on);
     // Queues every attached effect for the frame with the time step.
     void UpdateAttachedEffects(float dt);
+    // Keeps the root motion of the animation's last advance, and its length, for those who move the entity.
+    void SampleAnimMotion(const AnimMotion& motion);
+    const Vec3& AnimMotionTranslation() const { return m_animMotion; }
+    float AnimMotionLength() const { return m_animMotionLength; }
 
     // What other objects hold in place of the entity: its target reads null once the entity is gone.
     const RefCountPtr<Handle<PhysAnimEntity>>& GetHandle() const { return m_handle.Get(); }
@@ -97,6 +102,8 @@ private:
     HandleOwner<PhysAnimEntity> m_handle;
     AnimModelInst m_modelInstance;
     std::unique_ptr<List<ParticleEffect*>> m_effects;
+    Vec3 m_animMotion;
+    float m_animMotionLength = 0.0f;
 };
 
 } // namespace vyk

@@ -2,7 +2,14 @@
 
 #include "vykApp/frame/GameSpecificBase.h"
 
+#include <cstdint>
+
+class Creature;
+
 namespace vyk {
+class Matrix;
+class ParticleEffect;
+class PhysAnimEntity;
 struct Vec3;
 struct Vec4;
 } // namespace vyk
@@ -27,4 +34,14 @@ public:
     virtual void UpdateUIStack() {}
     virtual void DrawUIStack() {}
     virtual void EmptyUIStack() {}
+
+    // Places an effect on an entity: the effect follows it at the attach value (where on the entity), the
+    // offset and the rotation.
+    virtual void AttachEffect(vyk::ParticleEffect* /*effect*/, uint32_t /*attach*/, const vyk::Vec3& /*offset*/,
+                              const vyk::Matrix& /*rotation*/, vyk::PhysAnimEntity* /*entity*/)
+    {
+    }
+    // The game's own object of a new creature, or null; and its end, when the creature is demolished.
+    virtual void* CreateCreatureGameData(Creature* /*creature*/) { return nullptr; }
+    virtual void DeleteCreatureGameData(Creature* /*creature*/, void* /*data*/) {}
 };

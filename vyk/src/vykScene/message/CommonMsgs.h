@@ -2,8 +2,11 @@
 
 #include "vykScene/message/Msg.h"
 #include "vykScene/message/MsgTypeRegistry.h"
+#include "vykSys/containers/Array.h"
 #include "vykSys/containers/RefCount.h"
 #include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/math/Vec3.h"
+#include "vykSys/math/Vec4.h"
 
 #include <cstdint>
 
@@ -12,6 +15,7 @@ namespace vyk {
 class Matrix;
 class RenderDevice;
 struct AnimSeq;
+struct ContactReport;
 
 // The engine's common messages, one row per index of the common table: the class a handler reads the
 // message as (Msg for the three indices that have an id, a name and a handler but no class), the name,
@@ -88,13 +92,31 @@ public:
 };
 
 class AniEventWhatToLinkMsg : public CommonMsgOf<4> {};
-class NewInitDataMsg : public CommonMsgOf<5> {};
+
+// New start data for a creature: each member whose flag is set replaces the creature's own.
+class NewInitDataMsg : public CommonMsgOf<5> {
+public:
+    bool hasInitData = false;
+    // The top-level behaviour's new init-data record; the creature that takes it owns it and frees it
+    // with operator delete.
+    void* initData = nullptr;
+    bool hasStartPosition = false;
+    Vec3 startPosition;
+    bool hasStartRotation = false;
+    // Euler angles, radians.
+    Vec3 startRotation;
+};
 
 class DetectorResultsMsg : public CommonMsgOf<7> {
 public:
-    explicit DetectorResultsMsg(uint32_t results) : results(results) {}
-    // The collision manager's detector results.
+    explicit DetectorResultsMsg(uint32_t results, const ContactReport* reports = nullptr)
+        : results(results), reports(reports)
+    {
+    }
+    // The collision manager's detector results: how many contacts, and the contacts themselves (living only
+    // during the call), when the message carries them.
     uint32_t results;
+    const ContactReport* reports;
 };
 
 class IsPlayerMsg : public CommonMsgOf<8> {};
@@ -166,8 +188,23 @@ public:
     int32_t kind;
 };
 
-class StartFadeMsg : public CommonMsgOf<29> {};
-class StartHilitMsg : public CommonMsgOf<30> {};
+// Starts a new fade of the creature's model colours: one key per duration, with the colour of the same
+// index, played in the mode (RampMode).
+class StartFadeMsg : public CommonMsgOf<29> {
+public:
+    Array<float> durations{AllocKind::Msg};
+    Array<Vec4> colours{AllocKind::Msg};
+    int32_t mode = 0;
+};
+
+// Starts a new highlight of the creature: as StartFadeMsg, with the highlight's strength per key.
+class StartHilitMsg : public CommonMsgOf<30> {
+public:
+    Array<float> durations{AllocKind::Msg};
+    Array<Vec4> colours{AllocKind::Msg};
+    Array<float> amounts{AllocKind::Msg};
+    int32_t mode = 0;
+};
 class VoiceOverBeginsMsg : public CommonMsgOf<31> {};
 
 } // namespace vyk

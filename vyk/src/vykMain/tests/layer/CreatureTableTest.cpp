@@ -8,7 +8,6 @@
 
 namespace {
 
-using vyk::Creature;
 using vyk::Debug::TableCell;
 using vyk::Debug::TableColumn;
 

@@ -2,7 +2,7 @@
 
 #include "tests/support/ScopedService.h"
 #include "vykMain/tests/layer/LayerTestSupport.h"
-#include "vykScene/creature/Creature.h"
+#include "vykScene/entity/PhysAnimEntity.h"
 
 #include <memory>
 #include <string>
@@ -10,6 +10,22 @@
 namespace {
 
 using vyk::DebugMessages;
+using EntityHandle = vyk::RefCountPtr<vyk::Handle<vyk::PhysAnimEntity>>;
+
+// A creature as its texts see it: without an animation, every bone of it is where it stands.
+class Standing final : public vyk::PhysAnimEntity {
+public:
+    explicit Standing(const vyk::Vec3& at) : PhysAnimEntity(Placed(at), nullptr, nullptr) {}
+    vyk::Symbol GetName() const override { return vyk::Symbol(); }
+
+private:
+    static vyk::Matrix Placed(const vyk::Vec3& at)
+    {
+        vyk::Matrix m;
+        m.SetTranslation(at);
+        return m;
+    }
+};
 
 // The messages print through the render device, the creature texts through the hook's camera views.
 class DebugMessagesTest : public LayerTest {
@@ -60,9 +76,8 @@ TEST_F(DebugMessagesTest, DisableFlagStopsPostingButShownMessagesStay)
     DebugMessages::Add("before");
     DebugFlags::Set(kCommon, 25);
     DebugMessages::Add("during");
-    vyk::Creature creature;
-    vyk::HandleOwner<vyk::Creature> owner(&creature);
-    DebugMessages::SetForObject(owner.Get(), 1, "during");
+    Standing creature({});
+    DebugMessages::SetForObject(creature.GetHandle(), 1, "during");
     EXPECT_EQ(Update(0.5f), (Lines{"before\n", "\n"}));
     EXPECT_EQ(DebugMessages::ObjectTextCount(), 0);
 }
@@ -78,15 +93,11 @@ TEST_F(DebugMessagesTest, TextsLongerThanTheBufferAreCutAt255Characters)
 
 TEST_F(DebugMessagesTest, CreatureTextsReplaceAgeAndGoWithTheirCreature)
 {
-    vyk::Creature a;
-    vyk::Creature b;
-    for (int32_t bone = 0; bone < 8; ++bone)
-        a.RenderState().bonePositions.Add(bone == 7 ? vyk::Vec3{1, 2, 3} : vyk::Vec3());
-    b.RenderState().position = {4, 5, 6};
-    auto owner = std::make_unique<vyk::HandleOwner<vyk::Creature>>(&a);
-    vyk::HandleOwner<vyk::Creature> ownerB(&b);
+    auto a = std::make_unique<Standing>(vyk::Vec3{1, 2, 3});
+    Standing b({4, 5, 6});
+    const EntityHandle handleA = a->GetHandle();
     for (int i = 0; i < 5; ++i) {
-        DebugMessages::SetForObject(owner->Get(), 7, "state %d", i);
+        DebugMessages::SetForObject(handleA, 7, "state %d", i);
         Update(0.1f);
     }
     EXPECT_EQ(DebugMessages::ObjectTextCount(), 1);
@@ -102,10 +113,10 @@ TEST_F(DebugMessagesTest, CreatureTextsReplaceAgeAndGoWithTheirCreature)
     EXPECT_EQ(DebugMessages::ObjectTextCount(), 0);
 
     // A creature that goes loses its text unseen at the next update; a null creature's is dropped.
-    DebugMessages::SetForObject(owner->Get(), 0, "gone");
-    DebugMessages::SetForObject(ownerB.Get(), 0, "b");
-    DebugMessages::SetForObject(vyk::RefCountPtr<vyk::Handle<vyk::Creature>>(), 0, "nobody");
-    owner.reset();
+    DebugMessages::SetForObject(handleA, 0, "gone");
+    DebugMessages::SetForObject(b.GetHandle(), 0, "b");
+    DebugMessages::SetForObject(EntityHandle(), 0, "nobody");
+    a.reset();
     Update(0.1f);
     EXPECT_EQ(hook->creatureTexts, std::vector<std::string>{"(4 5 6) (1 1 1 1) b"});
     EXPECT_EQ(DebugMessages::ObjectTextCount(), 1);
@@ -116,7 +127,7 @@ TEST_F(DebugMessagesTest, CreatureTextsReplaceAgeAndGoWithTheirCreature)
 TEST(DebugMessagesServiceTest, WithoutTheServiceNothingIsPostedOrDrawn)
 {
     DebugMessages::Add("lost");
-    DebugMessages::SetForObject(vyk::RefCountPtr<vyk::Handle<vyk::Creature>>(), 0, "lost");
+    DebugMessages::SetForObject(EntityHandle(), 0, "lost");
     DebugMessages::Update(0.0f);
     DebugMessages::Reset();
     EXPECT_EQ(DebugMessages::MessageCount(), 0);

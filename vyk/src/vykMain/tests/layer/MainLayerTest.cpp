@@ -125,10 +125,12 @@ protected:
     void Start()
     {
         ASSERT_TRUE(layer->Init());
-        creature = new (vyk::AllocKind::Creature) vyk::Creature;
-        creature->RenderState().flags = vyk::CreatureFlag::AlwaysSimulate;
-        creature->RenderState().shadow.reset(new LoggingShadow(calls));
-        vyk::CreatureTick::Instance()->GlobalCreatureList().PushBack(creature);
+        const vyk::String name = vyk::String::FromText("walker");
+        CreatureCreateInfo info;
+        info.name = &name;
+        creature = ::new (vyk::AllocKind::Creature) Creature(info);
+        creature->SetFlags(Creature::kUpdateRateAlways);
+        creature->SetShadow(new LoggingShadow(calls));
         level.liveCreatures.Clear();
         level.liveCreatures.Add(&creature->RenderState());
         calls.clear();
@@ -172,22 +174,25 @@ protected:
     RecordingScene scene{calls};
     RecordingEffects effects{calls};
     vyk::CreatureLevel level;
-    vyk::Creature* creature = nullptr;
+    Creature* creature = nullptr;
     std::unique_ptr<MainLayer> layer;
 };
 
 TEST_F(MainLayerTest, InitRunsItsStepsInOrderAndMakesWhatTheLevelHolds)
 {
     vyk::DebugManager::Startup();
-    vyk::Creature left;
-    vyk::CreatureTick::Instance()->GlobalCreatureList().PushBack(&left);
+    const vyk::String name = vyk::String::FromText("left");
+    CreatureCreateInfo info;
+    info.name = &name;
+    Creature* left = ::new (vyk::AllocKind::Creature) Creature(info);
+    vyk::CreatureTick::Instance()->ScheduleCreatureForDeletion(left);
     ASSERT_TRUE(layer->Init());
     const CallLog expected = {"LevelLoadHook", "RegisterDebugBehaviors", "CreateCamView", "StartLevel"};
     EXPECT_EQ(calls, expected);
     EXPECT_STREQ(vyk::AllocKindName(static_cast<unsigned>(vyk::AllocKind::Creature)), "Creature");
     EXPECT_NE(DebugFlags::Group(kDebugCommon)->flags, commonFlags) << "the common flags are registered";
     EXPECT_NE(CommonInput::Get(), nullptr);
-    EXPECT_TRUE(vyk::CreatureTick::Instance()->GlobalCreatureList().IsEmpty()) << "the lists start empty";
+    EXPECT_TRUE(vyk::CreatureTick::Instance()->DeletionQueue().IsEmpty()) << "the queues start empty";
     const vyk::BehaviorManager& behaviors = *vyk::BehaviorManager::Instance();
     ASSERT_EQ(behaviors.Count(), MainLayer::kCommonBehaviorCount);
     for (int32_t i = 0; i < MainLayer::kCommonBehaviorCount; ++i)
@@ -312,7 +317,7 @@ TEST_F(MainLayerTest, TheFrameStartsWithARequestedCreatureResetAndEndsWithTheDeb
                           "RegionManagerUpdate"};
     ASSERT_GE(calls.size(), last.size());
     EXPECT_EQ(CallLog(calls.end() - 4, calls.end()), last);
-    EXPECT_EQ(layer->ProcessedCreatureCount(), 0) << "a creature without behaviours takes no step";
+    EXPECT_EQ(layer->ProcessedCreatureCount(), 1) << "the level's creature took its step";
 }
 
 TEST_F(MainLayerTest, FreezeHoldsTimeScalesAndTheStepKeysRunOneFrozenStep)
@@ -438,7 +443,7 @@ TEST_F(MainLayerTest, DestroyingTheLayerTearsTheLevelDownAndDeletesTheCreatures)
     Start();
     layer.reset();
     EXPECT_EQ(calls, CallLog{"LevelTeardown"});
-    EXPECT_TRUE(vyk::CreatureTick::Instance()->GlobalCreatureList().IsEmpty());
+    EXPECT_TRUE(vyk::CreatureTick::Instance()->LiveCreatures().IsEmpty());
     EXPECT_EQ(CommonInput::Get(), nullptr);
     level.liveCreatures.Clear();
 }

@@ -1,8 +1,7 @@
 #include "vykScene/creature/MarkGround.h"
 
 #include "vykApp/frame/GameBase.h"
-#include "vykScene/creature/Creature.h"
-#include "vykScene/tests/collision/FakeCollision.h"
+#include "vykScene/tests/creature/CreatureFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +9,13 @@ using vyk::Vec3;
 
 namespace {
 
-class MarkGroundTest : public ::testing::Test {
+class MarkGroundTest : public creaturetest::CreatureFixture {
 protected:
-    MarkGroundTest() { FrameNumber = 100; }
-
     bool Find(const vyk::Collideable* ignore = nullptr)
     {
         return vyk::FindMarkGround({10, 20, 50}, 100.0f, ignore, &ground, &normal);
     }
 
-    scenetest::FakeCollision collision;
     Vec3 ground;
     Vec3 normal;
 };
@@ -27,7 +23,8 @@ protected:
 TEST_F(MarkGroundTest, TheGroundProbeReachesDepthBelowThePosition)
 {
     collision.normal = {0.6f, 0.0f, 0.8f};
-    vyk::Creature walker;
+    Creature& walker = *Make();
+    collision.probes.clear();
     ASSERT_TRUE(Find(&walker));
     EXPECT_EQ(ground, (Vec3{10, 20, 0}));
     EXPECT_EQ(normal, (Vec3{0.6f, 0.0f, 0.8f}));
@@ -41,7 +38,7 @@ TEST_F(MarkGroundTest, TheGroundProbeReachesDepthBelowThePosition)
 
 TEST_F(MarkGroundTest, ACreatureNotDrawnLastFrameIsProbedThrough)
 {
-    vyk::Creature standing;
+    Creature& standing = *Make();
     collision.standing = &standing;
     collision.standingHeight = 30.0f;
     collision.lookThroughMask = 0x8000;
