@@ -463,7 +463,12 @@ FrameSwitched:
     goto LoadFrame;
     {
         {
-        VYK_OP(Stmt) VYK_NEXT();
+        // Statement marks do nothing without a debugger, and none is installed: a run of them (a block's
+        // and its first statement's) takes one dispatch.
+        VYK_OP(Stmt)
+            while (CodeOpcode(*ip) == kOpStmt)
+                ++ip;
+            VYK_NEXT();
         VYK_OP(Pop) VYK_POP(); VYK_NEXT();
         VYK_OP(PushWord) VYK_PUSH(*ip++); VYK_NEXT();
         VYK_OP(PushInt) VYK_PUSH(FromInt(CodeSignedOperand(word))); VYK_NEXT();
