@@ -176,6 +176,18 @@ const ScriptMethod* SuperMethod(const CountedArray<StateMethodTable>& tables, in
     return index != 0 ? tables[0].Get(index) : nullptr;
 }
 
+// The int operations on the two top words, a below b, and their results. Boolean results fill the whole
+// word, so that two trues compare equal as ints.
+#define VYK_INT_OPERATIONS(OP)                                                                                    \
+    OP(IAdd, FromInt(int32_t(uint32_t(a) + uint32_t(b))))                                                          \
+    OP(ISub, FromInt(int32_t(uint32_t(a) - uint32_t(b))))                                                          \
+    OP(IMul, FromInt(int32_t(uint32_t(a) * uint32_t(b))))                                                          \
+    OP(IDiv, FromInt(Divide(AsInt(a), AsInt(b))))                                                                  \
+    OP(IMod, FromInt(Remainder(AsInt(a), AsInt(b))))                                                               \
+    OP(ILt, ScriptWord(AsInt(a) < AsInt(b)))                                                                       \
+    OP(ILe, ScriptWord(AsInt(a) <= AsInt(b)))                                                                      \
+    OP(IEq, ScriptWord(uint32_t(a) == uint32_t(b)))
+
 // The code a frame runs when its method has none.
 constexpr uint32_t kEmptyCode[] = {MakeCodeWord(kOpEnd)};
 
@@ -365,9 +377,18 @@ ScriptExec::CallOutcome ScriptExec::Call(uint32_t word, ScriptFrame& frame)
     }
 }
 
+// GCC would turn the constant's look at the next opcode into a jump table: one more indirect jump for
+// every constant, which costs the loop more than the constant's trip through the stack saves. Compares
+// are branches the predictor learns site by site.
+#if defined(__GNUC__) && !defined(__clang__)
+#define VYK_RUN_LOOP_OPTIMIZE __attribute__((optimize("no-jump-tables")))
+#else
+#define VYK_RUN_LOOP_OPTIMIZE
+#endif
+
 // Runs frame after frame: a call switches to the callee's frame and an ending frame back to its caller's
 // without leaving the loop, as the update loop would run them one after the other.
-bool ScriptExec::Run()
+VYK_RUN_LOOP_OPTIMIZE bool ScriptExec::Run()
 {
     RunScope run;
     // Only what most instructions use lives in locals of the loop; the rest is read from the top frame.
@@ -471,7 +492,24 @@ FrameSwitched:
             VYK_NEXT();
         VYK_OP(Pop) VYK_POP(); VYK_NEXT();
         VYK_OP(PushWord) VYK_PUSH(*ip++); VYK_NEXT();
-        VYK_OP(PushInt) VYK_PUSH(FromInt(CodeSignedOperand(word))); VYK_NEXT();
+        // An int operation right after a constant takes it as its right operand at once: the two run as
+        // one, and the constant never goes through the stack.
+        VYK_OP(PushInt) {
+            const ScriptWord constant = FromInt(CodeSignedOperand(word));
+            switch (CodeOpcode(*ip)) {
+#define VYK_INT_WITH_CONSTANT(opcode, result)                                                                     \
+    case kOp##opcode: {                                                                                            \
+        ++ip;                                                                                                      \
+        const ScriptWord a = tos;                                                                                  \
+        const ScriptWord b = constant;                                                                             \
+        tos = (result);                                                                                            \
+        VYK_NEXT();                                                                                                \
+    }
+            VYK_INT_OPERATIONS(VYK_INT_WITH_CONSTANT)
+#undef VYK_INT_WITH_CONSTANT
+            default: VYK_PUSH(constant); VYK_NEXT();
+            }
+        }
         VYK_OP(PushString) {
             const ScriptManager* manager = ScriptManager::Instance();
             VYK_PUSH(manager ? FromPointer(&manager->GetName(int32_t(CodeOperand(word)))) : 0);
@@ -666,15 +704,15 @@ FrameSwitched:
         }
 
         VYK_OP(INeg) tos = FromInt(int32_t(0u - uint32_t(tos))); VYK_NEXT();
-        VYK_OP(IAdd) tos = FromInt(int32_t(uint32_t(*sp) + uint32_t(tos))); --sp; VYK_NEXT();
-        VYK_OP(ISub) tos = FromInt(int32_t(uint32_t(*sp) - uint32_t(tos))); --sp; VYK_NEXT();
-        VYK_OP(IMul) tos = FromInt(int32_t(uint32_t(*sp) * uint32_t(tos))); --sp; VYK_NEXT();
-        VYK_OP(IDiv) tos = FromInt(Divide(AsInt(*sp), AsInt(tos))); --sp; VYK_NEXT();
-        VYK_OP(IMod) tos = FromInt(Remainder(AsInt(*sp), AsInt(tos))); --sp; VYK_NEXT();
-        // Boolean results fill the whole word, so that two trues compare equal as ints.
-        VYK_OP(ILt) tos = AsInt(*sp) < AsInt(tos); --sp; VYK_NEXT();
-        VYK_OP(ILe) tos = AsInt(*sp) <= AsInt(tos); --sp; VYK_NEXT();
-        VYK_OP(IEq) tos = uint32_t(*sp) == uint32_t(tos); --sp; VYK_NEXT();
+#define VYK_INT_BINARY(opcode, result)                                                                            \
+    VYK_OP(opcode) {                                                                                               \
+        const ScriptWord a = *sp--;                                                                                \
+        const ScriptWord b = tos;                                                                                  \
+        tos = (result);                                                                                            \
+        VYK_NEXT();                                                                                                \
+    }
+        VYK_INT_OPERATIONS(VYK_INT_BINARY)
+#undef VYK_INT_BINARY
 
         VYK_OP(FNeg) tos = FromFloat(-AsFloat(tos)); VYK_NEXT();
         VYK_OP(FAdd) tos = FromFloat(AsFloat(*sp) + AsFloat(tos)); --sp; VYK_NEXT();
@@ -812,5 +850,8 @@ FrameSwitched:
 #undef VYK_NEXT
 #undef VYK_OP
 }
+
+#undef VYK_RUN_LOOP_OPTIMIZE
+#undef VYK_INT_OPERATIONS
 
 } // namespace vyk
