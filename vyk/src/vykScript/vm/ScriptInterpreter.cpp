@@ -773,9 +773,10 @@ FrameSwitched:
     VYK_OP(opcode) {                                                                                                \
         VYK_SAVE();                                                                                                \
         const CallOutcome outcome = Call<family, form>(word, *m_top);                                              \
-        VYK_LOAD();                                                                                                \
-        if (outcome == CallOutcome::kGoOn)                                                                         \
+        if (outcome == CallOutcome::kGoOn) {                                                                       \
+            VYK_LOAD();                                                                                            \
             VYK_NEXT();                                                                                            \
+        }                                                                                                          \
         if (outcome == CallOutcome::kRunNewFrame)                                                                  \
             goto FrameSwitched;                                                                                    \
         if (outcome == CallOutcome::kEndFrame)                                                                     \
