@@ -309,7 +309,7 @@ void AnimInst::ComputeBoneMatrix(const SkeletonJoint& joint, Matrix* out)
     }
 }
 
-bool AnimInst::GetAttributes(AttributeGroup group, uint32_t id, float* out)
+bool AnimInst::ReadRecord(AttributeGroup group, uint32_t id, float* out)
 {
     AnimFilterMgr* top = holder.GetTopManager();
     if (!top) {

@@ -73,7 +73,7 @@ private:
     // The top manager's answer; without one, the pivot, no rotation and scale 1.
     void JointTransform(const SkeletonJoint& joint, BoneTransform* out) override;
     // The top manager's answer; without one, the group's defaults.
-    bool GetAttributes(AttributeGroup group, uint32_t id, float* out) override;
+    bool ReadRecord(AttributeGroup group, uint32_t id, float* out) override;
     // Machine 0's reel cursor goes to its time, and the top manager prepares for the queries.
     void SyncPose() override;
     void OnBoneCacheCleared() override;

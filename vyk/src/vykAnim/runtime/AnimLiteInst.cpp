@@ -175,7 +175,7 @@ void AnimLiteInst::ComputeBoneMatrix(const SkeletonJoint& joint, Matrix* out)
     }
 }
 
-bool AnimLiteInst::GetAttributes(AttributeGroup group, uint32_t id, float* out)
+bool AnimLiteInst::ReadRecord(AttributeGroup group, uint32_t id, float* out)
 {
     const AttributeLayout& layout = group == AttributeGroup::kGroup3 ? kLiteGroup3 : LayoutOf(group);
     return ReadAttributes(layout, id, m_reel.Get(), &m_reelCursor, m_time, out);

@@ -65,7 +65,7 @@ private:
     // From the joint's channels at the current time.
     void JointTransform(const SkeletonJoint& joint, BoneTransform* out) override;
     // Straight from the reel at the current time.
-    bool GetAttributes(AttributeGroup group, uint32_t id, float* out) override;
+    bool ReadRecord(AttributeGroup group, uint32_t id, float* out) override;
     // The reel cursor goes to the current time.
     void SyncPose() override;
 

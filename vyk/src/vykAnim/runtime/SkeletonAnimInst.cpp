@@ -133,30 +133,6 @@ void SkeletonAnimInst<Interface>::HandRootToLinkOwner(AnimOwner* owner)
 }
 
 template <class Interface>
-bool SkeletonAnimInst<Interface>::GetGroup0Attributes(uint32_t id, float* out)
-{
-    return GetAttributes(AttributeGroup::kGroup0, id, out);
-}
-
-template <class Interface>
-bool SkeletonAnimInst<Interface>::GetGroup3Attributes(uint32_t id, float* out)
-{
-    return GetAttributes(AttributeGroup::kGroup3, id, out);
-}
-
-template <class Interface>
-bool SkeletonAnimInst<Interface>::GetGroup2Attributes(uint32_t id, float* out)
-{
-    return GetAttributes(AttributeGroup::kGroup2, id, out);
-}
-
-template <class Interface>
-bool SkeletonAnimInst<Interface>::GetGroup1Attributes(uint32_t id, float* out)
-{
-    return GetAttributes(AttributeGroup::kGroup1, id, out);
-}
-
-template <class Interface>
 void SkeletonAnimInst<Interface>::GetBoneTransform(BoneKey key, Vec3* translation, Vec3* rotation, Vec3* scale)
 {
     BoneTransform transform;

@@ -51,10 +51,10 @@ public:
         jointMatrices[i] = *out;
         jointEvaluated[i] = 1;
     }
-    bool GetGroup0Attributes(uint32_t id, float* out) override;
-    bool GetGroup3Attributes(uint32_t id, float* out) override;
-    bool GetGroup2Attributes(uint32_t id, float* out) override;
-    bool GetGroup1Attributes(uint32_t id, float* out) override;
+    bool GetGroup0Attributes(uint32_t id, float* out) override { return ReadRecord(AttributeGroup::kGroup0, id, out); }
+    bool GetGroup3Attributes(uint32_t id, float* out) override { return ReadRecord(AttributeGroup::kGroup3, id, out); }
+    bool GetGroup2Attributes(uint32_t id, float* out) override { return ReadRecord(AttributeGroup::kGroup2, id, out); }
+    bool GetGroup1Attributes(uint32_t id, float* out) override { return ReadRecord(AttributeGroup::kGroup1, id, out); }
     // A key past the joints gets the root's transform.
     void GetBoneTransform(BoneKey key, Vec3* translation, Vec3* rotation, Vec3* scale) override;
     // (0, 0, 0) for a key past the joints as well.
@@ -88,8 +88,8 @@ protected:
     virtual void ComputeBoneMatrix(const SkeletonJoint& joint, Matrix* out) = 0;
     // The joint's translation, rotation and scale relative to its parent now.
     virtual void JointTransform(const SkeletonJoint& joint, BoneTransform* out) = 0;
-    // The group's record of the id, as the four attribute slots answer it.
-    virtual bool GetAttributes(AttributeGroup group, uint32_t id, float* out) = 0;
+    // The group's attribute record of the id, as the four attribute slots answer it.
+    virtual bool ReadRecord(AttributeGroup group, uint32_t id, float* out) = 0;
     // Brings what the bone and attribute queries read up to date with the current time.
     virtual void SyncPose() = 0;
     // A new game time has cleared the bone cache.
