@@ -4,6 +4,7 @@
 #include "vykScene/world/Cell.h"
 #include "vykScene/world/CellGroup.h"
 #include "vykScene/world/CellPortal.h"
+#include "vykScene/world/Spline.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/Options.h"
 #include "vykSys/log/DebugLog.h"
@@ -16,6 +17,8 @@ CellManager::CellManager() : ResourceLoader("cellgrup")
 {
     DrawableRegistry::SetInstance(this);
     RenderFlagsChangedHook = &ApplyChangedRenderFlags;
+    // The groups' splines go to the registry as they are built, so it lives as long as the manager.
+    SplineRegistry::Create();
 }
 
 CellManager::~CellManager()
@@ -24,6 +27,7 @@ CellManager::~CellManager()
         RenderFlagsChangedHook = nullptr;
     if (DrawableRegistry::Instance() == this)
         DrawableRegistry::SetInstance(nullptr);
+    SplineRegistry::Destroy();
     DebugTrace("Destroying CellManager...\n");
     for (const auto& [name, cell] : m_cells)
         DebugTrace("Cell %s wasn't removed before exit.\n", name.CText());
