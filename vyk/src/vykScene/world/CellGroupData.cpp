@@ -3,7 +3,11 @@
 #include "vykAnim/reelfile/AnimReelChunk.h"
 #include "vykFile/chunk/ChunkHeader.h"
 #include "vykFile/chunk/ChunkOutput.h"
+#include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/ResourceInput.h"
+#include "vykFile/chunk/ResourceOutput.h"
+#include "vykFile/chunk/SymbolTable.h"
+#include "vykFile/resource/StreamLoader.h"
 #include "vykRender/model/EditModel.h"
 #include "vykScene/world/CellBSP.h"
 #include "vykSys/log/DebugLog.h"
@@ -36,28 +40,6 @@ template <class Record>
 void WriteArray(ChunkOutput& output, const char* id, const char* className, const Array<Record>& records)
 {
     WriteArray(output, id, className, records, [](const Record& record, ChunkOutput& out) { record.Write(out); });
-}
-
-// Reads the counted records of an array sub-chunk through read(i), which answers null for a record it
-// cannot read.
-template <class Record, class Reader>
-bool ReadCountedArray(ResourceInput& input, Array<RefCountPtr<Record>>& records, const char* fileName,
-                      const char* recordName, Reader read)
-{
-    const int32_t count = input.ReadInt32();
-    if (count < 0 || uint64_t(count) * 4 > input.BytesLeft()) {
-        ReportUnreadRecord(fileName, recordName, -1);
-        return false;
-    }
-    for (int32_t i = 0; i < count; ++i) {
-        RefCountPtr<Record> record = read();
-        if (!record) {
-            ReportUnreadRecord(fileName, recordName, i);
-            return false;
-        }
-        records.Add(record);
-    }
-    return true;
 }
 
 RefCountPtr<AnimReelChunk> ReadReelChunk(ResourceInput& input)
@@ -114,6 +96,22 @@ void CellGroupData::Write(ChunkOutput& output) const
     }
 }
 
+void CellGroupData::WriteFile(ChunkOutput& file) const
+{
+    SymbolTable symbols;
+    MemChunkOutput body(ChunkOutput::Mode(file.GetMode()), StreamLoader::kCookCapacity, AllocKind::Cell);
+    ResourceOutput output(&body, &symbols);
+    output.BeginChunk(kChunkId, kSubChunkVersion);
+    output.WriteInt16(0);
+    output.WriteInt16(kFormatVersion);
+    Write(output);
+    output.EndChunk();
+    file.BeginChunk(StreamLoader::kChunkFileId, StreamLoader::kPlainFileVersion);
+    symbols.Write(file);
+    body.WriteTo(file);
+    file.EndChunk();
+}
+
 bool CellGroupData::Read(ResourceInput& input, const char* fileName)
 {
     const int32_t version = input.ReadInt32();
@@ -133,12 +131,19 @@ bool CellGroupData::Read(ResourceInput& input, const char* fileName)
 bool CellGroupData::ReadSubChunk(ResourceInput& input, const ChunkHeader& header, const char* fileName)
 {
     if (header.IdEquals(kModelsId)) {
-        return ReadCountedArray(input, models, fileName, "EditModel", [&] {
-            return RefCountPtr<EditModel>(EditModel::Read(input, -1, fileName));
-        });
+        return ReadRecordArray(input, models, fileName, "EditModel",
+                               [fileName](RefCountPtr<EditModel>& model, ResourceInput& in) {
+                                   model = EditModel::Read(in, -1, fileName);
+                                   return !model;
+                               });
     }
-    if (header.IdEquals(kReelsId))
-        return ReadCountedArray(input, reels, fileName, "AnimReelChunk", [&] { return ReadReelChunk(input); });
+    if (header.IdEquals(kReelsId)) {
+        return ReadRecordArray(input, reels, fileName, "AnimReelChunk",
+                               [](RefCountPtr<AnimReelChunk>& reel, ResourceInput& in) {
+                                   reel = ReadReelChunk(in);
+                                   return !reel;
+                               });
+    }
     if (header.IdEquals(kTerrainsId))
         return ReadRecordArray(input, terrains, fileName, "EditTerrain");
     if (header.IdEquals(kCamerasId))

@@ -26,6 +26,7 @@ class CellGroupData {
 public:
     static constexpr int16_t kFormatVersion = 1;
     static constexpr int32_t kContentVersion = 1;
+    static constexpr char kChunkId[] = "cellgrup";
     // Every sub-chunk header carries this version.
     static constexpr uint32_t kSubChunkVersion = 0;
 
@@ -51,6 +52,9 @@ public:
     // The content version and the sub-chunks; the caller writes the prefix and opens and closes the
     // "cellgrup" chunk. In the annotated text form each array starts with the line "# Array<class>".
     void Write(ChunkOutput& output) const;
+    // A source file: "vykfile" holding the symbol list of the names written and the "cellgrup" chunk with
+    // the prefix and the payload; binary or annotated text as the file is.
+    void WriteFile(ChunkOutput& file) const;
     // The content version and the sub-chunks of a source payload, up to the end of the current chunk
     // (the prefix already read). False, with a message naming the file, for another content version or
     // for an array that could not be read whole; what was read stays.
@@ -78,29 +82,39 @@ private:
 // the first record its reader refused.
 void ReportUnreadRecord(const char* fileName, const char* recordName, int32_t index);
 
-// The records of an array sub-chunk: the int32 count, then count records. A count that the chunk cannot
-// hold reads no record; a record that its reader refuses ends the array, since the bytes after it are
-// out of step. Either way there is one message naming the file and the record, the records read before
-// stay, the rest of the chunk is left for the caller to skip, and the answer is false.
-template <class Record>
-bool ReadRecordArray(ResourceInput& input, Array<Record>& records, const char* fileName, const char* recordName)
+// The records of an array sub-chunk: the int32 count, then count records, each read by read(record, input),
+// which answers true when it refuses the record. A count that the chunk cannot hold reads no record; a
+// record that is refused ends the array, since the bytes after it are out of step. Either way there is one
+// message naming the file and the record, the records read before stay, the rest of the chunk is left for
+// the caller to skip, and the answer is false.
+template <class Record, class Reader>
+bool ReadRecordArray(ResourceInput& input, Array<Record>& records, const char* fileName, const char* recordName,
+                     Reader read)
 {
     // Every record starts with its int32 version.
     const int32_t count = input.ReadInt32();
-    if (count < 0 || uint64_t(count) * 4 > input.BytesLeft()) {
+    if (!RecordCountFits(input, count, 4)) {
         ReportUnreadRecord(fileName, recordName, -1);
         return false;
     }
     records.Reserve(records.Count() + count);
     for (int32_t i = 0; i < count; ++i) {
         Record record;
-        if (record.Read(input)) {
+        if (read(record, input)) {
             ReportUnreadRecord(fileName, recordName, i);
             return false;
         }
         records.Add(std::move(record));
     }
     return true;
+}
+
+// The same for the records that read themselves.
+template <class Record>
+bool ReadRecordArray(ResourceInput& input, Array<Record>& records, const char* fileName, const char* recordName)
+{
+    return ReadRecordArray(input, records, fileName, recordName,
+                           [](Record& record, ResourceInput& in) { return record.Read(in); });
 }
 
 } // namespace vyk

@@ -30,13 +30,6 @@ int32_t VersionToRead(ResourceInput& input, int32_t version)
     return version == -1 ? input.ReadInt32() : version;
 }
 
-// Whether count values of the width can still lie in the current chunk; a count that cannot is a
-// damaged record, and nothing may be sized from it.
-bool CountFits(const ResourceInput& input, int32_t count, uint32_t width)
-{
-    return count >= 0 && uint64_t(count) * width <= input.BytesLeft();
-}
-
 Symbol LowerCasedSymbol(const Symbol& name)
 {
     return Symbol::FromString(LowerCased(String::FromSymbol(name)));
@@ -83,6 +76,11 @@ bool ReadRenderData(ResourceInput& input, RefCountPtr<RenderModelData>& data)
 }
 
 } // namespace
+
+bool RecordCountFits(const ResourceInput& input, int32_t count, uint32_t width)
+{
+    return count >= 0 && uint64_t(count) * width <= input.BytesLeft();
+}
 
 Symbol ReadSymbolIndex(ResourceInput& input)
 {
@@ -207,7 +205,7 @@ bool OutLight::Read(ResourceInput& input, int32_t version)
     terrainFlag3 = ReadBool(input);
     input.ReadUInt8();
     const int32_t count = input.ReadInt32();
-    if (!CountFits(input, count, 4))
+    if (!RecordCountFits(input, count, 4))
         return true;
     ReadInt32s(input, terrainIndices, count);
     return false;
@@ -317,7 +315,7 @@ bool OutSpline::Read(ResourceInput& input, int32_t version)
     }
     const int32_t count = input.ReadInt32();
     name = ReadSymbolIndex(input);
-    if (!CountFits(input, count, kSplinePointBytes))
+    if (!RecordCountFits(input, count, kSplinePointBytes))
         return true;
     pointValues.Clear();
     pointValues.AddEach(count, [&input](int32_t) { return input.ReadUInt32(); });
@@ -375,7 +373,7 @@ void EditCell::ReadSubChunks(ResourceInput& input, int32_t version)
             attributes.Load(input);
         } else if (header.IdEquals(kCellPortalsId)) {
             int32_t count = input.ReadInt32();
-            if (!CountFits(input, count, 4))
+            if (!RecordCountFits(input, count, 4))
                 count = 0;
             for (int32_t i = 0; i < count; ++i) {
                 EditPortal2 portal;
@@ -390,7 +388,7 @@ void EditCell::ReadSubChunks(ResourceInput& input, int32_t version)
             DebugTrace(".chn file contains old format portals and needs to be rexported for portals to work\n");
         } else if (version == kVersion && header.IdEquals(kCellTerrainsId)) {
             const int32_t count = input.ReadInt32();
-            if (CountFits(input, count, 4))
+            if (RecordCountFits(input, count, 4))
                 ReadInt32s(input, terrainIndices, count);
         } else if (version == kVersion && header.IdEquals(kCellDebugModelId)) {
             debugModel = new RenderModelData;

@@ -165,6 +165,10 @@ private:
     void ReadSubChunks(ResourceInput& input, int32_t version);
 };
 
+// Whether count values of at least width bytes each can still lie in the input's current chunk. A count
+// that cannot is damaged, and nothing may be sized from it.
+bool RecordCountFits(const ResourceInput& input, int32_t count, uint32_t width);
+
 // The int32 form of a name: its position in the input's symbol table (the empty name outside it), and
 // the position the output's table gives it (appended when absent; -1 without a table).
 Symbol ReadSymbolIndex(ResourceInput& input);

@@ -33,7 +33,7 @@ std::vector<std::string> SubChunkIds(const std::string& payload)
 }
 
 // A group of a few records of each kind that needs no models or reels.
-void Fill(CellGroupData& data)
+void FillRecords(CellGroupData& data)
 {
     for (const char* name : {"floor", "wall"}) {
         vyk::EditTerrain terrain;
@@ -65,7 +65,7 @@ TEST_F(CellGroupDataTest, SubChunksFollowTheWritersOrderAndOnlyWhenTheyHoldSomet
     data.Write(empty.Out());
     EXPECT_EQ(empty.Bytes(), std::string("\x01\0\0\0", 4)) << "an empty group is its content version alone";
 
-    Fill(data);
+    FillRecords(data);
     RecordBytes bytes;
     data.Write(bytes.Out());
     using std::string;
@@ -82,7 +82,7 @@ TEST_F(CellGroupDataTest, SubChunksFollowTheWritersOrderAndOnlyWhenTheyHoldSomet
 TEST_F(CellGroupDataTest, TheTextFormNamesEachArraysClassAndLabelsItsCount)
 {
     CellGroupData data;
-    Fill(data);
+    FillRecords(data);
     RecordBytes text(ChunkOutput::kText);
     data.Write(text.Out());
     const std::string written = text.Bytes();
@@ -94,7 +94,7 @@ TEST_F(CellGroupDataTest, TheTextFormNamesEachArraysClassAndLabelsItsCount)
 TEST_F(CellGroupDataTest, WhatIsWrittenReadsBack)
 {
     CellGroupData data;
-    Fill(data);
+    FillRecords(data);
     data.attributes.SetFloat(Name("ambient"), 0.5f);
     RecordBytes bytes;
     data.Write(bytes.Out());
