@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vykFile/chunk/ResourceInput.h"
 #include "vykFile/tables/KeywordTable.h"
 #include "vykScene/world/CellGroupRecords.h"
 #include "vykSys/containers/Array.h"
@@ -14,7 +15,6 @@ class AnimReelChunk;
 class CellBSP;
 class ChunkOutput;
 class EditModel;
-class ResourceInput;
 struct ChunkHeader;
 
 // A cell group as its source file holds it: the payload of the "cellgrup" chunk. The payload starts with

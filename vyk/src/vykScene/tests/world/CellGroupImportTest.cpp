@@ -18,6 +18,7 @@
 #include "vykScene/world/CellGroup.h"
 #include "vykScene/world/CellGroupData.h"
 #include "vykScene/world/CellGroupLoaderContext.h"
+#include "vykScene/world/CellBSP.h"
 #include "vykScene/world/CellManager.h"
 #include "vykScene/tests/world/CellWorldFixture.h"
 
@@ -26,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -374,6 +377,93 @@ TEST_F(CellGroupImportTest, LoadingARegisteredGroupYieldsItAtOnce)
     ASSERT_TRUE(context);
     EXPECT_EQ(context->Step(), vyk::ResourceLoaderContext::kDone);
     EXPECT_EQ(context->GetResult(), group.Get());
+}
+
+// The test region of the game's data, as tools/cellgroupgen writes it.
+class TestRegionTest : public CellGroupImportTest {
+protected:
+    void SetUp() override
+    {
+        CellGroupImportTest::SetUp();
+        std::ifstream in(VYK_GAME_DATA "/resources/levels/testcrypt.chn", std::ios::binary);
+        source.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ASSERT_GT(source.size(), 1000u);
+        Put("testcrypt", source);
+    }
+
+    std::string source;
+};
+
+TEST_F(TestRegionTest, TheRegionReadsBackWithEveryKindOfRecord)
+{
+    vyk::MemResourceInput input(source.data(), int32_t(source.size()));
+    auto* names = new vyk::SymbolTable;
+    input.SetSymbolTable(names, true);
+    ASSERT_TRUE(input.EnterNextChunk());
+    ASSERT_TRUE(input.EnterNextChunk());
+    names->Read(input, nullptr, false);
+    input.LeaveChunk();
+    ChunkHeader header;
+    ASSERT_TRUE(input.ReadHeader(header) && input.EnterChunkHeader(header));
+    ASSERT_TRUE(header.IdEquals("cellgrup"));
+    input.Skip(4);
+    CellGroupData data;
+    ASSERT_TRUE(data.Read(input, "testcrypt.chn")) << log.All();
+    EXPECT_EQ(data.models.Count(), 5);
+    for (const auto& model : data.models)
+        EXPECT_TRUE(model->renderData && model->collisionData);
+    ASSERT_EQ(data.reels.Count(), 1);
+    ASSERT_EQ(data.terrains.Count(), 7);
+    EXPECT_EQ(data.terrains[6].externalModel, Name("boxcreature"));
+    ASSERT_EQ(data.lights.Count(), 3);
+    for (uint8_t kind = 0; kind < 3; ++kind)
+        EXPECT_EQ(data.lights[kind].kind, kind);
+    ASSERT_EQ(data.markers.Count(), 2);
+    EXPECT_EQ(data.markers[0].name, Name("crypt_door"));
+    EXPECT_EQ(data.markers[0].reelIndex, 0);
+    EXPECT_EQ(data.markers[1].label, Name("boxcreature"));
+    EXPECT_EQ(data.originMarkers.Count(), 1);
+    ASSERT_EQ(data.splines.Count(), 1);
+    EXPECT_EQ(data.splines[0].points.Count(), 4);
+    EXPECT_EQ(data.cameras.Count(), 1);
+    ASSERT_EQ(data.cells.Count(), 4);
+    EXPECT_TRUE(data.cells[1].portals[0].polygon.IsEmpty()) << "the crypt's way back has no polygon";
+    EXPECT_EQ(data.cells[2].portals[1].passMask, 2u);
+    EXPECT_TRUE(data.cells[1].attributes.GetBool(Name("FogEnable")));
+    EXPECT_TRUE(data.cells[3].attributes.GetBool(Name("ClipEnable")));
+    vyk::Vec4 ambient;
+    EXPECT_TRUE(data.attributes.GetColor(Name("ambient"), ambient));
+    ASSERT_TRUE(data.bsp);
+    EXPECT_EQ(data.bsp->LeafCount(), 4);
+    EXPECT_EQ(data.bsp->Depth(), 3);
+}
+
+TEST_F(TestRegionTest, TheRegionImportsToCookedFormAndLoadsByName)
+{
+    std::string payload;
+    ASSERT_TRUE(Convert("testcrypt", &payload)) << log.All();
+    const std::map<std::string, std::string> chunks = SubChunks(payload);
+    for (const auto& [id, bytes] : chunks) {
+        if (id != "cellmdls" && id != "cellanim") {
+            EXPECT_NE(source.find(bytes), std::string::npos) << id << " is copied byte for byte";
+        }
+    }
+    vyk::MemResourceInput input(payload.data(), int32_t(payload.size()));
+    input.SetSymbolTableShared(&symbols);
+    input.Skip(8);
+    ChunkHeader header;
+    ASSERT_TRUE(input.ReadHeader(header) && input.EnterChunkHeader(header));
+    ASSERT_EQ(input.ReadInt32(), 5);
+    for (int i = 0; i < 5; ++i) {
+        std::unique_ptr<vyk::CookedModel> model(vyk::CookedModel::Load(input, "testcrypt"));
+        ASSERT_TRUE(model);
+        EXPECT_TRUE(model->collisionModels) << "model " << i << " collides";
+    }
+    EXPECT_EQ(log.Count("Error"), 0) << log.All();
+
+    RefCountPtr<CellGroup> group = manager->GetCellGroup(Name("TestCrypt"));
+    ASSERT_TRUE(group) << log.All();
+    EXPECT_EQ(group->GetName(), Name("testcrypt"));
 }
 
 } // namespace
