@@ -250,7 +250,8 @@ vyk::EditCell Cell(const char* name, const Box& bounds, std::initializer_list<in
 
 void AddCells(vyk::CellGroupData& data)
 {
-    vyk::EditCell nave = Cell("nave", Box{{-6, 0, 0}, {6, 8, 20}}, {kNaveFloorTerrain, kWestWall, kEastWall, kStepsTerrain});
+    vyk::EditCell nave =
+        Cell("nave", Box{{-6, 0, 0}, {6, 8, 20}}, {kNaveFloorTerrain, kWestWall, kEastWall, kStepsTerrain});
     nave.portals.Add(Portal("yard_door", "yard", {{-2, 0, 0}, {2, 0, 0}, {2, 4, 0}, {-2, 4, 0}}, {0, 0, -1}));
     nave.portals.Add(Portal("stair_top", "stair", {{-2, 0, 20}, {-2, 4, 20}, {2, 4, 20}, {2, 0, 20}}, {0, 0, 1}));
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykFile/tables/KeywordTable.h"
+#include "vykRender/renderdata/RenderModelData.h"
 #include "vykScene/world/CellPortal.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/RefCountPtr.h"
@@ -15,15 +16,15 @@
 namespace vyk {
 
 class ChunkOutput;
-class RenderModelData;
 class ResourceInput;
 
 // The records of a cell group file, as the exporter writes them and the loader reads them back. Each has
 // one reader and one writer: Read takes a version (-1 reads the int32 version first) and answers true
 // when it refuses the record (a version it does not read leaves the record as it was, but for a marker's
 // lower-cased name); a refused record may have consumed bytes. A record read whole holds the defaults of
-// its version for every field that version does not store. Write writes the latest version. Names come in two widths: int16 symbol references (the
-// output's WriteSymbol) and int32 positions in the file's symbol table.
+// its version for every field that version does not store. Write writes the latest version. Names come
+// in two widths: int16 symbol references (the output's WriteSymbol) and int32 positions in the file's
+// symbol table.
 
 // One placed instance of a model: of a group model by index, or of an external model by name.
 struct EditTerrain {

@@ -100,7 +100,8 @@ void CellManager::ListVariants(Array<Symbol>& variants, const Symbol& name, int3
         resources->ListVariants(variants, kResourceCellGroup, String::FromSymbol(name), targetPlatform);
 }
 
-bool CellManager::ConvertSource(ChunkOutput& output, const Symbol& name, int32_t variantIndex, int32_t targetPlatform)
+bool CellManager::ConvertSource(ChunkOutput& output, const Symbol& name, int32_t variantIndex,
+                                int32_t targetPlatform)
 {
     if (ModelManager* models = ModelManager::Instance())
         models->SetRecording(true);

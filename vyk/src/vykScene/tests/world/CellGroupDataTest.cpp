@@ -69,8 +69,9 @@ TEST_F(CellGroupDataTest, SubChunksFollowTheWritersOrderAndOnlyWhenTheyHoldSomet
     RecordBytes bytes;
     data.Write(bytes.Out());
     using std::string;
-    EXPECT_EQ(SubChunkIds(bytes.Bytes()),
-              (std::vector<string>{"cellinst", "cellight", "cellmark", string("cells\0\0\0", 8), string("cellbsp\0", 8)}))
+    const std::vector<string> ids = {"cellinst", "cellight", "cellmark", string("cells\0\0\0", 8),
+                                     string("cellbsp\0", 8)};
+    EXPECT_EQ(SubChunkIds(bytes.Bytes()), ids)
         << "no attribute table without a field";
 
     data.attributes.SetFloat(Name("ambient"), 1);

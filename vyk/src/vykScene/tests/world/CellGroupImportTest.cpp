@@ -138,7 +138,8 @@ protected:
 
     static std::string Path(const char* name)
     {
-        return vyk::ResourceManager::Instance()->ResolvePath(vyk::kResourceCellGroup, vyk::String::FromText(name)).CText();
+        vyk::ResourceManager* resources = vyk::ResourceManager::Instance();
+        return resources->ResolvePath(vyk::kResourceCellGroup, vyk::String::FromText(name)).CText();
     }
     void Put(const char* name, const std::string& bytes) { files.backEnd->files[Path(name)] = bytes; }
     // Imports the group into memory: whether it succeeded, and the payload with its names' table.
