@@ -90,6 +90,62 @@ void WriteRecordSeeds(const char* folder)
     fuzz::WriteSeed(folder, "cells-bsp", FileOf(cells));
 }
 
+// Records of the older versions the readers accept: a light of version 0, a marker of version 1 and a cell
+// of version 1 with an old portal chunk.
+std::string OldRecordsFile()
+{
+    vyk::SymbolTable symbols;
+    vyk::MemChunkOutput body(vyk::ChunkOutput::kBinary, 256, vyk::AllocKind::Cell);
+    vyk::ResourceOutput out(&body, &symbols);
+    out.BeginChunk(vyk::CellGroupData::kChunkId, 0);
+    out.WriteInt16(0);
+    out.WriteInt16(vyk::CellGroupData::kFormatVersion);
+    out.WriteInt32(vyk::CellGroupData::kContentVersion);
+    out.BeginChunk(vyk::CellGroupData::kLightsId, 0);
+    out.WriteInt32(1);
+    out.WriteInt32(0);
+    out.WriteVec3({1, 2, 3});
+    out.WriteVec4({1, 1, 1, 1});
+    for (float value : {1.0f, 2.0f, 8.0f})
+        out.WriteFloat(value);
+    out.WriteBool(true);
+    out.WriteBool(false);
+    out.WriteInt16(0);
+    out.EndChunk();
+    out.BeginChunk(vyk::CellGroupData::kMarkersId, 0);
+    out.WriteInt32(1);
+    out.WriteInt32(1);
+    out.WriteInt32(-1);
+    out.WriteInt32(symbols.IndexOf(vyk::Symbol::FromText("Gate")));
+    out.WriteInt32(symbols.IndexOf(vyk::Symbol::FromText("boxcreature")));
+    out.WriteVec3({0, 0, 0});
+    out.WriteVec3({0, 1, 0});
+    out.EndChunk();
+    out.BeginChunk(vyk::CellGroupData::kCellsId, 0);
+    out.WriteInt32(1);
+    out.WriteInt32(1);
+    out.WriteInt32(symbols.IndexOf(vyk::Symbol::FromText("Old\\Hall")));
+    out.WriteInt32(0);
+    out.WriteBox(vyk::Box{{0, 0, 0}, {4, 4, 4}});
+    out.BeginDefaultChunk(0);
+    out.BeginChunk("cellattr", 0);
+    vyk::KeywordTable().Save(out);
+    out.EndChunk();
+    out.BeginChunk("cellport", 0);
+    out.WriteInt32(0);
+    out.EndChunk();
+    out.EndChunk();
+    out.EndChunk();
+    out.EndChunk();
+    vyk::MemChunkOutput file(vyk::ChunkOutput::kBinary, 256, vyk::AllocKind::Cell);
+    file.BeginChunk(vyk::StreamLoader::kChunkFileId, vyk::StreamLoader::kPlainFileVersion);
+    symbols.Write(file);
+    body.WriteTo(file);
+    file.EndChunk();
+    const vyk::DataBuffer written = file.Written();
+    return std::string(reinterpret_cast<const char*>(written.Data()), written.Size());
+}
+
 void WriteSeeds(const char* folder)
 {
     std::ifstream in(VYK_GAME_DATA "/resources/levels/testcrypt.chn", std::ios::binary);
@@ -100,6 +156,7 @@ void WriteSeeds(const char* folder)
     }
     fuzz::WriteSeed(folder, "testcrypt", region);
     WriteRecordSeeds(folder);
+    fuzz::WriteSeed(folder, "old-records", OldRecordsFile());
     vyk::CellGroupData large;
     GenerateCellGroup(large, 2000, 300, 500);
     fuzz::WriteSeed(folder, "large", FileOf(large));
@@ -159,6 +216,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     fuzz::WriteSeedsWhenAsked("VYK_CELLGROUP_SEEDS", WriteSeeds);
     vyk::ModelCollision::Create();
     vyk::CreateCellManager();
+    // The first path of a name leaves the resource manager's name table holding it for the run.
+    vyk::MemChunkOutput nothing(vyk::ChunkOutput::kBinary, 16, vyk::AllocKind::Cell);
+    vyk::CellManager::Instance()->ConvertSource(nothing, vyk::Symbol::FromText("fuzz"), 0, 0);
     fuzz::RecordSymbolCounts();
     return 0;
 }
