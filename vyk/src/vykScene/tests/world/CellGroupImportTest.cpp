@@ -278,6 +278,48 @@ TEST_F(CellGroupImportTest, AReelThatFailsToConvertStaysAsAnEmptyReelSoLaterIndi
     EXPECT_EQ(input.BytesLeft(), 0u);
 }
 
+// A chunk of the id around the payload, which is a multiple of 4 long.
+std::string ChunkOf(const char* id, const std::string& payload)
+{
+    std::string chunk(id, strnlen(id, 8));
+    chunk.resize(8, '\0');
+    const uint32_t header[2] = {uint32_t(ChunkHeader::kSize + payload.size()), 0};
+    chunk.append(reinterpret_cast<const char*>(header), sizeof header);
+    return chunk + payload;
+}
+
+TEST_F(CellGroupImportTest, AModelThatNamesAMissingTextureIsListedByItsIndex)
+{
+    // The box creature's source record, whose mesh names two textures that the data in memory lacks, as the
+    // group's second model; its names are those of its own file's symbol list, which the group's file takes.
+    std::ifstream in(VYK_GAME_DATA "/resources/models/boxcreature/boxcreature.chn", std::ios::binary);
+    const std::string boxcreature((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(boxcreature.size(), 64u);
+    const auto sizeAt = [&](size_t at) {
+        uint32_t size;
+        std::memcpy(&size, boxcreature.data() + at + 8, 4);
+        return size_t(size);
+    };
+    const size_t list = ChunkHeader::kSize;
+    const size_t model = list + sizeAt(list);
+    ASSERT_EQ(boxcreature.compare(model, 5, "model"), 0);
+    const std::string record = boxcreature.substr(model + ChunkHeader::kSize, sizeAt(model) - ChunkHeader::kSize);
+    vyk::MemChunkOutput plainModel(ChunkOutput::kBinary, 64, vyk::AllocKind::Cell);
+    vyk::WriteModelRecord(*PointModel({1, 1, 1}), plainModel);
+    const std::string plain = BytesOf(plainModel);
+    const std::string models = std::string("\x02\0\0\0", 4) + plain + record;
+    const std::string payload = std::string("\0\0\x01\0\x01\0\0\0", 8) + ChunkOf("cellmdls", models);
+    Put("crypt", ChunkOf("vykfile", boxcreature.substr(list, sizeAt(list)) + ChunkOf("cellgrup", payload)));
+
+    ASSERT_TRUE(Convert("crypt")) << log.All();
+    const vyk::Array<vyk::MissingResource>& missing = manager->GetMissingResources();
+    ASSERT_EQ(missing.Count(), 1) << "only the textured model";
+    EXPECT_EQ(missing[0].modelIndex, 1);
+    EXPECT_EQ(missing[0].name, Name("boxcreature_head")) << "the last of its textures that was missed";
+    RefCountPtr<CellGroup> group = manager->GetCellGroup(Name("crypt"));
+    EXPECT_EQ(manager->GetMissingResources().Count(), 0) << "the group's load empties the list";
+}
+
 TEST_F(CellGroupImportTest, ADamagedModelArrayFailsTheImport)
 {
     CellGroupData data;
