@@ -148,7 +148,7 @@ std::string OldRecordsFile()
 
 void WriteSeeds(const char* folder)
 {
-    std::ifstream in(VYK_GAME_DATA "/resources/levels/testcrypt.chn", std::ios::binary);
+    std::ifstream in(VYK_GAME_DATA "/resources/levels/testcrypt/testcrypt.chn", std::ios::binary);
     const std::string region((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (region.empty()) {
         std::fprintf(stderr, "the test region cannot be read\n");

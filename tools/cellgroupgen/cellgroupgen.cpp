@@ -18,7 +18,8 @@
 //   attributes the group's "ambient"; fog and an ambient colour of its own in the crypt; background colour
 //              and far clip in the yard.
 //
-//   cellgroupgen <repository folder>           writes <folder>/data/resources/levels/testcrypt.chn
+//   cellgroupgen <repository folder>           writes <folder>/data/resources/levels/testcrypt/testcrypt.chn,
+//                                              where the game finds the cell group "testcrypt"
 //   cellgroupgen --check <repository folder>   fails when the committed file differs from what it writes
 
 #include "vykAnim/reel/AnimReel.h"
@@ -50,7 +51,7 @@ using vyk::Vec4;
 
 constexpr float kQuarterTurn = 1.5707964f;
 constexpr int32_t kDoorFrames = 31;
-const char* const kFile = "/data/resources/levels/testcrypt.chn";
+const char* const kFile = "/data/resources/levels/testcrypt/testcrypt.chn";
 
 // Cells, in the order of the group's cell array, which the BSP's leaves name.
 enum CellIndex : int16_t { kNave, kCrypt, kStair, kYard };

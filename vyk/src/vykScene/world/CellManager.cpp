@@ -109,14 +109,14 @@ bool CellManager::ConvertSource(ChunkOutput& output, const Symbol& name, int32_t
     const String path = resources ? resources->ResolvePath(kResourceCellGroup, String::FromSymbol(name),
                                                            targetPlatform, variantIndex)
                                   : String();
+    SymbolTable ownSymbols;
+    SymbolTable* symbols = output.GetSymbolTable() ? output.GetSymbolTable() : &ownSymbols;
     FileSystem* files = FileSystem::Default();
     std::unique_ptr<StreamResourceInput> input(
         files && !path.IsEmpty() ? files->OpenStreamInput(path, kSourceBufferSize) : nullptr);
 
     const char* error = nullptr;
     ChunkHeader header;
-    SymbolTable ownSymbols;
-    SymbolTable* symbols = output.GetSymbolTable() ? output.GetSymbolTable() : &ownSymbols;
     if (!input) {
         error = "Can't open file";
     } else if (!input->ReadHeader(header) || !header.IdEquals(StreamLoader::kChunkFileId) || !input->EnterChunkHeader(header)) {

@@ -428,7 +428,7 @@ protected:
     void SetUp() override
     {
         CellGroupImportTest::SetUp();
-        std::ifstream in(VYK_GAME_DATA "/resources/levels/testcrypt.chn", std::ios::binary);
+        std::ifstream in(VYK_GAME_DATA "/resources/levels/testcrypt/testcrypt.chn", std::ios::binary);
         source.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         ASSERT_GT(source.size(), 1000u);
         Put("testcrypt", source);
