@@ -31,9 +31,9 @@
 
 namespace {
 
-constexpr char kPath[] = "/data/resources/levels/fuzz.chn";
-
 MemoryFileSystem* g_files = nullptr;
+// Where the resource manager finds the cell group "fuzz".
+std::string g_path;
 
 std::string FileOf(const vyk::CellGroupData& data)
 {
@@ -216,6 +216,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     fuzz::WriteSeedsWhenAsked("VYK_CELLGROUP_SEEDS", WriteSeeds);
     vyk::ModelCollision::Create();
     vyk::CreateCellManager();
+    g_path = vyk::ResourceManager::Instance()
+                 ->ResolvePath(vyk::kResourceCellGroup, vyk::String::FromText("fuzz"))
+                 .CText();
     // The first path of a name leaves the resource manager's name table holding it for the run.
     vyk::MemChunkOutput nothing(vyk::ChunkOutput::kBinary, 16, vyk::AllocKind::Cell);
     vyk::CellManager::Instance()->ConvertSource(nothing, vyk::Symbol::FromText("fuzz"), 0, 0);
@@ -227,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 20)
         return 0;
-    g_files->files[kPath].assign(reinterpret_cast<const char*>(data), size);
+    g_files->files[g_path].assign(reinterpret_cast<const char*>(data), size);
     {
         vyk::SymbolTable symbols;
         vyk::MemChunkOutput memory(vyk::ChunkOutput::kBinary, 1024, vyk::AllocKind::Cell);
@@ -238,7 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         manager->ClearMissingResources();
         ReadRecords(data, size);
     }
-    g_files->files.erase(kPath);
+    g_files->files.erase(g_path);
     fuzz::CheckSymbolsReleased();
     return 0;
 }
