@@ -22,12 +22,6 @@
 
 namespace vyk {
 
-namespace {
-
-constexpr uint32_t kFileVersion = StreamLoader::kPlainFileVersion;
-
-} // namespace
-
 bool CellManager::showReadLighting = false;
 bool CellManager::geometryAlreadyRead = false;
 
@@ -119,9 +113,10 @@ bool CellManager::ConvertSource(ChunkOutput& output, const Symbol& name, int32_t
     ChunkHeader header;
     if (!input) {
         error = "Can't open file";
-    } else if (!input->ReadHeader(header) || !header.IdEquals(StreamLoader::kChunkFileId) || !input->EnterChunkHeader(header)) {
+    } else if (!input->ReadHeader(header) || !header.IdEquals(StreamLoader::kChunkFileId) ||
+               !input->EnterChunkHeader(header)) {
         error = "Invalid file header";
-    } else if (header.version != kFileVersion) {
+    } else if (header.version != StreamLoader::kPlainFileVersion) {
         error = "Unrecognized file version";
     } else {
         // The copied sub-chunks keep the source's symbol positions: the output numbers its names in the
@@ -135,8 +130,8 @@ bool CellManager::ConvertSource(ChunkOutput& output, const Symbol& name, int32_t
         }
         if (!found || !header.IdEquals(CellGroupData::kChunkId))
             error = "Missing Cell Group Chunk";
-        else if (!CellGroupSourceReader(*input, output, targetPlatform, &error, path.CText(), m_missingResources))
-            error = error ? error : "Unsupported version";
+        else
+            CellGroupSourceReader(*input, output, targetPlatform, &error, path.CText(), m_missingResources);
     }
     if (error) {
         DebugPrint("Error loading cell group: %s %s\n", path.CText(), error);
