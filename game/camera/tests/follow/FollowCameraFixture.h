@@ -27,6 +27,9 @@ namespace followtest {
 using vyk::Matrix;
 using vyk::Vec3;
 
+// The frame time of most tests.
+constexpr float kFrame = 1.0f / 30.0f;
+
 // The player's controls as the test sets them.
 class FakeControls : public CameraControls {
 public:

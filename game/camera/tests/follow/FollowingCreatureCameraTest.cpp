@@ -11,7 +11,6 @@
 namespace followtest {
 namespace {
 
-constexpr float kFrame = 1.0f / 30.0f;
 
 using FollowingCreatureCameraTest = FollowCameraTest;
 
