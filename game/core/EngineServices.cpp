@@ -43,12 +43,12 @@ namespace {
 
 using Service = EngineService;
 
-// The bit masks below hold a bit for every service.
-static_assert(size_t(Service::Count) <= 32, "a service's bit fits the masks");
+// The bit masks below hold a bit for every service, and Bit(Count) - 1 is the mask of them all.
+static_assert(size_t(Service::Count) < 64, "a service's bit fits the masks");
 
-constexpr uint32_t Bit(Service service)
+constexpr uint64_t Bit(Service service)
 {
-    return 1u << uint32_t(service);
+    return uint64_t(1) << uint32_t(service);
 }
 
 // One service of the list: its class's name, the services it needs (all earlier in the list), and how
@@ -56,7 +56,7 @@ constexpr uint32_t Bit(Service service)
 struct ServiceEntry {
     Service service;
     const char* name;
-    uint32_t needs;
+    uint64_t needs;
     void (*start)(const EngineSettings& settings);
     void (*stop)();
 };
@@ -86,7 +86,7 @@ void StopEffects()
     vyk::DestroyEffectManager();
 }
 
-constexpr uint32_t kFiles = Bit(Service::Symbols) | Bit(Service::Resources) | Bit(Service::Streams);
+constexpr uint64_t kFiles = Bit(Service::Symbols) | Bit(Service::Resources) | Bit(Service::Streams);
 
 // The list, in start order.
 constexpr ServiceEntry kServices[] = {
@@ -192,7 +192,7 @@ const ServiceEntry& EntryOf(Service service)
 
 void EngineServices::Start(std::span<const EngineService> wanted, const EngineSettings& settings)
 {
-    uint32_t marked = 0;
+    uint64_t marked = 0;
     for (EngineService service : wanted)
         marked |= Bit(service);
     // A service's needs come before it in the list: one pass from the back marks them all.
@@ -208,7 +208,7 @@ void EngineServices::StartAll(const EngineSettings& settings)
     StartMarked(Bit(Service::Count) - 1, settings);
 }
 
-void EngineServices::StartMarked(uint32_t marked, const EngineSettings& settings)
+void EngineServices::StartMarked(uint64_t marked, const EngineSettings& settings)
 {
     for (const ServiceEntry& entry : kServices) {
         if (!(marked & Bit(entry.service)) || IsRunning(entry.service))

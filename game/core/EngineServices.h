@@ -113,7 +113,7 @@ public:
     static const char* Name(EngineService service);
 
 private:
-    void StartMarked(uint32_t marked, const EngineSettings& settings);
+    void StartMarked(uint64_t marked, const EngineSettings& settings);
 
     EngineStartHook* m_hook;
     EngineService m_started[size_t(EngineService::Count)] = {};

@@ -29,44 +29,19 @@ constexpr uint32_t kStatusMask = 7;
 // The state names of compiled data begin with "st_", which the instance's names leave out.
 constexpr size_t kStatePrefix = 3;
 
-float CurrentGameTime()
-{
-    const AnimationSystem* system = AnimationSystem::Instance();
-    return system ? system->GameTime() : 0.0f;
-}
-
 bool JointsFrozen()
 {
     const AnimationSystem* system = AnimationSystem::Instance();
     return system && system->AreJointsFrozen();
 }
 
-// Runs the request with blending off, as a quiet request does.
-template <typename Request>
-int32_t Quietly(Request request)
-{
-    AnimationSystem* system = AnimationSystem::Instance();
-    const bool was = system && system->IsBlendingEnabled();
-    if (system)
-        system->SetBlendingEnabled(false);
-    const int32_t result = request();
-    if (system)
-        system->SetBlendingEnabled(was);
-    return result;
-}
-
 } // namespace
 
 AnimInst::AnimInst(Animation* played, const Skeleton* skeletonPlayed)
-    : skeleton(skeletonPlayed), holder(skeletonPlayed, this), animationRef(played)
+    : SkeletonAnimInst(played, skeletonPlayed),
+      holder(skeletonPlayed, this),
+      jointScales(JointCount(), Vec3{1.0f, 1.0f, 1.0f}, AllocKind::AnimationInst)
 {
-    animation = played;
-    const int32_t count = JointCount();
-    jointScales.reset(new (AllocKind::AnimationInst) Vec3[count]);
-    jointEvaluated.reset(new (AllocKind::AnimationInst) uint8_t[count]());
-    jointMatrices.reset(new (AllocKind::AnimationInst) Matrix[count]);
-    for (int32_t i = 0; i < count; ++i)
-        jointScales[i].Set(1.0f, 1.0f, 1.0f);
 }
 
 AnimInst::~AnimInst()
@@ -220,16 +195,6 @@ int32_t AnimInst::RequestHandle(ExternalAnim* handle, AnimOwner* owner, int32_t 
     return result;
 }
 
-int32_t AnimInst::RequestHandleQuiet(ExternalAnim* handle, AnimOwner* owner, int32_t machine)
-{
-    return Quietly([&] { return RequestHandle(handle, owner, machine); });
-}
-
-int32_t AnimInst::RequestStateQuiet(int32_t index, AnimOwner* owner, int32_t machine)
-{
-    return Quietly([&] { return RequestState(index, owner, machine); });
-}
-
 void AnimInst::SetRootMotionMachine(int32_t machine)
 {
     if (MachineInRange(machine, "AnimInst::SetRootMotionMachine"))
@@ -294,22 +259,15 @@ uint32_t AnimInst::Advance(float& dt, AnimMotion* motionOut, AnimOwner* owner)
         // An idle machine wrote no motion: its record is still the identity.
         *motionOut = motions[rootMotionMachine];
     }
-    if (owner && dt < kOwnerTransformLeft && link.IsLinked()) {
-        Matrix root;
-        GetBoneMatrix(0, &root);
-        owner->SetTransformFromAnimation(root);
-        boneStamp = -1.0f;
-        link.Invalidate();
-    }
+    if (dt < kOwnerTransformLeft)
+        HandRootToLinkOwner(owner);
     return status;
 }
 
 // The pose.
 
-void AnimInst::SetWorldMatrix(const Matrix* world)
+void AnimInst::SyncPose()
 {
-    if (world)
-        worldMatrix = *world;
     AnimStateMachine* first = machines[0];
     if (first && first->reel)
         first->reelCursor.Sample(first->time, *first->reel);
@@ -319,38 +277,18 @@ void AnimInst::SetWorldMatrix(const Matrix* world)
 
 int32_t AnimInst::SetWorldMatrixAndReset(const Matrix& world)
 {
-    worldMatrix = world;
-    std::memset(jointEvaluated.get(), 0, size_t(JointCount()));
+    SkeletonAnimInst::SetWorldMatrixAndReset(world);
     link.Invalidate();
     return 0;
 }
 
-void AnimInst::ClearBoneCache()
+void AnimInst::OnBoneCacheCleared()
 {
-    std::memset(jointEvaluated.get(), 0, size_t(JointCount()));
     instFlags &= ~uint32_t(kDirty);
 }
 
-void AnimInst::GetBoneMatrix(BoneKey key, Matrix* out)
+void AnimInst::ComputeBoneMatrix(const SkeletonJoint& joint, Matrix* out)
 {
-    const float now = CurrentGameTime();
-    if (now > boneStamp) {
-        ClearBoneCache();
-        boneStamp = now;
-    }
-    if (link.IsLinked())
-        link.Update(this, now);
-    const uint32_t index = BoneKeyIndex(key);
-    if (index >= uint32_t(JointCount())) {
-        // Keys come from files: one past the joints gets the root's place.
-        GetBoneMatrix(0, out);
-        return;
-    }
-    if (jointEvaluated[index]) {
-        *out = jointMatrices[index];
-        return;
-    }
-    const SkeletonJoint& joint = holder.Joint(int32_t(index));
     const bool followsParent = joint.lod < lodLevel || (detailFlags & 1) || JointsFrozen();
     if (followsParent) {
         if (joint.parent)
@@ -369,76 +307,38 @@ void AnimInst::GetBoneMatrix(BoneKey key, Matrix* out)
         jointScales[0].Set(1.0f, 1.0f, 1.0f);
         *out = worldMatrix;
     }
-    jointMatrices[index] = *out;
-    jointEvaluated[index] = 1;
 }
 
-int32_t AnimInst::TransformBones(const Matrix& m)
+bool AnimInst::ReadRecord(AttributeGroup group, uint32_t id, float* out)
 {
-    const int32_t count = JointCount();
-    for (int32_t i = 0; i < count; ++i) {
-        if (jointEvaluated[i])
-            jointMatrices[i].Multiply(m, jointMatrices[i]);
+    AnimFilterMgr* top = holder.GetTopManager();
+    if (!top) {
+        WriteAttributeDefaults(group, out);
+        return false;
     }
-    return count;
-}
-
-bool AnimInst::GetGroup0Attributes(uint32_t id, float* out)
-{
-    if (AnimFilterMgr* top = holder.GetTopManager())
+    // A transition manager answers group 1 by a blend of its own.
+    switch (group) {
+    case AttributeGroup::kGroup0:
         return top->GetGroup0Attributes(id & ~kAttributeGroupBits, out, this);
-    WriteAttributeDefaults(AttributeGroup::kGroup0, out);
-    return false;
-}
-
-bool AnimInst::GetGroup3Attributes(uint32_t id, float* out)
-{
-    if (AnimFilterMgr* top = holder.GetTopManager())
-        return top->GetGroup3Attributes(id, out, this);
-    WriteAttributeDefaults(AttributeGroup::kGroup3, out);
-    return false;
-}
-
-bool AnimInst::GetGroup2Attributes(uint32_t id, float* out)
-{
-    if (AnimFilterMgr* top = holder.GetTopManager())
-        return top->GetGroup2Attributes(id, out, this);
-    WriteAttributeDefaults(AttributeGroup::kGroup2, out);
-    return false;
-}
-
-bool AnimInst::GetGroup1Attributes(uint32_t id, float* out)
-{
-    if (AnimFilterMgr* top = holder.GetTopManager())
+    case AttributeGroup::kGroup1:
         return top->GetGroup1Attributes(id, out, this);
-    WriteAttributeDefaults(AttributeGroup::kGroup1, out);
+    case AttributeGroup::kGroup2:
+        return top->GetGroup2Attributes(id, out, this);
+    case AttributeGroup::kGroup3:
+        return top->GetGroup3Attributes(id, out, this);
+    }
     return false;
 }
 
-void AnimInst::GetBoneTransform(BoneKey key, Vec3* translation, Vec3* rotation, Vec3* scale)
+void AnimInst::JointTransform(const SkeletonJoint& joint, BoneTransform* out)
 {
-    const uint32_t index = BoneKeyIndex(key);
-    const SkeletonJoint& joint = holder.Joint(index < uint32_t(JointCount()) ? int32_t(index) : 0);
-    BoneTransform transform;
     if (AnimFilterMgr* top = holder.GetTopManager()) {
-        top->GetBoneTransform(joint, &transform, this);
-    } else {
-        transform.translation = joint.pivot;
-        transform.rotation.Zero();
-        transform.scale.Set(1.0f, 1.0f, 1.0f);
+        top->GetBoneTransform(joint, out, this);
+        return;
     }
-    *translation = transform.translation;
-    *rotation = transform.rotation;
-    *scale = transform.scale;
-}
-
-void AnimInst::GetBonePivot(BoneKey key, Vec3* out)
-{
-    const uint32_t index = BoneKeyIndex(key);
-    if (skeleton && index < uint32_t(skeleton->JointCount()))
-        *out = skeleton->Joint(int32_t(index)).pivot;
-    else
-        out->Zero();
+    out->translation = joint.pivot;
+    out->rotation.Zero();
+    out->scale.Set(1.0f, 1.0f, 1.0f);
 }
 
 void AnimInst::SetCapturing(bool capturing)
@@ -457,7 +357,7 @@ void AnimInst::SetDirty(bool dirty)
         instFlags &= ~uint32_t(kDirty);
 }
 
-// Levels of detail, joints and links.
+// Levels of detail and joints.
 
 void AnimInst::UpdateLod(const RenderDevice* device)
 {
@@ -479,20 +379,6 @@ void AnimInst::UpdateLod(const RenderDevice* device)
     }
     lodLevel = level;
     SetCheapLink(d >= data->CheapLinkDistSqr);
-}
-
-BoneKey AnimInst::FindBone(int32_t id)
-{
-    if (!skeleton)
-        return MakeBoneKey(0, uint32_t(id));
-    const SkeletonJoint* joint = skeleton->FindJoint(id);
-    return joint ? joint->key : 0xFFFFFFFFu;
-}
-
-int32_t AnimInst::Link(AnimationInst* parent, int32_t parentId, int32_t ownId, const Vec3* offsetPosition,
-                       const Vec3* offsetRotation)
-{
-    return link.LinkTo(this, skeleton, parent, parentId, ownId, offsetPosition, offsetRotation);
 }
 
 ExternalAnim* AnimInst::GetStateHandle(const char* name)
@@ -521,9 +407,9 @@ const AnimData* AnimInst::GetStateUserData(int32_t machine)
 int32_t AnimInst::GetMachineOfBone(BoneKey key)
 {
     const uint32_t index = BoneKeyIndex(key);
-    if (!skeleton || index >= uint32_t(JointCount()))
+    if (!skeleton || index >= uint32_t(skeleton->JointCount()))
         return 0;
-    const AnimFilterMgr* source = holder.GetSourceForBone(holder.Joint(int32_t(index)), true);
+    const AnimFilterMgr* source = holder.GetSourceForBone(Joint(int32_t(index)), true);
     for (int32_t m = 0; source && m < kMachineCount; ++m) {
         if (machines[m] && machines[m] == source->GetMachine())
             return m;
@@ -538,8 +424,8 @@ BoneKey AnimInst::FindNearestBone(const Vec3& a, Vec3* b)
     float best = 0.0f;
     int32_t nearest = -1;
     Vec3 nearestPoint;
-    for (int32_t i = 0; i < JointCount(); ++i) {
-        const SkeletonJoint& joint = holder.Joint(i);
+    for (int32_t i = 0; i < skeleton->JointCount(); ++i) {
+        const SkeletonJoint& joint = Joint(i);
         Matrix world;
         GetBoneMatrix(joint.key, &world);
         Vec3 q;
@@ -554,7 +440,7 @@ BoneKey AnimInst::FindNearestBone(const Vec3& a, Vec3* b)
     if (nearest < 0)
         return 0;
     *b = nearestPoint;
-    return holder.Joint(nearest).key & ~BoneKey(kAttributeGroupBits);
+    return Joint(nearest).key & ~BoneKey(kAttributeGroupBits);
 }
 
 void AnimInst::DescribeState(String* out)

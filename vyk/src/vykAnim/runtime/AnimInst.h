@@ -1,13 +1,10 @@
 #pragma once
 
 #include "vykAnim/runtime/AnimFilterHolder.h"
-#include "vykAnim/runtime/AnimLink.h"
 #include "vykAnim/runtime/AnimMachineInstance.h"
-#include "vykSys/containers/RefCountPtr.h"
-#include "vykSys/math/Matrix.h"
+#include "vykAnim/runtime/SkeletonAnimInst.h"
 
 #include <cstdint>
-#include <memory>
 
 namespace vyk {
 
@@ -15,11 +12,10 @@ class AnimStream;
 struct AnimTables;
 
 // The instance of a state-machine animation: up to 16 state machines, made as they are first requested,
-// whose clips the filter holder's managers combine bone by bone into one pose. Bone matrices are computed
-// lazily, parents first, at most once per game time; distant instances animate fewer joints through
-// eight level-of-detail bands. The animation's data is read through the animation each time, so that a
-// rebuilt animation reaches every instance of it.
-class AnimInst : public AnimMachineInstance {
+// whose clips the filter holder's managers combine bone by bone into one pose. Distant instances animate
+// fewer joints through eight level-of-detail bands. The animation's data is read through the animation
+// each time, so that a rebuilt animation reaches every instance of it.
+class AnimInst final : public SkeletonAnimInst<AnimMachineInstance> {
 public:
     enum InstFlag : uint32_t {
         kAdvancing = 1,
@@ -38,31 +34,11 @@ public:
     const char* GetStateName(int32_t machine) override;
     int32_t RequestHandle(ExternalAnim* handle, AnimOwner* owner, int32_t machine) override;
     int32_t RequestState(int32_t index, AnimOwner* owner, int32_t machine) override;
-    int32_t RequestHandleQuiet(ExternalAnim* handle, AnimOwner* owner, int32_t machine) override;
-    int32_t RequestStateQuiet(int32_t index, AnimOwner* owner, int32_t machine) override;
     uint32_t Advance(float& dt, AnimMotion* motionOut, AnimOwner* owner) override;
-    void SetWorldMatrix(const Matrix* world) override;
+    // Also has the link updated at the next query.
     int32_t SetWorldMatrixAndReset(const Matrix& world) override;
-    Matrix* GetBoneMatrices() override { return jointMatrices.get(); }
-    void GetBoneMatrix(BoneKey key, Matrix* out) override;
-    bool GetGroup0Attributes(uint32_t id, float* out) override;
-    bool GetGroup3Attributes(uint32_t id, float* out) override;
-    bool GetGroup2Attributes(uint32_t id, float* out) override;
-    bool GetGroup1Attributes(uint32_t id, float* out) override;
-    void GetBoneTransform(BoneKey key, Vec3* translation, Vec3* rotation, Vec3* scale) override;
-    void GetBonePivot(BoneKey key, Vec3* out) override;
-    float GetChannelValue(uint32_t) override { return 0.0f; }
     // Destroys every machine, compiles the animation's script again and enters the start state.
     void Rebuild(const char* scriptName) override;
-    BoneKey FindBone(int32_t id) override;
-    bool IsLinked() override { return link.IsLinked(); }
-    // 1 when linked; 0 without a skeleton or when the parent lacks the joint.
-    int32_t Link(AnimationInst* parent, int32_t parentId, int32_t ownId, const Vec3* offsetPosition,
-                 const Vec3* offsetRotation) override;
-    AnimationInst* Unlink() override { return link.Unlink(); }
-    AnimationInst* GetLinkParent() override { return link.GetParent(); }
-    int32_t TransformBones(const Matrix& m) override;
-    void GetLinkBones(int32_t* parentId, int32_t* ownId) override { link.GetBones(parentId, ownId); }
     // The name is looked up in lower case.
     ExternalAnim* GetStateHandle(const char* name) override;
     const AnimData* GetStateUserData(int32_t machine) override;
@@ -72,7 +48,6 @@ public:
     void DescribeState(String* out) override;
     int32_t GetMachineOfBone(BoneKey key) override;
     BoneKey FindNearestBone(const Vec3& a, Vec3* b) override;
-    Animation* GetAnimation() override { return animation; }
     void SetDirty(bool dirty) override;
 
     AnimFilterHolder* GetFilterHolder() override { return &holder; }
@@ -80,7 +55,7 @@ public:
     void SetCapturing(bool capturing) override;
     bool IsCapturing() const override { return (instFlags & kCapturing) != 0; }
     AnimStateMachine* GetStateMachine(int32_t index) override;
-    Vec3* GetInverseScales() override { return jointScales.get(); }
+    Vec3* GetInverseScales() override { return jointScales.begin(); }
     const AnimMotion* GetMachineMotions() const override { return machineMotions; }
     int32_t EnterMachineState(int32_t machine, const AnimStateDef* state, void* owner) override;
     int32_t PlayMachineSequence(int32_t machine, const AnimSeq* sequence, const AnimTransition* transition,
@@ -92,35 +67,33 @@ public:
     const AnimTables* GetTables() const;
     uint32_t GetInstFlags() const { return instFlags; }
     int32_t GetRootMotionMachine() const { return rootMotionMachine; }
-    const Matrix& GetWorldMatrix() const { return worldMatrix; }
 
 private:
+    void ComputeBoneMatrix(const SkeletonJoint& joint, Matrix* out) override;
+    // The top manager's answer; without one, the pivot, no rotation and scale 1.
+    void JointTransform(const SkeletonJoint& joint, BoneTransform* out) override;
+    // The top manager's answer; without one, the group's defaults.
+    bool ReadRecord(AttributeGroup group, uint32_t id, float* out) override;
+    // Machine 0's reel cursor goes to its time, and the top manager prepares for the queries.
+    void SyncPose() override;
+    void OnBoneCacheCleared() override;
+
     // Refuses machine numbers outside 0 to 15, naming the caller.
     static bool MachineInRange(int32_t machine, const char* caller);
-    int32_t JointCount() const { return holder.JointCount(); }
     void RecomputeAttributeMask();
     // The state record path of requests: machine 0 is not ended.
     int32_t RequestRecord(const AnimStateDef* state, void* owner, int32_t machine);
     int32_t RequestHandleWith(ExternalAnim* handle, AnimOwner* owner, int32_t machine);
     void DestroyMachines();
-    void ClearBoneCache();
 
     AnimStateMachine* machines[kMachineCount] = {};
-    const Skeleton* skeleton;
     AnimFilterHolder holder;
-    Matrix worldMatrix;
-    AnimLink link;
     const AnimMotion* machineMotions = nullptr;
     int32_t rootMotionMachine = 0;
-    std::unique_ptr<Vec3[]> jointScales;
+    Array<Vec3> jointScales;
     // Copied into the state handles the instance gives out.
     AnimStream* handleStream = nullptr;
-    float boneStamp = -1.0f;
-    std::unique_ptr<uint8_t[]> jointEvaluated;
-    std::unique_ptr<Matrix[]> jointMatrices;
     uint32_t instFlags = 0;
-    // The reference the base's animation pointer stands for.
-    RefCountPtr<Animation> animationRef;
 };
 
 // What game code reads and sets of a machine of an instance (0 to 15). A machine that does not exist

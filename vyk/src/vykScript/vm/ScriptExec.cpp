@@ -84,6 +84,14 @@ bool ScriptExec::StartChild(Sequence* child, ScriptFrame& frame)
     return true;
 }
 
+ScriptExec* ScriptExec::NewThread(ScriptObject* object, const ScriptMethod* method, int32_t count,
+                                  const ScriptWord* arguments)
+{
+    return new ScriptExec(m_owner, object, method, count, arguments, nullptr);
+}
+
+ScriptExec* ScriptExec::NewBlockThread(const ScriptFrame& parent) { return new ScriptExec(m_owner, parent); }
+
 void ScriptExec::Warn(Runaway runaway, const ScriptFrame& frame)
 {
     const ScriptManager* manager = ScriptManager::Instance();

@@ -101,6 +101,12 @@ private:
     // Adds a child to the frame and updates it once; false (with a warning, the child stopped) when
     // threads are nested too deeply.
     bool StartChild(Sequence* child, ScriptFrame& frame);
+    // Child threads of this thread's owner, for a latent call and for a spawned block. Made out of line:
+    // the clean-up of a new-expression inside the run loop would take a register from it for a frame
+    // pointer.
+    [[gnu::noinline]] ScriptExec* NewThread(ScriptObject* object, const ScriptMethod* method, int32_t count,
+                                            const ScriptWord* arguments);
+    [[gnu::noinline]] ScriptExec* NewBlockThread(const ScriptFrame& parent);
     enum class Runaway { kLoop, kFrames, kNesting };
     // The runaway warning, naming the frame's type and method.
     static void Warn(Runaway runaway, const ScriptFrame& frame);

@@ -165,6 +165,18 @@ const ScriptMethod* SuperMethod(const CountedArray<StateMethodTable>& tables, in
     return index != 0 ? tables[0].Get(index) : nullptr;
 }
 
+// The int operations on the two top words, a below b, and their results. Boolean results fill the whole
+// word, so that two trues compare equal as ints.
+#define VYK_INT_OPERATIONS(OP)                                                                                    \
+    OP(IAdd, FromInt(int32_t(uint32_t(a) + uint32_t(b))))                                                          \
+    OP(ISub, FromInt(int32_t(uint32_t(a) - uint32_t(b))))                                                          \
+    OP(IMul, FromInt(int32_t(uint32_t(a) * uint32_t(b))))                                                          \
+    OP(IDiv, FromInt(Divide(AsInt(a), AsInt(b))))                                                                  \
+    OP(IMod, FromInt(Remainder(AsInt(a), AsInt(b))))                                                               \
+    OP(ILt, ScriptWord(AsInt(a) < AsInt(b)))                                                                       \
+    OP(ILe, ScriptWord(AsInt(a) <= AsInt(b)))                                                                      \
+    OP(IEq, ScriptWord(uint32_t(a) == uint32_t(b)))
+
 // The code a frame runs when its method has none.
 constexpr uint32_t kEmptyCode[] = {MakeCodeWord(kOpEnd)};
 
@@ -175,7 +187,9 @@ inline void ScriptExec::PushFrameInline(ScriptObject* object, const ScriptMethod
 {
     const ScriptMethodDecl& declaration = *method->declaration;
     const size_t header = (sizeof(ScriptFrame) + ScriptFrameStack::kAlignment - 1) & ~(ScriptFrameStack::kAlignment - 1);
-    const size_t stackBytes = size_t(method->operandDepth) * sizeof(ScriptWord);
+    // One word more than the operands: the run loop keeps the top operand in a register and writes it
+    // back on every push, which from an empty stack lands in the spare word below the first operand.
+    const size_t stackBytes = (size_t(method->operandDepth) + 1) * sizeof(ScriptWord);
     // Whole words, zeroed word by word: a frame's locals are few.
     const size_t localsWords = (size_t(method->frameSize) + kScriptBlockPad + sizeof(ScriptWord) - 1) / sizeof(ScriptWord);
     auto* block = static_cast<char*>(m_frames.Push(header + stackBytes + localsWords * sizeof(ScriptWord)));
@@ -184,7 +198,8 @@ inline void ScriptExec::PushFrameInline(ScriptObject* object, const ScriptMethod
     frame->object = object;
     frame->method = method;
     frame->ip = method->code.IsEmpty() ? kEmptyCode : method->code.begin();
-    frame->stack = reinterpret_cast<ScriptWord*>(block + header);
+    frame->stack = reinterpret_cast<ScriptWord*>(block + header) + 1;
+    frame->stack[-1] = 0;
     frame->locals = reinterpret_cast<uint8_t*>(block + header + stackBytes);
     for (size_t i = 0; i < localsWords; ++i)
         reinterpret_cast<ScriptWord*>(frame->locals)[i] = 0;
@@ -339,7 +354,7 @@ ScriptExec::CallOutcome ScriptExec::Call(uint32_t word, ScriptFrame& frame)
             if (method->nativeSequence)
                 child = method->nativeSequence(receiver, m_owner, count, arguments);
         } else if (method) {
-            child = new ScriptExec(m_owner, object, method, count, arguments, nullptr);
+            child = NewThread(object, method, count, arguments);
         }
         if (child && !StartChild(child, frame))
             return CallOutcome::kEndFrame;
@@ -351,21 +366,55 @@ ScriptExec::CallOutcome ScriptExec::Call(uint32_t word, ScriptFrame& frame)
     }
 }
 
+// GCC would turn the constant's look at the next opcode into a jump table: one more indirect jump for
+// every constant, which costs the loop more than the constant's trip through the stack saves. Compares
+// are branches the predictor learns site by site.
+#if defined(__GNUC__) && !defined(__clang__)
+#define VYK_RUN_LOOP_OPTIMIZE __attribute__((optimize("no-jump-tables")))
+#else
+#define VYK_RUN_LOOP_OPTIMIZE
+#endif
+
 // Runs frame after frame: a call switches to the callee's frame and an ending frame back to its caller's
 // without leaving the loop, as the update loop would run them one after the other.
-bool ScriptExec::Run(bool outermost)
+VYK_RUN_LOOP_OPTIMIZE bool ScriptExec::Run(bool outermost)
 {
     // Only what most instructions use lives in locals of the loop; the rest is read from the top frame.
+    // The top operand lives in tos rather than in its stack word, and sp points at the word below it:
+    // an operation on the top two words then takes one of them from memory, not both, and writes none,
+    // so a value passed from one instruction to the next does not wait for a store to reach a load.
     uint8_t* data;
     uint8_t* locals;
     const uint32_t* ip;
     ScriptWord* sp;
+    ScriptWord tos;
 
-    // Hands the run's position back to the frame before anything that may read it.
+    // Hands the run's position back to the frame before anything that may read it, and takes it again
+    // from the frame after anything that may have moved it.
 #define VYK_SAVE()                                                                                                 \
     do {                                                                                                           \
         m_top->ip = ip;                                                                                            \
-        m_top->top = int32_t(sp - m_top->stack);                                                                   \
+        sp[1] = tos;                                                                                               \
+        m_top->top = int32_t(sp + 1 - m_top->stack);                                                               \
+    } while (false)
+#define VYK_LOAD()                                                                                                 \
+    do {                                                                                                           \
+        ip = m_top->ip;                                                                                            \
+        sp = m_top->stack + m_top->top - 1;                                                                        \
+        tos = sp[1];                                                                                               \
+    } while (false)
+    // A push writes the old top back first; a pop takes the word below as the new top.
+#define VYK_PUSH(value)                                                                                            \
+    do {                                                                                                           \
+        const ScriptWord pushed = (value);                                                                         \
+        *++sp = tos;                                                                                               \
+        tos = pushed;                                                                                              \
+    } while (false)
+#define VYK_POP() (tos = *sp--)
+#define VYK_POP2()                                                                                                 \
+    do {                                                                                                           \
+        tos = sp[-1];                                                                                              \
+        sp -= 2;                                                                                                   \
     } while (false)
 
     // Threaded dispatch: every instruction ends by jumping to the next one's handler through the table.
@@ -407,8 +456,7 @@ bool ScriptExec::Run(bool outermost)
 LoadFrame:
     data = m_top->object->Data();
     locals = m_top->locals;
-    ip = m_top->ip;
-    sp = m_top->stack + m_top->top;
+    VYK_LOAD();
     VYK_NEXT();
 
 FrameEnded:
@@ -424,234 +472,283 @@ FrameSwitched:
     goto LoadFrame;
     {
         {
-        VYK_OP(Stmt) VYK_NEXT();
-        VYK_OP(Pop) --sp; VYK_NEXT();
-        VYK_OP(PushWord) *++sp = *ip++; VYK_NEXT();
-        VYK_OP(PushInt) *++sp = FromInt(CodeSignedOperand(word)); VYK_NEXT();
+        // Statement marks do nothing without a debugger, and none is installed: a run of them (a block's
+        // and its first statement's) takes one dispatch.
+        VYK_OP(Stmt)
+            while (CodeOpcode(*ip) == kOpStmt)
+                ++ip;
+            VYK_NEXT();
+        VYK_OP(Pop) VYK_POP(); VYK_NEXT();
+        VYK_OP(PushWord) VYK_PUSH(*ip++); VYK_NEXT();
+        // An int operation right after a constant takes it as its right operand at once: the two run as
+        // one, and the constant never goes through the stack.
+        VYK_OP(PushInt) {
+            const ScriptWord constant = FromInt(CodeSignedOperand(word));
+            switch (CodeOpcode(*ip)) {
+#define VYK_INT_WITH_CONSTANT(opcode, result)                                                                     \
+    case kOp##opcode: {                                                                                            \
+        ++ip;                                                                                                      \
+        const ScriptWord a = tos;                                                                                  \
+        const ScriptWord b = constant;                                                                             \
+        tos = (result);                                                                                            \
+        VYK_NEXT();                                                                                                \
+    }
+            VYK_INT_OPERATIONS(VYK_INT_WITH_CONSTANT)
+#undef VYK_INT_WITH_CONSTANT
+            default: VYK_PUSH(constant); VYK_NEXT();
+            }
+        }
         VYK_OP(PushString) {
             const ScriptManager* manager = ScriptManager::Instance();
-            *++sp = manager ? FromPointer(&manager->GetName(int32_t(CodeOperand(word)))) : 0;
+            VYK_PUSH(manager ? FromPointer(&manager->GetName(int32_t(CodeOperand(word)))) : 0);
             VYK_NEXT();
         }
 
-        VYK_OP(LoadLocalByte) *++sp = locals[CodeOperand(word)]; VYK_NEXT();
-        VYK_OP(LoadLocalWord) *++sp = LoadWordSlot(locals + CodeOperand(word)); VYK_NEXT();
-        VYK_OP(AddrLocal) *++sp = FromPointer(locals + CodeOperand(word)); VYK_NEXT();
-        VYK_OP(LoadLocalObject) *++sp = ObjectOfHandleAt(locals + CodeOperand(word)); VYK_NEXT();
+        VYK_OP(LoadLocalByte) VYK_PUSH(locals[CodeOperand(word)]); VYK_NEXT();
+        VYK_OP(LoadLocalWord) VYK_PUSH(LoadWordSlot(locals + CodeOperand(word))); VYK_NEXT();
+        VYK_OP(AddrLocal) VYK_PUSH(FromPointer(locals + CodeOperand(word))); VYK_NEXT();
+        VYK_OP(LoadLocalObject) VYK_PUSH(ObjectOfHandleAt(locals + CodeOperand(word))); VYK_NEXT();
 
-        VYK_OP(LoadSelfByte) *++sp = data[CodeOperand(word)]; VYK_NEXT();
-        VYK_OP(LoadSelfWord) *++sp = LoadWordSlot(data + CodeOperand(word)); VYK_NEXT();
-        VYK_OP(AddrSelf) *++sp = FromPointer(data + CodeOperand(word)); VYK_NEXT();
-        VYK_OP(LoadSelfObject) *++sp = ObjectOfHandleAt(data + CodeOperand(word)); VYK_NEXT();
+        VYK_OP(LoadSelfByte) VYK_PUSH(data[CodeOperand(word)]); VYK_NEXT();
+        VYK_OP(LoadSelfWord) VYK_PUSH(LoadWordSlot(data + CodeOperand(word))); VYK_NEXT();
+        VYK_OP(AddrSelf) VYK_PUSH(FromPointer(data + CodeOperand(word))); VYK_NEXT();
+        VYK_OP(LoadSelfObject) VYK_PUSH(ObjectOfHandleAt(data + CodeOperand(word))); VYK_NEXT();
 
         VYK_OP(LoadMemberByte) {
-            const uint8_t* base = DataOf(*sp);
-            *sp = base ? base[CodeOperand(word)] : 0;
+            const uint8_t* base = DataOf(tos);
+            tos = base ? base[CodeOperand(word)] : 0;
             VYK_NEXT();
         }
         VYK_OP(LoadMemberWord) {
-            const uint8_t* base = DataOf(*sp);
-            *sp = base ? LoadWordSlot(base + CodeOperand(word)) : 0;
+            const uint8_t* base = DataOf(tos);
+            tos = base ? LoadWordSlot(base + CodeOperand(word)) : 0;
             VYK_NEXT();
         }
         VYK_OP(AddrMember) {
-            uint8_t* base = DataOf(*sp);
-            *sp = base ? FromPointer(base + CodeOperand(word)) : 0;
+            uint8_t* base = DataOf(tos);
+            tos = base ? FromPointer(base + CodeOperand(word)) : 0;
             VYK_NEXT();
         }
         VYK_OP(LoadMemberObject) {
-            const uint8_t* base = DataOf(*sp);
-            *sp = base ? ObjectOfHandleAt(base + CodeOperand(word)) : 0;
+            const uint8_t* base = DataOf(tos);
+            tos = base ? ObjectOfHandleAt(base + CodeOperand(word)) : 0;
             VYK_NEXT();
         }
 
-        VYK_OP(LoadIndByte) *sp = *sp ? AsPointer<uint8_t>(*sp)[CodeOperand(word)] : 0; VYK_NEXT();
-        VYK_OP(LoadIndWord) *sp = *sp ? LoadWordSlot(AsPointer<uint8_t>(*sp) + CodeOperand(word)) : 0; VYK_NEXT();
-        VYK_OP(AddrInd) *sp = *sp ? *sp + CodeOperand(word) : 0; VYK_NEXT();
+        VYK_OP(LoadIndByte) tos = tos ? AsPointer<uint8_t>(tos)[CodeOperand(word)] : 0; VYK_NEXT();
+        VYK_OP(LoadIndWord) tos = tos ? LoadWordSlot(AsPointer<uint8_t>(tos) + CodeOperand(word)) : 0; VYK_NEXT();
+        VYK_OP(AddrInd) tos = tos ? tos + CodeOperand(word) : 0; VYK_NEXT();
 
         VYK_OP(IndexByte) {
-            const int32_t index = AsInt(*sp--);
-            *sp = *sp ? AsPointer<uint8_t>(*sp)[index] : 0;
+            const int32_t index = AsInt(tos);
+            const ScriptWord base = *sp--;
+            tos = base ? AsPointer<uint8_t>(base)[index] : 0;
             VYK_NEXT();
         }
         VYK_OP(IndexWord) {
             // The operand is the element size: 4 for ints and floats, a pointer for strings and maps.
-            const int32_t index = AsInt(*sp--);
+            const int32_t index = AsInt(tos);
+            const ScriptWord base = *sp--;
             const uint32_t size = CodeOperand(word) ? CodeOperand(word) : 4;
-            *sp = *sp ? LoadWordSlot(AsPointer<uint8_t>(*sp) + intptr_t(index) * size) : 0;
+            tos = base ? LoadWordSlot(AsPointer<uint8_t>(base) + intptr_t(index) * size) : 0;
             VYK_NEXT();
         }
         VYK_OP(IndexObject) {
-            const int32_t index = AsInt(*sp--);
-            *sp = *sp ? ObjectOfHandleAt(AsPointer<uint8_t>(*sp) + intptr_t(index) * kScriptPointerSize) : 0;
+            const int32_t index = AsInt(tos);
+            const ScriptWord base = *sp--;
+            tos = base ? ObjectOfHandleAt(AsPointer<uint8_t>(base) + intptr_t(index) * kScriptPointerSize) : 0;
             VYK_NEXT();
         }
         VYK_OP(IndexAddr) {
-            const int32_t index = AsInt(*sp--);
-            *sp = *sp ? *sp + intptr_t(index) * CodeOperand(word) : 0;
+            const int32_t index = AsInt(tos);
+            const ScriptWord base = *sp--;
+            tos = base ? base + intptr_t(index) * CodeOperand(word) : 0;
             VYK_NEXT();
         }
         VYK_OP(Bounds) {
-            const int32_t index = AsInt(*sp);
+            const int32_t index = AsInt(tos);
             if (index < 0 || uint32_t(index) >= CodeOperand(word))
-                sp[-1] = 0;
+                *sp = 0;
             VYK_NEXT();
         }
 
         // A null map or key reads 0 and takes no store.
         VYK_OP(MapGet) {
-            const String* key = AsPointer<const String>(*sp--);
-            const ScriptMap* map = AsPointer<const ScriptMap>(*sp);
-            *sp = map && key ? map->Find(*key) : 0;
+            const String* key = AsPointer<const String>(tos);
+            const ScriptMap* map = AsPointer<const ScriptMap>(*sp--);
+            tos = map && key ? map->Find(*key) : 0;
             VYK_NEXT();
         }
         VYK_OP(MapAddr) {
-            const String* key = AsPointer<const String>(*sp--);
-            ScriptMap* map = AsPointer<ScriptMap>(*sp);
-            *sp = map && key ? FromPointer(map->GetOrCreate(*key)) : 0;
+            const String* key = AsPointer<const String>(tos);
+            ScriptMap* map = AsPointer<ScriptMap>(*sp--);
+            tos = map && key ? FromPointer(map->GetOrCreate(*key)) : 0;
             VYK_NEXT();
         }
         VYK_OP(MapGetObject) {
-            const String* key = AsPointer<const String>(*sp--);
-            const ScriptMap* map = AsPointer<const ScriptMap>(*sp);
+            const String* key = AsPointer<const String>(tos);
+            const ScriptMap* map = AsPointer<const ScriptMap>(*sp--);
             const ScriptHandle* handle = map && key ? AsPointer<const ScriptHandle>(map->Find(*key)) : nullptr;
-            *sp = handle ? FromPointer(handle->Get()) : 0;
+            tos = handle ? FromPointer(handle->Get()) : 0;
             VYK_NEXT();
         }
 
         VYK_OP(StoreByte) {
-            const ScriptWord value = *sp--;
-            if (uint8_t* target = AsPointer<uint8_t>(*sp--))
+            const ScriptWord value = tos;
+            uint8_t* target = AsPointer<uint8_t>(*sp);
+            VYK_POP2();
+            if (target)
                 *target = uint8_t(value);
             VYK_NEXT();
         }
         VYK_OP(StoreWord) {
-            const ScriptWord value = *sp--;
-            if (uint8_t* target = AsPointer<uint8_t>(*sp--))
+            const ScriptWord value = tos;
+            uint8_t* target = AsPointer<uint8_t>(*sp);
+            VYK_POP2();
+            if (target)
                 StoreScriptInt(target, uint32_t(value));
             VYK_NEXT();
         }
         VYK_OP(StoreObject) {
-            ScriptObject* object = AsPointer<ScriptObject>(*sp--);
-            if (void* target = AsPointer<void>(*sp--))
+            ScriptObject* object = AsPointer<ScriptObject>(tos);
+            void* target = AsPointer<void>(*sp);
+            VYK_POP2();
+            if (target)
                 StoreObject(target, object);
             VYK_NEXT();
         }
         VYK_OP(StoreString) {
-            const String* text = AsPointer<const String>(*sp--);
-            void* target = AsPointer<void>(*sp--);
+            const String* text = AsPointer<const String>(tos);
+            void* target = AsPointer<void>(*sp);
+            VYK_POP2();
             if (target && text)
                 StoreString(target, text);
             VYK_NEXT();
         }
         VYK_OP(StoreMap) {
-            const ScriptMap* source = AsPointer<const ScriptMap>(*sp--);
-            const void* target = AsPointer<const void>(*sp--);
+            const ScriptMap* source = AsPointer<const ScriptMap>(tos);
+            const void* target = AsPointer<const void>(*sp);
+            VYK_POP2();
             StoreMap(target, source);
             VYK_NEXT();
         }
         VYK_OP(StoreNative) {
             NativeType* native = LinkedNativeType(*m_top->method, *ip++);
-            const void* source = AsPointer<const void>(*sp--);
-            void* target = AsPointer<void>(*sp--);
+            const void* source = AsPointer<const void>(tos);
+            void* target = AsPointer<void>(*sp);
+            VYK_POP2();
             if (native && target && source)
                 StoreNative(*native, target, source);
             VYK_NEXT();
         }
 
         VYK_OP(CopyBytes) {
-            const void* source = AsPointer<const void>(*sp--);
-            void* target = AsPointer<void>(*sp--);
+            const void* source = AsPointer<const void>(tos);
+            void* target = AsPointer<void>(*sp);
+            VYK_POP2();
             if (target && source)
                 memmove(target, source, CodeOperand(word));
             VYK_NEXT();
         }
-        VYK_OP(CopyObjects)
-            sp -= 2;
-            CopyElements(sp[1], sp[2], CodeOperand(word), [](uint8_t* target, const uint8_t* source) {
+        VYK_OP(CopyObjects) {
+            const ScriptWord target = *sp;
+            const ScriptWord source = tos;
+            VYK_POP2();
+            CopyElements(target, source, CodeOperand(word), [](uint8_t* target, const uint8_t* source) {
                 StoreObject(target, AsPointer<ScriptObject>(ObjectOfHandleAt(source)));
             });
             VYK_NEXT();
-        VYK_OP(CopyStrings)
-            sp -= 2;
-            CopyElements(sp[1], sp[2], CodeOperand(word), [](uint8_t* target, const uint8_t* source) {
+        }
+        VYK_OP(CopyStrings) {
+            const ScriptWord target = *sp;
+            const ScriptWord source = tos;
+            VYK_POP2();
+            CopyElements(target, source, CodeOperand(word), [](uint8_t* target, const uint8_t* source) {
                 if (const String* text = LoadScriptPointer<const String>(source))
                     StoreString(target, text);
             });
             VYK_NEXT();
-        VYK_OP(CopyMaps)
-            sp -= 2;
-            CopyElements(sp[1], sp[2], CodeOperand(word), [](uint8_t* target, const uint8_t* source) {
+        }
+        VYK_OP(CopyMaps) {
+            const ScriptWord target = *sp;
+            const ScriptWord source = tos;
+            VYK_POP2();
+            CopyElements(target, source, CodeOperand(word), [](uint8_t* target, const uint8_t* source) {
                 StoreMap(target, LoadScriptPointer<const ScriptMap>(source));
             });
             VYK_NEXT();
+        }
         VYK_OP(CopyNatives) {
             NativeType* native = LinkedNativeType(*m_top->method, *ip++);
-            sp -= 2;
+            const ScriptWord target = *sp;
+            const ScriptWord source = tos;
+            VYK_POP2();
             if (native) {
-                CopyElements(sp[1], sp[2], CodeOperand(word), [native](uint8_t* target, const uint8_t* source) {
+                CopyElements(target, source, CodeOperand(word), [native](uint8_t* target, const uint8_t* source) {
                     StoreNative(*native, target, source);
                 });
             }
             VYK_NEXT();
         }
 
-        VYK_OP(INeg) *sp = FromInt(int32_t(0u - uint32_t(*sp))); VYK_NEXT();
-        VYK_OP(IAdd) --sp; *sp = FromInt(int32_t(uint32_t(sp[0]) + uint32_t(sp[1]))); VYK_NEXT();
-        VYK_OP(ISub) --sp; *sp = FromInt(int32_t(uint32_t(sp[0]) - uint32_t(sp[1]))); VYK_NEXT();
-        VYK_OP(IMul) --sp; *sp = FromInt(int32_t(uint32_t(sp[0]) * uint32_t(sp[1]))); VYK_NEXT();
-        VYK_OP(IDiv) --sp; *sp = FromInt(Divide(AsInt(sp[0]), AsInt(sp[1]))); VYK_NEXT();
-        VYK_OP(IMod) --sp; *sp = FromInt(Remainder(AsInt(sp[0]), AsInt(sp[1]))); VYK_NEXT();
-        // Boolean results fill the whole word, so that two trues compare equal as ints.
-        VYK_OP(ILt) --sp; *sp = AsInt(sp[0]) < AsInt(sp[1]); VYK_NEXT();
-        VYK_OP(ILe) --sp; *sp = AsInt(sp[0]) <= AsInt(sp[1]); VYK_NEXT();
-        VYK_OP(IEq) --sp; *sp = uint32_t(sp[0]) == uint32_t(sp[1]); VYK_NEXT();
+        VYK_OP(INeg) tos = FromInt(int32_t(0u - uint32_t(tos))); VYK_NEXT();
+#define VYK_INT_BINARY(opcode, result)                                                                            \
+    VYK_OP(opcode) {                                                                                               \
+        const ScriptWord a = *sp--;                                                                                \
+        const ScriptWord b = tos;                                                                                  \
+        tos = (result);                                                                                            \
+        VYK_NEXT();                                                                                                \
+    }
+        VYK_INT_OPERATIONS(VYK_INT_BINARY)
+#undef VYK_INT_BINARY
 
-        VYK_OP(FNeg) *sp = FromFloat(-AsFloat(*sp)); VYK_NEXT();
-        VYK_OP(FAdd) --sp; *sp = FromFloat(AsFloat(sp[0]) + AsFloat(sp[1])); VYK_NEXT();
-        VYK_OP(FSub) --sp; *sp = FromFloat(AsFloat(sp[0]) - AsFloat(sp[1])); VYK_NEXT();
-        VYK_OP(FMul) --sp; *sp = FromFloat(AsFloat(sp[0]) * AsFloat(sp[1])); VYK_NEXT();
-        VYK_OP(FDiv) --sp; *sp = FromFloat(DivideFloat(AsFloat(sp[0]), AsFloat(sp[1]))); VYK_NEXT();
-        VYK_OP(FLt) --sp; *sp = AsFloat(sp[0]) < AsFloat(sp[1]); VYK_NEXT();
-        VYK_OP(FLe) --sp; *sp = AsFloat(sp[0]) <= AsFloat(sp[1]); VYK_NEXT();
-        VYK_OP(FEq) --sp; *sp = AsFloat(sp[0]) == AsFloat(sp[1]); VYK_NEXT();
+        VYK_OP(FNeg) tos = FromFloat(-AsFloat(tos)); VYK_NEXT();
+        VYK_OP(FAdd) tos = FromFloat(AsFloat(*sp) + AsFloat(tos)); --sp; VYK_NEXT();
+        VYK_OP(FSub) tos = FromFloat(AsFloat(*sp) - AsFloat(tos)); --sp; VYK_NEXT();
+        VYK_OP(FMul) tos = FromFloat(AsFloat(*sp) * AsFloat(tos)); --sp; VYK_NEXT();
+        VYK_OP(FDiv) tos = FromFloat(DivideFloat(AsFloat(*sp), AsFloat(tos))); --sp; VYK_NEXT();
+        VYK_OP(FLt) tos = AsFloat(*sp) < AsFloat(tos); --sp; VYK_NEXT();
+        VYK_OP(FLe) tos = AsFloat(*sp) <= AsFloat(tos); --sp; VYK_NEXT();
+        VYK_OP(FEq) tos = AsFloat(*sp) == AsFloat(tos); --sp; VYK_NEXT();
 
         VYK_OP(SEq) {
-            --sp;
-            const String* a = AsPointer<const String>(sp[0]);
-            const String* b = AsPointer<const String>(sp[1]);
-            *sp = a && b && *a == *b;
+            const String* a = AsPointer<const String>(*sp--);
+            const String* b = AsPointer<const String>(tos);
+            tos = a && b && *a == *b;
             VYK_NEXT();
         }
-        VYK_OP(Not) *sp = !AsBool(*sp); VYK_NEXT();
-        VYK_OP(And) --sp; *sp = AsBool(sp[0]) && AsBool(sp[1]); VYK_NEXT();
-        VYK_OP(Or) --sp; *sp = AsBool(sp[0]) || AsBool(sp[1]); VYK_NEXT();
+        VYK_OP(Not) tos = !AsBool(tos); VYK_NEXT();
+        VYK_OP(And) tos = AsBool(*sp) && AsBool(tos); --sp; VYK_NEXT();
+        VYK_OP(Or) tos = AsBool(*sp) || AsBool(tos); --sp; VYK_NEXT();
 
-        VYK_OP(F2I) *sp = FromInt(ScriptFloatToInt(AsFloat(*sp))); VYK_NEXT();
-        VYK_OP(F2B) *sp = AsFloat(*sp) != 0.0f; VYK_NEXT();
-        VYK_OP(I2F) *sp = FromFloat(float(AsInt(*sp))); VYK_NEXT();
-        VYK_OP(I2B) *sp = AsInt(*sp) != 0; VYK_NEXT();
-        VYK_OP(B2I) *sp = FromInt(int8_t(*sp)); VYK_NEXT();
-        VYK_OP(B2F) *sp = FromFloat(float(int8_t(*sp))); VYK_NEXT();
-        VYK_OP(S2I) *sp = FromInt(StringToInt(AsPointer<const String>(*sp))); VYK_NEXT();
-        VYK_OP(S2F) *sp = FromFloat(StringToFloat(AsPointer<const String>(*sp))); VYK_NEXT();
+        VYK_OP(F2I) tos = FromInt(ScriptFloatToInt(AsFloat(tos))); VYK_NEXT();
+        VYK_OP(F2B) tos = AsFloat(tos) != 0.0f; VYK_NEXT();
+        VYK_OP(I2F) tos = FromFloat(float(AsInt(tos))); VYK_NEXT();
+        VYK_OP(I2B) tos = AsInt(tos) != 0; VYK_NEXT();
+        VYK_OP(B2I) tos = FromInt(int8_t(tos)); VYK_NEXT();
+        VYK_OP(B2F) tos = FromFloat(float(int8_t(tos))); VYK_NEXT();
+        VYK_OP(S2I) tos = FromInt(StringToInt(AsPointer<const String>(tos))); VYK_NEXT();
+        VYK_OP(S2F) tos = FromFloat(StringToFloat(AsPointer<const String>(tos))); VYK_NEXT();
         VYK_OP(S2B) {
-            const String* text = AsPointer<const String>(*sp);
-            *sp = text && !text->IsEmpty();
+            const String* text = AsPointer<const String>(tos);
+            tos = text && !text->IsEmpty();
             VYK_NEXT();
         }
         VYK_OP(AsType) {
-            const ScriptObject* object = AsPointer<const ScriptObject>(*sp);
+            const ScriptObject* object = AsPointer<const ScriptObject>(tos);
             if (object && (CodeOperand(word) > 0xFFFF || !object->IsA(uint16_t(CodeOperand(word)))))
-                *sp = 0;
+                tos = 0;
             VYK_NEXT();
         }
 
         VYK_OP(Jump) ip += CodeSignedOperand(word); VYK_NEXT();
-        VYK_OP(JumpIfFalse)
-            if (!AsBool(*sp--))
+        VYK_OP(JumpIfFalse) {
+            const bool condition = AsBool(tos);
+            VYK_POP();
+            if (!condition)
                 ip += CodeSignedOperand(word);
             VYK_NEXT();
+        }
         VYK_OP(Loop) {
             // The state is looked up here rather than kept: a value live across the whole loop would push
             // ip or the operand stack out of their registers.
@@ -668,10 +765,10 @@ FrameSwitched:
     VYK_OP(opcode) {                                                                                                \
         VYK_SAVE();                                                                                                \
         const CallOutcome outcome = Call<family, form>(word, *m_top);                                              \
-        ip = m_top->ip;                                                                                            \
-        sp = m_top->stack + m_top->top;                                                                                   \
-        if (outcome == CallOutcome::kGoOn)                                                                         \
+        if (outcome == CallOutcome::kGoOn) {                                                                       \
+            VYK_LOAD();                                                                                            \
             VYK_NEXT();                                                                                            \
+        }                                                                                                          \
         if (outcome == CallOutcome::kRunNewFrame)                                                                  \
             goto FrameSwitched;                                                                                    \
         if (outcome == CallOutcome::kEndFrame)                                                                     \
@@ -702,8 +799,10 @@ FrameSwitched:
         op_SpawnParallel:
         VYK_OP(SpawnSerial) {
             VYK_SAVE();
-            if (!StartChild(new ScriptExec(m_owner, *m_top), *m_top))
+            if (!StartChild(NewBlockThread(*m_top), *m_top))
                 goto FrameEnded;
+            // The block ran on this frame's operand words.
+            tos = sp[1];
             ip += CodeOperand(word);
             if (CodeOpcode(word) == kOpSpawnParallel) {
                 m_top->waiting = true;
@@ -726,16 +825,26 @@ FrameSwitched:
             goto FrameEnded;
         VYK_OP(End) goto FrameEnded;
         VYK_OP(Yield) VYK_SAVE(); return false;
-        VYK_OP(Branch)
-            m_top->object->GotoState(uint8_t(*sp--));
+        VYK_OP(Branch) {
+            const uint8_t state = uint8_t(tos);
+            VYK_POP();
+            m_top->object->GotoState(state);
             goto FrameEnded;
+        }
 
         VYK_OP(unknown) VYK_NEXT(); // beyond the instruction set: skipped
         }
     }
+#undef VYK_POP2
+#undef VYK_POP
+#undef VYK_PUSH
+#undef VYK_LOAD
 #undef VYK_SAVE
 #undef VYK_NEXT
 #undef VYK_OP
 }
+
+#undef VYK_RUN_LOOP_OPTIMIZE
+#undef VYK_INT_OPERATIONS
 
 } // namespace vyk

@@ -6,6 +6,7 @@
 #include "vykSys/memory/MemoryPoison.h"
 
 #include <cstring>
+#include <new>
 
 namespace vyk {
 
@@ -24,6 +25,11 @@ struct FixedAllocator::Chunk {
     bool HasBlock() const { return freeList || unused != End(); }
     bool Holds(uintptr_t address) const { return address - reinterpret_cast<uintptr_t>(firstBlock) < bytes; }
 };
+
+FixedAllocator::ChunkRange::ChunkRange(Chunk* chunk)
+    : chunk(chunk), firstBlock(reinterpret_cast<uintptr_t>(chunk->firstBlock)), bytes(chunk->bytes)
+{
+}
 
 namespace {
 
@@ -79,8 +85,10 @@ FixedAllocator::FixedAllocator(size_t blockSize, size_t firstChunkBlocks, size_t
         m_chunkHeaderSize = RoundUp(sizeof(Chunk), defaultAlignment) - defaultAlignment + alignment;
     else
         m_chunkHeaderSize = RoundUp(sizeof(Chunk), alignment);
-    if (firstChunkBlocks != 0 && AddChunk(firstChunkBlocks))
+    if (firstChunkBlocks != 0 && AddChunk(firstChunkBlocks)) {
         ++m_chunks->liveCount;
+        m_pinned = ChunkRange(m_chunks);
+    }
 }
 
 FixedAllocator::~FixedAllocator()
@@ -111,19 +119,19 @@ FixedAllocator::Chunk* FixedAllocator::ChunkHolding(const void* address) const
     uintptr_t page = PageOf(a);
     for (size_t slot = PageSlot(page, m_pageCapacity);; slot = (slot + 1) & (m_pageCapacity - 1)) {
         const PageEntry& entry = m_pages[slot];
-        if (!entry.chunk)
+        if (!entry.range.chunk)
             return nullptr;
-        if (entry.page == page && entry.chunk->Holds(a))
-            return entry.chunk;
+        if (entry.page == page && entry.range.Holds(a))
+            return entry.range.chunk;
     }
 }
 
-void FixedAllocator::InsertPage(uintptr_t page, Chunk* chunk)
+void FixedAllocator::InsertPage(const PageEntry& entry)
 {
-    size_t slot = PageSlot(page, m_pageCapacity);
-    while (m_pages[slot].chunk)
+    size_t slot = PageSlot(entry.page, m_pageCapacity);
+    while (m_pages[slot].range.chunk)
         slot = (slot + 1) & (m_pageCapacity - 1);
-    m_pages[slot] = PageEntry{page, chunk};
+    m_pages[slot] = entry;
     ++m_pageCount;
 }
 
@@ -133,15 +141,16 @@ bool FixedAllocator::GrowPageTable()
     auto* pages = static_cast<PageEntry*>(vyk::Alloc(capacity * sizeof(PageEntry), AllocKind::Internal));
     if (!pages)
         return false;
-    memset(pages, 0, capacity * sizeof(PageEntry));
+    for (size_t i = 0; i < capacity; ++i)
+        new (&pages[i]) PageEntry{};
     PageEntry* old = m_pages;
     size_t oldCapacity = m_pageCapacity;
     m_pages = pages;
     m_pageCapacity = capacity;
     m_pageCount = 0;
     for (size_t i = 0; i < oldCapacity; ++i) {
-        if (old[i].chunk)
-            InsertPage(old[i].page, old[i].chunk);
+        if (old[i].range.chunk)
+            InsertPage(old[i]);
     }
     vyk::Free(old);
     return true;
@@ -157,7 +166,7 @@ bool FixedAllocator::AddPages(Chunk* chunk)
             return false;
     }
     for (uintptr_t page = first; page <= last; ++page)
-        InsertPage(page, chunk);
+        InsertPage(PageEntry{page, ChunkRange(chunk)});
     return true;
 }
 
@@ -169,9 +178,9 @@ void FixedAllocator::RemovePages(const Chunk* chunk)
     uintptr_t last = PageOf(reinterpret_cast<uintptr_t>(chunk->firstBlock) + chunk->bytes - 1);
     for (uintptr_t page = first; page <= last; ++page) {
         size_t hole = PageSlot(page, m_pageCapacity);
-        while (m_pages[hole].page != page || m_pages[hole].chunk != chunk)
+        while (m_pages[hole].page != page || m_pages[hole].range.chunk != chunk)
             hole = (hole + 1) & mask;
-        for (size_t next = (hole + 1) & mask; m_pages[next].chunk; next = (next + 1) & mask) {
+        for (size_t next = (hole + 1) & mask; m_pages[next].range.chunk; next = (next + 1) & mask) {
             size_t home = PageSlot(m_pages[next].page, m_pageCapacity);
             // The entry may move back into the hole unless its home lies after the hole.
             if (((next - home) & mask) >= ((next - hole) & mask)) {
@@ -179,7 +188,7 @@ void FixedAllocator::RemovePages(const Chunk* chunk)
                 hole = next;
             }
         }
-        m_pages[hole] = PageEntry{0, nullptr};
+        m_pages[hole] = PageEntry{};
         --m_pageCount;
     }
 }
@@ -236,14 +245,19 @@ void FixedAllocator::Free(void* block)
 {
     if (!block)
         return;
-    Chunk* chunk = m_lastFreedInto;
-    if (!chunk || !chunk->Holds(reinterpret_cast<uintptr_t>(block))) {
+    uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    Chunk* chunk;
+    if (m_pinned.Holds(address)) {
+        chunk = m_pinned.chunk;
+    } else if (m_lastFreedInto.Holds(address)) {
+        chunk = m_lastFreedInto.chunk;
+    } else {
         chunk = ChunkHolding(block);
         if (!chunk) {
             DebugPrint("FixedAllocator::Free: block %p belongs to no chunk of '%s'\n", block, Name());
             return;
         }
-        m_lastFreedInto = chunk;
+        m_lastFreedInto = ChunkRange(chunk);
     }
     bool wasFull = !chunk->HasBlock();
     char* freed = static_cast<char*>(block);
@@ -267,8 +281,8 @@ void FixedAllocator::ReleaseChunk(Chunk* chunk)
         link = &(*link)->next;
     *link = chunk->next;
     RemovePages(chunk);
-    if (m_lastFreedInto == chunk)
-        m_lastFreedInto = nullptr;
+    if (m_lastFreedInto.chunk == chunk)
+        m_lastFreedInto = ChunkRange();
     UnpoisonMemory(chunk->firstBlock, chunk->bytes);
     vyk::Free(chunk);
 }

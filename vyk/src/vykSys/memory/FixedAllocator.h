@@ -34,11 +34,23 @@ public:
 
 private:
     struct Chunk;
+    // A chunk with the bounds of its blocks, so that a free can tell whether it holds a block without
+    // reading the chunk's header.
+    struct ChunkRange {
+        ChunkRange() = default;
+        explicit ChunkRange(Chunk* chunk);
+
+        Chunk* chunk = nullptr;
+        uintptr_t firstBlock = 0;
+        size_t bytes = 0;
+
+        bool Holds(uintptr_t address) const { return address - firstBlock < bytes; }
+    };
     // Which chunk holds a page: every page a chunk touches has an entry, so a page where one chunk
     // ends and the next begins has two.
     struct PageEntry {
         uintptr_t page;
-        Chunk* chunk;  // null: an empty slot
+        ChunkRange range;  // a null chunk: an empty slot
     };
 
     bool AddChunk(size_t blocks);
@@ -47,7 +59,7 @@ private:
     bool AddPages(Chunk* chunk);
     void RemovePages(const Chunk* chunk);
     bool GrowPageTable();
-    void InsertPage(uintptr_t page, Chunk* chunk);
+    void InsertPage(const PageEntry& entry);
     void LinkAvailable(Chunk* chunk);
     void UnlinkAvailable(Chunk* chunk);
 
@@ -57,7 +69,10 @@ private:
     size_t m_growCount;
     Chunk* m_chunks = nullptr;  // every chunk, newest first
     Chunk* m_available = nullptr;  // chunks with a free or never-used block
-    Chunk* m_lastFreedInto = nullptr;  // tried first when looking a block's chunk up
+    // Tried first when looking a block's chunk up: the first chunk, which a pool made with one keeps,
+    // and the chunk a block was last freed into.
+    ChunkRange m_pinned;
+    ChunkRange m_lastFreedInto;
     PageEntry* m_pages = nullptr;  // open addressing, at most half full
     size_t m_pageCapacity = 0;  // a power of two
     size_t m_pageCount = 0;

@@ -132,12 +132,20 @@ void Heap::LinkIntoBin(Chunk* chunk, size_t size)
     Links* fd = bin->fd;
     if (size >= kSmallLimit && fd != bin && size < SizeOf(ChunkOf(fd))) {
         // Larger bins stay sorted, largest first, so that a scan from the back meets the best fit. A
-        // chunk smaller than the smallest goes to the back at once; otherwise the walk from the front
-        // finds its place, before the chunks of its own size.
-        if (size < SizeOf(ChunkOf(bin->bk))) {
+        // chunk's place is before the chunks of its own size; the walk to it starts from the end whose
+        // size lies nearer, since every step reads a chunk that is rarely in the cache.
+        size_t largest = SizeOf(ChunkOf(fd));
+        Links* back = bin->bk;
+        size_t smallest = SizeOf(ChunkOf(back));
+        if (size < smallest) {
             fd = bin;
+        } else if (size - smallest < largest - size) {
+            // The front chunk is larger than size, so the walk ends there at the latest.
+            while (SizeOf(ChunkOf(back)) <= size)
+                back = back->bk;
+            fd = back->fd;
         } else {
-            while (fd != bin && size < SizeOf(ChunkOf(fd)))
+            while (size < SizeOf(ChunkOf(fd)))
                 fd = fd->fd;
         }
     }
@@ -146,6 +154,34 @@ void Heap::LinkIntoBin(Chunk* chunk, size_t size)
     links->bk = bk;
     bk->fd = links;
     fd->bk = links;
+}
+
+// Bins hold one size each below kSmallLimit and are sorted, largest first, above it: either way the
+// chunk nearest the back that holds nb bytes is the best fit.
+Heap::Links* Heap::FirstFit(Links* bin, size_t nb)
+{
+    Links* back = bin->bk;
+    if (back == bin)
+        return bin;
+    size_t smallest = SizeOf(ChunkOf(back));
+    if (smallest >= nb)
+        return back;
+    Links* front = bin->fd;
+    size_t largest = SizeOf(ChunkOf(front));
+    if (largest < nb)
+        return bin;
+    // Some chunk is too small and some large enough: the walk starts from the end whose size lies
+    // nearer, and stops at the same chunk either way.
+    if (nb - smallest <= largest - nb) {
+        Links* victim = back->bk;
+        while (SizeOf(ChunkOf(victim)) < nb)
+            victim = victim->bk;
+        return victim;
+    }
+    Links* victim = front;
+    while (SizeOf(ChunkOf(victim->fd)) >= nb)
+        victim = victim->fd;
+    return victim;
 }
 
 void Heap::SetLastRemainder(Chunk* chunk)
@@ -200,17 +236,13 @@ void* Heap::Malloc(size_t size)
     } else {
         index = BinIndex(nb);
         Links* bin = Bin(index);
-        // The scan from the smallest chunk cannot succeed when the largest, at the front, is too small.
-        Links* first = bin->fd == bin || SizeOf(ChunkOf(bin->fd)) < nb ? bin : bin->bk;
-        for (Links* victim = first; victim != bin; victim = victim->bk) {
+        Links* victim = FirstFit(bin, nb);
+        if (victim != bin) {
             Chunk* chunk = ChunkOf(victim);
             size_t chunkSize = SizeOf(chunk);
-            if (chunkSize >= nb + kMinChunk) {
-                --index;  // splittable: the bin search below starts again at this bin
-                break;
-            }
-            if (chunkSize >= nb)
+            if (chunkSize < nb + kMinChunk)
                 return TakeWhole(chunk, chunkSize);
+            --index;  // splittable: the bin search below starts again at this bin
         }
         ++index;
     }
@@ -282,17 +314,14 @@ char* Heap::SearchBins(int index, size_t nb)
         int blockStart = index & ~3;
         do {
             Links* bin = Bin(index);
-            // Sorted bins hold their largest chunk at the front: when it is too small, so are the rest.
-            bool tooSmall = bin->fd == bin || (index >= static_cast<int>(kSmallLimit / 8) && SizeOf(ChunkOf(bin->fd)) < nb);
-            for (Links* victim = tooSmall ? bin : bin->bk; victim != bin; victim = victim->bk) {
+            Links* victim = FirstFit(bin, nb);
+            if (victim != bin) {
                 Chunk* chunk = ChunkOf(victim);
                 size_t chunkSize = SizeOf(chunk);
-                if (chunkSize >= nb + kMinChunk) {
-                    Unlink(victim);
-                    return SplitToRemainder(chunk, chunkSize, nb);
-                }
-                if (chunkSize >= nb)
+                if (chunkSize < nb + kMinChunk)
                     return TakeWhole(chunk, chunkSize);
+                Unlink(victim);
+                return SplitToRemainder(chunk, chunkSize, nb);
             }
         } while ((++index & 3) != 0);
 

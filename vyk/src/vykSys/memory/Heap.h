@@ -152,6 +152,9 @@ private:
     const Links* Bin(int index) const { return &m_bins[index]; }
     Links* LastRemainderBin() { return Bin(1); }
     void LinkIntoBin(Chunk* chunk, size_t size);
+    // The chunk of a bin that a request of nb bytes takes: the one nearest the back that is large
+    // enough; the bin itself when none is.
+    static Links* FirstFit(Links* bin, size_t nb);
     void SetLastRemainder(Chunk* chunk);
     char* SplitTop(size_t nb);
     void Release(Chunk* chunk);

@@ -302,6 +302,21 @@ TEST_F(AnimInstTest, TheNearestBoneIsTheOneWhosePivotLiesNearestTheLine)
     EXPECT_EQ(bare->FindBone(5), 5u) << "without a skeleton: the id at index 0";
 }
 
+TEST_F(AnimInstTest, ASkeletonWithoutJointsPosesOneRootAtTheWorldMatrix)
+{
+    const vyk::Skeleton empty;
+    auto instance = MakeInstance(&empty);
+    Matrix world;
+    world.SetTranslation(Vec3{1.0f, 2.0f, 3.0f});
+    instance->SetWorldMatrixAndReset(world);
+    for (const vyk::BoneKey key : {vyk::BoneKey(0), KeyOf(kArm)}) {
+        Matrix m;
+        instance->GetBoneMatrix(key, &m);
+        EXPECT_EQ(m, world) << vyk::BoneKeyIndex(key);
+    }
+    EXPECT_EQ(instance->TransformBones(Matrix()), 1);
+}
+
 TEST_F(AnimInstTest, TheStateDescriptionHasALinePerNameAndEmptyLinesForWhatIsMissing)
 {
     auto instance = Standing();

@@ -242,6 +242,31 @@ TEST_F(AnimLiteInstTest, BoneMatricesChainToTheirParentsOncePerGameTime)
     EXPECT_EQ(m, world);
 }
 
+TEST_F(AnimLiteInstTest, BonePivotsAreTheBindTranslationsAndZeroPastTheSkeleton)
+{
+    records = skeletontest::JointRecords({{0, -1, {1.0f, 2.0f, 3.0f}}, {1, 0, {0.0f, 0.0f, 10.0f}}});
+    skeleton = std::make_unique<vyk::Skeleton>(&records);
+    Play({PackedReel(2).Constant(1, 0, 0, 1.0f).Reel("still")});
+    const struct {
+        vyk::BoneKey key;
+        Vec3 pivot;
+    } cases[] = {
+        {vyk::MakeBoneKey(0, 0), {1.0f, 2.0f, 3.0f}},
+        {vyk::MakeBoneKey(1, 1), {0.0f, 0.0f, 10.0f}},
+        // Unlike the bone matrix, the pivot of a key past the skeleton is not the root's.
+        {vyk::MakeBoneKey(2, 2), {}},
+    };
+    for (const auto& c : cases) {
+        Vec3 pivot{9.0f, 9.0f, 9.0f};
+        instance->GetBonePivot(c.key, &pivot);
+        EXPECT_EQ(pivot, c.pivot) << vyk::BoneKeyIndex(c.key);
+    }
+    Play({PackedReel(2).Constant(1, 0, 0, 1.0f).Reel("still")}, false);
+    Vec3 pivot{9.0f, 9.0f, 9.0f};
+    instance->GetBonePivot(0, &pivot);
+    EXPECT_EQ(pivot, Vec3{}) << "without a skeleton";
+}
+
 TEST_F(AnimLiteInstTest, AnAnimationWithoutReelsPlaysNothingAndAdvancesNothing)
 {
     Play({});

@@ -136,6 +136,30 @@ TEST(HeapTest, FreedChunksAreReusedByExactSizeAndBestFit)
     EXPECT_TRUE(mem.heap.Validate());
 }
 
+TEST(HeapTest, ASortedBinServesTheBestFitWhicheverEndItIsNearest)
+{
+    // Requests whose chunks all fall in the sorted bin of 12 to 16 KB, two of them of one size; each
+    // freed chunk has an in-use neighbour on both sides, so none merges.
+    MemHeap mem(512 * kKB);
+    const size_t sizes[] = {14000, 12600, 16000, 13000, 15000, 12600};
+    void* blocks[6];
+    for (int i = 0; i < 6; ++i) {
+        blocks[i] = mem.heap.Alloc(sizes[i], 0);
+        mem.heap.Alloc(8, 0);
+    }
+    for (void* block : blocks)
+        mem.heap.Free(block);
+    ASSERT_TRUE(mem.heap.Validate());  // the bin is in size order
+    // A request a word short of a chunk fits it whole; of two equal chunks the one freed first serves.
+    EXPECT_EQ(mem.heap.Alloc(15000 - 8, 0), blocks[4]);
+    EXPECT_EQ(mem.heap.Alloc(12600, 0), blocks[1]);
+    EXPECT_EQ(mem.heap.Alloc(13000 - 8, 0), blocks[3]);
+    EXPECT_EQ(mem.heap.Alloc(12600 - 8, 0), blocks[5]);
+    EXPECT_EQ(mem.heap.Alloc(16000, 0), blocks[2]);
+    EXPECT_EQ(mem.heap.Alloc(14000, 0), blocks[0]);
+    EXPECT_TRUE(mem.heap.Validate());
+}
+
 TEST(HeapTest, SplittingAChunkLeavesARemainderThatServesTheNextRequests)
 {
     MemHeap mem(256 * kKB);
