@@ -9,6 +9,7 @@
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
 #include "vykRender/device/DrawStats.h"
+#include "vykRender/device/RenderDevice.h"
 #include "vykRender/model/ModelManager.h"
 #include "vykScene/world/Cell.h"
 #include "vykScene/world/CellGroup.h"
@@ -245,6 +246,26 @@ void CellManager::UpdateWorldExtent()
             world.Extend(Box{bounds.min, bounds.max});
     }
     m_worldExtent = world.empty ? 0.0f : (world.max - world.min).Length();
+}
+
+void PrintCellDrawStats(RenderDevice& device)
+{
+    CellManager* manager = CellManager::Instance();
+    DrawStats& totals = device.GetDrawStats();
+    const bool totalsOnly = DebugFlags::IsSet(kDebugEngine, DebugEngineFlag::ShowRenderTotals);
+    if (DebugFlags::IsSet(kDebugEngine, DebugEngineFlag::ShowTerrainRenderingStats)) {
+        if (totalsOnly || !manager)
+            DrawStats::PrintHeader(device);
+        else
+            manager->PrintDrawStats(device);
+        totals.Print(device, "TOTALS");
+    } else if (totalsOnly) {
+        DrawStats::PrintHeader(device);
+        totals.Print(device, "TOTALS");
+    }
+    if (manager)
+        manager->ResetDrawStats();
+    totals.Reset();
 }
 
 CellManager* CreateCellManager()

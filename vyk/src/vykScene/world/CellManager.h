@@ -130,6 +130,12 @@ private:
     Array<MissingResource> m_missingResources{AllocKind::Cell};
 };
 
+// After every world view: while "Show Terrain Rendering Stats" is on, the terrain groups' lines (only the
+// header while "Show Render Totals" is on too) and the device's totals; else, while "Show Render Totals" is
+// on, the header and the totals. Then every group's counters and the device's totals go back to 0, so the
+// counters cover one view.
+void PrintCellDrawStats(RenderDevice& device);
+
 // Makes the manager and reads its option; the start of the world's cells.
 CellManager* CreateCellManager();
 void DestroyCellManager();
