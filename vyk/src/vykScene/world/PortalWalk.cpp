@@ -110,15 +110,6 @@ void CollectStartCells(const Vec3& position, Space* space, LastGoodPosition* las
     }
 }
 
-bool Contains(const Array<Cell*>& cells, const Cell* cell)
-{
-    for (const Cell* listed : cells) {
-        if (listed == cell)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 PortalWalk::~PortalWalk()
@@ -147,7 +138,7 @@ void PortalWalk::VisitCell(Cell* cell, Cell* enteredFrom)
         }
     }
     visit->region.Merge(region);
-    if (enteredFrom && EngineFlag(DebugEngineFlag::ShowCellCrossings) && !Contains(visit->fromCells, enteredFrom))
+    if (enteredFrom && EngineFlag(DebugEngineFlag::ShowCellCrossings) && !visit->fromCells.Contains(enteredFrom))
         visit->fromCells.Add(enteredFrom);
 
     // Openings without a polygon pass the whole region on: all of them are marked before any is walked,
