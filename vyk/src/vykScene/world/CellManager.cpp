@@ -17,6 +17,7 @@
 #include "vykScene/world/CellGroupLoaderContext.h"
 #include "vykScene/world/CellPortal.h"
 #include "vykScene/world/Spline.h"
+#include "vykScene/world/WorldDebugTables.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/Options.h"
 #include "vykSys/log/DebugLog.h"
@@ -32,6 +33,8 @@ CellManager::CellManager() : ResourceLoader(CellGroupData::kChunkId)
     RenderFlagsChangedHook = &ApplyChangedRenderFlags;
     // The groups' splines go to the registry as they are built, so it lives as long as the manager.
     SplineRegistry::Create();
+    m_terrainTable.reset(new (AllocKind::Debug) TerrainDebugTable(m_groups));
+    m_portalTable.reset(new (AllocKind::Debug) PortalDebugTable(m_cells));
 }
 
 CellManager::~CellManager()
@@ -41,6 +44,8 @@ CellManager::~CellManager()
     if (DrawableRegistry::Instance() == this)
         DrawableRegistry::SetInstance(nullptr);
     SplineRegistry::Destroy();
+    m_portalTable.reset();
+    m_terrainTable.reset();
     DebugTrace("Destroying CellManager...\n");
     for (const auto& [name, cell] : m_cells)
         DebugTrace("Cell %s wasn't removed before exit.\n", name.CText());
