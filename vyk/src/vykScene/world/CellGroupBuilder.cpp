@@ -20,6 +20,7 @@
 #include "vykScene/world/CellManager.h"
 #include "vykScene/world/CellMarker.h"
 #include "vykScene/world/CellPortal.h"
+#include "vykScene/world/Light.h"
 #include "vykScene/world/Spline.h"
 #include "vykScene/world/Terrain.h"
 #include "vykScene/world/TerrainGroup.h"
@@ -51,6 +52,60 @@ struct CellSet {
     Array<int32_t> cells{AllocKind::Cell};
     TerrainGroup* group = nullptr;
 };
+
+// What every light of the file takes: its name, level, colour, shadow switch.
+void ApplyBaseSettings(Light& light, const OutLight& record)
+{
+    light.SetName(Symbol::FromString(record.name));
+    light.SetLevel(record.level);
+    light.SetColor(record.color);
+    light.SetCastShadow(record.staticLighting);
+}
+
+// What the point lights take besides: position and fades.
+void ApplyPointSettings(PointLight& light, const OutLight& record)
+{
+    ApplyBaseSettings(light, record);
+    light.SetPosition(record.position);
+    light.SetFarFadeEnabled(record.farFadeEnabled);
+    light.SetFarFadeStart(record.farFadeStart);
+    light.SetFarFadeEnd(record.farFadeEnd);
+    light.SetNearFadeEnabled(record.nearFadeEnabled);
+    light.SetNearFadeStart(record.nearFadeStart);
+    light.SetNearFadeEnd(record.nearFadeEnd);
+}
+
+RefCountPtr<Light> MakeLight(const OutLight& record)
+{
+    switch (record.kind) {
+    case OutLight::kOmni: {
+        RefCountPtr<OmniLight> light(new OmniLight);
+        ApplyPointSettings(*light, record);
+        return light;
+    }
+    case OutLight::kSpot: {
+        RefCountPtr<SpotLight> light(new SpotLight);
+        ApplyPointSettings(*light, record);
+        light->SetOrientation(record.rotation);
+        light->SetInnerAngle(record.innerAngle);
+        light->SetOuterAngle(record.outerAngle);
+        return light;
+    }
+    case OutLight::kDirected: {
+        RefCountPtr<DirectedLight> light(new DirectedLight);
+        ApplyBaseSettings(*light, record);
+        Matrix rotation;
+        rotation.SetEuler(record.rotation);
+        const Vec3 axis = rotation.kind != Matrix::kIdentity
+                              ? Vec3{rotation.m[2][0], rotation.m[2][1], rotation.m[2][2]}
+                              : Vec3{0.0f, 0.0f, 1.0f};
+        light->SetDirection(axis * -1.0f);
+        return light;
+    }
+    default:
+        return nullptr;
+    }
+}
 
 bool SameCells(const Array<int32_t>& a, const Array<int32_t>& b)
 {
@@ -209,6 +264,23 @@ void CellGroupBuilder::AddCamera(const OutCamera& record)
     m_group->AddCamera(camera.Get());
 }
 
+void CellGroupBuilder::AddLight(const OutLight& record)
+{
+    RefCountPtr<Light> light = MakeLight(record);
+    if (!light)
+        return;
+    if (!record.terrainIndices.IsEmpty()) {
+        // Positions of terrain records, as the cells' lists hold them.
+        Light::TerrainList terrains(AllocKind::VykRender);
+        for (int32_t index : record.terrainIndices) {
+            if (index >= 0 && index < m_terrainSlots.Count() && m_terrainSlots[index])
+                terrains.Add(m_terrainSlots[index]);
+        }
+        light->SetTerrainList(terrains, record.terrainFlag1, record.terrainFlag2, record.terrainFlag3);
+    }
+    m_group->GetLightSet().Add(light.Get());
+}
+
 void CellGroupBuilder::AddMarker(const EditMarker& record)
 {
     Model* model = record.modelIndex >= 0 && record.modelIndex < m_models.Count() ? GetModel(record.modelIndex)
@@ -283,6 +355,7 @@ void CellGroupBuilder::BuildCell(const EditCell& record, const KeywordTable& gro
 
 CellGroup* CellGroupBuilder::Finish()
 {
+    AssignLightsToCells();
     BuildTerrainGroups();
     for (int32_t i = 0; i < m_group->GetCellCount(); ++i)
         m_group->GetCell(i)->Register(m_manager);
@@ -292,6 +365,24 @@ CellGroup* CellGroupBuilder::Finish()
     CellGroup* group = m_group;
     m_group = nullptr;
     return group;
+}
+
+void CellGroupBuilder::AssignLightsToCells()
+{
+    const OptionalBox& bounds = m_group->GetBounds();
+    if (bounds.empty)
+        return;
+    Array<Cell*> cells(AllocKind::Cell);
+    for (const RefCountPtr<Light>& light : m_group->GetLightSet().GetLights()) {
+        Vec3 min = bounds.min;
+        Vec3 max = bounds.max;
+        if (!light->ClipCorners(min, max))
+            continue;
+        cells.Clear();
+        m_group->CollectCellsInBox(Box{min, max}, cells);
+        for (Cell* cell : cells)
+            cell->GetLightSet().Add(light.Get());
+    }
 }
 
 void CellGroupBuilder::BuildTerrainGroups()

@@ -15,6 +15,7 @@ class CellGroup;
 class CellManager;
 class CookedModel;
 class KeywordTable;
+class Light;
 class Matrix;
 class Model;
 class RenderModelData;
@@ -54,6 +55,10 @@ public:
     void AddTerrainSlot(Terrain* terrain);
     // Near distances below 1 become 1; the aspect is four thirds.
     void AddCamera(const OutCamera& record);
+    // Kinds 0 omni, 1 spot, 2 directed; any other kind is dropped. The light takes the terrains it lists
+    // by their records' positions: a position outside the records, or of a record that gave no terrain,
+    // lists nothing.
+    void AddLight(const OutLight& record);
     // The reel the marker names takes the marker's name, with the group's name as its owner.
     void AddMarker(const EditMarker& record);
     void AddOriginMarker(const EditOriginMarker& record);
@@ -81,6 +86,7 @@ public:
     const Array<Terrain*>& GetTerrainSlots() const { return m_terrainSlots; }
 
 private:
+    void AssignLightsToCells();
     void BuildTerrainGroups();
 
     CellManager* m_manager;

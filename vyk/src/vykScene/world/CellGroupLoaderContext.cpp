@@ -171,6 +171,8 @@ void CellGroupLoaderContext::ReadSubChunkOf(const ChunkHeader& header)
     }
     if (header.IdEquals(CellGroupData::kCamerasId)) {
         ReadArray<OutCamera>(input, [&builder](const OutCamera& record) { builder.AddCamera(record); });
+    } else if (header.IdEquals(CellGroupData::kLightsId)) {
+        ReadArray<OutLight>(input, [&builder](const OutLight& record) { builder.AddLight(record); });
     } else if (header.IdEquals(CellGroupData::kMarkersId)) {
         ReadArray<EditMarker>(input, [&builder](const EditMarker& record) { builder.AddMarker(record); });
     } else if (header.IdEquals(CellGroupData::kOriginMarkersId)) {

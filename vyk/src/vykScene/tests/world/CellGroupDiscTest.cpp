@@ -18,6 +18,7 @@
 #include "vykScene/world/CellGroup.h"
 #include "vykScene/world/CellMarker.h"
 #include "vykScene/world/CellPortal.h"
+#include "vykScene/world/Light.h"
 #include "vykScene/world/Terrain.h"
 #include "vykScene/world/TerrainGroup.h"
 
@@ -81,7 +82,16 @@ protected:
     LogCapture log;
 };
 
-TEST_F(CellGroupDiscTest, TheTestRegionLoadsIntoRegisteredCellsTerrainsMarkersAndCameras)
+// The names of the lights in the set, in order, joined with ",".
+std::string LightNames(vyk::LightSet& set)
+{
+    std::string names;
+    for (const RefCountPtr<vyk::Light>& light : set.GetLights())
+        names += (names.empty() ? "" : ",") + std::string(light->GetName().CText());
+    return names;
+}
+
+TEST_F(CellGroupDiscTest, TheTestRegionLoadsIntoRegisteredCellsTerrainsLightsMarkersAndCameras)
 {
     EngineScope engine({EngineService::Collision, EngineService::Cells}, Settings());
     vyk::CellManager* manager = vyk::CellManager::Instance();
@@ -112,6 +122,20 @@ TEST_F(CellGroupDiscTest, TheTestRegionLoadsIntoRegisteredCellsTerrainsMarkersAn
         ASSERT_TRUE(terrain && terrain->GetTerrainGroup()) << g.terrain;
         EXPECT_STREQ(terrain->GetTerrainGroup()->GetName().CText(), g.terrainGroup);
     }
+
+    EXPECT_EQ(LightNames(group->GetLightSet()), "nave_torch,crypt_lamp,moonlight");
+    const struct {
+        const char* cell;
+        const char* lights;
+    } lit[] = {{"nave", "nave_torch,moonlight"},
+               {"stair", "nave_torch,moonlight"},
+               {"yard", "nave_torch,moonlight"},
+               {"crypt", "crypt_lamp,moonlight"}};
+    for (const auto& l : lit)
+        EXPECT_EQ(LightNames(manager->FindCell(Name(l.cell))->GetLightSet()), l.lights) << l.cell;
+    const vyk::Light* torch = group->GetLightSet().GetLights().begin()->Get();
+    ASSERT_EQ(torch->GetTerrainList().Count(), 3);
+    EXPECT_TRUE(torch->GetTerrainListLimitsLighting());
 
     ASSERT_EQ(group->GetMarkerCount(), 2);
     const vyk::CellMarker* door = group->FindMarker(Name("crypt_door"));
