@@ -21,6 +21,7 @@
 #include "vykScene/world/Light.h"
 #include "vykScene/world/Terrain.h"
 #include "vykScene/world/TerrainGroup.h"
+#include "vykScene/tests/world/CellWorldFixture.h"
 
 #include "vykFile/tests/InstallFolderTest.h"
 
@@ -33,13 +34,9 @@
 
 namespace {
 
+using celltest::Name;
 using vyk::RefCountPtr;
 using vyk::Symbol;
-
-Symbol Name(const char* text)
-{
-    return Symbol::FromText(text);
-}
 
 // The test region in a data folder on disc, with the external model it places, streamed in through the
 // asynchronous reader as the game reads it, under its resource name.
