@@ -146,7 +146,8 @@ private:
 // counters cover one view.
 void PrintCellDrawStats(RenderDevice& device);
 
-// Makes the manager and reads its option; the start of the world's cells.
+// Makes the manager and reads its option; the start of the world's cells. Compiled animations find the
+// reels of cell groups through the manager from then until DestroyCellManager.
 CellManager* CreateCellManager();
 void DestroyCellManager();
 

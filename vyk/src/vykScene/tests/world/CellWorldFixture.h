@@ -4,6 +4,8 @@
 // registry.
 
 #include "tests/support/ScopedService.h"
+#include "vykAnim/reel/AnimReel.h"
+#include "vykAnim/reelfile/AnimReelChunk.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/ResourceOutput.h"
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -34,6 +37,22 @@ using vyk::Vec3;
 inline Symbol Name(const char* text)
 {
     return Symbol::FromText(text);
+}
+
+// A reel of two frames with one translation channel.
+inline RefCountPtr<vyk::AnimReelChunk> TwoFrameReel()
+{
+    RefCountPtr<vyk::AnimReelChunk> chunk(new (vyk::AllocKind::Misc) vyk::AnimReelChunk);
+    chunk->nFrames = 2;
+    vyk::AnimChannelChunk channel;
+    channel.deltaTime = 1.0f / 30.0f;
+    channel.sampleCount = 2;
+    const float samples[] = {0.0f, 1.0f};
+    channel.data = vyk::Array<uint8_t>(8, 0, vyk::AllocKind::AnimReel);
+    std::memcpy(channel.data.begin(), samples, sizeof samples);
+    chunk->channels.Add(std::move(channel));
+    chunk->associations.Add({0, vyk::AnimReel::kTranslationField, 1, 0});
+    return chunk;
 }
 
 // A portal's name and the name of the cell it leads to.
