@@ -1,10 +1,10 @@
 // Drawing the world from a camera through its portals, and searching routes through its cells. The world is
 // a generated 12 x 12 grid of rooms, each joined to its four neighbours by a door in the middle of the wall;
-// the camera stands in a corner room and looks down the first row, through its doors. DrawSpace walks the doors from the
-// camera's room and draws what it reaches; beside it, every room whose bounding sphere passes the device's
-// view-volume test is drawn, as frustum culling alone would. Both draw on the recording device, whose
-// view-volume test here is a real one. CellRoute::Find searches from the first room to the last, beside a
-// plain Dijkstra over the same doors and crossing points with std::priority_queue.
+// the camera stands in a corner room and looks down the first row, through its doors. DrawSpace walks the
+// doors from the camera's room and draws what it reaches; beside it, every room whose bounding sphere
+// passes the device's view-volume test is drawn, as frustum culling alone would. Both draw on the recording
+// device, whose view-volume test here is a real one. CellRoute::Find searches from the first room to the
+// last, beside a plain Dijkstra over the same doors and crossing points with std::priority_queue.
 
 #include "tests/support/RecordingRenderDevice.h"
 #include "vykRender/camera/Camera.h"

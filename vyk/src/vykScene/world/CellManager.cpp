@@ -58,6 +58,7 @@ CellManager::CellManager() : ResourceLoader(CellGroupData::kChunkId)
     SplineRegistry::Create();
     m_terrainTable.reset(new (AllocKind::Debug) TerrainDebugTable(m_groups));
     m_portalTable.reset(new (AllocKind::Debug) PortalDebugTable(m_cells));
+    m_lightTable.reset(new (AllocKind::Debug) LightDebugTable(m_groups));
 }
 
 CellManager::~CellManager()
@@ -67,6 +68,7 @@ CellManager::~CellManager()
     if (DrawableRegistry::Instance() == this)
         DrawableRegistry::SetInstance(nullptr);
     SplineRegistry::Destroy();
+    m_lightTable.reset();
     m_portalTable.reset();
     m_terrainTable.reset();
     DebugTrace("Destroying CellManager...\n");

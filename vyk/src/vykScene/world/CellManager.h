@@ -138,6 +138,7 @@ private:
     // Over the registries above.
     std::unique_ptr<Debug::Table> m_terrainTable;
     std::unique_ptr<Debug::Table> m_portalTable;
+    std::unique_ptr<Debug::Table> m_lightTable;
 };
 
 // After every world view: while "Show Terrain Rendering Stats" is on, the terrain groups' lines (only the

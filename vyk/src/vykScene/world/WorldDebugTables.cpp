@@ -4,6 +4,7 @@
 #include "vykScene/world/Cell.h"
 #include "vykScene/world/CellGroup.h"
 #include "vykScene/world/CellPortal.h"
+#include "vykScene/world/Light.h"
 #include "vykScene/world/Terrain.h"
 #include "vykSys/math/Matrix.h"
 
@@ -19,6 +20,12 @@ constexpr int32_t kFaceCount = 0;
 constexpr int32_t kVertexCount = 1;
 constexpr int32_t kTriStripped = 5;
 constexpr int32_t kHasVertexOverrideData = 6;
+
+const char* LightTypeName(int32_t type)
+{
+    static const char* const kNames[] = {"Directed", "Omni", "Spot"};
+    return type >= 0 && type < 3 ? kNames[type] : "Other";
+}
 
 void AddColumns(Array<TableColumn>& columns, std::initializer_list<const char*> titles)
 {
@@ -129,6 +136,62 @@ void PortalDebugTable::GetRow(Array<TableCell>& cells)
     cells.Add(TableCell::FromText(owner ? owner->GetName().CText() : "ERROR"));
     cells.Add(TableCell::FromText(portal->GetAdjacentName().CText()));
     cells.Add(TableCell::FromBool(portal->GetAdjacentCell() != nullptr));
+}
+
+LightDebugTable::LightDebugTable(const CellManager::GroupRegistry& groups)
+    : Table("lights", 0), m_groups(groups), m_group(groups.begin())
+{
+    First();
+}
+
+void LightDebugTable::GetColumns(Array<TableColumn>& columns)
+{
+    AddColumns(columns, {"type", "pos.x", "pos.y", "pos.z", "color.r", "color.g", "color.b", "CastShadow"});
+}
+
+bool LightDebugTable::First()
+{
+    m_group = m_groups.begin();
+    return SkipEmptyGroups();
+}
+
+bool LightDebugTable::Next()
+{
+    if (m_group == m_groups.end())
+        return false;
+    if (++m_light != m_group->second->GetLightSet().GetLights().end())
+        return true;
+    ++m_group;
+    return SkipEmptyGroups();
+}
+
+bool LightDebugTable::SkipEmptyGroups()
+{
+    for (; m_group != m_groups.end(); ++m_group) {
+        const LightSet::Lights& lights = m_group->second->GetLightSet().GetLights();
+        if (lights.begin() != lights.end()) {
+            m_light = lights.begin();
+            return true;
+        }
+    }
+    return false;
+}
+
+void LightDebugTable::GetRow(Array<TableCell>& cells)
+{
+    const Light& light = **m_light;
+    const int32_t type = light.GetType();
+    const bool placed = type == Light::kOmni || type == Light::kSpot;
+    const Vec3 position = placed ? static_cast<const PointLight&>(light).GetPosition() : Vec3();
+    const Vec4& color = light.GetColor();
+    cells.Add(TableCell::FromText(LightTypeName(type)));
+    cells.Add(TableCell::FromFloat(position.x));
+    cells.Add(TableCell::FromFloat(position.y));
+    cells.Add(TableCell::FromFloat(position.z));
+    cells.Add(TableCell::FromFloat(color.x));
+    cells.Add(TableCell::FromFloat(color.y));
+    cells.Add(TableCell::FromFloat(color.z));
+    cells.Add(TableCell::FromBool(light.GetCastShadow()));
 }
 
 } // namespace vyk

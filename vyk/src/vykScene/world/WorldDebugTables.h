@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykScene/world/CellManager.h"
+#include "vykScene/world/LightSet.h"
 #include "vykSys/debug/DebugTable.h"
 
 #include <cstdint>
@@ -47,6 +48,24 @@ private:
     const CellManager::CellRegistry& m_cells;
     CellManager::CellRegistry::const_iterator m_cell;
     int32_t m_portal = 0;
+};
+
+// "lights": every light of every group's light set, in the set's order.
+class LightDebugTable final : public Debug::Table {
+public:
+    explicit LightDebugTable(const CellManager::GroupRegistry& groups);
+
+    void GetColumns(Array<Debug::TableColumn>& columns) override;
+    bool First() override;
+    bool Next() override;
+    void GetRow(Array<Debug::TableCell>& cells) override;
+
+private:
+    bool SkipEmptyGroups();
+
+    const CellManager::GroupRegistry& m_groups;
+    CellManager::GroupRegistry::const_iterator m_group;
+    LightSet::Lights::const_iterator m_light;
 };
 
 } // namespace vyk

@@ -4,6 +4,7 @@
 #include "vykFile/tables/KeywordTable.h"
 #include "vykRender/model/Model.h"
 #include "vykScene/tests/world/CellWorldFixture.h"
+#include "vykScene/world/Light.h"
 #include "vykScene/world/Terrain.h"
 #include "vykScene/world/TerrainGroup.h"
 #include "vykSys/debug/DebugFlags.h"
@@ -63,8 +64,10 @@ TEST_F(WorldDebugTablesTest, WithoutGroupsTheTablesHaveNoRows)
 {
     vyk::TerrainDebugTable terrains(manager->GetGroupRegistry());
     vyk::PortalDebugTable portals(manager->GetCellRegistry());
+    vyk::LightDebugTable lights(manager->GetGroupRegistry());
     EXPECT_EQ(Listed(terrains).size(), 1u);
     EXPECT_EQ(Listed(portals).size(), 1u);
+    EXPECT_EQ(Listed(lights).size(), 1u);
     EXPECT_STREQ(terrains.Name(), "terrain");
     EXPECT_STREQ(portals.Name(), "portals");
 }
@@ -114,6 +117,40 @@ TEST_F(WorldDebugTablesTest, TheTerrainTableListsEachGroupsTerrainsWithTheirPlac
         {"rock", "0", "0", "0", "0", "0", "false", "false", "false"},
     };
     EXPECT_EQ(Listed(terrains), expected);
+}
+
+// A light of a kind the table does not name.
+class OtherLight final : public vyk::DirectedLight {
+public:
+    int32_t GetType() const override { return 7; }
+};
+
+TEST_F(WorldDebugTablesTest, TheLightsTableListsEachGroupsLightsAndPlacesOnlyOmniAndSpotLights)
+{
+    RefCountPtr<CellGroup> dark = Group("dark", {});
+    RefCountPtr<CellGroup> lit = Group("lit", {});
+    RefCountPtr<vyk::DirectedLight> moon = new vyk::DirectedLight;
+    moon->SetColor({0.25f, 0.5f, 1, 1});
+    moon->SetCastShadow(true);
+    RefCountPtr<vyk::OmniLight> torch = new vyk::OmniLight;
+    torch->SetPosition(1, 2, 3);
+    torch->SetColor({1, 0.5f, 0, 1});
+    RefCountPtr<vyk::SpotLight> lamp = new vyk::SpotLight;
+    lamp->SetPosition(-4, 5, 6);
+    RefCountPtr<OtherLight> other = new OtherLight;
+    for (vyk::Light* light : std::initializer_list<vyk::Light*>{moon.Get(), torch.Get(), lamp.Get(), other.Get()})
+        lit->GetLightSet().Add(light);
+
+    vyk::LightDebugTable lights(manager->GetGroupRegistry());
+    const Rows expected = {
+        {"type", "pos.x", "pos.y", "pos.z", "color.r", "color.g", "color.b", "CastShadow"},
+        {"Directed", "0", "0", "0", "0.25", "0.5", "1", "true"},
+        {"Omni", "1", "2", "3", "1", "0.5", "0", "false"},
+        {"Spot", "-4", "5", "6", "0", "0", "0", "false"},
+        {"Other", "0", "0", "0", "0", "0", "0", "false"},
+    };
+    EXPECT_EQ(Listed(lights), expected);
+    EXPECT_STREQ(lights.Name(), "lights");
 }
 
 class CellDrawStatsTest : public WorldDebugTablesTest {
