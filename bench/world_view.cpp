@@ -6,7 +6,11 @@
 // device, whose view-volume test here is a real one. CellRoute::Find searches from the first room to the
 // last, beside a plain Dijkstra over the same doors and crossing points with std::priority_queue.
 
+#include "game/core/EngineServices.h"
 #include "tests/support/RecordingRenderDevice.h"
+#include "vykFile/fs/FileSystemManager.h"
+#include "vykFile/fs/InstallPath.h"
+#include "vykFile/fs/HDFileSystem.h"
 #include "vykRender/camera/Camera.h"
 #include "vykRender/camera/Viewport.h"
 #include "vykRender/device/RenderItem.h"
@@ -18,7 +22,6 @@
 #include "vykScene/world/PortalWalk.h"
 #include "vykScene/world/Space.h"
 #include "vykSys/math/Matrix.h"
-#include "vykSys/text/SymbolManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +30,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <queue>
@@ -82,6 +86,30 @@ private:
     }
 };
 
+// The cell manager and what it needs, over a data folder of its own that holds a copy of the test region's
+// files; started once, for both worlds, and left running to the end.
+void StartEngine()
+{
+    static EngineServices* services = nullptr;
+    if (services)
+        return;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "bench_world_view";
+    std::filesystem::remove_all(folder);
+    for (const char* file :
+         {"resources/levels/testcrypt/testcrypt.chn", "resources/models/boxcreature/boxcreature.chn"}) {
+        const std::filesystem::path to = folder / "data" / file;
+        std::filesystem::create_directories(to.parent_path());
+        std::filesystem::copy_file(std::filesystem::path(VYK_SOURCE_DIR) / "data" / file, to);
+    }
+    vyk::SetInstallPath(folder.c_str());
+    vyk::HDPathMode = vyk::kHDPathDataFolder;
+    vyk::CreateFileSystemManager(vyk::String());
+    EngineSettings settings;
+    settings.loadOverrideFile = false;
+    services = new EngineServices;
+    services->Start({EngineService::Collision, EngineService::Cells}, settings);
+}
+
 struct TerrainItem final : vyk::RenderItem {
     void Draw() override {}
 };
@@ -90,8 +118,7 @@ struct TerrainItem final : vyk::RenderItem {
 struct GridWorld {
     GridWorld()
     {
-        vyk::SymbolManager::Create();
-        vyk::CellManager::Create();
+        StartEngine();
         vyk::RenderDevice::SetInstance(&device);
         Matrix projection;
         projection.SetPerspective(float(M_PI) / 2, 4.0f / 3.0f, 1.0f, 2000.0f);
@@ -141,12 +168,15 @@ struct GridWorld {
         cell->SetTerrainDrawables(&item, 1);
         group->AddCell(cell.Get());
         rooms.push_back(cell);
+        cells.push_back(cell.Get());
     }
 
     FrustumDevice device;
     vyk::Space space;
     RefCountPtr<vyk::CellGroup> group;
     std::vector<RefCountPtr<Cell>> rooms;
+    // The same rooms, as the drawing loops walk them.
+    std::vector<Cell*> cells;
     std::vector<std::unique_ptr<TerrainItem>> items;
     RefCountPtr<vyk::Camera> camera;
     vyk::Viewport viewport{0, 0, 1, 1};
@@ -158,42 +188,98 @@ GridWorld& Grid()
     return world;
 }
 
-int32_t CellsDrawn(const vyk::RecordingRenderDevice& device)
+
+// The test region as the game loads it, from a copy of its files in a folder of its own, drawn on its own
+// device from a camera in the nave.
+struct RegionWorld {
+    RegionWorld()
+    {
+        StartEngine();
+        vyk::RenderDevice::SetInstance(&device);
+        group = vyk::CellManager::Instance()->GetCellGroup(vyk::Symbol::FromText("testcrypt"));
+        if (!group)
+            abort();
+        group->SetSpace(&space);
+        for (int32_t i = 0; i < group->GetCellCount(); ++i)
+            cells.push_back(group->GetCell(i));
+        Matrix projection;
+        projection.SetPerspective(float(M_PI) / 2, 4.0f / 3.0f, 1.0f, 2000.0f);
+        device.SetProjection(projection);
+        camera = new vyk::Camera(float(M_PI) / 2, 4.0f / 3.0f, 1.0f, 2000.0f);
+        camera->LookAt({0, 2, 12}, {0, 2, 30}, {0, 1, 0});
+        viewport.SetCamera(camera.Get());
+        device.SetView(&viewport);
+    }
+
+    FrustumDevice device;
+    vyk::Space space;
+    RefCountPtr<vyk::CellGroup> group;
+    std::vector<Cell*> cells;
+    RefCountPtr<vyk::Camera> camera;
+    vyk::Viewport viewport{0, 0, 1, 1};
+};
+
+RegionWorld& Region()
 {
-    return device.CallsOf(vyk::RenderOp::DrawVisibleItems).Count();
+    static RegionWorld world;
+    return world;
 }
 
-void DrawSpaceThroughPortals(benchmark::State& state)
+// Times the drawing of one view, then counts the cells one more view draws.
+template <class World, class DrawView>
+void TimeViews(benchmark::State& state, World& world, DrawView drawView)
 {
-    GridWorld& world = Grid();
-    int32_t drawn = 0;
+    vyk::RenderDevice::SetInstance(&world.device);
     for (auto _ : state) {
         world.device.ClearCalls();
-        vyk::DrawSpace(world.camera.Get(), &world.space, false, nullptr);
-        drawn = CellsDrawn(world.device);
+        drawView();
     }
+    for (Cell* cell : world.cells)
+        cell->ResetDrawn();
+    drawView();
+    int32_t drawn = 0;
+    for (const Cell* cell : world.cells)
+        drawn += cell->IsDrawn() ? 1 : 0;
     state.SetItemsProcessed(state.iterations());
     state.counters["cells"] = drawn;
 }
 
-void DrawEveryCellInTheViewVolume(benchmark::State& state)
+template <class World>
+void DrawSpaceThroughPortals(benchmark::State& state, World& world)
 {
-    GridWorld& world = Grid();
-    const Matrix identity;
-    int32_t drawn = 0;
-    for (auto _ : state) {
-        world.device.ClearCalls();
+    TimeViews(state, world, [&world] { vyk::DrawSpace(world.camera.Get(), &world.space, false, nullptr); });
+}
+
+template <class World>
+void DrawEveryCellInTheViewVolume(benchmark::State& state, World& world)
+{
+    TimeViews(state, world, [&world] {
+        const Matrix identity;
         const int32_t stamp = ++vyk::viewStamp;
-        for (const RefCountPtr<Cell>& cell : world.rooms) {
+        for (Cell* cell : world.cells) {
             const vyk::OptionalBox& bounds = cell->GetBounds();
             const Vec3 centre = (bounds.min + bounds.max) * 0.5f;
             if (!world.device.IsSphereCulled(identity, centre, (bounds.max - centre).Length()))
                 cell->Draw(stamp);
         }
-        drawn = CellsDrawn(world.device);
-    }
-    state.SetItemsProcessed(state.iterations());
-    state.counters["cells"] = drawn;
+    });
+}
+
+void GridThroughPortals(benchmark::State& state)
+{
+    DrawSpaceThroughPortals(state, Grid());
+}
+void GridViewVolume(benchmark::State& state)
+{
+    DrawEveryCellInTheViewVolume(state, Grid());
+}
+void RegionThroughPortals(benchmark::State& state)
+{
+    DrawSpaceThroughPortals(state, Region());
+}
+void RegionViewVolume(benchmark::State& state)
+{
+    DrawEveryCellInTheViewVolume(state, Region());
 }
 
 const Vec3 kRouteFrom{kRoom * 0.5f, kRoom * 0.3f, 2};
@@ -301,7 +387,9 @@ void DijkstraOverTheDoors(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(DrawSpaceThroughPortals);
-BENCHMARK(DrawEveryCellInTheViewVolume);
+BENCHMARK(GridThroughPortals);
+BENCHMARK(GridViewVolume);
+BENCHMARK(RegionThroughPortals);
+BENCHMARK(RegionViewVolume);
 BENCHMARK(CellRouteFind);
 BENCHMARK(DijkstraOverTheDoors);

@@ -110,6 +110,13 @@ void CollectStartCells(const Vec3& position, Space* space, LastGoodPosition* las
     }
 }
 
+// Open, linked, and leading to a cell off the walk.
+bool IsPassable(const CellPortal* portal)
+{
+    const Cell* other = portal->GetAdjacentCell();
+    return portal->IsOpen() && other && !other->IsOnWalk();
+}
+
 } // namespace
 
 PortalWalk::~PortalWalk()
@@ -144,22 +151,22 @@ void PortalWalk::VisitCell(Cell* cell, Cell* enteredFrom)
     // Openings without a polygon pass the whole region on: all of them are marked before any is walked,
     // so that a path through one of them does not come back through another.
     Array<CellPortal*> openings{AllocKind::VykScene};
-    Array<CellPortal*> portals{AllocKind::VykScene};
     for (int32_t i = 0; i < cell->GetPortalCount(); ++i) {
         CellPortal* portal = cell->GetPortal(i);
-        Cell* other = portal->GetAdjacentCell();
-        if (!portal->IsOpen() || !other || other->IsOnWalk())
-            continue;
-        (portal->HasNoPolygon() ? openings : portals).Add(portal);
+        if (portal->HasNoPolygon() && IsPassable(portal))
+            openings.Add(portal);
     }
     for (CellPortal* portal : openings)
         portal->GetAdjacentCell()->SetOnWalk(true);
     for (CellPortal* portal : openings)
         VisitPortal(portal);
-    for (CellPortal* portal : portals) {
-        Cell* other = portal->GetAdjacentCell();
-        if (other->IsOnWalk())
+    // A mark that kept a portal out when the cell was entered is still set here, so testing the portals
+    // now passes those that testing them then would have, less those whose cell an opening has marked.
+    for (int32_t i = 0; i < cell->GetPortalCount(); ++i) {
+        CellPortal* portal = cell->GetPortal(i);
+        if (portal->HasNoPolygon() || !IsPassable(portal))
             continue;
+        Cell* other = portal->GetAdjacentCell();
         other->SetOnWalk(true);
         VisitPortal(portal);
         other->SetOnWalk(false);
