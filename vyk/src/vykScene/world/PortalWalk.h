@@ -81,7 +81,9 @@ void DrawVisitedCells(PortalWalk& walk);
 // Narrows the device's projection to the bounds of the visit's region and draws the cell.
 void DrawVisitedCell(CellVisit& visit, int32_t viewStamp);
 // Sets the cells' averaged fog, averaged background colour and smallest far clip as the environment
-// blend's targets, and gives the blend's current values to the render device and the camera.
+// blend's targets, and gives the blend's current values to the render device and the camera (the far
+// distance only once it is above 0). Without cells the device's fog is switched off and its background
+// left alone; without a blend nothing changes.
 void ApplyCellEnvironment(Camera* camera, const Array<Cell*>& cells);
 // The average of the enabled fogs of the cells (near, far and colour), enabled, with mode 0 and density
 // 0.5; false, with a disabled fog of near and far 0, when no cell has its fog enabled.
