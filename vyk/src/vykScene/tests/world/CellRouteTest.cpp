@@ -159,6 +159,7 @@ TEST_F(CellRouteTest, TheShorterOfTwoRoutesIsFoundAndTheNodesGoWithTheMark)
     Door(east, "middle", 10);
     Door(middle, "west", 20);
     vyk::StackAllocator* stack = vyk::Allocator::Stack();
+    ASSERT_TRUE(stack->PushMark());
     void* before = stack->Alloc(1, 0);
     ASSERT_TRUE(Find({5, 0, 0}, {25, 0, 0}));
     EXPECT_FLOAT_EQ(route.length, 20.0f);
