@@ -337,8 +337,10 @@ float PointLight::FarFade(float distance) const
 {
     if (!m_farFadeEnabled)
         return 1.0f;
+    // Nothing at the end itself, as the linear fall gives there; the test also spares a fade whose start
+    // equals its end the division of 0 by 0.
     const float rest = m_farFadeEnd - distance;
-    if (rest < 0.0f)
+    if (rest <= 0.0f)
         return 0.0f;
     const float width = m_farFadeEnd - m_farFadeStart;
     return rest > width ? 1.0f : rest / width;
@@ -349,7 +351,7 @@ float PointLight::NearFade(float distance) const
     if (!m_nearFadeEnabled)
         return 1.0f;
     const float rest = distance - m_nearFadeStart;
-    if (rest < 0.0f)
+    if (rest <= 0.0f)
         return 0.0f;
     const float width = m_nearFadeEnd - m_nearFadeStart;
     return rest > width ? 1.0f : rest / width;
@@ -531,7 +533,8 @@ bool SpotLight::AffectsSphere(const Vec3& centre, float radius, const Terrain*) 
 {
     const Vec3 way = centre - m_position;
     const float distance = way.Length();
-    if (radius > distance || !m_farFadeEnabled)
+    // A centre at the light itself lies in the cone; the angle below could not be measured.
+    if (radius > distance || distance == 0.0f || !m_farFadeEnabled)
         return true;
     if (!(distance < radius + m_farFadeEnd))
         return false;
