@@ -9,6 +9,9 @@
 #include "vykScene/collision/ProbeResult.h"
 #include "vykScene/creature/CommonSpaceManager.h"
 #include "vykScene/entity/PhysAnimEntity.h"
+#include "vykScene/world/Cell.h"
+#include "vykScene/world/CellManager.h"
+#include "vykScene/world/Light.h"
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/math/Random.h"
 
@@ -25,6 +28,8 @@ namespace {
 constexpr uint32_t kTerrainProbe = vyk::kCategoryStaticGeometryProbe;
 constexpr uint32_t kBarrierProbe = 0x100;
 constexpr uint32_t kProbeOptions = 2;
+// What the lighting asks a light's intensity with.
+constexpr uint32_t kLightMask = 4;
 
 // A bone-born particle leaves along the bone's x axis; the others without a direction of their own, up.
 const Vec3 kBoneDirection{10.0f, 0.0f, 0.0f};
@@ -215,6 +220,8 @@ void Effect_111xxxxxxxxxxxxxxxx1xxxxx11xx::Start()
     }
     if (Has(EffectAttr::AutoZFloor))
         ProbeFloor();
+    if (Has(EffectAttr::ExternalLighting) && Get<PEAttrExternalLighting>().sceneLighting && s.space)
+        GatherLight();
     if (Has(EffectAttr::EmitStart)) {
         for (int32_t k = 0; k < Get<PEAttrEmitStart>().count; ++k)
             EmitOne(t0, 0.0f);
@@ -242,6 +249,48 @@ void Effect_111xxxxxxxxxxxxxxxx1xxxxx11xx::ProbeFloor()
         gameState.zFloor = hit.z;
     else
         gameState.zFloor = start.z - floor.probeLength;
+}
+
+void Effect_111xxxxxxxxxxxxxxxx1xxxxx11xx::GatherLight()
+{
+    GameEffectState& s = gameState;
+    vyk::Array<vyk::Cell*> cells(vyk::AllocKind::EffectInst);
+    if (const vyk::CellManager* manager = vyk::CellManager::Instance())
+        manager->FindCellsIntersectingSphere(s.boundCentre, s.boundRadius, s.space, cells);
+    // A light that reaches several of the cells counts once.
+    vyk::Array<const vyk::Light*> counted(vyk::AllocKind::EffectInst);
+    float ambient[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float light[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    for (vyk::Cell* cell : cells) {
+        float cellAmbient[4];
+        cell->GetAmbient(cellAmbient);
+        for (int32_t k = 0; k < 4; ++k)
+            ambient[k] += cellAmbient[k];
+        for (const vyk::RefCountPtr<vyk::Light>& each : cell->GetLightSet().GetLights()) {
+            const vyk::Light* source = each.Get();
+            if (!source || counted.Contains(source) || !source->AffectsPoint(s.boundCentre))
+                continue;
+            counted.Add(source);
+            const float intensity = source->IntensityAtPoint(s.boundCentre, kLightMask);
+            const vyk::Vec4& colour = source->GetColor();
+            light[0] += colour.x * intensity;
+            light[1] += colour.y * intensity;
+            light[2] += colour.z * intensity;
+            light[3] += colour.w * intensity;
+        }
+    }
+    // The cells' ambient average; a sphere in no cell has no ambient light.
+    if (!cells.IsEmpty()) {
+        for (int32_t k = 0; k < 4; ++k)
+            light[k] += ambient[k] / static_cast<float>(cells.Count());
+    }
+    const float* self = Get<PEAttrExternalLighting>().selfLighting;
+    for (int32_t k = 0; k < 3; ++k)
+        light[k] *= self[k];
+    light[3] = self[3];
+    for (float& component : light)
+        component = std::min(component, 1.0f);
+    s.lightColour = {light[0], light[1], light[2], light[3]};
 }
 
 void Effect_111xxxxxxxxxxxxxxxx1xxxxx11xx::Detach()

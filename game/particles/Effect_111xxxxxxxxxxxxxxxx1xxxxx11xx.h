@@ -76,6 +76,9 @@ private:
     template <class Attr>
     vyk::Vec3 AttractorPosition(const Attr& attractor) const;
     void ProbeFloor();
+    // The lighting colour from the ambient light and the lights of the cells around the bounding sphere,
+    // scaled by the self lighting and limited to 1.
+    void GatherLight();
     // Moves the transform onto the tracked bone and sets the velocity that takes the effect there over
     // the step.
     void FollowTrackedBone(vyk::PhysAnimEntity& entity, float dt);

@@ -168,6 +168,13 @@ protected:
         return cell.Get();
     }
 
+    // Takes the cells out of the world.
+    void TearDownCells()
+    {
+        groups.clear();
+        cells.clear();
+    }
+
     // Static terrain at the height over the square of the half side around the origin.
     void AddFloor(float height, float halfSide)
     {
