@@ -364,4 +364,43 @@ TEST_F(EffectInstanceTest, AnEffectLeavesTheEntityItAttachedToWhateverItsHandleS
     EXPECT_FALSE(effect->IsPlaying());
 }
 
+int32_t FreeEvents(const vyk::ParticleEffectImpl& impl)
+{
+    int32_t count = 0;
+    for (const vyk::EffectEventNode* node = impl.eventQueue.free; node; node = node->next)
+        ++count;
+    return count;
+}
+
+TEST_F(EffectInstanceTest, AnInstanceHoldsOneEventRecordPerEventAttributeAndStartsFromTheStateDefaults)
+{
+    RefCountPtr<ParticleType> plain = NewType();
+    RefCountPtr<GameParticleEffect> effect = Make(*plain);
+    EXPECT_EQ(FreeEvents(*effect->impl), 0);
+    EXPECT_EQ(effect->state, &Instance(*effect).gameState);
+    EXPECT_EQ(static_cast<GameParticleEffectImpl*>(effect->impl)->state, effect->state);
+    const GameEffectState& s = *effect->state;
+    EXPECT_EQ(s.intervalMin, 0.1f);
+    EXPECT_EQ(s.intervalMax, 1.0f);
+    EXPECT_EQ(s.intervalCount, 1);
+    EXPECT_EQ(s.lightColour.w, 1.0f);
+    EXPECT_EQ(s.trackMatrix.kind, Matrix::kIdentity);
+    EXPECT_EQ(s.space, CommonSpaceManager::Common());
+    EXPECT_EQ(s.boundRadius, 300.0f);
+    EXPECT_EQ(Instance(*effect).boundRadiusSq, 90000.0f);
+
+    RefCountPtr<ParticleType> scheduled = NewType();
+    Enable<PEAttrStopAtTime>(*scheduled);
+    Enable<PEAttrEmitSchedule>(*scheduled);
+    Enable<PEAttrEmitInterval>(*scheduled);
+    effect = Make(*scheduled);
+    EXPECT_EQ(FreeEvents(*effect->impl), 3);
+    effect->Start();
+    EXPECT_EQ(FreeEvents(*effect->impl), 0) << "each attribute keeps one event queued";
+    Frames(3, 0.2f);
+    EXPECT_EQ(FreeEvents(*effect->impl), 0);
+    effect->Stop();
+}
+
 } // namespace
+

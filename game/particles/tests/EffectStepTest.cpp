@@ -270,4 +270,34 @@ TEST_F(EffectStepTest, EmitOneCountsWhatEmitRefusesButNotWhatItRefusesItself)
     effect->Stop();
 }
 
+TEST_F(EffectStepTest, EachStepRefreshesTheForcesAttractorsAndFloorParticlesRead)
+{
+    creature.bones[1] = At({10, 0, 0});
+    creature.pivots[1] = {0, 0, 1};
+    RefCountPtr<ParticleType> type = NewType();
+    Enable<PEAttrCommonGravity>(*type).gravity = {0, 0, -10};
+    Enable<PEAttrCommonResistance>(*type).resistance = 2.0f;
+    Enable<PEAttrAttractorTrackCreature>(*type).bone = 1;
+    PEAttrAttractor2& second = Enable<PEAttrAttractor2>(*type);
+    second.relative = true;
+    second.relativeRotation = false;
+    second.position = {0, 1, 0};
+    PEAttrZCollide& floor = Enable<PEAttrZCollide>(*type);
+    floor.relative = true;
+    floor.zFloor = -2.0f;
+    RefCountPtr<GameParticleEffect> effect = Play(*type);
+    effect->state->attractorHandle = creature.GetHandle();
+    effect->state->attractorOffset = {1, 0, 0};
+    effect->SetTransform(At({0, 0, 30}));
+    Frames(1, 0.1f);
+    const GameEffectState& s = *effect->state;
+    EXPECT_FLOAT_EQ(s.stepTime, 0.1f);
+    EXPECT_EQ(s.gravityStep, (Vec3{0, 0, -1.0f}));
+    EXPECT_FLOAT_EQ(s.resistanceStep, 0.2f / 1.1f);
+    EXPECT_EQ(s.attractorPos, (Vec3{11, 0, 1})) << "the tracked bone's pivot and the offset, placed by the bone";
+    EXPECT_EQ(s.attractor2Pos, (Vec3{0, 1, 30}));
+    EXPECT_EQ(s.zFloor, 28.0f);
+    effect->Stop();
+}
+
 } // namespace
