@@ -13,45 +13,14 @@ namespace {
 constexpr float kPi = 3.1415927f;
 constexpr float kOneOver180 = 0.0055555557f;
 
-PAttrValue Floats(float a, float b = 0.0f, float c = 0.0f, float d = 0.0f)
-{
-    PAttrValue value{};
-    value.floats[0] = a;
-    value.floats[1] = b;
-    value.floats[2] = c;
-    value.floats[3] = d;
-    return value;
-}
-
-PAttrValue Int(int32_t i)
-{
-    PAttrValue value{};
-    value.integer = i;
-    return value;
-}
-
-PAttrValue Flag(bool b)
-{
-    PAttrValue value{};
-    value.flag = b;
-    return value;
-}
-
 PAttrValue Vector(const vyk::Vec3& v)
 {
-    return Floats(v.x, v.y, v.z);
+    return PAttrValue::Floats(v.x, v.y, v.z);
 }
 
 vyk::Vec3 VectorOf(const PAttrParam& param)
 {
     return {param.value.floats[0], param.value.floats[1], param.value.floats[2]};
-}
-
-void Describe(PAttrParam& param, PAttrParamType type, const char* name, const char* text, const PAttrValue& byDefault,
-              const PAttrValue& current)
-{
-    param.Set(type, name, text, byDefault);
-    param.value = current;
 }
 
 constexpr PAttrParamType kBool = PAttrParamType::Bool;
@@ -66,8 +35,9 @@ constexpr PAttrParamType kFloat4 = PAttrParamType::Float4;
 void PEAttrStopAtTime::DescribeParams(Array<PAttrParam>& out) const
 {
     PAttrParam::Resize(out, 2);
-    Describe(out[0], kFloat, "TStopTime", "Maximum simulation time in seconds", Floats(1.0f), Floats(stopTime));
-    Describe(out[1], kBool, "TTimeStopEmit", "Stop emitting only?", Flag(true), Flag(stopEmitOnly));
+    out[0].Set(kFloat, "TStopTime", "Maximum simulation time in seconds",
+               PAttrValue::Floats(1.0f), PAttrValue::Floats(stopTime));
+    out[1].Set(kBool, "TTimeStopEmit", "Stop emitting only?", PAttrValue::Flag(true), PAttrValue::Flag(stopEmitOnly));
 }
 
 void PEAttrStopAtTime::SetParams(const Array<PAttrParam>& in)
@@ -79,7 +49,8 @@ void PEAttrStopAtTime::SetParams(const Array<PAttrParam>& in)
 void PEAttrStopOnTrigger::DescribeParams(Array<PAttrParam>& out) const
 {
     PAttrParam::Resize(out, 1);
-    Describe(out[0], kBool, "TTriggerStopEmit", "Stop emitting only?", Flag(true), Flag(stopEmitOnly));
+    out[0].Set(kBool, "TTriggerStopEmit", "Stop emitting only?",
+               PAttrValue::Flag(true), PAttrValue::Flag(stopEmitOnly));
 }
 
 void PEAttrStopOnTrigger::SetParams(const Array<PAttrParam>& in)
@@ -90,8 +61,9 @@ void PEAttrStopOnTrigger::SetParams(const Array<PAttrParam>& in)
 void PEAttrLineEmitter::DescribeParams(Array<PAttrParam>& out) const
 {
     PAttrParam::Resize(out, 2);
-    Describe(out[0], kFloat, "TLineLength", "Line length", Floats(0.0f), Floats(halfLength * 2.0f));
-    Describe(out[1], kFloat, "TLineSpread", "Spread angle", Floats(0.0f), Floats(spread / kPi * 180.0f));
+    out[0].Set(kFloat, "TLineLength", "Line length", PAttrValue::Floats(0.0f), PAttrValue::Floats(halfLength * 2.0f));
+    out[1].Set(kFloat, "TLineSpread", "Spread angle",
+               PAttrValue::Floats(0.0f), PAttrValue::Floats(spread / kPi * 180.0f));
 }
 
 void PEAttrLineEmitter::SetParams(const Array<PAttrParam>& in)
@@ -103,8 +75,10 @@ void PEAttrLineEmitter::SetParams(const Array<PAttrParam>& in)
 void PEAttrRectEmitter::DescribeParams(Array<PAttrParam>& out) const
 {
     PAttrParam::Resize(out, 2);
-    Describe(out[0], kFloat, "TRectXSize", "Rectangle x-axis size", Floats(0.0f), Floats(halfX * 2.0f));
-    Describe(out[1], kFloat, "TRectYSize", "Rectangle y-axis size", Floats(0.0f), Floats(halfY * 2.0f));
+    out[0].Set(kFloat, "TRectXSize", "Rectangle x-axis size",
+               PAttrValue::Floats(0.0f), PAttrValue::Floats(halfX * 2.0f));
+    out[1].Set(kFloat, "TRectYSize", "Rectangle y-axis size",
+               PAttrValue::Floats(0.0f), PAttrValue::Floats(halfY * 2.0f));
 }
 
 void PEAttrRectEmitter::SetParams(const Array<PAttrParam>& in)
@@ -116,9 +90,9 @@ void PEAttrRectEmitter::SetParams(const Array<PAttrParam>& in)
 void PEAttrBoxEmitter::DescribeParams(Array<PAttrParam>& out) const
 {
     PAttrParam::Resize(out, 3);
-    Describe(out[0], kFloat, "TBoxXSize", "Box x-axis size", Floats(0.0f), Floats(halfX * 2.0f));
-    Describe(out[1], kFloat, "TBoxYSize", "Box y-axis size", Floats(0.0f), Floats(halfY * 2.0f));
-    Describe(out[2], kFloat, "TBoxZSize", "Box z-axis size", Floats(0.0f), Floats(halfZ * 2.0f));
+    out[0].Set(kFloat, "TBoxXSize", "Box x-axis size", PAttrValue::Floats(0.0f), PAttrValue::Floats(halfX * 2.0f));
+    out[1].Set(kFloat, "TBoxYSize", "Box y-axis size", PAttrValue::Floats(0.0f), PAttrValue::Floats(halfY * 2.0f));
+    out[2].Set(kFloat, "TBoxZSize", "Box z-axis size", PAttrValue::Floats(0.0f), PAttrValue::Floats(halfZ * 2.0f));
 }
 
 void PEAttrBoxEmitter::SetParams(const Array<PAttrParam>& in)
@@ -131,7 +105,7 @@ void PEAttrBoxEmitter::SetParams(const Array<PAttrParam>& in)
 void PEAttrCircleEmitter::DescribeParams(Array<PAttrParam>& out) const
 {
     PAttrParam::Resize(out, 1);
-    Describe(out[0], kFloat, "TCircleRadius", "Circle radius", Floats(0.0f), Floats(radius));
+    out[0].Set(kFloat, "TCircleRadius", "Circle radius", PAttrValue::Floats(0.0f), PAttrValue::Floats(radius));
 }
 
 void PEAttrCircleEmitter::SetParams(const Array<PAttrParam>& in)
@@ -142,7 +116,7 @@ void PEAttrCircleEmitter::SetParams(const Array<PAttrParam>& in)
 void PEAttrSphereEmitter::DescribeParams(Array<PAttrParam>& out) const
 {
     PAttrParam::Resize(out, 1);
-    Describe(out[0], kFloat, "TSphereRadius", "Sphere radius", Floats(0.0f), Floats(radius));
+    out[0].Set(kFloat, "TSphereRadius", "Sphere radius", PAttrValue::Floats(0.0f), PAttrValue::Floats(radius));
 }
 
 void PEAttrSphereEmitter::SetParams(const Array<PAttrParam>& in)
@@ -153,10 +127,10 @@ void PEAttrSphereEmitter::SetParams(const Array<PAttrParam>& in)
 void PEAttrEmitSchedule::DescribeParams(Array<PAttrParam>& out) const
 {
     PAttrParam::Resize(out, 2);
-    Describe(out[0], kPair, "TEmitSchedOn", "Time in seconds emitter is on", Floats(1.0f, 1.0f),
-             Floats(onTime[0], onTime[1]));
-    Describe(out[1], kPair, "TEmitSchedOff", "Time in seconds emitter is off", Floats(1.0f, 1.0f),
-             Floats(offTime[0], offTime[1]));
+    out[0].Set(kPair, "TEmitSchedOn", "Time in seconds emitter is on", PAttrValue::Floats(1.0f, 1.0f),
+               PAttrValue::Floats(onTime[0], onTime[1]));
+    out[1].Set(kPair, "TEmitSchedOff", "Time in seconds emitter is off", PAttrValue::Floats(1.0f, 1.0f),
+               PAttrValue::Floats(offTime[0], offTime[1]));
 }
 
 void PEAttrEmitSchedule::SetParams(const Array<PAttrParam>& in)
@@ -170,9 +144,10 @@ void PEAttrEmitSchedule::SetParams(const Array<PAttrParam>& in)
 void PEAttrEmitInterval::DescribeParams(Array<PAttrParam>& out) const
 {
     PAttrParam::Resize(out, 2);
-    Describe(out[0], kPair, "TEmitInterval", "Interval between emissions", Floats(0.1f, 1.0f),
-             Floats(interval[0], interval[1]));
-    Describe(out[1], kInt, "TEmitIntervalCount", "Number to emit each interval", Int(1), Int(count));
+    out[0].Set(kPair, "TEmitInterval", "Interval between emissions", PAttrValue::Floats(0.1f, 1.0f),
+               PAttrValue::Floats(interval[0], interval[1]));
+    out[1].Set(kInt, "TEmitIntervalCount", "Number to emit each interval",
+               PAttrValue::Int(1), PAttrValue::Int(count));
 }
 
 void PEAttrEmitInterval::SetParams(const Array<PAttrParam>& in)
@@ -185,7 +160,8 @@ void PEAttrEmitInterval::SetParams(const Array<PAttrParam>& in)
 void PEAttrEmitStart::DescribeParams(Array<PAttrParam>& out) const
 {
     PAttrParam::Resize(out, 1);
-    Describe(out[0], kInt, "TInitEmissions", "Number of emissions at effect start", Int(1), Int(count));
+    out[0].Set(kInt, "TInitEmissions", "Number of emissions at effect start",
+               PAttrValue::Int(1), PAttrValue::Int(count));
 }
 
 void PEAttrEmitStart::SetParams(const Array<PAttrParam>& in)
@@ -197,7 +173,8 @@ void PEAttrEmitTrigger::DescribeParams(Array<PAttrParam>& out) const
 {
     PAttrParam::Resize(out, 1);
     // The description's spelling is the one tools have always shown.
-    Describe(out[0], kInt, "TTriggerEmissions", "Number of emissions when triggeed", Int(1), Int(count));
+    out[0].Set(kInt, "TTriggerEmissions", "Number of emissions when triggeed",
+               PAttrValue::Int(1), PAttrValue::Int(count));
 }
 
 void PEAttrEmitTrigger::SetParams(const Array<PAttrParam>& in)
@@ -208,7 +185,7 @@ void PEAttrEmitTrigger::SetParams(const Array<PAttrParam>& in)
 void PEAttrCommonGravity::DescribeParams(Array<PAttrParam>& out) const
 {
     PAttrParam::Resize(out, 1);
-    Describe(out[0], kVector, "TGravity", "Common gravity acceleration", Floats(0.0f), Vector(gravity));
+    out[0].Set(kVector, "TGravity", "Common gravity acceleration", PAttrValue::Floats(0.0f), Vector(gravity));
 }
 
 void PEAttrCommonGravity::SetParams(const Array<PAttrParam>& in)
@@ -219,7 +196,8 @@ void PEAttrCommonGravity::SetParams(const Array<PAttrParam>& in)
 void PEAttrCommonResistance::DescribeParams(Array<PAttrParam>& out) const
 {
     PAttrParam::Resize(out, 1);
-    Describe(out[0], kFloat, "TResistance", "Common air resistance", Floats(0.0f), Floats(resistance));
+    out[0].Set(kFloat, "TResistance", "Common air resistance",
+               PAttrValue::Floats(0.0f), PAttrValue::Floats(resistance));
 }
 
 void PEAttrCommonResistance::SetParams(const Array<PAttrParam>& in)
@@ -232,10 +210,11 @@ void PEAttrAttractorBase<Self>::DescribeParams(Array<PAttrParam>& out) const
 {
     const char* const* names = Self::kParamNames;
     PAttrParam::Resize(out, 4);
-    Describe(out[0], kBool, names[0], "Effect position relative", Flag(false), Flag(relative));
-    Describe(out[1], kBool, names[1], "Effect rotation relative", Flag(true), Flag(relativeRotation));
-    Describe(out[2], kVector, names[2], "Attractor position", Floats(0.0f), Vector(position));
-    Describe(out[3], kFloat, names[3], "Attractor radius", Floats(0.0f), Floats(radius));
+    out[0].Set(kBool, names[0], "Effect position relative", PAttrValue::Flag(false), PAttrValue::Flag(relative));
+    out[1].Set(kBool, names[1], "Effect rotation relative",
+               PAttrValue::Flag(true), PAttrValue::Flag(relativeRotation));
+    out[2].Set(kVector, names[2], "Attractor position", PAttrValue::Floats(0.0f), Vector(position));
+    out[3].Set(kFloat, names[3], "Attractor radius", PAttrValue::Floats(0.0f), PAttrValue::Floats(radius));
 }
 
 template <class Self>
@@ -253,9 +232,11 @@ template class PEAttrAttractorBase<PEAttrAttractor2>;
 void PEAttrBoundingVolume::DescribeParams(Array<PAttrParam>& out) const
 {
     PAttrParam::Resize(out, 3);
-    Describe(out[0], kBool, "TBoundAuto", "Auto update bounding volume?", Flag(false), Flag(autoUpdate));
-    Describe(out[1], kFloat, "TBoundRadius", "Initial bounding radius", Floats(300.0f), Floats(radius));
-    Describe(out[2], kVector, "TBoundOffset", "Sphere offset from effect origin", Floats(0.0f), Vector(offset));
+    out[0].Set(kBool, "TBoundAuto", "Auto update bounding volume?",
+               PAttrValue::Flag(false), PAttrValue::Flag(autoUpdate));
+    out[1].Set(kFloat, "TBoundRadius", "Initial bounding radius",
+               PAttrValue::Floats(300.0f), PAttrValue::Floats(radius));
+    out[2].Set(kVector, "TBoundOffset", "Sphere offset from effect origin", PAttrValue::Floats(0.0f), Vector(offset));
 }
 
 void PEAttrBoundingVolume::SetParams(const Array<PAttrParam>& in)
@@ -269,9 +250,9 @@ void PEAttrExternalLighting::DescribeParams(Array<PAttrParam>& out) const
 {
     PAttrParam::Resize(out, 2);
     const float* self = selfLighting;
-    Describe(out[0], kFloat4, "TSelfLighting", "Self lighting factor (0 to 1)", Floats(1.0f, 1.0f, 1.0f, 1.0f),
-             Floats(self[0], self[1], self[2], self[3]));
-    Describe(out[1], kBool, "TSceneLighting", "Scene lighting?", Flag(true), Flag(sceneLighting));
+    out[0].Set(kFloat4, "TSelfLighting", "Self lighting factor (0 to 1)", PAttrValue::Floats(1.0f, 1.0f, 1.0f, 1.0f),
+               PAttrValue::Floats(self[0], self[1], self[2], self[3]));
+    out[1].Set(kBool, "TSceneLighting", "Scene lighting?", PAttrValue::Flag(true), PAttrValue::Flag(sceneLighting));
 }
 
 void PEAttrExternalLighting::SetParams(const Array<PAttrParam>& in)
@@ -284,8 +265,8 @@ void PEAttrExternalLighting::SetParams(const Array<PAttrParam>& in)
 void PEAttrZCollide::DescribeParams(Array<PAttrParam>& out) const
 {
     PAttrParam::Resize(out, 2);
-    Describe(out[0], kFloat, "TZFloor", "Z-floor", Floats(0.0f), Floats(zFloor));
-    Describe(out[1], kBool, "TZFloorRel", "Effect relative", Flag(false), Flag(relative));
+    out[0].Set(kFloat, "TZFloor", "Z-floor", PAttrValue::Floats(0.0f), PAttrValue::Floats(zFloor));
+    out[1].Set(kBool, "TZFloorRel", "Effect relative", PAttrValue::Flag(false), PAttrValue::Flag(relative));
 }
 
 void PEAttrZCollide::SetParams(const Array<PAttrParam>& in)
@@ -297,8 +278,10 @@ void PEAttrZCollide::SetParams(const Array<PAttrParam>& in)
 void PEAttrAutoZFloor::DescribeParams(Array<PAttrParam>& out) const
 {
     PAttrParam::Resize(out, 2);
-    Describe(out[0], kFloat, "TZFloorMax", "Z-floor probe length", Floats(1000.0f), Floats(probeLength));
-    Describe(out[1], kInt, "TZFloorType", "Terrain=1, Barrier=2, Both=3", Int(kTerrain | kBarrier), Int(floorType));
+    out[0].Set(kFloat, "TZFloorMax", "Z-floor probe length",
+               PAttrValue::Floats(1000.0f), PAttrValue::Floats(probeLength));
+    out[1].Set(kInt, "TZFloorType", "Terrain=1, Barrier=2, Both=3",
+               PAttrValue::Int(kTerrain | kBarrier), PAttrValue::Int(floorType));
 }
 
 void PEAttrAutoZFloor::SetParams(const Array<PAttrParam>& in)
@@ -310,9 +293,9 @@ void PEAttrAutoZFloor::SetParams(const Array<PAttrParam>& in)
 void PEAttrTrackCreature::DescribeParams(Array<PAttrParam>& out) const
 {
     PAttrParam::Resize(out, 2);
-    Describe(out[0], kInt, "TTrackBone", "Bone index", Int(0), Int(bone));
-    Describe(out[1], kBool, "TTrackRotationRelative", "Is effect rotation relative to tracked bone", Flag(true),
-             Flag(rotationRelative));
+    out[0].Set(kInt, "TTrackBone", "Bone index", PAttrValue::Int(0), PAttrValue::Int(bone));
+    out[1].Set(kBool, "TTrackRotationRelative", "Is effect rotation relative to tracked bone", PAttrValue::Flag(true),
+               PAttrValue::Flag(rotationRelative));
 }
 
 void PEAttrTrackCreature::SetParams(const Array<PAttrParam>& in)
@@ -324,7 +307,7 @@ void PEAttrTrackCreature::SetParams(const Array<PAttrParam>& in)
 void PEAttrAttractorTrackCreature::DescribeParams(Array<PAttrParam>& out) const
 {
     PAttrParam::Resize(out, 1);
-    Describe(out[0], kInt, "TAttractorTrackBone", "Bone index", Int(0), Int(bone));
+    out[0].Set(kInt, "TAttractorTrackBone", "Bone index", PAttrValue::Int(0), PAttrValue::Int(bone));
 }
 
 void PEAttrAttractorTrackCreature::SetParams(const Array<PAttrParam>& in)
@@ -335,8 +318,10 @@ void PEAttrAttractorTrackCreature::SetParams(const Array<PAttrParam>& in)
 void PEAttrLOD::DescribeParams(Array<PAttrParam>& out) const
 {
     PAttrParam::Resize(out, 2);
-    Describe(out[0], kBool, "TNeverCull", "Never distance-cull this effect", Flag(false), Flag(neverCull));
-    Describe(out[1], kFloat, "TCullDistance", "Cull at distance (0 = default)", Floats(0.0f), Floats(cullDistance));
+    out[0].Set(kBool, "TNeverCull", "Never distance-cull this effect",
+               PAttrValue::Flag(false), PAttrValue::Flag(neverCull));
+    out[1].Set(kFloat, "TCullDistance", "Cull at distance (0 = default)",
+               PAttrValue::Floats(0.0f), PAttrValue::Floats(cullDistance));
 }
 
 void PEAttrLOD::SetParams(const Array<PAttrParam>& in)
