@@ -1,4 +1,6 @@
 #include "game/particles/tests/GameEffectFixture.h"
+#include "vykRender/fx/CreatureLevel.h"
+#include "vykRender/fx/CreatureSimLod.h"
 #include "vykScene/world/Light.h"
 #include "vykScene/world/Space.h"
 
@@ -60,6 +62,21 @@ TEST_F(EffectInstanceTest, DistanceCullingByTheBoundingCentre)
         vyk::RenderDevice::SetInstance(&device);
         effect->Stop();
     }
+}
+
+TEST_F(EffectInstanceTest, ACullDistanceOfNoneTakesTheDistanceTheSchedulerPublishes)
+{
+    vyk::CreatureLevel level;
+    level.simulationDistance = 30.0f;
+    vyk::CreatureSimLod::Instance()->SetLevel(&level);
+    vyk::CreatureSimLod::Instance()->Update(0.1f);
+    RefCountPtr<ParticleType> type = NewType();
+    RefCountPtr<GameParticleEffect> effect = Play(*type);
+    EXPECT_EQ(Instance(*effect).cullDistSq, 900.0f);
+    device.view = {40, 0, 0};
+    EXPECT_FALSE(Instance(*effect).PrepareDraw());
+    effect->Stop();
+    vyk::CreatureSimLod::Instance()->SetLevel(nullptr);
 }
 
 TEST_F(EffectInstanceTest, TheDrawableKeepsTheKeyOnlyWhenTheEffectWasDrawn)
