@@ -2,8 +2,10 @@
 // whose inner handler advances a float by the creature's step, beside a plain loop that calls a virtual
 // Update(dt) on the same handlers held in a std::vector. The tick is timed twice: with creatures that
 // move, whose transforms the tick rebuilds after the messages, and with static ones, which it leaves.
-// Every way's total is checked before anything is timed.
+// Every way's total is checked before anything is timed. The plain loop's vector lives on the C library's
+// allocator, as a program of its own would keep it.
 
+#include "bench/PeerMemory.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykScene/behavior/CreatureBehavior.h"
 #include "vykScene/creature/Creature.h"
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory_resource>
 #include <vector>
 
 namespace {
@@ -141,7 +144,7 @@ void BM_PlainVirtualUpdate(benchmark::State& state)
 {
     Level& level = TheLevel();
     level.Reset();
-    std::vector<Updatable*> objects(level.clocks.begin(), level.clocks.end());
+    std::pmr::vector<Updatable*> objects(level.clocks.begin(), level.clocks.end(), bench::PeerMemory());
     benchmark::DoNotOptimize(objects.data());
     for (int32_t frame = 0; frame < 3; ++frame) {
         for (Updatable* object : objects)
