@@ -222,10 +222,6 @@ public:
     bool IsEnabled() const { return HasFlags(kEnabled); }
     bool IsHibernating() const { return m_hibernating; }
     bool IsHidden() const { return m_hidden; }
-    // Messages go to the top-level behaviour's DispatchMsg in place of the chain walk while set.
-    bool customDispatch = false;
-    // Which of the tick's time scales applies.
-    int32_t timeScaleIndex = 0;
     // This frame's step, written by the update-rate scheduler.
     float FrameTime() const { return m_renderState.sim.simStepDt; }
     uint32_t LastProcessedFrame() const { return m_renderState.lastProcessedFrame; }
@@ -275,30 +271,40 @@ private:
     // The own script's class when the creature runs one; null otherwise.
     CreatureScript* OwnScript() const;
 
-    vyk::String m_name;
+public:
+    // Messages go to the top-level behaviour's DispatchMsg in place of the chain walk while set.
+    bool customDispatch = false;
+    // Which of the tick's time scales applies.
+    int32_t timeScaleIndex = 0;
+
+private:
+    // What the tick and every message read of each creature lies together, in as few cache lines as it
+    // fits: the two members above, the chain, what a ProcessMsg advances and the script's standing, then
+    // the render record, which opens with the flags, the frame stamp and the step.
+    vyk::Behavior* m_topBehavior = nullptr;
+    std::unique_ptr<vyk::FadeRamp> m_fadeOverride;
+    std::unique_ptr<vyk::HilitRamp> m_hiliteOverride;
+    // Null until the first bone camera.
+    std::unique_ptr<BoneCameraMap> m_boneCameras;
+    bool m_hasOwnScript = false;
+    bool m_hibernating = false;
+    vyk::CreatureRenderState m_renderState;
+    // What the transform is built from, after the render record's picture of it, which closes the record.
     vyk::Vec3 m_position;
     // Euler angles, radians.
     vyk::Vec3 m_rotation;
+    // (1, 1, 1) while unscaled.
+    vyk::Vec3 m_scale{1.0f, 1.0f, 1.0f};
+
+    vyk::String m_name;
     vyk::Vec3 m_startPosition;
     vyk::Vec3 m_startRotation;
     vyk::Vec3 m_startScale{1.0f, 1.0f, 1.0f};
-    // The flags, the frame time and the scheduler's state, the frame stamps, the shadow and the fade colour
-    // and amount live here.
-    vyk::CreatureRenderState m_renderState;
     void* m_gameData = nullptr;
     struct InitDataDeleter {
         void operator()(void* record) const { operator delete(record); }
     };
     std::unique_ptr<void, InitDataDeleter> m_initData;
-    // What every message reads lies together: the chain, the script's standing and what a ProcessMsg
-    // advances.
-    vyk::Behavior* m_topBehavior = nullptr;
-    bool m_hasOwnScript = false;
-    bool m_hibernating = false;
-    std::unique_ptr<vyk::FadeRamp> m_fadeOverride;
-    std::unique_ptr<vyk::HilitRamp> m_hiliteOverride;
-    // Null until the first bone camera.
-    std::unique_ptr<BoneCameraMap> m_boneCameras;
     vyk::BehaviorCreator m_topCreator = nullptr;
     vyk::RefCountPtr<CreatureFactory> m_creatureClass;
     vyk::RefCountPtr<vyk::ScriptObject> m_script;
@@ -307,8 +313,6 @@ private:
     RegionDBase* m_homeRegion = nullptr;
     RegionDBase* m_currentRegion = nullptr;
     vyk::Vec3 m_savedPosition;
-    // (1, 1, 1) while unscaled.
-    vyk::Vec3 m_scale{1.0f, 1.0f, 1.0f};
     vyk::Vec3 m_lastPlacedPosition;
 };
 
