@@ -26,6 +26,7 @@ class HilitRamp;
 class Model;
 class Msg;
 class Space;
+struct MsgAnswers;
 class RenderDevice;
 class ScriptObject;
 class StartFxMsg;
@@ -252,6 +253,11 @@ public:
 private:
     using BoneCameraMap = vyk::Map<int32_t, BoneCamera*>;
 
+    // CommonIndexOf for the message's type id.
+    static int32_t CommonIndexOfId(int32_t id);
+    // HandleMsg after the creature-level messages, with the message's answers known: the common messages'
+    // handling before, the behaviours, the script and the common messages' handling after.
+    bool HandleRoutedMsg(vyk::Msg& msg, const vyk::MsgAnswers& answers);
     // The steps of HandleMsg with the message's common index worked out once.
     bool PreHandleCommonMsg(vyk::CommonMsg& msg, int32_t index);
     bool DefaultHandleCommonMsg(vyk::CommonMsg& msg, int32_t index);

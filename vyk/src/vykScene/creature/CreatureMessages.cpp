@@ -68,7 +68,8 @@ const vyk::AnimSeq* FindSequence(vyk::AnimationInst* animation, const char* name
 
 bool DispatchMsgToBehaviorChain(vyk::Behavior* top, Msg& msg, const Creature* owner)
 {
-    switch (msg.RoutingMode()) {
+    const vyk::MsgAnswers* known = vyk::MsgDelivery::Find(msg);
+    switch (known ? known->routingMode : msg.RoutingMode()) {
     case vyk::kRouteToEveryRunning: {
         bool handled = false;
         for (vyk::Behavior* behavior = top; behavior && !behavior->IsFinished(); behavior = behavior->GetSubBehavior())
@@ -87,20 +88,35 @@ bool DispatchMsgToBehaviorChain(vyk::Behavior* top, Msg& msg, const Creature* ow
 
 int32_t Creature::CommonIndexOf(const Msg& msg)
 {
+    return CommonIndexOfId(msg.TypeId());
+}
+
+int32_t Creature::CommonIndexOfId(int32_t id)
+{
     const int32_t base = vyk::MsgTypeRegistry::Process().CommonBase();
-    const int32_t id = msg.TypeId();
     return base < 0 || id < base ? -1 : id - base;
 }
 
 bool Creature::HandleMsg(Msg& msg)
 {
-    const int32_t category = msg.Category();
+    // A sender that knows the message's answers (the tick) has said so; otherwise the message is asked
+    // here, once for every receiver below.
+    const vyk::MsgAnswers* known = vyk::MsgDelivery::Find(msg);
+    const int32_t category = known ? known->category : msg.Category();
     if (!IsEnabled())
         return false;
     if (category == vyk::kCreatureMsgCategory && HandleOwnMsg(msg))
         return true;
-    const bool common = category == vyk::kCommonMsgCategory;
-    const int32_t index = common ? CommonIndexOf(msg) : -1;
+    if (known)
+        return HandleRoutedMsg(msg, *known);
+    const vyk::MsgDelivery delivery(msg, {category, msg.TypeId(), msg.RoutingMode()});
+    return HandleRoutedMsg(msg, delivery.Answers());
+}
+
+bool Creature::HandleRoutedMsg(Msg& msg, const vyk::MsgAnswers& answers)
+{
+    const bool common = answers.category == vyk::kCommonMsgCategory;
+    const int32_t index = common ? CommonIndexOfId(answers.typeId) : -1;
     if (common && PreHandleCommonMsg(static_cast<vyk::CommonMsg&>(msg), index))
         return true;
     bool handled = false;
