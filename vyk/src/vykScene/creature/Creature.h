@@ -2,6 +2,7 @@
 
 #include "vykRender/fx/CreatureRenderState.h"
 #include "vykScene/behavior/Behavior.h"
+#include "vykScene/creature/CreatureScript.h"
 #include "vykScene/entity/PhysAnimEntity.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCountPtr.h"
@@ -15,7 +16,6 @@
 
 class BoneCamera;
 class CreatureFactory;
-class CreatureScript;
 class RegionDBase;
 
 namespace vyk {
@@ -25,6 +25,7 @@ class FadeRamp;
 class HilitRamp;
 class Model;
 class Msg;
+class ProcessMsg;
 class Space;
 struct MsgAnswers;
 class RenderDevice;
@@ -233,7 +234,7 @@ public:
     const vyk::String& ScriptName() const { return m_scriptName; }
     bool HasOwnScript() const { return m_hasOwnScript; }
     // Whether the creature runs its own script: it made it, and the script's class is valid.
-    bool RunsOwnScript() const;
+    bool RunsOwnScript() const { return m_hasOwnScript && OwnScriptValid(); }
     RegionDBase* HomeRegion() const { return m_homeRegion; }
     RegionDBase* CurrentRegion() const { return m_currentRegion; }
     const vyk::Vec3& SavedPosition() const { return m_savedPosition; }
@@ -260,6 +261,10 @@ private:
     bool HandleRoutedMsg(vyk::Msg& msg, const vyk::MsgAnswers& answers);
     // The steps of HandleMsg with the message's common index worked out once.
     bool PreHandleCommonMsg(vyk::CommonMsg& msg, int32_t index);
+    // PreHandleCommonMsg's ProcessMsg, and what it advances by the frame's dt: the fade and highlight
+    // overrides, the own script and the bone cameras.
+    bool PreHandleProcessMsg(vyk::ProcessMsg& msg);
+    void AdvanceFrameState(float dt);
     bool DefaultHandleCommonMsg(vyk::CommonMsg& msg, int32_t index);
 
     // The space of the home region, or the common space.
@@ -274,8 +279,10 @@ private:
     // The render record's picture of the transform.
     void NoteTransform();
     void ApplyModelColors();
+    // The rest of RunsOwnScript, for a creature that made its script: it is named and its class is valid.
+    bool OwnScriptValid() const;
     // The own script's class when the creature runs one; null otherwise.
-    CreatureScript* OwnScript() const;
+    CreatureScript* OwnScript() const { return RunsOwnScript() ? CreatureScript::Of(m_script.Get()) : nullptr; }
 
 public:
     // Messages go to the top-level behaviour's DispatchMsg in place of the chain walk while set.

@@ -160,29 +160,39 @@ bool Creature::PreHandleCommonMsg(vyk::CommonMsg& msg)
     return PreHandleCommonMsg(msg, CommonIndexOf(msg));
 }
 
+inline bool Creature::PreHandleProcessMsg(vyk::ProcessMsg& msg)
+{
+    // One ProcessMsg a frame: a second one in the same frame reaches nobody.
+    if (m_renderState.lastProcessedFrame == FrameNumber)
+        return true;
+    // Most creatures have nothing of the frame's own to advance: they only take the frame's stamp.
+    if (m_fadeOverride || m_hiliteOverride || m_hasOwnScript || m_boneCameras)
+        AdvanceFrameState(msg.dt);
+    m_renderState.lastProcessedFrame = FrameNumber;
+    return false;
+}
+
+void Creature::AdvanceFrameState(float dt)
+{
+    if (m_fadeOverride) {
+        m_fadeOverride->Advance(dt, m_renderState);
+        ApplyModelColors();
+    }
+    if (m_hiliteOverride)
+        m_hiliteOverride->Advance(dt, m_renderState);
+    if (RunsOwnScript())
+        m_script->Resume(TimeWord(dt));
+    if (m_boneCameras) {
+        for (auto& entry : *m_boneCameras)
+            entry.second->Advance(dt);
+    }
+}
+
 bool Creature::PreHandleCommonMsg(vyk::CommonMsg& msg, int32_t index)
 {
     switch (index) {
-    case vyk::ProcessMsg::kCommonIndex: {
-        // One ProcessMsg a frame: a second one in the same frame reaches nobody.
-        if (m_renderState.lastProcessedFrame == FrameNumber)
-            return true;
-        const float dt = static_cast<vyk::ProcessMsg&>(msg).dt;
-        if (m_fadeOverride) {
-            m_fadeOverride->Advance(dt, m_renderState);
-            ApplyModelColors();
-        }
-        if (m_hiliteOverride)
-            m_hiliteOverride->Advance(dt, m_renderState);
-        if (RunsOwnScript())
-            m_script->Resume(TimeWord(dt));
-        if (m_boneCameras) {
-            for (auto& entry : *m_boneCameras)
-                entry.second->Advance(dt);
-        }
-        m_renderState.lastProcessedFrame = FrameNumber;
-        return false;
-    }
+    case vyk::ProcessMsg::kCommonIndex:
+        return PreHandleProcessMsg(static_cast<vyk::ProcessMsg&>(msg));
     case vyk::NewInitDataMsg::kCommonIndex: {
         auto& init = static_cast<vyk::NewInitDataMsg&>(msg);
         if (init.hasInitData)
