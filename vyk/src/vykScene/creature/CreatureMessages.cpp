@@ -64,26 +64,35 @@ const vyk::AnimSeq* FindSequence(vyk::AnimationInst* animation, const char* name
     return nullptr;
 }
 
+// Every running behaviour from the top down, the answers combined.
+inline bool AskEveryRunning(vyk::Behavior* top, Msg& msg)
+{
+    bool handled = false;
+    for (vyk::Behavior* behavior = top; behavior && !behavior->IsFinished(); behavior = behavior->GetSubBehavior())
+        handled = behavior->HandleMsg(msg) || handled;
+    return handled;
+}
+
+// DispatchMsgToBehaviorChain with the routing mode known. The broadcast, which every per-frame message
+// takes, is worked where it is called.
+inline bool DispatchByMode(vyk::Behavior* top, Msg& msg, int32_t mode, const Creature* owner)
+{
+    if (mode == vyk::kRouteToEveryRunning)
+        return AskEveryRunning(top, msg);
+    if (mode != vyk::kRouteInnermostFirst)
+        return false;
+    if (RunningDepth(top) > kExpectedChainDepth)
+        DebugPrint("%s : has more than 8 behaviors in Msg handler... alert a programmer",
+                   owner ? owner->Name().CText() : "");
+    return AskInnermostFirst(top, msg);
+}
+
 } // namespace
 
 bool DispatchMsgToBehaviorChain(vyk::Behavior* top, Msg& msg, const Creature* owner)
 {
     const vyk::MsgAnswers* known = vyk::MsgDelivery::Find(msg);
-    switch (known ? known->routingMode : msg.RoutingMode()) {
-    case vyk::kRouteToEveryRunning: {
-        bool handled = false;
-        for (vyk::Behavior* behavior = top; behavior && !behavior->IsFinished(); behavior = behavior->GetSubBehavior())
-            handled = behavior->HandleMsg(msg) || handled;
-        return handled;
-    }
-    case vyk::kRouteInnermostFirst:
-        if (RunningDepth(top) > kExpectedChainDepth)
-            DebugPrint("%s : has more than 8 behaviors in Msg handler... alert a programmer",
-                       owner ? owner->Name().CText() : "");
-        return AskInnermostFirst(top, msg);
-    default:
-        return false;
-    }
+    return DispatchByMode(top, msg, known ? known->routingMode : msg.RoutingMode(), owner);
 }
 
 int32_t Creature::CommonIndexOf(const Msg& msg)
@@ -117,11 +126,16 @@ bool Creature::HandleRoutedMsg(Msg& msg, const vyk::MsgAnswers& answers)
 {
     const bool common = answers.category == vyk::kCommonMsgCategory;
     const int32_t index = common ? CommonIndexOfId(answers.typeId) : -1;
-    if (common && PreHandleCommonMsg(static_cast<vyk::CommonMsg&>(msg), index))
+    if (index == vyk::ProcessMsg::kCommonIndex) {
+        if (PreHandleProcessMsg(static_cast<vyk::ProcessMsg&>(msg)))
+            return true;
+    } else if (common && PreHandleCommonMsg(static_cast<vyk::CommonMsg&>(msg), index)) {
         return true;
+    }
     bool handled = false;
     if (m_topBehavior)
-        handled = customDispatch ? m_topBehavior->DispatchMsg(msg) : DispatchMsgToBehaviorChain(m_topBehavior, msg, this);
+        handled = customDispatch ? m_topBehavior->DispatchMsg(msg)
+                                 : DispatchByMode(m_topBehavior, msg, answers.routingMode, this);
     // The own script sees the message whatever the behaviours answered.
     if (CreatureScript* script = OwnScript())
         handled = script->HandleMsg(msg) || handled;
