@@ -8,6 +8,7 @@
 #include "vykSys/math/Vec4.h"
 #include "vykSys/text/Symbol.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace vyk {
@@ -183,9 +184,9 @@ protected:
 
     virtual void UpdateBounds() const = 0;
     void InvalidateBounds() { m_boundsValid = false; }
-    // The unit vector from the point to the light (zero at the light), the distance, and the product of
-    // the two fades; false when either fade is 0.
-    bool FadesAt(const Vec3& point, Vec3* toLight, float* distance, float* fades) const;
+    // The product of the two fades at the point, and the unit vector from the point to the light (zero
+    // at the light).
+    float Fades(const Vec3& point, Vec3* toLight) const;
     // The box of the far fade around the position, or the unbounded box.
     Box FarFadeCube() const;
 
@@ -198,6 +199,9 @@ protected:
     bool m_nearFadeEnabled = false;
     float m_nearFadeStart = 0.0f;
     float m_nearFadeEnd = 0.0f;
+    // The reciprocals of the fades' widths, infinite for widths of 0 or less.
+    float m_farFadeScale = INFINITY;
+    float m_nearFadeScale = INFINITY;
 };
 
 // A point light that shines every way.
@@ -267,6 +271,8 @@ private:
     float m_outerAngle = 0.0f;
     float m_cosInner = 1.0f;
     float m_cosOuter = 1.0f;
+    // 1 / (cosInner - cosOuter), read only between the two cosines, where it is finite.
+    float m_coneScale = INFINITY;
 };
 
 // The point of the triangle nearest to p, with the triangle's unit normal: p moved onto the plane when
