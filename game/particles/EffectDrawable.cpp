@@ -39,5 +39,5 @@ void PlaceInCells(vyk::Drawable& drawable, const vyk::Vec3& centre, float radius
 EffectCellUpdater::~EffectCellUpdater()
 {
     if (space)
-        PlaceInCells(*drawable, *centre, radius, space);
+        PlaceInCells(*drawable, *centre, *radius, space);
 }

@@ -30,20 +30,21 @@ public:
 void PlaceInCells(vyk::Drawable& drawable, const vyk::Vec3& centre, float radius, vyk::Space* space);
 
 // The cell update of an effect that moved, put off to the start of the effect manager's next update. It
-// places the drawable by the centre and radius as they are when it runs, then lets the effect go.
+// places the drawable by the bounding sphere as it is when it runs (the sphere may still grow in the
+// frame's later steps), then lets the effect go.
 class EffectCellUpdater final : public vyk::EffectManager::Deleter {
 public:
     EffectCellUpdater(vyk::ParticleEffect* moved, EffectDrawable* placed, const vyk::Vec3* boundCentre,
-                      float boundRadius, vyk::Space* inSpace)
+                      const float* boundRadius, vyk::Space* inSpace)
         : effect(moved), drawable(placed), centre(boundCentre), radius(boundRadius), space(inSpace)
     {
     }
     ~EffectCellUpdater() override;
 
-    // Keeps the effect, and so its drawable and centre, alive until the update has run.
+    // Keeps the effect, and so its drawable and bounding sphere, alive until the update has run.
     vyk::RefCountPtr<vyk::ParticleEffect> effect;
     EffectDrawable* drawable;
     const vyk::Vec3* centre;
-    float radius;
+    const float* radius;
     vyk::Space* space;
 };

@@ -339,7 +339,7 @@ void Effect_111xxxxxxxxxxxxxxxx1xxxxx11xx::EndStep(float, float)
     if (!(position == lastPosition)) {
         transform.Transform(&s.boundCentre, drawable.boundsCentre);
         if (vyk::EffectManager* manager = vyk::EffectManager::Instance())
-            manager->QueueDeleter(new EffectCellUpdater(owner, &drawable, &s.boundCentre, s.boundRadius, s.space));
+            manager->QueueDeleter(new EffectCellUpdater(owner, &drawable, &s.boundCentre, &s.boundRadius, s.space));
         lastPosition = position;
     }
     s.triggered = false;

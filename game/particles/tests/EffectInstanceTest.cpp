@@ -158,6 +158,13 @@ TEST_F(EffectInstanceTest, AMovedEffectQueuesOneCellUpdateAStepAndAStillOneNone)
     Frames(1, 0.1f);
     EXPECT_TRUE(Instance(*moved).drawable.Cells().IsEmpty());
     EXPECT_EQ(Instance(*moved).drawable.OutOfCellOwner(), CommonSpaceManager::Common());
+    moved->SetTransform(At({50, 0, 0}));
+    Frames(1, 0.1f);
+    moved->state->boundRadius = 45.0f;
+    Frames(1, 0.1f);
+    EXPECT_TRUE(InCell(Instance(*moved).drawable, home));
+    EXPECT_TRUE(InCell(Instance(*moved).drawable, away));
+    EXPECT_EQ(Instance(*moved).drawable.OutOfCellOwner(), nullptr);
     still->Stop();
     moved->Stop();
 }
