@@ -505,8 +505,11 @@ void Effect_111xxxxxxxxxxxxxxxx1xxxxx11xx::EmitOne(float t, float dt)
     const Vec3 origin = Position();
     Vec3 position;
     Vec3 direction;
-    DrawFromEmitter(position, direction);
-    if (!effectRotRelative) {
+    // A particle born on a bone is placed in the world by the bone already. The steps make the transform
+    // the identity before their events emit, but emission at the start or on a trigger finds it on the
+    // bone, and placing the particle by it again would move it off the bone.
+    const bool onBone = DrawFromEmitter(position, direction);
+    if (!effectRotRelative && !onBone) {
         transform.RotateVectorInPlace(&direction);
         Vec3 placed;
         transform.Transform(&placed, position);
@@ -519,14 +522,17 @@ void Effect_111xxxxxxxxxxxxxxxx1xxxxx11xx::EmitOne(float t, float dt)
     Emit(type.Get(), &position, &direction, t - (effectTime - particleTime), dt);
 }
 
-void Effect_111xxxxxxxxxxxxxxxx1xxxxx11xx::DrawFromEmitter(Vec3& position, Vec3& direction) const
+bool Effect_111xxxxxxxxxxxxxxxx1xxxxx11xx::DrawFromEmitter(Vec3& position, Vec3& direction) const
 {
     position.Zero();
     direction = kUp;
     if (Has(EffectAttr::EmitBones)) {
-        if (PhysAnimEntity* entity = Tracked())
+        PhysAnimEntity* entity = Tracked();
+        if (entity)
             DrawFromBones(*entity, position, direction);
-    } else if (Has(EffectAttr::SphereEmitter)) {
+        return entity != nullptr;
+    }
+    if (Has(EffectAttr::SphereEmitter)) {
         position = DrawInBall(3);
         position *= Get<PEAttrSphereEmitter>().radius;
         direction = position.Normalized();
@@ -550,6 +556,7 @@ void Effect_111xxxxxxxxxxxxxxxx1xxxxx11xx::DrawFromEmitter(Vec3& position, Vec3&
             direction = {0.0f, std::sin(a), std::cos(a)};
         }
     }
+    return false;
 }
 
 void Effect_111xxxxxxxxxxxxxxxx1xxxxx11xx::DrawFromBones(PhysAnimEntity& entity, Vec3& position, Vec3& direction) const

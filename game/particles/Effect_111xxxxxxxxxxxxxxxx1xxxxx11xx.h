@@ -90,8 +90,9 @@ private:
     bool RunEvent(int32_t id, float time);
     // A phase of EmitSchedule drawn from the range, in seconds; above 0.
     static float PhaseLength(const float range[2]);
-    // A particle's place and direction in the effect's frame from the first enabled emitter.
-    void DrawFromEmitter(vyk::Vec3& position, vyk::Vec3& direction) const;
+    // A particle's place and direction in the effect's frame from the first enabled emitter; true when a
+    // bone placed it in the world instead.
+    bool DrawFromEmitter(vyk::Vec3& position, vyk::Vec3& direction) const;
     void DrawFromBones(vyk::PhysAnimEntity& entity, vyk::Vec3& position, vyk::Vec3& direction) const;
 
     // The entity the effect attached itself to at Start.

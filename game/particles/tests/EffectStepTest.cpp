@@ -209,7 +209,7 @@ TEST_F(EffectStepTest, ATrackedCreatureIsFollowedInAStraightLineThroughTheStep)
 
 TEST_F(EffectStepTest, BoneEmissionBornOnTheListedBonesOrBoneZero)
 {
-    creature.bones[0] = At({5, 6, 7});
+    creature.bones[0].SetEulerTranslation({0, 0, 1.5707964f}, {5, 6, 7});
     creature.bones[1] = At({50, 0, 0});
     creature.pivots[1] = {0, 0, 1};
     for (const bool listed : {false, true}) {
@@ -218,17 +218,22 @@ TEST_F(EffectStepTest, BoneEmissionBornOnTheListedBonesOrBoneZero)
         RefCountPtr<ParticleType> type = NewType();
         Enable<PEAttrTrackCreature>(*type);
         Enable<PEAttrEmitBones>(*type);
+        Enable<PEAttrEmitStart>(*type).count = 1;
         Interval(*type, 0.05f, 0.05f);
         RefCountPtr<GameParticleEffect> effect = Make(*type, At({100, 0, 0}));
         effect->state->trackHandle = creature.GetHandle();
         if (listed)
             effect->state->bones.Add(1);
         effect->Start();
+        // The start's emission finds the effect on bone 0 and turned with it; the bone alone places it.
         Frames(1, 0.12f);
-        ASSERT_EQ(births.size(), 2u);
+        ASSERT_EQ(births.size(), 3u);
         for (const Birth& b : births) {
-            EXPECT_EQ(b.position, listed ? (Vec3{50, 0, 1}) : (Vec3{5, 6, 7}));
-            EXPECT_EQ(b.velocity, (Vec3{10, 0, 0})) << "along the bone's x axis";
+            const Vec3 position = listed ? Vec3{50, 0, 1} : Vec3{5, 6, 7};
+            // Along the bone's x axis: bone 0 is turned a quarter about z.
+            const Vec3 direction = listed ? Vec3{10, 0, 0} : Vec3{0, 10, 0};
+            EXPECT_NEAR((b.position - position).Length(), 0.0f, 1e-5f);
+            EXPECT_NEAR((b.velocity - direction).Length(), 0.0f, 1e-5f);
         }
         EXPECT_EQ(effect->impl->transform.kind, Matrix::kIdentity) << "bone emission places the particles itself";
         effect->Stop();
