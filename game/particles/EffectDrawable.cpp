@@ -36,8 +36,14 @@ void PlaceInCells(vyk::Drawable& drawable, const vyk::Vec3& centre, float radius
         drawable.EnterOutOfCellList(space);
 }
 
+EffectCellUpdater::EffectCellUpdater(vyk::ParticleEffect* moved, EffectDrawable* placed, const vyk::Vec3* boundCentre,
+                                     const float* boundRadius, vyk::Space* inSpace)
+    : effect(moved), instance(moved->impl), drawable(placed), centre(boundCentre), radius(boundRadius), space(inSpace)
+{
+}
+
 EffectCellUpdater::~EffectCellUpdater()
 {
-    if (space)
+    if (space && effect->impl == instance)
         PlaceInCells(*drawable, *centre, *radius, space);
 }

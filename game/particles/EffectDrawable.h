@@ -9,6 +9,7 @@
 
 namespace vyk {
 class ParticleEffect;
+class ParticleEffectImpl;
 class Space;
 }
 
@@ -35,14 +36,15 @@ void PlaceInCells(vyk::Drawable& drawable, const vyk::Vec3& centre, float radius
 class EffectCellUpdater final : public vyk::EffectManager::Deleter {
 public:
     EffectCellUpdater(vyk::ParticleEffect* moved, EffectDrawable* placed, const vyk::Vec3* boundCentre,
-                      const float* boundRadius, vyk::Space* inSpace)
-        : effect(moved), drawable(placed), centre(boundCentre), radius(boundRadius), space(inSpace)
-    {
-    }
+                      const float* boundRadius, vyk::Space* inSpace);
+    // Does nothing when the effect's implementation, which holds the drawable and the sphere, was
+    // replaced since.
     ~EffectCellUpdater() override;
 
     // Keeps the effect, and so its drawable and bounding sphere, alive until the update has run.
     vyk::RefCountPtr<vyk::ParticleEffect> effect;
+    // The implementation the drawable and the sphere belong to.
+    const vyk::ParticleEffectImpl* instance;
     EffectDrawable* drawable;
     const vyk::Vec3* centre;
     const float* radius;

@@ -169,6 +169,21 @@ TEST_F(EffectInstanceTest, AMovedEffectQueuesOneCellUpdateAStepAndAStillOneNone)
     moved->Stop();
 }
 
+TEST_F(EffectInstanceTest, ACellUpdateOfAReplacedImplementationDoesNothing)
+{
+    AddCell("home", Around({0, 0, 0}, 10));
+    RefCountPtr<ParticleType> type = NewType();
+    RefCountPtr<GameParticleEffect> effect = Play(*type);
+    effect->SetTransform(At({5, 0, 0}));
+    Frames(1, 0.1f);
+    effect->RebuildImpl(type.Get());
+    ASSERT_NE(effect->impl, nullptr);
+    EXPECT_EQ(effect->state, &Instance(*effect).gameState) << "the effect takes the new record";
+    // The queued update finds the old drawable gone (under ASan its memory is not handed out again).
+    Frames(1, 0.1f);
+    EXPECT_FALSE(effect->IsPlaying());
+}
+
 TEST_F(EffectInstanceTest, AnAutoUpdatedBoundOnlyGrows)
 {
     for (const bool autoUpdate : {true, false}) {
