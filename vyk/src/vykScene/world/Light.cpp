@@ -254,11 +254,15 @@ float PointLight::NearFade(float distance) const
     return m_nearFadeEnabled ? Ramp(distance - m_nearFadeStart, m_nearFadeScale) : 1.0f;
 }
 
-// Without early ends: the points a light is asked about fall on either side of its fades at random, and
-// the straight computation costs less than the branches would.
+// One early end only, beyond the far fade, where most of the points a light is asked about lie and
+// where it spares the root and the rest; inside, the fades are computed straight through.
 inline float PointLight::Fades(const Vec3& point, Vec3* toLight) const
 {
     const Vec3 way = m_position - point;
+    if (m_farFadeEnabled && !(way.LengthSquared() < m_farFadeEnd * m_farFadeEnd && m_farFadeEnd > 0.0f)) {
+        toLight->Zero();
+        return 0.0f;
+    }
     const float distance = way.Length();
     *toLight = way * (distance > 0.0f ? 1.0f / distance : 0.0f);
     return FarFade(distance) * NearFade(distance);

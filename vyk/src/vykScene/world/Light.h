@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykRender/device/DeviceLight.h"
+#include "vykScene/collision/ProbeResult.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/math/Box.h"
 #include "vykSys/math/Matrix.h"
@@ -15,8 +16,8 @@ namespace vyk {
 
 class Terrain;
 
-// How lights sample occlusion and weigh the angle of incidence. The lighting manager writes them from its
-// light settings; until it does, occlusion is off and the incidence decay on.
+// How lights sample occlusion and weigh the angle of incidence, as the lighting manager sets them from
+// its light settings. By default occlusion is off and the incidence decay on.
 struct LightSampling {
     // 1: one test from the point; 2: four samples, lit when one is; 3: the share of four samples that is
     // lit. Any other value switches every occlusion test off.
@@ -35,8 +36,8 @@ class Light : public DeviceLight {
 public:
     // Test points leave the lit surface by this many units, so that the surface does not block itself.
     static constexpr float kSurfaceOffset = 12.0f;
-    // The probe flags of occlusion tests: solid geometry.
-    static constexpr uint32_t kOcclusionProbeFlags = 0x2;
+    // Occlusion tests probe for solid geometry.
+    static constexpr uint32_t kOcclusionProbeFlags = kProbeSolid;
 
     using TerrainList = Array<Terrain*>;
 
