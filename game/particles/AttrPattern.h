@@ -43,8 +43,8 @@ inline vyk::Vec3 VectorOf(const vyk::PAttrParam& param)
 // A class names itself (kName) and its place in its set (kIndex). It may set kFlags, kUsesEvent, kNeeds (the
 // index it requires; -1 none), kHoldsVectors (its clone aligned as the allocator aligns vectors), declare
 // a Data record (its block in every instance it runs in) and kDataHoldsVectors (that block aligned so).
-template <class Self>
-class PAttrPattern : public vyk::PAttr {
+template <class Self, class Base = vyk::PAttr>
+class PAttrPattern : public Base {
 public:
     static constexpr int32_t kFlags = 0;
     static constexpr bool kUsesEvent = false;
@@ -56,13 +56,16 @@ public:
     {
         return memory ? ::new (memory) Self(static_cast<const Self&>(*this)) : nullptr;
     }
-    int32_t ReserveSelf(int32_t& size) const override { return Reserve(size, sizeof(Self), Self::kHoldsVectors); }
+    int32_t ReserveSelf(int32_t& size) const override
+    {
+        return vyk::PAttr::Reserve(size, sizeof(Self), Self::kHoldsVectors);
+    }
     int32_t ReserveData(int32_t& size) const override
     {
         if constexpr (requires { typename Self::Data; }) {
             using Data = typename Self::Data;
-            const int32_t alignment = Self::kDataHoldsVectors ? VectorAlignment() : int32_t(alignof(Data));
-            return ReserveAligned(size, int32_t(sizeof(Data)), alignment);
+            const int32_t alignment = Self::kDataHoldsVectors ? vyk::PAttr::VectorAlignment() : int32_t(alignof(Data));
+            return vyk::PAttr::ReserveAligned(size, int32_t(sizeof(Data)), alignment);
         } else {
             return size;
         }

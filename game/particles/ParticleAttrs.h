@@ -26,11 +26,17 @@ class RenderContext;
 class SpriteRenderModel;
 } // namespace vyk
 
-// The particle level adds GetSize, the object size ReserveSelf adds.
-template <class Self>
-class PAttrBase : public PAttrPattern<Self> {
+// Every particle-level attribute adds GetSize after the twelve operations of an attribute.
+class ParticleLevelAttr : public vyk::PAttr {
 public:
-    virtual int32_t GetSize() const { return int32_t(sizeof(Self)); }
+    // The object size that ReserveSelf adds.
+    virtual int32_t GetSize() const = 0;
+};
+
+template <class Self>
+class PAttrBase : public PAttrPattern<Self, ParticleLevelAttr> {
+public:
+    int32_t GetSize() const override { return int32_t(sizeof(Self)); }
 };
 
 // The particle dies lifetime seconds after its birth; the time-driven attributes whose own time is (0, 0)
