@@ -99,7 +99,7 @@ protected:
         database = new GameParticleDatabase();
         vyk::ParticleManager::Instance()->SetDatabase(database);
         for (const char* demo : {"sparks", "puff", "debris", "streak"})
-            File(demo) = ReadFile(std::string(VYK_GAME_DATA) + "/resources/effects/" + demo + ".fx");
+            File(demo) = ReadFile(std::string(VYK_GAME_DATA) + "/resources/effects/" + demo + "/" + demo + ".fx");
     }
 
     static vyk::EffectManager& Manager() { return *vyk::EffectManager::Instance(); }
