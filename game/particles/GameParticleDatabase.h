@@ -16,8 +16,8 @@ class PAttr;
 // Made once at start-up and handed to the particle manager, which owns it from then on. It holds one
 // prototype of each of the 29 effect-level and 39 particle-level attributes, in index order, with its
 // defaults and not enabled, and never changes after construction. A prototype that could not be
-// allocated is null.
-class GameParticleDatabase final : public vyk::ParticleDatabase {
+// allocated is null. Tests derive from it to run stub particle algorithms.
+class GameParticleDatabase : public vyk::ParticleDatabase {
 public:
     GameParticleDatabase();
     ~GameParticleDatabase() override;
