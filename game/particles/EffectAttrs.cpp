@@ -307,11 +307,12 @@ void PEAttrLOD::SetParams(const Array<PAttrParam>& in)
 
 void CreateEffectAttrPrototypes(vyk::PAttr* out[EffectAttr::Count])
 {
-    CreatePrototypesInOrder<PEAttrPreSimTime, PEAttrTriggerEvent, PEAttrTriggerEvent2, PEAttrStopAtTime, PEAttrStopWhenEmpty,
-                  PEAttrStopOnTrigger, PEAttrLineEmitter, PEAttrRectEmitter, PEAttrBoxEmitter, PEAttrCircleEmitter,
-                  PEAttrSphereEmitter, PEAttrEmitSchedule, PEAttrEmitInterval, PEAttrEmitStart, PEAttrEmitTrigger,
-                  PEAttrCommonGravity, PEAttrCommonResistance, PEAttrAttractor, PEAttrAttractor2,
-                  PEAttrBoundingVolume, PEAttrExternalLighting, PEAttrZCollide, PEAttrAutoZFloor,
-                  PEAttrTrackCreature, PEAttrAttractorTrackCreature, PEAttrAutoSpace, PEAttrLOD, PEAttrEmitVertex,
-                  PEAttrEmitBones>(out);
+    CreatePrototypesInOrder<PEAttrPreSimTime, PEAttrTriggerEvent, PEAttrTriggerEvent2, PEAttrStopAtTime,
+                            PEAttrStopWhenEmpty, PEAttrStopOnTrigger, PEAttrLineEmitter, PEAttrRectEmitter,
+                            PEAttrBoxEmitter, PEAttrCircleEmitter, PEAttrSphereEmitter, PEAttrEmitSchedule,
+                            PEAttrEmitInterval, PEAttrEmitStart, PEAttrEmitTrigger, PEAttrCommonGravity,
+                            PEAttrCommonResistance, PEAttrAttractor, PEAttrAttractor2, PEAttrBoundingVolume,
+                            PEAttrExternalLighting, PEAttrZCollide, PEAttrAutoZFloor, PEAttrTrackCreature,
+                            PEAttrAttractorTrackCreature, PEAttrAutoSpace, PEAttrLOD, PEAttrEmitVertex,
+                            PEAttrEmitBones>(out);
 }

@@ -611,12 +611,13 @@ template class PAttrChangeSpriteBase<PAttrChangeSpriteOnTrigger2>;
 void CreateParticleAttrPrototypes(vyk::PAttr* out[ParticleAttr::Count])
 {
     CreatePrototypesInOrder<PAttrLifetime, PAttrCollideDeath, PAttrTrackEffect, PAttrAngle, PAttrInitVelocity,
-                  PAttrCommonGravity, PAttrGravity, PAttrCommonResistance, PAttrResistance, PAttrJitter,
-                  PAttrCollideEnergy, PAttrAttractor, PAttrAttractorCollide, PAttrLineDraw, PAttrModelSpin,
-                  PAttrModelScale, PAttrModelRenderDynamic, PAttrModelChangeColor, PAttrModelTextureAnimation,
-                  PAttrModelDraw, PAttrSpriteSpin, PAttrSpriteScale, PAttrSpriteColorChange, PAttrSpriteNormal,
-                  PAttrSpriteTrail, PAttrSpriteDraw, PAttrTimedSpawn, PAttrDeathSpawn, PAttrCollideSpawn,
-                  PAttrTriggerSpawn, PAttrTriggerDeath, PAttrZCollide, PAttrTerrainZCollide, PAttrTerrainCollide,
-                  PAttrBirthSound, PAttrDeathSound, PAttrCollideSound, PAttrChangeSpriteOnTrigger,
-                  PAttrChangeSpriteOnTrigger2>(out);
+                            PAttrCommonGravity, PAttrGravity, PAttrCommonResistance, PAttrResistance, PAttrJitter,
+                            PAttrCollideEnergy, PAttrAttractor, PAttrAttractorCollide, PAttrLineDraw, PAttrModelSpin,
+                            PAttrModelScale, PAttrModelRenderDynamic, PAttrModelChangeColor,
+                            PAttrModelTextureAnimation, PAttrModelDraw, PAttrSpriteSpin, PAttrSpriteScale,
+                            PAttrSpriteColorChange, PAttrSpriteNormal, PAttrSpriteTrail, PAttrSpriteDraw,
+                            PAttrTimedSpawn, PAttrDeathSpawn, PAttrCollideSpawn, PAttrTriggerSpawn, PAttrTriggerDeath,
+                            PAttrZCollide, PAttrTerrainZCollide, PAttrTerrainCollide, PAttrBirthSound,
+                            PAttrDeathSound, PAttrCollideSound, PAttrChangeSpriteOnTrigger,
+                            PAttrChangeSpriteOnTrigger2>(out);
 }

@@ -485,7 +485,9 @@ TEST_F(GameTest, TheGamesParticleDatabaseReadsItsEffectsAndTheirAttributesResolv
         EXPECT_STREQ(named.depthTexture->GetName().CText(), "$default");
         const auto& change = static_cast<PAttrChangeSpriteOnTrigger&>(held(*type, ParticleAttr::ChangeSpriteOnTrigger));
         EXPECT_EQ(change.texture, named.texture);
-        EXPECT_FALSE(static_cast<PAttrChangeSpriteOnTrigger2&>(held(*type, ParticleAttr::ChangeSpriteOnTrigger2)).texture);
+        const auto& change2 =
+            static_cast<PAttrChangeSpriteOnTrigger2&>(held(*type, ParticleAttr::ChangeSpriteOnTrigger2));
+        EXPECT_FALSE(change2.texture) << "an empty name";
         const auto& birth = static_cast<PAttrBirthSound&>(held(*type, ParticleAttr::BirthSound));
         ASSERT_TRUE(birth.sound);
         EXPECT_EQ(birth.sound.Get(), vyk::SoundManager::Instance()->FindSound(vyk::Symbol::FromText("menu/confirm")));

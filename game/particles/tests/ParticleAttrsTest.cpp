@@ -623,7 +623,8 @@ TEST_F(ParticleAttrsTest, SpawnAndSoundChancesAreWrittenInPercentAndHeldAsFracti
              EXPECT_EQ(Held<PAttrTimedSpawn>(type).spawnCount, 0);
              EXPECT_EQ(Held<PAttrTimedSpawn>(type).interval[0], 0.5f);
          },
-         {{"particle.TimedSpawn.TTimedSpawnInt", {0.5f, 1}}, {"particle.TimedSpawn.TTimedSpawnCount", {0}, nullptr, true}}},
+         {{"particle.TimedSpawn.TTimedSpawnInt", {0.5f, 1}},
+          {"particle.TimedSpawn.TTimedSpawnCount", {0}, nullptr, true}}},
     };
     RunRoundTrips(cases, [this] { return MakeType(); });
 }
@@ -659,7 +660,7 @@ TEST_F(ParticleAttrsTest, ASetWithEveryAttributeEnabledLaysOutItsClonesAndBlocks
     vyk::PAttrSet::Free(set);
 }
 
-TEST_F(ParticleAttrsTest, ACloneSharesNamesAndReferencesAndCopiesTheSpawnList)
+TEST_F(ParticleAttrsTest, ACloneSharesItsTextAndCopiesItsFieldsAndNullMemoryGivesNone)
 {
     PAttrDeathSpawn spawn;
     spawn.resources = vyk::String::FromText("puff");
