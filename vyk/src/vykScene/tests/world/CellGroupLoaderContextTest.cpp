@@ -355,6 +355,22 @@ TEST_F(CellGroupLoaderContextTest, AReelCountAboveTheReelsPresentStopsAtTheEndOf
     EXPECT_EQ(group->GetMarker(0)->reels[0]->GetName(), Name("door"));
 }
 
+TEST_F(CellGroupLoaderContextTest, ANegativeRecordCountReadsNothing)
+{
+    for (const char* id : {CellGroupData::kModelsId, CellGroupData::kReelsId, CellGroupData::kTerrainsId}) {
+        Payload payload;
+        payload.Records(id, std::vector<vyk::EditTerrain>(1), -1);
+        payload.Records(CellGroupData::kCamerasId, std::vector<vyk::OutCamera>(1));
+        Start(payload);
+        RefCountPtr<CellGroup> group(Finish());
+        ASSERT_TRUE(group) << id;
+        EXPECT_EQ(group->GetTerrainCount(), 0) << id;
+        EXPECT_EQ(group->GetCameraCount(), 1) << id;
+        group.Release();
+        context.reset();
+    }
+}
+
 TEST_F(CellGroupLoaderContextTest, ALoadGivenUpBeforeItsBatchClosedClosesItAndLeavesNoStaticGroup)
 {
     const int32_t stopAt[] = {CellGroupLoaderContext::kReadTerrains, CellGroupLoaderContext::kCloseStaticBatch};
