@@ -102,22 +102,18 @@ private:
 };
 
 // A builder of the group "crypt" with a cell manager, collision and models over files in memory.
-class CellGroupBuilderTest : public EngineFixture {
+class CellGroupBuilderTest : public celltest::CellEngineFixture {
 protected:
     void SetUp() override
     {
-        services = {EngineService::Collision, EngineService::Cells};
-        settings.dataPath = "c:/game/data/";
-        settings.loadOverrideFile = false;
-        EngineFixture::SetUp();
-        manager = vyk::CellManager::Instance();
+        CellEngineFixture::SetUp();
         builder = std::make_unique<CellGroupBuilder>(Name("crypt"), manager);
     }
     void TearDown() override
     {
         group.Release();
         builder.reset();
-        EngineFixture::TearDown();
+        CellEngineFixture::TearDown();
     }
 
     // count group models without render data.
@@ -134,9 +130,6 @@ protected:
         return group.Get();
     }
 
-    ScopedMemoryFileSystem files;
-    LogCapture log;
-    vyk::CellManager* manager = nullptr;
     std::unique_ptr<CellGroupBuilder> builder;
     RefCountPtr<CellGroup> group;
 };

@@ -125,21 +125,13 @@ private:
     uint64_t m_step;
 };
 
-class CellGroupLoaderContextTest : public EngineFixture {
+class CellGroupLoaderContextTest : public celltest::CellEngineFixture {
 protected:
-    void SetUp() override
-    {
-        services = {EngineService::Collision, EngineService::Cells};
-        settings.dataPath = "c:/game/data/";
-        settings.loadOverrideFile = false;
-        EngineFixture::SetUp();
-        manager = vyk::CellManager::Instance();
-    }
     void TearDown() override
     {
         context.reset();
         input.reset();
-        EngineFixture::TearDown();
+        CellEngineFixture::TearDown();
     }
 
     // The load of the payload from an input that holds the bytes given, at first.
@@ -179,9 +171,6 @@ protected:
         return static_cast<CellGroup*>(context->GetResult());
     }
 
-    ScopedMemoryFileSystem files;
-    LogCapture log;
-    vyk::CellManager* manager = nullptr;
     std::string bytes;
     std::unique_ptr<TrickleInput> input;
     std::unique_ptr<CellGroupLoaderContext> context;
