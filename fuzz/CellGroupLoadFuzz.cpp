@@ -112,6 +112,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     vyk::CollisionManager::Create();
     vyk::CreateCellManager();
     fuzz::WriteSeedsWhenAsked("VYK_CELLGROUP_LOAD_SEEDS", WriteSeeds);
+    // The first paths of a group's name leave the resource manager's name table holding them for the run.
+    delete new vyk::CellGroup(vyk::Symbol::FromText("fuzz"));
     fuzz::RecordSymbolCounts();
     return 0;
 }
