@@ -46,6 +46,19 @@ Vec3 NearestPointOfEdge(const Vec3& p, const Vec3& a, const Vec3& b)
     return (p - a).LengthSquared() <= (p - b).LengthSquared() ? a : b;
 }
 
+// A fade's linear rise over its width, given as the width's reciprocal: nothing while the rest is not
+// above 0, full light from the width on. A width of 0 or less has an infinite reciprocal, which gives
+// full light as soon as the rest is above 0.
+float Ramp(float rest, float reciprocalWidth)
+{
+    return rest > 0.0f ? std::min(rest * reciprocalWidth, 1.0f) : 0.0f;
+}
+
+float ReciprocalWidth(float width)
+{
+    return width > 0.0f ? 1.0f / width : INFINITY;
+}
+
 float Coordinate(const Vec3& v, int32_t axis)
 {
     return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
@@ -203,9 +216,10 @@ float DirectedLight::IntensityAtPatch(const Vec3& point, const Vec3& edgeA, cons
 float DirectedLight::IntensityAtSurface(const Vec3& point, const Vec3& normal, uint32_t mask) const
 {
     const float lit = Incidence(-m_direction.Dot(normal)) * GetLevel();
-    if (!(lit > 0.0f) || IsShadowed(point - m_direction * kSurfaceOffset + normal * kSurfaceOffset, mask))
+    if (SamplesOcclusion() && lit > 0.0f &&
+        IsShadowed(point - m_direction * kSurfaceOffset + normal * kSurfaceOffset, mask))
         return 0.0f;
-    return lit;
+    return Positive(lit);
 }
 
 float DirectedLight::IntensityAtPoint(const Vec3& point, uint32_t mask) const
@@ -226,6 +240,32 @@ bool DirectedLight::IsBlockedFrom(const Vec3& point, uint32_t mask) const
     const CellManager* cells = CellManager::Instance();
     const float extent = cells ? cells->WorldExtent() : 0.0f;
     return IsOccluded(point, point - m_direction * extent, mask);
+}
+
+// Nothing at the far end itself, as the linear fall gives there; a fade whose start equals its end is
+// spared the division of 0 by 0 it would make there.
+float PointLight::FarFade(float distance) const
+{
+    return m_farFadeEnabled ? Ramp(m_farFadeEnd - distance, m_farFadeScale) : 1.0f;
+}
+
+float PointLight::NearFade(float distance) const
+{
+    return m_nearFadeEnabled ? Ramp(distance - m_nearFadeStart, m_nearFadeScale) : 1.0f;
+}
+
+// One early end only, beyond the far fade, where most of the points a light is asked about lie and
+// where it spares the root and the rest; inside, the fades are computed straight through.
+inline float PointLight::Fades(const Vec3& point, Vec3* toLight) const
+{
+    const Vec3 way = m_position - point;
+    if (m_farFadeEnabled && !(way.LengthSquared() < m_farFadeEnd * m_farFadeEnd && m_farFadeEnd > 0.0f)) {
+        toLight->Zero();
+        return 0.0f;
+    }
+    const float distance = way.Length();
+    *toLight = way * (distance > 0.0f ? 1.0f / distance : 0.0f);
+    return FarFade(distance) * NearFade(distance);
 }
 
 PointLight::PointLight() : m_bounds{{FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}} {}
@@ -309,12 +349,14 @@ void PointLight::SetFarFadeEnabled(bool enabled)
 void PointLight::SetFarFadeStart(float distance)
 {
     m_farFadeStart = distance;
+    m_farFadeScale = ReciprocalWidth(m_farFadeEnd - m_farFadeStart);
     InvalidateBounds();
 }
 
 void PointLight::SetFarFadeEnd(float distance)
 {
     m_farFadeEnd = distance;
+    m_farFadeScale = ReciprocalWidth(m_farFadeEnd - m_farFadeStart);
     InvalidateBounds();
 }
 
@@ -326,48 +368,13 @@ void PointLight::SetNearFadeEnabled(bool enabled)
 void PointLight::SetNearFadeStart(float distance)
 {
     m_nearFadeStart = distance;
+    m_nearFadeScale = ReciprocalWidth(m_nearFadeEnd - m_nearFadeStart);
 }
 
 void PointLight::SetNearFadeEnd(float distance)
 {
     m_nearFadeEnd = distance;
-}
-
-float PointLight::FarFade(float distance) const
-{
-    if (!m_farFadeEnabled)
-        return 1.0f;
-    const float rest = m_farFadeEnd - distance;
-    if (rest < 0.0f)
-        return 0.0f;
-    const float width = m_farFadeEnd - m_farFadeStart;
-    return rest > width ? 1.0f : rest / width;
-}
-
-float PointLight::NearFade(float distance) const
-{
-    if (!m_nearFadeEnabled)
-        return 1.0f;
-    const float rest = distance - m_nearFadeStart;
-    if (rest < 0.0f)
-        return 0.0f;
-    const float width = m_nearFadeEnd - m_nearFadeStart;
-    return rest > width ? 1.0f : rest / width;
-}
-
-bool PointLight::FadesAt(const Vec3& point, Vec3* toLight, float* distance, float* fades) const
-{
-    const Vec3 way = m_position - point;
-    *distance = way.Length();
-    *toLight = *distance > 0.0f ? way * (1.0f / *distance) : Vec3();
-    const float farFade = FarFade(*distance);
-    if (farFade == 0.0f)
-        return false;
-    const float nearFade = NearFade(*distance);
-    if (nearFade == 0.0f)
-        return false;
-    *fades = nearFade * farFade;
-    return true;
+    m_nearFadeScale = ReciprocalWidth(m_nearFadeEnd - m_nearFadeStart);
 }
 
 Box PointLight::FarFadeCube() const
@@ -401,9 +408,7 @@ float OmniLight::IntensityAtPatch(const Vec3& point, const Vec3& edgeA, const Ve
                                   uint32_t mask) const
 {
     Vec3 toLight;
-    float distance, fades;
-    if (!FadesAt(point, &toLight, &distance, &fades))
-        return 0.0f;
+    const float fades = Fades(point, &toLight);
     const float lit = Incidence(toLight.Dot(normal)) * GetLevel() * fades;
     if (!(lit > 0.0f))
         return 0.0f;
@@ -414,25 +419,22 @@ float OmniLight::IntensityAtPatch(const Vec3& point, const Vec3& edgeA, const Ve
 float OmniLight::IntensityAtSurface(const Vec3& point, const Vec3& normal, uint32_t mask) const
 {
     Vec3 toLight;
-    float distance, fades;
-    if (!FadesAt(point, &toLight, &distance, &fades))
-        return 0.0f;
+    const float fades = Fades(point, &toLight);
     const float lit = Incidence(toLight.Dot(normal)) * GetLevel() * fades;
-    if (!(lit > 0.0f) || IsShadowed(point + normal * kSurfaceOffset + toLight * kSurfaceOffset, mask))
+    if (SamplesOcclusion() && lit > 0.0f &&
+        IsShadowed(point + normal * kSurfaceOffset + toLight * kSurfaceOffset, mask))
         return 0.0f;
-    return lit;
+    return Positive(lit);
 }
 
 float OmniLight::IntensityAtPoint(const Vec3& point, uint32_t mask) const
 {
     Vec3 toLight;
-    float distance, fades;
-    if (!FadesAt(point, &toLight, &distance, &fades))
-        return 0.0f;
+    const float fades = Fades(point, &toLight);
     const float lit = GetLevel() * fades;
-    if (!(lit > 0.0f) || IsShadowed(point + toLight * kSurfaceOffset, mask))
+    if (SamplesOcclusion() && lit > 0.0f && IsShadowed(point + toLight * kSurfaceOffset, mask))
         return 0.0f;
-    return lit;
+    return Positive(lit);
 }
 
 float OmniLight::IntensityAtTriangle(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& normal,
@@ -486,16 +488,14 @@ float SpotLight::ConeFactor(const Vec3& toLight) const
     const float cosine = -toLight.Dot(m_spotDirection);
     if (cosine < m_cosOuter)
         return 0.0f;
-    return cosine < m_cosInner ? (cosine - m_cosOuter) / (m_cosInner - m_cosOuter) : 1.0f;
+    return cosine < m_cosInner ? (cosine - m_cosOuter) * m_coneScale : 1.0f;
 }
 
 float SpotLight::IntensityAtPatch(const Vec3& point, const Vec3& edgeA, const Vec3& edgeB, const Vec3& normal,
                                   uint32_t mask) const
 {
     Vec3 toLight;
-    float distance, fades;
-    if (!FadesAt(point, &toLight, &distance, &fades))
-        return 0.0f;
+    const float fades = Fades(point, &toLight);
     const float lit = GetLevel() * Incidence(toLight.Dot(normal)) * ConeFactor(toLight) * fades;
     if (!(lit > 0.0f))
         return 0.0f;
@@ -506,32 +506,30 @@ float SpotLight::IntensityAtPatch(const Vec3& point, const Vec3& edgeA, const Ve
 float SpotLight::IntensityAtSurface(const Vec3& point, const Vec3& normal, uint32_t mask) const
 {
     Vec3 toLight;
-    float distance, fades;
-    if (!FadesAt(point, &toLight, &distance, &fades))
-        return 0.0f;
+    const float fades = Fades(point, &toLight);
     const float lit = Incidence(toLight.Dot(normal)) * GetLevel() * ConeFactor(toLight) * fades;
-    if (!(lit > 0.0f) || IsShadowed(point + normal * kSurfaceOffset + toLight * kSurfaceOffset, mask))
+    if (SamplesOcclusion() && lit > 0.0f &&
+        IsShadowed(point + normal * kSurfaceOffset + toLight * kSurfaceOffset, mask))
         return 0.0f;
-    return lit;
+    return Positive(lit);
 }
 
 float SpotLight::IntensityAtPoint(const Vec3& point, uint32_t mask) const
 {
     Vec3 toLight;
-    float distance, fades;
-    if (!FadesAt(point, &toLight, &distance, &fades))
-        return 0.0f;
+    const float fades = Fades(point, &toLight);
     const float lit = ConeFactor(toLight) * GetLevel() * fades;
-    if (!(lit > 0.0f) || IsShadowed(point + toLight * kSurfaceOffset, mask))
+    if (SamplesOcclusion() && lit > 0.0f && IsShadowed(point + toLight * kSurfaceOffset, mask))
         return 0.0f;
-    return lit;
+    return Positive(lit);
 }
 
 bool SpotLight::AffectsSphere(const Vec3& centre, float radius, const Terrain*) const
 {
     const Vec3 way = centre - m_position;
     const float distance = way.Length();
-    if (radius > distance || !m_farFadeEnabled)
+    // A centre at the light itself lies in the cone; the angle below could not be measured.
+    if (radius > distance || distance == 0.0f || !m_farFadeEnabled)
         return true;
     if (!(distance < radius + m_farFadeEnd))
         return false;
@@ -554,6 +552,7 @@ void SpotLight::SetInnerAngle(float degrees)
 {
     m_innerAngle = degrees * kRadiansPerDegree;
     m_cosInner = std::cos(m_innerAngle);
+    m_coneScale = 1.0f / (m_cosInner - m_cosOuter);
     InvalidateBounds();
 }
 
@@ -561,6 +560,7 @@ void SpotLight::SetOuterAngle(float degrees)
 {
     m_outerAngle = degrees * kRadiansPerDegree;
     m_cosOuter = std::cos(m_outerAngle);
+    m_coneScale = 1.0f / (m_cosInner - m_cosOuter);
     InvalidateBounds();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykRender/device/DeviceLight.h"
+#include "vykScene/collision/ProbeResult.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/math/Box.h"
 #include "vykSys/math/Matrix.h"
@@ -8,14 +9,15 @@
 #include "vykSys/math/Vec4.h"
 #include "vykSys/text/Symbol.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace vyk {
 
 class Terrain;
 
-// How lights sample occlusion and weigh the angle of incidence. The lighting manager writes them from its
-// light settings; until it does, occlusion is off and the incidence decay on.
+// How lights sample occlusion and weigh the angle of incidence, as the lighting manager sets them from
+// its light settings. By default occlusion is off and the incidence decay on.
 struct LightSampling {
     // 1: one test from the point; 2: four samples, lit when one is; 3: the share of four samples that is
     // lit. Any other value switches every occlusion test off.
@@ -34,8 +36,8 @@ class Light : public DeviceLight {
 public:
     // Test points leave the lit surface by this many units, so that the surface does not block itself.
     static constexpr float kSurfaceOffset = 12.0f;
-    // The probe flags of occlusion tests: solid geometry.
-    static constexpr uint32_t kOcclusionProbeFlags = 0x2;
+    // Occlusion tests probe for solid geometry.
+    static constexpr uint32_t kOcclusionProbeFlags = kProbeSolid;
 
     using TerrainList = Array<Terrain*>;
 
@@ -183,9 +185,9 @@ protected:
 
     virtual void UpdateBounds() const = 0;
     void InvalidateBounds() { m_boundsValid = false; }
-    // The unit vector from the point to the light (zero at the light), the distance, and the product of
-    // the two fades; false when either fade is 0.
-    bool FadesAt(const Vec3& point, Vec3* toLight, float* distance, float* fades) const;
+    // The product of the two fades at the point, and the unit vector from the point to the light (zero
+    // at the light).
+    float Fades(const Vec3& point, Vec3* toLight) const;
     // The box of the far fade around the position, or the unbounded box.
     Box FarFadeCube() const;
 
@@ -198,6 +200,9 @@ protected:
     bool m_nearFadeEnabled = false;
     float m_nearFadeStart = 0.0f;
     float m_nearFadeEnd = 0.0f;
+    // The reciprocals of the fades' widths, infinite for widths of 0 or less.
+    float m_farFadeScale = INFINITY;
+    float m_nearFadeScale = INFINITY;
 };
 
 // A point light that shines every way.
@@ -267,6 +272,8 @@ private:
     float m_outerAngle = 0.0f;
     float m_cosInner = 1.0f;
     float m_cosOuter = 1.0f;
+    // 1 / (cosInner - cosOuter), read only between the two cosines, where it is finite.
+    float m_coneScale = INFINITY;
 };
 
 // The point of the triangle nearest to p, with the triangle's unit normal: p moved onto the plane when
