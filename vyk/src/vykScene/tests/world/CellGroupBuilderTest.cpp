@@ -10,6 +10,8 @@
 #include "vykRender/device/RenderObject.h"
 #include "vykRender/model/CookedModel.h"
 #include "vykRender/renderdata/ModelKeywords.h"
+#include "vykRender/renderdata/RenderModelData.h"
+#include "vykRender/renderdata/RenderModelElements.h"
 #include "vykScene/world/Cell.h"
 #include "vykScene/world/CellGroup.h"
 #include "vykScene/world/CellGroupRecords.h"
@@ -133,6 +135,31 @@ protected:
     std::unique_ptr<CellGroupBuilder> builder;
     RefCountPtr<CellGroup> group;
 };
+
+TEST_F(CellGroupBuilderTest, AModelOfNoObjectTypeOrOfTypeTerrainRendersAsTerrain)
+{
+    using namespace vyk::ModelKeyword;
+    const struct {
+        const char* objectType;
+        bool terrain;
+    } cases[] = {{nullptr, true}, {"Terrain", true}, {"Prop", false}};
+    for (const auto& c : cases) {
+        vyk::KeywordTable table;
+        if (c.objectType)
+            table.SetSymbol(ObjectType, Name(c.objectType));
+        RefCountPtr<vyk::CookedModel> cooked(new vyk::CookedModel);
+        cooked->renderData = new vyk::RenderModelData;
+        auto* attributes = new vyk::RME_InputModelAttributes(table);
+        cooked->renderData->SetElementMarked(vyk::RenderModelElementIndex::mdlattr, attributes);
+        builder->AddCookedModel(cooked.Get());
+        Symbol renderType;
+        EXPECT_EQ(attributes->table.GetSymbol(RenderType, renderType), c.terrain) << c.objectType;
+        if (c.terrain) {
+            EXPECT_EQ(renderType, Terrain.Get()) << c.objectType;
+        }
+    }
+    EXPECT_EQ(builder->GetModelCount(), 3);
+}
 
 TEST_F(CellGroupBuilderTest, ARepeatedTerrainNameTakesTheModelIndexAndBothAreFiledUnderIt)
 {
