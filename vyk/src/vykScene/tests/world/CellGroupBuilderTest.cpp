@@ -69,19 +69,6 @@ vyk::Box At(float x)
     return vyk::Box{{x - 1, -1, -1}, {x + 1, 1, 1}};
 }
 
-// A render object that draws nothing, as the cells' debug models.
-class BlankRenderModel final : public vyk::RigidRenderModel {
-public:
-    void Draw(vyk::RenderContext*) override {}
-    void AttachContext(vyk::RenderContext*) override {}
-    vyk::RenderObjectState* GetState() override { return nullptr; }
-    vyk::RenderModelData* GetRenderData() override { return nullptr; }
-    void SetName(const char*) override {}
-    bool GetFlag() override { return false; }
-    vyk::StaticModelInst* CreateInstance(vyk::StaticModelInstRecord&) override { return nullptr; }
-    void MarkSkySphere() override {}
-};
-
 // A device whose model builder the test chooses.
 class BuilderDevice final : public vyk::RecordingRenderDevice {
 public:
@@ -96,7 +83,7 @@ public:
     vyk::RigidRenderModel* CreateRigidRenderModel(vyk::RenderModelData*) override
     {
         ++*m_made;
-        return new BlankRenderModel;
+        return new celltest::BoxRenderModel;
     }
 
 private:
@@ -196,6 +183,18 @@ TEST_F(CellGroupBuilderTest, AModelThatCannotBeHadLeavesANullSlotSoLaterRecordsK
     Cell* nave = builder->GetGroup()->GetCell(0);
     ASSERT_EQ(nave->GetTerrainCount(), 1) << "null slots, negative and outside positions give nothing";
     EXPECT_EQ(nave->GetTerrain(0), slots[2]);
+}
+
+TEST_F(CellGroupBuilderTest, ACellDrawsItsTerrainsThatHaveRenderInstancesAndTheyTakeTheCell)
+{
+    celltest::BoxTerrains terrains;
+    RefCountPtr<vyk::Terrain> placed = terrains.At("placed", {0, 0, 0});
+    builder->AddTerrainSlot(placed.Get());
+    builder->BuildCell(CellRecord("nave", At(0), {0}), vyk::KeywordTable());
+    Cell* nave = builder->GetGroup()->GetCell(0);
+    EXPECT_EQ(nave->GetTerrainCount(), 1);
+    EXPECT_EQ(nave->GetTerrainDrawableCount(), 1);
+    EXPECT_EQ(placed->GetRenderInst()->GetCell(), nave);
 }
 
 TEST_F(CellGroupBuilderTest, TerrainsGoToOneTerrainGroupPerSetOfCellsThatListThem)
