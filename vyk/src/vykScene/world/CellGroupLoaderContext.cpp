@@ -164,7 +164,8 @@ void CellGroupLoaderContext::ReadSubChunkOf(const ChunkHeader& header)
     };
     for (const auto& array : recordArrays) {
         if (header.IdEquals(array.id)) {
-            m_remaining = input.ReadInt32();
+            // A negative count reads nothing; a count above the records present ends with the sub-chunk.
+            m_remaining = std::max(input.ReadInt32(), 0);
             m_state = array.state;
             return;
         }

@@ -10,6 +10,8 @@
 #include "vykRender/device/RenderObject.h"
 #include "vykRender/model/CookedModel.h"
 #include "vykRender/renderdata/ModelKeywords.h"
+#include "vykRender/renderdata/RenderModelData.h"
+#include "vykRender/renderdata/RenderModelElements.h"
 #include "vykScene/world/Cell.h"
 #include "vykScene/world/CellGroup.h"
 #include "vykScene/world/CellGroupRecords.h"
@@ -67,19 +69,6 @@ vyk::Box At(float x)
     return vyk::Box{{x - 1, -1, -1}, {x + 1, 1, 1}};
 }
 
-// A render object that draws nothing, as the cells' debug models.
-class BlankRenderModel final : public vyk::RigidRenderModel {
-public:
-    void Draw(vyk::RenderContext*) override {}
-    void AttachContext(vyk::RenderContext*) override {}
-    vyk::RenderObjectState* GetState() override { return nullptr; }
-    vyk::RenderModelData* GetRenderData() override { return nullptr; }
-    void SetName(const char*) override {}
-    bool GetFlag() override { return false; }
-    vyk::StaticModelInst* CreateInstance(vyk::StaticModelInstRecord&) override { return nullptr; }
-    void MarkSkySphere() override {}
-};
-
 // A device whose model builder the test chooses.
 class BuilderDevice final : public vyk::RecordingRenderDevice {
 public:
@@ -94,7 +83,7 @@ public:
     vyk::RigidRenderModel* CreateRigidRenderModel(vyk::RenderModelData*) override
     {
         ++*m_made;
-        return new BlankRenderModel;
+        return new celltest::BoxRenderModel;
     }
 
 private:
@@ -102,22 +91,18 @@ private:
 };
 
 // A builder of the group "crypt" with a cell manager, collision and models over files in memory.
-class CellGroupBuilderTest : public EngineFixture {
+class CellGroupBuilderTest : public celltest::CellEngineFixture {
 protected:
     void SetUp() override
     {
-        services = {EngineService::Collision, EngineService::Cells};
-        settings.dataPath = "c:/game/data/";
-        settings.loadOverrideFile = false;
-        EngineFixture::SetUp();
-        manager = vyk::CellManager::Instance();
+        CellEngineFixture::SetUp();
         builder = std::make_unique<CellGroupBuilder>(Name("crypt"), manager);
     }
     void TearDown() override
     {
         group.Release();
         builder.reset();
-        EngineFixture::TearDown();
+        CellEngineFixture::TearDown();
     }
 
     // count group models without render data.
@@ -134,12 +119,34 @@ protected:
         return group.Get();
     }
 
-    ScopedMemoryFileSystem files;
-    LogCapture log;
-    vyk::CellManager* manager = nullptr;
     std::unique_ptr<CellGroupBuilder> builder;
     RefCountPtr<CellGroup> group;
 };
+
+TEST_F(CellGroupBuilderTest, AModelOfNoObjectTypeOrOfTypeTerrainRendersAsTerrain)
+{
+    using namespace vyk::ModelKeyword;
+    const struct {
+        const char* objectType;
+        bool terrain;
+    } cases[] = {{nullptr, true}, {"Terrain", true}, {"Prop", false}};
+    for (const auto& c : cases) {
+        vyk::KeywordTable table;
+        if (c.objectType)
+            table.SetSymbol(ObjectType, Name(c.objectType));
+        RefCountPtr<vyk::CookedModel> cooked(new vyk::CookedModel);
+        cooked->renderData = new vyk::RenderModelData;
+        auto* attributes = new vyk::RME_InputModelAttributes(table);
+        cooked->renderData->SetElementMarked(vyk::RenderModelElementIndex::mdlattr, attributes);
+        builder->AddCookedModel(cooked.Get());
+        Symbol renderType;
+        EXPECT_EQ(attributes->table.GetSymbol(RenderType, renderType), c.terrain) << c.objectType;
+        if (c.terrain) {
+            EXPECT_EQ(renderType, Terrain.Get()) << c.objectType;
+        }
+    }
+    EXPECT_EQ(builder->GetModelCount(), 3);
+}
 
 TEST_F(CellGroupBuilderTest, ARepeatedTerrainNameTakesTheModelIndexAndBothAreFiledUnderIt)
 {
@@ -176,6 +183,18 @@ TEST_F(CellGroupBuilderTest, AModelThatCannotBeHadLeavesANullSlotSoLaterRecordsK
     Cell* nave = builder->GetGroup()->GetCell(0);
     ASSERT_EQ(nave->GetTerrainCount(), 1) << "null slots, negative and outside positions give nothing";
     EXPECT_EQ(nave->GetTerrain(0), slots[2]);
+}
+
+TEST_F(CellGroupBuilderTest, ACellDrawsItsTerrainsThatHaveRenderInstancesAndTheyTakeTheCell)
+{
+    celltest::BoxTerrains terrains;
+    RefCountPtr<vyk::Terrain> placed = terrains.At("placed", {0, 0, 0});
+    builder->AddTerrainSlot(placed.Get());
+    builder->BuildCell(CellRecord("nave", At(0), {0}), vyk::KeywordTable());
+    Cell* nave = builder->GetGroup()->GetCell(0);
+    EXPECT_EQ(nave->GetTerrainCount(), 1);
+    EXPECT_EQ(nave->GetTerrainDrawableCount(), 1);
+    EXPECT_EQ(placed->GetRenderInst()->GetCell(), nave);
 }
 
 TEST_F(CellGroupBuilderTest, TerrainsGoToOneTerrainGroupPerSetOfCellsThatListThem)

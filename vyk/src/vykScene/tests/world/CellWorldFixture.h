@@ -3,6 +3,8 @@
 // A cell manager with cells and portals built in code, for the tests of cells, groups, portals and the
 // registry.
 
+#include "tests/support/EngineScope.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/ScopedService.h"
 #include "tests/support/ScratchFolder.h"
 #include "vykAnim/reel/AnimReel.h"
@@ -22,6 +24,8 @@
 #include "vykScene/world/Space.h"
 #include "vykScene/world/Terrain.h"
 #include "vykSys/math/Box.h"
+
+#include "vykFile/tests/MemoryFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +207,23 @@ protected:
     SymbolScope symbols;
     vyktest::ScopedService<vyk::CellManager> manager;
     vyk::Space space;
+};
+
+// The engine's collision and cell manager over files in memory, for the tests that load and build groups.
+class CellEngineFixture : public EngineFixture {
+protected:
+    void SetUp() override
+    {
+        services = {EngineService::Collision, EngineService::Cells};
+        settings.dataPath = "c:/game/data/";
+        settings.loadOverrideFile = false;
+        EngineFixture::SetUp();
+        manager = vyk::CellManager::Instance();
+    }
+
+    ScopedMemoryFileSystem files;
+    LogCapture log;
+    vyk::CellManager* manager = nullptr;
 };
 
 } // namespace celltest
