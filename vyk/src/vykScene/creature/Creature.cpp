@@ -16,6 +16,7 @@
 #include "vykScene/creature/CommonSpaceManager.h"
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/CreatureTick.h"
+#include "vykScene/creature/LineOfSight.h"
 #include "vykScene/creature/RegionDBase.h"
 #include "vykScene/hook/GameSpecificSceneBase.h"
 #include "vykScene/message/CommonMsgs.h"
@@ -122,6 +123,8 @@ Creature::Creature(const CreatureCreateInfo& info)
 Creature::~Creature()
 {
     Demolish();
+    // A creature demolished earlier may have been asked about since.
+    vyk::ForgetCreatureLineOfSight(this);
     // A creature demolished earlier is still on the demolished list.
     if (vyk::CreatureTick* tick = Tick())
         tick->RemoveCreatureFromAllLists(this);
@@ -481,6 +484,7 @@ void Creature::Demolish()
     if (HasFlags(kDemolished))
         return;
     SetFlags(kDemolished);
+    vyk::ForgetCreatureLineOfSight(this);
     vyk::HideMsg hide(true);
     HandleMsg(hide);
     if (HasFlags(kHasVMOSet)) {
