@@ -17,7 +17,9 @@
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/creature/CreatureFactory.h"
+#include "vykScene/creature/CreatureLighting.h"
 #include "vykScene/creature/CreatureTick.h"
+#include "vykScene/creature/LineOfSight.h"
 #include "vykScene/hook/GameSpecificSceneBase.h"
 #include "vykScene/region/CreatureReset.h"
 #include "vykScene/region/RegionManager.h"
@@ -89,10 +91,18 @@ MainLayer::MainLayer()
         m_lights[i]->SetAmbient(light.ambient);
         m_lights[i]->SetColor(light.color);
     }
+    DeviceLight* defaults[kLightCount];
+    for (int32_t i = 0; i < kLightCount; ++i)
+        defaults[i] = m_lights[i].Get();
+    CreatureLighting::SetDefaultLights(defaults, kLightCount);
+    LosDatabase::SetClock(&m_layerClock);
 }
 
 MainLayer::~MainLayer()
 {
+    CreatureLighting::SetDefaultLights(nullptr, 0);
+    if (LosDatabase::Clock() == &m_layerClock)
+        LosDatabase::SetClock(nullptr);
     m_creatureView.reset();
     if (GameSpecificBase* hook = GameSpecificBase::Instance())
         hook->LevelTeardown();

@@ -15,6 +15,7 @@
 #include "vykScene/creature/BoneCamera.h"
 #include "vykScene/creature/CommonSpaceManager.h"
 #include "vykScene/creature/CreatureFactory.h"
+#include "vykScene/creature/CreatureLighting.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/creature/LineOfSight.h"
 #include "vykScene/creature/RegionDBase.h"
@@ -337,10 +338,33 @@ bool Creature::HasBoneCamera(int32_t index) const
 
 void Creature::EnableLighting(bool on)
 {
-    if (on)
+    if (on) {
         SetFlags(kLightingOn);
-    else
+        if (!m_lighting)
+            m_lighting.reset(new (vyk::AllocKind::CreatureLighting) vyk::CreatureLighting);
+    } else {
         ClearFlags(kLightingOn);
+        m_lighting.reset();
+    }
+}
+
+void Creature::SetLightingMode(int32_t maxLights)
+{
+    if (m_lighting)
+        m_lighting->maxLights = maxLights;
+}
+
+void Creature::SetLightingScales(float ambientScale, float lightScale)
+{
+    if (m_lighting) {
+        m_lighting->ambientScale = ambientScale;
+        m_lighting->lightScale = lightScale;
+    }
+}
+
+bool Creature::DrawWithLighting(vyk::RenderDevice* device, int32_t maxLights)
+{
+    return vyk::DrawCreatureWithLighting(this, device, maxLights);
 }
 
 void Creature::Activate()

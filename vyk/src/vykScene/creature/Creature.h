@@ -21,6 +21,7 @@ class RegionDBase;
 namespace vyk {
 class AnimationSource;
 class CommonMsg;
+class CreatureLighting;
 class FadeRamp;
 class HilitRamp;
 class Model;
@@ -158,8 +159,15 @@ public:
 
     // Enables the creature, makes its top-level behaviour and starts its script.
     void Activate();
-    // Lighting is on while flag kLightingOn is set.
+    // Lighting is on while flag kLightingOn is set: the creature then has a lighting state, made here and
+    // freed when lighting goes off.
     void EnableLighting(bool on);
+    // The most lights to gather; nothing without a lighting state.
+    void SetLightingMode(int32_t maxLights);
+    void SetLightingScales(float ambientScale, float lightScale);
+    // Draws the creature with its own lights in place of the world's; the draw's result.
+    bool DrawWithLighting(vyk::RenderDevice* device, int32_t maxLights);
+    vyk::CreatureLighting* Lighting() const { return m_lighting.get(); }
 
     // The script: the name made into a script object of a creature script class, started, given a script
     // made elsewhere, stopped and dropped, or let go.
@@ -296,6 +304,7 @@ private:
     // the render record, which opens with the flags, the frame stamp and the step.
     vyk::Behavior* m_topBehavior = nullptr;
     std::unique_ptr<vyk::FadeRamp> m_fadeOverride;
+    std::unique_ptr<vyk::CreatureLighting> m_lighting;
     std::unique_ptr<vyk::HilitRamp> m_hiliteOverride;
     // Null until the first bone camera.
     std::unique_ptr<BoneCameraMap> m_boneCameras;

@@ -29,7 +29,6 @@ public:
     // The debug view draws the entries tested within this many seconds.
     static constexpr float kDebugAge = 0.5f;
 
-    using Clock = float (*)();
 
     // The one database of the process.
     static LosDatabase& Global();
@@ -47,14 +46,15 @@ public:
     void DrawDebug(RenderDevice* device) const;
 
     // The simulation clock the ages are measured on, which the main layer keeps; 0 without one.
-    static void SetClock(Clock clock) { s_clock = clock; }
-    static float Now() { return s_clock ? s_clock() : 0.0f; }
+    static void SetClock(const float* clock) { s_clock = clock; }
+    static const float* Clock() { return s_clock; }
+    static float Now() { return s_clock ? *s_clock : 0.0f; }
 
 private:
     using Targets = Map<const Creature*, LosEntry>;
 
     Map<const Creature*, Targets> m_viewers;
-    static inline Clock s_clock = nullptr;
+    static inline const float* s_clock = nullptr;
 };
 
 // The cached answer of the global database.

@@ -56,10 +56,6 @@ bool AnswerAttackable(Creature* creature, bool* attackable)
 }
 
 float s_now = 0.0f;
-float TestClock()
-{
-    return s_now;
-}
 
 vyk::Behavior* CreatePlayerBehavior()
 {
@@ -73,7 +69,7 @@ protected:
         s_answers = &answers;
         vyk::SetCreatureQuestions({AnswerState, AnswerType, AnswerAttackable});
         s_now = 0.0f;
-        vyk::LosDatabase::SetClock(TestClock);
+        vyk::LosDatabase::SetClock(&s_now);
         collision.hasGround = false;
     }
     ~CreatureQueriesTest() override
