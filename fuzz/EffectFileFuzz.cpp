@@ -1,24 +1,24 @@
 // Reads arbitrary bytes as an effect definition: once as a whole ".fx" file through the effect manager's
 // GetEffect over a memory file, once as the cooked payload of an "effect" chunk through its Load, with the
-// effect tests' particle database. Damaged definitions must be refused with a message or read with
-// defaults, never read outside their bytes; a type read must write its keys and read them back; and
-// every type, symbol and block taken must be released when the effect system goes.
+// game's particle database. Damaged definitions must be refused with a message or read with defaults,
+// never read outside their bytes; a type read must write its keys and read them back; and every type,
+// symbol and block taken must be released when the effect system goes, types whose spawn lists name
+// themselves or each other included.
 //
 // The seed corpus (corpus/EffectFileFuzz) is written by this target: run it with the environment
 // variable VYK_EFFECT_FILE_SEEDS naming a folder, and it writes the seeds there and exits.
 
 #include "fuzz/FuzzSupport.h"
+#include "game/particles/GameParticleDatabase.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/tables/KeywordTable.h"
 #include "vykRender/effect/EffectFile.h"
 #include "vykRender/effect/EffectManager.h"
 #include "vykRender/effect/ParticleManager.h"
 #include "vykRender/effect/ParticleType.h"
-#include "vykRender/tests/effect/TestAttrs.h"
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -45,15 +45,18 @@ void WriteSeeds(const char* folder)
     full.SetInt8(S("effect.SimOnDraw"), 0);
     full.SetInt8(S("effect.StopAtTime"), 1);
     full.SetFloat(S("effect.StopAtTime.TStopTime"), 3.0f);
-    full.SetString(S("effect.PreSimTime.TLabel"), vyk::String::FromText("smoke"));
     full.SetInt8(S("particle.Lifetime"), 1);
     const float life[2] = {0.5f, 1.5f};
-    full.SetFloats(S("particle.Lifetime.TLife"), life, life + 2);
+    full.SetFloats(S("particle.Lifetime.TLifetime"), life, life + 2);
     full.SetInt8(S("particle.Gravity"), 1);
     const float accel[3] = {0.0f, 1.0f, -9.8f};
-    full.SetFloats(S("particle.Gravity.TAccel"), accel, accel + 3);
-    full.SetInt8(S("particle.SpawnOnDeath"), 1);
-    full.SetString(S("particle.SpawnOnDeath.TEffects"), vyk::String::FromText("fuzzed,other"));
+    full.SetFloats(S("particle.Gravity.TGravity"), accel, accel + 3);
+    full.SetInt8(S("particle.SpriteDraw"), 1);
+    full.SetString(S("particle.SpriteDraw.TSprite"), vyk::String::FromText("spark"));
+    full.SetInt8(S("particle.DeathSpawn"), 1);
+    full.SetString(S("particle.DeathSpawn.TDeathSpawnRes"), vyk::String::FromText("fuzzed,other"));
+    full.SetInt8(S("particle.TimedSpawn"), 1);
+    full.SetString(S("particle.TimedSpawn.TTimedSpawnRes"), vyk::String::FromText("payload"));
     fuzz::WriteSeed(folder, "full.fx", Bytes(vyk::WriteEffectFile(S("particle"), full)));
     fuzz::WriteSeed(folder, "otherkind.fx", Bytes(vyk::WriteEffectFile(S("sparkle"), full)));
 }
@@ -72,17 +75,6 @@ void CheckRoundTrip(vyk::ParticleType& type)
     delete copy;
 }
 
-// The spawn attribute of the test database may name its own type, which would then hold itself.
-// Every type is held while the lists are emptied, since emptying one may end others.
-void DropSpawned()
-{
-    std::vector<vyk::RefCountPtr<vyk::ParticleType>> held;
-    for (const auto& entry : vyk::EffectManager::Instance()->Types())
-        held.emplace_back(static_cast<vyk::ParticleType*>(entry.second));
-    for (const vyk::RefCountPtr<vyk::ParticleType>& type : held)
-        static_cast<efftest::SpawnAttr*>(type->particleAttrs->Item(2))->spawned.entries.Clear();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -97,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     vyk::CreateEffectManager();
     vyk::CreateParticleManager();
-    vyk::ParticleManager::Instance()->SetDatabase(new efftest::TestDatabase());
+    vyk::ParticleManager::Instance()->SetDatabase(new GameParticleDatabase());
     {
         const vyk::String path =
             vyk::ResourceManager::Instance()->ResolvePath(vyk::kResourceEffect, vyk::String::FromText("fuzzed"));
@@ -111,7 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         vyk::MemResourceInput input(data, uint32_t(size));
         input.SetSymbolTableShared(&symbols);
         vyk::RefCountPtr<vyk::RefCount> payload(vyk::EffectManager::Instance()->Load(input, S("payload")));
-        DropSpawned();
     }
     vyk::EffectManager::Instance()->Flush();
     vyk::DestroyParticleManager();

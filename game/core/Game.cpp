@@ -1,6 +1,7 @@
 #include "game/core/Game.h"
 
 #include "game/core/GameSpecific.h"
+#include "game/particles/GameParticleDatabase.h"
 #include "vykAnim/anim/Anim.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykApp/system/GameOptions.h"
@@ -15,6 +16,7 @@
 #include "vykInput/gamepad/PCInputSystem.h"
 #include "vykMain/layer/MainLayer.h"
 #include "vykScene/behavior/CreatureBehavior.h"
+#include "vykRender/effect/ParticleManager.h"
 #include "vykRender/font/PixmapFontManager.h"
 #include "vykRender/model/ModelManager.h"
 #include "vykRender/texture/PixmapManager.h"
@@ -199,6 +201,10 @@ void Game::Started(EngineService service)
         break;
     case EngineService::Animation:
         StartAnimation();
+        break;
+    case EngineService::Effects:
+        // Every particle type is read with the game's attributes and run by its algorithms.
+        vyk::ParticleManager::Instance()->SetDatabase(new GameParticleDatabase);
         break;
     default:
         break;

@@ -1,36 +1,11 @@
 #include "game/particles/EffectAttrs.h"
 
-#include "vykSys/memory/Allocator.h"
-
 using vyk::Array;
 using vyk::PAttrParam;
-using vyk::PAttrParamType;
 using vyk::PAttrValue;
-
-namespace {
-
-// Degrees to radians and back, with the single-precision constants definitions were written against.
-constexpr float kPi = 3.1415927f;
-constexpr float kOneOver180 = 0.0055555557f;
-
-PAttrValue Vector(const vyk::Vec3& v)
-{
-    return PAttrValue::Floats(v.x, v.y, v.z);
-}
-
-vyk::Vec3 VectorOf(const PAttrParam& param)
-{
-    return {param.value.floats[0], param.value.floats[1], param.value.floats[2]};
-}
-
-constexpr PAttrParamType kBool = PAttrParamType::Bool;
-constexpr PAttrParamType kInt = PAttrParamType::Int;
-constexpr PAttrParamType kFloat = PAttrParamType::Float;
-constexpr PAttrParamType kPair = PAttrParamType::FloatPair;
-constexpr PAttrParamType kVector = PAttrParamType::Vector;
-constexpr PAttrParamType kFloat4 = PAttrParamType::Float4;
-
-} // namespace
+using namespace AttrParams;
+using AttrUnits::kOneOver180;
+using AttrUnits::kPi;
 
 void PEAttrStopAtTime::DescribeParams(Array<PAttrParam>& out) const
 {
@@ -330,23 +305,14 @@ void PEAttrLOD::SetParams(const Array<PAttrParam>& in)
     cullDistance = in[1].value.floats[0];
 }
 
-namespace {
-
-template <class... Attrs>
-void CreateInOrder(vyk::PAttr** out)
-{
-    ((out[Attrs::kIndex] = new (vyk::AllocKind::EffectType) Attrs()), ...);
-}
-
-} // namespace
-
 void CreateEffectAttrPrototypes(vyk::PAttr* out[EffectAttr::Count])
 {
-    CreateInOrder<PEAttrPreSimTime, PEAttrTriggerEvent, PEAttrTriggerEvent2, PEAttrStopAtTime, PEAttrStopWhenEmpty,
-                  PEAttrStopOnTrigger, PEAttrLineEmitter, PEAttrRectEmitter, PEAttrBoxEmitter, PEAttrCircleEmitter,
-                  PEAttrSphereEmitter, PEAttrEmitSchedule, PEAttrEmitInterval, PEAttrEmitStart, PEAttrEmitTrigger,
-                  PEAttrCommonGravity, PEAttrCommonResistance, PEAttrAttractor, PEAttrAttractor2,
-                  PEAttrBoundingVolume, PEAttrExternalLighting, PEAttrZCollide, PEAttrAutoZFloor,
-                  PEAttrTrackCreature, PEAttrAttractorTrackCreature, PEAttrAutoSpace, PEAttrLOD, PEAttrEmitVertex,
-                  PEAttrEmitBones>(out);
+    CreatePrototypesInOrder<PEAttrPreSimTime, PEAttrTriggerEvent, PEAttrTriggerEvent2, PEAttrStopAtTime,
+                            PEAttrStopWhenEmpty, PEAttrStopOnTrigger, PEAttrLineEmitter, PEAttrRectEmitter,
+                            PEAttrBoxEmitter, PEAttrCircleEmitter, PEAttrSphereEmitter, PEAttrEmitSchedule,
+                            PEAttrEmitInterval, PEAttrEmitStart, PEAttrEmitTrigger, PEAttrCommonGravity,
+                            PEAttrCommonResistance, PEAttrAttractor, PEAttrAttractor2, PEAttrBoundingVolume,
+                            PEAttrExternalLighting, PEAttrZCollide, PEAttrAutoZFloor, PEAttrTrackCreature,
+                            PEAttrAttractorTrackCreature, PEAttrAutoSpace, PEAttrLOD, PEAttrEmitVertex,
+                            PEAttrEmitBones>(out);
 }

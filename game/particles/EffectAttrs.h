@@ -5,42 +5,16 @@
 // their parameters; the effect algorithm reads their fields directly through a type's effect set. Every
 // class names its place in the set (kIndex), which the algorithm uses to find it.
 
+#include "game/particles/AttrPattern.h"
 #include "game/particles/ParticleAttrIndex.h"
-#include "vykRender/effect/PAttr.h"
 #include "vykSys/math/Vec3.h"
 
 #include <cstdint>
-#include <new>
 
-// What every effect-level attribute shares: a field-by-field clone, room for itself only (its run-time
-// data lives in the effect instance), nothing to prepare. A class may set kFlags, kUsesEvent, kNeeds (the
-// index it requires) and kHoldsVectors (its clone aligned as the allocator aligns vectors).
+// Effect-level attributes keep their run-time data in fixed fields of the effect instance, so none
+// declares a data block.
 template <class Self>
-class PEAttr : public vyk::PAttr {
-public:
-    static constexpr int32_t kFlags = 0;
-    static constexpr bool kUsesEvent = false;
-    static constexpr int32_t kNeeds = -1;
-    static constexpr bool kHoldsVectors = false;
-
-    vyk::PAttr* Clone(void* memory) const override
-    {
-        return memory ? ::new (memory) Self(static_cast<const Self&>(*this)) : nullptr;
-    }
-    int32_t ReserveSelf(int32_t& size) const override { return Reserve(size, sizeof(Self), Self::kHoldsVectors); }
-    int32_t ReserveData(int32_t& size) const override { return size; }
-    vyk::String GetName() const override { return vyk::String::FromText(Self::kName); }
-    int32_t GetFlags() const override { return Self::kFlags; }
-    bool UsesEvent() const override { return Self::kUsesEvent; }
-    void AddRequirements(vyk::List<int32_t>& out) const override
-    {
-        if (Self::kNeeds >= 0)
-            out.PushBack(Self::kNeeds);
-    }
-    void Prepare() override {}
-    void DescribeParams(vyk::Array<vyk::PAttrParam>& out) const override { vyk::PAttrParam::Resize(out, 0); }
-    void SetParams(const vyk::Array<vyk::PAttrParam>&) override {}
-};
+using PEAttr = PAttrPattern<Self>;
 
 // Present in every effect; no parameters and no behaviour.
 class PEAttrPreSimTime final : public PEAttr<PEAttrPreSimTime> {

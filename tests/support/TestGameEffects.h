@@ -1,10 +1,10 @@
 #pragma once
 
-// The game's effect algorithm over a database of the 29 effect-level prototypes and no particle
-// attributes, whose one particle algorithm makes stub particles that write down their birth: for the tests
-// and the benchmark of the game's effects.
+// The game's particle database with, in place of the game's particle algorithms, one that makes stub
+// particles that write down their birth: for the tests and the benchmark of the game's effects.
 
 #include "game/particles/EffectAttrs.h"
+#include "game/particles/GameParticleDatabase.h"
 #include "game/particles/GameParticleEffect.h"
 #include "vykRender/effect/Particle.h"
 #include "vykRender/effect/ParticleDatabase.h"
@@ -59,28 +59,15 @@ public:
     float deathTime = 0.0f;
 };
 
-class TestDatabase final : public vyk::ParticleDatabase {
+class TestDatabase final : public GameParticleDatabase {
 public:
     TestDatabase()
     {
-        CreateEffectAttrPrototypes(effectAttrs);
         AddParticleAlg(new vyk::ParticleAlg(vyk::String(), sizeof(BirthParticle), BirthParticle::Construct));
-        AddEffectAlg(new EffectAlg_111xxxxxxxxxxxxxxxx1xxxxx11xx());
     }
-    ~TestDatabase() override
-    {
-        for (vyk::PAttr* prototype : effectAttrs)
-            delete prototype;
-    }
-    int32_t GetParticleAttrCount() const override { return 0; }
-    vyk::PAttr** GetParticleAttrs() override { return nullptr; }
-    int32_t GetEffectAttrCount() const override { return EffectAttr::Count; }
-    vyk::PAttr** GetEffectAttrs() override { return effectAttrs; }
 
     // A type whose settings and attributes the caller sets before it finalises it.
     vyk::RefCountPtr<vyk::ParticleType> MakeType() { return vyk::RefCountPtr<vyk::ParticleType>(vyk::ParticleType::Create(*this)); }
-
-    vyk::PAttr* effectAttrs[EffectAttr::Count] = {};
 };
 
 // The type's attribute of that class, switched on.

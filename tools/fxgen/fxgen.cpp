@@ -1,6 +1,6 @@
 // Writes the game's demo effect definitions: each source tools/effects/<name>.txt, a keyword table in its
-// text form, becomes the particle effect file data/resources/effects/<name>.fx, where the effect manager
-// looks for the effect <name>.
+// text form, becomes the particle effect file data/resources/effects/<name>/<name>.fx, where the effect
+// manager looks for the effect <name>: every resource lives in a folder of its own name.
 //
 //   fxgen <repository folder>
 
@@ -63,11 +63,13 @@ int main(int argc, char** argv)
         return 1;
     }
     std::sort(names.begin(), names.end());
-    std::filesystem::create_directories(targets, error);
     vyk::SymbolManager::Create();
     bool written = true;
-    for (const std::filesystem::path& source : names)
-        written = Convert(source, targets / source.stem().replace_extension(".fx")) && written;
+    for (const std::filesystem::path& source : names) {
+        const std::filesystem::path folder = targets / source.stem();
+        std::filesystem::create_directories(folder, error);
+        written = Convert(source, folder / source.stem().replace_extension(".fx")) && written;
+    }
     vyk::SymbolManager::Shutdown();
     return written ? 0 : 1;
 }

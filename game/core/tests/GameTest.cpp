@@ -3,6 +3,8 @@
 #include "game/camera/setup/CameraSetup.h"
 #include "game/core/GameSpecific.h"
 #include "game/messages/ZR2Msg.h"
+#include "game/particles/GameParticleDatabase.h"
+#include "game/particles/ParticleAttrs.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/input/InputInjection.h"
 #include "platform/store/SettingsStore.h"
@@ -25,8 +27,11 @@
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamLoader.h"
 #include "vykFile/resource/StreamManager.h"
+#include "vykFile/tables/KeywordTable.h"
 #include "vykInput/gamepad/PCInputSystem.h"
 #include "vykInput/gamepad/VirtualGamepad.h"
+#include "vykRender/effect/ParticleManager.h"
+#include "vykRender/effect/ParticleType.h"
 #include "vykRender/font/PixmapFont.h"
 #include "vykRender/font/PixmapFontManager.h"
 #include "vykRender/model/Model.h"
@@ -420,6 +425,75 @@ TEST_F(GameTest, TheBundledTexturesAndFontsLoadThroughTheGamesOwnPathsAndTheDebu
     }();
     EXPECT_EQ(log.Count("Texture"), 0) << log.All();
     EXPECT_EQ(log.Count("font"), 0) << log.All();
+    game->Shutdown();
+}
+
+// The game reads its effects with its own particle database, and the particle attributes resolve the
+// models, textures and sounds they name through the game's managers: a texture that is missing is
+// answered by "$default", a model or sound that is missing by nothing, an empty name by nothing.
+TEST_F(GameTest, TheGamesParticleDatabaseReadsItsEffectsAndTheirAttributesResolveWhatTheyName)
+{
+    std::filesystem::copy(VYK_GAME_DATA, home / "data", std::filesystem::copy_options::recursive);
+    Args::SetString("basePath", vyk::String::FromText(""));
+    Args::SetString("Volume", vyk::String::FromText(""));
+    ASSERT_TRUE(game->Init());
+    // What the checks hold goes before the managers do.
+    [&] {
+        auto* database = dynamic_cast<GameParticleDatabase*>(vyk::ParticleManager::Instance()->GetDatabase());
+        ASSERT_NE(database, nullptr) << "handed to the particle manager at start-up";
+        // The stand-in for missing textures, which the main layer loads and keeps.
+        const vyk::RefCountPtr<vyk::Pixmap> standIn =
+            vyk::PixmapManager::Instance()->GetPixmap(vyk::Symbol::FromText("$default"));
+        ASSERT_TRUE(standIn);
+        const auto held = [](vyk::ParticleType& type, int32_t index) -> vyk::PAttr& {
+            return *type.particleAttrs->Item(index);
+        };
+        const vyk::RefCountPtr<vyk::ParticleType> debris = vyk::GetParticleType(vyk::Symbol::FromText("debris"));
+        ASSERT_TRUE(debris);
+        const auto& draw = static_cast<PAttrModelDraw&>(held(*debris, ParticleAttr::ModelDraw));
+        ASSERT_TRUE(draw.model);
+        EXPECT_STREQ(draw.model->GetName().CText(), "crate");
+        const vyk::RefCountPtr<vyk::ParticleType> puff = vyk::GetParticleType(vyk::Symbol::FromText("puff"));
+        ASSERT_TRUE(puff);
+        const auto& sprite = static_cast<PAttrSpriteDraw&>(held(*puff, ParticleAttr::SpriteDraw));
+        ASSERT_TRUE(sprite.texture) << "no \"spark\" texture: the stand-in";
+        EXPECT_STREQ(sprite.texture->GetName().CText(), "$default");
+        EXPECT_FALSE(sprite.depthTexture);
+
+        vyk::KeywordTable table;
+        const auto text = [&](const char* key, const char* value) {
+            table.SetString(vyk::Symbol::FromText(key), vyk::String::FromText(value));
+        };
+        for (const char* key : {"particle.ModelDraw", "particle.SpriteDraw", "particle.ChangeSpriteOnTrigger",
+                                "particle.ChangeSpriteOnTrigger2", "particle.BirthSound", "particle.DeathSound",
+                                "particle.CollideSound"})
+            table.SetInt8(vyk::Symbol::FromText(key), 1);
+        text("particle.ModelDraw.TModel", "nothing");
+        text("particle.SpriteDraw.TSprite", "crate");
+        text("particle.SpriteDraw.TSpriteZ", "nothing");
+        text("particle.ChangeSpriteOnTrigger.TChangeSprite", "crate");
+        text("particle.BirthSound.TBirthSoundRes", "menu/confirm");
+        text("particle.DeathSound.TDeathSoundRes", "nothing");
+        vyk::RefCountPtr<vyk::ParticleType> type(vyk::ParticleType::Create(*database));
+        type->Read(table);
+        type->Finalise();
+        EXPECT_FALSE(static_cast<PAttrModelDraw&>(held(*type, ParticleAttr::ModelDraw)).model);
+        const auto& named = static_cast<PAttrSpriteDraw&>(held(*type, ParticleAttr::SpriteDraw));
+        ASSERT_TRUE(named.texture);
+        EXPECT_STREQ(named.texture->GetName().CText(), "crate");
+        ASSERT_TRUE(named.depthTexture);
+        EXPECT_STREQ(named.depthTexture->GetName().CText(), "$default");
+        const auto& change = static_cast<PAttrChangeSpriteOnTrigger&>(held(*type, ParticleAttr::ChangeSpriteOnTrigger));
+        EXPECT_EQ(change.texture, named.texture);
+        const auto& change2 =
+            static_cast<PAttrChangeSpriteOnTrigger2&>(held(*type, ParticleAttr::ChangeSpriteOnTrigger2));
+        EXPECT_FALSE(change2.texture) << "an empty name";
+        const auto& birth = static_cast<PAttrBirthSound&>(held(*type, ParticleAttr::BirthSound));
+        ASSERT_TRUE(birth.sound);
+        EXPECT_EQ(birth.sound.Get(), vyk::SoundManager::Instance()->FindSound(vyk::Symbol::FromText("menu/confirm")));
+        EXPECT_FALSE(static_cast<PAttrDeathSound&>(held(*type, ParticleAttr::DeathSound)).sound);
+        EXPECT_FALSE(static_cast<PAttrCollideSound&>(held(*type, ParticleAttr::CollideSound)).sound);
+    }();
     game->Shutdown();
 }
 

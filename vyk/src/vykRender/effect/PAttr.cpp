@@ -114,10 +114,20 @@ void PAttr::CollectTypes(EffectTypeRefs&) const {}
 
 int32_t PAttr::Reserve(int32_t& size, int32_t bytes, bool holdsVectors)
 {
-    size = AlignUp(size, holdsVectors ? Allocator::Default()->GetAlignment() : alignof(void*));
+    return ReserveAligned(size, bytes, holdsVectors ? VectorAlignment() : int32_t(alignof(void*)));
+}
+
+int32_t PAttr::ReserveAligned(int32_t& size, int32_t bytes, int32_t alignment)
+{
+    size = AlignUp(size, size_t(alignment));
     const int32_t offset = size;
     size += bytes;
     return offset;
+}
+
+int32_t PAttr::VectorAlignment()
+{
+    return static_cast<int32_t>(Allocator::Default()->GetAlignment());
 }
 
 int32_t PAttrSet::HeaderSize(int32_t count)

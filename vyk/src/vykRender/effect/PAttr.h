@@ -125,6 +125,10 @@ protected:
     // allocator's default alignment for one that holds vectors, a pointer's otherwise, for its virtual
     // table), returns it and adds bytes.
     static int32_t Reserve(int32_t& size, int32_t bytes, bool holdsVectors);
+    // The same for an explicit alignment, a power of two.
+    static int32_t ReserveAligned(int32_t& size, int32_t bytes, int32_t alignment);
+    // The allocator's default alignment, which objects holding vectors take.
+    static int32_t VectorAlignment();
 };
 
 // An attribute set: one block holding the count, the item pointers and the clones of the prototypes at

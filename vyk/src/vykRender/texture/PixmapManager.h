@@ -76,5 +76,7 @@ void SetPixmapHandOut(PixmapHandOut handOut);
 // Make and destroy the one manager.
 inline PixmapManager* CreatePixmapManager() { return PixmapManager::Create(); }
 inline void DestroyPixmapManager() { PixmapManager::Destroy(); }
+// The one manager while it exists, else null.
+inline PixmapManager* GetPixmapManager() { return PixmapManager::Instance(); }
 
 } // namespace vyk

@@ -413,7 +413,7 @@ void CreatureTick::UpdateShadow(Creature* creature)
 {
     CreatureRenderState& state = creature->RenderState();
     CreatureShadow* shadow = state.shadow.get();
-    CreatureShadow::Timing() = ShadowTiming();
+    shadow->Timing() = ShadowTiming();
     GroundProbe probe;
     if (shadow->GroundProbeWanted(state, &probe)) {
         ProbeResult result;
@@ -423,7 +423,7 @@ void CreatureTick::UpdateShadow(Creature* creature)
     }
     creature->RefreshBonePositions();
     shadow->Update(state);
-    const ShadowTiming& counters = CreatureShadow::Timing();
+    const ShadowTiming& counters = shadow->Timing();
     RenderDevice* device = RenderDevice::Instance();
     if (counters.build == 0 || !device || !DebugFlags::IsSet(kDebugCommon, CommonDebugFlag::DebugCreatureShadows))
         return;

@@ -24,7 +24,7 @@ std::string ReadFile(const std::string& path)
 
 std::string FxPath(const char* name)
 {
-    return std::string(VYK_GAME_DATA) + "/resources/effects/" + name + ".fx";
+    return std::string(VYK_GAME_DATA) + "/resources/effects/" + name + "/" + name + ".fx";
 }
 
 // The demo effects with the settings their sources give.

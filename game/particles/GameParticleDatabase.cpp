@@ -1,0 +1,21 @@
+#include "game/particles/GameParticleDatabase.h"
+
+#include "game/particles/EffectAttrs.h"
+#include "game/particles/GameParticleEffect.h"
+#include "game/particles/ParticleAttrs.h"
+
+GameParticleDatabase::GameParticleDatabase()
+{
+    CreateEffectAttrPrototypes(effectAttrs);
+    CreateParticleAttrPrototypes(particleAttrs);
+    AddEffectAlg(new EffectAlg_111xxxxxxxxxxxxxxxx1xxxxx11xx());
+}
+
+// Particle prototypes first; the base then ends the algorithms.
+GameParticleDatabase::~GameParticleDatabase()
+{
+    for (vyk::PAttr* prototype : particleAttrs)
+        delete prototype;
+    for (vyk::PAttr* prototype : effectAttrs)
+        delete prototype;
+}

@@ -1,0 +1,265 @@
+#include "game/particles/EffectAttrs.h"
+#include "game/particles/GameParticleDatabase.h"
+#include "game/particles/GameParticleEffect.h"
+#include "game/particles/ParticleAttrs.h"
+#include "tests/support/EngineScope.h"
+#include "tests/support/SymbolScope.h"
+#include "vykFile/resource/ResourceManager.h"
+#include "vykFile/tables/KeywordTable.h"
+#include "vykFile/tests/MemoryFiles.h"
+#include "vykRender/effect/EffectFile.h"
+#include "vykRender/effect/EffectManager.h"
+#include "vykRender/effect/ParticleManager.h"
+#include "vykRender/effect/ParticleType.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Named, not anonymous: the tests of this folder build as one unit.
+namespace gamedatabasetest {
+
+using vyk::KeywordTable;
+using vyk::ParticleType;
+using vyk::RefCountPtr;
+
+vyk::Symbol S(const char* text)
+{
+    return vyk::Symbol::FromText(text);
+}
+
+const char* const kEffectNames[] = {
+    "PreSimTime", "TriggerEvent", "TriggerEvent2", "StopAtTime", "StopWhenEmpty", "StopOnTrigger", "LineEmitter",
+    "RectEmitter", "BoxEmitter", "CircleEmitter", "SphereEmitter", "EmitSchedule", "EmitInterval", "EmitStart",
+    "EmitTrigger", "CommonGravity", "CommonResistance", "Attractor", "Attractor2", "BoundingVolume",
+    "ExternalLighting", "ZCollide", "AutoZFloor", "TrackCreature", "AttractorTrackCreature", "AutoSpace", "LOD",
+    "EmitVertex", "EmitBones",
+};
+
+const char* const kParticleNames[] = {
+    "Lifetime", "CollideDeath", "TrackEffect", "Angle", "InitVelocity", "CommonGravity", "Gravity",
+    "CommonResistance", "Resistance", "Jitter", "CollideEnergy", "Attractor", "AttractorCollide", "LineDraw",
+    "ModelSpin", "ModelScale", "ModelRenderDynamic", "ModelChangeColor", "ModelTextureAnimation", "ModelDraw",
+    "SpriteSpin", "SpriteScale", "SpriteColorChange", "SpriteNormal", "SpriteTrail", "SpriteDraw", "TimedSpawn",
+    "DeathSpawn", "CollideSpawn", "TriggerSpawn", "TriggerDeath", "ZCollide", "TerrainZCollide", "TerrainCollide",
+    "BirthSound", "DeathSound", "CollideSound", "ChangeSpriteOnTrigger", "ChangeSpriteOnTrigger2",
+};
+
+TEST(GameParticleDatabaseTest, ItHoldsBothTablesInIndexOrderAndOneEffectAlgorithm)
+{
+    SymbolScope symbols;
+    GameParticleDatabase database;
+    ASSERT_EQ(database.GetEffectAttrCount(), int32_t(std::size(kEffectNames)));
+    ASSERT_EQ(database.GetParticleAttrCount(), int32_t(std::size(kParticleNames)));
+    for (int32_t i = 0; i < database.GetEffectAttrCount(); ++i) {
+        ASSERT_NE(database.GetEffectAttrs()[i], nullptr) << i;
+        EXPECT_STREQ(database.GetEffectAttrs()[i]->GetName().CText(), kEffectNames[i]) << i;
+        EXPECT_FALSE(database.GetEffectAttrs()[i]->enabled) << i;
+    }
+    for (int32_t i = 0; i < database.GetParticleAttrCount(); ++i) {
+        ASSERT_NE(database.GetParticleAttrs()[i], nullptr) << i;
+        EXPECT_STREQ(database.GetParticleAttrs()[i]->GetName().CText(), kParticleNames[i]) << i;
+    }
+    ASSERT_EQ(database.effectAlgs.Count(), 1);
+    EXPECT_STREQ(database.effectAlgs[0]->mask.CText(), "111xxxxxxxxxxxxxxxx1xxxxx11xx");
+}
+
+TEST(GameParticleDatabaseTest, DestructionSkipsAPrototypeThatIsMissing)
+{
+    SymbolScope symbols;
+    auto* database = new GameParticleDatabase();
+    delete database->particleAttrs[ParticleAttr::SpriteDraw];
+    database->particleAttrs[ParticleAttr::SpriteDraw] = nullptr;
+    delete database->effectAttrs[EffectAttr::LOD];
+    database->effectAttrs[EffectAttr::LOD] = nullptr;
+    delete database;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The effect system as the game makes it, with the game's database, over a memory file system that holds
+// the game's four demo effects.
+class GameDatabaseFixture : public EngineFixture {
+protected:
+    void SetUp() override
+    {
+        services = {EngineService::Effects};
+        settings.dataPath = "c:/game/data/";
+        settings.loadOverrideFile = false;
+        EngineFixture::SetUp();
+        database = new GameParticleDatabase();
+        vyk::ParticleManager::Instance()->SetDatabase(database);
+        for (const char* demo : {"sparks", "puff", "debris", "streak"})
+            File(demo) = ReadFile(std::string(VYK_GAME_DATA) + "/resources/effects/" + demo + "/" + demo + ".fx");
+    }
+
+    static vyk::EffectManager& Manager() { return *vyk::EffectManager::Instance(); }
+
+    std::string& File(const char* name)
+    {
+        const vyk::String path =
+            vyk::ResourceManager::Instance()->ResolvePath(vyk::kResourceEffect, vyk::String::FromText(name));
+        return files.backEnd->files[path.CText()];
+    }
+    void WriteFx(const char* name, const KeywordTable& table, const char* kind = "particle")
+    {
+        const vyk::DataBuffer bytes = vyk::WriteEffectFile(S(kind), table);
+        File(name) = std::string(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
+    }
+    // A definition whose particles spawn the named effects when they die.
+    void WriteSpawner(const char* name, const char* spawns)
+    {
+        KeywordTable table;
+        table.SetInt8(S("particle.DeathSpawn"), 1);
+        table.SetString(S("particle.DeathSpawn.TDeathSpawnRes"), vyk::String::FromText(spawns));
+        WriteFx(name, table);
+    }
+
+    template <class Attr>
+    static const Attr& Held(ParticleType& type)
+    {
+        return static_cast<const Attr&>(*type.particleAttrs->Item(Attr::kIndex));
+    }
+
+    ScopedMemoryFileSystem files;
+    GameParticleDatabase* database = nullptr;
+};
+
+TEST_F(GameDatabaseFixture, TheDemoEffectsLoadWithTheValuesTheirTextsGive)
+{
+    RefCountPtr<ParticleType> debris = vyk::GetParticleType(S("debris"));
+    ASSERT_TRUE(debris);
+    EXPECT_EQ(debris->effectAlg, database->effectAlgs[0]);
+    EXPECT_EQ(Held<PAttrLifetime>(*debris).lifetime[1], 2.5f);
+    EXPECT_EQ(Held<PAttrAngle>(*debris).angle[1], 45.0f * 3.1415927f * 0.0055555557f);
+    EXPECT_STREQ(Held<PAttrModelDraw>(*debris).modelName.CText(), "crate");
+    EXPECT_EQ(Held<PAttrModelSpin>(*debris).spinAxis, 0);
+    EXPECT_EQ(Held<PAttrGravity>(*debris).acceleration, (vyk::Vec3{0, 0, -500}));
+    const auto& emitStart = static_cast<const PEAttrEmitStart&>(*debris->effectAttrs->Item(EffectAttr::EmitStart));
+    EXPECT_TRUE(emitStart.enabled);
+    EXPECT_EQ(emitStart.count, 8);
+
+    RefCountPtr<ParticleType> puff = vyk::GetParticleType(S("puff"));
+    ASSERT_TRUE(puff);
+    EXPECT_STREQ(Held<PAttrSpriteDraw>(*puff).textureName.CText(), "spark");
+    EXPECT_EQ(Held<PAttrSpriteDraw>(*puff).colour[3], 0.8f);
+    EXPECT_EQ(Held<PAttrSpriteScale>(*puff).endScale[0], 24.0f);
+    EXPECT_EQ(Held<PAttrSpriteColorChange>(*puff).endColour[3], 0.0f);
+
+    RefCountPtr<ParticleType> sparks = vyk::GetParticleType(S("sparks"));
+    ASSERT_TRUE(sparks);
+    EXPECT_EQ(Held<PAttrDeathSpawn>(*sparks).chance, 0.5f);
+    EXPECT_EQ(Held<PAttrSpriteDraw>(*sparks).blendMode, 1);
+    EXPECT_EQ(Held<PAttrCollideEnergy>(*sparks).energy[1], 0.6f);
+    EXPECT_TRUE(Held<PAttrZCollide>(*sparks).enabled);
+    ASSERT_EQ(Held<PAttrDeathSpawn>(*sparks).spawnList.Count(), 1);
+    EXPECT_EQ(Held<PAttrDeathSpawn>(*sparks).spawnList.At(0), puff.Get()) << "sparks names puff";
+
+    RefCountPtr<ParticleType> streak = vyk::GetParticleType(S("streak"));
+    ASSERT_TRUE(streak);
+    EXPECT_EQ(Held<PAttrLineDraw>(*streak).colour[1], 220.0f * 0.003921569f);
+    ASSERT_EQ(Held<PAttrTriggerSpawn>(*streak).spawnList.Count(), 1);
+    EXPECT_EQ(Held<PAttrTriggerSpawn>(*streak).spawnList.At(0), sparks.Get());
+    EXPECT_EQ(Held<PAttrTriggerSpawn>(*streak).chance, 0.01f) << "no chance key: one percent";
+}
+
+TEST_F(GameDatabaseFixture, EachZCollideIsSwitchedByItsOwnKeyOnly)
+{
+    const struct {
+        const char* key;
+        bool effectLevel;
+        bool particleLevel;
+    } cases[] = {{"particle.ZCollide", false, true}, {"effect.ZCollide", true, false}};
+    for (const auto& c : cases) {
+        KeywordTable table;
+        table.SetInt8(S(c.key), 1);
+        RefCountPtr<ParticleType> type(ParticleType::Create(*database));
+        type->Read(table);
+        type->Finalise();
+        EXPECT_EQ(type->effectAttrs->IsEnabled(21), c.effectLevel) << c.key;
+        EXPECT_EQ(type->particleAttrs->IsEnabled(31), c.particleLevel) << c.key;
+        EXPECT_EQ(type->particlePresence[0] >> 31 & 1, c.particleLevel ? 1u : 0u) << c.key;
+        EXPECT_EQ(type->effectAlg, database->effectAlgs[0]) << "every effect runs the one algorithm";
+    }
+}
+
+TEST_F(GameDatabaseFixture, EveryEffectDefinitionRunsTheOneEffectAlgorithm)
+{
+    for (const char* key : {"effect.StopAtTime", "effect.EmitBones", "effect.AutoZFloor", "effect.BoundingVolume",
+                            "effect.LOD", "effect.EmitVertex"}) {
+        KeywordTable table;
+        table.SetInt8(S(key), 0);
+        table.SetInt8(S("effect.Attractor2"), 1);
+        RefCountPtr<ParticleType> type(ParticleType::Create(*database));
+        type->Read(table);
+        type->Finalise();
+        EXPECT_EQ(type->effectAlg, database->effectAlgs[0]) << key;
+        EXPECT_EQ(type->effectPresence[0] & 0x06000007u, 0x06000007u) << key << ": the always-enabled six";
+        EXPECT_EQ(type->effectPresence[0] >> EffectAttr::BoundingVolume & 1, 1u) << key;
+    }
+}
+
+// Names are taken as written: a blank after the comma stays at the start of the next name, which then
+// names nothing; a missing effect and one of another kind give null entries too, and CollectTypes hands
+// on every entry.
+TEST_F(GameDatabaseFixture, SpawnListsHoldOneEntryPerNameNullWhereTheNameGivesNoParticleType)
+{
+    KeywordTable other;
+    WriteFx("glow", other, "sparkle");
+    WriteSpawner("mixed", "puff, sparks,nothing,glow,sparks");
+    RefCountPtr<ParticleType> mixed = vyk::GetParticleType(S("mixed"));
+    ASSERT_TRUE(mixed);
+    const vyk::EffectTypeList& list = Held<PAttrDeathSpawn>(*mixed).spawnList;
+    ASSERT_EQ(list.Count(), 5);
+    EXPECT_EQ(list.At(0), vyk::FindParticleType(S("puff")).Get());
+    EXPECT_NE(list.At(0), nullptr);
+    EXPECT_EQ(list.At(1), nullptr) << "\" sparks\" is not \"sparks\"";
+    EXPECT_EQ(list.At(2), nullptr);
+    EXPECT_EQ(list.At(3), nullptr) << "an effect of another kind";
+    EXPECT_NE(list.At(4), nullptr);
+    vyk::EffectTypeRefs collected;
+    mixed->particleAttrs->CollectTypes(collected);
+    EXPECT_EQ(collected.Count(), 5) << "nulls included";
+    EXPECT_GE(mixed->particleSize, vyk::FindParticleType(S("sparks"))->particleSize);
+
+    // A clone holds its own reference to each entry; destroying it gives them back.
+    ParticleType* puff = list.At(0);
+    const int32_t before = puff->GetRefCount();
+    alignas(16) char memory[sizeof(PAttrDeathSpawn)];
+    auto* clone = static_cast<PAttrDeathSpawn*>(Held<PAttrDeathSpawn>(*mixed).Clone(memory));
+    EXPECT_EQ(clone->spawnList.At(0), puff);
+    EXPECT_EQ(puff->GetRefCount(), before + 1);
+    clone->~PAttrDeathSpawn();
+    EXPECT_EQ(puff->GetRefCount(), before);
+}
+
+// A list naming its own type, and two lists naming each other, keep their types alive by reference; at
+// shutdown the types still registered let go of their lists, so that every one of them ends.
+TEST_F(GameDatabaseFixture, TypesThatSpawnThemselvesOrEachOtherEndAtShutdown)
+{
+    WriteSpawner("loop", "loop");
+    WriteSpawner("ping", "pong");
+    WriteSpawner("pong", "ping");
+    for (const char* name : {"loop", "ping", "sparks"}) {
+        RefCountPtr<ParticleType> type = vyk::GetParticleType(S(name));
+        ASSERT_TRUE(type) << name;
+    }
+    ParticleType* loop = vyk::FindParticleType(S("loop")).Get();
+    EXPECT_EQ(Held<PAttrDeathSpawn>(*loop).spawnList.At(0), loop);
+    EXPECT_EQ(loop->GetRefCount(), 1) << "held by its own list alone";
+    EXPECT_TRUE(Manager().FindType(S("pong")));
+
+    Manager().Shutdown();
+    EXPECT_EQ(Manager().Types().Count(), 0) << "every type ended";
+}
+
+} // namespace gamedatabasetest
