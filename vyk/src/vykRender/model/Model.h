@@ -63,6 +63,8 @@ public:
     virtual bool HasCollisionModel() const { return false; }
 
     const Symbol& GetName() const { return m_name; }
+    // Only for a model that no manager registers: a registry keys its models by name.
+    void SetName(const Symbol& name) { m_name = name; }
     // The manager whose registry holds the model; null for an unregistered model, and after the manager
     // has gone.
     ModelManager* GetOwner() const { return m_owner; }

@@ -13,6 +13,7 @@ namespace vyk {
 
 class PlacementCell;
 class Model;
+struct DrawStats;
 class RenderModelData;
 class ResourceInput;
 class StaticLightingData;
@@ -159,6 +160,9 @@ public:
     uint32_t UserValue() const { return m_userValue; }
     StaticLightingData& Lighting() const { return *m_lighting; }
     const Vec3& WorldBoxMin() const { return m_worldBoxMin; }
+    // The draw counters of the terrain group the placement belongs to; null while it belongs to none.
+    DrawStats* GetDrawStats() const { return m_drawStats; }
+    void SetDrawStats(DrawStats* stats) { m_drawStats = stats; }
     const Vec3& WorldBoxMax() const { return m_worldBoxMax; }
 
 protected:
@@ -183,6 +187,7 @@ private:
     Vec3 m_worldBoxMin;
     Vec3 m_worldBoxMax;
     bool m_hasWorldBox = false;
+    DrawStats* m_drawStats = nullptr;
 };
 
 } // namespace vyk

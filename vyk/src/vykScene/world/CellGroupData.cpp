@@ -42,6 +42,8 @@ void WriteArray(ChunkOutput& output, const char* id, const char* className, cons
     WriteArray(output, id, className, records, [](const Record& record, ChunkOutput& out) { record.Write(out); });
 }
 
+} // namespace
+
 RefCountPtr<AnimReelChunk> ReadReelChunk(ResourceInput& input)
 {
     ChunkHeader header;
@@ -53,8 +55,6 @@ RefCountPtr<AnimReelChunk> ReadReelChunk(ResourceInput& input)
     input.LeaveChunk();
     return reel;
 }
-
-} // namespace
 
 void ReportUnreadRecord(const char* fileName, const char* recordName, int32_t index)
 {

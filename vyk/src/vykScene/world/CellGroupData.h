@@ -78,6 +78,10 @@ private:
     bool ReadSubChunk(ResourceInput& input, const ChunkHeader& header, const char* fileName);
 };
 
+// The reel of the "animreel" chunk that comes next in the input, the chunk left behind it; null when it
+// cannot be read.
+RefCountPtr<AnimReelChunk> ReadReelChunk(ResourceInput& input);
+
 // One message for a record array that cannot be read whole: a count the chunk cannot hold (index -1) or
 // the first record its reader refused.
 void ReportUnreadRecord(const char* fileName, const char* recordName, int32_t index);

@@ -15,7 +15,10 @@
 
 namespace vyk {
 
+class CellGroupBuilder;
 class ChunkOutput;
+class Matrix;
+class Model;
 class ResourceInput;
 
 // The records of a cell group file, as the exporter writes them and the loader reads them back. Each has
@@ -44,6 +47,15 @@ struct EditTerrain {
 
     bool Read(ResourceInput& input, int32_t version = -1);
     void Write(ChunkOutput& output) const;
+
+    // The terrain of the record in the builder's group: of the external model, loaded on demand, or of the
+    // group model at modelIndex. A model that cannot be had leaves a null slot, with a message naming the
+    // record.
+    void ResolveModels(CellGroupBuilder& builder) const;
+    // The terrain of the model at world (the render instance at scaled), named after the record, or after
+    // the record and the model index when the group has a terrain of that name already.
+    void CreateTerrains(CellGroupBuilder& builder, int32_t index, const Matrix& world, const Matrix& scaled,
+                        Model* model) const;
 };
 
 // An authored camera. The id travels with the record; nothing reads it.

@@ -1,5 +1,7 @@
 #include "vykScene/world/CellManager.h"
 
+#include "vykAnim/reel/AnimReel.h"
+#include "vykAnim/system/AnimationSystem.h"
 #include "vykFile/chunk/ChunkHeader.h"
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/chunk/ResourceInput.h"
@@ -14,6 +16,7 @@
 #include "vykScene/world/CellGroup.h"
 #include "vykScene/world/CellGroupData.h"
 #include "vykScene/world/CellGroupLoaderContext.h"
+#include "vykScene/world/CellMarker.h"
 #include "vykScene/world/CellPortal.h"
 #include "vykScene/world/Spline.h"
 #include "vykSys/debug/DebugFlags.h"
@@ -24,6 +27,26 @@ namespace vyk {
 
 bool CellManager::showReadLighting = false;
 bool CellManager::geometryAlreadyRead = false;
+
+namespace {
+
+// How compiled animations reach the reels of cell groups: through the markers of the named group, loaded
+// when needed; the first marker whose reel bears the name gives it.
+RefCountPtr<AnimReel> FindCellReel(const Symbol& groupName, const Symbol& reelName)
+{
+    CellManager* manager = CellManager::Instance();
+    RefCountPtr<CellGroup> group = manager ? manager->GetCellGroup(groupName) : nullptr;
+    if (!group)
+        return nullptr;
+    for (int32_t i = 0; i < group->GetMarkerCount(); ++i) {
+        const CellMarker* marker = group->GetMarker(i);
+        if (!marker->reels.IsEmpty() && marker->reels[0] && marker->reels[0]->GetName() == reelName)
+            return marker->reels[0];
+    }
+    return nullptr;
+}
+
+} // namespace
 
 CellManager::CellManager() : ResourceLoader(CellGroupData::kChunkId)
 {
@@ -251,11 +274,15 @@ CellManager* CreateCellManager()
 {
     CellManager* manager = CellManager::Create();
     CellManager::showReadLighting = Args::GetInt("ShowReadLighting", 0) != 0;
+    if (AnimationSystem* animation = AnimationSystem::Instance())
+        animation->SetCellReelFinder(FindCellReel);
     return manager;
 }
 
 void DestroyCellManager()
 {
+    if (AnimationSystem* animation = AnimationSystem::Instance())
+        animation->SetCellReelFinder(nullptr);
     CellManager::Destroy();
 }
 

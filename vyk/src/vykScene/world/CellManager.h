@@ -130,7 +130,8 @@ private:
     Array<MissingResource> m_missingResources{AllocKind::Cell};
 };
 
-// Makes the manager and reads its option; the start of the world's cells.
+// Makes the manager and reads its option; the start of the world's cells. Compiled animations find the
+// reels of cell groups through the manager from then until DestroyCellManager.
 CellManager* CreateCellManager();
 void DestroyCellManager();
 

@@ -268,6 +268,42 @@ inline float PointLight::Fades(const Vec3& point, Vec3* toLight) const
     return FarFade(distance) * NearFade(distance);
 }
 
+template <class Cone>
+float PointLight::PatchIntensity(const Vec3& point, const Vec3& edgeA, const Vec3& edgeB, const Vec3& normal,
+                                 uint32_t mask, Cone cone) const
+{
+    Vec3 toLight;
+    const float fades = Fades(point, &toLight);
+    const float lit = Incidence(toLight.Dot(normal)) * GetLevel() * cone(toLight) * fades;
+    if (!(lit > 0.0f))
+        return 0.0f;
+    const Vec3 test = point + toLight * PatchDistance(edgeA, edgeB) + normal * kSurfaceOffset;
+    return Positive(lit * ShadowFactor(test, edgeA, edgeB, mask));
+}
+
+template <class Cone>
+float PointLight::SurfaceIntensity(const Vec3& point, const Vec3& normal, uint32_t mask, Cone cone) const
+{
+    Vec3 toLight;
+    const float fades = Fades(point, &toLight);
+    const float lit = Incidence(toLight.Dot(normal)) * GetLevel() * cone(toLight) * fades;
+    if (SamplesOcclusion() && lit > 0.0f &&
+        IsShadowed(point + normal * kSurfaceOffset + toLight * kSurfaceOffset, mask))
+        return 0.0f;
+    return Positive(lit);
+}
+
+template <class Cone>
+float PointLight::PointIntensity(const Vec3& point, uint32_t mask, Cone cone) const
+{
+    Vec3 toLight;
+    const float fades = Fades(point, &toLight);
+    const float lit = GetLevel() * cone(toLight) * fades;
+    if (SamplesOcclusion() && lit > 0.0f && IsShadowed(point + toLight * kSurfaceOffset, mask))
+        return 0.0f;
+    return Positive(lit);
+}
+
 PointLight::PointLight() : m_bounds{{FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}} {}
 
 void PointLight::DirectionToPoint(Vec3* out, const Vec3& point) const
@@ -407,34 +443,17 @@ void OmniLight::DrawDebug(int32_t viewStamp)
 float OmniLight::IntensityAtPatch(const Vec3& point, const Vec3& edgeA, const Vec3& edgeB, const Vec3& normal,
                                   uint32_t mask) const
 {
-    Vec3 toLight;
-    const float fades = Fades(point, &toLight);
-    const float lit = Incidence(toLight.Dot(normal)) * GetLevel() * fades;
-    if (!(lit > 0.0f))
-        return 0.0f;
-    const Vec3 test = point + toLight * PatchDistance(edgeA, edgeB) + normal * kSurfaceOffset;
-    return Positive(lit * ShadowFactor(test, edgeA, edgeB, mask));
+    return PatchIntensity(point, edgeA, edgeB, normal, mask, [](const Vec3&) { return 1.0f; });
 }
 
 float OmniLight::IntensityAtSurface(const Vec3& point, const Vec3& normal, uint32_t mask) const
 {
-    Vec3 toLight;
-    const float fades = Fades(point, &toLight);
-    const float lit = Incidence(toLight.Dot(normal)) * GetLevel() * fades;
-    if (SamplesOcclusion() && lit > 0.0f &&
-        IsShadowed(point + normal * kSurfaceOffset + toLight * kSurfaceOffset, mask))
-        return 0.0f;
-    return Positive(lit);
+    return SurfaceIntensity(point, normal, mask, [](const Vec3&) { return 1.0f; });
 }
 
 float OmniLight::IntensityAtPoint(const Vec3& point, uint32_t mask) const
 {
-    Vec3 toLight;
-    const float fades = Fades(point, &toLight);
-    const float lit = GetLevel() * fades;
-    if (SamplesOcclusion() && lit > 0.0f && IsShadowed(point + toLight * kSurfaceOffset, mask))
-        return 0.0f;
-    return Positive(lit);
+    return PointIntensity(point, mask, [](const Vec3&) { return 1.0f; });
 }
 
 float OmniLight::IntensityAtTriangle(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& normal,
@@ -494,34 +513,17 @@ float SpotLight::ConeFactor(const Vec3& toLight) const
 float SpotLight::IntensityAtPatch(const Vec3& point, const Vec3& edgeA, const Vec3& edgeB, const Vec3& normal,
                                   uint32_t mask) const
 {
-    Vec3 toLight;
-    const float fades = Fades(point, &toLight);
-    const float lit = GetLevel() * Incidence(toLight.Dot(normal)) * ConeFactor(toLight) * fades;
-    if (!(lit > 0.0f))
-        return 0.0f;
-    const Vec3 test = point + toLight * PatchDistance(edgeA, edgeB) + normal * kSurfaceOffset;
-    return Positive(lit * ShadowFactor(test, edgeA, edgeB, mask));
+    return PatchIntensity(point, edgeA, edgeB, normal, mask, [this](const Vec3& u) { return ConeFactor(u); });
 }
 
 float SpotLight::IntensityAtSurface(const Vec3& point, const Vec3& normal, uint32_t mask) const
 {
-    Vec3 toLight;
-    const float fades = Fades(point, &toLight);
-    const float lit = Incidence(toLight.Dot(normal)) * GetLevel() * ConeFactor(toLight) * fades;
-    if (SamplesOcclusion() && lit > 0.0f &&
-        IsShadowed(point + normal * kSurfaceOffset + toLight * kSurfaceOffset, mask))
-        return 0.0f;
-    return Positive(lit);
+    return SurfaceIntensity(point, normal, mask, [this](const Vec3& u) { return ConeFactor(u); });
 }
 
 float SpotLight::IntensityAtPoint(const Vec3& point, uint32_t mask) const
 {
-    Vec3 toLight;
-    const float fades = Fades(point, &toLight);
-    const float lit = ConeFactor(toLight) * GetLevel() * fades;
-    if (SamplesOcclusion() && lit > 0.0f && IsShadowed(point + toLight * kSurfaceOffset, mask))
-        return 0.0f;
-    return Positive(lit);
+    return PointIntensity(point, mask, [this](const Vec3& u) { return ConeFactor(u); });
 }
 
 bool SpotLight::AffectsSphere(const Vec3& centre, float radius, const Terrain*) const

@@ -188,6 +188,15 @@ protected:
     // The product of the two fades at the point, and the unit vector from the point to the light (zero
     // at the light).
     float Fades(const Vec3& point, Vec3* toLight) const;
+    // The intensities omni and spot lights share: cone weighs the unit vector from the point to the
+    // light (1 throughout for an omni light).
+    template <class Cone>
+    float PatchIntensity(const Vec3& point, const Vec3& edgeA, const Vec3& edgeB, const Vec3& normal, uint32_t mask,
+                         Cone cone) const;
+    template <class Cone>
+    float SurfaceIntensity(const Vec3& point, const Vec3& normal, uint32_t mask, Cone cone) const;
+    template <class Cone>
+    float PointIntensity(const Vec3& point, uint32_t mask, Cone cone) const;
     // The box of the far fade around the position, or the unbounded box.
     Box FarFadeCube() const;
 

@@ -9,6 +9,7 @@
 #include "vykScene/collision/CollisionModel.h"
 #include "vykScene/world/Cell.h"
 #include "vykScene/world/StaticLightingTable.h"
+#include "vykScene/world/TerrainGroup.h"
 #include "vykSys/math/Box.h"
 #include "vykSys/math/Matrix.h"
 #include "vykSys/text/TextTools.h"
@@ -22,6 +23,17 @@ namespace {
 constexpr int32_t kAllVMOKinds = 3;
 
 } // namespace
+
+TerrainDrawItem::TerrainDrawItem(StaticModelInst& instance) : m_instance(instance)
+{
+    centre = instance.Centre();
+    radius = instance.Radius();
+}
+
+void TerrainDrawItem::Draw()
+{
+    m_instance.Draw();
+}
 
 TerrainCollideable::~TerrainCollideable()
 {
@@ -65,6 +77,7 @@ Terrain::~Terrain()
         if (TerrainVMOManager* overrides = TerrainVMOManager::Instance())
             overrides->Deactivate(this, kAllVMOKinds);
     }
+    m_drawItem.reset();
     m_renderInstance.reset();
     m_collideable.reset();
     m_matrix.reset();
@@ -102,6 +115,8 @@ void Terrain::CreateRenderInstance(RenderModelData* data, const Matrix& renderTr
     record.placementFlag = rigid->HasSmoothLighting();
     record.renderData = data;
     m_renderInstance.reset(renderObject->CreateInstance(record));
+    if (m_renderInstance)
+        m_drawItem.reset(new (AllocKind::Terrain) TerrainDrawItem(*m_renderInstance));
 }
 
 void Terrain::Destroy()
@@ -123,6 +138,13 @@ void Terrain::SetCell(Cell* cell)
 {
     if (m_renderInstance)
         m_renderInstance->SetCell(cell);
+}
+
+void Terrain::SetTerrainGroup(TerrainGroup* group)
+{
+    m_terrainGroup = group;
+    if (m_renderInstance)
+        m_renderInstance->SetDrawStats(group ? &group->GetStats() : nullptr);
 }
 
 int32_t Terrain::ReadVertexLighting(ResourceInput& input)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vykRender/device/RenderItem.h"
 #include "vykRender/placement/PlacementWorld.h"
 #include "vykRender/vmo/VMOTerrain.h"
 #include "vykScene/collision/Collideable.h"
@@ -19,6 +20,7 @@ class RenderModelData;
 class ResourceInput;
 class StaticModelInst;
 class Terrain;
+class TerrainGroup;
 struct Box;
 
 // A terrain's collideable: it stands where its terrain stands and never moves. It leaves the collision
@@ -37,6 +39,17 @@ public:
 
 private:
     Terrain* m_terrain;
+};
+
+// What a cell hands the render device to draw one terrain: its render instance, culled by the instance's
+// world sphere.
+class TerrainDrawItem final : public RenderItem {
+public:
+    explicit TerrainDrawItem(StaticModelInst& instance);
+    void Draw() override;
+
+private:
+    StaticModelInst& m_instance;
 };
 
 // One placed piece of a cell group's static geometry: a model at a world matrix, drawn through a render
@@ -67,6 +80,8 @@ public:
     // The render instance's matrix, or the terrain's own without one.
     const Matrix& GetTransform() const;
     StaticModelInst* GetRenderInst() const { return m_renderInstance.get(); }
+    // The render instance as the cells draw it; null without a render instance.
+    RenderItem* GetDrawItem() const { return m_drawItem.get(); }
     TerrainCollideable* GetCollideable() const { return m_collideable.get(); }
     uint32_t Flags() const { return m_flags; }
     int32_t GeometryIndex() const { return m_geometryIndex; }
@@ -76,6 +91,9 @@ public:
     bool GetInstanceBox(Box* out) const { return GetBox(out); }
     // The cell the terrain belongs to, for its ambient colour; nothing without a render instance.
     void SetCell(Cell* cell);
+    // The terrain group of the cells that list the terrain; its draw counters go to the render instance.
+    void SetTerrainGroup(TerrainGroup* group);
+    TerrainGroup* GetTerrainGroup() const { return m_terrainGroup; }
     // The render instance's result; 0 without one.
     int32_t ReadVertexLighting(ResourceInput& input);
     // The render instance's result minus 1. Without one the record is read and dropped, and the result is -1.
@@ -107,9 +125,11 @@ private:
     Symbol m_name;
     RefCountPtr<Model> m_model;
     std::unique_ptr<StaticModelInst> m_renderInstance;
+    std::unique_ptr<TerrainDrawItem> m_drawItem;
     std::unique_ptr<TerrainCollideable> m_collideable;
     // Without a render instance.
     std::unique_ptr<Matrix> m_matrix;
+    TerrainGroup* m_terrainGroup = nullptr;
     uint32_t m_flags = 0;
     int32_t m_geometryIndex;
 };

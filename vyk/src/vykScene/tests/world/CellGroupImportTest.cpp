@@ -36,6 +36,7 @@
 namespace {
 
 using celltest::Name;
+using celltest::TwoFrameReel;
 using vyk::CellGroup;
 using vyk::CellGroupData;
 using vyk::CellManager;
@@ -44,22 +45,6 @@ using vyk::ChunkOutput;
 using vyk::RefCountPtr;
 using vyk::Symbol;
 using vyk::Vec3;
-
-// A reel of two frames with one translation channel.
-RefCountPtr<vyk::AnimReelChunk> TwoFrameReel()
-{
-    RefCountPtr<vyk::AnimReelChunk> chunk(new (vyk::AllocKind::Misc) vyk::AnimReelChunk);
-    chunk->nFrames = 2;
-    vyk::AnimChannelChunk channel;
-    channel.deltaTime = 1.0f / 30.0f;
-    channel.sampleCount = 2;
-    const float samples[] = {0.0f, 1.0f};
-    channel.data = vyk::Array<uint8_t>(8, 0, vyk::AllocKind::AnimReel);
-    std::memcpy(channel.data.begin(), samples, sizeof samples);
-    chunk->channels.Add(std::move(channel));
-    chunk->associations.Add({0, vyk::AnimReel::kTranslationField, 1, 0});
-    return chunk;
-}
 
 RefCountPtr<vyk::EditModel> PointModel(const Vec3& point)
 {

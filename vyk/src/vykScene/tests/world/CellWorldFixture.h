@@ -3,7 +3,11 @@
 // A cell manager with cells and portals built in code, for the tests of cells, groups, portals and the
 // registry.
 
+#include "tests/support/EngineScope.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/ScopedService.h"
+#include "vykAnim/reel/AnimReel.h"
+#include "vykAnim/reelfile/AnimReelChunk.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/ResourceOutput.h"
@@ -20,8 +24,11 @@
 #include "vykScene/world/Terrain.h"
 #include "vykSys/math/Box.h"
 
+#include "vykFile/tests/MemoryFiles.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -39,6 +46,22 @@ using vyk::Vec3;
 inline Symbol Name(const char* text)
 {
     return Symbol::FromText(text);
+}
+
+// A reel of two frames with one translation channel.
+inline RefCountPtr<vyk::AnimReelChunk> TwoFrameReel()
+{
+    RefCountPtr<vyk::AnimReelChunk> chunk(new (vyk::AllocKind::Misc) vyk::AnimReelChunk);
+    chunk->nFrames = 2;
+    vyk::AnimChannelChunk channel;
+    channel.deltaTime = 1.0f / 30.0f;
+    channel.sampleCount = 2;
+    const float samples[] = {0.0f, 1.0f};
+    channel.data = vyk::Array<uint8_t>(8, 0, vyk::AllocKind::AnimReel);
+    std::memcpy(channel.data.begin(), samples, sizeof samples);
+    chunk->channels.Add(std::move(channel));
+    chunk->associations.Add({0, vyk::AnimReel::kTranslationField, 1, 0});
+    return chunk;
 }
 
 // A portal's name and the name of the cell it leads to.
@@ -170,6 +193,23 @@ protected:
     SymbolScope symbols;
     vyktest::ScopedService<vyk::CellManager> manager;
     vyk::Space space;
+};
+
+// The engine's collision and cell manager over files in memory, for the tests that load and build groups.
+class CellEngineFixture : public EngineFixture {
+protected:
+    void SetUp() override
+    {
+        services = {EngineService::Collision, EngineService::Cells};
+        settings.dataPath = "c:/game/data/";
+        settings.loadOverrideFile = false;
+        EngineFixture::SetUp();
+        manager = vyk::CellManager::Instance();
+    }
+
+    ScopedMemoryFileSystem files;
+    LogCapture log;
+    vyk::CellManager* manager = nullptr;
 };
 
 } // namespace celltest
