@@ -27,6 +27,7 @@
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/template/EtemplateHeader.h"
 #include "vykScene/world/CellManager.h"
+#include "vykScene/world/EnvironmentBlend.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykSound/backend/Snd.h"
 #include "vykSound/music/MusicState.h"
@@ -142,6 +143,8 @@ constexpr ServiceEntry kServices[] = {
     {Service::Cells, "CellManager",
      kFiles | Bit(Service::AsyncReader) | Bit(Service::ModelCollision) | Bit(Service::Models),
      [](const EngineSettings&) { vyk::CreateCellManager(); }, [] { vyk::DestroyCellManager(); }},
+    {Service::EnvironmentBlend, "EnvironmentBlend", 0, [](const EngineSettings&) { vyk::EnvironmentBlend::Create(); },
+     [] { vyk::EnvironmentBlend::Destroy(); }},
     {Service::Effects, "EffectManager", kFiles | Bit(Service::Animation),
      [](const EngineSettings&) { StartEffects(); }, [] { StopEffects(); }},
     {Service::TerrainVMOs, "TerrainVMOManager", 0, [](const EngineSettings&) { vyk::TerrainVMOManager::Create(); },

@@ -38,6 +38,8 @@ enum class EngineService : uint8_t {
     Collision,
     // The registry of the loaded cell groups and their cells, and of every drawable.
     Cells,
+    // The blend of the fog, background colour and far clip the world drawing takes from the camera's cells.
+    EnvironmentBlend,
     // The effect manager with the particle manager, the factory of its "particle" effects.
     Effects,
     // The per-frame managers of the world's vertex animation and the creatures' simulation rate, and the

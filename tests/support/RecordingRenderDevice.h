@@ -208,6 +208,8 @@ public:
     // How many vertices each stream takes in a frame (at first the program's device's figure).
     void SetStreamCapacity(int32_t vertices);
     void SetViewToDevice(const Matrix& matrix) { m_viewToDevice = matrix; }
+    // The projection the device answers from now on, in place of the identity; it projects nothing itself.
+    void SetProjection(const Matrix& projection) { m_projection = projection; }
 
     const RenderDevice& ViewDevice() const override { return *this; }
     bool IsInitialised() const override { return m_initialised; }

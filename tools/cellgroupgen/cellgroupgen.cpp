@@ -4,8 +4,9 @@
 // leads down into the crypt.
 //
 //   cells      nave (z 0..20), crypt (z 26..38, six units down), stair (z 20..26), yard (z -10..0), with a
-//              BSP of three splits along z over them. The portal from the crypt back to the stair has no
-//              polygon; the one from the stair into the crypt passes only walks of mask 2.
+//              BSP of three splits along z over them. Each portal's normal points into its own cell, the
+//              side it is seen from. The portal from the crypt back to the stair has no polygon; the one
+//              from the stair into the crypt passes only walks of mask 2.
 //   models     the floors of nave, yard and crypt, a wall and the steps: quads with the same triangles as
 //              render data and as collision data.
 //   terrains   the floors, the nave's two walls (one name, so the second becomes "nave_wall|3"), the steps,
@@ -253,8 +254,8 @@ void AddCells(vyk::CellGroupData& data)
 {
     vyk::EditCell nave =
         Cell("nave", Box{{-6, 0, 0}, {6, 8, 20}}, {kNaveFloorTerrain, kWestWall, kEastWall, kStepsTerrain});
-    nave.portals.Add(Portal("yard_door", "yard", {{-2, 0, 0}, {2, 0, 0}, {2, 4, 0}, {-2, 4, 0}}, {0, 0, -1}));
-    nave.portals.Add(Portal("stair_top", "stair", {{-2, 0, 20}, {-2, 4, 20}, {2, 4, 20}, {2, 0, 20}}, {0, 0, 1}));
+    nave.portals.Add(Portal("yard_door", "yard", {{-2, 0, 0}, {2, 0, 0}, {2, 4, 0}, {-2, 4, 0}}, {0, 0, 1}));
+    nave.portals.Add(Portal("stair_top", "stair", {{-2, 0, 20}, {-2, 4, 20}, {2, 4, 20}, {2, 0, 20}}, {0, 0, -1}));
 
     vyk::EditCell crypt = Cell("crypt", Box{{-6, -6, 26}, {6, 0, 38}}, {kCryptFloorTerrain, kIdol});
     crypt.portals.Add(Portal("stair_foot", "stair", {}, {0, 0, -1}));
@@ -266,12 +267,12 @@ void AddCells(vyk::CellGroupData& data)
     crypt.attributes.SetColor(Name("AmbientColor"), Vec4{0.1f, 0.1f, 0.15f, 1});
 
     vyk::EditCell stair = Cell("stair", Box{{-2, -6, 20}, {2, 4, 26}}, {kStepsTerrain});
-    stair.portals.Add(Portal("nave_end", "nave", {{-2, 0, 20}, {2, 0, 20}, {2, 4, 20}, {-2, 4, 20}}, {0, 0, -1}));
+    stair.portals.Add(Portal("nave_end", "nave", {{-2, 0, 20}, {2, 0, 20}, {2, 4, 20}, {-2, 4, 20}}, {0, 0, 1}));
     stair.portals.Add(
-        Portal("crypt_door", "crypt", {{-2, -6, 26}, {-2, -2, 26}, {2, -2, 26}, {2, -6, 26}}, {0, 0, 1}, 2));
+        Portal("crypt_door", "crypt", {{-2, -6, 26}, {-2, -2, 26}, {2, -2, 26}, {2, -6, 26}}, {0, 0, -1}, 2));
 
     vyk::EditCell yard = Cell("yard", Box{{-8, 0, -10}, {8, 10, 0}}, {kYardFloorTerrain});
-    yard.portals.Add(Portal("nave_door", "nave", {{-2, 0, 0}, {-2, 4, 0}, {2, 4, 0}, {2, 0, 0}}, {0, 0, 1}));
+    yard.portals.Add(Portal("nave_door", "nave", {{-2, 0, 0}, {-2, 4, 0}, {2, 4, 0}, {2, 0, 0}}, {0, 0, -1}));
     yard.attributes.SetBool(Name("BackgroundEnable"), true);
     yard.attributes.SetColor(Name("BackgroundColor"), Vec4{0.05f, 0.05f, 0.15f, 1});
     yard.attributes.SetBool(Name("ClipEnable"), true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykRender/device/DebugLineQueue.h"
+#include "vykRender/device/DrawStats.h"
 #include "vykRender/device/FogSettings.h"
 #include "vykRender/device/RenderCounters.h"
 #include "vykSys/containers/Array.h"
@@ -210,6 +211,8 @@ public:
     DebugLineQueue& DebugLines() { return m_debugLines; }
     // The render parts' times and counts of the frame being drawn; the frame profile clears them.
     RenderCounters& Counters() { return m_counters; }
+    // The draw totals of the view being drawn; the world drawing prints and resets them after each view.
+    DrawStats& GetDrawStats() { return m_drawStats; }
 
 protected:
     // The print operations' own work, with the text formatted. PrintAt and PrintAtColor draw through
@@ -226,6 +229,7 @@ private:
     Array<TextureResize> m_textureResizes{AllocKind::VykRender};
     DebugLineQueue m_debugLines;
     RenderCounters m_counters;
+    DrawStats m_drawStats;
     DebugRegistration m_registration;
     uint16_t m_timeInstance;
     std::unique_ptr<RenderModelBuilder> m_modelBuilder;

@@ -11,6 +11,7 @@
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
 #include "vykRender/device/DrawStats.h"
+#include "vykRender/device/RenderDevice.h"
 #include "vykRender/model/ModelManager.h"
 #include "vykScene/world/Cell.h"
 #include "vykScene/world/CellGroup.h"
@@ -19,6 +20,7 @@
 #include "vykScene/world/CellMarker.h"
 #include "vykScene/world/CellPortal.h"
 #include "vykScene/world/Spline.h"
+#include "vykScene/world/WorldDebugTables.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/Options.h"
 #include "vykSys/log/DebugLog.h"
@@ -54,6 +56,9 @@ CellManager::CellManager() : ResourceLoader(CellGroupData::kChunkId)
     RenderFlagsChangedHook = &ApplyChangedRenderFlags;
     // The groups' splines go to the registry as they are built, so it lives as long as the manager.
     SplineRegistry::Create();
+    m_terrainTable.reset(new (AllocKind::Debug) TerrainDebugTable(m_groups));
+    m_portalTable.reset(new (AllocKind::Debug) PortalDebugTable(m_cells));
+    m_lightTable.reset(new (AllocKind::Debug) LightDebugTable(m_groups));
 }
 
 CellManager::~CellManager()
@@ -63,6 +68,9 @@ CellManager::~CellManager()
     if (DrawableRegistry::Instance() == this)
         DrawableRegistry::SetInstance(nullptr);
     SplineRegistry::Destroy();
+    m_lightTable.reset();
+    m_portalTable.reset();
+    m_terrainTable.reset();
     DebugTrace("Destroying CellManager...\n");
     for (const auto& [name, cell] : m_cells)
         DebugTrace("Cell %s wasn't removed before exit.\n", name.CText());
@@ -268,6 +276,26 @@ void CellManager::UpdateWorldExtent()
             world.Extend(Box{bounds.min, bounds.max});
     }
     m_worldExtent = world.empty ? 0.0f : (world.max - world.min).Length();
+}
+
+void PrintCellDrawStats(RenderDevice& device)
+{
+    CellManager* manager = CellManager::Instance();
+    DrawStats& totals = device.GetDrawStats();
+    const bool totalsOnly = DebugFlags::IsSet(kDebugEngine, DebugEngineFlag::ShowRenderTotals);
+    if (DebugFlags::IsSet(kDebugEngine, DebugEngineFlag::ShowTerrainRenderingStats)) {
+        if (totalsOnly || !manager)
+            DrawStats::PrintHeader(device);
+        else
+            manager->PrintDrawStats(device);
+        totals.Print(device, "TOTALS");
+    } else if (totalsOnly) {
+        DrawStats::PrintHeader(device);
+        totals.Print(device, "TOTALS");
+    }
+    if (manager)
+        manager->ResetDrawStats();
+    totals.Reset();
 }
 
 CellManager* CreateCellManager()

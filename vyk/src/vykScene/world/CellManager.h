@@ -10,7 +10,13 @@
 #include "vykSys/memory/Service.h"
 #include "vykSys/text/Symbol.h"
 
+#include <memory>
+
 namespace vyk {
+
+namespace Debug {
+class Table;
+}
 
 class Cell;
 class CellGroup;
@@ -26,8 +32,8 @@ struct Vec3;
 // (chunk "cellgrup"): it converts a group's source file into the cooked form and starts the load of a
 // cooked group. It answers the questions that need every group: the cells around a sphere, portals by
 // cell name, draw statistics and terrain render state; and it keeps every live drawable. Groups and
-// cells register and unregister themselves; the registries hold no references. The spline registry lives
-// as long as the manager.
+// cells register and unregister themselves; the registries hold no references. The spline registry and the
+// debug tables of terrains, portals and lights live as long as the manager.
 class CellManager : public Service<CellManager, AllocKind::Cell, "CellManager">,
                     public ResourceLoader,
                     public DrawableRegistry {
@@ -36,7 +42,8 @@ public:
     using GroupRegistry = Map<Symbol, CellGroup*>;
     using CellRegistry = Map<Symbol, Cell*>;
 
-    // Installs itself as the drawable registry and as the receiver of changed render flags.
+    // Installs itself as the drawable registry and as the receiver of changed render flags, and makes the
+    // debug tables.
     CellManager();
     // Traces what is still registered, leaves the registered objects alone.
     ~CellManager() override;
@@ -128,7 +135,17 @@ private:
     List<Drawable*> m_drawables;
     float m_worldExtent = 0.0f;
     Array<MissingResource> m_missingResources{AllocKind::Cell};
+    // Over the registries above.
+    std::unique_ptr<Debug::Table> m_terrainTable;
+    std::unique_ptr<Debug::Table> m_portalTable;
+    std::unique_ptr<Debug::Table> m_lightTable;
 };
+
+// After every world view: while "Show Terrain Rendering Stats" is on, the terrain groups' lines (only the
+// header while "Show Render Totals" is on too) and the device's totals; else, while "Show Render Totals" is
+// on, the header and the totals. Then every group's counters and the device's totals go back to 0, so the
+// counters cover one view.
+void PrintCellDrawStats(RenderDevice& device);
 
 // Makes the manager and reads its option; the start of the world's cells. Compiled animations find the
 // reels of cell groups through the manager from then until DestroyCellManager.

@@ -3,6 +3,8 @@
 #include "vykRender/placement/PlacementWorld.h"
 #include "vykSys/containers/List.h"
 
+#include <cstdint>
+
 namespace vyk {
 
 class Drawable;
@@ -19,6 +21,8 @@ public:
     void Remove(Drawable* drawable) override;
 
     const List<Drawable*>& Drawables() const { return m_drawables; }
+    // Draws the drawables, each at most once for the view stamp, culled unless never culled.
+    void Draw(int32_t viewStamp) const;
 
 private:
     List<Drawable*> m_drawables;

@@ -11,11 +11,11 @@
 #include "vykMain/layer/DebugMessages.h"
 #include "vykRender/effect/EffectManager.h"
 #include "vykRender/effect/RenderEffect.h"
-#include "vykScene/cells/EnvironmentBlend.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/hook/GameSpecificSceneBase.h"
 #include "vykScene/region/RegionManager.h"
+#include "vykScene/world/EnvironmentBlend.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/DebugManager.h"
 #include "vykSys/debug/Options.h"
@@ -133,23 +133,17 @@ protected:
     }
 };
 
-// The scene's subsystems the layer drives that have no implementation of their own in the engine
-// (the collision's resolution, the environment blend, regions), in one stand-in, installed while it lives,
-// that notes each frame call in the log. Its collision manager is the collision manager meanwhile.
-class RecordingScene final : public vyk::EnvironmentBlend, public vyk::RegionManager {
+// The scene's subsystems the layer drives (the collision's resolution, the environment blend, regions), in
+// one stand-in, installed while it lives, that notes each frame call in the log. Its collision manager and
+// its blend are the services meanwhile.
+class RecordingScene final : public vyk::RegionManager {
 public:
-    explicit RecordingScene(CallLog& log) : m_log(log), m_collision(log)
+    explicit RecordingScene(CallLog& log) : m_log(log), m_collision(log), m_blend(log)
     {
-        EnvironmentBlend::SetInstance(this);
         RegionManager::SetInstance(this);
     }
-    ~RecordingScene()
-    {
-        EnvironmentBlend::SetInstance(nullptr);
-        RegionManager::SetInstance(nullptr);
-    }
+    ~RecordingScene() { RegionManager::SetInstance(nullptr); }
 
-    void Update(float seconds) override { m_log.push_back(WithTime("EnvironmentBlendUpdate", seconds)); }
     void Update() override { m_log.push_back("RegionManagerUpdate"); }
 
 private:
@@ -161,9 +155,18 @@ private:
     private:
         CallLog& m_log;
     };
+    class Blend final : public vyk::EnvironmentBlend {
+    public:
+        explicit Blend(CallLog& log) : m_log(log) {}
+        void Update(float dt) override { m_log.push_back(WithTime("EnvironmentBlendUpdate", dt)); }
+
+    private:
+        CallLog& m_log;
+    };
 
     CallLog& m_log;
     vyktest::ScopedService<vyk::CollisionManager, Collision> m_collision;
+    vyktest::ScopedService<vyk::EnvironmentBlend, Blend> m_blend;
 };
 
 // An effect that always plays, in the effect manager's list updated every frame: it logs the dt of each

@@ -3,6 +3,7 @@
 // motion blur, debug text and the device's own sprites, checked at chosen pixels within a small tolerance.
 
 #include "platform/gfx/GlGfxDevice.h"
+#include "tests/support/GlScene.h"
 #include "tests/support/DriverLeakScope.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykRender/camera/Camera.h"
@@ -32,17 +33,6 @@ using namespace vyk;
 namespace rs = vyk::RenderState;
 
 namespace {
-
-// Expects the pixel at (x, y) of a frame read back, width pixels a row, to have the colour's red, green and
-// blue within tolerance.
-void ExpectPixelNear(const std::vector<uint32_t>& frame, int32_t width, int32_t x, int32_t y, uint32_t rgb,
-                     int32_t tolerance, const char* what)
-{
-    const uint32_t got = frame[size_t(y * width + x)];
-    for (int32_t shift : {16, 8, 0})
-        EXPECT_LE(std::abs(int32_t(got >> shift & 255) - int32_t(rgb >> shift & 255)), tolerance)
-            << what << " at (" << x << ", " << y << "): " << std::hex << (got & 0xFFFFFF) << " for " << rgb;
-}
 
 constexpr int32_t kWidth = 320;
 constexpr int32_t kHeight = 240;
@@ -299,52 +289,7 @@ TEST_F(GlTextTest, ADebugTextLineIsDrawnInTheDebugFontWhereItWasPut)
 
 namespace {
 
-// The render device over OpenGL on a 640 by 480 frame, seen through a perspective camera at the origin
-// looking along -z with a 90 degree vertical view: at depth 10 one unit is 24 pixels.
-class GlSceneTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        gl = std::make_unique<GlGfxDevice>(nullptr);
-        if (!gl->Usable())
-            GTEST_SKIP() << "no OpenGL 3.3 context can be made on this machine: " << gl->LastError();
-        DriverLeakScope::KeepDriverLoaded();
-        settings.ScreenWidth = 640;
-        settings.ScreenHeight = 480;
-        device = std::make_unique<PcDevice>(*gl, settings);
-        device->EnumerateAdapters();
-        ASSERT_TRUE(device->OpenDevice()) << gl->LastError();
-        render = std::make_unique<GlRenderDevice>(*device, settings);
-        viewport.SetCamera(&camera);
-        render->SetView(&viewport);
-    }
-    void TearDown() override
-    {
-        viewport.SetCamera(nullptr);
-        ReleaseDeviceObjects();
-        render.reset();
-        device.reset();
-        gl.reset();
-    }
-    // What a test made on the device goes before the device does.
-    virtual void ReleaseDeviceObjects() {}
-
-    void DrawFrame()
-    {
-        render->EndFrame();
-        frame.assign(640 * 480, 0);
-        ASSERT_TRUE(gl->ReadBackBuffer(0, 0, 640, 480, frame.data()));
-    }
-
-    DriverLeakScope driverLeaks;
-    PcSettings settings = DeviceTestSettings(kWidth, kHeight, true);
-    std::unique_ptr<GlGfxDevice> gl;
-    std::unique_ptr<PcDevice> device;
-    std::unique_ptr<GlRenderDevice> render;
-    Camera camera{1.5707964f, 640.0f / 480.0f, 1.0f, 1000.0f};
-    Viewport viewport{0.0f, 0.0f, 1.0f, 1.0f};
-    std::vector<uint32_t> frame;
-};
+using GlSceneTest = GlSceneFixture;
 
 // Sprites made by the render device's own builder from its own pixmaps.
 class GlSpriteTest : public GlSceneTest {

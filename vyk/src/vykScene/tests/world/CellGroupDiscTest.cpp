@@ -27,8 +27,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -45,28 +43,14 @@ protected:
     void SetUp() override
     {
         InstallFolderTest::SetUp();
-        Copy("/resources/levels/testcrypt/testcrypt.chn");
-        Copy("/resources/models/boxcreature/boxcreature.chn");
+        celltest::CopyGameFile(scratch, "/resources/levels/testcrypt/testcrypt.chn");
+        celltest::CopyGameFile(scratch, "/resources/models/boxcreature/boxcreature.chn");
         vyk::CreateFileSystemManager(vyk::String());
     }
     void TearDown() override
     {
         vyk::DeleteFileSystemManager();
         InstallFolderTest::TearDown();
-    }
-
-    // The file of the game's data folder into the scratch data folder, at the same place.
-    void Copy(const std::string& file)
-    {
-        std::ifstream in(std::string(VYK_GAME_DATA) + file, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(bytes.empty()) << file;
-        std::string folder = "data";
-        for (size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1)) {
-            folder = "data" + file.substr(0, slash);
-            scratch.MakeFolder(folder);
-        }
-        scratch.Write("data" + file, bytes);
     }
 
     static EngineSettings Settings()

@@ -6,6 +6,7 @@
 #include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedService.h"
+#include "tests/support/ScratchFolder.h"
 #include "vykAnim/reel/AnimReel.h"
 #include "vykAnim/reelfile/AnimReelChunk.h"
 #include "vykFile/chunk/MemChunkOutput.h"
@@ -29,7 +30,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -187,6 +190,17 @@ private:
     vyk::MemChunkOutput m_bytes;
     vyk::ResourceOutput m_out;
 };
+
+// The file of the game's data folder into the scratch folder's "data" folder, at the same place.
+inline void CopyGameFile(ScratchFolder& scratch, const std::string& file)
+{
+    std::ifstream in(std::string(VYK_GAME_DATA) + file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty()) << file;
+    for (size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1))
+        scratch.MakeFolder("data" + file.substr(0, slash));
+    scratch.Write("data" + file, bytes);
+}
 
 class CellWorldFixture : public ::testing::Test {
 protected:
