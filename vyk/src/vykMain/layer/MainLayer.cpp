@@ -21,6 +21,7 @@
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/creature/LineOfSight.h"
 #include "vykScene/hook/GameSpecificSceneBase.h"
+#include "vykScene/level/LevelKeeper.h"
 #include "vykScene/region/CreatureReset.h"
 #include "vykScene/region/RegionManager.h"
 #include "vykScene/world/EnvironmentBlend.h"
@@ -38,6 +39,8 @@
 #include "vykSys/text/Symbol.h"
 #include "vykSys/time/TimeDatabase.h"
 #include "vykSys/time/Timer.h"
+
+#include <cstring>
 
 namespace vyk {
 
@@ -131,6 +134,7 @@ bool MainLayer::Init()
     if (tick)
         tick->ClearCreatureQueues();
     RegisterCommonFactories();
+    ApplyLevelKeeperTune();
     GameBase* game = GameBase::Instance();
     m_renderDevice = game ? game->RenderDevice() : nullptr;
     if (!m_renderDevice) {
@@ -180,9 +184,16 @@ void MainLayer::RegisterCommonFactories()
     BehaviorManager* behaviors = BehaviorManager::Instance();
     if (!behaviors)
         return;
-    // The names are known before their classes are: they register without a creator.
-    for (const char* name : kCommonBehaviors)
-        behaviors->Register(name, nullptr);
+    // Most names are known before their classes are: they register without a creator.
+    for (const char* name : kCommonBehaviors) {
+        BehaviorCreator creator = nullptr;
+        if (std::strcmp(name, "donothing") == 0)
+            creator = CreateDoNothingBehavior;
+        else if (std::strcmp(name, "donothing_lit") == 0)
+            creator = CreateDoNothingLitBehavior;
+        behaviors->Register(name, creator);
+    }
+    behaviors->Register("levelKeeper", CreateLevelKeeperBehavior);
 }
 
 bool MainLayer::IsPressed(int32_t channel) const

@@ -103,6 +103,7 @@ Creature::Creature(const CreatureCreateInfo& info)
     }
     m_topCreator = info.topCreator;
     m_initData.reset(info.initData);
+    m_initDataSize = info.initDataSize;
     m_renderState.modelInst = &GetModelInstance();
     Vec3 centre;
     if (!GetModel() || !GetModel()->GetBoundingSphere(&centre, &m_renderState.boundsRadius))

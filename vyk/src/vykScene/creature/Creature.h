@@ -50,6 +50,8 @@ struct CreatureCreateInfo {
     const vyk::String* scriptName = nullptr;
     // The top-level behaviour's init-data record; the creature owns it from then on.
     void* initData = nullptr;
+    // The record's size in bytes; readers of fixed records refuse shorter ones.
+    int32_t initDataSize = 0;
     // The class's tune data; the constructor does not read it.
     const void* classData = nullptr;
     // Null: no name.
@@ -156,6 +158,8 @@ public:
     virtual void* GetInitData() const { return m_initData.get(); }
     // Replaces the init-data record and gives it to the top-level behaviour's Init, when there is one.
     virtual void SetInitData(void* initData);
+    int32_t InitDataSize() const { return m_initDataSize; }
+    void SetInitDataSize(int32_t size) { m_initDataSize = size; }
 
     // Enables the creature, makes its top-level behaviour and starts its script.
     void Activate();
@@ -327,6 +331,7 @@ private:
         void operator()(void* record) const { operator delete(record); }
     };
     std::unique_ptr<void, InitDataDeleter> m_initData;
+    int32_t m_initDataSize = 0;
     vyk::BehaviorCreator m_topCreator = nullptr;
     vyk::RefCountPtr<CreatureFactory> m_creatureClass;
     vyk::RefCountPtr<vyk::ScriptObject> m_script;

@@ -217,8 +217,10 @@ bool Creature::PreHandleCommonMsg(vyk::CommonMsg& msg, int32_t index)
     }
     case vyk::NewInitDataMsg::kCommonIndex: {
         auto& init = static_cast<vyk::NewInitDataMsg&>(msg);
-        if (init.hasInitData)
+        if (init.hasInitData) {
             m_initData.reset(init.initData);
+            m_initDataSize = init.initDataSize;
+        }
         if (init.hasStartPosition)
             m_startPosition = init.startPosition;
         if (init.hasStartRotation)

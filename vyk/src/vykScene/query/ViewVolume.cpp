@@ -10,7 +10,7 @@ namespace vyk {
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kSightDegreesToRadians = 0.017453292f;
 
 } // namespace
 
@@ -18,10 +18,10 @@ ViewVolume ViewVolume::FromSightEntry(const SightEntry& entry)
 {
     return {0.0f,
             entry.range,
-            entry.yaw * kDegreesToRadians,
-            entry.yaw * kDegreesToRadians,
-            entry.pitchUp * kDegreesToRadians,
-            entry.pitchDown * kDegreesToRadians};
+            entry.yaw * kSightDegreesToRadians,
+            entry.yaw * kSightDegreesToRadians,
+            entry.pitchUp * kSightDegreesToRadians,
+            entry.pitchDown * kSightDegreesToRadians};
 }
 
 bool IsInViewVolume(const Vec3& eye, float heading, const Vec3& target, const ViewVolume& volume)
