@@ -67,6 +67,15 @@ void ForEachCell(Visit visit)
         visit(*entry.second);
 }
 
+// A fog mode stored as a float; a value no mode has (not a whole number in range) is the unknown mode -1,
+// which draws no fog.
+int32_t FogModeOf(float stored)
+{
+    if (!(stored >= -1.0f && stored <= 2.0f) || stored != std::floor(stored))
+        return -1;
+    return int32_t(stored);
+}
+
 void ReplaceWhenSet(float* value, float level)
 {
     if (level != 0.0f)
@@ -336,7 +345,7 @@ void LevelKeeperBehavior::ApplySettings()
     if (ConvertLevelColor(fogBlock.color, &color)) {
         FogSettings fog;
         fog.enabled = fogBlock.fogEnable != 0;
-        fog.mode = int32_t(fogBlock.params[0]);
+        fog.mode = FogModeOf(fogBlock.params[0]);
         fog.start = fogBlock.params[1];
         fog.end = fogBlock.params[2];
         fog.density = fogBlock.params[3];
