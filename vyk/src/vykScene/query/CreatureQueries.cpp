@@ -212,6 +212,7 @@ float NoiseHearingRange(int32_t kind, const SenseSettings& settings)
 void FilterCreatures(CreatureListOut* out, Filter& filter, const CreatureListOut& in)
 {
     Array<std::pair<float, Creature*>> accepted(AllocKind::VykScene);
+    accepted.Reserve(in.Count());
     for (Creature* creature : in) {
         float score = -FLT_MAX;
         if (filter.Test(creature, &score))
@@ -294,8 +295,12 @@ void RemoveDeadCreatures(CreatureListOut* creatures)
 
 void CollectCreaturesNearPoint(CreatureListOut* out, const Vec3& point, float radius, const CreatureListOut& in)
 {
+    // Squared distances compare alike for a radius above 0; no distance is below any other radius.
+    if (!(radius > 0.0f))
+        return;
+    const float radiusSq = radius * radius;
     for (Creature* creature : in) {
-        if ((creature->Position() - point).Length() < radius)
+        if ((creature->Position() - point).LengthSquared() < radiusSq)
             out->PushBack(creature);
     }
 }
