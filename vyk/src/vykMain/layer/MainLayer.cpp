@@ -22,6 +22,7 @@
 #include "vykScene/creature/LineOfSight.h"
 #include "vykScene/hook/GameSpecificSceneBase.h"
 #include "vykScene/level/LevelKeeper.h"
+#include "vykScene/query/CreatureQueries.h"
 #include "vykScene/region/CreatureReset.h"
 #include "vykScene/region/RegionManager.h"
 #include "vykScene/world/EnvironmentBlend.h"
@@ -194,6 +195,7 @@ void MainLayer::RegisterCommonFactories()
         behaviors->Register(name, creator);
     }
     behaviors->Register("levelKeeper", CreateLevelKeeperBehavior);
+    behaviors->Register("RegionKeeper", CreateRegionKeeperBehavior);
 }
 
 bool MainLayer::IsPressed(int32_t channel) const

@@ -5,6 +5,7 @@
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/creature/LineOfSight.h"
+#include "vykScene/creature/RegionDBase.h"
 #include "vykScene/message/CommonMsgs.h"
 #include "vykScene/world/CellRoute.h"
 #include "vykSys/debug/CommonDebugFlags.h"
@@ -358,6 +359,39 @@ Creature* FindCreatureWithTopBehavior(BehaviorCreator creator)
     CreatureListOut found;
     FilterOfBehaviorType(&found, nullptr, creator, tick->LiveCreatures().Entries());
     return found.IsEmpty() ? nullptr : found.Front();
+}
+
+Creature* FindRegionKeeperCreature(const RegionDBase* region)
+{
+    CreatureTick* tick = CreatureTick::Instance();
+    if (!tick)
+        return nullptr;
+    CreatureListOut keepers;
+    FilterOfBehaviorType(&keepers, nullptr, CreateRegionKeeperBehavior, tick->LiveCreatures().Entries());
+    for (Creature* keeper : keepers) {
+        if (keeper->HomeRegion() == region)
+            return keeper;
+    }
+    return nullptr;
+}
+
+Behavior* CreateRegionKeeperBehavior()
+{
+    return new (AllocKind::Behaviors) RegionKeeperBehavior;
+}
+
+void RegionKeeperBehavior::Start(const void* initData, const void*)
+{
+    auto* creature = static_cast<Creature*>(GetCreature());
+    RegionDBase* home = creature ? creature->HomeRegion() : nullptr;
+    // The two flags, when the record holds them.
+    if (!home || !initData || creature->InitDataSize() < int32_t(2 * sizeof(int32_t)))
+        return;
+    const auto* flags = static_cast<const int32_t*>(initData);
+    if (flags[0] != 0)
+        home->exclusion = 1;
+    if (flags[1] != 0)
+        home->exclusion = 2;
 }
 
 bool IsPlayerCreature(Creature* creature)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vykScene/behavior/CreatureBehavior.h"
 #include "vykScene/message/CreatureMsgs.h"
 #include "vykScene/query/ViewVolume.h"
 #include "vykSys/containers/Array.h"
@@ -183,6 +184,17 @@ Creature* FindPlayerCreature();
 void SetPlayerTopCreator(BehaviorCreator creator);
 BehaviorCreator GetPlayerTopCreator();
 Creature* FindCreatureWithTopBehavior(BehaviorCreator creator);
+// A live creature of the region whose top-level behaviour is a region keeper (the one nearest the end of the
+// live list), or null.
+Creature* FindRegionKeeperCreature(const RegionDBase* region);
+
+// The region keeper: started with its init data (two int32 flags), it sets its home region's exclusion
+// word to 1 when the first is set and to 2 when the second is.
+class RegionKeeperBehavior final : public CreatureBehavior {
+public:
+    void Start(const void* initData, const void* classData) override;
+};
+Behavior* CreateRegionKeeperBehavior();
 bool IsPlayerCreature(Creature* creature);
 bool IsAttackableCreature(Creature* creature);
 bool CreatureTypeInMask(Creature* creature, uint32_t mask);

@@ -223,6 +223,7 @@ TEST_F(LevelKeeperTest, DuplicateKeepersOfARegionAreReportedOncePerExtraKeeper)
     EXPECT_EQ(vyk::GetLevelSettings(), other->GetInitData());
     RegionDBase empty;
     EXPECT_FALSE(vyk::ApplyRegionLevelKeeper(&empty));
+    Tick().ClearAllCreatures(); // before their regions go
 }
 
 TEST_F(LevelKeeperTest, TheLevelSettingsNeverPointAtAFreedRecord)

@@ -1,6 +1,7 @@
 #include "vykScene/query/CreatureQueries.h"
 
 #include "vykScene/creature/LineOfSight.h"
+#include "vykScene/creature/RegionDBase.h"
 #include "vykScene/tests/creature/CreatureFixtures.h"
 #include "vykSys/math/MathUtil.h"
 
@@ -466,4 +467,39 @@ TEST_F(CreatureQueriesTest, LineOfSightDebugDrawsRecentEntriesWhenAsked)
     vyk::DrawLineOfSightDebug(&device);
     EXPECT_EQ(device.CallsOf(vyk::RenderOp::DrawLine).Count(), 0);
 }
+TEST_F(CreatureQueriesTest, RegionKeepersSetTheirRegionsExclusionAndAreFoundByRegion)
+{
+    RegionDBase first;
+    RegionDBase second;
+    RegionDBase none;
+    const struct {
+        RegionDBase* region;
+        int32_t flags[2];
+        int32_t size;
+        int32_t exclusion;
+    } cases[] = {
+        {&first, {1, 0}, 8, 1},
+        {&second, {1, 1}, 8, 2},
+        {&none, {1, 1}, 4, 0}, // a record too short for the flags changes nothing
+    };
+    std::vector<Creature*> keepers;
+    for (const auto& c : cases) {
+        auto* record = static_cast<int32_t*>(::operator new(8));
+        record[0] = c.flags[0];
+        record[1] = c.flags[1];
+        CreatureCreateInfo info;
+        info.topCreator = vyk::CreateRegionKeeperBehavior;
+        info.initData = record;
+        info.initDataSize = c.size;
+        info.region = c.region;
+        keepers.push_back(Make(info, "keeper"));
+        EXPECT_EQ(c.region->exclusion, c.exclusion);
+    }
+    EXPECT_EQ(vyk::FindRegionKeeperCreature(&first), keepers[0]);
+    EXPECT_EQ(vyk::FindRegionKeeperCreature(&second), keepers[1]);
+    RegionDBase empty;
+    EXPECT_EQ(vyk::FindRegionKeeperCreature(&empty), nullptr);
+    Tick().ClearAllCreatures(); // before their regions go
+}
+
 } // namespace
