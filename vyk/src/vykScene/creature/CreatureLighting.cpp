@@ -1,10 +1,12 @@
 #include "vykScene/creature/CreatureLighting.h"
 
 #include "vykRender/device/RenderDevice.h"
+#include "vykRender/renderdata/RenderContext.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/world/Cell.h"
 #include "vykScene/world/Light.h"
 #include "vykSys/debug/Options.h"
+#include "vykSys/math/MathUtil.h"
 
 #include <algorithm>
 
@@ -83,7 +85,74 @@ int32_t BuildCreatureLights(RefCountPtr<DirectedLight>* out, const CreatureLight
     return state.lightCount;
 }
 
+// The material layers a creature's model may tint.
+constexpr int32_t kMaterialLayers = 4;
+// Key 0 selects every material.
+constexpr int32_t kAllMaterials = 0;
+const Vec4 kNeutralColor{0.0f, 0.0f, 0.0f, 1.0f};
+
+RenderContext* ContextOf(Creature* creature)
+{
+    return creature ? creature->GetModelInstance().GetRenderContext() : nullptr;
+}
+
+void WriteLayerColors(RenderContext* context, const Vec4& color2, const Vec4& color1, const Vec4& color8)
+{
+    for (int32_t layer = 0; layer < kMaterialLayers; ++layer) {
+        context->SetMaterialLayerColor(1, color1, kAllMaterials, layer);
+        context->SetMaterialLayerColor(2, color2, kAllMaterials, layer);
+        context->SetMaterialLayerColor(8, color8, kAllMaterials, layer);
+    }
+    // The device model is made again from the instance's data.
+    context->SetRenderData(nullptr);
+}
+
+void OwnNeutralColors(RenderContext* context)
+{
+    for (int32_t layer = 0; layer < kMaterialLayers; ++layer) {
+        context->OverrideMaterialLayer(kAllMaterials, layer);
+        context->ResetMaterialLayerColors(kAllMaterials, layer);
+    }
+}
+
 } // namespace
+
+void SetCreatureModelColors(Creature* creature, const Vec4& color2, const Vec4& color1, const Vec4& color8)
+{
+    RenderContext* context = ContextOf(creature);
+    if (!context)
+        return;
+    if (color1.w < 1.0f || color2.w < 1.0f || color8.w < 1.0f)
+        context->UseBlendedDrawing();
+    else
+        context->UseOpaqueDrawing();
+    WriteLayerColors(context, color2, color1, color8);
+}
+
+void ReplaceCreatureModelColors(Creature* creature, const Vec4& color2, const Vec4& color1, const Vec4& color8)
+{
+    RenderContext* context = ContextOf(creature);
+    if (!context)
+        return;
+    OwnNeutralColors(context);
+    SetCreatureModelColors(creature, color2, color1, color8);
+}
+
+void ResetCreatureModelColors(Creature* creature)
+{
+    RenderContext* context = ContextOf(creature);
+    if (!context)
+        return;
+    OwnNeutralColors(context);
+    WriteLayerColors(context, {0.0f, 0.0f, 0.0f, 0.0f}, kNeutralColor, kNeutralColor);
+}
+
+void SetCreatureModelAlpha(Creature* creature, float alpha)
+{
+    float a = alpha;
+    ClampFloat(&a, 0.0f, 1.0f);
+    SetCreatureModelColors(creature, {1.0f, 1.0f, 1.0f, a}, kNeutralColor, {a, a, a, 1.0f});
+}
 
 CreatureLighting::CreatureLighting()
     : lights(AllocKind::CreatureLighting), intensities(AllocKind::CreatureLighting)

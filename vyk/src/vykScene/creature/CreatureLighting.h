@@ -68,4 +68,15 @@ bool DrawCreatureWithLighting(Creature* creature, RenderDevice* device, int32_t 
 // by more than slope times their horizontal distance; false when none does.
 bool FindShadowLightPosition(Creature* creature, Vec3* out, const Vec3& point, float slope);
 
+// Tints the creature's animated model through the colours of material-layer kinds 2, 1 and 8 on every
+// material and layer, drawing it blended when any of the three is translucent (alpha below 1), opaque
+// otherwise. Nothing without a model instance's render context.
+void SetCreatureModelColors(Creature* creature, const Vec4& color2, const Vec4& color1, const Vec4& color8);
+// The same from the instance's own copies of the colours, reset first.
+void ReplaceCreatureModelColors(Creature* creature, const Vec4& color2, const Vec4& color1, const Vec4& color8);
+// The instance's own copies back at their neutral colours; the blended or opaque drawing stays.
+void ResetCreatureModelColors(Creature* creature);
+// Fades the model: alpha clamped to 0..1, blended exactly below 1.
+void SetCreatureModelAlpha(Creature* creature, float alpha);
+
 } // namespace vyk

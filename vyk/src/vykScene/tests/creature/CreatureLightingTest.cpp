@@ -1,6 +1,8 @@
 #include "vykScene/creature/CreatureLighting.h"
 
+#include "vykRender/model/Model.h"
 #include "vykScene/message/CommonMsgs.h"
+#include "vykScene/tests/entity/EntityFakes.h"
 #include "vykScene/tests/creature/CreatureFixtures.h"
 #include "vykScene/world/Cell.h"
 #include "vykScene/world/Light.h"
@@ -8,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -212,6 +216,99 @@ TEST_F(CreatureLightingTest, ShadowLightIsTheNearestSteepEnoughAboveThePoint)
     hall->GetLightSet().Add(sun.Get());
     ASSERT_TRUE(vyk::FindShadowLightPosition(creature, &found, {0, 0, 0}, 1.0f / 3.0f));
     EXPECT_EQ(found, (Vec3{0, 0, 6000}));
+}
+
+// A render context that writes down the drawing mode and the layer colours it is given.
+class ColorContext final : public vyk::RecordingRenderContext {
+public:
+    using RecordingRenderContext::RecordingRenderContext;
+    void UseBlendedDrawing() override { drawing.push_back("blended"); }
+    void UseOpaqueDrawing() override { drawing.push_back("opaque"); }
+    bool OverrideMaterialLayer(int32_t, int32_t layer) override
+    {
+        owned.push_back(layer);
+        return true;
+    }
+    bool SetMaterialLayerColor(int32_t kind, const Vec4& color, int32_t key, int32_t layer) override
+    {
+        if (key == 0 && layer == 3)
+            last[kind] = color;
+        ++writes;
+        return true;
+    }
+    int32_t SetRenderData(vyk::RenderModelData* data) override
+    {
+        if (!data)
+            ++rebuilds;
+        return 0;
+    }
+
+    std::vector<std::string> drawing;
+    std::vector<int32_t> owned;
+    std::map<int32_t, Vec4> last;
+    int32_t writes = 0;
+    int32_t rebuilds = 0;
+};
+
+class ColorDevice final : public vyk::RecordingRenderDevice {
+public:
+    vyk::RenderContext* CreateRenderContext(const vyk::Matrix& transform, uint32_t drawFlags,
+                                            vyk::AnimationInst* skeletonInstance, const vyk::Skeleton* skeleton) override
+    {
+        made = new (vyk::AllocKind::RenderInst) ColorContext(transform, drawFlags, skeletonInstance, skeleton);
+        return made;
+    }
+    ColorContext* made = nullptr;
+};
+
+TEST_F(CreatureLightingTest, ModelAlphaIsClampedAndDrawsBlendedOnlyBelowOne)
+{
+    ColorDevice colorDevice;
+    vyk::RenderDevice::SetInstance(&colorDevice);
+    vyk::Array<vyk::BoneData> joints(1, vyk::BoneData());
+    RefCountPtr<vyk::Model> model(new vyk::AnimModel(vyk::Symbol::FromText("walker"), nullptr, joints,
+                                                     new entitytest::SphereRenderModel({0, 0, 0}, 1.0f), nullptr));
+    CreatureCreateInfo info;
+    info.model = model.Get();
+    Creature* creature = Make(info, "ghost");
+    ColorContext* context = colorDevice.made;
+    ASSERT_NE(context, nullptr);
+    ASSERT_EQ(creature->GetModelInstance().GetRenderContext(), context);
+    const struct {
+        float alpha;
+        const char* drawing;
+        float used;
+    } cases[] = {
+        {1.5f, "opaque", 1.0f},
+        {1.0f, "opaque", 1.0f},
+        {0.4f, "blended", 0.4f},
+        {-0.2f, "blended", 0.0f},
+    };
+    for (const auto& c : cases) {
+        context->drawing.clear();
+        vyk::SetCreatureModelAlpha(creature, c.alpha);
+        ASSERT_EQ(context->drawing.size(), 1u) << c.alpha;
+        EXPECT_EQ(context->drawing[0], c.drawing) << c.alpha;
+        EXPECT_EQ(context->last[2], (Vec4{1, 1, 1, c.used})) << c.alpha;
+        EXPECT_EQ(context->last[1], (Vec4{0, 0, 0, 1})) << c.alpha;
+        EXPECT_EQ(context->last[8], (Vec4{c.used, c.used, c.used, 1})) << c.alpha;
+    }
+    EXPECT_EQ(context->writes, 4 * 4 * 3); // every layer, three kinds, each time
+    EXPECT_EQ(context->rebuilds, 4);
+    EXPECT_TRUE(context->owned.empty());
+
+    // Resetting takes own copies of every layer and leaves the drawing mode alone.
+    context->drawing.clear();
+    vyk::ResetCreatureModelColors(creature);
+    EXPECT_EQ(context->owned, (std::vector<int32_t>{0, 1, 2, 3}));
+    EXPECT_TRUE(context->drawing.empty());
+    EXPECT_EQ(context->last[2], (Vec4{0, 0, 0, 0}));
+    EXPECT_EQ(context->last[8], (Vec4{0, 0, 0, 1}));
+    vyk::ReplaceCreatureModelColors(creature, {0.5f, 0, 0, 1}, {0, 0.5f, 0, 1}, {0, 0, 0.5f, 0.5f});
+    EXPECT_EQ(context->drawing, (std::vector<std::string>{"blended"}));
+    EXPECT_EQ(context->last[1], (Vec4{0, 0.5f, 0, 1}));
+    Tick().ClearAllCreatures();
+    vyk::RenderDevice::SetInstance(&device);
 }
 
 } // namespace
