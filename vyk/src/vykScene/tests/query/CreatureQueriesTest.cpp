@@ -432,6 +432,8 @@ TEST_F(CreatureQueriesTest, LineOfSightIsCachedPerOrderedPairForAQuarterSecond)
     a->Demolish();
     EXPECT_EQ(database.Count(), 1u);
     EXPECT_EQ(database.Find(b, a), nullptr);
+    delete a; // off the tick's lists once demolished
+    EXPECT_EQ(database.Count(), 1u);
 }
 
 TEST_F(CreatureQueriesTest, LineOfSightDebugDrawsRecentEntriesWhenAsked)
