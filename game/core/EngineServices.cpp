@@ -15,6 +15,7 @@
 #include "vykRender/fx/CreatureSimLod.h"
 #include "vykRender/fx/CreatureVMOManager.h"
 #include "vykRender/font/PixmapFontManager.h"
+#include "vykRender/model/LightMapGeomManager.h"
 #include "vykRender/model/ModelManager.h"
 #include "vykRender/movie/MoviePlayer.h"
 #include "vykRender/placement/StaticLightingData.h"
@@ -120,6 +121,8 @@ constexpr ServiceEntry kServices[] = {
      [] { vyk::ModelCollision::Destroy(); }},
     {Service::Models, "ModelManager", kFiles | Bit(Service::Pixmaps),
      [](const EngineSettings&) { vyk::ModelManager::Create(); }, [] { vyk::ModelManager::Destroy(); }},
+    {Service::LightMapGeometry, "LightMapGeomManager", Bit(Service::Symbols),
+     [](const EngineSettings&) { vyk::LightMapGeomManager::Create(); }, [] { vyk::LightMapGeomManager::Destroy(); }},
     {Service::StaticLighting, "StaticLightingFiles", 0,
      [](const EngineSettings&) { vyk::StaticLightingFiles::Create(); }, [] { vyk::StaticLightingFiles::Destroy(); }},
     {Service::SoundBackend, "SndBackend", 0, [](const EngineSettings& settings) { SndBackend::Create(settings.audioOutput); },

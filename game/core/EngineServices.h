@@ -22,6 +22,8 @@ enum class EngineService : uint8_t {
     // The collision side of model files, which every model load and cook reaches through it.
     ModelCollision,
     Models,
+    // The lightmap geometry built for models and terrains, which the model manager applies as it converts.
+    LightMapGeometry,
     // Where static lighting is read from, and whether its severe error was reported.
     StaticLighting,
     // The voice back end and the music tables under the sound manager.

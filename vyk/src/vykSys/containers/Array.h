@@ -283,4 +283,13 @@ private:
     uintptr_t m_word = 0;
 };
 
+// Grows the array with default elements or shrinks it from the end (elements past the count are destroyed).
+template <typename T>
+void ResizeArray(Array<T>& array, int32_t count)
+{
+    while (array.Count() > count && array.Count() > 0)
+        array.RemoveLast();
+    array.AddEach(count - array.Count(), [](int32_t) { return T(); });
+}
+
 } // namespace vyk
