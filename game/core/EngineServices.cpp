@@ -27,6 +27,8 @@
 #include "vykScene/creature/CommonSpaceManager.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/template/EtemplateHeader.h"
+#include "vykScene/lighting/LightingManager.h"
+#include "vykScene/lighting/RMDManager.h"
 #include "vykScene/world/CellManager.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykSound/backend/Snd.h"
@@ -145,6 +147,10 @@ constexpr ServiceEntry kServices[] = {
     {Service::Cells, "CellManager",
      kFiles | Bit(Service::AsyncReader) | Bit(Service::ModelCollision) | Bit(Service::Models),
      [](const EngineSettings&) { vyk::CreateCellManager(); }, [] { vyk::DestroyCellManager(); }},
+    {Service::Lighting, "LightingManager", kFiles, [](const EngineSettings&) { vyk::CreateLightingManager(); },
+     [] { vyk::DestroyLightingManager(); }},
+    {Service::LightingData, "RMDManager", kFiles | Bit(Service::Lighting),
+     [](const EngineSettings&) { vyk::CreateRMDManager(); }, [] { vyk::DestroyRMDManager(); }},
     {Service::Effects, "EffectManager", kFiles | Bit(Service::Animation),
      [](const EngineSettings&) { StartEffects(); }, [] { StopEffects(); }},
     {Service::TerrainVMOs, "TerrainVMOManager", 0, [](const EngineSettings&) { vyk::TerrainVMOManager::Create(); },

@@ -40,6 +40,10 @@ enum class EngineService : uint8_t {
     Collision,
     // The registry of the loaded cell groups and their cells, and of every drawable.
     Cells,
+    // The light settings with the lighting debug flags, and the static lighting read for a cell group's
+    // objects.
+    Lighting,
+    LightingData,
     // The effect manager with the particle manager, the factory of its "particle" effects.
     Effects,
     // The per-frame managers of the world's vertex animation and the creatures' simulation rate, and the
