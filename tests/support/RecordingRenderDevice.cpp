@@ -449,7 +449,7 @@ void RecordingRenderDevice::SetProjectionWindow(float x0, float x1, float y0, fl
     m_window[3] = y1;
 }
 
-bool RecordingRenderDevice::AddLight(Light* light)
+bool RecordingRenderDevice::AddLight(DeviceLight* light)
 {
     Keep(RenderOp::AddLight, light);
     m_lights.Add(light);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vykRender/device/Light.h"
+#include "vykRender/device/DeviceLight.h"
 #include "vykRender/device/RenderDevice.h"
 #include "vykRender/pc/DeviceVertex.h"
 #include "vykRender/pc/FontBuilderImpl.h"
@@ -258,7 +258,7 @@ public:
     void GetViewDirection(Vec3* out) const override { *out = m_viewDirection; }
     void GetViewPosition(Vec3* out) const override { *out = m_viewPosition; }
 
-    bool AddLight(Light* light) override;
+    bool AddLight(DeviceLight* light) override;
     void ClearLights() override;
     void GetFog(FogSettings* out) const override { *out = m_fog; }
     void SetFog(const FogSettings& fog) override;
@@ -316,7 +316,7 @@ private:
     Viewport* m_viewport = nullptr;
     float m_window[4] = {0.0f, 1.0f, 0.0f, 1.0f};
     FogSettings m_fog;
-    Array<Light*> m_lights{AllocKind::Debug};
+    Array<DeviceLight*> m_lights{AllocKind::Debug};
     Array<RenderContext*> m_frameContexts{AllocKind::Debug};
 
     bool m_initialised = true;

@@ -84,9 +84,10 @@ MainLayer::MainLayer()
 {
     for (int32_t i = 0; i < kLightCount; ++i) {
         const DefaultLight& light = kDefaultLights[i];
-        m_lights[i].SetDirection({light.direction.x, light.direction.y, light.direction.z});
-        m_lights[i].SetAmbient(light.ambient);
-        m_lights[i].SetColor(light.color);
+        m_lights[i] = new DirectedLight;
+        m_lights[i]->SetDirection({light.direction.x, light.direction.y, light.direction.z});
+        m_lights[i]->SetAmbient(light.ambient);
+        m_lights[i]->SetColor(light.color);
     }
 }
 
@@ -359,9 +360,9 @@ void MainLayer::Draw()
     if (::Debug::TimeDatabase* timing = ::Debug::TimeDatabase::Instance())
         timing->CountRender();
     const uint64_t renderStart = ReadCycleCounter64();
-    for (DirectedLight& light : m_lights) {
+    for (const RefCountPtr<DirectedLight>& light : m_lights) {
         if (device)
-            device->AddLight(&light);
+            device->AddLight(light.Get());
     }
     if (sceneHook)
         sceneHook->DrawCamViews();

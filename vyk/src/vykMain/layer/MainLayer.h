@@ -3,7 +3,7 @@
 #include "vykApp/frame/ProcessLayer.h"
 #include "vykMain/layer/FrameProfile.h"
 #include "vykRender/texture/Pixmap.h"
-#include "vykScene/cells/DirectedLight.h"
+#include "vykScene/world/Light.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/debug/ConsoleKeys.h"
@@ -105,7 +105,7 @@ private:
     Array<RefCountPtr<Package>> m_packages{AllocKind::Game};
     std::unique_ptr<Debug::Table> m_creatureView;
     RefCountPtr<Pixmap> m_defaultPixmap;
-    DirectedLight m_lights[kLightCount];
+    RefCountPtr<DirectedLight> m_lights[kLightCount];
     FrameProfile m_profile;
     ConsoleKeyHandler m_consoleKeys{*this};
     float m_layerClock = 0.0f;

@@ -18,7 +18,7 @@ namespace vyk {
 
 class AnimationInst;
 class FullScreenFx;
-class Light;
+class DeviceLight;
 class Matrix;
 class Pixmap;
 class RenderContext;
@@ -134,7 +134,7 @@ public:
 
     // Lights and fog. AddLight answers whether the light was taken. The sky fog's three values are a
     // lower bound, an upper bound and a further value.
-    virtual bool AddLight(Light* light) = 0;
+    virtual bool AddLight(DeviceLight* light) = 0;
     virtual void ClearLights() = 0;
     virtual void GetFog(FogSettings* out) const = 0;
     virtual void SetFog(const FogSettings& fog) = 0;

@@ -3,7 +3,7 @@
 #include "vykApp/system/PcSettings.h"
 #include "vykRender/camera/Camera.h"
 #include "vykRender/camera/Viewport.h"
-#include "vykRender/device/Light.h"
+#include "vykRender/device/DeviceLight.h"
 #include "vykRender/device/RenderItem.h"
 #include "vykRender/pc/PcDevice.h"
 #include "vykRender/pc/RenderContextImpl.h"
@@ -320,7 +320,7 @@ bool GlRenderDevice::PixelToUnit(int32_t x, int32_t y, float* unitX, float* unit
     return true;
 }
 
-bool GlRenderDevice::AddLight(Light* light)
+bool GlRenderDevice::AddLight(DeviceLight* light)
 {
     return light && m_lights.Add(*light);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "vykRender/device/FullScreenFx.h"
-#include "vykRender/device/Light.h"
+#include "vykRender/device/DeviceLight.h"
 #include "vykRender/device/RenderDevice.h"
 #include "vykRender/pc/FontBuilderImpl.h"
 #include "vykRender/pc/FrameBatcher.h"
@@ -86,7 +86,7 @@ public:
     void GetViewDirection(Vec3* out) const override { *out = m_viewDirection; }
     void GetViewPosition(Vec3* out) const override { *out = m_viewPosition; }
 
-    bool AddLight(Light* light) override;
+    bool AddLight(DeviceLight* light) override;
     void ClearLights() override;
     void GetFog(FogSettings* out) const override { *out = m_fog; }
     void SetFog(const FogSettings& fog) override;

@@ -1,6 +1,6 @@
 #include "vykRender/pc/ModelDraw.h"
 
-#include "vykRender/device/Light.h"
+#include "vykRender/device/DeviceLight.h"
 #include "vykRender/device/RenderDevice.h"
 #include "vykRender/pc/DeviceGeometry.h"
 #include "vykRender/pc/DeviceVertexData.h"

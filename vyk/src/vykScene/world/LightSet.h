@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vykRender/device/Light.h"
+#include "vykScene/world/Light.h"
 #include "vykSys/containers/List.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/math/Vec4.h"

@@ -98,7 +98,7 @@ public:
     explicit LayerDevice(CallLog& log) : calls(log) { SetInstance(this); }
     ~LayerDevice() override { SetInstance(nullptr); }
 
-    bool AddLight(vyk::Light* light) override
+    bool AddLight(vyk::DeviceLight* light) override
     {
         calls.push_back("AddLight");
         return RecordingRenderDevice::AddLight(light);

@@ -415,7 +415,8 @@ TEST_F(MainLayerTest, DrawGivesTheDeviceTheDefaultLightsAroundTheViewsAndTheUI)
     vyk::Array<const vyk::RenderCall*> lights = device.CallsOf(vyk::RenderOp::AddLight);
     ASSERT_EQ(lights.Count(), 4);
     for (int32_t i = 0; i < 4; ++i) {
-        const auto* light = static_cast<const vyk::Light*>(lights[i]->object);
+        const auto* light = dynamic_cast<const vyk::DirectedLight*>(static_cast<const vyk::DeviceLight*>(lights[i]->object));
+        ASSERT_NE(light, nullptr) << i;
         const vyk::DefaultLight& table = MainLayer::kDefaultLights[i];
         vyk::Vec3 direction;
         vyk::Vec4 ambient;

@@ -420,7 +420,7 @@ TEST_F(GlSpriteTest, ADxt1AndA4BitSpriteShowTheirOwnTexelsWhereTheyWerePut)
 
 namespace {
 
-class FrontLight : public Light {
+class FrontLight : public DeviceLight {
 public:
     int32_t GetType() const override { return kDirected; }
     void GetColor(Vec4* out) const override { *out = Vec4{1.0f, 1.0f, 1.0f, 1.0f}; }

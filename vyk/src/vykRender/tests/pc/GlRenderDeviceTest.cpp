@@ -5,7 +5,7 @@
 #include "vykApp/system/PcSettings.h"
 #include "vykRender/camera/Camera.h"
 #include "vykRender/camera/Viewport.h"
-#include "vykRender/device/Light.h"
+#include "vykRender/device/DeviceLight.h"
 #include "vykRender/device/RenderItem.h"
 #include "vykRender/pc/PcDevice.h"
 #include "vykRender/pc/RenderContextImpl.h"
@@ -189,7 +189,7 @@ TEST_F(GlRenderDeviceTest, VisibleItemsAreDrawnOncePerStampLastFirstEvenPastTheL
     viewport.SetCamera(nullptr);
 }
 
-class TestLight : public Light {
+class TestLight : public DeviceLight {
 public:
     TestLight(int32_t type, float value) : m_type(type), m_value(value) {}
     int32_t GetType() const override { return m_type; }
@@ -204,11 +204,11 @@ private:
 
 TEST_F(GlRenderDeviceTest, AtMostFourDirectedLightsAreTaken)
 {
-    TestLight omni(Light::kOmni, 1.0f);
+    TestLight omni(DeviceLight::kOmni, 1.0f);
     EXPECT_FALSE(render->AddLight(&omni));
     std::vector<TestLight> lights;
     for (int32_t i = 0; i < 5; ++i)
-        lights.emplace_back(Light::kDirected, float(i));
+        lights.emplace_back(DeviceLight::kDirected, float(i));
     for (int32_t i = 0; i < 5; ++i)
         EXPECT_EQ(render->AddLight(&lights[i]), i < 4) << i;
     EXPECT_EQ(render->Lights().count, 4);

@@ -4,7 +4,7 @@
 #include "tests/support/RecordingRenderDevice.h"
 #include "vykRender/camera/Camera.h"
 #include "vykRender/camera/Viewport.h"
-#include "vykRender/device/Light.h"
+#include "vykRender/device/DeviceLight.h"
 #include "vykRender/pc/DeviceGeometry.h"
 #include "vykRender/pc/RenderContextImpl.h"
 #include "vykRender/tests/renderdata/DeviceModelFixtures.h"
@@ -37,7 +37,7 @@ using Slot = vyk::RenderModelElementIndex;
 
 namespace {
 
-class DirectedTestLight : public vyk::Light {
+class DirectedTestLight : public vyk::DeviceLight {
 public:
     DirectedTestLight(const Vec3& direction, const Vec4& color, const Vec4& ambient = Vec4{0.0f, 0.0f, 0.0f, 0.0f})
         : m_direction(direction), m_color(color), m_ambient(ambient)

@@ -66,46 +66,6 @@ private:
     Log& m_log;
 };
 
-// A terrain's placement whose world box is the unit cube around its transform's translation.
-class BoxPlacement final : public vyk::StaticModelInst {
-public:
-    explicit BoxPlacement(vyk::StaticModelInstRecord& record)
-        : StaticModelInst(record.model, record.terrain, record.transform, nullptr, false, 0, false),
-          m_transform(record.transform)
-    {
-    }
-    const vyk::Matrix& GetTransform() const override { return m_transform; }
-    bool Draw() override { return false; }
-    void ReleaseSourceElements(int32_t value) override { renderStates.push_back(value); }
-    bool GetWorldBox(Box* out) const override
-    {
-        Vec3 at;
-        m_transform.GetTranslation(&at);
-        *out = Box{at - Vec3{0.5f, 0.5f, 0.5f}, at + Vec3{0.5f, 0.5f, 0.5f}};
-        return true;
-    }
-
-    std::vector<int32_t> renderStates;
-
-private:
-    vyk::Matrix m_transform;
-};
-
-class BoxRenderModel final : public vyk::RigidRenderModel {
-public:
-    void Draw(vyk::RenderContext*) override {}
-    void AttachContext(vyk::RenderContext*) override {}
-    vyk::RenderObjectState* GetState() override { return nullptr; }
-    vyk::RenderModelData* GetRenderData() override { return nullptr; }
-    void SetName(const char*) override {}
-    bool GetFlag() override { return false; }
-    vyk::StaticModelInst* CreateInstance(vyk::StaticModelInstRecord& record) override
-    {
-        return new BoxPlacement(record);
-    }
-    void MarkSkySphere() override {}
-};
-
 // A drawn terrain item that counts its draws.
 struct CountingItem final : vyk::RenderItem {
     void Draw() override { ++draws; }
@@ -130,18 +90,10 @@ protected:
     }
 
     // A terrain whose box is the unit cube around the point.
-    RefCountPtr<Terrain> TerrainAt(const char* name, const Vec3& at)
-    {
-        if (!model) {
-            model = new vyk::RigidModel(Name("rock"), nullptr, new BoxRenderModel, nullptr, vyk::KeywordTable());
-        }
-        vyk::Matrix place;
-        place.SetTranslation(at);
-        return new Terrain(Name(name), place, place, nullptr, model.Get(), nullptr, 0);
-    }
+    RefCountPtr<Terrain> TerrainAt(const char* name, const Vec3& at) { return terrains.At(name, at); }
 
     DeferredDeleter* deleter = DeferredDeleter::Create();
-    RefCountPtr<vyk::Model> model;
+    BoxTerrains terrains;
 };
 
 } // namespace

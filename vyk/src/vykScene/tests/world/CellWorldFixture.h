@@ -8,18 +8,23 @@
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/ResourceOutput.h"
 #include "vykFile/chunk/SymbolTable.h"
+#include "vykRender/device/RenderObject.h"
+#include "vykRender/model/Model.h"
+#include "vykRender/placement/StaticModelInst.h"
 #include "tests/support/SymbolScope.h"
 #include "vykScene/world/Cell.h"
 #include "vykScene/world/CellGroup.h"
 #include "vykScene/world/CellManager.h"
 #include "vykScene/world/CellPortal.h"
 #include "vykScene/world/Space.h"
+#include "vykScene/world/Terrain.h"
 #include "vykSys/math/Box.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace celltest {
 
@@ -68,6 +73,63 @@ inline Box Around(const Vec3& centre)
 {
     return Box{centre - Vec3{1, 1, 1}, centre + Vec3{1, 1, 1}};
 }
+
+// A terrain's placement whose world box is the unit cube around its transform's translation.
+class BoxPlacement final : public vyk::StaticModelInst {
+public:
+    explicit BoxPlacement(vyk::StaticModelInstRecord& record)
+        : StaticModelInst(record.model, record.terrain, record.transform, nullptr, false, 0, false),
+          m_transform(record.transform)
+    {
+    }
+    const vyk::Matrix& GetTransform() const override { return m_transform; }
+    bool Draw() override { return false; }
+    void ReleaseSourceElements(int32_t value) override { renderStates.push_back(value); }
+    bool GetWorldBox(Box* out) const override
+    {
+        Vec3 at;
+        m_transform.GetTranslation(&at);
+        *out = Box{at - Vec3{0.5f, 0.5f, 0.5f}, at + Vec3{0.5f, 0.5f, 0.5f}};
+        return true;
+    }
+
+    std::vector<int32_t> renderStates;
+
+private:
+    vyk::Matrix m_transform;
+};
+
+// A rigid render object whose terrains stand as BoxPlacements.
+class BoxRenderModel final : public vyk::RigidRenderModel {
+public:
+    void Draw(vyk::RenderContext*) override {}
+    void AttachContext(vyk::RenderContext*) override {}
+    vyk::RenderObjectState* GetState() override { return nullptr; }
+    vyk::RenderModelData* GetRenderData() override { return nullptr; }
+    void SetName(const char*) override {}
+    bool GetFlag() override { return false; }
+    vyk::StaticModelInst* CreateInstance(vyk::StaticModelInstRecord& record) override
+    {
+        return new BoxPlacement(record);
+    }
+    void MarkSkySphere() override {}
+};
+
+// Terrains whose boxes are unit cubes around where they stand, made from one shared rock model.
+class BoxTerrains {
+public:
+    RefCountPtr<vyk::Terrain> At(const char* name, const Vec3& at)
+    {
+        if (!m_model)
+            m_model = new vyk::RigidModel(Name("rock"), nullptr, new BoxRenderModel, nullptr, vyk::KeywordTable());
+        vyk::Matrix place;
+        place.SetTranslation(at);
+        return new vyk::Terrain(Name(name), place, place, nullptr, m_model.Get(), nullptr, 0);
+    }
+
+private:
+    RefCountPtr<vyk::Model> m_model;
+};
 
 // Records written by a test through an output that numbers names in its own table, read back through the
 // same table.

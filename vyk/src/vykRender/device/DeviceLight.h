@@ -8,20 +8,18 @@
 
 namespace vyk {
 
-// A light of the world, as the render device and the light sets of cells hold it. Counted: cells and
-// cell groups each hold a reference. The device takes directed lights only; their direction is
-// normalised. Colours are r, g, b, a.
-class Light : public TaggedRefCount<AllocKind::VykRender> {
+// What the render device reads of a light: its type, colour, ambient contribution and, for a directed
+// light, the direction it shines in. The world's lights implement it. Counted: the device only borrows
+// the lights it is given for the frame. Colours are r, g, b, a.
+class DeviceLight : public TaggedRefCount<AllocKind::VykRender> {
 public:
     enum Type : int32_t { kDirected = 0, kOmni = 1, kSpot = 2 };
 
     virtual int32_t GetType() const = 0;
     virtual void GetColor(Vec4* out) const = 0;
     virtual void GetAmbient(Vec4* out) const = 0;
-    // The direction a directed light shines in; the others answer (0, 0, 0).
+    // The direction a directed light shines in, normalised; the others answer (0, 0, 0).
     virtual void GetDirection(Vec3* out) const { out->Zero(); }
-    // Draws the light's debug shape at most once per view stamp; a light without a shape draws nothing.
-    virtual void DrawDebug(int32_t /*viewStamp*/) {}
 };
 
 // At most four directed lights and the sum of every added light's ambient part, as the model drawing
@@ -38,9 +36,9 @@ struct DeviceLightSet {
 
     // Takes a directed light's direction and colour and adds its ambient part; false, changing nothing, for
     // any other light and for a fifth one.
-    bool Add(const Light& light)
+    bool Add(const DeviceLight& light)
     {
-        if (light.GetType() != Light::kDirected || count >= kMaxLights)
+        if (light.GetType() != DeviceLight::kDirected || count >= kMaxLights)
             return false;
         Record& record = lights[count++];
         light.GetDirection(&record.direction);
