@@ -72,9 +72,16 @@ bool IsPlainResourceName(const String& text)
 
 } // namespace
 
-LightingManager::LightingManager() : ResourceLoader(kTypeId) {}
+LightingManager::LightingManager() : ResourceLoader(kTypeId)
+{
+    LightSampling::Install(this);
+}
 
-LightingManager::~LightingManager() = default;
+LightingManager::~LightingManager()
+{
+    if (&LightSampling::Current() == this)
+        LightSampling::Install(nullptr);
+}
 
 Symbol LightingManager::SettingsName(const Symbol& regionName)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykFile/resource/ResourceLoader.h"
+#include "vykScene/world/Light.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/memory/Service.h"
 #include "vykSys/text/Symbol.h"
@@ -25,7 +26,12 @@ enum : int32_t { GenerateLighting = 1, ReadFromFile = 2 };
 // cooked as a "liteinfo" resource so that a bigfile carries them, and the option "ReadLighting" may
 // override them. The first settings taken hold for the rest of the run: once taken, or once lighting has
 // been applied, later settings are discarded.
-class LightingManager : public ResourceLoader, public Service<LightingManager, AllocKind::VykScene, "LightingManager"> {
+//
+// The lights read their sampling settings (lightSampleMode, useIncidenceDecay) from the manager, which
+// installs them while it exists.
+class LightingManager : public ResourceLoader,
+                        public LightSampling,
+                        public Service<LightingManager, AllocKind::VykScene, "LightingManager"> {
 public:
     static constexpr char kTypeId[] = "liteinfo";
     static constexpr char kExtension[] = ".lit";
@@ -72,10 +78,7 @@ public:
     bool settingsKnown = false;
     bool acceptSettings = true;
     Symbol settingsPath;
-    bool useIncidenceDecay = true;
     int32_t lightingMode = LightingMode::None;
-    // 1, 2 or 3 select how lights sample occlusion; other values switch occlusion off.
-    int32_t lightSampleMode = 0;
     int32_t lightingSource = LightingSource::GenerateLighting;
     // Kept and written back unchanged.
     int32_t settingsReserved = 0;

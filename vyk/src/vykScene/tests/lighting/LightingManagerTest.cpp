@@ -151,4 +151,16 @@ TEST_F(LightingManagerTest, ApplyingGenerateLightingSaysItCannotBuild)
     EXPECT_FALSE(Lighting().acceptSettings);
 }
 
+TEST_F(LightingManagerTest, TheLightsSampleAsTheSettingsSay)
+{
+    File(vyk::kResourceLightSettings, "crypt") = Settings(2, 3, LightingSource::ReadFromFile, 0);
+    Lighting().ReadSettings(vyk::Symbol::FromText("crypt"));
+    EXPECT_EQ(vyk::LightSampling::Current().lightSampleMode, 3);
+    Lighting().useIncidenceDecay = false;
+    EXPECT_FALSE(vyk::LightSampling::Current().useIncidenceDecay);
+    LightingManager::Destroy();
+    EXPECT_EQ(vyk::LightSampling::Current().lightSampleMode, 0);
+    vyk::CreateLightingManager();
+}
+
 } // namespace
