@@ -5,6 +5,7 @@
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/resource/ResourceBuild.h"
 #include "vykFile/resource/ResourceManager.h"
+#include "vykRender/model/LightMapGeomManager.h"
 #include "vykRender/placement/StaticLightingData.h"
 #include "vykScene/lighting/LightingManager.h"
 #include "vykSys/log/DebugLog.h"
@@ -69,6 +70,24 @@ void RMDManager::BeginRead(const Symbol& cellGroupName)
         return;
     build.GetOutput()->WriteBytes(bytes.begin(), bytes.Count());
     build.LoadBuilt();
+}
+
+bool RMDManager::BeginCellGroupRead(const Symbol& groupName, bool* geometryRead)
+{
+    LightingManager* settings = LightingManager::Instance();
+    if (!settings || settings->lightingSource != LightingSource::ReadFromFile)
+        return false;
+    BeginRead(groupName);
+    LightMapGeomManager* geometry = LightMapGeomManager::Instance();
+    *geometryRead = geometry && geometry->ReadGeoFile(groupName);
+    return true;
+}
+
+void RMDManager::EndCellGroupRead()
+{
+    EndRead();
+    if (LightMapGeomManager* geometry = LightMapGeomManager::Instance())
+        geometry->Clear();
 }
 
 RefCountPtr<RenderModelData> RMDManager::FindLighting(const Symbol& lowerCaseName)

@@ -40,6 +40,9 @@ public:
     // Reads the group's lighting file into the table, when lighting is read from files and a mode is set.
     void BeginRead(const Symbol& cellGroupName);
     void EndRead() { Clear(); }
+    // BeginRead and the lightmap geometry of the group's ".geo" file; EndRead and the geometry emptied.
+    bool BeginCellGroupRead(const Symbol& groupName, bool* geometryRead) override;
+    void EndCellGroupRead() override;
     void Clear() { m_objects.Clear(); }
     RefCountPtr<RenderModelData> FindLighting(const Symbol& lowerCaseName) override;
     void RemoveLighting(const Symbol& lowerCaseName) override;

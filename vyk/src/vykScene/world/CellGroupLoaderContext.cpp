@@ -5,6 +5,7 @@
 #include "vykScene/world/CellGroup.h"
 #include "vykScene/world/CellGroupData.h"
 #include "vykScene/world/CellManager.h"
+#include "vykScene/world/StaticLightingTable.h"
 #include "vykSys/log/DebugLog.h"
 
 namespace vyk {
@@ -37,6 +38,8 @@ int32_t CellGroupLoaderContext::Step()
         return kDone;
     m_group = new CellGroup(m_name);
     m_group->Register(m_manager);
+    if (StaticLightingTable* lighting = StaticLightingTable::Instance())
+        lighting->EndCellGroupRead();
     if (ModelManager* models = ModelManager::Instance())
         models->ReleaseHeldPixmaps();
     m_manager->ClearMissingResources();

@@ -1,5 +1,6 @@
 #include "vykScene/lighting/RMDManager.h"
 
+#include "vykRender/model/LightMapGeomManager.h"
 #include "vykRender/tests/placement/StaticLightingFixtures.h"
 #include "vykScene/tests/lighting/LightingFixture.h"
 
@@ -106,6 +107,26 @@ TEST_F(RMDManagerTest, TheModeChoosesTheFileAndNothingIsReadWithoutIt)
         }
         Data().EndRead();
     }
+}
+
+TEST_F(RMDManagerTest, AGroupsImportReadsItsLightingAndGeometryOnlyFromFiles)
+{
+    File(vyk::kResourceVertexLighting, "crypt") = VertexFile({"a"});
+    Block geometry;
+    geometry.U32(vyk::LightMapGeomManager::kFileTag).U32(0).U32(0);
+    File(vyk::kResourceLightmapGeometry, "crypt") = geometry.bytes;
+    bool geometryRead = false;
+    Lighting().lightingMode = LightingMode::VertexLighting;
+    EXPECT_FALSE(Data().BeginCellGroupRead(Symbol::FromText("crypt"), &geometryRead));
+    EXPECT_EQ(Data().Count(), 0);
+    ReadFrom(LightingMode::VertexLighting);
+    EXPECT_TRUE(Data().BeginCellGroupRead(Symbol::FromText("crypt"), &geometryRead));
+    EXPECT_TRUE(geometryRead);
+    EXPECT_EQ(Data().Count(), 1);
+    Data().EndCellGroupRead();
+    EXPECT_EQ(Data().Count(), 0);
+    EXPECT_TRUE(Data().BeginCellGroupRead(Symbol::FromText("tower"), &geometryRead));
+    EXPECT_FALSE(geometryRead);
 }
 
 } // namespace

@@ -73,6 +73,8 @@ public:
     }
     ~OneEntryLighting() { SetInstance(nullptr); }
 
+    bool BeginCellGroupRead(const Symbol&, bool*) override { return false; }
+    void EndCellGroupRead() override {}
     RefCountPtr<RenderModelData> FindLighting(const Symbol& lowerCaseName) override
     {
         asked.push_back(lowerCaseName.CText());
