@@ -16,7 +16,6 @@
 #include <bit>
 #include <cstring>
 #include <memory>
-#include <type_traits>
 
 namespace vyk {
 
@@ -43,14 +42,8 @@ bool ReadRawArray(ResourceInput& input, Array<T>& out, uint32_t count)
 {
     if (uint64_t(count) * sizeof(T) > input.BytesLeft())
         return false;
-    T* first = nullptr;
-    if constexpr (std::is_trivially_default_constructible_v<T>) {
-        first = out.AddUninitialized(int32_t(count));
-    } else {
-        const int32_t start = out.Count();
-        out.AddEach(int32_t(count), [](int32_t) { return T(); });
-        first = out.At(start);
-    }
+    // The input holds every byte asked for: the elements are overwritten whole.
+    T* first = out.AddForOverwrite(int32_t(count));
     return input.Read(first, count * uint32_t(sizeof(T))) == count * sizeof(T);
 }
 
@@ -387,7 +380,15 @@ bool LightMapGeomManager::ReadGeoFile(const Symbol& cellGroupName)
     Array<uint8_t> bytes(AllocKind::RModel);
     bool read = files && !path.IsEmpty() && files->ReadFile(path, bytes);
     MemResourceInput input(bytes.begin(), bytes.Count());
-    read = read && ReadDatabase(input, true) >= 0;
+    read = read && ReadDatabase(input, true) >= 0 && ReadCellGroupRecords(input);
+    if (!read)
+        DebugTrace("Old GEO format or bad data");
+    return read;
+}
+
+bool LightMapGeomManager::ReadCellGroupRecords(ResourceInput& input)
+{
+    bool read = true;
     while (read && m_cellGroupRecordsLeft > 0) {
         std::unique_ptr<LightMapGeomRecord> record(new (AllocKind::RModel) LightMapGeomRecord);
         read = ReadRecord(input, *record) >= 0;
@@ -396,8 +397,6 @@ bool LightMapGeomManager::ReadGeoFile(const Symbol& cellGroupName)
         --m_cellGroupRecordsLeft;
     }
     m_cellGroupRecordsLeft = 0;
-    if (!read)
-        DebugTrace("Old GEO format or bad data");
     return read;
 }
 

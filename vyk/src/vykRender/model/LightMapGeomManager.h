@@ -97,6 +97,8 @@ public:
     // index waits for its terrain. The bytes read now (0 when none was read or none is left), -1 for a
     // bad record (the rest of the input is given up), or the negative answer of a failed apply.
     int32_t ApplyNextCellGroupRecord(ResourceInput& input, Model* model, int32_t index);
+    // Keeps every cell group record left in the input after ReadDatabase; false at the first bad one.
+    bool ReadCellGroupRecords(ResourceInput& input);
     // Keeps every record of the cell group's ".geo" file; false, with nothing kept past the first bad
     // record, for a missing or bad file.
     bool ReadGeoFile(const Symbol& cellGroupName);

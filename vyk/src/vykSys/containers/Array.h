@@ -141,6 +141,20 @@ public:
         return items;
     }
 
+    // Adds count elements at the end without constructing them, for element types that are copied as
+    // bytes, and answers the first of them: the caller overwrites every one of them at once with the bytes
+    // of as many elements (records read from a file, for example), so that no pass clears them first.
+    T* AddForOverwrite(int32_t count)
+    {
+        static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                      "only elements copied as bytes may be overwritten unconstructed");
+        if (count <= 0)
+            return end();
+        T* items = RoomFor(count);
+        m_count += count;
+        return items;
+    }
+
     // Inserts value before index (0..Count); the elements from index move up by one.
     void Insert(int32_t index, const T& value)
     {
