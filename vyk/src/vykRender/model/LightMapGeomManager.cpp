@@ -42,6 +42,8 @@ bool ReadRawArray(ResourceInput& input, Array<T>& out, uint32_t count)
 {
     if (uint64_t(count) * sizeof(T) > input.BytesLeft())
         return false;
+    if (count == 0)
+        return true;
     // The input holds every byte asked for: the elements are overwritten whole.
     T* first = out.AddForOverwrite(int32_t(count));
     return input.Read(first, count * uint32_t(sizeof(T))) == count * sizeof(T);
@@ -57,6 +59,8 @@ void AppendRaw(Array<uint8_t>& out, const T& value)
 template <typename T, typename Element>
 void AppendRecords(Array<uint8_t>& out, const Element* element, int32_t count)
 {
+    if (count <= 0)
+        return;
     const int32_t have = element ? (element->Count() < count ? element->Count() : count) : 0;
     uint8_t* place = out.AddUninitialized(int32_t(count * sizeof(T)));
     if (have > 0)
@@ -216,7 +220,8 @@ int32_t LightMapGeomManager::ApplyRecord(const LightMapGeomRecord& record, Rende
         const PrimGroup& stored = record.primGroups->records[g];
         if (&group == &stored)
             continue;
-        std::memcpy(group.indices.begin(), stored.indices.begin(), size_t(stored.indices.Count()) * 2);
+        if (!stored.indices.IsEmpty())
+            std::memcpy(group.indices.begin(), stored.indices.begin(), size_t(stored.indices.Count()) * 2);
         group.rebuildData.lightmapWidth = stored.rebuildData.lightmapWidth;
         group.rebuildData.lightmapHeight = stored.rebuildData.lightmapHeight;
     }
@@ -297,7 +302,8 @@ void LightMapGeomManager::WriteRecord(const LightMapGeomRecord& record, Array<ui
     AppendRaw(out, record.index);
     AppendRaw(out, record.checksum);
     AppendRaw(out, nameLength);
-    std::memcpy(out.AddUninitialized(int32_t(nameLength)), name, nameLength);
+    if (nameLength > 0)
+        std::memcpy(out.AddUninitialized(int32_t(nameLength)), name, nameLength);
     AppendRaw(out, uint32_t(vertexCount));
     AppendRecords<Vec3>(out, record.positions.Get(), vertexCount);
     AppendRecords<Vec3>(out, record.normals.Get(), vertexCount);
@@ -311,7 +317,8 @@ void LightMapGeomManager::WriteRecord(const LightMapGeomRecord& record, Array<ui
         const PrimGroup& group = record.primGroups->records[g];
         const int32_t listIndices = 3 * group.NTris < group.indices.Count() ? 3 * group.NTris : group.indices.Count();
         AppendRaw(out, uint32_t(listIndices));
-        std::memcpy(out.AddUninitialized(listIndices * 2), group.indices.begin(), size_t(listIndices) * 2);
+        if (listIndices > 0)
+            std::memcpy(out.AddUninitialized(listIndices * 2), group.indices.begin(), size_t(listIndices) * 2);
         AppendRaw(out, group.rebuildData.lightmapWidth);
         AppendRaw(out, group.rebuildData.lightmapHeight);
     }
