@@ -146,4 +146,32 @@ TEST_F(CellGroupLightingTest, GeneratingRebuildsUnlessAnEarlierCheckHeldAndSkips
     EXPECT_FALSE(HasFile(vyk::kResourceLightmapGeometry, "tower"));
 }
 
+TEST_F(CellGroupLightingTest, TheManagerAppliesTheModeGroupByGroup)
+{
+    Lighting().lightingSource = LightingSource::ReadFromFile;
+    Lighting().lightingMode = vyk::LightingMode::VertexLighting;
+    RefCountPtr<CellGroup> unread = Group("crypt", {LitModel("a", 1)});
+    RefCountPtr<CellGroup> later = Group("tower", {LitModel("b", 1)});
+    File(vyk::kResourceVertexLighting, "tower") = VertexFile(1);
+    vyk::Array<CellGroup*> groups(vyk::AllocKind::Cell);
+    groups.Add(unread.Get());
+    groups.Add(later.Get());
+    Lighting().ApplyLighting(&groups, 1);
+    EXPECT_TRUE(log.Has({"Failed to read vertex lighting from file"}));
+    EXPECT_FALSE(later->vertexLightingRequested) << "the first failing group ends the loop";
+
+    Lighting().lightingMode = vyk::LightingMode::Lightmaps;
+    RefCountPtr<CellGroup> mapped = Group("hall", {Buildable("c")});
+    Block lightmaps;
+    lightmaps.U32(1).U32(1).Header("hall_0", 1, 0, 1, {0});
+    File(vyk::kResourceStaticLighting, "hall") = lightmaps.bytes;
+    groups.Clear();
+    groups.Add(mapped.Get());
+    Lighting().ApplyLighting(&groups, 1);
+    EXPECT_TRUE(mapped->geometryDone);
+    EXPECT_GT(File(vyk::kResourceLightmapGeometry, "hall").size(), 16u);
+    EXPECT_EQ(mapped->GetTerrain(0)->GetRenderInst()->LightingMode(), 2);
+    EXPECT_GT(Lighting().ReadLightmapsAll(&groups), 0);
+}
+
 } // namespace
