@@ -2,12 +2,15 @@
 // whose inner handler advances a float by the creature's step, beside a plain loop that calls a virtual
 // Update(dt) on the same handlers held in a std::vector. The tick is timed twice: with creatures that
 // move, whose transforms the tick rebuilds after the messages, and with static ones, which it leaves.
-// Every way's total is checked before anything is timed.
+// Every way's total is checked before anything is timed, and that the tick allocates nothing. The plain
+// loop's vector lives on the C library's allocator, as a program of its own would keep it.
 
+#include "bench/PeerMemory.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykScene/behavior/CreatureBehavior.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureTick.h"
+#include "vykSys/memory/HeapAllocator.h"
 #include "vykSys/text/SymbolManager.h"
 
 #include <benchmark/benchmark.h>
@@ -15,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory_resource>
 #include <vector>
 
 namespace {
@@ -108,6 +112,13 @@ void Check(const char* way, double total, int32_t frames)
     }
 }
 
+// The requests the engine's heap has had so far; every allocation of the process's main thread is one.
+uint64_t HeapRequests()
+{
+    const auto* heap = dynamic_cast<const vyk::HeapAllocator*>(vyk::Allocator::Heap());
+    return heap ? heap->AllocCount() : 0;
+}
+
 void RunTick(benchmark::State& state, bool statics)
 {
     Level& level = TheLevel();
@@ -120,6 +131,18 @@ void RunTick(benchmark::State& state, bool statics)
             std::abort();
     }
     Check("ProcessCreatures", level.Total(), 3);
+    // A tick allocates nothing, the periodic check for ended scripts included.
+    const uint64_t requests = HeapRequests();
+    for (uint32_t frame = 0; frame < vyk::CreatureTick::kScriptEndCheckPeriod; ++frame) {
+        ++FrameNumber;
+        tick.ProcessCreatures();
+    }
+    if (HeapRequests() != requests) {
+        std::fprintf(stderr, "ProcessCreatures: %llu allocations in %u ticks\n",
+                     static_cast<unsigned long long>(HeapRequests() - requests),
+                     vyk::CreatureTick::kScriptEndCheckPeriod);
+        std::abort();
+    }
     for (auto _ : state) {
         ++FrameNumber;
         benchmark::DoNotOptimize(tick.ProcessCreatures());
@@ -137,11 +160,14 @@ void BM_ProcessCreaturesStatic(benchmark::State& state)
     RunTick(state, true);
 }
 
+// The handlers lie where the heap put them, one creature's blocks apart, and this loop's speed depends on
+// that spacing: at exactly 1 KiB apart (a creature of 832 bytes did that) they fall into a few cache sets
+// and the loop runs five times slower than at any spacing a little off it.
 void BM_PlainVirtualUpdate(benchmark::State& state)
 {
     Level& level = TheLevel();
     level.Reset();
-    std::vector<Updatable*> objects(level.clocks.begin(), level.clocks.end());
+    std::pmr::vector<Updatable*> objects(level.clocks.begin(), level.clocks.end(), bench::PeerMemory());
     benchmark::DoNotOptimize(objects.data());
     for (int32_t frame = 0; frame < 3; ++frame) {
         for (Updatable* object : objects)

@@ -7,6 +7,7 @@
 #include "vykScene/behavior/Behavior.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -23,6 +24,14 @@ int16_t Magnitude(int16_t x, int16_t y)
 {
     return int16_t(int32_t(std::sqrt(float(int32_t(x) * x + int32_t(y) * y))));
 }
+
+// The stick values the analog opcodes compare, in opcode order from kAnalogXLte: each value has a "<=" opcode
+// and then a ">" one.
+constexpr int16_t ReactInputSnapshot::*kAnalogValues[] = {
+    &ReactInputSnapshot::leftX,  &ReactInputSnapshot::leftY,  &ReactInputSnapshot::leftMagnitude,
+    &ReactInputSnapshot::rightX, &ReactInputSnapshot::rightY, &ReactInputSnapshot::rightMagnitude,
+};
+static_assert(kAnalog2MagGt - kAnalogXLte + 1 == 2 * std::size(kAnalogValues));
 
 } // namespace
 
@@ -81,29 +90,21 @@ bool ReactTest::EvaluateNow(const ReactTerm* test, ReactSubject& state, vyk::Beh
     case kBitOff:
         return (Digital(term.operand) & vyk::DigitalDown) == 0;
     case kAnalogXLte:
-        return m_snapshot.leftX <= term.operand;
     case kAnalogXGt:
-        return m_snapshot.leftX > term.operand;
     case kAnalogYLte:
-        return m_snapshot.leftY <= term.operand;
     case kAnalogYGt:
-        return m_snapshot.leftY > term.operand;
     case kAnalogMagLte:
-        return m_snapshot.leftMagnitude <= term.operand;
     case kAnalogMagGt:
-        return m_snapshot.leftMagnitude > term.operand;
     case kAnalog2XLte:
-        return m_snapshot.rightX <= term.operand;
     case kAnalog2XGt:
-        return m_snapshot.rightX > term.operand;
     case kAnalog2YLte:
-        return m_snapshot.rightY <= term.operand;
     case kAnalog2YGt:
-        return m_snapshot.rightY > term.operand;
     case kAnalog2MagLte:
-        return m_snapshot.rightMagnitude <= term.operand;
-    case kAnalog2MagGt:
-        return m_snapshot.rightMagnitude > term.operand;
+    case kAnalog2MagGt: {
+        const int32_t index = term.opcode - kAnalogXLte;
+        const int16_t value = m_snapshot.*kAnalogValues[index / 2];
+        return (index & 1) != 0 ? value > term.operand : value <= term.operand;
+    }
     case kFlagOn:
         return PlayerFlag(term.operand);
     case kFlagOff:

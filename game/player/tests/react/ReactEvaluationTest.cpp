@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -183,6 +185,43 @@ TEST_F(ReactEvaluationTest, TermsApplyLeftToRightWithoutShortCut)
     EXPECT_FALSE(Holds(8));
     vyk::DeleteBehaviorChain(run);
     vyk::DeleteBehaviorChain(ready);
+}
+
+TEST_F(ReactEvaluationTest, EachAnalogTermComparesItsOwnStickValue)
+{
+    // Sticks whose six compared values all differ: x 127, y 76, magnitude 148, second x -127, second y 31,
+    // second magnitude 130; the thresholds fall between them, so that each value answers its own way.
+    const float sticks[4] = {0.6f, 0.44f, -0.6f, 0.3f};
+    const char* const names[] = {"x", "y", "mag", "2x", "2y", "2mag"};
+    const float thresholds[] = {0.0f, 0.2f, 0.4f, 0.505f, 0.55f};
+    std::string text;
+    for (const char* name : names) {
+        for (const char* comparison : {"lte", "gt"}) {
+            for (float threshold : thresholds)
+                text += "t_" + std::to_string(text.size()) + " = analog" + name + comparison + "(" +
+                        std::to_string(threshold) + ");\n";
+        }
+    }
+    Compile(text);
+    ASSERT_TRUE(rules->Usable()) << (log.lines.empty() ? "" : log.lines.front());
+    for (int32_t channel = 0; channel < 4; ++channel)
+        subject.channels.analog[channel] = sticks[channel];
+    ReactInputSnapshot snapshot;
+    SampleReactInput(subject.channels, snapshot);
+    const int16_t values[] = {snapshot.leftX,  snapshot.leftY,  snapshot.leftMagnitude,
+                              snapshot.rightX, snapshot.rightY, snapshot.rightMagnitude};
+    EXPECT_EQ(std::vector<int16_t>(std::begin(values), std::end(values)),
+              std::vector<int16_t>({127, 76, 148, -127, 31, 130}));
+    int32_t test = 0;
+    for (int32_t value = 0; value < 6; ++value) {
+        for (bool greater : {false, true}) {
+            for (float threshold : thresholds) {
+                const bool below = float(values[value]) <= threshold * 255.0f;
+                EXPECT_EQ(Holds(test++), greater ? !below : below)
+                    << "analog" << names[value] << (greater ? "gt(" : "lte(") << threshold << ")";
+            }
+        }
+    }
 }
 
 TEST_F(ReactEvaluationTest, TimedReferencesAskWhetherTheTestHeldWithinTheWindow)

@@ -14,14 +14,15 @@ namespace vyk {
 
 namespace {
 
-const AnimFuncLookup& LookupToUse(const AnimFuncLookup* lookup)
+// The lookup given, else the animation system's; null, with a message naming the file, when neither is there.
+const AnimFuncLookup* LookupToUse(const AnimFuncLookup* lookup, const String& file)
 {
     if (lookup)
-        return *lookup;
+        return lookup;
     if (AnimationSystem* system = AnimationSystem::Instance())
-        return system->GetLookup();
-    static const AnimFuncLookup engineLookup;
-    return engineLookup;
+        return &system->GetLookup();
+    DebugPrint("yyBuildAnimTrans: no animation system to look the functions of %s up in\n", file.CText());
+    return nullptr;
 }
 
 // Parses what the scanner reads and links it into a new record; everything else of the compile goes with
@@ -46,8 +47,11 @@ AnimTables* yyBuildAnimTrans(const String& path, const Array<RefCountPtr<AnimRee
                                 const Skeleton* skeleton, EventFuncNameMap* names, const AnimFuncLookup* lookup)
 {
     // The compile may append reels to its own list; the caller's stays as it was.
+    const AnimFuncLookup* functions = LookupToUse(lookup, path);
+    if (!functions)
+        return nullptr;
     Array<RefCountPtr<AnimReel>> list = reels;
-    AnimScriptCompiler compiler(&list, skeleton, &LookupToUse(lookup));
+    AnimScriptCompiler compiler(&list, skeleton, functions);
     AnimScriptScanner scanner(compiler, path);
     if (!scanner.Opened()) {
         DebugPrint("yyBuildAnimTrans unable to open %s\n", path.CText());
@@ -60,8 +64,11 @@ AnimTables* yyBuildAnimTransFromText(const char* text, size_t size, const String
                                         const Array<RefCountPtr<AnimReel>>& reels, const Skeleton* skeleton,
                                         EventFuncNameMap* names, const AnimFuncLookup* lookup, bool allowIncludes)
 {
+    const AnimFuncLookup* functions = LookupToUse(lookup, file);
+    if (!functions)
+        return nullptr;
     Array<RefCountPtr<AnimReel>> list = reels;
-    AnimScriptCompiler compiler(&list, skeleton, &LookupToUse(lookup));
+    AnimScriptCompiler compiler(&list, skeleton, functions);
     AnimScriptScanner scanner(compiler, text, size, file);
     scanner.AllowIncludes(allowIncludes);
     return Compile(compiler, scanner, names);

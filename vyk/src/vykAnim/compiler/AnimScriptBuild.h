@@ -16,8 +16,9 @@ class String;
 // animation record, which the caller owns (delete it as any other record of kind Animation). Null when
 // the script cannot be opened, has a syntax error, nests too deeply or cannot be compiled safely; the
 // messages name the file and line. The name map, when given, gets the script's event-function names
-// (a name already held for a function is replaced). Functions are looked up through the animation
-// system's lookup, or the engine's own when there is no system; a lookup may also be given.
+// (a name already held for a function is replaced). Functions are looked up through the lookup given, else
+// the animation system's. The compiled record points into the lookup's factories, so with neither there
+// is nothing it could safely point into: the compile is refused with a message.
 AnimTables* yyBuildAnimTrans(const String& path, const Array<RefCountPtr<AnimReel>>& reels,
                                 const Skeleton* skeleton, EventFuncNameMap* names,
                                 const AnimFuncLookup* lookup = nullptr);

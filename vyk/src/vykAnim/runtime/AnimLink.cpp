@@ -4,6 +4,23 @@
 
 namespace vyk {
 
+namespace {
+
+// The bone's frame in its instance: the bone's joint matrix after a move to its pivot.
+Matrix BoneFrame(AnimationInst& instance, BoneKey key)
+{
+    Vec3 pivot;
+    instance.GetBonePivot(key, &pivot);
+    Matrix joint;
+    instance.GetBoneMatrix(key, &joint);
+    Matrix frame;
+    frame.SetTranslation(pivot);
+    frame *= joint;
+    return frame;
+}
+
+} // namespace
+
 void AnimLink::Init(AnimationInst* newParent, BoneKey newParentKey, BoneKey newChildKey, const Vec3* position,
                     const Vec3* rotation)
 {
@@ -55,13 +72,7 @@ void AnimLink::GetBones(int32_t* parentId, int32_t* childId) const
 
 Matrix AnimLink::LinkMatrix(const Matrix& childFrame) const
 {
-    Matrix parentJoint;
-    parent->GetBoneMatrix(parentKey, &parentJoint);
-    Vec3 pivot;
-    parent->GetBonePivot(parentKey, &pivot);
-    Matrix frame;
-    frame.SetTranslation(pivot);
-    frame *= parentJoint;
+    const Matrix frame = BoneFrame(*parent, parentKey);
     Matrix link;
     Matrix::InvertGeneral(childFrame, &link);
     Matrix offset;
@@ -74,14 +85,7 @@ Matrix AnimLink::LinkMatrix(const Matrix& childFrame) const
 Matrix AnimLink::Solve(AnimationInst* child) const
 {
     child->SetWorldMatrix(nullptr);
-    Vec3 pivot;
-    child->GetBonePivot(childKey, &pivot);
-    Matrix joint;
-    child->GetBoneMatrix(childKey, &joint);
-    Matrix frame;
-    frame.SetTranslation(pivot);
-    frame *= joint;
-    return LinkMatrix(frame);
+    return LinkMatrix(BoneFrame(*child, childKey));
 }
 
 void AnimLink::Update(AnimationInst* child, float gameTime)

@@ -16,8 +16,6 @@
 
 namespace vyk {
 
-int32_t MouseClickFlag = 0;
-
 namespace {
 
 int g_argc = 0;
@@ -231,7 +229,7 @@ void PosixSystem::KillTimer(uint32_t id)
 void PosixSystem::WindowProc(uint32_t message, uint64_t wParam, int64_t lParam)
 {
     if (message == kWindowLeftButtonDown)
-        MouseClickFlag = 1;
+        SetMouseClickFlag(1);
     // By index: a hook may remove itself while it handles the message.
     for (int32_t i = 0; i < m_handlers.Count(); ++i)
         if (m_handlers[i].handler->HandleMessage(message, wParam, lParam) == WindowMessageHandler::kConsumed)

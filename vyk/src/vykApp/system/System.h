@@ -18,6 +18,14 @@ public:
     // Hands every waiting window event on; true when the program has been asked to end. A system
     // without a window has nothing to hand on.
     virtual bool PumpMessages() { return false; }
+
+    // Set by every left-button press in the main window (the platform's system sets it); the movie player
+    // reads and clears it.
+    int32_t MouseClickFlag() const { return m_mouseClickFlag; }
+    void SetMouseClickFlag(int32_t value) { m_mouseClickFlag = value; }
+
+private:
+    int32_t m_mouseClickFlag = 0;
 };
 
 // Makes the system object of this platform (the game object's constructor calls it); System::Destroy
@@ -27,10 +35,6 @@ System* CreateSystem();
 // The game object's name, which the engine's captions and settings keys carry; empty while there is no
 // game object. The game object's base implements it.
 String GameName();
-
-// Set by every left-button press in the main window (the platform's system sets it); the movie player
-// reads and clears it.
-extern int32_t MouseClickFlag;
 
 // Asks the program to end through its normal shutdown, after the current pass of the main loop.
 void QuitProcess();

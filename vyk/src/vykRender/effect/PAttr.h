@@ -32,6 +32,28 @@ union PAttrValue {
     int32_t integer;
     float floats[4];
     uint32_t words[4];
+
+    static PAttrValue Floats(float a, float b = 0.0f, float c = 0.0f, float d = 0.0f)
+    {
+        PAttrValue value{};
+        value.floats[0] = a;
+        value.floats[1] = b;
+        value.floats[2] = c;
+        value.floats[3] = d;
+        return value;
+    }
+    static PAttrValue Int(int32_t i)
+    {
+        PAttrValue value{};
+        value.integer = i;
+        return value;
+    }
+    static PAttrValue Flag(bool b)
+    {
+        PAttrValue value{};
+        value.flag = b;
+        return value;
+    }
 };
 
 // The description of one parameter of an attribute, as definitions write it and tools show it.
@@ -50,6 +72,13 @@ struct PAttrParam {
     static void Resize(Array<PAttrParam>& params, int32_t count);
     // Fills a record with the same default and current value.
     void Set(PAttrParamType kind, const char* paramName, const char* text, const PAttrValue& current);
+    // Fills a record whose current value differs from its default.
+    void Set(PAttrParamType kind, const char* paramName, const char* text, const PAttrValue& byDefault,
+             const PAttrValue& current)
+    {
+        Set(kind, paramName, text, byDefault);
+        value = current;
+    }
 };
 
 // The effect types an attribute's particles may spawn.

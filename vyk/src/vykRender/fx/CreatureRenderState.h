@@ -59,14 +59,18 @@ struct CreatureRenderState {
         return bone >= 0 && bone < bonePositions.Count() ? bonePositions[bone] : position;
     }
 
+    // Written by the services and by the scene; read for every creature every frame, so they lead the
+    // record (the scene keeps what its tick reads of the creature just before it).
+    uint32_t flags = 0;       // CreatureFlag bits
+    uint32_t entityFlags = 0; // EntityFlag bits
+    // The frame counter when the creature last handled a ProcessMsg.
+    uint32_t lastProcessedFrame = 0;
+    CreatureSimState sim;
+
     // Kept current by the scene.
     const char* name = ""; // for messages; the text belongs to the creature
-    Matrix transform;
-    Vec3 position;
-    float heading = 0.0f; // rotation about z, radians
-    // The frame counter when the creature was last drawn (0: never), and when it last handled a ProcessMsg.
+    // The frame counter when the creature was last drawn (0: never).
     uint32_t lastDrawnFrame = 0;
-    uint32_t lastProcessedFrame = 0;
     // Whether the creature lives in the level's common space.
     bool inCommonSpace = false;
     // The model instance, not owned; null without a model.
@@ -75,11 +79,6 @@ struct CreatureRenderState {
     float boundsRadius = -1.0f;
     // World positions of the creature's bones, by bone index.
     Array<Vec3> bonePositions{AllocKind::Creature};
-
-    // Written by the services and by the scene.
-    uint32_t flags = 0;       // CreatureFlag bits
-    uint32_t entityFlags = 0; // EntityFlag bits
-    CreatureSimState sim;
     // Replacing the shadow deletes the one before.
     std::unique_ptr<CreatureShadow> shadow;
 
@@ -88,6 +87,12 @@ struct CreatureRenderState {
     CreatureModelColors modelColors;
     Vec4 fadeColor{1.0f, 1.0f, 1.0f, 1.0f};
     float fadeAmount = 0.0f;
+
+    // Kept current by the scene whenever its transform changes; last, beside what the scene builds the
+    // transform from.
+    Matrix transform;
+    Vec3 position;
+    float heading = 0.0f; // rotation about z, radians
 };
 
 } // namespace vyk

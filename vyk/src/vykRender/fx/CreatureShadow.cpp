@@ -113,12 +113,6 @@ void EnsureVolumeEdges(AnimModelInst* instance)
 
 } // namespace
 
-ShadowTiming& CreatureShadow::Timing()
-{
-    static ShadowTiming timing;
-    return timing;
-}
-
 void CreatureShadow::OnCreatureDrawn(CreatureRenderState& creature)
 {
     if (!ShadowsDisabled() && DrawsWithCreature())

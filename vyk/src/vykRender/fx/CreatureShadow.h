@@ -19,7 +19,7 @@ struct CreatureRenderState;
 // scene looks for the light of a shadow volume among the lights of the creature's cells with it.
 constexpr float kShadowLightRatio = 1.0f / 3.0f;
 
-// The cost of the last model shadow update, shown under the debug flag "Debug Creature Shadows". Only the
+// The cost of a model shadow's update, shown under the debug flag "Debug Creature Shadows". Only the
 // build time (microseconds) is measured; the other counters stay 0.
 struct ShadowTiming {
     uint32_t build = 0;
@@ -55,11 +55,12 @@ public:
     // Updates a shadow that draws with the creature, unless shadows are switched off.
     virtual void OnCreatureDrawn(CreatureRenderState& creature);
 
-    // The one timing record of the shadow updates; the creature tick clears it before each Update.
-    static ShadowTiming& Timing();
+    // The cost of this shadow's updates; the creature tick clears it before each Update and reads it after.
+    ShadowTiming& Timing() { return m_timing; }
 
 private:
     int32_t m_kind;
+    ShadowTiming m_timing;
 };
 
 // A shadow texture that draws nothing; nothing in the game makes one.

@@ -12,8 +12,6 @@ namespace vyk {
 
 namespace {
 
-using Slot = RenderModelElementIndex;
-
 RefCountPtr<RenderModelData> ModelData(const CreatureRenderState& creature)
 {
     AnimModelInst* instance = creature.modelInst;
@@ -22,16 +20,7 @@ RefCountPtr<RenderModelData> ModelData(const CreatureRenderState& creature)
 
 } // namespace
 
-CreatureVMOManager::CreatureVMOManager() : m_entries(AllocKind::VykScene) {}
-
-int32_t CreatureVMOManager::IndexOf(const CreatureRenderState& creature) const
-{
-    for (int32_t i = 0; i < m_entries.Count(); ++i) {
-        if (m_entries[i].creature == &creature)
-            return i;
-    }
-    return -1;
-}
+CreatureVMOManager::CreatureVMOManager() = default;
 
 void CreatureVMOManager::AddSet(CreatureRenderState& creature, int32_t kind)
 {
@@ -48,43 +37,22 @@ void CreatureVMOManager::AddKind(CreatureRenderState& creature, int32_t kind)
     RefCountPtr<RenderModelData> prepared = new RenderModelData;
     if (kVMOKindOps[kind].prepare(*data, *prepared, ConstVMOIndexBuilder(0.0f)))
         creature.modelInst->SetRenderData(prepared.Get());
-
-    int32_t entry = IndexOf(creature);
-    if (entry < 0) {
-        m_entries.Add(Entry{&creature, VMOCurveSet()});
-        entry = m_entries.Count() - 1;
+    if (m_owners.Add(&creature, kind))
         creature.flags |= CreatureFlag::HasVMOSet;
-    }
-    m_entries[entry].animators.Add(kind);
 }
 
 void CreatureVMOManager::ApplySet(CreatureRenderState& creature, int32_t kind, const VMOIndexBuilder& builder)
 {
-    int32_t entry = IndexOf(creature);
-    if (entry < 0)
+    const VMOCurveSet* animators = m_owners.Find(&creature);
+    if (!animators)
         return;
-    RefCountPtr<RenderModelData> data = ModelData(creature);
-    const RME_Vectors* positions = data ? data->GetEffectiveElementAs<RME_Vectors>(Slot::position) : nullptr;
-    if (!positions)
-        return;
-
-    const VMOCurveSet& animators = m_entries[entry].animators;
-    RefCountPtr<RenderModelData> indices =
-        MakeVMOIndices(*positions, kind, builder, [&](int32_t k) { return animators.Get(k) != nullptr; });
-    if (indices)
+    if (RefCountPtr<RenderModelData> indices = MakeVMOIndices(ModelData(creature).Get(), kind, builder, *animators))
         creature.modelInst->SetRenderData(indices.Get());
 }
 
 void CreatureVMOManager::SetLoops(CreatureRenderState& creature, int32_t kind, int32_t count)
 {
-    int32_t entry = IndexOf(creature);
-    if (entry < 0)
-        return;
-    VMOKindRange kinds = VMOKindsOf(kind);
-    for (int32_t k = kinds.first; k < kinds.end; ++k) {
-        if (VMOAnimator* animator = m_entries[entry].animators.Get(k))
-            animator->loops = count < 1 ? -1 : count;
-    }
+    m_owners.SetLoops(&creature, kind, count);
 }
 
 void CreatureVMOManager::StopAfterCycle(CreatureRenderState& creature, int32_t kind)
@@ -94,31 +62,21 @@ void CreatureVMOManager::StopAfterCycle(CreatureRenderState& creature, int32_t k
 
 VMOAnimator* CreatureVMOManager::GetAnimator(const CreatureRenderState& creature, int32_t kind) const
 {
-    int32_t entry = IndexOf(creature);
-    return entry < 0 ? nullptr : m_entries[entry].animators.Get(kind);
+    return m_owners.Get(&creature, kind);
 }
 
 void CreatureVMOManager::RemoveSet(CreatureRenderState& creature, int32_t kind)
 {
-    int32_t entry = IndexOf(creature);
-    if (entry < 0)
-        return;
-    VMOKindRange kinds = VMOKindsOf(kind);
-    for (int32_t k = kinds.first; k < kinds.end; ++k)
-        m_entries[entry].animators.Remove(k);
-    if (m_entries[entry].animators.IsEmpty()) {
-        m_entries.RemoveAt(entry);
+    if (m_owners.Remove(&creature, kind))
         creature.flags &= ~CreatureFlag::HasVMOSet;
-    }
 }
 
 void CreatureVMOManager::Update()
 {
     bool applies = !DebugFlags::IsSet(kDebugEngine, DebugEngineFlag::DisableSoftwareVmos);
-    // By position, not by reference: a model instance handed its data may call back into the manager.
-    for (int32_t i = 0; i < m_entries.Count(); ++i) {
-        CreatureRenderState& creature = *m_entries[i].creature;
-        const VMOCurveSet& animators = m_entries[i].animators;
+    for (int32_t i = 0; i < m_owners.Count(); ++i) {
+        CreatureRenderState& creature = *m_owners[i].owner;
+        const VMOCurveSet& animators = m_owners[i].curves;
         if (creature.lastProcessedFrame != FrameNumber)
             continue;
         RefCountPtr<RenderModelData> data = ModelData(creature);
@@ -134,12 +92,8 @@ void CreatureVMOManager::Update()
             animator->Advance(creature.sim.simStepDt, table->records.begin());
             written = true;
         }
-        if (!written || !applies)
-            continue;
-        RefCountPtr<RenderModelData> blended = new RenderModelData;
-        RenderModelData::ApplyVMO(*data, *blended, animators.Get(VMOKind::Positions) != nullptr,
-                                  animators.Get(VMOKind::Colors) != nullptr, animators.Get(VMOKind::TexCoords) != nullptr);
-        creature.modelInst->SetRenderData(blended.Get());
+        if (written && applies)
+            creature.modelInst->SetRenderData(BlendVMO(*data, animators).Get());
     }
 }
 

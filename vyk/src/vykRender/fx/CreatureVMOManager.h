@@ -1,7 +1,6 @@
 #pragma once
 
-#include "vykRender/renderdata/VMOCurveSet.h"
-#include "vykSys/containers/Array.h"
+#include "vykRender/renderdata/VMOOwnerTable.h"
 #include "vykSys/memory/Service.h"
 
 #include <cstdint>
@@ -43,16 +42,9 @@ public:
     void Update();
 
 private:
-    struct Entry {
-        CreatureRenderState* creature;
-        VMOCurveSet animators;
-    };
-
     void AddKind(CreatureRenderState& creature, int32_t kind);
-    // The creature's position in m_entries, or -1.
-    int32_t IndexOf(const CreatureRenderState& creature) const;
 
-    Array<Entry> m_entries;
+    VMOOwnerTable<CreatureRenderState> m_owners;
 };
 
 } // namespace vyk

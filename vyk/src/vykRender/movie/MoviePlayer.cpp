@@ -72,15 +72,20 @@ const MovieFormat& FindMovieFormat(GfxFormat format)
 
 MovieStopWatcher::MovieStopWatcher()
 {
-    MouseClickFlag = 0;
+    if (System* system = System::Instance())
+        system->SetMouseClickFlag(0);
 }
 
 void MovieStopWatcher::Update(MovieHost& host)
 {
     host.UpdateInput();
-    if (host.StopKeyPressed() || MouseClickFlag != 0) {
+    // A program without a system has no window to click in.
+    System* system = System::Instance();
+    const bool clicked = system && system->MouseClickFlag() != 0;
+    if (host.StopKeyPressed() || clicked) {
         m_stop = 1;
-        MouseClickFlag = 0;
+        if (system)
+            system->SetMouseClickFlag(0);
     }
 }
 

@@ -8,7 +8,6 @@
 #include "vykRender/pc/PcDevice.h"
 #include "vykRender/pc/RenderContextImpl.h"
 #include "vykRender/pc/RenderObjectImpl.h"
-#include "vykRender/pc/ShadowVolumeImpl.h"
 #include "vykRender/pc/TiledImage.h"
 #include "vykRender/pc/VertexProcessors.h"
 #include "vykRender/renderdata/AnimationInst.h"
@@ -367,7 +366,7 @@ void GlRenderDevice::GetSkyFog(bool* enabled, int32_t*, float*, float*, float*, 
 
 ShadowVolume* GlRenderDevice::CreateShadowVolume()
 {
-    return new (AllocKind::RModel) ShadowVolumeImpl;
+    return new (AllocKind::RModel) ShadowVolumeImpl(m_silhouettes);
 }
 
 Pixmap* GlRenderDevice::CreatePixmap(const ImageDescription& image)

@@ -7,6 +7,7 @@
 #include "vykRender/pc/FrameBatcher.h"
 #include "vykRender/pc/ModelDraw.h"
 #include "vykRender/pc/PixmapImpl.h"
+#include "vykRender/pc/ShadowVolumeImpl.h"
 #include "vykRender/pc/SpriteImpl.h"
 #include "vykRender/pc/TextRendererImpl.h"
 #include "vykRender/pc/VertexProcessors.h"
@@ -228,6 +229,8 @@ private:
 
     DeviceLightSet m_lights;
     FogSettings m_fog;
+    // What the shadow volumes it makes write each frame; the volumes must not draw after the device is gone.
+    ShadowSilhouettes m_silhouettes;
     int32_t m_cursorX = kTextCursorX;
     int32_t m_cursorY = kTextCursorY;
     Array<RenderContext*> m_frameContexts{AllocKind::RenderInst};

@@ -20,13 +20,6 @@ namespace vyk {
 
 namespace {
 
-// The frame a vertex range past the 16-bit indices was last reported in, so that it is said once a frame.
-struct IndexRangeReport {
-    const ModelDrawDevice* device = nullptr;
-    uint32_t frame = 0;
-};
-IndexRangeReport g_indexRangeReport;
-
 // V: the view matrix, then the device's adjustment.
 Matrix ViewMatrix(const ModelDrawDevice& device)
 {
@@ -95,8 +88,7 @@ uint8_t* BeginVertices(ModelDrawDevice& device, bool twoLayer, int32_t count, in
     if (!given || !write)
         return nullptr;
     if (int64_t(*first) + count > kMaxStreamVertices) {
-        if (g_indexRangeReport.device != &device || g_indexRangeReport.frame != device.FrameNumber()) {
-            g_indexRangeReport = {&device, device.FrameNumber()};
+        if (device.TakeIndexRangeReport()) {
             DebugPrint("DrawGeometry: %d vertices from stream vertex %d pass the 16-bit indices; models that do "
                        "not fit are not drawn this frame\n",
                        count, *first);

@@ -52,6 +52,22 @@ public:
     virtual uint16_t* AllocBatchIndices(uint32_t key, int32_t indexCount, DrawBatch** batch) = 0;
     virtual uint16_t* AllocBatchIndices32(uint32_t key, int32_t indexCount, DrawBatch** batch) = 0;
     virtual void EndBatchIndices(DrawBatch* batch, const uint16_t* end, float depth) = 0;
+
+    // True the first time in a frame that a model's vertices pass what 16-bit indices reach, so that the
+    // drawing reports it once a frame.
+    bool TakeIndexRangeReport()
+    {
+        const uint32_t frame = FrameNumber();
+        if (m_indexRangeReported && m_indexRangeReportFrame == frame)
+            return false;
+        m_indexRangeReported = true;
+        m_indexRangeReportFrame = frame;
+        return true;
+    }
+
+private:
+    bool m_indexRangeReported = false;
+    uint32_t m_indexRangeReportFrame = 0;
 };
 
 // State-key bits the draw adds to a material's key (the device's state word bits).

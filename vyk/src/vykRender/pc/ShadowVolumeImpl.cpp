@@ -42,12 +42,6 @@ ShadowSilhouettes::ShadowSilhouettes(int32_t indexCapacity)
 {
 }
 
-ShadowSilhouettes& ShadowSilhouettes::Shared()
-{
-    static ShadowSilhouettes shared;
-    return shared;
-}
-
 void ShadowSilhouettes::StartFrame(uint32_t frame)
 {
     if (frame == m_frame)

@@ -10,6 +10,7 @@ namespace vyk {
 // The silhouette quads of every shadow volume of one frame: one buffer of 16-bit indices, the vertex base
 // at which the next volume's extrusion vertices start (vertex 2v is model vertex v, 2v + 1 the same vertex
 // pushed away from the light) and the list of index runs to draw. The first build of a frame empties it.
+// The render device holds the one set its shadow volumes write into.
 class ShadowSilhouettes {
 public:
     // An index run of one volume.
@@ -23,9 +24,6 @@ public:
     static constexpr uint32_t kVertexLimit = 0x10000;
 
     explicit ShadowSilhouettes(int32_t indexCapacity = kDefaultIndexCapacity);
-
-    // The program's one set, used by every ShadowVolumeImpl made without one.
-    static ShadowSilhouettes& Shared();
 
     // Empties the buffer, the vertex base and the runs when frame is not the frame they were written in.
     void StartFrame(uint32_t frame);
@@ -55,7 +53,7 @@ private:
 // the runs to draw.
 class ShadowVolumeImpl : public ShadowVolume {
 public:
-    explicit ShadowVolumeImpl(ShadowSilhouettes& silhouettes = ShadowSilhouettes::Shared());
+    explicit ShadowVolumeImpl(ShadowSilhouettes& silhouettes);
 
     // Builds the silhouette from data's positions placed by the transform (null: as they are). The
     // animation instance does not pose the silhouette.

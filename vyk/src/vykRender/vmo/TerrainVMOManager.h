@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vykRender/renderdata/VMOCurveSet.h"
+#include "vykRender/renderdata/VMOOwnerTable.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/memory/Service.h"
 
@@ -15,9 +15,9 @@ struct VMOCurve;
 // Which terrains animate their vertex/material overrides, and with which curves: scripts switch a
 // terrain's kinds on and shape their curves and indices, and every frame the curves advance and the blended
 // geometry goes to the terrains' render instances. A terrain is held exactly while it has at least one
-// curve, and its VMO-active flag is set exactly then. Terrains are kept in the order they were first
-// activated, so that updates and searches run in the same order on every run. Kinds are VMOKind's: 0
-// positions, 1 colours, 2 texture coordinates, 3 all three where an operation takes it.
+// curve, and its VMO-active flag is set exactly then; terrains are kept in the order they were first
+// activated. Kinds are VMOKind's: 0 positions, 1 colours, 2 texture coordinates, 3 all three where an
+// operation takes it.
 // The game's one manager is destroyed with every curve left.
 class TerrainVMOManager : public Service<TerrainVMOManager, AllocKind::VykScene, "TerrainVMOManager"> {
 public:
@@ -50,18 +50,9 @@ public:
     void Update(float dt);
 
 private:
-    struct Entry {
-        VMOTerrain* terrain;
-        VMOCurveSet curves;
-    };
-
     void ActivateKind(VMOTerrain* terrain, int32_t kind);
-    // The terrain's position in m_entries, or -1.
-    int32_t IndexOf(const VMOTerrain* terrain) const;
 
-    // In order of first activation. Few terrains animate at once, so a search of the array costs less
-    // than keeping a tree in that order.
-    Array<Entry> m_entries;
+    VMOOwnerTable<VMOTerrain> m_owners;
 };
 
 } // namespace vyk

@@ -22,10 +22,13 @@ bool AnswerOf(Call call)
 
 bool CreatureBehavior::HandleMsg(Msg& msg)
 {
-    if (msg.Category() != kCommonMsgCategory)
+    // A message walked down a creature's chain was asked once, by the creature.
+    const MsgAnswers* known = MsgDelivery::Find(msg);
+    if ((known ? known->category : msg.Category()) != kCommonMsgCategory)
         return false;
     const MsgTypeRegistry& registry = MsgTypeRegistry::Process();
-    const CommonMsgHandler handler = registry.CommonHandler(msg.TypeId() - registry.CommonBase());
+    const int32_t id = known ? known->typeId : msg.TypeId();
+    const CommonMsgHandler handler = registry.CommonHandler(id - registry.CommonBase());
     return handler && handler(*this, msg);
 }
 

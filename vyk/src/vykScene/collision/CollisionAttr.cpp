@@ -14,10 +14,4 @@ CollisionModelAttr* CollisionAttrFactory::CreateModelAttr(const KeywordTable& ta
     return new (AllocKind::CModelAttr) CollisionModelAttr(table);
 }
 
-CollisionAttrFactory& CollisionAttrFactory::Default()
-{
-    static CollisionAttrFactory factory;
-    return factory;
-}
-
 } // namespace vyk

@@ -34,17 +34,14 @@ public:
 };
 
 // Makes the attribute objects of collision models, so that a game can hang its own data on them. The
-// objects it makes are owned by the model that asked for them.
+// objects it makes are owned by the model that asked for them. This base makes the plain attribute objects
+// and holds no state, so one made on the spot serves while no collision system supplies a factory.
 class CollisionAttrFactory {
 public:
     virtual ~CollisionAttrFactory() = default;
 
     virtual CollisionPrimAttr* CreatePrimAttr(const KeywordTable& table);
     virtual CollisionModelAttr* CreateModelAttr(const KeywordTable& table);
-
-    // The factory models are built with while no collision system supplies one: it makes the plain
-    // attribute objects and holds no state.
-    static CollisionAttrFactory& Default();
 };
 
 } // namespace vyk

@@ -402,13 +402,13 @@ void ResolveCollisions(float dt)
 CollisionPrimAttr* CreateCollisionPrimAttr(const KeywordTable& table)
 {
     CollisionManager* manager = CollisionManager::Instance();
-    return manager ? manager->CreatePrimAttr(table) : CollisionAttrFactory::Default().CreatePrimAttr(table);
+    return manager ? manager->CreatePrimAttr(table) : CollisionAttrFactory().CreatePrimAttr(table);
 }
 
 CollisionModelAttr* CreateCollisionModelAttr(const KeywordTable& table)
 {
     CollisionManager* manager = CollisionManager::Instance();
-    return manager ? manager->CreateModelAttr(table) : CollisionAttrFactory::Default().CreateModelAttr(table);
+    return manager ? manager->CreateModelAttr(table) : CollisionAttrFactory().CreateModelAttr(table);
 }
 
 } // namespace vyk

@@ -2,6 +2,7 @@
 
 #include "vykRender/fx/CreatureRenderState.h"
 #include "vykScene/behavior/Behavior.h"
+#include "vykScene/creature/CreatureScript.h"
 #include "vykScene/entity/PhysAnimEntity.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCountPtr.h"
@@ -15,7 +16,6 @@
 
 class BoneCamera;
 class CreatureFactory;
-class CreatureScript;
 class RegionDBase;
 
 namespace vyk {
@@ -25,7 +25,9 @@ class FadeRamp;
 class HilitRamp;
 class Model;
 class Msg;
+class ProcessMsg;
 class Space;
+struct MsgAnswers;
 class RenderDevice;
 class ScriptObject;
 class StartFxMsg;
@@ -222,10 +224,6 @@ public:
     bool IsEnabled() const { return HasFlags(kEnabled); }
     bool IsHibernating() const { return m_hibernating; }
     bool IsHidden() const { return m_hidden; }
-    // Messages go to the top-level behaviour's DispatchMsg in place of the chain walk while set.
-    bool customDispatch = false;
-    // Which of the tick's time scales applies.
-    int32_t timeScaleIndex = 0;
     // This frame's step, written by the update-rate scheduler.
     float FrameTime() const { return m_renderState.sim.simStepDt; }
     uint32_t LastProcessedFrame() const { return m_renderState.lastProcessedFrame; }
@@ -236,7 +234,7 @@ public:
     const vyk::String& ScriptName() const { return m_scriptName; }
     bool HasOwnScript() const { return m_hasOwnScript; }
     // Whether the creature runs its own script: it made it, and the script's class is valid.
-    bool RunsOwnScript() const;
+    bool RunsOwnScript() const { return m_hasOwnScript && OwnScriptValid(); }
     RegionDBase* HomeRegion() const { return m_homeRegion; }
     RegionDBase* CurrentRegion() const { return m_currentRegion; }
     const vyk::Vec3& SavedPosition() const { return m_savedPosition; }
@@ -256,8 +254,17 @@ public:
 private:
     using BoneCameraMap = vyk::Map<int32_t, BoneCamera*>;
 
+    // CommonIndexOf for the message's type id.
+    static int32_t CommonIndexOfId(int32_t id);
+    // HandleMsg after the creature-level messages, with the message's answers known: the common messages'
+    // handling before, the behaviours, the script and the common messages' handling after.
+    bool HandleRoutedMsg(vyk::Msg& msg, const vyk::MsgAnswers& answers);
     // The steps of HandleMsg with the message's common index worked out once.
     bool PreHandleCommonMsg(vyk::CommonMsg& msg, int32_t index);
+    // PreHandleCommonMsg's ProcessMsg, and what it advances by the frame's dt: the fade and highlight
+    // overrides, the own script and the bone cameras.
+    bool PreHandleProcessMsg(vyk::ProcessMsg& msg);
+    void AdvanceFrameState(float dt);
     bool DefaultHandleCommonMsg(vyk::CommonMsg& msg, int32_t index);
 
     // The space of the home region, or the common space.
@@ -272,33 +279,45 @@ private:
     // The render record's picture of the transform.
     void NoteTransform();
     void ApplyModelColors();
+    // The rest of RunsOwnScript, for a creature that made its script: it is named and its class is valid.
+    bool OwnScriptValid() const;
     // The own script's class when the creature runs one; null otherwise.
-    CreatureScript* OwnScript() const;
+    CreatureScript* OwnScript() const { return RunsOwnScript() ? CreatureScript::Of(m_script.Get()) : nullptr; }
 
-    vyk::String m_name;
+public:
+    // Messages go to the top-level behaviour's DispatchMsg in place of the chain walk while set.
+    bool customDispatch = false;
+    // Which of the tick's time scales applies.
+    int32_t timeScaleIndex = 0;
+
+private:
+    // What the tick and every message read of each creature lies together, in as few cache lines as it
+    // fits: the two members above, the chain, what a ProcessMsg advances and the script's standing, then
+    // the render record, which opens with the flags, the frame stamp and the step.
+    vyk::Behavior* m_topBehavior = nullptr;
+    std::unique_ptr<vyk::FadeRamp> m_fadeOverride;
+    std::unique_ptr<vyk::HilitRamp> m_hiliteOverride;
+    // Null until the first bone camera.
+    std::unique_ptr<BoneCameraMap> m_boneCameras;
+    bool m_hasOwnScript = false;
+    bool m_hibernating = false;
+    vyk::CreatureRenderState m_renderState;
+    // What the transform is built from, after the render record's picture of it, which closes the record.
     vyk::Vec3 m_position;
     // Euler angles, radians.
     vyk::Vec3 m_rotation;
+    // (1, 1, 1) while unscaled.
+    vyk::Vec3 m_scale{1.0f, 1.0f, 1.0f};
+
+    vyk::String m_name;
     vyk::Vec3 m_startPosition;
     vyk::Vec3 m_startRotation;
     vyk::Vec3 m_startScale{1.0f, 1.0f, 1.0f};
-    // The flags, the frame time and the scheduler's state, the frame stamps, the shadow and the fade colour
-    // and amount live here.
-    vyk::CreatureRenderState m_renderState;
     void* m_gameData = nullptr;
     struct InitDataDeleter {
         void operator()(void* record) const { operator delete(record); }
     };
     std::unique_ptr<void, InitDataDeleter> m_initData;
-    // What every message reads lies together: the chain, the script's standing and what a ProcessMsg
-    // advances.
-    vyk::Behavior* m_topBehavior = nullptr;
-    bool m_hasOwnScript = false;
-    bool m_hibernating = false;
-    std::unique_ptr<vyk::FadeRamp> m_fadeOverride;
-    std::unique_ptr<vyk::HilitRamp> m_hiliteOverride;
-    // Null until the first bone camera.
-    std::unique_ptr<BoneCameraMap> m_boneCameras;
     vyk::BehaviorCreator m_topCreator = nullptr;
     vyk::RefCountPtr<CreatureFactory> m_creatureClass;
     vyk::RefCountPtr<vyk::ScriptObject> m_script;
@@ -307,8 +326,6 @@ private:
     RegionDBase* m_homeRegion = nullptr;
     RegionDBase* m_currentRegion = nullptr;
     vyk::Vec3 m_savedPosition;
-    // (1, 1, 1) while unscaled.
-    vyk::Vec3 m_scale{1.0f, 1.0f, 1.0f};
     vyk::Vec3 m_lastPlacedPosition;
 };
 

@@ -64,48 +64,78 @@ const vyk::AnimSeq* FindSequence(vyk::AnimationInst* animation, const char* name
     return nullptr;
 }
 
+// Every running behaviour from the top down, the answers combined.
+inline bool AskEveryRunning(vyk::Behavior* top, Msg& msg)
+{
+    bool handled = false;
+    for (vyk::Behavior* behavior = top; behavior && !behavior->IsFinished(); behavior = behavior->GetSubBehavior())
+        handled = behavior->HandleMsg(msg) || handled;
+    return handled;
+}
+
+// DispatchMsgToBehaviorChain with the routing mode known. The broadcast, which every per-frame message
+// takes, is worked where it is called.
+inline bool DispatchByMode(vyk::Behavior* top, Msg& msg, int32_t mode, const Creature* owner)
+{
+    if (mode == vyk::kRouteToEveryRunning)
+        return AskEveryRunning(top, msg);
+    if (mode != vyk::kRouteInnermostFirst)
+        return false;
+    if (RunningDepth(top) > kExpectedChainDepth)
+        DebugPrint("%s : has more than 8 behaviors in Msg handler... alert a programmer",
+                   owner ? owner->Name().CText() : "");
+    return AskInnermostFirst(top, msg);
+}
+
 } // namespace
 
 bool DispatchMsgToBehaviorChain(vyk::Behavior* top, Msg& msg, const Creature* owner)
 {
-    switch (msg.RoutingMode()) {
-    case vyk::kRouteToEveryRunning: {
-        bool handled = false;
-        for (vyk::Behavior* behavior = top; behavior && !behavior->IsFinished(); behavior = behavior->GetSubBehavior())
-            handled = behavior->HandleMsg(msg) || handled;
-        return handled;
-    }
-    case vyk::kRouteInnermostFirst:
-        if (RunningDepth(top) > kExpectedChainDepth)
-            DebugPrint("%s : has more than 8 behaviors in Msg handler... alert a programmer",
-                       owner ? owner->Name().CText() : "");
-        return AskInnermostFirst(top, msg);
-    default:
-        return false;
-    }
+    const vyk::MsgAnswers* known = vyk::MsgDelivery::Find(msg);
+    return DispatchByMode(top, msg, known ? known->routingMode : msg.RoutingMode(), owner);
 }
 
 int32_t Creature::CommonIndexOf(const Msg& msg)
 {
+    return CommonIndexOfId(msg.TypeId());
+}
+
+int32_t Creature::CommonIndexOfId(int32_t id)
+{
     const int32_t base = vyk::MsgTypeRegistry::Process().CommonBase();
-    const int32_t id = msg.TypeId();
     return base < 0 || id < base ? -1 : id - base;
 }
 
 bool Creature::HandleMsg(Msg& msg)
 {
-    const int32_t category = msg.Category();
+    // A sender that knows the message's answers (the tick) has said so; otherwise the message is asked
+    // here, once for every receiver below.
+    const vyk::MsgAnswers* known = vyk::MsgDelivery::Find(msg);
+    const int32_t category = known ? known->category : msg.Category();
     if (!IsEnabled())
         return false;
     if (category == vyk::kCreatureMsgCategory && HandleOwnMsg(msg))
         return true;
-    const bool common = category == vyk::kCommonMsgCategory;
-    const int32_t index = common ? CommonIndexOf(msg) : -1;
-    if (common && PreHandleCommonMsg(static_cast<vyk::CommonMsg&>(msg), index))
+    if (known)
+        return HandleRoutedMsg(msg, *known);
+    const vyk::MsgDelivery delivery(msg, {category, msg.TypeId(), msg.RoutingMode()});
+    return HandleRoutedMsg(msg, delivery.Answers());
+}
+
+bool Creature::HandleRoutedMsg(Msg& msg, const vyk::MsgAnswers& answers)
+{
+    const bool common = answers.category == vyk::kCommonMsgCategory;
+    const int32_t index = common ? CommonIndexOfId(answers.typeId) : -1;
+    if (index == vyk::ProcessMsg::kCommonIndex) {
+        if (PreHandleProcessMsg(static_cast<vyk::ProcessMsg&>(msg)))
+            return true;
+    } else if (common && PreHandleCommonMsg(static_cast<vyk::CommonMsg&>(msg), index)) {
         return true;
+    }
     bool handled = false;
     if (m_topBehavior)
-        handled = customDispatch ? m_topBehavior->DispatchMsg(msg) : DispatchMsgToBehaviorChain(m_topBehavior, msg, this);
+        handled = customDispatch ? m_topBehavior->DispatchMsg(msg)
+                                 : DispatchByMode(m_topBehavior, msg, answers.routingMode, this);
     // The own script sees the message whatever the behaviours answered.
     if (CreatureScript* script = OwnScript())
         handled = script->HandleMsg(msg) || handled;
@@ -144,29 +174,39 @@ bool Creature::PreHandleCommonMsg(vyk::CommonMsg& msg)
     return PreHandleCommonMsg(msg, CommonIndexOf(msg));
 }
 
+inline bool Creature::PreHandleProcessMsg(vyk::ProcessMsg& msg)
+{
+    // One ProcessMsg a frame: a second one in the same frame reaches nobody.
+    if (m_renderState.lastProcessedFrame == FrameNumber)
+        return true;
+    // Most creatures have nothing of the frame's own to advance: they only take the frame's stamp.
+    if (m_fadeOverride || m_hiliteOverride || m_hasOwnScript || m_boneCameras)
+        AdvanceFrameState(msg.dt);
+    m_renderState.lastProcessedFrame = FrameNumber;
+    return false;
+}
+
+void Creature::AdvanceFrameState(float dt)
+{
+    if (m_fadeOverride) {
+        m_fadeOverride->Advance(dt, m_renderState);
+        ApplyModelColors();
+    }
+    if (m_hiliteOverride)
+        m_hiliteOverride->Advance(dt, m_renderState);
+    if (RunsOwnScript())
+        m_script->Resume(TimeWord(dt));
+    if (m_boneCameras) {
+        for (auto& entry : *m_boneCameras)
+            entry.second->Advance(dt);
+    }
+}
+
 bool Creature::PreHandleCommonMsg(vyk::CommonMsg& msg, int32_t index)
 {
     switch (index) {
-    case vyk::ProcessMsg::kCommonIndex: {
-        // One ProcessMsg a frame: a second one in the same frame reaches nobody.
-        if (m_renderState.lastProcessedFrame == FrameNumber)
-            return true;
-        const float dt = static_cast<vyk::ProcessMsg&>(msg).dt;
-        if (m_fadeOverride) {
-            m_fadeOverride->Advance(dt, m_renderState);
-            ApplyModelColors();
-        }
-        if (m_hiliteOverride)
-            m_hiliteOverride->Advance(dt, m_renderState);
-        if (RunsOwnScript())
-            m_script->Resume(TimeWord(dt));
-        if (m_boneCameras) {
-            for (auto& entry : *m_boneCameras)
-                entry.second->Advance(dt);
-        }
-        m_renderState.lastProcessedFrame = FrameNumber;
-        return false;
-    }
+    case vyk::ProcessMsg::kCommonIndex:
+        return PreHandleProcessMsg(static_cast<vyk::ProcessMsg&>(msg));
     case vyk::NewInitDataMsg::kCommonIndex: {
         auto& init = static_cast<vyk::NewInitDataMsg&>(msg);
         if (init.hasInitData)

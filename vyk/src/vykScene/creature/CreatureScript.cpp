@@ -33,14 +33,9 @@ bool IsCreatureScript(const vyk::ScriptManager& scripts, const vyk::ScriptObject
 
 } // namespace
 
-bool Creature::RunsOwnScript() const
+bool Creature::OwnScriptValid() const
 {
-    return m_hasOwnScript && !m_scriptName.IsEmpty() && IsValid(m_script.Get());
-}
-
-CreatureScript* Creature::OwnScript() const
-{
-    return RunsOwnScript() ? CreatureScript::Of(m_script.Get()) : nullptr;
+    return !m_scriptName.IsEmpty() && IsValid(m_script.Get());
 }
 
 void Creature::SetScriptName(const vyk::String& name)

@@ -361,6 +361,8 @@ int32_t CreatureTick::ProcessCreatures()
         device->PrintLine("num creatures = %d\n", m_live.Count());
     }
     int32_t processed = 0;
+    // Every ProcessMsg answers alike: asked once for the whole walk, not by every creature and behaviour.
+    const MsgAnswers answers = MsgAnswers::Of(ProcessMsg(0.0f, 1.0f));
     CreatureList& subscribers = GetSubscribers(kProcessMsgName);
     subscribers.ForEach([&](Creature* creature) {
         if (creature->HasFlags(Creature::kSkipFrame) || creature->IsHibernating())
@@ -368,6 +370,7 @@ int32_t CreatureTick::ProcessCreatures()
         const uint32_t start = timing ? ReadCycleCounter() : 0;
         ProcessMsg msg(creature->FrameTime(), TimeScale(creature->timeScaleIndex));
         if (msg.dt > 0.0f) {
+            const MsgDelivery delivery(msg, answers);
             creature->HandleMsg(msg);
             ++processed;
         }
@@ -410,7 +413,7 @@ void CreatureTick::UpdateShadow(Creature* creature)
 {
     CreatureRenderState& state = creature->RenderState();
     CreatureShadow* shadow = state.shadow.get();
-    CreatureShadow::Timing() = ShadowTiming();
+    shadow->Timing() = ShadowTiming();
     GroundProbe probe;
     if (shadow->GroundProbeWanted(state, &probe)) {
         ProbeResult result;
@@ -420,7 +423,7 @@ void CreatureTick::UpdateShadow(Creature* creature)
     }
     creature->RefreshBonePositions();
     shadow->Update(state);
-    const ShadowTiming& counters = CreatureShadow::Timing();
+    const ShadowTiming& counters = shadow->Timing();
     RenderDevice* device = RenderDevice::Instance();
     if (counters.build == 0 || !device || !DebugFlags::IsSet(kDebugCommon, CommonDebugFlag::DebugCreatureShadows))
         return;
@@ -434,10 +437,12 @@ void CreatureTick::EndOfTickProcessCreatures()
     const bool timing = TimingFlag(DebugTimingFlag::CreatureEndOfTickTimes);
     // By time; creatures that took the same time share one entry.
     Map<uint32_t, const char*> times;
+    const MsgAnswers answers = MsgAnswers::Of(EndOfTickProcessMsg(0.0f, 1.0f));
     GetSubscribers(kEndOfTickProcessMsgName).ForEach([&](Creature* creature) {
         const uint32_t start = timing ? ReadCycleCounter() : 0;
         if (!creature->HasFlags(Creature::kSkipFrame) && !creature->IsHibernating()) {
             EndOfTickProcessMsg msg(creature->FrameTime(), TimeScale(creature->timeScaleIndex));
+            const MsgDelivery delivery(msg, answers);
             if (msg.dt > 0.0f && creature->HandleMsg(msg))
                 creature->RebuildTransform();
             CreatureShadow* shadow = creature->Shadow();

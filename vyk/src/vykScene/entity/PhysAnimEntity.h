@@ -61,7 +61,7 @@ public:
 
     // Takes the culling sphere from the animation's attribute channels while they exist, else from the model.
     void UpdateDrawableBounds();
-    // Called by the effects that follow the entity: on in each of their updates, off when they stop. An
+    // Called by the effects that follow the entity: on when they start, off when they stop or end. An
     // effect is attached once, however often it asks.
     void AttachEffect(ParticleEffect* effect, bool on);
     // Queues every attached effect for the frame with the time step.

@@ -12,12 +12,6 @@ String CommonMsgName(int32_t index)
     return names[index];
 }
 
-ProcessMsg::ProcessMsg(float rawDt, float timeScale) : dt(rawDt), rawDt(rawDt), timeScale(timeScale)
-{
-    if (timeScale != 1.0f)
-        dt = rawDt * timeScale;
-}
-
 float ProcessMsg::UnscaledFrameTime() const
 {
     if (timeScale < 1.0f / FLT_MAX)

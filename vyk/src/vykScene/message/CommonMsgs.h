@@ -148,7 +148,10 @@ class PostResetAllCreaturesMsg : public CommonMsgOf<16> {};
 class ProcessMsg : public CommonMsgOf<17, kRouteToEveryRunning> {
 public:
     // dt is rawDt scaled, except at a scale of exactly 1, where it is rawDt unchanged.
-    ProcessMsg(float rawDt, float timeScale);
+    ProcessMsg(float rawDt, float timeScale)
+        : dt(timeScale != 1.0f ? rawDt * timeScale : rawDt), rawDt(rawDt), timeScale(timeScale)
+    {
+    }
 
     // dt before scaling; FLT_MAX for a scale below 1/FLT_MAX, zero and negative scales included.
     virtual float UnscaledFrameTime() const;

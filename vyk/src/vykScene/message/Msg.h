@@ -42,6 +42,46 @@ protected:
     Msg& operator=(const Msg&) = default;
 };
 
+// A message's answers to the three questions every receiver asks to route it.
+struct MsgAnswers {
+    int32_t category;
+    int32_t typeId;
+    int32_t routingMode;
+
+    static MsgAnswers Of(const Msg& msg) { return {msg.Category(), msg.TypeId(), msg.RoutingMode()}; }
+};
+
+// The delivery of one message: while it lasts, the receivers the message is handed on to (a creature's
+// behaviours, its script's behaviours) read the message's answers here instead of asking the message
+// again, so that a message walked down a chain of any length is asked once. A message's answers do not
+// change while it is delivered. Deliveries nest as messages are sent while others are delivered; only the
+// innermost answers, and only for its own message, so that any other message is asked as usual.
+class MsgDelivery {
+public:
+    MsgDelivery(const Msg& msg, const MsgAnswers& answers) : m_msg(&msg), m_answers(answers), m_outer(t_innermost)
+    {
+        t_innermost = this;
+    }
+    ~MsgDelivery() { t_innermost = m_outer; }
+    MsgDelivery(const MsgDelivery&) = delete;
+    MsgDelivery& operator=(const MsgDelivery&) = delete;
+
+    const MsgAnswers& Answers() const { return m_answers; }
+
+    // The answers of the message when the innermost delivery carries it; null otherwise.
+    static const MsgAnswers* Find(const Msg& msg)
+    {
+        const MsgDelivery* delivery = t_innermost;
+        return delivery && delivery->m_msg == &msg ? &delivery->m_answers : nullptr;
+    }
+
+private:
+    const Msg* m_msg;
+    MsgAnswers m_answers;
+    MsgDelivery* m_outer;
+    static inline thread_local MsgDelivery* t_innermost = nullptr;
+};
+
 // One of the engine's common messages. Its id is the common base plus its index in the common table.
 class CommonMsg : public Msg {
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykRender/device/DeviceLight.h"
+#include "vykScene/collision/ProbeResult.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/math/Box.h"
 #include "vykSys/math/Matrix.h"
@@ -38,8 +39,8 @@ class Light : public DeviceLight {
 public:
     // Test points leave the lit surface by this many units, so that the surface does not block itself.
     static constexpr float kSurfaceOffset = 12.0f;
-    // The probe flags of occlusion tests: solid geometry.
-    static constexpr uint32_t kOcclusionProbeFlags = 0x2;
+    // Occlusion tests probe for solid geometry.
+    static constexpr uint32_t kOcclusionProbeFlags = kProbeSolid;
 
     using TerrainList = Array<Terrain*>;
 

@@ -110,19 +110,32 @@ void Matrix::SetEuler(const Vec3& angles)
         kind = kIdentity;
         return;
     }
+    SetEulerRows(angles);
+    kind = kLinear;
+}
+
+void Matrix::SetEulerRows(const Vec3& angles)
+{
     float cx = std::cos(angles.x), sx = std::sin(angles.x);
     float cy = std::cos(angles.y), sy = std::sin(angles.y);
     float cz = std::cos(angles.z), sz = std::sin(angles.z);
     SetLinearRows(cy * cz, cy * sz, -sy,
                   sx * sy * cz - cx * sz, sx * sy * sz + cx * cz, sx * cy,
                   cx * sy * cz + sx * sz, cx * sy * sz - sx * cz, cx * cy);
-    kind = kLinear;
 }
 
 void Matrix::SetEulerTranslation(const Vec3& angles, const Vec3& position)
 {
-    SetEuler(angles);
-    PostTranslateVec3(position);
+    // SetEuler, then the translation, written at once: placing things is done every frame for every
+    // moving creature.
+    if (angles.x == 0.0f && angles.y == 0.0f && angles.z == 0.0f)
+        SetLinearRows(1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+    else
+        SetEulerRows(angles);
+    m[3][0] = position.x;
+    m[3][1] = position.y;
+    m[3][2] = position.z;
+    kind = kAffine;
 }
 
 void Matrix::SetAxisAngle(const Vec3& axis, float angle)

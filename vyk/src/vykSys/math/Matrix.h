@@ -216,6 +216,8 @@ private:
     }
     void SetLinearRows(float r00, float r01, float r02, float r10, float r11, float r12, float r20, float r21,
                        float r22);
+    // The linear rows of SetEuler for angles that are not all 0; the kind stays.
+    void SetEulerRows(const Vec3& angles);
 };
 
 }  // namespace vyk

@@ -199,6 +199,13 @@ char* Heap::TakeWhole(Chunk* chunk, size_t size)
     return DataOf(chunk);
 }
 
+char* Heap::TakeUnsplittable(Links* victim, size_t nb)
+{
+    Chunk* chunk = ChunkOf(victim);
+    size_t chunkSize = SizeOf(chunk);
+    return chunkSize < nb + kMinChunk ? TakeWhole(chunk, chunkSize) : nullptr;
+}
+
 // Cuts nb bytes off the front of a free chunk that is already off its list; the rest becomes the
 // last remainder.
 char* Heap::SplitToRemainder(Chunk* chunk, size_t size, size_t nb)
@@ -238,10 +245,8 @@ void* Heap::Malloc(size_t size)
         Links* bin = Bin(index);
         Links* victim = FirstFit(bin, nb);
         if (victim != bin) {
-            Chunk* chunk = ChunkOf(victim);
-            size_t chunkSize = SizeOf(chunk);
-            if (chunkSize < nb + kMinChunk)
-                return TakeWhole(chunk, chunkSize);
+            if (char* data = TakeUnsplittable(victim, nb))
+                return data;
             --index;  // splittable: the bin search below starts again at this bin
         }
         ++index;
@@ -316,12 +321,11 @@ char* Heap::SearchBins(int index, size_t nb)
             Links* bin = Bin(index);
             Links* victim = FirstFit(bin, nb);
             if (victim != bin) {
-                Chunk* chunk = ChunkOf(victim);
-                size_t chunkSize = SizeOf(chunk);
-                if (chunkSize < nb + kMinChunk)
-                    return TakeWhole(chunk, chunkSize);
+                if (char* data = TakeUnsplittable(victim, nb))
+                    return data;
                 Unlink(victim);
-                return SplitToRemainder(chunk, chunkSize, nb);
+                Chunk* chunk = ChunkOf(victim);
+                return SplitToRemainder(chunk, SizeOf(chunk), nb);
             }
         } while ((++index & 3) != 0);
 

@@ -160,6 +160,8 @@ private:
     void Release(Chunk* chunk);
     bool ValidateCache(size_t cachedChunks) const;
     char* TakeWhole(Chunk* chunk, size_t size);
+    // A bin's fit for nb bytes taken whole when it is too small to split; null, leaving it, otherwise.
+    char* TakeUnsplittable(Links* victim, size_t nb);
     char* SplitToRemainder(Chunk* chunk, size_t size, size_t nb);
     char* SearchBins(int index, size_t nb);
     bool ExtendTop(size_t nb);

@@ -5,6 +5,7 @@
 #include "vykAnim/compiler/AnimScriptScanner.h"
 #include "vykAnim/lookup/AnimFuncLookup.h"
 #include "vykAnim/lookup/EventFuncNameMap.h"
+#include "vykAnim/system/AnimationSystem.h"
 #include "vykAnim/tests/ReelTestSupport.h"
 
 #include "tests/support/LogCapture.h"
@@ -425,6 +426,17 @@ TEST_F(AnimScriptGrammarTest, AFileThatCannotBeOpenedGivesNothing)
     EXPECT_EQ(vyk::yyBuildAnimTrans(vyk::String::FromText("/nonexistent/none.aniscr"), reels, nullptr, nullptr, &lookup),
               nullptr);
     EXPECT_TRUE(log.Has({"yyBuildAnimTrans unable to open /nonexistent/none.aniscr"}));
+}
+
+TEST_F(AnimScriptGrammarTest, WithoutALookupOrAnAnimationSystemTheCompileIsRefused)
+{
+    ASSERT_EQ(vyk::AnimationSystem::Instance(), nullptr);
+    const std::string text = "animations an_idle\nstates st_idle\n";
+    LogCapture log;
+    EXPECT_EQ(vyk::yyBuildAnimTransFromText(text.data(), text.size(), vyk::String::FromText("t.aniscr"), reels,
+                                            nullptr, nullptr, nullptr, false),
+              nullptr);
+    EXPECT_TRUE(log.Has({"yyBuildAnimTrans: no animation system to look the functions of t.aniscr up in"}));
 }
 
 TEST_F(AnimScriptGrammarTest, TheNameMapTakesTheEventNamesAndReplacesOldOnes)

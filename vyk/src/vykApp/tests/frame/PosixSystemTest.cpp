@@ -336,10 +336,10 @@ TEST_F(PosixSystemTest, HooksSeeMessagesByPriorityThenByAge)
     OrderHook taker("taker", &seen, true);
     system.AddMessageHandler(&taker, 3);
     seen.clear();
-    vyk::MouseClickFlag = 0;
+    system.SetMouseClickFlag(0);
     system.WindowProc(vyk::kWindowLeftButtonDown, 5, 6);
     EXPECT_EQ(seen, (std::vector<std::string>{"front end", "later", "taker"}));
-    EXPECT_EQ(vyk::MouseClickFlag, 1); // set before any hook sees the press
+    EXPECT_EQ(system.MouseClickFlag(), 1); // set before any hook sees the press
 
     system.RemoveMessageHandler(&frontEnd);
     system.RemoveMessageHandler(&frontEnd); // not there any more: nothing happens

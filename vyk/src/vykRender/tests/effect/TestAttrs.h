@@ -19,30 +19,6 @@ using vyk::PAttrParamType;
 using vyk::PAttrValue;
 using vyk::String;
 
-inline PAttrValue Floats(float a, float b = 0.0f, float c = 0.0f, float d = 0.0f)
-{
-    PAttrValue value{};
-    value.floats[0] = a;
-    value.floats[1] = b;
-    value.floats[2] = c;
-    value.floats[3] = d;
-    return value;
-}
-
-inline PAttrValue Int(int32_t i)
-{
-    PAttrValue value{};
-    value.integer = i;
-    return value;
-}
-
-inline PAttrValue Flag(bool b)
-{
-    PAttrValue value{};
-    value.flag = b;
-    return value;
-}
-
 // The parts every test attribute shares: cloning, room for itself and its data, the defaults.
 template <class Self, int32_t kDataBytes, bool kHoldsVectors = false>
 class TestAttr : public PAttr {
@@ -71,12 +47,13 @@ public:
     void DescribeParams(Array<PAttrParam>& out) const override
     {
         PAttrParam::Resize(out, 3);
-        out[0].Set(PAttrParamType::Float, "TStopTime", "Maximum simulation time in seconds", Floats(1.0f));
-        out[0].value = Floats(stopTime);
-        out[1].Set(PAttrParamType::Bool, "TKill", "Kill the particles too", Flag(true));
-        out[1].value = Flag(kill);
-        out[2].Set(PAttrParamType::Int, "TCount", "Stops to count", Int(3));
-        out[2].value = Int(count);
+        out[0].Set(PAttrParamType::Float, "TStopTime", "Maximum simulation time in seconds",
+                   PAttrValue::Floats(1.0f));
+        out[0].value = PAttrValue::Floats(stopTime);
+        out[1].Set(PAttrParamType::Bool, "TKill", "Kill the particles too", PAttrValue::Flag(true));
+        out[1].value = PAttrValue::Flag(kill);
+        out[2].Set(PAttrParamType::Int, "TCount", "Stops to count", PAttrValue::Int(3));
+        out[2].value = PAttrValue::Int(count);
     }
     void SetParams(const Array<PAttrParam>& in) override
     {
@@ -98,8 +75,8 @@ public:
     void DescribeParams(Array<PAttrParam>& out) const override
     {
         PAttrParam::Resize(out, 1);
-        out[0].Set(PAttrParamType::FloatPair, "TLife", "Seconds a particle lives", Floats(1.0f, 2.0f));
-        out[0].value = Floats(life[0], life[1]);
+        out[0].Set(PAttrParamType::FloatPair, "TLife", "Seconds a particle lives", PAttrValue::Floats(1.0f, 2.0f));
+        out[0].value = PAttrValue::Floats(life[0], life[1]);
     }
     void SetParams(const Array<PAttrParam>& in) override
     {
@@ -117,10 +94,10 @@ public:
     void DescribeParams(Array<PAttrParam>& out) const override
     {
         PAttrParam::Resize(out, 2);
-        out[0].Set(PAttrParamType::Vector, "TAccel", "Acceleration", Floats(0.0f, 0.0f, -9.8f));
-        out[0].value = Floats(accel[0], accel[1], accel[2]);
-        out[1].Set(PAttrParamType::Float4, "TTint", "Colour", Floats(1.0f, 1.0f, 1.0f, 1.0f));
-        out[1].value = Floats(tint[0], tint[1], tint[2], tint[3]);
+        out[0].Set(PAttrParamType::Vector, "TAccel", "Acceleration", PAttrValue::Floats(0.0f, 0.0f, -9.8f));
+        out[0].value = PAttrValue::Floats(accel[0], accel[1], accel[2]);
+        out[1].Set(PAttrParamType::Float4, "TTint", "Colour", PAttrValue::Floats(1.0f, 1.0f, 1.0f, 1.0f));
+        out[1].value = PAttrValue::Floats(tint[0], tint[1], tint[2], tint[3]);
     }
     void SetParams(const Array<PAttrParam>& in) override
     {

@@ -3,8 +3,9 @@
 #include "platform/movie/MovieDecoder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingGfxDevice.h"
-#include "vykApp/frame/PosixSystem.h"
+#include "tests/support/ScopedService.h"
 #include "vykApp/system/PcSettings.h"
+#include "vykApp/system/System.h"
 #include "vykRender/movie/MovieHost.h"
 #include "vykRender/pc/PcDevice.h"
 #include "vykRender/pc/TextureSlots.h"
@@ -159,7 +160,7 @@ public:
     void UpdateInput() override
     {
         if (++shownFrames == clickAtFrame)
-            MouseClickFlag = 1;
+            System::Instance()->SetMouseClickFlag(1);
     }
     bool StopKeyPressed() override { return shownFrames == stopAtFrame; }
 
@@ -187,6 +188,12 @@ PcSettings MovieSettings()
     return settings;
 }
 
+// The program's system, whose click flag the window procedure sets.
+class ClickSystem : public System {
+public:
+    bool KeepRunning() override { return true; }
+};
+
 class MoviePlayerTest : public testing::Test {
 protected:
     // Hands the player a fake movie for the next Play; the host keeps it from the open on.
@@ -212,6 +219,7 @@ protected:
         return count;
     }
 
+    vyktest::ScopedService<System, ClickSystem> system;
     PcSettings settings = MovieSettings();
     FakeHost host{settings};
     MoviePlayer player{host, settings};
@@ -276,10 +284,10 @@ TEST_F(MoviePlayerTest, EscapeEnterAClickOrTheProgramsEndStopTheMovie)
         host.clickAtFrame = c.clickAtFrame;
         host.quitAfter = c.quitAfter;
         Give(64, 48, 30);
-        MouseClickFlag = 1; // a click from before the movie does not stop it
+        system->SetMouseClickFlag(1); // a click from before the movie does not stop it
         EXPECT_EQ(player.Play(String::FromText("intro")), 2) << c.name;
         EXPECT_EQ(host.shownFrames, c.shown) << c.name;
-        EXPECT_EQ(MouseClickFlag, 0) << c.name;
+        EXPECT_EQ(system->MouseClickFlag(), 0) << c.name;
         EXPECT_EQ(SlotsInUse(), 0) << c.name;
     }
 }

@@ -107,6 +107,39 @@ TEST_F(CreatureDispatchTest, AChainDeeperThanEightIsReportedByNameAndAskedWholeI
     EXPECT_EQ(messages.Count("has more than 8 behaviors"), 0);
 }
 
+// A recording behaviour that, each time it is asked, sends another creature a HideMsg.
+class HidingBehavior final : public RecordingBehavior {
+public:
+    HidingBehavior(const char* name, Log* log, Creature* target) : RecordingBehavior(name, log), m_target(target) {}
+
+    bool HandleMsg(vyk::Msg& msg) override
+    {
+        const bool handled = RecordingBehavior::HandleMsg(msg);
+        vyk::HideMsg hide(true);
+        m_target->HandleMsg(hide);
+        return handled;
+    }
+
+private:
+    Creature* m_target;
+};
+
+TEST_F(CreatureDispatchTest, AMessageSentWhileAnotherIsWalkedIsRoutedAsItselfAndTheWalkGoesOnAsBefore)
+{
+    Creature* other = Chain({{"X"}, {"Y"}}, "other");
+    auto* top = new HidingBehavior("A", &log, other);
+    auto* sub = new RecordingBehavior("B", &log);
+    sub->answersCommon = true;
+    Creature* sender = MakeWithChain({top, sub}, "sender");
+    vyk::ProcessMsg process(0.25f, 1.0f);
+    EXPECT_TRUE(sender->HandleMsg(process));
+    // The HideMsg goes innermost first and is hidden by default; the ProcessMsg still reaches B as one.
+    EXPECT_EQ(log, (Log{"A", "Y", "X", "B"}));
+    EXPECT_TRUE(other->IsHidden());
+    EXPECT_FLOAT_EQ(top->processed, 0.25f);
+    EXPECT_FLOAT_EQ(sub->processed, 0.25f);
+}
+
 TEST_F(CreatureDispatchTest, TheCreatureHandlesCommonMessagesAroundItsBehaviours)
 {
     struct Case {

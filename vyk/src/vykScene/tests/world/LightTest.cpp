@@ -12,6 +12,7 @@
 #include <cfloat>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -599,6 +600,28 @@ TEST_F(LightOcclusionTest, OnlyWhatTheTerrainListLetsBlockBlocks)
     rock = nullptr;
     (void)deleter;
     DeferredDeleter::Destroy();
+}
+
+TEST_F(LightOcclusionTest, ProbingOnPastTheWallStopsAtThePoint)
+{
+    LightSampling::Current().lightSampleMode = 1;
+    // The far face of a slab behind the wall, at x = 11 facing +x. The point, at x = 10.5, lies between
+    // the two: the probe past the wall starts beyond the point, where a probe back to the point would
+    // meet the far face at its start, again and again.
+    collisiontest::Mesh mesh;
+    mesh.vertices = {{11, -20, 0}, {11, 20, 0}, {11, 20, 20}, {11, -20, 20}};
+    mesh.Triangle(0, 1, 2);
+    mesh.Triangle(0, 2, 3);
+    std::unique_ptr<vyk::CollisionModel> model(mesh.Build());
+    collisiontest::Body slab;
+    world.Manager().Add(&slab, model.get(), vyk::kCategoryStatic | vyk::kCategoryStaticGeometry, 0, "slab", 0);
+
+    RefCountPtr<OmniLight> light = ShadowCaster({0, 0, 10});
+    Array<Terrain*> list;
+    list.Add(reinterpret_cast<Terrain*>(0x1000));
+    light->SetTerrainList(list, false, true, true);
+    EXPECT_FALSE(light->IsOccluded({10.5f, 0, 10}, {0, 0, 10}, kMask));
+    world.Manager().Remove(&slab);
 }
 
 TEST_F(LightOcclusionTest, DirectedLightsAreBlockedFromTheFarEndOfTheWorld)
