@@ -34,6 +34,8 @@ public:
 
 class LightingManagerTest : public lightingtest::LightingFixture {};
 
+int g_renderFlagChanges = 0;
+
 TEST_F(LightingManagerTest, TheOptionFillsInOrOverridesTheFilesMode)
 {
     struct Case {
@@ -149,6 +151,22 @@ TEST_F(LightingManagerTest, ApplyingGenerateLightingSaysItCannotBuild)
     Lighting().ApplyLighting(nullptr, 1);
     EXPECT_TRUE(log.Has({"You can't build lighting on this platform, only read it."}));
     EXPECT_FALSE(Lighting().acceptSettings);
+}
+
+TEST_F(LightingManagerTest, TheLightingDebugFlagsOfTheRenderCallTheCellManagersHook)
+{
+    const DebugFlagGroup* group = DebugFlags::Group(kDebugEngineLighting);
+    ASSERT_NE(group, nullptr);
+    EXPECT_STREQ(group->name.CText(), "Debug Engine Lighting");
+    EXPECT_EQ(group->count, 5u);
+    void (*previous)() = RenderFlagsChangedHook;
+    RenderFlagsChangedHook = [] { ++g_renderFlagChanges; };
+    for (uint32_t flag = 0; flag < group->count; ++flag) {
+        DebugFlags::Set(kDebugEngineLighting, flag);
+        DebugFlags::Clear(kDebugEngineLighting, flag);
+    }
+    RenderFlagsChangedHook = previous;
+    EXPECT_EQ(g_renderFlagChanges, 4) << "bits 0 and 1, each set and cleared";
 }
 
 TEST_F(LightingManagerTest, TheLightsSampleAsTheSettingsSay)
