@@ -3,6 +3,7 @@
 #include "tests/support/LogCapture.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
+#include "vykSys/containers/RefCountPtr.h"
 
 #include <gtest/gtest.h>
 
