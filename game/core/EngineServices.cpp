@@ -138,7 +138,9 @@ constexpr ServiceEntry kServices[] = {
      [](const EngineSettings&) { vyk::AnimationSystem::Create(nullptr); }, [] { vyk::AnimationSystem::Destroy(); }},
     {Service::Collision, "CollisionManager", Bit(Service::Symbols),
      [](const EngineSettings&) { vyk::CollisionManager::Create(); }, [] { vyk::CollisionManager::Destroy(); }},
-    {Service::Cells, "CellManager", Bit(Service::Symbols) | Bit(Service::Streams),
+    // The cell manager streams the groups' source files in and imports their models.
+    {Service::Cells, "CellManager",
+     kFiles | Bit(Service::AsyncReader) | Bit(Service::ModelCollision) | Bit(Service::Models),
      [](const EngineSettings&) { vyk::CreateCellManager(); }, [] { vyk::DestroyCellManager(); }},
     {Service::Effects, "EffectManager", kFiles | Bit(Service::Animation),
      [](const EngineSettings&) { StartEffects(); }, [] { StopEffects(); }},

@@ -1,5 +1,6 @@
 #include "game/core/GameSpecific.h"
 
+#include "game/camera/setup/Scamerasetup.h"
 #include "game/messages/GameMsgTypes.h"
 #include "game/player/react/ReactRuleSet.h"
 #include "vykApp/system/System.h"
@@ -77,6 +78,8 @@ void GameSpecific::AddAssetPaths()
 void GameSpecific::RegisterStartup()
 {
     RegisterGameMsgTypes();
+    if (vyk::ScriptManager* scripts = vyk::ScriptManager::Instance())
+        scripts->RegisterFactory(new ScamerasetupFactory);
     if (vyk::FileSystemManager* files = vyk::FileSystemManager::Instance())
         files->AddMemoryUnit(vyk::SaveFolder(), "saveslot");
     else

@@ -16,9 +16,10 @@ public:
     // extensions: compressed animations, and DDS textures on the PC and the Xbox; then the script
     // package loaders, binary and source, over the scripts below the data folder.
     void AddAssetPaths() override;
-    // The game's message types, which take the first block of message type ids; the save folder as the
-    // memory unit "saveslot"; and the archive of streamed audio named by the option "ArchiveFile" for the
-    // current locale, with its data opened for the asynchronous reader.
+    // The game's message types, which take the first block of message type ids; the engine side of the
+    // game's script classes, before any package is linked; the save folder as the memory unit "saveslot";
+    // and the archive of streamed audio named by the option "ArchiveFile" for the current locale, with its
+    // data opened for the asynchronous reader.
     void RegisterStartup() override;
     // Wires the common keys to the virtual gamepad: pause, console, single step and the test
     // behaviours' keys on the pad's buttons and directions, the stick on analog 4 and 5. Always true.

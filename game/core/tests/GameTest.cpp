@@ -1,5 +1,6 @@
 #include "game/core/Game.h"
 
+#include "game/camera/setup/CameraSetup.h"
 #include "game/core/GameSpecific.h"
 #include "game/messages/ZR2Msg.h"
 #include "platform/audio/AudioMixer.h"
@@ -487,8 +488,8 @@ std::string RunGhoul()
 
 TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFromARecordedBigfile)
 {
-    for (const char* file : {"native/native.pkg", "native/entity.vys", "native/soundscript.vys", "sounds/sounds.pkg",
-                             "sounds/cues.vys", "sounds/confirm.vys",
+    for (const char* file : {"native/native.pkg", "native/entity.vys", "native/soundscript.vys",
+                             "native/camerasetup.vys", "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys",
                              "creatures/creatures.pkg", "creatures/ghoul.vys"})
         home.Write(std::string("data/assets/scripts/") + file,
                    ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/assets/scripts/" + file));
@@ -515,6 +516,13 @@ TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFr
     }
     const std::string fromSource = RunGhoul();
     EXPECT_EQ(fromSource, "state 1 hunger 0 meals 3 health 90 dead 0");
+    {
+        // A camera setup's script object is of the engine class that the game registered at its start.
+        vyk::RefCountPtr<CameraSetup> setup(new CameraSetup(vyk::String::FromText("normal")));
+        ASSERT_NE(setup->GetScript(), nullptr) << log.All();
+        EXPECT_EQ(setup->GetScript()->GetOwner(), setup.Get());
+        EXPECT_FALSE(log.Has({"Scripted:"})) << log.All();
+    }
 
     // The recorded payloads, taken before the packages go.
     struct Recorded {

@@ -9,6 +9,7 @@ RefCountPtr<Pixmap> PixmapLookup::FindOrDefault(const Symbol& name)
         return nullptr;
     if (Pixmap* pixmap = lookup->GetPixmap(name))
         return pixmap;
+    lookup->ReportMissing(name);
     static StaticSymbol defaultName("$default");
     return lookup->GetPixmap(defaultName);
 }

@@ -15,8 +15,10 @@ public:
     virtual ~PixmapLookup() = default;
     // The loaded pixmap of that name, or null.
     virtual Pixmap* GetPixmap(const Symbol& name) = 0;
+    // Told of each name a model names that cannot be found, before the default is looked for.
+    virtual void ReportMissing(const Symbol& /*name*/) {}
 
-    // The pixmap of that name, else the "$default" pixmap, else null.
+    // The pixmap of that name, else (the miss reported) the "$default" pixmap, else null.
     static RefCountPtr<Pixmap> FindOrDefault(const Symbol& name);
 };
 

@@ -60,6 +60,12 @@ public:
         PixmapManager* manager = PixmapManager::Instance();
         return manager ? HandedOut(Demand(*manager, PixmapManager::SlashedName(name))) : nullptr;
     }
+    // A model's texture that cannot be found becomes the last missing resource, which importers name.
+    void ReportMissing(const Symbol& name) override
+    {
+        if (PixmapManager* manager = PixmapManager::Instance())
+            manager->SetLastMissingResource(PixmapManager::SlashedName(name));
+    }
 };
 
 } // namespace

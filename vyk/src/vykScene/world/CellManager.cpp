@@ -1,9 +1,21 @@
 #include "vykScene/world/CellManager.h"
 
+#include "vykFile/chunk/ChunkHeader.h"
+#include "vykFile/chunk/ChunkOutput.h"
+#include "vykFile/chunk/ResourceInput.h"
+#include "vykFile/chunk/StreamResourceInput.h"
+#include "vykFile/chunk/SymbolTable.h"
+#include "vykFile/fs/FileSystem.h"
+#include "vykFile/resource/ResourceManager.h"
+#include "vykFile/resource/StreamManager.h"
 #include "vykRender/device/DrawStats.h"
+#include "vykRender/model/ModelManager.h"
 #include "vykScene/world/Cell.h"
 #include "vykScene/world/CellGroup.h"
+#include "vykScene/world/CellGroupData.h"
+#include "vykScene/world/CellGroupLoaderContext.h"
 #include "vykScene/world/CellPortal.h"
+#include "vykScene/world/Spline.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/Options.h"
 #include "vykSys/log/DebugLog.h"
@@ -11,11 +23,14 @@
 namespace vyk {
 
 bool CellManager::showReadLighting = false;
+bool CellManager::geometryAlreadyRead = false;
 
-CellManager::CellManager() : ResourceLoader("cellgrup")
+CellManager::CellManager() : ResourceLoader(CellGroupData::kChunkId)
 {
     DrawableRegistry::SetInstance(this);
     RenderFlagsChangedHook = &ApplyChangedRenderFlags;
+    // The groups' splines go to the registry as they are built, so it lives as long as the manager.
+    SplineRegistry::Create();
 }
 
 CellManager::~CellManager()
@@ -24,6 +39,7 @@ CellManager::~CellManager()
         RenderFlagsChangedHook = nullptr;
     if (DrawableRegistry::Instance() == this)
         DrawableRegistry::SetInstance(nullptr);
+    SplineRegistry::Destroy();
     DebugTrace("Destroying CellManager...\n");
     for (const auto& [name, cell] : m_cells)
         DebugTrace("Cell %s wasn't removed before exit.\n", name.CText());
@@ -40,6 +56,88 @@ void CellManager::ApplyChangedRenderFlags()
 RefCount* CellManager::Find(const Symbol& name)
 {
     return m_groups.FindValue(name);
+}
+
+RefCountPtr<CellGroup> CellManager::GetCellGroup(const Symbol& name)
+{
+    Symbol key = name;
+    ResourceName::Canonicalize(key);
+    StreamManager* streams = StreamManager::Instance();
+    RefCountPtr<CellGroup> group(static_cast<CellGroup*>(streams ? streams->DemandLoad(key, this) : Find(key)));
+    if (geometryAlreadyRead && group)
+        group->geometryDone = true;
+    geometryAlreadyRead = false;
+    return group;
+}
+
+ResourceLoaderContext* CellManager::LoadCooked(ResourceInput& input, const Symbol& name)
+{
+    if (CellGroup* registered = m_groups.FindValue(name))
+        return new (AllocKind::Cell) ResourceLoaderDummyContext(registered);
+    return LoadCellGroupChunk(input, name);
+}
+
+CellGroupLoaderContext* CellManager::LoadCellGroupChunk(ResourceInput& input, const Symbol& name)
+{
+    input.ReadInt16();
+    const int16_t format = input.ReadInt16();
+    if (format != CellGroupData::kFormatVersion) {
+        DebugPrint("Unable to load CellGroup %s\nNeed to reexport for newer version\n", name.CText());
+        return nullptr;
+    }
+    return CellGroupLoaderContext::Create(input, name, this);
+}
+
+void CellManager::ListVariants(Array<Symbol>& variants, const Symbol& name, int32_t targetPlatform)
+{
+    if (ResourceManager* resources = ResourceManager::Instance())
+        resources->ListVariants(variants, kResourceCellGroup, String::FromSymbol(name), targetPlatform);
+}
+
+bool CellManager::ConvertSource(ChunkOutput& output, const Symbol& name, int32_t variantIndex,
+                                int32_t targetPlatform)
+{
+    if (ModelManager* models = ModelManager::Instance())
+        models->SetRecording(true);
+    ResourceManager* resources = ResourceManager::Instance();
+    const String path = resources ? resources->ResolvePath(kResourceCellGroup, String::FromSymbol(name),
+                                                           targetPlatform, variantIndex)
+                                  : String();
+    SymbolTable ownSymbols;
+    SymbolTable* symbols = output.GetSymbolTable() ? output.GetSymbolTable() : &ownSymbols;
+    FileSystem* files = FileSystem::Default();
+    std::unique_ptr<StreamResourceInput> input(
+        files && !path.IsEmpty() ? files->OpenStreamInput(path, kSourceBufferSize) : nullptr);
+
+    const char* error = nullptr;
+    ChunkHeader header;
+    if (!input) {
+        error = "Can't open file";
+    } else if (!input->ReadHeader(header) || !header.IdEquals(StreamLoader::kChunkFileId) ||
+               !input->EnterChunkHeader(header)) {
+        error = "Invalid file header";
+    } else if (header.version != StreamLoader::kPlainFileVersion) {
+        error = "Unrecognized file version";
+    } else {
+        // The copied sub-chunks keep the source's symbol positions: the output numbers its names in the
+        // table the source's names are read into.
+        input->SetSymbolTableShared(symbols);
+        bool found = input->ReadHeader(header) && input->EnterChunkHeader(header);
+        if (found && header.IdEquals(StreamLoader::kSymbolListId)) {
+            symbols->Read(*input, nullptr, false);
+            input->LeaveChunk();
+            found = input->ReadHeader(header) && input->EnterChunkHeader(header);
+        }
+        if (!found || !header.IdEquals(CellGroupData::kChunkId))
+            error = "Missing Cell Group Chunk";
+        else
+            CellGroupSourceReader(*input, output, targetPlatform, &error, path.CText(), m_missingResources);
+    }
+    if (error) {
+        DebugPrint("Error loading cell group: %s %s\n", path.CText(), error);
+        return false;
+    }
+    return true;
 }
 
 void CellManager::AddCellGroup(CellGroup* group)

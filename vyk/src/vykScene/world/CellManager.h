@@ -2,9 +2,11 @@
 
 #include "vykFile/resource/ResourceLoader.h"
 #include "vykRender/placement/PlacementWorld.h"
+#include "vykScene/world/CellGroupImport.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/List.h"
 #include "vykSys/containers/Map.h"
+#include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/memory/Service.h"
 #include "vykSys/text/Symbol.h"
 
@@ -12,16 +14,20 @@ namespace vyk {
 
 class Cell;
 class CellGroup;
+class CellGroupLoaderContext;
 class CellPortal;
+class ChunkOutput;
 class Drawable;
 class RenderDevice;
 class Space;
 struct Vec3;
 
 // The one registry of the loaded cell groups and their cells, by name, and the loader of cell groups
-// (chunk "cellgrup"). It answers the questions that need every group: the cells around a sphere, portals
-// by cell name, draw statistics and terrain render state; and it keeps every live drawable. Groups and
-// cells register and unregister themselves; the registries hold no references.
+// (chunk "cellgrup"): it converts a group's source file into the cooked form and starts the load of a
+// cooked group. It answers the questions that need every group: the cells around a sphere, portals by
+// cell name, draw statistics and terrain render state; and it keeps every live drawable. Groups and
+// cells register and unregister themselves; the registries hold no references. The spline registry lives
+// as long as the manager.
 class CellManager : public Service<CellManager, AllocKind::Cell, "CellManager">,
                     public ResourceLoader,
                     public DrawableRegistry {
@@ -35,11 +41,48 @@ public:
     // Traces what is still registered, leaves the registered objects alone.
     ~CellManager() override;
 
+    // The size of the buffer a source file is read with.
+    static constexpr uint32_t kSourceBufferSize = 131072;
+
     // Set at creation from the option "ShowReadLighting".
     static bool showReadLighting;
+    // Whether the last import read the group's lightmap geometry; the next GetCellGroup consumes it.
+    static bool geometryAlreadyRead;
+
+    // The group of the name (in its canonical form), demand-loaded, with a reference for the caller; null
+    // when it can be neither found nor built. A group that comes back after an import that read its
+    // lightmap geometry is marked as having its geometry done.
+    RefCountPtr<CellGroup> GetCellGroup(const Symbol& name);
 
     // The registered group of that name, or null; adds no reference.
     RefCount* Find(const Symbol& name) override;
+    // A context that yields the registered group of the name at once, else the load of the cooked payload.
+    ResourceLoaderContext* LoadCooked(ResourceInput& input, const Symbol& name);
+    ResourceLoaderContext* CreateContext(ResourceInput& input, const Symbol& name) override
+    {
+        return LoadCooked(input, name);
+    }
+    // The load of a cooked payload: null, with a message, for a format version other than 1, or (traced)
+    // for a content version other than 1.
+    CellGroupLoaderContext* LoadCellGroupChunk(ResourceInput& input, const Symbol& name);
+    // The cooked form holds models cooked for one platform.
+    bool NeedsNativeBuild(const Symbol&) override { return true; }
+    // The locales for which the group's source file has a variant.
+    void ListVariants(Array<Symbol>& variants, const Symbol& name, int32_t targetPlatform) override;
+    // Converts the source file of the group, of the variant for the platform, into the cooked payload.
+    // False, with "Error loading cell group: <path> <reason>", when the file cannot be opened, is not a
+    // chunk file of version 0, holds no "cellgrup" chunk after its symbol list or cannot be converted.
+    // The source's symbol list is read into the output's table, so that names copied byte for byte keep
+    // their positions; the model manager holds what the models' import needs until the group's load ends.
+    bool ConvertSource(ChunkOutput& output, const Symbol& name, int32_t variantIndex, int32_t targetPlatform);
+    bool Build(ChunkOutput& output, const Symbol& name, int32_t variantIndex, int32_t targetPlatform) override
+    {
+        return ConvertSource(output, name, variantIndex, targetPlatform);
+    }
+    // The models of the current import that named a resource that could not be found; emptied when the
+    // group's load ends.
+    const Array<MissingResource>& GetMissingResources() const { return m_missingResources; }
+    void ClearMissingResources() { m_missingResources.Clear(); }
 
     // Files the group under its name, replacing any group of that name.
     void AddCellGroup(CellGroup* group);
@@ -84,6 +127,7 @@ private:
     CellRegistry m_cells;
     List<Drawable*> m_drawables;
     float m_worldExtent = 0.0f;
+    Array<MissingResource> m_missingResources{AllocKind::Cell};
 };
 
 // Makes the manager and reads its option; the start of the world's cells.

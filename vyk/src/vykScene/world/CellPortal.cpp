@@ -228,9 +228,10 @@ void CellPortal::DrawFogPolygon() const
     }
 }
 
-bool EditPortal2::Read(ResourceInput& input)
+bool EditPortal2::Read(ResourceInput& input, int32_t version)
 {
-    const int32_t version = input.ReadInt32();
+    if (version == -1)
+        version = input.ReadInt32();
     if (version != 1 && version != kVersion) {
         DebugTrace("EditPortal2: Unable to read version %d\n", version);
         return true;

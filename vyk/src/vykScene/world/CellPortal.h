@@ -93,9 +93,9 @@ struct EditPortal2 {
     Vec3 normal;
     uint32_t passMask = CellPortal::kAllPasses;
 
-    // The record of the version read first; version 1 has no pass mask and passes every walk. True on
-    // failure: a version the reader does not know leaves the record as it was.
-    bool Read(ResourceInput& input);
+    // The record of the version (-1: the int32 version read first); version 1 has no pass mask and passes
+    // every walk. True on failure: a version the reader does not know leaves the record as it was.
+    bool Read(ResourceInput& input, int32_t version = -1);
     void Write(ChunkOutput& output) const;
 };
 

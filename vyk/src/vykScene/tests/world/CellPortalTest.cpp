@@ -37,29 +37,6 @@ std::vector<Vec2> HullOf(const ClipRegion& region)
     return std::vector<Vec2>(points.begin(), points.end());
 }
 
-// Portal records written by the test, read back through the table their names went into.
-class RecordBytes {
-public:
-    RecordBytes() : m_bytes(vyk::ChunkOutput::kBinary, 64, vyk::AllocKind::Cell), m_out(&m_bytes, &m_table) {}
-
-    vyk::ChunkOutput& Out() { return m_out; }
-    // Reads records from the bytes written so far.
-    template <class ReadAll>
-    void Read(ReadAll readAll)
-    {
-        m_out.CloseAll();
-        const vyk::DataBuffer written = m_bytes.Written();
-        vyk::MemResourceInput input(written.Data(), int32_t(written.Size()));
-        input.SetSymbolTableShared(&m_table);
-        readAll(input);
-    }
-
-private:
-    vyk::SymbolTable m_table;
-    vyk::MemChunkOutput m_bytes;
-    vyk::ResourceOutput m_out;
-};
-
 // Facing the view at the origin from z = 0.5: normal toward -z.
 const Vec3 kTowardView{0, 0, -1};
 

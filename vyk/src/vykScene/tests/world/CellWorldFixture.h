@@ -4,6 +4,10 @@
 // registry.
 
 #include "tests/support/ScopedService.h"
+#include "vykFile/chunk/MemChunkOutput.h"
+#include "vykFile/chunk/MemResourceInput.h"
+#include "vykFile/chunk/ResourceOutput.h"
+#include "vykFile/chunk/SymbolTable.h"
 #include "tests/support/SymbolScope.h"
 #include "vykScene/world/Cell.h"
 #include "vykScene/world/CellGroup.h"
@@ -15,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <string>
 
 namespace celltest {
 
@@ -63,6 +68,40 @@ inline Box Around(const Vec3& centre)
 {
     return Box{centre - Vec3{1, 1, 1}, centre + Vec3{1, 1, 1}};
 }
+
+// Records written by a test through an output that numbers names in its own table, read back through the
+// same table.
+class RecordBytes {
+public:
+    explicit RecordBytes(vyk::ChunkOutput::Mode mode = vyk::ChunkOutput::kBinary)
+        : m_bytes(mode, 64, vyk::AllocKind::Cell), m_out(&m_bytes, &table)
+    {
+    }
+
+    vyk::ChunkOutput& Out() { return m_out; }
+    // The bytes written so far, every open chunk closed.
+    std::string Bytes()
+    {
+        m_out.CloseAll();
+        const vyk::DataBuffer written = m_bytes.Written();
+        return std::string(reinterpret_cast<const char*>(written.Data()), written.Size());
+    }
+    // Reads from the bytes written so far.
+    template <class ReadAll>
+    void Read(ReadAll readAll)
+    {
+        const std::string bytes = Bytes();
+        vyk::MemResourceInput input(bytes.data(), int32_t(bytes.size()));
+        input.SetSymbolTableShared(&table);
+        readAll(input);
+    }
+
+    vyk::SymbolTable table;
+
+private:
+    vyk::MemChunkOutput m_bytes;
+    vyk::ResourceOutput m_out;
+};
 
 class CellWorldFixture : public ::testing::Test {
 protected:

@@ -1,0 +1,426 @@
+// Writes the game's test region, the cell group "testcrypt", as its level exporter would: a cell group
+// source file of four cells, with y up and every coordinate of its geometry in whole units, as collision
+// keeps them. A yard opens on the nave through a door; at the far end of the nave a stair of six steps
+// leads down into the crypt.
+//
+//   cells      nave (z 0..20), crypt (z 26..38, six units down), stair (z 20..26), yard (z -10..0), with a
+//              BSP of three splits along z over them. The portal from the crypt back to the stair has no
+//              polygon; the one from the stair into the crypt passes only walks of mask 2.
+//   models     the floors of nave, yard and crypt, a wall and the steps: quads with the same triangles as
+//              render data and as collision data.
+//   terrains   the floors, the nave's two walls (one name, so the second becomes "nave_wall|3"), the steps,
+//              which both the nave and the stair list, and the box creature as an external model.
+//   lights     a torch in the nave (omni), a lamp over the crypt's altar (spot) and the moonlight over the
+//              yard (directed), each with its terrains.
+//   markers    "Crypt_Door", carrying the door's swing (a reel of the group), and "box_guard", of type
+//              "boxcreature", which the region turns into an actor; an origin marker; the spline
+//              "procession" down the nave; one camera.
+//   attributes the group's "ambient"; fog and an ambient colour of its own in the crypt; background colour
+//              and far clip in the yard.
+//
+//   cellgroupgen <repository folder>           writes <folder>/data/resources/levels/testcrypt/testcrypt.chn,
+//                                              where the game finds the cell group "testcrypt"
+//   cellgroupgen --check <repository folder>   fails when the committed file differs from what it writes
+
+#include "vykAnim/reel/AnimReel.h"
+#include "vykAnim/reelfile/AnimReelChunk.h"
+#include "vykFile/chunk/MemChunkOutput.h"
+#include "vykRender/model/EditModel.h"
+#include "vykRender/renderdata/RenderModelData.h"
+#include "vykRender/renderdata/RenderModelElements.h"
+#include "vykScene/collision/CollisionData.h"
+#include "vykScene/world/CellBSP.h"
+#include "vykScene/world/CellGroupData.h"
+#include "vykSys/text/SymbolManager.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vyk::Box;
+using vyk::RefCountPtr;
+using vyk::Symbol;
+using vyk::Vec3;
+using vyk::Vec4;
+
+constexpr float kQuarterTurn = 1.5707964f;
+constexpr int32_t kDoorFrames = 31;
+const char* const kFile = "/data/resources/levels/testcrypt/testcrypt.chn";
+
+// Cells, in the order of the group's cell array, which the BSP's leaves name.
+enum CellIndex : int16_t { kNave, kCrypt, kStair, kYard };
+// Models, in the order of the group's model array.
+enum ModelIndex : int32_t { kNaveFloor, kYardFloor, kCryptFloor, kWall, kSteps };
+// Terrains, in the order of the group's terrain records.
+enum TerrainIndex : int32_t { kNaveFloorTerrain, kWestWall, kEastWall, kYardFloorTerrain, kStepsTerrain,
+                              kCryptFloorTerrain, kIdol };
+
+Symbol Name(const char* text)
+{
+    return Symbol::FromText(text);
+}
+
+// Triangles over vertices, each wound counter-clockwise seen from the side it faces.
+struct Mesh {
+    std::vector<Vec3> vertices;
+    std::vector<uint16_t> triangles;
+
+    // The quad a, b, c, d (in order around it), as two triangles.
+    void Quad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d)
+    {
+        const uint16_t first = uint16_t(vertices.size());
+        vertices.insert(vertices.end(), {a, b, c, d});
+        for (int corner : {0, 1, 2, 0, 2, 3})
+            triangles.push_back(uint16_t(first + corner));
+    }
+};
+
+// A floor of half sizes x and z around the origin, facing up.
+Mesh Floor(float x, float z)
+{
+    Mesh mesh;
+    mesh.Quad({-x, 0, -z}, {-x, 0, z}, {x, 0, z}, {x, 0, -z});
+    return mesh;
+}
+
+// A wall twenty units long and eight high along x, facing +z.
+Mesh Wall()
+{
+    Mesh mesh;
+    mesh.Quad({-10, 0, 0}, {10, 0, 0}, {10, 8, 0}, {-10, 8, 0});
+    return mesh;
+}
+
+// Six steps of one unit down and one unit deep, four wide, from y 0 at z 20 to y -6 at z 26.
+Mesh Steps()
+{
+    Mesh mesh;
+    for (int step = 0; step < 6; ++step) {
+        const float top = float(-step);
+        const float z = float(20 + step);
+        mesh.Quad({-2, top, z}, {2, top, z}, {2, top - 1, z}, {-2, top - 1, z});
+        mesh.Quad({-2, top - 1, z}, {-2, top - 1, z + 1}, {2, top - 1, z + 1}, {2, top - 1, z});
+    }
+    return mesh;
+}
+
+// Render data of the mesh: positions, one face normal per vertex and one group of its triangles.
+RefCountPtr<vyk::RenderModelData> RenderData(const Mesh& mesh)
+{
+    using Slot = vyk::RenderModelElementIndex;
+    RefCountPtr<vyk::RenderModelData> data = new vyk::RenderModelData;
+    auto* positions = new vyk::RME_Vectors;
+    auto* normals = new vyk::RME_Vectors;
+    for (const Vec3& vertex : mesh.vertices)
+        positions->records.Add(vertex);
+    normals->records.AddEach(int32_t(mesh.vertices.size()), [](int32_t) { return Vec3{}; });
+    for (size_t t = 0; t < mesh.triangles.size(); t += 3) {
+        const Vec3& a = mesh.vertices[mesh.triangles[t]];
+        const Vec3 normal = (mesh.vertices[mesh.triangles[t + 1]] - a).Cross(mesh.vertices[mesh.triangles[t + 2]] - a);
+        for (size_t corner = 0; corner < 3; ++corner)
+            normals->records[mesh.triangles[t + corner]] = normal.Normalized();
+    }
+    auto* prims = new vyk::RME_primgroups;
+    vyk::PrimGroup group;
+    group.NTris = uint16_t(mesh.triangles.size() / 3);
+    for (uint16_t index : mesh.triangles)
+        group.indices.Add(index);
+    prims->records.Add(std::move(group));
+    data->SetElementMarked(Slot::position, positions);
+    data->SetElementMarked(Slot::normals, normals);
+    data->SetElementMarked(Slot::prims, prims);
+    return data;
+}
+
+// A group model of the mesh, which collides with the same triangles it draws.
+RefCountPtr<vyk::EditModel> Model(const Mesh& mesh)
+{
+    RefCountPtr<vyk::EditModel> model = new vyk::EditModel;
+    model->renderData = RenderData(mesh);
+    auto* collision = new vyk::CollisionData;
+    for (const Vec3& vertex : mesh.vertices)
+        collision->Vertices().Add(vertex);
+    for (size_t t = 0; t < mesh.triangles.size(); t += 3) {
+        collision->AddTriangle(int16_t(mesh.triangles[t]), int16_t(mesh.triangles[t + 1]),
+                               int16_t(mesh.triangles[t + 2]), -1, 0, int32_t(t / 3));
+    }
+    model->collisionData.reset(collision);
+    return model;
+}
+
+// The door's swing: a quarter turn about y over one second, the door's hinge at the root; exported
+// uncompressed, in degrees, as the import repacks it.
+RefCountPtr<vyk::AnimReelChunk> DoorSwing()
+{
+    RefCountPtr<vyk::AnimReelChunk> chunk(new (vyk::AllocKind::Misc) vyk::AnimReelChunk);
+    chunk->nFrames = kDoorFrames;
+    chunk->labels[Name("door_open")] = 1.0f;
+    const uint8_t rotation = vyk::AnimReel::kRotationField;
+    const struct {
+        uint8_t field;
+        uint8_t type;
+        float start;
+        float end;
+    } tracks[] = {{rotation, 0, 0, 0}, {rotation, 1, 0, 90}, {rotation, 2, 0, 0}};
+    for (const auto& track : tracks) {
+        vyk::AnimChannelChunk channel;
+        channel.deltaTime = 1.0f / 30.0f;
+        channel.sampleCount = kDoorFrames;
+        channel.data = vyk::Array<uint8_t>(kDoorFrames * 4, 0, vyk::AllocKind::AnimReel);
+        for (int frame = 0; frame < kDoorFrames; ++frame) {
+            const float phase = float(frame) / float(kDoorFrames - 1);
+            const float sample = track.start + (track.end - track.start) * phase;
+            std::memcpy(channel.data.begin() + frame * 4, &sample, 4);
+        }
+        chunk->channels.Add(std::move(channel));
+        chunk->associations.Add({0, track.field, track.type, 0});
+    }
+    return chunk;
+}
+
+vyk::EditTerrain Terrain(const char* name, int32_t model, const Vec3& position, const Vec3& rotation = {})
+{
+    vyk::EditTerrain terrain;
+    terrain.name = Name(name);
+    terrain.modelIndex = model;
+    terrain.position = position;
+    terrain.rotation = rotation;
+    return terrain;
+}
+
+vyk::OutLight Light(const char* name, uint8_t kind, const Vec3& position, const Vec4& color,
+                    std::initializer_list<int32_t> terrains)
+{
+    vyk::OutLight light;
+    light.name = vyk::String::FromText(name);
+    light.kind = kind;
+    light.position = position;
+    light.color = color;
+    light.level = 1;
+    light.staticLighting = true;
+    for (int32_t terrain : terrains)
+        light.terrainIndices.Add(terrain);
+    return light;
+}
+
+vyk::EditPortal2 Portal(const char* name, const char* adjacent, std::initializer_list<Vec3> polygon,
+                        const Vec3& normal, uint32_t passMask = vyk::CellPortal::kAllPasses)
+{
+    vyk::EditPortal2 portal;
+    portal.name = Name(name);
+    portal.adjacentCell = Name(adjacent);
+    for (const Vec3& vertex : polygon)
+        portal.polygon.Add(vertex);
+    portal.normal = normal;
+    portal.passMask = passMask;
+    return portal;
+}
+
+// The outline of a cell's bounds: the box's twelve triangles.
+RefCountPtr<vyk::RenderModelData> Outline(const Box& box)
+{
+    const Vec3& a = box.min;
+    const Vec3& b = box.max;
+    Mesh mesh;
+    mesh.Quad({a.x, a.y, a.z}, {b.x, a.y, a.z}, {b.x, a.y, b.z}, {a.x, a.y, b.z});
+    mesh.Quad({a.x, b.y, a.z}, {a.x, b.y, b.z}, {b.x, b.y, b.z}, {b.x, b.y, a.z});
+    mesh.Quad({a.x, a.y, a.z}, {a.x, b.y, a.z}, {b.x, b.y, a.z}, {b.x, a.y, a.z});
+    mesh.Quad({a.x, a.y, b.z}, {b.x, a.y, b.z}, {b.x, b.y, b.z}, {a.x, b.y, b.z});
+    mesh.Quad({a.x, a.y, a.z}, {a.x, a.y, b.z}, {a.x, b.y, b.z}, {a.x, b.y, a.z});
+    mesh.Quad({b.x, a.y, a.z}, {b.x, b.y, a.z}, {b.x, b.y, b.z}, {b.x, a.y, b.z});
+    return RenderData(mesh);
+}
+
+vyk::EditCell Cell(const char* name, const Box& bounds, std::initializer_list<int32_t> terrains)
+{
+    vyk::EditCell cell;
+    cell.name = Name(name);
+    cell.boundsEmpty = false;
+    cell.bounds = bounds;
+    for (int32_t terrain : terrains)
+        cell.terrainIndices.Add(terrain);
+    cell.debugModel = Outline(bounds);
+    return cell;
+}
+
+void AddCells(vyk::CellGroupData& data)
+{
+    vyk::EditCell nave =
+        Cell("nave", Box{{-6, 0, 0}, {6, 8, 20}}, {kNaveFloorTerrain, kWestWall, kEastWall, kStepsTerrain});
+    nave.portals.Add(Portal("yard_door", "yard", {{-2, 0, 0}, {2, 0, 0}, {2, 4, 0}, {-2, 4, 0}}, {0, 0, -1}));
+    nave.portals.Add(Portal("stair_top", "stair", {{-2, 0, 20}, {-2, 4, 20}, {2, 4, 20}, {2, 0, 20}}, {0, 0, 1}));
+
+    vyk::EditCell crypt = Cell("crypt", Box{{-6, -6, 26}, {6, 0, 38}}, {kCryptFloorTerrain, kIdol});
+    crypt.portals.Add(Portal("stair_foot", "stair", {}, {0, 0, -1}));
+    crypt.attributes.SetBool(Name("FogEnable"), true);
+    crypt.attributes.SetColor(Name("FogColor"), Vec4{0.2f, 0.25f, 0.3f, 1});
+    crypt.attributes.SetFloat(Name("FogNear"), 4);
+    crypt.attributes.SetFloat(Name("FogFar"), 30);
+    crypt.attributes.SetBool(Name("AmbientEnable"), true);
+    crypt.attributes.SetColor(Name("AmbientColor"), Vec4{0.1f, 0.1f, 0.15f, 1});
+
+    vyk::EditCell stair = Cell("stair", Box{{-2, -6, 20}, {2, 4, 26}}, {kStepsTerrain});
+    stair.portals.Add(Portal("nave_end", "nave", {{-2, 0, 20}, {2, 0, 20}, {2, 4, 20}, {-2, 4, 20}}, {0, 0, -1}));
+    stair.portals.Add(
+        Portal("crypt_door", "crypt", {{-2, -6, 26}, {-2, -2, 26}, {2, -2, 26}, {2, -6, 26}}, {0, 0, 1}, 2));
+
+    vyk::EditCell yard = Cell("yard", Box{{-8, 0, -10}, {8, 10, 0}}, {kYardFloorTerrain});
+    yard.portals.Add(Portal("nave_door", "nave", {{-2, 0, 0}, {-2, 4, 0}, {2, 4, 0}, {2, 0, 0}}, {0, 0, 1}));
+    yard.attributes.SetBool(Name("BackgroundEnable"), true);
+    yard.attributes.SetColor(Name("BackgroundColor"), Vec4{0.05f, 0.05f, 0.15f, 1});
+    yard.attributes.SetBool(Name("ClipEnable"), true);
+    yard.attributes.SetFloat(Name("ClipFar"), 400);
+
+    data.cells.Add(std::move(nave));
+    data.cells.Add(std::move(crypt));
+    data.cells.Add(std::move(stair));
+    data.cells.Add(std::move(yard));
+}
+
+// Splits along z at 20, then at 26 and at 0: crypt and stair beyond 20, nave and yard before it.
+RefCountPtr<vyk::CellBSP> Tree()
+{
+    using vyk::CellBSPLeaf;
+    using vyk::CellBSPNonLeaf;
+    const Vec3 z{0, 0, 1};
+    auto* far = new CellBSPNonLeaf(z, 26, new CellBSPLeaf(kCrypt), new CellBSPLeaf(kStair));
+    auto* near = new CellBSPNonLeaf(z, 0, new CellBSPLeaf(kNave), new CellBSPLeaf(kYard));
+    return new vyk::CellBSP(new CellBSPNonLeaf(z, 20, far, near));
+}
+
+void Fill(vyk::CellGroupData& data)
+{
+    data.models.Add(Model(Floor(6, 10)));
+    data.models.Add(Model(Floor(8, 5)));
+    data.models.Add(Model(Floor(6, 6)));
+    data.models.Add(Model(Wall()));
+    data.models.Add(Model(Steps()));
+    data.reels.Add(DoorSwing());
+
+    data.terrains.Add(Terrain("nave_floor", kNaveFloor, {0, 0, 10}));
+    data.terrains.Add(Terrain("nave_wall", kWall, {-6, 0, 10}, {0, kQuarterTurn, 0}));
+    data.terrains.Add(Terrain("nave_wall", kWall, {6, 0, 10}, {0, -kQuarterTurn, 0}));
+    data.terrains.Add(Terrain("yard_floor", kYardFloor, {0, 0, -5}));
+    data.terrains.Add(Terrain("stair_steps", kSteps, {0, 0, 0}));
+    data.terrains.Add(Terrain("crypt_floor", kCryptFloor, {0, -6, 32}));
+    vyk::EditTerrain idol = Terrain("idol", -1, {0, -6, 36}, {0, 2 * kQuarterTurn, 0});
+    idol.externalModel = Name("boxcreature");
+    data.terrains.Add(std::move(idol));
+
+    vyk::OutCamera camera;
+    camera.id = 1;
+    camera.position = {0, 6, -2};
+    camera.rotation = {-0.3f, 0, 0};
+    camera.fieldOfView = 1.0f;
+    camera.nearDistance = 0.5f;
+    camera.farDistance = 200;
+    data.cameras.Add(camera);
+
+    vyk::OutLight torch = Light("nave_torch", vyk::OutLight::kOmni, {0, 5, 10}, Vec4{1, 0.7f, 0.4f, 1},
+                                {kNaveFloorTerrain, kWestWall, kEastWall});
+    torch.farFadeEnabled = true;
+    torch.farFadeStart = 4;
+    torch.farFadeEnd = 14;
+    torch.terrainFlag1 = true;
+    data.lights.Add(std::move(torch));
+    vyk::OutLight lamp = Light("crypt_lamp", vyk::OutLight::kSpot, {0, -1, 32}, Vec4{0.6f, 0.6f, 1, 1},
+                               {kCryptFloorTerrain, kIdol});
+    lamp.rotation = {-kQuarterTurn, 0, 0};
+    lamp.innerAngle = 20;
+    lamp.outerAngle = 40;
+    lamp.farFadeEnabled = true;
+    lamp.farFadeStart = 5;
+    lamp.farFadeEnd = 9;
+    lamp.nearFadeEnabled = true;
+    lamp.nearFadeEnd = 1;
+    data.lights.Add(std::move(lamp));
+    vyk::OutLight moon = Light("moonlight", vyk::OutLight::kDirected, {}, Vec4{0.3f, 0.35f, 0.5f, 1},
+                               {kYardFloorTerrain});
+    moon.rotation = {-1.0f, 0.5f, 0};
+    moon.terrainFlag3 = true;
+    data.lights.Add(std::move(moon));
+
+    vyk::EditMarker door;
+    door.reelIndex = 0;
+    door.name = Name("Crypt_Door");
+    door.position = {-2, -6, 26};
+    data.markers.Add(door);
+    vyk::EditMarker guard;
+    guard.name = Name("box_guard");
+    guard.label = Name("boxcreature");
+    guard.position = {0, 0, 8};
+    guard.rotation = {0, 2 * kQuarterTurn, 0};
+    data.markers.Add(guard);
+
+    vyk::EditOriginMarker origin;
+    origin.name = Name("testcrypt_origin");
+    origin.vector = {0, 0, 1};
+    data.originMarkers.Add(origin);
+
+    vyk::OutSpline procession;
+    procession.name = Name("procession");
+    const Vec3 points[] = {{0, 0, -8}, {0, 0, 4}, {2, 0, 12}, {0, 0, 19}};
+    for (size_t i = 0; i < std::size(points); ++i) {
+        const Vec3 before = points[i > 0 ? i - 1 : i];
+        const Vec3 after = points[i + 1 < std::size(points) ? i + 1 : i];
+        procession.pointValues.Add(uint32_t(i));
+        procession.points.Add(points[i]);
+        procession.inHandles.Add(points[i] + (before - points[i]) * (1.0f / 3.0f));
+        procession.outHandles.Add(points[i] + (after - points[i]) * (1.0f / 3.0f));
+    }
+    data.splines.Add(std::move(procession));
+
+    AddCells(data);
+    data.attributes.SetColor(Name("ambient"), Vec4{0.2f, 0.2f, 0.25f, 1});
+    data.bsp = Tree();
+}
+
+std::string TestCrypt()
+{
+    vyk::CellGroupData data;
+    Fill(data);
+    vyk::MemChunkOutput file(vyk::ChunkOutput::kBinary, 1 << 16, vyk::AllocKind::Cell);
+    data.WriteFile(file);
+    const vyk::DataBuffer written = file.Written();
+    return std::string(reinterpret_cast<const char*>(written.Data()), written.Size());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
+    if (argc != 2 && !check) {
+        std::fprintf(stderr, "usage: cellgroupgen [--check] <repository folder>\n");
+        return 2;
+    }
+    vyk::SymbolManager::Create();
+    const std::string path = std::string(argv[argc - 1]) + kFile;
+    const std::string bytes = TestCrypt();
+    if (check) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (committed != bytes) {
+            std::fprintf(stderr, "cellgroupgen: '%s' is not what cellgroupgen writes (%zu bytes, %zu written)\n",
+                         path.c_str(), committed.size(), bytes.size());
+            return 1;
+        }
+        std::printf("cellgroupgen: '%s' is up to date\n", path.c_str());
+        return 0;
+    }
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "cellgroupgen: could not write '%s'\n", path.c_str());
+        return 1;
+    }
+    std::printf("cellgroupgen: wrote '%s': %zu bytes\n", path.c_str(), bytes.size());
+    return 0;
+}
