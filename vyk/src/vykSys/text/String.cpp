@@ -258,6 +258,12 @@ String& String::operator=(String&& other) noexcept
 
 void String::AssignText(const char* text, uint32_t length)
 {
+    // A buffer of this handle's own that has the length already is written over: nobody else sees it and
+    // its size stays that of its pool. The text may lie inside it.
+    if (length > 0 && m_buffer->length == length && m_buffer->count == 1) {
+        memmove(m_buffer->Text(), text, length);
+        return;
+    }
     Adopt(CopyOf(text, length));
 }
 
