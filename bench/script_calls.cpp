@@ -3,11 +3,14 @@
 // started and updated to its end (ScriptObject::StartMethod and Sequence::Update against a coroutine
 // run with lua_resume); and a frame of 1,000 objects whose state code sleeps and wakes once a frame
 // (ScriptManager::Update over their sequences against 1,000 coroutines resumed from C, one lua_resume
-// each). The script side runs code in the shapes the compiler gives it, assembled from listings; both
+// each); and the value of a script map<int> of 1,000 text keys beside a Lua table's, every key read, or
+// read and written back one higher (ScriptMap::Find and GetOrCreate against lua_getfield and
+// lua_setfield from C, the keys' texts made beforehand on both sides). The script side runs code in the shapes the compiler gives it, assembled from listings; both
 // sides' results are checked before anything is timed.
 
 #include "tests/support/ScriptTypeBuilder.h"
 #include "vykScript/core/ScriptManager.h"
+#include "vykScript/runtime/ScriptMap.h"
 #include "vykScript/runtime/ScriptObject.h"
 #include "vykScript/runtime/ScriptType.h"
 #include "vykSys/time/Sequence.h"
@@ -17,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace vyk;
@@ -220,6 +224,92 @@ void Measure(benchmark::State& state, bool sequence, bool lua)
 
 void Script(benchmark::State& state, bool sequence) { Measure(state, sequence, false); }
 void Lua(benchmark::State& state, bool sequence) { Measure(state, sequence, true); }
+
+constexpr int32_t kMapKeys = 1000;
+
+// The same keys and values in a script map and a Lua table.
+struct Maps {
+    Maps() : map(ScriptTypeDesc(kTypeInt)), state(luaL_newstate())
+    {
+        lua_newtable(state);
+        for (int32_t i = 0; i < kMapKeys; ++i) {
+            // Words as a script's map keys tend to be: names of some length with a common stem.
+            texts.push_back("enemy_spawn_" + std::to_string(i * 7919 % 10007));
+            keys.push_back(String::FromText(texts.back().c_str()));
+            *map.GetOrCreate(keys.back()) = ScriptWord(uint32_t(i));
+            lua_pushinteger(state, i);
+            lua_setfield(state, -2, texts.back().c_str());
+        }
+    }
+    ~Maps() { lua_close(state); }
+
+    int64_t ScriptSum() const
+    {
+        int64_t sum = 0;
+        for (const String& key : keys)
+            sum += int32_t(uint32_t(map.Find(key)));
+        return sum;
+    }
+    int64_t LuaSum()
+    {
+        int64_t sum = 0;
+        for (const std::string& text : texts) {
+            lua_getfield(state, -1, text.c_str());
+            sum += lua_tointeger(state, -1);
+            lua_pop(state, 1);
+        }
+        return sum;
+    }
+    void ScriptIncrement()
+    {
+        for (const String& key : keys) {
+            ScriptWord* value = map.GetOrCreate(key);
+            *value = ScriptWord(uint32_t(*value) + 1);
+        }
+    }
+    void LuaIncrement()
+    {
+        for (const std::string& text : texts) {
+            lua_getfield(state, -1, text.c_str());
+            const lua_Integer value = lua_tointeger(state, -1);
+            lua_pop(state, 1);
+            lua_pushinteger(state, value + 1);
+            lua_setfield(state, -2, text.c_str());
+        }
+    }
+
+    std::vector<std::string> texts;
+    std::vector<String> keys;
+    ScriptMap map;
+    lua_State* state;
+};
+
+// Both sides must hold the same values before and after the writes.
+void MapOfInts(benchmark::State& state, bool write, bool lua)
+{
+    Maps maps;
+    maps.ScriptIncrement();
+    maps.LuaIncrement();
+    if (maps.ScriptSum() != maps.LuaSum()) {
+        fprintf(stderr, "script_calls: the map sums %lld, the table %lld\n", (long long)maps.ScriptSum(),
+                (long long)maps.LuaSum());
+        exit(1);
+    }
+    for (auto _ : state) {
+        if (!write)
+            benchmark::DoNotOptimize(lua ? maps.LuaSum() : maps.ScriptSum());
+        else if (lua)
+            maps.LuaIncrement();
+        else
+            maps.ScriptIncrement();
+    }
+    state.SetItemsProcessed(state.iterations() * kMapKeys);
+}
+
+BENCHMARK_CAPTURE(MapOfInts, Script_Find, false, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(MapOfInts, Lua_Getfield, false, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(MapOfInts, Script_GetOrCreate, true, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(MapOfInts, Lua_GetfieldSetfield, true, true)->Unit(benchmark::kMicrosecond);
 
 constexpr int32_t kIdlers = 1000;
 

@@ -563,13 +563,6 @@ bool operator==(const String& a, const char* b)
     return length == a.Length() && (length == 0 || memcmp(a.CText(), b, length) == 0);
 }
 
-bool operator<(const String& a, const String& b)
-{
-    uint32_t common = Min(a.Length(), b.Length());
-    int order = common > 0 ? memcmp(a.CText(), b.CText(), common) : 0;
-    return order != 0 ? order < 0 : a.Length() < b.Length();
-}
-
 String operator+(const String& a, const String& b)
 {
     return String::FromTwoTexts(a.CText(), a.Length(), b.CText(), b.Length());
