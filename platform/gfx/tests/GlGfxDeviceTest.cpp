@@ -175,4 +175,40 @@ TEST_F(GlGfxDeviceTest, AnotherDeviceThatComesAndGoesLeavesTheOpenOneDrawing)
     EXPECT_EQ(ClearAndRead(gl, 0xFFAABBCC), 0xFFAABBCCu);
 }
 
+// Draws keep their uniforms between draws and set them again only where a state changed: a draw whose
+// alpha reference alone differs from the last one's still tests against its own.
+TEST_F(GlGfxDeviceTest, EachDrawTestsAlphaAgainstItsOwnReference)
+{
+    // A processed quad over the whole picture: x, y in pixels, z, rhw, colour, specular, u, v.
+    struct Vertex {
+        float x, y, z, rhw;
+        uint32_t colour, specular;
+        float u, v;
+    };
+    const uint32_t halfRed = 0x80FF0000;
+    const Vertex quad[4] = {{0, 0, 0.5f, 1, halfRed, 0, 0, 0}, {64, 0, 0.5f, 1, halfRed, 0, 1, 0},
+                            {0, 32, 0.5f, 1, halfRed, 0, 0, 1}, {64, 32, 0.5f, 1, halfRed, 0, 1, 1}};
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    gl.SetRenderState(GfxRenderState::ZEnable, 0);
+    gl.SetRenderState(GfxRenderState::CullMode, kCullNone);
+    gl.SetRenderState(GfxRenderState::AlphaTest, 1);
+    gl.SetRenderState(GfxRenderState::AlphaFunc, kCompareGreater);
+    const auto drawWithReference = [&](uint32_t reference) {
+        gl.SetViewport(0, 0, 64, 32, 0.0f, 1.0f);
+        gl.Clear(kClearTarget, 0xFF0000FF, 1.0f, 0);
+        gl.BeginScene();
+        gl.SetVertexData(0, quad, sizeof quad);
+        gl.SetIndexData(0, indices, 6);
+        gl.SetRenderState(GfxRenderState::AlphaRef, reference);
+        gl.DrawIndexed(GfxPrimitive::TriangleList, 0, GfxVertexLayout::Processed, 0, 0, 2);
+        gl.EndScene();
+        uint32_t pixel = 0;
+        EXPECT_TRUE(gl.ReadBackBuffer(8, 8, 1, 1, &pixel));
+        return pixel & 0x00FFFFFF;
+    };
+    EXPECT_EQ(drawWithReference(0x7F), 0xFF0000u) << "alpha 0x80 passes a reference of 0x7F";
+    EXPECT_EQ(drawWithReference(0xFF), 0x0000FFu) << "and fails one of 0xFF";
+    EXPECT_EQ(drawWithReference(0x7F), 0xFF0000u);
+}
+
 } // namespace
