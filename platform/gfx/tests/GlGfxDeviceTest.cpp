@@ -1,4 +1,5 @@
 #include "platform/gfx/GlGfxDevice.h"
+#include "platform/gfx/GlReferenceLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,33 @@ TEST_F(GlGfxDeviceTest, EachDrawTestsAlphaAgainstItsOwnReference)
     EXPECT_EQ(drawWithReference(0x7F), 0xFF0000u) << "alpha 0x80 passes a reference of 0x7F";
     EXPECT_EQ(drawWithReference(0xFF), 0x0000FFu) << "and fails one of 0xFF";
     EXPECT_EQ(drawWithReference(0x7F), 0xFF0000u);
+}
+
+// The plain loop draws every draw of a frame, from whichever vertex buffer and index stream it names.
+TEST(GlReferenceLoopTest, DrawsEveryTriangleOfEveryDraw)
+{
+    GlReferenceLoop loop;
+    if (!loop.Ready())
+        GTEST_SKIP() << "no OpenGL 3.3 context can be made on this machine";
+    GlReferenceLoop::Frame frame;
+    frame.vertices[0] = Array<uint8_t>(4 * kGfxVertexStride[int(GfxVertexLayout::Textured)], 0);
+    frame.vertices[2] = frame.vertices[0];
+    const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
+    for (uint16_t index : quad) {
+        frame.indices[0].Add(index);
+        frame.indices[1].Add(index);
+    }
+    frame.draws.Add({0, 0, 0, 6, false});
+    frame.draws.Add({2, 1, 3, 3, true});
+    frame.draws.Add({2, 0, 0, 3, false});
+    std::pair<GlReferenceLoop*, GlReferenceLoop::Frame*> both(&loop, &frame);
+    const uint32_t triangles = GlReferenceLoop::TrianglesDrawn(
+        [](void* context) {
+            auto* pair = static_cast<std::pair<GlReferenceLoop*, GlReferenceLoop::Frame*>*>(context);
+            pair->first->DrawFrame(*pair->second);
+        },
+        &both);
+    EXPECT_EQ(triangles, 4u);
 }
 
 } // namespace
