@@ -1,5 +1,6 @@
 #include "platform/gfx/GlGfxDevice.h"
 #include "platform/gfx/GlReferenceLoop.h"
+#include "tests/support/DriverLeakScope.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,8 @@ TEST_F(GlGfxDeviceTest, AnotherDeviceThatComesAndGoesLeavesTheOpenOneDrawing)
 // alpha reference alone differs from the last one's still tests against its own.
 TEST_F(GlGfxDeviceTest, EachDrawTestsAlphaAgainstItsOwnReference)
 {
+    DriverLeakScope driverLeaks;
+    DriverLeakScope::KeepDriverLoaded();
     // A processed quad over the whole picture: x, y in pixels, z, rhw, colour, specular, u, v.
     struct Vertex {
         float x, y, z, rhw;
