@@ -233,6 +233,9 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Birth(float t)
         d.sprite = nullptr;
         vyk::RenderDevice* device = vyk::RenderDevice::Instance();
         vyk::SpriteBuilder* builder = device ? device->GetSpriteBuilder() : nullptr;
+        // Without its texture the particle has no sprite and draws nothing.
+        if (!draw.texture)
+            builder = nullptr;
         if (draw.depthTexture) {
             d.drawKind = PAttrSpriteDraw::kWithDepth;
             if (builder)
@@ -559,7 +562,8 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::ChangeSprite(vyk::Pixmap*
                                                                    vyk::SpriteRenderModel** made)
 {
     PAttrSpriteDraw::Data& d = *C.spriteDraw;
-    if (d.sprite && d.sprite == *made)
+    // A change whose texture did not resolve keeps the sprite the particle has.
+    if (!texture || (d.sprite && d.sprite == *made))
         return;
     if (d.sprite)
         d.sprite->ReleaseRef();
