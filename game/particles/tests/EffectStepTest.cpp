@@ -306,3 +306,20 @@ TEST_F(EffectStepTest, EachStepRefreshesTheForcesAttractorsAndFloorParticlesRead
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EffectStepTest, ACountFarBeyondTheParticleLimitStopsAtTheLimit)
+{
+    births.clear();
+    RefCountPtr<ParticleType> type = NewType();
+    type->maxParticles = 10;
+    Interval(*type, 0.5f, 0.5f, 0x7FFFFFFF);
+    Enable<PEAttrEmitStart>(*type).count = 0x7FFFFFFF;
+    RefCountPtr<GameParticleEffect> effect = Play(*type);
+    Frames(1, 0.6f);
+    EXPECT_EQ(births.size(), 10u);
+    effect->Stop();
+}
+
+} // namespace
