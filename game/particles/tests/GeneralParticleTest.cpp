@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -564,6 +565,81 @@ TEST_F(GeneralParticleTest, AttributesWhoseNeedIsOffAreTurnedOffWithAMessage)
     EXPECT_EQ(log.Count("turned off"), 3);
     EXPECT_EQ(type->particleDataOffsets[ParticleAttr::SpriteSpin], 0);
     EXPECT_EQ(type->particleEventCount, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A model with nothing to draw, for the model attributes that only need one to be there.
+class BareModel final : public vyk::Model {
+public:
+    BareModel() : Model(vyk::Symbol(), nullptr) {}
+    bool IsFogged() const override { return false; }
+};
+
+class ModelParticleTest : public GeneralParticleTest {
+protected:
+    // A type with ModelDraw on a bare model and a render context of its own per particle.
+    RefCountPtr<ParticleType> ModelType()
+    {
+        RefCountPtr<ParticleType> type = Type();
+        PAttrModelDraw& draw = On<PAttrModelDraw>(*type);
+        On<PAttrModelRenderDynamic>(*type);
+        afterFinalise.push_back([&draw, this] { draw.model = model; });
+        return type;
+    }
+
+    RefCountPtr<vyk::Model> model{new BareModel()};
+};
+
+TEST_F(ModelParticleTest, TheRenderContextIsTheParticlesOwnAndGoesOnlyWithTheDeleters)
+{
+    RefCountPtr<ParticleType> type = ModelType();
+    Subject& s = Born(*type, {}, {});
+    s.Bind();
+    vyk::RenderContext* context = Ctx().renderDynamic->context;
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->DrawFlags() & 0x80, 0);
+    EXPECT_TRUE(context->GetRenderData());
+    // The deleter the particle queued destroys it at the next update (a sanitised run reports a leak
+    // otherwise).
+    subject.reset();
+    Manager().Update(0.0f);
+}
+
+TEST_F(ModelParticleTest, TextureAnimationPingPongMirrorsAtTheLimit)
+{
+    RefCountPtr<ParticleType> type = ModelType();
+    PAttrModelTextureAnimation& anim = On<PAttrModelTextureAnimation>(*type);
+    Range(anim.speed, 1, 1);
+    anim.playOnce = false;
+    anim.loop = false;
+    Subject& s = Born(*type, {}, {});
+    s.Bind();
+    PAttrModelTextureAnimation::Data& d = *Ctx().textureAnimation;
+    d.frameLimit = 8;
+    d.frameLimitFloat = 8.0f;
+    d.framePosition = 7.5f;
+    s.Step(0, 1.0f);
+    EXPECT_EQ(d.direction, -1.0f);
+    EXPECT_NEAR(d.framePosition, 7.49f, 1e-5f);
+    EXPECT_EQ(d.currentFrame, 7);
+}
+
+TEST_F(ModelParticleTest, AColourChangeTimeOfZeroSetsTheTargetsAtOnce)
+{
+    RefCountPtr<ParticleType> type = ModelType();
+    PAttrModelChangeColor& change = On<PAttrModelChangeColor>(*type);
+    Range(change.changeTime, 0, 0);
+    Range(change.wait, 0, 0);
+    change.useLifetime = false;
+    change.playOnce = false;
+    Subject& s = Born(*type, {}, {});
+    s.Step(0, 0.5f);
+    s.Bind();
+    EXPECT_EQ(Ctx().changeColor->direction, 0.0f);
+    EXPECT_TRUE(std::isfinite(Ctx().changeColor->elapsed));
 }
 
 } // namespace
