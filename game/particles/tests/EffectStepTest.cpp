@@ -320,6 +320,13 @@ TEST_F(EffectStepTest, ACountFarBeyondTheParticleLimitStopsAtTheLimit)
     Frames(1, 0.6f);
     EXPECT_EQ(births.size(), 10u);
     effect->Stop();
+
+    // Particles that die at birth leave room, but one occasion still emits no more than the effect holds.
+    births.clear();
+    BirthParticle::lifetime = 0.0f;
+    RefCountPtr<GameParticleEffect> brief = Play(*type);
+    EXPECT_EQ(births.size(), 10u);
+    brief->Stop();
 }
 
 } // namespace
