@@ -79,8 +79,8 @@ uint32_t ParticleProbeFilter(int32_t kind)
 template <class Data>
 Data* DataBlock(vyk::Particle* particle, int32_t index)
 {
-    // Offset 0 is the particle's own header: an attribute without a reserved block has none.
-    const int32_t offset = Present(index) ? C.type->particleDataOffsets[index] : 0;
+    // Offset 0 is the particle's own header: an attribute that is off, or has no block, has none.
+    const int32_t offset = C.type->particleDataOffsets[index];
     return offset ? reinterpret_cast<Data*>(reinterpret_cast<char*>(particle) + offset) : nullptr;
 }
 
@@ -825,17 +825,22 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Advance(float t, float s)
 {
     using namespace ParticleAttr;
     GameEffectState& state = *C.state;
+    // Spawning rebinds this same particle, so the presence words stay the ones read here.
+    const uint32_t low = C.presence[0], high = C.presence[1];
+    const auto has = [low, high](int32_t index) {
+        return ((index < 32 ? low >> index : high >> (index - 32)) & 1u) != 0;
+    };
     for (;;) {
         // 1, 2: forces.
         const Vec3 v = velocity;
         Vec3 dv;
-        if (Present(Attractor))
+        if (has(Attractor))
             dv = dv + (*C.attractor->position - position).Normalized() * (C.attractor->force * s);
-        if (Present(Resistance)) {
+        if (has(Resistance)) {
             const float k = C.resistance->resistance * s;
             dv = dv - v * (k / (k * 0.5f + 1.0f));
         }
-        if (Present(CommonResistance)) {
+        if (has(CommonResistance)) {
             float factor = state.resistanceStep;
             if (s != state.stepTime) {
                 const float k =
@@ -846,9 +851,9 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Advance(float t, float s)
             }
             dv = dv - v * factor;
         }
-        if (Present(Gravity))
+        if (has(Gravity))
             dv = dv + C.gravity->acceleration * s;
-        if (Present(CommonGravity)) {
+        if (has(CommonGravity)) {
             if (s == state.stepTime)
                 dv = dv + state.gravityStep;
             else
@@ -858,7 +863,7 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Advance(float t, float s)
         }
         // 3, 4
         Vec3 move = (v + dv * 0.5f) * s;
-        if (Present(Jitter)) {
+        if (has(Jitter)) {
             const float j = AttrOf<PAttrJitter>().jitter * s;
             move.x += (RandomU() - 0.5f) * j;
             move.y += (RandomU() - 0.5f) * j;
@@ -881,11 +886,11 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Advance(float t, float s)
             remaining = s - f * s;
             s = f * s;
         };
-        if (Present(ZCollide))
+        if (has(ZCollide))
             floorAt(state.zFloor, 0.0f);
-        if (Present(TerrainZCollide))
+        if (has(TerrainZCollide))
             floorAt(C.terrainZ->floorHeight, 0.1f);
-        if (Present(TerrainCollide) && C.terrainCollide->usesCollision) {
+        if (has(TerrainCollide) && C.terrainCollide->usesCollision) {
             const PAttrTerrainCollide& collide = AttrOf<PAttrTerrainCollide>();
             Vec3 hit;
             vyk::ProbeResult result;
@@ -913,18 +918,18 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Advance(float t, float s)
                 s = f * s;
             }
         }
-        if (Present(AttractorCollide) && C.attractor &&
+        if (has(AttractorCollide) && C.attractor &&
             SegmentHitsSphere(position, move, *C.attractor->position, *C.attractorCollide->radius)) {
             collided = true;
             remaining = 0.0f;
         }
         // 6: the pass; a contact at zero span runs it once more without moving again.
         for (bool first = true;; first = false) {
-            if (Present(TriggerDeath) && state.triggered) {
+            if (has(TriggerDeath) && state.triggered) {
                 Die(t, s);
                 return;
             }
-            if (Present(TriggerSpawn) && state.triggered) {
+            if (has(TriggerSpawn) && state.triggered) {
                 const PAttrTriggerSpawn& spawn = AttrOf<PAttrTriggerSpawn>();
                 if (spawn.chance >= RandomU() && spawn.spawnList.Count() > 0)
                     SpawnFrom(spawn.spawnList, spawn.spawnCount, t, s);
@@ -939,18 +944,18 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Advance(float t, float s)
             const bool zero = s == 0.0f;
             t += s;
             s = remaining;
-            if (Present(CollideSound)) {
+            if (has(CollideSound)) {
                 const PAttrCollideSound& sound = AttrOf<PAttrCollideSound>();
                 PlaySound(sound.sound, sound.chance);
             }
-            if (Present(CollideSpawn)) {
+            if (has(CollideSpawn)) {
                 const PAttrCollideSpawn& spawn = AttrOf<PAttrCollideSpawn>();
                 if (spawn.chance >= RandomU() && spawn.spawnList.Count() > 0)
                     SpawnFrom(spawn.spawnList, spawn.spawnCount, t, s);
             }
-            if (Present(CollideEnergy))
+            if (has(CollideEnergy))
                 velocity = velocity * Drawn(AttrOf<PAttrCollideEnergy>().energy);
-            if (Present(CollideDeath) && --C.collideDeath->collisionsLeft == 0) {
+            if (has(CollideDeath) && --C.collideDeath->collisionsLeft == 0) {
                 Die(t, s);
                 return;
             }

@@ -643,3 +643,32 @@ TEST_F(ModelParticleTest, AColourChangeTimeOfZeroSetsTheTargetsAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GeneralParticleTest, TheConstructorCountsTheParticleAndFreesItsNodesLastFirst)
+{
+    RefCountPtr<ParticleType> type = Type();
+    On<PAttrLifetime>(*type);
+    On<PAttrSpriteDraw>(*type);
+    On<PAttrSpriteSpin>(*type);
+    type->Finalise();
+    ASSERT_EQ(type->particleEventCount, 2);
+    const Vec3 at{1, 2, 3};
+    EXPECT_EQ(type->particleCtor(nullptr, type.Get(), &at, &at), nullptr);
+
+    std::vector<uint64_t> memory(size_t(type->particleSize) / 8 + 1);
+    const int32_t load = Manager().GetParticleLoad();
+    vyk::Particle* particle = type->particleCtor(memory.data(), type.Get(), &at, &at);
+    EXPECT_EQ(Manager().GetParticleLoad(), load + 1);
+    const auto* nodes = reinterpret_cast<const vyk::EffectEventNode*>(reinterpret_cast<const char*>(particle) +
+                                                                      type->particleAlg->baseSize);
+    EXPECT_EQ(particle->events.free, &nodes[1]);
+    EXPECT_EQ(particle->events.free->next, &nodes[0]);
+    EXPECT_EQ(particle->events.Head(), nullptr);
+    EXPECT_EQ(particle->position.y, 2.0f);
+    EXPECT_FALSE(particle->dead);
+    EXPECT_EQ(particle->next, nullptr);
+}
+
+} // namespace
