@@ -187,8 +187,10 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::SpawnFrom(const vyk::Effe
                                                                 float time, float span)
 {
     vyk::ParticleEffectImpl* effect = C.effect;
+    const int32_t entries = list.Count();
+    if (entries == 0)
+        return;
     for (int32_t k = 0; k < count; ++k) {
-        const int32_t entries = list.Count();
         int32_t pick = static_cast<int32_t>(RandomU() * static_cast<float>(entries));
         if (pick >= entries)
             pick = entries - 1;
@@ -678,11 +680,8 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Update(float t, float dt)
         }
     }
     // 4
-    if (rest > 0.0f) {
+    if (rest > 0.0f)
         Advance(t, rest);
-        if (dead)
-            return;
-    }
     // 5
     if (Present(SpriteTrail)) {
         PAttrSpriteTrail::Data& d = *C.spriteTrail;
@@ -830,7 +829,10 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Advance(float t, float s)
     const auto has = [low, high](int32_t index) {
         return ((index < 32 ? low >> index : high >> (index - 32)) & 1u) != 0;
     };
-    for (;;) {
+    // Surfaces that meet at a sharp angle can give contact after contact, each a sliver of the span; the
+    // span ends after this many rather than running on.
+    constexpr int32_t kMaxContacts = 32;
+    for (int32_t contacts = 1;; ++contacts) {
         // 1, 2: forces.
         const Vec3 v = velocity;
         Vec3 dv;
@@ -959,8 +961,11 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Advance(float t, float s)
                 Die(t, s);
                 return;
             }
-            if (!zero)
+            if (!zero) {
+                if (contacts >= kMaxContacts)
+                    return;
                 break;
+            }
             collided = false;
         }
     }
