@@ -1,7 +1,10 @@
 // Loading a 100 MB bigfile of toy resources from the page cache: a load request stepped to its end through
 // the stream manager (the hard-disk stream reading through the program's asynchronous reader into the
 // shared 1 MB buffer, a loader copying every resource's bytes out), beside the machine's raw read rate of
-// the same file (read() into a 1 MB buffer). The bigfile is recorded once, in a temporary data folder.
+// the same file (read() into a 1 MB buffer, whole, and in the 64 KB pieces that are the largest reads a
+// stream makes: the floor of any load through one). The load runs with each form of the reader: the
+// overlapped one the game uses, and the worker thread of the "Use9xFileSys" setting. The bigfile is
+// recorded once, in a temporary data folder.
 
 #include "vykFile/async/AsyncRead.h"
 #include "vykFile/chunk/ChunkOutput.h"
@@ -145,9 +148,11 @@ struct ProcessUsage {
     }
 };
 
+// The argument: 1 for the worker-thread reader, 0 for the overlapped one.
 void BM_LoadBigFile(benchmark::State& state)
 {
     BenchFile& file = BenchFile::Get();
+    vyk::CreateAsyncReader(state.range(0) != 0);
     vyk::StreamManager& manager = *vyk::StreamManager::Instance();
     const ProcessUsage start = ProcessUsage::Now();
     for (auto _ : state) {
@@ -166,16 +171,18 @@ void BM_LoadBigFile(benchmark::State& state)
     state.counters["switches"] = double(end.switches - start.switches) / double(state.iterations());
     state.SetBytesProcessed(state.iterations() * file.Size());
 }
-BENCHMARK(BM_LoadBigFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadBigFile)->ArgName("worker")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The argument: bytes per read() into the 1 MB buffer, its pieces in turn.
 void BM_ReadRaw(benchmark::State& state)
 {
     BenchFile& file = BenchFile::Get();
     std::vector<uint8_t> buffer(1 << 20);
+    const size_t piece = size_t(state.range(0));
     for (auto _ : state) {
         int descriptor = open(file.HostPath().c_str(), O_RDONLY);
         int64_t total = 0;
-        for (ssize_t n; (n = read(descriptor, buffer.data(), buffer.size())) > 0;)
+        for (ssize_t n; (n = read(descriptor, buffer.data() + size_t(total) % buffer.size(), piece)) > 0;)
             total += n;
         close(descriptor);
         if (total != file.Size())
@@ -184,6 +191,6 @@ void BM_ReadRaw(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * file.Size());
 }
-BENCHMARK(BM_ReadRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadRaw)->ArgName("piece")->Arg(1 << 20)->Arg(64 << 10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

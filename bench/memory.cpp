@@ -1,7 +1,8 @@
 // The size-class pools and the binned heap against the C library's malloc and free and against
 // mimalloc, on the same patterns: small fixed sizes, alloc-then-free-all, random free order, and mixed
-// sizes from 8 bytes to 64 KB. Each benchmark is run once per back end; compare a back end's time with
-// Glibc's and Mimalloc's.
+// sizes from 8 bytes to 64 KB; and from 2 to 4 threads at once, each freeing its own blocks or those of
+// another thread. Each benchmark is run once per back end; compare a back end's time with Glibc's and
+// Mimalloc's.
 
 #include "vykSys/memory/Allocator.h"
 #include "vykSys/memory/HeapAllocator.h"
@@ -10,6 +11,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -172,6 +174,105 @@ void BM_Mixed(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 1024);
 }
 
+// The engine's global entry, as every thread of the game allocates: the main thread (thread 0 of a
+// threaded benchmark, the one that started the memory system) takes the main heap without a lock, any
+// other thread the shared thread heap under its lock, and main-heap blocks freed elsewhere wait for the
+// main thread's next call.
+struct Engine {
+    explicit Engine(size_t) {}
+    void* Alloc(size_t size) { return vyk::Alloc(size, vyk::AllocKind::Misc); }
+    void Free(void* block, size_t) { vyk::Free(block); }
+};
+
+constexpr int kThreadBatch = 64;
+constexpr int kMostThreads = 4;
+
+// Sizes from 16 to 1,024 bytes, the same for every back end and thread.
+size_t ThreadBlockSize(int i) { return size_t(16) << (i % 7); }
+
+// A batch of blocks that one thread allocated and another may free. Batches live in static storage so
+// that no back end allocates them; each thread starts with two, and a batch handed on belongs to the
+// thread that takes it.
+struct Batch {
+    void* blocks[kThreadBatch];
+};
+Batch g_batches[kMostThreads][2];
+// The batch handed to each thread by the one before it, or null.
+std::atomic<Batch*> g_mailboxes[kMostThreads];
+// A barrier for the threads of one run: the last to arrive starts the next generation.
+std::atomic<int> g_threadsArrived{0};
+std::atomic<int> g_barrierGeneration{0};
+
+void WaitForAllThreads(int threads)
+{
+    const int generation = g_barrierGeneration.load();
+    if (g_threadsArrived.fetch_add(1) + 1 == threads) {
+        g_threadsArrived.store(0);
+        g_barrierGeneration.fetch_add(1);
+        return;
+    }
+    while (g_barrierGeneration.load() == generation) {
+    }
+}
+
+template <typename Backend>
+void FreeBatch(Backend& backend, Batch& batch)
+{
+    for (int i = kThreadBatch; i-- > 0;)
+        backend.Free(batch.blocks[i], ThreadBlockSize(i));
+}
+
+// Every thread allocates a batch of 16 B-1 KB blocks each step. With remote false it frees the batch
+// itself; with remote true it hands it to the next thread, which frees it, and frees the batch handed to
+// it. A thread keeps one batch back (the others may have stopped handing theirs on), and frees a batch
+// itself when it would not keep one or the next thread has not taken the last one yet.
+template <typename Backend>
+void ThreadedSteps(benchmark::State& state, bool remote)
+{
+    const int threads = state.threads();
+    const int me = state.thread_index();
+    const int next = (me + 1) % threads;
+    Backend backend(0);
+    // A thread may come to hold every batch there is.
+    Batch* held[2 * kMostThreads] = {&g_batches[me][0], &g_batches[me][1]};
+    int heldCount = 2;
+    for (auto _ : state) {
+        Batch* batch = held[--heldCount];
+        for (int i = 0; i < kThreadBatch; ++i)
+            batch->blocks[i] = Touched(backend, ThreadBlockSize(i));
+        Batch* empty = nullptr;
+        if (!remote || heldCount == 0 ||
+            !g_mailboxes[next].compare_exchange_strong(empty, batch, std::memory_order_acq_rel)) {
+            FreeBatch(backend, *batch);
+            held[heldCount++] = batch;
+        }
+        if (!remote)
+            continue;
+        if (Batch* taken = g_mailboxes[me].exchange(nullptr, std::memory_order_acq_rel)) {
+            FreeBatch(backend, *taken);
+            held[heldCount++] = taken;
+        }
+    }
+    // Once every thread of the run has stopped handing batches on, each frees what was handed to it last,
+    // leaving the mailboxes empty for the next run.
+    WaitForAllThreads(threads);
+    if (Batch* taken = g_mailboxes[me].exchange(nullptr))
+        FreeBatch(backend, *taken);
+    state.SetItemsProcessed(state.iterations() * kThreadBatch);
+}
+
+template <typename Backend>
+void BM_ThreadsOwnFrees(benchmark::State& state)
+{
+    ThreadedSteps<Backend>(state, false);
+}
+
+template <typename Backend>
+void BM_ThreadsRemoteFrees(benchmark::State& state)
+{
+    ThreadedSteps<Backend>(state, true);
+}
+
 #define VYK_SMALL_SIZES ->Arg(8)->Arg(16)->Arg(24)->Arg(32)->Arg(48)->Arg(64)
 
 BENCHMARK_TEMPLATE(BM_SmallFixed, Glibc) VYK_SMALL_SIZES;
@@ -193,5 +294,14 @@ BENCHMARK_TEMPLATE(BM_Mixed, Glibc);
 BENCHMARK_TEMPLATE(BM_Mixed, Mimalloc);
 BENCHMARK_TEMPLATE(BM_Mixed, BinnedHeap);
 BENCHMARK_TEMPLATE(BM_Mixed, ForSize);
+
+#define VYK_THREADS ->Threads(2)->Threads(4)->UseRealTime()
+
+BENCHMARK_TEMPLATE(BM_ThreadsOwnFrees, Glibc) VYK_THREADS;
+BENCHMARK_TEMPLATE(BM_ThreadsOwnFrees, Mimalloc) VYK_THREADS;
+BENCHMARK_TEMPLATE(BM_ThreadsOwnFrees, Engine) VYK_THREADS;
+BENCHMARK_TEMPLATE(BM_ThreadsRemoteFrees, Glibc) VYK_THREADS;
+BENCHMARK_TEMPLATE(BM_ThreadsRemoteFrees, Mimalloc) VYK_THREADS;
+BENCHMARK_TEMPLATE(BM_ThreadsRemoteFrees, Engine) VYK_THREADS;
 
 } // namespace

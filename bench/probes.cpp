@@ -113,6 +113,10 @@ public:
     std::vector<ProbeMove> probes;
     std::unique_ptr<btCollisionWorld> bullet;
 
+    // Bullet's world goes first: it takes its objects out of the broadphase, which go with the members
+    // declared after it.
+    ~World() { bullet.reset(); }
+
 private:
     World()
     {

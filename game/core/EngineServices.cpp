@@ -15,6 +15,7 @@
 #include "vykRender/fx/CreatureSimLod.h"
 #include "vykRender/fx/CreatureVMOManager.h"
 #include "vykRender/font/PixmapFontManager.h"
+#include "vykRender/model/LightMapGeomManager.h"
 #include "vykRender/model/ModelManager.h"
 #include "vykRender/movie/MoviePlayer.h"
 #include "vykRender/placement/StaticLightingData.h"
@@ -26,6 +27,8 @@
 #include "vykScene/creature/CommonSpaceManager.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/template/EtemplateHeader.h"
+#include "vykScene/lighting/LightingManager.h"
+#include "vykScene/lighting/RMDManager.h"
 #include "vykScene/world/CellManager.h"
 #include "vykScene/world/EnvironmentBlend.h"
 #include "vykScript/core/ScriptManager.h"
@@ -121,6 +124,8 @@ constexpr ServiceEntry kServices[] = {
      [] { vyk::ModelCollision::Destroy(); }},
     {Service::Models, "ModelManager", kFiles | Bit(Service::Pixmaps),
      [](const EngineSettings&) { vyk::ModelManager::Create(); }, [] { vyk::ModelManager::Destroy(); }},
+    {Service::LightMapGeometry, "LightMapGeomManager", Bit(Service::Symbols),
+     [](const EngineSettings&) { vyk::LightMapGeomManager::Create(); }, [] { vyk::LightMapGeomManager::Destroy(); }},
     {Service::StaticLighting, "StaticLightingFiles", 0,
      [](const EngineSettings&) { vyk::StaticLightingFiles::Create(); }, [] { vyk::StaticLightingFiles::Destroy(); }},
     {Service::SoundBackend, "SndBackend", 0, [](const EngineSettings& settings) { SndBackend::Create(settings.audioOutput); },
@@ -145,6 +150,10 @@ constexpr ServiceEntry kServices[] = {
      [](const EngineSettings&) { vyk::CreateCellManager(); }, [] { vyk::DestroyCellManager(); }},
     {Service::EnvironmentBlend, "EnvironmentBlend", 0, [](const EngineSettings&) { vyk::EnvironmentBlend::Create(); },
      [] { vyk::EnvironmentBlend::Destroy(); }},
+    {Service::Lighting, "LightingManager", kFiles, [](const EngineSettings&) { vyk::CreateLightingManager(); },
+     [] { vyk::DestroyLightingManager(); }},
+    {Service::LightingData, "RMDManager", kFiles | Bit(Service::Lighting),
+     [](const EngineSettings&) { vyk::CreateRMDManager(); }, [] { vyk::DestroyRMDManager(); }},
     {Service::Effects, "EffectManager", kFiles | Bit(Service::Animation),
      [](const EngineSettings&) { StartEffects(); }, [] { StopEffects(); }},
     {Service::TerrainVMOs, "TerrainVMOManager", 0, [](const EngineSettings&) { vyk::TerrainVMOManager::Create(); },

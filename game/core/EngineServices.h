@@ -22,6 +22,8 @@ enum class EngineService : uint8_t {
     // The collision side of model files, which every model load and cook reaches through it.
     ModelCollision,
     Models,
+    // The lightmap geometry built for models and terrains, which the model manager applies as it converts.
+    LightMapGeometry,
     // Where static lighting is read from, and whether its severe error was reported.
     StaticLighting,
     // The voice back end and the music tables under the sound manager.
@@ -40,6 +42,10 @@ enum class EngineService : uint8_t {
     Cells,
     // The blend of the fog, background colour and far clip the world drawing takes from the camera's cells.
     EnvironmentBlend,
+    // The light settings with the lighting debug flags, and the static lighting read for a cell group's
+    // objects.
+    Lighting,
+    LightingData,
     // The effect manager with the particle manager, the factory of its "particle" effects.
     Effects,
     // The per-frame managers of the world's vertex animation and the creatures' simulation rate, and the

@@ -223,7 +223,7 @@ void Effect_111xxxxxxxxxxxxxxxx1xxxxx11xx::Start()
     if (Has(EffectAttr::ExternalLighting) && Get<PEAttrExternalLighting>().sceneLighting && s.space)
         GatherLight();
     if (Has(EffectAttr::EmitStart)) {
-        for (int32_t k = 0; k < Get<PEAttrEmitStart>().count; ++k)
+        for (int32_t k = 0; k < Burst(Get<PEAttrEmitStart>().count) && CanEmit(); ++k)
             EmitOne(t0, 0.0f);
     }
     if (Has(EffectAttr::EmitInterval))
@@ -398,7 +398,7 @@ void Effect_111xxxxxxxxxxxxxxxx1xxxxx11xx::StepEffect(float t, float dt)
     }
     // Trigger emission comes before the trigger stop: a stopping trigger still emits.
     if (Has(EffectAttr::EmitTrigger) && s.triggered) {
-        for (int32_t k = 0; k < Get<PEAttrEmitTrigger>().count; ++k)
+        for (int32_t k = 0; k < Burst(Get<PEAttrEmitTrigger>().count) && CanEmit(); ++k)
             EmitOne(t, 0.0f);
     }
     if (Has(EffectAttr::StopOnTrigger) && s.triggered) {
@@ -486,7 +486,7 @@ bool Effect_111xxxxxxxxxxxxxxxx1xxxxx11xx::RunEvent(int32_t id, float time)
     }
     case kIntervalEvent:
         if ((!Has(EffectAttr::EmitSchedule) || scheduleOn) && s.intervalCount > 0) {
-            for (int32_t k = 0; k < s.intervalCount; ++k)
+            for (int32_t k = 0; k < Burst(s.intervalCount) && CanEmit(); ++k)
                 EmitOne(time, 0.0f);
         }
         eventQueue.Schedule(kIntervalEvent, time + std::max(kMinInterval, DrawIn(s.intervalMin, s.intervalMax)));
@@ -498,9 +498,7 @@ bool Effect_111xxxxxxxxxxxxxxxx1xxxxx11xx::RunEvent(int32_t id, float time)
 
 void Effect_111xxxxxxxxxxxxxxxx1xxxxx11xx::EmitOne(float t, float dt)
 {
-    if (!emitting || liveCount >= type->maxParticles)
-        return;
-    if (type->maxEmissions != 0 && emissionCount >= type->maxEmissions)
+    if (!CanEmit())
         return;
     const Vec3 origin = Position();
     Vec3 position;

@@ -45,6 +45,16 @@ public:
     // Emits one particle born at effect time t from the type's emitter; nothing while not emitting, with
     // MaxParticles live or MaxEmissions reached.
     void EmitOne(float t, float dt);
+    // The emissions of one occasion asking for count: no more than the effect holds, so that particles
+    // that die at birth cannot make one occasion emit without end.
+    int32_t Burst(int32_t count) const { return count < type->maxParticles ? count : type->maxParticles; }
+    // Whether EmitOne would emit now. A count of emissions stops at the first it could not make, so that a
+    // count far beyond the particle limit costs nothing.
+    bool CanEmit() const
+    {
+        return emitting && liveCount < type->maxParticles &&
+               (type->maxEmissions == 0 || emissionCount < type->maxEmissions);
+    }
 
     // Places the transform on the bone of the entity: turned with the bone when rotationRelative, else
     // only moved to it; the offset is added to the bone's position first and trackMatrix applied last.

@@ -15,6 +15,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace vyk::HostFiles {
@@ -271,6 +272,24 @@ int32_t ReadAt(int file, void* to, int32_t count, int64_t offset)
         const ssize_t got = pread(file, next + done, size_t(count - done), off_t(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
+        if (got <= 0)
+            break;
+        done += int32_t(got);
+    }
+    return done;
+}
+
+int32_t ReadCachedAt(int file, void* to, int32_t count, int64_t offset)
+{
+    char* next = static_cast<char*>(to);
+    int32_t done = 0;
+    while (done < count) {
+        iovec piece{next + done, size_t(count - done)};
+        const ssize_t got = preadv2(file, &piece, 1, off_t(offset + done), RWF_NOWAIT);
+        if (got < 0 && errno == EINTR)
+            continue;
+        // EAGAIN: the rest is not in memory; anything else (no such flag on this system, a bad file) is
+        // left to the reads that may wait, which report it.
         if (got <= 0)
             break;
         done += int32_t(got);

@@ -67,6 +67,10 @@ int64_t FileLength(int file);
 // Reads up to count bytes at the offset of an open file, going on after interruptions; answers the bytes
 // read, fewer than count at the end of the file or on an error.
 int32_t ReadAt(int file, void* to, int32_t count, int64_t offset);
+// Reads up to count bytes at the offset as ReadAt does, but only what the system holds in memory already:
+// it never waits for the disk. Answers the bytes read, from the offset on; 0 when the first of them would
+// have to wait, when the system cannot read without waiting, or at the end of the file.
+int32_t ReadCachedAt(int file, void* to, int32_t count, int64_t offset);
 // Closes an open file; a negative file is no file and is left alone.
 void CloseFile(int file);
 

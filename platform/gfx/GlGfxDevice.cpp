@@ -989,6 +989,7 @@ bool GlGfxDevice::MakeDrawing()
         const GLuint vertex = CompileShader(GL_VERTEX_SHADER, processed ? "#define PROCESSED\n" : "", kVertexSource);
         const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, "", kFragmentSource);
         Program& program = m_programs[l];
+        program = Program();
         program.name = glCreateProgram();
         if (vertex)
             glAttachShader(program.name, vertex);
@@ -1169,23 +1170,39 @@ void GlGfxDevice::DrawIndexed(GfxPrimitive primitive, int32_t buffer, GfxVertexL
     if ((firstIndex + count) * int32_t(sizeof(uint16_t)) > m_indexBufferBytes[stream] ||
         m_vertexBufferBytes[buffer] == 0)
         return;
-    const Program& program = m_programs[int(layout)];
+    Program& program = m_programs[int(layout)];
     const uint32_t* s = m_renderStates;
     glUseProgram(program.name);
-    glUniformMatrix4fv(program.transform, 1, GL_FALSE, m_transform);
-    glUniform2f(program.screen, float(m_target ? m_target->width : m_width),
-                float(m_target ? m_target->height : m_height));
-    glUniform1i(program.useTexture0, m_boundTextures[0] != nullptr);
-    glUniform1i(program.flipTexture0, m_boundTextures[0] && m_boundTextures[0]->framebuffer != 0);
-    glUniform1i(program.useTexture1,
-                m_boundTextures[1] && m_stageStates[1][int(GfxStageState::ColorOp)] == kOpModulate);
-    glUniform1i(program.alphaFunction, s[int(GfxRenderState::AlphaTest)] ? int(s[int(GfxRenderState::AlphaFunc)]) : 0);
-    glUniform1f(program.alphaReference, float(s[int(GfxRenderState::AlphaRef)] & 255));
-    glUniform1i(program.fog, s[int(GfxRenderState::FogEnable)] != 0);
-    glUniform2f(program.fogRange, FloatOf(s[int(GfxRenderState::FogStart)]), FloatOf(s[int(GfxRenderState::FogEnd)]));
+    UniformValues v;
+    std::memcpy(v.transform, m_transform, sizeof v.transform);
+    v.screen[0] = float(m_target ? m_target->width : m_width);
+    v.screen[1] = float(m_target ? m_target->height : m_height);
+    v.useTexture0 = m_boundTextures[0] != nullptr;
+    v.flipTexture0 = m_boundTextures[0] && m_boundTextures[0]->framebuffer != 0;
+    v.useTexture1 = m_boundTextures[1] && m_stageStates[1][int(GfxStageState::ColorOp)] == kOpModulate;
+    v.alphaFunction = s[int(GfxRenderState::AlphaTest)] ? int(s[int(GfxRenderState::AlphaFunc)]) : 0;
+    v.alphaReference = float(s[int(GfxRenderState::AlphaRef)] & 255);
+    v.fog = s[int(GfxRenderState::FogEnable)] != 0;
+    v.fogRange[0] = FloatOf(s[int(GfxRenderState::FogStart)]);
+    v.fogRange[1] = FloatOf(s[int(GfxRenderState::FogEnd)]);
     const uint32_t fog = s[int(GfxRenderState::FogColor)];
-    glUniform3f(program.fogColor, float(fog >> 16 & 255) / 255.0f, float(fog >> 8 & 255) / 255.0f,
-                float(fog & 255) / 255.0f);
+    v.fogColor[0] = float(fog >> 16 & 255) / 255.0f;
+    v.fogColor[1] = float(fog >> 8 & 255) / 255.0f;
+    v.fogColor[2] = float(fog & 255) / 255.0f;
+    if (!program.valuesSet || std::memcmp(&v, &program.values, sizeof v) != 0) {
+        glUniformMatrix4fv(program.transform, 1, GL_FALSE, v.transform);
+        glUniform2f(program.screen, v.screen[0], v.screen[1]);
+        glUniform1i(program.useTexture0, v.useTexture0);
+        glUniform1i(program.flipTexture0, v.flipTexture0);
+        glUniform1i(program.useTexture1, v.useTexture1);
+        glUniform1i(program.alphaFunction, v.alphaFunction);
+        glUniform1f(program.alphaReference, v.alphaReference);
+        glUniform1i(program.fog, v.fog);
+        glUniform2f(program.fogRange, v.fogRange[0], v.fogRange[1]);
+        glUniform3f(program.fogColor, v.fogColor[0], v.fogColor[1], v.fogColor[2]);
+        program.values = v;
+        program.valuesSet = true;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, TargetFramebuffer());
     PointDrawArray(buffer, layout);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffers[stream]);

@@ -92,10 +92,23 @@ public:
 private:
     class Texture;
     // A program for each layout and the places of its uniforms.
+    // The values of a program's uniforms that drawing sets, as last set: a program keeps its uniforms, so
+    // a draw sets them only where they changed (most draws of a frame share them all).
+    struct UniformValues {
+        float transform[16];
+        float screen[2];
+        int32_t useTexture0, flipTexture0, useTexture1, alphaFunction;
+        float alphaReference;
+        int32_t fog;
+        float fogRange[2];
+        float fogColor[3];
+    };
     struct Program {
         uint32_t name = 0;
         int32_t transform = -1, screen = -1, useTexture0 = -1, useTexture1 = -1, flipTexture0 = -1;
         int32_t alphaFunction = -1, alphaReference = -1, fog = -1, fogRange = -1, fogColor = -1;
+        bool valuesSet = false;
+        UniformValues values = {};
     };
 
     bool MakeDrawing();

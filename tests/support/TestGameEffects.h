@@ -63,7 +63,8 @@ class TestDatabase final : public GameParticleDatabase {
 public:
     TestDatabase()
     {
-        AddParticleAlg(new vyk::ParticleAlg(vyk::String(), sizeof(BirthParticle), BirthParticle::Construct));
+        // Ahead of the game's own algorithms, so that it runs every type.
+        particleAlgs.Insert(0, new vyk::ParticleAlg(vyk::String(), sizeof(BirthParticle), BirthParticle::Construct));
     }
 
     // A type whose settings and attributes the caller sets before it finalises it.

@@ -306,3 +306,27 @@ TEST_F(EffectStepTest, EachStepRefreshesTheForcesAttractorsAndFloorParticlesRead
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EffectStepTest, ACountFarBeyondTheParticleLimitStopsAtTheLimit)
+{
+    births.clear();
+    RefCountPtr<ParticleType> type = NewType();
+    type->maxParticles = 10;
+    Interval(*type, 0.5f, 0.5f, 0x7FFFFFFF);
+    Enable<PEAttrEmitStart>(*type).count = 0x7FFFFFFF;
+    RefCountPtr<GameParticleEffect> effect = Play(*type);
+    Frames(1, 0.6f);
+    EXPECT_EQ(births.size(), 10u);
+    effect->Stop();
+
+    // Particles that die at birth leave room, but one occasion still emits no more than the effect holds.
+    births.clear();
+    BirthParticle::lifetime = 0.0f;
+    RefCountPtr<GameParticleEffect> brief = Play(*type);
+    EXPECT_EQ(births.size(), 10u);
+    brief->Stop();
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 #include "game/particles/GameParticleDatabase.h"
 #include "game/particles/GameParticleEffect.h"
 #include "game/particles/ParticleAttrs.h"
+#include "game/particles/Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.h"
 #include "tests/support/EngineScope.h"
 #include "tests/support/SymbolScope.h"
 #include "vykFile/resource/ResourceManager.h"
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -260,6 +263,66 @@ TEST_F(GameDatabaseFixture, TypesThatSpawnThemselvesOrEachOtherEndAtShutdown)
 
     Manager().Shutdown();
     EXPECT_EQ(Manager().Types().Count(), 0) << "every type ended";
+}
+
+} // namespace gamedatabasetest
+
+namespace gamedatabasetest {
+
+// What the demo effects' particles did over frames of 1/60 s.
+struct DemoRun {
+    int32_t bounces = 0;
+    int32_t puffs = 0;
+    float lowest = 1e30f;
+    float largestSpin = 0.0f;
+};
+
+DemoRun PlayDemo(ParticleType& type, ParticleType* puff, int32_t frames)
+{
+    DemoRun run;
+    RefCountPtr<vyk::ParticleEffect> effect(type.CreateEffect());
+    effect->Start();
+    std::vector<std::pair<const vyk::Particle*, float>> before;
+    for (int32_t frame = 0; frame < frames; ++frame) {
+        effect->impl->Simulate(1.0f / 60.0f);
+        std::vector<std::pair<const vyk::Particle*, float>> now;
+        for (vyk::Particle* p = effect->impl->particles; p; p = p->next) {
+            if (p->type == puff) {
+                ++run.puffs;
+                continue;
+            }
+            now.emplace_back(p, p->velocity.z);
+            run.lowest = std::min(run.lowest, p->position.z);
+            for (const auto& [q, vz] : before)
+                if (q == p && vz < 0.0f && p->velocity.z > 0.0f)
+                    ++run.bounces;
+            p->Bind(effect->impl);
+            if (g_particleContext.modelDraw)
+                run.largestSpin = std::max(run.largestSpin, std::fabs(g_particleContext.modelDraw->rotationAngle));
+        }
+        before = std::move(now);
+    }
+    effect->Stop();
+    return run;
+}
+
+TEST_F(GameDatabaseFixture, TheDemoEffectsPlaySparksBounceAndDieIntoPuffsAndDebrisSpins)
+{
+    RefCountPtr<ParticleType> sparks = vyk::GetParticleType(S("sparks"));
+    RefCountPtr<ParticleType> puff = vyk::GetParticleType(S("puff"));
+    RefCountPtr<ParticleType> debris = vyk::GetParticleType(S("debris"));
+    ASSERT_TRUE(sparks && puff && debris);
+    ASSERT_TRUE(sparks->particleAlg && debris->particleAlg) << "the general algorithm runs every type";
+
+    const DemoRun sparked = PlayDemo(*sparks, puff.Get(), 240);
+    const float floor =
+        static_cast<const PEAttrZCollide&>(*sparks->effectAttrs->Item(EffectAttr::ZCollide)).zFloor;
+    EXPECT_GT(sparked.bounces, 0);
+    EXPECT_GE(sparked.lowest, floor - 1e-3f) << "no spark falls through the floor";
+    EXPECT_GT(sparked.puffs, 0);
+
+    const DemoRun thrown = PlayDemo(*debris, nullptr, 60);
+    EXPECT_GT(thrown.largestSpin, 0.1f);
 }
 
 } // namespace gamedatabasetest

@@ -187,6 +187,13 @@ TEST(HostFilesTest, OpenFilesReadAtAnyOffsetAndWriteOrAppend)
     EXPECT_EQ(std::string(bytes, 4), "3456");
     EXPECT_EQ(HostFiles::ReadAt(reading, bytes, 8, 7), 3); // past the end: what there is
     EXPECT_EQ(HostFiles::ReadAt(reading, bytes, 8, 10), 0);
+    // The file was just written, so its bytes are in memory: a read that may not wait gets them all.
+    char cached[8] = {};
+    EXPECT_EQ(HostFiles::ReadCachedAt(reading, cached, 4, 3), 4);
+    EXPECT_EQ(std::string(cached, 4), "3456");
+    EXPECT_EQ(HostFiles::ReadCachedAt(reading, cached, 8, 7), 3);
+    EXPECT_EQ(HostFiles::ReadCachedAt(reading, cached, 8, 10), 0);
+    EXPECT_EQ(HostFiles::ReadCachedAt(-1, cached, 8, 0), 0);
     HostFiles::CloseFile(reading);
     HostFiles::CloseFile(-1);
 

@@ -1,4 +1,6 @@
 #include "platform/gfx/GlGfxDevice.h"
+#include "platform/gfx/GlReferenceLoop.h"
+#include "tests/support/DriverLeakScope.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +175,71 @@ TEST_F(GlGfxDeviceTest, AnotherDeviceThatComesAndGoesLeavesTheOpenOneDrawing)
     ASSERT_TRUE(later.CreateDevice(params)) << later.LastError();
     EXPECT_EQ(ClearAndRead(later, 0xFF778899), 0xFF778899u);
     EXPECT_EQ(ClearAndRead(gl, 0xFFAABBCC), 0xFFAABBCCu);
+}
+
+// Draws keep their uniforms between draws and set them again only where a state changed: a draw whose
+// alpha reference alone differs from the last one's still tests against its own.
+TEST_F(GlGfxDeviceTest, EachDrawTestsAlphaAgainstItsOwnReference)
+{
+    DriverLeakScope driverLeaks;
+    DriverLeakScope::KeepDriverLoaded();
+    // A processed quad over the whole picture: x, y in pixels, z, rhw, colour, specular, u, v.
+    struct Vertex {
+        float x, y, z, rhw;
+        uint32_t colour, specular;
+        float u, v;
+    };
+    const uint32_t halfRed = 0x80FF0000;
+    const Vertex quad[4] = {{0, 0, 0.5f, 1, halfRed, 0, 0, 0}, {64, 0, 0.5f, 1, halfRed, 0, 1, 0},
+                            {0, 32, 0.5f, 1, halfRed, 0, 0, 1}, {64, 32, 0.5f, 1, halfRed, 0, 1, 1}};
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    gl.SetRenderState(GfxRenderState::ZEnable, 0);
+    gl.SetRenderState(GfxRenderState::CullMode, kCullNone);
+    gl.SetRenderState(GfxRenderState::AlphaTest, 1);
+    gl.SetRenderState(GfxRenderState::AlphaFunc, kCompareGreater);
+    const auto drawWithReference = [&](uint32_t reference) {
+        gl.SetViewport(0, 0, 64, 32, 0.0f, 1.0f);
+        gl.Clear(kClearTarget, 0xFF0000FF, 1.0f, 0);
+        gl.BeginScene();
+        gl.SetVertexData(0, quad, sizeof quad);
+        gl.SetIndexData(0, indices, 6);
+        gl.SetRenderState(GfxRenderState::AlphaRef, reference);
+        gl.DrawIndexed(GfxPrimitive::TriangleList, 0, GfxVertexLayout::Processed, 0, 0, 2);
+        gl.EndScene();
+        uint32_t pixel = 0;
+        EXPECT_TRUE(gl.ReadBackBuffer(8, 8, 1, 1, &pixel));
+        return pixel & 0x00FFFFFF;
+    };
+    EXPECT_EQ(drawWithReference(0x7F), 0xFF0000u) << "alpha 0x80 passes a reference of 0x7F";
+    EXPECT_EQ(drawWithReference(0xFF), 0x0000FFu) << "and fails one of 0xFF";
+    EXPECT_EQ(drawWithReference(0x7F), 0xFF0000u);
+}
+
+// The plain loop draws every draw of a frame, from whichever vertex buffer and index stream it names.
+TEST(GlReferenceLoopTest, DrawsEveryTriangleOfEveryDraw)
+{
+    GlReferenceLoop loop;
+    if (!loop.Ready())
+        GTEST_SKIP() << "no OpenGL 3.3 context can be made on this machine";
+    GlReferenceLoop::Frame frame;
+    frame.vertices[0] = Array<uint8_t>(4 * kGfxVertexStride[int(GfxVertexLayout::Textured)], 0);
+    frame.vertices[2] = frame.vertices[0];
+    const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
+    for (uint16_t index : quad) {
+        frame.indices[0].Add(index);
+        frame.indices[1].Add(index);
+    }
+    frame.draws.Add({0, 0, 0, 6, false});
+    frame.draws.Add({2, 1, 3, 3, true});
+    frame.draws.Add({2, 0, 0, 3, false});
+    std::pair<GlReferenceLoop*, GlReferenceLoop::Frame*> both(&loop, &frame);
+    const uint32_t triangles = GlReferenceLoop::TrianglesDrawn(
+        [](void* context) {
+            auto* pair = static_cast<std::pair<GlReferenceLoop*, GlReferenceLoop::Frame*>*>(context);
+            pair->first->DrawFrame(*pair->second);
+        },
+        &both);
+    EXPECT_EQ(triangles, 4u);
 }
 
 } // namespace

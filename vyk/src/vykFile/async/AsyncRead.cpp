@@ -59,6 +59,11 @@ int32_t AsyncRead::ReadPiece(int file, uint8_t* to, int32_t n, int64_t offset)
     return HostFiles::ReadAt(file, to, n, offset);
 }
 
+int32_t AsyncRead::ReadCachedPiece(int file, uint8_t* to, int32_t n, int64_t offset)
+{
+    return HostFiles::ReadCachedAt(file, to, n, offset);
+}
+
 void AsyncRead::Retire(AsyncLoadRequest* request, bool callBack)
 {
     if (callBack && request->callback)

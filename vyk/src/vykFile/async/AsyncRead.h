@@ -86,6 +86,9 @@ protected:
     // Bytes read at offset into to, up to n; fewer at the end of the file or on an error. Safe on any
     // thread: it touches nothing but the file and the buffer.
     static int32_t ReadPiece(int file, uint8_t* to, int32_t n, int64_t offset);
+    // The same, but only the bytes the system holds in memory already, without waiting for the disk: the
+    // leading bytes of the range that are there; 0 when the first is not.
+    static int32_t ReadCachedPiece(int file, uint8_t* to, int32_t n, int64_t offset);
     // Calls the request back (unless asked not to) and deletes it.
     static void Retire(AsyncLoadRequest* request, bool callBack);
 

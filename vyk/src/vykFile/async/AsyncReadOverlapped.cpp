@@ -62,13 +62,16 @@ bool AsyncReadOverlapped::Remove(AsyncRequestId id)
 
 void AsyncReadOverlapped::Start(AsyncLoadRequest* request)
 {
-    if (request->count == 0) {
+    if (request->count <= kPieceSize)
+        request->done = ReadCachedPiece(request->file, request->data, request->count, request->offset);
+    if (request->done == request->count) {
         request->status = AsyncLoadRequest::kDone;
         return;
     }
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_job = {request->file, request->data, request->count, request->offset};
+        m_job = {request->file, request->data + request->done, request->count - request->done,
+                 int64_t(request->offset) + request->done};
         m_jobWaiting = true;
         m_jobFinished = false;
         m_jobCancelled = false;
@@ -83,8 +86,8 @@ void AsyncReadOverlapped::Poll(AsyncLoadRequest* request)
     if (!m_jobFinished)
         return;
     m_jobFinished = false;
-    request->done = m_jobBytes;
-    request->status = m_jobBytes == request->count ? AsyncLoadRequest::kDone : AsyncLoadRequest::kFailed;
+    request->done += m_jobBytes;
+    request->status = request->done == request->count ? AsyncLoadRequest::kDone : AsyncLoadRequest::kFailed;
 }
 
 void AsyncReadOverlapped::StopJob()

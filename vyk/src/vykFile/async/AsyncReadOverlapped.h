@@ -7,9 +7,12 @@ namespace vyk {
 // The asynchronous reader that starts one request at a time and polls it from Service, as overlapped
 // reads are polled. The queue belongs to the main thread alone; Service retires every request that
 // has ended, in order, and starts the next one, so a request starts only in the service call that
-// retires the one before it. The read itself is done by a reader thread that stands in for the
-// system's overlapped read: it takes the one started request's file, buffer and range, reads them in
-// pieces (so that a cancel waits for one piece at most) and posts the result.
+// retires the one before it. As the system completes an overlapped read at once when its cache holds
+// the bytes, a request of at most one piece whose bytes are all in memory is read where it starts, on
+// the main thread, which never waits for the disk there. Any other read is done by a reader thread that
+// stands in for the system's overlapped read: it takes the one started request's file, buffer and the
+// range still to read, reads them in pieces (so that a cancel waits for one piece at most) and posts the
+// result.
 class AsyncReadOverlapped : public ThreadedAsyncRead {
 public:
     AsyncReadOverlapped();

@@ -16,19 +16,6 @@ ChunkHeader ChunkHeader::Make(const char* text, uint32_t version, uint32_t size)
     return header;
 }
 
-bool ChunkHeader::IdEquals(const char* text) const
-{
-    // Every chunk's id is tested against the ids its reader knows; a loop over at most 8 bytes is much
-    // cheaper than the call.
-    for (int i = 0; i < kIdLength; ++i) {
-        if (id[i] != text[i])
-            return false;
-        if (id[i] == '\0')
-            return true;
-    }
-    return true;
-}
-
 bool ChunkHeader::IdLess(const char* text) const
 {
     return std::strncmp(id, text, kIdLength) < 0;

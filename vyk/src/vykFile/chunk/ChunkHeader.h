@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace vyk {
 
@@ -23,8 +25,15 @@ struct ChunkHeader {
     // The id from the first 8 characters of text, NUL-padded.
     static ChunkHeader Make(const char* text, uint32_t version, uint32_t size = 0);
 
-    // The id equals text over at most 8 characters, stopping at a NUL, as strncmp does.
-    bool IdEquals(const char* text) const;
+    // The id equals text over at most 8 characters, stopping at a NUL, as strncmp does: the bytes up to
+    // and with text's NUL, or all 8. Every chunk's id is tested against the ids its reader knows, mostly
+    // literals: inline, such a test comes down to a comparison or two of constants.
+    bool IdEquals(const char* text) const
+    {
+        // strlen rather than strnlen: the compiler counts a literal's length only for the former.
+        const size_t length = std::strlen(text);
+        return std::memcmp(id, text, length < kIdLength ? length + 1 : kIdLength) == 0;
+    }
     // The order of registries keyed by chunk id.
     bool IdLess(const char* text) const;
     // size - 16; 0 for a damaged size below 16.

@@ -95,6 +95,9 @@ void ResourceInput::SourceEnded()
 
 bool ResourceInput::ReadHeaderSlow(ChunkHeader& header)
 {
+    // The end of every chunk's list of chunks: nothing to align or read.
+    if (BytesLeft() == 0)
+        return false;
     Align(ChunkHeader::kAlignment);
     uint8_t bytes[ChunkHeader::kSize];
     uint32_t n = Read(bytes, sizeof bytes);
@@ -139,7 +142,10 @@ int32_t ResourceInput::LeaveChunk()
 {
     if (m_chunkStack.IsEmpty())
         return 0;
-    Skip(BytesLeft());
+    if (m_remaining == 0)
+        m_cursor = m_limit;
+    else
+        Skip(BytesLeft());
     SetLimit(m_chunkStack.Last());
     m_chunkStack.RemoveLast();
     return m_chunkStack.Count();
@@ -266,6 +272,15 @@ void ResourceInput::ReadBox(Box& out)
 
 void ResourceInput::ReadTextUntil(String& out, char delimiter)
 {
+    // Mostly the whole text and its delimiter lie before the limit: one search, one assignment.
+    if (const uint32_t inLimit = static_cast<uint32_t>(m_limit - m_cursor)) {
+        if (const void* found = std::memchr(m_cursor, static_cast<unsigned char>(delimiter), inLimit)) {
+            const uint32_t length = static_cast<uint32_t>(static_cast<const uint8_t*>(found) - m_cursor);
+            out.AssignText(reinterpret_cast<const char*>(m_cursor), length);
+            m_cursor += length + 1;
+            return;
+        }
+    }
     out = String();
     if (BytesLeft() == 0)
         return;

@@ -14,6 +14,10 @@ class ParticleType;
 class Particle {
 public:
     Particle() = default;
+    // Fills the fixed record, counts the particle against the frame's particle load and hands the type's
+    // event nodes, which lie right after the record of the type's algorithm, to the free list in memory
+    // order, so that the last node is taken first. Attribute data is left for Birth.
+    Particle(ParticleType* ownType, const Vec3& at, const Vec3& moving);
     Particle(const Particle&) = delete;
     Particle& operator=(const Particle&) = delete;
     // Ends the particle in place; its pool block goes back to the effect's pool.

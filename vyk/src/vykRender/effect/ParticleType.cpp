@@ -137,6 +137,7 @@ void ParticleType::SetInstanceCount(int32_t count)
 
 void ParticleType::Finalise()
 {
+    DropUnmetParticleAttrs();
     particleAlg = m_database->FindParticleAlg(particleAttrs->GetPresence());
     effectAlg = m_database->FindEffectAlg(effectAttrs->GetPresence());
     if (!particleAlg || !effectAlg)
@@ -148,6 +149,33 @@ void ParticleType::Finalise()
     particleEventCount = particleAttrs->CountEventUsers();
     particleCtor = particleAlg ? particleAlg->construct : nullptr;
     LayOutParticles();
+}
+
+void ParticleType::DropUnmetParticleAttrs()
+{
+    // A particle attribute works on the data of the one it needs; without it that data was never reserved.
+    // Turning one off may leave another without its need, so this repeats until nothing changes.
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (int32_t i = 0; i < particleAttrs->Count(); ++i) {
+            if (!particleAttrs->IsEnabled(i))
+                continue;
+            List<int32_t> needs;
+            particleAttrs->Item(i)->AddRequirements(needs);
+            for (int32_t need : needs) {
+                if (need >= 0 && need < particleAttrs->Count() && particleAttrs->IsEnabled(need))
+                    continue;
+                const String name = particleAttrs->Item(i)->GetName();
+                DebugPrint("ParticleType::Finalise: effect '%s': attribute '%s' is turned off, as an attribute it "
+                           "needs is off\n",
+                           NameText(), name.CText());
+                particleAttrs->Item(i)->enabled = false;
+                changed = true;
+                break;
+            }
+        }
+    }
 }
 
 void ParticleType::LayOutParticles()

@@ -78,6 +78,8 @@ private:
     void ReadSettings(const KeywordTable& table);
     void SetInstanceCount(int32_t count);
     void LayOutParticles();
+    // Turns off every particle attribute whose needed attribute is off, with a message for each.
+    void DropUnmetParticleAttrs();
     // The type's name for messages.
     const char* NameText() const;
 

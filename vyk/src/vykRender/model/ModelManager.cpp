@@ -7,13 +7,14 @@
 #include "vykRender/model/AnimModelInst.h"
 #include "vykRender/model/CookedModel.h"
 #include "vykRender/model/EditModel.h"
-#include "vykRender/model/LightMapGeomDatabase.h"
+#include "vykRender/model/LightMapGeomManager.h"
 #include "vykRender/model/Model.h"
 #include "vykRender/texture/Pixmap.h"
 #include "vykRender/texture/PixmapManager.h"
 #include "vykSys/debug/DebugTable.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Matrix.h"
+#include "vykSys/text/TextTools.h"
 
 #include <memory>
 
@@ -152,13 +153,17 @@ void ModelManager::Unregister(Model* model)
 
 void ModelManager::AddCellModel(EditModel& source, int32_t, int32_t cellIndex, const Symbol& name)
 {
-    LightMapGeomDatabase* database = LightMapGeomDatabase::Instance();
-    if (!database)
+    LightMapGeomManager* geometry = LightMapGeomManager::Instance();
+    if (!geometry || !source.renderData)
         return;
-    if (cellIndex >= 0)
-        database->ApplyToSource(cellIndex, source);
-    else if (source.renderData)
-        database->ApplyToRenderData(name, *source.renderData, -1);
+    if (cellIndex >= 0) {
+        if (const LightMapGeomRecord* record = geometry->FindCellGroupRecord(cellIndex))
+            geometry->ApplyRecord(*record, source.renderData.Get(), cellIndex, Symbol());
+        return;
+    }
+    const Symbol lowerCaseName = Symbol::FromString(LowerCased(String::FromSymbol(name)));
+    if (const LightMapGeomRecord* record = geometry->FindModelRecord(lowerCaseName))
+        geometry->ApplyRecord(*record, source.renderData.Get(), -1, lowerCaseName);
 }
 
 void ModelManager::HoldPixmap(Pixmap* pixmap)

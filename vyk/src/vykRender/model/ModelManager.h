@@ -73,7 +73,8 @@ public:
     void Unregister(Model* model);
     const Map<Symbol, Model*>& Models() const { return m_registry.Records(); }
 
-    // Hands a converted source model to the lightmap geometry: by cell index (0 and up), else by name.
+    // Gives a converted source model the stored lightmap geometry of its cell index (0 and up), else of
+    // its name, when the geometry database holds a record that matches it.
     void AddCellModel(EditModel& source, int32_t targetPlatform, int32_t cellIndex, const Symbol& name);
 
     bool IsRecording() const { return m_recording; }

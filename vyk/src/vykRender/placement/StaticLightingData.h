@@ -73,15 +73,6 @@ public:
     LightMapGeomBuilder* builder = nullptr;
 };
 
-// Grows the array with default records or shrinks it from the end (records past the count are destroyed).
-template <typename T>
-void ResizeArray(Array<T>& array, int32_t count)
-{
-    while (array.Count() > count && array.Count() > 0)
-        array.RemoveLast();
-    array.AddEach(count - array.Count(), [](int32_t) { return T(); });
-}
-
 // A lightmap image as stored: a 12-byte header {uint16 kind (1: palettised), uint8 bits per pixel, uint8
 // bits per palette entry, uint16 palette entries, uint16 flags, uint16 width, uint16 height}, the palette
 // (palettised only) and the pixels.

@@ -3,6 +3,7 @@
 #include "vykRender/device/RenderObject.h"
 #include "vykRender/model/Model.h"
 #include "vykRender/model/ModelManager.h"
+#include "vykRender/model/LightMapGeomBuilder.h"
 #include "vykRender/placement/PlacementWorld.h"
 #include "vykRender/placement/StaticLightingData.h"
 #include "vykRender/renderdata/RenderModelData.h"
@@ -10,6 +11,7 @@
 #include "vykSys/math/Box.h"
 #include "vykSys/math/Geometry.h"
 #include "vykSys/memory/Allocator.h"
+#include "vykSys/text/TextTools.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -66,12 +68,14 @@ void StaticModelInst::SetCell(PlacementCell* cell)
         cell->GetAmbient(m_ambient);
 }
 
-bool StaticModelInst::BuildLightmapGeometry(int32_t argument)
+bool StaticModelInst::BuildLightmapGeometry(int32_t geometryIndex)
 {
-    LightMapGeomBuilder builder(argument, m_terrain ? m_terrain->GetName() : Symbol(), NameOfModel(m_model),
-                                m_lightingMode, GetRenderData());
+    const Symbol modelName = NameOfModel(m_model);
+    LightMapGeomBuilder builder(geometryIndex, m_terrain ? m_terrain->GetName() : modelName,
+                                Symbol::FromString(LowerCased(String::FromSymbol(modelName))), m_lightingMode,
+                                GetRenderData(), true);
     m_lighting->builder = &builder;
-    const int32_t result = builder.Build(1);
+    const int32_t result = builder.Build(true);
     OnLightmapGeometryBuilt();
     SetFlags(kLightmapGeometryBuilt, result == 0);
     if (result < 0 && m_lightingMode == kLightmaps)

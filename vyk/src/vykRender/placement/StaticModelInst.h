@@ -77,9 +77,10 @@ public:
 
     // Takes the cell's ambient colour.
     virtual void SetCell(PlacementCell* cell);
-    // Builds the lightmap geometry with a builder on the stack: bit kLightmapGeometryBuilt when it answers
-    // 0; a failure under lightmaps falls back to vertex lighting. True unless the build failed.
-    virtual bool BuildLightmapGeometry(int32_t argument);
+    // Builds the lightmap geometry of the geometry index on the render data's parent, discarding the
+    // render data's own geometry: bit kLightmapGeometryBuilt when the build answers 0; a failure under
+    // lightmaps falls back to vertex lighting. True unless the build failed.
+    virtual bool BuildLightmapGeometry(int32_t geometryIndex);
     virtual void OnLightmapGeometryBuilt();
     virtual Model* GetModel() const;
     virtual PlacementTerrain* GetTerrain() const;

@@ -13,6 +13,11 @@ uint32_t NextPowerOfTwo(uint32_t value)
     return value > 0x80000000u ? 0x80000000u : std::bit_ceil(value);
 }
 
+uint32_t RoundUpToPowerOfTwo(uint32_t value)
+{
+    return std::bit_ceil(value & 0xFFFFu);
+}
+
 Pixmap* CreateNamedPixmap(const ImageDescription& image, const Symbol& name, PixmapManager* manager)
 {
     RenderDevice* device = RenderDevice::Instance();

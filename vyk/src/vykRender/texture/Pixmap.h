@@ -13,6 +13,9 @@ struct ImageDescription;
 // The smallest power of two not below the value (1 for 0); values above 2^31 give 2^31, the largest
 // 32-bit power of two.
 uint32_t NextPowerOfTwo(uint32_t value);
+// The smallest power of two not below the low 16 bits of the value (1 for 0): the lightmap sides, which
+// are stored in 16 bits.
+uint32_t RoundUpToPowerOfTwo(uint32_t value);
 
 // A texture image the render device can draw with. Pixmaps are shared by counted references (material
 // layers, sprites, fonts); the manager that lists one by its name holds no reference to it, and the

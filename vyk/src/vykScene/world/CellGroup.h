@@ -21,6 +21,7 @@ class CellManager;
 class CellMarker;
 class CellOriginMarker;
 class RenderDevice;
+class ResourceInput;
 class Space;
 class Terrain;
 class TerrainGroup;
@@ -98,6 +99,25 @@ public:
     void SetTerrainRenderState(int32_t value);
     // The terrains made under the source name, or null.
     const List<Terrain*>* FindNamedList(const Symbol& name) const;
+
+    // The static lighting of the group's terrains and the cache of their lightmap geometry, which the
+    // lighting manager applies group by group. The files are the group's lighting files (".vtl", ".slm")
+    // and its ".geo" cache; a ".geo" file of 16 bytes or less holds nothing and is rebuilt.
+
+    // The bytes read, 0 when no terrain is lit, -1 on failure (terrains read before it keep their lighting).
+    int32_t ReadVertexLighting();
+    // The sum of the terrains' results, 0 when no terrain is lit, -1 on failure or at the first terrain
+    // that fails.
+    int32_t ReadLightmaps();
+    // Once per group: checks the cache when lighting is read from files, else (or when the check fails)
+    // rebuilds every terrain's lightmap geometry and writes the cache. 0, or the check's result.
+    int32_t RebuildGeometry();
+    // Decides whether the cache may be used (not when rebuilding); a cache that may not is emptied.
+    void PrepareGeometryFile(bool rebuild);
+    int32_t ReadGeometryFile();
+    // Applies the cache's records to the terrains' models: the bytes read, or the first negative result.
+    int32_t CheckGeometryFile(ResourceInput& input);
+    void WriteGeometryFile();
 
     // The static lighting's state and cache paths.
     bool geometryDone = false;

@@ -11,6 +11,7 @@
 #include "vykScene/world/CellGroup.h"
 #include "vykScene/world/CellGroupData.h"
 #include "vykScene/world/CellManager.h"
+#include "vykScene/world/StaticLightingTable.h"
 #include "vykScene/world/Terrain.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/time/Timer.h"
@@ -256,6 +257,8 @@ bool CellGroupLoaderContext::PrepareTerrain()
 
 void CellGroupLoaderContext::CloseLoad()
 {
+    if (StaticLightingTable* lighting = StaticLightingTable::Instance())
+        lighting->EndCellGroupRead();
     if (ModelManager* models = ModelManager::Instance())
         models->ReleaseHeldPixmaps();
     if (CellManager* manager = m_builder.GetManager())

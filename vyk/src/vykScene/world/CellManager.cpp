@@ -20,6 +20,7 @@
 #include "vykScene/world/CellMarker.h"
 #include "vykScene/world/CellPortal.h"
 #include "vykScene/world/Spline.h"
+#include "vykScene/world/StaticLightingTable.h"
 #include "vykScene/world/WorldDebugTables.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/Options.h"
@@ -130,6 +131,12 @@ bool CellManager::ConvertSource(ChunkOutput& output, const Symbol& name, int32_t
 {
     if (ModelManager* models = ModelManager::Instance())
         models->SetRecording(true);
+    // The terrains take their lighting as the load makes them, and the models their lightmap geometry as
+    // they are converted.
+    StaticLightingTable* lighting = StaticLightingTable::Instance();
+    bool geometryRead = false;
+    if (lighting && lighting->BeginCellGroupRead(name, &geometryRead))
+        geometryAlreadyRead = geometryRead;
     ResourceManager* resources = ResourceManager::Instance();
     const String path = resources ? resources->ResolvePath(kResourceCellGroup, String::FromSymbol(name),
                                                            targetPlatform, variantIndex)
@@ -164,6 +171,9 @@ bool CellManager::ConvertSource(ChunkOutput& output, const Symbol& name, int32_t
         else
             CellGroupSourceReader(*input, output, targetPlatform, &error, path.CText(), m_missingResources);
     }
+    // No load follows an import for another platform.
+    if (targetPlatform != 0 && lighting)
+        lighting->EndCellGroupRead();
     if (error) {
         DebugPrint("Error loading cell group: %s %s\n", path.CText(), error);
         return false;

@@ -71,10 +71,21 @@ Box UnboundedBox()
 
 } // namespace
 
+namespace {
+
+LightSampling* g_installedSampling = nullptr;
+
+} // namespace
+
 LightSampling& LightSampling::Current()
 {
-    static LightSampling settings;
-    return settings;
+    static LightSampling defaults;
+    return g_installedSampling ? *g_installedSampling : defaults;
+}
+
+void LightSampling::Install(LightSampling* settings)
+{
+    g_installedSampling = settings;
 }
 
 Light::Light() = default;

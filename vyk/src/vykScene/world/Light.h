@@ -16,15 +16,18 @@ namespace vyk {
 
 class Terrain;
 
-// How lights sample occlusion and weigh the angle of incidence, as the lighting manager sets them from
-// its light settings. By default occlusion is off and the incidence decay on.
+// How lights sample occlusion and weigh the angle of incidence: part of the lighting manager's settings,
+// which it installs while it exists. Without it occlusion is off and the incidence decay on.
 struct LightSampling {
     // 1: one test from the point; 2: four samples, lit when one is; 3: the share of four samples that is
     // lit. Any other value switches every occlusion test off.
     int32_t lightSampleMode = 0;
     bool useIncidenceDecay = true;
 
+    // The installed settings, else the defaults.
     static LightSampling& Current();
+    // Not owned; null uninstalls.
+    static void Install(LightSampling* settings);
 };
 
 // A light of the world: how strongly it lights a point, a surface point, a patch or a triangle, which

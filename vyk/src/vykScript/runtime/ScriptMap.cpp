@@ -18,6 +18,10 @@ ScriptWord ScriptMap::Find(const String& key) const
 
 ScriptWord* ScriptMap::GetOrCreate(const String& key)
 {
+    // Mostly the key is there already: the lookup alone is much cheaper than the insertion's walk.
+    auto found = m_entries.Find(key);
+    if (found != m_entries.end())
+        return &found->second;
     auto [entry, added] = m_entries.Insert(key, 0);
     if (added && ValuesFit())
         m_valueType.ConstructValue(&entry->second);

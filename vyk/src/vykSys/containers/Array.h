@@ -141,6 +141,20 @@ public:
         return items;
     }
 
+    // Adds count elements at the end without constructing them, for element types that are copied as
+    // bytes, and answers the first of them: the caller overwrites every one of them at once with the bytes
+    // of as many elements (records read from a file, for example), so that no pass clears them first.
+    T* AddForOverwrite(int32_t count)
+    {
+        static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                      "only elements copied as bytes may be overwritten unconstructed");
+        if (count <= 0)
+            return end();
+        T* items = RoomFor(count);
+        m_count += count;
+        return items;
+    }
+
     // Inserts value before index (0..Count); the elements from index move up by one.
     void Insert(int32_t index, const T& value)
     {
@@ -282,5 +296,14 @@ private:
     // The storage's address while the capacity is above 0, else the allocation tag of the first storage.
     uintptr_t m_word = 0;
 };
+
+// Grows the array with default elements or shrinks it from the end (elements past the count are destroyed).
+template <typename T>
+void ResizeArray(Array<T>& array, int32_t count)
+{
+    while (array.Count() > count && array.Count() > 0)
+        array.RemoveLast();
+    array.AddEach(count - array.Count(), [](int32_t) { return T(); });
+}
 
 } // namespace vyk

@@ -1,12 +1,24 @@
 #include "vykSys/memory/ThreadHeaps.h"
 
 #include <cstring>
+#include <thread>
 
 namespace vyk {
 
 namespace {
 // The thread heaps whose lock this thread holds, if any.
 thread_local const ThreadHeaps* t_lockHeld = nullptr;
+
+// Spins before a waiting thread gives its processor up: a holder that was switched out (more threads
+// than processors) then runs again at once instead of after the waiter's whole time slice.
+constexpr int kSpinsBeforeYield = 64;
+
+void PauseInSpin()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 } // namespace
 
 ThreadHeaps::ThreadHeaps(OSHeapAllocator* mainHeap, OSHeapAllocator* threadHeap)
@@ -19,7 +31,11 @@ ThreadHeaps::Lock::Lock(ThreadHeaps* heaps)
     if (t_lockHeld == heaps)
         return;
     while (heaps->m_locked.exchange(true, std::memory_order_acquire)) {
-        while (heaps->m_locked.load(std::memory_order_relaxed)) {
+        for (int spins = 0; heaps->m_locked.load(std::memory_order_relaxed); ++spins) {
+            if (spins < kSpinsBeforeYield)
+                PauseInSpin();
+            else
+                std::this_thread::yield();
         }
     }
     t_lockHeld = m_heaps = heaps;

@@ -258,6 +258,12 @@ String& String::operator=(String&& other) noexcept
 
 void String::AssignText(const char* text, uint32_t length)
 {
+    // A buffer of this handle's own that has the length already is written over: nobody else sees it and
+    // its size stays that of its pool. The text may lie inside it.
+    if (length > 0 && m_buffer->length == length && m_buffer->count == 1) {
+        memmove(m_buffer->Text(), text, length);
+        return;
+    }
     Adopt(CopyOf(text, length));
 }
 
@@ -555,13 +561,6 @@ bool operator==(const String& a, const char* b)
 {
     uint32_t length = CTextLength(b);
     return length == a.Length() && (length == 0 || memcmp(a.CText(), b, length) == 0);
-}
-
-bool operator<(const String& a, const String& b)
-{
-    uint32_t common = Min(a.Length(), b.Length());
-    int order = common > 0 ? memcmp(a.CText(), b.CText(), common) : 0;
-    return order != 0 ? order < 0 : a.Length() < b.Length();
 }
 
 String operator+(const String& a, const String& b)

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace vyk {
 
@@ -113,8 +114,14 @@ public:
 
     friend bool operator==(const String& a, const String& b);
     friend bool operator==(const String& a, const char* b);
-    // Unsigned bytes in order, a prefix before the longer text.
-    friend bool operator<(const String& a, const String& b);
+    // Unsigned bytes in order, a prefix before the longer text. Inline: ordered maps of texts compare
+    // a key on every level of their trees.
+    friend bool operator<(const String& a, const String& b)
+    {
+        const uint32_t lengthA = a.Length(), lengthB = b.Length();
+        const int order = std::memcmp(a.CText(), b.CText(), lengthA < lengthB ? lengthA : lengthB);
+        return order != 0 ? order < 0 : lengthA < lengthB;
+    }
 
 private:
     struct Buffer {

@@ -295,6 +295,28 @@ TEST_P(AsyncReadTest, DeletingTheReaderFreesItsRequestsWithoutCallingThemBack)
     EXPECT_EQ(calls.size(), before);
 }
 
+TEST_P(AsyncReadTest, OnePieceInMemoryIsReadInTheServiceCallThatStartsItOnTheOverlappedForm)
+{
+    // The file was just written: its bytes are in memory. The overlapped form ends two reads of at most
+    // one piece each and calls them back in the one service call; a read cut by the file's end is left
+    // to its thread, which finds the end. The worker thread reads them all in its own time.
+    const int32_t group = AsyncRead::NewGroup();
+    reader->Read(group, file, 0, AsyncRead::kPieceSize, Record, NewCall("piece"), nullptr);
+    reader->Read(group, file, 70000, 1000, Record, NewCall("small"), nullptr);
+    reader->Read(group, file, 199000, 2000, Record, NewCall("cut"), nullptr);
+    reader->Service();
+    if (!GetParam()) {
+        EXPECT_EQ(calls.size(), 2u);
+    }
+    ASSERT_TRUE(ServiceUntil(reader, [&] { return calls.size() == 3; }));
+    EXPECT_EQ(calls[0].status, AsyncLoadRequest::kDone);
+    EXPECT_TRUE(calls[0].data == content.substr(0, AsyncRead::kPieceSize));
+    EXPECT_EQ(calls[1].status, AsyncLoadRequest::kDone);
+    EXPECT_TRUE(calls[1].data == content.substr(70000, 1000));
+    EXPECT_EQ(calls[2].status, AsyncLoadRequest::kFailed);
+    EXPECT_TRUE(calls[2].data == content.substr(199000));
+}
+
 TEST(CreateAsyncReaderTest, MakesTheFormAskedFor)
 {
     for (bool worker : {true, false}) {

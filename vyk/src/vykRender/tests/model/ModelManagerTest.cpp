@@ -8,7 +8,9 @@
 #include "vykRender/model/AnimModelInst.h"
 #include "vykRender/model/CookedModel.h"
 #include "vykRender/model/EditModel.h"
-#include "vykRender/model/LightMapGeomDatabase.h"
+#include "vykRender/model/LightMapGeomBuilder.h"
+#include "vykRender/model/LightMapGeomManager.h"
+#include "vykRender/tests/model/LightMapFixtures.h"
 #include "vykRender/model/Model.h"
 #include "vykRender/renderdata/AnimationInst.h"
 #include "vykRender/renderdata/RenderModelData.h"
@@ -38,6 +40,7 @@ using vyk::Model;
 using vyk::ModelManager;
 using vyk::RefCountPtr;
 using vyk::RigidModel;
+using Slot = vyk::RenderModelElementIndex;
 
 namespace {
 
@@ -54,36 +57,28 @@ protected:
     LogCapture log;
 };
 
-// Writes down what the manager hands it.
-class RecordingGeomDatabase : public vyk::LightMapGeomDatabase {
-public:
-    bool ApplyToSource(int32_t cellIndex, vyk::EditModel&) override
-    {
-        calls.push_back("cell " + std::to_string(cellIndex));
-        return true;
-    }
-    bool ApplyToRenderData(const vyk::Symbol& name, vyk::RenderModelData&, int32_t index) override
-    {
-        calls.push_back(std::string(name.CText()) + " " + std::to_string(index));
-        return true;
-    }
-
-    std::vector<std::string> calls;
-};
-
-TEST_F(ModelManagerTest, CellModelsGoToTheInstalledLightmapGeometryByCellElseByName)
+TEST_F(ModelManagerTest, CellModelsTakeTheStoredLightmapGeometryOfTheirCellIndexElseOfTheirName)
 {
     ModelManager manager;
-    RefCountPtr<vyk::EditModel> source = new vyk::EditModel;
-    source->renderData = new vyk::RenderModelData;
-    manager.AddCellModel(*source, 0, 3, Sym("rock"));
-    RecordingGeomDatabase database;
-    vyk::LightMapGeomDatabase::SetInstance(&database);
-    manager.AddCellModel(*source, 0, 3, Sym("rock"));
-    manager.AddCellModel(*source, 0, -1, Sym("rock"));
-    vyk::LightMapGeomDatabase::SetInstance(nullptr);
-    manager.AddCellModel(*source, 0, -1, Sym("rock"));
-    EXPECT_EQ(database.calls, (std::vector<std::string>{"cell 3", "rock -1"}));
+    vyk::LightMapGeomManager::Create();
+    const auto sourceWithRecord = [&](int32_t index, const char* name) {
+        RefCountPtr<vyk::EditModel> source = new vyk::EditModel;
+        source->renderData = lightmaptest::MakeLightMapData({{0, 0}, {1, 0}, {0, 1}}, {0, 1, 2});
+        RefCountPtr<vyk::RenderModelData> built = lightmaptest::MakeLightMapData({{0, 0}, {1, 0}, {0, 1}}, {0, 1, 2});
+        vyk::LightMapGeomBuilder builder(index, Sym(name), Sym(name), 2, built.Get(), false);
+        EXPECT_EQ(builder.Build(false), 0);
+        return source;
+    };
+    RefCountPtr<vyk::EditModel> cell = sourceWithRecord(3, "rock");
+    RefCountPtr<vyk::EditModel> named = sourceWithRecord(-1, "rock");
+    RefCountPtr<vyk::EditModel> other = sourceWithRecord(-1, "tree");
+    manager.AddCellModel(*cell, 0, 3, Sym("ignored"));
+    manager.AddCellModel(*named, 0, -1, Sym("Rock"));
+    manager.AddCellModel(*other, 0, 4, Sym("tree"));
+    EXPECT_NE(cell->renderData->GetElement(Slot::uvs0 + 1), nullptr);
+    EXPECT_NE(named->renderData->GetElement(Slot::uvs0 + 1), nullptr);
+    EXPECT_EQ(other->renderData->GetElement(Slot::uvs0 + 1), nullptr);
+    vyk::LightMapGeomManager::Destroy();
 }
 
 TEST_F(ModelManagerTest, DestroyingAnOlderModelOfANameLeavesTheNewerOneFound)

@@ -9,6 +9,7 @@
 #include "vykRender/placement/PlacementWorld.h"
 #include "vykRender/placement/StaticLightingData.h"
 #include "vykRender/renderdata/RenderModelData.h"
+#include "vykRender/tests/model/LightMapFixtures.h"
 #include "vykRender/tests/model/RenderObjectFakes.h"
 #include "vykRender/tests/placement/StaticLightingFixtures.h"
 #include "vykRender/tests/renderdata/DeviceModelFixtures.h"
@@ -64,28 +65,6 @@ public:
     }
     void AddDrawable(vyk::Drawable*) override {}
     void RemoveDrawable(vyk::Drawable*) override {}
-};
-
-// Answers a fixed result and keeps what each build saw.
-class FakeLightmapBackend : public vyk::LightMapGeomBuilder::Backend {
-public:
-    int32_t Build(vyk::LightMapGeomBuilder& builder, int32_t pass) override
-    {
-        seenPass = pass;
-        seenTerrain = builder.TerrainName().CText();
-        seenMode = builder.LightingMode();
-        seenData = builder.Data();
-        builderOnRecord = instance && instance->Lighting().builder == &builder;
-        return result;
-    }
-
-    int32_t result = 0;
-    const StaticModelInst* instance = nullptr;
-    int32_t seenPass = 0;
-    std::string seenTerrain;
-    int32_t seenMode = -1;
-    vyk::RenderModelData* seenData = nullptr;
-    bool builderOnRecord = false;
 };
 
 vyk::RME_Vectors* PositionsOf(std::initializer_list<Vec3> points)
@@ -193,41 +172,30 @@ TEST_F(StaticModelInstTest, RenderObjectUserValueTurnsTheBoxIntoTheCubeAroundThe
 
 TEST_F(StaticModelInstTest, LightmapGeometryBuildResultDecidesTheFlagAndTheMode)
 {
-    struct Case {
-        int32_t result;
-        bool answer;
-        bool built;
-        int32_t modeAfter;
-    };
-    const Case cases[] = {
-        {1, true, false, StaticModelInst::kLightmaps},
-        {0, true, true, StaticModelInst::kLightmaps},
-        {-1, false, false, StaticModelInst::kVertexLighting},
-    };
-    FakeLightmapBackend backend;
-    vyk::LightMapGeomBuilder::SetBackend(&backend);
+    // Built on the parent: 0. Nothing to build: 1. Prim groups without texture coordinates: -3.
     NamedTerrain terrain;
-    for (const Case& c : cases) {
-        TestInst inst(StaticModelInst::kLightmaps, nullptr, nullptr, &terrain);
-        backend.result = c.result;
-        backend.instance = &inst;
-        EXPECT_EQ(inst.BuildLightmapGeometry(7), c.answer) << c.result;
-        EXPECT_EQ((inst.Flags() & StaticModelInst::kLightmapGeometryBuilt) != 0, c.built) << c.result;
-        EXPECT_EQ(inst.LightingMode(), c.modeAfter) << c.result;
-        EXPECT_TRUE(backend.builderOnRecord) << c.result;
-        EXPECT_EQ(inst.Lighting().builder, nullptr) << c.result;
-        EXPECT_EQ(backend.seenPass, 1);
-        EXPECT_EQ(backend.seenTerrain, "moor");
-        EXPECT_EQ(backend.seenMode, StaticModelInst::kLightmaps);
-        EXPECT_EQ(backend.seenData, inst.data.Get());
+    TestInst built(StaticModelInst::kLightmaps, nullptr, nullptr, &terrain);
+    built.data->SetParent(lightmaptest::MakeLightMapData({{0, 0}, {1, 0}, {0, 1}}, {0, 1, 2}).Get());
+    EXPECT_TRUE(built.BuildLightmapGeometry(7));
+    EXPECT_NE(built.Flags() & StaticModelInst::kLightmapGeometryBuilt, 0u);
+    EXPECT_EQ(built.LightingMode(), StaticModelInst::kLightmaps);
+    EXPECT_NE(built.data->GetParent()->GetElement(Slot::uvs0 + 1), nullptr);
+    EXPECT_EQ(built.Lighting().builder, nullptr);
+
+    TestInst empty(StaticModelInst::kLightmaps, nullptr, nullptr, &terrain);
+    EXPECT_TRUE(empty.BuildLightmapGeometry(7));
+    EXPECT_EQ(empty.Flags() & StaticModelInst::kLightmapGeometryBuilt, 0u);
+    EXPECT_EQ(empty.LightingMode(), StaticModelInst::kLightmaps);
+
+    for (int32_t mode : {StaticModelInst::kLightmaps, StaticModelInst::kVertexLighting}) {
+        TestInst failing(mode, nullptr, nullptr, &terrain);
+        vyk::RefCountPtr<vyk::RenderModelData> parent = lightmaptest::MakeLightMapData({{0, 0}, {1, 0}, {0, 1}}, {0, 1, 2});
+        parent->ClearElement(Slot::uvs0);
+        failing.data->SetParent(parent.Get());
+        // Only lightmaps build, so a vertex-lit placement has nothing that can fail.
+        EXPECT_EQ(failing.BuildLightmapGeometry(7), mode != StaticModelInst::kLightmaps) << mode;
+        EXPECT_EQ(failing.LightingMode(), StaticModelInst::kVertexLighting) << mode;
     }
-    // A failure under vertex lighting stays vertex lighting.
-    TestInst vertexLit(StaticModelInst::kVertexLighting);
-    backend.result = -1;
-    backend.instance = &vertexLit;
-    EXPECT_FALSE(vertexLit.BuildLightmapGeometry(0));
-    EXPECT_EQ(vertexLit.LightingMode(), StaticModelInst::kVertexLighting);
-    vyk::LightMapGeomBuilder::SetBackend(nullptr);
 }
 
 TEST_F(StaticModelInstTest, PreparingLightmapsNeedsTheSecondTextureSet)

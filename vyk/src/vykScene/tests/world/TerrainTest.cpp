@@ -10,6 +10,7 @@
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/collision/StaticCollideableTree.h"
 #include "vykScene/tests/collision/CollisionFixtures.h"
+#include "vykScene/tests/world/TerrainFakes.h"
 #include "vykScene/world/StaticLightingTable.h"
 #include "vykSys/time/DeferredDeleter.h"
 
@@ -20,6 +21,8 @@
 
 namespace {
 
+using terraintest::FakePlacement;
+using terraintest::PlacingRenderModel;
 using vyk::Matrix;
 using vyk::RefCountPtr;
 using vyk::RenderModelData;
@@ -35,46 +38,6 @@ Matrix Translated(const Vec3& position)
     transform.SetTranslation(position);
     return transform;
 }
-
-// A placement that keeps what it was made with and notes the render-state values it is handed.
-class FakePlacement final : public vyk::StaticModelInst {
-public:
-    explicit FakePlacement(vyk::StaticModelInstRecord& record)
-        : StaticModelInst(record.model, record.terrain, record.transform, record.ambientSource, record.sky != 0,
-                          record.lightingMode, record.placementFlag),
-          transform(record.transform), data(record.renderData), sky(record.sky)
-    {
-        record.renderData = nullptr;
-    }
-
-    const Matrix& GetTransform() const override { return transform; }
-    bool Draw() override { return false; }
-    RenderModelData* GetRenderData() const override { return data.Get(); }
-    void ReleaseSourceElements(int32_t value) override { renderStates.push_back(value); }
-
-    Matrix transform;
-    RefCountPtr<RenderModelData> data;
-    uint8_t sky;
-    std::vector<int32_t> renderStates;
-};
-
-// A rigid render object that makes fake placements and keeps the name it is told.
-class PlacingRenderModel final : public vyk::RigidRenderModel {
-public:
-    void Draw(vyk::RenderContext*) override {}
-    void AttachContext(vyk::RenderContext*) override {}
-    vyk::RenderObjectState* GetState() override { return nullptr; }
-    RenderModelData* GetRenderData() override { return nullptr; }
-    void SetName(const char* text) override { name = text; }
-    bool GetFlag() override { return false; }
-    vyk::StaticModelInst* CreateInstance(vyk::StaticModelInstRecord& record) override
-    {
-        return new FakePlacement(record);
-    }
-    void MarkSkySphere() override {}
-
-    std::string name;
-};
 
 // A rigid model that notes, as it goes, whether the collision manager still holds a record of the
 // collideable it watches.
@@ -110,6 +73,8 @@ public:
     }
     ~OneEntryLighting() { SetInstance(nullptr); }
 
+    bool BeginCellGroupRead(const Symbol&, bool*) override { return false; }
+    void EndCellGroupRead() override {}
     RefCountPtr<RenderModelData> FindLighting(const Symbol& lowerCaseName) override
     {
         asked.push_back(lowerCaseName.CText());

@@ -116,6 +116,20 @@ TEST(StringTest, WritingASharedStringCopiesItFirst)
     EXPECT_EQ(a.ShareCount(), 1);
 }
 
+TEST(StringTest, AssigningTextOfTheSameLengthReusesOnlyABufferNobodyShares)
+{
+    String a = String::FromText("twelve chars");
+    const void* own = a.BufferAddress();
+    a.AssignText("other twelve", 12);
+    EXPECT_EQ(a.BufferAddress(), own);
+    EXPECT_STREQ(a.CText(), "other twelve");
+    String b = a;
+    b.AssignText("eleven chars", 12);
+    EXPECT_STREQ(a.CText(), "other twelve");
+    EXPECT_STREQ(b.CText(), "eleven chars");
+    EXPECT_NE(a.BufferAddress(), b.BufferAddress());
+}
+
 TEST(StringTest, CaseChangesTouchOnlyAsciiLetters)
 {
     String s = String::FromText("aZ\xC9\xE9@[`{");

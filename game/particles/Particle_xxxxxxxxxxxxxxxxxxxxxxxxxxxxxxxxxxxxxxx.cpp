@@ -1,0 +1,1006 @@
+#include "game/particles/Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.h"
+
+#include "game/particles/EffectAttrs.h"
+#include "game/particles/GameEffectState.h"
+#include "vykRender/device/RenderDevice.h"
+#include "vykRender/device/RenderObject.h"
+#include "vykRender/device/Sprite.h"
+#include "vykRender/effect/PAttr.h"
+#include "vykRender/effect/ParticleEffectImpl.h"
+#include "vykRender/renderdata/RenderContext.h"
+#include "vykRender/renderdata/RenderModelData.h"
+#include "vykScene/collision/CollisionManager.h"
+#include "vykScene/collision/ProbeResult.h"
+#include "vykSys/math/Matrix.h"
+#include "vykSys/math/Random.h"
+#include "vykSys/math/Vec4.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+using vyk::Vec3;
+using vyk::Vec4;
+
+ParticleContext g_particleContext;
+
+namespace {
+
+ParticleContext& C = g_particleContext;
+
+// Probe filter bits of the collide and floor types, and the option every particle probe uses.
+constexpr uint32_t kPTerrainFilter = 0x200000;
+constexpr uint32_t kPBarrierFilter = 0x100;
+constexpr uint32_t kPProbeOption = 2;
+// The colour kinds of a material layer.
+constexpr int32_t kPAmbient = 1;
+constexpr int32_t kPDiffuse = 2;
+constexpr int32_t kPEmissive = 8;
+constexpr uint32_t kPRenderContextMask = 0x0FFFFFFF;
+constexpr uint16_t kPClearedDrawFlag = 0x80;
+
+bool Present(int32_t index)
+{
+    return (C.presence[index >> 5] >> (index & 31)) & 1u;
+}
+
+template <class Attr>
+const Attr& AttrOf()
+{
+    return static_cast<const Attr&>(*C.attrs->Item(Attr::kIndex));
+}
+
+// u in [0, 1) from 32 bits of the generator.
+float RandomU()
+{
+    return static_cast<float>(static_cast<double>(vyk::GlobalRandom.Next()) * 0x1p-32);
+}
+
+float Drawn(const float range[2])
+{
+    return range[0] + RandomU() * (range[1] - range[0]);
+}
+
+bool IsZeroRange(const float range[2])
+{
+    return range[0] == 0.0f && range[1] == 0.0f;
+}
+
+uint32_t ParticleProbeFilter(int32_t kind)
+{
+    uint32_t filter = 0;
+    if (kind & PAttrTerrainZCollide::kTerrain)
+        filter |= kPTerrainFilter;
+    if (kind & PAttrTerrainZCollide::kBarrier)
+        filter |= kPBarrierFilter;
+    return filter;
+}
+
+template <class Data>
+Data* DataBlock(vyk::Particle* particle, int32_t index)
+{
+    // Offset 0 is the particle's own header: an attribute that is off, or has no block, has none.
+    const int32_t offset = C.type->particleDataOffsets[index];
+    return offset ? reinterpret_cast<Data*>(reinterpret_cast<char*>(particle) + offset) : nullptr;
+}
+
+Vec4 ColourOf(const float c[4])
+{
+    return Vec4{c[0], c[1], c[2], c[3]};
+}
+
+void SetLayerColours(vyk::RenderContext* context, int32_t material, const float ambient[4], const float diffuse[4],
+                     const float emissive[4])
+{
+    context->SetMaterialLayerColor(kPAmbient, ColourOf(ambient), material, 0);
+    context->SetMaterialLayerColor(kPDiffuse, ColourOf(diffuse), material, 0);
+    context->SetMaterialLayerColor(kPEmissive, ColourOf(emissive), material, 0);
+}
+
+} // namespace
+
+vyk::Particle* Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Construct(void* memory, vyk::ParticleType* type,
+                                                                          const Vec3* position, const Vec3* velocity)
+{
+    if (!memory)
+        return nullptr;
+    return ::new (memory) Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx(type, *position, *velocity);
+}
+
+ParticleAlg_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::ParticleAlg_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx()
+    : ParticleAlg(vyk::String::FromText(kMask), int32_t(sizeof(Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx)),
+                  Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Construct)
+{
+}
+
+static_assert(sizeof(Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx) == sizeof(vyk::Particle),
+              "the particle class adds nothing to the fixed record");
+
+DeleteRenderContext::~DeleteRenderContext()
+{
+    delete context;
+}
+
+void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Bind(vyk::ParticleEffectImpl* effect)
+{
+    C.effect = static_cast<GameParticleEffectImpl*>(effect);
+    C.state = C.effect ? C.effect->state : nullptr;
+    C.effectType = effect ? effect->type.Get() : nullptr;
+    C.effectAttrs = C.effectType ? C.effectType->effectAttrs : nullptr;
+    C.type = type;
+    C.attrs = type->particleAttrs;
+    C.presence[0] = type->particlePresence[0];
+    C.presence[1] = type->particlePresence[1];
+    using namespace ParticleAttr;
+    C.lifetime = DataBlock<PAttrLifetime::Data>(this, Lifetime);
+    C.collideDeath = DataBlock<PAttrCollideDeath::Data>(this, CollideDeath);
+    C.gravity = DataBlock<PAttrGravity::Data>(this, Gravity);
+    C.resistance = DataBlock<PAttrResistance::Data>(this, Resistance);
+    C.attractor = DataBlock<PAttrAttractor::Data>(this, Attractor);
+    C.attractorCollide = DataBlock<PAttrAttractorCollide::Data>(this, AttractorCollide);
+    C.lineDraw = DataBlock<PAttrLineDraw::Data>(this, LineDraw);
+    C.modelSpin = DataBlock<PAttrModelSpin::Data>(this, ModelSpin);
+    C.modelScale = DataBlock<PAttrModelScale::Data>(this, ModelScale);
+    C.renderDynamic = DataBlock<PAttrModelRenderDynamic::Data>(this, ModelRenderDynamic);
+    C.changeColor = DataBlock<PAttrModelChangeColor::Data>(this, ModelChangeColor);
+    C.textureAnimation = DataBlock<PAttrModelTextureAnimation::Data>(this, ModelTextureAnimation);
+    C.modelDraw = DataBlock<PAttrModelDraw::Data>(this, ModelDraw);
+    C.spriteSpin = DataBlock<PAttrSpriteSpin::Data>(this, SpriteSpin);
+    C.spriteScale = DataBlock<PAttrSpriteScale::Data>(this, SpriteScale);
+    C.spriteColor = DataBlock<PAttrSpriteColorChange::Data>(this, SpriteColorChange);
+    C.spriteNormal = DataBlock<PAttrSpriteNormal::Data>(this, SpriteNormal);
+    C.spriteTrail = DataBlock<PAttrSpriteTrail::Data>(this, SpriteTrail);
+    C.spriteDraw = DataBlock<PAttrSpriteDraw::Data>(this, SpriteDraw);
+    C.timedSpawn = DataBlock<PAttrTimedSpawn::Data>(this, TimedSpawn);
+    C.terrainZ = DataBlock<PAttrTerrainZCollide::Data>(this, TerrainZCollide);
+    C.terrainCollide = DataBlock<PAttrTerrainCollide::Data>(this, TerrainCollide);
+    C.changeSprite = DataBlock<PAttrChangeSpriteOnTrigger::Data>(this, ChangeSpriteOnTrigger);
+    C.changeSprite2 = DataBlock<PAttrChangeSpriteOnTrigger2::Data>(this, ChangeSpriteOnTrigger2);
+}
+
+Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::~Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx()
+{
+    if (C.spriteDraw && C.spriteDraw->sprite) {
+        C.spriteDraw->sprite->ReleaseRef();
+        C.spriteDraw->sprite = nullptr;
+    }
+    if (C.renderDynamic && C.modelDraw && C.modelDraw->model && C.renderDynamic->context) {
+        DeleteRenderContext* deleter = nullptr;
+        if (vyk::EffectManager* manager = vyk::EffectManager::Instance()) {
+            deleter = new DeleteRenderContext(C.renderDynamic->context);
+            manager->QueueDeleter(deleter);
+        } else {
+            delete C.renderDynamic->context;
+        }
+        C.renderDynamic->context = nullptr;
+    }
+}
+
+void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::PlaySound(const vyk::RefCountPtr<vyk::Sound>& sound,
+                                                                float chance)
+{
+    if (sound && chance >= RandomU())
+        sound->PlayAt(position, 1.0f);
+}
+
+void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::SpawnFrom(const vyk::EffectTypeList& list, int32_t count,
+                                                                float time, float span)
+{
+    vyk::ParticleEffectImpl* effect = C.effect;
+    const int32_t entries = list.Count();
+    if (entries == 0)
+        return;
+    for (int32_t k = 0; k < count; ++k) {
+        int32_t pick = static_cast<int32_t>(RandomU() * static_cast<float>(entries));
+        if (pick >= entries)
+            pick = entries - 1;
+        vyk::ParticleType* spawned = list.At(pick);
+        if (!spawned)
+            continue;
+        const Vec3 at = position;
+        const Vec3 moving = velocity;
+        effect->Emit(spawned, &at, &moving, time, span);
+        Bind(effect);
+    }
+}
+
+void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Birth(float t)
+{
+    using namespace ParticleAttr;
+    const Vec3 constructed = velocity;
+    // 1
+    if (Present(SpriteTrail)) {
+        const PAttrSpriteTrail& trail = AttrOf<PAttrSpriteTrail>();
+        C.spriteTrail->trailStep = Vec3();
+        C.spriteTrail->count = trail.count;
+        C.spriteTrail->scaleFactor = trail.scaleFactor;
+        std::copy(trail.colourFactor, trail.colourFactor + 4, C.spriteTrail->colourFactor);
+    }
+    // 2
+    if (Present(TerrainZCollide)) {
+        const PAttrTerrainZCollide& floor = AttrOf<PAttrTerrainZCollide>();
+        Vec3 end;
+        vyk::ProbeResult result;
+        if (vyk::ProbeLineDelta(position, Vec3{0.0f, 0.0f, -floor.probeLength}, &end, nullptr, &result,
+                                ParticleProbeFilter(floor.floorType), kPProbeOption))
+            C.terrainZ->floorHeight = end.z;
+        else
+            C.terrainZ->floorHeight = position.z - floor.probeLength;
+    }
+    // 3
+    if (Present(SpriteDraw)) {
+        const PAttrSpriteDraw& draw = AttrOf<PAttrSpriteDraw>();
+        PAttrSpriteDraw::Data& d = *C.spriteDraw;
+        d.drawKind = draw.pointSprite ? PAttrSpriteDraw::kPointSprite : PAttrSpriteDraw::kBillboard;
+        d.sprite = nullptr;
+        vyk::RenderDevice* device = vyk::RenderDevice::Instance();
+        vyk::SpriteBuilder* builder = device ? device->GetSpriteBuilder() : nullptr;
+        // Without its texture the particle has no sprite and draws nothing.
+        if (!draw.texture)
+            builder = nullptr;
+        if (draw.depthTexture) {
+            d.drawKind = PAttrSpriteDraw::kWithDepth;
+            if (builder)
+                d.sprite = builder->CreateSprite3(draw.texture.Get(), draw.depthTexture.Get(), draw.blendMode);
+        } else if (builder) {
+            d.sprite = builder->CreateSprite2(draw.texture.Get(), draw.blendMode);
+        }
+        if (d.sprite)
+            d.sprite->AddRef();
+        if (Present(SpriteNormal))
+            d.drawKind = PAttrSpriteDraw::kOriented;
+        std::copy(draw.colour, draw.colour + 4, d.colour);
+        const float s = Drawn(draw.scale);
+        d.scale = Vec3{s * draw.scaleRatioX, s * draw.scaleRatioY, s * draw.scaleRatioZ};
+        d.rotation = Drawn(draw.rotation);
+        if (d.drawKind == PAttrSpriteDraw::kPointSprite &&
+            (Present(SpriteSpin) || Present(SpriteScale) || d.rotation != 0.0f || draw.scaleRatioY != draw.scaleRatioX))
+            d.drawKind = PAttrSpriteDraw::kBillboard;
+        if (d.drawKind != PAttrSpriteDraw::kPointSprite) {
+            // Half extents; a point sprite is drawn at its full size.
+            d.scale.x *= 0.5f;
+            d.scale.y *= 0.5f;
+        }
+    }
+    // 4
+    vyk::Model* model = nullptr;
+    if (Present(ModelDraw)) {
+        const PAttrModelDraw& draw = AttrOf<PAttrModelDraw>();
+        PAttrModelDraw::Data& d = *C.modelDraw;
+        model = draw.model.Get();
+        d.model = model;
+        d.rotationAngle = Drawn(draw.initRotation);
+        const float s = Drawn(draw.initScale);
+        d.scale = Vec3{s * draw.initScaleRatio.x, s * draw.initScaleRatio.y, s * draw.initScaleRatio.z};
+        d.rotationAxis = Vec3{0.0f, 0.0f, 1.0f};
+    }
+    // 5
+    vyk::RenderContext* context = nullptr;
+    if (Present(ModelRenderDynamic)) {
+        PAttrModelRenderDynamic::Data& d = *C.renderDynamic;
+        d.changed = false;
+        d.context = nullptr;
+        vyk::RenderDevice* device = vyk::RenderDevice::Instance();
+        if (model && device) {
+            vyk::Matrix scratch;
+            context = device->CreateRenderContext(scratch, kPRenderContextMask, nullptr, nullptr);
+            d.context = context;
+        }
+        if (context) {
+            vyk::RigidModel* rigid = model->AsRigidModel();
+            if (rigid && rigid->GetRenderObject())
+                rigid->GetRenderObject()->AttachContext(context);
+            context->SetDrawFlags(static_cast<uint16_t>(context->DrawFlags() & ~kPClearedDrawFlag));
+            // An empty override gives the context render data of its own.
+            vyk::RefCountPtr<vyk::RenderModelData> empty(new vyk::RenderModelData());
+            context->SetRenderData(empty.Get());
+        }
+    }
+    // 6
+    if (Present(Attractor)) {
+        const PAttrAttractor& attractor = AttrOf<PAttrAttractor>();
+        C.attractor->position =
+            attractor.UsesFirstAttractor() ? &C.state->attractorPos : &C.state->attractor2Pos;
+        C.attractor->force = Drawn(attractor.force);
+    }
+    // 7
+    if (Present(InitVelocity)) {
+        const PAttrInitVelocity& init = AttrOf<PAttrInitVelocity>();
+        const float speed = Drawn(init.speed);
+        if (Present(Angle)) {
+            const float theta = Drawn(AttrOf<PAttrAngle>().angle);
+            Vec3 v{speed, 0.0f, 0.0f};
+            v.RotateY(std::acos(std::cos(theta)));
+            v.RotateX(RandomU() * (3.1415927f + 3.1415927f));
+            vyk::Matrix heading;
+            velocity.BuildHeadingPitchMatrix(&heading, false);
+            velocity.SetTransformed(v, heading);
+        } else {
+            velocity.Normalize();
+            velocity = velocity * speed;
+        }
+        if (init.relative)
+            velocity = velocity + constructed;
+    }
+    // 8
+    if (Present(Lifetime)) {
+        C.lifetime->deathTime = t + Drawn(AttrOf<PAttrLifetime>().lifetime);
+        events.Schedule(Lifetime, C.lifetime->deathTime);
+    }
+    // 9
+    if (Present(ChangeSpriteOnTrigger2))
+        C.changeSprite2->sprite = nullptr;
+    if (Present(ChangeSpriteOnTrigger))
+        C.changeSprite->sprite = nullptr;
+    // 10
+    if (Present(BirthSound)) {
+        const PAttrBirthSound& sound = AttrOf<PAttrBirthSound>();
+        PlaySound(sound.sound, sound.chance);
+    }
+    // 11
+    if (Present(TerrainCollide))
+        C.terrainCollide->usesCollision = AttrOf<PAttrTerrainCollide>().chance >= RandomU() * 100.0f;
+    // 12
+    if (Present(TimedSpawn)) {
+        const PAttrTimedSpawn& spawn = AttrOf<PAttrTimedSpawn>();
+        C.timedSpawn->spawnsLeft = spawn.spawnCount;
+        bool resolved = false;
+        for (int32_t k = 0; k < spawn.spawnList.Count(); ++k)
+            resolved = resolved || spawn.spawnList.At(k);
+        if (spawn.spawnCount >= 0 && resolved)
+            events.Schedule(TimedSpawn, t + std::max(kMinSpawnInterval, Drawn(spawn.interval)));
+    }
+    // 13
+    if (Present(SpriteNormal)) {
+        const PAttrSpriteNormal& normal = AttrOf<PAttrSpriteNormal>();
+        Vec3 n = normal.normalKind != 0 ? velocity : normal.normal;
+        n.Normalize();
+        const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+        Vec3 h{0.0f, 0.0f, 1.0f};
+        if (ax < ay && ax < az)
+            h = Vec3{1.0f, 0.0f, 0.0f};
+        else if (ay <= ax && ay < az)
+            h = Vec3{0.0f, 1.0f, 0.0f};
+        C.spriteNormal->firstAxis = n.Cross(h).Normalized();
+        C.spriteNormal->secondAxis = n.Cross(C.spriteNormal->firstAxis);
+    }
+    // 14
+    if (Present(SpriteColorChange)) {
+        const PAttrSpriteColorChange& change = AttrOf<PAttrSpriteColorChange>();
+        PAttrSpriteColorChange::Data& d = *C.spriteColor;
+        for (int32_t k = 0; k < 4; ++k) {
+            d.startColour[k] = C.spriteDraw->colour[k];
+            d.colourDelta[k] = change.endColour[k] - d.startColour[k];
+        }
+        d.elapsed = 0.0f;
+        const float delay = Drawn(change.delay);
+        d.state = delay == 0.0f ? 1 : 0;
+        if (!IsZeroRange(change.changeTime)) {
+            d.changeTime = Drawn(change.changeTime);
+            if (delay == 0.0f)
+                events.Schedule(SpriteColorChange, t + d.changeTime);
+        } else if (Present(Lifetime)) {
+            d.changeTime = std::max(0.0f, C.lifetime->deathTime - t - delay);
+        } else {
+            d.changeTime = 0.0f;
+        }
+        if (d.changeTime > 0.0001f) {
+            d.inverseChangeTime = 1.0f / d.changeTime;
+            if (delay > 0.0f)
+                events.Schedule(SpriteColorChange, t + delay);
+        } else {
+            d.inverseChangeTime = 0.0f;
+            d.state = 0;
+        }
+    }
+    // 15
+    if (Present(SpriteScale)) {
+        const PAttrSpriteScale& scale = AttrOf<PAttrSpriteScale>();
+        PAttrSpriteScale::Data& d = *C.spriteScale;
+        const Vec3 now = C.spriteDraw->scale;
+        const auto rateOver = [&](float span) {
+            const float e = Drawn(scale.endScale) * 0.5f;
+            return Vec3{(e * scale.endRatioX - now.x) / span, (e * scale.endRatioY - now.y) / span,
+                        (e * scale.endRatioZ - now.z) / span};
+        };
+        const float delay = Drawn(scale.delay);
+        d.scaling = delay == 0.0f;
+        if (!d.scaling)
+            events.Schedule(SpriteScale, t + delay);
+        d.scaleTime = 0.0f;
+        d.scaleRate = Vec3();
+        if (!IsZeroRange(scale.scaleTime)) {
+            const float span = Drawn(scale.scaleTime);
+            // A time of 0 or less changes nothing rather than giving an infinite rate.
+            if (span > 0.0f) {
+                d.scaleRate = rateOver(span);
+                d.scaleTime = span;
+                if (d.scaling)
+                    events.Schedule(SpriteScale, t + span);
+            }
+        } else if (Present(Lifetime)) {
+            const float span = C.lifetime->deathTime - t - delay;
+            if (span > 0.0f)
+                d.scaleRate = rateOver(span);
+        }
+    }
+    // 16
+    if (Present(SpriteSpin)) {
+        const PAttrSpriteSpin& spin = AttrOf<PAttrSpriteSpin>();
+        PAttrSpriteSpin::Data& d = *C.spriteSpin;
+        C.spriteDraw->rotation = 0.0f;
+        d.spinRate = Drawn(spin.startSpin);
+        const float delay = Drawn(spin.delay);
+        d.spinning = delay == 0.0f;
+        if (!d.spinning)
+            events.Schedule(SpriteSpin, t + delay);
+        d.spinAcceleration = 0.0f;
+        if (!IsZeroRange(spin.spinTime)) {
+            d.spinTime = Drawn(spin.spinTime);
+            if (d.spinTime > 0.0f) {
+                d.spinAcceleration = (Drawn(spin.endSpin) - d.spinRate) / d.spinTime;
+                if (delay == 0.0f)
+                    events.Schedule(SpriteSpin, t + d.spinTime);
+            }
+        } else if (Present(Lifetime)) {
+            d.spinTime = C.lifetime->deathTime - t - delay;
+            if (d.spinTime > 0.0f)
+                d.spinAcceleration = (Drawn(spin.endSpin) - d.spinRate) / d.spinTime;
+        } else {
+            d.spinTime = 0.0f;
+        }
+    }
+    // 17
+    if (Present(ModelTextureAnimation) && model) {
+        const PAttrModelTextureAnimation& anim = AttrOf<PAttrModelTextureAnimation>();
+        PAttrModelTextureAnimation::Data& d = *C.textureAnimation;
+        d.speed = Drawn(anim.speed);
+        d.framePosition = 0.0f;
+        d.currentFrame = 0;
+        d.direction = 1.0f;
+        d.frameLimit = 0;
+        if (context)
+            if (vyk::RefCountPtr<vyk::RenderModelData> data = context->GetRenderData())
+                d.frameLimit = data->GetTextureFrameCount(anim.material, 0);
+        d.frameLimitFloat = static_cast<float>(d.frameLimit);
+    }
+    // 18
+    if (Present(ModelChangeColor) && model) {
+        const PAttrModelChangeColor& change = AttrOf<PAttrModelChangeColor>();
+        PAttrModelChangeColor::Data& d = *C.changeColor;
+        if (context)
+            context->OverrideMaterialLayer(change.material, 0);
+        d.waitLeft = Drawn(change.wait);
+        if (Present(Lifetime) && change.useLifetime)
+            d.changeTime = C.lifetime->deathTime - t - d.waitLeft;
+        else
+            d.changeTime = Drawn(change.changeTime);
+        d.elapsed = 0.0f;
+        d.direction = 1.0f;
+        for (int32_t k = 0; k < 4; ++k) {
+            d.diffuseDelta[k] = change.targetDiffuse[k] - change.startDiffuse[k];
+            d.ambientDelta[k] = change.targetAmbient[k] - change.startAmbient[k];
+            d.specularDelta[k] = change.targetSpecular[k] - change.startSpecular[k];
+            d.emissiveDelta[k] = change.targetEmissive[k] - change.startEmissive[k];
+        }
+        if (context) {
+            context->SetMaterialLayerControl(true, change.material, 0);
+            SetLayerColours(context, change.material, change.startAmbient, change.startDiffuse, change.startEmissive);
+        }
+        if (C.renderDynamic)
+            C.renderDynamic->changed = true;
+    }
+    // 19
+    if (Present(ModelScale)) {
+        const PAttrModelScale& scale = AttrOf<PAttrModelScale>();
+        PAttrModelScale::Data& d = *C.modelScale;
+        const float s = Drawn(scale.startScale);
+        C.modelDraw->scale = Vec3{s, s, s};
+        d.scaleRate = Vec3();
+        const auto rateOver = [&](float span) {
+            const float grow = (Drawn(scale.endScale) - s) / span;
+            return Vec3{scale.endRatio.x * grow, scale.endRatio.y * grow, scale.endRatio.z * grow};
+        };
+        if (!IsZeroRange(scale.scaleTime)) {
+            const float span = Drawn(scale.scaleTime);
+            if (span > 0.0f) {
+                d.scaleRate = rateOver(span);
+                events.Schedule(ModelScale, t + span);
+            }
+        } else if (Present(Lifetime) && C.lifetime->deathTime != t) {
+            d.scaleRate = rateOver(C.lifetime->deathTime - t);
+        }
+    }
+    // 20
+    if (Present(ModelSpin)) {
+        const PAttrModelSpin& spin = AttrOf<PAttrModelSpin>();
+        PAttrModelSpin::Data& d = *C.modelSpin;
+        Vec3 axis{0.0f, 0.0f, 1.0f};
+        if (spin.spinAxis == 0) {
+            axis.x = RandomU();
+            axis.y = RandomU();
+            axis.z = RandomU();
+            axis.Normalize();
+        } else if (spin.spinAxis == 1) {
+            axis = Vec3{RandomU(), 0.0f, 0.0f};
+        } else if (spin.spinAxis == 2) {
+            axis = Vec3{0.0f, RandomU(), 0.0f};
+        }
+        C.modelDraw->rotationAxis = axis;
+        C.modelDraw->rotationAngle = 0.0f;
+        d.spinRate = Drawn(spin.startSpin);
+        d.spinAcceleration = 0.0f;
+        if (!IsZeroRange(spin.spinTime)) {
+            const float span = Drawn(spin.spinTime);
+            if (span > 0.0f) {
+                d.spinAcceleration = (Drawn(spin.endSpin) - d.spinRate) / span;
+                events.Schedule(ModelSpin, t + span);
+            }
+        } else if (Present(Lifetime) && C.lifetime->deathTime != t) {
+            d.spinAcceleration = (Drawn(spin.endSpin) - d.spinRate) / (C.lifetime->deathTime - t);
+        }
+    }
+    // 21
+    if (Present(LineDraw))
+        C.lineDraw->previousPosition = Vec3();
+    // 22
+    if (Present(AttractorCollide))
+        C.attractorCollide->radius =
+            AttrOf<PAttrAttractor>().UsesFirstAttractor() ? &C.state->attractorRadius : &C.state->attractor2Radius;
+    // 23
+    if (Present(Resistance))
+        C.resistance->resistance = Drawn(AttrOf<PAttrResistance>().resistance);
+    // 24
+    if (Present(Gravity)) {
+        const PAttrGravity& gravity = AttrOf<PAttrGravity>();
+        C.gravity->acceleration = gravity.acceleration * Drawn(gravity.scale);
+    }
+    // 25
+    if (Present(CollideDeath))
+        C.collideDeath->collisionsLeft = AttrOf<PAttrCollideDeath>().maxCollisions;
+}
+
+void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::ChangeSprite(vyk::Pixmap* texture, int32_t blend,
+                                                                   vyk::SpriteRenderModel** made)
+{
+    PAttrSpriteDraw::Data& d = *C.spriteDraw;
+    // A change whose texture did not resolve keeps the sprite the particle has.
+    if (!texture || (d.sprite && d.sprite == *made))
+        return;
+    if (d.sprite)
+        d.sprite->ReleaseRef();
+    vyk::RenderDevice* device = vyk::RenderDevice::Instance();
+    vyk::SpriteBuilder* builder = device ? device->GetSpriteBuilder() : nullptr;
+    d.sprite = builder ? builder->CreateSprite2(texture, blend) : nullptr;
+    *made = d.sprite;
+    if (d.sprite)
+        d.sprite->AddRef();
+}
+
+void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Update(float t, float dt)
+{
+    using namespace ParticleAttr;
+    // 1, 2
+    if (Present(SpriteTrail))
+        C.spriteTrail->previousPosition = position;
+    if (Present(TrackEffect)) {
+        const vyk::Matrix& m = C.effect->transform;
+        position = Vec3();
+        if (m.kind == vyk::Matrix::kAffine || m.kind == vyk::Matrix::kFull)
+            m.GetTranslation(&position);
+    }
+    // 3: the events due within the step, each after the motion up to it.
+    const float end = t + dt;
+    float rest = dt;
+    while (vyk::EffectEventNode* head = events.Head()) {
+        if (!(head->time <= end))
+            break;
+        const int32_t id = head->id;
+        const float due = head->time;
+        events.PopHead();
+        Advance(t, due - t);
+        if (dead)
+            return;
+        t = due;
+        rest = end - due;
+        switch (id) {
+        case Lifetime:
+            Die(t, rest);
+            return;
+        case ModelSpin:
+            C.modelSpin->spinAcceleration = 0.0f;
+            break;
+        case ModelScale:
+            C.modelScale->scaleRate = Vec3();
+            break;
+        case SpriteSpin: {
+            PAttrSpriteSpin::Data& d = *C.spriteSpin;
+            if (d.spinning) {
+                d.spinAcceleration = 0.0f;
+            } else {
+                d.spinning = true;
+                if (d.spinTime > 0.0f)
+                    events.Schedule(SpriteSpin, t + d.spinTime);
+            }
+            break;
+        }
+        case SpriteScale: {
+            PAttrSpriteScale::Data& d = *C.spriteScale;
+            if (d.scaling) {
+                if (AttrOf<PAttrSpriteScale>().pingPong) {
+                    d.scaleRate = d.scaleRate * -1.0f;
+                    // Without a time the rate is 0 and nothing swings: no event at the same time for ever.
+                    if (d.scaleTime > 0.0f)
+                        events.Schedule(SpriteScale, t + d.scaleTime);
+                } else {
+                    d.scaling = false;
+                    d.scaleRate = Vec3();
+                }
+            } else {
+                d.scaling = true;
+                if (d.scaleTime > 0.0f)
+                    events.Schedule(SpriteScale, t + d.scaleTime);
+            }
+            break;
+        }
+        case SpriteColorChange: {
+            const PAttrSpriteColorChange& change = AttrOf<PAttrSpriteColorChange>();
+            PAttrSpriteColorChange::Data& d = *C.spriteColor;
+            if (d.state != 0) {
+                if (!change.pingPong) {
+                    d.state = 0;
+                } else {
+                    const float* from = d.state == 1 ? change.endColour : AttrOf<PAttrSpriteDraw>().colour;
+                    for (int32_t k = 0; k < 4; ++k) {
+                        d.startColour[k] = from[k];
+                        d.colourDelta[k] = -d.colourDelta[k];
+                    }
+                    d.state = -d.state;
+                    d.elapsed = 0.0f;
+                    events.Schedule(SpriteColorChange, t + d.changeTime);
+                }
+            } else {
+                d.elapsed = 0.0f;
+                d.state = 1;
+                if (d.changeTime > 0.0f)
+                    events.Schedule(SpriteColorChange, t + d.changeTime);
+            }
+            break;
+        }
+        case TimedSpawn: {
+            const PAttrTimedSpawn& spawn = AttrOf<PAttrTimedSpawn>();
+            SpawnFrom(spawn.spawnList, 1, t, rest);
+            if (spawn.spawnCount != 0 && --C.timedSpawn->spawnsLeft == 0)
+                break;
+            events.Schedule(TimedSpawn, t + std::max(kMinSpawnInterval, Drawn(spawn.interval)));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    // 4
+    if (rest > 0.0f)
+        Advance(t, rest);
+    // 5
+    if (Present(SpriteTrail)) {
+        PAttrSpriteTrail::Data& d = *C.spriteTrail;
+        d.trailStep = dt > 0.0f ? (position - d.previousPosition) * (-AttrOf<PAttrSpriteTrail>().spacing / dt) : Vec3();
+    }
+    // 6
+    GameEffectState& state = *C.state;
+    if (C.effectAttrs->IsEnabled(EffectAttr::BoundingVolume)) {
+        if (Present(SpriteDraw) && C.spriteDraw->sprite) {
+            const Vec3& scale = C.spriteDraw->scale;
+            const float q = C.spriteDraw->drawKind == PAttrSpriteDraw::kPointSprite
+                                ? scale.x * scale.x * 0.25f
+                                : scale.x * scale.x + scale.y * scale.y;
+            state.maxDistSq = std::max(state.maxDistSq, (position - state.boundCentre).LengthSquared() + 2.0f * q);
+        }
+        if (Present(ModelDraw) && C.modelDraw->model) {
+            Vec3 centre;
+            float radius = 0.0f;
+            C.modelDraw->model->GetBoundingSphere(&centre, &radius);
+            const Vec3& scale = C.modelDraw->scale;
+            const float r = radius * std::max(scale.x, std::max(scale.y, scale.z));
+            state.maxDistSq = std::max(state.maxDistSq, (position + centre - state.boundCentre).LengthSquared() + r * r);
+        }
+    }
+    // 7
+    if (Present(ChangeSpriteOnTrigger2) && state.triggered2) {
+        const PAttrChangeSpriteOnTrigger2& change = AttrOf<PAttrChangeSpriteOnTrigger2>();
+        ChangeSprite(change.texture.Get(), AttrOf<PAttrSpriteDraw>().blendMode, &C.changeSprite2->sprite);
+    }
+    if (Present(ChangeSpriteOnTrigger) && state.triggered) {
+        const PAttrChangeSpriteOnTrigger& change = AttrOf<PAttrChangeSpriteOnTrigger>();
+        ChangeSprite(change.texture.Get(), AttrOf<PAttrSpriteDraw>().blendMode, &C.changeSprite->sprite);
+    }
+    // 8
+    if (Present(SpriteColorChange) && C.spriteColor->state != 0) {
+        const PAttrSpriteColorChange::Data& d = *C.spriteColor;
+        const float f = std::min(1.0f, d.inverseChangeTime * d.elapsed);
+        for (int32_t k = 0; k < 4; ++k)
+            C.spriteDraw->colour[k] = d.startColour[k] + f * d.colourDelta[k];
+    }
+}
+
+void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::ApplyTimedChanges(float s)
+{
+    using namespace ParticleAttr;
+    if (Present(SpriteColorChange))
+        C.spriteColor->elapsed += s;
+    if (Present(SpriteScale) && C.spriteScale->scaling)
+        C.spriteDraw->scale = C.spriteDraw->scale + C.spriteScale->scaleRate * s;
+    if (Present(SpriteSpin) && C.spriteSpin->spinning) {
+        C.spriteSpin->spinRate += s * C.spriteSpin->spinAcceleration;
+        C.spriteDraw->rotation += s * C.spriteSpin->spinRate;
+    }
+    vyk::RenderContext* context = C.renderDynamic ? C.renderDynamic->context : nullptr;
+    const bool withModel = C.modelDraw && C.modelDraw->model;
+    if (Present(ModelTextureAnimation) && withModel && C.textureAnimation->direction != 0.0f) {
+        const PAttrModelTextureAnimation& anim = AttrOf<PAttrModelTextureAnimation>();
+        PAttrModelTextureAnimation::Data& d = *C.textureAnimation;
+        d.framePosition += s * d.direction * d.speed;
+        if (d.framePosition >= d.frameLimitFloat) {
+            if (anim.playOnce) {
+                d.direction = 0.0f;
+                d.framePosition = d.frameLimitFloat - 1.0f;
+            } else if (anim.loop) {
+                d.framePosition -= d.frameLimitFloat;
+            } else {
+                d.direction = -1.0f;
+                d.framePosition = 2.0f * d.frameLimitFloat - d.framePosition - 0.01f;
+            }
+        } else if (d.framePosition < 0.0f) {
+            d.framePosition = -d.framePosition;
+            d.direction = 1.0f;
+        }
+        const int32_t frame = std::clamp(static_cast<int32_t>(d.framePosition), 0, std::max(0, d.frameLimit));
+        if (frame != d.currentFrame && context) {
+            context->SetTextureFrame(anim.material, frame, 0);
+            C.renderDynamic->changed = true;
+            d.currentFrame = frame;
+        }
+    }
+    if (Present(ModelChangeColor) && withModel && C.changeColor->direction != 0.0f) {
+        const PAttrModelChangeColor& change = AttrOf<PAttrModelChangeColor>();
+        PAttrModelChangeColor::Data& d = *C.changeColor;
+        float span = s;
+        bool waiting = false;
+        if (d.waitLeft > 0.0f) {
+            d.waitLeft -= s;
+            if (d.waitLeft <= 0.0f)
+                span = -d.waitLeft;
+            else
+                waiting = true;
+        }
+        if (!waiting && context) {
+            d.elapsed += d.direction * span;
+            const auto targets = [&] {
+                d.direction = 0.0f;
+                SetLayerColours(context, change.material, change.targetAmbient, change.targetDiffuse,
+                                change.targetEmissive);
+            };
+            if (!(d.changeTime > 0.0f)) {
+                // Nothing to move through: the target colours at once.
+                targets();
+            } else if (d.elapsed >= d.changeTime) {
+                if (change.playOnce)
+                    targets();
+                else if (change.loop)
+                    d.elapsed -= d.changeTime;
+                else {
+                    d.direction = -1.0f;
+                    d.elapsed = 2.0f * d.changeTime - d.elapsed;
+                }
+            } else if (d.elapsed < 0.0f) {
+                d.elapsed = -d.elapsed;
+                d.direction = 1.0f;
+            }
+            if (d.direction != 0.0f) {
+                const float g = d.elapsed / d.changeTime;
+                float ambient[4], diffuse[4], emissive[4];
+                for (int32_t k = 0; k < 4; ++k) {
+                    ambient[k] = change.startAmbient[k] + g * d.ambientDelta[k];
+                    diffuse[k] = change.startDiffuse[k] + g * d.diffuseDelta[k];
+                    emissive[k] = change.startEmissive[k] + g * d.emissiveDelta[k];
+                }
+                SetLayerColours(context, change.material, ambient, diffuse, emissive);
+            }
+            C.renderDynamic->changed = true;
+        }
+    }
+    if (Present(ModelScale))
+        C.modelDraw->scale = C.modelDraw->scale + C.modelScale->scaleRate * s;
+    if (Present(ModelSpin)) {
+        C.modelSpin->spinRate += s * C.modelSpin->spinAcceleration;
+        C.modelDraw->rotationAngle += s * C.modelSpin->spinRate;
+    }
+    if (Present(LineDraw))
+        C.lineDraw->previousPosition = position;
+}
+
+void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Advance(float t, float s)
+{
+    using namespace ParticleAttr;
+    GameEffectState& state = *C.state;
+    // Spawning rebinds this same particle, so the presence words stay the ones read here.
+    const uint32_t low = C.presence[0], high = C.presence[1];
+    const auto has = [low, high](int32_t index) {
+        return ((index < 32 ? low >> index : high >> (index - 32)) & 1u) != 0;
+    };
+    // Surfaces that meet at a sharp angle can give contact after contact, each a sliver of the span; the
+    // span ends after this many rather than running on.
+    constexpr int32_t kMaxContacts = 32;
+    for (int32_t contacts = 1;; ++contacts) {
+        // 1, 2: forces.
+        const Vec3 v = velocity;
+        Vec3 dv;
+        if (has(Attractor))
+            dv = dv + (*C.attractor->position - position).Normalized() * (C.attractor->force * s);
+        if (has(Resistance)) {
+            const float k = C.resistance->resistance * s;
+            dv = dv - v * (k / (k * 0.5f + 1.0f));
+        }
+        if (has(CommonResistance)) {
+            float factor = state.resistanceStep;
+            if (s != state.stepTime) {
+                const float k =
+                    static_cast<const PEAttrCommonResistance&>(*C.effectAttrs->Item(EffectAttr::CommonResistance))
+                        .resistance *
+                    s;
+                factor = k / (k * 0.5f + 1.0f);
+            }
+            dv = dv - v * factor;
+        }
+        if (has(Gravity))
+            dv = dv + C.gravity->acceleration * s;
+        if (has(CommonGravity)) {
+            if (s == state.stepTime)
+                dv = dv + state.gravityStep;
+            else
+                dv = dv + static_cast<const PEAttrCommonGravity&>(*C.effectAttrs->Item(EffectAttr::CommonGravity))
+                                  .gravity *
+                              s;
+        }
+        // 3, 4
+        Vec3 move = (v + dv * 0.5f) * s;
+        if (has(Jitter)) {
+            const float j = AttrOf<PAttrJitter>().jitter * s;
+            move.x += (RandomU() - 0.5f) * j;
+            move.y += (RandomU() - 0.5f) * j;
+            move.z += (RandomU() - 0.5f) * j;
+        }
+        // 5: contacts, each cutting the span at its own.
+        bool collided = false;
+        float remaining = 0.0f;
+        const auto floorAt = [&](float h, float lift) {
+            if (!(h <= position.z && position.z + move.z < h))
+                return;
+            const float f = (h - position.z) / move.z;
+            move.x *= f;
+            move.y *= f;
+            dv.x *= f;
+            dv.y *= f;
+            move.z = h - position.z + lift;
+            dv.z = -2.0f * v.z - f * dv.z;
+            collided = true;
+            remaining = s - f * s;
+            s = f * s;
+        };
+        if (has(ZCollide))
+            floorAt(state.zFloor, 0.0f);
+        if (has(TerrainZCollide))
+            floorAt(C.terrainZ->floorHeight, 0.1f);
+        if (has(TerrainCollide) && C.terrainCollide->usesCollision) {
+            const PAttrTerrainCollide& collide = AttrOf<PAttrTerrainCollide>();
+            Vec3 hit;
+            vyk::ProbeResult result;
+            if (vyk::ProbeLineDelta(position, move, &hit, nullptr, &result, ParticleProbeFilter(collide.collideType),
+                                    kPProbeOption)) {
+                const float ax = std::fabs(move.x), ay = std::fabs(move.y), az = std::fabs(move.z);
+                float f = 0.0f;
+                if (ax >= ay && ax >= az)
+                    f = (hit.x - position.x) / move.x;
+                else if (ay >= az)
+                    f = (hit.y - position.y) / move.y;
+                else
+                    f = (hit.z - position.z) / move.z;
+                f = std::clamp(f, 0.0f, 1.0f);
+                if (!(f == f))
+                    f = 0.0f;
+                move = hit - position + Vec3{0.0f, 0.0f, 0.1f};
+                const Vec3 w = v + dv * f;
+                const Vec3& n = result.normal;
+                const Vec3 bounced =
+                    collide.bounce == PAttrTerrainCollide::kReflect ? w - n * (2.0f * w.Dot(n)) : n * -w.Dot(n);
+                dv = bounced - v;
+                collided = true;
+                remaining = s - f * s;
+                s = f * s;
+            }
+        }
+        if (has(AttractorCollide) && C.attractor &&
+            SegmentHitsSphere(position, move, *C.attractor->position, *C.attractorCollide->radius)) {
+            collided = true;
+            remaining = 0.0f;
+        }
+        // 6: the pass; a contact at zero span runs it once more without moving again.
+        for (bool first = true;; first = false) {
+            if (has(TriggerDeath) && state.triggered) {
+                Die(t, s);
+                return;
+            }
+            if (has(TriggerSpawn) && state.triggered) {
+                const PAttrTriggerSpawn& spawn = AttrOf<PAttrTriggerSpawn>();
+                if (spawn.chance >= RandomU() && spawn.spawnList.Count() > 0)
+                    SpawnFrom(spawn.spawnList, spawn.spawnCount, t, s);
+            }
+            ApplyTimedChanges(s);
+            if (first) {
+                position = position + move;
+                velocity = velocity + dv;
+            }
+            if (!collided)
+                return;
+            const bool zero = s == 0.0f;
+            t += s;
+            s = remaining;
+            if (has(CollideSound)) {
+                const PAttrCollideSound& sound = AttrOf<PAttrCollideSound>();
+                PlaySound(sound.sound, sound.chance);
+            }
+            if (has(CollideSpawn)) {
+                const PAttrCollideSpawn& spawn = AttrOf<PAttrCollideSpawn>();
+                if (spawn.chance >= RandomU() && spawn.spawnList.Count() > 0)
+                    SpawnFrom(spawn.spawnList, spawn.spawnCount, t, s);
+            }
+            if (has(CollideEnergy))
+                velocity = velocity * Drawn(AttrOf<PAttrCollideEnergy>().energy);
+            if (has(CollideDeath) && --C.collideDeath->collisionsLeft == 0) {
+                Die(t, s);
+                return;
+            }
+            if (!zero) {
+                if (contacts >= kMaxContacts)
+                    return;
+                break;
+            }
+            collided = false;
+        }
+    }
+}
+
+void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Die(float t, float s)
+{
+    using namespace ParticleAttr;
+    if (Present(DeathSound)) {
+        const PAttrDeathSound& sound = AttrOf<PAttrDeathSound>();
+        PlaySound(sound.sound, sound.chance);
+    }
+    if (Present(DeathSpawn)) {
+        const PAttrDeathSpawn& spawn = AttrOf<PAttrDeathSpawn>();
+        if (spawn.chance >= RandomU() && spawn.spawnList.Count() > 0)
+            SpawnFrom(spawn.spawnList, spawn.spawnCount, t, s);
+    }
+    dead = true;
+}
+
+bool Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::SegmentHitsSphere(const Vec3& start, const Vec3& d,
+                                                                        const Vec3& centre, float radius)
+{
+    float a[3] = {std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)};
+    std::sort(a, a + 3);
+    const float length = a[2] + 0.34375f * a[1] + 0.25f * a[0];
+    if (length == 0.0f)
+        return false;
+    const Vec3 toCentre = centre - start;
+    const float along = toCentre.Dot(d) / length;
+    if (along <= 0.0f)
+        return false;
+    if (radius * radius - (toCentre.LengthSquared() - along * along) < 0.0f)
+        return false;
+    if (along < length)
+        return true;
+    return (start + d - centre).LengthSquared() <= radius * radius;
+}

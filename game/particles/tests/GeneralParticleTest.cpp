@@ -1,0 +1,674 @@
+#include "game/particles/Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.h"
+#include "game/particles/tests/GameEffectFixture.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace gamefxtest;
+using GeneralParticle = Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx;
+using ParticleAttr::Lifetime;
+
+const ParticleContext& Ctx()
+{
+    return g_particleContext;
+}
+
+template <class Attr>
+Attr& On(ParticleType& type)
+{
+    Attr& attr = static_cast<Attr&>(*type.particleAttrs->Item(Attr::kIndex));
+    attr.enabled = true;
+    return attr;
+}
+
+void Range(float out[2], float low, float high)
+{
+    out[0] = low;
+    out[1] = high;
+}
+
+// The ids of the pending events, earliest first.
+std::vector<int32_t> Pending(const vyk::Particle& particle)
+{
+    std::vector<int32_t> ids;
+    for (const vyk::EffectEventNode* node = particle.events.Head(); node; node = node->next)
+        ids.push_back(node->id);
+    return ids;
+}
+
+// One particle of a type run by the general algorithm, in an effect of the type (not started), born at time
+// 0 with the place and velocity given.
+class Subject {
+public:
+    Subject(RefCountPtr<GameParticleEffect> owner, ParticleType& type, const Vec3& at, const Vec3& moving)
+        : effect(std::move(owner)), memory(size_t(type.particleSize) / 8 + 1)
+    {
+        particle = static_cast<GeneralParticle*>(type.particleCtor(memory.data(), &type, &at, &moving));
+        Bind();
+        particle->Birth(0.0f);
+    }
+    ~Subject()
+    {
+        Bind();
+        particle->~GeneralParticle();
+    }
+    void Bind() { particle->Bind(effect->impl); }
+    // Steps of dt from time from until time to.
+    void Run(float from, float to, float dt)
+    {
+        for (float t = from; t < to - 1e-6f; t += dt) {
+            Bind();
+            particle->Update(t, dt);
+            if (particle->dead)
+                return;
+        }
+    }
+    void Step(float t, float dt)
+    {
+        Bind();
+        particle->Update(t, dt);
+    }
+    GameEffectState& State() { return *static_cast<GameParticleEffectImpl*>(effect->impl)->state; }
+    vyk::ParticleEffectImpl& Impl() { return *effect->impl; }
+
+    RefCountPtr<GameParticleEffect> effect;
+    std::vector<uint64_t> memory;
+    GeneralParticle* particle = nullptr;
+};
+
+class GeneralParticleTest : public GameEffectTest {
+protected:
+    void SetUp() override
+    {
+        GameEffectTest::SetUp();
+        general = std::make_unique<GameParticleDatabase>();
+    }
+    void TearDown() override
+    {
+        subject.reset();
+        spawned.clear();
+        general.reset();
+        GameEffectTest::TearDown();
+    }
+
+    RefCountPtr<ParticleType> Type()
+    {
+        RefCountPtr<ParticleType> type(ParticleType::Create(*general));
+        type->simOnDraw = false;
+        type->maxParticles = 1000;
+        return type;
+    }
+    // A finalised type without attributes for the spawn lists; its particles move in a straight line.
+    ParticleType* SpawnedType()
+    {
+        RefCountPtr<ParticleType> type = Type();
+        type->Finalise();
+        spawned.push_back(type);
+        return type.Get();
+    }
+    // Finalising rebuilds spawn lists from their names, so the types go in once it is done.
+    template <class Attr>
+    void SpawnsInto(Attr& attr, std::initializer_list<ParticleType*> types)
+    {
+        std::vector<ParticleType*> list(types);
+        afterFinalise.push_back([&attr, list] {
+            for (ParticleType* type : list)
+                attr.spawnList.entries.Add(RefCountPtr<ParticleType>(type));
+        });
+    }
+    Subject& Born(ParticleType& type, const Vec3& at, const Vec3& moving)
+    {
+        type.Finalise();
+        for (const std::function<void()>& fill : afterFinalise)
+            fill();
+        afterFinalise.clear();
+        subject = std::make_unique<Subject>(Make(type), type, at, moving);
+        return *subject;
+    }
+
+    std::unique_ptr<GameParticleDatabase> general;
+    std::vector<RefCountPtr<ParticleType>> spawned;
+    std::unique_ptr<Subject> subject;
+    std::vector<std::function<void()>> afterFinalise;
+};
+
+struct ParticleCase {
+    const char* label;
+    std::function<void(ParticleType&)> define;
+    Vec3 at;
+    Vec3 moving;
+    // Runs and checks the particle, bound.
+    std::function<void(Subject&)> check;
+};
+
+TEST_F(GeneralParticleTest, BirthSetsTheBlocksOfPresentAttributesInOrder)
+{
+    const ParticleCase cases[] = {
+        {"no attributes: a straight line, no death, no events", [](ParticleType&) {}, {1, 2, 3}, {1, 2, 3},
+         [](Subject& s) {
+             EXPECT_TRUE(Pending(*s.particle).empty());
+             s.Run(0, 2, 0.5f);
+             EXPECT_NEAR(s.particle->position.x, 3.0f, 1e-5f);
+             EXPECT_NEAR(s.particle->position.z, 9.0f, 1e-5f);
+             s.Step(2, 1000);
+             EXPECT_FALSE(s.particle->dead);
+         }},
+        {"lifetime (1, 1): death event at 1 exactly, the queue head",
+         [](ParticleType& t) { On<PAttrLifetime>(t); }, {}, {},
+         [](Subject& s) {
+             EXPECT_EQ(Ctx().lifetime->deathTime, 1.0f);
+             EXPECT_EQ(Pending(*s.particle), std::vector<int32_t>{Lifetime});
+             s.Step(0, 0.999f);
+             EXPECT_FALSE(s.particle->dead);
+             s.Step(0.999f, 0.001f);
+             EXPECT_TRUE(s.particle->dead);
+         }},
+        {"equal times keep the order of scheduling",
+         [](ParticleType& t) {
+             On<PAttrLifetime>(t);
+             On<PAttrModelDraw>(t);
+             Range(On<PAttrModelScale>(t).scaleTime, 1, 1);
+             Range(On<PAttrModelSpin>(t).spinTime, 1, 1);
+         },
+         {}, {},
+         [](Subject& s) {
+             EXPECT_EQ(Pending(*s.particle),
+                       (std::vector<int32_t>{Lifetime, ParticleAttr::ModelScale, ParticleAttr::ModelSpin}));
+         }},
+        {"a point sprite keeps its full size",
+         [](ParticleType& t) { Range(On<PAttrSpriteDraw>(t).scale, 10, 10); }, {}, {},
+         [](Subject&) {
+             EXPECT_EQ(Ctx().spriteDraw->drawKind, PAttrSpriteDraw::kPointSprite);
+             EXPECT_EQ(Ctx().spriteDraw->scale.x, 10.0f);
+             EXPECT_EQ(Ctx().spriteDraw->scale.y, 10.0f);
+         }},
+        {"with SpriteSpin it is a billboard of half extents",
+         [](ParticleType& t) {
+             Range(On<PAttrSpriteDraw>(t).scale, 10, 10);
+             On<PAttrSpriteSpin>(t);
+         },
+         {}, {},
+         [](Subject&) {
+             EXPECT_EQ(Ctx().spriteDraw->drawKind, PAttrSpriteDraw::kBillboard);
+             EXPECT_EQ(Ctx().spriteDraw->scale.x, 5.0f);
+             EXPECT_EQ(Ctx().spriteDraw->scale.z, 10.0f);
+         }},
+        {"unequal ratios: a billboard too",
+         [](ParticleType& t) { On<PAttrSpriteDraw>(t).scaleRatioY = 2.0f; }, {}, {},
+         [](Subject&) { EXPECT_EQ(Ctx().spriteDraw->drawKind, PAttrSpriteDraw::kBillboard); }},
+        {"no colour change without a time or a lifetime",
+         [](ParticleType& t) {
+             On<PAttrSpriteDraw>(t);
+             On<PAttrSpriteColorChange>(t);
+         },
+         {}, {},
+         [](Subject& s) {
+             EXPECT_EQ(Ctx().spriteColor->state, 0);
+             EXPECT_EQ(Ctx().spriteColor->inverseChangeTime, 0.0f);
+             EXPECT_TRUE(Pending(*s.particle).empty());
+         }},
+        {"attractor index 2 takes the second attractor",
+         [](ParticleType& t) {
+             On<PAttrAttractor>(t).attractorIndex = 2;
+             On<PAttrAttractorCollide>(t);
+         },
+         {}, {},
+         [](Subject& s) {
+             EXPECT_EQ(Ctx().attractor->position, &s.State().attractor2Pos);
+             EXPECT_EQ(Ctx().attractorCollide->radius, &s.State().attractor2Radius);
+         }},
+        {"spin axis 5 turns about z; ModelSpin and ModelScale replace ModelDraw's angle and scale",
+         [](ParticleType& t) {
+             PAttrModelDraw& draw = On<PAttrModelDraw>(t);
+             Range(draw.initRotation, 1, 1);
+             Range(draw.initScale, 3, 3);
+             draw.initScaleRatio = Vec3{1, 2, 3};
+             On<PAttrModelSpin>(t).spinAxis = 5;
+             Range(On<PAttrModelScale>(t).startScale, 2, 2);
+         },
+         {}, {},
+         [](Subject&) {
+             EXPECT_EQ(Ctx().modelDraw->rotationAxis.z, 1.0f);
+             EXPECT_EQ(Ctx().modelDraw->rotationAngle, 0.0f);
+             EXPECT_EQ(Ctx().modelDraw->scale.y, 2.0f);
+             EXPECT_EQ(Ctx().modelDraw->scale.z, 2.0f);
+         }},
+        {"ModelDraw alone keeps its angle and ratios", [](ParticleType& t) {
+             PAttrModelDraw& draw = On<PAttrModelDraw>(t);
+             Range(draw.initRotation, 1, 1);
+             Range(draw.initScale, 3, 3);
+             draw.initScaleRatio = Vec3{1, 2, 3};
+         },
+         {}, {},
+         [](Subject&) {
+             EXPECT_EQ(Ctx().modelDraw->rotationAngle, 1.0f);
+             EXPECT_EQ(Ctx().modelDraw->scale.z, 9.0f);
+         }},
+        {"init velocity along the constructed direction, plus it when relative",
+         [](ParticleType& t) {
+             PAttrInitVelocity& init = On<PAttrInitVelocity>(t);
+             Range(init.speed, 10, 10);
+             init.relative = true;
+         },
+         {}, {0, 3, 4},
+         [](Subject& s) {
+             EXPECT_NEAR(s.particle->velocity.y, 6.0f + 3.0f, 1e-5f);
+             EXPECT_NEAR(s.particle->velocity.z, 8.0f + 4.0f, 1e-5f);
+         }},
+        {"an angle of 90 degrees leaves the direction at right angles",
+         [](ParticleType& t) {
+             Range(On<PAttrInitVelocity>(t).speed, 10, 10);
+             Range(On<PAttrAngle>(t).angle, 1.5707964f, 1.5707964f);
+         },
+         {}, {1, 0, 0},
+         [](Subject& s) {
+             EXPECT_NEAR(s.particle->velocity.x, 0.0f, 1e-4f);
+             EXPECT_NEAR(s.particle->velocity.Length(), 10.0f, 1e-4f);
+         }},
+        {"collisions left from TMaxCollisions; own gravity scaled",
+         [](ParticleType& t) {
+             On<PAttrCollideDeath>(t).maxCollisions = 3;
+             PAttrGravity& gravity = On<PAttrGravity>(t);
+             Range(gravity.scale, 2, 2);
+             gravity.acceleration = Vec3{0, 0, -5};
+         },
+         {}, {},
+         [](Subject&) {
+             EXPECT_EQ(Ctx().collideDeath->collisionsLeft, 3);
+             EXPECT_EQ(Ctx().gravity->acceleration.z, -10.0f);
+         }},
+    };
+    for (const ParticleCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        RefCountPtr<ParticleType> type = Type();
+        c.define(*type);
+        Subject& s = Born(*type, c.at, c.moving);
+        s.Bind();
+        c.check(s);
+        subject.reset();
+    }
+}
+
+TEST_F(GeneralParticleTest, TimedSpawnCountsNeverForeverAndOnce)
+{
+    struct Case {
+        int32_t count;
+        size_t pending;
+        int32_t spawnsInOneSecond;
+    };
+    // Interval 0.25 s: due at 0.25, 0.5, 0.75 and 1.0.
+    for (const Case& c : {Case{-1, 0, 0}, Case{0, 1, 4}, Case{1, 1, 1}, Case{3, 1, 3}}) {
+        SCOPED_TRACE(c.count);
+        RefCountPtr<ParticleType> type = Type();
+        PAttrTimedSpawn& spawn = On<PAttrTimedSpawn>(*type);
+        spawn.spawnCount = c.count;
+        Range(spawn.interval, 0.25f, 0.25f);
+        SpawnsInto(spawn, {SpawnedType()});
+        Subject& s = Born(*type, {}, {});
+        EXPECT_EQ(Pending(*s.particle).size(), c.pending);
+        s.Step(0, 1.0f);
+        EXPECT_EQ(s.Impl().liveCount, c.spawnsInOneSecond);
+        subject.reset();
+    }
+}
+
+TEST_F(GeneralParticleTest, TheStepFiresEventsMovesCollidesAndDies)
+{
+    const auto floorAt0 = [](ParticleType& t) { On<PAttrZCollide>(t); };
+    const ParticleCase cases[] = {
+        {"death inside the step: moved up to it, its spawn born then and run for the rest",
+         [this](ParticleType& t) {
+             On<PAttrLifetime>(t);
+             SpawnsInto(On<PAttrDeathSpawn>(t), {SpawnedType()});
+         },
+         {}, {10, 0, 0},
+         [](Subject& s) {
+             s.Step(0, 1.5f);
+             EXPECT_TRUE(s.particle->dead);
+             EXPECT_NEAR(s.particle->position.x, 10.0f, 1e-4f);
+             ASSERT_EQ(s.Impl().liveCount, 1);
+             EXPECT_NEAR(s.Impl().particles->position.x, 15.0f, 1e-4f);
+         }},
+        {"ZCollide on the floor moving down: contact at zero span, applied once",
+         floorAt0, {0, 0, 0}, {1, 0, -1},
+         [](Subject& s) {
+             s.Step(0, 1.0f);
+             EXPECT_EQ(s.particle->position.x, 0.0f);
+             EXPECT_EQ(s.particle->position.z, 0.0f);
+             EXPECT_EQ(s.particle->velocity.x, 1.0f);
+             EXPECT_EQ(s.particle->velocity.z, 1.0f);
+         }},
+        {"TMaxCollisions 1: the first contact kills, at the contact",
+         [](ParticleType& t) {
+             On<PAttrZCollide>(t);
+             On<PAttrCollideDeath>(t).maxCollisions = 1;
+         },
+         {0, 0, 1}, {0, 0, -2},
+         [](Subject& s) {
+             s.Step(0, 1.0f);
+             EXPECT_TRUE(s.particle->dead);
+             EXPECT_NEAR(s.particle->position.z, 0.0f, 1e-6f);
+         }},
+        {"energy (0, 0) stops the particle on the floor",
+         [](ParticleType& t) {
+             On<PAttrZCollide>(t);
+             Range(On<PAttrCollideEnergy>(t).energy, 0, 0);
+         },
+         {0, 0, 1}, {0, 0, -2},
+         [](Subject& s) {
+             s.Step(0, 1.0f);
+             EXPECT_EQ(s.particle->velocity.z, 0.0f);
+             EXPECT_NEAR(s.particle->position.z, 0.0f, 1e-6f);
+         }},
+        {"two spawns per bounce",
+         [this](ParticleType& t) {
+             On<PAttrZCollide>(t);
+             PAttrCollideSpawn& spawn = On<PAttrCollideSpawn>(t);
+             spawn.spawnCount = 2;
+             SpawnsInto(spawn, {SpawnedType()});
+         },
+         {0, 0, 1}, {0, 0, -2},
+         [](Subject& s) {
+             s.Step(0, 1.0f);
+             EXPECT_EQ(s.Impl().liveCount, 2);
+         }},
+        {"four death spawns over two types",
+         [this](ParticleType& t) {
+             On<PAttrLifetime>(t);
+             PAttrDeathSpawn& spawn = On<PAttrDeathSpawn>(t);
+             spawn.spawnCount = 4;
+             SpawnsInto(spawn, {SpawnedType(), SpawnedType()});
+         },
+         {}, {},
+         [](Subject& s) {
+             s.Step(0, 2.0f);
+             EXPECT_EQ(s.Impl().liveCount, 4);
+         }},
+        {"TriggerDeath dies before motion",
+         [](ParticleType& t) { On<PAttrTriggerDeath>(t); }, {}, {5, 0, 0},
+         [](Subject& s) {
+             s.State().triggered = true;
+             s.Step(0, 1.0f);
+             EXPECT_TRUE(s.particle->dead);
+             EXPECT_EQ(s.particle->position.x, 0.0f);
+         }},
+        {"SpriteScale ping-pong swings with period 2T",
+         [](ParticleType& t) {
+             PAttrSpriteDraw& draw = On<PAttrSpriteDraw>(t);
+             Range(draw.scale, 10, 10);
+             PAttrSpriteScale& scale = On<PAttrSpriteScale>(t);
+             Range(scale.scaleTime, 1, 1);
+             Range(scale.endScale, 20, 20);
+             scale.pingPong = true;
+         },
+         {}, {},
+         [](Subject& s) {
+             const float expected[] = {5, 7.5f, 10, 7.5f, 5, 7.5f, 10, 7.5f, 5};
+             for (int32_t k = 0; k < 9; ++k) {
+                 s.Bind();
+                 EXPECT_NEAR(Ctx().spriteDraw->scale.x, expected[k], 1e-4f) << "at " << 0.5f * float(k);
+                 s.Step(0.5f * float(k), 0.5f);
+             }
+         }},
+        {"gravity alone follows the closed form",
+         [](ParticleType& t) { On<PAttrGravity>(t).acceleration = Vec3{0, 0, -10}; }, {}, {3, 0, 20},
+         [](Subject& s) {
+             s.Run(0, 1.0f, 0.1f);
+             EXPECT_NEAR(s.particle->position.x, 3.0f, 1e-4f);
+             EXPECT_NEAR(s.particle->position.z, 15.0f, 1e-4f);
+             EXPECT_NEAR(s.particle->velocity.z, 10.0f, 1e-4f);
+         }},
+        {"a fall of 5 onto the floor bounces back up to 5",
+         [](ParticleType& t) {
+             On<PAttrZCollide>(t);
+             On<PAttrGravity>(t).acceleration = Vec3{0, 0, -10};
+         },
+         {0, 0, 5}, {},
+         [](Subject& s) {
+             s.Run(0, 1.0f, 0.1f);
+             EXPECT_NEAR(s.particle->position.z, 0.0f, 1e-3f);
+             EXPECT_NEAR(s.particle->velocity.z, 10.0f, 1e-3f);
+             s.Run(1.0f, 2.0f, 0.1f);
+             EXPECT_NEAR(s.particle->position.z, 5.0f, 1e-3f);
+             EXPECT_NEAR(s.particle->velocity.z, 0.0f, 1e-3f);
+         }},
+    };
+    for (const ParticleCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        RefCountPtr<ParticleType> type = Type();
+        c.define(*type);
+        Subject& s = Born(*type, c.at, c.moving);
+        s.Bind();
+        c.check(s);
+        subject.reset();
+    }
+}
+
+TEST_F(GeneralParticleTest, TerrainCollisionStopsAboveTheHitAndBouncesForTheRest)
+{
+    AddFloor(0.0f, 100.0f);
+    struct Case {
+        int32_t bounce;
+        float x;
+        float vx;
+    };
+    // From z 1 down 2.5 per second: the floor at 40 % of the span; the rest, 0.6 s, runs from 0.1 above it.
+    for (const Case& c : {Case{PAttrTerrainCollide::kReflect, 1.0f, 1.0f}, Case{PAttrTerrainCollide::kNormal, 0.4f, 0.0f}}) {
+        SCOPED_TRACE(c.bounce);
+        RefCountPtr<ParticleType> type = Type();
+        On<PAttrTerrainCollide>(*type).bounce = c.bounce;
+        Subject& s = Born(*type, {0, 0, 1}, {1, 0, -2.5f});
+        s.Step(0, 1.0f);
+        EXPECT_NEAR(s.particle->position.x, c.x, 1e-3f);
+        EXPECT_NEAR(s.particle->position.z, 0.1f + 1.5f, 1e-3f);
+        EXPECT_NEAR(s.particle->velocity.x, c.vx, 1e-4f);
+        EXPECT_NEAR(s.particle->velocity.z, 2.5f, 1e-4f);
+        subject.reset();
+    }
+}
+
+TEST_F(GeneralParticleTest, TheTerrainFloorIsProbedOnceAtBirth)
+{
+    AddFloor(1000.0f, 100.0f);
+    RefCountPtr<ParticleType> type = Type();
+    On<PAttrTerrainZCollide>(*type);
+    Born(*type, {0, 0, 2000}, {}).Bind();
+    EXPECT_NEAR(Ctx().terrainZ->floorHeight, 1000.0f, 1e-3f);
+    subject.reset();
+
+    RefCountPtr<ParticleType> away = Type();
+    On<PAttrTerrainZCollide>(*away).probeLength = 500.0f;
+    Born(*away, {0, 0, 2000}, {}).Bind();
+    EXPECT_EQ(Ctx().terrainZ->floorHeight, 1500.0f);
+}
+
+TEST_F(GeneralParticleTest, SegmentHitsSphere)
+{
+    struct Case {
+        const char* label;
+        Vec3 start, d, centre;
+        float radius;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"ends inside", {0, 0, 0}, {10, 0, 0}, {10, 0, 0}, 1, true},
+        {"passes through", {0, 0, 0}, {10, 0, 0}, {5, 0.5f, 0}, 1, true},
+        {"passes beside", {0, 0, 0}, {10, 0, 0}, {5, 2, 0}, 1, false},
+        {"points away though it starts inside", {0, 0, 0}, {-1, 0, 0}, {0.5f, 0, 0}, 1, false},
+        {"stops short", {0, 0, 0}, {1, 0, 0}, {10, 0, 0}, 1, false},
+        {"no motion", {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GeneralParticle::SegmentHitsSphere(c.start, c.d, c.centre, c.radius), c.hit) << c.label;
+}
+
+TEST_F(GeneralParticleTest, TimesOfZeroOrLessChangeNothingAndScheduleNothing)
+{
+    RefCountPtr<ParticleType> type = Type();
+    Range(On<PAttrSpriteDraw>(*type).scale, 10, 10);
+    PAttrSpriteScale& scale = On<PAttrSpriteScale>(*type);
+    Range(scale.scaleTime, -1, -1);
+    scale.pingPong = true;
+    Range(On<PAttrSpriteSpin>(*type).spinTime, 0, -1);
+    On<PAttrModelDraw>(*type);
+    Range(On<PAttrModelScale>(*type).scaleTime, -2, -2);
+    Range(On<PAttrModelSpin>(*type).spinTime, -2, -2);
+    Subject& s = Born(*type, {}, {});
+    s.Bind();
+    EXPECT_TRUE(Pending(*s.particle).empty());
+    EXPECT_EQ(Ctx().spriteScale->scaleRate.x, 0.0f);
+    EXPECT_EQ(Ctx().spriteSpin->spinAcceleration, 0.0f);
+    EXPECT_EQ(Ctx().modelScale->scaleRate.x, 0.0f);
+    EXPECT_EQ(Ctx().modelSpin->spinAcceleration, 0.0f);
+    s.Run(0, 2.0f, 0.5f);
+    s.Bind();
+    EXPECT_EQ(Ctx().spriteDraw->scale.x, 5.0f);
+}
+
+TEST_F(GeneralParticleTest, ATimedSpawnIntervalOfZeroIsRaisedToAHundredthOfASecond)
+{
+    RefCountPtr<ParticleType> type = Type();
+    PAttrTimedSpawn& spawn = On<PAttrTimedSpawn>(*type);
+    spawn.spawnCount = 0;
+    Range(spawn.interval, 0, 0);
+    SpawnsInto(spawn, {SpawnedType()});
+    Subject& s = Born(*type, {}, {});
+    s.Step(0, 0.5f);
+    EXPECT_GE(s.Impl().liveCount, 49);
+    EXPECT_LE(s.Impl().liveCount, 50);
+}
+
+TEST_F(GeneralParticleTest, AttributesWhoseNeedIsOffAreTurnedOffWithAMessage)
+{
+    LogCapture log;
+    RefCountPtr<ParticleType> type = Type();
+    On<PAttrSpriteSpin>(*type);
+    On<PAttrModelChangeColor>(*type);
+    On<PAttrModelRenderDynamic>(*type);
+    On<PAttrLifetime>(*type);
+    type->Finalise();
+    EXPECT_FALSE(type->particleAttrs->IsEnabled(ParticleAttr::SpriteSpin));
+    EXPECT_FALSE(type->particleAttrs->IsEnabled(ParticleAttr::ModelRenderDynamic));
+    // Turned off only once its need was turned off.
+    EXPECT_FALSE(type->particleAttrs->IsEnabled(ParticleAttr::ModelChangeColor));
+    EXPECT_TRUE(type->particleAttrs->IsEnabled(ParticleAttr::Lifetime));
+    EXPECT_TRUE(log.Has({"SpriteSpin", "turned off"}));
+    EXPECT_TRUE(log.Has({"ModelChangeColor", "turned off"}));
+    EXPECT_EQ(log.Count("turned off"), 3);
+    EXPECT_EQ(type->particleDataOffsets[ParticleAttr::SpriteSpin], 0);
+    EXPECT_EQ(type->particleEventCount, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A model with nothing to draw, for the model attributes that only need one to be there.
+class BareModel final : public vyk::Model {
+public:
+    BareModel() : Model(vyk::Symbol(), nullptr) {}
+    bool IsFogged() const override { return false; }
+};
+
+class ModelParticleTest : public GeneralParticleTest {
+protected:
+    // A type with ModelDraw on a bare model and a render context of its own per particle.
+    RefCountPtr<ParticleType> ModelType()
+    {
+        RefCountPtr<ParticleType> type = Type();
+        PAttrModelDraw& draw = On<PAttrModelDraw>(*type);
+        On<PAttrModelRenderDynamic>(*type);
+        afterFinalise.push_back([&draw, this] { draw.model = model; });
+        return type;
+    }
+
+    RefCountPtr<vyk::Model> model{new BareModel()};
+};
+
+TEST_F(ModelParticleTest, TheRenderContextIsTheParticlesOwnAndGoesOnlyWithTheDeleters)
+{
+    RefCountPtr<ParticleType> type = ModelType();
+    Subject& s = Born(*type, {}, {});
+    s.Bind();
+    vyk::RenderContext* context = Ctx().renderDynamic->context;
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->DrawFlags() & 0x80, 0);
+    EXPECT_TRUE(context->GetRenderData());
+    // The deleter the particle queued destroys it at the next update (a sanitised run reports a leak
+    // otherwise).
+    subject.reset();
+    Manager().Update(0.0f);
+}
+
+TEST_F(ModelParticleTest, TextureAnimationPingPongMirrorsAtTheLimit)
+{
+    RefCountPtr<ParticleType> type = ModelType();
+    PAttrModelTextureAnimation& anim = On<PAttrModelTextureAnimation>(*type);
+    Range(anim.speed, 1, 1);
+    anim.playOnce = false;
+    anim.loop = false;
+    Subject& s = Born(*type, {}, {});
+    s.Bind();
+    PAttrModelTextureAnimation::Data& d = *Ctx().textureAnimation;
+    d.frameLimit = 8;
+    d.frameLimitFloat = 8.0f;
+    d.framePosition = 7.5f;
+    s.Step(0, 1.0f);
+    EXPECT_EQ(d.direction, -1.0f);
+    EXPECT_NEAR(d.framePosition, 7.49f, 1e-5f);
+    EXPECT_EQ(d.currentFrame, 7);
+}
+
+TEST_F(ModelParticleTest, AColourChangeTimeOfZeroSetsTheTargetsAtOnce)
+{
+    RefCountPtr<ParticleType> type = ModelType();
+    PAttrModelChangeColor& change = On<PAttrModelChangeColor>(*type);
+    Range(change.changeTime, 0, 0);
+    Range(change.wait, 0, 0);
+    change.useLifetime = false;
+    change.playOnce = false;
+    Subject& s = Born(*type, {}, {});
+    s.Step(0, 0.5f);
+    s.Bind();
+    EXPECT_EQ(Ctx().changeColor->direction, 0.0f);
+    EXPECT_TRUE(std::isfinite(Ctx().changeColor->elapsed));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GeneralParticleTest, TheConstructorCountsTheParticleAndFreesItsNodesLastFirst)
+{
+    RefCountPtr<ParticleType> type = Type();
+    On<PAttrLifetime>(*type);
+    On<PAttrSpriteDraw>(*type);
+    On<PAttrSpriteSpin>(*type);
+    type->Finalise();
+    ASSERT_EQ(type->particleEventCount, 2);
+    const Vec3 at{1, 2, 3};
+    EXPECT_EQ(type->particleCtor(nullptr, type.Get(), &at, &at), nullptr);
+
+    std::vector<uint64_t> memory(size_t(type->particleSize) / 8 + 1);
+    const int32_t load = Manager().GetParticleLoad();
+    vyk::Particle* particle = type->particleCtor(memory.data(), type.Get(), &at, &at);
+    EXPECT_EQ(Manager().GetParticleLoad(), load + 1);
+    const auto* nodes = reinterpret_cast<const vyk::EffectEventNode*>(reinterpret_cast<const char*>(particle) +
+                                                                      type->particleAlg->baseSize);
+    EXPECT_EQ(particle->events.free, &nodes[1]);
+    EXPECT_EQ(particle->events.free->next, &nodes[0]);
+    EXPECT_EQ(particle->events.Head(), nullptr);
+    EXPECT_EQ(particle->position.y, 2.0f);
+    EXPECT_FALSE(particle->dead);
+    EXPECT_EQ(particle->next, nullptr);
+}
+
+} // namespace

@@ -1,0 +1,228 @@
+// The cell group's static lighting and lightmap geometry cache: the group's part of applying lighting,
+// which the lighting manager drives.
+
+#include "vykScene/world/CellGroup.h"
+
+#include "vykFile/chunk/MemResourceInput.h"
+#include "vykFile/fs/File.h"
+#include "vykFile/fs/FileSystem.h"
+#include "vykFile/resource/SourceControl.h"
+#include "vykRender/model/LightMapGeomManager.h"
+#include "vykRender/model/Model.h"
+#include "vykRender/placement/StaticModelInst.h"
+#include "vykScene/lighting/LightingManager.h"
+#include "vykScene/lighting/RMDManager.h"
+#include "vykScene/world/CellManager.h"
+#include "vykScene/world/Terrain.h"
+#include "vykSys/log/DebugLog.h"
+
+#include <memory>
+
+namespace vyk {
+
+namespace {
+
+// A cache of this size or less holds no record: a rebuild that was cut short leaves one so.
+constexpr int32_t kEmptyCacheSize = 16;
+// Terrain flag: the terrain has no lightmap geometry.
+constexpr uint32_t kNoLightmapGeometry = 0x1;
+
+int32_t CountLitTerrains(const CellGroup& group)
+{
+    int32_t lit = 0;
+    for (int32_t i = 0; i < group.GetTerrainCount(); ++i) {
+        StaticModelInst* instance = group.GetTerrain(i)->GetRenderInst();
+        lit += instance && instance->LightingMode() != 0 ? 1 : 0;
+    }
+    return lit;
+}
+
+// The whole file at the path, for a file that opens and is not empty.
+bool ReadWholeFile(const String& path, Array<uint8_t>& bytes)
+{
+    FileSystem* files = FileSystem::Default();
+    return files && !path.IsEmpty() && files->FileSize(path) > 0 && files->ReadFile(path, bytes) && !bytes.IsEmpty();
+}
+
+// The version and the terrain count of a lighting file; false, with the version message, for another
+// version.
+bool ReadLightingFileHeader(ResourceInput& input, int32_t* count)
+{
+    const uint32_t version = input.ReadUInt32();
+    if (version != RMDManager::kVersion) {
+        DebugPrint("Unknown lighting file version %d.  Skipping lighting.\n", int32_t(version));
+        return false;
+    }
+    *count = input.ReadInt32();
+    return true;
+}
+
+bool ReadsFromFile()
+{
+    LightingManager* settings = LightingManager::Instance();
+    return settings && settings->lightingSource == LightingSource::ReadFromFile;
+}
+
+} // namespace
+
+int32_t CellGroup::ReadVertexLighting()
+{
+    vertexLightingRequested = true;
+    if (CountLitTerrains(*this) == 0)
+        return 0;
+    FileSystem* files = FileSystem::Default();
+    if (!files || files->FileSize(vertexLightingPath) <= 0) {
+        DebugPrintString(String::FromText("Warning: can't read from vertex lighting file ") + vertexLightingPath);
+        return -1;
+    }
+    Array<uint8_t> bytes(AllocKind::Cell);
+    if (!ReadWholeFile(vertexLightingPath, bytes))
+        return -1;
+    MemResourceInput input(bytes.begin(), bytes.Count());
+    int32_t count = 0;
+    if (!ReadLightingFileHeader(input, &count))
+        return -1;
+    if (count != GetTerrainCount()) {
+        DebugTrace("Terrain mismatch: %d terrains, %d terrains in lighting file.  Aborting lighting.\n",
+                   GetTerrainCount(), count);
+        return -1;
+    }
+    if (CellManager::showReadLighting)
+        DebugTrace("Reading vertex lighting for %d terrains\n", count);
+    int32_t total = 0;
+    for (int32_t i = 0; i < GetTerrainCount(); ++i) {
+        if (CellManager::showReadLighting)
+            DebugTrace("terrain %d: ", i);
+        const int32_t read = GetTerrain(i)->ReadVertexLighting(input);
+        if (read < 0)
+            return -1;
+        total += read;
+    }
+    return total;
+}
+
+int32_t CellGroup::ReadLightmaps()
+{
+    if (CountLitTerrains(*this) == 0)
+        return 0;
+    FileSystem* files = FileSystem::Default();
+    if (!files || files->FileSize(lightmapPath) <= 0) {
+        DebugPrintString(String::FromText("Warning: can't read from lightmap file ") + lightmapPath);
+        return -1;
+    }
+    Array<uint8_t> bytes(AllocKind::Cell);
+    if (!ReadWholeFile(lightmapPath, bytes))
+        return -1;
+    MemResourceInput input(bytes.begin(), bytes.Count());
+    int32_t count = 0;
+    if (!ReadLightingFileHeader(input, &count) || count != GetTerrainCount())
+        return -1;
+    int32_t total = 0;
+    for (int32_t i = 0; i < GetTerrainCount(); ++i) {
+        const int32_t read = GetTerrain(i)->ReadLightmaps(input);
+        // The records are back to back: after one that failed, the rest would be read out of step.
+        if (read < 0)
+            return -1;
+        total += read;
+    }
+    return total;
+}
+
+void CellGroup::PrepareGeometryFile(bool rebuild)
+{
+    geometryCacheValid = false;
+    FileSystem* files = FileSystem::Default();
+    if (!files)
+        return;
+    if (!rebuild)
+        geometryCacheValid = files->FileExists(geometryPath) && files->FileSize(geometryPath) > kEmptyCacheSize;
+    if (!geometryCacheValid)
+        delete files->Open(geometryPath, File::kWrite);
+}
+
+int32_t CellGroup::RebuildGeometry()
+{
+    if (geometryDone)
+        return 0;
+    geometryDone = true;
+    if (ReadsFromFile()) {
+        PrepareGeometryFile(false);
+        if (geometryCacheValid) {
+            Array<uint8_t> bytes(AllocKind::Cell);
+            if (ReadWholeFile(geometryPath, bytes)) {
+                MemResourceInput input(bytes.begin(), bytes.Count());
+                const int32_t checked = CheckGeometryFile(input);
+                if (checked >= 0)
+                    return checked;
+            } else {
+                DebugPrintString(String::FromText("Warning: can't read from geometry file ") + geometryPath);
+            }
+            geometryCacheValid = false;
+        }
+    }
+    if (geometryCacheValid)
+        return 0;
+    CheckoutFile(geometryPath);
+    PrepareGeometryFile(true);
+    bool built = true;
+    for (int32_t i = 0; i < GetTerrainCount(); ++i) {
+        Terrain* terrain = GetTerrain(i);
+        if (!(terrain->Flags() & kNoLightmapGeometry))
+            built = terrain->RebuildGeometry() && built;
+    }
+    WriteGeometryFile();
+    if (!built)
+        DebugPrint("Errors rebuilding geometry for CellGroup \"%s.\"\n  See the log file for details\n", m_name.CText());
+    return 0;
+}
+
+int32_t CellGroup::CheckGeometryFile(ResourceInput& input)
+{
+    LightMapGeomManager* geometry = LightMapGeomManager::Instance();
+    if (!geometry)
+        return -1;
+    int32_t total = geometry->ReadDatabase(input, false);
+    if (total < 0) {
+        DebugPrint("Old GEO format or bad data\n");
+        return total;
+    }
+    for (int32_t i = 0; i < GetTerrainCount(); ++i) {
+        Terrain* terrain = GetTerrain(i);
+        if ((terrain->Flags() & kNoLightmapGeometry) || terrain->GeometryIndex() < 0)
+            continue;
+        const int32_t applied = geometry->ApplyNextCellGroupRecord(input, terrain->GetModel(), terrain->GeometryIndex());
+        if (applied < 0) {
+            DebugPrint("Terrain '%s' changed, rebuilding all geom\n", terrain->GetName().CText());
+            return applied;
+        }
+        total += applied;
+    }
+    return total;
+}
+
+int32_t CellGroup::ReadGeometryFile()
+{
+    Array<uint8_t> bytes(AllocKind::Cell);
+    FileSystem* files = FileSystem::Default();
+    if (!files || !files->ReadFile(geometryPath, bytes)) {
+        DebugPrintString(String::FromText("Warning: can't read from geometry file ") + geometryPath);
+        return -1;
+    }
+    MemResourceInput input(bytes.begin(), bytes.Count());
+    return CheckGeometryFile(input);
+}
+
+void CellGroup::WriteGeometryFile()
+{
+    FileSystem* files = FileSystem::Default();
+    std::unique_ptr<File> file(files ? files->Open(geometryPath, File::kWrite) : nullptr);
+    if (!file) {
+        DebugPrintString(String::FromText("Warning: can't write to geometry file ") + geometryPath);
+        return;
+    }
+    file->Seek(File::kFromStart, 0);
+    if (LightMapGeomManager* geometry = LightMapGeomManager::Instance())
+        geometry->WriteDatabase(*file);
+}
+
+} // namespace vyk
