@@ -97,8 +97,11 @@ public:
     }
     vyk::SpriteRenderModel* CreateSprite2(vyk::Pixmap* pixmap, int32_t blendMode) override
     {
+        ++made;
         return new NoteSprite(pixmap, blendMode);
     }
+
+    static inline int32_t made = 0;
 };
 
 class SpriteDevice final : public vyk::RecordingRenderDevice {
@@ -319,12 +322,14 @@ TEST_F(ParticleStepExtraTest, TriggersChangeTheSpriteOnceAndTheFirstTriggerWins)
         const char* label;
         bool triggered, triggered2;
         vyk::Pixmap* expected;
+        int32_t madeInTwoSteps;
     };
     const Case cases[] = {
-        {"no trigger keeps the particle's own sprite", false, false, own.Get()},
-        {"the first trigger", true, false, first.Get()},
-        {"the second trigger", false, true, second.Get()},
-        {"both: the first trigger's change stays", true, true, first.Get()},
+        {"no trigger keeps the particle's own sprite", false, false, own.Get(), 1},
+        {"the first trigger", true, false, first.Get(), 2},
+        {"the second trigger", false, true, second.Get(), 2},
+        // Each replaces the other's sprite, in every step that both stay set.
+        {"both: the first trigger's change stays", true, true, first.Get(), 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -333,6 +338,7 @@ TEST_F(ParticleStepExtraTest, TriggersChangeTheSpriteOnceAndTheFirstTriggerWins)
         draw.blendMode = 1;
         PAttrChangeSpriteOnTrigger& change = Enable<PAttrChangeSpriteOnTrigger>(*type);
         PAttrChangeSpriteOnTrigger2& change2 = Enable<PAttrChangeSpriteOnTrigger2>(*type);
+        NoteSpriteBuilder::made = 0;
         Bear(*type, {}, {}, [&] {
             draw.texture = own;
             change.texture = first;
@@ -355,6 +361,7 @@ TEST_F(ParticleStepExtraTest, TriggersChangeTheSpriteOnceAndTheFirstTriggerWins)
         }
         EXPECT_EQ(static_cast<const NoteSprite*>(Ctx().spriteDraw->sprite)->pixmap, c.expected);
         EXPECT_EQ(NoteSprite::alive, 1);
+        EXPECT_EQ(NoteSpriteBuilder::made, c.madeInTwoSteps);
         Kill();
         EXPECT_EQ(NoteSprite::alive, 0);
     }
