@@ -8,8 +8,9 @@
 //              side it is seen from. The portal from the crypt back to the stair has no polygon; the one
 //              from the stair into the crypt passes only walks of mask 2.
 //   models     the floors of nave, yard and crypt, a wall and the steps: quads with the same triangles as
-//              render data and as collision data.
-//   terrains   the floors, the nave's two walls (one name, so the second becomes "nave_wall|3"), the steps,
+//              render data and as collision data, each quad covering the texture "crate" once, so that
+//              lightmap geometry can be built for them.
+//   terrains   the floors, the nave's two walls (one name, so the second becomes "nave_wall|5"), the steps,
 //              which both the nave and the stair list, and the box creature as an external model.
 //   lights     a torch in the nave (omni), a lamp over the crypt's altar (spot) and the moonlight over the
 //              yard (directed), each with its terrains.
@@ -37,6 +38,7 @@
 #include "vykRender/model/EditModel.h"
 #include "vykRender/renderdata/RenderModelData.h"
 #include "vykRender/renderdata/RenderModelElements.h"
+#include "vykRender/texture/Pixmap.h"
 #include "vykScene/collision/CollisionData.h"
 #include "vykScene/world/CellBSP.h"
 #include "vykScene/world/CellGroupData.h"
@@ -69,7 +71,9 @@ constexpr uint16_t kLightmapSide = 8;
 // Cells, in the order of the group's cell array, which the BSP's leaves name.
 enum CellIndex : int16_t { kNave, kCrypt, kStair, kYard };
 // Models, in the order of the group's model array.
-enum ModelIndex : int32_t { kNaveFloor, kYardFloor, kCryptFloor, kWall, kSteps };
+// Each wall has a model of its own: lightmap geometry is built per model, so terrains that shared one
+// would share one lightmap layout.
+enum ModelIndex : int32_t { kNaveFloor, kYardFloor, kCryptFloor, kWall, kSteps, kSecondWall };
 // Terrains, in the order of the group's terrain records.
 enum TerrainIndex : int32_t { kNaveFloorTerrain, kWestWall, kEastWall, kYardFloorTerrain, kStepsTerrain,
                               kCryptFloorTerrain, kIdol };
@@ -82,13 +86,15 @@ Symbol Name(const char* text)
 // Triangles over vertices, each wound counter-clockwise seen from the side it faces.
 struct Mesh {
     std::vector<Vec3> vertices;
+    std::vector<vyk::TexCoord> texCoords;
     std::vector<uint16_t> triangles;
 
-    // The quad a, b, c, d (in order around it), as two triangles.
+    // The quad a, b, c, d (in order around it), as two triangles, its corners at the texture's corners.
     void Quad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d)
     {
         const uint16_t first = uint16_t(vertices.size());
         vertices.insert(vertices.end(), {a, b, c, d});
+        texCoords.insert(texCoords.end(), {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
         for (int corner : {0, 1, 2, 0, 2, 3})
             triangles.push_back(uint16_t(first + corner));
     }
@@ -123,8 +129,21 @@ Mesh Steps()
     return mesh;
 }
 
-// Render data of the mesh: positions, one face normal per vertex and one group of its triangles.
-RefCountPtr<vyk::RenderModelData> RenderData(const Mesh& mesh)
+// The texture the models name: only its name is written; the game reads the image.
+class TextureName final : public vyk::Pixmap {
+public:
+    TextureName() { SetName(Name("crate")); }
+    bool UsesAlpha() const override { return false; }
+    bool IsTranslucent() const override { return false; }
+    int32_t GetWidth() const override { return 0; }
+    int32_t GetHeight() const override { return 0; }
+    int32_t GetMemorySize() const override { return 0; }
+    int32_t GetBitsPerPixel() const override { return 0; }
+};
+
+// Render data of the mesh: positions, one face normal per vertex, texture coordinates, the texture and one
+// group of its triangles. The cell outlines have neither texture nor coordinates.
+RefCountPtr<vyk::RenderModelData> RenderData(const Mesh& mesh, bool textured = true)
 {
     using Slot = vyk::RenderModelElementIndex;
     RefCountPtr<vyk::RenderModelData> data = new vyk::RenderModelData;
@@ -148,6 +167,17 @@ RefCountPtr<vyk::RenderModelData> RenderData(const Mesh& mesh)
     data->SetElementMarked(Slot::position, positions);
     data->SetElementMarked(Slot::normals, normals);
     data->SetElementMarked(Slot::prims, prims);
+    if (textured) {
+        auto* texCoords = new vyk::RME_texcoords;
+        for (const vyk::TexCoord& uv : mesh.texCoords)
+            texCoords->records.Add(uv);
+        auto* textures = new vyk::RME_pixmaps;
+        vyk::PixmapEntry texture;
+        texture.frames.Add(RefCountPtr<vyk::Pixmap>(new TextureName));
+        textures->records.Add(std::move(texture));
+        data->SetElementMarked(Slot::uvs0, texCoords);
+        data->SetElementMarked(Slot::texture0, textures);
+    }
     return data;
 }
 
@@ -247,7 +277,7 @@ RefCountPtr<vyk::RenderModelData> Outline(const Box& box)
     mesh.Quad({a.x, a.y, b.z}, {b.x, a.y, b.z}, {b.x, b.y, b.z}, {a.x, b.y, b.z});
     mesh.Quad({a.x, a.y, a.z}, {a.x, a.y, b.z}, {a.x, b.y, b.z}, {a.x, b.y, a.z});
     mesh.Quad({b.x, a.y, a.z}, {b.x, b.y, a.z}, {b.x, b.y, b.z}, {b.x, a.y, b.z});
-    return RenderData(mesh);
+    return RenderData(mesh, false);
 }
 
 vyk::EditCell Cell(const char* name, const Box& bounds, std::initializer_list<int32_t> terrains)
@@ -310,7 +340,7 @@ RefCountPtr<vyk::CellBSP> Tree()
 // The group's models' meshes, in the order of its model array.
 std::vector<Mesh> Meshes()
 {
-    return {Floor(6, 10), Floor(8, 5), Floor(6, 6), Wall(), Steps()};
+    return {Floor(6, 10), Floor(8, 5), Floor(6, 6), Wall(), Steps(), Wall()};
 }
 
 void Fill(vyk::CellGroupData& data)
@@ -321,7 +351,7 @@ void Fill(vyk::CellGroupData& data)
 
     data.terrains.Add(Terrain("nave_floor", kNaveFloor, {0, 0, 10}));
     data.terrains.Add(Terrain("nave_wall", kWall, {-6, 0, 10}, {0, kQuarterTurn, 0}));
-    data.terrains.Add(Terrain("nave_wall", kWall, {6, 0, 10}, {0, -kQuarterTurn, 0}));
+    data.terrains.Add(Terrain("nave_wall", kSecondWall, {6, 0, 10}, {0, -kQuarterTurn, 0}));
     data.terrains.Add(Terrain("yard_floor", kYardFloor, {0, 0, -5}));
     data.terrains.Add(Terrain("stair_steps", kSteps, {0, 0, 0}));
     data.terrains.Add(Terrain("crypt_floor", kCryptFloor, {0, -6, 32}));

@@ -12,10 +12,10 @@
 #include "vykFile/chunk/SymbolTable.h"
 #include "vykFile/fs/FileSystemManager.h"
 #include "vykRender/camera/Camera.h"
-#include "vykRender/pc/RenderObjectImpl.h"
 #include "vykRender/placement/StaticLightingData.h"
 #include "vykRender/placement/StaticModelInst.h"
 #include "vykRender/renderdata/RenderModelData.h"
+#include "vykRender/tests/model/LightMapFixtures.h"
 #include "vykScene/lighting/LightingManager.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/collision/ProbeResult.h"
@@ -29,11 +29,14 @@
 #include "vykScene/world/TerrainGroup.h"
 #include "vykSys/debug/Options.h"
 #include "vykScene/tests/world/CellWorldFixture.h"
+#include "vykScene/tests/world/TerrainFakes.h"
 
 #include "vykFile/tests/InstallFolderTest.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -100,7 +103,7 @@ TEST_F(CellGroupDiscTest, TheTestRegionLoadsIntoRegisteredCellsTerrainsLightsMar
     EXPECT_EQ(group->GetCamera(0)->GetNear(), 1.0f) << "the exported 0.5 is raised";
 
     ASSERT_EQ(group->GetTerrainCount(), 7) << "the idol's external model too";
-    EXPECT_TRUE(group->FindTerrain(Name("nave_wall|3")));
+    EXPECT_TRUE(group->FindTerrain(Name("nave_wall|5")));
     const struct {
         const char* terrain;
         const char* terrainGroup;
@@ -176,17 +179,60 @@ TEST_F(CellGroupDiscTest, ACompiledAnimationFindsAReelOfTheGroupThroughTheCellMa
     EXPECT_EQ(found[0]->GetScope(), Name("testcrypt"));
 }
 
-// A device whose models are the program's, so that the terrains are placed with render data to light.
+// Render objects that keep their model's whole render data, as an editing build does, so that lightmap
+// geometry can be built over the placed terrains; the device's own objects give up the source triangles and
+// coordinates once they have made their geometry.
+class KeepingRenderModel final : public vyk::RigidRenderModel {
+public:
+    explicit KeepingRenderModel(vyk::RenderModelData* data) : m_data(data) {}
+    void Draw(vyk::RenderContext*) override {}
+    void AttachContext(vyk::RenderContext*) override {}
+    vyk::RenderObjectState* GetState() override { return nullptr; }
+    vyk::RenderModelData* GetRenderData() override { return m_data.Get(); }
+    void SetName(const char*) override {}
+    bool GetFlag() override { return false; }
+    // The placement's own data (its lighting) over the model's.
+    vyk::StaticModelInst* CreateInstance(vyk::StaticModelInstRecord& record) override
+    {
+        auto* placement = new terraintest::FakePlacement(record);
+        if (!placement->data)
+            placement->data = new vyk::RenderModelData;
+        if (!placement->data->GetParent())
+            placement->data->SetParent(m_data.Get());
+        return placement;
+    }
+    void MarkSkySphere() override {}
+
+private:
+    RefCountPtr<vyk::RenderModelData> m_data;
+};
+
+class KeepingModelBuilder final : public vyk::RenderModelBuilder {
+public:
+    vyk::AnimRenderModel* CreateAnimRenderModel(vyk::RenderModelData*) override { return nullptr; }
+    vyk::RigidRenderModel* CreateRigidRenderModel(vyk::RenderModelData* data) override
+    {
+        return new KeepingRenderModel(data);
+    }
+};
+
+// A device that places terrains with render data to light, and whose pixmaps have the sizes of their
+// images, which lightmap geometry is laid out over.
 class ModelDevice final : public vyk::RecordingRenderDevice {
 public:
-    ModelDevice() { SetBuilders(new vyk::RenderModelBuilderImpl(*this), nullptr); }
+    ModelDevice() { SetBuilders(new KeepingModelBuilder, nullptr); }
+    vyk::Pixmap* CreatePixmap(const vyk::ImageDescription& image) override
+    {
+        return new lightmaptest::SizedPixmap(image.width, image.height);
+    }
 };
 
 // The test region with its static lighting files, loaded as the region loader does: the settings, the
 // "ReadLighting" option, the group, then the lighting applied to every loaded group.
 class RegionLightingDiscTest : public CellGroupDiscTest {
 protected:
-    static constexpr EngineService kServices[] = {EngineService::LightMapGeometry, EngineService::Collision,
+    static constexpr EngineService kServices[] = {EngineService::Pixmaps, EngineService::LightMapGeometry,
+                                                  EngineService::Collision,
                                                   EngineService::Cells, EngineService::Lighting,
                                                   EngineService::LightingData};
 
@@ -195,6 +241,7 @@ protected:
         CellGroupDiscTest::SetUp();
         for (const char* extension : {".lit", ".vtl", ".slm"})
             celltest::CopyGameFile(scratch, std::string("/resources/levels/testcrypt/testcrypt") + extension);
+        celltest::CopyGameFile(scratch, "/assets/textures/crate/pc/crate.dds");
         m_previousStore = Args::SetStore(&options);
         vyk::RenderDevice::SetInstance(&device);
     }
@@ -264,29 +311,56 @@ TEST_F(RegionLightingDiscTest, TheRegionLoadsVertexLitFromItsFiles)
     EXPECT_NE(nave[0].z, nave[0].x) << "the torch is orange";
 }
 
-TEST_F(RegionLightingDiscTest, TheRegionLoadsLightmappedFromItsFiles)
+TEST_F(RegionLightingDiscTest, TheRegionLoadsLightmappedBuildingItsGeometryCacheOnceThenReadingIt)
 {
     // A negative value overrides the file's vertex lighting; a positive one only applies without a mode.
     options.SetInt("ReadLighting", -1);
     ASSERT_FALSE(ScratchFolder::Exists(GeoPath()));
+    const auto expectLightmaps = [&](vyk::CellGroup& group) {
+        for (int32_t t = 0; t < group.GetTerrainCount(); ++t) {
+            vyk::Terrain* terrain = group.GetTerrain(t);
+            vyk::StaticModelInst* instance = terrain->GetRenderInst();
+            if (kVertexCounts[t] < 0)
+                continue;
+            ASSERT_TRUE(instance) << terrain->GetName().CText();
+            EXPECT_EQ(instance->LightingMode(), 2) << terrain->GetName().CText();
+            EXPECT_NE(instance->Lighting().flags & vyk::StaticLightingData::kHasLightmaps, 0)
+                << terrain->GetName().CText();
+            EXPECT_EQ(instance->Lighting().lightmapPixmaps.Count(), 1) << terrain->GetName().CText();
+            RefCountPtr<vyk::RenderModelData> data = terrain->GetRenderData();
+            ASSERT_TRUE(data) << terrain->GetName().CText();
+            EXPECT_NE(data->GetEffectiveElement(vyk::RenderModelElementIndex::uvs0 + 1), nullptr)
+                << "lightmap coordinates: " << terrain->GetName().CText();
+        }
+    };
+    {
+        EngineScope engine(kServices, Settings());
+        RefCountPtr<vyk::CellGroup> group = Load();
+        ASSERT_TRUE(group) << log.All();
+        vyk::LightingManager* lighting = vyk::LightingManager::Instance();
+        ASSERT_EQ(lighting->lightingMode, vyk::LightingMode::Lightmaps);
+        lighting->ApplyLighting(nullptr, 1);
+        EXPECT_TRUE(group->geometryDone);
+        ASSERT_TRUE(ScratchFolder::Exists(GeoPath())) << log.All();
+        EXPECT_GT(ScratchFolder::Read(GeoPath()).size(), 16u) << log.All();
+        expectLightmaps(*group);
+        EXPECT_EQ(log.Count("Error"), 0) << log.All();
+    }
+    const std::string built = ScratchFolder::Read(GeoPath());
+    // Dated back, so that a rewrite shows.
+    const auto writtenBefore = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(GeoPath(), writtenBefore);
+
+    // The next run reads the cache the first one wrote, and writes nothing.
     EngineScope engine(kServices, Settings());
     RefCountPtr<vyk::CellGroup> group = Load();
     ASSERT_TRUE(group) << log.All();
-    vyk::LightingManager* lighting = vyk::LightingManager::Instance();
-    ASSERT_EQ(lighting->lightingMode, vyk::LightingMode::Lightmaps);
-    lighting->ApplyLighting(nullptr, 1);
+    vyk::LightingManager::Instance()->ApplyLighting(nullptr, 1);
     EXPECT_TRUE(group->geometryDone);
-    EXPECT_TRUE(ScratchFolder::Exists(GeoPath())) << "the geometry cache is written: " << log.All();
-    for (int32_t t = 0; t < group->GetTerrainCount(); ++t) {
-        vyk::Terrain* terrain = group->GetTerrain(t);
-        vyk::StaticModelInst* instance = terrain->GetRenderInst();
-        if (kVertexCounts[t] < 0)
-            continue;
-        ASSERT_TRUE(instance) << terrain->GetName().CText();
-        EXPECT_EQ(instance->LightingMode(), 2) << terrain->GetName().CText();
-        EXPECT_NE(instance->Lighting().flags & vyk::StaticLightingData::kHasLightmaps, 0) << terrain->GetName().CText();
-        EXPECT_EQ(instance->Lighting().lightmapPixmaps.Count(), 1) << terrain->GetName().CText();
-    }
+    EXPECT_FALSE(log.Has({"changed, rebuilding all geom"})) << log.All();
+    EXPECT_EQ(std::filesystem::last_write_time(GeoPath()), writtenBefore) << "not rebuilt";
+    EXPECT_EQ(ScratchFolder::Read(GeoPath()), built);
+    expectLightmaps(*group);
     EXPECT_EQ(log.Count("Error"), 0) << log.All();
 }
 
