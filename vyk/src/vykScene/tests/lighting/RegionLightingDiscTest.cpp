@@ -33,9 +33,9 @@ namespace {
 using celltest::Name;
 using vyk::RefCountPtr;
 
-// Render objects that keep their model's whole render data, as an editing build does, so that lightmap
-// geometry can be built over the placed terrains; the device's own objects give up the source triangles and
-// coordinates once they have made their geometry.
+// Render objects that keep their model's whole render data, so that lightmap geometry can be built over the
+// placed terrains: the device's own objects give up the source triangles and coordinates once they have
+// made their geometry.
 class KeepingRenderModel final : public vyk::RigidRenderModel {
 public:
     explicit KeepingRenderModel(vyk::RenderModelData* data) : m_data(data) {}
