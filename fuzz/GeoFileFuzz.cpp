@@ -4,7 +4,9 @@
 // database read whole must write a file that reads back whole. Every symbol taken must be released.
 //
 // The seed corpus (corpus/GeoFileFuzz) is written by this target: run it with the environment variable
-// VYK_GEO_SEEDS naming a folder, and it writes the seeds there and exits.
+// VYK_GEO_SEEDS naming a folder, and it writes the seeds there and exits. Beside them, "testcrypt.geo" is
+// the test region's cache as its first lightmapped load writes it (the region lighting test over the
+// game's data).
 
 #include "fuzz/FuzzSupport.h"
 #include "vykFile/chunk/MemResourceInput.h"

@@ -5,7 +5,8 @@
 // taken must be released once the table is emptied.
 //
 // The seed corpus (corpus/StaticLightingFileFuzz) is written by this target: run it with the environment
-// variable VYK_LIGHTING_SEEDS naming a folder, and it writes the seeds there and exits.
+// variable VYK_LIGHTING_SEEDS naming a folder, and it writes the seeds there and exits. The test region's
+// settings, vertex lighting and lightmaps are seeds too.
 
 #include "fuzz/FuzzSupport.h"
 #include "vykFile/chunk/MemResourceInput.h"
@@ -14,7 +15,10 @@
 #include "vykScene/lighting/RMDManager.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -39,6 +43,21 @@ void WriteSeeds(const char* folder)
     lightmaps.U32(1).U32(2).Header("floor", 1, 1, 0, {1, 0}).Image("lm0", 8, 4, 4, 4).Colours(3);
     lightmaps.Header("wall", 1, 1, 1, {1}).Image("lm1", 32, 2, 2);
     fuzz::WriteSeed(folder, "lightmaps", Seed(kLightmaps, lightmaps.bytes));
+
+    const struct {
+        const char* extension;
+        Kind kind;
+    } region[] = {{".lit", kSettings}, {".vtl", kVertexLighting}, {".slm", kLightmaps}};
+    for (const auto& file : region) {
+        const std::string path = std::string(VYK_GAME_DATA "/resources/levels/testcrypt/testcrypt") + file.extension;
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.empty()) {
+            std::fprintf(stderr, "'%s' cannot be read\n", path.c_str());
+            std::exit(1);
+        }
+        fuzz::WriteSeed(folder, (std::string("testcrypt") + file.extension).c_str(), Seed(file.kind, bytes));
+    }
 }
 
 } // namespace

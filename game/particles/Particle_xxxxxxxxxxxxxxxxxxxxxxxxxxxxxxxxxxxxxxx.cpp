@@ -567,8 +567,15 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::ChangeSprite(vyk::Pixmap*
     // A change whose texture did not resolve keeps the sprite the particle has.
     if (!texture || (d.sprite && d.sprite == *made))
         return;
-    if (d.sprite)
+    if (d.sprite) {
+        // The other change forgets a sprite of its own that goes here: a new sprite may take the freed
+        // address, and would then pass for the one that change made.
+        for (vyk::SpriteRenderModel** other : {C.changeSprite ? &C.changeSprite->sprite : nullptr,
+                                               C.changeSprite2 ? &C.changeSprite2->sprite : nullptr})
+            if (other && *other == d.sprite)
+                *other = nullptr;
         d.sprite->ReleaseRef();
+    }
     vyk::RenderDevice* device = vyk::RenderDevice::Instance();
     vyk::SpriteBuilder* builder = device ? device->GetSpriteBuilder() : nullptr;
     d.sprite = builder ? builder->CreateSprite2(texture, blend) : nullptr;

@@ -8,8 +8,9 @@
 //              side it is seen from. The portal from the crypt back to the stair has no polygon; the one
 //              from the stair into the crypt passes only walks of mask 2.
 //   models     the floors of nave, yard and crypt, a wall and the steps: quads with the same triangles as
-//              render data and as collision data.
-//   terrains   the floors, the nave's two walls (one name, so the second becomes "nave_wall|3"), the steps,
+//              render data and as collision data, each quad covering the texture "crate" once, so that
+//              lightmap geometry can be built for them.
+//   terrains   the floors, the nave's two walls (one name, so the second becomes "nave_wall|5"), the steps,
 //              which both the nave and the stair list, and the box creature as an external model.
 //   lights     a torch in the nave (omni), a lamp over the crypt's altar (spot) and the moonlight over the
 //              yard (directed), each with its terrains.
@@ -19,9 +20,17 @@
 //   attributes the group's "ambient"; fog and an ambient colour of its own in the crypt; background colour
 //              and far clip in the yard.
 //
-//   cellgroupgen <repository folder>           writes <folder>/data/resources/levels/testcrypt/testcrypt.chn,
+//
+// Beside it go the region's static lighting files, lit by its own lights over the group's ambient colour:
+//   testcrypt.lit  the light settings: vertex lighting, read from file.
+//   testcrypt.vtl  the vertex colours, one record per terrain in the group's order, under the terrain's
+//                  name as the load gives it; the idol, whose model the group does not hold, is unlit.
+//   testcrypt.slm  an 8 x 8 lightmap of 32-bit pixels per terrain (the idol again unlit): a single quad
+//                  is sampled across its corners, the steps take the mean of their vertex colours.
+//
+//   cellgroupgen <repository folder>           writes the files to <folder>/data/resources/levels/testcrypt/,
 //                                              where the game finds the cell group "testcrypt"
-//   cellgroupgen --check <repository folder>   fails when the committed file differs from what it writes
+//   cellgroupgen --check <repository folder>   fails when a committed file differs from what it writes
 
 #include "vykAnim/reel/AnimReel.h"
 #include "vykAnim/reelfile/AnimReelChunk.h"
@@ -29,16 +38,20 @@
 #include "vykRender/model/EditModel.h"
 #include "vykRender/renderdata/RenderModelData.h"
 #include "vykRender/renderdata/RenderModelElements.h"
+#include "vykRender/texture/Pixmap.h"
 #include "vykScene/collision/CollisionData.h"
 #include "vykScene/world/CellBSP.h"
 #include "vykScene/world/CellGroupData.h"
+#include "vykSys/math/Matrix.h"
 #include "vykSys/text/SymbolManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,12 +65,15 @@ using vyk::Vec4;
 
 constexpr float kQuarterTurn = 1.5707964f;
 constexpr int32_t kDoorFrames = 31;
-const char* const kFile = "/data/resources/levels/testcrypt/testcrypt.chn";
+const char* const kFolder = "/data/resources/levels/testcrypt/testcrypt";
+constexpr uint16_t kLightmapSide = 8;
 
 // Cells, in the order of the group's cell array, which the BSP's leaves name.
 enum CellIndex : int16_t { kNave, kCrypt, kStair, kYard };
 // Models, in the order of the group's model array.
-enum ModelIndex : int32_t { kNaveFloor, kYardFloor, kCryptFloor, kWall, kSteps };
+// Each wall has a model of its own: lightmap geometry is built per model, so terrains that shared one
+// would share one lightmap layout.
+enum ModelIndex : int32_t { kNaveFloor, kYardFloor, kCryptFloor, kWall, kSteps, kSecondWall };
 // Terrains, in the order of the group's terrain records.
 enum TerrainIndex : int32_t { kNaveFloorTerrain, kWestWall, kEastWall, kYardFloorTerrain, kStepsTerrain,
                               kCryptFloorTerrain, kIdol };
@@ -70,13 +86,15 @@ Symbol Name(const char* text)
 // Triangles over vertices, each wound counter-clockwise seen from the side it faces.
 struct Mesh {
     std::vector<Vec3> vertices;
+    std::vector<vyk::TexCoord> texCoords;
     std::vector<uint16_t> triangles;
 
-    // The quad a, b, c, d (in order around it), as two triangles.
+    // The quad a, b, c, d (in order around it), as two triangles, its corners at the texture's corners.
     void Quad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d)
     {
         const uint16_t first = uint16_t(vertices.size());
         vertices.insert(vertices.end(), {a, b, c, d});
+        texCoords.insert(texCoords.end(), {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
         for (int corner : {0, 1, 2, 0, 2, 3})
             triangles.push_back(uint16_t(first + corner));
     }
@@ -111,8 +129,21 @@ Mesh Steps()
     return mesh;
 }
 
-// Render data of the mesh: positions, one face normal per vertex and one group of its triangles.
-RefCountPtr<vyk::RenderModelData> RenderData(const Mesh& mesh)
+// The texture the models name: only its name is written; the game reads the image.
+class TextureName final : public vyk::Pixmap {
+public:
+    TextureName() { SetName(Name("crate")); }
+    bool UsesAlpha() const override { return false; }
+    bool IsTranslucent() const override { return false; }
+    int32_t GetWidth() const override { return 0; }
+    int32_t GetHeight() const override { return 0; }
+    int32_t GetMemorySize() const override { return 0; }
+    int32_t GetBitsPerPixel() const override { return 0; }
+};
+
+// Render data of the mesh: positions, one face normal per vertex, texture coordinates, the texture and one
+// group of its triangles. The cell outlines have neither texture nor coordinates.
+RefCountPtr<vyk::RenderModelData> RenderData(const Mesh& mesh, bool textured = true)
 {
     using Slot = vyk::RenderModelElementIndex;
     RefCountPtr<vyk::RenderModelData> data = new vyk::RenderModelData;
@@ -136,6 +167,17 @@ RefCountPtr<vyk::RenderModelData> RenderData(const Mesh& mesh)
     data->SetElementMarked(Slot::position, positions);
     data->SetElementMarked(Slot::normals, normals);
     data->SetElementMarked(Slot::prims, prims);
+    if (textured) {
+        auto* texCoords = new vyk::RME_texcoords;
+        for (const vyk::TexCoord& uv : mesh.texCoords)
+            texCoords->records.Add(uv);
+        auto* textures = new vyk::RME_pixmaps;
+        vyk::PixmapEntry texture;
+        texture.frames.Add(RefCountPtr<vyk::Pixmap>(new TextureName));
+        textures->records.Add(std::move(texture));
+        data->SetElementMarked(Slot::uvs0, texCoords);
+        data->SetElementMarked(Slot::texture0, textures);
+    }
     return data;
 }
 
@@ -235,7 +277,7 @@ RefCountPtr<vyk::RenderModelData> Outline(const Box& box)
     mesh.Quad({a.x, a.y, b.z}, {b.x, a.y, b.z}, {b.x, b.y, b.z}, {a.x, b.y, b.z});
     mesh.Quad({a.x, a.y, a.z}, {a.x, a.y, b.z}, {a.x, b.y, b.z}, {a.x, b.y, a.z});
     mesh.Quad({b.x, a.y, a.z}, {b.x, b.y, a.z}, {b.x, b.y, b.z}, {b.x, a.y, b.z});
-    return RenderData(mesh);
+    return RenderData(mesh, false);
 }
 
 vyk::EditCell Cell(const char* name, const Box& bounds, std::initializer_list<int32_t> terrains)
@@ -295,18 +337,21 @@ RefCountPtr<vyk::CellBSP> Tree()
     return new vyk::CellBSP(new CellBSPNonLeaf(z, 20, far, near));
 }
 
+// The group's models' meshes, in the order of its model array.
+std::vector<Mesh> Meshes()
+{
+    return {Floor(6, 10), Floor(8, 5), Floor(6, 6), Wall(), Steps(), Wall()};
+}
+
 void Fill(vyk::CellGroupData& data)
 {
-    data.models.Add(Model(Floor(6, 10)));
-    data.models.Add(Model(Floor(8, 5)));
-    data.models.Add(Model(Floor(6, 6)));
-    data.models.Add(Model(Wall()));
-    data.models.Add(Model(Steps()));
+    for (const Mesh& mesh : Meshes())
+        data.models.Add(Model(mesh));
     data.reels.Add(DoorSwing());
 
     data.terrains.Add(Terrain("nave_floor", kNaveFloor, {0, 0, 10}));
     data.terrains.Add(Terrain("nave_wall", kWall, {-6, 0, 10}, {0, kQuarterTurn, 0}));
-    data.terrains.Add(Terrain("nave_wall", kWall, {6, 0, 10}, {0, -kQuarterTurn, 0}));
+    data.terrains.Add(Terrain("nave_wall", kSecondWall, {6, 0, 10}, {0, -kQuarterTurn, 0}));
     data.terrains.Add(Terrain("yard_floor", kYardFloor, {0, 0, -5}));
     data.terrains.Add(Terrain("stair_steps", kSteps, {0, 0, 0}));
     data.terrains.Add(Terrain("crypt_floor", kCryptFloor, {0, -6, 32}));
@@ -392,6 +437,195 @@ std::string TestCrypt()
     return std::string(reinterpret_cast<const char*>(written.Data()), written.Size());
 }
 
+// Little-endian bytes, as the lighting files store them.
+struct Bytes {
+    Bytes& U8(uint8_t v)
+    {
+        text.push_back(char(v));
+        return *this;
+    }
+    Bytes& U16(uint16_t v) { return U8(uint8_t(v)).U8(uint8_t(v >> 8)); }
+    Bytes& U32(uint32_t v) { return U16(uint16_t(v)).U16(uint16_t(v >> 16)); }
+    Bytes& F(float v)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        return U32(bits);
+    }
+    Bytes& Name(const std::string& name)
+    {
+        U32(uint32_t(name.size()));
+        text += name;
+        return *this;
+    }
+
+    std::string text;
+};
+
+// 1 up to start, falling to 0 at end.
+float Fade(float distance, float start, float end)
+{
+    if (distance <= start)
+        return 1;
+    return distance >= end ? 0 : (end - distance) / (end - start);
+}
+
+// The light's axis: the row of its rotation the loaded light turns away from.
+Vec3 Axis(const Vec3& rotation)
+{
+    vyk::Matrix matrix;
+    matrix.SetEuler(rotation);
+    return matrix.kind == vyk::Matrix::kIdentity ? Vec3{0, 0, -1}
+                                                 : Vec3{-matrix.m[2][0], -matrix.m[2][1], -matrix.m[2][2]};
+}
+
+// What the light gives a point of the terrain with the normal (both in the world): the lambert term, the
+// fades with distance and the spot's cone.
+float Reach(const vyk::OutLight& light, const Vec3& point, const Vec3& normal)
+{
+    if (light.kind == vyk::OutLight::kDirected)
+        return std::max(0.0f, normal.Dot(Axis(light.rotation) * -1.0f));
+    const Vec3 toLight = light.position - point;
+    const float distance = toLight.Length();
+    if (distance <= 0)
+        return 1;
+    const Vec3 direction = toLight * (1.0f / distance);
+    float reach = std::max(0.0f, normal.Dot(direction));
+    if (light.farFadeEnabled)
+        reach *= Fade(distance, light.farFadeStart, light.farFadeEnd);
+    if (light.kind == vyk::OutLight::kSpot) {
+        const float cosine = std::clamp(Axis(light.rotation).Dot(direction * -1.0f), -1.0f, 1.0f);
+        const float degrees = std::acos(cosine) * 57.29578f;
+        reach *= Fade(degrees, light.innerAngle, light.outerAngle);
+    }
+    return reach;
+}
+
+// The terrain's colour at a point of its model: the ambient colour and the lights that list the terrain.
+Vec4 Lit(const vyk::CellGroupData& data, int32_t terrain, const Vec3& point, const Vec3& normal)
+{
+    const vyk::EditTerrain& placed = data.terrains[terrain];
+    vyk::Matrix world;
+    world.SetEulerTranslation(placed.rotation, placed.position);
+    vyk::Matrix turn;
+    turn.SetEuler(placed.rotation);
+    Vec3 at;
+    world.Transform(&at, point);
+    Vec3 facing;
+    turn.Transform(&facing, normal);
+    Vec4 colour{};
+    data.attributes.GetColor(Name("ambient"), colour);
+    for (const vyk::OutLight& light : data.lights) {
+        bool listed = false;
+        for (int32_t index : light.terrainIndices)
+            listed = listed || index == terrain;
+        if (listed) {
+            const float reach = Reach(light, at, facing.Normalized());
+            colour.x += light.color.x * reach;
+            colour.y += light.color.y * reach;
+            colour.z += light.color.z * reach;
+        }
+    }
+    return Vec4{std::min(colour.x, 1.0f), std::min(colour.y, 1.0f), std::min(colour.z, 1.0f), 1};
+}
+
+// Per vertex, the normal of the last triangle that uses it, as the render data has it.
+std::vector<Vec3> Normals(const Mesh& mesh)
+{
+    std::vector<Vec3> normals(mesh.vertices.size());
+    for (size_t t = 0; t < mesh.triangles.size(); t += 3) {
+        const Vec3& a = mesh.vertices[mesh.triangles[t]];
+        const Vec3 normal =
+            (mesh.vertices[mesh.triangles[t + 1]] - a).Cross(mesh.vertices[mesh.triangles[t + 2]] - a);
+        for (size_t corner = 0; corner < 3; ++corner)
+            normals[mesh.triangles[t + corner]] = normal.Normalized();
+    }
+    return normals;
+}
+
+std::vector<Vec4> VertexColours(const vyk::CellGroupData& data, int32_t terrain, const Mesh& mesh)
+{
+    const std::vector<Vec3> normals = Normals(mesh);
+    std::vector<Vec4> colours;
+    for (size_t v = 0; v < mesh.vertices.size(); ++v)
+        colours.push_back(Lit(data, terrain, mesh.vertices[v], normals[v]));
+    return colours;
+}
+
+// The terrains' names as the load gives them: a repeated name takes "|" and its model's index.
+std::vector<std::string> TerrainNames(const vyk::CellGroupData& data)
+{
+    std::vector<std::string> names;
+    std::map<std::string, int> seen;
+    for (const vyk::EditTerrain& terrain : data.terrains) {
+        std::string name = terrain.name.CText();
+        if (seen[name]++ > 0)
+            name += "|" + std::to_string(terrain.modelIndex);
+        names.push_back(name);
+    }
+    return names;
+}
+
+// The settings: vertex lighting, sample mode 0, read from file, and the reserved word.
+std::string LightSettings()
+{
+    Bytes file;
+    file.U32(1).U32(0).U32(2).U32(0);
+    return file.text;
+}
+
+// A lighting file: version 1, the terrain count, then each terrain's block.
+std::string LightingFile(bool lightmaps)
+{
+    vyk::CellGroupData data;
+    Fill(data);
+    const std::vector<Mesh> meshes = Meshes();
+    const std::vector<std::string> names = TerrainNames(data);
+    Bytes file;
+    file.U32(1).U32(uint32_t(data.terrains.Count()));
+    for (int32_t t = 0; t < data.terrains.Count(); ++t) {
+        const int32_t model = data.terrains[t].modelIndex;
+        if (model < 0) {
+            file.Name(names[size_t(t)]).U8(0).U8(0).U8(0).U32(0);
+            continue;
+        }
+        const Mesh& mesh = meshes[size_t(model)];
+        const std::vector<Vec4> colours = VertexColours(data, t, mesh);
+        if (!lightmaps) {
+            // Lit, no lightmaps, one primitive group without one; the colours.
+            file.Name(names[size_t(t)]).U8(1).U8(0).U8(0).U32(1).U8(0);
+            file.U32(uint32_t(colours.size()));
+            for (const Vec4& c : colours)
+                file.F(c.x).F(c.y).F(c.z).F(c.w);
+            continue;
+        }
+        // Lit, with lightmaps, no lightmap colours, one primitive group with its lightmap.
+        file.Name(names[size_t(t)]).U8(1).U8(1).U8(1).U32(1).U8(1);
+        file.Name(names[size_t(t)] + "_lightmap");
+        file.U16(0).U8(32).U8(32).U16(0).U16(0).U16(kLightmapSide).U16(kLightmapSide);
+        const std::vector<Vec3> normals = Normals(mesh);
+        Vec4 mean{};
+        for (const Vec4& c : colours)
+            mean = Vec4{mean.x + c.x, mean.y + c.y, mean.z + c.z, 1};
+        const float share = 1.0f / float(colours.size());
+        mean = Vec4{mean.x * share, mean.y * share, mean.z * share, 1};
+        for (int y = 0; y < kLightmapSide; ++y) {
+            for (int x = 0; x < kLightmapSide; ++x) {
+                Vec4 c = mean;
+                if (mesh.vertices.size() == 4) {
+                    const float u = (float(x) + 0.5f) / kLightmapSide;
+                    const float v = (float(y) + 0.5f) / kLightmapSide;
+                    const Vec3 edge0 = mesh.vertices[0] + (mesh.vertices[1] - mesh.vertices[0]) * u;
+                    const Vec3 edge1 = mesh.vertices[3] + (mesh.vertices[2] - mesh.vertices[3]) * u;
+                    c = Lit(data, t, edge0 + (edge1 - edge0) * v, normals[0]);
+                }
+                file.U8(uint8_t(c.z * 255)).U8(uint8_t(c.y * 255)).U8(uint8_t(c.x * 255)).U8(255);
+            }
+        }
+    }
+    return file.text;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -402,26 +636,34 @@ int main(int argc, char** argv)
         return 2;
     }
     vyk::SymbolManager::Create();
-    const std::string path = std::string(argv[argc - 1]) + kFile;
-    const std::string bytes = TestCrypt();
-    if (check) {
-        std::ifstream in(path, std::ios::binary);
-        const std::string committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (committed != bytes) {
-            std::fprintf(stderr, "cellgroupgen: '%s' is not what cellgroupgen writes (%zu bytes, %zu written)\n",
-                         path.c_str(), committed.size(), bytes.size());
+    const struct {
+        const char* extension;
+        std::string bytes;
+    } files[] = {{".chn", TestCrypt()}, {".lit", LightSettings()}, {".vtl", LightingFile(false)},
+                 {".slm", LightingFile(true)}};
+    int result = 0;
+    for (const auto& f : files) {
+        const std::string path = std::string(argv[argc - 1]) + kFolder + f.extension;
+        if (check) {
+            std::ifstream in(path, std::ios::binary);
+            const std::string committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (committed != f.bytes) {
+                std::fprintf(stderr, "cellgroupgen: '%s' is not what cellgroupgen writes (%zu bytes, %zu written)\n",
+                             path.c_str(), committed.size(), f.bytes.size());
+                result = 1;
+            } else {
+                std::printf("cellgroupgen: '%s' is up to date\n", path.c_str());
+            }
+            continue;
+        }
+        std::ofstream out(path, std::ios::binary);
+        out.write(f.bytes.data(), std::streamsize(f.bytes.size()));
+        out.close();
+        if (!out) {
+            std::fprintf(stderr, "cellgroupgen: could not write '%s'\n", path.c_str());
             return 1;
         }
-        std::printf("cellgroupgen: '%s' is up to date\n", path.c_str());
-        return 0;
+        std::printf("cellgroupgen: wrote '%s': %zu bytes\n", path.c_str(), f.bytes.size());
     }
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "cellgroupgen: could not write '%s'\n", path.c_str());
-        return 1;
-    }
-    std::printf("cellgroupgen: wrote '%s': %zu bytes\n", path.c_str(), bytes.size());
-    return 0;
+    return result;
 }

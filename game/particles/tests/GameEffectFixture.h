@@ -91,8 +91,8 @@ protected:
 
     void SetUp() override
     {
-        services = {EngineService::Effects, EngineService::Collision, EngineService::Cells,
-                    EngineService::CreatureSimLod, EngineService::CommonSpace};
+        services.insert(services.end(), {EngineService::Effects, EngineService::Collision, EngineService::Cells,
+                                         EngineService::CreatureSimLod, EngineService::CommonSpace});
         settings.dataPath = "c:/game/data/";
         settings.loadOverrideFile = false;
         EngineFixture::SetUp();

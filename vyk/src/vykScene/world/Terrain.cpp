@@ -1,5 +1,6 @@
 #include "vykScene/world/Terrain.h"
 
+#include "vykFile/chunk/ResourceInput.h"
 #include "vykRender/device/RenderObject.h"
 #include "vykRender/model/Model.h"
 #include "vykRender/placement/StaticLightingData.h"
@@ -149,7 +150,16 @@ void Terrain::SetTerrainGroup(TerrainGroup* group)
 
 int32_t Terrain::ReadVertexLighting(ResourceInput& input)
 {
-    return m_renderInstance ? m_renderInstance->ReadVertexLighting(input) : 0;
+    if (m_renderInstance)
+        return m_renderInstance->ReadVertexLighting(input);
+    // Nothing to light; the record is read all the same, so that the next terrain's record is next in the
+    // input.
+    if (input.BytesLeft() > 0) {
+        StaticLightingData discarded;
+        Symbol name;
+        StaticLightingData::ReadVersion1(input, discarded, name);
+    }
+    return 0;
 }
 
 int32_t Terrain::ReadLightmaps(ResourceInput& input)

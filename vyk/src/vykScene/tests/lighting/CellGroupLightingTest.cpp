@@ -60,6 +60,20 @@ TEST_F(CellGroupLightingTest, VertexLightingIsReadTerrainByTerrainWhenTheCountsA
     EXPECT_TRUE(log.Has({"Unknown lighting file version 2.  Skipping lighting."}));
 }
 
+TEST_F(CellGroupLightingTest, ATerrainWithoutAPlacementPassesOverItsVertexLightingRecord)
+{
+    // An animated model places no static instance: its record is skipped, and the next terrain still reads
+    // its own.
+    models.emplace_back(new vyk::RigidModel(vyk::Symbol::FromText("creature"), nullptr, nullptr, nullptr, {}));
+    RefCountPtr<CellGroup> group = Group("crypt", {models.back().Get(), LitModel("b", 1)});
+    ASSERT_EQ(group->GetTerrain(0)->GetRenderInst(), nullptr);
+    Block file;
+    file.U32(1).U32(2).Header("crypt_0", 1, 0, 0, {}).Colours(5).Header("crypt_1", 1, 0, 0, {}).Colours(2);
+    File(vyk::kResourceVertexLighting, "crypt") = file.bytes;
+    EXPECT_GT(group->ReadVertexLighting(), 0);
+    EXPECT_EQ(Colours(*group, 1), 2);
+}
+
 TEST_F(CellGroupLightingTest, UnlitTerrainsOpenNoFile)
 {
     RefCountPtr<CellGroup> group = Group("crypt", {LitModel("a", 0), LitModel("b", 0)});

@@ -93,7 +93,7 @@ TEST_F(CellGroupDiscTest, TheTestRegionLoadsIntoRegisteredCellsTerrainsLightsMar
     EXPECT_EQ(group->GetCamera(0)->GetNear(), 1.0f) << "the exported 0.5 is raised";
 
     ASSERT_EQ(group->GetTerrainCount(), 7) << "the idol's external model too";
-    EXPECT_TRUE(group->FindTerrain(Name("nave_wall|3")));
+    EXPECT_TRUE(group->FindTerrain(Name("nave_wall|5")));
     const struct {
         const char* terrain;
         const char* terrainGroup;

@@ -437,7 +437,7 @@ TEST_F(TestRegionTest, TheRegionReadsBackWithEveryKindOfRecord)
     input.Skip(4);
     CellGroupData data;
     ASSERT_TRUE(data.Read(input, "testcrypt.chn")) << log.All();
-    EXPECT_EQ(data.models.Count(), 5);
+    EXPECT_EQ(data.models.Count(), 6);
     for (const auto& model : data.models)
         EXPECT_TRUE(model->renderData && model->collisionData);
     ASSERT_EQ(data.reels.Count(), 1);
@@ -481,8 +481,8 @@ TEST_F(TestRegionTest, TheRegionImportsToCookedFormAndLoadsByName)
     input.Skip(8);
     ChunkHeader header;
     ASSERT_TRUE(input.ReadHeader(header) && input.EnterChunkHeader(header));
-    ASSERT_EQ(input.ReadInt32(), 5);
-    for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(input.ReadInt32(), 6);
+    for (int i = 0; i < 6; ++i) {
         std::unique_ptr<vyk::CookedModel> model(vyk::CookedModel::Load(input, "testcrypt"));
         ASSERT_TRUE(model);
         EXPECT_TRUE(model->collisionModels) << "model " << i << " collides";

@@ -1,7 +1,7 @@
 // The test region drawn through its portals by the render device over OpenGL (Mesa's software rasteriser
 // in CI) and read back: the camera stands in the nave, 12 units from the yard door, looking through it.
-// The region's models carry no materials, which this device does not draw; a wall drawn straight into the
-// frame stands at the far end of the yard instead.
+// The region's models name a texture this test does not install, and the device draws no model without
+// one; a wall drawn straight into the frame stands at the far end of the yard instead.
 
 #include "vykScene/world/PortalWalk.h"
 
