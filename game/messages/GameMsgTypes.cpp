@@ -1,7 +1,10 @@
 #include "game/messages/GameMsgTypes.h"
 
 #include "game/messages/ZR2CreatureBehavior.h"
+#include "game/messages/ZR2Msg.h"
+#include "vykScene/creature/Creature.h"
 #include "vykScene/message/MsgTypeRegistry.h"
+#include "vykScene/query/CreatureQueries.h"
 
 namespace {
 
@@ -20,10 +23,39 @@ consteval bool RowsAreTheIndicesInOrder()
 }
 static_assert(RowsAreTheIndicesInOrder(), "the vocabulary holds the game indices 0 to 105 in order");
 
+bool AskState(Creature* creature, vyk::CreatureStateAnswer* answer)
+{
+    CreatureStateMsg msg;
+    msg.state = answer->state;
+    msg.second = answer->second;
+    msg.level = answer->level;
+    const bool handled = creature->HandleMsg(msg);
+    *answer = {msg.state, msg.second, msg.level};
+    return handled;
+}
+
+bool AskType(Creature* creature, int32_t* type)
+{
+    CreatureTypeMsg msg;
+    const bool handled = creature->HandleMsg(msg);
+    *type = msg.type;
+    return handled;
+}
+
+bool AskAttackable(Creature* creature, bool* attackable)
+{
+    IsAttackableMsg msg;
+    msg.attackable = *attackable;
+    const bool handled = creature->HandleMsg(msg);
+    *attackable = msg.attackable;
+    return handled;
+}
+
 } // namespace
 
 void RegisterGameMsgTypes()
 {
+    vyk::SetCreatureQuestions({AskState, AskType, AskAttackable});
     GameMsgHandlers::Process().SetIdBase(vyk::MsgTypeRegistry::Process().TakeIds(kGameMsgIdCount));
 #define ZR2_GAME_MSG_ENTRY(index, name, stem, mode)                                                         \
     SetGameMsgHandler(index, [](ZR2CreatureBehavior& behavior, vyk::Msg& msg) {                             \

@@ -71,6 +71,7 @@ inline uint32_t SetGameMsgHandler(uint32_t index, GameMsgHandler handler)
 }
 
 // Takes the game block of ids from the message type id counter and fills the game handler table with one
-// entry per game message. Called once by the game hook's start-up registration, before the engine takes
-// its common ids, so that the block starts at 0.
+// entry per game message, and gives the creature queries the game's questions (state, type, attackable).
+// Called once by the game hook's start-up registration, before the engine takes its common ids, so that
+// the block starts at 0.
 void RegisterGameMsgTypes();

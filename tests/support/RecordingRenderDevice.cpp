@@ -471,15 +471,22 @@ void RecordingRenderDevice::SetFog(const FogSettings& fog)
     m_fog = fog;
 }
 
-void RecordingRenderDevice::GetSkyFog(bool* enabled, int32_t*, float*, float*, float*, Vec4*) const
+void RecordingRenderDevice::GetSkyFog(bool* enabled, int32_t* mode, float* lower, float* upper, float* value,
+                                      Vec4* color) const
 {
-    *enabled = false;
+    *enabled = m_skyFog.enabled;
+    *mode = m_skyFog.mode;
+    *lower = m_skyFog.lower;
+    *upper = m_skyFog.upper;
+    *value = m_skyFog.value;
+    *color = m_skyFog.color;
 }
 
 void RecordingRenderDevice::SetSkyFog(bool enabled, int32_t mode, float lower, float upper, float value,
                                       const Vec4& color)
 {
     CallValues(Keep(RenderOp::SetSkyFog).values) << enabled << mode << lower << upper << value << color;
+    m_skyFog = {enabled, mode, lower, upper, value, color};
 }
 
 bool RecordingRenderDevice::IsSphereCulled(const Matrix&, const Vec3&, float) const

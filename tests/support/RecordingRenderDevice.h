@@ -325,6 +325,15 @@ private:
     bool m_orthographic = false;
     Matrix m_viewToDevice;
     DeviceLightSet m_lightSet;
+    // The sky fog as last set; off before.
+    struct {
+        bool enabled = false;
+        int32_t mode = 0;
+        float lower = 0.0f;
+        float upper = 0.0f;
+        float value = 0.0f;
+        Vec4 color;
+    } m_skyFog;
     uint32_t m_frameNumber = 0;
     int32_t m_streamCapacity = FrameBatcher::kFrameVertices;
     VertexStream m_streams[kStreamCount];

@@ -17,8 +17,12 @@
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/creature/CreatureFactory.h"
+#include "vykScene/creature/CreatureLighting.h"
 #include "vykScene/creature/CreatureTick.h"
+#include "vykScene/creature/LineOfSight.h"
 #include "vykScene/hook/GameSpecificSceneBase.h"
+#include "vykScene/level/LevelKeeper.h"
+#include "vykScene/query/CreatureQueries.h"
 #include "vykScene/region/CreatureReset.h"
 #include "vykScene/region/RegionManager.h"
 #include "vykScene/world/EnvironmentBlend.h"
@@ -36,6 +40,8 @@
 #include "vykSys/text/Symbol.h"
 #include "vykSys/time/TimeDatabase.h"
 #include "vykSys/time/Timer.h"
+
+#include <cstring>
 
 namespace vyk {
 
@@ -89,10 +95,18 @@ MainLayer::MainLayer()
         m_lights[i]->SetAmbient(light.ambient);
         m_lights[i]->SetColor(light.color);
     }
+    DeviceLight* defaults[kLightCount];
+    for (int32_t i = 0; i < kLightCount; ++i)
+        defaults[i] = m_lights[i].Get();
+    CreatureLighting::SetDefaultLights(defaults, kLightCount);
+    LosDatabase::SetClock(&m_layerClock);
 }
 
 MainLayer::~MainLayer()
 {
+    CreatureLighting::SetDefaultLights(nullptr, 0);
+    if (LosDatabase::Clock() == &m_layerClock)
+        LosDatabase::SetClock(nullptr);
     m_creatureView.reset();
     if (GameSpecificBase* hook = GameSpecificBase::Instance())
         hook->LevelTeardown();
@@ -121,6 +135,7 @@ bool MainLayer::Init()
     if (tick)
         tick->ClearCreatureQueues();
     RegisterCommonFactories();
+    ApplyLevelKeeperTune();
     GameBase* game = GameBase::Instance();
     m_renderDevice = game ? game->RenderDevice() : nullptr;
     if (!m_renderDevice) {
@@ -170,9 +185,17 @@ void MainLayer::RegisterCommonFactories()
     BehaviorManager* behaviors = BehaviorManager::Instance();
     if (!behaviors)
         return;
-    // The names are known before their classes are: they register without a creator.
-    for (const char* name : kCommonBehaviors)
-        behaviors->Register(name, nullptr);
+    // Most names are known before their classes are: they register without a creator.
+    for (const char* name : kCommonBehaviors) {
+        BehaviorCreator creator = nullptr;
+        if (std::strcmp(name, "donothing") == 0)
+            creator = CreateDoNothingBehavior;
+        else if (std::strcmp(name, "donothing_lit") == 0)
+            creator = CreateDoNothingLitBehavior;
+        behaviors->Register(name, creator);
+    }
+    behaviors->Register("levelKeeper", CreateLevelKeeperBehavior);
+    behaviors->Register("RegionKeeper", CreateRegionKeeperBehavior);
 }
 
 bool MainLayer::IsPressed(int32_t channel) const

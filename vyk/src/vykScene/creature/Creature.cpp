@@ -15,7 +15,9 @@
 #include "vykScene/creature/BoneCamera.h"
 #include "vykScene/creature/CommonSpaceManager.h"
 #include "vykScene/creature/CreatureFactory.h"
+#include "vykScene/creature/CreatureLighting.h"
 #include "vykScene/creature/CreatureTick.h"
+#include "vykScene/creature/LineOfSight.h"
 #include "vykScene/creature/RegionDBase.h"
 #include "vykScene/hook/GameSpecificSceneBase.h"
 #include "vykScene/message/CommonMsgs.h"
@@ -101,6 +103,7 @@ Creature::Creature(const CreatureCreateInfo& info)
     }
     m_topCreator = info.topCreator;
     m_initData.reset(info.initData);
+    m_initDataSize = info.initDataSize;
     m_renderState.modelInst = &GetModelInstance();
     Vec3 centre;
     if (!GetModel() || !GetModel()->GetBoundingSphere(&centre, &m_renderState.boundsRadius))
@@ -122,6 +125,8 @@ Creature::Creature(const CreatureCreateInfo& info)
 Creature::~Creature()
 {
     Demolish();
+    // A creature demolished earlier may have been asked about since.
+    vyk::ForgetCreatureLineOfSight(this);
     // A creature demolished earlier is still on the demolished list.
     if (vyk::CreatureTick* tick = Tick())
         tick->RemoveCreatureFromAllLists(this);
@@ -334,10 +339,33 @@ bool Creature::HasBoneCamera(int32_t index) const
 
 void Creature::EnableLighting(bool on)
 {
-    if (on)
+    if (on) {
         SetFlags(kLightingOn);
-    else
+        if (!m_lighting)
+            m_lighting.reset(new (vyk::AllocKind::CreatureLighting) vyk::CreatureLighting);
+    } else {
         ClearFlags(kLightingOn);
+        m_lighting.reset();
+    }
+}
+
+void Creature::SetLightingMode(int32_t maxLights)
+{
+    if (m_lighting)
+        m_lighting->maxLights = maxLights;
+}
+
+void Creature::SetLightingScales(float ambientScale, float lightScale)
+{
+    if (m_lighting) {
+        m_lighting->ambientScale = ambientScale;
+        m_lighting->lightScale = lightScale;
+    }
+}
+
+bool Creature::DrawWithLighting(vyk::RenderDevice* device, int32_t maxLights)
+{
+    return vyk::DrawCreatureWithLighting(this, device, maxLights);
 }
 
 void Creature::Activate()
@@ -481,6 +509,7 @@ void Creature::Demolish()
     if (HasFlags(kDemolished))
         return;
     SetFlags(kDemolished);
+    vyk::ForgetCreatureLineOfSight(this);
     vyk::HideMsg hide(true);
     HandleMsg(hide);
     if (HasFlags(kHasVMOSet)) {

@@ -21,6 +21,7 @@ class RegionDBase;
 namespace vyk {
 class AnimationSource;
 class CommonMsg;
+class CreatureLighting;
 class FadeRamp;
 class HilitRamp;
 class Model;
@@ -49,6 +50,8 @@ struct CreatureCreateInfo {
     const vyk::String* scriptName = nullptr;
     // The top-level behaviour's init-data record; the creature owns it from then on.
     void* initData = nullptr;
+    // The record's size in bytes; readers of fixed records refuse shorter ones.
+    int32_t initDataSize = 0;
     // The class's tune data; the constructor does not read it.
     const void* classData = nullptr;
     // Null: no name.
@@ -155,11 +158,20 @@ public:
     virtual void* GetInitData() const { return m_initData.get(); }
     // Replaces the init-data record and gives it to the top-level behaviour's Init, when there is one.
     virtual void SetInitData(void* initData);
+    int32_t InitDataSize() const { return m_initDataSize; }
+    void SetInitDataSize(int32_t size) { m_initDataSize = size; }
 
     // Enables the creature, makes its top-level behaviour and starts its script.
     void Activate();
-    // Lighting is on while flag kLightingOn is set.
+    // Lighting is on while flag kLightingOn is set: the creature then has a lighting state, made here and
+    // freed when lighting goes off.
     void EnableLighting(bool on);
+    // The most lights to gather; nothing without a lighting state.
+    void SetLightingMode(int32_t maxLights);
+    void SetLightingScales(float ambientScale, float lightScale);
+    // Draws the creature with its own lights in place of the world's; the draw's result.
+    bool DrawWithLighting(vyk::RenderDevice* device, int32_t maxLights);
+    vyk::CreatureLighting* Lighting() const { return m_lighting.get(); }
 
     // The script: the name made into a script object of a creature script class, started, given a script
     // made elsewhere, stopped and dropped, or let go.
@@ -296,6 +308,7 @@ private:
     // the render record, which opens with the flags, the frame stamp and the step.
     vyk::Behavior* m_topBehavior = nullptr;
     std::unique_ptr<vyk::FadeRamp> m_fadeOverride;
+    std::unique_ptr<vyk::CreatureLighting> m_lighting;
     std::unique_ptr<vyk::HilitRamp> m_hiliteOverride;
     // Null until the first bone camera.
     std::unique_ptr<BoneCameraMap> m_boneCameras;
@@ -318,6 +331,7 @@ private:
         void operator()(void* record) const { operator delete(record); }
     };
     std::unique_ptr<void, InitDataDeleter> m_initData;
+    int32_t m_initDataSize = 0;
     vyk::BehaviorCreator m_topCreator = nullptr;
     vyk::RefCountPtr<CreatureFactory> m_creatureClass;
     vyk::RefCountPtr<vyk::ScriptObject> m_script;

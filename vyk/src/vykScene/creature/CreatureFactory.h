@@ -48,6 +48,9 @@ public:
     // The last release marks the factory unreferenced; it stays alive and registered.
     void Destroy() override { m_unreferenced = true; }
     virtual const void* GetTuneData() const { return m_tuneData.get(); }
+    // The tune record's size in bytes; readers of fixed records refuse shorter ones.
+    int32_t TuneDataSize() const { return m_tuneDataSize; }
+    void SetTuneDataSize(int32_t size) { m_tuneDataSize = size; }
     virtual vyk::BehaviorCreator GetBehaviorCreator() const { return m_behaviorCreator; }
     virtual vyk::String GetScriptName() const { return m_scriptName; }
     virtual const vyk::String& GetClassName() const { return m_className; }
@@ -93,6 +96,7 @@ private:
     // Lower case.
     vyk::String m_scriptName;
     std::unique_ptr<void, TuneDataDeleter> m_tuneData;
+    int32_t m_tuneDataSize = 0;
 };
 
 // The registered factory of the class name (compared byte for byte), or null; adds no reference.

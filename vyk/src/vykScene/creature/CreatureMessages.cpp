@@ -9,11 +9,13 @@
 #include "vykRender/renderdata/AnimationInst.h"
 #include "vykScene/collision/ProbeResult.h"
 #include "vykScene/creature/BoneCamera.h"
+#include "vykScene/creature/CreatureLighting.h"
 #include "vykScene/creature/CreatureScript.h"
 #include "vykScene/hook/GameSpecificSceneBase.h"
 #include "vykScene/message/CommonMsgs.h"
 #include "vykScene/message/CreatureMsgs.h"
 #include "vykScript/runtime/ScriptObject.h"
+#include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/log/DebugLog.h"
 
 #include <cstring>
@@ -207,10 +209,18 @@ bool Creature::PreHandleCommonMsg(vyk::CommonMsg& msg, int32_t index)
     switch (index) {
     case vyk::ProcessMsg::kCommonIndex:
         return PreHandleProcessMsg(static_cast<vyk::ProcessMsg&>(msg));
+    case vyk::RegionDumpLoadMsg::kCommonIndex: {
+        const int32_t kind = static_cast<vyk::RegionDumpLoadMsg&>(msg).kind;
+        if (m_lighting && (kind == 1 || kind == 3))
+            m_lighting->Reset();
+        return false;
+    }
     case vyk::NewInitDataMsg::kCommonIndex: {
         auto& init = static_cast<vyk::NewInitDataMsg&>(msg);
-        if (init.hasInitData)
+        if (init.hasInitData) {
             m_initData.reset(init.initData);
+            m_initDataSize = init.initDataSize;
+        }
         if (init.hasStartPosition)
             m_startPosition = init.startPosition;
         if (init.hasStartRotation)
@@ -230,8 +240,13 @@ bool Creature::DefaultHandleCommonMsg(vyk::CommonMsg& msg)
 bool Creature::DefaultHandleCommonMsg(vyk::CommonMsg& msg, int32_t index)
 {
     switch (index) {
-    case vyk::DrawMsg::kCommonIndex:
-        return Render(static_cast<vyk::DrawMsg&>(msg).device);
+    case vyk::DrawMsg::kCommonIndex: {
+        vyk::RenderDevice* device = static_cast<vyk::DrawMsg&>(msg).device;
+        if (m_lighting && HasFlags(kLightingOn) &&
+            DebugFlags::IsSet(kDebugCommon, CommonDebugFlag::EnableCreatureLighting))
+            return DrawWithLighting(device, m_lighting->maxLights);
+        return Render(device);
+    }
     case vyk::NewInitDataMsg::kCommonIndex:
         ReleaseScript();
         vyk::DeleteBehaviorChain(m_topBehavior);

@@ -56,6 +56,8 @@ public:
     uint32_t packageNameId = 0;
     // The space the region's cell groups and creatures belong to; null until the load sets it.
     vyk::Space* space = nullptr;
+    // How the region keeps its creatures apart from others': 0 not at all; its region keeper sets 1 or 2.
+    int32_t exclusion = 0;
 
 private:
     vyk::String m_name;

@@ -100,6 +100,8 @@ public:
     // The top-level behaviour's new init-data record; the creature that takes it owns it and frees it
     // with operator delete.
     void* initData = nullptr;
+    // The record's size in bytes.
+    int32_t initDataSize = 0;
     bool hasStartPosition = false;
     Vec3 startPosition;
     bool hasStartRotation = false;

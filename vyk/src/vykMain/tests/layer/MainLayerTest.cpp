@@ -8,6 +8,8 @@
 #include "vykRender/fx/CreatureSimLod.h"
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/creature/Creature.h"
+#include "vykScene/level/LevelKeeper.h"
+#include "vykScene/query/CreatureQueries.h"
 #include "vykScene/region/CreatureReset.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykScript/parser/ScriptMessageLog.h"
@@ -194,9 +196,14 @@ TEST_F(MainLayerTest, InitRunsItsStepsInOrderAndMakesWhatTheLevelHolds)
     EXPECT_NE(CommonInput::Get(), nullptr);
     EXPECT_TRUE(vyk::CreatureTick::Instance()->DeletionQueue().IsEmpty()) << "the queues start empty";
     const vyk::BehaviorManager& behaviors = *vyk::BehaviorManager::Instance();
-    ASSERT_EQ(behaviors.Count(), MainLayer::kCommonBehaviorCount);
+    ASSERT_EQ(behaviors.Count(), MainLayer::kCommonBehaviorCount + 2);
     for (int32_t i = 0; i < MainLayer::kCommonBehaviorCount; ++i)
         EXPECT_STRCASEEQ(behaviors.NameAt(i), MainLayer::kCommonBehaviors[i]) << i;
+    EXPECT_EQ(behaviors.FindName("levelKeeper"), &vyk::CreateLevelKeeperBehavior);
+    EXPECT_EQ(behaviors.FindName("donothing"), &vyk::CreateDoNothingBehavior);
+    EXPECT_EQ(behaviors.FindName("donothing_lit"), &vyk::CreateDoNothingLitBehavior);
+    EXPECT_EQ(behaviors.FindName("regionkeeper"), &vyk::CreateRegionKeeperBehavior);
+    EXPECT_EQ(behaviors.FindName("teapot"), nullptr);
     // One "creatures" view, until the layer goes.
     EXPECT_EQ(TablesNamed("creatures"), 1);
     layer.reset();

@@ -136,10 +136,14 @@ TEST(RecordingRenderDeviceTest, AnswersAsTheProgramsDeviceWhereItCan)
     int32_t mode = 5;
     float lower = 1, upper = 2, value = 3;
     vyk::Vec4 color{1, 1, 1, 1};
+    // The sky fog is kept as set, so that code comparing the device's sky fog before setting it can be
+    // seen to set it once.
     device.SetSkyFog(true, 1, 10, 20, 30, vyk::ColorRed);
     device.GetSkyFog(&enabled, &mode, &lower, &upper, &value, &color);
-    EXPECT_FALSE(enabled);
-    EXPECT_EQ(mode, 5);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(mode, 1);
+    EXPECT_EQ(upper, 20.0f);
+    EXPECT_EQ(color, vyk::ColorRed);
 
     vyk::FogSettings fog;
     fog.enabled = true;
