@@ -38,6 +38,8 @@ constexpr int32_t kPDiffuse = 2;
 constexpr int32_t kPEmissive = 8;
 constexpr uint32_t kPRenderContextMask = 0x0FFFFFFF;
 constexpr uint16_t kPClearedDrawFlag = 0x80;
+// Moves shorter than this on every axis draw no line streak.
+constexpr float kStillEpsilon = 0.0001f;
 
 bool Present(int32_t index)
 {
@@ -721,6 +723,91 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Update(float t, float dt)
         const float f = std::min(1.0f, d.inverseChangeTime * d.elapsed);
         for (int32_t k = 0; k < 4; ++k)
             C.spriteDraw->colour[k] = d.startColour[k] + f * d.colourDelta[k];
+    }
+}
+
+void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Draw(const Vec3& offset)
+{
+    using namespace ParticleAttr;
+    const Vec3 p = position + offset;
+    if (Present(SpriteTrail))
+        vyk::currentSpriteTrail = &C.spriteTrail->trailStep;
+    if (Present(SpriteDraw) && C.spriteDraw->sprite) {
+        const PAttrSpriteDraw::Data& d = *C.spriteDraw;
+        Vec4 colour{d.colour[0], d.colour[1], d.colour[2], d.colour[3]};
+        if (C.effectAttrs && C.effectAttrs->IsEnabled(EffectAttr::ExternalLighting) && C.state) {
+            const Vec4& light = C.state->lightColour;
+            colour = Vec4{colour.x * light.x, colour.y * light.y, colour.z * light.z, colour.w * light.w};
+        }
+        switch (d.drawKind) {
+        case PAttrSpriteDraw::kBillboard:
+            d.sprite->DrawBillboard(p, colour, d.scale.x, d.scale.y, d.rotation);
+            break;
+        case PAttrSpriteDraw::kPointSprite:
+            d.sprite->DrawSquare(p, colour, d.scale.x);
+            break;
+        case PAttrSpriteDraw::kWithDepth:
+            // The rotation goes in the angle slot; the depth scale rides in the slot the device ignores.
+            d.sprite->DrawBillboardNoAngle(p, colour, d.scale.x, d.scale.y, d.rotation, d.scale.z);
+            break;
+        case PAttrSpriteDraw::kOriented:
+            d.sprite->DrawOriented(p, C.spriteNormal->firstAxis, C.spriteNormal->secondAxis, colour, d.scale.x,
+                                   d.scale.y, d.rotation);
+            break;
+        default:
+            break;
+        }
+    }
+    if (Present(ModelDraw) && C.modelDraw->model) {
+        const PAttrModelDraw::Data& d = *C.modelDraw;
+        vyk::Matrix m;
+        m.SetDiagonal(d.scale.x, d.scale.y, d.scale.z);
+        if (AttrOf<PAttrModelDraw>().useEffectRotation && C.effect) {
+            // The effect's rotation turns the scaled model; a scale written over the rotation's diagonal
+            // would shear a rotated effect's particles.
+            const vyk::Matrix& e = *C.effect->GetTransform();
+            if (e.kind >= vyk::Matrix::kLinear) {
+                vyk::Matrix rotation;
+                for (int32_t row = 0; row < 3; ++row)
+                    for (int32_t column = 0; column < 3; ++column)
+                        rotation.m[row][column] = e.m[row][column];
+                rotation.kind = vyk::Matrix::kLinear;
+                vyk::Matrix scaled = m;
+                m.Multiply(rotation, scaled);
+            }
+        }
+        if (d.rotationAngle != 0.0f) {
+            vyk::Matrix spin;
+            spin.SetAxisAngle(d.rotationAxis, d.rotationAngle);
+            m.PreMultiply(spin);
+        }
+        m.SetTranslation(p);
+        vyk::RenderContext* context = nullptr;
+        if (Present(ModelRenderDynamic) && C.renderDynamic->context) {
+            context = C.renderDynamic->context;
+            if (C.renderDynamic->changed) {
+                context->SetRenderData(nullptr);
+                C.renderDynamic->changed = false;
+            }
+            context->SetWorldTransform(m);
+        } else if (vyk::RenderDevice* device = vyk::RenderDevice::Instance()) {
+            const uint32_t mask = Present(ModelRenderDynamic) ? kPRenderContextMask : ~uint32_t{kPClearedDrawFlag};
+            context = device->CreateFrameRenderContext(m, mask, nullptr, nullptr);
+        }
+        if (context)
+            d.model->Draw(context, false, 1);
+    }
+    if (Present(LineDraw)) {
+        // The previous position is kept without the draw offset, as the position is, so the difference
+        // needs none.
+        Vec3 back = C.lineDraw->previousPosition - position;
+        if (std::fabs(back.x) > kStillEpsilon || std::fabs(back.y) > kStillEpsilon ||
+            std::fabs(back.z) > kStillEpsilon) {
+            back.Normalize();
+            const float* c = AttrOf<PAttrLineDraw>().colour;
+            if (vyk::RenderDevice* device = vyk::RenderDevice::Instance())
+                device->DrawLine(p + back * 2.0f, p, Vec4{c[0], c[1], c[2], c[3]});
+        }
     }
 }
 

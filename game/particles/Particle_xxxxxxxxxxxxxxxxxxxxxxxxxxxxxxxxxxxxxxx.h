@@ -77,6 +77,8 @@ public:
     void Bind(vyk::ParticleEffectImpl* effect) override;
     void Birth(float time) override;
     void Update(float time, float dt) override;
+    // Submits the sprite, the model and the line streak of the bound particle, moved by offset.
+    void Draw(const vyk::Vec3& offset) override;
 
     // Integrates one span that holds no event; may end the particle.
     void Advance(float time, float span);
