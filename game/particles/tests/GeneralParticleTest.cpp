@@ -54,14 +54,14 @@ public:
     Subject(RefCountPtr<GameParticleEffect> owner, ParticleType& type, const Vec3& at, const Vec3& moving)
         : effect(std::move(owner)), memory(size_t(type.particleSize) / 8 + 1)
     {
-        particle = static_cast<GeneralParticle*>(type.particleCtor(memory.data(), &type, &at, &moving));
+        particle = type.particleCtor(memory.data(), &type, &at, &moving);
         Bind();
         particle->Birth(0.0f);
     }
     ~Subject()
     {
         Bind();
-        particle->~GeneralParticle();
+        particle->~Particle();
     }
     void Bind() { particle->Bind(effect->impl); }
     // Steps of dt from time from until time to.
@@ -84,7 +84,7 @@ public:
 
     RefCountPtr<GameParticleEffect> effect;
     std::vector<uint64_t> memory;
-    GeneralParticle* particle = nullptr;
+    vyk::Particle* particle = nullptr;
 };
 
 class GeneralParticleTest : public GameEffectTest {
