@@ -6,6 +6,9 @@
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/chunk/ResourceInput.h"
 #include "vykRender/effect/PAttr.h"
+#include "vykRender/fx/CreatureSimLod.h"
+#include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureScript.h"
 #include "vykRender/effect/ParticleEffect.h"
 #include "vykRender/effect/ParticleType.h"
 #include "vykScript/core/ScriptSlot.h"
@@ -89,6 +92,65 @@ ScriptWord PlaceAtNative(void* receiver, int32_t count, const ScriptWord* argume
     vyk::Matrix m;
     m.SetEulerTranslation(*angles, *position);
     effect->SetTransform(m);
+    return 0;
+}
+
+// The creature a creature script object acts for; null for null or another kind of object.
+Creature* OwnerOf(int32_t count, const ScriptWord* arguments, int32_t index)
+{
+    if (index >= count)
+        return nullptr;
+    CreatureScript* script = CreatureScript::Of(reinterpret_cast<vyk::ScriptObject*>(arguments[index]));
+    return script ? script->GetOwnerCreature() : nullptr;
+}
+
+// With tracking the effect follows the creature at the offset; without it is placed once, at the
+// offset from the creature's current transform.
+void Attach(vyk::ParticleEffect* effect, Creature* creature, const vyk::Vec3* position, const vyk::Vec3* angles)
+{
+    if (!effect || !creature || !position || !angles)
+        return;
+    vyk::Matrix offset;
+    offset.SetEulerTranslation(*angles, *position);
+    GameEffectState* state = StateOf(effect);
+    if (state && TypeEnables(effect, EffectAttr::TrackCreature)) {
+        state->trackHandle = creature->GetHandle();
+        state->trackMatrix = offset;
+        if (const vyk::CreatureSimLod* simLod = vyk::CreatureSimLod::Instance())
+            simLod->InitCreature(creature->RenderState(), state->boundRadius);
+        return;
+    }
+    vyk::Matrix placed;
+    placed.Multiply(*creature->GetTransform(), offset);
+    effect->SetTransform(placed);
+}
+
+ScriptWord AttachToScriptCreatureNative(void* receiver, int32_t count, const ScriptWord* arguments, void*)
+{
+    if (vyk::ParticleEffect* effect = EffectAt(receiver))
+        Attach(effect, OwnerOf(count, arguments, 0), VectorArgument(count, arguments, 1),
+               VectorArgument(count, arguments, 2));
+    return 0;
+}
+
+ScriptWord AttachToCreatureNative(void* receiver, int32_t count, const ScriptWord* arguments, void*)
+{
+    Creature* creature = count > 0 ? reinterpret_cast<Creature*>(arguments[0]) : nullptr;
+    Attach(EffectAt(receiver), creature, VectorArgument(count, arguments, 1), VectorArgument(count, arguments, 2));
+    return 0;
+}
+
+// The attractor follows a bone of the creature that a creature script object acts for.
+ScriptWord AttractorTrackCreatureNative(void* receiver, int32_t count, const ScriptWord* arguments, void*)
+{
+    vyk::ParticleEffect* effect = EffectAt(receiver);
+    Creature* creature = effect ? OwnerOf(count, arguments, 0) : nullptr;
+    if (!creature)
+        return 0;
+    if (GameEffectState* state = StateOf(effect)) {
+        state->attractorHandle = creature->GetHandle();
+        state->attractorBone = IntArgument(count, arguments, 1);
+    }
     return 0;
 }
 
@@ -254,6 +316,9 @@ vyk::ScriptNativeFunction NTeffect::Function(int32_t index)
 {
     switch (index) {
     case PlaceAt: return PlaceAtNative;
+    case AttachToScriptCreature: return AttachToScriptCreatureNative;
+    case AttachToCreature: return AttachToCreatureNative;
+    case AttractorTrackCreature: return AttractorTrackCreatureNative;
     case Trigger: return TriggerNative;
     case SetAttractorPosition: return SetAttractorPositionNative;
     case SetTrackBone: return SetTrackBoneNative;
@@ -275,11 +340,8 @@ vyk::ScriptNativeSequence NTeffect::LatentPlay()
 bool NTeffect::BindNatives(vyk::ScriptType* type)
 {
     for (int32_t index = 0; index < MethodCount; ++index) {
-        bool bound = true;
-        if (index == PlayAndWait)
-            bound = vyk::BindNativeTypeMethod(type, index, PlayAndWaitNative);
-        else if (vyk::ScriptNativeFunction function = Function(index))
-            bound = vyk::BindNativeTypeMethod(type, index, function);
+        const bool bound = index == PlayAndWait ? vyk::BindNativeTypeMethod(type, index, PlayAndWaitNative)
+                                                : vyk::BindNativeTypeMethod(type, index, Function(index));
         if (!bound)
             return false;
     }

@@ -34,8 +34,8 @@ public:
         SetTrackBone, Play, StopEmitting, Reset, IsPlaying, Tick, PlayAndWait, CreateCopy,
         MethodCount
     };
-    // The natives by index, for callers and tests that reach them without a script; null where the
-    // method is not bound by this type.
+    // The natives by index, for callers and tests that reach them without a script; null for the latent
+    // play.
     static vyk::ScriptNativeFunction Function(int32_t index);
     static vyk::ScriptNativeSequence LatentPlay();
 };

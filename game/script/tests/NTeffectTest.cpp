@@ -10,6 +10,9 @@
 #include "vykRender/effect/ParticleManager.h"
 #include "vykRender/effect/ParticleType.h"
 #include "vykScript/core/ScriptSlot.h"
+#include "vykScene/creature/Creature.h"
+#include "vykRender/effect/ParticleEffectImpl.h"
+#include "vykSys/math/Matrix.h"
 #include "vykSys/math/Vec3.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +35,8 @@ class NTeffectTest : public EngineFixture {
 protected:
     void SetUp() override
     {
-        services = {EngineService::Effects};
+        services = {EngineService::Effects, EngineService::CreatureSimLod, EngineService::CommonSpace,
+                    EngineService::CreatureTick};
         EngineFixture::SetUp();
         database = new GameParticleDatabase();
         vyk::ParticleManager::Instance()->SetDatabase(database);
@@ -171,6 +175,33 @@ TEST_F(NTeffectTest, TriggerAndAttractorPositionReachTheEffectsState)
     state->trackBone = 0;
     Call(NTeffect::SetTrackBone, slot, {ScriptWord(3)});
     EXPECT_EQ(state->trackBone, type->effectAttrs->IsEnabled(EffectAttr::TrackCreature) ? 3 : 0);
+}
+
+TEST_F(NTeffectTest, AttachingWithoutTrackingPlacesTheEffectOnceAtTheOffsetFromTheCreature)
+{
+    ASSERT_FALSE(type->effectAttrs->IsEnabled(EffectAttr::TrackCreature));
+    const vyk::Vec3 at{10, 0, 0};
+    CreatureCreateInfo info;
+    info.position = &at;
+    const vyk::String name = vyk::String::FromText("grunt");
+    info.name = &name;
+    Creature* creature = ::new (vyk::AllocKind::Creature) Creature(info);
+    ScriptWord* slot = Slot();
+    const vyk::Vec3 offset{0, 0, 1};
+    const vyk::Vec3 angles{0, 0, 0};
+    Call(NTeffect::AttachToCreature, slot,
+         {reinterpret_cast<ScriptWord>(creature), reinterpret_cast<ScriptWord>(&offset),
+          reinterpret_cast<ScriptWord>(&angles)});
+    vyk::Vec3 placed;
+    At(slot)->impl->GetTransform()->GetTranslation(&placed);
+    EXPECT_EQ(placed, (vyk::Vec3{10, 0, 1}));
+    EXPECT_FALSE(static_cast<GameParticleEffect*>(At(slot))->state->trackHandle);
+    // The creature moves on; the effect stays where it was put.
+    vyk::Matrix moved;
+    moved.SetTranslation(vyk::Vec3{20, 0, 0});
+    creature->SetTransform(moved);
+    At(slot)->impl->GetTransform()->GetTranslation(&placed);
+    EXPECT_EQ(placed, (vyk::Vec3{10, 0, 1}));
 }
 
 } // namespace
