@@ -11,6 +11,7 @@
 #include "vykRender/effect/ParticleType.h"
 #include "vykScript/core/ScriptSlot.h"
 #include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureTick.h"
 #include "vykRender/effect/ParticleEffectImpl.h"
 #include "vykSys/math/Matrix.h"
 #include "vykSys/math/Vec3.h"
@@ -202,6 +203,7 @@ TEST_F(NTeffectTest, AttachingWithoutTrackingPlacesTheEffectOnceAtTheOffsetFromT
     creature->SetTransform(moved);
     At(slot)->impl->GetTransform()->GetTranslation(&placed);
     EXPECT_EQ(placed, (vyk::Vec3{10, 0, 1}));
+    vyk::CreatureTick::Instance()->ClearAllCreatures();
 }
 
 } // namespace
