@@ -121,9 +121,15 @@ TEST_F(NTeffectTest, PlayStartsAStoppedEffectAndOnlyEmitsOnAPlayingOne)
     EXPECT_FALSE(effect->IsPlaying());
     Call(NTeffect::Play, slot, {FloatWord(0.5f)});
     EXPECT_TRUE(effect->IsPlaying());
+    // Simulated for half a second at once.
+    EXPECT_NEAR(effect->impl->effectTime, 0.5f, 1e-5f);
     Call(NTeffect::StopEmitting, slot);
+    EXPECT_FALSE(effect->impl->emitting);
+    // Playing already: only emitting again, no further simulation.
     Call(NTeffect::Play, slot, {FloatWord(0.5f)});
     EXPECT_TRUE(effect->IsPlaying());
+    EXPECT_TRUE(effect->impl->emitting);
+    EXPECT_NEAR(effect->impl->effectTime, 0.5f, 1e-5f);
     uint32_t playing = 0;
     Call(NTeffect::IsPlaying, slot, {reinterpret_cast<ScriptWord>(&playing)});
     EXPECT_EQ(playing, 1u);
