@@ -1,3 +1,4 @@
+#include "game/particles/EffectAttrs.h"
 #include "game/particles/GameEffectState.h"
 #include "game/particles/GameParticleDatabase.h"
 #include "game/particles/GameParticleEffect.h"
@@ -210,6 +211,33 @@ TEST_F(NTeffectTest, AttachingWithoutTrackingPlacesTheEffectOnceAtTheOffsetFromT
     At(slot)->impl->GetTransform()->GetTranslation(&placed);
     EXPECT_EQ(placed, (vyk::Vec3{10, 0, 1}));
     vyk::CreatureTick::Instance()->ClearAllCreatures();
+}
+
+TEST_F(NTeffectTest, TheWaitEndsWhenAnEffectWithAStopTimeStopsItself)
+{
+    RefCountPtr<vyk::ParticleType> stopping(vyk::ParticleType::Create(*database));
+    stopping->simOnDraw = false;
+    auto& stop = static_cast<PEAttrStopAtTime&>(*stopping->effectAttrs->Item(EffectAttr::StopAtTime));
+    stop.enabled = true;
+    stop.stopTime = 0.5f;
+    stop.stopEmitOnly = false;
+    stopping->Finalise();
+    ScriptWord slot = 0;
+    RefCountPtr<ParticleEffect> effect(stopping->CreateEffect());
+    effectType.AssignValue(&slot, reinterpret_cast<ScriptWord>(effect.Get()));
+    const ScriptWord none = FloatWord(0.0f);
+    vyk::Sequence* wait = NTeffect::LatentPlay()(&slot, nullptr, 1, &none);
+    ASSERT_NE(wait, nullptr);
+    int32_t frames = 0;
+    while (wait->IsRunning() && frames < 120) {
+        effect->impl->Simulate(0.1f);
+        ++frames;
+    }
+    EXPECT_FALSE(wait->IsRunning());
+    EXPECT_GE(frames, 5);
+    EXPECT_LE(frames, 6);
+    wait->Stop();
+    effectType.DestroyValue(&slot);
 }
 
 } // namespace
