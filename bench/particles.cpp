@@ -36,7 +36,9 @@ Attr& On(vyk::PAttrSet& set)
 
 class Sparks {
 public:
-    Sparks()
+    // The database picks the sprite algorithm for these particles; general runs them through the general
+    // one instead.
+    explicit Sparks(bool general = false)
     {
         vyk::CreateEffectManager();
         type = vyk::RefCountPtr<vyk::ParticleType>(vyk::ParticleType::Create(database));
@@ -62,6 +64,8 @@ public:
         PAttrSpriteColorChange& colour = On<PAttrSpriteColorChange>(p);
         colour.changeTime[0] = colour.changeTime[1] = 1.0f;
         type->Finalise();
+        if (general)
+            type->particleCtor = Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Construct;
     }
     ~Sparks()
     {
@@ -186,10 +190,10 @@ struct Columns {
     }
 };
 
-void BM_GeneralParticles(benchmark::State& state)
+void RunSparks(benchmark::State& state, bool general)
 {
     vyk::GlobalRandom = vyk::Random();
-    Sparks sparks;
+    Sparks sparks(general);
     int64_t steps = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -202,7 +206,17 @@ void BM_GeneralParticles(benchmark::State& state)
     }
     state.SetItemsProcessed(steps);
 }
+void BM_GeneralParticles(benchmark::State& state)
+{
+    RunSparks(state, true);
+}
 BENCHMARK(BM_GeneralParticles)->Unit(benchmark::kMillisecond);
+
+void BM_SpriteParticles(benchmark::State& state)
+{
+    RunSparks(state, false);
+}
+BENCHMARK(BM_SpriteParticles)->Unit(benchmark::kMillisecond);
 
 void BM_ColumnLoop(benchmark::State& state)
 {

@@ -8,6 +8,7 @@
 // with VYK_BPACKAGE_SEEDS naming a folder.
 
 #include "fuzz/FuzzSupport.h"
+#include "game/script/NTeffect.h"
 #include "tests/support/CountingNativeType.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
@@ -123,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::ScriptManagerScope manager;
     manager->RegisterNativeType(new CountingNativeType("Counter"));
+    manager->RegisterNativeType(new NTeffect);
     {
         vyk::MemResourceInput input(data, int32_t(size));
         fuzz::ReadSymbolList(input);

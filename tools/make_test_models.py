@@ -13,6 +13,7 @@ that the engine's readers are checked against a producer that shares no code wit
 Run from anywhere: python3 tools/make_test_models.py
 """
 
+import math
 import os
 import struct
 
@@ -369,6 +370,15 @@ def main():
     write(texture_file("boxcreature_head"), tga(4, 4, head, True))
     plank = [[(150, 110, 60, 255) if y % 2 else (120, 85, 45, 255) for x in range(4)] for y in range(4)]
     write(texture_file("crate"), tga(4, 4, plank, False))
+    # The demo effects' spark: white, opaque in the middle and fading to transparent at the rim.
+    spark = []
+    for y in range(32):
+        row = []
+        for x in range(32):
+            r = math.hypot(x - 15.5, y - 15.5) / 16.0
+            row.append((255, 255, 255, max(0, min(255, round(255 * (1.0 - r))))))
+        spark.append(row)
+    write(texture_file("spark"), tga(32, 32, spark, True))
 
 
 if __name__ == "__main__":

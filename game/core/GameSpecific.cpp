@@ -3,6 +3,7 @@
 #include "game/camera/setup/Scamerasetup.h"
 #include "game/messages/GameMsgTypes.h"
 #include "game/player/react/ReactRuleSet.h"
+#include "game/script/NTeffect.h"
 #include "vykApp/system/System.h"
 #include "vykFile/fs/ArchiveFile.h"
 #include "vykFile/fs/FileSystem.h"
@@ -78,8 +79,10 @@ void GameSpecific::AddAssetPaths()
 void GameSpecific::RegisterStartup()
 {
     RegisterGameMsgTypes();
-    if (vyk::ScriptManager* scripts = vyk::ScriptManager::Instance())
+    if (vyk::ScriptManager* scripts = vyk::ScriptManager::Instance()) {
         scripts->RegisterFactory(new ScamerasetupFactory);
+        scripts->RegisterNativeType(new NTeffect);
+    }
     if (vyk::FileSystemManager* files = vyk::FileSystemManager::Instance())
         files->AddMemoryUnit(vyk::SaveFolder(), "saveslot");
     else

@@ -11,6 +11,9 @@ GameParticleDatabase::GameParticleDatabase()
     CreateEffectAttrPrototypes(effectAttrs);
     CreateParticleAttrPrototypes(particleAttrs);
     AddEffectAlg(new EffectAlg_111xxxxxxxxxxxxxxxx1xxxxx11xx());
+    // The first matching mask wins: model-only and sprite-only types before the catch-all.
+    AddParticleAlg(new ParticleAlg_xxxxxxxxxxxx00xxxxxx000000xxx00xxxxxx00());
+    AddParticleAlg(new ParticleAlg_xxxxxxxxxxxxx0000000xxxxx1xxx00xxxxxxxx());
     AddParticleAlg(new ParticleAlg_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx());
 }
 

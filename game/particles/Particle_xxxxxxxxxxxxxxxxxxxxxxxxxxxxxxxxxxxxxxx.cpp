@@ -38,6 +38,8 @@ constexpr int32_t kPDiffuse = 2;
 constexpr int32_t kPEmissive = 8;
 constexpr uint32_t kPRenderContextMask = 0x0FFFFFFF;
 constexpr uint16_t kPClearedDrawFlag = 0x80;
+// Moves shorter than this on every axis draw no line streak.
+constexpr float kStillEpsilon = 0.0001f;
 
 bool Present(int32_t index)
 {
@@ -99,21 +101,28 @@ void SetLayerColours(vyk::RenderContext* context, int32_t material, const float 
 
 } // namespace
 
-vyk::Particle* Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Construct(void* memory, vyk::ParticleType* type,
+template <class Mask>
+bool MaskedParticle<Mask>::Has(int32_t index)
+{
+    return Allows(index) && (((kRequired >> index) & 1u) || Present(index));
+}
+
+template <class Mask>
+vyk::Particle* MaskedParticle<Mask>::Construct(void* memory, vyk::ParticleType* type,
                                                                           const Vec3* position, const Vec3* velocity)
 {
     if (!memory)
         return nullptr;
-    return ::new (memory) Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx(type, *position, *velocity);
+    return ::new (memory) MaskedParticle(type, *position, *velocity);
 }
 
-ParticleAlg_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::ParticleAlg_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx()
-    : ParticleAlg(vyk::String::FromText(kMask), int32_t(sizeof(Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx)),
-                  Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Construct)
+template <class ParticleClass>
+MaskedParticleAlg<ParticleClass>::MaskedParticleAlg()
+    : ParticleAlg(vyk::String::FromText(kMask), int32_t(sizeof(ParticleClass)), ParticleClass::Construct)
 {
 }
 
-static_assert(sizeof(Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx) == sizeof(vyk::Particle),
+static_assert(sizeof(MaskedParticle<GeneralMask>) == sizeof(vyk::Particle),
               "the particle class adds nothing to the fixed record");
 
 DeleteRenderContext::~DeleteRenderContext()
@@ -121,7 +130,8 @@ DeleteRenderContext::~DeleteRenderContext()
     delete context;
 }
 
-void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Bind(vyk::ParticleEffectImpl* effect)
+template <class Mask>
+void MaskedParticle<Mask>::Bind(vyk::ParticleEffectImpl* effect)
 {
     C.effect = static_cast<GameParticleEffectImpl*>(effect);
     C.state = C.effect ? C.effect->state : nullptr;
@@ -132,33 +142,34 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Bind(vyk::ParticleEffectI
     C.presence[0] = type->particlePresence[0];
     C.presence[1] = type->particlePresence[1];
     using namespace ParticleAttr;
-    C.lifetime = DataBlock<PAttrLifetime::Data>(this, Lifetime);
-    C.collideDeath = DataBlock<PAttrCollideDeath::Data>(this, CollideDeath);
-    C.gravity = DataBlock<PAttrGravity::Data>(this, Gravity);
-    C.resistance = DataBlock<PAttrResistance::Data>(this, Resistance);
-    C.attractor = DataBlock<PAttrAttractor::Data>(this, Attractor);
-    C.attractorCollide = DataBlock<PAttrAttractorCollide::Data>(this, AttractorCollide);
-    C.lineDraw = DataBlock<PAttrLineDraw::Data>(this, LineDraw);
-    C.modelSpin = DataBlock<PAttrModelSpin::Data>(this, ModelSpin);
-    C.modelScale = DataBlock<PAttrModelScale::Data>(this, ModelScale);
-    C.renderDynamic = DataBlock<PAttrModelRenderDynamic::Data>(this, ModelRenderDynamic);
-    C.changeColor = DataBlock<PAttrModelChangeColor::Data>(this, ModelChangeColor);
-    C.textureAnimation = DataBlock<PAttrModelTextureAnimation::Data>(this, ModelTextureAnimation);
-    C.modelDraw = DataBlock<PAttrModelDraw::Data>(this, ModelDraw);
-    C.spriteSpin = DataBlock<PAttrSpriteSpin::Data>(this, SpriteSpin);
-    C.spriteScale = DataBlock<PAttrSpriteScale::Data>(this, SpriteScale);
-    C.spriteColor = DataBlock<PAttrSpriteColorChange::Data>(this, SpriteColorChange);
-    C.spriteNormal = DataBlock<PAttrSpriteNormal::Data>(this, SpriteNormal);
-    C.spriteTrail = DataBlock<PAttrSpriteTrail::Data>(this, SpriteTrail);
-    C.spriteDraw = DataBlock<PAttrSpriteDraw::Data>(this, SpriteDraw);
-    C.timedSpawn = DataBlock<PAttrTimedSpawn::Data>(this, TimedSpawn);
-    C.terrainZ = DataBlock<PAttrTerrainZCollide::Data>(this, TerrainZCollide);
-    C.terrainCollide = DataBlock<PAttrTerrainCollide::Data>(this, TerrainCollide);
-    C.changeSprite = DataBlock<PAttrChangeSpriteOnTrigger::Data>(this, ChangeSpriteOnTrigger);
-    C.changeSprite2 = DataBlock<PAttrChangeSpriteOnTrigger2::Data>(this, ChangeSpriteOnTrigger2);
+    C.lifetime = Allows(Lifetime) ? DataBlock<PAttrLifetime::Data>(this, Lifetime) : nullptr;
+    C.collideDeath = Allows(CollideDeath) ? DataBlock<PAttrCollideDeath::Data>(this, CollideDeath) : nullptr;
+    C.gravity = Allows(Gravity) ? DataBlock<PAttrGravity::Data>(this, Gravity) : nullptr;
+    C.resistance = Allows(Resistance) ? DataBlock<PAttrResistance::Data>(this, Resistance) : nullptr;
+    C.attractor = Allows(Attractor) ? DataBlock<PAttrAttractor::Data>(this, Attractor) : nullptr;
+    C.attractorCollide = Allows(AttractorCollide) ? DataBlock<PAttrAttractorCollide::Data>(this, AttractorCollide) : nullptr;
+    C.lineDraw = Allows(LineDraw) ? DataBlock<PAttrLineDraw::Data>(this, LineDraw) : nullptr;
+    C.modelSpin = Allows(ModelSpin) ? DataBlock<PAttrModelSpin::Data>(this, ModelSpin) : nullptr;
+    C.modelScale = Allows(ModelScale) ? DataBlock<PAttrModelScale::Data>(this, ModelScale) : nullptr;
+    C.renderDynamic = Allows(ModelRenderDynamic) ? DataBlock<PAttrModelRenderDynamic::Data>(this, ModelRenderDynamic) : nullptr;
+    C.changeColor = Allows(ModelChangeColor) ? DataBlock<PAttrModelChangeColor::Data>(this, ModelChangeColor) : nullptr;
+    C.textureAnimation = Allows(ModelTextureAnimation) ? DataBlock<PAttrModelTextureAnimation::Data>(this, ModelTextureAnimation) : nullptr;
+    C.modelDraw = Allows(ModelDraw) ? DataBlock<PAttrModelDraw::Data>(this, ModelDraw) : nullptr;
+    C.spriteSpin = Allows(SpriteSpin) ? DataBlock<PAttrSpriteSpin::Data>(this, SpriteSpin) : nullptr;
+    C.spriteScale = Allows(SpriteScale) ? DataBlock<PAttrSpriteScale::Data>(this, SpriteScale) : nullptr;
+    C.spriteColor = Allows(SpriteColorChange) ? DataBlock<PAttrSpriteColorChange::Data>(this, SpriteColorChange) : nullptr;
+    C.spriteNormal = Allows(SpriteNormal) ? DataBlock<PAttrSpriteNormal::Data>(this, SpriteNormal) : nullptr;
+    C.spriteTrail = Allows(SpriteTrail) ? DataBlock<PAttrSpriteTrail::Data>(this, SpriteTrail) : nullptr;
+    C.spriteDraw = Allows(SpriteDraw) ? DataBlock<PAttrSpriteDraw::Data>(this, SpriteDraw) : nullptr;
+    C.timedSpawn = Allows(TimedSpawn) ? DataBlock<PAttrTimedSpawn::Data>(this, TimedSpawn) : nullptr;
+    C.terrainZ = Allows(TerrainZCollide) ? DataBlock<PAttrTerrainZCollide::Data>(this, TerrainZCollide) : nullptr;
+    C.terrainCollide = Allows(TerrainCollide) ? DataBlock<PAttrTerrainCollide::Data>(this, TerrainCollide) : nullptr;
+    C.changeSprite = Allows(ChangeSpriteOnTrigger) ? DataBlock<PAttrChangeSpriteOnTrigger::Data>(this, ChangeSpriteOnTrigger) : nullptr;
+    C.changeSprite2 = Allows(ChangeSpriteOnTrigger2) ? DataBlock<PAttrChangeSpriteOnTrigger2::Data>(this, ChangeSpriteOnTrigger2) : nullptr;
 }
 
-Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::~Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx()
+template <class Mask>
+MaskedParticle<Mask>::~MaskedParticle()
 {
     if (C.spriteDraw && C.spriteDraw->sprite) {
         C.spriteDraw->sprite->ReleaseRef();
@@ -176,14 +187,16 @@ Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::~Particle_xxxxxxxxxxxxxxxxxxxx
     }
 }
 
-void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::PlaySound(const vyk::RefCountPtr<vyk::Sound>& sound,
+template <class Mask>
+void MaskedParticle<Mask>::PlaySound(const vyk::RefCountPtr<vyk::Sound>& sound,
                                                                 float chance)
 {
     if (sound && chance >= RandomU())
         sound->PlayAt(position, 1.0f);
 }
 
-void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::SpawnFrom(const vyk::EffectTypeList& list, int32_t count,
+template <class Mask>
+void MaskedParticle<Mask>::SpawnFrom(const vyk::EffectTypeList& list, int32_t count,
                                                                 float time, float span)
 {
     vyk::ParticleEffectImpl* effect = C.effect;
@@ -204,12 +217,13 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::SpawnFrom(const vyk::Effe
     }
 }
 
-void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Birth(float t)
+template <class Mask>
+void MaskedParticle<Mask>::Birth(float t)
 {
     using namespace ParticleAttr;
     const Vec3 constructed = velocity;
     // 1
-    if (Present(SpriteTrail)) {
+    if (Has(SpriteTrail)) {
         const PAttrSpriteTrail& trail = AttrOf<PAttrSpriteTrail>();
         C.spriteTrail->trailStep = Vec3();
         C.spriteTrail->count = trail.count;
@@ -217,7 +231,7 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Birth(float t)
         std::copy(trail.colourFactor, trail.colourFactor + 4, C.spriteTrail->colourFactor);
     }
     // 2
-    if (Present(TerrainZCollide)) {
+    if (Has(TerrainZCollide)) {
         const PAttrTerrainZCollide& floor = AttrOf<PAttrTerrainZCollide>();
         Vec3 end;
         vyk::ProbeResult result;
@@ -228,7 +242,7 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Birth(float t)
             C.terrainZ->floorHeight = position.z - floor.probeLength;
     }
     // 3
-    if (Present(SpriteDraw)) {
+    if (Has(SpriteDraw)) {
         const PAttrSpriteDraw& draw = AttrOf<PAttrSpriteDraw>();
         PAttrSpriteDraw::Data& d = *C.spriteDraw;
         d.drawKind = draw.pointSprite ? PAttrSpriteDraw::kPointSprite : PAttrSpriteDraw::kBillboard;
@@ -247,14 +261,14 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Birth(float t)
         }
         if (d.sprite)
             d.sprite->AddRef();
-        if (Present(SpriteNormal))
+        if (Has(SpriteNormal))
             d.drawKind = PAttrSpriteDraw::kOriented;
         std::copy(draw.colour, draw.colour + 4, d.colour);
         const float s = Drawn(draw.scale);
         d.scale = Vec3{s * draw.scaleRatioX, s * draw.scaleRatioY, s * draw.scaleRatioZ};
         d.rotation = Drawn(draw.rotation);
         if (d.drawKind == PAttrSpriteDraw::kPointSprite &&
-            (Present(SpriteSpin) || Present(SpriteScale) || d.rotation != 0.0f || draw.scaleRatioY != draw.scaleRatioX))
+            (Has(SpriteSpin) || Has(SpriteScale) || d.rotation != 0.0f || draw.scaleRatioY != draw.scaleRatioX))
             d.drawKind = PAttrSpriteDraw::kBillboard;
         if (d.drawKind != PAttrSpriteDraw::kPointSprite) {
             // Half extents; a point sprite is drawn at its full size.
@@ -264,7 +278,7 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Birth(float t)
     }
     // 4
     vyk::Model* model = nullptr;
-    if (Present(ModelDraw)) {
+    if (Has(ModelDraw)) {
         const PAttrModelDraw& draw = AttrOf<PAttrModelDraw>();
         PAttrModelDraw::Data& d = *C.modelDraw;
         model = draw.model.Get();
@@ -276,7 +290,7 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Birth(float t)
     }
     // 5
     vyk::RenderContext* context = nullptr;
-    if (Present(ModelRenderDynamic)) {
+    if (Has(ModelRenderDynamic)) {
         PAttrModelRenderDynamic::Data& d = *C.renderDynamic;
         d.changed = false;
         d.context = nullptr;
@@ -297,17 +311,17 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Birth(float t)
         }
     }
     // 6
-    if (Present(Attractor)) {
+    if (Has(Attractor)) {
         const PAttrAttractor& attractor = AttrOf<PAttrAttractor>();
         C.attractor->position =
             attractor.UsesFirstAttractor() ? &C.state->attractorPos : &C.state->attractor2Pos;
         C.attractor->force = Drawn(attractor.force);
     }
     // 7
-    if (Present(InitVelocity)) {
+    if (Has(InitVelocity)) {
         const PAttrInitVelocity& init = AttrOf<PAttrInitVelocity>();
         const float speed = Drawn(init.speed);
-        if (Present(Angle)) {
+        if (Has(Angle)) {
             const float theta = Drawn(AttrOf<PAttrAngle>().angle);
             Vec3 v{speed, 0.0f, 0.0f};
             v.RotateY(std::acos(std::cos(theta)));
@@ -323,25 +337,25 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Birth(float t)
             velocity = velocity + constructed;
     }
     // 8
-    if (Present(Lifetime)) {
+    if (Has(Lifetime)) {
         C.lifetime->deathTime = t + Drawn(AttrOf<PAttrLifetime>().lifetime);
         events.Schedule(Lifetime, C.lifetime->deathTime);
     }
     // 9
-    if (Present(ChangeSpriteOnTrigger2))
+    if (Has(ChangeSpriteOnTrigger2))
         C.changeSprite2->sprite = nullptr;
-    if (Present(ChangeSpriteOnTrigger))
+    if (Has(ChangeSpriteOnTrigger))
         C.changeSprite->sprite = nullptr;
     // 10
-    if (Present(BirthSound)) {
+    if (Has(BirthSound)) {
         const PAttrBirthSound& sound = AttrOf<PAttrBirthSound>();
         PlaySound(sound.sound, sound.chance);
     }
     // 11
-    if (Present(TerrainCollide))
+    if (Has(TerrainCollide))
         C.terrainCollide->usesCollision = AttrOf<PAttrTerrainCollide>().chance >= RandomU() * 100.0f;
     // 12
-    if (Present(TimedSpawn)) {
+    if (Has(TimedSpawn)) {
         const PAttrTimedSpawn& spawn = AttrOf<PAttrTimedSpawn>();
         C.timedSpawn->spawnsLeft = spawn.spawnCount;
         bool resolved = false;
@@ -351,7 +365,7 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Birth(float t)
             events.Schedule(TimedSpawn, t + std::max(kMinSpawnInterval, Drawn(spawn.interval)));
     }
     // 13
-    if (Present(SpriteNormal)) {
+    if (Has(SpriteNormal)) {
         const PAttrSpriteNormal& normal = AttrOf<PAttrSpriteNormal>();
         Vec3 n = normal.normalKind != 0 ? velocity : normal.normal;
         n.Normalize();
@@ -365,7 +379,7 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Birth(float t)
         C.spriteNormal->secondAxis = n.Cross(C.spriteNormal->firstAxis);
     }
     // 14
-    if (Present(SpriteColorChange)) {
+    if (Has(SpriteColorChange)) {
         const PAttrSpriteColorChange& change = AttrOf<PAttrSpriteColorChange>();
         PAttrSpriteColorChange::Data& d = *C.spriteColor;
         for (int32_t k = 0; k < 4; ++k) {
@@ -379,7 +393,7 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Birth(float t)
             d.changeTime = Drawn(change.changeTime);
             if (delay == 0.0f)
                 events.Schedule(SpriteColorChange, t + d.changeTime);
-        } else if (Present(Lifetime)) {
+        } else if (Has(Lifetime)) {
             d.changeTime = std::max(0.0f, C.lifetime->deathTime - t - delay);
         } else {
             d.changeTime = 0.0f;
@@ -394,7 +408,7 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Birth(float t)
         }
     }
     // 15
-    if (Present(SpriteScale)) {
+    if (Has(SpriteScale)) {
         const PAttrSpriteScale& scale = AttrOf<PAttrSpriteScale>();
         PAttrSpriteScale::Data& d = *C.spriteScale;
         const Vec3 now = C.spriteDraw->scale;
@@ -418,14 +432,14 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Birth(float t)
                 if (d.scaling)
                     events.Schedule(SpriteScale, t + span);
             }
-        } else if (Present(Lifetime)) {
+        } else if (Has(Lifetime)) {
             const float span = C.lifetime->deathTime - t - delay;
             if (span > 0.0f)
                 d.scaleRate = rateOver(span);
         }
     }
     // 16
-    if (Present(SpriteSpin)) {
+    if (Has(SpriteSpin)) {
         const PAttrSpriteSpin& spin = AttrOf<PAttrSpriteSpin>();
         PAttrSpriteSpin::Data& d = *C.spriteSpin;
         C.spriteDraw->rotation = 0.0f;
@@ -442,7 +456,7 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Birth(float t)
                 if (delay == 0.0f)
                     events.Schedule(SpriteSpin, t + d.spinTime);
             }
-        } else if (Present(Lifetime)) {
+        } else if (Has(Lifetime)) {
             d.spinTime = C.lifetime->deathTime - t - delay;
             if (d.spinTime > 0.0f)
                 d.spinAcceleration = (Drawn(spin.endSpin) - d.spinRate) / d.spinTime;
@@ -451,7 +465,7 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Birth(float t)
         }
     }
     // 17
-    if (Present(ModelTextureAnimation) && model) {
+    if (Has(ModelTextureAnimation) && model) {
         const PAttrModelTextureAnimation& anim = AttrOf<PAttrModelTextureAnimation>();
         PAttrModelTextureAnimation::Data& d = *C.textureAnimation;
         d.speed = Drawn(anim.speed);
@@ -465,13 +479,13 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Birth(float t)
         d.frameLimitFloat = static_cast<float>(d.frameLimit);
     }
     // 18
-    if (Present(ModelChangeColor) && model) {
+    if (Has(ModelChangeColor) && model) {
         const PAttrModelChangeColor& change = AttrOf<PAttrModelChangeColor>();
         PAttrModelChangeColor::Data& d = *C.changeColor;
         if (context)
             context->OverrideMaterialLayer(change.material, 0);
         d.waitLeft = Drawn(change.wait);
-        if (Present(Lifetime) && change.useLifetime)
+        if (Has(Lifetime) && change.useLifetime)
             d.changeTime = C.lifetime->deathTime - t - d.waitLeft;
         else
             d.changeTime = Drawn(change.changeTime);
@@ -491,7 +505,7 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Birth(float t)
             C.renderDynamic->changed = true;
     }
     // 19
-    if (Present(ModelScale)) {
+    if (Has(ModelScale)) {
         const PAttrModelScale& scale = AttrOf<PAttrModelScale>();
         PAttrModelScale::Data& d = *C.modelScale;
         const float s = Drawn(scale.startScale);
@@ -507,12 +521,12 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Birth(float t)
                 d.scaleRate = rateOver(span);
                 events.Schedule(ModelScale, t + span);
             }
-        } else if (Present(Lifetime) && C.lifetime->deathTime != t) {
+        } else if (Has(Lifetime) && C.lifetime->deathTime != t) {
             d.scaleRate = rateOver(C.lifetime->deathTime - t);
         }
     }
     // 20
-    if (Present(ModelSpin)) {
+    if (Has(ModelSpin)) {
         const PAttrModelSpin& spin = AttrOf<PAttrModelSpin>();
         PAttrModelSpin::Data& d = *C.modelSpin;
         Vec3 axis{0.0f, 0.0f, 1.0f};
@@ -536,31 +550,32 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Birth(float t)
                 d.spinAcceleration = (Drawn(spin.endSpin) - d.spinRate) / span;
                 events.Schedule(ModelSpin, t + span);
             }
-        } else if (Present(Lifetime) && C.lifetime->deathTime != t) {
+        } else if (Has(Lifetime) && C.lifetime->deathTime != t) {
             d.spinAcceleration = (Drawn(spin.endSpin) - d.spinRate) / (C.lifetime->deathTime - t);
         }
     }
     // 21
-    if (Present(LineDraw))
+    if (Has(LineDraw))
         C.lineDraw->previousPosition = Vec3();
     // 22
-    if (Present(AttractorCollide))
+    if (Has(AttractorCollide))
         C.attractorCollide->radius =
             AttrOf<PAttrAttractor>().UsesFirstAttractor() ? &C.state->attractorRadius : &C.state->attractor2Radius;
     // 23
-    if (Present(Resistance))
+    if (Has(Resistance))
         C.resistance->resistance = Drawn(AttrOf<PAttrResistance>().resistance);
     // 24
-    if (Present(Gravity)) {
+    if (Has(Gravity)) {
         const PAttrGravity& gravity = AttrOf<PAttrGravity>();
         C.gravity->acceleration = gravity.acceleration * Drawn(gravity.scale);
     }
     // 25
-    if (Present(CollideDeath))
+    if (Has(CollideDeath))
         C.collideDeath->collisionsLeft = AttrOf<PAttrCollideDeath>().maxCollisions;
 }
 
-void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::ChangeSprite(vyk::Pixmap* texture, int32_t blend,
+template <class Mask>
+void MaskedParticle<Mask>::ChangeSprite(vyk::Pixmap* texture, int32_t blend,
                                                                    vyk::SpriteRenderModel** made)
 {
     PAttrSpriteDraw::Data& d = *C.spriteDraw;
@@ -584,13 +599,14 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::ChangeSprite(vyk::Pixmap*
         d.sprite->AddRef();
 }
 
-void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Update(float t, float dt)
+template <class Mask>
+void MaskedParticle<Mask>::Update(float t, float dt)
 {
     using namespace ParticleAttr;
     // 1, 2
-    if (Present(SpriteTrail))
+    if (Has(SpriteTrail))
         C.spriteTrail->previousPosition = position;
-    if (Present(TrackEffect)) {
+    if (Has(TrackEffect)) {
         const vyk::Matrix& m = C.effect->transform;
         position = Vec3();
         if (m.kind == vyk::Matrix::kAffine || m.kind == vyk::Matrix::kFull)
@@ -690,21 +706,21 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Update(float t, float dt)
     if (rest > 0.0f)
         Advance(t, rest);
     // 5
-    if (Present(SpriteTrail)) {
+    if (Has(SpriteTrail)) {
         PAttrSpriteTrail::Data& d = *C.spriteTrail;
         d.trailStep = dt > 0.0f ? (position - d.previousPosition) * (-AttrOf<PAttrSpriteTrail>().spacing / dt) : Vec3();
     }
     // 6
     GameEffectState& state = *C.state;
     if (C.effectAttrs->IsEnabled(EffectAttr::BoundingVolume)) {
-        if (Present(SpriteDraw) && C.spriteDraw->sprite) {
+        if (Has(SpriteDraw) && C.spriteDraw->sprite) {
             const Vec3& scale = C.spriteDraw->scale;
             const float q = C.spriteDraw->drawKind == PAttrSpriteDraw::kPointSprite
                                 ? scale.x * scale.x * 0.25f
                                 : scale.x * scale.x + scale.y * scale.y;
             state.maxDistSq = std::max(state.maxDistSq, (position - state.boundCentre).LengthSquared() + 2.0f * q);
         }
-        if (Present(ModelDraw) && C.modelDraw->model) {
+        if (Has(ModelDraw) && C.modelDraw->model) {
             Vec3 centre;
             float radius = 0.0f;
             C.modelDraw->model->GetBoundingSphere(&centre, &radius);
@@ -714,16 +730,16 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Update(float t, float dt)
         }
     }
     // 7
-    if (Present(ChangeSpriteOnTrigger2) && state.triggered2) {
+    if (Has(ChangeSpriteOnTrigger2) && state.triggered2) {
         const PAttrChangeSpriteOnTrigger2& change = AttrOf<PAttrChangeSpriteOnTrigger2>();
         ChangeSprite(change.texture.Get(), AttrOf<PAttrSpriteDraw>().blendMode, &C.changeSprite2->sprite);
     }
-    if (Present(ChangeSpriteOnTrigger) && state.triggered) {
+    if (Has(ChangeSpriteOnTrigger) && state.triggered) {
         const PAttrChangeSpriteOnTrigger& change = AttrOf<PAttrChangeSpriteOnTrigger>();
         ChangeSprite(change.texture.Get(), AttrOf<PAttrSpriteDraw>().blendMode, &C.changeSprite->sprite);
     }
     // 8
-    if (Present(SpriteColorChange) && C.spriteColor->state != 0) {
+    if (Has(SpriteColorChange) && C.spriteColor->state != 0) {
         const PAttrSpriteColorChange::Data& d = *C.spriteColor;
         const float f = std::min(1.0f, d.inverseChangeTime * d.elapsed);
         for (int32_t k = 0; k < 4; ++k)
@@ -731,20 +747,107 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Update(float t, float dt)
     }
 }
 
-void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::ApplyTimedChanges(float s)
+template <class Mask>
+void MaskedParticle<Mask>::Draw(const Vec3& offset)
 {
     using namespace ParticleAttr;
-    if (Present(SpriteColorChange))
+    const Vec3 p = position + offset;
+    if (Has(SpriteTrail))
+        vyk::currentSpriteTrail = &C.spriteTrail->trailStep;
+    if (Has(SpriteDraw) && C.spriteDraw->sprite) {
+        const PAttrSpriteDraw::Data& d = *C.spriteDraw;
+        Vec4 colour{d.colour[0], d.colour[1], d.colour[2], d.colour[3]};
+        if (C.effectAttrs && C.effectAttrs->IsEnabled(EffectAttr::ExternalLighting) && C.state) {
+            const Vec4& light = C.state->lightColour;
+            colour = Vec4{colour.x * light.x, colour.y * light.y, colour.z * light.z, colour.w * light.w};
+        }
+        switch (d.drawKind) {
+        case PAttrSpriteDraw::kBillboard:
+            d.sprite->DrawBillboard(p, colour, d.scale.x, d.scale.y, d.rotation);
+            break;
+        case PAttrSpriteDraw::kPointSprite:
+            d.sprite->DrawSquare(p, colour, d.scale.x);
+            break;
+        case PAttrSpriteDraw::kWithDepth:
+            // The rotation goes in the angle slot; the depth scale rides in the slot the device ignores.
+            d.sprite->DrawBillboardNoAngle(p, colour, d.scale.x, d.scale.y, d.rotation, d.scale.z);
+            break;
+        case PAttrSpriteDraw::kOriented:
+            d.sprite->DrawOriented(p, C.spriteNormal->firstAxis, C.spriteNormal->secondAxis, colour, d.scale.x,
+                                   d.scale.y, d.rotation);
+            break;
+        default:
+            break;
+        }
+    }
+    if (Has(ModelDraw) && C.modelDraw->model) {
+        const PAttrModelDraw::Data& d = *C.modelDraw;
+        vyk::Matrix m;
+        m.SetDiagonal(d.scale.x, d.scale.y, d.scale.z);
+        if (AttrOf<PAttrModelDraw>().useEffectRotation && C.effect) {
+            // The effect's rotation turns the scaled model; a scale written over the rotation's diagonal
+            // would shear a rotated effect's particles.
+            const vyk::Matrix& e = *C.effect->GetTransform();
+            if (e.kind >= vyk::Matrix::kLinear) {
+                vyk::Matrix rotation;
+                for (int32_t row = 0; row < 3; ++row)
+                    for (int32_t column = 0; column < 3; ++column)
+                        rotation.m[row][column] = e.m[row][column];
+                rotation.kind = vyk::Matrix::kLinear;
+                vyk::Matrix scaled = m;
+                m.Multiply(rotation, scaled);
+            }
+        }
+        if (d.rotationAngle != 0.0f) {
+            vyk::Matrix spin;
+            spin.SetAxisAngle(d.rotationAxis, d.rotationAngle);
+            m.PreMultiply(spin);
+        }
+        m.SetTranslation(p);
+        vyk::RenderContext* context = nullptr;
+        if (Has(ModelRenderDynamic) && C.renderDynamic->context) {
+            context = C.renderDynamic->context;
+            if (C.renderDynamic->changed) {
+                context->SetRenderData(nullptr);
+                C.renderDynamic->changed = false;
+            }
+            context->SetWorldTransform(m);
+        } else if (vyk::RenderDevice* device = vyk::RenderDevice::Instance()) {
+            const uint32_t mask = Has(ModelRenderDynamic) ? kPRenderContextMask : ~uint32_t{kPClearedDrawFlag};
+            context = device->CreateFrameRenderContext(m, mask, nullptr, nullptr);
+        }
+        if (context)
+            d.model->Draw(context, false, 1);
+    }
+    if (Has(LineDraw)) {
+        // The previous position is kept without the draw offset, as the position is, so the difference
+        // needs none.
+        Vec3 back = C.lineDraw->previousPosition - position;
+        if (std::fabs(back.x) > kStillEpsilon || std::fabs(back.y) > kStillEpsilon ||
+            std::fabs(back.z) > kStillEpsilon) {
+            back.Normalize();
+            const float* c = AttrOf<PAttrLineDraw>().colour;
+            if (vyk::RenderDevice* device = vyk::RenderDevice::Instance())
+                device->DrawLine(p + back * 2.0f, p, Vec4{c[0], c[1], c[2], c[3]});
+        }
+    }
+}
+
+template <class Mask>
+void MaskedParticle<Mask>::ApplyTimedChanges(float s)
+{
+    using namespace ParticleAttr;
+    if (Has(SpriteColorChange))
         C.spriteColor->elapsed += s;
-    if (Present(SpriteScale) && C.spriteScale->scaling)
+    if (Has(SpriteScale) && C.spriteScale->scaling)
         C.spriteDraw->scale = C.spriteDraw->scale + C.spriteScale->scaleRate * s;
-    if (Present(SpriteSpin) && C.spriteSpin->spinning) {
+    if (Has(SpriteSpin) && C.spriteSpin->spinning) {
         C.spriteSpin->spinRate += s * C.spriteSpin->spinAcceleration;
         C.spriteDraw->rotation += s * C.spriteSpin->spinRate;
     }
     vyk::RenderContext* context = C.renderDynamic ? C.renderDynamic->context : nullptr;
     const bool withModel = C.modelDraw && C.modelDraw->model;
-    if (Present(ModelTextureAnimation) && withModel && C.textureAnimation->direction != 0.0f) {
+    if (Has(ModelTextureAnimation) && withModel && C.textureAnimation->direction != 0.0f) {
         const PAttrModelTextureAnimation& anim = AttrOf<PAttrModelTextureAnimation>();
         PAttrModelTextureAnimation::Data& d = *C.textureAnimation;
         d.framePosition += s * d.direction * d.speed;
@@ -769,7 +872,7 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::ApplyTimedChanges(float s
             d.currentFrame = frame;
         }
     }
-    if (Present(ModelChangeColor) && withModel && C.changeColor->direction != 0.0f) {
+    if (Has(ModelChangeColor) && withModel && C.changeColor->direction != 0.0f) {
         const PAttrModelChangeColor& change = AttrOf<PAttrModelChangeColor>();
         PAttrModelChangeColor::Data& d = *C.changeColor;
         float span = s;
@@ -817,17 +920,18 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::ApplyTimedChanges(float s
             C.renderDynamic->changed = true;
         }
     }
-    if (Present(ModelScale))
+    if (Has(ModelScale))
         C.modelDraw->scale = C.modelDraw->scale + C.modelScale->scaleRate * s;
-    if (Present(ModelSpin)) {
+    if (Has(ModelSpin)) {
         C.modelSpin->spinRate += s * C.modelSpin->spinAcceleration;
         C.modelDraw->rotationAngle += s * C.modelSpin->spinRate;
     }
-    if (Present(LineDraw))
+    if (Has(LineDraw))
         C.lineDraw->previousPosition = position;
 }
 
-void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Advance(float t, float s)
+template <class Mask>
+void MaskedParticle<Mask>::Advance(float t, float s)
 {
     using namespace ParticleAttr;
     GameEffectState& state = *C.state;
@@ -978,14 +1082,15 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Advance(float t, float s)
     }
 }
 
-void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Die(float t, float s)
+template <class Mask>
+void MaskedParticle<Mask>::Die(float t, float s)
 {
     using namespace ParticleAttr;
-    if (Present(DeathSound)) {
+    if (Has(DeathSound)) {
         const PAttrDeathSound& sound = AttrOf<PAttrDeathSound>();
         PlaySound(sound.sound, sound.chance);
     }
-    if (Present(DeathSpawn)) {
+    if (Has(DeathSpawn)) {
         const PAttrDeathSpawn& spawn = AttrOf<PAttrDeathSpawn>();
         if (spawn.chance >= RandomU() && spawn.spawnList.Count() > 0)
             SpawnFrom(spawn.spawnList, spawn.spawnCount, t, s);
@@ -993,7 +1098,8 @@ void Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Die(float t, float s)
     dead = true;
 }
 
-bool Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::SegmentHitsSphere(const Vec3& start, const Vec3& d,
+template <class Mask>
+bool MaskedParticle<Mask>::SegmentHitsSphere(const Vec3& start, const Vec3& d,
                                                                         const Vec3& centre, float radius)
 {
     float a[3] = {std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)};
@@ -1011,3 +1117,10 @@ bool Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::SegmentHitsSphere(const V
         return true;
     return (start + d - centre).LengthSquared() <= radius * radius;
 }
+
+template class MaskedParticle<ModelMask>;
+template class MaskedParticle<SpriteMask>;
+template class MaskedParticle<GeneralMask>;
+template class MaskedParticleAlg<MaskedParticle<ModelMask>>;
+template class MaskedParticleAlg<MaskedParticle<SpriteMask>>;
+template class MaskedParticleAlg<MaskedParticle<GeneralMask>>;

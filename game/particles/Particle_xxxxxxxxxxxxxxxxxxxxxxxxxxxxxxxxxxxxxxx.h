@@ -1,8 +1,10 @@
 #pragma once
 
-// The general particle algorithm: its mask accepts every particle type, and its particle class codes what
-// each of the 39 particle attributes does during a particle's life, each piece behind a test of the
-// attribute's presence bit.
+// The particle algorithms. One particle body codes what each of the 39 particle attributes does during a
+// particle's life, each piece behind a test of the attribute's presence bit; it is compiled once per
+// algorithm mask, and an attribute the mask excludes loses its code altogether. The general algorithm
+// accepts every particle type; the model and sprite algorithms take model-only and sprite-only types with
+// fewer tests per step and give exactly the general algorithm's results, random draws included.
 
 #include "game/particles/GameParticleEffect.h"
 #include "game/particles/ParticleAttrs.h"
@@ -60,23 +62,52 @@ struct ParticleContext {
 
 extern ParticleContext g_particleContext;
 
-class Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx final : public vyk::Particle {
+// The attributes a mask allows ('x' or '1') and requires ('1'), one bit per attribute.
+constexpr uint64_t MaskBits(const char* mask, bool required)
+{
+    uint64_t bits = 0;
+    for (int32_t i = 0; mask[i]; ++i)
+        if (mask[i] == '1' || (!required && mask[i] == 'x'))
+            bits |= uint64_t{1} << i;
+    return bits;
+}
+
+struct GeneralMask {
+    static constexpr const char* kText = "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx";
+};
+// No sprite, line, attractor collision or trigger attributes; nothing required, so pure spawners and sound
+// emitters qualify.
+struct ModelMask {
+    static constexpr const char* kText = "xxxxxxxxxxxx00xxxxxx000000xxx00xxxxxx00";
+};
+// SpriteDraw required; no line, model or trigger spawn and death attributes.
+struct SpriteMask {
+    static constexpr const char* kText = "xxxxxxxxxxxxx0000000xxxxx1xxx00xxxxxxxx";
+};
+
+template <class Mask>
+class MaskedParticle final : public vyk::Particle {
 public:
+    static constexpr const char* kMask = Mask::kText;
+    static constexpr uint64_t kAllowed = MaskBits(Mask::kText, false);
+    static constexpr uint64_t kRequired = MaskBits(Mask::kText, true);
+
     // Null without memory.
     static vyk::Particle* Construct(void* memory, vyk::ParticleType* type, const vyk::Vec3* position,
                                     const vyk::Vec3* velocity);
 
-    Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx(vyk::ParticleType* ownType, const vyk::Vec3& at,
-                                                   const vyk::Vec3& moving)
+    MaskedParticle(vyk::ParticleType* ownType, const vyk::Vec3& at, const vyk::Vec3& moving)
         : Particle(ownType, at, moving)
     {
     }
     // Lets go of the sprite; the render context goes later, through the effect manager's deleters.
-    ~Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx() override;
+    ~MaskedParticle() override;
 
     void Bind(vyk::ParticleEffectImpl* effect) override;
     void Birth(float time) override;
     void Update(float time, float dt) override;
+    // Submits the sprite, the model and the line streak of the bound particle, moved by offset.
+    void Draw(const vyk::Vec3& offset) override;
 
     // Integrates one span that holds no event; may end the particle.
     void Advance(float time, float span);
@@ -91,6 +122,10 @@ public:
     static constexpr float kMinSpawnInterval = 0.01f;
 
 private:
+    // Whether the mask keeps the attribute's code.
+    static constexpr bool Allows(int32_t index) { return (kAllowed >> index) & 1u; }
+    // Whether the bound particle's type has the attribute; a required one is not tested.
+    static bool Has(int32_t index);
     // Spawns count particles of types picked from the list at the particle, born at time and advanced by
     // span, binding this particle again after each.
     void SpawnFrom(const vyk::EffectTypeList& list, int32_t count, float time, float span);
@@ -100,13 +135,28 @@ private:
     void ChangeSprite(vyk::Pixmap* texture, int32_t blend, vyk::SpriteRenderModel** made);
 };
 
-// The catch-all algorithm, registered after the specialised ones.
-class ParticleAlg_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx final : public vyk::ParticleAlg {
+template <class ParticleClass>
+class MaskedParticleAlg final : public vyk::ParticleAlg {
 public:
-    static constexpr const char* kMask = "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx";
+    static constexpr const char* kMask = ParticleClass::kMask;
 
-    ParticleAlg_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx();
+    MaskedParticleAlg();
 };
+
+using Particle_xxxxxxxxxxxx00xxxxxx000000xxx00xxxxxx00 = MaskedParticle<ModelMask>;
+using Particle_xxxxxxxxxxxxx0000000xxxxx1xxx00xxxxxxxx = MaskedParticle<SpriteMask>;
+using Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx = MaskedParticle<GeneralMask>;
+using ParticleAlg_xxxxxxxxxxxx00xxxxxx000000xxx00xxxxxx00 = MaskedParticleAlg<Particle_xxxxxxxxxxxx00xxxxxx000000xxx00xxxxxx00>;
+using ParticleAlg_xxxxxxxxxxxxx0000000xxxxx1xxx00xxxxxxxx = MaskedParticleAlg<Particle_xxxxxxxxxxxxx0000000xxxxx1xxx00xxxxxxxx>;
+// The catch-all algorithm, registered after the specialised ones.
+using ParticleAlg_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx = MaskedParticleAlg<Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx>;
+
+extern template class MaskedParticle<ModelMask>;
+extern template class MaskedParticle<SpriteMask>;
+extern template class MaskedParticle<GeneralMask>;
+extern template class MaskedParticleAlg<MaskedParticle<ModelMask>>;
+extern template class MaskedParticleAlg<MaskedParticle<SpriteMask>>;
+extern template class MaskedParticleAlg<MaskedParticle<GeneralMask>>;
 
 // Destroys a particle's render context when the effect manager runs its deleters, outside any particle
 // step.

@@ -456,8 +456,8 @@ TEST_F(GameTest, TheGamesParticleDatabaseReadsItsEffectsAndTheirAttributesResolv
         const vyk::RefCountPtr<vyk::ParticleType> puff = vyk::GetParticleType(vyk::Symbol::FromText("puff"));
         ASSERT_TRUE(puff);
         const auto& sprite = static_cast<PAttrSpriteDraw&>(held(*puff, ParticleAttr::SpriteDraw));
-        ASSERT_TRUE(sprite.texture) << "no \"spark\" texture: the stand-in";
-        EXPECT_STREQ(sprite.texture->GetName().CText(), "$default");
+        ASSERT_TRUE(sprite.texture);
+        EXPECT_STREQ(sprite.texture->GetName().CText(), "spark") << "the demo data ships the spark texture";
         EXPECT_FALSE(sprite.depthTexture);
 
         vyk::KeywordTable table;

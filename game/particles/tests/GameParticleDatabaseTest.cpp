@@ -4,6 +4,7 @@
 #include "game/particles/ParticleAttrs.h"
 #include "game/particles/Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.h"
 #include "tests/support/EngineScope.h"
+#include "tests/support/RecordingRenderDevice.h"
 #include "tests/support/SymbolScope.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/tables/KeywordTable.h"
@@ -12,6 +13,7 @@
 #include "vykRender/effect/EffectManager.h"
 #include "vykRender/effect/ParticleManager.h"
 #include "vykRender/effect/ParticleType.h"
+#include "vykSys/math/Random.h"
 
 #include <gtest/gtest.h>
 
@@ -323,6 +325,111 @@ TEST_F(GameDatabaseFixture, TheDemoEffectsPlaySparksBounceAndDieIntoPuffsAndDebr
 
     const DemoRun thrown = PlayDemo(*debris, nullptr, 60);
     EXPECT_GT(thrown.largestSpin, 0.1f);
+}
+
+TEST_F(GameDatabaseFixture, ModelAndSpriteTypesGoToTheirOwnAlgorithmsAndMixedOnesToTheGeneral)
+{
+    ASSERT_EQ(database->particleAlgs.Count(), 3);
+    vyk::ParticleAlg* const model = database->particleAlgs[0];
+    vyk::ParticleAlg* const sprite = database->particleAlgs[1];
+    vyk::ParticleAlg* const general = database->particleAlgs[2];
+    struct Case {
+        std::vector<const char*> keys;
+        vyk::ParticleAlg* alg;
+    };
+    const Case cases[] = {
+        {{"particle.Lifetime", "particle.TimedSpawn"}, model},
+        {{"particle.ModelDraw", "particle.ModelSpin", "particle.DeathSound"}, model},
+        {{"particle.SpriteDraw", "particle.SpriteTrail", "particle.ChangeSpriteOnTrigger"}, sprite},
+        {{"particle.SpriteDraw", "particle.Attractor", "particle.AttractorCollide"}, sprite},
+        {{"particle.SpriteDraw", "particle.LineDraw"}, general},
+        {{"particle.SpriteDraw", "particle.ModelDraw"}, general},
+        {{"particle.Attractor", "particle.AttractorCollide"}, general},
+        {{"particle.ModelDraw", "particle.TriggerDeath"}, general},
+        {{"particle.SpriteDraw", "particle.TriggerSpawn"}, general},
+    };
+    for (const Case& c : cases) {
+        KeywordTable table;
+        std::string label;
+        for (const char* key : c.keys) {
+            table.SetInt8(S(key), 1);
+            label += std::string(key) + " ";
+        }
+        RefCountPtr<ParticleType> type(ParticleType::Create(*database));
+        type->Read(table);
+        type->Finalise();
+        EXPECT_EQ(type->particleAlg, c.alg) << label;
+    }
+
+    struct Demo {
+        const char* name;
+        vyk::ParticleAlg* alg;
+    };
+    for (const Demo& demo : {Demo{"sparks", sprite}, Demo{"puff", sprite}, Demo{"debris", model},
+                             Demo{"streak", general}}) {
+        RefCountPtr<ParticleType> type = vyk::GetParticleType(S(demo.name));
+        ASSERT_TRUE(type) << demo.name;
+        EXPECT_EQ(type->particleAlg, demo.alg) << demo.name;
+    }
+}
+
+// Every live particle's record after each frame, what its draw sent to the device and the generator's next
+// draw at the end.
+std::vector<double> Trace(ParticleType& type, int32_t frames, vyk::RecordingRenderDevice& device)
+{
+    vyk::GlobalRandom = vyk::Random();
+    vyk::GlobalRandom.Seed(4711);
+    device.ClearCalls();
+    std::vector<double> trace;
+    RefCountPtr<vyk::ParticleEffect> effect(type.CreateEffect());
+    effect->Start();
+    for (int32_t frame = 0; frame < frames; ++frame) {
+        effect->impl->Simulate(1.0f / 60.0f);
+        for (vyk::Particle* p = effect->impl->particles; p; p = p->next) {
+            trace.insert(trace.end(), {p->position.x, p->position.y, p->position.z, p->velocity.x, p->velocity.y,
+                                       p->velocity.z, double(p->dead), double(p->events.Head() != nullptr)});
+            p->Bind(effect->impl);
+            p->Draw(vyk::Vec3{1.0f, 2.0f, 3.0f});
+        }
+        trace.push_back(-1.0);
+    }
+    effect->Stop();
+    for (const vyk::RenderCall& call : device.Calls()) {
+        trace.push_back(double(call.op));
+        for (int32_t i = 0; i < call.values.Count(); ++i)
+            trace.push_back(call.values[i]);
+    }
+    trace.push_back(double(vyk::GlobalRandom.Next()));
+    return trace;
+}
+
+TEST_F(GameDatabaseFixture, TheSpecialisedAlgorithmsTraceExactlyAsTheGeneralOne)
+{
+    vyk::RecordingRenderDevice device;
+    vyk::RenderDevice::SetInstance(&device);
+    std::vector<RefCountPtr<ParticleType>> types;
+    for (const char* demo : {"sparks", "puff", "debris", "streak"})
+        types.push_back(vyk::GetParticleType(S(demo)));
+    // Puffs only come from dying sparks, so the count is over all four.
+    size_t traced = 0;
+    for (const RefCountPtr<ParticleType>& type : types) {
+        ASSERT_TRUE(type);
+        const std::vector<double> specialised = Trace(*type, 120, device);
+        // The same types, every particle (spawned ones too) made by the general class.
+        std::vector<vyk::Particle* (*)(void*, ParticleType*, const vyk::Vec3*, const vyk::Vec3*)> saved;
+        for (const RefCountPtr<ParticleType>& each : types) {
+            saved.push_back(each->particleCtor);
+            each->particleCtor = Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx::Construct;
+        }
+        const std::vector<double> general = Trace(*type, 120, device);
+        for (size_t i = 0; i < types.size(); ++i)
+            types[i]->particleCtor = saved[i];
+        traced += specialised.size() - 121;
+        EXPECT_EQ(specialised, general) << type->name.CText();
+    }
+    EXPECT_GT(traced, 120u * 9 * 4);
+    Manager().Update(0.0f);
+    vyk::RenderDevice::SetInstance(nullptr);
 }
 
 } // namespace gamedatabasetest

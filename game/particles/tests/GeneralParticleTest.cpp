@@ -1,6 +1,8 @@
 #include "game/particles/Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.h"
 #include "game/particles/tests/GameEffectFixture.h"
 #include "tests/support/LogCapture.h"
+#include "vykRender/device/Sprite.h"
+#include "vykSys/math/Vec4.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -51,14 +54,14 @@ public:
     Subject(RefCountPtr<GameParticleEffect> owner, ParticleType& type, const Vec3& at, const Vec3& moving)
         : effect(std::move(owner)), memory(size_t(type.particleSize) / 8 + 1)
     {
-        particle = static_cast<GeneralParticle*>(type.particleCtor(memory.data(), &type, &at, &moving));
+        particle = type.particleCtor(memory.data(), &type, &at, &moving);
         Bind();
         particle->Birth(0.0f);
     }
     ~Subject()
     {
         Bind();
-        particle->~GeneralParticle();
+        particle->~Particle();
     }
     void Bind() { particle->Bind(effect->impl); }
     // Steps of dt from time from until time to.
@@ -81,7 +84,7 @@ public:
 
     RefCountPtr<GameParticleEffect> effect;
     std::vector<uint64_t> memory;
-    GeneralParticle* particle = nullptr;
+    vyk::Particle* particle = nullptr;
 };
 
 class GeneralParticleTest : public GameEffectTest {
@@ -672,3 +675,212 @@ TEST_F(GeneralParticleTest, TheConstructorCountsTheParticleAndFreesItsNodesLastF
 }
 
 } // namespace
+
+namespace {
+
+// A sprite that writes down each draw: the operation's name and its values in argument order.
+class RecordingSprite final : public vyk::SpriteRenderModel {
+public:
+    struct Call {
+        std::string op;
+        std::vector<float> values;
+    };
+    void DrawOriented(const Vec3& c, const Vec3& u, const Vec3& v, const vyk::Vec4& colour, float halfU, float halfV,
+                      float angle) override
+    {
+        calls.push_back({"DrawOriented", {c.x, c.y, c.z, u.x, u.y, u.z, v.x, v.y, v.z, colour.x, colour.y, colour.z,
+                                          colour.w, halfU, halfV, angle}});
+    }
+    void DrawBillboardNoAngle(const Vec3& c, const vyk::Vec4& colour, float halfWidth, float halfHeight, float angle,
+                              float unused) override
+    {
+        calls.push_back({"DrawBillboardNoAngle", {c.x, c.y, c.z, colour.x, colour.y, colour.z, colour.w, halfWidth,
+                                                  halfHeight, angle, unused}});
+    }
+    void DrawBillboard(const Vec3& c, const vyk::Vec4& colour, float halfWidth, float halfHeight,
+                       float angle) override
+    {
+        calls.push_back(
+            {"DrawBillboard", {c.x, c.y, c.z, colour.x, colour.y, colour.z, colour.w, halfWidth, halfHeight, angle}});
+    }
+    void DrawSquare(const Vec3& c, const vyk::Vec4& colour, float size) override
+    {
+        calls.push_back({"DrawSquare", {c.x, c.y, c.z, colour.x, colour.y, colour.z, colour.w, size}});
+    }
+
+    std::vector<Call> calls;
+};
+
+std::vector<float> ValuesOf(const vyk::RenderCall& call)
+{
+    std::vector<float> out;
+    for (int32_t i = 0; i < call.values.Count(); ++i)
+        out.push_back(static_cast<float>(call.values[i]));
+    return out;
+}
+
+void ExpectNear(const std::vector<float>& got, const std::vector<float>& want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], want[i], 1e-5f) << "value " << i;
+}
+
+} // namespace
+
+TEST_F(GeneralParticleTest, DrawSubmitsTheSpriteByItsDrawKindLitByTheEffect)
+{
+    RefCountPtr<ParticleType> type = Type();
+    On<PAttrSpriteDraw>(*type);
+    On<PAttrSpriteNormal>(*type);
+    On<PAttrSpriteTrail>(*type);
+    Subject& s = Born(*type, {1, 2, 3}, {});
+    s.Bind();
+    RefCountPtr<RecordingSprite> sprite(new RecordingSprite());
+    sprite->AddRef();
+    PAttrSpriteDraw::Data& d = *Ctx().spriteDraw;
+    d.sprite = sprite.Get();
+    const float white[4] = {1, 1, 1, 1};
+    std::copy(white, white + 4, d.colour);
+    d.scale = Vec3{4, 5, 6};
+    d.rotation = 0.25f;
+    Ctx().spriteNormal->firstAxis = Vec3{1, 0, 0};
+    Ctx().spriteNormal->secondAxis = Vec3{0, 0, 1};
+    vyk::currentSpriteTrail = nullptr;
+
+    struct Case {
+        int32_t kind;
+        const char* op;
+        std::vector<float> values;
+    };
+    const Case cases[] = {
+        {PAttrSpriteDraw::kBillboard, "DrawBillboard", {11, 2, 3, 1, 1, 1, 1, 4, 5, 0.25f}},
+        {PAttrSpriteDraw::kPointSprite, "DrawSquare", {11, 2, 3, 1, 1, 1, 1, 4}},
+        // The rotation turns the quad; the depth scale lies in the slot the device ignores.
+        {PAttrSpriteDraw::kWithDepth, "DrawBillboardNoAngle", {11, 2, 3, 1, 1, 1, 1, 4, 5, 0.25f, 6}},
+        {PAttrSpriteDraw::kOriented, "DrawOriented", {11, 2, 3, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1, 4, 5, 0.25f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.op);
+        sprite->calls.clear();
+        d.drawKind = c.kind;
+        s.Bind();
+        s.particle->Draw(Vec3{10, 0, 0});
+        ASSERT_EQ(sprite->calls.size(), 1u);
+        EXPECT_EQ(sprite->calls[0].op, c.op);
+        ExpectNear(sprite->calls[0].values, c.values);
+    }
+    EXPECT_EQ(vyk::currentSpriteTrail, &Ctx().spriteTrail->trailStep);
+
+    // External light scales every component; a white sprite under mid-grey light keeps its alpha.
+    s.State().lightColour = vyk::Vec4{0.5f, 0.5f, 0.5f, 1.0f};
+    d.drawKind = PAttrSpriteDraw::kBillboard;
+    sprite->calls.clear();
+    s.particle->Draw(Vec3());
+    type->effectAttrs->Item(EffectAttr::ExternalLighting)->enabled = true;
+    s.particle->Draw(Vec3());
+    ASSERT_EQ(sprite->calls.size(), 2u);
+    ExpectNear(sprite->calls[0].values, {1, 2, 3, 1, 1, 1, 1, 4, 5, 0.25f});
+    ExpectNear(sprite->calls[1].values, {1, 2, 3, 0.5f, 0.5f, 0.5f, 1, 4, 5, 0.25f});
+    type->effectAttrs->Item(EffectAttr::ExternalLighting)->enabled = false;
+}
+
+TEST_F(GeneralParticleTest, ALineStreaksBackAlongTheLastMoveOnlyWhenTheParticleMoved)
+{
+    RefCountPtr<ParticleType> type = Type();
+    PAttrLineDraw& line = On<PAttrLineDraw>(*type);
+    const float colour[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    std::copy(colour, colour + 4, line.colour);
+    Subject& s = Born(*type, {1, 2, 3}, {});
+    s.Bind();
+    Ctx().lineDraw->previousPosition = Vec3{1, 2, 3.00005f};
+    s.particle->Draw(Vec3{10, 0, 0});
+    EXPECT_TRUE(device.CallsOf(vyk::RenderOp::DrawLine).IsEmpty());
+
+    // The previous position and the position share their space, so an offset moves the streak with the
+    // particle.
+    Ctx().lineDraw->previousPosition = Vec3{1, 2, 0};
+    s.particle->Draw(Vec3{10, 0, 0});
+    const auto lines = device.CallsOf(vyk::RenderOp::DrawLine);
+    ASSERT_EQ(lines.Count(), 1);
+    ExpectNear(ValuesOf(*lines[0]), {11, 2, 1, 11, 2, 3, 0.25f, 0.5f, 0.75f, 1});
+}
+
+TEST_F(ModelParticleTest, AModelIsScaledTurnedAndPlacedInAFrameContextOrItsOwn)
+{
+    RefCountPtr<ParticleType> type = Type();
+    PAttrModelDraw& draw = On<PAttrModelDraw>(*type);
+    afterFinalise.push_back([&draw, this] { draw.model = model; });
+    Subject& s = Born(*type, {1, 2, 3}, {});
+    s.Bind();
+    PAttrModelDraw::Data& d = *Ctx().modelDraw;
+    d.scale = Vec3{2, 3, 4};
+    d.rotationAngle = 0.0f;
+    d.rotationAxis = Vec3{0, 0, 1};
+    s.particle->Draw(Vec3{10, 0, 0});
+    // Angle 0: only the scale and the translation.
+    auto made = device.CallsOf(vyk::RenderOp::CreateFrameRenderContext);
+    ASSERT_EQ(made.Count(), 1);
+    ExpectNear(ValuesOf(*made[0]), {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 11, 2, 3, 1, 4294967167.0f});
+
+    // A quarter turn about z happens before the scale: x goes to y, then y is scaled by 3.
+    d.rotationAngle = static_cast<float>(M_PI / 2);
+    device.ClearCalls();
+    s.particle->Draw(Vec3());
+    made = device.CallsOf(vyk::RenderOp::CreateFrameRenderContext);
+    ASSERT_EQ(made.Count(), 1);
+    vyk::Matrix spin;
+    spin.SetAxisAngle(Vec3{0, 0, 1}, d.rotationAngle);
+    const vyk::Matrix e = spin.Expanded();
+    ExpectNear(ValuesOf(*made[0]), {e.m[0][0] * 2, e.m[0][1] * 3, 0, 0, e.m[1][0] * 2, e.m[1][1] * 3, 0, 0, 0, 0, 4,
+                                    0, 1, 2, 3, 1, 4294967167.0f});
+}
+
+TEST_F(ModelParticleTest, TheEffectsRotationTurnsTheScaledModel)
+{
+    RefCountPtr<ParticleType> type = Type();
+    PAttrModelDraw& draw = On<PAttrModelDraw>(*type);
+    draw.useEffectRotation = true;
+    afterFinalise.push_back([&draw, this] { draw.model = model; });
+    Subject& s = Born(*type, {}, {});
+    vyk::Matrix turn;
+    turn.SetAxisAngle(Vec3{0, 0, 1}, static_cast<float>(M_PI / 2));
+    turn.SetTranslation(Vec3{7, 7, 7});
+    s.effect->SetTransform(turn);
+    s.Bind();
+    Ctx().modelDraw->scale = Vec3{2, 1, 1};
+    Ctx().modelDraw->rotationAngle = 0.0f;
+    s.particle->Draw(Vec3{1, 0, 0});
+    const auto made = device.CallsOf(vyk::RenderOp::CreateFrameRenderContext);
+    ASSERT_EQ(made.Count(), 1);
+    // The model's x axis is stretched to 2, then turned onto the effect's y; the translation is the particle's.
+    const vyk::Matrix e = turn.Expanded();
+    ExpectNear(ValuesOf(*made[0]), {2 * e.m[0][0], 2 * e.m[0][1], 0, 0, e.m[1][0], e.m[1][1], 0, 0, 0, 0, 1, 0, 1, 0,
+                                    0, 1, 4294967167.0f});
+}
+
+TEST_F(ModelParticleTest, ADynamicModelDrawsWithItsOwnContextRebuiltOnlyAfterAChange)
+{
+    RefCountPtr<ParticleType> type = ModelType();
+    Subject& s = Born(*type, {1, 2, 3}, {});
+    s.Bind();
+    vyk::RenderContext* own = Ctx().renderDynamic->context;
+    ASSERT_NE(own, nullptr);
+    Ctx().modelDraw->scale = Vec3{1, 1, 1};
+    Ctx().modelDraw->rotationAngle = 0.0f;
+    Ctx().renderDynamic->changed = true;
+    s.particle->Draw(Vec3{0, 0, 5});
+    EXPECT_FALSE(Ctx().renderDynamic->changed);
+    EXPECT_EQ(device.FrameContextCount(), 0);
+    Vec3 placed;
+    own->WorldTransform().GetTranslation(&placed);
+    EXPECT_NEAR(placed.z, 8.0f, 1e-6f);
+
+    // Without its own context a dynamic particle borrows a frame context with every low flag set.
+    Ctx().renderDynamic->context = nullptr;
+    s.particle->Draw(Vec3());
+    const auto made = device.CallsOf(vyk::RenderOp::CreateFrameRenderContext);
+    ASSERT_EQ(made.Count(), 1);
+    EXPECT_EQ(made[0]->values[16], double(0x0FFFFFFF));
+    Ctx().renderDynamic->context = own;
+}

@@ -36,4 +36,9 @@ public:
     virtual ~SpriteBuilder() = default;
 };
 
+// The sprite trail of the particle being drawn: its trail step, followed by the copy count, the scale
+// factor and the four colour factors. Particles with a trail set it before drawing their sprite; the
+// device draws no trail copies from it.
+inline const Vec3* currentSpriteTrail = nullptr;
+
 } // namespace vyk

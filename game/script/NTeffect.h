@@ -1,0 +1,57 @@
+#pragma once
+
+// The script value type "Effect": a script variable declared with the name of an effect definition gives
+// each script object its own effect of that definition, which the script places, triggers, plays, stops and
+// waits on through the type's native methods.
+
+#include "vykScript/runtime/NativeType.h"
+#include "vykSys/time/Sequence.h"
+
+namespace vyk {
+class ParticleEffect;
+}
+
+class NTeffect final : public vyk::NativeType {
+public:
+    NTeffect() : NativeType("Effect") {}
+
+    // A declaration's value: null or a holder of the definition's name.
+    bool ParseInitializer(const uint8_t* bytes, uint32_t size, vyk::ScriptWord& value) override;
+    bool CopyValue(vyk::ScriptWord* destination, vyk::ScriptWord source) override;
+    void FreeValue(vyk::ScriptWord value) override;
+    vyk::ScriptWord LoadValue(vyk::ResourceInput& input) override;
+    void SaveValue(vyk::ChunkOutput& output, vyk::ScriptWord value) override;
+    // A new effect of the named definition when it is registered already (never loads); else null.
+    void CreateValue(vyk::ScriptWord* slot, vyk::ScriptWord source) override;
+    void DestroyValue(vyk::ScriptWord* slot) override;
+    // Counted: the slot holds one reference to its effect.
+    void AssignValue(vyk::ScriptWord* slot, vyk::ScriptWord source) override;
+    bool BindNatives(vyk::ScriptType* type) override;
+
+    // The declaration's methods by index.
+    enum Method : int32_t {
+        PlaceAt, AttachToScriptCreature, AttachToCreature, Trigger, SetAttractorPosition, AttractorTrackCreature,
+        SetTrackBone, Play, StopEmitting, Reset, IsPlaying, Tick, PlayAndWait, CreateCopy,
+        MethodCount
+    };
+    // The natives by index, for callers and tests that reach them without a script; null for the latent
+    // play.
+    static vyk::ScriptNativeFunction Function(int32_t index);
+    static vyk::ScriptNativeSequence LatentPlay();
+};
+
+// Runs while its effect plays; holds a counted reference, so a script that drops its variable during the
+// wait leaves no freed effect behind. Starting it plays the effect (a stopped one from the beginning,
+// simulated for the pre-simulation time at once).
+class EffectSequence final : public vyk::Sequence {
+public:
+    EffectSequence(vyk::ParticleEffect* played, float preSimulation);
+    ~EffectSequence() override;
+
+    // Deletes the sequence; the effect plays on.
+    void Stop() override;
+    bool IsRunning() override;
+    void Update(uintptr_t argument) override;
+
+    vyk::ParticleEffect* effect;
+};
