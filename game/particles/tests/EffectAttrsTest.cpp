@@ -1,4 +1,5 @@
 #include "game/particles/EffectAttrs.h"
+#include "game/particles/tests/AttrTableChecks.h"
 #include "tests/support/SymbolScope.h"
 #include "tests/support/TestGameEffects.h"
 #include "vykFile/tables/KeywordTable.h"
@@ -13,6 +14,7 @@
 
 namespace {
 
+using namespace attrchecks;
 using gamefxtest::TestDatabase;
 using vyk::Array;
 using vyk::KeywordTable;
@@ -65,22 +67,6 @@ const AttrRow kAttrs[] = {
     {EffectAttr::EmitBones, "EmitBones", false, false, 23, false},
 };
 
-struct ParamRow {
-    int32_t attr;
-    const char* name;
-    PAttrParamType type;
-    // Bools and ints as floats.
-    std::vector<float> byDefault;
-    const char* description;
-};
-
-constexpr PAttrParamType kBool = PAttrParamType::Bool;
-constexpr PAttrParamType kInt = PAttrParamType::Int;
-constexpr PAttrParamType kFloat = PAttrParamType::Float;
-constexpr PAttrParamType kPair = PAttrParamType::FloatPair;
-constexpr PAttrParamType kVector = PAttrParamType::Vector;
-constexpr PAttrParamType kFloat4 = PAttrParamType::Float4;
-
 // Every parameter, attribute by attribute in index order and in each in the order tools list them.
 const ParamRow kParams[] = {
     {EffectAttr::StopAtTime, "TStopTime", kFloat, {1}, "Maximum simulation time in seconds"},
@@ -127,16 +113,6 @@ const ParamRow kParams[] = {
     {EffectAttr::LOD, "TCullDistance", kFloat, {0}, "Cull at distance (0 = default)"},
 };
 
-// A value as the row writes it: a bool or an int as a float.
-float Word(const PAttrParam& param, const vyk::PAttrValue& value, int32_t k)
-{
-    if (param.type == kBool)
-        return value.flag ? 1.0f : 0.0f;
-    if (param.type == kInt)
-        return static_cast<float>(value.integer);
-    return value.floats[k];
-}
-
 class EffectAttrsTest : public ::testing::Test {
 protected:
     SymbolScope symbols;
@@ -171,44 +147,13 @@ TEST_F(EffectAttrsTest, PrototypesDescribeThemselvesAsTheTablesSay)
         for (const PAttrParam& param : params) {
             ASSERT_LT(next, std::size(kParams)) << row.name;
             const ParamRow& expected = kParams[next++];
-            EXPECT_EQ(expected.attr, row.index) << param.name.CText();
-            EXPECT_STREQ(param.name.CText(), expected.name);
-            EXPECT_EQ(param.type, expected.type) << expected.name;
-            EXPECT_STREQ(param.description.CText(), expected.description);
-            for (size_t k = 0; k < expected.byDefault.size(); ++k) {
-                EXPECT_EQ(Word(param, param.defaultValue, int32_t(k)), expected.byDefault[k]) << expected.name;
+            ExpectParam(param, expected, row.index);
+            for (size_t k = 0; k < expected.byDefault.size(); ++k)
                 EXPECT_EQ(Word(param, param.value, int32_t(k)), expected.byDefault[k])
                     << expected.name << ": a prototype holds its defaults";
-            }
         }
     }
     EXPECT_EQ(next, std::size(kParams));
-}
-
-struct Key {
-    const char* name;
-    std::vector<float> values;
-};
-
-struct RoundTrip {
-    const char* label;
-    std::vector<Key> written;
-    std::function<void(vyk::ParticleType&)> check;
-    // Keys written back, with their values.
-    std::vector<Key> back;
-};
-
-KeywordTable TableOf(const std::vector<Key>& keys)
-{
-    KeywordTable table;
-    for (const Key& key : keys) {
-        const vyk::Symbol name = vyk::Symbol::FromText(key.name);
-        if (key.values.size() == 1 && std::string(key.name).find('.', 7) == std::string::npos)
-            table.SetInt8(name, static_cast<int8_t>(key.values[0]));
-        else
-            table.SetFloats(name, key.values.data(), key.values.data() + key.values.size());
-    }
-    return table;
 }
 
 template <class Attr>
@@ -282,20 +227,7 @@ TEST_F(EffectAttrsTest, WrittenKeysAreHeldInTheirUnitsAndWrittenBackAsTheyWere)
         c.check(*type);
         KeywordTable back;
         type->WriteKeys(back);
-        for (const Key& key : c.back) {
-            const vyk::Symbol name = vyk::Symbol::FromText(key.name);
-            if (key.values.size() == 1 && std::string(key.name).find('.', 7) == std::string::npos) {
-                int8_t flag = -1;
-                EXPECT_TRUE(back.GetInt8(name, flag)) << key.name;
-                EXPECT_EQ(flag, int8_t(key.values[0])) << key.name;
-                continue;
-            }
-            for (size_t k = 0; k < key.values.size(); ++k) {
-                float value = -1.0f;
-                EXPECT_TRUE(back.GetFloat(name, value, int32_t(k))) << key.name;
-                EXPECT_EQ(value, key.values[k]) << key.name << "[" << k << "]";
-            }
-        }
+        CheckWrittenBack(back, c.back);
     }
 }
 

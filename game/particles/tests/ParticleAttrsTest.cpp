@@ -1,6 +1,7 @@
 #include "game/particles/GameParticleDatabase.h"
 #include "game/particles/GameParticleEffect.h"
 #include "game/particles/ParticleAttrs.h"
+#include "game/particles/tests/AttrTableChecks.h"
 #include "tests/support/SymbolScope.h"
 #include "vykFile/tables/KeywordTable.h"
 #include "vykRender/effect/PAttr.h"
@@ -17,6 +18,7 @@
 // Named, not anonymous: the tests of this folder build as one unit.
 namespace particleattrstest {
 
+using namespace attrchecks;
 using vyk::Array;
 using vyk::KeywordTable;
 using vyk::PAttrParam;
@@ -84,23 +86,6 @@ const AttrRow kAttrs[] = {
     {ParticleAttr::ChangeSpriteOnTrigger2, "ChangeSpriteOnTrigger2", false, 25, 0, false, P, P},
 };
 static_assert(std::size(kAttrs) == ParticleAttr::Count);
-
-struct ParamRow {
-    int32_t attr;
-    const char* name;
-    PAttrParamType type;
-    // The record's default in the written unit; bools and ints as floats, strings empty.
-    std::vector<float> byDefault;
-    const char* description;
-};
-
-constexpr PAttrParamType kBool = PAttrParamType::Bool;
-constexpr PAttrParamType kInt = PAttrParamType::Int;
-constexpr PAttrParamType kFloat = PAttrParamType::Float;
-constexpr PAttrParamType kText = PAttrParamType::Text;
-constexpr PAttrParamType kPair = PAttrParamType::FloatPair;
-constexpr PAttrParamType kVector = PAttrParamType::Vector;
-constexpr PAttrParamType kFloat4 = PAttrParamType::Float4;
 
 // Every parameter, attribute by attribute in index order and in each in the order tools list them.
 const ParamRow kParams[] = {
@@ -210,15 +195,6 @@ const ParamRow kParams[] = {
     {ParticleAttr::ChangeSpriteOnTrigger2, "TChangeSprite2", kText, {}, "Texture to change to"},
 };
 
-float Word(const PAttrParam& param, const vyk::PAttrValue& value, int32_t k)
-{
-    if (param.type == kBool)
-        return value.flag ? 1.0f : 0.0f;
-    if (param.type == kInt)
-        return static_cast<float>(value.integer);
-    return value.floats[k];
-}
-
 int32_t VectorAlignment()
 {
     return int32_t(vyk::Allocator::Default()->GetAlignment());
@@ -276,16 +252,11 @@ TEST_F(ParticleAttrsTest, PrototypesDescribeThemselvesAsTheTablesSay)
         for (const PAttrParam& param : params) {
             ASSERT_LT(next, std::size(kParams));
             const ParamRow& expected = kParams[next++];
-            EXPECT_EQ(expected.attr, row.index) << param.name.CText();
-            EXPECT_STREQ(param.name.CText(), expected.name);
-            EXPECT_EQ(param.type, expected.type) << expected.name;
-            EXPECT_STREQ(param.description.CText(), expected.description);
+            ExpectParam(param, expected, row.index);
             if (expected.type == kText) {
                 EXPECT_TRUE(param.defaultText.IsEmpty()) << expected.name;
                 EXPECT_TRUE(param.valueText.IsEmpty()) << expected.name;
             }
-            for (size_t k = 0; k < expected.byDefault.size(); ++k)
-                EXPECT_EQ(Word(param, param.defaultValue, int32_t(k)), expected.byDefault[k]) << expected.name;
         }
     }
     EXPECT_EQ(next, std::size(kParams));
@@ -318,63 +289,10 @@ TEST_F(ParticleAttrsTest, APrototypeHoldsItsConstructorDefaultsWhichDifferForThe
     }
 }
 
-struct Key {
-    const char* name;
-    std::vector<float> values;
-    // A string key's text; an int8 enable key or an int32 key otherwise by its values' count.
-    const char* text = nullptr;
-    bool integer = false;
-    // An int8 parameter key.
-    bool flag = false;
-};
-
-KeywordTable TableOf(const std::vector<Key>& keys)
-{
-    KeywordTable table;
-    for (const Key& key : keys) {
-        const vyk::Symbol name = vyk::Symbol::FromText(key.name);
-        if (key.text)
-            table.SetString(name, vyk::String::FromText(key.text));
-        else if (key.integer)
-            table.SetInt32(name, int32_t(key.values[0]));
-        else if (key.flag || std::string(key.name).find('.', 9) == std::string::npos)
-            table.SetInt8(name, static_cast<int8_t>(key.values[0]));
-        else
-            table.SetFloats(name, key.values.data(), key.values.data() + key.values.size());
-    }
-    return table;
-}
-
 template <class Attr>
 const Attr& Held(vyk::ParticleType& type)
 {
     return static_cast<const Attr&>(*type.particleAttrs->Item(Attr::kIndex));
-}
-
-struct RoundTrip {
-    const char* label;
-    std::vector<Key> written;
-    std::function<void(vyk::ParticleType&)> check;
-    // Float keys written back, with their values to the last bit.
-    std::vector<Key> back;
-};
-
-void CheckWrittenBack(const KeywordTable& back, const std::vector<Key>& keys)
-{
-    for (const Key& key : keys) {
-        const vyk::Symbol name = vyk::Symbol::FromText(key.name);
-        if (key.integer) {
-            int32_t value = -99;
-            EXPECT_TRUE(back.GetInt32(name, value)) << key.name;
-            EXPECT_EQ(value, int32_t(key.values[0])) << key.name;
-            continue;
-        }
-        for (size_t k = 0; k < key.values.size(); ++k) {
-            float value = -1.0f;
-            EXPECT_TRUE(back.GetFloat(name, value, int32_t(k))) << key.name;
-            EXPECT_EQ(value, key.values[k]) << key.name << "[" << k << "]";
-        }
-    }
 }
 
 void RunRoundTrips(const std::vector<RoundTrip>& cases, const std::function<RefCountPtr<vyk::ParticleType>()>& make)
