@@ -516,11 +516,11 @@ TEST_F(CreatureQueriesTest, JointHeadingFallsBackToTheOwnHeadingBeyondAQuarterTu
         float expected;
     };
     const Case cases[] = {
-        {0.5f, 0.0f},                    // near: the joint's yaw
-        {-1.5f, 0.0f},                   // just inside a quarter turn
-        {1.7f, 1.7f},                    // beyond: the own heading
-        {-2.5f, -2.5f},                  //
-        {2.0f * kPi - 0.3f, 0.0f},       // near once wrapped
+        {0.5f, 0.0f},                           // near: the joint's yaw
+        {-1.5f, 0.0f},                          // just inside a quarter turn
+        {1.7f, 1.7f},                           // beyond: the own heading
+        {-2.5f, -2.5f},                         // beyond, the other way
+        {2.0f * kPi - 0.3f, 0.0f},              // near once wrapped
         {2.0f * kPi + 2.0f, 2.0f * kPi + 2.0f}, // far once wrapped, given back as it stands
     };
     for (const Case& c : cases) {
