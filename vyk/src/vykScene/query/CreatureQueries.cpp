@@ -9,9 +9,12 @@
 #include "vykScene/message/CommonMsgs.h"
 #include "vykScene/world/CellRoute.h"
 #include "vykSys/debug/CommonDebugFlags.h"
+#include "vykSys/math/MathUtil.h"
+#include "vykSys/math/Matrix.h"
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <utility>
 
 namespace vyk {
@@ -174,6 +177,19 @@ bool CreatureCanSeeCreatureUnwidened(Creature* viewer, Creature* target, const S
 bool IsWithinProximityRange(Creature* creature, Creature* other, const SenseSettings& settings)
 {
     return creature != other && DistanceBetween(creature, other) < settings.proximityRange;
+}
+
+float GetCreatureJointHeading(Creature* creature)
+{
+    static constexpr int16_t kHeadingJoint = 16;
+    Matrix joint;
+    creature->GetTransform(&joint, kHeadingJoint);
+    Vec3 angles;
+    angles.SetEulerFromMatrix(joint);
+    const float heading = creature->Rotation().z;
+    float difference = angles.z - heading;
+    WrapAnglePi(&difference);
+    return std::fabs(difference) > kPi / 2.0f ? heading : angles.z;
 }
 
 bool CanHearCreature(Creature* listener, Creature* source, float range, Array<Vec3>* points)
@@ -455,6 +471,30 @@ void BroadcastMsgToRegionCreatures(Msg& msg, Creature* creature)
         if (other != creature && other->HomeRegion() == home)
             other->HandleMsg(msg);
     });
+}
+
+void PushSideTests::Init(uint32_t value, const TargetTest& side0)
+{
+    static constexpr float kDegreesToRadians = 0.017453292f;
+    m_value = value;
+    for (int32_t side = 0; side < kSideCount; ++side) {
+        m_sides[side] = side0;
+        m_sides[side].flags = side0.flags; // a copy: the caller's bits come along too
+        m_sides[side].facingYawOffset = side0.facingYawOffset + float(90 * side) * kDegreesToRadians;
+    }
+}
+
+uint32_t PushSideTests::Test(Creature* creature, Creature* pushable, int32_t side) const
+{
+    if (side < 0 || side >= kSideCount)
+        return 0;
+    const TargetTest& test = m_sides[side];
+    bool passed;
+    if (AnimationInst* instance = pushable->GetAnimationInst())
+        passed = test.TestTarget(creature->Position(), creature->Rotation(), instance, creature, pushable);
+    else
+        passed = test.Test(creature->Position(), creature->Rotation(), *pushable->GetTransform(), creature, pushable);
+    return passed ? m_value : 0;
 }
 
 void GridStepFromSide(int32_t side, int32_t* x, int32_t* y)

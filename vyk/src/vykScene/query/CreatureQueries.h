@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykScene/behavior/CreatureBehavior.h"
+#include "vykScene/collision/TargetTest.h"
 #include "vykScene/message/CreatureMsgs.h"
 #include "vykScene/query/ViewVolume.h"
 #include "vykSys/containers/Array.h"
@@ -149,6 +150,9 @@ bool CreatureCanSeeCreatureAtLevel(Creature* viewer, Creature* target, const Sen
                                    int32_t mode);
 bool CreatureCanSeeCreatureUnwidened(Creature* viewer, Creature* target, const SenseSettings& settings);
 bool IsWithinProximityRange(Creature* creature, Creature* other, const SenseSettings& settings);
+// The heading of the creature's joint 16 in the world; the creature's own heading when the two are more
+// than a quarter turn apart, as when the joint is mid-flip.
+float GetCreatureJointHeading(Creature* creature);
 
 // Hearing. points, when given, takes the points of the sound route found.
 bool CanHearCreature(Creature* listener, Creature* source, float range, Array<Vec3>* points = nullptr);
@@ -211,5 +215,26 @@ void BroadcastMsgToRegionCreatures(Msg& msg, Creature* creature);
 
 // The grid step of a pushable's side: 0 +x, 1 +y, 2 -x, 3 -y; other sides leave the step unchanged.
 void GridStepFromSide(int32_t side, int32_t* x, int32_t* y);
+
+// Which side of a pushable a creature stands at to push it: one target test per side, each a quarter turn
+// further round, and the value answered when a side's test passes.
+class PushSideTests {
+public:
+    static constexpr int32_t kSideCount = 4;
+
+    // side0 is the test of side 0 as converted from the pushable's tune block; the other sides turn its
+    // yaw offset by 90, 180 and 270 degrees.
+    void Init(uint32_t value, const TargetTest& side0);
+    // The value when the creature passes the side's test against the pushable (its animated model when it
+    // has one, else its transform); 0 otherwise and for a side outside 0 to 3.
+    uint32_t Test(Creature* creature, Creature* pushable, int32_t side) const;
+
+    const TargetTest& Side(int32_t side) const { return m_sides[side]; }
+    uint32_t Value() const { return m_value; }
+
+private:
+    TargetTest m_sides[kSideCount];
+    uint32_t m_value = 0;
+};
 
 } // namespace vyk

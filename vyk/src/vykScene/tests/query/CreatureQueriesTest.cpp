@@ -505,3 +505,56 @@ TEST_F(CreatureQueriesTest, RegionKeepersSetTheirRegionsExclusionAndAreFoundByRe
 }
 
 } // namespace
+
+TEST_F(CreatureQueriesTest, JointHeadingFallsBackToTheOwnHeadingBeyondAQuarterTurn)
+{
+    // Without an animation the joint is the creature's transform, built at yaw 0; the heading is moved
+    // alone so the two differ.
+    Creature* creature = At({0, 0, 0});
+    struct Case {
+        float heading;
+        float expected;
+    };
+    const Case cases[] = {
+        {0.5f, 0.0f},                           // near: the joint's yaw
+        {-1.5f, 0.0f},                          // just inside a quarter turn
+        {1.7f, 1.7f},                           // beyond: the own heading
+        {-2.5f, -2.5f},                         // beyond, the other way
+        {2.0f * kPi - 0.3f, 0.0f},              // near once wrapped
+        {2.0f * kPi + 2.0f, 2.0f * kPi + 2.0f}, // far once wrapped, given back as it stands
+    };
+    for (const Case& c : cases) {
+        creature->SetRotation({0, 0, c.heading});
+        EXPECT_NEAR(vyk::GetCreatureJointHeading(creature), c.expected, 1e-5f) << c.heading;
+    }
+}
+
+TEST_F(CreatureQueriesTest, PushSidesAreQuarterTurnsOfSideZero)
+{
+    // The pushable faces +x; side 0 wants its pusher in front of that face, facing the pushable.
+    Creature* pushable = At({0, 0, 0}, "crate");
+    vyk::TargetTest side0;
+    side0.flags = vyk::TargetTest::kFacesViewer | vyk::TargetTest::kDistance | 0x10000u;
+    side0.facingViewerMinCos = 0.9f;
+    side0.maxDistance = 20.0f;
+    vyk::PushSideTests sides;
+    sides.Init(77, side0);
+    const float expectedYaw[] = {0.0f, 1.5707963f, 3.1415926f, 4.7123889f};
+    for (int32_t side = 0; side < 4; ++side) {
+        EXPECT_FLOAT_EQ(sides.Side(side).facingYawOffset, expectedYaw[side]);
+        EXPECT_EQ(sides.Side(side).flags, side0.flags) << side;
+    }
+
+    const Vec3 places[] = {{10, 0, 0}, {0, 10, 0}, {-10, 0, 0}, {0, -10, 0}};
+    for (int32_t place = 0; place < 4; ++place) {
+        Creature* pusher = At(places[place], "pusher");
+        for (int32_t side = 0; side < 4; ++side)
+            EXPECT_EQ(sides.Test(pusher, pushable, side), side == place ? 77u : 0u) << place << " " << side;
+    }
+    // Too far, and sides that do not exist.
+    Creature* far = At({30, 0, 0}, "far");
+    EXPECT_EQ(sides.Test(far, pushable, 0), 0u);
+    Creature* near = At({10, 0, 0}, "near");
+    EXPECT_EQ(sides.Test(near, pushable, 4), 0u);
+    EXPECT_EQ(sides.Test(near, pushable, -1), 0u);
+}
