@@ -148,7 +148,9 @@ protected:
             fill();
         owner = Make(type);
         memory.assign(size_t(type.particleSize) / 8 + 1, 0);
-        particle = static_cast<General*>(type.particleCtor(memory.data(), &type, &at, &moving));
+        // Whichever algorithm the type's attributes choose, the general one runs it: the specialised ones
+        // trace as it does, and these tests read its record.
+        particle = static_cast<General*>(General::Construct(memory.data(), &type, &at, &moving));
         Rebind();
         particle->Birth(0.0f);
         return *particle;
