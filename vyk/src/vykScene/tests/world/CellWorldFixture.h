@@ -68,7 +68,7 @@ inline RefCountPtr<vyk::AnimReelChunk> TwoFrameReel()
 }
 
 // A portal's name and the name of the cell it leads to.
-struct PortalSpec {
+struct PortalLink {
     const char* name;
     const char* adjacent;
 };
@@ -85,12 +85,12 @@ inline RefCountPtr<CellPortal> SquarePortal(const char* name, const char* adjace
 }
 
 // A cell of the bounds with the portals, not registered.
-inline RefCountPtr<Cell> MakeCell(const char* name, const Box& bounds, std::initializer_list<PortalSpec> portals = {})
+inline RefCountPtr<Cell> MakeCell(const char* name, const Box& bounds, std::initializer_list<PortalLink> portals = {})
 {
     RefCountPtr<Cell> cell = new Cell(Name(name));
     cell->SetBounds(bounds);
-    for (const PortalSpec& spec : portals)
-        cell->AddPortal(SquarePortal(spec.name, spec.adjacent).Get());
+    for (const PortalLink& link : portals)
+        cell->AddPortal(SquarePortal(link.name, link.adjacent).Get());
     return cell;
 }
 
