@@ -156,6 +156,7 @@ protected:
     void Frame(float t)
     {
         calls.clear();
+        scene.NoteNextRegionUpdate();
         layer->Update(t);
         const CallLog frame = calls;
         LetGo();
@@ -310,13 +311,13 @@ TEST_F(MainLayerTest, FrameOrderUnderPauseStepFreezeAndSlowMotion)
 TEST_F(MainLayerTest, TheFrameStartsWithARequestedCreatureResetAndEndsWithTheDebugMessages)
 {
     Start();
-    vyk::OnResetCreaturesFlagChanged(1, CommonDebugFlag::ResetCreatures);
+    vyk::ResetCreatures::OnDebugFlag(1, CommonDebugFlag::ResetCreatures);
     vyk::DebugMessages::Add("hello");
     vyk::DebugLineQueue& lines = vyk::RenderDevice::Instance()->DebugLines();
     lines.Add({{1, 0, 0, 1}, {0, 0, 0}, {1, 0, 0, 1}, {1, 1, 1}});
     Frame(0.02f);
     EXPECT_TRUE(lines.Lines().IsEmpty()) << "the simulation frame empties the debug line queue";
-    const CallLog first = {"EmptyUIStack", "ResetAllCreatures", "RestoreGame"};
+    const CallLog first = {"EmptyUIStack", "ResetCreatures", "RestoreGame"};
     ASSERT_GE(calls.size(), first.size());
     EXPECT_EQ(CallLog(calls.begin(), calls.begin() + 3), first);
     // The messages print between the camera views' update and the region manager's.

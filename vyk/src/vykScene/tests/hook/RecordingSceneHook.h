@@ -30,7 +30,7 @@ public:
         viewTexts.push_back({point, colour, text});
     }
     void EmptyUIStack() override { calls.push_back("EmptyUIStack"); }
-    void ResetAllCreatures() override { calls.push_back("ResetAllCreatures"); }
+    void ResetCreatures() override { calls.push_back("ResetCreatures"); }
 
     std::vector<ViewText> viewTexts;
     std::vector<std::string> calls;

@@ -14,17 +14,17 @@ TEST(CreatureResetTest, SwitchingTheFlagOnAsksForOneResetAtTheNextFrame)
 {
     vyktest::ScopedService<vyk::CreatureTick> tick;
     vyktest::ScopedService<GameSpecificBase, scenetest::RecordingSceneHook> hook;
-    vyk::PerformPendingCreatureReset();
-    vyk::OnResetCreaturesFlagChanged(0, 18);
-    vyk::PerformPendingCreatureReset();
+    vyk::ResetCreatures::Poll();
+    vyk::ResetCreatures::OnDebugFlag(0, 18);
+    vyk::ResetCreatures::Poll();
     EXPECT_TRUE(hook->calls.empty());
 
-    vyk::OnResetCreaturesFlagChanged(1, 18);
-    vyk::OnResetCreaturesFlagChanged(1, 18);
+    vyk::ResetCreatures::OnDebugFlag(1, 18);
+    vyk::ResetCreatures::OnDebugFlag(1, 18);
     EXPECT_TRUE(hook->calls.empty()) << "carried out at the frame's start, not when asked";
-    vyk::PerformPendingCreatureReset();
-    EXPECT_EQ(hook->calls, (Calls{"EmptyUIStack", "ResetAllCreatures"}));
-    vyk::PerformPendingCreatureReset();
+    vyk::ResetCreatures::Poll();
+    EXPECT_EQ(hook->calls, (Calls{"EmptyUIStack", "ResetCreatures"}));
+    vyk::ResetCreatures::Poll();
     EXPECT_EQ(hook->calls.size(), 2u) << "asked twice, reset once";
 }
 
