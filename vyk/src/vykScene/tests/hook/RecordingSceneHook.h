@@ -10,7 +10,7 @@
 namespace scenetest {
 
 // A game hook with no game behind it that keeps what the scene asked of its camera views and its 2D UI
-// stack, and of its creature reset. Installed for its life.
+// stack, and of its creature reset and view reset. Installed for its life.
 class RecordingSceneHook : public GameSpecificSceneBase {
 public:
     struct ViewText {
@@ -31,6 +31,7 @@ public:
     }
     void EmptyUIStack() override { calls.push_back("EmptyUIStack"); }
     void ResetCreatures() override { calls.push_back("ResetCreatures"); }
+    void ResetCamViews() override { calls.push_back("ResetCamViews"); }
 
     std::vector<ViewText> viewTexts;
     std::vector<std::string> calls;
