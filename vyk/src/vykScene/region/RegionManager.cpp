@@ -1,9 +1,11 @@
 #include "vykScene/region/RegionManager.h"
 
+#include "vykFile/fs/FileSystem.h"
 #include "vykFile/resource/ResSet.h"
 #include "vykFile/resource/StreamManager.h"
 #include "vykFile/resource/StreamRequest.h"
 #include "vykRender/device/RenderDevice.h"
+#include "vykScene/bigfile/BigFile.h"
 #include "vykScene/creature/CommonSpaceManager.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureFactory.h"
@@ -17,6 +19,7 @@
 #include "vykSys/chars/FormattedText.h"
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/debug/DebugFlags.h"
+#include "vykSys/debug/Options.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Vec3.h"
 #include "vykSys/memory/AllocLog.h"
@@ -72,6 +75,11 @@ String RegionManager::NormaliseName(const String& name)
     normalised.ReplaceChar('\\', '/');
     normalised.ToLower();
     return normalised;
+}
+
+bool RegionManager::NoRegionSwitch()
+{
+    return Args::HasSwitch(String::FromText("-noregion"));
 }
 
 String RegionManager::MarkAllocLog(const char* format, ...)
@@ -308,6 +316,7 @@ void RegionManager::SetTimeBudget(float milliseconds)
 void RegionManager::SetProgressHook(Hook hook)
 {
     m_progressHook = hook;
+    BigFile::SetProgressHook(hook);
 }
 
 void RegionManager::Update()
@@ -395,7 +404,10 @@ void RegionManager::Perform(const ScheduledOperation& operation)
         FindCreatureFactory(operation.name);
         return;
     case Kind::StartBigFile:
+        BigFile::OpenForLoading(operation.name);
+        return;
     case Kind::StopBigFile:
+        BigFile::Close();
         return;
     case Kind::SwapNTimes:
         if (RenderDevice* device = RenderDevice::Instance()) {
@@ -463,6 +475,20 @@ void RegionManager::StepDump()
 
 void RegionManager::StartLoad(const String& name)
 {
+    if (BigFile::LoadingEnabled()) {
+        const String path = BigFile::RegionPath(name);
+        FileSystem* files = FileSystem::Default();
+        StreamManager* streams = StreamManager::Instance();
+        if (files && streams && files->FileExists(path)) {
+            MarkAllocLog("Starting region load: %s", name.CText());
+            m_pendingRequest.reset(streams->RequestFile(path));
+            m_loadName = name;
+            m_state = WaitingForBigFile;
+            return;
+        }
+        // The region may have come with another bigfile; the load looks for it there.
+        DebugPrint("Running in load from bigfile mode, but can't find bigfile.  Continuing in normal mode\n");
+    }
     if (CommonFlag(CommonDebugFlag::DrawHelperCreatures))
         DebugMessages::Add("Loading region %s\n", name.CText());
     LoadRegion(name, nullptr, false);

@@ -82,6 +82,8 @@ public:
     ~RegionManager();
 
     static String NormaliseName(const String& name);
+    // "-noregion" on the command line: every region is then created empty.
+    static bool NoRegionSwitch();
     // A marker in the program's allocation log, formatted and cut to kMarkerSize - 1 characters; answers the
     // text written.
     static String MarkAllocLog(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,5 +1,12 @@
 #include "vykScene/region/RegionManager.h"
 
+#include "tests/support/CommandLineOptions.h"
+#include "vykFile/resource/ResourceManager.h"
+#include "vykFile/resource/StreamManager.h"
+#include "vykFile/resource/StreamRequest.h"
+#include "vykFile/resource/StreamedFileLoader.h"
+#include "vykFile/tests/MemoryFiles.h"
+#include "vykScene/bigfile/BigFile.h"
 #include "vykScene/tests/region/RegionTestSupport.h"
 #include "vykSys/math/Vec3.h"
 
@@ -249,6 +256,108 @@ TEST_F(RegionManagerTest, AllocationLogMarkersAreCutTo200Bytes)
     const String marker = RegionManager::MarkAllocLog("Starting region load: %s", name.c_str());
     EXPECT_EQ(marker.Length(), RegionManager::kMarkerSize - 1);
     EXPECT_EQ(std::string(marker.CText()).rfind("Starting region load: xxx", 0), 0u);
+}
+
+// The region manager over resources in memory below "c:/game/data/", with the stream manager and the
+// streamed files, and the test's command line and options; each test starts in normal mode.
+class RegionBigFileTest : public RegionManagerTest {
+protected:
+    static constexpr const char* kRoot = "c:/game/data/";
+
+    struct Resources {
+        Resources() { vyk::CreateResourceManager(kRoot)->SetLoadOverrideFile(false); }
+        ~Resources() { vyk::DestroyResourceManager(); }
+    };
+    struct StreamedFiles {
+        StreamedFiles() { vyk::StreamedFileLoader::Create(); }
+        ~StreamedFiles() { vyk::StreamedFileLoader::Destroy(); }
+    };
+
+    RegionBigFileTest() { vyk::BigFile::ForgetLevelName(); }
+    ~RegionBigFileTest() override
+    {
+        vyk::BigFile::Shutdown();
+        vyk::BigFile::SetProgressHook(nullptr);
+    }
+
+    // Records the region's bigfile holding one streamed file, in normal mode.
+    void RecordRegionBigFile(const char* region)
+    {
+        vyk::StreamedFileLoader& loader = *vyk::StreamedFileLoader::Instance();
+        const String file = Text("c:/game/data/assets/notes.txt");
+        files.backEnd->files[file.CText()] = "notes";
+        streams->BeginBigFile(vyk::BigFile::RegionPath(Text(region)));
+        ASSERT_NE(loader.GetFile(file), nullptr);
+        ASSERT_TRUE(streams->EndBigFile());
+        loader.ReleaseFile(file);
+    }
+
+    Resources resources;
+    ScopedMemoryFileSystem files;
+    ScopedCommandLineOptions options;
+    vyktest::ScopedService<vyk::StreamManager> streams;
+    StreamedFiles streamed;
+};
+
+TEST_F(RegionBigFileTest, AnAsynchronousLoadReadsTheBigfileThenStepsTheLoadAndRestoresTheBudget)
+{
+    RecordRegionBigFile("crypt");
+    options.SetInt("usebigfile", 1);
+    regions->SetTimeBudget(5.0f);
+    regions->RequestLoad(Text("Crypt"));
+    regions->Update();
+    ASSERT_EQ(regions->GetState(), RegionManager::WaitingForBigFile);
+    EXPECT_STREQ(regions->CurrentLoadName().CText(), "crypt");
+    EXPECT_TRUE(regions->WillBeLoaded(Text("crypt")));
+    for (int32_t frame = 0; frame < 100 && regions->GetState() == RegionManager::WaitingForBigFile; ++frame)
+        regions->Update();
+    ASSERT_EQ(regions->GetState(), RegionManager::RunningLoadJob);
+    EXPECT_TRUE(regions->CurrentLoadName().IsEmpty()) << "the name shows only while the bigfile is read";
+    EXPECT_EQ(FakeLoad::made, (std::vector<std::string>{"crypt+"}));
+    EXPECT_EQ(regions->TimeBudget(), 5000u);
+    for (int32_t frame = 0; frame < 10 && regions->IsBusy(); ++frame)
+        regions->Update();
+    EXPECT_EQ(regions->GetState(), RegionManager::Idle);
+    EXPECT_EQ(Registered(), (std::vector<std::string>{"crypt"}));
+    EXPECT_EQ(regions->TimeBudget(), RegionManager::kDefaultTimeBudget);
+    EXPECT_EQ(messages.Count("could not be read"), 0) << messages.All();
+}
+
+TEST_F(RegionBigFileTest, AFlushRunsACompleteAsynchronousLoad)
+{
+    RecordRegionBigFile("crypt");
+    options.SetInt("usebigfile", 1);
+    regions->RequestLoad(Text("crypt"));
+    regions->QueueCallback([] { ++g_callbacks; });
+    regions->SetDoneHook([] { ++g_done; });
+    regions->RequestFlush();
+    regions->Update();
+    EXPECT_FALSE(regions->IsBusy());
+    EXPECT_EQ(Registered(), (std::vector<std::string>{"crypt"}));
+    EXPECT_EQ(g_callbacks, 1);
+    EXPECT_EQ(g_done, 1);
+}
+
+TEST_F(RegionBigFileTest, AMissingOrUnreadableRegionBigfileIsReportedAndTheLoadGoesOn)
+{
+    options.SetInt("usebigfile", 1);
+    regions->RequestLoad(Text("crypt"));
+    regions->Update();
+    EXPECT_EQ(regions->GetState(), RegionManager::Idle);
+    EXPECT_EQ(FakeLoad::made, (std::vector<std::string>{"crypt"})) << "loaded in its operation";
+    EXPECT_EQ(messages.Count("Running in load from bigfile mode, but can't find bigfile.  Continuing in normal mode\n"),
+              1);
+
+    // A bigfile that cannot be read ends the wait rather than holding the manager in it.
+    files.backEnd->files[vyk::BigFile::RegionPath(Text("hall")).CText()] = std::string(64, 'x');
+    const StreamRequest::FailureHandler previous = StreamRequest::SetFailureHandler([](const char*) {});
+    regions->RequestLoad(Text("hall"));
+    regions->RequestFlush();
+    regions->Update();
+    StreamRequest::SetFailureHandler(previous);
+    EXPECT_FALSE(regions->IsBusy());
+    EXPECT_EQ(FakeLoad::made, (std::vector<std::string>{"crypt", "hall+"}));
+    EXPECT_EQ(messages.Count("could not be read"), 1) << messages.All();
 }
 
 } // namespace
