@@ -31,16 +31,16 @@ void RegionContents::RecreateNamedActorsOf(RegionDBase& region, const Set<String
         tick->ActivateAllCreatures();
 }
 
-void RegionContents::CollectCreaturesOf(const RegionDBase& region, Array<Creature*>& out)
+Array<Creature*> RegionContents::CollectCreaturesOf(const RegionDBase& region)
 {
-    if (RegionContents* contents = Instance()) {
-        contents->CollectCreatures(region, out);
-        return;
-    }
+    if (RegionContents* contents = Instance())
+        return contents->CollectCreatures(region);
+    Array<Creature*> creatures;
     for (Creature* visitor : region.Visitors()) {
         if (visitor->CurrentRegion() == &region)
-            out.Add(visitor);
+            creatures.Add(visitor);
     }
+    return creatures;
 }
 
 bool RegionContents::RegionTouchesSphere(const RegionDBase& region, const Vec3& centre, float radius)

@@ -27,14 +27,14 @@ public:
     virtual void RecreateNamedActors(RegionDBase& region, const Set<String>& names) = 0;
     // The creatures that go with the region: those, live or hibernating, whose home and current region it
     // is and whose name is an actor's name here, then its visitors.
-    virtual void CollectCreatures(const RegionDBase& region, Array<Creature*>& out) = 0;
+    virtual Array<Creature*> CollectCreatures(const RegionDBase& region) = 0;
     virtual bool TouchesSphere(const RegionDBase& region, const Vec3& centre, float radius) = 0;
 
     // Through the installed implementation, or the region without actors.
     static Set<String> ActorNamesOf(const RegionDBase& region);
     static void PreloadScriptResourcesOf(RegionDBase& region);
     static void RecreateNamedActorsOf(RegionDBase& region, const Set<String>& names);
-    static void CollectCreaturesOf(const RegionDBase& region, Array<Creature*>& out);
+    static Array<Creature*> CollectCreaturesOf(const RegionDBase& region);
     static bool RegionTouchesSphere(const RegionDBase& region, const Vec3& centre, float radius);
 
 protected:

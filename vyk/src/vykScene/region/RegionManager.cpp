@@ -565,9 +565,7 @@ void RegionManager::DumpRegion(const String& name)
     RegionDBase* region = entry->second;
     CreatureTick* tick = CreatureTick::Instance();
     if (tick) {
-        Array<Creature*> creatures;
-        RegionContents::CollectCreaturesOf(*region, creatures);
-        for (Creature* creature : creatures)
+        for (Creature* creature : RegionContents::CollectCreaturesOf(*region))
             tick->DemolishCreature(creature);
         tick->DeleteDemolishedCreatures();
         tick->DeleteScheduledCreatures();

@@ -2,7 +2,7 @@
 
 #include "tests/support/ScopedService.h"
 #include "vykScene/tests/hook/RecordingSceneHook.h"
-#include "vykScene/tests/region/RegionTestSupport.h"
+#include "vykScene/tests/region/RegionManagerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ public:
     }
 };
 
-class CreatureResetTest : public regiontest::RegionFixture {
+class CreatureResetTest : public regionmanagertest::RegionManagerFixture {
 protected:
     // The live creatures of the name at home in the region.
     std::vector<Creature*> LiveNamed(const char* name, const RegionDBase* home)
@@ -38,7 +38,7 @@ protected:
     }
 
     creaturetest::DebugFlagScope flags;
-    regiontest::FakeContents contents;
+    regionmanagertest::FakeContents contents;
     vyktest::ScopedService<GameSpecificBase, ResettingHook> hook;
 };
 

@@ -7,7 +7,7 @@
 #include "vykFile/resource/StreamedFileLoader.h"
 #include "vykFile/tests/MemoryFiles.h"
 #include "vykScene/bigfile/BigFile.h"
-#include "vykScene/tests/region/RegionTestSupport.h"
+#include "vykScene/tests/region/RegionManagerFixture.h"
 #include "vykSys/math/Vec3.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 
 namespace {
 
-using regiontest::FakeLoad;
+using regionmanagertest::FakeLoad;
 using vyk::RegionManager;
 using vyk::ScheduledOperation;
 using vyk::ScheduledOperationKind;
@@ -33,7 +33,7 @@ int32_t g_callbacks = 0;
 int32_t g_progress = 0;
 int32_t g_done = 0;
 
-class RegionManagerTest : public regiontest::RegionFixture {
+class RegionManagerTest : public regionmanagertest::RegionManagerFixture {
 protected:
     RegionManagerTest() { g_callbacks = g_progress = g_done = 0; }
 
@@ -218,7 +218,7 @@ TEST_F(RegionManagerTest, TheTimeBudgetIsTheScriptsMillisecondsInWholeMicrosecon
 
 TEST_F(RegionManagerTest, QueriesAndListingsSeeTheCommonSpaceAndTheQueue)
 {
-    regiontest::FakeContents contents;
+    regionmanagertest::FakeContents contents;
     RegionDBase* a = AddRegion("a");
     RegionDBase* ui = AddRegion("menu", spaces->UISpace());
     RegionDBase* b = AddRegion("b");

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace regiontest {
+namespace regionmanagertest {
 
 // A load of the given number of steps; the last registers a new region of the name, in the space given or
 // the common one. A region registered before is found at once, as the real load finds it.
@@ -83,10 +83,12 @@ public:
             ::new (vyk::AllocKind::Creature) Creature(info);
         }
     }
-    void CollectCreatures(const RegionDBase& region, vyk::Array<Creature*>& out) override
+    vyk::Array<Creature*> CollectCreatures(const RegionDBase& region) override
     {
+        vyk::Array<Creature*> creatures;
         for (Creature* visitor : region.Visitors())
-            out.Add(visitor);
+            creatures.Add(visitor);
+        return creatures;
     }
     bool TouchesSphere(const RegionDBase&, const vyk::Vec3&, float) override { return true; }
 
@@ -96,16 +98,16 @@ public:
 
 // The creature fixture with a region manager whose loads are fake ones, and the deferred deletion queue
 // that dumps use.
-class RegionFixture : public creaturetest::CreatureFixture {
+class RegionManagerFixture : public creaturetest::CreatureFixture {
 protected:
-    RegionFixture()
+    RegionManagerFixture()
     {
         FakeLoad::steps = 3;
         FakeLoad::made.clear();
         regions->SetLoadJobMaker(&FakeLoad::Make);
     }
     // The creatures go before the regions they point at.
-    ~RegionFixture() override { Tick().ClearAllCreatures(); }
+    ~RegionManagerFixture() override { Tick().ClearAllCreatures(); }
 
     RegionDBase* AddRegion(const char* name, vyk::Space* space = CommonSpaceManager::Common())
     {
@@ -126,4 +128,4 @@ protected:
     vyktest::ScopedService<vyk::RegionManager> regions;
 };
 
-} // namespace regiontest
+} // namespace regionmanagertest
