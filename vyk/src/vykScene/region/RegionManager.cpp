@@ -496,10 +496,11 @@ void RegionManager::StartLoad(const String& name)
 
 void RegionManager::StepBigFileRead()
 {
+    // At least one step each time, so that a budget of 0 slows the read down rather than stopping it.
     const uint32_t stamp = ReadCycleCounter();
     StreamManager* streams = StreamManager::Instance();
     while (m_pendingRequest->GetState() < StreamRequest::kDone) {
-        if (ElapsedMicroseconds(stamp) >= m_timeBudget || !streams || !streams->Update())
+        if (!streams || !streams->Update() || ElapsedMicroseconds(stamp) >= m_timeBudget)
             break;
     }
     const int32_t state = m_pendingRequest->GetState();
@@ -517,13 +518,12 @@ void RegionManager::StepBigFileRead()
 
 void RegionManager::StepLoadJob()
 {
+    // At least one step each time, as for the bigfile read.
     const uint32_t stamp = ReadCycleCounter();
-    bool more = true;
-    while (ElapsedMicroseconds(stamp) < m_timeBudget) {
+    bool more;
+    do {
         more = m_job->Step();
-        if (!more)
-            break;
-    }
+    } while (more && ElapsedMicroseconds(stamp) < m_timeBudget);
     if (more) {
         FinishStep();
         return;

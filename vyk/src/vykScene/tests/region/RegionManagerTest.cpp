@@ -323,10 +323,11 @@ TEST_F(RegionBigFileTest, AnAsynchronousLoadReadsTheBigfileThenStepsTheLoadAndRe
     EXPECT_EQ(messages.Count("could not be read"), 0) << messages.All();
 }
 
-TEST_F(RegionBigFileTest, AFlushRunsACompleteAsynchronousLoad)
+TEST_F(RegionBigFileTest, AFlushRunsACompleteAsynchronousLoadEvenWithABudgetOfZero)
 {
     RecordRegionBigFile("crypt");
     options.SetInt("usebigfile", 1);
+    regions->SetTimeBudget(0.0f);
     regions->RequestLoad(Text("crypt"));
     regions->QueueCallback([] { ++g_callbacks; });
     regions->SetDoneHook([] { ++g_done; });
