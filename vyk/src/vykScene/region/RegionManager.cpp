@@ -293,7 +293,7 @@ void RegionManager::Scheduled_ClearAfterMarker(const String& markerName)
             entry = m_queue.Erase(entry);
         return;
     }
-    DebugPrint("Scheduled_ClearAfterMarker cannot find marker %s\n", normalised.CText());
+    DebugPrint("Scheduled_ClearAfterMarker cannot find marker %s\n", markerName.CText());
     VisitQueuedDemolitions();
 }
 
@@ -411,7 +411,7 @@ void RegionManager::Perform(const ScheduledOperation& operation)
         return;
     case Kind::SwapNTimes:
         if (RenderDevice* device = RenderDevice::Instance()) {
-            device->SetBackgroundColor(Vec3(0.0f, 0.0f, 0.0f));
+            device->SetBackgroundColor(Vec3{0.0f, 0.0f, 0.0f});
             for (uint32_t i = 0; i < operation.count; ++i)
                 device->EndFrame();
         }
@@ -541,7 +541,10 @@ std::unique_ptr<RegionLoadSteps> RegionManager::MakeJob(const String& name, Spac
 {
     if (m_loadJobMaker)
         return m_loadJobMaker(name, space, preloaded);
-    return std::make_unique<RegisteredRegionLoad>(Find(name));
+    RegionDBase* region = Find(name);
+    if (!region)
+        DebugPrint("RegionManager::LoadRegion: no region loader to load '%s'\n", name.CText());
+    return std::make_unique<RegisteredRegionLoad>(region);
 }
 
 RegionDBase* RegionManager::LoadRegion(const String& name, Space* space, bool preloaded)

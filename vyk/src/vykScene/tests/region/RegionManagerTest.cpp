@@ -173,6 +173,12 @@ TEST_F(RegionManagerTest, WithoutAFlushEachUpdateTakesOneEntry)
     EXPECT_EQ(FakeLoad::made, (std::vector<std::string>{"a"}));
     // A load of a registered region yields it at once.
     EXPECT_EQ(regions->LoadRegion(Text("A"), nullptr, false), regions->Find(Text("a")));
+
+    // Without a loader only registered regions are found; any other load fails with a message.
+    regions->SetLoadJobMaker(nullptr);
+    EXPECT_EQ(regions->LoadRegion(Text("a"), nullptr, false), regions->Find(Text("a")));
+    EXPECT_EQ(regions->LoadRegion(Text("Hall"), nullptr, false), nullptr);
+    EXPECT_EQ(messages.Count("RegionManager::LoadRegion: no region loader to load 'hall'\n"), 1) << messages.All();
 }
 
 TEST_F(RegionManagerTest, ADumpRemovesTheRegionAndItsCreaturesThenWaitsForTheDeferredReleases)
@@ -237,7 +243,7 @@ TEST_F(RegionManagerTest, QueriesAndListingsSeeTheCommonSpaceAndTheQueue)
     EXPECT_EQ(after, (std::vector<std::string>{"b", "c"}));
 
     vyk::Array<RegionDBase*> touching;
-    regions->RegionsTouchingSphere(vyk::Vec3(0, 0, 0), 1.0f, true, touching);
+    regions->RegionsTouchingSphere(vyk::Vec3{0, 0, 0}, 1.0f, true, touching);
     ASSERT_EQ(touching.Count(), 2) << "the flagged region is left out, the UI region is not";
     EXPECT_EQ(touching[0], a);
     EXPECT_EQ(touching[1], ui);
