@@ -7,6 +7,7 @@
 #include "vykFile/resource/StreamedFileLoader.h"
 #include "vykFile/tests/MemoryFiles.h"
 #include "vykScene/bigfile/BigFile.h"
+#include "vykScene/tests/hook/RecordingSceneHook.h"
 #include "vykScene/tests/region/RegionManagerFixture.h"
 #include "vykSys/math/Vec3.h"
 
@@ -179,6 +180,29 @@ TEST_F(RegionManagerTest, WithoutAFlushEachUpdateTakesOneEntry)
     EXPECT_EQ(regions->LoadRegion(Text("a"), nullptr, false), regions->Find(Text("a")));
     EXPECT_EQ(regions->LoadRegion(Text("Hall"), nullptr, false), nullptr);
     EXPECT_EQ(messages.Count("RegionManager::LoadRegion: no region loader to load 'hall'\n"), 1) << messages.All();
+}
+
+TEST_F(RegionManagerTest, EachKindReachesItsEffectWhenItsEntryIsTaken)
+{
+    vyktest::ScopedService<GameSpecificBase, scenetest::RecordingSceneHook> hook;
+    Creature* doomed = Make({}, "doomed");
+    Tick().ScheduleCreatureForDeletion(doomed);
+    regions->QueueSwapNTimes(2);
+    regions->QueueNewGame(Text("Levels\\Docks"));
+    regions->QueueRestoreSavedGame();
+    regions->QueueLoadScreen(Text("Loading"));
+    regions->QueueDeleteAllCreaturesScheduled();
+    regions->QueueDebug(Text("listing"), true, false, true);
+    regions->QueueCallback([] { ++g_callbacks; });
+    device.ClearCalls();
+    while (regions->IsBusy())
+        regions->Update();
+    EXPECT_EQ(device.CallsOf(vyk::RenderOp::SetBackgroundColor).Count(), 1);
+    EXPECT_EQ(device.CallsOf(vyk::RenderOp::EndFrame).Count(), 2);
+    EXPECT_EQ(hook->calls, (std::vector<std::string>{"LoadRegion levels/docks", "LoadSavedGame",
+                                                     "SetUpLoadScreen loading"}));
+    EXPECT_TRUE(Tick().LiveCreatures().IsEmpty()) << "the creature scheduled for deletion went";
+    EXPECT_EQ(g_callbacks, 1);
 }
 
 TEST_F(RegionManagerTest, ADumpRemovesTheRegionAndItsCreaturesThenWaitsForTheDeferredReleases)
