@@ -10,7 +10,6 @@
 #include "vykScene/creature/Creature.h"
 #include "vykScene/level/LevelKeeper.h"
 #include "vykScene/query/CreatureQueries.h"
-#include "vykScene/region/CreatureReset.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykSound/core/Sound.h"
@@ -311,7 +310,8 @@ TEST_F(MainLayerTest, FrameOrderUnderPauseStepFreezeAndSlowMotion)
 TEST_F(MainLayerTest, TheFrameStartsWithARequestedCreatureResetAndEndsWithTheDebugMessages)
 {
     Start();
-    vyk::ResetCreatures::OnDebugFlag(1, CommonDebugFlag::ResetCreatures);
+    // The layer's start made the flag ask for the reset.
+    DebugFlags::Set(kDebugCommon, CommonDebugFlag::ResetCreatures);
     vyk::DebugMessages::Add("hello");
     vyk::DebugLineQueue& lines = vyk::RenderDevice::Instance()->DebugLines();
     lines.Add({{1, 0, 0, 1}, {0, 0, 0}, {1, 0, 0, 1}, {1, 1, 1}});
@@ -326,6 +326,7 @@ TEST_F(MainLayerTest, TheFrameStartsWithARequestedCreatureResetAndEndsWithTheDeb
     ASSERT_GE(calls.size(), last.size());
     EXPECT_EQ(CallLog(calls.end() - 4, calls.end()), last);
     EXPECT_EQ(layer->ProcessedCreatureCount(), 1) << "the level's creature took its step";
+    DebugFlags::Clear(kDebugCommon, CommonDebugFlag::ResetCreatures);
 }
 
 TEST_F(MainLayerTest, FreezeHoldsTimeScalesAndTheStepKeysRunOneFrozenStep)
