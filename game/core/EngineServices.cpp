@@ -8,7 +8,7 @@
 #include "vykFile/resource/StreamManager.h"
 #include "vykFile/resource/StreamedFileLoader.h"
 #include "vykInput/gamepad/PCInputSystem.h"
-#include "vykMain/layer/DebugMessages.h"
+#include "vykScene/creature/DebugMessages.h"
 #include "vykRender/effect/EffectManager.h"
 #include "vykRender/effect/EffectType.h"
 #include "vykRender/effect/ParticleManager.h"
@@ -30,6 +30,7 @@
 #include "vykScene/template/TuneData.h"
 #include "vykScene/lighting/LightingManager.h"
 #include "vykScene/lighting/RMDManager.h"
+#include "vykScene/region/RegionManager.h"
 #include "vykScene/world/CellManager.h"
 #include "vykScene/world/EnvironmentBlend.h"
 #include "vykScript/core/ScriptManager.h"
@@ -174,6 +175,13 @@ constexpr ServiceEntry kServices[] = {
      [] { vyk::BehaviorManager::Destroy(); }},
     {Service::DebugMessages, "DebugMessages", 0, [](const EngineSettings&) { vyk::DebugMessages::Create(); },
      [] { vyk::DebugMessages::Destroy(); }},
+    // A dump demolishes the region's creatures, which live in the spaces.
+    {Service::Regions, "RegionManager", Bit(Service::CreatureTick) | Bit(Service::CommonSpace),
+     [](const EngineSettings&) { vyk::RegionManager::Create(); },
+     [] {
+         vyk::RegionManager::Instance()->Shutdown();
+         vyk::RegionManager::Destroy();
+     }},
     {Service::EtemplateHeaders, "EtemplateHeader", Bit(Service::StreamedFiles) | Bit(Service::Behaviors),
      [](const EngineSettings&) { vyk::EtemplateHeader::Create(); }, [] { vyk::EtemplateHeader::Destroy(); }},
     {Service::TuneData, "TuneDataLoader", Bit(Service::Streams) | Bit(Service::EtemplateHeaders),

@@ -60,6 +60,9 @@ enum class EngineService : uint8_t {
     Behaviors,
     // The short texts posted for the screen, which the main layer ages and draws.
     DebugMessages,
+    // The loaded regions and the queue of operations that load and dump them; its stop destroys the
+    // regions still registered.
+    Regions,
     // Where the etemplate headers are found and how they are read.
     EtemplateHeaders,
     // The loader of the creature classes' tune data, from bigfiles or built from their templates.

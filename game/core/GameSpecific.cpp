@@ -12,6 +12,7 @@
 #include "vykFile/resource/ResourceManager.h"
 #include "vykInput/channels/ChannelMap.h"
 #include "vykInput/devices/InputDevice.h"
+#include "vykScene/region/CreatureReset.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykScript/package/PackageBinaryLoader.h"
 #include "vykScript/package/PackageSourceLoader.h"
@@ -110,4 +111,9 @@ void GameSpecific::StartLevel()
         return;
     const vyk::String path = resources->ResolvePath(vyk::kResourceReactRules, vyk::String::FromText("malrek"));
     yyBuildReact(path.CText());
+}
+
+void GameSpecific::ResetCreatures()
+{
+    vyk::ResetCreatures::Run();
 }

@@ -27,4 +27,6 @@ public:
     // Compiles the player's react rules, the resource "malrek" of the react-rule type; only the first
     // level start of the process does.
     void StartLevel() override;
+    // The engine's reset of every creature of the level's regions, none spared.
+    void ResetCreatures() override;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vykSys/containers/Array.h"
+#include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/memory/Service.h"
 
 #include <cstdint>
@@ -7,6 +9,8 @@
 namespace vyk {
 class ChannelMap;
 class Gamepad;
+class Package;
+class String;
 } // namespace vyk
 
 // The engine's one hook into the game. The engine reaches the game through the object that implements
@@ -46,8 +50,9 @@ public:
     virtual void StartLevel() {}
     // When the layer goes, before the creatures are deleted.
     virtual void LevelTeardown() {}
-    // A requested reset of every creature.
-    virtual void ResetAllCreatures() {}
+    // The creature reset: puts every creature of the level's regions back as its region made it. The
+    // engine's own reset lives above this layer; the game's hook runs it.
+    virtual void ResetCreatures() {}
     // Each frame: restores a pending saved game; then the frame's first hook; the frame time, which the
     // game may change in place; the camera keys; the front end; after the creatures moved.
     virtual void RestoreGame() {}
@@ -65,6 +70,16 @@ public:
     bool GetPause2() const { return m_pause2; }
     void SetPause2(bool value) { m_pause2 = value; }
     bool IsPaused() const { return m_pause1 || m_pause2; }
+    // The region manager's calls into the game. LoadRegion starts the level of the name (its regions, its
+    // front-end state, its creature placement); LoadSavedGame restores the chosen saved game;
+    // SetUpLoadScreen shows the loading picture of a non-empty name and installs the manager's progress and
+    // done hooks. BuildSoundResourceDB writes the sound declarations of a region's scripts while a bigfile
+    // is recorded. Each default does nothing.
+    virtual void LoadRegion(const vyk::String& /*levelName*/) {}
+    virtual void LoadSavedGame() {}
+    virtual void SetUpLoadScreen(const vyk::String& /*name*/) {}
+    virtual void BuildSoundResourceDB(const vyk::Array<vyk::RefCountPtr<vyk::Package>>& /*packages*/) {}
+
     // The game's request to end the main loop.
     virtual bool ExitRequested() const { return m_exitRequested; }
     virtual void RequestExit() { m_exitRequested = true; }

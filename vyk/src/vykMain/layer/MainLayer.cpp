@@ -7,7 +7,7 @@
 #include "vykInput/common/CommonInput.h"
 #include "vykInput/devices/InputSystem.h"
 #include "vykMain/layer/CreatureTable.h"
-#include "vykMain/layer/DebugMessages.h"
+#include "vykScene/creature/DebugMessages.h"
 #include "vykRender/device/RenderDevice.h"
 #include "vykRender/fx/CreatureSimLod.h"
 #include "vykRender/fx/CreatureVMOManager.h"
@@ -124,7 +124,7 @@ bool MainLayer::Init()
     GameSpecificBase* hook = GameSpecificBase::Instance();
     m_layerClock = 0.0f;
     SetAllocKindName(static_cast<unsigned>(AllocKind::Creature), "Creature");
-    RegisterCommonDebugFlags(&CommonInput::OnExitGame);
+    RegisterCommonDebugFlags(&CommonInput::OnExitGame, &ResetCreatures::OnDebugFlag);
     if (hook)
         hook->LevelLoadHook();
     // Texture statistics print while the start-up loads, then the channel goes quiet again.
@@ -244,7 +244,7 @@ void MainLayer::Update(float t)
     // The last frame's debug lines have been drawn; this frame queues its own.
     if (RenderDevice* device = RenderDevice::Instance())
         device->DebugLines().Clear();
-    PerformPendingCreatureReset();
+    ResetCreatures::Poll();
     if (hook)
         hook->RestoreGame();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykApp/frame/GameSpecificBase.h"
+#include "vykSys/containers/Array.h"
 
 #include <cstdint>
 
@@ -30,6 +31,11 @@ public:
     virtual void DrawTextInCamViews(const vyk::Vec3& /*point*/, const vyk::Vec4& /*colour*/, const char* /*text*/)
     {
     }
+    // From the top of the view stack down, the temporary views go while more than one view remains; then
+    // the default view and every remaining view are reset. The creature reset calls it.
+    virtual void ResetCamViews() {}
+    // Appends the camera position of every view, in stack order; the region listings ask for it.
+    virtual void CamViewPositions(vyk::Array<vyk::Vec3>& /*out*/) const {}
     // The 2D UI stack: its per-frame update, its drawing, and emptying it (its entries are deleted).
     virtual void UpdateUIStack() {}
     virtual void DrawUIStack() {}

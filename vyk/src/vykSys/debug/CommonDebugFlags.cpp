@@ -52,9 +52,10 @@ DebugFlagGroup MakeCommonGroup()
 
 } // namespace
 
-void RegisterCommonDebugFlags(DebugFlagChanged onExitGame)
+void RegisterCommonDebugFlags(DebugFlagChanged onExitGame, DebugFlagChanged onResetCreatures)
 {
     g_commonFlags[CommonDebugFlag::ExitGame].changed = onExitGame;
+    g_commonFlags[CommonDebugFlag::ResetCreatures].changed = onResetCreatures;
     DebugFlags::Register(kDebugTiming, DebugFlags::CoreGroup(kDebugTiming));
     // Made on first use rather than at static initialisation, so that the name is built after the
     // string pools exist.

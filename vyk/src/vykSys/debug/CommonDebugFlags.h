@@ -23,7 +23,7 @@ enum : uint32_t {
 }
 
 // Registers the group "Debug Timing" (kDebugTiming) and then "Debug Common" with the debug flags; each
-// flag starts from its option. The main layer's start calls it, handing over the change function of
-// "Exit game", which ends the program and so belongs to a layer above this one (the common input's);
-// with null the flag changes nothing.
-void RegisterCommonDebugFlags(DebugFlagChanged onExitGame);
+// flag starts from its option. The main layer's start calls it, handing over the change functions of
+// "Exit game", which ends the program, and of "Reset Creatures", which asks for a creature reset; both
+// belong to layers above this one. With null a flag changes nothing.
+void RegisterCommonDebugFlags(DebugFlagChanged onExitGame, DebugFlagChanged onResetCreatures = nullptr);

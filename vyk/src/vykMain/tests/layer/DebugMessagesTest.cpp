@@ -1,4 +1,4 @@
-#include "vykMain/layer/DebugMessages.h"
+#include "vykScene/creature/DebugMessages.h"
 
 #include "tests/support/ScopedService.h"
 #include "vykMain/tests/layer/LayerTestSupport.h"

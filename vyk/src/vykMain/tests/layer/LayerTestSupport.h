@@ -8,7 +8,7 @@
 #include "vykApp/frame/GameBase.h"
 #include "vykInput/channels/ChannelMap.h"
 #include "vykInput/common/CommonInput.h"
-#include "vykMain/layer/DebugMessages.h"
+#include "vykScene/creature/DebugMessages.h"
 #include "vykRender/effect/EffectManager.h"
 #include "vykRender/effect/RenderEffect.h"
 #include "vykScene/collision/CollisionManager.h"
@@ -62,7 +62,7 @@ public:
     void CreateCamView() override { calls.push_back("CreateCamView"); }
     void StartLevel() override { calls.push_back("StartLevel"); }
     void LevelTeardown() override { calls.push_back("LevelTeardown"); }
-    void ResetAllCreatures() override { calls.push_back("ResetAllCreatures"); }
+    void ResetCreatures() override { calls.push_back("ResetCreatures"); }
     void RestoreGame() override { calls.push_back("RestoreGame"); }
     void FrameStartHook() override { calls.push_back("FrameStartHook"); }
     void AdjustFrameTime(float* seconds) override { calls.push_back(WithTime("AdjustFrameTime", *seconds)); }
@@ -134,17 +134,19 @@ protected:
 };
 
 // The scene's subsystems the layer drives (the collision's resolution, the environment blend, regions), in
-// one stand-in, installed while it lives, that notes each frame call in the log. Its collision manager and
-// its blend are the services meanwhile.
-class RecordingScene final : public vyk::RegionManager {
+// one stand-in that notes each frame call in the log. Its collision manager, its blend and a region
+// manager are the services while it lives; the region manager notes its update through a queued callback.
+class RecordingScene final {
 public:
-    explicit RecordingScene(CallLog& log) : m_log(log), m_collision(log), m_blend(log)
-    {
-        RegionManager::SetInstance(this);
-    }
-    ~RecordingScene() { RegionManager::SetInstance(nullptr); }
+    explicit RecordingScene(CallLog& log) : m_collision(log), m_blend(log) { s_log = &log; }
+    ~RecordingScene() { s_log = nullptr; }
 
-    void Update() override { m_log.push_back("RegionManagerUpdate"); }
+    // The region manager's next update notes itself: it works off one queued entry per frame.
+    void NoteNextRegionUpdate()
+    {
+        if (m_regions->Queue().IsEmpty())
+            m_regions->QueueCallback([] { s_log->push_back("RegionManagerUpdate"); });
+    }
 
 private:
     class Collision final : public vyk::CollisionManager {
@@ -164,9 +166,10 @@ private:
         CallLog& m_log;
     };
 
-    CallLog& m_log;
+    static inline CallLog* s_log = nullptr;
     vyktest::ScopedService<vyk::CollisionManager, Collision> m_collision;
     vyktest::ScopedService<vyk::EnvironmentBlend, Blend> m_blend;
+    vyktest::ScopedService<vyk::RegionManager> m_regions;
 };
 
 // An effect that always plays, in the effect manager's list updated every frame: it logs the dt of each

@@ -10,7 +10,6 @@
 #include "vykScene/creature/Creature.h"
 #include "vykScene/level/LevelKeeper.h"
 #include "vykScene/query/CreatureQueries.h"
-#include "vykScene/region/CreatureReset.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykSound/core/Sound.h"
@@ -156,6 +155,7 @@ protected:
     void Frame(float t)
     {
         calls.clear();
+        scene.NoteNextRegionUpdate();
         layer->Update(t);
         const CallLog frame = calls;
         LetGo();
@@ -310,13 +310,14 @@ TEST_F(MainLayerTest, FrameOrderUnderPauseStepFreezeAndSlowMotion)
 TEST_F(MainLayerTest, TheFrameStartsWithARequestedCreatureResetAndEndsWithTheDebugMessages)
 {
     Start();
-    vyk::OnResetCreaturesFlagChanged(1, CommonDebugFlag::ResetCreatures);
+    // The layer's start made the flag ask for the reset.
+    DebugFlags::Set(kDebugCommon, CommonDebugFlag::ResetCreatures);
     vyk::DebugMessages::Add("hello");
     vyk::DebugLineQueue& lines = vyk::RenderDevice::Instance()->DebugLines();
     lines.Add({{1, 0, 0, 1}, {0, 0, 0}, {1, 0, 0, 1}, {1, 1, 1}});
     Frame(0.02f);
     EXPECT_TRUE(lines.Lines().IsEmpty()) << "the simulation frame empties the debug line queue";
-    const CallLog first = {"EmptyUIStack", "ResetAllCreatures", "RestoreGame"};
+    const CallLog first = {"EmptyUIStack", "ResetCreatures", "RestoreGame"};
     ASSERT_GE(calls.size(), first.size());
     EXPECT_EQ(CallLog(calls.begin(), calls.begin() + 3), first);
     // The messages print between the camera views' update and the region manager's.
@@ -325,6 +326,7 @@ TEST_F(MainLayerTest, TheFrameStartsWithARequestedCreatureResetAndEndsWithTheDeb
     ASSERT_GE(calls.size(), last.size());
     EXPECT_EQ(CallLog(calls.end() - 4, calls.end()), last);
     EXPECT_EQ(layer->ProcessedCreatureCount(), 1) << "the level's creature took its step";
+    DebugFlags::Clear(kDebugCommon, CommonDebugFlag::ResetCreatures);
 }
 
 TEST_F(MainLayerTest, FreezeHoldsTimeScalesAndTheStepKeysRunOneFrozenStep)

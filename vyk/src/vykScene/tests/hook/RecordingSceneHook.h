@@ -3,6 +3,7 @@
 #include "vykScene/hook/GameSpecificSceneBase.h"
 #include "vykSys/math/Vec3.h"
 #include "vykSys/math/Vec4.h"
+#include "vykSys/text/String.h"
 
 #include <string>
 #include <vector>
@@ -10,7 +11,8 @@
 namespace scenetest {
 
 // A game hook with no game behind it that keeps what the scene asked of its camera views and its 2D UI
-// stack, and of its creature reset. Installed for its life.
+// stack, of its creature reset and view reset, and of its level, saved-game and loading-screen starts.
+// Installed for its life.
 class RecordingSceneHook : public GameSpecificSceneBase {
 public:
     struct ViewText {
@@ -30,7 +32,17 @@ public:
         viewTexts.push_back({point, colour, text});
     }
     void EmptyUIStack() override { calls.push_back("EmptyUIStack"); }
-    void ResetAllCreatures() override { calls.push_back("ResetAllCreatures"); }
+    void ResetCreatures() override { calls.push_back("ResetCreatures"); }
+    void ResetCamViews() override { calls.push_back("ResetCamViews"); }
+    void LoadRegion(const vyk::String& levelName) override
+    {
+        calls.push_back(std::string("LoadRegion ") + levelName.CText());
+    }
+    void LoadSavedGame() override { calls.push_back("LoadSavedGame"); }
+    void SetUpLoadScreen(const vyk::String& name) override
+    {
+        calls.push_back(std::string("SetUpLoadScreen ") + name.CText());
+    }
 
     std::vector<ViewText> viewTexts;
     std::vector<std::string> calls;

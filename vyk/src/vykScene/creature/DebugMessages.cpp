@@ -1,4 +1,4 @@
-#include "vykMain/layer/DebugMessages.h"
+#include "vykScene/creature/DebugMessages.h"
 
 #include "vykRender/device/RenderDevice.h"
 #include "vykScene/creature/CreatureTick.h"
