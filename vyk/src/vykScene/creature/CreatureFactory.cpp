@@ -259,6 +259,15 @@ bool HasCreatureFactory(const vyk::String& className)
     return Registry().Contains(className);
 }
 
+bool AnyCreatureFactoryHasModel(const vyk::Model* model)
+{
+    for (const auto& entry : Registry()) {
+        if (entry.second->GetModel() == model)
+            return true;
+    }
+    return false;
+}
+
 void PurgeUnreferencedCreatureFactories()
 {
     vyk::Array<CreatureFactory*> purged(vyk::AllocKind::CreatureFactories);
