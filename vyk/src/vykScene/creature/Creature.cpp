@@ -516,6 +516,7 @@ void Creature::Demolish()
         if (vyk::CreatureVMOManager* vmos = vyk::CreatureVMOManager::Instance())
             vmos->RemoveSet(m_renderState, 3);
     }
+    StopSound();
     m_renderState.shadow.reset();
     m_fadeOverride.reset();
     m_hiliteOverride.reset();

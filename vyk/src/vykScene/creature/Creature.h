@@ -31,6 +31,7 @@ class Space;
 struct MsgAnswers;
 class RenderDevice;
 class ScriptObject;
+class SoundInst;
 class StartFxMsg;
 struct AnimMotion;
 } // namespace vyk
@@ -158,6 +159,10 @@ public:
     virtual void* GetInitData() const { return m_initData.get(); }
     // Replaces the init-data record and gives it to the top-level behaviour's Init, when there is one.
     virtual void SetInitData(void* initData);
+    // Plays the named sound at the creature: a name beginning with "$" as it stands without the "$",
+    // any other as the behaviours name it (GetSoundNameMsg; nothing plays without an answer). A sound
+    // still playing is left alone unless restart is set.
+    virtual void PlaySound(const vyk::String& name, bool restart);
     int32_t InitDataSize() const { return m_initDataSize; }
     void SetInitDataSize(int32_t size) { m_initDataSize = size; }
 
@@ -181,6 +186,7 @@ public:
     void AssignScript(vyk::ScriptObject* script);
     void ReleaseScript();
     void DetachScript();
+    vyk::SoundInst* CurrentSound() const { return m_sound; }
 
     // Refused, with one message a run, for a model with collision geometry.
     void SetScale(const vyk::Vec3& scale);
@@ -291,6 +297,8 @@ private:
     // The render record's picture of the transform.
     void NoteTransform();
     void ApplyModelColors();
+    // Stops and deletes the current sound.
+    void StopSound();
     // The rest of RunsOwnScript, for a creature that made its script: it is named and its class is valid.
     bool OwnScriptValid() const;
     // The own script's class when the creature runs one; null otherwise.
@@ -336,6 +344,8 @@ private:
     vyk::RefCountPtr<CreatureFactory> m_creatureClass;
     vyk::RefCountPtr<vyk::ScriptObject> m_script;
     vyk::String m_scriptName;
+    // The sound PlaySound started, or null; stopped and deleted with the next one or the demolition.
+    vyk::SoundInst* m_sound = nullptr;
     bool m_hidden = false;
     RegionDBase* m_homeRegion = nullptr;
     RegionDBase* m_currentRegion = nullptr;
