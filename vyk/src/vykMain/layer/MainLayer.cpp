@@ -163,6 +163,7 @@ bool MainLayer::Init()
     if (textureStats)
         DebugLog::DisableChannel(kDebugChannelTexture);
     m_frozen = false;
+    SetCreatureTableRoutines();
     if (tick)
         m_creatureView.reset(new (AllocKind::Debug)
                                  Debug::CollectionView<List<Creature*>>(tick->LiveCreatures().Entries(), "creatures", 0));

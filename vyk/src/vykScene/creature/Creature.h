@@ -34,6 +34,10 @@ class ScriptObject;
 class SoundInst;
 class StartFxMsg;
 struct AnimMotion;
+namespace Debug {
+struct TableColumn;
+class TableCell;
+} // namespace Debug
 } // namespace vyk
 
 // What a creature is made from, filled by its class's factory.
@@ -203,6 +207,10 @@ public:
     // Owns the shadow (deleting the one before) and subscribes to the end-of-tick message.
     void SetShadow(vyk::CreatureShadow* shadow);
     void SetCurrentRegion(RegionDBase* region);
+    // The creature debug table: its columns, and the creature's row. "hud" creatures are those outside
+    // the common space.
+    static void GetTableColumns(vyk::Array<vyk::Debug::TableColumn>& columns);
+    void GetTableRow(vyk::Array<vyk::Debug::TableCell>& cells) const;
     // Null, with a message, when there is none of that index.
     BoneCamera* GetBoneCamera(int32_t index) const;
     bool HasBoneCamera(int32_t index) const;
@@ -358,3 +366,6 @@ private:
 // the first finished behaviour. True when a behaviour handled it; false for any other mode. owner names
 // the walk in the message of an over-deep chain; it may be null.
 bool DispatchMsgToBehaviorChain(vyk::Behavior* top, vyk::Msg& msg, const Creature* owner = nullptr);
+
+// Makes the creature tick's debug table routines those of Creature.
+void SetCreatureTableRoutines();
