@@ -322,6 +322,9 @@ Creature* SpawnCreatureScaled(const vyk::String& className, const vyk::Vec3& pos
                               const vyk::Vec3& scale, void* initData, const vyk::String& instanceName)
 {
     CreatureFactory* factory = FindCreatureFactory(className);
+    // Asked twice before the spawn gives up: a first build can fail on what it leaves loaded for a second.
+    if (!factory)
+        factory = FindCreatureFactory(className);
     if (!factory)
         return nullptr;
     const vyk::String name = instanceName.IsEmpty() ? vyk::String::FromText("birthed ") + className : instanceName;

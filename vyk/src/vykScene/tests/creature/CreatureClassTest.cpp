@@ -4,6 +4,7 @@
 #include "tests/support/ScriptTypeBuilder.h"
 #include "tests/support/TestText.h"
 #include "vykAnim/reel/AnimReel.h"
+#include "vykAnim/system/AnimLite.h"
 #include "vykAnim/system/Animation.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykFile/chunk/ChunkHeader.h"
@@ -327,6 +328,12 @@ TEST_F(CreatureClassTest, ActorsOfAClassWithDeferredReelsGetAnAnimationOfTheirOw
     EXPECT_EQ(bat->Position(), (vyk::Vec3{1, 2, 3}));
     vyk::Animation* animation = animations->FindAnimation(Symbol::FromText("bat:crypt"));
     ASSERT_NE(animation, nullptr);
+    const auto* lite = dynamic_cast<const vyk::AnimLite*>(animation);
+    ASSERT_NE(lite, nullptr) << "no animation script: the reels alone";
+    std::string order;
+    for (const RefCountPtr<vyk::AnimReel>& reel : lite->GetReels())
+        order += reel->GetName().CText();
+    EXPECT_EQ(order, "xab") << "the extra reels, then the deferred ones";
     ASSERT_EQ(region.resources.Count(), 1);
     EXPECT_EQ(region.resources[0].Get(), animation);
     Tick().ClearAllCreatures();
