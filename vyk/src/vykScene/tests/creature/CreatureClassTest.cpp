@@ -17,6 +17,7 @@
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/collision/CollisionModel.h"
 #include "vykScene/creature/RegionDBase.h"
+#include "vykScene/level/LevelSettings.h"
 #include "vykScene/template/ActorData.h"
 #include "vykScene/template/EtemplateHeader.h"
 #include "vykScene/template/EtpFile.h"
@@ -29,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -286,6 +289,40 @@ TEST_F(CreatureClassTest, ClassesThatNameEachOtherAreBuiltOnceWithTheCycleNamed)
     EXPECT_EQ(pong->GetRefCount(), 1);
     EXPECT_TRUE(messages.Has({"creature class 'ping' refers back to itself (ping -> pong -> ping)"}))
         << messages.All();
+}
+
+std::string GameFile(const std::string& path)
+{
+    std::ifstream in(std::string(VYK_GAME_DATA) + "/" + path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(CreatureClassTest, TheShippedTemplatesBuildTheLevelKeeperWithItsTuneAndTheBoxCreature)
+{
+    for (const char* name : {"levelkeeper.etp", "levelkeeper.tun", "boxcreature.etp", "list.txt"})
+        memory.backEnd->files[kTemplates + std::string(name)] = GameFile(std::string("assets/etypes/") + name);
+    // The header's name as the template's lower-cased behaviour asks for it.
+    memory.backEnd->files["src/etemplates/levelkeeperTune.h"] = GameFile("src/etemplates/levelKeeperTune.h");
+    behaviors->Register("levelKeeper", creaturetest::CreateRecordingBehavior);
+    Model("boxcreature");
+    Reel("box_walk");
+
+    CreatureFactory* keeper = Build("levelkeeper");
+    ASSERT_NE(keeper, nullptr) << messages.All();
+    ASSERT_NE(keeper->Etp(), nullptr);
+    EXPECT_TRUE(keeper->Etp()->helperObj);
+    EXPECT_TRUE(keeper->Etp()->isStatic);
+    EXPECT_NE(keeper->GetBehaviorCreator(), nullptr);
+    ASSERT_EQ(keeper->TuneDataSize(), int32_t(sizeof(vyk::LevelKeeperTuneRecord)));
+    const auto* tune = static_cast<const vyk::LevelKeeperTuneRecord*>(keeper->GetTuneData());
+    EXPECT_EQ(tune->soundRange, 3500.0f) << "the shipped tune values over the header's defaults";
+
+    CreatureFactory* box = Build("boxcreature");
+    ASSERT_NE(box, nullptr) << messages.All();
+    EXPECT_EQ(box->GetModel(), keeper->GetModel());
+    EXPECT_NE(box->GetAnimation(), nullptr);
+    EXPECT_NE(box->GetBehaviorCreator(), nullptr);
+    EXPECT_EQ(messages.Count("Warning"), 0) << messages.All();
 }
 
 // An actor chunk of the name and type at (1, 2, 3), turned (0.5, 0, 0) and with the script.
