@@ -197,6 +197,9 @@ public:
     // Owns the shadow (deleting the one before) and subscribes to the end-of-tick message.
     void SetShadow(vyk::CreatureShadow* shadow);
     void SetCurrentRegion(RegionDBase* region);
+    // A region that is being destroyed: the creature's home or current region when it is that one becomes
+    // none, without the region's visitor set being touched.
+    void ForgetRegion(const RegionDBase* region);
     // Null, with a message, when there is none of that index.
     BoneCamera* GetBoneCamera(int32_t index) const;
     bool HasBoneCamera(int32_t index) const;
