@@ -209,6 +209,9 @@ public:
     vyk::Space* space = nullptr;
     // How the region keeps its creatures apart from others': 0 not at all; its region keeper sets 1 or 2.
     int32_t exclusion = 0;
+    // What the region keeps loaded while it lives (the animations made for its actors), one reference
+    // each.
+    vyk::Array<vyk::RefCountPtr<vyk::RefCount>> resources{vyk::AllocKind::Region};
 
 private:
     ActorMap* FindActorMap(const vyk::String& type) const;
