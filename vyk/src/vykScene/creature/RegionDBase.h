@@ -209,15 +209,13 @@ public:
     vyk::Space* space = nullptr;
     // How the region keeps its creatures apart from others': 0 not at all; its region keeper sets 1 or 2.
     int32_t exclusion = 0;
-    // What the region keeps loaded while it lives (the animations made for its actors), one reference
-    // each.
-    vyk::Array<vyk::RefCountPtr<vyk::RefCount>> resources{vyk::AllocKind::Region};
 
 private:
     ActorMap* FindActorMap(const vyk::String& type) const;
     // The actor's type and its entry; false when no type holds the name.
     bool FindActorEntry(const vyk::String& name, vyk::String& type, ActorMap*& actors,
                         ActorMap::iterator& position) const;
+
     vyk::String m_name;
     TypeGroups m_typeGroups;
     MarkerMap m_markers;

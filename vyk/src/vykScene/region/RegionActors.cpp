@@ -7,12 +7,16 @@
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/CreatureTick.h"
+#include "vykScene/hook/GameSpecificSceneBase.h"
+#include "vykScene/message/CommonMsgs.h"
 #include "vykScene/region/OriginTable.h"
 #include "vykScene/region/RegionDemoData.h"
 #include "vykScene/region/RegionScripts.h"
 #include "vykScene/template/EtemplateHeader.h"
 #include "vykScene/template/StructImage.h"
+#include "vykScene/world/CellMarker.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykScript/runtime/Package.h"
 #include "vykSys/log/DebugLog.h"
@@ -441,6 +445,98 @@ std::unique_ptr<vyk::MemResourceInput> RegionDBase::ActorRecordInput(const vyk::
     output.WriteBytes(payload.begin(), payload.Count());
     output.EndChunk();
     return std::make_unique<vyk::MemResourceInput>(output.Written());
+}
+
+Creature* RegionDBase::CreateActor(const vyk::String& name, const vyk::String& type, vyk::ActorData* data)
+{
+    if (!data)
+        return nullptr;
+    const vyk::ActorRecord record{std::make_unique<vyk::ActorData>(*data), type, name};
+    const std::unique_ptr<vyk::MemResourceInput> input = ActorRecordInput(record);
+    if (!input)
+        return nullptr;
+    CreatureFactory* factory = FindCreatureFactory(type);
+    const GameSpecificSceneBase* hook = GameSpecificSceneBase::Instance();
+    if (!factory || (hook && !hook->AcceptsCreatureClass(factory->GetTuneData())))
+        return nullptr;
+    vyk::Model* object = nullptr;
+    const CreatureFactory::ReelList* reels = nullptr;
+    if (const vyk::CellMarker* marker = IsMarkerActor(name) ? m_markers.FindValue(name) : nullptr) {
+        if (marker->flag)
+            object = marker->model.Get();
+        if (!marker->reels.IsEmpty())
+            reels = &marker->reels;
+    }
+    return factory->CreateCreatureFromActor(*input, this, object, reels);
+}
+
+Creature* RegionDBase::CreateActorByName(const vyk::String& name)
+{
+    const vyk::String type = FindActorType(name);
+    return CreateActor(name, type, FindActorData(type, name));
+}
+
+void RegionDBase::CreateEarlyActors()
+{
+    const GameSpecificSceneBase* hook = GameSpecificSceneBase::Instance();
+    DeferCreatureActivation = false;
+    ActivateDisabled = true;
+    for (const auto& group : m_typeGroups) {
+        if (!group.second || !hook || !hook->IsEarlyActorType(group.first))
+            continue;
+        for (const auto& actor : *group.second)
+            CreateActor(actor.first, group.first, actor.second.get());
+    }
+    ActivateDisabled = false;
+}
+
+void RegionDBase::ListLateActors(vyk::Array<vyk::String>& names) const
+{
+    const GameSpecificSceneBase* hook = GameSpecificSceneBase::Instance();
+    for (const auto& group : m_typeGroups) {
+        if (!group.second || (hook && hook->IsEarlyActorType(group.first)))
+            continue;
+        for (const auto& actor : *group.second)
+            names.Add(actor.first);
+    }
+}
+
+void RegionDBase::RecreateNamedActors(const vyk::Set<vyk::String>& names)
+{
+    DeferCreatureActivation = true;
+    for (const auto& group : m_typeGroups) {
+        if (!group.second)
+            continue;
+        for (const auto& actor : *group.second) {
+            if (names.Contains(actor.first))
+                CreateActor(actor.first, group.first, actor.second.get());
+        }
+    }
+    DeferCreatureActivation = false;
+    if (vyk::CreatureTick* tick = vyk::CreatureTick::Instance())
+        tick->ActivateAllCreatures();
+}
+
+void RegionDBase::SendNewInitDataToType(const vyk::String& type)
+{
+    if (const ActorMap* actors = FindActorMap(type)) {
+        vyk::Array<vyk::String> names(vyk::AllocKind::Region);
+        for (const auto& actor : *actors)
+            names.Add(actor.first);
+        for (const vyk::String& name : names)
+            SendNewInitData(name, nullptr);
+        return;
+    }
+    const CreatureFactory* factory = FindCreatureFactory(type);
+    vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
+    if (!factory || !tick)
+        return;
+    tick->LiveCreatures().ForEach([&](Creature* creature) {
+        if (creature->HomeRegion() || creature->GetTopCreator() != factory->GetBehaviorCreator())
+            return;
+        vyk::NewInitDataMsg msg;
+        creature->HandleMsg(msg);
+    });
 }
 
 void RegionDBase::SendNewInitData(const vyk::String& name, Creature* creature)

@@ -5,6 +5,8 @@
 
 #include "platform/files/HostFiles.h"
 #include "vykFile/resource/ResourceManager.h"
+#include "vykScene/bigfile/BigFile.h"
+#include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/RegionDBase.h"
 #include "vykScene/template/EtpFile.h"
 #include "vykScript/compiler/Compiler.h"
@@ -202,10 +204,11 @@ vyk::RefCountPtr<vyk::Package> RegionDBase::CreateScriptPackage(int32_t nameId)
 
 void RegionDBase::AttachActorScript(const vyk::String& name)
 {
+    // Regions from bigfiles come with their packages compiled: their scripts are as they were recorded.
     vyk::ScriptManager* scripts = Scripts();
     const vyk::String type = FindActorType(name);
     vyk::EtpFile etp;
-    if (!scripts || type.IsEmpty() || !vyk::EtpFile::Load(type, etp))
+    if (vyk::BigFile::LoadingEnabled() || !scripts || type.IsEmpty() || !vyk::EtpFile::Load(type, etp))
         return;
     vyk::ActorData* data = FindActorData(type, name);
     vyk::PackageSource* source = PackageSource();
@@ -247,6 +250,19 @@ bool RegionDBase::RenameActorScript(vyk::ScriptIds oldIds, vyk::ScriptIds newIds
     RenameScriptReferences(scripts->GetName(uint16_t(oldIds.casedId)), scripts->GetName(uint16_t(newIds.casedId)),
                            package);
     return true;
+}
+
+void RegionDBase::PreloadTypeResources(vyk::ScriptType* type)
+{
+    CollectScriptResources(type, ScriptResourceKey::NativeTypeName, resources);
+}
+
+void RegionDBase::PreloadScriptResources()
+{
+    for (const vyk::RefCountPtr<vyk::Package>& package : packages) {
+        for (const auto& type : package->Types())
+            PreloadTypeResources(type.second.Get());
+    }
 }
 
 bool RegionDBase::ScriptsUpToDate() const
