@@ -44,8 +44,13 @@ bool RenameInMember(vyk::DataSrc& data, uint16_t oldCanonical, vyk::ScriptName n
                     int32_t newId)
 {
     vyk::ScriptTypeDesc& type = data.Type();
-    if (type.Kind() == vyk::kTypeScriptRef && type.Name().canonical == oldCanonical) {
-        type.SetScriptReference(newName);
+    // A script type named in source stays a name until the compiler resolves it to a reference.
+    if ((type.Kind() == vyk::kTypeScriptRef || type.Kind() == vyk::kTypeScriptName) &&
+        type.Name().canonical == oldCanonical) {
+        if (type.Kind() == vyk::kTypeScriptRef)
+            type.SetScriptReference(newName);
+        else
+            type.SetScriptName(newName);
         return true;
     }
     vyk::Array<int32_t>& words = data.InitWords();
@@ -101,10 +106,18 @@ void RebuildRegionScript(vyk::ScriptIds ids, int32_t baseNameId, int32_t package
     if (!script)
         return;
     source->AddScript(script.Get());
+    vyk::ScriptMessageLog& messages = scripts->Messages();
+    const int32_t queued = messages.Count();
     vyk::Compiler compiler(vyk::Compiler::kGenerateCode);
-    // A type the compiler could not finish keeps its declaration marked parsed.
-    if (!compiler.CompileScript(script.Get()) || script->Parsed()) {
-        scripts->Messages().Flush();
+    // The compiler goes on past errors: a type it could not finish keeps its declaration marked parsed,
+    // and one it finished with errors has them queued.
+    bool compiled = compiler.CompileScript(script.Get()) && !script->Parsed();
+    for (int32_t i = queued; i < messages.Count(); ++i)
+        compiled = compiled && messages.Message(i).severity < vyk::kScriptError;
+    if (!compiled) {
+        // Counted as not compiled, so that the region's scripts are not taken as up to date.
+        script->SetParsed(true);
+        messages.Flush();
         DebugPrint("Inconceivable error rebuilding new script -- see log!");
     }
 }

@@ -3,7 +3,6 @@
 #include "tests/support/CountingNativeType.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedService.h"
-#include "tests/support/ScratchFolder.h"
 #include "tests/support/SourcePackages.h"
 #include "tests/support/SymbolScope.h"
 #include "vykFile/resource/ResourceManager.h"
@@ -22,12 +21,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+
+#include <unistd.h>
 
 namespace regiontest {
 
-// The region code's neighbours over files in memory: resources rooted in a scratch folder (where the
-// ".gos" export is written), entity templates by bare name, etemplate headers, and a script manager with
+// The region code's neighbours over files in memory: resources rooted in a lower-case folder of the
+// temporary folder, since resolved paths are lower case (where the ".gos" export is written, removed with
+// the fixture), entity templates by bare name, etemplate headers, and a script manager with
 // the native type "waypoints" and a "creatures" package holding the script classes door and lever.
 // Templates name the script class of their type: gate and lever are doors and levers, rock has none.
 class RegionFixture : public testing::Test {
@@ -39,10 +42,10 @@ protected:
         vyk::EtpFile::ForgetUnknownFlagWarning();
         Write("assets/etypes/list.txt", "assets/etypes/gate.etp\nassets/etypes/lever.etp\nassets/etypes/rock.etp\n"
                                         "assets/etypes/ghost.etp\nassets/etypes/guard.etp\n");
-        Write("assets/etypes/gate.etp", "script door\n");
-        Write("assets/etypes/lever.etp", "script lever\n");
+        Write("assets/etypes/gate.etp", "goscript door\n");
+        Write("assets/etypes/lever.etp", "goscript lever\n");
         Write("assets/etypes/rock.etp", "model rock\n");
-        Write("assets/etypes/ghost.etp", "script phantom\n");
+        Write("assets/etypes/ghost.etp", "goscript phantom\n");
         scripts->RegisterNativeType(new CountingNativeType("waypoints"));
         EXPECT_TRUE(packages.Add("creatures", "script Door { }\nscript Lever : Door { }\n"));
         packages.Compile();
@@ -51,6 +54,8 @@ protected:
     {
         vyk::StreamedFileLoader::Destroy();
         vyk::DestroyResourceManager();
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
     }
 
     // A file of the data tree, in memory.
@@ -65,8 +70,7 @@ protected:
     }
 
     SymbolScope symbols;
-    ScratchFolder scratch;
-    std::string root = scratch.Path() + "/";
+    std::string root = (std::filesystem::temp_directory_path() / ("vykregion-" + std::to_string(getpid()))).string() + "/";
     ScopedMemoryFileSystem memory;
     vyktest::ScopedService<vyk::StreamManager> streams;
     vyktest::ScopedService<vyk::BehaviorManager> behaviors;
