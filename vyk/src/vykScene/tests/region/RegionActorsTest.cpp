@@ -235,6 +235,8 @@ TEST_F(RegionActorsTest, CellGroupsLoadIntoTheRegionsSpaceAndAMissingOneIsReport
     EXPECT_TRUE(region.LoadCellGroup());
     EXPECT_EQ(log.Count("Could not load cell group"), 1) << "loaded groups are kept";
     EXPECT_FALSE(region.TouchesSphere({0, 0, 0}, 100.0f)) << "a region outside the common space";
+    // The groups leave the cell manager before it goes.
+    region.cellGroups.Clear();
 }
 
 } // namespace

@@ -55,6 +55,12 @@ public:
     bool AcceptsCreatureClass(const void*) const override { return false; }
 };
 
+// A game whose bats come before every other actor.
+class EarlyBatsHook final : public scenetest::RecordingSceneHook {
+public:
+    bool IsEarlyActorType(const vyk::String& type) const override { return type == "bat"; }
+};
+
 class RegionCreaturesTest : public creaturetest::CreatureFixture {
 protected:
     ~RegionCreaturesTest() override
@@ -145,6 +151,36 @@ TEST_F(RegionCreaturesTest, ActorsBecomeCreaturesOfTheirClassAndMarkerActorsPass
     vyktest::ScopedService<GameSpecificBase, RefusingHook> hook;
     EXPECT_EQ(region.CreateActorByName(S("bat")), nullptr);
     EXPECT_EQ(factory->objects.size(), 2u) << "a class the game refuses makes nothing";
+}
+
+TEST_F(RegionCreaturesTest, EarlyActorsAreMadeDisabledAndRecreatedActorsAreActivatedTogether)
+{
+    new RecordingFactory("bat");
+    new RecordingFactory("pet");
+    RegionDBase region;
+    Add(region, "bat", "first");
+    Add(region, "pet", "second");
+    Add(region, "pet", "third");
+    vyktest::ScopedService<GameSpecificBase, EarlyBatsHook> hook;
+    region.CreateEarlyActors();
+    Creature* first = Tick().FindCreatureByName(S("first"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->IsEnabled()) << "activated disabled";
+    EXPECT_FALSE(ActivateDisabled);
+    EXPECT_EQ(Tick().FindCreatureByName(S("second")), nullptr);
+    vyk::Array<vyk::String> late;
+    region.ListLateActors(late);
+    ASSERT_EQ(late.Count(), 2);
+    EXPECT_EQ(late[0], S("second"));
+
+    vyk::Set<vyk::String> names;
+    names.Insert(S("third"));
+    region.RecreateNamedActors(names);
+    Creature* third = Tick().FindCreatureByName(S("third"));
+    ASSERT_NE(third, nullptr);
+    EXPECT_TRUE(third->IsEnabled());
+    EXPECT_FALSE(DeferCreatureActivation);
+    EXPECT_EQ(Tick().FindCreatureByName(S("second")), nullptr);
 }
 
 TEST_F(RegionCreaturesTest, NewInitDataBringsTheActorsPlaceToItsCreature)
