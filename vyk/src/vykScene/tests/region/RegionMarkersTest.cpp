@@ -258,7 +258,9 @@ TEST_F(RegionMarkersTest, MovedOriginsCarryTheActorsOfTheirOldBoxOnceAndTheFirst
     region.ApplyOriginMarkers();
     EXPECT_EQ(At("inner"), (Vec3{6, 0, 0})) << "a second check changes nothing";
     EXPECT_FALSE(region.modified);
-    EXPECT_EQ(region.Origins().Count(), 3);
+    ASSERT_EQ(region.Origins().Count(), 3);
+    for (const auto& origin : region.Origins())
+        EXPECT_EQ(origin.second.flags, uint32_t(OriginRecord::kPresent | OriginRecord::kStored)) << origin.first.CText();
 }
 
 TEST_F(RegionMarkersTest, AnOriginInTwoGroupsKeepsItsSavedPlaceOrIsDropped)

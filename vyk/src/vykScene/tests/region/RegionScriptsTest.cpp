@@ -2,6 +2,9 @@
 
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestText.h"
+#include "tests/support/ScriptTypeBuilder.h"
+#include "vykRender/effect/EffectManager.h"
+#include "vykRender/effect/EffectType.h"
 #include "vykScene/tests/region/RegionFixture.h"
 #include "vykScript/parser/TextOut.h"
 
@@ -14,6 +17,22 @@ using regiontest::RegionFixture;
 using vyk::ActorData;
 using vyk::ActorRecord;
 using vyk::String;
+
+// The native type "effect", whose values name the effects "fx<number>".
+class EffectNames final : public CountingNativeType {
+public:
+    EffectNames() : CountingNativeType("effect") {}
+    vyk::Symbol ValueName(vyk::ScriptWord value) const override
+    {
+        return vyk::Symbol::FromText(("fx" + std::to_string(NumberOf(value))).c_str());
+    }
+};
+
+class NamedEffectType final : public vyk::EffectType {
+public:
+    const vyk::Symbol& GetKind() const override { return name; }
+    vyk::ParticleEffect* CreateEffect() override { return nullptr; }
+};
 
 class RegionScriptsTest : public RegionFixture {
 protected:
@@ -167,6 +186,29 @@ TEST_F(RegionScriptsTest, CleaningDropsScriptValuesWithoutATypeAndRenamingTheReg
     EXPECT_EQ(region.PackageName(), S("harbour"));
     ASSERT_EQ(region.packages.Count(), 1);
     EXPECT_NE(Script(region, "front"), nullptr) << "the actor's type copied into the new package";
+}
+
+TEST_F(RegionScriptsTest, TheEffectsTheTypesAndTheirBasesNameAreKeptOnceByTheRegion)
+{
+    vyktest::ScopedService<vyk::EffectManager> effects;
+    std::vector<vyk::RefCountPtr<vyk::EffectType>> types;
+    for (const char* name : {"fx1", "fx2"}) {
+        types.emplace_back(new NamedEffectType);
+        effects->AddType(vyk::Symbol::FromText(name), types.back().Get());
+    }
+    vyk::RefCountPtr<vyk::NativeType> native(new EffectNames);
+    vyk::RefCountPtr<vyk::ScriptType> base =
+        ScriptTypeBuilder("beaconbase").NativeMember("glow", native.Get(), CountingNativeType::MakeValue(2)).Build();
+    vyk::RefCountPtr<vyk::ScriptType> beacon = ScriptTypeBuilder("beacon", base.Get())
+                                                   .NativeMember("spark", native.Get(), CountingNativeType::MakeValue(1))
+                                                   .NativeMember("again", native.Get(), CountingNativeType::MakeValue(2))
+                                                   .Build();
+    region.PreloadTypeResources(beacon.Get());
+    region.PreloadTypeResources(beacon.Get());
+    ASSERT_EQ(region.resources.Count(), 2) << "each kept once";
+    EXPECT_EQ(region.resources[0].Get(), types[0].Get());
+    EXPECT_EQ(region.resources[1].Get(), types[1].Get());
+    region.resources.Clear();
 }
 
 } // namespace
