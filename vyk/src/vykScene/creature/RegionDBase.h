@@ -37,13 +37,15 @@ class Terrain;
 // the creatures that visit it, whose current region it is while their home region is another. The database
 // owns every actor's data. Names are unique within a type, and the names it makes up are unique across all
 // types. Creatures keep the visitor set in step themselves (Creature::SetCurrentRegion); a creature still
-// pointing at a database when it is destroyed is left pointing at no region.
+// pointing at a database when it is destroyed is left pointing at no region. The members declared here are
+// defined beside the region code that uses them (vykScene/region), which may look at creatures, not the reverse.
 class RegionDBase {
 public:
     // Actor name to its data, and entity type to its actors; both in byte order of the names.
     using ActorMap = vyk::Map<vyk::String, std::unique_ptr<vyk::ActorData>>;
     using TypeGroups = vyk::Map<vyk::String, std::unique_ptr<ActorMap>>;
-    // The markers of the region's cell groups by name; the groups own them.
+    // The markers of the region's cell groups by name; the groups own them, and the region's cell group
+    // list keeps the groups.
     using MarkerMap = vyk::Map<vyk::String, vyk::CellMarker*>;
 
     static void* operator new(size_t size) { return vyk::Alloc(size, vyk::AllocKind::Region); }
@@ -61,8 +63,8 @@ public:
     // The text of packageNameId in the script manager's name table; empty without one.
     vyk::String PackageName() const;
 
-    // Actors. AddActor takes the record's data: an empty type changes only the modified flag; an empty
-    // name is made up; a name the type holds already, or no name left to make up, is refused with a
+    // Actors. AddActor takes the record's data (a new one for a record without): an empty type changes only
+    // the modified flag; an empty name is made up; a name the type holds already, or no name left to make up, is refused with a
     // message and the data dropped. Answers the name stored under, empty when refused.
     vyk::String AddActor(vyk::ActorRecord record);
     // The first of type + "001" to type + "999" that no actor of any type is named; empty when none is left.
