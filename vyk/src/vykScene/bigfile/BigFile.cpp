@@ -174,6 +174,11 @@ bool BigFile::IsOpen()
     return State().isOpen;
 }
 
+bool BigFile::IsRecording()
+{
+    return State().recordingActive;
+}
+
 bool BigFile::IsExcluded(const String& path)
 {
     for (const char* ending : kExcludedEndings) {

@@ -37,6 +37,8 @@ public:
     // loading filter, once installed, stays.
     static void Shutdown();
     static bool IsOpen();
+    // A shared bigfile is being recorded: from its open in recording mode to its close.
+    static bool IsRecording();
 
     // Ends with one of the texts of files that never go into a bigfile (byte for byte, case counts).
     static bool IsExcluded(const String& path);

@@ -137,12 +137,14 @@ TEST_F(BigFileTest, RecordingWritesTheSharedBigfileWhenItCloses)
     UseBigFile(2);
     BigFile::OpenForLoading(S("PreCode"));
     EXPECT_TRUE(BigFile::IsOpen());
+    EXPECT_TRUE(BigFile::IsRecording());
     EXPECT_EQ(files.Get()->GetOpenFilter(), &BigFile::RecordingFilter);
     Write(Root("assets/a.txt"), "a");
     ASSERT_NE(Loader().GetFile(S(Root("assets/a.txt"))), nullptr);
     EXPECT_FALSE(Exists(Root("PreCode.big")));
     BigFile::Close();
     EXPECT_FALSE(BigFile::IsOpen());
+    EXPECT_FALSE(BigFile::IsRecording());
     EXPECT_TRUE(Exists(Root("PreCode.big")));
 }
 
