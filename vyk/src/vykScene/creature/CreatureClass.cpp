@@ -13,16 +13,19 @@
 #include "vykRender/model/ModelManager.h"
 #include "vykRender/renderdata/ShadowEdges.h"
 #include "vykScene/behavior/BehaviorManager.h"
+#include "vykScene/bigfile/BigFile.h"
 #include "vykScene/collision/CollisionModel.h"
 #include "vykScene/template/ActorData.h"
 #include "vykScene/template/EtemplateHeader.h"
 #include "vykScene/template/EtpFile.h"
+#include "vykScene/template/TuneData.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSys/containers/Set.h"
 #include "vykSys/log/DebugLog.h"
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 using vyk::RefCountPtr;
 using vyk::String;
@@ -46,6 +49,12 @@ void BuildShadowEdgesOnLoad(vyk::RenderModelData& data)
     static_assert(vyk::kMinShadowTriangles == CreatureClass::kShadowEdgeMinPrimitives + 1);
     vyk::EnsureShadowEdges(data);
 }
+
+// A class's tune image until its factory takes it.
+struct TuneDeleter {
+    void operator()(void* image) const { ::operator delete(image); }
+};
+using TuneRecord = std::unique_ptr<void, TuneDeleter>;
 
 // Installs the shadow-edge hook for the life of the scope when asked; the hook is cleared at the end
 // whatever happened.
@@ -116,9 +125,13 @@ bool LoadLods(vyk::Model& model, const vyk::EtpFile& etp)
     return true;
 }
 
-// Whether other holders share the model: then its collision geometry is theirs too.
-bool ModelIsShared(int32_t referenceCount)
+// Whether other classes share the model: then its collision geometry is theirs too. A bigfile's set holds
+// its own reference to every model in it, so while loading from bigfiles the count says nothing and the
+// classes built already on the model decide.
+bool ModelIsShared(const vyk::Model& model, int32_t referenceCount)
 {
+    if (vyk::BigFile::LoadingEnabled())
+        return AnyCreatureFactoryHasModel(&model);
     return referenceCount > 1;
 }
 
@@ -126,7 +139,7 @@ void ReplaceCollision(const String& className, vyk::Model& model, int32_t refere
 {
     if (etp.collisionSpheres.IsEmpty())
         return;
-    if (ModelIsShared(referenceCount) && model.GetCollisionModel()) {
+    if (ModelIsShared(model, referenceCount) && model.GetCollisionModel()) {
         DebugPrint("Entity type %s %s%s", className.CText(),
                    "shares a model with other creatures and so replacing the collision geometry would affect the "
                    "other creatures and could also cause the game to crash\n",
@@ -290,7 +303,14 @@ CreatureFactory* CreatureClass::BuildFromEtp(const String& className, const vyk:
         behaviors->RegisterCreature(className, behavior);
 
     ResourceList resources(vyk::AllocKind::CreatureFactories);
-    void* tuneData = nullptr;
+    TuneRecord tuneData;
+    int32_t tuneDataSize = 0;
+    if (vyk::TuneDataLoader* tunes = vyk::TuneDataLoader::Instance()) {
+        vyk::ResourceReferences references;
+        tuneData.reset(tunes->Release(className, references, &tuneDataSize));
+        if (tuneData)
+            ResolveResourceReferences(references, resources);
+    }
 
     const bool known = behaviors && behaviors->FindName(behavior.CText());
     if (!known && etp.goScript.IsEmpty()) {
@@ -299,8 +319,9 @@ CreatureFactory* CreatureClass::BuildFromEtp(const String& className, const vyk:
                        etp.behavior.CText(), className.CText());
         return nullptr;
     }
-    auto* factory = new CreatureFactory(className, model.Get(), animation.Get(), behavior, tuneData, etp.goScript,
-                                        etp.aniScript, deferredReels, &etp, resources);
+    auto* factory = new CreatureFactory(className, model.Get(), animation.Get(), behavior, tuneData.release(),
+                                        etp.goScript, etp.aniScript, deferredReels, &etp, resources);
+    factory->SetTuneDataSize(tuneDataSize);
     factory->parentTuneName = LastPathPiece(etp.parentTune);
     return factory;
 }

@@ -269,6 +269,15 @@ bool HasCreatureFactory(const vyk::String& className)
     return Registry().Contains(className);
 }
 
+bool AnyCreatureFactoryHasModel(const vyk::Model* model)
+{
+    for (const auto& entry : Registry()) {
+        if (entry.second->GetModel() == model)
+            return true;
+    }
+    return false;
+}
+
 void PurgeUnreferencedCreatureFactories()
 {
     vyk::Array<CreatureFactory*> purged(vyk::AllocKind::CreatureFactories);
@@ -323,6 +332,9 @@ Creature* SpawnCreatureScaled(const vyk::String& className, const vyk::Vec3& pos
                               const vyk::Vec3& scale, void* initData, const vyk::String& instanceName)
 {
     CreatureFactory* factory = FindCreatureFactory(className);
+    // Asked twice before the spawn gives up: a first build can fail on what it leaves loaded for a second.
+    if (!factory)
+        factory = FindCreatureFactory(className);
     if (!factory)
         return nullptr;
     const vyk::String name = instanceName.IsEmpty() ? vyk::String::FromText("birthed ") + className : instanceName;

@@ -120,6 +120,8 @@ private:
 CreatureFactory* FindCreatureFactory(const vyk::String& className, const vyk::Array<vyk::String>* models = nullptr,
                                      const vyk::String* templateName = nullptr);
 bool HasCreatureFactory(const vyk::String& className);
+// Whether a registered class has the model as its main model.
+bool AnyCreatureFactoryHasModel(const vyk::Model* model);
 // Deletes the factories that are unreferenced with no holder, again and again while a pass deletes one:
 // deleting a factory may leave the factories it held unreferenced.
 void PurgeUnreferencedCreatureFactories();

@@ -1,8 +1,10 @@
 #include "vykScene/creature/CreatureClass.h"
 
+#include "tests/support/CommandLineOptions.h"
 #include "tests/support/ScriptTypeBuilder.h"
 #include "tests/support/TestText.h"
 #include "vykAnim/reel/AnimReel.h"
+#include "vykAnim/system/AnimLite.h"
 #include "vykAnim/system/Animation.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykFile/chunk/ChunkHeader.h"
@@ -18,6 +20,7 @@
 #include "vykScene/template/ActorData.h"
 #include "vykScene/template/EtemplateHeader.h"
 #include "vykScene/template/EtpFile.h"
+#include "vykScene/template/TuneData.h"
 #include "vykScene/world/CellGroup.h"
 #include "vykScene/tests/creature/CreatureFixtures.h"
 
@@ -86,6 +89,7 @@ protected:
     vyktest::ScopedService<vyk::EtemplateHeader> headers;
     vyktest::ScopedService<vyk::ModelManager> models;
     vyktest::ScopedService<vyk::AnimationSystem> animations;
+    vyktest::ScopedService<vyk::TuneDataLoader> tunes;
     std::vector<RefCountPtr<vyk::AnimReel>> reels;
     std::string list;
 };
@@ -228,6 +232,62 @@ TEST_F(CreatureClassTest, ReferencesAreResolvedOncePerObject)
     EXPECT_EQ(resources[2].Get(), vyk::StreamedFileLoader::Instance()->GetFile(String::FromText("notes.txt")));
 }
 
+TEST_F(CreatureClassTest, WhileLoadingFromBigfilesTheClassesOnAModelDecideWhetherItIsShared)
+{
+    ScopedCommandLineOptions options;
+    options.words.push_back(String::FromText("-p"));
+    ASSERT_TRUE(vyk::BigFile::LoadingEnabled());
+    // The bigfile's set holds the model.
+    RefCountPtr<vyk::Model> held(Model("body"));
+    held->SetCollisionModel(vyk::CollisionModel::CreateEmpty(0));
+    Template("first", "model body\ncollision 40,25\nbehavior walker\n");
+    Template("second", "model body\ncollision 10,5\nbehavior walker\n");
+    ASSERT_NE(Build("first"), nullptr);
+    const vyk::CollisionModelChain* spheres = held->GetCollisionModel();
+    ASSERT_EQ(static_cast<const vyk::CollisionModel*>(spheres)->Spheres().Count(), 1) << "no class had the model";
+    ASSERT_NE(Build("second"), nullptr);
+    EXPECT_EQ(held->GetCollisionModel(), spheres) << "the first class's spheres stay";
+    EXPECT_TRUE(messages.Has({"Entity type second shares a model"}));
+}
+
+TEST_F(CreatureClassTest, TheClassTakesItsTuneDataAndTheResourcesItNames)
+{
+    Model("body");
+    memory.backEnd->files["src/etemplates/walkerTune.h"] =
+        "struct walkerTune\n{\nint32 hits; // default=9\nchar* mesh; // default=prop resourcetype=model\n};\n";
+    Model("prop");
+    Template("guard", "model body\nbehavior walker\n");
+    CreatureFactory* guard = Build("guard");
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(guard->GetTuneData(), nullptr);
+    EXPECT_EQ(guard->TuneDataSize(), 8 + 5) << "two words, then the text \"prop\"";
+    int32_t hits = 0;
+    std::memcpy(&hits, guard->GetTuneData(), 4);
+    EXPECT_EQ(hits, 9);
+    ASSERT_EQ(guard->HeldResources().Count(), 1);
+    EXPECT_EQ(guard->HeldResources()[0].Get(), models->Find(Symbol::FromText("prop")));
+}
+
+TEST_F(CreatureClassTest, ClassesThatNameEachOtherAreBuiltOnceWithTheCycleNamed)
+{
+    Model("body");
+    memory.backEnd->files["src/etemplates/walkerTune.h"] =
+        "struct walkerTune\n{\nchar* friend; // default=pong resourcetype=etype\n};\n";
+    memory.backEnd->files["src/etemplates/donothingTune.h"] =
+        "struct donothingTune\n{\nchar* friend; // default=ping resourcetype=etype\n};\n";
+    Template("ping", "model body\nbehavior walker\n");
+    Template("pong", "model body\nbehavior donothing\n");
+    CreatureFactory* ping = Build("ping");
+    ASSERT_NE(ping, nullptr);
+    CreatureFactory* pong = FindCreatureFactory(String::FromText("pong"));
+    ASSERT_NE(pong, nullptr);
+    EXPECT_EQ(Build("ping"), ping) << "built once";
+    EXPECT_EQ(ping->HeldResources()[0].Get(), pong);
+    EXPECT_EQ(pong->GetRefCount(), 1);
+    EXPECT_TRUE(messages.Has({"creature class 'ping' refers back to itself (ping -> pong -> ping)"}))
+        << messages.All();
+}
+
 // An actor chunk of the name and type at (1, 2, 3), turned (0.5, 0, 0) and with the script.
 std::vector<uint8_t> ActorChunk(const char* name, const char* type, const char* script)
 {
@@ -268,6 +328,12 @@ TEST_F(CreatureClassTest, ActorsOfAClassWithDeferredReelsGetAnAnimationOfTheirOw
     EXPECT_EQ(bat->Position(), (vyk::Vec3{1, 2, 3}));
     vyk::Animation* animation = animations->FindAnimation(Symbol::FromText("bat:crypt"));
     ASSERT_NE(animation, nullptr);
+    const auto* lite = dynamic_cast<const vyk::AnimLite*>(animation);
+    ASSERT_NE(lite, nullptr) << "no animation script: the reels alone";
+    std::string order;
+    for (const RefCountPtr<vyk::AnimReel>& reel : lite->GetReels())
+        order += reel->GetName().CText();
+    EXPECT_EQ(order, "xab") << "the extra reels, then the deferred ones";
     ASSERT_EQ(region.resources.Count(), 1);
     EXPECT_EQ(region.resources[0].Get(), animation);
     Tick().ClearAllCreatures();
