@@ -80,7 +80,8 @@ TEST_F(RegionActorsTest, AnActorIsRefusedWhenEveryMadeUpNameIsTaken)
     }
     EXPECT_TRUE(region.UniqueActorName(S("bat")).IsEmpty());
     EXPECT_TRUE(Add(region, "bat", "").IsEmpty());
-    EXPECT_EQ(region.FindActorData(S("bat"), S("")), nullptr) << "nothing stored under the empty name";
+    const auto bats = region.Types().Find(S("bat"));
+    EXPECT_TRUE(bats == region.Types().end() || bats->second->IsEmpty()) << "nothing stored under the empty name";
     EXPECT_TRUE(log.Has({"every name for another actor of type 'bat' is taken"}));
 }
 
