@@ -326,6 +326,14 @@ void Creature::SetCurrentRegion(RegionDBase* region)
         region->AddVisitor(this);
 }
 
+void Creature::ForgetRegion(const RegionDBase* region)
+{
+    if (m_homeRegion == region)
+        m_homeRegion = nullptr;
+    if (m_currentRegion == region)
+        m_currentRegion = nullptr;
+}
+
 BoneCamera* Creature::GetBoneCamera(int32_t index) const
 {
     BoneCamera* camera = m_boneCameras ? m_boneCameras->FindValue(index) : nullptr;

@@ -207,6 +207,9 @@ public:
     // Owns the shadow (deleting the one before) and subscribes to the end-of-tick message.
     void SetShadow(vyk::CreatureShadow* shadow);
     void SetCurrentRegion(RegionDBase* region);
+    // A region that is being destroyed: the creature's home or current region when it is that one becomes
+    // none, without the region's visitor set being touched.
+    void ForgetRegion(const RegionDBase* region);
     // The creature debug table: its columns, and the creature's row. "hud" creatures are those outside
     // the common space.
     static void GetTableColumns(vyk::Array<vyk::Debug::TableColumn>& columns);

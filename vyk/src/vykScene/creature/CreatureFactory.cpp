@@ -115,23 +115,33 @@ void CreatureFactory::ReadClassScript(const vyk::String& scriptName)
     const vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
     if (scriptName.IsEmpty() || !scripts)
         return;
+    CollectScriptResources(FindScriptClass(*scripts, scriptName), ScriptResourceKey::MemberName, m_heldResources);
+}
+
+void CollectScriptResources(const vyk::ScriptType* type, ScriptResourceKey key,
+                            CreatureFactory::ResourceList& resources)
+{
+    const vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+    if (!scripts)
+        return;
     const int32_t effectKey = NameId(*scripts, "effect");
     const int32_t deathEffectKey = NameId(*scripts, "chunkdeatheffect");
     const int32_t soundKey = NameId(*scripts, "sound");
-    for (const vyk::ScriptType* type = FindScriptClass(*scripts, scriptName); type; type = type->Super()) {
+    for (; type; type = type->Super()) {
         for (const vyk::ScriptVariable& member : type->DataMembers()) {
             if (member.type.Kind() != vyk::kTypeNative || !member.InitialType() || !member.initial)
                 continue;
             const vyk::Symbol name = member.InitialType()->ValueName(member.initial);
             if (name.IsEmpty())
                 continue;
-            const int32_t key = member.name.canonical;
-            if (key == effectKey || key == deathEffectKey) {
+            const int32_t id =
+                key == ScriptResourceKey::MemberName ? member.name.canonical : member.type.Name().canonical;
+            if (id == effectKey || id == deathEffectKey) {
                 if (vyk::EffectManager* effects = vyk::EffectManager::Instance())
-                    CreatureClass::CollectUnique(effects->GetEffect(name), m_heldResources);
-            } else if (key == soundKey) {
+                    CreatureClass::CollectUnique(effects->GetEffect(name), resources);
+            } else if (id == soundKey) {
                 if (vyk::SoundManager* sounds = vyk::SoundManager::Instance())
-                    CreatureClass::CollectUnique(sounds->GetSound(name).Get(), m_heldResources);
+                    CreatureClass::CollectUnique(sounds->GetSound(name).Get(), resources);
             }
         }
     }

@@ -19,6 +19,7 @@ namespace vyk {
 class Animation;
 class AnimationSource;
 class Model;
+class ScriptType;
 class ResourceInput;
 } // namespace vyk
 
@@ -136,6 +137,13 @@ Creature* SpawnCreatureScaled(const vyk::String& className, const vyk::Vec3& pos
                               const vyk::Vec3& scale, void* initData, const vyk::String& instanceName);
 // The same at the origin, unturned and unscaled, under the made-up name.
 Creature* SpawnCreature(const vyk::String& className, void* initData);
+// How a native member of a script names the kind of resource its initial value is: by the member's own
+// name, or by its native type's name.
+enum class ScriptResourceKey { MemberName, NativeTypeName };
+// Adds to resources, each once, the effects ("effect", "chunkdeatheffect") and sounds ("sound") that the
+// script type and its bases name as initial values of their native members.
+void CollectScriptResources(const vyk::ScriptType* type, ScriptResourceKey key,
+                            CreatureFactory::ResourceList& resources);
 // The name of the package holding the script class: "creatures" when it does, else the first registered
 // package that does, else empty.
 vyk::String FindScriptPackage(const vyk::String& className);
