@@ -27,6 +27,7 @@
 #include "vykScene/creature/CommonSpaceManager.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/template/EtemplateHeader.h"
+#include "vykScene/template/TuneData.h"
 #include "vykScene/lighting/LightingManager.h"
 #include "vykScene/lighting/RMDManager.h"
 #include "vykScene/world/CellManager.h"
@@ -175,6 +176,8 @@ constexpr ServiceEntry kServices[] = {
      [] { vyk::DebugMessages::Destroy(); }},
     {Service::EtemplateHeaders, "EtemplateHeader", Bit(Service::StreamedFiles) | Bit(Service::Behaviors),
      [](const EngineSettings&) { vyk::EtemplateHeader::Create(); }, [] { vyk::EtemplateHeader::Destroy(); }},
+    {Service::TuneData, "TuneDataLoader", Bit(Service::Streams) | Bit(Service::EtemplateHeaders),
+     [](const EngineSettings&) { vyk::TuneDataLoader::Create(); }, [] { vyk::TuneDataLoader::Destroy(); }},
     {Service::ReactRules, "ReactRuleSet", 0, [](const EngineSettings&) { ReactRuleSet::Create(); },
      [] { ReactRuleSet::Destroy(); }},
     {Service::GameInput, "Input", Bit(Service::Input), [](const EngineSettings&) {},

@@ -62,6 +62,8 @@ enum class EngineService : uint8_t {
     DebugMessages,
     // Where the etemplate headers are found and how they are read.
     EtemplateHeaders,
+    // The loader of the creature classes' tune data, from bigfiles or built from their templates.
+    TuneData,
     // The player's react rules, compiled at the first level start.
     ReactRules,
     // The game's logical input device, made on first use over the input system's gamepad.

@@ -16,6 +16,7 @@
 #include "vykInput/gamepad/PCInputSystem.h"
 #include "vykMain/layer/MainLayer.h"
 #include "vykScene/behavior/CreatureBehavior.h"
+#include "vykScene/bigfile/BigFile.h"
 #include "vykRender/effect/ParticleManager.h"
 #include "vykRender/font/PixmapFontManager.h"
 #include "vykRender/model/ModelManager.h"
@@ -169,7 +170,12 @@ bool Game::Init()
     settings.extraScriptNames = kExtraScriptNames;
     settings.workerThreadReader = WorkerThreadReader();
     settings.defaultFont = kDefaultFont;
+    vyk::ShowLoadedEtpsOption();
     m_services.StartAll(settings);
+    // Every loader is registered by now, so that each resource of the code bigfile finds its own.
+    vyk::AllocLog::Mark("Starting code bigfile");
+    vyk::BigFile::OpenCodeBigFile();
+    vyk::AllocLog::Mark("Completed code bigfile");
     // The engine's message types come last: their ids follow those the hook's registrations took.
     vyk::RegisterCommonMsgTypes();
     return true;
@@ -186,9 +192,12 @@ void Game::Started(EngineService service)
             timing->AddTimer(vyk::String::FromText("Creature"));
         }
         break;
-    case EngineService::Resources:
+    case EngineService::StreamedFiles:
+        // What the language choice reads comes from its own bigfile when the game loads from bigfiles.
+        vyk::BigFile::OpenForLoading(vyk::String::FromText(vyk::BigFile::kPreCodeName));
         vyk::ResourceManager::Instance()->AddLocalesFromOptions(hook->Locales(), hook->LocaleCount(),
                                                                 hook->DefaultLocale());
+        vyk::BigFile::Close();
         break;
     case EngineService::Scripts:
         vyk::ScriptManager::Instance()->Messages().SetShortFormat(true);
@@ -304,6 +313,8 @@ void Game::LoadBoxAnimation(vyk::AnimationSystem& animations)
 void Game::Shutdown()
 {
     vyk::AllocLog::Mark("Starting game destroy");
+    // The bigfiles' resources go while their loaders are still there to take them back.
+    vyk::BigFile::Shutdown();
     m_services.Stop();
     vyk::AllocLog::Mark("Game destroy complete");
 }

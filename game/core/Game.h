@@ -19,10 +19,12 @@ class GameSpecificBase;
 
 // The one game object. Its Init opens the debug log file, sets the frame-rate flag and starts the engine's
 // services in the order of their list (EngineServices), making between them the calls that belong there:
-// the timing phases, the resource manager's locales, the hook's asset paths, save unit and archive, the
-// render device, the scripted sound type with the start-up sound "menu/start" and the front end's music
-// "music/theme", and the box creature's animation; last, the engine's message types, whose ids follow those
-// the hook's start-up registration took. Shutdown stops them in reverse. It runs the main loop
+// the timing phases, the resource manager's locales (inside the shared bigfile "PreCode"), the hook's asset
+// paths, save unit and archive, the render device, the scripted sound type with the start-up sound
+// "menu/start" and the front end's music "music/theme", and the box creature's animation; then it opens the
+// code bigfile "Code", kept for the whole run; last, the engine's message types, whose ids follow those the
+// hook's start-up registration took. Shutdown lets the bigfiles' resources go and stops the services in
+// reverse. It runs the main loop
 // over the main layer, which calls the engine's managers itself and reaches the game only through its
 // hook. Each frame ends in the PC graphics device, opened on the main window (presenting a cleared frame
 // when nothing is drawn), or, where no device can be made, in the window frame device; both pump the

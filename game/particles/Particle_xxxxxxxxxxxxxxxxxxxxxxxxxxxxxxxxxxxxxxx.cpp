@@ -845,8 +845,8 @@ void MaskedParticle<Mask>::ApplyTimedChanges(float s)
         C.spriteSpin->spinRate += s * C.spriteSpin->spinAcceleration;
         C.spriteDraw->rotation += s * C.spriteSpin->spinRate;
     }
-    vyk::RenderContext* context = C.renderDynamic ? C.renderDynamic->context : nullptr;
-    const bool withModel = C.modelDraw && C.modelDraw->model;
+    vyk::RenderContext* context = Allows(ModelRenderDynamic) && C.renderDynamic ? C.renderDynamic->context : nullptr;
+    const bool withModel = Allows(ModelDraw) && C.modelDraw && C.modelDraw->model;
     if (Has(ModelTextureAnimation) && withModel && C.textureAnimation->direction != 0.0f) {
         const PAttrModelTextureAnimation& anim = AttrOf<PAttrModelTextureAnimation>();
         PAttrModelTextureAnimation::Data& d = *C.textureAnimation;
@@ -937,8 +937,10 @@ void MaskedParticle<Mask>::Advance(float t, float s)
     GameEffectState& state = *C.state;
     // Spawning rebinds this same particle, so the presence words stay the ones read here.
     const uint32_t low = C.presence[0], high = C.presence[1];
+    // An attribute the mask excludes has no code here, and a required one no test.
     const auto has = [low, high](int32_t index) {
-        return ((index < 32 ? low >> index : high >> (index - 32)) & 1u) != 0;
+        return Allows(index) &&
+               (((kRequired >> index) & 1u) != 0 || ((index < 32 ? low >> index : high >> (index - 32)) & 1u) != 0);
     };
     // Surfaces that meet at a sharp angle can give contact after contact, each a sliver of the span; the
     // span ends after this many rather than running on.

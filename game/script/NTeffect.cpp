@@ -57,9 +57,19 @@ bool TypeEnables(vyk::ParticleEffect* effect, int32_t attribute)
     return type && type->effectAttrs && type->effectAttrs->IsEnabled(attribute);
 }
 
+// A native-typed argument arrives as the address of the variable's slot, which holds the value pointer:
+// a Position's or Rotation's block of three floats, a Creature's creature. Null for a missing argument or
+// an empty variable.
+template <class Value>
+Value* NativeArgument(int32_t count, const ScriptWord* arguments, int32_t index)
+{
+    const void* slot = index < count ? reinterpret_cast<const void*>(arguments[index]) : nullptr;
+    return slot ? vyk::LoadScriptPointer<Value>(slot) : nullptr;
+}
+
 const vyk::Vec3* VectorArgument(int32_t count, const ScriptWord* arguments, int32_t index)
 {
-    return index < count ? reinterpret_cast<const vyk::Vec3*>(arguments[index]) : nullptr;
+    return NativeArgument<const vyk::Vec3>(count, arguments, index);
 }
 
 float FloatArgument(int32_t count, const ScriptWord* arguments, int32_t index)
@@ -85,9 +95,11 @@ void StartPlaying(vyk::ParticleEffect* effect, float preSimulation)
 ScriptWord PlaceAtNative(void* receiver, int32_t count, const ScriptWord* arguments, void*)
 {
     vyk::ParticleEffect* effect = EffectAt(receiver);
+    if (!effect)
+        return 0;
     const vyk::Vec3* position = VectorArgument(count, arguments, 0);
     const vyk::Vec3* angles = VectorArgument(count, arguments, 1);
-    if (!effect || !position || !angles)
+    if (!position || !angles)
         return 0;
     vyk::Matrix m;
     m.SetEulerTranslation(*angles, *position);
@@ -135,8 +147,9 @@ ScriptWord AttachToScriptCreatureNative(void* receiver, int32_t count, const Scr
 
 ScriptWord AttachToCreatureNative(void* receiver, int32_t count, const ScriptWord* arguments, void*)
 {
-    Creature* creature = count > 0 ? reinterpret_cast<Creature*>(arguments[0]) : nullptr;
-    Attach(EffectAt(receiver), creature, VectorArgument(count, arguments, 1), VectorArgument(count, arguments, 2));
+    if (vyk::ParticleEffect* effect = EffectAt(receiver))
+        Attach(effect, NativeArgument<Creature>(count, arguments, 0), VectorArgument(count, arguments, 1),
+               VectorArgument(count, arguments, 2));
     return 0;
 }
 
@@ -166,8 +179,8 @@ ScriptWord TriggerNative(void* receiver, int32_t, const ScriptWord*, void*)
 ScriptWord SetAttractorPositionNative(void* receiver, int32_t count, const ScriptWord* arguments, void*)
 {
     vyk::ParticleEffect* effect = EffectAt(receiver);
-    const vyk::Vec3* position = VectorArgument(count, arguments, 0);
-    if (effect && position)
+    const vyk::Vec3* position = effect ? VectorArgument(count, arguments, 0) : nullptr;
+    if (position)
         if (GameEffectState* state = StateOf(effect))
             state->attractorPos = *position;
     return 0;
@@ -206,12 +219,14 @@ ScriptWord ResetNative(void* receiver, int32_t, const ScriptWord*, void*)
     return 0;
 }
 
-ScriptWord IsPlayingNative(void* receiver, int32_t count, const ScriptWord* arguments, void*)
+// The result is a bool slot: one byte.
+ScriptWord IsPlayingNative(void* receiver, int32_t, const ScriptWord*, void* result)
 {
     vyk::ParticleEffect* effect = EffectAt(receiver);
-    if (count > 0 && arguments[0])
-        vyk::StoreScriptInt(reinterpret_cast<void*>(arguments[0]), effect && effect->IsPlaying() ? 1u : 0u);
-    return 0;
+    const bool playing = effect && effect->IsPlaying();
+    if (result)
+        *static_cast<uint8_t*>(result) = playing ? 1 : 0;
+    return playing ? 1 : 0;
 }
 
 ScriptWord TickNative(void* receiver, int32_t, const ScriptWord*, void*)
@@ -222,11 +237,13 @@ ScriptWord TickNative(void* receiver, int32_t, const ScriptWord*, void*)
     return 0;
 }
 
-ScriptWord CreateCopyNative(void* receiver, int32_t count, const ScriptWord* arguments, void*)
+// The result is an Effect slot, which takes the new effect with one reference after letting go of what it
+// held.
+ScriptWord CreateCopyNative(void* receiver, int32_t, const ScriptWord*, void* result)
 {
-    if (count < 1 || !arguments[0])
+    if (!result)
         return 0;
-    void* out = reinterpret_cast<void*>(arguments[0]);
+    void* out = result;
     if (vyk::ParticleEffect* held = EffectAt(out))
         held->ReleaseRef();
     vyk::ParticleEffect* copy = nullptr;

@@ -35,7 +35,9 @@ public:
         MethodCount
     };
     // The natives by index, for callers and tests that reach them without a script; null for the latent
-    // play.
+    // play. They take what the script runtime passes: self is the Effect variable's slot, an argument of a
+    // native type (Position, Rotation, Creature) the address of its variable's slot, and a result goes to
+    // the result slot.
     static vyk::ScriptNativeFunction Function(int32_t index);
     static vyk::ScriptNativeSequence LatentPlay();
 };

@@ -20,6 +20,7 @@
 #include "vykFile/async/AsyncReadWorker.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/fs/ArchiveFile.h"
+#include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/FileSystemManager.h"
 #include "vykFile/fs/InstallPath.h"
 #include "vykFile/fs/PosixMemoryUnit.h"
@@ -42,8 +43,10 @@
 #include "vykRender/texture/Pixmap.h"
 #include "vykRender/texture/PixmapManager.h"
 #include "vykScene/collision/CollisionModel.h"
+#include "vykScene/bigfile/BigFile.h"
 #include "vykScene/collision/ModelCollision.h"
 #include "vykScene/message/CreatureMsgs.h"
+#include "vykScene/template/TuneData.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykScript/core/ScriptSlot.h"
 #include "vykScript/core/ScriptToken.h"
@@ -168,8 +171,11 @@ TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
     EXPECT_EQ(scripts->Options(), 0u);
     EXPECT_GE(scripts->Names().Count(), vyk::kFirstFreeNameId);
     EXPECT_TRUE(vyk::ScriptManager::Instance()->Messages().ShortFormat());
+    EXPECT_NE(vyk::TuneDataLoader::Instance(), nullptr);
+    EXPECT_FALSE(vyk::BigFile::IsOpen()); // normal mode
 
     game->Shutdown();
+    EXPECT_EQ(vyk::TuneDataLoader::Instance(), nullptr);
     EXPECT_EQ(game->RenderDevice(), nullptr);
     EXPECT_FALSE(device->IsOpen());
     EXPECT_EQ(vyk::ScriptManager::Instance(), nullptr);
@@ -194,6 +200,20 @@ TEST_F(GameTest, TheGameTakesTheFirstMessageIdsAndTheEngineTheOnesAfterThem)
     EXPECT_EQ(vyk::StartFxMsg().TypeId(), 143);
     EXPECT_EQ(registry.NextId(), 144);
     game->Shutdown();
+}
+
+TEST_F(GameTest, WhileRecordingStartUpWritesThePreCodeBigfileAndKeepsTheCodeBigfileOpen)
+{
+    home.Write("data/tessivar/zr2/game.txt", ""); // the resource root's folder
+    Args::SetInt("usebigfile", 2);
+    ASSERT_TRUE(game->Init());
+    EXPECT_TRUE(vyk::BigFile::IsOpen());
+    const vyk::String root = vyk::ResourceManager::Instance()->GetRootPath();
+    vyk::FileSystem* disk = vyk::FileSystem::Default();
+    EXPECT_TRUE(disk->FileExists(root + "PreCode.big")) << root.CText();
+    EXPECT_FALSE(disk->FileExists(root + "Code.big"));
+    game->Shutdown();
+    EXPECT_FALSE(vyk::BigFile::IsOpen());
 }
 
 // A hook that ships other locales and only counts the start-up calls the game object makes on it.

@@ -859,6 +859,19 @@ TEST_F(ModelParticleTest, TheEffectsRotationTurnsTheScaledModel)
                                     0, 1, 4294967167.0f});
 }
 
+// A particle's own context that counts the rebuilds of its device model.
+class RebuildCounter final : public vyk::RecordingRenderContext {
+public:
+    RebuildCounter() : RecordingRenderContext(vyk::Matrix(), 0, nullptr, nullptr) {}
+    int32_t SetRenderData(vyk::RenderModelData* data) override
+    {
+        ++rebuilds;
+        return RecordingRenderContext::SetRenderData(data);
+    }
+
+    int32_t rebuilds = 0;
+};
+
 TEST_F(ModelParticleTest, ADynamicModelDrawsWithItsOwnContextRebuiltOnlyAfterAChange)
 {
     RefCountPtr<ParticleType> type = ModelType();
@@ -875,6 +888,17 @@ TEST_F(ModelParticleTest, ADynamicModelDrawsWithItsOwnContextRebuiltOnlyAfterACh
     Vec3 placed;
     own->WorldTransform().GetTranslation(&placed);
     EXPECT_NEAR(placed.z, 8.0f, 1e-6f);
+
+    // A change rebuilds the device model in the next draw and in no draw after it.
+    RebuildCounter counter;
+    Ctx().renderDynamic->context = &counter;
+    s.particle->Draw(Vec3());
+    EXPECT_EQ(counter.rebuilds, 0);
+    Ctx().renderDynamic->changed = true;
+    for (int32_t draw = 0; draw < 3; ++draw)
+        s.particle->Draw(Vec3());
+    EXPECT_EQ(counter.rebuilds, 1);
+    Ctx().renderDynamic->context = own;
 
     // Without its own context a dynamic particle borrows a frame context with every low flag set.
     Ctx().renderDynamic->context = nullptr;

@@ -64,10 +64,17 @@ protected:
         return &slot;
     }
     static ParticleEffect* At(const ScriptWord* slot) { return reinterpret_cast<ParticleEffect*>(*slot); }
-    static ScriptWord Call(int32_t method, ScriptWord* slot, std::initializer_list<ScriptWord> arguments = {})
+    static ScriptWord Call(int32_t method, ScriptWord* slot, std::initializer_list<ScriptWord> arguments = {},
+                           void* result = nullptr)
     {
-        return NTeffect::Function(method)(slot, int32_t(arguments.size()), arguments.begin(), nullptr);
+        return NTeffect::Function(method)(slot, int32_t(arguments.size()), arguments.begin(), result);
     }
+    // An argument of a native type: the address of a slot holding the value pointer.
+    struct NativeArgument {
+        explicit NativeArgument(const void* value) : slot(reinterpret_cast<ScriptWord>(value)) {}
+        operator ScriptWord() const { return reinterpret_cast<ScriptWord>(&slot); }
+        ScriptWord slot;
+    };
 
     NTeffect effectType;
     GameParticleDatabase* database = nullptr;
@@ -100,17 +107,18 @@ TEST_F(NTeffectTest, EveryMethodOnANullEffectDoesNothing)
 {
     ScriptWord slot = 0;
     const vyk::Vec3 v{1, 2, 3};
-    const ScriptWord vector = reinterpret_cast<ScriptWord>(&v);
+    const NativeArgument vector(&v);
     for (int32_t method = 0; method < NTeffect::MethodCount; ++method)
         if (method != NTeffect::IsPlaying && method != NTeffect::CreateCopy && NTeffect::Function(method))
             Call(method, &slot, {vector, vector, FloatWord(0.5f)});
-    uint32_t playing = 7;
-    Call(NTeffect::IsPlaying, &slot, {reinterpret_cast<ScriptWord>(&playing)});
+    uint8_t playing = 7;
+    Call(NTeffect::IsPlaying, &slot, {}, &playing);
     EXPECT_EQ(playing, 0u);
     ScriptWord out = 0;
-    Call(NTeffect::CreateCopy, &slot, {reinterpret_cast<ScriptWord>(&out)});
+    Call(NTeffect::CreateCopy, &slot, {}, &out);
     EXPECT_EQ(out, 0u);
-    EXPECT_EQ(NTeffect::LatentPlay()(&slot, nullptr, 1, &vector), nullptr);
+    const ScriptWord half = FloatWord(0.5f);
+    EXPECT_EQ(NTeffect::LatentPlay()(&slot, nullptr, 1, &half), nullptr);
     EXPECT_EQ(slot, 0u);
 }
 
@@ -131,8 +139,8 @@ TEST_F(NTeffectTest, PlayStartsAStoppedEffectAndOnlyEmitsOnAPlayingOne)
     EXPECT_TRUE(effect->IsPlaying());
     EXPECT_TRUE(effect->impl->emitting);
     EXPECT_NEAR(effect->impl->effectTime, 0.5f, 1e-5f);
-    uint32_t playing = 0;
-    Call(NTeffect::IsPlaying, slot, {reinterpret_cast<ScriptWord>(&playing)});
+    uint8_t playing = 0;
+    Call(NTeffect::IsPlaying, slot, {}, &playing);
     EXPECT_EQ(playing, 1u);
     Call(NTeffect::Reset, slot);
     EXPECT_FALSE(effect->IsPlaying());
@@ -160,7 +168,7 @@ TEST_F(NTeffectTest, ACopyIsANewStoppedEffectOfTheSameDefinition)
     ScriptWord* slot = Slot();
     Call(NTeffect::Play, slot, {FloatWord(0.0f)});
     ScriptWord* out = Slot();
-    Call(NTeffect::CreateCopy, slot, {reinterpret_cast<ScriptWord>(out)});
+    Call(NTeffect::CreateCopy, slot, {}, out);
     ParticleEffect* copy = At(out);
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, At(slot));
@@ -177,7 +185,7 @@ TEST_F(NTeffectTest, TriggerAndAttractorPositionReachTheEffectsState)
     Call(NTeffect::Trigger, slot);
     EXPECT_EQ(state->triggered, type->effectAttrs->IsEnabled(EffectAttr::TriggerEvent));
     const vyk::Vec3 at{4, 5, 6};
-    Call(NTeffect::SetAttractorPosition, slot, {reinterpret_cast<ScriptWord>(&at)});
+    Call(NTeffect::SetAttractorPosition, slot, {NativeArgument(&at)});
     EXPECT_EQ(state->attractorPos.z, 6.0f);
     // Without TrackCreature the bone is not taken.
     state->trackBone = 0;
@@ -197,9 +205,7 @@ TEST_F(NTeffectTest, AttachingWithoutTrackingPlacesTheEffectOnceAtTheOffsetFromT
     ScriptWord* slot = Slot();
     const vyk::Vec3 offset{0, 0, 1};
     const vyk::Vec3 angles{0, 0, 0};
-    Call(NTeffect::AttachToCreature, slot,
-         {reinterpret_cast<ScriptWord>(creature), reinterpret_cast<ScriptWord>(&offset),
-          reinterpret_cast<ScriptWord>(&angles)});
+    Call(NTeffect::AttachToCreature, slot, {NativeArgument(creature), NativeArgument(&offset), NativeArgument(&angles)});
     vyk::Vec3 placed;
     At(slot)->impl->GetTransform()->GetTranslation(&placed);
     EXPECT_EQ(placed, (vyk::Vec3{10, 0, 1}));

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "vykSys/debug/Options.h"
 #include "vykSys/memory/Installed.h"
+#include "vykSys/text/String.h"
 
 namespace vyk {
 
@@ -10,6 +12,9 @@ class RegionManager : public Installed<RegionManager> {
 public:
     // Works off the request queue.
     virtual void Update() = 0;
+
+    // "-noregion" on the command line: every region is then created empty.
+    static bool NoRegionSwitch() { return Args::HasSwitch(String::FromText("-noregion")); }
 
 protected:
     ~RegionManager() = default;

@@ -41,30 +41,37 @@ vyk::SoundInst* LayerArgument(void* receiver, int32_t count, const vyk::ScriptWo
     return script ? script->Layer(IntArgument(count, arguments, 0)) : nullptr;
 }
 
-void Answer(void* result, vyk::ScriptWord value)
+// The caller's result address is the slot the answer goes to, sized by the declared type: an int takes
+// 4 bytes and a bool one, so a wider store would overwrite the slots after it.
+void AnswerInt(void* result, uint32_t value)
 {
     if (result)
-        vyk::StoreScriptWord(result, value);
+        vyk::StoreScriptInt(result, value);
+}
+void AnswerBool(void* result, bool value)
+{
+    if (result)
+        *static_cast<uint8_t*>(result) = value ? 1 : 0;
 }
 
 vyk::ScriptWord LayerCount(void* receiver, int32_t, const vyk::ScriptWord*, void* result)
 {
     Ssoundscript* script = ScriptOf(receiver);
-    Answer(result, vyk::ScriptWord(uint32_t(script ? script->Layers().Count() : 0)));
+    AnswerInt(result, uint32_t(script ? script->Layers().Count() : 0));
     return 0;
 }
 
 vyk::ScriptWord IsStopped(void* receiver, int32_t, const vyk::ScriptWord*, void* result)
 {
     Ssoundscript* script = ScriptOf(receiver);
-    Answer(result, script && script->CurrentState() == Ssoundscript::kStateStopped);
+    AnswerBool(result, script && script->CurrentState() == Ssoundscript::kStateStopped);
     return 0;
 }
 
 vyk::ScriptWord IsLayerPlaying(void* receiver, int32_t count, const vyk::ScriptWord* arguments, void* result)
 {
     vyk::SoundInst* layer = LayerArgument(receiver, count, arguments);
-    Answer(result, layer && layer->IsPlaying());
+    AnswerBool(result, layer && layer->IsPlaying());
     return 0;
 }
 

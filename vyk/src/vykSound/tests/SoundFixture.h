@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/AudioMixer.h"
+#include "tests/support/CommandLineOptions.h"
 #include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
 #include "vykApp/frame/FrameDevice.h"
@@ -30,13 +31,7 @@
 inline constexpr int32_t kBlock = vyk::AudioMixer::kBlockFrames;
 
 // Options for one test, with the command-line words it names.
-class TestOptions : public vyk::MemoryOptionStore {
-public:
-    int32_t WordCount() const override { return int32_t(words.size()); }
-    const vyk::String& Word(int32_t index) const override { return words[size_t(index)]; }
-
-    std::vector<vyk::String> words;
-};
+using TestOptions = CommandLineOptions;
 
 // A device that keeps the debug lines printed on it.
 class LineDevice : public vyk::FrameDevice {

@@ -2,6 +2,7 @@
 
 // The services static lighting works with, over files in memory, and cell groups of placed terrains.
 
+#include "tests/support/CommandLineOptions.h"
 #include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
 #include "vykFile/resource/ResourceManager.h"
@@ -19,13 +20,7 @@
 namespace lightingtest {
 
 // Options with command-line words.
-class WordStore : public vyk::MemoryOptionStore {
-public:
-    int32_t WordCount() const override { return int32_t(words.size()); }
-    const vyk::String& Word(int32_t index) const override { return words[size_t(index)]; }
-
-    std::vector<vyk::String> words;
-};
+using WordStore = CommandLineOptions;
 
 class LightingFixture : public EngineFixture {
 protected:

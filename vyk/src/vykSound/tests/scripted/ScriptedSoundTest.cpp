@@ -231,6 +231,44 @@ TEST_F(ScriptedSoundTest, TheScriptPlaysItsLayersWithTheDefinitionsMembersAndSto
     EXPECT_EQ(instance->Flags() & vyk::SoundInst::kUpdates, 0u);
 }
 
+// The answering natives through the script runtime: the count of layers, the state and a bad layer index,
+// each set into a member with neighbours that keep their values.
+TEST_F(ScriptedSoundTest, TheAnsweringNativesReachTheMembersTheyAreSetInto)
+{
+    ASSERT_EQ(Compile(R"(
+script Probe : SoundScript
+{
+    data int layers;
+    data int afterInt = 9;
+    data bool wasStopped = true;
+    data bool afterBool = true;
+    data bool layerPlaying = true;
+    data bool afterPlaying = true;
+
+Playing:
+    sequence start()
+    {
+        set layers = LayerCount();
+        set wasStopped = IsStopped();
+        set layerPlaying = IsLayerPlaying(5);
+    }
+}
+)"),
+              "");
+    Define("probe", "KeywordTable { string type = scripted; string script = \"sounds/probe\"; string layers = beep; }");
+    std::unique_ptr<ScriptedSoundInst> instance = Instance("probe");
+    ASSERT_NE(instance, nullptr);
+    const Ssoundscript* script = instance->Script();
+    ASSERT_NE(script, nullptr);
+    instance->Start();
+    EXPECT_EQ(IntMember(script, "layers"), 1);
+    EXPECT_EQ(IntMember(script, "afterInt"), 9);
+    EXPECT_EQ(IntMember(script, "wasStopped") & 0xFF, 0);
+    EXPECT_EQ(IntMember(script, "afterBool") & 0xFF, 1);
+    EXPECT_EQ(IntMember(script, "layerPlaying") & 0xFF, 0);
+    EXPECT_EQ(IntMember(script, "afterPlaying") & 0xFF, 1);
+}
+
 // The instance's own volume and pitch reach every layer; its pan reaches none.
 TEST_F(ScriptedSoundTest, ChangesOfTheInstancePassToItsLayersExceptThePan)
 {
