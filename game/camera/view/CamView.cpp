@@ -1,5 +1,6 @@
 #include "game/camera/view/CamView.h"
 
+#include "game/camera/GameCamera.h"
 #include "game/camera/flythrough/CameraMsgs.h"
 #include "game/camera/view/CamViewCameras.h"
 #include "game/camera/view/CamViewManager.h"
@@ -287,6 +288,12 @@ void CamView::Render(vyk::RenderDevice* device)
     vyk::DrawLineOfSightDebug(device);
     device->DebugLines().Draw(*device);
     device->EndView();
+}
+
+GameCamera* CamView::GetGameCamera() const
+{
+    Creature* creature = m_gameCameraCreature;
+    return creature ? dynamic_cast<GameCamera*>(creature->TopBehavior()) : nullptr;
 }
 
 GameCamView::GameCamView() : CamView(false)
