@@ -1,7 +1,9 @@
 #include "game/core/EngineServices.h"
 
+#include "game/camera/view/CamViewManager.h"
 #include "game/input/Input.h"
 #include "game/player/react/ReactRuleSet.h"
+#include "game/ui/GameUI.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykFile/async/AsyncRead.h"
 #include "vykFile/resource/ResourceManager.h"
@@ -192,6 +194,12 @@ constexpr ServiceEntry kServices[] = {
      [] {
          if (vyk::InstanceSlot<Input>::Instance())
              Input::Destroy();
+     }},
+    {Service::CamViews, "CamViewManager", Bit(Service::CommonSpace) | Bit(Service::CreatureTick),
+     [](const EngineSettings&) { CamViewManager::Create(); },
+     [] {
+         CamViewManager::Destroy();
+         DestroyGameUI();
      }},
 };
 

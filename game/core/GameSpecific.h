@@ -29,4 +29,18 @@ public:
     void StartLevel() override;
     // The engine's reset of every creature of the level's regions, none spared.
     void ResetCreatures() override;
+
+    // The camera behaviours, registered before the engine's own names, and the camera views' debug flags.
+    void LevelLoadHook() override;
+    // The level's game view, added to the view manager.
+    void CreateCamView() override;
+    // The views' mode keys.
+    void FrameCamera() override;
+    void UpdateCamViews(float seconds) override;
+    void DrawCamViews() override;
+    // Removes the closed views (never the last).
+    void ResetCamViews() override;
+    void CamViewPositions(vyk::Array<vyk::Vec3>& out) const override;
+    // With exactly one view that has a game camera: the camera's position and Euler angles.
+    bool GetCameraFocus(vyk::Vec3& position, vyk::Vec3& angles) override;
 };

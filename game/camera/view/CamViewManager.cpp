@@ -7,8 +7,11 @@
 
 #include <cmath>
 
-CamViewManager::CamViewManager() : m_defaultView(::new (vyk::AllocKind::Camera) CamView(true))
+CamViewManager::CamViewManager()
 {
+    // A new manager's views take the overlay spaces from the first again.
+    CamView::ResetOverlayCount();
+    m_defaultView.reset(::new (vyk::AllocKind::Camera) CamView(true));
     m_defaultView->DropMainCamera();
 }
 
