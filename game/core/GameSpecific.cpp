@@ -20,7 +20,9 @@
 #include "vykRender/device/RenderDevice.h"
 #include "vykScene/region/CreatureReset.h"
 #include "vykScript/core/ScriptManager.h"
+#include "vykScript/compiler/Compiler.h"
 #include "vykScript/package/PackageBinaryLoader.h"
+#include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/package/PackageSourceLoader.h"
 
 #include "vykSys/debug/CommonDebugFlags.h"
@@ -135,8 +137,22 @@ void GameSpecific::LevelLoadHook()
 
 void GameSpecific::CreateCamView()
 {
+    vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+    if (scripts && !m_cameraPackage) {
+        m_cameraPackage = scripts->LoadPackage(scripts->Names().Intern(vyk::String::FromText("camera")));
+        vyk::Compiler compiler(vyk::Compiler::kGenerateCode);
+        if (!m_cameraPackage || !compiler.Run() || scripts->Messages().Count() > 0) {
+            scripts->Messages().Flush();
+            DebugPrint("GameSpecific::CreateCamView: script errors in the 'camera' package\n");
+        }
+    }
     if (CamViewManager* views = CamViewManager::Instance())
         views->AddView(new (vyk::AllocKind::Camera) GameCamView);
+}
+
+void GameSpecific::LevelTeardown()
+{
+    m_cameraPackage = vyk::RefCountPtr<vyk::Package>();
 }
 
 void GameSpecific::FrameCamera()

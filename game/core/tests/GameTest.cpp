@@ -1,6 +1,7 @@
 #include "game/core/Game.h"
 
 #include "game/camera/setup/CameraSetup.h"
+#include "game/camera/GameCamera.h"
 #include "game/camera/view/CamView.h"
 #include "game/camera/view/CamViewManager.h"
 #include "vykInput/common/CommonInput.h"
@@ -724,6 +725,26 @@ TEST_F(GameTest, TheGameViewFliesTheFreeFlyCameraAndSwitchesModesByItsKeys)
         EXPECT_EQ(view->CameraCreature(), fly);
         press(8);
         EXPECT_EQ(view->Mode(), 0) << "mode 3 has no camera without the culling flag";
+
+        // The game camera from its class, with its script object; the hook's camera focus is its place.
+        GameSpecificBase* hook = GameSpecificBase::Instance();
+        vyk::Vec3 position;
+        vyk::Vec3 angles;
+        EXPECT_FALSE(hook->GetCameraFocus(position, angles)) << "no game camera yet";
+        LogCapture log;
+        view->SpawnGameCamera();
+        GameCamera* camera = view->GetGameCamera();
+        ASSERT_NE(camera, nullptr);
+        EXPECT_NE(camera->GetScript(), nullptr) << log.All();
+        view->SetMode(1);
+        EXPECT_EQ(view->CameraCreature(), view->GameCameraCreature());
+        view->GameCameraCreature()->SetPosRot({1, 2, 3}, {0.0f, 0.25f, 0.5f});
+        ASSERT_TRUE(hook->GetCameraFocus(position, angles));
+        EXPECT_NEAR((position - vyk::Vec3{1, 2, 3}).Length(), 0.0f, 1e-4f);
+        EXPECT_NEAR(angles.y, 0.25f, 1e-4f);
+        EXPECT_NEAR(angles.z, 0.5f, 1e-4f);
+        view->DespawnGameCamera();
+        EXPECT_STREQ(view->CameraCreature()->Name().CText(), "staticCam");
         DebugFlags::Clear(kDebugCommon, CommonDebugFlag::EnableDebugMenus);
     }();
     vyk::ProcessLayer::Delete(layer);
