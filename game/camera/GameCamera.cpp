@@ -7,6 +7,7 @@
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Random.h"
 
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -270,6 +271,14 @@ void GameCamera::Update(float dt)
         }
     }
     ApplyTransform(m_transform);
+}
+
+void GameCamera::Update(uintptr_t argument)
+{
+    const uint32_t bits = uint32_t(argument);
+    float dt;
+    std::memcpy(&dt, &bits, sizeof dt);
+    Update(dt);
 }
 
 void GameCamera::ApplyTransform(const vyk::Matrix& m)

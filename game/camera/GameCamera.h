@@ -101,6 +101,8 @@ public:
 
     // The frame's step with dt seconds (the end-of-tick handler).
     void Update(float dt);
+    // The step as a sequence: the argument carries the float's bits.
+    void Update(uintptr_t argument) override;
     // Subscribes the creature to the end-of-tick message, where the camera takes its step.
     void Init(const void* initData) override;
     bool HandleDraw(vyk::DrawMsg& msg) override;

@@ -1,5 +1,6 @@
 #include "game/camera/GameCamera.h"
 #include "game/camera/tests/follow/FollowCameraFixture.h"
+#include "game/camera/tests/view/ViewFixture.h"
 #include "vykScene/behavior/Behavior.h"
 #include "vykScene/creature/CommonSpaceManager.h"
 #include "vykScene/creature/CreatureTick.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace gamecameratest {
 namespace {
@@ -265,11 +267,35 @@ TEST_F(GameCameraTest, EndOfTickStepsAndResetHoldsWithoutAPlayer)
     vyk::EndOfTickProcessMsg tickMsg(0.1f, 1.0f);
     cameraCreature->HandleMsg(tickMsg);
     EXPECT_NEAR(camera->GetShake().time, 0.1f, 1e-6f);
+    // As a sequence the step takes the float's bits.
+    const float step = 0.25f;
+    uint32_t bits;
+    std::memcpy(&bits, &step, sizeof bits);
+    static_cast<vyk::Sequence*>(camera)->Update(uintptr_t(bits));
+    EXPECT_NEAR(camera->GetShake().time, 0.35f, 1e-6f);
     vyk::PreResetAllCreaturesMsg reset;
     EXPECT_TRUE(camera->HandleMsg(reset));
     EXPECT_EQ(camera->GetMode(), GameCamera::kHeld);
     EXPECT_FALSE(camera->IsShaking());
     EXPECT_EQ(camera->GetFocusCreature(), nullptr);
+}
+
+TEST_F(GameCameraTest, TheDrawHandlerHidesTheCameraUnlessHelpersAndCamerasAreDrawn)
+{
+    viewtest::DebugFlagsOn flags;
+    vyk::DrawMsg draw(nullptr);
+    const struct {
+        bool helpers;
+        bool dontDrawCameras;
+        bool handled;
+    } cases[] = {{false, false, true}, {true, false, false}, {true, true, true}, {false, true, true}};
+    for (const auto& c : cases) {
+        c.helpers ? DebugFlags::Set(kDebugCommon, CommonDebugFlag::DrawHelperCreatures)
+                  : DebugFlags::Clear(kDebugCommon, CommonDebugFlag::DrawHelperCreatures);
+        c.dontDrawCameras ? DebugFlags::Set(kDebugCommon, CommonDebugFlag::DontDrawCameras)
+                          : DebugFlags::Clear(kDebugCommon, CommonDebugFlag::DontDrawCameras);
+        EXPECT_EQ(camera->HandleDraw(draw), c.handled) << c.helpers << c.dontDrawCameras;
+    }
 }
 
 } // namespace

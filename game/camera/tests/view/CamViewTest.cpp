@@ -357,5 +357,23 @@ TEST_F(CamViewTest, TheGameCameraShowsOnlyFromTheNextSetMode)
     EXPECT_TRUE(FlyOf(view->DebugflyCreature())->hidden);
 }
 
+TEST_F(CamViewTest, TheCameraDebugFlagsReachTheManager)
+{
+    SetCommonDebugFlagChanged(CommonDebugFlag::FlythruCameraNotCulling, &CamViewManager::OnSeparateCullingFlag);
+    SetCommonDebugFlagChanged(CommonDebugFlag::DontDrawCameras, &CamViewManager::OnHideCamerasFlag);
+    auto* view = new GameCamView;
+    Manager().AddView(view);
+    DebugFlags::Set(kDebugCommon, CommonDebugFlag::FlythruCameraNotCulling);
+    EXPECT_TRUE(Manager().SeparateCulling());
+    DebugFlags::Set(kDebugCommon, CommonDebugFlag::DontDrawCameras);
+    EXPECT_TRUE(FlyOf(view->FlythroughCreature())->hidden);
+    DebugFlags::Clear(kDebugCommon, CommonDebugFlag::DontDrawCameras);
+    EXPECT_FALSE(FlyOf(view->FlythroughCreature())->hidden);
+    DebugFlags::Clear(kDebugCommon, CommonDebugFlag::FlythruCameraNotCulling);
+    EXPECT_FALSE(Manager().SeparateCulling());
+    SetCommonDebugFlagChanged(CommonDebugFlag::FlythruCameraNotCulling, nullptr);
+    SetCommonDebugFlagChanged(CommonDebugFlag::DontDrawCameras, nullptr);
+}
+
 } // namespace
 } // namespace viewtest
