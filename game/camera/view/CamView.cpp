@@ -22,6 +22,7 @@
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Matrix.h"
+#include "vykSys/time/Timer.h"
 
 #include <cmath>
 #include <numbers>
@@ -273,17 +274,22 @@ void CamView::Render(vyk::RenderDevice* device)
     device->SetView(m_mainViewport.get());
     if (separate && m_mainCamera)
         DrawViewVolume(device);
-    if (m_mainCamera && m_space)
+    if (m_mainCamera && m_space) {
+        const uint32_t start = ReadCycleCounter();
         vyk::RenderView(m_mainViewport.get(), m_mainCamera.Get(), m_space, m_overlayList, nullptr, true,
                         m_drawRecord.get());
+        device->Counters().worldView += ElapsedMicroseconds(start);
+    }
     vyk::DrawSplines();
     if (CommonFlag(CommonDebugFlag::DrawUi) && m_overlaySpace) {
+        const uint32_t start = ReadCycleCounter();
         device->SetCullingViewport(nullptr);
         vyk::RenderView(m_mainViewport.get(), m_overlayCamera.Get(), m_overlaySpace, nullptr, nullptr, false, nullptr);
         m_mainViewport->SetCamera(m_mainCamera.Get());
         device->SetView(m_mainViewport.get());
         if (separate)
             device->SetCullingViewport(m_cullViewport.get());
+        device->Counters().userInterface += ElapsedMicroseconds(start);
     }
     vyk::DrawLineOfSightDebug(device);
     device->DebugLines().Draw(*device);
