@@ -50,6 +50,13 @@ TEST_F(CamViewTest, RelayoutStacksOneOrTwoViewsAndGridsMore)
     EXPECT_NE(Manager().View(8)->OverlaySpace(), nullptr);
     EXPECT_EQ(Manager().View(9)->OverlaySpace(), nullptr);
     EXPECT_TRUE(log.Has({"there is no overlay space 10"})) << log.All();
+    // Without an overlay space the view skips the user interface pass.
+    DebugFlags::Set(kDebugCommon, CommonDebugFlag::DrawUi);
+    for (int k : {8, 9}) {
+        device.ClearCalls();
+        Manager().View(k)->Render(&device);
+        EXPECT_EQ(device.CallsOf(RenderOp::SetView).Count(), k == 8 ? 4 : 2) << "view " << k;
+    }
 }
 
 TEST_F(CamViewTest, ConstructionMakesTheLensesAndTheFreeFlyCameras)
