@@ -16,6 +16,7 @@
 #include "vykRender/vmo/TerrainVMOManager.h"
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/collision/CollisionManager.h"
+#include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/CreatureLighting.h"
 #include "vykScene/creature/CreatureTick.h"
@@ -49,6 +50,7 @@ namespace {
 
 constexpr const char* kStartupPackages[] = {"native", "sounds", "creatures"};
 constexpr const char* kDefaultPixmap = "$default";
+constexpr const char* kLevelKeeperClass = "levelkeeper";
 
 uint32_t Since(uint64_t stamp)
 {
@@ -113,7 +115,9 @@ MainLayer::~MainLayer()
     if (CreatureTick* tick = CreatureTick::Instance())
         tick->ClearAllCreatures();
     m_defaultPixmap = RefCountPtr<Pixmap>();
+    m_levelKeeperClass = RefCountPtr<CreatureFactory>();
     RemoveAllCreatureFactories();
+    ForgetLevelKeeperClass();
     CommonInput::Destroy();
     OpenDebugLogFile(nullptr);
     m_packages.Clear();
@@ -135,7 +139,6 @@ bool MainLayer::Init()
     if (tick)
         tick->ClearCreatureQueues();
     RegisterCommonFactories();
-    ApplyLevelKeeperTune();
     GameBase* game = GameBase::Instance();
     m_renderDevice = game ? game->RenderDevice() : nullptr;
     if (!m_renderDevice) {
@@ -146,14 +149,21 @@ bool MainLayer::Init()
     CommonInput::Create();
     if (PixmapManager* pixmaps = PixmapManager::Instance())
         m_defaultPixmap = pixmaps->GetPixmap(Symbol::FromText(kDefaultPixmap));
+    const String levelKeeper = String::FromText(kLevelKeeperClass);
+    m_levelKeeperClass = RefCountPtr<CreatureFactory>(FindCreatureFactory(levelKeeper));
     if (hook)
         hook->RegisterDebugBehaviors();
     LoadStartupPackages();
     if (hook)
         hook->CreateCamView();
+    // One level keeper made and ended at once loads what its creatures need before any level does.
+    if (Creature* keeper = SpawnCreature(levelKeeper, nullptr))
+        delete keeper;
+    ApplyLevelKeeperTune();
     if (textureStats)
         DebugLog::DisableChannel(kDebugChannelTexture);
     m_frozen = false;
+    SetCreatureTableRoutines();
     if (tick)
         m_creatureView.reset(new (AllocKind::Debug)
                                  Debug::CollectionView<List<Creature*>>(tick->LiveCreatures().Entries(), "creatures", 0));

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 
+class CreatureFactory;
+
 namespace vyk {
 
 class FrameDevice;
@@ -105,6 +107,8 @@ private:
     Array<RefCountPtr<Package>> m_packages{AllocKind::Game};
     std::unique_ptr<Debug::Table> m_creatureView;
     RefCountPtr<Pixmap> m_defaultPixmap;
+    // Held from the start to the teardown, which lets it go before the classes are removed.
+    RefCountPtr<CreatureFactory> m_levelKeeperClass;
     RefCountPtr<DirectedLight> m_lights[kLightCount];
     FrameProfile m_profile;
     ConsoleKeyHandler m_consoleKeys{*this};

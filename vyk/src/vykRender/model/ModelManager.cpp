@@ -81,6 +81,8 @@ RefCount* ModelManager::Load(ResourceInput& input, const Symbol& name)
     if (RefCount* registered = Find(name))
         return registered;
     RefCountPtr<CookedModel> cooked = CookedModel::Load(input, name.CText());
+    if (cooked && cooked->renderData && m_renderDataLoadHook)
+        m_renderDataLoadHook(*cooked->renderData);
     Model* model = cooked ? Model::CreateFromCooked(*cooked, name, this) : nullptr;
     ReleaseHeldPixmaps();
     return model;

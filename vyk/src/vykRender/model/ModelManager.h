@@ -20,6 +20,7 @@ class ChunkOutput;
 class EditModel;
 class Model;
 class Pixmap;
+class RenderModelData;
 
 namespace Debug {
 class Table;
@@ -58,6 +59,12 @@ public:
     // a successful import.
     bool Build(ChunkOutput& output, const Symbol& name, int32_t variantIndex, int32_t targetPlatform) override;
     RefCount* Find(const Symbol& name) override;
+
+    // Called with the render data of every model the loader reads, before the model is made from it;
+    // null when no hook is set. The class builder sets it for the length of its model loads.
+    using RenderDataLoadHook = void (*)(RenderModelData& data);
+    void SetRenderDataLoadHook(RenderDataLoadHook hook) { m_renderDataLoadHook = hook; }
+    RenderDataLoadHook GetRenderDataLoadHook() const { return m_renderDataLoadHook; }
 
     // The model of the name (canonicalised), demand-loaded; null when missing. A model found clears the
     // pixmap manager's last missing resource.
@@ -114,6 +121,7 @@ private:
 
     ResourceRegistry<Model> m_registry{AllocKind::Model};
     bool m_recording = false;
+    RenderDataLoadHook m_renderDataLoadHook = nullptr;
     Array<RefCountPtr<Pixmap>> m_heldPixmaps;
     Array<Warning> m_warnings;
     std::unique_ptr<Debug::Table> m_debugView;

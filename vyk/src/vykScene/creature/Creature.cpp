@@ -22,10 +22,12 @@
 #include "vykScene/hook/GameSpecificSceneBase.h"
 #include "vykScene/message/CommonMsgs.h"
 #include "vykScript/runtime/ScriptObject.h"
+#include "vykSys/debug/DebugTable.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Geometry.h"
 
 #include <cmath>
+#include <cstdio>
 
 bool DeferCreatureActivation = false;
 bool DeferProcessMsgSubscription = false;
@@ -324,6 +326,14 @@ void Creature::SetCurrentRegion(RegionDBase* region)
         region->AddVisitor(this);
 }
 
+void Creature::ForgetRegion(const RegionDBase* region)
+{
+    if (m_homeRegion == region)
+        m_homeRegion = nullptr;
+    if (m_currentRegion == region)
+        m_currentRegion = nullptr;
+}
+
 BoneCamera* Creature::GetBoneCamera(int32_t index) const
 {
     BoneCamera* camera = m_boneCameras ? m_boneCameras->FindValue(index) : nullptr;
@@ -516,6 +526,7 @@ void Creature::Demolish()
         if (vyk::CreatureVMOManager* vmos = vyk::CreatureVMOManager::Instance())
             vmos->RemoveSet(m_renderState, 3);
     }
+    StopSound();
     m_renderState.shadow.reset();
     m_fadeOverride.reset();
     m_hiliteOverride.reset();
@@ -594,4 +605,42 @@ Creature* Creature::AsCreature(vyk::Collideable* collideable)
 {
     return collideable && collideable->GetKind() == vyk::kCollideableCreature ? static_cast<Creature*>(collideable)
                                                                                : nullptr;
+}
+
+void Creature::GetTableColumns(vyk::Array<vyk::Debug::TableColumn>& columns)
+{
+    for (const char* title : {"name", "class", "pos.x", "pos.y", "pos.z", "dyn non-hud", "coll non-hud", "sim non-hud",
+                              "hud", "Registered VMO", "Has VMO data (RMD)", "addr"})
+        columns.Add({vyk::String::FromText(title), 0});
+}
+
+void Creature::GetTableRow(vyk::Array<vyk::Debug::TableCell>& cells) const
+{
+    using vyk::Debug::TableCell;
+    vyk::Model* model = GetModel();
+    const bool common = InCommonSpace();
+    const bool overrideData = model && model->QueryFeature(kOverrideDataFeature);
+    cells.Add(TableCell::FromString(m_name));
+    cells.Add(TableCell::FromString(m_creatureClass ? m_creatureClass->GetClassName() : vyk::String()));
+    cells.Add(TableCell::FromFloat(m_position.x));
+    cells.Add(TableCell::FromFloat(m_position.y));
+    cells.Add(TableCell::FromFloat(m_position.z));
+    cells.Add(TableCell::FromBool(!HasFlags(kNotDynamic) && common));
+    cells.Add(TableCell::FromBool(model && model->GetCollisionModel() && !overrideData && common));
+    cells.Add(TableCell::FromBool(HasFlags(kProcessMsgSubscriber) && common));
+    cells.Add(TableCell::FromBool(!common));
+    cells.Add(TableCell::FromBool(HasFlags(kHasVMOSet)));
+    cells.Add(TableCell::FromBool(overrideData));
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+    cells.Add(TableCell::FromText(address));
+}
+
+void SetCreatureTableRoutines()
+{
+    if (vyk::CreatureTick* tick = vyk::CreatureTick::Instance())
+        tick->SetTableRoutines(Creature::GetTableColumns,
+                               [](Creature* creature, vyk::Array<vyk::Debug::TableCell>& cells) {
+                                   creature->GetTableRow(cells);
+                               });
 }

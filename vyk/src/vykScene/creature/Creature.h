@@ -31,8 +31,13 @@ class Space;
 struct MsgAnswers;
 class RenderDevice;
 class ScriptObject;
+class SoundInst;
 class StartFxMsg;
 struct AnimMotion;
+namespace Debug {
+struct TableColumn;
+class TableCell;
+} // namespace Debug
 } // namespace vyk
 
 // What a creature is made from, filled by its class's factory.
@@ -158,6 +163,10 @@ public:
     virtual void* GetInitData() const { return m_initData.get(); }
     // Replaces the init-data record and gives it to the top-level behaviour's Init, when there is one.
     virtual void SetInitData(void* initData);
+    // Plays the named sound at the creature: a name beginning with "$" as it stands without the "$",
+    // any other as the behaviours name it (GetSoundNameMsg; nothing plays without an answer). A sound
+    // still playing is left alone unless restart is set.
+    virtual void PlaySound(const vyk::String& name, bool restart);
     int32_t InitDataSize() const { return m_initDataSize; }
     void SetInitDataSize(int32_t size) { m_initDataSize = size; }
 
@@ -181,6 +190,7 @@ public:
     void AssignScript(vyk::ScriptObject* script);
     void ReleaseScript();
     void DetachScript();
+    vyk::SoundInst* CurrentSound() const { return m_sound; }
 
     // Refused, with one message a run, for a model with collision geometry.
     void SetScale(const vyk::Vec3& scale);
@@ -197,6 +207,13 @@ public:
     // Owns the shadow (deleting the one before) and subscribes to the end-of-tick message.
     void SetShadow(vyk::CreatureShadow* shadow);
     void SetCurrentRegion(RegionDBase* region);
+    // A region that is being destroyed: the creature's home or current region when it is that one becomes
+    // none, without the region's visitor set being touched.
+    void ForgetRegion(const RegionDBase* region);
+    // The creature debug table: its columns, and the creature's row. "hud" creatures are those outside
+    // the common space.
+    static void GetTableColumns(vyk::Array<vyk::Debug::TableColumn>& columns);
+    void GetTableRow(vyk::Array<vyk::Debug::TableCell>& cells) const;
     // Null, with a message, when there is none of that index.
     BoneCamera* GetBoneCamera(int32_t index) const;
     bool HasBoneCamera(int32_t index) const;
@@ -291,6 +308,8 @@ private:
     // The render record's picture of the transform.
     void NoteTransform();
     void ApplyModelColors();
+    // Stops and deletes the current sound.
+    void StopSound();
     // The rest of RunsOwnScript, for a creature that made its script: it is named and its class is valid.
     bool OwnScriptValid() const;
     // The own script's class when the creature runs one; null otherwise.
@@ -336,6 +355,8 @@ private:
     vyk::RefCountPtr<CreatureFactory> m_creatureClass;
     vyk::RefCountPtr<vyk::ScriptObject> m_script;
     vyk::String m_scriptName;
+    // The sound PlaySound started, or null; stopped and deleted with the next one or the demolition.
+    vyk::SoundInst* m_sound = nullptr;
     bool m_hidden = false;
     RegionDBase* m_homeRegion = nullptr;
     RegionDBase* m_currentRegion = nullptr;
@@ -348,3 +369,6 @@ private:
 // the first finished behaviour. True when a behaviour handled it; false for any other mode. owner names
 // the walk in the message of an over-deep chain; it may be null.
 bool DispatchMsgToBehaviorChain(vyk::Behavior* top, vyk::Msg& msg, const Creature* owner = nullptr);
+
+// Makes the creature tick's debug table routines those of Creature.
+void SetCreatureTableRoutines();

@@ -19,6 +19,8 @@ namespace vyk {
 class Animation;
 class AnimationSource;
 class Model;
+class ScriptType;
+class ResourceInput;
 } // namespace vyk
 
 // One creature class at run time: what every creature of the class shares (model, animation or deferred
@@ -54,16 +56,25 @@ public:
     virtual vyk::BehaviorCreator GetBehaviorCreator() const { return m_behaviorCreator; }
     virtual vyk::String GetScriptName() const { return m_scriptName; }
     virtual const vyk::String& GetClassName() const { return m_className; }
+    // A creature of one of a region's actors, read from the actor chunk at the input. A class without an
+    // animation of its own gives the creature one made from the extra reels and its deferred reels, named
+    // "<instance>:<region>", which the region keeps as long as it lives.
+    virtual Creature* CreateCreatureFromActor(vyk::ResourceInput& input, RegionDBase* region,
+                                              vyk::Model* modelOverride, const ReelList* extraReels);
     // A new creature of the class; null when the class's behaviour is missing. An empty script name takes
     // the class's script, in the package that holds it. The overrides, when given, replace the class's
-    // model and animation. initData: owned by the creature from then on.
+    // model and animation. initData: owned by the creature from then on, initDataSize bytes long; without
+    // one a class whose template names a behaviour gives its default init data.
     virtual Creature* CreateCreature(const vyk::Vec3& position, const vyk::Vec3& rotation, const vyk::Vec3& scale,
                                      const vyk::String& name, void* initData, const vyk::String& scriptName,
                                      RegionDBase* region, vyk::Model* modelOverride,
-                                     vyk::AnimationSource* animationOverride);
+                                     vyk::AnimationSource* animationOverride, int32_t initDataSize = 0);
     // Keeps each resource loaded with the class; one already held is held once.
     virtual void HoldResources(const ResourceList& resources);
     virtual void HoldResource(const vyk::RefCountPtr<vyk::RefCount>& resource);
+    // Holds the effects ("effect", "chunkdeatheffect") and sounds ("sound") that the script class and its
+    // bases name as initial values of their native members; "package/class", or a class of "creatures".
+    void ReadClassScript(const vyk::String& scriptName);
 
     // Null when the class was made without an entity template.
     const vyk::EtpFile* Etp() const { return m_etp.get(); }
@@ -79,6 +90,10 @@ public:
     vyk::String parentTuneName;
 
 private:
+    // The animation of one actor of a class without its own: the extra reels, then the deferred ones.
+    vyk::RefCountPtr<vyk::Animation> MakeInstanceAnimation(const vyk::String& instanceName, const RegionDBase* region,
+                                                           const ReelList* extraReels) const;
+
     struct TuneDataDeleter {
         void operator()(void* data) const { operator delete(data); }
     };
@@ -99,13 +114,19 @@ private:
     int32_t m_tuneDataSize = 0;
 };
 
-// The registered factory of the class name (compared byte for byte), or null; adds no reference.
-CreatureFactory* FindCreatureFactory(const vyk::String& className);
+// The registered factory of the class name (compared byte for byte), else the class built from its entity
+// template (the class name unless one is given) with the models given replacing the template's; null when
+// it cannot be built. Adds no reference.
+CreatureFactory* FindCreatureFactory(const vyk::String& className, const vyk::Array<vyk::String>* models = nullptr,
+                                     const vyk::String* templateName = nullptr);
 bool HasCreatureFactory(const vyk::String& className);
+// Whether a registered class has the model as its main model.
+bool AnyCreatureFactoryHasModel(const vyk::Model* model);
 // Deletes the factories that are unreferenced with no holder, again and again while a pass deletes one:
 // deleting a factory may leave the factories it held unreferenced.
 void PurgeUnreferencedCreatureFactories();
-// Deletes every factory at shutdown, those without holders first.
+// Deletes every factory at shutdown, those without holders first; each one still held is named with its
+// count, since its holders are left with a dangling reference.
 void RemoveAllCreatureFactories();
 // The registry's listing for the trace output, which prints nothing.
 void ShowCreatureFactories();
@@ -116,6 +137,13 @@ Creature* SpawnCreatureScaled(const vyk::String& className, const vyk::Vec3& pos
                               const vyk::Vec3& scale, void* initData, const vyk::String& instanceName);
 // The same at the origin, unturned and unscaled, under the made-up name.
 Creature* SpawnCreature(const vyk::String& className, void* initData);
+// How a native member of a script names the kind of resource its initial value is: by the member's own
+// name, or by its native type's name.
+enum class ScriptResourceKey { MemberName, NativeTypeName };
+// Adds to resources, each once, the effects ("effect", "chunkdeatheffect") and sounds ("sound") that the
+// script type and its bases name as initial values of their native members.
+void CollectScriptResources(const vyk::ScriptType* type, ScriptResourceKey key,
+                            CreatureFactory::ResourceList& resources);
 // The name of the package holding the script class: "creatures" when it does, else the first registered
 // package that does, else empty.
 vyk::String FindScriptPackage(const vyk::String& className);

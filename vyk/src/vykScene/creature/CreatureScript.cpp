@@ -3,10 +3,14 @@
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/creature/RegionDBase.h"
+#include "vykScene/message/CommonMsgs.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykScript/runtime/ScriptDataCursor.h"
 #include "vykScript/runtime/ScriptObject.h"
 #include "vykScript/runtime/ScriptType.h"
+#include "vykSound/core/Sound.h"
+#include "vykSound/core/SoundInst.h"
+#include "vykSound/core/SoundManager.h"
 #include "vykSys/log/DebugLog.h"
 
 #include <cstring>
@@ -113,4 +117,46 @@ void Creature::DetachScript()
     if (script && script->GetOwnerCreature() == this)
         script->SetOwnerCreature(nullptr);
     m_script = vyk::RefCountPtr<vyk::ScriptObject>();
+}
+
+void Creature::StopSound()
+{
+    if (!m_sound)
+        return;
+    vyk::SoundInst* sound = m_sound;
+    m_sound = nullptr;
+    sound->Destroy();
+}
+
+void Creature::PlaySound(const vyk::String& name, bool restart)
+{
+    if (name.IsEmpty())
+        return;
+    if (m_sound && m_sound->IsPlaying() && !restart)
+        return;
+    StopSound();
+    vyk::String resolved;
+    if (name[0] == '$') {
+        resolved = vyk::String::Substring(name, 1, name.Length());
+    } else {
+        // The answer is what a handler wrote, whatever the routing made of the handled flag.
+        vyk::GetSoundNameMsg ask(name);
+        HandleMsg(ask);
+        resolved = ask.answer;
+    }
+    vyk::SoundManager* sounds = vyk::SoundManager::Instance();
+    if (resolved.IsEmpty() || !sounds)
+        return;
+    vyk::RefCountPtr<vyk::Sound> sound = sounds->GetSound(vyk::Symbol::FromString(resolved));
+    if (!sound)
+        return;
+    m_sound = sound->CreateInstance();
+    if (!m_sound)
+        return;
+    m_sound->SetPosition(m_position);
+    m_sound->Start();
+    if (sound->AsLipStream()) {
+        vyk::VoiceOverBeginsMsg begins(m_sound, 1);
+        HandleMsg(begins);
+    }
 }

@@ -1,6 +1,8 @@
 #include "vykScene/creature/RegionDBase.h"
 
+#include "vykScene/creature/CommonSpaceManager.h"
 #include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureTick.h"
 #include "vykScene/world/CellGroup.h"
 #include "vykScene/world/CellManager.h"
 #include "vykScene/world/Terrain.h"
@@ -20,8 +22,6 @@ void AppendNamedEntries(vyk::Array<vyk::Terrain*>& out, const vyk::CellGroup& gr
 }
 
 } // namespace
-
-RegionDBase::~RegionDBase() = default;
 
 vyk::String RegionDBase::PackageName() const
 {
@@ -52,6 +52,84 @@ vyk::Set<vyk::String> RegionDBase::VisitorNames() const
         if (!creature->Name().IsEmpty())
             names.Insert(creature->Name());
     }
+    return names;
+}
+
+vyk::Set<Creature*> RegionDBase::CollectActorCreatures() const
+{
+    vyk::Set<Creature*> creatures;
+    vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
+    if (!tick)
+        return creatures;
+    const vyk::Set<vyk::String> names = AllActorNames();
+    vyk::Array<Creature*> all(vyk::AllocKind::Region);
+    tick->GetAllCreatures(all);
+    for (Creature* creature : all) {
+        if (creature->HomeRegion() == this && names.Contains(creature->Name()))
+            creatures.Insert(creature);
+    }
+    return creatures;
+}
+
+vyk::Array<Creature*> RegionDBase::CollectCreatures() const
+{
+    vyk::Array<Creature*> creatures(vyk::AllocKind::Region);
+    if (vyk::CreatureTick* tick = vyk::CreatureTick::Instance()) {
+        const vyk::Set<vyk::String> names = AllActorNames();
+        vyk::Array<Creature*> all(vyk::AllocKind::Region);
+        tick->GetAllCreatures(all);
+        for (Creature* creature : all) {
+            if (creature->HomeRegion() == this && creature->CurrentRegion() == this &&
+                names.Contains(creature->Name()))
+                creatures.Add(creature);
+        }
+    }
+    for (Creature* visitor : m_visitors) {
+        if (visitor->CurrentRegion() == this)
+            creatures.Add(visitor);
+    }
+    return creatures;
+}
+
+bool RegionDBase::TouchesSphere(const vyk::Vec3& centre, float radius) const
+{
+    if (!space || space != CommonSpaceManager::Common())
+        return false;
+    vyk::Array<vyk::Cell*> cells(vyk::AllocKind::Region);
+    for (const CellGroupEntry& entry : cellGroups) {
+        if (!entry.group)
+            continue;
+        entry.group->CollectCellsInSphere(centre, radius, cells);
+        if (!cells.IsEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool RegionDBase::LoadCellGroup()
+{
+    bool loaded = true;
+    vyk::CellManager* cells = vyk::CellManager::Instance();
+    for (CellGroupEntry& entry : cellGroups) {
+        if (entry.group)
+            continue;
+        DebugTrace("Loading cell group %s\n", entry.name.CText());
+        entry.group = cells ? cells->GetCellGroup(vyk::Symbol::FromString(entry.name)) : nullptr;
+        if (entry.group) {
+            entry.group->SetSpace(space);
+        } else {
+            DebugPrint("Could not load cell group %s\n", entry.name.CText());
+            loaded = false;
+        }
+    }
+    return loaded;
+}
+
+vyk::Array<vyk::String> RegionDBase::CellGroupNames() const
+{
+    vyk::Array<vyk::String> names(vyk::AllocKind::Region);
+    for (const CellGroupEntry& entry : cellGroups)
+        names.Add(entry.name);
     return names;
 }
 

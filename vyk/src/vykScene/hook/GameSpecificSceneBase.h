@@ -9,6 +9,7 @@ class Creature;
 
 namespace vyk {
 class Matrix;
+class String;
 class ParticleEffect;
 class PhysAnimEntity;
 struct Vec3;
@@ -50,4 +51,9 @@ public:
     // The game's own object of a new creature, or null; and its end, when the creature is demolished.
     virtual void* CreateCreatureGameData(Creature* /*creature*/) { return nullptr; }
     virtual void DeleteCreatureGameData(Creature* /*creature*/, void* /*data*/) {}
+
+    // Whether the actors of the entity type are made before every other actor of a region being loaded.
+    virtual bool IsEarlyActorType(const vyk::String& /*type*/) const { return false; }
+    // Whether creatures of a class with that class data (its tune data) may be made for a region's actors.
+    virtual bool AcceptsCreatureClass(const void* /*classData*/) const { return true; }
 };

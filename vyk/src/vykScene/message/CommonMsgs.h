@@ -172,7 +172,13 @@ public:
     int32_t TypeId() const override { return MsgTypeRegistry::Process().CommonId(kCommonIndex); }
 };
 
-class GetSoundNameMsg : public CommonMsgOf<19> {};
+// Asks the creature's behaviours which sound a name stands for; a handler that knows sets answer.
+class GetSoundNameMsg : public CommonMsgOf<19> {
+public:
+    explicit GetSoundNameMsg(const String& name = String()) : name(name) {}
+    String name;
+    String answer;
+};
 class StartScreenCutMsg : public CommonMsgOf<20> {};
 class StartScreenMaskMsg : public CommonMsgOf<21> {};
 
@@ -210,6 +216,14 @@ public:
     Array<float> amounts{AllocKind::Msg};
     int32_t mode = 0;
 };
-class VoiceOverBeginsMsg : public CommonMsgOf<31> {};
+class SoundInst;
+
+// A sound with voice-over data has started on the creature: its lip-sync can follow the instance.
+class VoiceOverBeginsMsg : public CommonMsgOf<31> {
+public:
+    explicit VoiceOverBeginsMsg(SoundInst* sound = nullptr, int32_t value = 0) : sound(sound), value(value) {}
+    SoundInst* sound;
+    int32_t value;
+};
 
 } // namespace vyk

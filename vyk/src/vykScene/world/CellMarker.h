@@ -25,6 +25,12 @@ public:
     CellMarker(const CellMarker&) = delete;
     CellMarker& operator=(const CellMarker&) = delete;
 
+    // What the region code reads: the label is the entity type of the marker's region actor (none when
+    // empty), and the flag keeps the marker from having one; a set flag also hands the model to the
+    // creature of an actor the marker had before.
+    const String& Type() const { return label; }
+    bool NoRegionActor() const { return flag != 0; }
+
     int32_t intValue;
     float floatValue;
     Matrix transform;

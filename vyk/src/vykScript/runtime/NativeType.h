@@ -4,6 +4,7 @@
 #include "vykScript/core/ScriptSlot.h"
 #include "vykScript/runtime/ScriptMethod.h"
 #include "vykSys/containers/RefCount.h"
+#include "vykSys/text/Symbol.h"
 
 #include <cstdint>
 
@@ -53,6 +54,9 @@ public:
     // initialiser with a closing zero, or the bytes of a hexadecimal one. False when the type takes no initialiser or
     // rejects this one; the base takes none.
     virtual bool ParseInitializer(const uint8_t* bytes, uint32_t size, ScriptWord& value);
+    // The resource a free-standing value names (an effect or a sound by name), so that a creature class
+    // can keep what its script's initial values name loaded; the base's values name none.
+    virtual Symbol ValueName(ScriptWord /*value*/) const { return Symbol(); }
 
 private:
     ScriptName m_name;

@@ -46,6 +46,12 @@ ScriptSource* PackageSource::CreateScript(ScriptName name)
     return script;
 }
 
+ScriptSource* PackageSource::MakeScript(ScriptName name)
+{
+    auto found = m_scripts.Find(name.canonical);
+    return found != m_scripts.end() ? found->second.Get() : CreateScript(name);
+}
+
 void PackageSource::AddScript(ScriptSource* script)
 {
     StoreScript(script);

@@ -46,6 +46,8 @@ public:
 
     // A new script of that name owned by this package, stored in place of any of the same name.
     ScriptSource* CreateScript(ScriptName name);
+    // This package's own script of that canonical name, made by CreateScript when it holds none.
+    ScriptSource* MakeScript(ScriptName name);
     // Takes the script as this package's, in place of any other of the same name.
     void AddScript(ScriptSource* script);
     // Removes the script stored under the canonical id; the unchanged flag stays.

@@ -84,6 +84,9 @@ public:
     // Exchanges super, flags, enums, data, functions and states with the other source, then
     // normalizes the prototypes of both.
     void Swap(ScriptSource& other);
+    // Takes the other's definition (flags, members and methods) under this source's name, leaving this
+    // one's to the other: the exchange of Swap.
+    void TakeDefinition(ScriptSource& other) { Swap(other); }
     // Removes the functions of a state, then the state.
     void RemoveState(StateSrc* state);
 

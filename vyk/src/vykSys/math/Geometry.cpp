@@ -152,4 +152,12 @@ void BasisFromDirection(Matrix* m, const Vec3& direction)
     m->SetRows({f, -a * b / f, -a * c / f}, {0.0f, c / f, -b / f}, direction);
 }
 
+void MakeLookAtMatrix(Matrix& out, const Vec3& from, const Vec3& to)
+{
+    const Vec3 forward{to.x - from.x, to.y - from.y, to.z - from.z};
+    const Vec3 side{-forward.y, forward.x, 0.0f};
+    const Vec3 up = forward.Cross(side);
+    out.SetRows(forward.Normalized(), side.Normalized(), up.Normalized(), &from);
+}
+
 }  // namespace vyk

@@ -24,6 +24,11 @@ void ComputeBoundingSphere(int count, const void* points, int stride, Vec3* cent
 // same four at max.y.
 void BoxCorners(const Vec3& min, const Vec3& max, Vec3 corners[8]);
 
+// A matrix at from looking at to, for cameras: its rows are forward (to - from), side (-forward.y,
+// forward.x, 0) and up (forward x side), each normalised, and its translation is from. Looking straight
+// up or down leaves side and up zero.
+void MakeLookAtMatrix(Matrix& out, const Vec3& from, const Vec3& to);
+
 // The distance from p to the infinite line through A and B; to A itself when A and B coincide.
 float PointLineDistance(const Vec3& p, const Vec3& a, const Vec3& b);
 

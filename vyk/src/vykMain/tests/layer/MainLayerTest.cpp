@@ -8,6 +8,7 @@
 #include "vykRender/fx/CreatureSimLod.h"
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/level/LevelKeeper.h"
 #include "vykScene/query/CreatureQueries.h"
 #include "vykScript/core/ScriptManager.h"
@@ -456,6 +457,31 @@ TEST_F(MainLayerTest, DestroyingTheLayerTearsTheLevelDownAndDeletesTheCreatures)
     EXPECT_TRUE(vyk::CreatureTick::Instance()->LiveCreatures().IsEmpty());
     EXPECT_EQ(CommonInput::Get(), nullptr);
     level.liveCreatures.Clear();
+}
+
+// Counts the creatures made with it as their top-level behaviour.
+int32_t g_keepersMade = 0;
+vyk::Behavior* CreateCountedKeeper()
+{
+    ++g_keepersMade;
+    return nullptr;
+}
+
+TEST_F(MainLayerTest, TheLayerHoldsTheLevelKeeperClassForItsLifeAndMakesOneKeeperAtStart)
+{
+    vyk::BehaviorManager::Instance()->Register("countedKeeper", CreateCountedKeeper);
+    auto* keeper = new CreatureFactory(vyk::String::FromText("levelkeeper"), nullptr, nullptr,
+                                       vyk::String::FromText("countedKeeper"), nullptr, vyk::String(), vyk::String(),
+                                       {}, nullptr, {});
+    g_keepersMade = 0;
+    LogCapture log;
+    ASSERT_TRUE(layer->Init());
+    EXPECT_EQ(g_keepersMade, 1);
+    EXPECT_TRUE(vyk::CreatureTick::Instance()->LiveCreatures().IsEmpty()) << "deleted at once";
+    EXPECT_EQ(keeper->GetRefCount(), 1) << "the layer's";
+    layer.reset();
+    EXPECT_FALSE(HasCreatureFactory(vyk::String::FromText("levelkeeper")));
+    EXPECT_EQ(log.Count("still referenced"), 0) << "let go before the classes are removed";
 }
 
 // Counts the console's stepping operations.

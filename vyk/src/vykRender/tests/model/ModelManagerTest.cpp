@@ -263,6 +263,26 @@ protected:
     std::string source;
 };
 
+// The render data the load hook was called with.
+std::vector<const vyk::RenderModelData*> g_hooked;
+void RecordLoadedRenderData(vyk::RenderModelData& data)
+{
+    g_hooked.push_back(&data);
+}
+
+TEST_F(ModelDataTest, TheLoadHookSeesTheRenderDataOfEachModelRead)
+{
+    g_hooked.clear();
+    manager->SetRenderDataLoadHook(RecordLoadedRenderData);
+    RefCountPtr<Model> model = manager->GetModel(Sym("boxcreature"));
+    ASSERT_TRUE(model) << log.All();
+    EXPECT_EQ(g_hooked.size(), 1u);
+    EXPECT_NE(g_hooked[0], nullptr);
+    manager->GetModel(Sym("boxcreature"));
+    EXPECT_EQ(g_hooked.size(), 1u) << "a registered model is not read again";
+    manager->SetRenderDataLoadHook(nullptr);
+}
+
 TEST_F(ModelDataTest, TheBoxCreatureLoadsByNameIntoAnAnimatedModel)
 {
     vyk::PixmapManager::Instance()->SetLastMissingResource(Sym("gone"));

@@ -1,6 +1,9 @@
 #include "vykScene/creature/CreatureFactory.h"
 
+#include "tests/support/CountingNativeType.h"
 #include "tests/support/ScriptTypeBuilder.h"
+#include "vykRender/effect/EffectManager.h"
+#include "vykRender/effect/EffectType.h"
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/tests/creature/CreatureFixtures.h"
 #include "vykScript/core/ScriptManager.h"
@@ -10,6 +13,22 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Values name the effects "fx<number>".
+class EffectNameType final : public CountingNativeType {
+public:
+    EffectNameType() : CountingNativeType("EffectName") {}
+    vyk::Symbol ValueName(vyk::ScriptWord value) const override
+    {
+        return vyk::Symbol::FromText(("fx" + std::to_string(NumberOf(value))).c_str());
+    }
+};
+
+class NamedEffectType final : public vyk::EffectType {
+public:
+    const vyk::Symbol& GetKind() const override { return name; }
+    vyk::ParticleEffect* CreateEffect() override { return nullptr; }
+};
 
 using vyk::RefCountPtr;
 using vyk::String;
@@ -157,6 +176,46 @@ TEST_F(CreatureFactoryTest, UnreferencedClassesLiveUntilAPurgeWhichFollowsTheCla
     EXPECT_FALSE(HasCreatureFactory(String::FromText("holder")));
     EXPECT_FALSE(HasCreatureFactory(String::FromText("held"))) << "let go by the holder, purged by a later pass";
     EXPECT_EQ(FindCreatureFactory(String::FromText("never")), never) << "never referenced, never purged";
+}
+
+TEST_F(CreatureFactoryTest, ShutdownNamesTheClassesStillHeld)
+{
+    Class("free");
+    // Two holders that never let go.
+    CreatureFactory* kept = Class("kept");
+    kept->AddRef();
+    kept->AddRef();
+    RemoveAllCreatureFactories();
+    EXPECT_FALSE(HasCreatureFactory(String::FromText("kept")));
+    EXPECT_TRUE(messages.Has({"creature class 'kept' is still referenced 2 times"}));
+    EXPECT_EQ(messages.Count("still referenced"), 1);
+}
+
+TEST_F(CreatureFactoryTest, TheClassScriptsEffectsAreHeldOnceThroughTheClassAndItsBases)
+{
+    vyktest::ScopedService<vyk::EffectManager> effects;
+    RefCountPtr<vyk::NativeType> native(new EffectNameType);
+    std::vector<RefCountPtr<vyk::EffectType>> types;
+    for (const char* name : {"fx1", "fx2", "fx3"}) {
+        types.emplace_back(new NamedEffectType);
+        effects->AddType(vyk::Symbol::FromText(name), types.back().Get());
+    }
+    RefCountPtr<vyk::ScriptType> base = ScriptTypeBuilder("basepet")
+                                            .NativeMember("chunkDeathEffect", native.Get(), CountingNativeType::MakeValue(2))
+                                            .Build();
+    RefCountPtr<vyk::ScriptType> pet = ScriptTypeBuilder("petscript", base.Get())
+                                           .NativeMember("effect", native.Get(), CountingNativeType::MakeValue(1))
+                                           .NativeMember("trail", native.Get(), CountingNativeType::MakeValue(3))
+                                           .Build();
+    creatures->AddType(pet.Get());
+
+    CreatureFactory* factory = Class("pet", "walker", "PetScript");
+    ASSERT_EQ(factory->HeldResources().Count(), 2);
+    EXPECT_EQ(factory->HeldResources()[0].Get(), types[0].Get());
+    EXPECT_EQ(factory->HeldResources()[1].Get(), types[1].Get());
+    ASSERT_NE(Create(factory, "petscript"), nullptr);
+    ASSERT_NE(Create(factory, "creatures/petscript"), nullptr);
+    EXPECT_EQ(factory->HeldResources().Count(), 2) << "creations do not hold them again";
 }
 
 } // namespace

@@ -13,8 +13,11 @@
 #include "vykScene/world/CellGroup.h"
 #include "vykScene/world/CellManager.h"
 #include "vykScene/world/Terrain.h"
+#include "vykSys/debug/DebugTable.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -185,6 +188,43 @@ TEST_F(CreatureTest, OnlyCreaturesOfTheCommonSpaceCollideAndStaticTemplatesRegis
     EXPECT_EQ(button->HomeRegion(), &menu);
     EXPECT_EQ(button->CurrentRegion(), &menu);
     EXPECT_TRUE(menu.Visitors().IsEmpty()) << "a creature is no visitor of its home region";
+    Tick().ClearAllCreatures();
+}
+
+TEST_F(CreatureTest, TheDebugTableShowsEachCreaturesPlaceClassAndKindOfLife)
+{
+    SetCreatureTableRoutines();
+    vyk::Array<vyk::Debug::TableColumn> columns;
+    Tick().AddTableColumns(columns);
+    std::string titles;
+    for (const vyk::Debug::TableColumn& column : columns)
+        titles += std::string(column.title.CText()) + "|";
+    EXPECT_EQ(titles, "name|class|pos.x|pos.y|pos.z|dyn non-hud|coll non-hud|sim non-hud|hud|Registered VMO|"
+                      "Has VMO data (RMD)|addr|");
+
+    RefCountPtr<vyk::Model> model = SolidModel();
+    vyk::EtpFile etp;
+    ClassScope scope(etp, "crate");
+    CreatureCreateInfo info;
+    info.model = model.Get();
+    info.creatureClass = scope.factory;
+    const Vec3 position{1, 2, 3};
+    info.position = &position;
+    RegionDBase menu;
+    menu.space = spaces->UISpace();
+    const auto row = [&](Creature* creature) {
+        vyk::Array<vyk::Debug::TableCell> cells;
+        Tick().AddTableRow(creature, cells);
+        std::string text;
+        for (int32_t i = 0; i < cells.Count() - 1; ++i)
+            text += std::string(cells[i].Text().CText()) + "|";
+        return text;
+    };
+    EXPECT_EQ(row(Make(info, "box")), "box|crate|1|2|3|true|true|true|false|false|false|");
+    info.region = &menu;
+    info.model = nullptr;
+    info.creatureClass = nullptr;
+    EXPECT_EQ(row(Make(info, "button")), "button||1|2|3|false|false|false|true|false|false|");
     Tick().ClearAllCreatures();
 }
 

@@ -98,6 +98,20 @@ TEST_F(PackageSourceTest, FindScriptSearchesReferencedPackagesBreadthFirst)
     EXPECT_EQ(b->FindScript(Name("deep").canonical), nullptr);
 }
 
+TEST_F(PackageSourceTest, MakeScriptMakesOnlyWhatThePackageItselfLacks)
+{
+    PackageSource* main = AddPackage("main", {"Mine"});
+    PackageSource* other = AddPackage("other", {"Theirs"});
+    main->AddReference(Id("other"));
+    ScriptSource* mine = main->FindScript(Name("mine").canonical);
+
+    EXPECT_EQ(main->MakeScript(Name("MINE")), mine) << "found whatever its spelling";
+    ScriptSource* made = main->MakeScript(Name("Theirs"));
+    EXPECT_EQ(made->Owner(), main) << "a script of a referenced package is not the package's own";
+    EXPECT_NE(made, other->FindScript(Name("theirs").canonical));
+    EXPECT_EQ(main->Scripts().Count(), 2);
+}
+
 TEST_F(PackageSourceTest, FindScriptEndsWhenPackagesReferToEachOther)
 {
     PackageSource* a = AddPackage("a", {"Left"});

@@ -138,3 +138,20 @@ TEST(GeometryTest, PointLineDistanceMeasuresToTheInfiniteLineOrToAPoint)
     EXPECT_FLOAT_EQ(5.0f, vyk::PointLineDistance({3, 4, 0}, {0, 0, 0}, {0, 0, 0}));
     EXPECT_FLOAT_EQ(5.0f, vyk::PointLineDistance({4, 5, 1}, {1, 1, 1}, {1, 1, 1}));
 }
+
+TEST(GeometryTest, LookAtRowsAreForwardSideAndUpAtTheEye)
+{
+    vyk::Matrix m;
+    vyk::MakeLookAtMatrix(m, {1, 2, 3}, {1, 6, 3});
+    const float expected[4][3] = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {1, 2, 3}};
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 3; ++column)
+            EXPECT_FLOAT_EQ(m.m[row][column], expected[row][column]) << row << "," << column;
+
+    vyk::MakeLookAtMatrix(m, {0, 0, 0}, {0, 0, 5});
+    EXPECT_FLOAT_EQ(m.m[0][2], 1.0f);
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_EQ(m.m[1][column], 0.0f) << "straight up: no side";
+        EXPECT_EQ(m.m[2][column], 0.0f) << "straight up: no up";
+    }
+}

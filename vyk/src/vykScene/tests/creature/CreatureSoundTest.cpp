@@ -1,0 +1,138 @@
+#include "vykScene/creature/Creature.h"
+
+#include "tests/support/EngineScope.h"
+#include "vykFile/tables/KeywordTable.h"
+#include "vykScene/message/CommonMsgs.h"
+#include "vykScene/tests/creature/CreatureFixtures.h"
+#include "vykSound/core/Sound.h"
+#include "vykSound/core/SoundInst.h"
+#include "vykSound/core/SoundManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using vyk::String;
+
+// Plays until stopped; counts the instances ended.
+class PlainInst final : public vyk::SoundInst {
+public:
+    explicit PlainInst(vyk::Sound* sound) : SoundInst(false), sound(sound) {}
+    void OnChange(vyk::SoundChange, const vyk::SoundParams&) override {}
+    void Destroy() override
+    {
+        ++ended;
+        delete this;
+    }
+    vyk::Sound* GetSound() override { return sound.Get(); }
+    void Start() override { playing = true; }
+    void Stop() override { playing = false; }
+    bool IsPlaying() override { return playing; }
+
+    vyk::RefCountPtr<vyk::Sound> sound;
+    bool playing = false;
+    static inline int32_t ended = 0;
+};
+
+class PlainSound final : public vyk::Sound {
+public:
+    explicit PlainSound(const char* name) : Sound(vyk::Symbol::FromText(name))
+    {
+        vyk::KeywordTable definition;
+        definition.SetSymbol(vyk::Symbol::FromText("group"), vyk::Symbol::FromText("sfx"));
+        ReadDefinition(definition);
+    }
+    bool LoadData() override { return true; }
+    vyk::SoundInst* NewInstance() override { return new PlainInst(this); }
+};
+
+// Names the sound "boom" for "alias", and counts the questions.
+class NamingBehavior final : public vyk::CreatureBehavior {
+public:
+    bool HandleGetSoundName(vyk::GetSoundNameMsg& msg) override
+    {
+        ++asked;
+        if (msg.name != "alias")
+            return false;
+        msg.answer = String::FromText("boom");
+        return true;
+    }
+    int32_t asked = 0;
+};
+
+// A creature whose top-level behaviour names sounds, and the sound "boom" registered.
+class CreatureSoundTest : public creaturetest::CreatureFixture {
+protected:
+    ~CreatureSoundTest() override { Tick().ClearAllCreatures(); }
+
+    CreatureSoundTest()
+    {
+        boom = vyk::RefCountPtr<vyk::Sound>(new PlainSound("boom"));
+        sounds->Add(vyk::Symbol::FromText("boom"), boom.Get());
+        creature = Make();
+        creature->SetTopBehavior(naming);
+        naming->SetCreature(creature);
+        PlainInst::ended = 0;
+    }
+
+    static EngineSettings Offline()
+    {
+        EngineSettings settings;
+        settings.audioOutput = vyk::AudioOutputKind::Offline;
+        return settings;
+    }
+
+    EngineScope engine{{EngineService::Sounds}, Offline()};
+    vyk::SoundManager* sounds = vyk::SoundManager::Instance();
+    NamingBehavior* naming = new (vyk::AllocKind::Behaviors) NamingBehavior;
+    vyk::RefCountPtr<vyk::Sound> boom;
+    Creature* creature = nullptr;
+};
+
+TEST_F(CreatureSoundTest, NamesAreTakenAsTheyStandAfterADollarOrAsTheBehavioursNameThem)
+{
+    const struct {
+        const char* name;
+        bool plays;
+        int32_t asked;
+    } cases[] = {
+        {"$boom", true, 0},
+        {"alias", true, 1},
+        {"boom", false, 1},
+        {"$missing", false, 0},
+        {"", false, 0},
+    };
+    for (const auto& test : cases) {
+        naming->asked = 0;
+        creature->PlaySound(String::FromText(test.name), true);
+        vyk::SoundInst* sound = creature->CurrentSound();
+        EXPECT_EQ(sound != nullptr, test.plays) << test.name;
+        EXPECT_EQ(naming->asked, test.asked) << test.name;
+        if (sound) {
+            EXPECT_TRUE(sound->IsPlaying());
+            EXPECT_EQ(sound->GetSound(), boom.Get());
+        }
+    }
+}
+
+TEST_F(CreatureSoundTest, APlayingSoundIsInterruptedOnlyOnRestart)
+{
+    creature->SetPosRot({4, 5, 6}, {});
+    creature->PlaySound(String::FromText("$boom"), false);
+    vyk::SoundInst* first = creature->CurrentSound();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Position(), (vyk::Vec3{4, 5, 6}));
+    creature->PlaySound(String::FromText("$boom"), false);
+    EXPECT_EQ(creature->CurrentSound(), first);
+    EXPECT_EQ(PlainInst::ended, 0);
+    creature->PlaySound(String::FromText("$boom"), true);
+    EXPECT_EQ(PlainInst::ended, 1);
+    ASSERT_NE(creature->CurrentSound(), nullptr);
+    creature->Demolish();
+    EXPECT_EQ(creature->CurrentSound(), nullptr);
+    EXPECT_EQ(PlainInst::ended, 2) << "demolition ends the sound";
+}
+
+} // namespace
