@@ -192,6 +192,35 @@ String AnimationScriptPath(const String& aniScript)
     return resources->ResolvePath(vyk::kResourceAnimationScript, aniScript);
 }
 
+// The main model with its levels of detail, the shadow-edge hook installed around their loads when the
+// template keeps render data; null when one is missing. referenceCount: the main model's count as fetched.
+RefCountPtr<vyk::Model> LoadClassModel(const vyk::EtpFile& etp, int32_t& referenceCount)
+{
+    LoadHookScope hook(etp.keepRenderModelData);
+    RefCountPtr<vyk::Model> model = GetModel(etp.models[0]);
+    if (!model)
+        return model;
+    referenceCount = model->GetRefCount();
+    model->SetLODDistance(etp.vtxBlendLodDist);
+    if (!LoadLods(*model, etp))
+        return RefCountPtr<vyk::Model>();
+    hook.Remove();
+    if (!etp.keepRenderModelData)
+        model->ReleaseSourceElements();
+    return model;
+}
+
+// The class's shared animation, made once per class name; none without reels.
+RefCountPtr<vyk::Animation> ClassAnimation(const String& className, const vyk::EtpFile& etp, const vyk::Model& model,
+                                           const CreatureFactory::ReelList& reels)
+{
+    vyk::AnimationSystem* animations = vyk::AnimationSystem::Instance();
+    if (reels.IsEmpty() || !animations)
+        return RefCountPtr<vyk::Animation>();
+    return animations->GetAnimation(reels, model.GetSkeleton(), AnimationScriptPath(etp.aniScript),
+                                    Symbol::FromString(className), nullptr);
+}
+
 // The last piece of the path, split at slashes and backslashes.
 String LastPathPiece(const String& path)
 {
@@ -229,9 +258,7 @@ void ResolveOne(const vyk::ResourceReference& reference, CreatureClass::Resource
     }
 }
 
-} // namespace
-
-bool CreatureClass::IsBuilding(const String& className)
+bool IsBuilding(const String& className)
 {
     for (const String& name : Building()) {
         if (name == className)
@@ -239,6 +266,8 @@ bool CreatureClass::IsBuilding(const String& className)
     }
     return false;
 }
+
+} // namespace
 
 CreatureFactory* CreatureClass::BuildFromEtp(const String& className, const vyk::Array<String>* models,
                                              const String* templateName)
@@ -264,18 +293,10 @@ CreatureFactory* CreatureClass::BuildFromEtp(const String& className, const vyk:
     if (etp.models.IsEmpty())
         return nullptr;
 
-    LoadHookScope hook(etp.keepRenderModelData);
-    RefCountPtr<vyk::Model> model = GetModel(etp.models[0]);
+    int32_t referenceCount = 0;
+    RefCountPtr<vyk::Model> model = LoadClassModel(etp, referenceCount);
     if (!model)
         return nullptr;
-    const int32_t referenceCount = model->GetRefCount();
-    model->SetLODDistance(etp.vtxBlendLodDist);
-    if (!LoadLods(*model, etp))
-        return nullptr;
-    hook.Remove();
-    if (!etp.keepRenderModelData)
-        model->ReleaseSourceElements();
-
     ReplaceCollision(className, *model, referenceCount, etp);
 
     CreatureFactory::ReelList reels(vyk::AllocKind::CreatureFactories);
@@ -283,13 +304,10 @@ CreatureFactory* CreatureClass::BuildFromEtp(const String& className, const vyk:
         return nullptr;
     CreatureFactory::ReelList deferredReels(vyk::AllocKind::CreatureFactories);
     RefCountPtr<vyk::Animation> animation;
-    if (etp.waitToUseAnims) {
+    if (etp.waitToUseAnims)
         deferredReels = reels;
-    } else if (!reels.IsEmpty()) {
-        if (vyk::AnimationSystem* animations = vyk::AnimationSystem::Instance())
-            animation = animations->GetAnimation(reels, model->GetSkeleton(), AnimationScriptPath(etp.aniScript),
-                                                 Symbol::FromString(className), nullptr);
-    }
+    else
+        animation = ClassAnimation(className, etp, *model, reels);
 
     String behavior = etp.behavior;
     if (behavior.IsEmpty() && etp.goScript.IsEmpty()) {

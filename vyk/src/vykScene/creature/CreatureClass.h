@@ -39,8 +39,6 @@ public:
     // fetched is let go again and the model manager's load hook is left cleared.
     static CreatureFactory* BuildFromEtp(const vyk::String& className, const vyk::Array<vyk::String>* models,
                                          const vyk::String* templateName);
-    // True while the class is being built.
-    static bool IsBuilding(const vyk::String& className);
 
     // Adds what each reference names to the list, once each; what cannot be found is skipped.
     static void ResolveResourceReferences(const vyk::ResourceReferences& references, ResourceList& resources);

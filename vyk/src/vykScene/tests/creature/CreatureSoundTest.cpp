@@ -1,6 +1,13 @@
 #include "vykScene/creature/Creature.h"
 
+#include "tests/support/CountingNativeType.h"
 #include "tests/support/EngineScope.h"
+#include "tests/support/ScriptTypeBuilder.h"
+#include "vykScene/behavior/BehaviorManager.h"
+#include "vykScene/creature/CreatureFactory.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykScript/runtime/Package.h"
+#include "vykScript/runtime/ScriptType.h"
 #include "vykFile/tables/KeywordTable.h"
 #include "vykScene/message/CommonMsgs.h"
 #include "vykScene/tests/creature/CreatureFixtures.h"
@@ -84,7 +91,7 @@ protected:
         return settings;
     }
 
-    EngineScope engine{{EngineService::Sounds}, Offline()};
+    EngineScope engine{{EngineService::Sounds, EngineService::Scripts}, Offline()};
     vyk::SoundManager* sounds = vyk::SoundManager::Instance();
     NamingBehavior* naming = new (vyk::AllocKind::Behaviors) NamingBehavior;
     vyk::RefCountPtr<vyk::Sound> boom;
@@ -133,6 +140,31 @@ TEST_F(CreatureSoundTest, APlayingSoundIsInterruptedOnlyOnRestart)
     creature->Demolish();
     EXPECT_EQ(creature->CurrentSound(), nullptr);
     EXPECT_EQ(PlainInst::ended, 2) << "demolition ends the sound";
+}
+
+// Values name the sound of their number: 1 is "boom".
+class SoundNameType final : public CountingNativeType {
+public:
+    SoundNameType() : CountingNativeType("SoundName") {}
+    vyk::Symbol ValueName(vyk::ScriptWord value) const override
+    {
+        return vyk::Symbol::FromText(NumberOf(value) == 1 ? "boom" : "hiss");
+    }
+};
+
+TEST_F(CreatureSoundTest, TheSoundAClassScriptNamesIsHeldByTheClass)
+{
+    vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+    vyk::RefCountPtr<vyk::Package> creatures(new vyk::Package(scripts->Names().Intern(String::FromText("creatures"))));
+    vyk::RefCountPtr<vyk::NativeType> native(new SoundNameType);
+    vyk::RefCountPtr<vyk::ScriptType> type =
+        ScriptTypeBuilder("batscript").NativeMember("Sound", native.Get(), CountingNativeType::MakeValue(1)).Build();
+    creatures->AddType(type.Get());
+    auto* bat = new CreatureFactory(String::FromText("bat"), nullptr, nullptr, String(), nullptr,
+                                    String::FromText("batscript"), String(), {}, nullptr, {});
+    ASSERT_EQ(bat->HeldResources().Count(), 1);
+    EXPECT_EQ(bat->HeldResources()[0].Get(), boom.Get());
+    RemoveAllCreatureFactories();
 }
 
 } // namespace
