@@ -1,7 +1,9 @@
 // Posing 100 animation instances of a 64-joint skeleton, every joint's world matrix each frame, with two
 // machines under a priority manager: machine 0 plays a walk of all 64 joints; machine 1 plays an arm reel
 // that animates only joints 32 to 63 and wins them by priority, either as it is (the normal path) or
-// half way through a 0.3 s blend into it from the walk's pose (the blending path). Beside each runs a
+// half way through a 0.3 s blend into it from the walk's pose (the blending path). The three-reel path
+// adds machine 2 on a head reel of joints 48 to 63 at a higher priority, half way through a blend into it
+// from the pose its start caught, so that three reels make the instance's pose. Beside each runs a
 // straightforward loop that evaluates the same reel channels of each joint's winning reel, blends the
 // same way, and builds the same matrices with GLM, parents first; the setup checks that both give the
 // same matrices.
@@ -37,14 +39,19 @@ constexpr int kJoints = 64;
 constexpr int kInstances = 100;
 constexpr int kFrames = 120;
 constexpr int kChannels = 9;
-// Machine 1's reel animates the joints from here on.
+// Machine 1's reel animates the joints from here on, machine 2's from the second.
 constexpr int kFirstArm = 32;
+constexpr int kFirstHead = 48;
 constexpr float kBlend = 0.3f;
+// How far the arm blend is when the head's start catches the pose: half way, where it stays.
+constexpr float kCaught = 0.5f;
 
-float Value(int bone, int field, int type, int frame, bool arms)
+enum ReelKind { kWalk, kArms, kHead };
+
+float Value(int bone, int field, int type, int frame, ReelKind kind)
 {
     const float t = float(frame) / 30.0f;
-    const float phase = float(bone) * 0.37f + float(type) * 1.3f + (arms ? 2.0f : 0.0f);
+    const float phase = float(bone) * 0.37f + float(type) * 1.3f + 2.0f * float(kind);
     switch (field) {
     case 0:
         return (type == 0 ? 0.6f : 0.2f) * std::sin(6.2831853f * t + phase);
@@ -55,25 +62,26 @@ float Value(int bone, int field, int type, int frame, bool arms)
     }
 }
 
-// The walk has every channel of every joint; the arm reel the rotations of the arm joints only.
-vyk::RefCountPtr<vyk::AnimReel> MakeReel(bool arms)
+// The walk has every channel of every joint; the arm and head reels the rotations of their joints only.
+vyk::RefCountPtr<vyk::AnimReel> MakeReel(ReelKind kind)
 {
     vyk::RefCountPtr<vyk::AnimReelChunk> chunk(new (vyk::AllocKind::Misc) vyk::AnimReelChunk);
     chunk->nFrames = kFrames;
-    for (int bone = arms ? kFirstArm : 0; bone < kJoints; ++bone) {
-        for (int channel = 0; channel < (arms ? 3 : kChannels); ++channel) {
+    const int first = kind == kWalk ? 0 : kind == kArms ? kFirstArm : kFirstHead;
+    for (int bone = first; bone < kJoints; ++bone) {
+        for (int channel = 0; channel < (kind == kWalk ? kChannels : 3); ++channel) {
             vyk::AnimChannelChunk record;
             record.sampleCount = kFrames;
             record.data = vyk::Array<uint8_t>(kFrames * 4, 0, vyk::AllocKind::AnimReel);
             float* samples = reinterpret_cast<float*>(record.data.begin());
             for (int frame = 0; frame < kFrames; ++frame)
-                samples[frame] = Value(bone, channel / 3, channel % 3, frame, arms);
+                samples[frame] = Value(bone, channel / 3, channel % 3, frame, kind);
             chunk->channels.Add(std::move(record));
             chunk->associations.Add({uint16_t(bone), uint8_t(channel / 3), uint8_t(channel % 3), 0});
         }
     }
-    return vyk::RefCountPtr<vyk::AnimReel>(
-        new vyk::AnimReel(*chunk, vyk::Symbol::FromText(arms ? "arms" : "walk"), nullptr));
+    const char* const names[] = {"walk", "arms", "head"};
+    return vyk::RefCountPtr<vyk::AnimReel>(new vyk::AnimReel(*chunk, vyk::Symbol::FromText(names[kind]), nullptr));
 }
 
 class TablesAnimation : public vyk::Animation {
@@ -142,8 +150,9 @@ struct Scene {
     {
         vyk::SymbolManager::Create();
         vyk::AnimationSystem::Create(nullptr);
-        walk = MakeReel(false);
-        arms = MakeReel(true);
+        walk = MakeReel(kWalk);
+        arms = MakeReel(kArms);
+        head = MakeReel(kHead);
         for (int i = 0; i < kJoints; ++i) {
             vyk::BoneData joint;
             joint.boneIdx = i;
@@ -155,12 +164,14 @@ struct Scene {
         skeleton.reset(new vyk::Skeleton(&records));
         walkClip = Clip(walk.Get(), nullptr);
         armsClip = Clip(arms.Get(), &armsPriority);
+        headClip = Clip(head.Get(), &headPriority);
         animation = vyk::RefCountPtr<TablesAnimation>(new TablesAnimation);
         for (int i = 0; i < kJoints; ++i) {
             int32_t cursor = -1;
             for (int c = 0; c < kChannels; ++c) {
                 walkPositions[i][c] = walk->FindChannel(uint16_t(i), uint8_t(c / 3), uint8_t(c % 3), &cursor);
                 armsPositions[i][c] = arms->FindChannel(uint16_t(i), uint8_t(c / 3), uint8_t(c % 3));
+                headPositions[i][c] = head->FindChannel(uint16_t(i), uint8_t(c / 3), uint8_t(c % 3));
             }
         }
         for (int i = kFirstArm; i < kJoints; ++i) {
@@ -172,6 +183,19 @@ struct Scene {
             toRotation[i] = EulerQuat(rotation);
             if (glm::dot(fromRotation[i], toRotation[i]) < 0.0f)
                 toRotation[i] = -toRotation[i];
+        }
+        // The head blend starts from the pose caught when it started (the arm blend's, half way) and goes
+        // to the head reel's first frame.
+        for (int i = kFirstHead; i < kJoints; ++i) {
+            headFromRotation[i] = glm::normalize(glm::slerp(fromRotation[i], toRotation[i], kCaught));
+            headFromTranslation[i] = fromTranslation[i] + kCaught * (toTranslation[i] - fromTranslation[i]);
+            headFromScale[i] = fromScale[i] + kCaught * (toScale[i] - fromScale[i]);
+            glm::vec3 rotation;
+            Channels(*head, headPositions[i], skeleton->Joint(i), 0.0f, nullptr, rotation, headToTranslation[i],
+                     headToScale[i]);
+            headToRotation[i] = EulerQuat(rotation);
+            if (glm::dot(headFromRotation[i], headToRotation[i]) < 0.0f)
+                headToRotation[i] = -headToRotation[i];
         }
     }
 
@@ -186,8 +210,9 @@ struct Scene {
         return clip;
     }
 
-    // Instances with machine 0 on the walk and machine 1 on the arms, blending into them when asked.
-    std::vector<std::unique_ptr<vyk::AnimInst>> Instances(bool blending)
+    // Instances with machine 0 on the walk and machine 1 on the arms, blending into them when asked, and
+    // machine 2 on the head, blending into it, when three reels are asked for.
+    std::vector<std::unique_ptr<vyk::AnimInst>> Instances(bool blending, bool threeReels = false)
     {
         std::vector<std::unique_ptr<vyk::AnimInst>> made;
         for (int i = 0; i < kInstances; ++i) {
@@ -198,21 +223,29 @@ struct Scene {
             // Half way through the blend, where it stays.
             if (blending)
                 made.back()->GetMachine(1)->time = -kBlend / 2;
+            if (threeReels) {
+                made.back()->GetMachine(2)->StartClip(&headClip, &blend, nullptr);
+                made.back()->GetMachine(2)->time = -kBlend / 2;
+            }
         }
         return made;
     }
 
     vyk::RefCountPtr<vyk::AnimReel> walk;
     vyk::RefCountPtr<vyk::AnimReel> arms;
+    vyk::RefCountPtr<vyk::AnimReel> head;
     vyk::Array<vyk::BoneData> records{vyk::AllocKind::Model};
     std::unique_ptr<vyk::Skeleton> skeleton;
     const vyk::AnimPriority armsPriority{1, 1, 0, nullptr};
+    const vyk::AnimPriority headPriority{1, 2, 0, nullptr};
     const vyk::AnimTransition blend{kBlend, nullptr, nullptr, nullptr};
     vyk::AnimClip walkClip{};
     vyk::AnimClip armsClip{};
+    vyk::AnimClip headClip{};
     vyk::RefCountPtr<TablesAnimation> animation;
     int32_t walkPositions[kJoints][kChannels];
     int32_t armsPositions[kJoints][kChannels];
+    int32_t headPositions[kJoints][kChannels];
     // The loop's blend of the arm joints, made once as the engine makes its own: from the walk's pose at
     // 0.5 s to the arm reel's first frame.
     glm::quat fromRotation[kJoints];
@@ -221,6 +254,13 @@ struct Scene {
     glm::quat toRotation[kJoints];
     glm::vec3 toTranslation[kJoints];
     glm::vec3 toScale[kJoints];
+    // The loop's blend of the head joints.
+    glm::quat headFromRotation[kJoints];
+    glm::vec3 headFromTranslation[kJoints];
+    glm::vec3 headFromScale[kJoints];
+    glm::quat headToRotation[kJoints];
+    glm::vec3 headToTranslation[kJoints];
+    glm::vec3 headToScale[kJoints];
 };
 
 Scene& TheScene()
@@ -246,7 +286,7 @@ struct LoopPose {
 };
 
 void LoopPoseAt(Scene& scene, float walkTime, float armsTime, float delta, vyk::AnimReelWindow* walkWindow,
-                vyk::AnimReelWindow* armsWindow, LoopPose& pose)
+                vyk::AnimReelWindow* armsWindow, LoopPose& pose, bool threeReels = false)
 {
     for (int i = 0; i < kJoints; ++i) {
         const vyk::SkeletonJoint& joint = scene.skeleton->Joint(i);
@@ -260,6 +300,10 @@ void LoopPoseAt(Scene& scene, float walkTime, float armsTime, float delta, vyk::
         if (i < kFirstArm) {
             Channels(*scene.walk, scene.walkPositions[i], joint, walkTime, walkWindow, rotation, translation, scale);
             turn = EulerMatrix(rotation);
+        } else if (threeReels && i >= kFirstHead) {
+            turn = glm::mat4_cast(glm::normalize(glm::slerp(scene.headFromRotation[i], scene.headToRotation[i], 0.5f)));
+            translation = scene.headFromTranslation[i] + 0.5f * (scene.headToTranslation[i] - scene.headFromTranslation[i]);
+            scale = scene.headFromScale[i] + 0.5f * (scene.headToScale[i] - scene.headFromScale[i]);
         } else {
             if (delta < 1.0f) {
                 turn = glm::mat4_cast(glm::normalize(glm::slerp(scene.fromRotation[i], scene.toRotation[i], delta)));
@@ -277,9 +321,9 @@ void LoopPoseAt(Scene& scene, float walkTime, float armsTime, float delta, vyk::
 }
 
 // The engine's and the loop's matrices of every instance agree, or the benchmark stops.
-void Check(Scene& scene, bool blending)
+void Check(Scene& scene, bool blending, bool threeReels)
 {
-    auto instances = scene.Instances(blending);
+    auto instances = scene.Instances(blending, threeReels);
     const float armsTime = 0.25f;
     vyk::AnimInst& instance = *instances[0];
     instance.GetMachine(0)->time = 0.25f;
@@ -288,7 +332,7 @@ void Check(Scene& scene, bool blending)
     vyk::AnimationSystem::Instance()->Update(1.0f);
     instance.SetWorldMatrix(nullptr);
     LoopPose pose;
-    LoopPoseAt(scene, 0.25f, armsTime, blending ? 0.5f : 1.0f, nullptr, nullptr, pose);
+    LoopPoseAt(scene, 0.25f, armsTime, blending ? 0.5f : 1.0f, nullptr, nullptr, pose, threeReels);
     float worst = 0.0f;
     for (int i = 0; i < kJoints; ++i) {
         vyk::Matrix m;
@@ -300,16 +344,16 @@ void Check(Scene& scene, bool blending)
     }
     if (worst > 1e-3f) {
         std::fprintf(stderr, "anim_pose: the engine and the loop differ by %g (%s)\n", double(worst),
-                     blending ? "blending" : "normal");
+                     threeReels ? "three reels" : blending ? "blending" : "normal");
         std::abort();
     }
 }
 
-void EnginePoses(benchmark::State& state, bool blending)
+void EnginePoses(benchmark::State& state, bool blending, bool threeReels = false)
 {
     Scene& scene = TheScene();
-    Check(scene, blending);
-    auto instances = scene.Instances(blending);
+    Check(scene, blending, threeReels);
+    auto instances = scene.Instances(blending, threeReels);
     vyk::AnimationSystem* system = vyk::AnimationSystem::Instance();
     float time = 0.0f;
     vyk::Matrix out;
@@ -330,7 +374,7 @@ void EnginePoses(benchmark::State& state, bool blending)
     state.SetItemsProcessed(int64_t(state.iterations()) * kInstances * kJoints);
 }
 
-void LoopPoses(benchmark::State& state, bool blending)
+void LoopPoses(benchmark::State& state, bool blending, bool threeReels = false)
 {
     Scene& scene = TheScene();
     std::vector<LoopPose> poses(kInstances);
@@ -343,7 +387,7 @@ void LoopPoses(benchmark::State& state, bool blending)
         for (LoopPose& pose : poses) {
             walkWindow.Sample(now, *scene.walk);
             armsWindow.Sample(now, *scene.arms);
-            LoopPoseAt(scene, now, now, blending ? 0.5f : 1.0f, &walkWindow, &armsWindow, pose);
+            LoopPoseAt(scene, now, now, blending ? 0.5f : 1.0f, &walkWindow, &armsWindow, pose, threeReels);
             benchmark::DoNotOptimize(pose.world[kJoints - 1]);
         }
         benchmark::ClobberMemory();
@@ -367,10 +411,20 @@ void LoopBlending(benchmark::State& state)
 {
     LoopPoses(state, true);
 }
+void EngineThreeReels(benchmark::State& state)
+{
+    EnginePoses(state, true, true);
+}
+void LoopThreeReels(benchmark::State& state)
+{
+    LoopPoses(state, true, true);
+}
 
 BENCHMARK(EngineNormal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LoopNormal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(EngineBlending)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LoopBlending)->Unit(benchmark::kMicrosecond);
+BENCHMARK(EngineThreeReels)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LoopThreeReels)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,9 +1,9 @@
 // Evaluating a 64-bone pose (rotation, translation and scale, three channels each) from a reel
 // compressed by the channel compressor, side by side with the same pose sampled from plain float arrays
 // with linear interpolation. The play window samples the time once per pose. The reel is read two ways:
-// looking every channel up through one cursor in key order, and by the positions looked up once when
-// the reel starts playing (as a runtime keeps them per clip). The counters give the bytes each form
-// holds and their ratio.
+// looking every channel up through one cursor in key order, and through a pose plan of the positions
+// looked up and sorted by kind once when the reel starts playing (as a runtime keeps them per clip). The
+// counters give the bytes each form holds and their ratio.
 //
 // The animation is 4 seconds (120 frames) of a walking skeleton: every joint turns on all three axes
 // with its own rhythm, the root also moves, the other joints keep their offsets, scales stay 1 and a
@@ -183,8 +183,10 @@ void CompressedReelPositions(benchmark::State& state)
             positions[bone * kChannelsPerBone + channel] =
                 reel.FindChannel(uint16_t(bone), uint8_t(channel / 3), uint8_t(channel % 3), &cursor);
     }
+    vyk::AnimReel::PosePlan plan;
+    reel.MakePosePlan(positions, kBones * kChannelsPerBone, &plan);
     PlayPoses(state, reel, [&](float now, const vyk::AnimReelWindow& window, float* pose) {
-        reel.EvaluatePose(positions, kBones * kChannelsPerBone, now, &window, pose);
+        reel.EvaluatePose(plan, now, &window, pose);
     });
     state.counters["bytes"] = double(ReelBytes(reel));
 }

@@ -1,7 +1,8 @@
 // Speed of the script interpreter beside Lua 5.4 on the same small programs: an arithmetic loop of 10000
-// passes (the script loop limit), recursive fib(20), and a loop of member reads and writes and of method
-// calls on another object. The script side is compiled from source; each program's result is checked
-// against Lua's before anything is timed.
+// passes (the script loop limit), recursive fib(20), a loop of member reads and writes and of method
+// calls on another object, and a loop of 1000 calls of an engine function adding its two int arguments
+// (a native function of a native script class against a lua_CFunction). The script side is compiled from
+// source; each program's result is checked against Lua's before anything is timed.
 
 #include "tests/support/ScriptTypeBuilder.h"
 #include "vykScript/compiler/Compiler.h"
@@ -9,6 +10,7 @@
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/parser/TextIn.h"
 #include "vykScript/runtime/Package.h"
+#include "vykScript/runtime/ScriptFactory.h"
 #include "vykScript/runtime/ScriptObject.h"
 #include "vykScript/runtime/ScriptType.h"
 #include "vykScript/source/PackageSource.h"
@@ -73,6 +75,16 @@ function calls()
   end
   return o.total
 end
+
+function natives()
+  local sum = 0
+  local i = 0
+  while i < 1000 do
+    sum = add(sum, i)
+    i = i + 1
+  end
+  return sum
+end
 )";
 
 // The same programs as script source, compiled when the world is made.
@@ -85,9 +97,15 @@ script Counter
     function void bump(int n) { set total = total + n; }
 }
 
+native script Host
+{
+    native function int Add(int a, int b);
+}
+
 script Bench
 {
     data Counter other;
+    data Host host;
 
     function int loop()
         data int i;
@@ -135,14 +153,56 @@ script Bench
         }
         return other.total;
     }
+
+    function int natives()
+        data int i;
+        data int sum;
+    {
+        set sum = 0;
+        set i = 0;
+        while (i < 1000)
+        {
+            set sum = host.Add(sum, i);
+            set i = i + 1;
+        }
+        return sum;
+    }
 }
 )";
+
+// The engine's side of Host: Add answers the sum of its two int arguments.
+class HostFactory : public ScriptFactory {
+public:
+    int32_t ClassIndex() override { return ScriptTypeBuilder::Name("Host").canonical; }
+    bool BindNatives(ScriptType* type) override
+    {
+        for (int32_t i = 0; i < type->Methods().Count(); ++i) {
+            if (type->Methods()[i].IsNative() && !type->BindNative(i, &Add))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    static ScriptWord Add(void*, int32_t, const ScriptWord* arguments, void* result)
+    {
+        StoreScriptWord(result, ScriptWord(uint32_t(int32_t(arguments[0]) + int32_t(arguments[1]))));
+        return 0;
+    }
+};
+
+int LuaAdd(lua_State* state)
+{
+    lua_pushinteger(state, lua_tointeger(state, 1) + lua_tointeger(state, 2));
+    return 1;
+}
 
 struct ScriptWorld {
     ScriptWorld()
     {
         manager = ScriptManager::Create();
 
+        manager->RegisterFactory(new HostFactory());
         const int32_t name = manager->Names().Intern("bench", 5);
         package = new Package(name);
         RefCountPtr<PackageSource> source(new PackageSource(name));
@@ -165,10 +225,16 @@ struct ScriptWorld {
         const ScriptVariable* slot = ScriptTypeBuilder::FindMember(bench.Get(), "other");
         slot->type.DestroyValue(self->Data() + slot->offset);
         slot->type.AssignValue(self->Data() + slot->offset, ScriptWord(other->GetHandle()));
+        host = new ScriptObject(package->FindType(manager->Names().Intern("host", 4)));
+        host->AddRef();
+        const ScriptVariable* hostSlot = ScriptTypeBuilder::FindMember(bench.Get(), "host");
+        hostSlot->type.DestroyValue(self->Data() + hostSlot->offset);
+        hostSlot->type.AssignValue(self->Data() + hostSlot->offset, ScriptWord(host->GetHandle()));
     }
     ~ScriptWorld()
     {
         self->ReleaseRef();
+        host->ReleaseRef();
         other->ReleaseRef();
         bench.Release();
         counter.Release();
@@ -192,6 +258,7 @@ struct ScriptWorld {
     RefCountPtr<ScriptType> counter;
     RefCountPtr<ScriptType> bench;
     ScriptObject* other;
+    ScriptObject* host;
     ScriptObject* self;
 };
 
@@ -200,6 +267,7 @@ struct LuaWorld {
     {
         state = luaL_newstate();
         luaL_openlibs(state);
+        lua_register(state, "add", LuaAdd);
         if (luaL_dostring(state, kLuaSource) != LUA_OK) {
             fprintf(stderr, "script_vm: %s\n", lua_tostring(state, -1));
             exit(1);
@@ -256,5 +324,7 @@ BENCHMARK_CAPTURE(Script, Members, "members", -1);
 BENCHMARK_CAPTURE(Lua, Members, "members", -1);
 BENCHMARK_CAPTURE(Script, Calls, "calls", -1);
 BENCHMARK_CAPTURE(Lua, Calls, "calls", -1);
+BENCHMARK_CAPTURE(Script, Natives, "natives", -1);
+BENCHMARK_CAPTURE(Lua, CFunctions, "natives", -1);
 
 } // namespace

@@ -46,12 +46,24 @@ void Evaluate(const vyk::AnimReel& reel)
 {
     vyk::AnimReelWindow window;
     window.SetRange(0.1f, 0.4f, reel);
+    // A pose of every channel and one past the index, which gives each value as EvaluateAt does.
+    std::vector<int32_t> positions(size_t(reel.GetChannelCount()) + 1);
+    for (size_t i = 0; i < positions.size(); ++i)
+        positions[i] = int32_t(i);
+    vyk::AnimReel::PosePlan plan;
+    reel.MakePosePlan(positions.data(), int32_t(positions.size()), &plan);
+    std::vector<float> pose(positions.size());
     for (float time : kTimes) {
         window.Sample(time, reel);
         for (int32_t i = 0; i < reel.GetChannelCount(); ++i) {
             reel.EvaluateAt(i, time, nullptr);
             reel.EvaluateAt(i, time, &window);
             reel.EvaluateDeltaAt(i, 0.0f, time, &window);
+        }
+        reel.EvaluatePose(plan, time, &window, pose.data());
+        for (size_t i = 0; i < positions.size(); ++i) {
+            if (!Same(pose[i], reel.EvaluateAt(positions[i], time, &window)))
+                std::abort();
         }
     }
     vyk::ChannelClassMasks masks;

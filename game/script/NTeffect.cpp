@@ -286,6 +286,11 @@ void NTeffect::FreeValue(ScriptWord value)
     delete NameOf(value);
 }
 
+vyk::Symbol NTeffect::ValueName(ScriptWord value) const
+{
+    return value ? NameOf(value)->name : vyk::Symbol();
+}
+
 ScriptWord NTeffect::LoadValue(vyk::ResourceInput& input)
 {
     return NewName(input.ReadSymbolRef());

@@ -27,6 +27,8 @@ public:
     // Counted: the slot holds one reference to its effect.
     void AssignValue(vyk::ScriptWord* slot, vyk::ScriptWord source) override;
     bool BindNatives(vyk::ScriptType* type) override;
+    // The effect a declaration's value names, so that a creature class keeps it loaded; none for null.
+    vyk::Symbol ValueName(vyk::ScriptWord value) const override;
 
     // The declaration's methods by index.
     enum Method : int32_t {

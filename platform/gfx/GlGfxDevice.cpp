@@ -976,6 +976,12 @@ bool IsProcessed(GfxVertexLayout layout)
     return layout == GfxVertexLayout::Processed || layout == GfxVertexLayout::ProcessedTwoLayer;
 }
 
+// The program that draws a layout: 1 for the layouts in pixels, 0 for the others.
+int32_t ProgramOf(GfxVertexLayout layout)
+{
+    return IsProcessed(layout) ? 1 : 0;
+}
+
 } // namespace
 
 bool GlGfxDevice::MakeDrawing()
@@ -984,11 +990,13 @@ bool GlGfxDevice::MakeDrawing()
     glGenBuffers(kGfxIndexStreamCount, m_indexBuffers);
     glGenVertexArrays(1, &m_drawArray);
     m_drawBuffer = m_drawLayout = -1;
-    for (int32_t l = 0; l < int32_t(GfxVertexLayout::Count); ++l) {
-        const bool processed = IsProcessed(GfxVertexLayout(l));
+    // Compiling and linking are much of the device's start: the fragment shader is compiled once for
+    // both programs.
+    const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, "", kFragmentSource);
+    for (int32_t p = 0; p < kProgramCount; ++p) {
+        const bool processed = p == ProgramOf(GfxVertexLayout::Processed);
         const GLuint vertex = CompileShader(GL_VERTEX_SHADER, processed ? "#define PROCESSED\n" : "", kVertexSource);
-        const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, "", kFragmentSource);
-        Program& program = m_programs[l];
+        Program& program = m_programs[p];
         program = Program();
         program.name = glCreateProgram();
         if (vertex)
@@ -997,10 +1005,10 @@ bool GlGfxDevice::MakeDrawing()
             glAttachShader(program.name, fragment);
         glLinkProgram(program.name);
         glDeleteShader(vertex);
-        glDeleteShader(fragment);
         GLint linked = 0;
         glGetProgramiv(program.name, GL_LINK_STATUS, &linked);
         if (!vertex || !fragment || !linked) {
+            glDeleteShader(fragment);
             Fail("the drawing shaders cannot be built");
             return false;
         }
@@ -1019,6 +1027,7 @@ bool GlGfxDevice::MakeDrawing()
         glUniform1i(glGetUniformLocation(n, "texture0"), 0);
         glUniform1i(glGetUniformLocation(n, "texture1"), 1);
     }
+    glDeleteShader(fragment);
     glBindVertexArray(m_vertexArray);
     return true;
 }
@@ -1170,7 +1179,7 @@ void GlGfxDevice::DrawIndexed(GfxPrimitive primitive, int32_t buffer, GfxVertexL
     if ((firstIndex + count) * int32_t(sizeof(uint16_t)) > m_indexBufferBytes[stream] ||
         m_vertexBufferBytes[buffer] == 0)
         return;
-    Program& program = m_programs[int(layout)];
+    Program& program = m_programs[ProgramOf(layout)];
     const uint32_t* s = m_renderStates;
     glUseProgram(program.name);
     UniformValues v;

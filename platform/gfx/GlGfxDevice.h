@@ -91,7 +91,6 @@ public:
 
 private:
     class Texture;
-    // A program for each layout and the places of its uniforms.
     // The values of a program's uniforms that drawing sets, as last set: a program keeps its uniforms, so
     // a draw sets them only where they changed (most draws of a frame share them all).
     struct UniformValues {
@@ -103,6 +102,8 @@ private:
         float fogRange[2];
         float fogColor[3];
     };
+    // A program and the places of its uniforms: one for the layouts in pixels and one for the others
+    // (a second texture layer changes what the vertices carry, not the shaders).
     struct Program {
         uint32_t name = 0;
         int32_t transform = -1, screen = -1, useTexture0 = -1, useTexture1 = -1, flipTexture0 = -1;
@@ -163,7 +164,8 @@ private:
     uint32_t m_samplers[kGfxStageCount] = {};
     uint32_t m_vertexArray = 0;
 
-    Program m_programs[int(GfxVertexLayout::Count)];
+    static constexpr int32_t kProgramCount = 2;
+    Program m_programs[kProgramCount];
     uint32_t m_vertexBuffers[kGfxVertexBufferCount] = {};
     int32_t m_vertexBufferBytes[kGfxVertexBufferCount] = {};
     uint32_t m_drawArray = 0;

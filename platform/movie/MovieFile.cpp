@@ -1,15 +1,7 @@
 #include "platform/movie/MovieFile.h"
 
+#include "platform/movie/FfmpegLibrary.h"
 #include "vykSys/log/DebugLog.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
 
 #include <algorithm>
 #include <cstring>
@@ -52,21 +44,29 @@ const CopyLayout* FindLayout(uint32_t format)
     return nullptr;
 }
 
-std::string ErrorText(int error)
+std::string ErrorText(const FfmpegLibrary& ffmpeg, int error)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, text, sizeof(text));
+    ffmpeg.av_strerror(error, text, sizeof(text));
     return text;
 }
 
-// FFmpeg's own log would print to standard error on every damaged packet; our messages say it once.
-void QuietFfmpegLog()
+// FFmpeg, loaded and with its own log quiet (it would print to standard error on every damaged packet;
+// our messages say it once); null, with a message naming the movie, when it cannot be loaded.
+const FfmpegLibrary* QuietFfmpeg(const char* name)
 {
-    static const bool quiet = [] {
-        av_log_set_level(AV_LOG_QUIET);
+    const char* whyNot = "";
+    const FfmpegLibrary* ffmpeg = FfmpegLibrary::Get(&whyNot);
+    if (!ffmpeg) {
+        DebugPrint("MovieFile::Open: cannot play '%s': %s\n", name, whyNot);
+        return nullptr;
+    }
+    static const bool quiet = [ffmpeg] {
+        ffmpeg->av_log_set_level(AV_LOG_QUIET);
         return true;
     }();
     (void)quiet;
+    return ffmpeg;
 }
 
 } // namespace
@@ -114,7 +114,7 @@ struct MovieFile::MemoryInput {
     }
 };
 
-MovieFile::MovieFile() = default;
+MovieFile::MovieFile(const FfmpegLibrary& ffmpeg) : m_ff(&ffmpeg) {}
 
 MovieFile::~MovieFile()
 {
@@ -123,8 +123,10 @@ MovieFile::~MovieFile()
 
 std::unique_ptr<MovieFile> MovieFile::Open(const char* path)
 {
-    QuietFfmpegLog();
-    std::unique_ptr<MovieFile> movie(new MovieFile());
+    const FfmpegLibrary* ffmpeg = QuietFfmpeg(path);
+    if (!ffmpeg)
+        return nullptr;
+    std::unique_ptr<MovieFile> movie(new MovieFile(*ffmpeg));
     movie->m_name = path;
     if (!movie->OpenContainer() || !movie->CountPictures())
         return nullptr;
@@ -133,8 +135,10 @@ std::unique_ptr<MovieFile> MovieFile::Open(const char* path)
 
 std::unique_ptr<MovieFile> MovieFile::OpenMemory(const uint8_t* bytes, size_t size, const char* name)
 {
-    QuietFfmpegLog();
-    std::unique_ptr<MovieFile> movie(new MovieFile());
+    const FfmpegLibrary* ffmpeg = QuietFfmpeg(name);
+    if (!ffmpeg)
+        return nullptr;
+    std::unique_ptr<MovieFile> movie(new MovieFile(*ffmpeg));
     movie->m_name = name;
     movie->m_memory = std::make_unique<MemoryInput>();
     movie->m_memory->bytes = bytes;
@@ -146,55 +150,55 @@ std::unique_ptr<MovieFile> MovieFile::OpenMemory(const uint8_t* bytes, size_t si
 
 void MovieFile::CloseContainer()
 {
-    sws_freeContext(m_scaler);
+    m_ff->sws_freeContext(m_scaler);
     m_scaler = nullptr;
-    swr_free(&m_resampler);
-    av_frame_free(&m_picture);
-    av_frame_free(&m_scratch);
-    av_packet_free(&m_packet);
-    avcodec_free_context(&m_video);
-    avcodec_free_context(&m_audio);
-    avformat_close_input(&m_format);
+    m_ff->swr_free(&m_resampler);
+    m_ff->av_frame_free(&m_picture);
+    m_ff->av_frame_free(&m_scratch);
+    m_ff->av_packet_free(&m_packet);
+    m_ff->avcodec_free_context(&m_video);
+    m_ff->avcodec_free_context(&m_audio);
+    m_ff->avformat_close_input(&m_format);
     if (m_io) {
-        av_freep(&m_io->buffer);
-        avio_context_free(&m_io);
+        m_ff->av_freep(&m_io->buffer);
+        m_ff->avio_context_free(&m_io);
     }
     m_havePicture = false;
     m_inputEnded = false;
 }
 
-static AVCodecContext* OpenDecoder(AVStream* stream)
+static AVCodecContext* OpenDecoder(const FfmpegLibrary& ffmpeg, AVStream* stream)
 {
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* codec = ffmpeg.avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
         return nullptr;
-    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVCodecContext* context = ffmpeg.avcodec_alloc_context3(codec);
     if (!context)
         return nullptr;
     // A damaged packet must fail, not be papered over, so that the movie can say so and end.
     context->err_recognition |= AV_EF_EXPLODE | AV_EF_CRCCHECK | AV_EF_BITSTREAM;
     context->thread_count = 1;
-    if (avcodec_parameters_to_context(context, stream->codecpar) < 0 || avcodec_open2(context, codec, nullptr) < 0)
-        avcodec_free_context(&context);
+    if (ffmpeg.avcodec_parameters_to_context(context, stream->codecpar) < 0 || ffmpeg.avcodec_open2(context, codec, nullptr) < 0)
+        ffmpeg.avcodec_free_context(&context);
     return context;
 }
 
 bool MovieFile::OpenContainer()
 {
     const char* name = m_name.c_str();
-    m_format = avformat_alloc_context();
+    m_format = m_ff->avformat_alloc_context();
     if (!m_format) {
         DebugPrint("MovieFile::Open: out of memory for '%s'\n", name);
         return false;
     }
     if (m_memory) {
         m_memory->position = 0;
-        auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
-        m_io = buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, m_memory.get(), &MemoryInput::Read, nullptr,
+        auto* buffer = static_cast<uint8_t*>(m_ff->av_malloc(kIoBufferSize));
+        m_io = buffer ? m_ff->avio_alloc_context(buffer, kIoBufferSize, 0, m_memory.get(), &MemoryInput::Read, nullptr,
                                            &MemoryInput::Seek)
                       : nullptr;
         if (!m_io) {
-            av_free(buffer);
+            m_ff->av_free(buffer);
             DebugPrint("MovieFile::Open: out of memory for '%s'\n", name);
             return false;
         }
@@ -202,22 +206,22 @@ bool MovieFile::OpenContainer()
         m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
     }
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "format_whitelist", kMovieDemuxers, 0);
+    m_ff->av_dict_set(&options, "format_whitelist", kMovieDemuxers, 0);
     if (!m_memory)
-        av_dict_set(&options, "protocol_whitelist", kMovieProtocols, 0);
-    int error = avformat_open_input(&m_format, m_memory ? nullptr : name, nullptr, &options);
-    av_dict_free(&options);
+        m_ff->av_dict_set(&options, "protocol_whitelist", kMovieProtocols, 0);
+    int error = m_ff->avformat_open_input(&m_format, m_memory ? nullptr : name, nullptr, &options);
+    m_ff->av_dict_free(&options);
     if (error < 0) {
         // avformat_open_input frees the context when it fails.
-        DebugPrint("MovieFile::Open: cannot open '%s': %s\n", name, ErrorText(error).c_str());
+        DebugPrint("MovieFile::Open: cannot open '%s': %s\n", name, ErrorText(*m_ff, error).c_str());
         return false;
     }
-    error = avformat_find_stream_info(m_format, nullptr);
+    error = m_ff->avformat_find_stream_info(m_format, nullptr);
     if (error < 0) {
-        DebugPrint("MovieFile::Open: '%s' is not a movie: %s\n", name, ErrorText(error).c_str());
+        DebugPrint("MovieFile::Open: '%s' is not a movie: %s\n", name, ErrorText(*m_ff, error).c_str());
         return false;
     }
-    m_videoStream = av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    m_videoStream = m_ff->av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (m_videoStream < 0) {
         DebugPrint("MovieFile::Open: '%s' holds no pictures\n", name);
         return false;
@@ -230,7 +234,7 @@ bool MovieFile::OpenContainer()
                    m_height);
         return false;
     }
-    m_video = OpenDecoder(video);
+    m_video = OpenDecoder(*m_ff, video);
     if (!m_video) {
         DebugPrint("MovieFile::Open: no decoder for the pictures of '%s'\n", name);
         return false;
@@ -239,23 +243,23 @@ bool MovieFile::OpenContainer()
     if (rate.num > 0 && rate.den > 0)
         m_frameRate = std::clamp(av_q2d(rate), 1.0, 240.0);
 
-    m_audioStream = av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    m_audioStream = m_ff->av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (m_audioStream >= 0) {
-        m_audio = OpenDecoder(m_format->streams[m_audioStream]);
+        m_audio = OpenDecoder(*m_ff, m_format->streams[m_audioStream]);
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (!m_audio || swr_alloc_set_opts2(&m_resampler, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &m_audio->ch_layout,
+        if (!m_audio || m_ff->swr_alloc_set_opts2(&m_resampler, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &m_audio->ch_layout,
                                             m_audio->sample_fmt, m_audio->sample_rate, 0, nullptr) < 0 ||
-            swr_init(m_resampler) < 0) {
+            m_ff->swr_init(m_resampler) < 0) {
             // The pictures still play, in silence.
             DebugPrint("MovieFile::Open: the sound of '%s' cannot be played\n", name);
-            avcodec_free_context(&m_audio);
-            swr_free(&m_resampler);
+            m_ff->avcodec_free_context(&m_audio);
+            m_ff->swr_free(&m_resampler);
             m_audioStream = -1;
         }
     }
-    m_picture = av_frame_alloc();
-    m_scratch = av_frame_alloc();
-    m_packet = av_packet_alloc();
+    m_picture = m_ff->av_frame_alloc();
+    m_scratch = m_ff->av_frame_alloc();
+    m_packet = m_ff->av_packet_alloc();
     if (!m_picture || !m_scratch || !m_packet) {
         DebugPrint("MovieFile::Open: out of memory for '%s'\n", name);
         return false;
@@ -273,17 +277,17 @@ bool MovieFile::CountPictures()
     // then start again from the top.
     int32_t count = 0;
     for (;;) {
-        const int error = av_read_frame(m_format, m_packet);
+        const int error = m_ff->av_read_frame(m_format, m_packet);
         if (error == AVERROR_EOF)
             break;
         if (error < 0) {
-            DebugPrint("MovieFile::Open: '%s' is damaged: %s\n", m_name.c_str(), ErrorText(error).c_str());
+            DebugPrint("MovieFile::Open: '%s' is damaged: %s\n", m_name.c_str(), ErrorText(*m_ff, error).c_str());
             return false;
         }
         const bool corrupt = (m_packet->flags & AV_PKT_FLAG_CORRUPT) != 0;
         if (m_packet->stream_index == m_videoStream)
             ++count;
-        av_packet_unref(m_packet);
+        m_ff->av_packet_unref(m_packet);
         if (corrupt) {
             DebugPrint("MovieFile::Open: '%s' is damaged or cut short\n", m_name.c_str());
             return false;
@@ -322,7 +326,7 @@ void MovieFile::MarkDamaged(const char* what, int error)
 {
     if (!m_damaged)
         DebugPrint("MovieFile: '%s' is damaged (%s at frame %d: %s)\n", m_name.c_str(), what, m_current,
-                   ErrorText(error).c_str());
+                   ErrorText(*m_ff, error).c_str());
     m_damaged = true;
 }
 
@@ -342,24 +346,24 @@ bool MovieFile::Wait()
 
 bool MovieFile::DecodeAudio(const AVPacket* packet)
 {
-    if (avcodec_send_packet(m_audio, packet) < 0)
+    if (m_ff->avcodec_send_packet(m_audio, packet) < 0)
         return false;
     for (;;) {
-        const int error = avcodec_receive_frame(m_audio, m_scratch);
+        const int error = m_ff->avcodec_receive_frame(m_audio, m_scratch);
         if (error == AVERROR(EAGAIN) || error == AVERROR_EOF)
             return true;
         if (error < 0)
             return false;
-        const int room = swr_get_out_samples(m_resampler, m_scratch->nb_samples);
+        const int room = m_ff->swr_get_out_samples(m_resampler, m_scratch->nb_samples);
         if (room > 0) {
             Array<int16_t> converted(room * 2, 0, AllocKind::Sound);
             uint8_t* out[1] = {reinterpret_cast<uint8_t*>(converted.begin())};
-            const int made = swr_convert(m_resampler, out, room, const_cast<const uint8_t**>(m_scratch->extended_data),
+            const int made = m_ff->swr_convert(m_resampler, out, room, const_cast<const uint8_t**>(m_scratch->extended_data),
                                          m_scratch->nb_samples);
             if (made > 0)
                 QueueAudio(converted.begin(), made * 2);
         }
-        av_frame_unref(m_scratch);
+        m_ff->av_frame_unref(m_scratch);
     }
 }
 
@@ -395,7 +399,7 @@ void MovieFile::QueueAudio(const int16_t* samples, int32_t count)
 bool MovieFile::ReceivePicture()
 {
     for (;;) {
-        int error = avcodec_receive_frame(m_video, m_picture);
+        int error = m_ff->avcodec_receive_frame(m_video, m_picture);
         if (error == 0)
             return true;
         if (error == AVERROR_EOF)
@@ -406,29 +410,29 @@ bool MovieFile::ReceivePicture()
         }
         if (m_inputEnded)
             return false;
-        error = av_read_frame(m_format, m_packet);
+        error = m_ff->av_read_frame(m_format, m_packet);
         if (error == AVERROR_EOF) {
             m_inputEnded = true;
-            avcodec_send_packet(m_video, nullptr);
+            m_ff->avcodec_send_packet(m_video, nullptr);
             continue;
         }
         if (error < 0 || (m_packet->flags & AV_PKT_FLAG_CORRUPT)) {
             MarkDamaged("packet", error < 0 ? error : AVERROR_INVALIDDATA);
-            av_packet_unref(m_packet);
+            m_ff->av_packet_unref(m_packet);
             return false;
         }
         if (m_packet->stream_index == m_audioStream && m_audio) {
             if (!DecodeAudio(m_packet))
                 MarkDamaged("sound", AVERROR_INVALIDDATA);
         } else if (m_packet->stream_index == m_videoStream) {
-            error = avcodec_send_packet(m_video, m_packet);
+            error = m_ff->avcodec_send_packet(m_video, m_packet);
             if (error < 0 && error != AVERROR(EAGAIN)) {
                 MarkDamaged("picture", error);
-                av_packet_unref(m_packet);
+                m_ff->av_packet_unref(m_packet);
                 return false;
             }
         }
-        av_packet_unref(m_packet);
+        m_ff->av_packet_unref(m_packet);
         if (m_damaged)
             return false;
     }
@@ -436,10 +440,10 @@ bool MovieFile::ReceivePicture()
 
 void MovieFile::DrainAudio()
 {
-    while (!m_inputEnded && av_read_frame(m_format, m_packet) >= 0) {
+    while (!m_inputEnded && m_ff->av_read_frame(m_format, m_packet) >= 0) {
         if (m_packet->stream_index == m_audioStream)
             DecodeAudio(m_packet);
-        av_packet_unref(m_packet);
+        m_ff->av_packet_unref(m_packet);
     }
     m_inputEnded = true;
     DecodeAudio(nullptr);
@@ -449,7 +453,7 @@ bool MovieFile::DoFrame()
 {
     if (m_damaged)
         return false;
-    av_frame_unref(m_picture);
+    m_ff->av_frame_unref(m_picture);
     m_havePicture = ReceivePicture();
     // The container may keep sound after the last picture: take it now, or it would never be heard.
     if (m_havePicture && m_current == m_frameCount && m_audio)
@@ -466,7 +470,7 @@ bool MovieFile::CopyToBuffer(void* buffer, int32_t pitch, int32_t bufferHeight, 
     const int64_t rowBytes = int64_t(x + m_pictureWidth) * layout->bytesPerPixel;
     if (rowBytes > pitch || int64_t(y) + m_pictureHeight > bufferHeight)
         return false;
-    m_scaler = sws_getCachedContext(m_scaler, m_picture->width, m_picture->height, AVPixelFormat(m_picture->format),
+    m_scaler = m_ff->sws_getCachedContext(m_scaler, m_picture->width, m_picture->height, AVPixelFormat(m_picture->format),
                                     m_pictureWidth, m_pictureHeight, layout->pixels, SWS_BILINEAR, nullptr, nullptr,
                                     nullptr);
     if (!m_scaler)
@@ -481,7 +485,7 @@ bool MovieFile::CopyToBuffer(void* buffer, int32_t pitch, int32_t bufferHeight, 
         m_converted = Array<uint8_t>(convertedSize, 0, AllocKind::RenderBuffers);
     uint8_t* planes[4] = {m_converted.begin(), nullptr, nullptr, nullptr};
     int strides[4] = {convertedPitch, 0, 0, 0};
-    if (sws_scale(m_scaler, m_picture->data, m_picture->linesize, 0, m_picture->height, planes, strides) !=
+    if (m_ff->sws_scale(m_scaler, m_picture->data, m_picture->linesize, 0, m_picture->height, planes, strides) !=
         m_pictureHeight)
         return false;
     uint8_t* first = static_cast<uint8_t*>(buffer) + int64_t(y) * pitch + int64_t(x) * layout->bytesPerPixel;

@@ -19,6 +19,8 @@ struct SwsContext;
 
 namespace vyk {
 
+struct FfmpegLibrary;
+
 // A movie file of any container and codec FFmpeg reads: its first video stream gives the pictures and
 // its first audio stream, when there is one, the sound, converted to 16-bit stereo at 44100 Hz for the
 // mixer. The file is read once at open to count its pictures and is refused, with a message naming it,
@@ -73,7 +75,7 @@ public:
 private:
     struct MemoryInput;
 
-    MovieFile();
+    explicit MovieFile(const FfmpegLibrary& ffmpeg);
     bool OpenContainer();
     void CloseContainer();
     bool CountPictures();
@@ -86,6 +88,7 @@ private:
     bool ReceivePicture();
     void MarkDamaged(const char* what, int error);
 
+    const FfmpegLibrary* m_ff;
     std::string m_name;
     std::unique_ptr<MemoryInput> m_memory;
     AVFormatContext* m_format = nullptr;

@@ -347,28 +347,34 @@ bool SettingsStore::Load()
     m_unreadableReported = false;
     if (m_path.IsEmpty())
         return false;
-    FILE* file = fopen(m_path.CText(), "rb");
-    if (!file) {
-        if (errno != ENOENT) {
-            m_unreadable = true;
-            DebugPrint("SettingsStore::Load: cannot read '%s': %s\n", m_path.CText(), strerror(errno));
-        }
-        return false;
-    }
-    // Gathered in a growing buffer and made a String once (see AppendQuoted).
     std::string bytes;
-    char buffer[4096];
-    for (size_t count; (count = fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.append(buffer, count);
-    const bool failed = ferror(file) != 0;
-    fclose(file);
-    if (failed) {
-        m_unreadable = true;
-        DebugPrint("SettingsStore::Load: cannot read '%s'\n", m_path.CText());
+    int error = 0;
+    if (!ReadFile(&bytes, &error)) {
+        if (error != ENOENT) {
+            m_unreadable = true;
+            DebugPrint("SettingsStore::Load: cannot read '%s': %s\n", m_path.CText(), strerror(error));
+        }
         return false;
     }
     LoadText(ToString(bytes));
     return true;
+}
+
+bool SettingsStore::ReadFile(std::string* bytes, int* error) const
+{
+    FILE* file = fopen(m_path.CText(), "rb");
+    if (!file) {
+        *error = errno;
+        return false;
+    }
+    // Gathered in a growing buffer and made a String once (see AppendQuoted).
+    char buffer[4096];
+    for (size_t count; (count = fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes->append(buffer, count);
+    const bool failed = ferror(file) != 0;
+    fclose(file);
+    *error = failed ? EIO : 0;
+    return !failed;
 }
 
 void SettingsStore::LoadText(const String& text)
@@ -445,12 +451,19 @@ bool SettingsStore::Save() const
         m_unreadableReported = true;
         return false;
     }
+    const String text = SaveText();
+    // The game saves its settings at every start and end, most often unchanged: a file that holds the
+    // text already is left as it is, which spares the flushes to the disk of a rewrite.
+    std::string current;
+    int error = 0;
+    if (ReadFile(&current, &error) && current.size() == text.Length() &&
+        std::memcmp(current.data(), text.CText(), current.size()) == 0)
+        return true;
     const uint32_t slash = m_path.ReverseFindChar('/', m_path.Length());
     if (slash != String::kNotFound && slash > 0 && !HostFiles::MakeDirectories(String::Substring(m_path, 0, slash))) {
         DebugPrint("SettingsStore::Save: cannot write '%s': cannot make its folder\n", m_path.CText());
         return false;
     }
-    const String text = SaveText();
     String failure;
     if (!HostFiles::WriteWholeFile(m_path, text.CText(), text.Length(), &failure)) {
         DebugPrint("SettingsStore::Save: %s\n", failure.CText());

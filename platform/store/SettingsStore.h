@@ -49,9 +49,10 @@ public:
     // Replaces what the store holds by the file's contents. False when the file does not exist (no
     // message) or cannot be read (a message); a line that is not a setting is reported and skipped.
     bool Load();
-    // Writes the whole store to its file, making the file's folders. False, with a message naming the
-    // file, when it cannot be written; the file is then as it was. A file that is there but could not
-    // be read by the last Load is never written over: the settings in it would be lost.
+    // Writes the whole store to its file, making the file's folders; a file that holds what would be
+    // written is left alone. False, with a message naming the file, when it cannot be written; the file
+    // is then as it was. A file that is there but could not be read by the last Load is never written
+    // over: the settings in it would be lost.
     bool Save() const;
     // What Load and Save do with the file's contents: LoadText replaces what the store holds by the
     // settings in a text of the file's format, reporting (with the store's path) and skipping each line
@@ -75,6 +76,9 @@ public:
     void SetText(const char* key, const char* name, const String& text);
 
 private:
+    // Appends the file's bytes; false, with the error number, when it cannot be opened or read.
+    bool ReadFile(std::string* bytes, int* error) const;
+
     struct Key {
         String name;
         Array<Value> values;

@@ -234,6 +234,10 @@ script Fountain
         turn.Put(0.0, 0.0, 0.0);
         fx.AttachTo(actor, at, turn);
     }
+    function void Fire()
+    {
+        fx.SetFlag();
+    }
     function void Copy()
     {
         set spare = fx.NewInstance();
@@ -444,6 +448,13 @@ TEST_F(NTeffectScriptTest, PlacementTakesThePositionAndTheRotationTheScriptSet)
         for (int32_t column = 0; column < 3; ++column)
             EXPECT_NEAR(placed.m[row][column], want.m[row][column], 1e-6f) << row << ", " << column;
     EXPECT_NEAR(std::fabs(placed.m[0][1]), 1.0f, 1e-6f) << "a quarter turn about z";
+}
+
+TEST_F(NTeffectScriptTest, ATriggerFromTheScriptReachesTheEffectsState)
+{
+    EXPECT_FALSE(StateOf("fx").triggered);
+    Call("Fire");
+    EXPECT_TRUE(StateOf("fx").triggered);
 }
 
 TEST_F(NTeffectScriptTest, AttachingPlacesOnceWithoutTrackingAndFollowsWithIt)

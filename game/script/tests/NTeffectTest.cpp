@@ -89,9 +89,11 @@ TEST_F(NTeffectTest, ADeclaredNameIsHeldCopiedAndGivesNoEffectUntilItsDefinition
     const char text[] = "not_loaded_yet";
     ASSERT_TRUE(effectType.ParseInitializer(reinterpret_cast<const uint8_t*>(text), sizeof text, name));
     ASSERT_NE(name, 0u);
+    EXPECT_EQ(effectType.ValueName(name), vyk::Symbol::FromText("not_loaded_yet"));
     ScriptWord copy = 0;
     EXPECT_TRUE(effectType.CopyValue(&copy, name));
     EXPECT_NE(copy, name);
+    EXPECT_EQ(effectType.ValueName(copy), effectType.ValueName(name));
     ScriptWord slot = 1;
     effectType.CreateValue(&slot, copy);
     EXPECT_EQ(slot, 0u) << "a definition loaded later leaves the value null";
@@ -101,6 +103,7 @@ TEST_F(NTeffectTest, ADeclaredNameIsHeldCopiedAndGivesNoEffectUntilItsDefinition
     ScriptWord empty = 1;
     EXPECT_TRUE(effectType.ParseInitializer(reinterpret_cast<const uint8_t*>(""), 1, empty));
     EXPECT_EQ(empty, 0u);
+    EXPECT_TRUE(effectType.ValueName(empty).IsEmpty());
 }
 
 TEST_F(NTeffectTest, EveryMethodOnANullEffectDoesNothing)

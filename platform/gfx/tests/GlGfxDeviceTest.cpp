@@ -215,6 +215,49 @@ TEST_F(GlGfxDeviceTest, EachDrawTestsAlphaAgainstItsOwnReference)
     EXPECT_EQ(drawWithReference(0x7F), 0xFF0000u);
 }
 
+// The layouts in pixels and the others draw through programs of their own (two layouts share each): a
+// quad in each layout, one after another, lands in its own column of the picture in its own colour.
+TEST_F(GlGfxDeviceTest, EveryLayoutDrawsWhereItsPositionsSay)
+{
+    DriverLeakScope driverLeaks;
+    DriverLeakScope::KeepDriverLoaded();
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    gl.SetTransform(identity);
+    gl.SetRenderState(GfxRenderState::ZEnable, 0);
+    gl.SetRenderState(GfxRenderState::CullMode, kCullNone);
+    gl.SetViewport(0, 0, 64, 32, 0.0f, 1.0f);
+    gl.Clear(kClearTarget, 0xFF000000, 1.0f, 0);
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    const GfxVertexLayout layouts[4] = {GfxVertexLayout::Textured, GfxVertexLayout::Processed,
+                                        GfxVertexLayout::TwoLayer, GfxVertexLayout::ProcessedTwoLayer};
+    const uint32_t colours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
+    gl.BeginScene();
+    for (int32_t column = 0; column < 4; ++column) {
+        const GfxVertexLayout layout = layouts[column];
+        const bool processed = layout == GfxVertexLayout::Processed || layout == GfxVertexLayout::ProcessedTwoLayer;
+        const int32_t stride = kGfxVertexStride[int(layout)];
+        std::vector<uint8_t> vertices(4 * size_t(stride), 0);
+        for (int32_t corner = 0; corner < 4; ++corner) {
+            // Pixels 16 * column to 16 * column + 16 across, the whole height down.
+            const float x = float(16 * column + (corner & 1) * 16), y = float((corner >> 1) * 32);
+            const float position[4] = {processed ? x : x / 32.0f - 1.0f, processed ? y : 1.0f - y / 16.0f, 0.5f,
+                                       1.0f};
+            uint8_t* vertex = vertices.data() + corner * stride;
+            std::memcpy(vertex, position, processed ? 16 : 12);
+            std::memcpy(vertex + (processed ? 16 : 12), &colours[column], 4);
+        }
+        gl.SetVertexData(0, vertices.data(), int32_t(vertices.size()));
+        gl.SetIndexData(0, indices, 6);
+        gl.DrawIndexed(GfxPrimitive::TriangleList, 0, layout, 0, 0, 2);
+    }
+    gl.EndScene();
+    for (int32_t column = 0; column < 4; ++column) {
+        uint32_t pixel = 0;
+        EXPECT_TRUE(gl.ReadBackBuffer(16 * column + 8, 16, 1, 1, &pixel));
+        EXPECT_EQ(pixel, colours[column]) << "layout " << int(layouts[column]);
+    }
+}
+
 // The plain loop draws every draw of a frame, from whichever vertex buffer and index stream it names.
 TEST(GlReferenceLoopTest, DrawsEveryTriangleOfEveryDraw)
 {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -230,6 +231,37 @@ TEST(SettingsStoreTest, FailedSaveIsReportedAndLeavesTheFileAsItWas)
 
     vyk::SettingsStore nowhere;
     EXPECT_FALSE(nowhere.Save());
+}
+
+// A file replaced by a save is a new file (the save writes a temporary one and renames it over the old):
+// one that keeps its inode was not written.
+TEST(SettingsStoreTest, ASaveThatChangesNothingLeavesTheFileAlone)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "settings.reg";
+    const auto inode = [&] {
+        struct stat info = {};
+        EXPECT_EQ(stat(path.c_str(), &info), 0);
+        return info.st_ino;
+    };
+    vyk::SettingsStore store(S(path));
+    store.SetDword("Key", "A", 1);
+    ASSERT_TRUE(store.Save());
+    const ino_t written = inode();
+    vyk::SettingsStore again(S(path));
+    ASSERT_TRUE(again.Load());
+    EXPECT_TRUE(again.Save());
+    EXPECT_EQ(inode(), written);
+
+    again.SetDword("Key", "A", 2);
+    EXPECT_TRUE(again.Save());
+    EXPECT_NE(inode(), written);
+    EXPECT_EQ(ScratchFolder::Read(path), Std(again.SaveText()));
+
+    // A file edited since to something else is written again, though the store did not change.
+    folder.Write("settings.reg", "; edited\n");
+    EXPECT_TRUE(again.Save());
+    EXPECT_EQ(ScratchFolder::Read(path), Std(again.SaveText()));
 }
 
 TEST(SettingsStoreTest, AFileThatCouldNotBeReadIsNotWrittenOver)

@@ -3,6 +3,7 @@
 #include "vykAnim/stream/AnimReelWindow.h"
 #include "vykFile/chunk/ByteOrder.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -66,37 +67,48 @@ public:
     // The position of time in a channel of count samples (count >= 1) at rate samples per second.
     static FramePosition Position(float time, float rate, int32_t count, const AnimReelWindow* window)
     {
-        const int32_t last = count - 1;
+        return EndedAt(Unended(time, rate, window), count - 1);
+    }
+    // The position of time at rate samples per second in a channel without an end: Position is this,
+    // ended at the channel's last sample. Channels of one rate share it, whatever their lengths.
+    static FramePosition Unended(float time, float rate, const AnimReelWindow* window)
+    {
         if (!window)
-            return Clamped(time * rate, last);
+            return Started(time * rate);
         if (time == window->cachedTime) {
             // The cache was made against the reel's frame count; a shorter channel stops at its own end.
-            if (window->cachedFrame >= last)
-                return {last, 0.0f};
             if (window->cachedFrame < 0)
                 return {0, 0.0f};
             return {window->cachedFrame, window->cachedFraction};
         }
-        float end = window->endFrame < 0.0f ? float(last) : window->endFrame;
         float p = time * rate;
-        if (p > end)
-            p = end;
+        // Without an end frame the window ends where the channel does.
+        if (window->endFrame >= 0.0f && p > window->endFrame)
+            p = window->endFrame;
         if (p < window->startFrame)
             p = window->startFrame;
-        return Clamped(p, last);
+        return Started(p);
+    }
+    // A position of Unended in a channel whose last sample is last.
+    static FramePosition EndedAt(FramePosition at, int32_t last)
+    {
+        return at.frame >= last ? FramePosition{last, 0.0f} : at;
     }
 
 protected:
     explicit AnimChan(int32_t kind) : m_kind(kind) {}
 
 private:
-    // The frame position p clamped to [0, last]; NaN reads as frame 0.
-    static FramePosition Clamped(float p, int32_t last)
+    // No channel comes near this many frames; a time beyond any reel must not overflow the frame.
+    static constexpr int32_t kEndlessFrame = INT32_MAX / 2;
+
+    // The frame position p from frame 0 on; NaN reads as frame 0.
+    static FramePosition Started(float p)
     {
         if (!(p > 0.0f))
             return {0, 0.0f};
-        if (p >= float(last))
-            return {last, 0.0f};
+        if (p >= float(kEndlessFrame))
+            return {kEndlessFrame, 0.0f};
         int32_t frame = int32_t(p);
         return {frame, p - float(frame)};
     }
@@ -211,21 +223,25 @@ public:
     // Interpolated between the quantised steps, then decoded.
     float Evaluate(float time, int32_t, const AnimReelWindow* window) const override
     {
-        const float base = LoadLEFloat(m_record);
-        const float scale = LoadLEFloat(m_record + 4);
-        const uint8_t* q = m_record + kSamplesOffset;
-        if (m_count == 1)
-            return base + float(q[0]) * scale;
-        FramePosition at = Position(time, kFramesPerSecond, m_count, window);
-        const float first = float(q[at.frame]);
-        if (at.fraction == 0.0f)
-            return base + first * scale;
-        return (first + (float(q[at.frame + 1]) - first) * at.fraction) * scale + base;
+        return Decode(m_record, Position(time, kFramesPerSecond, m_count, window), m_count - 1);
     }
     float GetFirstValue() const override;
     void DegreesToRadians() override;
 
     static int32_t RecordSize(int32_t count) { return (count + kSamplesOffset + 3) & ~3; }
+    // The value of a record of count samples at a position within them, as Evaluate gives it.
+    static float Decode(const uint8_t* record, FramePosition at, int32_t last)
+    {
+        const float base = LoadLEFloat(record);
+        const float scale = LoadLEFloat(record + 4);
+        const uint8_t* q = record + kSamplesOffset;
+        const float first = float(q[at.frame]);
+        // At the last sample the fraction is 0: the next sample is the same one, never one past the end.
+        const float next = float(q[at.frame + (at.frame < last ? 1 : 0)]);
+        return (first + (next - first) * at.fraction) * scale + base;
+    }
+    const uint8_t* Record() const { return m_record; }
+    int32_t Count() const { return m_count; }
 
 private:
     int32_t m_count;

@@ -87,29 +87,39 @@ float AnimReel::EvaluateObject(const AnimChan* channel, int32_t position, float 
     }
 }
 
-void AnimReel::EvaluatePose(const int32_t* positions, int32_t count, float time, const AnimReelWindow* window,
-                            float* out) const
+void AnimReel::MakePosePlan(const int32_t* positions, int32_t count, PosePlan* plan) const
 {
-    const ChannelIndexEntry* index = m_index;
-    const int32_t channelCount = m_channelCount;
+    plan->constants.Clear();
+    plan->quantized.Clear();
+    plan->others.Clear();
     for (int32_t i = 0; i < count; ++i) {
         const int32_t position = positions[i];
-        if (position < 0 || position >= channelCount) {
-            out[i] = kMissing;
+        const bool inside = position >= 0 && position < m_channelCount;
+        if (inside && m_index[position].IsConstant()) {
+            plan->constants.Add({i, position});
             continue;
         }
-        const ChannelIndexEntry& entry = index[position];
-        if (entry.IsConstant()) {
-            out[i] = entry.Constant();
-            continue;
+        const AnimChan* channel = inside ? m_index[position].Channel() : nullptr;
+        if (channel && channel->Kind() == AnimChan::kQuantized8) {
+            const auto* quantized = static_cast<const AnimChanLC*>(channel);
+            plan->quantized.Add({i, quantized->Count() - 1, quantized->Record()});
+        } else {
+            plan->others.Add({i, position});
         }
-        // 8-bit channels, the most common sampled kind, are decoded in the loop; they read no state.
-        const AnimChan* channel = entry.Channel();
-        if (channel->Kind() == AnimChan::kQuantized8)
-            out[i] = static_cast<const AnimChanLC*>(channel)->AnimChanLC::Evaluate(time, 0, window);
-        else
-            out[i] = EvaluateObject(channel, position, time, window);
     }
+}
+
+void AnimReel::EvaluatePose(const PosePlan& plan, float time, const AnimReelWindow* window, float* out) const
+{
+    const ChannelIndexEntry* index = m_index;
+    for (const PosePlan::Slot& slot : plan.constants)
+        out[slot.out] = index[slot.position].Constant();
+    // 8-bit channels read no state.
+    const FramePosition at = AnimChan::Unended(time, AnimChan::kFramesPerSecond, window);
+    for (const PosePlan::Quantized& channel : plan.quantized)
+        out[channel.out] = AnimChanLC::Decode(channel.record, AnimChan::EndedAt(at, channel.last), channel.last);
+    for (const PosePlan::Slot& slot : plan.others)
+        out[slot.out] = EvaluateAt(slot.position, time, window);
 }
 
 float AnimReel::EvaluateChannel(uint16_t boneId, uint8_t field, uint8_t type, float time,

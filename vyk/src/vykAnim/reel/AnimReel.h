@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vykSys/containers/Array.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCount.h"
 #include "vykSys/text/Symbol.h"
@@ -114,10 +115,29 @@ public:
             return entry.Constant();
         return EvaluateObject(entry.Channel(), position, time, window);
     }
-    // Values of the channels at index positions found before (-1: none) into out, one each: a whole pose
-    // at one time, without a lookup per channel.
-    void EvaluatePose(const int32_t* positions, int32_t count, float time, const AnimReelWindow* window,
-                      float* out) const;
+    // The channels of a pose at index positions found before (-1: none), sorted once by how they decode,
+    // as a runtime keeps them for a clip: evaluating it takes the constants from the index and decodes
+    // the 8-bit channels in a loop of their own, with the frame position worked out once for them all.
+    // A plan serves the reel it was made for, while that reel lives.
+    struct PosePlan {
+        struct Slot {
+            int32_t out;
+            int32_t position;
+        };
+        struct Quantized {
+            int32_t out;
+            int32_t last; // the last sample of the channel
+            const uint8_t* record;
+        };
+        Array<Slot> constants{AllocKind::AnimationInst};
+        Array<Quantized> quantized{AllocKind::AnimationInst};
+        // The other kinds and the channels the reel does not have.
+        Array<Slot> others{AllocKind::AnimationInst};
+    };
+    void MakePosePlan(const int32_t* positions, int32_t count, PosePlan* plan) const;
+    // Values of a plan's channels into out, one each, in the order of its positions: a whole pose at one
+    // time, each value as EvaluateAt gives it.
+    void EvaluatePose(const PosePlan& plan, float time, const AnimReelWindow* window, float* out) const;
     float EvaluateFirst(uint16_t boneId, uint8_t field, uint8_t type) const;
     // Value at secondTime minus value at firstTime; 0 for a constant, kMissing when absent.
     float EvaluateDelta(uint16_t boneId, uint8_t field, uint8_t type, float firstTime, float secondTime,

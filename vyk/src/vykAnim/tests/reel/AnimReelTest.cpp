@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -102,26 +103,61 @@ TEST_F(AnimReelTest, PositionsOutsideTheIndexAreMissing)
     }
 }
 
-TEST_F(AnimReelTest, PoseEvaluationGivesEachChannelsValue)
+// A pose plan sorts its channels by kind; each value still comes out in its place and exactly as
+// EvaluateAt gives it: with no window, with a window sampled at the time (and stepping), at a time the
+// window did not sample, inside a window's range and past its ends, before the first frame and after the
+// last, and at a time that is not a number.
+TEST_F(AnimReelTest, PosePlanGivesEachChannelsValueInItsPlace)
 {
     auto reel = PackedReel(4)
                     .Uncompressed(1, 0, 0, {0, 2, 6, 12})
                     .Constant(1, 0, 1, 5.0f)
                     .Quantized(1, 0, 2, LCRecord(1.0f, 0.5f, {0, 10, 20, 30}))
                     .Segments(1, 1, 0, LSCRecord(0.0f, 1.0f, 0.0f, {{2, 4}, {1, 3}}))
+                    .Quantized(1, 1, 1, LCRecord(-2.0f, 0.25f, {255, 3, 7, 0}))
+                    .Constant(1, 1, 2, 0.0f)
                     .Reel();
-    const int32_t positions[] = {3, 2, -1, 1, 0, 7};
-    AnimReelWindow window;
-    window.stepFlag = 1;
-    for (float frame : {0.0f, 1.5f, 2.25f, 9.0f}) {
-        window.Sample(Frame(frame), *reel);
-        float pose[6];
-        reel->EvaluatePose(positions, 6, Frame(frame), &window, pose);
-        for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(pose[i], reel->EvaluateAt(positions[i], Frame(frame), &window)) << frame << " " << i;
-        EXPECT_EQ(pose[2], AnimReel::kMissing);
-        EXPECT_EQ(pose[5], AnimReel::kMissing);
+    const int32_t positions[] = {3, 2, -1, 1, 0, 7, 4, 5, 2};
+    constexpr int kCount = 9;
+    AnimReel::PosePlan plan;
+    reel->MakePosePlan(positions, kCount, &plan);
+    EXPECT_EQ(plan.constants.Count(), 2);
+    EXPECT_EQ(plan.quantized.Count(), 3);
+    EXPECT_EQ(plan.others.Count(), 4);
+
+    AnimReelWindow stepping;
+    stepping.stepFlag = 1;
+    AnimReelWindow ranged;
+    ranged.SetRange(Frame(0.5f), Frame(2.5f), *reel);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (AnimReelWindow* window : {static_cast<AnimReelWindow*>(nullptr), &stepping, &ranged}) {
+        for (float frame : {-1.0f, 0.0f, 0.25f, 1.5f, 2.25f, 2.75f, 3.0f, 9.0f}) {
+            for (bool sampled : {true, false}) {
+                const float time = frame < 0.0f ? nan : Frame(frame);
+                if (window)
+                    window->Sample(sampled ? time : Frame(1.0f), *reel);
+                float pose[kCount];
+                reel->EvaluatePose(plan, time, window, pose);
+                for (int i = 0; i < kCount; ++i)
+                    EXPECT_EQ(pose[i], reel->EvaluateAt(positions[i], time, window))
+                        << frame << (sampled ? " sampled" : " not sampled") << " channel " << i;
+                EXPECT_EQ(pose[2], AnimReel::kMissing);
+                EXPECT_EQ(pose[5], AnimReel::kMissing);
+            }
+        }
     }
+}
+
+// 8-bit channels decode between their samples and stop at their last one.
+TEST_F(AnimReelTest, QuantizedChannelsInterpolateAndHoldTheirLastSample)
+{
+    auto reel = PackedReel(3).Quantized(1, 0, 0, LCRecord(1.0f, 0.5f, {0, 10, 20})).Reel();
+    const struct {
+        float frame;
+        float value;
+    } cases[] = {{0.0f, 1.0f}, {0.5f, 3.5f}, {1.0f, 6.0f}, {1.75f, 9.75f}, {2.0f, 11.0f}, {5.0f, 11.0f}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(reel->EvaluateAt(0, Frame(c.frame), nullptr), c.value, 1e-4f) << c.frame;
 }
 
 TEST_F(AnimReelTest, FlagChannelIsOnAboveAThousandth)
