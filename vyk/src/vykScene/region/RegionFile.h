@@ -13,6 +13,7 @@ class RegionDBase;
 
 namespace vyk {
 class MemResourceInput;
+class Package;
 class ResourceInput;
 class SymbolTable;
 } // namespace vyk
