@@ -172,6 +172,11 @@ bool ParseVec3(const std::vector<std::string>& words, vyk::Vec3& out)
     return true;
 }
 
+vyk::String Text(const std::string& word)
+{
+    return vyk::String::FromTextLen(word.data(), uint32_t(word.size()));
+}
+
 std::string FloatText(float value)
 {
     char text[32];
@@ -208,16 +213,18 @@ bool ParseRegion(const std::string& text, const std::string& source, RegionDBase
         line.erase(0, start);
         const std::string where = source + ":" + std::to_string(number);
         const std::vector<std::string> words = Words(line);
+        if (words.empty())
+            continue;
         const std::string& keyword = words[0];
         if (keyword == "region" && words.size() == 2 && !named) {
-            region.SetName(vyk::String::FromText(words[1].c_str()));
+            region.SetName(Text(words[1]));
             named = true;
         } else if (keyword == "cellgroup" && words.size() == 2 && named && !data) {
-            region.cellGroups.Add({vyk::String::FromText(words[1].c_str()), nullptr});
+            region.cellGroups.Add({Text(words[1]), nullptr});
         } else if (keyword == "actor" && words.size() == 3 && named) {
             addActor();
-            type = vyk::String::FromText(words[1].c_str());
-            name = vyk::String::FromText(words[2].c_str());
+            type = Text(words[1]);
+            name = Text(words[2]);
             data = std::make_unique<vyk::ActorData>();
         } else if ((keyword == "position" || keyword == "rotation") && data) {
             vyk::Vec3 value;
@@ -246,15 +253,16 @@ bool ParseRegion(const std::string& text, const std::string& source, RegionDBase
 
 std::string RegionTextOf(RegionDBase& region)
 {
-    std::string text = "region " + std::string(region.Name().CText()) + "\n";
+    const auto std = [](const vyk::String& text) { return std::string(text.CText(), text.Length()); };
+    std::string text = "region " + std(region.Name()) + "\n";
     for (const RegionDBase::CellGroupEntry& entry : region.cellGroups)
-        text += "cellgroup " + std::string(entry.name.CText()) + "\n";
+        text += "cellgroup " + std(entry.name) + "\n";
     for (const auto& group : region.Types()) {
         if (!group.second)
             continue;
         for (const auto& actor : *group.second) {
             vyk::ActorData& data = *actor.second;
-            text += "actor " + std::string(group.first.CText()) + " " + actor.first.CText() + "\n";
+            text += "actor " + std(group.first) + " " + std(actor.first) + "\n";
             text += "position " + FloatText(data.position.x) + " " + FloatText(data.position.y) + " " +
                     FloatText(data.position.z) + "\n";
             const vyk::Vec3 rotation = data.GetRotation();

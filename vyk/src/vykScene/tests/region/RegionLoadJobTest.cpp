@@ -5,7 +5,9 @@
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/ResourceOutput.h"
 #include "vykFile/resource/ResourceManager.h"
+#include "vykScene/bigfile/BigFile.h"
 #include "vykScene/creature/RegionDBase.h"
+#include "vykScene/region/RegionFile.h"
 #include "vykScene/region/RegionManager.h"
 #include "vykScene/tests/creature/CreatureClassFixture.h"
 #include "vykScene/world/CellGroup.h"
@@ -140,6 +142,36 @@ TEST_F(RegionLoadJobTest, TheManagerLoadsThroughTheJob)
     ASSERT_NE(region, nullptr);
     EXPECT_EQ(Subscribers(), (std::vector<std::string>{"b1"}));
     EXPECT_EQ(regions->LoadRegion(S("crypt"), nullptr, false), region);
+}
+
+TEST_F(RegionLoadJobTest, FromBigfilesARegionComesOutOfTheRegionLoaderOrTheLoadEndsWithNone)
+{
+    ScopedCommandLineOptions options;
+    options.words.push_back(S("-p"));
+    vyk::BigFile::ForgetLevelName();
+    RegionDBaseLoader::Create();
+    RegionDBaseLoader& loader = *RegionDBaseLoader::Instance();
+    {
+        // No bigfile of the region: said, and the region is looked for among those read before.
+        RegionLoadJob job(S("crypt"), nullptr, false);
+        Run(job);
+        EXPECT_TRUE(messages.Has({"can't find bigfile.  Continuing in normal mode"}));
+        EXPECT_EQ(job.Region(), nullptr);
+        EXPECT_TRUE(messages.Has({"region 'crypt' is in no bigfile read so far"})) << messages.All();
+    }
+    auto region = std::make_unique<RegionDBase>();
+    region->SetName(S("crypt"));
+    region->cellGroups.Add({S("crypt"), nullptr});
+    RegionDBase* held = region.get();
+    loader.Put(S("crypt"), std::move(region));
+    RegionLoadJob job(S("crypt"), nullptr, true);
+    Run(job);
+    EXPECT_EQ(job.Region(), held);
+    EXPECT_EQ(loader.Count(), 0);
+    EXPECT_EQ(regions->Find(S("crypt")), held);
+    RegionDBaseLoader::Destroy();
+    options.words.clear();
+    vyk::BigFile::ForgetLevelName();
 }
 
 } // namespace regionloadjobtest
