@@ -1,5 +1,6 @@
 #include "vykScene/region/RegionFile.h"
 
+#include "tests/support/CommandLineOptions.h"
 #include "tests/support/TestText.h"
 #include "vykFile/chunk/ChunkHeader.h"
 #include "vykFile/chunk/MemChunkOutput.h"
@@ -495,6 +496,24 @@ TEST_F(RegionFileTest, BackupsGoBesideTheRegionFileAndStayThere)
     EXPECT_TRUE(log.Has({"climbs out"})) << log.All();
     for (const auto& file : memory.backEnd->files)
         EXPECT_EQ(file.first.find("etc/x"), std::string::npos) << file.first;
+}
+
+TEST_F(RegionFileTest, NoRegionFileIsWrittenWhileSavingIsSuppressed)
+{
+    RegionDBase region;
+    region.InitNew(S("quay"));
+    region.modified = true;
+    const size_t files = memory.backEnd->files.size();
+    {
+        ScopedCommandLineOptions options;
+        options.words.push_back(S("-noregion"));
+        EXPECT_TRUE(RegionSavingSuppressed());
+        SaveRegionDatabase(region);
+        region.Save(S(root + "direct.rgn"));
+    }
+    EXPECT_EQ(memory.backEnd->files.size(), files);
+    EXPECT_TRUE(region.modified);
+    EXPECT_FALSE(RegionSavingSuppressed());
 }
 
 TEST_F(RegionFileTest, ASavedRegionReadsBackFromItsFile)

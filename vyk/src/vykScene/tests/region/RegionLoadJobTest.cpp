@@ -12,6 +12,7 @@
 #include "vykScene/tests/creature/CreatureClassFixture.h"
 #include "vykScene/world/CellGroup.h"
 #include "vykScene/world/CellManager.h"
+#include "vykSys/time/Timer.h"
 
 #include <string>
 #include <vector>
@@ -109,6 +110,42 @@ TEST_F(RegionLoadJobTest, CreaturesAreActivatedAndSubscribedInClassPriorityOrder
     RegionLoadJob again(S("crypt"), nullptr, false);
     EXPECT_FALSE(again.Step());
     EXPECT_EQ(again.Region(), job.Region());
+}
+
+// A clock that moves on by a fixed step every time it is read.
+class SteppingClock : public vyk::ManualClock {
+public:
+    explicit SteppingClock(uint64_t step) : ManualClock(1), m_step(step) {}
+    uint64_t ReadCycles() override
+    {
+        const uint64_t now = ManualClock::ReadCycles();
+        Advance(m_step);
+        return now;
+    }
+
+private:
+    uint64_t m_step;
+};
+
+TEST_F(RegionLoadJobTest, TheSlowestStepOfEachPhaseIsKeptWithItsItemAndSlowPhasesAreReported)
+{
+    WriteRegion("crypt", {{"beta", "b1"}});
+    RegionLoadJob job(S("crypt"), nullptr, false);
+    {
+        SteppingClock clock(17000);
+        vyk::ScopedClock scoped(clock);
+        Run(job);
+    }
+    EXPECT_GE(job.LongestStep(RegionLoadJob::kCreatureCreation), 17000u);
+    EXPECT_EQ(job.LongestItem(RegionLoadJob::kCreatureFactoryLoading), S("beta"));
+    EXPECT_EQ(job.LongestItem(RegionLoadJob::kCreatureCreation), S("b1"));
+    EXPECT_EQ(job.LongestStep(RegionLoadJob::kDone), 0u);
+    job.ReportSlowPhases();
+    EXPECT_TRUE(messages.Has({"slow phases", "PRE_LOAD_BIGFILE_MANIPULATION", "REGISTER_CREATURES_FOR_PROCESS_MSG"}))
+        << messages.All();
+
+    RegionLoadJob quick(S("crypt2"), nullptr, false);
+    EXPECT_TRUE(quick.SlowPhases().IsEmpty()) << "nothing took a frame";
 }
 
 TEST_F(RegionLoadJobTest, NoRegionLoadsAnEmptyRegionOverTheCellGroupOfItsName)
