@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-namespace {
+namespace clipbonetest {
 
 using skeletontest::JointRecords;
 using vyk::Vec3;
@@ -159,4 +159,4 @@ TEST(ClipAndBoneIDTest, TheFirstSkeletonAskedDecidesAndAMissingBoneFallsBackToBo
     EXPECT_TRUE(messages.Has({"ClipAndBoneID: the skeleton has no bone 0; using the identity."}));
 }
 
-} // namespace
+} // namespace clipbonetest

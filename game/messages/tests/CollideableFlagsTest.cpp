@@ -16,7 +16,7 @@
 
 #include <memory>
 
-namespace {
+namespace collideabletest {
 
 // An attribute whose keyword table holds the flags given, each as true.
 std::unique_ptr<vyk::CollisionPrimAttr> Attribute(std::initializer_list<const char*> flags)
@@ -111,4 +111,4 @@ TEST_F(CollideableFlagsTest, PlatesFireAndLedgesAreReadFromTheHitAttribute)
     EXPECT_FALSE(IsNoEdgeGrabSurface(Hit(creature, nullptr)));
 }
 
-} // namespace
+} // namespace collideabletest
