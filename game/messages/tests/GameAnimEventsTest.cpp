@@ -349,4 +349,94 @@ TEST_F(GameAnimEventsTest, EveryEventPositionSendsItsMessageOrHasItsEffect)
     }
 }
 
+TEST_F(GameAnimEventsTest, ScaleTimeMaySpareTheCreaturesOwnClassAndAlwaysLeavesClassFourAtOne)
+{
+    vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
+    creature->timeScaleIndex = 2;
+    tick->SetTimeScale(2, 0.75f);
+    tick->SetTimeScale(4, 3.0f);
+    std::vector<ArgData> spare = {Float(0.25f), Int(1), ArgData{{}, ArgData::kEnd}};
+    GameAnimEvents::kEvents[50](spare.data(), Owner(creature));
+    EXPECT_EQ(tick->TimeScale(2), 0.75f) << "the creature's own class is spared";
+    EXPECT_EQ(tick->TimeScale(0), 0.25f);
+    EXPECT_EQ(tick->TimeScale(9), 0.25f);
+    EXPECT_EQ(tick->TimeScale(4), 1.0f);
+    std::vector<ArgData> all = {Float(0.5f), Int(0), ArgData{{}, ArgData::kEnd}};
+    GameAnimEvents::kEvents[50](all.data(), Owner(creature));
+    EXPECT_EQ(tick->TimeScale(2), 0.5f);
+    EXPECT_EQ(tick->TimeScale(4), 1.0f);
+}
+
+// Asks whether the creature is charmed or in combat, and answers as the test says.
+class AnsweringBehavior final : public ZR2CreatureBehavior {
+public:
+    bool HandleMsg(vyk::Msg& msg) override
+    {
+        if (auto* combat = dynamic_cast<vyk::IsInCombatModeMsg*>(&msg)) {
+            combat->inCombat = inCombat;
+            return handles;
+        }
+        return dynamic_cast<IsCharmedMsg*>(&msg) && handles;
+    }
+    bool handles = false;
+    bool inCombat = false;
+};
+
+TEST_F(GameAnimEventsTest, UnansweredQuestionsReadAsNoAndAMissingSurfaceMatchesNothing)
+{
+    auto* answering = new (vyk::AllocKind::Behaviors) AnsweringBehavior;
+    creature->SetTopBehavior(answering);
+    answering->SetCreature(creature);
+    const struct {
+        bool handles;
+        bool inCombat;
+        bool expected;
+    } cases[] = {{false, true, false}, {true, false, false}, {true, true, true}};
+    std::vector<ArgData> rumbleName = {Text("buzz"), ArgData{{}, ArgData::kEnd}};
+    for (const auto& test : cases) {
+        answering->handles = test.handles;
+        answering->inCombat = test.inCombat;
+        EXPECT_EQ(GameAnimEvents::IsInCombatMode(nullptr, nullptr, nullptr, nullptr, Owner(creature)), test.expected);
+        rumble.calls.clear();
+        GameAnimEvents::kEvents[63](rumbleName.data(), Owner(creature));
+        EXPECT_EQ(rumble.calls.size(), test.handles ? 1u : 0u) << "charmed only when answered";
+    }
+    EXPECT_FALSE(GameAnimEvents::IsInCombatMode(nullptr, nullptr, nullptr, nullptr, nullptr));
+
+    // The surface is asked, but a missing text is never compared.
+    behavior = new (vyk::AllocKind::Behaviors) RecordingBehavior;
+    creature->SetTopBehavior(behavior);
+    behavior->SetCreature(creature);
+    EXPECT_EQ(Effects(60, {Int(0)}), "GetGameSurfaceName;");
+    EXPECT_EQ(Effects(60, {Int(0), Text("Stone")}), "GetGameSurfaceName;");
+}
+
+TEST_F(GameAnimEventsTest, ShowCreatureHidesTheNamedCreatureOrItselfButNeverOnANameThatMatchesNone)
+{
+    EXPECT_EQ(Effects(67, {Int(0)}), "hidden;");
+    EXPECT_EQ(Effects(67, {Int(0), Text("nobody")}), "");
+    EXPECT_EQ(Effects(67, {Int(1), Text("guard")}), "");
+    EXPECT_EQ(Effects(68, {Text("nobody"), Float(1.0f), Floats(kColour)}), "");
+    EXPECT_EQ(Effects(66, {Text("nobody"), Text("hi")}), "");
+}
+
+TEST_F(GameAnimEventsTest, AnEmbeddedAttackCopiesEveryField)
+{
+    NotifyEnemyOfAttackMsg outer;
+    outer.attack.serial = 12;
+    outer.attack.matrix.SetTranslation({1, 2, 3});
+    outer.attack.matrixValid = 1;
+    const NotifyEnemyOfAttackMsg copy = outer;
+    EXPECT_EQ(copy.attack.serial, 12);
+    EXPECT_EQ(copy.attack.matrix, outer.attack.matrix);
+    EXPECT_EQ(copy.attack.p5, -1.0f);
+    EXPECT_EQ(copy.attack.lastFlag, copy.attack.flag);
+    GrabAttackReactMsg react;
+    react.names[1] = String::FromText("hoist");
+    NotifyEnemyOfGrabAttackMsg grab;
+    static_cast<GameMsgFields<66>&>(grab.react) = react;
+    EXPECT_STREQ(grab.react.names[1].CText(), "hoist");
+    EXPECT_EQ(grab.react.names[1].CText(), react.names[1].CText()) << "the strings are shared";
+}
+
 } // namespace animeventtest
