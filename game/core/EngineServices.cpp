@@ -31,6 +31,8 @@
 #include "vykScene/template/TuneData.h"
 #include "vykScene/lighting/LightingManager.h"
 #include "vykScene/lighting/RMDManager.h"
+#include "vykScene/region/RegionFile.h"
+#include "vykScene/region/RegionLoadJob.h"
 #include "vykScene/region/RegionManager.h"
 #include "vykScene/world/CellManager.h"
 #include "vykScene/world/EnvironmentBlend.h"
@@ -177,11 +179,16 @@ constexpr ServiceEntry kServices[] = {
      [] { vyk::BehaviorManager::Destroy(); }},
     {Service::DebugMessages, "DebugMessages", 0, [](const EngineSettings&) { vyk::DebugMessages::Create(); },
      [] { vyk::DebugMessages::Destroy(); }},
-    // A dump demolishes the region's creatures, which live in the spaces.
-    {Service::Regions, "RegionManager", Bit(Service::CreatureTick) | Bit(Service::CommonSpace),
-     [](const EngineSettings&) { vyk::RegionManager::Create(); },
+    // A dump demolishes the region's creatures, which live in the spaces. Regions recorded in bigfiles
+    // arrive through the stream manager's region loader.
+    {Service::Regions, "RegionManager", Bit(Service::CreatureTick) | Bit(Service::CommonSpace) | Bit(Service::Streams),
+     [](const EngineSettings&) {
+         vyk::RegionManager::Create()->SetLoadJobMaker(&vyk::RegionLoadJob::Make);
+         RegionDBaseLoader::Create();
+     },
      [] {
          vyk::RegionManager::Instance()->Shutdown();
+         RegionDBaseLoader::Destroy();
          vyk::RegionManager::Destroy();
      }},
     {Service::EtemplateHeaders, "EtemplateHeader", Bit(Service::StreamedFiles) | Bit(Service::Behaviors),

@@ -17,6 +17,7 @@
 #include "vykMain/layer/MainLayer.h"
 #include "vykScene/behavior/CreatureBehavior.h"
 #include "vykScene/bigfile/BigFile.h"
+#include "vykScene/region/RegionManager.h"
 #include "vykRender/effect/ParticleManager.h"
 #include "vykRender/font/PixmapFontManager.h"
 #include "vykRender/model/ModelManager.h"
@@ -319,6 +320,18 @@ void Game::Shutdown()
     vyk::AllocLog::Mark("Game destroy complete");
 }
 
+void Game::LoadLevel()
+{
+    // Until levels are put together from several regions, the level is the one region of its name.
+    const vyk::String level = Args::GetString("Level", Args::EmptyString);
+    vyk::RegionManager* regions = vyk::RegionManager::Instance();
+    if (level.IsEmpty() || !regions)
+        return;
+    regions->RequestLoad(level);
+    regions->RequestFlush();
+    regions->Update();
+}
+
 vyk::ProcessLayer* Game::CreateMainLayer()
 {
     auto* layer = new (vyk::AllocKind::Game) vyk::MainLayer;
@@ -326,5 +339,6 @@ vyk::ProcessLayer* Game::CreateMainLayer()
         delete layer;
         return nullptr;
     }
+    LoadLevel();
     return layer;
 }

@@ -56,6 +56,8 @@ private:
     void StartSounds();
     void StartAnimation();
     void LoadBoxAnimation(vyk::AnimationSystem& animations);
+    // Loads the region of the option "Level" at once.
+    void LoadLevel();
 
     // The engine's services, started by Init and stopped by Shutdown.
     EngineServices m_services{this};

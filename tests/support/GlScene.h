@@ -53,6 +53,10 @@ protected:
     }
     void TearDown() override
     {
+        // The driver may have loaded more of its libraries while the test drew (its shader compiler's):
+        // they stay loaded too.
+        if (gl && gl->Usable())
+            DriverLeakScope::KeepDriverLoaded();
         viewport.SetCamera(nullptr);
         ReleaseDeviceObjects();
         render.reset();

@@ -12,11 +12,20 @@
 //
 //   regiontool tun <text> <file.tun>           writes the value file of the text
 //   regiontool text <file.tun> [<text>]        writes the text of the value file (to the output by default)
+//   regiontool rgn <region text> <file.rgn>    writes the region file of a region text (RegionText.h)
+//   regiontool rgntext <file.rgn> [<text>]     writes the text of a region file
 //   regiontool <repository folder>             writes the demo value files: each tools/tune/<name>.txt
-//                                              becomes data/assets/etypes/<name>.tun
-//   regiontool --check <repository folder>     fails when a demo value file differs from what its text
-//                                              gives, or does not read back to that text
+//                                              becomes data/assets/etypes/<name>.tun; and the demo regions:
+//                                              each data/src/regions/<name>.txt becomes
+//                                              data/resources/levels/<name>/<name>.rgn
+//   regiontool --check <repository folder>     fails when a demo file differs from what its text gives, or
+//                                              does not read back to that text
 
+#include "tools/regiontool/RegionText.h"
+#include "vykScene/creature/RegionDBase.h"
+#include "vykScene/region/OriginTable.h"
+#include "vykScene/region/RegionDemoData.h"
+#include "vykScene/world/CellGroup.h"
 #include "vykScene/template/TemplateValue.h"
 #include "vykScene/template/TuneData.h"
 #include "vykSys/text/String.h"
@@ -39,12 +48,8 @@
 
 namespace {
 
-// The kinds by number, 1 to 10.
-constexpr const char* kKindNames[] = {"int16", "int32", "float", "struct", "array",
-                                      "count", "char",  "string", "enum", "enumerator"};
-constexpr int32_t kKindCount = int32_t(std::size(kKindNames));
-
-constexpr const char* kBlanks = " \t";
+using regiontext::ParseText;
+using regiontext::TextOf;
 
 bool ReadBytes(const std::filesystem::path& path, std::string& bytes)
 {
@@ -65,113 +70,6 @@ bool WriteBytes(const std::filesystem::path& path, const std::string& bytes)
         return false;
     }
     return true;
-}
-
-// The kind of a name or a number, or 0.
-int32_t KindOf(const std::string& text)
-{
-    for (int32_t kind = 1; kind <= kKindCount; ++kind) {
-        if (text == kKindNames[kind - 1] || text == std::to_string(kind))
-            return kind;
-    }
-    return 0;
-}
-
-// A 32-bit word from a decimal or "0x" number, signed or unsigned; false when the text is no such number.
-bool ParseInteger(const std::string& text, uint32_t& word)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(text.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || value < INT32_MIN || value > int64_t(UINT32_MAX))
-        return false;
-    word = uint32_t(value);
-    return true;
-}
-
-bool ParseFloat(const std::string& text, uint32_t& word)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    const float value = std::strtof(text.c_str(), &end);
-    if (*end != '\0')
-        return false;
-    word = std::bit_cast<uint32_t>(value);
-    return true;
-}
-
-// One line into values; false, with a message naming the place, when it cannot be read.
-bool ParseLine(const std::string& line, const std::string& where, vyk::TemplateValues& values)
-{
-    const size_t pathEnd = line.find_first_of(kBlanks);
-    const size_t kindStart = line.find_first_not_of(kBlanks, pathEnd);
-    if (pathEnd == std::string::npos || kindStart == std::string::npos) {
-        std::fprintf(stderr, "regiontool: %s: a line is a path, a kind and a value\n", where.c_str());
-        return false;
-    }
-    const size_t kindEnd = std::min(line.find_first_of(kBlanks, kindStart), line.size());
-    const int32_t kind = KindOf(line.substr(kindStart, kindEnd - kindStart));
-    if (kind == 0) {
-        std::fprintf(stderr, "regiontool: %s: unknown kind '%s'\n", where.c_str(),
-                     line.substr(kindStart, kindEnd - kindStart).c_str());
-        return false;
-    }
-    const size_t valueStart = std::min(line.find_first_not_of(kBlanks, kindEnd), line.size());
-    const std::string value = line.substr(valueStart);
-    vyk::TemplateValue entry;
-    entry.kind = kind;
-    if (kind == vyk::kTemplateString) {
-        entry.text = vyk::String::FromTextLen(value.data(), uint32_t(value.size()));
-    } else if (!(kind == vyk::kTemplateFloat ? ParseFloat(value, entry.word) : ParseInteger(value, entry.word))) {
-        std::fprintf(stderr, "regiontool: %s: '%s' is no %s\n", where.c_str(), value.c_str(), kKindNames[kind - 1]);
-        return false;
-    }
-    values[vyk::Symbol::FromText(line.substr(0, pathEnd).c_str())] = entry;
-    return true;
-}
-
-bool ParseText(const std::string& text, const std::string& source, vyk::TemplateValues& values)
-{
-    std::istringstream lines(text);
-    std::string line;
-    bool parsed = true;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        const size_t end = line.find_last_not_of(" \t\r");
-        line.resize(end == std::string::npos ? 0 : end + 1);
-        if (line.empty() || line[0] == '#')
-            continue;
-        parsed = ParseLine(line, source + ":" + std::to_string(number), values) && parsed;
-    }
-    return parsed;
-}
-
-std::string TextOf(const vyk::TemplateValues& values)
-{
-    std::string text;
-    char value[32];
-    for (const auto& [path, entry] : values) {
-        const char* kindName =
-            entry.kind >= 1 && entry.kind <= kKindCount ? kKindNames[entry.kind - 1] : nullptr;
-        text += path.CText();
-        text += ' ';
-        text += kindName ? kindName : std::to_string(entry.kind);
-        if (entry.kind == vyk::kTemplateString) {
-            if (!entry.text.IsEmpty())
-                text += ' ' + std::string(entry.text.CText(), entry.text.Length());
-        } else {
-            if (entry.kind == vyk::kTemplateFloat)
-                std::snprintf(value, sizeof value, "%.9g", double(entry.FloatValue()));
-            else
-                std::snprintf(value, sizeof value, "%" PRId32, entry.IntValue());
-            text += ' ';
-            text += value;
-        }
-        text += '\n';
-    }
-    return text;
 }
 
 std::string TunOf(const vyk::TemplateValues& values)
@@ -267,6 +165,72 @@ bool Demo(const std::filesystem::path& source, const std::filesystem::path& targ
     return true;
 }
 
+int TextToRegion(const std::filesystem::path& source, const std::filesystem::path& target)
+{
+    std::string text;
+    if (!ReadBytes(source, text)) {
+        std::fprintf(stderr, "regiontool: cannot read '%s'\n", source.c_str());
+        return 1;
+    }
+    RegionDBase region;
+    if (!regiontext::ParseRegion(text, source.string(), region))
+        return 1;
+    return WriteBytes(target, regiontext::RegionFileOf(region)) ? 0 : 1;
+}
+
+int RegionToText(const std::filesystem::path& source, const char* target)
+{
+    std::string bytes;
+    if (!ReadBytes(source, bytes)) {
+        std::fprintf(stderr, "regiontool: cannot read '%s'\n", source.c_str());
+        return 1;
+    }
+    RegionDBase region;
+    if (!regiontext::ReadRegionFile(bytes, source.string(), region))
+        return 1;
+    const std::string text = regiontext::RegionTextOf(region);
+    if (!target) {
+        std::fputs(text.c_str(), stdout);
+        return 0;
+    }
+    return WriteBytes(target, text) ? 0 : 1;
+}
+
+// Writes or checks the region file of one region text: data/src/regions/<name>.txt gives
+// data/resources/levels/<name>/<name>.rgn.
+bool DemoRegion(const std::filesystem::path& source, const std::filesystem::path& target, bool check)
+{
+    std::string text;
+    RegionDBase region;
+    if (!ReadBytes(source, text) || !regiontext::ParseRegion(text, source.string(), region)) {
+        std::fprintf(stderr, "regiontool: cannot read the region of '%s'\n", source.c_str());
+        return false;
+    }
+    const std::string file = regiontext::RegionFileOf(region);
+    if (!check) {
+        std::filesystem::create_directories(target.parent_path());
+        if (!WriteBytes(target, file))
+            return false;
+        std::printf("regiontool: wrote '%s': %zu bytes\n", target.c_str(), file.size());
+        return true;
+    }
+    std::string committed;
+    if (!ReadBytes(target, committed) || committed != file) {
+        std::fprintf(stderr, "regiontool: '%s' is not what '%s' gives (%zu bytes, %zu written)\n", target.c_str(),
+                     source.c_str(), committed.size(), file.size());
+        return false;
+    }
+    RegionDBase back;
+    if (!regiontext::ReadRegionFile(committed, target.string(), back) ||
+        regiontext::RegionTextOf(back) != regiontext::RegionTextOf(region)) {
+        std::fprintf(stderr, "regiontool: '%s' does not read back to the region of '%s'\n", target.c_str(),
+                     source.c_str());
+        return false;
+    }
+    std::printf("regiontool: '%s' is up to date and reads back to its text\n", target.c_str());
+    return true;
+}
+
 int Demos(const std::filesystem::path& root, bool check)
 {
     const std::filesystem::path sources = root / "tools" / "tune";
@@ -285,6 +249,18 @@ int Demos(const std::filesystem::path& root, bool check)
     bool done = true;
     for (const std::filesystem::path& source : names)
         done = Demo(source, targets / source.stem().replace_extension(".tun"), check) && done;
+    const std::filesystem::path regions = root / "data" / "src" / "regions";
+    const std::filesystem::path levels = root / "data" / "resources" / "levels";
+    std::vector<std::filesystem::path> regionTexts;
+    for (const auto& entry : std::filesystem::directory_iterator(regions, error)) {
+        if (entry.path().extension() == ".txt")
+            regionTexts.push_back(entry.path());
+    }
+    std::sort(regionTexts.begin(), regionTexts.end());
+    for (const std::filesystem::path& source : regionTexts) {
+        const std::string name = source.stem().string();
+        done = DemoRegion(source, levels / name / (name + ".rgn"), check) && done;
+    }
     return done ? 0 : 1;
 }
 
@@ -292,6 +268,8 @@ int Usage()
 {
     std::fprintf(stderr, "usage: regiontool tun <text> <file.tun>\n"
                          "       regiontool text <file.tun> [<text>]\n"
+                         "       regiontool rgn <region text> <file.rgn>\n"
+                         "       regiontool rgntext <file.rgn> [<region text>]\n"
                          "       regiontool [--check] <repository folder>\n");
     return 2;
 }
@@ -307,9 +285,13 @@ int main(int argc, char** argv)
         result = TextToTun(argv[2], argv[3]);
     else if (command == "text" && (argc == 3 || argc == 4))
         result = TunToText(argv[2], argc == 4 ? argv[3] : nullptr);
+    else if (command == "rgn" && argc == 4)
+        result = TextToRegion(argv[2], argv[3]);
+    else if (command == "rgntext" && (argc == 3 || argc == 4))
+        result = RegionToText(argv[2], argc == 4 ? argv[3] : nullptr);
     else if (command == "--check" && argc == 3)
         result = Demos(argv[2], true);
-    else if (argc == 2 && command != "tun" && command != "text")
+    else if (argc == 2 && command != "tun" && command != "text" && command != "rgn" && command != "rgntext")
         result = Demos(argv[1], false);
     else
         result = Usage();

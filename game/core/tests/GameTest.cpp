@@ -40,6 +40,10 @@
 #include "vykRender/model/ModelManager.h"
 #include "vykRender/pc/GlRenderDevice.h"
 #include "vykRender/pc/PcDevice.h"
+#include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureTick.h"
+#include "vykScene/creature/RegionDBase.h"
+#include "vykScene/region/RegionManager.h"
 #include "vykRender/pc/PcFrameDevice.h"
 #include "vykRender/texture/Pixmap.h"
 #include "vykRender/texture/PixmapManager.h"
@@ -664,6 +668,49 @@ TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFr
     }
     EXPECT_EQ(RunGhoul(), fromSource);
     held.clear();
+    game->Shutdown();
+}
+
+} // namespace
+
+namespace {
+
+// The game's data copied whole, started with the level its option file names: the test region loads
+// when the main layer is made, and its creatures tick with the frames.
+TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
+{
+    std::filesystem::copy(VYK_GAME_DATA, home / "data", std::filesystem::copy_options::recursive);
+    Args::SetString("basePath", vyk::String::FromText(""));
+    Args::SetString("Volume", vyk::String::FromText(""));
+    Args::SetString("Level", vyk::String::FromText("testcrypt"));
+    LogCapture log;
+    ASSERT_TRUE(game->Init());
+    vyk::ProcessLayer* layer = game->CreateMainLayer();
+    ASSERT_NE(layer, nullptr);
+    [&] {
+        vyk::RegionManager* regions = vyk::RegionManager::Instance();
+        RegionDBase* crypt = regions->Find(vyk::String::FromText("testcrypt"));
+        ASSERT_NE(crypt, nullptr) << log.All();
+        EXPECT_FALSE(regions->IsBusy());
+        // The text's actors and the actor of the cell group's typed marker.
+        for (const char* name : {"keeper", "box_a", "box_b", "box_c", "box_guard"})
+            EXPECT_TRUE(crypt->ActorExists(vyk::String::FromText(name))) << name;
+        vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
+        Names ticking;
+        tick->GetSubscribers(vyk::CreatureTick::ProcessMsgName()).ForEach([&](Creature* creature) {
+            if (creature->HomeRegion() == crypt && creature->IsEnabled())
+                ticking.push_back(creature->Name().CText());
+        });
+        std::sort(ticking.begin(), ticking.end());
+        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "keeper"})) << log.All();
+        Creature* box = tick->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
+        ASSERT_NE(box, nullptr);
+        const uint32_t before = box->LastProcessedFrame();
+        layer->Update(0.016f);
+        layer->Update(0.016f);
+        EXPECT_NE(box->LastProcessedFrame(), before) << "the frames tick the region's creatures";
+    }();
+    vyk::ProcessLayer::Delete(layer);
     game->Shutdown();
 }
 

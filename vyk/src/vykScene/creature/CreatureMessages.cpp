@@ -156,7 +156,10 @@ bool Creature::HandleOwnMsg(Msg& msg)
         return false;
     const vyk::MsgTypeRegistry& registry = vyk::MsgTypeRegistry::Process();
     if (id == registry.CreatureLevelId(vyk::CreatureLevelMsg::GetBehaviorCreateFunc)) {
-        static_cast<vyk::GetBehaviorCreateFuncMsg&>(msg).createFunc = m_topCreator;
+        // Checked: the id comes from a registry that another message could share by mistake, and the answer
+        // is written into the message.
+        if (auto* ask = dynamic_cast<vyk::GetBehaviorCreateFuncMsg*>(&msg))
+            ask->createFunc = m_topCreator;
         return true;
     }
     if (id == registry.CreatureLevelId(vyk::CreatureLevelMsg::DeleteBehaviors)) {

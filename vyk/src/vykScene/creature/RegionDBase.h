@@ -3,6 +3,7 @@
 #include "vykScene/template/ActorData.h"
 #include "vykScene/template/ScriptIdentifier.h"
 #include "vykScene/template/TemplateValue.h"
+#include "vykFile/chunk/SymbolTable.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCountPtr.h"
@@ -17,11 +18,14 @@ class Creature;
 class OriginRecord;
 class OriginTable;
 class RegionDemoData;
+class RegionPackagesReader;
 
 namespace vyk {
 class CellGroup;
 class CellMarker;
 class ChunkOutput;
+struct ChunkHeader;
+struct FileTime;
 class MemResourceInput;
 class Package;
 class PackageSource;
@@ -191,6 +195,27 @@ public:
 
     RegionDemoData& DemoData() { return *m_demoData; }
 
+    // The region file. Write adds every name it references to the region's symbol table (CollectSymbols)
+    // and writes the whole file; package bodies binary or source. ReadStep reads one sub-chunk or one
+    // step of the packages and answers whether more remains; ReadAll steps to the end. The reader stops
+    // at the end of every chunk and reports what does not fit the layout, naming FileName.
+    void CollectSymbols(vyk::SymbolTable& table) const;
+    void Write(vyk::ChunkOutput& output, bool binaryPackages);
+    bool ReadStep(vyk::ResourceInput& input);
+    void ReadAll(vyk::ResourceInput& input);
+    // Saving serves region editing. Save does nothing while saving is suppressed; Backup saves to the
+    // region_backups folder beside the region file, after the hook has seen (and may change) the path.
+    using BackupHook = void (*)(const vyk::String& directory, vyk::String& path);
+    void Save(const vyk::String& path);
+    void Backup(BackupHook hook, const vyk::String& suffix);
+    bool NeedsSave() const;
+    // The newest modification time among the region's cell group files; zero without one.
+    vyk::FileTime CheckCellGroups() const;
+    vyk::SymbolTable& Symbols() { return m_symbols; }
+    // Names the file in the reader's messages; the region's name when empty.
+    vyk::String fileName;
+    void ReportBadFile(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+
     // One cell group the region names, in file order: its name and, once loaded, the group.
     struct CellGroupEntry {
         vyk::String name;
@@ -224,7 +249,27 @@ private:
     std::unique_ptr<RegionDemoData> m_demoData;
     std::unique_ptr<OriginTable> m_origins;
     vyk::Set<Creature*> m_visitors;
+
+    // The region file's reader.
+    struct PackagesReaderDeleter {
+        void operator()(RegionPackagesReader* reader) const;
+    };
+    bool ReadStart(vyk::ResourceInput& input);
+    void ReadSubChunk(vyk::ResourceInput& input);
+    void ReadEntities(vyk::ResourceInput& input, const vyk::ChunkHeader& header);
+    void ReadCellGroups(vyk::ResourceInput& input);
+    vyk::SymbolTable m_symbols;
+    // 0 start, 1 in the region chunk, 2 reading the packages chunk, 3 region chunk finished, 4 done.
+    int32_t m_readState = 0;
+    std::unique_ptr<RegionPackagesReader, PackagesReaderDeleter> m_packagesReader;
 };
+
+// Saves the region to its own file and clears its modified flag; nothing for a region without a name or
+// while saving is suppressed.
+void SaveRegionDatabase(RegionDBase& region);
+// Whether region files may not be written now: in a batch run without "-scriptimport", with "-noregion",
+// and while a bigfile is recorded or regions come from one.
+bool RegionSavingSuppressed();
 
 // Lookups in the world's cell groups for the creature scripts: the first terrain of the name among the
 // region's cell groups; the first of any loaded cell group; and every entry made under the name, in the

@@ -12,10 +12,9 @@ namespace vyk {
 
 struct Vec3;
 
-// What the region manager and the creature reset ask of a region's actors and cells. The region
-// database that knows its actors installs an implementation; while none is installed a region has no
-// actors: it names none and recreates none, its creatures to remove are its visitors, and it touches a
-// sphere when one of its loaded cell groups in the common space has a cell there.
+// What the region manager and the creature reset ask of a region's actors and cells, through which a test
+// may put regions with actors of its own in place of the region database's; while none is installed the
+// region database answers with its own members.
 class RegionContents : public Installed<RegionContents> {
 public:
     // The names of every actor of every type.
@@ -30,7 +29,7 @@ public:
     virtual Array<Creature*> CollectCreatures(const RegionDBase& region) = 0;
     virtual bool TouchesSphere(const RegionDBase& region, const Vec3& centre, float radius) = 0;
 
-    // Through the installed implementation, or the region without actors.
+    // Through the installed implementation, or the region database.
     static Set<String> ActorNamesOf(const RegionDBase& region);
     static void PreloadScriptResourcesOf(RegionDBase& region);
     static void RecreateNamedActorsOf(RegionDBase& region, const Set<String>& names);

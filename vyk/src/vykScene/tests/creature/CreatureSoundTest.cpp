@@ -140,6 +140,7 @@ TEST_F(CreatureSoundTest, APlayingSoundIsInterruptedOnlyOnRestart)
     creature->Demolish();
     EXPECT_EQ(creature->CurrentSound(), nullptr);
     EXPECT_EQ(PlainInst::ended, 2) << "demolition ends the sound";
+    delete creature; // off the tick's lists once demolished
 }
 
 // Values name the sound of their number: 1 is "boom".
