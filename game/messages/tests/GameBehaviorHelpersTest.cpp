@@ -4,6 +4,8 @@
 #include "tests/support/MsgTypeScope.h"
 #include "tests/support/NeutralAnimationInst.h"
 #include "tests/support/RecordingRenderDevice.h"
+#include "tests/support/ScopedService.h"
+#include "vykScene/hook/GameSpecificSceneBase.h"
 #include "tests/support/SymbolScope.h"
 #include "vykRender/fx/CreatureShadow.h"
 #include "vykScene/behavior/CreatureBehavior.h"
@@ -202,6 +204,40 @@ TEST_F(GameBehaviorHelpersTest, MostUsedFlagsMirrorTheirEngineFlagsAndTheMenusNa
     EXPECT_TRUE(UseOldMalrek);
     kNewFeatureEnableFlags[1].callback(false, 8);
     EXPECT_FALSE(UseOldMalrek);
+}
+
+// Keeps what a restore start was handed.
+class RestoringHook final : public GameSpecificSceneBase {
+public:
+    const char* const* Locales() const override { return nullptr; }
+    int32_t LocaleCount() const override { return 0; }
+    const char* DefaultLocale() const override { return ""; }
+    void AddAssetPaths() override {}
+    void RegisterStartup() override {}
+    void StartRestoreGame(const void* game, RestoreCallback given, int32_t first, bool second) override
+    {
+        savedGame = game;
+        callback = given;
+        a = first;
+        b = second;
+    }
+    const void* savedGame = nullptr;
+    RestoreCallback callback = nullptr;
+    int32_t a = 0;
+    bool b = false;
+};
+
+TEST_F(GameBehaviorHelpersTest, ARestoreRequestHandsTheHookTheGameItsValuesAndTheResetThatSparesThePlayer)
+{
+    RequestRestoreGame(nullptr, 1, true);
+    vyktest::ScopedService<GameSpecificBase, RestoringHook> hook;
+    const int32_t saved = 7;
+    RequestRestoreGame(&saved, 3, false);
+    auto* restoring = static_cast<RestoringHook*>(hook.Get());
+    EXPECT_EQ(restoring->savedGame, &saved);
+    EXPECT_EQ(restoring->callback, ResetCreaturesExceptMalrek);
+    EXPECT_EQ(restoring->a, 3);
+    EXPECT_FALSE(restoring->b);
 }
 
 } // namespace behaviorhelperstest
