@@ -1,6 +1,7 @@
 #include "game/core/EngineServices.h"
 
 #include "game/camera/view/CamViewManager.h"
+#include "game/core/GameAnimationManager.h"
 #include "game/input/Input.h"
 #include "game/player/react/ReactRuleSet.h"
 #include "game/ui/GameUI.h"
@@ -147,7 +148,8 @@ constexpr ServiceEntry kServices[] = {
     {Service::Input, "InputSystem", 0, [](const EngineSettings&) { vyk::PCInputSystem::Create(); },
      [] { vyk::PCInputSystem::Destroy(); }},
     {Service::Animation, "AnimationSystem", Bit(Service::Symbols) | Bit(Service::Streams),
-     [](const EngineSettings&) { vyk::AnimationSystem::Create(nullptr); }, [] { vyk::AnimationSystem::Destroy(); }},
+     [](const EngineSettings&) { vyk::AnimationSystem::Create(new (vyk::AllocKind::VykAnim) GameAnimationManager); },
+     [] { vyk::AnimationSystem::Destroy(); }},
     {Service::Collision, "CollisionManager", Bit(Service::Symbols),
      [](const EngineSettings&) { vyk::CollisionManager::Create(); }, [] { vyk::CollisionManager::Destroy(); }},
     // The cell manager streams the groups' source files in and imports their models.

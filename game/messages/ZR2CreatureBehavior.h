@@ -12,6 +12,11 @@ class ZR2CreatureBehavior : public vyk::CreatureBehavior {
 public:
     bool HandleMsg(vyk::Msg& msg) override;
 
+    // Plays the named sound once at the creature's position; nothing for null or a name no sound has.
+    void PlaySoundAtCreature(const char* name);
+    // The creature's PlaySound with the same arguments.
+    void PlayCreatureSound(const vyk::String& name, bool restart);
+
 #define ZR2_DECLARE_HANDLER(index, name, stem, mode)                                                       \
     virtual bool Handle##stem(stem##Msg&) { return false; }
     // The reserved index has a handler but no class, so its handler reads the plain message.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/messages/GameMsgFields.h"
 #include "game/messages/GameMsgList.h"
 #include "game/messages/GameMsgTypes.h"
 #include "vykScene/message/Msg.h"
@@ -28,35 +29,13 @@ public:
     int32_t RoutingMode() const override { return kMode; }
 };
 
-// What a game message carries besides its identity, by game index: nothing unless a row below says so.
-template <int32_t kIndex>
-struct GameMsgFields {};
-
-// A creature's state. Senders preset the state to 27, which no behaviour answers with, and the level to
-// 0.5; a creature that makes itself conspicuous answers a level of 1.
-template <>
-struct GameMsgFields<1> {
-    int32_t state = 27;
-    int32_t second = 0;
-    float level = 0.5f;
-};
-
-// A creature's type.
-template <>
-struct GameMsgFields<4> {
-    int32_t type = 0;
-    int32_t second = 0;
-};
-
-// Whether the creature may be attacked; senders preset it to true.
-template <>
-struct GameMsgFields<97> {
-    bool attackable = true;
-};
-
 // The game's message classes, one per row of the vocabulary that has a class.
 #define ZR2_DECLARE_GAME_MSG(index, name, stem, mode)                                                       \
-    class stem##Msg : public GameMsgOf<index, mode>, public GameMsgFields<index> {};
+    class stem##Msg : public GameMsgOf<index, mode>, public GameMsgFields<index> {};                        \
+    template <>                                                                                           \
+    struct GameMsgClass<index> {                                                                          \
+        using Type = stem##Msg;                                                                           \
+    };
 #define ZR2_NO_GAME_MSG_CLASS(index, name, stem)
 ZR2_GAME_MSGS(ZR2_DECLARE_GAME_MSG, ZR2_NO_GAME_MSG_CLASS)
 #undef ZR2_DECLARE_GAME_MSG

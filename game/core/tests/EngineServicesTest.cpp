@@ -3,6 +3,7 @@
 #include "platform/movie/MovieDecoder.h"
 #include "tests/support/EngineScope.h"
 #include "vykApp/system/PcSettings.h"
+#include "game/core/GameAnimationManager.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykRender/effect/EffectManager.h"
 #include "vykRender/effect/ParticleManager.h"
@@ -82,7 +83,9 @@ TEST(EngineServicesTest, TheWholeEngineComesUpInTheListsOrderAndGoesInReverse)
         services.StartAll({});
         // A service asked for again is left as it is.
         services.Start({EngineService::Sounds}, {});
-        EXPECT_NE(vyk::AnimationSystem::Instance(), nullptr);
+        ASSERT_NE(vyk::AnimationSystem::Instance(), nullptr);
+        EXPECT_NE(dynamic_cast<const GameAnimationManager*>(&vyk::AnimationSystem::Instance()->GetLookup()), nullptr)
+            << "the animation system numbers the game's functions";
         EXPECT_NE(vyk::ScriptManager::Instance(), nullptr);
         EXPECT_NE(vyk::StaticLightingFiles::Instance(), nullptr);
         EXPECT_TRUE(services.IsRunning(EngineService::Movies));

@@ -11,6 +11,7 @@
 #include "game/particles/GameParticleDatabase.h"
 #include "game/particles/ParticleAttrs.h"
 #include "platform/audio/AudioMixer.h"
+#include "vykAnim/system/AnimationSystem.h"
 #include "platform/input/InputInjection.h"
 #include "platform/store/SettingsStore.h"
 #include "tests/support/DriverLeakScope.h"
@@ -417,6 +418,18 @@ TEST_F(GameTest, TheBundledTexturesAndFontsLoadThroughTheGamesOwnPathsAndTheDebu
             EXPECT_TRUE(vyk::ModelManager::Instance()->GetModel(vyk::Symbol::FromText(name))) << name;
             EXPECT_TRUE(pixmaps->LastMissingResource().IsEmpty())
                 << name << " misses " << pixmaps->LastMissingResource().CText();
+        }
+        // The box creature's animation compiles for its model through the game's function lookup.
+        {
+            const vyk::RefCountPtr<vyk::Model> box =
+                vyk::ModelManager::Instance()->GetModel(vyk::Symbol::FromText("boxcreature"));
+            ASSERT_TRUE(box);
+            vyk::AnimationSystem* animations = vyk::AnimationSystem::Instance();
+            vyk::AnimationSystem::ReelList reels(vyk::AllocKind::Animation);
+            reels.Add(animations->LoadReel(vyk::Symbol::FromText("box_walk")));
+            ASSERT_TRUE(reels[0]);
+            EXPECT_TRUE(animations->GetAnimation(reels, box->GetSkeleton(), vyk::String::FromText("creatures/box"),
+                                                 vyk::Symbol::FromText("box"), nullptr));
         }
         // The crate's collision data cooks and reads back through the collision hook the game installs.
         const vyk::RefCountPtr<vyk::Model> crate = vyk::ModelManager::Instance()->GetModel(vyk::Symbol::FromText("crate"));

@@ -32,6 +32,11 @@ class ParticlePictureTest : public GlSceneFixture {
 protected:
     void SetUp() override
     {
+#ifdef VYK_TEST_LSAN
+        // In this program the leak checker's thread-stopping tracer has crashed at exit after this test when
+        // the machine was loaded (never in a run on its own); the picture is checked in the plain build.
+        GTEST_SKIP() << "the picture test runs in the build without the leak checker";
+#endif
         GlSceneFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;

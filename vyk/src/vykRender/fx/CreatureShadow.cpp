@@ -81,11 +81,6 @@ void AlignZToNormal(Matrix* matrix, const Vec3& n)
     matrix->SetRows({s, -n.x * n.y / s, -n.x * n.z / s}, {0.0f, n.z / s, -n.y / s}, n);
 }
 
-void AnchorAtBone(Vec3* point, const CreatureRenderState& creature, const ModelShadowParams* params)
-{
-    *point = creature.BonePosition(params ? params->anchorBone : kDefaultAnchorBone);
-}
-
 // The vector turned about z by the negated heading, into the creature's own frame.
 Vec3 Unturned(Vec3 v, float heading)
 {
@@ -112,6 +107,11 @@ void EnsureVolumeEdges(AnimModelInst* instance)
 }
 
 } // namespace
+
+void ShadowBoneTransform(Vec3* point, const CreatureRenderState& creature, const ModelShadowParams* params)
+{
+    *point = creature.BonePosition(params ? params->anchorBone : kDefaultAnchorBone);
+}
 
 void CreatureShadow::OnCreatureDrawn(CreatureRenderState& creature)
 {
@@ -367,9 +367,9 @@ void CreateCreatureShadow(CreatureShadowDesc& desc, CreatureRenderState& creatur
     params.minNormalZ = std::cos(params.maxSlopeDegrees * kDegreesToRadians);
     ModelShadowOps ops;
     ops.params = &params;
-    ops.anchor = AnchorAtBone;
-    ops.xExtent = StanceWidth;
-    ops.yExtent = StanceLength;
+    ops.anchor = ShadowBoneTransform;
+    ops.xExtent = ShadowLength;
+    ops.yExtent = ShadowWidth;
     creature.shadow.reset(new (AllocKind::Creature) CreatureModelShadow(params.modelName, ops));
 }
 
@@ -395,7 +395,7 @@ void UpdateCreatureShadowVolume(CreatureRenderState& creature, const Vec3& posit
     EnsureVolumeEdges(creature.modelInst);
 }
 
-float StanceWidth(const CreatureRenderState& creature)
+float ShadowLength(const CreatureRenderState& creature)
 {
     float heading = creature.heading;
     Vec3 left = creature.BonePosition(6);
@@ -406,7 +406,7 @@ float StanceWidth(const CreatureRenderState& creature)
     return std::fabs(across.x) + std::fabs(lean.x);
 }
 
-float StanceLength(const CreatureRenderState& creature)
+float ShadowWidth(const CreatureRenderState& creature)
 {
     Vec3 stride = Unturned(creature.BonePosition(31) - creature.BonePosition(44), creature.heading);
     return std::fabs(stride.y);

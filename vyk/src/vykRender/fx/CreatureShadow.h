@@ -206,8 +206,10 @@ void CreateCreatureShadow(CreatureShadowDesc& desc, CreatureRenderState& creatur
 // lights of the creature's cells (null when there is none: the level's light offset), or no shadow when it
 // is beyond the level's volume distance from every camera view.
 void UpdateCreatureShadowVolume(CreatureRenderState& creature, const Vec3& position, const Vec3* light);
-// The creature's stance measures across and along its heading, from its foot and hip bones.
-float StanceWidth(const CreatureRenderState& creature);
-float StanceLength(const CreatureRenderState& creature);
+// The model shadow's measures of its creature: the point under the params' anchor bone (bone 2 without
+// params); the stance along the heading, from bones 6, 10 and 16; and across it, from bones 31 and 44.
+void ShadowBoneTransform(Vec3* point, const CreatureRenderState& creature, const ModelShadowParams* params);
+float ShadowLength(const CreatureRenderState& creature);
+float ShadowWidth(const CreatureRenderState& creature);
 
 } // namespace vyk

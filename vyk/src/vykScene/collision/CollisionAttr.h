@@ -16,6 +16,11 @@ public:
     // The table's 8-bit field of that name as a boolean; false when the field is missing.
     bool GetBool(const Symbol& keyword) const { return m_table.GetBool(keyword); }
     const KeywordTable& Table() const { return m_table; }
+    // Whether the attribute holds the keyword as true; false for no attribute.
+    static bool TestKeyword(const CollisionAttr* attribute, const Symbol& keyword)
+    {
+        return attribute && attribute->GetBool(keyword);
+    }
 
 private:
     KeywordTable m_table;

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class Creature;
+
 namespace vyk {
 
 class Matrix;
@@ -83,7 +85,13 @@ public:
     const Matrix* worldMatrix;
 };
 
-class AnimCheckpointMsg : public CommonMsgOf<2> {};
+// An animation reached a named checkpoint.
+class AnimCheckpointMsg : public CommonMsgOf<2> {
+public:
+    AnimCheckpointMsg() = default;
+    explicit AnimCheckpointMsg(const String& checkpoint) : checkpoint(checkpoint) {}
+    String checkpoint;
+};
 
 class AniEventSignalMsg : public CommonMsgOf<3> {
 public:
@@ -91,7 +99,17 @@ public:
     int32_t signal;
 };
 
-class AniEventWhatToLinkMsg : public CommonMsgOf<4> {};
+// Asks the creature's behaviours which creature an animation links with (link set) or unlinks from; the
+// handler interprets what and answers linkTarget.
+class AniEventWhatToLinkMsg : public CommonMsgOf<4> {
+public:
+    AniEventWhatToLinkMsg() = default;
+    AniEventWhatToLinkMsg(bool link, int32_t what) : link(link ? 1 : 0), what(what) {}
+    uint8_t link = 0;
+    int32_t what = 0;
+    int32_t reserved = 0;
+    ::Creature* linkTarget = nullptr;
+};
 
 // New start data for a creature: each member whose flag is set replaces the creature's own.
 class NewInitDataMsg : public CommonMsgOf<5> {
@@ -124,7 +142,10 @@ public:
 class IsPlayerMsg : public CommonMsgOf<8> {};
 class GetWaypointsMsg : public CommonMsgOf<9> {};
 class RequireValidPathsBetweenWaypointsMsg : public CommonMsgOf<10> {};
-class SetAttackingMsg : public CommonMsgOf<11> {};
+class SetAttackingMsg : public CommonMsgOf<11> {
+public:
+    uint8_t attacking = 0;
+};
 
 // A sequence of a creature's animation as a RequestAnimSeqMsg answers it: a flag word and the sequence.
 class AnimSeqHandle : public TaggedRefCount<AllocKind::AnimationInst> {

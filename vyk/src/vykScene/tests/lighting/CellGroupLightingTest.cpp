@@ -1,5 +1,6 @@
 #include "vykScene/world/CellGroup.h"
 
+#include "vykFile/chunk/MemResourceInput.h"
 #include "vykRender/model/LightMapGeomManager.h"
 #include "vykRender/placement/StaticLightingData.h"
 #include "vykRender/tests/model/LightMapFixtures.h"

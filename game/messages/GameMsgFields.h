@@ -1,0 +1,256 @@
+#pragma once
+
+#include "vykScene/message/CreatureMsgs.h"
+#include "vykSys/math/Matrix.h"
+#include "vykSys/math/Quat.h"
+#include "vykSys/math/Vec3.h"
+#include "vykSys/text/String.h"
+
+#include <cstdint>
+
+class Creature;
+
+// What a game message carries besides its identity, by game index: nothing unless a row below says so.
+// Senders build messages on their stack, fill the fields and read the answers after the call.
+template <int32_t kIndex>
+struct GameMsgFields {};
+
+// The game message class of an index, for the messages that embed another: named once the class exists.
+template <int32_t kIndex>
+struct GameMsgClass;
+template <int32_t kIndex>
+using GameMsgType = typename GameMsgClass<kIndex>::Type;
+
+// A hit: its value, the attacker, where it came from (8 from an animation, 0 from a script) and three
+// words left 0.
+template <>
+struct GameMsgFields<0> {
+    float hitValue = 0.0f;
+    Creature* attacker = nullptr;
+    int32_t source = 0;
+    int32_t spare[3] = {0, 0, 0};
+};
+
+// A creature's state. Senders preset the state to 27, which no behaviour answers with, and the level to
+// 0.5; a creature that makes itself conspicuous answers a level of 1.
+template <>
+struct GameMsgFields<1> {
+    int32_t state = 27;
+    int32_t second = 0;
+    float level = 0.5f;
+};
+
+// A creature's type.
+template <>
+struct GameMsgFields<4> {
+    int32_t type = 0;
+    int32_t second = 0;
+};
+
+// An attack as the attacker announces it. The codes are 1-based (type and location 1-6, block react 1-3,
+// hit react 1-5); the attacker's behaviour fills the serial number, itself, its weapon and, when it knows
+// its weapon bone, the matrix. The last flag copies the first.
+template <>
+struct GameMsgFields<8> {
+    uint8_t flag = 1;
+    int32_t attackType = 1;
+    int32_t attackLocation = 4;
+    int32_t serial = 0;
+    int32_t blockReact = 1;
+    int32_t hitReact = 1;
+    Creature* attacker = nullptr;
+    void* weapon = nullptr;
+    float p0 = 0.0f;
+    uint8_t matrixValid = 0;
+    vyk::Matrix matrix;
+    float p1 = 0.0f;
+    int32_t p2 = 2;
+    int32_t p3 = 3;
+    int32_t p4 = 1;
+    float p5 = -1.0f;
+    uint8_t lastFlag = 1;
+};
+
+// The messages that embed another by value; copying one copies the embedded message's fields (its
+// matrix as its kind says, its strings shared).
+template <int32_t kIndex>
+    requires(kIndex == 9)
+struct GameMsgFields<kIndex> {
+    GameMsgType<kIndex - 1> attack;
+};
+template <int32_t kIndex>
+    requires(kIndex == 10)
+struct GameMsgFields<kIndex> {
+    GameMsgType<kIndex - 10> hit;
+};
+template <int32_t kIndex>
+    requires(kIndex == 52)
+struct GameMsgFields<kIndex> {
+    GameMsgType<kIndex - 1> finish;
+};
+template <int32_t kIndex>
+    requires(kIndex == 67)
+struct GameMsgFields<kIndex> {
+    GameMsgType<kIndex - 1> react;
+};
+
+// The weapon and attack names the player's attack behaviours look the damage up by.
+template <>
+struct GameMsgFields<11> {
+    const char* weaponName = nullptr;
+    const char* attackName = nullptr;
+};
+
+template <>
+struct GameMsgFields<13> {
+    int32_t first = 0;
+    int32_t second = 0;
+};
+
+template <>
+struct GameMsgFields<23> {
+    const char* label = nullptr;
+};
+
+template <>
+struct GameMsgFields<24> {
+    enum AlignType : int32_t {
+        ALIGN_STOP = -1,
+        ALIGN_FOR_STEALTH_KILL = 0,
+        ALIGN_FOR_SPEED_ATTACK = 1,
+    };
+    int32_t alignType = ALIGN_STOP;
+    int32_t value = 0;
+};
+
+template <>
+struct GameMsgFields<25> {
+    vyk::String setupName;
+};
+
+template <>
+struct GameMsgFields<26> {
+    int32_t boneCamera = 0;
+};
+
+template <>
+struct GameMsgFields<27> {
+    vyk::String setName;
+};
+
+// Passed on unchanged to the game camera's shake.
+template <>
+struct GameMsgFields<29> {
+    int32_t shake[3] = {0, 0, 0};
+};
+
+// A blur of the player's weapon: on or off, along the bone index and the next one (-1 none).
+template <>
+struct GameMsgFields<30> {
+    bool on = false;
+    bool second = false;
+    int32_t mode = 0;
+    int32_t value = 0;
+    int32_t boneIndex = -1;
+    int32_t otherBone = -1;
+    int32_t reserved = 0;
+};
+
+template <>
+struct GameMsgFields<32> {
+    int32_t fromAnimation = 1;
+    int32_t value = 0;
+};
+
+template <>
+struct GameMsgFields<33> {
+    int32_t targetMode = 0;
+    bool flag = false;
+    int32_t action = 0;
+    int32_t first = -1;
+    int32_t second = -1;
+    vyk::Vec3 target;
+    vyk::Quat orientation{0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+// Angle in degrees.
+template <>
+struct GameMsgFields<35> {
+    vyk::String names[2];
+    float angle = 0.0f;
+    float speed = 0.0f;
+};
+
+template <>
+struct GameMsgFields<37> {
+    int32_t hitLevel = 0;
+};
+
+template <>
+struct GameMsgFields<39> {
+    int32_t value = 0;
+};
+
+template <>
+struct GameMsgFields<51> {
+    int32_t value = 0;
+};
+
+// 1 drawn, 0 sheathed.
+template <>
+struct GameMsgFields<62> {
+    int32_t state = 0;
+    bool flag = false;
+};
+
+// A grab reaction: kind 0, 1 or 2 with its value; the three strings are shared when the message is copied.
+template <>
+struct GameMsgFields<66> {
+    int32_t kind = 0;
+    int32_t value = 0;
+    bool flag = false;
+    vyk::String names[3];
+    bool last = false;
+};
+
+template <>
+struct GameMsgFields<70> {
+    vyk::String text;
+    Creature* sender = nullptr;
+};
+
+template <>
+struct GameMsgFields<71> {
+    bool on = false;
+};
+
+// Action 0, 1 draw or 2 sheath, of the weapon of the kind linked at the joint.
+template <>
+struct GameMsgFields<76> {
+    int32_t weaponKind = 0;
+    int32_t linkJoint = 0;
+    int32_t action = 0;
+    int32_t reserved = 0;
+};
+
+template <>
+struct GameMsgFields<78> {
+    vyk::StartFxMsg fx;
+};
+
+// Answer: the creature's current game-surface name.
+template <>
+struct GameMsgFields<91> {
+    vyk::String surfaceName;
+};
+
+template <>
+struct GameMsgFields<96> {
+    int32_t hitReact = 0;
+};
+
+// Whether the creature may be attacked; senders preset it to true.
+template <>
+struct GameMsgFields<97> {
+    bool attackable = true;
+};

@@ -1,0 +1,243 @@
+#include "game/messages/ActorBehavior.h"
+#include "game/messages/GameBehaviorHelpers.h"
+
+#include "tests/support/MsgTypeScope.h"
+#include "tests/support/NeutralAnimationInst.h"
+#include "tests/support/RecordingRenderDevice.h"
+#include "tests/support/ScopedService.h"
+#include "vykScene/hook/GameSpecificSceneBase.h"
+#include "tests/support/SymbolScope.h"
+#include "vykRender/fx/CreatureShadow.h"
+#include "vykScene/behavior/CreatureBehavior.h"
+#include "vykScene/creature/Creature.h"
+#include "vykScene/message/CommonMsgs.h"
+#include "vykSound/core/SoundInst.h"
+#include "vykSys/debug/CommonDebugFlags.h"
+#include "vykSys/debug/DebugFlags.h"
+#include "vykSys/debug/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace behaviorhelperstest {
+
+using vyk::Vec3;
+
+// Writes down the state requests made of it; it has a "lipsync" state when the test says so.
+class LipSyncAnimation final : public NeutralAnimationInst<vyk::AnimationInst> {
+public:
+    int32_t FindState(const vyk::Symbol&) override { return hasLipSync ? 3 : -2; }
+    int32_t RequestState(int32_t index, vyk::AnimOwner*, int32_t machine) override
+    {
+        requests.push_back({index, machine});
+        return 1;
+    }
+    bool hasLipSync = false;
+    std::vector<std::pair<int32_t, int32_t>> requests;
+};
+
+class LipSyncSource final : public vyk::AnimationSource {
+public:
+    vyk::AnimationInst* CreateSkeletonInstance(const vyk::Skeleton*) override { return made = new LipSyncAnimation; }
+    LipSyncAnimation* made = nullptr;
+};
+
+// A sound instance that plays nothing.
+class SilentInst final : public vyk::SoundInst {
+public:
+    SilentInst() : SoundInst(false) {}
+    void OnChange(vyk::SoundChange, const vyk::SoundParams&) override {}
+    void Destroy() override {}
+    vyk::Sound* GetSound() override { return nullptr; }
+    void Start() override {}
+    void Stop() override {}
+    bool IsPlaying() override { return false; }
+};
+
+class GameBehaviorHelpersTest : public ::testing::Test {
+protected:
+    GameBehaviorHelpersTest()
+    {
+        vyk::RegisterCommonMsgTypes();
+        vyk::RenderDevice::SetInstance(&device);
+    }
+    ~GameBehaviorHelpersTest() override
+    {
+        for (Creature* creature : made)
+            delete creature;
+        vyk::RenderDevice::SetInstance(nullptr);
+    }
+    Creature* Make(vyk::AnimationSource* animation = nullptr)
+    {
+        CreatureCreateInfo info;
+        info.animation = animation;
+        Creature* creature = ::new (vyk::AllocKind::Creature) Creature(info);
+        made.push_back(creature);
+        return creature;
+    }
+    ActorBehavior* ActorOf(Creature* creature)
+    {
+        auto* actor = new (vyk::AllocKind::Behaviors) ActorBehavior;
+        creature->SetTopBehavior(actor);
+        actor->SetCreature(creature);
+        return actor;
+    }
+
+    SymbolScope symbols;
+    MsgTypeScope msgTypes;
+    vyk::RecordingRenderDevice device;
+    std::vector<Creature*> made;
+};
+
+TEST_F(GameBehaviorHelpersTest, HeadingsAreWrappedSoThatBehindIsPiAndDistancesIgnoreHeight)
+{
+    Creature* creature = Make();
+    creature->SetPosRot({1, 1, 0}, {0, 0, 0.5f});
+    ActorBehavior* actor = ActorOf(creature);
+    const float ahead = 0.5f;
+    const Vec3 front{1 + std::cos(ahead) * 3, 1 + std::sin(ahead) * 3, 40};
+    const Vec3 behind{1 - std::cos(ahead) * 3, 1 - std::sin(ahead) * 3, -9};
+    EXPECT_NEAR(actor->HeadingTo(front), 0.0f, 1e-5f);
+    EXPECT_NEAR(actor->HeadingTo(behind), 3.14159265f, 1e-5f);
+    EXPECT_GT(actor->HeadingTo(behind), 0.0f) << "pi, never -pi";
+    EXPECT_NEAR(actor->DistanceXYTo(front), 3.0f, 1e-5f) << "height is ignored";
+    EXPECT_EQ(actor->DistanceXYTo({1, 1, 100}), 0.0f);
+    float distance = 0.0f;
+    float angle = 1.0f;
+    actor->DistanceAndHeadingTo(&distance, &angle, front);
+    EXPECT_NEAR(distance, 3.0f, 1e-5f);
+    EXPECT_NEAR(angle, 0.0f, 1e-5f);
+
+    // Exactly behind an unturned creature.
+    creature->SetPosRot({0, 0, 0}, {});
+    EXPECT_FLOAT_EQ(actor->HeadingTo({-1, 0, 0}), 3.14159265f);
+}
+
+TEST_F(GameBehaviorHelpersTest, AttackSerialsCountFromZeroAndStateTestsTakeTheirRanges)
+{
+    EXPECT_EQ(NextAttackId(), 0);
+    EXPECT_EQ(NextAttackId(), 1);
+    for (int32_t state = 0; state < 25; ++state) {
+        EXPECT_EQ(IsCreatureState14Or15(state), state == 14 || state == 15) << state;
+        EXPECT_EQ(IsCreatureStateIn16To19(state), state >= 16 && state <= 19) << state;
+    }
+    EXPECT_EQ(CreateCreatureGameData(), nullptr);
+    DeleteCreatureGameData(nullptr);
+    DeleteCreatureGameData(::operator new(8));
+}
+
+TEST_F(GameBehaviorHelpersTest, AModelShadowComputesItsTuneAndOtherKindsTakeTheShadowAway)
+{
+    Creature* creature = Make();
+    vyk::CreatureShadowDesc desc;
+    desc.kind = 3;
+    desc.params.maxDistance = 4.0f;
+    desc.params.fadeStart = 0.0f;
+    desc.params.maxSlopeDegrees = 0.0f;
+    CreateCreatureShadow(creature, desc);
+    EXPECT_EQ(desc.effectiveKind, 3);
+    EXPECT_EQ(desc.params.maxDistanceSq, 16.0f);
+    EXPECT_EQ(desc.params.fadeScale, 1.0f);
+    EXPECT_EQ(desc.params.minNormalZ, 1.0f);
+    ASSERT_NE(creature->Shadow(), nullptr);
+    EXPECT_EQ(creature->Shadow()->GetKind(), vyk::CreatureShadow::ModelShadow);
+
+    desc.kind = 1;
+    CreateCreatureShadow(creature, desc);
+    EXPECT_EQ(desc.effectiveKind, 1);
+    EXPECT_EQ(creature->Shadow(), nullptr);
+}
+
+TEST_F(GameBehaviorHelpersTest, LipSyncFollowsAVoiceLineOnMachineTenAndEndsWithoutOne)
+{
+    LipSyncSource source;
+    Creature* creature = Make(&source);
+    ActorBehavior* actor = ActorOf(creature);
+    vyk::VoiceOverBeginsMsg ended(nullptr, 0);
+    actor->StartLipSync(ended);
+    ASSERT_EQ(source.made->requests.size(), 1u);
+    EXPECT_EQ(source.made->requests[0], (std::pair<int32_t, int32_t>{-1, ActorBehavior::kLipSyncMachine}));
+
+    // Without a "lipsync" state nothing is requested; with one, machine 10 enters it.
+    SilentInst line;
+    vyk::VoiceOverBeginsMsg begins(&line, 2);
+    actor->StartLipSync(begins);
+    EXPECT_EQ(source.made->requests.size(), 1u);
+    source.made->hasLipSync = true;
+    actor->StartLipSync(begins);
+    ASSERT_EQ(source.made->requests.size(), 2u);
+    EXPECT_EQ(source.made->requests[1], (std::pair<int32_t, int32_t>{3, ActorBehavior::kLipSyncMachine}));
+}
+
+TEST_F(GameBehaviorHelpersTest, MostUsedFlagsMirrorTheirEngineFlagsAndTheMenusNameTheirCallbacks)
+{
+    vyk::MemoryOptionStore store;
+    vyk::OptionStore* previous = Args::SetStore(&store);
+    RegisterCommonDebugFlags(nullptr);
+    MostUsedDebugFlag(true, 9);
+    EXPECT_TRUE(DebugFlags::IsSet(kDebugCommon, CommonDebugFlag::SlowMotion));
+    MostUsedDebugFlag(false, 9);
+    EXPECT_FALSE(DebugFlags::IsSet(kDebugCommon, CommonDebugFlag::SlowMotion));
+    MostUsedDebugFlag(true, 6);
+    EXPECT_TRUE(DebugFlags::IsSet(kDebugCommon, CommonDebugFlag::DrawHelperCreatures));
+    MostUsedDebugFlag(true, 2);
+    EXPECT_TRUE(DebugFlags::IsSet(kDebugCommon, CommonDebugFlag::ShowMemTotals));
+    MostUsedDebugFlag(false, 2);
+    EXPECT_FALSE(DebugFlags::IsSet(kDebugCommon, CommonDebugFlag::ShowMemTotals));
+    MostUsedDebugFlag(true, 10);
+    MostUsedDebugFlag(true, -1);
+    const DebugFlagGroup empty;
+    DebugFlags::Register(kDebugCommon, &empty);
+    DebugFlags::Register(kDebugTiming, &empty);
+    Args::SetStore(previous);
+
+    EXPECT_STREQ(kMostUsedFlags[3].label, "show fps");
+    for (int32_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(kMostUsedFlags[i].index, i);
+        EXPECT_EQ(kMostUsedFlags[i].callback, MostUsedDebugFlag);
+    }
+    EXPECT_EQ(kNewFeatureEnableFlags[0].callback, DebugFlagNoAction);
+    EXPECT_EQ(kNewFeatureEnableFlags[1].index, 8);
+    kNewFeatureEnableFlags[1].callback(true, 8);
+    EXPECT_TRUE(UseOldMalrek);
+    kNewFeatureEnableFlags[1].callback(false, 8);
+    EXPECT_FALSE(UseOldMalrek);
+}
+
+// Keeps what a restore start was handed.
+class RestoringHook final : public GameSpecificSceneBase {
+public:
+    const char* const* Locales() const override { return nullptr; }
+    int32_t LocaleCount() const override { return 0; }
+    const char* DefaultLocale() const override { return ""; }
+    void AddAssetPaths() override {}
+    void RegisterStartup() override {}
+    void StartRestoreGame(const void* game, RestoreCallback given, int32_t first, bool second) override
+    {
+        savedGame = game;
+        callback = given;
+        a = first;
+        b = second;
+    }
+    const void* savedGame = nullptr;
+    RestoreCallback callback = nullptr;
+    int32_t a = 0;
+    bool b = false;
+};
+
+TEST_F(GameBehaviorHelpersTest, ARestoreRequestHandsTheHookTheGameItsValuesAndTheResetThatSparesThePlayer)
+{
+    RequestRestoreGame(nullptr, 1, true);
+    vyktest::ScopedService<GameSpecificBase, RestoringHook> hook;
+    const int32_t saved = 7;
+    RequestRestoreGame(&saved, 3, false);
+    auto* restoring = static_cast<RestoringHook*>(hook.Get());
+    EXPECT_EQ(restoring->savedGame, &saved);
+    EXPECT_EQ(restoring->callback, ResetCreaturesExceptMalrek);
+    EXPECT_EQ(restoring->a, 3);
+    EXPECT_FALSE(restoring->b);
+}
+
+} // namespace behaviorhelperstest
