@@ -334,6 +334,58 @@ def crate(w, syms):
     w.end()
 
 
+def pyramid():
+    """(vertices, uvs, indices) of a small pyramid pointing along +x, the way a camera looks: a square base
+    of side 8 at x = 0 and the apex 12 ahead, each face with its own vertices and normal."""
+    apex, base = (12.0, 0.0, 0.0), [(0.0, -4.0, -4.0), (0.0, 4.0, -4.0), (0.0, 4.0, 4.0), (0.0, -4.0, 4.0)]
+    vertices, uvs, indices = [], [], []
+
+    def normal_of(a, b, c):
+        u = [b[k] - a[k] for k in range(3)]
+        v = [c[k] - a[k] for k in range(3)]
+        n = (u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0])
+        length = math.sqrt(sum(x * x for x in n))
+        return tuple(x / length for x in n)
+
+    for i in range(4):
+        a, b = base[i], base[(i + 1) % 4]
+        n = normal_of(a, b, apex)
+        first = len(vertices)
+        for corner, pos in enumerate((a, b, apex)):
+            vertices.append((pos, n, i, corner))
+            uvs.append(CORNER_UVS[corner])
+        indices += [first, first + 1, first + 2]
+    first = len(vertices)
+    for corner, pos in enumerate(reversed(base)):
+        vertices.append((pos, (-1.0, 0.0, 0.0), 4, corner))
+        uvs.append(CORNER_UVS[corner])
+    indices += [first, first + 1, first + 2, first, first + 2, first + 3]
+    return vertices, uvs, indices
+
+
+def camera_instance(w, syms):
+    """The helper model of camera creatures: the pyramid, untextured grey-blue, without collision."""
+    vertices, uvs, indices = pyramid()
+    w.begin("model", 5)
+    w.i32(4)
+    w.begin("default", 0)
+    w.begin("rendmodl", 0)
+    write_materials(w, syms, [(1, 0, [(0, 0.0, ["crate"], 0, 0, [(3, (255, 255, 255, 255), 0.0)])])])
+    w.i32(len(vertices))
+    for i, (pos, normal, face, corner) in enumerate(vertices):
+        write_vertex(w, pos, normal, 0.0, i, 0)
+    write_uv_groups(w, [uvs])
+    write_color_groups(w, [[(110, 130, 200 - 20 * face, 255) for pos, normal, face, corner in vertices]])
+    w.i32(1)
+    write_prim_group(w, 0, indices)
+    w.end()
+    w.begin("mdlattr", 0)
+    write_attributes(w, syms, ["VertexLighting"])
+    w.end()
+    w.end()
+    w.end()
+
+
 def tga(width, height, pixels, alpha):
     """An uncompressed true-colour TGA, top row first; pixels are (r, g, b, a) rows."""
     depth = 32 if alpha else 24
@@ -362,6 +414,7 @@ def write(relative, data):
 def main():
     write("resources/models/boxcreature/boxcreature.chn", chunk_file(box_creature))
     write("resources/models/crate/crate.chn", chunk_file(crate))
+    write("resources/models/camera/exportedcamerainstance.chn", chunk_file(camera_instance))
     dark, light = (90, 60, 40, 255), (140, 100, 60, 255)
     write(texture_file("boxcreature_body"),
           tga(4, 4, [[dark if (x + y) % 2 else light for x in range(4)] for y in range(4)], False))

@@ -1,8 +1,10 @@
 #include "game/core/EngineServices.h"
 
+#include "game/camera/view/CamViewManager.h"
 #include "game/core/GameAnimationManager.h"
 #include "game/input/Input.h"
 #include "game/player/react/ReactRuleSet.h"
+#include "game/ui/GameUI.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykFile/async/AsyncRead.h"
 #include "vykFile/resource/ResourceManager.h"
@@ -201,6 +203,12 @@ constexpr ServiceEntry kServices[] = {
      [] {
          if (vyk::InstanceSlot<Input>::Instance())
              Input::Destroy();
+     }},
+    {Service::CamViews, "CamViewManager", Bit(Service::CommonSpace) | Bit(Service::CreatureTick),
+     [](const EngineSettings&) { CamViewManager::Create(); },
+     [] {
+         CamViewManager::Destroy();
+         DestroyGameUI();
      }},
 };
 

@@ -71,6 +71,8 @@ enum class EngineService : uint8_t {
     ReactRules,
     // The game's logical input device, made on first use over the input system's gamepad.
     GameInput,
+    // The camera views and their manager, after the spaces they draw.
+    CamViews,
     Count,
 };
 

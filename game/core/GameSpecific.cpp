@@ -1,6 +1,11 @@
 #include "game/core/GameSpecific.h"
 
+#include "game/camera/GameCamera.h"
+#include "game/camera/Sgamecamera.h"
+#include "game/camera/flythrough/FlythroughCameraBehavior.h"
 #include "game/camera/setup/Scamerasetup.h"
+#include "game/camera/view/CamView.h"
+#include "game/camera/view/CamViewManager.h"
 #include "game/messages/GameMsgTypes.h"
 #include "game/player/react/ReactRuleSet.h"
 #include "game/script/NTeffect.h"
@@ -12,11 +17,15 @@
 #include "vykFile/resource/ResourceManager.h"
 #include "vykInput/channels/ChannelMap.h"
 #include "vykInput/devices/InputDevice.h"
+#include "vykRender/device/RenderDevice.h"
 #include "vykScene/region/CreatureReset.h"
 #include "vykScript/core/ScriptManager.h"
+#include "vykScript/compiler/Compiler.h"
 #include "vykScript/package/PackageBinaryLoader.h"
+#include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/package/PackageSourceLoader.h"
 
+#include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/debug/Options.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/text/Symbol.h"
@@ -82,6 +91,7 @@ void GameSpecific::RegisterStartup()
     RegisterGameMsgTypes();
     if (vyk::ScriptManager* scripts = vyk::ScriptManager::Instance()) {
         scripts->RegisterFactory(new ScamerasetupFactory);
+        scripts->RegisterFactory(new SgamecameraFactory);
         scripts->RegisterNativeType(new NTeffect);
     }
     if (vyk::FileSystemManager* files = vyk::FileSystemManager::Instance())
@@ -116,4 +126,81 @@ void GameSpecific::StartLevel()
 void GameSpecific::ResetCreatures()
 {
     vyk::ResetCreatures::Run();
+}
+
+void GameSpecific::LevelLoadHook()
+{
+    RegisterCameraBehaviors();
+    SetCommonDebugFlagChanged(CommonDebugFlag::FlythruCameraNotCulling, &CamViewManager::OnSeparateCullingFlag);
+    SetCommonDebugFlagChanged(CommonDebugFlag::DontDrawCameras, &CamViewManager::OnHideCamerasFlag);
+}
+
+void GameSpecific::CreateCamView()
+{
+    vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+    if (scripts && !m_cameraPackage) {
+        m_cameraPackage = scripts->LoadPackage(scripts->Names().Intern(vyk::String::FromText("camera")));
+        vyk::Compiler compiler(vyk::Compiler::kGenerateCode);
+        if (!m_cameraPackage || !compiler.Run() || scripts->Messages().Count() > 0) {
+            scripts->Messages().Flush();
+            DebugPrint("GameSpecific::CreateCamView: script errors in the 'camera' package\n");
+        }
+    }
+    if (CamViewManager* views = CamViewManager::Instance())
+        views->AddView(new (vyk::AllocKind::Camera) GameCamView);
+}
+
+void GameSpecific::LevelTeardown()
+{
+    m_cameraPackage = vyk::RefCountPtr<vyk::Package>();
+}
+
+void GameSpecific::FrameCamera()
+{
+    if (CamViewManager* views = CamViewManager::Instance())
+        views->PollModeKeys();
+}
+
+void GameSpecific::UpdateCamViews(float seconds)
+{
+    if (CamViewManager* views = CamViewManager::Instance())
+        views->Update(seconds);
+}
+
+void GameSpecific::DrawCamViews()
+{
+    if (CamViewManager* views = CamViewManager::Instance())
+        views->Render(vyk::RenderDevice::Instance());
+}
+
+void GameSpecific::ResetCamViews()
+{
+    if (CamViewManager* views = CamViewManager::Instance())
+        views->RemoveClosedViews();
+}
+
+void GameSpecific::CamViewPositions(vyk::Array<vyk::Vec3>& out) const
+{
+    CamViewManager* views = CamViewManager::Instance();
+    if (!views)
+        return;
+    for (int32_t i = 0; i < views->Count(); ++i) {
+        if (const vyk::Camera* camera = views->View(i)->MainCamera()) {
+            vyk::Vec3 position;
+            camera->GetTransform().GetTranslation(&position);
+            out.Add(position);
+        }
+    }
+}
+
+bool GameSpecific::GetCameraFocus(vyk::Vec3& position, vyk::Vec3& angles)
+{
+    GameCamView* view = GetSingleCamView();
+    GameCamera* camera = view ? view->GetGameCamera() : nullptr;
+    if (!camera)
+        return false;
+    const vyk::Matrix transform = camera->GetTransform();
+    transform.GetTranslation(&position);
+    angles.SetEulerFromMatrix(transform);
+    return true;
 }

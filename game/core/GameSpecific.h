@@ -1,6 +1,8 @@
 #pragma once
 
 #include "vykScene/hook/GameSpecificSceneBase.h"
+#include "vykScript/runtime/Package.h"
+#include "vykSys/containers/RefCountPtr.h"
 
 // The game's hook into the engine, the one object that answers both the engine's and the scene's side: the
 // locales it ships, where its assets are and what it registers once the core services exist. The game
@@ -29,4 +31,24 @@ public:
     void StartLevel() override;
     // The engine's reset of every creature of the level's regions, none spared.
     void ResetCreatures() override;
+
+    // The camera behaviours, registered before the engine's own names, and the camera views' debug flags.
+    void LevelLoadHook() override;
+    // The level's game view, added to the view manager, after the package of the game's camera scripts
+    // ("camera") is loaded and compiled.
+    void CreateCamView() override;
+    // Lets the camera package go.
+    void LevelTeardown() override;
+    // The views' mode keys.
+    void FrameCamera() override;
+    void UpdateCamViews(float seconds) override;
+    void DrawCamViews() override;
+    // Removes the closed views (never the last).
+    void ResetCamViews() override;
+    void CamViewPositions(vyk::Array<vyk::Vec3>& out) const override;
+    // With exactly one view that has a game camera: the camera's position and Euler angles.
+    bool GetCameraFocus(vyk::Vec3& position, vyk::Vec3& angles) override;
+
+private:
+    vyk::RefCountPtr<vyk::Package> m_cameraPackage;
 };

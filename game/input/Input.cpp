@@ -27,6 +27,10 @@ Input::Input(vyk::ChannelSource* gamepad) : vyk::ChannelMap(kDigitalCount, kAnal
     m_gamepadGame.SetSource(gamepad);
     m_playSwitch.SetSource(1, &m_gamepadGame);
     m_playSwitch.Select(0);
+    m_secondSwitch.SetSource(1, &m_gamepadGame);
+    m_secondSwitch.Select(0);
+    m_thirdSwitch.SetSource(1, &m_gamepadGame);
+    m_thirdSwitch.Select(0);
     for (const PlayBinding& binding : kPlayPadDefaults)
         SetDigital(binding.channel, &m_playSwitch, binding.button);
     for (int32_t channel = 0; channel < kPlayAnalogCount; ++channel)
@@ -47,4 +51,20 @@ void Input::SetEnabled(bool on)
     input->m_playSwitch.Select(on ? 1 : 0);
     vyk::ChannelSource::UpdateAll();
     input->m_playEnabled = on;
+}
+
+void Input::SetSecondGroupEnabled(bool on)
+{
+    Input* input = Instance();
+    input->m_secondSwitch.Select(on ? 1 : 0);
+    vyk::ChannelSource::UpdateAll();
+    input->m_secondEnabled = on;
+}
+
+void Input::SetThirdGroupEnabled(bool on)
+{
+    Input* input = Instance();
+    input->m_thirdSwitch.Select(on ? 1 : 0);
+    vyk::ChannelSource::UpdateAll();
+    input->m_thirdEnabled = on;
 }

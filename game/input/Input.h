@@ -25,10 +25,20 @@ public:
     // change is read in the same frame.
     static void SetEnabled(bool on);
     bool IsEnabled() const { return m_playEnabled; }
+    // The off-play group (what the game reads while the player does not steer: the debug cameras' views)
+    // and the HUD group, switched like the play group; both start off.
+    static void SetSecondGroupEnabled(bool on);
+    static void SetThirdGroupEnabled(bool on);
+    bool IsSecondGroupEnabled() const { return m_secondEnabled; }
+    bool IsThirdGroupEnabled() const { return m_thirdEnabled; }
 
 private:
     vyk::ChannelGame m_gamepadGame{kDigitalCount};
     // Slot 0 is the null source (the group off), slot 1 the gamepad's game source.
     vyk::ChannelSwitch<2> m_playSwitch{true};
     bool m_playEnabled = false;
+    vyk::ChannelSwitch<2> m_secondSwitch{true};
+    vyk::ChannelSwitch<2> m_thirdSwitch{true};
+    bool m_secondEnabled = false;
+    bool m_thirdEnabled = false;
 };

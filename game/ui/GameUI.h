@@ -17,3 +17,11 @@ public:
 
 // The game UI, or null while there is none.
 GameUI* GetGameUI();
+
+class CamView;
+
+// Makes the game's UI for a camera view and keeps it as the one GetGameUI answers (any UI kept before is
+// deleted). Prints "cannot create GameUI; the code will probably crash" when it cannot.
+GameUI* CreateGameUI(CamView* view);
+// Deletes the UI that CreateGameUI made.
+void DestroyGameUI();

@@ -21,8 +21,9 @@ const char* const kOpNames[] = {
     "DrawCone", "SetView", "SetWorldTransform", "SetProjectionWindow", "AddLight", "ClearLights", "SetFog",
     "SetSkyFog", "DrawVisibleItems", "CreatePixmap", "CreateRenderContext", "CreateFrameRenderContext",
     "CreateShadowVolume", "BeginView", "EndView", "SetFullScreenFx", "SetWireframeColor",
+    "SetCullingViewport",
 };
-static_assert(sizeof kOpNames / sizeof kOpNames[0] == size_t(RenderOp::SetWireframeColor) + 1,
+static_assert(sizeof kOpNames / sizeof kOpNames[0] == size_t(RenderOp::SetCullingViewport) + 1,
               "one name for every operation");
 
 // Appends a call's arguments to its values in the form RenderCall describes.
@@ -532,6 +533,12 @@ ShadowVolume* RecordingRenderDevice::CreateShadowVolume()
 void RecordingRenderDevice::BeginView()
 {
     Keep(RenderOp::BeginView);
+}
+
+void RecordingRenderDevice::SetCullingViewport(Viewport* viewport)
+{
+    Keep(RenderOp::SetCullingViewport, viewport);
+    RenderDevice::SetCullingViewport(viewport);
 }
 
 void RecordingRenderDevice::EndView()

@@ -59,6 +59,7 @@ enum class RenderOp : uint8_t {
     EndView,
     SetFullScreenFx,
     SetWireframeColor,
+    SetCullingViewport,
 };
 
 const char* RenderOpName(RenderOp op);
@@ -250,6 +251,7 @@ public:
     void DrawCone(const Matrix& placement, float baseRadius, float height, const Vec4& color, bool solid) override;
 
     Viewport* SetView(Viewport* viewport) override;
+    void SetCullingViewport(Viewport* viewport) override;
     void SetWorldTransform(const Matrix& transform) override;
     const Matrix& GetWorldTransform() const override { return m_world; }
     const Matrix& GetViewTransform() const override { return m_view; }

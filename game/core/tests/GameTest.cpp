@@ -1,6 +1,11 @@
 #include "game/core/Game.h"
 
 #include "game/camera/setup/CameraSetup.h"
+#include "game/camera/GameCamera.h"
+#include "game/camera/view/CamView.h"
+#include "game/camera/view/CamViewManager.h"
+#include "vykInput/common/CommonInput.h"
+#include "vykSys/debug/CommonDebugFlags.h"
 #include "game/core/GameSpecific.h"
 #include "game/messages/ZR2Msg.h"
 #include "game/particles/GameParticleDatabase.h"
@@ -600,7 +605,7 @@ std::string RunGhoul()
 TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFromARecordedBigfile)
 {
     for (const char* file : {"native/native.pkg", "native/entity.vys", "native/soundscript.vys",
-                             "native/camerasetup.vys", "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys",
+                             "native/camerasetup.vys", "native/gamecamera.vys", "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys",
                              "creatures/creatures.pkg", "creatures/ghoul.vys"})
         home.Write(std::string("data/assets/scripts/") + file,
                    ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/assets/scripts/" + file));
@@ -668,6 +673,98 @@ TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFr
     }
     EXPECT_EQ(RunGhoul(), fromSource);
     held.clear();
+    game->Shutdown();
+}
+
+// Debug keys the test holds down: each listed channel reads down, the first frame also pressed.
+class HeldKeys final : public vyk::ChannelSource {
+public:
+    int32_t Digital(int32_t channel) const override
+    {
+        for (int32_t held : channels)
+            if (held == channel)
+                return fresh ? vyk::DigitalDown | vyk::DigitalPressed : vyk::DigitalDown;
+        return vyk::DigitalUp;
+    }
+    float Analog(int32_t) const override { return 0.0f; }
+    void Update() override {}
+
+    std::vector<int32_t> channels;
+    bool fresh = false;
+};
+
+TEST_F(GameTest, TheGameViewFliesTheFreeFlyCameraAndSwitchesModesByItsKeys)
+{
+    std::filesystem::copy(VYK_GAME_DATA, home / "data", std::filesystem::copy_options::recursive);
+    Args::SetString("basePath", vyk::String::FromText(""));
+    Args::SetString("Volume", vyk::String::FromText(""));
+    ASSERT_TRUE(game->Init());
+    vyk::ProcessLayer* layer = game->CreateMainLayer();
+    layer->Update(0.016f);
+    [&] {
+        GameCamView* view = GetSingleCamView();
+        ASSERT_NE(view, nullptr) << "the level start added the game view";
+        Creature* fly = view->FlythroughCreature();
+        ASSERT_NE(fly, nullptr) << "the free-fly cameras come from their class";
+        ASSERT_NE(view->DebugflyCreature(), nullptr);
+        EXPECT_EQ(view->Mode(), 0);
+        EXPECT_EQ(view->CameraCreature(), fly);
+
+        // The view's keys read the test's source: thrust along the camera's +y, then the key of mode 1.
+        HeldKeys keys;
+        CommonInput* input = view->DebugInput();
+        for (int32_t channel : {1, 5, 8, 28})
+            input->SetDigital(channel, &keys, channel);
+        const vyk::Vec3 start = fly->Position();
+        keys.channels = {28};
+        for (int i = 0; i < 10; ++i)
+            layer->Update(0.033f);
+        EXPECT_GT(fly->Position().y - start.y, 10.0f) << "the free-fly camera flew";
+        vyk::Vec3 eye;
+        view->MainCamera()->GetTransform().GetTranslation(&eye);
+        EXPECT_NEAR((eye - fly->Position()).Length(), 0.0f, 1e-3f) << "the view looks from the free-fly camera";
+
+        // The frame's mode keys are read before the frame's input update: a key acts on the next frame.
+        DebugFlags::Set(kDebugCommon, CommonDebugFlag::EnableDebugMenus);
+        const auto press = [&](int32_t channel) {
+            keys.channels = {channel};
+            keys.fresh = true;
+            layer->Update(0.033f);
+            keys.channels = {};
+            keys.fresh = false;
+            layer->Update(0.033f);
+        };
+        press(5);
+        EXPECT_EQ(view->Mode(), 1);
+        EXPECT_STREQ(view->CameraCreature()->Name().CText(), "staticCam");
+        press(8);
+        EXPECT_EQ(view->Mode(), 2);
+        EXPECT_EQ(view->CameraCreature(), fly);
+        press(8);
+        EXPECT_EQ(view->Mode(), 0) << "mode 3 has no camera without the culling flag";
+
+        // The game camera from its class, with its script object; the hook's camera focus is its place.
+        GameSpecificBase* hook = GameSpecificBase::Instance();
+        vyk::Vec3 position;
+        vyk::Vec3 angles;
+        EXPECT_FALSE(hook->GetCameraFocus(position, angles)) << "no game camera yet";
+        LogCapture log;
+        view->SpawnGameCamera();
+        GameCamera* camera = view->GetGameCamera();
+        ASSERT_NE(camera, nullptr);
+        EXPECT_NE(camera->GetScript(), nullptr) << log.All();
+        view->SetMode(1);
+        EXPECT_EQ(view->CameraCreature(), view->GameCameraCreature());
+        view->GameCameraCreature()->SetPosRot({1, 2, 3}, {0.0f, 0.25f, 0.5f});
+        ASSERT_TRUE(hook->GetCameraFocus(position, angles));
+        EXPECT_NEAR((position - vyk::Vec3{1, 2, 3}).Length(), 0.0f, 1e-4f);
+        EXPECT_NEAR(angles.y, 0.25f, 1e-4f);
+        EXPECT_NEAR(angles.z, 0.5f, 1e-4f);
+        view->DespawnGameCamera();
+        EXPECT_STREQ(view->CameraCreature()->Name().CText(), "staticCam");
+        DebugFlags::Clear(kDebugCommon, CommonDebugFlag::EnableDebugMenus);
+    }();
+    vyk::ProcessLayer::Delete(layer);
     game->Shutdown();
 }
 

@@ -11,6 +11,7 @@ class ChannelMap;
 class Gamepad;
 class Package;
 class String;
+struct Vec3;
 } // namespace vyk
 
 // The engine's one hook into the game. The engine reaches the game through the object that implements
@@ -63,6 +64,9 @@ public:
     virtual void AfterFrame(float /*seconds*/) {}
     // The game's own input channels are off while paused is true.
     virtual void SetPausedInput(bool /*paused*/) {}
+    // The game's camera focus, where the free-fly debug camera jumps to: a position and Euler angles. The
+    // engine has none: false, and both are left as they are.
+    virtual bool GetCameraFocus(vyk::Vec3& /*position*/, vyk::Vec3& /*angles*/) { return false; }
 
     // The two pause flags: they outlive the main layer. Paused while either is set.
     bool GetPause1() const { return m_pause1; }

@@ -45,7 +45,7 @@ public:
     uint32_t ChannelState(int32_t channel) const override { return static_cast<uint32_t>(Digital(channel)); }
     void ConsumeChannel(int32_t channel) override { Latch(channel); }
 
-private:
-    friend Service;
+    // A map of its own over the kept devices, beside the one instance: each debug camera view reads its
+    // keys through one.
     CommonInput();
 };

@@ -40,6 +40,8 @@ void FrameProfile::Print(RenderDevice* device, int32_t processedCreatureCount)
     m_frame.portal = counters.portal;
     m_frame.entity = counters.entity;
     m_frame.flush = counters.flush;
+    m_frame.viewport = counters.worldView;
+    m_frame.ui += counters.userInterface;
     Accumulate();
 
     if (device && DebugFlags::IsSet(kDebugTiming, DebugTimingFlag::SubsystemTimes)) {

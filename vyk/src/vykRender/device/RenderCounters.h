@@ -20,6 +20,9 @@ struct RenderCounters {
     uint32_t drawableTime = 0;
     int32_t lightCount = 0;
     uint32_t lightTime = 0;
+    // The camera views' drawing of the world and of their user interface.
+    uint32_t worldView = 0;
+    uint32_t userInterface = 0;
 };
 
 } // namespace vyk

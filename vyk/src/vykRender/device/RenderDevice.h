@@ -120,6 +120,11 @@ public:
     // answers the one it replaces; the view is then built from its camera. The view transform maps
     // world to camera space (the inverse of the camera's transform).
     virtual Viewport* SetView(Viewport* viewport) = 0;
+    // The viewport whose camera decides what is culled, when it is not the current view's (a camera view
+    // with a separate culling camera sets it); null: the current view culls. The PC device keeps it in an
+    // empty slot: it culls by the current view.
+    virtual void SetCullingViewport(Viewport* viewport) { m_cullingViewport = viewport; }
+    Viewport* GetCullingViewport() const { return m_cullingViewport; }
     virtual void SetWorldTransform(const Matrix& transform) = 0;
     virtual const Matrix& GetWorldTransform() const = 0;
     virtual const Matrix& GetViewTransform() const = 0;
@@ -228,6 +233,7 @@ protected:
 private:
     Array<TextureResize> m_textureResizes{AllocKind::VykRender};
     DebugLineQueue m_debugLines;
+    Viewport* m_cullingViewport = nullptr;
     RenderCounters m_counters;
     DrawStats m_drawStats;
     DebugRegistration m_registration;

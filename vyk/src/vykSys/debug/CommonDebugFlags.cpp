@@ -62,3 +62,9 @@ void RegisterCommonDebugFlags(DebugFlagChanged onExitGame, DebugFlagChanged onRe
     static const DebugFlagGroup common = MakeCommonGroup();
     DebugFlags::Register(kDebugCommon, &common);
 }
+
+void SetCommonDebugFlagChanged(uint32_t flag, DebugFlagChanged changed)
+{
+    if (flag < CommonDebugFlag::Count)
+        g_commonFlags[flag].changed = changed;
+}

@@ -27,3 +27,8 @@ enum : uint32_t {
 // "Exit game", which ends the program, and of "Reset Creatures", which asks for a creature reset; both
 // belong to layers above this one. With null a flag changes nothing.
 void RegisterCommonDebugFlags(DebugFlagChanged onExitGame, DebugFlagChanged onResetCreatures = nullptr);
+
+// Sets the change function of one flag of "Debug Common" (null: none), for the subsystems above this
+// layer that follow a flag: the camera views follow "Flythru Camera is not the culling camera" and "Don't
+// draw cameras". A flag outside the group changes nothing.
+void SetCommonDebugFlagChanged(uint32_t flag, DebugFlagChanged changed);

@@ -1,0 +1,344 @@
+#include "game/camera/GameCamera.h"
+
+#include "vykScene/creature/CreatureTick.h"
+#include "vykScene/message/CommonMsgs.h"
+#include "vykSound/core/Listener.h"
+#include "vykSys/debug/CommonDebugFlags.h"
+#include "vykSys/log/DebugLog.h"
+#include "vykSys/math/Random.h"
+
+#include <cstring>
+#include <numbers>
+
+namespace {
+
+constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+constexpr float kPi = std::numbers::pi_v<float>;
+// Scales a random word into [0, 1).
+constexpr float kWordScale = 2.3283064e-10f;
+
+bool SameName(const CameraSetup* a, const CameraSetup* b)
+{
+    return a && b && a->name == b->name;
+}
+
+} // namespace
+
+GameCamera::Shake::Shake()
+{
+    start = target = current = CameraShakeInfo{1, 0.0f, 0.0f, 0.0f};
+    phase = float(vyk::GlobalRandom.Next()) * kTwoPi * kWordScale;
+}
+
+void GameCamera::Shake::Interpolate()
+{
+    const float share = time / duration;
+    current.amplitude = start.amplitude + share * (target.amplitude - start.amplitude);
+    current.parameter2 = start.parameter2 + share * (target.parameter2 - start.parameter2);
+}
+
+GameCamera::GameCamera()
+    : m_followCamera(std::make_unique<FollowingCreatureCameraImpl>()), m_listener(std::make_unique<vyk::Listener>())
+{
+    m_defaultSetup = ::new (vyk::AllocKind::Camera) CameraSetup(vyk::String::FromText("default"));
+    if (Load(kScriptPath, this))
+        GetScript()->CallStateEvent2();
+}
+
+GameCamera::~GameCamera()
+{
+    StopExportedShot();
+    m_boneInstance.Release();
+    if (m_transition)
+        m_transition->running = false;
+    m_transition.Release();
+    m_superJumpPath.Release();
+    m_currentSetup = nullptr;
+    m_followCamera->SetSetup(nullptr);
+    m_setups.Clear();
+    m_defaultSetup.Release();
+    m_listener.reset();
+    m_followCamera.reset();
+    Unload();
+}
+
+vyk::Behavior* CreateGameCamera()
+{
+    return new (vyk::AllocKind::Behaviors) GameCamera;
+}
+
+Creature* GameCamera::Own() const
+{
+    return static_cast<Creature*>(GetCreature());
+}
+
+void GameCamera::Init(const void*)
+{
+    if (vyk::CreatureTick* tick = vyk::CreatureTick::Instance())
+        if (Creature* creature = Own())
+            tick->SubscribeCreatureToMsg(vyk::CreatureTick::EndOfTickProcessMsgName(), creature);
+}
+
+bool GameCamera::HandleDraw(vyk::DrawMsg&)
+{
+    return DrawDebug();
+}
+
+void GameCamera::HandleEndOfTickProcess(vyk::EndOfTickProcessMsg& msg)
+{
+    Update(msg.dt);
+}
+
+bool GameCamera::HandlePreResetAllCreatures(vyk::PreResetAllCreaturesMsg&)
+{
+    Reset();
+    return true;
+}
+
+void GameCamera::MakeCurrent(CameraSetup* setup)
+{
+    CameraSetup* used = m_followCamera->GetSetup();
+    // Both null counts as the same: the first setup made current goes to the follow camera.
+    if (used == m_currentSetup || SameName(used, m_currentSetup))
+        m_followCamera->SetSetup(setup);
+    m_currentSetup = setup;
+}
+
+void GameCamera::AddSetup(CameraSetup* setup)
+{
+    if (!setup)
+        return;
+    vyk::RefCountPtr<CameraSetup> added(setup);
+    vyk::RefCountPtr<CameraSetup> temporary;
+    const bool replacesCurrent = m_currentSetup && m_currentSetup->name == setup->name;
+    if (replacesCurrent) {
+        temporary = ::new (vyk::AllocKind::Camera) CameraSetup(vyk::String(), *m_currentSetup);
+        MakeCurrent(temporary.Get());
+    }
+    m_setups.Erase(setup->name);
+    m_setups.Insert(setup->name, added);
+    if (replacesCurrent)
+        MakeCurrent(setup);
+}
+
+CameraSetup* GameCamera::CreateSetup(const vyk::String& name)
+{
+    auto* setup = ::new (vyk::AllocKind::Camera) CameraSetup(name);
+    AddSetup(setup);
+    return setup;
+}
+
+CameraSetup* GameCamera::AddSetupCopy(const vyk::String& name, const CameraSetup& source)
+{
+    auto* setup = ::new (vyk::AllocKind::Camera) CameraSetup(name, source);
+    AddSetup(setup);
+    return setup;
+}
+
+CameraSetup* GameCamera::GetSetup(const vyk::String& name) const
+{
+    auto found = m_setups.Find(name);
+    if (found == m_setups.end()) {
+        DebugPrint("GameCamera.GetSetup: the requested setup '%s' is not found\n", name.CText());
+        return nullptr;
+    }
+    return found->second.Get();
+}
+
+bool GameCamera::HasSetup(const vyk::String& name) const
+{
+    return m_setups.Contains(name);
+}
+
+void GameCamera::RemoveSetup(const vyk::String& name)
+{
+    if (m_currentSetup && m_currentSetup->name == name)
+        MakeCurrent(nullptr);
+    m_setups.Erase(name);
+}
+
+void GameCamera::RemoveAllSetups()
+{
+    MakeCurrent(nullptr);
+    if (m_followCamera->GetSetup())
+        m_followCamera->SetSetup(nullptr);
+    m_setups.Clear();
+}
+
+void GameCamera::RemoveAll()
+{
+    RemoveAllSetups();
+}
+
+void GameCamera::SetCurrentSetup(CameraSetup* setup)
+{
+    MakeCurrent(setup);
+}
+
+void GameCamera::SetCurrentSetupByName(const vyk::String& name)
+{
+    MakeCurrent(GetSetup(name));
+}
+
+void GameCamera::LendSetup(CameraSetup* setup, const vyk::String& savedName)
+{
+    m_followCamera->SetSetup(setup);
+    m_savedSetupName = savedName;
+}
+
+void GameCamera::StopExportedShot()
+{
+    if (m_exportedInstance) {
+        m_exportedInstance.Release();
+        m_playingExported.Release();
+    }
+}
+
+void GameCamera::Follow(Creature* creature, bool fromZero, CameraTransition* transition)
+{
+    vyk::RefCountPtr<CameraTransition> held(transition);
+    StopExportedShot();
+    m_boneInstance.Release();
+    if (!m_savedSetupName.IsEmpty()) {
+        m_followCamera->SetSetup(m_currentSetup);
+        m_savedSetupName = vyk::String();
+    }
+    m_focusCreature.Set(creature);
+    if (!creature) {
+        m_mode = kHeld;
+        return;
+    }
+    // The player's root behaviour is found here once the player's behaviours exist.
+    m_playerRoot = nullptr;
+    m_followCamera->Follow(creature, fromZero);
+    m_followCamera->Update(0.0f);
+    m_transition = held;
+    if (m_transition)
+        m_transition->Start(m_transform, 0.0f, *m_followCamera->GetTransform(), 0.0f);
+    m_mode = kFollow;
+}
+
+void GameCamera::AttachFollowCamera(Creature* creature)
+{
+    m_focusCreature.Set(creature);
+    m_playerRoot = nullptr;
+    m_followCamera->Follow(creature, false);
+    m_mode = kHeld;
+}
+
+bool GameCamera::IsShaking() const
+{
+    return m_shake.current.amplitude != 0.0f || m_shake.current.parameter2 != 0.0f ||
+           m_shake.target.amplitude != 0.0f || m_shake.target.parameter2 != 0.0f;
+}
+
+void GameCamera::SetShake(const CameraShakeInfo& value)
+{
+    m_shake.start = m_shake.current;
+    m_shake.target = value;
+    m_shake.duration = value.duration;
+    if (value.duration == 0.0f)
+        m_shake.current = value;
+    m_shake.stepTime = 0.0f;
+    m_shake.time = 0.0f;
+}
+
+void GameCamera::Update(float dt)
+{
+    m_followCamera->Update(dt);
+
+    m_shake.SetTime(m_shake.time + dt);
+    while (m_shake.time - m_shake.stepTime >= kShakeStep) {
+        m_shake.offset.Set(0.0f, 0.0f, m_shake.current.amplitude);
+        const float turn = -kPi / 4.0f + float(vyk::GlobalRandom.Next()) * kWordScale * (kPi / 2.0f);
+        m_shake.phase = m_shake.phase + kPi + turn;
+        m_shake.offset.RotateX(m_shake.phase);
+        m_shake.stepTime += kShakeStep;
+    }
+
+    if (m_mode == kFollow) {
+        if (m_transition) {
+            m_transition->Step(dt);
+            m_transform = m_transition->current;
+            if (m_transition->IsDone()) {
+                const float leftover = m_transition->elapsed - m_transition->finishTime;
+                m_transition->running = false;
+                m_transition.Release();
+                Update(leftover);
+            }
+        } else {
+            m_transform = *m_followCamera->GetTransform();
+        }
+    }
+    ApplyTransform(m_transform);
+}
+
+void GameCamera::Update(uintptr_t argument)
+{
+    const uint32_t bits = uint32_t(argument);
+    float dt;
+    std::memcpy(&dt, &bits, sizeof dt);
+    Update(dt);
+}
+
+void GameCamera::ApplyTransform(const vyk::Matrix& m)
+{
+    vyk::Matrix shaken = m;
+    vyk::Vec3 offset = m_shake.offset;
+    m.RotateVectorInPlace(&offset);
+    vyk::Vec3 translation;
+    shaken.GetTranslation(&translation);
+    shaken.SetTranslation(translation + offset);
+    Creature* camera = Own();
+    if (camera)
+        camera->SetTransform(shaken);
+    Creature* focus = m_focusCreature;
+    if (m_mode == kFollow && focus) {
+        vyk::Matrix ear = *focus->GetTransform();
+        vyk::Vec3 point;
+        ear.GetTranslation(&point);
+        if (const CameraSetup* setup = m_followCamera->GetSetup())
+            point.z += setup->FocusHeight;
+        ear.SetTranslation(point);
+        m_listener->SetTransform(ear);
+    } else if (camera) {
+        m_listener->SetTransform(*camera->GetTransform());
+    }
+}
+
+vyk::Matrix GameCamera::GetTransform() const
+{
+    Creature* camera = Own();
+    return camera ? *camera->GetTransform() : m_transform;
+}
+
+void GameCamera::Reset()
+{
+    Creature* player = nullptr;
+    m_focusCreature.Set(player);
+    m_mode = player ? kFollow : kHeld;
+    if (m_exportedInstance)
+        StopExportedShot();
+    else
+        m_boneInstance.Release();
+    if (m_transition) {
+        m_transition->running = false;
+        m_transition.Release();
+    }
+    m_shake = Shake();
+    if (Sgamecamera* script = GetScript())
+        script->CallStateEvent2();
+    if (player) {
+        m_currentSetup = m_followCamera->GetSetup();
+        SetCurrentSetup(GetSetup(vyk::String::FromText("normal")));
+        Follow(player, true, nullptr);
+    }
+}
+
+bool GameCamera::DrawDebug()
+{
+    m_followCamera->DrawDebug();
+    const bool helpers = DebugFlags::IsSet(kDebugCommon, CommonDebugFlag::DrawHelperCreatures);
+    const bool hidden = DebugFlags::IsSet(kDebugCommon, CommonDebugFlag::DontDrawCameras);
+    return !helpers || hidden;
+}

@@ -1,0 +1,197 @@
+#pragma once
+
+#include "game/camera/Sgamecamera.h"
+#include "game/camera/follow/FollowingCreatureCameraImpl.h"
+#include "game/camera/setup/CameraSetup.h"
+#include "game/camera/transition/CameraTransition.h"
+#include "game/camera/view/WeakCreature.h"
+#include "game/script/Scripted.h"
+#include "vykScene/behavior/CreatureBehavior.h"
+#include "vykSys/containers/Map.h"
+#include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/math/Matrix.h"
+#include "vykSys/text/String.h"
+
+#include <memory>
+
+namespace vyk {
+class Listener;
+}
+namespace malrek {
+class MalrekTopLevelBehavior;
+}
+
+// The value of a camera shake: the kind (1, the simple shake), its amplitude in world units, a second
+// parameter and the seconds it takes to reach this value.
+struct CameraShakeInfo {
+    int32_t kind = 1;
+    float amplitude = 0.0f;
+    float parameter2 = 0.0f;
+    float duration = 0.0f;
+};
+
+// A value that moves from start to target over duration seconds; current is the value at time.
+template <typename T>
+class ValueTransition {
+public:
+    virtual ~ValueTransition() = default;
+    // At or past the duration the target; at or before 0 the start; Interpolate between.
+    virtual void SetTime(float t)
+    {
+        time = t;
+        if (t >= duration)
+            current = target;
+        else if (t <= 0.0f)
+            current = start;
+        else
+            Interpolate();
+    }
+    virtual void Interpolate() = 0;
+
+    T start;
+    T target;
+    float duration = 0.0f;
+    float time = 0.0f;
+    T current;
+};
+
+// Shapes without a camera of their own: the helpers the game camera's shots share.
+class CameraUtils {};
+
+// The camera the player sees through during play: the top-level behaviour "GameCamera" of the camera
+// creature that the player's root behaviour spawns. After every creature has moved in a frame it sets its
+// creature's transform by its mode (mode 4 follows the focus creature with the follow camera, mode 1
+// holds), adds the shake and places the sound listener. It owns the named camera setups and keeps one
+// current; the follow camera uses the current setup only while it is not lent a temporary one. The focus
+// creature is held weakly: deleted, it reads as none and the camera holds.
+class GameCamera : public vyk::CreatureBehavior, public CameraUtils, public Scripted<Sgamecamera> {
+public:
+    static constexpr const char* kBehaviorName = "GameCamera";
+    static constexpr const char* kScriptPath = "camera/GameCameraImpl";
+    // The shake's offset is drawn anew this often (seconds).
+    static constexpr float kShakeStep = 0.033333335f;
+
+    enum Mode : int32_t {
+        kHeld = 1,
+        kBoneCamera = 2,
+        kExportedCamera = 3,
+        kFollow = 4,
+        kLookAtFocus = 5,
+        kSuperJump = 6,
+        kCharmShot = 7,
+    };
+
+    // The shake: amplitude and second parameter move linearly from start to target; the offset, of the
+    // amplitude's length across the viewing axis, jumps to roughly the other side kShakeStep apart.
+    class Shake : public ValueTransition<CameraShakeInfo> {
+    public:
+        // No shake, a random phase.
+        Shake();
+        void Interpolate() override;
+
+        float stepTime = 0.0f;
+        vyk::Vec3 offset;
+        float phase = 0.0f;
+    };
+
+    // The default setup, the follow camera and the listener; then the script object of kScriptPath, started
+    // and sent its state event 2.
+    GameCamera();
+    ~GameCamera() override;
+
+    // The frame's step with dt seconds (the end-of-tick handler).
+    void Update(float dt);
+    // The step as a sequence: the argument carries the float's bits.
+    void Update(uintptr_t argument) override;
+    // Subscribes the creature to the end-of-tick message, where the camera takes its step.
+    void Init(const void* initData) override;
+    bool HandleDraw(vyk::DrawMsg& msg) override;
+    void HandleEndOfTickProcess(vyk::EndOfTickProcessMsg& msg) override;
+    bool HandlePreResetAllCreatures(vyk::PreResetAllCreaturesMsg& msg) override;
+    vyk::String Name() override { return vyk::String::FromText(kBehaviorName); }
+
+    // Setups. The camera owns them; a setup of a name replaces the one of that name.
+    void AddSetup(CameraSetup* setup);
+    CameraSetup* CreateSetup(const vyk::String& name);
+    CameraSetup* AddSetupCopy(const vyk::String& name, const CameraSetup& source);
+    // Null, with a message, for an unknown name.
+    CameraSetup* GetSetup(const vyk::String& name) const;
+    bool HasSetup(const vyk::String& name) const;
+    void RemoveSetup(const vyk::String& name);
+    void RemoveAllSetups();
+    void RemoveAll();
+    void SetCurrentSetup(CameraSetup* setup);
+    void SetCurrentSetupByName(const vyk::String& name);
+    CameraSetup* GetCurrentSetup() const { return m_currentSetup; }
+    // Lends the follow camera a setup in place of the current one until the next Follow gives it back.
+    void LendSetup(CameraSetup* setup, const vyk::String& savedName);
+
+    // Following.
+    void Follow(Creature* creature, bool fromZero, CameraTransition* transition);
+    void FollowCreature(Creature* creature) { Follow(creature, false, nullptr); }
+    void FollowCreature(Creature* creature, bool fromZero) { Follow(creature, fromZero, nullptr); }
+    void FollowCreatureWithTransition(Creature* creature, CameraTransition* transition)
+    {
+        Follow(creature, false, transition);
+    }
+    void Refollow() { Follow(m_focusCreature, false, nullptr); }
+    void Refollow(bool fromZero) { Follow(m_focusCreature, fromZero, nullptr); }
+    void RefollowWithTransition(CameraTransition* transition) { Follow(m_focusCreature, false, transition); }
+    // The follow camera tracks the creature in the background; the camera holds where it is (mode 1).
+    void AttachFollowCamera(Creature* creature);
+    Creature* GetFocusCreature() const { return m_focusCreature; }
+    bool IsFollowing() const { return m_mode == kFollow; }
+    bool IsShaking() const;
+    bool HasTransition() const { return m_transition.Get() != nullptr; }
+    bool ShowsNoExportedCamera() const { return m_mode != kExportedCamera || !m_exportedInstance; }
+    void SetCursorTarget(Creature* cursor) { m_followCamera->SetCursorTarget(cursor); }
+    void ClearCursorTarget() { m_followCamera->ClearCursorTarget(); }
+
+    void SetShake(const CameraShakeInfo& value);
+    // The camera creature's world matrix: the shaken transform of the last step.
+    vyk::Matrix GetTransform() const;
+    // The checkpoint reset: back behind the player with "normal", growing out from range 0.
+    void Reset();
+    // True (handled: the creature draws nothing) unless helper creatures are drawn and cameras are.
+    bool DrawDebug();
+    // Moves the creature to M with the shake's offset and places the listener.
+    void ApplyTransform(const vyk::Matrix& m);
+
+    int32_t GetMode() const { return m_mode; }
+    const Shake& GetShake() const { return m_shake; }
+    FollowingCreatureCameraImpl& GetFollowCamera() { return *m_followCamera; }
+    vyk::Listener& GetListener() { return *m_listener; }
+    const vyk::Matrix& GetCameraTransform() const { return m_transform; }
+    malrek::MalrekTopLevelBehavior* GetPlayerRoot() const { return m_playerRoot; }
+
+private:
+    Creature* Own() const;
+    // The hand-over rule: the follow camera takes the new setup only while it uses the current one.
+    void MakeCurrent(CameraSetup* setup);
+    // Releases the shown exported camera and its shot.
+    void StopExportedShot();
+
+    vyk::Matrix m_transform;
+    std::unique_ptr<FollowingCreatureCameraImpl> m_followCamera;
+    WeakCreature m_focusCreature;
+    malrek::MalrekTopLevelBehavior* m_playerRoot = nullptr;
+    std::unique_ptr<vyk::Listener> m_listener;
+    CameraSetup* m_currentSetup = nullptr;
+    vyk::String m_savedSetupName;
+    // The shots of the bone and exported cameras: held while one is shown.
+    vyk::RefCountPtr<vyk::RefCount> m_boneInstance;
+    vyk::RefCountPtr<vyk::RefCount> m_exportedInstance;
+    vyk::RefCountPtr<vyk::RefCount> m_playingExported;
+    int32_t m_mode = kHeld;
+    vyk::RefCountPtr<CameraTransition> m_transition;
+    Shake m_shake;
+    vyk::RefCountPtr<vyk::RefCount> m_superJumpPath;
+    int32_t m_charmStage = 0;
+    vyk::Matrix m_charmFrame;
+    Creature* m_charmListener = nullptr;
+    vyk::Map<vyk::String, vyk::RefCountPtr<CameraSetup>> m_setups;
+    vyk::RefCountPtr<CameraSetup> m_defaultSetup;
+};
+
+// The creator of the behaviour "GameCamera".
+vyk::Behavior* CreateGameCamera();
