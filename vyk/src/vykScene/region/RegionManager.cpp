@@ -94,24 +94,17 @@ String RegionManager::MarkAllocLog(const char* format, ...)
 
 void RegionManager::RequestLoad(const String& name)
 {
-    ScheduledOperation operation;
-    operation.kind = Kind::LoadRegion;
-    operation.name = name;
-    Schedule(operation);
+    Schedule(ScheduledOperation(Kind::LoadRegion, name));
 }
 
 void RegionManager::RequestDump(const String& name)
 {
-    ScheduledOperation operation;
-    operation.kind = Kind::DumpRegion;
-    operation.name = name;
-    Schedule(operation);
+    Schedule(ScheduledOperation(Kind::DumpRegion, name));
 }
 
 void RegionManager::QueueDemolishCreature(Creature* creature)
 {
-    ScheduledOperation operation;
-    operation.kind = Kind::DemolishCreature;
+    ScheduledOperation operation(Kind::DemolishCreature);
     if (creature)
         operation.creature = creature->GetHandle();
     Schedule(operation);
@@ -119,24 +112,18 @@ void RegionManager::QueueDemolishCreature(Creature* creature)
 
 void RegionManager::QueueDeleteAllCreaturesScheduled()
 {
-    ScheduledOperation operation;
-    operation.kind = Kind::DeleteAllCreaturesScheduled;
-    Schedule(operation);
+    Schedule(ScheduledOperation(Kind::DeleteAllCreaturesScheduled));
 }
 
 void RegionManager::QueueDumpUnreferencedFactories()
 {
-    ScheduledOperation operation;
-    operation.kind = Kind::DumpUnreferencedFactories;
-    Schedule(operation);
+    Schedule(ScheduledOperation(Kind::DumpUnreferencedFactories));
 }
 
 void RegionManager::QueueLoadFactory(const String& className, const Array<String>& modelNames,
                                      const String& templateName)
 {
-    ScheduledOperation operation;
-    operation.kind = Kind::LoadFactory;
-    operation.name = className;
+    ScheduledOperation operation(Kind::LoadFactory, className);
     operation.modelNames = modelNames;
     operation.templateName = templateName;
     Schedule(operation);
@@ -144,87 +131,62 @@ void RegionManager::QueueLoadFactory(const String& className, const Array<String
 
 void RegionManager::QueueStartBigFile(const String& name)
 {
-    ScheduledOperation operation;
-    operation.kind = Kind::StartBigFile;
-    operation.name = name;
-    Schedule(operation);
+    Schedule(ScheduledOperation(Kind::StartBigFile, name));
 }
 
 void RegionManager::QueueStopBigFile()
 {
-    ScheduledOperation operation;
-    operation.kind = Kind::StopBigFile;
-    Schedule(operation);
+    Schedule(ScheduledOperation(Kind::StopBigFile));
 }
 
 void RegionManager::QueueSwapNTimes(uint32_t count)
 {
-    ScheduledOperation operation;
-    operation.kind = Kind::SwapNTimes;
+    ScheduledOperation operation(Kind::SwapNTimes);
     operation.count = count;
     Schedule(operation);
 }
 
 void RegionManager::QueueNewGame(const String& name)
 {
-    ScheduledOperation operation;
-    operation.kind = Kind::NewGame;
-    operation.name = name;
-    Schedule(operation);
+    Schedule(ScheduledOperation(Kind::NewGame, name));
 }
 
 void RegionManager::QueueRestoreSavedGame()
 {
-    ScheduledOperation operation;
-    operation.kind = Kind::RestoreSavedGame;
-    Schedule(operation);
+    Schedule(ScheduledOperation(Kind::RestoreSavedGame));
 }
 
 void RegionManager::QueueNop()
 {
-    ScheduledOperation operation;
-    operation.kind = Kind::NOP;
-    Schedule(operation);
+    Schedule(ScheduledOperation(Kind::NOP));
 }
 
 void RegionManager::QueueLoadScreen(const String& name)
 {
-    ScheduledOperation operation;
-    operation.kind = Kind::LoadScreen;
-    operation.name = name;
-    Schedule(operation);
+    Schedule(ScheduledOperation(Kind::LoadScreen, name));
 }
 
 void RegionManager::QueueCallback(Hook callback)
 {
-    ScheduledOperation operation;
-    operation.kind = Kind::Callback;
+    ScheduledOperation operation(Kind::Callback);
     operation.callback = callback;
     Schedule(operation);
 }
 
 void RegionManager::QueueMarker(const String& name)
 {
-    ScheduledOperation operation;
-    operation.kind = Kind::Marker;
-    operation.name = name;
-    Schedule(operation);
+    Schedule(ScheduledOperation(Kind::Marker, name));
 }
 
 void RegionManager::QueueClearAfterMarker(const String& name)
 {
-    ScheduledOperation operation;
-    operation.kind = Kind::ClearAfterMarker;
-    operation.name = name;
-    Schedule(operation);
+    Schedule(ScheduledOperation(Kind::ClearAfterMarker, name));
 }
 
 void RegionManager::QueueDebug(const String& text, bool visitDemolitions, bool showFactories,
                                bool visitLiveCreatures)
 {
-    ScheduledOperation operation;
-    operation.kind = Kind::Debug;
-    operation.name = text;
+    ScheduledOperation operation(Kind::Debug, text);
     operation.flags = (visitDemolitions ? ScheduledOperation::kVisitDemolitions : 0) |
                       (showFactories ? ScheduledOperation::kShowFactories : 0) |
                       (visitLiveCreatures ? ScheduledOperation::kVisitLiveCreatures : 0);

@@ -53,6 +53,11 @@ struct ScheduledOperation {
     static constexpr uint8_t kShowFactories = 2;
     static constexpr uint8_t kVisitLiveCreatures = 4;
 
+    ScheduledOperation() = default;
+    explicit ScheduledOperation(ScheduledOperationKind kind, const String& name = String()) : kind(kind), name(name)
+    {
+    }
+
     ScheduledOperationKind kind = ScheduledOperationKind::Unknown;
     // Normalised when queued.
     String name;
