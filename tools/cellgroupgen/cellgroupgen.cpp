@@ -9,7 +9,7 @@
 //              from the stair into the crypt passes only walks of mask 2.
 //   models     the floors of nave, yard and crypt, a wall and the steps: quads with the same triangles as
 //              render data and as collision data, each quad covering the texture "crate" once, so that
-//              lightmap geometry can be built for them.
+//              lightmap geometry can be built for them; one white material over it, through which they draw.
 //   terrains   the floors, the nave's two walls (one name, so the second becomes "nave_wall|5"), the steps,
 //              which both the nave and the stair list, and the box creature as an external model.
 //   lights     a torch in the nave (omni), a lamp over the crypt's altar (spot) and the moonlight over the
@@ -141,8 +141,8 @@ public:
     int32_t GetBitsPerPixel() const override { return 0; }
 };
 
-// Render data of the mesh: positions, one face normal per vertex, texture coordinates, the texture and one
-// group of its triangles. The cell outlines have neither texture nor coordinates.
+// Render data of the mesh: positions, one face normal per vertex, texture coordinates, the texture, its
+// material and one group of its triangles. The cell outlines have neither texture nor coordinates.
 RefCountPtr<vyk::RenderModelData> RenderData(const Mesh& mesh, bool textured = true)
 {
     using Slot = vyk::RenderModelElementIndex;
@@ -177,6 +177,20 @@ RefCountPtr<vyk::RenderModelData> RenderData(const Mesh& mesh, bool textured = t
         textures->records.Add(std::move(texture));
         data->SetElementMarked(Slot::uvs0, texCoords);
         data->SetElementMarked(Slot::texture0, textures);
+        // One material of one layer over the texture, white under light as the crate's own model is: the
+        // device draws a model's triangles only through its material entries.
+        auto* entries = new vyk::RME_material_controls;
+        entries->records.Add(vyk::MaterialControl{1, 0, 1});
+        auto* controls = new vyk::RME_matlyr_controls;
+        controls->records.Add(vyk::MatLyrControls());
+        auto* colors = new vyk::RME_matlyr_colors;
+        vyk::MatLyrColor white;
+        white.colors[vyk::MatLyrColor::IndexOfKind(1)] = vyk::ColorWhite;
+        white.colors[vyk::MatLyrColor::IndexOfKind(2)] = vyk::ColorWhite;
+        colors->records.Add(white);
+        data->SetElementMarked(Slot::mtlctrl, entries);
+        data->SetElementMarked(Slot::mlyrctrl0, controls);
+        data->SetElementMarked(Slot::mlyrcolr0, colors);
     }
     return data;
 }

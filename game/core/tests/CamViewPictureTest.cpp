@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <numbers>
 #include <optional>
@@ -110,7 +112,17 @@ TEST_F(CamViewPictureTest, TheFreeFlyCameraPlacedByItsMessageSeesTheNave)
     vyk::EnvironmentBlend::Instance()->Update(1.0f / 30);
     drawView();
     const std::vector<uint32_t> throughView = frame;
-    ExpectPixelNear(throughView, kFrameWidth, 320, 240, 0x402080, 4, "the nave");
+    ExpectPixelNear(throughView, kFrameWidth, 320, 240, 0x402080, 4, "the nave's open far end");
+    // Looking down the nave, its two walls fill the frame's sides above the horizon: drawn, not background.
+    for (const int32_t x : {10, 40, 600, 630}) {
+        for (const int32_t y : {60, 120, 200}) {
+            const uint32_t pixel = throughView[size_t(y * kFrameWidth + x)];
+            int32_t apart = 0;
+            for (int32_t shift : {16, 8, 0})
+                apart = std::max(apart, std::abs(int32_t(pixel >> shift & 255) - int32_t(0x402080u >> shift & 255)));
+            EXPECT_GT(apart, 16) << "the nave's wall at (" << x << ", " << y << "): " << std::hex << (pixel & 0xFFFFFF);
+        }
+    }
 
     // The same placement drawn straight through the world drawing.
     camera.SetPositionAngles(position, angles);

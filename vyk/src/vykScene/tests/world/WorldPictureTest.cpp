@@ -1,7 +1,7 @@
 // The test region drawn through its portals by the render device over OpenGL (Mesa's software rasteriser
 // in CI) and read back: the camera stands in the nave, 12 units from the yard door, looking through it.
-// The region's models name a texture this test does not install, and the device draws no model without
-// one; a wall drawn straight into the frame stands at the far end of the yard instead.
+// The region's models draw through their material, dark without lights on the device; a white wall drawn
+// straight into the frame stands at the far end of the yard.
 
 #include "vykScene/world/PortalWalk.h"
 
@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -164,6 +165,10 @@ TEST_F(WorldPictureTest, TheYardIsSeenThroughItsDoorInTheNavesFogAndNotOnceTheDo
         EXPECT_EQ(render->Counters().terrainCount, c.terrains) << "the nave's four terrains and the yard's floor";
         ExpectPixelNear(frame, kFrameWidth, 320, 220, c.wallPixel, 4, c.open ? "the wall in fog" : "no wall");
         ExpectPixelNear(frame, kFrameWidth, 320, 100, background, 4, "above the wall, no cell");
-        ExpectPixelNear(frame, kFrameWidth, 320, 400, background, 4, "the floors draw nothing on this device");
+        const uint32_t floor = frame[size_t(400 * kFrameWidth + 320)];
+        int32_t apart = 0;
+        for (int32_t shift : {16, 8, 0})
+            apart = std::max(apart, std::abs(int32_t(floor >> shift & 255) - int32_t(background >> shift & 255)));
+        EXPECT_GT(apart, 16) << "the nave's floor is drawn: " << std::hex << (floor & 0xFFFFFF);
     }
 }
