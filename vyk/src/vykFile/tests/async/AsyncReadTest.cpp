@@ -299,14 +299,17 @@ TEST_P(AsyncReadTest, OnePieceInMemoryIsReadInTheServiceCallThatStartsItOnTheOve
 {
     // The file was just written: its bytes are in memory. The overlapped form ends two reads of at most
     // one piece each and calls them back in the one service call; a read cut by the file's end is left
-    // to its thread, which finds the end. The worker thread reads them all in its own time.
+    // to its thread, which finds the end (on a fast thread, already by the end of that call). The worker
+    // thread reads them all in its own time.
     const int32_t group = AsyncRead::NewGroup();
     reader->Read(group, file, 0, AsyncRead::kPieceSize, Record, NewCall("piece"), nullptr);
     reader->Read(group, file, 70000, 1000, Record, NewCall("small"), nullptr);
     reader->Read(group, file, 199000, 2000, Record, NewCall("cut"), nullptr);
     reader->Service();
     if (!GetParam()) {
-        EXPECT_EQ(calls.size(), 2u);
+        ASSERT_GE(calls.size(), 2u);
+        EXPECT_EQ(calls[0].name, "piece");
+        EXPECT_EQ(calls[1].name, "small");
     }
     ASSERT_TRUE(ServiceUntil(reader, [&] { return calls.size() == 3; }));
     EXPECT_EQ(calls[0].status, AsyncLoadRequest::kDone);
