@@ -9,6 +9,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/MsgTypeScope.h"
 #include "tests/support/ScratchFolder.h"
+#include "vykAnim/system/AnimationSystem.h"
 #include "vykFile/fs/FileSystemManager.h"
 #include "vykFile/fs/HDFileSystem.h"
 #include "vykFile/fs/InstallPath.h"
@@ -20,9 +21,15 @@
 #include "vykScene/world/Cell.h"
 #include "vykScene/world/CellGroup.h"
 #include "vykScene/world/CellManager.h"
+#include "vykRender/model/Model.h"
+#include "vykRender/model/ModelManager.h"
+#include "vykScene/behavior/BehaviorManager.h"
+#include "vykScene/level/LevelKeeper.h"
 #include "vykScene/lighting/LightingManager.h"
 #include "vykScene/world/EnvironmentBlend.h"
 #include "vykScene/world/Light.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykSound/scripted/Ssoundscript.h"
 #include "vykScene/world/PortalWalk.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +80,8 @@ protected:
               "/resources/levels/testcrypt/testcrypt.vtl", "/assets/textures/crate/pc/crate.dds",
               "/resources/models/boxcreature/boxcreature.chn",
               "/assets/textures/boxcreature_body/pc/boxcreature_body.dds",
-              "/assets/textures/boxcreature_head/pc/boxcreature_head.dds"}) {
+              "/assets/textures/boxcreature_head/pc/boxcreature_head.dds",
+              "/resources/animations/box_walk/box_walk.anc"}) {
             const std::filesystem::path to = scratch.Path() + "/data" + file;
             std::filesystem::create_directories(to.parent_path());
             std::filesystem::copy_file(std::string(VYK_GAME_DATA) + file, to);
@@ -86,7 +94,8 @@ protected:
         vyk::CreateFileSystemManager(vyk::String());
         EngineSettings settings;
         settings.loadOverrideFile = false;
-        engine.emplace(std::initializer_list<EngineService>{EngineService::Scripts, EngineService::Collision,
+        engine.emplace(std::initializer_list<EngineService>{EngineService::Scripts, EngineService::Animation,
+                                                           EngineService::Collision,
                                                            EngineService::Cells, EngineService::EnvironmentBlend,
                                                            EngineService::Lighting, EngineService::LightingData,
                                                            EngineService::Behaviors, EngineService::CamViews,
@@ -94,7 +103,9 @@ protected:
                        settings);
         vyk::RenderDevice::SetInstance(render.get());
         hook.AddAssetPaths();
+        // The script classes the 'native' package declares: the game's and the sound scripts'.
         GameSpecific::RegisterScriptClasses();
+        vyk::ScriptManager::Instance()->RegisterFactory(new SsoundscriptFactory);
         vyk::RegisterCommonMsgTypes();
         hook.LevelLoadHook();
         for (const char* name : {"flythrough_camera", GameCamera::kBehaviorName})
@@ -159,8 +170,9 @@ protected:
 
 TEST_F(CamViewPictureTest, TheFreeFlyCameraPlacedByItsMessageSeesTheNavesLitTexturedWalls)
 {
-    auto* view = new GameCamView;
-    CamViewManager::Instance()->AddView(view);
+    hook.CreateCamView();
+    GameCamView* view = GetSingleCamView();
+    ASSERT_NE(view, nullptr);
     Creature* fly = view->FlythroughCreature();
     ASSERT_NE(fly, nullptr);
     // In the nave, where the world's own picture test stands.
@@ -200,6 +212,83 @@ TEST_F(CamViewPictureTest, TheFreeFlyCameraPlacedByItsMessageSeesTheNavesLitText
     for (size_t i = 0; i < frame.size(); ++i)
         differing += (frame[i] & 0xFFFFFF) != (throughView[i] & 0xFFFFFF);
     EXPECT_EQ(differing, 0) << "the view draws what its camera sees";
+}
+
+TEST_F(CamViewPictureTest, InModeOneTheGameCameraBehindABoxCreatureSeesTheBox)
+{
+    // The box creature's class: its model, posed by its walk taken from the reel alone.
+    vyk::BehaviorManager::Instance()->Register("donothing", vyk::CreateDoNothingBehavior);
+    const vyk::RefCountPtr<vyk::Model> boxModel =
+        vyk::ModelManager::Instance()->GetModel(vyk::Symbol::FromText("boxcreature"));
+    ASSERT_TRUE(boxModel) << log.All();
+    vyk::AnimationSystem* animations = vyk::AnimationSystem::Instance();
+    vyk::AnimationSystem::ReelList reels(vyk::AllocKind::Animation);
+    reels.Add(animations->LoadReel(vyk::Symbol::FromText("box_walk")));
+    ASSERT_TRUE(reels[0]) << log.All();
+    const vyk::RefCountPtr<vyk::Animation> walk = animations->GetAnimation(
+        reels, boxModel->GetSkeleton(), vyk::String(), vyk::Symbol::FromText("box"), nullptr);
+    ASSERT_TRUE(walk) << log.All();
+    new CreatureFactory(vyk::String::FromText("boxcreature"), boxModel.Get(), walk.Get(),
+                        vyk::String::FromText("donothing"), nullptr, vyk::String(), vyk::String(), {}, nullptr, {});
+    // Against the nave's west wall, turned so that the game camera 10 units behind it stands inside the
+    // nave near the east wall.
+    const Vec3 boxAt{-5, 2.3f, 10};
+    Creature* box = SpawnCreatureScaled(vyk::String::FromText("boxcreature"), boxAt,
+                                        {0, 0, std::numbers::pi_v<float>}, {1, 1, 1}, nullptr, vyk::String());
+    ASSERT_NE(box, nullptr) << log.All();
+
+    // The game's view, and its game camera with the camera package's script, following the box with a
+    // setup of the test's: 10 units behind (the shortest range the follow camera's collision keeps), no
+    // focus height.
+    hook.CreateCamView();
+    GameCamView* view = GetSingleCamView();
+    ASSERT_NE(view, nullptr);
+    view->SpawnGameCamera();
+    GameCamera* gameCamera = view->GetGameCamera();
+    ASSERT_NE(gameCamera, nullptr) << log.All();
+    EXPECT_NE(gameCamera->GetScript(), nullptr) << log.All();
+    CameraSetup* behind = gameCamera->CreateSetup(vyk::String::FromText("behind"));
+    behind->SetRange(10.0f);
+    gameCamera->SetCurrentSetup(behind);
+    gameCamera->FollowCreature(box, true);
+    view->SetMode(1);
+    ASSERT_EQ(view->CameraCreature(), view->GameCameraCreature());
+    for (int i = 0; i < 30; ++i)
+        gameCamera->Update(1.0f / 30);
+    DrawViewsSettled();
+    const std::vector<uint32_t> withBox = frame;
+    vyk::Vec3 eye;
+    view->MainCamera()->GetTransform().GetTranslation(&eye);
+    EXPECT_NEAR((eye - Vec3{boxAt.x + 10, boxAt.y, boxAt.z}).Length(), 0.0f, 1e-3f) << "behind the box";
+
+    // The box gone, the camera holds where it stood: what the frame lost is the box, about the frame's
+    // middle (its focus), in its body's brown checks under the default lights and its head's pale face.
+    vyk::CreatureTick::Instance()->ScheduleCreatureForDeletion(box);
+    vyk::CreatureTick::Instance()->DeleteScheduledCreatures();
+    gameCamera->Update(1.0f / 30);
+    EXPECT_EQ(gameCamera->GetFocusCreature(), nullptr);
+    DrawViews();
+    vyk::Vec3 heldEye;
+    view->MainCamera()->GetTransform().GetTranslation(&heldEye);
+    EXPECT_NEAR((heldEye - eye).Length(), 0.0f, 1e-4f) << "the camera holds";
+    int32_t differing = 0, outside = 0, body = 0, face = 0;
+    for (int32_t y = 0; y < kFrameHeight; ++y) {
+        for (int32_t x = 0; x < kFrameWidth; ++x) {
+            const size_t at = size_t(y * kFrameWidth + x);
+            if ((withBox[at] & 0xFFFFFF) == (frame[at] & 0xFFFFFF))
+                continue;
+            ++differing;
+            outside += std::abs(x - kFrameWidth / 2) > 60 || std::abs(y - kFrameHeight / 2) > 40;
+            const Rgb c = RgbOf(withBox[at]);
+            body += c.red >= 60 && c.red <= 130 && c.red > c.green && c.green > c.blue;
+            face += c.red >= 170 && c.red > c.green && c.green > c.blue;
+        }
+    }
+    EXPECT_GT(differing, 800) << "the box is seen";
+    EXPECT_EQ(outside, 0) << "the box stands at the camera's focus";
+    EXPECT_GT(body, 300) << "the box's body";
+    EXPECT_GT(face, 300) << "the box's head";
+    EXPECT_EQ(log.Count("Error"), 0) << log.All();
 }
 
 } // namespace
