@@ -95,11 +95,10 @@ protected:
         EngineSettings settings;
         settings.loadOverrideFile = false;
         engine.emplace(std::initializer_list<EngineService>{EngineService::Scripts, EngineService::Animation,
-                                                           EngineService::Collision,
-                                                           EngineService::Cells, EngineService::EnvironmentBlend,
-                                                           EngineService::Lighting, EngineService::LightingData,
-                                                           EngineService::Behaviors, EngineService::CamViews,
-                                                           EngineService::GameInput},
+                                                           EngineService::Collision, EngineService::Cells,
+                                                           EngineService::EnvironmentBlend, EngineService::Lighting,
+                                                           EngineService::LightingData, EngineService::Behaviors,
+                                                           EngineService::CamViews, EngineService::GameInput},
                        settings);
         vyk::RenderDevice::SetInstance(render.get());
         hook.AddAssetPaths();
@@ -132,6 +131,8 @@ protected:
             tick->ClearAllCreatures();
         RemoveAllCreatureFactories();
         hook.LevelTeardown();
+        for (vyk::RefCountPtr<vyk::DirectedLight>& light : lights)
+            light.Release();
         group.Release();
         engine.reset();
         vyk::RenderDevice::SetInstance(nullptr);
