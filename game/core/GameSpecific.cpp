@@ -86,14 +86,19 @@ void GameSpecific::AddAssetPaths()
     }
 }
 
-void GameSpecific::RegisterStartup()
+void GameSpecific::RegisterScriptClasses()
 {
-    RegisterGameMsgTypes();
     if (vyk::ScriptManager* scripts = vyk::ScriptManager::Instance()) {
         scripts->RegisterFactory(new ScamerasetupFactory);
         scripts->RegisterFactory(new SgamecameraFactory);
         scripts->RegisterNativeType(new NTeffect);
     }
+}
+
+void GameSpecific::RegisterStartup()
+{
+    RegisterGameMsgTypes();
+    RegisterScriptClasses();
     if (vyk::FileSystemManager* files = vyk::FileSystemManager::Instance())
         files->AddMemoryUnit(vyk::SaveFolder(), "saveslot");
     else

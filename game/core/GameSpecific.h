@@ -23,6 +23,9 @@ public:
     // and the archive of streamed audio named by the option "ArchiveFile" for the current locale, with its
     // data opened for the asynchronous reader.
     void RegisterStartup() override;
+    // The engine side of the game's script classes (the camera setup, the game camera, the effect
+    // native type), which their scripts' objects take when they are made.
+    static void RegisterScriptClasses();
     // Wires the common keys to the virtual gamepad: pause, console, single step and the test
     // behaviours' keys on the pad's buttons and directions, the stick on analog 4 and 5. Always true.
     bool MapCommonInput(vyk::ChannelMap& map, vyk::Gamepad& gamepad) override;
