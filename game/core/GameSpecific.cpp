@@ -6,6 +6,7 @@
 #include "game/camera/setup/Scamerasetup.h"
 #include "game/camera/view/CamView.h"
 #include "game/camera/view/CamViewManager.h"
+#include "game/messages/GameDebugFlags.h"
 #include "game/messages/GameMsgTypes.h"
 #include "game/player/react/ReactRuleSet.h"
 #include "game/script/NTeffect.h"
@@ -131,6 +132,7 @@ void GameSpecific::ResetCreatures()
 void GameSpecific::LevelLoadHook()
 {
     RegisterCameraBehaviors();
+    RegisterGameDebugFlags();
     SetCommonDebugFlagChanged(CommonDebugFlag::FlythruCameraNotCulling, &CamViewManager::OnSeparateCullingFlag);
     SetCommonDebugFlagChanged(CommonDebugFlag::DontDrawCameras, &CamViewManager::OnHideCamerasFlag);
 }

@@ -32,7 +32,8 @@ public:
     // The engine's reset of every creature of the level's regions, none spared.
     void ResetCreatures() override;
 
-    // The camera behaviours, registered before the engine's own names, and the camera views' debug flags.
+    // The camera behaviours, registered before the engine's own names; the game's debug-flag groups; the
+    // camera views' debug flags.
     void LevelLoadHook() override;
     // The level's game view, added to the view manager, after the package of the game's camera scripts
     // ("camera") is loaded and compiled.

@@ -65,8 +65,3 @@ struct DebugMenuEntry {
 // The entries of the two menus that the callbacks above serve.
 extern const DebugMenuEntry kNewFeatureEnableFlags[2];
 extern const DebugMenuEntry kMostUsedFlags[10];
-
-// The game's debug-flag groups.
-constexpr uint32_t kDebugGame = 7;
-constexpr uint32_t kDebugPlayer = 8;
-constexpr uint32_t kDebugEnemy = 9;
