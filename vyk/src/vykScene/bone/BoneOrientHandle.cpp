@@ -5,6 +5,7 @@
 #include "vykScene/entity/PhysAnimEntity.h"
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/log/DebugLog.h"
+#include "vykSys/math/HeadingPitch.h"
 #include "vykSys/math/MathUtil.h"
 #include "vykSys/math/Matrix.h"
 
@@ -82,11 +83,8 @@ Quat BoneOrientHandle::DesiredOrientation()
         target = JointPosition(creature, m_targetJoint);
     }
     AddLookLine(eye, target);
-    vyk::Matrix heading;
-    (target - eye + targetOffset).BuildHeadingPitchMatrix(&heading, false);
-    Quat desired;
-    desired.SetFromMatrix(heading);
-    return desired;
+    // The orientation of the direction's heading-and-pitch matrix.
+    return vyk::HeadingPitchQuat(target - eye + targetOffset);
 }
 
 Vec3 BoneOrientHandle::JointPosition(vyk::PhysAnimEntity* entity, int32_t joint)
