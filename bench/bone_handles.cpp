@@ -5,6 +5,7 @@
 // spheres, the placed bone matrices, and the 20 orientation targets. The setup checks that the engine
 // and the loop reach the same particles and the same orientation.
 
+#include "bench/GlmMatrix.h"
 #include "vykAnim/lookup/AnimPriority.h"
 #include "vykAnim/lookup/AnimTables.h"
 #include "vykAnim/reel/AnimReel.h"
@@ -78,17 +79,7 @@ vyk::AnimPriority* Winning(int first, int count)
     return table;
 }
 
-glm::mat4 ToGlm(const vyk::Matrix& m)
-{
-    const vyk::Matrix e = m.Expanded();
-    glm::mat4 g;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            g[r][c] = e.m[r][c];
-    return g;
-}
-
-glm::vec3 ToGlm(const vyk::Vec3& v)
+glm::vec3 GlmVec(const vyk::Vec3& v)
 {
     return {v.x, v.y, v.z};
 }
@@ -191,15 +182,15 @@ struct LoopSprings {
             placed[i] = bones[i];
             vyk::Vec3 pivot;
             instance.GetBonePivot(vyk::MakeBoneKey(uint32_t(i), uint32_t(i)), &pivot);
-            pivots[i] = ToGlm(pivot);
+            pivots[i] = GlmVec(pivot);
         }
         for (const auto& p : handle.Particles())
-            particles.push_back({ToGlm(p.position), ToGlm(p.velocity), ToGlm(p.force), p.inverseMass, p.mass,
+            particles.push_back({GlmVec(p.position), GlmVec(p.velocity), GlmVec(p.force), p.inverseMass, p.mass,
                                  p.fixed != 0, int(vyk::BoneKeyIndex(p.jointKey))});
         for (const auto& s : handle.Springs())
             springs.push_back({s.a, s.b, s.restLength, s.stiffness, s.damping});
         for (const auto& s : handle.Spheres())
-            spheres.push_back({int(vyk::BoneKeyIndex(s.jointKey)), ToGlm(s.offset), glm::vec3(0.0f), s.radiusSquared,
+            spheres.push_back({int(vyk::BoneKeyIndex(s.jointKey)), GlmVec(s.offset), glm::vec3(0.0f), s.radiusSquared,
                                s.strength});
     }
 
@@ -343,7 +334,7 @@ void Check()
         loopOrient.Update(target, kStep);
     }
     for (size_t i = 0; i < loop.particles.size(); ++i)
-        worst = std::max(worst, glm::length(loop.particles[i].position - ToGlm(springs->Particles()[int32_t(i)].position)));
+        worst = std::max(worst, glm::length(loop.particles[i].position - GlmVec(springs->Particles()[int32_t(i)].position)));
     const vyk::Quat& q = orient->GetOrientation();
     const float dot = std::fabs(q.x * loopOrient.orientation.x + q.y * loopOrient.orientation.y +
                                 q.z * loopOrient.orientation.z + q.w * loopOrient.orientation.w);

@@ -65,7 +65,7 @@ int32_t BoneSpringHandle::Update(float* step, void*)
     }
     for (Particle& particle : m_particles) {
         if (particle.fixed) {
-            const Vec3 now = PivotInWorld(particle.jointKey);
+            const Vec3 now = PivotInWorld(particle);
             particle.velocity = (now - particle.position) * invDt;
             particle.position = now;
             particle.force.Zero();
@@ -79,9 +79,10 @@ int32_t BoneSpringHandle::Update(float* step, void*)
 
 void BoneSpringHandle::AddSpringForces()
 {
+    Particle* particles = m_particles.begin();
     for (const Spring& spring : m_springs) {
-        Particle& a = m_particles[spring.a];
-        Particle& b = m_particles[spring.b];
+        Particle& a = particles[spring.a];
+        Particle& b = particles[spring.b];
         const Vec3 d = b.position - a.position;
         const float length = d.Length();
         // Ends in one place have no direction to push along.
@@ -124,10 +125,8 @@ void BoneSpringHandle::PlaceBone(const Particle& particle)
     if (!map)
         return;
     Matrix& entry = map->At(int32_t(vyk::BoneKeyIndex(particle.jointKey)));
-    Vec3 pivot;
-    LiveInstance()->GetBonePivot(particle.jointKey, &pivot);
     Vec3 turned;
-    entry.RotateVector(pivot, &turned);
+    entry.RotateVector(particle.pivot, &turned);
     entry.SetTranslation(particle.position - turned);
 }
 
@@ -139,14 +138,12 @@ bool BoneSpringHandle::FindJoint(int32_t joint, BoneKey* key) const
     return vyk::BoneKeyIndex(*key) != 0xFFFF;
 }
 
-Vec3 BoneSpringHandle::PivotInWorld(BoneKey key) const
+Vec3 BoneSpringHandle::PivotInWorld(const Particle& particle) const
 {
     Matrix bone;
-    LiveInstance()->GetBoneMatrix(key, &bone);
-    Vec3 pivot;
-    LiveInstance()->GetBonePivot(key, &pivot);
+    LiveInstance()->GetBoneMatrix(particle.jointKey, &bone);
     Vec3 world;
-    bone.Transform(&world, pivot);
+    bone.Transform(&world, particle.pivot);
     return world;
 }
 
@@ -182,7 +179,8 @@ void BoneSpringHandle::AddParticle(int32_t joint, float mass, bool fixed)
         return;
     }
     SetMass(particle, mass, fixed);
-    particle.position = PivotInWorld(particle.jointKey);
+    LiveInstance()->GetBonePivot(particle.jointKey, &particle.pivot);
+    particle.position = PivotInWorld(particle);
     m_particles.Add(particle);
     vyk::WorldMatrixMap* map = WorldMap();
     if (!particle.fixed && map)

@@ -52,6 +52,8 @@ public:
         float inverseMass = 0.0f;
         float mass = 0.0f;
         vyk::BoneKey jointKey = 0;
+        // The joint's pivot in its bone's space, which is where the particle sits on the bone.
+        vyk::Vec3 pivot;
     };
     struct Spring {
         int32_t a = 0;
@@ -104,8 +106,8 @@ private:
     vyk::WorldMatrixMap* WorldMap() const;
     // The joint's key in the instance's skeleton, false when it has none or the handle has no entity.
     bool FindJoint(int32_t joint, vyk::BoneKey* key) const;
-    // The world position of the joint's pivot as the animation places it now.
-    vyk::Vec3 PivotInWorld(vyk::BoneKey key) const;
+    // The world position of the particle's pivot as the animation places it now.
+    vyk::Vec3 PivotInWorld(const Particle& particle) const;
     // The index of the last particle of the joint, -1 when none.
     int32_t LastParticleOf(int32_t joint) const;
     // Sets mass and fixed; a mass of 0 or less is refused and leaves the particle fixed.

@@ -42,14 +42,6 @@ protected:
         walker->SetTransform(bonetest::At(Vec3{10.0f * at, 0, 0}, at));
         Step(dt);
     }
-    Vec3 PivotOf(posetest::JointId joint)
-    {
-        Vec3 pivot;
-        instance->GetBonePivot(bonetest::KeyOf(joint), &pivot);
-        Vec3 world;
-        BoneMatrix(joint).Transform(&world, pivot);
-        return world;
-    }
 
     vyk::RefCountPtr<entitytest::TestCreature> walker;
     std::unique_ptr<BoneMemoryHandle> handle;

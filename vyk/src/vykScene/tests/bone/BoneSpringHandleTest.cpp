@@ -29,21 +29,12 @@ protected:
         particleRecords = std::move(particles);
         springRecords = std::move(springs);
         sphereRecords = std::move(spheres);
-        return std::make_unique<BoneSpringHandle>(1, instance.get(), Everywhere(), Setup());
+        return std::make_unique<BoneSpringHandle>(1, instance.get(), Everywhere(), SpringSetup());
     }
-    BoneSpringSetup Setup() const
+    BoneSpringSetup SpringSetup() const
     {
         return {int32_t(particleRecords.size()), particleRecords.data(), int32_t(springRecords.size()),
                 springRecords.data(),         int32_t(sphereRecords.size()),   sphereRecords.data()};
-    }
-    // Where the animation puts the joint's pivot now.
-    Vec3 PivotOf(posetest::JointId joint)
-    {
-        Vec3 pivot;
-        instance->GetBonePivot(bonetest::KeyOf(joint), &pivot);
-        Vec3 world;
-        BoneMatrix(joint).Transform(&world, pivot);
-        return world;
     }
 
     std::vector<BoneSpringParticleRecord> particleRecords;
@@ -117,7 +108,7 @@ TEST_F(BoneSpringHandleTest, UpdateParamsMatchesJointsWithoutTheirKindAndSprings
     // from arm to head is not the one from head to arm.
     particleRecords = {{1, 3.0f, kHead | 0x3000}, {0, 2.0f, kBody}};
     springRecords = {{kArm, kHead, 0.5f, 5.0f}, {kHead | 0x1000, kArm, 0.75f, 6.0f}};
-    handle->UpdateParams(Setup());
+    handle->UpdateParams(SpringSetup());
     ASSERT_EQ(handle->Particles().Count(), 3);
     const BoneSpringHandle::Particle& head = handle->Particles()[0];
     EXPECT_EQ(head.fixed, 1);
@@ -223,10 +214,10 @@ TEST_F(BoneSpringHandleTest, DeletingTheHandleTakesItsFunctionStateOffTheMachine
     ExpectNear(PivotOf(kHead), animated);
 
     // Without an instance the handle says so and stays out of the way.
-    BoneSpringHandle none(1, nullptr, Everywhere(), Setup());
+    BoneSpringHandle none(1, nullptr, Everywhere(), SpringSetup());
     EXPECT_TRUE(messages.Has({"BoneSpringHandle: no animation instance"}));
     EXPECT_EQ(none.GetEntity(), nullptr);
-    none.UpdateParams(Setup());
+    none.UpdateParams(SpringSetup());
     EXPECT_EQ(none.Particles().Count(), 0);
 }
 

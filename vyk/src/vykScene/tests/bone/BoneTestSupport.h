@@ -107,6 +107,15 @@ protected:
         instance->GetBoneMatrix(KeyOf(joint), &m);
         return m;
     }
+    // Where the instance puts the joint's pivot now.
+    Vec3 PivotOf(posetest::JointId joint)
+    {
+        Vec3 pivot;
+        instance->GetBonePivot(KeyOf(joint), &pivot);
+        Vec3 world;
+        BoneMatrix(joint).Transform(&world, pivot);
+        return world;
+    }
     Quat BoneOrientation(posetest::JointId joint)
     {
         Quat q;
