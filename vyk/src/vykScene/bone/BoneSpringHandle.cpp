@@ -57,6 +57,7 @@ int32_t BoneSpringHandle::Update(float* step, void*)
     if (dt <= 0.0f || !LiveInstance())
         return 0;
     const float invDt = 1.0f / dt;
+    vyk::WorldMatrixMap* map = WorldMap();
     AddSpringForces();
     for (Sphere& sphere : m_spheres) {
         Matrix bone;
@@ -72,7 +73,8 @@ int32_t BoneSpringHandle::Update(float* step, void*)
             continue;
         }
         MoveFree(particle, dt);
-        PlaceBone(particle);
+        if (map)
+            PlaceBone(particle, *map);
     }
     return 0;
 }
@@ -119,15 +121,23 @@ vyk::WorldMatrixMap* BoneSpringHandle::WorldMap() const
     return m_entity ? m_entity->GetWorldMap() : nullptr;
 }
 
-void BoneSpringHandle::PlaceBone(const Particle& particle)
+void BoneSpringHandle::PlaceBone(Particle& particle, vyk::WorldMatrixMap& map)
 {
-    vyk::WorldMatrixMap* map = WorldMap();
-    if (!map)
-        return;
-    Matrix& entry = map->At(int32_t(vyk::BoneKeyIndex(particle.jointKey)));
+    if (!particle.entry)
+        particle.entry = &map.At(int32_t(vyk::BoneKeyIndex(particle.jointKey)));
     Vec3 turned;
-    entry.RotateVector(particle.pivot, &turned);
-    entry.SetTranslation(particle.position - turned);
+    particle.entry->RotateVector(particle.pivot, &turned);
+    particle.entry->SetTranslation(particle.position - turned);
+}
+
+void BoneSpringHandle::ReleaseBone(const Particle& particle, vyk::WorldMatrixMap& map)
+{
+    const uint32_t index = vyk::BoneKeyIndex(particle.jointKey);
+    map.Remove(int32_t(index));
+    for (Particle& other : m_particles) {
+        if (vyk::BoneKeyIndex(other.jointKey) == index)
+            other.entry = nullptr;
+    }
 }
 
 bool BoneSpringHandle::FindJoint(int32_t joint, BoneKey* key) const
@@ -200,7 +210,7 @@ void BoneSpringHandle::UpdateParticle(const BoneSpringParticleRecord& record)
         vyk::WorldMatrixMap* map = WorldMap();
         const int32_t index = int32_t(vyk::BoneKeyIndex(particle.jointKey));
         if (map && particle.fixed && !wasFixed)
-            map->Remove(index);
+            ReleaseBone(particle, *map);
         else if (map && !particle.fixed && wasFixed)
             LiveInstance()->GetBoneMatrix(particle.jointKey, &map->At(index));
         return;

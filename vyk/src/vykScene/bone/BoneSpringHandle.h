@@ -2,6 +2,7 @@
 
 #include "vykScene/bone/BoneHandle.h"
 #include "vykSys/containers/Array.h"
+#include "vykSys/math/Matrix.h"
 #include "vykSys/math/Vec3.h"
 
 #include <cstdint>
@@ -54,6 +55,9 @@ public:
         vyk::BoneKey jointKey = 0;
         // The joint's pivot in its bone's space, which is where the particle sits on the bone.
         vyk::Vec3 pivot;
+        // The bone's entry in the world-matrix map once a free particle has placed it: the map's entries
+        // stay where they are until the handle removes one.
+        vyk::Matrix* entry = nullptr;
     };
     struct Spring {
         int32_t a = 0;
@@ -115,7 +119,9 @@ private:
     void AddSpringForces();
     void MoveFree(Particle& particle, float dt);
     // Places the particle's bone so that its joint's pivot lands on the particle.
-    void PlaceBone(const Particle& particle);
+    void PlaceBone(Particle& particle, vyk::WorldMatrixMap& map);
+    // Gives the particle's bone back to the animation.
+    void ReleaseBone(const Particle& particle, vyk::WorldMatrixMap& map);
 
     vyk::Array<Particle> m_particles{vyk::AllocKind::VykScene};
     vyk::Array<Spring> m_springs{vyk::AllocKind::VykScene};

@@ -27,14 +27,41 @@ inline void GetHeadingPitch(const Vec3& direction, float* heading, float* pitch)
         *pitch = -*pitch;
 }
 
-// The orientation of Vec3::BuildHeadingPitchMatrix's matrix, made without the matrix; it differs only
-// where the matrix leaves out a turn below 0.0001 radians.
+// The cosine and sine of half an angle in (-pi, pi] from the angle's cosine c and sine s, taken from
+// whichever half-angle formula stays exact there.
+inline void GetHalfAngle(float c, float s, float* halfCos, float* halfSin)
+{
+    if (c >= 0.0f) {
+        *halfCos = std::sqrt(0.5f * (1.0f + c));
+        *halfSin = s / (2.0f * *halfCos);
+        return;
+    }
+    *halfSin = std::sqrt(0.5f * (1.0f - c));
+    if (s < 0.0f)
+        *halfSin = -*halfSin;
+    *halfCos = s / (2.0f * *halfSin);
+}
+
+// The orientation of Vec3::BuildHeadingPitchMatrix's matrix, made without the matrix and without the
+// angles: the heading's cosine and sine are the direction's across the xy plane, the pitch's those of
+// its rise over its length. It differs only where the matrix leaves out a turn below 0.0001 radians.
 inline Quat HeadingPitchQuat(const Vec3& direction)
 {
-    float heading, pitch;
-    GetHeadingPitch(direction, &heading, &pitch);
-    const Quat turn{0.0f, 0.0f, std::sin(0.5f * heading), std::cos(0.5f * heading)};
-    const Quat tilt{0.0f, std::sin(0.5f * pitch), 0.0f, std::cos(0.5f * pitch)};
+    // A direction with nothing across the plane (straight up or down, or none) has a heading of a
+    // quarter turn, and no length a pitch of a quarter turn down, as the angles give them.
+    const float acrossSquared = direction.LengthSquaredXY();
+    const float across = acrossSquared > 0.0f ? std::sqrt(acrossSquared) : 0.0f;
+    const float headingCos = across > 0.0f ? direction.x / across : 0.0f;
+    const float headingSin = across > 0.0f ? direction.y / across : 1.0f;
+    const float squared = acrossSquared + direction.z * direction.z;
+    const float length = squared > 0.0f ? std::sqrt(squared) : 0.0f;
+    const float pitchCos = length > 0.0f ? across / length : 0.0f;
+    const float pitchSin = length > 0.0f ? -direction.z / length : 1.0f;
+    float hc, hs, pc, ps;
+    GetHalfAngle(headingCos, headingSin, &hc, &hs);
+    GetHalfAngle(pitchCos, pitchSin, &pc, &ps);
+    const Quat turn{0.0f, 0.0f, hs, hc};
+    const Quat tilt{0.0f, ps, 0.0f, pc};
     Quat q;
     q.Product(turn, tilt);
     return q;

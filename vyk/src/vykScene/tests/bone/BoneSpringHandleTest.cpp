@@ -195,6 +195,16 @@ TEST_F(BoneSpringHandleTest, NoStepNoMassNoLengthAndNoDistanceMoveNothingAndMake
     EXPECT_EQ(handle->Springs().Count(), 1);
     EXPECT_EQ(handle->Particles().Count(), 3);
     EXPECT_EQ(handle->Spheres().Count(), 1);
+
+    // The first particle of the head, fixed now, gives the bone back; the second, still free, takes it
+    // again.
+    handle->UpdateParticle({1, 1.0f, kHead});
+    handle->gravity = Vec3{0, 0, -1};
+    Step(0.1f);
+    NextFrame(0.1f);
+    EXPECT_EQ(handle->Particles()[0].fixed, 1);
+    ExpectNear(PivotOf(kHead), handle->Particles()[1].position);
+    EXPECT_LT(handle->Particles()[1].position.z, head.z);
 }
 
 TEST_F(BoneSpringHandleTest, DeletingTheHandleTakesItsFunctionStateOffTheMachine)

@@ -143,9 +143,11 @@ TEST(Vec3Test, HeadingPitchMatrixPointsTheXAxisAlongTheVector)
 
 TEST(Vec3Test, HeadingPitchQuatIsTheOrientationOfTheHeadingPitchMatrix)
 {
-    // The last two lie within the matrix's skipped turns of no heading and of no pitch.
-    const Vec3 directions[] = {{1, 0, 0}, {0, 1, 0},  {-1, -1, 0}, {2, -1, 3},         {0, 0, 5},
-                               {0, 0, -1}, {-0.3f, 0.2f, -4}, {-1, 0, 0.5f}, {1, 0.00005f, 0}, {1, 2, 0.00005f}};
+    // Half turns of heading either way, straight up, down and no direction at all, and last two turns
+    // that the matrix leaves out as too small.
+    const Vec3 directions[] = {{1, 0, 0},         {0, 1, 0},     {-1, -1, 0},      {2, -1, 3},
+                               {-0.3f, 0.2f, -4}, {-1, 0, 0.5f}, {-1, -0.00001f, 0}, {0, 0, 5},
+                               {0, 0, -1},        {0, 0, 0},     {1, 0.00005f, 0}, {1, 2, 0.00005f}};
     for (const Vec3& d : directions) {
         Matrix m;
         d.BuildHeadingPitchMatrix(&m, false);
