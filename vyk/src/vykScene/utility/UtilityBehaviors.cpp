@@ -2,6 +2,8 @@
 
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/creature/Creature.h"
+#include "vykScene/utility/AnimatedBehavior.h"
+#include "vykScene/utility/PlayAnimBehavior.h"
 #include "vykScene/utility/TestBehaviors.h"
 #include "vykScene/utility/TrackCreatureBehavior.h"
 #include "vykScene/utility/TurnToFaceBehavior.h"
@@ -40,6 +42,21 @@ Behavior* CreateTeapotBehavior()
 Behavior* CreateTestCollisionBehavior()
 {
     return CreateBehaviorOf<TestCollisionBehavior>();
+}
+
+Behavior* CreateAnimatedBehavior()
+{
+    return CreateBehaviorOf<AnimatedBehavior>();
+}
+
+Behavior* CreateDumbAnimatedBehavior()
+{
+    return CreateBehaviorOf<DumbAnimatedBehavior>();
+}
+
+Behavior* CreatePlayAnimBehavior()
+{
+    return CreateBehaviorOf<PlayAnimBehavior>();
 }
 
 Behavior* CreateTrackCreatureBehavior()

@@ -212,6 +212,8 @@ TEST_F(MainLayerTest, InitRunsItsStepsInOrderAndMakesWhatTheLevelHolds)
     EXPECT_EQ(behaviors.FindName("regionkeeper"), &vyk::CreateRegionKeeperBehavior);
     EXPECT_EQ(behaviors.FindName("teapot"), &vyk::CreateTeapotBehavior);
     EXPECT_EQ(behaviors.FindName("testcollision"), &vyk::CreateTestCollisionBehavior);
+    EXPECT_EQ(behaviors.FindName("animated"), &vyk::CreateAnimatedBehavior);
+    EXPECT_EQ(behaviors.FindName("dumbanimated"), &vyk::CreateDumbAnimatedBehavior);
     // One "creatures" view, until the layer goes.
     EXPECT_EQ(TablesNamed("creatures"), 1);
     layer.reset();

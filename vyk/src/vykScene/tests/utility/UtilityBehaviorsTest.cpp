@@ -1,6 +1,11 @@
 #include "vykScene/utility/UtilityBehaviors.h"
 
+#include "vykAnim/lookup/AnimTables.h"
+#include "vykFile/tables/KeywordTable.h"
+#include "vykRender/model/Model.h"
 #include "vykScene/behavior/BehaviorManager.h"
+#include "vykScene/utility/AnimatedBehavior.h"
+#include "vykScene/utility/PlayAnimBehavior.h"
 #include "vykScene/tests/creature/CreatureFixtures.h"
 #include "vykScene/utility/TestBehaviors.h"
 #include "vykScene/utility/TrackCreatureBehavior.h"
@@ -38,6 +43,73 @@ public:
     std::vector<int16_t> joints;
 };
 
+// An animation with the one state "walk" (index 3) whose passes each use up to the time given for the
+// pass (the last one given for all later passes), move the creature by (1, 0, 0) and answer the result
+// bits given for the pass (the last one again for later ones). After kMaxAdvances passes it holds the
+// script's animation, so that a loop that would never end does.
+class PlayedAnimation final : public NeutralAnimationInst<vyk::AnimationInst> {
+public:
+    static constexpr int32_t kMaxAdvances = 60;
+
+    int32_t FindState(const vyk::Symbol& name) override { return name == vyk::Symbol::FromText("walk") ? 3 : -2; }
+    int32_t RequestState(int32_t index, vyk::AnimOwner*, int32_t machine) override
+    {
+        requests.push_back(index * 100 + machine);
+        return index >= 0 ? 1 : 0;
+    }
+    uint32_t Advance(float& dt, vyk::AnimMotion* motion, vyk::AnimOwner*) override;
+    int32_t Link(vyk::AnimationInst* parent, int32_t parentId, int32_t ownId, const vyk::Vec3*,
+                 const vyk::Vec3*) override
+    {
+        linkedTo = parent;
+        linkIds = {parentId, ownId};
+        return 1;
+    }
+
+    std::vector<float> used{1.0f};
+    std::vector<uint32_t> results{0};
+    std::vector<int32_t> requests;
+    int32_t advances = 0;
+    vyk::AnimationInst* linkedTo = nullptr;
+    std::vector<int32_t> linkIds;
+    // Set by the test: the hold switch set after kMaxAdvances passes.
+    uint8_t* hold = nullptr;
+};
+
+uint32_t PlayedAnimation::Advance(float& dt, vyk::AnimMotion* motion, vyk::AnimOwner*)
+{
+    const size_t pass = size_t(advances++);
+    const float most = used[pass < used.size() ? pass : used.size() - 1];
+    dt -= dt < most ? dt : most;
+    if (motion)
+        motion->translation = {1.0f, 0.0f, 0.0f};
+    if (hold && advances >= kMaxAdvances)
+        *hold = 1;
+    return results[pass < results.size() ? pass : results.size() - 1];
+}
+
+class PlayedAnimationSource final : public vyk::AnimationSource {
+public:
+    vyk::AnimationInst* CreateSkeletonInstance(const vyk::Skeleton*) override { return made = new PlayedAnimation; }
+    PlayedAnimation* made = nullptr;
+};
+
+// A creature script whose animation switches the test sets, counting the calls told of an ended animation.
+class AnimScript final : public vyk::ScriptObject, public CreatureScript {
+public:
+    AnimScript() : ScriptObject(nullptr) {}
+    void SetOwnerCreature(Creature* creature) override { owner = creature; }
+    Creature* GetOwnerCreature() const override { return owner; }
+    bool HandleMsg(vyk::Msg&) override { return false; }
+    void ForgetBehavior(vyk::Behavior*) override {}
+    bool AnimSwitchSet(AnimSwitch which) const override { return switches[which] != 0; }
+    void AnimationEnded() override { ++ended; }
+
+    Creature* owner = nullptr;
+    uint8_t switches[4] = {};
+    int32_t ended = 0;
+};
+
 class UtilityBehaviorsTest : public creaturetest::CreatureFixture {
 protected:
     // What one case sets up and looks at: the creature the behaviour runs on and the records it reads.
@@ -49,7 +121,13 @@ protected:
         vyk::TurnToFaceInitData turn;
         int16_t spinRate = 0;
         vyk::TrackCreatureInitData track;
+        // Made when the case asks for them.
+        PlayedAnimation* animation = nullptr;
+        AnimScript* script = nullptr;
+        vyk::PlayAnimInitData play;
     };
+
+    enum Needs : uint32_t { kAnimated = 1, kScripted = 2 };
 
     // One behaviour run over frames of the given lengths: the frame it finishes on (1 for the first, 0 for
     // never), then a look at the scene after the last frame; frames stop once it finishes.
@@ -63,13 +141,36 @@ protected:
         // Run between the frames, before the frame of that number (1-based).
         std::function<void(Scene&)> between = nullptr;
         int32_t betweenBefore = 0;
+        uint32_t needs = 0;
     };
+
+    // A creature with a model, played by a PlayedAnimation.
+    Creature* MakeAnimated(const char* name)
+    {
+        vyk::RefCountPtr<vyk::Model> model(
+            new vyk::RigidModel(vyk::Symbol::FromText("crate"), nullptr, nullptr, nullptr, vyk::KeywordTable()));
+        PlayedAnimationSource source;
+        CreatureCreateInfo info;
+        info.model = model.Get();
+        info.animation = &source;
+        Creature* creature = Make(info, name);
+        EXPECT_NE(source.made, nullptr);
+        return creature;
+    }
 
     void Run(const EdgeCase& c)
     {
         SCOPED_TRACE(c.name);
         Scene scene;
-        scene.creature = Make({}, c.name);
+        scene.creature = (c.needs & kAnimated) ? MakeAnimated(c.name) : Make({}, c.name);
+        if (c.needs & kAnimated)
+            scene.animation = static_cast<PlayedAnimation*>(scene.creature->GetAnimationInst());
+        if (c.needs & kScripted) {
+            scene.script = new AnimScript;
+            scene.creature->AssignScript(scene.script);
+            if (scene.animation)
+                scene.animation->hold = &scene.script->switches[CreatureScript::kHoldAnimation];
+        }
         const void* initData = c.setUp(*this, scene);
         scene.behavior = vyk::CreateBehavior(scene.creature, c.creator, initData, nullptr);
         ASSERT_NE(scene.behavior, nullptr);
@@ -175,9 +276,161 @@ TEST_F(UtilityBehaviorsTest, EachBehaviourFinishesWhenItsWorkIsDoneAndMovesItsCr
              delete s.target;
          },
          2},
+        {"play twice", vyk::CreatePlayAnimBehavior,
+         [](auto&, Scene& s) {
+             s.animation->results = {vyk::AnimatedBehavior::kClipEnded};
+             s.play.animationName = vyk::String::FromText("walk");
+             s.play.repeatCount = 2;
+             return &s.play;
+         },
+         Frames(4, 0.5f), 2,
+         [](Scene& s) {
+             EXPECT_EQ(s.animation->requests, (std::vector<int32_t>{300}));
+             EXPECT_EQ(s.script->ended, 2);
+             EXPECT_FALSE(s.script->AnimationPlaying());
+         },
+         nullptr, 0, kAnimated | kScripted},
+        {"play for ever", vyk::CreatePlayAnimBehavior,
+         [](auto&, Scene& s) {
+             s.animation->results = {vyk::AnimatedBehavior::kClipEnded};
+             s.play.animationName = vyk::String::FromText("walk");
+             s.play.repeatCount = -4;
+             return &s.play;
+         },
+         Frames(5, 0.5f), 0,
+         [](Scene& s) {
+             EXPECT_EQ(s.script->ended, 5);
+             EXPECT_TRUE(s.script->AnimationPlaying());
+             EXPECT_EQ(static_cast<vyk::PlayAnimBehavior*>(s.behavior)->RepeatCount(), 0);
+         },
+         nullptr, 0, kAnimated | kScripted},
+        {"play in passes, applying root motion", vyk::CreatePlayAnimBehavior,
+         [](auto&, Scene& s) {
+             s.animation->used = {0.2f};
+             s.script->switches[CreatureScript::kApplyRootMotion] = 1;
+             s.play.animationName = vyk::String::FromText("walk");
+             return &s.play;
+         },
+         Frames(2, 0.5f), 0,
+         [](Scene& s) {
+             EXPECT_EQ(s.animation->advances, 6) << "0.2, 0.2 and 0.1 a frame";
+             EXPECT_NEAR(s.creature->Position().x, 6.0f, 1e-5f);
+         },
+         nullptr, 0, kAnimated | kScripted},
+        {"play without motion", vyk::CreatePlayAnimBehavior,
+         [](auto&, Scene& s) {
+             s.creature->SetPosition({4.0f, 0.0f, 0.0f});
+             s.script->switches[CreatureScript::kApplyRootMotion] = 1;
+             s.script->switches[CreatureScript::kSuppressMotion] = 1;
+             s.play.animationName = vyk::String::FromText("walk");
+             return &s.play;
+         },
+         Frames(2, 0.5f), 0, [](Scene& s) { EXPECT_EQ(s.creature->Position().x, 4.0f); }, nullptr, 0,
+         kAnimated | kScripted},
+        {"play back at the start", vyk::CreatePlayAnimBehavior,
+         [](auto&, Scene& s) {
+             s.creature->SetPosition({4.0f, 0.0f, 0.0f});
+             s.play.animationName = vyk::String::FromText("walk");
+             return &s.play;
+         },
+         Frames(2, 0.5f), 0, [](Scene& s) { EXPECT_EQ(s.creature->Position().x, 0.0f) << "ResetToStart"; },
+         nullptr, 0, kAnimated | kScripted},
+        {"play held", vyk::CreatePlayAnimBehavior,
+         [](auto&, Scene& s) {
+             s.script->switches[CreatureScript::kHoldAnimation] = 1;
+             s.play.animationName = vyk::String::FromText("walk");
+             return &s.play;
+         },
+         Frames(3, 0.5f), 0, [](Scene& s) { EXPECT_EQ(s.animation->advances, 0); }, nullptr, 0,
+         kAnimated | kScripted},
+        {"play stalled", vyk::CreatePlayAnimBehavior,
+         [](auto&, Scene& s) {
+             s.animation->used = {0.0f};
+             s.play.animationName = vyk::String::FromText("walk");
+             return &s.play;
+         },
+         Frames(2, 0.5f), 0, [](Scene& s) { EXPECT_EQ(s.animation->advances, 6) << "three stalled passes a frame"; },
+         nullptr, 0, kAnimated | kScripted},
+        {"play stalled after some time", vyk::CreatePlayAnimBehavior,
+         [](auto&, Scene& s) {
+             s.animation->used = {0.1f, 0.0f};
+             s.play.animationName = vyk::String::FromText("walk");
+             return &s.play;
+         },
+         Frames(2, 0.5f), 0,
+         [](Scene& s) {
+             EXPECT_EQ(s.animation->advances, 1 + 3 + 3) << "stalled passes count once time was used";
+             EXPECT_FALSE(s.script->switches[CreatureScript::kHoldAnimation]) << "the frame ended by itself";
+         },
+         nullptr, 0, kAnimated | kScripted},
+        {"play an unknown state", vyk::CreatePlayAnimBehavior,
+         [](auto&, Scene& s) {
+             s.play.animationName = vyk::String::FromText("fly");
+             return &s.play;
+         },
+         Frames(2, 0.5f), 1, [](Scene& s) { EXPECT_EQ(s.animation->advances, 0); }, nullptr, 0,
+         kAnimated | kScripted},
+        {"play linked", vyk::CreatePlayAnimBehavior,
+         [this](auto&, Scene& s) {
+             s.play.animationName = vyk::String::FromText("walk");
+             s.play.linkTarget = MakeAnimated("horse");
+             s.play.linkArgument1 = 5;
+             s.play.linkArgument2 = 6;
+             return &s.play;
+         },
+         Frames(1, 0.5f), 0,
+         [](Scene& s) {
+             EXPECT_EQ(s.animation->linkedTo, s.play.linkTarget->GetAnimationInst());
+             EXPECT_EQ(s.animation->linkIds, (std::vector<int32_t>{5, 6}));
+         },
+         nullptr, 0, kAnimated | kScripted},
+        {"play linked to a creature without animations", vyk::CreatePlayAnimBehavior,
+         [this](auto&, Scene& s) {
+             s.play.animationName = vyk::String::FromText("walk");
+             s.play.linkTarget = Make({}, "ghost");
+             return &s.play;
+         },
+         Frames(2, 0.5f), 1, [](Scene& s) { EXPECT_EQ(s.animation->linkedTo, nullptr); }, nullptr, 0,
+         kAnimated | kScripted},
+        {"play on a creature without animations", vyk::CreatePlayAnimBehavior,
+         [](auto&, Scene& s) {
+             s.play.animationName = vyk::String::FromText("walk");
+             return &s.play;
+         },
+         Frames(2, 0.5f), 1, nullptr, nullptr, 0, kScripted},
+        {"play on a creature without a script", vyk::CreatePlayAnimBehavior,
+         [](auto&, Scene& s) {
+             s.play.animationName = vyk::String::FromText("walk");
+             return &s.play;
+         },
+         Frames(2, 0.5f), -1, [](Scene& s) { EXPECT_EQ(s.animation->advances, 0); }, nullptr, 0, kAnimated},
+        {"animated", vyk::CreateAnimatedBehavior,
+         [](auto&, Scene& s) {
+             s.animation->used = {0.25f};
+             s.animation->results = {vyk::AnimatedBehavior::kClipEnded};
+             return nullptr;
+         },
+         Frames(3, 0.5f), 0,
+         [](Scene& s) {
+             EXPECT_EQ(s.animation->requests, (std::vector<int32_t>{0}));
+             EXPECT_EQ(s.animation->advances, 6);
+             EXPECT_EQ(static_cast<vyk::AnimatedBehavior*>(s.behavior)->LastEndedMask(),
+                       int32_t(vyk::AnimatedBehavior::kClipEnded));
+             EXPECT_NEAR(s.creature->Position().x, 3.0f, 1e-5f) << "the last pass's motion each frame";
+         },
+         nullptr, 0, kAnimated},
+        {"dumb animated", vyk::CreateDumbAnimatedBehavior, [](auto&, Scene&) { return nullptr; }, Frames(3, 0.5f), 0,
+         [](Scene& s) {
+             EXPECT_EQ(s.animation->requests, (std::vector<int32_t>{0}));
+             EXPECT_EQ(s.animation->advances, 3);
+             EXPECT_EQ(s.creature->Position().x, 0.0f);
+         },
+         nullptr, 0, kAnimated},
     };
     for (const EdgeCase& c : cases)
         Run(c);
+    EXPECT_EQ(messages.Count("PlayAnimBehavior::Init: creature 'play on a creature without a script' has no script"), 1)
+        << messages.All();
 }
 
 TEST_F(UtilityBehaviorsTest, TrackCreatureIsRegisteredAtStartAsAKindOfItsOwn)
