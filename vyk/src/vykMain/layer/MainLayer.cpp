@@ -88,7 +88,7 @@ const MainLayer::CommonBehavior MainLayer::kCommonBehaviors[kCommonBehaviorCount
     {"testcollision", CreateTestCollisionBehavior},
     {"animated", CreateAnimatedBehavior},
     {"dumbanimated", CreateDumbAnimatedBehavior},
-    {"regionloader", nullptr},
+    {"regionloader", CreateRegionLoaderBehavior},
     {"flythrough_camera", nullptr},
     {"ExportedCamera", nullptr},
     {"AnimTimeSettable", nullptr},

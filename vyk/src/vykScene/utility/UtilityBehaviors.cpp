@@ -4,10 +4,12 @@
 #include "vykScene/creature/Creature.h"
 #include "vykScene/utility/AnimatedBehavior.h"
 #include "vykScene/utility/PlayAnimBehavior.h"
+#include "vykScene/utility/RegionBehaviors.h"
 #include "vykScene/utility/TestBehaviors.h"
 #include "vykScene/utility/TrackCreatureBehavior.h"
 #include "vykScene/utility/TurnToFaceBehavior.h"
 #include "vykScene/utility/WaitBehavior.h"
+#include "vykScene/utility/WaitForSoundBehavior.h"
 #include "vykSys/log/DebugLog.h"
 
 namespace vyk {
@@ -68,6 +70,21 @@ Behavior* CreateTrackCreatureBehavior()
 Behavior* CreateRegisteredTrackCreatureBehavior()
 {
     return new (AllocKind::Behaviors) TrackCreatureBehavior;
+}
+
+Behavior* CreateRegionLoaderBehavior()
+{
+    return CreateBehaviorOf<RegionLoaderBehavior>();
+}
+
+Behavior* CreateWaitForRegionLoad()
+{
+    return CreateBehaviorOf<WaitForRegionLoad>();
+}
+
+Behavior* CreateWaitForSoundBehavior()
+{
+    return CreateBehaviorOf<WaitForSoundBehavior>();
 }
 
 Creature* CreatureOf(const Behavior& behavior)

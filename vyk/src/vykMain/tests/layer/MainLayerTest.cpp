@@ -214,6 +214,7 @@ TEST_F(MainLayerTest, InitRunsItsStepsInOrderAndMakesWhatTheLevelHolds)
     EXPECT_EQ(behaviors.FindName("testcollision"), &vyk::CreateTestCollisionBehavior);
     EXPECT_EQ(behaviors.FindName("animated"), &vyk::CreateAnimatedBehavior);
     EXPECT_EQ(behaviors.FindName("dumbanimated"), &vyk::CreateDumbAnimatedBehavior);
+    EXPECT_EQ(behaviors.FindName("regionloader"), &vyk::CreateRegionLoaderBehavior);
     // One "creatures" view, until the layer goes.
     EXPECT_EQ(TablesNamed("creatures"), 1);
     layer.reset();

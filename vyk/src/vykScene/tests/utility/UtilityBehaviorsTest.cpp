@@ -5,7 +5,14 @@
 #include "vykRender/model/Model.h"
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/utility/AnimatedBehavior.h"
+#include "vykRender/font/PixmapFontManager.h"
+#include "vykRender/tests/pc/TinyFont.h"
+#include "vykScene/collision/ProbeResult.h"
+#include "vykScene/region/RegionManager.h"
 #include "vykScene/utility/PlayAnimBehavior.h"
+#include "vykScene/utility/RegionBehaviors.h"
+#include "vykScene/utility/WaitForSoundBehavior.h"
+#include "vykSound/core/SoundInst.h"
 #include "vykScene/tests/creature/CreatureFixtures.h"
 #include "vykScene/utility/TestBehaviors.h"
 #include "vykScene/utility/TrackCreatureBehavior.h"
@@ -15,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -110,6 +119,38 @@ public:
     int32_t ended = 0;
 };
 
+// A playing instance the test stops.
+class TestSound final : public vyk::SoundInst {
+public:
+    TestSound() : SoundInst(false) {}
+    void OnChange(vyk::SoundChange, const vyk::SoundParams&) override {}
+    void Destroy() override { delete this; }
+    vyk::Sound* GetSound() override { return nullptr; }
+    void Start() override { playing = true; }
+    void Stop() override { playing = false; }
+    bool IsPlaying() override { return playing; }
+
+    bool playing = true;
+};
+
+// A script's sound value: it releases its instance when it goes, and says so.
+class TestSoundValue final : public vyk::ScriptSoundValue {
+public:
+    explicit TestSoundValue(bool* gone) : m_gone(gone) {}
+    ~TestSoundValue() override
+    {
+        if (instance)
+            instance->Destroy();
+        *m_gone = true;
+    }
+    vyk::SoundInst* PlayingInstance() const override { return instance; }
+
+    TestSound* instance = new TestSound;
+
+private:
+    bool* m_gone;
+};
+
 class UtilityBehaviorsTest : public creaturetest::CreatureFixture {
 protected:
     // What one case sets up and looks at: the creature the behaviour runs on and the records it reads.
@@ -125,6 +166,8 @@ protected:
         PlayedAnimation* animation = nullptr;
         AnimScript* script = nullptr;
         vyk::PlayAnimInitData play;
+        vyk::RefCountPtr<TestSoundValue> sound;
+        bool soundGone = false;
     };
 
     enum Needs : uint32_t { kAnimated = 1, kScripted = 2 };
@@ -188,6 +231,9 @@ protected:
         EXPECT_EQ(finishedOn, c.finishesOn);
         if (c.check)
             c.check(scene);
+        Behavior* top = scene.behavior;
+        if (scene.creature->TopBehavior() == top)
+            scene.creature->SetTopBehavior(nullptr);
     }
 
     static std::vector<float> Frames(int32_t count, float dt) { return std::vector<float>(size_t(count), dt); }
@@ -195,6 +241,10 @@ protected:
 
 TEST_F(UtilityBehaviorsTest, EachBehaviourFinishesWhenItsWorkIsDoneAndMovesItsCreatureOnTheWay)
 {
+    vyktest::ScopedService<vyk::RegionManager> regions;
+    vyktest::ScopedService<vyk::PixmapFontManager> fonts(vyk::Symbol::FromText("debug"));
+    vyk::RefCountPtr<vyk::PixmapFont> font = texttest::TinyFont();
+    fonts->Add(vyk::Symbol::FromText(vyk::WaitForRegionLoad::kFont), font.Get());
     const float twoPi = vyk::kTwoPi;
     const EdgeCase cases[] = {
         {"wait nothing", vyk::CreateWaitBehavior,
@@ -404,6 +454,37 @@ TEST_F(UtilityBehaviorsTest, EachBehaviourFinishesWhenItsWorkIsDoneAndMovesItsCr
              return &s.play;
          },
          Frames(2, 0.5f), -1, [](Scene& s) { EXPECT_EQ(s.animation->advances, 0); }, nullptr, 0, kAnimated},
+        {"wait for region load", vyk::CreateWaitForRegionLoad, [](auto&, Scene&) { return nullptr; },
+         Frames(4, 0.03f), 3,
+         [this](Scene&) {
+             EXPECT_EQ(device.RecordedText().Quads().Count(), 7) << "\"loading\" drawn once";
+             EXPECT_TRUE(vyk::RegionManager::Instance()->FlushRequested());
+         },
+         [this](Scene&) {
+             EXPECT_EQ(device.RecordedText().Quads().Count(), 7) << "drawn on the first frame";
+             EXPECT_FALSE(vyk::RegionManager::Instance()->FlushRequested()) << "flushed on the second";
+         },
+         2},
+        {"wait for a sound the script lets go", vyk::CreateWaitForSoundBehavior,
+         [](auto&, Scene& s) {
+             s.sound = vyk::RefCountPtr<TestSoundValue>(new TestSoundValue(&s.soundGone));
+             return s.sound.Get();
+         },
+         Frames(4, 0.03f), 3,
+         [](Scene& s) {
+             EXPECT_FALSE(s.soundGone) << "held while the behaviour lives";
+             s.creature->SetTopBehavior(nullptr);
+             EXPECT_TRUE(s.soundGone) << "let go with the behaviour";
+         },
+         [](Scene& s) {
+             TestSound* instance = s.sound->instance;
+             s.sound = vyk::RefCountPtr<TestSoundValue>();
+             EXPECT_FALSE(s.soundGone) << "the behaviour holds the value, and with it the instance";
+             instance->playing = false;
+         },
+         3},
+        {"wait for no sound", vyk::CreateWaitForSoundBehavior, [](auto&, Scene&) { return nullptr; }, Frames(2, 0.03f),
+         -1, nullptr},
         {"animated", vyk::CreateAnimatedBehavior,
          [](auto&, Scene& s) {
              s.animation->used = {0.25f};
@@ -431,6 +512,84 @@ TEST_F(UtilityBehaviorsTest, EachBehaviourFinishesWhenItsWorkIsDoneAndMovesItsCr
         Run(c);
     EXPECT_EQ(messages.Count("PlayAnimBehavior::Init: creature 'play on a creature without a script' has no script"), 1)
         << messages.All();
+}
+
+// A region loader's record as a class template builds it: the three slots, then the texts they name.
+std::vector<uint8_t> LoaderRecord(const char* load, const char* dump, const char* filter)
+{
+    std::vector<uint8_t> record(sizeof(vyk::RegionLoaderInitData), 0);
+    const char* texts[] = {load, dump, filter};
+    for (int32_t i = 0; i < 3; ++i) {
+        if (!texts[i])
+            continue;
+        const auto at = int32_t(record.size());
+        std::memcpy(record.data() + 4 * i, &at, 4);
+        record.insert(record.end(), texts[i], texts[i] + std::strlen(texts[i]) + 1);
+    }
+    return record;
+}
+
+TEST_F(UtilityBehaviorsTest, ARegionLoaderRequestsItsRegionsForEachCreatureItsFilterMatches)
+{
+    vyktest::ScopedService<vyk::RegionManager> regions;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> record;
+        std::vector<std::string> queued;
+    };
+    const Case cases[] = {
+        {"both", LoaderRecord("crypt", "nave", "box"), {"dump nave", "load crypt"}},
+        {"load only", LoaderRecord("crypt", nullptr, "box"), {"load crypt"}},
+        {"no filter", LoaderRecord("crypt", "nave", nullptr), {}},
+        {"empty filter", LoaderRecord("crypt", "nave", ""), {}},
+        {"no region", LoaderRecord(nullptr, nullptr, "box"), {}},
+        {"another name", LoaderRecord("crypt", "nave", "guard"), {}},
+    };
+    Creature* box = Make({}, "big_box");
+    Creature* nothing = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        regions->ClearQueue();
+        // The nave's queued load makes it a region that will be loaded, whose dump the manager takes.
+        regions->RequestLoad(vyk::String::FromText("nave"));
+        Creature* detector = Make({}, "detector");
+        void* record = operator new(c.record.size());
+        std::memcpy(record, c.record.data(), c.record.size());
+        detector->SetInitDataSize(int32_t(c.record.size()));
+        detector->SetInitData(record);
+        Behavior* loader = vyk::CreateBehavior(detector, vyk::CreateRegionLoaderBehavior, record, nullptr);
+        vyk::ContactReport contacts[2];
+        contacts[0].other.collideable = box;
+        contacts[1].other.collideable = nothing;
+        vyk::DetectorResultsMsg results(2, contacts);
+        EXPECT_TRUE(loader->HandleMsg(results));
+        std::vector<std::string> queued;
+        bool first = true;
+        for (const vyk::ScheduledOperation& operation : regions->Queue()) {
+            if (!std::exchange(first, false))
+                queued.push_back(std::string(operation.kind == vyk::ScheduledOperationKind::LoadRegion ? "load " : "dump ") +
+                                 operation.name.CText());
+        }
+        EXPECT_EQ(queued, c.queued);
+        EXPECT_FALSE(loader->IsFinished());
+    }
+}
+
+TEST_F(UtilityBehaviorsTest, ARegionLoaderRefusesATextBeyondItsRecord)
+{
+    std::vector<uint8_t> bytes = LoaderRecord("crypt", "nave", "box");
+    const int32_t beyond = int32_t(bytes.size()) + 40;
+    std::memcpy(bytes.data(), &beyond, 4);
+    Creature* detector = Make({}, "detector");
+    void* record = operator new(bytes.size());
+    std::memcpy(record, bytes.data(), bytes.size());
+    detector->SetInitDataSize(int32_t(bytes.size()));
+    detector->SetInitData(record);
+    auto* loader =
+        static_cast<vyk::RegionLoaderBehavior*>(vyk::CreateBehavior(detector, vyk::CreateRegionLoaderBehavior, record, nullptr));
+    EXPECT_TRUE(loader->LoadRegion().IsEmpty());
+    EXPECT_EQ(loader->DumpRegion(), "nave");
+    EXPECT_EQ(messages.Count("RegionLoaderBehavior::Init: creature 'detector' has a text at"), 1) << messages.All();
 }
 
 TEST_F(UtilityBehaviorsTest, TrackCreatureIsRegisteredAtStartAsAKindOfItsOwn)
