@@ -25,13 +25,6 @@ vyk::ScriptObject* CreatureScript::Object() const
     return dynamic_cast<vyk::ScriptObject*>(const_cast<CreatureScript*>(this));
 }
 
-bool CreatureScript::AnimSwitchSet(AnimSwitch which) const
-{
-    const vyk::ScriptObject* object = Object();
-    const uint8_t* data = object ? object->Data() : nullptr;
-    return data && object->Type() && which < object->Type()->DataSize() && data[which] != 0;
-}
-
 void CreatureScript::AnimationEnded()
 {
     vyk::ScriptObject* object = Object();

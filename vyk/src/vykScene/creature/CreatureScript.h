@@ -21,7 +21,8 @@ class CreatureScript : public vyk::BehaviorOwner {
 public:
     // The name of the script class every creature script class derives from.
     static constexpr const char* kBaseClassName = "basecreaturescript";
-    // The script's animation switches: bytes 1 to 3 of its instance data (byte 0 is its state).
+    // The script's animation switches, bytes 1 to 3 of the script class's instance data (byte 0 is its
+    // state), which that class's engine side reads.
     enum AnimSwitch : int32_t {
         kApplyRootMotion = 1,
         kSuppressMotion = 2,
@@ -39,8 +40,8 @@ public:
     // Hands the message to every behaviour the script started, each chain walked by the message's routing
     // mode; true when any of them handled it.
     virtual bool HandleMsg(vyk::Msg& msg) = 0;
-    // The switch's byte of the script object's instance data; false while there is none.
-    virtual bool AnimSwitchSet(AnimSwitch which) const;
+    // Whether the script sets the switch; a script class whose engine side does not read them sets none.
+    virtual bool AnimSwitchSet(AnimSwitch) const { return false; }
     // Calls the method kAnimationEndedMethod of the script object's current state synchronously, when the
     // state has one.
     virtual void AnimationEnded();
