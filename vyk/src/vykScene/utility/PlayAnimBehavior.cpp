@@ -55,11 +55,11 @@ void PlayAnimBehavior::Init(const void* initData)
         DebugTrace("Warning: %s is trying to animate but doesn't have animations!\n", creature->Name().CText());
         return;
     }
-    Start(*creature, *script, *animation, record);
+    RequestAnimation(*creature, *script, *animation, record);
 }
 
-void PlayAnimBehavior::Start(Creature& creature, CreatureScript& script, AnimationInst& animation,
-                             const PlayAnimInitData& record)
+void PlayAnimBehavior::RequestAnimation(Creature& creature, CreatureScript& script, AnimationInst& animation,
+                                        const PlayAnimInitData& record)
 {
     if (m_animationSource) {
         RequestAnimSeqMsg request(m_animationName.CText());

@@ -45,7 +45,8 @@ private:
     CreatureScript* Script() const;
     // Requests the animation on the creature's own and links the link target; the playing flag tells
     // whether the request succeeded.
-    void Start(Creature& creature, CreatureScript& script, AnimationInst& animation, const PlayAnimInitData& record);
+    void RequestAnimation(Creature& creature, CreatureScript& script, AnimationInst& animation,
+                          const PlayAnimInitData& record);
     // The frame's passes over dt.
     void Play(Creature& creature, CreatureScript& script, AnimationInst& animation, float dt);
 
