@@ -13,8 +13,8 @@ namespace vyk {
 class AnimationInst;
 
 // What a PlayAnimBehavior plays: the state of that name, or, with a source, the source's sequence of that
-// name; a repeat count (0: until something else stops it); and a creature whose animation is linked to
-// the player's with the two link arguments (joint ids), when there is one.
+// name; a repeat count (0: until something else stops it); and a creature to whose animation the
+// player's own is linked, the link arguments naming the joints (the target's, then the player's).
 struct PlayAnimInitData {
     String animationName;
     int32_t repeatCount = 0;
