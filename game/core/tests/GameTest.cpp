@@ -860,4 +860,51 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
     game->Shutdown();
 }
 
+TEST_F(GameTest, TheBoxesOfTheTestRegionPlayTheirWalkReel)
+{
+    std::filesystem::copy(VYK_GAME_DATA, home / "data", std::filesystem::copy_options::recursive);
+    Args::SetString("basePath", vyk::String::FromText(""));
+    Args::SetString("Volume", vyk::String::FromText(""));
+    Args::SetString("Level", vyk::String::FromText("testcrypt"));
+    LogCapture log;
+    ASSERT_TRUE(game->Init());
+    vyk::ProcessLayer* layer = game->CreateMainLayer();
+    ASSERT_NE(layer, nullptr);
+    [&] {
+        RegionDBase* crypt = vyk::RegionManager::Instance()->Find(vyk::String::FromText("testcrypt"));
+        ASSERT_NE(crypt, nullptr) << log.All();
+        // Each box's reel time, and the frames in which it moved on.
+        struct Box {
+            const char* name;
+            vyk::AnimationInst* animation = nullptr;
+            float time = 0.0f;
+            int32_t advanced = 0;
+        };
+        Box boxes[] = {{"box_a"}, {"box_b"}, {"box_c"}};
+        for (Box& box : boxes) {
+            Creature* creature = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText(box.name), crypt);
+            ASSERT_NE(creature, nullptr) << box.name;
+            box.animation = creature->GetAnimationInst();
+            ASSERT_NE(box.animation, nullptr) << box.name;
+            box.time = box.animation->GetReelTime();
+        }
+        constexpr int32_t kFrames = 30;
+        for (int32_t frame = 0; frame < kFrames; ++frame) {
+            // The frame timing numbers the frames; a creature takes one ProcessMsg a frame.
+            ++FrameNumber;
+            layer->Update(1.0f / 30.0f);
+            for (Box& box : boxes) {
+                const float time = box.animation->GetReelTime();
+                box.advanced += time > box.time;
+                box.time = time;
+            }
+        }
+        // The reel loops: a frame that wraps round reads as one that did not advance.
+        for (const Box& box : boxes)
+            EXPECT_GE(box.advanced, kFrames - 3) << box.name;
+    }();
+    vyk::ProcessLayer::Delete(layer);
+    game->Shutdown();
+}
+
 } // namespace
