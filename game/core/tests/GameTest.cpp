@@ -794,7 +794,7 @@ TEST_F(GameTest, TheGameViewDrawsTheLevelFromTheFreeFlyCameraOnTheGamesDevice)
         GameCamView* view = GetSingleCamView();
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->Mode(), 0);
-        SetCameraPosMsg place(vyk::Vec3{0, 2, 12}, vyk::Vec3{-1.5f, 1.5707964f, 0});
+        SetCameraPosMsg place(vyk::Vec3{0, 2, 2}, vyk::Vec3{0, 0, 1.5707964f});
         view->FlythroughCreature()->HandleMsg(place);
         layer->Update(0.016f);
         DriverLeakScope driverLeaks;
