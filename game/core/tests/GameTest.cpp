@@ -774,8 +774,9 @@ TEST_F(GameTest, TheGameViewFliesTheFreeFlyCameraAndSwitchesModesByItsKeys)
 namespace {
 
 // The game as it runs: the level's region drawn through the game's view on the game's own device, from
-// the free-fly camera placed in the nave by its message; the frame shows the crypt's plank-textured walls
-// and floor under their baked light (on a black background), and the box creatures standing in the nave.
+// the free-fly camera where the level starts it, at the region's camera by the yard door looking down the
+// nave; the first frame shows the crypt's plank-textured walls and floor under their baked light (on a
+// black background), and the box creatures standing in the nave.
 TEST_F(GameTest, TheGameViewDrawsTheLevelFromTheFreeFlyCameraOnTheGamesDevice)
 {
     std::filesystem::copy(VYK_GAME_DATA, home / "data", std::filesystem::copy_options::recursive);
@@ -790,12 +791,17 @@ TEST_F(GameTest, TheGameViewDrawsTheLevelFromTheFreeFlyCameraOnTheGamesDevice)
         auto* frameDevice = dynamic_cast<vyk::PcFrameDevice*>(game->RenderDevice());
         if (!frameDevice || !frameDevice->Render())
             GTEST_SKIP() << "no OpenGL on this machine";
-        layer->Update(0.016f);
         GameCamView* view = GetSingleCamView();
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->Mode(), 0);
-        SetCameraPosMsg place(vyk::Vec3{0, 2, 2}, vyk::Vec3{0, 0, 1.5707964f});
-        view->FlythroughCreature()->HandleMsg(place);
+        // The free-fly cameras start where the region's camera stands, looking down the nave (+y), a
+        // little down.
+        for (Creature* fly : {view->FlythroughCreature(), view->DebugflyCreature()}) {
+            ASSERT_NE(fly, nullptr);
+            EXPECT_NEAR((fly->Position() - vyk::Vec3{0, 1, 3}).Length(), 0.0f, 1e-4f);
+            EXPECT_NEAR(fly->Rotation().y, 0.15f, 1e-4f) << "pitched down";
+            EXPECT_NEAR(fly->Rotation().z, 1.5707964f, 1e-4f) << "heading along +y";
+        }
         layer->Update(0.016f);
         DriverLeakScope driverLeaks;
         DriverLeakScope::KeepDriverLoaded();
@@ -852,8 +858,10 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
         Creature* box = tick->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
         ASSERT_NE(box, nullptr);
         const uint32_t before = box->LastProcessedFrame();
-        layer->Update(0.016f);
-        layer->Update(0.016f);
+        // The view starts in the nave, near the boxes: a creature near the view but not drawn steps at the
+        // level keeper's reduced rate, 15 a second, so a tenth of a second of frames reaches it.
+        for (int i = 0; i < 6; ++i)
+            layer->Update(0.016f);
         EXPECT_NE(box->LastProcessedFrame(), before) << "the frames tick the region's creatures";
     }();
     vyk::ProcessLayer::Delete(layer);
