@@ -774,8 +774,9 @@ TEST_F(GameTest, TheGameViewFliesTheFreeFlyCameraAndSwitchesModesByItsKeys)
 namespace {
 
 // The game as it runs: the level's region drawn through the game's view on the game's own device, from
-// the free-fly camera placed in the nave by its message; the frame shows the crypt's plank-textured walls
-// and floor under their baked light (on a black background), and the box creatures standing in the nave.
+// the free-fly camera where the level starts it, at the region's camera by the yard door looking down the
+// nave; the first frame shows the crypt's plank-textured walls and floor under their baked light (on a
+// black background), and the box creatures standing in the nave.
 TEST_F(GameTest, TheGameViewDrawsTheLevelFromTheFreeFlyCameraOnTheGamesDevice)
 {
     std::filesystem::copy(VYK_GAME_DATA, home / "data", std::filesystem::copy_options::recursive);
@@ -790,12 +791,17 @@ TEST_F(GameTest, TheGameViewDrawsTheLevelFromTheFreeFlyCameraOnTheGamesDevice)
         auto* frameDevice = dynamic_cast<vyk::PcFrameDevice*>(game->RenderDevice());
         if (!frameDevice || !frameDevice->Render())
             GTEST_SKIP() << "no OpenGL on this machine";
-        layer->Update(0.016f);
         GameCamView* view = GetSingleCamView();
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->Mode(), 0);
-        SetCameraPosMsg place(vyk::Vec3{0, 2, 12}, vyk::Vec3{-1.5f, 1.5707964f, 0});
-        view->FlythroughCreature()->HandleMsg(place);
+        // The free-fly cameras start where the region's camera stands, looking down the nave (+y), a
+        // little down.
+        for (Creature* fly : {view->FlythroughCreature(), view->DebugflyCreature()}) {
+            ASSERT_NE(fly, nullptr);
+            EXPECT_NEAR((fly->Position() - vyk::Vec3{0, 1, 3}).Length(), 0.0f, 1e-4f);
+            EXPECT_NEAR(fly->Rotation().y, 0.15f, 1e-4f) << "pitched down";
+            EXPECT_NEAR(fly->Rotation().z, 1.5707964f, 1e-4f) << "heading along +y";
+        }
         layer->Update(0.016f);
         DriverLeakScope driverLeaks;
         DriverLeakScope::KeepDriverLoaded();
@@ -852,8 +858,10 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
         Creature* box = tick->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
         ASSERT_NE(box, nullptr);
         const uint32_t before = box->LastProcessedFrame();
-        layer->Update(0.016f);
-        layer->Update(0.016f);
+        // The view starts in the nave, near the boxes: a creature near the view but not drawn steps at the
+        // level keeper's reduced rate, 15 a second, so a tenth of a second of frames reaches it.
+        for (int i = 0; i < 6; ++i)
+            layer->Update(0.016f);
         EXPECT_NE(box->LastProcessedFrame(), before) << "the frames tick the region's creatures";
     }();
     vyk::ProcessLayer::Delete(layer);
@@ -877,18 +885,23 @@ TEST_F(GameTest, TheBoxesOfTheTestRegionPlayTheirWalkReel)
         struct Box {
             const char* name;
             vyk::AnimationInst* animation = nullptr;
+            Creature* creature = nullptr;
             float time = 0.0f;
+            uint32_t lastFrame = 0;
             int32_t advanced = 0;
+            int32_t processed = 0;
         };
         Box boxes[] = {{"box_a"}, {"box_b"}, {"box_c"}};
         for (Box& box : boxes) {
             Creature* creature = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText(box.name), crypt);
             ASSERT_NE(creature, nullptr) << box.name;
+            box.creature = creature;
             box.animation = creature->GetAnimationInst();
             ASSERT_NE(box.animation, nullptr) << box.name;
             box.time = box.animation->GetReelTime();
+            box.lastFrame = creature->LastProcessedFrame();
         }
-        constexpr int32_t kFrames = 30;
+        constexpr int32_t kFrames = 60;
         for (int32_t frame = 0; frame < kFrames; ++frame) {
             // The frame timing numbers the frames; a creature takes one ProcessMsg a frame.
             ++FrameNumber;
@@ -897,11 +910,17 @@ TEST_F(GameTest, TheBoxesOfTheTestRegionPlayTheirWalkReel)
                 const float time = box.animation->GetReelTime();
                 box.advanced += time > box.time;
                 box.time = time;
+                box.processed += box.creature->LastProcessedFrame() != box.lastFrame;
+                box.lastFrame = box.creature->LastProcessedFrame();
             }
         }
-        // The reel loops: a frame that wraps round reads as one that did not advance.
-        for (const Box& box : boxes)
-            EXPECT_GE(box.advanced, kFrames - 3) << box.name;
+        // The level keeper steps a creature at its own rate, which depends on where the view is; every frame
+        // that steps a box moves its reel on. The reel loops: a step that wraps round reads as one that did not
+        // advance.
+        for (const Box& box : boxes) {
+            EXPECT_GE(box.processed, 4) << box.name;
+            EXPECT_GE(box.advanced, box.processed - 2) << box.name;
+        }
     }();
     vyk::ProcessLayer::Delete(layer);
     game->Shutdown();
