@@ -1,5 +1,9 @@
 #include "game/camera/GameCamera.h"
 
+#include "game/camera/exported/ExportedCamera.h"
+#include "game/camera/exported/ExportedCameraInstance.h"
+#include "game/camera/exported/PlayingExportedCamera.h"
+
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/message/CommonMsgs.h"
 #include "vykSound/core/Listener.h"
@@ -188,10 +192,80 @@ void GameCamera::LendSetup(CameraSetup* setup, const vyk::String& savedName)
 
 void GameCamera::StopExportedShot()
 {
-    if (m_exportedInstance) {
-        m_exportedInstance.Release();
-        m_playingExported.Release();
+    if (!m_exportedInstance)
+        return;
+    m_exportedInstance.Release();
+    if (m_playingExported)
+        m_playingExported->Finish();
+    m_playingExported.Release();
+}
+
+vyk::RefCountPtr<PlayingExportedCamera> GameCamera::PlayExportedCamera(ExportedCamera* camera)
+{
+    return StartExportedCamera(camera, vyk::String::FromText("default"), nullptr, nullptr);
+}
+
+vyk::RefCountPtr<PlayingExportedCamera> GameCamera::PlayExternalExportedCamera(ExportedCamera* camera,
+                                                                               vyk::ExtAnim* externalAnimation)
+{
+    return StartExportedCamera(camera, vyk::String(), externalAnimation, nullptr);
+}
+
+vyk::RefCountPtr<PlayingExportedCamera> GameCamera::StartExportedCamera(ExportedCamera* camera,
+                                                                        const vyk::String& stateName,
+                                                                        vyk::ExtAnim* externalAnimation,
+                                                                        CameraTransition* transition)
+{
+    vyk::RefCountPtr<CameraTransition> held(transition);
+    if (!camera)
+        return {};
+    StopExportedShot();
+    m_boneInstance.Release();
+    if (!m_savedSetupName.IsEmpty()) {
+        m_followCamera->SetSetup(m_currentSetup);
+        m_savedSetupName = vyk::String();
     }
+    m_exportedInstance = externalAnimation ? camera->CreateExternalInstance(externalAnimation)
+                                           : camera->CreateInstance(stateName);
+    m_transition = held;
+    if (m_transition)
+        m_transition->Start(m_transform, 0.0f, m_exportedInstance->GetTransform(), 0.0f);
+    else
+        m_exportedInstance->Play();
+    m_exportedInstance->SetLookAtBone(kLookAtBone);
+    m_playingExported = new PlayingExportedCamera(m_exportedInstance.Get());
+    m_mode = kExportedCamera;
+    return m_playingExported;
+}
+
+void GameCamera::UpdateExportedShot(float dt)
+{
+    if (!m_exportedInstance)
+        return;
+    if (m_transition) {
+        m_transition->Step(dt);
+        m_transform = m_transition->current;
+        if (m_transition->IsDone()) {
+            const float leftover = m_transition->elapsed - m_transition->finishTime;
+            m_transition->running = false;
+            m_transition.Release();
+            m_exportedInstance->Play();
+            Update(leftover);
+        }
+        return;
+    }
+    m_exportedInstance->Run(dt);
+    m_transform = m_exportedInstance->GetTransform();
+    if (!m_exportedInstance->HasEnded())
+        return;
+    const float leftover = m_exportedInstance->GetTime() - m_exportedInstance->GetEndTime();
+    m_exportedInstance.Release();
+    vyk::RefCountPtr<PlayingExportedCamera> finished = m_playingExported;
+    m_playingExported.Release();
+    if (finished)
+        finished->Finish();
+    m_mode = kHeld;
+    Update(leftover);
 }
 
 void GameCamera::Follow(Creature* creature, bool fromZero, CameraTransition* transition)
@@ -256,7 +330,9 @@ void GameCamera::Update(float dt)
         m_shake.stepTime += kShakeStep;
     }
 
-    if (m_mode == kFollow) {
+    if (m_mode == kExportedCamera) {
+        UpdateExportedShot(dt);
+    } else if (m_mode == kFollow) {
         if (m_transition) {
             m_transition->Step(dt);
             m_transform = m_transition->current;

@@ -14,7 +14,12 @@
 
 #include <memory>
 
+class ExportedCamera;
+class ExportedCameraInstance;
+class PlayingExportedCamera;
+
 namespace vyk {
+class ExtAnim;
 class Listener;
 }
 namespace malrek {
@@ -70,6 +75,8 @@ public:
     static constexpr const char* kScriptPath = "camera/GameCameraImpl";
     // The shake's offset is drawn anew this often (seconds).
     static constexpr float kShakeStep = 0.033333335f;
+    // The bone of a creature the look-at shots aim at.
+    static constexpr int32_t kLookAtBone = 16;
 
     enum Mode : int32_t {
         kHeld = 1,
@@ -147,6 +154,18 @@ public:
     void SetCursorTarget(Creature* cursor) { m_followCamera->SetCursorTarget(cursor); }
     void ClearCursorTarget() { m_followCamera->ClearCursorTarget(); }
 
+    // Exported camera shots (mode 3): the shot in progress stops, then the instance plays (after the
+    // transition, when one is given) with its look-at at bone 16. The answer, counted, runs until the shot
+    // is over; null without a camera.
+    vyk::RefCountPtr<PlayingExportedCamera> PlayExportedCamera(ExportedCamera* camera);
+    vyk::RefCountPtr<PlayingExportedCamera> PlayExternalExportedCamera(ExportedCamera* camera,
+                                                                       vyk::ExtAnim* externalAnimation);
+    vyk::RefCountPtr<PlayingExportedCamera> StartExportedCamera(ExportedCamera* camera, const vyk::String& stateName,
+                                                                vyk::ExtAnim* externalAnimation,
+                                                                CameraTransition* transition);
+    ExportedCameraInstance* GetExportedInstance() const { return m_exportedInstance.Get(); }
+    PlayingExportedCamera* GetPlayingExported() const { return m_playingExported.Get(); }
+
     void SetShake(const CameraShakeInfo& value);
     // The camera creature's world matrix: the shaken transform of the last step.
     vyk::Matrix GetTransform() const;
@@ -168,8 +187,10 @@ private:
     Creature* Own() const;
     // The hand-over rule: the follow camera takes the new setup only while it uses the current one.
     void MakeCurrent(CameraSetup* setup);
-    // Releases the shown exported camera and its shot.
+    // Releases the shown exported camera and finishes its shot.
     void StopExportedShot();
+    // Mode 3's step.
+    void UpdateExportedShot(float dt);
 
     vyk::Matrix m_transform;
     std::unique_ptr<FollowingCreatureCameraImpl> m_followCamera;
@@ -180,8 +201,8 @@ private:
     vyk::String m_savedSetupName;
     // The shots of the bone and exported cameras: held while one is shown.
     vyk::RefCountPtr<vyk::RefCount> m_boneInstance;
-    vyk::RefCountPtr<vyk::RefCount> m_exportedInstance;
-    vyk::RefCountPtr<vyk::RefCount> m_playingExported;
+    vyk::RefCountPtr<ExportedCameraInstance> m_exportedInstance;
+    vyk::RefCountPtr<PlayingExportedCamera> m_playingExported;
     int32_t m_mode = kHeld;
     vyk::RefCountPtr<CameraTransition> m_transition;
     Shake m_shake;

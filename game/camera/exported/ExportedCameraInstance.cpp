@@ -6,6 +6,7 @@
 #include "vykRender/model/ModelManager.h"
 #include "vykRender/renderdata/AnimationInst.h"
 #include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureTick.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Geometry.h"
 #include "vykSys/text/Symbol.h"
@@ -31,7 +32,7 @@ ExportedCameraInstance::ExportedCameraInstance(ExportedCamera* camera)
         m_lastTransform = *m_cameraCreature->GetTransform();
     const vyk::String markName = camera->GetCameraName() + kMarkSuffix;
     vyk::RefCountPtr<vyk::Model> model = InstanceModel();
-    m_mark.reset(::new (vyk::AllocKind::Creature) CameraMark(GetTransform(), model.Get(), markName));
+    m_mark.Set(::new (vyk::AllocKind::Creature) CameraMark(GetTransform(), model.Get(), markName));
     camera->AddInstance(this);
     ChangeAnimState(vyk::String(), false);
     Load(kScriptPath, this);
@@ -39,10 +40,20 @@ ExportedCameraInstance::ExportedCameraInstance(ExportedCamera* camera)
 
 ExportedCameraInstance::~ExportedCameraInstance()
 {
-    m_mark.reset();
+    if (Creature* mark = m_mark.Get()) {
+        if (vyk::CreatureTick* tick = vyk::CreatureTick::Instance())
+            tick->ScheduleCreatureForDeletion(mark);
+        else
+            delete mark;
+    }
     if (m_camera)
         m_camera->RemoveInstance(this);
     m_externalAnimation.Release();
+}
+
+CameraMark* ExportedCameraInstance::GetMark() const
+{
+    return static_cast<CameraMark*>(m_mark.Get());
 }
 
 const vyk::Matrix& ExportedCameraInstance::GetTransform() const
@@ -163,7 +174,8 @@ float ExportedCameraInstance::Step(float dt)
     }
     LookAt();
     m_lastTransform = *creature->GetTransform();
-    m_mark->SetTransform(m_lastTransform);
+    if (Creature* mark = m_mark.Get())
+        mark->SetTransform(m_lastTransform);
     if (playState == kStopped) {
         time += playsSomething && animation ? remainder : dt;
         return 0.0f;
@@ -220,7 +232,8 @@ void ExportedCameraInstance::Detach()
 
 void ExportedCameraInstance::CameraGone()
 {
-    if (playState == kPlaying && !HasEnded()) {
+    // Ended even before it played: a shot still flying in must not wait for a camera that is gone.
+    if (!HasEnded()) {
         endTime = time;
         Tell(&ExportedCameraListener::Ended);
     }

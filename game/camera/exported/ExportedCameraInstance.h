@@ -11,8 +11,6 @@
 #include "vykSys/math/Matrix.h"
 #include "vykSys/text/String.h"
 
-#include <memory>
-
 class CameraMark;
 class Creature;
 class ExportedCamera;
@@ -56,7 +54,8 @@ public:
     Creature* GetCameraCreature() const { return m_cameraCreature; }
     const vyk::String& GetStateName() const { return m_stateName; }
     vyk::ExtAnim* GetExternalAnimation() const { return m_externalAnimation.Get(); }
-    CameraMark* GetMark() const { return m_mark.get(); }
+    // Null once the mark creature is gone.
+    CameraMark* GetMark() const;
 
     void Run(float dt) override;
     using vyk::Playable::Run;
@@ -81,7 +80,9 @@ private:
     vyk::RefCountPtr<vyk::ExtAnim> m_externalAnimation;
     WeakCreature m_lookAtCreature;
     int32_t m_lookAtBone = 0;
-    std::unique_ptr<CameraMark> m_mark;
+    // A creature like any other: the instance schedules it for deletion as it goes, and the creature tick
+    // may take it first when it clears the level.
+    WeakCreature m_mark;
     Creature* m_cameraCreature;
     vyk::Matrix m_lastTransform;
 };

@@ -26,6 +26,14 @@
 
 namespace exportedtest {
 
+// The x of a matrix's translation: how far along x a camera stands.
+inline float X(const vyk::Matrix& m)
+{
+    vyk::Vec3 t;
+    m.GetTranslation(&t);
+    return t.x;
+}
+
 // States by name with their lengths in seconds; machine 0 plays the requested one from its start.
 class ShotAnimation final : public NeutralAnimationInst<vyk::AnimationInst> {
 public:

@@ -12,13 +12,6 @@ using Strings = std::vector<std::string>;
 using vyk::RefCountPtr;
 using vyk::String;
 
-float X(const vyk::Matrix& m)
-{
-    vyk::Vec3 t;
-    m.GetTranslation(&t);
-    return t.x;
-}
-
 class ExportedCameraTest : public ::testing::Test, public ExportedCameraFixture {};
 
 TEST_F(ExportedCameraTest, AskedTwiceTheCameraShowsItsFirstInstance)
