@@ -171,6 +171,8 @@ void GameCamera::RemoveAllSetups()
 
 void GameCamera::RemoveAll()
 {
+    // A lent setup is forgotten with the rest: the follow camera is left without one.
+    m_savedSetupName = vyk::String();
     RemoveAllSetups();
 }
 

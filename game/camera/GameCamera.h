@@ -130,6 +130,8 @@ public:
     void SetCurrentSetup(CameraSetup* setup);
     void SetCurrentSetupByName(const vyk::String& name);
     CameraSetup* GetCurrentSetup() const { return m_currentSetup; }
+    // The setup "default" made with the camera; never one of the named setups.
+    CameraSetup* GetDefaultSetup() const { return m_defaultSetup.Get(); }
     // Lends the follow camera a setup in place of the current one until the next Follow gives it back.
     void LendSetup(CameraSetup* setup, const vyk::String& savedName);
 

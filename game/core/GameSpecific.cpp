@@ -1,9 +1,8 @@
 #include "game/core/GameSpecific.h"
 
 #include "game/camera/GameCamera.h"
-#include "game/camera/Sgamecamera.h"
+#include "game/camera/CameraScriptClasses.h"
 #include "game/camera/flythrough/FlythroughCameraBehavior.h"
-#include "game/camera/setup/Scamerasetup.h"
 #include "game/camera/view/CamView.h"
 #include "game/camera/view/CamViewManager.h"
 #include "game/messages/GameMsgTypes.h"
@@ -90,8 +89,7 @@ void GameSpecific::RegisterStartup()
 {
     RegisterGameMsgTypes();
     if (vyk::ScriptManager* scripts = vyk::ScriptManager::Instance()) {
-        scripts->RegisterFactory(new ScamerasetupFactory);
-        scripts->RegisterFactory(new SgamecameraFactory);
+        RegisterCameraScriptFactories(*scripts);
         scripts->RegisterNativeType(new NTeffect);
     }
     if (vyk::FileSystemManager* files = vyk::FileSystemManager::Instance())

@@ -1,6 +1,7 @@
 #include "game/script/NativeTable.h"
 
 #include "vykScript/core/ScriptManager.h"
+#include "vykScript/core/ScriptToken.h"
 #include "vykScript/runtime/ScriptType.h"
 
 #include <cstring>
@@ -18,10 +19,15 @@ bool BindNativeTable(vyk::ScriptType* type, const NativeTableEntry* entries, int
         const vyk::ScriptMethod& method = type->Methods()[i];
         if (!method.IsNative())
             continue;
+        // The start sequence every script has is declared too, but is no method of the class's own.
         int32_t index = -1;
-        for (int32_t d = 0; d < declarations.Count() && index < 0; ++d)
+        int32_t own = 0;
+        for (int32_t d = 0; d < declarations.Count() && index < 0; ++d) {
             if (&declarations[d] == method.declaration)
-                index = d;
+                index = own;
+            if (declarations[d].name.canonical != vyk::kTokenStart)
+                ++own;
+        }
         if (index < 0 || index >= count)
             return false;
         const NativeTableEntry& entry = entries[index];

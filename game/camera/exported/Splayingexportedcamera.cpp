@@ -26,7 +26,7 @@ vyk::ScriptWord GetInstance(void* receiver, int32_t, const vyk::ScriptWord*, voi
     return 0;
 }
 
-const NativeTableEntry kNatives[SplayingexportedcameraFactory::kNativeCount] = {
+const NativeTableEntry kPlayingNatives[SplayingexportedcameraFactory::kNativeCount] = {
     {nullptr, &GetSequence},
     {&GetInstance, nullptr},
 };
@@ -40,7 +40,7 @@ int32_t SplayingexportedcameraFactory::ClassIndex()
 
 bool SplayingexportedcameraFactory::BindNatives(vyk::ScriptType* type)
 {
-    return BindNativeTable(type, kNatives, kNativeCount);
+    return BindNativeTable(type, kPlayingNatives, kNativeCount);
 }
 
 vyk::ScriptObject* SplayingexportedcameraFactory::CreateInstance(vyk::ScriptType* type)

@@ -605,7 +605,7 @@ std::string RunGhoul()
 TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFromARecordedBigfile)
 {
     for (const char* file : {"native/native.pkg", "native/entity.vys", "native/soundscript.vys",
-                             "native/camerasetup.vys", "native/gamecamera.vys", "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys",
+                             "native/camera.vys", "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys",
                              "creatures/creatures.pkg", "creatures/ghoul.vys"})
         home.Write(std::string("data/assets/scripts/") + file,
                    ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/assets/scripts/" + file));
