@@ -4,10 +4,12 @@
 #include "game/camera/exported/ExportedCameraInstance.h"
 #include "game/camera/exported/PlayingExportedCamera.h"
 
+#include "vykAnim/reel/AnimReel.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/message/CommonMsgs.h"
 #include "vykSound/core/Listener.h"
 #include "vykSys/debug/CommonDebugFlags.h"
+#include "vykSys/debug/DebugFlags.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Random.h"
 
@@ -20,6 +22,15 @@ constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr float kPi = std::numbers::pi_v<float>;
 // Scales a random word into [0, 1).
 constexpr float kWordScale = 2.3283064e-10f;
+
+// The colours the tried bone cameras of a set are drawn in, in turn: green, yellow, magenta, cyan.
+constexpr vyk::Vec4 kDebugColours[] = {
+    {0.0f, 1.0f, 0.0f, 1.0f},
+    {1.0f, 1.0f, 0.0f, 1.0f},
+    {1.0f, 0.0f, 1.0f, 1.0f},
+    {0.0f, 1.0f, 1.0f, 1.0f},
+};
+constexpr int32_t kDebugColourCount = int32_t(sizeof kDebugColours / sizeof kDebugColours[0]);
 
 bool SameName(const CameraSetup* a, const CameraSetup* b)
 {
@@ -51,12 +62,15 @@ GameCamera::GameCamera()
 
 GameCamera::~GameCamera()
 {
+    m_triedBoneCameras.Clear();
+    m_debugColour = 0;
     StopExportedShot();
     m_boneInstance.Release();
     if (m_transition)
         m_transition->running = false;
     m_transition.Release();
     m_superJumpPath.Release();
+    m_boneCameraSets.Clear();
     m_currentSetup = nullptr;
     m_followCamera->SetSetup(nullptr);
     m_setups.Clear();
@@ -174,6 +188,7 @@ void GameCamera::RemoveAll()
     // A lent setup is forgotten with the rest: the follow camera is left without one.
     m_savedSetupName = vyk::String();
     RemoveAllSetups();
+    RemoveAllBoneCameraSets();
 }
 
 void GameCamera::SetCurrentSetup(CameraSetup* setup)
@@ -223,10 +238,7 @@ vyk::RefCountPtr<PlayingExportedCamera> GameCamera::StartExportedCamera(Exported
         return {};
     StopExportedShot();
     m_boneInstance.Release();
-    if (!m_savedSetupName.IsEmpty()) {
-        m_followCamera->SetSetup(m_currentSetup);
-        m_savedSetupName = vyk::String();
-    }
+    RestoreLentSetup();
     m_exportedInstance = externalAnimation ? camera->CreateExternalInstance(externalAnimation)
                                            : camera->CreateInstance(stateName);
     m_transition = held;
@@ -234,7 +246,7 @@ vyk::RefCountPtr<PlayingExportedCamera> GameCamera::StartExportedCamera(Exported
         m_transition->Start(m_transform, 0.0f, m_exportedInstance->GetTransform(), 0.0f);
     else
         m_exportedInstance->Play();
-    m_exportedInstance->SetLookAtBone(kLookAtBone);
+    m_exportedInstance->SetLookAtBone(kFocusBone);
     m_playingExported = new PlayingExportedCamera(m_exportedInstance.Get());
     m_mode = kExportedCamera;
     return m_playingExported;
@@ -270,15 +282,27 @@ void GameCamera::UpdateExportedShot(float dt)
     Update(leftover);
 }
 
+void GameCamera::RestoreLentSetup()
+{
+    if (m_savedSetupName.IsEmpty())
+        return;
+    m_followCamera->SetSetup(m_currentSetup);
+    m_savedSetupName = vyk::String();
+}
+
+void GameCamera::ForgetTriedBoneCameras(Creature* newFocus)
+{
+    if (newFocus != m_focusCreature.Get())
+        m_triedBoneCameras.Clear();
+}
+
 void GameCamera::Follow(Creature* creature, bool fromZero, CameraTransition* transition)
 {
     vyk::RefCountPtr<CameraTransition> held(transition);
     StopExportedShot();
     m_boneInstance.Release();
-    if (!m_savedSetupName.IsEmpty()) {
-        m_followCamera->SetSetup(m_currentSetup);
-        m_savedSetupName = vyk::String();
-    }
+    RestoreLentSetup();
+    ForgetTriedBoneCameras(creature);
     m_focusCreature.Set(creature);
     if (!creature) {
         m_mode = kHeld;
@@ -296,6 +320,7 @@ void GameCamera::Follow(Creature* creature, bool fromZero, CameraTransition* tra
 
 void GameCamera::AttachFollowCamera(Creature* creature)
 {
+    ForgetTriedBoneCameras(creature);
     m_focusCreature.Set(creature);
     m_playerRoot = nullptr;
     m_followCamera->Follow(creature, false);
@@ -334,6 +359,8 @@ void GameCamera::Update(float dt)
 
     if (m_mode == kExportedCamera) {
         UpdateExportedShot(dt);
+    } else if (m_mode == kBoneCamera) {
+        UpdateBoneCamera(dt);
     } else if (m_mode == kFollow) {
         if (m_transition) {
             m_transition->Step(dt);
@@ -392,6 +419,7 @@ vyk::Matrix GameCamera::GetTransform() const
 
 void GameCamera::Reset()
 {
+    m_triedBoneCameras.Clear();
     Creature* player = nullptr;
     m_focusCreature.Set(player);
     m_mode = player ? kFollow : kHeld;
@@ -418,5 +446,128 @@ bool GameCamera::DrawDebug()
     m_followCamera->DrawDebug();
     const bool helpers = DebugFlags::IsSet(kDebugCommon, CommonDebugFlag::DrawHelperCreatures);
     const bool hidden = DebugFlags::IsSet(kDebugCommon, CommonDebugFlag::DontDrawCameras);
+    if (helpers && !hidden && DebugFlags::IsSet(kDebugCommon, CommonDebugFlag::ShowCameraInfo)) {
+        m_debugColour = 0;
+        for (const TriedBoneCamera& tried : m_triedBoneCameras) {
+            const vyk::Vec4& colour = NextDebugColour();
+            if (Creature* focus = m_focusCreature)
+                tried.instance->Probe(focus, kFocusBone, tried.track, colour);
+        }
+    }
     return !helpers || hidden;
+}
+
+const vyk::Vec4& GameCamera::NextDebugColour()
+{
+    const vyk::Vec4& colour = kDebugColours[m_debugColour];
+    m_debugColour = (m_debugColour + 1) % kDebugColourCount;
+    return colour;
+}
+
+void GameCamera::AddBoneCameraSet(BoneCameraSet* set)
+{
+    if (!set)
+        return;
+    vyk::RefCountPtr<BoneCameraSet> added(set);
+    m_boneCameraSets.Erase(set->name);
+    m_boneCameraSets.Insert(set->name, added);
+}
+
+vyk::RefCountPtr<BoneCameraSet> GameCamera::GetBoneCameraSet(const vyk::String& name) const
+{
+    auto found = m_boneCameraSets.Find(name);
+    if (found == m_boneCameraSets.end()) {
+        DebugPrint("GameCamera.GetBoneCameraSet: the requested bone camera set '%s' is not found\n", name.CText());
+        return {};
+    }
+    return found->second;
+}
+
+bool GameCamera::HasBoneCameraSet(const vyk::String& name) const
+{
+    return m_boneCameraSets.Contains(name);
+}
+
+void GameCamera::RemoveBoneCameraSet(const vyk::String& name)
+{
+    m_boneCameraSets.Erase(name);
+}
+
+void GameCamera::RemoveAllBoneCameraSets()
+{
+    m_boneCameraSets.Clear();
+}
+
+void GameCamera::PlayBoneCameraSet(const vyk::RefCountPtr<BoneCameraSet>& set)
+{
+    if (!set)
+        return;
+    Creature* focus = m_focusCreature;
+    const vyk::RefCountPtr<BoneCameraSet> filtered = set->ForCreature(focus);
+    vyk::Array<int32_t> indices(vyk::AllocKind::Camera);
+    for (int32_t index : filtered->indices)
+        indices.Add(index);
+    const int32_t n = indices.Count();
+    if (n > 0) {
+        const float r = float(vyk::GlobalRandom.Next()) * kWordScale;
+        int32_t candidate = int32_t(r * float(n));
+        if (candidate >= n)
+            candidate = n - 1;
+        m_debugColour = 0;
+        m_triedBoneCameras.Clear();
+        const int32_t tries = n < kBoneCameraTries ? n : kBoneCameraTries;
+        for (int32_t attempt = 0; attempt < tries; ++attempt) {
+            BoneCameraMainInstance* instance = focus->GetBoneCamera(indices[candidate])->GetMainInstance();
+            m_triedBoneCameras.Add({vyk::RefCountPtr<BoneCameraInstance>(instance), instance->Track()});
+            if (instance->Probe(focus, kFocusBone)) {
+                DebugTrace("GameCamera.PlayBoneCameraSet(\"%s\"): playing index %d\n", set->name.CText(),
+                           indices[candidate]);
+                instance->Refresh();
+                PlayBoneCamera(instance);
+                return;
+            }
+            DebugTrace("GameCamera.PlayBoneCameraSet(\"%s\"): index %d rejected\n", set->name.CText(),
+                       indices[candidate]);
+            candidate = (candidate + 1) % n;
+            NextDebugColour();
+        }
+        DebugTrace("GameCamera.PlayBoneCameraSet(\"%s\"): playing nothing\n", set->name.CText());
+    } else {
+        DebugTrace("GameCamera.PlayBoneCameraSet(\"%s\"): no indices to play\n", set->name.CText());
+    }
+    m_savedSetupName = vyk::String::FromText(kNoBoneCamerasSetup);
+    m_followCamera->SetSetup(GetSetup(m_savedSetupName));
+    m_mode = kBoneCamera;
+}
+
+void GameCamera::PlayBoneCamera(BoneCameraInstance* instance)
+{
+    vyk::RefCountPtr<BoneCameraInstance> held(instance);
+    StopExportedShot();
+    m_boneInstance.Release();
+    RestoreLentSetup();
+    if (m_transition) {
+        m_transition->running = false;
+        m_transition.Release();
+    }
+    m_boneInstance = held;
+    m_mode = kBoneCamera;
+}
+
+void GameCamera::UpdateBoneCamera(float dt)
+{
+    if (auto* free = dynamic_cast<BoneCameraFreeInstance*>(m_boneInstance.Get())) {
+        free->Run(dt);
+        free->GetWorldTransform(&m_transform);
+        if (free->HasEnded()) {
+            const float leftover = free->GetTime() - free->GetEndTime();
+            m_boneInstance.Release();
+            m_mode = kHeld;
+            Update(leftover);
+        }
+    } else if (m_boneInstance) {
+        m_boneInstance->GetWorldTransform(&m_transform);
+    } else {
+        m_transform = *m_followCamera->GetTransform();
+    }
 }

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "game/camera/Sgamecamera.h"
+#include "game/camera/bone/BoneCameraSet.h"
 #include "game/camera/follow/FollowingCreatureCameraImpl.h"
 #include "game/camera/setup/CameraSetup.h"
 #include "game/camera/transition/CameraTransition.h"
 #include "game/camera/view/WeakCreature.h"
 #include "game/script/Scripted.h"
+#include "vykScene/camera/BoneCamera.h"
 #include "vykScene/behavior/CreatureBehavior.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/math/Matrix.h"
+#include "vykSys/math/Vec4.h"
 #include "vykSys/text/String.h"
 
 #include <memory>
@@ -75,8 +78,11 @@ public:
     static constexpr const char* kScriptPath = "camera/GameCameraImpl";
     // The shake's offset is drawn anew this often (seconds).
     static constexpr float kShakeStep = 0.033333335f;
-    // The bone of a creature the look-at shots aim at.
-    static constexpr int32_t kLookAtBone = 16;
+    // Bone cameras are checked against, and shots look at, this bone of the focus creature.
+    static constexpr int32_t kFocusBone = 16;
+    // A bone camera set tries at most this many indices.
+    static constexpr int32_t kBoneCameraTries = 3;
+    static constexpr const char* kNoBoneCamerasSetup = "no_bone_cameras";
 
     enum Mode : int32_t {
         kHeld = 1,
@@ -135,6 +141,27 @@ public:
     // Lends the follow camera a setup in place of the current one until the next Follow gives it back.
     void LendSetup(CameraSetup* setup, const vyk::String& savedName);
 
+    // Bone camera sets: the map holds a reference; a set of a name replaces the one of that name.
+    void AddBoneCameraSet(BoneCameraSet* set);
+    // A new reference; null, with a message, for an unknown name.
+    vyk::RefCountPtr<BoneCameraSet> GetBoneCameraSet(const vyk::String& name) const;
+    bool HasBoneCameraSet(const vyk::String& name) const;
+    void RemoveBoneCameraSet(const vyk::String& name);
+    void RemoveAllBoneCameraSets();
+    // Shows one of the set's bone cameras of the focus creature that can see its focus bone: from a random
+    // index of those the creature has, at most kBoneCameraTries in ascending order, wrapping. When none
+    // will do, the follow camera is shown with the setup kNoBoneCamerasSetup until the next Follow or
+    // shot. A null set does nothing.
+    void PlayBoneCameraSet(const vyk::RefCountPtr<BoneCameraSet>& set);
+    // Shows the instance (mode 2), ending an exported shot, a lent setup and a transition first.
+    void PlayBoneCamera(BoneCameraInstance* instance);
+    // The bone cameras the last set tried, in order, with the track each was probed along.
+    struct TriedBoneCamera {
+        vyk::RefCountPtr<BoneCameraInstance> instance;
+        BoneCameraTrack track;
+    };
+    const vyk::Array<TriedBoneCamera>& TriedBoneCameras() const { return m_triedBoneCameras; }
+
     // Following.
     void Follow(Creature* creature, bool fromZero, CameraTransition* transition);
     void FollowCreature(Creature* creature) { Follow(creature, false, nullptr); }
@@ -184,6 +211,7 @@ public:
     vyk::Listener& GetListener() { return *m_listener; }
     const vyk::Matrix& GetCameraTransform() const { return m_transform; }
     malrek::MalrekTopLevelBehavior* GetPlayerRoot() const { return m_playerRoot; }
+    BoneCameraInstance* GetBoneInstance() const { return m_boneInstance.Get(); }
 
 private:
     Creature* Own() const;
@@ -193,6 +221,14 @@ private:
     void StopExportedShot();
     // Mode 3's step.
     void UpdateExportedShot(float dt);
+    // The follow camera gets the current setup back when it was lent another.
+    void RestoreLentSetup();
+    // The debug list of tried bone cameras is for one focus creature: a new one empties it.
+    void ForgetTriedBoneCameras(Creature* newFocus);
+    // The debug colour the next tried bone camera is drawn in; each call moves on to the next.
+    const vyk::Vec4& NextDebugColour();
+    // Mode 2's step.
+    void UpdateBoneCamera(float dt);
 
     vyk::Matrix m_transform;
     std::unique_ptr<FollowingCreatureCameraImpl> m_followCamera;
@@ -202,7 +238,7 @@ private:
     CameraSetup* m_currentSetup = nullptr;
     vyk::String m_savedSetupName;
     // The shots of the bone and exported cameras: held while one is shown.
-    vyk::RefCountPtr<vyk::RefCount> m_boneInstance;
+    vyk::RefCountPtr<BoneCameraInstance> m_boneInstance;
     vyk::RefCountPtr<ExportedCameraInstance> m_exportedInstance;
     vyk::RefCountPtr<PlayingExportedCamera> m_playingExported;
     int32_t m_mode = kHeld;
@@ -214,6 +250,9 @@ private:
     Creature* m_charmListener = nullptr;
     vyk::Map<vyk::String, vyk::RefCountPtr<CameraSetup>> m_setups;
     vyk::RefCountPtr<CameraSetup> m_defaultSetup;
+    vyk::Map<vyk::String, vyk::RefCountPtr<BoneCameraSet>> m_boneCameraSets;
+    vyk::Array<TriedBoneCamera> m_triedBoneCameras{vyk::AllocKind::Camera};
+    int32_t m_debugColour = 0;
 };
 
 // The creator of the behaviour "GameCamera".

@@ -58,7 +58,7 @@ TEST_F(ExportedShotTest, AShotEndingMidFrameLeavesTheCameraHeldWhereItEnded)
     EXPECT_EQ(game->GetMode(), GameCamera::kExportedCamera);
     EXPECT_FALSE(game->ShowsNoExportedCamera());
     ExportedCameraInstance* instance = game->GetExportedInstance();
-    EXPECT_EQ(instance->GetLookAtBone(), GameCamera::kLookAtBone);
+    EXPECT_EQ(instance->GetLookAtBone(), GameCamera::kFocusBone);
     EXPECT_EQ(instance->GetStateName(), "default");
     EXPECT_TRUE(instance->IsPlaying()) << "without a transition the shot plays at once";
 
