@@ -2,6 +2,7 @@
 
 #include "game/camera/GameCamera.h"
 #include "game/camera/Scamerashake.h"
+#include "game/camera/bone/BoneCameraSet.h"
 #include "game/camera/exported/ExportedCamera.h"
 #include "game/camera/exported/PlayingExportedCamera.h"
 #include "game/camera/setup/CameraSetup.h"
@@ -275,8 +276,10 @@ ScriptWord GetDefaultSetup(void* receiver, int32_t, const ScriptWord*, void* res
     return 0;
 }
 
-ScriptWord AddBoneCameraSet(void*, int32_t, const ScriptWord*, void*)
+ScriptWord AddBoneCameraSet(void* receiver, int32_t count, const ScriptWord* arguments, void*)
 {
+    if (GameCamera* camera = CameraOf(receiver))
+        camera->AddBoneCameraSet(new BoneCameraSet(nativeargs::Text(count, arguments, 0), nativeargs::Text(count, arguments, 1)));
     return 0;
 }
 

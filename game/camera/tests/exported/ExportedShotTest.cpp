@@ -1,5 +1,6 @@
 #include "game/camera/GameCamera.h"
 #include "game/camera/exported/PlayingExportedCamera.h"
+#include "game/camera/tests/bone/BoneCameraFixture.h"
 #include "game/camera/tests/exported/ExportedCameraFixture.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,27 @@ TEST_F(ExportedShotTest, AShotWhoseCameraCreatureIsDestroyedEndsAndTheCameraHold
     EXPECT_FALSE(playing->IsRunning());
     EXPECT_EQ(game->GetMode(), GameCamera::kHeld);
     EXPECT_FLOAT_EQ(X(*gameCreature->GetTransform()), 0.5f);
+}
+
+TEST_F(ExportedShotTest, AnExportedShotDuringABoneShotDropsTheBoneCameraFirst)
+{
+    bonecameratest::NodeSource nodes({{0, {100.0f, 0.0f, 50.0f}}});
+    const String name = String::FromText("boss");
+    CreatureCreateInfo info;
+    info.name = &name;
+    info.animation = &nodes;
+    Creature* boss = ::new (vyk::AllocKind::Creature) Creature(info);
+    BoneCamera* bone = boss->GetBoneCamera(0);
+    ASSERT_NE(bone, nullptr);
+    game->PlayBoneCamera(bone->GetMainInstance());
+    ASSERT_EQ(game->GetMode(), GameCamera::kBoneCamera);
+    ASSERT_EQ(game->GetBoneInstance(), bone->GetMainInstance());
+
+    RefCountPtr<PlayingExportedCamera> playing = game->PlayExportedCamera(crane);
+    EXPECT_EQ(game->GetBoneInstance(), nullptr);
+    EXPECT_EQ(game->GetMode(), GameCamera::kExportedCamera);
+    game->Update(0.5f);
+    EXPECT_FLOAT_EQ(X(game->GetCameraTransform()), 0.5f) << "the exported camera is shown";
 }
 
 } // namespace

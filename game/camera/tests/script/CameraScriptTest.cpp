@@ -213,6 +213,8 @@ TEST_F(CameraScriptTest, TheShippedCameraScriptMakesTheSetupsAndStartsWithNormal
     EXPECT_EQ(camera->GetCurrentSetup()->name, "normal");
     EXPECT_EQ(camera->GetFollowCamera().GetSetup(), camera->GetCurrentSetup());
     EXPECT_FLOAT_EQ(camera->GetFollowCamera().GetLookPitchMax(), 0.9f);
+    ASSERT_TRUE(camera->HasBoneCameraSet(String::FromText("speed_attack")));
+    EXPECT_EQ(camera->GetBoneCameraSet(String::FromText("speed_attack"))->indices.Count(), 2);
 }
 
 TEST_F(CameraScriptTest, EveryGameCameraNativeTakesNullAndRealArguments)
@@ -241,6 +243,7 @@ TEST_F(CameraScriptTest, EveryGameCameraNativeTakesNullAndRealArguments)
     EXPECT_EQ(SetupMember(script, "got"), SetupMember(script, "created"));
     EXPECT_FALSE(camera->HasSetup(String::FromText("created"))) << "removed again";
     EXPECT_EQ(SetupMember(script, "defaultSetup"), camera->GetDefaultSetup());
+    EXPECT_TRUE(camera->HasBoneCameraSet(String::FromText("speed_attack")));
     EXPECT_FLOAT_EQ(camera->GetFollowCamera().GetLookPitchDeadZone(), 0.5f);
     EXPECT_FLOAT_EQ(Value<float>(script, "looks"), 0.5f - 0.5f + 0.5f + 1.0f + 0.25f + 1.0f + 2.0f + 3.0f + 4.0f +
                                                      5.0f + 0.75f + 6.0f);
