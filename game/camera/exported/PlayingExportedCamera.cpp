@@ -27,6 +27,8 @@ PlayingExportedCamera::~PlayingExportedCamera()
 void PlayingExportedCamera::Finish()
 {
     m_running = false;
+    // The game camera lets the instance go with the shot.
+    m_instance = nullptr;
     if (Splayingexportedcamera* script = GetScript())
         script->Resume(0);
 }

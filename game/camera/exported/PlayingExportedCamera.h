@@ -37,8 +37,9 @@ public:
     explicit PlayingExportedCamera(ExportedCameraInstance* instance);
     ~PlayingExportedCamera() override;
 
-    // Not running any more; the script object resumes.
+    // Not running any more, and without the instance; the script object resumes.
     void Finish();
+    // Null once finished.
     ExportedCameraInstance* GetInstance() const { return m_instance; }
 
     // The sequence: stopping and updating do nothing; it runs until Finish.
@@ -48,6 +49,6 @@ public:
 
 private:
     bool m_running = true;
-    // Held by the game camera, not here.
+    // Held by the game camera, not here, until the shot is finished.
     ExportedCameraInstance* m_instance;
 };

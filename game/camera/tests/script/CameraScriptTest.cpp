@@ -334,6 +334,9 @@ TEST_F(CameraScriptTest, APlayingShotGivesItsInstanceAndAWaitEndingWithTheShot)
     playing.Release();
     camera->Update(3.0f);
     EXPECT_FALSE(wait->IsRunning()) << "the shot ended";
+    slot = 0;
+    getInstance->nativeFunction(script, 0, nullptr, &slot);
+    EXPECT_EQ(slot, 0u) << "the instance went with the shot";
     wait->Stop();
 }
 
