@@ -72,6 +72,10 @@ script GameCameraImpl : GameCamera
     data bool has;
     data float looks;
     data string name;
+    data SimpleCameraShake simple;
+    data ExportedCameraInstance instance;
+    data BaseCreatureScript lookAt;
+    data float setupValues;
 
     event Setup()
     {
@@ -113,6 +117,25 @@ script GameCameraImpl : GameCamera
         set own = OwnSetupLike(source);
         set name = own.GetName();
         AddBoneCameraSet("speed_attack", "0,1");
+        made.SetFocusHeight(1.0);
+        made.SetFocusHeightDelay(-2.0);
+        made.SetFocusHeightCatchUpDuration(3.0);
+        made.SetRange(4.0);
+        made.SetPitch(2.0);
+        made.SetTilt(-0.5);
+        made.SetRangeAAbsMax(6.0);
+        made.SetPitchAAbsMax(7.0);
+        made.SetTiltAAbsMax(8.0);
+        made.SetFocusHeadingAAbsHint(9.0);
+        set setupValues = made.GetFocusHeight() + made.GetFocusHeightDelay() + made.GetFocusHeightCatchUpDuration()
+            + made.GetRange() + made.GetPitch() + made.GetTilt() + made.GetRangeAAbsMax() + made.GetPitchAAbsMax()
+            + made.GetTiltAAbsMax() + made.GetFocusHeadingAAbsHint();
+        simple.SetShakeStrength(5.0);
+        simple.SetShakeSecondValue(6.0);
+        simple.SetShakeBlendTime(0.0);
+        set instance = playing.GetInstance();
+        instance.SetCreature(creature);
+        set lookAt = instance.GetCreature();
     }
 }
 )";
@@ -244,6 +267,12 @@ TEST_F(CameraScriptTest, EveryGameCameraNativeTakesNullAndRealArguments)
     EXPECT_FALSE(camera->HasSetup(String::FromText("created"))) << "removed again";
     EXPECT_EQ(SetupMember(script, "defaultSetup"), camera->GetDefaultSetup());
     EXPECT_TRUE(camera->HasBoneCameraSet(String::FromText("speed_attack")));
+    EXPECT_TRUE(log.Has({"CameraSetup.SetPitch(2.000000): must be [-PI/2..PI/2]; cropping"}));
+    EXPECT_TRUE(log.Has({"CameraSetup.SetFocusHeightDelay(-2.000000): must be [0..); cropping"}));
+    EXPECT_FLOAT_EQ(Value<float>(script, "setupValues"), 1.0f + 0.0f + 3.0f + 4.0f + 1.5707964f - 0.5f + 6.0f + 7.0f +
+                                                          8.0f + 9.0f);
+    EXPECT_EQ(Member(script, "instance"), nullptr);
+    EXPECT_EQ(Member(script, "lookAt"), nullptr);
     EXPECT_FLOAT_EQ(camera->GetFollowCamera().GetLookPitchDeadZone(), 0.5f);
     EXPECT_FLOAT_EQ(Value<float>(script, "looks"), 0.5f - 0.5f + 0.5f + 1.0f + 0.25f + 1.0f + 2.0f + 3.0f + 4.0f +
                                                      5.0f + 0.75f + 6.0f);
@@ -262,6 +291,8 @@ TEST_F(CameraScriptTest, EveryGameCameraNativeTakesNullAndRealArguments)
     SetMember(script, "exported", crane->GetScript());
     SetMember(script, "shake", shake);
     SetMember(script, "source", source->GetScript());
+    vyk::ScriptObject* simple = NewObject("native/simplecamerashake");
+    SetMember(script, "simple", simple);
     log.lines.clear();
     script->CallStateEvent2();
 
@@ -286,6 +317,16 @@ TEST_F(CameraScriptTest, EveryGameCameraNativeTakesNullAndRealArguments)
     EXPECT_EQ(camera->GetCurrentSetup()->name, "addedCopy") << "the script-written UseSetup";
     EXPECT_EQ(SetupMember(script, "current"), camera->GetCurrentSetup());
     EXPECT_EQ(SetupMember(script, "own"), source.Get());
+    const auto* simpleShake = dynamic_cast<const Ssimplecamerashake*>(simple);
+    ASSERT_NE(simpleShake, nullptr);
+    EXPECT_EQ(simpleShake->amplitude, 5.0f);
+    EXPECT_EQ(simpleShake->parameter2, 6.0f);
+    EXPECT_EQ(simpleShake->duration, 0.0f);
+    EXPECT_EQ(simpleShake->kind, 1);
+    ASSERT_NE(camera->GetExportedInstance(), nullptr);
+    EXPECT_EQ(Member(script, "instance"), camera->GetExportedInstance()->GetScript());
+    EXPECT_EQ(camera->GetExportedInstance()->GetLookAtCreature(), followed);
+    EXPECT_EQ(Member(script, "lookAt"), creatureScript);
     EXPECT_EQ(Value<vyk::String*>(script, "name") ? *Value<vyk::String*>(script, "name") : String(), "source");
 }
 
