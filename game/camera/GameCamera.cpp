@@ -3,14 +3,19 @@
 #include "game/camera/exported/ExportedCamera.h"
 #include "game/camera/exported/ExportedCameraInstance.h"
 #include "game/camera/exported/PlayingExportedCamera.h"
+#include "game/camera/flythrough/CameraMsgs.h"
+#include "game/camera/transition/RunwayCameraTransition.h"
 
 #include "vykAnim/reel/AnimReel.h"
+#include "vykScene/collision/CollisionManager.h"
+#include "vykScene/collision/ProbeResult.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/message/CommonMsgs.h"
 #include "vykSound/core/Listener.h"
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/log/DebugLog.h"
+#include "vykSys/math/Geometry.h"
 #include "vykSys/math/Random.h"
 
 #include <cstring>
@@ -257,12 +262,8 @@ void GameCamera::UpdateExportedShot(float dt)
     if (!m_exportedInstance)
         return;
     if (m_transition) {
-        m_transition->Step(dt);
-        m_transform = m_transition->current;
-        if (m_transition->IsDone()) {
-            const float leftover = m_transition->elapsed - m_transition->finishTime;
-            m_transition->running = false;
-            m_transition.Release();
+        float leftover;
+        if (StepTransition(dt, &leftover)) {
             m_exportedInstance->Play();
             Update(leftover);
         }
@@ -357,25 +358,249 @@ void GameCamera::Update(float dt)
         m_shake.stepTime += kShakeStep;
     }
 
-    if (m_mode == kExportedCamera) {
+    switch (m_mode) {
+    case kExportedCamera:
         UpdateExportedShot(dt);
-    } else if (m_mode == kBoneCamera) {
+        break;
+    case kBoneCamera:
         UpdateBoneCamera(dt);
-    } else if (m_mode == kFollow) {
-        if (m_transition) {
-            m_transition->Step(dt);
-            m_transform = m_transition->current;
-            if (m_transition->IsDone()) {
-                const float leftover = m_transition->elapsed - m_transition->finishTime;
-                m_transition->running = false;
-                m_transition.Release();
-                Update(leftover);
-            }
-        } else {
-            m_transform = *m_followCamera->GetTransform();
-        }
+        break;
+    case kFollow:
+    case kSuperJump:
+        UpdateFollowOrSuperJump(dt);
+        break;
+    case kLookAtFocus:
+        UpdateLookAtFocus();
+        break;
+    case kCharmShot:
+        UpdateCharmShot(dt);
+        break;
+    default:
+        break;
     }
     ApplyTransform(m_transform);
+}
+
+bool GameCamera::StepTransition(float dt, float* leftover)
+{
+    m_transition->Step(dt);
+    m_transform = m_transition->current;
+    if (!m_transition->IsDone())
+        return false;
+    *leftover = m_transition->elapsed - m_transition->finishTime;
+    m_transition->running = false;
+    m_transition.Release();
+    return true;
+}
+
+void GameCamera::UpdateFollowOrSuperJump(float dt)
+{
+    float leftover;
+    if (m_transition) {
+        if (StepTransition(dt, &leftover))
+            Update(leftover);
+    } else if (m_mode == kFollow) {
+        m_transform = *m_followCamera->GetTransform();
+    } else if (Creature* focus = m_focusCreature) {
+        vyk::Vec3 eye;
+        m_transform.GetTranslation(&eye);
+        vyk::MakeLookAtMatrix(m_transform, eye, focus->Position());
+    }
+}
+
+void GameCamera::UpdateLookAtFocus()
+{
+    Creature* focus = m_focusCreature;
+    if (!focus)
+        return;
+    vyk::Vec3 eye;
+    m_transform.GetTranslation(&eye);
+    vyk::MakeLookAtMatrix(m_transform, eye, focus->GetBonePosition(kFocusBone, false));
+}
+
+void GameCamera::UpdateCharmShot(float dt)
+{
+    float leftover;
+    if (!m_transition || !StepTransition(dt, &leftover))
+        return;
+    if (m_charmStage == 0) {
+        TellCharmListener();
+        auto* closer = new RunwayCameraTransition;
+        closer->acceleration = kCharmAcceleration;
+        m_transition = closer;
+        closer->Start(m_transform, 0.0f, CharmView(kCharmSecondDistance, 0.0f), 0.0f);
+        m_charmStage = 1;
+    } else {
+        m_mode = kFollow;
+        TellCharmListener();
+    }
+    Update(leftover);
+}
+
+void GameCamera::TellCharmListener()
+{
+    if (Creature* listener = m_charmListener) {
+        ReadyCharmCameraListenerMsg ready;
+        listener->HandleMsg(ready);
+    }
+}
+
+vyk::Matrix GameCamera::CharmView(float distance, float drop) const
+{
+    vyk::Matrix view;
+    view.SetEulerTranslation({0.0f, 0.0f, kPi}, {distance, 0.0f, -drop});
+    vyk::Matrix placed = m_charmFrame;
+    placed.PreMultiply(view);
+    return placed;
+}
+
+void GameCamera::LookAtFocusBone(Creature* creature)
+{
+    StopExportedShot();
+    m_boneInstance.Release();
+    RestoreLentSetup();
+    if (!creature) {
+        m_mode = kHeld;
+        return;
+    }
+    ForgetTriedBoneCameras(creature);
+    m_focusCreature.Set(creature);
+    m_mode = kLookAtFocus;
+}
+
+Creature* GameCamera::FindGroundArea(const vyk::Vec3& point) const
+{
+    const vyk::Vec3 top{point.x, point.y, point.z + kGroundProbeAbove};
+    vyk::Vec3 bottom{point.x, point.y, point.z - kGroundProbeBelow};
+    vyk::ProbeResult result;
+    if (!vyk::ProbeLine(top, &bottom, m_focusCreature.Get(), &result, kGroundProbeMask, kProbeOptions))
+        return nullptr;
+    return Creature::AsCreature(result.collideable);
+}
+
+void GameCamera::CollectSuperJumpPaths(Creature* start, Creature* end,
+                                       vyk::Array<vyk::RefCountPtr<vyk::SuperJumpPath>>* out) const
+{
+    if (!start || !end || start->HomeRegion() != end->HomeRegion())
+        return;
+    RegionDBase* region = start->HomeRegion();
+    Creature* keeperCreature = vyk::FindRegionKeeperCreature(region);
+    auto* keeper = keeperCreature ? dynamic_cast<vyk::RegionKeeperBehavior*>(keeperCreature->TopBehavior()) : nullptr;
+    if (!keeper)
+        return;
+    for (const vyk::RefCountPtr<vyk::SuperJumpPath>& path : keeper->SuperJumpPaths()) {
+        if (path->SrcAreaCreatureName == start->Name() && path->DstAreaCreatureName == end->Name()) {
+            path->region = region;
+            out->Add(path);
+        }
+    }
+}
+
+void GameCamera::BeginSuperJumpCamera(const vyk::Vec3& target)
+{
+    Creature* focus = m_focusCreature;
+    vyk::Array<vyk::RefCountPtr<vyk::SuperJumpPath>> candidates(vyk::AllocKind::Camera);
+    if (focus)
+        CollectSuperJumpPaths(FindGroundArea(focus->Position()), FindGroundArea(target), &candidates);
+    m_superJumpPath.Release();
+    if (!candidates.IsEmpty()) {
+        const int32_t count = candidates.Count();
+        int32_t chosen = int32_t(float(vyk::GlobalRandom.Next()) * kWordScale * float(count));
+        if (chosen >= count)
+            chosen = count - 1;
+        vyk::SuperJumpPath* path = candidates[chosen].Get();
+        vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
+        Creature* mark = tick ? tick->FindCreatureByName(path->ViewerCreatureName, path->region) : nullptr;
+        if (!mark) {
+            // Without its mark the path has nowhere to look from: the jump is seen as without a path.
+            DebugPrint("GameCamera.BeginSuperJumpCamera: the camera mark '%s' of the super-jump path is not found\n",
+                       path->ViewerCreatureName.CText());
+        } else {
+            m_superJumpPath = candidates[chosen];
+            vyk::Matrix shot;
+            vyk::MakeLookAtMatrix(shot, mark->Position(), focus->Position());
+            if (path->inTransition) {
+                if (m_transition)
+                    m_transition->running = false;
+                m_transition = static_cast<CameraTransition*>(path->inTransition.Get());
+                m_transition->Start(m_transform, 0.0f, shot, 0.0f);
+            } else {
+                m_transform = shot;
+            }
+        }
+    }
+    m_mode = kSuperJump;
+}
+
+void GameCamera::LandSuperJumpCamera()
+{
+    if (m_mode != kSuperJump || m_superJumpPath)
+        return;
+    MakeCurrent(GetSetup(vyk::String::FromText("normal")));
+    m_mode = m_focusCreature.Get() ? kFollow : kHeld;
+}
+
+void GameCamera::EndSuperJumpCamera()
+{
+    if (m_mode != kSuperJump)
+        return;
+    if (!m_superJumpPath) {
+        LandSuperJumpCamera();
+        return;
+    }
+    vyk::RefCountPtr<vyk::SuperJumpPath> path = m_superJumpPath;
+    m_superJumpPath.Release();
+    Follow(m_focusCreature, false, static_cast<CameraTransition*>(path->outTransition.Get()));
+}
+
+void GameCamera::BeginCharmCamera(Creature* charmer, Creature* listener)
+{
+    m_triedBoneCameras.Clear();
+    m_charmListener.Set(listener);
+    m_focusCreature.Set(charmer);
+    m_playerRoot = nullptr;
+    MakeCurrent(GetSetup(vyk::String::FromText("normal")));
+    if (!charmer) {
+        m_mode = kHeld;
+        return;
+    }
+    m_followCamera->Follow(charmer, false);
+    m_followCamera->Update(0.0f);
+    const vyk::Vec3& feet = charmer->Position();
+    m_charmFrame = *charmer->GetTransform();
+    m_charmFrame.SetTranslation({feet.x, feet.y, charmer->GetBonePosition(kFocusBone, false).z});
+    vyk::Vec3 centre;
+    m_charmFrame.GetTranslation(&centre);
+    vyk::Vec3 end = feet;
+    vyk::ProbeResult result;
+    const bool blocked = vyk::ProbeLine(centre, &end, charmer, &result, kCharmProbeMask, kProbeOptions);
+    if (m_transition)
+        m_transition->running = false;
+    auto* flight = new RunwayCameraTransition;
+    flight->runway = kCharmRunway;
+    m_transition = flight;
+    if (blocked) {
+        flight->Start(m_transform, 0.0f, *m_followCamera->GetTransform(), 0.0f);
+        TellCharmListener();
+        m_charmStage = 2;
+    } else {
+        flight->Start(m_transform, 0.0f, CharmView(kCharmFirstDistance, kCharmFirstDrop), 0.0f);
+        m_charmStage = 0;
+    }
+    m_mode = kCharmShot;
+}
+
+void GameCamera::BeginStealthKill()
+{
+    Creature* focus = m_focusCreature;
+    BoneCamera* boneCamera = focus ? focus->GetBoneCamera(0) : nullptr;
+    if (!boneCamera) {
+        DebugPrint("GameCamera.BeginStealthKill: master creature '%s' does not have the bone camera %d\n",
+                   focus ? focus->Name().CText() : "", 0);
+        return;
+    }
+    boneCamera->GetMainInstance()->Refresh();
+    PlayBoneCamera(boneCamera->GetMainInstance());
 }
 
 void GameCamera::Update(uintptr_t argument)

@@ -8,6 +8,7 @@
 #include "game/camera/view/WeakCreature.h"
 #include "game/script/Scripted.h"
 #include "vykScene/camera/BoneCamera.h"
+#include "vykScene/query/CreatureQueries.h"
 #include "vykScene/behavior/CreatureBehavior.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCountPtr.h"
@@ -83,6 +84,20 @@ public:
     // A bone camera set tries at most this many indices.
     static constexpr int32_t kBoneCameraTries = 3;
     static constexpr const char* kNoBoneCamerasSetup = "no_bone_cameras";
+    // The super jump's ground probe runs from this far above a point to this far below it.
+    static constexpr float kGroundProbeAbove = 12.0f;
+    static constexpr float kGroundProbeBelow = 132.0f;
+    static constexpr uint32_t kGroundProbeMask = 0x4000;
+    static constexpr uint32_t kCharmProbeMask = 0x100000;
+    static constexpr uint32_t kProbeOptions = 2;
+    // The charm views, in the charmer's frame at the height of its focus bone: the first view this far
+    // along its forward axis and this far below, the second this far along; both turned to face it. The
+    // flight to the first view has this runway, the one to the second this acceleration.
+    static constexpr float kCharmFirstDistance = 100.0f;
+    static constexpr float kCharmFirstDrop = 20.0f;
+    static constexpr float kCharmSecondDistance = 15.0f;
+    static constexpr float kCharmRunway = 300.0f;
+    static constexpr float kCharmAcceleration = 100.0f;
 
     enum Mode : int32_t {
         kHeld = 1,
@@ -162,6 +177,27 @@ public:
     };
     const vyk::Array<TriedBoneCamera>& TriedBoneCameras() const { return m_triedBoneCameras; }
 
+    // Shots. The camera holds where it is and turns to the focus creature's focus bone (mode 5); a null
+    // creature holds it still (mode 1).
+    void LookAtFocusBone(Creature* creature);
+    // A super jump of the focus creature towards the target: a path that the keeper of the region under
+    // both ends keeps for the areas under them is chosen at random, and the camera flies to its camera mark
+    // by the path's in-transition; without one it stays where it is and keeps the jumper in view (mode 6).
+    void BeginSuperJumpCamera(const vyk::Vec3& target);
+    // Without a path, back to following with "normal".
+    void LandSuperJumpCamera();
+    // With a path, back to following by its out-transition; without, as LandSuperJumpCamera.
+    void EndSuperJumpCamera();
+    // Flies to a close view of the charmer and then closer (mode 7), telling the listener when it has reached
+    // the first view and when the shot is over; with the view blocked, it flies back behind the charmer
+    // and tells the listener at once and at the end.
+    void BeginCharmCamera(Creature* charmer, Creature* listener);
+    // Shows bone camera 0 of the focus creature.
+    void BeginStealthKill();
+    void EndStealthKill() { Refollow(); }
+    vyk::SuperJumpPath* GetSuperJumpPath() const { return m_superJumpPath.Get(); }
+    int32_t GetCharmStage() const { return m_charmStage; }
+
     // Following.
     void Follow(Creature* creature, bool fromZero, CameraTransition* transition);
     void FollowCreature(Creature* creature) { Follow(creature, false, nullptr); }
@@ -229,6 +265,22 @@ private:
     const vyk::Vec4& NextDebugColour();
     // Mode 2's step.
     void UpdateBoneCamera(float dt);
+    // Steps the transition and shows its output. True once it has arrived: it is then retired and leftover
+    // holds the part of the step after the arrival.
+    bool StepTransition(float dt, float* leftover);
+    // Mode 4, and mode 6 while it flies: the transition while it runs, then the follow camera or, in mode 6,
+    // a look at the focus creature from where the camera is.
+    void UpdateFollowOrSuperJump(float dt);
+    void UpdateLookAtFocus();
+    void UpdateCharmShot(float dt);
+    // The creature of the area the ground probe finds under the point, or null.
+    Creature* FindGroundArea(const vyk::Vec3& point) const;
+    // The super-jump paths the keeper of the areas' region keeps from the one area to the other.
+    void CollectSuperJumpPaths(Creature* start, Creature* end, vyk::Array<vyk::RefCountPtr<vyk::SuperJumpPath>>* out) const;
+    // A placement in the charm frame: along its forward axis by distance, dropped by drop, turned to face
+    // back.
+    vyk::Matrix CharmView(float distance, float drop) const;
+    void TellCharmListener();
 
     vyk::Matrix m_transform;
     std::unique_ptr<FollowingCreatureCameraImpl> m_followCamera;
@@ -244,10 +296,11 @@ private:
     int32_t m_mode = kHeld;
     vyk::RefCountPtr<CameraTransition> m_transition;
     Shake m_shake;
-    vyk::RefCountPtr<vyk::RefCount> m_superJumpPath;
+    vyk::RefCountPtr<vyk::SuperJumpPath> m_superJumpPath;
     int32_t m_charmStage = 0;
     vyk::Matrix m_charmFrame;
-    Creature* m_charmListener = nullptr;
+    // Held weakly: a listener deleted during the shot is told nothing.
+    WeakCreature m_charmListener;
     vyk::Map<vyk::String, vyk::RefCountPtr<CameraSetup>> m_setups;
     vyk::RefCountPtr<CameraSetup> m_defaultSetup;
     vyk::Map<vyk::String, vyk::RefCountPtr<BoneCameraSet>> m_boneCameraSets;

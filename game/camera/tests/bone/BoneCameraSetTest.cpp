@@ -49,7 +49,7 @@ class BoneCameraSetTest : public BoneCameraTest {
 protected:
     BoneCameraSetTest()
     {
-        world.AddWall({-50.0f, -500.0f, 0.0f}, {-50.0f, 500.0f, 0.0f}, -500.0f, 500.0f);
+        world.walls.push_back(-50.0f);
         boss = Make("boss", {}, {{1, {100, 0, 20}}, {4, {0, 100, 20}}, {7, {-100, 0, 20}}, {9, {-100, 50, 20}}});
         camera->Follow(boss, false, nullptr);
     }

@@ -283,5 +283,27 @@ TEST_F(BoneCameraTest, AFreeInstanceTellsTheListenersWhenItStartsEndsAndStops)
     zero->RemoveListener(&listener);
 }
 
+TEST_F(BoneCameraTest, ProbesDrawTheirLinesOnlyInAColourWithHelpersAndCameraInfoShown)
+{
+    DebugFlagScope flags;
+    Creature* creature = MakeFilmed("boss");
+    BoneCameraMainInstance* main = creature->GetBoneCamera(0)->GetMainInstance();
+    const BoneCameraTrack track = main->Track();
+    const vyk::Vec4 green{0.0f, 1.0f, 0.0f, 1.0f};
+    const auto drawn = [&](const vyk::Vec4& colour) {
+        device.ClearCalls();
+        main->Probe(creature, 16, track, colour);
+        return device.CallsOf(vyk::RenderOp::DrawLine).Count();
+    };
+    EXPECT_EQ(drawn(green), 0) << "helpers are not drawn";
+    DebugFlags::Set(kDebugCommon, CommonDebugFlag::DrawHelperCreatures);
+    DebugFlags::Set(kDebugCommon, CommonDebugFlag::ShowCameraInfo);
+    EXPECT_EQ(drawn({0.0f, 1.0f, 0.0f, 0.0f}), 0) << "a colour of alpha 0 draws nothing";
+    EXPECT_GT(drawn(green), 4) << "four lines to the samples and the lines joining them";
+    EXPECT_EQ(device.CallsOf(vyk::RenderOp::PrintAtWorld).Count(), 1) << "the first sample's label";
+    DebugFlags::Set(kDebugCommon, CommonDebugFlag::DontDrawCameras);
+    EXPECT_EQ(drawn(green), 0);
+}
+
 } // namespace
 } // namespace creaturetest
