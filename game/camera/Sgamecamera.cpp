@@ -75,8 +75,10 @@ ScriptWord Refollow(void* receiver, int32_t count, const ScriptWord* arguments, 
     return 0;
 }
 
-ScriptWord LookAtFocusBone(void*, int32_t, const ScriptWord*, void*)
+ScriptWord LookAtFocusBone(void* receiver, int32_t, const ScriptWord*, void*)
 {
+    if (GameCamera* camera = CameraOf(receiver))
+        camera->LookAtFocusBone(camera->GetFocusCreature());
     return 0;
 }
 
