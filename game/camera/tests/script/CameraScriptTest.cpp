@@ -317,6 +317,9 @@ TEST_F(CameraScriptTest, EveryGameCameraNativeTakesNullAndRealArguments)
     EXPECT_EQ(camera->GetCurrentSetup()->name, "addedCopy") << "the script-written UseSetup";
     EXPECT_EQ(SetupMember(script, "current"), camera->GetCurrentSetup());
     EXPECT_EQ(SetupMember(script, "own"), source.Get());
+    const auto* plain = dynamic_cast<const Scamerashake*>(NewObject("native/camerashake"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->kind, 0) << "a plain shake is off";
     const auto* simpleShake = dynamic_cast<const Ssimplecamerashake*>(simple);
     ASSERT_NE(simpleShake, nullptr);
     EXPECT_EQ(simpleShake->amplitude, 5.0f);
