@@ -333,6 +333,24 @@ TEST_F(CameraScriptTest, EveryGameCameraNativeTakesNullAndRealArguments)
     EXPECT_EQ(Value<vyk::String*>(script, "name") ? *Value<vyk::String*>(script, "name") : String(), "source");
 }
 
+TEST_F(CameraScriptTest, RemoveAllLeavesTheFollowCameraWithoutASetup)
+{
+    ASSERT_EQ(Compile(ReadGameDataFile(VYK_GAME_DATA, "assets/scripts/camera/gamecameraimpl.vys")), "");
+    GameCamera* camera = MakeGameCamera();
+    camera->LendSetup(camera->GetSetup(String::FromText("combat")), String::FromText("normal"));
+    const vyk::ScriptMethod* removeAll = nullptr;
+    for (const vyk::ScriptType* type = camera->GetScript()->Type(); type && !removeAll; type = type->Super())
+        for (const vyk::ScriptMethod& method : type->Methods())
+            if (method.declaration && method.declaration->name.canonical == Key("RemoveAll"))
+                removeAll = &method;
+    ASSERT_TRUE(removeAll && removeAll->nativeFunction);
+    removeAll->nativeFunction(camera->GetScript(), 0, nullptr, nullptr);
+    EXPECT_EQ(camera->GetFollowCamera().GetSetup(), nullptr);
+    EXPECT_EQ(camera->GetCurrentSetup(), nullptr);
+    EXPECT_FALSE(camera->HasSetup(String::FromText("normal")));
+    EXPECT_FALSE(camera->HasBoneCameraSet(String::FromText("speed_attack")));
+}
+
 TEST_F(CameraScriptTest, NativesOfAnObjectWhoseEngineObjectIsGoneDoNothing)
 {
     ASSERT_EQ(Compile(kProbeCamera), "");
