@@ -52,6 +52,11 @@ TEST_F(ExportedCameraTest, ACameraWithoutAnimationTakesOnlyDefaultAndEndsAtItsFi
     }
 
     RefCountPtr<ExportedCameraInstance> instance(camera->CreateInstance(String::FromText("default")));
+    // Stopped before its first step, the shot is stopped once: restarting its state ends nothing.
+    instance->Play();
+    instance->Stop();
+    EXPECT_EQ(listener.heard, (Strings{"started still", "stopped still"}));
+    listener.heard.clear();
     instance->Run(0.5f);
     EXPECT_FALSE(instance->HasEnded()) << "stopped: nothing ends";
     instance->Play();
