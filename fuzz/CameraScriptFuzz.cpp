@@ -156,11 +156,12 @@ struct Scene {
         crane.Set(craneCreature);
         Creature* followed = MakeCreature("followed");
         focus.Set(followed);
-        creatureScript = vyk::ScriptManager::Instance()->CreateObject(vyk::String::FromText("native/basecreaturescript"));
+        vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+        creatureScript = scripts->CreateObject(vyk::String::FromText("native/basecreaturescript"));
         if (creatureScript)
             followed->AssignScript(creatureScript.Get());
-        shake = vyk::ScriptManager::Instance()->CreateObject(vyk::String::FromText("native/camerashake"));
-        simpleShake = vyk::ScriptManager::Instance()->CreateObject(vyk::String::FromText("native/simplecamerashake"));
+        shake = scripts->CreateObject(vyk::String::FromText("native/camerashake"));
+        simpleShake = scripts->CreateObject(vyk::String::FromText("native/simplecamerashake"));
         setup = new CameraSetup(vyk::String::FromText("fuzzed"));
     }
     ~Scene()
@@ -304,7 +305,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     if (bytes.Byte() & 1)
                         delete crane;
                     else
-                        scene.playing = scene.camera->PlayExportedCamera(static_cast<ExportedCamera*>(crane->TopBehavior()));
+                        scene.playing =
+                            scene.camera->PlayExportedCamera(static_cast<ExportedCamera*>(crane->TopBehavior()));
                 }
                 break;
             case 2:

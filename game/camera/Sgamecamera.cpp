@@ -281,7 +281,8 @@ ScriptWord GetDefaultSetup(void* receiver, int32_t, const ScriptWord*, void* res
 ScriptWord AddBoneCameraSet(void* receiver, int32_t count, const ScriptWord* arguments, void*)
 {
     if (GameCamera* camera = CameraOf(receiver))
-        camera->AddBoneCameraSet(new BoneCameraSet(nativeargs::Text(count, arguments, 0), nativeargs::Text(count, arguments, 1)));
+        camera->AddBoneCameraSet(
+            new BoneCameraSet(nativeargs::Text(count, arguments, 0), nativeargs::Text(count, arguments, 1)));
     return 0;
 }
 

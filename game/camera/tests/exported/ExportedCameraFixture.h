@@ -158,7 +158,8 @@ public:
         animation = source.made;
         if (animation)
             animation->states = {{"default", {0, 2.0f}}, {"swoop", {1, 1.0f}}};
-        auto* camera = static_cast<ExportedCamera*>(vyk::CreateBehavior(creature, CreateExportedCamera, nullptr, nullptr));
+        auto* camera =
+            static_cast<ExportedCamera*>(vyk::CreateBehavior(creature, CreateExportedCamera, nullptr, nullptr));
         camera->AddListener(&listener);
         return camera;
     }
