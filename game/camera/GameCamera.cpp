@@ -760,8 +760,8 @@ void GameCamera::PlayBoneCameraSet(const vyk::RefCountPtr<BoneCameraSet>& set)
     } else {
         DebugTrace("GameCamera.PlayBoneCameraSet(\"%s\"): no indices to play\n", set->name.CText());
     }
-    m_savedSetupName = vyk::String::FromText(kNoBoneCamerasSetup);
-    m_followCamera->SetSetup(GetSetup(m_savedSetupName));
+    const vyk::String fallback = vyk::String::FromText(kNoBoneCamerasSetup);
+    LendSetup(GetSetup(fallback), fallback);
     m_mode = kBoneCamera;
 }
 

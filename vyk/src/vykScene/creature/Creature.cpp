@@ -21,6 +21,7 @@
 #include "vykScene/creature/RegionDBase.h"
 #include "vykScene/hook/GameSpecificSceneBase.h"
 #include "vykScene/message/CommonMsgs.h"
+#include "vykScene/world/Light.h"
 #include "vykScript/runtime/ScriptObject.h"
 #include "vykSys/debug/DebugTable.h"
 #include "vykSys/log/DebugLog.h"
