@@ -47,6 +47,7 @@
 #include "vykRender/pc/GlRenderDevice.h"
 #include "vykRender/pc/PcDevice.h"
 #include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/creature/RegionDBase.h"
 #include "vykScene/region/RegionManager.h"
@@ -606,7 +607,7 @@ std::string RunGhoul()
 TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFromARecordedBigfile)
 {
     for (const char* file : {"native/native.pkg", "native/entity.vys", "native/soundscript.vys",
-                             "native/camerasetup.vys", "native/gamecamera.vys", "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys",
+                             "native/camera.vys", "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys",
                              "creatures/creatures.pkg", "creatures/ghoul.vys"})
         home.Write(std::string("data/assets/scripts/") + file,
                    ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/assets/scripts/" + file));
@@ -791,9 +792,12 @@ TEST_F(GameTest, TheGameViewDrawsTheLevelFromTheFreeFlyCameraOnTheGamesDevice)
         auto* frameDevice = dynamic_cast<vyk::PcFrameDevice*>(game->RenderDevice());
         if (!frameDevice || !frameDevice->Render())
             GTEST_SKIP() << "no OpenGL on this machine";
+        layer->Update(0.016f);
         GameCamView* view = GetSingleCamView();
         ASSERT_NE(view, nullptr);
-        EXPECT_EQ(view->Mode(), 0);
+        // The level has no player: the view looks through the game camera on a box creature until the
+        // free-fly camera is chosen.
+        EXPECT_EQ(view->Mode(), 1);
         // The free-fly cameras start where the region's camera stands, looking down the nave (+y), a
         // little down.
         for (Creature* fly : {view->FlythroughCreature(), view->DebugflyCreature()}) {
@@ -802,6 +806,7 @@ TEST_F(GameTest, TheGameViewDrawsTheLevelFromTheFreeFlyCameraOnTheGamesDevice)
             EXPECT_NEAR(fly->Rotation().y, 0.15f, 1e-4f) << "pitched down";
             EXPECT_NEAR(fly->Rotation().z, 1.5707964f, 1e-4f) << "heading along +y";
         }
+        view->SetMode(0);
         layer->Update(0.016f);
         DriverLeakScope driverLeaks;
         DriverLeakScope::KeepDriverLoaded();
@@ -822,6 +827,44 @@ TEST_F(GameTest, TheGameViewDrawsTheLevelFromTheFreeFlyCameraOnTheGamesDevice)
         EXPECT_GT(planks, pixels.size() / 4) << "the crypt's walls and floor";
         EXPECT_GT(pale, 100u) << "a box creature's pale head";
         EXPECT_EQ(log.Count("Error"), 0) << log.All();
+    }();
+    vyk::ProcessLayer::Delete(layer);
+    game->Shutdown();
+}
+
+// The level without a player: the game view spawns the game camera, which follows the level's first box
+// creature with the "normal" setup the camera script made, and the view looks through it; the camera
+// script says nothing.
+TEST_F(GameTest, WithoutAPlayerTheGameCameraFollowsTheFirstBoxCreature)
+{
+    std::filesystem::copy(VYK_GAME_DATA, home / "data", std::filesystem::copy_options::recursive);
+    Args::SetString("basePath", vyk::String::FromText(""));
+    Args::SetString("Volume", vyk::String::FromText(""));
+    Args::SetString("Level", vyk::String::FromText("testcrypt"));
+    LogCapture log;
+    ASSERT_TRUE(game->Init());
+    vyk::ProcessLayer* layer = game->CreateMainLayer();
+    ASSERT_NE(layer, nullptr);
+    [&] {
+        for (int32_t frame = 0; frame < 30; ++frame)
+            layer->Update(0.016f);
+        GameCamView* view = GetSingleCamView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->Mode(), 1);
+        GameCamera* camera = view->GetGameCamera();
+        ASSERT_NE(camera, nullptr);
+        EXPECT_EQ(camera->GetMode(), GameCamera::kFollow);
+        Creature* box = camera->GetFocusCreature();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->GetClass()->GetClassName(), "boxcreature");
+        CameraSetup* normal = camera->GetCurrentSetup();
+        ASSERT_NE(normal, nullptr);
+        EXPECT_EQ(normal->name, "normal");
+        EXPECT_EQ(camera->GetFollowCamera().GetSetup(), normal);
+        EXPECT_FLOAT_EQ(normal->Range, 4.0f);
+        EXPECT_FALSE(GameSpecific::StartCameraOnBox()) << "the camera starts once";
+        for (const char* piece : {"Script", "GameCamera.", "CameraSetup.", "ExportedCamera"})
+            EXPECT_EQ(log.Count(piece), 0) << piece << "\n" << log.All();
     }();
     vyk::ProcessLayer::Delete(layer);
     game->Shutdown();
