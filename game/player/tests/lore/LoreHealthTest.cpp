@@ -298,6 +298,7 @@ protected:
 
 TEST_F(LoreOrbTest, QueuedOrbsAreTheDifferenceOfTheTruncatedCounts)
 {
+    LogCapture log;
     struct Case {
         float from, to, total, lorePerOrb;
         int32_t orbs;
@@ -312,6 +313,7 @@ TEST_F(LoreOrbTest, QueuedOrbsAreTheDifferenceOfTheTruncatedCounts)
         lore.QueueLoreOrbs(c.from, c.to, c.total, nullptr);
         EXPECT_EQ(lore.QueuedOrbCount() - before, c.orbs) << c.total << " / " << c.lorePerOrb << " from " << c.from;
     }
+    EXPECT_TRUE(log.Has({"MalrekLore::QueueLoreOrbs: 1e+60 lore orbs asked for; 1024 queued"}));
 }
 
 TEST_F(LoreOrbTest, OneFinishedOrbIsAbsorbedAFrameInTheOrderTheyCame)

@@ -1,0 +1,72 @@
+#pragma once
+
+// What the player tests put around the player's objects: the creature services that creatures are
+// spawned into, creature classes whose behaviour does nothing, and the player's debug-flag group on an
+// option store of the test's own.
+
+#include "game/player/PlayerDebugFlags.h"
+#include "tests/support/MsgTypeScope.h"
+#include "tests/support/ScopedService.h"
+#include "tests/support/SymbolScope.h"
+#include "vykScene/behavior/BehaviorManager.h"
+#include "vykScene/behavior/CreatureBehavior.h"
+#include "vykScene/collision/CollisionManager.h"
+#include "vykScene/creature/CommonSpaceManager.h"
+#include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureFactory.h"
+#include "vykScene/creature/CreatureTick.h"
+#include "vykSys/debug/DebugFlags.h"
+#include "vykSys/debug/Options.h"
+
+#include <gtest/gtest.h>
+
+class PlayerCreatureFixture : public ::testing::Test {
+protected:
+    PlayerCreatureFixture() : m_previousStore(Args::SetStore(&m_options))
+    {
+        vyk::RegisterCommonMsgTypes();
+        behaviors->Register("donothing", vyk::CreateBehaviorOf<vyk::CreatureBehavior>);
+        for (uint32_t i = 0; i < kPlayerFlagCount; ++i)
+            m_playerFlags[i] = {0, "flag", nullptr};
+        m_playerGroup.name = vyk::String::FromText("Player");
+        m_playerGroup.count = kPlayerFlagCount;
+        m_playerGroup.flags = m_playerFlags;
+        DebugFlags::Register(kDebugPlayer, &m_playerGroup);
+    }
+    ~PlayerCreatureFixture() override
+    {
+        const DebugFlagGroup empty;
+        DebugFlags::Register(kDebugPlayer, &empty);
+        Args::SetStore(m_previousStore);
+        tick->DeleteScheduledCreatures();
+        tick->ClearAllCreatures();
+        RemoveAllCreatureFactories();
+    }
+
+    // A class of the name whose creatures do nothing.
+    static void AddClass(const char* name)
+    {
+        new CreatureFactory(vyk::String::FromText(name), nullptr, nullptr, vyk::String::FromText("donothing"),
+                            nullptr, vyk::String(), vyk::String(), {}, nullptr, {});
+    }
+    void SetPlayerFlag(uint32_t flag, bool on) { m_playerFlags[flag].value = on ? 1 : 0; }
+    static bool IsScheduledForDeletion(const Creature* creature)
+    {
+        return creature->HasFlags(Creature::kScheduledForDeletion);
+    }
+
+    SymbolScope symbols;
+    MsgTypeScope msgTypes;
+    vyktest::ScopedService<vyk::CollisionManager> collision;
+    vyktest::ScopedService<CommonSpaceManager> spaces;
+    vyktest::ScopedService<vyk::CreatureTick> tick;
+    vyktest::ScopedService<vyk::BehaviorManager> behaviors;
+
+private:
+    static constexpr uint32_t kPlayerFlagCount = 32;
+
+    vyk::MemoryOptionStore m_options;
+    vyk::OptionStore* m_previousStore;
+    DebugFlag m_playerFlags[kPlayerFlagCount];
+    DebugFlagGroup m_playerGroup;
+};
