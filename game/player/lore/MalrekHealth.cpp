@@ -5,6 +5,16 @@
 
 #include <algorithm>
 
+namespace {
+
+// Health is never below 0, whatever the class data's rows and floor say.
+float NotBelowZero(float health)
+{
+    return std::max(health, 0.0f);
+}
+
+} // namespace
+
 MalrekHealth::MalrekHealth(malrek::MalrekState* state) : m_state(state) {}
 
 void MalrekHealth::RemoveListener(MalrekHealthListener* listener)
@@ -19,14 +29,16 @@ void MalrekHealth::RemoveListener(MalrekHealthListener* listener)
 
 void MalrekHealth::SetLevel(int32_t level)
 {
-    m_max = m_shownMax = m_health = m_shownHealth = GetMaxHealthForLevel(level);
+    m_max = m_shownMax = GetMaxHealthForLevel(level);
+    m_health = m_shownHealth = NotBelowZero(m_max);
     Tell([level](MalrekHealthListener& l) { l.OnLevelSet(level); });
 }
 
 void MalrekHealth::SetLevelRestoring(int32_t level)
 {
     const float full = GetMaxHealthForLevel(level);
-    m_max = m_shownMax = m_health = full;
+    m_max = m_shownMax = full;
+    m_health = NotBelowZero(full);
     m_shownHealth = 0.0f;
     Tell([full](MalrekHealthListener& l) { l.OnHeal(full); });
     Tell([level](MalrekHealthListener& l) { l.OnLevelRestored(level); });
@@ -36,7 +48,7 @@ void MalrekHealth::TakeDamage(float amount)
 {
     if (m_shownHealth > amount) {
         // The shown health may lie above the true one (after a drain): the true one stops at 0.
-        m_health = std::max(m_health - amount, 0.0f);
+        m_health = NotBelowZero(m_health - amount);
         m_shownHealth -= amount;
     } else {
         m_health = m_shownHealth = 0.0f;
@@ -46,7 +58,7 @@ void MalrekHealth::TakeDamage(float amount)
 
 void MalrekHealth::Drain(float amount)
 {
-    const float floor = m_state->ClassData().DrainFloor() * 0.01f * m_shownMax;
+    const float floor = NotBelowZero(m_state->ClassData().DrainFloor() * 0.01f * m_shownMax);
     if (!(m_health > floor))
         return;
     m_health = std::max(m_health - amount, floor);
@@ -55,7 +67,7 @@ void MalrekHealth::Drain(float amount)
 
 void MalrekHealth::Heal(float amount)
 {
-    m_health = std::min(m_health + amount, m_max);
+    m_health = NotBelowZero(std::min(m_health + amount, m_max));
     Tell([amount](MalrekHealthListener& l) { l.OnHeal(amount); });
 }
 
@@ -63,7 +75,7 @@ void MalrekHealth::LevelUp()
 {
     const int32_t level = LoreLevel();
     const float rise = GetMaxHealthForLevel(level) - GetMaxHealthForLevel(level - 1);
-    m_health += rise;
+    m_health = NotBelowZero(m_health + rise);
     m_max += rise;
     Tell([](MalrekHealthListener& l) { l.OnLevelUp(); });
 }
