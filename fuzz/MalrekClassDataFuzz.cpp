@@ -9,6 +9,7 @@
 #include "game/player/lore/MalrekHealth.h"
 #include "game/player/lore/MalrekLore.h"
 #include "game/player/state/MalrekState.h"
+#include "game/player/state/MalrekTuning.h"
 
 #include <cstdint>
 #include <cstring>
@@ -61,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const MalrekClassData classData(image.data(), imageSize, vyk::String::FromText("fuzz"));
     ReadEveryName(classData);
 
-    malrek::MalrekState state;
+    malrek::MalrekState state(new MalrekTuning);
     state.SetClassData(classData);
     MalrekHealth health(&state);
     MalrekLore lore(nullptr, &state);

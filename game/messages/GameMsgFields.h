@@ -191,6 +191,27 @@ struct GameMsgFields<39> {
     int32_t value = 0;
 };
 
+// Asked of a push-grid object: whether the mover may push (direction 0) or pull (2) it.
+template <>
+struct GameMsgFields<42> {
+    Creature* mover = nullptr;
+    int32_t direction = 0;
+    bool flag = false;
+    bool canMove = false;
+};
+
+// Asked of a stealth-kill target, which clears allowed to refuse.
+template <>
+struct GameMsgFields<48> {
+    bool allowed = true;
+};
+
+// Asked of a feeding candidate, which answers 1 to allow feeding.
+template <>
+struct GameMsgFields<56> {
+    int32_t answer = -1;
+};
+
 template <>
 struct GameMsgFields<51> {
     int32_t value = 0;
@@ -222,6 +243,12 @@ struct GameMsgFields<70> {
 template <>
 struct GameMsgFields<71> {
     bool on = false;
+};
+
+// The dark gift the HUD selected, -1 for none.
+template <>
+struct GameMsgFields<74> {
+    int32_t selected = -1;
 };
 
 // Action 0, 1 draw or 2 sheath, of the weapon of the kind linked at the joint.

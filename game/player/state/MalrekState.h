@@ -1,24 +1,78 @@
 #pragma once
 
+#include "game/camera/view/WeakCreature.h"
 #include "game/player/classdata/MalrekClassData.h"
+#include "game/player/gifts/DarkGiftPossessor.h"
+#include "game/player/react/ReactTest.h"
+#include "game/player/react/ReactTestHistory.h"
+#include "game/save/CheckpointID.h"
+#include "vykScene/behavior/Behavior.h"
+#include "vykScene/collision/TargetTest.h"
+#include "vykSys/containers/Array.h"
+#include "vykSys/containers/List.h"
+#include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/math/Vec3.h"
 
+#include <cstdint>
+
+class Creature;
 class MalrekHealth;
 class MalrekLore;
+struct MalrekTuning;
+
+namespace vyk {
+class Behavior;
+class ChannelSource;
+class ParticleEffect;
+} // namespace vyk
 
 namespace malrek {
 
-// The player's state: everything that survives the constant replacement of player behaviours. The root
-// behaviour hands it the class data of the player's class and the health and lore objects it owns; the
-// state keeps them without owning them.
-class MalrekState {
+// The player's state: everything that survives the constant replacement of player behaviours. It owns the
+// dark gifts (as their possessor), the react rules' test history, the tuning record and the aura; it
+// answers the react rules' player flags and asks creatures with game messages before the rules may start a
+// push, a grab or a stealth kill. The root behaviour hands it the player creature, the class data and the
+// health and lore objects it owns. Creatures the state refers to without owning them are held by handle:
+// one deleted meanwhile reads as none.
+class MalrekState : public DarkGiftPossessor, public ReactSubject {
 public:
-    MalrekState() = default;
-    MalrekState(const MalrekState&) = delete;
-    MalrekState& operator=(const MalrekState&) = delete;
+    static constexpr float kMaxChargePoints = 100.0f;
+    static constexpr int32_t kTimerCount = 18;
+    static constexpr int32_t kHistorySize = 10;
+    // The timers the react flags read, seconds.
+    enum Timer : int32_t { kReJumpTimer = 0, kReAttackTimer = 1, kReGrabTimer = 2 };
+    // Bits of the flags word.
+    enum Flag : uint32_t {
+        kWallHug = 1u << 8,
+        kHasWeapon = 1u << 10,
+        kWeaponInHand = 1u << 14,
+        kMissileWeaponInHand = 1u << 15,
+        kNoSuperJump = 1u << 21,
+        kInCinematic = 1u << 24,
+    };
+    // Stick directions.
+    enum Stick : int32_t { kStickNone, kStickForward, kStickBackward, kStickLeft, kStickRight };
+    // The player creature's bones that carry one aura instance each.
+    static constexpr int32_t kAuraBones[] = {16, 4, 6, 10, 29, 42, 32, 45, 5, 9, 8};
+    // The lines of a ranged stealth kill run from this bone of the weapon to this bone of the target.
+    static constexpr int32_t kWeaponAimBone = 9;
+    static constexpr int32_t kStealthKillBone = 16;
+    // How far a ranged stealth kill's line may pass from the aim ray, units.
+    static constexpr float kRangedKillMiss = 6.0f;
+    // The creature state answers that refuse a stealth kill.
+    static constexpr int32_t kStealthKillRefusals[] = {20, 24, 25};
 
+    // Owns the tuning record. Compiles the react rules, once per process.
+    explicit MalrekState(MalrekTuning* tune);
+    // Ends the gifts' powerups and stops the aura before the possessor goes.
+    ~MalrekState() override;
+
+    // The player creature, set by the root behaviour at its start.
+    void SetCreature(Creature* player) { creature = player; }
     void SetClassData(const MalrekClassData& classData) { m_classData = classData; }
     const MalrekClassData& ClassData() const { return m_classData; }
-
+    MalrekTuning* Tune() const { return m_tune; }
+    // The root behaviour's health and lore objects; not owned.
     void SetHealthAndLore(MalrekHealth* health, MalrekLore* lore)
     {
         m_health = health;
@@ -27,10 +81,128 @@ public:
     MalrekHealth* GetHealth() const { return m_health; }
     MalrekLore* GetLore() const { return m_lore; }
 
+    // The possessor's view of the player.
+    vyk::Vec3 GetPosition() const override;
+    vyk::Vec3 GetRotation() const override;
+    // Stops every aura instance and lets them go.
+    void StopAura() override;
+    // The named effect on each aura bone, following the player; it must track a creature.
+    void StartAura(const vyk::String& effectName) override;
+    bool IsInCombatMode() const override { return m_combatMode; }
+    // Switching on outside stealth plays the class data's combat sound; the selected powerup follows.
+    virtual void SetCombatMode(bool on);
+
+    // The react rules' view of the player.
+    bool PlayerFlag(int32_t flag) const override;
+    ReactTestHistory& TestHistory() override { return testHistory; }
+    const vyk::ChannelSource& InputChannels() const override;
+
+    // The left stick's direction this frame, from the class data's threshold.
+    void UpdateStickDirection();
+    // Drains the health by the class data's amount each time its period passes.
+    void PeriodicHealthTick(float dt);
+    // While the stick-history debug flag is on: ages the samples, drops those past their lifetime and adds
+    // one of the four analog channels.
+    void UpdateInputRecord(float dt, const vyk::ChannelSource& input);
+    // Writes the creator and the frame's game time into the history ring; the position after it, 1 to 10.
+    int32_t RecordBehaviorChange(vyk::BehaviorCreator creator);
+
+    // Whether the push target may be pushed (pulled): one that does not answer counts as movable.
+    bool CanPush(vyk::Behavior* asking);
+    bool CanPull(vyk::Behavior* asking);
+    bool CanGrab();
+    bool CanStealthKill(Creature* target);
+    bool CanDropWeapon() const { return false; }
+    // 1 in stealth, else 0.5.
+    float GetStealthFactor() const { return stealthState == 1 ? 1.0f : 0.5f; }
+
+    // Selects the gift, shows it on the HUD's selector and tells the player creature.
+    void SelectDarkGift(int32_t kind);
+    // The gifts of the class data's row for the level (else its default row) become available; with
+    // setLore the lore takes the row's level.
+    void SetDarkGiftAvailability(const char* levelName, bool setLore);
+    // The cost of a selected fury or speed gift, else the maximum charge points.
+    float GetChargeThreshold() const;
+    // The rage bar's colours: those of a selected point-based gift, else white.
+    void GetGiftColors(float colorA[4], float colorB[4]) const;
+
+    int32_t AuraCount() const { return m_aura.Count(); }
+    vyk::ParticleEffect* AuraInstance(int32_t i) const { return m_aura[i].Get(); }
+
+    // The behaviour-side fields, read and written by the root behaviour and the player behaviours.
+    Creature* creature = nullptr;
+    const vyk::ChannelSource* input;
+    ReactTestHistory testHistory;
+    float playTime = 0.0f;
+    float combatStrafeTimer = 0.0f;
+    WeakCreature engageTarget;
+    int32_t engageTargetBone = -1;
+    CheckpointID lastCheckpoint;
+    bool lookAtEnabled = true;
+    bool lookAtAllowed = true;
+    WeakCreature lookAtTarget;
+    // Its negation is the react flag "assistedblocking".
+    int32_t assistedBlockingOff = 0;
+    WeakCreature interactionTarget;
+    WeakCreature bloodSuckTarget;
+    WeakCreature selectedCreature;
+    float timers[kTimerCount] = {};
+    // Right after the timers.
+    float lastTimes[3] = {-999999.0f, -999999.0f, -999999.0f};
+    WeakCreature nearbyWeapon;
+    WeakCreature weapon;
+    int32_t weaponSlot = -1;
+    vyk::TargetTest targetTest;
+    WeakCreature nearbyInteractable;
+    bool charmedCanInteract = false;
+    WeakCreature nearbyPushable;
+    WeakCreature pushTarget;
+    WeakCreature bloodSuckCandidate;
+    // 0 off, 1 on.
+    uint8_t stealthState = 0;
+    uint8_t stealthSub = 0;
+    // Null when the player is on no ladder.
+    void* ladder = nullptr;
+    // 0 none, 1 shallow, 2 deep.
+    int32_t waterState = 0;
+    float healthClock = 0.0f;
+    // 0 normal, 1 sliding, 2 falling.
+    int32_t movementState = 0;
+    uint32_t flags = 0;
+    // Non-zero refuses grabs.
+    int32_t grabBlocked = 0;
+    int32_t reactChangeCount = 0;
+    vyk::BehaviorCreator reactChanges[kHistorySize] = {};
+    int32_t historyPos = 0;
+    vyk::BehaviorCreator historyCreators[kHistorySize] = {};
+    float historyTimes[kHistorySize] = {};
+    struct InputSample {
+        float age;
+        float analog[4];
+    };
+    struct InputRecord {
+        bool enabled = false;
+        float lifetime = 1.0f;
+        vyk::List<InputSample> samples;
+    } inputRecord;
+    // Copied by CanGrab.
+    vyk::Vec3 grabCachePosition;
+    vyk::Vec3 grabCacheRotation;
+    int32_t stickDirection = kStickNone;
+    bool stickDirectionChanged = false;
+
 private:
+    // The push target's answer for the direction (0 push, 2 pull).
+    bool CanMovePushTarget(vyk::Behavior* asking, int32_t direction);
+    // Whether the creature's facing and the player's agree for a stealth kill, and where it stands.
+    bool StealthKillLineUp(Creature* target) const;
+
+    MalrekTuning* m_tune;
     MalrekClassData m_classData;
     MalrekHealth* m_health = nullptr;
     MalrekLore* m_lore = nullptr;
+    vyk::Array<vyk::RefCountPtr<vyk::ParticleEffect>> m_aura;
+    bool m_combatMode = false;
 };
 
 } // namespace malrek

@@ -5,7 +5,8 @@
 // option store of the test's own.
 
 #include "game/player/PlayerDebugFlags.h"
-#include "tests/support/MsgTypeScope.h"
+#include "game/messages/GameMsgTypes.h"
+#include "tests/support/GameMsgTypeScope.h"
 #include "tests/support/ScopedService.h"
 #include "tests/support/SymbolScope.h"
 #include "vykScene/behavior/BehaviorManager.h"
@@ -15,6 +16,7 @@
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/CreatureTick.h"
+#include "vykScene/query/CreatureQueries.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/Options.h"
 
@@ -24,6 +26,7 @@ class PlayerCreatureFixture : public ::testing::Test {
 protected:
     PlayerCreatureFixture() : m_previousStore(Args::SetStore(&m_options))
     {
+        RegisterGameMsgTypes();
         vyk::RegisterCommonMsgTypes();
         behaviors->Register("donothing", vyk::CreateBehaviorOf<vyk::CreatureBehavior>);
         for (uint32_t i = 0; i < kPlayerFlagCount; ++i)
@@ -41,6 +44,7 @@ protected:
         tick->DeleteScheduledCreatures();
         tick->ClearAllCreatures();
         RemoveAllCreatureFactories();
+        vyk::SetCreatureQuestions({});
     }
 
     // A class of the name whose creatures do nothing.
@@ -56,7 +60,7 @@ protected:
     }
 
     SymbolScope symbols;
-    MsgTypeScope msgTypes;
+    GameMsgTypeScope msgTypes;
     vyktest::ScopedService<vyk::CollisionManager> collision;
     vyktest::ScopedService<CommonSpaceManager> spaces;
     vyktest::ScopedService<vyk::CreatureTick> tick;

@@ -1,7 +1,9 @@
+#include "game/input/Input.h"
 #include "game/particles/GameParticleDatabase.h"
 #include "game/player/lore/MalrekHealth.h"
 #include "game/player/lore/MalrekLore.h"
 #include "game/player/state/MalrekState.h"
+#include "game/player/state/MalrekTuning.h"
 #include "game/player/tests/MalrekClassImage.h"
 #include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
@@ -55,6 +57,8 @@ protected:
         health.AddListener(&listener);
     }
 
+    ~LoreHealthTest() override { Input::Destroy(); }
+
     void Apply()
     {
         bytes = image.Build();
@@ -70,7 +74,7 @@ protected:
 
     MalrekClassImage image;
     std::vector<uint8_t> bytes;
-    malrek::MalrekState state;
+    malrek::MalrekState state{new MalrekTuning};
     MalrekHealth health{&state};
     MalrekLore lore{nullptr, &state};
     std::vector<std::string> calls;
