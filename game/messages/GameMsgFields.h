@@ -40,6 +40,16 @@ struct GameMsgFields<1> {
     float level = 0.5f;
 };
 
+// Something creatures may notice: its source, its kind and how strongly it stands out.
+template <>
+struct GameMsgFields<3> {
+    Creature* source = nullptr;
+    int32_t second = 0;
+    int32_t kind = 0;
+    float intensity = 0.0f;
+    int32_t last = 0;
+};
+
 // A creature's type.
 template <>
 struct GameMsgFields<4> {

@@ -6,6 +6,7 @@
 #include "game/particles/GameParticleEffect.h"
 #include "game/particles/ParticleAttrIndex.h"
 #include "game/player/PlayerDebugFlags.h"
+#include "game/player/behaviors/StealthBehavior.h"
 #include "game/player/gifts/DarkGifts.h"
 #include "game/player/lore/MalrekHealth.h"
 #include "game/player/lore/MalrekLore.h"
@@ -18,7 +19,12 @@
 #include "vykRender/effect/ParticleEffect.h"
 #include "vykRender/effect/ParticleType.h"
 #include "vykScene/behavior/Behavior.h"
+#include "vykRender/renderdata/AnimationInst.h"
 #include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureFactory.h"
+#include "vykScene/creature/CreatureTick.h"
+#include "vykScene/message/CommonMsgs.h"
+#include "vykScene/query/CreatureQueries.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/text/Symbol.h"
@@ -127,6 +133,7 @@ vyk::ParticleType* TrackingType(vyk::EffectType* type)
 MalrekState::MalrekState(MalrekTuning* tune)
     : DarkGiftPossessor(kMaxChargePoints), input(Input::Instance()), m_tune(tune)
 {
+    accessories.Add(Accessory());
     RefreshSelectedPowerup();
     BuildPlayerReactRules();
 }
@@ -136,6 +143,14 @@ MalrekState::~MalrekState()
     EndAllPowerups();
     delete m_tune;
     StopAura();
+    vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
+    if (!tick)
+        return;
+    if (flags & kHasWeapon)
+        tick->ScheduleCreatureForDeletion(weapon.Get());
+    for (const Accessory& accessory : accessories)
+        RemoveAccessory(accessory.key);
+    tick->ScheduleCreatureForDeletion(stealthKillMarker.Get());
 }
 
 vyk::Vec3 MalrekState::GetPosition() const
@@ -335,6 +350,144 @@ bool MalrekState::CanStealthKill(Creature* target)
     StealthKillQueryMsg query;
     target->HandleMsg(query);
     return query.allowed;
+}
+
+float MalrekState::FadeStep(float dt, float time)
+{
+    return time > 0.0f ? dt / time : 1.0f;
+}
+
+void MalrekState::UpdateStealthKillMarker(float dt)
+{
+    const char* markerClass = m_classData.MarkerClass();
+    if (!*markerClass)
+        return;
+    Creature* target = engageTarget.Get();
+    Creature* marker = stealthKillMarker.Get();
+    if (target && CanStealthKill(target)) {
+        if (!marker) {
+            stealthKillMarker.Set(SpawnCreatureScaled(vyk::String::FromText(markerClass),
+                                                      target->GetBonePosition(kMarkerBone, false), target->Rotation(),
+                                                      vyk::Vec3{1.0f, 1.0f, 1.0f}, nullptr, vyk::String()));
+            marker = stealthKillMarker.Get();
+            if (marker && marker->GetAnimationInst() && target->GetAnimationInst())
+                marker->GetAnimationInst()->Link(target->GetAnimationInst(), kMarkerBone, 0, nullptr, nullptr);
+        } else {
+            markerFade += FadeStep(dt, m_classData.MarkerFadeInTime());
+            if (markerFade > 1.0f)
+                markerFade = 1.0f;
+        }
+    } else if (marker) {
+        markerFade -= FadeStep(dt, m_classData.MarkerFadeOutTime());
+        if (markerFade < 0.0f) {
+            markerFade = 0.0f;
+            if (vyk::CreatureTick* tick = vyk::CreatureTick::Instance())
+                tick->ScheduleCreatureForDeletion(marker);
+            stealthKillMarker.Set(nullptr);
+            return;
+        }
+    }
+    // The fade is the marker's opacity.
+    if (marker)
+        marker->SetFadeColor(vyk::Vec4{1.0f, 1.0f, 1.0f, markerFade}, 1.0f);
+}
+
+void MalrekState::FadeTo(float duration, const vyk::Vec4& colour)
+{
+    auto send = [&](Creature* to) {
+        if (!to)
+            return;
+        vyk::StartFadeMsg fade;
+        fade.durations.Add(duration);
+        fade.colours.Add(colour);
+        to->HandleMsg(fade);
+    };
+    send(creature);
+    send(weapon.Get());
+    for (const Accessory& accessory : accessories)
+        send(accessory.creature.Get());
+}
+
+void MalrekState::FadeToStealthColour()
+{
+    FadeTo(m_classData.StealthFadeTime(), StealthBehavior::StealthColour());
+}
+
+void MalrekState::FadeFromStealth()
+{
+    FadeTo(m_classData.UnfadeTime(), vyk::Vec4{1.0f, 1.0f, 1.0f, 1.0f});
+    GetGift(kDarkGiftStealth)->Finish();
+}
+
+void MalrekState::LeaveStealth(Creature* victim, bool flag)
+{
+    if (stealthState == 0)
+        return;
+    FadeFromStealth();
+    if (flag && stealthState == 1) {
+        if (vyk::AnimationInst* animation = victim ? victim->GetAnimationInst() : nullptr)
+            animation->RequestState(kStealthEndEntry, nullptr, kStealthEndSlot);
+    } else {
+        StealthShadowsTurnOnMsg shadows;
+        shadows.on = false;
+        vyk::BroadcastMsgToCreatures(shadows, victim);
+    }
+    stealthState = 0;
+    stealthSub = 0;
+    GetGift(kDarkGiftStealth)->Finish();
+    InterestingEventMsg event;
+    event.source = creature;
+    event.kind = kLeftStealthEvent;
+    event.intensity = 0.5f;
+    vyk::BroadcastMsgToCreatures(event, victim);
+}
+
+void MalrekState::MakeAttackEvent(InterestingEventMsg& event) const
+{
+    event.kind = (flags & kWeaponInHand) ? kWeaponAttackEvent : kAttackEvent;
+    event.source = engageTarget.Get();
+    event.intensity = GetStealthFactor();
+}
+
+void MalrekState::AttachAccessory(int32_t kind, int32_t bone)
+{
+    Accessory& slot = accessories[0];
+    if (slot.key != 0 || kind != kAccessoryKind || !creature)
+        return;
+    vyk::String name = vyk::String::FromText(m_classData.AccessoryClass());
+    name.AppendCText(kAccessorySuffix);
+    Creature* worn = SpawnCreatureScaled(vyk::String::FromText(m_classData.AccessoryClass()),
+                                         creature->GetBonePosition(int16_t(bone), false), creature->Rotation(),
+                                         vyk::Vec3{1.0f, 1.0f, 1.0f}, nullptr, name);
+    if (!worn)
+        return;
+    if (worn->GetAnimationInst() && creature->GetAnimationInst())
+        worn->GetAnimationInst()->Link(creature->GetAnimationInst(), bone, 0, nullptr, nullptr);
+    slot.key = kind;
+    slot.creature.Set(worn);
+}
+
+void MalrekState::RemoveAccessory(int32_t key)
+{
+    for (Accessory& accessory : accessories) {
+        if (accessory.key != key || key == 0)
+            continue;
+        if (Creature* worn = accessory.creature.Get()) {
+            if (worn->GetAnimationInst())
+                worn->GetAnimationInst()->Unlink();
+            if (vyk::CreatureTick* tick = vyk::CreatureTick::Instance())
+                tick->ScheduleCreatureForDeletion(worn);
+        }
+        accessory = Accessory();
+    }
+}
+
+void MalrekState::GetAccessories(vyk::Array<Creature*>& out) const
+{
+    out.Clear();
+    for (const Accessory& accessory : accessories)
+        if (Creature* worn = accessory.creature.Get())
+            out.Add(worn);
 }
 
 void MalrekState::SelectDarkGift(int32_t kind)

@@ -12,6 +12,7 @@
 #include "vykSys/containers/List.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/math/Vec3.h"
+#include "vykSys/math/Vec4.h"
 
 #include <cstdint>
 
@@ -25,6 +26,8 @@ class Behavior;
 class ChannelSource;
 class ParticleEffect;
 } // namespace vyk
+
+class InterestingEventMsg;
 
 namespace malrek {
 
@@ -59,6 +62,18 @@ public:
     static constexpr int32_t kStealthKillBone = 16;
     // How far a ranged stealth kill's line may pass from the aim ray, units.
     static constexpr float kRangedKillMiss = 6.0f;
+    // The stealth-kill marker stands on this bone of the target.
+    static constexpr int32_t kMarkerBone = 16;
+    // The accessory kind the player wears, and the text its creature's name ends in.
+    static constexpr int32_t kAccessoryKind = 1;
+    static constexpr const char* kAccessorySuffix = " of malrek";
+    // The animation entry a stealth kill's victim is given on its slot when stealth ends with it.
+    static constexpr int32_t kStealthEndEntry = 175;
+    static constexpr int32_t kStealthEndSlot = 9;
+    // Interesting events of the player: leaving stealth, and attacks without and with a weapon in hand.
+    static constexpr int32_t kLeftStealthEvent = 13;
+    static constexpr int32_t kAttackEvent = 14;
+    static constexpr int32_t kWeaponAttackEvent = 15;
     // The creature state answers that refuse a stealth kill.
     static constexpr int32_t kStealthKillRefusals[] = {20, 24, 25};
 
@@ -115,6 +130,26 @@ public:
     bool CanDropWeapon() const { return false; }
     // 1 in stealth, else 0.5.
     float GetStealthFactor() const { return stealthState == 1 ? 1.0f : 0.5f; }
+
+    // The marker over a target the player can stealth-kill: spawned on the target's bone, faded in while
+    // the kill is possible and out when it no longer is (a fade time of 0 or less is instant), then deleted.
+    void UpdateStealthKillMarker(float dt);
+
+    // Ends stealth: the fade back, the victim's end of stealth (with the flag) or the shadows back on for
+    // everybody else, the stealth gift finished, and an event everybody else may notice.
+    void LeaveStealth(Creature* victim, bool flag);
+    // The player, the weapon and the accessories fade to the stealth colour, or back to white.
+    void FadeToStealthColour();
+    void FadeFromStealth();
+    // An attack as creatures notice it: with the engage target, louder in stealth.
+    void MakeAttackEvent(InterestingEventMsg& event) const;
+
+    // The accessory of the kind at the player's bone, when the one slot is free; kinds other than 1 are
+    // ignored.
+    void AttachAccessory(int32_t kind, int32_t bone);
+    void RemoveAccessory(int32_t key);
+    // Empties the array, then appends every accessory worn.
+    void GetAccessories(vyk::Array<Creature*>& out) const;
 
     // Selects the gift, shows it on the HUD's selector and tells the player creature.
     void SelectDarkGift(int32_t kind);
@@ -185,6 +220,15 @@ public:
         float lifetime = 1.0f;
         vyk::List<InputSample> samples;
     } inputRecord;
+    struct Accessory {
+        int32_t key = 0;
+        WeakCreature creature;
+    };
+    // Exactly one slot; a key of 0 is a free one.
+    vyk::Array<Accessory> accessories;
+    WeakCreature stealthKillMarker;
+    // 0 to 1.
+    float markerFade = 0.0f;
     // Copied by CanGrab.
     vyk::Vec3 grabCachePosition;
     vyk::Vec3 grabCacheRotation;
@@ -196,6 +240,10 @@ private:
     bool CanMovePushTarget(vyk::Behavior* asking, int32_t direction);
     // Whether the creature's facing and the player's agree for a stealth kill, and where it stands.
     bool StealthKillLineUp(Creature* target) const;
+    // Sends a fade of one key to the player, the weapon and every accessory.
+    void FadeTo(float duration, const vyk::Vec4& colour);
+    // The marker's fade moves by dt over the time, at once for a time of 0 or less.
+    static float FadeStep(float dt, float time);
 
     MalrekTuning* m_tune;
     MalrekClassData m_classData;

@@ -2,6 +2,7 @@
 #include "game/messages/ZR2CreatureBehavior.h"
 #include "game/particles/EffectAttrs.h"
 #include "game/particles/GameEffectState.h"
+#include "game/player/behaviors/StealthBehavior.h"
 #include "game/player/lore/MalrekHealth.h"
 #include "game/player/lore/MalrekLore.h"
 #include "game/player/react/ReactRuleSet.h"
@@ -56,6 +57,34 @@ public:
         selections.push_back(msg.selected);
         return true;
     }
+    bool HandleStealthShadowsTurnOn(StealthShadowsTurnOnMsg& msg) override
+    {
+        shadows.push_back(msg.on);
+        return true;
+    }
+    bool HandleInterestingEvent(InterestingEventMsg& msg) override
+    {
+        events.push_back({msg.source, msg.kind, msg.intensity});
+        return true;
+    }
+    bool HandleStartFade(vyk::StartFadeMsg& msg) override
+    {
+        fades.push_back({msg.durations[0], msg.colours[0]});
+        return false;
+    }
+
+    struct Event {
+        Creature* source;
+        int32_t kind;
+        float intensity;
+    };
+    struct Fade {
+        float duration;
+        vyk::Vec4 colour;
+    };
+    std::vector<bool> shadows;
+    std::vector<Event> events;
+    std::vector<Fade> fades;
 
     bool answersGrid = true;
     bool canMove = false;
@@ -95,6 +124,12 @@ protected:
         image.record.drainPeriod = 2.0f;
         image.record.drainAmount = 10.0f;
         image.record.rangedStealthKillDistance = 150.0f;
+        image.record.markerFadeInTime = 0.0f;
+        image.record.markerFadeOutTime = 0.5f;
+        image.record.stealthFadeTime = 0.5f;
+        image.record.unfadeTime = 0.25f;
+        image.Name(offsetof(MalrekClassRecord, markerClass), "marker");
+        image.Name(offsetof(MalrekClassRecord, accessoryClass), "cape");
         MalrekGiftRow crypt{};
         crypt.gifts[kDarkGiftStealth] = 1;
         crypt.gifts[kDarkGiftFury] = 2;
@@ -104,6 +139,8 @@ protected:
         image.record.defaultGiftRow.loreLevel = 1;
         bytes = image.Build();
         AddClass("thing");
+        AddClass("marker");
+        AddClass("cape");
         player = Make(Vec3(), 0.0f);
         state.emplace(tune = new MalrekTuning);
         state->SetCreature(player);
@@ -381,6 +418,89 @@ TEST_F(MalrekStateTest, TheInputRecordKeepsSamplesForTheirLifetimeWhileItsFlagIs
     EXPECT_EQ(state->inputRecord.samples.Back().analog[2], 0.5f);
     const DebugFlagGroup empty;
     DebugFlags::Register(kDebugPlayerInput, &empty);
+}
+
+TEST_F(MalrekStateTest, OnlyTheOneAccessoryOfKindOneIsWorn)
+{
+    vyk::Array<Creature*> worn;
+    state->AttachAccessory(2, 12);
+    state->GetAccessories(worn);
+    EXPECT_TRUE(worn.IsEmpty());
+    state->AttachAccessory(MalrekState::kAccessoryKind, 12);
+    state->GetAccessories(worn);
+    ASSERT_EQ(worn.Count(), 1);
+    Creature* cape = worn[0];
+    EXPECT_EQ(cape->Name(), "cape of malrek");
+    state->AttachAccessory(MalrekState::kAccessoryKind, 12);
+    state->GetAccessories(worn);
+    EXPECT_EQ(worn.Count(), 1) << "the slot is taken";
+    state->RemoveAccessory(MalrekState::kAccessoryKind);
+    EXPECT_TRUE(IsScheduledForDeletion(cape));
+    state->GetAccessories(worn);
+    EXPECT_TRUE(worn.IsEmpty());
+    EXPECT_EQ(state->accessories.Count(), 1);
+}
+
+TEST_F(MalrekStateTest, StealthFadesAndItsEndIsNoticedByEverybodyButTheVictim)
+{
+    Answering* victimAnswers = nullptr;
+    Answering* bystanderAnswers = nullptr;
+    Creature* victim = Make(Vec3{50, 0, 0}, 0.0f, &victimAnswers);
+    Make(Vec3{-50, 0, 0}, 0.0f, &bystanderAnswers);
+    Answering* weaponAnswers = nullptr;
+    state->weapon.Set(Make(Vec3(), 0.0f, &weaponAnswers));
+    auto& playerAnswers = static_cast<Answering&>(*player->TopBehavior());
+    state->FadeToStealthColour();
+    ASSERT_EQ(playerAnswers.fades.size(), 1u);
+    EXPECT_EQ(playerAnswers.fades[0].duration, 0.5f);
+    EXPECT_EQ(playerAnswers.fades[0].colour.w, malrek::StealthBehavior::StealthColour().w);
+    ASSERT_EQ(weaponAnswers->fades.size(), 1u);
+
+    state->LeaveStealth(victim, false);
+    EXPECT_EQ(playerAnswers.fades.size(), 1u) << "not in stealth: nothing";
+    state->stealthState = 1;
+    state->stealthSub = 1;
+    state->GetGift(kDarkGiftStealth)->Use();
+    state->LeaveStealth(victim, false);
+    EXPECT_EQ(state->stealthState, 0);
+    EXPECT_EQ(state->stealthSub, 0);
+    EXPECT_FALSE(state->GetGift(kDarkGiftStealth)->IsInUse());
+    ASSERT_EQ(playerAnswers.fades.size(), 2u);
+    EXPECT_EQ(playerAnswers.fades[1].duration, 0.25f);
+    EXPECT_EQ(playerAnswers.fades[1].colour.x, 1.0f);
+    EXPECT_EQ(bystanderAnswers->shadows, (std::vector<bool>{false}));
+    ASSERT_EQ(bystanderAnswers->events.size(), 1u);
+    EXPECT_EQ(bystanderAnswers->events[0].source, player);
+    EXPECT_EQ(bystanderAnswers->events[0].kind, MalrekState::kLeftStealthEvent);
+    EXPECT_EQ(bystanderAnswers->events[0].intensity, 0.5f);
+    EXPECT_TRUE(victimAnswers->shadows.empty());
+    EXPECT_TRUE(victimAnswers->events.empty());
+}
+
+TEST_F(MalrekStateTest, TheStealthKillMarkerFadesInAtOnceAndOutOverItsTime)
+{
+    tune->stealthKillFacingCosine = 0.5f;
+    tune->stealthKillApproachCosine = 0.7f;
+    tune->stealthKillDistance = 100.0f;
+    state->stealthState = 1;
+    state->SetCombatMode(true);
+    state->engageTarget.Set(Make(Vec3{50, 0, 0}, 0.0f));
+    state->UpdateStealthKillMarker(0.1f);
+    Creature* marker = state->stealthKillMarker.Get();
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->Name(), "birthed marker");
+    EXPECT_EQ(state->markerFade, 0.0f);
+    state->UpdateStealthKillMarker(0.1f);
+    EXPECT_EQ(state->markerFade, 1.0f) << "a fade-in time of 0 is instant";
+    EXPECT_EQ(marker->FadeColor().w, 1.0f);
+    state->stealthState = 0;
+    state->UpdateStealthKillMarker(0.25f);
+    EXPECT_EQ(state->markerFade, 0.5f);
+    EXPECT_EQ(marker->FadeColor().w, 0.5f);
+    state->UpdateStealthKillMarker(0.3f);
+    EXPECT_EQ(state->markerFade, 0.0f);
+    EXPECT_EQ(state->stealthKillMarker.Get(), nullptr);
+    EXPECT_TRUE(IsScheduledForDeletion(marker));
 }
 
 // The aura over the effect services, with effects registered under their names.
