@@ -142,6 +142,7 @@ MalrekState::~MalrekState()
 {
     EndAllPowerups();
     delete m_tune;
+    m_sensor.reset();
     StopAura();
     vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
     if (!tick)
@@ -512,6 +513,22 @@ void MalrekState::SetDarkGiftAvailability(const char* levelName, bool setLore)
         GetGift(kind)->SetAvailable(row.gifts[kind] > 0);
     if (setLore && m_lore)
         m_lore->SetLevel(row.loreLevel, 0.0f);
+}
+
+void MalrekState::SetMobEnabled(int32_t enabled)
+{
+    if (mobRecord)
+        mobRecord->enabled = enabled;
+}
+
+void MalrekState::RebuildSensor()
+{
+    m_sensor.reset();
+    float block[4];
+    for (int32_t i = 0; i < 4; ++i)
+        block[i] = m_classData.SenseValue(i);
+    const float range = std::max(block[0], m_classData.SenseRange());
+    m_sensor.reset(new (vyk::AllocKind::Player) CreatureSensor(creature, block, range, kSensorChecks, kSensorPeriod));
 }
 
 float MalrekState::GetChargeThreshold() const

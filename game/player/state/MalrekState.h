@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/ai/CreatureSensor.h"
+#include "game/ai/MobMgr.h"
 #include "game/camera/view/WeakCreature.h"
 #include "game/player/classdata/MalrekClassData.h"
 #include "game/player/gifts/DarkGiftPossessor.h"
@@ -15,6 +17,7 @@
 #include "vykSys/math/Vec4.h"
 
 #include <cstdint>
+#include <memory>
 
 class Creature;
 class MalrekHealth;
@@ -74,6 +77,9 @@ public:
     static constexpr int32_t kLeftStealthEvent = 13;
     static constexpr int32_t kAttackEvent = 14;
     static constexpr int32_t kWeaponAttackEvent = 15;
+    // The player's sensor checks this many sightings an update, every this many seconds.
+    static constexpr int32_t kSensorChecks = 3;
+    static constexpr float kSensorPeriod = 0.25f;
     // The creature state answers that refuse a stealth kill.
     static constexpr int32_t kStealthKillRefusals[] = {20, 24, 25};
 
@@ -156,6 +162,13 @@ public:
     // The gifts of the class data's row for the level (else its default row) become available; with
     // setLore the lore takes the row's level.
     void SetDarkGiftAvailability(const char* levelName, bool setLore);
+    // Switches the attacker coordination against the player (1 on, 0 off).
+    void SetMobEnabled(int32_t enabled);
+    // A new sensor for the player creature over the class data's sense block, as far as the larger of the
+    // block's range and the class data's sensor range.
+    void RebuildSensor();
+    CreatureSensor* Sensor() const { return m_sensor.get(); }
+
     // The cost of a selected fury or speed gift, else the maximum charge points.
     float GetChargeThreshold() const;
     // The rage bar's colours: those of a selected point-based gift, else white.
@@ -178,6 +191,8 @@ public:
     WeakCreature lookAtTarget;
     // Its negation is the react flag "assistedblocking".
     int32_t assistedBlockingOff = 0;
+    // The player's attacker-coordination record.
+    vyk::RefCountPtr<MobRecord> mobRecord;
     WeakCreature interactionTarget;
     WeakCreature bloodSuckTarget;
     WeakCreature selectedCreature;
@@ -249,6 +264,7 @@ private:
     MalrekClassData m_classData;
     MalrekHealth* m_health = nullptr;
     MalrekLore* m_lore = nullptr;
+    std::unique_ptr<CreatureSensor> m_sensor;
     vyk::Array<vyk::RefCountPtr<vyk::ParticleEffect>> m_aura;
     bool m_combatMode = false;
 };

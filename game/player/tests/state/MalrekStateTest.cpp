@@ -128,6 +128,8 @@ protected:
         image.record.markerFadeOutTime = 0.5f;
         image.record.stealthFadeTime = 0.5f;
         image.record.unfadeTime = 0.25f;
+        image.record.senseBlock[0] = 80.0f;
+        image.record.senseRange = 120.0f;
         image.Name(offsetof(MalrekClassRecord, markerClass), "marker");
         image.Name(offsetof(MalrekClassRecord, accessoryClass), "cape");
         MalrekGiftRow crypt{};
@@ -501,6 +503,27 @@ TEST_F(MalrekStateTest, TheStealthKillMarkerFadesInAtOnceAndOutOverItsTime)
     EXPECT_EQ(state->markerFade, 0.0f);
     EXPECT_EQ(state->stealthKillMarker.Get(), nullptr);
     EXPECT_TRUE(IsScheduledForDeletion(marker));
+}
+
+TEST_F(MalrekStateTest, TheSensorReachesTheLargerRangeAndTheMobRecordSwitches)
+{
+    state->RebuildSensor();
+    ASSERT_NE(state->Sensor(), nullptr);
+    EXPECT_EQ(state->Sensor()->Range(), 120.0f);
+    EXPECT_EQ(state->Sensor()->SenseValue(0), 80.0f);
+    EXPECT_EQ(state->Sensor()->Checks(), 3);
+    EXPECT_EQ(state->Sensor()->Period(), 0.25f);
+    Creature* near = Make(Vec3{100.0f, 0.0f, 0.0f}, 0.0f);
+    SensedCreatures::Register(near, 2);
+    state->Sensor()->Update(0.0f);
+    EXPECT_EQ(state->Sensor()->InRange().Count(), 1);
+    SensedCreatures::Unregister(near);
+
+    state->SetMobEnabled(0);
+    state->mobRecord = MobMgr::ForTarget(player);
+    state->SetMobEnabled(0);
+    EXPECT_EQ(MobMgr::ForTarget(player)->enabled, 0);
+    MobMgr::Unregister(player);
 }
 
 // The aura over the effect services, with effects registered under their names.
