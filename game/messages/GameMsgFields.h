@@ -201,6 +201,13 @@ struct GameMsgFields<39> {
     int32_t value = 0;
 };
 
+// Links the receiver to the creature (mode 1) or unlinks it from it (mode 0).
+template <>
+struct GameMsgFields<22> {
+    int32_t mode = 0;
+    Creature* creature = nullptr;
+};
+
 // Asked of a push-grid object: whether the mover may push (direction 0) or pull (2) it.
 template <>
 struct GameMsgFields<42> {
@@ -261,13 +268,15 @@ struct GameMsgFields<74> {
     int32_t selected = -1;
 };
 
-// Action 0, 1 draw or 2 sheath, of the weapon of the kind linked at the joint.
+// Action 0, 1 draw or 2 sheath, of the weapon of the kind linked at the joint; the weapon's creature when
+// the sender has one.
 template <>
 struct GameMsgFields<76> {
     int32_t weaponKind = 0;
     int32_t linkJoint = 0;
     int32_t action = 0;
     int32_t reserved = 0;
+    Creature* weapon = nullptr;
 };
 
 template <>

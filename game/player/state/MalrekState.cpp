@@ -20,6 +20,8 @@
 #include "vykRender/effect/ParticleType.h"
 #include "vykScene/behavior/Behavior.h"
 #include "vykRender/renderdata/AnimationInst.h"
+#include "vykScene/collision/CollisionManager.h"
+#include "vykScene/collision/ProbeResult.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/CreatureTick.h"
@@ -448,6 +450,59 @@ void MalrekState::MakeAttackEvent(InterestingEventMsg& event) const
     event.kind = (flags & kWeaponInHand) ? kWeaponAttackEvent : kAttackEvent;
     event.source = engageTarget.Get();
     event.intensity = GetStealthFactor();
+}
+
+void MalrekState::RebirthWeapon(const vyk::String& className, int32_t value)
+{
+    vyk::String name = className;
+    name.AppendCText(" from ");
+    if (creature)
+        name += creature->Name();
+    Creature* made = SpawnCreatureScaled(className, GetPosition(), GetRotation(), vyk::Vec3{1.0f, 1.0f, 1.0f},
+                                         nullptr, name);
+    if (!made) {
+        DebugPrint("Failed to rebirth weapon of type '%s'\n", className.CText());
+        return;
+    }
+    weapon.Set(made);
+    flags |= kHasWeapon | kWeaponInHand;
+    WeaponLinkMsg link;
+    link.weaponKind = 1;
+    link.linkJoint = value;
+    link.action = 2;
+    link.weapon = made;
+    if (creature)
+        creature->HandleMsg(link);
+}
+
+void MalrekState::DropWeapon()
+{
+    if (Creature* held = weapon.Get()) {
+        if (stealthState == 1) {
+            vyk::StartFadeMsg fade;
+            fade.durations.Add(m_classData.UnfadeTime());
+            fade.colours.Add(vyk::Vec4{1.0f, 1.0f, 1.0f, 1.0f});
+            held->HandleMsg(fade);
+        }
+        LinkMsg unlink;
+        unlink.mode = 0;
+        unlink.creature = creature;
+        held->HandleMsg(unlink);
+        if (vyk::AnimationInst* animation = held->GetAnimationInst())
+            animation->Unlink();
+        WeaponStateMsg dropped;
+        dropped.state = kWeaponDropped;
+        held->HandleMsg(dropped);
+        const vyk::Vec3 at = held->Position();
+        vyk::Vec3 end{at.x, at.y, at.z - kWeaponDropBelow};
+        vyk::ProbeResult hit;
+        if (vyk::ProbeLine(vyk::Vec3{at.x, at.y, at.z + kWeaponDropAbove}, &end, held, &hit, kWeaponDropMask,
+                           vyk::kProbeSolid))
+            held->SetPosRot(vyk::Vec3{end.x, end.y, end.z + kWeaponDropRest}, held->Rotation());
+        weapon.Set(nullptr);
+    }
+    flags &= ~(kHasWeapon | kWeaponInHand | kMissileWeaponInHand | kWeaponBit28);
+    weaponSlot = -1;
 }
 
 void MalrekState::AttachAccessory(int32_t kind, int32_t bone)

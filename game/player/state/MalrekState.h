@@ -53,6 +53,7 @@ public:
         kHasWeapon = 1u << 10,
         kWeaponInHand = 1u << 14,
         kMissileWeaponInHand = 1u << 15,
+        kWeaponBit28 = 1u << 28,
         kNoSuperJump = 1u << 21,
         kInCinematic = 1u << 24,
     };
@@ -80,6 +81,14 @@ public:
     // The player's sensor checks this many sightings an update, every this many seconds.
     static constexpr int32_t kSensorChecks = 3;
     static constexpr float kSensorPeriod = 0.25f;
+    // A dropped weapon falls onto what a line from 30 units above it to 80 below meets of this mask, and
+    // lies one unit above the hit.
+    static constexpr uint32_t kWeaponDropMask = 0x200000;
+    static constexpr float kWeaponDropAbove = 30.0f;
+    static constexpr float kWeaponDropBelow = 80.0f;
+    static constexpr float kWeaponDropRest = 1.0f;
+    // The weapon state of a dropped weapon.
+    static constexpr int32_t kWeaponDropped = 6;
     // The creature state answers that refuse a stealth kill.
     static constexpr int32_t kStealthKillRefusals[] = {20, 24, 25};
 
@@ -149,6 +158,13 @@ public:
     void FadeFromStealth();
     // An attack as creatures notice it: with the engage target, louder in stealth.
     void MakeAttackEvent(InterestingEventMsg& event) const;
+
+    // A weapon of the class at the player, named after it and the player, taken in hand and linked to the
+    // player. Refused with a message when the class gives no creature.
+    void RebirthWeapon(const vyk::String& className, int32_t value);
+    // Lets the weapon in hand go: back to white in stealth, unlinked and detached, told it is dropped and
+    // laid on the ground below it; the weapon bits clear.
+    void DropWeapon();
 
     // The accessory of the kind at the player's bone, when the one slot is free; kinds other than 1 are
     // ignored.

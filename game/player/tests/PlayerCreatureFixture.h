@@ -22,6 +22,33 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+// A collision manager with, when it is on, one floor plane at a height that line probes of any mask meet;
+// it keeps the probes made.
+class FloorCollision final : public vyk::CollisionManager {
+public:
+    struct Probe {
+        vyk::Vec3 start;
+        vyk::Vec3 end;
+        uint32_t mask;
+    };
+
+    bool Probe(const vyk::Vec3& start, const vyk::Vec3& delta, vyk::Vec3* end, float, const vyk::Collideable*,
+               vyk::ProbeResult*, uint32_t mask, const vyk::ProbeOptions&) override
+    {
+        probes.push_back({start, {start.x + delta.x, start.y + delta.y, start.z + delta.z}, mask});
+        if (!floorOn || start.z < floorZ || start.z + delta.z > floorZ)
+            return false;
+        *end = {start.x, start.y, floorZ};
+        return true;
+    }
+
+    bool floorOn = false;
+    float floorZ = 0.0f;
+    std::vector<struct Probe> probes;
+};
+
 class PlayerCreatureFixture : public ::testing::Test {
 protected:
     PlayerCreatureFixture() : m_previousStore(Args::SetStore(&m_options))
@@ -61,7 +88,7 @@ protected:
 
     SymbolScope symbols;
     GameMsgTypeScope msgTypes;
-    vyktest::ScopedService<vyk::CollisionManager> collision;
+    vyktest::ScopedService<vyk::CollisionManager, FloorCollision> collision;
     vyktest::ScopedService<CommonSpaceManager> spaces;
     vyktest::ScopedService<vyk::CreatureTick> tick;
     vyktest::ScopedService<vyk::BehaviorManager> behaviors;

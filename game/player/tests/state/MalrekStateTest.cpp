@@ -67,6 +67,21 @@ public:
         events.push_back({msg.source, msg.kind, msg.intensity});
         return true;
     }
+    bool HandleWeaponLink(WeaponLinkMsg& msg) override
+    {
+        links.push_back(msg.weapon);
+        return true;
+    }
+    bool HandleLink(LinkMsg& msg) override
+    {
+        unlinks.push_back(msg.mode == 0 ? msg.creature : nullptr);
+        return true;
+    }
+    bool HandleWeaponState(WeaponStateMsg& msg) override
+    {
+        weaponStates.push_back(msg.state);
+        return true;
+    }
     bool HandleStartFade(vyk::StartFadeMsg& msg) override
     {
         fades.push_back({msg.durations[0], msg.colours[0]});
@@ -82,6 +97,9 @@ public:
         float duration;
         vyk::Vec4 colour;
     };
+    std::vector<Creature*> links;
+    std::vector<Creature*> unlinks;
+    std::vector<int32_t> weaponStates;
     std::vector<bool> shadows;
     std::vector<Event> events;
     std::vector<Fade> fades;
@@ -143,6 +161,7 @@ protected:
         AddClass("thing");
         AddClass("marker");
         AddClass("cape");
+        AddClass("sword");
         player = Make(Vec3(), 0.0f);
         state.emplace(tune = new MalrekTuning);
         state->SetCreature(player);
@@ -524,6 +543,46 @@ TEST_F(MalrekStateTest, TheSensorReachesTheLargerRangeAndTheMobRecordSwitches)
     state->SetMobEnabled(0);
     EXPECT_EQ(MobMgr::ForTarget(player)->enabled, 0);
     MobMgr::Unregister(player);
+}
+
+TEST_F(MalrekStateTest, ARebornWeaponIsTakenInHandAndADroppedOneLiesOnTheFloor)
+{
+    LogCapture log;
+    state->RebirthWeapon(vyk::String::FromText("axe"), 3);
+    EXPECT_TRUE(log.Has({"Failed to rebirth weapon of type 'axe'"}));
+    EXPECT_EQ(state->weapon.Get(), nullptr);
+    EXPECT_EQ(state->flags, 0u);
+
+    auto& playerAnswers = static_cast<Answering&>(*player->TopBehavior());
+    state->RebirthWeapon(vyk::String::FromText("sword"), 210);
+    Creature* sword = state->weapon.Get();
+    ASSERT_NE(sword, nullptr);
+    EXPECT_EQ(sword->Name(), "sword from birthed thing");
+    EXPECT_TRUE(state->PlayerFlag(12));
+    EXPECT_TRUE(state->PlayerFlag(13));
+    EXPECT_EQ(playerAnswers.links, (std::vector<Creature*>{sword}));
+
+    auto* swordAnswers = new (vyk::AllocKind::Behaviors) Answering;
+    sword->SetTopBehavior(swordAnswers);
+    swordAnswers->SetCreature(sword);
+    sword->SetPosRot(Vec3{5.0f, 6.0f, 50.0f}, Vec3());
+    collision->floorOn = true;
+    collision->floorZ = 10.0f;
+    state->flags |= MalrekState::kMissileWeaponInHand | MalrekState::kWeaponBit28 | 1u;
+    state->weaponSlot = 8;
+    state->DropWeapon();
+    EXPECT_EQ(sword->Position().z, 11.0f);
+    EXPECT_EQ(sword->Position().x, 5.0f);
+    ASSERT_EQ(collision->probes.size(), 1u);
+    EXPECT_EQ(collision->probes[0].start.z, 80.0f);
+    EXPECT_EQ(collision->probes[0].end.z, -30.0f);
+    EXPECT_EQ(collision->probes[0].mask, MalrekState::kWeaponDropMask);
+    EXPECT_EQ(swordAnswers->unlinks, (std::vector<Creature*>{player}));
+    EXPECT_EQ(swordAnswers->weaponStates, (std::vector<int32_t>{MalrekState::kWeaponDropped}));
+    EXPECT_TRUE(swordAnswers->fades.empty()) << "not in stealth";
+    EXPECT_EQ(state->weapon.Get(), nullptr);
+    EXPECT_EQ(state->flags, 1u);
+    EXPECT_EQ(state->weaponSlot, -1);
 }
 
 // The aura over the effect services, with effects registered under their names.
