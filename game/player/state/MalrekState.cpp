@@ -19,6 +19,7 @@
 #include "vykRender/effect/ParticleEffect.h"
 #include "vykRender/effect/ParticleType.h"
 #include "vykScene/behavior/Behavior.h"
+#include "vykAnim/runtime/AnimMachineInstance.h"
 #include "vykRender/renderdata/AnimationInst.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/collision/ProbeResult.h"
@@ -503,6 +504,24 @@ void MalrekState::DropWeapon()
     }
     flags &= ~(kHasWeapon | kWeaponInHand | kMissileWeaponInHand | kWeaponBit28);
     weaponSlot = -1;
+}
+
+void MalrekState::PutWeaponAway(bool running)
+{
+    Creature* held = weapon.Get();
+    if (!held)
+        return;
+    const char* name = stealthState == 1 || !running ? kWeaponAwaySilent : kWeaponAwayRunning;
+    vyk::RequestAnimSeqMsg request(name);
+    held->HandleMsg(request);
+    if (request.sequence && request.sequence->sequence) {
+        if (auto* machines = dynamic_cast<vyk::AnimMachineInstance*>(creature ? creature->GetAnimationInst() : nullptr))
+            machines->PlayMachineSequence(kWeaponLayer, request.sequence->sequence, nullptr,
+                                          static_cast<vyk::AnimOwner*>(creature));
+    } else {
+        DebugPrint("Malrek's Current weapon doesn't have animation '%s'\n", name);
+    }
+    attackTemplateKind = kWeaponAwayAttackTemplate;
 }
 
 void MalrekState::AttachAccessory(int32_t kind, int32_t bone)

@@ -89,6 +89,11 @@ public:
     static constexpr float kWeaponDropRest = 1.0f;
     // The weapon state of a dropped weapon.
     static constexpr int32_t kWeaponDropped = 6;
+    // The put-away sequences, the player's animation layer they play on and the attack template after.
+    static constexpr const char* kWeaponAwaySilent = "WEAPON_AWAY_SILENT_RUNNING::MALREK";
+    static constexpr const char* kWeaponAwayRunning = "WEAPON_AWAY_RUNNING::MALREK";
+    static constexpr int32_t kWeaponLayer = 6;
+    static constexpr int32_t kWeaponAwayAttackTemplate = 7;
     // The creature state answers that refuse a stealth kill.
     static constexpr int32_t kStealthKillRefusals[] = {20, 24, 25};
 
@@ -166,6 +171,10 @@ public:
     // laid on the ground below it; the weapon bits clear.
     void DropWeapon();
 
+    // Plays the weapon's put-away sequence on the player's weapon layer: the silent one in stealth or when
+    // not running. A weapon without it is reported.
+    void PutWeaponAway(bool running);
+
     // The accessory of the kind at the player's bone, when the one slot is free; kinds other than 1 are
     // ignored.
     void AttachAccessory(int32_t kind, int32_t bone);
@@ -218,6 +227,8 @@ public:
     WeakCreature nearbyWeapon;
     WeakCreature weapon;
     int32_t weaponSlot = -1;
+    // The attack template the player's attacks read.
+    int32_t attackTemplateKind = 0;
     vyk::TargetTest targetTest;
     WeakCreature nearbyInteractable;
     bool charmedCanInteract = false;

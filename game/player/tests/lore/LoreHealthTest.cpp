@@ -200,6 +200,25 @@ TEST_F(LoreHealthTest, DamageIsJudgedOnTheShownHealthAndNeverLeavesHealthBelowZe
     EXPECT_TRUE(health.IsEmpty());
 }
 
+TEST_F(LoreHealthTest, RowsAndFloorsBelowZeroLeaveHealthAtZero)
+{
+    image.levels = {{10.0f, 100.0f}, {25.0f, -50.0f}};
+    image.record.drainFloor = -50.0f;
+    Apply();
+    lore.SetLevel(0, 0.0f);
+    health.Drain(500.0f);
+    EXPECT_EQ(health.Health(), 0.0f) << "a floor below 0 stops the drain at 0";
+    lore.SetLevel(0, 0.0f);
+    lore.AddLore(10.0f);
+    Frames(2);
+    ASSERT_EQ(lore.Level(), 1);
+    EXPECT_EQ(health.Health(), 0.0f) << "a level whose row lowers the maximum";
+    lore.SetLevel(1, 0.0f);
+    EXPECT_EQ(health.Health(), 0.0f);
+    health.Heal(-20.0f);
+    EXPECT_EQ(health.Health(), 0.0f);
+}
+
 TEST_F(LoreHealthTest, HealIsCappedAtTheMaximumAndShownHealthClimbsAtTheRiseRate)
 {
     lore.SetLevel(1, 0.0f);

@@ -585,6 +585,21 @@ TEST_F(MalrekStateTest, ARebornWeaponIsTakenInHandAndADroppedOneLiesOnTheFloor)
     EXPECT_EQ(state->weaponSlot, -1);
 }
 
+TEST_F(MalrekStateTest, AWeaponWithoutItsPutAwaySequenceIsReported)
+{
+    LogCapture log;
+    state->PutWeaponAway(true);
+    EXPECT_TRUE(log.lines.empty()) << "no weapon in hand";
+    EXPECT_EQ(state->attackTemplateKind, 0);
+    state->weapon.Set(Make(Vec3(), 0.0f));
+    state->PutWeaponAway(true);
+    state->stealthState = 1;
+    state->PutWeaponAway(true);
+    EXPECT_TRUE(log.Has({"Malrek's Current weapon doesn't have animation 'WEAPON_AWAY_RUNNING::MALREK'"}));
+    EXPECT_TRUE(log.Has({"Malrek's Current weapon doesn't have animation 'WEAPON_AWAY_SILENT_RUNNING::MALREK'"}));
+    EXPECT_EQ(state->attackTemplateKind, MalrekState::kWeaponAwayAttackTemplate);
+}
+
 // The aura over the effect services, with effects registered under their names.
 class MalrekAuraTest : public MalrekStateTest {
 protected:
