@@ -20,6 +20,7 @@
 #include "vykRender/effect/ParticleType.h"
 #include "vykScene/behavior/Behavior.h"
 #include "vykAnim/runtime/AnimMachineInstance.h"
+#include "vykRender/debug/DebugDraw.h"
 #include "vykRender/renderdata/AnimationInst.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/collision/ProbeResult.h"
@@ -269,6 +270,27 @@ void MalrekState::UpdateInputRecord(float dt, const vyk::ChannelSource& channels
     for (int32_t channel = 0; channel < 4; ++channel)
         sample.analog[channel] = channels.Analog(channel);
     inputRecord.samples.PushBack(sample);
+}
+
+void MalrekState::DrawInputRecord() const
+{
+    if (!inputRecord.enabled)
+        return;
+    const vyk::Vec3 at = GetPosition();
+    auto point = [&](const InputSample& sample, int32_t stick, float height) {
+        return vyk::Vec3{at.x + sample.analog[stick] * kStickDrawScale,
+                         at.y - sample.analog[stick + 1] * kStickDrawScale, at.z + height};
+    };
+    const InputSample* previous = nullptr;
+    for (const InputSample& sample : inputRecord.samples) {
+        if (previous) {
+            vyk::DebugDraw::Line(point(*previous, 0, kLeftStickHeight), point(sample, 0, kLeftStickHeight),
+                                 vyk::Vec4{0.0f, 1.0f, 0.0f, 1.0f}, true);
+            vyk::DebugDraw::Line(point(*previous, 2, kRightStickHeight), point(sample, 2, kRightStickHeight),
+                                 vyk::Vec4{1.0f, 0.0f, 0.0f, 1.0f}, true);
+        }
+        previous = &sample;
+    }
 }
 
 int32_t MalrekState::RecordBehaviorChange(vyk::BehaviorCreator creator)

@@ -94,6 +94,11 @@ public:
     static constexpr const char* kWeaponAwayRunning = "WEAPON_AWAY_RUNNING::MALREK";
     static constexpr int32_t kWeaponLayer = 6;
     static constexpr int32_t kWeaponAwayAttackTemplate = 7;
+    // The stick history's drawing: the heights above the player of the left and the right stick's paths,
+    // and the units of a full deflection.
+    static constexpr float kLeftStickHeight = 60.0f;
+    static constexpr float kRightStickHeight = 70.0f;
+    static constexpr float kStickDrawScale = 40.0f;
     // The creature state answers that refuse a stealth kill.
     static constexpr int32_t kStealthKillRefusals[] = {20, 24, 25};
 
@@ -139,6 +144,8 @@ public:
     // While the stick-history debug flag is on: ages the samples, drops those past their lifetime and adds
     // one of the four analog channels.
     void UpdateInputRecord(float dt, const vyk::ChannelSource& input);
+    // While the record is on: each stick's path over the samples, as lines above the player.
+    void DrawInputRecord() const;
     // Writes the creator and the frame's game time into the history ring; the position after it, 1 to 10.
     int32_t RecordBehaviorChange(vyk::BehaviorCreator creator);
 

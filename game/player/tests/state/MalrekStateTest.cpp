@@ -13,6 +13,7 @@
 #include "game/player/tests/react/ReactTestSupport.h"
 #include "game/ui/GameUI.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RecordingRenderDevice.h"
 #include "tests/support/TestGameEffects.h"
 #include "vykInput/channels/ChannelSource.h"
 #include "vykRender/effect/EffectManager.h"
@@ -437,6 +438,14 @@ TEST_F(MalrekStateTest, TheInputRecordKeepsSamplesForTheirLifetimeWhileItsFlagIs
     EXPECT_TRUE(state->inputRecord.enabled);
     EXPECT_EQ(state->inputRecord.samples.Count(), 5) << "the oldest is past one second";
     EXPECT_EQ(state->inputRecord.samples.Back().analog[2], 0.5f);
+    vyk::RecordingRenderDevice device;
+    vyk::RenderDevice::SetInstance(&device);
+    state->DrawInputRecord();
+    vyk::RenderDevice::SetInstance(nullptr);
+    int32_t lines = 0;
+    for (const vyk::RenderCall& call : device.Calls())
+        lines += call.op == vyk::RenderOp::DrawLine ? 1 : 0;
+    EXPECT_EQ(lines, 8) << "two sticks over four steps";
     const DebugFlagGroup empty;
     DebugFlags::Register(kDebugPlayerInput, &empty);
 }
