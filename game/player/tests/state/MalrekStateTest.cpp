@@ -505,6 +505,19 @@ TEST_F(MalrekStateTest, StealthFadesAndItsEndIsNoticedByEverybodyButTheVictim)
     EXPECT_EQ(bystanderAnswers->events[0].intensity, 0.5f);
     EXPECT_TRUE(victimAnswers->shadows.empty());
     EXPECT_TRUE(victimAnswers->events.empty());
+
+    // An attack as creatures notice it: louder in stealth, of another kind with a weapon in hand.
+    state->engageTarget.Set(victim);
+    InterestingEventMsg attack;
+    state->MakeAttackEvent(attack);
+    EXPECT_EQ(attack.kind, MalrekState::kAttackEvent);
+    EXPECT_EQ(attack.source, victim);
+    EXPECT_EQ(attack.intensity, 0.5f);
+    state->stealthState = 1;
+    state->flags = MalrekState::kWeaponInHand;
+    state->MakeAttackEvent(attack);
+    EXPECT_EQ(attack.kind, MalrekState::kWeaponAttackEvent);
+    EXPECT_EQ(attack.intensity, 1.0f);
 }
 
 TEST_F(MalrekStateTest, TheStealthKillMarkerFadesInAtOnceAndOutOverItsTime)
