@@ -1,8 +1,8 @@
 // Reads arbitrary bytes as the player class's class data: the input's first byte picks how much of the
 // rest the image claims to be (the whole of it, or a cut of it), the next bytes drive a level set-up and
-// a run of frames of lore and health with feeding, damage, drain and healing. Every field, table row and
-// name must be read within the image, and the values, however wild, must never crash, hang or read out
-// of bounds, and health never drops below 0.
+// a run of frames of lore and health with feeding, damage, drain and healing, the periodic drain and the
+// stick direction. Every field, table row and name must be read within the image, and the values, however
+// wild, must never crash, hang or read out of bounds, and health never drops below 0.
 
 #include "fuzz/FuzzSupport.h"
 #include "game/player/classdata/MalrekClassData.h"
@@ -69,10 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     state.SetHealthAndLore(&health, &lore);
 
     const int32_t level = int32_t(script.Byte()) - 8;
-    if (script.Byte() & 1)
+    const uint8_t setUp = script.Byte();
+    if (setUp & 1)
         lore.SetLevelRestoring(level, Amount(script) - 100.0f);
     else
         lore.SetLevel(level, Amount(script));
+    // The level's gift row: one the image names, when it names any, or the default row.
+    const int32_t row = classData.GiftRowCount() > 0 ? script.Byte() % classData.GiftRowCount() : 0;
+    state.SetDarkGiftAvailability(classData.GiftRowLevelName(classData.GiftRow(row)), (setUp & 2) != 0);
     lore.QueueLoreOrbs(0.0f, float(script.Byte()) / 255.0f, Amount(script), nullptr);
     const float dt = float(script.Byte() + 1) / 64.0f;
     for (int32_t frame = 0; frame < kFrames; ++frame) {
@@ -87,6 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             health.Heal(Amount(script));
         if (action & 16)
             health.LevelUp();
+        state.PeriodicHealthTick(dt);
+        state.UpdateStickDirection();
         lore.Update(dt);
         health.Update(dt);
         if (health.Health() < 0.0f)

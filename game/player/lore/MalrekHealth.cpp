@@ -74,7 +74,7 @@ void MalrekHealth::Heal(float amount)
 void MalrekHealth::LevelUp()
 {
     const int32_t level = LoreLevel();
-    const float rise = GetMaxHealthForLevel(level) - GetMaxHealthForLevel(level - 1);
+    const float rise = GetMaxHealthForLevel(level) - GetMaxHealthForLevel(std::max(level, 1) - 1);
     m_health = NotBelowZero(m_health + rise);
     m_max += rise;
     Tell([](MalrekHealthListener& l) { l.OnLevelUp(); });

@@ -42,8 +42,14 @@ float MalrekLore::ThresholdOf(int32_t level) const
     return ClassData().LevelRow(ClampLevel(level)).loreThreshold;
 }
 
+int32_t MalrekLore::ValidLevel(int32_t level) const
+{
+    return std::clamp(level, 0, GetLevelCount());
+}
+
 void MalrekLore::SetLevel(int32_t level, float lore)
 {
+    level = ValidLevel(level);
     m_level = level;
     m_lore = m_shownLore = lore;
     m_threshold = m_shownThreshold = ThresholdOf(level);
@@ -55,6 +61,7 @@ void MalrekLore::SetLevel(int32_t level, float lore)
 
 void MalrekLore::SetLevelRestoring(int32_t level, float lore)
 {
+    level = ValidLevel(level);
     m_level = level;
     m_threshold = m_shownThreshold = ThresholdOf(level);
     // Negative lore counts back from the threshold.

@@ -33,8 +33,8 @@ public:
     MalrekLore(const MalrekLore&) = delete;
     MalrekLore& operator=(const MalrekLore&) = delete;
 
-    // At level start, from scripts and saved games: the level, the lore (cut to its threshold) and the
-    // health of the level.
+    // At level start, from scripts and saved games: the level (held within 0 and the level count), the lore
+    // (cut to its threshold) and the health of the level.
     void SetLevel(int32_t level, float lore);
     // After a resurrection: the lore starts over from 0 (the threshold when it is negative) plus the lore
     // given, and the health climbs back.
@@ -66,6 +66,8 @@ public:
 
 private:
     const MalrekClassData& ClassData() const;
+    // The level held within 0 and the level count: levels come from class data, scripts and saved games.
+    int32_t ValidLevel(int32_t level) const;
     float ThresholdOf(int32_t level) const;
     // Steps 3 and 4 of Update: the level-up and the absorption of one finished orb.
     void RaiseLevel();

@@ -128,11 +128,13 @@ TEST_F(LoreHealthTest, SetLevelCutsLoreToTheThresholdAndReadsTheLastRowForTheLev
         float threshold;
         float expectedLore;
         float maxHealth;
+        int32_t expectedLevel;
     };
-    for (const Case& c : {Case{1, 40.0f, 25.0f, 25.0f, 150.0f}, Case{0, 4.0f, 10.0f, 4.0f, 100.0f},
-                          Case{3, 5.0f, 50.0f, 5.0f, 200.0f}, Case{-2, 30.0f, 10.0f, 10.0f, 100.0f}}) {
+    for (const Case& c : {Case{1, 40.0f, 25.0f, 25.0f, 150.0f, 1}, Case{0, 4.0f, 10.0f, 4.0f, 100.0f, 0},
+                          Case{3, 5.0f, 50.0f, 5.0f, 200.0f, 3}, Case{-2, 30.0f, 10.0f, 10.0f, 100.0f, 0},
+                          Case{INT32_MIN, 30.0f, 10.0f, 10.0f, 100.0f, 0}, Case{9, 60.0f, 50.0f, 50.0f, 200.0f, 3}}) {
         lore.SetLevel(c.level, c.lore);
-        EXPECT_EQ(lore.Level(), c.level);
+        EXPECT_EQ(lore.Level(), c.expectedLevel);
         EXPECT_EQ(lore.Threshold(), c.threshold) << c.level;
         EXPECT_EQ(lore.ShownThreshold(), c.threshold) << c.level;
         EXPECT_EQ(lore.Lore(), c.expectedLore) << c.level;
