@@ -51,7 +51,7 @@ struct MalrekClassRecord {
     MalrekGiftRow defaultGiftRow; // for levels no row names
     float senseBlock[4]; // the creature sensor's settings; the first is its range
     float senseRange; // the sensor's range when it is larger than the block's
-    int32_t sounds[kSoundCount]; // name slots
+    int32_t sounds[kSoundCount]; // name slots; the first two play in stealth
     int32_t combatSound; // name slot
     float stealthFadeTime; // seconds
     float unfadeTime; // seconds

@@ -19,6 +19,7 @@
 #include "vykRender/effect/ParticleEffect.h"
 #include "vykRender/effect/ParticleType.h"
 #include "vykScene/behavior/Behavior.h"
+#include "vykSound/core/SoundInst.h"
 #include "vykAnim/runtime/AnimMachineInstance.h"
 #include "vykRender/debug/DebugDraw.h"
 #include "vykRender/renderdata/AnimationInst.h"
@@ -148,6 +149,8 @@ MalrekState::~MalrekState()
     delete m_tune;
     m_sensor.reset();
     StopAura();
+    for (auto& sound : sounds)
+        sound.reset();
     vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
     if (!tick)
         return;
@@ -156,6 +159,11 @@ MalrekState::~MalrekState()
     for (const Accessory& accessory : accessories)
         RemoveAccessory(accessory.key);
     tick->ScheduleCreatureForDeletion(stealthKillMarker.Get());
+}
+
+void MalrekState::SoundDestroyer::operator()(vyk::SoundInst* sound) const
+{
+    sound->Destroy();
 }
 
 vyk::Vec3 MalrekState::GetPosition() const
@@ -460,6 +468,9 @@ void MalrekState::LeaveStealth(Creature* victim, bool flag)
     }
     stealthState = 0;
     stealthSub = 0;
+    for (int32_t sound : kStealthSounds)
+        if (sounds[sound])
+            sounds[sound]->Stop();
     GetGift(kDarkGiftStealth)->Finish();
     InterestingEventMsg event;
     event.source = creature;

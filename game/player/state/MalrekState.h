@@ -28,6 +28,7 @@ namespace vyk {
 class Behavior;
 class ChannelSource;
 class ParticleEffect;
+class SoundInst;
 } // namespace vyk
 
 class InterestingEventMsg;
@@ -94,6 +95,8 @@ public:
     static constexpr const char* kWeaponAwayRunning = "WEAPON_AWAY_RUNNING::MALREK";
     static constexpr int32_t kWeaponLayer = 6;
     static constexpr int32_t kWeaponAwayAttackTemplate = 7;
+    // The sounds of the class data that play while the player is in stealth.
+    static constexpr int32_t kStealthSounds[] = {0, 1};
     // The stick history's drawing: the heights above the player of the left and the right stick's paths,
     // and the units of a full deflection.
     static constexpr float kLeftStickHeight = 60.0f;
@@ -275,6 +278,11 @@ public:
     };
     // Exactly one slot; a key of 0 is a free one.
     vyk::Array<Accessory> accessories;
+    // The class data's six sounds, made by the root behaviour; the state stops and deletes them.
+    struct SoundDestroyer {
+        void operator()(vyk::SoundInst* sound) const;
+    };
+    std::unique_ptr<vyk::SoundInst, SoundDestroyer> sounds[MalrekClassRecord::kSoundCount];
     WeakCreature stealthKillMarker;
     // 0 to 1.
     float markerFade = 0.0f;

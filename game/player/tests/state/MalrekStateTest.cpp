@@ -19,10 +19,12 @@
 #include "vykRender/effect/EffectManager.h"
 #include "vykRender/effect/ParticleEffect.h"
 #include "vykRender/effect/ParticleManager.h"
+#include "vykSound/core/SoundInst.h"
 
 #include <cmath>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -129,6 +131,27 @@ public:
     std::map<int32_t, float> analog;
 };
 
+// A sound that plays until stopped and writes down its stop and its end into the shared log.
+class LoggedSound final : public vyk::SoundInst {
+public:
+    LoggedSound(int32_t index, std::vector<std::string>* log) : SoundInst(false), m_index(index), m_log(log) {}
+
+    void Destroy() override
+    {
+        m_log->push_back("destroy " + std::to_string(m_index));
+        delete this;
+    }
+    vyk::Sound* GetSound() override { return nullptr; }
+    void Start() override {}
+    void Stop() override { m_log->push_back("stop " + std::to_string(m_index)); }
+    bool IsPlaying() override { return false; }
+    void OnChange(vyk::SoundChange, const vyk::SoundParams&) override {}
+
+private:
+    int32_t m_index;
+    std::vector<std::string>* m_log;
+};
+
 class TestUI final : public GameUI {
 public:
     bool HudHoldsLookInput() const override { return false; }
@@ -164,7 +187,6 @@ protected:
         AddClass("cape");
         AddClass("sword");
         player = Make(Vec3(), 0.0f);
-        state.emplace(tune = new MalrekTuning);
         state->SetCreature(player);
         state->SetClassData(MalrekClassData(bytes.data(), int32_t(bytes.size()), vyk::String::FromText("malrek")));
         state->SetHealthAndLore(&health, &lore);
@@ -201,8 +223,9 @@ protected:
     std::vector<uint8_t> bytes;
     Sticks sticks;
     Creature* player = nullptr;
-    MalrekTuning* tune = nullptr;
-    std::optional<MalrekState> state;
+    MalrekTuning* tune = new MalrekTuning;
+    // Engaged from the start, so that the health and lore below are made over it.
+    std::optional<MalrekState> state{std::in_place, tune};
     MalrekHealth health{&*state};
     MalrekLore lore{nullptr, &*state};
 };
@@ -488,6 +511,9 @@ TEST_F(MalrekStateTest, StealthFadesAndItsEndIsNoticedByEverybodyButTheVictim)
 
     state->LeaveStealth(victim, false);
     EXPECT_EQ(playerAnswers.fades.size(), 1u) << "not in stealth: nothing";
+    std::vector<std::string> soundLog;
+    for (int32_t i = 0; i < 3; ++i)
+        state->sounds[i].reset(new LoggedSound(i, &soundLog));
     state->stealthState = 1;
     state->stealthSub = 1;
     state->GetGift(kDarkGiftStealth)->Use();
@@ -505,6 +531,7 @@ TEST_F(MalrekStateTest, StealthFadesAndItsEndIsNoticedByEverybodyButTheVictim)
     EXPECT_EQ(bystanderAnswers->events[0].intensity, 0.5f);
     EXPECT_TRUE(victimAnswers->shadows.empty());
     EXPECT_TRUE(victimAnswers->events.empty());
+    EXPECT_EQ(soundLog, (std::vector<std::string>{"stop 0", "stop 1"}));
 
     // An attack as creatures notice it: louder in stealth, of another kind with a weapon in hand.
     state->engageTarget.Set(victim);
@@ -518,6 +545,8 @@ TEST_F(MalrekStateTest, StealthFadesAndItsEndIsNoticedByEverybodyButTheVictim)
     state->MakeAttackEvent(attack);
     EXPECT_EQ(attack.kind, MalrekState::kWeaponAttackEvent);
     EXPECT_EQ(attack.intensity, 1.0f);
+    state.reset();
+    EXPECT_EQ(soundLog, (std::vector<std::string>{"stop 0", "stop 1", "destroy 0", "destroy 1", "destroy 2"}));
 }
 
 TEST_F(MalrekStateTest, TheStealthKillMarkerFadesInAtOnceAndOutOverItsTime)
