@@ -1,6 +1,6 @@
 #include "game/player/gifts/DarkGift.h"
 
-#include "game/player/PlayerDebugFlags.h"
+#include "game/messages/GameDebugFlags.h"
 #include "game/player/gifts/DarkGiftPossessor.h"
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/CreatureTick.h"
@@ -99,7 +99,7 @@ bool DarkGift::HasPowerupObject() const
 
 bool DarkGift::IgnoresEnergy()
 {
-    return DebugFlags::IsSet(kDebugPlayer, PlayerDebugFlag::DarkGiftsIgnoreEnergy);
+    return DebugFlags::IsSet(kDebugPlayer, PlayerDebugFlag::DarkGiftsAlwaysAvailable);
 }
 
 void RegeneratingDarkGift::Finish()

@@ -5,7 +5,7 @@
 #include "game/particles/GameEffectState.h"
 #include "game/particles/GameParticleEffect.h"
 #include "game/particles/ParticleAttrIndex.h"
-#include "game/player/PlayerDebugFlags.h"
+#include "game/messages/GameDebugFlags.h"
 #include "game/player/behaviors/StealthBehavior.h"
 #include "game/player/gifts/DarkGifts.h"
 #include "game/player/lore/MalrekHealth.h"
@@ -267,7 +267,7 @@ void MalrekState::PeriodicHealthTick(float dt)
 
 void MalrekState::UpdateInputRecord(float dt, const vyk::ChannelSource& channels)
 {
-    inputRecord.enabled = DebugFlags::IsSet(kDebugPlayerInput, PlayerInputDebugFlag::StickHistory);
+    inputRecord.enabled = DebugFlags::IsSet(kDebugGame, GameDebugFlag::ShowAnalogController);
     if (!inputRecord.enabled)
         return;
     for (auto it = inputRecord.samples.begin(); it != inputRecord.samples.end();) {

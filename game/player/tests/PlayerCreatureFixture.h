@@ -4,7 +4,7 @@
 // spawned into, creature classes whose behaviour does nothing, and the player's debug-flag group on an
 // option store of the test's own.
 
-#include "game/player/PlayerDebugFlags.h"
+#include "game/messages/GameDebugFlags.h"
 #include "game/messages/GameMsgTypes.h"
 #include "tests/support/GameMsgTypeScope.h"
 #include "tests/support/ScopedService.h"

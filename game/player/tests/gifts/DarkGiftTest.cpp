@@ -198,7 +198,7 @@ TEST_F(DarkGiftTest, EdgeCasesOverARecordingPossessor)
          }},
         {"ignoring energy: recharges and costs no longer count",
          [](DarkGiftTest& t) {
-             t.SetPlayerFlag(PlayerDebugFlag::DarkGiftsIgnoreEnergy, true);
+             t.SetPlayerFlag(PlayerDebugFlag::DarkGiftsAlwaysAvailable, true);
              EXPECT_TRUE(t.Gift(kDarkGiftFury).CanUse());
              t.possessor->AddChargePoints(3.0f);
              t.Gift(kDarkGiftFury).Use();
@@ -212,7 +212,7 @@ TEST_F(DarkGiftTest, EdgeCasesOverARecordingPossessor)
              jump.Use();
              jump.Finish();
              EXPECT_TRUE(jump.CanUse());
-             t.SetPlayerFlag(PlayerDebugFlag::DarkGiftsIgnoreEnergy, false);
+             t.SetPlayerFlag(PlayerDebugFlag::DarkGiftsAlwaysAvailable, false);
              EXPECT_FALSE(jump.CanUse());
          }},
         {"gifts are found by kind and listed when available",

@@ -449,13 +449,13 @@ TEST_F(MalrekStateTest, TheCombatModeSwitchRefreshesTheSelectedPowerup)
 TEST_F(MalrekStateTest, TheInputRecordKeepsSamplesForTheirLifetimeWhileItsFlagIsOn)
 {
     DebugFlag inputFlags[16] = {};
-    const DebugFlagGroup group{vyk::String::FromText("Player Input"), 16, inputFlags};
-    DebugFlags::Register(kDebugPlayerInput, &group);
+    const DebugFlagGroup group{vyk::String::FromText("Game"), 16, inputFlags};
+    DebugFlags::Register(kDebugGame, &group);
     sticks.analog[2] = 0.5f;
     state->UpdateInputRecord(0.25f, sticks);
     EXPECT_FALSE(state->inputRecord.enabled);
     EXPECT_TRUE(state->inputRecord.samples.IsEmpty());
-    inputFlags[PlayerInputDebugFlag::StickHistory].value = 1;
+    inputFlags[GameDebugFlag::ShowAnalogController].value = 1;
     for (int32_t i = 0; i < 6; ++i)
         state->UpdateInputRecord(0.25f, sticks);
     EXPECT_TRUE(state->inputRecord.enabled);
@@ -470,7 +470,7 @@ TEST_F(MalrekStateTest, TheInputRecordKeepsSamplesForTheirLifetimeWhileItsFlagIs
         lines += call.op == vyk::RenderOp::DrawLine ? 1 : 0;
     EXPECT_EQ(lines, 8) << "two sticks over four steps";
     const DebugFlagGroup empty;
-    DebugFlags::Register(kDebugPlayerInput, &empty);
+    DebugFlags::Register(kDebugGame, &empty);
 }
 
 TEST_F(MalrekStateTest, OnlyTheOneAccessoryOfKindOneIsWorn)
