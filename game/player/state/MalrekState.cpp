@@ -157,6 +157,7 @@ MalrekState::~MalrekState()
     vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
     if (!tick)
         return;
+    tick->ScheduleCreatureForDeletion(spawnedCreature.Get());
     if (flags & kHasWeapon)
         tick->ScheduleCreatureForDeletion(weapon.Get());
     for (const Accessory& accessory : accessories)

@@ -257,6 +257,8 @@ public:
     int32_t lookAtPriority = 0;
     // Its negation is the react flag "assistedblocking".
     int32_t assistedBlockingOff = 0;
+    // The creature the root behaviour spawns from the class data's second class name; let go with the state.
+    WeakCreature spawnedCreature;
     // The player's attacker-coordination record.
     vyk::RefCountPtr<MobRecord> mobRecord;
     WeakCreature interactionTarget;

@@ -653,6 +653,36 @@ TEST_F(MalrekStateTest, AWeaponWithoutItsPutAwaySequenceIsReported)
     EXPECT_EQ(state->attackTemplateKind, MalrekState::kWeaponAwayAttackTemplate);
 }
 
+TEST_F(MalrekStateTest, TheStateLetsGoOfWhatItSpawnedAndOfTheWeaponOnlyWhileItHasOne)
+{
+    for (bool hasWeapon : {false, true}) {
+        SCOPED_TRACE(hasWeapon);
+        state.emplace(new MalrekTuning);
+        state->SetCreature(player);
+        state->SetClassData(MalrekClassData(bytes.data(), int32_t(bytes.size()), vyk::String::FromText("malrek")));
+        LogCapture quiet;
+        state->boneOrients[MalrekState::kLookAtOrient] =
+            std::make_unique<BoneOrientHandle>(player, 16, 7, nullptr, nullptr);
+        Creature* spawned = Make(Vec3(), 0.0f);
+        Creature* weapon = Make(Vec3(), 0.0f);
+        Creature* marker = Make(Vec3(), 0.0f);
+        state->spawnedCreature.Set(spawned);
+        state->weapon.Set(weapon);
+        state->stealthKillMarker.Set(marker);
+        state->AttachAccessory(MalrekState::kAccessoryKind, 5);
+        Creature* cape = state->accessories[0].creature.Get();
+        ASSERT_NE(cape, nullptr);
+        state->flags = hasWeapon ? MalrekState::kHasWeapon : 0u;
+        state.reset();
+        EXPECT_TRUE(IsScheduledForDeletion(spawned));
+        EXPECT_TRUE(IsScheduledForDeletion(marker));
+        EXPECT_TRUE(IsScheduledForDeletion(cape));
+        EXPECT_EQ(IsScheduledForDeletion(weapon), hasWeapon);
+        EXPECT_FALSE(IsScheduledForDeletion(player));
+        tick->DeleteScheduledCreatures();
+    }
+}
+
 // The look-at over handles without an animation instance: they keep their tracking switches, which is
 // what the state sets, while they turn no bones.
 class MalrekLookAtTest : public MalrekStateTest {
