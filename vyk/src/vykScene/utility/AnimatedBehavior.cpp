@@ -9,19 +9,17 @@ namespace vyk {
 
 namespace {
 
-constexpr int32_t kStartState = 0;
-
-void RequestStartState(Creature* creature)
+void RequestStartState(Creature* creature, int32_t state = 0)
 {
     if (AnimationInst* animation = creature ? creature->GetAnimationInst() : nullptr)
-        animation->RequestState(kStartState, creature, 0);
+        animation->RequestState(state, creature, 0);
 }
 
 } // namespace
 
 void AnimatedBehavior::Init(const void*)
 {
-    RequestStartState(CreatureOf(*this));
+    RequestStartState(CreatureOf(*this), m_startState);
 }
 
 void AnimatedBehavior::HandleProcess(ProcessMsg& msg)
