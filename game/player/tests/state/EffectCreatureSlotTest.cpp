@@ -1,8 +1,13 @@
 #include "game/messages/ZR2CreatureBehavior.h"
 #include "game/player/state/EffectCreatureSlot.h"
 #include "game/player/tests/PlayerCreatureFixture.h"
+#include "tests/support/EngineScope.h"
+#include "vykFile/tables/KeywordTable.h"
 #include "vykScene/creature/CreatureScript.h"
 #include "vykScript/runtime/ScriptObject.h"
+#include "vykSound/core/Sound.h"
+#include "vykSound/core/SoundInst.h"
+#include "vykSound/core/SoundManager.h"
 
 #include <optional>
 #include <string>
@@ -46,6 +51,38 @@ public:
 
     std::vector<std::string> askedBy;
     bool finished = false;
+};
+
+// A sound in the "sfx" group whose instances keep whether they play and whether they are gone.
+class EffectSound final : public vyk::Sound {
+public:
+    class Instance final : public vyk::SoundInst {
+    public:
+        explicit Instance(EffectSound* sound) : SoundInst(false), m_sound(sound) {}
+        ~Instance() override { m_sound->destroyed = true; }
+
+        void OnChange(vyk::SoundChange, const vyk::SoundParams&) override {}
+        void Destroy() override { delete this; }
+        vyk::Sound* GetSound() override { return m_sound; }
+        void Start() override { m_sound->playing = true; }
+        void Stop() override { m_sound->playing = false; }
+        bool IsPlaying() override { return m_sound->playing; }
+
+    private:
+        EffectSound* m_sound;
+    };
+
+    explicit EffectSound(const char* name) : Sound(vyk::Symbol::FromText(name))
+    {
+        vyk::KeywordTable definition;
+        definition.SetSymbol(vyk::Symbol::FromText("group"), vyk::Symbol::FromText("sfx"));
+        ReadDefinition(definition);
+    }
+    bool LoadData() override { return true; }
+    vyk::SoundInst* NewInstance() override { return new Instance(this); }
+
+    bool playing = false;
+    bool destroyed = false;
 };
 
 class EffectCreatureSlotTest : public PlayerCreatureFixture {
@@ -137,6 +174,22 @@ TEST_F(EffectCreatureSlotTest, WithoutAnEffectScriptStopOnlyMarksAndTheEffectSta
     EXPECT_FALSE(IsScheduledForDeletion(effect));
     slot.reset();
     EXPECT_TRUE(IsScheduledForDeletion(effect));
+}
+
+TEST_F(EffectCreatureSlotTest, TheSoundPlaysWithTheEffectUntilStopAndGoesWithTheSlot)
+{
+    EngineSettings settings;
+    settings.audioOutput = vyk::AudioOutputKind::Offline;
+    EngineScope engine({EngineService::Sounds}, settings);
+    vyk::RefCountPtr<EffectSound> hum(new EffectSound("hum"));
+    slot->Start(vyk::String::FromText("spark"), vyk::String::FromText("hum"), 16);
+    EXPECT_EQ(slot->SoundName(), "hum");
+    EXPECT_TRUE(hum->playing);
+    slot->Stop();
+    EXPECT_FALSE(hum->playing) << "stopped without a script";
+    EXPECT_FALSE(hum->destroyed);
+    slot.reset();
+    EXPECT_TRUE(hum->destroyed);
 }
 
 TEST_F(EffectCreatureSlotTest, AnEffectDeletedMeanwhileReadsAsNone)
