@@ -129,11 +129,7 @@ bool GameSpecific::MapCommonInput(vyk::ChannelMap& map, vyk::Gamepad& gamepad)
 
 void GameSpecific::StartLevel()
 {
-    vyk::ResourceManager* resources = vyk::ResourceManager::Instance();
-    if (!resources || !ReactRuleSet::Instance() || ReactRuleSet::Instance()->TestCount() > 0)
-        return;
-    const vyk::String path = resources->ResolvePath(vyk::kResourceReactRules, vyk::String::FromText("malrek"));
-    yyBuildReact(path.CText());
+    BuildPlayerReactRules();
 }
 
 void GameSpecific::ResetCreatures()
