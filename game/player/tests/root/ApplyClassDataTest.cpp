@@ -171,3 +171,23 @@ TEST_F(ApplyClassDataTest, AShortImageReadsZerosWithOneMessageNamingTheClass)
 }
 
 } // namespace
+
+TEST_F(ApplyClassDataTest, NewInitDataAppliesTheClassesOwnClassDataAgain)
+{
+    const std::vector<uint8_t> image = BuildImage(record, tune);
+    void* classData = operator new(image.size());
+    std::memcpy(classData, image.data(), image.size());
+    auto* factory = new CreatureFactory(vyk::String::FromText("tuned"), nullptr, nullptr,
+                                        vyk::String::FromText("donothing"), classData, vyk::String(), vyk::String(), {},
+                                        nullptr, {});
+    factory->SetTuneDataSize(int32_t(image.size()));
+    Creature* tuned = SpawnCreatureScaled(vyk::String::FromText("tuned"), vyk::Vec3(), vyk::Vec3(), vyk::Vec3{1, 1, 1},
+                                          nullptr, vyk::String());
+    root->SetCreature(tuned);
+    vyk::NewInitDataMsg msg;
+    EXPECT_TRUE(root->HandleNewInitData(msg));
+    EXPECT_EQ(Tune().interactionRangeSquared, 144.0f);
+    int32_t applied = 0;
+    std::memcpy(&applied, factory->GetTuneData(), sizeof applied);
+    EXPECT_EQ(applied, 1) << "the class's own data is marked";
+}
