@@ -11,7 +11,7 @@ TEST(SavedGameManagerTest, AGameIsThereOnlyOnceCaptured)
     EXPECT_EQ(manager.RestoreGame(), nullptr);
     EXPECT_EQ(log.Count("SavedGameManager : trying to restore non-existent game"), 1);
     SavedGame game;
-    game.checkpoint = CheckpointID(vyk::String::FromText("testcrypt"), vyk::String::FromText("gate"));
+    game.checkpoint = CheckpointID{vyk::String::FromText("testcrypt"), vyk::String::FromText("gate")};
     game.lore = 12.0f;
     game.selectedGift = 0;
     manager.CaptureGame(game);
