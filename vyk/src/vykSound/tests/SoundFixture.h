@@ -4,6 +4,7 @@
 #include "tests/support/CommandLineOptions.h"
 #include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScratchFolder.h"
 #include "vykApp/frame/FrameDevice.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
@@ -190,4 +191,10 @@ inline vyk::Sound* TestSoundType::CreateSound(const vyk::Symbol& name, const vyk
 inline void TestSoundType::CompleteDefinition(vyk::KeywordTable& definition)
 {
     definition.SetInt32(vyk::Symbol::FromText("completed"), 1);
+}
+
+// The bytes of a file of the game's data; empty when it cannot be read.
+inline std::string ReadDataFile(const std::string& relative)
+{
+    return ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/" + relative);
 }

@@ -77,7 +77,7 @@ public:
     ModelDevice() { SetBuilders(new KeepingModelBuilder, nullptr); }
     vyk::Pixmap* CreatePixmap(const vyk::ImageDescription& image) override
     {
-        return new lightmaptest::SizedPixmap(image.width, image.height);
+        return new vyktest::FakePixmap(image.width, image.height);
     }
 };
 
