@@ -9,6 +9,7 @@
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
 #include "vykFile/tables/KeywordTable.h"
+#include "vykSound/backend/Snd.h"
 #include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundInst.h"
 #include "vykSound/core/SoundManager.h"
@@ -176,6 +177,19 @@ protected:
     TestOptions options;
     vyk::OptionStore* previousOptions = nullptr;
     vyk::SoundManager* manager = nullptr;
+};
+
+// The sound fixture over a mixer that mixes on a thread of its own (the silent output, in real time), for
+// the tests that run the mixer's thread against the main thread's calls.
+class ThreadedMixerFixture : public SoundFixture {
+protected:
+    void SetUp() override
+    {
+        SoundFixture::SetUp();
+        vyk::SoundManager::Destroy();
+        SND_GetMixer()->SetOutput(vyk::AudioOutputKind::Silent);
+        CreateManager();
+    }
 };
 
 inline vyk::Sound* TestSoundType::CreateSound(const vyk::Symbol& name, const vyk::KeywordTable& definition)
