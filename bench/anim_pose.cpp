@@ -8,6 +8,7 @@
 // same way, and builds the same matrices with GLM, parents first; the setup checks that both give the
 // same matrices.
 
+#include "bench/GlmMatrix.h"
 #include "vykAnim/lookup/AnimTables.h"
 #include "vykAnim/reel/AnimReel.h"
 #include "vykAnim/reelfile/AnimReelChunk.h"
@@ -89,17 +90,6 @@ public:
     const vyk::AnimTables* GetTables() const override { return &data; }
     vyk::AnimTables data;
 };
-
-// The same transform as the engine's matrix for GLM's column vectors.
-glm::mat4 ToGlm(const vyk::Matrix& m)
-{
-    const vyk::Matrix e = m.Expanded();
-    glm::mat4 g;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            g[r][c] = e.m[r][c];
-    return g;
-}
 
 void Channels(const vyk::AnimReel& reel, const int32_t* positions, const vyk::SkeletonJoint& joint, float time,
               vyk::AnimReelWindow* window, glm::vec3& rotation, glm::vec3& translation, glm::vec3& scale)

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "bench/GlmMatrix.h"
 #include "vykSys/math/Matrix.h"
 #include "vykSys/math/Random.h"
 
@@ -32,16 +33,6 @@ vyk::Matrix MakeVyk(vyk::Random& random, int kind)
 
 // The same transform as a GLM matrix: GLM is column-major with column vectors, so its entry [c][r] is
 // the row-vector entry [r][c] and the product order turns round.
-glm::mat4 ToGlm(const vyk::Matrix& m)
-{
-    vyk::Matrix e = m.Expanded();
-    glm::mat4 g;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            g[r][c] = e.m[r][c];
-    return g;
-}
-
 struct Fixture {
     std::vector<vyk::Matrix> a, b, out;
     std::vector<glm::mat4> ga, gb, gout;

@@ -1,15 +1,19 @@
 #pragma once
 
 #include "game/camera/Sgamecamera.h"
+#include "game/camera/bone/BoneCameraSet.h"
 #include "game/camera/follow/FollowingCreatureCameraImpl.h"
 #include "game/camera/setup/CameraSetup.h"
 #include "game/camera/transition/CameraTransition.h"
 #include "game/camera/view/WeakCreature.h"
 #include "game/script/Scripted.h"
+#include "vykScene/camera/BoneCamera.h"
+#include "vykScene/query/CreatureQueries.h"
 #include "vykScene/behavior/CreatureBehavior.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/math/Matrix.h"
+#include "vykSys/math/Vec4.h"
 #include "vykSys/text/String.h"
 
 #include <memory>
@@ -70,6 +74,25 @@ public:
     static constexpr const char* kScriptPath = "camera/GameCameraImpl";
     // The shake's offset is drawn anew this often (seconds).
     static constexpr float kShakeStep = 0.033333335f;
+    // Bone cameras are checked against, and shots look at, this bone of the focus creature.
+    static constexpr int32_t kFocusBone = 16;
+    // A bone camera set tries at most this many indices.
+    static constexpr int32_t kBoneCameraTries = 3;
+    static constexpr const char* kNoBoneCamerasSetup = "no_bone_cameras";
+    // The super jump's ground probe runs from this far above a point to this far below it.
+    static constexpr float kGroundProbeAbove = 12.0f;
+    static constexpr float kGroundProbeBelow = 132.0f;
+    static constexpr uint32_t kGroundProbeMask = 0x4000;
+    static constexpr uint32_t kCharmProbeMask = 0x100000;
+    static constexpr uint32_t kProbeOptions = 2;
+    // The charm views, in the charmer's frame at the height of its focus bone: the first view this far
+    // along its forward axis and this far below, the second this far along; both turned to face it. The
+    // flight to the first view has this runway, the one to the second this acceleration.
+    static constexpr float kCharmFirstDistance = 100.0f;
+    static constexpr float kCharmFirstDrop = 20.0f;
+    static constexpr float kCharmSecondDistance = 15.0f;
+    static constexpr float kCharmRunway = 300.0f;
+    static constexpr float kCharmAcceleration = 100.0f;
 
     enum Mode : int32_t {
         kHeld = 1,
@@ -126,6 +149,48 @@ public:
     // Lends the follow camera a setup in place of the current one until the next Follow gives it back.
     void LendSetup(CameraSetup* setup, const vyk::String& savedName);
 
+    // Bone camera sets: the map holds a reference; a set of a name replaces the one of that name.
+    void AddBoneCameraSet(BoneCameraSet* set);
+    // A new reference; null, with a message, for an unknown name.
+    vyk::RefCountPtr<BoneCameraSet> GetBoneCameraSet(const vyk::String& name) const;
+    bool HasBoneCameraSet(const vyk::String& name) const;
+    void RemoveBoneCameraSet(const vyk::String& name);
+    void RemoveAllBoneCameraSets();
+    // Shows one of the set's bone cameras of the focus creature that can see its focus bone: from a random
+    // index of those the creature has, at most kBoneCameraTries in ascending order, wrapping. When none
+    // will do, the follow camera is shown with the setup kNoBoneCamerasSetup until the next Follow or
+    // shot. A null set does nothing.
+    void PlayBoneCameraSet(const vyk::RefCountPtr<BoneCameraSet>& set);
+    // Shows the instance (mode 2), ending an exported shot, a lent setup and a transition first.
+    void PlayBoneCamera(BoneCameraInstance* instance);
+    // The bone cameras the last set tried, in order, with the track each was probed along.
+    struct TriedBoneCamera {
+        vyk::RefCountPtr<BoneCameraInstance> instance;
+        BoneCameraTrack track;
+    };
+    const vyk::Array<TriedBoneCamera>& TriedBoneCameras() const { return m_triedBoneCameras; }
+
+    // Shots. The camera holds where it is and turns to the focus creature's focus bone (mode 5); a null
+    // creature holds it still (mode 1).
+    void LookAtFocusBone(Creature* creature);
+    // A super jump of the focus creature towards the target: a path that the keeper of the region under
+    // both ends keeps for the areas under them is chosen at random, and the camera flies to its camera mark
+    // by the path's in-transition; without one it stays where it is and keeps the jumper in view (mode 6).
+    void BeginSuperJumpCamera(const vyk::Vec3& target);
+    // Without a path, back to following with "normal".
+    void LandSuperJumpCamera();
+    // With a path, back to following by its out-transition; without, as LandSuperJumpCamera.
+    void EndSuperJumpCamera();
+    // Flies to a close view of the charmer and then closer (mode 7), telling the listener when it has reached
+    // the first view and when the shot is over; with the view blocked, it flies back behind the charmer
+    // and tells the listener at once and at the end.
+    void BeginCharmCamera(Creature* charmer, Creature* listener);
+    // Shows bone camera 0 of the focus creature.
+    void BeginStealthKill();
+    void EndStealthKill() { Refollow(); }
+    vyk::SuperJumpPath* GetSuperJumpPath() const { return m_superJumpPath.Get(); }
+    int32_t GetCharmStage() const { return m_charmStage; }
+
     // Following.
     void Follow(Creature* creature, bool fromZero, CameraTransition* transition);
     void FollowCreature(Creature* creature) { Follow(creature, false, nullptr); }
@@ -163,6 +228,7 @@ public:
     vyk::Listener& GetListener() { return *m_listener; }
     const vyk::Matrix& GetCameraTransform() const { return m_transform; }
     malrek::MalrekTopLevelBehavior* GetPlayerRoot() const { return m_playerRoot; }
+    BoneCameraInstance* GetBoneInstance() const { return m_boneInstance.Get(); }
 
 private:
     Creature* Own() const;
@@ -170,6 +236,30 @@ private:
     void MakeCurrent(CameraSetup* setup);
     // Releases the shown exported camera and its shot.
     void StopExportedShot();
+    // The follow camera gets the current setup back when it was lent another.
+    void RestoreLentSetup();
+    // The debug list of tried bone cameras is for one focus creature: a new one empties it.
+    void ForgetTriedBoneCameras(Creature* newFocus);
+    // The debug colour the next tried bone camera is drawn in; each call moves on to the next.
+    const vyk::Vec4& NextDebugColour();
+    // Mode 2's step.
+    void UpdateBoneCamera(float dt);
+    // Steps the transition and shows its output. True once it has arrived: it is then retired and leftover
+    // holds the part of the step after the arrival.
+    bool StepTransition(float dt, float* leftover);
+    // Mode 4, and mode 6 while it flies: the transition while it runs, then the follow camera or, in mode 6,
+    // a look at the focus creature from where the camera is.
+    void UpdateFollowOrSuperJump(float dt);
+    void UpdateLookAtFocus();
+    void UpdateCharmShot(float dt);
+    // The creature of the area the ground probe finds under the point, or null.
+    Creature* FindGroundArea(const vyk::Vec3& point) const;
+    // The super-jump paths the keeper of the areas' region keeps from the one area to the other.
+    void CollectSuperJumpPaths(Creature* start, Creature* end, vyk::Array<vyk::RefCountPtr<vyk::SuperJumpPath>>* out) const;
+    // A placement in the charm frame: along its forward axis by distance, dropped by drop, turned to face
+    // back.
+    vyk::Matrix CharmView(float distance, float drop) const;
+    void TellCharmListener();
 
     vyk::Matrix m_transform;
     std::unique_ptr<FollowingCreatureCameraImpl> m_followCamera;
@@ -179,18 +269,22 @@ private:
     CameraSetup* m_currentSetup = nullptr;
     vyk::String m_savedSetupName;
     // The shots of the bone and exported cameras: held while one is shown.
-    vyk::RefCountPtr<vyk::RefCount> m_boneInstance;
+    vyk::RefCountPtr<BoneCameraInstance> m_boneInstance;
     vyk::RefCountPtr<vyk::RefCount> m_exportedInstance;
     vyk::RefCountPtr<vyk::RefCount> m_playingExported;
     int32_t m_mode = kHeld;
     vyk::RefCountPtr<CameraTransition> m_transition;
     Shake m_shake;
-    vyk::RefCountPtr<vyk::RefCount> m_superJumpPath;
+    vyk::RefCountPtr<vyk::SuperJumpPath> m_superJumpPath;
     int32_t m_charmStage = 0;
     vyk::Matrix m_charmFrame;
-    Creature* m_charmListener = nullptr;
+    // Held weakly: a listener deleted during the shot is told nothing.
+    WeakCreature m_charmListener;
     vyk::Map<vyk::String, vyk::RefCountPtr<CameraSetup>> m_setups;
     vyk::RefCountPtr<CameraSetup> m_defaultSetup;
+    vyk::Map<vyk::String, vyk::RefCountPtr<BoneCameraSet>> m_boneCameraSets;
+    vyk::Array<TriedBoneCamera> m_triedBoneCameras{vyk::AllocKind::Camera};
+    int32_t m_debugColour = 0;
 };
 
 // The creator of the behaviour "GameCamera".

@@ -1,10 +1,14 @@
 #include "game/core/GameAnimationManager.h"
 
 #include "game/messages/GameAnimEvents.h"
+#include "vykScene/bone/BoneFuncStates.h"
 
 #include <cstddef>
 
 namespace {
+
+// The game's one function state that animation scripts can name.
+vyk::AnimFuncStateFactory* const kFuncStateFactories[] = {&vyk::g_boneOrientAFSFactory};
 
 // The entry at number index of a table whose first number is first; null outside it.
 template <typename T, size_t N>
@@ -33,6 +37,13 @@ vyk::AnimActionFunc GameAnimationManager::GetAction(int32_t index) const
     if (auto function = EntryAt(kTransitions, kEngineActionCount, index))
         return function;
     return AnimFuncLookup::GetAction(index);
+}
+
+vyk::AnimFuncStateFactory* GameAnimationManager::GetFuncStateFactory(int32_t index) const
+{
+    if (auto factory = EntryAt(kFuncStateFactories, kEngineFuncStateFactoryCount, index))
+        return factory;
+    return AnimFuncLookup::GetFuncStateFactory(index);
 }
 
 vyk::AnimEventFunc GameAnimationManager::GetEvent(int32_t index) const
@@ -67,6 +78,13 @@ int32_t GameAnimationManager::ActionIndex(vyk::AnimActionFunc function) const
 {
     const int32_t number = NumberOf(kTransitions, kEngineActionCount, function);
     return number >= 0 ? number : AnimFuncLookup::ActionIndex(function);
+}
+
+int32_t GameAnimationManager::FuncStateFactoryIndex(const vyk::AnimFuncStateFactory* factory) const
+{
+    const int32_t number =
+        NumberOf(kFuncStateFactories, kEngineFuncStateFactoryCount, const_cast<vyk::AnimFuncStateFactory*>(factory));
+    return number >= 0 ? number : AnimFuncLookup::FuncStateFactoryIndex(factory);
 }
 
 int32_t GameAnimationManager::EventIndex(vyk::AnimEventFunc function) const

@@ -6,7 +6,9 @@
 #include "game/camera/setup/Scamerasetup.h"
 #include "game/camera/view/CamView.h"
 #include "game/camera/view/CamViewManager.h"
+#include "game/messages/GameDebugFlags.h"
 #include "game/messages/GameMsgTypes.h"
+#include "game/messages/ZR2Msg.h"
 #include "game/player/react/ReactRuleSet.h"
 #include "game/script/NTeffect.h"
 #include "vykApp/system/System.h"
@@ -18,17 +20,23 @@
 #include "vykInput/channels/ChannelMap.h"
 #include "vykInput/devices/InputDevice.h"
 #include "vykRender/device/RenderDevice.h"
+#include "vykScene/creature/RegionDBase.h"
+#include "vykScene/query/CreatureQueries.h"
 #include "vykScene/region/CreatureReset.h"
+#include "vykScene/region/RegionManager.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykScript/compiler/Compiler.h"
 #include "vykScript/package/PackageBinaryLoader.h"
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/package/PackageSourceLoader.h"
+#include "vykSound/core/SoundManager.h"
 
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/debug/Options.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/text/Symbol.h"
+
+#include <utility>
 
 namespace {
 
@@ -86,14 +94,19 @@ void GameSpecific::AddAssetPaths()
     }
 }
 
-void GameSpecific::RegisterStartup()
+void GameSpecific::RegisterScriptClasses()
 {
-    RegisterGameMsgTypes();
     if (vyk::ScriptManager* scripts = vyk::ScriptManager::Instance()) {
         scripts->RegisterFactory(new ScamerasetupFactory);
         scripts->RegisterFactory(new SgamecameraFactory);
         scripts->RegisterNativeType(new NTeffect);
     }
+}
+
+void GameSpecific::RegisterStartup()
+{
+    RegisterGameMsgTypes();
+    RegisterScriptClasses();
     if (vyk::FileSystemManager* files = vyk::FileSystemManager::Instance())
         files->AddMemoryUnit(vyk::SaveFolder(), "saveslot");
     else
@@ -131,6 +144,7 @@ void GameSpecific::ResetCreatures()
 void GameSpecific::LevelLoadHook()
 {
     RegisterCameraBehaviors();
+    RegisterGameDebugFlags();
     SetCommonDebugFlagChanged(CommonDebugFlag::FlythruCameraNotCulling, &CamViewManager::OnSeparateCullingFlag);
     SetCommonDebugFlagChanged(CommonDebugFlag::DontDrawCameras, &CamViewManager::OnHideCamerasFlag);
 }
@@ -177,6 +191,52 @@ void GameSpecific::ResetCamViews()
 {
     if (CamViewManager* views = CamViewManager::Instance())
         views->RemoveClosedViews();
+}
+
+void GameSpecific::StartRestoreGame(const void* savedGame, RestoreCallback callback, int32_t, bool)
+{
+    ResetCamViews();
+    if (vyk::SoundManager* sounds = vyk::SoundManager::Instance())
+        sounds->StopAll();
+    m_restoredCheckpoint.reset();
+    if (const auto* checkpoint = static_cast<const CheckpointID*>(savedGame)) {
+        m_restoredCheckpoint = *checkpoint;
+        QueueLevelSwitch(checkpoint->levelName);
+    }
+    m_restoreCallback = callback;
+    m_restorePending = true;
+}
+
+void GameSpecific::QueueLevelSwitch(const vyk::String& level)
+{
+    vyk::RegionManager* regions = vyk::RegionManager::Instance();
+    if (!regions || level.IsEmpty())
+        return;
+    const vyk::String kept = vyk::RegionManager::NormaliseName(level);
+    vyk::Array<RegionDBase*> loaded(vyk::AllocKind::Region);
+    regions->LoadedCommonRegions(loaded);
+    for (RegionDBase* region : loaded)
+        if (region->Name() != kept)
+            regions->RequestDump(region->Name());
+    regions->RequestLoad(level);
+    regions->RequestFlush();
+}
+
+void GameSpecific::RestoreGame()
+{
+    if (RestoreCallback callback = std::exchange(m_restoreCallback, nullptr))
+        callback(this, 0);
+    if (!std::exchange(m_restorePending, false))
+        return;
+    if (!m_restoredCheckpoint) {
+        DebugPrint("GameSpecific: Attempting to restore game, but no saved game exists.\n");
+        return;
+    }
+    const CheckpointID checkpoint = std::move(*m_restoredCheckpoint);
+    m_restoredCheckpoint.reset();
+    RestoreGameMsg restored;
+    vyk::BroadcastMsgToCreatures(restored, nullptr);
+    RestoreCreatureScripts(checkpoint);
 }
 
 void GameSpecific::CamViewPositions(vyk::Array<vyk::Vec3>& out) const

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "game/messages/GameBehaviorHelpers.h"
 #include "vykScene/hook/GameSpecificSceneBase.h"
 #include "vykScript/runtime/Package.h"
 #include "vykSys/containers/RefCountPtr.h"
+
+#include <optional>
 
 // The game's hook into the engine, the one object that answers both the engine's and the scene's side: the
 // locales it ships, where its assets are and what it registers once the core services exist. The game
@@ -23,6 +26,9 @@ public:
     // and the archive of streamed audio named by the option "ArchiveFile" for the current locale, with its
     // data opened for the asynchronous reader.
     void RegisterStartup() override;
+    // The engine side of the game's script classes (the camera setup, the game camera, the effect
+    // native type), which their scripts' objects take when they are made.
+    static void RegisterScriptClasses();
     // Wires the common keys to the virtual gamepad: pause, console, single step and the test
     // behaviours' keys on the pad's buttons and directions, the stick on analog 4 and 5. Always true.
     bool MapCommonInput(vyk::ChannelMap& map, vyk::Gamepad& gamepad) override;
@@ -32,7 +38,8 @@ public:
     // The engine's reset of every creature of the level's regions, none spared.
     void ResetCreatures() override;
 
-    // The camera behaviours, registered before the engine's own names, and the camera views' debug flags.
+    // The camera behaviours, registered before the engine's own names; the game's debug-flag groups; the
+    // camera views' debug flags.
     void LevelLoadHook() override;
     // The level's game view, added to the view manager, after the package of the game's camera scripts
     // ("camera") is loaded and compiled.
@@ -49,6 +56,23 @@ public:
     // With exactly one view that has a game camera: the camera's position and Euler angles.
     bool GetCameraFocus(vyk::Vec3& position, vyk::Vec3& angles) override;
 
+    // Starts restoring a saved game, whose checkpoint (a CheckpointID) savedGame points at: the views
+    // are reset and every sound stops; the saved level is queued to replace the loaded regions and the
+    // queue flushed, so the main layer's next region update loads it; the checkpoint is copied and the
+    // callback kept for the next restore step. A null game still runs the callback.
+    void StartRestoreGame(const void* savedGame, RestoreCallback callback, int32_t a, bool b) override;
+    // Once a frame, before the regions update: runs a kept callback once; then, when a restore was
+    // started, tells every creature (RestoreGameMsg) and the common space's actor scripts
+    // (RestoreCreatureScripts) of the saved checkpoint.
+    void RestoreGame() override;
+
 private:
+    // Dumps the loaded regions of the common space but the level's, and loads the level's.
+    static void QueueLevelSwitch(const vyk::String& level);
+
     vyk::RefCountPtr<vyk::Package> m_cameraPackage;
+    RestoreCallback m_restoreCallback = nullptr;
+    bool m_restorePending = false;
+    // Copied when the restore starts: the saved game it came from need not outlive the frame.
+    std::optional<CheckpointID> m_restoredCheckpoint;
 };

@@ -1,5 +1,7 @@
 #include "game/messages/GameBehaviorHelpers.h"
 
+#include "game/messages/GameDebugFlags.h"
+
 #include "vykRender/fx/CreatureShadow.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/RegionDBase.h"
@@ -47,14 +49,14 @@ struct MirroredFlag {
 };
 constexpr MirroredFlag kMostUsedMirrors[] = {
     {kDebugCommon, CommonDebugFlag::ResetCreatures},
-    {kDebugEnemy, 15},
+    {kDebugEnemy, EnemyDebugFlag::DisableEnemies},
     {kDebugCommon, CommonDebugFlag::ShowMemTotals},
     {kDebugEngine, DebugEngineFlag::ShowFps},
-    {kDebugPlayer, 2},
+    {kDebugPlayer, PlayerDebugFlag::ShowMalreksPosition},
     {kDebugCommon, CommonDebugFlag::DisplayCurrentRegions},
     {kDebugCommon, CommonDebugFlag::DrawHelperCreatures},
-    {kDebugGame, 5},
-    {kDebugPlayer, 12},
+    {kDebugGame, GameDebugFlag::AllowAbortFromCinematics},
+    {kDebugPlayer, PlayerDebugFlag::MalreksInvulnerable},
     {kDebugCommon, CommonDebugFlag::SlowMotion},
 };
 constexpr int32_t kShowMemoryStatsEntry = 2;

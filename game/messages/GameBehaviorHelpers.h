@@ -40,6 +40,7 @@ struct CheckpointID {
 constexpr const char* kPlayerCreatureName = "malrek";
 
 // Asks the hook to restore the saved game, with ResetCreaturesExceptMalrek to run at its next restore step.
+// savedGame points at the saved game's checkpoint (a CheckpointID), the part of it a restore reads.
 void RequestRestoreGame(const void* savedGame, int32_t a, bool b);
 // Resets every creature of the common space's regions except the player.
 void ResetCreaturesExceptMalrek(GameSpecificSceneBase* hook, int32_t value);
@@ -65,8 +66,3 @@ struct DebugMenuEntry {
 // The entries of the two menus that the callbacks above serve.
 extern const DebugMenuEntry kNewFeatureEnableFlags[2];
 extern const DebugMenuEntry kMostUsedFlags[10];
-
-// The game's debug-flag groups.
-constexpr uint32_t kDebugGame = 7;
-constexpr uint32_t kDebugPlayer = 8;
-constexpr uint32_t kDebugEnemy = 9;

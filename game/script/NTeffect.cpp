@@ -11,7 +11,11 @@
 #include "vykScene/creature/CreatureScript.h"
 #include "vykRender/effect/ParticleEffect.h"
 #include "vykRender/effect/ParticleType.h"
+#include "vykScript/core/ScriptManager.h"
 #include "vykScript/core/ScriptSlot.h"
+#include "vykScript/core/ScriptTypeDesc.h"
+#include "vykScript/runtime/ScriptDataCursor.h"
+#include "vykScript/runtime/ScriptObject.h"
 #include "vykSys/math/Matrix.h"
 #include "vykSys/math/Vec3.h"
 #include "vykSys/memory/Allocator.h"
@@ -392,3 +396,25 @@ bool EffectSequence::IsRunning()
 }
 
 void EffectSequence::Update(uintptr_t) {}
+
+void AttachScriptEffectsToCreature(Creature* birthed, Creature* owner)
+{
+    vyk::ScriptObject* script = birthed ? birthed->Script() : nullptr;
+    const vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+    uint8_t* data = script ? script->Data() : nullptr;
+    if (!owner || !scripts || !data)
+        return;
+    // Names are looked up in lower case; without the name no script declared an effect member.
+    static constexpr char kEffectType[] = "effect";
+    const int32_t key = scripts->Names().Find(kEffectType, uint32_t(sizeof kEffectType - 1));
+    if (key < 0)
+        return;
+    vyk::ScriptTypeDesc effectType;
+    effectType.SetNativeType(vyk::ScriptName{uint16_t(key), uint16_t(key)});
+    for (vyk::ScriptDataIterator member(script, effectType); !member.Done(); member.Cursor().Next(), member.Next()) {
+        vyk::ParticleEffect* effect = EffectAt(data + member->offset);
+        GameEffectState* state = effect ? StateOf(effect) : nullptr;
+        if (state && TypeEnables(effect, EffectAttr::TrackCreature))
+            state->trackHandle = owner->GetHandle();
+    }
+}

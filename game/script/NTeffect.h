@@ -7,6 +7,8 @@
 #include "vykScript/runtime/NativeType.h"
 #include "vykSys/time/Sequence.h"
 
+class Creature;
+
 namespace vyk {
 class ParticleEffect;
 }
@@ -59,3 +61,9 @@ public:
 
     vyk::ParticleEffect* effect;
 };
+
+// Hands the effects of a birthed creature's script to the creature that birthed it: every Effect member
+// whose definition follows a creature (TrackCreature) takes the owner's entity handle as the one it
+// follows, in place of whatever it followed. The player calls it for the effect creatures it births, so
+// that their effects stay on the player's bones.
+void AttachScriptEffectsToCreature(Creature* birthed, Creature* owner);

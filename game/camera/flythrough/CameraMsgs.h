@@ -40,3 +40,10 @@ public:
 
     uint8_t hidden;
 };
+
+// Tells the charm shot's listener that the camera has reached the close view, and again that the shot is
+// over. It carries nothing and has no name: a listener knows it by its type.
+class ReadyCharmCameraListenerMsg : public vyk::Msg {
+public:
+    vyk::String Name() const override { return vyk::String(); }
+};

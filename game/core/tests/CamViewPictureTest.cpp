@@ -2,13 +2,18 @@
 #include "game/camera/flythrough/FlythroughCameraBehavior.h"
 #include "game/camera/view/CamView.h"
 #include "game/camera/view/CamViewManager.h"
+#include "game/camera/GameCamera.h"
+#include "game/core/GameSpecific.h"
 #include "tests/support/EngineScope.h"
 #include "tests/support/GlScene.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MsgTypeScope.h"
 #include "tests/support/ScratchFolder.h"
+#include "vykAnim/system/AnimationSystem.h"
 #include "vykFile/fs/FileSystemManager.h"
 #include "vykFile/fs/HDFileSystem.h"
 #include "vykFile/fs/InstallPath.h"
+#include "vykMain/layer/MainLayer.h"
 #include "vykScene/behavior/CreatureBehavior.h"
 #include "vykScene/creature/CommonSpaceManager.h"
 #include "vykScene/creature/CreatureFactory.h"
@@ -16,7 +21,15 @@
 #include "vykScene/world/Cell.h"
 #include "vykScene/world/CellGroup.h"
 #include "vykScene/world/CellManager.h"
+#include "vykRender/model/Model.h"
+#include "vykRender/model/ModelManager.h"
+#include "vykScene/behavior/BehaviorManager.h"
+#include "vykScene/level/LevelKeeper.h"
+#include "vykScene/lighting/LightingManager.h"
 #include "vykScene/world/EnvironmentBlend.h"
+#include "vykScene/world/Light.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykSound/scripted/Ssoundscript.h"
 #include "vykScene/world/PortalWalk.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +39,34 @@
 #include <filesystem>
 #include <numbers>
 #include <optional>
+#include <ostream>
+#include <string>
 
 namespace {
 
 using vyk::Vec3;
 
-// The test crypt drawn through the game's camera view, on the machine's OpenGL.
+struct Rgb {
+    int32_t red;
+    int32_t green;
+    int32_t blue;
+};
+
+Rgb RgbOf(uint32_t pixel)
+{
+    return {int32_t(pixel >> 16 & 255), int32_t(pixel >> 8 & 255), int32_t(pixel & 255)};
+}
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c)
+{
+    return out << "(" << c.red << ", " << c.green << ", " << c.blue << ")";
+}
+
+// The test crypt drawn through the game's camera view, on the machine's OpenGL, set up as the game sets it
+// up: the game's asset paths (its textures are DDS files in the platform's folder), the region's light
+// settings read before its cell group, as the region loader reads them (the crypt is vertex lit from its
+// file), the game's script classes and camera package, and the main layer's default lights on the device
+// while the views draw.
 class CamViewPictureTest : public GlSceneFixture {
 protected:
     void SetUp() override
@@ -40,28 +75,51 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(vyk::SetInstallPath(scratch.Path().c_str()));
-        for (const char* file : {"/resources/levels/testcrypt/testcrypt.chn"}) {
+        for (const char* file :
+             {"/resources/levels/testcrypt/testcrypt.chn", "/resources/levels/testcrypt/testcrypt.lit",
+              "/resources/levels/testcrypt/testcrypt.vtl", "/assets/textures/crate/pc/crate.dds",
+              "/resources/models/boxcreature/boxcreature.chn",
+              "/assets/textures/boxcreature_body/pc/boxcreature_body.dds",
+              "/assets/textures/boxcreature_head/pc/boxcreature_head.dds",
+              "/resources/animations/box_walk/box_walk.anc"}) {
             const std::filesystem::path to = scratch.Path() + "/data" + file;
             std::filesystem::create_directories(to.parent_path());
             std::filesystem::copy_file(std::string(VYK_GAME_DATA) + file, to);
+        }
+        for (const char* package : {"/assets/scripts/native", "/assets/scripts/camera"}) {
+            std::filesystem::create_directories(scratch.Path() + "/data" + package);
+            std::filesystem::copy(std::string(VYK_GAME_DATA) + package, scratch.Path() + "/data" + package);
         }
         vyk::HDPathMode = vyk::kHDPathDataFolder;
         vyk::CreateFileSystemManager(vyk::String());
         EngineSettings settings;
         settings.loadOverrideFile = false;
-        engine.emplace(std::initializer_list<EngineService>{EngineService::Collision, EngineService::Cells,
-                                                           EngineService::EnvironmentBlend, EngineService::Behaviors,
+        engine.emplace(std::initializer_list<EngineService>{EngineService::Scripts, EngineService::Animation,
+                                                           EngineService::Collision, EngineService::Cells,
+                                                           EngineService::EnvironmentBlend, EngineService::Lighting,
+                                                           EngineService::LightingData, EngineService::Behaviors,
                                                            EngineService::CamViews, EngineService::GameInput},
                        settings);
         vyk::RenderDevice::SetInstance(render.get());
+        hook.AddAssetPaths();
+        // The script classes the 'native' package declares: the game's and the sound scripts'.
+        GameSpecific::RegisterScriptClasses();
+        vyk::ScriptManager::Instance()->RegisterFactory(new SsoundscriptFactory);
         vyk::RegisterCommonMsgTypes();
-        RegisterCameraBehaviors();
-        new CreatureFactory(vyk::String::FromText("flythrough_camera"), nullptr, nullptr,
-                            vyk::String::FromText("flythrough_camera"), nullptr, vyk::String(), vyk::String(), {},
-                            nullptr, {});
+        hook.LevelLoadHook();
+        for (const char* name : {"flythrough_camera", GameCamera::kBehaviorName})
+            new CreatureFactory(vyk::String::FromText(name), nullptr, nullptr, vyk::String::FromText(name), nullptr,
+                                vyk::String(), vyk::String(), {}, nullptr, {});
+        vyk::LightingManager::Instance()->ReadSettings(vyk::Symbol::FromText("testcrypt"));
         group = vyk::CellManager::Instance()->GetCellGroup(vyk::Symbol::FromText("testcrypt"));
         ASSERT_TRUE(group) << log.All();
         group->SetSpace(CommonSpaceManager::Common());
+        for (int32_t i = 0; i < vyk::MainLayer::kLightCount; ++i)
+            lights[i] = vyk::MainLayer::MakeDefaultLight(i);
+        // The nave's purple background (half strength on the device) shows where nothing is drawn.
+        vyk::Cell* nave = vyk::CellManager::Instance()->FindCell(vyk::Symbol::FromText("nave"));
+        ASSERT_NE(nave, nullptr);
+        nave->SetBackgroundColor({0.5f, 0.25f, 1, 1});
     }
     void ReleaseDeviceObjects() override
     {
@@ -72,6 +130,9 @@ protected:
         if (vyk::CreatureTick* tick = vyk::CreatureTick::Instance())
             tick->ClearAllCreatures();
         RemoveAllCreatureFactories();
+        hook.LevelTeardown();
+        for (vyk::RefCountPtr<vyk::DirectedLight>& light : lights)
+            light.Release();
         group.Release();
         engine.reset();
         vyk::RenderDevice::SetInstance(nullptr);
@@ -80,16 +141,39 @@ protected:
         vyk::SetInstallPath("");
     }
 
+    // The views' frame: their update, then their drawing under the default lights, read back.
+    void DrawViews()
+    {
+        CamViewManager::Instance()->Update(1.0f / 30);
+        render->BeginFrame();
+        for (const vyk::RefCountPtr<vyk::DirectedLight>& light : lights)
+            render->AddLight(light.Get());
+        CamViewManager::Instance()->Render(render.get());
+        render->ClearLights();
+        DrawFrame();
+    }
+    // The first frame sets the environment blend's targets, which its update reaches by the second.
+    void DrawViewsSettled()
+    {
+        DrawViews();
+        vyk::EnvironmentBlend::Instance()->Update(1.0f / 30);
+        DrawViews();
+    }
+
     LogCapture log;
     ScratchFolder scratch;
+    MsgTypeScope msgTypes;
     std::optional<EngineScope> engine;
+    GameSpecific hook;
     vyk::RefCountPtr<vyk::CellGroup> group;
+    vyk::RefCountPtr<vyk::DirectedLight> lights[vyk::MainLayer::kLightCount];
 };
 
-TEST_F(CamViewPictureTest, TheFreeFlyCameraPlacedByItsMessageSeesTheNave)
+TEST_F(CamViewPictureTest, TheFreeFlyCameraPlacedByItsMessageSeesTheNavesLitTexturedWalls)
 {
-    auto* view = new GameCamView;
-    CamViewManager::Instance()->AddView(view);
+    hook.CreateCamView();
+    GameCamView* view = GetSingleCamView();
+    ASSERT_NE(view, nullptr);
     Creature* fly = view->FlythroughCreature();
     ASSERT_NE(fly, nullptr);
     // In the nave, where the world's own picture test stands.
@@ -97,32 +181,24 @@ TEST_F(CamViewPictureTest, TheFreeFlyCameraPlacedByItsMessageSeesTheNave)
     const Vec3 angles{-std::numbers::pi_v<float> / 2, std::numbers::pi_v<float> / 2, 0};
     SetCameraPosMsg place(position, angles);
     fly->HandleMsg(place);
-    // The nave's purple background (half strength on the device) shows where the camera stands in it.
-    vyk::Cell* nave = vyk::CellManager::Instance()->FindCell(vyk::Symbol::FromText("nave"));
-    ASSERT_NE(nave, nullptr);
-    nave->SetBackgroundColor({0.5f, 0.25f, 1, 1});
-    const auto drawView = [&] {
-        CamViewManager::Instance()->Update(1.0f / 30);
-        render->BeginFrame();
-        CamViewManager::Instance()->Render(render.get());
-        DrawFrame();
-    };
-    // The first view sets the environment blend's targets, which its update reaches.
-    drawView();
-    vyk::EnvironmentBlend::Instance()->Update(1.0f / 30);
-    drawView();
+    DrawViewsSettled();
     const std::vector<uint32_t> throughView = frame;
     ExpectPixelNear(throughView, kFrameWidth, 320, 240, 0x402080, 4, "the nave's open far end");
-    // Looking down the nave, its two walls fill the frame's sides above the horizon: drawn, not background.
+    // Looking down the nave, its two walls fill the frame's sides above the horizon, in the crate's plank
+    // tones under the nave's baked light: texels of (120, 85, 45) and (150, 110, 60) times vertex colours of
+    // 0.24 to 0.3 a channel.
     for (const int32_t x : {10, 40, 600, 630}) {
         for (const int32_t y : {60, 120, 200}) {
-            const uint32_t pixel = throughView[size_t(y * kFrameWidth + x)];
-            int32_t apart = 0;
-            for (int32_t shift : {16, 8, 0})
-                apart = std::max(apart, std::abs(int32_t(pixel >> shift & 255) - int32_t(0x402080u >> shift & 255)));
-            EXPECT_GT(apart, 16) << "the nave's wall at (" << x << ", " << y << "): " << std::hex << (pixel & 0xFFFFFF);
+            const Rgb pixel = RgbOf(throughView[size_t(y * kFrameWidth + x)]);
+            const std::string where = "the nave's wall at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            EXPECT_TRUE(pixel.red >= 25 && pixel.red <= 50) << where << ": " << pixel;
+            EXPECT_TRUE(pixel.green >= 17 && pixel.green <= 35) << where << ": " << pixel;
+            EXPECT_TRUE(pixel.blue >= 9 && pixel.blue <= 20) << where << ": " << pixel;
+            EXPECT_GT(pixel.red, pixel.green) << where << ": " << pixel;
+            EXPECT_GT(pixel.green, pixel.blue) << where << ": " << pixel;
         }
     }
+    EXPECT_EQ(log.Count("Error"), 0) << log.All();
 
     // The same placement drawn straight through the world drawing.
     camera.SetPositionAngles(position, angles);
@@ -137,6 +213,83 @@ TEST_F(CamViewPictureTest, TheFreeFlyCameraPlacedByItsMessageSeesTheNave)
     for (size_t i = 0; i < frame.size(); ++i)
         differing += (frame[i] & 0xFFFFFF) != (throughView[i] & 0xFFFFFF);
     EXPECT_EQ(differing, 0) << "the view draws what its camera sees";
+}
+
+TEST_F(CamViewPictureTest, InModeOneTheGameCameraBehindABoxCreatureSeesTheBox)
+{
+    // The box creature's class: its model, posed by its walk taken from the reel alone.
+    vyk::BehaviorManager::Instance()->Register("donothing", vyk::CreateDoNothingBehavior);
+    const vyk::RefCountPtr<vyk::Model> boxModel =
+        vyk::ModelManager::Instance()->GetModel(vyk::Symbol::FromText("boxcreature"));
+    ASSERT_TRUE(boxModel) << log.All();
+    vyk::AnimationSystem* animations = vyk::AnimationSystem::Instance();
+    vyk::AnimationSystem::ReelList reels(vyk::AllocKind::Animation);
+    reels.Add(animations->LoadReel(vyk::Symbol::FromText("box_walk")));
+    ASSERT_TRUE(reels[0]) << log.All();
+    const vyk::RefCountPtr<vyk::Animation> walk = animations->GetAnimation(
+        reels, boxModel->GetSkeleton(), vyk::String(), vyk::Symbol::FromText("box"), nullptr);
+    ASSERT_TRUE(walk) << log.All();
+    new CreatureFactory(vyk::String::FromText("boxcreature"), boxModel.Get(), walk.Get(),
+                        vyk::String::FromText("donothing"), nullptr, vyk::String(), vyk::String(), {}, nullptr, {});
+    // Against the nave's west wall, turned so that the game camera 10 units behind it stands inside the
+    // nave near the east wall.
+    const Vec3 boxAt{-5, 2.3f, 10};
+    Creature* box = SpawnCreatureScaled(vyk::String::FromText("boxcreature"), boxAt,
+                                        {0, 0, std::numbers::pi_v<float>}, {1, 1, 1}, nullptr, vyk::String());
+    ASSERT_NE(box, nullptr) << log.All();
+
+    // The game's view, and its game camera with the camera package's script, following the box with a
+    // setup of the test's: 10 units behind (the shortest range the follow camera's collision keeps), no
+    // focus height.
+    hook.CreateCamView();
+    GameCamView* view = GetSingleCamView();
+    ASSERT_NE(view, nullptr);
+    view->SpawnGameCamera();
+    GameCamera* gameCamera = view->GetGameCamera();
+    ASSERT_NE(gameCamera, nullptr) << log.All();
+    EXPECT_NE(gameCamera->GetScript(), nullptr) << log.All();
+    CameraSetup* behind = gameCamera->CreateSetup(vyk::String::FromText("behind"));
+    behind->SetRange(10.0f);
+    gameCamera->SetCurrentSetup(behind);
+    gameCamera->FollowCreature(box, true);
+    view->SetMode(1);
+    ASSERT_EQ(view->CameraCreature(), view->GameCameraCreature());
+    for (int i = 0; i < 30; ++i)
+        gameCamera->Update(1.0f / 30);
+    DrawViewsSettled();
+    const std::vector<uint32_t> withBox = frame;
+    vyk::Vec3 eye;
+    view->MainCamera()->GetTransform().GetTranslation(&eye);
+    EXPECT_NEAR((eye - Vec3{boxAt.x + 10, boxAt.y, boxAt.z}).Length(), 0.0f, 1e-3f) << "behind the box";
+
+    // The box gone, the camera holds where it stood: what the frame lost is the box, about the frame's
+    // middle (its focus), in its body's brown checks under the default lights and its head's pale face.
+    vyk::CreatureTick::Instance()->ScheduleCreatureForDeletion(box);
+    vyk::CreatureTick::Instance()->DeleteScheduledCreatures();
+    gameCamera->Update(1.0f / 30);
+    EXPECT_EQ(gameCamera->GetFocusCreature(), nullptr);
+    DrawViews();
+    vyk::Vec3 heldEye;
+    view->MainCamera()->GetTransform().GetTranslation(&heldEye);
+    EXPECT_NEAR((heldEye - eye).Length(), 0.0f, 1e-4f) << "the camera holds";
+    int32_t differing = 0, outside = 0, body = 0, face = 0;
+    for (int32_t y = 0; y < kFrameHeight; ++y) {
+        for (int32_t x = 0; x < kFrameWidth; ++x) {
+            const size_t at = size_t(y * kFrameWidth + x);
+            if ((withBox[at] & 0xFFFFFF) == (frame[at] & 0xFFFFFF))
+                continue;
+            ++differing;
+            outside += std::abs(x - kFrameWidth / 2) > 60 || std::abs(y - kFrameHeight / 2) > 40;
+            const Rgb c = RgbOf(withBox[at]);
+            body += c.red >= 60 && c.red <= 130 && c.red > c.green && c.green > c.blue;
+            face += c.red >= 170 && c.red > c.green && c.green > c.blue;
+        }
+    }
+    EXPECT_GT(differing, 800) << "the box is seen";
+    EXPECT_EQ(outside, 0) << "the box stands at the camera's focus";
+    EXPECT_GT(body, 300) << "the box's body";
+    EXPECT_GT(face, 300) << "the box's head";
+    EXPECT_EQ(log.Count("Error"), 0) << log.All();
 }
 
 } // namespace

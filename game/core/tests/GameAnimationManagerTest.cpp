@@ -2,6 +2,7 @@
 
 #include "game/messages/ClipAndBoneID.h"
 #include "game/messages/GameAnimEvents.h"
+#include "vykScene/bone/BoneFuncStates.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,10 @@ TEST(GameAnimationManagerTest, TheGamesNumbersFollowTheEnginesAndEveryOtherNumbe
     EXPECT_EQ(game.GetUserDataReader(0), engine.GetUserDataReader(0));
     EXPECT_EQ(game.GetUserDataReader(3), nullptr);
     EXPECT_EQ(game.GetFuncStateFactory(8), &const_cast<GameAnimationManager&>(game).GetLipSyncFactory());
+    EXPECT_EQ(game.GetFuncStateFactory(9), &vyk::g_boneOrientAFSFactory);
+    EXPECT_EQ(game.FuncStateFactoryIndex(&vyk::g_boneOrientAFSFactory), 9);
+    EXPECT_EQ(game.GetFuncStateFactory(10), nullptr);
+    EXPECT_EQ(game.FuncStateFactoryIndex(&vyk::g_boneControlAFSFactory), -1) << "only code starts bone control";
 }
 
 } // namespace gameanimationmanagertest

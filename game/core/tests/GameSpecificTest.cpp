@@ -1,11 +1,13 @@
 #include "game/core/GameSpecific.h"
 
+#include "game/messages/GameDebugFlags.h"
 #include "game/player/react/ReactRuleSet.h"
 #include "game/player/tests/react/ReactTestSupport.h"
 #include "tests/support/EngineScope.h"
 #include "tests/support/FakeInput.h"
 #include "tests/support/LogCapture.h"
 #include "vykInput/channels/ChannelMap.h"
+#include "vykSys/debug/Options.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +58,21 @@ TEST(GameSpecificTest, TheFirstLevelStartCompilesTheShippedReactRulesSilently)
     hook.StartLevel();
     EXPECT_EQ(rules.TestCount(), tests);
     EXPECT_TRUE(log.lines.empty()) << log.All();
+}
+
+TEST(GameSpecificTest, TheLevelLoadHookRegistersTheGamesDebugFlagGroups)
+{
+    vyk::MemoryOptionStore store;
+    vyk::OptionStore* previous = Args::SetStore(&store);
+    GameSpecific hook;
+    hook.LevelLoadHook();
+    const uint32_t counts[] = {GameDebugFlag::Count, PlayerDebugFlag::Count, EnemyDebugFlag::Count};
+    for (uint32_t group = kDebugGame; group <= kDebugEnemy; ++group)
+        EXPECT_EQ(DebugFlags::Group(group)->count, counts[group - kDebugGame]) << group;
+    const DebugFlagGroup empty;
+    for (uint32_t group = kDebugGame; group <= kDebugEnemy; ++group)
+        DebugFlags::Register(group, &empty);
+    Args::SetStore(previous);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "game/camera/setup/CameraSetup.h"
 #include "game/camera/GameCamera.h"
+#include "game/camera/flythrough/CameraMsgs.h"
 #include "game/camera/view/CamView.h"
 #include "game/camera/view/CamViewManager.h"
 #include "vykInput/common/CommonInput.h"
@@ -771,6 +772,54 @@ TEST_F(GameTest, TheGameViewFliesTheFreeFlyCameraAndSwitchesModesByItsKeys)
 } // namespace
 
 namespace {
+
+// The game as it runs: the level's region drawn through the game's view on the game's own device, from
+// the free-fly camera placed in the nave by its message; the frame shows the crypt's plank-textured walls
+// and floor under their baked light (on a black background), and the box creatures standing in the nave.
+TEST_F(GameTest, TheGameViewDrawsTheLevelFromTheFreeFlyCameraOnTheGamesDevice)
+{
+    std::filesystem::copy(VYK_GAME_DATA, home / "data", std::filesystem::copy_options::recursive);
+    Args::SetString("basePath", vyk::String::FromText(""));
+    Args::SetString("Volume", vyk::String::FromText(""));
+    Args::SetString("Level", vyk::String::FromText("testcrypt"));
+    LogCapture log;
+    ASSERT_TRUE(game->Init());
+    vyk::ProcessLayer* layer = game->CreateMainLayer();
+    ASSERT_NE(layer, nullptr);
+    [&] {
+        auto* frameDevice = dynamic_cast<vyk::PcFrameDevice*>(game->RenderDevice());
+        if (!frameDevice || !frameDevice->Render())
+            GTEST_SKIP() << "no OpenGL on this machine";
+        layer->Update(0.016f);
+        GameCamView* view = GetSingleCamView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->Mode(), 0);
+        SetCameraPosMsg place(vyk::Vec3{0, 2, 12}, vyk::Vec3{-1.5f, 1.5707964f, 0});
+        view->FlythroughCreature()->HandleMsg(place);
+        layer->Update(0.016f);
+        DriverLeakScope driverLeaks;
+        DriverLeakScope::KeepDriverLoaded();
+        vyk::GlRenderDevice& render = *frameDevice->Render();
+        render.BeginFrame();
+        layer->Draw();
+        render.EndFrame();
+        const int32_t width = frameDevice->Device()->DisplayWidth();
+        const int32_t height = frameDevice->Device()->DisplayHeight();
+        std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+        ASSERT_TRUE(frameDevice->Device()->Gfx().ReadBackBuffer(0, 0, width, height, pixels.data()));
+        size_t planks = 0, pale = 0;
+        for (uint32_t pixel : pixels) {
+            const int32_t r = int32_t(pixel >> 16 & 255), g = int32_t(pixel >> 8 & 255), b = int32_t(pixel & 255);
+            planks += r >= 20 && r > g && g > b && r < 120;
+            pale += r >= 150 && g >= 130 && b >= 110;
+        }
+        EXPECT_GT(planks, pixels.size() / 4) << "the crypt's walls and floor";
+        EXPECT_GT(pale, 100u) << "a box creature's pale head";
+        EXPECT_EQ(log.Count("Error"), 0) << log.All();
+    }();
+    vyk::ProcessLayer::Delete(layer);
+    game->Shutdown();
+}
 
 // The game's data copied whole, started with the level its option file names: the test region loads
 // when the main layer is made, and its creatures tick with the frames.

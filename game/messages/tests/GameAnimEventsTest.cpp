@@ -7,13 +7,20 @@
 #include "tests/support/LogCapture.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureTick.h"
+#include "vykScene/creature/RegionDBase.h"
 #include "vykScene/level/AnimEventFunctions.h"
+#include "vykScene/level/LevelKeeper.h"
 #include "vykScene/message/CommonMsgs.h"
 #include "vykScene/message/CreatureMsgs.h"
+#include "vykSound/core/Listener.h"
+#include "vykSound/core/SoundInst.h"
 #include "vykSound/core/SoundManager.h"
+#include "vykSound/stream/StrStream.h"
+#include "vykFile/tables/KeywordTable.h"
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,6 +58,46 @@ ArgData Floats(const float* floats)
     arg.type = ArgData::kStructure;
     return arg;
 }
+
+ArgData SoundCell(vyk::Sound* sound)
+{
+    ArgData arg{};
+    arg.value.pointer = sound;
+    arg.type = ArgData::kSound;
+    return arg;
+}
+
+// An instance that only counts its starts on its sound's counter.
+class CountingInst final : public vyk::SoundInst {
+public:
+    CountingInst(vyk::Sound* sound, int32_t* started) : SoundInst(false), m_sound(sound), m_started(started) {}
+    void OnChange(vyk::SoundChange, const vyk::SoundParams&) override {}
+    void Destroy() override { delete this; }
+    vyk::Sound* GetSound() override { return m_sound; }
+    void Start() override { ++*m_started; }
+    void Stop() override {}
+    bool IsPlaying() override { return false; }
+
+private:
+    vyk::Sound* m_sound;
+    int32_t* m_started;
+};
+
+// A sound of the kind given whose instances count their starts rather than play.
+template <class Kind>
+class CountingSound final : public Kind {
+public:
+    explicit CountingSound(const char* name) : Kind(vyk::Symbol::FromText(name))
+    {
+        vyk::KeywordTable definition;
+        definition.SetSymbol(vyk::Symbol::FromText("group"), vyk::Symbol::FromText("sfx"));
+        this->ReadDefinition(definition);
+    }
+    bool LoadData() override { return true; }
+    vyk::SoundInst* NewInstance() override { return new CountingInst(this, &started); }
+
+    int32_t started = 0;
+};
 
 const float kRotation[] = {0.5f, 1.5f, 2.5f};
 const float kOffset[] = {4.0f, 5.0f, 6.0f};
@@ -208,11 +255,12 @@ protected:
         vyk::CreatureTick::Instance()->ClearAllCreatures();
         EngineFixture::TearDown();
     }
-    Creature* Make(const char* name, RecordingBehavior** recorder)
+    Creature* Make(const char* name, RecordingBehavior** recorder, RegionDBase* home = nullptr)
     {
         const String text = String::FromText(name);
         CreatureCreateInfo info;
         info.name = &text;
+        info.region = home;
         Creature* made = ::new (vyk::AllocKind::Creature) Creature(info);
         *recorder = new (vyk::AllocKind::Behaviors) RecordingBehavior;
         made->SetTopBehavior(*recorder);
@@ -418,6 +466,75 @@ TEST_F(GameAnimEventsTest, ShowCreatureHidesTheNamedCreatureOrItselfButNeverOnAN
     EXPECT_EQ(Effects(67, {Int(1), Text("guard")}), "");
     EXPECT_EQ(Effects(68, {Text("nobody"), Float(1.0f), Floats(kColour)}), "");
     EXPECT_EQ(Effects(66, {Text("nobody"), Text("hi")}), "");
+}
+
+TEST_F(GameAnimEventsTest, AFadeOnANamedCreatureGoesToTheOneOfTheSendersHomeRegionElseToAnyOfThatName)
+{
+    RegionDBase crypt;
+    RegionDBase hall;
+    RecordingBehavior* sent = nullptr;
+    RecordingBehavior* away = nullptr;
+    RecordingBehavior* near = nullptr;
+    Creature* sender = Make("sender", &sent, &crypt);
+    // The twin of another region lives first.
+    Make("twin", &away, &hall);
+    const std::vector<ArgData> fade = {Text("twin"), Float(2.0f), Floats(kColour), ArgData{{}, ArgData::kEnd}};
+    GameAnimEvents::kEvents[68](fade.data(), Owner(sender));
+    EXPECT_EQ(away->seen, std::vector<std::string>{"StartFade 1:2 0.75 0"}) << "none in the home region";
+
+    away->seen.clear();
+    Make("twin", &near, &crypt);
+    GameAnimEvents::kEvents[68](fade.data(), Owner(sender));
+    EXPECT_EQ(near->seen, std::vector<std::string>{"StartFade 1:2 0.75 0"});
+    EXPECT_TRUE(away->seen.empty());
+    EXPECT_TRUE(sent->seen.empty());
+}
+
+TEST_F(GameAnimEventsTest, AVoiceOverPlaysInRangeOfTheOneListenerAndALipStreamAnnouncesItsInstance)
+{
+    vyk::SoundManager* sounds = vyk::SoundManager::Instance();
+    vyk::Listener ownListener;
+    vyk::Listener* listener = sounds->GetListener({}, nullptr);
+    if (!listener) {
+        listener = &ownListener;
+        sounds->AddListener(listener);
+    }
+    vyk::Matrix at;
+    at.SetTranslation({3, 4, 0});
+    listener->SetTransform(at);
+    vyk::RefCountPtr<CountingSound<vyk::LipStream>> line(new CountingSound<vyk::LipStream>("vo/line"));
+    vyk::RefCountPtr<CountingSound<vyk::Sound>> grunt(new CountingSound<vyk::Sound>("grunt"));
+    const struct {
+        const char* what;
+        vyk::Sound* sound;
+        float range;
+        bool listening;
+        int32_t started;
+        std::string seen;
+    } cases[] = {
+        {"a lip stream before any keeper", line.Get(), FLT_MAX, true, 1, "VoiceOverBegins 9;"},
+        {"just within", line.Get(), 5.5f, true, 1, "VoiceOverBegins 9;"},
+        {"at the range", line.Get(), 5.0f, true, 0, ""},
+        {"no listener", line.Get(), FLT_MAX, false, 0, ""},
+        {"a plain sound plays unannounced", grunt.Get(), FLT_MAX, true, 1, ""},
+        {"no sound", nullptr, FLT_MAX, true, 0, ""},
+    };
+    for (const auto& test : cases) {
+        vyk::LevelEnvironment::Global().soundRange = test.range;
+        if (!test.listening)
+            sounds->RemoveListener(listener);
+        line->started = grunt->started = 0;
+        std::vector<ArgData> cells = {Int(9)};
+        if (test.sound)
+            cells.insert(cells.begin(), SoundCell(test.sound));
+        EXPECT_EQ(Effects(3, test.sound ? cells : std::vector<ArgData>{Int(0), Int(9)}), test.seen) << test.what;
+        EXPECT_EQ(line->started + grunt->started, test.started) << test.what;
+        if (!test.listening)
+            sounds->AddListener(listener);
+    }
+    vyk::LevelEnvironment::Global().Reset();
+    if (listener == &ownListener)
+        sounds->RemoveListener(listener);
 }
 
 TEST_F(GameAnimEventsTest, AnEmbeddedAttackCopiesEveryField)

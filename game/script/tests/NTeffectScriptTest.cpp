@@ -484,6 +484,40 @@ TEST_F(NTeffectScriptTest, AttachingPlacesOnceWithoutTrackingAndFollowsWithIt)
     EXPECT_EQ(at, (Vec3{20, 0, 1}));
 }
 
+TEST_F(NTeffectScriptTest, ABirthedCreaturesFollowingEffectsTakeTheOwnersHandleAndTheOthersStayAsTheyAre)
+{
+    // The script's effects follow the birthed creature first.
+    vyk::ScriptWord creatureSlot = reinterpret_cast<ScriptWord>(body);
+    Call("AttachBoth", {reinterpret_cast<ScriptWord>(&creatureSlot), FloatWord(2.0f)});
+    body->AssignScript(fountain.Get());
+    Creature* owner = MakeCreature(Vec3{0, 5, 0});
+    const int32_t bodyRefs = body->GetHandle()->GetRefCount();
+    const int32_t ownerRefs = owner->GetHandle()->GetRefCount();
+
+    // No owner, no birthed creature, or one without a script: nothing changes.
+    Creature* scriptless = MakeCreature(Vec3{});
+    const std::pair<Creature*, Creature*> unchanged[] = {{body, nullptr}, {nullptr, owner}, {scriptless, owner}};
+    for (auto [birthed, to] : unchanged)
+        AttachScriptEffectsToCreature(birthed, to);
+    EXPECT_EQ(StateOf("follower").trackHandle.Get(), body->GetHandle().Get());
+
+    AttachScriptEffectsToCreature(body, owner);
+    EXPECT_EQ(StateOf("follower").trackHandle.Get(), owner->GetHandle().Get());
+    EXPECT_EQ(body->GetHandle()->GetRefCount(), bodyRefs - 1) << "the old handle loses its reference";
+    EXPECT_EQ(owner->GetHandle()->GetRefCount(), ownerRefs + 1) << "the new one gains one";
+    // An effect that follows nothing, and members without an effect, are left alone.
+    EXPECT_FALSE(StateOf("fx").trackHandle);
+    EXPECT_EQ(EffectOf("later"), nullptr);
+
+    // A following effect that followed nothing yet takes the owner too; a second call changes nothing.
+    StateOf("follower").trackHandle = nullptr;
+    AttachScriptEffectsToCreature(body, owner);
+    AttachScriptEffectsToCreature(body, owner);
+    EXPECT_EQ(StateOf("follower").trackHandle.Get(), owner->GetHandle().Get());
+    EXPECT_EQ(owner->GetHandle()->GetRefCount(), ownerRefs + 1);
+    EXPECT_EQ(log.lines.size(), 0u) << log.All();
+}
+
 TEST_F(NTeffectScriptTest, NewInstanceGivesAStoppedIndependentEffectHeldOnce)
 {
     Call("Launch", {FloatWord(0.0f)});

@@ -35,6 +35,10 @@ public:
     void GetBoneTransform(const SkeletonJoint& joint, BoneTransform* out, AnimStateMachine* machine) override;
 
     void SetWorldMatrix(int32_t jointIndex, const Matrix& world) { m_matrices[jointIndex] = world; }
+    // The joint's matrix, made from the identity when it has none.
+    Matrix& At(int32_t jointIndex) { return m_matrices[jointIndex]; }
+    // The joint follows its parent again.
+    void Remove(int32_t jointIndex) { m_matrices.Erase(jointIndex); }
 
 private:
     Map<int32_t, Matrix> m_matrices;
@@ -54,6 +58,7 @@ public:
 
     void SetTarget(uint16_t id, const Quat& target) { m_targets[MapJointId(id)] = target; }
     void SetLimits(uint16_t id, const Limits& limits) { m_limits[MapJointId(id)] = limits; }
+    bool HasTarget(uint16_t id) const { return m_targets.Contains(MapJointId(id)); }
 
 protected:
     // GetBoneTransform's answer; an entry with the identity target is made for a joint without one.
@@ -93,6 +98,7 @@ public:
     void SetWeight(uint16_t id, float weight) { m_blends[MapJointId(id)].weight = weight; }
     void SetGlobalWeight(float weight) { m_globalWeight = weight; }
     void SetRelativeMode(bool relative) { m_relative = relative ? 1 : 0; }
+    bool IsRelativeMode() const { return m_relative != 0; }
     const BlendEntry* FindBlend(uint16_t id) const;
 
 private:

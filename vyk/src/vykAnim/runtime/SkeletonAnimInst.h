@@ -72,6 +72,8 @@ public:
     Animation* GetAnimation() override { return this->animation; }
 
     const Matrix& GetWorldMatrix() const { return worldMatrix; }
+    // The next bone query evaluates the pose afresh, even within the same game time.
+    void MarkBonesStale() { boneStamp = -1.0f; }
 
 protected:
     // 1 without joints.

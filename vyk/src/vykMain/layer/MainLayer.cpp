@@ -88,15 +88,20 @@ const char* const MainLayer::kCommonBehaviors[kCommonBehaviorCount] = {
     "ScreenCut",
 };
 
+RefCountPtr<DirectedLight> MainLayer::MakeDefaultLight(int32_t index)
+{
+    const DefaultLight& light = kDefaultLights[index];
+    RefCountPtr<DirectedLight> made(new DirectedLight);
+    made->SetDirection({light.direction.x, light.direction.y, light.direction.z});
+    made->SetAmbient(light.ambient);
+    made->SetColor(light.color);
+    return made;
+}
+
 MainLayer::MainLayer()
 {
-    for (int32_t i = 0; i < kLightCount; ++i) {
-        const DefaultLight& light = kDefaultLights[i];
-        m_lights[i] = new DirectedLight;
-        m_lights[i]->SetDirection({light.direction.x, light.direction.y, light.direction.z});
-        m_lights[i]->SetAmbient(light.ambient);
-        m_lights[i]->SetColor(light.color);
-    }
+    for (int32_t i = 0; i < kLightCount; ++i)
+        m_lights[i] = MakeDefaultLight(i);
     DeviceLight* defaults[kLightCount];
     for (int32_t i = 0; i < kLightCount; ++i)
         defaults[i] = m_lights[i].Get();

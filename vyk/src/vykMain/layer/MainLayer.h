@@ -54,6 +54,9 @@ public:
     static constexpr float kSlowMotionFactor = 0.25f;
     static constexpr int32_t kLightCount = 4;
     static const DefaultLight kDefaultLights[kLightCount];
+    // A new directed light of the table's entry (0 to kLightCount - 1), which Draw gives the device before
+    // the views draw the world.
+    static RefCountPtr<DirectedLight> MakeDefaultLight(int32_t index);
 
     MainLayer();
     ~MainLayer() override;

@@ -40,11 +40,6 @@ float Skin()
     return skin;
 }
 
-bool IsZero(const Vec3& v)
-{
-    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
-}
-
 bool IsSlow(const CollideableData& record)
 {
     return record.GetVelocity().Length() < kSlowSpeed && record.GetAngularVelocity().Length() < kSlowTurn;
@@ -89,7 +84,7 @@ bool MasksMeet(const CollideableData& a, const CollideableData& b)
 Vec3 AdvancePosition(const Vec3& position, const Vec3& velocity, float step, const ConstraintPlaneList& constraints,
                      const Vec3* contactNormal)
 {
-    if (IsZero(velocity))
+    if (velocity == Vec3())
         return position;
     Plane planes[kMaxClampPlanes + 1];
     int32_t count = 0;
@@ -150,7 +145,7 @@ void CollisionManager::GatherMovingRecords(float dt)
         record->constraints->count = 0;
         record->owner->GetVelocities(record->model->BoneKey(), &record->velocity, &record->angularVelocity,
                                      record->previousTransform, dt);
-        record->resting = IsZero(record->velocity) && IsZero(record->angularVelocity);
+        record->resting = record->velocity == Vec3() && record->angularVelocity == Vec3();
         if (!record->resting)
             m_moving.Add(record);
     }
@@ -216,7 +211,7 @@ bool CollisionManager::PairSweepRefined(CollideableData& a, CollideableData& b, 
                                         const ProbeOptions& options)
 {
     CollisionTiming::Global().Count(CollisionCounter::PairChecks);
-    if (IsZero(a.GetAngularVelocity()) && IsZero(b.GetAngularVelocity()))
+    if (a.GetAngularVelocity() == Vec3() && b.GetAngularVelocity() == Vec3())
         return PairSweep(a, b, hit, T, options);
     if (!PairSweep(a, b, hit, T, options))
         return false;
@@ -447,7 +442,7 @@ void CollisionManager::SlideOnPlane(DynamicCollideableData& record, const Vec3& 
         return;
     }
     record.velocity = ClampToConstraintPlanes(record.velocity, constraints.count, constraints.planes);
-    if (IsZero(record.velocity)) {
+    if (record.velocity == Vec3()) {
         record.angularVelocity.Zero();
         record.resting = true;
     }

@@ -92,11 +92,6 @@ Matrix Turned(const Matrix& transform, const Vec3& w, float angle)
     return turned;
 }
 
-bool IsZero(const Vec3& v)
-{
-    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
-}
-
 Matrix Inverse(const Matrix& transform)
 {
     Matrix inverse;
@@ -387,7 +382,7 @@ bool TurnsOrScales(const Matrix& transform)
 
 Matrix AdvancedTransform(const Matrix& transform, const Vec3& velocity, const Vec3& angularVelocity, float time)
 {
-    Matrix advanced = IsZero(angularVelocity) ? transform
+    Matrix advanced = angularVelocity == Vec3() ? transform
                                               : Turned(transform, angularVelocity, angularVelocity.Length() * time);
     Vec3 translation;
     transform.GetTranslation(&translation);
@@ -401,7 +396,7 @@ bool SweepRecord(const Vec3& start, const Vec3& delta, float radius, int32_t pro
     const Matrix& transform = record.transform;
     const Vec3 velocity = options.isStatic ? Vec3{} : record.GetVelocity();
     const Vec3 angular = options.isStatic ? Vec3{} : record.GetAngularVelocity();
-    const bool turning = !IsZero(angular);
+    const bool turning = angular != Vec3();
     const bool turnsOrScales = TurnsOrScales(transform);
 
     Vec3 localStart;

@@ -10,9 +10,9 @@
 #include "vykRender/fx/CreatureVMOManager.h"
 #include "vykRender/model/Model.h"
 #include "vykRender/renderdata/AnimationInst.h"
+#include "vykScene/camera/BoneCamera.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/collision/CollisionModel.h"
-#include "vykScene/creature/BoneCamera.h"
 #include "vykScene/creature/CommonSpaceManager.h"
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/CreatureLighting.h"
@@ -21,6 +21,7 @@
 #include "vykScene/creature/RegionDBase.h"
 #include "vykScene/hook/GameSpecificSceneBase.h"
 #include "vykScene/message/CommonMsgs.h"
+#include "vykScene/world/Light.h"
 #include "vykScript/runtime/ScriptObject.h"
 #include "vykSys/debug/DebugTable.h"
 #include "vykSys/log/DebugLog.h"
@@ -168,12 +169,13 @@ void Creature::CreateBoneCameras()
     vyk::AnimationInst* animation = GetAnimationInst();
     if (!animation)
         return;
-    for (int32_t i = 0; i < kBoneCameraChannels; ++i) {
-        if (animation->GetChannelValue(kBoneCameraChannel | uint32_t(i)) == kNoBoneCamera)
+    vyk::Matrix placement;
+    for (int32_t i = 0; i <= BoneCamera::kMaxIndex; ++i) {
+        if (!BoneCamera::ReadNode(animation, BoneCamera::kNodeKind | uint32_t(i), &placement))
             continue;
         if (!m_boneCameras)
             m_boneCameras.reset(new (vyk::AllocKind::Creature) BoneCameraMap);
-        (*m_boneCameras)[i] = BoneCamera::Make(this, i);
+        (*m_boneCameras)[i] = new (vyk::AllocKind::Camera) BoneCamera(this, i);
     }
 }
 

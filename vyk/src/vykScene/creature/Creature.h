@@ -106,10 +106,6 @@ public:
     };
     // Any scale component further than this from 1 makes the creature scaled.
     static constexpr float kScaleTolerance = 0.001f;
-    // Bone-camera channels are 0x1000 | i for i below kBoneCameraChannels; this value means none.
-    static constexpr int32_t kBoneCameraChannels = 65;
-    static constexpr uint32_t kBoneCameraChannel = 0x1000;
-    static constexpr float kNoBoneCamera = -999999.0f;
     // Demolished and hibernating creatures are parked this high.
     static constexpr float kParkingHeight = 1000000.0f;
 

@@ -15,6 +15,7 @@
 #include "vykScript/runtime/NativeType.h"
 #include "vykScript/runtime/Package.h"
 #include "vykScript/runtime/ScriptType.h"
+#include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/log/DebugLog.h"

@@ -7,8 +7,8 @@
 #include "vykRender/effect/ParticleEffect.h"
 #include "vykRender/fx/CreatureRamps.h"
 #include "vykRender/renderdata/AnimationInst.h"
+#include "vykScene/camera/BoneCamera.h"
 #include "vykScene/collision/ProbeResult.h"
-#include "vykScene/creature/BoneCamera.h"
 #include "vykScene/creature/CreatureLighting.h"
 #include "vykScene/creature/CreatureScript.h"
 #include "vykScene/hook/GameSpecificSceneBase.h"
@@ -203,7 +203,7 @@ void Creature::AdvanceFrameState(float dt)
         m_script->Resume(TimeWord(dt));
     if (m_boneCameras) {
         for (auto& entry : *m_boneCameras)
-            entry.second->Advance(dt);
+            entry.second->Update();
     }
 }
 

@@ -48,13 +48,13 @@ public:
                               const vyk::Matrix& /*rotation*/, vyk::PhysAnimEntity* /*entity*/)
     {
     }
-    // The game's own object of a new creature, or null; and its end, when the creature is demolished.
     // Starts restoring a saved game: the hook reloads the level at the saved checkpoint and runs the
     // callback once at its next restore step. The base has no saved games and does nothing.
     using RestoreCallback = void (*)(GameSpecificSceneBase* hook, int32_t value);
     virtual void StartRestoreGame(const void* /*savedGame*/, RestoreCallback /*callback*/, int32_t /*a*/, bool /*b*/)
     {
     }
+    // The game's own object of a new creature, or null; and its end, when the creature is demolished.
     virtual void* CreateCreatureGameData(Creature* /*creature*/) { return nullptr; }
     virtual void DeleteCreatureGameData(Creature* /*creature*/, void* /*data*/) {}
 

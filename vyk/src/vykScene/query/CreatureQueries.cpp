@@ -410,6 +410,12 @@ void RegionKeeperBehavior::Start(const void* initData, const void*)
         home->exclusion = 2;
 }
 
+void RegionKeeperBehavior::AddSuperJumpPath(SuperJumpPath* path)
+{
+    if (path)
+        m_superJumpPaths.Add(RefCountPtr<SuperJumpPath>(path));
+}
+
 bool IsPlayerCreature(Creature* creature)
 {
     IsPlayerMsg msg;

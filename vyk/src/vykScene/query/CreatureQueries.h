@@ -6,6 +6,9 @@
 #include "vykScene/query/ViewVolume.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/List.h"
+#include "vykSys/containers/RefCount.h"
+#include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/text/String.h"
 #include "vykSys/math/Vec3.h"
 
 #include <cstdint>
@@ -192,11 +195,32 @@ Creature* FindCreatureWithTopBehavior(BehaviorCreator creator);
 // live list), or null.
 Creature* FindRegionKeeperCreature(const RegionDBase* region);
 
+// A super-jump path of a region: the camera shot of a super jump from the start entity (the area the jumper
+// takes off from) to the end entity, seen from the camera mark creature. The two transitions are the
+// camera's (the keeper only holds them; null for none): one flies into the shot, the other back behind the
+// jumper when the jump ends. Counted: the keeper holds its paths, a camera the one it plays.
+struct SuperJumpPath : public TaggedRefCount<AllocKind::Behaviors> {
+    String SrcAreaCreatureName;
+    String DstAreaCreatureName;
+    String ViewerCreatureName;
+    RefCountPtr<RefCount> inTransition;
+    RefCountPtr<RefCount> outTransition;
+    // The region whose keeper holds the path; the camera sets it when it chooses the path.
+    RegionDBase* region = nullptr;
+};
+
 // The region keeper: started with its init data (two int32 flags), it sets its home region's exclusion
-// word to 1 when the first is set and to 2 when the second is.
+// word to 1 when the first is set and to 2 when the second is. It keeps the region's super-jump paths.
 class RegionKeeperBehavior final : public CreatureBehavior {
 public:
     void Start(const void* initData, const void* classData) override;
+
+    // Null is ignored.
+    void AddSuperJumpPath(SuperJumpPath* path);
+    const Array<RefCountPtr<SuperJumpPath>>& SuperJumpPaths() const { return m_superJumpPaths; }
+
+private:
+    Array<RefCountPtr<SuperJumpPath>> m_superJumpPaths{AllocKind::Behaviors};
 };
 Behavior* CreateRegionKeeperBehavior();
 bool IsPlayerCreature(Creature* creature);

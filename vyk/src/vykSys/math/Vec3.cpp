@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "vykSys/math/HeadingPitch.h"
 #include "vykSys/math/MathUtil.h"
 #include "vykSys/math/Matrix.h"
 #include "vykSys/math/Quat.h"
@@ -69,19 +70,8 @@ void Vec3::WrapAngles()
 
 void Vec3::BuildHeadingPitchMatrix(Matrix* m, bool keep) const
 {
-    Vec3 flat{x, y, 0.0f};
-    flat.Normalize();
-    float heading = std::acos(std::clamp(flat.x, -1.0f, 1.0f));
-    if (flat.y < 0.0f)
-        heading = -heading;
-
-    Vec3 level = *this;
-    level.RotateZ(-heading);
-    level.Normalize();
-    float pitch = std::acos(std::clamp(level.x, -1.0f, 1.0f));
-    if (level.z > 0.0f)
-        pitch = -pitch;
-
+    float heading, pitch;
+    GetHeadingPitch(*this, &heading, &pitch);
     if (!keep)
         m->SetIdentity();
     m->RotateY(pitch);

@@ -68,15 +68,21 @@ private:
 vyk::Behavior* CreateRecordingBehavior();
 Log& CreatedLog();
 
-// Answers its channel values (none for the others) and the probes made; each advance uses at most step
-// seconds and returns the next scripted result.
+// Answers the camera nodes whose x the test gave (no node data for the others) and keeps the keys asked;
+// each advance uses at most step seconds and returns the next scripted result.
 class CreatureAnimation final : public NeutralAnimationInst<vyk::AnimationInst> {
 public:
-    float GetChannelValue(uint32_t key) override
+    bool GetGroup1Attributes(uint32_t key, float* out) override
     {
         probed.push_back(key);
         auto found = channels.find(key);
-        return found == channels.end() ? Creature::kNoBoneCamera : found->second;
+        if (found == channels.end())
+            return false;
+        out[0] = found->second;
+        for (int32_t i = 1; i < 6; ++i)
+            out[i] = 0.0f;
+        out[6] = -1.0f;
+        return true;
     }
     uint32_t Advance(float& dt, vyk::AnimMotion*, vyk::AnimOwner*) override
     {

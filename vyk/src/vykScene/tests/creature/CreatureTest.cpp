@@ -3,8 +3,8 @@
 #include "vykFile/tables/KeywordTable.h"
 #include "vykRender/model/Model.h"
 #include "vykScene/behavior/BehaviorManager.h"
+#include "vykScene/camera/BoneCamera.h"
 #include "vykScene/collision/CollideableData.h"
-#include "vykScene/creature/BoneCamera.h"
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/RegionDBase.h"
 #include "vykScene/tests/collision/CollisionFixtures.h"
@@ -102,10 +102,10 @@ TEST_F(CreatureTest, ScalesBeyondTheToleranceScaleAndCollisionGeometryRefusesThe
     EXPECT_EQ(shrunk->Scale(), (Vec3{1, 1, 1}));
 }
 
-TEST_F(CreatureTest, BoneCamerasComeFromTheChannelsZeroToSixtyFourThatAnswer)
+TEST_F(CreatureTest, BoneCamerasComeFromTheCameraNodesZeroToSixtyFourThatHaveAValue)
 {
     CreatureAnimationSource source;
-    source.channels = {{0x1000, 0.0f}, {0x1000 | 64, 3.0f}, {0x1000 | 65, 1.0f}, {0x1000 | 7, Creature::kNoBoneCamera}};
+    source.channels = {{0x1000, 0.0f}, {0x1000 | 64, 3.0f}, {0x1000 | 65, 1.0f}, {0x1000 | 7, BoneCamera::kNoValue}};
     RefCountPtr<vyk::Model> model = SolidModel();
     CreatureCreateInfo info;
     info.model = model.Get();
@@ -113,9 +113,10 @@ TEST_F(CreatureTest, BoneCamerasComeFromTheChannelsZeroToSixtyFourThatAnswer)
     Creature* creature = Make(info, "watcher");
 
     ASSERT_NE(source.made, nullptr);
-    ASSERT_EQ(source.made->probed.size(), 65u);
-    for (uint32_t i = 0; i < 65; ++i)
-        EXPECT_EQ(source.made->probed[i], 0x1000u | i);
+    const std::set<uint32_t> asked(source.made->probed.begin(), source.made->probed.end());
+    ASSERT_EQ(asked.size(), 65u);
+    EXPECT_EQ(*asked.begin(), 0x1000u);
+    EXPECT_EQ(*asked.rbegin(), 0x1000u | 64);
     EXPECT_TRUE(creature->HasBoneCamera(0));
     EXPECT_TRUE(creature->HasBoneCamera(64));
     EXPECT_FALSE(creature->HasBoneCamera(65));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "vykSys/math/HeadingPitch.h"
 #include "vykSys/math/MathUtil.h"
 #include "vykSys/math/Matrix.h"
 #include "vykSys/math/Quat.h"
@@ -9,6 +10,7 @@
 
 using mathref::ExpectNear;
 using vyk::Matrix;
+using vyk::Quat;
 using vyk::Vec3;
 
 TEST(Vec3Test, IsNearZeroIsStrictOnBothSides)
@@ -137,4 +139,22 @@ TEST(Vec3Test, HeadingPitchMatrixPointsTheXAxisAlongTheVector)
     Vec3 moved;
     kept.Transform(&moved, {0, 0, 0});
     ExpectNear(Vec3{-2, 1, 3}, moved, 1e-5);
+}
+
+TEST(Vec3Test, HeadingPitchQuatIsTheOrientationOfTheHeadingPitchMatrix)
+{
+    // Half turns of heading either way, straight up, down and no direction at all, and last two turns
+    // that the matrix leaves out as too small.
+    const Vec3 directions[] = {{1, 0, 0},         {0, 1, 0},     {-1, -1, 0},      {2, -1, 3},
+                               {-0.3f, 0.2f, -4}, {-1, 0, 0.5f}, {-1, -0.00001f, 0}, {0, 0, 5},
+                               {0, 0, -1},        {0, 0, 0},     {1, 0.00005f, 0}, {1, 2, 0.00005f}};
+    for (const Vec3& d : directions) {
+        Matrix m;
+        d.BuildHeadingPitchMatrix(&m, false);
+        Quat fromMatrix;
+        fromMatrix.SetFromMatrix(m);
+        const Quat q = vyk::HeadingPitchQuat(d);
+        EXPECT_NEAR(std::fabs(q.Dot(fromMatrix)), 1.0f, 1e-6f) << d.x << " " << d.y << " " << d.z;
+        EXPECT_NEAR(q.Dot(q), 1.0f, 1e-6f);
+    }
 }

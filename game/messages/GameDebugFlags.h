@@ -1,0 +1,48 @@
+#pragma once
+
+#include "vykSys/debug/DebugFlags.h"
+
+#include <cstdint>
+
+// The game's own debug-flag groups: switches of the game's features, of the player and of the enemies.
+// Every game module may test them (DebugFlags::IsSet with the group and flag numbers below); the game's
+// hook registers them once the engine's groups exist.
+constexpr uint32_t kDebugGame = 7;
+constexpr uint32_t kDebugPlayer = 8;
+constexpr uint32_t kDebugEnemy = 9;
+
+namespace GameDebugFlag {
+enum : uint32_t {
+    DisplayRenderedFontTest, ShowCameraZLag, ShowCaptions, DontShowMonsterPrints, ShowSuperjumpDebugStuff,
+    AllowAbortFromCinematics, WeaponsAreNotBreakable, ShowWeaponHitpoints, ShowAnalogController,
+    DisableMalreksHeadtracking, ShowLadderPivotPoints, DrawPushableGrids, DebugTrajectories,
+    DrawPathFromMalrekToCharmVictim, DebugRumbleEffects, DrawWardgateDetectionFields, ShowDetectorDebugStuff,
+    VessasSecretFlag, PrintWeaponStates, ShowWeaponAnimations,
+    Count
+};
+}
+
+namespace PlayerDebugFlag {
+enum : uint32_t {
+    DrawMalreksEnemySenseStuff, ShowMalreksBehaviors, ShowMalreksPosition, DebugMalreksGrabAttacks,
+    ShowMalreksVelocity, ShowMalreksPlatformInfo, ShowMalreksAnimations, ShowMalreksFacing,
+    ShowMalreksSelectAiming, ShowMalreksLore, ShowMalreksHitPoints, DontUseDebugHealth, MalreksInvulnerable,
+    HideMalrekDuringDarkGiftTargeting, ShowMalreksChargeMovePoints, ShowElapsedPlayerTime,
+    DisplayLadderAndEdgeGrabProbes, ShowMalrekClipChanges, DarkGiftsAlwaysAvailable, IgnoreWaterForMalrek,
+    ShowCheckpointInfo, ShowMalreksBlockingPreference,
+    Count
+};
+}
+
+namespace EnemyDebugFlag {
+enum : uint32_t {
+    Timings, CombatMessages, CombatStuff, SightViewVolume, HearingRange, ChaseStuff, FleeStuff, RangeCombatStuff,
+    Names, Behaviors, Animations, Polywalk, GotoposLowlevel, Position, ShowEnemyClipChanges, DisableEnemies,
+    EnemiesAlwaysBlock, SoundPaths,
+    Count
+};
+}
+
+// Registers "Ashgrave Specific Flags" (kDebugGame), "ZR2 Malrek Debug Flags" (kDebugPlayer) and "ZR2 Enemy
+// Debug Flags" (kDebugEnemy) with the debug flags; each flag starts from its option.
+void RegisterGameDebugFlags();
