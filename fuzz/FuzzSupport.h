@@ -46,6 +46,21 @@ inline void SilenceDebugLog()
     vyk::DebugLog::SetSecondary(&log);
 }
 
+// The bytes of a piece of the input read in order, for targets that drive a run from them; past the end
+// every read gives 0.
+class ByteScript {
+public:
+    ByteScript(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+
+    uint8_t Byte() { return m_next < m_size ? m_data[m_next++] : 0; }
+    bool More() const { return m_next < m_size; }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_next = 0;
+};
+
 // A read-only file over the fuzzer's bytes, handed out in pieces of at most largestRead bytes. It cannot
 // seek.
 class BytesFile : public vyk::File {

@@ -1,7 +1,12 @@
 #include "game/camera/GameCamera.h"
 
+#include "game/camera/exported/ExportedCamera.h"
+#include "game/camera/exported/ExportedCameraInstance.h"
+#include "game/camera/exported/PlayingExportedCamera.h"
 #include "game/camera/flythrough/CameraMsgs.h"
 #include "game/camera/transition/RunwayCameraTransition.h"
+
+#include "vykAnim/reel/AnimReel.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/collision/ProbeResult.h"
 #include "vykScene/creature/CreatureTick.h"
@@ -185,6 +190,8 @@ void GameCamera::RemoveAllSetups()
 
 void GameCamera::RemoveAll()
 {
+    // A lent setup is forgotten with the rest: the follow camera is left without one.
+    m_savedSetupName = vyk::String();
     RemoveAllSetups();
     RemoveAllBoneCameraSets();
 }
@@ -207,10 +214,73 @@ void GameCamera::LendSetup(CameraSetup* setup, const vyk::String& savedName)
 
 void GameCamera::StopExportedShot()
 {
-    if (m_exportedInstance) {
-        m_exportedInstance.Release();
-        m_playingExported.Release();
+    if (!m_exportedInstance)
+        return;
+    m_exportedInstance.Release();
+    if (m_playingExported)
+        m_playingExported->Finish();
+    m_playingExported.Release();
+}
+
+vyk::RefCountPtr<PlayingExportedCamera> GameCamera::PlayExportedCamera(ExportedCamera* camera)
+{
+    return StartExportedCamera(camera, vyk::String::FromText("default"), nullptr, nullptr);
+}
+
+vyk::RefCountPtr<PlayingExportedCamera> GameCamera::PlayExternalExportedCamera(ExportedCamera* camera,
+                                                                               vyk::ExtAnim* externalAnimation)
+{
+    return StartExportedCamera(camera, vyk::String(), externalAnimation, nullptr);
+}
+
+vyk::RefCountPtr<PlayingExportedCamera> GameCamera::StartExportedCamera(ExportedCamera* camera,
+                                                                        const vyk::String& stateName,
+                                                                        vyk::ExtAnim* externalAnimation,
+                                                                        CameraTransition* transition)
+{
+    vyk::RefCountPtr<CameraTransition> held(transition);
+    if (!camera)
+        return {};
+    StopExportedShot();
+    m_boneInstance.Release();
+    RestoreLentSetup();
+    m_exportedInstance = externalAnimation ? camera->CreateExternalInstance(externalAnimation)
+                                           : camera->CreateInstance(stateName);
+    m_transition = held;
+    if (m_transition)
+        m_transition->Start(m_transform, 0.0f, m_exportedInstance->GetTransform(), 0.0f);
+    else
+        m_exportedInstance->Play();
+    m_exportedInstance->SetLookAtBone(kFocusBone);
+    m_playingExported = new PlayingExportedCamera(m_exportedInstance.Get());
+    m_mode = kExportedCamera;
+    return m_playingExported;
+}
+
+void GameCamera::UpdateExportedShot(float dt)
+{
+    if (!m_exportedInstance)
+        return;
+    if (m_transition) {
+        float leftover;
+        if (StepTransition(dt, &leftover)) {
+            m_exportedInstance->Play();
+            Update(leftover);
+        }
+        return;
     }
+    m_exportedInstance->Run(dt);
+    m_transform = m_exportedInstance->GetTransform();
+    if (!m_exportedInstance->HasEnded())
+        return;
+    const float leftover = m_exportedInstance->GetTime() - m_exportedInstance->GetEndTime();
+    m_exportedInstance.Release();
+    vyk::RefCountPtr<PlayingExportedCamera> finished = m_playingExported;
+    m_playingExported.Release();
+    if (finished)
+        finished->Finish();
+    m_mode = kHeld;
+    Update(leftover);
 }
 
 void GameCamera::RestoreLentSetup()
@@ -289,6 +359,9 @@ void GameCamera::Update(float dt)
     }
 
     switch (m_mode) {
+    case kExportedCamera:
+        UpdateExportedShot(dt);
+        break;
     case kBoneCamera:
         UpdateBoneCamera(dt);
         break;

@@ -18,7 +18,12 @@
 
 #include <memory>
 
+class ExportedCamera;
+class ExportedCameraInstance;
+class PlayingExportedCamera;
+
 namespace vyk {
+class ExtAnim;
 class Listener;
 }
 namespace malrek {
@@ -146,6 +151,8 @@ public:
     void SetCurrentSetup(CameraSetup* setup);
     void SetCurrentSetupByName(const vyk::String& name);
     CameraSetup* GetCurrentSetup() const { return m_currentSetup; }
+    // The setup "default" made with the camera; never one of the named setups.
+    CameraSetup* GetDefaultSetup() const { return m_defaultSetup.Get(); }
     // Lends the follow camera a setup in place of the current one until the next Follow gives it back.
     void LendSetup(CameraSetup* setup, const vyk::String& savedName);
 
@@ -212,6 +219,18 @@ public:
     void SetCursorTarget(Creature* cursor) { m_followCamera->SetCursorTarget(cursor); }
     void ClearCursorTarget() { m_followCamera->ClearCursorTarget(); }
 
+    // Exported camera shots (mode 3): the shot in progress stops, then the instance plays (after the
+    // transition, when one is given) with its look-at at bone 16. The answer, counted, runs until the shot
+    // is over; null without a camera.
+    vyk::RefCountPtr<PlayingExportedCamera> PlayExportedCamera(ExportedCamera* camera);
+    vyk::RefCountPtr<PlayingExportedCamera> PlayExternalExportedCamera(ExportedCamera* camera,
+                                                                       vyk::ExtAnim* externalAnimation);
+    vyk::RefCountPtr<PlayingExportedCamera> StartExportedCamera(ExportedCamera* camera, const vyk::String& stateName,
+                                                                vyk::ExtAnim* externalAnimation,
+                                                                CameraTransition* transition);
+    ExportedCameraInstance* GetExportedInstance() const { return m_exportedInstance.Get(); }
+    PlayingExportedCamera* GetPlayingExported() const { return m_playingExported.Get(); }
+
     void SetShake(const CameraShakeInfo& value);
     // The camera creature's world matrix: the shaken transform of the last step.
     vyk::Matrix GetTransform() const;
@@ -234,8 +253,10 @@ private:
     Creature* Own() const;
     // The hand-over rule: the follow camera takes the new setup only while it uses the current one.
     void MakeCurrent(CameraSetup* setup);
-    // Releases the shown exported camera and its shot.
+    // Releases the shown exported camera and finishes its shot.
     void StopExportedShot();
+    // Mode 3's step.
+    void UpdateExportedShot(float dt);
     // The follow camera gets the current setup back when it was lent another.
     void RestoreLentSetup();
     // The debug list of tried bone cameras is for one focus creature: a new one empties it.
@@ -270,8 +291,8 @@ private:
     vyk::String m_savedSetupName;
     // The shots of the bone and exported cameras: held while one is shown.
     vyk::RefCountPtr<BoneCameraInstance> m_boneInstance;
-    vyk::RefCountPtr<vyk::RefCount> m_exportedInstance;
-    vyk::RefCountPtr<vyk::RefCount> m_playingExported;
+    vyk::RefCountPtr<ExportedCameraInstance> m_exportedInstance;
+    vyk::RefCountPtr<PlayingExportedCamera> m_playingExported;
     int32_t m_mode = kHeld;
     vyk::RefCountPtr<CameraTransition> m_transition;
     Shake m_shake;

@@ -1,5 +1,8 @@
 #include "game/core/Game.h"
 
+#include "game/camera/flythrough/CameraMsgs.h"
+#include "game/camera/view/CamView.h"
+#include "game/camera/view/CamViewManager.h"
 #include "game/core/GameSpecific.h"
 #include "game/particles/GameParticleDatabase.h"
 #include "vykAnim/anim/Anim.h"
@@ -17,7 +20,12 @@
 #include "vykMain/layer/MainLayer.h"
 #include "vykScene/behavior/CreatureBehavior.h"
 #include "vykScene/bigfile/BigFile.h"
+#include "vykScene/creature/Creature.h"
+#include "vykScene/creature/RegionDBase.h"
 #include "vykScene/region/RegionManager.h"
+#include "vykScene/world/CellGroup.h"
+#include "vykScene/world/CellManager.h"
+#include "vykRender/camera/Camera.h"
 #include "vykRender/effect/ParticleManager.h"
 #include "vykRender/font/PixmapFontManager.h"
 #include "vykRender/model/ModelManager.h"
@@ -39,6 +47,8 @@
 #include "vykSys/time/DeferredDeleter.h"
 #include "vykSys/time/TimeDatabase.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -320,6 +330,46 @@ void Game::Shutdown()
     vyk::AllocLog::Mark("Game destroy complete");
 }
 
+namespace {
+
+// The first camera of the region's loaded cell groups: where the level's designer set the view on it.
+vyk::Camera* LevelCamera(const RegionDBase& region)
+{
+    vyk::CellManager* cells = vyk::CellManager::Instance();
+    if (!cells)
+        return nullptr;
+    for (const vyk::String& name : region.CellGroupNames()) {
+        auto* group = static_cast<vyk::CellGroup*>(cells->Find(vyk::Symbol::FromString(name)));
+        if (group && group->GetCameraCount() > 0)
+            return group->GetCamera(0);
+    }
+    return nullptr;
+}
+
+// Places the single game view's free-fly cameras where the level's camera stands, looking where it looks,
+// through their "set_camera_pos" message: the view makes them far from any level, which would otherwise
+// draw nothing until a developer flies them in. A level without a camera leaves them where they are.
+void StartFreeFlyCameras(const RegionDBase& region)
+{
+    GameCamView* view = GetSingleCamView();
+    const vyk::Camera* camera = LevelCamera(region);
+    if (!view || !camera)
+        return;
+    vyk::Vec3 position;
+    camera->GetTransform().GetTranslation(&position);
+    vyk::Vec3 forward;
+    camera->GetViewDirection(&forward);
+    // A free-fly camera looks along +x with z up, pitched down by a positive pitch, then turned by its
+    // heading about z; roll it keeps level.
+    const vyk::Vec3 angles{0.0f, std::asin(std::clamp(-forward.z, -1.0f, 1.0f)), std::atan2(forward.y, forward.x)};
+    SetCameraPosMsg place(position, angles);
+    for (Creature* creature : {view->FlythroughCreature(), view->DebugflyCreature()})
+        if (creature)
+            creature->HandleMsg(place);
+}
+
+} // namespace
+
 void Game::LoadLevel()
 {
     // Until levels are put together from several regions, the level is the one region of its name.
@@ -330,6 +380,8 @@ void Game::LoadLevel()
     regions->RequestLoad(level);
     regions->RequestFlush();
     regions->Update();
+    if (const RegionDBase* region = regions->Find(level))
+        StartFreeFlyCameras(*region);
 }
 
 vyk::ProcessLayer* Game::CreateMainLayer()

@@ -56,7 +56,7 @@ private:
     void StartSounds();
     void StartAnimation();
     void LoadBoxAnimation(vyk::AnimationSystem& animations);
-    // Loads the region of the option "Level" at once.
+    // Loads the region of the option "Level" at once, and starts the free-fly cameras at its camera.
     void LoadLevel();
 
     // The engine's services, started by Init and stopped by Shutdown.

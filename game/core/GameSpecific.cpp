@@ -1,9 +1,8 @@
 #include "game/core/GameSpecific.h"
 
 #include "game/camera/GameCamera.h"
-#include "game/camera/Sgamecamera.h"
+#include "game/camera/CameraScriptClasses.h"
 #include "game/camera/flythrough/FlythroughCameraBehavior.h"
-#include "game/camera/setup/Scamerasetup.h"
 #include "game/camera/view/CamView.h"
 #include "game/camera/view/CamViewManager.h"
 #include "game/messages/GameDebugFlags.h"
@@ -20,6 +19,8 @@
 #include "vykInput/channels/ChannelMap.h"
 #include "vykInput/devices/InputDevice.h"
 #include "vykRender/device/RenderDevice.h"
+#include "vykScene/creature/CreatureFactory.h"
+#include "vykScene/creature/CreatureTick.h"
 #include "vykScene/creature/RegionDBase.h"
 #include "vykScene/query/CreatureQueries.h"
 #include "vykScene/region/CreatureReset.h"
@@ -43,6 +44,9 @@ namespace {
 // The locales the game ships with, and the one it starts in when the options name none.
 constexpr const char* kLocales[] = {"english"};
 constexpr const char* kDefaultLocale = "english";
+
+// The class of the level's box creatures, which the camera follows while the level has no player.
+constexpr const char* kBoxCreatureClass = "boxcreature";
 
 // The common keys on the virtual gamepad's channels, in the order they are wired: common channel, pad
 // channel, and whether the pair is analog.
@@ -97,8 +101,7 @@ void GameSpecific::AddAssetPaths()
 void GameSpecific::RegisterScriptClasses()
 {
     if (vyk::ScriptManager* scripts = vyk::ScriptManager::Instance()) {
-        scripts->RegisterFactory(new ScamerasetupFactory);
-        scripts->RegisterFactory(new SgamecameraFactory);
+        RegisterCameraScriptFactories(*scripts);
         scripts->RegisterNativeType(new NTeffect);
     }
 }
@@ -129,11 +132,7 @@ bool GameSpecific::MapCommonInput(vyk::ChannelMap& map, vyk::Gamepad& gamepad)
 
 void GameSpecific::StartLevel()
 {
-    vyk::ResourceManager* resources = vyk::ResourceManager::Instance();
-    if (!resources || !ReactRuleSet::Instance() || ReactRuleSet::Instance()->TestCount() > 0)
-        return;
-    const vyk::String path = resources->ResolvePath(vyk::kResourceReactRules, vyk::String::FromText("malrek"));
-    yyBuildReact(path.CText());
+    BuildPlayerReactRules();
 }
 
 void GameSpecific::ResetCreatures()
@@ -173,6 +172,32 @@ void GameSpecific::FrameCamera()
 {
     if (CamViewManager* views = CamViewManager::Instance())
         views->PollModeKeys();
+    StartCameraOnBox();
+}
+
+bool GameSpecific::StartCameraOnBox()
+{
+    GameCamView* view = GetSingleCamView();
+    vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
+    if (!view || !tick || view->GameCameraCreature())
+        return false;
+    Creature* box = nullptr;
+    tick->LiveCreatures().ForEach([&](Creature* creature) {
+        const CreatureFactory* type = creature->GetClass();
+        if (!box && type && type->GetClassName() == kBoxCreatureClass)
+            box = creature;
+    });
+    if (!box)
+        return false;
+    view->SpawnGameCamera();
+    GameCamera* camera = view->GetGameCamera();
+    if (!camera)
+        return false;
+    camera->SetCurrentSetupByName(vyk::String::FromText("normal"));
+    camera->Follow(box, true, nullptr);
+    view->SetMode(1);
+    camera->Update(0.0f);
+    return true;
 }
 
 void GameSpecific::UpdateCamViews(float seconds)

@@ -26,8 +26,8 @@ public:
     // and the archive of streamed audio named by the option "ArchiveFile" for the current locale, with its
     // data opened for the asynchronous reader.
     void RegisterStartup() override;
-    // The engine side of the game's script classes (the camera setup, the game camera, the effect
-    // native type), which their scripts' objects take when they are made.
+    // The engine side of the game's script classes (the cameras' classes, the effect native type), which
+    // their scripts' objects take when they are made.
     static void RegisterScriptClasses();
     // Wires the common keys to the virtual gamepad: pause, console, single step and the test
     // behaviours' keys on the pad's buttons and directions, the stick on analog 4 and 5. Always true.
@@ -46,8 +46,15 @@ public:
     void CreateCamView() override;
     // Lets the camera package go.
     void LevelTeardown() override;
-    // The views' mode keys.
+    // The views' mode keys; until the level's game camera exists, the camera start on the level's first
+    // box creature (StartCameraOnBox).
     void FrameCamera() override;
+    // What the player's root behaviour does for the camera when it starts, done for the first box creature
+    // of the level while the level has no player: the single view spawns the game camera, which makes
+    // "normal" current and follows the box with the snap; the view looks through it (mode 1) and the
+    // camera takes one step of no time. Nothing without a view, with a game camera already spawned, or
+    // before a box creature is live. True when it started the camera.
+    static bool StartCameraOnBox();
     void UpdateCamViews(float seconds) override;
     void DrawCamViews() override;
     // Removes the closed views (never the last).

@@ -40,6 +40,16 @@ struct GameMsgFields<1> {
     float level = 0.5f;
 };
 
+// Something creatures may notice: its source, its kind and how strongly it stands out.
+template <>
+struct GameMsgFields<3> {
+    Creature* source = nullptr;
+    int32_t second = 0;
+    int32_t kind = 0;
+    float intensity = 0.0f;
+    int32_t last = 0;
+};
+
 // A creature's type.
 template <>
 struct GameMsgFields<4> {
@@ -191,6 +201,34 @@ struct GameMsgFields<39> {
     int32_t value = 0;
 };
 
+// Links the receiver to the creature (mode 1) or unlinks it from it (mode 0).
+template <>
+struct GameMsgFields<22> {
+    int32_t mode = 0;
+    Creature* creature = nullptr;
+};
+
+// Asked of a push-grid object: whether the mover may push (direction 0) or pull (2) it.
+template <>
+struct GameMsgFields<42> {
+    Creature* mover = nullptr;
+    int32_t direction = 0;
+    bool flag = false;
+    bool canMove = false;
+};
+
+// Asked of a stealth-kill target, which clears allowed to refuse.
+template <>
+struct GameMsgFields<48> {
+    bool allowed = true;
+};
+
+// Asked of a feeding candidate, which answers 1 to allow feeding.
+template <>
+struct GameMsgFields<56> {
+    int32_t answer = -1;
+};
+
 template <>
 struct GameMsgFields<51> {
     int32_t value = 0;
@@ -224,13 +262,21 @@ struct GameMsgFields<71> {
     bool on = false;
 };
 
-// Action 0, 1 draw or 2 sheath, of the weapon of the kind linked at the joint.
+// The dark gift the HUD selected, -1 for none.
+template <>
+struct GameMsgFields<74> {
+    int32_t selected = -1;
+};
+
+// Action 0, 1 draw or 2 sheath, of the weapon of the kind linked at the joint; the weapon's creature when
+// the sender has one.
 template <>
 struct GameMsgFields<76> {
     int32_t weaponKind = 0;
     int32_t linkJoint = 0;
     int32_t action = 0;
     int32_t reserved = 0;
+    Creature* weapon = nullptr;
 };
 
 template <>

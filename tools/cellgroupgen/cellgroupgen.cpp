@@ -1,10 +1,11 @@
 // Writes the game's test region, the cell group "testcrypt", as its level exporter would: a cell group
-// source file of four cells, with y up and every coordinate of its geometry in whole units, as collision
-// keeps them. A yard opens on the nave through a door; at the far end of the nave a stair of six steps
-// leads down into the crypt.
+// source file of four cells, with z up as in the game's world (floors in the x-y plane facing +z, walls and
+// heights along z) and every coordinate of its geometry in whole units, as collision keeps them. A yard
+// opens on the nave through a door; at the far end of the nave a stair of six steps leads down into the
+// crypt. The region runs along +y from the yard to the crypt.
 //
-//   cells      nave (z 0..20), crypt (z 26..38, six units down), stair (z 20..26), yard (z -10..0), with a
-//              BSP of three splits along z over them. Each portal's normal points into its own cell, the
+//   cells      nave (y 0..20), crypt (y 26..38, six units down), stair (y 20..26), yard (y -10..0), with a
+//              BSP of three splits along y over them. Each portal's normal points into its own cell, the
 //              side it is seen from. The portal from the crypt back to the stair has no polygon; the one
 //              from the stair into the crypt passes only walks of mask 2.
 //   models     the floors of nave, yard and crypt, a wall and the steps: quads with the same triangles as
@@ -14,9 +15,10 @@
 //              which both the nave and the stair list, and the box creature as an external model.
 //   lights     a torch in the nave (omni), a lamp over the crypt's altar (spot) and the moonlight over the
 //              yard (directed), each with its terrains.
-//   markers    "Crypt_Door", carrying the door's swing (a reel of the group), and "box_guard", of type
-//              "boxcreature", which the region turns into an actor; an origin marker; the spline
-//              "procession" down the nave; one camera.
+//   markers    "Crypt_Door", carrying the door's swing about z (a reel of the group), and "box_guard", of
+//              type "boxcreature", standing upright in the nave and turned about z only, which the region
+//              turns into an actor; an origin marker; the spline "procession" down the nave; one camera,
+//              in the nave by the yard door looking down the nave, where the game's free-fly camera starts.
 //   attributes the group's "ambient"; fog and an ambient colour of its own in the crypt; background colour
 //              and far clip in the yard.
 //
@@ -100,31 +102,32 @@ struct Mesh {
     }
 };
 
-// A floor of half sizes x and z around the origin, facing up.
-Mesh Floor(float x, float z)
+// A floor of half sizes x and y around the origin, in the x-y plane, facing up (+z).
+Mesh Floor(float x, float y)
 {
     Mesh mesh;
-    mesh.Quad({-x, 0, -z}, {-x, 0, z}, {x, 0, z}, {x, 0, -z});
+    mesh.Quad({-x, -y, 0}, {x, -y, 0}, {x, y, 0}, {-x, y, 0});
     return mesh;
 }
 
-// A wall twenty units long and eight high along x, facing +z.
+// A wall twenty units long along x and eight high along z, facing -y; the texture's v runs up.
 Mesh Wall()
 {
     Mesh mesh;
-    mesh.Quad({-10, 0, 0}, {10, 0, 0}, {10, 8, 0}, {-10, 8, 0});
+    mesh.Quad({-10, 0, 0}, {10, 0, 0}, {10, 0, 8}, {-10, 0, 8});
     return mesh;
 }
 
-// Six steps of one unit down and one unit deep, four wide, from y 0 at z 20 to y -6 at z 26.
+// Six steps of one unit down and one unit deep, four wide, from z 0 at y 20 to z -6 at y 26: each step's
+// riser faces the way down (+y), where it is seen from, and its tread faces up.
 Mesh Steps()
 {
     Mesh mesh;
     for (int step = 0; step < 6; ++step) {
         const float top = float(-step);
-        const float z = float(20 + step);
-        mesh.Quad({-2, top, z}, {2, top, z}, {2, top - 1, z}, {-2, top - 1, z});
-        mesh.Quad({-2, top - 1, z}, {-2, top - 1, z + 1}, {2, top - 1, z + 1}, {2, top - 1, z});
+        const float y = float(20 + step);
+        mesh.Quad({2, y, top - 1}, {-2, y, top - 1}, {-2, y, top}, {2, y, top});
+        mesh.Quad({-2, y, top - 1}, {2, y, top - 1}, {2, y + 1, top - 1}, {-2, y + 1, top - 1});
     }
     return mesh;
 }
@@ -211,7 +214,7 @@ RefCountPtr<vyk::EditModel> Model(const Mesh& mesh)
     return model;
 }
 
-// The door's swing: a quarter turn about y over one second, the door's hinge at the root; exported
+// The door's swing: a quarter turn about z over one second, the door's hinge at the root; exported
 // uncompressed, in degrees, as the import repacks it.
 RefCountPtr<vyk::AnimReelChunk> DoorSwing()
 {
@@ -224,7 +227,7 @@ RefCountPtr<vyk::AnimReelChunk> DoorSwing()
         uint8_t type;
         float start;
         float end;
-    } tracks[] = {{rotation, 0, 0, 0}, {rotation, 1, 0, 90}, {rotation, 2, 0, 0}};
+    } tracks[] = {{rotation, 0, 0, 0}, {rotation, 1, 0, 0}, {rotation, 2, 0, 90}};
     for (const auto& track : tracks) {
         vyk::AnimChannelChunk channel;
         channel.deltaTime = 1.0f / 30.0f;
@@ -309,12 +312,12 @@ vyk::EditCell Cell(const char* name, const Box& bounds, std::initializer_list<in
 void AddCells(vyk::CellGroupData& data)
 {
     vyk::EditCell nave =
-        Cell("nave", Box{{-6, 0, 0}, {6, 8, 20}}, {kNaveFloorTerrain, kWestWall, kEastWall, kStepsTerrain});
-    nave.portals.Add(Portal("yard_door", "yard", {{-2, 0, 0}, {2, 0, 0}, {2, 4, 0}, {-2, 4, 0}}, {0, 0, 1}));
-    nave.portals.Add(Portal("stair_top", "stair", {{-2, 0, 20}, {-2, 4, 20}, {2, 4, 20}, {2, 0, 20}}, {0, 0, -1}));
+        Cell("nave", Box{{-6, 0, 0}, {6, 20, 8}}, {kNaveFloorTerrain, kWestWall, kEastWall, kStepsTerrain});
+    nave.portals.Add(Portal("yard_door", "yard", {{-2, 0, 0}, {-2, 0, 4}, {2, 0, 4}, {2, 0, 0}}, {0, 1, 0}));
+    nave.portals.Add(Portal("stair_top", "stair", {{-2, 20, 0}, {2, 20, 0}, {2, 20, 4}, {-2, 20, 4}}, {0, -1, 0}));
 
-    vyk::EditCell crypt = Cell("crypt", Box{{-6, -6, 26}, {6, 0, 38}}, {kCryptFloorTerrain, kIdol});
-    crypt.portals.Add(Portal("stair_foot", "stair", {}, {0, 0, -1}));
+    vyk::EditCell crypt = Cell("crypt", Box{{-6, 26, -6}, {6, 38, 0}}, {kCryptFloorTerrain, kIdol});
+    crypt.portals.Add(Portal("stair_foot", "stair", {}, {0, -1, 0}));
     crypt.attributes.SetBool(Name("FogEnable"), true);
     crypt.attributes.SetColor(Name("FogColor"), Vec4{0.2f, 0.25f, 0.3f, 1});
     crypt.attributes.SetFloat(Name("FogNear"), 4);
@@ -322,13 +325,13 @@ void AddCells(vyk::CellGroupData& data)
     crypt.attributes.SetBool(Name("AmbientEnable"), true);
     crypt.attributes.SetColor(Name("AmbientColor"), Vec4{0.1f, 0.1f, 0.15f, 1});
 
-    vyk::EditCell stair = Cell("stair", Box{{-2, -6, 20}, {2, 4, 26}}, {kStepsTerrain});
-    stair.portals.Add(Portal("nave_end", "nave", {{-2, 0, 20}, {2, 0, 20}, {2, 4, 20}, {-2, 4, 20}}, {0, 0, 1}));
+    vyk::EditCell stair = Cell("stair", Box{{-2, 20, -6}, {2, 26, 4}}, {kStepsTerrain});
+    stair.portals.Add(Portal("nave_end", "nave", {{-2, 20, 0}, {-2, 20, 4}, {2, 20, 4}, {2, 20, 0}}, {0, 1, 0}));
     stair.portals.Add(
-        Portal("crypt_door", "crypt", {{-2, -6, 26}, {-2, -2, 26}, {2, -2, 26}, {2, -6, 26}}, {0, 0, -1}, 2));
+        Portal("crypt_door", "crypt", {{-2, 26, -6}, {2, 26, -6}, {2, 26, -2}, {-2, 26, -2}}, {0, -1, 0}, 2));
 
-    vyk::EditCell yard = Cell("yard", Box{{-8, 0, -10}, {8, 10, 0}}, {kYardFloorTerrain});
-    yard.portals.Add(Portal("nave_door", "nave", {{-2, 0, 0}, {-2, 4, 0}, {2, 4, 0}, {2, 0, 0}}, {0, 0, -1}));
+    vyk::EditCell yard = Cell("yard", Box{{-8, -10, 0}, {8, 0, 10}}, {kYardFloorTerrain});
+    yard.portals.Add(Portal("nave_door", "nave", {{-2, 0, 0}, {2, 0, 0}, {2, 0, 4}, {-2, 0, 4}}, {0, -1, 0}));
     yard.attributes.SetBool(Name("BackgroundEnable"), true);
     yard.attributes.SetColor(Name("BackgroundColor"), Vec4{0.05f, 0.05f, 0.15f, 1});
     yard.attributes.SetBool(Name("ClipEnable"), true);
@@ -340,15 +343,15 @@ void AddCells(vyk::CellGroupData& data)
     data.cells.Add(std::move(yard));
 }
 
-// Splits along z at 20, then at 26 and at 0: crypt and stair beyond 20, nave and yard before it.
+// Splits along y at 20, then at 26 and at 0: crypt and stair beyond 20, nave and yard before it.
 RefCountPtr<vyk::CellBSP> Tree()
 {
     using vyk::CellBSPLeaf;
     using vyk::CellBSPNonLeaf;
-    const Vec3 z{0, 0, 1};
-    auto* far = new CellBSPNonLeaf(z, 26, new CellBSPLeaf(kCrypt), new CellBSPLeaf(kStair));
-    auto* near = new CellBSPNonLeaf(z, 0, new CellBSPLeaf(kNave), new CellBSPLeaf(kYard));
-    return new vyk::CellBSP(new CellBSPNonLeaf(z, 20, far, near));
+    const Vec3 y{0, 1, 0};
+    auto* far = new CellBSPNonLeaf(y, 26, new CellBSPLeaf(kCrypt), new CellBSPLeaf(kStair));
+    auto* near = new CellBSPNonLeaf(y, 0, new CellBSPLeaf(kNave), new CellBSPLeaf(kYard));
+    return new vyk::CellBSP(new CellBSPNonLeaf(y, 20, far, near));
 }
 
 // The group's models' meshes, in the order of its model array.
@@ -363,35 +366,38 @@ void Fill(vyk::CellGroupData& data)
         data.models.Add(Model(mesh));
     data.reels.Add(DoorSwing());
 
-    data.terrains.Add(Terrain("nave_floor", kNaveFloor, {0, 0, 10}));
-    data.terrains.Add(Terrain("nave_wall", kWall, {-6, 0, 10}, {0, kQuarterTurn, 0}));
-    data.terrains.Add(Terrain("nave_wall", kSecondWall, {6, 0, 10}, {0, -kQuarterTurn, 0}));
-    data.terrains.Add(Terrain("yard_floor", kYardFloor, {0, 0, -5}));
+    // The walls turned about z so that each faces into the nave: the west one +x, the east one -x.
+    data.terrains.Add(Terrain("nave_floor", kNaveFloor, {0, 10, 0}));
+    data.terrains.Add(Terrain("nave_wall", kWall, {-6, 10, 0}, {0, 0, kQuarterTurn}));
+    data.terrains.Add(Terrain("nave_wall", kSecondWall, {6, 10, 0}, {0, 0, -kQuarterTurn}));
+    data.terrains.Add(Terrain("yard_floor", kYardFloor, {0, -5, 0}));
     data.terrains.Add(Terrain("stair_steps", kSteps, {0, 0, 0}));
-    data.terrains.Add(Terrain("crypt_floor", kCryptFloor, {0, -6, 32}));
-    vyk::EditTerrain idol = Terrain("idol", -1, {0, -6, 36}, {0, 2 * kQuarterTurn, 0});
+    data.terrains.Add(Terrain("crypt_floor", kCryptFloor, {0, 32, -6}));
+    vyk::EditTerrain idol = Terrain("idol", -1, {0, 36, -6}, {0, 0, 2 * kQuarterTurn});
     idol.externalModel = Name("boxcreature");
     data.terrains.Add(std::move(idol));
 
+    // The camera's transform looks along its -z with its y up: a quarter turn about x looks along +y, less
+    // 0.15 tilts it down to the nave's floor.
     vyk::OutCamera camera;
     camera.id = 1;
-    camera.position = {0, 6, -2};
-    camera.rotation = {-0.3f, 0, 0};
+    camera.position = {0, 1, 3};
+    camera.rotation = {kQuarterTurn - 0.15f, 0, 0};
     camera.fieldOfView = 1.0f;
     camera.nearDistance = 0.5f;
     camera.farDistance = 200;
     data.cameras.Add(camera);
 
-    vyk::OutLight torch = Light("nave_torch", vyk::OutLight::kOmni, {0, 5, 10}, Vec4{1, 0.7f, 0.4f, 1},
+    vyk::OutLight torch = Light("nave_torch", vyk::OutLight::kOmni, {0, 10, 5}, Vec4{1, 0.7f, 0.4f, 1},
                                 {kNaveFloorTerrain, kWestWall, kEastWall});
     torch.farFadeEnabled = true;
     torch.farFadeStart = 4;
     torch.farFadeEnd = 14;
     torch.terrainFlag1 = true;
     data.lights.Add(std::move(torch));
-    vyk::OutLight lamp = Light("crypt_lamp", vyk::OutLight::kSpot, {0, -1, 32}, Vec4{0.6f, 0.6f, 1, 1},
+    // Unturned, a light points down -z: the lamp shines straight down on the altar.
+    vyk::OutLight lamp = Light("crypt_lamp", vyk::OutLight::kSpot, {0, 32, -1}, Vec4{0.6f, 0.6f, 1, 1},
                                {kCryptFloorTerrain, kIdol});
-    lamp.rotation = {-kQuarterTurn, 0, 0};
     lamp.innerAngle = 20;
     lamp.outerAngle = 40;
     lamp.farFadeEnabled = true;
@@ -402,30 +408,31 @@ void Fill(vyk::CellGroupData& data)
     data.lights.Add(std::move(lamp));
     vyk::OutLight moon = Light("moonlight", vyk::OutLight::kDirected, {}, Vec4{0.3f, 0.35f, 0.5f, 1},
                                {kYardFloorTerrain});
-    moon.rotation = {-1.0f, 0.5f, 0};
+    // Down and a little towards -x and -y, as the moon stands high over the yard.
+    moon.rotation = {-0.5f, 0.3f, 0};
     moon.terrainFlag3 = true;
     data.lights.Add(std::move(moon));
 
     vyk::EditMarker door;
     door.reelIndex = 0;
     door.name = Name("Crypt_Door");
-    door.position = {-2, -6, 26};
+    door.position = {-2, 26, -6};
     data.markers.Add(door);
     vyk::EditMarker guard;
     guard.name = Name("box_guard");
     guard.label = Name("boxcreature");
-    guard.position = {0, 0, 8};
-    guard.rotation = {0, 2 * kQuarterTurn, 0};
+    guard.position = {0, 8, 0};
+    guard.rotation = {0, 0, 2 * kQuarterTurn};
     data.markers.Add(guard);
 
     vyk::EditOriginMarker origin;
     origin.name = Name("testcrypt_origin");
-    origin.vector = {0, 0, 1};
+    origin.vector = {0, 1, 0};
     data.originMarkers.Add(origin);
 
     vyk::OutSpline procession;
     procession.name = Name("procession");
-    const Vec3 points[] = {{0, 0, -8}, {0, 0, 4}, {2, 0, 12}, {0, 0, 19}};
+    const Vec3 points[] = {{0, -8, 0}, {0, 4, 0}, {2, 12, 0}, {0, 19, 0}};
     for (size_t i = 0; i < std::size(points); ++i) {
         const Vec3 before = points[i > 0 ? i - 1 : i];
         const Vec3 after = points[i + 1 < std::size(points) ? i + 1 : i];

@@ -1,6 +1,7 @@
 #include "game/camera/flythrough/FlythroughCameraBehavior.h"
 
 #include "game/camera/GameCamera.h"
+#include "game/camera/exported/ExportedCamera.h"
 #include "game/camera/flythrough/CameraMsgs.h"
 #include "vykApp/frame/GameSpecificBase.h"
 #include "vykInput/channels/ChannelSource.h"
@@ -188,5 +189,6 @@ void RegisterCameraBehaviors()
     if (vyk::BehaviorManager* behaviors = vyk::BehaviorManager::Instance()) {
         behaviors->Register(GameCamera::kBehaviorName, CreateGameCamera);
         behaviors->Register(FlythroughCameraBehavior::kBehaviorName, CreateFlythroughCamera);
+        behaviors->Register(ExportedCamera::kBehaviorName, CreateExportedCamera);
     }
 }

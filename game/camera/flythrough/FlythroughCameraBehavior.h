@@ -72,6 +72,6 @@ public:
     CameraMark(const vyk::Matrix& transform, vyk::Model* model, const vyk::String& name);
 };
 
-// Registers the camera creatures' behaviours, "GameCamera" and "flythrough_camera", with the behaviour
-// manager; before the engine's own names, which would otherwise take them without a creator.
+// Registers the camera creatures' behaviours, "GameCamera", "flythrough_camera" and "ExportedCamera", with
+// the behaviour manager; before the engine's own names, which would otherwise take them without a creator.
 void RegisterCameraBehaviors();

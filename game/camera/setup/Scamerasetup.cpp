@@ -1,23 +1,75 @@
 #include "game/camera/setup/Scamerasetup.h"
 
-#include "vykScript/core/ScriptManager.h"
-#include "vykScript/runtime/ScriptMethod.h"
-#include "vykScript/runtime/ScriptType.h"
+#include "game/camera/setup/CameraSetup.h"
+#include "game/script/NativeArguments.h"
+#include "game/script/NativeTable.h"
 
-#include <cstring>
+namespace {
+
+using vyk::ScriptWord;
+
+CameraSetup* SetupOf(void* receiver)
+{
+    return nativeargs::Owner<Scamerasetup>(static_cast<vyk::ScriptObject*>(receiver));
+}
+
+ScriptWord GetName(void* receiver, int32_t, const ScriptWord*, void* result)
+{
+    CameraSetup* setup = SetupOf(receiver);
+    nativeargs::AnswerText(result, setup ? setup->name : vyk::String());
+    return 0;
+}
+
+template <void (CameraSetup::*Setter)(float)>
+ScriptWord Set(void* receiver, int32_t count, const ScriptWord* arguments, void*)
+{
+    if (CameraSetup* setup = SetupOf(receiver))
+        (setup->*Setter)(nativeargs::Float(count, arguments, 0));
+    return 0;
+}
+
+template <float CameraSetup::*Field>
+ScriptWord Get(void* receiver, int32_t, const ScriptWord*, void* result)
+{
+    CameraSetup* setup = SetupOf(receiver);
+    nativeargs::AnswerFloat(result, setup ? setup->*Field : 0.0f);
+    return 0;
+}
+
+const NativeTableEntry kSetupNatives[ScamerasetupFactory::kNativeCount] = {
+    {&GetName},
+    {&Set<&CameraSetup::SetFocusHeight>},
+    {&Set<&CameraSetup::SetFocusHeightDelay>},
+    {&Set<&CameraSetup::SetFocusHeightCatchUpDuration>},
+    {&Set<&CameraSetup::SetRange>},
+    {&Set<&CameraSetup::SetPitch>},
+    {&Set<&CameraSetup::SetTilt>},
+    {&Set<&CameraSetup::SetRangeAAbsMax>},
+    {&Set<&CameraSetup::SetPitchAAbsMax>},
+    {&Set<&CameraSetup::SetTiltAAbsMax>},
+    {&Set<&CameraSetup::SetFocusHeadingAAbsHint>},
+    {&Get<&CameraSetup::FocusHeight>},
+    {&Get<&CameraSetup::FocusHeightDelay>},
+    {&Get<&CameraSetup::FocusHeightCatchUpDuration>},
+    {&Get<&CameraSetup::Range>},
+    {&Get<&CameraSetup::Pitch>},
+    {&Get<&CameraSetup::Tilt>},
+    {&Get<&CameraSetup::RangeAAbsMax>},
+    {&Get<&CameraSetup::PitchAAbsMax>},
+    {&Get<&CameraSetup::TiltAAbsMax>},
+    {&Get<&CameraSetup::FocusHeadingAAbsHint>},
+};
+
+} // namespace
 
 int32_t ScamerasetupFactory::ClassIndex()
 {
-    vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
-    return scripts ? scripts->Names().Intern(kClassName, uint32_t(std::strlen(kClassName))) : 0;
+    return InternScriptClassName(kClassName);
 }
 
 bool ScamerasetupFactory::BindNatives(vyk::ScriptType* type)
 {
-    for (const vyk::ScriptMethod& method : type->Methods())
-        if (method.IsNative())
-            return false;
-    return true;
+    return BindNativeTable(type, kSetupNatives, kNativeCount);
 }
 
 vyk::ScriptObject* ScamerasetupFactory::CreateInstance(vyk::ScriptType* type)

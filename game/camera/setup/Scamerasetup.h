@@ -12,11 +12,14 @@ public:
     explicit Scamerasetup(vyk::ScriptType* type) : Sbasescript(type) {}
 };
 
-// Makes the objects of "camerasetup". The class declares no natives: a declaration of one is out of step
-// with the engine.
+// Makes the objects of "camerasetup" and binds its natives by declaration index: 0 GetName, 1-10 the
+// setters (focus height, its delay and catch-up duration, range, pitch, tilt, the three accelerations
+// and the heading hint; cropped as the setup's setters crop), 11-20 the getters in the same order. Once
+// the setup is gone the natives do nothing and answer "" or 0.
 class ScamerasetupFactory : public vyk::ScriptFactory {
 public:
     static constexpr const char* kClassName = "camerasetup";
+    static constexpr int32_t kNativeCount = 21;
 
     int32_t ClassIndex() override;
     bool BindNatives(vyk::ScriptType* type) override;

@@ -177,8 +177,8 @@ TEST_F(CamViewPictureTest, TheFreeFlyCameraPlacedByItsMessageSeesTheNavesLitText
     Creature* fly = view->FlythroughCreature();
     ASSERT_NE(fly, nullptr);
     // In the nave, where the world's own picture test stands.
-    const Vec3 position{0, 2, 12};
-    const Vec3 angles{-std::numbers::pi_v<float> / 2, std::numbers::pi_v<float> / 2, 0};
+    const Vec3 position{0, 12, 2};
+    const Vec3 angles{0, 0, -std::numbers::pi_v<float> / 2};
     SetCameraPosMsg place(position, angles);
     fly->HandleMsg(place);
     DrawViewsSettled();
@@ -233,7 +233,7 @@ TEST_F(CamViewPictureTest, InModeOneTheGameCameraBehindABoxCreatureSeesTheBox)
                         vyk::String::FromText("donothing"), nullptr, vyk::String(), vyk::String(), {}, nullptr, {});
     // Against the nave's west wall, turned so that the game camera 10 units behind it stands inside the
     // nave near the east wall.
-    const Vec3 boxAt{-5, 2.3f, 10};
+    const Vec3 boxAt{-5, 10, 0};
     Creature* box = SpawnCreatureScaled(vyk::String::FromText("boxcreature"), boxAt,
                                         {0, 0, std::numbers::pi_v<float>}, {1, 1, 1}, nullptr, vyk::String());
     ASSERT_NE(box, nullptr) << log.All();

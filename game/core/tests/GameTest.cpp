@@ -47,6 +47,7 @@
 #include "vykRender/pc/GlRenderDevice.h"
 #include "vykRender/pc/PcDevice.h"
 #include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/creature/RegionDBase.h"
 #include "vykScene/region/RegionManager.h"
@@ -606,7 +607,7 @@ std::string RunGhoul()
 TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFromARecordedBigfile)
 {
     for (const char* file : {"native/native.pkg", "native/entity.vys", "native/soundscript.vys",
-                             "native/camerasetup.vys", "native/gamecamera.vys", "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys",
+                             "native/camera.vys", "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys",
                              "creatures/creatures.pkg", "creatures/ghoul.vys"})
         home.Write(std::string("data/assets/scripts/") + file,
                    ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/assets/scripts/" + file));
@@ -774,8 +775,9 @@ TEST_F(GameTest, TheGameViewFliesTheFreeFlyCameraAndSwitchesModesByItsKeys)
 namespace {
 
 // The game as it runs: the level's region drawn through the game's view on the game's own device, from
-// the free-fly camera placed in the nave by its message; the frame shows the crypt's plank-textured walls
-// and floor under their baked light (on a black background), and the box creatures standing in the nave.
+// the free-fly camera where the level starts it, at the region's camera by the yard door looking down the
+// nave; the first frame shows the crypt's plank-textured walls and floor under their baked light (on a
+// black background), and the box creatures standing in the nave.
 TEST_F(GameTest, TheGameViewDrawsTheLevelFromTheFreeFlyCameraOnTheGamesDevice)
 {
     std::filesystem::copy(VYK_GAME_DATA, home / "data", std::filesystem::copy_options::recursive);
@@ -793,9 +795,18 @@ TEST_F(GameTest, TheGameViewDrawsTheLevelFromTheFreeFlyCameraOnTheGamesDevice)
         layer->Update(0.016f);
         GameCamView* view = GetSingleCamView();
         ASSERT_NE(view, nullptr);
-        EXPECT_EQ(view->Mode(), 0);
-        SetCameraPosMsg place(vyk::Vec3{0, 2, 12}, vyk::Vec3{-1.5f, 1.5707964f, 0});
-        view->FlythroughCreature()->HandleMsg(place);
+        // The level has no player: the view looks through the game camera on a box creature until the
+        // free-fly camera is chosen.
+        EXPECT_EQ(view->Mode(), 1);
+        // The free-fly cameras start where the region's camera stands, looking down the nave (+y), a
+        // little down.
+        for (Creature* fly : {view->FlythroughCreature(), view->DebugflyCreature()}) {
+            ASSERT_NE(fly, nullptr);
+            EXPECT_NEAR((fly->Position() - vyk::Vec3{0, 1, 3}).Length(), 0.0f, 1e-4f);
+            EXPECT_NEAR(fly->Rotation().y, 0.15f, 1e-4f) << "pitched down";
+            EXPECT_NEAR(fly->Rotation().z, 1.5707964f, 1e-4f) << "heading along +y";
+        }
+        view->SetMode(0);
         layer->Update(0.016f);
         DriverLeakScope driverLeaks;
         DriverLeakScope::KeepDriverLoaded();
@@ -816,6 +827,44 @@ TEST_F(GameTest, TheGameViewDrawsTheLevelFromTheFreeFlyCameraOnTheGamesDevice)
         EXPECT_GT(planks, pixels.size() / 4) << "the crypt's walls and floor";
         EXPECT_GT(pale, 100u) << "a box creature's pale head";
         EXPECT_EQ(log.Count("Error"), 0) << log.All();
+    }();
+    vyk::ProcessLayer::Delete(layer);
+    game->Shutdown();
+}
+
+// The level without a player: the game view spawns the game camera, which follows the level's first box
+// creature with the "normal" setup the camera script made, and the view looks through it; the camera
+// script says nothing.
+TEST_F(GameTest, WithoutAPlayerTheGameCameraFollowsTheFirstBoxCreature)
+{
+    std::filesystem::copy(VYK_GAME_DATA, home / "data", std::filesystem::copy_options::recursive);
+    Args::SetString("basePath", vyk::String::FromText(""));
+    Args::SetString("Volume", vyk::String::FromText(""));
+    Args::SetString("Level", vyk::String::FromText("testcrypt"));
+    LogCapture log;
+    ASSERT_TRUE(game->Init());
+    vyk::ProcessLayer* layer = game->CreateMainLayer();
+    ASSERT_NE(layer, nullptr);
+    [&] {
+        for (int32_t frame = 0; frame < 30; ++frame)
+            layer->Update(0.016f);
+        GameCamView* view = GetSingleCamView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->Mode(), 1);
+        GameCamera* camera = view->GetGameCamera();
+        ASSERT_NE(camera, nullptr);
+        EXPECT_EQ(camera->GetMode(), GameCamera::kFollow);
+        Creature* box = camera->GetFocusCreature();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->GetClass()->GetClassName(), "boxcreature");
+        CameraSetup* normal = camera->GetCurrentSetup();
+        ASSERT_NE(normal, nullptr);
+        EXPECT_EQ(normal->name, "normal");
+        EXPECT_EQ(camera->GetFollowCamera().GetSetup(), normal);
+        EXPECT_FLOAT_EQ(normal->Range, 4.0f);
+        EXPECT_FALSE(GameSpecific::StartCameraOnBox()) << "the camera starts once";
+        for (const char* piece : {"Script", "GameCamera.", "CameraSetup.", "ExportedCamera"})
+            EXPECT_EQ(log.Count(piece), 0) << piece << "\n" << log.All();
     }();
     vyk::ProcessLayer::Delete(layer);
     game->Shutdown();
@@ -852,9 +901,69 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
         Creature* box = tick->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
         ASSERT_NE(box, nullptr);
         const uint32_t before = box->LastProcessedFrame();
-        layer->Update(0.016f);
-        layer->Update(0.016f);
+        // The view starts in the nave, near the boxes: a creature near the view but not drawn steps at the
+        // level keeper's reduced rate, 15 a second, so a tenth of a second of frames reaches it.
+        for (int i = 0; i < 6; ++i)
+            layer->Update(0.016f);
         EXPECT_NE(box->LastProcessedFrame(), before) << "the frames tick the region's creatures";
+    }();
+    vyk::ProcessLayer::Delete(layer);
+    game->Shutdown();
+}
+
+TEST_F(GameTest, TheBoxesOfTheTestRegionPlayTheirWalkReel)
+{
+    std::filesystem::copy(VYK_GAME_DATA, home / "data", std::filesystem::copy_options::recursive);
+    Args::SetString("basePath", vyk::String::FromText(""));
+    Args::SetString("Volume", vyk::String::FromText(""));
+    Args::SetString("Level", vyk::String::FromText("testcrypt"));
+    LogCapture log;
+    ASSERT_TRUE(game->Init());
+    vyk::ProcessLayer* layer = game->CreateMainLayer();
+    ASSERT_NE(layer, nullptr);
+    [&] {
+        RegionDBase* crypt = vyk::RegionManager::Instance()->Find(vyk::String::FromText("testcrypt"));
+        ASSERT_NE(crypt, nullptr) << log.All();
+        // Each box's reel time, and the frames in which it moved on.
+        struct Box {
+            const char* name;
+            vyk::AnimationInst* animation = nullptr;
+            Creature* creature = nullptr;
+            float time = 0.0f;
+            uint32_t lastFrame = 0;
+            int32_t advanced = 0;
+            int32_t processed = 0;
+        };
+        Box boxes[] = {{"box_a"}, {"box_b"}, {"box_c"}};
+        for (Box& box : boxes) {
+            Creature* creature = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText(box.name), crypt);
+            ASSERT_NE(creature, nullptr) << box.name;
+            box.creature = creature;
+            box.animation = creature->GetAnimationInst();
+            ASSERT_NE(box.animation, nullptr) << box.name;
+            box.time = box.animation->GetReelTime();
+            box.lastFrame = creature->LastProcessedFrame();
+        }
+        constexpr int32_t kFrames = 60;
+        for (int32_t frame = 0; frame < kFrames; ++frame) {
+            // The frame timing numbers the frames; a creature takes one ProcessMsg a frame.
+            ++FrameNumber;
+            layer->Update(1.0f / 30.0f);
+            for (Box& box : boxes) {
+                const float time = box.animation->GetReelTime();
+                box.advanced += time > box.time;
+                box.time = time;
+                box.processed += box.creature->LastProcessedFrame() != box.lastFrame;
+                box.lastFrame = box.creature->LastProcessedFrame();
+            }
+        }
+        // The level keeper steps a creature at its own rate, which depends on where the view is; every frame
+        // that steps a box moves its reel on. The reel loops: a step that wraps round reads as one that did not
+        // advance.
+        for (const Box& box : boxes) {
+            EXPECT_GE(box.processed, 4) << box.name;
+            EXPECT_GE(box.advanced, box.processed - 2) << box.name;
+        }
     }();
     vyk::ProcessLayer::Delete(layer);
     game->Shutdown();

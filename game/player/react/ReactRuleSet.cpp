@@ -5,6 +5,7 @@
 #include "game/player/react/ReactParser.h"
 #include "game/player/react/ReactRun.h"
 #include "game/player/react/ReactTest.h"
+#include "vykFile/resource/ResourceManager.h"
 #include "vykSys/log/DebugLog.h"
 
 namespace {
@@ -78,6 +79,15 @@ void yyBuildReact(const char* path)
         return;
     }
     Build(context, scanner);
+}
+
+void BuildPlayerReactRules()
+{
+    vyk::ResourceManager* resources = vyk::ResourceManager::Instance();
+    if (!resources || !ReactRuleSet::Instance() || ReactRuleSet::Instance()->TestCount() > 0)
+        return;
+    const vyk::String path = resources->ResolvePath(vyk::kResourceReactRules, vyk::String::FromText("malrek"));
+    yyBuildReact(path.CText());
 }
 
 void yyBuildReactText(const char* text, size_t size, const char* file)

@@ -107,5 +107,8 @@ private:
 // Compiles the rule file at path into ReactRuleSet::Instance once per process: nothing when the set holds
 // tests already. A file that cannot be opened leaves the set empty, and a later call tries again.
 void yyBuildReact(const char* path);
+// yyBuildReact on the player's rule file, the resource "malrek" of the react-rule type as the resource
+// manager resolves it; nothing without a resource manager or a rule set, or once the set holds tests.
+void BuildPlayerReactRules();
 // The same on text held in memory, named file in messages; includes are still read from files.
 void yyBuildReactText(const char* text, size_t size, const char* file);

@@ -1,3 +1,4 @@
+#include "game/camera/CameraScriptClasses.h"
 #include "game/camera/setup/CameraSetup.h"
 
 #include "tests/support/LogCapture.h"
@@ -99,10 +100,10 @@ TEST(CameraSetupTest, ACopyHasEveryParameterOfTheSourceUnderItsOwnName)
 TEST(CameraSetupTest, ASetupGetsItsScriptObjectFromTheShippedNativePackageWithoutAMessage)
 {
     vyk::ScriptManager::Create();
-    vyk::ScriptManager::Instance()->RegisterFactory(new ScamerasetupFactory);
+    RegisterCameraScriptFactories(*vyk::ScriptManager::Instance());
     {
         SourcePackages packages;
-        ASSERT_TRUE(packages.Add("native", ReadGameDataFile(VYK_GAME_DATA, "assets/scripts/native/camerasetup.vys")));
+        ASSERT_TRUE(packages.Add("native", ReadGameDataFile(VYK_GAME_DATA, "assets/scripts/native/camera.vys")));
         ASSERT_EQ(packages.Compile(), "");
         LogCapture log;
         vyk::RefCountPtr<CameraSetup> setup(new CameraSetup(vyk::String::FromText("normal")));

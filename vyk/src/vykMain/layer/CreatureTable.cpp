@@ -4,14 +4,6 @@
 
 namespace vyk {
 
-FontScale ScaleFontToScreen(float fontHeightSum, int32_t displayWidth, int32_t displayHeight)
-{
-    FontScale scale;
-    scale.size = fontHeightSum / kFontReferenceHeight;
-    scale.aspect = displayHeight > 0 ? static_cast<float>(displayWidth) / static_cast<float>(displayHeight) * 0.8f : 0.8f;
-    return scale;
-}
-
 namespace Debug {
 
 CollectionView<List<Creature*>>::CollectionView(List<Creature*>& list, const char* name, uint8_t flags)

@@ -26,6 +26,7 @@
 #include "vykScene/query/CreatureQueries.h"
 #include "vykScene/region/CreatureReset.h"
 #include "vykScene/region/RegionManager.h"
+#include "vykScene/utility/UtilityBehaviors.h"
 #include "vykScene/world/EnvironmentBlend.h"
 #include "vykScript/compiler/Compiler.h"
 #include "vykScript/core/ScriptManager.h"
@@ -41,8 +42,6 @@
 #include "vykSys/text/Symbol.h"
 #include "vykSys/time/TimeDatabase.h"
 #include "vykSys/time/Timer.h"
-
-#include <cstring>
 
 namespace vyk {
 
@@ -82,10 +81,21 @@ const DefaultLight MainLayer::kDefaultLights[kLightCount] = {
     {{1.0f, 1.0f, -0.5f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, {0.35f, 0.35f, 0.35f, 1.0f}},
 };
 
-const char* const MainLayer::kCommonBehaviors[kCommonBehaviorCount] = {
-    "teapot", "donothing", "donothing_lit", "testcollision", "animated", "dumbanimated", "regionloader",
-    "flythrough_camera", "ExportedCamera", "AnimTimeSettable", "ColorSettable", "Component", "PauseFade",
-    "ScreenCut",
+const MainLayer::CommonBehavior MainLayer::kCommonBehaviors[kCommonBehaviorCount] = {
+    {"teapot", CreateTeapotBehavior},
+    {"donothing", CreateDoNothingBehavior},
+    {"donothing_lit", CreateDoNothingLitBehavior},
+    {"testcollision", CreateTestCollisionBehavior},
+    {"animated", CreateAnimatedBehavior},
+    {"dumbanimated", CreateDumbAnimatedBehavior},
+    {"regionloader", CreateRegionLoaderBehavior},
+    {"flythrough_camera", nullptr},
+    {"ExportedCamera", nullptr},
+    {"AnimTimeSettable", nullptr},
+    {"ColorSettable", nullptr},
+    {"Component", nullptr},
+    {"PauseFade", nullptr},
+    {"ScreenCut", nullptr},
 };
 
 RefCountPtr<DirectedLight> MainLayer::MakeDefaultLight(int32_t index)
@@ -200,15 +210,8 @@ void MainLayer::RegisterCommonFactories()
     BehaviorManager* behaviors = BehaviorManager::Instance();
     if (!behaviors)
         return;
-    // Most names are known before their classes are: they register without a creator.
-    for (const char* name : kCommonBehaviors) {
-        BehaviorCreator creator = nullptr;
-        if (std::strcmp(name, "donothing") == 0)
-            creator = CreateDoNothingBehavior;
-        else if (std::strcmp(name, "donothing_lit") == 0)
-            creator = CreateDoNothingLitBehavior;
-        behaviors->Register(name, creator);
-    }
+    for (const CommonBehavior& behavior : kCommonBehaviors)
+        behaviors->Register(behavior.name, behavior.creator);
     behaviors->Register("levelKeeper", CreateLevelKeeperBehavior);
     behaviors->Register("RegionKeeper", CreateRegionKeeperBehavior);
 }

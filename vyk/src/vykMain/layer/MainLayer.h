@@ -3,6 +3,7 @@
 #include "vykApp/frame/ProcessLayer.h"
 #include "vykMain/layer/FrameProfile.h"
 #include "vykRender/texture/Pixmap.h"
+#include "vykScene/message/CreatureMsgs.h"
 #include "vykScene/world/Light.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/RefCountPtr.h"
@@ -68,8 +69,13 @@ public:
     void Draw() override;
     // Shows the debug messages without ageing them, then draws.
     void Paint() override;
-    // The behaviour creators every level has, in registration order.
-    static const char* const kCommonBehaviors[];
+    // The behaviour names every level has, in registration order, with their creators; null for a name
+    // whose class the game registers later, which then keeps the name without a creator.
+    struct CommonBehavior {
+        const char* name;
+        BehaviorCreator creator;
+    };
+    static const CommonBehavior kCommonBehaviors[];
     static constexpr int32_t kCommonBehaviorCount = 14;
     void RegisterCommonFactories();
     // The debug console's keys; true when one was used.

@@ -23,7 +23,25 @@ bool LowerCasedName(const char* name, char (&lower)[BehaviorManager::kMaxNameLen
     return true;
 }
 
+// The static registrations in the order they were made: constant-initialised, so that the first one made
+// finds an empty list whatever the order of the files' initialisation.
+constinit StaticBehaviorRegistration* g_firstStatic = nullptr;
+constinit StaticBehaviorRegistration** g_staticTail = &g_firstStatic;
+
 } // namespace
+
+StaticBehaviorRegistration::StaticBehaviorRegistration(const char* name, BehaviorCreator creator)
+    : m_name(name), m_creator(creator)
+{
+    *g_staticTail = this;
+    g_staticTail = &m_next;
+}
+
+BehaviorManager::BehaviorManager()
+{
+    for (const StaticBehaviorRegistration* entry = g_firstStatic; entry; entry = entry->m_next)
+        Register(entry->m_name, entry->m_creator);
+}
 
 bool BehaviorManager::Register(const char* name, BehaviorCreator creator)
 {

@@ -17,6 +17,9 @@ public:
     static constexpr int32_t kMaxNames = 100;
     static constexpr uint32_t kMaxNameLength = 48;
 
+    // Registers, in the order they were made, the names registered at static initialisation.
+    BehaviorManager();
+
     // True when the name was added.
     bool Register(const char* name, BehaviorCreator creator);
     // The creator registered under the name, null when there is none.
@@ -42,6 +45,23 @@ private:
     int32_t m_count = 0;
     Entry m_entries[kMaxNames];
     Map<String, String> m_creatureBehaviors;
+};
+
+// A name registered at static initialisation, before the manager exists: a file-scope object that links
+// itself into one list, which every manager registers when it is made. The objects live as long as the
+// program.
+class StaticBehaviorRegistration {
+public:
+    StaticBehaviorRegistration(const char* name, BehaviorCreator creator);
+    StaticBehaviorRegistration(const StaticBehaviorRegistration&) = delete;
+    StaticBehaviorRegistration& operator=(const StaticBehaviorRegistration&) = delete;
+
+private:
+    friend class BehaviorManager;
+
+    const char* m_name;
+    BehaviorCreator m_creator;
+    StaticBehaviorRegistration* m_next = nullptr;
 };
 
 } // namespace vyk

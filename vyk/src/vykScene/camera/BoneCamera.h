@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vykAnim/reel/AnimReel.h"
 #include "vykScene/camera/Playable.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/GenericNotifier.h"
@@ -14,7 +15,6 @@
 #include <memory>
 
 namespace vyk {
-class AnimReel;
 class AnimationInst;
 class PhysAnimEntity;
 } // namespace vyk

@@ -20,6 +20,20 @@ CreatureScript* CreatureScript::Of(vyk::ScriptObject* object)
     return dynamic_cast<CreatureScript*>(object);
 }
 
+vyk::ScriptObject* CreatureScript::Object() const
+{
+    return dynamic_cast<vyk::ScriptObject*>(const_cast<CreatureScript*>(this));
+}
+
+void CreatureScript::AnimationEnded()
+{
+    vyk::ScriptObject* object = Object();
+    if (!object)
+        return;
+    if (const vyk::ScriptMethod* method = object->GetMethod(object->CurrentState(), kAnimationEndedMethod))
+        object->CallMethod(method, 0, nullptr, nullptr);
+}
+
 namespace {
 
 bool IsValid(const vyk::ScriptObject* script)

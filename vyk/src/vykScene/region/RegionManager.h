@@ -127,6 +127,8 @@ public:
 
     // Working off.
     void RequestFlush() { m_flushRequested = true; }
+    // Whether the next update works off the whole queue.
+    bool FlushRequested() const { return m_flushRequested; }
     bool IsBusy() const { return m_state != Idle || !m_queue.IsEmpty(); }
     // Until the next asynchronous load completes.
     void SetTimeBudget(float milliseconds);

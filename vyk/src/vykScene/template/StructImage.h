@@ -18,6 +18,89 @@ struct PointerFixup {
 
 using PointerFixups = Array<PointerFixup>;
 
+// A read-only view of an image that lies elsewhere (a class's tune data, held by its factory), with the
+// checked reads of outside data: nothing is read that does not lie wholly inside the image, so a short or
+// damaged image reads as zeros and nulls, never past its end.
+class StructImageView {
+public:
+    StructImageView() = default;
+    StructImageView(const void* bytes, int32_t size)
+        : m_bytes(static_cast<const uint8_t*>(bytes)), m_size(bytes && size > 0 ? size : 0)
+    {
+    }
+
+    int32_t Size() const { return m_size; }
+    const uint8_t* Bytes() const { return m_bytes; }
+
+    // Copies the T at the offset into out; false, out untouched, when it does not lie inside the image.
+    template <class T>
+    bool Read(int64_t offset, T& out) const
+    {
+        if (offset < 0 || offset + int64_t(sizeof(T)) > m_size)
+            return false;
+        std::memcpy(&out, m_bytes + offset, sizeof(T));
+        return true;
+    }
+    // The 32-bit word at the offset; 0 when it does not lie inside the image.
+    int32_t Word(int64_t offset) const
+    {
+        int32_t word = 0;
+        Read(offset, word);
+        return word;
+    }
+    float Float(int64_t offset) const
+    {
+        float value = 0.0f;
+        Read(offset, value);
+        return value;
+    }
+    // The block the pointer slot at offset slot names, as a T; null when the slot is 0 or the block cannot
+    // hold a T. The block is used in place: for a packed layout struct or char, never for rows that may
+    // lie unaligned (read those with Row).
+    template <class T>
+    const T* Get(int64_t slot) const
+    {
+        const int32_t target = Word(slot);
+        if (target <= 0 || int64_t(target) + int64_t(sizeof(T)) > m_size)
+            return nullptr;
+        return reinterpret_cast<const T*>(m_bytes + target);
+    }
+    // How many of the count rows of T in the block the slot names lie inside the image: 0 for a slot of 0
+    // or a count of 0 or below.
+    template <class T>
+    int32_t RowCount(int64_t slot, int32_t count) const
+    {
+        const int32_t target = Word(slot);
+        if (target <= 0 || count <= 0 || target >= m_size)
+            return 0;
+        const int64_t fitting = (int64_t(m_size) - target) / int64_t(sizeof(T));
+        return int32_t(fitting < count ? fitting : count);
+    }
+    // Row i of T of the block the slot names, copied; false, out untouched, when it is not inside the image.
+    template <class T>
+    bool Row(int64_t slot, int32_t i, T& out) const
+    {
+        const int32_t target = Word(slot);
+        return target > 0 && i >= 0 && Read(int64_t(target) + int64_t(i) * int64_t(sizeof(T)), out);
+    }
+    // The text the name slot at offset slot names; null when the slot is 0 or the text's terminating zero
+    // does not lie inside the image.
+    const char* Text(int64_t slot) const { return TextAt(Word(slot)); }
+    // The text at the offset (a slot's value read elsewhere); null for an offset of 0 or one whose text's
+    // terminating zero does not lie inside the image.
+    const char* TextAt(int64_t offset) const
+    {
+        if (offset <= 0 || offset >= m_size)
+            return nullptr;
+        const void* end = std::memchr(m_bytes + offset, 0, size_t(m_size - offset));
+        return end ? reinterpret_cast<const char*>(m_bytes + offset) : nullptr;
+    }
+
+private:
+    const uint8_t* m_bytes = nullptr;
+    int32_t m_size = 0;
+};
+
 // The binary init-data or tune record of a struct layout, byte for byte as the layout declares it: fields
 // packed, strings and arrays in blocks after the root block. A pointer slot holds the 32-bit offset of its
 // block within the image (0 for none), never an address, so an image reads the same on every machine and
@@ -31,24 +114,16 @@ public:
     int32_t Size() const { return m_bytes.Count(); }
     const uint8_t* Bytes() const { return m_bytes.begin(); }
     uint8_t* Bytes() { return m_bytes.begin(); }
+    StructImageView View() const { return StructImageView(Bytes(), Size()); }
 
     // The 32-bit word at the offset; 0 when it does not lie inside the image.
-    int32_t Word(int32_t offset) const
-    {
-        int32_t word = 0;
-        if (offset >= 0 && offset <= Size() - 4)
-            std::memcpy(&word, Bytes() + offset, 4);
-        return word;
-    }
+    int32_t Word(int32_t offset) const { return View().Word(offset); }
     // The block the pointer slot at offset slot names, as a T (a packed layout struct, or char for a
     // string); null when the slot is 0 or the block cannot hold a T.
     template <class T>
     const T* Get(int32_t slot) const
     {
-        const int32_t target = Word(slot);
-        if (target <= 0 || int64_t(target) + int64_t(sizeof(T)) > Size())
-            return nullptr;
-        return reinterpret_cast<const T*>(Bytes() + target);
+        return View().Get<T>(slot);
     }
 
 private:

@@ -8,6 +8,7 @@
 #include "vykRender/fx/CreatureSimLod.h"
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/creature/Creature.h"
+#include "vykScene/utility/UtilityBehaviors.h"
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/level/LevelKeeper.h"
 #include "vykScene/query/CreatureQueries.h"
@@ -197,14 +198,23 @@ TEST_F(MainLayerTest, InitRunsItsStepsInOrderAndMakesWhatTheLevelHolds)
     EXPECT_NE(CommonInput::Get(), nullptr);
     EXPECT_TRUE(vyk::CreatureTick::Instance()->DeletionQueue().IsEmpty()) << "the queues start empty";
     const vyk::BehaviorManager& behaviors = *vyk::BehaviorManager::Instance();
-    ASSERT_EQ(behaviors.Count(), MainLayer::kCommonBehaviorCount + 2);
-    for (int32_t i = 0; i < MainLayer::kCommonBehaviorCount; ++i)
-        EXPECT_STRCASEEQ(behaviors.NameAt(i), MainLayer::kCommonBehaviors[i]) << i;
+    // "trackcreature", registered at static initialisation, comes first.
+    ASSERT_EQ(behaviors.Count(), 1 + MainLayer::kCommonBehaviorCount + 2);
+    EXPECT_STREQ(behaviors.NameAt(0), "trackcreature");
+    EXPECT_EQ(behaviors.FindName("trackcreature"), &vyk::CreateRegisteredTrackCreatureBehavior);
+    for (int32_t i = 0; i < MainLayer::kCommonBehaviorCount; ++i) {
+        EXPECT_STRCASEEQ(behaviors.NameAt(1 + i), MainLayer::kCommonBehaviors[i].name) << i;
+        EXPECT_EQ(behaviors.FindName(MainLayer::kCommonBehaviors[i].name), MainLayer::kCommonBehaviors[i].creator) << i;
+    }
     EXPECT_EQ(behaviors.FindName("levelKeeper"), &vyk::CreateLevelKeeperBehavior);
     EXPECT_EQ(behaviors.FindName("donothing"), &vyk::CreateDoNothingBehavior);
     EXPECT_EQ(behaviors.FindName("donothing_lit"), &vyk::CreateDoNothingLitBehavior);
     EXPECT_EQ(behaviors.FindName("regionkeeper"), &vyk::CreateRegionKeeperBehavior);
-    EXPECT_EQ(behaviors.FindName("teapot"), nullptr);
+    EXPECT_EQ(behaviors.FindName("teapot"), &vyk::CreateTeapotBehavior);
+    EXPECT_EQ(behaviors.FindName("testcollision"), &vyk::CreateTestCollisionBehavior);
+    EXPECT_EQ(behaviors.FindName("animated"), &vyk::CreateAnimatedBehavior);
+    EXPECT_EQ(behaviors.FindName("dumbanimated"), &vyk::CreateDumbAnimatedBehavior);
+    EXPECT_EQ(behaviors.FindName("regionloader"), &vyk::CreateRegionLoaderBehavior);
     // One "creatures" view, until the layer goes.
     EXPECT_EQ(TablesNamed("creatures"), 1);
     layer.reset();

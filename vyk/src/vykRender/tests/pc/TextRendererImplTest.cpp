@@ -1,6 +1,7 @@
 #include "vykRender/pc/TextRendererImpl.h"
 
 #include "tests/support/RecordingRenderDevice.h"
+#include "vykRender/font/FontScale.h"
 #include "vykRender/font/PixmapFontManager.h"
 #include "vykRender/tests/pc/TinyFont.h"
 #include "vykRender/tests/texture/TextureFixture.h"
@@ -80,6 +81,16 @@ TEST_F(TextRendererTest, FontHeightMakesALineThatShareOfHalfTheDisplayAndAspectW
     // 'A' is 6 units by a line of 10: 36 by 30 pixels, twice as wide for its height as the font draws it.
     EXPECT_NEAR(upperRight.x - lowerLeft.x, 36.0f, 1e-3f);
     EXPECT_NEAR(lowerLeft.y - upperRight.y, 30.0f, 1e-3f);
+}
+
+TEST_F(TextRendererTest, ScaledToTheScreenALineIsItsFontUnitsOverTheReferenceHeight)
+{
+    // A line of 10 units is 10 / 384 of half the display, whatever the font; 640 by 480 widens it by 0.8 x 4/3.
+    vyk::ScaleFontToScreen(device, font.Get());
+    EXPECT_EQ(text->GetFont(), font.Get());
+    EXPECT_FLOAT_EQ(text->GetLineHeight(), 10.0f / vyk::kFontReferenceHeight);
+    EXPECT_FLOAT_EQ(static_cast<vyk::TextRendererImpl*>(text)->GetScaleY(), 240.0f / vyk::kFontReferenceHeight);
+    EXPECT_FLOAT_EQ(text->GetScaleX(), 240.0f / vyk::kFontReferenceHeight * 640.0f / 480.0f * 0.8f);
 }
 
 TEST_F(TextRendererTest, ThePendingFontIsMadeCurrentAtScaleOneOrAtItsHeight)

@@ -11,6 +11,9 @@ namespace {
 
 vyk::Behavior* FirstDoor() { return nullptr; }
 vyk::Behavior* SecondDoor() { return nullptr; }
+vyk::Behavior* StaticDoor() { return nullptr; }
+
+const vyk::StaticBehaviorRegistration staticDoor("StaticDoor", StaticDoor);
 
 enum class Step { Register, FindName, Fill, RegisterCreature, CreatureBehaviorName };
 
@@ -31,6 +34,10 @@ const std::string kName300(300, 'z');
 TEST(BehaviorManagerTest, RegistersLowerCasedNamesOnceWithinItsLimits)
 {
     vyktest::ScopedService<vyk::BehaviorManager> manager;
+    // The names registered at static initialisation come first.
+    const int32_t first = manager->Count();
+    ASSERT_GE(first, 1);
+    EXPECT_EQ(manager->FindName("staticdoor"), StaticDoor);
     const ManagerCase cases[] = {
         {Step::Register, "Door", FirstDoor, true, ""},
         {Step::Register, "DOOR", SecondDoor, false, ""},
@@ -80,8 +87,8 @@ TEST(BehaviorManagerTest, RegistersLowerCasedNamesOnceWithinItsLimits)
             EXPECT_TRUE(output.lines.empty()) << name << ": " << output.All();
     }
     EXPECT_EQ(manager->Count(), vyk::BehaviorManager::kMaxNames);
-    EXPECT_STREQ(manager->NameAt(0), "door");
-    EXPECT_EQ(manager->NameAt(1), kName48);
+    EXPECT_STREQ(manager->NameAt(first), "door");
+    EXPECT_EQ(manager->NameAt(first + 1), kName48);
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -19,6 +21,15 @@ using creaturetest::RecordingBehavior;
 using creaturetest::TestCreatureScript;
 using vyk::RefCountPtr;
 using vyk::String;
+
+// The objects whose native method was called, in order.
+std::vector<void*> g_endedCalls;
+
+vyk::ScriptWord CountEnded(void* receiver, int32_t, const vyk::ScriptWord*, void*)
+{
+    g_endedCalls.push_back(receiver);
+    return 0;
+}
 
 // Makes the creature scripts of the classes it serves, as the script classes' engine side will.
 class TestScriptFactory final : public vyk::ScriptFactory {
@@ -192,6 +203,32 @@ TEST_F(CreatureScriptTest, DeletingTheBehavioursStopsAndDropsTheOwnScript)
     EXPECT_EQ(static_cast<TestCreatureScript*>(kept.Get())->stops, 1);
     EXPECT_EQ(creature->Script(), nullptr);
     EXPECT_FALSE(creature->HasOwnScript());
+}
+
+TEST_F(CreatureScriptTest, AnAnimationsEndCallsTheMethodOfDispatchIndexThirteenInTheCurrentState)
+{
+    ScriptTypeBuilder ender("enderscript", base.Get());
+    ender.State("busy").Function("start");
+    for (int32_t i = 1; i <= CreatureScript::kAnimationEndedMethod; ++i)
+        ender.Function("m" + std::to_string(i));
+    ender.NativeBody("m13", "busy", CountEnded);
+    RefCountPtr<vyk::ScriptType> type = ender.Build();
+    ASSERT_TRUE(type) << ender.Error();
+    ASSERT_EQ(ScriptTypeBuilder::FindDeclaration(type.Get(), "m13")->dispatch, CreatureScript::kAnimationEndedMethod);
+    RefCountPtr<TestCreatureScript> script(new TestCreatureScript(type.Get()));
+    RefCountPtr<TestCreatureScript> plainScript(new TestCreatureScript(guard.Get()));
+    g_endedCalls.clear();
+
+    script->AnimationEnded();
+    EXPECT_TRUE(g_endedCalls.empty()) << "the default state has no body";
+    script->GotoState(ScriptTypeBuilder::FindState(type.Get(), "busy"));
+    script->AnimationEnded();
+    plainScript->AnimationEnded();
+    EXPECT_EQ(g_endedCalls.size(), 1u);
+    EXPECT_FALSE(script->AnimSwitchSet(CreatureScript::kApplyRootMotion));
+    EXPECT_FALSE(script->AnimationPlaying());
+    script->SetAnimationPlaying(true);
+    EXPECT_TRUE(script->AnimationPlaying());
 }
 
 } // namespace

@@ -28,6 +28,7 @@ TEST_F(LevelKeeperClassTest, TheShippedTemplatesBuildTheLevelKeeperWithItsTuneAn
     // The header's name as the template's lower-cased behaviour asks for it.
     memory.backEnd->files["src/etemplates/levelkeeperTune.h"] = GameFile("src/etemplates/levelKeeperTune.h");
     behaviors->Register("levelKeeper", creaturetest::CreateRecordingBehavior);
+    behaviors->Register("animated", creaturetest::CreateRecordingBehavior);
     Model("boxcreature");
     Reel("box_walk");
 

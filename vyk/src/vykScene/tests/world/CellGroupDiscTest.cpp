@@ -119,10 +119,10 @@ TEST_F(CellGroupDiscTest, TheTestRegionLoadsIntoRegisteredCellsTerrainsLightsMar
 
     EXPECT_EQ(vyk::CollisionManager::Instance()->StaticGroupCount(), 1);
     EXPECT_TRUE(vyk::CollisionManager::Instance()->StaticGroupTree(group.Get()));
-    vyk::Vec3 end{1, -4, 5};
+    vyk::Vec3 end{1, 5, -4};
     vyk::ProbeResult hit;
-    ASSERT_TRUE(vyk::ProbeLine({1, 4, 5}, &end, nullptr, &hit, ~0u, vyk::kProbeSolid));
-    EXPECT_NEAR(end.y, 0.0f, 1e-3f);
+    ASSERT_TRUE(vyk::ProbeLine({1, 5, 4}, &end, nullptr, &hit, ~0u, vyk::kProbeSolid));
+    EXPECT_NEAR(end.z, 0.0f, 1e-3f) << "the nave's floor is at z 0, facing up";
     vyk::Terrain* floor = vyk::Terrain::FromCollideable(hit.collideable);
     ASSERT_TRUE(floor);
     EXPECT_EQ(floor->GetName(), Name("nave_floor"));

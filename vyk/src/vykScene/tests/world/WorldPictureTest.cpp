@@ -21,7 +21,6 @@
 #include "vykScene/world/CellManager.h"
 #include "vykScene/world/CellPortal.h"
 #include "vykScene/world/EnvironmentBlend.h"
-#include "vykSys/math/Matrix.h"
 
 #include <gtest/gtest.h>
 
@@ -94,9 +93,8 @@ protected:
         yard = vyk::CellManager::Instance()->FindCell(Name("yard"));
         stair = vyk::CellManager::Instance()->FindCell(Name("stair"));
         ASSERT_TRUE(nave && yard && stair);
-        vyk::Matrix place;
-        place.SetTranslation({0, 2, 12});
-        camera.SetTransform(place);
+        // Two units above the floor, looking along -y, z up.
+        camera.LookAt({0, 12, 2}, {0, 0, 2}, {0, 0, 1});
     }
     void ReleaseDeviceObjects() override
     {

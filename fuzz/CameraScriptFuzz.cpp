@@ -1,0 +1,325 @@
+// Drives the cameras' script natives on a live game camera from arbitrary bytes. The shipped camera
+// classes and camera script are compiled once; each input gets a game camera, an exported camera, a
+// followed creature and a handful of script objects, then its bytes pick operations: a native of any
+// camera class called on any of the objects (of the right class or not) with arguments from tables that
+// hold NaN, the infinities, Null, objects of the wrong class and bone-camera set strings; a frame step; the
+// exported camera's creature or the followed creature deleted. Nothing may crash or hang, and everything
+// must be let go when the input ends.
+
+#include "fuzz/FuzzSupport.h"
+#include "game/camera/CameraScriptClasses.h"
+#include "game/camera/GameCamera.h"
+#include "game/camera/exported/ExportedCamera.h"
+#include "game/camera/exported/ExportedCameraInstance.h"
+#include "game/camera/exported/PlayingExportedCamera.h"
+#include "game/camera/setup/CameraSetup.h"
+#include "vykScene/behavior/Behavior.h"
+#include "vykScene/collision/CollisionManager.h"
+#include "vykScene/creature/CommonSpaceManager.h"
+#include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureScript.h"
+#include "vykScene/creature/CreatureTick.h"
+#include "vykScene/message/CommonMsgs.h"
+#include "vykScript/compiler/Compiler.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykScript/core/ScriptSlot.h"
+#include "vykScript/parser/TextIn.h"
+#include "vykScript/runtime/Package.h"
+#include "vykScript/runtime/ScriptFactory.h"
+#include "vykScript/runtime/ScriptMethod.h"
+#include "vykScript/runtime/ScriptObject.h"
+#include "vykScript/runtime/ScriptType.h"
+#include "vykScript/source/PackageSource.h"
+#include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/text/String.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+// Operations an input may ask for; the rest of its bytes are ignored.
+constexpr int32_t kMaxOperations = 400;
+
+// The bytes read in order; past the end every read gives 0.
+class Bytes {
+public:
+    Bytes(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    uint8_t Byte() { return m_next < m_size ? m_data[m_next++] : 0; }
+    bool More() const { return m_next < m_size; }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_next = 0;
+};
+
+class FuzzCreatureScript final : public vyk::ScriptObject, public CreatureScript {
+public:
+    explicit FuzzCreatureScript(vyk::ScriptType* type) : ScriptObject(type) {}
+    void SetOwnerCreature(Creature* creature) override { owner = creature; }
+    Creature* GetOwnerCreature() const override { return owner; }
+    bool HandleMsg(vyk::Msg&) override { return false; }
+    void ForgetBehavior(vyk::Behavior*) override {}
+
+    Creature* owner = nullptr;
+};
+
+class FuzzCreatureScriptFactory final : public vyk::ScriptFactory {
+public:
+    int32_t ClassIndex() override
+    {
+        return vyk::ScriptManager::Instance()->Names().Intern(CreatureScript::kBaseClassName,
+                                                              uint32_t(std::strlen(CreatureScript::kBaseClassName)));
+    }
+    vyk::ScriptObject* CreateInstance(vyk::ScriptType* type) override { return new FuzzCreatureScript(type); }
+};
+
+std::string ReadDataFile(const char* relative)
+{
+    std::string bytes;
+    if (FILE* file = std::fopen((std::string(VYK_GAME_DATA) + "/" + relative).c_str(), "rb")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            bytes.append(buffer, n);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+void LoadPackage(const char* name, const char* relative, vyk::Package* imported)
+{
+    vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+    const int32_t id = scripts->Names().Intern(name, uint32_t(std::strlen(name)));
+    auto* package = new vyk::Package(id);
+    package->AddRef();
+    vyk::RefCountPtr<vyk::PackageSource> source(new vyk::PackageSource(id));
+    if (imported) {
+        package->AddImport(imported);
+        source->AddReference(imported->Name());
+    }
+    const std::string text = ReadDataFile(relative);
+    vyk::TextIn reader(text.c_str(), scripts->RegisterFile(vyk::String::FromText(relative)), 1);
+    if (!reader.ParseScripts(source.Get()))
+        abort();
+    package->SetSource(source.Get());
+}
+
+// The services and the compiled camera classes, for the whole run.
+void MakeWorld()
+{
+    static const bool made = [] {
+        fuzz::SilenceDebugLog();
+        fuzz::UseSymbols();
+        vyk::ScriptManager* scripts = vyk::ScriptManager::Create();
+        RegisterCameraScriptFactories(*scripts);
+        scripts->RegisterFactory(new FuzzCreatureScriptFactory);
+        LoadPackage("native", "assets/scripts/native/camera.vys", nullptr);
+        LoadPackage("camera", "assets/scripts/camera/gamecameraimpl.vys",
+                    scripts->FindPackage(scripts->Names().Intern("native", 6)));
+        if (!vyk::Compiler().Run())
+            abort();
+        vyk::RegisterCommonMsgTypes();
+        vyk::CollisionManager::Create();
+        CommonSpaceManager::Create();
+        vyk::CreatureTick::Create();
+        return true;
+    }();
+    (void)made;
+}
+
+Creature* MakeCreature(const char* name)
+{
+    const vyk::String text = vyk::String::FromText(name);
+    CreatureCreateInfo info;
+    info.name = &text;
+    return ::new (vyk::AllocKind::Creature) Creature(info);
+}
+
+// One input's camera world.
+struct Scene {
+    Scene()
+    {
+        cameraCreature = MakeCreature("camera");
+        camera = static_cast<GameCamera*>(vyk::CreateBehavior(cameraCreature, CreateGameCamera, nullptr, nullptr));
+        Creature* craneCreature = MakeCreature("crane");
+        vyk::CreateBehavior(craneCreature, CreateExportedCamera, nullptr, nullptr);
+        crane.Set(craneCreature);
+        Creature* followed = MakeCreature("followed");
+        focus.Set(followed);
+        vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+        creatureScript = scripts->CreateObject(vyk::String::FromText("native/basecreaturescript"));
+        if (creatureScript)
+            followed->AssignScript(creatureScript.Get());
+        shake = scripts->CreateObject(vyk::String::FromText("native/camerashake"));
+        simpleShake = scripts->CreateObject(vyk::String::FromText("native/simplecamerashake"));
+        setup = new CameraSetup(vyk::String::FromText("fuzzed"));
+    }
+    ~Scene()
+    {
+        answers.clear();
+        playing.Release();
+        vyk::CreatureTick::Instance()->ClearAllCreatures();
+    }
+
+    // The script objects an operation may use as receiver or argument; null stands for Null.
+    std::vector<vyk::ScriptObject*> Objects()
+    {
+        std::vector<vyk::ScriptObject*> objects{nullptr, creatureScript.Get(), shake.Get(), simpleShake.Get(),
+                                                setup->GetScript()};
+        if (camera)
+            objects.push_back(camera->GetScript());
+        if (Creature* creature = crane.Get())
+            if (auto* exported = static_cast<ExportedCamera*>(creature->TopBehavior()))
+                objects.push_back(exported->GetScript());
+        if (camera && camera->GetExportedInstance())
+            objects.push_back(camera->GetExportedInstance()->GetScript());
+        if (playing)
+            objects.push_back(playing->GetScript());
+        for (const vyk::RefCountPtr<vyk::ScriptObject>& answer : answers)
+            objects.push_back(answer.Get());
+        if (camera && camera->GetCurrentSetup())
+            objects.push_back(camera->GetCurrentSetup()->GetScript());
+        return objects;
+    }
+
+    Creature* cameraCreature = nullptr;
+    GameCamera* camera = nullptr;
+    WeakCreature crane;
+    WeakCreature focus;
+    vyk::RefCountPtr<vyk::ScriptObject> creatureScript;
+    vyk::RefCountPtr<vyk::ScriptObject> shake;
+    vyk::RefCountPtr<vyk::ScriptObject> simpleShake;
+    vyk::RefCountPtr<CameraSetup> setup;
+    vyk::RefCountPtr<PlayingExportedCamera> playing;
+    // Objects the natives answered, kept for later operations.
+    std::vector<vyk::RefCountPtr<vyk::ScriptObject>> answers;
+};
+
+float FloatArgument(Bytes& bytes)
+{
+    static const float kValues[] = {kNan, kInfinity, -kInfinity, 0.0f, -0.0f, -1.0f, 0.7f, 1.5707964f, 100.0f, 1e30f};
+    const uint8_t pick = bytes.Byte();
+    return pick < sizeof kValues / sizeof kValues[0] ? kValues[pick] : float(int32_t(pick) - 128) * 0.1f;
+}
+
+const vyk::String& TextArgument(Bytes& bytes)
+{
+    static const vyk::String kTexts[] = {
+        vyk::String(),           vyk::String::FromText("normal"),     vyk::String::FromText("default"),
+        vyk::String::FromText("combat"), vyk::String::FromText("0,1"), vyk::String::FromText("1x2"),
+        vyk::String::FromText(","),      vyk::String::FromText("0,,1,"), vyk::String::FromText("99999999999"),
+        vyk::String::FromText("-3,64,65"), vyk::String::FromText("crane"), vyk::String::FromText("speed_attack"),
+    };
+    return kTexts[bytes.Byte() % (sizeof kTexts / sizeof kTexts[0])];
+}
+
+// Calls one native body of one of the camera classes with the receiver and the arguments the bytes pick.
+void CallNative(Scene& scene, Bytes& bytes)
+{
+    std::vector<vyk::ScriptObject*> objects = scene.Objects();
+    vyk::ScriptObject* owner = objects[bytes.Byte() % objects.size()];
+    vyk::ScriptObject* receiver = objects[bytes.Byte() % objects.size()];
+    if (!owner || !owner->Type())
+        return;
+    // Natives of the owner's class or of any class above it.
+    std::vector<const vyk::ScriptMethod*> natives;
+    for (const vyk::ScriptType* type = owner->Type(); type; type = type->Super())
+        for (const vyk::ScriptMethod& method : type->Methods())
+            if (method.IsNative() && (method.nativeFunction || method.nativeSequence))
+                natives.push_back(&method);
+    if (natives.empty())
+        return;
+    const vyk::ScriptMethod* method = natives[bytes.Byte() % natives.size()];
+    const vyk::ScriptMethodDecl* declaration = method->declaration;
+    std::vector<vyk::ScriptWord> arguments;
+    std::vector<vyk::String> texts(size_t(declaration->ParameterCount()));
+    for (int32_t i = 0; i < declaration->ParameterCount(); ++i) {
+        switch (declaration->parameters[i].type.Kind()) {
+        case vyk::kTypeFloat:
+            arguments.push_back(vyk::ScriptWord(std::bit_cast<uint32_t>(FloatArgument(bytes))));
+            break;
+        case vyk::kTypeBool:
+        case vyk::kTypeInt:
+            arguments.push_back(vyk::ScriptWord(bytes.Byte()));
+            break;
+        case vyk::kTypeString:
+            texts[size_t(i)] = TextArgument(bytes);
+            arguments.push_back(vyk::ScriptWord(&texts[size_t(i)]));
+            break;
+        default:
+            arguments.push_back(vyk::ScriptWord(objects[bytes.Byte() % objects.size()]));
+            break;
+        }
+    }
+    // Fewer arguments than declared now and then: the natives read the missing ones as 0 or Null.
+    const int32_t count = int32_t(arguments.size()) - int32_t(bytes.Byte() < 16 && !arguments.empty());
+    if (method->nativeSequence) {
+        if (vyk::Sequence* sequence = method->nativeSequence(receiver, owner, count, arguments.data())) {
+            sequence->IsRunning();
+            sequence->Update(0);
+            sequence->Stop();
+        }
+        return;
+    }
+    // The answer slot as the interpreter keeps it: a handle for an object, a string for a string.
+    const int32_t kind = declaration->returnType.Kind();
+    vyk::String text;
+    vyk::ScriptWord slot = kind == vyk::kTypeString ? vyk::ScriptWord(&text) : 0;
+    method->nativeFunction(receiver, count, arguments.data(), declaration->ReturnsValue() ? &slot : nullptr);
+    if (kind == vyk::kTypeScriptRef || kind == vyk::kTypeScriptName) {
+        auto* handle = reinterpret_cast<vyk::ScriptHandle*>(slot);
+        if (handle) {
+            if (handle->Get() && scene.answers.size() < 16)
+                scene.answers.emplace_back(handle->Get());
+            handle->ReleaseRef();
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    MakeWorld();
+    {
+        Scene scene;
+        Bytes bytes(data, size);
+        static const float kSteps[] = {0.0f, 1.0f / 60.0f, 1.0f / 30.0f, 0.25f, 2.0f};
+        for (int32_t operation = 0; operation < kMaxOperations && bytes.More(); ++operation) {
+            switch (bytes.Byte() % 8) {
+            case 0:
+                scene.camera->Update(kSteps[bytes.Byte() % (sizeof kSteps / sizeof kSteps[0])]);
+                break;
+            case 1:
+                if (Creature* crane = scene.crane.Get()) {
+                    if (bytes.Byte() & 1)
+                        delete crane;
+                    else
+                        scene.playing =
+                            scene.camera->PlayExportedCamera(static_cast<ExportedCamera*>(crane->TopBehavior()));
+                }
+                break;
+            case 2:
+                delete scene.focus.Get();
+                break;
+            case 3:
+                scene.camera->Reset();
+                break;
+            default:
+                CallNative(scene, bytes);
+                break;
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,102 @@
+// Reads arbitrary bytes as the player class's class data: the input's first byte picks how much of the
+// rest the image claims to be (the whole of it, or a cut of it), the next bytes drive a level set-up and
+// a run of frames of lore and health with feeding, damage, drain and healing, the periodic drain and the
+// stick direction. Every field, table row and name must be read within the image, and the values, however
+// wild, must never crash, hang or read out of bounds, and health never drops below 0.
+
+#include "fuzz/FuzzSupport.h"
+#include "game/player/classdata/MalrekClassData.h"
+#include "game/player/lore/MalrekHealth.h"
+#include "game/player/lore/MalrekLore.h"
+#include "game/player/state/MalrekState.h"
+#include "game/player/state/MalrekTuning.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr size_t kScriptBytes = 64;
+constexpr int32_t kFrames = 32;
+
+// Amounts of lore and health from the script's bytes: 0 to 510.
+float Amount(fuzz::ByteScript& script)
+{
+    return float(script.Byte()) * 2.0f;
+}
+
+void ReadEveryName(const MalrekClassData& data)
+{
+    size_t total = std::strlen(data.LoreOrbEffect()) + std::strlen(data.MarkerClass()) +
+                   std::strlen(data.CombatSound()) + std::strlen(data.AccessoryClass());
+    for (int32_t i = -1; i <= MalrekClassRecord::kSoundCount; ++i)
+        total += std::strlen(data.Sound(i));
+    for (int32_t i = -1; i <= data.GiftRowCount(); ++i)
+        total += std::strlen(data.GiftRowLevelName(data.GiftRow(i)));
+    const MalrekGiftRow row = data.GiftRowForLevel("crypt");
+    total += size_t(row.loreLevel & 1) + std::strlen(data.GiftRowLevelName(row));
+    for (int32_t i = -1; i <= 4; ++i)
+        total += data.SenseValue(i) > 0.0f ? 1 : 0;
+    if (total == SIZE_MAX)
+        abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::SilenceDebugLog();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < kScriptBytes)
+        return 0;
+    fuzz::ByteScript script(data, kScriptBytes);
+    // The image in a buffer of its own, so that a read past its end is one past the allocation.
+    std::vector<uint8_t> image(data + kScriptBytes, data + size);
+    const uint8_t cut = script.Byte();
+    const int32_t imageSize = cut < 128 ? int32_t(image.size()) : int32_t(image.size() * (cut - 128) / 128);
+    const MalrekClassData classData(image.data(), imageSize, vyk::String::FromText("fuzz"));
+    ReadEveryName(classData);
+
+    malrek::MalrekState state(new MalrekTuning);
+    state.SetClassData(classData);
+    MalrekHealth health(&state);
+    MalrekLore lore(nullptr, &state);
+    state.SetHealthAndLore(&health, &lore);
+
+    const int32_t level = int32_t(script.Byte()) - 8;
+    const uint8_t setUp = script.Byte();
+    if (setUp & 1)
+        lore.SetLevelRestoring(level, Amount(script) - 100.0f);
+    else
+        lore.SetLevel(level, Amount(script));
+    // The level's gift row: one the image names, when it names any, or the default row.
+    const int32_t row = classData.GiftRowCount() > 0 ? script.Byte() % classData.GiftRowCount() : 0;
+    state.SetDarkGiftAvailability(classData.GiftRowLevelName(classData.GiftRow(row)), (setUp & 2) != 0);
+    lore.QueueLoreOrbs(0.0f, float(script.Byte()) / 255.0f, Amount(script), nullptr);
+    const float dt = float(script.Byte() + 1) / 64.0f;
+    for (int32_t frame = 0; frame < kFrames; ++frame) {
+        const uint8_t action = script.Byte();
+        if (action & 1)
+            lore.AddLore(Amount(script));
+        if (action & 2)
+            health.TakeDamage(Amount(script));
+        if (action & 4)
+            health.Drain(classData.DrainAmount());
+        if (action & 8)
+            health.Heal(Amount(script));
+        if (action & 16)
+            health.LevelUp();
+        state.PeriodicHealthTick(dt);
+        state.UpdateStickDirection();
+        lore.Update(dt);
+        health.Update(dt);
+        if (health.Health() < 0.0f)
+            abort();
+    }
+    return 0;
+}

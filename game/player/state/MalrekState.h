@@ -1,0 +1,314 @@
+#pragma once
+
+#include "game/ai/CreatureSensor.h"
+#include "game/ai/MobMgr.h"
+#include "game/camera/view/WeakCreature.h"
+#include "game/player/classdata/MalrekClassData.h"
+#include "game/player/gifts/DarkGiftPossessor.h"
+#include "game/player/react/ReactTest.h"
+#include "game/player/react/ReactTestHistory.h"
+#include "game/save/CheckpointID.h"
+#include "vykScene/behavior/Behavior.h"
+#include "vykScene/collision/TargetTest.h"
+#include "vykSys/containers/Array.h"
+#include "vykSys/containers/List.h"
+#include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/math/Vec3.h"
+#include "vykSys/math/Vec4.h"
+
+#include <cstdint>
+#include <memory>
+
+class Creature;
+class MalrekHealth;
+class MalrekLore;
+struct MalrekTuning;
+
+namespace vyk {
+class Behavior;
+class ChannelSource;
+class ParticleEffect;
+class SoundInst;
+} // namespace vyk
+
+class InterestingEventMsg;
+
+namespace malrek {
+
+// The player's state: everything that survives the constant replacement of player behaviours. It owns the
+// dark gifts (as their possessor), the react rules' test history, the tuning record and the aura; it
+// answers the react rules' player flags and asks creatures with game messages before the rules may start a
+// push, a grab or a stealth kill. The root behaviour hands it the player creature, the class data and the
+// health and lore objects it owns. Creatures the state refers to without owning them are held by handle:
+// one deleted meanwhile reads as none.
+class MalrekState : public DarkGiftPossessor, public ReactSubject {
+public:
+    static constexpr float kMaxChargePoints = 100.0f;
+    static constexpr int32_t kTimerCount = 18;
+    static constexpr int32_t kHistorySize = 10;
+    // The timers the react flags read, seconds.
+    enum Timer : int32_t { kReJumpTimer = 0, kReAttackTimer = 1, kReGrabTimer = 2 };
+    // Bits of the flags word.
+    enum Flag : uint32_t {
+        kWallHug = 1u << 8,
+        kHasWeapon = 1u << 10,
+        kWeaponInHand = 1u << 14,
+        kMissileWeaponInHand = 1u << 15,
+        kWeaponBit28 = 1u << 28,
+        kNoSuperJump = 1u << 21,
+        kInCinematic = 1u << 24,
+    };
+    // Stick directions.
+    enum Stick : int32_t { kStickNone, kStickForward, kStickBackward, kStickLeft, kStickRight };
+    // The player creature's bones that carry one aura instance each.
+    static constexpr int32_t kAuraBones[] = {16, 4, 6, 10, 29, 42, 32, 45, 5, 9, 8};
+    // The lines of a ranged stealth kill run from this bone of the weapon to this bone of the target.
+    static constexpr int32_t kWeaponAimBone = 9;
+    static constexpr int32_t kStealthKillBone = 16;
+    // How far a ranged stealth kill's line may pass from the aim ray, units.
+    static constexpr float kRangedKillMiss = 6.0f;
+    // The stealth-kill marker stands on this bone of the target.
+    static constexpr int32_t kMarkerBone = 16;
+    // The accessory kind the player wears, and the text its creature's name ends in.
+    static constexpr int32_t kAccessoryKind = 1;
+    static constexpr const char* kAccessorySuffix = " of malrek";
+    // The animation entry a stealth kill's victim is given on its slot when stealth ends with it.
+    static constexpr int32_t kStealthEndEntry = 175;
+    static constexpr int32_t kStealthEndSlot = 9;
+    // Interesting events of the player: leaving stealth, and attacks without and with a weapon in hand.
+    static constexpr int32_t kLeftStealthEvent = 13;
+    static constexpr int32_t kAttackEvent = 14;
+    static constexpr int32_t kWeaponAttackEvent = 15;
+    // The player's sensor checks this many sightings an update, every this many seconds.
+    static constexpr int32_t kSensorChecks = 3;
+    static constexpr float kSensorPeriod = 0.25f;
+    // A dropped weapon falls onto what a line from 30 units above it to 80 below meets of this mask, and
+    // lies one unit above the hit.
+    static constexpr uint32_t kWeaponDropMask = 0x200000;
+    static constexpr float kWeaponDropAbove = 30.0f;
+    static constexpr float kWeaponDropBelow = 80.0f;
+    static constexpr float kWeaponDropRest = 1.0f;
+    // The weapon state of a dropped weapon.
+    static constexpr int32_t kWeaponDropped = 6;
+    // The put-away sequences, the player's animation layer they play on and the attack template after.
+    static constexpr const char* kWeaponAwaySilent = "WEAPON_AWAY_SILENT_RUNNING::MALREK";
+    static constexpr const char* kWeaponAwayRunning = "WEAPON_AWAY_RUNNING::MALREK";
+    static constexpr int32_t kWeaponLayer = 6;
+    static constexpr int32_t kWeaponAwayAttackTemplate = 7;
+    // The sounds of the class data that play while the player is in stealth.
+    static constexpr int32_t kStealthSounds[] = {0, 1};
+    // The stick history's drawing: the heights above the player of the left and the right stick's paths,
+    // and the units of a full deflection.
+    static constexpr float kLeftStickHeight = 60.0f;
+    static constexpr float kRightStickHeight = 70.0f;
+    static constexpr float kStickDrawScale = 40.0f;
+    // The creature state answers that refuse a stealth kill.
+    static constexpr int32_t kStealthKillRefusals[] = {20, 24, 25};
+
+    // Owns the tuning record. Compiles the react rules, once per process.
+    explicit MalrekState(MalrekTuning* tune);
+    // Ends the gifts' powerups and stops the aura before the possessor goes.
+    ~MalrekState() override;
+
+    // The player creature, set by the root behaviour at its start.
+    void SetCreature(Creature* player) { creature = player; }
+    void SetClassData(const MalrekClassData& classData) { m_classData = classData; }
+    const MalrekClassData& ClassData() const { return m_classData; }
+    MalrekTuning* Tune() const { return m_tune; }
+    // The root behaviour's health and lore objects; not owned.
+    void SetHealthAndLore(MalrekHealth* health, MalrekLore* lore)
+    {
+        m_health = health;
+        m_lore = lore;
+    }
+    MalrekHealth* GetHealth() const { return m_health; }
+    MalrekLore* GetLore() const { return m_lore; }
+
+    // The possessor's view of the player.
+    vyk::Vec3 GetPosition() const override;
+    vyk::Vec3 GetRotation() const override;
+    // Stops every aura instance and lets them go.
+    void StopAura() override;
+    // The named effect on each aura bone, following the player; it must track a creature.
+    void StartAura(const vyk::String& effectName) override;
+    bool IsInCombatMode() const override { return m_combatMode; }
+    // Switching on outside stealth plays the class data's combat sound; the selected powerup follows.
+    virtual void SetCombatMode(bool on);
+
+    // The react rules' view of the player.
+    bool PlayerFlag(int32_t flag) const override;
+    ReactTestHistory& TestHistory() override { return testHistory; }
+    const vyk::ChannelSource& InputChannels() const override;
+
+    // The left stick's direction this frame, from the class data's threshold.
+    void UpdateStickDirection();
+    // Drains the health by the class data's amount each time its period passes.
+    void PeriodicHealthTick(float dt);
+    // While the stick-history debug flag is on: ages the samples, drops those past their lifetime and adds
+    // one of the four analog channels.
+    void UpdateInputRecord(float dt, const vyk::ChannelSource& input);
+    // While the record is on: each stick's path over the samples, as lines above the player.
+    void DrawInputRecord() const;
+    // Writes the creator and the frame's game time into the history ring; the position after it, 1 to 10.
+    int32_t RecordBehaviorChange(vyk::BehaviorCreator creator);
+
+    // Whether the push target may be pushed (pulled): one that does not answer counts as movable.
+    bool CanPush(vyk::Behavior* asking);
+    bool CanPull(vyk::Behavior* asking);
+    bool CanGrab();
+    bool CanStealthKill(Creature* target);
+    bool CanDropWeapon() const { return false; }
+    // 1 in stealth, else 0.5.
+    float GetStealthFactor() const { return stealthState == 1 ? 1.0f : 0.5f; }
+
+    // The marker over a target the player can stealth-kill: spawned on the target's bone, faded in while
+    // the kill is possible and out when it no longer is (a fade time of 0 or less is instant), then deleted.
+    void UpdateStealthKillMarker(float dt);
+
+    // Ends stealth: the fade back, the victim's end of stealth (with the flag) or the shadows back on for
+    // everybody else, the stealth gift finished, and an event everybody else may notice.
+    void LeaveStealth(Creature* victim, bool flag);
+    // The player, the weapon and the accessories fade to the stealth colour, or back to white.
+    void FadeToStealthColour();
+    void FadeFromStealth();
+    // An attack as creatures notice it: with the engage target, louder in stealth.
+    void MakeAttackEvent(InterestingEventMsg& event) const;
+
+    // A weapon of the class at the player, named after it and the player, taken in hand and linked to the
+    // player. Refused with a message when the class gives no creature.
+    void RebirthWeapon(const vyk::String& className, int32_t value);
+    // Lets the weapon in hand go: back to white in stealth, unlinked and detached, told it is dropped and
+    // laid on the ground below it; the weapon bits clear.
+    void DropWeapon();
+
+    // Plays the weapon's put-away sequence on the player's weapon layer: the silent one in stealth or when
+    // not running. A weapon without it is reported.
+    void PutWeaponAway(bool running);
+
+    // The accessory of the kind at the player's bone, when the one slot is free; kinds other than 1 are
+    // ignored.
+    void AttachAccessory(int32_t kind, int32_t bone);
+    void RemoveAccessory(int32_t key);
+    // Empties the array, then appends every accessory worn.
+    void GetAccessories(vyk::Array<Creature*>& out) const;
+
+    // Selects the gift, shows it on the HUD's selector and tells the player creature.
+    void SelectDarkGift(int32_t kind);
+    // The gifts of the class data's row for the level (else its default row) become available; with
+    // setLore the lore takes the row's level.
+    void SetDarkGiftAvailability(const char* levelName, bool setLore);
+    // Switches the attacker coordination against the player (1 on, 0 off).
+    void SetMobEnabled(int32_t enabled);
+    // A new sensor for the player creature over the class data's sense block, as far as the larger of the
+    // block's range and the class data's sensor range.
+    void RebuildSensor();
+    CreatureSensor* Sensor() const { return m_sensor.get(); }
+
+    // The cost of a selected fury or speed gift, else the maximum charge points.
+    float GetChargeThreshold() const;
+    // The rage bar's colours: those of a selected point-based gift, else white.
+    void GetGiftColors(float colorA[4], float colorB[4]) const;
+
+    int32_t AuraCount() const { return m_aura.Count(); }
+    vyk::ParticleEffect* AuraInstance(int32_t i) const { return m_aura[i].Get(); }
+
+    // The behaviour-side fields, read and written by the root behaviour and the player behaviours.
+    Creature* creature = nullptr;
+    const vyk::ChannelSource* input;
+    ReactTestHistory testHistory;
+    float playTime = 0.0f;
+    float combatStrafeTimer = 0.0f;
+    WeakCreature engageTarget;
+    int32_t engageTargetBone = -1;
+    CheckpointID lastCheckpoint;
+    bool lookAtEnabled = true;
+    bool lookAtAllowed = true;
+    WeakCreature lookAtTarget;
+    // Its negation is the react flag "assistedblocking".
+    int32_t assistedBlockingOff = 0;
+    // The player's attacker-coordination record.
+    vyk::RefCountPtr<MobRecord> mobRecord;
+    WeakCreature interactionTarget;
+    WeakCreature bloodSuckTarget;
+    WeakCreature selectedCreature;
+    float timers[kTimerCount] = {};
+    // Right after the timers.
+    float lastTimes[3] = {-999999.0f, -999999.0f, -999999.0f};
+    WeakCreature nearbyWeapon;
+    WeakCreature weapon;
+    int32_t weaponSlot = -1;
+    // The attack template the player's attacks read.
+    int32_t attackTemplateKind = 0;
+    vyk::TargetTest targetTest;
+    WeakCreature nearbyInteractable;
+    bool charmedCanInteract = false;
+    WeakCreature nearbyPushable;
+    WeakCreature pushTarget;
+    WeakCreature bloodSuckCandidate;
+    // 0 off, 1 on.
+    uint8_t stealthState = 0;
+    uint8_t stealthSub = 0;
+    // Null when the player is on no ladder.
+    void* ladder = nullptr;
+    // 0 none, 1 shallow, 2 deep.
+    int32_t waterState = 0;
+    float healthClock = 0.0f;
+    // 0 normal, 1 sliding, 2 falling.
+    int32_t movementState = 0;
+    uint32_t flags = 0;
+    // Non-zero refuses grabs.
+    int32_t grabBlocked = 0;
+    int32_t reactChangeCount = 0;
+    vyk::BehaviorCreator reactChanges[kHistorySize] = {};
+    int32_t historyPos = 0;
+    vyk::BehaviorCreator historyCreators[kHistorySize] = {};
+    float historyTimes[kHistorySize] = {};
+    struct InputSample {
+        float age;
+        float analog[4];
+    };
+    struct InputRecord {
+        bool enabled = false;
+        float lifetime = 1.0f;
+        vyk::List<InputSample> samples;
+    } inputRecord;
+    struct Accessory {
+        int32_t key = 0;
+        WeakCreature creature;
+    };
+    // Exactly one slot; a key of 0 is a free one.
+    vyk::Array<Accessory> accessories;
+    // The class data's six sounds, made by the root behaviour; the state stops and deletes them.
+    struct SoundDestroyer {
+        void operator()(vyk::SoundInst* sound) const;
+    };
+    std::unique_ptr<vyk::SoundInst, SoundDestroyer> sounds[MalrekClassRecord::kSoundCount];
+    WeakCreature stealthKillMarker;
+    // 0 to 1.
+    float markerFade = 0.0f;
+    // Copied by CanGrab.
+    vyk::Vec3 grabCachePosition;
+    vyk::Vec3 grabCacheRotation;
+    int32_t stickDirection = kStickNone;
+    bool stickDirectionChanged = false;
+
+private:
+    // The push target's answer for the direction (0 push, 2 pull).
+    bool CanMovePushTarget(vyk::Behavior* asking, int32_t direction);
+    // Whether the creature's facing and the player's agree for a stealth kill, and where it stands.
+    bool StealthKillLineUp(Creature* target) const;
+    // Sends a fade of one key to the player, the weapon and every accessory.
+    void FadeTo(float duration, const vyk::Vec4& colour);
+    // The marker's fade moves by dt over the time, at once for a time of 0 or less.
+    static float FadeStep(float dt, float time);
+
+    MalrekTuning* m_tune;
+    MalrekClassData m_classData;
+    MalrekHealth* m_health = nullptr;
+    MalrekLore* m_lore = nullptr;
+    std::unique_ptr<CreatureSensor> m_sensor;
+    vyk::Array<vyk::RefCountPtr<vyk::ParticleEffect>> m_aura;
+    bool m_combatMode = false;
+};
+
+} // namespace malrek

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "vykScene/collision/TargetTest.h"
+#include "vykScene/query/ViewVolume.h"
+
+#include <cstdint>
+
+// The player's tuning: the numbers every player behaviour reads, taken from the player class's class data
+// when the root behaviour applies it (angles in radians, limit angles as cosines, the interaction range
+// squared). The values given here are the constructor's; the members without one are 0 until the class
+// data is applied. Owned by the player state.
+struct MalrekTuning {
+    MalrekTuning()
+    {
+        for (vyk::TargetTest& test : targetTests)
+            test.Reset();
+    }
+
+    int32_t word0 = 0;
+    // A landing surface's normal must rise above the larger of this and the super-jump slope cosine.
+    float floorSlopeCosine = 0.7373f;
+    float constant1 = 1.0f;
+    float constant392 = 392.0f;
+    float constant784 = 784.0f;
+    float movement[4] = {0.0f, 4.0f, 0.0f, 0.0f};
+    bool movementSwitch = false;
+    float constant20 = 20.0f;
+    float factors[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    // Cosines of the two limit angles; the second is a grab behaviour's.
+    float limitCosines[2] = {0.0f, 0.0f};
+    // The engage bands: four front, side and rear distance thresholds with their ranks, the front
+    // half-angle and the side limit.
+    float frontDistances[4] = {};
+    int32_t frontRanks[4] = {};
+    float sideDistances[4] = {};
+    int32_t sideRanks[4] = {};
+    float rearDistances[4] = {};
+    int32_t rearRanks[4] = {};
+    float frontHalfAngle = 0.0f;
+    float sideLimit = 0.0f;
+    // Radians per second.
+    float turnRates[3] = {};
+    // MalrekState::CanStealthKill: the cosine the two facings must exceed, the cosine the approach must
+    // exceed, and the distance the target must lie within.
+    float stealthKillFacingCosine = 0.0f;
+    float stealthKillApproachCosine = 0.0f;
+    float stealthKillDistance = 0.0f;
+    // The grab test, then three more; MalrekState::CanGrab asks the first.
+    vyk::TargetTest targetTests[4];
+    // The head look-at: update and blend values and the angle limits of bones 15, 16, 23 and 24, radians.
+    float lookAtUpdate = 0.0f;
+    float lookAtBlend = 0.0f;
+    float lookAtLimits[4][3] = {};
+    // Ledges: probe height, probe length, inset, raise, and the cosines of the wall and top angles.
+    float ledge[6] = {};
+    vyk::ViewVolume viewVolume;
+    int32_t block[8] = {};
+    float superJumpSlopeCosine = 0.0f;
+    float interactionRangeSquared = 0.0f;
+    int32_t trailingWord = 0;
+    bool trailingSwitch = true;
+    int32_t lastWord = 0;
+    float lastValue = 5.0f;
+};

@@ -1,0 +1,103 @@
+#pragma once
+
+// What the player tests put around the player's objects: the creature services that creatures are
+// spawned into, creature classes whose behaviour does nothing, and the player's debug-flag group on an
+// option store of the test's own.
+
+#include "game/messages/GameDebugFlags.h"
+#include "game/messages/GameMsgTypes.h"
+#include "tests/support/GameMsgTypeScope.h"
+#include "tests/support/ScopedService.h"
+#include "tests/support/SymbolScope.h"
+#include "vykScene/behavior/BehaviorManager.h"
+#include "vykScene/behavior/CreatureBehavior.h"
+#include "vykScene/collision/CollisionManager.h"
+#include "vykScene/creature/CommonSpaceManager.h"
+#include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureFactory.h"
+#include "vykScene/creature/CreatureTick.h"
+#include "vykScene/query/CreatureQueries.h"
+#include "vykSys/debug/DebugFlags.h"
+#include "vykSys/debug/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+// A collision manager with, when it is on, one floor plane at a height that line probes of any mask meet;
+// it keeps the probes made.
+class FloorCollision final : public vyk::CollisionManager {
+public:
+    struct Probe {
+        vyk::Vec3 start;
+        vyk::Vec3 end;
+        uint32_t mask;
+    };
+
+    bool Probe(const vyk::Vec3& start, const vyk::Vec3& delta, vyk::Vec3* end, float, const vyk::Collideable*,
+               vyk::ProbeResult*, uint32_t mask, const vyk::ProbeOptions&) override
+    {
+        probes.push_back({start, {start.x + delta.x, start.y + delta.y, start.z + delta.z}, mask});
+        if (!floorOn || start.z < floorZ || start.z + delta.z > floorZ)
+            return false;
+        *end = {start.x, start.y, floorZ};
+        return true;
+    }
+
+    bool floorOn = false;
+    float floorZ = 0.0f;
+    std::vector<struct Probe> probes;
+};
+
+class PlayerCreatureFixture : public ::testing::Test {
+protected:
+    PlayerCreatureFixture() : m_previousStore(Args::SetStore(&m_options))
+    {
+        RegisterGameMsgTypes();
+        vyk::RegisterCommonMsgTypes();
+        behaviors->Register("donothing", vyk::CreateBehaviorOf<vyk::CreatureBehavior>);
+        for (uint32_t i = 0; i < kPlayerFlagCount; ++i)
+            m_playerFlags[i] = {0, "flag", nullptr};
+        m_playerGroup.name = vyk::String::FromText("Player");
+        m_playerGroup.count = kPlayerFlagCount;
+        m_playerGroup.flags = m_playerFlags;
+        DebugFlags::Register(kDebugPlayer, &m_playerGroup);
+    }
+    ~PlayerCreatureFixture() override
+    {
+        const DebugFlagGroup empty;
+        DebugFlags::Register(kDebugPlayer, &empty);
+        Args::SetStore(m_previousStore);
+        tick->DeleteScheduledCreatures();
+        tick->ClearAllCreatures();
+        RemoveAllCreatureFactories();
+        vyk::SetCreatureQuestions({});
+    }
+
+    // A class of the name whose creatures do nothing.
+    static void AddClass(const char* name)
+    {
+        new CreatureFactory(vyk::String::FromText(name), nullptr, nullptr, vyk::String::FromText("donothing"),
+                            nullptr, vyk::String(), vyk::String(), {}, nullptr, {});
+    }
+    void SetPlayerFlag(uint32_t flag, bool on) { m_playerFlags[flag].value = on ? 1 : 0; }
+    static bool IsScheduledForDeletion(const Creature* creature)
+    {
+        return creature->HasFlags(Creature::kScheduledForDeletion);
+    }
+
+    SymbolScope symbols;
+    GameMsgTypeScope msgTypes;
+    vyktest::ScopedService<vyk::CollisionManager, FloorCollision> collision;
+    vyktest::ScopedService<CommonSpaceManager> spaces;
+    vyktest::ScopedService<vyk::CreatureTick> tick;
+    vyktest::ScopedService<vyk::BehaviorManager> behaviors;
+
+private:
+    static constexpr uint32_t kPlayerFlagCount = 32;
+
+    vyk::MemoryOptionStore m_options;
+    vyk::OptionStore* m_previousStore;
+    DebugFlag m_playerFlags[kPlayerFlagCount];
+    DebugFlagGroup m_playerGroup;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "vykScript/runtime/ScriptMethod.h"
+
+#include <cstdint>
+
+namespace vyk {
+class ScriptType;
+}
+
+// One row of a script class's natives, by declaration index: the engine function of a native function or
+// event, or the engine function of a latent native; neither for a method the class writes in script.
+struct NativeTableEntry {
+    vyk::ScriptNativeFunction function = nullptr;
+    vyk::ScriptNativeSequence sequence = nullptr;
+};
+
+// Makes the class name's key in the script manager's names; 0 without a script manager.
+int32_t InternScriptClassName(const char* name);
+
+// Binds every native body of the type's own declarations to the row of its declaration index, in
+// declaration order. False at the first native that has no row of its kind (a declaration beyond the
+// table, a latent native where the row has a function, a native where the class writes script).
+bool BindNativeTable(vyk::ScriptType* type, const NativeTableEntry* entries, int32_t count);

@@ -1,0 +1,60 @@
+#include "vykScene/utility/AnimatedBehavior.h"
+
+#include "vykAnim/lookup/AnimTables.h"
+#include "vykRender/renderdata/AnimationInst.h"
+#include "vykScene/creature/Creature.h"
+#include "vykScene/utility/UtilityBehaviors.h"
+
+namespace vyk {
+
+namespace {
+
+constexpr int32_t kStartState = 0;
+
+void RequestStartState(Creature* creature)
+{
+    if (AnimationInst* animation = creature ? creature->GetAnimationInst() : nullptr)
+        animation->RequestState(kStartState, creature, 0);
+}
+
+} // namespace
+
+void AnimatedBehavior::Init(const void*)
+{
+    RequestStartState(CreatureOf(*this));
+}
+
+void AnimatedBehavior::HandleProcess(ProcessMsg& msg)
+{
+    m_lastEndedMask = 0;
+    Creature* creature = CreatureOf(*this);
+    if (m_done || !creature || !creature->GetAnimationInst())
+        return;
+    float step = m_speed * msg.dt;
+    AnimMotion motion;
+    const int32_t mask = creature->AdvanceAnimation(step, &motion);
+    m_lastEndedMask |= mask;
+    Vec3 rotation = creature->Rotation();
+    Vec3 position = creature->Position();
+    motion.Apply(&rotation, &position, nullptr);
+    creature->SetRotation(rotation);
+    creature->SetPosition(position);
+    if (!m_loop && (uint32_t(mask) & kClipEnded))
+        m_done = 1;
+}
+
+void DumbAnimatedBehavior::Init(const void*)
+{
+    RequestStartState(CreatureOf(*this));
+}
+
+void DumbAnimatedBehavior::HandleProcess(ProcessMsg& msg)
+{
+    Creature* creature = CreatureOf(*this);
+    if (!creature || !creature->GetAnimationInst())
+        return;
+    float step = msg.dt;
+    creature->AdvanceAnimation(step, nullptr);
+}
+
+} // namespace vyk
