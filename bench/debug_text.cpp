@@ -4,8 +4,8 @@
 // that both give the same rectangles. The font is the one the game's debug text uses: 95 printable
 // characters in a 256 by 256 pixmap.
 
+#include "tests/support/FakePixmap.h"
 #include "vykRender/font/PixmapFont.h"
-#include "vykRender/texture/Pixmap.h"
 
 #include "bench/PeerMemory.h"
 
@@ -22,19 +22,6 @@ constexpr int32_t kLines = 40;
 constexpr int32_t kColumns = 80;
 constexpr int32_t kSide = 256;
 
-// A pixmap with a size and no texture.
-class SizedPixmap : public vyk::Pixmap {
-public:
-    int32_t TextureKey() const override { return 0; }
-    bool UsesAlpha() const override { return true; }
-    bool IsTranslucent() const override { return true; }
-    bool WritesDepth() const override { return false; }
-    int32_t GetWidth() const override { return kSide; }
-    int32_t GetHeight() const override { return kSide; }
-    int32_t GetMemorySize() const override { return kSide * kSide * 4; }
-    int32_t GetBitsPerPixel() const override { return 32; }
-};
-
 vyk::GlyphRect GlyphOf(char c)
 {
     const int32_t i = c - ' ';
@@ -42,7 +29,7 @@ vyk::GlyphRect GlyphOf(char c)
 }
 
 struct Setup {
-    Setup() : font(new vyk::PixmapFont(new SizedPixmap))
+    Setup() : font(new vyk::PixmapFont(new vyktest::FakePixmap(kSide, kSide, 0, true, false)))
     {
         font->spaceWidth = 6.0f;
         font->kerning = 1.0f;

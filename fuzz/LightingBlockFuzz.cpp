@@ -3,11 +3,11 @@
 // must keep every array within its limit, and must release every symbol and pixmap they took (the device keeps the names of the textures it resized).
 
 #include "fuzz/FuzzSupport.h"
+#include "tests/support/FakePixmap.h"
 #include "tests/support/RecordingRenderDevice.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykRender/placement/StaticLightingData.h"
 #include "vykRender/renderdata/RenderModelData.h"
-#include "vykRender/texture/Pixmap.h"
 #include "vykSys/text/SymbolManager.h"
 
 #include <cstdint>
@@ -18,22 +18,6 @@
 namespace {
 
 constexpr int32_t kResizesKept = 256;
-
-// A pixmap that only remembers its size, so that accepted lightmaps go all the way through.
-class SizedPixmap : public vyk::Pixmap {
-public:
-    SizedPixmap(int32_t width, int32_t height) : m_width(width), m_height(height) {}
-    bool UsesAlpha() const override { return false; }
-    bool IsTranslucent() const override { return false; }
-    int32_t GetWidth() const override { return m_width; }
-    int32_t GetHeight() const override { return m_height; }
-    int32_t GetMemorySize() const override { return m_width * m_height * 4; }
-    int32_t GetBitsPerPixel() const override { return 32; }
-
-private:
-    int32_t m_width;
-    int32_t m_height;
-};
 
 class PixmapDevice : public vyk::RecordingRenderDevice {
 public:
@@ -46,7 +30,8 @@ public:
         volatile uint8_t last = image.pixels[bytes - 1];
         (void)last;
         ClearCalls();
-        return new SizedPixmap(image.width, image.height);
+        // A pixmap of the image's size only, so that accepted lightmaps go all the way through.
+        return new vyktest::FakePixmap(image.width, image.height);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "game/script/NTeffect.h"
 #include "tests/support/CountingNativeType.h"
+#include "tests/support/SteppingClocks.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/ResourceOutput.h"
@@ -31,16 +32,6 @@ namespace {
 
 // Far more steps than any payload of a fuzz input has records: a context that gets there spins.
 constexpr int32_t kMaxSteps = 1 << 20;
-
-// Every reading of the clock is 2 ms after the one before: each step reads one record and stops.
-class RushingClock : public vyk::ManualClock {
-public:
-    PerfTicks ReadPerfCounter() override
-    {
-        Advance(2000);
-        return ManualClock::ReadPerfCounter();
-    }
-};
 
 const char* const kSeedScripts[] = {
     "type Counter { native function int Get(); }\n"
@@ -115,7 +106,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     fuzz::SilenceDebugLog();
     fuzz::UseSymbols();
     fuzz::WriteSeedsWhenAsked("VYK_BPACKAGE_SEEDS", WriteSeeds);
-    static RushingClock clock;
+    static vyktest::RushingClock clock;
     vyk::SetClock(&clock);
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/save/CheckpointID.h"
 #include "vykSys/text/String.h"
 
 #include <cstdint>
@@ -27,14 +28,6 @@ void DeleteCreatureGameData(void* data);
 // Gives the creature the shadow its description asks for (a model shadow for kind 3, none otherwise),
 // filling the description's computed fields.
 void CreateCreatureShadow(Creature* creature, vyk::CreatureShadowDesc& desc);
-
-// The saved checkpoint a restore starts from.
-struct CheckpointID {
-    vyk::String levelName;
-    vyk::String checkpointName;
-    float order = 0.0f;
-    uint8_t percent = 0;
-};
 
 // The player creature, spared when creatures are reset after a restore.
 constexpr const char* kPlayerCreatureName = "malrek";

@@ -92,6 +92,23 @@ String WriteFailure(const String& path, const char* step, int error)
     return String::FromText("cannot write '") + path + "': " + step + ": " + strerror(error);
 }
 
+// Reads count bytes in pieces, readPiece(done) reading the rest from done on, until all are in or a piece
+// reads nothing or fails; an interrupted piece is read again. Answers the bytes read.
+template <class ReadPiece>
+int32_t ReadInPieces(int32_t count, ReadPiece readPiece)
+{
+    int32_t done = 0;
+    while (done < count) {
+        const ssize_t got = readPiece(done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += int32_t(got);
+    }
+    return done;
+}
+
 } // namespace
 
 bool IsDirectory(const String& path)
@@ -267,34 +284,20 @@ int64_t FileLength(int file)
 int32_t ReadAt(int file, void* to, int32_t count, int64_t offset)
 {
     char* next = static_cast<char*>(to);
-    int32_t done = 0;
-    while (done < count) {
-        const ssize_t got = pread(file, next + done, size_t(count - done), off_t(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += int32_t(got);
-    }
-    return done;
+    return ReadInPieces(count, [&](int32_t done) {
+        return pread(file, next + done, size_t(count - done), off_t(offset + done));
+    });
 }
 
 int32_t ReadCachedAt(int file, void* to, int32_t count, int64_t offset)
 {
     char* next = static_cast<char*>(to);
-    int32_t done = 0;
-    while (done < count) {
+    // EAGAIN ends the read: the rest is not in memory; anything else (no such flag on this system, a bad
+    // file) is left to the reads that may wait, which report it.
+    return ReadInPieces(count, [&](int32_t done) {
         iovec piece{next + done, size_t(count - done)};
-        const ssize_t got = preadv2(file, &piece, 1, off_t(offset + done), RWF_NOWAIT);
-        if (got < 0 && errno == EINTR)
-            continue;
-        // EAGAIN: the rest is not in memory; anything else (no such flag on this system, a bad file) is
-        // left to the reads that may wait, which report it.
-        if (got <= 0)
-            break;
-        done += int32_t(got);
-    }
-    return done;
+        return preadv2(file, &piece, 1, off_t(offset + done), RWF_NOWAIT);
+    });
 }
 
 void CloseFile(int file)

@@ -3,6 +3,8 @@
 #include "platform/gfx/GfxDevice.h"
 #include "vykSys/containers/Array.h"
 
+#include <initializer_list>
+
 namespace vyk {
 
 // A graphics device in memory for tests: adapters, modes, capabilities and texture formats are what the
@@ -26,6 +28,14 @@ public:
     Array<Adapter> adapters{AllocKind::Debug};
     // The texture formats the device takes; all pixel formats and the block formats at first.
     Array<GfxFormat> textureFormats{AllocKind::Debug};
+    // The device takes only these texture formats from now on.
+    template <class Formats = std::initializer_list<GfxFormat>>
+    void SupportOnly(const Formats& formats)
+    {
+        textureFormats.Clear();
+        for (GfxFormat format : formats)
+            textureFormats.Add(format);
+    }
     // The depth formats that pass CheckDepthFormat.
     Array<GfxFormat> depthFormats{AllocKind::Debug};
     int32_t desktopBitsPerPixel = 32;

@@ -3,8 +3,9 @@
 #include "game/particles/GameParticleEffect.h"
 #include "game/particles/ParticleAttrs.h"
 #include "game/particles/Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.h"
-#include "tests/support/EngineScope.h"
+#include "tests/support/EffectFilesFixture.h"
 #include "tests/support/RecordingRenderDevice.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/SymbolScope.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/tables/KeywordTable.h"
@@ -19,8 +20,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -83,43 +82,17 @@ TEST(GameParticleDatabaseTest, DestructionSkipsAPrototypeThatIsMissing)
     delete database;
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // The effect system as the game makes it, with the game's database, over a memory file system that holds
 // the game's four demo effects.
-class GameDatabaseFixture : public EngineFixture {
+class GameDatabaseFixture : public EffectFilesFixture<GameParticleDatabase> {
 protected:
     void SetUp() override
     {
-        services = {EngineService::Effects};
-        settings.dataPath = "c:/game/data/";
-        settings.loadOverrideFile = false;
-        EngineFixture::SetUp();
-        database = new GameParticleDatabase();
-        vyk::ParticleManager::Instance()->SetDatabase(database);
+        EffectFilesFixture::SetUp();
         for (const char* demo : {"sparks", "puff", "debris", "streak"})
-            File(demo) = ReadFile(std::string(VYK_GAME_DATA) + "/resources/effects/" + demo + "/" + demo + ".fx");
+            File(demo) = ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/resources/effects/" + demo + "/" + demo + ".fx");
     }
 
-    static vyk::EffectManager& Manager() { return *vyk::EffectManager::Instance(); }
-
-    std::string& File(const char* name)
-    {
-        const vyk::String path =
-            vyk::ResourceManager::Instance()->ResolvePath(vyk::kResourceEffect, vyk::String::FromText(name));
-        return files.backEnd->files[path.CText()];
-    }
-    void WriteFx(const char* name, const KeywordTable& table, const char* kind = "particle")
-    {
-        const vyk::DataBuffer bytes = vyk::WriteEffectFile(S(kind), table);
-        File(name) = std::string(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
-    }
     // A definition whose particles spawn the named effects when they die.
     void WriteSpawner(const char* name, const char* spawns)
     {
@@ -134,9 +107,6 @@ protected:
     {
         return static_cast<const Attr&>(*type.particleAttrs->Item(Attr::kIndex));
     }
-
-    ScopedMemoryFileSystem files;
-    GameParticleDatabase* database = nullptr;
 };
 
 TEST_F(GameDatabaseFixture, TheDemoEffectsLoadWithTheValuesTheirTextsGive)

@@ -87,6 +87,15 @@ public:
     vyk::Particle* particle = nullptr;
 };
 
+struct ParticleCase {
+    const char* label;
+    std::function<void(ParticleType&)> define;
+    Vec3 at;
+    Vec3 moving;
+    // Runs and checks the particle, bound.
+    std::function<void(Subject&)> check;
+};
+
 class GeneralParticleTest : public GameEffectTest {
 protected:
     void SetUp() override
@@ -137,19 +146,25 @@ protected:
         return *subject;
     }
 
+    // Each case on a particle of a type of its own, born and bound.
+    template <size_t N>
+    void RunCases(const ParticleCase (&cases)[N])
+    {
+        for (const ParticleCase& c : cases) {
+            SCOPED_TRACE(c.label);
+            RefCountPtr<ParticleType> type = Type();
+            c.define(*type);
+            Subject& s = Born(*type, c.at, c.moving);
+            s.Bind();
+            c.check(s);
+            subject.reset();
+        }
+    }
+
     std::unique_ptr<GameParticleDatabase> general;
     std::vector<RefCountPtr<ParticleType>> spawned;
     std::unique_ptr<Subject> subject;
     std::vector<std::function<void()>> afterFinalise;
-};
-
-struct ParticleCase {
-    const char* label;
-    std::function<void(ParticleType&)> define;
-    Vec3 at;
-    Vec3 moving;
-    // Runs and checks the particle, bound.
-    std::function<void(Subject&)> check;
 };
 
 TEST_F(GeneralParticleTest, BirthSetsTheBlocksOfPresentAttributesInOrder)
@@ -289,15 +304,7 @@ TEST_F(GeneralParticleTest, BirthSetsTheBlocksOfPresentAttributesInOrder)
              EXPECT_EQ(Ctx().gravity->acceleration.z, -10.0f);
          }},
     };
-    for (const ParticleCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        RefCountPtr<ParticleType> type = Type();
-        c.define(*type);
-        Subject& s = Born(*type, c.at, c.moving);
-        s.Bind();
-        c.check(s);
-        subject.reset();
-    }
+    RunCases(cases);
 }
 
 TEST_F(GeneralParticleTest, TimedSpawnCountsNeverForeverAndOnce)
@@ -444,15 +451,7 @@ TEST_F(GeneralParticleTest, TheStepFiresEventsMovesCollidesAndDies)
              EXPECT_NEAR(s.particle->velocity.z, 0.0f, 1e-3f);
          }},
     };
-    for (const ParticleCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        RefCountPtr<ParticleType> type = Type();
-        c.define(*type);
-        Subject& s = Born(*type, c.at, c.moving);
-        s.Bind();
-        c.check(s);
-        subject.reset();
-    }
+    RunCases(cases);
 }
 
 TEST_F(GeneralParticleTest, TerrainCollisionStopsAboveTheHitAndBouncesForTheRest)

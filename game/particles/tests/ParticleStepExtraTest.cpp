@@ -4,6 +4,7 @@
 #include "game/particles/EffectAttrs.h"
 #include "game/particles/Particle_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.h"
 #include "game/particles/tests/GameEffectFixture.h"
+#include "tests/support/FakePixmap.h"
 #include "vykRender/device/Sprite.h"
 #include "vykRender/texture/Pixmap.h"
 #include "vykSound/core/SoundInst.h"
@@ -62,16 +63,6 @@ public:
     vyk::SoundInst* NewInstance() override { return new RecordingInst(this, log); }
 
     PlayLog* log;
-};
-
-class FlatPixmap final : public vyk::Pixmap {
-public:
-    bool UsesAlpha() const override { return false; }
-    bool IsTranslucent() const override { return false; }
-    int32_t GetWidth() const override { return 1; }
-    int32_t GetHeight() const override { return 1; }
-    int32_t GetMemorySize() const override { return 4; }
-    int32_t GetBitsPerPixel() const override { return 32; }
 };
 
 // A sprite that remembers the pixmap and blend it was made from and counts the sprites alive.
@@ -271,7 +262,7 @@ TEST_F(ParticleStepExtraTest, TheBoundsGrowByTheSpriteAndTheModel)
         }
     };
     RefCountPtr<vyk::Model> ball{new Ball()};
-    RefCountPtr<vyk::Pixmap> texture{new FlatPixmap()};
+    RefCountPtr<vyk::Pixmap> texture{new vyktest::FakePixmap()};
     struct Case {
         const char* label;
         bool sprite, point, model;
@@ -319,7 +310,7 @@ TEST_F(ParticleStepExtraTest, TheBoundsGrowByTheSpriteAndTheModel)
 
 TEST_F(ParticleStepExtraTest, TriggersChangeTheSpriteOnceAndTheFirstTriggerWins)
 {
-    RefCountPtr<vyk::Pixmap> own{new FlatPixmap()}, first{new FlatPixmap()}, second{new FlatPixmap()};
+    RefCountPtr<vyk::Pixmap> own{new vyktest::FakePixmap()}, first{new vyktest::FakePixmap()}, second{new vyktest::FakePixmap()};
     struct Case {
         const char* label;
         bool triggered, triggered2;

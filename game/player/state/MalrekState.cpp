@@ -318,11 +318,13 @@ int32_t MalrekState::RecordBehaviorChange(vyk::BehaviorCreator creator)
 
 vyk::Map<uint16_t, vyk::WorldOrientMatrixMap::Limits> MalrekState::LookAtLimits(const MalrekTuning& tune)
 {
+    // The tuning record holds the class data's degrees already in radians; the first axis of each bone
+    // keeps to a degree either way, the other two to the record's angles.
     vyk::Map<uint16_t, vyk::WorldOrientMatrixMap::Limits> limits;
     const float first = kLookAtFirstAxisDegrees * kDegreesToRadians;
     for (int32_t i = 0; i < int32_t(std::size(kLookAtBones)); ++i) {
-        const float second = tune.lookAtLimits[i][0] * kDegreesToRadians;
-        const float third = tune.lookAtLimits[i][1] * kDegreesToRadians;
+        const float second = tune.lookAtLimits[i][1];
+        const float third = tune.lookAtLimits[i][2];
         limits[uint16_t(kLookAtBones[i])] = {vyk::Vec3{-first, -second, -third}, vyk::Vec3{first, second, third}};
     }
     return limits;

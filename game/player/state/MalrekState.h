@@ -3,6 +3,7 @@
 #include "game/ai/CreatureSensor.h"
 #include "game/ai/MobMgr.h"
 #include "game/camera/view/WeakCreature.h"
+#include "game/planning/Polywalker.h"
 #include "game/player/classdata/MalrekClassData.h"
 #include "game/player/gifts/DarkGiftPossessor.h"
 #include "game/player/react/ReactTest.h"
@@ -112,7 +113,7 @@ public:
     enum OrientHandle : int32_t { kLookAtOrient, kTorsoOrient, kCurrentOrient, kOrientCount };
     static constexpr int32_t kLookAtBones[] = {15, 16, 23, 24};
     static constexpr int32_t kLookAtTargetBone = 16;
-    // The tuning record gives the look-at limits in degrees; the first axis of each bone keeps to this many.
+    // The first axis of each look-at bone keeps to this many degrees either way.
     static constexpr float kDegreesToRadians = 0.017453292f;
     static constexpr float kLookAtFirstAxisDegrees = 1.0f;
     // The creature state answers that refuse a stealth kill.
@@ -324,6 +325,8 @@ public:
     vyk::Vec3 grabCacheRotation;
     int32_t stickDirection = kStickNone;
     bool stickDirectionChanged = false;
+    // The player's two walkers over the planner's faces.
+    Polywalker walkers[2];
 
 private:
     // The push target's answer for the direction (0 push, 2 pull).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/player/behaviors/JumpController.h"
 #include "vykScene/collision/TargetTest.h"
 #include "vykScene/query/ViewVolume.h"
 
@@ -47,11 +48,12 @@ struct MalrekTuning {
     float stealthKillDistance = 0.0f;
     // The grab test, then three more; MalrekState::CanGrab asks the first.
     vyk::TargetTest targetTests[4];
-    // The head look-at: its turn rate and blend time, and for bones 15, 16, 23 and 24 the limits of their
-    // second and third axes, degrees either way (the state converts them; the first axis keeps to 1 degree).
+    // The sixteen jumps in the order the class data gives them (MalrekTopLevelBehavior's kJump indices).
+    JumpController jumps[16];
+    // The head look-at: update and blend values and the angle limits of bones 15, 16, 23 and 24, radians.
     float lookAtUpdate = 0.0f;
     float lookAtBlend = 0.0f;
-    float lookAtLimits[4][2] = {};
+    float lookAtLimits[4][3] = {};
     // Ledges: probe height, probe length, inset, raise, and the cosines of the wall and top angles.
     float ledge[6] = {};
     vyk::ViewVolume viewVolume;

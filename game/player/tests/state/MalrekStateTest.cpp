@@ -782,12 +782,12 @@ TEST_F(MalrekLookAtTest, TheSwitchesAndTheTargetDecideWhatTheOrientsDo)
     EXPECT_EQ(Head().flags & mask, kTrack);
 }
 
-TEST_F(MalrekLookAtTest, TheLimitsComeFromTheTuningInDegreesWithOneDegreeOnTheFirstAxis)
+TEST_F(MalrekLookAtTest, TheLimitsComeFromTheTuningWithOneDegreeOnTheFirstAxis)
 {
     tune->lookAtBlend = 0.25f;
     tune->lookAtUpdate = 3.0f;
-    const float degrees[4][2] = {{10, 20}, {30, 40}, {50, 60}, {90, 0}};
-    std::copy(&degrees[0][0], &degrees[0][0] + 8, &tune->lookAtLimits[0][0]);
+    const float radians[4][3] = {{9, 0.1f, 0.2f}, {9, 0.3f, 0.4f}, {9, 0.5f, 0.6f}, {9, 1.5707964f, 0}};
+    std::copy(&radians[0][0], &radians[0][0] + 12, &tune->lookAtLimits[0][0]);
     const auto limits = MalrekState::LookAtLimits(*tune);
     ASSERT_EQ(limits.Count(), 4);
     const float one = 0.017453292f;
@@ -797,12 +797,11 @@ TEST_F(MalrekLookAtTest, TheLimitsComeFromTheTuningInDegreesWithOneDegreeOnTheFi
         const auto limit = limits.FindValue(uint16_t(MalrekState::kLookAtBones[i]));
         EXPECT_FLOAT_EQ(limit.min.x, -one);
         EXPECT_FLOAT_EQ(limit.max.x, one);
-        EXPECT_FLOAT_EQ(limit.min.y, -degrees[i][0] * one);
-        EXPECT_FLOAT_EQ(limit.max.y, degrees[i][0] * one);
-        EXPECT_FLOAT_EQ(limit.min.z, -degrees[i][1] * one);
-        EXPECT_FLOAT_EQ(limit.max.z, degrees[i][1] * one);
+        EXPECT_FLOAT_EQ(limit.min.y, -radians[i][1]);
+        EXPECT_FLOAT_EQ(limit.max.y, radians[i][1]);
+        EXPECT_FLOAT_EQ(limit.min.z, -radians[i][2]);
+        EXPECT_FLOAT_EQ(limit.max.z, radians[i][2]);
     }
-    EXPECT_FLOAT_EQ(limits.FindValue(24).max.y, 1.5707964f) << "bone 24 has the last row";
     state->SetupLookAtLimits();
     EXPECT_EQ(Head().GetBlendTime(), 0.25f);
     EXPECT_EQ(Torso().GetBlendTime(), 0.0f) << "only the head's";

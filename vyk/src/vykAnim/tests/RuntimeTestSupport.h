@@ -3,6 +3,7 @@
 // Instances of state-machine animations whose tables a test fills by hand, over the four-joint creature
 // of the shared pose fixtures.
 
+#include "tests/support/AnimArgs.h"
 #include "tests/support/AnimPoseFixtures.h"
 #include "tests/support/LogCapture.h"
 #include "vykAnim/lookup/AnimTables.h"
@@ -127,10 +128,7 @@ public:
     // An argument list of one integer.
     vyk::ArgData* Arg(int32_t value)
     {
-        vyk::ArgData arg{};
-        arg.value.integer = value;
-        arg.type = vyk::ArgData::kInteger;
-        d.args.Add(arg);
+        d.args.Add(animargs::Int(value));
         d.args.Add(vyk::ArgData{});
         return &d.args[d.args.Count() - 2];
     }

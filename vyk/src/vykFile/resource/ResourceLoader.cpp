@@ -90,4 +90,10 @@ RefCount* ResourceLoader::Find(const Symbol&)
     return nullptr;
 }
 
+RefCount* ResourceLoader::Demand(const Symbol& name)
+{
+    StreamManager* streams = StreamManager::Instance();
+    return streams ? streams->DemandLoad(name, this) : Find(name);
+}
+
 } // namespace vyk

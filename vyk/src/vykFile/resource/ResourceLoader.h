@@ -104,6 +104,9 @@ public:
     virtual bool Build(ChunkOutput& output, const Symbol& name, int32_t variantIndex, int32_t targetPlatform);
     // The registered resource of that name, or null.
     virtual RefCount* Find(const Symbol& name);
+    // The resource of that name, loaded now through the stream manager when it is not registered yet;
+    // without a stream manager, the registered one or null. No reference is added.
+    RefCount* Demand(const Symbol& name);
 
     // The id's 8 bytes; not NUL-terminated when 8 characters long.
     const char* TypeId() const { return m_typeId; }

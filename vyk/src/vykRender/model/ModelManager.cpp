@@ -129,8 +129,7 @@ RefCountPtr<Model> ModelManager::GetModel(const Symbol& name)
 {
     Symbol key = name;
     ResourceName::Canonicalize(key);
-    StreamManager* streams = StreamManager::Instance();
-    RefCountPtr<Model> model = static_cast<Model*>(streams ? streams->DemandLoad(key, this) : Find(key));
+    RefCountPtr<Model> model = static_cast<Model*>(Demand(key));
     PixmapManager* pixmaps = PixmapManager::Instance();
     if (model && !model->GetName().IsEmpty() && pixmaps && !pixmaps->LastMissingResource().IsEmpty())
         pixmaps->SetLastMissingResource(Symbol());

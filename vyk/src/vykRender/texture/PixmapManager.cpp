@@ -4,7 +4,6 @@
 #include "vykFile/chunk/ResourceInput.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/resource/ResourceManager.h"
-#include "vykFile/resource/StreamManager.h"
 #include "vykRender/texture/ImageDescription.h"
 #include "vykRender/texture/Pixmap.h"
 #include "vykRender/texture/PixmapLookup.h"
@@ -19,11 +18,9 @@ namespace vyk {
 namespace {
 
 // The loaded pixmap of the name, loaded now when it is not; no reference is added.
-Pixmap* Demand(PixmapManager& manager, const Symbol& name)
+Pixmap* DemandPixmap(PixmapManager& manager, const Symbol& name)
 {
-    StreamManager* streams = StreamManager::Instance();
-    RefCount* found = streams ? streams->DemandLoad(name, &manager) : manager.Find(name);
-    return static_cast<Pixmap*>(found);
+    return static_cast<Pixmap*>(manager.Demand(name));
 }
 
 // A row of the debug table "Pixmaps".
@@ -58,7 +55,7 @@ public:
     Pixmap* GetPixmap(const Symbol& name) override
     {
         PixmapManager* manager = PixmapManager::Instance();
-        return manager ? HandedOut(Demand(*manager, PixmapManager::SlashedName(name))) : nullptr;
+        return manager ? HandedOut(DemandPixmap(*manager, PixmapManager::SlashedName(name))) : nullptr;
     }
     // A model's texture that cannot be found becomes the last missing resource, which importers name.
     void ReportMissing(const Symbol& name) override
@@ -117,7 +114,7 @@ void PixmapManager::operator delete(void* block)
 RefCountPtr<Pixmap> PixmapManager::GetPixmap(const Symbol& name)
 {
     const Symbol key = SlashedName(name);
-    if (Pixmap* pixmap = Demand(*this, key))
+    if (Pixmap* pixmap = DemandPixmap(*this, key))
         return HandedOut(pixmap);
     m_lastMissing = key;
     static StaticSymbol defaultName(kDefaultName);

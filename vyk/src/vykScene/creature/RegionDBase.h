@@ -238,6 +238,10 @@ public:
     int32_t exclusion = 0;
 
 private:
+    // The named actor's data with its type's waypoint field and that field's path; null where the actor
+    // or the field is missing.
+    vyk::ActorData* FindActorWaypointField(const vyk::String& name, vyk::String& path,
+                                           vyk::TemplateValue& field) const;
     ActorMap* FindActorMap(const vyk::String& type) const;
     // The actor's type and its entry; false when no type holds the name.
     bool FindActorEntry(const vyk::String& name, vyk::String& type, ActorMap*& actors,

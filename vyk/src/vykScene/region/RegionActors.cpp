@@ -357,14 +357,21 @@ bool RegionDBase::FindWaypointField(const vyk::ActorData* data, const vyk::Strin
     return false;
 }
 
+vyk::ActorData* RegionDBase::FindActorWaypointField(const vyk::String& name, vyk::String& path,
+                                                    vyk::TemplateValue& field) const
+{
+    const vyk::String type = FindActorType(name);
+    vyk::ActorData* data = FindActorData(type, name);
+    return FindWaypointField(data, type, path, field) ? data : nullptr;
+}
+
 void RegionDBase::SetActorWaypoints(const vyk::String& name, int32_t count, const vyk::Vec3* points)
 {
     modified = true;
-    const vyk::String type = FindActorType(name);
-    vyk::ActorData* data = FindActorData(type, name);
     vyk::String path;
     vyk::TemplateValue field;
-    if (!FindWaypointField(data, type, path, field))
+    vyk::ActorData* data = FindActorWaypointField(name, path, field);
+    if (!data)
         return;
     RemoveValuesUnder(data->values, path);
     field.Init(vyk::kTemplateArray, count);
@@ -383,11 +390,10 @@ void RegionDBase::SetActorWaypoints(const vyk::String& name, int32_t count, cons
 
 void RegionDBase::GetActorWaypoints(const vyk::String& name, vyk::Array<vyk::Vec3>& points)
 {
-    const vyk::String type = FindActorType(name);
-    vyk::ActorData* data = FindActorData(type, name);
     vyk::String path;
     vyk::TemplateValue field;
-    if (!FindWaypointField(data, type, path, field))
+    vyk::ActorData* data = FindActorWaypointField(name, path, field);
+    if (!data)
         return;
     const vyk::TemplateValue* array = data->values.FindQuietly(path);
     int32_t count = array && array->kind == vyk::kTemplateArray ? array->IntValue() : 0;

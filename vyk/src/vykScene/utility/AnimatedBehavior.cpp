@@ -9,7 +9,7 @@ namespace vyk {
 
 namespace {
 
-void RequestStartState(Creature* creature, int32_t state = 0)
+void RequestStartState(Creature* creature, int32_t state)
 {
     if (AnimationInst* animation = creature ? creature->GetAnimationInst() : nullptr)
         animation->RequestState(state, creature, 0);
@@ -43,7 +43,7 @@ void AnimatedBehavior::HandleProcess(ProcessMsg& msg)
 
 void DumbAnimatedBehavior::Init(const void*)
 {
-    RequestStartState(CreatureOf(*this));
+    RequestStartState(CreatureOf(*this), AnimatedBehavior::kStartState);
 }
 
 void DumbAnimatedBehavior::HandleProcess(ProcessMsg& msg)

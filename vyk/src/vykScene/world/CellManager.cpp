@@ -94,8 +94,7 @@ RefCountPtr<CellGroup> CellManager::GetCellGroup(const Symbol& name)
 {
     Symbol key = name;
     ResourceName::Canonicalize(key);
-    StreamManager* streams = StreamManager::Instance();
-    RefCountPtr<CellGroup> group(static_cast<CellGroup*>(streams ? streams->DemandLoad(key, this) : Find(key)));
+    RefCountPtr<CellGroup> group(static_cast<CellGroup*>(Demand(key)));
     if (geometryAlreadyRead && group)
         group->geometryDone = true;
     geometryAlreadyRead = false;

@@ -36,7 +36,7 @@ void AddColumns(Array<TableColumn>& columns, std::initializer_list<const char*> 
 } // namespace
 
 TerrainDebugTable::TerrainDebugTable(const CellManager::GroupRegistry& groups)
-    : Table("terrain", 0), m_groups(groups), m_group(groups.begin())
+    : RegistryDebugTable("terrain", groups)
 {
     First();
 }
@@ -47,34 +47,20 @@ void TerrainDebugTable::GetColumns(Array<TableColumn>& columns)
                          "Has VMO Data (RMD)"});
 }
 
-bool TerrainDebugTable::First()
+bool TerrainDebugTable::FirstRow(CellGroup& group)
 {
-    m_group = m_groups.begin();
     m_terrain = 0;
-    return SkipEmptyGroups();
+    return group.GetTerrainCount() > 0;
 }
 
-bool TerrainDebugTable::Next()
+bool TerrainDebugTable::NextRow(CellGroup& group)
 {
-    if (m_group == m_groups.end())
-        return false;
-    if (++m_terrain < m_group->second->GetTerrainCount())
-        return true;
-    ++m_group;
-    m_terrain = 0;
-    return SkipEmptyGroups();
-}
-
-bool TerrainDebugTable::SkipEmptyGroups()
-{
-    while (m_group != m_groups.end() && m_group->second->GetTerrainCount() == 0)
-        ++m_group;
-    return m_group != m_groups.end();
+    return ++m_terrain < group.GetTerrainCount();
 }
 
 void TerrainDebugTable::GetRow(Array<TableCell>& cells)
 {
-    const Terrain* terrain = m_group->second->GetTerrain(m_terrain);
+    const Terrain* terrain = CurrentEntry().GetTerrain(m_terrain);
     Model* model = terrain->GetModel();
     // The translation of a placed transform; a rotation alone stands at the origin.
     Vec3 position;
@@ -91,7 +77,7 @@ void TerrainDebugTable::GetRow(Array<TableCell>& cells)
 }
 
 PortalDebugTable::PortalDebugTable(const CellManager::CellRegistry& cells)
-    : Table("portals", 0), m_cells(cells), m_cell(cells.begin())
+    : RegistryDebugTable("portals", cells)
 {
     First();
 }
@@ -101,34 +87,20 @@ void PortalDebugTable::GetColumns(Array<TableColumn>& columns)
     AddColumns(columns, {"name", "drawn", "enabled", "from cell", "to cell", "other cell loaded"});
 }
 
-bool PortalDebugTable::First()
+bool PortalDebugTable::FirstRow(Cell& cell)
 {
-    m_cell = m_cells.begin();
     m_portal = 0;
-    return SkipEmptyCells();
+    return cell.GetPortalCount() > 0;
 }
 
-bool PortalDebugTable::Next()
+bool PortalDebugTable::NextRow(Cell& cell)
 {
-    if (m_cell == m_cells.end())
-        return false;
-    if (++m_portal < m_cell->second->GetPortalCount())
-        return true;
-    ++m_cell;
-    m_portal = 0;
-    return SkipEmptyCells();
-}
-
-bool PortalDebugTable::SkipEmptyCells()
-{
-    while (m_cell != m_cells.end() && m_cell->second->GetPortalCount() == 0)
-        ++m_cell;
-    return m_cell != m_cells.end();
+    return ++m_portal < cell.GetPortalCount();
 }
 
 void PortalDebugTable::GetRow(Array<TableCell>& cells)
 {
-    const CellPortal* portal = m_cell->second->GetPortal(m_portal);
+    const CellPortal* portal = CurrentEntry().GetPortal(m_portal);
     const Cell* owner = portal->GetOwner();
     cells.Add(TableCell::FromText(portal->GetName().IsEmpty() ? "???" : portal->GetName().CText()));
     cells.Add(TableCell::FromBool(portal->IsSeen()));
@@ -139,7 +111,7 @@ void PortalDebugTable::GetRow(Array<TableCell>& cells)
 }
 
 LightDebugTable::LightDebugTable(const CellManager::GroupRegistry& groups)
-    : Table("lights", 0), m_groups(groups), m_group(groups.begin())
+    : RegistryDebugTable("lights", groups)
 {
     First();
 }
@@ -149,32 +121,16 @@ void LightDebugTable::GetColumns(Array<TableColumn>& columns)
     AddColumns(columns, {"type", "pos.x", "pos.y", "pos.z", "color.r", "color.g", "color.b", "CastShadow"});
 }
 
-bool LightDebugTable::First()
+bool LightDebugTable::FirstRow(CellGroup& group)
 {
-    m_group = m_groups.begin();
-    return SkipEmptyGroups();
+    const LightSet::Lights& lights = group.GetLightSet().GetLights();
+    m_light = lights.begin();
+    return m_light != lights.end();
 }
 
-bool LightDebugTable::Next()
+bool LightDebugTable::NextRow(CellGroup& group)
 {
-    if (m_group == m_groups.end())
-        return false;
-    if (++m_light != m_group->second->GetLightSet().GetLights().end())
-        return true;
-    ++m_group;
-    return SkipEmptyGroups();
-}
-
-bool LightDebugTable::SkipEmptyGroups()
-{
-    for (; m_group != m_groups.end(); ++m_group) {
-        const LightSet::Lights& lights = m_group->second->GetLightSet().GetLights();
-        if (lights.begin() != lights.end()) {
-            m_light = lights.begin();
-            return true;
-        }
-    }
-    return false;
+    return ++m_light != group.GetLightSet().GetLights().end();
 }
 
 void LightDebugTable::GetRow(Array<TableCell>& cells)

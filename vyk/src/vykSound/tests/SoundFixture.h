@@ -4,10 +4,12 @@
 #include "tests/support/CommandLineOptions.h"
 #include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScratchFolder.h"
 #include "vykApp/frame/FrameDevice.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
 #include "vykFile/tables/KeywordTable.h"
+#include "vykSound/backend/Snd.h"
 #include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundInst.h"
 #include "vykSound/core/SoundManager.h"
@@ -177,6 +179,19 @@ protected:
     vyk::SoundManager* manager = nullptr;
 };
 
+// The sound fixture over a mixer that mixes on a thread of its own (the silent output, in real time), for
+// the tests that run the mixer's thread against the main thread's calls.
+class ThreadedMixerFixture : public SoundFixture {
+protected:
+    void SetUp() override
+    {
+        SoundFixture::SetUp();
+        vyk::SoundManager::Destroy();
+        SND_GetMixer()->SetOutput(vyk::AudioOutputKind::Silent);
+        CreateManager();
+    }
+};
+
 inline vyk::Sound* TestSoundType::CreateSound(const vyk::Symbol& name, const vyk::KeywordTable& definition)
 {
     TestSound* sound = new TestSound(name);
@@ -190,4 +205,10 @@ inline vyk::Sound* TestSoundType::CreateSound(const vyk::Symbol& name, const vyk
 inline void TestSoundType::CompleteDefinition(vyk::KeywordTable& definition)
 {
     definition.SetInt32(vyk::Symbol::FromText("completed"), 1);
+}
+
+// The bytes of a file of the game's data; empty when it cannot be read.
+inline std::string ReadDataFile(const std::string& relative)
+{
+    return ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/" + relative);
 }

@@ -86,28 +86,27 @@ uint64_t Mix(uint64_t h, uint64_t word)
     return h ^ (h >> 32);
 }
 
+// Two texts of one length from one to two words long, compared as their first and last words (which
+// overlap when shorter than two words).
+template <class Word>
+bool SameEndWords(const char* a, const char* b, size_t length)
+{
+    Word a0, a1, b0, b1;
+    memcpy(&a0, a, sizeof(Word));
+    memcpy(&b0, b, sizeof(Word));
+    memcpy(&a1, a + length - sizeof(Word), sizeof(Word));
+    memcpy(&b1, b + length - sizeof(Word), sizeof(Word));
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+
 // Two texts of one length, both readable for that many bytes. Names are mostly short: up to 16 bytes
-// they are compared as their first and last words (which overlap when shorter than two words), inline.
+// they are compared as their first and last words, inline.
 bool SameBytes(const char* a, const char* b, size_t length)
 {
-    if (length >= 8) {
-        if (length > 16)
-            return memcmp(a, b, length) == 0;
-        uint64_t a0, a1, b0, b1;
-        memcpy(&a0, a, 8);
-        memcpy(&b0, b, 8);
-        memcpy(&a1, a + length - 8, 8);
-        memcpy(&b1, b + length - 8, 8);
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-    }
-    if (length >= 4) {
-        uint32_t a0, a1, b0, b1;
-        memcpy(&a0, a, 4);
-        memcpy(&b0, b, 4);
-        memcpy(&a1, a + length - 4, 4);
-        memcpy(&b1, b + length - 4, 4);
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-    }
+    if (length >= 8)
+        return length > 16 ? memcmp(a, b, length) == 0 : SameEndWords<uint64_t>(a, b, length);
+    if (length >= 4)
+        return SameEndWords<uint32_t>(a, b, length);
     for (size_t i = 0; i < length; ++i) {
         if (a[i] != b[i])
             return false;

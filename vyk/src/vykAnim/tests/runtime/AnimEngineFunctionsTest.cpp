@@ -1,3 +1,4 @@
+#include "tests/support/AnimArgs.h"
 #include "vykAnim/lookup/AnimFuncLookup.h"
 #include "vykAnim/lookup/AnimTables.h"
 #include "vykAnim/runtime/AnimStateMachine.h"
@@ -10,33 +11,12 @@
 
 namespace {
 
+using animargs::Int;
+using animargs::Real;
+using animargs::Text;
 using vyk::AnimFuncLookup;
 using vyk::AnimStateMachine;
 using vyk::ArgData;
-
-ArgData Int(int32_t value)
-{
-    ArgData arg{};
-    arg.value.integer = value;
-    arg.type = ArgData::kInteger;
-    return arg;
-}
-
-ArgData Real(float value)
-{
-    ArgData arg{};
-    arg.value.real = value;
-    arg.type = ArgData::kFloat;
-    return arg;
-}
-
-ArgData Text(const char* text)
-{
-    ArgData arg{};
-    arg.value.text = text;
-    arg.type = ArgData::kString;
-    return arg;
-}
 
 ArgData Operand(const vyk::AnimTTest* test)
 {

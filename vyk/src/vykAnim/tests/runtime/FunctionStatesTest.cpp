@@ -2,6 +2,7 @@
 
 #include "vykAnim/runtime/MatrixMaps.h"
 #include "vykAnim/runtime/Noise.h"
+#include "tests/support/AnimArgs.h"
 #include "tests/support/LogCapture.h"
 #include "vykAnim/tests/RuntimeTestSupport.h"
 #include "vykSys/math/MathUtil.h"
@@ -16,6 +17,8 @@
 
 namespace {
 
+using animargs::Int;
+using animargs::Real;
 using posetest::kArm;
 using posetest::kBody;
 using posetest::kHead;
@@ -43,22 +46,6 @@ enum Factory : int32_t {
     kRandomClipTime = 7,
     kLipSync = 8,
 };
-
-ArgData Int(int32_t value)
-{
-    ArgData arg{};
-    arg.value.integer = value;
-    arg.type = ArgData::kInteger;
-    return arg;
-}
-
-ArgData Real(float value)
-{
-    ArgData arg{};
-    arg.value.real = value;
-    arg.type = ArgData::kFloat;
-    return arg;
-}
 
 void ExpectNear(const Vec3& actual, const Vec3& expected, float tolerance = 1e-4f)
 {

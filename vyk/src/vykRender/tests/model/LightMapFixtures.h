@@ -3,8 +3,8 @@
 // Small render data for the lightmap geometry's tests: triangles with texture coordinates in one prim
 // group drawn with a texture of a given size.
 
+#include "tests/support/FakePixmap.h"
 #include "vykRender/renderdata/RenderModelData.h"
-#include "vykRender/texture/Pixmap.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -12,22 +12,6 @@
 namespace lightmaptest {
 
 using Slot = vyk::RenderModelElementIndex;
-
-// A texture that only has a size.
-class SizedPixmap : public vyk::Pixmap {
-public:
-    SizedPixmap(int32_t width, int32_t height) : m_width(width), m_height(height) {}
-    bool UsesAlpha() const override { return false; }
-    bool IsTranslucent() const override { return false; }
-    int32_t GetWidth() const override { return m_width; }
-    int32_t GetHeight() const override { return m_height; }
-    int32_t GetMemorySize() const override { return m_width * m_height * 4; }
-    int32_t GetBitsPerPixel() const override { return 32; }
-
-private:
-    int32_t m_width;
-    int32_t m_height;
-};
 
 // Vertex i has texture coordinates uvs[i] and the position (u, v, i); the triangles are given by vertex
 // number, three a triangle, and drawn with one material whose texture is textureSide texels square.
@@ -53,7 +37,7 @@ inline vyk::RefCountPtr<vyk::RenderModelData> MakeLightMapData(std::initializer_
     groups->records.Add(group);
     auto* materials = new vyk::RME_pixmaps;
     vyk::PixmapEntry entry;
-    entry.frames.Add(vyk::RefCountPtr<vyk::Pixmap>(new SizedPixmap(textureSide, textureSide)));
+    entry.frames.Add(vyk::RefCountPtr<vyk::Pixmap>(new vyktest::FakePixmap(textureSide, textureSide)));
     materials->records.Add(entry);
     data->SetElementMarked(Slot::position, positions);
     data->SetElementMarked(Slot::normals, normals);

@@ -436,9 +436,7 @@ TEST_F(MoviePlayerTest, TiledCopiesTakeTheTilesFormatAndItsAlphaFill)
         own.ReducedTextures = 1;
         own.ReduceMovieQuality = c.reduceMovieQuality;
         KeepingHost keeping(own);
-        keeping.gfx.textureFormats.Clear();
-        for (GfxFormat format : c.supported)
-            keeping.gfx.textureFormats.Add(format);
+        keeping.gfx.SupportOnly(c.supported);
         keeping.device.Textures().PickTextureFormats(own);
         ASSERT_EQ(keeping.device.Textures().KindInfo(TextureSlots::kMovieSystem).destination.format, c.tileFormat);
         MoviePlayer ownPlayer(keeping, own);

@@ -41,6 +41,19 @@ RenderDataBuilder TexturedModel()
     return model;
 }
 
+// The model the builder makes with its vertex data built, and an instance of it that changes nothing yet.
+struct ModelAndInstance {
+    explicit ModelAndInstance(RenderDataBuilder& builder) : model(builder.Data()), instance(new RenderModelData)
+    {
+        modelVertices.Build(*model);
+        instance->SetParent(model.Get());
+    }
+
+    RefCountPtr<RenderModelData> model;
+    DeviceVertexData modelVertices;
+    RefCountPtr<RenderModelData> instance;
+};
+
 TEST_F(DeviceVertexDataTest, BuildChoosesTheLayoutFromTheElements)
 {
     struct Case {
@@ -377,11 +390,8 @@ TEST_F(DeviceVertexDataTest, ApplyChangesRebuildsOnlyTheDirtyGroups)
     for (const Case& c : cases) {
         RenderDataBuilder builder = TexturedModel();
         builder.Material({new KeyedPixmap(4)});
-        RefCountPtr<RenderModelData> model = builder.Data();
-        DeviceVertexData modelVertices;
-        modelVertices.Build(*model);
-        RefCountPtr<RenderModelData> instance = new RenderModelData;
-        instance->SetParent(model.Get());
+        ModelAndInstance built(builder);
+        auto& [model, modelVertices, instance] = built;
         DeviceVertexData vertexData;
         vertexData.CopyShared(modelVertices);
         const Snapshot before(vertexData);
@@ -396,11 +406,8 @@ TEST_F(DeviceVertexDataTest, ApplyChangesWritesTheValuesOfEachGroup)
 {
     RenderDataBuilder builder = TexturedModel();
     builder.Material({new KeyedPixmap(4)});
-    RefCountPtr<RenderModelData> model = builder.Data();
-    DeviceVertexData modelVertices;
-    modelVertices.Build(*model);
-    RefCountPtr<RenderModelData> instance = new RenderModelData;
-    instance->SetParent(model.Get());
+    ModelAndInstance built(builder);
+    auto& [model, modelVertices, instance] = built;
     vyk::Matrix shifted;
     shifted.SetTranslation({0.25f, 0.5f, 0.0f});
     ASSERT_TRUE(instance->SetTextureTransform(0, shifted, 0));
@@ -444,13 +451,10 @@ TEST_F(DeviceVertexDataTest, InstanceColoursNeverTouchTheModelsVertices)
     for (const Case& c : cases) {
         RenderDataBuilder builder = TexturedModel();
         c.change(builder);
-        RefCountPtr<RenderModelData> model = builder.Data();
-        DeviceVertexData modelVertices;
-        modelVertices.Build(*model);
+        ModelAndInstance built(builder);
+        auto& [model, modelVertices, instance] = built;
         const Snapshot modelBefore(modelVertices);
 
-        RefCountPtr<RenderModelData> instance = new RenderModelData;
-        instance->SetParent(model.Get());
         auto* colors = new vyk::RME_modelcolors;
         for (uint32_t rgba : {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u})
             colors->records.Add(rendertest::Color(rgba));
@@ -484,11 +488,8 @@ TEST_F(DeviceVertexDataTest, SkinnedInstancesKeepTheirNormalsWhenGivenColours)
 {
     RenderDataBuilder builder = TexturedModel();
     builder.Skeleton({Joint(0, 2), Joint(2, 1)});
-    RefCountPtr<RenderModelData> model = builder.Data();
-    DeviceVertexData modelVertices;
-    modelVertices.Build(*model);
-    RefCountPtr<RenderModelData> instance = new RenderModelData;
-    instance->SetParent(model.Get());
+    ModelAndInstance built(builder);
+    auto& [model, modelVertices, instance] = built;
     auto* colors = new vyk::RME_modelcolors;
     colors->records.Add(rendertest::Color(0xFF0000FF));
     instance->SetElementMarked(Slot::colorext, colors);

@@ -323,13 +323,10 @@ protected:
 TEST_F(GlSpriteTest, ADxt1AndA4BitSpriteShowTheirOwnTexelsWhereTheyWerePut)
 {
     // One DXT1 block: red (c0) in the two left columns, blue (c1) in the two right ones.
-    texturetest::Bytes dds = texturetest::Dds(4, 4, 1, "DXT1", 8);
     const uint8_t block[8] = {0x00, 0xF8, 0x1F, 0x00, 0x50, 0x50, 0x50, 0x50};
-    std::memcpy(dds.data() + 128, block, sizeof block);
+    texturetest::Bytes dds = texturetest::Dxt1Dds(block);
     ImageDescription ddsImage;
-    ddsImage.sourceFlags = ImageDescription::kWholeDdsFile;
-    ddsImage.pixels = dds.data();
-    ddsImage.dataLength = uint32_t(dds.size());
+    texturetest::DescribeWholeDds(ddsImage, dds);
 
     // 4 by 4 palette indices: 0 (alpha 0, so white) on the left, 1 (alpha 255, so black) on the right.
     const uint8_t indices[8] = {0x00, 0x11, 0x00, 0x11, 0x00, 0x11, 0x00, 0x11};
@@ -390,13 +387,10 @@ protected:
 TEST_F(GlModelTest, TheFaceTurnedToTheLightIsBrighterThanTheFaceTurnedAway)
 {
     // A white 4 by 4 texture: one DXT1 block of white.
-    texturetest::Bytes dds = texturetest::Dds(4, 4, 1, "DXT1", 8);
     const uint8_t block[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00};
-    std::memcpy(dds.data() + 128, block, sizeof block);
+    texturetest::Bytes dds = texturetest::Dxt1Dds(block);
     ImageDescription image;
-    image.sourceFlags = ImageDescription::kWholeDdsFile;
-    image.pixels = dds.data();
-    image.dataLength = uint32_t(dds.size());
+    texturetest::DescribeWholeDds(image, dds);
     white = render->CreatePixmap(image);
     ASSERT_NE(white.Get(), nullptr);
 

@@ -16,15 +16,31 @@ using namespace vyk;
 
 namespace {
 
+// The defaults, for a window of 320 by 240 pixels.
+void SetSmallWindow(PcSettings& settings)
+{
+    settings.SetDefaults();
+    settings.ScreenWidth = 320;
+    settings.ScreenHeight = 240;
+}
+
+// Ends a frame cleared to the background colour and answers the back buffer's pixel at (10, 10).
+uint32_t ClearedPixel(PcFrameDevice& frames, const Vec3& background)
+{
+    frames.Render()->SetBackgroundColor(background);
+    frames.EndFrame();
+    uint32_t pixel = 0;
+    EXPECT_TRUE(frames.Device()->Gfx().ReadBackBuffer(10, 10, 1, 1, &pixel));
+    return pixel;
+}
+
 TEST(PcFrameDeviceTest, AnAdapterNotThereFallsBackToTheFirstAndTheRenderDeviceIsInstalledWhileOpen)
 {
     DriverLeakScope driverLeaks;
     vyktest::ScopedService<PcSettings> stored;
     PcSettings& settings = *stored;
-    settings.SetDefaults();
+    SetSmallWindow(settings);
     settings.RenderDeviceID = 7;
-    settings.ScreenWidth = 320;
-    settings.ScreenHeight = 240;
     LogCapture log;
     PcFrameDevice frames;
     if (!frames.Open())
@@ -36,10 +52,7 @@ TEST(PcFrameDeviceTest, AnAdapterNotThereFallsBackToTheFirstAndTheRenderDeviceIs
     EXPECT_EQ(RenderDevice::Instance(), frames.Render());
     EXPECT_EQ(DebugTextDevice::Current(), frames.Render());
 
-    frames.Render()->SetBackgroundColor(Vec3{1.0f, 0.0f, 0.0f});
-    frames.EndFrame();
-    uint32_t pixel = 0;
-    ASSERT_TRUE(frames.Device()->Gfx().ReadBackBuffer(10, 10, 1, 1, &pixel));
+    const uint32_t pixel = ClearedPixel(frames, Vec3{1.0f, 0.0f, 0.0f});
     EXPECT_NEAR(int32_t(pixel >> 16 & 255), 128, 2) << "the frame is cleared to the background, full at 128";
 
     frames.Close();
@@ -63,9 +76,7 @@ TEST(PcFrameDeviceTest, ListingTheAdaptersAndOpeningMakeOneGlContext)
     DriverLeakScope driverLeaks;
     vyktest::ScopedService<PcSettings> stored;
     PcSettings& settings = *stored;
-    settings.SetDefaults();
-    settings.ScreenWidth = 320;
-    settings.ScreenHeight = 240;
+    SetSmallWindow(settings);
     const int32_t before = GlGfxDevice::ContextsMade();
     PcFrameDevice frames;
     SetupAdapterTable adapters;
@@ -77,11 +88,7 @@ TEST(PcFrameDeviceTest, ListingTheAdaptersAndOpeningMakeOneGlContext)
     ASSERT_TRUE(frames.Open());
     EXPECT_EQ(GlGfxDevice::ContextsMade() - before, 1);
 
-    frames.Render()->SetBackgroundColor(Vec3{0.0f, 1.0f, 0.0f});
-    frames.EndFrame();
-    uint32_t pixel = 0;
-    ASSERT_TRUE(frames.Device()->Gfx().ReadBackBuffer(10, 10, 1, 1, &pixel));
-    EXPECT_NEAR(int32_t(pixel >> 8 & 255), 128, 2);
+    EXPECT_NEAR(int32_t(ClearedPixel(frames, Vec3{0.0f, 1.0f, 0.0f}) >> 8 & 255), 128, 2);
 
     frames.Close();
     ASSERT_TRUE(frames.Open());

@@ -13,6 +13,7 @@
 using texturetest::Bytes;
 using texturetest::Dds;
 using texturetest::Put32;
+using texturetest::DescribeWholeDds;
 using vyk::ImageDescription;
 using vyk::PixmapImpl;
 
@@ -59,9 +60,7 @@ using Image = std::unique_ptr<ImageDescription>;
 Image DdsImage(Bytes& file)
 {
     Image image(new ImageDescription);
-    image->sourceFlags = ImageDescription::kWholeDdsFile;
-    image->pixels = file.data();
-    image->dataLength = uint32_t(file.size());
+    DescribeWholeDds(*image, file);
     return image;
 }
 

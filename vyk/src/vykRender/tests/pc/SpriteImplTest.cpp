@@ -1,5 +1,6 @@
 #include "vykRender/pc/SpriteImpl.h"
 
+#include "tests/support/FakePixmap.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingGfxDevice.h"
 #include "vykApp/system/PcSettings.h"
@@ -51,19 +52,9 @@ public:
     std::vector<Quad> quads;
 };
 
-class KeyedPixmap : public vyk::Pixmap {
+class KeyedPixmap : public vyktest::FakePixmap {
 public:
-    explicit KeyedPixmap(int32_t key) : m_key(key) {}
-    bool UsesAlpha() const override { return false; }
-    bool IsTranslucent() const override { return false; }
-    int32_t GetWidth() const override { return 1; }
-    int32_t GetHeight() const override { return 1; }
-    int32_t GetMemorySize() const override { return 4; }
-    int32_t GetBitsPerPixel() const override { return 32; }
-    int32_t TextureKey() const override { return m_key; }
-
-private:
-    int32_t m_key;
+    explicit KeyedPixmap(int32_t key) : FakePixmap(1, 1, key) {}
 };
 
 struct Corner {

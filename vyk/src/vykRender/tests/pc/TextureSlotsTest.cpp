@@ -34,12 +34,7 @@ protected:
         Slots();
         return *m_device;
     }
-    void SupportOnly(std::initializer_list<GfxFormat> formats)
-    {
-        gfx.textureFormats.Clear();
-        for (GfxFormat f : formats)
-            gfx.textureFormats.Add(f);
-    }
+    void SupportOnly(std::initializer_list<GfxFormat> formats) { gfx.SupportOnly(formats); }
     // Level 0 of a slot's texture as pixels of the given type.
     template <typename Pixel>
     std::vector<Pixel> Level(int32_t slot, int32_t level = 0)
@@ -91,9 +86,7 @@ TEST_F(TextureSlotsTest, EachKindGetsItsFirstSupportedCandidateOrItsFallbackKind
 {
     for (const FormatCase& c : kFormatCases) {
         RecordingGfxDevice device;
-        device.textureFormats.Clear();
-        for (GfxFormat f : c.supported)
-            device.textureFormats.Add(f);
+        device.SupportOnly(c.supported);
         PcSettings s = DeviceTestSettings();
         s.DisableHWDXTC = c.disableHwDxt;
         s.ReduceMovieQuality = c.reduceMovies;
@@ -142,9 +135,7 @@ TEST_F(TextureSlotsTest, ConversionScalesEachChannelAndTruncates)
 {
     for (const ConversionCase& c : kConversionCases) {
         RecordingGfxDevice device;
-        device.textureFormats.Clear();
-        for (GfxFormat f : c.supported)
-            device.textureFormats.Add(f);
+        device.SupportOnly(c.supported);
         PcSettings s = DeviceTestSettings();
         PcDevice pc(device, s);
         ASSERT_TRUE(pc.OpenDevice());

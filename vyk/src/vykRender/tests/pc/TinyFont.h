@@ -3,9 +3,9 @@
 // What the font and text tests share: a tiny font built in code (three glyphs and '^' on a 64 by 64
 // pixmap) and the device projection's way from a glyph vertex back to a pixel of the 640 by 480 frame.
 
+#include "tests/support/FakePixmap.h"
 #include "vykRender/font/PixmapFont.h"
 #include "vykRender/pc/TiledImage.h"
-#include "vykRender/texture/Pixmap.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/math/Matrix.h"
 
@@ -14,21 +14,9 @@
 namespace texttest {
 
 // A pixmap of a size with a texture key, and nothing in it.
-class SizedPixmap : public vyk::Pixmap {
+class SizedPixmap : public vyktest::FakePixmap {
 public:
-    SizedPixmap(int32_t width, int32_t height, int32_t key) : m_width(width), m_height(height), m_key(key) {}
-    bool UsesAlpha() const override { return true; }
-    bool IsTranslucent() const override { return true; }
-    int32_t GetWidth() const override { return m_width; }
-    int32_t GetHeight() const override { return m_height; }
-    int32_t GetMemorySize() const override { return m_width * m_height * 4; }
-    int32_t GetBitsPerPixel() const override { return 32; }
-    int32_t TextureKey() const override { return m_key; }
-
-private:
-    int32_t m_width;
-    int32_t m_height;
-    int32_t m_key;
+    SizedPixmap(int32_t width, int32_t height, int32_t key) : FakePixmap(width, height, key, true) {}
 };
 
 inline constexpr int32_t kFontKey = 5;

@@ -5,6 +5,7 @@
 // lifetime around each test.
 
 #include "tests/support/EngineScope.h"
+#include "tests/support/FakePixmap.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/ResourceOutput.h"
@@ -25,18 +26,9 @@ namespace modeltest {
 
 using Slot = vyk::RenderModelElementIndex;
 
-class NamedPixmap : public vyk::Pixmap {
+class NamedPixmap : public vyktest::FakePixmap {
 public:
-    NamedPixmap(const char* name, bool usesAlpha) : m_usesAlpha(usesAlpha) { SetName(vyk::Symbol::FromText(name)); }
-    bool UsesAlpha() const override { return m_usesAlpha; }
-    bool IsTranslucent() const override { return m_usesAlpha; }
-    int32_t GetWidth() const override { return 1; }
-    int32_t GetHeight() const override { return 1; }
-    int32_t GetMemorySize() const override { return 4; }
-    int32_t GetBitsPerPixel() const override { return 32; }
-
-private:
-    bool m_usesAlpha;
+    NamedPixmap(const char* name, bool usesAlpha) : FakePixmap(1, 1, 0, usesAlpha) { SetName(vyk::Symbol::FromText(name)); }
 };
 
 // The loaded pixmaps by name; installed while it exists.

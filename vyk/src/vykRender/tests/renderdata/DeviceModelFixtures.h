@@ -5,9 +5,9 @@
 // pixmap whose texture key and draw flags the test chooses. Attribute names are symbols: tests that set
 // attributes run with the symbol manager up (modeltest::ModelFileTest does that).
 
+#include "tests/support/FakePixmap.h"
 #include "vykRender/renderdata/RenderModelData.h"
 #include "vykRender/renderdata/RenderModelElements.h"
-#include "vykRender/texture/Pixmap.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/math/Vec3.h"
 #include "vykSys/math/Vec4.h"
@@ -41,25 +41,12 @@ E* Records(std::initializer_list<typename E::RecordType> records)
 }
 
 // A pixmap with the texture key, translucency and depth writing the test gives.
-class KeyedPixmap : public vyk::Pixmap {
+class KeyedPixmap : public vyktest::FakePixmap {
 public:
     explicit KeyedPixmap(int32_t key, bool translucent = false, bool writesDepth = true)
-        : m_key(key), m_translucent(translucent), m_writesDepth(writesDepth)
+        : FakePixmap(1, 1, key, translucent, writesDepth)
     {
     }
-    int32_t TextureKey() const override { return m_key; }
-    bool UsesAlpha() const override { return m_translucent; }
-    bool IsTranslucent() const override { return m_translucent; }
-    bool WritesDepth() const override { return m_writesDepth; }
-    int32_t GetWidth() const override { return 1; }
-    int32_t GetHeight() const override { return 1; }
-    int32_t GetMemorySize() const override { return 4; }
-    int32_t GetBitsPerPixel() const override { return 32; }
-
-private:
-    int32_t m_key;
-    bool m_translucent;
-    bool m_writesDepth;
 };
 
 // One material entry and its layer-0 records. A null pixmap gives a texture entry without frames.

@@ -3,6 +3,7 @@
 // Stand-ins for what the render data meets from the layers around it (the device's pixmaps and render
 // contexts, the animation runtime's skeletons and instances), and a small shared model to override.
 
+#include "tests/support/FakePixmap.h"
 #include "tests/support/NeutralAnimationInst.h"
 #include "tests/support/RecordingRenderDevice.h"
 #include "vykRender/renderdata/AnimationInst.h"
@@ -20,15 +21,7 @@ namespace rendertest {
 
 using Slot = vyk::RenderModelElementIndex;
 
-class FakePixmap : public vyk::Pixmap {
-public:
-    bool UsesAlpha() const override { return false; }
-    bool IsTranslucent() const override { return false; }
-    int32_t GetWidth() const override { return 1; }
-    int32_t GetHeight() const override { return 1; }
-    int32_t GetMemorySize() const override { return 4; }
-    int32_t GetBitsPerPixel() const override { return 32; }
-};
+using FakePixmap = vyktest::FakePixmap;
 
 // A skeleton of that many joints, each its own root.
 struct UnlinkedRecords {

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -108,6 +109,22 @@ inline Bytes Dds(uint32_t width, uint32_t height, uint32_t levels, const char* f
     }
     bytes.resize(128 + dataBytes, 0x33);
     return bytes;
+}
+
+// A DDS file of one 4 by 4 DXT1 block.
+inline Bytes Dxt1Dds(const uint8_t (&block)[8])
+{
+    Bytes bytes = Dds(4, 4, 1, "DXT1", sizeof block);
+    std::copy(block, block + sizeof block, bytes.begin() + 128);
+    return bytes;
+}
+
+// Describes the image as a whole DDS file; the file must outlive the description.
+inline void DescribeWholeDds(vyk::ImageDescription& image, Bytes& file)
+{
+    image.sourceFlags = vyk::ImageDescription::kWholeDdsFile;
+    image.pixels = file.data();
+    image.dataLength = uint32_t(file.size());
 }
 
 // A pixmap that keeps the description it was made from (without its pointers, which lead into the file).

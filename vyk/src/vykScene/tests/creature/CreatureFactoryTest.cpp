@@ -3,8 +3,8 @@
 #include "tests/support/CountingNativeType.h"
 #include "tests/support/ScriptTypeBuilder.h"
 #include "vykRender/effect/EffectManager.h"
-#include "vykRender/effect/EffectType.h"
 #include "vykScene/behavior/BehaviorManager.h"
+#include "vykScene/tests/EffectNames.h"
 #include "vykScene/tests/creature/CreatureFixtures.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykScript/runtime/Package.h"
@@ -14,25 +14,11 @@
 
 namespace {
 
-// Values name the effects "fx<number>".
-class EffectNameType final : public CountingNativeType {
-public:
-    EffectNameType() : CountingNativeType("EffectName") {}
-    vyk::Symbol ValueName(vyk::ScriptWord value) const override
-    {
-        return vyk::Symbol::FromText(("fx" + std::to_string(NumberOf(value))).c_str());
-    }
-};
-
-class NamedEffectType final : public vyk::EffectType {
-public:
-    const vyk::Symbol& GetKind() const override { return name; }
-    vyk::ParticleEffect* CreateEffect() override { return nullptr; }
-};
-
 using vyk::RefCountPtr;
 using vyk::String;
 using vyk::Vec3;
+using vyktest::EffectNameType;
+using vyktest::NamedEffectType;
 
 // The behaviour registry with "walker" (a recording behaviour), and the script packages "creatures" with
 // "guardscript" and "monsters" with "ogrescript". Every factory left is removed when the test ends.
@@ -194,7 +180,7 @@ TEST_F(CreatureFactoryTest, ShutdownNamesTheClassesStillHeld)
 TEST_F(CreatureFactoryTest, TheClassScriptsEffectsAreHeldOnceThroughTheClassAndItsBases)
 {
     vyktest::ScopedService<vyk::EffectManager> effects;
-    RefCountPtr<vyk::NativeType> native(new EffectNameType);
+    RefCountPtr<vyk::NativeType> native(new EffectNameType("EffectName"));
     std::vector<RefCountPtr<vyk::EffectType>> types;
     for (const char* name : {"fx1", "fx2", "fx3"}) {
         types.emplace_back(new NamedEffectType);

@@ -1,5 +1,6 @@
 #include "vykScene/level/AnimEventFunctions.h"
 
+#include "tests/support/AnimArgs.h"
 #include "tests/support/EngineScope.h"
 #include "vykAnim/runtime/AnimMachineInstance.h"
 #include "vykAnim/runtime/AnimStateMachine.h"
@@ -23,31 +24,13 @@
 
 namespace {
 
+using animargs::Int;
+using animargs::Pointer;
+using animargs::Text;
 using vyk::ArgData;
 using vyk::String;
 using vyk::Vec3;
 
-ArgData Int(int32_t value)
-{
-    ArgData arg{};
-    arg.value.integer = value;
-    arg.type = ArgData::kInteger;
-    return arg;
-}
-ArgData Text(const char* text)
-{
-    ArgData arg{};
-    arg.value.text = text;
-    arg.type = ArgData::kString;
-    return arg;
-}
-ArgData Pointer(const void* pointer, uint8_t type)
-{
-    ArgData arg{};
-    arg.value.pointer = pointer;
-    arg.type = type;
-    return arg;
-}
 ArgData Floats(const float* floats)
 {
     return Pointer(floats, ArgData::kStructure);

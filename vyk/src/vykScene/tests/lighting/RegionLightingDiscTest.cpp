@@ -77,7 +77,7 @@ public:
     ModelDevice() { SetBuilders(new KeepingModelBuilder, nullptr); }
     vyk::Pixmap* CreatePixmap(const vyk::ImageDescription& image) override
     {
-        return new lightmaptest::SizedPixmap(image.width, image.height);
+        return new vyktest::FakePixmap(image.width, image.height);
     }
 };
 
@@ -109,13 +109,6 @@ protected:
         InstallFolderTest::TearDown();
     }
 
-    static EngineSettings Settings()
-    {
-        EngineSettings settings;
-        settings.loadOverrideFile = false;
-        return settings;
-    }
-
     RefCountPtr<vyk::CellGroup> Load()
     {
         vyk::LightingManager* lighting = vyk::LightingManager::Instance();
@@ -139,7 +132,7 @@ private:
 
 TEST_F(RegionLightingDiscTest, TheRegionLoadsVertexLitFromItsFiles)
 {
-    EngineScope engine(kServices, Settings());
+    EngineScope engine(kServices, celltest::DiscSettings());
     RefCountPtr<vyk::CellGroup> group = Load();
     ASSERT_TRUE(group) << log.All();
     vyk::LightingManager* lighting = vyk::LightingManager::Instance();
@@ -199,7 +192,7 @@ TEST_F(RegionLightingDiscTest, TheRegionLoadsLightmappedBuildingItsGeometryCache
         }
     };
     {
-        EngineScope engine(kServices, Settings());
+        EngineScope engine(kServices, celltest::DiscSettings());
         RefCountPtr<vyk::CellGroup> group = Load();
         ASSERT_TRUE(group) << log.All();
         vyk::LightingManager* lighting = vyk::LightingManager::Instance();
@@ -217,7 +210,7 @@ TEST_F(RegionLightingDiscTest, TheRegionLoadsLightmappedBuildingItsGeometryCache
     std::filesystem::last_write_time(GeoPath(), writtenBefore);
 
     // The next run reads the cache the first one wrote, and writes nothing.
-    EngineScope engine(kServices, Settings());
+    EngineScope engine(kServices, celltest::DiscSettings());
     RefCountPtr<vyk::CellGroup> group = Load();
     ASSERT_TRUE(group) << log.All();
     vyk::LightingManager::Instance()->ApplyLighting(nullptr, 1);

@@ -1,6 +1,7 @@
 #include "vykScene/region/RegionFile.h"
 
 #include "tests/support/CommandLineOptions.h"
+#include "tests/support/SteppingClocks.h"
 #include "tests/support/TestText.h"
 #include "vykFile/chunk/ChunkHeader.h"
 #include "vykFile/chunk/MemChunkOutput.h"
@@ -402,20 +403,7 @@ TEST_F(RegionFileTest, AFileThatIsNoRegionFileGivesAnEmptyRegionAndAMessage)
     }
 }
 
-// A clock that moves on by a fixed step every time it is read.
-class SteppingClock : public vyk::ManualClock {
-public:
-    explicit SteppingClock(uint64_t step) : ManualClock(1), m_step(step) {}
-    uint64_t ReadCycles() override
-    {
-        const uint64_t now = ManualClock::ReadCycles();
-        Advance(m_step);
-        return now;
-    }
-
-private:
-    uint64_t m_step;
-};
+using vyktest::SteppingClock;
 
 TEST_F(RegionFileTest, TheLoaderContextReadsInOneMillisecondSlicesAndRegistersTheRegion)
 {

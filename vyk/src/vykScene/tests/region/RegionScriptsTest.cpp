@@ -4,7 +4,7 @@
 #include "tests/support/TestText.h"
 #include "tests/support/ScriptTypeBuilder.h"
 #include "vykRender/effect/EffectManager.h"
-#include "vykRender/effect/EffectType.h"
+#include "vykScene/tests/EffectNames.h"
 #include "vykScene/tests/region/RegionFixture.h"
 #include "vykScript/parser/TextOut.h"
 
@@ -17,22 +17,8 @@ using regiontest::RegionFixture;
 using vyk::ActorData;
 using vyk::ActorRecord;
 using vyk::String;
-
-// The native type "effect", whose values name the effects "fx<number>".
-class EffectNames final : public CountingNativeType {
-public:
-    EffectNames() : CountingNativeType("effect") {}
-    vyk::Symbol ValueName(vyk::ScriptWord value) const override
-    {
-        return vyk::Symbol::FromText(("fx" + std::to_string(NumberOf(value))).c_str());
-    }
-};
-
-class NamedEffectType final : public vyk::EffectType {
-public:
-    const vyk::Symbol& GetKind() const override { return name; }
-    vyk::ParticleEffect* CreateEffect() override { return nullptr; }
-};
+using vyktest::EffectNameType;
+using vyktest::NamedEffectType;
 
 class RegionScriptsTest : public RegionFixture {
 protected:
@@ -196,7 +182,7 @@ TEST_F(RegionScriptsTest, TheEffectsTheTypesAndTheirBasesNameAreKeptOnceByTheReg
         types.emplace_back(new NamedEffectType);
         effects->AddType(vyk::Symbol::FromText(name), types.back().Get());
     }
-    vyk::RefCountPtr<vyk::NativeType> native(new EffectNames);
+    vyk::RefCountPtr<vyk::NativeType> native(new EffectNameType("effect"));
     vyk::RefCountPtr<vyk::ScriptType> base =
         ScriptTypeBuilder("beaconbase").NativeMember("glow", native.Get(), CountingNativeType::MakeValue(2)).Build();
     vyk::RefCountPtr<vyk::ScriptType> beacon = ScriptTypeBuilder("beacon", base.Get())

@@ -53,13 +53,6 @@ protected:
         InstallFolderTest::TearDown();
     }
 
-    static EngineSettings Settings()
-    {
-        EngineSettings settings;
-        settings.loadOverrideFile = false;
-        return settings;
-    }
-
     LogCapture log;
 };
 
@@ -74,7 +67,7 @@ std::string LightNames(vyk::LightSet& set)
 
 TEST_F(CellGroupDiscTest, TheTestRegionLoadsIntoRegisteredCellsTerrainsLightsMarkersAndCameras)
 {
-    EngineScope engine({EngineService::Collision, EngineService::Cells}, Settings());
+    EngineScope engine({EngineService::Collision, EngineService::Cells}, celltest::DiscSettings());
     vyk::CellManager* manager = vyk::CellManager::Instance();
     RefCountPtr<vyk::CellGroup> group = manager->GetCellGroup(Name("testcrypt"));
     ASSERT_TRUE(group) << log.All();
@@ -142,7 +135,7 @@ TEST_F(CellGroupDiscTest, TheTestRegionLoadsIntoRegisteredCellsTerrainsLightsMar
 
 TEST_F(CellGroupDiscTest, ACompiledAnimationFindsAReelOfTheGroupThroughTheCellManager)
 {
-    EngineScope engine({EngineService::Animation, EngineService::Collision, EngineService::Cells}, Settings());
+    EngineScope engine({EngineService::Animation, EngineService::Collision, EngineService::Cells}, celltest::DiscSettings());
     vyk::CellManager* manager = vyk::CellManager::Instance();
     vyk::SymbolTable symbols;
     vyk::MemChunkOutput bytes(vyk::ChunkOutput::kBinary, 64, vyk::AllocKind::Misc);

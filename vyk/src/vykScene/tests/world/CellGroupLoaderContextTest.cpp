@@ -2,6 +2,7 @@
 
 #include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SteppingClocks.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/ResourceOutput.h"
@@ -110,21 +111,6 @@ protected:
     int32_t BytesAvailable() override { return std::min(available, MemResourceInput::BytesAvailable()); }
 };
 
-// A clock whose every reading of the cycle counter comes later by the step.
-class SteppingClock final : public vyk::ManualClock {
-public:
-    explicit SteppingClock(uint64_t microseconds) : m_step(microseconds) {}
-    uint64_t ReadCycles() override
-    {
-        const uint64_t cycles = ManualClock::ReadCycles();
-        Advance(m_step);
-        return cycles;
-    }
-
-private:
-    uint64_t m_step;
-};
-
 class CellGroupLoaderContextTest : public celltest::CellEngineFixture {
 protected:
     void TearDown() override
@@ -229,7 +215,7 @@ TEST_F(CellGroupLoaderContextTest, RecordsAreReadUntilTheSliceIsSpentCheckedAfte
         payload.Models(1).Terrains(5);
         Start(payload);
         StepTo(CellGroupLoaderContext::kReadTerrains);
-        SteppingClock clock(c.microsecondsPerReading);
+        vyktest::SteppingClock clock(c.microsecondsPerReading, 1000);
         {
             vyk::ScopedClock scope(clock);
             int32_t result = ResourceLoaderContext::kMoreWork;

@@ -202,6 +202,14 @@ inline void CopyGameFile(ScratchFolder& scratch, const std::string& file)
     scratch.Write("data" + file, bytes);
 }
 
+// The settings of a test that reads the game's files from disc: no override file, which no test writes.
+inline EngineSettings DiscSettings()
+{
+    EngineSettings settings;
+    settings.loadOverrideFile = false;
+    return settings;
+}
+
 class CellWorldFixture : public ::testing::Test {
 protected:
     SymbolScope symbols;

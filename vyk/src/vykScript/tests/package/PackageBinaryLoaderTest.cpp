@@ -1,5 +1,7 @@
 #include "tests/support/CountingNativeType.h"
+#include "tests/support/SteppingClocks.h"
 #include "tests/support/SymbolScope.h"
+#include "tests/support/TrickleInput.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/ResourceOutput.h"
@@ -331,29 +333,7 @@ TEST_F(PackageBinaryLoaderTest, CompiledPackagesReadBackAsTheyWereAndRunTheSame)
     EXPECT_EQ(Read("zoo", Payload()), manager->FindPackage(Id("zoo")));
 }
 
-// An input over bytes that arrive only as the test releases them, as from a slow disk.
-class TrickleInput : public vyk::ResourceInput {
-public:
-    explicit TrickleInput(std::string bytes) : ResourceInput(uint32_t(bytes.size())), m_bytes(std::move(bytes)) {}
-
-    void Release(uint32_t count) { m_released = std::min<uint32_t>(m_released + count, uint32_t(m_bytes.size())); }
-    uint32_t Released() const { return m_released; }
-
-protected:
-    int32_t GetWindow(const uint8_t** start) override
-    {
-        *start = reinterpret_cast<const uint8_t*>(m_bytes.data()) + m_position;
-        return BytesAvailable();
-    }
-    void Consume(int32_t n) override { m_position += uint32_t(n); }
-    vyk::DataBuffer ReadBlock(int32_t) override { return vyk::DataBuffer(); }
-    int32_t BytesAvailable() override { return int32_t(m_released - m_position); }
-
-private:
-    std::string m_bytes;
-    uint32_t m_position = 0;
-    uint32_t m_released = 0;
-};
+using vyktest::TrickleInput;
 
 uint32_t Word32(const std::string& bytes, size_t at)
 {
@@ -416,16 +396,6 @@ TEST_F(PackageBinaryLoaderTest, ARecordIsReadOnlyOnceItAndTheNextLengthHaveArriv
         EXPECT_TRUE(entry.second->IsCompiled());
 }
 
-// A clock that moves 2 ms each time it is read: every step runs over its budget after one record.
-class RushingClock : public vyk::ManualClock {
-public:
-    PerfTicks ReadPerfCounter() override
-    {
-        Advance(2000);
-        return ManualClock::ReadPerfCounter();
-    }
-};
-
 TEST_F(PackageBinaryLoaderTest, RecordsAreReadInSlicesOfTheBudget)
 {
     CompileSources();
@@ -434,7 +404,7 @@ TEST_F(PackageBinaryLoaderTest, RecordsAreReadInSlicesOfTheBudget)
     const int32_t types = manager->FindPackage(Id("base"))->TypeCount();
     packages.clear();
 
-    RushingClock clock;
+    vyktest::RushingClock clock;
     vyk::ScopedClock scoped(clock);
     vyk::MemResourceInput input(payload.bytes.data(), int32_t(payload.bytes.size()));
     input.SetSymbolTableShared(&payload.symbols);

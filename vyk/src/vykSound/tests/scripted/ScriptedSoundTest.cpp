@@ -32,19 +32,6 @@ using vyk::RefCountPtr;
 using vyk::Sound;
 using vyk::SoundEffectInst;
 
-std::string ReadDataFile(const std::string& relative)
-{
-    std::string bytes;
-    if (FILE* file = std::fopen((std::string(VYK_GAME_DATA) + "/" + relative).c_str(), "rb")) {
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            bytes.append(buffer, n);
-        std::fclose(file);
-    }
-    return bytes;
-}
-
 // A test script class with a bit of everything: members set from the definition, the natives with good
 // and bad layer indices, and a wait for all layers before it stops by itself.
 const char* const kEngineScript = R"(

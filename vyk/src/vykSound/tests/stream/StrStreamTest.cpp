@@ -280,23 +280,6 @@ TEST_F(StrStreamTest, ALipStreamMovesTheMouthWhileItsVoicePlays)
     EXPECT_EQ(handle->Get(), nullptr);
 }
 
-} // namespace
-
-namespace {
-
-std::string ReadDataFile(const char* relative)
-{
-    std::string bytes;
-    if (FILE* file = std::fopen((std::string(VYK_GAME_DATA) + "/" + relative).c_str(), "rb")) {
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            bytes.append(buffer, n);
-        std::fclose(file);
-    }
-    return bytes;
-}
-
 TEST_F(StrStreamTest, TheGamesWelcomeLinePlaysThroughTheMixerAndMovesTheMouth)
 {
     Define("vo/welcome", ReadDataFile("assets/sounds/vo/welcome.snd"));

@@ -19,16 +19,8 @@ namespace {
 
 using namespace streamfiles;
 
-class StreamPlayerConcurrencyTest : public SoundFixture {
+class StreamPlayerConcurrencyTest : public ThreadedMixerFixture {
 protected:
-    void SetUp() override
-    {
-        SoundFixture::SetUp();
-        vyk::SoundManager::Destroy();
-        SND_GetMixer()->SetOutput(vyk::AudioOutputKind::Silent);
-        CreateManager();
-    }
-
     struct Closing {
         SndStream* stream;
         int32_t frame;

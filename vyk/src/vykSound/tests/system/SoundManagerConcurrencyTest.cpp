@@ -19,16 +19,7 @@
 
 namespace {
 
-class SoundManagerConcurrencyTest : public SoundFixture {
-protected:
-    void SetUp() override
-    {
-        SoundFixture::SetUp();
-        vyk::SoundManager::Destroy();
-        SND_GetMixer()->SetOutput(vyk::AudioOutputKind::Silent);
-        CreateManager();
-    }
-};
+using SoundManagerConcurrencyTest = ThreadedMixerFixture;
 
 TEST_F(SoundManagerConcurrencyTest, TheMusicTicksOnTheMixerThreadWhileTheMainThreadChangesTheMusic)
 {

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "vykAnim/lookup/AnimTables.h"
+
+#include <cstdint>
+
+// One argument of an animation function call, as a compiled script lays it out: the value and its type.
+namespace animargs {
+
+inline vyk::ArgData Int(int32_t value)
+{
+    vyk::ArgData arg{};
+    arg.value.integer = value;
+    arg.type = vyk::ArgData::kInteger;
+    return arg;
+}
+
+inline vyk::ArgData Real(float value)
+{
+    vyk::ArgData arg{};
+    arg.value.real = value;
+    arg.type = vyk::ArgData::kFloat;
+    return arg;
+}
+
+inline vyk::ArgData Text(const char* text)
+{
+    vyk::ArgData arg{};
+    arg.value.text = text;
+    arg.type = vyk::ArgData::kString;
+    return arg;
+}
+
+// A pointer argument of the given type (a test, a sound, an effect or structure data).
+inline vyk::ArgData Pointer(const void* pointer, uint8_t type)
+{
+    vyk::ArgData arg{};
+    arg.value.pointer = pointer;
+    arg.type = type;
+    return arg;
+}
+
+} // namespace animargs
