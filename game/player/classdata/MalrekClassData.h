@@ -59,11 +59,22 @@ struct MalrekClassRecord {
     float rangedStealthKillDistance;
 };
 static_assert(sizeof(MalrekClassRecord) == 168);
-static_assert(offsetof(MalrekClassRecord, levelTable) == 4 && offsetof(MalrekClassRecord, healthRiseRate) == 12);
-static_assert(offsetof(MalrekClassRecord, loreOrbEffect) == 36 && offsetof(MalrekClassRecord, stickThreshold) == 44);
-static_assert(offsetof(MalrekClassRecord, giftRows) == 60 && offsetof(MalrekClassRecord, defaultGiftRow) == 68);
-static_assert(offsetof(MalrekClassRecord, senseBlock) == 104 && offsetof(MalrekClassRecord, sounds) == 124);
-static_assert(offsetof(MalrekClassRecord, combatSound) == 148 && offsetof(MalrekClassRecord, accessoryClass) == 160);
+// The image's layout, field by field.
+static_assert(offsetof(MalrekClassRecord, levelTable) == 4 && offsetof(MalrekClassRecord, levelCount) == 8);
+static_assert(offsetof(MalrekClassRecord, healthRiseRate) == 12 && offsetof(MalrekClassRecord, healthFallRate) == 16);
+static_assert(offsetof(MalrekClassRecord, loreRiseRate) == 20 && offsetof(MalrekClassRecord, drainFloor) == 24);
+static_assert(offsetof(MalrekClassRecord, drainPeriod) == 28 && offsetof(MalrekClassRecord, drainAmount) == 32);
+static_assert(offsetof(MalrekClassRecord, loreOrbEffect) == 36 && offsetof(MalrekClassRecord, lorePerOrb) == 40);
+static_assert(offsetof(MalrekClassRecord, stickThreshold) == 44 && offsetof(MalrekClassRecord, markerClass) == 48);
+static_assert(offsetof(MalrekClassRecord, markerFadeInTime) == 52 &&
+              offsetof(MalrekClassRecord, markerFadeOutTime) == 56);
+static_assert(offsetof(MalrekClassRecord, giftRows) == 60 && offsetof(MalrekClassRecord, giftRowCount) == 64);
+static_assert(offsetof(MalrekClassRecord, defaultGiftRow) == 68 && offsetof(MalrekClassRecord, senseBlock) == 104);
+static_assert(offsetof(MalrekClassRecord, senseRange) == 120 && offsetof(MalrekClassRecord, sounds) == 124);
+static_assert(offsetof(MalrekClassRecord, combatSound) == 148 && offsetof(MalrekClassRecord, stealthFadeTime) == 152);
+static_assert(offsetof(MalrekClassRecord, unfadeTime) == 156 && offsetof(MalrekClassRecord, accessoryClass) == 160);
+static_assert(offsetof(MalrekClassRecord, rangedStealthKillDistance) == 164);
+static_assert(offsetof(MalrekGiftRow, gifts) == 4 && offsetof(MalrekGiftRow, loreLevel) == 32);
 
 // A read-only view of the player class's class data. The image is outside data: every field, table row and
 // name is read within it, so a short image reads its missing fields as 0 and its missing names as empty,

@@ -148,12 +148,16 @@ MalrekState::~MalrekState()
     EndAllPowerups();
     delete m_tune;
     m_sensor.reset();
+    for (auto& orient : boneOrients)
+        orient.reset();
+    boneSpring.reset();
     StopAura();
     for (auto& sound : sounds)
         sound.reset();
     vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
     if (!tick)
         return;
+    tick->ScheduleCreatureForDeletion(spawnedCreature.Get());
     if (flags & kHasWeapon)
         tick->ScheduleCreatureForDeletion(weapon.Get());
     for (const Accessory& accessory : accessories)
@@ -310,6 +314,76 @@ int32_t MalrekState::RecordBehaviorChange(vyk::BehaviorCreator creator)
     if (historyPos > kHistorySize - 1)
         historyPos = 0;
     return position;
+}
+
+vyk::Map<uint16_t, vyk::WorldOrientMatrixMap::Limits> MalrekState::LookAtLimits(const MalrekTuning& tune)
+{
+    // The tuning record holds the class data's degrees already in radians; the first axis of each bone
+    // keeps to a degree either way, the other two to the record's angles.
+    vyk::Map<uint16_t, vyk::WorldOrientMatrixMap::Limits> limits;
+    const float first = kLookAtFirstAxisDegrees * kDegreesToRadians;
+    for (int32_t i = 0; i < int32_t(std::size(kLookAtBones)); ++i) {
+        const float second = tune.lookAtLimits[i][1];
+        const float third = tune.lookAtLimits[i][2];
+        limits[uint16_t(kLookAtBones[i])] = {vyk::Vec3{-first, -second, -third}, vyk::Vec3{first, second, third}};
+    }
+    return limits;
+}
+
+void MalrekState::SetupLookAtLimits()
+{
+    BoneOrientHandle* lookAt = boneOrients[kLookAtOrient].get();
+    if (!lookAt)
+        return;
+    lookAt->SetAngleLimit(m_tune->lookAtUpdate);
+    lookAt->SetBlendTime(m_tune->lookAtBlend);
+    lookAt->SetBoneAngleLimits(LookAtLimits(*m_tune));
+}
+
+void MalrekState::StopLookAt()
+{
+    for (int32_t i : {kLookAtOrient, kTorsoOrient})
+        if (boneOrients[i])
+            boneOrients[i]->Stop();
+    lookAtTarget.Set(nullptr);
+}
+
+void MalrekState::SetLookAtEnabled(bool enabled)
+{
+    if (enabled == lookAtEnabled)
+        return;
+    lookAtEnabled = enabled;
+    if (!enabled && lookAtAllowed)
+        StopLookAt();
+}
+
+void MalrekState::SetLookAtAllowed(bool allowed)
+{
+    lookAtAllowed = allowed;
+    StopLookAt();
+}
+
+void MalrekState::LookAt(Creature* target, int32_t priority)
+{
+    if (!lookAtEnabled || !lookAtAllowed || target == lookAtTarget.Get())
+        return;
+    lookAtTarget.Set(target);
+    lookAtPriority = priority;
+    if (!target) {
+        StopLookAt();
+        return;
+    }
+    if (BoneOrientHandle* lookAt = boneOrients[kLookAtOrient].get())
+        lookAt->TrackCreature(target, kLookAtTargetBone);
+}
+
+void MalrekState::LookAtRotation(const vyk::Quat& rotation)
+{
+    if (!lookAtEnabled)
+        return;
+    lookAtTarget.Set(nullptr);
+    if (BoneOrientHandle* lookAt = boneOrients[kLookAtOrient].get())
+        lookAt->SetOrientation(rotation);
 }
 
 bool MalrekState::CanMovePushTarget(vyk::Behavior* asking, int32_t direction)

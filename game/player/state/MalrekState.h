@@ -10,10 +10,14 @@
 #include "game/player/react/ReactTestHistory.h"
 #include "game/save/CheckpointID.h"
 #include "vykScene/behavior/Behavior.h"
+#include "vykScene/bone/BoneOrientHandle.h"
+#include "vykScene/bone/BoneSpringHandle.h"
 #include "vykScene/collision/TargetTest.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/List.h"
+#include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/math/Quat.h"
 #include "vykSys/math/Vec3.h"
 #include "vykSys/math/Vec4.h"
 
@@ -103,6 +107,15 @@ public:
     static constexpr float kLeftStickHeight = 60.0f;
     static constexpr float kRightStickHeight = 70.0f;
     static constexpr float kStickDrawScale = 40.0f;
+    // The bone-orient handles the root behaviour makes: the head's look-at, the torso's, and the third,
+    // which is the current orient handle. The look-at turns these bones of the player, within the tuning
+    // record's limits, toward this bone of what it looks at.
+    enum OrientHandle : int32_t { kLookAtOrient, kTorsoOrient, kCurrentOrient, kOrientCount };
+    static constexpr int32_t kLookAtBones[] = {15, 16, 23, 24};
+    static constexpr int32_t kLookAtTargetBone = 16;
+    // The first axis of each look-at bone keeps to this many degrees either way.
+    static constexpr float kDegreesToRadians = 0.017453292f;
+    static constexpr float kLookAtFirstAxisDegrees = 1.0f;
     // The creature state answers that refuse a stealth kill.
     static constexpr int32_t kStealthKillRefusals[] = {20, 24, 25};
 
@@ -161,6 +174,19 @@ public:
     bool CanDropWeapon() const { return false; }
     // 1 in stealth, else 0.5.
     float GetStealthFactor() const { return stealthState == 1 ? 1.0f : 0.5f; }
+
+    // The look-at handle's turn rate and blend time, and its bones' angle limits, from the tuning record.
+    void SetupLookAtLimits();
+    // The limits SetupLookAtLimits gives the look-at bones, by bone, radians.
+    static vyk::Map<uint16_t, vyk::WorldOrientMatrixMap::Limits> LookAtLimits(const MalrekTuning& tune);
+    // Switching off while looking is allowed stops the head and torso orients and forgets the target.
+    void SetLookAtEnabled(bool enabled);
+    // Stops the head and torso orients and forgets the target either way.
+    void SetLookAtAllowed(bool allowed);
+    // While enabled and allowed, a new target: the head tracks a creature's head; none stops both orients.
+    void LookAt(Creature* target, int32_t priority);
+    // While enabled: the head holds the fixed orientation, and the target is forgotten.
+    void LookAtRotation(const vyk::Quat& rotation);
 
     // The marker over a target the player can stealth-kill: spawned on the target's bone, faded in while
     // the kill is possible and out when it no longer is (a fade time of 0 or less is instant), then deleted.
@@ -222,11 +248,18 @@ public:
     WeakCreature engageTarget;
     int32_t engageTargetBone = -1;
     CheckpointID lastCheckpoint;
+    // Made by the root behaviour on the player's animation instance; owned.
+    std::unique_ptr<BoneOrientHandle> boneOrients[kOrientCount];
+    std::unique_ptr<BoneSpringHandle> boneSpring;
     bool lookAtEnabled = true;
     bool lookAtAllowed = true;
     WeakCreature lookAtTarget;
+    // The priority the target was given with.
+    int32_t lookAtPriority = 0;
     // Its negation is the react flag "assistedblocking".
     int32_t assistedBlockingOff = 0;
+    // The creature the root behaviour spawns from the class data's second class name; let go with the state.
+    WeakCreature spawnedCreature;
     // The player's attacker-coordination record.
     vyk::RefCountPtr<MobRecord> mobRecord;
     WeakCreature interactionTarget;
@@ -298,6 +331,8 @@ public:
 private:
     // The push target's answer for the direction (0 push, 2 pull).
     bool CanMovePushTarget(vyk::Behavior* asking, int32_t direction);
+    // The head and torso orients stop and the look-at target is forgotten.
+    void StopLookAt();
     // Whether the creature's facing and the player's agree for a stealth kill, and where it stands.
     bool StealthKillLineUp(Creature* target) const;
     // Sends a fade of one key to the player, the weapon and every accessory.

@@ -21,7 +21,9 @@
 #include "vykRender/effect/ParticleManager.h"
 #include "vykSound/core/SoundInst.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -649,6 +651,168 @@ TEST_F(MalrekStateTest, AWeaponWithoutItsPutAwaySequenceIsReported)
     EXPECT_TRUE(log.Has({"Malrek's Current weapon doesn't have animation 'WEAPON_AWAY_RUNNING::MALREK'"}));
     EXPECT_TRUE(log.Has({"Malrek's Current weapon doesn't have animation 'WEAPON_AWAY_SILENT_RUNNING::MALREK'"}));
     EXPECT_EQ(state->attackTemplateKind, MalrekState::kWeaponAwayAttackTemplate);
+}
+
+TEST_F(MalrekStateTest, TheStateLetsGoOfWhatItSpawnedAndOfTheWeaponOnlyWhileItHasOne)
+{
+    for (bool hasWeapon : {false, true}) {
+        SCOPED_TRACE(hasWeapon);
+        state.emplace(new MalrekTuning);
+        state->SetCreature(player);
+        state->SetClassData(MalrekClassData(bytes.data(), int32_t(bytes.size()), vyk::String::FromText("malrek")));
+        LogCapture quiet;
+        state->boneOrients[MalrekState::kLookAtOrient] =
+            std::make_unique<BoneOrientHandle>(player, 16, 7, nullptr, nullptr);
+        Creature* spawned = Make(Vec3(), 0.0f);
+        Creature* weapon = Make(Vec3(), 0.0f);
+        Creature* marker = Make(Vec3(), 0.0f);
+        state->spawnedCreature.Set(spawned);
+        state->weapon.Set(weapon);
+        state->stealthKillMarker.Set(marker);
+        state->AttachAccessory(MalrekState::kAccessoryKind, 5);
+        Creature* cape = state->accessories[0].creature.Get();
+        ASSERT_NE(cape, nullptr);
+        state->flags = hasWeapon ? MalrekState::kHasWeapon : 0u;
+        state.reset();
+        EXPECT_TRUE(IsScheduledForDeletion(spawned));
+        EXPECT_TRUE(IsScheduledForDeletion(marker));
+        EXPECT_TRUE(IsScheduledForDeletion(cape));
+        EXPECT_EQ(IsScheduledForDeletion(weapon), hasWeapon);
+        EXPECT_FALSE(IsScheduledForDeletion(player));
+        tick->DeleteScheduledCreatures();
+    }
+}
+
+// The look-at over handles without an animation instance: they keep their tracking switches, which is
+// what the state sets, while they turn no bones.
+class MalrekLookAtTest : public MalrekStateTest {
+protected:
+    MalrekLookAtTest()
+    {
+        LogCapture quiet;
+        for (auto& orient : state->boneOrients)
+            orient = std::make_unique<BoneOrientHandle>(player, 16, 7, nullptr, nullptr);
+    }
+
+    BoneOrientHandle& Head() { return *state->boneOrients[MalrekState::kLookAtOrient]; }
+    BoneOrientHandle& Torso() { return *state->boneOrients[MalrekState::kTorsoOrient]; }
+};
+
+TEST_F(MalrekLookAtTest, TheSwitchesAndTheTargetDecideWhatTheOrientsDo)
+{
+    constexpr uint32_t kTrack = BoneOrientHandle::kTrackCreature | BoneOrientHandle::kActive;
+    constexpr uint32_t kFixed = BoneOrientHandle::kFixedOrientation | BoneOrientHandle::kActive;
+    constexpr uint32_t kFixedStopped = BoneOrientHandle::kFixedOrientation;
+    constexpr uint32_t kTrackStopped = BoneOrientHandle::kTrackCreature;
+    enum Target { kNone, kFirst, kSecond };
+    const vyk::Quat turned{0.0f, 0.0f, 1.0f, 0.0f};
+    Creature* first = Make(Vec3{50, 0, 0}, 0.0f);
+    Creature* second = Make(Vec3{0, 50, 0}, 0.0f);
+    const struct {
+        const char* name;
+        bool enabled, allowed;
+        // The head tracks the first creature as the target before the operation; else both hold fixed.
+        bool tracking;
+        std::function<void(MalrekState&)> operation;
+        Target target;
+        uint32_t head, torso;
+        bool enabledAfter, allowedAfter;
+    } cases[] = {
+        {"a new creature is tracked", true, true, false, [&](MalrekState& s) { s.LookAt(second, 15); }, kSecond,
+         kTrack, kFixed, true, true},
+        {"another creature replaces the target", true, true, true, [&](MalrekState& s) { s.LookAt(second, 0); },
+         kSecond, kTrack, kFixed, true, true},
+        {"the same target changes nothing", true, true, true,
+         [&](MalrekState& s) { s.LookAt(first, 0); }, kFirst, kTrack, kFixed, true, true},
+        {"disabled: no tracking", false, true, false, [&](MalrekState& s) { s.LookAt(second, 0); }, kNone, kFixed,
+         kFixed, false, true},
+        {"not allowed: no tracking", true, false, false, [&](MalrekState& s) { s.LookAt(second, 0); }, kNone,
+         kFixed, kFixed, true, false},
+        {"none stops both", true, true, true, [](MalrekState& s) { s.LookAt(nullptr, 0); }, kNone, kTrackStopped,
+         kFixedStopped, true, true},
+        {"none without a target changes nothing", true, true, false, [](MalrekState& s) { s.LookAt(nullptr, 0); },
+         kNone, kFixed, kFixed, true, true},
+        {"switching off stops both", true, true, true, [](MalrekState& s) { s.SetLookAtEnabled(false); }, kNone,
+         kTrackStopped, kFixedStopped, false, true},
+        {"switching off while not allowed only stores", true, false, true,
+         [](MalrekState& s) { s.SetLookAtEnabled(false); }, kFirst, kTrack, kFixed, false, false},
+        {"switching on again changes nothing", true, true, true, [](MalrekState& s) { s.SetLookAtEnabled(true); },
+         kFirst, kTrack, kFixed, true, true},
+        {"allowing stops both", true, false, true, [](MalrekState& s) { s.SetLookAtAllowed(true); }, kNone,
+         kTrackStopped, kFixedStopped, true, true},
+        {"forbidding stops both", true, true, true, [](MalrekState& s) { s.SetLookAtAllowed(false); }, kNone,
+         kTrackStopped, kFixedStopped, true, false},
+        {"a rotation replaces the target", true, true, true,
+         [&](MalrekState& s) { s.LookAtRotation(turned); }, kNone, kFixed, kFixed, true, true},
+        {"a rotation while not allowed still holds", true, false, true,
+         [&](MalrekState& s) { s.LookAtRotation(turned); }, kNone, kFixed, kFixed, true, false},
+        {"a rotation while disabled changes nothing", false, true, true,
+         [&](MalrekState& s) { s.LookAtRotation(turned); }, kFirst, kTrack, kFixed, false, true},
+    };
+    const uint32_t mask = kTrack | kFixed;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->lookAtEnabled = c.enabled;
+        state->lookAtAllowed = c.allowed;
+        Head().SetOrientation(vyk::Quat());
+        Torso().SetOrientation(vyk::Quat());
+        state->lookAtTarget.Set(nullptr);
+        if (c.tracking) {
+            Head().TrackCreature(first, MalrekState::kLookAtTargetBone);
+            state->lookAtTarget.Set(first);
+        }
+        c.operation(*state);
+        Creature* const expected[] = {nullptr, first, second};
+        EXPECT_EQ(state->lookAtTarget.Get(), expected[c.target]);
+        EXPECT_EQ(Head().flags & mask, c.head);
+        EXPECT_EQ(Torso().flags & mask, c.torso);
+        EXPECT_EQ(state->lookAtEnabled, c.enabledAfter);
+        EXPECT_EQ(state->lookAtAllowed, c.allowedAfter);
+    }
+    state->lookAtEnabled = true;
+    state->lookAtAllowed = true;
+    state->LookAt(nullptr, 0);
+    state->LookAt(first, 15);
+    EXPECT_EQ(state->lookAtPriority, 15);
+    // A target deleted meanwhile reads as none; looking at nothing then changes nothing.
+    tick->ScheduleCreatureForDeletion(first);
+    tick->DeleteScheduledCreatures();
+    EXPECT_EQ(state->lookAtTarget.Get(), nullptr);
+    state->LookAt(nullptr, 0);
+    EXPECT_EQ(Head().flags & mask, kTrack);
+}
+
+TEST_F(MalrekLookAtTest, TheLimitsComeFromTheTuningWithOneDegreeOnTheFirstAxis)
+{
+    tune->lookAtBlend = 0.25f;
+    tune->lookAtUpdate = 3.0f;
+    const float radians[4][3] = {{9, 0.1f, 0.2f}, {9, 0.3f, 0.4f}, {9, 0.5f, 0.6f}, {9, 1.5707964f, 0}};
+    std::copy(&radians[0][0], &radians[0][0] + 12, &tune->lookAtLimits[0][0]);
+    const auto limits = MalrekState::LookAtLimits(*tune);
+    ASSERT_EQ(limits.Count(), 4);
+    const float one = 0.017453292f;
+    for (int32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(limits.Contains(uint16_t(MalrekState::kLookAtBones[i])));
+        const auto limit = limits.FindValue(uint16_t(MalrekState::kLookAtBones[i]));
+        EXPECT_FLOAT_EQ(limit.min.x, -one);
+        EXPECT_FLOAT_EQ(limit.max.x, one);
+        EXPECT_FLOAT_EQ(limit.min.y, -radians[i][1]);
+        EXPECT_FLOAT_EQ(limit.max.y, radians[i][1]);
+        EXPECT_FLOAT_EQ(limit.min.z, -radians[i][2]);
+        EXPECT_FLOAT_EQ(limit.max.z, radians[i][2]);
+    }
+    state->SetupLookAtLimits();
+    EXPECT_EQ(Head().GetBlendTime(), 0.25f);
+    EXPECT_EQ(Torso().GetBlendTime(), 0.0f) << "only the head's";
+    // Without the handles (before the root behaviour makes them) the look-at does nothing.
+    for (auto& orient : state->boneOrients)
+        orient.reset();
+    state->SetupLookAtLimits();
+    state->LookAt(player, 0);
+    state->LookAtRotation(vyk::Quat());
+    state->SetLookAtAllowed(true);
+    EXPECT_EQ(state->lookAtTarget.Get(), nullptr);
 }
 
 // The aura over the effect services, with effects registered under their names.
