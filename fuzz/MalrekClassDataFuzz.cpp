@@ -1,13 +1,15 @@
 // Reads arbitrary bytes as the player class's class data: the input's first byte picks how much of the
 // rest the image claims to be (the whole of it, or a cut of it), the next bytes drive a level set-up and
 // a run of frames of lore and health with feeding, damage, drain and healing, the periodic drain and the
-// stick direction. Every field, table row and name must be read within the image, and the values, however
-// wild, must never crash, hang or read out of bounds, and health never drops below 0.
+// stick direction, then the root behaviour's tuning from the image. Every field, table row and name must be
+// read within the image, and the values, however wild, must never crash, hang or read out of bounds, and
+// health never drops below 0.
 
 #include "fuzz/FuzzSupport.h"
 #include "game/player/classdata/MalrekClassData.h"
 #include "game/player/lore/MalrekHealth.h"
 #include "game/player/lore/MalrekLore.h"
+#include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekState.h"
 #include "game/player/state/MalrekTuning.h"
 
@@ -98,5 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (health.Health() < 0.0f)
             abort();
     }
+    // The root behaviour's tuning from the same image, twice: the second application reads the image the
+    // first one marked.
+    malrek::MalrekTopLevelBehavior root(new MalrekTuning);
+    root.Init(nullptr);
+    root.ApplyClassData(image.data(), imageSize);
+    root.ApplyClassData(image.data(), imageSize);
     return 0;
 }

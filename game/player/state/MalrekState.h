@@ -3,6 +3,7 @@
 #include "game/ai/CreatureSensor.h"
 #include "game/ai/MobMgr.h"
 #include "game/camera/view/WeakCreature.h"
+#include "game/planning/Polywalker.h"
 #include "game/player/classdata/MalrekClassData.h"
 #include "game/player/gifts/DarkGiftPossessor.h"
 #include "game/player/react/ReactTest.h"
@@ -291,6 +292,8 @@ public:
     vyk::Vec3 grabCacheRotation;
     int32_t stickDirection = kStickNone;
     bool stickDirectionChanged = false;
+    // The player's two walkers over the planner's faces.
+    Polywalker walkers[2];
 
 private:
     // The push target's answer for the direction (0 push, 2 pull).

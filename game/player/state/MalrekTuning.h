@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/player/behaviors/JumpController.h"
 #include "vykScene/collision/TargetTest.h"
 #include "vykScene/query/ViewVolume.h"
 
@@ -47,6 +48,8 @@ struct MalrekTuning {
     float stealthKillDistance = 0.0f;
     // The grab test, then three more; MalrekState::CanGrab asks the first.
     vyk::TargetTest targetTests[4];
+    // The sixteen jumps in the order the class data gives them (MalrekTopLevelBehavior's kJump indices).
+    JumpController jumps[16];
     // The head look-at: update and blend values and the angle limits of bones 15, 16, 23 and 24, radians.
     float lookAtUpdate = 0.0f;
     float lookAtBlend = 0.0f;

@@ -9,19 +9,17 @@ namespace vyk {
 
 namespace {
 
-constexpr int32_t kStartState = 0;
-
-void RequestStartState(Creature* creature)
+void RequestStartState(Creature* creature, int32_t state)
 {
     if (AnimationInst* animation = creature ? creature->GetAnimationInst() : nullptr)
-        animation->RequestState(kStartState, creature, 0);
+        animation->RequestState(state, creature, 0);
 }
 
 } // namespace
 
 void AnimatedBehavior::Init(const void*)
 {
-    RequestStartState(CreatureOf(*this));
+    RequestStartState(CreatureOf(*this), m_startState);
 }
 
 void AnimatedBehavior::HandleProcess(ProcessMsg& msg)
@@ -45,7 +43,7 @@ void AnimatedBehavior::HandleProcess(ProcessMsg& msg)
 
 void DumbAnimatedBehavior::Init(const void*)
 {
-    RequestStartState(CreatureOf(*this));
+    RequestStartState(CreatureOf(*this), AnimatedBehavior::kStartState);
 }
 
 void DumbAnimatedBehavior::HandleProcess(ProcessMsg& msg)

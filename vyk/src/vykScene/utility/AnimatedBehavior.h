@@ -12,6 +12,8 @@ class AnimatedBehavior final : public CreatureBehavior {
 public:
     // The advance result bit of a clip that reached its end.
     static constexpr uint32_t kClipEnded = 4;
+    // The state every creature's animation starts in.
+    static constexpr int32_t kStartState = 0;
 
     // Requests the start state on machine 0, when the creature has an animation.
     void Init(const void*) override;
@@ -24,7 +26,7 @@ private:
     uint8_t m_loop = 1;
     uint8_t m_done = 0;
     float m_speed = 1.0f;
-    int32_t m_startState = 0;
+    int32_t m_startState = kStartState;
     int32_t m_lastEndedMask = 0;
 };
 

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "game/messages/ZR2CreatureBehavior.h"
+#include "vykSys/text/String.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class Creature;
+struct ReactEntry;
+namespace vyk {
+struct TargetTest;
+}
+
+namespace malrek {
+class MalrekState;
+}
+
+// The record every player behaviour is entered with. Longer records of behaviours that need more begin
+// with the same word. Records are allocated with AllocPlayerInitData (NewPlayerInitData for the default
+// one) and freed with FreePlayerInitData by whoever takes the behaviour they were made for.
+struct PlayerInitData {
+    malrek::MalrekState* state;
+    int32_t word;
+};
+
+// Uninitialised memory for a record of the size, at least a PlayerInitData.
+void* AllocPlayerInitData(size_t size);
+// A default record {state, 0}.
+PlayerInitData* NewPlayerInitData(malrek::MalrekState* state);
+// Nothing for null.
+void FreePlayerInitData(void* record);
+// The records allocated and not yet freed.
+int32_t LivePlayerInitDataCount();
+
+// A behaviour of the player that can hold one pending replacement: the behaviour that should follow it,
+// with the record it will be entered with. A player behaviour never replaces itself; its owner takes the
+// replacement after each message and installs it as its new sub-behaviour, which destroys the old one.
+class PlayerBehavior : public ZR2CreatureBehavior {
+public:
+    PlayerBehavior() = default;
+    // A pending replacement not taken by the owner goes with this behaviour, and so does its record.
+    ~PlayerBehavior() override;
+
+    // Makes the creator's behaviour the pending replacement, owning the record. A replacement already
+    // pending is entered with its record and destroyed (after a message when the kinds differ). Records
+    // the change in the player state of this behaviour; returns the history ring's position after it.
+    int32_t SetReplacementBehavior(vyk::BehaviorCreator creator, void* record);
+    // The sub-behaviour's pending replacement, its record stored in record; null without a sub-behaviour
+    // (record untouched) or without a replacement. The sub-behaviour keeps its fields: the caller installs
+    // the replacement at once with SetSubBehavior, which destroys the sub-behaviour.
+    PlayerBehavior* TakeSubReplacement(void** record);
+
+    PlayerBehavior* Replacement() const { return m_replacement; }
+    void* ReplacementInitData() const { return m_replacementInitData; }
+    // Forgets the pending replacement without destroying it: the owner has taken it.
+    void ReleaseReplacement()
+    {
+        m_replacement = nullptr;
+        m_replacementInitData = nullptr;
+    }
+
+private:
+    // The player state the change is recorded in; null outside a player behaviour.
+    virtual malrek::MalrekState* ChangeState() { return nullptr; }
+
+    PlayerBehavior* m_replacement = nullptr;
+    void* m_replacementInitData = nullptr;
+};
+
+namespace malrek {
+
+// The base of every player behaviour: the link to the player state, the react-driven and the direct
+// behaviour changes with their stealth consequences, and the dispatch that slices one frame's time over
+// successive behaviours.
+class MalrekBehavior : public PlayerBehavior {
+public:
+    // At most this many react-driven changes between two resets of the player state's change counter.
+    static constexpr int32_t kMaxReactChanges = 10;
+    // A frame's time handed over more often than this is given up: replacements that follow each other
+    // without end would otherwise hold the frame forever.
+    static constexpr int32_t kMaxHandOvers = 64;
+
+    // The common first step of every player behaviour's entering: the state from the record's first word,
+    // the creature's messages routed to its top behaviour's DispatchMsg, no alignment.
+    void Init(const void* initData) override;
+    // Mode 0: this behaviour, then the sub-behaviour; a "process_msg" goes to sub-behaviour after
+    // sub-behaviour, each installing its pending replacement, while time is left. Mode 1: the
+    // sub-behaviour first, this behaviour when that did not handle it. Other modes: false.
+    bool DispatchMsg(vyk::Msg& msg) override;
+
+    // The reaction of the index (its place in the r_ table) decides the change; false for no change.
+    virtual bool RunReaction(int32_t index);
+    virtual bool RunReactionObject(const ReactEntry* entries);
+
+    // The react-driven change: counted in the player state (the eleventh between two resets ends the
+    // program), applied unless another change is being applied. False for no request.
+    bool ChangeBehavior(vyk::BehaviorCreator creator);
+    // The direct change, dropped while another change is being applied. A null record becomes {state, 0}.
+    void ChangeBehaviorNow(vyk::BehaviorCreator creator, void* record);
+    // What a change to the creator means for stealth: some end it, a combo tries a stealth kill first.
+    static void ApplyStealthRules(vyk::BehaviorCreator creator, MalrekState* state);
+    // The player state's stealth-kill attempt on its engage target.
+    static bool TryStealthKill(MalrekState* state);
+
+    MalrekState* GetState() const { return m_state; }
+    Creature* GetPlayer() const;
+
+protected:
+    MalrekState* m_state = nullptr;
+    vyk::TargetTest* m_alignTest = nullptr;
+    Creature* m_alignTarget = nullptr;
+    bool m_alignTargetValid = true;
+
+private:
+    MalrekState* ChangeState() override { return m_state; }
+    // Takes the sub-behaviour's pending replacement, if any, and installs it; true when one was installed.
+    bool InstallSubReplacement();
+};
+
+// The behaviour name of the creator in the react tables, or "UnknownBehavior".
+vyk::String GetBehaviorName(vyk::BehaviorCreator creator);
+
+// Whether a behaviour change is being applied now; the tests read it.
+bool IsBehaviorChangeInProgress();
+
+} // namespace malrek

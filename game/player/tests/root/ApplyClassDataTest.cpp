@@ -1,0 +1,193 @@
+#include "game/input/Input.h"
+#include "game/player/classdata/MalrekTuneRecord.h"
+#include "game/player/gifts/DarkGift.h"
+#include "game/player/gifts/DarkGifts.h"
+#include "game/player/root/MalrekTopLevelBehavior.h"
+#include "game/player/state/MalrekTuning.h"
+#include "game/player/tests/PlayerCreatureFixture.h"
+#include "tests/support/LogCapture.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using malrek::MalrekTopLevelBehavior;
+
+// The class data as the player's template lays it out: the class record, the tuning values, then names.
+std::vector<uint8_t> BuildImage(const MalrekClassRecord& record, const MalrekTuneRecord& tune)
+{
+    std::vector<uint8_t> bytes(sizeof record + sizeof tune);
+    std::memcpy(bytes.data(), &record, sizeof record);
+    std::memcpy(bytes.data() + kMalrekTuneOffset, &tune, sizeof tune);
+    return bytes;
+}
+
+class ApplyClassDataTest : public PlayerCreatureFixture {
+protected:
+    ApplyClassDataTest()
+    {
+        std::memset(&record, 0, sizeof record);
+        std::memset(&tune, 0, sizeof tune);
+        tune.limitAngles[0] = 90.0f;
+        tune.frontHalfAngle = 90.0f;
+        tune.turnRates[2] = 180.0f;
+        tune.stealthKillFacingAngle = 60.0f;
+        tune.interactionRange = 12.0f;
+        tune.viewMinRange = 1.0f;
+        tune.viewMaxRange = 300.0f;
+        tune.viewYawLimit = 90.0f;
+        const float blockAngle = 180.0f;
+        std::memcpy(&tune.block[1], &blockAngle, sizeof blockAngle);
+        tune.block[0] = 7;
+        tune.normalJump = {50.0f, 100.0f, 0.5f, 0.5f};
+        tune.normalVariants[1] = {80.0f, 0.0f, 0.0f, 0.0f};
+        tune.combatJumps[1] = {30.0f, 150.0f, 0.25f, 0.25f};
+        tune.combatVariants[0] = {0.0f, 250.0f, 0.0f, 0.0f};
+        for (auto& jump : tune.combatJumps)
+            if (jump.height == 0.0f)
+                jump = {20.0f, 20.0f, 0.25f, 0.25f};
+        tune.sideVertJump = {20.0f, 20.0f, 0.25f, 0.25f};
+        tune.gifts[kDarkGiftFury].value = 40.0f;
+        tune.gifts[kDarkGiftFury].colorA[0] = 0.5f;
+        tune.gifts[kDarkGiftStealth].value = 3.0f;
+        tune.interactionTest.flags[3] = 1;
+        tune.interactionTestBone = 16;
+        tune.trailingSwitch = 0;
+        AddClass("malrek");
+        player = SpawnCreatureScaled(vyk::String::FromText("malrek"), vyk::Vec3(), vyk::Vec3(), vyk::Vec3{1, 1, 1},
+                                     nullptr, vyk::String());
+        root->SetCreature(player);
+        root->Init(nullptr);
+    }
+    ~ApplyClassDataTest() override
+    {
+        root.reset();
+        Input::Destroy();
+    }
+    MalrekTuning& Tune() { return *root->State().Tune(); }
+
+    MalrekClassRecord record;
+    MalrekTuneRecord tune;
+    Creature* player = nullptr;
+    std::unique_ptr<MalrekTopLevelBehavior> root = std::make_unique<MalrekTopLevelBehavior>(new MalrekTuning);
+};
+
+TEST_F(ApplyClassDataTest, AnglesBecomeRadiansAndCosinesAndTheRangeIsSquared)
+{
+    std::vector<uint8_t> image = BuildImage(record, tune);
+    root->ApplyClassData(image.data(), int32_t(image.size()));
+    MalrekTuning& t = Tune();
+    EXPECT_FLOAT_EQ(t.frontHalfAngle, 1.5707964f);
+    EXPECT_NEAR(t.limitCosines[0], 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(t.limitCosines[1], 1.0f) << "an angle of 0";
+    EXPECT_FLOAT_EQ(t.turnRates[2], 3.1415927f);
+    EXPECT_NEAR(t.stealthKillFacingCosine, 0.5f, 1e-6f);
+    EXPECT_EQ(t.interactionRangeSquared, 144.0f);
+    EXPECT_FLOAT_EQ(t.viewVolume.yawLimitNegative, 1.5707964f);
+    EXPECT_FLOAT_EQ(t.viewVolume.pitchLimitUp, 1.5707964f);
+    EXPECT_EQ(t.viewVolume.maxRange, 300.0f);
+    EXPECT_EQ(t.block[0], 7);
+    float blockAngle = 0.0f;
+    std::memcpy(&blockAngle, &t.block[1], sizeof blockAngle);
+    EXPECT_FLOAT_EQ(blockAngle, 3.1415927f);
+    EXPECT_EQ(t.targetTests[3].flags & 0xFFFF, 0x8u);
+    EXPECT_EQ(t.targetTests[3].bone, 16);
+    EXPECT_EQ(t.targetTests[1].flags & 0xFFFF, 0x1C04u);
+    EXPECT_EQ(t.targetTests[2].flags & 0xFFFF, 0xC00u);
+    EXPECT_FALSE(t.trailingSwitch);
+    // What the class data never changes.
+    EXPECT_EQ(t.floorSlopeCosine, 0.7373f);
+    EXPECT_EQ(t.constant392, 392.0f);
+    EXPECT_EQ(t.constant784, 784.0f);
+    int32_t applied = 0;
+    std::memcpy(&applied, image.data(), sizeof applied);
+    EXPECT_EQ(applied, 1) << "the class data is marked applied";
+}
+
+TEST_F(ApplyClassDataTest, JumpsAreBuiltInRecordOrderAndTheRootKeepsTheNormalOnes)
+{
+    std::vector<uint8_t> image = BuildImage(record, tune);
+    root->ApplyClassData(image.data(), int32_t(image.size()));
+    MalrekTuning& t = Tune();
+    EXPECT_EQ(t.jumps[MalrekTopLevelBehavior::kNormalJump].Height(), 50.0f);
+    EXPECT_EQ(t.jumps[MalrekTopLevelBehavior::kNormalVariant2].Height(), 80.0f);
+    EXPECT_EQ(t.jumps[MalrekTopLevelBehavior::kNormalVariant2].Distance(), 100.0f);
+    EXPECT_EQ(t.jumps[MalrekTopLevelBehavior::kCombatFVJump].Distance(), 150.0f);
+    EXPECT_EQ(t.jumps[MalrekTopLevelBehavior::kCombatFVVariant].Distance(), 250.0f);
+    EXPECT_EQ(t.jumps[MalrekTopLevelBehavior::kCombatFVVariant].Height(), 30.0f);
+    EXPECT_EQ(root->jumps[0].Height(), 50.0f);
+    EXPECT_EQ(root->jumps[2].Height(), 80.0f);
+    root->jumps[0] = JumpController();
+    root->RestoreJumps();
+    EXPECT_EQ(root->jumps[0].Height(), 50.0f);
+
+    // Applying again gives the same record.
+    const float before[] = {t.frontHalfAngle, t.limitCosines[0], t.interactionRangeSquared,
+                            t.jumps[MalrekTopLevelBehavior::kCombatFVVariant].LaunchSpeed()};
+    root->ApplyClassData(image.data(), int32_t(image.size()));
+    const float after[] = {t.frontHalfAngle, t.limitCosines[0], t.interactionRangeSquared,
+                           t.jumps[MalrekTopLevelBehavior::kCombatFVVariant].LaunchSpeed()};
+    EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
+    float blockAngle = 0.0f;
+    std::memcpy(&blockAngle, &t.block[1], sizeof blockAngle);
+    EXPECT_FLOAT_EQ(blockAngle, 3.1415927f) << "converted once from the class data, not again";
+}
+
+TEST_F(ApplyClassDataTest, GiftsTakeTheirValuesAndStealthIsSelectedOnlyWhenUsable)
+{
+    std::vector<uint8_t> image = BuildImage(record, tune);
+    malrek::MalrekState& state = root->State();
+    state.Select(kDarkGiftFury);
+    root->ApplyClassData(image.data(), int32_t(image.size()));
+    EXPECT_EQ(state.GetSelected(), -1) << "fury is not available and neither is stealth";
+    EXPECT_EQ(dynamic_cast<PointBasedDarkGift*>(state.GetGift(kDarkGiftFury))->GetCost(), 40.0f);
+    EXPECT_EQ(dynamic_cast<PointBasedDarkGift*>(state.GetGift(kDarkGiftFury))->GetColorA()[0], 0.5f);
+    state.GetGift(kDarkGiftStealth)->SetAvailable(true);
+    root->ApplyClassData(image.data(), int32_t(image.size()));
+    EXPECT_EQ(state.GetSelected(), kDarkGiftStealth);
+    state.GetGift(kDarkGiftCharm)->SetAvailable(true);
+    state.Select(kDarkGiftCharm);
+    root->ApplyClassData(image.data(), int32_t(image.size()));
+    EXPECT_EQ(state.GetSelected(), kDarkGiftCharm) << "a usable selection stays";
+}
+
+TEST_F(ApplyClassDataTest, AShortImageReadsZerosWithOneMessageNamingTheClass)
+{
+    std::vector<uint8_t> image = BuildImage(record, tune);
+    image.resize(kMalrekTuneOffset + offsetof(MalrekTuneRecord, grabTest));
+    LogCapture log;
+    root->ApplyClassData(image.data(), int32_t(image.size()));
+    EXPECT_EQ(log.Count("class 'malrek' holds 156 of the"), 1) << log.All();
+    EXPECT_FLOAT_EQ(Tune().frontHalfAngle, 1.5707964f) << "what the image holds is read";
+    EXPECT_EQ(Tune().interactionRangeSquared, 0.0f);
+    EXPECT_EQ(log.Count("normalJump:Can't set jump height, use defaults (jump will be way off)"), 1);
+    EXPECT_EQ(Tune().jumps[MalrekTopLevelBehavior::kNormalJump].Height(), JumpController::kDefaultHeight);
+
+    // No image at all.
+    root->ApplyClassData(nullptr, 0);
+    EXPECT_EQ(log.Count("class 'malrek' holds 0 of the"), 1);
+}
+
+} // namespace
+
+TEST_F(ApplyClassDataTest, NewInitDataAppliesTheClassesOwnClassDataAgain)
+{
+    const std::vector<uint8_t> image = BuildImage(record, tune);
+    void* classData = operator new(image.size());
+    std::memcpy(classData, image.data(), image.size());
+    auto* factory = new CreatureFactory(vyk::String::FromText("tuned"), nullptr, nullptr,
+                                        vyk::String::FromText("donothing"), classData, vyk::String(), vyk::String(), {},
+                                        nullptr, {});
+    factory->SetTuneDataSize(int32_t(image.size()));
+    Creature* tuned = SpawnCreatureScaled(vyk::String::FromText("tuned"), vyk::Vec3(), vyk::Vec3(), vyk::Vec3{1, 1, 1},
+                                          nullptr, vyk::String());
+    root->SetCreature(tuned);
+    vyk::NewInitDataMsg msg;
+    EXPECT_TRUE(root->HandleNewInitData(msg));
+    EXPECT_EQ(Tune().interactionRangeSquared, 144.0f);
+    int32_t applied = 0;
+    std::memcpy(&applied, factory->GetTuneData(), sizeof applied);
+    EXPECT_EQ(applied, 1) << "the class's own data is marked";
+}

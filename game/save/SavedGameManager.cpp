@@ -1,0 +1,18 @@
+#include "game/save/SavedGameManager.h"
+
+#include "vykSys/log/DebugLog.h"
+
+void SavedGameManager::CaptureGame(const SavedGame& game)
+{
+    m_game = game;
+    m_hasGame = true;
+}
+
+const SavedGame* SavedGameManager::RestoreGame()
+{
+    if (!m_hasGame) {
+        DebugPrint("SavedGameManager : trying to restore non-existent game\n");
+        return nullptr;
+    }
+    return &m_game;
+}
