@@ -259,8 +259,9 @@ def chunk_file(build):
 
 
 def box_creature(w, syms):
-    body_vertices, body_uvs, body_indices = box((0.0, 1.0, 0.0), (0.5, 0.6, 0.3), 0)
-    head_vertices, head_uvs, head_indices = box((0.0, 1.9, 0.0), (0.3, 0.3, 0.3), 24)
+    # Standing on the model's origin with z up and facing +x: the body 1.2 tall, the head on top of it.
+    body_vertices, body_uvs, body_indices = box((0.0, 0.0, 1.0), (0.3, 0.5, 0.6), 0)
+    head_vertices, head_uvs, head_indices = box((0.0, 0.0, 1.9), (0.3, 0.3, 0.3), 24)
     w.begin("model", 5)
     w.i32(5)
     w.begin("default", 0)
@@ -277,8 +278,8 @@ def box_creature(w, syms):
     for i, (pos, normal, face, corner) in enumerate(body_vertices):
         write_vertex(w, pos, normal, 0.0, i, 1)
     for i, (pos, normal, face, corner) in enumerate(head_vertices):
-        # The bottom face of the head bends with the body.
-        bottom = face == 5
+        # The bottom face of the head (its -z face) bends with the body.
+        bottom = face == 1
         write_vertex(w, pos, normal, 0.5 if bottom else 0.0, 24 + i, 1 if bottom else 2)
     w.end()
     w.begin("uvcoords", 0)
@@ -294,10 +295,12 @@ def box_creature(w, syms):
     w.end()
     w.end()  # rendmodl
     w.begin("modlskel", 0)
+    # The pivots are points of the model's own space, as the vertices are (not offsets from the parent
+    # joint): the body turns about its middle, the head about its neck on the body's top.
     write_joints(w, syms, [
         ("root", 0, -1, 0, 0, (0.0, 0.0, 0.0)),
-        ("body", 1, 0, 0, 24, (0.0, 1.0, 0.0)),
-        ("head", 2, 1, 24, 24, (0.0, 1.6, 0.0)),
+        ("body", 1, 0, 0, 24, (0.0, 0.0, 1.0)),
+        ("head", 2, 1, 24, 24, (0.0, 0.0, 1.6)),
     ])
     w.end()
     w.begin("mdlattr", 0)

@@ -43,29 +43,36 @@ float Swing(float phase, float degrees, float offset = 0.0f)
     return degrees * std::sin(kTurn * (phase + offset));
 }
 
-// The walk: legs swing 30 degrees about x in opposite phase, arms against their legs, the body bobs
-// twice per cycle and sways, the head counters the sway. Translations are in metres.
+// The walk, with z up and the creature facing +x: legs swing 30 degrees about y in opposite phase, arms
+// against their legs, the body bobs along z twice per cycle and sways, the head counters the sway.
+// Translations are in metres and, like the model's joint pivots, are points of the model's own space: a
+// joint whose translation equals its pivot stays where the model puts it, so the body's and the head's
+// translations are their pivots (body (0, 0, 1), head (0, 0, 1.6)) and the root stays at the origin.
 std::vector<Track> Walk()
 {
     std::vector<Track> tracks = {
         {kRoot, kTranslation, 0, [](float) { return 0.0f; }},
-        {kRoot, kTranslation, 1, [](float p) { return 0.55f + 0.03f * std::cos(2.0f * kTurn * p); }},
+        {kRoot, kTranslation, 1, [](float) { return 0.0f; }},
         {kRoot, kTranslation, 2, [](float) { return 0.0f; }},
-        {kBody, kRotation, 1, [](float p) { return Swing(p, 6.0f); }},
-        {kBody, kRotation, 2, [](float p) { return Swing(p, 3.0f, 0.25f); }},
-        {kBody, kTranslation, 1, [](float) { return 0.25f; }},
-        {kHead, kRotation, 1, [](float p) { return Swing(p, -4.0f); }},
-        {kHead, kTranslation, 1, [](float) { return 0.45f; }},
-        {kLeftLeg, kRotation, 0, [](float p) { return Swing(p, 30.0f); }},
-        {kLeftLeg, kTranslation, 0, [](float) { return -0.15f; }},
-        {kRightLeg, kRotation, 0, [](float p) { return Swing(p, 30.0f, 0.5f); }},
-        {kRightLeg, kTranslation, 0, [](float) { return 0.15f; }},
-        {kLeftArm, kRotation, 0, [](float p) { return Swing(p, 25.0f, 0.5f); }},
-        {kLeftArm, kRotation, 2, [](float) { return 8.0f; }},
-        {kLeftArm, kTranslation, 0, [](float) { return -0.3f; }},
-        {kRightArm, kRotation, 0, [](float p) { return Swing(p, 25.0f); }},
-        {kRightArm, kRotation, 2, [](float) { return -8.0f; }},
-        {kRightArm, kTranslation, 0, [](float) { return 0.3f; }},
+        {kBody, kRotation, 0, [](float p) { return Swing(p, 3.0f, 0.25f); }},
+        {kBody, kRotation, 2, [](float p) { return Swing(p, 6.0f); }},
+        {kBody, kTranslation, 2, [](float p) { return 1.0f + 0.03f * std::cos(2.0f * kTurn * p); }},
+        {kHead, kRotation, 2, [](float p) { return Swing(p, -4.0f); }},
+        {kHead, kTranslation, 2, [](float) { return 1.6f; }},
+        {kLeftLeg, kRotation, 1, [](float p) { return Swing(p, 30.0f); }},
+        {kLeftLeg, kTranslation, 1, [](float) { return 0.15f; }},
+        {kLeftLeg, kTranslation, 2, [](float) { return 0.4f; }},
+        {kRightLeg, kRotation, 1, [](float p) { return Swing(p, 30.0f, 0.5f); }},
+        {kRightLeg, kTranslation, 1, [](float) { return -0.15f; }},
+        {kRightLeg, kTranslation, 2, [](float) { return 0.4f; }},
+        {kLeftArm, kRotation, 1, [](float p) { return Swing(p, 25.0f, 0.5f); }},
+        {kLeftArm, kRotation, 0, [](float) { return 8.0f; }},
+        {kLeftArm, kTranslation, 1, [](float) { return 0.55f; }},
+        {kLeftArm, kTranslation, 2, [](float) { return 1.5f; }},
+        {kRightArm, kRotation, 1, [](float p) { return Swing(p, 25.0f); }},
+        {kRightArm, kRotation, 0, [](float) { return -8.0f; }},
+        {kRightArm, kTranslation, 1, [](float) { return -0.55f; }},
+        {kRightArm, kTranslation, 2, [](float) { return 1.5f; }},
     };
     for (uint16_t bone = kRoot; bone <= kRightArm; ++bone) {
         for (uint8_t type = 0; type < 3; ++type)

@@ -272,23 +272,35 @@ TEST_F(CamViewPictureTest, InModeOneTheGameCameraBehindABoxCreatureSeesTheBox)
     vyk::Vec3 heldEye;
     view->MainCamera()->GetTransform().GetTranslation(&heldEye);
     EXPECT_NEAR((heldEye - eye).Length(), 0.0f, 1e-4f) << "the camera holds";
+    // The focus is the box's origin, between its feet and level with the eye: the box rises from the
+    // frame's middle row (its crown 2.2 units up, about 95 rows above it at this range) and stands upright,
+    // its pale head above its brown body (rows count down from the top).
     int32_t differing = 0, outside = 0, body = 0, face = 0;
+    int64_t bodyRows = 0, faceRows = 0;
     for (int32_t y = 0; y < kFrameHeight; ++y) {
         for (int32_t x = 0; x < kFrameWidth; ++x) {
             const size_t at = size_t(y * kFrameWidth + x);
             if ((withBox[at] & 0xFFFFFF) == (frame[at] & 0xFFFFFF))
                 continue;
             ++differing;
-            outside += std::abs(x - kFrameWidth / 2) > 60 || std::abs(y - kFrameHeight / 2) > 40;
+            outside += std::abs(x - kFrameWidth / 2) > 60 || y > kFrameHeight / 2 || y < kFrameHeight / 2 - 120;
             const Rgb c = RgbOf(withBox[at]);
-            body += c.red >= 60 && c.red <= 130 && c.red > c.green && c.green > c.blue;
-            face += c.red >= 170 && c.red > c.green && c.green > c.blue;
+            const bool brown = c.red >= 60 && c.red <= 130 && c.red > c.green && c.green > c.blue;
+            const bool pale = c.red >= 170 && c.red > c.green && c.green > c.blue;
+            body += brown;
+            face += pale;
+            bodyRows += brown ? y : 0;
+            faceRows += pale ? y : 0;
         }
     }
     EXPECT_GT(differing, 800) << "the box is seen";
     EXPECT_EQ(outside, 0) << "the box stands at the camera's focus";
     EXPECT_GT(body, 300) << "the box's body";
     EXPECT_GT(face, 300) << "the box's head";
+    if (body > 0 && face > 0) {
+        const double bodyRow = double(bodyRows) / body, faceRow = double(faceRows) / face;
+        EXPECT_LT(faceRow, bodyRow - 20.0) << "the head is above the body: the box stands upright";
+    }
     EXPECT_EQ(log.Count("Error"), 0) << log.All();
 }
 

@@ -60,7 +60,10 @@ struct SkeletonJoint {
     BoneKey key = 0;
     // Indexes the per-joint arrays of an instance.
     int32_t index = 0;
-    // The bind translation relative to the parent.
+    // The bind translation: the joint's rest position as a point of the model's space, where the vertices
+    // are (not an offset from the parent joint). A bone matrix turns the joint about it and carries it to
+    // the joint's translation, which equals the pivot at rest, so that the rest pose leaves every vertex where
+    // the model puts it.
     Vec3 pivot;
     float bind[kBindWords] = {};
 };

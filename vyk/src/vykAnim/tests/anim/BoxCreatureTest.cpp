@@ -133,6 +133,33 @@ TEST_F(BoxCreatureTest, ItStandsThenWalksThroughItsModelInstance)
     EXPECT_NE(head.Expanded(), Matrix().Expanded()) << "the head moves";
 }
 
+// The model's pivots and the reel's translations are both points of the model's space, z up: through a
+// whole stride every joint stays within a few centimetres of its pivot, and the head's crown stays on top of
+// the 1.8-unit body rather than sinking into it.
+TEST_F(BoxCreatureTest, ItStaysUprightWithItsHeadOnItsBodyThroughTheWalk)
+{
+    EXPECT_EQ(Joint(1).pivot, (vyk::Vec3{0.0f, 0.0f, 1.0f}));
+    EXPECT_EQ(Joint(2).pivot, (vyk::Vec3{0.0f, 0.0f, 1.6f}));
+    int32_t walked = 0;
+    for (int32_t frame = 0; frame < 300; ++frame) {
+        Frame();
+        walked += std::string(instance->GetStateName(0)) == "walk";
+        for (int32_t i = 1; i < 3; ++i) {
+            Matrix world;
+            instance->GetBoneMatrix(Joint(i).key, &world);
+            vyk::Vec3 at;
+            world.Transform(&at, Joint(i).pivot);
+            EXPECT_LT((at - Joint(i).pivot).Length(), 0.05f) << "joint " << i << " frame " << frame;
+        }
+        Matrix head;
+        instance->GetBoneMatrix(Joint(2).key, &head);
+        vyk::Vec3 crown;
+        head.Transform(&crown, vyk::Vec3{0.0f, 0.0f, 2.2f});
+        EXPECT_GT(crown.z, 2.1f) << "frame " << frame;
+    }
+    EXPECT_GT(walked, 30) << "the check covers the walk";
+}
+
 TEST_F(BoxCreatureTest, ItStopsWalkingNowAndThenWithoutAStateGraphMessage)
 {
     LogCapture log;

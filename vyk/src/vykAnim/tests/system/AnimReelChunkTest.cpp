@@ -553,7 +553,7 @@ TEST_F(AnimReelChunkTest, AnimationLoaderReadsThroughTheSystemsReader)
 }
 
 // The box creature's walk that the game ships: a loop of one second in which the legs swing in opposite
-// phase and the root bobs twice.
+// phase and the body bobs twice along z about its pivot.
 TEST_F(AnimReelChunkTest, ShippedWalkLoadsAndEvaluates)
 {
     std::ifstream in(VYK_DATA_DIR "/resources/animations/box_walk/box_walk.anc", std::ios::binary);
@@ -566,10 +566,10 @@ TEST_F(AnimReelChunkTest, ShippedWalkLoadsAndEvaluates)
     EXPECT_EQ(walk->GetLabels().Find(S("footfall_left"))->second, 0.25f);
 
     const float quarter = 0.25f;
-    const float leftLeg = walk->EvaluateChannel(3, 0, 0, quarter, nullptr);
+    const float leftLeg = walk->EvaluateChannel(3, 0, 1, quarter, nullptr);
     EXPECT_NEAR(leftLeg, 30.0f * kDegrees, 0.02f);
-    EXPECT_NEAR(walk->EvaluateChannel(4, 0, 0, quarter, nullptr), -leftLeg, 0.02f);
-    EXPECT_NEAR(walk->EvaluateChannel(5, 0, 0, quarter, nullptr), -25.0f * kDegrees, 0.02f);
+    EXPECT_NEAR(walk->EvaluateChannel(4, 0, 1, quarter, nullptr), -leftLeg, 0.02f);
+    EXPECT_NEAR(walk->EvaluateChannel(5, 0, 1, quarter, nullptr), -25.0f * kDegrees, 0.02f);
     // The loop closes: the last frame is the first.
     for (uint16_t bone = 0; bone < 7; ++bone) {
         for (uint8_t field = 0; field < 3; ++field) {
@@ -581,8 +581,10 @@ TEST_F(AnimReelChunkTest, ShippedWalkLoadsAndEvaluates)
             }
         }
     }
-    EXPECT_NEAR(walk->EvaluateChannel(0, 1, 1, 0.0f, nullptr), 0.58f, 0.002f);
-    EXPECT_NEAR(walk->EvaluateChannel(0, 1, 1, quarter, nullptr), 0.52f, 0.002f);
+    EXPECT_NEAR(walk->EvaluateChannel(1, 1, 2, 0.0f, nullptr), 1.03f, 0.002f);
+    EXPECT_NEAR(walk->EvaluateChannel(1, 1, 2, quarter, nullptr), 0.97f, 0.002f);
+    EXPECT_FLOAT_EQ(walk->EvaluateChannel(2, 1, 2, quarter, nullptr), 1.6f);
+    EXPECT_EQ(walk->EvaluateChannel(1, 1, 1, quarter, nullptr), AnimReel::kMissing) << "nothing along y";
     EXPECT_FLOAT_EQ(walk->EvaluateChannel(6, 2, 1, 0.5f, nullptr), 1.0f);
 }
 

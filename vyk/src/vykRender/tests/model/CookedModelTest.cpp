@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -229,12 +230,25 @@ TEST_F(ModelFileTest, BoxCreatureReadsConvertsCooksAndReadsBack)
     EXPECT_EQ(model->skeleton[2].name, "head");
     EXPECT_EQ(model->skeleton[2].firstVertIndex + model->skeleton[2].numVerts, 48);
     EXPECT_TRUE(model->attributes.GetBool(vyk::ModelKeyword::SmoothLighting));
-    // The head's bottom face bends with the body joint.
+    // It stands with z up: the head (vertices 24 to 47) sits on the body, whose pivots are model-space
+    // points on its axis.
+    const auto& positions = data.GetElementAs<vyk::RME_Vectors>(Slot::position)->records;
+    for (int32_t i = 0; i < 48; ++i) {
+        EXPECT_NEAR(positions[i].z, i < 24 ? 1.0f : 1.9f, i < 24 ? 0.601f : 0.301f) << i;
+        EXPECT_LE(std::abs(positions[i].y), i < 24 ? 0.5f : 0.3f) << i;
+    }
+    EXPECT_EQ(model->skeleton[1].Pivot_Vec, (vyk::Vec3{0.0f, 0.0f, 1.0f}));
+    EXPECT_EQ(model->skeleton[2].Pivot_Vec, (vyk::Vec3{0.0f, 0.0f, 1.6f}));
+    // The head's bottom face (its -z face, vertices 28 to 31) bends with the body joint.
     const auto& joints = data.GetElementAs<vyk::RME_uint16s>(Slot::jointidx)->records;
     const auto& weights = data.GetElementAs<vyk::RME_floats>(Slot::vtxweigh)->records;
-    EXPECT_EQ(joints[47], 1);
-    EXPECT_EQ(weights[47], 0.5f);
+    for (int32_t i = 28; i < 32; ++i) {
+        EXPECT_NEAR(positions[i].z, 1.6f, 1e-6f) << i;
+        EXPECT_EQ(joints[i], 1) << i;
+        EXPECT_EQ(weights[i], 0.5f) << i;
+    }
     EXPECT_EQ(joints[24], 2);
+    EXPECT_EQ(joints[47], 2);
     // The head's texture has alpha: its layer is drawn translucent; the body's is not.
     const auto& controls = data.GetElementAs<vyk::RME_matlyr_controls>(Slot::mlyrctrl0)->records;
     ASSERT_EQ(controls.Count(), 2);
