@@ -76,15 +76,6 @@ DebugFlag g_enemyFlags[] = {
 };
 static_assert(sizeof g_enemyFlags / sizeof g_enemyFlags[0] == EnemyDebugFlag::Count);
 
-DebugFlagGroup MakeGroup(const char* name, DebugFlag* flags, uint32_t count)
-{
-    DebugFlagGroup group;
-    group.name = vyk::String::FromText(name);
-    group.count = count;
-    group.flags = flags;
-    return group;
-}
-
 } // namespace
 
 void RegisterGameDebugFlags()
@@ -92,9 +83,9 @@ void RegisterGameDebugFlags()
     // Made on first use rather than at static initialisation, so that the names are built after the
     // string pools exist.
     static const DebugFlagGroup groups[] = {
-        MakeGroup("Ashgrave Specific Flags", g_gameFlags, GameDebugFlag::Count),
-        MakeGroup("ZR2 Malrek Debug Flags", g_playerFlags, PlayerDebugFlag::Count),
-        MakeGroup("ZR2 Enemy Debug Flags", g_enemyFlags, EnemyDebugFlag::Count),
+        DebugFlagGroup::Make("Ashgrave Specific Flags", g_gameFlags, GameDebugFlag::Count),
+        DebugFlagGroup::Make("ZR2 Malrek Debug Flags", g_playerFlags, PlayerDebugFlag::Count),
+        DebugFlagGroup::Make("ZR2 Enemy Debug Flags", g_enemyFlags, EnemyDebugFlag::Count),
     };
     for (uint32_t number = kDebugGame; const DebugFlagGroup& group : groups)
         DebugFlags::Register(number++, &group);

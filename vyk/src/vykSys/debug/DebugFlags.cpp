@@ -95,7 +95,9 @@ DebugFlag g_timingFlags[] = {
 };
 static_assert(sizeof g_timingFlags / sizeof g_timingFlags[0] == DebugTimingFlag::Count);
 
-DebugFlagGroup MakeGroup(const char* name, DebugFlag* flags, uint32_t count)
+} // namespace
+
+DebugFlagGroup DebugFlagGroup::Make(const char* name, DebugFlag* flags, uint32_t count)
 {
     DebugFlagGroup group;
     group.name = vyk::String::FromText(name);
@@ -104,17 +106,15 @@ DebugFlagGroup MakeGroup(const char* name, DebugFlag* flags, uint32_t count)
     return group;
 }
 
-} // namespace
-
 const DebugFlagGroup* DebugFlags::CoreGroup(uint32_t group)
 {
     // Made on first use rather than at static initialisation, so that the names are built after the
     // string pools exist.
     static const DebugFlagGroup groups[] = {
-        MakeGroup("Debug Engine", g_engineFlags, DebugEngineFlag::Count),
-        MakeGroup("Debug Engine Lighting", g_lightingFlags, DebugEngineLightingFlag::Count),
-        MakeGroup("Debug Effects", g_effectsFlags, DebugEffectsFlag::Count),
-        MakeGroup("Debug Timing", g_timingFlags, DebugTimingFlag::Count),
+        DebugFlagGroup::Make("Debug Engine", g_engineFlags, DebugEngineFlag::Count),
+        DebugFlagGroup::Make("Debug Engine Lighting", g_lightingFlags, DebugEngineLightingFlag::Count),
+        DebugFlagGroup::Make("Debug Effects", g_effectsFlags, DebugEffectsFlag::Count),
+        DebugFlagGroup::Make("Debug Timing", g_timingFlags, DebugTimingFlag::Count),
     };
     return group < sizeof groups / sizeof groups[0] ? &groups[group] : nullptr;
 }

@@ -27,6 +27,9 @@ struct DebugFlag {
 
 // A group as its subsystem registers it and as the registry keeps it. The flags are not owned.
 struct DebugFlagGroup {
+    // A group named name over a table of count flags.
+    static DebugFlagGroup Make(const char* name, DebugFlag* flags, uint32_t count);
+
     vyk::String name;
     uint32_t count = 0;
     DebugFlag* flags = nullptr;
