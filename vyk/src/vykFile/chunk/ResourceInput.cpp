@@ -43,19 +43,6 @@ void ResourceInput::SetWindow(const uint8_t* start, int32_t length)
     m_bias = m_consumed - reinterpret_cast<uintptr_t>(start);
 }
 
-void ResourceInput::SetLimit(uint32_t n)
-{
-    const uint8_t* windowEnd = m_windowStart + m_windowLength;
-    uint32_t inWindow = static_cast<uint32_t>(windowEnd - m_cursor);
-    if (inWindow < n) {
-        m_limit = windowEnd;
-        m_remaining = n - inWindow;
-    } else {
-        m_limit = m_cursor + n;
-        m_remaining = 0;
-    }
-}
-
 void ResourceInput::Release()
 {
     if (!m_windowStart)
@@ -110,24 +97,6 @@ bool ResourceInput::ReadHeaderSlow(ChunkHeader& header)
     return true;
 }
 
-void ResourceInput::EnterChunk(uint32_t payloadSize)
-{
-    uint32_t left = BytesLeft();
-    uint32_t size = std::min(payloadSize, left);
-    m_chunkStack.Add(left - size);
-    SetLimit(size);
-}
-
-bool ResourceInput::EnterChunkHeader(const ChunkHeader& header)
-{
-    if (header.size < ChunkHeader::kSize) {
-        m_failed = true;
-        return false;
-    }
-    EnterChunk(header.PayloadSize());
-    return true;
-}
-
 bool ResourceInput::EnterNextChunk()
 {
     ChunkHeader header;
@@ -138,7 +107,7 @@ bool ResourceInput::EnterNextChunk()
     return EnterChunkHeader(header);
 }
 
-int32_t ResourceInput::LeaveChunk()
+int32_t ResourceInput::LeaveChunkSlow()
 {
     if (m_chunkStack.IsEmpty())
         return 0;
@@ -243,17 +212,6 @@ uint32_t ResourceInput::ReadFloats(float* out, uint32_t count)
     return ToMachineOrder(out, ReadValues(out, count, sizeof *out));
 }
 
-// The vectors take one bounds test for all their floats; a vector cut short keeps its whole floats and
-// reads zeros for the rest, as single reads would.
-void ResourceInput::ReadVec3(Vec3& out)
-{
-    uint8_t scratch[12];
-    const uint8_t* values = TakeValues<4, 12>(scratch);
-    out.x = LoadLEFloat(values);
-    out.y = LoadLEFloat(values + 4);
-    out.z = LoadLEFloat(values + 8);
-}
-
 void ResourceInput::ReadVec4(Vec4& out)
 {
     uint8_t scratch[16];
@@ -262,12 +220,6 @@ void ResourceInput::ReadVec4(Vec4& out)
     out.y = LoadLEFloat(values + 4);
     out.z = LoadLEFloat(values + 8);
     out.w = LoadLEFloat(values + 12);
-}
-
-void ResourceInput::ReadBox(Box& out)
-{
-    ReadVec3(out.min);
-    ReadVec3(out.max);
 }
 
 void ResourceInput::ReadTextUntil(String& out, char delimiter)

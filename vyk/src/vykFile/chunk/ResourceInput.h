@@ -5,6 +5,8 @@
 #include "vykFile/chunk/ChunkValueTypes.h"
 #include "vykFile/chunk/DataBuffer.h"
 #include "vykSys/containers/Array.h"
+#include "vykSys/math/Box.h"
+#include "vykSys/math/Vec3.h"
 
 #include <cstdint>
 
@@ -145,7 +147,20 @@ private:
     // zeros and mark the input failed. Answers the values read whole.
     uint32_t ReadValues(void* out, uint32_t count, uint32_t width);
     // Sets the limit n bytes of the current chunk ahead of the cursor, or at the window's end.
-    void SetLimit(uint32_t n);
+    void SetLimit(uint32_t n)
+    {
+        const uint8_t* windowEnd = m_windowStart + m_windowLength;
+        uint32_t inWindow = static_cast<uint32_t>(windowEnd - m_cursor);
+        if (inWindow < n) {
+            m_limit = windowEnd;
+            m_remaining = n - inWindow;
+        } else {
+            m_limit = m_cursor + n;
+            m_remaining = 0;
+        }
+    }
+    // LeaveChunk when the rest of the chunk lies beyond the window.
+    int32_t LeaveChunkSlow();
     // Gives the window back to the source: the bytes read are consumed, the rest of the window is not.
     void Release();
     // Releases the window and takes the next one; false when the source has no more.
@@ -171,6 +186,59 @@ private:
     bool m_ownsSymbols = false;
     bool m_failed = false;
 };
+
+// Entering and leaving chunks and the vector reads are inline: a loader's parse is mostly these and the
+// typed reads, a few bytes each.
+inline void ResourceInput::EnterChunk(uint32_t payloadSize)
+{
+    uint32_t left = BytesLeft();
+    uint32_t size = payloadSize < left ? payloadSize : left;
+    m_chunkStack.Add(left - size);
+    SetLimit(size);
+}
+
+inline bool ResourceInput::EnterChunkHeader(const ChunkHeader& header)
+{
+    if (header.size < ChunkHeader::kSize) {
+        m_failed = true;
+        return false;
+    }
+    EnterChunk(header.PayloadSize());
+    return true;
+}
+
+inline int32_t ResourceInput::LeaveChunk()
+{
+    if (m_remaining != 0 || m_chunkStack.IsEmpty())
+        return LeaveChunkSlow();
+    m_cursor = m_limit;
+    SetLimit(m_chunkStack.Last());
+    m_chunkStack.RemoveLast();
+    return m_chunkStack.Count();
+}
+
+// The vectors take one bounds test for all their floats; a vector cut short keeps its whole floats and
+// reads zeros for the rest, as single reads would.
+inline void ResourceInput::ReadVec3(Vec3& out)
+{
+    uint8_t scratch[12];
+    const uint8_t* values = TakeValues<4, 12>(scratch);
+    out.x = LoadLEFloat(values);
+    out.y = LoadLEFloat(values + 4);
+    out.z = LoadLEFloat(values + 8);
+}
+
+inline void ResourceInput::ReadBox(Box& out)
+{
+    uint8_t scratch[24];
+    const uint8_t* values = TakeValues<4, 24>(scratch);
+    out.min.x = LoadLEFloat(values);
+    out.min.y = LoadLEFloat(values + 4);
+    out.min.z = LoadLEFloat(values + 8);
+    out.max.x = LoadLEFloat(values + 12);
+    out.max.y = LoadLEFloat(values + 16);
+    out.max.z = LoadLEFloat(values + 20);
+}
 
 inline uint8_t ResourceInput::ReadUInt8()
 {

@@ -217,6 +217,8 @@ public:
         return m_regionStart &&
                reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(m_regionStart) < kRegionSize;
     }
+    // The reserved region's first address; null when none could be reserved.
+    const char* RegionStart() const { return m_regionStart; }
 
 protected:
     char* MoreCore(ptrdiff_t n) override;

@@ -93,6 +93,7 @@ public:
     explicit OSHeapAllocator(size_t alignment = 0);
 
     bool InRegion(const void* address) const { return m_osHeap.InRegion(address); }
+    const OSHeap& GetOSHeap() const { return m_osHeap; }
 
 private:
     OSHeap m_osHeap;

@@ -52,6 +52,10 @@ constexpr uint32_t kStackFurtherChunk = 0x3ff0;
 // heap beside the main one.
 constexpr size_t kArenaSize = 12288;
 
+// Each object of the arena starts on a cache line of its own, so that the main heap, which its thread
+// writes on every call, and the other threads' heap never share one.
+constexpr size_t kCacheLine = 64;
+
 // Zero-initialised before any code runs, so that the first allocation of a static initialiser finds
 // the system down and brings it up.
 struct MemoryState {
@@ -65,10 +69,11 @@ struct MemoryState {
     SizeClassConfig configs[kSizeClasses];
     size_t configCount;
     size_t arenaUsed;
-    alignas(std::max_align_t) unsigned char arena[kArenaSize];
+    alignas(kCacheLine) unsigned char arena[kArenaSize];
 };
 
-constinit MemoryState g_memory{};
+// Its own fields, which every thread reads on every call, take the first cache line.
+alignas(kCacheLine) constinit MemoryState g_memory{};
 
 // Set on the thread that brought the memory system up (static initialisers run on the main thread).
 constinit thread_local bool t_ownsMainHeap = false;
@@ -91,7 +96,8 @@ void* ArenaPlace(size_t size, size_t alignment)
 template <typename T, typename... Args>
 T* ArenaNew(Args... args)
 {
-    return new (ArenaPlace(sizeof(T), alignof(T))) T(args...);
+    static_assert(alignof(T) <= kCacheLine);
+    return new (ArenaPlace(sizeof(T), kCacheLine)) T(args...);
 }
 
 } // namespace

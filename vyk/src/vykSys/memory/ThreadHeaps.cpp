@@ -24,6 +24,10 @@ void PauseInSpin()
 ThreadHeaps::ThreadHeaps(OSHeapAllocator* mainHeap, OSHeapAllocator* threadHeap)
     : m_mainHeap(mainHeap), m_threadHeap(threadHeap)
 {
+    if (const char* start = threadHeap->GetOSHeap().RegionStart()) {
+        m_threadRegionStart = reinterpret_cast<uintptr_t>(start);
+        m_threadRegionSize = OSHeap::kRegionSize;
+    }
 }
 
 ThreadHeaps::Lock::Lock(ThreadHeaps* heaps)

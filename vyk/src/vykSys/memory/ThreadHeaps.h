@@ -4,6 +4,7 @@
 #include "vykSys/memory/HeapAllocator.h"
 
 #include <atomic>
+#include <cstdint>
 
 namespace vyk {
 
@@ -31,7 +32,7 @@ public:
     // A block of either heap, freed by the owner (owner true) or by another thread.
     void Free(void* block, bool owner)
     {
-        if (m_threadHeap->InRegion(block)) {
+        if (InThreadHeap(block)) {
             FreeShared(block);
         } else if (owner) {
             TakeRemoteFrees();
@@ -64,15 +65,28 @@ private:
         ThreadHeaps* m_heaps = nullptr;  // null when this thread held the lock already
     };
 
+    // The thread heap's region test from the copy of its bounds kept here, so that the owner's frees
+    // read nothing that another thread writes.
+    bool InThreadHeap(const void* address) const
+    {
+        return reinterpret_cast<uintptr_t>(address) - m_threadRegionStart < m_threadRegionSize;
+    }
     void FreeShared(void* block);
     void PushRemoteFree(void* block);
     void FreeRemoteBlocks();
     void* LinkWordOf(void* block) const;
 
+    // Every thread reads the first line on every call and nobody writes it after construction. The
+    // lock, which only the other threads write, and the queue, which the owner reads on every call and
+    // the other threads write on a remote free, have a cache line each: sharing one made each lock
+    // taken by another thread cost the owner's next call a miss, and the lock's taker one too.
+    static constexpr size_t kCacheLine = 64;
     OSHeapAllocator* m_mainHeap;
     OSHeapAllocator* m_threadHeap;
-    std::atomic<bool> m_locked{false};
-    std::atomic<void*> m_remoteFrees{nullptr};
+    uintptr_t m_threadRegionStart = 0;
+    size_t m_threadRegionSize = 0;  // 0 when the thread heap has no region
+    alignas(kCacheLine) std::atomic<bool> m_locked{false};
+    alignas(kCacheLine) std::atomic<void*> m_remoteFrees{nullptr};
 };
 
 } // namespace vyk
