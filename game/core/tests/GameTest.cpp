@@ -119,6 +119,17 @@ protected:
         vyk::SetInstallPath("");
     }
 
+    // The game reads its bundled data from the home folder, from no volume, and starts on level when one
+    // is named.
+    void UseBundledData(const char* level = nullptr)
+    {
+        std::filesystem::copy(VYK_GAME_DATA, home / "data", std::filesystem::copy_options::recursive);
+        Args::SetString("basePath", vyk::String::FromText(""));
+        Args::SetString("Volume", vyk::String::FromText(""));
+        if (level)
+            Args::SetString("Level", vyk::String::FromText(level));
+    }
+
     static Names Locales()
     {
         Names names;
@@ -389,9 +400,7 @@ TEST_F(GameTest, TheGameOpensWithItsStartupSoundAndThemeFromItsDataAndItsFramesD
 // from the platform folders under the PC texture extension, so the debug text has its font.
 TEST_F(GameTest, TheBundledTexturesAndFontsLoadThroughTheGamesOwnPathsAndTheDebugTextShows)
 {
-    std::filesystem::copy(VYK_GAME_DATA, home / "data", std::filesystem::copy_options::recursive);
-    Args::SetString("basePath", vyk::String::FromText(""));
-    Args::SetString("Volume", vyk::String::FromText(""));
+    UseBundledData();
     LogCapture log;
     ASSERT_TRUE(game->Init());
     // The checks hold pixmaps and fonts, which must go before the game's device and managers do: they run
@@ -477,9 +486,7 @@ TEST_F(GameTest, TheBundledTexturesAndFontsLoadThroughTheGamesOwnPathsAndTheDebu
 // answered by "$default", a model or sound that is missing by nothing, an empty name by nothing.
 TEST_F(GameTest, TheGamesParticleDatabaseReadsItsEffectsAndTheirAttributesResolveWhatTheyName)
 {
-    std::filesystem::copy(VYK_GAME_DATA, home / "data", std::filesystem::copy_options::recursive);
-    Args::SetString("basePath", vyk::String::FromText(""));
-    Args::SetString("Volume", vyk::String::FromText(""));
+    UseBundledData();
     ASSERT_TRUE(game->Init());
     // What the checks hold goes before the managers do.
     [&] {
@@ -697,9 +704,7 @@ public:
 
 TEST_F(GameTest, TheGameViewFliesTheFreeFlyCameraAndSwitchesModesByItsKeys)
 {
-    std::filesystem::copy(VYK_GAME_DATA, home / "data", std::filesystem::copy_options::recursive);
-    Args::SetString("basePath", vyk::String::FromText(""));
-    Args::SetString("Volume", vyk::String::FromText(""));
+    UseBundledData();
     ASSERT_TRUE(game->Init());
     vyk::ProcessLayer* layer = game->CreateMainLayer();
     layer->Update(0.016f);
@@ -780,10 +785,7 @@ namespace {
 // black background), and the box creatures standing in the nave.
 TEST_F(GameTest, TheGameViewDrawsTheLevelFromTheFreeFlyCameraOnTheGamesDevice)
 {
-    std::filesystem::copy(VYK_GAME_DATA, home / "data", std::filesystem::copy_options::recursive);
-    Args::SetString("basePath", vyk::String::FromText(""));
-    Args::SetString("Volume", vyk::String::FromText(""));
-    Args::SetString("Level", vyk::String::FromText("testcrypt"));
+    UseBundledData("testcrypt");
     LogCapture log;
     ASSERT_TRUE(game->Init());
     vyk::ProcessLayer* layer = game->CreateMainLayer();
@@ -837,10 +839,7 @@ TEST_F(GameTest, TheGameViewDrawsTheLevelFromTheFreeFlyCameraOnTheGamesDevice)
 // script says nothing.
 TEST_F(GameTest, WithoutAPlayerTheGameCameraFollowsTheFirstBoxCreature)
 {
-    std::filesystem::copy(VYK_GAME_DATA, home / "data", std::filesystem::copy_options::recursive);
-    Args::SetString("basePath", vyk::String::FromText(""));
-    Args::SetString("Volume", vyk::String::FromText(""));
-    Args::SetString("Level", vyk::String::FromText("testcrypt"));
+    UseBundledData("testcrypt");
     LogCapture log;
     ASSERT_TRUE(game->Init());
     vyk::ProcessLayer* layer = game->CreateMainLayer();
@@ -874,10 +873,7 @@ TEST_F(GameTest, WithoutAPlayerTheGameCameraFollowsTheFirstBoxCreature)
 // when the main layer is made, and its creatures tick with the frames.
 TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
 {
-    std::filesystem::copy(VYK_GAME_DATA, home / "data", std::filesystem::copy_options::recursive);
-    Args::SetString("basePath", vyk::String::FromText(""));
-    Args::SetString("Volume", vyk::String::FromText(""));
-    Args::SetString("Level", vyk::String::FromText("testcrypt"));
+    UseBundledData("testcrypt");
     LogCapture log;
     ASSERT_TRUE(game->Init());
     vyk::ProcessLayer* layer = game->CreateMainLayer();
@@ -913,10 +909,7 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
 
 TEST_F(GameTest, TheBoxesOfTheTestRegionPlayTheirWalkReel)
 {
-    std::filesystem::copy(VYK_GAME_DATA, home / "data", std::filesystem::copy_options::recursive);
-    Args::SetString("basePath", vyk::String::FromText(""));
-    Args::SetString("Volume", vyk::String::FromText(""));
-    Args::SetString("Level", vyk::String::FromText("testcrypt"));
+    UseBundledData("testcrypt");
     LogCapture log;
     ASSERT_TRUE(game->Init());
     vyk::ProcessLayer* layer = game->CreateMainLayer();

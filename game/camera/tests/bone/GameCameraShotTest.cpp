@@ -1,5 +1,6 @@
 #include "game/camera/flythrough/CameraMsgs.h"
 #include "game/camera/tests/bone/BoneCameraFixture.h"
+#include "game/camera/tests/StepTransition.h"
 #include "vykScene/behavior/CreatureBehavior.h"
 #include "vykScene/creature/RegionDBase.h"
 #include "vykScene/query/CreatureQueries.h"
@@ -31,30 +32,7 @@ void ExpectNear(const Vec3& actual, const Vec3& expected, float tolerance = 1e-3
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-// Arrives after length seconds: until then it shows its start, then its end.
-class StepTransition final : public CameraTransition {
-public:
-    explicit StepTransition(float length) : m_length(length) {}
-    void Start(const Matrix& fromTransform, float, const Matrix& toTransform, float) override
-    {
-        from = current = fromTransform;
-        to = toTransform;
-        running = true;
-        elapsed = 0.0f;
-    }
-    bool IsDone() const override { return elapsed >= m_length; }
-    void Step(float dt) override
-    {
-        elapsed += dt;
-        if (IsDone()) {
-            finishTime = m_length;
-            current = to;
-        }
-    }
-
-private:
-    float m_length;
-};
+using cameratest::StepTransition;
 
 // Counts the charm shot's ready messages.
 class CharmListener final : public vyk::CreatureBehavior {

@@ -2,6 +2,7 @@
 #include "game/camera/exported/PlayingExportedCamera.h"
 #include "game/camera/tests/bone/BoneCameraFixture.h"
 #include "game/camera/tests/exported/ExportedCameraFixture.h"
+#include "game/camera/tests/StepTransition.h"
 
 #include <gtest/gtest.h>
 
@@ -12,30 +13,7 @@ using Strings = std::vector<std::string>;
 using vyk::RefCountPtr;
 using vyk::String;
 
-// Arrives after length seconds: until then it shows its start, then its end.
-class StepTransition final : public CameraTransition {
-public:
-    explicit StepTransition(float length) : m_length(length) {}
-    void Start(const vyk::Matrix& fromTransform, float, const vyk::Matrix& toTransform, float) override
-    {
-        from = current = fromTransform;
-        to = toTransform;
-        running = true;
-        elapsed = 0.0f;
-    }
-    bool IsDone() const override { return elapsed >= m_length; }
-    void Step(float dt) override
-    {
-        elapsed += dt;
-        if (IsDone()) {
-            finishTime = m_length;
-            current = to;
-        }
-    }
-
-private:
-    float m_length;
-};
+using cameratest::StepTransition;
 
 // A game camera on its own creature beside an animated exported camera "crane".
 class ExportedShotTest : public ::testing::Test, public ExportedCameraFixture {

@@ -1,6 +1,7 @@
 #include "game/camera/GameCamera.h"
 #include "game/camera/tests/follow/FollowCameraFixture.h"
 #include "game/camera/tests/view/ViewFixture.h"
+#include "game/camera/tests/StepTransition.h"
 #include "vykScene/behavior/Behavior.h"
 #include "vykScene/creature/CommonSpaceManager.h"
 #include "vykScene/creature/CreatureTick.h"
@@ -22,30 +23,7 @@ using vyk::Vec3;
 
 constexpr float kFrame = 1.0f / 30.0f;
 
-// Arrives after length seconds: until then it shows its start, then its end.
-class StepTransition final : public CameraTransition {
-public:
-    explicit StepTransition(float length) : m_length(length) {}
-    void Start(const Matrix& fromTransform, float, const Matrix& toTransform, float) override
-    {
-        from = current = fromTransform;
-        to = toTransform;
-        running = true;
-        elapsed = 0.0f;
-    }
-    bool IsDone() const override { return elapsed >= m_length; }
-    void Step(float dt) override
-    {
-        elapsed += dt;
-        if (IsDone()) {
-            finishTime = m_length;
-            current = to;
-        }
-    }
-
-private:
-    float m_length;
-};
+using cameratest::StepTransition;
 
 Vec3 Translation(const Matrix& m)
 {
