@@ -9,6 +9,7 @@
 #include "game/messages/GameMsgTypes.h"
 #include "game/messages/ZR2Msg.h"
 #include "game/player/react/ReactRuleSet.h"
+#include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/script/NTeffect.h"
 #include "vykApp/system/System.h"
 #include "vykFile/fs/ArchiveFile.h"
@@ -143,6 +144,7 @@ void GameSpecific::ResetCreatures()
 void GameSpecific::LevelLoadHook()
 {
     RegisterCameraBehaviors();
+    malrek::RegisterMalrekBehavior();
     RegisterGameDebugFlags();
     SetCommonDebugFlagChanged(CommonDebugFlag::FlythruCameraNotCulling, &CamViewManager::OnSeparateCullingFlag);
     SetCommonDebugFlagChanged(CommonDebugFlag::DontDrawCameras, &CamViewManager::OnHideCamerasFlag);
