@@ -5,6 +5,7 @@
 #include "game/camera/flythrough/FlythroughCameraBehavior.h"
 #include "game/camera/view/CamView.h"
 #include "game/camera/view/CamViewManager.h"
+#include "game/core/GameCameraLink.h"
 #include "game/messages/GameDebugFlags.h"
 #include "game/messages/GameMsgTypes.h"
 #include "game/messages/ZR2Msg.h"
@@ -145,6 +146,8 @@ void GameSpecific::LevelLoadHook()
 {
     RegisterCameraBehaviors();
     malrek::RegisterMalrekBehavior();
+    static GameCameraLink cameraLink;
+    PlayerCameraLink::Set(&cameraLink);
     RegisterGameDebugFlags();
     SetCommonDebugFlagChanged(CommonDebugFlag::FlythruCameraNotCulling, &CamViewManager::OnSeparateCullingFlag);
     SetCommonDebugFlagChanged(CommonDebugFlag::DontDrawCameras, &CamViewManager::OnHideCamerasFlag);

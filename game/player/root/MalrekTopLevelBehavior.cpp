@@ -164,6 +164,7 @@ void MalrekTopLevelBehavior::Start(const void* initData, const void* classData)
             m_state.playTime = game.playTime;
         } else {
             m_state.SetDarkGiftAvailability(levelName, true);
+            SelectUsableGift();
         }
     }
     if (Args::HasSwitch(vyk::String::FromText("-oldmalrek")))
@@ -403,6 +404,11 @@ void MalrekTopLevelBehavior::ConfigureDarkGifts(const MalrekTuneRecord& record, 
             regenerating->SetRechargeTime(tune.value);
         }
     }
+    SelectUsableGift();
+}
+
+void MalrekTopLevelBehavior::SelectUsableGift()
+{
     const DarkGift* selected = m_state.GetSelectedGift();
     if (!selected || !selected->IsAvailable()) {
         const DarkGift* stealth = m_state.GetGift(kDarkGiftStealth);

@@ -132,6 +132,8 @@ private:
     // The class data image of the player creature's class, with its size; null without one.
     const void* ClassImage(int32_t* size) const;
 
+    // Stealth when the selected gift is not usable and stealth is, else none.
+    void SelectUsableGift();
     // Installs the player behaviour's pending replacement; true when there was one.
     bool InstallSubReplacement();
 
