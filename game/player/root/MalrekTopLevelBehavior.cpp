@@ -301,6 +301,9 @@ void MalrekTopLevelBehavior::HandleProcess(vyk::ProcessMsg& msg)
     frameCountdown -= dt;
     if (healthDrain && !(m_state.flags & MalrekState::kInCinematic))
         m_state.PeriodicHealthTick(dt);
+    for (int32_t kind = 0; kind < kDarkGiftCount; ++kind)
+        if (DarkGift* gift = m_state.GetGift(kind))
+            gift->Update(dt);
     // 5.
     m_state.flags &= ~kFrameBit23;
     // 12: lore, then health.
