@@ -5,10 +5,12 @@
 #include "game/camera/flythrough/FlythroughCameraBehavior.h"
 #include "game/camera/view/CamView.h"
 #include "game/camera/view/CamViewManager.h"
+#include "game/core/GameCameraLink.h"
 #include "game/messages/GameDebugFlags.h"
 #include "game/messages/GameMsgTypes.h"
 #include "game/messages/ZR2Msg.h"
 #include "game/player/react/ReactRuleSet.h"
+#include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/script/NTeffect.h"
 #include "vykApp/system/System.h"
 #include "vykFile/fs/ArchiveFile.h"
@@ -143,6 +145,9 @@ void GameSpecific::ResetCreatures()
 void GameSpecific::LevelLoadHook()
 {
     RegisterCameraBehaviors();
+    malrek::RegisterMalrekBehavior();
+    static GameCameraLink cameraLink;
+    PlayerCameraLink::Set(&cameraLink);
     RegisterGameDebugFlags();
     SetCommonDebugFlagChanged(CommonDebugFlag::FlythruCameraNotCulling, &CamViewManager::OnSeparateCullingFlag);
     SetCommonDebugFlagChanged(CommonDebugFlag::DontDrawCameras, &CamViewManager::OnHideCamerasFlag);

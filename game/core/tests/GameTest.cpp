@@ -5,6 +5,10 @@
 #include "game/camera/flythrough/CameraMsgs.h"
 #include "game/camera/view/CamView.h"
 #include "game/camera/view/CamViewManager.h"
+#include "game/player/gifts/DarkGift.h"
+#include "game/player/lore/MalrekHealth.h"
+#include "game/player/lore/MalrekLore.h"
+#include "game/player/root/MalrekTopLevelBehavior.h"
 #include "vykInput/common/CommonInput.h"
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "game/core/GameSpecific.h"
@@ -86,6 +90,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -840,6 +845,8 @@ TEST_F(GameTest, TheGameViewDrawsTheLevelFromTheFreeFlyCameraOnTheGamesDevice)
 TEST_F(GameTest, WithoutAPlayerTheGameCameraFollowsTheFirstBoxCreature)
 {
     UseBundledData("testcrypt");
+    // The crypt's player is of a class that makes no creatures.
+    std::ofstream(home / "data/assets/etypes/malrek.etp") << "model boxcreature\nbehavior noplayer\n";
     LogCapture log;
     ASSERT_TRUE(game->Init());
     vyk::ProcessLayer* layer = game->CreateMainLayer();
@@ -869,6 +876,51 @@ TEST_F(GameTest, WithoutAPlayerTheGameCameraFollowsTheFirstBoxCreature)
     game->Shutdown();
 }
 
+// The test crypt's player: its root behaviour runs each frame, with b_ready the player behaviour, the
+// class data's first lore level and health, and stealth, the crypt's gift, selected.
+TEST_F(GameTest, ThePlayerOfTheTestCryptRunsItsRootBehaviourEachFrame)
+{
+    UseBundledData("testcrypt");
+    LogCapture log;
+    ASSERT_TRUE(game->Init());
+    vyk::ProcessLayer* layer = game->CreateMainLayer();
+    ASSERT_NE(layer, nullptr);
+    [&] {
+        layer->Update(0.016f);
+        Creature* player = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("malrek"), nullptr);
+        ASSERT_NE(player, nullptr) << log.All();
+        auto* root = dynamic_cast<malrek::MalrekTopLevelBehavior*>(player->TopBehavior());
+        ASSERT_NE(root, nullptr);
+        malrek::MalrekState& state = root->State();
+        const float start = state.playTime;
+        // The frame counter moves with the drawing, which this test does not do.
+        for (int frame = 0; frame < 10; ++frame) {
+            ++FrameNumber;
+            layer->Update(0.016f);
+        }
+        EXPECT_NEAR(state.playTime - start, 10 * 0.016f, 1e-4f) << "the root runs once a frame";
+        ASSERT_NE(root->SubBehavior(), nullptr);
+        EXPECT_EQ(root->SubBehavior()->Kind(), malrek::GetBehaviorCreator("b_ready"));
+        EXPECT_EQ(state.lastCheckpoint.levelName, "testcrypt");
+        EXPECT_EQ(state.lastCheckpoint.checkpointName, "auto_start");
+        ASSERT_NE(root->Health(), nullptr);
+        EXPECT_EQ(root->Health()->ShownHealth(), 100.0f);
+        ASSERT_NE(root->Lore(), nullptr);
+        EXPECT_EQ(root->Lore()->Level(), 0);
+        const DarkGift* stealth = state.GetGift(kDarkGiftStealth);
+        ASSERT_NE(stealth, nullptr);
+        EXPECT_TRUE(stealth->IsAvailable());
+        EXPECT_EQ(state.GetSelected(), kDarkGiftStealth);
+        // The player's camera step took the game camera over from the boxes' stand-in.
+        GameCamView* view = GetSingleCamView();
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->GetGameCamera(), nullptr);
+        EXPECT_EQ(view->GetGameCamera()->GetFocusCreature(), player);
+    }();
+    vyk::ProcessLayer::Delete(layer);
+    game->Shutdown();
+}
+
 // The game's data copied whole, started with the level its option file names: the test region loads
 // when the main layer is made, and its creatures tick with the frames.
 TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
@@ -884,7 +936,7 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
         ASSERT_NE(crypt, nullptr) << log.All();
         EXPECT_FALSE(regions->IsBusy());
         // The text's actors and the actor of the cell group's typed marker.
-        for (const char* name : {"keeper", "box_a", "box_b", "box_c", "box_guard"})
+        for (const char* name : {"keeper", "box_a", "box_b", "box_c", "box_guard", "malrek"})
             EXPECT_TRUE(crypt->ActorExists(vyk::String::FromText(name))) << name;
         vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
         Names ticking;
@@ -893,7 +945,7 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
                 ticking.push_back(creature->Name().CText());
         });
         std::sort(ticking.begin(), ticking.end());
-        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "keeper"})) << log.All();
+        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "keeper", "malrek"})) << log.All();
         Creature* box = tick->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
         ASSERT_NE(box, nullptr);
         const uint32_t before = box->LastProcessedFrame();

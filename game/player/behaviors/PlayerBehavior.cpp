@@ -271,6 +271,11 @@ void MalrekBehavior::ApplyStealthRules(vyk::BehaviorCreator creator, MalrekState
         state->LeaveStealth(nullptr, false);
 }
 
+vyk::BehaviorCreator GetBehaviorCreator(const char* name)
+{
+    return NamedCreator(name);
+}
+
 vyk::String GetBehaviorName(vyk::BehaviorCreator creator)
 {
     if (creator)

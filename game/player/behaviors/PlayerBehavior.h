@@ -118,6 +118,8 @@ private:
     bool InstallSubReplacement();
 };
 
+// The creator of the b_ name in the react tables; null for a name they lack.
+vyk::BehaviorCreator GetBehaviorCreator(const char* name);
 // The behaviour name of the creator in the react tables, or "UnknownBehavior".
 vyk::String GetBehaviorName(vyk::BehaviorCreator creator);
 

@@ -5,7 +5,17 @@
 #include "game/player/lore/MalrekHealth.h"
 #include "game/player/lore/MalrekLore.h"
 #include "game/player/state/MalrekTuning.h"
+#include "game/input/Input.h"
+#include "game/player/camera/PlayerCameraLink.h"
+#include "game/save/SavedGameManager.h"
 #include "game/ui/GameUI.h"
+#include "vykScene/behavior/BehaviorManager.h"
+#include "vykScene/collision/CollisionManager.h"
+#include "vykScene/creature/CreatureTick.h"
+#include "vykScene/message/CommonMsgs.h"
+#include "vykScene/template/StructImage.h"
+#include "vykSys/debug/Options.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/CreatureLighting.h"
@@ -14,6 +24,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace malrek {
 
@@ -55,10 +66,292 @@ MalrekTopLevelBehavior::MalrekTopLevelBehavior(MalrekTuning* tune) : m_state(tun
 
 MalrekTopLevelBehavior::~MalrekTopLevelBehavior()
 {
+    if (Creature* player = Player())
+        MobMgr::Unregister(player);
     if (GameUI* ui = GetGameUI(); ui && ui->PlayerState() == &m_state)
         ui->SetPlayerState(nullptr);
+    if (spawnedCreature)
+        if (vyk::CreatureTick* tick = vyk::CreatureTick::Instance())
+            tick->ScheduleCreatureForDeletion(spawnedCreature);
+    PlayerCameraLink* link = PlayerCameraLink::Get();
+    if (link->HasSingleView())
+        link->ForgetPlayer();
+    // The player behaviour refers to the state: it goes first.
+    if (SubBehavior())
+        SetSubBehavior(nullptr, nullptr);
     m_lore.reset();
     m_health.reset();
+}
+
+vyk::Behavior* CreateMalrekTopLevelBehavior()
+{
+    auto* tune = new (std::nothrow) MalrekTuning();
+    return new (std::nothrow) MalrekTopLevelBehavior(tune);
+}
+
+void RegisterMalrekBehavior()
+{
+    if (vyk::BehaviorManager* behaviors = vyk::BehaviorManager::Instance())
+        behaviors->Register("malrek", CreateMalrekTopLevelBehavior);
+}
+
+void MalrekTopLevelBehavior::Start(const void* initData, const void* classData)
+{
+    Creature* player = Player();
+    PlayerCameraLink* camera = PlayerCameraLink::Get();
+    const bool view = camera->HasSingleView();
+    if (view)
+        camera->SpawnGameCamera();
+    vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
+    if (tick && player)
+        tick->SubscribeCreatureToMsg(vyk::CreatureTick::EndOfTickProcessMsgName(), player);
+
+    m_state.SetCreature(player);
+    if (player) {
+        player->SetFlags(0x04 | 0x08);
+        player->timeScaleIndex = kTimeScaleClass;
+        player->customDispatch = true;
+        player->SetFlags(0x10);
+    }
+    m_state.flags |= kStarted;
+
+    int32_t classSize = 0;
+    ClassImage(&classSize);
+    ApplyClassData(const_cast<void*>(classData), classData ? classSize : 0);
+
+    m_state.RebuildSensor();
+    if (player)
+        m_state.mobRecord = MobMgr::ForTarget(player);
+
+    PlayerInitData* first = NewPlayerInitData(&m_state);
+    ChangeSubBehavior(GetBehaviorCreator("b_ready"), first);
+    FreePlayerInitData(first);
+
+    m_combatTimerRunning = false;
+
+    if (view)
+        camera->FollowPlayer(player);
+
+    vyk::CollisionManager* collision = vyk::CollisionManager::Instance();
+    if (collision && player) {
+        const vyk::Vec3 position = player->Position();
+        const vyk::Vec3 above{position.x, position.y, position.z + kSnapHeight};
+        vyk::Vec3 hit;
+        if (collision->Probe(above, position - above, &hit, kSnapRadius, player, nullptr, ~0u, {})) {
+            hit.z -= kSnapRadius;
+            player->SetPosRot(hit, player->Rotation());
+        }
+    }
+
+    const bool ownRecord = player && initData && initData == player->GetInitData();
+    const vyk::StructImageView init(initData, ownRecord ? player->InitDataSize() : 0);
+    const char* levelName = init.Text(0);
+    const char* restoreLevel = init.Text(4);
+    SavedGameManager* saves = SavedGameManager::Instance();
+    bool restoring = saves && saves->IsRestoring();
+    if (restoring) {
+        m_state.SetDarkGiftAvailability(restoreLevel, true);
+    } else {
+        if (saves)
+            saves->PrepareRestore();
+        if (saves && saves->HasGame()) {
+            const SavedGame& game = saves->Game();
+            m_state.SetDarkGiftAvailability(levelName, false);
+            if (m_lore)
+                m_lore->SetLevel(game.maxLore, game.lore);
+            const DarkGift* saved = game.selectedGift != -1 ? m_state.GetGift(game.selectedGift) : nullptr;
+            m_state.SelectDarkGift(saved && saved->IsAvailable() ? game.selectedGift : 0);
+            m_state.playTime = game.playTime;
+        } else {
+            m_state.SetDarkGiftAvailability(levelName, true);
+            SelectUsableGift();
+        }
+    }
+    if (Args::HasSwitch(vyk::String::FromText("-oldmalrek")))
+        m_state.RebirthWeapon(vyk::String::FromText("duskwarden"), 210);
+    if (restoring)
+        return;
+
+    if (levelName && *levelName) {
+        m_state.lastCheckpoint.levelName = vyk::String::FromText(levelName);
+        m_state.lastCheckpoint.checkpointName = vyk::String::FromText("auto_start");
+        CheckpointMsg checkpoint;
+        HandleMsg(checkpoint);
+    } else {
+        DebugPrint("%s has been placed in Orvex, which is no longer supported.  Delete him and place a "
+                   "'malrekemitter' instead.\n",
+                   player ? player->Name().CText() : "");
+    }
+}
+
+void MalrekTopLevelBehavior::ChangeSubBehavior(vyk::BehaviorCreator creator, const void* initData)
+{
+    if (!creator)
+        return;
+    vyk::Behavior::ChangeSubBehavior(creator, initData);
+    m_state.RecordBehaviorChange(creator);
+}
+
+bool MalrekTopLevelBehavior::InstallSubReplacement()
+{
+    void* record = nullptr;
+    PlayerBehavior* replacement = TakeSubReplacement(&record);
+    if (!replacement)
+        return false;
+    static_cast<PlayerBehavior*>(SubBehavior())->ReleaseReplacement();
+    SetSubBehavior(replacement, record);
+    FreePlayerInitData(record);
+    return true;
+}
+
+bool MalrekTopLevelBehavior::HandleMsg(vyk::Msg& msg)
+{
+    if (Creature::CommonIndexOf(msg) == vyk::ProcessMsg::kCommonIndex) {
+        auto copy = static_cast<vyk::ProcessMsg&>(msg);
+        while (copy.dt > 0.0f) {
+            HandleProcess(copy);
+            InstallSubReplacement();
+        }
+        return true;
+    }
+    if (msg.Name() == "is_in_combatmode_msg")
+        return m_state.IsInCombatMode();
+    return ZR2CreatureBehavior::HandleMsg(msg);
+}
+
+bool MalrekTopLevelBehavior::HandleCinematicStarting(CinematicStartingMsg&)
+{
+    // No attacker coordination runs against the player while a cinematic plays.
+    m_state.SetMobEnabled(0);
+    m_state.flags |= MalrekState::kInCinematic;
+    return true;
+}
+
+bool MalrekTopLevelBehavior::HandleCinematicFinishing(CinematicFinishingMsg&)
+{
+    m_state.flags &= ~uint32_t(MalrekState::kInCinematic);
+    m_state.SetMobEnabled(1);
+    return true;
+}
+
+bool MalrekTopLevelBehavior::DispatchMsg(vyk::Msg& msg)
+{
+    const vyk::MsgAnswers* known = vyk::MsgDelivery::Find(msg);
+    const int32_t mode = known ? known->routingMode : msg.RoutingMode();
+    if (mode == vyk::kRouteToEveryRunning) {
+        const bool handled = HandleMsg(msg);
+        if (!SubBehavior())
+            return handled;
+        bool subResult = false;
+        if (msg.Name() == "process_msg") {
+            auto& frame = static_cast<vyk::ProcessMsg&>(msg);
+            vyk::ProcessMsg local(frame.rawDt, frame.timeScale);
+            local.dt = frame.dt;
+            int32_t handOvers = 0;
+            while (local.dt > 0.0f && SubBehavior()) {
+                const float before = local.dt;
+                const vyk::String name = GetBehaviorName(SubBehavior()->Kind());
+                subResult = SubBehavior()->DispatchMsg(local) || subResult;
+                Integrate(before - local.dt);
+                bool replaced = false;
+                while (InstallSubReplacement()) {
+                    replaced = true;
+                    if (++handOvers >= MalrekBehavior::kMaxHandOvers)
+                        break;
+                }
+                // A behaviour that neither spends time nor hands over, and replacements without end,
+                // would hold the frame forever: the rest of the frame is given up.
+                if (!replaced && local.dt == before) {
+                    DebugPrint("%s left the frame's time unchanged; the rest of the frame is skipped\n",
+                               name.CText());
+                    break;
+                }
+                if (handOvers >= MalrekBehavior::kMaxHandOvers) {
+                    DebugPrint("%s and its replacements handed the frame over %d times; the rest of the frame is "
+                               "skipped\n",
+                               name.CText(), handOvers);
+                    break;
+                }
+            }
+        } else {
+            subResult = SubBehavior()->DispatchMsg(msg);
+            if (!(msg.Name() == "draw_msg"))
+                InstallSubReplacement();
+        }
+        return handled || subResult;
+    }
+    if (mode == vyk::kRouteInnermostFirst) {
+        if (SubBehavior() && SubBehavior()->DispatchMsg(msg))
+            return true;
+        return HandleMsg(msg);
+    }
+    return false;
+}
+
+void MalrekTopLevelBehavior::HandleProcess(vyk::ProcessMsg& msg)
+{
+    const float dt = msg.dt;
+    // 1-3: play time, the state's frame, the react changes of the frame.
+    m_state.playTime += dt;
+    m_state.UpdateStickDirection();
+    m_state.reactChangeCount = 0;
+    // 4: timers and the health's drain.
+    for (float& timer : m_state.timers)
+        timer -= dt;
+    frameCountdown -= dt;
+    if (healthDrain && !(m_state.flags & MalrekState::kInCinematic))
+        m_state.PeriodicHealthTick(dt);
+    for (int32_t kind = 0; kind < kDarkGiftCount; ++kind)
+        if (DarkGift* gift = m_state.GetGift(kind))
+            gift->Update(dt);
+    // 5.
+    m_state.flags &= ~kFrameBit23;
+    // 12: lore, then health.
+    if (m_lore)
+        m_lore->Update(dt);
+    if (m_health)
+        m_health->Update(dt);
+    // 14: the sensor.
+    if (CreatureSensor* sensor = m_state.Sensor())
+        sensor->Update(dt);
+    // 18-19: the react tests' history and the input record.
+    m_state.testHistory.Age(dt);
+    if (m_state.input)
+        m_state.UpdateInputRecord(dt, *m_state.input);
+    // 20-21.
+    m_state.flags &= ~kFrameBit29;
+    msg.dt = 0.0f;
+}
+
+void MalrekTopLevelBehavior::Integrate(float slice)
+{
+    Creature* player = Player();
+    if ((m_state.flags & kNoIntegration) || slice == 0.0f || !player)
+        return;
+    if (!(m_state.flags & kOwnMotion)) {
+        if (motion.groundState == 0)
+            motion.velocity = {};
+        const vyk::Vec3 acceleration = motion.constantAcceleration + motion.impulse;
+        motion.impulse = {};
+        const vyk::Vec3 dv = acceleration * slice;
+        const vyk::Vec3 displacement = (motion.velocity + dv * 0.5f) * slice;
+        motion.velocity += dv;
+        player->SetPosition(player->Position() + displacement);
+    }
+    const vyk::Vec3 position = player->Position();
+    if (motion.previousPosition.x != 3.4028235e38f)
+        motion.measuredVelocity = (position - motion.previousPosition) * (1.0f / slice);
+    motion.previousPosition = position;
+    if (motion.bonePositions.Count() == 0)
+        for (int32_t i = 0; i < kTrackedBoneCount; ++i) {
+            motion.bonePositions.Add(vyk::Vec3{});
+            motion.boneVelocities.Add(vyk::Vec3{});
+        }
+    for (int32_t i = 0; i < kTrackedBoneCount; ++i) {
+        const vyk::Vec3 bone = player->GetBonePosition(int16_t(kTrackedBones[i]), false);
+        motion.boneVelocities[i] = (bone - motion.bonePositions[i]) * (1.0f / slice) - motion.measuredVelocity;
+        motion.bonePositions[i] = bone;
+    }
 }
 
 Creature* MalrekTopLevelBehavior::Player() const
@@ -114,6 +407,11 @@ void MalrekTopLevelBehavior::ConfigureDarkGifts(const MalrekTuneRecord& record, 
             regenerating->SetRechargeTime(tune.value);
         }
     }
+    SelectUsableGift();
+}
+
+void MalrekTopLevelBehavior::SelectUsableGift()
+{
     const DarkGift* selected = m_state.GetSelectedGift();
     if (!selected || !selected->IsAvailable()) {
         const DarkGift* stealth = m_state.GetGift(kDarkGiftStealth);

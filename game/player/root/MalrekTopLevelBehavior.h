@@ -5,6 +5,9 @@
 #include "game/player/classdata/MalrekTuneRecord.h"
 #include "game/player/state/MalrekState.h"
 
+#include "vykSys/containers/Array.h"
+#include "vykSys/math/Vec3.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -48,8 +51,40 @@ public:
     explicit MalrekTopLevelBehavior(MalrekTuning* tune);
     ~MalrekTopLevelBehavior() override;
 
+    // The bones whose velocities relative to the body Integrate measures.
+    static constexpr int32_t kTrackedBones[] = {6, 10, 4, 8, 3, 14, 31, 44, 30, 43};
+    static constexpr int32_t kTrackedBoneCount = 10;
+    // The ground snap at the start: a sphere of this radius swept from this far above the player.
+    static constexpr float kSnapRadius = 20.0f;
+    static constexpr float kSnapHeight = 32.0f;
+    // Bits of the state's flags word the root reads and writes.
+    static constexpr uint32_t kNoIntegration = 0x1;
+    static constexpr uint32_t kStarted = 0x2;
+    static constexpr uint32_t kOwnMotion = 0x40 | 0x80;
+    static constexpr uint32_t kFrameBit23 = 0x800000;
+    static constexpr uint32_t kFrameBit29 = 0x20000000;
+    // The creature's time-scale class while it is the player.
+    static constexpr int32_t kTimeScaleClass = 2;
+
     // Makes the health and the lore (replacing those made before).
     void Init(const void* initData) override;
+    // Takes the creature as the player, applies the class data, spawns and points the game camera, makes
+    // b_ready the first player behaviour, sets the player on the ground and starts the level.
+    void Start(const void* initData, const void* classData) override;
+    // The frame's pass over the player's own systems, then the frame's time sliced over the player
+    // behaviours; cinematics switch the attackers against the player off and on.
+    bool HandleMsg(vyk::Msg& msg) override;
+    // Mode 0: this behaviour, then the player behaviour, a "process_msg" sliced over the behaviours that
+    // follow each other in the frame, each slice integrated. Mode 1: the player behaviour first.
+    bool DispatchMsg(vyk::Msg& msg) override;
+    // The per-frame pass; leaves the message's time step at 0.
+    void HandleProcess(vyk::ProcessMsg& msg) override;
+    // Moves the player by the state's velocity and acceleration over the consumed time, and measures the
+    // velocities of the body and the tracked bones.
+    void Integrate(float slice);
+
+    // Records the change in the state's history as well.
+    void ChangeSubBehavior(vyk::BehaviorCreator creator, const void* initData) override;
     // Fills the tuning record and the state from the class data image of the size, and writes 1 into the
     // image's first word, marking the class data applied.
     void ApplyClassData(void* image, int32_t size);
@@ -63,10 +98,29 @@ public:
     void SetCombatTestSuspended(bool suspended) { m_combatTestSuspended = suspended; }
     bool CombatTestSuspended() const { return m_combatTestSuspended; }
 
+    bool HandleCinematicStarting(CinematicStartingMsg& msg) override;
+    bool HandleCinematicFinishing(CinematicFinishingMsg& msg) override;
     // The class data applied again.
     bool HandleNewInitData(vyk::NewInitDataMsg& msg) override;
 
     MalrekState& State() { return m_state; }
+
+    // The player's motion between frames.
+    struct Motion {
+        vyk::Vec3 velocity;
+        vyk::Vec3 constantAcceleration;
+        vyk::Vec3 impulse;
+        // The largest float until the first slice is integrated.
+        vyk::Vec3 previousPosition{3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
+        vyk::Vec3 measuredVelocity;
+        vyk::Array<vyk::Vec3> bonePositions;
+        vyk::Array<vyk::Vec3> boneVelocities;
+        // 0 on the ground.
+        int32_t groundState = 0;
+    } motion;
+    Creature* spawnedCreature = nullptr;
+    bool healthDrain = true;
+    float frameCountdown = 0.0f;
     MalrekHealth* Health() const { return m_health.get(); }
     MalrekLore* Lore() const { return m_lore.get(); }
 
@@ -78,11 +132,21 @@ private:
     // The class data image of the player creature's class, with its size; null without one.
     const void* ClassImage(int32_t* size) const;
 
+    // Stealth when the selected gift is not usable and stealth is, else none.
+    void SelectUsableGift();
+    // Installs the player behaviour's pending replacement; true when there was one.
+    bool InstallSubReplacement();
+
     bool m_combatTestSuspended = false;
+    bool m_combatTimerRunning = false;
     // Before the health and the lore, which refer to it, so that it goes after them.
     MalrekState m_state;
     std::unique_ptr<MalrekHealth> m_health;
     std::unique_ptr<MalrekLore> m_lore;
 };
+
+vyk::Behavior* CreateMalrekTopLevelBehavior();
+// Registers "malrek" with the behaviour manager; a second call changes nothing.
+void RegisterMalrekBehavior();
 
 } // namespace malrek

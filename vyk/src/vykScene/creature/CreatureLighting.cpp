@@ -2,6 +2,7 @@
 
 #include "vykRender/device/RenderDevice.h"
 #include "vykRender/renderdata/RenderContext.h"
+#include "vykRender/renderdata/RenderModelData.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/world/Cell.h"
 #include "vykScene/world/Light.h"
@@ -107,9 +108,23 @@ void WriteLayerColors(RenderContext* context, const Vec4& color2, const Vec4& co
     context->SetRenderData(nullptr);
 }
 
+// Whether the layer's colours and controls can be copied: a model made with fewer layers has no shared
+// records for the others, and those layers are left alone. A context without data is asked anyway.
+bool HasSharedLayer(RenderContext* context, int32_t layer)
+{
+    const RefCountPtr<RenderModelData> data = context->GetRenderData();
+    if (!data)
+        return true;
+    const RenderModelData* shared = data->GetParent() ? data->GetParent() : data.Get();
+    return shared->GetElementAs<RME_matlyr_colors>(RenderModelElementIndex::mlyrcolr0 + layer) &&
+           shared->GetElementAs<RME_matlyr_controls>(RenderModelElementIndex::mlyrctrl0 + layer);
+}
+
 void OwnNeutralColors(RenderContext* context)
 {
     for (int32_t layer = 0; layer < kMaterialLayers; ++layer) {
+        if (!HasSharedLayer(context, layer))
+            continue;
         context->OverrideMaterialLayer(kAllMaterials, layer);
         context->ResetMaterialLayerColors(kAllMaterials, layer);
     }

@@ -1,6 +1,7 @@
 #include "vykScene/creature/CreatureLighting.h"
 
 #include "vykRender/model/Model.h"
+#include "vykRender/renderdata/RenderModelData.h"
 #include "vykScene/message/CommonMsgs.h"
 #include "vykScene/tests/entity/EntityFakes.h"
 #include "vykScene/tests/creature/CreatureFixtures.h"
@@ -307,6 +308,16 @@ TEST_F(CreatureLightingTest, ModelAlphaIsClampedAndDrawsBlendedOnlyBelowOne)
     vyk::ReplaceCreatureModelColors(creature, {0.5f, 0, 0, 1}, {0, 0.5f, 0, 1}, {0, 0, 0.5f, 0.5f});
     EXPECT_EQ(context->drawing, (std::vector<std::string>{"blended"}));
     EXPECT_EQ(context->last[1], (Vec4{0, 0.5f, 0, 1}));
+
+    // A model made with one material layer: only that layer's records are copied, the others are left
+    // alone rather than reported missing.
+    RefCountPtr<vyk::RenderModelData> oneLayer(new vyk::RenderModelData);
+    oneLayer->SetElementMarked(vyk::RenderModelElementIndex::mlyrcolr0, new vyk::RME_matlyr_colors);
+    oneLayer->SetElementMarked(vyk::RenderModelElementIndex::mlyrctrl0, new vyk::RME_matlyr_controls);
+    context->SetModelData(oneLayer.Get());
+    context->owned.clear();
+    vyk::ReplaceCreatureModelColors(creature, {1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 1});
+    EXPECT_EQ(context->owned, (std::vector<int32_t>{0}));
     Tick().ClearAllCreatures();
     vyk::RenderDevice::SetInstance(&device);
 }

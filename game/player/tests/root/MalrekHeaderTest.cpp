@@ -1,0 +1,110 @@
+#include "game/player/classdata/MalrekClassData.h"
+#include "game/player/classdata/MalrekTuneRecord.h"
+#include "tests/support/ScopedService.h"
+#include "tests/support/SymbolScope.h"
+#include "vykScene/template/EtemplateHeader.h"
+#include "vykScene/template/StructImage.h"
+#include "vykScene/template/TemplateValue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace malrekHeader {
+
+vyk::String ReadHeader(const char* name)
+{
+    std::ifstream file(std::string(VYK_GAME_DATA) + "/src/etemplates/" + name);
+    std::stringstream text;
+    text << file.rdbuf();
+    return vyk::String::FromText(text.str().c_str());
+}
+
+// The player's headers, built with values at some of their fields, read back through the game's own
+// readers: the header lays the class data out as the game reads it.
+class MalrekHeaderTest : public ::testing::Test {
+protected:
+    SymbolScope symbols;
+    vyktest::ScopedService<vyk::EtemplateHeader> headers;
+};
+
+TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
+{
+    struct Case {
+        const char* path;
+        int32_t kind;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"malrektune.drainperiod", 3, "2.5"},
+        {"malrektune.defaultgiftrow.gift6", 2, "1"},
+        {"malrektune.defaultgiftrow.loreLevel", 2, "3"},
+        {"malrektune.senserange", 3, "900"},
+        {"malrektune.sound5", 8, "bang"},
+        {"malrektune.rangedstealthkilldistance", 3, "77"},
+        {"malrektune.movement3", 3, "4"},
+        {"malrektune.grabtest.eyeheight", 3, "55"},
+        {"malrektune.approachtest13", 3, "13"},
+        {"malrektune.lookatlimit3z", 3, "45"},
+        {"malrektune.block1", 3, "90"},
+        {"malrektune.interactiontest.flag15", 2, "7"},
+        {"malrektune.trailingswitch", 2, "1"},
+        {"malrektune.normaljump.falltime", 3, "0.5"},
+        {"malrektune.combatvariant4.height", 3, "60"},
+        {"malrektune.lightingscale1", 3, "0.75"},
+        {"malrektune.gift6.colorb.alpha", 3, "0.25"},
+    };
+    vyk::TemplateValues values;
+    for (const Case& c : cases)
+        values[vyk::Symbol::FromText(c.path)] = vyk::TemplateValue(vyk::String::FromText(c.text), c.kind);
+    vyk::PointerFixups fixups;
+    const vyk::StructImage image = vyk::BuildStructImage(vyk::String::FromText("malrekTune"),
+                                                         ReadHeader("malrekTune.h"), values, nullptr, &fixups);
+    vyk::ApplyPointerFixups(const_cast<uint8_t*>(image.Bytes()), image.Size(), fixups);
+    ASSERT_GE(image.Size(), int32_t(kMalrekTuneOffset + sizeof(MalrekTuneRecord)));
+
+    const MalrekClassData data(image.Bytes(), image.Size(), vyk::String::FromText("malrek"));
+    EXPECT_EQ(data.DrainPeriod(), 2.5f);
+    EXPECT_EQ(data.DefaultGiftRow().gifts[6], 1);
+    EXPECT_EQ(data.DefaultGiftRow().loreLevel, 3);
+    EXPECT_EQ(data.SenseRange(), 900.0f);
+    EXPECT_STREQ(data.Sound(5), "bang");
+    EXPECT_EQ(data.RangedStealthKillDistance(), 77.0f);
+    EXPECT_EQ(data.StickThreshold(), 0.5f) << "the header's default";
+
+    const MalrekTuneRecord tune = ReadMalrekTune(image.Bytes(), image.Size(), "malrek");
+    EXPECT_EQ(tune.movement[3], 4.0f);
+    EXPECT_EQ(tune.grabTest.eyeHeight, 55.0f);
+    EXPECT_EQ(tune.approachTest[13], 13.0f);
+    EXPECT_EQ(tune.lookAtLimits[3][2], 45.0f);
+    float blockAngle = 0.0f;
+    std::memcpy(&blockAngle, &tune.block[1], sizeof blockAngle);
+    EXPECT_EQ(blockAngle, 90.0f);
+    EXPECT_EQ(tune.interactionTest.flags[15], 7);
+    EXPECT_EQ(tune.trailingSwitch, 1);
+    EXPECT_EQ(tune.normalJump.fallTime, 0.5f);
+    EXPECT_EQ(tune.combatVariants[4].height, 60.0f);
+    EXPECT_EQ(tune.lightingScales[1], 0.75f);
+    EXPECT_EQ(tune.gifts[6].colorB[3], 0.25f);
+}
+
+TEST_F(MalrekHeaderTest, TheInitDataHeaderNamesTheLevels)
+{
+    vyk::TemplateValues values;
+    values[vyk::Symbol::FromText("malrekintro.levelname")] =
+        vyk::TemplateValue(vyk::String::FromText("testcrypt"), 8);
+    values[vyk::Symbol::FromText("malrekintro.restorelevelname")] =
+        vyk::TemplateValue(vyk::String::FromText("crypt2"), 8);
+    vyk::PointerFixups fixups;
+    const vyk::StructImage image = vyk::BuildStructImage(vyk::String::FromText("malrekIntro"),
+                                                         ReadHeader("malrekIntro.h"), values, nullptr, &fixups);
+    vyk::ApplyPointerFixups(const_cast<uint8_t*>(image.Bytes()), image.Size(), fixups);
+    const vyk::StructImageView view = image.View();
+    EXPECT_STREQ(view.Text(0), "testcrypt");
+    EXPECT_STREQ(view.Text(4), "crypt2");
+}
+
+} // namespace malrekHeader
