@@ -62,6 +62,10 @@ public:
         kWeaponBit28 = 1u << 28,
         kNoSuperJump = 1u << 21,
         kInCinematic = 1u << 24,
+        // The two turn-rate choices of the engage turn; the ledge-height probe forward hit.
+        kTurnRateSecond = 1u << 17,
+        kTurnRateThird = 1u << 18,
+        kForwardBlocked = 1u << 22,
     };
     // Stick directions.
     enum Stick : int32_t { kStickNone, kStickForward, kStickBackward, kStickLeft, kStickRight };
@@ -327,6 +331,20 @@ public:
     bool stickDirectionChanged = false;
     // The player's two walkers over the planner's faces.
     Polywalker walkers[2];
+    // The animation state the player last requested.
+    int32_t animState = 0;
+    // The slope the player slides on while the movement state is 1.
+    vyk::Vec3 slideNormal;
+    // A creature the player touches in front and behind, with its position at the last contact step.
+    struct Contact {
+        bool active = false;
+        WeakCreature creature;
+        vyk::Vec3 lastPosition;
+    };
+    enum ContactSlot : int32_t { kContactFront = 0, kContactBack = 1 };
+    Contact contacts[2];
+    // While above 0 no ledge is found.
+    float ledgeLockout = 0.0f;
 
 private:
     // The push target's answer for the direction (0 push, 2 pull).

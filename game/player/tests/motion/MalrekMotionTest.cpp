@@ -1,0 +1,164 @@
+#include "game/player/behaviors/PlayerBehavior.h"
+#include "game/player/motion/PlayerMotion.h"
+#include "game/player/state/MalrekState.h"
+#include "game/player/state/MalrekTuning.h"
+#include "game/player/tests/PlayerCreatureFixture.h"
+#include "game/input/Input.h"
+#include "vykScene/collision/ProbeResult.h"
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+using malrek::MalrekBehavior;
+using malrek::MalrekState;
+using vyk::Vec3;
+
+class Mover final : public MalrekBehavior {};
+
+class MalrekMotionTest : public PlayerCreatureFixture {
+protected:
+    MalrekMotionTest()
+    {
+        AddClass("thing");
+        player = Spawn({0.0f, 0.0f, 0.0f});
+        other = Spawn({50.0f, 0.0f, 0.0f});
+        state->SetCreature(player);
+        mover = new (vyk::AllocKind::Behaviors) Mover;
+        player->SetTopBehavior(mover);
+        mover->SetCreature(player);
+        PlayerInitData record{&*state, 0};
+        mover->Init(&record);
+    }
+    ~MalrekMotionTest() override
+    {
+        state.reset();
+        Input::Destroy();
+    }
+    static Creature* Spawn(const Vec3& at)
+    {
+        return SpawnCreatureScaled(vyk::String::FromText("thing"), at, Vec3(), Vec3{1, 1, 1}, nullptr,
+                                   vyk::String());
+    }
+
+    Creature* player = nullptr;
+    Creature* other = nullptr;
+    Mover* mover = nullptr;
+    std::optional<MalrekState> state{std::in_place, new MalrekTuning};
+};
+
+TEST_F(MalrekMotionTest, ContactStepKeepsThePlayerOffATouchingCreature)
+{
+    MalrekState::Contact& front = state->contacts[MalrekState::kContactFront];
+    Vec3 next{20.0f, 0.0f, 0.0f};
+    mover->ContactStep(MalrekState::kContactFront, 45.0f, 0.1f, &next);
+    EXPECT_FALSE(front.active);
+    EXPECT_EQ(next, (Vec3{20.0f, 0.0f, 0.0f}));
+
+    front.creature.Set(other);
+    mover->ContactStep(MalrekState::kContactFront, 45.0f, 0.1f, &next);
+    EXPECT_TRUE(front.active);
+    EXPECT_EQ(front.lastPosition, other->Position());
+    EXPECT_NEAR(next.x, 10.0f, 1e-4f);
+
+    // The creature comes toward the player: a move against it does not happen.
+    front.lastPosition = {60.0f, 0.0f, 0.0f};
+    next = {20.0f, 0.0f, 0.0f};
+    mover->ContactStep(MalrekState::kContactFront, 45.0f, 0.1f, &next);
+    EXPECT_EQ(next, player->Position());
+}
+
+TEST_F(MalrekMotionTest, AContactStepThatConsumedNoTimeGivesTheContactNoVelocity)
+{
+    MalrekState::Contact& front = state->contacts[MalrekState::kContactFront];
+    front.creature.Set(other);
+    front.active = true;
+    front.lastPosition = {60.0f, 0.0f, 0.0f};
+    Vec3 next{20.0f, 0.0f, 0.0f};
+    mover->ContactStep(MalrekState::kContactFront, 45.0f, 0.0f, &next);
+    // A still contact: the move is only pushed back out to the minimum distance.
+    EXPECT_NEAR(next.x, 10.0f, 1e-4f);
+    EXPECT_TRUE(std::isfinite(next.y) && std::isfinite(next.z));
+}
+
+TEST_F(MalrekMotionTest, TurnsInPlaceRecordTheRequestedStateOrSnap)
+{
+    mover->TurnInPlace(false, 1.9547688f);
+    EXPECT_EQ(state->animState, malrek::kTurnLargePositive);
+    mover->TurnInPlace(false, 0.3f);
+    EXPECT_EQ(state->animState, malrek::kTurnLargePositive);
+    mover->TurnInPlace(false, -0.3f);
+    EXPECT_EQ(state->animState, malrek::kTurnEnd);
+    mover->TurnInPlace(false, -0.3f);
+    EXPECT_EQ(state->animState, malrek::kTurnSmallNegative);
+    mover->TurnInPlace(true, 0.75f);
+    EXPECT_EQ(state->animState, malrek::kTurnEnd);
+    EXPECT_FLOAT_EQ(player->Rotation().z, 0.75f);
+}
+
+TEST_F(MalrekMotionTest, TurnTowardTargetTurnsAtTheChosenRateAndKeepsItsDistance)
+{
+    state->Tune()->turnRates[0] = 1.0f;
+    state->Tune()->turnRates[1] = 0.2f;
+    other->SetPosition({0.0f, 50.0f, 0.0f});
+    float heading = -1.0f;
+    Vec3 position{9.0f, 9.0f, 9.0f};
+    mover->TurnTowardTarget(0.5f, 10.0f, &heading, &position, false);
+    EXPECT_FLOAT_EQ(heading, 0.0f);
+    EXPECT_EQ(position, player->Position());
+
+    state->engageTarget.Set(other);
+    mover->TurnTowardTarget(0.5f, 10.0f, &heading, &position, false);
+    EXPECT_FLOAT_EQ(heading, 0.5f);
+    EXPECT_NEAR(position.y, 40.0f, 1e-4f);
+    state->flags |= MalrekState::kTurnRateSecond;
+    mover->TurnTowardTarget(1.0f, -1.0f, &heading, &position, false);
+    EXPECT_FLOAT_EQ(heading, 0.2f);
+    EXPECT_EQ(position, player->Position());
+    // A large turn with the turn animation allowed goes to the animation, the heading stays.
+    mover->TurnTowardTarget(1.0f, -1.0f, &heading, &position, true);
+    EXPECT_FLOAT_EQ(heading, 0.0f);
+    EXPECT_EQ(state->animState, malrek::kTurnSmallPositive);
+
+    state->flags |= MalrekState::kMissileWeaponInHand;
+    heading = 5.0f;
+    mover->TurnTowardTarget(1.0f, -1.0f, &heading, &position, false);
+    EXPECT_FLOAT_EQ(heading, 0.0f);
+}
+
+TEST_F(MalrekMotionTest, ForwardProbeKeepsItsHitInTheFlagsWord)
+{
+    state->Tune()->ledge[0] = 30.0f;
+    state->Tune()->ledge[1] = 40.0f;
+    player->SetRotation({0.0f, 0.0f, 1.5707963f});
+    collision->floorOn = true;
+    collision->floorZ = 30.0f;
+    Vec3 start;
+    Vec3 end;
+    Vec3 vector;
+    vyk::ProbeResult result;
+    EXPECT_TRUE(mover->ForwardProbe(&start, &end, &vector, &result));
+    EXPECT_TRUE(state->flags & MalrekState::kForwardBlocked);
+    EXPECT_EQ(start, (Vec3{0.0f, 0.0f, 30.0f}));
+    EXPECT_NEAR(vector.y, 40.0f, 1e-4f);
+    ASSERT_FALSE(collision->probes.empty());
+    EXPECT_EQ(collision->probes.back().mask, 32u);
+
+    collision->floorOn = false;
+    EXPECT_FALSE(mover->ForwardProbe(&start, &end, &vector, &result));
+    EXPECT_FALSE(state->flags & MalrekState::kForwardBlocked);
+}
+
+TEST_F(MalrekMotionTest, MoveTowardPoseWithALargeStepArrivesInOneCall)
+{
+    const Vec3 target{300.0f, -40.0f, 5.0f};
+    const Vec3 angles{0.1f, -0.2f, 2.0f};
+    EXPECT_FALSE(mover->MoveTowardPose(target, angles, 0.5f));
+    EXPECT_NEAR((target - player->Position()).Length(), (target.Length() - 50.0f), 1e-2f);
+    EXPECT_TRUE(mover->MoveTowardPose(target, angles, 100.0f));
+    EXPECT_EQ(player->Position(), target);
+    EXPECT_NEAR(player->Rotation().z, 2.0f, 1e-6f);
+}
+
+} // namespace
