@@ -139,6 +139,9 @@ public:
     bool ForwardProbe(vyk::Vec3* start, vyk::Vec3* end, vyk::Vec3* vector, vyk::ProbeResult* result);
     // Moves the creature toward the pose by one step; true when it arrived in this call.
     bool MoveTowardPose(const vyk::Vec3& position, const vyk::Vec3& rotation, float step);
+    // The damage of the weapon's attack from the class data's table, names compared without regard to
+    // case; false with a message when the table lacks it.
+    bool LookupAttackDamage(const char* weapon, const char* attack, float* damage) const;
     // The animation state requested on the player, kept as the state's animState.
     void RequestAnimState(int32_t state);
 

@@ -12,6 +12,7 @@
 #include "vykScene/creature/Creature.h"
 #include "vykScene/message/CommonMsgs.h"
 #include "vykSys/math/MathUtil.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Matrix.h"
 
 #include <cmath>
@@ -262,6 +263,21 @@ bool MalrekBehavior::MoveTowardPose(const vyk::Vec3& position, const vyk::Vec3& 
     player->SetPosition(at);
     player->SetRotation(angles);
     return reached;
+}
+
+bool MalrekBehavior::LookupAttackDamage(const char* weapon, const char* attack, float* damage) const
+{
+    const MalrekAttackDamage* found =
+        FindAttackDamage(m_state->weaponDamages, m_state->weaponDamageCount, weapon, attack);
+    if (!found) {
+        DebugPrint("LookupAttackDamage couldn't find weapon %s and attack %s\n", weapon ? weapon : "",
+                   attack ? attack : "");
+        return false;
+    }
+    *damage = found->damage;
+    if (m_state->flags & MalrekState::kWeaponBit28)
+        *damage *= m_state->weaponDamageFactor;
+    return true;
 }
 
 } // namespace malrek

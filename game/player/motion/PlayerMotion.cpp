@@ -1,6 +1,7 @@
 #include "game/player/motion/PlayerMotion.h"
 
 #include "vykSys/math/MathUtil.h"
+#include "vykSys/text/String.h"
 
 #include <cmath>
 
@@ -98,6 +99,24 @@ bool StepTowardPose(vyk::Vec3* position, vyk::Vec3* rotation, const vyk::Vec3& t
         }
     }
     return reached;
+}
+
+const MalrekAttackDamage* FindAttackDamage(const MalrekWeaponDamage* weapons, int32_t weaponCount,
+                                           const char* weapon, const char* attack)
+{
+    if (!weapons || !weapon || !attack)
+        return nullptr;
+    const vyk::String weaponName = vyk::String::FromText(weapon);
+    const vyk::String attackName = vyk::String::FromText(attack);
+    for (int32_t i = 0; i < weaponCount; ++i) {
+        const MalrekWeaponDamage& row = weapons[i];
+        if (!row.weapon || weaponName.CompareNoCase(vyk::String::FromText(row.weapon)) != 0)
+            continue;
+        for (int32_t j = 0; j < row.attackCount; ++j)
+            if (row.attacks[j].attack && attackName.CompareNoCase(vyk::String::FromText(row.attacks[j].attack)) == 0)
+                return &row.attacks[j];
+    }
+    return nullptr;
 }
 
 } // namespace malrek

@@ -45,4 +45,18 @@ int32_t TurnInPlaceState(float angle, int32_t running);
 bool StepTowardPose(vyk::Vec3* position, vyk::Vec3* rotation, const vyk::Vec3& targetPosition,
                     const vyk::Vec3& targetRotation, float step);
 
+// A weapon's row of the class data's damage table, with its attacks' damages.
+struct MalrekAttackDamage {
+    const char* attack;
+    float damage;
+};
+struct MalrekWeaponDamage {
+    const char* weapon;
+    const MalrekAttackDamage* attacks;
+    int32_t attackCount;
+};
+// The weapon's attack in the table, names compared without regard to case; null when either is missing.
+const MalrekAttackDamage* FindAttackDamage(const MalrekWeaponDamage* weapons, int32_t weaponCount,
+                                           const char* weapon, const char* attack);
+
 } // namespace malrek

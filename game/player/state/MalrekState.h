@@ -40,6 +40,8 @@ class InterestingEventMsg;
 
 namespace malrek {
 
+struct MalrekWeaponDamage;
+
 // The player's state: everything that survives the constant replacement of player behaviours. It owns the
 // dark gifts (as their possessor), the react rules' test history, the tuning record and the aura; it
 // answers the react rules' player flags and asks creatures with game messages before the rules may start a
@@ -345,6 +347,11 @@ public:
     Contact contacts[2];
     // While above 0 no ledge is found.
     float ledgeLockout = 0.0f;
+    // The class data's weapon damage table (not owned) and the factor its damages take while the flags
+    // word's kWeaponBit28 is set.
+    const MalrekWeaponDamage* weaponDamages = nullptr;
+    int32_t weaponDamageCount = 0;
+    float weaponDamageFactor = 1.0f;
 
 private:
     // The push target's answer for the direction (0 push, 2 pull).

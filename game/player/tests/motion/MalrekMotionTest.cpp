@@ -4,10 +4,12 @@
 #include "game/player/state/MalrekTuning.h"
 #include "game/player/tests/PlayerCreatureFixture.h"
 #include "game/input/Input.h"
+#include "tests/support/LogCapture.h"
 #include "vykScene/collision/ProbeResult.h"
 
 #include <cmath>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -159,6 +161,44 @@ TEST_F(MalrekMotionTest, MoveTowardPoseWithALargeStepArrivesInOneCall)
     EXPECT_TRUE(mover->MoveTowardPose(target, angles, 100.0f));
     EXPECT_EQ(player->Position(), target);
     EXPECT_NEAR(player->Rotation().z, 2.0f, 1e-6f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MalrekMotionTest, AttackDamageIsLookedUpWithoutRegardToCase)
+{
+    const malrek::MalrekAttackDamage swordAttacks[] = {{"slash", 10.0f}, {"Thrust", 25.0f}};
+    const malrek::MalrekAttackDamage axeAttacks[] = {{"chop", 40.0f}};
+    const malrek::MalrekWeaponDamage table[] = {{"Sword", swordAttacks, 2}, {"axe", axeAttacks, 1}};
+    state->weaponDamages = table;
+    state->weaponDamageCount = 2;
+    state->weaponDamageFactor = 1.5f;
+    const struct {
+        const char* weapon;
+        const char* attack;
+        bool boosted;
+        bool found;
+        float damage;
+    } cases[] = {
+        {"sword", "THRUST", false, true, 25.0f}, {"SWORD", "slash", true, true, 15.0f},
+        {"Axe", "Chop", false, true, 40.0f},     {"axe", "slash", false, false, 0.0f},
+        {"bow", "chop", false, false, 0.0f},     {nullptr, "chop", false, false, 0.0f},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        if (c.boosted)
+            state->flags |= MalrekState::kWeaponBit28;
+        else
+            state->flags &= ~MalrekState::kWeaponBit28;
+        float damage = -1.0f;
+        EXPECT_EQ(mover->LookupAttackDamage(c.weapon, c.attack, &damage), c.found) << c.attack;
+        EXPECT_FLOAT_EQ(damage, c.found ? c.damage : -1.0f) << c.attack;
+        const std::string message = std::string("LookupAttackDamage couldn't find weapon ") +
+                                    (c.weapon ? c.weapon : "") + " and attack " + c.attack;
+        EXPECT_EQ(log.Count(message.c_str()), c.found ? 0 : 1) << message;
+    }
 }
 
 } // namespace
