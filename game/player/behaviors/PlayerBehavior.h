@@ -142,6 +142,9 @@ public:
     // The damage of the weapon's attack from the class data's table, names compared without regard to
     // case; false with a message when the table lacks it.
     bool LookupAttackDamage(const char* weapon, const char* attack, float* damage) const;
+    // A grabbable ledge ahead within reach while the player hangs off the ground: a facing wall, free air
+    // above it, a level top behind its edge with room over it. The record is left alone without one.
+    bool FindLedge(struct MalrekLedge* ledge);
     // The animation state requested on the player, kept as the state's animState.
     void RequestAnimState(int32_t state);
 

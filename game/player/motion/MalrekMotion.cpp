@@ -7,6 +7,7 @@
 #include "game/player/state/MalrekTuning.h"
 #include "vykAnim/lookup/AnimTables.h"
 #include "vykRender/renderdata/AnimationInst.h"
+#include "vykScene/collision/CollisionAttr.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/collision/ProbeResult.h"
 #include "vykScene/creature/Creature.h"
@@ -14,6 +15,7 @@
 #include "vykSys/math/MathUtil.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Matrix.h"
+#include "vykSys/text/Symbol.h"
 
 #include <cmath>
 
@@ -29,7 +31,21 @@ constexpr int32_t kTouchedEvent = 5;
 // Creature movement states: sliding down a slope.
 constexpr int32_t kSliding = 1;
 // The tuning's ledge values.
-enum LedgeTune : int32_t { kLedgeHeight = 0, kLedgeLength = 1 };
+enum LedgeTune : int32_t {
+    kLedgeHeight = 0,
+    kLedgeLength = 1,
+    kLedgeInset = 2,
+    kLedgeRaise = 3,
+    kLedgeWallCosine = 4,
+    kLedgeTopCosine = 5,
+};
+// A surface whose attribute holds this keyword cannot be grabbed.
+constexpr const char* kUngrabbableKeyword = "Ungrabbable";
+
+bool Grabbable(const vyk::ProbeResult& hit)
+{
+    return !vyk::CollisionAttr::TestKeyword(hit.primAttribute, vyk::Symbol::FromText(kUngrabbableKeyword));
+}
 
 vyk::Vec3 Forward(float heading) { return {std::cos(heading), std::sin(heading), 0.0f}; }
 
@@ -252,6 +268,55 @@ bool MalrekBehavior::ForwardProbe(vyk::Vec3* start, vyk::Vec3* end, vyk::Vec3* v
     else
         m_state->flags &= ~MalrekState::kForwardBlocked;
     return hit;
+}
+
+bool MalrekBehavior::FindLedge(MalrekLedge* ledge)
+{
+    if (m_state->ledgeLockout > 0.0f)
+        return false;
+    Creature* player = GetPlayer();
+    const float* tune = m_state->Tune()->ledge;
+    const vyk::Vec3 forward = Forward(player->Rotation().z);
+
+    vyk::Vec3 start;
+    vyk::Vec3 wall;
+    vyk::Vec3 vector;
+    vyk::ProbeResult wallHit;
+    if (!ForwardProbe(&start, &wall, &vector, &wallHit) || !Grabbable(wallHit))
+        return false;
+    const float wallDot = wallHit.normal.Dot(forward);
+    if (!(wallDot < -tune[kLedgeWallCosine]))
+        return false;
+
+    const vyk::Vec3 raise{0.0f, 0.0f, tune[kLedgeRaise]};
+    vyk::Vec3 end = start + vector + raise;
+    if (vyk::ProbeLine(start + raise, &end, player, nullptr, kMotionProbeMask, kMotionProbeFlags))
+        return false;
+
+    const vyk::Vec3 over = wall + forward * tune[kLedgeInset] + raise;
+    vyk::Vec3 top = wall + forward * tune[kLedgeInset];
+    vyk::ProbeResult topHit;
+    if (!vyk::ProbeLine(over, &top, player, &topHit, kMotionProbeMask, kMotionProbeFlags) || !Grabbable(topHit) ||
+        !(topHit.normal.z > tune[kLedgeTopCosine]))
+        return false;
+
+    const vyk::Vec3 below{player->Position().x, player->Position().y, top.z};
+    end = below - vyk::Vec3{0.0f, 0.0f, m_state->ledgeHangClearance};
+    if (vyk::ProbeLine(below, &end, player, nullptr, kMotionProbeMask, kMotionProbeFlags))
+        return false;
+
+    end = over;
+    if (vyk::ProbeLine(top, &end, player, nullptr, kMotionProbeMask, kMotionProbeFlags))
+        return false;
+
+    if (ledge) {
+        ledge->wallPoint = wall;
+        ledge->wallNormal = wallHit.normal;
+        ledge->wallDot = wallDot;
+        ledge->top = top;
+        ledge->topNormal = topHit.normal;
+    }
+    return true;
 }
 
 bool MalrekBehavior::MoveTowardPose(const vyk::Vec3& position, const vyk::Vec3& rotation, float step)

@@ -45,6 +45,16 @@ int32_t TurnInPlaceState(float angle, int32_t running);
 bool StepTowardPose(vyk::Vec3* position, vyk::Vec3* rotation, const vyk::Vec3& targetPosition,
                     const vyk::Vec3& targetRotation, float step);
 
+// What FindLedge found: the forward probe's hit on the wall, the wall's normal and its dot product with
+// forward, the point on the ledge's top and the top's normal.
+struct MalrekLedge {
+    vyk::Vec3 wallPoint;
+    vyk::Vec3 wallNormal;
+    float wallDot = 0.0f;
+    vyk::Vec3 top;
+    vyk::Vec3 topNormal;
+};
+
 // A weapon's row of the class data's damage table, with its attacks' damages.
 struct MalrekAttackDamage {
     const char* attack;

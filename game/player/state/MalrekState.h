@@ -347,6 +347,8 @@ public:
     Contact contacts[2];
     // While above 0 no ledge is found.
     float ledgeLockout = 0.0f;
+    // How far below a ledge's top the ground must stay clear for the player to hang from it.
+    float ledgeHangClearance = 0.0f;
     // The class data's weapon damage table (not owned) and the factor its damages take while the flags
     // word's kWeaponBit28 is set.
     const MalrekWeaponDamage* weaponDamages = nullptr;

@@ -202,3 +202,64 @@ TEST_F(MalrekMotionTest, AttackDamageIsLookedUpWithoutRegardToCase)
 }
 
 } // namespace
+
+namespace {
+
+// A block 30 ahead of the player, its top at 60, and ledge tuning that reaches over it.
+class LedgeTest : public MalrekMotionTest {
+protected:
+    LedgeTest()
+    {
+        float* ledge = state->Tune()->ledge;
+        const float values[6] = {50.0f, 40.0f, 10.0f, 30.0f, 0.7f, 0.7f};
+        for (int i = 0; i < 6; ++i)
+            ledge[i] = values[i];
+        state->ledgeHangClearance = 100.0f;
+        collision->wallOn = true;
+        collision->wallX = 30.0f;
+        collision->wallTop = 60.0f;
+    }
+};
+
+TEST_F(LedgeTest, AWallWithALevelTopWithinReachIsALedge)
+{
+    malrek::MalrekLedge ledge;
+    ASSERT_TRUE(mover->FindLedge(&ledge));
+    EXPECT_EQ(ledge.wallPoint, (Vec3{30.0f, 0.0f, 50.0f}));
+    EXPECT_EQ(ledge.wallNormal, (Vec3{-1.0f, 0.0f, 0.0f}));
+    EXPECT_FLOAT_EQ(ledge.wallDot, -1.0f);
+    EXPECT_EQ(ledge.top, (Vec3{40.0f, 0.0f, 60.0f}));
+    EXPECT_EQ(ledge.topNormal, (Vec3{0.0f, 0.0f, 1.0f}));
+    EXPECT_TRUE(state->flags & MalrekState::kForwardBlocked);
+    EXPECT_TRUE(mover->FindLedge(nullptr));
+}
+
+TEST_F(LedgeTest, EachFailedTestLeavesTheRecordAlone)
+{
+    const char* const cases[] = {"locked out",          "no wall ahead",  "wall not facing enough",
+                                 "wall above the raised probe", "top too steep", "standing on the ground"};
+    for (int i = 0; i < 6; ++i) {
+        state->ledgeLockout = 0.0f;
+        collision->wallX = 30.0f;
+        collision->wallTop = 60.0f;
+        collision->floorOn = false;
+        state->Tune()->ledge[4] = 0.7f;
+        state->Tune()->ledge[5] = 0.7f;
+        switch (i) {
+        case 0: state->ledgeLockout = 0.5f; break;
+        case 1: collision->wallX = 45.0f; break;
+        case 2: state->Tune()->ledge[4] = 1.0f; break;
+        case 3: collision->wallTop = 85.0f; break;
+        case 4: state->Tune()->ledge[5] = 1.0f; break;
+        default: collision->floorOn = true; collision->floorZ = 0.0f; break;
+        }
+        const char* why = cases[i];
+        malrek::MalrekLedge ledge;
+        ledge.wallDot = 7.0f;
+        EXPECT_FALSE(mover->FindLedge(&ledge)) << why;
+        EXPECT_EQ(ledge.wallDot, 7.0f) << why;
+        EXPECT_EQ(ledge.top, Vec3()) << why;
+    }
+}
+
+} // namespace
