@@ -1,5 +1,6 @@
 #include "game/player/motion/PlayerMotion.h"
 
+#include "vykSound/core/SoundManager.h"
 #include "vykSys/math/MathUtil.h"
 #include "vykSys/text/String.h"
 
@@ -99,6 +100,20 @@ bool StepTowardPose(vyk::Vec3* position, vyk::Vec3* rotation, const vyk::Vec3& t
         }
     }
     return reached;
+}
+
+int32_t AttackMusicRegister(int32_t level)
+{
+    constexpr int32_t kRegisters[4] = {21, 22, 24, 26};
+    return level >= 1 && level <= 4 ? kRegisters[level - 1] : -1;
+}
+
+void SetAttackMusicCue(int32_t level)
+{
+    const int32_t index = AttackMusicRegister(level);
+    vyk::SoundManager* sounds = vyk::SoundManager::Instance();
+    if (index >= 0 && sounds)
+        sounds->SetMusicRegister(index, 1);
 }
 
 const MalrekAttackDamage* FindAttackDamage(const MalrekWeaponDamage* weapons, int32_t weaponCount,

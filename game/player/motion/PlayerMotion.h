@@ -55,6 +55,11 @@ struct MalrekLedge {
     vyk::Vec3 topNormal;
 };
 
+// The music register an attack of the hit level raises: levels 1 to 4 give 21, 22, 24 and 26; -1 for others.
+int32_t AttackMusicRegister(int32_t level);
+// Sets the attack level's music register to 1; nothing for other levels or without a sound manager.
+void SetAttackMusicCue(int32_t level);
+
 // A weapon's row of the class data's damage table, with its attacks' damages.
 struct MalrekAttackDamage {
     const char* attack;

@@ -1,4 +1,6 @@
 #include "game/player/motion/PlayerMotion.h"
+#include "tests/support/EngineScope.h"
+#include "vykSound/core/SoundManager.h"
 
 #include <gtest/gtest.h>
 
@@ -120,4 +122,22 @@ TEST(PlayerMotionTest, StepTowardPoseMovesByTheStepAndReportsArrival)
     EXPECT_EQ(position, targetPosition);
     float z = rotation.z - targetRotation.z;
     EXPECT_NEAR(std::remainder(z, 6.2831853f), 0.0f, 1e-5f);
+}
+
+TEST(PlayerMotionTest, AttackLevelsOneToFourEachHaveTheirMusicRegister)
+{
+    const int32_t expected[] = {-1, 21, 22, 24, 26, -1};
+    for (int32_t level = 0; level < 6; ++level)
+        EXPECT_EQ(malrek::AttackMusicRegister(level), expected[level]) << level;
+    EXPECT_EQ(malrek::AttackMusicRegister(-3), -1);
+
+    EngineSettings settings;
+    settings.audioOutput = vyk::AudioOutputKind::Offline;
+    EngineScope engine{{EngineService::Sounds}, settings};
+    vyk::SoundManager* sounds = vyk::SoundManager::Instance();
+    ASSERT_NE(sounds, nullptr);
+    malrek::SetAttackMusicCue(3);
+    malrek::SetAttackMusicCue(7);
+    for (int32_t index = 20; index < 28; ++index)
+        EXPECT_EQ(sounds->GetMusicRegister(index), index == 24 ? 1 : 0) << index;
 }
