@@ -145,6 +145,11 @@ public:
     // A grabbable ledge ahead within reach while the player hangs off the ground: a facing wall, free air
     // above it, a level top behind its edge with room over it. The record is left alone without one.
     bool FindLedge(struct MalrekLedge* ledge);
+    // ALIGN_STOP drops the alignment test; the other kinds belong to the stealth-kill and speed-attack
+    // behaviours, which override this: elsewhere they are reported and left unhandled.
+    bool HandleAlignMe(AlignMeMsg& msg) override;
+    // Passed on to the weapon in hand, when there is one.
+    bool HandleWeaponState(WeaponStateMsg& msg) override;
     // The animation state requested on the player, kept as the state's animState.
     void RequestAnimState(int32_t state);
 

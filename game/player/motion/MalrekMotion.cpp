@@ -330,6 +330,31 @@ bool MalrekBehavior::MoveTowardPose(const vyk::Vec3& position, const vyk::Vec3& 
     return reached;
 }
 
+bool MalrekBehavior::HandleAlignMe(AlignMeMsg& msg)
+{
+    switch (msg.alignType) {
+    case AlignMeMsg::ALIGN_STOP:
+        m_alignTest = nullptr;
+        return true;
+    case AlignMeMsg::ALIGN_FOR_STEALTH_KILL:
+        DebugPrint("Malrek got AlignMeMsg::ALIGN_FOR_STEALTH_KILL outside of stealth kill behavior\n");
+        return false;
+    case AlignMeMsg::ALIGN_FOR_SPEED_ATTACK:
+        DebugPrint("Malrek got AlignMeMsg::ALIGN_FOR_SPEED_ATTACK outside of speed attack behavior\n");
+        return false;
+    default:
+        DebugPrint("Malrek got invalid AlignMeMsg::AlignType.\n");
+        return false;
+    }
+}
+
+bool MalrekBehavior::HandleWeaponState(WeaponStateMsg& msg)
+{
+    if (Creature* weapon = m_state->weapon.Get())
+        weapon->HandleMsg(msg);
+    return true;
+}
+
 bool MalrekBehavior::LookupAttackDamage(const char* weapon, const char* attack, float* damage) const
 {
     const MalrekAttackDamage* found =

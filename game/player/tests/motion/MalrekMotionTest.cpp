@@ -17,7 +17,14 @@ using malrek::MalrekBehavior;
 using malrek::MalrekState;
 using vyk::Vec3;
 
-class Mover final : public MalrekBehavior {};
+class Mover final : public MalrekBehavior {
+public:
+    void Align(vyk::TargetTest* test, Creature* target)
+    {
+        m_alignTest = test;
+        m_alignTarget = target;
+    }
+};
 
 class MalrekMotionTest : public PlayerCreatureFixture {
 protected:
@@ -260,6 +267,38 @@ TEST_F(LedgeTest, EachFailedTestLeavesTheRecordAlone)
         EXPECT_EQ(ledge.wallDot, 7.0f) << why;
         EXPECT_EQ(ledge.top, Vec3()) << why;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MalrekMotionTest, AlignMeStopsAlignmentAndReportsTheKindsOfOtherBehaviours)
+{
+    vyk::TargetTest test;
+    test.Reset();
+    mover->Align(&test, other);
+    EXPECT_TRUE(mover->UpdateAlignTarget(0.1f));
+    const struct {
+        int32_t type;
+        bool handled;
+        const char* message;
+    } cases[] = {
+        {-1, true, nullptr},
+        {0, false, "Malrek got AlignMeMsg::ALIGN_FOR_STEALTH_KILL outside of stealth kill behavior"},
+        {1, false, "Malrek got AlignMeMsg::ALIGN_FOR_SPEED_ATTACK outside of speed attack behavior"},
+        {5, false, "Malrek got invalid AlignMeMsg::AlignType."},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        AlignMeMsg msg;
+        msg.alignType = c.type;
+        EXPECT_EQ(mover->HandleAlignMe(msg), c.handled) << c.type;
+        if (c.message) {
+            EXPECT_EQ(log.Count(c.message), 1) << c.type;
+        }
+    }
+    EXPECT_FALSE(mover->UpdateAlignTarget(0.1f));
 }
 
 } // namespace
