@@ -138,6 +138,8 @@ function(vyk_thread_tests)
     # The sound fixtures bring their services up through the engine's one list of services, which the
     # engine test support gives.
     target_link_libraries(threadTests PRIVATE ${modules} testSupport engineTestSupport)
+    # The sound fixtures read files of the game's data.
+    target_compile_definitions(threadTests PRIVATE VYK_GAME_DATA="${PROJECT_SOURCE_DIR}/data")
   endif()
 endfunction()
 

@@ -311,7 +311,7 @@ def box_creature(w, syms):
 
 
 def crate(w, syms):
-    vertices, uvs, indices = box((0.0, 0.5, 0.0), (0.5, 0.5, 0.5), 0)
+    vertices, uvs, indices = box((0.0, 0.0, 0.5), (0.5, 0.5, 0.5), 0)
     w.begin("model", 5)
     w.i32(4)
     w.begin("default", 0)
@@ -328,7 +328,7 @@ def crate(w, syms):
     write_prim_group(w, 0, indices)
     w.end()
     w.begin("collmodl", 2)
-    write_collision(w, syms, *box_collision((0.0, 0.5, 0.0), (0.5, 0.5, 0.5)))
+    write_collision(w, syms, *box_collision((0.0, 0.0, 0.5), (0.5, 0.5, 0.5)))
     w.end()
     w.begin("mdlattr", 0)
     write_attributes(w, syms, ["VertexLighting"])

@@ -3,6 +3,8 @@
 #include "vykAnim/lookup/AnimTables.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <vector>
 
 // One argument of an animation function call, as a compiled script lays it out: the value and its type.
 namespace animargs {
@@ -38,6 +40,20 @@ inline vyk::ArgData Pointer(const void* pointer, uint8_t type)
     arg.value.pointer = pointer;
     arg.type = type;
     return arg;
+}
+
+// A pointer to structure data (a table of numbers the function reads).
+inline vyk::ArgData Structure(const void* data)
+{
+    return Pointer(data, vyk::ArgData::kStructure);
+}
+
+// An argument list as a call receives it: the arguments, then the end entry.
+inline std::vector<vyk::ArgData> Ended(std::initializer_list<vyk::ArgData> args)
+{
+    std::vector<vyk::ArgData> list(args);
+    list.push_back(vyk::ArgData{{}, vyk::ArgData::kEnd});
+    return list;
 }
 
 } // namespace animargs

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "game/camera/view/WeakCreature.h"
 #include "vykRender/camera/Camera.h"
+#include "vykScene/creature/WeakCreature.h"
 #include "vykSys/containers/RefCountPtr.h"
 
 #include <cstdint>

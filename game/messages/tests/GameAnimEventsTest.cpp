@@ -2,6 +2,7 @@
 
 #include "game/messages/RumbleManager.h"
 #include "game/messages/ZR2CreatureBehavior.h"
+#include "tests/support/AnimArgs.h"
 #include "tests/support/EngineScope.h"
 #include "tests/support/GameMsgTypeScope.h"
 #include "tests/support/LogCapture.h"
@@ -27,45 +28,14 @@
 
 namespace animeventtest {
 
+using animargs::Ended;
+using animargs::Int;
+using animargs::Pointer;
+using animargs::Real;
+using animargs::Structure;
+using animargs::Text;
 using vyk::ArgData;
 using vyk::String;
-
-ArgData Int(int32_t value)
-{
-    ArgData arg{};
-    arg.value.integer = value;
-    arg.type = ArgData::kInteger;
-    return arg;
-}
-ArgData Float(float value)
-{
-    ArgData arg{};
-    arg.value.real = value;
-    arg.type = ArgData::kFloat;
-    return arg;
-}
-ArgData Text(const char* text)
-{
-    ArgData arg{};
-    arg.value.text = text;
-    arg.type = ArgData::kString;
-    return arg;
-}
-ArgData Floats(const float* floats)
-{
-    ArgData arg{};
-    arg.value.pointer = floats;
-    arg.type = ArgData::kStructure;
-    return arg;
-}
-
-ArgData SoundCell(vyk::Sound* sound)
-{
-    ArgData arg{};
-    arg.value.pointer = sound;
-    arg.type = ArgData::kSound;
-    return arg;
-}
 
 // An instance that only counts its starts on its sound's counter.
 class CountingInst final : public vyk::SoundInst {
@@ -319,9 +289,9 @@ TEST_F(GameAnimEventsTest, EveryEventPositionSendsItsMessageOrHasItsEffect)
         {3, {}, ""},
         {4, {Int(1)}, ""},
         {5, {Int(1)}, ""},
-        {6, {Int(0), Int(3), Floats(kRotation), Floats(kOffset)}, ""},
+        {6, {Int(0), Int(3), Structure(kRotation), Structure(kOffset)}, ""},
         {7, {Text("")}, ""},
-        {8, {Float(2.0f), Floats(kColour)}, "StartFade 1:2 0.75 0;"},
+        {8, {Real(2.0f), Structure(kColour)}, "StartFade 1:2 0.75 0;"},
         {9, {Text("gate")}, "AnimCheckpoint 'gate';"},
         {10, {Int(6)}, "AniEventSignal 6;"},
         {11, {Int(2), Int(0), Int(0)}, "AniEventWhatToLink 1 2;"},
@@ -329,24 +299,24 @@ TEST_F(GameAnimEventsTest, EveryEventPositionSendsItsMessageOrHasItsEffect)
         {13, {Int(4)}, "AniEventWhatToLink 0 4;"},
         {14, {}, ""},
         {15, {Text("nobody"), Int(0), Int(0)}, ""},
-        {16, {Text("nobody"), Int(0), Int(0), Floats(kRotation), Floats(kOffset)}, ""},
+        {16, {Text("nobody"), Int(0), Int(0), Structure(kRotation), Structure(kOffset)}, ""},
         {17, {Text("nobody")}, ""},
         {18, {Int(3), Int(7)}, "WeaponLink 3 7 0 0;"},
         {19, {Int(3), Int(7)}, "WeaponLink 3 7 1 0;"},
         {20, {Int(3), Int(7)}, "WeaponLink 3 7 1 0;"},
         {21, {Int(3), Int(7)}, "WeaponLink 3 7 2 0;"},
         {22, {Int(3), Int(7)}, "WeaponLink 3 7 2 0;"},
-        {23, {Int(2), Int(5), Int(3), Int(4), Float(1.5f)},
+        {23, {Int(2), Int(5), Int(3), Int(4), Real(1.5f)},
          "NotifyEnemyOfAttack 1 2 5 0 3 4 null null 1.5 0 kind1 0 2 3 1 -1 1;"},
-        {24, {Int(2), Int(5), Int(3), Int(4), Float(1.5f), Float(7.5f)},
+        {24, {Int(2), Int(5), Int(3), Int(4), Real(1.5f), Real(7.5f)},
          "NotifyEnemyOfAttack 1 2 5 0 3 4 null null 1.5 0 kind1 0 2 3 1 7.5 1;"},
-        {25, {Int(2), Int(5), Int(3), Int(4), Float(1.5f), Float(8.5f)},
+        {25, {Int(2), Int(5), Int(3), Int(4), Real(1.5f), Real(8.5f)},
          "NotifyEnemyOfAttack 1 2 5 0 3 4 null null 1.5 0 kind1 8.5 2 3 1 -1 1;"},
-        {26, {Int(2), Int(5), Int(3), Int(4), Float(1.5f), Int(11), Int(12), Float(9.5f)},
+        {26, {Int(2), Int(5), Int(3), Int(4), Real(1.5f), Int(11), Int(12), Real(9.5f)},
          "NotifyEnemyOfAttack 1 2 5 0 3 4 null null 1.5 0 kind1 9.5 11 12 1 -1 1;"},
-        {27, {Int(2), Int(5), Int(3), Int(4), Float(1.5f), Int(11), Int(12), Int(13), Float(6.5f), Float(9.5f)},
+        {27, {Int(2), Int(5), Int(3), Int(4), Real(1.5f), Int(11), Int(12), Int(13), Real(6.5f), Real(9.5f)},
          "NotifyEnemyOfAttack 1 2 5 0 3 4 null null 1.5 0 kind1 9.5 11 12 13 6.5 1;"},
-        {28, {Float(20.0f)}, "NotifyEnemyThatAttackHit 20 self 8 000;"},
+        {28, {Real(20.0f)}, "NotifyEnemyThatAttackHit 20 self 8 000;"},
         {29, {Text("axe"), Text("chop")}, "NotifyEnemyWhichAttackHit 'axe' 'chop';"},
         {30, {Int(9)}, "NotifyEnemyOfUnstoppable 1 9;"},
         {31, {Text("combo")}, "AttackComboTest 'combo';"},
@@ -363,12 +333,12 @@ TEST_F(GameAnimEventsTest, EveryEventPositionSendsItsMessageOrHasItsEffect)
         {42, {Int(1), Int(2), Int(3)}, "Camera_SetShake_Simple 1 2 3;"},
         {43, {}, "ActivateInteractable;"},
         {44, {Int(1), Int(5)}, "ControlBoneOrient 0 1 1 -1 -1 0001;"},
-        {45, {Text("up"), Int(0), Float(45.0f), Float(9.0f)}, "ThrowEnemy 'up' '' 45 9;"},
+        {45, {Text("up"), Int(0), Real(45.0f), Real(9.0f)}, "ThrowEnemy 'up' '' 45 9;"},
         {46, {Int(3)}, "SetHitLevel 3;"},
         {47, {Int(2)}, "PushPullObject 2;"},
         {48, {}, "LoopInteractionTest;"},
         {49, {}, "MissileLaunch;"},
-        {50, {Float(0.5f), Int(0)}, "scales 0.500000 1.000000;"},
+        {50, {Real(0.5f), Int(0)}, "scales 0.500000 1.000000;"},
         {51, {Int(1), Int(6)}, "BlurControl 1 0 0 6 -1 -1 0;"},
         {52, {Int(1), Int(6), Int(7), Int(8), Int(9)}, "BlurControl 1 0 9 6 7 8 0;"},
         {53, {Int(1), Int(1)}, "NotifyEnemyOfGrabAttack 0 1 0 '''''' 0;"},
@@ -377,7 +347,7 @@ TEST_F(GameAnimEventsTest, EveryEventPositionSendsItsMessageOrHasItsEffect)
         {56, {}, "guard: StealthShadowsTurnOn 1;"},
         {57, {}, "guard: StealthShadowsTurnOn 0;"},
         {58, {Int(1)}, "WeaponState 1 0;"},
-        {59, {Int(0), Int(3), Floats(kRotation), Floats(kOffset)}, "AttackHitStartFX none 3 0.51.52.5 456;"},
+        {59, {Int(0), Int(3), Structure(kRotation), Structure(kOffset)}, "AttackHitStartFX none 3 0.51.52.5 456;"},
         {60, {Int(0), Text("mud")}, "GetGameSurfaceName;"},
         {61, {Int(4)}, "StartHitReactSound 4;"},
         {62, {Text("thud")}, "rumble play thud;"},
@@ -386,7 +356,7 @@ TEST_F(GameAnimEventsTest, EveryEventPositionSendsItsMessageOrHasItsEffect)
         {65, {Int(300), Int(1)}, ""},
         {66, {Text("guard"), Text("hello")}, "guard: String 'hello' sender;"},
         {67, {Int(0), Text("guard")}, "guard hidden;"},
-        {68, {Text("guard"), Float(3.0f), Floats(kColour)}, "guard: StartFade 1:3 0.75 0;"},
+        {68, {Text("guard"), Real(3.0f), Structure(kColour)}, "guard: StartFade 1:3 0.75 0;"},
     };
     ASSERT_EQ(std::size(cases), size_t(GameAnimEvents::kEventCount));
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -403,13 +373,13 @@ TEST_F(GameAnimEventsTest, ScaleTimeMaySpareTheCreaturesOwnClassAndAlwaysLeavesC
     creature->timeScaleIndex = 2;
     tick->SetTimeScale(2, 0.75f);
     tick->SetTimeScale(4, 3.0f);
-    std::vector<ArgData> spare = {Float(0.25f), Int(1), ArgData{{}, ArgData::kEnd}};
+    std::vector<ArgData> spare = Ended({Real(0.25f), Int(1)});
     GameAnimEvents::kEvents[50](spare.data(), Owner(creature));
     EXPECT_EQ(tick->TimeScale(2), 0.75f) << "the creature's own class is spared";
     EXPECT_EQ(tick->TimeScale(0), 0.25f);
     EXPECT_EQ(tick->TimeScale(9), 0.25f);
     EXPECT_EQ(tick->TimeScale(4), 1.0f);
-    std::vector<ArgData> all = {Float(0.5f), Int(0), ArgData{{}, ArgData::kEnd}};
+    std::vector<ArgData> all = Ended({Real(0.5f), Int(0)});
     GameAnimEvents::kEvents[50](all.data(), Owner(creature));
     EXPECT_EQ(tick->TimeScale(2), 0.5f);
     EXPECT_EQ(tick->TimeScale(4), 1.0f);
@@ -440,7 +410,7 @@ TEST_F(GameAnimEventsTest, UnansweredQuestionsReadAsNoAndAMissingSurfaceMatchesN
         bool inCombat;
         bool expected;
     } cases[] = {{false, true, false}, {true, false, false}, {true, true, true}};
-    std::vector<ArgData> rumbleName = {Text("buzz"), ArgData{{}, ArgData::kEnd}};
+    std::vector<ArgData> rumbleName = Ended({Text("buzz")});
     for (const auto& test : cases) {
         answering->handles = test.handles;
         answering->inCombat = test.inCombat;
@@ -464,7 +434,7 @@ TEST_F(GameAnimEventsTest, ShowCreatureHidesTheNamedCreatureOrItselfButNeverOnAN
     EXPECT_EQ(Effects(67, {Int(0)}), "hidden;");
     EXPECT_EQ(Effects(67, {Int(0), Text("nobody")}), "");
     EXPECT_EQ(Effects(67, {Int(1), Text("guard")}), "");
-    EXPECT_EQ(Effects(68, {Text("nobody"), Float(1.0f), Floats(kColour)}), "");
+    EXPECT_EQ(Effects(68, {Text("nobody"), Real(1.0f), Structure(kColour)}), "");
     EXPECT_EQ(Effects(66, {Text("nobody"), Text("hi")}), "");
 }
 
@@ -478,7 +448,7 @@ TEST_F(GameAnimEventsTest, AFadeOnANamedCreatureGoesToTheOneOfTheSendersHomeRegi
     Creature* sender = Make("sender", &sent, &crypt);
     // The twin of another region lives first.
     Make("twin", &away, &hall);
-    const std::vector<ArgData> fade = {Text("twin"), Float(2.0f), Floats(kColour), ArgData{{}, ArgData::kEnd}};
+    const std::vector<ArgData> fade = Ended({Text("twin"), Real(2.0f), Structure(kColour)});
     GameAnimEvents::kEvents[68](fade.data(), Owner(sender));
     EXPECT_EQ(away->seen, std::vector<std::string>{"StartFade 1:2 0.75 0"}) << "none in the home region";
 
@@ -526,7 +496,7 @@ TEST_F(GameAnimEventsTest, AVoiceOverPlaysInRangeOfTheOneListenerAndALipStreamAn
         line->started = grunt->started = 0;
         std::vector<ArgData> cells = {Int(9)};
         if (test.sound)
-            cells.insert(cells.begin(), SoundCell(test.sound));
+            cells.insert(cells.begin(), Pointer(test.sound, ArgData::kSound));
         EXPECT_EQ(Effects(3, test.sound ? cells : std::vector<ArgData>{Int(0), Int(9)}), test.seen) << test.what;
         EXPECT_EQ(line->started + grunt->started, test.started) << test.what;
         if (!test.listening)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/camera/view/WeakCreature.h"
+#include "vykScene/creature/WeakCreature.h"
 #include "vykSys/containers/List.h"
 #include "vykSys/containers/RefCountPtr.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/camera/view/WeakCreature.h"
+#include "vykScene/creature/WeakCreature.h"
 #include "vykSys/text/String.h"
 
 #include <cstdint>

@@ -2,7 +2,6 @@
 
 #include "game/ai/CreatureSensor.h"
 #include "game/ai/MobMgr.h"
-#include "game/camera/view/WeakCreature.h"
 #include "game/planning/Polywalker.h"
 #include "game/player/classdata/MalrekClassData.h"
 #include "game/player/gifts/DarkGiftPossessor.h"
@@ -13,6 +12,7 @@
 #include "vykScene/bone/BoneOrientHandle.h"
 #include "vykScene/bone/BoneSpringHandle.h"
 #include "vykScene/collision/TargetTest.h"
+#include "vykScene/creature/WeakCreature.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/List.h"
 #include "vykSys/containers/Map.h"

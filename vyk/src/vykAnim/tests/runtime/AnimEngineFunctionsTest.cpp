@@ -11,6 +11,7 @@
 
 namespace {
 
+using animargs::Ended;
 using animargs::Int;
 using animargs::Real;
 using animargs::Text;
@@ -26,13 +27,6 @@ ArgData Operand(const vyk::AnimTTest* test)
     return arg;
 }
 
-// An argument list with its end entry.
-std::vector<ArgData> Args(std::initializer_list<ArgData> args)
-{
-    std::vector<ArgData> list(args);
-    list.push_back(ArgData{});
-    return list;
-}
 
 // An animation of three states, two clips and two sequences, and an instance whose machine 0 plays in it.
 class EngineFunctionsTest : public testing::Test {
@@ -54,7 +48,7 @@ protected:
     AnimStateMachine& Machine(int32_t index = 0) { return instance.machines[index]; }
     bool Run(int32_t test, std::initializer_list<ArgData> args, int32_t machine = 0)
     {
-        std::vector<ArgData> list = Args(args);
+        std::vector<ArgData> list = Ended(args);
         return lookup.GetTest(test)(&data, &Machine(machine), list.data(), nullptr, nullptr);
     }
     // A test run on machine 0, the result expected.
@@ -75,7 +69,7 @@ protected:
     }
     void Act(int32_t action, std::initializer_list<ArgData> args)
     {
-        std::vector<ArgData> list = Args(args);
+        std::vector<ArgData> list = Ended(args);
         lookup.GetAction(action)(list.data(), &Machine(), nullptr);
     }
 
@@ -147,7 +141,7 @@ TEST_F(EngineFunctionsTest, ClipAtItsEndComparesWithTheOutTimeOnlyWhenPlayingFor
 
 TEST_F(EngineFunctionsTest, LogicTestsCombineTheirOperands)
 {
-    std::vector<ArgData> inWalk = Args({Int(1)});
+    std::vector<ArgData> inWalk = Ended({Int(1)});
     const vyk::AnimTTest yes{nullptr, lookup.GetTest(0)};
     const vyk::AnimTTest no{inWalk.data(), lookup.GetTest(1)};
     const vyk::AnimTTest broken{nullptr, nullptr};

@@ -19,6 +19,7 @@ namespace {
 
 using animargs::Int;
 using animargs::Real;
+using animargs::Structure;
 using posetest::kArm;
 using posetest::kBody;
 using posetest::kHead;
@@ -458,12 +459,6 @@ TEST_F(FunctionStatesTest, NoiseBlendTakesItsNoiseFromATableOfThirteenWordsOnly)
         }
         return first;
     };
-    const auto pointer = [&](const int32_t* at) {
-        ArgData arg{};
-        arg.value.pointer = at;
-        arg.type = ArgData::kStructure;
-        return arg;
-    };
     // Held at (0.1, 0.2, 0.3) by its limits; a gradient noise; an unknown kind; a table cut short.
     const int32_t held = table(0, {5, 5, 5}, {0.1f, 0.2f, 0.3f}, {0.1f, 0.2f, 0.3f}, {});
     const int32_t gradient = table(1, {1, 1, 1}, {-1, -1, -1}, {1, 1, 1}, {});
@@ -479,12 +474,12 @@ TEST_F(FunctionStatesTest, NoiseBlendTakesItsNoiseFromATableOfThirteenWordsOnly)
         bool gradient;
         bool message;
     } cases[] = {
-        {"white", pointer(start + held), true, false, false},
-        {"gradient", pointer(start + gradient), true, true, false},
-        {"unknown kind", pointer(start + unknown), false, false, false},
+        {"white", Structure(start + held), true, false, false},
+        {"gradient", Structure(start + gradient), true, true, false},
+        {"unknown kind", Structure(start + unknown), false, false, false},
         {"integer", Int(held), false, false, true},
-        {"cut short", pointer(end - 1), false, false, true},
-        {"outside", pointer(outside), false, false, true},
+        {"cut short", Structure(end - 1), false, false, true},
+        {"outside", Structure(outside), false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -500,7 +495,7 @@ TEST_F(FunctionStatesTest, NoiseBlendTakesItsNoiseFromATableOfThirteenWordsOnly)
         EXPECT_EQ(dynamic_cast<vyk::GNoise*>(entry->noise.get()) != nullptr, c.gradient);
     }
     // The white noise's limits hold the head at one turn.
-    const int32_t white = FuncState("st_white", kNoiseBlend, {Real(1.0f), Int(kHead), pointer(start + held)});
+    const int32_t white = FuncState("st_white", kNoiseBlend, {Real(1.0f), Int(kHead), Structure(start + held)});
     Walking();
     instance->RequestState(white, nullptr, 1);
     ExpectNear(TransformOf(kHead).rotation, Vec3{0.1f, 0.2f, 0.3f});

@@ -276,6 +276,14 @@ TEST_F(ModelFileTest, CrateIsRigidWithOneColourSet)
     EXPECT_EQ(model->renderData->GetElementAs<vyk::RME_modelcolors>(Slot::diffuse)->Count(), 24);
     EXPECT_EQ(model->renderData->GetElement(Slot::diffuse + 1), nullptr);
     EXPECT_TRUE(model->attributes.GetBool(vyk::ModelKeyword::VertexLighting));
+    // A unit box standing on the ground with z up: its corners at z 0 and 1, centred on the z axis.
+    const auto& positions = model->renderData->GetElementAs<vyk::RME_Vectors>(Slot::position)->records;
+    ASSERT_EQ(positions.Count(), 24);
+    for (int32_t i = 0; i < 24; ++i) {
+        EXPECT_TRUE(positions[i].z == 0.0f || positions[i].z == 1.0f) << i << ": " << positions[i].z;
+        EXPECT_EQ(std::abs(positions[i].x), 0.5f) << i;
+        EXPECT_EQ(std::abs(positions[i].y), 0.5f) << i;
+    }
     std::unique_ptr<CookedModel> cooked = CookAndReload(*model);
     ASSERT_NE(cooked, nullptr);
     EXPECT_EQ(modeltest::ElementDifference(*model->renderData, *cooked->renderData), "");

@@ -24,24 +24,15 @@
 
 namespace {
 
+using animargs::Ended;
 using animargs::Int;
 using animargs::Pointer;
+using animargs::Structure;
 using animargs::Text;
 using vyk::ArgData;
 using vyk::String;
 using vyk::Vec3;
 
-ArgData Floats(const float* floats)
-{
-    return Pointer(floats, ArgData::kStructure);
-}
-// The cells of an event with the end cell after them.
-std::vector<ArgData> Cells(std::initializer_list<ArgData> cells)
-{
-    std::vector<ArgData> list(cells);
-    list.push_back(ArgData{{}, ArgData::kEnd});
-    return list;
-}
 
 // Counts the instances it makes; each one counts as played when started.
 class CountingSound final : public vyk::Sound {
@@ -249,7 +240,7 @@ TEST_F(AnimEventFunctionsTest, SoundsPlayOnlyWithinTheSoundRangeAndTwoDimensiona
     vyk::RefCountPtr<CountingSound> boom(new CountingSound("boom"));
     Creature* creature = Make();
     creature->SetPosRot({3, 4, 0}, {});
-    const std::vector<ArgData> args = Cells({Pointer(boom.Get(), ArgData::kSound)});
+    const std::vector<ArgData> args = Ended({Pointer(boom.Get(), ArgData::kSound)});
     const struct {
         const char* what;
         float range;
@@ -285,7 +276,7 @@ TEST_F(AnimEventFunctionsTest, SoundsPlayOnlyWithinTheSoundRangeAndTwoDimensiona
 TEST_F(AnimEventFunctionsTest, ACellOfAnotherTypeReadsAsNothing)
 {
     const float floats[] = {1, 2, 3};
-    const std::vector<ArgData> args = Cells({Int(0x1234), Text("x"), Floats(floats)});
+    const std::vector<ArgData> args = Ended({Int(0x1234), Text("x"), Structure(floats)});
     const AnimEventArgs values(args.data());
     EXPECT_EQ(values.Text(0), nullptr) << "an integer is never taken as a pointer";
     EXPECT_STREQ(values.TextOrEmpty(0), "");
@@ -301,7 +292,7 @@ TEST_F(AnimEventFunctionsTest, ACellOfAnotherTypeReadsAsNothing)
     // A text event handed an integer where its text belongs does nothing.
     vyk::RefCountPtr<CountingSound> boom(new CountingSound("boom"));
     Creature* creature = Make();
-    const std::vector<ArgData> wrong = Cells({Int(0x1234)});
+    const std::vector<ArgData> wrong = Ended({Int(0x1234)});
     EngineAnimEvents::PlayCreatureSoundInRange(wrong.data(), Owner(creature));
     EngineAnimEvents::PlaySoundInRange(wrong.data(), Owner(creature));
     EngineAnimEvents::BirthCreature(wrong.data(), Owner(creature));
@@ -332,7 +323,7 @@ TEST_F(AnimEventFunctionsTest, BirthedCreaturesAreNamedAfterClassAndParentAndPla
     };
     for (const auto& test : cases) {
         const std::vector<ArgData> args =
-            Cells({Text("imp"), Int(7), Floats(angles), Floats(offset), Int(test.mode)});
+            Ended({Text("imp"), Int(7), Structure(angles), Structure(offset), Int(test.mode)});
         EngineAnimEvents::BirthCreature(args.data(), Owner(parent));
         Creature* born = Tick().FindCreatureByName(String::FromText("imp birthed by witch"));
         ASSERT_NE(born, nullptr) << test.mode;
@@ -344,10 +335,10 @@ TEST_F(AnimEventFunctionsTest, BirthedCreaturesAreNamedAfterClassAndParentAndPla
         Tick().ScheduleCreatureForDeletion(born);
         Tick().DeleteScheduledCreatures();
     }
-    const std::vector<ArgData> unknown = Cells({Text("ghost"), Int(0), Floats(angles), Floats(offset), Int(0)});
+    const std::vector<ArgData> unknown = Ended({Text("ghost"), Int(0), Structure(angles), Structure(offset), Int(0)});
     EngineAnimEvents::BirthCreature(unknown.data(), Owner(parent));
     EXPECT_TRUE(messages.Has({"AniEvent BirthCreature: failed to birth a 'ghost' for creature 'witch'"}));
-    const std::vector<ArgData> empty = Cells({Text(""), Int(0), Floats(angles), Floats(offset), Int(0)});
+    const std::vector<ArgData> empty = Ended({Text(""), Int(0), Structure(angles), Structure(offset), Int(0)});
     EngineAnimEvents::BirthCreature(empty.data(), Owner(parent));
     EXPECT_EQ(messages.Count("failed to birth"), 1) << "an empty class name does nothing";
 }
@@ -361,7 +352,7 @@ TEST_F(AnimEventFunctionsTest, LinkEventsLinkTheAnsweredOrNamedCreatureToTheAnim
     const float position[] = {4, 5, 6};
 
     behavior->target = horse;
-    const std::vector<ArgData> ids = Cells({Int(9), Int(11), Int(12)});
+    const std::vector<ArgData> ids = Ended({Int(9), Int(11), Int(12)});
     EngineAnimEvents::LinkWhatToLink(ids.data(), Owner(creature));
     ASSERT_EQ(AnimOf(horse)->links.size(), 1u);
     EXPECT_EQ(AnimOf(horse)->links[0].parent, AnimOf(creature));
@@ -382,7 +373,7 @@ TEST_F(AnimEventFunctionsTest, LinkEventsLinkTheAnsweredOrNamedCreatureToTheAnim
     EXPECT_EQ(AnimOf(horse)->unlinks, 1);
 
     const std::vector<ArgData> named =
-        Cells({Text("horse"), Int(3), Int(4), Floats(rotation), Floats(position)});
+        Ended({Text("horse"), Int(3), Int(4), Structure(rotation), Structure(position)});
     EngineAnimEvents::LinkToNamedCreatureWithOffset(named.data(), Owner(creature));
     ASSERT_EQ(AnimOf(horse)->links.size(), 2u);
     EXPECT_EQ(AnimOf(horse)->links[1].position, (Vec3{4, 5, 6}));
@@ -391,7 +382,7 @@ TEST_F(AnimEventFunctionsTest, LinkEventsLinkTheAnsweredOrNamedCreatureToTheAnim
     EXPECT_EQ(AnimOf(horse)->links.size(), 3u);
     EngineAnimEvents::UnlinkNamedCreature(named.data(), Owner(creature));
     EXPECT_EQ(AnimOf(horse)->unlinks, 2);
-    const std::vector<ArgData> nobody = Cells({Text("mule"), Int(3), Int(4)});
+    const std::vector<ArgData> nobody = Ended({Text("mule"), Int(3), Int(4)});
     EngineAnimEvents::LinkToNamedCreature(nobody.data(), Owner(creature));
     EngineAnimEvents::UnlinkNamedCreature(nobody.data(), Owner(creature));
     EXPECT_EQ(AnimOf(horse)->links.size(), 3u);
@@ -404,8 +395,8 @@ TEST_F(AnimEventFunctionsTest, CheckpointsSignalsAndMusicRegisters)
 {
     LinkingBehavior* behavior = nullptr;
     Creature* creature = Animated("singer", &behavior);
-    EngineAnimEvents::AnimCheckpoint(Cells({Text("gate")}).data(), Owner(creature));
-    EngineAnimEvents::AnimSignal(Cells({Int(5)}).data(), Owner(creature));
+    EngineAnimEvents::AnimCheckpoint(Ended({Text("gate")}).data(), Owner(creature));
+    EngineAnimEvents::AnimSignal(Ended({Int(5)}).data(), Owner(creature));
     EXPECT_EQ(behavior->checkpoints, (std::vector<std::string>{"gate"}));
     EXPECT_EQ(behavior->signals, (std::vector<int32_t>{5}));
 
@@ -417,7 +408,7 @@ TEST_F(AnimEventFunctionsTest, CheckpointsSignalsAndMusicRegisters)
     for (const auto& test : cases) {
         const int32_t index = test.index >= 0 && test.index <= 255 ? test.index : 9;
         sounds->SetMusicRegister(index, 77);
-        EngineAnimEvents::SetMusicRegisterEvent(Cells({Int(test.index), Int(test.value)}).data(), nullptr);
+        EngineAnimEvents::SetMusicRegisterEvent(Ended({Int(test.index), Int(test.value)}).data(), nullptr);
         EXPECT_EQ(sounds->GetMusicRegister(index), test.set ? test.value : 77) << test.index << " " << test.value;
     }
 }
@@ -437,11 +428,11 @@ TEST_F(AnimEventFunctionsTest, ALinkedSequenceComesFromTheTargetOrTheIndexAndMac
     const vyk::AnimSeq* second = &animation->tables.seqs[1];
 
     // No target: the sequence of the index, none for an index equal to the count.
-    EngineAnimEvents::PlayLinkedSequence(Cells({Int(0), Text("gallop"), Int(1), Int(2)}).data(), &machine,
+    EngineAnimEvents::PlayLinkedSequence(Ended({Int(0), Text("gallop"), Int(1), Int(2)}).data(), &machine,
                                          Owner(creature));
-    EngineAnimEvents::PlayLinkedSequence(Cells({Int(0), Text("gallop"), Int(2), Int(3)}).data(), &machine,
+    EngineAnimEvents::PlayLinkedSequence(Ended({Int(0), Text("gallop"), Int(2), Int(3)}).data(), &machine,
                                          Owner(creature));
-    EngineAnimEvents::PlayLinkedSequence(Cells({Int(0), Text("gallop"), Int(2), Int(0)}).data(), &machine,
+    EngineAnimEvents::PlayLinkedSequence(Ended({Int(0), Text("gallop"), Int(2), Int(0)}).data(), &machine,
                                          Owner(creature));
     ASSERT_EQ(anim->played.size(), 2u);
     EXPECT_EQ(anim->played[0].sequence, second);
@@ -453,10 +444,10 @@ TEST_F(AnimEventFunctionsTest, ALinkedSequenceComesFromTheTargetOrTheIndexAndMac
     // A target's answered sequence wins when its flag word is 0.
     behavior->target = horse;
     horseBehavior->sequence = first;
-    EngineAnimEvents::PlayLinkedSequence(Cells({Int(0), Text("gallop"), Int(1), Int(0)}).data(), &machine,
+    EngineAnimEvents::PlayLinkedSequence(Ended({Int(0), Text("gallop"), Int(1), Int(0)}).data(), &machine,
                                          Owner(creature));
     horseBehavior->flags = 1;
-    EngineAnimEvents::PlayLinkedSequence(Cells({Int(0), Text("gallop"), Int(1), Int(0)}).data(), &machine,
+    EngineAnimEvents::PlayLinkedSequence(Ended({Int(0), Text("gallop"), Int(1), Int(0)}).data(), &machine,
                                          Owner(creature));
     ASSERT_EQ(anim->played.size(), 4u);
     EXPECT_EQ(anim->played[2].sequence, first);

@@ -4,7 +4,7 @@
 #include "vykSys/containers/Handle.h"
 #include "vykSys/containers/RefCountPtr.h"
 
-// A creature held without keeping it: it reads null once the creature is deleted, so that a camera never
+// A creature held without keeping it: it reads null once the creature is deleted, so that its holder never
 // touches a creature that the level's teardown or a script took away.
 class WeakCreature {
 public:
