@@ -41,6 +41,8 @@ public:
     // Walks from the current face toward the target with the flags; returns the position reached.
     vyk::Vec3 Walk(const vyk::Vec3& target, uint32_t flags);
 
+    // Without a planner no walker walks: movers place themselves.
+    bool IsWalking() const { return false; }
     const vyk::Vec3& Position() const { return m_position; }
     const void* Face() const { return m_face; }
 

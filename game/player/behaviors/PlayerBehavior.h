@@ -7,9 +7,14 @@
 #include <cstdint>
 
 class Creature;
+class Polywalker;
 struct ReactEntry;
 namespace vyk {
+class ProcessMsg;
+struct AnimMotion;
+struct ProbeResult;
 struct TargetTest;
+struct Vec3;
 }
 
 namespace malrek {
@@ -105,6 +110,48 @@ public:
 
     MalrekState* GetState() const { return m_state; }
     Creature* GetPlayer() const;
+
+    // Advances the player's animation by the message's time step (consumed holds the time used) and
+    // applies the root motion: forward or backward translation zeroed against an active front or back
+    // contact with blockLateral, the scales applied, then either the motion written to motionOut (nothing
+    // moves) or the creature moved (the slide rule while sliding, through the walker when it walks).
+    int32_t Animate(const vyk::ProcessMsg& msg, float* consumed, bool blockLateral,
+                    const vyk::Vec3* translationScale = nullptr, const vyk::Vec3* rotationScale = nullptr,
+                    Polywalker* walker = nullptr, vyk::AnimMotion* motionOut = nullptr);
+    // The position and rotation the root motion, scaled, would lead to, with the slide rule.
+    void ComputeMove(const vyk::AnimMotion& motion, vyk::Vec3* position, vyk::Vec3* rotation, float scaleX,
+                     float scaleY, float scaleZ) const;
+    // Animate, then the move kept off both touching creatures and the slope, then placed.
+    int32_t AnimateWithContacts(const vyk::ProcessMsg& msg, float* consumed, const vyk::Vec3* translationScale);
+    // Keeps the requested new position from walking into the creature of the contact slot.
+    void ContactStep(int32_t slot, float minDistance, float consumed, vyk::Vec3* newPosition);
+    // Whether the alignment target passes the alignment test; false without either.
+    bool UpdateAlignTarget(float consumed);
+    // Turns the heading with the left stick's horizontal axis, past the class data's dead zone.
+    void TurnWithStick(float rate, float dt, bool digital);
+    // Turns toward the engage target, at most the chosen tuning rate times rateScale; with keepDistance
+    // >= 0 position is where the player should stand that far from the target.
+    void TurnTowardTarget(float rateScale, float keepDistance, float* heading, vyk::Vec3* position,
+                          bool turnAnimation);
+    // Turns by the angle at once (snap) or by a turn animation.
+    void TurnInPlace(bool snap, float angle);
+    // The probe at ledge height along forward; its hit is kept in the flags word's kForwardBlocked bit.
+    bool ForwardProbe(vyk::Vec3* start, vyk::Vec3* end, vyk::Vec3* vector, vyk::ProbeResult* result);
+    // Moves the creature toward the pose by one step; true when it arrived in this call.
+    bool MoveTowardPose(const vyk::Vec3& position, const vyk::Vec3& rotation, float step);
+    // The damage of the weapon's attack from the class data's table, names compared without regard to
+    // case; false with a message when the table lacks it.
+    bool LookupAttackDamage(const char* weapon, const char* attack, float* damage) const;
+    // A grabbable ledge ahead within reach while the player hangs off the ground: a facing wall, free air
+    // above it, a level top behind its edge with room over it. The record is left alone without one.
+    bool FindLedge(struct MalrekLedge* ledge);
+    // ALIGN_STOP drops the alignment test; the other kinds belong to the stealth-kill and speed-attack
+    // behaviours, which override this: elsewhere they are reported and left unhandled.
+    bool HandleAlignMe(AlignMeMsg& msg) override;
+    // Passed on to the weapon in hand, when there is one.
+    bool HandleWeaponState(WeaponStateMsg& msg) override;
+    // The animation state requested on the player, kept as the state's animState.
+    void RequestAnimState(int32_t state);
 
 protected:
     MalrekState* m_state = nullptr;

@@ -40,6 +40,8 @@ class InterestingEventMsg;
 
 namespace malrek {
 
+struct MalrekWeaponDamage;
+
 // The player's state: everything that survives the constant replacement of player behaviours. It owns the
 // dark gifts (as their possessor), the react rules' test history, the tuning record and the aura; it
 // answers the react rules' player flags and asks creatures with game messages before the rules may start a
@@ -62,6 +64,10 @@ public:
         kWeaponBit28 = 1u << 28,
         kNoSuperJump = 1u << 21,
         kInCinematic = 1u << 24,
+        // The two turn-rate choices of the engage turn; the ledge-height probe forward hit.
+        kTurnRateSecond = 1u << 17,
+        kTurnRateThird = 1u << 18,
+        kForwardBlocked = 1u << 22,
     };
     // Stick directions.
     enum Stick : int32_t { kStickNone, kStickForward, kStickBackward, kStickLeft, kStickRight };
@@ -327,6 +333,27 @@ public:
     bool stickDirectionChanged = false;
     // The player's two walkers over the planner's faces.
     Polywalker walkers[2];
+    // The animation state the player last requested.
+    int32_t animState = 0;
+    // The slope the player slides on while the movement state is 1.
+    vyk::Vec3 slideNormal;
+    // A creature the player touches in front and behind, with its position at the last contact step.
+    struct Contact {
+        bool active = false;
+        WeakCreature creature;
+        vyk::Vec3 lastPosition;
+    };
+    enum ContactSlot : int32_t { kContactFront = 0, kContactBack = 1 };
+    Contact contacts[2];
+    // While above 0 no ledge is found.
+    float ledgeLockout = 0.0f;
+    // How far below a ledge's top the ground must stay clear for the player to hang from it.
+    float ledgeHangClearance = 0.0f;
+    // The class data's weapon damage table (not owned) and the factor its damages take while the flags
+    // word's kWeaponBit28 is set.
+    const MalrekWeaponDamage* weaponDamages = nullptr;
+    int32_t weaponDamageCount = 0;
+    float weaponDamageFactor = 1.0f;
 
 private:
     // The push target's answer for the direction (0 push, 2 pull).

@@ -12,6 +12,7 @@
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/behavior/CreatureBehavior.h"
 #include "vykScene/collision/CollisionManager.h"
+#include "vykScene/collision/ProbeResult.h"
 #include "vykScene/creature/CommonSpaceManager.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureFactory.h"
@@ -35,9 +36,11 @@ public:
     };
 
     bool Probe(const vyk::Vec3& start, const vyk::Vec3& delta, vyk::Vec3* end, float, const vyk::Collideable*,
-               vyk::ProbeResult*, uint32_t mask, const vyk::ProbeOptions&) override
+               vyk::ProbeResult* result, uint32_t mask, const vyk::ProbeOptions&) override
     {
         probes.push_back({start, {start.x + delta.x, start.y + delta.y, start.z + delta.z}, mask});
+        if (wallOn && HitWall(start, delta, end, result))
+            return true;
         if (!floorOn || start.z < floorZ || start.z + delta.z > floorZ)
             return false;
         *end = {start.x, start.y, floorZ};
@@ -46,8 +49,48 @@ public:
 
     bool floorOn = false;
     float floorZ = 0.0f;
+    // A block filling x >= wallX below z = wallTop; a segment starting in it or on its surface does not
+    // hit it.
+    bool wallOn = false;
+    float wallX = 0.0f;
+    float wallTop = 0.0f;
     std::vector<struct Probe> probes;
+
+private:
+    bool HitWall(const vyk::Vec3& start, const vyk::Vec3& delta, vyk::Vec3* end, vyk::ProbeResult* result) const;
 };
+
+inline bool FloorCollision::HitWall(const vyk::Vec3& start, const vyk::Vec3& delta, vyk::Vec3* end,
+                                    vyk::ProbeResult* result) const
+{
+    constexpr float kNever = 1e30f;
+    float enterX = 0.0f;
+    float exitX = kNever;
+    if (start.x < wallX) {
+        if (delta.x <= 0.0f)
+            return false;
+        enterX = (wallX - start.x) / delta.x;
+    } else if (delta.x < 0.0f) {
+        exitX = (wallX - start.x) / delta.x;
+    }
+    float enterZ = 0.0f;
+    float exitZ = kNever;
+    if (start.z > wallTop) {
+        if (delta.z >= 0.0f)
+            return false;
+        enterZ = (wallTop - start.z) / delta.z;
+    } else if (delta.z > 0.0f) {
+        exitZ = (wallTop - start.z) / delta.z;
+    }
+    const float enter = enterX > enterZ ? enterX : enterZ;
+    const float exit = exitX < exitZ ? exitX : exitZ;
+    if (!(enter > 0.0f) || enter > 1.0f || enter > exit)
+        return false;
+    *end = {start.x + delta.x * enter, start.y + delta.y * enter, start.z + delta.z * enter};
+    if (result)
+        result->normal = enterX > enterZ ? vyk::Vec3{-1.0f, 0.0f, 0.0f} : vyk::Vec3{0.0f, 0.0f, 1.0f};
+    return true;
+}
 
 class PlayerCreatureFixture : public ::testing::Test {
 protected:
