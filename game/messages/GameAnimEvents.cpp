@@ -3,6 +3,7 @@
 #include "game/messages/ClipAndBoneID.h"
 #include "game/messages/RumbleManager.h"
 #include "game/messages/ZR2Msg.h"
+#include "vykRender/renderdata/AnimationInst.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/level/AnimEventFunctions.h"

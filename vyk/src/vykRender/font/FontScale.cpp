@@ -3,6 +3,7 @@
 #include "vykRender/device/RenderDevice.h"
 #include "vykRender/device/TextRenderer.h"
 #include "vykRender/font/PixmapFont.h"
+#include "vykRender/texture/Pixmap.h"
 
 namespace vyk {
 

@@ -19,6 +19,7 @@
 #include "vykScene/template/EtemplateHeader.h"
 #include "vykScene/template/EtpFile.h"
 #include "vykScene/template/TuneData.h"
+#include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSys/containers/Set.h"
 #include "vykSys/log/DebugLog.h"

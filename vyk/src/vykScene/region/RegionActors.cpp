@@ -16,6 +16,7 @@
 #include "vykScene/region/RegionScripts.h"
 #include "vykScene/template/EtemplateHeader.h"
 #include "vykScene/template/StructImage.h"
+#include "vykScene/world/CellGroup.h"
 #include "vykScene/world/CellMarker.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykScript/runtime/Package.h"

@@ -18,6 +18,7 @@
 #include "vykScene/region/RegionManager.h"
 #include "vykScene/template/ActorData.h"
 #include "vykScene/template/ScriptIdentifier.h"
+#include "vykScene/world/CellGroup.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykScript/package/PackageBinaryLoader.h"
 #include "vykScript/package/PackageSourceLoader.h"

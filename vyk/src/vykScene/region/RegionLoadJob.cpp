@@ -4,6 +4,7 @@
 #include "vykApp/frame/GameSpecificBase.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/fs/FileSystem.h"
+#include "vykFile/resource/ResSet.h"
 #include "vykFile/resource/ResourceBuild.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
