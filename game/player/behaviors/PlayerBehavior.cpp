@@ -120,6 +120,20 @@ PlayerBehavior* PlayerBehavior::TakeSubReplacement(void** record)
     return sub->m_replacement;
 }
 
+bool PlayerBehavior::InstallSubReplacement()
+{
+    void* record = nullptr;
+    PlayerBehavior* replacement = TakeSubReplacement(&record);
+    if (!replacement)
+        return false;
+    // The old sub-behaviour gives the replacement up before it is destroyed, so that it does not take it
+    // along.
+    static_cast<PlayerBehavior*>(SubBehavior())->ReleaseReplacement();
+    SetSubBehavior(replacement, record);
+    FreePlayerInitData(record);
+    return true;
+}
+
 namespace malrek {
 
 void MalrekBehavior::Init(const void* initData)
@@ -135,20 +149,6 @@ void MalrekBehavior::Init(const void* initData)
 Creature* MalrekBehavior::GetPlayer() const
 {
     return dynamic_cast<Creature*>(GetCreature());
-}
-
-bool MalrekBehavior::InstallSubReplacement()
-{
-    void* record = nullptr;
-    PlayerBehavior* replacement = TakeSubReplacement(&record);
-    if (!replacement)
-        return false;
-    // The old sub-behaviour gives the replacement up before it is destroyed, so that it does not take it
-    // along.
-    static_cast<PlayerBehavior*>(SubBehavior())->ReleaseReplacement();
-    SetSubBehavior(replacement, record);
-    FreePlayerInitData(record);
-    return true;
 }
 
 bool MalrekBehavior::DispatchMsg(vyk::Msg& msg)

@@ -65,6 +65,10 @@ public:
         m_replacementInitData = nullptr;
     }
 
+protected:
+    // Takes the sub-behaviour's pending replacement, if any, and installs it; true when one was installed.
+    bool InstallSubReplacement();
+
 private:
     // The player state the change is recorded in; null outside a player behaviour.
     virtual malrek::MalrekState* ChangeState() { return nullptr; }
@@ -161,8 +165,6 @@ protected:
 
 private:
     MalrekState* ChangeState() override { return m_state; }
-    // Takes the sub-behaviour's pending replacement, if any, and installs it; true when one was installed.
-    bool InstallSubReplacement();
 };
 
 // The creator of the b_ name in the react tables; null for a name they lack.

@@ -192,18 +192,6 @@ void MalrekTopLevelBehavior::ChangeSubBehavior(vyk::BehaviorCreator creator, con
     m_state.RecordBehaviorChange(creator);
 }
 
-bool MalrekTopLevelBehavior::InstallSubReplacement()
-{
-    void* record = nullptr;
-    PlayerBehavior* replacement = TakeSubReplacement(&record);
-    if (!replacement)
-        return false;
-    static_cast<PlayerBehavior*>(SubBehavior())->ReleaseReplacement();
-    SetSubBehavior(replacement, record);
-    FreePlayerInitData(record);
-    return true;
-}
-
 bool MalrekTopLevelBehavior::HandleMsg(vyk::Msg& msg)
 {
     if (Creature::CommonIndexOf(msg) == vyk::ProcessMsg::kCommonIndex) {

@@ -134,8 +134,6 @@ private:
 
     // Stealth when the selected gift is not usable and stealth is, else none.
     void SelectUsableGift();
-    // Installs the player behaviour's pending replacement; true when there was one.
-    bool InstallSubReplacement();
 
     bool m_combatTestSuspended = false;
     bool m_combatTimerRunning = false;
