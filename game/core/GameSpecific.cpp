@@ -194,14 +194,12 @@ bool GameSpecific::StartCameraOnBox()
     });
     if (!box)
         return false;
-    view->SpawnGameCamera();
-    GameCamera* camera = view->GetGameCamera();
-    if (!camera)
+    // The box takes the player's place: the camera follows it as it follows the player.
+    GameCameraLink link;
+    link.SpawnGameCamera();
+    if (!view->GetGameCamera())
         return false;
-    camera->SetCurrentSetupByName(vyk::String::FromText("normal"));
-    camera->Follow(box, true, nullptr);
-    view->SetMode(1);
-    camera->Update(0.0f);
+    link.FollowPlayer(box);
     return true;
 }
 
