@@ -119,6 +119,8 @@ public:
         int32_t groundState = 0;
     } motion;
     Creature* spawnedCreature = nullptr;
+    // While set, the player may feed: the state asks feeding candidates, the awareness keeps one.
+    bool feedingAllowed = true;
     bool healthDrain = true;
     float frameCountdown = 0.0f;
     MalrekHealth* Health() const { return m_health.get(); }

@@ -11,6 +11,7 @@
 #include "game/player/lore/MalrekHealth.h"
 #include "game/player/lore/MalrekLore.h"
 #include "game/player/react/ReactRuleSet.h"
+#include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekTuning.h"
 #include "game/ui/GameUI.h"
 #include "vykApp/frame/GameBase.h"
@@ -70,7 +71,7 @@ const FlagTest kFlagTests[] = {
     [](MalrekState& s) { return s.CanPush(nullptr); },
     [](MalrekState& s) { return s.CanPull(nullptr); },
     [](MalrekState& s) { return s.CanGrab(); },
-    [](MalrekState&) { return false; },
+    [](MalrekState& s) { return s.CanBloodSuck(); },
     [](MalrekState& s) { return s.GetSelected() == kDarkGiftCharm; },
     [](MalrekState& s) { return s.GetSelected() == kDarkGiftFury; },
     [](MalrekState& s) { return s.GetSelected() == kDarkGiftRupture; },
@@ -405,6 +406,18 @@ bool MalrekState::CanPush(vyk::Behavior* asking)
 bool MalrekState::CanPull(vyk::Behavior* asking)
 {
     return CanMovePushTarget(asking, 2);
+}
+
+bool MalrekState::CanBloodSuck()
+{
+    Creature* candidate = bloodSuckCandidate.Get();
+    if (!topLevel || !topLevel->feedingAllowed || !candidate)
+        return false;
+    BloodSuckQueryMsg query;
+    if (!candidate->HandleMsg(query) || query.answer != 1)
+        return false;
+    bloodSuckTarget.Set(candidate);
+    return true;
 }
 
 bool MalrekState::CanGrab()

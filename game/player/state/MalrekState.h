@@ -40,6 +40,7 @@ class InterestingEventMsg;
 
 namespace malrek {
 
+class MalrekTopLevelBehavior;
 struct MalrekWeaponDamage;
 
 // The player's state: everything that survives the constant replacement of player behaviours. It owns the
@@ -354,6 +355,15 @@ public:
     const MalrekWeaponDamage* weaponDamages = nullptr;
     int32_t weaponDamageCount = 0;
     float weaponDamageFactor = 1.0f;
+
+    // The root behaviour and feeding.
+    // The root behaviour sets itself when it is made; it says whether the player may feed.
+    void SetTopLevelBehavior(MalrekTopLevelBehavior* root) { topLevel = root; }
+    MalrekTopLevelBehavior* TopLevelBehavior() const { return topLevel; }
+    // While the root behaviour allows feeding, asks the candidate: one that answers 1 becomes the
+    // blood-suck target. No root behaviour or no candidate answers false.
+    bool CanBloodSuck();
+    MalrekTopLevelBehavior* topLevel = nullptr;
 
 private:
     // The push target's answer for the direction (0 push, 2 pull).

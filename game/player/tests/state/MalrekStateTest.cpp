@@ -6,6 +6,7 @@
 #include "game/player/lore/MalrekHealth.h"
 #include "game/player/lore/MalrekLore.h"
 #include "game/player/react/ReactRuleSet.h"
+#include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekState.h"
 #include "game/player/state/MalrekTuning.h"
 #include "game/player/tests/MalrekClassImage.h"
@@ -43,6 +44,12 @@ public:
         mover = msg.mover;
         msg.canMove = canMove;
         return answersGrid;
+    }
+    bool HandleBloodSuckQuery(BloodSuckQueryMsg& msg) override
+    {
+        ++feedQueries;
+        msg.answer = feedAnswer;
+        return answersFeed;
     }
     bool HandleStealthKillQuery(StealthKillQueryMsg& msg) override
     {
@@ -114,6 +121,9 @@ public:
     bool allowsKill = true;
     int32_t state = -1;
     int32_t killQueries = 0;
+    bool answersFeed = true;
+    int32_t feedAnswer = 1;
+    int32_t feedQueries = 0;
     std::vector<int32_t> directions;
     std::vector<int32_t> selections;
     Creature* mover = nullptr;
@@ -316,6 +326,47 @@ TEST_F(MalrekStateTest, APushTargetThatDoesNotAnswerCountsAsMovable)
     tick->ScheduleCreatureForDeletion(state->pushTarget.Get());
     tick->DeleteScheduledCreatures();
     EXPECT_FALSE(state->CanPush(nullptr));
+}
+
+TEST_F(MalrekStateTest, FeedingAsksTheCandidateOnlyWhileTheRootAllowsIt)
+{
+    malrek::MalrekTopLevelBehavior root(new MalrekTuning);
+    EXPECT_EQ(root.State().TopLevelBehavior(), &root) << "the root's own state points back to it";
+    Answering* victim = nullptr;
+    Creature* candidate = Make(Vec3{30.0f, 0.0f, 0.0f}, 0.0f, &victim);
+    state->bloodSuckCandidate.Set(candidate);
+    EXPECT_FALSE(state->CanBloodSuck()) << "no root behaviour";
+    state->SetTopLevelBehavior(&root);
+    struct Case {
+        const char* name;
+        bool allowed;
+        bool answers;
+        int32_t answer;
+        bool expected;
+        int32_t queries;
+    };
+    const Case cases[] = {
+        {"the candidate answers 1", true, true, 1, true, 1},
+        {"another answer refuses", true, true, 0, false, 1},
+        {"the preset answer refuses", true, true, -1, false, 1},
+        {"an unhandled query refuses even with 1", true, false, 1, false, 1},
+        {"the root forbids feeding: nobody is asked", false, true, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        state->bloodSuckTarget.Set(nullptr);
+        root.feedingAllowed = c.allowed;
+        victim->answersFeed = c.answers;
+        victim->feedAnswer = c.answer;
+        victim->feedQueries = 0;
+        EXPECT_EQ(state->PlayerFlag(21), c.expected) << c.name;
+        EXPECT_EQ(victim->feedQueries, c.queries) << c.name;
+        EXPECT_EQ(state->bloodSuckTarget.Get(), c.expected ? candidate : nullptr) << c.name;
+    }
+    root.feedingAllowed = true;
+    victim->answersFeed = true;
+    tick->ScheduleCreatureForDeletion(candidate);
+    tick->DeleteScheduledCreatures();
+    EXPECT_FALSE(state->CanBloodSuck()) << "a candidate deleted meanwhile is none";
 }
 
 TEST_F(MalrekStateTest, StealthKillAsksTheTargetAfterFacingAndDistance)
