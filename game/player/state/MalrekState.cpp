@@ -95,7 +95,7 @@ const FlagTest kFlagTests[] = {
     [](MalrekState& s) { return s.stickDirection == MalrekState::kStickRight; },
     [](MalrekState& s) { return s.stickDirection != MalrekState::kStickNone; },
     [](MalrekState& s) { return s.selectedCreature.Get() != nullptr; },
-    [](MalrekState&) { return false; },
+    [](MalrekState& s) { return s.IsDrawSheathRunning(); },
     [](MalrekState&) { return false; },
     [](MalrekState&) { return false; },
     [](MalrekState&) { return false; },
@@ -420,12 +420,44 @@ bool MalrekState::CanBloodSuck()
     return true;
 }
 
+bool MalrekState::IsDrawSheathRunning() const
+{
+    auto* machines = dynamic_cast<vyk::AnimMachineInstance*>(creature ? creature->GetAnimationInst() : nullptr);
+    return machines && machines->IsDrawSheathRunning();
+}
+
+namespace {
+
+void ReapplyModelPose(Creature* model)
+{
+    vyk::AnimationInst* animation = model ? model->GetAnimationInst() : nullptr;
+    if (animation && animation->HasSource())
+        animation->ReapplyPose();
+}
+
+} // namespace
+
+void MalrekState::RefreshWeaponPose()
+{
+    ReapplyModelPose(weapon.Get());
+}
+
+void MalrekState::RefreshAccessoryPoses()
+{
+    for (const Accessory& accessory : accessories)
+        ReapplyModelPose(accessory.creature.Get());
+}
+
 bool MalrekState::CanGrab()
 {
     grabCachePosition = GetPosition();
     grabCacheRotation = GetRotation();
     Creature* target = engageTarget.Get();
-    if (timers[kReGrabTimer] > 0.0f || !target || !IsInCombatMode() || grabBlocked != 0)
+    if (timers[kReGrabTimer] > 0.0f || !target || !IsInCombatMode())
+        return false;
+    if (vyk::AnimationInst* animation = target->GetAnimationInst(); animation && animation->FlagChannelOn(kBodyMachine))
+        return false;
+    if (grabBlocked != 0)
         return false;
     return m_tune->targetTests[0].TestTarget(grabCachePosition, grabCacheRotation, target->GetAnimationInst(),
                                              creature, target);
@@ -622,6 +654,8 @@ void MalrekState::DropWeapon()
             held->SetPosRot(vyk::Vec3{end.x, end.y, end.z + kWeaponDropRest}, held->Rotation());
         weapon.Set(nullptr);
     }
+    if (vyk::AnimationInst* animation = creature ? creature->GetAnimationInst() : nullptr)
+        animation->RequestState(-1, static_cast<vyk::AnimOwner*>(creature), kWeaponInHandLayer);
     flags &= ~(kHasWeapon | kWeaponInHand | kMissileWeaponInHand | kWeaponBit28);
     weaponSlot = -1;
 }
@@ -636,8 +670,8 @@ void MalrekState::PutWeaponAway(bool running)
     held->HandleMsg(request);
     if (request.sequence && request.sequence->sequence) {
         if (auto* machines = dynamic_cast<vyk::AnimMachineInstance*>(creature ? creature->GetAnimationInst() : nullptr))
-            machines->PlayMachineSequence(kWeaponLayer, request.sequence->sequence, nullptr,
-                                          static_cast<vyk::AnimOwner*>(creature));
+            machines->PlayDrawSheathSequence(kWeaponLayer, request.sequence->sequence, nullptr,
+                                             static_cast<vyk::AnimOwner*>(creature));
     } else {
         DebugPrint("Malrek's Current weapon doesn't have animation '%s'\n", name);
     }

@@ -356,7 +356,17 @@ public:
     int32_t weaponDamageCount = 0;
     float weaponDamageFactor = 1.0f;
 
-    // The root behaviour and feeding.
+    // The root behaviour and feeding; what the animations report of weapons and grabs.
+    // The machine a weapon in hand holds its pose on; a dropped weapon ends it.
+    static constexpr int32_t kWeaponInHandLayer = 8;
+    // The machine of a creature's body: a target whose clip there has its flag channel on forbids grabs.
+    static constexpr int32_t kBodyMachine = 0;
+    // Whether the player's animation reports a draw or a sheath in progress.
+    bool IsDrawSheathRunning() const;
+    // The weapon's pose, then each accessory's, read and applied again where the model has an active
+    // animation, so that they follow the player's bones after it moved within the frame.
+    void RefreshWeaponPose();
+    void RefreshAccessoryPoses();
     // The root behaviour sets itself when it is made; it says whether the player may feed.
     void SetTopLevelBehavior(MalrekTopLevelBehavior* root) { topLevel = root; }
     MalrekTopLevelBehavior* TopLevelBehavior() const { return topLevel; }

@@ -16,6 +16,8 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingRenderDevice.h"
 #include "tests/support/TestGameEffects.h"
+#include "vykAnim/system/Animation.h"
+#include "vykAnim/tests/FakeAnimationInst.h"
 #include "vykInput/channels/ChannelSource.h"
 #include "vykRender/effect/EffectManager.h"
 #include "vykRender/effect/ParticleEffect.h"
@@ -94,6 +96,12 @@ public:
         weaponStates.push_back(msg.state);
         return true;
     }
+    bool HandleRequestAnimSeq(vyk::RequestAnimSeqMsg& msg) override
+    {
+        sequenceRequests.push_back(msg.sequenceName);
+        msg.sequence = sequence;
+        return sequence.Get() != nullptr;
+    }
     bool HandleStartFade(vyk::StartFadeMsg& msg) override
     {
         fades.push_back({msg.durations[0], msg.colours[0]});
@@ -112,6 +120,8 @@ public:
     std::vector<Creature*> links;
     std::vector<Creature*> unlinks;
     std::vector<int32_t> weaponStates;
+    std::vector<std::string> sequenceRequests;
+    vyk::RefCountPtr<vyk::AnimSeqHandle> sequence;
     std::vector<bool> shadows;
     std::vector<Event> events;
     std::vector<Fade> fades;
@@ -164,6 +174,62 @@ private:
     std::vector<std::string>* m_log;
 };
 
+// A creature's animation instance over the test's tables: a sequence played on a machine stands at its
+// first clip there, and what the state reads or refreshes is kept.
+class PosedAnimation final : public FakeAnimationInst {
+public:
+    explicit PosedAnimation(const vyk::AnimTables* tables) : m_tables(tables) {}
+
+    int32_t PlayMachineSequence(int32_t machine, const vyk::AnimSeq* sequence, const vyk::AnimTransition* transition,
+                                void* owner) override
+    {
+        FakeAnimationInst::PlayMachineSequence(machine, sequence, transition, owner);
+        ForgetDrawSheath(machine);
+        machines[machine].tables = m_tables;
+        machines[machine].sequence = sequence;
+        machines[machine].sequenceEntry = sequence ? sequence->first : nullptr;
+        return 1;
+    }
+    int32_t RequestState(int32_t index, vyk::AnimOwner* owner, int32_t machine) override
+    {
+        ForgetDrawSheath(machine);
+        return FakeAnimationInst::RequestState(index, owner, machine);
+    }
+    bool FlagChannelOn(int32_t machine) override { return machine == 0 && bodyFlag; }
+    bool HasSource() const override { return active; }
+    int32_t ReapplyPose() override
+    {
+        ++reapplied;
+        return 0;
+    }
+
+    bool bodyFlag = false;
+    bool active = true;
+    int32_t reapplied = 0;
+
+private:
+    const vyk::AnimTables* m_tables;
+};
+
+// The animation of the class "animated": one sequence of one clip, played by PosedAnimation instances.
+class PosedAnimationSource final : public vyk::Animation {
+public:
+    PosedAnimationSource()
+    {
+        m_tables.clips.Add(vyk::AnimClip{0.0f, 1.0f, 1.0f, nullptr, nullptr, nullptr, nullptr, nullptr, "draw"});
+        m_entries[0] = {0, nullptr};
+        m_entries[1] = {-1, nullptr};
+        m_sequence = {m_entries, nullptr, "sq_draw"};
+    }
+    vyk::AnimationInst* CreateInstance(const vyk::Skeleton*) override { return new PosedAnimation(&m_tables); }
+    const vyk::AnimSeq* Sequence() const { return &m_sequence; }
+
+private:
+    vyk::AnimTables m_tables;
+    vyk::AnimSeqEntry m_entries[2];
+    vyk::AnimSeq m_sequence;
+};
+
 class TestUI final : public GameUI {
 public:
     bool HudHoldsLookInput() const override { return false; }
@@ -212,9 +278,10 @@ protected:
     }
 
     // A creature at the position with the heading, answering as its behaviour is set.
-    Creature* Make(const Vec3& position, float heading, Answering** answering = nullptr)
+    Creature* Make(const Vec3& position, float heading, Answering** answering = nullptr,
+                   const char* className = "thing")
     {
-        Creature* creature = SpawnCreatureScaled(vyk::String::FromText("thing"), position, Vec3{0.0f, 0.0f, heading},
+        Creature* creature = SpawnCreatureScaled(vyk::String::FromText(className), position, Vec3{0.0f, 0.0f, heading},
                                                  Vec3{1.0f, 1.0f, 1.0f}, nullptr, vyk::String());
         auto* behaviour = new (vyk::AllocKind::Behaviors) Answering;
         creature->SetTopBehavior(behaviour);
@@ -367,6 +434,123 @@ TEST_F(MalrekStateTest, FeedingAsksTheCandidateOnlyWhileTheRootAllowsIt)
     tick->ScheduleCreatureForDeletion(candidate);
     tick->DeleteScheduledCreatures();
     EXPECT_FALSE(state->CanBloodSuck()) << "a candidate deleted meanwhile is none";
+}
+
+// Creatures of the class "animated" carry PosedAnimation instances, which their render contexts own.
+class MalrekStateAnimationTest : public MalrekStateTest {
+protected:
+    MalrekStateAnimationTest()
+    {
+        vyk::RenderDevice::SetInstance(&device);
+        new CreatureFactory(vyk::String::FromText("animated"), nullptr, source.Get(),
+                            vyk::String::FromText("donothing"), nullptr, vyk::String(), vyk::String(), {}, nullptr, {});
+    }
+    Creature* MakeAnimated(Answering** answering = nullptr)
+    {
+        return Make(Vec3{10.0f, 0.0f, 0.0f}, 0.0f, answering, "animated");
+    }
+    ~MalrekStateAnimationTest() override
+    {
+        state.reset();
+        tick->DeleteScheduledCreatures();
+        tick->ClearAllCreatures();
+        vyk::RenderDevice::SetInstance(nullptr);
+    }
+    static PosedAnimation& AnimationOf(Creature* creature)
+    {
+        EXPECT_NE(creature->GetAnimationInst(), nullptr);
+        return static_cast<PosedAnimation&>(*creature->GetAnimationInst());
+    }
+
+    vyk::RecordingRenderDevice device;
+    vyk::RefCountPtr<PosedAnimationSource> source{new PosedAnimationSource};
+};
+
+TEST_F(MalrekStateAnimationTest, APutAwayRunsAsASheathUntilTheWeaponLayerTurnsToSomethingElse)
+{
+    EXPECT_FALSE(state->PlayerFlag(45)) << "a player without an animation reports none";
+    Creature* animatedPlayer = MakeAnimated();
+    state->SetCreature(animatedPlayer);
+    PosedAnimation& animation = AnimationOf(animatedPlayer);
+    Answering* weaponAnswers = nullptr;
+    state->weapon.Set(Make(Vec3(), 0.0f, &weaponAnswers));
+    weaponAnswers->sequence = new vyk::AnimSeqHandle;
+    weaponAnswers->sequence->sequence = source->Sequence();
+    state->PutWeaponAway(true);
+    EXPECT_EQ(weaponAnswers->sequenceRequests, (std::vector<std::string>{MalrekState::kWeaponAwayRunning}));
+    EXPECT_EQ(animation.machines[MalrekState::kWeaponLayer].sequence, source->Sequence());
+    EXPECT_TRUE(state->IsDrawSheathRunning());
+    EXPECT_TRUE(state->PlayerFlag(45)) << "drawsheathrunning";
+    animation.RequestState(3, nullptr, 1);
+    EXPECT_TRUE(state->PlayerFlag(45)) << "another machine does not end it";
+    animation.RequestState(-1, nullptr, MalrekState::kWeaponLayer);
+    EXPECT_FALSE(state->PlayerFlag(45));
+}
+
+TEST_F(MalrekStateAnimationTest, ADroppedWeaponEndsTheInHandLayerAndPosesAreReappliedWhereAnimated)
+{
+    Creature* animatedPlayer = MakeAnimated();
+    state->SetCreature(animatedPlayer);
+    PosedAnimation& playerAnimation = AnimationOf(animatedPlayer);
+    state->DropWeapon();
+    ASSERT_EQ(playerAnimation.requests.size(), 1u) << "even without a weapon in hand";
+    EXPECT_EQ(playerAnimation.requests[0].machine, MalrekState::kWeaponInHandLayer);
+    EXPECT_EQ(playerAnimation.requests[0].state, -1);
+
+    Creature* sword = MakeAnimated();
+    Creature* cape = MakeAnimated();
+    state->accessories[0].key = MalrekState::kAccessoryKind;
+    state->accessories[0].creature.Set(cape);
+    state->RefreshWeaponPose();
+    state->RefreshAccessoryPoses();
+    EXPECT_EQ(AnimationOf(cape).reapplied, 1);
+    EXPECT_EQ(AnimationOf(sword).reapplied, 0) << "not in hand";
+    state->weapon.Set(sword);
+    state->RefreshWeaponPose();
+    EXPECT_EQ(AnimationOf(sword).reapplied, 1);
+    AnimationOf(sword).active = false;
+    state->RefreshWeaponPose();
+    EXPECT_EQ(AnimationOf(sword).reapplied, 1) << "a model without an active animation is left alone";
+    state->weapon.Set(Make(Vec3(), 0.0f));
+    state->RefreshWeaponPose();
+    tick->ScheduleCreatureForDeletion(cape);
+    tick->DeleteScheduledCreatures();
+    state->RefreshAccessoryPoses();
+}
+
+TEST_F(MalrekStateAnimationTest, GrabsAreRefusedInOrderAndByATargetsAnimation)
+{
+    Creature* target = MakeAnimated();
+    tune->targetTests[0] = vyk::TargetTest();
+    struct Case {
+        const char* name;
+        float regrabTimer;
+        bool hasTarget;
+        bool combat;
+        bool forbidden;
+        int32_t blocked;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"everything allows it", 0.0f, true, true, false, 0, true},
+        {"the re-grab timer runs", 0.5f, true, true, false, 0, false},
+        {"no engage target", 0.0f, false, true, false, 0, false},
+        {"out of combat mode", 0.0f, true, false, false, 0, false},
+        {"the target's animation forbids it", 0.0f, true, true, true, 0, false},
+        {"the grab-block word", 0.0f, true, true, false, 1, false},
+    };
+    for (const Case& c : cases) {
+        state->timers[MalrekState::kReGrabTimer] = c.regrabTimer;
+        state->engageTarget.Set(c.hasTarget ? target : nullptr);
+        state->SetCombatMode(c.combat);
+        AnimationOf(target).bodyFlag = c.forbidden;
+        state->grabBlocked = c.blocked;
+        Place(player, Vec3{1.0f, 2.0f, 3.0f}, 0.5f);
+        EXPECT_EQ(state->PlayerFlag(20), c.expected) << c.name;
+        EXPECT_EQ(state->grabCachePosition, (Vec3{1.0f, 2.0f, 3.0f})) << "copied before any refusal: " << c.name;
+        EXPECT_EQ(state->grabCacheRotation.z, 0.5f) << c.name;
+        state->grabCachePosition = Vec3();
+    }
 }
 
 TEST_F(MalrekStateTest, StealthKillAsksTheTargetAfterFacingAndDistance)
