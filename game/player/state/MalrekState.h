@@ -182,6 +182,25 @@ public:
     // 1 in stealth, else 0.5.
     float GetStealthFactor() const { return stealthState == 1 ? 1.0f : 0.5f; }
 
+    // The root behaviour and feeding; what the animations report of weapons and grabs.
+    // The machine a weapon in hand holds its pose on; a dropped weapon ends it.
+    static constexpr int32_t kWeaponInHandLayer = 8;
+    // The machine of a creature's body: a target whose clip there has its flag channel on forbids grabs.
+    static constexpr int32_t kBodyMachine = 0;
+    // Whether the player's animation reports a draw or a sheath in progress.
+    bool IsDrawSheathRunning() const;
+    // The weapon's pose, then each accessory's, read and applied again where the model has an active
+    // animation, so that they follow the player's bones after it moved within the frame.
+    void RefreshWeaponPose();
+    void RefreshAccessoryPoses();
+    // The root behaviour sets itself when it is made; it says whether the player may feed.
+    void SetTopLevelBehavior(MalrekTopLevelBehavior* root) { topLevel = root; }
+    MalrekTopLevelBehavior* TopLevelBehavior() const { return topLevel; }
+    // While the root behaviour allows feeding, asks the candidate: one that answers 1 becomes the
+    // blood-suck target. No root behaviour or no candidate answers false.
+    bool CanBloodSuck();
+    MalrekTopLevelBehavior* topLevel = nullptr;
+
     // The look-at handle's turn rate and blend time, and its bones' angle limits, from the tuning record.
     void SetupLookAtLimits();
     // The limits SetupLookAtLimits gives the look-at bones, by bone, radians.
@@ -355,25 +374,6 @@ public:
     const MalrekWeaponDamage* weaponDamages = nullptr;
     int32_t weaponDamageCount = 0;
     float weaponDamageFactor = 1.0f;
-
-    // The root behaviour and feeding; what the animations report of weapons and grabs.
-    // The machine a weapon in hand holds its pose on; a dropped weapon ends it.
-    static constexpr int32_t kWeaponInHandLayer = 8;
-    // The machine of a creature's body: a target whose clip there has its flag channel on forbids grabs.
-    static constexpr int32_t kBodyMachine = 0;
-    // Whether the player's animation reports a draw or a sheath in progress.
-    bool IsDrawSheathRunning() const;
-    // The weapon's pose, then each accessory's, read and applied again where the model has an active
-    // animation, so that they follow the player's bones after it moved within the frame.
-    void RefreshWeaponPose();
-    void RefreshAccessoryPoses();
-    // The root behaviour sets itself when it is made; it says whether the player may feed.
-    void SetTopLevelBehavior(MalrekTopLevelBehavior* root) { topLevel = root; }
-    MalrekTopLevelBehavior* TopLevelBehavior() const { return topLevel; }
-    // While the root behaviour allows feeding, asks the candidate: one that answers 1 becomes the
-    // blood-suck target. No root behaviour or no candidate answers false.
-    bool CanBloodSuck();
-    MalrekTopLevelBehavior* topLevel = nullptr;
 
 private:
     // The push target's answer for the direction (0 push, 2 pull).
