@@ -8,6 +8,7 @@
 #include "game/camera/view/CamView.h"
 #include "game/camera/view/CamViewManager.h"
 #include "game/input/Input.h"
+#include "tests/support/DebugFlagsOn.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MsgTypeScope.h"
 #include "tests/support/RecordingRenderDevice.h"
@@ -106,23 +107,6 @@ public:
     std::map<int32_t, float> analog;
 };
 
-// The debug flag groups on an option store of the test's own.
-class DebugFlagsOn {
-public:
-    DebugFlagsOn() : m_previous(Args::SetStore(&m_store)) { RegisterCommonDebugFlags(nullptr); }
-    ~DebugFlagsOn()
-    {
-        const DebugFlagGroup empty;
-        DebugFlags::Register(kDebugCommon, &empty);
-        DebugFlags::Register(kDebugTiming, &empty);
-        Args::SetStore(m_previous);
-    }
-
-private:
-    vyk::MemoryOptionStore m_store;
-    vyk::OptionStore* m_previous;
-};
-
 class ViewFixture : public ::testing::Test {
 protected:
     ViewFixture();
@@ -139,7 +123,7 @@ protected:
     SymbolScope symbols;
     MsgTypeScope msgTypes;
     LogCapture log;
-    DebugFlagsOn flags;
+    vyktest::DebugFlagsOn flags;
     vyk::RecordingRenderDevice device;
     vyktest::ScopedService<vyk::CollisionManager> collision;
     vyktest::ScopedService<CommonSpaceManager> spaces;
