@@ -1,6 +1,6 @@
 #include "game/camera/tests/follow/FollowCameraFixture.h"
 
-#include "tests/support/DebugFlagsOn.h"
+#include "tests/support/DebugFlagScope.h"
 #include "tests/support/RecordingRenderDevice.h"
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/debug/DebugFlags.h"
@@ -270,7 +270,7 @@ TEST_F(FollowingCreatureCameraTest, DrawDebugShowsTheSetupAndTheFocusUnderTheCam
 {
     vyk::RecordingRenderDevice device;
     vyk::RenderDevice::SetInstance(&device);
-    vyktest::DebugFlagsOn flags;
+    vyktest::DebugFlagScope flags;
     setup->SetFocusHeight(40.0f);
     Creature* walker = Make({5, 6, 7});
     camera.Follow(walker, false);

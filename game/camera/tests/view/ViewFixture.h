@@ -9,7 +9,7 @@
 #include "game/camera/view/CamViewManager.h"
 #include "game/camera/tests/CreatureServices.h"
 #include "game/input/Input.h"
-#include "tests/support/DebugFlagsOn.h"
+#include "tests/support/DebugFlagScope.h"
 #include "tests/support/ScopedService.h"
 #include "vykInput/channels/ChannelSource.h"
 #include "vykScene/behavior/BehaviorManager.h"
@@ -114,7 +114,7 @@ protected:
     void Press(std::initializer_list<int32_t> channels, int32_t state = vyk::DigitalDown | vyk::DigitalPressed);
     CamViewManager& Manager() { return *CamViewManager::Instance(); }
 
-    vyktest::DebugFlagsOn flags;
+    vyktest::DebugFlagScope flags;
     vyktest::ScopedService<vyk::BehaviorManager> behaviors;
     BoxContents contents;
     ScriptedSource keys;

@@ -8,18 +8,18 @@ namespace vyktest {
 
 // The groups "Debug Timing" and "Debug Common" registered on an option store of the test's own; both
 // groups are emptied and the previous store comes back when the scope ends.
-class DebugFlagsOn {
+class DebugFlagScope {
 public:
-    DebugFlagsOn() : m_previous(Args::SetStore(&m_store)) { RegisterCommonDebugFlags(nullptr); }
-    ~DebugFlagsOn()
+    DebugFlagScope() : m_previous(Args::SetStore(&m_store)) { RegisterCommonDebugFlags(nullptr); }
+    ~DebugFlagScope()
     {
         const DebugFlagGroup empty;
         DebugFlags::Register(kDebugCommon, &empty);
         DebugFlags::Register(kDebugTiming, &empty);
         Args::SetStore(m_previous);
     }
-    DebugFlagsOn(const DebugFlagsOn&) = delete;
-    DebugFlagsOn& operator=(const DebugFlagsOn&) = delete;
+    DebugFlagScope(const DebugFlagScope&) = delete;
+    DebugFlagScope& operator=(const DebugFlagScope&) = delete;
 
 private:
     vyk::MemoryOptionStore m_store;
