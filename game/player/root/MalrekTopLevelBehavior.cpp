@@ -287,6 +287,7 @@ void MalrekTopLevelBehavior::HandleProcess(vyk::ProcessMsg& msg)
     for (float& timer : m_state.timers)
         timer -= dt;
     frameCountdown -= dt;
+    m_state.switchCountdown -= dt;
     if (healthDrain && !(m_state.flags & MalrekState::kInCinematic))
         m_state.PeriodicHealthTick(dt);
     for (int32_t kind = 0; kind < kDarkGiftCount; ++kind)
@@ -294,6 +295,8 @@ void MalrekTopLevelBehavior::HandleProcess(vyk::ProcessMsg& msg)
             gift->Update(dt);
     // 5.
     m_state.flags &= ~kFrameBit23;
+    // 9: the combat-mode test and the contacts.
+    UpdateCombatMode(dt);
     // 12: lore, then health.
     if (m_lore)
         m_lore->Update(dt);
@@ -485,6 +488,7 @@ void MalrekTopLevelBehavior::ApplyClassData(void* image, int32_t size)
     tune.interactionRangeSquared = record.interactionRange * record.interactionRange;
     tune.trailingWord = record.trailingWord;
     tune.trailingSwitch = record.trailingSwitch != 0;
+    ApplyEngageTune();
 
     RestoreJumps();
 

@@ -98,6 +98,33 @@ public:
     void SetCombatTestSuspended(bool suspended) { m_combatTestSuspended = suspended; }
     bool CombatTestSuspended() const { return m_combatTestSuspended; }
 
+    // Combat mode, engaging, contacts, awareness, interaction and the debug overlay.
+    // The react actions these read, by their number in the a_ table.
+    enum Action : int32_t {
+        kActionCombatHold = 1,
+        kActionFaceSnarl = 2,
+    };
+    // The weapon's draw sequences when combat mode begins, in stealth and out of it.
+    static constexpr const char* kWeaponOutSilent = "WEAPON_OUT_SILENT_RUNNING::MALREK";
+    static constexpr const char* kWeaponOutRunning = "WEAPON_OUT_RUNNING::MALREK";
+    // The interesting event of entering combat unarmed and out of stealth.
+    static constexpr int32_t kCombatEvent = 3;
+    // Whether the react action holds now.
+    bool ActionHoldsNow(int32_t action);
+    // The tuning's engage, combat, contact and awareness values from the class data's engage record.
+    void ApplyEngageTune();
+    // Tells the creatures, picks a target, sets the combat camera and draws the weapon.
+    void EnterCombat();
+    // Drops the target, back to the normal camera, the weapon put away.
+    void LeaveCombat();
+    // The frame's test: the hold action keeps combat mode; released, it ends one timeout later. The
+    // contacts follow.
+    void UpdateCombatMode(float dt);
+    // The creatures the player touches in front and behind.
+    void UpdateContacts();
+    float CombatTimer() const { return m_combatTimer; }
+    bool CombatTimerRunning() const { return m_combatTimerRunning; }
+
     bool HandleCinematicStarting(CinematicStartingMsg& msg) override;
     bool HandleCinematicFinishing(CinematicFinishingMsg& msg) override;
     // The class data applied again.
@@ -137,6 +164,8 @@ private:
 
     bool m_combatTestSuspended = false;
     bool m_combatTimerRunning = false;
+    float m_combatTimer = 0.0f;
+    float m_combatTimeout = 0.0f;
     // Before the health and the lore, which refer to it, so that it goes after them.
     MalrekState m_state;
     std::unique_ptr<MalrekHealth> m_health;
