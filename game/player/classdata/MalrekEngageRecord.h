@@ -48,8 +48,10 @@ struct MalrekEngageRecord {
     int32_t giftUnavailableSound;
 };
 static_assert(sizeof(MalrekEngageRecord) == 88);
-static_assert(offsetof(MalrekEngageRecord, engageHeightHigh) == 12 && offsetof(MalrekEngageRecord, combatTimeout) == 20);
-static_assert(offsetof(MalrekEngageRecord, contactRadius) == 32 && offsetof(MalrekEngageRecord, contactFrontLimit) == 48);
+static_assert(offsetof(MalrekEngageRecord, engageHeightHigh) == 12 &&
+              offsetof(MalrekEngageRecord, combatTimeout) == 20);
+static_assert(offsetof(MalrekEngageRecord, contactRadius) == 32 &&
+              offsetof(MalrekEngageRecord, contactFrontLimit) == 48);
 static_assert(offsetof(MalrekEngageRecord, chainedDistance) == 56 &&
               offsetof(MalrekEngageRecord, interactionAngle) == 68);
 static_assert(offsetof(MalrekEngageRecord, awarenessPeriod) == 72 &&

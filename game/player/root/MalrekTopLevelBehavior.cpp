@@ -61,6 +61,7 @@ void SetAlignValues(vyk::TargetTest& test, uint32_t bits, const float* values, i
 
 MalrekTopLevelBehavior::MalrekTopLevelBehavior(MalrekTuning* tune) : m_state(tune)
 {
+    m_state.rootQueries = this;
     RestoreJumps();
 }
 
@@ -288,6 +289,7 @@ void MalrekTopLevelBehavior::HandleProcess(vyk::ProcessMsg& msg)
         timer -= dt;
     frameCountdown -= dt;
     m_state.switchCountdown -= dt;
+    m_state.awarenessCountdown -= dt;
     if (healthDrain && !(m_state.flags & MalrekState::kInCinematic))
         m_state.PeriodicHealthTick(dt);
     for (int32_t kind = 0; kind < kDarkGiftCount; ++kind)
@@ -305,6 +307,9 @@ void MalrekTopLevelBehavior::HandleProcess(vyk::ProcessMsg& msg)
     // 14: the sensor.
     if (CreatureSensor* sensor = m_state.Sensor())
         sensor->Update(dt);
+    // 15-16: awareness, interaction and the look-at target; the engaged objects are told.
+    UpdateAwarenessPeriod();
+    SendEngage();
     // 18-19: the react tests' history and the input record.
     m_state.testHistory.Age(dt);
     if (m_state.input)

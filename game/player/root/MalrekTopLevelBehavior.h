@@ -19,7 +19,7 @@ namespace malrek {
 
 // The player creature's top-level behaviour: it owns the player state, the health and the lore, and fills
 // the tuning record from the player class's class data.
-class MalrekTopLevelBehavior : public PlayerBehavior {
+class MalrekTopLevelBehavior : public PlayerBehavior, public MalrekState::RootQueries {
 public:
     // The jumps of the tuning record, in the class data's order.
     enum Jump : int32_t {
@@ -122,8 +122,35 @@ public:
     void UpdateCombatMode(float dt);
     // The creatures the player touches in front and behind.
     void UpdateContacts();
+    // The awareness period's passes and the look-at target.
+    void UpdateAwarenessPeriod();
+    // The sensor's creatures sorted into the direction sectors, each nearest first.
+    void UpdateSectors();
+    void SortIntoSectors(const vyk::Array<CreatureSensor::Sensed>& sensed);
+    // How aware the creatures around are of the player; the music registers follow.
+    void UpdateAwareness();
+    void UpdateAwarenessAmong(const vyk::Array<CreatureSensor::Sensed>& sensed);
+    // The best objects to pick up, use, push and feed on, and the interaction target among them.
+    void FindInteraction();
+    // Tells the interaction target and the feeding candidate that the player engages them.
+    void SendEngage();
+    bool CanUseDarkGift() override;
     float CombatTimer() const { return m_combatTimer; }
     bool CombatTimerRunning() const { return m_combatTimerRunning; }
+    // While false the awareness pass offers no feeding candidate.
+    bool feedingAllowed = true;
+    // The interaction flags of creature types 0 to 14: a pickup, a thing to use, a thing to push, always
+    // food, and food once out of the fight.
+    enum Interaction : uint32_t {
+        kInteractDyingFood = 0x1,
+        kInteractPickup = 0x2,
+        kInteractUse = 0x4,
+        kInteractPush = 0x8,
+        kInteractFood = 0x10,
+    };
+    static uint32_t InteractionFlags(int32_t type);
+    // The dark-gift button.
+    static constexpr int32_t kGiftButton = 99;
 
     bool HandleCinematicStarting(CinematicStartingMsg& msg) override;
     bool HandleCinematicFinishing(CinematicFinishingMsg& msg) override;

@@ -6,6 +6,7 @@
 #include "vykScene/creature/Creature.h"
 #include "vykScene/query/CreatureQueries.h"
 #include "vykSys/debug/DebugFlags.h"
+#include "vykSys/math/MathUtil.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +15,8 @@ namespace malrek {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.28f;
+// A negative angle counts counterclockwise from the heading with this added.
+constexpr float kFullTurn = 6.28f;
 // The sight probe meets what this mask names, with these probe flags.
 constexpr uint32_t kSightProbeMask = 16;
 constexpr uint32_t kSightProbeFlags = 2;
@@ -30,15 +31,6 @@ struct Candidate {
     float angle;
     bool inSight;
 };
-
-float WrapAngle(float angle)
-{
-    while (angle > kPi)
-        angle -= 2.0f * kPi;
-    while (angle < -kPi)
-        angle += 2.0f * kPi;
-    return angle;
-}
 
 int32_t AskState(Creature* creature)
 {
@@ -66,11 +58,20 @@ int32_t BandRank(const float* distances, const int32_t* ranks, float distance)
 float OrderKey(const Candidate& candidate, float direction)
 {
     if (direction == MalrekState::kSwitchAround)
-        return candidate.angle < 0.0f ? candidate.angle + kTwoPi : candidate.angle;
+        return candidate.angle < 0.0f ? candidate.angle + kFullTurn : candidate.angle;
     return std::fabs(candidate.angle);
 }
 
 } // namespace
+
+float MalrekState::WrapRelativeAngle(float angle)
+{
+    while (angle > vyk::kPi)
+        angle -= vyk::kTwoPi;
+    while (angle < -vyk::kPi)
+        angle += vyk::kTwoPi;
+    return angle;
+}
 
 bool MalrekState::SelectEngageTarget(float direction)
 {
@@ -98,7 +99,7 @@ bool MalrekState::SelectEngageTargetAmong(float direction, const vyk::Array<Crea
         const vyk::Vec3 d = other->Position() - at;
         if (d.z < tune.engageHeightLow || d.z > tune.engageHeightHigh)
             continue;
-        const float angle = WrapAngle(std::atan2(d.y, d.x) - heading);
+        const float angle = WrapRelativeAngle(std::atan2(d.y, d.x) - heading);
         const float distance = std::sqrt(d.x * d.x + d.y * d.y);
         int32_t rank;
         if (angle >= -tune.frontHalfAngle && angle <= tune.frontHalfAngle)

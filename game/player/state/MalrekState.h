@@ -391,6 +391,8 @@ public:
     // next counterclockwise, never the current one. True when a target is set.
     bool SelectEngageTarget(float direction);
     bool SelectEngageTargetAmong(float direction, const vyk::Array<CreatureSensor::Sensed>& sensed);
+    // The angle moved by whole turns into [-pi, pi]; one already inside is left exactly as it is.
+    static float WrapRelativeAngle(float angle);
     // While true the root behaviour's combat-mode test does not run.
     bool IsCombatBlocked() const { return combatBlocked != 0; }
 

@@ -190,10 +190,10 @@ protected:
     }
 
     // A creature answering through a Foe at the position (heading 0).
-    Creature* Make(const vyk::Vec3& position, Foe** foe = nullptr)
+    Creature* Make(const vyk::Vec3& position, Foe** foe = nullptr, const char* name = "")
     {
         Creature* creature = SpawnCreatureScaled(vyk::String::FromText("foe"), position, vyk::Vec3(),
-                                                 vyk::Vec3{1, 1, 1}, nullptr, vyk::String());
+                                                 vyk::Vec3{1, 1, 1}, nullptr, vyk::String::FromText(name));
         auto* behaviour = new (vyk::AllocKind::Behaviors) Foe;
         creature->SetTopBehavior(behaviour);
         behaviour->SetCreature(creature);
