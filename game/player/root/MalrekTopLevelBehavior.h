@@ -135,6 +135,9 @@ public:
     // Tells the interaction target and the feeding candidate that the player engages them.
     void SendEngage();
     bool CanUseDarkGift() override;
+    // The overlay of debug flag group 8; never handles the message.
+    bool DrawDebugOverlay(vyk::DrawMsg& msg);
+    bool HandleDraw(vyk::DrawMsg& msg) override { return DrawDebugOverlay(msg); }
     float CombatTimer() const { return m_combatTimer; }
     bool CombatTimerRunning() const { return m_combatTimerRunning; }
     // While false the awareness pass offers no feeding candidate.
