@@ -289,7 +289,7 @@ void MalrekTopLevelBehavior::FindInteraction()
 void MalrekTopLevelBehavior::SendEngage()
 {
     Creature* player = Player();
-    if (m_state.IsInCombatMode() || m_state.stealthState == 1)
+    if (m_state.IsInCombatMode() || m_state.inStealthArea)
         return;
     for (Creature* engaged : {m_state.interactionTarget.Get(), m_state.bloodSuckCandidate.Get()}) {
         if (!engaged)

@@ -410,6 +410,8 @@ public:
     bool suppressInteractionTests = false;
     vyk::Array<WeakCreature> engaged;
     float contactRadius = 0.0f;
+    // Set while the player stands in a stealth area (the stealth ground rule's); nothing is engaged there.
+    bool inStealthArea = false;
 
 private:
     // The push target's answer for the direction (0 push, 2 pull).

@@ -289,8 +289,12 @@ TEST_F(RootAwarenessTest, TheAwarenessPeriodRunsThePassesAndThePlayerLooksAtFood
     EXPECT_EQ(state().lookAtTarget.Get(), enemy);
     EXPECT_EQ(state().lookAtPriority, 15);
 
-    state().SetCombatMode(true);
     const size_t told = FoeOf(victim).engagedBy.size();
+    state().inStealthArea = true;
+    Frame(0.1f);
+    EXPECT_EQ(FoeOf(victim).engagedBy.size(), told) << "nothing is engaged in a stealth area";
+    state().inStealthArea = false;
+    state().SetCombatMode(true);
     Frame(0.1f);
     EXPECT_EQ(FoeOf(victim).engagedBy.size(), told) << "nothing is engaged in combat mode";
 }
