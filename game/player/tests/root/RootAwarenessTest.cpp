@@ -7,6 +7,7 @@
 #include "vykSound/core/SoundManager.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace combatRoot {
 
@@ -352,6 +353,14 @@ TEST_F(RootAwarenessTest, TheEngageRecordGivesTheTuningItsAngleInRadians)
     ApplyEngage();
     EXPECT_EQ(tune().interactionAngle, 1.5707964f);
     EXPECT_EQ(tune().awarenessPeriod, 0.75f);
+
+    // A class data that ends inside the record reads the fields it lacks as 0.
+    const size_t held = size_t(kMalrekEngageOffset) + offsetof(MalrekEngageRecord, awarenessPeriod);
+    const MalrekClassData shortData(image.data(), int32_t(held), vyk::String::FromText("malrek"));
+    const MalrekEngageRecord record = MalrekEngageData(shortData).Record();
+    EXPECT_EQ(record.interactionAngle, 90.0f);
+    EXPECT_EQ(record.awarenessPeriod, 0.0f);
+    EXPECT_STREQ(MalrekEngageData(shortData).GiftUnavailableSound(), "");
 }
 
 } // namespace combatRoot

@@ -290,6 +290,21 @@ TEST_F(RootCombatTest, ContactsAreTheCreaturesTouchingInFrontAndBehind)
         tick->ScheduleCreatureForDeletion(other);
         tick->DeleteScheduledCreatures();
     }
+
+    // A contact that goes on with the same creature keeps measuring it; another creature starts afresh.
+    Creature* first = Make({15, 0, 0});
+    Creature* second = Make({16, 0, 0});
+    state().SetCombatMode(false);
+    state().sectors[MalrekState::kSectorFront].Add({WeakCreature(first), 225.0f});
+    root->UpdateContacts();
+    state().contacts[MalrekState::kContactFront].active = true;
+    root->UpdateContacts();
+    EXPECT_TRUE(state().contacts[MalrekState::kContactFront].active);
+    state().sectors[MalrekState::kSectorFront].Clear();
+    state().sectors[MalrekState::kSectorFront].Add({WeakCreature(second), 256.0f});
+    root->UpdateContacts();
+    EXPECT_EQ(state().contacts[MalrekState::kContactFront].creature.Get(), second);
+    EXPECT_FALSE(state().contacts[MalrekState::kContactFront].active);
 }
 
 } // namespace combatRoot
