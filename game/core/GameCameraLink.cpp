@@ -27,3 +27,10 @@ void GameCameraLink::FollowPlayer(Creature* player)
     view->SetMode(1);
     camera->Update(0.0f);
 }
+
+void GameCameraLink::SelectCameraSetup(const char* name)
+{
+    GameCamView* view = GetSingleCamView();
+    if (GameCamera* camera = view ? view->GetGameCamera() : nullptr)
+        camera->SetCurrentSetupByName(vyk::String::FromText(name));
+}

@@ -10,4 +10,5 @@ public:
     void SpawnGameCamera() override;
     void FollowPlayer(Creature* player) override;
     void ForgetPlayer() override {}
+    void SelectCameraSetup(const char* name) override;
 };

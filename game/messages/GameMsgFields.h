@@ -223,6 +223,31 @@ struct GameMsgFields<48> {
     bool allowed = true;
 };
 
+// The player asks an object whether it can interact with it now: the object answers its priority and
+// whether it is interactable.
+template <>
+struct GameMsgFields<5> {
+    Creature* player = nullptr;
+    Creature* object = nullptr;
+    int32_t priority = -1;
+    int32_t word = 0;
+    int32_t interactable = 0;
+};
+
+// The player engages the creature (it is the player's interaction target or feeding candidate).
+template <>
+struct GameMsgFields<20> {
+    int32_t word = 0;
+    Creature* player = nullptr;
+};
+
+// How aware of the asker (the player) the creature is; it answers the awareness.
+template <>
+struct GameMsgFields<36> {
+    Creature* asker = nullptr;
+    int32_t awareness = 0;
+};
+
 // Asked of a feeding candidate, which answers 1 to allow feeding.
 template <>
 struct GameMsgFields<56> {

@@ -69,6 +69,31 @@ float value;
 MalrekColor colorA;
 MalrekColor colorB;
 };
+struct MalrekEngageTune
+{
+int32 rankAdjustUnready;
+int32 rankAdjustCurrent;
+int32 rankAdjustSwitch;
+float engageHeightHigh;
+float engageHeightLow;
+float combatTimeout;
+float approachDistance;
+float approachMinScale;
+float contactRadius;
+float combatContactRadius;
+float contactUpperHeight;
+float contactLowerHeight;
+float contactFrontLimit;
+float contactBackRadius;
+float chainedDistance;
+float interactionHeightBelow;
+float interactionHeightAbove;
+float interactionAngle;
+float awarenessPeriod;
+float superJumpTestHeight;
+float superJumpTestRadius;
+char* giftUnavailableSound;
+};
 struct malrekTune
 {
 int32 applied;
@@ -233,4 +258,5 @@ MalrekGiftTune gift3;
 MalrekGiftTune gift4;
 MalrekGiftTune gift5;
 MalrekGiftTune gift6;
+MalrekEngageTune engage;
 };

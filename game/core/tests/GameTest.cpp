@@ -9,6 +9,7 @@
 #include "game/player/lore/MalrekHealth.h"
 #include "game/player/lore/MalrekLore.h"
 #include "game/player/root/MalrekTopLevelBehavior.h"
+#include "game/player/state/MalrekTuning.h"
 #include "vykInput/common/CommonInput.h"
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "game/core/GameSpecific.h"
@@ -916,6 +917,56 @@ TEST_F(GameTest, ThePlayerOfTheTestCryptRunsItsRootBehaviourEachFrame)
         ASSERT_NE(view, nullptr);
         ASSERT_NE(view->GetGameCamera(), nullptr);
         EXPECT_EQ(view->GetGameCamera()->GetFocusCreature(), player);
+    }();
+    vyk::ProcessLayer::Delete(layer);
+    game->Shutdown();
+}
+
+// The test crypt's player goes into combat mode while the combat key ("c") is held: the game camera takes
+// its combat setup, and one combat timeout after the key is let go the player leaves combat mode again.
+TEST_F(GameTest, HoldingTheCombatKeyPutsThePlayerInCombatModeUntilOneTimeoutAfterItIsLetGo)
+{
+    UseBundledData("testcrypt");
+    LogCapture log;
+    ASSERT_TRUE(game->Init());
+    vyk::ProcessLayer* layer = game->CreateMainLayer();
+    ASSERT_NE(layer, nullptr);
+    [&] {
+        constexpr int32_t kCombatKey = 0x2E;
+        constexpr float kFrame = 0.05f;
+        layer->Update(kFrame);
+        Creature* player = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("malrek"), nullptr);
+        ASSERT_NE(player, nullptr) << log.All();
+        auto* root = dynamic_cast<malrek::MalrekTopLevelBehavior*>(player->TopBehavior());
+        ASSERT_NE(root, nullptr);
+        malrek::MalrekState& state = root->State();
+        GameCamera* camera = GetSingleCamView() ? GetSingleCamView()->GetGameCamera() : nullptr;
+        ASSERT_NE(camera, nullptr);
+        ASSERT_NE(camera->GetCurrentSetup(), nullptr);
+        EXPECT_EQ(camera->GetCurrentSetup()->name, "normal");
+        EXPECT_FALSE(state.IsInCombatMode());
+
+        ASSERT_TRUE(vyk::InputInjection::PushKey(kCombatKey, true));
+        for (int frame = 0; frame < 3; ++frame) {
+            ++FrameNumber;
+            layer->Update(kFrame);
+        }
+        EXPECT_TRUE(state.IsInCombatMode());
+        EXPECT_EQ(camera->GetCurrentSetup()->name, "combat");
+
+        ASSERT_TRUE(vyk::InputInjection::PushKey(kCombatKey, false));
+        const float timeout = state.Tune()->combatTimeout;
+        ASSERT_GT(timeout, 0.0f);
+        float held = 0.0f;
+        while (state.IsInCombatMode() && held < timeout + 1.0f) {
+            ++FrameNumber;
+            layer->Update(kFrame);
+            held += kFrame;
+        }
+        EXPECT_FALSE(state.IsInCombatMode());
+        // The frame that reads the release starts the timeout, the frames after it count it down.
+        EXPECT_NEAR(held, timeout + kFrame, 1.5f * kFrame);
+        EXPECT_EQ(camera->GetCurrentSetup()->name, "normal");
     }();
     vyk::ProcessLayer::Delete(layer);
     game->Shutdown();

@@ -18,6 +18,8 @@ public:
     virtual void FollowPlayer(Creature* player) = 0;
     // The view forgets what it ran for the player.
     virtual void ForgetPlayer() = 0;
+    // The game camera takes the named setup; nothing without a game camera.
+    virtual void SelectCameraSetup(const char* /*name*/) {}
 
     // The link in use: the installed one, else one with a single view but no game camera, which gives
     // the player the play input as a running view would.

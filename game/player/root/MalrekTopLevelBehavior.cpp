@@ -288,6 +288,8 @@ void MalrekTopLevelBehavior::HandleProcess(vyk::ProcessMsg& msg)
     for (float& timer : m_state.timers)
         timer -= dt;
     frameCountdown -= dt;
+    m_state.switchCountdown -= dt;
+    m_state.awarenessCountdown -= dt;
     if (healthDrain && !(m_state.flags & MalrekState::kInCinematic))
         m_state.PeriodicHealthTick(dt);
     for (int32_t kind = 0; kind < kDarkGiftCount; ++kind)
@@ -295,6 +297,8 @@ void MalrekTopLevelBehavior::HandleProcess(vyk::ProcessMsg& msg)
             gift->Update(dt);
     // 5.
     m_state.flags &= ~kFrameBit23;
+    // 9: the combat-mode test and the contacts.
+    UpdateCombatMode(dt);
     // 12: lore, then health.
     if (m_lore)
         m_lore->Update(dt);
@@ -303,6 +307,9 @@ void MalrekTopLevelBehavior::HandleProcess(vyk::ProcessMsg& msg)
     // 14: the sensor.
     if (CreatureSensor* sensor = m_state.Sensor())
         sensor->Update(dt);
+    // 15-16: awareness, interaction and the look-at target; the engaged objects are told.
+    UpdateAwarenessPeriod();
+    SendEngage();
     // 18-19: the react tests' history and the input record.
     m_state.testHistory.Age(dt);
     if (m_state.input)
@@ -486,6 +493,7 @@ void MalrekTopLevelBehavior::ApplyClassData(void* image, int32_t size)
     tune.interactionRangeSquared = record.interactionRange * record.interactionRange;
     tune.trailingWord = record.trailingWord;
     tune.trailingSwitch = record.trailingSwitch != 0;
+    ApplyEngageTune();
 
     RestoreJumps();
 

@@ -19,7 +19,7 @@ namespace malrek {
 
 // The player creature's top-level behaviour: it owns the player state, the health and the lore, and fills
 // the tuning record from the player class's class data.
-class MalrekTopLevelBehavior : public PlayerBehavior {
+class MalrekTopLevelBehavior : public PlayerBehavior, public MalrekState::RootQueries {
 public:
     // The jumps of the tuning record, in the class data's order.
     enum Jump : int32_t {
@@ -98,6 +98,63 @@ public:
     void SetCombatTestSuspended(bool suspended) { m_combatTestSuspended = suspended; }
     bool CombatTestSuspended() const { return m_combatTestSuspended; }
 
+    // Combat mode, engaging, contacts, awareness, interaction and the debug overlay.
+    // The react actions these read, by their number in the a_ table.
+    enum Action : int32_t {
+        kActionCombatHold = 1,
+        kActionFaceSnarl = 2,
+    };
+    // The weapon's draw sequences when combat mode begins, in stealth and out of it.
+    static constexpr const char* kWeaponOutSilent = "WEAPON_OUT_SILENT_RUNNING::MALREK";
+    static constexpr const char* kWeaponOutRunning = "WEAPON_OUT_RUNNING::MALREK";
+    // The interesting event of entering combat unarmed and out of stealth.
+    static constexpr int32_t kCombatEvent = 3;
+    // Whether the react action holds now.
+    bool ActionHoldsNow(int32_t action);
+    // The tuning's engage, combat, contact and awareness values from the class data's engage record.
+    void ApplyEngageTune();
+    // Tells the creatures, picks a target, sets the combat camera and draws the weapon.
+    void EnterCombat();
+    // Drops the target, back to the normal camera, the weapon put away.
+    void LeaveCombat();
+    // The frame's test: the hold action keeps combat mode; released, it ends one timeout later. The
+    // contacts follow.
+    void UpdateCombatMode(float dt);
+    // The creatures the player touches in front and behind.
+    void UpdateContacts();
+    // The awareness period's passes and the look-at target.
+    void UpdateAwarenessPeriod();
+    // The sensor's creatures sorted into the direction sectors, each nearest first.
+    void UpdateSectors();
+    void SortIntoSectors(const vyk::Array<CreatureSensor::Sensed>& sensed);
+    // How aware the creatures around are of the player; the music registers follow.
+    void UpdateAwareness();
+    void UpdateAwarenessAmong(const vyk::Array<CreatureSensor::Sensed>& sensed);
+    // The best objects to pick up, use, push and feed on, and the interaction target among them.
+    void FindInteraction();
+    // Tells the interaction target and the feeding candidate that the player engages them.
+    void SendEngage();
+    bool CanUseDarkGift() override;
+    // The overlay of debug flag group 8; never handles the message.
+    bool DrawDebugOverlay(vyk::DrawMsg& msg);
+    bool HandleDraw(vyk::DrawMsg& msg) override { return DrawDebugOverlay(msg); }
+    float CombatTimer() const { return m_combatTimer; }
+    bool CombatTimerRunning() const { return m_combatTimerRunning; }
+    // While false the awareness pass offers no feeding candidate and the state lets nobody be fed on.
+    bool feedingAllowed = true;
+    // The interaction flags of creature types 0 to 14: a pickup, a thing to use, a thing to push, always
+    // food, and food once out of the fight.
+    enum Interaction : uint32_t {
+        kInteractDyingFood = 0x1,
+        kInteractPickup = 0x2,
+        kInteractUse = 0x4,
+        kInteractPush = 0x8,
+        kInteractFood = 0x10,
+    };
+    static uint32_t InteractionFlags(int32_t type);
+    // The dark-gift button.
+    static constexpr int32_t kGiftButton = 99;
+
     bool HandleCinematicStarting(CinematicStartingMsg& msg) override;
     bool HandleCinematicFinishing(CinematicFinishingMsg& msg) override;
     // The class data applied again.
@@ -119,8 +176,6 @@ public:
         int32_t groundState = 0;
     } motion;
     Creature* spawnedCreature = nullptr;
-    // While set, the player may feed: the state asks feeding candidates, the awareness keeps one.
-    bool feedingAllowed = true;
     bool healthDrain = true;
     float frameCountdown = 0.0f;
     MalrekHealth* Health() const { return m_health.get(); }
@@ -139,6 +194,8 @@ private:
 
     bool m_combatTestSuspended = false;
     bool m_combatTimerRunning = false;
+    float m_combatTimer = 0.0f;
+    float m_combatTimeout = 0.0f;
     // Before the health and the lore, which refer to it, so that it goes after them.
     MalrekState m_state;
     std::unique_ptr<MalrekHealth> m_health;

@@ -97,7 +97,7 @@ const FlagTest kFlagTests[] = {
     [](MalrekState& s) { return s.selectedCreature.Get() != nullptr; },
     [](MalrekState& s) { return s.IsDrawSheathRunning(); },
     [](MalrekState&) { return false; },
-    [](MalrekState&) { return false; },
+    [](MalrekState& s) { return s.rootQueries && s.rootQueries->CanUseDarkGift(); },
     [](MalrekState&) { return false; },
     [](MalrekState& s) { return s.assistedBlockingOff == 0; },
 };
@@ -406,6 +406,12 @@ bool MalrekState::CanPush(vyk::Behavior* asking)
 bool MalrekState::CanPull(vyk::Behavior* asking)
 {
     return CanMovePushTarget(asking, 2);
+}
+
+void MalrekState::SetTopLevelBehavior(MalrekTopLevelBehavior* root)
+{
+    topLevel = root;
+    rootQueries = root;
 }
 
 bool MalrekState::CanBloodSuck()

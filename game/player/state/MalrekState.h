@@ -193,8 +193,9 @@ public:
     // animation, so that they follow the player's bones after it moved within the frame.
     void RefreshWeaponPose();
     void RefreshAccessoryPoses();
-    // The root behaviour sets itself when it is made; it says whether the player may feed.
-    void SetTopLevelBehavior(MalrekTopLevelBehavior* root) { topLevel = root; }
+    // The root behaviour sets itself when it is made; it says whether the player may feed and answers
+    // the react flags' questions of it.
+    void SetTopLevelBehavior(MalrekTopLevelBehavior* root);
     MalrekTopLevelBehavior* TopLevelBehavior() const { return topLevel; }
     // While the root behaviour allows feeding, asks the candidate: one that answers 1 becomes the
     // blood-suck target. No root behaviour or no candidate answers false.
@@ -374,6 +375,64 @@ public:
     const MalrekWeaponDamage* weaponDamages = nullptr;
     int32_t weaponDamageCount = 0;
     float weaponDamageFactor = 1.0f;
+
+    // Engaging, combat mode, awareness and interaction: the root behaviour's per-frame passes and the
+    // player behaviours' target switches.
+    // The flags word's bit that keeps the camera (and turns the sectors' facing around).
+    static constexpr uint32_t kKeepCamera = 1u << 9;
+    // Creature state answers: ready to fight, and the two that put a creature out of the fight.
+    static constexpr int32_t kFightingState = 16;
+    static constexpr int32_t kOutOfFightStates[] = {24, 25};
+    // The direction of a switch to the next creature counterclockwise, all around.
+    static constexpr float kSwitchAround = 360.0f;
+    // A manual switch holds its target this many seconds against automatic reselection.
+    static constexpr float kSwitchHold = 10.0f;
+    // The engage sight probe runs between points this high above the player and the candidate.
+    static constexpr float kSightLift = 60.0f;
+    // The camera mode words of combat (snarling), combat and normal play.
+    static constexpr int32_t kCameraSnarl = 3;
+    static constexpr int32_t kCameraCombat = 2;
+    static constexpr int32_t kCameraNormal = 1;
+    // The awareness sectors, and the list of the creatures whose sensor state is 25.
+    enum Sector : int32_t { kSectorFront, kSectorNegative, kSectorPositive, kSectorRear, kSectorDown, kSectorCount };
+    struct SectorEntry {
+        WeakCreature creature;
+        float distanceSquared = 0.0f;
+    };
+    // What the react flags ask of the root behaviour.
+    class RootQueries {
+    public:
+        virtual ~RootQueries() = default;
+        // Whether the selected dark gift can be used now (react flag 47).
+        virtual bool CanUseDarkGift() = 0;
+    };
+
+    // Chooses the engage target among the sensor's creatures for the direction: 0 keeps a switched target
+    // while the switch holds, else the best ranked; +-pi/2 the nearest in angle on that side and 360 the
+    // next counterclockwise, never the current one. True when a target is set.
+    bool SelectEngageTarget(float direction);
+    bool SelectEngageTargetAmong(float direction, const vyk::Array<CreatureSensor::Sensed>& sensed);
+    // The angle moved by whole turns into [-pi, pi]; one already inside is left exactly as it is.
+    static float WrapRelativeAngle(float angle);
+    // While true the root behaviour's combat-mode test does not run.
+    bool IsCombatBlocked() const { return combatBlocked != 0; }
+
+    RootQueries* rootQueries = nullptr;
+    float switchCountdown = 0.0f;
+    float switchCountdownCopy = 0.0f;
+    int32_t cameraMode = 0;
+    int32_t combatBlocked = 0;
+    float awarenessCountdown = 0.0f;
+    float awarenessCountdownCopy = 0.0f;
+    // Each ordered by distance, nearest first.
+    vyk::Array<SectorEntry> sectors[kSectorCount];
+    int32_t highestAwareness = 0;
+    float awareDistance = 0.0f;
+    bool suppressInteractionTests = false;
+    vyk::Array<WeakCreature> engaged;
+    float contactRadius = 0.0f;
+    // Set while the player stands in a stealth area (the stealth ground rule's); nothing is engaged there.
+    bool inStealthArea = false;
 
 private:
     // The push target's answer for the direction (0 push, 2 pull).
