@@ -10,4 +10,10 @@ public:
     void SpawnGameCamera() override;
     void FollowPlayer(Creature* player) override;
     void ForgetPlayer() override {}
+    void SelectCameraSetup(const char* name) override;
+    void Follow(Creature* creature, bool snap) override;
+    void PlayBoneCamera(Creature* creature, int32_t index) override;
+    void PlayBoneCameraSet(const vyk::String& name) override;
+    void Refollow() override;
+    void SetShake(int32_t kind, const int32_t words[3]) override;
 };

@@ -69,6 +69,30 @@ float value;
 MalrekColor colorA;
 MalrekColor colorB;
 };
+struct MalrekHitReactSounds
+{
+char* level0;
+char* level1;
+char* level2;
+char* level3;
+char* level4;
+char* level5;
+};
+struct MalrekHandlerTune
+{
+char* creatureClass;
+char* blurClass;
+char* blurName;
+MalrekHitReactSounds kind0;
+MalrekHitReactSounds kind1;
+MalrekHitReactSounds kind2;
+MalrekHitReactSounds kind3;
+MalrekHitReactSounds kind4;
+MalrekHitReactSounds kind5;
+MalrekHitReactSounds kind6;
+MalrekHitReactSounds kind7;
+MalrekHitReactSounds kind8;
+};
 struct malrekTune
 {
 int32 applied;
@@ -233,4 +257,5 @@ MalrekGiftTune gift3;
 MalrekGiftTune gift4;
 MalrekGiftTune gift5;
 MalrekGiftTune gift6;
+MalrekHandlerTune handlerTune;
 };
