@@ -8,30 +8,6 @@
 
 #include <cstring>
 
-bool GameCameraLink::HasSingleView() const
-{
-    return GetSingleCamView() != nullptr;
-}
-
-void GameCameraLink::SpawnGameCamera()
-{
-    GameCamView* view = GetSingleCamView();
-    if (view && !view->GameCameraCreature())
-        view->SpawnGameCamera();
-}
-
-void GameCameraLink::FollowPlayer(Creature* player)
-{
-    GameCamView* view = GetSingleCamView();
-    GameCamera* camera = view ? view->GetGameCamera() : nullptr;
-    if (!camera)
-        return;
-    camera->SetCurrentSetupByName(vyk::String::FromText("normal"));
-    camera->Follow(player, true, nullptr);
-    view->SetMode(1);
-    camera->Update(0.0f);
-}
-
 namespace {
 
 GameCamera* SingleGameCamera()
@@ -41,12 +17,6 @@ GameCamera* SingleGameCamera()
 }
 
 } // namespace
-
-void GameCameraLink::SelectCameraSetup(const char* name)
-{
-    if (GameCamera* camera = SingleGameCamera())
-        camera->SetCurrentSetupByName(vyk::String::FromText(name));
-}
 
 void GameCameraLink::Follow(Creature* creature, bool snap)
 {
@@ -86,4 +56,35 @@ void GameCameraLink::SetShake(int32_t kind, const int32_t words[3])
     std::memcpy(&shake.parameter2, &words[1], sizeof(float));
     std::memcpy(&shake.duration, &words[2], sizeof(float));
     camera->SetShake(shake);
+}
+
+bool GameCameraLink::HasSingleView() const
+{
+    return GetSingleCamView() != nullptr;
+}
+
+void GameCameraLink::SpawnGameCamera()
+{
+    GameCamView* view = GetSingleCamView();
+    if (view && !view->GameCameraCreature())
+        view->SpawnGameCamera();
+}
+
+void GameCameraLink::FollowPlayer(Creature* player)
+{
+    GameCamView* view = GetSingleCamView();
+    GameCamera* camera = view ? view->GetGameCamera() : nullptr;
+    if (!camera)
+        return;
+    camera->SetCurrentSetupByName(vyk::String::FromText("normal"));
+    camera->Follow(player, true, nullptr);
+    view->SetMode(1);
+    camera->Update(0.0f);
+}
+
+void GameCameraLink::SelectCameraSetup(const char* name)
+{
+    GameCamView* view = GetSingleCamView();
+    if (GameCamera* camera = view ? view->GetGameCamera() : nullptr)
+        camera->SetCurrentSetupByName(vyk::String::FromText(name));
 }

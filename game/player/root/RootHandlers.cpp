@@ -288,7 +288,7 @@ bool MalrekTopLevelBehavior::HandleGetGameSurfaceName(GetGameSurfaceNameMsg& msg
 
 const char* MalrekTopLevelBehavior::HitReactSound(int32_t level) const
 {
-    const int32_t kind = m_state.lastHit.id != 0 ? m_state.lastHit.attack : kUnknownAttackKind;
+    const int32_t kind = m_state.lastHit.attackId != 0 ? m_state.lastHit.source : kUnknownAttackKind;
     return MalrekHandlerData(m_state.ClassData()).HitReactSound(kind, level);
 }
 

@@ -379,11 +379,12 @@ public:
     bool lookOn = false;
     // The look at creatures stops: both orients, and the target is forgotten.
     void StopLook() { StopLookAt(); }
-    // The last hit taken: its attack id (0 for none), the attacker and the attack word.
+    // The hit that last struck the player: its attack's serial number (0 for none), the attacker and where
+    // it came from, which is the kind of attack its hit sound is chosen by.
     struct LastHit {
-        int32_t id = 0;
+        int32_t attackId = 0;
         WeakCreature attacker;
-        int32_t attack = 0;
+        int32_t source = 0;
     } lastHit;
     // Kept with the player's surroundings: the ground's surface name, the platform the player stands on
     // and the damage per second that scripts set.

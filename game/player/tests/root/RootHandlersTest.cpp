@@ -486,8 +486,8 @@ TEST_F(RootHandlersTest, TheHitSoundIsTheClassDatasForTheLastHitsAttackKindAndTh
         {0, 7, 2, "thud"}, {3, 7, 5, "arrow"}, {3, 7, 2, ""}, {0, 0, 6, ""}, {3, 9, 5, ""}, {3, -1, 0, ""},
     };
     for (const Case& c : cases) {
-        State().lastHit.id = c.id;
-        State().lastHit.attack = c.attack;
+        State().lastHit.attackId = c.id;
+        State().lastHit.source = c.attack;
         EXPECT_STREQ(root->HitReactSound(c.level), c.sound) << c.id << " " << c.attack << " " << c.level;
     }
     StartHitReactSoundMsg msg;
