@@ -66,6 +66,11 @@ public:
     }
     bool HandleBlurControl(BlurControlMsg& msg) override { return Log("blur " + std::to_string(msg.value)); }
     bool HandleHide(vyk::HideMsg& msg) override { return Log(msg.hide ? "hide" : "show"); }
+    bool HandleInterestingEvent(InterestingEventMsg& msg) override
+    {
+        return Log("event " + std::to_string(msg.kind) + " from " + msg.source->Name().CText() + " at " +
+                   std::to_string(int(msg.intensity * 10)));
+    }
     bool HandleStartFade(vyk::StartFadeMsg&) override { return Log("fade"); }
     bool HandleRequestAnimSeq(vyk::RequestAnimSeqMsg& msg) override
     {
@@ -167,7 +172,9 @@ TEST_F(RootHandlersTest, DrawingAndSheathingSetTheWeaponBitsAndTellTheWeapon)
     };
     const uint32_t both = MalrekState::kWeaponInHand | MalrekState::kMissileWeaponInHand;
     const Case cases[] = {
-        {1, 2, 0, both, {"bow: link 1 malrek 1", "bow: state 1", "bow: sequence WEAPON_IN_HAND::MALREK"}},
+        {1, 2, 0, both,
+         {"bow: link 1 malrek 1", "bow: state 1", "bow: event 3 from malrek 1 at 5",
+          "bow: sequence WEAPON_IN_HAND::MALREK"}},
         {1, 1, 1, MalrekState::kWeaponInHand,
          {"bow: link 1 malrek 1", "bow: state 1 stealth", "bow: sequence WEAPON_IN_HAND::MALREK"}},
         {2, 2, 0, 0, {"bow: link 1 malrek 1", "bow: state 0"}},
