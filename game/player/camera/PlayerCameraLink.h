@@ -13,18 +13,6 @@ class PlayerCameraLink {
 public:
     virtual ~PlayerCameraLink() = default;
 
-    // Whether exactly one view exists.
-    virtual bool HasSingleView() const = 0;
-    // The single view spawns its game camera creature.
-    virtual void SpawnGameCamera() = 0;
-    // The game camera takes its "normal" setup, follows the player at once, the view is switched on and
-    // the camera updated once with no time passing.
-    virtual void FollowPlayer(Creature* player) = 0;
-    // The view forgets what it ran for the player.
-    virtual void ForgetPlayer() = 0;
-    // The game camera takes the named setup; nothing without a game camera.
-    virtual void SelectCameraSetup(const char* /*name*/) {}
-
     // What the player's animations and resets ask of the game camera; nothing without one.
     // The camera follows the creature, snapped to it at once when snap is set.
     virtual void Follow(Creature* /*creature*/, bool /*snap*/) {}
@@ -36,6 +24,18 @@ public:
     virtual void Refollow() {}
     // The camera shakes with the kind and the three words of a shake, taken as they stand.
     virtual void SetShake(int32_t /*kind*/, const int32_t /*words*/[3]) {}
+
+    // Whether exactly one view exists.
+    virtual bool HasSingleView() const = 0;
+    // The single view spawns its game camera creature.
+    virtual void SpawnGameCamera() = 0;
+    // The game camera takes its "normal" setup, follows the player at once, the view is switched on and
+    // the camera updated once with no time passing.
+    virtual void FollowPlayer(Creature* player) = 0;
+    // The view forgets what it ran for the player.
+    virtual void ForgetPlayer() = 0;
+    // The game camera takes the named setup; nothing without a game camera.
+    virtual void SelectCameraSetup(const char* /*name*/) {}
 
     // The link in use: the installed one, else one with a single view but no game camera, which gives
     // the player the play input as a running view would.
