@@ -93,6 +93,29 @@ float awarenessPeriod;
 float superJumpTestHeight;
 float superJumpTestRadius;
 char* giftUnavailableSound;
+struct MalrekHitReactSounds
+{
+char* level0;
+char* level1;
+char* level2;
+char* level3;
+char* level4;
+char* level5;
+};
+struct MalrekHandlerTune
+{
+char* creatureClass;
+char* blurClass;
+char* blurName;
+MalrekHitReactSounds kind0;
+MalrekHitReactSounds kind1;
+MalrekHitReactSounds kind2;
+MalrekHitReactSounds kind3;
+MalrekHitReactSounds kind4;
+MalrekHitReactSounds kind5;
+MalrekHitReactSounds kind6;
+MalrekHitReactSounds kind7;
+MalrekHitReactSounds kind8;
 };
 struct malrekTune
 {
@@ -259,4 +282,5 @@ MalrekGiftTune gift4;
 MalrekGiftTune gift5;
 MalrekGiftTune gift6;
 MalrekEngageTune engage;
+MalrekHandlerTune handlerTune;
 };

@@ -10,6 +10,7 @@
 #include "game/player/lore/MalrekLore.h"
 #include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekTuning.h"
+#include "game/save/SavedGameManager.h"
 #include "vykInput/common/CommonInput.h"
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "game/core/GameSpecific.h"
@@ -1060,6 +1061,37 @@ TEST_F(GameTest, TheBoxesOfTheTestRegionPlayTheirWalkReel)
             EXPECT_GE(box.processed, 4) << box.name;
             EXPECT_GE(box.advanced, box.processed - 2) << box.name;
         }
+    }();
+    vyk::ProcessLayer::Delete(layer);
+    game->Shutdown();
+}
+
+// The player's start reaches its level's "auto_start" checkpoint, which the saved-game manager captures.
+TEST_F(GameTest, TheTestCryptsAutoStartCheckpointIsCapturedForTheSavedGame)
+{
+    UseBundledData("testcrypt");
+    LogCapture log;
+    ASSERT_TRUE(game->Init());
+    vyk::ProcessLayer* layer = game->CreateMainLayer();
+    ASSERT_NE(layer, nullptr);
+    [&] {
+        layer->Update(0.016f);
+        Creature* player = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("malrek"), nullptr);
+        ASSERT_NE(player, nullptr) << log.All();
+        auto* root = dynamic_cast<malrek::MalrekTopLevelBehavior*>(player->TopBehavior());
+        ASSERT_NE(root, nullptr);
+        SavedGameManager* saves = SavedGameManager::Instance();
+        ASSERT_NE(saves, nullptr);
+        ASSERT_TRUE(saves->HasGame());
+        EXPECT_EQ(saves->Game().checkpoint.levelName, "testcrypt");
+        EXPECT_EQ(saves->Game().checkpoint.checkpointName, "auto_start");
+        EXPECT_EQ(saves->Game().selectedGift, root->State().GetSelected());
+        EXPECT_TRUE(root->State().checkpointReached);
+        // The start checkpoint keeps where the player stood.
+        vyk::Vec3 at;
+        root->State().checkpointTransform.GetTranslation(&at);
+        EXPECT_EQ(at.x, player->StartPosition().x);
+        EXPECT_EQ(at.y, player->StartPosition().y);
     }();
     vyk::ProcessLayer::Delete(layer);
     game->Shutdown();

@@ -123,6 +123,7 @@ void MalrekTopLevelBehavior::Start(const void* initData, const void* classData)
     m_state.RebuildSensor();
     if (player)
         m_state.mobRecord = MobMgr::ForTarget(player);
+    StartClassCreatures();
 
     PlayerInitData* first = NewPlayerInitData(&m_state);
     ChangeSubBehavior(GetBehaviorCreator("b_ready"), first);
@@ -174,9 +175,15 @@ void MalrekTopLevelBehavior::Start(const void* initData, const void* classData)
         return;
 
     if (levelName && *levelName) {
-        m_state.lastCheckpoint.levelName = vyk::String::FromText(levelName);
-        m_state.lastCheckpoint.checkpointName = vyk::String::FromText("auto_start");
+        CheckpointID start;
+        start.levelName = vyk::String::FromText(levelName);
+        start.checkpointName = vyk::String::FromText("auto_start");
+        vyk::Matrix transform;
+        if (player)
+            transform.SetEulerTranslation(player->Rotation(), player->Position());
         CheckpointMsg checkpoint;
+        checkpoint.checkpoint = &start;
+        checkpoint.transform = &transform;
         HandleMsg(checkpoint);
     } else {
         DebugPrint("%s has been placed in Orvex, which is no longer supported.  Delete him and place a "
@@ -203,8 +210,10 @@ bool MalrekTopLevelBehavior::HandleMsg(vyk::Msg& msg)
         }
         return true;
     }
-    if (msg.Name() == "is_in_combatmode_msg")
-        return m_state.IsInCombatMode();
+    if (msg.Name() == "is_in_combatmode_msg") {
+        auto* query = dynamic_cast<vyk::IsInCombatModeMsg*>(&msg);
+        return query ? GetCombatMode(*query) : m_state.IsInCombatMode();
+    }
     return ZR2CreatureBehavior::HandleMsg(msg);
 }
 

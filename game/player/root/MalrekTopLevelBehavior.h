@@ -184,6 +184,65 @@ public:
     // The normal jump and its three variants; player behaviours may change them.
     JumpController jumps[4];
 
+    // Weapons in hand, checkpoints and the messages the root answers for the player as a whole.
+    // The weapon message's words: its action (0 pick up, 1 draw, 2 sheathe), the player's bone the weapon
+    // goes to, how many hands hold it (2: both) and the weapon creature.
+    // The state's weapon goes to the message's bone of the player, linked to the player.
+    virtual void DrawWeapon(WeaponLinkMsg& msg);
+    // Answers whether the player is in combat mode.
+    virtual bool GetCombatMode(vyk::IsInCombatModeMsg& msg);
+    virtual void LinkWeapon(WeaponLinkMsg& msg);
+    // The message's weapon becomes the candidate; a candidate is taken in hand, the held weapon dropped first.
+    virtual void PickUpWeapon(WeaponLinkMsg& msg);
+    virtual void SheatheWeapon(WeaponLinkMsg& msg);
+    // Lets the held weapon go; the weapon's answer to being dropped, false without one.
+    virtual bool DropWeapon(WeaponLinkMsg& msg);
+    // Keeps where the game resumes and has the saved-game manager capture the game.
+    void Checkpoint(CheckpointMsg& msg);
+    // The class data's creature class is kept loaded, and its blur creature spawned under its name.
+    void StartClassCreatures();
+    // The class data's hit sound of the level for the last hit's attack kind; empty when it names none.
+    const char* HitReactSound(int32_t level) const;
+    // The animation states the player's weapon layers play on.
+    static constexpr int32_t kWeaponInHandLayer = 8;
+    static constexpr const char* kWeaponInHandSequence = "WEAPON_IN_HAND::MALREK";
+    // The interesting event of a weapon drawn.
+    static constexpr int32_t kWeaponDrawnEvent = 3;
+    // The weapon states the root tells the weapon: sheathed, drawn, picked up.
+    static constexpr int32_t kWeaponSheathed = 0;
+    static constexpr int32_t kWeaponDrawn = 1;
+    static constexpr int32_t kWeaponPickedUp = 3;
+    // The attack kind of a hit sound for a last hit without an attack id.
+    static constexpr int32_t kUnknownAttackKind = 8;
+    bool HandleWeaponLink(WeaponLinkMsg& msg) override;
+    bool HandleDropWeapon(DropWeaponMsg& msg) override;
+    bool HandleGetWeapons(GetWeaponsMsg& msg) override;
+    bool HandleBlurControl(BlurControlMsg& msg) override;
+    bool HandleCheckpoint(CheckpointMsg& msg) override;
+    bool HandleAniEventWhatToLink(vyk::AniEventWhatToLinkMsg& msg) override;
+    bool HandleIsPlayer(vyk::IsPlayerMsg& msg) override;
+    bool HandlePostResetAllCreatures(vyk::PostResetAllCreaturesMsg& msg) override;
+    bool HandleHide(vyk::HideMsg& msg) override;
+    bool HandleRegionDumpLoad(vyk::RegionDumpLoadMsg& msg) override;
+    bool HandleCreatureState(CreatureStateMsg& msg) override;
+    bool HandleCreatureType(CreatureTypeMsg& msg) override;
+    bool HandlePlayDeathAnim(PlayDeathAnimMsg& msg) override;
+    bool HandleAniEventCamera_SetCurrentSetupByName(AniEventCamera_SetCurrentSetupByNameMsg& msg) override;
+    bool HandleAniEventCamera_PlayBoneCamera(AniEventCamera_PlayBoneCameraMsg& msg) override;
+    bool HandleAniEventCamera_PlayBoneCameraSetByName(AniEventCamera_PlayBoneCameraSetByNameMsg& msg) override;
+    bool HandleAniEventCamera_FollowMasterCreature(AniEventCamera_FollowMasterCreatureMsg& msg) override;
+    bool HandleAniEventCamera_SetShake_Simple(AniEventCamera_SetShake_SimpleMsg& msg) override;
+    bool HandleControlBoneOrient(ControlBoneOrientMsg& msg) override;
+    bool HandleFall(FallMsg& msg) override;
+    bool HandleGetCaptionedName(GetCaptionedNameMsg& msg) override;
+    bool HandleSetDamageRate(SetDamageRateMsg& msg) override;
+    bool HandleGetGameSurfaceName(GetGameSurfaceNameMsg& msg) override;
+    bool HandleStartHitReactSound(StartHitReactSoundMsg& msg) override;
+    bool HandleRestoreGame(RestoreGameMsg& msg) override;
+    bool HandleAddRemoveAccessory(AddRemoveAccessoryMsg& msg) override;
+    bool HandleGetAccessories(GetAccessoriesMsg& msg) override;
+    bool HandleGetMotion(GetMotionMsg& msg) override;
+
 private:
     Creature* Player() const;
     // The class data image of the player creature's class, with its size; null without one.

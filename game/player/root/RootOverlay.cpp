@@ -146,6 +146,8 @@ bool MalrekTopLevelBehavior::DrawDebugOverlay(vyk::DrawMsg& msg)
         DrawCreatureDebugText(device, *player, kWhite, "Velocity: (%.2f, %.2f, %.2f)\n", double(motion.velocity.x),
                               double(motion.velocity.y), double(motion.velocity.z));
     }
+    if (IsShown(PlayerDebugFlag::ShowMalreksPlatformInfo))
+        DrawCreatureDebugText(device, *player, kWhite, "OnPlatform:%d", m_state.connectedPlatform.Get() ? 1 : 0);
     if (IsShown(PlayerDebugFlag::DrawMalreksEnemySenseStuff)) {
         if (const CreatureSensor* sensor = m_state.Sensor()) {
             vyk::DebugDraw::Circle(at, sensor->Range(), kCyan);

@@ -17,6 +17,7 @@
 #include "vykSys/containers/List.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/math/Matrix.h"
 #include "vykSys/math/Quat.h"
 #include "vykSys/math/Vec3.h"
 #include "vykSys/math/Vec4.h"
@@ -25,6 +26,7 @@
 #include <memory>
 
 class Creature;
+class CreatureFactory;
 class MalrekHealth;
 class MalrekLore;
 struct MalrekTuning;
@@ -265,6 +267,41 @@ public:
 
     int32_t AuraCount() const { return m_aura.Count(); }
     vyk::ParticleEffect* AuraInstance(int32_t i) const { return m_aura[i].Get(); }
+
+    // Weapons in hand, checkpoints and what the root behaviour's handlers keep for the player as a whole.
+    // Bits of the flags word: the weapon is deleted when the level resets.
+    static constexpr uint32_t kDeleteWeaponOnReset = 1u << 27;
+    // The weapon pose word of a drawn weapon.
+    static constexpr int32_t kWeaponPoseDrawn = 3;
+    // Whether a checkpoint was reached, and the transform to restart at there.
+    bool checkpointReached = false;
+    vyk::Matrix checkpointTransform;
+    // The weapon offered to the player, taken in hand on the pick-up.
+    WeakCreature pickupCandidate;
+    // The player's bone the sheathed weapon hangs on.
+    int32_t sheathBone = -1;
+    int32_t weaponPose = 0;
+    // The word of the last blur switched on the drawn weapon.
+    int32_t blurWord = 0;
+    // The factory of the class data's creature class, kept loaded while the player lives.
+    vyk::RefCountPtr<CreatureFactory> classFactory;
+    // The look the animations set: its three values, and whether it is switched on.
+    vyk::Vec3 lookValues;
+    bool lookOn = false;
+    // The look at creatures stops: both orients, and the target is forgotten.
+    void StopLook() { StopLookAt(); }
+    // The hit that last struck the player: its attack's serial number (0 for none), the attacker and where
+    // it came from, which is the kind of attack its hit sound is chosen by.
+    struct LastHit {
+        int32_t attackId = 0;
+        WeakCreature attacker;
+        int32_t source = 0;
+    } lastHit;
+    // Kept with the player's surroundings: the ground's surface name, the platform the player stands on
+    // and the damage per second that scripts set.
+    vyk::String groundSurfaceName;
+    WeakCreature connectedPlatform;
+    float otherDamageRate = 0.0f;
 
     // The behaviour-side fields, read and written by the root behaviour and the player behaviours.
     Creature* creature = nullptr;

@@ -1,5 +1,6 @@
 #include "game/player/classdata/MalrekClassData.h"
 #include "game/player/classdata/MalrekEngageRecord.h"
+#include "game/player/classdata/MalrekHandlerTune.h"
 #include "game/player/classdata/MalrekTuneRecord.h"
 #include "tests/support/ScopedService.h"
 #include "tests/support/SymbolScope.h"
@@ -66,6 +67,10 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
         {"malrektune.engage.interactionheightabove", 3, "80"},
         {"malrektune.engage.superjumptestradius", 3, "21"},
         {"malrektune.engage.giftunavailablesound", 8, "nope"},
+        {"malrektune.handlertune.creatureclass", 8, "keeper"},
+        {"malrektune.handlertune.blurname", 8, "trail of malrek"},
+        {"malrektune.handlertune.kind0.level0", 8, "first"},
+        {"malrektune.handlertune.kind8.level5", 8, "last"},
     };
     vyk::TemplateValues values;
     for (const Case& c : cases)
@@ -111,6 +116,14 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
     EXPECT_EQ(engage.InteractionHeightAbove(), 80.0f);
     EXPECT_EQ(engage.SuperJumpTestRadius(), 21.0f);
     EXPECT_STREQ(engage.GiftUnavailableSound(), "nope");
+    ASSERT_GE(image.Size(), int32_t(kMalrekHandlerTuneOffset + sizeof(MalrekHandlerTune)));
+    const MalrekHandlerData handlers(data);
+    EXPECT_STREQ(handlers.CreatureClass(), "keeper");
+    EXPECT_STREQ(handlers.BlurClass(), "");
+    EXPECT_STREQ(handlers.BlurName(), "trail of malrek");
+    EXPECT_STREQ(handlers.HitReactSound(0, 0), "first");
+    EXPECT_STREQ(handlers.HitReactSound(8, 5), "last");
+    EXPECT_STREQ(handlers.HitReactSound(8, 4), "");
 }
 
 TEST_F(MalrekHeaderTest, TheInitDataHeaderNamesTheLevels)

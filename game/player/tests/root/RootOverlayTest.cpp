@@ -100,7 +100,7 @@ TEST_F(RootOverlayTest, TheTextItemsPrintWhatTheyShow)
 {
     for (uint32_t flag : {PlayerDebugFlag::ShowMalreksPosition, PlayerDebugFlag::ShowElapsedPlayerTime,
                           PlayerDebugFlag::ShowMalreksChargeMovePoints, PlayerDebugFlag::ShowMalreksVelocity,
-                          PlayerDebugFlag::ShowCheckpointInfo, PlayerDebugFlag::ShowMalreksBlockingPreference})
+                          PlayerDebugFlag::ShowMalreksPlatformInfo, PlayerDebugFlag::ShowCheckpointInfo, PlayerDebugFlag::ShowMalreksBlockingPreference})
         SetPlayerFlag(flag, true);
     player->SetPosition({1, 2.5f, -3});
     state().playTime = 3725.9f;
@@ -114,16 +114,19 @@ TEST_F(RootOverlayTest, TheTextItemsPrintWhatTheyShow)
               (std::vector<std::string>{"malrek( 1.000, 2.500, -3.000 )", "time: 1:02:05\n",
                                         "Last checkpoint: testcrypt:auto_start\n"}));
     const std::vector<std::string> atPlayer = Texts(vyk::RenderOp::PrintAtWorld);
-    ASSERT_EQ(atPlayer.size(), 3u);
+    ASSERT_EQ(atPlayer.size(), 4u);
     EXPECT_EQ(atPlayer[0], "Curr Charge Move Points: 0.00\nMax Charge Move Points: 100.00\n"
                            "Charge Move Point Cost: 0.00\n")
         << "a gift that is not point based costs nothing";
     EXPECT_EQ(device.CallsOf(vyk::RenderOp::PrintAtWorld)[0]->ColorAt(3), (vyk::Vec4{1, 1, 1, 1}));
     EXPECT_EQ(atPlayer[1], "Velocity: (1.00, 0.00, -2.00)\n");
-    EXPECT_EQ(atPlayer[2], "BLOCKING: MANUAL");
+    EXPECT_EQ(atPlayer[2], "OnPlatform:0");
+    EXPECT_EQ(atPlayer[3], "BLOCKING: MANUAL");
     state().assistedBlockingOff = 2;
+    state().connectedPlatform.Set(player);
     Draw();
-    EXPECT_EQ(Texts(vyk::RenderOp::PrintAtWorld).size(), 2u) << "another blocking value prints nothing";
+    EXPECT_EQ(Texts(vyk::RenderOp::PrintAtWorld)[2], "OnPlatform:1");
+    EXPECT_EQ(Texts(vyk::RenderOp::PrintAtWorld).size(), 3u) << "another blocking value prints nothing";
 }
 
 TEST_F(RootOverlayTest, TheEngageBandsAreDrawnOnlyInCombatMode)
