@@ -204,7 +204,7 @@ public:
     // The class data's hit sound of the level for the last hit's attack kind; empty when it names none.
     const char* HitReactSound(int32_t level) const;
     // The animation states the player's weapon layers play on.
-    static constexpr int32_t kWeaponInHandLayer = 8;
+    static constexpr int32_t kWeaponInHandLayer = MalrekState::kWeaponInHandLayer;
     static constexpr const char* kWeaponInHandSequence = "WEAPON_IN_HAND::MALREK";
     // The interesting event of a weapon drawn.
     static constexpr int32_t kWeaponDrawnEvent = 3;
