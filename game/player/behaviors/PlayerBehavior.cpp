@@ -44,10 +44,22 @@ bool IsProcessMsg(const vyk::Msg& msg)
 
 } // namespace
 
-void* AllocPlayerInitData(size_t size)
+namespace {
+
+// Ahead of every record: what lets it go. Its size keeps the record as aligned as the allocation.
+struct alignas(16) RecordHeader {
+    void (*release)(void*);
+};
+
+} // namespace
+
+void* AllocPlayerInitData(size_t size, void (*release)(void*))
 {
     ++g_liveRecords;
-    return vyk::Alloc(size < sizeof(PlayerInitData) ? sizeof(PlayerInitData) : size, vyk::AllocKind::Player);
+    const size_t body = size < sizeof(PlayerInitData) ? sizeof(PlayerInitData) : size;
+    auto* header = static_cast<RecordHeader*>(vyk::Alloc(sizeof(RecordHeader) + body, vyk::AllocKind::Player));
+    header->release = release;
+    return header + 1;
 }
 
 PlayerInitData* NewPlayerInitData(malrek::MalrekState* state)
@@ -63,7 +75,10 @@ void FreePlayerInitData(void* record)
     if (!record)
         return;
     --g_liveRecords;
-    vyk::Free(record);
+    RecordHeader* header = static_cast<RecordHeader*>(record) - 1;
+    if (header->release)
+        header->release(record);
+    vyk::Free(header);
 }
 
 int32_t LivePlayerInitDataCount()
@@ -243,8 +258,11 @@ bool MalrekBehavior::ChangeBehavior(vyk::BehaviorCreator creator)
 
 void MalrekBehavior::ChangeBehaviorNow(vyk::BehaviorCreator creator, void* record)
 {
-    if (g_changeInProgress)
+    // A dropped request's record has no taker.
+    if (g_changeInProgress) {
+        FreePlayerInitData(record);
         return;
+    }
     g_changeInProgress = true;
     if (!record)
         record = NewPlayerInitData(m_state);

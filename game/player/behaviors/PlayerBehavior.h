@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 class Creature;
 class Polywalker;
@@ -15,6 +18,7 @@ struct AnimMotion;
 struct ProbeResult;
 struct TargetTest;
 struct Vec3;
+struct Vec4;
 }
 
 namespace malrek {
@@ -29,14 +33,39 @@ struct PlayerInitData {
     int32_t word;
 };
 
-// Uninitialised memory for a record of the size, at least a PlayerInitData.
-void* AllocPlayerInitData(size_t size);
+// Uninitialised memory for a record of the size, at least a PlayerInitData. A record that holds what must
+// be let go (counted references) is given the function that lets it go, which FreePlayerInitData runs.
+void* AllocPlayerInitData(size_t size, void (*release)(void*) = nullptr);
 // A default record {state, 0}.
 PlayerInitData* NewPlayerInitData(malrek::MalrekState* state);
+// A record of the type, made from the arguments; freed with FreePlayerInitData like any other.
+template <class Record, class... Args>
+Record* NewPlayerRecord(Args&&... args)
+{
+    void (*release)(void*) = nullptr;
+    if constexpr (!std::is_trivially_destructible_v<Record>)
+        release = [](void* record) { static_cast<Record*>(record)->~Record(); };
+    return new (AllocPlayerInitData(sizeof(Record), release)) Record{std::forward<Args>(args)...};
+}
 // Nothing for null.
 void FreePlayerInitData(void* record);
 // The records allocated and not yet freed.
 int32_t LivePlayerInitDataCount();
+
+// The record of the hit reactions: heavy for a knock-down, and the hit reaction the hit asked for.
+struct HitReactInitData {
+    malrek::MalrekState* state;
+    int32_t word;
+    bool heavy;
+    int32_t hitReact;
+};
+
+// The record of the reaction behaviour: what the creature that asked for the reaction sent.
+struct ReactionInitData {
+    malrek::MalrekState* state;
+    int32_t word;
+    ReactionMsg reaction;
+};
 
 // A behaviour of the player that can hold one pending replacement: the behaviour that should follow it,
 // with the record it will be entered with. A player behaviour never replaces itself; its owner takes the
@@ -105,12 +134,16 @@ public:
     // The react-driven change: counted in the player state (the eleventh between two resets ends the
     // program), applied unless another change is being applied. False for no request.
     bool ChangeBehavior(vyk::BehaviorCreator creator);
-    // The direct change, dropped while another change is being applied. A null record becomes {state, 0}.
+    // The direct change, dropped (its record freed) while another change is being applied. A null record
+    // becomes {state, 0}.
     void ChangeBehaviorNow(vyk::BehaviorCreator creator, void* record);
     // What a change to the creator means for stealth: some end it, a combo tries a stealth kill first.
     static void ApplyStealthRules(vyk::BehaviorCreator creator, MalrekState* state);
     // The player state's stealth-kill attempt on its engage target.
     static bool TryStealthKill(MalrekState* state);
+    // Resumes the saved game the saved-game manager holds; without one the player is resurrected instead
+    // (false).
+    bool RestoreGame();
 
     MalrekState* GetState() const { return m_state; }
     Creature* GetPlayer() const;
@@ -139,6 +172,8 @@ public:
                           bool turnAnimation);
     // Turns by the angle at once (snap) or by a turn animation.
     void TurnInPlace(bool snap, float angle);
+    // While the player's probe debug flag is on, the probe's segment joins the render device's debug lines.
+    static void RecordProbeSegment(const vyk::Vec3& start, const vyk::Vec3& end, const vyk::Vec4& colour);
     // The probe at ledge height along forward; its hit is kept in the flags word's kForwardBlocked bit.
     bool ForwardProbe(vyk::Vec3* start, vyk::Vec3* end, vyk::Vec3* vector, vyk::ProbeResult* result);
     // Moves the creature toward the pose by one step; true when it arrived in this call.
@@ -149,11 +184,31 @@ public:
     // A grabbable ledge ahead within reach while the player hangs off the ground: a facing wall, free air
     // above it, a level top behind its edge with room over it. The record is left alone without one.
     bool FindLedge(struct MalrekLedge* ledge);
+    // The handlers every player behaviour shares; each answers handled unless it says otherwise.
+    // A hit ends the attack warned of and, unless the player is invulnerable (answer 0), damages it and
+    // starts a hit reaction: a knock-down for an attack of kind 5 or level 3 and more (answer 3), else a
+    // stagger (answer 2); 4 when the hit killed. Creatures may notice it, and the music answers it.
+    bool HandleGetHit(GetHitMsg& msg) override;
+    // The player's attack state: not attacking, the engage target, the weapon in hand and the block count.
+    bool HandleAttackState(AttackStateMsg& msg) override;
+    // The attack announced is kept as the incoming attack.
+    bool HandleAttackStarting(AttackStartingMsg& msg) override;
+    bool HandleAttackStopping(AttackStoppingMsg& msg) override;
+    // A hit by a missile: like a hit, its reaction chosen by the strength, answering 1 (2 when it killed).
+    bool HandleMissileImpact(MissileImpactMsg& msg) override;
+    // Readies the player; places it only while a cinematic plays.
+    bool HandleTeleport(TeleportMsg& msg) override;
+    // The reaction asked for, unless the player is invulnerable; accepted whether or not it could start.
+    bool HandleReaction(ReactionMsg& msg) override;
     // ALIGN_STOP drops the alignment test; the other kinds belong to the stealth-kill and speed-attack
     // behaviours, which override this: elsewhere they are reported and left unhandled.
     bool HandleAlignMe(AlignMeMsg& msg) override;
     // Passed on to the weapon in hand, when there is one.
     bool HandleWeaponState(WeaponStateMsg& msg) override;
+    // Links the missile's animation to the player's at the bone, facing the player's way.
+    bool HandleAttachMissile(AttachMissileMsg& msg) override;
+    // Choosing a gift on the HUD ends stealth.
+    bool HandleHudSelectionChanged(HudSelectionChangedMsg& msg) override;
     // The animation state requested on the player, kept as the state's animState.
     void RequestAnimState(int32_t state);
 
@@ -165,6 +220,10 @@ protected:
 
 private:
     MalrekState* ChangeState() override { return m_state; }
+    // What a hit and a missile's impact share once the player is hit: the hit recorded, the damage taken
+    // and the reaction of the creator started. Whether the player is dead now.
+    bool TakeHit(int32_t attackId, Creature* attacker, int32_t source, float damage, vyk::BehaviorCreator reaction,
+                 void* record);
 };
 
 // The creator of the b_ name in the react tables; null for a name they lack.

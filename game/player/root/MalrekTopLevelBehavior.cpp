@@ -207,8 +207,9 @@ bool MalrekTopLevelBehavior::HandleMsg(vyk::Msg& msg)
     return ZR2CreatureBehavior::HandleMsg(msg);
 }
 
-bool MalrekTopLevelBehavior::HandleCinematicStarting(CinematicStartingMsg&)
+bool MalrekTopLevelBehavior::HandleCinematicStarting(CinematicStartingMsg& msg)
 {
+    m_state.cinematic.Set(msg.cinematic);
     // No attacker coordination runs against the player while a cinematic plays.
     m_state.SetMobEnabled(0);
     m_state.flags |= MalrekState::kInCinematic;
@@ -218,6 +219,7 @@ bool MalrekTopLevelBehavior::HandleCinematicStarting(CinematicStartingMsg&)
 bool MalrekTopLevelBehavior::HandleCinematicFinishing(CinematicFinishingMsg&)
 {
     m_state.flags &= ~uint32_t(MalrekState::kInCinematic);
+    m_state.cinematic.Set(nullptr);
     m_state.SetMobEnabled(1);
     return true;
 }
