@@ -5,6 +5,7 @@
 #include "game/player/state/MalrekTuning.h"
 #include "game/player/tests/MalrekClassImage.h"
 #include "game/player/tests/PlayerCreatureFixture.h"
+#include "game/save/SavedGameManager.h"
 #include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
 #include "vykSound/core/SoundManager.h"
@@ -323,6 +324,26 @@ TEST_F(MalrekHandlersTest, AHudSelectionEndsStealth)
     EXPECT_TRUE(player->HandleMsg(changed));
     EXPECT_EQ(state->stealthState, 0);
     EXPECT_EQ(witness->kinds, std::vector<int32_t>{MalrekState::kLeftStealthEvent});
+}
+
+} // namespace
+
+namespace {
+
+// Restoring resumes the game the manager holds; without one the player is resurrected.
+TEST_F(MalrekHandlersTest, RestoringWithoutASavedGameResurrects)
+{
+    vyktest::ScopedService<SavedGameManager> saves;
+    LogCapture log;
+    EXPECT_FALSE(handler->RestoreGame());
+    EXPECT_EQ(log.Count("Malrek : trying to restore non-existent game"), 1);
+    EXPECT_EQ(Pending(), GetBehaviorCreator("b_resurrect"));
+
+    saves->CaptureGame(SavedGame{});
+    handler->ChangeBehaviorNow(GetBehaviorCreator("b_ready"), nullptr);
+    EXPECT_TRUE(handler->RestoreGame());
+    EXPECT_EQ(Pending(), GetBehaviorCreator("b_ready"));
+    EXPECT_EQ(log.Count("non-existent game"), 1);
 }
 
 } // namespace
