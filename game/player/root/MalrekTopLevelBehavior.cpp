@@ -123,11 +123,12 @@ void MalrekTopLevelBehavior::Start(const void* initData, const void* classData)
     if (player)
         m_state.mobRecord = MobMgr::ForTarget(player);
 
+    MakeBoneOrients(player);
     PlayerInitData* first = NewPlayerInitData(&m_state);
     ChangeSubBehavior(GetBehaviorCreator("b_ready"), first);
     FreePlayerInitData(first);
 
-    m_combatTimerRunning = false;
+    ClearStartState();
 
     if (view)
         camera->FollowPlayer(player);
@@ -142,6 +143,7 @@ void MalrekTopLevelBehavior::Start(const void* initData, const void* classData)
             player->SetPosRot(hit, player->Rotation());
         }
     }
+    SetStartCollisionFlags(player);
 
     const bool ownRecord = player && initData && initData == player->GetInitData();
     const vyk::StructImageView init(initData, ownRecord ? player->InitDataSize() : 0);
