@@ -1,5 +1,6 @@
 #include "game/player/root/MalrekTopLevelBehavior.h"
 
+#include "game/player/classdata/MalrekInitData.h"
 #include "game/player/gifts/DarkGift.h"
 #include "game/player/gifts/DarkGifts.h"
 #include "game/player/lore/MalrekHealth.h"
@@ -146,9 +147,10 @@ void MalrekTopLevelBehavior::Start(const void* initData, const void* classData)
     SetStartCollisionFlags(player);
 
     const bool ownRecord = player && initData && initData == player->GetInitData();
-    const vyk::StructImageView init(initData, ownRecord ? player->InitDataSize() : 0);
-    const char* levelName = init.Text(0);
-    const char* restoreLevel = init.Text(4);
+    const vyk::String className = player && player->GetClass() ? player->GetClass()->GetClassName() : vyk::String();
+    const MalrekInitData init(initData, ownRecord ? player->InitDataSize() : 0, className);
+    const char* levelName = init.LevelName();
+    const char* restoreLevel = init.RestoreLevelName();
     SavedGameManager* saves = SavedGameManager::Instance();
     bool restoring = saves && saves->IsRestoring();
     if (restoring) {

@@ -36,7 +36,8 @@ protected:
         vyk::RenderDevice::SetInstance(nullptr);
     }
 
-    void Start(bool animated)
+    // With an init-data record of initSize bytes (0 to 7: short; none below 0), all zero.
+    void Start(bool animated, int32_t initSize = -1)
     {
         // The player's class, whose class data's look-at turns at 3 and blends in a quarter second.
         MalrekTuneRecord tune{};
@@ -53,6 +54,11 @@ protected:
         CreatureCreateInfo info;
         info.animation = animated ? &source : nullptr;
         info.creatureClass = factory;
+        if (initSize >= 0) {
+            info.initData = operator new(size_t(initSize) + 1);
+            std::memset(info.initData, 0, size_t(initSize) + 1);
+            info.initDataSize = initSize;
+        }
         player = ::new (vyk::AllocKind::Creature) Creature(info);
         root = static_cast<MalrekTopLevelBehavior*>(malrek::CreateMalrekTopLevelBehavior());
         root->SetCreature(player);
@@ -64,13 +70,12 @@ protected:
         root->State().cinematic.Set(other);
         root->State().attackPhase = 7;
         root->State().attackCounter = 3;
-        LogCapture log;
-        root->Start(nullptr, factory->GetTuneData());
-        EXPECT_EQ(log.Count("BoneOrientHandle"), 0) << log.All();
+        root->Start(player->GetInitData(), factory->GetTuneData());
     }
 
     vyk::RecordingRenderDevice device;
     StillSource source;
+    LogCapture log;
     Creature* player = nullptr;
     Creature* other = nullptr;
     MalrekTopLevelBehavior* root = nullptr;
@@ -80,6 +85,7 @@ protected:
 TEST_F(RootStartTest, StartMakesTheThreeBoneOrientHandlesOnTheAnimation)
 {
     Start(true);
+    EXPECT_EQ(log.Count("BoneOrientHandle"), 0) << log.All();
     MalrekState& state = root->State();
     for (const auto& handle : state.boneOrients)
         ASSERT_NE(handle, nullptr);
@@ -101,6 +107,17 @@ TEST_F(RootStartTest, AStillPlayerGetsNoBoneOrientHandles)
     Start(false);
     for (const auto& handle : root->State().boneOrients)
         EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(log.Count("BoneOrientHandle"), 0) << log.All();
+}
+
+// A short init-data record reads no level, with one message naming the class, and the player is reported
+// as placed without a level.
+TEST_F(RootStartTest, AShortInitDataRecordReadsNoLevelWithOneMessage)
+{
+    Start(false, 4);
+    EXPECT_EQ(log.Count("MalrekInitData: class 'malrek' holds 4 of the 8 bytes of its init data"), 1) << log.All();
+    EXPECT_EQ(log.Count("MalrekInitData"), 1);
+    EXPECT_EQ(log.Count("no longer supported"), 1);
 }
 
 // The start clears the attack words and the cinematic, and gives the collideable its words.
