@@ -72,6 +72,10 @@ struct ReactionInitData {
 // replacement after each message and installs it as its new sub-behaviour, which destroys the old one.
 class PlayerBehavior : public ZR2CreatureBehavior {
 public:
+    // A frame's time handed over more often than this is given up: replacements that follow each other
+    // without end would otherwise hold the frame forever.
+    static constexpr int32_t kMaxHandOvers = 64;
+
     PlayerBehavior() = default;
     // A pending replacement not taken by the owner goes with this behaviour, and so does its record.
     ~PlayerBehavior() override;
@@ -98,6 +102,25 @@ protected:
     // Takes the sub-behaviour's pending replacement, if any, and installs it; true when one was installed.
     bool InstallSubReplacement();
 
+    // How an owner of player behaviours slices a frame over them.
+    struct SliceRules {
+        // The frame's time is sliced in a copy of the message, whose own time step stays as it is.
+        bool ownCopy = false;
+        // After each slice every pending replacement is installed, not only one.
+        bool installEvery = false;
+        // A "draw_msg" installs no replacement.
+        bool drawInstallsNone = false;
+    };
+    // The dispatch every owner of player behaviours shares. Routing mode 0: this behaviour handles the
+    // message, then the sub-behaviour gets it; a "process_msg" goes to sub-behaviour after sub-behaviour,
+    // each given the time the one before left and each slice used passed to SliceConsumed, replacements
+    // installed after each, while time is left; any other message installs one replacement. A behaviour
+    // that neither spends time nor hands over, or kMaxHandOvers hand-overs, end the frame with one message.
+    // Mode 1: the sub-behaviour first, this behaviour when that did not handle it. Other modes: false.
+    bool DispatchSliced(vyk::Msg& msg, const SliceRules& rules);
+    // The time the sub-behaviour used of the frame in one slice; nothing by default.
+    virtual void SliceConsumed(float /*consumed*/) {}
+
 private:
     // The player state the change is recorded in; null outside a player behaviour.
     virtual malrek::MalrekState* ChangeState() { return nullptr; }
@@ -115,16 +138,11 @@ class MalrekBehavior : public PlayerBehavior {
 public:
     // At most this many react-driven changes between two resets of the player state's change counter.
     static constexpr int32_t kMaxReactChanges = 10;
-    // A frame's time handed over more often than this is given up: replacements that follow each other
-    // without end would otherwise hold the frame forever.
-    static constexpr int32_t kMaxHandOvers = 64;
 
     // The common first step of every player behaviour's entering: the state from the record's first word,
     // the creature's messages routed to its top behaviour's DispatchMsg, no alignment.
     void Init(const void* initData) override;
-    // Mode 0: this behaviour, then the sub-behaviour; a "process_msg" goes to sub-behaviour after
-    // sub-behaviour, each installing its pending replacement, while time is left. Mode 1: the
-    // sub-behaviour first, this behaviour when that did not handle it. Other modes: false.
+    // DispatchSliced over the message itself, one replacement installed after each message or slice.
     bool DispatchMsg(vyk::Msg& msg) override;
 
     // The reaction of the index (its place in the r_ table) decides the change; false for no change.

@@ -230,56 +230,16 @@ bool MalrekTopLevelBehavior::HandleCinematicFinishing(CinematicFinishingMsg&)
 
 bool MalrekTopLevelBehavior::DispatchMsg(vyk::Msg& msg)
 {
-    const vyk::MsgAnswers* known = vyk::MsgDelivery::Find(msg);
-    const int32_t mode = known ? known->routingMode : msg.RoutingMode();
-    if (mode == vyk::kRouteToEveryRunning) {
-        const bool handled = HandleMsg(msg);
-        if (!SubBehavior())
-            return handled;
-        bool subResult = false;
-        if (msg.Name() == "process_msg") {
-            auto& frame = static_cast<vyk::ProcessMsg&>(msg);
-            vyk::ProcessMsg local(frame.rawDt, frame.timeScale);
-            local.dt = frame.dt;
-            int32_t handOvers = 0;
-            while (local.dt > 0.0f && SubBehavior()) {
-                const float before = local.dt;
-                const vyk::String name = GetBehaviorName(SubBehavior()->Kind());
-                subResult = SubBehavior()->DispatchMsg(local) || subResult;
-                Integrate(before - local.dt);
-                bool replaced = false;
-                while (InstallSubReplacement()) {
-                    replaced = true;
-                    if (++handOvers >= MalrekBehavior::kMaxHandOvers)
-                        break;
-                }
-                // A behaviour that neither spends time nor hands over, and replacements without end,
-                // would hold the frame forever: the rest of the frame is given up.
-                if (!replaced && local.dt == before) {
-                    DebugPrint("%s left the frame's time unchanged; the rest of the frame is skipped\n",
-                               name.CText());
-                    break;
-                }
-                if (handOvers >= MalrekBehavior::kMaxHandOvers) {
-                    DebugPrint("%s and its replacements handed the frame over %d times; the rest of the frame is "
-                               "skipped\n",
-                               name.CText(), handOvers);
-                    break;
-                }
-            }
-        } else {
-            subResult = SubBehavior()->DispatchMsg(msg);
-            if (!(msg.Name() == "draw_msg"))
-                InstallSubReplacement();
-        }
-        return handled || subResult;
-    }
-    if (mode == vyk::kRouteInnermostFirst) {
-        if (SubBehavior() && SubBehavior()->DispatchMsg(msg))
-            return true;
-        return HandleMsg(msg);
-    }
-    return false;
+    SliceRules rules;
+    rules.ownCopy = true;
+    rules.installEvery = true;
+    rules.drawInstallsNone = true;
+    return DispatchSliced(msg, rules);
+}
+
+void MalrekTopLevelBehavior::SliceConsumed(float consumed)
+{
+    Integrate(consumed);
 }
 
 void MalrekTopLevelBehavior::HandleProcess(vyk::ProcessMsg& msg)

@@ -74,8 +74,8 @@ public:
     // The frame's pass over the player's own systems, then the frame's time sliced over the player
     // behaviours; cinematics switch the attackers against the player off and on.
     bool HandleMsg(vyk::Msg& msg) override;
-    // Mode 0: this behaviour, then the player behaviour, a "process_msg" sliced over the behaviours that
-    // follow each other in the frame, each slice integrated. Mode 1: the player behaviour first.
+    // DispatchSliced over a copy of the frame, each slice integrated and every pending replacement
+    // installed after it; a "draw_msg" installs none.
     bool DispatchMsg(vyk::Msg& msg) override;
     // The per-frame pass; leaves the message's time step at 0.
     void HandleProcess(vyk::ProcessMsg& msg) override;
@@ -149,6 +149,9 @@ public:
     static constexpr uint32_t kClearedCategories = 0x8;
     static constexpr uint32_t kAddedCategories = 0x20800;
     static constexpr uint32_t kAddedMask = 0x10000;
+
+protected:
+    void SliceConsumed(float consumed) override;
 
 private:
     // Start's steps of its own: the three bone-orient handles on the player's animation (none without
