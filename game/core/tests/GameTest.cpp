@@ -954,7 +954,8 @@ TEST_F(GameTest, TheUpKeyOfTheInputConfigurationMakesThePlayerRun)
             int32_t key;
         };
         // "w" and the up arrow by their scan codes.
-        for (const Case& c : {Case{vyk::InputDeviceRecord::kMouse, 0x11}, Case{vyk::InputDeviceRecord::kKeyboard, 0xC8}}) {
+        const Case cases[] = {{vyk::InputDeviceRecord::kMouse, 0x11}, {vyk::InputDeviceRecord::kKeyboard, 0xC8}};
+        for (const Case& c : cases) {
             for (int32_t i = 0; i < gamepad->DeviceCount(); ++i) {
                 if (gamepad->DeviceRecord(i).kind == c.kind) {
                     ASSERT_TRUE(gamepad->SelectDevice(gamepad->DeviceRecord(i).id)) << c.kind;
