@@ -69,6 +69,55 @@ float value;
 MalrekColor colorA;
 MalrekColor colorB;
 };
+struct MalrekEngageTune
+{
+int32 rankAdjustUnready;
+int32 rankAdjustCurrent;
+int32 rankAdjustSwitch;
+float engageHeightHigh;
+float engageHeightLow;
+float combatTimeout;
+float approachDistance;
+float approachMinScale;
+float contactRadius;
+float combatContactRadius;
+float contactUpperHeight;
+float contactLowerHeight;
+float contactFrontLimit;
+float contactBackRadius;
+float chainedDistance;
+float interactionHeightBelow;
+float interactionHeightAbove;
+float interactionAngle;
+float awarenessPeriod;
+float superJumpTestHeight;
+float superJumpTestRadius;
+char* giftUnavailableSound;
+};
+struct MalrekHitReactSounds
+{
+char* level0;
+char* level1;
+char* level2;
+char* level3;
+char* level4;
+char* level5;
+};
+struct MalrekHandlerTune
+{
+char* creatureClass;
+char* blurClass;
+char* blurName;
+MalrekHitReactSounds kind0;
+MalrekHitReactSounds kind1;
+MalrekHitReactSounds kind2;
+MalrekHitReactSounds kind3;
+MalrekHitReactSounds kind4;
+MalrekHitReactSounds kind5;
+MalrekHitReactSounds kind6;
+MalrekHitReactSounds kind7;
+MalrekHitReactSounds kind8;
+};
 struct malrekTune
 {
 int32 applied;
@@ -233,4 +282,6 @@ MalrekGiftTune gift3;
 MalrekGiftTune gift4;
 MalrekGiftTune gift5;
 MalrekGiftTune gift6;
+MalrekEngageTune engage;
+MalrekHandlerTune handlerTune;
 };

@@ -62,6 +62,7 @@ void SetAlignValues(vyk::TargetTest& test, uint32_t bits, const float* values, i
 
 MalrekTopLevelBehavior::MalrekTopLevelBehavior(MalrekTuning* tune) : m_state(tune)
 {
+    m_state.rootQueries = this;
     RestoreJumps();
 }
 
@@ -123,6 +124,7 @@ void MalrekTopLevelBehavior::Start(const void* initData, const void* classData)
     m_state.RebuildSensor();
     if (player)
         m_state.mobRecord = MobMgr::ForTarget(player);
+    StartClassCreatures();
 
     MakeBoneOrients(player);
     PlayerInitData* first = NewPlayerInitData(&m_state);
@@ -177,9 +179,15 @@ void MalrekTopLevelBehavior::Start(const void* initData, const void* classData)
         return;
 
     if (levelName && *levelName) {
-        m_state.lastCheckpoint.levelName = vyk::String::FromText(levelName);
-        m_state.lastCheckpoint.checkpointName = vyk::String::FromText("auto_start");
+        CheckpointID start;
+        start.levelName = vyk::String::FromText(levelName);
+        start.checkpointName = vyk::String::FromText("auto_start");
+        vyk::Matrix transform;
+        if (player)
+            transform.SetEulerTranslation(player->Rotation(), player->Position());
         CheckpointMsg checkpoint;
+        checkpoint.checkpoint = &start;
+        checkpoint.transform = &transform;
         HandleMsg(checkpoint);
     } else {
         DebugPrint("%s has been placed in Orvex, which is no longer supported.  Delete him and place a "
@@ -206,8 +214,10 @@ bool MalrekTopLevelBehavior::HandleMsg(vyk::Msg& msg)
         }
         return true;
     }
-    if (msg.Name() == "is_in_combatmode_msg")
-        return m_state.IsInCombatMode();
+    if (msg.Name() == "is_in_combatmode_msg") {
+        auto* query = dynamic_cast<vyk::IsInCombatModeMsg*>(&msg);
+        return query ? GetCombatMode(*query) : m_state.IsInCombatMode();
+    }
     return ZR2CreatureBehavior::HandleMsg(msg);
 }
 
@@ -253,6 +263,8 @@ void MalrekTopLevelBehavior::HandleProcess(vyk::ProcessMsg& msg)
     for (float& timer : m_state.timers)
         timer -= dt;
     frameCountdown -= dt;
+    m_state.switchCountdown -= dt;
+    m_state.awarenessCountdown -= dt;
     if (healthDrain && !(m_state.flags & MalrekState::kInCinematic))
         m_state.PeriodicHealthTick(dt);
     for (int32_t kind = 0; kind < kDarkGiftCount; ++kind)
@@ -260,6 +272,8 @@ void MalrekTopLevelBehavior::HandleProcess(vyk::ProcessMsg& msg)
             gift->Update(dt);
     // 5.
     m_state.flags &= ~kFrameBit23;
+    // 9: the combat-mode test and the contacts.
+    UpdateCombatMode(dt);
     // 12: lore, then health.
     if (m_lore)
         m_lore->Update(dt);
@@ -268,6 +282,9 @@ void MalrekTopLevelBehavior::HandleProcess(vyk::ProcessMsg& msg)
     // 14: the sensor.
     if (CreatureSensor* sensor = m_state.Sensor())
         sensor->Update(dt);
+    // 15-16: awareness, interaction and the look-at target; the engaged objects are told.
+    UpdateAwarenessPeriod();
+    SendEngage();
     // 18-19: the react tests' history and the input record.
     m_state.testHistory.Age(dt);
     if (m_state.input)
@@ -451,6 +468,7 @@ void MalrekTopLevelBehavior::ApplyClassData(void* image, int32_t size)
     tune.interactionRangeSquared = record.interactionRange * record.interactionRange;
     tune.trailingWord = record.trailingWord;
     tune.trailingSwitch = record.trailingSwitch != 0;
+    ApplyEngageTune();
 
     RestoreJumps();
 
