@@ -93,6 +93,7 @@ float awarenessPeriod;
 float superJumpTestHeight;
 float superJumpTestRadius;
 char* giftUnavailableSound;
+};
 struct MalrekHitReactSounds
 {
 char* level0;

@@ -973,6 +973,58 @@ TEST_F(GameTest, HoldingTheCombatKeyPutsThePlayerInCombatModeUntilOneTimeoutAfte
     game->Shutdown();
 }
 
+// The player steers with the keys of the chosen input configuration: "w" in the mouse and keyboard one,
+// which is chosen first, the up arrow in the keyboard one. Holding the key runs within two frames;
+// letting it go readies again.
+TEST_F(GameTest, TheUpKeyOfTheInputConfigurationMakesThePlayerRun)
+{
+    UseBundledData("testcrypt");
+    LogCapture log;
+    ASSERT_TRUE(game->Init());
+    vyk::ProcessLayer* layer = game->CreateMainLayer();
+    ASSERT_NE(layer, nullptr);
+    [&] {
+        layer->Update(0.016f);
+        Creature* player = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("malrek"), nullptr);
+        ASSERT_NE(player, nullptr) << log.All();
+        auto* root = dynamic_cast<malrek::MalrekTopLevelBehavior*>(player->TopBehavior());
+        ASSERT_NE(root, nullptr);
+        vyk::VirtualGamepad* gamepad = vyk::PCInputSystem::Instance()->Gamepad();
+        ASSERT_GE(gamepad->CurrentDeviceIndex(), 0);
+        EXPECT_EQ(gamepad->DeviceRecord(gamepad->CurrentDeviceIndex()).kind, vyk::InputDeviceRecord::kMouse);
+        const auto running = [&](vyk::BehaviorCreator expected) {
+            for (int frame = 0; frame < 2; ++frame) {
+                ++FrameNumber;
+                layer->Update(0.016f);
+                if (root->SubBehavior() && root->SubBehavior()->Kind() == expected)
+                    return true;
+            }
+            return false;
+        };
+        struct Case {
+            int32_t kind;
+            int32_t key;
+        };
+        // "w" and the up arrow by their scan codes.
+        const Case cases[] = {{vyk::InputDeviceRecord::kMouse, 0x11}, {vyk::InputDeviceRecord::kKeyboard, 0xC8}};
+        for (const Case& c : cases) {
+            for (int32_t i = 0; i < gamepad->DeviceCount(); ++i) {
+                if (gamepad->DeviceRecord(i).kind == c.kind) {
+                    ASSERT_TRUE(gamepad->SelectDevice(gamepad->DeviceRecord(i).id)) << c.kind;
+                }
+            }
+            ASSERT_EQ(gamepad->DeviceRecord(gamepad->CurrentDeviceIndex()).kind, c.kind);
+            ASSERT_TRUE(running(malrek::GetBehaviorCreator("b_ready"))) << c.kind;
+            ASSERT_TRUE(vyk::InputInjection::PushKey(c.key, true));
+            EXPECT_TRUE(running(malrek::GetBehaviorCreator("b_run"))) << c.kind;
+            ASSERT_TRUE(vyk::InputInjection::PushKey(c.key, false));
+            EXPECT_TRUE(running(malrek::GetBehaviorCreator("b_ready"))) << c.kind;
+        }
+    }();
+    vyk::ProcessLayer::Delete(layer);
+    game->Shutdown();
+}
+
 // The game's data copied whole, started with the level its option file names: the test region loads
 // when the main layer is made, and its creatures tick with the frames.
 TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
