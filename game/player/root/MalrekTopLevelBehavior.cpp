@@ -62,8 +62,8 @@ void SetAlignValues(vyk::TargetTest& test, uint32_t bits, const float* values, i
 
 MalrekTopLevelBehavior::MalrekTopLevelBehavior(MalrekTuning* tune) : m_state(tune)
 {
-    m_state.rootQueries = this;
     RestoreJumps();
+    m_state.SetTopLevelBehavior(this);
 }
 
 MalrekTopLevelBehavior::~MalrekTopLevelBehavior()

@@ -140,7 +140,7 @@ public:
     bool HandleDraw(vyk::DrawMsg& msg) override { return DrawDebugOverlay(msg); }
     float CombatTimer() const { return m_combatTimer; }
     bool CombatTimerRunning() const { return m_combatTimerRunning; }
-    // While false the awareness pass offers no feeding candidate.
+    // While false the awareness pass offers no feeding candidate and the state lets nobody be fed on.
     bool feedingAllowed = true;
     // The interaction flags of creature types 0 to 14: a pickup, a thing to use, a thing to push, always
     // food, and food once out of the fight.
@@ -204,7 +204,7 @@ public:
     // The class data's hit sound of the level for the last hit's attack kind; empty when it names none.
     const char* HitReactSound(int32_t level) const;
     // The animation states the player's weapon layers play on.
-    static constexpr int32_t kWeaponInHandLayer = 8;
+    static constexpr int32_t kWeaponInHandLayer = MalrekState::kWeaponInHandLayer;
     static constexpr const char* kWeaponInHandSequence = "WEAPON_IN_HAND::MALREK";
     // The interesting event of a weapon drawn.
     static constexpr int32_t kWeaponDrawnEvent = 3;

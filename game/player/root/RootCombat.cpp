@@ -87,8 +87,8 @@ void MalrekTopLevelBehavior::EnterCombat()
             weapon->HandleMsg(request);
         if (request.sequence && request.sequence->sequence) {
             if (auto* machines = dynamic_cast<vyk::AnimMachineInstance*>(player ? player->GetAnimationInst() : nullptr))
-                machines->PlayMachineSequence(MalrekState::kWeaponLayer, request.sequence->sequence, nullptr,
-                                              static_cast<vyk::AnimOwner*>(player));
+                machines->PlayDrawSheathSequence(MalrekState::kWeaponLayer, request.sequence->sequence, nullptr,
+                                                 static_cast<vyk::AnimOwner*>(player));
         } else {
             DebugPrint("Malrek's Current weapon doesn't have animation '%s'\n", name);
         }

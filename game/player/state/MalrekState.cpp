@@ -11,6 +11,7 @@
 #include "game/player/lore/MalrekHealth.h"
 #include "game/player/lore/MalrekLore.h"
 #include "game/player/react/ReactRuleSet.h"
+#include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekTuning.h"
 #include "game/ui/GameUI.h"
 #include "vykApp/frame/GameBase.h"
@@ -70,7 +71,7 @@ const FlagTest kFlagTests[] = {
     [](MalrekState& s) { return s.CanPush(nullptr); },
     [](MalrekState& s) { return s.CanPull(nullptr); },
     [](MalrekState& s) { return s.CanGrab(); },
-    [](MalrekState&) { return false; },
+    [](MalrekState& s) { return s.CanBloodSuck(); },
     [](MalrekState& s) { return s.GetSelected() == kDarkGiftCharm; },
     [](MalrekState& s) { return s.GetSelected() == kDarkGiftFury; },
     [](MalrekState& s) { return s.GetSelected() == kDarkGiftRupture; },
@@ -94,7 +95,7 @@ const FlagTest kFlagTests[] = {
     [](MalrekState& s) { return s.stickDirection == MalrekState::kStickRight; },
     [](MalrekState& s) { return s.stickDirection != MalrekState::kStickNone; },
     [](MalrekState& s) { return s.selectedCreature.Get() != nullptr; },
-    [](MalrekState&) { return false; },
+    [](MalrekState& s) { return s.IsDrawSheathRunning(); },
     [](MalrekState&) { return false; },
     [](MalrekState& s) { return s.rootQueries && s.rootQueries->CanUseDarkGift(); },
     [](MalrekState&) { return false; },
@@ -407,12 +408,62 @@ bool MalrekState::CanPull(vyk::Behavior* asking)
     return CanMovePushTarget(asking, 2);
 }
 
+void MalrekState::SetTopLevelBehavior(MalrekTopLevelBehavior* root)
+{
+    topLevel = root;
+    rootQueries = root;
+}
+
+bool MalrekState::CanBloodSuck()
+{
+    Creature* candidate = bloodSuckCandidate.Get();
+    if (!topLevel || !topLevel->feedingAllowed || !candidate)
+        return false;
+    BloodSuckQueryMsg query;
+    if (!candidate->HandleMsg(query) || query.answer != 1)
+        return false;
+    bloodSuckTarget.Set(candidate);
+    return true;
+}
+
+bool MalrekState::IsDrawSheathRunning() const
+{
+    auto* machines = dynamic_cast<vyk::AnimMachineInstance*>(creature ? creature->GetAnimationInst() : nullptr);
+    return machines && machines->IsDrawSheathRunning();
+}
+
+namespace {
+
+void ReapplyModelPose(Creature* model)
+{
+    vyk::AnimationInst* animation = model ? model->GetAnimationInst() : nullptr;
+    if (animation && animation->HasSource())
+        animation->ReapplyPose();
+}
+
+} // namespace
+
+void MalrekState::RefreshWeaponPose()
+{
+    ReapplyModelPose(weapon.Get());
+}
+
+void MalrekState::RefreshAccessoryPoses()
+{
+    for (const Accessory& accessory : accessories)
+        ReapplyModelPose(accessory.creature.Get());
+}
+
 bool MalrekState::CanGrab()
 {
     grabCachePosition = GetPosition();
     grabCacheRotation = GetRotation();
     Creature* target = engageTarget.Get();
-    if (timers[kReGrabTimer] > 0.0f || !target || !IsInCombatMode() || grabBlocked != 0)
+    if (timers[kReGrabTimer] > 0.0f || !target || !IsInCombatMode())
+        return false;
+    if (vyk::AnimationInst* animation = target->GetAnimationInst(); animation && animation->FlagChannelOn(kBodyMachine))
+        return false;
+    if (grabBlocked != 0)
         return false;
     return m_tune->targetTests[0].TestTarget(grabCachePosition, grabCacheRotation, target->GetAnimationInst(),
                                              creature, target);
@@ -609,6 +660,8 @@ void MalrekState::DropWeapon()
             held->SetPosRot(vyk::Vec3{end.x, end.y, end.z + kWeaponDropRest}, held->Rotation());
         weapon.Set(nullptr);
     }
+    if (vyk::AnimationInst* animation = creature ? creature->GetAnimationInst() : nullptr)
+        animation->RequestState(-1, static_cast<vyk::AnimOwner*>(creature), kWeaponInHandLayer);
     flags &= ~(kHasWeapon | kWeaponInHand | kMissileWeaponInHand | kWeaponBit28);
     weaponSlot = -1;
 }
@@ -623,8 +676,8 @@ void MalrekState::PutWeaponAway(bool running)
     held->HandleMsg(request);
     if (request.sequence && request.sequence->sequence) {
         if (auto* machines = dynamic_cast<vyk::AnimMachineInstance*>(creature ? creature->GetAnimationInst() : nullptr))
-            machines->PlayMachineSequence(kWeaponLayer, request.sequence->sequence, nullptr,
-                                          static_cast<vyk::AnimOwner*>(creature));
+            machines->PlayDrawSheathSequence(kWeaponLayer, request.sequence->sequence, nullptr,
+                                             static_cast<vyk::AnimOwner*>(creature));
     } else {
         DebugPrint("Malrek's Current weapon doesn't have animation '%s'\n", name);
     }

@@ -43,6 +43,7 @@ class InterestingEventMsg;
 
 namespace malrek {
 
+class MalrekTopLevelBehavior;
 struct MalrekWeaponDamage;
 
 // The player's state: everything that survives the constant replacement of player behaviours. It owns the
@@ -183,6 +184,26 @@ public:
     bool CanDropWeapon() const { return false; }
     // 1 in stealth, else 0.5.
     float GetStealthFactor() const { return stealthState == 1 ? 1.0f : 0.5f; }
+
+    // The root behaviour and feeding; what the animations report of weapons and grabs.
+    // The machine a weapon in hand holds its pose on; a dropped weapon ends it.
+    static constexpr int32_t kWeaponInHandLayer = 8;
+    // The machine of a creature's body: a target whose clip there has its flag channel on forbids grabs.
+    static constexpr int32_t kBodyMachine = 0;
+    // Whether the player's animation reports a draw or a sheath in progress.
+    bool IsDrawSheathRunning() const;
+    // The weapon's pose, then each accessory's, read and applied again where the model has an active
+    // animation, so that they follow the player's bones after it moved within the frame.
+    void RefreshWeaponPose();
+    void RefreshAccessoryPoses();
+    // The root behaviour sets itself when it is made; it says whether the player may feed and answers
+    // the react flags' questions of it.
+    void SetTopLevelBehavior(MalrekTopLevelBehavior* root);
+    MalrekTopLevelBehavior* TopLevelBehavior() const { return topLevel; }
+    // While the root behaviour allows feeding, asks the candidate: one that answers 1 becomes the
+    // blood-suck target. No root behaviour or no candidate answers false.
+    bool CanBloodSuck();
+    MalrekTopLevelBehavior* topLevel = nullptr;
 
     // The look-at handle's turn rate and blend time, and its bones' angle limits, from the tuning record.
     void SetupLookAtLimits();

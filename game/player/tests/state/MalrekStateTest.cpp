@@ -6,6 +6,7 @@
 #include "game/player/lore/MalrekHealth.h"
 #include "game/player/lore/MalrekLore.h"
 #include "game/player/react/ReactRuleSet.h"
+#include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekState.h"
 #include "game/player/state/MalrekTuning.h"
 #include "game/player/tests/MalrekClassImage.h"
@@ -15,6 +16,8 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingRenderDevice.h"
 #include "tests/support/TestGameEffects.h"
+#include "vykAnim/system/Animation.h"
+#include "vykAnim/tests/FakeAnimationInst.h"
 #include "vykInput/channels/ChannelSource.h"
 #include "vykRender/effect/EffectManager.h"
 #include "vykRender/effect/ParticleEffect.h"
@@ -43,6 +46,12 @@ public:
         mover = msg.mover;
         msg.canMove = canMove;
         return answersGrid;
+    }
+    bool HandleBloodSuckQuery(BloodSuckQueryMsg& msg) override
+    {
+        ++feedQueries;
+        msg.answer = feedAnswer;
+        return answersFeed;
     }
     bool HandleStealthKillQuery(StealthKillQueryMsg& msg) override
     {
@@ -87,6 +96,12 @@ public:
         weaponStates.push_back(msg.state);
         return true;
     }
+    bool HandleRequestAnimSeq(vyk::RequestAnimSeqMsg& msg) override
+    {
+        sequenceRequests.push_back(msg.sequenceName);
+        msg.sequence = sequence;
+        return sequence.Get() != nullptr;
+    }
     bool HandleStartFade(vyk::StartFadeMsg& msg) override
     {
         fades.push_back({msg.durations[0], msg.colours[0]});
@@ -105,6 +120,8 @@ public:
     std::vector<Creature*> links;
     std::vector<Creature*> unlinks;
     std::vector<int32_t> weaponStates;
+    std::vector<std::string> sequenceRequests;
+    vyk::RefCountPtr<vyk::AnimSeqHandle> sequence;
     std::vector<bool> shadows;
     std::vector<Event> events;
     std::vector<Fade> fades;
@@ -114,6 +131,9 @@ public:
     bool allowsKill = true;
     int32_t state = -1;
     int32_t killQueries = 0;
+    bool answersFeed = true;
+    int32_t feedAnswer = 1;
+    int32_t feedQueries = 0;
     std::vector<int32_t> directions;
     std::vector<int32_t> selections;
     Creature* mover = nullptr;
@@ -152,6 +172,62 @@ public:
 private:
     int32_t m_index;
     std::vector<std::string>* m_log;
+};
+
+// A creature's animation instance over the test's tables: a sequence played on a machine stands at its
+// first clip there, and what the state reads or refreshes is kept.
+class PosedAnimation final : public FakeAnimationInst {
+public:
+    explicit PosedAnimation(const vyk::AnimTables* tables) : m_tables(tables) {}
+
+    int32_t PlayMachineSequence(int32_t machine, const vyk::AnimSeq* sequence, const vyk::AnimTransition* transition,
+                                void* owner) override
+    {
+        FakeAnimationInst::PlayMachineSequence(machine, sequence, transition, owner);
+        ForgetDrawSheath(machine);
+        machines[machine].tables = m_tables;
+        machines[machine].sequence = sequence;
+        machines[machine].sequenceEntry = sequence ? sequence->first : nullptr;
+        return 1;
+    }
+    int32_t RequestState(int32_t index, vyk::AnimOwner* owner, int32_t machine) override
+    {
+        ForgetDrawSheath(machine);
+        return FakeAnimationInst::RequestState(index, owner, machine);
+    }
+    bool FlagChannelOn(int32_t machine) override { return machine == 0 && bodyFlag; }
+    bool HasSource() const override { return active; }
+    int32_t ReapplyPose() override
+    {
+        ++reapplied;
+        return 0;
+    }
+
+    bool bodyFlag = false;
+    bool active = true;
+    int32_t reapplied = 0;
+
+private:
+    const vyk::AnimTables* m_tables;
+};
+
+// The animation of the class "animated": one sequence of one clip, played by PosedAnimation instances.
+class PosedAnimationSource final : public vyk::Animation {
+public:
+    PosedAnimationSource()
+    {
+        m_tables.clips.Add(vyk::AnimClip{0.0f, 1.0f, 1.0f, nullptr, nullptr, nullptr, nullptr, nullptr, "draw"});
+        m_entries[0] = {0, nullptr};
+        m_entries[1] = {-1, nullptr};
+        m_sequence = {m_entries, nullptr, "sq_draw"};
+    }
+    vyk::AnimationInst* CreateInstance(const vyk::Skeleton*) override { return new PosedAnimation(&m_tables); }
+    const vyk::AnimSeq* Sequence() const { return &m_sequence; }
+
+private:
+    vyk::AnimTables m_tables;
+    vyk::AnimSeqEntry m_entries[2];
+    vyk::AnimSeq m_sequence;
 };
 
 class TestUI final : public GameUI {
@@ -202,9 +278,10 @@ protected:
     }
 
     // A creature at the position with the heading, answering as its behaviour is set.
-    Creature* Make(const Vec3& position, float heading, Answering** answering = nullptr)
+    Creature* Make(const Vec3& position, float heading, Answering** answering = nullptr,
+                   const char* className = "thing")
     {
-        Creature* creature = SpawnCreatureScaled(vyk::String::FromText("thing"), position, Vec3{0.0f, 0.0f, heading},
+        Creature* creature = SpawnCreatureScaled(vyk::String::FromText(className), position, Vec3{0.0f, 0.0f, heading},
                                                  Vec3{1.0f, 1.0f, 1.0f}, nullptr, vyk::String());
         auto* behaviour = new (vyk::AllocKind::Behaviors) Answering;
         creature->SetTopBehavior(behaviour);
@@ -316,6 +393,165 @@ TEST_F(MalrekStateTest, APushTargetThatDoesNotAnswerCountsAsMovable)
     tick->ScheduleCreatureForDeletion(state->pushTarget.Get());
     tick->DeleteScheduledCreatures();
     EXPECT_FALSE(state->CanPush(nullptr));
+}
+
+TEST_F(MalrekStateTest, FeedingAsksTheCandidateOnlyWhileTheRootAllowsIt)
+{
+    malrek::MalrekTopLevelBehavior root(new MalrekTuning);
+    EXPECT_EQ(root.State().TopLevelBehavior(), &root) << "the root's own state points back to it";
+    EXPECT_EQ(root.State().rootQueries, &root);
+    Answering* victim = nullptr;
+    Creature* candidate = Make(Vec3{30.0f, 0.0f, 0.0f}, 0.0f, &victim);
+    state->bloodSuckCandidate.Set(candidate);
+    EXPECT_FALSE(state->CanBloodSuck()) << "no root behaviour";
+    state->SetTopLevelBehavior(&root);
+    struct Case {
+        const char* name;
+        bool allowed;
+        bool answers;
+        int32_t answer;
+        bool expected;
+        int32_t queries;
+    };
+    const Case cases[] = {
+        {"the candidate answers 1", true, true, 1, true, 1},
+        {"another answer refuses", true, true, 0, false, 1},
+        {"the preset answer refuses", true, true, -1, false, 1},
+        {"an unhandled query refuses even with 1", true, false, 1, false, 1},
+        {"the root forbids feeding: nobody is asked", false, true, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        state->bloodSuckTarget.Set(nullptr);
+        root.feedingAllowed = c.allowed;
+        victim->answersFeed = c.answers;
+        victim->feedAnswer = c.answer;
+        victim->feedQueries = 0;
+        EXPECT_EQ(state->PlayerFlag(21), c.expected) << c.name;
+        EXPECT_EQ(victim->feedQueries, c.queries) << c.name;
+        EXPECT_EQ(state->bloodSuckTarget.Get(), c.expected ? candidate : nullptr) << c.name;
+    }
+    root.feedingAllowed = true;
+    victim->answersFeed = true;
+    tick->ScheduleCreatureForDeletion(candidate);
+    tick->DeleteScheduledCreatures();
+    EXPECT_FALSE(state->CanBloodSuck()) << "a candidate deleted meanwhile is none";
+}
+
+// Creatures of the class "animated" carry PosedAnimation instances, which their render contexts own.
+class MalrekStateAnimationTest : public MalrekStateTest {
+protected:
+    MalrekStateAnimationTest()
+    {
+        vyk::RenderDevice::SetInstance(&device);
+        new CreatureFactory(vyk::String::FromText("animated"), nullptr, source.Get(),
+                            vyk::String::FromText("donothing"), nullptr, vyk::String(), vyk::String(), {}, nullptr, {});
+    }
+    Creature* MakeAnimated(Answering** answering = nullptr)
+    {
+        return Make(Vec3{10.0f, 0.0f, 0.0f}, 0.0f, answering, "animated");
+    }
+    ~MalrekStateAnimationTest() override
+    {
+        state.reset();
+        tick->DeleteScheduledCreatures();
+        tick->ClearAllCreatures();
+        vyk::RenderDevice::SetInstance(nullptr);
+    }
+    static PosedAnimation& AnimationOf(Creature* creature)
+    {
+        EXPECT_NE(creature->GetAnimationInst(), nullptr);
+        return static_cast<PosedAnimation&>(*creature->GetAnimationInst());
+    }
+
+    vyk::RecordingRenderDevice device;
+    vyk::RefCountPtr<PosedAnimationSource> source{new PosedAnimationSource};
+};
+
+TEST_F(MalrekStateAnimationTest, APutAwayRunsAsASheathUntilTheWeaponLayerTurnsToSomethingElse)
+{
+    EXPECT_FALSE(state->PlayerFlag(45)) << "a player without an animation reports none";
+    Creature* animatedPlayer = MakeAnimated();
+    state->SetCreature(animatedPlayer);
+    PosedAnimation& animation = AnimationOf(animatedPlayer);
+    Answering* weaponAnswers = nullptr;
+    state->weapon.Set(Make(Vec3(), 0.0f, &weaponAnswers));
+    weaponAnswers->sequence = new vyk::AnimSeqHandle;
+    weaponAnswers->sequence->sequence = source->Sequence();
+    state->PutWeaponAway(true);
+    EXPECT_EQ(weaponAnswers->sequenceRequests, (std::vector<std::string>{MalrekState::kWeaponAwayRunning}));
+    EXPECT_EQ(animation.machines[MalrekState::kWeaponLayer].sequence, source->Sequence());
+    EXPECT_TRUE(state->IsDrawSheathRunning());
+    EXPECT_TRUE(state->PlayerFlag(45)) << "drawsheathrunning";
+    animation.RequestState(3, nullptr, 1);
+    EXPECT_TRUE(state->PlayerFlag(45)) << "another machine does not end it";
+    animation.RequestState(-1, nullptr, MalrekState::kWeaponLayer);
+    EXPECT_FALSE(state->PlayerFlag(45));
+}
+
+TEST_F(MalrekStateAnimationTest, ADroppedWeaponEndsTheInHandLayerAndPosesAreReappliedWhereAnimated)
+{
+    Creature* animatedPlayer = MakeAnimated();
+    state->SetCreature(animatedPlayer);
+    PosedAnimation& playerAnimation = AnimationOf(animatedPlayer);
+    state->DropWeapon();
+    ASSERT_EQ(playerAnimation.requests.size(), 1u) << "even without a weapon in hand";
+    EXPECT_EQ(playerAnimation.requests[0].machine, MalrekState::kWeaponInHandLayer);
+    EXPECT_EQ(playerAnimation.requests[0].state, -1);
+
+    Creature* sword = MakeAnimated();
+    Creature* cape = MakeAnimated();
+    state->accessories[0].key = MalrekState::kAccessoryKind;
+    state->accessories[0].creature.Set(cape);
+    state->RefreshWeaponPose();
+    state->RefreshAccessoryPoses();
+    EXPECT_EQ(AnimationOf(cape).reapplied, 1);
+    EXPECT_EQ(AnimationOf(sword).reapplied, 0) << "not in hand";
+    state->weapon.Set(sword);
+    state->RefreshWeaponPose();
+    EXPECT_EQ(AnimationOf(sword).reapplied, 1);
+    AnimationOf(sword).active = false;
+    state->RefreshWeaponPose();
+    EXPECT_EQ(AnimationOf(sword).reapplied, 1) << "a model without an active animation is left alone";
+    state->weapon.Set(Make(Vec3(), 0.0f));
+    state->RefreshWeaponPose();
+    tick->ScheduleCreatureForDeletion(cape);
+    tick->DeleteScheduledCreatures();
+    state->RefreshAccessoryPoses();
+}
+
+TEST_F(MalrekStateAnimationTest, GrabsAreRefusedInOrderAndByATargetsAnimation)
+{
+    Creature* target = MakeAnimated();
+    tune->targetTests[0] = vyk::TargetTest();
+    struct Case {
+        const char* name;
+        float regrabTimer;
+        bool hasTarget;
+        bool combat;
+        bool forbidden;
+        int32_t blocked;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"everything allows it", 0.0f, true, true, false, 0, true},
+        {"the re-grab timer runs", 0.5f, true, true, false, 0, false},
+        {"no engage target", 0.0f, false, true, false, 0, false},
+        {"out of combat mode", 0.0f, true, false, false, 0, false},
+        {"the target's animation forbids it", 0.0f, true, true, true, 0, false},
+        {"the grab-block word", 0.0f, true, true, false, 1, false},
+    };
+    for (const Case& c : cases) {
+        state->timers[MalrekState::kReGrabTimer] = c.regrabTimer;
+        state->engageTarget.Set(c.hasTarget ? target : nullptr);
+        state->SetCombatMode(c.combat);
+        AnimationOf(target).bodyFlag = c.forbidden;
+        state->grabBlocked = c.blocked;
+        Place(player, Vec3{1.0f, 2.0f, 3.0f}, 0.5f);
+        EXPECT_EQ(state->PlayerFlag(20), c.expected) << c.name;
+        EXPECT_EQ(state->grabCachePosition, (Vec3{1.0f, 2.0f, 3.0f})) << "copied before any refusal: " << c.name;
+        EXPECT_EQ(state->grabCacheRotation.z, 0.5f) << c.name;
+        state->grabCachePosition = Vec3();
+    }
 }
 
 TEST_F(MalrekStateTest, StealthKillAsksTheTargetAfterFacingAndDistance)

@@ -121,6 +121,7 @@ int32_t AnimInst::RequestState(int32_t index, AnimOwner* owner, int32_t machine)
         DebugPrint("Animation StateMachine 0 not allowed to end");
         return 0;
     }
+    ForgetDrawSheath(machine);
     AnimStateMachine* record = GetMachine(machine);
     const AnimTables* data = GetTables();
     const int32_t result = data ? data->EnterStateByIndex(record, index, this, owner) : 0;
@@ -140,6 +141,7 @@ int32_t AnimInst::RequestRecord(const AnimStateDef* state, void* owner, int32_t 
         DebugPrint("Animation StateMachine 0 not allowed to end");
         return 0;
     }
+    ForgetDrawSheath(machine);
     const int32_t result = GetMachine(machine)->EnterState(GetTables(), state, this, owner);
     RecomputeAttributeMask();
     return result;
@@ -155,6 +157,7 @@ int32_t AnimInst::PlayMachineSequence(int32_t machine, const AnimSeq* sequence, 
 {
     if (!MachineInRange(machine, "AnimInst::PlayMachineSequence"))
         return 0;
+    ForgetDrawSheath(machine);
     AnimStateMachine* record = GetMachine(machine);
     const int32_t result = record->EnterState(GetTables(), nullptr, this, nullptr);
     record->PlaySequence(sequence, transition, owner);
@@ -174,6 +177,7 @@ int32_t AnimInst::RequestHandleWith(ExternalAnim* handle, AnimOwner* owner, int3
         DebugPrint("Animation StateMachine 0 not allowed to end");
         return 0;
     }
+    ForgetDrawSheath(machine);
     AnimStateMachine* record = GetMachine(machine);
     const int32_t result = record->EnterState(GetTables(), named->state, this, owner);
     // The machine leaves the stream it followed, which would otherwise keep an instance that may go.
@@ -355,6 +359,12 @@ void AnimInst::SetDirty(bool dirty)
         instFlags |= kDirty;
     else
         instFlags &= ~uint32_t(kDirty);
+}
+
+bool AnimInst::FlagChannelOn(int32_t machine)
+{
+    const AnimStateMachine* record = GetStateMachine(machine);
+    return record && record->flagChannelOn != 0;
 }
 
 // Levels of detail and joints.

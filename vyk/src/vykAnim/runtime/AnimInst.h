@@ -49,6 +49,7 @@ public:
     int32_t GetMachineOfBone(BoneKey key) override;
     BoneKey FindNearestBone(const Vec3& a, Vec3* b) override;
     void SetDirty(bool dirty) override;
+    bool FlagChannelOn(int32_t machine) override;
 
     AnimFilterHolder* GetFilterHolder() override { return &holder; }
     void MarkAttributeMaskStale() override { instFlags |= kAttributeMaskStale; }

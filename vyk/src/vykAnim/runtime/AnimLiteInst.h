@@ -58,6 +58,8 @@ public:
     // The joint's ten channel words.
     const BoneChannelSet& GetJointChannels(int32_t joint) const { return m_jointChannels[joint]; }
     uint32_t IsFlagChannelOn() const { return m_flagChannelOn; }
+    // The one reel plays as machine 0.
+    bool FlagChannelOn(int32_t machine) override { return machine == 0 && m_flagChannelOn != 0; }
 
 private:
     // The joint's local matrix, then its parent's matrix or, for a root past joint 0, the world matrix.

@@ -48,6 +48,26 @@ public:
     virtual void SetAttachment(uint32_t /*value*/) {}
     // The machine whose clips move the entity.
     virtual void SetRootMotionMachine(int32_t machine) = 0;
+
+    // A draw or a sheath (a weapon taken out or put away): the sequence plays on the machine as
+    // PlayMachineSequence plays it, and the instance reports it in progress until the machine has played
+    // its last clip or is given anything else. PlayMachineSequence's result.
+    int32_t PlayDrawSheathSequence(int32_t machine, const AnimSeq* sequence, const AnimTransition* transition,
+                                   void* owner);
+    bool IsDrawSheathRunning();
+
+protected:
+    // A request on the machine ends the draw or sheath it plays; the instance's requests call it.
+    void ForgetDrawSheath(int32_t machine)
+    {
+        if (machine == drawSheathMachine)
+            drawSheathMachine = -1;
+    }
+
+private:
+    // -1: none.
+    int32_t drawSheathMachine = -1;
+    const AnimSeq* drawSheathSequence = nullptr;
 };
 
 } // namespace vyk

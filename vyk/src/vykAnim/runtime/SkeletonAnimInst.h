@@ -70,6 +70,12 @@ public:
     int32_t TransformBones(const Matrix& m) override;
     void GetLinkBones(int32_t* parentId, int32_t* ownId) override { link.GetBones(parentId, ownId); }
     Animation* GetAnimation() override { return this->animation; }
+    int32_t ReapplyPose() override
+    {
+        ClearBoneMarks();
+        link.Invalidate();
+        return 0;
+    }
 
     const Matrix& GetWorldMatrix() const { return worldMatrix; }
     // The next bone query evaluates the pose afresh, even within the same game time.

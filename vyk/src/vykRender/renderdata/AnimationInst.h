@@ -186,6 +186,13 @@ public:
     virtual BoneKey FindNearestBone(const Vec3& a, Vec3* b);
     virtual Animation* GetAnimation() = 0;
     virtual void SetDirty(bool dirty);
+    // Whether the flag channel of what the machine plays is on: animations mark stretches of a clip with
+    // it, and game code gives the mark its meaning. False for a machine the instance does not have.
+    virtual bool FlagChannelOn(int32_t /*machine*/) { return false; }
+    // The pose is read and applied again, as though its world matrix had just been set: every bone, and a
+    // link to a parent, is worked out afresh at the next query, within the same game time. For a linked
+    // instance whose parent moved since its bones were last asked for. 0.
+    virtual int32_t ReapplyPose() { return 0; }
 
     // What the model layer asks of a skeleton instance for texture offsets.
     // Whether the instance plays an animation; texture offsets are asked for only then.

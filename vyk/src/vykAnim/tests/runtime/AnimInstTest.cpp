@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 namespace {
@@ -328,3 +329,57 @@ TEST_F(AnimInstTest, TheStateDescriptionHasALinePerNameAndEmptyLinesForWhatIsMis
 }
 
 } // namespace
+
+TEST_F(AnimInstTest, ADrawOrSheathRunsUntilItsMachineHasPlayedItOrIsGivenAnythingElse)
+{
+    Graph graph(animation->data);
+    const vyk::AnimSeq* draw = &animation->data.seqs[graph.Sequence("sq_draw", {graph.Clip(0, 1, 1, wave.Get())})];
+    const vyk::AnimSeq* other = &animation->data.seqs[graph.Sequence("sq_other", {graph.Clip(0, 1, 1, walk.Get())})];
+    const vyk::AnimSeq* empty = &animation->data.seqs[graph.Sequence("sq_empty", {})];
+    constexpr int32_t kLayer = 6;
+    auto instance = Standing();
+    EXPECT_FALSE(instance->IsDrawSheathRunning()) << "nothing played";
+
+    // Each way of ending it, after the draw was started again.
+    struct Case {
+        const char* name;
+        std::function<void(AnimInst&)> then;
+        bool running;
+    };
+    const Case cases[] = {
+        {"just played", [](AnimInst&) {}, true},
+        {"a request on another machine leaves it", [&](AnimInst& i) { i.RequestState(waving, nullptr, 1); }, true},
+        {"another sequence on its machine",
+         [&](AnimInst& i) { i.PlayMachineSequence(kLayer, other, nullptr, nullptr); }, false},
+        {"a state on its machine", [&](AnimInst& i) { i.RequestState(waving, nullptr, kLayer); }, false},
+        {"its machine ended", [&](AnimInst& i) { i.RequestState(-1, nullptr, kLayer); }, false},
+        {"its machine stepped past the last clip",
+         [&](AnimInst& i) {
+             float dt = 2.0f;
+             i.GetStateMachine(kLayer)->AdvanceSequence(dt, nullptr, nullptr);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        instance->PlayDrawSheathSequence(kLayer, draw, nullptr, nullptr);
+        ASSERT_EQ(instance->GetStateMachine(kLayer)->sequence, draw) << c.name;
+        c.then(*instance);
+        EXPECT_EQ(instance->IsDrawSheathRunning(), c.running) << c.name;
+    }
+    instance->PlayDrawSheathSequence(kLayer, empty, nullptr, nullptr);
+    EXPECT_FALSE(instance->IsDrawSheathRunning()) << "a sequence without a clip is over at once";
+    instance->PlayDrawSheathSequence(kLayer, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(instance->IsDrawSheathRunning());
+}
+
+TEST_F(AnimInstTest, TheFlagChannelIsAskedOfTheMachinesThatExist)
+{
+    auto instance = Standing();
+    instance->RequestState(waving, nullptr, 2);
+    instance->GetStateMachine(2)->flagChannelOn = 1;
+    EXPECT_TRUE(instance->FlagChannelOn(2));
+    EXPECT_FALSE(instance->FlagChannelOn(0));
+    EXPECT_FALSE(instance->FlagChannelOn(3)) << "no machine";
+    EXPECT_FALSE(instance->FlagChannelOn(16));
+    EXPECT_FALSE(instance->FlagChannelOn(-1));
+}

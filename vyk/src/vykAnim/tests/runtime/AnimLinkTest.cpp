@@ -127,7 +127,7 @@ TEST_F(AnimLinkTest, TheChildsJointIsKeptAtTheParentsJointWithItsOffsets)
     EXPECT_FALSE(child->IsLinked());
 }
 
-TEST_F(AnimLinkTest, TheLinkIsSolvedOncePerGameTime)
+TEST_F(AnimLinkTest, TheLinkIsSolvedOncePerGameTimeUnlessThePoseIsAppliedAgain)
 {
     CountingParent parent;
     parent.world = Translation(0.0f, 20.0f, 0.0f);
@@ -148,6 +148,17 @@ TEST_F(AnimLinkTest, TheLinkIsSolvedOncePerGameTime)
     child->GetBoneMatrix(kJoint1, &m);
     EXPECT_EQ(parent.queries, 2);
     ExpectNear(Moved(m, Vec3{0.0f, 0.0f, 10.0f}), Vec3{0.0f, 40.0f, 10.0f});
+
+    // Its pose applied again, the child follows a parent that moved within the frame at once, and is
+    // then kept for the frame again.
+    parent.world = Translation(0.0f, 60.0f, 0.0f);
+    EXPECT_EQ(child->ReapplyPose(), 0);
+    child->GetBoneMatrix(kJoint1, &m);
+    EXPECT_EQ(parent.queries, 3);
+    ExpectNear(Moved(m, Vec3{0.0f, 0.0f, 10.0f}), Vec3{0.0f, 60.0f, 10.0f});
+    child->GetBoneMatrix(0, &m);
+    EXPECT_EQ(parent.queries, 3);
+    ExpectNear(Moved(m, Vec3{}), Vec3{0.0f, 60.0f, 0.0f});
 }
 
 TEST_F(AnimLinkTest, TheCheapModeCarriesTheChildByTheParentsRootWithin120Units)

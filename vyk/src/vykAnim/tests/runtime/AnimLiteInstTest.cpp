@@ -295,6 +295,9 @@ TEST_F(AnimLiteInstTest, TheFlagChannelIsReadAtTheReelTimeWhenTheReelHasOne)
     dt = 0.5f;
     instance->Advance(dt, nullptr, nullptr);
     EXPECT_EQ(instance->IsFlagChannelOn(), 1u);
+    vyk::AnimationInst& asAnyInstance = *instance;
+    EXPECT_TRUE(asAnyInstance.FlagChannelOn(0)) << "the reel plays as machine 0";
+    EXPECT_FALSE(asAnyInstance.FlagChannelOn(1));
 }
 
 } // namespace
