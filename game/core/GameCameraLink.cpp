@@ -27,3 +27,9 @@ void GameCameraLink::FollowPlayer(Creature* player)
     view->SetMode(1);
     camera->Update(0.0f);
 }
+
+Creature* GameCameraLink::GameCameraCreature() const
+{
+    GameCamView* view = GetSingleCamView();
+    return view ? view->GameCameraCreature() : nullptr;
+}

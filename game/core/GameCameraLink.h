@@ -10,4 +10,5 @@ public:
     void SpawnGameCamera() override;
     void FollowPlayer(Creature* player) override;
     void ForgetPlayer() override {}
+    Creature* GameCameraCreature() const override;
 };

@@ -18,6 +18,8 @@ public:
     virtual void FollowPlayer(Creature* player) = 0;
     // The view forgets what it ran for the player.
     virtual void ForgetPlayer() = 0;
+    // The single view's game camera creature, which the player's end of tick goes on to; null without one.
+    virtual Creature* GameCameraCreature() const { return nullptr; }
 
     // The link in use: the installed one, else one with a single view but no game camera, which gives
     // the player the play input as a running view would.
