@@ -45,18 +45,6 @@ const vyk::StaticSymbol kSurfaceNameField("SurfaceName");
 
 const char* const kLadderBehaviors[] = {"b_ontoladder", "b_ladder", "b_offofladder", "b_downoffladder"};
 
-const vyk::CollisionAttr* HitAttribute(const vyk::ProbeResult& result)
-{
-    if (result.primAttribute)
-        return result.primAttribute;
-    return result.modelAttribute;
-}
-
-bool HitHas(const vyk::ProbeResult& result, const vyk::StaticSymbol& keyword)
-{
-    return vyk::CollisionAttr::TestKeyword(HitAttribute(result), keyword.Get());
-}
-
 // The creatures of a sliding kind; the game has none.
 bool IsSlidingCreature(const Creature*)
 {
@@ -74,7 +62,7 @@ bool IsSlideSurface(const vyk::ProbeResult& result, float slideCosine)
 {
     if (result.normal.z < slideCosine)
         return true;
-    if (HitHas(result, kSlideKeyword))
+    if (HitHasKeyword(result, kSlideKeyword.Get()))
         return true;
     return IsSlidingCreature(Creature::AsCreature(result.collideable));
 }
@@ -217,7 +205,7 @@ void MalrekTopLevelBehavior::ProbeAhead()
     const bool met = vyk::ProbeSweptSphere(start, &end, tune.probeRadius, player, &hit, kGroundMask, kGroundProbeFlags);
     if (!met)
         return;
-    if (HitHas(hit, kLadderKeyword) && hit.collideable) {
+    if (HitHasKeyword(hit, kLadderKeyword.Get()) && hit.collideable) {
         vyk::Matrix ladder;
         hit.collideable->GetTransform(&ladder, hit.jointId);
         if (m_state.ladderTest.Test(player->Position(), player->Rotation(), ladder, player, hit.collideable))
@@ -287,7 +275,7 @@ bool MalrekTopLevelBehavior::HandleDetectorResults(vyk::DetectorResultsMsg& msg)
 {
     for (uint32_t i = 0; msg.reports && i < msg.results; ++i) {
         const vyk::ContactReport& report = msg.reports[i];
-        if (!HitHas(report.other, kFallToDeathKeyword))
+        if (!HitHasKeyword(report.other, kFallToDeathKeyword.Get()))
             continue;
         FallToDeathRecord record{&m_state, 0, report};
         ChangeSubBehavior(GetBehaviorCreator("b_falltodeath"), &record);

@@ -160,6 +160,12 @@ TEST_F(RootGroundTest, ThePlayerRidesItsPlatformAndASilentOneIsReportedEveryFram
         EXPECT_EQ(player->Rotation().x, 0.0f);
         EXPECT_EQ(player->Rotation().y, 0.0f);
     }
+    // Riding, the player moves with the platform alone.
+    root->motion.constantAcceleration = {0.0f, 0.0f, -100.0f};
+    const vyk::Vec3 riding = player->Position();
+    root->Integrate(0.1f);
+    EXPECT_EQ(player->Position(), riding);
+
     // Off the ground the player rides nothing: it jumps off, or walks off the edge.
     State().flags |= MalrekTopLevelBehavior::kLeaveGround;
     EndOfTick(0.1f);

@@ -126,7 +126,9 @@ protected:
             image.push_back(0);
             std::memcpy(image.data() + kMalrekEnvironmentOffset + field, &at, sizeof at);
         }
-        AddClass("malrek");
+        if (!m_classAdded)
+            AddClass("malrek");
+        m_classAdded = true;
         player = SpawnCreatureScaled(vyk::String::FromText("malrek"), at, vyk::Vec3(), vyk::Vec3{1, 1, 1}, nullptr,
                                      vyk::String::FromText("malrek"));
         root = std::make_unique<malrek::MalrekTopLevelBehavior>(new MalrekTuning);
@@ -174,4 +176,7 @@ protected:
     std::vector<std::pair<size_t, std::string>> names;
     Creature* player = nullptr;
     std::unique_ptr<malrek::MalrekTopLevelBehavior> root;
+
+private:
+    bool m_classAdded = false;
 };
