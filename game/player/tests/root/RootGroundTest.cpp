@@ -268,6 +268,21 @@ TEST_F(RootGroundTest, TheForwardProbeFindsAWallFacingBack)
         EXPECT_EQ((State().flags & MalrekTopLevelBehavior::kWallAhead) != 0, c.wall) << c.normal.x;
         root.reset();
     }
+
+    // A ladder the ladder test accepts is taken, and is no wall.
+    AddClass("ladder");
+    Creature* ladder = SpawnCreatureScaled(vyk::String::FromText("ladder"), {20.0f, 0.0f, 0.0f}, {}, {1, 1, 1},
+                                           nullptr, vyk::String::FromText("ladder"));
+    const auto rungs = KeywordAttribute({"Ladder"});
+    world->planes.clear();
+    world->planes.push_back({kGroundPlane, {-1.0f, 0.0f, 0.0f}, {20.0f, 0.0f, 0.0f}, -1e9f, 1e9f, rungs.get(), ladder});
+    Make();
+    root->ProbeAhead();
+    EXPECT_EQ(State().ladder, static_cast<void*>(static_cast<vyk::Collideable*>(ladder)));
+    EXPECT_FALSE(State().flags & MalrekTopLevelBehavior::kWallAhead);
+    world->planes.clear();
+    root->ProbeAhead();
+    EXPECT_EQ(State().ladder, nullptr);
 }
 
 int g_cameraTicks = 0;
