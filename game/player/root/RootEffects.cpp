@@ -11,6 +11,8 @@
 #include "vykRender/effect/EffectType.h"
 #include "vykRender/fx/CreatureShadow.h"
 #include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureTick.h"
+#include "vykScript/runtime/ScriptObject.h"
 #include "vykScene/level/LevelKeeper.h"
 #include "vykSys/text/Symbol.h"
 
@@ -202,6 +204,14 @@ void MalrekTopLevelBehavior::UpdateEffectCreatures(float)
     }
 
     UpdateEngageMarker(combat);
+
+    // The spawned creature goes once its script has run to its end.
+    const vyk::ScriptObject* script = spawnedCreature ? spawnedCreature->Script() : nullptr;
+    if (script && !script->Thread()) {
+        if (vyk::CreatureTick* tick = vyk::CreatureTick::Instance())
+            tick->ScheduleCreatureForDeletion(spawnedCreature);
+        spawnedCreature = nullptr;
+    }
 }
 
 void MalrekTopLevelBehavior::UpdateEngageMarker(bool combat)

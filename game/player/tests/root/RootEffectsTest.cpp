@@ -122,6 +122,20 @@ TEST_F(RootEffectsTest, FuryShowsInCombatWithEnoughPointsAndTheGlowOnlyWithoutIt
     EXPECT_EQ(fury->askedBy.size(), 1u) << "asked once while it stops";
 }
 
+TEST_F(RootEffectsTest, TheSpawnedCreatureGoesOnceItsScriptHasEnded)
+{
+    Make();
+    AddClass("blur");
+    Creature* blur = SpawnCreatureScaled(vyk::String::FromText("blur"), {}, {}, {1, 1, 1}, nullptr, vyk::String());
+    root->spawnedCreature = blur;
+    root->UpdateEffectCreatures(0.1f);
+    EXPECT_EQ(root->spawnedCreature, blur) << "no script yet";
+    blur->AssignScript(new PlainScript);
+    root->UpdateEffectCreatures(0.1f);
+    EXPECT_EQ(root->spawnedCreature, nullptr) << "a script without a running thread has ended";
+    EXPECT_TRUE(IsScheduledForDeletion(blur));
+}
+
 TEST_F(RootEffectsTest, TheCheatModeFliesFreeAndLandsByItsButtons)
 {
     Make();
