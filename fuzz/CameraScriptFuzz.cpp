@@ -13,6 +13,7 @@
 #include "game/camera/exported/ExportedCameraInstance.h"
 #include "game/camera/exported/PlayingExportedCamera.h"
 #include "game/camera/setup/CameraSetup.h"
+#include "tests/support/PlainCreatureScript.h"
 #include "vykScene/behavior/Behavior.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/creature/CommonSpaceManager.h"
@@ -62,27 +63,6 @@ private:
     size_t m_next = 0;
 };
 
-class FuzzCreatureScript final : public vyk::ScriptObject, public CreatureScript {
-public:
-    explicit FuzzCreatureScript(vyk::ScriptType* type) : ScriptObject(type) {}
-    void SetOwnerCreature(Creature* creature) override { owner = creature; }
-    Creature* GetOwnerCreature() const override { return owner; }
-    bool HandleMsg(vyk::Msg&) override { return false; }
-    void ForgetBehavior(vyk::Behavior*) override {}
-
-    Creature* owner = nullptr;
-};
-
-class FuzzCreatureScriptFactory final : public vyk::ScriptFactory {
-public:
-    int32_t ClassIndex() override
-    {
-        return vyk::ScriptManager::Instance()->Names().Intern(CreatureScript::kBaseClassName,
-                                                              uint32_t(std::strlen(CreatureScript::kBaseClassName)));
-    }
-    vyk::ScriptObject* CreateInstance(vyk::ScriptType* type) override { return new FuzzCreatureScript(type); }
-};
-
 std::string ReadDataFile(const char* relative)
 {
     std::string bytes;
@@ -122,7 +102,7 @@ void MakeWorld()
         fuzz::UseSymbols();
         vyk::ScriptManager* scripts = vyk::ScriptManager::Create();
         RegisterCameraScriptFactories(*scripts);
-        scripts->RegisterFactory(new FuzzCreatureScriptFactory);
+        scripts->RegisterFactory(new vyktest::PlainCreatureScriptFactory);
         LoadPackage("native", "assets/scripts/native/camera.vys", nullptr);
         LoadPackage("camera", "assets/scripts/camera/gamecameraimpl.vys",
                     scripts->FindPackage(scripts->Names().Intern("native", 6)));

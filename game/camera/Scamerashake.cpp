@@ -34,32 +34,7 @@ Ssimplecamerashake::Ssimplecamerashake(vyk::ScriptType* type) : Scamerashake(typ
     duration = kDefaultBlendTime;
 }
 
-int32_t ScamerashakeFactory::ClassIndex()
+SsimplecamerashakeFactory::SsimplecamerashakeFactory()
+    : NativeTableFactory(kClassName, kSimpleNatives, kNativeCount)
 {
-    return InternScriptClassName(kClassName);
-}
-
-bool ScamerashakeFactory::BindNatives(vyk::ScriptType* type)
-{
-    return BindNativeTable(type, nullptr, 0);
-}
-
-vyk::ScriptObject* ScamerashakeFactory::CreateInstance(vyk::ScriptType* type)
-{
-    return new Scamerashake(type);
-}
-
-int32_t SsimplecamerashakeFactory::ClassIndex()
-{
-    return InternScriptClassName(kClassName);
-}
-
-bool SsimplecamerashakeFactory::BindNatives(vyk::ScriptType* type)
-{
-    return BindNativeTable(type, kSimpleNatives, kNativeCount);
-}
-
-vyk::ScriptObject* SsimplecamerashakeFactory::CreateInstance(vyk::ScriptType* type)
-{
-    return new Ssimplecamerashake(type);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "game/camera/GameCamera.h"
+#include "game/script/NativeTable.h"
 #include "game/script/Sbasescript.h"
-#include "vykScript/runtime/ScriptFactory.h"
 
 // The engine side of "camerashake": a shake value a script hands to GameCamera.SetShake, held in the
 // object itself. A plain camera shake is disabled and still.
@@ -24,21 +24,17 @@ public:
 };
 
 // "camerashake" binds no natives.
-class ScamerashakeFactory : public vyk::ScriptFactory {
+class ScamerashakeFactory : public NativeTableFactory<Scamerashake> {
 public:
     static constexpr const char* kClassName = "camerashake";
 
-    int32_t ClassIndex() override;
-    bool BindNatives(vyk::ScriptType* type) override;
-    vyk::ScriptObject* CreateInstance(vyk::ScriptType* type) override;
+    ScamerashakeFactory() : NativeTableFactory(kClassName) {}
 };
 
-class SsimplecamerashakeFactory : public vyk::ScriptFactory {
+class SsimplecamerashakeFactory : public NativeTableFactory<Ssimplecamerashake> {
 public:
     static constexpr const char* kClassName = "simplecamerashake";
     static constexpr int32_t kNativeCount = 3;
 
-    int32_t ClassIndex() override;
-    bool BindNatives(vyk::ScriptType* type) override;
-    vyk::ScriptObject* CreateInstance(vyk::ScriptType* type) override;
+    SsimplecamerashakeFactory();
 };

@@ -361,17 +361,7 @@ void Sgamecamera::KeepSetup(CameraSetup* setup)
     m_madeSetups.Add(vyk::RefCountPtr<CameraSetup>(setup));
 }
 
-int32_t SgamecameraFactory::ClassIndex()
+SgamecameraFactory::SgamecameraFactory()
+    : NativeTableFactory(kClassName, kGameCameraNatives, kDeclarationCount)
 {
-    return InternScriptClassName(kClassName);
-}
-
-bool SgamecameraFactory::BindNatives(vyk::ScriptType* type)
-{
-    return BindNativeTable(type, kGameCameraNatives, kDeclarationCount);
-}
-
-vyk::ScriptObject* SgamecameraFactory::CreateInstance(vyk::ScriptType* type)
-{
-    return new Sgamecamera(type);
 }

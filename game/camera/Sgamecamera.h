@@ -1,8 +1,8 @@
 #pragma once
 
+#include "game/script/NativeTable.h"
 #include "game/script/Sbasescript.h"
 #include "game/script/Scripting.h"
-#include "vykScript/runtime/ScriptFactory.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/RefCountPtr.h"
 
@@ -28,12 +28,10 @@ private:
 
 // Makes the objects of "gamecamera" and binds its natives by declaration index (48 declarations; 7, 8
 // and 45 are written in script).
-class SgamecameraFactory : public vyk::ScriptFactory {
+class SgamecameraFactory : public NativeTableFactory<Sgamecamera> {
 public:
     static constexpr const char* kClassName = "gamecamera";
     static constexpr int32_t kDeclarationCount = 48;
 
-    int32_t ClassIndex() override;
-    bool BindNatives(vyk::ScriptType* type) override;
-    vyk::ScriptObject* CreateInstance(vyk::ScriptType* type) override;
+    SgamecameraFactory();
 };

@@ -4,6 +4,7 @@
 #include "game/core/GameAnimationManager.h"
 #include "game/input/Input.h"
 #include "game/player/react/ReactRuleSet.h"
+#include "game/save/SavedGameManager.h"
 #include "game/ui/GameUI.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykFile/async/AsyncRead.h"
@@ -199,6 +200,8 @@ constexpr ServiceEntry kServices[] = {
      [](const EngineSettings&) { vyk::TuneDataLoader::Create(); }, [] { vyk::TuneDataLoader::Destroy(); }},
     {Service::ReactRules, "ReactRuleSet", 0, [](const EngineSettings&) { ReactRuleSet::Create(); },
      [] { ReactRuleSet::Destroy(); }},
+    {Service::SavedGames, "SavedGameManager", 0, [](const EngineSettings&) { SavedGameManager::Create(); },
+     [] { SavedGameManager::Destroy(); }},
     {Service::GameInput, "Input", Bit(Service::Input), [](const EngineSettings&) {},
      [] {
          if (vyk::InstanceSlot<Input>::Instance())

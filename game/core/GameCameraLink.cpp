@@ -3,6 +3,60 @@
 #include "game/camera/GameCamera.h"
 #include "game/camera/view/CamView.h"
 #include "game/camera/view/CamViewManager.h"
+#include "vykScene/camera/BoneCamera.h"
+#include "vykScene/creature/Creature.h"
+
+#include <cstring>
+
+namespace {
+
+GameCamera* SingleGameCamera()
+{
+    GameCamView* view = GetSingleCamView();
+    return view ? view->GetGameCamera() : nullptr;
+}
+
+} // namespace
+
+void GameCameraLink::Follow(Creature* creature, bool snap)
+{
+    if (GameCamera* camera = SingleGameCamera())
+        camera->Follow(creature, snap, nullptr);
+}
+
+void GameCameraLink::PlayBoneCamera(Creature* creature, int32_t index)
+{
+    GameCamera* camera = SingleGameCamera();
+    BoneCamera* bone = camera && creature ? creature->GetBoneCamera(index) : nullptr;
+    if (bone)
+        camera->PlayBoneCamera(bone->GetMainInstance());
+}
+
+void GameCameraLink::PlayBoneCameraSet(const vyk::String& name)
+{
+    if (GameCamera* camera = SingleGameCamera())
+        camera->PlayBoneCameraSet(camera->GetBoneCameraSet(name));
+}
+
+void GameCameraLink::Refollow()
+{
+    if (GameCamera* camera = SingleGameCamera())
+        camera->Refollow();
+}
+
+void GameCameraLink::SetShake(int32_t kind, const int32_t words[3])
+{
+    GameCamera* camera = SingleGameCamera();
+    if (!camera)
+        return;
+    // The words are the shake's values as the animation event gave them, bit for bit.
+    CameraShakeInfo shake;
+    shake.kind = kind;
+    std::memcpy(&shake.amplitude, &words[0], sizeof(float));
+    std::memcpy(&shake.parameter2, &words[1], sizeof(float));
+    std::memcpy(&shake.duration, &words[2], sizeof(float));
+    camera->SetShake(shake);
+}
 
 bool GameCameraLink::HasSingleView() const
 {
@@ -32,4 +86,11 @@ Creature* GameCameraLink::GameCameraCreature() const
 {
     GameCamView* view = GetSingleCamView();
     return view ? view->GameCameraCreature() : nullptr;
+}
+
+void GameCameraLink::SelectCameraSetup(const char* name)
+{
+    GameCamView* view = GetSingleCamView();
+    if (GameCamera* camera = view ? view->GetGameCamera() : nullptr)
+        camera->SetCurrentSetupByName(vyk::String::FromText(name));
 }

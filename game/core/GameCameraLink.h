@@ -5,10 +5,18 @@
 // The player's link to the game's single view and its game camera.
 class GameCameraLink final : public PlayerCameraLink {
 public:
+    // What the player's animations and resets ask of the game camera.
+    void Follow(Creature* creature, bool snap) override;
+    void PlayBoneCamera(Creature* creature, int32_t index) override;
+    void PlayBoneCameraSet(const vyk::String& name) override;
+    void Refollow() override;
+    void SetShake(int32_t kind, const int32_t words[3]) override;
+
     bool HasSingleView() const override;
     // Nothing when the view already has its game camera.
     void SpawnGameCamera() override;
     void FollowPlayer(Creature* player) override;
     void ForgetPlayer() override {}
     Creature* GameCameraCreature() const override;
+    void SelectCameraSetup(const char* name) override;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykScene/message/CreatureMsgs.h"
+#include "vykSys/containers/Array.h"
 #include "vykSys/math/Matrix.h"
 #include "vykSys/math/Quat.h"
 #include "vykSys/math/Vec3.h"
@@ -9,6 +10,7 @@
 #include <cstdint>
 
 class Creature;
+struct CheckpointID;
 
 // What a game message carries besides its identity, by game index: nothing unless a row below says so.
 // Senders build messages on their stack, fill the fields and read the answers after the call.
@@ -208,6 +210,77 @@ struct GameMsgFields<22> {
     Creature* creature = nullptr;
 };
 
+// The messages the player's root behaviour answers for the player as a whole.
+
+// Dies with the named animation state of the player's animation; the flag goes to the death behaviour.
+template <>
+struct GameMsgFields<17> {
+    vyk::String animationName;
+    bool flag = false;
+};
+
+// A fall thrown on the creature: the animations to fall and land with, and the velocity to fall at.
+template <>
+struct GameMsgFields<34> {
+    vyk::String names[2];
+    vyk::Vec3 velocity;
+};
+
+// A checkpoint reached: where it is, and the transform to restart at (read by its kind). Neither is owned.
+template <>
+struct GameMsgFields<61> {
+    const CheckpointID* checkpoint = nullptr;
+    const vyk::Matrix* transform = nullptr;
+};
+
+// Answer: the weapon's state.
+template <>
+struct GameMsgFields<63> {
+    int32_t state = 0;
+};
+
+// Answer: the name captions show for the creature.
+template <>
+struct GameMsgFields<79> {
+    vyk::String name;
+};
+
+// Damage per second the creature takes until told otherwise.
+template <>
+struct GameMsgFields<84> {
+    float rate = 0.0f;
+};
+
+// Adds (add 1) the accessory of the kind at the bone, or removes (add 0) the one of the kind.
+template <>
+struct GameMsgFields<99> {
+    int32_t add = 0;
+    int32_t kind = 0;
+    int32_t bone = -1;
+};
+
+// Answer: the creature's weapons, each with the state it answers GetWeaponStateMsg with.
+struct WeaponListEntry {
+    Creature* weapon = nullptr;
+    int32_t state = 0;
+};
+template <>
+struct GameMsgFields<102> {
+    vyk::Array<WeaponListEntry> weapons{vyk::AllocKind::Msg};
+};
+
+// Answer: the creature's accessories.
+template <>
+struct GameMsgFields<103> {
+    vyk::Array<Creature*> accessories{vyk::AllocKind::Msg};
+};
+
+// Answer: the creature's velocity.
+template <>
+struct GameMsgFields<104> {
+    vyk::Vec3 motion;
+};
+
 // Asked of a push-grid object: whether the mover may push (direction 0) or pull (2) it.
 template <>
 struct GameMsgFields<42> {
@@ -237,6 +310,31 @@ struct GameMsgFields<48> {
     bool allowed = true;
 };
 
+// The player asks an object whether it can interact with it now: the object answers its priority and
+// whether it is interactable.
+template <>
+struct GameMsgFields<5> {
+    Creature* player = nullptr;
+    Creature* object = nullptr;
+    int32_t priority = -1;
+    int32_t word = 0;
+    int32_t interactable = 0;
+};
+
+// The player engages the creature (it is the player's interaction target or feeding candidate).
+template <>
+struct GameMsgFields<20> {
+    int32_t word = 0;
+    Creature* player = nullptr;
+};
+
+// How aware of the asker (the player) the creature is; it answers the awareness.
+template <>
+struct GameMsgFields<36> {
+    Creature* asker = nullptr;
+    int32_t awareness = 0;
+};
+
 // Asked of a feeding candidate, which answers 1 to allow feeding.
 template <>
 struct GameMsgFields<56> {
@@ -256,12 +354,6 @@ struct GameMsgFields<62> {
 };
 
 // A grab reaction: kind 0, 1 or 2 with its value; the three strings are shared when the message is copied.
-// Answer: the weapon's state; 0 for a weapon held in the normal way.
-template <>
-struct GameMsgFields<63> {
-    int32_t state = -1;
-};
-
 template <>
 struct GameMsgFields<66> {
     int32_t kind = 0;
@@ -326,3 +418,4 @@ template <>
 struct GameMsgFields<97> {
     bool attackable = true;
 };
+

@@ -69,6 +69,31 @@ float value;
 MalrekColor colorA;
 MalrekColor colorB;
 };
+struct MalrekEngageTune
+{
+int32 rankAdjustUnready;
+int32 rankAdjustCurrent;
+int32 rankAdjustSwitch;
+float engageHeightHigh;
+float engageHeightLow;
+float combatTimeout;
+float approachDistance;
+float approachMinScale;
+float contactRadius;
+float combatContactRadius;
+float contactUpperHeight;
+float contactLowerHeight;
+float contactFrontLimit;
+float contactBackRadius;
+float chainedDistance;
+float interactionHeightBelow;
+float interactionHeightAbove;
+float interactionAngle;
+float awarenessPeriod;
+float superJumpTestHeight;
+float superJumpTestRadius;
+char* giftUnavailableSound;
+};
 struct MalrekEnvironmentTune
 {
 char* fireEffect0;
@@ -126,6 +151,30 @@ float probeHeight;
 float probeDistance;
 float wallAngle;
 MalrekTargetTest ladderTest;
+};
+struct MalrekHitReactSounds
+{
+char* level0;
+char* level1;
+char* level2;
+char* level3;
+char* level4;
+char* level5;
+};
+struct MalrekHandlerTune
+{
+char* creatureClass;
+char* blurClass;
+char* blurName;
+MalrekHitReactSounds kind0;
+MalrekHitReactSounds kind1;
+MalrekHitReactSounds kind2;
+MalrekHitReactSounds kind3;
+MalrekHitReactSounds kind4;
+MalrekHitReactSounds kind5;
+MalrekHitReactSounds kind6;
+MalrekHitReactSounds kind7;
+MalrekHitReactSounds kind8;
 };
 struct malrekTune
 {
@@ -291,5 +340,7 @@ MalrekGiftTune gift3;
 MalrekGiftTune gift4;
 MalrekGiftTune gift5;
 MalrekGiftTune gift6;
+MalrekEngageTune engage;
 MalrekEnvironmentTune environment;
+MalrekHandlerTune handlerTune;
 };

@@ -33,32 +33,7 @@ const NativeTableEntry kInstanceNatives[SexportedcamerainstanceFactory::kNativeC
 
 } // namespace
 
-int32_t SexportedcameraFactory::ClassIndex()
+SexportedcamerainstanceFactory::SexportedcamerainstanceFactory()
+    : NativeTableFactory(kClassName, kInstanceNatives, kNativeCount)
 {
-    return InternScriptClassName(kClassName);
-}
-
-bool SexportedcameraFactory::BindNatives(vyk::ScriptType* type)
-{
-    return BindNativeTable(type, nullptr, 0);
-}
-
-vyk::ScriptObject* SexportedcameraFactory::CreateInstance(vyk::ScriptType* type)
-{
-    return new Sexportedcamera(type);
-}
-
-int32_t SexportedcamerainstanceFactory::ClassIndex()
-{
-    return InternScriptClassName(kClassName);
-}
-
-bool SexportedcamerainstanceFactory::BindNatives(vyk::ScriptType* type)
-{
-    return BindNativeTable(type, kInstanceNatives, kNativeCount);
-}
-
-vyk::ScriptObject* SexportedcamerainstanceFactory::CreateInstance(vyk::ScriptType* type)
-{
-    return new Sexportedcamerainstance(type);
 }

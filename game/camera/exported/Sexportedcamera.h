@@ -1,8 +1,8 @@
 #pragma once
 
+#include "game/script/NativeTable.h"
 #include "game/script/Sbasescript.h"
 #include "game/script/Scripting.h"
-#include "vykScript/runtime/ScriptFactory.h"
 
 class ExportedCamera;
 class ExportedCameraInstance;
@@ -15,14 +15,11 @@ public:
     explicit Sexportedcamera(vyk::ScriptType* type) : Sbasescript(type) {}
 };
 
-class SexportedcameraFactory : public vyk::ScriptFactory {
+class SexportedcameraFactory : public NativeTableFactory<Sexportedcamera> {
 public:
     static constexpr const char* kClassName = "exportedcamera";
 
-    int32_t ClassIndex() override;
-    // Refuses a class that declares natives: none are bound.
-    bool BindNatives(vyk::ScriptType* type) override;
-    vyk::ScriptObject* CreateInstance(vyk::ScriptType* type) override;
+    SexportedcameraFactory() : NativeTableFactory(kClassName) {}
 };
 
 // The engine side of "exportedcamerainstance", the script object of one shot of an exported camera.
@@ -33,12 +30,10 @@ public:
     explicit Sexportedcamerainstance(vyk::ScriptType* type) : Sbasescript(type) {}
 };
 
-class SexportedcamerainstanceFactory : public vyk::ScriptFactory {
+class SexportedcamerainstanceFactory : public NativeTableFactory<Sexportedcamerainstance> {
 public:
     static constexpr const char* kClassName = "exportedcamerainstance";
     static constexpr int32_t kNativeCount = 2;
 
-    int32_t ClassIndex() override;
-    bool BindNatives(vyk::ScriptType* type) override;
-    vyk::ScriptObject* CreateInstance(vyk::ScriptType* type) override;
+    SexportedcamerainstanceFactory();
 };

@@ -33,17 +33,7 @@ const NativeTableEntry kPlayingNatives[SplayingexportedcameraFactory::kNativeCou
 
 } // namespace
 
-int32_t SplayingexportedcameraFactory::ClassIndex()
+SplayingexportedcameraFactory::SplayingexportedcameraFactory()
+    : NativeTableFactory(kClassName, kPlayingNatives, kNativeCount)
 {
-    return InternScriptClassName(kClassName);
-}
-
-bool SplayingexportedcameraFactory::BindNatives(vyk::ScriptType* type)
-{
-    return BindNativeTable(type, kPlayingNatives, kNativeCount);
-}
-
-vyk::ScriptObject* SplayingexportedcameraFactory::CreateInstance(vyk::ScriptType* type)
-{
-    return new Splayingexportedcamera(type);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "game/script/NativeTable.h"
 #include "game/script/Sbasescript.h"
 #include "game/script/Scripting.h"
-#include "vykScript/runtime/ScriptFactory.h"
 
 class PlayingExportedCamera;
 
@@ -15,12 +15,10 @@ public:
     explicit Splayingexportedcamera(vyk::ScriptType* type) : Sbasescript(type) {}
 };
 
-class SplayingexportedcameraFactory : public vyk::ScriptFactory {
+class SplayingexportedcameraFactory : public NativeTableFactory<Splayingexportedcamera> {
 public:
     static constexpr const char* kClassName = "playingexportedcamera";
     static constexpr int32_t kNativeCount = 2;
 
-    int32_t ClassIndex() override;
-    bool BindNatives(vyk::ScriptType* type) override;
-    vyk::ScriptObject* CreateInstance(vyk::ScriptType* type) override;
+    SplayingexportedcameraFactory();
 };

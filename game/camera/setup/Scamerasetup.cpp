@@ -62,17 +62,7 @@ const NativeTableEntry kSetupNatives[ScamerasetupFactory::kNativeCount] = {
 
 } // namespace
 
-int32_t ScamerasetupFactory::ClassIndex()
+ScamerasetupFactory::ScamerasetupFactory()
+    : NativeTableFactory(kClassName, kSetupNatives, kNativeCount)
 {
-    return InternScriptClassName(kClassName);
-}
-
-bool ScamerasetupFactory::BindNatives(vyk::ScriptType* type)
-{
-    return BindNativeTable(type, kSetupNatives, kNativeCount);
-}
-
-vyk::ScriptObject* ScamerasetupFactory::CreateInstance(vyk::ScriptType* type)
-{
-    return new Scamerasetup(type);
 }

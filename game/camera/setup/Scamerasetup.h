@@ -1,8 +1,8 @@
 #pragma once
 
+#include "game/script/NativeTable.h"
 #include "game/script/Sbasescript.h"
 #include "game/script/Scripting.h"
-#include "vykScript/runtime/ScriptFactory.h"
 
 class CameraSetup;
 
@@ -16,12 +16,10 @@ public:
 // setters (focus height, its delay and catch-up duration, range, pitch, tilt, the three accelerations
 // and the heading hint; cropped as the setup's setters crop), 11-20 the getters in the same order. Once
 // the setup is gone the natives do nothing and answer "" or 0.
-class ScamerasetupFactory : public vyk::ScriptFactory {
+class ScamerasetupFactory : public NativeTableFactory<Scamerasetup> {
 public:
     static constexpr const char* kClassName = "camerasetup";
     static constexpr int32_t kNativeCount = 21;
 
-    int32_t ClassIndex() override;
-    bool BindNatives(vyk::ScriptType* type) override;
-    vyk::ScriptObject* CreateInstance(vyk::ScriptType* type) override;
+    ScamerasetupFactory();
 };

@@ -9,6 +9,8 @@
 #include "game/player/lore/MalrekHealth.h"
 #include "game/player/lore/MalrekLore.h"
 #include "game/player/root/MalrekTopLevelBehavior.h"
+#include "game/player/state/MalrekTuning.h"
+#include "game/save/SavedGameManager.h"
 #include "vykInput/common/CommonInput.h"
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "game/core/GameSpecific.h"
@@ -921,6 +923,108 @@ TEST_F(GameTest, ThePlayerOfTheTestCryptRunsItsRootBehaviourEachFrame)
     game->Shutdown();
 }
 
+// The test crypt's player goes into combat mode while the combat key ("c") is held: the game camera takes
+// its combat setup, and one combat timeout after the key is let go the player leaves combat mode again.
+TEST_F(GameTest, HoldingTheCombatKeyPutsThePlayerInCombatModeUntilOneTimeoutAfterItIsLetGo)
+{
+    UseBundledData("testcrypt");
+    LogCapture log;
+    ASSERT_TRUE(game->Init());
+    vyk::ProcessLayer* layer = game->CreateMainLayer();
+    ASSERT_NE(layer, nullptr);
+    [&] {
+        constexpr int32_t kCombatKey = 0x2E;
+        constexpr float kFrame = 0.05f;
+        layer->Update(kFrame);
+        Creature* player = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("malrek"), nullptr);
+        ASSERT_NE(player, nullptr) << log.All();
+        auto* root = dynamic_cast<malrek::MalrekTopLevelBehavior*>(player->TopBehavior());
+        ASSERT_NE(root, nullptr);
+        malrek::MalrekState& state = root->State();
+        GameCamera* camera = GetSingleCamView() ? GetSingleCamView()->GetGameCamera() : nullptr;
+        ASSERT_NE(camera, nullptr);
+        ASSERT_NE(camera->GetCurrentSetup(), nullptr);
+        EXPECT_EQ(camera->GetCurrentSetup()->name, "normal");
+        EXPECT_FALSE(state.IsInCombatMode());
+
+        ASSERT_TRUE(vyk::InputInjection::PushKey(kCombatKey, true));
+        for (int frame = 0; frame < 3; ++frame) {
+            ++FrameNumber;
+            layer->Update(kFrame);
+        }
+        EXPECT_TRUE(state.IsInCombatMode());
+        EXPECT_EQ(camera->GetCurrentSetup()->name, "combat");
+
+        ASSERT_TRUE(vyk::InputInjection::PushKey(kCombatKey, false));
+        const float timeout = state.Tune()->combatTimeout;
+        ASSERT_GT(timeout, 0.0f);
+        float held = 0.0f;
+        while (state.IsInCombatMode() && held < timeout + 1.0f) {
+            ++FrameNumber;
+            layer->Update(kFrame);
+            held += kFrame;
+        }
+        EXPECT_FALSE(state.IsInCombatMode());
+        // The frame that reads the release starts the timeout, the frames after it count it down.
+        EXPECT_NEAR(held, timeout + kFrame, 1.5f * kFrame);
+        EXPECT_EQ(camera->GetCurrentSetup()->name, "normal");
+    }();
+    vyk::ProcessLayer::Delete(layer);
+    game->Shutdown();
+}
+
+// The player steers with the keys of the chosen input configuration: "w" in the mouse and keyboard one,
+// which is chosen first, the up arrow in the keyboard one. Holding the key runs within two frames;
+// letting it go readies again.
+TEST_F(GameTest, TheUpKeyOfTheInputConfigurationMakesThePlayerRun)
+{
+    UseBundledData("testcrypt");
+    LogCapture log;
+    ASSERT_TRUE(game->Init());
+    vyk::ProcessLayer* layer = game->CreateMainLayer();
+    ASSERT_NE(layer, nullptr);
+    [&] {
+        layer->Update(0.016f);
+        Creature* player = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("malrek"), nullptr);
+        ASSERT_NE(player, nullptr) << log.All();
+        auto* root = dynamic_cast<malrek::MalrekTopLevelBehavior*>(player->TopBehavior());
+        ASSERT_NE(root, nullptr);
+        vyk::VirtualGamepad* gamepad = vyk::PCInputSystem::Instance()->Gamepad();
+        ASSERT_GE(gamepad->CurrentDeviceIndex(), 0);
+        EXPECT_EQ(gamepad->DeviceRecord(gamepad->CurrentDeviceIndex()).kind, vyk::InputDeviceRecord::kMouse);
+        const auto running = [&](vyk::BehaviorCreator expected) {
+            for (int frame = 0; frame < 2; ++frame) {
+                ++FrameNumber;
+                layer->Update(0.016f);
+                if (root->SubBehavior() && root->SubBehavior()->Kind() == expected)
+                    return true;
+            }
+            return false;
+        };
+        struct Case {
+            int32_t kind;
+            int32_t key;
+        };
+        // "w" and the up arrow by their scan codes.
+        const Case cases[] = {{vyk::InputDeviceRecord::kMouse, 0x11}, {vyk::InputDeviceRecord::kKeyboard, 0xC8}};
+        for (const Case& c : cases) {
+            for (int32_t i = 0; i < gamepad->DeviceCount(); ++i) {
+                if (gamepad->DeviceRecord(i).kind == c.kind) {
+                    ASSERT_TRUE(gamepad->SelectDevice(gamepad->DeviceRecord(i).id)) << c.kind;
+                }
+            }
+            ASSERT_EQ(gamepad->DeviceRecord(gamepad->CurrentDeviceIndex()).kind, c.kind);
+            ASSERT_TRUE(running(malrek::GetBehaviorCreator("b_ready"))) << c.kind;
+            ASSERT_TRUE(vyk::InputInjection::PushKey(c.key, true));
+            EXPECT_TRUE(running(malrek::GetBehaviorCreator("b_run"))) << c.kind;
+            ASSERT_TRUE(vyk::InputInjection::PushKey(c.key, false));
+            EXPECT_TRUE(running(malrek::GetBehaviorCreator("b_ready"))) << c.kind;
+        }
+    }();
+    vyk::ProcessLayer::Delete(layer);
+    game->Shutdown();
+}
+
 TEST_F(GameTest, ThePlayerOfTheTestCryptStandsOnItsFloor)
 {
     UseBundledData("testcrypt");
@@ -1040,6 +1144,37 @@ TEST_F(GameTest, TheBoxesOfTheTestRegionPlayTheirWalkReel)
             EXPECT_GE(box.processed, 4) << box.name;
             EXPECT_GE(box.advanced, box.processed - 2) << box.name;
         }
+    }();
+    vyk::ProcessLayer::Delete(layer);
+    game->Shutdown();
+}
+
+// The player's start reaches its level's "auto_start" checkpoint, which the saved-game manager captures.
+TEST_F(GameTest, TheTestCryptsAutoStartCheckpointIsCapturedForTheSavedGame)
+{
+    UseBundledData("testcrypt");
+    LogCapture log;
+    ASSERT_TRUE(game->Init());
+    vyk::ProcessLayer* layer = game->CreateMainLayer();
+    ASSERT_NE(layer, nullptr);
+    [&] {
+        layer->Update(0.016f);
+        Creature* player = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("malrek"), nullptr);
+        ASSERT_NE(player, nullptr) << log.All();
+        auto* root = dynamic_cast<malrek::MalrekTopLevelBehavior*>(player->TopBehavior());
+        ASSERT_NE(root, nullptr);
+        SavedGameManager* saves = SavedGameManager::Instance();
+        ASSERT_NE(saves, nullptr);
+        ASSERT_TRUE(saves->HasGame());
+        EXPECT_EQ(saves->Game().checkpoint.levelName, "testcrypt");
+        EXPECT_EQ(saves->Game().checkpoint.checkpointName, "auto_start");
+        EXPECT_EQ(saves->Game().selectedGift, root->State().GetSelected());
+        EXPECT_TRUE(root->State().checkpointReached);
+        // The start checkpoint keeps where the player stood.
+        vyk::Vec3 at;
+        root->State().checkpointTransform.GetTranslation(&at);
+        EXPECT_EQ(at.x, player->StartPosition().x);
+        EXPECT_EQ(at.y, player->StartPosition().y);
     }();
     vyk::ProcessLayer::Delete(layer);
     game->Shutdown();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "game/messages/ZR2CreatureBehavior.h"
+#include "vykSys/containers/List.h"
+#include "vykSys/math/Vec3.h"
 #include "vykSys/text/String.h"
 
 #include <cstddef>
@@ -156,6 +158,19 @@ public:
     bool HandleWeaponState(WeaponStateMsg& msg) override;
     // The animation state requested on the player, kept as the state's animState.
     void RequestAnimState(int32_t state);
+
+    // Engaging. The react actions of the switches, by their number in the a_ table.
+    enum EngageAction : int32_t { kActionSwitchLeft = 3, kActionSwitchRight = 4, kActionSwitchAround = 5 };
+    // A new engage target in the direction the switch actions give (a target out of the fight is dropped
+    // first); a manual switch holds its target for the state's switch hold.
+    bool SwitchEngageTarget();
+    // The distance to the engage target (-1 without one); scale is (1, 1, 1), its second component falling
+    // with the distance inside the tuning's approach distance, not below its minimum.
+    float TargetDistanceScale(vyk::Vec3* scale) const;
+    // Of the listed attackable creatures within the ranges, the one most nearly in the horizontal
+    // direction, never behind it; null when none.
+    Creature* FindTargetInCone(const vyk::Vec3& direction, float range, float heightRange,
+                               const vyk::List<Creature*>& creatures) const;
 
 protected:
     MalrekState* m_state = nullptr;

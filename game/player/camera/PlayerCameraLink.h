@@ -1,5 +1,9 @@
 #pragma once
 
+#include "vykSys/text/String.h"
+
+#include <cstdint>
+
 class Creature;
 
 // What the player needs of the game's views: the single view's game camera, spawned at the player's start
@@ -8,6 +12,18 @@ class Creature;
 class PlayerCameraLink {
 public:
     virtual ~PlayerCameraLink() = default;
+
+    // What the player's animations and resets ask of the game camera; nothing without one.
+    // The camera follows the creature, snapped to it at once when snap is set.
+    virtual void Follow(Creature* /*creature*/, bool /*snap*/) {}
+    // The camera shows the creature's bone camera of the index.
+    virtual void PlayBoneCamera(Creature* /*creature*/, int32_t /*index*/) {}
+    // The camera plays its bone camera set of the name.
+    virtual void PlayBoneCameraSet(const vyk::String& /*name*/) {}
+    // The camera follows its focus creature again.
+    virtual void Refollow() {}
+    // The camera shakes with the kind and the three words of a shake, taken as they stand.
+    virtual void SetShake(int32_t /*kind*/, const int32_t /*words*/[3]) {}
 
     // Whether exactly one view exists.
     virtual bool HasSingleView() const = 0;
@@ -20,6 +36,8 @@ public:
     virtual void ForgetPlayer() = 0;
     // The single view's game camera creature, which the player's end of tick goes on to; null without one.
     virtual Creature* GameCameraCreature() const { return nullptr; }
+    // The game camera takes the named setup; nothing without a game camera.
+    virtual void SelectCameraSetup(const char* /*name*/) {}
 
     // The link in use: the installed one, else one with a single view but no game camera, which gives
     // the player the play input as a running view would.

@@ -87,6 +87,8 @@ public:
     MalrekClassData(const void* image, int32_t size, const vyk::String& className);
 
     const void* Image() const { return m_image.Bytes(); }
+    // The image, for the views of the records that follow the tuning values.
+    const vyk::StructImageView& View() const { return m_image; }
     const vyk::String& ClassName() const { return m_className; }
 
     // The lore levels that lie inside the image; never below 0.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/planning/Polywalker.h"
+#include "game/player/classdata/MalrekEngageRecord.h"
 #include "game/player/classdata/MalrekTuneRecord.h"
 #include "vykScene/template/StructImage.h"
 #include "vykSys/text/String.h"
@@ -82,8 +83,8 @@ static_assert(offsetof(MalrekEnvironmentTune, probeRadius) == 200 &&
               offsetof(MalrekEnvironmentTune, ladderTest) == 216);
 static_assert(sizeof(MalrekEnvironmentTune) == 316);
 
-// Where the record begins in the image: right after the tuning values.
-constexpr int64_t kMalrekEnvironmentOffset = kMalrekTuneOffset + int64_t(sizeof(MalrekTuneRecord));
+// Where the record begins in the image: right after the engage values.
+constexpr int64_t kMalrekEnvironmentOffset = kMalrekEngageOffset + int64_t(sizeof(MalrekEngageRecord));
 
 // The record read within the class data image, with its names: a short image gives zeros for the part it
 // lacks, said once with the class's name unless the tuning values before it are short too. Keeps a view of the image, which it does not own.

@@ -61,6 +61,7 @@ void SetAlignValues(vyk::TargetTest& test, uint32_t bits, const float* values, i
 
 MalrekTopLevelBehavior::MalrekTopLevelBehavior(MalrekTuning* tune) : m_state(tune)
 {
+    m_state.rootQueries = this;
     RestoreJumps();
 }
 
@@ -124,6 +125,7 @@ void MalrekTopLevelBehavior::Start(const void* initData, const void* classData)
     m_state.RebuildSensor();
     if (player)
         m_state.mobRecord = MobMgr::ForTarget(player);
+    StartClassCreatures();
 
     PlayerInitData* first = NewPlayerInitData(&m_state);
     ChangeSubBehavior(GetBehaviorCreator("b_ready"), first);
@@ -176,9 +178,15 @@ void MalrekTopLevelBehavior::Start(const void* initData, const void* classData)
         return;
 
     if (levelName && *levelName) {
-        m_state.lastCheckpoint.levelName = vyk::String::FromText(levelName);
-        m_state.lastCheckpoint.checkpointName = vyk::String::FromText("auto_start");
+        CheckpointID start;
+        start.levelName = vyk::String::FromText(levelName);
+        start.checkpointName = vyk::String::FromText("auto_start");
+        vyk::Matrix transform;
+        if (player)
+            transform.SetEulerTranslation(player->Rotation(), player->Position());
         CheckpointMsg checkpoint;
+        checkpoint.checkpoint = &start;
+        checkpoint.transform = &transform;
         HandleMsg(checkpoint);
     } else {
         DebugPrint("%s has been placed in Orvex, which is no longer supported.  Delete him and place a "
@@ -205,8 +213,10 @@ bool MalrekTopLevelBehavior::HandleMsg(vyk::Msg& msg)
         }
         return true;
     }
-    if (msg.Name() == "is_in_combatmode_msg")
-        return m_state.IsInCombatMode();
+    if (msg.Name() == "is_in_combatmode_msg") {
+        auto* query = dynamic_cast<vyk::IsInCombatModeMsg*>(&msg);
+        return query ? GetCombatMode(*query) : m_state.IsInCombatMode();
+    }
     return ZR2CreatureBehavior::HandleMsg(msg);
 }
 
@@ -290,6 +300,8 @@ void MalrekTopLevelBehavior::HandleProcess(vyk::ProcessMsg& msg)
     for (float& timer : m_state.timers)
         timer -= dt;
     frameCountdown -= dt;
+    m_state.switchCountdown -= dt;
+    m_state.awarenessCountdown -= dt;
     if (healthDrain && !(m_state.flags & MalrekState::kInCinematic))
         m_state.PeriodicHealthTick(dt);
     for (int32_t kind = 0; kind < kDarkGiftCount; ++kind)
@@ -303,6 +315,8 @@ void MalrekTopLevelBehavior::HandleProcess(vyk::ProcessMsg& msg)
     UpdateFireTransforms();
     UpdateHeadOrientation();
     UpdateCheatMode();
+    // 9: the combat-mode test and the contacts.
+    UpdateCombatMode(dt);
     // 10-11: ladders and walls ahead; the effect creatures and the engage marker.
     ProbeAhead();
     UpdateEffectCreatures(dt);
@@ -316,6 +330,9 @@ void MalrekTopLevelBehavior::HandleProcess(vyk::ProcessMsg& msg)
     // 14: the sensor.
     if (CreatureSensor* sensor = m_state.Sensor())
         sensor->Update(dt);
+    // 15-16: awareness, interaction and the look-at target; the engaged objects are told.
+    UpdateAwarenessPeriod();
+    SendEngage();
     // 17: burning and wading.
     ApplyDamageOverTime(dt);
     // 18-19: the react tests' history and the input record.
@@ -503,6 +520,7 @@ void MalrekTopLevelBehavior::ApplyClassData(void* image, int32_t size)
     tune.interactionRangeSquared = record.interactionRange * record.interactionRange;
     tune.trailingWord = record.trailingWord;
     tune.trailingSwitch = record.trailingSwitch != 0;
+    ApplyEngageTune();
 
     RestoreJumps();
     ApplyEnvironment(image, size, className.CText());

@@ -24,7 +24,7 @@ namespace malrek {
 
 // The player creature's top-level behaviour: it owns the player state, the health and the lore, and fills
 // the tuning record from the player class's class data.
-class MalrekTopLevelBehavior : public PlayerBehavior {
+class MalrekTopLevelBehavior : public PlayerBehavior, public MalrekState::RootQueries {
 public:
     // The jumps of the tuning record, in the class data's order.
     enum Jump : int32_t {
@@ -102,6 +102,63 @@ public:
     void RestoreJumps();
     void SetCombatTestSuspended(bool suspended) { m_combatTestSuspended = suspended; }
     bool CombatTestSuspended() const { return m_combatTestSuspended; }
+
+    // Combat mode, engaging, contacts, awareness, interaction and the debug overlay.
+    // The react actions these read, by their number in the a_ table.
+    enum Action : int32_t {
+        kActionCombatHold = 1,
+        kActionFaceSnarl = 2,
+    };
+    // The weapon's draw sequences when combat mode begins, in stealth and out of it.
+    static constexpr const char* kWeaponOutSilent = "WEAPON_OUT_SILENT_RUNNING::MALREK";
+    static constexpr const char* kWeaponOutRunning = "WEAPON_OUT_RUNNING::MALREK";
+    // The interesting event of entering combat unarmed and out of stealth.
+    static constexpr int32_t kCombatEvent = 3;
+    // Whether the react action holds now.
+    bool ActionHoldsNow(int32_t action);
+    // The tuning's engage, combat, contact and awareness values from the class data's engage record.
+    void ApplyEngageTune();
+    // Tells the creatures, picks a target, sets the combat camera and draws the weapon.
+    void EnterCombat();
+    // Drops the target, back to the normal camera, the weapon put away.
+    void LeaveCombat();
+    // The frame's test: the hold action keeps combat mode; released, it ends one timeout later. The
+    // contacts follow.
+    void UpdateCombatMode(float dt);
+    // The creatures the player touches in front and behind.
+    void UpdateContacts();
+    // The awareness period's passes and the look-at target.
+    void UpdateAwarenessPeriod();
+    // The sensor's creatures sorted into the direction sectors, each nearest first.
+    void UpdateSectors();
+    void SortIntoSectors(const vyk::Array<CreatureSensor::Sensed>& sensed);
+    // How aware the creatures around are of the player; the music registers follow.
+    void UpdateAwareness();
+    void UpdateAwarenessAmong(const vyk::Array<CreatureSensor::Sensed>& sensed);
+    // The best objects to pick up, use, push and feed on, and the interaction target among them.
+    void FindInteraction();
+    // Tells the interaction target and the feeding candidate that the player engages them.
+    void SendEngage();
+    bool CanUseDarkGift() override;
+    // The overlay of debug flag group 8; never handles the message.
+    bool DrawDebugOverlay(vyk::DrawMsg& msg);
+    bool HandleDraw(vyk::DrawMsg& msg) override { return DrawDebugOverlay(msg); }
+    float CombatTimer() const { return m_combatTimer; }
+    bool CombatTimerRunning() const { return m_combatTimerRunning; }
+    // While false the awareness pass offers no feeding candidate.
+    bool feedingAllowed = true;
+    // The interaction flags of creature types 0 to 14: a pickup, a thing to use, a thing to push, always
+    // food, and food once out of the fight.
+    enum Interaction : uint32_t {
+        kInteractDyingFood = 0x1,
+        kInteractPickup = 0x2,
+        kInteractUse = 0x4,
+        kInteractPush = 0x8,
+        kInteractFood = 0x10,
+    };
+    static uint32_t InteractionFlags(int32_t type);
+    // The dark-gift button.
+    static constexpr int32_t kGiftButton = 99;
 
     bool HandleCinematicStarting(CinematicStartingMsg& msg) override;
     bool HandleCinematicFinishing(CinematicFinishingMsg& msg) override;
@@ -234,6 +291,65 @@ public:
     // The normal jump and its three variants; player behaviours may change them.
     JumpController jumps[4];
 
+    // Weapons in hand, checkpoints and the messages the root answers for the player as a whole.
+    // The weapon message's words: its action (0 pick up, 1 draw, 2 sheathe), the player's bone the weapon
+    // goes to, how many hands hold it (2: both) and the weapon creature.
+    // The state's weapon goes to the message's bone of the player, linked to the player.
+    virtual void DrawWeapon(WeaponLinkMsg& msg);
+    // Answers whether the player is in combat mode.
+    virtual bool GetCombatMode(vyk::IsInCombatModeMsg& msg);
+    virtual void LinkWeapon(WeaponLinkMsg& msg);
+    // The message's weapon becomes the candidate; a candidate is taken in hand, the held weapon dropped first.
+    virtual void PickUpWeapon(WeaponLinkMsg& msg);
+    virtual void SheatheWeapon(WeaponLinkMsg& msg);
+    // Lets the held weapon go; the weapon's answer to being dropped, false without one.
+    virtual bool DropWeapon(WeaponLinkMsg& msg);
+    // Keeps where the game resumes and has the saved-game manager capture the game.
+    void Checkpoint(CheckpointMsg& msg);
+    // The class data's creature class is kept loaded, and its blur creature spawned under its name.
+    void StartClassCreatures();
+    // The class data's hit sound of the level for the last hit's attack kind; empty when it names none.
+    const char* HitReactSound(int32_t level) const;
+    // The animation states the player's weapon layers play on.
+    static constexpr int32_t kWeaponInHandLayer = 8;
+    static constexpr const char* kWeaponInHandSequence = "WEAPON_IN_HAND::MALREK";
+    // The interesting event of a weapon drawn.
+    static constexpr int32_t kWeaponDrawnEvent = 3;
+    // The weapon states the root tells the weapon: sheathed, drawn, picked up.
+    static constexpr int32_t kWeaponSheathed = 0;
+    static constexpr int32_t kWeaponDrawn = 1;
+    static constexpr int32_t kWeaponPickedUp = 3;
+    // The attack kind of a hit sound for a last hit without an attack id.
+    static constexpr int32_t kUnknownAttackKind = 8;
+    bool HandleWeaponLink(WeaponLinkMsg& msg) override;
+    bool HandleDropWeapon(DropWeaponMsg& msg) override;
+    bool HandleGetWeapons(GetWeaponsMsg& msg) override;
+    bool HandleBlurControl(BlurControlMsg& msg) override;
+    bool HandleCheckpoint(CheckpointMsg& msg) override;
+    bool HandleAniEventWhatToLink(vyk::AniEventWhatToLinkMsg& msg) override;
+    bool HandleIsPlayer(vyk::IsPlayerMsg& msg) override;
+    bool HandlePostResetAllCreatures(vyk::PostResetAllCreaturesMsg& msg) override;
+    bool HandleHide(vyk::HideMsg& msg) override;
+    bool HandleRegionDumpLoad(vyk::RegionDumpLoadMsg& msg) override;
+    bool HandleCreatureState(CreatureStateMsg& msg) override;
+    bool HandleCreatureType(CreatureTypeMsg& msg) override;
+    bool HandlePlayDeathAnim(PlayDeathAnimMsg& msg) override;
+    bool HandleAniEventCamera_SetCurrentSetupByName(AniEventCamera_SetCurrentSetupByNameMsg& msg) override;
+    bool HandleAniEventCamera_PlayBoneCamera(AniEventCamera_PlayBoneCameraMsg& msg) override;
+    bool HandleAniEventCamera_PlayBoneCameraSetByName(AniEventCamera_PlayBoneCameraSetByNameMsg& msg) override;
+    bool HandleAniEventCamera_FollowMasterCreature(AniEventCamera_FollowMasterCreatureMsg& msg) override;
+    bool HandleAniEventCamera_SetShake_Simple(AniEventCamera_SetShake_SimpleMsg& msg) override;
+    bool HandleControlBoneOrient(ControlBoneOrientMsg& msg) override;
+    bool HandleFall(FallMsg& msg) override;
+    bool HandleGetCaptionedName(GetCaptionedNameMsg& msg) override;
+    bool HandleSetDamageRate(SetDamageRateMsg& msg) override;
+    bool HandleGetGameSurfaceName(GetGameSurfaceNameMsg& msg) override;
+    bool HandleStartHitReactSound(StartHitReactSoundMsg& msg) override;
+    bool HandleRestoreGame(RestoreGameMsg& msg) override;
+    bool HandleAddRemoveAccessory(AddRemoveAccessoryMsg& msg) override;
+    bool HandleGetAccessories(GetAccessoriesMsg& msg) override;
+    bool HandleGetMotion(GetMotionMsg& msg) override;
+
 private:
     Creature* Player() const;
     // The class data image of the player creature's class, with its size; null without one.
@@ -244,6 +360,8 @@ private:
 
     bool m_combatTestSuspended = false;
     bool m_combatTimerRunning = false;
+    float m_combatTimer = 0.0f;
+    float m_combatTimeout = 0.0f;
     // Before the health and the lore, which refer to it, so that it goes after them.
     MalrekState m_state;
     std::unique_ptr<MalrekHealth> m_health;

@@ -96,7 +96,7 @@ const FlagTest kFlagTests[] = {
     [](MalrekState& s) { return s.selectedCreature.Get() != nullptr; },
     [](MalrekState&) { return false; },
     [](MalrekState&) { return false; },
-    [](MalrekState&) { return false; },
+    [](MalrekState& s) { return s.rootQueries && s.rootQueries->CanUseDarkGift(); },
     [](MalrekState&) { return false; },
     [](MalrekState& s) { return s.assistedBlockingOff == 0; },
 };

@@ -18,6 +18,7 @@
 #include "vykSys/containers/List.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/math/Matrix.h"
 #include "vykSys/math/Quat.h"
 #include "vykSys/math/Vec3.h"
 #include "vykSys/math/Vec4.h"
@@ -26,6 +27,7 @@
 #include <memory>
 
 class Creature;
+class CreatureFactory;
 class MalrekHealth;
 class MalrekLore;
 struct MalrekTuning;
@@ -246,6 +248,41 @@ public:
     int32_t AuraCount() const { return m_aura.Count(); }
     vyk::ParticleEffect* AuraInstance(int32_t i) const { return m_aura[i].Get(); }
 
+    // Weapons in hand, checkpoints and what the root behaviour's handlers keep for the player as a whole.
+    // Bits of the flags word: the weapon is deleted when the level resets.
+    static constexpr uint32_t kDeleteWeaponOnReset = 1u << 27;
+    // The weapon pose word of a drawn weapon.
+    static constexpr int32_t kWeaponPoseDrawn = 3;
+    // Whether a checkpoint was reached, and the transform to restart at there.
+    bool checkpointReached = false;
+    vyk::Matrix checkpointTransform;
+    // The weapon offered to the player, taken in hand on the pick-up.
+    WeakCreature pickupCandidate;
+    // The player's bone the sheathed weapon hangs on.
+    int32_t sheathBone = -1;
+    int32_t weaponPose = 0;
+    // The word of the last blur switched on the drawn weapon.
+    int32_t blurWord = 0;
+    // The factory of the class data's creature class, kept loaded while the player lives.
+    vyk::RefCountPtr<CreatureFactory> classFactory;
+    // The look the animations set: its three values, and whether it is switched on.
+    vyk::Vec3 lookValues;
+    bool lookOn = false;
+    // The look at creatures stops: both orients, and the target is forgotten.
+    void StopLook() { StopLookAt(); }
+    // The hit that last struck the player: its attack's serial number (0 for none), the attacker and where
+    // it came from, which is the kind of attack its hit sound is chosen by.
+    struct LastHit {
+        int32_t attackId = 0;
+        WeakCreature attacker;
+        int32_t source = 0;
+    } lastHit;
+    // Kept with the player's surroundings: the ground's surface name, the platform the player stands on
+    // and the damage per second that scripts set.
+    vyk::String groundSurfaceName;
+    WeakCreature connectedPlatform;
+    float otherDamageRate = 0.0f;
+
     // The behaviour-side fields, read and written by the root behaviour and the player behaviours.
     Creature* creature = nullptr;
     const vyk::ChannelSource* input;
@@ -363,19 +400,15 @@ public:
     vyk::Vec3 groundNormal{0.0f, 0.0f, 1.0f};
     // The planner's face under the player; null off the planner's faces.
     const void* groundFace = nullptr;
-    vyk::String groundSurfaceName;
-    // The platform the player stands on; null when none.
-    WeakCreature connectedPlatform;
     // Seconds in the air while wedged.
     float airTime = 0.0f;
     // Scripts set it to keep the player out of water.
     bool noWater = false;
     // The fire effects run while the switch is on.
     bool burning = false;
-    // Damage per second.
+    // Damage per second, beside the scripts' otherDamageRate.
     float burnDamageRate = 0.0f;
     float waterDamageRate = 0.0f;
-    float otherDamageRate = 0.0f;
     float damageRumbleCountdown = 0.0f;
     float damageRumbleStart = 0.0f;
     float wadingSpeedFactor = 0.0f;
@@ -392,12 +425,68 @@ public:
     bool stealthVisible = false;
     bool stealthVisibilityLocked = false;
     int32_t shadowCounter = 0;
-    bool inStealthArea = false;
     bool stealthAreaHolding = false;
     vyk::Vec3 lastStealthPosition;
     // The forward probe's: the ladder's test and the cosine a wall must face back by.
     vyk::TargetTest ladderTest;
     float wallCosine = 0.0f;
+    // Engaging, combat mode, awareness and interaction: the root behaviour's per-frame passes and the
+    // player behaviours' target switches.
+    // The flags word's bit that keeps the camera (and turns the sectors' facing around).
+    static constexpr uint32_t kKeepCamera = 1u << 9;
+    // Creature state answers: ready to fight, and the two that put a creature out of the fight.
+    static constexpr int32_t kFightingState = 16;
+    static constexpr int32_t kOutOfFightStates[] = {24, 25};
+    // The direction of a switch to the next creature counterclockwise, all around.
+    static constexpr float kSwitchAround = 360.0f;
+    // A manual switch holds its target this many seconds against automatic reselection.
+    static constexpr float kSwitchHold = 10.0f;
+    // The engage sight probe runs between points this high above the player and the candidate.
+    static constexpr float kSightLift = 60.0f;
+    // The camera mode words of combat (snarling), combat and normal play.
+    static constexpr int32_t kCameraSnarl = 3;
+    static constexpr int32_t kCameraCombat = 2;
+    static constexpr int32_t kCameraNormal = 1;
+    // The awareness sectors, and the list of the creatures whose sensor state is 25.
+    enum Sector : int32_t { kSectorFront, kSectorNegative, kSectorPositive, kSectorRear, kSectorDown, kSectorCount };
+    struct SectorEntry {
+        WeakCreature creature;
+        float distanceSquared = 0.0f;
+    };
+    // What the react flags ask of the root behaviour.
+    class RootQueries {
+    public:
+        virtual ~RootQueries() = default;
+        // Whether the selected dark gift can be used now (react flag 47).
+        virtual bool CanUseDarkGift() = 0;
+    };
+
+    // Chooses the engage target among the sensor's creatures for the direction: 0 keeps a switched target
+    // while the switch holds, else the best ranked; +-pi/2 the nearest in angle on that side and 360 the
+    // next counterclockwise, never the current one. True when a target is set.
+    bool SelectEngageTarget(float direction);
+    bool SelectEngageTargetAmong(float direction, const vyk::Array<CreatureSensor::Sensed>& sensed);
+    // The angle moved by whole turns into [-pi, pi]; one already inside is left exactly as it is.
+    static float WrapRelativeAngle(float angle);
+    // While true the root behaviour's combat-mode test does not run.
+    bool IsCombatBlocked() const { return combatBlocked != 0; }
+
+    RootQueries* rootQueries = nullptr;
+    float switchCountdown = 0.0f;
+    float switchCountdownCopy = 0.0f;
+    int32_t cameraMode = 0;
+    int32_t combatBlocked = 0;
+    float awarenessCountdown = 0.0f;
+    float awarenessCountdownCopy = 0.0f;
+    // Each ordered by distance, nearest first.
+    vyk::Array<SectorEntry> sectors[kSectorCount];
+    int32_t highestAwareness = 0;
+    float awareDistance = 0.0f;
+    bool suppressInteractionTests = false;
+    vyk::Array<WeakCreature> engaged;
+    float contactRadius = 0.0f;
+    // Set while the player stands in a stealth area (the stealth ground rule's); nothing is engaged there.
+    bool inStealthArea = false;
 
 private:
     // The push target's answer for the direction (0 push, 2 pull).

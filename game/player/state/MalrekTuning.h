@@ -64,4 +64,20 @@ struct MalrekTuning {
     bool trailingSwitch = true;
     int32_t lastWord = 0;
     float lastValue = 5.0f;
+
+    // Engaging, combat mode, contacts and awareness (from the class data's engage record): the height
+    // window of an engage candidate, the combat-mode timeout, the approach distance with the smallest
+    // approach scale, the contact radii out of and in combat with a contact's height window, the
+    // interaction angle (radians) and the seconds between two awareness passes.
+    float engageHeightHigh = 0.0f;
+    float engageHeightLow = 0.0f;
+    float combatTimeout = 0.0f;
+    float approachDistance = 0.0f;
+    float approachMinScale = 0.0f;
+    float contactRadius = 0.0f;
+    float combatContactRadius = 0.0f;
+    float contactUpperHeight = 0.0f;
+    float contactLowerHeight = 0.0f;
+    float interactionAngle = 0.0f;
+    float awarenessPeriod = 0.0f;
 };

@@ -11,6 +11,7 @@
 #include "game/script/NTeffect.h"
 #include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PlainCreatureScript.h"
 #include "tests/support/SourcePackages.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
@@ -118,28 +119,6 @@ public:
     void CreateValue(ScriptWord* slot, ScriptWord source) override { vyk::StoreScriptWord(slot, source); }
     void DestroyValue(ScriptWord* slot) override { vyk::StoreScriptWord(slot, 0); }
     void AssignValue(ScriptWord* slot, ScriptWord source) override { vyk::StoreScriptWord(slot, source); }
-};
-
-// The creature script of a creature that the test names.
-class ActorScript final : public vyk::ScriptObject, public CreatureScript {
-public:
-    explicit ActorScript(vyk::ScriptType* type) : ScriptObject(type) {}
-    void SetOwnerCreature(Creature* creature) override { owner = creature; }
-    Creature* GetOwnerCreature() const override { return owner; }
-    bool HandleMsg(vyk::Msg&) override { return false; }
-    void ForgetBehavior(vyk::Behavior*) override {}
-
-    Creature* owner = nullptr;
-};
-
-class ActorFactory final : public vyk::ScriptFactory {
-public:
-    int32_t ClassIndex() override
-    {
-        return vyk::ScriptManager::Instance()->Names().Intern(CreatureScript::kBaseClassName,
-                                                              uint32_t(std::strlen(CreatureScript::kBaseClassName)));
-    }
-    vyk::ScriptObject* CreateInstance(vyk::ScriptType* type) override { return new ActorScript(type); }
 };
 
 // The updates each particle of the test algorithm is given, in order.
@@ -296,7 +275,7 @@ protected:
                                       static_cast<vyk::NativeType*>(new CreatureType()),
                                       static_cast<vyk::NativeType*>(new NTeffect())})
             scripts->RegisterNativeType(type);
-        scripts->RegisterFactory(new ActorFactory);
+        scripts->RegisterFactory(new vyktest::PlainCreatureScriptFactory);
         ASSERT_TRUE(packages.Add("fxtest", kPackage)) << log.All() << packages.Compile();
         ASSERT_EQ(packages.Compile(), "");
         fountain = RefCountPtr<vyk::ScriptObject>(scripts->CreateObject(vyk::String::FromText("fxtest/fountain")));
@@ -305,7 +284,7 @@ protected:
             scripts->CreateObject(vyk::String::FromText((std::string("fxtest/") + CreatureScript::kBaseClassName).c_str())));
         ASSERT_TRUE(actor);
         body = MakeCreature(Vec3{10, 0, 0});
-        static_cast<ActorScript*>(actor.Get())->owner = body;
+        static_cast<vyktest::PlainCreatureScript*>(actor.Get())->owner = body;
     }
     void TearDown() override
     {

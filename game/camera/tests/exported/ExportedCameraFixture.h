@@ -6,12 +6,8 @@
 
 #include "game/camera/exported/ExportedCamera.h"
 #include "game/camera/exported/ExportedCameraInstance.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/MsgTypeScope.h"
+#include "game/camera/tests/CreatureServices.h"
 #include "tests/support/NeutralAnimationInst.h"
-#include "tests/support/RecordingRenderDevice.h"
-#include "tests/support/ScopedService.h"
-#include "tests/support/SymbolScope.h"
 #include "vykAnim/runtime/ExternalAnim.h"
 #include "vykScene/behavior/Behavior.h"
 #include "vykScene/collision/CollisionManager.h"
@@ -125,19 +121,10 @@ public:
     std::vector<std::string> heard;
 };
 
-class ExportedCameraFixture {
+class ExportedCameraFixture : public cameratest::CreatureServices {
 public:
-    ExportedCameraFixture()
-    {
-        vyk::RegisterCommonMsgTypes();
-        // Animated creatures get their animation instance through the device's render context.
-        vyk::RenderDevice::SetInstance(&device);
-    }
-    ~ExportedCameraFixture()
-    {
-        tick->ClearAllCreatures();
-        vyk::RenderDevice::SetInstance(nullptr);
-    }
+    // The cameras go before their listener and the animations' source.
+    ~ExportedCameraFixture() { tick->ClearAllCreatures(); }
 
     // A creature, animated by a fresh stand-in when asked.
     Creature* Make(const char* name, bool animated, const vyk::Vec3& position = {})
@@ -164,13 +151,6 @@ public:
         return camera;
     }
 
-    SymbolScope symbols;
-    MsgTypeScope msgTypes;
-    LogCapture log;
-    vyk::RecordingRenderDevice device;
-    vyktest::ScopedService<vyk::CollisionManager> collision;
-    vyktest::ScopedService<CommonSpaceManager> spaces;
-    vyktest::ScopedService<vyk::CreatureTick> tick;
     ShotSource source;
     ShotAnimation* animation = nullptr;
     RecordingListener listener;

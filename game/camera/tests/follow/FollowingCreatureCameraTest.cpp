@@ -1,5 +1,6 @@
 #include "game/camera/tests/follow/FollowCameraFixture.h"
 
+#include "tests/support/DebugFlagScope.h"
 #include "tests/support/RecordingRenderDevice.h"
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/debug/DebugFlags.h"
@@ -265,28 +266,11 @@ TEST_F(FollowingCreatureCameraTest, WithoutASetupOrACreatureUpdateLeavesTheTrans
     EXPECT_TRUE(*camera.GetTransform() == before);
 }
 
-// The groups "Debug Timing" and "Debug Common" registered on an option store of the test's own.
-class DebugFlagsOn {
-public:
-    DebugFlagsOn() : m_previous(Args::SetStore(&m_store)) { RegisterCommonDebugFlags(nullptr); }
-    ~DebugFlagsOn()
-    {
-        const DebugFlagGroup empty;
-        DebugFlags::Register(kDebugCommon, &empty);
-        DebugFlags::Register(kDebugTiming, &empty);
-        Args::SetStore(m_previous);
-    }
-
-private:
-    vyk::MemoryOptionStore m_store;
-    vyk::OptionStore* m_previous;
-};
-
 TEST_F(FollowingCreatureCameraTest, DrawDebugShowsTheSetupAndTheFocusUnderTheCameraFlags)
 {
     vyk::RecordingRenderDevice device;
     vyk::RenderDevice::SetInstance(&device);
-    DebugFlagsOn flags;
+    vyktest::DebugFlagScope flags;
     setup->SetFocusHeight(40.0f);
     Creature* walker = Make({5, 6, 7});
     camera.Follow(walker, false);

@@ -260,7 +260,7 @@ TEST_F(GameCameraTest, EndOfTickStepsAndResetHoldsWithoutAPlayer)
 
 TEST_F(GameCameraTest, TheDrawHandlerHidesTheCameraUnlessHelpersAndCamerasAreDrawn)
 {
-    viewtest::DebugFlagsOn flags;
+    vyktest::DebugFlagScope flags;
     vyk::DrawMsg draw(nullptr);
     const struct {
         bool helpers;

@@ -10,6 +10,7 @@
 #include "game/camera/setup/CameraSetup.h"
 #include "game/camera/tests/exported/ExportedCameraFixture.h"
 #include "game/script/NativeArguments.h"
+#include "tests/support/PlainCreatureScript.h"
 #include "tests/support/SourcePackages.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykScript/runtime/ScriptFactory.h"
@@ -26,28 +27,6 @@ namespace {
 using exportedtest::ExportedCameraFixture;
 using vyk::RefCountPtr;
 using vyk::String;
-
-// The creature script of a creature the test names.
-class TestCreatureScript final : public vyk::ScriptObject, public CreatureScript {
-public:
-    explicit TestCreatureScript(vyk::ScriptType* type) : ScriptObject(type) {}
-    void SetOwnerCreature(Creature* creature) override { owner = creature; }
-    Creature* GetOwnerCreature() const override { return owner; }
-    bool HandleMsg(vyk::Msg&) override { return false; }
-    void ForgetBehavior(vyk::Behavior*) override {}
-
-    Creature* owner = nullptr;
-};
-
-class TestCreatureScriptFactory final : public vyk::ScriptFactory {
-public:
-    int32_t ClassIndex() override
-    {
-        return vyk::ScriptManager::Instance()->Names().Intern(CreatureScript::kBaseClassName,
-                                                              uint32_t(std::strlen(CreatureScript::kBaseClassName)));
-    }
-    vyk::ScriptObject* CreateInstance(vyk::ScriptType* type) override { return new TestCreatureScript(type); }
-};
 
 // Calls every native of the game camera with the data members as its object arguments, and keeps what
 // the natives answer.
@@ -147,7 +126,7 @@ protected:
         vyk::ScriptManager::Create();
         scripts = vyk::ScriptManager::Instance();
         RegisterCameraScriptFactories(*scripts);
-        scripts->RegisterFactory(new TestCreatureScriptFactory);
+        scripts->RegisterFactory(new vyktest::PlainCreatureScriptFactory);
     }
     ~CameraScriptTest() override
     {

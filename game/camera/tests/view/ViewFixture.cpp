@@ -8,8 +8,6 @@ namespace viewtest {
 
 ViewFixture::ViewFixture()
 {
-    vyk::RegisterCommonMsgTypes();
-    vyk::RenderDevice::SetInstance(&device);
     behaviors->Register("flythrough_camera", vyk::CreateBehaviorOf<RecordingFly>);
     new CreatureFactory(vyk::String::FromText("flythrough_camera"), nullptr, nullptr,
                         vyk::String::FromText("flythrough_camera"), nullptr, vyk::String(), vyk::String(), {}, nullptr,

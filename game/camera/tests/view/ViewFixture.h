@@ -7,19 +7,14 @@
 #include "game/camera/flythrough/CameraMsgs.h"
 #include "game/camera/view/CamView.h"
 #include "game/camera/view/CamViewManager.h"
+#include "game/camera/tests/CreatureServices.h"
 #include "game/input/Input.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/MsgTypeScope.h"
-#include "tests/support/RecordingRenderDevice.h"
+#include "tests/support/DebugFlagScope.h"
 #include "tests/support/ScopedService.h"
-#include "tests/support/SymbolScope.h"
 #include "vykInput/channels/ChannelSource.h"
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/behavior/CreatureBehavior.h"
-#include "vykScene/collision/CollisionManager.h"
-#include "vykScene/creature/CommonSpaceManager.h"
 #include "vykScene/creature/CreatureFactory.h"
-#include "vykScene/creature/CreatureTick.h"
 #include "vykScene/creature/RegionDBase.h"
 #include "vykScene/region/RegionContents.h"
 #include "vykScene/region/RegionManager.h"
@@ -106,24 +101,7 @@ public:
     std::map<int32_t, float> analog;
 };
 
-// The debug flag groups on an option store of the test's own.
-class DebugFlagsOn {
-public:
-    DebugFlagsOn() : m_previous(Args::SetStore(&m_store)) { RegisterCommonDebugFlags(nullptr); }
-    ~DebugFlagsOn()
-    {
-        const DebugFlagGroup empty;
-        DebugFlags::Register(kDebugCommon, &empty);
-        DebugFlags::Register(kDebugTiming, &empty);
-        Args::SetStore(m_previous);
-    }
-
-private:
-    vyk::MemoryOptionStore m_store;
-    vyk::OptionStore* m_previous;
-};
-
-class ViewFixture : public ::testing::Test {
+class ViewFixture : public ::testing::Test, public cameratest::CreatureServices {
 protected:
     ViewFixture();
     ~ViewFixture() override;
@@ -136,14 +114,7 @@ protected:
     void Press(std::initializer_list<int32_t> channels, int32_t state = vyk::DigitalDown | vyk::DigitalPressed);
     CamViewManager& Manager() { return *CamViewManager::Instance(); }
 
-    SymbolScope symbols;
-    MsgTypeScope msgTypes;
-    LogCapture log;
-    DebugFlagsOn flags;
-    vyk::RecordingRenderDevice device;
-    vyktest::ScopedService<vyk::CollisionManager> collision;
-    vyktest::ScopedService<CommonSpaceManager> spaces;
-    vyktest::ScopedService<vyk::CreatureTick> tick;
+    vyktest::DebugFlagScope flags;
     vyktest::ScopedService<vyk::BehaviorManager> behaviors;
     BoxContents contents;
     ScriptedSource keys;

@@ -1,5 +1,7 @@
 #include "game/player/classdata/MalrekClassData.h"
 #include "game/player/classdata/MalrekEnvironmentTune.h"
+#include "game/player/classdata/MalrekEngageRecord.h"
+#include "game/player/classdata/MalrekHandlerTune.h"
 #include "game/player/classdata/MalrekTuneRecord.h"
 #include "tests/support/ScopedService.h"
 #include "tests/support/SymbolScope.h"
@@ -63,6 +65,19 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
         {"malrektune.environment.markereffect", 8, "marker"},
         {"malrektune.environment.shadowlightoffsetz", 3, "800"},
         {"malrektune.environment.laddertest.eyeheight", 3, "33"},
+        {"malrektune.engage.rankadjustunready", 2, "5"},
+        {"malrektune.engage.rankadjustswitch", 2, "-2"},
+        {"malrektune.engage.combattimeout", 3, "1.5"},
+        {"malrektune.engage.contactfrontlimit", 3, "0.625"},
+        {"malrektune.engage.contactbackradius", 3, "31"},
+        {"malrektune.engage.chaineddistance", 3, "120"},
+        {"malrektune.engage.interactionheightabove", 3, "80"},
+        {"malrektune.engage.superjumptestradius", 3, "21"},
+        {"malrektune.engage.giftunavailablesound", 8, "nope"},
+        {"malrektune.handlertune.creatureclass", 8, "keeper"},
+        {"malrektune.handlertune.blurname", 8, "trail of malrek"},
+        {"malrektune.handlertune.kind0.level0", 8, "first"},
+        {"malrektune.handlertune.kind8.level5", 8, "last"},
     };
     vyk::TemplateValues values;
     for (const Case& c : cases)
@@ -105,6 +120,25 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
     EXPECT_STREQ(environment.Name(environment.Tune().markerEffect), "marker");
     EXPECT_EQ(environment.Tune().shadowLightOffset[2], 800.0f);
     EXPECT_EQ(environment.Tune().ladderTest.eyeHeight, 33.0f);
+    ASSERT_GE(image.Size(), int32_t(kMalrekEngageOffset + sizeof(MalrekEngageRecord)));
+    const MalrekEngageData engage(data);
+    EXPECT_EQ(engage.RankAdjustUnready(), 5);
+    EXPECT_EQ(engage.RankAdjustSwitch(), -2);
+    EXPECT_EQ(engage.Record().combatTimeout, 1.5f);
+    EXPECT_EQ(engage.ContactFrontLimit(), 0.625f);
+    EXPECT_EQ(engage.ContactBackRadius(), 31.0f);
+    EXPECT_EQ(engage.ChainedDistance(), 120.0f);
+    EXPECT_EQ(engage.InteractionHeightAbove(), 80.0f);
+    EXPECT_EQ(engage.SuperJumpTestRadius(), 21.0f);
+    EXPECT_STREQ(engage.GiftUnavailableSound(), "nope");
+    ASSERT_GE(image.Size(), int32_t(kMalrekHandlerTuneOffset + sizeof(MalrekHandlerTune)));
+    const MalrekHandlerData handlers(data);
+    EXPECT_STREQ(handlers.CreatureClass(), "keeper");
+    EXPECT_STREQ(handlers.BlurClass(), "");
+    EXPECT_STREQ(handlers.BlurName(), "trail of malrek");
+    EXPECT_STREQ(handlers.HitReactSound(0, 0), "first");
+    EXPECT_STREQ(handlers.HitReactSound(8, 5), "last");
+    EXPECT_STREQ(handlers.HitReactSound(8, 4), "");
 }
 
 TEST_F(MalrekHeaderTest, TheInitDataHeaderNamesTheLevels)

@@ -277,7 +277,7 @@ protected:
 // A "note" chunk whose note needs nothing.
 inline std::string NoteChunk(const char* text, int32_t platform = 0)
 {
-    vyk::MemChunkOutput out(vyk::ChunkOutput::kBinary, 64, vyk::AllocKind::VykFile);
+    vyk::MemChunkOutput out = NewOutput();
     out.BeginChunk("note", 0);
     out.WriteString(vyk::String::FromText(text));
     out.WriteInt32(platform);

@@ -17,7 +17,6 @@ using posetest::kRoot;
 using posetest::KeyOf;
 using runtimetest::Graph;
 using vyk::AnimInst;
-using vyk::AnimStateMachine;
 using vyk::Matrix;
 using vyk::Vec3;
 

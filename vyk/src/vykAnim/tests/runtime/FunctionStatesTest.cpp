@@ -23,7 +23,6 @@ using animargs::Structure;
 using posetest::kArm;
 using posetest::kBody;
 using posetest::kHead;
-using posetest::kRoot;
 using posetest::KeyOf;
 using runtimetest::Graph;
 using vyk::AnimFilterMgr;

@@ -25,9 +25,7 @@
 namespace {
 
 using vyk::ChunkHeader;
-using vyk::ChunkOutput;
 using vyk::DataBuffer;
-using vyk::MemChunkOutput;
 using vyk::MemResourceInput;
 using vyk::String;
 using vyk::Symbol;
@@ -52,7 +50,7 @@ TEST_F(ResourceInputTest, EveryTypedValueReadsBackAsWritten)
     vyk::Vec4 vec4{0.25f, -0.0f, FLT_MIN, 3.0f};
     vyk::Box box{{-1.0f, -2.0f, -3.0f}, {4.0f, 5.0f, 6.0f}};
 
-    MemChunkOutput target = NewOutput();
+    auto target = NewOutput();
     vyk::ResourceOutput out(&target, &table);
     out.BeginChunk("values", 3);
     out.WriteChar(-7).WriteUInt8(250).WriteBool(true).WriteBool(false);
@@ -124,7 +122,7 @@ TEST_F(ResourceInputTest, EveryTypedValueReadsBackAsWritten)
 
 TEST_F(ResourceInputTest, ChunksAreEnteredAndLeftAtTheirPaddedEnds)
 {
-    MemChunkOutput out = NewOutput();
+    auto out = NewOutput();
     out.BeginChunk("empty", 0);
     out.EndChunk();
     out.BeginChunk("partial", 0);
@@ -341,7 +339,7 @@ TEST_F(ResourceInputTest, WideTextLongerThanItsChunkFailsWithoutReadingOn)
 
 TEST_F(ResourceInputTest, ChunkDataOfAMemoryInputSharesTheBuffer)
 {
-    MemChunkOutput out = NewOutput();
+    auto out = NewOutput();
     out.BeginChunk("data", 0);
     out.WriteCString("payload");
     out.EndChunk();

@@ -18,7 +18,6 @@
 
 namespace {
 
-using vyk::ChunkOutput;
 using vyk::DataBuffer;
 using vyk::MemChunkOutput;
 using vyk::MemResourceInput;
@@ -30,7 +29,7 @@ using Bytes = std::vector<uint8_t>;
 // A names-form "symlist" chunk holding the names, as a file stores it.
 DataBuffer NameList(const std::vector<std::string>& names)
 {
-    MemChunkOutput out(ChunkOutput::kBinary, 64, vyk::AllocKind::VykFile);
+    MemChunkOutput out = NewOutput();
     out.BeginChunk("symlist", 0);
     out.WriteInt16(static_cast<int16_t>(names.size())).WriteInt16(0);
     for (const std::string& name : names)
@@ -78,7 +77,7 @@ TEST_F(SymbolTableTest, WritesTheNamesFormAndReadsItBack)
     table.IndexOf(Symbol::FromText("door"));
     table.IndexOf(Symbol());
     table.IndexOf(Symbol::FromText("ab"));
-    MemChunkOutput out(ChunkOutput::kBinary, 64, vyk::AllocKind::VykFile);
+    MemChunkOutput out = NewOutput();
     EXPECT_TRUE(table.Write(out));
     EXPECT_EQ(BytesOf(out.Written()), (Bytes{'s', 'y', 'm', 'l', 'i', 's', 't', 0, 32, 0, 0, 0, 0, 0, 0, 0,
                                              3, 0, 0, 0, 'd', 'o', 'o', 'r', 0, 0, 'a', 'b', 0, 0xFF, 0xFF, 0xFF}));
@@ -95,7 +94,7 @@ TEST_F(SymbolTableTest, WritesTheNamesFormAndReadsItBack)
 TEST_F(SymbolTableTest, EmptyTableIsWrittenOnlyWhenAsked)
 {
     SymbolTable table;
-    MemChunkOutput out(ChunkOutput::kBinary, 64, vyk::AllocKind::VykFile);
+    MemChunkOutput out = NewOutput();
     EXPECT_TRUE(table.WriteIfNotEmpty(out));
     EXPECT_EQ(out.Tell(), 0);
     EXPECT_TRUE(table.Write(out));
@@ -106,7 +105,7 @@ TEST_F(SymbolTableTest, TextFormLabelsEveryName)
 {
     SymbolTable table;
     table.IndexOf(Symbol::FromText("lamp"));
-    MemChunkOutput out(ChunkOutput::kText, 64, vyk::AllocKind::VykFile);
+    MemChunkOutput out = NewOutput(vyk::ChunkOutput::kText);
     table.Write(out);
     DataBuffer text = out.Written();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Data()), text.Size()),
@@ -123,7 +122,7 @@ TEST_F(SymbolTableTest, TableTooLargeForItsCountIsRefusedWhole)
         table.IndexOf(Symbol::FromText(name));
     }
     LogCapture log;
-    MemChunkOutput out(ChunkOutput::kBinary, 64, vyk::AllocKind::VykFile);
+    MemChunkOutput out = NewOutput();
     EXPECT_FALSE(table.Write(out));
     EXPECT_TRUE(log.Has({"SymbolTable::Write", "32768 names"}));
     EXPECT_FALSE(table.WriteIfNotEmpty(out));
@@ -160,7 +159,7 @@ TEST_F(SymbolTableTest, PositionsFormStoresEachNameOnce)
     list.IndexOf(Symbol::FromText("b"));
     list.IndexOf(Symbol::FromText("a"));
     fileTable.IndexOf(Symbol::FromText("a"));
-    MemChunkOutput target(ChunkOutput::kBinary, 64, vyk::AllocKind::VykFile);
+    MemChunkOutput target = NewOutput();
     vyk::ResourceOutput out(&target, &fileTable);
     EXPECT_TRUE(list.WritePositions(out));
     out.BeginChunk("symlist", 0);
@@ -184,7 +183,7 @@ TEST_F(SymbolTableTest, PositionsFormStoresEachNameOnce)
 TEST_F(SymbolTableTest, ShortListReadsWhatIsThere)
 {
     // Claims 65535 names and holds one, which ends the chunk without padding.
-    MemChunkOutput out(ChunkOutput::kBinary, 64, vyk::AllocKind::VykFile);
+    MemChunkOutput out = NewOutput();
     out.BeginChunk("symlist", 0);
     out.WriteInt16(-1).WriteInt16(0).WriteCString("one");
     out.EndChunk();

@@ -6,6 +6,7 @@
 #include "vykSys/containers/RefCountPtr.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/ShortFiles.h"
 #include "tests/support/TestText.h"
 #include "vykFile/tests/MemoryFiles.h"
 #include "vykFile/tests/InstallFolderTest.h"
@@ -307,36 +308,16 @@ TEST_F(FileSystemTest, AReadOnlyMediumIsNeverChanged)
     EXPECT_EQ(scratch.Contents("data/kept.txt"), "kept");
 }
 
-// A back end whose one file claims more bytes than it can deliver.
-class ShortFile : public File {
-public:
-    int32_t Tell() override { return 0; }
-    int32_t Size() override { return 100; }
-    int32_t Read(int32_t count, void* destination) override
-    {
-        const int32_t n = count < 60 ? count : 60;
-        memset(destination, 'x', size_t(n));
-        return n;
-    }
-    int32_t Write(int32_t, const void*) override { return 0; }
-    int32_t Seek(int32_t, int32_t) override { return 0; }
-};
-
-class ShortBackEnd : public vyk::FileSystemHal {
-public:
-    File* Open(const String&, int32_t mode) override { return mode == File::kRead ? new ShortFile : nullptr; }
-};
-
 TEST_F(FileSystemTest, AShortReadIsAFailure)
 {
-    vyk::RefCountPtr<FileSystem> shortReads = new FileSystem(new ShortBackEnd, String(), 0);
+    vyk::RefCountPtr<FileSystem> shortReads = new FileSystem(new vyktest::ShortFiles(100, 60), String(), 0);
     vyk::Array<uint8_t> bytes;
     LogCapture log;
     EXPECT_FALSE(shortReads->ReadFile(S("short.bin"), bytes));
     EXPECT_EQ(bytes.Count(), 0);
     EXPECT_TRUE(log.Has({"FileSystem::ReadFile", "short.bin"}));
 
-    ShortFile source;
+    vyktest::ShortFile source(100, 60);
     EXPECT_FALSE(fileSystem->CopyFrom(S("copy.bin"), &source));
     EXPECT_FALSE(scratch.Has("data/copy.bin"));
 

@@ -30,7 +30,7 @@ using ResourceLoaderTest = LoaderTest;
 // A "numbers" chunk: the count, then the values.
 std::string NumbersChunk(int32_t count, const std::vector<int32_t>& values)
 {
-    vyk::MemChunkOutput out(vyk::ChunkOutput::kBinary, 64, vyk::AllocKind::VykFile);
+    vyk::MemChunkOutput out = NewOutput();
     out.BeginChunk("numbers", 0);
     out.WriteInt32(count);
     for (int32_t value : values)

@@ -32,11 +32,11 @@ using StreamManagerTest = LoaderTest;
 // chunks that write puts through a resource output.
 std::string ChunkFile(const std::function<void(ChunkOutput&)>& write, uint32_t version = 0)
 {
-    MemChunkOutput body(ChunkOutput::kBinary, 64, vyk::AllocKind::VykFile);
+    MemChunkOutput body = NewOutput();
     vyk::SymbolTable symbols;
     vyk::ResourceOutput resources(&body, &symbols);
     write(resources);
-    MemChunkOutput file(ChunkOutput::kBinary, 64, vyk::AllocKind::VykFile);
+    MemChunkOutput file = NewOutput();
     file.BeginChunk("vykfile", version);
     symbols.Write(file);
     body.WriteTo(file);
@@ -93,7 +93,7 @@ using StreamManagerDeathTest = StreamManagerTest;
 TEST_F(StreamManagerDeathTest, ABadChunkFileEndsTheProgramNamingTheFileAndTheReason)
 {
     const std::string good = ChunkFile([](ChunkOutput& out) { WriteNote(out, "x", {"y"}); });
-    MemChunkOutput noSymbols(ChunkOutput::kBinary, 64, vyk::AllocKind::VykFile);
+    MemChunkOutput noSymbols = NewOutput();
     noSymbols.BeginChunk("vykfile", 0);
     WriteNote(noSymbols, "x", {});
     noSymbols.EndChunk();

@@ -137,7 +137,7 @@ protected:
 
     LogCapture messages;
     vyk::RecordingRenderDevice device;
-    std::optional<creaturetest::DebugFlagScope> flags;
+    std::optional<vyktest::DebugFlagScope> flags;
     std::optional<runtimetest::Graph> graph;
     std::unique_ptr<vyk::AnimInst> instance;
     vyk::RefCountPtr<vyk::AnimReel> still;

@@ -285,7 +285,7 @@ TEST_F(BoneCameraTest, AFreeInstanceTellsTheListenersWhenItStartsEndsAndStops)
 
 TEST_F(BoneCameraTest, ProbesDrawTheirLinesOnlyInAColourWithHelpersAndCameraInfoShown)
 {
-    DebugFlagScope flags;
+    vyktest::DebugFlagScope flags;
     Creature* creature = MakeFilmed("boss");
     BoneCameraMainInstance* main = creature->GetBoneCamera(0)->GetMainInstance();
     const BoneCameraTrack track = main->Track();

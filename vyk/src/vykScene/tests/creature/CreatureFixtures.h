@@ -5,6 +5,7 @@
 // test-support factory, and a fixture with the message types, the collision manager, the spaces and the
 // creature tick that creatures live in.
 
+#include "tests/support/DebugFlagScope.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MsgTypeScope.h"
 #include "tests/support/NeutralAnimationInst.h"
@@ -148,26 +149,6 @@ public:
     int32_t starts = 0;
     int32_t stops = 0;
     std::vector<vyk::ScriptWord> resumed;
-};
-
-// The groups "Debug Timing" and "Debug Common" registered, all off, on an option store of their own for the
-// life of the scope.
-class DebugFlagScope {
-public:
-    DebugFlagScope() : m_previous(Args::SetStore(&m_store)) { RegisterCommonDebugFlags(nullptr); }
-    ~DebugFlagScope()
-    {
-        const DebugFlagGroup empty;
-        DebugFlags::Register(kDebugCommon, &empty);
-        DebugFlags::Register(kDebugTiming, &empty);
-        Args::SetStore(m_previous);
-    }
-    DebugFlagScope(const DebugFlagScope&) = delete;
-    DebugFlagScope& operator=(const DebugFlagScope&) = delete;
-
-private:
-    vyk::MemoryOptionStore m_store;
-    vyk::OptionStore* m_previous;
 };
 
 // The engine services creatures live in, the message types registered, a recording render device and the

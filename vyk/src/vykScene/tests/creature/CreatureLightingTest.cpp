@@ -63,7 +63,7 @@ public:
 
 class CreatureLightingTest : public creaturetest::CreatureFixture {
 protected:
-    creaturetest::DebugFlagScope flags;
+    vyktest::DebugFlagScope flags;
 };
 
 TEST_F(CreatureLightingTest, GathersTheStrongestLightsFirstMetAheadOfEqualOnes)

@@ -114,7 +114,7 @@ protected:
     // The frame after this one.
     void NextFrame() { ++FrameNumber; }
 
-    creaturetest::DebugFlagScope flags;
+    vyktest::DebugFlagScope flags;
 };
 
 TEST_F(CreatureTickTest, TheStepSendsScaledProcessMsgsRebuildsAndWorksOffTheQueuesAsThePartSays)

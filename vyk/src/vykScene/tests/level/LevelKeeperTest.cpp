@@ -78,7 +78,7 @@ protected:
         return *static_cast<vyk::LevelKeeperBehavior*>(keeper->TopBehavior());
     }
 
-    creaturetest::DebugFlagScope flags;
+    vyktest::DebugFlagScope flags;
 };
 
 TEST(LevelColorTest, ComponentsAboveOneAreEighthsOfTwoFiftyFiveAndTheRangeIsChecked)

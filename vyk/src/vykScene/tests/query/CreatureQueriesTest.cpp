@@ -103,12 +103,12 @@ protected:
     }
 
     Answers answers;
-    creaturetest::DebugFlagScope flags;
+    vyktest::DebugFlagScope flags;
 };
 
 TEST(ViewVolumeTest, TheSixTestsYawWrapAndPitchAgainstTheFullDistance)
 {
-    creaturetest::DebugFlagScope flags;
+    vyktest::DebugFlagScope flags;
     const ViewVolume forward(10.0f, 100.0f, 0.5f, 0.25f, 0.5f, 0.1f);
     const struct {
         const char* name;

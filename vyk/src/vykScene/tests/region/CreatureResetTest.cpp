@@ -37,7 +37,7 @@ protected:
         return found;
     }
 
-    creaturetest::DebugFlagScope flags;
+    vyktest::DebugFlagScope flags;
     regionmanagertest::FakeContents contents;
     vyktest::ScopedService<GameSpecificBase, ResettingHook> hook;
 };

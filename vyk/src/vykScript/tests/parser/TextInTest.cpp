@@ -1,6 +1,7 @@
 #include "vykScript/parser/TextIn.h"
 
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/ShortFiles.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/FileSystemHal.h"
 #include "vykFile/fs/FileSystemManager.h"
@@ -353,25 +354,6 @@ TEST_F(TextInFileTest, OpenReadsTheWholeFileWhateverTheCaseOfItsName)
     EXPECT_EQ(OpenAndRead(DataPath("scripts/empty.vys")), "");
 }
 
-// A file that hands out fewer bytes than its size.
-class ShortFile : public vyk::File {
-public:
-    int32_t Tell() override { return 0; }
-    int32_t Size() override { return 10; }
-    int32_t Read(int32_t count, void* destination) override
-    {
-        memset(destination, 'x', size_t(count < 4 ? count : 4));
-        return count < 4 ? count : 4;
-    }
-    int32_t Write(int32_t, const void*) override { return 0; }
-    int32_t Seek(int32_t, int32_t) override { return 0; }
-};
-
-class ShortFiles : public vyk::FileSystemHal {
-public:
-    vyk::File* Open(const vyk::String&, int32_t) override { return new ShortFile; }
-};
-
 TEST_F(TextInFileTest, FilesThatCannotBeReadLeaveAnEmptyTextAndAMessage)
 {
     scratch.Write("data/scripts/folder.vys/inside.vys", "script A {}");
@@ -380,7 +362,7 @@ TEST_F(TextInFileTest, FilesThatCannotBeReadLeaveAnEmptyTextAndAMessage)
     EXPECT_EQ(OpenAndRead(missing), "Could not open file \"" + missing + "\".");
     EXPECT_EQ(OpenAndRead(folder), "Could not open file \"" + folder + "\".");
 
-    vyk::RefCountPtr<vyk::FileSystem> shortFiles(new vyk::FileSystem(new ShortFiles, vyk::String(), 0));
+    vyk::RefCountPtr<vyk::FileSystem> shortFiles(new vyk::FileSystem(new vyktest::ShortFiles(10, 4), vyk::String(), 0));
     vyk::FileSystem::SetDefault(shortFiles.Get());
     const std::string cut = DataPath("scripts/cut.vys");
     EXPECT_EQ(OpenAndRead(cut), "Could not read file \"" + cut + "\".");

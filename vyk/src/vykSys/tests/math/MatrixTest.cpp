@@ -23,18 +23,19 @@ namespace {
 
 constexpr double kTolerance = 2e-4;
 
-struct KindPair {
-    int first;
-    int second;
-};
-
-std::vector<KindPair> AllKindPairs()
+// Calls check with a sample matrix of each kind as a and one of each kind as b: every ordered pair of
+// kinds, a made before b from the samples.
+template <class Check>
+void ForEachKindPair(mathref::Samples& samples, Check&& check)
 {
-    std::vector<KindPair> pairs;
-    for (int a : kKinds)
-        for (int b : kKinds)
-            pairs.push_back({a, b});
-    return pairs;
+    for (int first : kKinds) {
+        for (int second : kKinds) {
+            SCOPED_TRACE(testing::Message() << "kinds " << first << " and " << second);
+            Matrix a = samples.Make(first);
+            Matrix b = samples.Make(second);
+            check(a, b);
+        }
+    }
 }
 
 }  // namespace
@@ -42,15 +43,12 @@ std::vector<KindPair> AllKindPairs()
 TEST(MatrixTest, ProductsOfEveryKindPairMatchTheReference)
 {
     mathref::Samples samples(1);
-    for (KindPair pair : AllKindPairs()) {
-        SCOPED_TRACE(testing::Message() << "kinds " << pair.first << " and " << pair.second);
-        Matrix a = samples.Make(pair.first);
-        Matrix b = samples.Make(pair.second);
+    ForEachKindPair(samples, [](Matrix& a, Matrix& b) {
         DMat expected = Mul(Meaning(b), Meaning(a));  // b applies first
 
         Matrix out;
         out.Multiply(a, b);
-        EXPECT_EQ(std::max(pair.first, pair.second), out.kind);
+        EXPECT_EQ(std::max(a.kind, b.kind), out.kind);
         ExpectNear(expected, out, kTolerance);
 
         Matrix post = b;
@@ -69,7 +67,7 @@ TEST(MatrixTest, ProductsOfEveryKindPairMatchTheReference)
         Matrix intoSecond = b;
         intoSecond.Multiply(a, intoSecond);
         ExpectNear(expected, intoSecond, kTolerance);
-    }
+    });
 }
 
 #if defined(__SSE2__)
@@ -80,10 +78,8 @@ TEST(MatrixTest, VectorAndScalarFormsGiveTheSameBits)
 {
     mathref::Samples samples(5);
     for (int round = 0; round < 50; ++round) {
-        for (KindPair pair : AllKindPairs()) {
-            SCOPED_TRACE(testing::Message() << "round " << round << " kinds " << pair.first << " and " << pair.second);
-            Matrix a = samples.Make(pair.first);
-            Matrix b = samples.Make(pair.second);
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ForEachKindPair(samples, [round, &samples](Matrix& a, Matrix& b) {
             if (round % 5 == 1) {
                 a.m[0][0] = 1e30f;
                 b.m[1][1] = -0.0f;
@@ -112,7 +108,7 @@ TEST(MatrixTest, VectorAndScalarFormsGiveTheSameBits)
             Vec3 batch;
             a.TransformPoints(&p, &batch, 1);
             EXPECT_EQ(std::memcmp(&batch, &scalarPoint, sizeof batch), 0);
-        }
+        });
     }
 }
 #endif
@@ -120,10 +116,7 @@ TEST(MatrixTest, VectorAndScalarFormsGiveTheSameBits)
 TEST(MatrixTest, ProductTransformsAPointByBThenByA)
 {
     mathref::Samples samples(2);
-    for (KindPair pair : AllKindPairs()) {
-        SCOPED_TRACE(testing::Message() << "kinds " << pair.first << " and " << pair.second);
-        Matrix a = samples.Make(pair.first);
-        Matrix b = samples.Make(pair.second);
+    ForEachKindPair(samples, [&samples](Matrix& a, Matrix& b) {
         Matrix out;
         out.Multiply(a, b);
         Vec3 p = samples.Point();
@@ -135,7 +128,7 @@ TEST(MatrixTest, ProductTransformsAPointByBThenByA)
         EXPECT_NEAR(twice.y, once.y, kTolerance * 10);
         EXPECT_NEAR(twice.z, once.z, kTolerance * 10);
         EXPECT_NEAR(twice.w, once.w, kTolerance * 10);
-    }
+    });
 }
 
 TEST(MatrixTest, MultiplyByTheIdentityCopiesTheOtherOperandAndItsKind)
@@ -157,10 +150,7 @@ TEST(MatrixTest, MultiplyByTheIdentityCopiesTheOtherOperandAndItsKind)
 TEST(MatrixTest, MultiplyRotationTakesOnlyTheLinearPartWhateverTheKind)
 {
     mathref::Samples samples(4);
-    for (KindPair pair : AllKindPairs()) {
-        SCOPED_TRACE(testing::Message() << "kinds " << pair.first << " and " << pair.second);
-        Matrix target = samples.Make(pair.first);
-        Matrix other = samples.Make(pair.second);
+    ForEachKindPair(samples, [](Matrix& target, Matrix& other) {
         DMat before = Meaning(target);
         DMat linear = Meaning(other);
         for (int i = 0; i < 4; ++i) {
@@ -175,7 +165,7 @@ TEST(MatrixTest, MultiplyRotationTakesOnlyTheLinearPartWhateverTheKind)
 
         target.MultiplyRotation(other);
         ExpectNear(expected, target, kTolerance);
-    }
+    });
 }
 
 TEST(MatrixTest, MultiplyRotationOfTheIdentityDoesNotDependOnItsKind)
