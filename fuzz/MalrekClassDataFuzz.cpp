@@ -1,12 +1,13 @@
 // Reads arbitrary bytes as the player class's class data: the input's first byte picks how much of the
 // rest the image claims to be (the whole of it, or a cut of it), the next bytes drive a level set-up and
 // a run of frames of lore and health with feeding, damage, drain and healing, the periodic drain and the
-// stick direction, then the root behaviour's tuning from the image. Every field, table row and name must be
-// read within the image, and the values, however wild, must never crash, hang or read out of bounds, and
-// health never drops below 0.
+// stick direction, then the root behaviour's tuning from the image; the same bytes are read as a player's
+// init data as well. Every field, table row and name must be read within the image, and the values,
+// however wild, must never crash, hang or read out of bounds, and health never drops below 0.
 
 #include "fuzz/FuzzSupport.h"
 #include "game/player/classdata/MalrekClassData.h"
+#include "game/player/classdata/MalrekInitData.h"
 #include "game/player/lore/MalrekHealth.h"
 #include "game/player/lore/MalrekLore.h"
 #include "game/player/root/MalrekTopLevelBehavior.h"
@@ -63,6 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t imageSize = cut < 128 ? int32_t(image.size()) : int32_t(image.size() * (cut - 128) / 128);
     const MalrekClassData classData(image.data(), imageSize, vyk::String::FromText("fuzz"));
     ReadEveryName(classData);
+    // The same bytes as a placed player's init data.
+    const MalrekInitData init(image.data(), imageSize, vyk::String::FromText("fuzz"));
+    for (const char* name : {init.LevelName(), init.RestoreLevelName()})
+        if (name && std::strlen(name) >= size_t(imageSize))
+            abort();
 
     malrek::MalrekState state(new MalrekTuning);
     state.SetClassData(classData);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "vykScene/collision/TargetTest.h"
 #include "vykScene/message/CreatureMsgs.h"
 #include "vykSys/containers/Array.h"
+#include "vykSys/containers/RefCount.h"
+#include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/math/Matrix.h"
 #include "vykSys/math/Quat.h"
 #include "vykSys/math/Vec3.h"
@@ -23,14 +26,17 @@ struct GameMsgClass;
 template <int32_t kIndex>
 using GameMsgType = typename GameMsgClass<kIndex>::Type;
 
-// A hit: its value, the attacker, where it came from (8 from an animation, 0 from a script) and three
-// words left 0.
+// A hit: its value, the attacker, where it came from (the attacker's weapon class; 8 from an animation,
+// 0 from a script), the hit reaction it asks for (0; -3 from a player's combo), a word left 0 and the
+// receiver's answer (0 not hit, 1 blocked, 2 to 4 its kinds of hit reaction).
 template <>
 struct GameMsgFields<0> {
     float hitValue = 0.0f;
     Creature* attacker = nullptr;
     int32_t source = 0;
-    int32_t spare[3] = {0, 0, 0};
+    int32_t hitReact = 0;
+    int32_t reserved = 0;
+    int32_t answer = 0;
 };
 
 // A creature's state. Senders preset the state to 27, which no behaviour answers with, and the level to
@@ -104,6 +110,51 @@ template <int32_t kIndex>
     requires(kIndex == 67)
 struct GameMsgFields<kIndex> {
     GameMsgType<kIndex - 1> react;
+};
+
+// A query the receiver answers: whether it is attacking, what it fights, its weapon in hand and its count
+// of consecutive blocks.
+template <>
+struct GameMsgFields<7> {
+    uint8_t attacking = 0;
+    Creature* target = nullptr;
+    Creature* weapon = nullptr;
+    int32_t blockCount = 0;
+};
+
+// A missile or a gift's blow struck the target: the one who sent it, its damage, its strength (1 and more
+// a heavy blow) and the receiver's answer (0 not hit, 1 hit, 2 hit and killed).
+template <>
+struct GameMsgFields<15> {
+    Creature* source = nullptr;
+    int32_t words[2] = {0, 0};
+    float damage = 0.0f;
+    int32_t strength = 0;
+    Creature* target = nullptr;
+    int32_t result = 0;
+};
+
+// Where the receiver is to stand, and its new heading in radians.
+template <>
+struct GameMsgFields<16> {
+    float heading = 0.0f;
+    vyk::Vec3 position;
+};
+
+// A reaction another creature asks of the receiver (kind 2 a charm attempt, 3 a charm released, 6 ruptured
+// and so on), with what the reaction may play and the test that places it; the receiver answers whether it
+// took it. Copying a reaction shares its sequence.
+template <>
+struct GameMsgFields<21> {
+    int32_t kind = 0;
+    bool playSequence = false;
+    bool hasTargetTest = false;
+    vyk::RefCountPtr<vyk::RefCount> sequence;
+    const char* name = nullptr;
+    int32_t value = 0;
+    vyk::TargetTest targetTest;
+    Creature* source = nullptr;
+    bool accepted = false;
 };
 
 // The weapon and attack names the player's attack behaviours look the damage up by.
@@ -372,6 +423,26 @@ struct GameMsgFields<70> {
 template <>
 struct GameMsgFields<71> {
     bool on = false;
+};
+
+// A missile the receiver holds: kept at its bone of that key, turned by the rotation's angles and moved by
+// the offset.
+template <>
+struct GameMsgFields<64> {
+    Creature* missile = nullptr;
+    int32_t bone = 0;
+    vyk::Vec3 rotation;
+    vyk::Vec3 offset;
+};
+
+// The cinematic creature that starts or finishes playing.
+template <>
+struct GameMsgFields<68> {
+    Creature* cinematic = nullptr;
+};
+template <>
+struct GameMsgFields<69> {
+    Creature* cinematic = nullptr;
 };
 
 // The dark gift the HUD selected, -1 for none.

@@ -103,7 +103,7 @@ std::string Describe(const vyk::Msg& msg)
         out << "NotifyEnemyOfAttack " << Attack(m->attack);
     else if (auto* m = dynamic_cast<const NotifyEnemyThatAttackHitMsg*>(&msg))
         out << "NotifyEnemyThatAttackHit " << m->hit.hitValue << " " << (m->hit.attacker ? "self" : "null") << " "
-            << m->hit.source << " " << m->hit.spare[0] << m->hit.spare[1] << m->hit.spare[2];
+            << m->hit.source << " " << m->hit.hitReact << m->hit.reserved << m->hit.answer;
     else if (auto* m = dynamic_cast<const NotifyEnemyWhichAttackHitMsg*>(&msg))
         out << "NotifyEnemyWhichAttackHit " << Quoted(m->weaponName) << " " << Quoted(m->attackName);
     else if (auto* m = dynamic_cast<const NotifyEnemyOfUnstoppableMsg*>(&msg))

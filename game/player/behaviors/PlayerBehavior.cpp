@@ -44,10 +44,22 @@ bool IsProcessMsg(const vyk::Msg& msg)
 
 } // namespace
 
-void* AllocPlayerInitData(size_t size)
+namespace {
+
+// Ahead of every record: what lets it go. Its size keeps the record as aligned as the allocation.
+struct alignas(16) RecordHeader {
+    void (*release)(void*);
+};
+
+} // namespace
+
+void* AllocPlayerInitData(size_t size, void (*release)(void*))
 {
     ++g_liveRecords;
-    return vyk::Alloc(size < sizeof(PlayerInitData) ? sizeof(PlayerInitData) : size, vyk::AllocKind::Player);
+    const size_t body = size < sizeof(PlayerInitData) ? sizeof(PlayerInitData) : size;
+    auto* header = static_cast<RecordHeader*>(vyk::Alloc(sizeof(RecordHeader) + body, vyk::AllocKind::Player));
+    header->release = release;
+    return header + 1;
 }
 
 PlayerInitData* NewPlayerInitData(malrek::MalrekState* state)
@@ -63,7 +75,10 @@ void FreePlayerInitData(void* record)
     if (!record)
         return;
     --g_liveRecords;
-    vyk::Free(record);
+    RecordHeader* header = static_cast<RecordHeader*>(record) - 1;
+    if (header->release)
+        header->release(record);
+    vyk::Free(header);
 }
 
 int32_t LivePlayerInitDataCount()
@@ -134,6 +149,58 @@ bool PlayerBehavior::InstallSubReplacement()
     return true;
 }
 
+bool PlayerBehavior::DispatchSliced(vyk::Msg& msg, const SliceRules& rules)
+{
+    const vyk::MsgAnswers* known = vyk::MsgDelivery::Find(msg);
+    const int32_t mode = known ? known->routingMode : msg.RoutingMode();
+    if (mode == vyk::kRouteInnermostFirst) {
+        if (SubBehavior() && SubBehavior()->DispatchMsg(msg))
+            return true;
+        return HandleMsg(msg);
+    }
+    if (mode != vyk::kRouteToEveryRunning)
+        return false;
+    const bool handled = HandleMsg(msg);
+    if (!SubBehavior())
+        return handled;
+    if (!IsProcessMsg(msg)) {
+        const bool subResult = SubBehavior()->DispatchMsg(msg);
+        if (!(rules.drawInstallsNone && msg.Name() == "draw_msg"))
+            InstallSubReplacement();
+        return handled || subResult;
+    }
+    auto& process = static_cast<vyk::ProcessMsg&>(msg);
+    vyk::ProcessMsg copy(process.rawDt, process.timeScale);
+    copy.dt = process.dt;
+    vyk::ProcessMsg& frame = rules.ownCopy ? copy : process;
+    bool subResult = false;
+    int32_t handOvers = 0;
+    while (frame.dt > 0.0f && SubBehavior()) {
+        const float before = frame.dt;
+        const vyk::String name = malrek::GetBehaviorName(SubBehavior()->Kind());
+        subResult = SubBehavior()->DispatchMsg(frame) || subResult;
+        SliceConsumed(before - frame.dt);
+        bool replaced = false;
+        while (InstallSubReplacement()) {
+            replaced = true;
+            if (++handOvers >= kMaxHandOvers || !rules.installEvery)
+                break;
+        }
+        // A behaviour that neither spends time nor hands over, and replacements without end, would hold
+        // the frame forever: the rest of the frame is given up.
+        if (!replaced && frame.dt == before) {
+            DebugPrint("%s left the frame's time unchanged; the rest of the frame is skipped\n", name.CText());
+            break;
+        }
+        if (handOvers >= kMaxHandOvers) {
+            DebugPrint("%s and its replacements handed the frame over %d times; the rest of the frame is skipped\n",
+                       name.CText(), handOvers);
+            break;
+        }
+    }
+    return handled || subResult;
+}
+
 namespace malrek {
 
 void MalrekBehavior::Init(const void* initData)
@@ -153,48 +220,7 @@ Creature* MalrekBehavior::GetPlayer() const
 
 bool MalrekBehavior::DispatchMsg(vyk::Msg& msg)
 {
-    const vyk::MsgAnswers* known = vyk::MsgDelivery::Find(msg);
-    const int32_t mode = known ? known->routingMode : msg.RoutingMode();
-    if (mode == vyk::kRouteToEveryRunning) {
-        const bool handled = HandleMsg(msg);
-        bool subResult = false;
-        if (!SubBehavior())
-            return handled;
-        if (IsProcessMsg(msg)) {
-            auto& process = static_cast<vyk::ProcessMsg&>(msg);
-            int32_t handOvers = 0;
-            while (process.dt > 0.0f && SubBehavior()) {
-                const float before = process.dt;
-                vyk::Behavior* running = SubBehavior();
-                const vyk::String name = GetBehaviorName(running->Kind());
-                subResult = running->DispatchMsg(msg) || subResult;
-                const bool replaced = InstallSubReplacement();
-                // A behaviour that neither spends time nor hands over, and replacements without end,
-                // would hold the frame forever: the rest of the frame is given up.
-                if (!replaced && process.dt == before) {
-                    DebugPrint("%s left the frame's time unchanged; the rest of the frame is skipped\n",
-                               name.CText());
-                    break;
-                }
-                if (replaced && ++handOvers >= kMaxHandOvers) {
-                    DebugPrint("%s and its replacements handed the frame over %d times; the rest of the frame is "
-                               "skipped\n",
-                               name.CText(), handOvers);
-                    break;
-                }
-            }
-        } else {
-            subResult = SubBehavior()->DispatchMsg(msg);
-            InstallSubReplacement();
-        }
-        return handled || subResult;
-    }
-    if (mode == vyk::kRouteInnermostFirst) {
-        if (SubBehavior() && SubBehavior()->DispatchMsg(msg))
-            return true;
-        return HandleMsg(msg);
-    }
-    return false;
+    return DispatchSliced(msg, {});
 }
 
 bool MalrekBehavior::RunReaction(int32_t index)
@@ -243,8 +269,11 @@ bool MalrekBehavior::ChangeBehavior(vyk::BehaviorCreator creator)
 
 void MalrekBehavior::ChangeBehaviorNow(vyk::BehaviorCreator creator, void* record)
 {
-    if (g_changeInProgress)
+    // A dropped request's record has no taker.
+    if (g_changeInProgress) {
+        FreePlayerInitData(record);
         return;
+    }
     g_changeInProgress = true;
     if (!record)
         record = NewPlayerInitData(m_state);

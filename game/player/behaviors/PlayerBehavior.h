@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 class Creature;
 class Polywalker;
@@ -17,6 +20,7 @@ struct AnimMotion;
 struct ProbeResult;
 struct TargetTest;
 struct Vec3;
+struct Vec4;
 }
 
 namespace malrek {
@@ -31,20 +35,49 @@ struct PlayerInitData {
     int32_t word;
 };
 
-// Uninitialised memory for a record of the size, at least a PlayerInitData.
-void* AllocPlayerInitData(size_t size);
+// Uninitialised memory for a record of the size, at least a PlayerInitData. A record that holds what must
+// be let go (counted references) is given the function that lets it go, which FreePlayerInitData runs.
+void* AllocPlayerInitData(size_t size, void (*release)(void*) = nullptr);
 // A default record {state, 0}.
 PlayerInitData* NewPlayerInitData(malrek::MalrekState* state);
+// A record of the type, made from the arguments; freed with FreePlayerInitData like any other.
+template <class Record, class... Args>
+Record* NewPlayerRecord(Args&&... args)
+{
+    void (*release)(void*) = nullptr;
+    if constexpr (!std::is_trivially_destructible_v<Record>)
+        release = [](void* record) { static_cast<Record*>(record)->~Record(); };
+    return new (AllocPlayerInitData(sizeof(Record), release)) Record{std::forward<Args>(args)...};
+}
 // Nothing for null.
 void FreePlayerInitData(void* record);
 // The records allocated and not yet freed.
 int32_t LivePlayerInitDataCount();
+
+// The record of the hit reactions: heavy for a knock-down, and the hit reaction the hit asked for.
+struct HitReactInitData {
+    malrek::MalrekState* state;
+    int32_t word;
+    bool heavy;
+    int32_t hitReact;
+};
+
+// The record of the reaction behaviour: what the creature that asked for the reaction sent.
+struct ReactionInitData {
+    malrek::MalrekState* state;
+    int32_t word;
+    ReactionMsg reaction;
+};
 
 // A behaviour of the player that can hold one pending replacement: the behaviour that should follow it,
 // with the record it will be entered with. A player behaviour never replaces itself; its owner takes the
 // replacement after each message and installs it as its new sub-behaviour, which destroys the old one.
 class PlayerBehavior : public ZR2CreatureBehavior {
 public:
+    // A frame's time handed over more often than this is given up: replacements that follow each other
+    // without end would otherwise hold the frame forever.
+    static constexpr int32_t kMaxHandOvers = 64;
+
     PlayerBehavior() = default;
     // A pending replacement not taken by the owner goes with this behaviour, and so does its record.
     ~PlayerBehavior() override;
@@ -71,6 +104,25 @@ protected:
     // Takes the sub-behaviour's pending replacement, if any, and installs it; true when one was installed.
     bool InstallSubReplacement();
 
+    // How an owner of player behaviours slices a frame over them.
+    struct SliceRules {
+        // The frame's time is sliced in a copy of the message, whose own time step stays as it is.
+        bool ownCopy = false;
+        // After each slice every pending replacement is installed, not only one.
+        bool installEvery = false;
+        // A "draw_msg" installs no replacement.
+        bool drawInstallsNone = false;
+    };
+    // The dispatch every owner of player behaviours shares. Routing mode 0: this behaviour handles the
+    // message, then the sub-behaviour gets it; a "process_msg" goes to sub-behaviour after sub-behaviour,
+    // each given the time the one before left and each slice used passed to SliceConsumed, replacements
+    // installed after each, while time is left; any other message installs one replacement. A behaviour
+    // that neither spends time nor hands over, or kMaxHandOvers hand-overs, end the frame with one message.
+    // Mode 1: the sub-behaviour first, this behaviour when that did not handle it. Other modes: false.
+    bool DispatchSliced(vyk::Msg& msg, const SliceRules& rules);
+    // The time the sub-behaviour used of the frame in one slice; nothing by default.
+    virtual void SliceConsumed(float /*consumed*/) {}
+
 private:
     // The player state the change is recorded in; null outside a player behaviour.
     virtual malrek::MalrekState* ChangeState() { return nullptr; }
@@ -88,16 +140,11 @@ class MalrekBehavior : public PlayerBehavior {
 public:
     // At most this many react-driven changes between two resets of the player state's change counter.
     static constexpr int32_t kMaxReactChanges = 10;
-    // A frame's time handed over more often than this is given up: replacements that follow each other
-    // without end would otherwise hold the frame forever.
-    static constexpr int32_t kMaxHandOvers = 64;
 
     // The common first step of every player behaviour's entering: the state from the record's first word,
     // the creature's messages routed to its top behaviour's DispatchMsg, no alignment.
     void Init(const void* initData) override;
-    // Mode 0: this behaviour, then the sub-behaviour; a "process_msg" goes to sub-behaviour after
-    // sub-behaviour, each installing its pending replacement, while time is left. Mode 1: the
-    // sub-behaviour first, this behaviour when that did not handle it. Other modes: false.
+    // DispatchSliced over the message itself, one replacement installed after each message or slice.
     bool DispatchMsg(vyk::Msg& msg) override;
 
     // The reaction of the index (its place in the r_ table) decides the change; false for no change.
@@ -107,12 +154,16 @@ public:
     // The react-driven change: counted in the player state (the eleventh between two resets ends the
     // program), applied unless another change is being applied. False for no request.
     bool ChangeBehavior(vyk::BehaviorCreator creator);
-    // The direct change, dropped while another change is being applied. A null record becomes {state, 0}.
+    // The direct change, dropped (its record freed) while another change is being applied. A null record
+    // becomes {state, 0}.
     void ChangeBehaviorNow(vyk::BehaviorCreator creator, void* record);
     // What a change to the creator means for stealth: some end it, a combo tries a stealth kill first.
     static void ApplyStealthRules(vyk::BehaviorCreator creator, MalrekState* state);
     // The player state's stealth-kill attempt on its engage target.
     static bool TryStealthKill(MalrekState* state);
+    // Resumes the saved game the saved-game manager holds; without one the player is resurrected instead
+    // (false).
+    bool RestoreGame();
 
     MalrekState* GetState() const { return m_state; }
     Creature* GetPlayer() const;
@@ -141,6 +192,8 @@ public:
                           bool turnAnimation);
     // Turns by the angle at once (snap) or by a turn animation.
     void TurnInPlace(bool snap, float angle);
+    // While the player's probe debug flag is on, the probe's segment joins the render device's debug lines.
+    static void RecordProbeSegment(const vyk::Vec3& start, const vyk::Vec3& end, const vyk::Vec4& colour);
     // The probe at ledge height along forward; its hit is kept in the flags word's kForwardBlocked bit.
     bool ForwardProbe(vyk::Vec3* start, vyk::Vec3* end, vyk::Vec3* vector, vyk::ProbeResult* result);
     // Moves the creature toward the pose by one step; true when it arrived in this call.
@@ -151,11 +204,31 @@ public:
     // A grabbable ledge ahead within reach while the player hangs off the ground: a facing wall, free air
     // above it, a level top behind its edge with room over it. The record is left alone without one.
     bool FindLedge(struct MalrekLedge* ledge);
+    // The handlers every player behaviour shares; each answers handled unless it says otherwise.
+    // A hit ends the attack warned of and, unless the player is invulnerable (answer 0), damages it and
+    // starts a hit reaction: a knock-down for an attack of kind 5 or level 3 and more (answer 3), else a
+    // stagger (answer 2); 4 when the hit killed. Creatures may notice it, and the music answers it.
+    bool HandleGetHit(GetHitMsg& msg) override;
+    // The player's attack state: not attacking, the engage target, the weapon in hand and the block count.
+    bool HandleAttackState(AttackStateMsg& msg) override;
+    // The attack announced is kept as the incoming attack.
+    bool HandleAttackStarting(AttackStartingMsg& msg) override;
+    bool HandleAttackStopping(AttackStoppingMsg& msg) override;
+    // A hit by a missile: like a hit, its reaction chosen by the strength, answering 1 (2 when it killed).
+    bool HandleMissileImpact(MissileImpactMsg& msg) override;
+    // Readies the player; places it only while a cinematic plays.
+    bool HandleTeleport(TeleportMsg& msg) override;
+    // The reaction asked for, unless the player is invulnerable; accepted whether or not it could start.
+    bool HandleReaction(ReactionMsg& msg) override;
     // ALIGN_STOP drops the alignment test; the other kinds belong to the stealth-kill and speed-attack
     // behaviours, which override this: elsewhere they are reported and left unhandled.
     bool HandleAlignMe(AlignMeMsg& msg) override;
     // Passed on to the weapon in hand, when there is one.
     bool HandleWeaponState(WeaponStateMsg& msg) override;
+    // Links the missile's animation to the player's at the bone, facing the player's way.
+    bool HandleAttachMissile(AttachMissileMsg& msg) override;
+    // Choosing a gift on the HUD ends stealth.
+    bool HandleHudSelectionChanged(HudSelectionChangedMsg& msg) override;
     // The animation state requested on the player, kept as the state's animState.
     void RequestAnimState(int32_t state);
 
@@ -180,6 +253,10 @@ protected:
 
 private:
     MalrekState* ChangeState() override { return m_state; }
+    // What a hit and a missile's impact share once the player is hit: the hit recorded, the damage taken
+    // and the reaction of the creator started. Whether the player is dead now.
+    bool TakeHit(int32_t attackId, Creature* attacker, int32_t source, float damage, vyk::BehaviorCreator reaction,
+                 void* record);
 };
 
 // The creator of the b_ name in the react tables; null for a name they lack.

@@ -1,3 +1,4 @@
+#include "game/messages/GameDebugFlags.h"
 #include "game/messages/ZR2Msg.h"
 #include "game/planning/Polywalker.h"
 #include "game/player/behaviors/PlayerBehavior.h"
@@ -6,6 +7,7 @@
 #include "game/player/state/MalrekState.h"
 #include "game/player/state/MalrekTuning.h"
 #include "vykAnim/lookup/AnimTables.h"
+#include "vykRender/device/RenderDevice.h"
 #include "vykRender/renderdata/AnimationInst.h"
 #include "vykScene/collision/CollisionAttr.h"
 #include "vykScene/collision/CollisionManager.h"
@@ -42,14 +44,32 @@ enum LedgeTune : int32_t {
 // A surface whose attribute holds this keyword cannot be grabbed.
 constexpr const char* kUngrabbableKeyword = "Ungrabbable";
 
+// Probe segments as the debug lines show them: up to the hit in red, whole in green when nothing was hit.
+constexpr vyk::Vec4 kProbeHitColour{1.0f, 0.0f, 0.0f, 1.0f};
+constexpr vyk::Vec4 kProbeMissColour{0.0f, 1.0f, 0.0f, 1.0f};
+
+// A probe of the motion operations from start to end, end moved to the hit; the segment is recorded.
+bool MotionProbe(Creature* player, const vyk::Vec3& start, vyk::Vec3* end, vyk::ProbeResult* result)
+{
+    const bool hit = vyk::ProbeLine(start, end, player, result, kMotionProbeMask, kMotionProbeFlags);
+    MalrekBehavior::RecordProbeSegment(start, *end, hit ? kProbeHitColour : kProbeMissColour);
+    return hit;
+}
+
 bool Grabbable(const vyk::ProbeResult& hit)
 {
     return !vyk::CollisionAttr::TestKeyword(hit.primAttribute, vyk::Symbol::FromText(kUngrabbableKeyword));
 }
 
-vyk::Vec3 Forward(float heading) { return {std::cos(heading), std::sin(heading), 0.0f}; }
-
 } // namespace
+
+void MalrekBehavior::RecordProbeSegment(const vyk::Vec3& start, const vyk::Vec3& end, const vyk::Vec4& colour)
+{
+    if (!DebugFlags::IsSet(kDebugPlayer, PlayerDebugFlag::DisplayLadderAndEdgeGrabProbes))
+        return;
+    if (vyk::RenderDevice* device = vyk::RenderDevice::Instance())
+        device->DebugLines().Add({colour, start, colour, end});
+}
 
 void MalrekBehavior::RequestAnimState(int32_t state)
 {
@@ -260,9 +280,9 @@ bool MalrekBehavior::ForwardProbe(vyk::Vec3* start, vyk::Vec3* end, vyk::Vec3* v
     Creature* player = GetPlayer();
     const float* ledge = m_state->Tune()->ledge;
     *start = player->Position() + vyk::Vec3{0.0f, 0.0f, ledge[kLedgeHeight]};
-    *vector = Forward(player->Rotation().z) * ledge[kLedgeLength];
+    *vector = HeadingForward(player->Rotation().z) * ledge[kLedgeLength];
     *end = *start + *vector;
-    const bool hit = vyk::ProbeLine(*start, end, player, result, kMotionProbeMask, kMotionProbeFlags);
+    const bool hit = MotionProbe(player, *start, end, result);
     if (hit)
         m_state->flags |= MalrekState::kForwardBlocked;
     else
@@ -276,7 +296,7 @@ bool MalrekBehavior::FindLedge(MalrekLedge* ledge)
         return false;
     Creature* player = GetPlayer();
     const float* tune = m_state->Tune()->ledge;
-    const vyk::Vec3 forward = Forward(player->Rotation().z);
+    const vyk::Vec3 forward = HeadingForward(player->Rotation().z);
 
     vyk::Vec3 start;
     vyk::Vec3 wall;
@@ -290,23 +310,23 @@ bool MalrekBehavior::FindLedge(MalrekLedge* ledge)
 
     const vyk::Vec3 raise{0.0f, 0.0f, tune[kLedgeRaise]};
     vyk::Vec3 end = start + vector + raise;
-    if (vyk::ProbeLine(start + raise, &end, player, nullptr, kMotionProbeMask, kMotionProbeFlags))
+    if (MotionProbe(player, start + raise, &end, nullptr))
         return false;
 
     const vyk::Vec3 over = wall + forward * tune[kLedgeInset] + raise;
     vyk::Vec3 top = wall + forward * tune[kLedgeInset];
     vyk::ProbeResult topHit;
-    if (!vyk::ProbeLine(over, &top, player, &topHit, kMotionProbeMask, kMotionProbeFlags) || !Grabbable(topHit) ||
+    if (!MotionProbe(player, over, &top, &topHit) || !Grabbable(topHit) ||
         !(topHit.normal.z > tune[kLedgeTopCosine]))
         return false;
 
     const vyk::Vec3 below{player->Position().x, player->Position().y, top.z};
     end = below - vyk::Vec3{0.0f, 0.0f, m_state->ledgeHangClearance};
-    if (vyk::ProbeLine(below, &end, player, nullptr, kMotionProbeMask, kMotionProbeFlags))
+    if (MotionProbe(player, below, &end, nullptr))
         return false;
 
     end = over;
-    if (vyk::ProbeLine(top, &end, player, nullptr, kMotionProbeMask, kMotionProbeFlags))
+    if (MotionProbe(player, top, &end, nullptr))
         return false;
 
     if (ledge) {
@@ -328,31 +348,6 @@ bool MalrekBehavior::MoveTowardPose(const vyk::Vec3& position, const vyk::Vec3& 
     player->SetPosition(at);
     player->SetRotation(angles);
     return reached;
-}
-
-bool MalrekBehavior::HandleAlignMe(AlignMeMsg& msg)
-{
-    switch (msg.alignType) {
-    case AlignMeMsg::ALIGN_STOP:
-        m_alignTest = nullptr;
-        return true;
-    case AlignMeMsg::ALIGN_FOR_STEALTH_KILL:
-        DebugPrint("Malrek got AlignMeMsg::ALIGN_FOR_STEALTH_KILL outside of stealth kill behavior\n");
-        return false;
-    case AlignMeMsg::ALIGN_FOR_SPEED_ATTACK:
-        DebugPrint("Malrek got AlignMeMsg::ALIGN_FOR_SPEED_ATTACK outside of speed attack behavior\n");
-        return false;
-    default:
-        DebugPrint("Malrek got invalid AlignMeMsg::AlignType.\n");
-        return false;
-    }
-}
-
-bool MalrekBehavior::HandleWeaponState(WeaponStateMsg& msg)
-{
-    if (Creature* weapon = m_state->weapon.Get())
-        weapon->HandleMsg(msg);
-    return true;
 }
 
 bool MalrekBehavior::LookupAttackDamage(const char* weapon, const char* attack, float* damage) const

@@ -2,6 +2,7 @@
 
 #include "vykSys/math/Vec3.h"
 
+#include <cmath>
 #include <cstdint>
 
 // The arithmetic of the player's motion operations, apart from the creature they move: the contact and
@@ -18,6 +19,9 @@ constexpr int32_t kTurnEnd = 13;
 constexpr float kLargeTurnAngle = 1.9547688f;
 // The stick's turn speeds up with its deflection past the dead zone, up to this many times the rate.
 constexpr float kMaxStickGain = 4.0f;
+
+// The unit vector the heading faces, in the ground plane.
+inline vyk::Vec3 HeadingForward(float heading) { return {std::cos(heading), std::sin(heading), 0.0f}; }
 
 inline bool IsTurnState(int32_t state) { return state >= kTurnSmallPositive && state <= kTurnLargeNegative; }
 

@@ -1,5 +1,6 @@
 #include "game/player/root/MalrekTopLevelBehavior.h"
 
+#include "game/player/classdata/MalrekInitData.h"
 #include "game/player/gifts/DarkGift.h"
 #include "game/player/gifts/DarkGifts.h"
 #include "game/player/lore/MalrekHealth.h"
@@ -127,11 +128,12 @@ void MalrekTopLevelBehavior::Start(const void* initData, const void* classData)
         m_state.mobRecord = MobMgr::ForTarget(player);
     StartClassCreatures();
 
+    MakeBoneOrients(player);
     PlayerInitData* first = NewPlayerInitData(&m_state);
     ChangeSubBehavior(GetBehaviorCreator("b_ready"), first);
     FreePlayerInitData(first);
 
-    m_combatTimerRunning = false;
+    ClearStartState();
 
     if (view)
         camera->FollowPlayer(player);
@@ -146,12 +148,14 @@ void MalrekTopLevelBehavior::Start(const void* initData, const void* classData)
             player->SetPosRot(hit, player->Rotation());
         }
     }
+    SetStartCollisionFlags(player);
     CreateShadow();
 
     const bool ownRecord = player && initData && initData == player->GetInitData();
-    const vyk::StructImageView init(initData, ownRecord ? player->InitDataSize() : 0);
-    const char* levelName = init.Text(0);
-    const char* restoreLevel = init.Text(4);
+    const vyk::String className = player && player->GetClass() ? player->GetClass()->GetClassName() : vyk::String();
+    const MalrekInitData init(initData, ownRecord ? player->InitDataSize() : 0, className);
+    const char* levelName = init.LevelName();
+    const char* restoreLevel = init.RestoreLevelName();
     SavedGameManager* saves = SavedGameManager::Instance();
     bool restoring = saves && saves->IsRestoring();
     if (restoring) {
@@ -220,8 +224,9 @@ bool MalrekTopLevelBehavior::HandleMsg(vyk::Msg& msg)
     return ZR2CreatureBehavior::HandleMsg(msg);
 }
 
-bool MalrekTopLevelBehavior::HandleCinematicStarting(CinematicStartingMsg&)
+bool MalrekTopLevelBehavior::HandleCinematicStarting(CinematicStartingMsg& msg)
 {
+    m_state.cinematic.Set(msg.cinematic);
     // No attacker coordination runs against the player while a cinematic plays.
     m_state.SetMobEnabled(0);
     m_state.flags |= MalrekState::kInCinematic;
@@ -231,62 +236,23 @@ bool MalrekTopLevelBehavior::HandleCinematicStarting(CinematicStartingMsg&)
 bool MalrekTopLevelBehavior::HandleCinematicFinishing(CinematicFinishingMsg&)
 {
     m_state.flags &= ~uint32_t(MalrekState::kInCinematic);
+    m_state.cinematic.Set(nullptr);
     m_state.SetMobEnabled(1);
     return true;
 }
 
 bool MalrekTopLevelBehavior::DispatchMsg(vyk::Msg& msg)
 {
-    const vyk::MsgAnswers* known = vyk::MsgDelivery::Find(msg);
-    const int32_t mode = known ? known->routingMode : msg.RoutingMode();
-    if (mode == vyk::kRouteToEveryRunning) {
-        const bool handled = HandleMsg(msg);
-        if (!SubBehavior())
-            return handled;
-        bool subResult = false;
-        if (msg.Name() == "process_msg") {
-            auto& frame = static_cast<vyk::ProcessMsg&>(msg);
-            vyk::ProcessMsg local(frame.rawDt, frame.timeScale);
-            local.dt = frame.dt;
-            int32_t handOvers = 0;
-            while (local.dt > 0.0f && SubBehavior()) {
-                const float before = local.dt;
-                const vyk::String name = GetBehaviorName(SubBehavior()->Kind());
-                subResult = SubBehavior()->DispatchMsg(local) || subResult;
-                Integrate(before - local.dt);
-                bool replaced = false;
-                while (InstallSubReplacement()) {
-                    replaced = true;
-                    if (++handOvers >= MalrekBehavior::kMaxHandOvers)
-                        break;
-                }
-                // A behaviour that neither spends time nor hands over, and replacements without end,
-                // would hold the frame forever: the rest of the frame is given up.
-                if (!replaced && local.dt == before) {
-                    DebugPrint("%s left the frame's time unchanged; the rest of the frame is skipped\n",
-                               name.CText());
-                    break;
-                }
-                if (handOvers >= MalrekBehavior::kMaxHandOvers) {
-                    DebugPrint("%s and its replacements handed the frame over %d times; the rest of the frame is "
-                               "skipped\n",
-                               name.CText(), handOvers);
-                    break;
-                }
-            }
-        } else {
-            subResult = SubBehavior()->DispatchMsg(msg);
-            if (!(msg.Name() == "draw_msg"))
-                InstallSubReplacement();
-        }
-        return handled || subResult;
-    }
-    if (mode == vyk::kRouteInnermostFirst) {
-        if (SubBehavior() && SubBehavior()->DispatchMsg(msg))
-            return true;
-        return HandleMsg(msg);
-    }
-    return false;
+    SliceRules rules;
+    rules.ownCopy = true;
+    rules.installEvery = true;
+    rules.drawInstallsNone = true;
+    return DispatchSliced(msg, rules);
+}
+
+void MalrekTopLevelBehavior::SliceConsumed(float consumed)
+{
+    Integrate(consumed);
 }
 
 void MalrekTopLevelBehavior::HandleProcess(vyk::ProcessMsg& msg)

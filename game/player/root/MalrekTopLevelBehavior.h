@@ -79,8 +79,8 @@ public:
     // The frame's pass over the player's own systems, then the frame's time sliced over the player
     // behaviours; cinematics switch the attackers against the player off and on.
     bool HandleMsg(vyk::Msg& msg) override;
-    // Mode 0: this behaviour, then the player behaviour, a "process_msg" sliced over the behaviours that
-    // follow each other in the frame, each slice integrated. Mode 1: the player behaviour first.
+    // DispatchSliced over a copy of the frame, each slice integrated and every pending replacement
+    // installed after it; a "draw_msg" installs none.
     bool DispatchMsg(vyk::Msg& msg) override;
     // The per-frame pass; leaves the message's time step at 0.
     void HandleProcess(vyk::ProcessMsg& msg) override;
@@ -350,7 +350,39 @@ public:
     bool HandleGetAccessories(GetAccessoriesMsg& msg) override;
     bool HandleGetMotion(GetMotionMsg& msg) override;
 
+    // Start's bone-orient handles: the head's look-at, the torso's held level, and the third, the current
+    // orient handle. Each is the eye joint, the machine it takes and the bones it turns with their weights.
+    struct OrientSetup {
+        int32_t eyeJoint;
+        int32_t machine;
+        int32_t boneCount;
+        int32_t bones[4];
+        float weights[4];
+    };
+    static constexpr OrientSetup kOrientSetups[MalrekState::kOrientCount] = {
+        {16, 7, 4, {23, 24, 15, 16}, {0.3f, 0.5f, 0.75f, 1.0f}},
+        {57, 5, 4, {52, 53, 56, 57}, {0.1f, 0.3f, 0.5f, 0.75f}},
+        {201, 4, 3, {44, 45, 201}, {0.5f, 0.75f, 1.0f}},
+    };
+    // The current orient handle's own blend time and turn limit.
+    static constexpr float kCurrentOrientBlend = 0.0333f;
+    static constexpr float kCurrentOrientLimit = 1000.0f;
+    // The collision words the player's collideable gets at the start: bits cleared and set in the
+    // categories, and set in the mask.
+    static constexpr uint32_t kClearedCategories = 0x8;
+    static constexpr uint32_t kAddedCategories = 0x20800;
+    static constexpr uint32_t kAddedMask = 0x10000;
+
+protected:
+    void SliceConsumed(float consumed) override;
+
 private:
+    // Start's steps of its own: the three bone-orient handles on the player's animation (none without
+    // one); the state's attack words, cinematic and combat timer cleared; the collision words.
+    void MakeBoneOrients(Creature* player);
+    void ClearStartState();
+    static void SetStartCollisionFlags(Creature* player);
+
     Creature* Player() const;
     // The class data image of the player creature's class, with its size; null without one.
     const void* ClassImage(int32_t* size) const;

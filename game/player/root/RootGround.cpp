@@ -43,6 +43,10 @@ const vyk::StaticSymbol kFallToDeathKeyword("FallToDeath");
 // The attribute field that names the ground's surface.
 const vyk::StaticSymbol kSurfaceNameField("SurfaceName");
 
+// The forward probe's segment as the debug lines show it: up to the hit in red, whole in green.
+constexpr vyk::Vec4 kAheadHitColour{1.0f, 0.0f, 0.0f, 1.0f};
+constexpr vyk::Vec4 kAheadMissColour{0.0f, 1.0f, 0.0f, 1.0f};
+
 const char* const kLadderBehaviors[] = {"b_ontoladder", "b_ladder", "b_offofladder", "b_downoffladder"};
 
 // The creatures of a sliding kind; the game has none.
@@ -203,6 +207,7 @@ void MalrekTopLevelBehavior::ProbeAhead()
     vyk::Vec3 end = start + forward * tune.probeDistance;
     vyk::ProbeResult hit;
     const bool met = vyk::ProbeSweptSphere(start, &end, tune.probeRadius, player, &hit, kGroundMask, kGroundProbeFlags);
+    MalrekBehavior::RecordProbeSegment(start, end, met ? kAheadHitColour : kAheadMissColour);
     if (!met)
         return;
     if (HitHasKeyword(hit, kLadderKeyword.Get()) && hit.collideable) {

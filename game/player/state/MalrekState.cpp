@@ -729,4 +729,12 @@ void MalrekState::GetGiftColors(float colorA[4], float colorB[4]) const
     }
 }
 
+void MalrekState::Teleported()
+{
+    if (!creature)
+        return;
+    for (Polywalker& walker : walkers)
+        walker.SetPosition(creature->Position(), nullptr);
+}
+
 } // namespace malrek

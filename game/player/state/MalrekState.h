@@ -2,6 +2,7 @@
 
 #include "game/ai/CreatureSensor.h"
 #include "game/ai/MobMgr.h"
+#include "game/messages/ZR2Msg.h"
 #include "game/planning/Polywalker.h"
 #include "game/player/classdata/MalrekClassData.h"
 #include "game/player/classdata/MalrekEnvironmentTune.h"
@@ -487,6 +488,20 @@ public:
     float contactRadius = 0.0f;
     // Set while the player stands in a stealth area (the stealth ground rule's); nothing is engaged there.
     bool inStealthArea = false;
+
+    // Attacks on the player and cinematics, as the player behaviours' shared handlers keep them.
+    // The attack the player was last warned of, as its attacker announced it; its type is the kind and its
+    // hit reaction the level the hit handler reads.
+    GameMsgFields<8> incomingAttack;
+    // The phase of the attack warned of (7 when it is over or has struck) and its timer.
+    int32_t attackPhase = 0;
+    float attackTimer = 0.0f;
+    // The player's count of consecutive blocks, which creatures asking for its attack state read.
+    int32_t attackCounter = 0;
+    // The cinematic playing; none outside cinematics.
+    WeakCreature cinematic;
+    // After the player was placed elsewhere at once: the walkers stand where it now stands.
+    void Teleported();
 
 private:
     // The push target's answer for the direction (0 push, 2 pull).

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <utility>
 #include <vector>
 
 // A collision manager with, when it is on, one floor plane at a height that line probes of any mask meet;
@@ -46,6 +48,27 @@ public:
         *end = {start.x, start.y, floorZ};
         return true;
     }
+
+    // The collision words of collideables the manager has no record of start as these; the words set are
+    // kept by collideable as well.
+    void GetMasks(vyk::Collideable* collideable, uint32_t* categories, uint32_t* mask) override
+    {
+        const auto found = masks.find(collideable);
+        if (found == masks.end() && collideable && collideable->Registration()) {
+            vyk::CollisionManager::GetMasks(collideable, categories, mask);
+            return;
+        }
+        const std::pair<uint32_t, uint32_t> words = found != masks.end() ? found->second : defaultMasks;
+        *categories = words.first;
+        *mask = words.second;
+    }
+    void SetMasks(vyk::Collideable* collideable, uint32_t categories, uint32_t mask) override
+    {
+        vyk::CollisionManager::SetMasks(collideable, categories, mask);
+        masks[collideable] = {categories, mask};
+    }
+    std::pair<uint32_t, uint32_t> defaultMasks{0, 0};
+    std::map<const vyk::Collideable*, std::pair<uint32_t, uint32_t>> masks;
 
     bool floorOn = false;
     float floorZ = 0.0f;

@@ -5,6 +5,7 @@
 #include "game/player/tests/PlayerCreatureFixture.h"
 #include "game/input/Input.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RecordingRenderDevice.h"
 #include "vykScene/collision/ProbeResult.h"
 
 #include <cmath>
@@ -239,6 +240,30 @@ TEST_F(LedgeTest, AWallWithALevelTopWithinReachIsALedge)
     EXPECT_EQ(ledge.topNormal, (Vec3{0.0f, 0.0f, 1.0f}));
     EXPECT_TRUE(state->flags & MalrekState::kForwardBlocked);
     EXPECT_TRUE(mover->FindLedge(nullptr));
+}
+
+// With the probe debug flag on, each of the five probes is a debug line: red up to a hit, green whole.
+TEST_F(LedgeTest, TheProbesShowAsDebugLinesWhileTheirFlagIsOn)
+{
+    vyk::RecordingRenderDevice device;
+    vyk::RenderDevice::SetInstance(&device);
+    ASSERT_TRUE(mover->FindLedge(nullptr));
+    EXPECT_EQ(device.DebugLines().Lines().Count(), 0);
+    SetPlayerFlag(PlayerDebugFlag::DisplayLadderAndEdgeGrabProbes, true);
+    ASSERT_TRUE(mover->FindLedge(nullptr));
+    const vyk::Array<vyk::DebugSegment>& lines = device.DebugLines().Lines();
+    ASSERT_EQ(lines.Count(), 5);
+    const vyk::Vec4 red{1.0f, 0.0f, 0.0f, 1.0f};
+    const vyk::Vec4 green{0.0f, 1.0f, 0.0f, 1.0f};
+    const vyk::Vec4 colours[] = {red, green, red, green, green};
+    for (int32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(lines[i].colorA, colours[i]) << i;
+        EXPECT_EQ(lines[i].colorB, colours[i]) << i;
+    }
+    EXPECT_EQ(lines[0].pointA, (Vec3{0.0f, 0.0f, 50.0f}));
+    EXPECT_EQ(lines[0].pointB, (Vec3{30.0f, 0.0f, 50.0f})) << "the wall's hit";
+    EXPECT_EQ(lines[1].pointB, (Vec3{40.0f, 0.0f, 80.0f})) << "the raised probe, whole";
+    vyk::RenderDevice::SetInstance(nullptr);
 }
 
 TEST_F(LedgeTest, EachFailedTestLeavesTheRecordAlone)

@@ -99,7 +99,7 @@ TEST_F(RootEffectsTest, FuryShowsInCombatWithEnoughPointsAndTheGlowOnlyWithoutIt
     Make();
     SelectFury();
     State().SetCombatMode(true);
-    State().flags |= MalrekState::kWeaponBit28 | MalrekState::kWeaponInHand;
+    State().flags |= malrek::MalrekState::kWeaponBit28 | malrek::MalrekState::kWeaponInHand;
     root->UpdateEffectCreatures(0.1f);
     EXPECT_STREQ(ClassOf(MalrekTopLevelBehavior::kFurySlot), "") << "too few points";
     EXPECT_STREQ(ClassOf(MalrekTopLevelBehavior::kGlowSlot), "glow");

@@ -458,6 +458,7 @@ TEST_F(RootHandlersTest, TheRegionDumpForgetsTheCreaturesItTookAway)
     EXPECT_EQ(State().nearbyWeapon.Get(), bat);
     ASSERT_EQ(State().engaged.Count(), 1);
     EXPECT_EQ(State().engaged[0].Get(), bat);
+    delete wolf; // off the tick's lists once demolished
 }
 
 // A class data image of the record and the root's own record behind it, with the names given.
