@@ -318,7 +318,10 @@ void MalrekTopLevelBehavior::Integrate(float slice)
     if (!(m_state.flags & kOwnMotion) && !m_state.connectedPlatform.Get()) {
         if (m_state.movementState == kOnGround)
             motion.velocity = {};
-        const vyk::Vec3 acceleration = motion.constantAcceleration + motion.impulse;
+        vyk::Vec3 acceleration = motion.constantAcceleration + motion.impulse;
+        // A sliding player is pushed along its slope, never into or off it.
+        if (IsBehavior("b_slide"))
+            acceleration -= m_state.slideNormal * acceleration.Dot(m_state.slideNormal);
         motion.impulse = {};
         const vyk::Vec3 dv = acceleration * slice;
         const vyk::Vec3 displacement = (motion.velocity + dv * 0.5f) * slice;

@@ -74,6 +74,28 @@ TEST_F(RootGroundTest, ASlopeAtTheSlideAngleIsNotSlidableUnlessItSaysSlide)
     }
 }
 
+TEST_F(RootGroundTest, ASlidingPlayerIsPushedAlongItsSlope)
+{
+    Make({0.0f, 0.0f, 100.0f});
+    State().movementState = MalrekTopLevelBehavior::kSliding;
+    State().slideNormal = {0.0f, -0.6f, 0.8f};
+    root->motion.constantAcceleration = {0.0f, 0.0f, -100.0f};
+    Become("b_slide");
+    const vyk::Vec3 before = player->Position();
+    root->Integrate(0.1f);
+    const vyk::Vec3 moved = player->Position() - before;
+    EXPECT_NEAR(moved.Dot(State().slideNormal), 0.0f, 1e-4f);
+    EXPECT_LT(moved.z, 0.0f) << "down the slope";
+    EXPECT_LT(moved.y, 0.0f);
+
+    Become("b_fall");
+    root->motion.velocity = {};
+    const vyk::Vec3 falling = player->Position();
+    root->Integrate(0.1f);
+    EXPECT_FLOAT_EQ(player->Position().z - falling.z, -100.0f * 0.1f * 0.1f / 2.0f);
+    EXPECT_EQ(player->Position().y, falling.y);
+}
+
 TEST_F(RootGroundTest, LeavingTheGroundStopsTheBurningAndSkipsTheProbe)
 {
     const auto fire = KeywordAttribute({"FireSurface"});
