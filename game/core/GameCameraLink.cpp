@@ -82,6 +82,12 @@ void GameCameraLink::FollowPlayer(Creature* player)
     camera->Update(0.0f);
 }
 
+Creature* GameCameraLink::GameCameraCreature() const
+{
+    GameCamView* view = GetSingleCamView();
+    return view ? view->GameCameraCreature() : nullptr;
+}
+
 void GameCameraLink::SelectCameraSetup(const char* name)
 {
     GameCamView* view = GetSingleCamView();

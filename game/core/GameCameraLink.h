@@ -17,5 +17,6 @@ public:
     void SpawnGameCamera() override;
     void FollowPlayer(Creature* player) override;
     void ForgetPlayer() override {}
+    Creature* GameCameraCreature() const override;
     void SelectCameraSetup(const char* name) override;
 };

@@ -18,17 +18,9 @@ const vyk::StaticSymbol kFireSurface("FireSurface");
 const vyk::StaticSymbol kNoEdgeGrab("NoEdgeGrab");
 constexpr const char* kPlatformScript = "platformscript";
 
-// The attribute of the hit: the primitive's own, else the model's.
-const vyk::CollisionAttr* HitAttribute(const vyk::ProbeResult& result)
-{
-    if (result.primAttribute)
-        return result.primAttribute;
-    return result.modelAttribute;
-}
-
 bool HitHas(const vyk::ProbeResult& result, const vyk::StaticSymbol& keyword)
 {
-    return vyk::CollisionAttr::TestKeyword(HitAttribute(result), keyword.Get());
+    return HitHasKeyword(result, keyword.Get());
 }
 
 bool RunsPlatformScript(const Creature& creature)
@@ -42,6 +34,18 @@ bool RunsPlatformScript(const Creature& creature)
 }
 
 } // namespace
+
+const vyk::CollisionAttr* HitAttribute(const vyk::ProbeResult& result)
+{
+    if (result.primAttribute)
+        return result.primAttribute;
+    return result.modelAttribute;
+}
+
+bool HitHasKeyword(const vyk::ProbeResult& result, const vyk::Symbol& keyword)
+{
+    return vyk::CollisionAttr::TestKeyword(HitAttribute(result), keyword);
+}
 
 Creature* GetPlatformCreature(const vyk::ProbeResult& result)
 {

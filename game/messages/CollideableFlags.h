@@ -3,12 +3,19 @@
 class Creature;
 
 namespace vyk {
+class CollisionAttr;
+class Symbol;
 struct ProbeResult;
 }
 
 // The boolean keywords that level and model authors put on collision attributes, asked of a probe's hit:
 // whether the surface hit is a platform, a pressure plate, fire, or a ledge that must not be grabbed, and
 // for the first two which creature owns it.
+
+// The attribute of a probe's hit: the primitive's own, else the model's; null without one.
+const vyk::CollisionAttr* HitAttribute(const vyk::ProbeResult& result);
+// Whether the hit's attribute holds the keyword as true.
+bool HitHasKeyword(const vyk::ProbeResult& result, const vyk::Symbol& keyword);
 
 // The creature hit when it is a platform: its hit attribute says "Platform", or its script class is or
 // derives from "platformscript". Null otherwise.

@@ -342,6 +342,20 @@ struct GameMsgFields<42> {
 };
 
 // Asked of a stealth-kill target, which clears allowed to refuse.
+// A platform's motion of the step, asked by the creature riding it, whose rotation and position it may
+// read. An answer kind other than 0 is a simple answer: the changes are added; with 0 the rider's transform
+// is carried by the change transform. The last two vectors are not read.
+template <>
+struct GameMsgFields<46> {
+    vyk::Vec3* riderRotation = nullptr;
+    vyk::Vec3* riderPosition = nullptr;
+    float dt = 0.0f;
+    int32_t answerKind = 0;
+    vyk::Vec3 rotationChange;
+    vyk::Vec3 translationChange;
+    vyk::Vec3 spare[2];
+};
+
 template <>
 struct GameMsgFields<48> {
     bool allowed = true;
@@ -446,6 +460,12 @@ struct GameMsgFields<76> {
     int32_t action = 0;
     int32_t reserved = 0;
     Creature* weapon = nullptr;
+};
+
+// Answer: the effect a weapon shows for the holder's fury.
+template <>
+struct GameMsgFields<77> {
+    vyk::String furyEffect;
 };
 
 template <>

@@ -1025,6 +1025,37 @@ TEST_F(GameTest, TheUpKeyOfTheInputConfigurationMakesThePlayerRun)
     game->Shutdown();
 }
 
+TEST_F(GameTest, ThePlayerOfTheTestCryptStandsOnItsFloor)
+{
+    UseBundledData("testcrypt");
+    LogCapture log;
+    ASSERT_TRUE(game->Init());
+    vyk::ProcessLayer* layer = game->CreateMainLayer();
+    ASSERT_NE(layer, nullptr);
+    [&] {
+        layer->Update(0.016f);
+        Creature* player = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("malrek"), nullptr);
+        ASSERT_NE(player, nullptr) << log.All();
+        auto* root = dynamic_cast<malrek::MalrekTopLevelBehavior*>(player->TopBehavior());
+        ASSERT_NE(root, nullptr);
+        auto frames = [&](int count) {
+            for (int frame = 0; frame < count; ++frame) {
+                ++FrameNumber;
+                layer->Update(0.016f);
+            }
+        };
+        // The ground probe settles the player within a few frames, then holds it.
+        frames(30);
+        EXPECT_EQ(root->State().movementState, malrek::MalrekTopLevelBehavior::kOnGround);
+        const float z = player->Position().z;
+        frames(30);
+        EXPECT_EQ(root->State().movementState, malrek::MalrekTopLevelBehavior::kOnGround);
+        EXPECT_EQ(player->Position().z, z) << "the floor holds the player";
+    }();
+    vyk::ProcessLayer::Delete(layer);
+    game->Shutdown();
+}
+
 // The game's data copied whole, started with the level its option file names: the test region loads
 // when the main layer is made, and its creatures tick with the frames.
 TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)

@@ -34,6 +34,8 @@ public:
     virtual void FollowPlayer(Creature* player) = 0;
     // The view forgets what it ran for the player.
     virtual void ForgetPlayer() = 0;
+    // The single view's game camera creature, which the player's end of tick goes on to; null without one.
+    virtual Creature* GameCameraCreature() const { return nullptr; }
     // The game camera takes the named setup; nothing without a game camera.
     virtual void SelectCameraSetup(const char* /*name*/) {}
 

@@ -2,6 +2,7 @@
 
 #include "game/player/classdata/MalrekClassData.h"
 #include "game/player/classdata/MalrekEngageRecord.h"
+#include "game/player/classdata/MalrekEnvironmentTune.h"
 #include "game/player/classdata/MalrekTuneRecord.h"
 #include "vykScene/template/StructImage.h"
 
@@ -25,8 +26,8 @@ static_assert(sizeof(MalrekHandlerTune) == 228);
 static_assert(offsetof(MalrekHandlerTune, blurClass) == 4 && offsetof(MalrekHandlerTune, blurName) == 8);
 static_assert(offsetof(MalrekHandlerTune, hitReactSounds) == 12);
 
-// Where the record begins: right after the engage values.
-constexpr int64_t kMalrekHandlerTuneOffset = kMalrekEngageOffset + int64_t(sizeof(MalrekEngageRecord));
+// Where the record begins: right after the surroundings' values.
+constexpr int64_t kMalrekHandlerTuneOffset = kMalrekEnvironmentOffset + int64_t(sizeof(MalrekEnvironmentTune));
 
 // A read-only view of the record within the class data. Every read stays inside the image: a short image
 // reads its missing names as empty.

@@ -120,6 +120,8 @@ void MalrekTopLevelBehavior::Start(const void* initData, const void* classData)
     int32_t classSize = 0;
     ClassImage(&classSize);
     ApplyClassData(const_cast<void*>(classData), classData ? classSize : 0);
+    CreateLoopingEffects();
+    CreateEngageMarker();
 
     m_state.RebuildSensor();
     if (player)
@@ -147,6 +149,7 @@ void MalrekTopLevelBehavior::Start(const void* initData, const void* classData)
         }
     }
     SetStartCollisionFlags(player);
+    CreateShadow();
 
     const bool ownRecord = player && initData && initData == player->GetInitData();
     const vyk::String className = player && player->GetClass() ? player->GetClass()->GetClassName() : vyk::String();
@@ -272,19 +275,32 @@ void MalrekTopLevelBehavior::HandleProcess(vyk::ProcessMsg& msg)
             gift->Update(dt);
     // 5.
     m_state.flags &= ~kFrameBit23;
+    // 6-8: stealth ground, water, the fire on the bones; the head; the free-fly switch.
+    UpdateStealthGround();
+    UpdateWater();
+    UpdateFireTransforms();
+    UpdateHeadOrientation();
+    UpdateCheatMode();
     // 9: the combat-mode test and the contacts.
     UpdateCombatMode(dt);
+    // 10-11: ladders and walls ahead; the effect creatures and the engage marker.
+    ProbeAhead();
+    UpdateEffectCreatures(dt);
     // 12: lore, then health.
     if (m_lore)
         m_lore->Update(dt);
     if (m_health)
         m_health->Update(dt);
+    // 13: the platform's motion.
+    RidePlatform(dt);
     // 14: the sensor.
     if (CreatureSensor* sensor = m_state.Sensor())
         sensor->Update(dt);
     // 15-16: awareness, interaction and the look-at target; the engaged objects are told.
     UpdateAwarenessPeriod();
     SendEngage();
+    // 17: burning and wading.
+    ApplyDamageOverTime(dt);
     // 18-19: the react tests' history and the input record.
     m_state.testHistory.Age(dt);
     if (m_state.input)
@@ -299,10 +315,13 @@ void MalrekTopLevelBehavior::Integrate(float slice)
     Creature* player = Player();
     if ((m_state.flags & kNoIntegration) || slice == 0.0f || !player)
         return;
-    if (!(m_state.flags & kOwnMotion)) {
-        if (motion.groundState == 0)
+    if (!(m_state.flags & kOwnMotion) && !m_state.connectedPlatform.Get()) {
+        if (m_state.movementState == kOnGround)
             motion.velocity = {};
-        const vyk::Vec3 acceleration = motion.constantAcceleration + motion.impulse;
+        vyk::Vec3 acceleration = motion.constantAcceleration + motion.impulse;
+        // A sliding player is pushed along its slope, never into or off it.
+        if (IsBehavior("b_slide"))
+            acceleration -= m_state.slideNormal * acceleration.Dot(m_state.slideNormal);
         motion.impulse = {};
         const vyk::Vec3 dv = acceleration * slice;
         const vyk::Vec3 displacement = (motion.velocity + dv * 0.5f) * slice;
@@ -332,6 +351,8 @@ Creature* MalrekTopLevelBehavior::Player() const
 
 void MalrekTopLevelBehavior::Init(const void*)
 {
+    for (std::unique_ptr<EffectCreatureSlot>& slot : m_effectSlots)
+        slot = std::make_unique<EffectCreatureSlot>(Player());
     m_health = std::make_unique<MalrekHealth>(&m_state);
     m_lore = std::make_unique<MalrekLore>(Player(), &m_state);
     m_state.SetHealthAndLore(m_health.get(), m_lore.get());
@@ -471,6 +492,7 @@ void MalrekTopLevelBehavior::ApplyClassData(void* image, int32_t size)
     ApplyEngageTune();
 
     RestoreJumps();
+    ApplyEnvironment(image, size, className.CText());
 
     for (int32_t i = 0; i < kSoundCount; ++i)
         LookupSound(m_state.ClassData().Sound(i), m_state.sounds[i]);

@@ -3,14 +3,19 @@
 #include "game/player/behaviors/JumpController.h"
 #include "game/player/behaviors/PlayerBehavior.h"
 #include "game/player/classdata/MalrekTuneRecord.h"
+#include "game/player/state/EffectCreatureSlot.h"
 #include "game/player/state/MalrekState.h"
 
+#include "vykRender/effect/ParticleEffect.h"
+#include "vykScene/collision/ProbeResult.h"
 #include "vykSys/containers/Array.h"
+#include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/math/Vec3.h"
 
 #include <cstdint>
 #include <memory>
 
+struct GameEffectState;
 class MalrekHealth;
 class MalrekLore;
 struct MalrekTuning;
@@ -160,6 +165,110 @@ public:
     // The class data applied again.
     bool HandleNewInitData(vyk::NewInitDataMsg& msg) override;
 
+
+    // The player's surroundings: effects, water, burning, stealth ground, the ground under the player,
+    // platforms, the forward probe, the head and the free-fly switch.
+    // Bits of the state's flags word they read and write.
+    static constexpr uint32_t kSwimming = 0x80;
+    static constexpr uint32_t kWallAhead = 0x100;
+    static constexpr uint32_t kLookAtCamera = 0x10000;
+    static constexpr uint32_t kLeaveGround = 0x100000;
+    static constexpr uint32_t kWedged = 0x20000000;
+    // Ground states.
+    enum Ground : int32_t { kOnGround = 0, kSliding = 1, kInAir = 2 };
+    // The ground probe: a sphere of this radius from this far above the player to this far below (0 in the
+    // air and on ladders); the vertical correction on the ground follows at most this speed; a slide
+    // looks this far ahead.
+    static constexpr float kGroundProbeRadius = 1.0f;
+    static constexpr float kGroundProbeAbove = 16.0f;
+    static constexpr float kGroundProbeBelow = 8.0f;
+    static constexpr float kGroundSnapSpeed = 120.0f;
+    static constexpr float kSlideLookAhead = 12.0f;
+    // The stealth-shadow probe, from this far above the player to this far below.
+    static constexpr float kStealthProbeAbove = 12.0f;
+    static constexpr float kStealthProbeBelow = 36.0f;
+    // Wall contacts while falling: steeper than this vertical part of the normal (about ten degrees).
+    static constexpr float kWallContactLimit = 0.173f;
+    // Every this many ticks the player subscribes to "process_msg" afresh.
+    static constexpr int32_t kResubscribeTicks = 60;
+    // The fury and weapon effects stand on this bone.
+    static constexpr int32_t kFuryBone = 201;
+    // The engage marker stands this far above the marked bone.
+    static constexpr float kMarkerHeight = 2.0f;
+    // The effect-creature slots.
+    enum EffectSlot : int32_t { kFurySlot, kGlowSlot, kWadingSlot, kEffectSlotCount };
+
+    // The surroundings' record of the class data image, with the forward probe's test and cosine.
+    void ApplyEnvironment(const void* image, int32_t size, const char* className);
+    // The creature's shadow as the class data describes it.
+    void CreateShadow();
+    // The fire list, the four water-surface effects and the water list from the class data; names,
+    // types and effects that are missing are skipped.
+    void CreateLoopingEffects();
+    // The class data's marker effect, stopped before and emitting nothing, marking no one.
+    void CreateEngageMarker();
+    void StartBurning();
+    void StopBurning();
+    void UpdateFireTransforms();
+    void StopWaterEffects();
+    // The frame's water: the surface effects, deep water's hold and the water death.
+    void UpdateWater();
+    void ApplyDamageOverTime(float dt);
+    void UpdateStealthGround();
+    // The fury, weapon-glow and wading effects, the engage marker and the spawned creature's end.
+    void UpdateEffectCreatures(float dt);
+    // The ground probe at the end of each tick: ground state, slide, platform, burning ground.
+    void UpdateGround(float dt);
+    // Moves the player with its platform's motion of the frame.
+    void RidePlatform(float dt);
+    // A ladder or a wall ahead.
+    void ProbeAhead();
+    void UpdateHeadOrientation();
+    // The free-fly cheat mode on and off.
+    void UpdateCheatMode();
+    void HandleEndOfTickProcess(vyk::EndOfTickProcessMsg& msg) override;
+    // Marks the player wedged when the walls met while falling leave no way out; never handled.
+    bool HandleCollisionPostmortem(vyk::CollisionPostmortemMsg& msg) override;
+    // A "FallToDeath" detector met starts the fall to death.
+    bool HandleDetectorResults(vyk::DetectorResultsMsg& msg) override;
+    // The record b_falltodeath is entered with: the default words, then the detector's contact.
+    struct FallToDeathRecord {
+        MalrekState* state;
+        int32_t word;
+        vyk::ContactReport contact;
+    };
+    // The record b_death is entered with: the default words, the death's animation state and its flag.
+    struct DeathRecord {
+        MalrekState* state;
+        int32_t word;
+        int32_t animState;
+        int32_t flag;
+    };
+    static constexpr int32_t kDeathAnimState = 122;
+    // The surface name the ground's attribute gives; empty without one.
+    static vyk::String GroundSurfaceName(const vyk::ProbeResult& hit);
+    // Changes the player behaviour to the named one with a default record.
+    void ChangeToPlayerBehavior(const char* name);
+    // Whether the player's behaviour is of the kind the react tables name.
+    bool IsBehavior(const char* name);
+    // The player's effects are frozen by the debug switch and by the level's switch.
+    static bool EffectsFrozen();
+    // The first water-surface effect of the pair and the second placed and rated by the player's speed and
+    // the bones' movement under the surface; whether either splashes.
+    bool UpdateSurfaceEffects(int32_t first, const vyk::Matrix& at, float surfaceZ);
+    // The marker goes on the engage target in combat and off when combat, the target or its bone change.
+    void UpdateEngageMarker(bool combat);
+    // The game's record of a playing effect; null for none.
+    static GameEffectState* EffectStateOf(vyk::ParticleEffect* effect);
+    // Whether the weapon in hand is a polearm.
+    bool HoldsPolearm() const;
+    EffectCreatureSlot* GetEffectSlot(int32_t slot) const { return m_effectSlots[slot].get(); }
+    vyk::ParticleEffect* EngageMarker() const { return m_engageMarker.Get(); }
+    Creature* MarkedCreature() const { return m_markedCreature.Get(); }
+    const vyk::Array<vyk::RefCountPtr<vyk::ParticleEffect>>& FireEffects() const { return m_fireEffects; }
+    const vyk::Array<vyk::RefCountPtr<vyk::ParticleEffect>>& WaterEffects() const { return m_waterEffects; }
+    vyk::ParticleEffect* WaterSurfaceEffect(int32_t i) const { return m_waterSurface[i].Get(); }
+
     MalrekState& State() { return m_state; }
 
     // The player's motion between frames.
@@ -172,8 +281,6 @@ public:
         vyk::Vec3 measuredVelocity;
         vyk::Array<vyk::Vec3> bonePositions;
         vyk::Array<vyk::Vec3> boneVelocities;
-        // 0 on the ground.
-        int32_t groundState = 0;
     } motion;
     Creature* spawnedCreature = nullptr;
     bool healthDrain = true;
@@ -291,7 +398,24 @@ private:
     MalrekState m_state;
     std::unique_ptr<MalrekHealth> m_health;
     std::unique_ptr<MalrekLore> m_lore;
+
+    // The surroundings' effects: the slots, the looping effects and the engage marker with what it marks.
+    std::unique_ptr<EffectCreatureSlot> m_effectSlots[kEffectSlotCount];
+    // Slot 0 holds the weapon's own fury effect.
+    bool m_furyFromWeapon = false;
+    vyk::Array<vyk::RefCountPtr<vyk::ParticleEffect>> m_fireEffects;
+    // The bone of each fire effect.
+    vyk::Array<int32_t> m_fireBones;
+    vyk::Array<vyk::RefCountPtr<vyk::ParticleEffect>> m_waterEffects;
+    vyk::RefCountPtr<vyk::ParticleEffect> m_waterSurface[MalrekEnvironmentTune::kWaterSurfaceCount];
+    vyk::RefCountPtr<vyk::ParticleEffect> m_engageMarker;
+    WeakCreature m_markedCreature;
+    int32_t m_markedBone = -1;
 };
+
+// Whether the player slides on what the probe hit: a normal rising less than the slide cosine, a "Slide"
+// surface, or a creature of a sliding kind.
+bool IsSlideSurface(const vyk::ProbeResult& result, float slideCosine);
 
 vyk::Behavior* CreateMalrekTopLevelBehavior();
 // Registers "malrek" with the behaviour manager; a second call changes nothing.

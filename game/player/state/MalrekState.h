@@ -5,6 +5,7 @@
 #include "game/messages/ZR2Msg.h"
 #include "game/planning/Polywalker.h"
 #include "game/player/classdata/MalrekClassData.h"
+#include "game/player/classdata/MalrekEnvironmentTune.h"
 #include "game/player/gifts/DarkGiftPossessor.h"
 #include "game/player/react/ReactTest.h"
 #include "game/player/react/ReactTestHistory.h"
@@ -414,6 +415,43 @@ public:
     int32_t weaponDamageCount = 0;
     float weaponDamageFactor = 1.0f;
 
+    // The player's surroundings: ground, water, burning, damage over time and stealth ground, kept by the
+    // root behaviour's per-frame pass and its end of tick, and their class data (effects, depths, rates,
+    // the slide angle, the shadow and the forward probe).
+    MalrekEnvironment environment;
+    vyk::Vec3 groundNormal{0.0f, 0.0f, 1.0f};
+    // The planner's face under the player; null off the planner's faces.
+    const void* groundFace = nullptr;
+    // Seconds in the air while wedged.
+    float airTime = 0.0f;
+    // Scripts set it to keep the player out of water.
+    bool noWater = false;
+    // The fire effects run while the switch is on.
+    bool burning = false;
+    // Damage per second, beside the scripts' otherDamageRate.
+    float burnDamageRate = 0.0f;
+    float waterDamageRate = 0.0f;
+    float damageRumbleCountdown = 0.0f;
+    float damageRumbleStart = 0.0f;
+    float wadingSpeedFactor = 0.0f;
+    // What the water-surface effects were made with: the two emission intervals of the first effect of a
+    // pair, the emission count of the second (indexed as MalrekEnvironmentTune::WaterSurface).
+    float waterSurfaceBase[MalrekEnvironmentTune::kWaterSurfaceCount][2] = {};
+    // The bone movement under the water of the last eight frames.
+    static constexpr int32_t kBoneMovementRing = 8;
+    float boneMovement[kBoneMovementRing] = {};
+    int32_t boneMovementPos = 0;
+    int32_t boneMovementCount = 0;
+    // Stealth ground: whether the player can be seen in the shadow (unless locked), how many shadows cover
+    // the player, and inside a stealth area the last position in its shadow and whether it is held.
+    bool stealthVisible = false;
+    bool stealthVisibilityLocked = false;
+    int32_t shadowCounter = 0;
+    bool stealthAreaHolding = false;
+    vyk::Vec3 lastStealthPosition;
+    // The forward probe's: the ladder's test and the cosine a wall must face back by.
+    vyk::TargetTest ladderTest;
+    float wallCosine = 0.0f;
     // Engaging, combat mode, awareness and interaction: the root behaviour's per-frame passes and the
     // player behaviours' target switches.
     // The flags word's bit that keeps the camera (and turns the sectors' facing around).

@@ -1,4 +1,5 @@
 #include "game/player/classdata/MalrekClassData.h"
+#include "game/player/classdata/MalrekEnvironmentTune.h"
 #include "game/player/classdata/MalrekEngageRecord.h"
 #include "game/player/classdata/MalrekHandlerTune.h"
 #include "game/player/classdata/MalrekTuneRecord.h"
@@ -58,6 +59,12 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
         {"malrektune.combatvariant4.height", 3, "60"},
         {"malrektune.lightingscale1", 3, "0.75"},
         {"malrektune.gift6.colorb.alpha", 3, "0.25"},
+        {"malrektune.environment.fireeffect0", 8, "burning"},
+        {"malrektune.environment.firebone3", 2, "44"},
+        {"malrektune.environment.swimdepth", 3, "60"},
+        {"malrektune.environment.markereffect", 8, "marker"},
+        {"malrektune.environment.shadowlightoffsetz", 3, "800"},
+        {"malrektune.environment.laddertest.eyeheight", 3, "33"},
         {"malrektune.engage.rankadjustunready", 2, "5"},
         {"malrektune.engage.rankadjustswitch", 2, "-2"},
         {"malrektune.engage.combattimeout", 3, "1.5"},
@@ -105,6 +112,14 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
     EXPECT_EQ(tune.lightingScales[1], 0.75f);
     EXPECT_EQ(tune.gifts[6].colorB[3], 0.25f);
 
+    ASSERT_GE(image.Size(), int32_t(kMalrekEnvironmentOffset + sizeof(MalrekEnvironmentTune)));
+    const MalrekEnvironment environment(image.Bytes(), image.Size(), "malrek");
+    EXPECT_STREQ(environment.Name(environment.Tune().fireEffects[0]), "burning");
+    EXPECT_EQ(environment.Tune().fireBones[3], 44);
+    EXPECT_EQ(environment.Tune().swimDepth, 60.0f);
+    EXPECT_STREQ(environment.Name(environment.Tune().markerEffect), "marker");
+    EXPECT_EQ(environment.Tune().shadowLightOffset[2], 800.0f);
+    EXPECT_EQ(environment.Tune().ladderTest.eyeHeight, 33.0f);
     ASSERT_GE(image.Size(), int32_t(kMalrekEngageOffset + sizeof(MalrekEngageRecord)));
     const MalrekEngageData engage(data);
     EXPECT_EQ(engage.RankAdjustUnready(), 5);

@@ -221,7 +221,7 @@ TEST_F(RootBehaviorTest, TheStartSnapsThePlayerOntoTheGround)
 TEST_F(RootBehaviorTest, HandOversInOneFrameEachRunWithTheTimeLeftAndEachSliceIsIntegrated)
 {
     Spawn("testcrypt");
-    root->motion.groundState = 1;
+    root->State().movementState = 1;
     root->State().reactChangeCount = 7;
     g_scripts[0] = {0.25f, 4.0f, Make<1>};
     g_scripts[1] = {0.5f, 8.0f, Make<2>};
@@ -278,7 +278,7 @@ TEST_F(RootBehaviorTest, AFrameThatCannotEndIsCutWithOneMessage)
 TEST_F(RootBehaviorTest, IntegrationStopsForItsBitsAndTracksTheMeasuredVelocity)
 {
     Spawn("testcrypt");
-    root->motion.groundState = 1;
+    root->State().movementState = 1;
     root->motion.constantAcceleration = {0.0f, 0.0f, -10.0f};
     struct Case {
         uint32_t flags;
@@ -293,7 +293,7 @@ TEST_F(RootBehaviorTest, IntegrationStopsForItsBitsAndTracksTheMeasuredVelocity)
         EXPECT_FLOAT_EQ(player->Position().z - z, c.moved) << c.flags;
     }
     root->State().flags = 0;
-    root->motion.groundState = 0;
+    root->State().movementState = 0;
     root->motion.constantAcceleration = {};
     player->SetPosition({2.0f, 0.0f, 0.0f});
     root->Integrate(0.5f);

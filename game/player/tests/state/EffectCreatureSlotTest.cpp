@@ -1,5 +1,6 @@
 #include "game/messages/ZR2CreatureBehavior.h"
 #include "game/player/state/EffectCreatureSlot.h"
+#include "game/player/tests/EffectScripts.h"
 #include "game/player/tests/PlayerCreatureFixture.h"
 #include "tests/support/EngineScope.h"
 #include "vykFile/tables/KeywordTable.h"
@@ -28,29 +29,6 @@ public:
     }
 
     std::vector<Creature*> linkedTo;
-};
-
-// A creature script without the effect side.
-class PlainScript : public vyk::ScriptObject, public CreatureScript {
-public:
-    PlainScript() : ScriptObject(nullptr) {}
-
-    void SetOwnerCreature(Creature* creature) override { owner = creature; }
-    Creature* GetOwnerCreature() const override { return owner; }
-    bool HandleMsg(vyk::Msg&) override { return false; }
-    void ForgetBehavior(vyk::Behavior*) override {}
-
-    Creature* owner = nullptr;
-};
-
-// An effect script that ends when the test says so and keeps who asked it to.
-class EndingScript final : public PlainScript, public EffectScript {
-public:
-    void StopEffect(const vyk::String& ownerName) override { askedBy.push_back(ownerName.CText()); }
-    bool IsEffectFinished() const override { return finished; }
-
-    std::vector<std::string> askedBy;
-    bool finished = false;
 };
 
 // A sound in the "sfx" group whose instances keep whether they play and whether they are gone.

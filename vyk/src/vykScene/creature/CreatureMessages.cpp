@@ -298,7 +298,7 @@ bool Creature::DefaultHandleCommonMsg(vyk::CommonMsg& msg, int32_t index)
 
 void Creature::Postmortem(const vyk::PostmortemReport* report)
 {
-    vyk::CollisionPostmortemMsg msg(report ? &report->transform : nullptr);
+    vyk::CollisionPostmortemMsg msg(report ? &report->transform : nullptr, report);
     HandleMsg(msg);
 }
 

@@ -18,6 +18,7 @@ class Matrix;
 class RenderDevice;
 struct AnimSeq;
 struct ContactReport;
+struct PostmortemReport;
 
 // The engine's common messages, one row per index of the common table: the class a handler reads the
 // message as (Msg for the three indices that have an id, a name and a handler but no class), the name,
@@ -80,9 +81,14 @@ public:
 
 class CollisionPostmortemMsg : public CommonMsgOf<1> {
 public:
-    explicit CollisionPostmortemMsg(const Matrix* worldMatrix) : worldMatrix(worldMatrix) {}
+    explicit CollisionPostmortemMsg(const Matrix* worldMatrix, const PostmortemReport* report = nullptr)
+        : worldMatrix(worldMatrix), report(report)
+    {
+    }
     // The world matrix collision resolution produced.
     const Matrix* worldMatrix;
+    // The frame's outcome with the contacts met, living only during the call; null without one.
+    const PostmortemReport* report;
 };
 
 // An animation reached a named checkpoint.
