@@ -266,6 +266,7 @@ void MalrekTopLevelBehavior::HandleProcess(vyk::ProcessMsg& msg)
     for (float& timer : m_state.timers)
         timer -= dt;
     frameCountdown -= dt;
+    ladderRegrabTimer -= dt;
     m_state.switchCountdown -= dt;
     m_state.awarenessCountdown -= dt;
     if (healthDrain && !(m_state.flags & MalrekState::kInCinematic))

@@ -147,6 +147,11 @@ public:
     bool CombatTimerRunning() const { return m_combatTimerRunning; }
     // While false the awareness pass offers no feeding candidate and the state lets nobody be fed on.
     bool feedingAllowed = true;
+    // What the react rules read of the root and the player behaviours set: the countdown before a ladder may
+    // be grabbed again (counted down with the frame's timers), and two switches.
+    float ladderRegrabTimer = 0.0f;
+    bool blocked = false;
+    bool noInAirAcceleration = false;
     // The interaction flags of creature types 0 to 14: a pickup, a thing to use, a thing to push, always
     // food, and food once out of the fight.
     enum Interaction : uint32_t {

@@ -46,7 +46,7 @@ using FlagTest = bool (*)(MalrekState& state);
 
 // The player flags by number. The rules read them through a const interface; the queries among them ask
 // creatures, and the asking may change what the state remembers (the grab cache), so they run on the
-// state itself. Flags 9 and 46 to 48 are the root behaviour's, which answers them itself.
+// state itself. Flags 9 and 46 to 48 read the root behaviour, and answer false without one.
 const FlagTest kFlagTests[] = {
     [](MalrekState& s) { return s.movementState == 2; },
     [](MalrekState& s) { return s.movementState == 1; },
@@ -57,7 +57,7 @@ const FlagTest kFlagTests[] = {
     [](MalrekState& s) { return s.timers[MalrekState::kReAttackTimer] <= 0.0f; },
     [](MalrekState& s) { return s.timers[MalrekState::kReGrabTimer] <= 0.0f; },
     [](MalrekState& s) { return s.timers[MalrekState::kReJumpTimer] <= 0.0f; },
-    [](MalrekState&) { return false; },
+    [](MalrekState& s) { return s.topLevel && s.topLevel->ladderRegrabTimer <= 0.0f; },
     [](MalrekState& s) { return (s.flags & MalrekState::kWallHug) != 0; },
     [](MalrekState& s) { return s.ladder != nullptr; },
     [](MalrekState& s) { return (s.flags & MalrekState::kHasWeapon) != 0; },
@@ -96,9 +96,9 @@ const FlagTest kFlagTests[] = {
     [](MalrekState& s) { return s.stickDirection != MalrekState::kStickNone; },
     [](MalrekState& s) { return s.selectedCreature.Get() != nullptr; },
     [](MalrekState& s) { return s.IsDrawSheathRunning(); },
-    [](MalrekState&) { return false; },
+    [](MalrekState& s) { return s.topLevel && s.topLevel->blocked; },
     [](MalrekState& s) { return s.rootQueries && s.rootQueries->CanUseDarkGift(); },
-    [](MalrekState&) { return false; },
+    [](MalrekState& s) { return s.topLevel && s.topLevel->noInAirAcceleration; },
     [](MalrekState& s) { return s.assistedBlockingOff == 0; },
 };
 static_assert(sizeof kFlagTests / sizeof kFlagTests[0] == 50);

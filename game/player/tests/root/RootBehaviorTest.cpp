@@ -314,6 +314,25 @@ TEST_F(RootBehaviorTest, CinematicsSwitchTheAttackersAgainstThePlayerOffAndOn)
     EXPECT_EQ(root->State().mobRecord->enabled, 1);
 }
 
+TEST_F(RootBehaviorTest, TheReactFlagsOfTheRootReadItsLadderCountdownAndItsTwoSwitches)
+{
+    Spawn("testcrypt");
+    Install(Make<0>);
+    MalrekState& state = root->State();
+    EXPECT_TRUE(state.PlayerFlag(9)) << "reladdergrabtimeout: no countdown running";
+    root->ladderRegrabTimer = 0.05f;
+    EXPECT_FALSE(state.PlayerFlag(9));
+    Frame(0.05f);
+    EXPECT_TRUE(state.PlayerFlag(9)) << "counted down with the frame's timers";
+    EXPECT_FALSE(state.PlayerFlag(46));
+    EXPECT_FALSE(state.PlayerFlag(48));
+    root->blocked = true;
+    EXPECT_TRUE(state.PlayerFlag(46)) << "blocked";
+    EXPECT_FALSE(state.PlayerFlag(48));
+    root->noInAirAcceleration = true;
+    EXPECT_TRUE(state.PlayerFlag(48)) << "noinairacceleration";
+}
+
 TEST_F(RootBehaviorTest, ARootDestroyedWithAPendingReplacementFreesItsRecord)
 {
     Spawn("testcrypt");
