@@ -34,23 +34,22 @@ protected:
         engage.approachDistance = 60.0f;
         engage.approachMinScale = 0.25f;
         ApplyEngage();
-        m_groupFlags[6] = {0, "engage without sight", nullptr};
-        m_group.name = vyk::String::FromText("Engage");
-        m_group.count = 8;
+        m_group.name = vyk::String::FromText("Features");
+        m_group.count = FeatureDebugFlag::Count;
         m_group.flags = m_groupFlags;
-        DebugFlags::Register(10, &m_group);
+        DebugFlags::Register(kDebugFeature, &m_group);
     }
     ~RootCombatTest() override
     {
         const DebugFlagGroup empty;
-        DebugFlags::Register(10, &empty);
+        DebugFlags::Register(kDebugFeature, &empty);
     }
 
-    void SetEngageWithoutSight(bool on) { m_groupFlags[6].value = on ? 1 : 0; }
+    void SetEngageWithoutSight(bool on) { m_groupFlags[FeatureDebugFlag::AllowAttackThruWalls].value = on ? 1 : 0; }
     MalrekBehavior& Behaviour() { return dynamic_cast<MalrekBehavior&>(*root->SubBehavior()); }
 
 private:
-    DebugFlag m_groupFlags[8] = {};
+    DebugFlag m_groupFlags[FeatureDebugFlag::Count] = {};
     DebugFlagGroup m_group;
 };
 
