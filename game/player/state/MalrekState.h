@@ -219,6 +219,9 @@ public:
     // Plays the weapon's put-away sequence on the player's weapon layer: the silent one in stealth or when
     // not running. A weapon without it is reported.
     void PutWeaponAway(bool running);
+    // Asks the weapon for the named sequence and plays it on the player's animation on the layer; a weapon
+    // without it, or no weapon, is reported.
+    void PlayWeaponSequence(const char* name, int32_t layer);
 
     // The accessory of the kind at the player's bone, when the one slot is free; kinds other than 1 are
     // ignored.
