@@ -203,6 +203,29 @@ TEST_F(RootCombatTest, SnarlingAndKeepingTheCameraChangeWhatEnteringCombatDoesTo
     EXPECT_TRUE(link.setups.empty()) << "leaving when not in combat does nothing";
 }
 
+TEST_F(RootCombatTest, EnteringCombatDrawsAHeldWeaponWithTheSequenceOfTheStealthMode)
+{
+    Foe* watcher = nullptr;
+    Make({80, 0, 0}, &watcher);
+    state().weapon.Set(Make({0, 0, 0}, nullptr, "sword"));
+    state().flags |= MalrekState::kHasWeapon;
+    root->EnterCombat();
+    EXPECT_TRUE(state().flags & MalrekState::kWeaponInHand);
+    EXPECT_EQ(log.Count("Malrek's Current weapon doesn't have animation 'WEAPON_OUT_RUNNING::MALREK'"), 1)
+        << log.All();
+    EXPECT_TRUE(watcher->events.empty()) << "a player holding a weapon makes no combat event";
+    root->LeaveCombat();
+
+    state().stealthState = 1;
+    state().flags &= ~uint32_t(MalrekState::kWeaponInHand);
+    root->EnterCombat();
+    EXPECT_EQ(log.Count("Malrek's Current weapon doesn't have animation 'WEAPON_OUT_SILENT_RUNNING::MALREK'"), 1);
+    root->LeaveCombat();
+
+    root->EnterCombat();
+    EXPECT_EQ(log.Count("WEAPON_OUT"), 2) << "a drawn weapon is not drawn again";
+}
+
 TEST_F(RootCombatTest, ASwitchHoldsItsTargetForTenSecondsAndATargetOutOfTheFightIsDropped)
 {
     Foe* foe = nullptr;
