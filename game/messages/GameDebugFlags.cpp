@@ -1,5 +1,7 @@
 #include "game/messages/GameDebugFlags.h"
 
+#include "game/messages/GameBehaviorHelpers.h"
+
 namespace {
 
 // The labels are option names too ("Ashgrave Specific Flags\show captions"): they are spelled as the
@@ -76,6 +78,27 @@ DebugFlag g_enemyFlags[] = {
 };
 static_assert(sizeof g_enemyFlags / sizeof g_enemyFlags[0] == EnemyDebugFlag::Count);
 
+// A feature flag whose menu entry has a callback tells it of every change.
+void FeatureFlagChanged(int32_t value, uint32_t flag)
+{
+    for (const DebugMenuEntry& entry : kNewFeatureEnableFlags)
+        if (uint32_t(entry.index) == flag)
+            entry.callback(value != 0, entry.index);
+}
+
+DebugFlag g_featureFlags[] = {
+    {0, "invert select up down", nullptr},
+    {0, "don't use death dust effect", nullptr},
+    {0, "enable save/restore game UI", nullptr},
+    {0, "show super jump areas", nullptr},
+    {0, "track ranged combat target", nullptr},
+    {0, "use right stick in menu (requires restart)", nullptr},
+    {0, "allow attack thru walls", nullptr},
+    {0, "show dark gift name in menu", FeatureFlagChanged},
+    {0, "use original malrek (requires level reload)", FeatureFlagChanged},
+};
+static_assert(sizeof g_featureFlags / sizeof g_featureFlags[0] == FeatureDebugFlag::Count);
+
 } // namespace
 
 void RegisterGameDebugFlags()
@@ -86,6 +109,7 @@ void RegisterGameDebugFlags()
         DebugFlagGroup::Make("Ashgrave Specific Flags", g_gameFlags, GameDebugFlag::Count),
         DebugFlagGroup::Make("ZR2 Malrek Debug Flags", g_playerFlags, PlayerDebugFlag::Count),
         DebugFlagGroup::Make("ZR2 Enemy Debug Flags", g_enemyFlags, EnemyDebugFlag::Count),
+        DebugFlagGroup::Make("ZR2 New Feature Enable Flags", g_featureFlags, FeatureDebugFlag::Count),
     };
     for (uint32_t number = kDebugGame; const DebugFlagGroup& group : groups)
         DebugFlags::Register(number++, &group);

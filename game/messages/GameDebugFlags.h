@@ -10,6 +10,7 @@
 constexpr uint32_t kDebugGame = 7;
 constexpr uint32_t kDebugPlayer = 8;
 constexpr uint32_t kDebugEnemy = 9;
+constexpr uint32_t kDebugFeature = 10;
 
 namespace GameDebugFlag {
 enum : uint32_t {
@@ -43,6 +44,16 @@ enum : uint32_t {
 };
 }
 
-// Registers "Ashgrave Specific Flags" (kDebugGame), "ZR2 Malrek Debug Flags" (kDebugPlayer) and "ZR2 Enemy
-// Debug Flags" (kDebugEnemy) with the debug flags; each flag starts from its option.
+namespace FeatureDebugFlag {
+enum : uint32_t {
+    InvertSelectUpDown, DontUseDeathDustEffect, EnableSaveRestoreGameUI, ShowSuperJumpAreas,
+    TrackRangedCombatTarget, UseRightStickInMenu, AllowAttackThruWalls, ShowDarkGiftNameInMenu,
+    UseOriginalMalrek,
+    Count
+};
+}
+
+// Registers "Ashgrave Specific Flags" (kDebugGame), "ZR2 Malrek Debug Flags" (kDebugPlayer), "ZR2 Enemy
+// Debug Flags" (kDebugEnemy) and "ZR2 New Feature Enable Flags" (kDebugFeature) with the debug flags; each
+// flag starts from its option.
 void RegisterGameDebugFlags();

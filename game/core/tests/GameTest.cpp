@@ -689,6 +689,7 @@ TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFr
     }
     EXPECT_EQ(RunGhoul(), fromSource);
     held.clear();
+    recorded.clear();
     game->Shutdown();
 }
 

@@ -14,7 +14,7 @@ protected:
     ~GameDebugFlagsTest() override
     {
         const DebugFlagGroup empty;
-        for (uint32_t group : {kDebugGame, kDebugPlayer, kDebugEnemy})
+        for (uint32_t group : {kDebugGame, kDebugPlayer, kDebugEnemy, kDebugFeature})
             DebugFlags::Register(group, &empty);
         Args::SetStore(previous);
     }
@@ -23,7 +23,7 @@ protected:
     vyk::OptionStore* previous;
 };
 
-TEST_F(GameDebugFlagsTest, TheThreeGroupsRegisterWithTheirNamesAndLabelsStartFromTheirOptionsAndToggle)
+TEST_F(GameDebugFlagsTest, TheGroupsRegisterWithTheirNamesAndLabelsStartFromTheirOptionsAndToggle)
 {
     // Unregistered, the game's flags read as off and switching them does nothing.
     DebugFlags::Set(kDebugEnemy, EnemyDebugFlag::DisableEnemies);
@@ -47,6 +47,10 @@ TEST_F(GameDebugFlagsTest, TheThreeGroupsRegisterWithTheirNamesAndLabelsStartFro
          "show Malrek's blocking preference"},
         {kDebugEnemy, "ZR2 Enemy Debug Flags", 18, EnemyDebugFlag::DisableEnemies, "disable enemies"},
         {kDebugEnemy, "ZR2 Enemy Debug Flags", 18, EnemyDebugFlag::SoundPaths, "sound paths"},
+        {kDebugFeature, "ZR2 New Feature Enable Flags", 9, FeatureDebugFlag::AllowAttackThruWalls,
+         "allow attack thru walls"},
+        {kDebugFeature, "ZR2 New Feature Enable Flags", 9, FeatureDebugFlag::UseOriginalMalrek,
+         "use original malrek (requires level reload)"},
     };
     for (const Case& c : cases) {
         const DebugFlagGroup* group = DebugFlags::Group(c.group);
@@ -62,6 +66,12 @@ TEST_F(GameDebugFlagsTest, TheThreeGroupsRegisterWithTheirNamesAndLabelsStartFro
         EXPECT_FALSE(DebugFlags::IsSet(c.group, c.flag)) << c.label;
     }
     EXPECT_TRUE(DebugFlags::IsSet(kDebugPlayer, PlayerDebugFlag::ShowMalreksPosition)) << "preset by its option";
+
+    // The feature flag of the original player model is the menu entry's: switching it sets the model.
+    DebugFlags::Set(kDebugFeature, FeatureDebugFlag::UseOriginalMalrek);
+    EXPECT_TRUE(UseOldMalrek);
+    DebugFlags::Clear(kDebugFeature, FeatureDebugFlag::UseOriginalMalrek);
+    EXPECT_FALSE(UseOldMalrek);
 
     // The most-used entries reach the game's flags now that they exist.
     MostUsedDebugFlag(true, 1);

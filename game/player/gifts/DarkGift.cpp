@@ -97,6 +97,11 @@ bool DarkGift::HasPowerupObject() const
     return m_powerupObject.Get() != nullptr;
 }
 
+void DarkGift::OnUseFailed()
+{
+    ++m_failedUses;
+}
+
 bool DarkGift::IgnoresEnergy()
 {
     return DebugFlags::IsSet(kDebugPlayer, PlayerDebugFlag::DarkGiftsAlwaysAvailable);

@@ -52,7 +52,10 @@ public:
     // A powerup object of the powerup class at the possessor, unattached; the aura delay starts over.
     virtual void SpawnDarkGiftPowerupParticles();
     virtual bool HasPowerupObject() const;
+    // Told when the player asked for the gift and it could not be used then; the gift counts it.
+    virtual void OnUseFailed();
 
+    int32_t FailedUses() const { return m_failedUses; }
     Creature* PowerupObject() const { return m_powerupObject.Get(); }
     bool AuraStarted() const { return m_auraStarted; }
     const vyk::String& PowerupClass() const { return m_powerupClass; }
@@ -76,6 +79,7 @@ protected:
     // Seconds.
     float m_auraTimer = 0.0f;
     float m_auraDelay = 0.0f;
+    int32_t m_failedUses = 0;
 };
 
 // A gift that recharges: once finished after use it is usable again when its recharge timer has run out.

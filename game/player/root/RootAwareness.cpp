@@ -5,6 +5,7 @@
 #include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekTuning.h"
 #include "vykInput/channels/ChannelSource.h"
+#include "vykRender/model/Model.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureTick.h"
@@ -227,6 +228,8 @@ void MalrekTopLevelBehavior::FindInteraction()
         const vyk::Vec3 d = creature->Position() - at;
         int32_t slot = -1;
         if (flags & kInteractPickup) {
+            if (const vyk::Model* model = creature->GetCreatureModel(); model && model->IsBusy())
+                return;
             slot = kPickup;
         } else if (flags & kInteractUse) {
             slot = kUse;
@@ -350,6 +353,7 @@ bool MalrekTopLevelBehavior::CanUseDarkGift()
     const char* sound = MalrekEngageData(m_state.ClassData()).GiftUnavailableSound();
     if (*sound)
         PlaySoundAtCreature(sound);
+    gift->OnUseFailed();
     return false;
 }
 

@@ -5,12 +5,9 @@
 #include "game/player/react/ReactRuleSet.h"
 #include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekTuning.h"
-#include "vykAnim/runtime/AnimMachineInstance.h"
-#include "vykRender/renderdata/AnimationInst.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/message/CommonMsgs.h"
 #include "vykScene/query/CreatureQueries.h"
-#include "vykSys/log/DebugLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,17 +78,8 @@ void MalrekTopLevelBehavior::EnterCombat()
     }
     if ((m_state.flags & MalrekState::kHasWeapon) && !(m_state.flags & MalrekState::kWeaponInHand)) {
         m_state.flags |= MalrekState::kWeaponInHand;
-        const char* name = m_state.stealthState == 1 ? kWeaponOutSilent : kWeaponOutRunning;
-        vyk::RequestAnimSeqMsg request(name);
-        if (Creature* weapon = m_state.weapon.Get())
-            weapon->HandleMsg(request);
-        if (request.sequence && request.sequence->sequence) {
-            if (auto* machines = dynamic_cast<vyk::AnimMachineInstance*>(player ? player->GetAnimationInst() : nullptr))
-                machines->PlayDrawSheathSequence(MalrekState::kWeaponLayer, request.sequence->sequence, nullptr,
-                                                 static_cast<vyk::AnimOwner*>(player));
-        } else {
-            DebugPrint("Malrek's Current weapon doesn't have animation '%s'\n", name);
-        }
+        m_state.PlayWeaponSequence(m_state.stealthState == 1 ? kWeaponOutSilent : kWeaponOutRunning,
+                                   MalrekState::kWeaponLayer, true);
     }
     m_state.SetCombatMode(true);
 }

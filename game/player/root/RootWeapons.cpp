@@ -1,12 +1,10 @@
 #include "game/player/root/MalrekTopLevelBehavior.h"
 
 #include "game/messages/ZR2Msg.h"
-#include "vykAnim/runtime/AnimMachineInstance.h"
 #include "vykRender/renderdata/AnimationInst.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/message/CommonMsgs.h"
 #include "vykScene/query/CreatureQueries.h"
-#include "vykSys/log/DebugLog.h"
 
 #include <cmath>
 
@@ -68,15 +66,7 @@ void MalrekTopLevelBehavior::DrawWeapon(WeaponLinkMsg& msg)
         m_state.flags |= MalrekState::kMissileWeaponInHand;
     else
         m_state.flags &= ~uint32_t(MalrekState::kMissileWeaponInHand);
-    vyk::RequestAnimSeqMsg request(kWeaponInHandSequence);
-    weapon->HandleMsg(request);
-    if (request.sequence && request.sequence->sequence) {
-        if (auto* machines = dynamic_cast<vyk::AnimMachineInstance*>(player ? player->GetAnimationInst() : nullptr))
-            machines->PlayMachineSequence(kWeaponInHandLayer, request.sequence->sequence, nullptr,
-                                          static_cast<vyk::AnimOwner*>(player));
-    } else {
-        DebugPrint("Malrek's Current weapon doesn't have animation '%s'\n", kWeaponInHandSequence);
-    }
+    m_state.PlayWeaponSequence(kWeaponInHandSequence, kWeaponInHandLayer, false);
 }
 
 bool MalrekTopLevelBehavior::GetCombatMode(vyk::IsInCombatModeMsg& msg)

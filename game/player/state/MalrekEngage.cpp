@@ -1,3 +1,4 @@
+#include "game/messages/GameDebugFlags.h"
 #include "game/messages/ZR2Msg.h"
 #include "game/player/classdata/MalrekEngageRecord.h"
 #include "game/player/state/MalrekState.h"
@@ -20,9 +21,6 @@ constexpr float kFullTurn = 6.28f;
 // The sight probe meets what this mask names, with these probe flags.
 constexpr uint32_t kSightProbeMask = 16;
 constexpr uint32_t kSightProbeFlags = 2;
-// The debug flag that chooses the engage target without the sight probes.
-constexpr uint32_t kEngageDebugGroup = 10;
-constexpr uint32_t kEngageWithoutSight = 6;
 
 struct Candidate {
     Creature* creature;
@@ -136,7 +134,7 @@ bool MalrekState::SelectEngageTargetAmong(float direction, const vyk::Array<Crea
     }
 
     engageTarget.Set(nullptr);
-    if (DebugFlags::IsSet(kEngageDebugGroup, kEngageWithoutSight)) {
+    if (DebugFlags::IsSet(kDebugFeature, FeatureDebugFlag::AllowAttackThruWalls)) {
         if (candidates.Count() > 0) {
             if (IsInCombatMode())
                 engageTarget.Set(candidates[0].creature);

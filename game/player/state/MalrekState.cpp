@@ -671,17 +671,27 @@ void MalrekState::PutWeaponAway(bool running)
     Creature* held = weapon.Get();
     if (!held)
         return;
-    const char* name = stealthState == 1 || !running ? kWeaponAwaySilent : kWeaponAwayRunning;
-    vyk::RequestAnimSeqMsg request(name);
-    held->HandleMsg(request);
-    if (request.sequence && request.sequence->sequence) {
-        if (auto* machines = dynamic_cast<vyk::AnimMachineInstance*>(creature ? creature->GetAnimationInst() : nullptr))
-            machines->PlayDrawSheathSequence(kWeaponLayer, request.sequence->sequence, nullptr,
-                                             static_cast<vyk::AnimOwner*>(creature));
-    } else {
-        DebugPrint("Malrek's Current weapon doesn't have animation '%s'\n", name);
-    }
+    PlayWeaponSequence(stealthState == 1 || !running ? kWeaponAwaySilent : kWeaponAwayRunning, kWeaponLayer, true);
     attackTemplateKind = kWeaponAwayAttackTemplate;
+}
+
+void MalrekState::PlayWeaponSequence(const char* name, int32_t layer, bool drawOrSheath)
+{
+    vyk::RequestAnimSeqMsg request(name);
+    if (Creature* held = weapon.Get())
+        held->HandleMsg(request);
+    if (!request.sequence || !request.sequence->sequence) {
+        DebugPrint("Malrek's Current weapon doesn't have animation '%s'\n", name);
+        return;
+    }
+    auto* machines = dynamic_cast<vyk::AnimMachineInstance*>(creature ? creature->GetAnimationInst() : nullptr);
+    if (!machines)
+        return;
+    auto* owner = static_cast<vyk::AnimOwner*>(creature);
+    if (drawOrSheath)
+        machines->PlayDrawSheathSequence(layer, request.sequence->sequence, nullptr, owner);
+    else
+        machines->PlayMachineSequence(layer, request.sequence->sequence, nullptr, owner);
 }
 
 void MalrekState::AttachAccessory(int32_t kind, int32_t bone)

@@ -242,6 +242,9 @@ public:
     // Plays the weapon's put-away sequence on the player's weapon layer: the silent one in stealth or when
     // not running. A weapon without it is reported.
     void PutWeaponAway(bool running);
+    // Asks the weapon for the named sequence and plays it on the player's animation on the layer, as a draw or
+    // sheath in progress when it is one; a weapon without it, or no weapon, is reported.
+    void PlayWeaponSequence(const char* name, int32_t layer, bool drawOrSheath);
 
     // The accessory of the kind at the player's bone, when the one slot is free; kinds other than 1 are
     // ignored.

@@ -141,9 +141,9 @@ protected:
     }
 
     // A class of the name whose creatures do nothing.
-    static void AddClass(const char* name)
+    static void AddClass(const char* name, vyk::Model* model = nullptr)
     {
-        new CreatureFactory(vyk::String::FromText(name), nullptr, nullptr, vyk::String::FromText("donothing"),
+        new CreatureFactory(vyk::String::FromText(name), model, nullptr, vyk::String::FromText("donothing"),
                             nullptr, vyk::String(), vyk::String(), {}, nullptr, {});
     }
     void SetPlayerFlag(uint32_t flag, bool on) { m_playerFlags[flag].value = on ? 1 : 0; }

@@ -189,10 +189,11 @@ protected:
         root->ApplyEngageTune();
     }
 
-    // A creature answering through a Foe at the position (heading 0).
-    Creature* Make(const vyk::Vec3& position, Foe** foe = nullptr, const char* name = "")
+    // A creature of the class answering through a Foe at the position (heading 0).
+    Creature* Make(const vyk::Vec3& position, Foe** foe = nullptr, const char* name = "",
+                   const char* className = "foe")
     {
-        Creature* creature = SpawnCreatureScaled(vyk::String::FromText("foe"), position, vyk::Vec3(),
+        Creature* creature = SpawnCreatureScaled(vyk::String::FromText(className), position, vyk::Vec3(),
                                                  vyk::Vec3{1, 1, 1}, nullptr, vyk::String::FromText(name));
         auto* behaviour = new (vyk::AllocKind::Behaviors) Foe;
         creature->SetTopBehavior(behaviour);

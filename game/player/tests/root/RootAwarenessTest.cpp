@@ -2,6 +2,7 @@
 #include "game/player/tests/root/CombatRootFixture.h"
 #include "tests/support/CommandLineOptions.h"
 #include "tests/support/EngineScope.h"
+#include "vykRender/model/Model.h"
 #include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundInst.h"
 #include "vykSound/core/SoundManager.h"
@@ -38,6 +39,16 @@ public:
     vyk::SoundInst* NewInstance() override { return new Instance(this); }
 
     int32_t plays = 0;
+};
+
+// A model that reports itself busy while the test says so.
+class BusyModel final : public vyk::Model {
+public:
+    BusyModel() : Model(vyk::Symbol::FromText("busy sword"), nullptr) {}
+    bool IsFogged() const override { return false; }
+    bool IsBusy() const override { return busy; }
+
+    bool busy = true;
 };
 
 class RootAwarenessTest : public CombatRootFixture {
@@ -229,6 +240,25 @@ TEST_F(RootAwarenessTest, EachKindOfObjectHasItsCandidateAndAnObjectThatIgnoresT
     EXPECT_EQ(state().bloodSuckCandidate.Get(), nullptr);
 }
 
+TEST_F(RootAwarenessTest, APickupWhoseModelIsBusyIsPassedOver)
+{
+    vyk::RefCountPtr<BusyModel> model(new BusyModel);
+    AddClass("busy sword", model.Get());
+    Foe* busyFoe = nullptr;
+    Creature* busy = Make({30, 0, 0}, &busyFoe, "", "busy sword");
+    busyFoe->type = 11;
+    busyFoe->priority = 0;
+    Creature* idle = Interactable({60, 0, 0}, 11, 0);
+    root->FindInteraction();
+    EXPECT_EQ(state().nearbyWeapon.Get(), idle);
+    EXPECT_EQ(state().interactionTarget.Get(), idle);
+    EXPECT_EQ(busyFoe->interactTests, 0) << "a busy pickup is not even asked";
+
+    model->busy = false;
+    root->FindInteraction();
+    EXPECT_EQ(state().nearbyWeapon.Get(), busy) << "the nearer pickup once its model is free";
+}
+
 TEST_F(RootAwarenessTest, ACreatureOutOfTheFightIsFoodWhenItAllowsItAndIsNotChainedNearby)
 {
     struct Case {
@@ -330,11 +360,14 @@ TEST_F(RootAwarenessTest, TheGiftButtonAsksWhetherTheSelectedGiftCanBeUsedNow)
         collision->floorOn = c.floor;
         collision->floorZ = -10.0f;
         const int32_t before = nope->plays;
+        const int32_t failedBefore = state().GetSelectedGift()->FailedUses();
         buttons.Hold(MalrekTopLevelBehavior::kGiftButton, true);
         EXPECT_FALSE(state().PlayerFlag(47)) << c.what << ": only when the button is pressed this frame";
         buttons.Press(MalrekTopLevelBehavior::kGiftButton);
         EXPECT_EQ(state().PlayerFlag(47), c.usable) << c.what;
         EXPECT_EQ(nope->plays - before, c.sound ? 1 : 0) << c.what;
+        EXPECT_EQ(state().GetSelectedGift()->FailedUses() - failedBefore, c.sound ? 1 : 0)
+            << c.what << ": the gift is told of a failed use with the sound";
     }
 
     state().Select(kDarkGiftCharm);

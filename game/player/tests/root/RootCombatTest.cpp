@@ -34,23 +34,22 @@ protected:
         engage.approachDistance = 60.0f;
         engage.approachMinScale = 0.25f;
         ApplyEngage();
-        m_groupFlags[6] = {0, "engage without sight", nullptr};
-        m_group.name = vyk::String::FromText("Engage");
-        m_group.count = 8;
+        m_group.name = vyk::String::FromText("Features");
+        m_group.count = FeatureDebugFlag::Count;
         m_group.flags = m_groupFlags;
-        DebugFlags::Register(10, &m_group);
+        DebugFlags::Register(kDebugFeature, &m_group);
     }
     ~RootCombatTest() override
     {
         const DebugFlagGroup empty;
-        DebugFlags::Register(10, &empty);
+        DebugFlags::Register(kDebugFeature, &empty);
     }
 
-    void SetEngageWithoutSight(bool on) { m_groupFlags[6].value = on ? 1 : 0; }
+    void SetEngageWithoutSight(bool on) { m_groupFlags[FeatureDebugFlag::AllowAttackThruWalls].value = on ? 1 : 0; }
     MalrekBehavior& Behaviour() { return dynamic_cast<MalrekBehavior&>(*root->SubBehavior()); }
 
 private:
-    DebugFlag m_groupFlags[8] = {};
+    DebugFlag m_groupFlags[FeatureDebugFlag::Count] = {};
     DebugFlagGroup m_group;
 };
 
@@ -202,6 +201,29 @@ TEST_F(RootCombatTest, SnarlingAndKeepingTheCameraChangeWhatEnteringCombatDoesTo
     link.setups.clear();
     root->LeaveCombat();
     EXPECT_TRUE(link.setups.empty()) << "leaving when not in combat does nothing";
+}
+
+TEST_F(RootCombatTest, EnteringCombatDrawsAHeldWeaponWithTheSequenceOfTheStealthMode)
+{
+    Foe* watcher = nullptr;
+    Make({80, 0, 0}, &watcher);
+    state().weapon.Set(Make({0, 0, 0}, nullptr, "sword"));
+    state().flags |= MalrekState::kHasWeapon;
+    root->EnterCombat();
+    EXPECT_TRUE(state().flags & MalrekState::kWeaponInHand);
+    EXPECT_EQ(log.Count("Malrek's Current weapon doesn't have animation 'WEAPON_OUT_RUNNING::MALREK'"), 1)
+        << log.All();
+    EXPECT_TRUE(watcher->events.empty()) << "a player holding a weapon makes no combat event";
+    root->LeaveCombat();
+
+    state().stealthState = 1;
+    state().flags &= ~uint32_t(MalrekState::kWeaponInHand);
+    root->EnterCombat();
+    EXPECT_EQ(log.Count("Malrek's Current weapon doesn't have animation 'WEAPON_OUT_SILENT_RUNNING::MALREK'"), 1);
+    root->LeaveCombat();
+
+    root->EnterCombat();
+    EXPECT_EQ(log.Count("WEAPON_OUT"), 2) << "a drawn weapon is not drawn again";
 }
 
 TEST_F(RootCombatTest, ASwitchHoldsItsTargetForTenSecondsAndATargetOutOfTheFightIsDropped)

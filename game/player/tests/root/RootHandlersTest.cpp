@@ -456,9 +456,9 @@ TEST_F(RootHandlersTest, TheRegionDumpForgetsTheCreaturesItTookAway)
     EXPECT_FALSE(player->HandleMsg(dumped)) << "never handled";
     EXPECT_EQ(State().engageTarget.Get(), nullptr);
     EXPECT_EQ(State().nearbyWeapon.Get(), bat);
-    ASSERT_EQ(State().engaged.Count(), 1);
-    EXPECT_EQ(State().engaged[0].Get(), bat);
-    delete wolf; // off the tick's lists once demolished
+    EXPECT_EQ(State().engaged.Count(), 1);
+    EXPECT_EQ(State().engaged.Count() > 0 ? State().engaged[0].Get() : nullptr, bat);
+    delete wolf; // off the tick's lists once demolished, so no teardown deletes it
 }
 
 // A class data image of the record and the root's own record behind it, with the names given.

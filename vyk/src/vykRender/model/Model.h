@@ -61,6 +61,9 @@ public:
     // The drawn object's state record, or null (always null on this device).
     virtual RenderObjectState* GetRenderState() { return nullptr; }
     virtual bool HasCollisionModel() const { return false; }
+    // Whether the model reports itself busy, so that its creature is not to be picked up now; the
+    // engine's own models never are.
+    virtual bool IsBusy() const { return false; }
 
     const Symbol& GetName() const { return m_name; }
     // Only for a model that no manager registers: a registry keys its models by name.
