@@ -30,6 +30,8 @@ void SymbolManager::Create()
 {
     if (Instance()) {
         DebugTrace("SymbolManager has already been created\n");
+        // A shutdown that names still held kept the table, but it cleared the static symbols.
+        StaticSymbol::ResolveAll();
         return;
     }
     Service::Create();

@@ -114,6 +114,18 @@ TEST(StaticSymbolTest, DestroyingStaticSymbolsInAnyOrderKeepsTheListWhole)
     EXPECT_TRUE(SymbolManager::Shutdown());
 }
 
+TEST(StaticSymbolTest, ACreateAfterAShutdownThatKeptTheTableResolvesThemAgain)
+{
+    SymbolManager::Create();
+    Symbol held = Symbol::FromText("held");
+    EXPECT_FALSE(SymbolManager::Shutdown()) << "a name still held keeps the table";
+    EXPECT_EQ(g_early.Get().Index(), 0);
+    SymbolManager::Create();
+    EXPECT_STREQ(g_early.Get().CText(), "early name");
+    held = Symbol();
+    EXPECT_TRUE(SymbolManager::Shutdown());
+}
+
 TEST(StaticSymbolTest, SymbolWithoutAManagerIsEmpty)
 {
     ASSERT_EQ(SymbolManager::Instance(), nullptr);
