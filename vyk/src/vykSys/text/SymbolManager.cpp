@@ -57,7 +57,8 @@ SymbolManager::~SymbolManager()
 
 namespace {
 
-// The first size of the lookup index, 4096 places (64 KB); it doubles as names come.
+// The first size of the lookup index, 16 KB; it doubles as names come, and a small index stays in
+// the cache.
 constexpr int kFirstPlaceBits = 12;
 
 // Keeps h congruent modulo 8191 = 2^13 - 1 while shrinking it: 2^13 is 1 modulo 8191.
@@ -180,16 +181,14 @@ uint16_t SymbolManager::Intern(const char* text, size_t length)
         return 0;
     }
     const uint32_t lookup = LookupHash(text, length);
-    const uint16_t placeLength = PlaceLength(length);
     for (uint32_t at = Home(lookup);; at = (at + 1) & m_placeMask) {
-        const Place& place = m_places[at];
+        const Place place = m_places[at];
         if (place.index == kEnd)
             break;
-        if (place.lookup != lookup || place.length != placeLength)
+        if (place.tag != static_cast<uint16_t>(lookup))
             continue;
-        if (placeLength == kLongName && m_entries[place.index].length != length)
-            continue;
-        if (SameBytes(place.name, text, length))
+        const Entry& entry = m_entries[place.index];
+        if (entry.lookup == lookup && entry.length == length && SameBytes(entry.name, text, length))
             return place.index;
     }
     return AddEntry(text, length, lookup);
@@ -284,7 +283,7 @@ void SymbolManager::GrowIndex()
     const uint32_t size = 1u << bits;
     m_places = static_cast<Place*>(Alloc(size * sizeof(Place), AllocKind::Symbol));
     for (uint32_t i = 0; i < size; ++i)
-        m_places[i] = Place{nullptr, 0, kEnd, 0};
+        m_places[i] = Place{kEnd, 0};
     m_placeMask = size - 1;
     m_placeShift = 32 - bits;
     m_placed = 0;
@@ -299,11 +298,11 @@ void SymbolManager::PlaceName(uint16_t index)
 {
     if (2 * (m_placed + 1) > static_cast<int32_t>(m_placeMask + 1))
         GrowIndex();
-    const Entry& entry = m_entries[index];
-    uint32_t at = Home(entry.lookup);
+    const uint32_t lookup = m_entries[index].lookup;
+    uint32_t at = Home(lookup);
     while (m_places[at].index != kEnd)
         at = (at + 1) & m_placeMask;
-    m_places[at] = Place{entry.name, entry.lookup, index, PlaceLength(entry.length)};
+    m_places[at] = Place{index, static_cast<uint16_t>(lookup)};
     ++m_placed;
 }
 
@@ -320,7 +319,7 @@ void SymbolManager::UnplaceName(uint16_t index)
     }
     for (uint32_t at = (hole + 1) & m_placeMask; m_places[at].index != kEnd; at = (at + 1) & m_placeMask) {
         // Distances are taken modulo the size, so the test holds across the wrap at the end.
-        const uint32_t home = Home(m_places[at].lookup);
+        const uint32_t home = Home(m_entries[m_places[at].index].lookup);
         if (((at - home) & m_placeMask) >= ((at - hole) & m_placeMask)) {
             m_places[hole] = m_places[at];
             hole = at;

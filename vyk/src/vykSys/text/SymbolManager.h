@@ -17,10 +17,8 @@ class Symbol;
 //
 // The chains give the listing order and the bucket of Hash, but names that differ only in a few
 // characters crowd into few of them (4096 numbered names share under a thousand), so lookups go through
-// a second index beside them: an open-addressed table of the names keyed by a hash that mixes every
-// byte, kept at most half full. Each place holds what a lookup compares, the hash, the length and the
-// text's address, so that a lookup reads the place and then the name's bytes, only once its hash and
-// its length match, and never the entry between them.
+// a second index beside them: an open-addressed table of slot numbers keyed by a hash that mixes every
+// byte, kept at most half full. A name's bytes are compared only once its hash and its length match.
 class SymbolManager : public Service<SymbolManager, AllocKind::Symbol, "SymbolManager"> {
 public:
     static constexpr int kBucketCount = 8191;
@@ -76,7 +74,7 @@ public:
     // unsigned bits.
     static uint16_t Hash(const char* text);
     // The lookup index's hash of every byte of the text, in 32 bits whose top bits choose the home place
-    // and which are compared before the text.
+    // and whose low half is compared before the text.
     static uint32_t LookupHash(const char* text, size_t length);
 
 private:
@@ -91,16 +89,12 @@ private:
         uint16_t count;
         uint16_t next;
     };
-    // A place of the lookup index: the name's slot (kEnd when empty), its lookup hash, its length (cut
-    // to kLongName, where the entry's length decides) and its text.
+    // A place of the lookup index: the name's slot (kEnd when empty) and the low half of its lookup
+    // hash, compared before the text.
     struct Place {
-        const char* name;
-        uint32_t lookup;
         uint16_t index;
-        uint16_t length;
+        uint16_t tag;
     };
-    static constexpr uint16_t kLongName = 0xFFFF;
-    static uint16_t PlaceLength(size_t length) { return length < kLongName ? uint16_t(length) : kLongName; }
 
     friend Service;
     SymbolManager();
