@@ -1,7 +1,9 @@
 // Speed of the creature queries over 2,000 creatures: CollectCreaturesNearPoint and FilterInViewVolume,
 // beside a brute-force loop over a std::vector of the same positions, and FilterCreatures' ordering of
-// 2,000 scores beside std::stable_sort of (score, index) pairs. Each way's answer is checked against the
-// plain one before anything is timed. The plain ways' vectors live on the C library's allocator.
+// 2,000 scores beside std::sort of (score, index) pairs taken in score order and then index order, which
+// is the order std::stable_sort gives, without its buffer (which would come from the engine's global
+// operator new here). Each way's answer is checked against the plain one before anything is timed. The
+// plain ways' vectors live on the C library's allocator.
 
 #include "bench/PeerMemory.h"
 #include "vykScene/behavior/CreatureBehavior.h"
@@ -186,8 +188,7 @@ void BM_StableSortScores(benchmark::State& state)
         scores.clear();
         for (int32_t i = 0; i < kCreatures; ++i)
             scores.emplace_back(crowd.positions[size_t(i)].x, i);
-        std::stable_sort(scores.begin(), scores.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(scores.begin(), scores.end());
         benchmark::DoNotOptimize(scores.data());
     }
     state.SetItemsProcessed(state.iterations() * kCreatures);

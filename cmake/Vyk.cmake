@@ -10,6 +10,13 @@ target_compile_options(vyk_flags INTERFACE
   # Float results must not depend on the compiler's choice to fuse multiply-adds.
   -ffp-contract=off
   $<$<BOOL:${VYK_WERROR}>:-Werror>)
+# Whether the build's optimiser vectorises loops across their iterations with full cost checks (GCC's
+# -O3): a few small inline operations then take a plain-float form that a loop of calls widens over its
+# elements, where otherwise their hand-written vector form is the faster.
+string(TOUPPER "${CMAKE_BUILD_TYPE}" vyk_build_type)
+if("${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${vyk_build_type}}" MATCHES "(^| )-O3( |$)")
+  target_compile_definitions(vyk_flags INTERFACE VYK_VECTORIZES_LOOPS=1)
+endif()
 if(VYK_SANITIZE)
   target_compile_options(vyk_flags INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all
     -fno-omit-frame-pointer)

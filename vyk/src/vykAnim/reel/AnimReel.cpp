@@ -6,6 +6,7 @@
 #include "vykFile/chunk/ByteOrder.h"
 
 #include <climits>
+#include <cstring>
 
 namespace vyk {
 
@@ -89,14 +90,16 @@ float AnimReel::EvaluateObject(const AnimChan* channel, int32_t position, float 
 
 void AnimReel::MakePosePlan(const int32_t* positions, int32_t count, PosePlan* plan) const
 {
-    plan->constants.Clear();
+    plan->start = Array<float>(count, 0.0f, AllocKind::AnimationInst);
+    plan->constants = 0;
     plan->quantized.Clear();
     plan->others.Clear();
     for (int32_t i = 0; i < count; ++i) {
         const int32_t position = positions[i];
         const bool inside = position >= 0 && position < m_channelCount;
         if (inside && m_index[position].IsConstant()) {
-            plan->constants.Add({i, position});
+            plan->start[i] = m_index[position].Constant();
+            ++plan->constants;
             continue;
         }
         const AnimChan* channel = inside ? m_index[position].Channel() : nullptr;
@@ -111,9 +114,8 @@ void AnimReel::MakePosePlan(const int32_t* positions, int32_t count, PosePlan* p
 
 void AnimReel::EvaluatePose(const PosePlan& plan, float time, const AnimReelWindow* window, float* out) const
 {
-    const ChannelIndexEntry* index = m_index;
-    for (const PosePlan::Slot& slot : plan.constants)
-        out[slot.out] = index[slot.position].Constant();
+    if (!plan.start.IsEmpty())
+        std::memcpy(out, plan.start.begin(), size_t(plan.start.Count()) * sizeof(float));
     // 8-bit channels read no state.
     const FramePosition at = AnimChan::Unended(time, AnimChan::kFramesPerSecond, window);
     for (const PosePlan::Quantized& channel : plan.quantized)

@@ -116,9 +116,11 @@ public:
         return EvaluateObject(entry.Channel(), position, time, window);
     }
     // The channels of a pose at index positions found before (-1: none), sorted once by how they decode,
-    // as a runtime keeps them for a clip: evaluating it takes the constants from the index and decodes
-    // the 8-bit channels in a loop of their own, with the frame position worked out once for them all.
-    // A plan serves the reel it was made for, while that reel lives.
+    // as a runtime keeps them for a clip: the plan holds a pose with the constants' values in place, which
+    // a pose starts as, copied whole (most channels of a pose are constant, and one copy of the whole pose
+    // costs less than a store for each of them), and the 8-bit channels are decoded in a loop of their
+    // own, with the frame position worked out once for them all. A plan serves the reel it was made for,
+    // while that reel lives.
     struct PosePlan {
         struct Slot {
             int32_t out;
@@ -129,7 +131,9 @@ public:
             int32_t last; // the last sample of the channel
             const uint8_t* record;
         };
-        Array<Slot> constants{AllocKind::AnimationInst};
+        // A value for every position: the constants', 0 where a loop below writes.
+        Array<float> start{AllocKind::AnimationInst};
+        int32_t constants = 0;
         Array<Quantized> quantized{AllocKind::AnimationInst};
         // The other kinds and the channels the reel does not have.
         Array<Slot> others{AllocKind::AnimationInst};

@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace vyk {
 
@@ -34,13 +35,18 @@ public:
 
     // Reads count records whose stored form is their little-endian memory image (floats, 16- and 32-bit
     // integers, vectors, texture coordinates, colours) into the array, which is resized to the count. The
-    // count must have been checked.
+    // count must have been checked. The records are read straight into new storage, with no pass that
+    // clears it first; what a failed read leaves is cleared.
     template <typename T>
     void ReadImages(Array<T>& out, int32_t count)
     {
         static_assert(std::endian::native == std::endian::little, "records are read as their memory image");
-        Array<T> images(count, T{}, AllocKind::RModel);
-        m_input.Read(images.begin(), static_cast<uint32_t>(count) * sizeof(T));
+        Array<T> images(AllocKind::RModel);
+        T* first = images.AddForOverwrite(count);
+        const uint32_t bytes = static_cast<uint32_t>(count) * sizeof(T);
+        const uint32_t read = m_input.Read(first, bytes);
+        if (read < bytes)
+            std::memset(reinterpret_cast<uint8_t*>(first) + read, 0, bytes - read);
         out = static_cast<Array<T>&&>(images);
     }
     // ReadCount, then ReadImages; false (the array untouched) for a refused count.

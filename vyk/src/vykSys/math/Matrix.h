@@ -124,8 +124,34 @@ public:
     // this = S(sx, sy, sz) * this
     void PreScale(float sx, float sy, float sz);
 
-    // out = in * R, plus t when there is one; column 3 is not used, even by kind 8.
-    void Transform(Vec3* out, const Vec3& in) const { TransformWith<MatrixRow>(out, in); }
+    // out = in * R, plus t when there is one; column 3 is not used, even by kind 8. In the form that is
+    // faster in a loop of calls: the row form where the compiler does not vectorise loops, the plain
+    // floats of TransformFloats where it does (it then works several points of the loop at once). The
+    // two give the same bits.
+    void Transform(Vec3* out, const Vec3& in) const
+    {
+#if defined(VYK_VECTORIZES_LOOPS)
+        TransformFloats(out, in);
+#else
+        TransformWith<MatrixRow>(out, in);
+#endif
+    }
+    // Transform in plain floats, with the kind applied by selects rather than branches: every entry is
+    // read, but one the kind leaves out never reaches the result. A loop of calls is then straight-line
+    // code over entries the compiler keeps in registers. The sums run in the row forms' order.
+    void TransformFloats(Vec3* out, const Vec3& in) const
+    {
+        const bool identity = kind == kIdentity;
+        const bool moved = kind > kLinear;
+        const float tx = m[3][0], ty = m[3][1], tz = m[3][2];
+        float x = in.x * m[0][0] + in.y * m[1][0] + in.z * m[2][0];
+        float y = in.x * m[0][1] + in.y * m[1][1] + in.z * m[2][1];
+        float z = in.x * m[0][2] + in.y * m[1][2] + in.z * m[2][2];
+        x = moved ? x + tx : x;
+        y = moved ? y + ty : y;
+        z = moved ? z + tz : z;
+        out->Set(identity ? in.x : x, identity ? in.y : y, identity ? in.z : z);
+    }
     // Transform in the given row form, as MultiplyWith.
     template <typename Row>
     void TransformWith(Vec3* out, const Vec3& in) const

@@ -121,7 +121,7 @@ TEST_F(AnimReelTest, PosePlanGivesEachChannelsValueInItsPlace)
     constexpr int kCount = 9;
     AnimReel::PosePlan plan;
     reel->MakePosePlan(positions, kCount, &plan);
-    EXPECT_EQ(plan.constants.Count(), 2);
+    EXPECT_EQ(plan.constants, 2);
     EXPECT_EQ(plan.quantized.Count(), 3);
     EXPECT_EQ(plan.others.Count(), 4);
 

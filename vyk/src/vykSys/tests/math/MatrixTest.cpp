@@ -105,6 +105,11 @@ TEST(MatrixTest, VectorAndScalarFormsGiveTheSameBits)
             a.TransformWith<vyk::Sse2MatrixRow>(&vectorPoint, p);
             a.TransformWith<vyk::ScalarMatrixRow>(&scalarPoint, p);
             EXPECT_EQ(std::memcmp(&vectorPoint, &scalarPoint, sizeof vectorPoint), 0);
+            Vec3 floats, single;
+            a.TransformFloats(&floats, p);
+            EXPECT_EQ(std::memcmp(&floats, &scalarPoint, sizeof floats), 0);
+            a.Transform(&single, p);
+            EXPECT_EQ(std::memcmp(&single, &scalarPoint, sizeof single), 0);
             Vec3 batch;
             a.TransformPoints(&p, &batch, 1);
             EXPECT_EQ(std::memcmp(&batch, &scalarPoint, sizeof batch), 0);
