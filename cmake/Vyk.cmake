@@ -10,6 +10,14 @@ target_compile_options(vyk_flags INTERFACE
   # Float results must not depend on the compiler's choice to fuse multiply-adds.
   -ffp-contract=off
   $<$<BOOL:${VYK_WERROR}>:-Werror>)
+# LLVM's linker, where installed, links a program in a fifth of the processor time the default linker
+# takes over the project's static libraries; with its hundred-odd programs (tests, benchmarks, fuzz
+# targets) linking is a good part of a build.
+find_program(VYK_LLD ld.lld)
+option(VYK_USE_LLD "Link with LLVM's linker (lld) where it is installed" ON)
+if(VYK_USE_LLD AND VYK_LLD)
+  target_link_options(vyk_flags INTERFACE -fuse-ld=lld)
+endif()
 if(VYK_SANITIZE)
   target_compile_options(vyk_flags INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all
     -fno-omit-frame-pointer)
