@@ -38,6 +38,14 @@ endif()
 # compiled as the build type says, and the test framework's code compiles faster unoptimised.
 set(VYK_TEST_OPTIMIZE "" CACHE STRING "Optimisation flags for test code (empty: the build type's)")
 
+# vyk_test_code(<target>): the target is test code, optimised only as far as VYK_TEST_OPTIMIZE asks.
+function(vyk_test_code target)
+  if(VYK_TEST_OPTIMIZE)
+    separate_arguments(optimize UNIX_COMMAND "${VYK_TEST_OPTIMIZE}")
+    target_compile_options(${target} PRIVATE ${optimize})
+  endif()
+endfunction()
+
 # Unity builds (VYK_UNITY): each library and test program is compiled as batches of VYK_UNITY_BATCH source
 # files, one translation unit each, so that the headers they share (the test framework above all) are
 # read and their templates instantiated once a batch instead of once a file. Sources therefore keep their
@@ -117,10 +125,7 @@ function(vyk_test_program name)
   vyk_executable(${name} ${ARGN})
   vyk_unity(${name})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
-  if(VYK_TEST_OPTIMIZE)
-    separate_arguments(optimize UNIX_COMMAND "${VYK_TEST_OPTIMIZE}")
-    target_compile_options(${name} PRIVATE ${optimize})
-  endif()
+  vyk_test_code(${name})
   list(LENGTH ARGN source_count)
   math(EXPR shards "(${source_count} + 19) / 20")
   set(environment "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
