@@ -113,6 +113,19 @@ function(vyk_module name)
   endif()
 endfunction()
 
+# vyk_test_headers(): the test framework's header and the standard headers nearly every test file
+# includes, precompiled once for all test programs (testHeaders), which share their compile options; a
+# test file still includes what it uses. Reading them takes most of the time of a small test program's
+# batch. Called once the test framework is found.
+function(vyk_test_headers)
+  file(WRITE ${CMAKE_BINARY_DIR}/testHeaders.cpp "")
+  add_library(testHeaders OBJECT ${CMAKE_BINARY_DIR}/testHeaders.cpp)
+  target_link_libraries(testHeaders PRIVATE vyk_flags GTest::gtest)
+  vyk_test_code(testHeaders)
+  target_precompile_headers(testHeaders PRIVATE <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstring>
+    <functional> <memory> <string> <vector>)
+endfunction()
+
 # vyk_test_program(<name> <sources...>): a GoogleTest program, run whole as one test of the same name, or
 # as shards <name>.1, <name>.2... (one for every 20 source files) that ctest can run side by side.
 # One process per program or shard rather than one per test case: starting a process costs more than most
@@ -124,6 +137,7 @@ function(vyk_test_program name)
   vyk_unity(${name})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
   vyk_test_code(${name})
+  target_precompile_headers(${name} REUSE_FROM testHeaders)
   list(LENGTH ARGN source_count)
   math(EXPR shards "(${source_count} + 19) / 20")
   set(environment "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
