@@ -17,6 +17,14 @@ string(TOUPPER "${CMAKE_BUILD_TYPE}" vyk_build_type)
 if("${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${vyk_build_type}}" MATCHES "(^| )-O3( |$)")
   target_compile_definitions(vyk_flags INTERFACE VYK_VECTORIZES_LOOPS=1)
 endif()
+# LLVM's linker, where installed, links a program in a fifth of the processor time the default linker
+# takes over the project's static libraries; with its hundred-odd programs (tests, benchmarks, fuzz
+# targets) linking is a good part of a build.
+find_program(VYK_LLD ld.lld)
+option(VYK_USE_LLD "Link with LLVM's linker (lld) where it is installed" ON)
+if(VYK_USE_LLD AND VYK_LLD)
+  target_link_options(vyk_flags INTERFACE -fuse-ld=lld)
+endif()
 if(VYK_SANITIZE)
   target_compile_options(vyk_flags INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all
     -fno-omit-frame-pointer)
@@ -36,6 +44,14 @@ endif()
 # Test code is optimised only as far as VYK_TEST_OPTIMIZE asks: it spends its time in the engine's code,
 # compiled as the build type says, and the test framework's code compiles faster unoptimised.
 set(VYK_TEST_OPTIMIZE "" CACHE STRING "Optimisation flags for test code (empty: the build type's)")
+
+# vyk_test_code(<target>): the target is test code, optimised only as far as VYK_TEST_OPTIMIZE asks.
+function(vyk_test_code target)
+  if(VYK_TEST_OPTIMIZE)
+    separate_arguments(optimize UNIX_COMMAND "${VYK_TEST_OPTIMIZE}")
+    target_compile_options(${target} PRIVATE ${optimize})
+  endif()
+endfunction()
 
 # Unity builds (VYK_UNITY): each library and test program is compiled as batches of VYK_UNITY_BATCH source
 # files, one translation unit each, so that the headers they share (the test framework above all) are
@@ -104,6 +120,19 @@ function(vyk_module name)
   endif()
 endfunction()
 
+# vyk_test_headers(): the test framework's header and the standard headers nearly every test file
+# includes, precompiled once for all test programs (testHeaders), which share their compile options; a
+# test file still includes what it uses. Reading them takes most of the time of a small test program's
+# batch. Called once the test framework is found.
+function(vyk_test_headers)
+  file(WRITE ${CMAKE_BINARY_DIR}/testHeaders.cpp "")
+  add_library(testHeaders OBJECT ${CMAKE_BINARY_DIR}/testHeaders.cpp)
+  target_link_libraries(testHeaders PRIVATE vyk_flags GTest::gtest)
+  vyk_test_code(testHeaders)
+  target_precompile_headers(testHeaders PRIVATE <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstring>
+    <functional> <memory> <string> <vector>)
+endfunction()
+
 # vyk_test_program(<name> <sources...>): a GoogleTest program, run whole as one test of the same name, or
 # as shards <name>.1, <name>.2... (one for every 20 source files) that ctest can run side by side.
 # One process per program or shard rather than one per test case: starting a process costs more than most
@@ -114,10 +143,8 @@ function(vyk_test_program name)
   vyk_executable(${name} ${ARGN})
   vyk_unity(${name})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
-  if(VYK_TEST_OPTIMIZE)
-    separate_arguments(optimize UNIX_COMMAND "${VYK_TEST_OPTIMIZE}")
-    target_compile_options(${name} PRIVATE ${optimize})
-  endif()
+  vyk_test_code(${name})
+  target_precompile_headers(${name} REUSE_FROM testHeaders)
   list(LENGTH ARGN source_count)
   math(EXPR shards "(${source_count} + 19) / 20")
   set(environment "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")

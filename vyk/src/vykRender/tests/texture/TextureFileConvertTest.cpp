@@ -93,8 +93,9 @@ TEST_F(TextureFileConvertTest, TgaFilesReadToTheToolsOwnPixels)
     Convert({"-size", "7x5", "-seed", "4", "plasma:fractal", "-orient", "TopLeft", "-type", "TrueColor", "t24.tga"});
     Convert({"-size", "7x5", "gradient:red-blue", "-alpha", "set", "-channel", "A", "-fx", "(i+1)/w", "+channel",
              "-orient", "TopLeft", "-type", "TrueColorAlpha", "t32.tga"});
-    Convert({"-size", "6x4", "-seed", "9", "plasma:fractal", "-colors", "6", "-orient", "TopLeft", "-type", "Palette",
-             "p8.tga"});
+    // Without dithering: the tool's default dither takes seconds even for so few pixels.
+    Convert({"-size", "6x4", "-seed", "9", "plasma:fractal", "+dither", "-colors", "6", "-orient", "TopLeft", "-type",
+             "Palette", "p8.tga"});
     for (const char* name : {"t24.tga", "t32.tga", "p8.tga"}) {
         SCOPED_TRACE(name);
         const Bytes file = Read(name);

@@ -401,16 +401,21 @@ TEST_F(CollisionModelBuildTest, AModelWhoseVerticesPassSixteenBitIndicesIsRefuse
 
 TEST_F(CollisionModelBuildTest, AForcedLeafOfMoreTrianglesThanASixteenBitCountIsRefusedNotWrapped)
 {
-    // Every triangle starts at the origin, so no split separates them and they all stay in the root leaf.
-    // The other corners lie on y = x * x, where no two are in line with the origin.
+    // Every triangle starts at one of a patch of points one unit below the plane of the other corners and
+    // near their low ends, so that on every axis all the first corners lie on one side of the box's middle:
+    // no split separates them and they all stay in the root leaf. The other corners lie on y = x * x, two
+    // in each triangle. The first corners take turns, which keeps the count of triangles at each vertex
+    // small: the edge classification's time grows with it.
     Mesh mesh;
-    mesh.vertices.push_back({0, 0, 0});
     constexpr int16_t kCorners = 258;
+    constexpr int16_t kStarts = 256;
     for (int16_t i = 1; i <= kCorners; ++i)
         mesh.vertices.push_back({float(i), float(i) * float(i), 0});
-    for (int16_t a = 1; a <= kCorners; ++a)
-        for (int16_t b = int16_t(a + 1); b <= kCorners; ++b)
-            mesh.Triangle(0, a, b);
+    for (int16_t k = 0; k < kStarts; ++k)
+        mesh.vertices.push_back({float(k % 16), float(k / 16), -1});
+    for (int16_t a = 0; a < kCorners; ++a)
+        for (int16_t b = int16_t(a + 1); b < kCorners; ++b)
+            mesh.Triangle(int16_t(kCorners + mesh.triangles.size() % kStarts), a, b);
     ASSERT_GT(mesh.triangles.size(), size_t(INT16_MAX));
     LogCapture log;
     Model model(mesh.Build(nullptr, nullptr, nullptr, "fan.chn"));
