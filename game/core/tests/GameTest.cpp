@@ -92,6 +92,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -135,6 +136,30 @@ protected:
         Args::SetString("Volume", vyk::String::FromText(""));
         if (level)
             Args::SetString("Level", vyk::String::FromText(level));
+    }
+
+    // The bundled test crypt, its main layer made and one frame of dt run; body runs with the layer, the
+    // player and its root behaviour, then the layer is deleted and the game shut down.
+    using PlayerRoot = malrek::MalrekTopLevelBehavior;
+    void WithTheCryptsPlayer(float dt,
+                             const std::function<void(vyk::ProcessLayer*, Creature*, PlayerRoot*)>& body)
+    {
+        UseBundledData("testcrypt");
+        LogCapture log;
+        ASSERT_TRUE(game->Init());
+        vyk::ProcessLayer* layer = game->CreateMainLayer();
+        ASSERT_NE(layer, nullptr);
+        [&] {
+            layer->Update(dt);
+            Creature* player =
+                vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("malrek"), nullptr);
+            ASSERT_NE(player, nullptr) << log.All();
+            auto* root = dynamic_cast<PlayerRoot*>(player->TopBehavior());
+            ASSERT_NE(root, nullptr);
+            body(layer, player, root);
+        }();
+        vyk::ProcessLayer::Delete(layer);
+        game->Shutdown();
     }
 
     static Names Locales()
@@ -883,17 +908,7 @@ TEST_F(GameTest, WithoutAPlayerTheGameCameraFollowsTheFirstBoxCreature)
 // class data's first lore level and health, and stealth, the crypt's gift, selected.
 TEST_F(GameTest, ThePlayerOfTheTestCryptRunsItsRootBehaviourEachFrame)
 {
-    UseBundledData("testcrypt");
-    LogCapture log;
-    ASSERT_TRUE(game->Init());
-    vyk::ProcessLayer* layer = game->CreateMainLayer();
-    ASSERT_NE(layer, nullptr);
-    [&] {
-        layer->Update(0.016f);
-        Creature* player = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("malrek"), nullptr);
-        ASSERT_NE(player, nullptr) << log.All();
-        auto* root = dynamic_cast<malrek::MalrekTopLevelBehavior*>(player->TopBehavior());
-        ASSERT_NE(root, nullptr);
+    WithTheCryptsPlayer(0.016f, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
         malrek::MalrekState& state = root->State();
         const float start = state.playTime;
         // The frame counter moves with the drawing, which this test does not do.
@@ -919,28 +934,16 @@ TEST_F(GameTest, ThePlayerOfTheTestCryptRunsItsRootBehaviourEachFrame)
         ASSERT_NE(view, nullptr);
         ASSERT_NE(view->GetGameCamera(), nullptr);
         EXPECT_EQ(view->GetGameCamera()->GetFocusCreature(), player);
-    }();
-    vyk::ProcessLayer::Delete(layer);
-    game->Shutdown();
+    });
 }
 
 // The test crypt's player goes into combat mode while the combat key ("c") is held: the game camera takes
 // its combat setup, and one combat timeout after the key is let go the player leaves combat mode again.
 TEST_F(GameTest, HoldingTheCombatKeyPutsThePlayerInCombatModeUntilOneTimeoutAfterItIsLetGo)
 {
-    UseBundledData("testcrypt");
-    LogCapture log;
-    ASSERT_TRUE(game->Init());
-    vyk::ProcessLayer* layer = game->CreateMainLayer();
-    ASSERT_NE(layer, nullptr);
-    [&] {
-        constexpr int32_t kCombatKey = 0x2E;
-        constexpr float kFrame = 0.05f;
-        layer->Update(kFrame);
-        Creature* player = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("malrek"), nullptr);
-        ASSERT_NE(player, nullptr) << log.All();
-        auto* root = dynamic_cast<malrek::MalrekTopLevelBehavior*>(player->TopBehavior());
-        ASSERT_NE(root, nullptr);
+    constexpr int32_t kCombatKey = 0x2E;
+    constexpr float kFrame = 0.05f;
+    WithTheCryptsPlayer(kFrame, [&](vyk::ProcessLayer* layer, Creature*, PlayerRoot* root) {
         malrek::MalrekState& state = root->State();
         GameCamera* camera = GetSingleCamView() ? GetSingleCamView()->GetGameCamera() : nullptr;
         ASSERT_NE(camera, nullptr);
@@ -969,9 +972,7 @@ TEST_F(GameTest, HoldingTheCombatKeyPutsThePlayerInCombatModeUntilOneTimeoutAfte
         // The frame that reads the release starts the timeout, the frames after it count it down.
         EXPECT_NEAR(held, timeout + kFrame, 1.5f * kFrame);
         EXPECT_EQ(camera->GetCurrentSetup()->name, "normal");
-    }();
-    vyk::ProcessLayer::Delete(layer);
-    game->Shutdown();
+    });
 }
 
 // The player steers with the keys of the chosen input configuration: "w" in the mouse and keyboard one,
@@ -979,17 +980,7 @@ TEST_F(GameTest, HoldingTheCombatKeyPutsThePlayerInCombatModeUntilOneTimeoutAfte
 // letting it go readies again.
 TEST_F(GameTest, TheUpKeyOfTheInputConfigurationMakesThePlayerRun)
 {
-    UseBundledData("testcrypt");
-    LogCapture log;
-    ASSERT_TRUE(game->Init());
-    vyk::ProcessLayer* layer = game->CreateMainLayer();
-    ASSERT_NE(layer, nullptr);
-    [&] {
-        layer->Update(0.016f);
-        Creature* player = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("malrek"), nullptr);
-        ASSERT_NE(player, nullptr) << log.All();
-        auto* root = dynamic_cast<malrek::MalrekTopLevelBehavior*>(player->TopBehavior());
-        ASSERT_NE(root, nullptr);
+    WithTheCryptsPlayer(0.016f, [&](vyk::ProcessLayer* layer, Creature*, PlayerRoot* root) {
         vyk::VirtualGamepad* gamepad = vyk::PCInputSystem::Instance()->Gamepad();
         ASSERT_GE(gamepad->CurrentDeviceIndex(), 0);
         EXPECT_EQ(gamepad->DeviceRecord(gamepad->CurrentDeviceIndex()).kind, vyk::InputDeviceRecord::kMouse);
@@ -1021,24 +1012,12 @@ TEST_F(GameTest, TheUpKeyOfTheInputConfigurationMakesThePlayerRun)
             ASSERT_TRUE(vyk::InputInjection::PushKey(c.key, false));
             EXPECT_TRUE(running(malrek::GetBehaviorCreator("b_ready"))) << c.kind;
         }
-    }();
-    vyk::ProcessLayer::Delete(layer);
-    game->Shutdown();
+    });
 }
 
 TEST_F(GameTest, ThePlayerOfTheTestCryptStandsOnItsFloor)
 {
-    UseBundledData("testcrypt");
-    LogCapture log;
-    ASSERT_TRUE(game->Init());
-    vyk::ProcessLayer* layer = game->CreateMainLayer();
-    ASSERT_NE(layer, nullptr);
-    [&] {
-        layer->Update(0.016f);
-        Creature* player = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("malrek"), nullptr);
-        ASSERT_NE(player, nullptr) << log.All();
-        auto* root = dynamic_cast<malrek::MalrekTopLevelBehavior*>(player->TopBehavior());
-        ASSERT_NE(root, nullptr);
+    WithTheCryptsPlayer(0.016f, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
         auto frames = [&](int count) {
             for (int frame = 0; frame < count; ++frame) {
                 ++FrameNumber;
@@ -1052,9 +1031,7 @@ TEST_F(GameTest, ThePlayerOfTheTestCryptStandsOnItsFloor)
         frames(30);
         EXPECT_EQ(root->State().movementState, malrek::MalrekTopLevelBehavior::kOnGround);
         EXPECT_EQ(player->Position().z, z) << "the floor holds the player";
-    }();
-    vyk::ProcessLayer::Delete(layer);
-    game->Shutdown();
+    });
 }
 
 // The game's data copied whole, started with the level its option file names: the test region loads
@@ -1153,17 +1130,7 @@ TEST_F(GameTest, TheBoxesOfTheTestRegionPlayTheirWalkReel)
 // The player's start reaches its level's "auto_start" checkpoint, which the saved-game manager captures.
 TEST_F(GameTest, TheTestCryptsAutoStartCheckpointIsCapturedForTheSavedGame)
 {
-    UseBundledData("testcrypt");
-    LogCapture log;
-    ASSERT_TRUE(game->Init());
-    vyk::ProcessLayer* layer = game->CreateMainLayer();
-    ASSERT_NE(layer, nullptr);
-    [&] {
-        layer->Update(0.016f);
-        Creature* player = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("malrek"), nullptr);
-        ASSERT_NE(player, nullptr) << log.All();
-        auto* root = dynamic_cast<malrek::MalrekTopLevelBehavior*>(player->TopBehavior());
-        ASSERT_NE(root, nullptr);
+    WithTheCryptsPlayer(0.016f, [&](vyk::ProcessLayer*, Creature* player, PlayerRoot* root) {
         SavedGameManager* saves = SavedGameManager::Instance();
         ASSERT_NE(saves, nullptr);
         ASSERT_TRUE(saves->HasGame());
@@ -1176,9 +1143,7 @@ TEST_F(GameTest, TheTestCryptsAutoStartCheckpointIsCapturedForTheSavedGame)
         root->State().checkpointTransform.GetTranslation(&at);
         EXPECT_EQ(at.x, player->StartPosition().x);
         EXPECT_EQ(at.y, player->StartPosition().y);
-    }();
-    vyk::ProcessLayer::Delete(layer);
-    game->Shutdown();
+    });
 }
 
 } // namespace
