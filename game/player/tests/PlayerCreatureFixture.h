@@ -6,6 +6,7 @@
 
 #include "game/messages/GameDebugFlags.h"
 #include "game/messages/GameMsgTypes.h"
+#include "game/player/root/MalrekTopLevelBehavior.h"
 #include "tests/support/GameMsgTypeScope.h"
 #include "tests/support/ScopedService.h"
 #include "tests/support/SymbolScope.h"
@@ -117,6 +118,19 @@ inline bool FloorCollision::HitWall(const vyk::Vec3& start, const vyk::Vec3& del
 
 class PlayerCreatureFixture : public ::testing::Test {
 protected:
+    // The player's root behaviour made by its registered creator, taken as the creature's top behaviour and
+    // started without init or class data.
+    static malrek::MalrekTopLevelBehavior* StartRoot(Creature* player)
+    {
+        malrek::RegisterMalrekBehavior();
+        auto* root = static_cast<malrek::MalrekTopLevelBehavior*>(malrek::CreateMalrekTopLevelBehavior());
+        root->SetCreature(player);
+        root->SetKind(&malrek::CreateMalrekTopLevelBehavior);
+        player->SetTopBehavior(root);
+        root->Init(nullptr);
+        root->Start(nullptr, nullptr);
+        return root;
+    }
     PlayerCreatureFixture() : m_previousStore(Args::SetStore(&m_options))
     {
         RegisterGameMsgTypes();

@@ -98,13 +98,7 @@ protected:
                             nullptr, vyk::String(), vyk::String(), {}, nullptr, {});
         player = SpawnCreatureScaled(vyk::String::FromText("malrek"), {}, {}, vyk::Vec3{1, 1, 1}, nullptr,
                                      vyk::String::FromText("malrek 1"));
-        malrek::RegisterMalrekBehavior();
-        root = static_cast<MalrekTopLevelBehavior*>(malrek::CreateMalrekTopLevelBehavior());
-        root->SetCreature(player);
-        root->SetKind(&malrek::CreateMalrekTopLevelBehavior);
-        player->SetTopBehavior(root);
-        root->Init(nullptr);
-        root->Start(nullptr, nullptr);
+        root = StartRoot(player);
         g_camera.clear();
     }
     ~RootHandlersTest() override
