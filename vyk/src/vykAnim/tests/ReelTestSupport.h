@@ -18,6 +18,7 @@
 #include "vykFile/resource/StreamLoader.h"
 #include "vykFile/resource/StreamManager.h"
 #include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/math/Vec3.h"
 #include "vykSys/memory/Allocator.h"
 #include "vykSys/text/Symbol.h"
 #include "vykSys/text/SymbolManager.h"
@@ -247,6 +248,14 @@ inline std::vector<uint8_t> ReelFileBytes(const vyk::AnimReelChunk& chunk)
     EXPECT_TRUE(chunk.WriteFile(file));
     vyk::DataBuffer bytes = file.Written();
     return std::vector<uint8_t>(bytes.Data(), bytes.Data() + bytes.Size());
+}
+
+// Each coordinate of actual within tolerance of expected's.
+inline void ExpectNear(const vyk::Vec3& actual, const vyk::Vec3& expected, float tolerance = 1e-4f)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
 } // namespace reeltest

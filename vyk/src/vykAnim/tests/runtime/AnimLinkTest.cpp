@@ -15,6 +15,7 @@
 
 namespace {
 
+using reeltest::ExpectNear;
 using vyk::AnimLiteInst;
 using vyk::BoneKey;
 using vyk::MakeBoneKey;
@@ -35,12 +36,8 @@ Vec3 Moved(const Matrix& m, const Vec3& p)
     return out;
 }
 
-void ExpectNear(const Vec3& actual, const Vec3& expected)
-{
-    EXPECT_NEAR(actual.x, expected.x, 1e-3f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-3f);
-    EXPECT_NEAR(actual.z, expected.z, 1e-3f);
-}
+// Points moved through the links' matrices keep a thousandth's rounding.
+constexpr float kMovedTolerance = 1e-3f;
 
 // A parent that answers one world matrix for every joint and counts the asking.
 class CountingParent : public NeutralAnimationInst<vyk::AnimationInst> {
@@ -116,12 +113,12 @@ TEST_F(AnimLinkTest, TheChildsJointIsKeptAtTheParentsJointWithItsOffsets)
     child->GetBoneMatrix(kJoint1, &joint);
     // The child's joint sits at the parent's, (50, 0, 10), moved by the offset and turned a quarter
     // about z: its own x axis points along the parent's y.
-    ExpectNear(Moved(joint, Vec3{0.0f, 0.0f, 10.0f}), Vec3{51.0f, 0.0f, 10.0f});
-    ExpectNear(Moved(joint, Vec3{1.0f, 0.0f, 10.0f}), Vec3{51.0f, 1.0f, 10.0f});
+    ExpectNear(Moved(joint, Vec3{0.0f, 0.0f, 10.0f}), Vec3{51.0f, 0.0f, 10.0f}, kMovedTolerance);
+    ExpectNear(Moved(joint, Vec3{1.0f, 0.0f, 10.0f}), Vec3{51.0f, 1.0f, 10.0f}, kMovedTolerance);
     // The rest of the child goes with it.
     Matrix root;
     child->GetBoneMatrix(0, &root);
-    ExpectNear(Moved(root, Vec3{}), Vec3{51.0f, 0.0f, 0.0f});
+    ExpectNear(Moved(root, Vec3{}), Vec3{51.0f, 0.0f, 0.0f}, kMovedTolerance);
 
     EXPECT_EQ(child->Unlink(), parent);
     EXPECT_FALSE(child->IsLinked());
@@ -138,7 +135,7 @@ TEST_F(AnimLinkTest, TheLinkIsSolvedOncePerGameTimeUnlessThePoseIsAppliedAgain)
     child->GetBoneMatrix(0, &m);
     child->GetBoneMatrix(kJoint1, &m);
     EXPECT_EQ(parent.queries, 1);
-    ExpectNear(Moved(m, Vec3{0.0f, 0.0f, 10.0f}), Vec3{0.0f, 20.0f, 10.0f});
+    ExpectNear(Moved(m, Vec3{0.0f, 0.0f, 10.0f}), Vec3{0.0f, 20.0f, 10.0f}, kMovedTolerance);
 
     // The parent moves within the frame: the child stays where this frame put it.
     parent.world = Translation(0.0f, 40.0f, 0.0f);
@@ -147,7 +144,7 @@ TEST_F(AnimLinkTest, TheLinkIsSolvedOncePerGameTimeUnlessThePoseIsAppliedAgain)
     NextFrame();
     child->GetBoneMatrix(kJoint1, &m);
     EXPECT_EQ(parent.queries, 2);
-    ExpectNear(Moved(m, Vec3{0.0f, 0.0f, 10.0f}), Vec3{0.0f, 40.0f, 10.0f});
+    ExpectNear(Moved(m, Vec3{0.0f, 0.0f, 10.0f}), Vec3{0.0f, 40.0f, 10.0f}, kMovedTolerance);
 
     // Its pose applied again, the child follows a parent that moved within the frame at once, and is
     // then kept for the frame again.
@@ -155,10 +152,10 @@ TEST_F(AnimLinkTest, TheLinkIsSolvedOncePerGameTimeUnlessThePoseIsAppliedAgain)
     EXPECT_EQ(child->ReapplyPose(), 0);
     child->GetBoneMatrix(kJoint1, &m);
     EXPECT_EQ(parent.queries, 3);
-    ExpectNear(Moved(m, Vec3{0.0f, 0.0f, 10.0f}), Vec3{0.0f, 60.0f, 10.0f});
+    ExpectNear(Moved(m, Vec3{0.0f, 0.0f, 10.0f}), Vec3{0.0f, 60.0f, 10.0f}, kMovedTolerance);
     child->GetBoneMatrix(0, &m);
     EXPECT_EQ(parent.queries, 3);
-    ExpectNear(Moved(m, Vec3{}), Vec3{0.0f, 60.0f, 0.0f});
+    ExpectNear(Moved(m, Vec3{}), Vec3{0.0f, 60.0f, 0.0f}, kMovedTolerance);
 }
 
 TEST_F(AnimLinkTest, TheCheapModeCarriesTheChildByTheParentsRootWithin120Units)
@@ -185,7 +182,7 @@ TEST_F(AnimLinkTest, TheCheapModeCarriesTheChildByTheParentsRootWithin120Units)
         link.Update(child, vyk::AnimationSystem::Instance()->GameTime());
         Matrix root;
         child->GetBoneMatrix(0, &root);
-        ExpectNear(Moved(root, Vec3{}), Vec3{c.distance, 0.0f, 500.0f});
+        ExpectNear(Moved(root, Vec3{}), Vec3{c.distance, 0.0f, 500.0f}, kMovedTolerance);
         link.SetLocked(false, child);
         EXPECT_FALSE(link.IsLocked());
     }

@@ -24,6 +24,7 @@ using posetest::kArm;
 using posetest::kBody;
 using posetest::kHead;
 using posetest::KeyOf;
+using reeltest::ExpectNear;
 using runtimetest::Graph;
 using vyk::AnimFilterMgr;
 using vyk::AnimInst;
@@ -46,13 +47,6 @@ enum Factory : int32_t {
     kRandomClipTime = 7,
     kLipSync = 8,
 };
-
-void ExpectNear(const Vec3& actual, const Vec3& expected, float tolerance = 1e-4f)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 void ExpectSameTransform(const BoneTransform& actual, const BoneTransform& expected)
 {

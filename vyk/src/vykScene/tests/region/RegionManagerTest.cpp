@@ -1,6 +1,7 @@
 #include "vykScene/region/RegionManager.h"
 
 #include "tests/support/CommandLineOptions.h"
+#include "tests/support/TestText.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
 #include "vykFile/resource/StreamRequest.h"
@@ -24,11 +25,6 @@ using vyk::ScheduledOperation;
 using vyk::ScheduledOperationKind;
 using vyk::String;
 using Entries = std::vector<std::string>;
-
-String Text(const char* text)
-{
-    return String::FromText(text);
-}
 
 int32_t g_callbacks = 0;
 int32_t g_progress = 0;
@@ -58,23 +54,23 @@ protected:
 TEST_F(RegionManagerTest, LoadsAndDumpsAreQueuedByWhatWillBeLoadedUnderNormalisedNames)
 {
     // A, not loaded: its load makes it one that will be, so the dump behind it and a new load are queued too.
-    regions->RequestLoad(Text("A"));
-    regions->RequestDump(Text("A"));
-    regions->RequestLoad(Text("a"));
+    regions->RequestLoad(S("A"));
+    regions->RequestDump(S("A"));
+    regions->RequestLoad(S("a"));
     EXPECT_EQ(Queue(), (Entries{"1 a", "0 a", "1 a"}));
-    EXPECT_TRUE(regions->WillBeLoaded(Text("A")));
+    EXPECT_TRUE(regions->WillBeLoaded(S("A")));
 
     regions->ClearQueue();
     AddRegion("b");
-    regions->RequestDump(Text("b"));
-    regions->RequestDump(Text("b"));
-    regions->RequestLoad(Text("B"));
+    regions->RequestDump(S("b"));
+    regions->RequestDump(S("b"));
+    regions->RequestLoad(S("B"));
     EXPECT_EQ(Queue(), (Entries{"0 b", "1 b"})) << "the second dump of a loaded region is dropped";
 
     regions->ClearQueue();
-    regions->RequestLoad(Text("Levels\\Crypt"));
-    regions->RequestLoad(Text("levels/crypt"));
-    regions->RequestDump(Text("NOWHERE"));
+    regions->RequestLoad(S("Levels\\Crypt"));
+    regions->RequestLoad(S("levels/crypt"));
+    regions->RequestDump(S("NOWHERE"));
     EXPECT_EQ(Queue(), (Entries{"1 levels/crypt"}));
 
     regions->ClearQueue();
@@ -110,25 +106,25 @@ TEST_F(RegionManagerTest, ClearingAfterAMarkerRemovesTheMarkerAndEverythingBehin
     auto fill = [&] {
         regions->ClearQueue();
         regions->QueueNop();
-        regions->QueueMarker(Text("M"));
+        regions->QueueMarker(S("M"));
         regions->QueueSwapNTimes(2);
         regions->QueueDumpUnreferencedFactories();
     };
     fill();
-    regions->Scheduled_ClearAfterMarker(Text("m"));
+    regions->Scheduled_ClearAfterMarker(S("m"));
     EXPECT_EQ(Queue(), (Entries{"11 "}));
 
     fill();
-    regions->Scheduled_ClearAfterMarker(Text("other"));
+    regions->Scheduled_ClearAfterMarker(S("other"));
     EXPECT_EQ(Queue().size(), 4u) << "without the marker nothing changes";
     EXPECT_TRUE(messages.Has({"Scheduled_ClearAfterMarker cannot find marker other\n"})) << messages.All();
 
     // Queued, the clearing runs when it reaches the head.
     fill();
     regions->ClearQueue();
-    regions->QueueClearAfterMarker(Text("m"));
+    regions->QueueClearAfterMarker(S("m"));
     regions->QueueCallback([] { ++g_callbacks; });
-    regions->QueueMarker(Text("m"));
+    regions->QueueMarker(S("m"));
     regions->QueueCallback([] { ++g_callbacks; });
     regions->Update();
     EXPECT_EQ(Queue(), (Entries{"13 "}));
@@ -139,11 +135,11 @@ TEST_F(RegionManagerTest, ClearingAfterAMarkerRemovesTheMarkerAndEverythingBehin
 TEST_F(RegionManagerTest, AFlushWorksOffTheWholeQueueInOneUpdateAndCallsTheDoneHookOnce)
 {
     AddRegion("old");
-    regions->RequestLoad(Text("a"));
+    regions->RequestLoad(S("a"));
     regions->QueueCallback([] { ++g_callbacks; });
-    regions->RequestDump(Text("old"));
+    regions->RequestDump(S("old"));
     regions->QueueNop();
-    regions->RequestLoad(Text("b"));
+    regions->RequestLoad(S("b"));
     regions->SetProgressHook([] { ++g_progress; });
     regions->SetDoneHook([] { ++g_done; });
     regions->RequestFlush();
@@ -160,10 +156,10 @@ TEST_F(RegionManagerTest, AFlushWorksOffTheWholeQueueInOneUpdateAndCallsTheDoneH
 
 TEST_F(RegionManagerTest, WithoutAFlushEachUpdateTakesOneEntry)
 {
-    regions->RequestLoad(Text("a"));
+    regions->RequestLoad(S("a"));
     regions->QueueNop();
-    regions->RequestLoad(Text("a"));
-    regions->QueueMarker(Text("m"));
+    regions->RequestLoad(S("a"));
+    regions->QueueMarker(S("m"));
     EXPECT_EQ(regions->Queue().Count(), 3) << "a queued load makes the second one redundant";
     regions->Update();
     EXPECT_EQ(Registered(), (std::vector<std::string>{"a"})) << "a load without bigfiles ends in its operation";
@@ -173,12 +169,12 @@ TEST_F(RegionManagerTest, WithoutAFlushEachUpdateTakesOneEntry)
     EXPECT_FALSE(regions->IsBusy()) << "a NOP and a marker are consumed";
     EXPECT_EQ(FakeLoad::made, (std::vector<std::string>{"a"}));
     // A load of a registered region yields it at once.
-    EXPECT_EQ(regions->LoadRegion(Text("A"), nullptr, false), regions->Find(Text("a")));
+    EXPECT_EQ(regions->LoadRegion(S("A"), nullptr, false), regions->Find(S("a")));
 
     // Without a loader only registered regions are found; any other load fails with a message.
     regions->SetLoadJobMaker(nullptr);
-    EXPECT_EQ(regions->LoadRegion(Text("a"), nullptr, false), regions->Find(Text("a")));
-    EXPECT_EQ(regions->LoadRegion(Text("Hall"), nullptr, false), nullptr);
+    EXPECT_EQ(regions->LoadRegion(S("a"), nullptr, false), regions->Find(S("a")));
+    EXPECT_EQ(regions->LoadRegion(S("Hall"), nullptr, false), nullptr);
     EXPECT_EQ(messages.Count("RegionManager::LoadRegion: no region loader to load 'hall'\n"), 1) << messages.All();
 }
 
@@ -188,11 +184,11 @@ TEST_F(RegionManagerTest, EachKindReachesItsEffectWhenItsEntryIsTaken)
     Creature* doomed = Make({}, "doomed");
     Tick().ScheduleCreatureForDeletion(doomed);
     regions->QueueSwapNTimes(2);
-    regions->QueueNewGame(Text("Levels\\Docks"));
+    regions->QueueNewGame(S("Levels\\Docks"));
     regions->QueueRestoreSavedGame();
-    regions->QueueLoadScreen(Text("Loading"));
+    regions->QueueLoadScreen(S("Loading"));
     regions->QueueDeleteAllCreaturesScheduled();
-    regions->QueueDebug(Text("listing"), true, false, true);
+    regions->QueueDebug(S("listing"), true, false, true);
     regions->QueueCallback([] { ++g_callbacks; });
     device.ClearCalls();
     while (regions->IsBusy())
@@ -211,7 +207,7 @@ TEST_F(RegionManagerTest, ADumpRemovesTheRegionAndItsCreaturesThenWaitsForTheDef
     Creature* visitor = Make({}, "visitor");
     visitor->SetCurrentRegion(crypt);
     Creature* bystander = Make({}, "bystander");
-    regions->RequestDump(Text("Crypt"));
+    regions->RequestDump(S("Crypt"));
     regions->Update();
     EXPECT_TRUE(Registered().empty());
     EXPECT_EQ(regions->GetState(), RegionManager::Dumping);
@@ -229,7 +225,7 @@ TEST_F(RegionManagerTest, ADumpRemovesTheRegionAndItsCreaturesThenWaitsForTheDef
     // A dump of a name never registered passes through the same states and removes nothing.
     regions->ClearQueue();
     AddRegion("hall");
-    regions->DumpRegion(Text("nowhere"));
+    regions->DumpRegion(S("nowhere"));
     EXPECT_EQ(Registered(), (std::vector<std::string>{"hall"}));
 }
 
@@ -259,8 +255,8 @@ TEST_F(RegionManagerTest, QueriesAndListingsSeeTheCommonSpaceAndTheQueue)
     EXPECT_EQ(common[0], a);
     EXPECT_EQ(common[1], b);
 
-    regions->RequestDump(Text("a"));
-    regions->RequestLoad(Text("c"));
+    regions->RequestDump(S("a"));
+    regions->RequestLoad(S("c"));
     std::vector<std::string> after;
     for (const String& name : regions->NamesAfterQueue())
         after.push_back(name.CText());
@@ -314,9 +310,9 @@ protected:
     void RecordRegionBigFile(const char* region)
     {
         vyk::StreamedFileLoader& loader = *vyk::StreamedFileLoader::Instance();
-        const String file = Text("c:/game/data/assets/notes.txt");
+        const String file = S("c:/game/data/assets/notes.txt");
         files.backEnd->files[file.CText()] = "notes";
-        streams->BeginBigFile(vyk::BigFile::RegionPath(Text(region)));
+        streams->BeginBigFile(vyk::BigFile::RegionPath(S(region)));
         ASSERT_NE(loader.GetFile(file), nullptr);
         ASSERT_TRUE(streams->EndBigFile());
         loader.ReleaseFile(file);
@@ -334,11 +330,11 @@ TEST_F(RegionBigFileTest, AnAsynchronousLoadReadsTheBigfileThenStepsTheLoadAndRe
     RecordRegionBigFile("crypt");
     options.SetInt("usebigfile", 1);
     regions->SetTimeBudget(5.0f);
-    regions->RequestLoad(Text("Crypt"));
+    regions->RequestLoad(S("Crypt"));
     regions->Update();
     ASSERT_EQ(regions->GetState(), RegionManager::WaitingForBigFile);
     EXPECT_STREQ(regions->CurrentLoadName().CText(), "crypt");
-    EXPECT_TRUE(regions->WillBeLoaded(Text("crypt")));
+    EXPECT_TRUE(regions->WillBeLoaded(S("crypt")));
     for (int32_t frame = 0; frame < 100 && regions->GetState() == RegionManager::WaitingForBigFile; ++frame)
         regions->Update();
     ASSERT_EQ(regions->GetState(), RegionManager::RunningLoadJob);
@@ -358,7 +354,7 @@ TEST_F(RegionBigFileTest, AFlushRunsACompleteAsynchronousLoadEvenWithABudgetOfZe
     RecordRegionBigFile("crypt");
     options.SetInt("usebigfile", 1);
     regions->SetTimeBudget(0.0f);
-    regions->RequestLoad(Text("crypt"));
+    regions->RequestLoad(S("crypt"));
     regions->QueueCallback([] { ++g_callbacks; });
     regions->SetDoneHook([] { ++g_done; });
     regions->RequestFlush();
@@ -372,7 +368,7 @@ TEST_F(RegionBigFileTest, AFlushRunsACompleteAsynchronousLoadEvenWithABudgetOfZe
 TEST_F(RegionBigFileTest, AMissingOrUnreadableRegionBigfileIsReportedAndTheLoadGoesOn)
 {
     options.SetInt("usebigfile", 1);
-    regions->RequestLoad(Text("crypt"));
+    regions->RequestLoad(S("crypt"));
     regions->Update();
     EXPECT_EQ(regions->GetState(), RegionManager::Idle);
     EXPECT_EQ(FakeLoad::made, (std::vector<std::string>{"crypt"})) << "loaded in its operation";
@@ -380,9 +376,9 @@ TEST_F(RegionBigFileTest, AMissingOrUnreadableRegionBigfileIsReportedAndTheLoadG
               1);
 
     // A bigfile that cannot be read ends the wait rather than holding the manager in it.
-    files.backEnd->files[vyk::BigFile::RegionPath(Text("hall")).CText()] = std::string(64, 'x');
+    files.backEnd->files[vyk::BigFile::RegionPath(S("hall")).CText()] = std::string(64, 'x');
     const StreamRequest::FailureHandler previous = StreamRequest::SetFailureHandler([](const char*) {});
-    regions->RequestLoad(Text("hall"));
+    regions->RequestLoad(S("hall"));
     regions->RequestFlush();
     regions->Update();
     StreamRequest::SetFailureHandler(previous);

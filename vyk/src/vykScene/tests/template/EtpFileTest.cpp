@@ -17,7 +17,7 @@ namespace {
 
 using vyk::EtpFile;
 
-constexpr const char* kTemplates = "c:/game/data/assets/etypes/";
+constexpr const char* kTemplateFolder = "c:/game/data/assets/etypes/";
 
 // Resources under "c:/game/data/" and the streamed file loader over files in memory, with a list file
 // that names the templates the test writes.
@@ -29,7 +29,7 @@ protected:
         vyk::CreateResourceManager("c:/game/data/")->SetLoadOverrideFile(false);
         vyk::StreamedFileLoader::Create();
         EtpFile::ForgetUnknownFlagWarning();
-        files.backEnd->files[std::string(kTemplates) + "list.txt"] =
+        files.backEnd->files[std::string(kTemplateFolder) + "list.txt"] =
             "assets/etypes/creatures/guard.etp\nassets/etypes/parts/base.etp\nassets/etypes/parts/mid.etp\n"
             "assets/etypes/parts/self.etp\nassets/etypes/parts/ping.etp\nassets/etypes/parts/pong.etp\n"
             "assets/etypes/parts/twice.etp\n";
@@ -43,7 +43,7 @@ protected:
 
     void Template(const char* path, const std::string& text)
     {
-        files.backEnd->files[kTemplates + std::string(path)] = text;
+        files.backEnd->files[kTemplateFolder + std::string(path)] = text;
     }
 
     static std::string Parse(const std::string& text, const char* fileName = "test.etp")
