@@ -129,9 +129,7 @@ void MalrekTopLevelBehavior::Start(const void* initData, const void* classData)
     StartClassCreatures();
 
     MakeBoneOrients(player);
-    PlayerInitData* first = NewPlayerInitData(&m_state);
-    ChangeSubBehavior(GetBehaviorCreator("b_ready"), first);
-    FreePlayerInitData(first);
+    ChangeToPlayerBehavior("b_ready");
 
     ClearStartState();
 

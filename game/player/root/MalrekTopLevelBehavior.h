@@ -24,7 +24,7 @@ namespace malrek {
 
 // The player creature's top-level behaviour: it owns the player state, the health and the lore, and fills
 // the tuning record from the player class's class data.
-class MalrekTopLevelBehavior : public PlayerBehavior, public MalrekState::RootQueries {
+class MalrekTopLevelBehavior : public PlayerBehavior {
 public:
     // The jumps of the tuning record, in the class data's order.
     enum Jump : int32_t {
@@ -139,7 +139,8 @@ public:
     void FindInteraction();
     // Tells the interaction target and the feeding candidate that the player engages them.
     void SendEngage();
-    bool CanUseDarkGift() override;
+    // Whether the selected dark gift can be used now (react flag 47); a failed try is told to the gift.
+    bool CanUseDarkGift();
     // The overlay of debug flag group 8; never handles the message.
     bool DrawDebugOverlay(vyk::DrawMsg& msg);
     bool HandleDraw(vyk::DrawMsg& msg) override { return DrawDebugOverlay(msg); }

@@ -206,8 +206,7 @@ void MalrekTopLevelBehavior::FindInteraction()
         return;
     if (m_state.flags & (MalrekState::kKeepCamera | MalrekState::kInCinematic))
         return;
-    const vyk::BehaviorCreator kind = SubBehavior() ? SubBehavior()->Kind() : nullptr;
-    if (kind && (kind == GetBehaviorCreator("b_bloodsuck") || kind == GetBehaviorCreator("b_bloodsuckfinish")))
+    if (IsBehavior("b_bloodsuck") || IsBehavior("b_bloodsuckfinish"))
         return;
 
     const MalrekTuning& tune = *m_state.Tune();

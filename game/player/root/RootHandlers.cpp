@@ -127,12 +127,8 @@ bool MalrekTopLevelBehavior::HandleIsPlayer(vyk::IsPlayerMsg&)
 bool MalrekTopLevelBehavior::HandlePostResetAllCreatures(vyk::PostResetAllCreaturesMsg&)
 {
     Creature* player = Player();
-    const vyk::BehaviorCreator resurrect = GetBehaviorCreator("b_resurrect");
-    if (!SubBehavior() || !resurrect || SubBehavior()->Kind() != resurrect) {
-        PlayerInitData* record = NewPlayerInitData(&m_state);
-        ChangeSubBehavior(GetBehaviorCreator("b_ready"), record);
-        FreePlayerInitData(record);
-    }
+    if (!IsBehavior("b_resurrect"))
+        ChangeToPlayerBehavior("b_ready");
     PlayerCameraLink* camera = PlayerCameraLink::Get();
     camera->SelectCameraSetup("normal");
     camera->Follow(player, true);
@@ -306,9 +302,7 @@ bool MalrekTopLevelBehavior::HandleStartHitReactSound(StartHitReactSoundMsg& msg
 
 bool MalrekTopLevelBehavior::HandleRestoreGame(RestoreGameMsg&)
 {
-    PlayerInitData* record = NewPlayerInitData(&m_state);
-    ChangeSubBehavior(GetBehaviorCreator("b_resurrect"), record);
-    FreePlayerInitData(record);
+    ChangeToPlayerBehavior("b_resurrect");
     return true;
 }
 

@@ -97,7 +97,7 @@ const FlagTest kFlagTests[] = {
     [](MalrekState& s) { return s.selectedCreature.Get() != nullptr; },
     [](MalrekState& s) { return s.IsDrawSheathRunning(); },
     [](MalrekState& s) { return s.topLevel && s.topLevel->blocked; },
-    [](MalrekState& s) { return s.rootQueries && s.rootQueries->CanUseDarkGift(); },
+    [](MalrekState& s) { return s.topLevel && s.topLevel->CanUseDarkGift(); },
     [](MalrekState& s) { return s.topLevel && s.topLevel->noInAirAcceleration; },
     [](MalrekState& s) { return s.assistedBlockingOff == 0; },
 };
@@ -411,7 +411,6 @@ bool MalrekState::CanPull(vyk::Behavior* asking)
 void MalrekState::SetTopLevelBehavior(MalrekTopLevelBehavior* root)
 {
     topLevel = root;
-    rootQueries = root;
 }
 
 bool MalrekState::CanBloodSuck()

@@ -478,14 +478,6 @@ public:
         WeakCreature creature;
         float distanceSquared = 0.0f;
     };
-    // What the react flags ask of the root behaviour.
-    class RootQueries {
-    public:
-        virtual ~RootQueries() = default;
-        // Whether the selected dark gift can be used now (react flag 47).
-        virtual bool CanUseDarkGift() = 0;
-    };
-
     // Chooses the engage target among the sensor's creatures for the direction: 0 keeps a switched target
     // while the switch holds, else the best ranked; +-pi/2 the nearest in angle on that side and 360 the
     // next counterclockwise, never the current one. True when a target is set.
@@ -496,7 +488,6 @@ public:
     // While true the root behaviour's combat-mode test does not run.
     bool IsCombatBlocked() const { return combatBlocked != 0; }
 
-    RootQueries* rootQueries = nullptr;
     float switchCountdown = 0.0f;
     float switchCountdownCopy = 0.0f;
     int32_t cameraMode = 0;

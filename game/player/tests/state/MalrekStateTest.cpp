@@ -399,7 +399,6 @@ TEST_F(MalrekStateTest, FeedingAsksTheCandidateOnlyWhileTheRootAllowsIt)
 {
     malrek::MalrekTopLevelBehavior root(new MalrekTuning);
     EXPECT_EQ(root.State().TopLevelBehavior(), &root) << "the root's own state points back to it";
-    EXPECT_EQ(root.State().rootQueries, &root);
     Answering* victim = nullptr;
     Creature* candidate = Make(Vec3{30.0f, 0.0f, 0.0f}, 0.0f, &victim);
     state->bloodSuckCandidate.Set(candidate);
