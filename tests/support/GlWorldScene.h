@@ -17,12 +17,12 @@
 #include <initializer_list>
 #include <optional>
 
-// Sets up the device and the scratch install with its empty "data" folder; a test's SetUp copies its
-// files there and starts the services. What the test made goes before the services, the file system and
-// the install, and all of them before the device.
+// Sets up the device and the scratch install with its empty "data" folder, then, unless the test is
+// skipped, the test's scene (SetUpScene), which copies its files there and starts the services. What the
+// test made goes before the services, the file system and the install, and all of them before the device.
 class GlWorldSceneFixture : public GlSceneFixture {
 protected:
-    void SetUp() override
+    void SetUp() final
     {
         GlSceneFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
@@ -30,7 +30,9 @@ protected:
         ASSERT_TRUE(vyk::SetInstallPath(scratch.Path().c_str()));
         scratch.MakeFolder("data");
         vyk::HDPathMode = vyk::kHDPathDataFolder;
+        SetUpScene();
     }
+    virtual void SetUpScene() = 0;
     void ReleaseDeviceObjects() override
     {
         group.Release();

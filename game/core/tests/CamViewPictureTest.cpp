@@ -62,11 +62,8 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c)
 // while the views draw.
 class CamViewPictureTest : public GlWorldSceneFixture {
 protected:
-    void SetUp() override
+    void SetUpScene() override
     {
-        GlWorldSceneFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
         for (const char* file :
              {"/resources/levels/testcrypt/testcrypt.chn", "/resources/levels/testcrypt/testcrypt.lit",
               "/resources/levels/testcrypt/testcrypt.vtl", "/assets/textures/crate/pc/crate.dds",

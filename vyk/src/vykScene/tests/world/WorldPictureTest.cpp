@@ -60,11 +60,8 @@ private:
 
 class WorldPictureTest : public GlWorldSceneFixture {
 protected:
-    void SetUp() override
+    void SetUpScene() override
     {
-        GlWorldSceneFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
         celltest::CopyGameFile(scratch, "/resources/levels/testcrypt/testcrypt.chn");
         celltest::CopyGameFile(scratch, "/resources/models/boxcreature/boxcreature.chn");
         StartEngine({EngineService::Collision, EngineService::Cells, EngineService::EnvironmentBlend});
