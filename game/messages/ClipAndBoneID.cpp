@@ -90,23 +90,6 @@ vyk::AnimData* ClipAndBoneID::CreateFromScript(const vyk::AnimTables* data, int3
     return new (vyk::AllocKind::Animation) ClipAndBoneID(vyk::ArgData::IntegerAt(args, 1), ScriptClipNumber(data, args));
 }
 
-vyk::AnimData* ClipAndBoneID::CreateFromChunk(vyk::ResourceInput& input)
-{
-    auto* made = new (vyk::AllocKind::Animation) ClipAndBoneID;
-    made->Read(input);
-    return made;
-}
-
-void ClipAndBoneID::ToIndex(const vyk::AnimTables& data)
-{
-    clipNumber = ClipReferenceNumber(data, clip);
-}
-
-void ClipAndBoneID::FromIndex(const vyk::AnimTables& data)
-{
-    clip = ClipOfReferenceNumber(data, clipNumber);
-}
-
 void ClipAndBoneID::Write(vyk::ChunkOutput& out) const
 {
     out.WriteTextLine("ClipAndBoneID");
@@ -141,23 +124,6 @@ vyk::AnimData* ClipAndBoneID2::CreateFromScript(const vyk::AnimTables* data, int
     return new (vyk::AllocKind::Animation) ClipAndBoneID2(vyk::ArgData::IntegerAt(args, 1),
                                                            vyk::ArgData::IntegerAt(args, 2),
                                                            ScriptClipNumber(data, args));
-}
-
-vyk::AnimData* ClipAndBoneID2::CreateFromChunk(vyk::ResourceInput& input)
-{
-    auto* made = new (vyk::AllocKind::Animation) ClipAndBoneID2;
-    made->Read(input);
-    return made;
-}
-
-void ClipAndBoneID2::ToIndex(const vyk::AnimTables& data)
-{
-    clipNumber = ClipReferenceNumber(data, clip);
-}
-
-void ClipAndBoneID2::FromIndex(const vyk::AnimTables& data)
-{
-    clip = ClipOfReferenceNumber(data, clipNumber);
 }
 
 void ClipAndBoneID2::Write(vyk::ChunkOutput& out) const

@@ -4,15 +4,9 @@
 #include "game/camera/view/CamViewManager.h"
 #include "game/camera/GameCamera.h"
 #include "game/core/GameSpecific.h"
-#include "tests/support/EngineScope.h"
-#include "tests/support/GlScene.h"
-#include "tests/support/LogCapture.h"
+#include "tests/support/GlWorldScene.h"
 #include "tests/support/MsgTypeScope.h"
-#include "tests/support/ScratchFolder.h"
 #include "vykAnim/system/AnimationSystem.h"
-#include "vykFile/fs/FileSystemManager.h"
-#include "vykFile/fs/HDFileSystem.h"
-#include "vykFile/fs/InstallPath.h"
 #include "vykMain/layer/MainLayer.h"
 #include "vykScene/behavior/CreatureBehavior.h"
 #include "vykScene/creature/CommonSpaceManager.h"
@@ -38,7 +32,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <numbers>
-#include <optional>
 #include <ostream>
 #include <string>
 
@@ -67,14 +60,10 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c)
 // settings read before its cell group, as the region loader reads them (the crypt is vertex lit from its
 // file), the game's script classes and camera package, and the main layer's default lights on the device
 // while the views draw.
-class CamViewPictureTest : public GlSceneFixture {
+class CamViewPictureTest : public GlWorldSceneFixture {
 protected:
-    void SetUp() override
+    void SetUpScene() override
     {
-        GlSceneFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(vyk::SetInstallPath(scratch.Path().c_str()));
         for (const char* file :
              {"/resources/levels/testcrypt/testcrypt.chn", "/resources/levels/testcrypt/testcrypt.lit",
               "/resources/levels/testcrypt/testcrypt.vtl", "/assets/textures/crate/pc/crate.dds",
@@ -90,17 +79,10 @@ protected:
             std::filesystem::create_directories(scratch.Path() + "/data" + package);
             std::filesystem::copy(std::string(VYK_GAME_DATA) + package, scratch.Path() + "/data" + package);
         }
-        vyk::HDPathMode = vyk::kHDPathDataFolder;
-        vyk::CreateFileSystemManager(vyk::String());
-        EngineSettings settings;
-        settings.loadOverrideFile = false;
-        engine.emplace(std::initializer_list<EngineService>{EngineService::Scripts, EngineService::Animation,
-                                                           EngineService::Collision, EngineService::Cells,
-                                                           EngineService::EnvironmentBlend, EngineService::Lighting,
-                                                           EngineService::LightingData, EngineService::Behaviors,
-                                                           EngineService::CamViews, EngineService::GameInput},
-                       settings);
-        vyk::RenderDevice::SetInstance(render.get());
+        StartEngine({EngineService::Scripts, EngineService::Animation, EngineService::Collision,
+                     EngineService::Cells, EngineService::EnvironmentBlend, EngineService::Lighting,
+                     EngineService::LightingData, EngineService::Behaviors, EngineService::CamViews,
+                     EngineService::GameInput});
         hook.AddAssetPaths();
         // The script classes the 'native' package declares: the game's and the sound scripts'.
         GameSpecific::RegisterScriptClasses();
@@ -133,12 +115,7 @@ protected:
         hook.LevelTeardown();
         for (vyk::RefCountPtr<vyk::DirectedLight>& light : lights)
             light.Release();
-        group.Release();
-        engine.reset();
-        vyk::RenderDevice::SetInstance(nullptr);
-        if (vyk::FileSystemManager::Instance())
-            vyk::DeleteFileSystemManager();
-        vyk::SetInstallPath("");
+        GlWorldSceneFixture::ReleaseDeviceObjects();
     }
 
     // The views' frame: their update, then their drawing under the default lights, read back.
@@ -160,12 +137,8 @@ protected:
         DrawViews();
     }
 
-    LogCapture log;
-    ScratchFolder scratch;
     MsgTypeScope msgTypes;
-    std::optional<EngineScope> engine;
     GameSpecific hook;
-    vyk::RefCountPtr<vyk::CellGroup> group;
     vyk::RefCountPtr<vyk::DirectedLight> lights[vyk::MainLayer::kLightCount];
 };
 

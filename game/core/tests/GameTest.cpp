@@ -138,6 +138,19 @@ protected:
             Args::SetString("Level", vyk::String::FromText(level));
     }
 
+    // The game started on the data in place, its log captured from the start: body runs with the main
+    // layer, then the layer is deleted and the game shut down.
+    void WithTheMainLayer(const std::function<void(vyk::ProcessLayer*, LogCapture&)>& body)
+    {
+        LogCapture log;
+        ASSERT_TRUE(game->Init());
+        vyk::ProcessLayer* layer = game->CreateMainLayer();
+        ASSERT_NE(layer, nullptr);
+        body(layer, log);
+        vyk::ProcessLayer::Delete(layer);
+        game->Shutdown();
+    }
+
     // The bundled test crypt, its main layer made and one frame of dt run; body runs with the layer, the
     // player and its root behaviour, then the layer is deleted and the game shut down.
     using PlayerRoot = malrek::MalrekTopLevelBehavior;
@@ -145,11 +158,7 @@ protected:
                              const std::function<void(vyk::ProcessLayer*, Creature*, PlayerRoot*)>& body)
     {
         UseBundledData("testcrypt");
-        LogCapture log;
-        ASSERT_TRUE(game->Init());
-        vyk::ProcessLayer* layer = game->CreateMainLayer();
-        ASSERT_NE(layer, nullptr);
-        [&] {
+        WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
             layer->Update(dt);
             Creature* player =
                 vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("malrek"), nullptr);
@@ -157,9 +166,7 @@ protected:
             auto* root = dynamic_cast<PlayerRoot*>(player->TopBehavior());
             ASSERT_NE(root, nullptr);
             body(layer, player, root);
-        }();
-        vyk::ProcessLayer::Delete(layer);
-        game->Shutdown();
+        });
     }
 
     static Names Locales()
@@ -819,11 +826,7 @@ namespace {
 TEST_F(GameTest, TheGameViewDrawsTheLevelFromTheFreeFlyCameraOnTheGamesDevice)
 {
     UseBundledData("testcrypt");
-    LogCapture log;
-    ASSERT_TRUE(game->Init());
-    vyk::ProcessLayer* layer = game->CreateMainLayer();
-    ASSERT_NE(layer, nullptr);
-    [&] {
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
         auto* frameDevice = dynamic_cast<vyk::PcFrameDevice*>(game->RenderDevice());
         if (!frameDevice || !frameDevice->Render())
             GTEST_SKIP() << "no OpenGL on this machine";
@@ -862,9 +865,7 @@ TEST_F(GameTest, TheGameViewDrawsTheLevelFromTheFreeFlyCameraOnTheGamesDevice)
         EXPECT_GT(planks, pixels.size() / 4) << "the crypt's walls and floor";
         EXPECT_GT(pale, 100u) << "a box creature's pale head";
         EXPECT_EQ(log.Count("Error"), 0) << log.All();
-    }();
-    vyk::ProcessLayer::Delete(layer);
-    game->Shutdown();
+    });
 }
 
 // The level without a player: the game view spawns the game camera, which follows the level's first box
@@ -875,11 +876,7 @@ TEST_F(GameTest, WithoutAPlayerTheGameCameraFollowsTheFirstBoxCreature)
     UseBundledData("testcrypt");
     // The crypt's player is of a class that makes no creatures.
     std::ofstream(home / "data/assets/etypes/malrek.etp") << "model boxcreature\nbehavior noplayer\n";
-    LogCapture log;
-    ASSERT_TRUE(game->Init());
-    vyk::ProcessLayer* layer = game->CreateMainLayer();
-    ASSERT_NE(layer, nullptr);
-    [&] {
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
         for (int32_t frame = 0; frame < 30; ++frame)
             layer->Update(0.016f);
         GameCamView* view = GetSingleCamView();
@@ -899,9 +896,7 @@ TEST_F(GameTest, WithoutAPlayerTheGameCameraFollowsTheFirstBoxCreature)
         EXPECT_FALSE(GameSpecific::StartCameraOnBox()) << "the camera starts once";
         for (const char* piece : {"Script", "GameCamera.", "CameraSetup.", "ExportedCamera"})
             EXPECT_EQ(log.Count(piece), 0) << piece << "\n" << log.All();
-    }();
-    vyk::ProcessLayer::Delete(layer);
-    game->Shutdown();
+    });
 }
 
 // The test crypt's player: its root behaviour runs each frame, with b_ready the player behaviour, the
@@ -1039,11 +1034,7 @@ TEST_F(GameTest, ThePlayerOfTheTestCryptStandsOnItsFloor)
 TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
 {
     UseBundledData("testcrypt");
-    LogCapture log;
-    ASSERT_TRUE(game->Init());
-    vyk::ProcessLayer* layer = game->CreateMainLayer();
-    ASSERT_NE(layer, nullptr);
-    [&] {
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
         vyk::RegionManager* regions = vyk::RegionManager::Instance();
         RegionDBase* crypt = regions->Find(vyk::String::FromText("testcrypt"));
         ASSERT_NE(crypt, nullptr) << log.All();
@@ -1067,19 +1058,13 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
         for (int i = 0; i < 6; ++i)
             layer->Update(0.016f);
         EXPECT_NE(box->LastProcessedFrame(), before) << "the frames tick the region's creatures";
-    }();
-    vyk::ProcessLayer::Delete(layer);
-    game->Shutdown();
+    });
 }
 
 TEST_F(GameTest, TheBoxesOfTheTestRegionPlayTheirWalkReel)
 {
     UseBundledData("testcrypt");
-    LogCapture log;
-    ASSERT_TRUE(game->Init());
-    vyk::ProcessLayer* layer = game->CreateMainLayer();
-    ASSERT_NE(layer, nullptr);
-    [&] {
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
         RegionDBase* crypt = vyk::RegionManager::Instance()->Find(vyk::String::FromText("testcrypt"));
         ASSERT_NE(crypt, nullptr) << log.All();
         // Each box's reel time, and the frames in which it moved on.
@@ -1122,9 +1107,7 @@ TEST_F(GameTest, TheBoxesOfTheTestRegionPlayTheirWalkReel)
             EXPECT_GE(box.processed, 4) << box.name;
             EXPECT_GE(box.advanced, box.processed - 2) << box.name;
         }
-    }();
-    vyk::ProcessLayer::Delete(layer);
-    game->Shutdown();
+    });
 }
 
 // The player's start reaches its level's "auto_start" checkpoint, which the saved-game manager captures.

@@ -32,6 +32,22 @@ Vec3 Translation(const vyk::Matrix& m)
     return t;
 }
 
+// Expects a one-bone record of bone and clip reference number and a two-bone record of its bones and
+// number, neither with a transform worked out.
+void ExpectRecords(const vyk::AnimData& one, int32_t bone, uint32_t clip, const vyk::AnimData& two, int32_t bone0,
+                   int32_t bone1, uint32_t clip2)
+{
+    const auto& first = static_cast<const ClipAndBoneID&>(one);
+    const auto& second = static_cast<const ClipAndBoneID2&>(two);
+    EXPECT_EQ(first.boneID, bone);
+    EXPECT_EQ(first.clipNumber, clip);
+    EXPECT_EQ(first.cached, 0);
+    EXPECT_EQ(second.boneID[0], bone0);
+    EXPECT_EQ(second.boneID[1], bone1);
+    EXPECT_EQ(second.clipNumber, clip2);
+    EXPECT_EQ(second.cachedTransform[1].kind, vyk::Matrix::kIdentity);
+}
+
 TEST(ClipAndBoneIDTest, ClipsAreStoredAsReferenceNumbersAndNumbersBeyondTheClipsReadAsNone)
 {
     LogCapture messages;
@@ -71,15 +87,7 @@ TEST(ClipAndBoneIDTest, ScriptsNameTheClipByIndexAndTheBonesById)
     args[3].type = vyk::ArgData::kEnd;
     std::unique_ptr<vyk::AnimData> one(ClipAndBoneID::CreateFromScript(&data, 0, args));
     std::unique_ptr<vyk::AnimData> two(ClipAndBoneID2::CreateFromScript(&data, 0, args));
-    const auto& first = static_cast<const ClipAndBoneID&>(*one);
-    const auto& second = static_cast<const ClipAndBoneID2&>(*two);
-    EXPECT_EQ(first.boneID, 12);
-    EXPECT_EQ(first.clipNumber, 7u);
-    EXPECT_EQ(first.cached, 0);
-    EXPECT_EQ(second.boneID[0], 12);
-    EXPECT_EQ(second.boneID[1], 13);
-    EXPECT_EQ(second.clipNumber, 7u);
-    EXPECT_EQ(second.cachedTransform[1].kind, vyk::Matrix::kIdentity);
+    ExpectRecords(*one, 12, 7, *two, 12, 13, 7);
 
     args[0].value.integer = 4;
     std::unique_ptr<vyk::AnimData> beyond(ClipAndBoneID::CreateFromScript(&data, 0, args));
@@ -103,14 +111,7 @@ TEST(ClipAndBoneIDTest, BothKindsWriteTheirLabelKindBonesAndClipAndReadBack)
     EXPECT_EQ(input.ReadInt32(), ClipAndBoneID2::kKind);
     EXPECT_EQ(ClipAndBoneID2::kKind, 2);
     std::unique_ptr<vyk::AnimData> readTwo(ClipAndBoneID2::CreateFromChunk(input));
-    const auto& first = static_cast<const ClipAndBoneID&>(*readOne);
-    const auto& second = static_cast<const ClipAndBoneID2&>(*readTwo);
-    EXPECT_EQ(first.boneID, 21);
-    EXPECT_EQ(first.clipNumber, 7u);
-    EXPECT_EQ(first.cached, 0);
-    EXPECT_EQ(second.boneID[0], 31);
-    EXPECT_EQ(second.boneID[1], 32);
-    EXPECT_EQ(second.clipNumber, 3u);
+    ExpectRecords(*readOne, 21, 7, *readTwo, 31, 32, 3);
 
     vyk::MemChunkOutput text(vyk::ChunkOutput::kText, 256, vyk::AllocKind::Animation);
     two.Write(text);

@@ -223,49 +223,35 @@ void ReactParseContext::EndReaction()
 
 void ReactParseContext::SetAction(const char* action, const char* test)
 {
-    const vyk::String key = Lower(action);
-    auto found = m_actionMap.Find(key);
-    int32_t number = 0;
-    if (found == m_actionMap.end()) {
-        DebugPrint("action %s not defined: in file %s at line %d\n", action, FileText(), m_line);
-        m_actionMap.Insert(key, 0);
-    } else {
-        number = found->second;
-    }
+    const int32_t number = Defined(m_actionMap, "action", action, 0);
     m_rules.m_actionIndex[number] = TestIndex(test);
+}
+
+template <class V>
+V ReactParseContext::Defined(vyk::Map<vyk::String, V>& map, const char* kind, const char* name, V none)
+{
+    const vyk::String key = Lower(name);
+    auto found = map.Find(key);
+    if (found != map.end())
+        return found->second;
+    DebugPrint("%s %s not defined: in file %s at line %d\n", kind, name, FileText(), m_line);
+    map.Insert(key, none);
+    return none;
 }
 
 int32_t ReactParseContext::TestIndex(const char* name)
 {
-    const vyk::String key = Lower(name);
-    auto found = m_testMap.Find(key);
-    if (found != m_testMap.end())
-        return found->second;
-    DebugPrint("test %s not defined: in file %s at line %d\n", name, FileText(), m_line);
-    m_testMap.Insert(key, 0);
-    return 0;
+    return Defined(m_testMap, "test", name, 0);
 }
 
 vyk::BehaviorCreator ReactParseContext::Creator(const char* name)
 {
-    const vyk::String key = Lower(name);
-    auto found = m_behaviors.Find(key);
-    if (found != m_behaviors.end())
-        return found->second;
-    DebugPrint("behavior %s not defined: in file %s at line %d\n", name, FileText(), m_line);
-    m_behaviors.Insert(key, nullptr);
-    return nullptr;
+    return Defined<vyk::BehaviorCreator>(m_behaviors, "behavior", name, nullptr);
 }
 
 int32_t ReactParseContext::ReactionIndex(const char* name)
 {
-    const vyk::String key = Lower(name);
-    auto found = m_reactionMap.Find(key);
-    if (found != m_reactionMap.end())
-        return found->second;
-    DebugPrint("reaction %s not defined: in file %s at line %d\n", name, FileText(), m_line);
-    m_reactionMap.Insert(key, 0);
-    return 0;
+    return Defined(m_reactionMap, "reaction", name, 0);
 }
 
 vyk::String ReactParseContext::TestName(int32_t index) const

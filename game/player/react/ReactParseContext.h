@@ -57,6 +57,10 @@ public:
     void Resolve();
 
 private:
+    // The value the map holds for the name, lower-cased. A name not in it is reported as no defined kind
+    // (such as "test") and stands in the map for none from then on.
+    template <class V>
+    V Defined(vyk::Map<vyk::String, V>& map, const char* kind, const char* name, V none);
     int32_t TestIndex(const char* name);
     vyk::BehaviorCreator Creator(const char* name);
     int32_t ReactionIndex(const char* name);

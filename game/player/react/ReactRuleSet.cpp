@@ -52,11 +52,7 @@ vyk::BehaviorCreator ReactRuleSet::RunReactionList(const ReactEntry* entries, Re
 {
     if (!entries)
         return nullptr;
-    const vyk::ChannelSource& channels = state.InputChannels();
-    ReactInputSnapshot snapshot;
-    SampleReactInput(channels, snapshot);
-    ReactRun run(channels, state, caller, snapshot);
-    return run.RunList(entries);
+    return RunOnInputNow(state, caller, [&](ReactRun& run) { return run.RunList(entries); });
 }
 
 vyk::BehaviorCreator ReactRuleSet::RunNestedReaction(const ReactEntry* entries, const vyk::ChannelSource& channels,

@@ -105,3 +105,14 @@ private:
     int32_t m_answerCount = 0;
     Answer m_answers[kAnswerSlots];
 };
+
+// What f returns of a run over the subject's own input channels and a snapshot of them taken now.
+template <class F>
+auto RunOnInputNow(ReactSubject& state, vyk::Behavior* caller, F&& f)
+{
+    const vyk::ChannelSource& channels = state.InputChannels();
+    ReactInputSnapshot snapshot;
+    SampleReactInput(channels, snapshot);
+    ReactRun run(channels, state, caller, snapshot);
+    return f(run);
+}

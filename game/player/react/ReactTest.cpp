@@ -66,11 +66,7 @@ bool ReactTest::EvaluateNow(const ReactTerm* test, ReactSubject& state, vyk::Beh
 {
     if (!test)
         return false;
-    const vyk::ChannelSource& channels = state.InputChannels();
-    ReactInputSnapshot snapshot;
-    SampleReactInput(channels, snapshot);
-    ReactRun run(channels, state, caller, snapshot);
-    return run.Evaluate(test);
+    return RunOnInputNow(state, caller, [&](ReactRun& run) { return run.Evaluate(test); });
 }
 
 [[gnu::always_inline]] inline bool ReactRun::TermValue(const ReactTerm& term, bool result)

@@ -138,29 +138,26 @@ void MalrekTopLevelBehavior::UpdateContacts()
         const vyk::Vec3 at = player->Position();
         const float heading = player->Rotation().z;
         const float limit = data.ContactFrontLimit();
-        for (const MalrekState::SectorEntry& entry : m_state.sectors[MalrekState::kSectorFront]) {
-            Creature* other = entry.creature.Get();
-            if (!other || entry.distanceSquared > 4.0f * radius * radius)
-                continue;
-            if (!vyk::IsAttackableCreature(other) || OutOfFight(other))
-                continue;
-            const vyk::Vec3 d = other->Position() - at;
-            if (-tune.contactLowerHeight < d.z && d.z < tune.contactUpperHeight &&
-                std::sqrt(d.x * d.x + d.y * d.y) <= radius && ForwardPart(d, heading) > limit)
-                found[MalrekState::kContactFront] = other;
-        }
-        const float backRadius = data.ContactBackRadius();
-        for (const MalrekState::SectorEntry& entry : m_state.sectors[MalrekState::kSectorRear]) {
-            Creature* other = entry.creature.Get();
-            if (!other || entry.distanceSquared > 4.0f * backRadius * backRadius)
-                continue;
-            if (!vyk::IsAttackableCreature(other) || OutOfFight(other))
-                continue;
-            const vyk::Vec3 d = other->Position() - at;
-            if (d.z < tune.contactLowerHeight && d.z > -tune.contactUpperHeight &&
-                std::sqrt(d.x * d.x + d.y * d.y) <= backRadius && ForwardPart(d, heading) < -limit)
-                found[MalrekState::kContactBack] = other;
-        }
+        // The last creature of the sector within reach ahead of the player (side 1) or behind it (side
+        // -1); behind, the height band is turned over.
+        const auto contactIn = [&](int32_t sector, float reach, float side) {
+            Creature* contact = nullptr;
+            for (const MalrekState::SectorEntry& entry : m_state.sectors[sector]) {
+                Creature* other = entry.creature.Get();
+                if (!other || entry.distanceSquared > 4.0f * reach * reach)
+                    continue;
+                if (!vyk::IsAttackableCreature(other) || OutOfFight(other))
+                    continue;
+                const vyk::Vec3 d = other->Position() - at;
+                const float up = side * d.z;
+                if (-tune.contactLowerHeight < up && up < tune.contactUpperHeight &&
+                    std::sqrt(d.x * d.x + d.y * d.y) <= reach && side * ForwardPart(d, heading) > limit)
+                    contact = other;
+            }
+            return contact;
+        };
+        found[MalrekState::kContactFront] = contactIn(MalrekState::kSectorFront, radius, 1.0f);
+        found[MalrekState::kContactBack] = contactIn(MalrekState::kSectorRear, data.ContactBackRadius(), -1.0f);
     }
     for (int32_t slot = 0; slot < 2; ++slot) {
         MalrekState::Contact& contact = m_state.contacts[slot];

@@ -296,6 +296,10 @@ TEST_F(RootCombatTest, ContactsAreTheCreaturesTouchingInFrontAndBehind)
         {"to the side", {5, 15, 0}, false, -1},
         {"behind within the back radius", {-22, 0, 0}, false, MalrekState::kContactBack},
         {"behind beyond it", {-28, 0, 0}, false, -1},
+        // Behind, the height band is turned over.
+        {"behind and below", {-22, 0, -20}, false, MalrekState::kContactBack},
+        {"behind but too high", {-22, 0, 10}, false, -1},
+        {"behind but too low", {-22, 0, -30}, false, -1},
     };
     for (const Case& c : cases) {
         Creature* other = Make(c.at);

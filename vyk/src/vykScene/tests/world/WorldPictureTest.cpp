@@ -5,13 +5,7 @@
 
 #include "vykScene/world/PortalWalk.h"
 
-#include "tests/support/EngineScope.h"
-#include "tests/support/GlScene.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/ScratchFolder.h"
-#include "vykFile/fs/FileSystemManager.h"
-#include "vykFile/fs/InstallPath.h"
-#include "vykFile/fs/PosixHDFileSystem.h"
+#include "tests/support/GlWorldScene.h"
 #include "vykRender/pc/DeviceVertex.h"
 #include "vykRender/pc/FrameBatcher.h"
 #include "vykRender/placement/Drawable.h"
@@ -26,14 +20,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 namespace {
 
 using celltest::Name;
 using vyk::Cell;
-using vyk::RefCountPtr;
 
 // A wall across the far end of the yard, drawn straight into the device's frame as a white quad in view
 // space 20 units deep, fogged by the device's fog.
@@ -66,26 +58,13 @@ private:
     vyk::GlRenderDevice& m_device;
 };
 
-class WorldPictureTest : public GlSceneFixture {
+class WorldPictureTest : public GlWorldSceneFixture {
 protected:
-    void SetUp() override
+    void SetUpScene() override
     {
-        GlSceneFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(vyk::SetInstallPath(scratch.Path().c_str()));
-        scratch.MakeFolder("data");
-        vyk::HDPathMode = vyk::kHDPathDataFolder;
         celltest::CopyGameFile(scratch, "/resources/levels/testcrypt/testcrypt.chn");
         celltest::CopyGameFile(scratch, "/resources/models/boxcreature/boxcreature.chn");
-        vyk::CreateFileSystemManager(vyk::String());
-        EngineSettings settings;
-        settings.loadOverrideFile = false;
-        engine.emplace(std::initializer_list<EngineService>{EngineService::Collision, EngineService::Cells,
-                                                           EngineService::EnvironmentBlend},
-                       settings);
-        // Models are made for the device that is installed when they load.
-        vyk::RenderDevice::SetInstance(render.get());
+        StartEngine({EngineService::Collision, EngineService::Cells, EngineService::EnvironmentBlend});
         group = vyk::CellManager::Instance()->GetCellGroup(Name("testcrypt"));
         ASSERT_TRUE(group) << log.All();
         group->SetSpace(&space);
@@ -96,16 +75,6 @@ protected:
         // Two units above the floor, looking along -y, z up.
         camera.LookAt({0, 12, 2}, {0, 0, 2}, {0, 0, 1});
     }
-    void ReleaseDeviceObjects() override
-    {
-        group.Release();
-        engine.reset();
-        vyk::RenderDevice::SetInstance(nullptr);
-        if (vyk::FileSystemManager::Instance())
-            vyk::DeleteFileSystemManager();
-        vyk::SetInstallPath("");
-        vyk::HDPathMode = vyk::kHDPathDataFolder;
-    }
 
     // One view of the world as the game camera draws it, the environment applied, and the frame read back.
     void View()
@@ -115,11 +84,7 @@ protected:
         DrawFrame();
     }
 
-    LogCapture log;
-    ScratchFolder scratch;
-    std::optional<EngineScope> engine;
     vyk::Space space;
-    RefCountPtr<vyk::CellGroup> group;
     Cell* nave = nullptr;
     Cell* yard = nullptr;
     Cell* stair = nullptr;
