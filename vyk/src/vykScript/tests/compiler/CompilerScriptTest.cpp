@@ -97,26 +97,14 @@ protected:
     }
 };
 
-const char* const kBasePackage = R"(
+const std::string kBasePackage = R"(
 native script Actor
 {
     native function void Note(string what);
     native sequence Pause(int updates);
 }
 
-script Animal : Actor
-{
-    enum Size { small, large = 10 }
-    data int score;
-    data Size bulk = large;
-
-    function int Speed() { return 1; }
-    event Poke(int by = 5) { set score = score + by; }
-    sequence start() { Note("animal"); }
-Roam:
-    function int Speed() { return 2; }
-}
-)";
+)" + AnimalScript();
 
 const char* const kZooPackage = R"(
 script Dog : Animal

@@ -18,6 +18,26 @@
 #include <string>
 #include <vector>
 
+// The animal script that the whole-package tests build their zoo on: a size, a score that its Poke event
+// raises, a speed that its Roam state changes and a start sequence that notes itself. The members given are
+// declared after its own.
+inline std::string AnimalScript(const std::string& members = "")
+{
+    return R"(script Animal : Actor
+{
+    enum Size { small, large = 10 }
+    data int score;
+    data Size bulk = large;
+)" + members + R"(
+    function int Speed() { return 1; }
+    event Poke(int by = 5) { set score = score + by; }
+    sequence start() { Note("animal"); }
+Roam:
+    function int Speed() { return 2; }
+}
+)";
+}
+
 // Compiler tests read their fixture scripts with the real parser into packages of their own, each read
 // from a registered file of the package's name, so that messages carry lines.
 class CompilerTest : public ScriptTest {

@@ -45,7 +45,7 @@ private:
     int32_t m_key;
 };
 
-const char* const kBase = R"(
+const std::string kBase = R"(
 native script Actor
 {
     native function void Note(string what);
@@ -53,21 +53,9 @@ native script Actor
 
 type Counter { native function int Get(); }
 
-script Animal : Actor
-{
-    enum Size { small, large = 10 }
-    data int score;
-    data Size bulk = large;
-    data string word = "Wo";
+)" + AnimalScript(R"(    data string word = "Wo";
     data Counter tally = "$7";
-
-    function int Speed() { return 1; }
-    event Poke(int by = 5) { set score = score + by; }
-    sequence start() { Note("animal"); }
-Roam:
-    function int Speed() { return 2; }
-}
-)";
+)");
 
 const char* const kZoo = R"(
 script Dog : Animal
