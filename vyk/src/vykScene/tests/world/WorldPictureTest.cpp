@@ -9,6 +9,7 @@
 #include "tests/support/GlScene.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/ScratchInstall.h"
 #include "vykFile/fs/FileSystemManager.h"
 #include "vykFile/fs/InstallPath.h"
 #include "vykFile/fs/PosixHDFileSystem.h"
@@ -68,11 +69,8 @@ private:
 
 class WorldPictureTest : public GlSceneFixture {
 protected:
-    void SetUp() override
+    void SetUpScene() override
     {
-        GlSceneFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
         ASSERT_TRUE(vyk::SetInstallPath(scratch.Path().c_str()));
         scratch.MakeFolder("data");
         vyk::HDPathMode = vyk::kHDPathDataFolder;
@@ -101,10 +99,7 @@ protected:
         group.Release();
         engine.reset();
         vyk::RenderDevice::SetInstance(nullptr);
-        if (vyk::FileSystemManager::Instance())
-            vyk::DeleteFileSystemManager();
-        vyk::SetInstallPath("");
-        vyk::HDPathMode = vyk::kHDPathDataFolder;
+        LeaveScratchInstall();
     }
 
     // One view of the world as the game camera draws it, the environment applied, and the frame read back.
