@@ -50,6 +50,7 @@ protected:
         render = std::make_unique<vyk::GlRenderDevice>(*device, settings);
         viewport.SetCamera(&camera);
         render->SetView(&viewport);
+        SetUpScene();
     }
     void TearDown() override
     {
@@ -63,6 +64,9 @@ protected:
         device.reset();
         gl.reset();
     }
+    // What a test sets up once the device is open: not reached when the test is skipped or the device
+    // cannot be opened.
+    virtual void SetUpScene() {}
     // What a test made on the device goes before the device does.
     virtual void ReleaseDeviceObjects() {}
 

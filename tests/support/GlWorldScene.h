@@ -7,8 +7,8 @@
 #include "tests/support/GlScene.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/ScratchInstall.h"
 #include "vykFile/fs/FileSystemManager.h"
-#include "vykFile/fs/HDFileSystem.h"
 #include "vykFile/fs/InstallPath.h"
 #include "vykScene/world/CellGroup.h"
 
@@ -17,31 +17,25 @@
 #include <initializer_list>
 #include <optional>
 
-// Sets up the device and the scratch install with its empty "data" folder, then, unless the test is
-// skipped, the test's scene (SetUpScene), which copies its files there and starts the services. What the
-// test made goes before the services, the file system and the install, and all of them before the device.
+// Once the device is open, sets up the scratch install with its empty "data" folder, then the test's
+// world (SetUpWorld), which copies its files there and starts the services. What the test made goes
+// before the services, the file system and the install, and all of them before the device.
 class GlWorldSceneFixture : public GlSceneFixture {
 protected:
-    void SetUp() final
+    void SetUpScene() final
     {
-        GlSceneFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
         ASSERT_TRUE(vyk::SetInstallPath(scratch.Path().c_str()));
         scratch.MakeFolder("data");
         vyk::HDPathMode = vyk::kHDPathDataFolder;
-        SetUpScene();
+        SetUpWorld();
     }
-    virtual void SetUpScene() = 0;
+    virtual void SetUpWorld() = 0;
     void ReleaseDeviceObjects() override
     {
         group.Release();
         engine.reset();
         vyk::RenderDevice::SetInstance(nullptr);
-        if (vyk::FileSystemManager::Instance())
-            vyk::DeleteFileSystemManager();
-        vyk::SetInstallPath("");
-        vyk::HDPathMode = vyk::kHDPathDataFolder;
+        LeaveScratchInstall();
     }
 
     // The file system on the scratch install and the services on it, without the override file; the

@@ -62,7 +62,7 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c)
 // while the views draw.
 class CamViewPictureTest : public GlWorldSceneFixture {
 protected:
-    void SetUpScene() override
+    void SetUpWorld() override
     {
         for (const char* file :
              {"/resources/levels/testcrypt/testcrypt.chn", "/resources/levels/testcrypt/testcrypt.lit",

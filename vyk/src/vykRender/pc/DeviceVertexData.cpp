@@ -150,6 +150,16 @@ void SplitCurveIndex(float value, float* fraction, uint8_t* sample)
     *sample = static_cast<uint8_t>(whole);
 }
 
+// A new array of count vertices of the layout V, vertex i made by make(i).
+template <class V, class Make>
+V* MakeVertices(int32_t count, Make make)
+{
+    auto* out = static_cast<V*>(AllocVertexArray(count * sizeof(V)));
+    for (int32_t i = 0; i < count; ++i)
+        out[i] = make(i);
+    return out;
+}
+
 } // namespace
 
 void* AllocVertexArray(size_t bytes)
@@ -273,9 +283,7 @@ int32_t DeviceVertexData::Build(const RenderModelData& data)
 
     if (RenderModelData::HasVMO(&data)) {
         format = kMorphFormat;
-        auto* out = static_cast<MorphVertex*>(AllocVertexArray(vertexCount * sizeof(MorphVertex)));
-        vertices = out;
-        for (int32_t i = 0; i < vertexCount; ++i) {
+        vertices = MakeVertices<MorphVertex>(vertexCount, [&](int32_t i) {
             const Vec3 start = sources.Position(i);
             const Vec3* endPosition = sources.Checked(sources.endPositions, i);
             const Vec3 end = endPosition ? *endPosition : start;
@@ -284,9 +292,9 @@ int32_t DeviceVertexData::Build(const RenderModelData& data)
             const TexCoord uv0 = sources.UV(sources.uvs0, i);
             const TexCoord* endUV = sources.UVRecord(sources.endUVs, i);
             const TexCoord uv1 = endUV ? *endUV : uv0;
-            out[i] = MorphVertex{start.x, start.y, start.z, end.x, end.y, end.z, color0,
-                                 endColor ? DeviceColor(*endColor) : color0, uv0.u, uv0.v, uv1.u, uv1.v};
-        }
+            return MorphVertex{start.x, start.y, start.z, end.x, end.y, end.z, color0,
+                               endColor ? DeviceColor(*endColor) : color0, uv0.u, uv0.v, uv1.u, uv1.v};
+        });
         BuildMorphFrames(data);
         return sources.badValues;
     }
@@ -294,33 +302,27 @@ int32_t DeviceVertexData::Build(const RenderModelData& data)
     // The skinned path reads normals: a skinned model keeps the unlit layout even with a second uv set.
     if (sources.uvs1 && !skinned) {
         format = kColored2UVFormat;
-        auto* out = static_cast<Colored2UVVertex*>(AllocVertexArray(vertexCount * sizeof(Colored2UVVertex)));
-        vertices = out;
-        for (int32_t i = 0; i < vertexCount; ++i) {
+        vertices = MakeVertices<Colored2UVVertex>(vertexCount, [&](int32_t i) {
             const Vec3 p = sources.Position(i);
             const TexCoord uv0 = sources.UV(sources.uvs0, i);
             const TexCoord uv1 = sources.UV(sources.uvs1, i);
-            out[i] = Colored2UVVertex{p.x, p.y, p.z, sources.Color(i), uv0.u, uv0.v, uv1.u, uv1.v};
-        }
+            return Colored2UVVertex{p.x, p.y, p.z, sources.Color(i), uv0.u, uv0.v, uv1.u, uv1.v};
+        });
     } else if (sources.colors) {
         format = kColoredFormat;
-        auto* out = static_cast<ColoredVertex*>(AllocVertexArray(vertexCount * sizeof(ColoredVertex)));
-        vertices = out;
-        for (int32_t i = 0; i < vertexCount; ++i) {
+        vertices = MakeVertices<ColoredVertex>(vertexCount, [&](int32_t i) {
             const Vec3 p = sources.Position(i);
             const TexCoord uv = sources.UV(sources.uvs0, i);
-            out[i] = ColoredVertex{p.x, p.y, p.z, sources.Color(i), uv.u, uv.v};
-        }
+            return ColoredVertex{p.x, p.y, p.z, sources.Color(i), uv.u, uv.v};
+        });
     } else {
         format = kUnlitFormat;
-        auto* out = static_cast<UnlitVertex*>(AllocVertexArray(vertexCount * sizeof(UnlitVertex)));
-        vertices = out;
-        for (int32_t i = 0; i < vertexCount; ++i) {
+        vertices = MakeVertices<UnlitVertex>(vertexCount, [&](int32_t i) {
             const Vec3 p = sources.Position(i);
             const Vec3 n = sources.Normal(i);
             const TexCoord uv = sources.UV(sources.uvs0, i);
-            out[i] = UnlitVertex{p.x, p.y, p.z, n.x, n.y, n.z, uv.u, uv.v};
-        }
+            return UnlitVertex{p.x, p.y, p.z, n.x, n.y, n.z, uv.u, uv.v};
+        });
     }
     return sources.badValues;
 }
@@ -458,9 +460,9 @@ void DeviceVertexData::RebuildVertexColours(const RenderModelData& data)
         }
     } else if (format == kUnlitFormat) {
         const auto* in = static_cast<const UnlitVertex*>(vertices);
-        auto* out = static_cast<ColoredVertex*>(AllocVertexArray(vertexCount * sizeof(ColoredVertex)));
-        for (int32_t i = 0; i < vertexCount; ++i)
-            out[i] = ColoredVertex{in[i].x, in[i].y, in[i].z, sources.Color(i), in[i].u, in[i].v};
+        ColoredVertex* out = MakeVertices<ColoredVertex>(vertexCount, [&](int32_t i) {
+            return ColoredVertex{in[i].x, in[i].y, in[i].z, sources.Color(i), in[i].u, in[i].v};
+        });
         FreeVertices();
         vertices = out;
         ownsVertices = true;

@@ -10,15 +10,7 @@
 
 namespace {
 
-using bonetest::BoneHandleTest;
-using bonetest::Everywhere;
-using bonetest::QuatAngle;
-using bonetest::Turn;
-using posetest::kArm;
-using posetest::kBody;
-using posetest::kHead;
-using vyk::Quat;
-using vyk::Vec3;
+using namespace bonetest;
 
 // Writes down the steps it is called with and consumes what it is told to leave.
 class RecordingCallback : public vyk::updateCallbackBase {

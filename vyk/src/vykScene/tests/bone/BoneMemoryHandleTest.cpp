@@ -8,15 +8,7 @@
 
 namespace {
 
-using bonetest::BoneHandleTest;
-using bonetest::Everywhere;
-using bonetest::ExpectNear;
-using bonetest::QuatAngle;
-using bonetest::Turn;
-using posetest::kArm;
-using posetest::kBody;
-using posetest::kHead;
-using vyk::Vec3;
+using namespace bonetest;
 
 // A creature that walks along x at 10 a second while it turns about z at 1 radian a second; the handle
 // records its (only) joint.

@@ -11,15 +11,7 @@
 
 namespace {
 
-using bonetest::BoneHandleTest;
-using bonetest::Everywhere;
-using bonetest::QuatAngle;
-using bonetest::Turn;
-using posetest::kArm;
-using posetest::kBody;
-using posetest::kRoot;
-using vyk::Quat;
-using vyk::Vec3;
+using namespace bonetest;
 
 // A half turn about z: a quaternion angle of pi / 2 from the identity.
 const Quat kHalfTurn{0.0f, 0.0f, 1.0f, 0.0f};

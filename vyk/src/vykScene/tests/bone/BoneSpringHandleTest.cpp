@@ -10,15 +10,7 @@
 
 namespace {
 
-using bonetest::BoneHandleTest;
-using bonetest::Everywhere;
-using bonetest::ExpectNear;
-using posetest::kArm;
-using posetest::kBody;
-using posetest::kHead;
-using posetest::kRoot;
-using vyk::Matrix;
-using vyk::Vec3;
+using namespace bonetest;
 
 class BoneSpringHandleTest : public BoneHandleTest {
 protected:

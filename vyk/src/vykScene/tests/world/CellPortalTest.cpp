@@ -40,6 +40,16 @@ std::vector<Vec2> HullOf(const ClipRegion& region)
 // Facing the view at the origin from z = 0.5: normal toward -z.
 const Vec3 kTowardView{0, 0, -1};
 
+// The head of a stored portal record: its version, the portal "door" into the cell "hall", and the count
+// of the vertices that follow it.
+void WriteDoorHead(vyk::ChunkOutput& out, int32_t version, int32_t vertexCount)
+{
+    out.WriteInt32(version);
+    out.WriteSymbol(Name("door"));
+    out.WriteSymbol(Name("hall"));
+    out.WriteInt32(vertexCount);
+}
+
 } // namespace
 
 TEST(CellPortalTest, APortalInsideTheViewGivesTheHullOfItsProjection)
@@ -212,10 +222,7 @@ TEST(CellPortalTest, AVersionOneRecordPassesEveryWalk)
     SymbolScope symbols;
     RecordBytes bytes;
     vyk::ChunkOutput& out = bytes.Out();
-    out.WriteInt32(1);
-    out.WriteSymbol(Name("door"));
-    out.WriteSymbol(Name("hall"));
-    out.WriteInt32(2);
+    WriteDoorHead(out, 1, 2);
     out.WriteVec3({1, 2, 3});
     out.WriteVec3({4, 5, 6});
     out.WriteVec3({0, 0, 1});
@@ -314,10 +321,7 @@ TEST(CellPortalTest, ARecordWhoseVertexCountOverrunsItsChunkIsRefused)
     SymbolScope symbols;
     RecordBytes bytes;
     vyk::ChunkOutput& out = bytes.Out();
-    out.WriteInt32(2);
-    out.WriteSymbol(Name("door"));
-    out.WriteSymbol(Name("hall"));
-    out.WriteInt32(0x10000000);
+    WriteDoorHead(out, 2, 0x10000000);
     out.WriteVec3({1, 2, 3});
     bytes.Read([](vyk::ResourceInput& input) {
         vyk::EditPortal2 record;

@@ -60,7 +60,7 @@ private:
 
 class WorldPictureTest : public GlWorldSceneFixture {
 protected:
-    void SetUpScene() override
+    void SetUpWorld() override
     {
         celltest::CopyGameFile(scratch, "/resources/levels/testcrypt/testcrypt.chn");
         celltest::CopyGameFile(scratch, "/resources/models/boxcreature/boxcreature.chn");

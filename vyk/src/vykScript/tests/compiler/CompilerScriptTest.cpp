@@ -3,7 +3,6 @@
 
 #include "tests/support/CountingNativeType.h"
 #include "tests/support/ScratchFolder.h"
-#include "vykScript/runtime/ScriptFactory.h"
 #include "vykScript/tests/ScriptVmTestSupport.h"
 #include "vykScript/tests/compiler/CompilerTestSupport.h"
 
@@ -14,10 +13,9 @@ namespace {
 
 // The engine side of the native script Actor: its calls go to a journal, each with the update it came
 // in; Pause starts an engine sequence that runs for the updates it is given.
-class ActorFactory : public vyk::ScriptFactory {
+class ActorFactory : public JournalFactory {
 public:
-    explicit ActorFactory(int32_t key) : m_key(key) {}
-    int32_t ClassIndex() override { return m_key; }
+    using JournalFactory::JournalFactory;
     bool BindNatives(vyk::ScriptType* type) override
     {
         bool bound = true;
@@ -41,27 +39,20 @@ public:
 
     static vyk::ScriptWord Note(void*, int32_t count, const vyk::ScriptWord* arguments, void*)
     {
-        const auto* text = count > 0 ? reinterpret_cast<const vyk::String*>(arguments[0]) : nullptr;
-        journal.push_back(std::to_string(update) + " Note(" + (text ? text->CText() : "") + ")");
+        Write("Note(" + TextOf(count, arguments) + ")");
         return 0;
     }
     static vyk::ScriptWord Other(void*, int32_t, const vyk::ScriptWord*, void*)
     {
-        journal.push_back(std::to_string(update) + " other");
+        Write("other");
         return 0;
     }
     static vyk::Sequence* Pause(void*, vyk::ScriptObject*, int32_t count, const vyk::ScriptWord* arguments)
     {
         const int32_t updates = count > 0 ? int32_t(arguments[0]) : 0;
-        journal.push_back(std::to_string(update) + " Pause(" + std::to_string(updates) + ")");
+        Write("Pause(" + std::to_string(updates) + ")");
         return new FakeSequence(updates);
     }
-
-    static inline std::vector<std::string> journal;
-    static inline int32_t update = 0;
-
-private:
-    int32_t m_key;
 };
 
 class CompilerScriptTest : public CompilerTest {
@@ -69,8 +60,7 @@ protected:
     void SetUp() override
     {
         CompilerTest::SetUp();
-        ActorFactory::journal.clear();
-        ActorFactory::update = 0;
+        ActorFactory::Restart();
     }
 
     // Makes the reference member of object refer to target.
@@ -97,26 +87,14 @@ protected:
     }
 };
 
-const char* const kBasePackage = R"(
+const std::string kBasePackage = R"(
 native script Actor
 {
     native function void Note(string what);
     native sequence Pause(int updates);
 }
 
-script Animal : Actor
-{
-    enum Size { small, large = 10 }
-    data int score;
-    data Size bulk = large;
-
-    function int Speed() { return 1; }
-    event Poke(int by = 5) { set score = score + by; }
-    sequence start() { Note("animal"); }
-Roam:
-    function int Speed() { return 2; }
-}
-)";
+)" + AnimalScript();
 
 const char* const kZooPackage = R"(
 script Dog : Animal

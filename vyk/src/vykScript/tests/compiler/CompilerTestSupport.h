@@ -7,6 +7,7 @@
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/parser/TextIn.h"
 #include "vykScript/runtime/Package.h"
+#include "vykScript/runtime/ScriptFactory.h"
 #include "vykScript/runtime/ScriptObject.h"
 #include "vykScript/runtime/ScriptType.h"
 #include "vykScript/source/PackageSource.h"
@@ -17,6 +18,54 @@
 
 #include <string>
 #include <vector>
+
+// The engine side of a native script class in the whole-package tests: the class of its key, whose
+// natives write what they are asked into one journal, each entry after the update it came in.
+class JournalFactory : public vyk::ScriptFactory {
+public:
+    explicit JournalFactory(int32_t key) : m_key(key) {}
+    int32_t ClassIndex() override { return m_key; }
+
+    // An empty journal at update 0.
+    static void Restart()
+    {
+        journal.clear();
+        update = 0;
+    }
+    static void Write(const std::string& entry) { journal.push_back(std::to_string(update) + " " + entry); }
+    // The text of a native's first argument, "" without one.
+    static std::string TextOf(int32_t count, const vyk::ScriptWord* arguments)
+    {
+        const auto* text = count > 0 ? reinterpret_cast<const vyk::String*>(arguments[0]) : nullptr;
+        return text ? text->CText() : "";
+    }
+
+    static inline std::vector<std::string> journal;
+    static inline int32_t update = 0;
+
+private:
+    int32_t m_key;
+};
+
+// The animal script that the whole-package tests build their zoo on: a size, a score that its Poke event
+// raises, a speed that its Roam state changes and a start sequence that notes itself. The members given are
+// declared after its own.
+inline std::string AnimalScript(const std::string& members = "")
+{
+    return R"(script Animal : Actor
+{
+    enum Size { small, large = 10 }
+    data int score;
+    data Size bulk = large;
+)" + members + R"(
+    function int Speed() { return 1; }
+    event Poke(int by = 5) { set score = score + by; }
+    sequence start() { Note("animal"); }
+Roam:
+    function int Speed() { return 2; }
+}
+)";
+}
 
 // Compiler tests read their fixture scripts with the real parser into packages of their own, each read
 // from a registered file of the package's name, so that messages carry lines.

@@ -7,7 +7,6 @@
 #include "vykFile/chunk/ResourceOutput.h"
 #include "vykFile/chunk/SymbolTable.h"
 #include "vykScript/package/PackageBinaryLoader.h"
-#include "vykScript/runtime/ScriptFactory.h"
 #include "vykScript/tests/compiler/CompilerTestSupport.h"
 #include "vykSys/time/Timer.h"
 
@@ -20,10 +19,9 @@ namespace {
 using vyk::RefCountPtr;
 
 // Notes what its native methods are asked, with the update they ran in.
-class NoteFactory : public vyk::ScriptFactory {
+class NoteFactory : public JournalFactory {
 public:
-    explicit NoteFactory(int32_t key) : m_key(key) {}
-    int32_t ClassIndex() override { return m_key; }
+    using JournalFactory::JournalFactory;
     bool BindNatives(vyk::ScriptType* type) override
     {
         for (int32_t i = 0; i < type->Methods().Count(); ++i) {
@@ -34,18 +32,12 @@ public:
     }
     static vyk::ScriptWord Note(void*, int32_t count, const vyk::ScriptWord* arguments, void*)
     {
-        const auto* text = count > 0 ? reinterpret_cast<const vyk::String*>(arguments[0]) : nullptr;
-        journal.push_back(std::to_string(update) + " " + (text ? text->CText() : ""));
+        Write(TextOf(count, arguments));
         return 0;
     }
-    static inline std::vector<std::string> journal;
-    static inline int32_t update = 0;
-
-private:
-    int32_t m_key;
 };
 
-const char* const kBase = R"(
+const std::string kBase = R"(
 native script Actor
 {
     native function void Note(string what);
@@ -53,21 +45,9 @@ native script Actor
 
 type Counter { native function int Get(); }
 
-script Animal : Actor
-{
-    enum Size { small, large = 10 }
-    data int score;
-    data Size bulk = large;
-    data string word = "Wo";
+)" + AnimalScript(R"(    data string word = "Wo";
     data Counter tally = "$7";
-
-    function int Speed() { return 1; }
-    event Poke(int by = 5) { set score = score + by; }
-    sequence start() { Note("animal"); }
-Roam:
-    function int Speed() { return 2; }
-}
-)";
+)");
 
 const char* const kZoo = R"(
 script Dog : Animal
@@ -119,8 +99,7 @@ protected:
     void SetUp() override
     {
         CompilerTest::SetUp();
-        NoteFactory::journal.clear();
-        NoteFactory::update = 0;
+        NoteFactory::Restart();
         manager->RegisterFactory(new NoteFactory(Name("Actor").canonical));
         manager->RegisterNativeType(new CountingNativeType("Counter"));
         loader = new vyk::PackageBinaryLoader;
@@ -266,8 +245,7 @@ protected:
     // Runs a dog and an animal of the packages for a few updates; answers the journal and the data.
     std::string Run()
     {
-        NoteFactory::journal.clear();
-        NoteFactory::update = 0;
+        NoteFactory::Restart();
         vyk::ScriptObject* buddy = manager->CreateObject(Name("Animal").canonical, Id("base"));
         vyk::ScriptObject* dog = manager->CreateObject(Name("Dog").canonical, Id("zoo"));
         if (!buddy || !dog)
