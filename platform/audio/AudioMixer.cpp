@@ -6,6 +6,7 @@
 #include "vykSys/memory/Allocator.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace vyk {
 
@@ -103,9 +104,19 @@ AudioMixer::~AudioMixer()
 
 bool AudioMixer::Init(int32_t rate, int32_t channels, uint32_t)
 {
+    AudioOutput* held = m_heldOutput;
+    m_heldOutput = nullptr;
     Close();
+    const auto endHeld = [&held] {
+        if (held) {
+            held->Stop();
+            delete held;
+            held = nullptr;
+        }
+    };
     if (rate != kMixRate || channels < 1 || channels > kMaxChannels) {
         DebugPrint("AudioMixer::Init: cannot mix %d channels at %d Hz\n", channels, rate);
+        endHeld();
         return false;
     }
     DspUnit* effectUnit = CreateDspUnit(nullptr, kEffectUnitPriority, nullptr);
@@ -122,7 +133,10 @@ bool AudioMixer::Init(int32_t rate, int32_t channels, uint32_t)
     }
     if (kind != AudioOutputKind::Offline)
         m_streamThread = std::thread([this] { StreamThread(); });
-    m_output = AudioOutput::Create(kind, this);
+    if (kind != m_runningKind)
+        endHeld();
+    m_runningKind = kind;
+    m_output = held ? held : AudioOutput::Create(kind, this);
     if (m_output && !m_output->Start()) {
         Close();
         return false;
@@ -130,12 +144,24 @@ bool AudioMixer::Init(int32_t rate, int32_t channels, uint32_t)
     return true;
 }
 
+void AudioMixer::CloseForReopen()
+{
+    AudioOutput* output = m_output;
+    m_output = nullptr;
+    if (output)
+        output->Hold();
+    Close();
+    m_heldOutput = output;
+}
+
 void AudioMixer::Close()
 {
-    if (m_output) {
-        m_output->Stop();
-        delete m_output;
-        m_output = nullptr;
+    for (AudioOutput** output : {&m_output, &m_heldOutput}) {
+        if (*output) {
+            (*output)->Stop();
+            delete *output;
+            *output = nullptr;
+        }
     }
     if (m_streamThread.joinable()) {
         {

@@ -64,6 +64,10 @@ public:
     // stream thread, stops every channel and frees every unit and stream that is left; samples live on.
     bool Init(int32_t rate, int32_t channels, uint32_t flags);
     void Close();
+    // Closes as Close does, but keeps the output open and silent for the Init that follows, which takes
+    // it again where the output kind is still the same (opening and closing a device takes tens of
+    // milliseconds). Close, and an Init of another kind, end the kept output.
+    void CloseForReopen();
     bool IsOpen() const;
     void SetOutput(AudioOutputKind kind);
     AudioOutputKind Output() const;
@@ -173,6 +177,9 @@ private:
     bool m_open = false;
     AudioOutputKind m_outputKind = AudioOutputKind::Device;
     AudioOutput* m_output = nullptr;
+    AudioOutputKind m_runningKind = AudioOutputKind::Device; // the kind of m_output
+    // Kept by CloseForReopen for the next Init; of m_runningKind.
+    AudioOutput* m_heldOutput = nullptr;
     void* m_window = nullptr;
     int32_t m_masterVolume = 255;
     // Units sorted by (priority, serial).

@@ -47,6 +47,12 @@ public:
 
     bool Start() override
     {
+        if (m_device != 0) {
+            // Held: the device is open and silent, and resumes with a new block.
+            m_used = AudioMixer::kBlockFrames;
+            SDL_PauseAudioDevice(m_device, 0);
+            return true;
+        }
         QuietAlsa();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             DebugTrace("DeviceOutput::Start: no audio system: %s\n", SDL_GetError());
@@ -78,6 +84,15 @@ public:
         SDL_CloseAudioDevice(m_device);
         m_device = 0;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    // Pausing takes the device's lock, which its thread holds while it calls Pull: once paused, Pull
+    // has returned and is not called again. Closing would also wait out the buffer the device's thread
+    // is sleeping through, tens of milliseconds.
+    void Hold() override
+    {
+        if (m_device != 0)
+            SDL_PauseAudioDevice(m_device, 1);
     }
 
 private:

@@ -14,6 +14,9 @@ public:
     virtual bool Start() = 0;
     // Stops pulling: no RenderBlock of the mixer runs after it returns.
     virtual void Stop() = 0;
+    // Stops pulling as Stop does, but keeps what the output opened, so that the next Start resumes it
+    // at once. Stop ends what is kept.
+    virtual void Hold() { Stop(); }
 
     // The output of a kind for a mixer; null for the offline kind, which has none.
     static AudioOutput* Create(AudioOutputKind kind, AudioMixer* mixer);

@@ -990,45 +990,56 @@ bool GlGfxDevice::MakeDrawing()
     glGenBuffers(kGfxIndexStreamCount, m_indexBuffers);
     glGenVertexArrays(1, &m_drawArray);
     m_drawBuffer = m_drawLayout = -1;
-    // Compiling and linking are much of the device's start: the fragment shader is compiled once for
-    // both programs.
-    const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, "", kFragmentSource);
-    for (int32_t p = 0; p < kProgramCount; ++p) {
-        const bool processed = p == ProgramOf(GfxVertexLayout::Processed);
-        const GLuint vertex = CompileShader(GL_VERTEX_SHADER, processed ? "#define PROCESSED\n" : "", kVertexSource);
-        Program& program = m_programs[p];
+    for (Program& program : m_programs)
         program = Program();
-        program.name = glCreateProgram();
-        if (vertex)
-            glAttachShader(program.name, vertex);
-        if (fragment)
-            glAttachShader(program.name, fragment);
-        glLinkProgram(program.name);
-        glDeleteShader(vertex);
-        GLint linked = 0;
-        glGetProgramiv(program.name, GL_LINK_STATUS, &linked);
-        if (!vertex || !fragment || !linked) {
-            glDeleteShader(fragment);
-            Fail("the drawing shaders cannot be built");
-            return false;
-        }
-        const GLuint n = program.name;
-        program.transform = glGetUniformLocation(n, "transform");
-        program.screen = glGetUniformLocation(n, "screen");
-        program.useTexture0 = glGetUniformLocation(n, "useTexture0");
-        program.useTexture1 = glGetUniformLocation(n, "useTexture1");
-        program.flipTexture0 = glGetUniformLocation(n, "flipTexture0");
-        program.alphaFunction = glGetUniformLocation(n, "alphaFunction");
-        program.alphaReference = glGetUniformLocation(n, "alphaReference");
-        program.fog = glGetUniformLocation(n, "fog");
-        program.fogRange = glGetUniformLocation(n, "fogRange");
-        program.fogColor = glGetUniformLocation(n, "fogColor");
-        glUseProgram(n);
-        glUniform1i(glGetUniformLocation(n, "texture0"), 0);
-        glUniform1i(glGetUniformLocation(n, "texture1"), 1);
+    // Compiling and linking are much of the device's start: the fragment shader is compiled once for
+    // both programs, and only the program of the untransformed layouts is linked here, which also shows
+    // that the shaders build. The one of the layouts in pixels is linked when it first draws: a first
+    // frame of the world alone never needs it.
+    m_fragmentShader = CompileShader(GL_FRAGMENT_SHADER, "", kFragmentSource);
+    if (!m_fragmentShader) {
+        Fail("the drawing shaders cannot be built");
+        return false;
     }
-    glDeleteShader(fragment);
+    if (!MakeProgram(ProgramOf(GfxVertexLayout::Textured)))
+        return false;
     glBindVertexArray(m_vertexArray);
+    return true;
+}
+
+bool GlGfxDevice::MakeProgram(int32_t index)
+{
+    Program& program = m_programs[index];
+    const bool processed = index == ProgramOf(GfxVertexLayout::Processed);
+    const GLuint vertex = CompileShader(GL_VERTEX_SHADER, processed ? "#define PROCESSED\n" : "", kVertexSource);
+    const GLuint n = glCreateProgram();
+    if (vertex)
+        glAttachShader(n, vertex);
+    glAttachShader(n, m_fragmentShader);
+    glLinkProgram(n);
+    glDeleteShader(vertex);
+    GLint linked = 0;
+    glGetProgramiv(n, GL_LINK_STATUS, &linked);
+    if (!vertex || !linked) {
+        glDeleteProgram(n);
+        program.failed = true;
+        Fail("the drawing shaders cannot be built");
+        return false;
+    }
+    program.name = n;
+    program.transform = glGetUniformLocation(n, "transform");
+    program.screen = glGetUniformLocation(n, "screen");
+    program.useTexture0 = glGetUniformLocation(n, "useTexture0");
+    program.useTexture1 = glGetUniformLocation(n, "useTexture1");
+    program.flipTexture0 = glGetUniformLocation(n, "flipTexture0");
+    program.alphaFunction = glGetUniformLocation(n, "alphaFunction");
+    program.alphaReference = glGetUniformLocation(n, "alphaReference");
+    program.fog = glGetUniformLocation(n, "fog");
+    program.fogRange = glGetUniformLocation(n, "fogRange");
+    program.fogColor = glGetUniformLocation(n, "fogColor");
+    glUseProgram(n);
+    glUniform1i(glGetUniformLocation(n, "texture0"), 0);
+    glUniform1i(glGetUniformLocation(n, "texture1"), 1);
     return true;
 }
 
@@ -1038,6 +1049,8 @@ void GlGfxDevice::DeleteDrawing()
         glDeleteProgram(program.name);
         program = Program();
     }
+    glDeleteShader(m_fragmentShader);
+    m_fragmentShader = 0;
     glDeleteVertexArrays(1, &m_drawArray);
     glDeleteBuffers(kGfxVertexBufferCount, m_vertexBuffers);
     glDeleteBuffers(kGfxIndexStreamCount, m_indexBuffers);
@@ -1180,6 +1193,8 @@ void GlGfxDevice::DrawIndexed(GfxPrimitive primitive, int32_t buffer, GfxVertexL
         m_vertexBufferBytes[buffer] == 0)
         return;
     Program& program = m_programs[ProgramOf(layout)];
+    if (!program.name && (program.failed || !MakeProgram(ProgramOf(layout))))
+        return;
     const uint32_t* s = m_renderStates;
     glUseProgram(program.name);
     UniformValues v;

@@ -106,6 +106,7 @@ private:
     // (a second texture layer changes what the vertices carry, not the shaders).
     struct Program {
         uint32_t name = 0;
+        bool failed = false; // its link failed: it is not tried again
         int32_t transform = -1, screen = -1, useTexture0 = -1, useTexture1 = -1, flipTexture0 = -1;
         int32_t alphaFunction = -1, alphaReference = -1, fog = -1, fogRange = -1, fogColor = -1;
         bool valuesSet = false;
@@ -113,6 +114,9 @@ private:
     };
 
     bool MakeDrawing();
+    // Links the program of that index with the fragment shader; false, with the error set, when it
+    // cannot be built.
+    bool MakeProgram(int32_t index);
     // Points the drawing vertex array at a buffer read in a layout.
     void PointDrawArray(int32_t buffer, GfxVertexLayout layout);
     void DeleteDrawing();
@@ -166,6 +170,7 @@ private:
 
     static constexpr int32_t kProgramCount = 2;
     Program m_programs[kProgramCount];
+    uint32_t m_fragmentShader = 0; // of both programs, kept for the one linked when it first draws
     uint32_t m_vertexBuffers[kGfxVertexBufferCount] = {};
     int32_t m_vertexBufferBytes[kGfxVertexBufferCount] = {};
     uint32_t m_drawArray = 0;

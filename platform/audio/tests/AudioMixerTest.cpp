@@ -3,6 +3,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -460,6 +461,42 @@ TEST_F(AudioOutputTest, MissingDeviceFailsAndSilentOutputStillMixes)
     mixer.SetOutput(AudioOutputKind::Silent);
     ASSERT_TRUE(mixer.Init(AudioMixer::kMixRate, 8, 0));
     EXPECT_TRUE(ShortSoundEnds());
+}
+
+// The device kept by CloseForReopen: the next Init of the same kind mixes on it; an Init of another kind,
+// a failed Init and Close end it (the audio system is no longer held open).
+TEST_F(AudioOutputTest, DeviceKeptForReopen)
+{
+    scratch.SetEnv("SDL_AUDIODRIVER", "dummy");
+    mixer.SetOutput(AudioOutputKind::Device);
+    ASSERT_TRUE(mixer.Init(AudioMixer::kMixRate, 24, 0));
+    mixer.CloseForReopen();
+    EXPECT_FALSE(mixer.IsOpen());
+    EXPECT_EQ(mixer.ChannelCount(), 0);
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    ASSERT_TRUE(mixer.Init(AudioMixer::kMixRate, 48, 0));
+    EXPECT_EQ(mixer.ChannelCount(), 48);
+    EXPECT_TRUE(ShortSoundEnds());
+    mixer.FreeSample(sample);
+    sample = nullptr;
+
+    const auto keptThen = [this](auto next) {
+        mixer.SetOutput(AudioOutputKind::Device);
+        EXPECT_TRUE(mixer.Init(AudioMixer::kMixRate, 8, 0));
+        mixer.CloseForReopen();
+        next();
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    };
+    keptThen([this] { mixer.Close(); });
+    keptThen([this] {
+        LogCapture log;
+        EXPECT_FALSE(mixer.Init(AudioMixer::kMixRate, 0, 0));
+    });
+    keptThen([this] {
+        mixer.SetOutput(AudioOutputKind::Silent);
+        ASSERT_TRUE(mixer.Init(AudioMixer::kMixRate, 8, 0));
+        EXPECT_TRUE(ShortSoundEnds());
+    });
 }
 
 } // namespace

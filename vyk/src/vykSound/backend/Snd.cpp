@@ -227,11 +227,12 @@ void SND_INIT()
     // The mixer is opened and closed without the lock: closing waits for the mixer thread, which may
     // be waiting for the lock in a unit's callback.
     AudioMixer& mixer = Mixer();
-    // The first opening, with a bank's channels, finds whether the output opens at all. The mixer mixes
-    // every voice in software, so there are no hardware voices to count.
+    // The first opening, with a bank's channels, finds whether the output opens at all; its device is
+    // kept for the second. The mixer mixes every voice in software, so there are no hardware voices to
+    // count.
     bool opened = mixer.Init(AudioMixer::kMixRate, kSndBankVoices, 0);
     if (opened) {
-        mixer.Close();
+        mixer.CloseForReopen();
         opened = mixer.Init(AudioMixer::kMixRate, kSndVoices, 0);
     }
     if (!opened) {
