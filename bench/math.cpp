@@ -5,9 +5,11 @@
 
 #include <glm/glm.hpp>
 
+#include <memory_resource>
 #include <vector>
 
 #include "bench/GlmMatrix.h"
+#include "bench/PeerMemory.h"
 #include "vykSys/math/Matrix.h"
 #include "vykSys/math/Random.h"
 
@@ -32,15 +34,17 @@ vyk::Matrix MakeVyk(vyk::Random& random, int kind)
 }
 
 // The same transform as a GLM matrix: GLM is column-major with column vectors, so its entry [c][r] is
-// the row-vector entry [r][c] and the product order turns round.
+// the row-vector entry [r][c] and the product order turns round. GLM's arrays come from the C library's
+// allocator, as a program of its own would have them, not from the engine's heap.
 struct Fixture {
     std::vector<vyk::Matrix> a, b, out;
-    std::vector<glm::mat4> ga, gb, gout;
+    std::pmr::vector<glm::mat4> ga, gb, gout;
     std::vector<vyk::Vec3> points, transformed;
-    std::vector<glm::vec3> gpoints, gtransformed;
+    std::pmr::vector<glm::vec3> gpoints, gtransformed;
 
-    explicit Fixture(int kind) : a(kCount), b(kCount), out(kCount), ga(kCount), gb(kCount), gout(kCount),
-        points(kCount), transformed(kCount), gpoints(kCount), gtransformed(kCount)
+    explicit Fixture(int kind) : a(kCount), b(kCount), out(kCount), ga(kCount, bench::PeerMemory()),
+        gb(kCount, bench::PeerMemory()), gout(kCount, bench::PeerMemory()), points(kCount), transformed(kCount),
+        gpoints(kCount, bench::PeerMemory()), gtransformed(kCount, bench::PeerMemory())
     {
         vyk::Random random;
         for (int i = 0; i < kCount; ++i) {
