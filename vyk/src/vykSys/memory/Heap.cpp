@@ -17,9 +17,12 @@ namespace {
 
 constexpr size_t kPrevInUse = 1;  // the previous chunk is in use
 constexpr size_t kMapped = 2;     // mapped on its own: never set here, honoured by UsableSize
-constexpr size_t kCached = 4;     // in the front cache: in use to its neighbours, free to the walks
-constexpr size_t kFlagBits = kPrevInUse | kMapped | kCached;
-static_assert(kFlagBits == 7 && kCached == 4);  // as Heap::kSizeFlags and Heap::kCachedFlag say
+// Released by its caller: free (in a bin or the last remainder), or waiting in the front cache, where
+// it is still in use to its neighbours. A free that finds it clear on the next chunk knows that chunk is
+// held without reading the chunk after it, which is rarely in the cache.
+constexpr size_t kReleased = 4;
+constexpr size_t kFlagBits = kPrevInUse | kMapped | kReleased;
+static_assert(kFlagBits == 7 && kReleased == 4);  // as Heap::kSizeFlags and Heap::kCachedFlag say
 constexpr size_t kSmallLimit = 512;  // chunks below this size sit in exact-size bins
 constexpr size_t kMaxRequest = SIZE_MAX >> 1;  // a request with the top bit set is refused
 
@@ -73,7 +76,7 @@ bool InUse(const C* chunk)
 template <typename C>
 bool Cached(const C* chunk)
 {
-    return (chunk->size & kCached) != 0;
+    return (chunk->size & kReleased) != 0 && InUse(chunk);
 }
 template <typename C>
 void SetInUseAt(C* chunk, size_t offset)
@@ -195,6 +198,7 @@ void Heap::SetLastRemainder(Chunk* chunk)
 char* Heap::TakeWhole(Chunk* chunk, size_t size)
 {
     Unlink(LinksOf(chunk));
+    chunk->size &= ~kReleased;
     SetInUseAt(chunk, size);
     return DataOf(chunk);
 }
@@ -212,7 +216,7 @@ char* Heap::SplitToRemainder(Chunk* chunk, size_t size, size_t nb)
 {
     Chunk* rest = At(chunk, nb);
     chunk->size = nb | kPrevInUse;
-    rest->size = (size - nb) | kPrevInUse;
+    rest->size = (size - nb) | kPrevInUse | kReleased;
     SetFoot(rest, size - nb);
     SetLastRemainder(rest);
     return DataOf(chunk);
@@ -261,6 +265,7 @@ void* Heap::Malloc(size_t size)
             return SplitToRemainder(chunk, chunkSize, nb);
         remainderBin->fd = remainderBin->bk = remainderBin;
         if (chunkSize >= nb) {
+            chunk->size &= ~kReleased;
             SetInUseAt(chunk, chunkSize);
             return DataOf(chunk);
         }
@@ -291,7 +296,7 @@ void Heap::FlushCache()
         while (cached) {
             Links* next = cached->fd;
             Chunk* chunk = ChunkOf(cached);
-            chunk->size &= ~kCached;
+            chunk->size &= ~kReleased;
             Release(chunk);
             cached = next;
         }
@@ -414,7 +419,8 @@ void Heap::Release(Chunk* chunk)
     size_t head = chunk->size;
     size_t size = head & ~kFlagBits;
     Chunk* next = At(chunk, size);
-    size_t nextSize = SizeOf(next);
+    size_t nextHead = next->size;
+    size_t nextSize = nextHead & ~kFlagBits;
 
     if (next == m_top) {
         size += nextSize;
@@ -434,7 +440,7 @@ void Heap::Release(Chunk* chunk)
         return;
     }
 
-    next->size &= ~kPrevInUse;
+    next->size = nextHead & ~kPrevInUse;
     Links* remainderBin = LastRemainderBin();
     bool isRemainder = false;
     if (!(head & kPrevInUse)) {
@@ -446,7 +452,7 @@ void Heap::Release(Chunk* chunk)
         else
             Unlink(LinksOf(chunk));
     }
-    if (!InUse(next)) {
+    if ((nextHead & kReleased) && !InUse(next)) {
         size += nextSize;
         Links* nextLinks = LinksOf(next);
         if (!isRemainder && nextLinks->fd == remainderBin) {
@@ -456,7 +462,7 @@ void Heap::Release(Chunk* chunk)
             Unlink(nextLinks);
         }
     }
-    chunk->size = size | kPrevInUse;
+    chunk->size = size | kPrevInUse | kReleased;
     SetFoot(chunk, size);
     if (!isRemainder)
         LinkIntoBin(chunk, size);
@@ -781,7 +787,8 @@ bool Heap::ValidateChunks(size_t* freeChunks, size_t* cachedChunks) const
         const Chunk* next = At(chunk, size);
         bool free = (next->size & kPrevInUse) == 0;
         if (free) {
-            if (previousFree || next->prevSize != size || chunk == ChunkOf(m_firstBlock) || Cached(chunk))
+            if (previousFree || next->prevSize != size || chunk == ChunkOf(m_firstBlock) ||
+                !(chunk->size & kReleased))
                 return false;
             ++count;
         } else if (Cached(chunk)) {

@@ -135,7 +135,8 @@ private:
     struct Chunk;
 
     // The flags in the low bits of a chunk's size word, the word just before its data.
-    static constexpr size_t kCachedFlag = 4;  // in the front cache
+    // Released by the caller: free, or in the front cache (where it is in use to its neighbours).
+    static constexpr size_t kCachedFlag = 4;
     static constexpr size_t kSizeFlags = 7;
     static size_t& SizeWord(void* data) { return static_cast<size_t*>(data)[-1]; }
 

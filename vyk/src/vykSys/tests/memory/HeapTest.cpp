@@ -281,6 +281,43 @@ TEST(HeapTest, RecentlyFreedSmallChunksServeTheirSizeAndCountAsFreeMeanwhile)
     EXPECT_TRUE(heap.Validate());
 }
 
+// A free reads the next chunk's own released flag before the flag after it: a next chunk in the cache
+// carries that flag too but is in use to its neighbours, so only a truly free one merges.
+TEST(HeapTest, AFreedChunkMergesWithAFreeNextChunkButNotWithACachedOne)
+{
+    OSHeapAllocator heap;
+    void* keep = heap.Alloc(8, 0);
+    void* first = heap.Alloc(2000, 0);
+    void* cached = heap.Alloc(100, 0);
+    void* third = heap.Alloc(3000, 0);
+    void* fourth = heap.Alloc(2000, 0);
+    void* last = heap.Alloc(200, 0);  // keeps the others off top
+
+    heap.Free(cached);
+    heap.Free(first);  // its next chunk waits in the cache: no merge
+    EXPECT_TRUE(heap.Validate());
+    EXPECT_EQ(heap.GetHeap().UsableSize(first), 0u);
+    EXPECT_EQ(heap.Alloc(100, 0), cached);
+    EXPECT_EQ(heap.Alloc(2000, 0), first);
+
+    heap.Free(fourth);
+    heap.Free(third);  // its next chunk is free: one chunk of both, which serves a request of both
+    EXPECT_TRUE(heap.Validate());
+    void* both = heap.Alloc(4900, 0);
+    EXPECT_EQ(both, third);
+    EXPECT_GE(heap.GetBlockSize(both), 4900u);
+    // A chunk taken from a bin is in use again: held, with its usable size, and merged with nothing.
+    heap.Free(first);
+    EXPECT_TRUE(heap.Validate());
+    EXPECT_EQ(heap.Alloc(2000, 0), first);
+    EXPECT_GE(heap.GetBlockSize(first), 2000u);
+
+    for (void* block : {keep, first, cached, both, last})
+        heap.Free(block);
+    EXPECT_TRUE(heap.IsEmpty());
+    EXPECT_TRUE(heap.Validate());
+}
+
 TEST(HeapTest, ReallocGrowsInPlaceWhenItCanAndKeepsTheContents)
 {
     MemHeap mem(256 * kKB);
