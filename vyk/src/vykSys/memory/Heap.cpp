@@ -31,22 +31,16 @@ uintptr_t Address(const void* p)
     return reinterpret_cast<uintptr_t>(p);
 }
 
-int BinIndex(size_t size)
+// Bins 8 bytes apart below 512 bytes, then bands of bins 64, 512, 4096, 32768 and 262144 bytes wide,
+// and one bin for the rest. The band is counted rather than branched to: sizes of every band come
+// mixed, and a branch per band would be mispredicted as often as not.
+inline int BinIndex(size_t size)
 {
+    static constexpr uint8_t kShift[] = {3, 6, 9, 12, 15, 18, 63};
+    static constexpr uint8_t kFirst[] = {0, 56, 91, 110, 119, 124, 126};
     size_t k = size >> 9;
-    if (k == 0)
-        return static_cast<int>(size >> 3);
-    if (k <= 4)
-        return static_cast<int>(56 + (size >> 6));
-    if (k <= 20)
-        return static_cast<int>(91 + (size >> 9));
-    if (k <= 84)
-        return static_cast<int>(110 + (size >> 12));
-    if (k <= 340)
-        return static_cast<int>(119 + (size >> 15));
-    if (k <= 1364)
-        return static_cast<int>(124 + (size >> 18));
-    return 126;
+    int band = (k > 0) + (k > 4) + (k > 20) + (k > 84) + (k > 340) + (k > 1364);
+    return kFirst[band] + static_cast<int>(size >> kShift[band]);
 }
 
 } // namespace
@@ -131,7 +125,7 @@ void Heap::LinkIntoBin(Chunk* chunk, size_t size)
     int index = BinIndex(size);
     Links* bin = Bin(index);
     Links* links = LinksOf(chunk);
-    m_binBlocks |= 1u << (index / 4);
+    MarkBin(index);
     Links* fd = bin->fd;
     if (size >= kSmallLimit && fd != bin && size < SizeOf(ChunkOf(fd))) {
         // Larger bins stay sorted, largest first, so that a scan from the back meets the best fit. A
@@ -303,51 +297,48 @@ void Heap::FlushCache()
     }
 }
 
-// Scans the bins from index upwards, block by block of four, skipping blocks whose bit is clear and
-// clearing the bit of a block found empty.
+// Takes the first marked bin from index upwards that holds a fit, unmarking the bins it finds empty.
 char* Heap::SearchBins(int index, size_t nb)
 {
+    for (index = NextMarkedBin(index); index < kBins; index = NextMarkedBin(index + 1)) {
+        Links* bin = Bin(index);
+        if (bin->fd == bin) {
+            UnmarkBin(index);
+            continue;
+        }
+        Links* victim = FirstFit(bin, nb);
+        if (victim != bin) {
+            if (char* data = TakeUnsplittable(victim, nb))
+                return data;
+            Unlink(victim);
+            Chunk* chunk = ChunkOf(victim);
+            return SplitToRemainder(chunk, SizeOf(chunk), nb);
+        }
+    }
+    return nullptr;
+}
+
+int Heap::NextMarkedBin(int index) const
+{
     if (index >= kBins)
-        return nullptr;
-    uint32_t block = 1u << (index / 4);
-    if (block > m_binBlocks)
-        return nullptr;
-    if ((block & m_binBlocks) == 0) {
-        index = (index & ~3) + 4;
-        block <<= 1;
-        while ((block & m_binBlocks) == 0) {
-            index += 4;
-            block <<= 1;
-        }
+        return kBins;
+    int word = index / 64;
+    uint64_t bits = m_binMap[word] & (~uint64_t(0) << (index % 64));
+    if (bits == 0 && word == 0) {
+        word = 1;
+        bits = m_binMap[1];
     }
-    for (;;) {
-        int blockStart = index & ~3;
-        do {
-            Links* bin = Bin(index);
-            Links* victim = FirstFit(bin, nb);
-            if (victim != bin) {
-                if (char* data = TakeUnsplittable(victim, nb))
-                    return data;
-                Unlink(victim);
-                Chunk* chunk = ChunkOf(victim);
-                return SplitToRemainder(chunk, SizeOf(chunk), nb);
-            }
-        } while ((++index & 3) != 0);
+    return bits ? word * 64 + __builtin_ctzll(bits) : kBins;
+}
 
-        bool empty = true;
-        for (int i = blockStart; i < blockStart + 4; ++i)
-            empty = empty && Bin(i)->fd == Bin(i);
-        if (empty)
-            m_binBlocks &= ~block;
-
-        block <<= 1;
-        if (block == 0 || block > m_binBlocks)
-            return nullptr;
-        while ((block & m_binBlocks) == 0) {
-            index += 4;
-            block <<= 1;
-        }
+uint32_t Heap::BinBlocks() const
+{
+    uint32_t blocks = 0;
+    for (int block = 0; block < kBins / 4; ++block) {
+        if ((m_binMap[block / 16] >> (block % 16 * 4)) & 0xF)
+            blocks |= 1u << block;
     }
+    return blocks;
 }
 
 char* Heap::SplitTop(size_t nb)
@@ -825,7 +816,7 @@ bool Heap::ValidateCache(size_t cachedChunks) const
 }
 
 // Walks every bin: links that point into the heap and agree both ways, free chunks of the bin's
-// sizes (largest first in sorted bins), the binblock bit set for every non-empty bin, at most one
+// sizes (largest first in sorted bins), the bin's mark set for every non-empty bin, at most one
 // last remainder, and every free chunk in exactly one list.
 bool Heap::ValidateBins(size_t freeChunks) const
 {
@@ -847,7 +838,7 @@ bool Heap::ValidateBins(size_t freeChunks) const
                 if (links->fd != bin)
                     return false;
             } else {
-                if (BinIndex(size) != i || !(m_binBlocks & (1u << (i / 4))))
+                if (BinIndex(size) != i || !(m_binMap[i / 64] & (uint64_t(1) << (i % 64))))
                     return false;
                 if (size >= kSmallLimit && size > previousSize)
                     return false;

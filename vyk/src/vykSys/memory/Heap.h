@@ -101,9 +101,12 @@ public:
     void* FirstBlock() const;
     void* NextBlock(const void* block) const;
     void CollectStats(HeapStats* stats) const;
-    // Walks every chunk and every bin and checks that headers, links, bins and the binblock bitmap
+    // Walks every chunk and every bin and checks that headers, links, bins and the bins' marks
     // agree. Never writes; stops at the first fault.
     bool Validate() const;
+
+    // The binblock bitmap: bit j when one of bins 4j..4j+3 may hold chunks.
+    uint32_t BinBlocks() const;
 
     size_t Alignment() const { return m_alignment; }
     size_t PageSize() const { return m_pageSize; }
@@ -165,6 +168,10 @@ private:
     char* TakeUnsplittable(Links* victim, size_t nb);
     char* SplitToRemainder(Chunk* chunk, size_t size, size_t nb);
     char* SearchBins(int index, size_t nb);
+    // The first bin from index upwards whose mark is set; kBins when there is none.
+    int NextMarkedBin(int index) const;
+    void MarkBin(int index) { m_binMap[index / 64] |= uint64_t(1) << (index % 64); }
+    void UnmarkBin(int index) { m_binMap[index / 64] &= ~(uint64_t(1) << (index % 64)); }
     bool ExtendTop(size_t nb);
     char* ShrinkInPlace(Chunk* chunk, size_t size, size_t nb);
     bool ValidateChunks(size_t* freeChunks, size_t* cachedChunks) const;
@@ -172,7 +179,9 @@ private:
     bool InHeap(const void* address) const;
 
     Links m_bins[kBins];  // bin 0 is unused, bin 1 holds the last remainder
-    uint32_t m_binBlocks = 0;  // bit j: bins 4j..4j+3 may hold chunks
+    // Bit i: bin i may hold chunks. Set when a chunk goes in, cleared when a search finds the bin
+    // empty, so that a search goes from one marked bin to the next with a bit scan.
+    uint64_t m_binMap[kBins / 64] = {};
     Chunk* m_top = nullptr;  // null until the first extension
     size_t m_pageSize;
     size_t m_alignment;

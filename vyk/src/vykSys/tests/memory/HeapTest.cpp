@@ -318,6 +318,43 @@ TEST(HeapTest, AFreedChunkMergesWithAFreeNextChunkButNotWithACachedOne)
     EXPECT_TRUE(heap.Validate());
 }
 
+// The bin search goes from one marked bin to the next: across the boundary between bins 63 and 64,
+// up to the last bin, and past bins it finds empty, whose marks it clears.
+TEST(HeapTest, TheBinSearchFindsTheNextNonEmptyBinAtTheEdgesOfTheBinMap)
+{
+    MemHeap mem(4 * kMB, 16);
+    HeapAllocator& heap = mem.heap;
+    std::vector<void*> fences;
+    auto fenced = [&](size_t size) {
+        void* block = heap.Alloc(size, 0);
+        fences.push_back(heap.Alloc(8, 0));
+        return block;
+    };
+    // Chunks of 512 bytes (bin 64, the first of the second map word), 1 MB (bin 126, the last) and
+    // 496 bytes (bin 62).
+    void* bin64 = fenced(512 - 8);
+    void* bin126 = fenced(kMB);
+    void* bin62 = fenced(496 - 8);
+    heap.Free(bin64);
+    heap.Free(bin126);
+    heap.Free(bin62);
+    ASSERT_TRUE(heap.Validate());
+    EXPECT_EQ(heap.GetHeap().BinBlocks(), (1u << 15) | (1u << 16) | (1u << 31));
+
+    // A 464-byte chunk (bin 58) finds nothing in bins 58 and 59 and searches from bin 60: bin 62 is
+    // 32 bytes larger, enough to split, so it serves.
+    EXPECT_EQ(heap.Alloc(464 - 8, 0), bin62);
+    // A 480-byte chunk (bin 60) searches from bin 62, now empty: its mark goes, and the 512-byte chunk
+    // of bin 64, in the other word, is split for it (the remainder of the split above is too small).
+    void* crossed = heap.Alloc(480 - 8, 0);
+    EXPECT_EQ(crossed, bin64);
+    EXPECT_EQ(heap.GetBlockSize(crossed), 480u - 8);
+    EXPECT_EQ(heap.GetHeap().BinBlocks() & (1u << 15), 0u);
+    // 600 KB (bin 125) is served by the last bin.
+    EXPECT_EQ(heap.Alloc(600 * kKB, 0), bin126);
+    EXPECT_TRUE(heap.Validate());
+}
+
 TEST(HeapTest, ReallocGrowsInPlaceWhenItCanAndKeepsTheContents)
 {
     MemHeap mem(256 * kKB);
