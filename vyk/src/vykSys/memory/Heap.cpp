@@ -222,6 +222,13 @@ void* Heap::Malloc(size_t size)
         return nullptr;
     if (void* cached = MallocCached(size))
         return cached;
+    return MallocAfterCache(size);
+}
+
+void* Heap::MallocAfterCache(size_t size)
+{
+    if (size > kMaxRequest)
+        return nullptr;
     size_t nb = RequestSize(size);
     int index;
     if (nb < kSmallLimit) {
@@ -401,6 +408,12 @@ void Heap::Free(void* block)
     if (!block)
         return;
     if (!FreeCached(block))
+        Release(ChunkOf(block));
+}
+
+void Heap::FreeAfterCache(void* block)
+{
+    if (block)
         Release(ChunkOf(block));
 }
 

@@ -83,6 +83,9 @@ public:
         ++m_cachedChunks;
         return true;
     }
+    // The halves of Malloc and Free behind the front cache, for a caller that asked the cache already.
+    void* MallocAfterCache(size_t size);
+    void FreeAfterCache(void* block);
     void* Realloc(void* block, size_t size);
     void* Memalign(size_t alignment, size_t size);
     void* Valloc(size_t size);

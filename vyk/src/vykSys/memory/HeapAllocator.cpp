@@ -87,14 +87,18 @@ void* HeapAllocator::Alloc(size_t size, AllocTag tag)
 {
     ++m_allocCount;
     // Blocks without headers on a heap that is not logged need no bookkeeping but the live count: a
-    // chunk from the front cache goes straight out.
+    // chunk from the front cache goes straight out, and the heap is asked once for any other.
     if (m_debugOverhead == 0 && !AllocLog::Main().Logs(this)) {
-        if (void* block = m_heap->MallocCached(size)) {
-            ++m_liveCount;
-            if (AllocDebug().pendingSource.file)
-                AllocDebug().pendingSource = AllocSourceTag();
-            return block;
+        void* block = m_heap->MallocCached(size);
+        if (!block) {
+            block = m_heap->MallocAfterCache(size);
+            if (!Checked(block, size))
+                return nullptr;
         }
+        ++m_liveCount;
+        if (AllocDebug().pendingSource.file)
+            AllocDebug().pendingSource = AllocSourceTag();
+        return block;
     }
     LogSource();
     void* block = FitsWithOverhead(size, m_debugOverhead) ? m_heap->Malloc(size + m_debugOverhead) : nullptr;
@@ -143,8 +147,15 @@ void HeapAllocator::Free(void* block)
     if (!block)
         return;
     --m_liveCount;
-    if (m_debugOverhead == 0 && m_liveCount != 0 && !AllocLog::Main().Logs(this) && m_heap->FreeCached(block))
+    if (m_debugOverhead == 0 && !AllocLog::Main().Logs(this)) {
+        // The cache is asked once; an allocator that holds nothing keeps nothing there either.
+        if (m_liveCount != 0 && m_heap->FreeCached(block))
+            return;
+        m_heap->FreeAfterCache(block);
+        if (m_liveCount == 0)
+            m_heap->FlushCache();
         return;
+    }
     char* start = static_cast<char*>(block) - m_frontSize;
     if (m_debugOverhead != 0)
         Allocator::FillFreed(block, GetBlockSize(block));
