@@ -231,6 +231,7 @@ void* Heap::MallocAfterCache(size_t size)
         return nullptr;
     size_t nb = RequestSize(size);
     int index;
+    Links* fit = nullptr;  // a fit in the request's own bin, too large to take whole
     if (nb < kSmallLimit) {
         // An exact fit, or one 8 bytes larger (too small to split).
         index = static_cast<int>(nb >> 3);
@@ -252,7 +253,7 @@ void* Heap::MallocAfterCache(size_t size)
         if (victim != bin) {
             if (char* data = TakeUnsplittable(victim, nb))
                 return data;
-            --index;  // splittable: the bin search below starts again at this bin
+            fit = victim;
         }
         ++index;
     }
@@ -271,6 +272,13 @@ void* Heap::MallocAfterCache(size_t size)
             return DataOf(chunk);
         }
         LinkIntoBin(chunk, chunkSize);
+    }
+    if (fit) {
+        // The bin search would begin at this bin and find the same fit: a remainder binned above is
+        // smaller than the request.
+        Unlink(fit);
+        Chunk* chunk = ChunkOf(fit);
+        return SplitToRemainder(chunk, SizeOf(chunk), nb);
     }
 
     if (char* data = SearchBins(index, nb))

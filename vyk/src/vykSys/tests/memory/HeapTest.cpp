@@ -355,6 +355,31 @@ TEST(HeapTest, TheBinSearchFindsTheNextNonEmptyBinAtTheEdgesOfTheBinMap)
     EXPECT_TRUE(heap.Validate());
 }
 
+// A request whose own bin holds a fit too large to take whole first puts a last remainder too small
+// for it into its bin, which may be that same bin; the fit found before is still the best one.
+TEST(HeapTest, ARemainderBinnedIntoTheRequestsBinLeavesTheFitFoundThere)
+{
+    MemHeap mem(256 * kKB, 16);
+    HeapAllocator& heap = mem.heap;
+    char* whole = static_cast<char*>(heap.Alloc(8224 - 8, 0));  // chunks of 8224 and 4592 bytes
+    void* fence = heap.Alloc(8, 0);
+    void* fit = heap.Alloc(4592 - 8, 0);
+    void* last = heap.Alloc(8, 0);
+    heap.Free(whole);
+    // 4112 bytes from the 8224-byte chunk: the other 4112 become the last remainder.
+    ASSERT_EQ(heap.Alloc(4112 - 8, 0), whole);
+    heap.Free(fit);  // into the bin of 4096 to 4607 bytes, with the remainder's size
+
+    // 4208 bytes: the remainder is too small and joins the bin, the 4592-byte chunk is split.
+    EXPECT_EQ(heap.Alloc(4208 - 8, 0), fit);
+    EXPECT_TRUE(heap.Validate());
+    // The old remainder waits in the bin, whole.
+    EXPECT_EQ(heap.Alloc(4112 - 8, 0), whole + 4112);
+    EXPECT_TRUE(heap.Validate());
+    heap.Free(fence);
+    heap.Free(last);
+}
+
 TEST(HeapTest, ReallocGrowsInPlaceWhenItCanAndKeepsTheContents)
 {
     MemHeap mem(256 * kKB);
