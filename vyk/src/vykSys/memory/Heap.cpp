@@ -17,9 +17,12 @@ namespace {
 
 constexpr size_t kPrevInUse = 1;  // the previous chunk is in use
 constexpr size_t kMapped = 2;     // mapped on its own: never set here, honoured by UsableSize
-constexpr size_t kCached = 4;     // in the front cache: in use to its neighbours, free to the walks
-constexpr size_t kFlagBits = kPrevInUse | kMapped | kCached;
-static_assert(kFlagBits == 7 && kCached == 4);  // as Heap::kSizeFlags and Heap::kCachedFlag say
+// Released by its caller: free (in a bin or the last remainder), or waiting in the front cache, where
+// it is still in use to its neighbours. A free that finds it clear on the next chunk knows that chunk is
+// held without reading the chunk after it, which is rarely in the cache.
+constexpr size_t kReleased = 4;
+constexpr size_t kFlagBits = kPrevInUse | kMapped | kReleased;
+static_assert(kFlagBits == 7 && kReleased == 4);  // as Heap::kSizeFlags and Heap::kCachedFlag say
 constexpr size_t kSmallLimit = 512;  // chunks below this size sit in exact-size bins
 constexpr size_t kMaxRequest = SIZE_MAX >> 1;  // a request with the top bit set is refused
 
@@ -28,22 +31,16 @@ uintptr_t Address(const void* p)
     return reinterpret_cast<uintptr_t>(p);
 }
 
-int BinIndex(size_t size)
+// Bins 8 bytes apart below 512 bytes, then bands of bins 64, 512, 4096, 32768 and 262144 bytes wide,
+// and one bin for the rest. The band is counted rather than branched to: sizes of every band come
+// mixed, and a branch per band would be mispredicted as often as not.
+inline int BinIndex(size_t size)
 {
+    static constexpr uint8_t kShift[] = {3, 6, 9, 12, 15, 18, 63};
+    static constexpr uint8_t kFirst[] = {0, 56, 91, 110, 119, 124, 126};
     size_t k = size >> 9;
-    if (k == 0)
-        return static_cast<int>(size >> 3);
-    if (k <= 4)
-        return static_cast<int>(56 + (size >> 6));
-    if (k <= 20)
-        return static_cast<int>(91 + (size >> 9));
-    if (k <= 84)
-        return static_cast<int>(110 + (size >> 12));
-    if (k <= 340)
-        return static_cast<int>(119 + (size >> 15));
-    if (k <= 1364)
-        return static_cast<int>(124 + (size >> 18));
-    return 126;
+    int band = (k > 0) + (k > 4) + (k > 20) + (k > 84) + (k > 340) + (k > 1364);
+    return kFirst[band] + static_cast<int>(size >> kShift[band]);
 }
 
 } // namespace
@@ -73,7 +70,7 @@ bool InUse(const C* chunk)
 template <typename C>
 bool Cached(const C* chunk)
 {
-    return (chunk->size & kCached) != 0;
+    return (chunk->size & kReleased) != 0 && InUse(chunk);
 }
 template <typename C>
 void SetInUseAt(C* chunk, size_t offset)
@@ -128,7 +125,7 @@ void Heap::LinkIntoBin(Chunk* chunk, size_t size)
     int index = BinIndex(size);
     Links* bin = Bin(index);
     Links* links = LinksOf(chunk);
-    m_binBlocks |= 1u << (index / 4);
+    MarkBin(index);
     Links* fd = bin->fd;
     if (size >= kSmallLimit && fd != bin && size < SizeOf(ChunkOf(fd))) {
         // Larger bins stay sorted, largest first, so that a scan from the back meets the best fit. A
@@ -195,6 +192,7 @@ void Heap::SetLastRemainder(Chunk* chunk)
 char* Heap::TakeWhole(Chunk* chunk, size_t size)
 {
     Unlink(LinksOf(chunk));
+    chunk->size &= ~kReleased;
     SetInUseAt(chunk, size);
     return DataOf(chunk);
 }
@@ -212,7 +210,7 @@ char* Heap::SplitToRemainder(Chunk* chunk, size_t size, size_t nb)
 {
     Chunk* rest = At(chunk, nb);
     chunk->size = nb | kPrevInUse;
-    rest->size = (size - nb) | kPrevInUse;
+    rest->size = (size - nb) | kPrevInUse | kReleased;
     SetFoot(rest, size - nb);
     SetLastRemainder(rest);
     return DataOf(chunk);
@@ -224,8 +222,16 @@ void* Heap::Malloc(size_t size)
         return nullptr;
     if (void* cached = MallocCached(size))
         return cached;
+    return MallocAfterCache(size);
+}
+
+void* Heap::MallocAfterCache(size_t size)
+{
+    if (size > kMaxRequest)
+        return nullptr;
     size_t nb = RequestSize(size);
     int index;
+    Links* fit = nullptr;  // a fit in the request's own bin, too large to take whole
     if (nb < kSmallLimit) {
         // An exact fit, or one 8 bytes larger (too small to split).
         index = static_cast<int>(nb >> 3);
@@ -247,7 +253,7 @@ void* Heap::Malloc(size_t size)
         if (victim != bin) {
             if (char* data = TakeUnsplittable(victim, nb))
                 return data;
-            --index;  // splittable: the bin search below starts again at this bin
+            fit = victim;
         }
         ++index;
     }
@@ -261,10 +267,18 @@ void* Heap::Malloc(size_t size)
             return SplitToRemainder(chunk, chunkSize, nb);
         remainderBin->fd = remainderBin->bk = remainderBin;
         if (chunkSize >= nb) {
+            chunk->size &= ~kReleased;
             SetInUseAt(chunk, chunkSize);
             return DataOf(chunk);
         }
         LinkIntoBin(chunk, chunkSize);
+    }
+    if (fit) {
+        // The bin search would begin at this bin and find the same fit: a remainder binned above is
+        // smaller than the request.
+        Unlink(fit);
+        Chunk* chunk = ChunkOf(fit);
+        return SplitToRemainder(chunk, SizeOf(chunk), nb);
     }
 
     if (char* data = SearchBins(index, nb))
@@ -291,58 +305,55 @@ void Heap::FlushCache()
         while (cached) {
             Links* next = cached->fd;
             Chunk* chunk = ChunkOf(cached);
-            chunk->size &= ~kCached;
+            chunk->size &= ~kReleased;
             Release(chunk);
             cached = next;
         }
     }
 }
 
-// Scans the bins from index upwards, block by block of four, skipping blocks whose bit is clear and
-// clearing the bit of a block found empty.
+// Takes the first marked bin from index upwards that holds a fit, unmarking the bins it finds empty.
 char* Heap::SearchBins(int index, size_t nb)
 {
+    for (index = NextMarkedBin(index); index < kBins; index = NextMarkedBin(index + 1)) {
+        Links* bin = Bin(index);
+        if (bin->fd == bin) {
+            UnmarkBin(index);
+            continue;
+        }
+        Links* victim = FirstFit(bin, nb);
+        if (victim != bin) {
+            if (char* data = TakeUnsplittable(victim, nb))
+                return data;
+            Unlink(victim);
+            Chunk* chunk = ChunkOf(victim);
+            return SplitToRemainder(chunk, SizeOf(chunk), nb);
+        }
+    }
+    return nullptr;
+}
+
+int Heap::NextMarkedBin(int index) const
+{
     if (index >= kBins)
-        return nullptr;
-    uint32_t block = 1u << (index / 4);
-    if (block > m_binBlocks)
-        return nullptr;
-    if ((block & m_binBlocks) == 0) {
-        index = (index & ~3) + 4;
-        block <<= 1;
-        while ((block & m_binBlocks) == 0) {
-            index += 4;
-            block <<= 1;
-        }
+        return kBins;
+    int word = index / 64;
+    uint64_t bits = m_binMap[word] & (~uint64_t(0) << (index % 64));
+    if (bits == 0 && word == 0) {
+        word = 1;
+        bits = m_binMap[1];
     }
-    for (;;) {
-        int blockStart = index & ~3;
-        do {
-            Links* bin = Bin(index);
-            Links* victim = FirstFit(bin, nb);
-            if (victim != bin) {
-                if (char* data = TakeUnsplittable(victim, nb))
-                    return data;
-                Unlink(victim);
-                Chunk* chunk = ChunkOf(victim);
-                return SplitToRemainder(chunk, SizeOf(chunk), nb);
-            }
-        } while ((++index & 3) != 0);
+    return bits ? word * 64 + __builtin_ctzll(bits) : kBins;
+}
 
-        bool empty = true;
-        for (int i = blockStart; i < blockStart + 4; ++i)
-            empty = empty && Bin(i)->fd == Bin(i);
-        if (empty)
-            m_binBlocks &= ~block;
-
-        block <<= 1;
-        if (block == 0 || block > m_binBlocks)
-            return nullptr;
-        while ((block & m_binBlocks) == 0) {
-            index += 4;
-            block <<= 1;
-        }
+uint32_t Heap::BinBlocks() const
+{
+    uint32_t blocks = 0;
+    for (int block = 0; block < kBins / 4; ++block) {
+        if ((m_binMap[block / 16] >> (block % 16 * 4)) & 0xF)
+            blocks |= 1u << block;
     }
+    return blocks;
 }
 
 char* Heap::SplitTop(size_t nb)
@@ -408,13 +419,20 @@ void Heap::Free(void* block)
         Release(ChunkOf(block));
 }
 
+void Heap::FreeAfterCache(void* block)
+{
+    if (block)
+        Release(ChunkOf(block));
+}
+
 // Gives an in-use chunk back to the bins or to top, merged with its free neighbours.
 void Heap::Release(Chunk* chunk)
 {
     size_t head = chunk->size;
     size_t size = head & ~kFlagBits;
     Chunk* next = At(chunk, size);
-    size_t nextSize = SizeOf(next);
+    size_t nextHead = next->size;
+    size_t nextSize = nextHead & ~kFlagBits;
 
     if (next == m_top) {
         size += nextSize;
@@ -434,7 +452,7 @@ void Heap::Release(Chunk* chunk)
         return;
     }
 
-    next->size &= ~kPrevInUse;
+    next->size = nextHead & ~kPrevInUse;
     Links* remainderBin = LastRemainderBin();
     bool isRemainder = false;
     if (!(head & kPrevInUse)) {
@@ -446,7 +464,7 @@ void Heap::Release(Chunk* chunk)
         else
             Unlink(LinksOf(chunk));
     }
-    if (!InUse(next)) {
+    if ((nextHead & kReleased) && !InUse(next)) {
         size += nextSize;
         Links* nextLinks = LinksOf(next);
         if (!isRemainder && nextLinks->fd == remainderBin) {
@@ -456,7 +474,7 @@ void Heap::Release(Chunk* chunk)
             Unlink(nextLinks);
         }
     }
-    chunk->size = size | kPrevInUse;
+    chunk->size = size | kPrevInUse | kReleased;
     SetFoot(chunk, size);
     if (!isRemainder)
         LinkIntoBin(chunk, size);
@@ -781,7 +799,8 @@ bool Heap::ValidateChunks(size_t* freeChunks, size_t* cachedChunks) const
         const Chunk* next = At(chunk, size);
         bool free = (next->size & kPrevInUse) == 0;
         if (free) {
-            if (previousFree || next->prevSize != size || chunk == ChunkOf(m_firstBlock) || Cached(chunk))
+            if (previousFree || next->prevSize != size || chunk == ChunkOf(m_firstBlock) ||
+                !(chunk->size & kReleased))
                 return false;
             ++count;
         } else if (Cached(chunk)) {
@@ -818,7 +837,7 @@ bool Heap::ValidateCache(size_t cachedChunks) const
 }
 
 // Walks every bin: links that point into the heap and agree both ways, free chunks of the bin's
-// sizes (largest first in sorted bins), the binblock bit set for every non-empty bin, at most one
+// sizes (largest first in sorted bins), the bin's mark set for every non-empty bin, at most one
 // last remainder, and every free chunk in exactly one list.
 bool Heap::ValidateBins(size_t freeChunks) const
 {
@@ -840,7 +859,7 @@ bool Heap::ValidateBins(size_t freeChunks) const
                 if (links->fd != bin)
                     return false;
             } else {
-                if (BinIndex(size) != i || !(m_binBlocks & (1u << (i / 4))))
+                if (BinIndex(size) != i || !(m_binMap[i / 64] & (uint64_t(1) << (i % 64))))
                     return false;
                 if (size >= kSmallLimit && size > previousSize)
                     return false;

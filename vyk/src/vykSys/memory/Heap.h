@@ -83,6 +83,9 @@ public:
         ++m_cachedChunks;
         return true;
     }
+    // The halves of Malloc and Free behind the front cache, for a caller that asked the cache already.
+    void* MallocAfterCache(size_t size);
+    void FreeAfterCache(void* block);
     void* Realloc(void* block, size_t size);
     void* Memalign(size_t alignment, size_t size);
     void* Valloc(size_t size);
@@ -101,9 +104,12 @@ public:
     void* FirstBlock() const;
     void* NextBlock(const void* block) const;
     void CollectStats(HeapStats* stats) const;
-    // Walks every chunk and every bin and checks that headers, links, bins and the binblock bitmap
+    // Walks every chunk and every bin and checks that headers, links, bins and the bins' marks
     // agree. Never writes; stops at the first fault.
     bool Validate() const;
+
+    // The binblock bitmap: bit j when one of bins 4j..4j+3 may hold chunks.
+    uint32_t BinBlocks() const;
 
     size_t Alignment() const { return m_alignment; }
     size_t PageSize() const { return m_pageSize; }
@@ -135,7 +141,8 @@ private:
     struct Chunk;
 
     // The flags in the low bits of a chunk's size word, the word just before its data.
-    static constexpr size_t kCachedFlag = 4;  // in the front cache
+    // Released by the caller: free, or in the front cache (where it is in use to its neighbours).
+    static constexpr size_t kCachedFlag = 4;
     static constexpr size_t kSizeFlags = 7;
     static size_t& SizeWord(void* data) { return static_cast<size_t*>(data)[-1]; }
 
@@ -164,6 +171,10 @@ private:
     char* TakeUnsplittable(Links* victim, size_t nb);
     char* SplitToRemainder(Chunk* chunk, size_t size, size_t nb);
     char* SearchBins(int index, size_t nb);
+    // The first bin from index upwards whose mark is set; kBins when there is none.
+    int NextMarkedBin(int index) const;
+    void MarkBin(int index) { m_binMap[index / 64] |= uint64_t(1) << (index % 64); }
+    void UnmarkBin(int index) { m_binMap[index / 64] &= ~(uint64_t(1) << (index % 64)); }
     bool ExtendTop(size_t nb);
     char* ShrinkInPlace(Chunk* chunk, size_t size, size_t nb);
     bool ValidateChunks(size_t* freeChunks, size_t* cachedChunks) const;
@@ -171,7 +182,9 @@ private:
     bool InHeap(const void* address) const;
 
     Links m_bins[kBins];  // bin 0 is unused, bin 1 holds the last remainder
-    uint32_t m_binBlocks = 0;  // bit j: bins 4j..4j+3 may hold chunks
+    // Bit i: bin i may hold chunks. Set when a chunk goes in, cleared when a search finds the bin
+    // empty, so that a search goes from one marked bin to the next with a bit scan.
+    uint64_t m_binMap[kBins / 64] = {};
     Chunk* m_top = nullptr;  // null until the first extension
     size_t m_pageSize;
     size_t m_alignment;

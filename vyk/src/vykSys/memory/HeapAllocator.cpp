@@ -83,19 +83,36 @@ void* HeapAllocator::Finish(void* block, size_t size, AllocTag tag, size_t align
     return data;
 }
 
+// Blocks without headers on a heap that is not logged need no bookkeeping but the live count: a chunk
+// from the front cache goes straight out, and the heap is asked once for any other. What headers and
+// the log need lies apart, so that the common calls stay short.
 void* HeapAllocator::Alloc(size_t size, AllocTag tag)
 {
     ++m_allocCount;
-    // Blocks without headers on a heap that is not logged need no bookkeeping but the live count: a
-    // chunk from the front cache goes straight out.
-    if (m_debugOverhead == 0 && !AllocLog::Main().Logs(this)) {
-        if (void* block = m_heap->MallocCached(size)) {
-            ++m_liveCount;
-            if (AllocDebug().pendingSource.file)
-                AllocDebug().pendingSource = AllocSourceTag();
-            return block;
-        }
-    }
+    if (m_debugOverhead != 0 || AllocLog::Main().Logs(this))
+        return AllocKeepingRecords(size, tag);
+    void* block = m_heap->MallocCached(size);
+    if (!block)
+        return AllocAfterCache(size);
+    ++m_liveCount;
+    if (AllocDebug().pendingSource.file)
+        AllocDebug().pendingSource = AllocSourceTag();
+    return block;
+}
+
+void* HeapAllocator::AllocAfterCache(size_t size)
+{
+    void* block = m_heap->MallocAfterCache(size);
+    if (!Checked(block, size))
+        return nullptr;
+    ++m_liveCount;
+    if (AllocDebug().pendingSource.file)
+        AllocDebug().pendingSource = AllocSourceTag();
+    return block;
+}
+
+void* HeapAllocator::AllocKeepingRecords(size_t size, AllocTag tag)
+{
     LogSource();
     void* block = FitsWithOverhead(size, m_debugOverhead) ? m_heap->Malloc(size + m_debugOverhead) : nullptr;
     if (!Checked(block, size))
@@ -143,8 +160,23 @@ void HeapAllocator::Free(void* block)
     if (!block)
         return;
     --m_liveCount;
-    if (m_debugOverhead == 0 && m_liveCount != 0 && !AllocLog::Main().Logs(this) && m_heap->FreeCached(block))
+    if (m_debugOverhead != 0 || AllocLog::Main().Logs(this))
+        return FreeKeepingRecords(block);
+    // The cache is asked once; an allocator that holds nothing keeps nothing there either.
+    if (m_liveCount != 0 && m_heap->FreeCached(block))
         return;
+    FreeAfterCache(block);
+}
+
+void HeapAllocator::FreeAfterCache(void* block)
+{
+    m_heap->FreeAfterCache(block);
+    if (m_liveCount == 0)
+        m_heap->FlushCache();
+}
+
+void HeapAllocator::FreeKeepingRecords(void* block)
+{
     char* start = static_cast<char*>(block) - m_frontSize;
     if (m_debugOverhead != 0)
         Allocator::FillFreed(block, GetBlockSize(block));

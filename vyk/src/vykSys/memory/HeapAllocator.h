@@ -69,6 +69,12 @@ protected:
 
 private:
     void* Checked(void* block, size_t size);
+    // The halves of Alloc and Free past the front cache on an allocator without headers or log, and
+    // the paths of one with them.
+    void* AllocAfterCache(size_t size);
+    void FreeAfterCache(void* block);
+    void* AllocKeepingRecords(size_t size, AllocTag tag);
+    void FreeKeepingRecords(void* block);
     // Before an allocation: the pending source tag goes to the log when this heap is logged.
     void LogSource();
     // After a new block: its header, its log record; answers the caller's data address.

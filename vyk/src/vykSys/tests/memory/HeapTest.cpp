@@ -281,6 +281,105 @@ TEST(HeapTest, RecentlyFreedSmallChunksServeTheirSizeAndCountAsFreeMeanwhile)
     EXPECT_TRUE(heap.Validate());
 }
 
+// A free reads the next chunk's own released flag before the flag after it: a next chunk in the cache
+// carries that flag too but is in use to its neighbours, so only a truly free one merges.
+TEST(HeapTest, AFreedChunkMergesWithAFreeNextChunkButNotWithACachedOne)
+{
+    OSHeapAllocator heap;
+    void* keep = heap.Alloc(8, 0);
+    void* first = heap.Alloc(2000, 0);
+    void* cached = heap.Alloc(100, 0);
+    void* third = heap.Alloc(3000, 0);
+    void* fourth = heap.Alloc(2000, 0);
+    void* last = heap.Alloc(200, 0);  // keeps the others off top
+
+    heap.Free(cached);
+    heap.Free(first);  // its next chunk waits in the cache: no merge
+    EXPECT_TRUE(heap.Validate());
+    EXPECT_EQ(heap.GetHeap().UsableSize(first), 0u);
+    EXPECT_EQ(heap.Alloc(100, 0), cached);
+    EXPECT_EQ(heap.Alloc(2000, 0), first);
+
+    heap.Free(fourth);
+    heap.Free(third);  // its next chunk is free: one chunk of both, which serves a request of both
+    EXPECT_TRUE(heap.Validate());
+    void* both = heap.Alloc(4900, 0);
+    EXPECT_EQ(both, third);
+    EXPECT_GE(heap.GetBlockSize(both), 4900u);
+    // A chunk taken from a bin is in use again: held, with its usable size, and merged with nothing.
+    heap.Free(first);
+    EXPECT_TRUE(heap.Validate());
+    EXPECT_EQ(heap.Alloc(2000, 0), first);
+    EXPECT_GE(heap.GetBlockSize(first), 2000u);
+
+    for (void* block : {keep, first, cached, both, last})
+        heap.Free(block);
+    EXPECT_TRUE(heap.IsEmpty());
+    EXPECT_TRUE(heap.Validate());
+}
+
+// The bin search goes from one marked bin to the next: across the boundary between bins 63 and 64,
+// up to the last bin, and past bins it finds empty, whose marks it clears.
+TEST(HeapTest, TheBinSearchFindsTheNextNonEmptyBinAtTheEdgesOfTheBinMap)
+{
+    MemHeap mem(4 * kMB, 16);
+    HeapAllocator& heap = mem.heap;
+    std::vector<void*> fences;
+    auto fenced = [&](size_t size) {
+        void* block = heap.Alloc(size, 0);
+        fences.push_back(heap.Alloc(8, 0));
+        return block;
+    };
+    // Chunks of 512 bytes (bin 64, the first of the second map word), 1 MB (bin 126, the last) and
+    // 496 bytes (bin 62).
+    void* bin64 = fenced(512 - 8);
+    void* bin126 = fenced(kMB);
+    void* bin62 = fenced(496 - 8);
+    heap.Free(bin64);
+    heap.Free(bin126);
+    heap.Free(bin62);
+    ASSERT_TRUE(heap.Validate());
+    EXPECT_EQ(heap.GetHeap().BinBlocks(), (1u << 15) | (1u << 16) | (1u << 31));
+
+    // A 464-byte chunk (bin 58) finds nothing in bins 58 and 59 and searches from bin 60: bin 62 is
+    // 32 bytes larger, enough to split, so it serves.
+    EXPECT_EQ(heap.Alloc(464 - 8, 0), bin62);
+    // A 480-byte chunk (bin 60) searches from bin 62, now empty: its mark goes, and the 512-byte chunk
+    // of bin 64, in the other word, is split for it (the remainder of the split above is too small).
+    void* crossed = heap.Alloc(480 - 8, 0);
+    EXPECT_EQ(crossed, bin64);
+    EXPECT_EQ(heap.GetBlockSize(crossed), 480u - 8);
+    EXPECT_EQ(heap.GetHeap().BinBlocks() & (1u << 15), 0u);
+    // 600 KB (bin 125) is served by the last bin.
+    EXPECT_EQ(heap.Alloc(600 * kKB, 0), bin126);
+    EXPECT_TRUE(heap.Validate());
+}
+
+// A request whose own bin holds a fit too large to take whole first puts a last remainder too small
+// for it into its bin, which may be that same bin; the fit found before is still the best one.
+TEST(HeapTest, ARemainderBinnedIntoTheRequestsBinLeavesTheFitFoundThere)
+{
+    MemHeap mem(256 * kKB, 16);
+    HeapAllocator& heap = mem.heap;
+    char* whole = static_cast<char*>(heap.Alloc(8224 - 8, 0));  // chunks of 8224 and 4592 bytes
+    void* fence = heap.Alloc(8, 0);
+    void* fit = heap.Alloc(4592 - 8, 0);
+    void* last = heap.Alloc(8, 0);
+    heap.Free(whole);
+    // 4112 bytes from the 8224-byte chunk: the other 4112 become the last remainder.
+    ASSERT_EQ(heap.Alloc(4112 - 8, 0), whole);
+    heap.Free(fit);  // into the bin of 4096 to 4607 bytes, with the remainder's size
+
+    // 4208 bytes: the remainder is too small and joins the bin, the 4592-byte chunk is split.
+    EXPECT_EQ(heap.Alloc(4208 - 8, 0), fit);
+    EXPECT_TRUE(heap.Validate());
+    // The old remainder waits in the bin, whole.
+    EXPECT_EQ(heap.Alloc(4112 - 8, 0), whole + 4112);
+    EXPECT_TRUE(heap.Validate());
+    heap.Free(fence);
+    heap.Free(last);
+}
+
 TEST(HeapTest, ReallocGrowsInPlaceWhenItCanAndKeepsTheContents)
 {
     MemHeap mem(256 * kKB);
