@@ -15,6 +15,7 @@
 
 #include <memory_resource>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -117,7 +118,9 @@ BENCHMARK(CompareString)->Arg(16)->Arg(64);
 BENCHMARK(CompareStdString)->Arg(16)->Arg(64);
 
 // Looking up names that are interned already: a symbol made and dropped per name. The symbol is made from
-// the C text, so its side also measures the text's length, which the map's strings carry.
+// the C text, so its side also measures the text's length, which the map's strings carry, and it takes a
+// reference on the name's entry and drops it, which the map's find does not: LookUpCountedHashMap is the
+// map doing that work too.
 void LookUpSymbols(benchmark::State& state)
 {
     vyk::SymbolManager::Create();
@@ -146,8 +149,32 @@ void LookUpHashMap(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * int64_t(names.size()));
 }
+
+// The map's find with the symbol's work besides: the C text's length measured (the map is looked up by a
+// view of it), and a count in the node taken and dropped per name, as a symbol made and dropped does.
+void LookUpCountedHashMap(benchmark::State& state)
+{
+    struct ViewHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    const std::pmr::vector<PeerString> names = PeerNames(state.range(0));
+    std::pmr::unordered_map<PeerString, int, ViewHash, std::equal_to<>> map(PeerMemory());
+    for (const PeerString& name : names)
+        map.emplace(name, 1);
+    for (auto _ : state) {
+        for (const PeerString& name : names) {
+            auto found = map.find(std::string_view(name.c_str()));
+            ++found->second;
+            benchmark::DoNotOptimize(found);
+            --found->second;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(names.size()));
+}
 BENCHMARK(LookUpSymbols)->Arg(0)->Arg(1);
 BENCHMARK(LookUpHashMap)->Arg(0)->Arg(1);
+BENCHMARK(LookUpCountedHashMap)->Arg(0)->Arg(1);
 
 // Interning new names: each round adds every name and then lets them all go. The map's side copies each
 // name into its node; the symbols' side also hands out a counted reference per name.

@@ -81,11 +81,28 @@ uint16_t ExactBucket(const char* text)
 }
 
 constexpr uint64_t kMixFactor = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t kMixOther = 0xD6E8FEB86659FD93ull;
 
-uint64_t Mix(uint64_t h, uint64_t word)
+// The full 128-bit product of the two words, its halves folded together: every bit of either word
+// reaches the top bits of the result, in one multiply.
+uint64_t Mix(uint64_t a, uint64_t b)
 {
-    h = (h ^ word) * kMixFactor;
-    return h ^ (h >> 32);
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
+uint64_t Word(const char* at)
+{
+    uint64_t word;
+    memcpy(&word, at, 8);
+    return word;
+}
+
+uint32_t HalfWord(const char* at)
+{
+    uint32_t word;
+    memcpy(&word, at, 4);
+    return word;
 }
 
 // Two texts of one length from one to two words long, compared as their first and last words (which
@@ -143,30 +160,29 @@ uint16_t SymbolManager::Hash(const char* text)
     return (seen & 0x80808080u) ? ExactBucket(text) : static_cast<uint16_t>(h % kBucketCount);
 }
 
-// Eight bytes at a time, each step a multiply whose high half is folded back, and a final mix so that
-// the top bits, which choose the place, depend on every byte.
+// A text is taken as two words, its first and its last bytes (which overlap when it is shorter than two
+// words), so that the names of up to sixteen bytes, most of them, hash in one multiply with no loop and a
+// branch that their lengths rarely change. Longer texts fold sixteen bytes a step into the first word.
 uint32_t SymbolManager::LookupHash(const char* text, size_t length)
 {
-    uint64_t h = length * kMixFactor;
-    size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        uint64_t word;
-        memcpy(&word, text + i, 8);
-        h = Mix(h, word);
+    uint64_t first, last;
+    uint64_t seed = length * kMixFactor;
+    if (length >= 8) {
+        size_t i = 0;
+        for (; i + 16 < length; i += 16)
+            seed = Mix(Word(text + i) ^ kMixOther, Word(text + i + 8) ^ seed);
+        first = Word(text + (length > 16 ? length - 16 : 0));
+        last = Word(text + length - 8);
+    } else if (length >= 4) {
+        first = HalfWord(text);
+        last = HalfWord(text + length - 4);
+    } else {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+        first = length ? uint32_t(bytes[0]) << 16 | uint32_t(bytes[length / 2]) << 8 | bytes[length - 1] : 0;
+        last = 0;
     }
-    // The last one to seven bytes in two reads that may overlap, as the length is mixed in already.
-    const size_t left = length - i;
-    const auto* tail = reinterpret_cast<const unsigned char*>(text + i);
-    if (left >= 4) {
-        uint32_t low, high;
-        memcpy(&low, tail, 4);
-        memcpy(&high, tail + left - 4, 4);
-        h = Mix(h, low | uint64_t(high) << 32);
-    } else if (left > 0) {
-        h = Mix(h, tail[0] | uint32_t(tail[left / 2]) << 8 | uint32_t(tail[left - 1]) << 16);
-    }
-    h = Mix(h, h >> 29);
-    return static_cast<uint32_t>(h >> 32);
+    const uint64_t h = Mix(first ^ kMixOther, last ^ seed);
+    return static_cast<uint32_t>(h >> 32) ^ static_cast<uint32_t>(h);
 }
 
 uint16_t SymbolManager::Intern(const char* text)
