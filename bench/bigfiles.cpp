@@ -8,6 +8,7 @@
 
 #include "vykFile/async/AsyncRead.h"
 #include "vykFile/chunk/ChunkOutput.h"
+#include "vykFile/chunk/StreamResourceInput.h"
 #include "vykFile/chunk/ResourceInput.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/InstallPath.h"
@@ -172,6 +173,37 @@ void BM_LoadBigFile(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * file.Size());
 }
 BENCHMARK(BM_LoadBigFile)->ArgName("worker")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The bigfile read whole through a stream input of its own over the file system's stream, 16 KB at a
+// time, as a loader reads a resource larger than its ring: the reader waits for every window in turn.
+// The argument: 1 for the worker-thread reader, 0 for the overlapped one.
+void BM_StreamBigFile(benchmark::State& state)
+{
+    BenchFile& file = BenchFile::Get();
+    vyk::CreateAsyncReader(state.range(0) != 0);
+    const ProcessUsage start = ProcessUsage::Now();
+    for (auto _ : state) {
+        vyk::StreamResourceInput in(vyk::FileSystem::Default()->OpenStream(vyk::String::FromText(kFileName)),
+                                    1 << 20);
+        uint8_t piece[16384];
+        int64_t total = 0;
+        uint32_t checksum = 0;
+        while (uint32_t n = in.Read(piece, sizeof piece)) {
+            total += n;
+            checksum += piece[n - 1];
+        }
+        if (total != file.Size()) {
+            state.SkipWithError("the stream ended short");
+            break;
+        }
+        benchmark::DoNotOptimize(checksum);
+    }
+    const ProcessUsage end = ProcessUsage::Now();
+    state.counters["process_cpu_ms"] = (end.seconds - start.seconds) * 1e3 / double(state.iterations());
+    state.counters["switches"] = double(end.switches - start.switches) / double(state.iterations());
+    state.SetBytesProcessed(state.iterations() * file.Size());
+}
+BENCHMARK(BM_StreamBigFile)->ArgName("worker")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The argument: bytes per read() into the 1 MB buffer, its pieces in turn.
 void BM_ReadRaw(benchmark::State& state)

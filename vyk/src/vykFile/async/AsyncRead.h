@@ -78,6 +78,10 @@ public:
     // Takes the request out of the queue and deletes it without calling it back. False when it is not
     // queued any more: retired, cancelled or removed before, or being called back right now.
     virtual bool Remove(AsyncRequestId request) = 0;
+    // Blocks until the read in flight has ended, so that the next Service retires it, without spinning
+    // or polling meanwhile. True when there was a request to wait for or to retire; false, at once, when
+    // the queue is empty, or for a reader that cannot wait (then the caller polls).
+    virtual bool WaitForRead() { return false; }
 
     // The next request group: 1, 2, 3 ... for all users; never reused.
     static int32_t NewGroup();

@@ -60,6 +60,19 @@ bool AsyncReadOverlapped::Remove(AsyncRequestId id)
     return true;
 }
 
+bool AsyncReadOverlapped::WaitForRead()
+{
+    const AsyncLoadRequest* head = m_queue.head;
+    if (!head)
+        return false;
+    // A request not started yet starts, and mostly ends, in the next Service.
+    if (head->status == AsyncLoadRequest::kInProgress) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_finished.wait(lock, [this] { return m_jobFinished; });
+    }
+    return true;
+}
+
 void AsyncReadOverlapped::Start(AsyncLoadRequest* request)
 {
     if (request->count <= kPieceSize)

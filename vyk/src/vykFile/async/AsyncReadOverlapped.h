@@ -22,6 +22,7 @@ public:
     void Service() override;
     void Cancel(int32_t group) override;
     bool Remove(AsyncRequestId request) override;
+    bool WaitForRead() override;
 
 private:
     // What the reader thread is given of the started request: it never sees the request itself.

@@ -85,6 +85,16 @@ bool AsyncReadWorker::Remove(AsyncRequestId id)
     return true;
 }
 
+bool AsyncReadWorker::WaitForRead()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (!m_queue.head)
+        return false;
+    // The worker signals the end of every piece; the head ends with its last one.
+    m_pieceDone.wait(lock, [this] { return !HasWork(); });
+    return true;
+}
+
 void AsyncReadWorker::NoteHead()
 {
     const AsyncLoadRequest* head = m_queue.head;

@@ -26,6 +26,7 @@ public:
     void Service() override;
     void Cancel(int32_t group) override;
     bool Remove(AsyncRequestId request) override;
+    bool WaitForRead() override;
 
 private:
     void Enqueue(AsyncLoadRequest* request) override;

@@ -32,6 +32,10 @@ public:
     virtual void SetConsumed(int32_t bytes) = 0;
     // Stops reading; no byte is written into the ring after it returns.
     virtual void Stop() = 0;
+    // Blocks until Poll may answer more than it did, without spinning. True when it waited or more may
+    // be there now; false, at once, for a stream that cannot wait that way (its Poll does the reading,
+    // or it knows no end of a read to wait for): its consumer then polls.
+    virtual bool WaitForData() { return false; }
 };
 
 } // namespace vyk

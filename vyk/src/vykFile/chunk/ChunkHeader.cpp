@@ -28,13 +28,4 @@ void ChunkHeader::Encode(uint8_t out[kSize]) const
     StoreLE32(out + 12, version);
 }
 
-ChunkHeader ChunkHeader::Decode(const uint8_t in[kSize])
-{
-    ChunkHeader header;
-    std::memcpy(header.id, in, kIdLength);
-    header.size = LoadLE32(in + 8);
-    header.version = LoadLE32(in + 12);
-    return header;
-}
-
 } // namespace vyk

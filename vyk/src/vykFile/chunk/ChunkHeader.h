@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vykFile/chunk/ByteOrder.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -41,7 +43,15 @@ struct ChunkHeader {
     void SetSize(uint32_t newSize) { size = newSize; }
 
     void Encode(uint8_t out[kSize]) const;
-    static ChunkHeader Decode(const uint8_t in[kSize]);
+    // Inline: every chunk a loader meets is decoded.
+    static ChunkHeader Decode(const uint8_t in[kSize])
+    {
+        ChunkHeader header;
+        std::memcpy(header.id, in, kIdLength);
+        header.size = LoadLE32(in + 8);
+        header.version = LoadLE32(in + 12);
+        return header;
+    }
 };
 
 } // namespace vyk

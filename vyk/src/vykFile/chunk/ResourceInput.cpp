@@ -164,23 +164,6 @@ uint32_t ResourceInput::Read(void* destination, uint32_t n)
     return copied;
 }
 
-namespace {
-
-// Puts count values read as they lie in a file, little-endian, into the machine's order; answers count.
-template <typename T>
-uint32_t ToMachineOrder(T* values, uint32_t count)
-{
-    if constexpr (std::endian::native == std::endian::big) {
-        for (uint32_t i = 0; i < count; ++i) {
-            auto* bytes = reinterpret_cast<uint8_t*>(values + i);
-            std::reverse(bytes, bytes + sizeof(T));
-        }
-    }
-    return count;
-}
-
-} // namespace
-
 uint32_t ResourceInput::ReadValues(void* out, uint32_t count, uint32_t width)
 {
     if (count == 0)
@@ -197,19 +180,15 @@ uint32_t ResourceInput::ReadValues(void* out, uint32_t count, uint32_t width)
     return whole;
 }
 
-uint32_t ResourceInput::ReadInt16s(int16_t* out, uint32_t count)
+uint32_t ResourceInput::ReadRunSlow(void* out, uint32_t count, uint32_t width)
 {
-    return ToMachineOrder(out, ReadValues(out, count, sizeof *out));
-}
-
-uint32_t ResourceInput::ReadInt32s(int32_t* out, uint32_t count)
-{
-    return ToMachineOrder(out, ReadValues(out, count, sizeof *out));
-}
-
-uint32_t ResourceInput::ReadFloats(float* out, uint32_t count)
-{
-    return ToMachineOrder(out, ReadValues(out, count, sizeof *out));
+    const uint32_t whole = ReadValues(out, count, width);
+    if constexpr (std::endian::native == std::endian::big) {
+        auto* bytes = static_cast<uint8_t*>(out);
+        for (uint32_t i = 0; i < whole; ++i)
+            std::reverse(bytes + size_t(i) * width, bytes + size_t(i + 1) * width);
+    }
+    return whole;
 }
 
 void ResourceInput::ReadVec4(Vec4& out)

@@ -8,7 +8,9 @@
 #include "vykSys/math/Box.h"
 #include "vykSys/math/Vec3.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace vyk {
 
@@ -46,6 +48,9 @@ public:
             header = ChunkHeader::Decode(bytes);
             return true;
         }
+        // Every list of chunks ends so, with nothing left to align or read: no call for it.
+        if (m_cursor == m_limit && m_remaining == 0)
+            return false;
         return ReadHeaderSlow(header);
     }
     // Makes the next payloadSize bytes the current chunk, cut to the bytes left in the current one.
@@ -77,9 +82,9 @@ public:
     // count values at once, exactly as count single reads would give them: the first aligned to its
     // width, the rest following it; values cut by the chunk's end read as zeros and mark the input
     // failed. One copy of the bytes rather than a bounds test per value. Answer the values read whole.
-    uint32_t ReadInt16s(int16_t* out, uint32_t count);
-    uint32_t ReadInt32s(int32_t* out, uint32_t count);
-    uint32_t ReadFloats(float* out, uint32_t count);
+    uint32_t ReadInt16s(int16_t* out, uint32_t count) { return ReadRun(out, count); }
+    uint32_t ReadInt32s(int32_t* out, uint32_t count) { return ReadRun(out, count); }
+    uint32_t ReadFloats(float* out, uint32_t count) { return ReadRun(out, count); }
     // The bytes up to the delimiter or the chunk's end; the delimiter is consumed, not stored.
     void ReadTextUntil(String& out, char delimiter);
     void ReadString(String& out);
@@ -143,6 +148,24 @@ private:
         return scratch;
     }
     bool ReadHeaderSlow(ChunkHeader& header);
+    // count values of T that lie whole inside the limit are one copy from the window, inline (loaders
+    // fill their arrays so, a few dozen values at a time); any other run takes ReadRunSlow.
+    template <typename T>
+    uint32_t ReadRun(T* out, uint32_t count)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            const uintptr_t pad = (uintptr_t(0) - Position()) & (sizeof(T) - 1);
+            const uintptr_t inLimit = static_cast<uintptr_t>(m_limit - m_cursor);
+            if (count != 0 && inLimit >= pad && (inLimit - pad) / sizeof(T) >= count) {
+                std::memcpy(out, m_cursor + pad, size_t(count) * sizeof(T));
+                m_cursor += pad + size_t(count) * sizeof(T);
+                return count;
+            }
+        }
+        return ReadRunSlow(out, count, sizeof(T));
+    }
+    // ReadValues, then the whole values read put into the machine's order.
+    uint32_t ReadRunSlow(void* out, uint32_t count, uint32_t width);
     // Aligns, then reads count values of width bytes as they lie in the file; the values cut short are
     // zeros and mark the input failed. Answers the values read whole.
     uint32_t ReadValues(void* out, uint32_t count, uint32_t width);

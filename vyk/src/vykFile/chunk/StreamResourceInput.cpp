@@ -100,7 +100,9 @@ int32_t StreamResourceInput::Window(const uint8_t** start, uint32_t maximum)
             *start = nullptr;
             return 0;
         }
-        if (polls % kPollsPerYield == 0)
+        // A stream read in the background is waited for until its read ends; one that cannot say when
+        // more comes is polled, giving up the time slice now and then.
+        if (!m_stream->WaitForData() && polls % kPollsPerYield == 0)
             std::this_thread::yield();
         ReportConsumed();
         filled = PollStream();

@@ -18,7 +18,8 @@ public:
     static constexpr uint32_t kMaxRingSize = 1u << 28;
     // Rings start on this boundary, as the reads of unbuffered files need.
     static constexpr uint32_t kRingAlignment = 2048;
-    // Polls between two yields of the time slice while waiting for data.
+    // Polls between two yields of the time slice while waiting for data from a stream that cannot wait
+    // for it (StreamIn::WaitForData).
     static constexpr int kPollsPerYield = 12;
 
     // Takes ownership of the stream and starts it into a ring of its own: kMinRingSize bytes, or the

@@ -71,6 +71,13 @@ void PosixHDStreamIn::Stop()
     m_state = kFinished;
 }
 
+bool PosixHDStreamIn::WaitForData()
+{
+    if (m_state != kReading && m_state != kLastReadQueued)
+        return false;
+    return m_requested > m_delivered && m_reader->WaitForRead();
+}
+
 void PosixHDStreamIn::Pump()
 {
     m_reader->Service();

@@ -34,6 +34,8 @@ public:
     int32_t State() override { return m_state; }
     void SetConsumed(int32_t bytes) override;
     void Stop() override;
+    // Waits for the reader's read in flight; false when the stream has nothing queued to wait for.
+    bool WaitForData() override;
 
 private:
     PosixHDStreamIn(const String& hostPath, AsyncRead* reader, int file, int32_t length);

@@ -115,6 +115,24 @@ TEST_P(AsyncReadTest, RequestsCompleteInOrderWithTheirBytes)
     EXPECT_EQ(std::string(buffer.data(), buffer.size()), content.substr(1000, 5000));
 }
 
+// A caller with nothing else to do waits for the read in flight rather than polling: each wait ends with
+// something for Service to do, so a request of two pieces is retired in a few rounds, never spun for.
+TEST_P(AsyncReadTest, WaitingEndsWithTheReadInFlightAndNotAtAllOnAnEmptyQueue)
+{
+    EXPECT_FALSE(reader->WaitForRead());
+    const int32_t group = AsyncRead::NewGroup();
+    reader->Read(group, file, 0, 100000, Record, NewCall("a"), nullptr);
+    reader->Read(group, file, 100000, 10, Record, NewCall("b"), nullptr);
+    for (int round = 0; round < 6 && calls.size() < 2; ++round) {
+        EXPECT_TRUE(reader->WaitForRead());
+        reader->Service();
+    }
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_TRUE(calls[0].data == content.substr(0, 100000));
+    EXPECT_TRUE(calls[1].data == content.substr(100000, 10));
+    EXPECT_FALSE(reader->WaitForRead());
+}
+
 TEST_P(AsyncReadTest, AnEarlyEndOfFileOrABadRequestFails)
 {
     const int32_t group = AsyncRead::NewGroup();

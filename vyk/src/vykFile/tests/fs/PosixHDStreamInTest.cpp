@@ -1,6 +1,7 @@
 #include "vykFile/fs/PosixHDStreamIn.h"
 
 #include "vykFile/async/AsyncRead.h"
+#include "vykFile/chunk/StreamResourceInput.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykSys/containers/RefCountPtr.h"
 
@@ -251,6 +252,32 @@ TEST_P(PosixHDStreamInReadingTest, AWholeFileComesThroughASmallRing)
     delete stream;
 
     EXPECT_EQ(fileSystem->OpenStream(vyk::String::FromText("music/missing.ogg")), nullptr);
+}
+
+// A stream input waits for its windows on the reader: a file many rings long comes through whole, and a
+// file cut short while streaming ends the input there, failed, rather than leaving it waiting.
+TEST_P(PosixHDStreamInReadingTest, AStreamInputWaitsForItsWindowsUntilTheFileOrTheReadsEnd)
+{
+    const std::string content = Pattern(300000, 6);
+    scratch.Write("data/whole.bin", content);
+    scratch.Write("data/cut.bin", content);
+    for (const char* name : {"whole.bin", "cut.bin"}) {
+        SCOPED_TRACE(name);
+        const bool cut = std::string(name) == "cut.bin";
+        StreamIn* stream = fileSystem->OpenStream(vyk::String::FromText(name));
+        ASSERT_NE(stream, nullptr);
+        if (cut) {
+            ASSERT_EQ(truncate((scratch / "data/cut.bin").c_str(), 100000), 0);
+        }
+        LogCapture log;
+        vyk::StreamResourceInput in(stream, 4096);
+        std::string read;
+        char piece[1000];
+        while (uint32_t n = in.Read(piece, sizeof piece))
+            read.append(piece, n);
+        EXPECT_EQ(in.Failed(), cut);
+        EXPECT_TRUE(read == content.substr(0, cut ? 100000 : content.size()));
+    }
 }
 
 TEST_P(PosixHDStreamInReadingTest, AStoppedOrDeletedStreamIsLeftAlone)
