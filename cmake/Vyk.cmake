@@ -172,9 +172,9 @@ function(vyk_thread_tests)
   get_property(modules GLOBAL PROPERTY VYK_THREAD_TEST_MODULES)
   if(VYK_TSAN AND VYK_TESTS AND sources)
     vyk_test_program(threadTests ${sources})
-    # The sound fixtures bring their services up through the engine's one list of services, which the
-    # engine test support gives.
-    target_link_libraries(threadTests PRIVATE ${modules} testSupport engineTestSupport)
+    # The sound fixtures bring their services up through the engine's one list of services, with the
+    # lower modules' table, which links none of the engine above them.
+    target_link_libraries(threadTests PRIVATE ${modules} testSupport lowerEngineTestSupport)
     # The sound fixtures read files of the game's data.
     target_compile_definitions(threadTests PRIVATE VYK_GAME_DATA="${PROJECT_SOURCE_DIR}/data")
   endif()
