@@ -127,9 +127,12 @@ endfunction()
 # includes, precompiled once for all test programs (testHeaders), which share their compile options; a
 # test file still includes what it uses. Reading them takes most of the time of a small test program's
 # batch. Called once the test framework is found.
+# The object file in it, which tells the leak checker to skip death tests' children
+# (tests/support/DeathTestChild.cpp), is linked into every test program.
 function(vyk_test_headers)
   file(WRITE ${CMAKE_BINARY_DIR}/testHeaders.cpp "")
-  add_library(testHeaders OBJECT ${CMAKE_BINARY_DIR}/testHeaders.cpp)
+  add_library(testHeaders OBJECT ${CMAKE_BINARY_DIR}/testHeaders.cpp
+    ${PROJECT_SOURCE_DIR}/tests/support/DeathTestChild.cpp)
   target_link_libraries(testHeaders PRIVATE vyk_flags GTest::gtest)
   vyk_test_code(testHeaders)
   target_precompile_headers(testHeaders PRIVATE <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstring>
@@ -148,6 +151,7 @@ function(vyk_test_program name)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
   vyk_test_code(${name})
   target_precompile_headers(${name} REUSE_FROM testHeaders)
+  target_link_libraries(${name} PRIVATE testHeaders)
   list(LENGTH ARGN source_count)
   math(EXPR shards "(${source_count} + 19) / 20")
   set(environment "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
@@ -172,9 +176,9 @@ function(vyk_thread_tests)
   get_property(modules GLOBAL PROPERTY VYK_THREAD_TEST_MODULES)
   if(VYK_TSAN AND VYK_TESTS AND sources)
     vyk_test_program(threadTests ${sources})
-    # The sound fixtures bring their services up through the engine's one list of services, which the
-    # engine test support gives.
-    target_link_libraries(threadTests PRIVATE ${modules} testSupport engineTestSupport)
+    # The sound fixtures bring their services up through the engine's one list of services, with the
+    # lower modules' table, which links none of the engine above them.
+    target_link_libraries(threadTests PRIVATE ${modules} testSupport lowerEngineTestSupport)
     # The sound fixtures read files of the game's data.
     target_compile_definitions(threadTests PRIVATE VYK_GAME_DATA="${PROJECT_SOURCE_DIR}/data")
   endif()

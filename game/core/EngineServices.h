@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioMixer.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -104,12 +105,31 @@ public:
     virtual void Stopping(EngineService) {}
 };
 
+// How one service of the list starts and stops.
+struct EngineServiceOps {
+    void (*start)(const EngineSettings& settings) = nullptr;
+    void (*stop)() = nullptr;
+};
+
+// The start and stop of services, at their numbers in the list. A table of part of the engine leaves the
+// others empty: a program that walks the list with it links only that part's code.
+using EngineServiceTable = std::array<EngineServiceOps, size_t(EngineService::Count)>;
+
+// Every service: the game's table.
+const EngineServiceTable& AllEngineServices();
+// The services of the engine's lower modules alone (symbols, deferred deletion, resources, scripts,
+// streams, the asynchronous reader, sound), for the tests of those modules.
+const EngineServiceTable& LowerEngineServices();
+
 // Brings up the services asked for, with every service they need, in the list's order, and takes them
 // down in the reverse order of their start. The game object starts the whole list; a test starts what it
-// looks at.
+// looks at. Asking for a service, or needing one, that the table leaves empty is a fatal error.
 class EngineServices {
 public:
-    explicit EngineServices(EngineStartHook* hook = nullptr) : m_hook(hook) {}
+    explicit EngineServices(EngineStartHook* hook = nullptr, const EngineServiceTable& table = AllEngineServices())
+        : m_hook(hook), m_table(&table)
+    {
+    }
     ~EngineServices() { Stop(); }
     EngineServices(const EngineServices&) = delete;
     EngineServices& operator=(const EngineServices&) = delete;
@@ -133,6 +153,7 @@ private:
     void StartMarked(uint64_t marked, const EngineSettings& settings);
 
     EngineStartHook* m_hook;
+    const EngineServiceTable* m_table;
     EngineService m_started[size_t(EngineService::Count)] = {};
     int32_t m_startedCount = 0;
 };

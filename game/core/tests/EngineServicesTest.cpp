@@ -101,6 +101,27 @@ TEST(EngineServicesTest, TheWholeEngineComesUpInTheListsOrderAndGoesInReverse)
     EXPECT_EQ(vyk::SymbolManager::Instance(), nullptr);
 }
 
+// The lower modules' table is the whole table's part: each of its services starts and stops the same way,
+// and the whole table has every service.
+TEST(EngineServicesTest, TheLowerModulesTableIsPartOfTheWholeOne)
+{
+    const EngineServiceTable& all = AllEngineServices();
+    const EngineServiceTable& lower = LowerEngineServices();
+    int32_t lowerCount = 0;
+    for (int32_t i = 0; i < int32_t(EngineService::Count); ++i) {
+        SCOPED_TRACE(EngineServices::Name(EngineService(i)));
+        EXPECT_NE(all[i].start, nullptr);
+        EXPECT_NE(all[i].stop, nullptr);
+        EXPECT_EQ(lower[i].start == nullptr, lower[i].stop == nullptr);
+        if (lower[i].start) {
+            ++lowerCount;
+            EXPECT_EQ(lower[i].start, all[i].start);
+            EXPECT_EQ(lower[i].stop, all[i].stop);
+        }
+    }
+    EXPECT_EQ(lowerCount, 11);
+}
+
 // The player the front end made over its host and settings goes with the list, before the sound back end
 // whose mixer its host plays through.
 TEST(EngineServicesTest, AMoviePlayerMadeDuringPlayEndsWithTheList)

@@ -104,7 +104,7 @@ public:
 // A sound manager over a memory file system below "c:/game/data/", with the mixer rendering offline, a
 // clock that moves only when a test says so and the test's own options. The manager's stopwatches have
 // run once, so the next Update measures the time from now.
-class SoundFixture : public EngineFixture {
+class SoundFixture : public LowerEngineFixture {
 protected:
     static constexpr const char* kRoot = "c:/game/data/";
 
@@ -117,7 +117,7 @@ protected:
     }
     void TearDown() override
     {
-        EngineFixture::TearDown();
+        LowerEngineFixture::TearDown();
         Args::SetStore(previousOptions);
     }
 
@@ -131,7 +131,7 @@ protected:
             services.push_back(EngineService::Sounds);
             settings.dataPath = kRoot;
             settings.loadOverrideFile = false;
-            EngineFixture::SetUp();
+            LowerEngineFixture::SetUp();
             manager = vyk::SoundManager::Instance();
         }
         manager->RegisterType(new TestSoundType);

@@ -65,6 +65,6 @@ protected:
         return out;
     }
 
-    EngineScope backend{EngineService::SoundBackend};
+    EngineScope backend{{EngineService::SoundBackend}, {}, nullptr, LowerEngineServices()};
     std::vector<SndSample*> samples;
 };
