@@ -6,6 +6,7 @@
 // overlapped one the game uses, and the worker thread of the "Use9xFileSys" setting. The bigfile is
 // recorded once, in a temporary data folder.
 
+#include "bench/ProcessUsage.h"
 #include "vykFile/async/AsyncRead.h"
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/chunk/StreamResourceInput.h"
@@ -32,7 +33,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
-#include <sys/resource.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -135,20 +135,6 @@ private:
     int64_t m_size = 0;
 };
 
-// Processor seconds of every thread of the process and its context switches so far.
-struct ProcessUsage {
-    double seconds;
-    long switches;
-
-    static ProcessUsage Now()
-    {
-        rusage usage;
-        getrusage(RUSAGE_SELF, &usage);
-        auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
-        return {seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_nvcsw + usage.ru_nivcsw};
-    }
-};
-
 // The argument: 1 for the worker-thread reader, 0 for the overlapped one.
 void BM_LoadBigFile(benchmark::State& state)
 {
@@ -167,9 +153,7 @@ void BM_LoadBigFile(benchmark::State& state)
         }
         benchmark::DoNotOptimize(static_cast<Blob*>(set->At(set->Count() - 1))->checksum);
     }
-    const ProcessUsage end = ProcessUsage::Now();
-    state.counters["process_cpu_ms"] = (end.seconds - start.seconds) * 1e3 / double(state.iterations());
-    state.counters["switches"] = double(end.switches - start.switches) / double(state.iterations());
+    CountProcessTime(state, start, false);
     state.SetBytesProcessed(state.iterations() * file.Size());
 }
 BENCHMARK(BM_LoadBigFile)->ArgName("worker")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -198,9 +182,7 @@ void BM_StreamBigFile(benchmark::State& state)
         }
         benchmark::DoNotOptimize(checksum);
     }
-    const ProcessUsage end = ProcessUsage::Now();
-    state.counters["process_cpu_ms"] = (end.seconds - start.seconds) * 1e3 / double(state.iterations());
-    state.counters["switches"] = double(end.switches - start.switches) / double(state.iterations());
+    CountProcessTime(state, start, false);
     state.SetBytesProcessed(state.iterations() * file.Size());
 }
 BENCHMARK(BM_StreamBigFile)->ArgName("worker")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,6 +3,7 @@
 // the machine's memcpy rate over as many bytes. The file is written once, in a temporary data folder,
 // and read from then on out of the page cache.
 
+#include "bench/ProcessUsage.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/StreamResourceInput.h"
 #include "vykFile/chunk/SymbolTable.h"
@@ -26,7 +27,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -104,29 +104,6 @@ double ReadRecords(vyk::ResourceInput& in)
     return sum;
 }
 
-// Processor time of the process so far, in user space and in the system (which copies the file out of
-// the page cache): the shares of the parse and of the reads, steadier than wall time on a busy machine.
-struct ProcessTimes {
-    double user;
-    double system;
-
-    static ProcessTimes Now()
-    {
-        rusage usage;
-        getrusage(RUSAGE_SELF, &usage);
-        auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
-        return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
-    }
-};
-
-// Milliseconds of each kind per pass since start.
-void CountTimes(benchmark::State& state, const ProcessTimes& start)
-{
-    const ProcessTimes end = ProcessTimes::Now();
-    state.counters["user_ms"] = (end.user - start.user) * 1e3 / double(state.iterations());
-    state.counters["system_ms"] = (end.system - start.system) * 1e3 / double(state.iterations());
-}
-
 // The temporary data folder with the file, made on first use and removed at exit.
 class BenchFile {
 public:
@@ -183,7 +160,7 @@ private:
 void BM_ReadThroughStream(benchmark::State& state)
 {
     BenchFile& file = BenchFile::Get();
-    const ProcessTimes start = ProcessTimes::Now();
+    const ProcessUsage start = ProcessUsage::Now();
     for (auto _ : state) {
         vyk::File* opened = file.Disk().Open(vyk::String::FromText(kFileName), vyk::File::kRead);
         vyk::StreamResourceInput in(new vyk::PseudoStreamIn(opened), kRingBytes);
@@ -191,7 +168,7 @@ void BM_ReadThroughStream(benchmark::State& state)
         if (in.Failed())
             state.SkipWithError("the stream input failed");
     }
-    CountTimes(state, start);
+    CountProcessTime(state, start, true);
     state.SetBytesProcessed(state.iterations() * file.Size());
 }
 BENCHMARK(BM_ReadThroughStream)->Unit(benchmark::kMillisecond);
@@ -202,7 +179,7 @@ void BM_ReadFromMemory(benchmark::State& state)
     // One buffer for every pass: the pass measures reading the file into it and parsing it, not the
     // first touch of fresh memory.
     vyk::DataBuffer bytes(uint32_t(file.Size()), vyk::AllocKind::VykFile);
-    const ProcessTimes start = ProcessTimes::Now();
+    const ProcessUsage start = ProcessUsage::Now();
     for (auto _ : state) {
         vyk::File* opened = file.Disk().Open(vyk::String::FromText(kFileName), vyk::File::kRead);
         opened->Read(file.Size(), bytes.Reserve(uint32_t(file.Size())));
@@ -212,7 +189,7 @@ void BM_ReadFromMemory(benchmark::State& state)
         if (in.Failed())
             state.SkipWithError("the memory input failed");
     }
-    CountTimes(state, start);
+    CountProcessTime(state, start, true);
     state.SetBytesProcessed(state.iterations() * file.Size());
 }
 BENCHMARK(BM_ReadFromMemory)->Unit(benchmark::kMillisecond);
