@@ -6,7 +6,7 @@
 #include "vykSys/memory/Allocator.h"
 
 #include <cstring>
-#include <initializer_list>
+#include <utility>
 
 namespace vyk {
 
@@ -95,6 +95,16 @@ void DeleteStream(MixerStream* stream)
     delete stream;
 }
 
+// Stops an output, when there is one, and frees it.
+void EndOutput(AudioOutput*& output)
+{
+    if (output) {
+        output->Stop();
+        delete output;
+        output = nullptr;
+    }
+}
+
 } // namespace
 
 AudioMixer::~AudioMixer()
@@ -104,19 +114,11 @@ AudioMixer::~AudioMixer()
 
 bool AudioMixer::Init(int32_t rate, int32_t channels, uint32_t)
 {
-    AudioOutput* held = m_heldOutput;
-    m_heldOutput = nullptr;
+    AudioOutput* held = std::exchange(m_heldOutput, nullptr);
     Close();
-    const auto endHeld = [&held] {
-        if (held) {
-            held->Stop();
-            delete held;
-            held = nullptr;
-        }
-    };
     if (rate != kMixRate || channels < 1 || channels > kMaxChannels) {
         DebugPrint("AudioMixer::Init: cannot mix %d channels at %d Hz\n", channels, rate);
-        endHeld();
+        EndOutput(held);
         return false;
     }
     DspUnit* effectUnit = CreateDspUnit(nullptr, kEffectUnitPriority, nullptr);
@@ -134,7 +136,7 @@ bool AudioMixer::Init(int32_t rate, int32_t channels, uint32_t)
     if (kind != AudioOutputKind::Offline)
         m_streamThread = std::thread([this] { StreamThread(); });
     if (kind != m_runningKind)
-        endHeld();
+        EndOutput(held);
     m_runningKind = kind;
     m_output = held ? held : AudioOutput::Create(kind, this);
     if (m_output && !m_output->Start()) {
@@ -156,13 +158,8 @@ void AudioMixer::CloseForReopen()
 
 void AudioMixer::Close()
 {
-    for (AudioOutput** output : {&m_output, &m_heldOutput}) {
-        if (*output) {
-            (*output)->Stop();
-            delete *output;
-            *output = nullptr;
-        }
-    }
+    EndOutput(m_output);
+    EndOutput(m_heldOutput);
     if (m_streamThread.joinable()) {
         {
             std::lock_guard<std::mutex> lock(m_lock);

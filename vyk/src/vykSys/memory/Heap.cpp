@@ -218,8 +218,6 @@ char* Heap::SplitToRemainder(Chunk* chunk, size_t size, size_t nb)
 
 void* Heap::Malloc(size_t size)
 {
-    if (size > kMaxRequest)
-        return nullptr;
     if (void* cached = MallocCached(size))
         return cached;
     return MallocAfterCache(size);

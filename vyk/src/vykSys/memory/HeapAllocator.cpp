@@ -83,6 +83,16 @@ void* HeapAllocator::Finish(void* block, size_t size, AllocTag tag, size_t align
     return data;
 }
 
+// A block without a header, counted live; the source tag staged for it is spent. Written only when set:
+// other threads' heaps pass here too, and they never stage a tag.
+inline void* HeapAllocator::HandOut(void* block)
+{
+    ++m_liveCount;
+    if (AllocDebug().pendingSource.file)
+        AllocDebug().pendingSource = AllocSourceTag();
+    return block;
+}
+
 // Blocks without headers on a heap that is not logged need no bookkeeping but the live count: a chunk
 // from the front cache goes straight out, and the heap is asked once for any other. What headers and
 // the log need lies apart, so that the common calls stay short.
@@ -91,24 +101,15 @@ void* HeapAllocator::Alloc(size_t size, AllocTag tag)
     ++m_allocCount;
     if (m_debugOverhead != 0 || AllocLog::Main().Logs(this))
         return AllocKeepingRecords(size, tag);
-    void* block = m_heap->MallocCached(size);
-    if (!block)
-        return AllocAfterCache(size);
-    ++m_liveCount;
-    if (AllocDebug().pendingSource.file)
-        AllocDebug().pendingSource = AllocSourceTag();
-    return block;
+    if (void* block = m_heap->MallocCached(size))
+        return HandOut(block);
+    return AllocAfterCache(size);
 }
 
 void* HeapAllocator::AllocAfterCache(size_t size)
 {
     void* block = m_heap->MallocAfterCache(size);
-    if (!Checked(block, size))
-        return nullptr;
-    ++m_liveCount;
-    if (AllocDebug().pendingSource.file)
-        AllocDebug().pendingSource = AllocSourceTag();
-    return block;
+    return Checked(block, size) ? HandOut(block) : nullptr;
 }
 
 void* HeapAllocator::AllocKeepingRecords(size_t size, AllocTag tag)

@@ -69,6 +69,8 @@ protected:
 
 private:
     void* Checked(void* block, size_t size);
+    // A block without a header going out: counted live, the staged source tag spent.
+    void* HandOut(void* block);
     // The halves of Alloc and Free past the front cache on an allocator without headers or log, and
     // the paths of one with them.
     void* AllocAfterCache(size_t size);

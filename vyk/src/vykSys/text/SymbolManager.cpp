@@ -91,17 +91,12 @@ uint64_t Mix(uint64_t a, uint64_t b)
     return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
 }
 
-uint64_t Word(const char* at)
+// The bytes at the address as one unsigned word of their machine's order, at any alignment.
+template <class Word>
+Word LoadWord(const char* at)
 {
-    uint64_t word;
-    memcpy(&word, at, 8);
-    return word;
-}
-
-uint32_t HalfWord(const char* at)
-{
-    uint32_t word;
-    memcpy(&word, at, 4);
+    Word word;
+    memcpy(&word, at, sizeof(Word));
     return word;
 }
 
@@ -110,12 +105,9 @@ uint32_t HalfWord(const char* at)
 template <class Word>
 bool SameEndWords(const char* a, const char* b, size_t length)
 {
-    Word a0, a1, b0, b1;
-    memcpy(&a0, a, sizeof(Word));
-    memcpy(&b0, b, sizeof(Word));
-    memcpy(&a1, a + length - sizeof(Word), sizeof(Word));
-    memcpy(&b1, b + length - sizeof(Word), sizeof(Word));
-    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    const Word first = LoadWord<Word>(a) ^ LoadWord<Word>(b);
+    const Word last = LoadWord<Word>(a + length - sizeof(Word)) ^ LoadWord<Word>(b + length - sizeof(Word));
+    return (first | last) == 0;
 }
 
 // Two texts of one length, both readable for that many bytes. Names are mostly short: up to 16 bytes
@@ -144,8 +136,7 @@ uint16_t SymbolManager::Hash(const char* text)
     uint32_t seen = 0;
     size_t i = 0;
     for (; i + 4 <= length; i += 4) {
-        uint32_t word;
-        memcpy(&word, text + i, 4);
+        const uint32_t word = LoadWord<uint32_t>(text + i);
         seen |= word;
         uint32_t digits = ((word & 0xFF) << 18) + (((word >> 8) & 0xFF) << 12) + (((word >> 16) & 0xFF) << 6) +
                           (word >> 24);
@@ -170,12 +161,12 @@ uint32_t SymbolManager::LookupHash(const char* text, size_t length)
     if (length >= 8) {
         size_t i = 0;
         for (; i + 16 < length; i += 16)
-            seed = Mix(Word(text + i) ^ kMixOther, Word(text + i + 8) ^ seed);
-        first = Word(text + (length > 16 ? length - 16 : 0));
-        last = Word(text + length - 8);
+            seed = Mix(LoadWord<uint64_t>(text + i) ^ kMixOther, LoadWord<uint64_t>(text + i + 8) ^ seed);
+        first = LoadWord<uint64_t>(text + (length > 16 ? length - 16 : 0));
+        last = LoadWord<uint64_t>(text + length - 8);
     } else if (length >= 4) {
-        first = HalfWord(text);
-        last = HalfWord(text + length - 4);
+        first = LoadWord<uint32_t>(text);
+        last = LoadWord<uint32_t>(text + length - 4);
     } else {
         const auto* bytes = reinterpret_cast<const unsigned char*>(text);
         first = length ? uint32_t(bytes[0]) << 16 | uint32_t(bytes[length / 2]) << 8 | bytes[length - 1] : 0;
