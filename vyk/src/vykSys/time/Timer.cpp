@@ -52,6 +52,43 @@ uint32_t KnownRateOfCurrentClock()
 #endif
 }
 
+// Where both counters stood when a clock whose rate is not known was installed (the system clock's: at
+// the program's start), so that a first use a calibration's span or more later measures the rate over
+// the time since rather than waiting out a calibration. Zero-initialised, so that a use during another
+// file's static initialisation finds no stamp and calibrates.
+struct InstallStamp {
+    PerfTicks perf = 0;
+    uint64_t cycles = 0;
+    bool taken = false;
+};
+InstallStamp g_installed;
+
+void StampInstalledClock()
+{
+    g_installed = KnownRateOfCurrentClock() == 0 ? InstallStamp{ReadPerfCounter(), ReadCycleCounter64(), true}
+                                                 : InstallStamp{};
+}
+
+[[maybe_unused]] const bool g_programStartStamped = [] {
+    if (!g_clock)
+        StampInstalledClock();
+    return true;
+}();
+
+// The cycles counted per microsecond since the stamp, with the calibration's margin; 0 when there is no
+// stamp, less than a calibration's span has passed, or the count makes no rate.
+uint32_t RateSinceInstalled()
+{
+    if (!g_installed.taken)
+        return 0;
+    const double microseconds = PerfTicksToSeconds(ReadPerfCounter() - g_installed.perf) * 1e6;
+    const uint64_t cycles = ReadCycleCounter64() - g_installed.cycles;
+    if (microseconds < kCalibrationSeconds * 1e6)
+        return 0;
+    const double rate = double(cycles) / (microseconds * kCalibrationDivisor / (kCalibrationSeconds * 1e6));
+    return rate >= 1.0 && rate <= double(UINT32_MAX) ? uint32_t(rate) : 0;
+}
+
 } // namespace
 
 namespace vyk {
@@ -63,6 +100,7 @@ Clock* SetClock(Clock* clock)
     g_perfFrequency = clock ? clock->PerfFrequency() : kNanosecondsPerSecond;
     g_secondsPerTick = 1.0 / static_cast<double>(g_perfFrequency);
     g_cyclesPerMicrosecond = KnownRateOfCurrentClock();
+    StampInstalledClock();
     return previous;
 }
 
@@ -163,7 +201,11 @@ uint32_t CyclesPerMicrosecond()
     if (g_cyclesPerMicrosecond == 0) {
         g_cyclesPerMicrosecond = KnownRateOfCurrentClock();
         if (g_cyclesPerMicrosecond == 0)
+            g_cyclesPerMicrosecond = RateSinceInstalled();
+        if (g_cyclesPerMicrosecond == 0)
             CalibrateCycleCounter();
+        else if (!g_clock)
+            g_systemCyclesPerMicrosecond = g_cyclesPerMicrosecond;
     }
     return g_cyclesPerMicrosecond;
 }

@@ -95,7 +95,9 @@ uint64_t ReadCycleCounter64();
 // Busy-waits 10 milliseconds of the performance counter and answers the cycles counted per
 // microsecond (500 when the count comes out 0). Keeps the answer for CyclesPerMicrosecond.
 uint32_t CalibrateCycleCounter();
-// Calibrates on first use (or takes the clock's known rate), then answers the kept value.
+// Takes the clock's known rate on first use; else measures it over the time since the clock was
+// installed (the system clock: since the program started) when that is a calibration's 10 milliseconds
+// or more, with the calibration's margin; else calibrates. Then answers the kept value.
 uint32_t CyclesPerMicrosecond();
 // Microseconds since a stamp of ReadCycleCounter, rounded down; correct across one 32-bit wrap.
 uint32_t ElapsedMicroseconds(uint32_t stamp);

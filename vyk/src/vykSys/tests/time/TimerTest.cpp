@@ -12,11 +12,14 @@ public:
     PerfTicks ReadPerfCounter() override { return ++m_microseconds; }
     int64_t PerfFrequency() const override { return 1000000; }
     uint64_t ReadCycles() override { return m_microseconds * m_rate; }
-    int reads() const { return static_cast<int>(m_microseconds); }
+    // Both counters, without a read.
+    void Advance(uint64_t microseconds) { m_skipped += microseconds, m_microseconds += microseconds; }
+    int reads() const { return static_cast<int>(m_microseconds - m_skipped); }
 
 private:
     uint64_t m_rate;
     uint64_t m_microseconds = 0;
+    uint64_t m_skipped = 0;
 };
 
 TEST(TimerTest, TickConversionsRoundToNearestAtEveryFrequency)
@@ -97,6 +100,25 @@ TEST(TimerTest, CycleRateIsCalibratedOnFirstUseAndFallsBackTo500)
     vyk::ScopedClock use(stopped);
     EXPECT_EQ(CyclesPerMicrosecond(), 500u);
     EXPECT_GT(stopped.reads(), 0);
+}
+
+// A clock that does not know its rate, first used a calibration's span or more after it was installed:
+// the rate comes from the time since, without waiting; used sooner, it is calibrated.
+TEST(TimerTest, CycleRateIsMeasuredSinceTheClockWasInstalledWhenThatIsLongEnough)
+{
+    struct Case {
+        uint64_t advance;
+        uint32_t rate;
+        bool calibrated;
+    };
+    const Case cases[] = {{20000, 2400, false}, {3600000000, 3100, false}, {9990, 2400, true}};
+    for (const Case& c : cases) {
+        SteppingClock clock(c.rate);
+        vyk::ScopedClock use(clock);
+        clock.Advance(c.advance);
+        EXPECT_EQ(CyclesPerMicrosecond(), c.rate) << c.advance;
+        EXPECT_EQ(clock.reads() >= 10000, c.calibrated) << c.advance << ": " << clock.reads() << " reads";
+    }
 }
 
 TEST(TimerTest, ClockThatKnowsItsRateIsNotCalibrated)
