@@ -125,6 +125,9 @@ protected:
     void Restart(uint32_t sourceLength);
 
 private:
+    // The longest run CopyRun copies in pieces; longer ones go to memcpy.
+    static constexpr size_t kShortRun = 256;
+
     // The address of the next Size bytes after aligning to Alignment, when they lie inside the limit;
     // null otherwise.
     template <uint32_t Alignment, uint32_t Size = Alignment>
@@ -157,12 +160,32 @@ private:
             const uintptr_t pad = (uintptr_t(0) - Position()) & (sizeof(T) - 1);
             const uintptr_t inLimit = static_cast<uintptr_t>(m_limit - m_cursor);
             if (count != 0 && inLimit >= pad && (inLimit - pad) / sizeof(T) >= count) {
-                std::memcpy(out, m_cursor + pad, size_t(count) * sizeof(T));
+                CopyRun(reinterpret_cast<uint8_t*>(out), m_cursor + pad, size_t(count) * sizeof(T));
                 m_cursor += pad + size_t(count) * sizeof(T);
                 return count;
             }
         }
         return ReadRunSlow(out, count, sizeof(T));
+    }
+    // Copies a run of n bytes that lies inside the limit. Loaders read a few dozen values at a time, and a
+    // compiler that knows a memcpy to be that short makes a string instruction of it, slow to start and
+    // with stores that the loads reading the values back must wait for: short runs are copied in
+    // overlapping pieces of 16, 8 or 4 bytes instead.
+    static void CopyRun(uint8_t* out, const uint8_t* in, size_t n)
+    {
+        if (n >= 16 && n <= kShortRun) {
+            for (size_t i = 0; i + 16 < n; i += 16)
+                std::memcpy(out + i, in + i, 16);
+            std::memcpy(out + n - 16, in + n - 16, 16);
+        } else if (n >= 8 && n < 16) {
+            std::memcpy(out, in, 8);
+            std::memcpy(out + n - 8, in + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(out, in, 4);
+            std::memcpy(out + n - 4, in + n - 4, 4);
+        } else {
+            std::memcpy(out, in, n);
+        }
     }
     // ReadValues, then the whole values read put into the machine's order.
     uint32_t ReadRunSlow(void* out, uint32_t count, uint32_t width);
