@@ -238,11 +238,6 @@ void ResourceInput::ReadTextUntil(String& out, char delimiter)
     }
 }
 
-void ResourceInput::ReadString(String& out)
-{
-    ReadTextUntil(out, '\0');
-}
-
 bool ResourceInput::ReadWString(WString& out)
 {
     out.Free();

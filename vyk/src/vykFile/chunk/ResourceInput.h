@@ -44,7 +44,8 @@ public:
     // bytes but not 16) also marks the input failed.
     bool ReadHeader(ChunkHeader& header)
     {
-        if (const uint8_t* bytes = TakeAligned<ChunkHeader::kAlignment, ChunkHeader::kSize>()) {
+        const uint8_t* bytes;
+        if (TakeAligned<ChunkHeader::kAlignment, ChunkHeader::kSize>(bytes)) {
             header = ChunkHeader::Decode(bytes);
             return true;
         }
@@ -87,7 +88,7 @@ public:
     uint32_t ReadFloats(float* out, uint32_t count) { return ReadRun(out, count); }
     // The bytes up to the delimiter or the chunk's end; the delimiter is consumed, not stored.
     void ReadTextUntil(String& out, char delimiter);
-    void ReadString(String& out);
+    void ReadString(String& out) { ReadTextUntil(out, '\0'); }
     // int32 count, then count UTF-16 units. A count beyond the chunk, or a count cut by the chunk's end,
     // gives an empty text, marks the input failed and answers false.
     bool ReadWString(WString& out);
@@ -128,24 +129,26 @@ private:
     // The longest run CopyRun copies in pieces; longer ones go to memcpy.
     static constexpr size_t kShortRun = 256;
 
-    // The address of the next Size bytes after aligning to Alignment, when they lie inside the limit;
-    // null otherwise.
+    // Takes the next Size bytes after aligning to Alignment into value, when they lie inside the limit;
+    // false, with nothing taken, otherwise. A flag rather than a null address: the caller then tests
+    // the bounds once, not the address as well.
     template <uint32_t Alignment, uint32_t Size = Alignment>
-    const uint8_t* TakeAligned()
+    bool TakeAligned(const uint8_t*& value)
     {
         uintptr_t pad = (uintptr_t(0) - Position()) & (Alignment - 1);
         if (static_cast<uintptr_t>(m_limit - m_cursor) < pad + Size)
-            return nullptr;
-        const uint8_t* value = m_cursor + pad;
+            return false;
+        value = m_cursor + pad;
         m_cursor = value + Size;
-        return value;
+        return true;
     }
     // The bytes of Size / Alignment values aligned to Alignment, as they lie in the file: in place when
     // they lie inside the limit, else read into scratch by ReadValues. Every typed read takes this one.
     template <uint32_t Alignment, uint32_t Size = Alignment>
     const uint8_t* TakeValues(uint8_t (&scratch)[Size])
     {
-        if (const uint8_t* values = TakeAligned<Alignment, Size>())
+        const uint8_t* values;
+        if (TakeAligned<Alignment, Size>(values))
             return values;
         ReadValues(scratch, Size / Alignment, Alignment);
         return scratch;
