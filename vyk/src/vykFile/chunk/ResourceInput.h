@@ -210,6 +210,9 @@ private:
     }
     // LeaveChunk when the rest of the chunk lies beyond the window.
     int32_t LeaveChunkSlow();
+    // ReadChunkData when the chunk's n bytes left lie inside the window: the source hands them out from
+    // there, and the rest of the window stays, so that the next read takes no new window.
+    DataBuffer ReadBlockInWindow(uint32_t n);
     // Gives the window back to the source: the bytes read are consumed, the rest of the window is not.
     void Release();
     // Releases the window and takes the next one; false when the source has no more.
