@@ -238,11 +238,6 @@ void ResourceInput::ReadTextUntil(String& out, char delimiter)
     }
 }
 
-void ResourceInput::ReadString(String& out)
-{
-    ReadTextUntil(out, '\0');
-}
-
 bool ResourceInput::ReadWString(WString& out)
 {
     out.Free();
@@ -285,6 +280,8 @@ DataBuffer ResourceInput::ReadChunkData()
     uint32_t n = BytesLeft();
     if (n == 0)
         return DataBuffer();
+    if (m_remaining == 0)
+        return ReadBlockInWindow(n);
     Release();
     DataBuffer block = ReadBlock(static_cast<int32_t>(n));
     uint32_t got = std::min(block.Size(), n);
@@ -293,6 +290,32 @@ DataBuffer ResourceInput::ReadChunkData()
     m_bias = m_consumed;
     if (got < n)
         SourceEnded();
+    return block;
+}
+
+DataBuffer ResourceInput::ReadBlockInWindow(uint32_t n)
+{
+    // The bytes read so far go back to the source, so that its position is the cursor; the rest of the
+    // window stays readable, as it is still not released.
+    const int32_t used = static_cast<int32_t>(m_cursor - m_windowStart);
+    if (used > 0) {
+        Consume(used);
+        m_consumed += static_cast<uint32_t>(used);
+        m_windowStart = m_cursor;
+        m_windowLength -= used;
+    }
+    DataBuffer block = ReadBlock(static_cast<int32_t>(n));
+    // Delivered bytes come whole; a source that still gives fewer has ended there.
+    const uint32_t got = std::min(block.Size(), n);
+    m_consumed += got;
+    m_windowStart += got;
+    m_windowLength -= static_cast<int32_t>(got);
+    m_cursor = m_windowStart;
+    if (got < n) {
+        SetWindow(nullptr, 0);
+        m_limit = nullptr;
+        SourceEnded();
+    }
     return block;
 }
 

@@ -44,7 +44,8 @@ public:
     // bytes but not 16) also marks the input failed.
     bool ReadHeader(ChunkHeader& header)
     {
-        if (const uint8_t* bytes = TakeAligned<ChunkHeader::kAlignment, ChunkHeader::kSize>()) {
+        const uint8_t* bytes;
+        if (TakeAligned<ChunkHeader::kAlignment, ChunkHeader::kSize>(bytes)) {
             header = ChunkHeader::Decode(bytes);
             return true;
         }
@@ -87,7 +88,7 @@ public:
     uint32_t ReadFloats(float* out, uint32_t count) { return ReadRun(out, count); }
     // The bytes up to the delimiter or the chunk's end; the delimiter is consumed, not stored.
     void ReadTextUntil(String& out, char delimiter);
-    void ReadString(String& out);
+    void ReadString(String& out) { ReadTextUntil(out, '\0'); }
     // int32 count, then count UTF-16 units. A count beyond the chunk, or a count cut by the chunk's end,
     // gives an empty text, marks the input failed and answers false.
     bool ReadWString(WString& out);
@@ -125,24 +126,29 @@ protected:
     void Restart(uint32_t sourceLength);
 
 private:
-    // The address of the next Size bytes after aligning to Alignment, when they lie inside the limit;
-    // null otherwise.
+    // The longest run CopyRun copies in pieces; longer ones go to memcpy.
+    static constexpr size_t kShortRun = 256;
+
+    // Takes the next Size bytes after aligning to Alignment into value, when they lie inside the limit;
+    // false, with nothing taken, otherwise. A flag rather than a null address: the caller then tests
+    // the bounds once, not the address as well.
     template <uint32_t Alignment, uint32_t Size = Alignment>
-    const uint8_t* TakeAligned()
+    bool TakeAligned(const uint8_t*& value)
     {
         uintptr_t pad = (uintptr_t(0) - Position()) & (Alignment - 1);
         if (static_cast<uintptr_t>(m_limit - m_cursor) < pad + Size)
-            return nullptr;
-        const uint8_t* value = m_cursor + pad;
+            return false;
+        value = m_cursor + pad;
         m_cursor = value + Size;
-        return value;
+        return true;
     }
     // The bytes of Size / Alignment values aligned to Alignment, as they lie in the file: in place when
     // they lie inside the limit, else read into scratch by ReadValues. Every typed read takes this one.
     template <uint32_t Alignment, uint32_t Size = Alignment>
     const uint8_t* TakeValues(uint8_t (&scratch)[Size])
     {
-        if (const uint8_t* values = TakeAligned<Alignment, Size>())
+        const uint8_t* values;
+        if (TakeAligned<Alignment, Size>(values))
             return values;
         ReadValues(scratch, Size / Alignment, Alignment);
         return scratch;
@@ -157,12 +163,32 @@ private:
             const uintptr_t pad = (uintptr_t(0) - Position()) & (sizeof(T) - 1);
             const uintptr_t inLimit = static_cast<uintptr_t>(m_limit - m_cursor);
             if (count != 0 && inLimit >= pad && (inLimit - pad) / sizeof(T) >= count) {
-                std::memcpy(out, m_cursor + pad, size_t(count) * sizeof(T));
+                CopyRun(reinterpret_cast<uint8_t*>(out), m_cursor + pad, size_t(count) * sizeof(T));
                 m_cursor += pad + size_t(count) * sizeof(T);
                 return count;
             }
         }
         return ReadRunSlow(out, count, sizeof(T));
+    }
+    // Copies a run of n bytes that lies inside the limit. Loaders read a few dozen values at a time, and a
+    // compiler that knows a memcpy to be that short makes a string instruction of it, slow to start and
+    // with stores that the loads reading the values back must wait for: short runs are copied in
+    // overlapping pieces of 16, 8 or 4 bytes instead.
+    static void CopyRun(uint8_t* out, const uint8_t* in, size_t n)
+    {
+        if (n >= 16 && n <= kShortRun) {
+            for (size_t i = 0; i + 16 < n; i += 16)
+                std::memcpy(out + i, in + i, 16);
+            std::memcpy(out + n - 16, in + n - 16, 16);
+        } else if (n >= 8 && n < 16) {
+            std::memcpy(out, in, 8);
+            std::memcpy(out + n - 8, in + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(out, in, 4);
+            std::memcpy(out + n - 4, in + n - 4, 4);
+        } else {
+            std::memcpy(out, in, n);
+        }
     }
     // ReadValues, then the whole values read put into the machine's order.
     uint32_t ReadRunSlow(void* out, uint32_t count, uint32_t width);
@@ -184,6 +210,9 @@ private:
     }
     // LeaveChunk when the rest of the chunk lies beyond the window.
     int32_t LeaveChunkSlow();
+    // ReadChunkData when the chunk's n bytes left lie inside the window: the source hands them out from
+    // there, and the rest of the window stays, so that the next read takes no new window.
+    DataBuffer ReadBlockInWindow(uint32_t n);
     // Gives the window back to the source: the bytes read are consumed, the rest of the window is not.
     void Release();
     // Releases the window and takes the next one; false when the source has no more.

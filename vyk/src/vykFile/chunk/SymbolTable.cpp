@@ -54,11 +54,7 @@ int32_t SymbolTable::Find(const Symbol& symbol) const
     return found != m_indexMap.end() ? found->second : -1;
 }
 
-const Symbol& SymbolTable::SymbolAt(int32_t position) const
-{
-    static const Symbol kEmptySymbol;
-    return position >= 0 && position < m_symbols.Count() ? m_symbols[position] : kEmptySymbol;
-}
+constinit const Symbol SymbolTable::kNoSymbol;
 
 void SymbolTable::Clear()
 {

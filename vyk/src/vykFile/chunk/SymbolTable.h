@@ -39,8 +39,12 @@ public:
     int32_t IndexOf(const Symbol& symbol);
     // The symbol's position, or -1 when absent.
     int32_t Find(const Symbol& symbol) const;
-    // The symbol at a position; the empty symbol for a position outside the table.
-    const Symbol& SymbolAt(int32_t position) const;
+    // The symbol at a position; the empty symbol for a position outside the table. Inline: a loader
+    // turns every name it reads into its symbol.
+    const Symbol& SymbolAt(int32_t position) const
+    {
+        return position >= 0 && position < m_symbols.Count() ? m_symbols[position] : kNoSymbol;
+    }
     int32_t Count() const { return m_symbols.Count(); }
     void Clear();
     // IndexOf on other for each symbol of this table, in position order.
@@ -68,6 +72,9 @@ public:
     static SymbolTable& Empty();
 
 private:
+    // What SymbolAt answers outside the table.
+    static const Symbol kNoSymbol;
+
     bool Writable(const ChunkOutput& output) const;
     int32_t Append(const Symbol& symbol);
 

@@ -251,6 +251,46 @@ TEST_F(ResourceInputTest, BulkReadsGiveWhatSingleReadsGive)
     }
 }
 
+// Runs of every length that lie inside the chunk, from one value to past the longest one copied in
+// pieces: each value as a single read gives it, nothing written past the run's end, the cursor just
+// after it.
+TEST_F(ResourceInputTest, RunsOfEveryLengthCopyExactlyTheirValues)
+{
+    constexpr uint32_t kMaxCount = 140;
+    for (Number number : {Number::Int16, Number::Int32}) {
+        const uint32_t width = number == Number::Int16 ? 2 : 4;
+        const uint32_t payload = kMaxCount * width + 4;
+        const uint32_t size = 16 + payload;
+        std::vector<uint8_t> bytes = {'c', 0, 0, 0, 0, 0, 0, 0, uint8_t(size), uint8_t(size >> 8), 0, 0, 0, 0, 0, 0};
+        for (uint32_t i = 0; i < payload; ++i)
+            bytes.push_back(uint8_t(i * 37 + 11));
+        for (uint32_t count = 1; count <= kMaxCount; ++count) {
+            SCOPED_TRACE(testing::Message() << "width " << width << " count " << count);
+            auto bulk = InputOf(bytes);
+            auto single = InputOf(bytes);
+            ASSERT_TRUE(bulk.EnterNextChunk());
+            ASSERT_TRUE(single.EnterNextChunk());
+            std::vector<int16_t> shorts(count + 1, 0x5A5A);
+            std::vector<int32_t> ints(count + 1, 0x5A5A5A5A);
+            if (number == Number::Int16) {
+                EXPECT_EQ(bulk.ReadInt16s(shorts.data(), count), count);
+                EXPECT_EQ(shorts[count], 0x5A5A);
+            } else {
+                EXPECT_EQ(bulk.ReadInt32s(ints.data(), count), count);
+                EXPECT_EQ(ints[count], 0x5A5A5A5A);
+            }
+            for (uint32_t i = 0; i < count; ++i) {
+                if (number == Number::Int16)
+                    ASSERT_EQ(shorts[i], single.ReadInt16()) << "value " << i;
+                else
+                    ASSERT_EQ(ints[i], single.ReadInt32()) << "value " << i;
+            }
+            EXPECT_EQ(bulk.Position(), single.Position());
+            EXPECT_FALSE(bulk.Failed());
+        }
+    }
+}
+
 // Ids compare as strncmp over 8 characters does: up to a NUL, and no further than 8.
 TEST(ChunkHeaderTest, IdEqualsComparesUpToANulOrEightCharacters)
 {

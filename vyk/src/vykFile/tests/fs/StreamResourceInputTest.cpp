@@ -170,6 +170,70 @@ TEST(StreamResourceInputTest, ChunkDataIsCopiedOutOfTheRing)
     EXPECT_FALSE(in.Failed());
 }
 
+// Records of a value, a data chunk of 1 to 700 bytes and a value after it. Through a 4096-byte ring the
+// windows hold 512 bytes: some data chunks lie inside a window, some end exactly at its end, some reach
+// past it or are larger than any window.
+std::string DataRecordFile()
+{
+    MemChunkOutput out(ChunkOutput::kBinary, 1024, vyk::AllocKind::VykFile);
+    out.BeginChunk("vykfile", 1);
+    for (int i = 0; i < 200; ++i) {
+        out.BeginChunk("record", 0);
+        out.WriteInt32(i);
+        out.BeginChunk("data", 0);
+        std::string data(size_t(1 + i * 37 % 700), char('a' + i % 26));
+        out.WriteBytes(data.data(), int32_t(data.size()));
+        out.EndChunk();
+        out.WriteInt32(-i);
+        out.EndChunk();
+    }
+    out.EndChunk();
+    DataBuffer written = out.Written();
+    return std::string(reinterpret_cast<const char*>(written.Data()), written.Size());
+}
+
+// One line per record: its values and its data.
+std::vector<std::string> ReadDataRecords(ResourceInput& in)
+{
+    std::vector<std::string> lines;
+    EXPECT_TRUE(in.EnterNextChunk());
+    vyk::ChunkHeader header;
+    while (in.ReadHeader(header)) {
+        in.EnterChunkHeader(header);
+        std::string line = std::to_string(in.ReadInt32());
+        EXPECT_TRUE(in.EnterNextChunk());
+        DataBuffer data = in.ReadChunkData();
+        line += " " + std::string(reinterpret_cast<const char*>(data.Data()), data.Size());
+        in.LeaveChunk();
+        line += " " + std::to_string(in.ReadInt32());
+        lines.push_back(line);
+        in.LeaveChunk();
+    }
+    in.LeaveChunk();
+    return lines;
+}
+
+TEST(StreamResourceInputTest, ChunkDataInsideAndAcrossWindowsReadsAsFromMemory)
+{
+    std::string file = DataRecordFile();
+    vyk::MemResourceInput memory(file.data(), int32_t(file.size()));
+    std::vector<std::string> expected = ReadDataRecords(memory);
+    ASSERT_EQ(expected.size(), 200u);
+    EXPECT_FALSE(memory.Failed());
+
+    for (int32_t largestRead : {INT32_MAX, 1000, 333}) {
+        SCOPED_TRACE(largestRead);
+        auto* source = new MemoryFile(&file);
+        source->largestRead = largestRead;
+        auto* stream = new CheckedStream(new PseudoStreamIn(source));
+        StreamResourceInput in(stream, 4096);
+        EXPECT_EQ(ReadDataRecords(in), expected);
+        EXPECT_FALSE(in.Failed());
+        EXPECT_EQ(in.Position(), file.size());
+        EXPECT_FALSE(stream->releasedUndelivered);
+    }
+}
+
 TEST(StreamResourceInputTest, StreamThatStopsShortEndsTheChunksInsteadOfTheWait)
 {
     std::string file = RecordFile();
