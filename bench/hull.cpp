@@ -10,9 +10,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <boost/geometry.hpp>
+// Only the algorithms compared and the hull strategy they need: the library's header of everything
+// (boost/geometry.hpp) took a good part of this file's compile.
+#include <boost/geometry/algorithms/append.hpp>
+#include <boost/geometry/algorithms/convex_hull.hpp>
+#include <boost/geometry/algorithms/intersection.hpp>
+#include <boost/geometry/geometries/multi_point.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
+#include <boost/geometry/strategies/agnostic/hull_graham_andrew.hpp>
 
 #include <memory_resource>
 #include <random>

@@ -19,6 +19,16 @@ void StoreEdgeElements(RenderModelData& data, RME_edges* edges, RME_triedges* tr
     data.SetElementMarked(RenderModelElementIndex::triedges, triEdges);
 }
 
+// The hash table's slot count for capacity edges: a power of two at least twice that, so that a search
+// meets an empty slot after a few probes.
+uint32_t ShadowEdgeSlotCount(int32_t capacity)
+{
+    uint32_t count = 1;
+    while (count < 2 * static_cast<uint32_t>(capacity))
+        count *= 2;
+    return count;
+}
+
 } // namespace
 
 void EnsureShadowEdges(RenderModelData& data)
@@ -43,17 +53,22 @@ bool BuildShadowEdges(RenderModelData& data, StackAllocator& stack, int32_t tria
 
     if (!stack.PushMark())
         return false;
+    const uint32_t slotCount = ShadowEdgeSlotCount(capacity);
     size_t edgeBytes = sizeof(uint16_t) * 2 * static_cast<size_t>(capacity);
     size_t userBytes = sizeof(uint16_t) * static_cast<size_t>(capacity);
+    size_t slotBytes = sizeof(uint16_t) * size_t{slotCount};
     ShadowEdgeBuild build;
     build.edges = static_cast<uint16_t*>(stack.Alloc(edgeBytes, MakeAllocTag(AllocKind::RModel)));
     build.users = static_cast<uint16_t*>(stack.Alloc(userBytes, MakeAllocTag(AllocKind::RModel)));
-    if (!build.edges || !build.users) {
+    build.slots = static_cast<uint16_t*>(stack.Alloc(slotBytes, MakeAllocTag(AllocKind::RModel)));
+    if (!build.edges || !build.users || !build.slots) {
         stack.PopMark();
         DebugPrint("BuildShadowEdges: no room for %d edges on the stack\n", capacity);
         return false;
     }
     std::memset(build.users, 0, userBytes);
+    std::memset(build.slots, 0, slotBytes);
+    build.slotMask = slotCount - 1;
     build.capacity = capacity;
     build.triEdges = triEdges.Get();
 
@@ -75,7 +90,13 @@ bool BuildShadowEdges(RenderModelData& data, StackAllocator& stack, int32_t tria
 
 int32_t FindOrAddEdge(ShadowEdgeBuild& build, uint16_t a, uint16_t b)
 {
-    for (int32_t i = 0; i < build.count; ++i) {
+    // An edge is added only when neither direction is there, so a vertex pair has one edge at most: the
+    // slot of the pair in either order is its only place. Probing goes on to the next slot, around.
+    const uint32_t low = a < b ? a : b;
+    const uint32_t high = a < b ? b : a;
+    uint32_t slot = ((((low << 16) | high) * 0x9E3779B1u) >> 16) & build.slotMask;
+    for (; build.slots[slot] != 0; slot = (slot + 1) & build.slotMask) {
+        int32_t i = build.slots[slot] - 1;
         uint16_t e0 = build.edges[2 * i];
         uint16_t e1 = build.edges[2 * i + 1];
         if (e0 == a && e1 == b)
@@ -87,6 +108,7 @@ int32_t FindOrAddEdge(ShadowEdgeBuild& build, uint16_t a, uint16_t b)
         return 0;
     build.edges[2 * build.count] = a;
     build.edges[2 * build.count + 1] = b;
+    build.slots[slot] = static_cast<uint16_t>(build.count + 1);
     return 2 * build.count++ + 1;
 }
 

@@ -31,11 +31,14 @@ inline int32_t EdgeOfReference(int32_t reference)
     return (reference < 0 ? -reference : reference) / 2;
 }
 
-// The edge lists while they are built: edges and users live on a stack allocator, the triangle references
-// in the element that is kept.
+// The edge lists while they are built: edges, users and slots live on a stack allocator, the triangle
+// references in the element that is kept. The slots are a hash table of the edges by their two vertices in
+// either order, so that finding an edge takes the same time however many the model has.
 struct ShadowEdgeBuild {
     uint16_t* edges = nullptr; // pairs: edge k is (edges[2k], edges[2k + 1])
     uint16_t* users = nullptr; // triangles that use each edge
+    uint16_t* slots = nullptr; // k + 1 for edge k, 0 for an empty slot
+    uint32_t slotMask = 0;     // the slot count, a power of two at least twice capacity, less one
     int32_t count = 0;
     int32_t capacity = 0;
     RME_triedges* triEdges = nullptr;

@@ -98,6 +98,51 @@ TEST(ShadowEdgesTest, EdgesAndSignedReferencesFollowTheTrianglesInOrder)
     }
 }
 
+TEST(ShadowEdgesTest, AClosedGridSharesEachInnerEdgeBetweenTwoTrianglesRunningItBothWays)
+{
+    // A grid of 60 x 60 quads, two triangles each, all wound alike: thousands of edges found again in
+    // the other direction, among as many that are new.
+    constexpr int kSide = 60;
+    std::vector<uint16_t> indices;
+    auto vertex = [](int x, int y) { return static_cast<uint16_t>(y * (kSide + 1) + x); };
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            for (uint16_t i : {vertex(x, y), vertex(x + 1, y), vertex(x + 1, y + 1), vertex(x, y),
+                               vertex(x + 1, y + 1), vertex(x, y + 1)})
+                indices.push_back(i);
+        }
+    }
+    RefCountPtr<RenderModelData> data = DataOf({Group(indices)});
+    vyk::EnsureShadowEdges(*data);
+    const std::vector<int32_t> edges = Values<vyk::RME_edges>(*data, Slot::edgelist);
+    const std::vector<int32_t> triEdges = Values<vyk::RME_triedges>(*data, Slot::triedges);
+
+    // Rows, columns and diagonals, each once.
+    const size_t edgeCount = 2 * kSide * (kSide + 1) + kSide * kSide;
+    ASSERT_EQ(edges.size(), 2 * edgeCount);
+    ASSERT_EQ(triEdges.size(), indices.size());
+    std::vector<int> forward(edgeCount), backward(edgeCount);
+    for (size_t t = 0; t < triEdges.size(); ++t) {
+        const int32_t reference = triEdges[t];
+        const size_t edge = static_cast<size_t>(vyk::EdgeOfReference(reference));
+        ASSERT_LT(edge, edgeCount);
+        // The reference starts at the triangle's own corner and ends at the next one.
+        const size_t corner = t - t % 3;
+        EXPECT_EQ(edges[static_cast<size_t>(vyk::EdgeValueIndex(reference))], indices[t]);
+        EXPECT_EQ(edges[static_cast<size_t>(vyk::EdgeValueIndex(-reference))], indices[corner + (t + 1) % 3]);
+        ++(reference > 0 ? forward : backward)[edge];
+    }
+    // Each edge is run forwards by the triangle that added it, and backwards by its neighbour inside the
+    // grid alone: the 4 * kSide edges of the border have none.
+    int border = 0;
+    for (size_t k = 0; k < edgeCount; ++k) {
+        EXPECT_EQ(forward[k], 1) << "edge " << k;
+        EXPECT_LE(backward[k], 1) << "edge " << k;
+        border += backward[k] == 0;
+    }
+    EXPECT_EQ(border, 4 * kSide);
+}
+
 TEST(ShadowEdgesTest, EnsureBuildsForSixteenTrianglesWhenNeitherTheDataNorItsParentHasTriangleEdges)
 {
     // A closed cube: 12 triangles, too few.

@@ -1,8 +1,15 @@
 #include "vykScene/world/Hull2d.h"
 
-#include <boost/geometry.hpp>
+// Only the algorithms compared and the hull strategy they need: the library's header of everything
+// (boost/geometry.hpp) took a good part of this file's compile.
+#include <boost/geometry/algorithms/append.hpp>
+#include <boost/geometry/algorithms/area.hpp>
+#include <boost/geometry/algorithms/convex_hull.hpp>
+#include <boost/geometry/algorithms/intersection.hpp>
+#include <boost/geometry/geometries/multi_point.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
+#include <boost/geometry/strategies/agnostic/hull_graham_andrew.hpp>
 #include <gtest/gtest.h>
 
 #include <random>
