@@ -89,6 +89,14 @@ uint32_t RateSinceInstalled()
     return rate >= 1.0 && rate <= double(UINT32_MAX) ? uint32_t(rate) : 0;
 }
 
+// A rate measured of the current clock is kept for it, and for the system clock when that is the one.
+void KeepMeasuredRate(uint32_t rate)
+{
+    g_cyclesPerMicrosecond = rate;
+    if (!g_clock)
+        g_systemCyclesPerMicrosecond = rate;
+}
+
 } // namespace
 
 namespace vyk {
@@ -187,25 +195,21 @@ uint32_t CalibrateCycleCounter()
     while (ReadPerfCounter() - start < target) {
     }
     const uint32_t c1 = ReadCycleCounter();
-    uint32_t rate = (c1 - c0) / kCalibrationDivisor;
-    if (rate == 0)
-        rate = kFallbackCyclesPerMicrosecond;
-    g_cyclesPerMicrosecond = rate;
-    if (!g_clock)
-        g_systemCyclesPerMicrosecond = rate;
-    return rate;
+    const uint32_t rate = (c1 - c0) / kCalibrationDivisor;
+    KeepMeasuredRate(rate != 0 ? rate : kFallbackCyclesPerMicrosecond);
+    return g_cyclesPerMicrosecond;
 }
 
 uint32_t CyclesPerMicrosecond()
 {
     if (g_cyclesPerMicrosecond == 0) {
         g_cyclesPerMicrosecond = KnownRateOfCurrentClock();
-        if (g_cyclesPerMicrosecond == 0)
-            g_cyclesPerMicrosecond = RateSinceInstalled();
-        if (g_cyclesPerMicrosecond == 0)
-            CalibrateCycleCounter();
-        else if (!g_clock)
-            g_systemCyclesPerMicrosecond = g_cyclesPerMicrosecond;
+        if (g_cyclesPerMicrosecond == 0) {
+            if (const uint32_t rate = RateSinceInstalled())
+                KeepMeasuredRate(rate);
+            else
+                CalibrateCycleCounter();
+        }
     }
     return g_cyclesPerMicrosecond;
 }
