@@ -1,8 +1,7 @@
 #include "vykRender/model/CookedModel.h"
 
 #include "vykFile/chunk/ResourceInput.h"
-#include "vykRender/model/FlagTable.h"
-#include "vykRender/model/SourceMesh.h"
+#include "vykRender/model/ModelSubChunks.h"
 #include "vykRender/renderdata/ModelChunkReader.h"
 #include "vykSys/log/DebugLog.h"
 
@@ -43,30 +42,13 @@ bool CookedModel::Read(ResourceInput& input, const char* sourceName)
 
 void CookedModel::ReadSubChunk(ModelChunkReader& reader, const ChunkHeader& header)
 {
-    ResourceInput& input = reader.Input();
-    const char* sourceName = reader.SourceName();
+    if (ReadSharedModelSubChunk(reader, header, joints, renderData, attributes))
+        return;
     ModelCollisionHook* collision = ModelCollisionHook::Instance();
-    if (header.IdEquals("modlskel")) {
-        reader.ReadJoints(joints);
-    } else if (header.IdEquals("rendmodl")) {
-        if (!renderData)
-            renderData = SourceMesh::ReadRenderData(input, header.version, sourceName);
-    } else if (header.IdEquals("collmodc") && collision) {
+    if (header.IdEquals("collmodc") && collision)
         ReadCollisionModels(reader, *collision);
-    } else if (header.IdEquals("flagarr")) {
-        KeywordTable table;
-        FlagTable::Read(table, input, sourceName);
-        attributes = table;
-    } else if (header.IdEquals("rmd")) {
-        if (renderData)
-            return;
-        renderData = new RenderModelData;
-        renderData->ReadChunks(input, sourceName);
-    } else if (header.IdEquals("mdlattr")) {
-        attributes.Load(input, sourceName);
-    } else {
+    else
         DebugTrace("Unrecognized Chunk Type in CookedModel Read\n");
-    }
 }
 
 void CookedModel::ReadCollisionModels(ModelChunkReader& reader, ModelCollisionHook& hook)

@@ -5,8 +5,7 @@
 #include "vykFile/chunk/ResourceOutput.h"
 #include "vykFile/chunk/SymbolTable.h"
 #include "vykFile/fs/FileChunkOutput.h"
-#include "vykRender/model/FlagTable.h"
-#include "vykRender/model/SourceMesh.h"
+#include "vykRender/model/ModelSubChunks.h"
 #include "vykRender/renderdata/ModelChunkReader.h"
 #include "vykRender/renderdata/ModelKeywords.h"
 #include "vykSys/debug/Options.h"
@@ -68,25 +67,11 @@ void EditModel::ReadChunks(ResourceInput& input, const char* sourceName)
 
 void EditModel::ReadSubChunk(ModelChunkReader& reader, const ChunkHeader& header)
 {
-    ResourceInput& input = reader.Input();
-    const char* sourceName = reader.SourceName();
+    if (ReadSharedModelSubChunk(reader, header, skeleton, renderData, attributes))
+        return;
     ModelCollisionHook* collision = ModelCollisionHook::Instance();
-    if (header.IdEquals("modlskel")) {
-        reader.ReadJoints(skeleton);
-    } else if (header.IdEquals("rendmodl") && !renderData) {
-        renderData = SourceMesh::ReadRenderData(input, header.version, sourceName);
-    } else if (header.IdEquals("collmodl") && collision) {
-        collisionData.reset(collision->ReadSource(input, header.version, sourceName));
-    } else if (header.IdEquals("flagarr")) {
-        KeywordTable table;
-        FlagTable::Read(table, input, sourceName);
-        attributes = table;
-    } else if (header.IdEquals("rmd") && !renderData) {
-        renderData = new RenderModelData;
-        renderData->ReadChunks(input, sourceName);
-    } else if (header.IdEquals("mdlattr")) {
-        attributes.Load(input, sourceName);
-    }
+    if (header.IdEquals("collmodl") && collision)
+        collisionData.reset(collision->ReadSource(reader.Input(), header.version, reader.SourceName()));
 }
 
 bool EditModel::WritesCollision(int32_t targetPlatform) const

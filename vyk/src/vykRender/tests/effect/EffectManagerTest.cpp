@@ -1,3 +1,4 @@
+#include "tests/support/DebugTables.h"
 #include "tests/support/LogCapture.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/SymbolTable.h"
@@ -233,13 +234,7 @@ TEST_F(EffectManagerTest, ParticleTypesTableShowsEachTypeWithItsSettings)
     WriteFx("flame", table);
     RefCountPtr<vyk::ParticleType> flame = vyk::GetParticleType(S("flame"));
     ASSERT_TRUE(flame);
-    vyk::Debug::Table* types = nullptr;
-    vyk::DebugManager* debug = vyk::DebugManager::Instance();
-    for (int32_t slot = 0; slot < debug->TableSlots(); ++slot) {
-        vyk::Debug::Table* candidate = debug->TableAt(slot);
-        if (candidate && std::string(candidate->Name()) == "Particle Types")
-            types = candidate;
-    }
+    vyk::Debug::Table* types = vyktest::FindDebugTable("Particle Types");
     ASSERT_NE(types, nullptr);
     EXPECT_EQ(types->Group(), Manager().DebugSubsystem());
     ASSERT_TRUE(types->First());

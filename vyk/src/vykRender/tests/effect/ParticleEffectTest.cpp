@@ -1,3 +1,4 @@
+#include "tests/support/DebugTables.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestEffects.h"
 #include "vykRender/effect/EffectEventQueue.h"
@@ -654,13 +655,7 @@ TEST_F(ParticleEffectTest, ParticleEffectsTableShowsEveryEffect)
     type->simOnDraw = true;
     RefCountPtr<ParticleEffect> idle = Make();
 
-    vyk::Debug::Table* table = nullptr;
-    vyk::DebugManager* debug = vyk::DebugManager::Instance();
-    for (int32_t slot = 0; slot < debug->TableSlots(); ++slot) {
-        vyk::Debug::Table* candidate = debug->TableAt(slot);
-        if (candidate && std::string(candidate->Name()) == "Particle Effects")
-            table = candidate;
-    }
+    vyk::Debug::Table* table = vyktest::FindDebugTable("Particle Effects");
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->Group(), Manager().DebugSubsystem());
     vyk::Array<vyk::Debug::TableColumn> columns;

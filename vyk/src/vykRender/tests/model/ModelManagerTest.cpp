@@ -1,5 +1,6 @@
 #include "vykRender/model/ModelManager.h"
 
+#include "tests/support/DebugTables.h"
 #include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestText.h"
@@ -174,12 +175,7 @@ TEST_F(ModelManagerTest, TheModelsTableShowsARowPerModel)
         state.flags[5] = true;
         renderObject->state = &state;
         RefCountPtr<Model> model = new RigidModel(Sym("crate"), &manager, renderObject, nullptr, vyk::KeywordTable());
-        vyk::Debug::Table* table = nullptr;
-        for (int32_t slot = 0; slot < vyk::DebugManager::Instance()->TableSlots(); ++slot) {
-            vyk::Debug::Table* candidate = vyk::DebugManager::Instance()->TableAt(slot);
-            if (candidate && std::strcmp(candidate->Name(), "Models") == 0)
-                table = candidate;
-        }
+        vyk::Debug::Table* table = vyktest::FindDebugTable("Models");
         ASSERT_TRUE(table);
         const std::string text = vyk::DebugManager::FormatTable(*table).CText();
         EXPECT_NE(text.find("Name\tNum Tris\tNum Verts\tNum Bones\tTri-Stripped\tHas VMO data (RMD)"), std::string::npos)

@@ -20,6 +20,7 @@ using modeltest::ModelFileTest;
 using modeltest::Payload;
 using modeltest::Slot;
 using rendertest::Bits;
+using rendertest::OwnElement;
 using vyk::ChunkOutput;
 using vyk::EditModel;
 using vyk::RefCountPtr;
@@ -324,15 +325,6 @@ struct MeshConversionCase {
     std::function<void(const RenderModelData&, const LogCapture&)> check;
 };
 
-template <typename E>
-const E& ElementAt(const RenderModelData& data, int32_t slot)
-{
-    static const E none;
-    const E* element = data.GetElementAs<E>(slot);
-    EXPECT_NE(element, nullptr) << "slot " << slot;
-    return element ? *element : none;
-}
-
 TEST_F(ModelFileTest, SourceMeshesBecomeElementsAsAuthored)
 {
     Pixmaps().Add("stone");
@@ -342,8 +334,8 @@ TEST_F(ModelFileTest, SourceMeshesBecomeElementsAsAuthored)
          [](const RenderModelData& data, const LogCapture&) {
              EXPECT_EQ(data.PresentMask(),
                        Bits({Slot::position, Slot::normals, Slot::jointidx, Slot::vtxweigh, Slot::textures}));
-             EXPECT_EQ(ElementAt<vyk::RME_uint16s>(data, Slot::textures).records[0], 4);
-             EXPECT_EQ(ElementAt<vyk::RME_floats>(data, Slot::vtxweigh).records[0], 0.25f);
+             EXPECT_EQ(OwnElement<vyk::RME_uint16s>(data, Slot::textures).records[0], 4);
+             EXPECT_EQ(OwnElement<vyk::RME_floats>(data, Slot::vtxweigh).records[0], 0.25f);
          }},
         {"five colour sets keep four silently; five texture coordinate sets keep four and say so",
          [](SourceMesh& mesh) {
@@ -356,8 +348,8 @@ TEST_F(ModelFileTest, SourceMeshesBecomeElementsAsAuthored)
          },
          [](const RenderModelData& data, const LogCapture& log) {
              EXPECT_EQ(data.PresentMask(), Bits({4, 5, 6, 7, 8, 9, 10, 11}));
-             EXPECT_EQ(ElementAt<vyk::RME_modelcolors>(data, 7).records[0].r, 3);
-             EXPECT_EQ(ElementAt<vyk::RME_texcoords>(data, 11).records[0].u, 3.0f);
+             EXPECT_EQ(OwnElement<vyk::RME_modelcolors>(data, 7).records[0].r, 3);
+             EXPECT_EQ(OwnElement<vyk::RME_texcoords>(data, 11).records[0].u, 3.0f);
              EXPECT_TRUE(log.Has({"5 texture coordinate sets"})) << log.All();
              EXPECT_EQ(log.lines.size(), 1u);
          }},
@@ -372,7 +364,7 @@ TEST_F(ModelFileTest, SourceMeshesBecomeElementsAsAuthored)
              mesh.materials.Add(Platform({Material(99, {})}));
          },
          [](const RenderModelData& data, const LogCapture&) {
-             const auto& entries = ElementAt<vyk::RME_material_controls>(data, Slot::mtlctrl);
+             const auto& entries = OwnElement<vyk::RME_material_controls>(data, Slot::mtlctrl);
              ASSERT_EQ(entries.Count(), 3);
              EXPECT_EQ(entries.records[1].materialID, 2);
              EXPECT_EQ(entries.records[1].flags, 32);
@@ -380,30 +372,34 @@ TEST_F(ModelFileTest, SourceMeshesBecomeElementsAsAuthored)
              EXPECT_EQ(data.PresentMask() & Bits({16, 20, 24}), 0u);
              // Material 1 has one layer: its entries for layers 1 and 2 are defaults.
              for (int32_t layer : {1, 2}) {
-                 const vyk::MatLyrColor& color = ElementAt<vyk::RME_matlyr_colors>(data, Slot::mlyrcolr0 + layer).records[0];
+                 const vyk::MatLyrColor& color =
+                     OwnElement<vyk::RME_matlyr_colors>(data, Slot::mlyrcolr0 + layer).records[0];
                  for (const vyk::Vec4& c : color.colors)
                      EXPECT_EQ(c.w, 1.0f);
                  EXPECT_EQ(color.colors[0].x, 0.0f);
-                 const vyk::PixmapEntry& texture = ElementAt<vyk::RME_pixmaps>(data, Slot::texture0 + layer).records[0];
+                 const vyk::PixmapEntry& texture =
+                     OwnElement<vyk::RME_pixmaps>(data, Slot::texture0 + layer).records[0];
                  EXPECT_EQ(texture.frames.Count(), 0);
                  EXPECT_EQ(texture.currentFrame, -1);
-                 const vyk::MatLyrControls& control = ElementAt<vyk::RME_matlyr_controls>(data, Slot::mlyrctrl0 + layer).records[0];
+                 const vyk::MatLyrControls& control =
+                     OwnElement<vyk::RME_matlyr_controls>(data, Slot::mlyrctrl0 + layer).records[0];
                  EXPECT_EQ(control.flags, 0);
                  EXPECT_EQ(control.param1, 0);
              }
              // kindMask 3 sets the kind-1 and kind-2 colours; kind 8 only its own.
-             const vyk::MatLyrColor& first = ElementAt<vyk::RME_matlyr_colors>(data, Slot::mlyrcolr0).records[0];
+             const vyk::MatLyrColor& first = OwnElement<vyk::RME_matlyr_colors>(data, Slot::mlyrcolr0).records[0];
              EXPECT_EQ(first.colors[vyk::MatLyrColor::IndexOfKind(2)].x, 1.0f);
              EXPECT_FLOAT_EQ(first.colors[vyk::MatLyrColor::IndexOfKind(1)].w, 128 * 0.003921569f);
              EXPECT_EQ(first.colors[vyk::MatLyrColor::IndexOfKind(8)].x, 0.0f);
-             const vyk::MatLyrColor& glow = ElementAt<vyk::RME_matlyr_colors>(data, Slot::mlyrcolr0 + 1).records[1];
+             const vyk::MatLyrColor& glow = OwnElement<vyk::RME_matlyr_colors>(data, Slot::mlyrcolr0 + 1).records[1];
              EXPECT_FLOAT_EQ(glow.colors[vyk::MatLyrColor::IndexOfKind(8)].y, 0.2f);
-             const vyk::MatLyrControls& control = ElementAt<vyk::RME_matlyr_controls>(data, Slot::mlyrctrl0).records[0];
+             const vyk::MatLyrControls& control =
+                 OwnElement<vyk::RME_matlyr_controls>(data, Slot::mlyrctrl0).records[0];
              EXPECT_EQ(control.flags, 0x40);
              EXPECT_EQ(control.value, 0.5f);
              EXPECT_EQ(control.param1, 3);
              EXPECT_EQ(control.param2, -4);
-             const vyk::PixmapEntry& texture = ElementAt<vyk::RME_pixmaps>(data, Slot::texture0).records[0];
+             const vyk::PixmapEntry& texture = OwnElement<vyk::RME_pixmaps>(data, Slot::texture0).records[0];
              EXPECT_EQ(texture.currentFrame, 0);
              EXPECT_STREQ(texture.currentPixmap->GetName().CText(), "stone");
          }},
@@ -413,8 +409,8 @@ TEST_F(ModelFileTest, SourceMeshesBecomeElementsAsAuthored)
                                                        Layer(3, nullptr, {}), Layer(4, nullptr, {})})}));
          },
          [](const RenderModelData& data, const LogCapture& log) {
-             EXPECT_EQ(ElementAt<vyk::RME_material_controls>(data, Slot::mtlctrl).records[0].layerCount, 4);
-             EXPECT_EQ(ElementAt<vyk::RME_matlyr_controls>(data, Slot::mlyrctrl0 + 3).records[0].flags, 3);
+             EXPECT_EQ(OwnElement<vyk::RME_material_controls>(data, Slot::mtlctrl).records[0].layerCount, 4);
+             EXPECT_EQ(OwnElement<vyk::RME_matlyr_controls>(data, Slot::mlyrctrl0 + 3).records[0].flags, 3);
              EXPECT_EQ(data.GetElementAs<vyk::RME_texforms>(Slot::texforms0), nullptr);
              EXPECT_EQ(data.GetElement(Slot::texforms0), nullptr);
              EXPECT_TRUE(log.Has({"5 material layers"})) << log.All();
@@ -427,7 +423,7 @@ TEST_F(ModelFileTest, SourceMeshesBecomeElementsAsAuthored)
          },
          [](const RenderModelData& data, const LogCapture&) {
              EXPECT_EQ(data.PresentMask(), Bits({Slot::pixelshaders, Slot::renderstates}));
-             EXPECT_EQ(ElementAt<vyk::RME_DXRenderStates>(data, Slot::renderstates).Count(), 2);
+             EXPECT_EQ(OwnElement<vyk::RME_DXRenderStates>(data, Slot::renderstates).Count(), 2);
          }},
         {"VMO directions only with the exact count of their set",
          [](SourceMesh& mesh) {
@@ -444,7 +440,7 @@ TEST_F(ModelFileTest, SourceMeshesBecomeElementsAsAuthored)
          },
          [](const RenderModelData& data, const LogCapture&) {
              EXPECT_EQ(data.GetElement(Slot::vmopdir), nullptr);
-             EXPECT_EQ(ElementAt<vyk::RME_modelcolors>(data, Slot::vmocdir).records[0].a, 8);
+             EXPECT_EQ(OwnElement<vyk::RME_modelcolors>(data, Slot::vmocdir).records[0].a, 8);
              EXPECT_EQ(data.GetElement(Slot::vmouvdir), nullptr);
          }},
     };

@@ -341,13 +341,22 @@ void ExpectSameOutput(const std::vector<ColoredVertex>& a, const std::vector<Col
     }
 }
 
-TEST(VertexProcessorsTest, SseSetLightsAsTheScalarSetForZeroToFourLights)
-{
+// The SSE set against the scalar set on random data; skipped where the build has no SSE set.
+class SseAgainstScalarTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!sse)
+            GTEST_SKIP() << "no SSE set in this build";
+    }
+
     const VertexProcessors* sse = vyk::SseVertexProcessors();
-    if (!sse)
-        GTEST_SKIP() << "no SSE set in this build";
     const VertexProcessors& scalar = vyk::ScalarVertexProcessors();
     RandomScene scene;
+};
+
+TEST_F(SseAgainstScalarTest, SseSetLightsAsTheScalarSetForZeroToFourLights)
+{
     std::vector<UnlitVertex> in(kRandomVertices);
     for (UnlitVertex& v : in)
         v = scene.RandomVertex();
@@ -366,13 +375,8 @@ TEST(VertexProcessorsTest, SseSetLightsAsTheScalarSetForZeroToFourLights)
     }
 }
 
-TEST(VertexProcessorsTest, SseSetSkinsAsTheScalarSet)
+TEST_F(SseAgainstScalarTest, SseSetSkinsAsTheScalarSet)
 {
-    const VertexProcessors* sse = vyk::SseVertexProcessors();
-    if (!sse)
-        GTEST_SKIP() << "no SSE set in this build";
-    const VertexProcessors& scalar = vyk::ScalarVertexProcessors();
-    RandomScene scene;
     constexpr int32_t kJoints = 9;
     constexpr int32_t kMaterials = 5;
     Matrix joints[kJoints];
@@ -403,13 +407,8 @@ TEST(VertexProcessorsTest, SseSetSkinsAsTheScalarSet)
     }
 }
 
-TEST(VertexProcessorsTest, SseSetTransformsBakedColoursAsTheScalarSet)
+TEST_F(SseAgainstScalarTest, SseSetTransformsBakedColoursAsTheScalarSet)
 {
-    const VertexProcessors* sse = vyk::SseVertexProcessors();
-    if (!sse)
-        GTEST_SKIP() << "no SSE set in this build";
-    const VertexProcessors& scalar = vyk::ScalarVertexProcessors();
-    RandomScene scene;
     const Matrix m = scene.RandomMatrix();
     std::vector<ColoredVertex> in(kRandomVertices);
     std::vector<Colored2UVVertex> in2(kRandomVertices);

@@ -3,6 +3,7 @@
 #include "tests/support/RecordingRenderDevice.h"
 #include "vykRender/placement/StaticModelInst.h"
 #include "vykRender/renderdata/RenderModelData.h"
+#include "vykRender/tests/renderdata/DeviceModelFixtures.h"
 #include "vykRender/tests/renderdata/ModelFakes.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <vector>
 
+using rendertest::OwnElement;
 using rendertest::Slot;
 using vyk::Array;
 using vyk::RefCountPtr;
@@ -218,15 +220,6 @@ struct HazeModel {
     vyk::Matrix placement;
 };
 
-template <typename E>
-const E& Own(const RenderModelData& data, int32_t slot)
-{
-    const E* element = data.GetElementAs<E>(slot);
-    EXPECT_NE(element, nullptr) << "slot " << slot;
-    static const E none;
-    return element ? *element : none;
-}
-
 TEST(HazeBandTest, UpdateBuildsTheBandOnceIntoTheInstancesOwnElements)
 {
     HazeModel m;
@@ -235,37 +228,37 @@ TEST(HazeBandTest, UpdateBuildsTheBandOnceIntoTheInstancesOwnElements)
     vyk::UpdateHazeBand(m.instance.Get(), m.placement, &device);
 
     // One band material after the four entries, in each material-indexed element.
-    ASSERT_EQ(Own<vyk::RME_material_controls>(*m.instance, Slot::mtlctrl).Count(), 5);
-    const auto& controls = Own<vyk::RME_matlyr_controls>(*m.instance, Slot::mlyrctrl0);
+    ASSERT_EQ(OwnElement<vyk::RME_material_controls>(*m.instance, Slot::mtlctrl).Count(), 5);
+    const auto& controls = OwnElement<vyk::RME_matlyr_controls>(*m.instance, Slot::mlyrctrl0);
     ASSERT_EQ(controls.Count(), 5);
     EXPECT_EQ(controls.records[4].flags, 0x0C000000);
     EXPECT_EQ(controls.records[4].value, 0.0f);
     EXPECT_EQ(controls.records[4].param1, -1);
     EXPECT_EQ(controls.records[4].param2, 1);
-    const auto& colors = Own<vyk::RME_matlyr_colors>(*m.instance, Slot::mlyrcolr0);
+    const auto& colors = OwnElement<vyk::RME_matlyr_colors>(*m.instance, Slot::mlyrcolr0);
     ASSERT_EQ(colors.Count(), 5);
     for (const vyk::Vec4& color : colors.records[4].colors)
         EXPECT_EQ(color, vyk::ColorBlack);
-    const auto& textures = Own<vyk::RME_pixmaps>(*m.instance, Slot::texture0);
+    const auto& textures = OwnElement<vyk::RME_pixmaps>(*m.instance, Slot::texture0);
     ASSERT_EQ(textures.Count(), 5);
     EXPECT_EQ(textures.records[4].frames.Count(), 0);
 
     // The group's band copy: the inside triangle whole, the other cut in five with four new vertices.
-    const auto& prims = Own<vyk::RME_primgroups>(*m.instance, Slot::prims);
+    const auto& prims = OwnElement<vyk::RME_primgroups>(*m.instance, Slot::prims);
     ASSERT_EQ(prims.Count(), 2);
     EXPECT_EQ(prims.records[0].NTris, 2);
     EXPECT_EQ(prims.records[1].MaterialIdx, 4u);
     EXPECT_EQ(prims.records[1].NTris, 6);
-    EXPECT_EQ(Own<vyk::RME_Vectors>(*m.instance, Slot::position).Count(), 10);
-    EXPECT_EQ(Own<vyk::RME_Vectors>(*m.instance, Slot::normals).Count(), 10);
-    const auto& indices = Own<vyk::RME_uint16s>(*m.instance, Slot::textures).records;
+    EXPECT_EQ(OwnElement<vyk::RME_Vectors>(*m.instance, Slot::position).Count(), 10);
+    EXPECT_EQ(OwnElement<vyk::RME_Vectors>(*m.instance, Slot::normals).Count(), 10);
+    const auto& indices = OwnElement<vyk::RME_uint16s>(*m.instance, Slot::textures).records;
     ASSERT_EQ(indices.Count(), 10);
     EXPECT_EQ(indices[5], 7);
     EXPECT_EQ(indices[6], 0);
     EXPECT_EQ(indices[9], 0);
 
     // Vertex colours: the band's, alpha t limited to 0..1; the diffuse source becomes extended colours.
-    const auto& vertexColors = Own<vyk::RME_modelcolors>(*m.instance, Slot::colorext).records;
+    const auto& vertexColors = OwnElement<vyk::RME_modelcolors>(*m.instance, Slot::colorext).records;
     ASSERT_EQ(vertexColors.Count(), 10);
     const uint8_t alphas[6] = {127, 127, 127, 0, 255, 255};
     for (int k = 0; k < 6; ++k) {
@@ -317,10 +310,10 @@ TEST(HazeBandTest, APlacementBuildsItsBandOnceFromTheProgramsDevice)
     placement.UpdateHazeBand();
     vyk::RenderDevice::SetInstance(nullptr);
     EXPECT_EQ(m.instance->GetElement(Slot::prims), built);
-    const auto& prims = Own<vyk::RME_primgroups>(*m.instance, Slot::prims);
+    const auto& prims = OwnElement<vyk::RME_primgroups>(*m.instance, Slot::prims);
     ASSERT_EQ(prims.Count(), 2);
     EXPECT_EQ(prims.records[1].NTris, 6) << "cut by the band as the placement turns the model";
-    EXPECT_EQ(Own<vyk::RME_modelcolors>(*m.instance, Slot::colorext).records[4].a, 255);
+    EXPECT_EQ(OwnElement<vyk::RME_modelcolors>(*m.instance, Slot::colorext).records[4].a, 255);
 }
 
 TEST(HazeBandTest, WithoutABandOrWithoutWhatItIsBuiltFromNothingChanges)
@@ -382,7 +375,7 @@ TEST(HazeBandTest, MakePrivateElementsPrefersExtendedColoursWithEntries)
             m.model.data->SetElementMarked(Slot::colorext, extended);
         }
         EXPECT_EQ(vyk::MakePrivateElements(*m.instance), 1);
-        const auto& colors = Own<vyk::RME_modelcolors>(*m.instance, Slot::colorext);
+        const auto& colors = OwnElement<vyk::RME_modelcolors>(*m.instance, Slot::colorext);
         ASSERT_EQ(colors.Count(), 6);
         EXPECT_EQ(colors.records[0].r, c.expectedRed);
         EXPECT_NE(m.instance->GetElement(Slot::colorext), m.model.data->GetElement(Slot::colorext));

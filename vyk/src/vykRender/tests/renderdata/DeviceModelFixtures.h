@@ -12,6 +12,8 @@
 #include "vykSys/math/Vec3.h"
 #include "vykSys/math/Vec4.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <initializer_list>
 
@@ -38,6 +40,26 @@ E* Records(std::initializer_list<typename E::RecordType> records)
     for (const auto& record : records)
         element->records.Add(record);
     return element;
+}
+
+// The element of kind E in the slot: the data's own, or the one in force through its parents. A missing
+// element fails the test and answers an empty one, so that the test goes on to its other checks.
+template <typename E>
+const E& ElementOrEmpty(const E* element, int32_t slot)
+{
+    static const E empty;
+    EXPECT_NE(element, nullptr) << "slot " << slot;
+    return element ? *element : empty;
+}
+template <typename E>
+const E& OwnElement(const vyk::RenderModelData& data, int32_t slot)
+{
+    return ElementOrEmpty(data.GetElementAs<E>(slot), slot);
+}
+template <typename E>
+const E& EffectiveElement(const vyk::RenderModelData& data, int32_t slot)
+{
+    return ElementOrEmpty(data.GetEffectiveElementAs<E>(slot), slot);
 }
 
 // A pixmap with the texture key, translucency and depth writing the test gives.
@@ -79,10 +101,7 @@ public:
     template <typename E>
     RenderDataBuilder& Records(int32_t slot, std::initializer_list<typename E::RecordType> records)
     {
-        auto* element = new E;
-        for (const auto& record : records)
-            element->records.Add(record);
-        return Element(slot, element);
+        return Element(slot, rendertest::Records<E>(records));
     }
     RenderDataBuilder& Element(int32_t slot, vyk::RenderModelElement* element);
 

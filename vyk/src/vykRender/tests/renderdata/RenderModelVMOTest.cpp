@@ -16,6 +16,7 @@
 #include <limits>
 
 using modeltest::Slot;
+using rendertest::EffectiveElement;
 using rendertest::Records;
 using vyk::ModelColor;
 using vyk::RefCountPtr;
@@ -32,15 +33,6 @@ E* RecordsOf(int32_t count, Make make)
     for (int32_t i = 0; i < count; ++i)
         element->records.Add(make(i));
     return element;
-}
-
-template <typename E>
-const E& Effective(const RenderModelData& data, int32_t slot)
-{
-    const E* element = data.GetEffectiveElementAs<E>(slot);
-    EXPECT_NE(element, nullptr) << "slot " << slot;
-    static const E kEmpty;
-    return element ? *element : kEmpty;
 }
 
 vyk::RME_floats* Curve(float value)
@@ -74,21 +66,21 @@ TEST(RenderModelVMOTest, PrepareStoresOnlyWhatTheSourceLacks)
     EXPECT_TRUE(RenderModelData::PrepareVMOColors(*m.instance, *target, quarter));
     EXPECT_TRUE(RenderModelData::PrepareVMOTexCoords(*m.instance, *target, quarter));
 
-    const auto& base = Effective<vyk::RME_Vectors>(*target, Slot::vmoposbase);
+    const auto& base = EffectiveElement<vyk::RME_Vectors>(*target, Slot::vmoposbase);
     EXPECT_NE(&base, m.model->GetElement(Slot::position)) << "the base is a copy";
     ASSERT_EQ(base.Count(), 3);
     EXPECT_EQ(base.records[2], (Vec3{0, 0, 1}));
-    EXPECT_EQ(Effective<vyk::RME_modelcolors>(*target, Slot::vmocolbase).records[1].a, 80);
-    EXPECT_EQ(Effective<vyk::RME_texcoords>(*target, Slot::vmouvbase).records[0].v, 1.0f);
+    EXPECT_EQ(EffectiveElement<vyk::RME_modelcolors>(*target, Slot::vmocolbase).records[1].a, 80);
+    EXPECT_EQ(EffectiveElement<vyk::RME_texcoords>(*target, Slot::vmouvbase).records[0].v, 1.0f);
     for (int32_t slot : {Slot::vmoposcurve, Slot::vmocolcurve, Slot::vmouvcurve}) {
-        const auto& curve = Effective<vyk::RME_floats>(*target, slot);
+        const auto& curve = EffectiveElement<vyk::RME_floats>(*target, slot);
         EXPECT_EQ(curve.Count(), 16);
         for (float sample : curve.records)
             EXPECT_EQ(sample, 0.0f);
     }
     // One index per vertex for every kind, the two colours included.
     for (int32_t slot : {Slot::vmoposindex, Slot::vmocolindex, Slot::vmouvindex}) {
-        const auto& index = Effective<vyk::RME_floats>(*target, slot);
+        const auto& index = EffectiveElement<vyk::RME_floats>(*target, slot);
         EXPECT_EQ(index.Count(), 3) << "slot " << slot;
         for (float value : index.records)
             EXPECT_EQ(value, 0.25f);
@@ -108,7 +100,7 @@ TEST(RenderModelVMOTest, PrepareMakesNoBaseWithoutTheResultSlot)
     RefCountPtr<RenderModelData> target = new RenderModelData;
     EXPECT_TRUE(RenderModelData::PrepareVMOColors(*source, *target, vyk::ConstVMOIndexBuilder(0.0f)));
     EXPECT_EQ(target->GetElement(Slot::vmocolbase), nullptr);
-    EXPECT_EQ(Effective<vyk::RME_floats>(*target, Slot::vmocolindex).Count(), 0);
+    EXPECT_EQ(EffectiveElement<vyk::RME_floats>(*target, Slot::vmocolindex).Count(), 0);
 }
 
 // Positions blended from base 0 toward direction (1, 0, 0) give the weight itself.
@@ -135,7 +127,7 @@ TEST(RenderModelVMOTest, TheIndexWeighsTwoNeighbouringSamples)
 
     RefCountPtr<RenderModelData> target = new RenderModelData;
     RenderModelData::ApplyVMO(*source, *target, true, false, false);
-    const auto& result = Effective<vyk::RME_Vectors>(*target, Slot::position);
+    const auto& result = EffectiveElement<vyk::RME_Vectors>(*target, Slot::position);
     ASSERT_EQ(result.Count(), count);
     for (int32_t i = 0; i < count; ++i)
         EXPECT_NEAR(result.records[i].x, cases[i].weight, 1e-4f) << "index " << cases[i].index;
@@ -153,19 +145,19 @@ TEST(RenderModelVMOTest, ApplyBlendsEachKindFromItsBaseTowardItsDirection)
 
     RefCountPtr<RenderModelData> target = new RenderModelData;
     RenderModelData::ApplyVMO(*m.instance, *target, true, false, true);
-    EXPECT_EQ(Effective<vyk::RME_Vectors>(*target, Slot::position).records[1], (Vec3{0, 1.5f, 0}));
-    const auto& uvs = Effective<vyk::RME_texcoords>(*target, Slot::uvs0);
+    EXPECT_EQ(EffectiveElement<vyk::RME_Vectors>(*target, Slot::position).records[1], (Vec3{0, 1.5f, 0}));
+    const auto& uvs = EffectiveElement<vyk::RME_texcoords>(*target, Slot::uvs0);
     EXPECT_EQ(uvs.records[0].u, 0.25f);
     EXPECT_EQ(uvs.records[0].v, 0.75f);
     EXPECT_EQ(target->GetElement(Slot::diffuse), nullptr) << "the colour flag was not set";
 
     RenderModelData::ApplyVMO(*m.instance, *target, false, true, false);
-    const auto& colors = Effective<vyk::RME_modelcolors>(*target, Slot::diffuse);
+    const auto& colors = EffectiveElement<vyk::RME_modelcolors>(*target, Slot::diffuse);
     ASSERT_EQ(colors.Count(), 2);
     // Half way from 10 toward 0 gives 5; from 50 toward 255, 152.5 truncates to 152.
     EXPECT_EQ(colors.records[0].r, 5);
     EXPECT_EQ(colors.records[1].r, 152);
-    EXPECT_EQ(Effective<vyk::RME_Vectors>(*m.instance, Slot::vmoposbase).records[1], (Vec3{0, 1, 0}))
+    EXPECT_EQ(EffectiveElement<vyk::RME_Vectors>(*m.instance, Slot::vmoposbase).records[1], (Vec3{0, 1, 0}))
         << "applying leaves the base alone";
 }
 
@@ -185,8 +177,9 @@ TEST(RenderModelVMOTest, ColourWeightsZeroAndOneGiveBaseAndDirectionByteForByte)
         source->SetElementMarked(Slot::vmocolcurve, Curve(weight));
         RefCountPtr<RenderModelData> target = new RenderModelData;
         RenderModelData::ApplyVMO(*source, *target, false, true, false);
-        const auto& expected = Effective<vyk::RME_modelcolors>(*source, weight == 0.0f ? Slot::vmocolbase : Slot::vmocdir);
-        const auto& result = Effective<vyk::RME_modelcolors>(*target, Slot::diffuse);
+        const auto& expected =
+            EffectiveElement<vyk::RME_modelcolors>(*source, weight == 0.0f ? Slot::vmocolbase : Slot::vmocdir);
+        const auto& result = EffectiveElement<vyk::RME_modelcolors>(*target, Slot::diffuse);
         ASSERT_EQ(result.Count(), 256);
         for (int32_t i = 0; i < 256; ++i) {
             const ModelColor& a = result.records[i];
@@ -212,7 +205,7 @@ TEST(RenderModelVMOTest, ColourWeightsOutsideZeroToOneSaturate)
         source->SetElementMarked(Slot::vmocolcurve, Curve(c.weight));
         RefCountPtr<RenderModelData> target = new RenderModelData;
         RenderModelData::ApplyVMO(*source, *target, false, true, false);
-        EXPECT_EQ(Effective<vyk::RME_modelcolors>(*target, Slot::diffuse).records[0].g, c.expected)
+        EXPECT_EQ(EffectiveElement<vyk::RME_modelcolors>(*target, Slot::diffuse).records[0].g, c.expected)
             << "weight " << c.weight;
     }
 }
@@ -252,12 +245,12 @@ TEST(RenderModelVMOTest, EntriesPastAShortDirectionOrIndexKeepTheirBaseAndAreRep
     for (int frame = 0; frame < 2; ++frame) {
         RefCountPtr<RenderModelData> target = new RenderModelData;
         RenderModelData::ApplyVMO(*source, *target, true, false, true);
-        const auto& positions = Effective<vyk::RME_Vectors>(*target, Slot::position);
+        const auto& positions = EffectiveElement<vyk::RME_Vectors>(*target, Slot::position);
         ASSERT_EQ(positions.Count(), 4);
         EXPECT_EQ(positions.records[1], (Vec3{0, 0, 0}));
         EXPECT_EQ(positions.records[2], (Vec3{3, 3, 3}));
         EXPECT_EQ(positions.records[3], (Vec3{4, 4, 4}));
-        const auto& uvs = Effective<vyk::RME_texcoords>(*target, Slot::uvs0);
+        const auto& uvs = EffectiveElement<vyk::RME_texcoords>(*target, Slot::uvs0);
         ASSERT_EQ(uvs.Count(), 2);
         EXPECT_EQ(uvs.records[0].u, 1.0f);
         EXPECT_EQ(uvs.records[1].u, 0.25f);
@@ -300,14 +293,14 @@ TEST_F(RenderModelVMOFileTest, ShortDirectionsReadFromAFileKeepTheirBase)
     });
     RefCountPtr<RenderModelData> data = new RenderModelData;
     ASSERT_TRUE(data->ReadChunks(payload.Input(), "short.chn"));
-    ASSERT_EQ(Effective<vyk::RME_Vectors>(*data, Slot::vmopdir).Count(), 1);
+    ASSERT_EQ(EffectiveElement<vyk::RME_Vectors>(*data, Slot::vmopdir).Count(), 1);
 
     LogCapture log;
     RenderModelData::PrepareVMOPositions(*data, *data, vyk::ConstVMOIndexBuilder(0.0f));
     data->SetElementMarked(Slot::vmoposcurve, Curve(1.0f));
     RefCountPtr<RenderModelData> target = new RenderModelData;
     RenderModelData::ApplyVMO(*data, *target, true, false, false);
-    const auto& positions = Effective<vyk::RME_Vectors>(*target, Slot::position);
+    const auto& positions = EffectiveElement<vyk::RME_Vectors>(*target, Slot::position);
     ASSERT_EQ(positions.Count(), 3);
     EXPECT_EQ(positions.records[0], (Vec3{5, 5, 5}));
     EXPECT_EQ(positions.records[2], (Vec3{0, 0, 1}));

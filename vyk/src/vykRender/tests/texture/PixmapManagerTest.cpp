@@ -1,5 +1,6 @@
 #include "vykRender/texture/PixmapManager.h"
 
+#include "tests/support/DebugTables.h"
 #include "vykRender/tests/texture/TextureFixture.h"
 #include "vykRender/texture/PixmapLookup.h"
 #include "vykRender/texture/TextureFile.h"
@@ -148,12 +149,7 @@ TEST_F(PixmapManagerTest, DebugTableShowsARowPerPixmap)
     vyk::DestroyPixmapManager();
     manager = vyk::CreatePixmapManager();
     manager->Add(pixmap.Get());
-    vyk::Debug::Table* table = nullptr;
-    for (int32_t slot = 0; slot < vyk::DebugManager::Instance()->TableSlots(); ++slot) {
-        vyk::Debug::Table* candidate = vyk::DebugManager::Instance()->TableAt(slot);
-        if (candidate && std::string(candidate->Name()) == "Pixmaps")
-            table = candidate;
-    }
+    vyk::Debug::Table* table = vyktest::FindDebugTable("Pixmaps");
     ASSERT_TRUE(table);
     const std::string text = vyk::DebugManager::FormatTable(*table).CText();
     vyk::DestroyPixmapManager();
