@@ -152,6 +152,11 @@ Mesh Floor()
     return mesh;
 }
 
+void PrintTo(CollisionWorld::Placement placement, std::ostream* out)
+{
+    *out << (placement == CollisionWorld::kStaticGroup ? "StaticGroup" : "Broadphase");
+}
+
 CollisionWorld::CollisionWorld(Placement placement)
 {
     vyk::KeywordTable wallAttributes;
