@@ -12,6 +12,7 @@
 #include "vykScene/region/OriginTable.h"
 #include "vykScene/region/RegionDemoData.h"
 #include "vykScene/tests/region/RegionFixture.h"
+#include "vykScene/world/CellGroup.h"
 #include "vykScript/package/PackageBinaryLoader.h"
 #include "vykScript/package/PackageSourceLoader.h"
 #include "vykSys/time/Timer.h"
