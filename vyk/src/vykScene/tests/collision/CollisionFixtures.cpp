@@ -2,6 +2,7 @@
 
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/ResourceOutput.h"
+#include "vykFile/tests/ChunkBytes.h"
 #include "vykRender/renderdata/ModelKeywords.h"
 
 #include <gtest/gtest.h>
@@ -70,8 +71,7 @@ Stored::Stored(const std::function<void(vyk::ChunkOutput&)>& write, vyk::ChunkOu
     vyk::ResourceOutput output(&memory, &symbols);
     write(output);
     output.CloseAll();
-    const vyk::DataBuffer written = memory.Written();
-    m_bytes.assign(reinterpret_cast<const char*>(written.Data()), written.Size());
+    m_bytes = BytesOf(memory);
 }
 
 vyk::MemResourceInput& Stored::Input()
