@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,21 @@ inline vyk::MemChunkOutput NewOutput(vyk::ChunkOutput::Mode mode = vyk::ChunkOut
 inline std::vector<uint8_t> BytesOf(const vyk::DataBuffer& buffer)
 {
     return std::vector<uint8_t>(buffer.Data(), buffer.Data() + buffer.Size());
+}
+
+// The value as four little-endian bytes, as a chunk file stores every 32-bit number.
+inline std::vector<uint8_t> Le32(uint32_t value)
+{
+    return {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+}
+
+// The parts one after another, for a file or record laid out by hand.
+inline std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> out;
+    for (const std::vector<uint8_t>& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
 }
 
 // The bytes written to a memory output, as a file holds them.

@@ -177,6 +177,10 @@ private:
     void SlideOnPlane(DynamicCollideableData& record, const Vec3& normal, float distance);
     // Files the contact under the collideable of its first side (or its second), told from that side.
     void FileReport(ReportMap& reports, const SweepHit& contact, bool firstSide);
+    // Takes the first entry out of the map: its reports, and its collideable through the pointer. Delivery
+    // takes each entry out before it calls the collideable, and a collideable removed meanwhile takes its
+    // entry with it, so no call reaches a collideable that is gone.
+    static Array<ContactReport> TakeFirstReports(ReportMap& reports, Collideable** collideable);
     static void RemoveContacts(Array<SweepHit>& contacts, const CollideableData* record);
     // Takes a collideable's entries out of the report maps, so that none of its reports is delivered.
     void ForgetReports(Collideable* collideable);

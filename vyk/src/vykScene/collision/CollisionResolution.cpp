@@ -479,15 +479,20 @@ void CollisionManager::RemoveContacts(Array<SweepHit>& contacts, const Collideab
         contacts.RemoveLast();
 }
 
+Array<ContactReport> CollisionManager::TakeFirstReports(ReportMap& reports, Collideable** collideable)
+{
+    auto entry = reports.begin();
+    *collideable = entry->first;
+    Array<ContactReport> taken = std::move(entry->second);
+    reports.Erase(entry);
+    return taken;
+}
+
 void CollisionManager::DeliverDetectorResults()
 {
-    // Each entry leaves the map before its call, and a collideable removed meanwhile takes its entry
-    // with it, so no call reaches a collideable that is gone.
     while (!m_detectorReports.IsEmpty()) {
-        auto entry = m_detectorReports.begin();
-        Collideable* collideable = entry->first;
-        const Array<ContactReport> reports = std::move(entry->second);
-        m_detectorReports.Erase(entry);
+        Collideable* collideable = nullptr;
+        const Array<ContactReport> reports = TakeFirstReports(m_detectorReports, &collideable);
         collideable->DetectorResults(reports.begin(), reports.Count());
     }
 }
@@ -495,10 +500,8 @@ void CollisionManager::DeliverDetectorResults()
 void CollisionManager::DeliverPostmortems()
 {
     while (!m_solidReports.IsEmpty()) {
-        auto entry = m_solidReports.begin();
-        Collideable* collideable = entry->first;
-        const Array<ContactReport> reports = std::move(entry->second);
-        m_solidReports.Erase(entry);
+        Collideable* collideable = nullptr;
+        const Array<ContactReport> reports = TakeFirstReports(m_solidReports, &collideable);
         const CollideableData* main = collideable->Registration();
         if (!main)
             continue;

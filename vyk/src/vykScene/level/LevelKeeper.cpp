@@ -432,18 +432,11 @@ void LevelKeeperBehavior::ApplySettings()
 
 bool ApplyRegionLevelKeeper(RegionDBase* region)
 {
-    CreatureTick* tick = CreatureTick::Instance();
-    if (!tick)
+    Creature* keeper = FindRegionCreatureWithTopBehavior(CreateLevelKeeperBehavior, region);
+    if (!keeper)
         return false;
-    CreatureListOut keepers;
-    FilterOfBehaviorType(&keepers, nullptr, CreateLevelKeeperBehavior, tick->LiveCreatures().Entries());
-    for (Creature* keeper : keepers) {
-        if (keeper->HomeRegion() != region)
-            continue;
-        static_cast<LevelKeeperBehavior*>(keeper->TopBehavior())->ApplySettings();
-        return true;
-    }
-    return false;
+    static_cast<LevelKeeperBehavior*>(keeper->TopBehavior())->ApplySettings();
+    return true;
 }
 
 } // namespace vyk

@@ -63,37 +63,43 @@ bool ReadsFromFile()
     return settings && settings->lightingSource == LightingSource::ReadFromFile;
 }
 
-} // namespace
-
-int32_t CellGroup::ReadVertexLighting()
+// Reads one of the group's lighting files: a header, then one record a terrain in the group's order, each
+// handed to the terrain's reader. The records' total; 0 when no terrain is lit; -1 when the file cannot be
+// read (with a warning naming the kind of file), for another version or terrain count, or at the first
+// record that fails: the records are back to back, so the rest would be read out of step. A traced read
+// reports a terrain count that differs and, with the read lighting display on, its progress.
+int32_t ReadTerrainRecords(CellGroup& group, const String& path, const char* kind,
+                           int32_t (Terrain::*readRecord)(ResourceInput&), bool traced)
 {
-    vertexLightingRequested = true;
-    if (CountLitTerrains(*this) == 0)
+    if (CountLitTerrains(group) == 0)
         return 0;
     FileSystem* files = FileSystem::Default();
-    if (!files || files->FileSize(vertexLightingPath) <= 0) {
-        DebugPrintString(String::FromText("Warning: can't read from vertex lighting file ") + vertexLightingPath);
+    if (!files || files->FileSize(path) <= 0) {
+        DebugPrintString(String::FromText("Warning: can't read from ") + kind + " file " + path);
         return -1;
     }
     Array<uint8_t> bytes(AllocKind::Cell);
-    if (!ReadWholeFile(vertexLightingPath, bytes))
+    if (!ReadWholeFile(path, bytes))
         return -1;
     MemResourceInput input(bytes.begin(), bytes.Count());
     int32_t count = 0;
     if (!ReadLightingFileHeader(input, &count))
         return -1;
-    if (count != GetTerrainCount()) {
-        DebugTrace("Terrain mismatch: %d terrains, %d terrains in lighting file.  Aborting lighting.\n",
-                   GetTerrainCount(), count);
+    const bool showProgress = traced && CellManager::showReadLighting;
+    if (count != group.GetTerrainCount()) {
+        if (traced) {
+            DebugTrace("Terrain mismatch: %d terrains, %d terrains in lighting file.  Aborting lighting.\n",
+                       group.GetTerrainCount(), count);
+        }
         return -1;
     }
-    if (CellManager::showReadLighting)
-        DebugTrace("Reading vertex lighting for %d terrains\n", count);
+    if (showProgress)
+        DebugTrace("Reading %s for %d terrains\n", kind, count);
     int32_t total = 0;
-    for (int32_t i = 0; i < GetTerrainCount(); ++i) {
-        if (CellManager::showReadLighting)
+    for (int32_t i = 0; i < group.GetTerrainCount(); ++i) {
+        if (showProgress)
             DebugTrace("terrain %d: ", i);
-        const int32_t read = GetTerrain(i)->ReadVertexLighting(input);
+        const int32_t read = (group.GetTerrain(i)->*readRecord)(input);
         if (read < 0)
             return -1;
         total += read;
@@ -101,31 +107,17 @@ int32_t CellGroup::ReadVertexLighting()
     return total;
 }
 
+} // namespace
+
+int32_t CellGroup::ReadVertexLighting()
+{
+    vertexLightingRequested = true;
+    return ReadTerrainRecords(*this, vertexLightingPath, "vertex lighting", &Terrain::ReadVertexLighting, true);
+}
+
 int32_t CellGroup::ReadLightmaps()
 {
-    if (CountLitTerrains(*this) == 0)
-        return 0;
-    FileSystem* files = FileSystem::Default();
-    if (!files || files->FileSize(lightmapPath) <= 0) {
-        DebugPrintString(String::FromText("Warning: can't read from lightmap file ") + lightmapPath);
-        return -1;
-    }
-    Array<uint8_t> bytes(AllocKind::Cell);
-    if (!ReadWholeFile(lightmapPath, bytes))
-        return -1;
-    MemResourceInput input(bytes.begin(), bytes.Count());
-    int32_t count = 0;
-    if (!ReadLightingFileHeader(input, &count) || count != GetTerrainCount())
-        return -1;
-    int32_t total = 0;
-    for (int32_t i = 0; i < GetTerrainCount(); ++i) {
-        const int32_t read = GetTerrain(i)->ReadLightmaps(input);
-        // The records are back to back: after one that failed, the rest would be read out of step.
-        if (read < 0)
-            return -1;
-        total += read;
-    }
-    return total;
+    return ReadTerrainRecords(*this, lightmapPath, "lightmap", &Terrain::ReadLightmaps, false);
 }
 
 void CellGroup::PrepareGeometryFile(bool rebuild)

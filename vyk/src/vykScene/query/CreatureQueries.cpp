@@ -377,18 +377,23 @@ Creature* FindCreatureWithTopBehavior(BehaviorCreator creator)
     return found.IsEmpty() ? nullptr : found.Front();
 }
 
-Creature* FindRegionKeeperCreature(const RegionDBase* region)
+Creature* FindRegionCreatureWithTopBehavior(BehaviorCreator creator, const RegionDBase* region)
 {
     CreatureTick* tick = CreatureTick::Instance();
     if (!tick)
         return nullptr;
-    CreatureListOut keepers;
-    FilterOfBehaviorType(&keepers, nullptr, CreateRegionKeeperBehavior, tick->LiveCreatures().Entries());
-    for (Creature* keeper : keepers) {
-        if (keeper->HomeRegion() == region)
-            return keeper;
+    CreatureListOut found;
+    FilterOfBehaviorType(&found, nullptr, creator, tick->LiveCreatures().Entries());
+    for (Creature* creature : found) {
+        if (creature->HomeRegion() == region)
+            return creature;
     }
     return nullptr;
+}
+
+Creature* FindRegionKeeperCreature(const RegionDBase* region)
+{
+    return FindRegionCreatureWithTopBehavior(CreateRegionKeeperBehavior, region);
 }
 
 Behavior* CreateRegionKeeperBehavior()

@@ -191,8 +191,10 @@ Creature* FindPlayerCreature();
 void SetPlayerTopCreator(BehaviorCreator creator);
 BehaviorCreator GetPlayerTopCreator();
 Creature* FindCreatureWithTopBehavior(BehaviorCreator creator);
-// A live creature of the region whose top-level behaviour is a region keeper (the one nearest the end of the
-// live list), or null.
+// A live creature of the region whose top-level behaviour comes from the creator (the one nearest the end
+// of the live list), or null.
+Creature* FindRegionCreatureWithTopBehavior(BehaviorCreator creator, const RegionDBase* region);
+// The region's creature whose top-level behaviour is a region keeper, found as above.
 Creature* FindRegionKeeperCreature(const RegionDBase* region);
 
 // A super-jump path of a region: the camera shot of a super jump from the start entity (the area the jumper

@@ -3,6 +3,7 @@
 #include "vykApp/frame/FrameDevice.h"
 #include "vykApp/frame/ProcessLayer.h"
 #include "vykApp/system/System.h"
+#include "vykApp/tests/StubGame.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/Options.h"
 #include "vykSys/time/Timer.h"
@@ -53,13 +54,9 @@ private:
     LayerScript* m_script;
 };
 
-class TestGame : public vyk::GameBase {
+class TestGame : public vyktest::StubGame {
 public:
-    bool Init() override { return true; }
-    void Shutdown() override {}
-    vyk::String Name() override { return vyk::String::FromText("Test"); }
-    vyk::String DataPath() override { return vyk::String(); }
-    void SetConfigDefaults() override {}
+    TestGame() : StubGame("Test") {}
     vyk::ProcessLayer* CreateMainLayer() override
     {
         ++layersMade;

@@ -7,7 +7,7 @@
 #include "vykApp/system/PcSettings.h"
 #include "tests/support/ScopedService.h"
 #include "tests/support/ScratchFolder.h"
-#include "vykApp/frame/GameBase.h"
+#include "vykApp/tests/StubGame.h"
 
 #include <gtest/gtest.h>
 
@@ -50,17 +50,6 @@ public:
     bool answerYes = false;
     bool canShow = true;
     std::function<void(vyk::DialogForm&)> onDialog;
-};
-
-// A game object that only has a name, which the setup's captions and settings key carry.
-class NamedGame : public vyk::GameBase {
-public:
-    bool Init() override { return true; }
-    void Shutdown() override {}
-    vyk::String Name() override { return vyk::String::FromText("Ashgrave 2"); }
-    vyk::String DataPath() override { return vyk::String(); }
-    void SetConfigDefaults() override {}
-    vyk::ProcessLayer* CreateMainLayer() override { return nullptr; }
 };
 
 // The PC settings service at its defaults over a settings store of the test's own, with a game object of
@@ -110,7 +99,8 @@ protected:
         return value;
     }
 
-    vyktest::ScopedService<vyk::GameBase, NamedGame> game;
+    // Only its name matters: the setup's captions and settings key carry it.
+    vyktest::ScopedService<vyk::GameBase, vyktest::StubGame> game{"Ashgrave 2"};
     ScratchFolder folder;
     vyk::SettingsStore* store = nullptr;
     vyktest::ScopedService<PcSettings> pcSettings;

@@ -7,6 +7,7 @@
 #include "vykSys/text/WString.h"
 
 #include "tests/support/LogCapture.h"
+#include "vykFile/tests/ChunkBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +25,7 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes WrittenBytes(const MemChunkOutput& output)
 {
-    DataBuffer written = output.Written();
-    return Bytes(written.Data(), written.Data() + written.Size());
-}
-
-std::string WrittenText(const MemChunkOutput& output)
-{
-    DataBuffer written = output.Written();
-    return std::string(reinterpret_cast<const char*>(written.Data()), written.Size());
+    return BytesOf(output.Written());
 }
 
 struct GoldenCase {
@@ -135,7 +129,7 @@ TEST(ChunkOutputTest, TextModeDumpsTheCallsAndNoBytes)
     output.BeginSizedBlock();
     output.WriteTextLine("Section", ChunkOutput::kNarrowIndent);
     output.CloseAll();
-    EXPECT_EQ(WrittenText(output),
+    EXPECT_EQ(BytesOf(output),
               "CHUNK\n"
               " ChunkID int32=default\n"
               " Size uint32=0\n"

@@ -10,6 +10,7 @@
 
 #include "tests/support/LogCapture.h"
 #include "vykFile/tests/InstallFolderTest.h"
+#include "vykFile/tests/ChunkBytes.h"
 #include "vykFile/tests/MemoryFiles.h"
 
 #include <gtest/gtest.h>
@@ -52,8 +53,7 @@ std::string MemoryDump(ChunkOutput::Mode mode)
 {
     MemChunkOutput out(mode, 64, vyk::AllocKind::VykFile);
     WriteSample(out);
-    vyk::DataBuffer written = out.Written();
-    return std::string(reinterpret_cast<const char*>(written.Data()), written.Size());
+    return BytesOf(out);
 }
 
 TEST(FileChunkOutputTest, FileGetsTheMemoryOutputsBytesOnceFinished)

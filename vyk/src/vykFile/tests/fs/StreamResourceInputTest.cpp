@@ -5,6 +5,7 @@
 #include "vykSys/text/String.h"
 
 #include "tests/support/LogCapture.h"
+#include "vykFile/tests/ChunkBytes.h"
 #include "vykFile/tests/MemoryFiles.h"
 
 #include <gtest/gtest.h>
@@ -96,8 +97,7 @@ std::string RecordFile()
         out.EndChunk();
     }
     out.EndChunk();
-    DataBuffer written = out.Written();
-    return std::string(reinterpret_cast<const char*>(written.Data()), written.Size());
+    return BytesOf(out);
 }
 
 // Reads the record file, skipping the big chunk, into one line per record.
@@ -188,8 +188,7 @@ std::string DataRecordFile()
         out.EndChunk();
     }
     out.EndChunk();
-    DataBuffer written = out.Written();
-    return std::string(reinterpret_cast<const char*>(written.Data()), written.Size());
+    return BytesOf(out);
 }
 
 // One line per record: its values and its data.

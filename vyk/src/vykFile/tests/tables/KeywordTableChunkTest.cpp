@@ -202,8 +202,7 @@ TEST_F(KeywordTableChunkTest, TheAnnotatedDumpLabelsEveryPartOfARecord)
     MemChunkOutput text = NewOutput(ChunkOutput::kText);
     vyk::ResourceOutput out(&text, &symbols);
     table.Save(out);
-    DataBuffer written = text.Written();
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(written.Data()), written.Size()),
+    EXPECT_EQ(BytesOf(text),
               "CHUNK\n"
               " ChunkID int32=default\n"
               " Size uint32=0\n"

@@ -3,6 +3,7 @@
 #include "tests/support/ScopedService.h"
 #include "tests/support/LogCapture.h"
 #include "vykApp/frame/PosixSystem.h"
+#include "vykApp/tests/StubGame.h"
 #include "vykMain/tests/layer/LayerTestSupport.h"
 #include "vykRender/fx/CreatureLevel.h"
 #include "vykRender/fx/CreatureSimLod.h"
@@ -31,17 +32,6 @@
 namespace {
 
 using vyk::MainLayer;
-
-// The game object of the tests: nothing of its own to start; every frame ends in its frame device.
-class LayerGame : public vyk::GameBase {
-public:
-    bool Init() override { return true; }
-    void Shutdown() override {}
-    vyk::String Name() override { return vyk::String::FromText("Layer test"); }
-    vyk::String DataPath() override { return vyk::String(); }
-    void SetConfigDefaults() override {}
-    vyk::ProcessLayer* CreateMainLayer() override { return nullptr; }
-};
 
 class LayerFrameDevice : public vyk::FrameDevice {
 public:
@@ -170,7 +160,7 @@ protected:
     FakeGamepad gamepad{0};
     vyktest::ScopedService<vyk::InputSystem, FakeInputSystem> input;
     vyktest::ScopedService<GameSpecificBase, RecordingHook> hook{calls, keys};
-    vyktest::ScopedService<vyk::GameBase, LayerGame> game;
+    vyktest::ScopedService<vyk::GameBase, vyktest::StubGame> game{"Layer test"};
     LayerFrameDevice frameDevice;
     LayerDevice device{calls};
     LoggingSequence sequence{calls};

@@ -2,6 +2,7 @@
 
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/ResourceOutput.h"
+#include "vykFile/tests/ChunkBytes.h"
 #include "vykRender/renderdata/ModelKeywords.h"
 
 #include <gtest/gtest.h>
@@ -70,8 +71,7 @@ Stored::Stored(const std::function<void(vyk::ChunkOutput&)>& write, vyk::ChunkOu
     vyk::ResourceOutput output(&memory, &symbols);
     write(output);
     output.CloseAll();
-    const vyk::DataBuffer written = memory.Written();
-    m_bytes.assign(reinterpret_cast<const char*>(written.Data()), written.Size());
+    m_bytes = BytesOf(memory);
 }
 
 vyk::MemResourceInput& Stored::Input()
@@ -150,6 +150,11 @@ Mesh Floor()
     mesh.Triangle(0, 1, 2);
     mesh.Triangle(0, 2, 3);
     return mesh;
+}
+
+void PrintTo(CollisionWorld::Placement placement, std::ostream* out)
+{
+    *out << (placement == CollisionWorld::kStaticGroup ? "StaticGroup" : "Broadphase");
 }
 
 CollisionWorld::CollisionWorld(Placement placement)

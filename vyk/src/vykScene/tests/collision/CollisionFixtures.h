@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -200,6 +201,8 @@ Mesh Floor();
 class CollisionWorld {
 public:
     enum Placement { kStaticGroup, kBroadphase };
+    // Both placements, for the suites that run every test over each.
+    static constexpr Placement kPlacements[] = {kStaticGroup, kBroadphase};
 
     explicit CollisionWorld(Placement placement);
 
@@ -224,6 +227,9 @@ public:
 private:
     vyktest::ScopedService<vyk::CollisionManager> m_manager;
 };
+
+// Names the placement in the names of parameterised tests and in their messages.
+void PrintTo(CollisionWorld::Placement placement, std::ostream* out);
 
 // A flat grid of n x n squares of side 10 in the z = 0 plane, two triangles each, facing +z.
 Mesh Grid(int16_t n);

@@ -40,12 +40,8 @@ protected:
     CollisionWorld world{GetParam()};
 };
 
-INSTANTIATE_TEST_SUITE_P(Placements, CollisionProbeTest,
-                         ::testing::Values(CollisionWorld::kStaticGroup, CollisionWorld::kBroadphase),
-                         [](const auto& info) {
-                             return std::string(info.param == CollisionWorld::kStaticGroup ? "StaticGroup"
-                                                                                           : "Broadphase");
-                         });
+INSTANTIATE_TEST_SUITE_P(Placements, CollisionProbeTest, ::testing::ValuesIn(CollisionWorld::kPlacements),
+                         ::testing::PrintToStringParamName());
 
 TEST_P(CollisionProbeTest, ProbesReportTheFirstContactAndMoveTheEndThere)
 {

@@ -55,16 +55,34 @@ protected:
             Manager().EndStaticBatch(&area);
     }
 
+    // Two spheres of the kind at y = -2 and y = 2, moving along +x at the speed; a report to either removes
+    // the other, and heard counts the reports.
+    void AddRivals(float speed, int32_t kind)
+    {
+        for (int32_t i = 0; i < 2; ++i) {
+            rivals[i] = std::make_unique<RecordingBody>(Vec3{0, float(i) * 4 - 2, 5});
+            rivals[i]->velocity = {speed, 0, 0};
+            world.AddSphere(*rivals[i], 1, kind);
+        }
+        for (int32_t i = 0; i < 2; ++i) {
+            rivals[i]->onReport = [this, other = 1 - i] {
+                ++heard;
+                if (rivals[other]) {
+                    Manager().Remove(rivals[other].get());
+                    rivals[other].reset();
+                }
+            };
+        }
+    }
+
     CollisionWorld world{GetParam()};
     std::unique_ptr<vyk::CollisionModel> areaModel;
+    std::unique_ptr<RecordingBody> rivals[2];
+    int32_t heard = 0;
 };
 
-INSTANTIATE_TEST_SUITE_P(Placements, CollisionResolutionTest,
-                         ::testing::Values(CollisionWorld::kStaticGroup, CollisionWorld::kBroadphase),
-                         [](const auto& info) {
-                             return std::string(info.param == CollisionWorld::kStaticGroup ? "StaticGroup"
-                                                                                           : "Broadphase");
-                         });
+INSTANTIATE_TEST_SUITE_P(Placements, CollisionResolutionTest, ::testing::ValuesIn(CollisionWorld::kPlacements),
+                         ::testing::PrintToStringParamName());
 
 TEST_P(CollisionResolutionTest, ARestingRecordIsNeitherSweptNorMoved)
 {
@@ -195,22 +213,7 @@ TEST_P(CollisionResolutionTest, ACollideableRemovedByAnotherOnesReportHearsNothi
 {
     RecordingBody area;
     AddSignalArea(area);
-    std::unique_ptr<RecordingBody> detectors[2];
-    int32_t heard = 0;
-    for (int32_t i = 0; i < 2; ++i) {
-        detectors[i] = std::make_unique<RecordingBody>(Vec3{0, float(i) * 4 - 2, 5});
-        detectors[i]->velocity = {60, 0, 0};
-        world.AddSphere(*detectors[i], 1, vyk::kCollisionDetector);
-    }
-    for (int32_t i = 0; i < 2; ++i) {
-        detectors[i]->onReport = [&, other = 1 - i] {
-            ++heard;
-            if (detectors[other]) {
-                Manager().Remove(detectors[other].get());
-                detectors[other].reset();
-            }
-        };
-    }
+    AddRivals(60, vyk::kCollisionDetector);
     Manager().Resolve(kDt);
     EXPECT_EQ(heard, 1) << "the removed detector's results were not delivered";
     ASSERT_EQ(area.detections.size(), 1u);
@@ -220,22 +223,7 @@ TEST_P(CollisionResolutionTest, ACollideableRemovedByAnotherOnesReportHearsNothi
 
 TEST_P(CollisionResolutionTest, APostmortemThatRemovesAnotherCollideableKeepsItsReportFromIt)
 {
-    std::unique_ptr<RecordingBody> balls[2];
-    int32_t heard = 0;
-    for (int32_t i = 0; i < 2; ++i) {
-        balls[i] = std::make_unique<RecordingBody>(Vec3{0, float(i) * 4 - 2, 5});
-        balls[i]->velocity = {100, 0, 0};
-        world.AddSphere(*balls[i], 1);
-    }
-    for (int32_t i = 0; i < 2; ++i) {
-        balls[i]->onReport = [&, other = 1 - i] {
-            ++heard;
-            if (balls[other]) {
-                Manager().Remove(balls[other].get());
-                balls[other].reset();
-            }
-        };
-    }
+    AddRivals(100, vyk::kCollisionSolid);
     Manager().Resolve(kDt);
     EXPECT_EQ(heard, 1);
 }

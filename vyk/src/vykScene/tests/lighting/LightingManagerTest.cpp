@@ -1,6 +1,7 @@
 #include "vykScene/lighting/LightingManager.h"
 
 #include "vykApp/frame/GameBase.h"
+#include "vykApp/tests/StubGame.h"
 #include "vykScene/tests/lighting/LightingFixture.h"
 #include "vykSys/debug/DebugFlags.h"
 
@@ -20,17 +21,6 @@ std::string Settings(int32_t mode, int32_t sampleMode, int32_t source, int32_t r
     const int32_t words[4] = {mode, sampleMode, source, reserved};
     return std::string(reinterpret_cast<const char*>(words), sizeof words);
 }
-
-// A game object for its quit flag alone.
-class QuittingGame : public vyk::GameBase {
-public:
-    bool Init() override { return true; }
-    void Shutdown() override {}
-    vyk::String Name() override { return vyk::String::FromText("lighting"); }
-    vyk::String DataPath() override { return vyk::String(); }
-    void SetConfigDefaults() override {}
-    vyk::ProcessLayer* CreateMainLayer() override { return nullptr; }
-};
 
 class LightingManagerTest : public lightingtest::LightingFixture {};
 
@@ -80,7 +70,8 @@ TEST_F(LightingManagerTest, GeneratedLightingIsReadInsteadOnlyInInteractiveRuns)
 
     LightingManager::Destroy();
     vyk::CreateLightingManager();
-    QuittingGame::Create<QuittingGame>();
+    // A game object for its quit flag alone.
+    vyk::GameBase::Create<vyktest::StubGame>("lighting");
     vyk::GameBase::Instance()->Quit();
     Lighting().ReadSettings(vyk::Symbol::FromText("crypt"));
     EXPECT_EQ(Lighting().lightingSource, LightingSource::GenerateLighting);

@@ -7,10 +7,12 @@
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/ResourceOutput.h"
+#include "vykFile/tests/ChunkBytes.h"
 #include "vykScene/creature/RegionDBase.h"
 #include "vykScene/region/OriginTable.h"
 #include "vykScene/region/RegionDemoData.h"
 #include "vykScene/tests/region/RegionFixture.h"
+#include "vykScene/world/CellGroup.h"
 #include "vykScript/package/PackageBinaryLoader.h"
 #include "vykScript/package/PackageSourceLoader.h"
 #include "vykSys/time/Timer.h"
@@ -44,8 +46,7 @@ Bytes WriteFile(RegionDBase& region, bool binary = false)
         vyk::ResourceOutput output(&memory, &region.Symbols());
         region.Write(output, binary);
     }
-    const vyk::DataBuffer written = memory.Written();
-    return Bytes(written.Data(), written.Data() + written.Size());
+    return BytesOf(memory.Written());
 }
 
 void ReadFile(RegionDBase& region, const Bytes& bytes)
@@ -70,19 +71,6 @@ size_t FindChunk(const Bytes& bytes, const char* id, size_t from = 0)
 Bytes Slice(const Bytes& bytes, size_t at, size_t count)
 {
     return Bytes(bytes.begin() + long(at), bytes.begin() + long(std::min(bytes.size(), at + count)));
-}
-
-Bytes Le32(uint32_t value)
-{
-    return {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& part : parts)
-        out.insert(out.end(), part.begin(), part.end());
-    return out;
 }
 
 Bytes ChunkId(const char* id)
@@ -226,8 +214,7 @@ TEST_F(RegionFileTest, BinaryPackageBodiesNameThroughTheInputsTableAsInABigfile)
             vyk::ResourceOutput output(&memory, &bigfileSymbols);
             region.Write(output, true);
         }
-        const vyk::DataBuffer written = memory.Written();
-        file.assign(written.Data(), written.Data() + written.Size());
+        file = BytesOf(memory.Written());
         const size_t packages = FindChunk(file, "packages");
         EXPECT_EQ(Slice(file, packages + 20, 4), Bytes({1, 0, 0xFF, 0xFF})) << "the binary flag";
     }
@@ -257,8 +244,7 @@ public:
     Bytes Finish()
     {
         output.CloseAll();
-        const vyk::DataBuffer written = output.Written();
-        return Bytes(written.Data(), written.Data() + written.Size());
+        return BytesOf(output.Written());
     }
     vyk::SymbolTable symbols;
     vyk::MemChunkOutput output{vyk::ChunkOutput::kBinary, 256, vyk::AllocKind::Region};

@@ -6,6 +6,7 @@
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/ResourceOutput.h"
 #include "vykFile/resource/ResourceManager.h"
+#include "vykFile/tests/ChunkBytes.h"
 #include "vykScene/bigfile/BigFile.h"
 #include "vykScene/creature/RegionDBase.h"
 #include "vykScene/region/RegionFile.h"
@@ -56,9 +57,8 @@ protected:
             vyk::ResourceOutput output(&memory, &region.Symbols());
             region.Write(output, false);
         }
-        const vyk::DataBuffer bytes = memory.Written();
         const vyk::String path = vyk::ResourceManager::Instance()->ResolvePath(vyk::kResourceRegion, S(name));
-        memory_files()[Std(path)] = std::string(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
+        memory_files()[Std(path)] = BytesOf(memory);
     }
     std::map<std::string, std::string>& memory_files() { return memory.backEnd->files; }
 

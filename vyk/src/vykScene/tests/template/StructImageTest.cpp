@@ -54,7 +54,7 @@ T Unpacked(T value)
     return value;
 }
 
-std::vector<uint8_t> BytesOf(const StructImage& image)
+std::vector<uint8_t> ImageBytes(const StructImage& image)
 {
     return std::vector<uint8_t>(image.Bytes(), image.Bytes() + image.Size());
 }
@@ -114,7 +114,7 @@ TEST_F(StructImageTest, TemplateValuesConvertTextAsTheCLibraryDoes)
 TEST_F(StructImageTest, ScalarsArePackedInDeclarationOrder)
 {
     StructImage image = Build("Ten", kTenBytes);
-    EXPECT_EQ(BytesOf(image), (std::vector<uint8_t>{1, 0, 0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0xC0, 0x3F}));
+    EXPECT_EQ(ImageBytes(image), (std::vector<uint8_t>{1, 0, 0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0xC0, 0x3F}));
     TenBytes ten = Read<TenBytes>(image);
     EXPECT_EQ(Unpacked(ten.a), 1);
     EXPECT_EQ(Unpacked(ten.b), -2);

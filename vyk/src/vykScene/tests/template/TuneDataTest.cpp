@@ -46,21 +46,7 @@ Bytes Written(const TuneData& record)
 {
     vyk::MemChunkOutput output(vyk::ChunkOutput::kBinary, 64, vyk::AllocKind::TqCommon);
     TuneData::Write(output, record);
-    const vyk::DataBuffer written = output.Written();
-    return Bytes(written.Data(), written.Data() + written.Size());
-}
-
-Bytes Word(uint32_t value)
-{
-    return {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
-}
-
-Bytes Join(std::initializer_list<Bytes> pieces)
-{
-    Bytes out;
-    for (const Bytes& piece : pieces)
-        out.insert(out.end(), piece.begin(), piece.end());
-    return out;
+    return BytesOf(output.Written());
 }
 
 // The record read back from bytes; null when the read refused them.
@@ -156,11 +142,11 @@ TEST_F(TuneDataTest, ARecordIsAlignedAndPaddedWithFF)
     const Bytes ff = {0xFF};
     Case cases[] = {
         {"size 6, nothing else", MakeRecord({1, 2, 3, 4, 5, 6}),
-         Join({Word(6), {1, 2, 3, 4, 5, 6, 0xFF, 0xFF}, Word(0), Word(0)})},
-        {"empty", MakeRecord({}), Join({Word(0), Word(0), Word(0)})},
+         Concat({Le32(6), {1, 2, 3, 4, 5, 6, 0xFF, 0xFF}, Le32(0), Le32(0)})},
+        {"empty", MakeRecord({}), Concat({Le32(0), Le32(0), Le32(0)})},
         {"a reference and a fix-up", MakeRecord({4, 0, 0, 0, 9}, {{2, S("ab")}}, {{0, 4}}),
-         Join({Word(5), {4, 0, 0, 0, 9, 0xFF, 0xFF, 0xFF}, Word(1), Word(2), {'a', 'b', 0}, ff, Word(1), Word(0),
-               Word(4)})},
+         Concat({Le32(5), {4, 0, 0, 0, 9, 0xFF, 0xFF, 0xFF}, Le32(1), Le32(2), {'a', 'b', 0}, ff, Le32(1), Le32(0),
+               Le32(4)})},
     };
     ASSERT_EQ(cases[0].expected.size(), 20u);
     for (const Case& test : cases) {
@@ -201,10 +187,10 @@ TEST_F(TuneDataTest, ARecordClaimingMoreThanItsChunkIsRefusedNamingTheClass)
         const char* what;
         Bytes bytes;
     } const cases[] = {
-        {"size", Join({Word(0x7FFFFFF0), Word(0), Word(0)})},
-        {"reference count", Join({Word(0), Word(0x10000000), Word(0)})},
-        {"fix-up count", Join({Word(0), Word(0), Word(0x20000000)})},
-        {"name without its end", Join({Word(0), Word(1), Word(1), {'a', 'b'}})},
+        {"size", Concat({Le32(0x7FFFFFF0), Le32(0), Le32(0)})},
+        {"reference count", Concat({Le32(0), Le32(0x10000000), Le32(0)})},
+        {"fix-up count", Concat({Le32(0), Le32(0), Le32(0x20000000)})},
+        {"name without its end", Concat({Le32(0), Le32(1), Le32(1), {'a', 'b'}})},
         {"cut fix-up", Bytes(good.begin(), good.end() - 4)},
         {"nothing", {}},
     };

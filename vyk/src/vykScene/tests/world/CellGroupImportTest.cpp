@@ -23,6 +23,7 @@
 #include "vykScene/tests/world/CellWorldFixture.h"
 
 #include "vykFile/tests/MemoryFiles.h"
+#include "vykFile/tests/ChunkBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -77,17 +78,19 @@ void FillWithModelsAndReels(CellGroupData& data)
     data.cells.Add(std::move(cell));
 }
 
-std::string BytesOf(const vyk::MemChunkOutput& output)
-{
-    const vyk::DataBuffer written = output.Written();
-    return std::string(reinterpret_cast<const char*>(written.Data()), written.Size());
-}
-
 std::string SourceFile(const CellGroupData& data)
 {
     vyk::MemChunkOutput file(ChunkOutput::kBinary, 256, vyk::AllocKind::Cell);
     data.WriteFile(file);
     return BytesOf(file);
+}
+
+// The source file of a group filled by FillWithModelsAndReels.
+std::string ModelsAndReelsSource()
+{
+    CellGroupData data;
+    FillWithModelsAndReels(data);
+    return SourceFile(data);
 }
 
 // The sub-chunks of a payload after its eight bytes of prefix, by id, with their bytes.
@@ -146,9 +149,7 @@ protected:
 
 TEST_F(CellGroupImportTest, ModelsAreCookedReelsRepackedAndEveryOtherSubChunkCopiedByteForByte)
 {
-    CellGroupData data;
-    FillWithModelsAndReels(data);
-    const std::string source = SourceFile(data);
+    const std::string source = ModelsAndReelsSource();
     Put("crypt", source);
     std::string payload;
     ASSERT_TRUE(Convert("crypt", &payload)) << log.All();
@@ -193,9 +194,7 @@ TEST_F(CellGroupImportTest, ModelsAreCookedReelsRepackedAndEveryOtherSubChunkCop
 
 TEST_F(CellGroupImportTest, EachFailureNamesTheFileAndItsReason)
 {
-    CellGroupData data;
-    FillWithModelsAndReels(data);
-    const std::string good = SourceFile(data);
+    const std::string good = ModelsAndReelsSource();
     const size_t payload = good.find(std::string("cellgrup", 8)) + ChunkHeader::kSize;
     std::string notChunkFile = good;
     std::memcpy(notChunkFile.data(), "vykfilx", 7);
@@ -307,9 +306,7 @@ TEST_F(CellGroupImportTest, AModelThatNamesAMissingTextureIsListedByItsIndex)
 
 TEST_F(CellGroupImportTest, ADamagedModelArrayFailsTheImport)
 {
-    CellGroupData data;
-    FillWithModelsAndReels(data);
-    std::string source = SourceFile(data);
+    std::string source = ModelsAndReelsSource();
     const size_t count = source.find(std::string("cellmdls", 8)) + ChunkHeader::kSize;
     std::string huge = source;
     huge[count + 3] = 0x40;
@@ -325,9 +322,7 @@ TEST_F(CellGroupImportTest, ADamagedModelArrayFailsTheImport)
 
 TEST_F(CellGroupImportTest, GetCellGroupReadsTheFileOnceAndHandsOutAReferenceEachTime)
 {
-    CellGroupData data;
-    FillWithModelsAndReels(data);
-    Put("crypt", SourceFile(data));
+    Put("crypt", ModelsAndReelsSource());
     RefCountPtr<CellGroup> first = manager->GetCellGroup(Name("crypt"));
     ASSERT_TRUE(first) << log.All();
     EXPECT_EQ(first->GetName(), Name("crypt"));
@@ -345,9 +340,7 @@ TEST_F(CellGroupImportTest, GetCellGroupReadsTheFileOnceAndHandsOutAReferenceEac
 
 TEST_F(CellGroupImportTest, ANameWithBackslashesIsLookedUpWithSlashes)
 {
-    CellGroupData data;
-    FillWithModelsAndReels(data);
-    Put("crypt/lower", SourceFile(data));
+    Put("crypt/lower", ModelsAndReelsSource());
     RefCountPtr<CellGroup> group = manager->GetCellGroup(Name("crypt\\lower"));
     ASSERT_TRUE(group) << log.All();
     EXPECT_EQ(group->GetName(), Name("crypt/lower"));

@@ -22,6 +22,7 @@
 #include "vykSys/time/Timer.h"
 
 #include "vykFile/tests/MemoryFiles.h"
+#include "vykFile/tests/ChunkBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -87,11 +88,7 @@ public:
             records[size_t(i)].name = Name(("t" + std::to_string(i)).c_str());
         return Records(CellGroupData::kTerrainsId, records);
     }
-    std::string Bytes()
-    {
-        const vyk::DataBuffer written = m_bytes.Written();
-        return std::string(reinterpret_cast<const char*>(written.Data()), written.Size());
-    }
+    std::string Bytes() { return BytesOf(m_bytes); }
 
     vyk::SymbolTable symbols;
 

@@ -26,6 +26,7 @@
 #include "vykSys/math/Box.h"
 
 #include "vykFile/tests/MemoryFiles.h"
+#include "vykFile/tests/ChunkBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -171,8 +172,7 @@ public:
     std::string Bytes()
     {
         m_out.CloseAll();
-        const vyk::DataBuffer written = m_bytes.Written();
-        return std::string(reinterpret_cast<const char*>(written.Data()), written.Size());
+        return BytesOf(m_bytes);
     }
     // Reads from the bytes written so far.
     template <class ReadAll>
