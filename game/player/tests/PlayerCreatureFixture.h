@@ -131,6 +131,18 @@ protected:
         root->Start(nullptr, nullptr);
         return root;
     }
+    // A player behaviour of the type, taken as the creature's top behaviour and entered with the default
+    // record on the state.
+    template <class Behavior>
+    static Behavior* StartBehavior(Creature* player, malrek::MalrekState& state)
+    {
+        auto* behavior = new (vyk::AllocKind::Behaviors) Behavior;
+        player->SetTopBehavior(behavior);
+        behavior->SetCreature(player);
+        PlayerInitData record{&state, 0};
+        behavior->Init(&record);
+        return behavior;
+    }
     PlayerCreatureFixture() : m_previousStore(Args::SetStore(&m_options))
     {
         RegisterGameMsgTypes();

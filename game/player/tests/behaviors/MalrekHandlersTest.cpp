@@ -66,11 +66,7 @@ protected:
         health.emplace(&*state);
         health->SetLevel(0);
         state->SetHealthAndLore(&*health, nullptr);
-        handler = new (vyk::AllocKind::Behaviors) Handler;
-        player->SetTopBehavior(handler);
-        handler->SetCreature(player);
-        PlayerInitData record{&*state, 0};
-        handler->Init(&record);
+        handler = StartBehavior<Handler>(player, *state);
     }
     ~MalrekHandlersTest() override
     {

@@ -69,11 +69,7 @@ protected:
         player = SpawnCreatureScaled(vyk::String::FromText("thing"), vyk::Vec3(), vyk::Vec3(), vyk::Vec3{1, 1, 1},
                                      nullptr, vyk::String());
         state->SetCreature(player);
-        owner = new (vyk::AllocKind::Behaviors) Owner;
-        player->SetTopBehavior(owner);
-        owner->SetCreature(player);
-        PlayerInitData record{&*state, 0};
-        owner->Init(&record);
+        owner = StartBehavior<Owner>(player, *state);
         records = LivePlayerInitDataCount();
     }
     ~PlayerBehaviorTest() override

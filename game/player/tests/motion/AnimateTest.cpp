@@ -68,11 +68,7 @@ protected:
         clip->velocity = {100.0f, 0.0f, 0.0f};
         clip->spin = {0.0f, 0.0f, 0.5f};
         state->SetCreature(player);
-        animator = new (vyk::AllocKind::Behaviors) Animator;
-        player->SetTopBehavior(animator);
-        animator->SetCreature(player);
-        PlayerInitData record{&*state, 0};
-        animator->Init(&record);
+        animator = StartBehavior<Animator>(player, *state);
     }
     ~AnimateTest() override
     {

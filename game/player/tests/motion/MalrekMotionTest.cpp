@@ -35,11 +35,7 @@ protected:
         player = Spawn({0.0f, 0.0f, 0.0f});
         other = Spawn({50.0f, 0.0f, 0.0f});
         state->SetCreature(player);
-        mover = new (vyk::AllocKind::Behaviors) Mover;
-        player->SetTopBehavior(mover);
-        mover->SetCreature(player);
-        PlayerInitData record{&*state, 0};
-        mover->Init(&record);
+        mover = StartBehavior<Mover>(player, *state);
     }
     ~MalrekMotionTest() override
     {
