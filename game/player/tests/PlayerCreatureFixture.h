@@ -6,6 +6,7 @@
 
 #include "game/messages/GameDebugFlags.h"
 #include "game/messages/GameMsgTypes.h"
+#include "game/player/camera/PlayerCameraLink.h"
 #include "game/player/root/MalrekTopLevelBehavior.h"
 #include "tests/support/GameMsgTypeScope.h"
 #include "tests/support/ScopedService.h"
@@ -115,6 +116,16 @@ inline bool FloorCollision::HitWall(const vyk::Vec3& start, const vyk::Vec3& del
         result->normal = enterX > enterZ ? vyk::Vec3{-1.0f, 0.0f, 0.0f} : vyk::Vec3{0.0f, 0.0f, 1.0f};
     return true;
 }
+
+// A link of one view whose camera steps do nothing; the tests' links derive from it to keep what the player
+// asks of the game camera.
+class SingleViewCameraLink : public PlayerCameraLink {
+public:
+    bool HasSingleView() const override { return true; }
+    void SpawnGameCamera() override {}
+    void FollowPlayer(Creature*) override {}
+    void ForgetPlayer() override {}
+};
 
 class PlayerCreatureFixture : public ::testing::Test {
 protected:

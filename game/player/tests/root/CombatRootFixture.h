@@ -106,12 +106,8 @@ public:
     std::map<int32_t, int32_t> digital;
 };
 
-class SetupLink final : public PlayerCameraLink {
+class SetupLink final : public SingleViewCameraLink {
 public:
-    bool HasSingleView() const override { return true; }
-    void SpawnGameCamera() override {}
-    void FollowPlayer(Creature*) override {}
-    void ForgetPlayer() override {}
     void SelectCameraSetup(const char* name) override { setups.push_back(name); }
 
     std::vector<std::string> setups;

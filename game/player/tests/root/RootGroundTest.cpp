@@ -314,12 +314,8 @@ public:
     void HandleEndOfTickProcess(vyk::EndOfTickProcessMsg&) override { ++g_cameraTicks; }
 };
 
-class CameraCreatureLink final : public PlayerCameraLink {
+class CameraCreatureLink final : public SingleViewCameraLink {
 public:
-    bool HasSingleView() const override { return true; }
-    void SpawnGameCamera() override {}
-    void FollowPlayer(Creature*) override {}
-    void ForgetPlayer() override {}
     Creature* GameCameraCreature() const override { return camera; }
 
     Creature* camera = nullptr;

@@ -20,12 +20,8 @@ using malrek::MalrekTopLevelBehavior;
 // What the game camera was asked, a line a call.
 std::vector<std::string> g_camera;
 
-class LoggingCameraLink final : public PlayerCameraLink {
+class LoggingCameraLink final : public SingleViewCameraLink {
 public:
-    bool HasSingleView() const override { return true; }
-    void SpawnGameCamera() override {}
-    void FollowPlayer(Creature*) override {}
-    void ForgetPlayer() override {}
     void SelectCameraSetup(const char* name) override { g_camera.push_back(std::string("setup ") + name); }
     void Follow(Creature* creature, bool snap) override
     {
