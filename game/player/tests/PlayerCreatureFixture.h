@@ -177,6 +177,12 @@ protected:
         vyk::SetCreatureQuestions({});
     }
 
+    // A creature of the class at the position, unturned and unscaled, under the name (none without one).
+    static Creature* SpawnAt(const char* className, const vyk::Vec3& at = {}, const char* name = nullptr)
+    {
+        return SpawnCreatureScaled(vyk::String::FromText(className), at, vyk::Vec3(), vyk::Vec3{1, 1, 1}, nullptr,
+                                   name ? vyk::String::FromText(name) : vyk::String());
+    }
     // A class of the name whose creatures do nothing.
     static void AddClass(const char* name, vyk::Model* model = nullptr)
     {

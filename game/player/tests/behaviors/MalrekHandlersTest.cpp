@@ -54,8 +54,8 @@ protected:
     MalrekHandlersTest()
     {
         AddClass("thing");
-        player = Spawn({0.0f, 0.0f, 0.0f});
-        other = Spawn({50.0f, 0.0f, 0.0f});
+        player = SpawnAt("thing");
+        other = SpawnAt("thing", {50.0f, 0.0f, 0.0f});
         witness = new (vyk::AllocKind::Behaviors) Witness;
         other->SetTopBehavior(witness);
         witness->SetCreature(other);
@@ -73,11 +73,6 @@ protected:
         health.reset();
         state.reset();
         Input::Destroy();
-    }
-    static Creature* Spawn(const Vec3& at)
-    {
-        return SpawnCreatureScaled(vyk::String::FromText("thing"), at, Vec3(), Vec3{1, 1, 1}, nullptr,
-                                   vyk::String());
     }
     // The kind of the pending replacement; null without one.
     vyk::BehaviorCreator Pending() const { return handler->Replacement() ? handler->Replacement()->Kind() : nullptr; }

@@ -66,8 +66,7 @@ protected:
         g_runs.clear();
         g_events.clear();
         AddClass("thing");
-        player = SpawnCreatureScaled(vyk::String::FromText("thing"), vyk::Vec3(), vyk::Vec3(), vyk::Vec3{1, 1, 1},
-                                     nullptr, vyk::String());
+        player = SpawnAt("thing");
         state->SetCreature(player);
         owner = StartBehavior<Owner>(player, *state);
         records = LivePlayerInitDataCount();

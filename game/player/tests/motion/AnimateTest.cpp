@@ -178,8 +178,7 @@ TEST_F(AnimateTest, BlocksScalesHandsOutAndSlidesTheRootMotion)
 TEST_F(AnimateTest, AnimatingWithContactsStopsShortOfATouchingCreature)
 {
     AddClass("thing");
-    Creature* other = SpawnCreatureScaled(vyk::String::FromText("thing"), Vec3{150.0f, 0.0f, 0.0f}, Vec3(),
-                                          Vec3{1, 1, 1}, nullptr, vyk::String());
+    Creature* other = SpawnAt("thing", Vec3{150.0f, 0.0f, 0.0f});
     state->Tune()->constant20 = 45.0f;
     clip->spin = {};
     float consumed = 0.0f;

@@ -143,8 +143,7 @@ protected:
         AddClass("malrek");
         AddClass("foe");
         PlayerCameraLink::Set(&link);
-        player = SpawnCreatureScaled(vyk::String::FromText("malrek"), vyk::Vec3(), vyk::Vec3(), vyk::Vec3{1, 1, 1},
-                                     nullptr, vyk::String::FromText("malrek 1"));
+        player = SpawnAt("malrek", {}, "malrek 1");
         root = StartRoot(player);
         state().input = &buttons;
         link.setups.clear();
@@ -183,8 +182,7 @@ protected:
     Creature* Make(const vyk::Vec3& position, Foe** foe = nullptr, const char* name = "",
                    const char* className = "foe")
     {
-        Creature* creature = SpawnCreatureScaled(vyk::String::FromText(className), position, vyk::Vec3(),
-                                                 vyk::Vec3{1, 1, 1}, nullptr, vyk::String::FromText(name));
+        Creature* creature = SpawnAt(className, position, name);
         auto* behaviour = new (vyk::AllocKind::Behaviors) Foe;
         creature->SetTopBehavior(behaviour);
         behaviour->SetCreature(creature);

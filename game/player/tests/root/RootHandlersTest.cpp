@@ -92,8 +92,7 @@ protected:
         behaviors->Register("loggingitem", vyk::CreateBehaviorOf<LoggingItem>);
         new CreatureFactory(vyk::String::FromText("sword"), nullptr, nullptr, vyk::String::FromText("loggingitem"),
                             nullptr, vyk::String(), vyk::String(), {}, nullptr, {});
-        player = SpawnCreatureScaled(vyk::String::FromText("malrek"), {}, {}, vyk::Vec3{1, 1, 1}, nullptr,
-                                     vyk::String::FromText("malrek 1"));
+        player = SpawnAt("malrek", {}, "malrek 1");
         root = StartRoot(player);
         g_camera.clear();
     }
@@ -106,8 +105,7 @@ protected:
 
     Creature* Item(const char* name)
     {
-        return SpawnCreatureScaled(vyk::String::FromText("sword"), {}, {}, vyk::Vec3{1, 1, 1}, nullptr,
-                                   vyk::String::FromText(name));
+        return SpawnAt("sword", {}, name);
     }
     bool Link(int32_t action, Creature* weapon, int32_t hands = 1, int32_t bone = 201)
     {
