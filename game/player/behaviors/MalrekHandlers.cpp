@@ -75,6 +75,13 @@ void CopyAttack(const GameMsgFields<8>& from, GameMsgFields<8>& to)
     to.lastFlag = from.lastFlag;
 }
 
+// The attack warned of has struck or stopped: its phase is over and its timer no longer runs.
+void EndWarnedAttack(MalrekState& state)
+{
+    state.attackPhase = kAttackOver;
+    state.attackTimer = -1.0f;
+}
+
 } // namespace
 
 bool MalrekBehavior::TakeHit(int32_t attackId, Creature* attacker, int32_t source, float damage,
@@ -110,8 +117,7 @@ bool MalrekBehavior::RestoreGame()
 
 bool MalrekBehavior::HandleGetHit(GetHitMsg& msg)
 {
-    m_state->attackPhase = kAttackOver;
-    m_state->attackTimer = -1.0f;
+    EndWarnedAttack(*m_state);
     if (m_state->flags & kInvulnerable) {
         msg.answer = 0;
         return true;
@@ -129,8 +135,7 @@ bool MalrekBehavior::HandleGetHit(GetHitMsg& msg)
 
 bool MalrekBehavior::HandleMissileImpact(MissileImpactMsg& msg)
 {
-    m_state->attackPhase = kAttackOver;
-    m_state->attackTimer = -1.0f;
+    EndWarnedAttack(*m_state);
     if (m_state->flags & kInvulnerable) {
         msg.result = 0;
         return true;
@@ -159,8 +164,7 @@ bool MalrekBehavior::HandleAttackStarting(AttackStartingMsg& msg)
 
 bool MalrekBehavior::HandleAttackStopping(AttackStoppingMsg&)
 {
-    m_state->attackPhase = kAttackOver;
-    m_state->attackTimer = -1.0f;
+    EndWarnedAttack(*m_state);
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "game/messages/GameDebugFlags.h"
 #include "game/messages/GameMsgTypes.h"
+#include "game/player/camera/PlayerCameraLink.h"
 #include "game/player/root/MalrekTopLevelBehavior.h"
 #include "tests/support/GameMsgTypeScope.h"
 #include "tests/support/ScopedService.h"
@@ -116,6 +117,16 @@ inline bool FloorCollision::HitWall(const vyk::Vec3& start, const vyk::Vec3& del
     return true;
 }
 
+// A link of one view whose camera steps do nothing; the tests' links derive from it to keep what the player
+// asks of the game camera.
+class SingleViewCameraLink : public PlayerCameraLink {
+public:
+    bool HasSingleView() const override { return true; }
+    void SpawnGameCamera() override {}
+    void FollowPlayer(Creature*) override {}
+    void ForgetPlayer() override {}
+};
+
 class PlayerCreatureFixture : public ::testing::Test {
 protected:
     // The player's root behaviour made by its registered creator, taken as the creature's top behaviour and
@@ -130,6 +141,18 @@ protected:
         root->Init(nullptr);
         root->Start(nullptr, nullptr);
         return root;
+    }
+    // A player behaviour of the type, taken as the creature's top behaviour and entered with the default
+    // record on the state.
+    template <class Behavior>
+    static Behavior* StartBehavior(Creature* player, malrek::MalrekState& state)
+    {
+        auto* behavior = new (vyk::AllocKind::Behaviors) Behavior;
+        player->SetTopBehavior(behavior);
+        behavior->SetCreature(player);
+        PlayerInitData record{&state, 0};
+        behavior->Init(&record);
+        return behavior;
     }
     PlayerCreatureFixture() : m_previousStore(Args::SetStore(&m_options))
     {
@@ -154,6 +177,12 @@ protected:
         vyk::SetCreatureQuestions({});
     }
 
+    // A creature of the class at the position, unturned and unscaled, under the name (none without one).
+    static Creature* SpawnAt(const char* className, const vyk::Vec3& at = {}, const char* name = nullptr)
+    {
+        return SpawnCreatureScaled(vyk::String::FromText(className), at, vyk::Vec3(), vyk::Vec3{1, 1, 1}, nullptr,
+                                   name ? vyk::String::FromText(name) : vyk::String());
+    }
     // A class of the name whose creatures do nothing.
     static void AddClass(const char* name, vyk::Model* model = nullptr)
     {

@@ -25,6 +25,18 @@ std::vector<uint8_t> Encode(const std::vector<int16_t>& tone)
     return std::vector<uint8_t>(ogg.begin(), ogg.end());
 }
 
+// The whole file as the reference decoder reads it, which must find the tone's one channel at 44.1 kHz.
+vyk::Array<int16_t> DecodeWhole(const std::vector<uint8_t>& ogg)
+{
+    vyk::Array<int16_t> samples;
+    int32_t channels = 0;
+    int32_t rate = 0;
+    EXPECT_TRUE(vyk::DecodeVorbisFile(ogg.data(), int32_t(ogg.size()), samples, &channels, &rate));
+    EXPECT_EQ(channels, 1);
+    EXPECT_EQ(rate, 44100);
+    return samples;
+}
+
 // Feeds the bytes in pieces and decodes every frame they hold, as floats scaled to 16 bits.
 std::vector<float> DecodeInPieces(VorbisStream& stream, const std::vector<uint8_t>& bytes, size_t& fed)
 {
@@ -50,12 +62,8 @@ std::vector<float> DecodeInPieces(VorbisStream& stream, const std::vector<uint8_
 TEST(VorbisStreamTest, PiecesDecodeAsTheReferenceDecoderDecodesTheWholeFileAndAFileReadAgainPlaysAgain)
 {
     const std::vector<uint8_t> ogg = Encode(Tone(22050));
-    vyk::Array<int16_t> reference;
-    int32_t channels = 0;
-    int32_t rate = 0;
-    ASSERT_TRUE(vyk::DecodeVorbisFile(ogg.data(), int32_t(ogg.size()), reference, &channels, &rate));
-    EXPECT_EQ(channels, 1);
-    EXPECT_EQ(rate, 44100);
+    const vyk::Array<int16_t> reference = DecodeWhole(ogg);
+    ASSERT_GT(reference.Count(), 20000);
 
     VorbisStream stream;
     stream.Feed(ogg.data(), 1024);
@@ -93,10 +101,7 @@ TEST(VorbisStreamTest, PiecesDecodeAsTheReferenceDecoderDecodesTheWholeFileAndAF
 TEST(VorbisStreamTest, TheReferenceDecoderFillsAPlainBufferAndNeverWritesPastIt)
 {
     const std::vector<uint8_t> ogg = Encode(Tone(22050));
-    vyk::Array<int16_t> whole;
-    int32_t channels = 0;
-    int32_t rate = 0;
-    ASSERT_TRUE(vyk::DecodeVorbisFile(ogg.data(), int32_t(ogg.size()), whole, &channels, &rate));
+    const vyk::Array<int16_t> whole = DecodeWhole(ogg);
     ASSERT_GT(whole.Count(), 20000);
 
     constexpr int16_t kGuard = 0x5A5A;
@@ -111,14 +116,13 @@ TEST(VorbisStreamTest, TheReferenceDecoderFillsAPlainBufferAndNeverWritesPastIt)
     };
     for (const auto& c : cases) {
         std::vector<int16_t> buffer(size_t(c.capacity) + 64, kGuard);
-        int32_t bufferChannels = 0;
-        int32_t bufferRate = 0;
-        EXPECT_EQ(vyk::DecodeVorbisFile(ogg.data(), int32_t(ogg.size()), buffer.data(), c.capacity, &bufferChannels,
-                                        &bufferRate),
+        int32_t channels = 0;
+        int32_t rate = 0;
+        EXPECT_EQ(vyk::DecodeVorbisFile(ogg.data(), int32_t(ogg.size()), buffer.data(), c.capacity, &channels, &rate),
                   c.written)
             << c.capacity;
-        EXPECT_EQ(bufferChannels, 1);
-        EXPECT_EQ(bufferRate, 44100);
+        EXPECT_EQ(channels, 1);
+        EXPECT_EQ(rate, 44100);
         for (int64_t i = 0; i < c.written; ++i)
             ASSERT_EQ(buffer[size_t(i)], whole[int32_t(i)]) << c.capacity << " " << i;
         for (size_t i = size_t(c.capacity); i < buffer.size(); ++i)
@@ -127,6 +131,8 @@ TEST(VorbisStreamTest, TheReferenceDecoderFillsAPlainBufferAndNeverWritesPastIt)
 
     const std::string noise(4096, 'x');
     int16_t sample = kGuard;
+    int32_t channels = 0;
+    int32_t rate = 0;
     EXPECT_EQ(vyk::DecodeVorbisFile(reinterpret_cast<const uint8_t*>(noise.data()), int32_t(noise.size()), &sample, 1,
                                     &channels, &rate),
               -1);

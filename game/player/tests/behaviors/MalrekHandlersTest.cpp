@@ -54,8 +54,8 @@ protected:
     MalrekHandlersTest()
     {
         AddClass("thing");
-        player = Spawn({0.0f, 0.0f, 0.0f});
-        other = Spawn({50.0f, 0.0f, 0.0f});
+        player = SpawnAt("thing");
+        other = SpawnAt("thing", {50.0f, 0.0f, 0.0f});
         witness = new (vyk::AllocKind::Behaviors) Witness;
         other->SetTopBehavior(witness);
         witness->SetCreature(other);
@@ -66,22 +66,13 @@ protected:
         health.emplace(&*state);
         health->SetLevel(0);
         state->SetHealthAndLore(&*health, nullptr);
-        handler = new (vyk::AllocKind::Behaviors) Handler;
-        player->SetTopBehavior(handler);
-        handler->SetCreature(player);
-        PlayerInitData record{&*state, 0};
-        handler->Init(&record);
+        handler = StartBehavior<Handler>(player, *state);
     }
     ~MalrekHandlersTest() override
     {
         health.reset();
         state.reset();
         Input::Destroy();
-    }
-    static Creature* Spawn(const Vec3& at)
-    {
-        return SpawnCreatureScaled(vyk::String::FromText("thing"), at, Vec3(), Vec3{1, 1, 1}, nullptr,
-                                   vyk::String());
     }
     // The kind of the pending replacement; null without one.
     vyk::BehaviorCreator Pending() const { return handler->Replacement() ? handler->Replacement()->Kind() : nullptr; }

@@ -66,14 +66,9 @@ protected:
         g_runs.clear();
         g_events.clear();
         AddClass("thing");
-        player = SpawnCreatureScaled(vyk::String::FromText("thing"), vyk::Vec3(), vyk::Vec3(), vyk::Vec3{1, 1, 1},
-                                     nullptr, vyk::String());
+        player = SpawnAt("thing");
         state->SetCreature(player);
-        owner = new (vyk::AllocKind::Behaviors) Owner;
-        player->SetTopBehavior(owner);
-        owner->SetCreature(player);
-        PlayerInitData record{&*state, 0};
-        owner->Init(&record);
+        owner = StartBehavior<Owner>(player, *state);
         records = LivePlayerInitDataCount();
     }
     ~PlayerBehaviorTest() override

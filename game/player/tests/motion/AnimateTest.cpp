@@ -68,11 +68,7 @@ protected:
         clip->velocity = {100.0f, 0.0f, 0.0f};
         clip->spin = {0.0f, 0.0f, 0.5f};
         state->SetCreature(player);
-        animator = new (vyk::AllocKind::Behaviors) Animator;
-        player->SetTopBehavior(animator);
-        animator->SetCreature(player);
-        PlayerInitData record{&*state, 0};
-        animator->Init(&record);
+        animator = StartBehavior<Animator>(player, *state);
     }
     ~AnimateTest() override
     {
@@ -182,8 +178,7 @@ TEST_F(AnimateTest, BlocksScalesHandsOutAndSlidesTheRootMotion)
 TEST_F(AnimateTest, AnimatingWithContactsStopsShortOfATouchingCreature)
 {
     AddClass("thing");
-    Creature* other = SpawnCreatureScaled(vyk::String::FromText("thing"), Vec3{150.0f, 0.0f, 0.0f}, Vec3(),
-                                          Vec3{1, 1, 1}, nullptr, vyk::String());
+    Creature* other = SpawnAt("thing", Vec3{150.0f, 0.0f, 0.0f});
     state->Tune()->constant20 = 45.0f;
     clip->spin = {};
     float consumed = 0.0f;

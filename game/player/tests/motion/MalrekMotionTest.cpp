@@ -32,24 +32,15 @@ protected:
     MalrekMotionTest()
     {
         AddClass("thing");
-        player = Spawn({0.0f, 0.0f, 0.0f});
-        other = Spawn({50.0f, 0.0f, 0.0f});
+        player = SpawnAt("thing");
+        other = SpawnAt("thing", {50.0f, 0.0f, 0.0f});
         state->SetCreature(player);
-        mover = new (vyk::AllocKind::Behaviors) Mover;
-        player->SetTopBehavior(mover);
-        mover->SetCreature(player);
-        PlayerInitData record{&*state, 0};
-        mover->Init(&record);
+        mover = StartBehavior<Mover>(player, *state);
     }
     ~MalrekMotionTest() override
     {
         state.reset();
         Input::Destroy();
-    }
-    static Creature* Spawn(const Vec3& at)
-    {
-        return SpawnCreatureScaled(vyk::String::FromText("thing"), at, Vec3(), Vec3{1, 1, 1}, nullptr,
-                                   vyk::String());
     }
 
     Creature* player = nullptr;

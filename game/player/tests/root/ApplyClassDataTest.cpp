@@ -56,8 +56,7 @@ protected:
         tune.interactionTestBone = 16;
         tune.trailingSwitch = 0;
         AddClass("malrek");
-        player = SpawnCreatureScaled(vyk::String::FromText("malrek"), vyk::Vec3(), vyk::Vec3(), vyk::Vec3{1, 1, 1},
-                                     nullptr, vyk::String());
+        player = SpawnAt("malrek");
         root->SetCreature(player);
         root->Init(nullptr);
     }
@@ -181,8 +180,7 @@ TEST_F(ApplyClassDataTest, NewInitDataAppliesTheClassesOwnClassDataAgain)
                                         vyk::String::FromText("donothing"), classData, vyk::String(), vyk::String(), {},
                                         nullptr, {});
     factory->SetTuneDataSize(int32_t(image.size()));
-    Creature* tuned = SpawnCreatureScaled(vyk::String::FromText("tuned"), vyk::Vec3(), vyk::Vec3(), vyk::Vec3{1, 1, 1},
-                                          nullptr, vyk::String());
+    Creature* tuned = SpawnAt("tuned");
     root->SetCreature(tuned);
     vyk::NewInitDataMsg msg;
     EXPECT_TRUE(root->HandleNewInitData(msg));

@@ -106,12 +106,8 @@ public:
     std::map<int32_t, int32_t> digital;
 };
 
-class SetupLink final : public PlayerCameraLink {
+class SetupLink final : public SingleViewCameraLink {
 public:
-    bool HasSingleView() const override { return true; }
-    void SpawnGameCamera() override {}
-    void FollowPlayer(Creature*) override {}
-    void ForgetPlayer() override {}
     void SelectCameraSetup(const char* name) override { setups.push_back(name); }
 
     std::vector<std::string> setups;
@@ -147,8 +143,7 @@ protected:
         AddClass("malrek");
         AddClass("foe");
         PlayerCameraLink::Set(&link);
-        player = SpawnCreatureScaled(vyk::String::FromText("malrek"), vyk::Vec3(), vyk::Vec3(), vyk::Vec3{1, 1, 1},
-                                     nullptr, vyk::String::FromText("malrek 1"));
+        player = SpawnAt("malrek", {}, "malrek 1");
         root = StartRoot(player);
         state().input = &buttons;
         link.setups.clear();
@@ -187,8 +182,7 @@ protected:
     Creature* Make(const vyk::Vec3& position, Foe** foe = nullptr, const char* name = "",
                    const char* className = "foe")
     {
-        Creature* creature = SpawnCreatureScaled(vyk::String::FromText(className), position, vyk::Vec3(),
-                                                 vyk::Vec3{1, 1, 1}, nullptr, vyk::String::FromText(name));
+        Creature* creature = SpawnAt(className, position, name);
         auto* behaviour = new (vyk::AllocKind::Behaviors) Foe;
         creature->SetTopBehavior(behaviour);
         behaviour->SetCreature(creature);

@@ -17,6 +17,7 @@
 namespace rootTest {
 
 using malrek::MalrekBehavior;
+using malrek::MalrekState;
 using malrek::MalrekTopLevelBehavior;
 
 std::vector<std::string> g_log;

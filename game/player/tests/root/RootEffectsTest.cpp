@@ -126,7 +126,7 @@ TEST_F(RootEffectsTest, TheSpawnedCreatureGoesOnceItsScriptHasEnded)
 {
     Make();
     AddClass("blur");
-    Creature* blur = SpawnCreatureScaled(vyk::String::FromText("blur"), {}, {}, {1, 1, 1}, nullptr, vyk::String());
+    Creature* blur = SpawnAt("blur");
     root->spawnedCreature = blur;
     root->UpdateEffectCreatures(0.1f);
     EXPECT_EQ(root->spawnedCreature, blur) << "no script yet";

@@ -138,10 +138,8 @@ TEST_F(RootGroundTest, ThePlayerRidesItsPlatformAndASilentOneIsReportedEveryFram
     new CreatureFactory(vyk::String::FromText("lift"), nullptr, nullptr, vyk::String::FromText("platform"), nullptr,
                         vyk::String(), vyk::String(), {}, nullptr, {});
     AddClass("rock");
-    Creature* lift = SpawnCreatureScaled(vyk::String::FromText("lift"), {}, {}, {1, 1, 1}, nullptr,
-                                         vyk::String::FromText("lift"));
-    Creature* rock = SpawnCreatureScaled(vyk::String::FromText("rock"), {}, {}, {1, 1, 1}, nullptr,
-                                         vyk::String::FromText("rock"));
+    Creature* lift = SpawnAt("lift", {}, "lift");
+    Creature* rock = SpawnAt("rock", {}, "rock");
     const auto platform = KeywordAttribute({"Platform"});
     AddFloor(0.0f, platform.get(), rock);
     Make({10.0f, 0.0f, 0.0f});
@@ -293,8 +291,7 @@ TEST_F(RootGroundTest, TheForwardProbeFindsAWallFacingBack)
 
     // A ladder the ladder test accepts is taken, and is no wall.
     AddClass("ladder");
-    Creature* ladder = SpawnCreatureScaled(vyk::String::FromText("ladder"), {20.0f, 0.0f, 0.0f}, {}, {1, 1, 1},
-                                           nullptr, vyk::String::FromText("ladder"));
+    Creature* ladder = SpawnAt("ladder", {20.0f, 0.0f, 0.0f}, "ladder");
     const auto rungs = KeywordAttribute({"Ladder"});
     world->planes.clear();
     world->planes.push_back({kGroundPlane, {-1.0f, 0.0f, 0.0f}, {20.0f, 0.0f, 0.0f}, -1e9f, 1e9f, rungs.get(), ladder});
@@ -314,12 +311,8 @@ public:
     void HandleEndOfTickProcess(vyk::EndOfTickProcessMsg&) override { ++g_cameraTicks; }
 };
 
-class CameraCreatureLink final : public PlayerCameraLink {
+class CameraCreatureLink final : public SingleViewCameraLink {
 public:
-    bool HasSingleView() const override { return true; }
-    void SpawnGameCamera() override {}
-    void FollowPlayer(Creature*) override {}
-    void ForgetPlayer() override {}
     Creature* GameCameraCreature() const override { return camera; }
 
     Creature* camera = nullptr;
@@ -331,7 +324,7 @@ TEST_F(RootGroundTest, TheEndOfTickGoesOnToACameraThatDoesNotHaveItsOwn)
     new CreatureFactory(vyk::String::FromText("camera"), nullptr, nullptr, vyk::String::FromText("countingcamera"),
                         nullptr, vyk::String(), vyk::String(), {}, nullptr, {});
     CameraCreatureLink link;
-    link.camera = SpawnCreatureScaled(vyk::String::FromText("camera"), {}, {}, {1, 1, 1}, nullptr, vyk::String());
+    link.camera = SpawnAt("camera");
     PlayerCameraLink::Set(&link);
     Make();
     g_cameraTicks = 0;

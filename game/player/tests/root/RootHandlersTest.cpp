@@ -20,12 +20,8 @@ using malrek::MalrekTopLevelBehavior;
 // What the game camera was asked, a line a call.
 std::vector<std::string> g_camera;
 
-class LoggingCameraLink final : public PlayerCameraLink {
+class LoggingCameraLink final : public SingleViewCameraLink {
 public:
-    bool HasSingleView() const override { return true; }
-    void SpawnGameCamera() override {}
-    void FollowPlayer(Creature*) override {}
-    void ForgetPlayer() override {}
     void SelectCameraSetup(const char* name) override { g_camera.push_back(std::string("setup ") + name); }
     void Follow(Creature* creature, bool snap) override
     {
@@ -96,8 +92,7 @@ protected:
         behaviors->Register("loggingitem", vyk::CreateBehaviorOf<LoggingItem>);
         new CreatureFactory(vyk::String::FromText("sword"), nullptr, nullptr, vyk::String::FromText("loggingitem"),
                             nullptr, vyk::String(), vyk::String(), {}, nullptr, {});
-        player = SpawnCreatureScaled(vyk::String::FromText("malrek"), {}, {}, vyk::Vec3{1, 1, 1}, nullptr,
-                                     vyk::String::FromText("malrek 1"));
+        player = SpawnAt("malrek", {}, "malrek 1");
         root = StartRoot(player);
         g_camera.clear();
     }
@@ -110,8 +105,7 @@ protected:
 
     Creature* Item(const char* name)
     {
-        return SpawnCreatureScaled(vyk::String::FromText("sword"), {}, {}, vyk::Vec3{1, 1, 1}, nullptr,
-                                   vyk::String::FromText(name));
+        return SpawnAt("sword", {}, name);
     }
     bool Link(int32_t action, Creature* weapon, int32_t hands = 1, int32_t bone = 201)
     {

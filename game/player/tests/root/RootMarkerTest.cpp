@@ -73,8 +73,8 @@ TEST_F(RootMarkerTest, TheMarkerShowsOnTheEngageTargetInCombatAndGoesWhenAnythin
     ASSERT_NE(marker, nullptr);
     EXPECT_TRUE(marker->IsPlaying());
     EXPECT_FALSE(marker->IsEmitting());
-    Creature* enemy = SpawnCreatureScaled(vyk::String::FromText("enemy"), {}, {}, {1, 1, 1}, nullptr, vyk::String());
-    Creature* other = SpawnCreatureScaled(vyk::String::FromText("enemy"), {}, {}, {1, 1, 1}, nullptr, vyk::String());
+    Creature* enemy = SpawnAt("enemy");
+    Creature* other = SpawnAt("enemy");
     State().engageTarget.Set(enemy);
     State().engageTargetBone = 16;
     root->UpdateEffectCreatures(0.1f);

@@ -65,8 +65,7 @@ protected:
         player->SetTopBehavior(root);
         root->Init(nullptr);
         AddClass("thing");
-        other = SpawnCreatureScaled(vyk::String::FromText("thing"), vyk::Vec3(), vyk::Vec3(), vyk::Vec3{1, 1, 1},
-                                    nullptr, vyk::String());
+        other = SpawnAt("thing");
         root->State().cinematic.Set(other);
         root->State().attackPhase = 7;
         root->State().attackCounter = 3;

@@ -129,8 +129,7 @@ protected:
         if (!m_classAdded)
             AddClass("malrek");
         m_classAdded = true;
-        player = SpawnCreatureScaled(vyk::String::FromText("malrek"), at, vyk::Vec3(), vyk::Vec3{1, 1, 1}, nullptr,
-                                     vyk::String::FromText("malrek"));
+        player = SpawnAt("malrek", at, "malrek");
         root = std::make_unique<malrek::MalrekTopLevelBehavior>(new MalrekTuning);
         root->SetCreature(player);
         root->Init(nullptr);
