@@ -97,6 +97,34 @@ TEST_F(MusicSynthTest, AnAttackAtMinusSixDecibelsEndsAtHalfItsTime)
     }
 }
 
+// The level and the modulation value follow the same stages while the key is held; at full velocity
+// both peak at 100.
+TEST_F(MusicSynthTest, HeldEnvelopesRunThroughDelayAttackHoldAndDecayToTheSustain)
+{
+    MusRegion region = PlainRegion();
+    region.delay = region.modDelay = 0.1f;
+    region.attack = region.modAttack = 0.2f;
+    region.hold = region.modHold = 0.1f;
+    region.decay = region.modDecay = 0.4f;
+    region.sustain = region.modSustain = 60.0f;
+    MusicPlayer& player = Player(region);
+    MUSBANK_NoteOn(player, 0, 60, 127);
+    const MusicVoice* voice = VoiceOf(60);
+    ASSERT_NE(voice, nullptr);
+    struct Step {
+        const char* stage;
+        float advance, value, tolerance;
+    };
+    // Half way through the attack the curve stands at 50 of 100, about 94 in level.
+    for (const Step& step : {Step {"delay", 0.05f, 0.0f, 0.0f}, Step {"attack", 0.15f, 93.98f, 0.6f},
+                             Step {"hold", 0.15f, 100.0f, 0.0f}, Step {"decay", 0.25f, 80.0f, 0.01f},
+                             Step {"sustain", 0.4f, 60.0f, 0.0f}}) {
+        Advance(step.advance);
+        EXPECT_NEAR(voice->level, step.value, step.tolerance) << step.stage;
+        EXPECT_NEAR(voice->modValue, step.value, step.tolerance) << step.stage;
+    }
+}
+
 TEST_F(MusicSynthTest, AReleaseFallsAtTheFullScalePerReleaseTimeAndStopsAtFifty)
 {
     MusRegion region = PlainRegion();
