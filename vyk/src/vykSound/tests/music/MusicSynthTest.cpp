@@ -18,6 +18,13 @@ protected:
         bank.samples[0] = sample;
         return Play({TrackWriter().End(1000000)}, bank);
     }
+    // Middle C struck at full velocity on channel 0 of a player of the region: its voice, null when none
+    // sounds.
+    const MusicVoice* Strike(const MusRegion& region)
+    {
+        MUSBANK_NoteOn(Player(region), 0, 60, 127);
+        return VoiceOf(60);
+    }
     // Runs the voices on by seconds, as the music tick does.
     static void Advance(float seconds)
     {
@@ -81,9 +88,7 @@ TEST_F(MusicSynthTest, AnAttackAtMinusSixDecibelsEndsAtHalfItsTime)
     region.attack = 0.5f;
     region.attenuation = 16.0f;
     region.hold = 1.0f;
-    MusicPlayer& player = Player(region);
-    MUSBANK_NoteOn(player, 0, 60, 127);
-    const MusicVoice* voice = VoiceOf(60);
+    const MusicVoice* voice = Strike(region);
     ASSERT_NE(voice, nullptr);
     EXPECT_FLOAT_EQ(voice->peakLevel, 94.0f);
     EXPECT_NEAR(voice->scaledAttack, 0.25f, 0.001f);
@@ -107,9 +112,7 @@ TEST_F(MusicSynthTest, HeldEnvelopesRunThroughDelayAttackHoldAndDecayToTheSustai
     region.hold = region.modHold = 0.1f;
     region.decay = region.modDecay = 0.4f;
     region.sustain = region.modSustain = 60.0f;
-    MusicPlayer& player = Player(region);
-    MUSBANK_NoteOn(player, 0, 60, 127);
-    const MusicVoice* voice = VoiceOf(60);
+    const MusicVoice* voice = Strike(region);
     ASSERT_NE(voice, nullptr);
     struct Step {
         const char* stage;
@@ -168,9 +171,7 @@ TEST_F(MusicSynthTest, VibratoMovesTheFrequencyAroundItsBase)
     MusRegion region = PlainRegion();
     region.vibratoDepth = 256.0f;
     region.vibratoFrequency = 5.0f;
-    MusicPlayer& player = Player(region);
-    MUSBANK_NoteOn(player, 0, 60, 127);
-    const MusicVoice* voice = VoiceOf(60);
+    const MusicVoice* voice = Strike(region);
     ASSERT_NE(voice, nullptr);
     Advance(0.05f);
     const int32_t up = SND_GetFrequency(voice->index);
@@ -185,9 +186,7 @@ TEST_F(MusicSynthTest, VolumeAndPanAreSentOnlyWhenTheLevelMoves)
     MusRegion region = PlainRegion();
     region.decay = 100.0f;
     region.sustain = 0.0f;
-    MusicPlayer& player = Player(region);
-    MUSBANK_NoteOn(player, 0, 60, 127);
-    const MusicVoice* voice = VoiceOf(60);
+    const MusicVoice* voice = Strike(region);
     ASSERT_NE(voice, nullptr);
     Advance(0.01f);
     const float sent = voice->lastLevel;
