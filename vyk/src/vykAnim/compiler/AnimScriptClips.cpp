@@ -478,31 +478,26 @@ void AnimScriptCompiler::CheckClipRange()
         if (!reel)
             Fail("clip %s has no animation in file %s\n", name, FileText());
         const float d = reel ? reel->GetDuration() : 0.0f;
-        if (clip.in < 0.0f) {
-            if (clip.in < -kRangeTolerance)
-                Report("clip %s has bad in in file %s\n", name, FileText());
-            clip.in = 0.0f;
-        }
-        if (clip.in > d) {
-            if (clip.in - d > kRangeTolerance)
-                Report("clip %s has in > out in file %s\n", name, FileText());
-            clip.in = d;
-        }
-        if (clip.out < 0.0f) {
-            if (clip.out < -kRangeTolerance)
-                Report("clip %s has out < in in file %s\n", name, FileText());
-            clip.out = 0.0f;
-        }
-        if (clip.out > d) {
-            if (clip.out - d > kRangeTolerance)
-                Report("clip %s has bad out in file %s\n", name, FileText());
-            clip.out = d;
-        }
-        if (clip.out < clip.in) {
-            if (clip.in - clip.out > kRangeTolerance)
-                Report("clip %s has out < in in file %s\n", name, FileText());
-            clip.out = clip.in;
-        }
+        // A time outside its bound is moved onto it, and reported when it lay beyond the tolerance.
+        auto raise = [&](float& time, float floor, const char* message) {
+            if (time < floor) {
+                if (floor - time > kRangeTolerance)
+                    Report("clip %s has %s in file %s\n", name, message, FileText());
+                time = floor;
+            }
+        };
+        auto lower = [&](float& time, float ceiling, const char* message) {
+            if (time > ceiling) {
+                if (time - ceiling > kRangeTolerance)
+                    Report("clip %s has %s in file %s\n", name, message, FileText());
+                time = ceiling;
+            }
+        };
+        raise(clip.in, 0.0f, "bad in");
+        lower(clip.in, d, "in > out");
+        raise(clip.out, 0.0f, "out < in");
+        lower(clip.out, d, "bad out");
+        raise(clip.out, clip.in, "out < in");
         if (clip.events)
             m_eventLists[RefIndex(clip.events)].ClampTimes(clip.in, clip.out);
     }

@@ -131,12 +131,7 @@ void Compiler::ReportNodeError(Statement* node, const char* text)
         return;
     }
     String printed;
-    TextOut out(printed);
-    if (node->IsExpression())
-        out.WriteExpression(node);
-    else
-        out.WriteStatement(node);
-    out.Flush();
+    TextOut(printed).WriteNode(node);
     printed.TrimRight("\n");
     String quoted = String::FromText("\"");
     quoted += printed;

@@ -29,12 +29,7 @@ bool IsSequence(const ScriptMethod* method)
 String SourceText(Statement* statement)
 {
     String text;
-    SourceTextOut out(text, 0, "\n");
-    if (statement->IsExpression())
-        out.WriteExpression(statement);
-    else
-        out.WriteStatement(statement);
-    out.Flush();
+    SourceTextOut(text, 0, "\n").WriteNode(statement);
     text.TrimRight("\n");
     return text;
 }

@@ -117,6 +117,9 @@ public:
     bool ParseMemberFlags(MemberSrc& header);
     // A function, event or sequence of the current script, its keyword still unread.
     bool ParseFunction(const MemberSrc& header, StateSrc* state);
+    // A member header and then the function, event or sequence it heads; badHeader is the error for a
+    // header that does not read, notMethod the one for a member of another kind.
+    bool ParseMethod(StateSrc* state, const char* badHeader, const char* notMethod);
     bool ParseParameters(PrototypeSrc& prototype);
     // A state label and its methods, the label's name still unread. The script's state names are in the
     // set given, which takes the new one.

@@ -341,16 +341,21 @@ bool TextIn::ParseState(Set<uint16_t>& stateNames)
         PushBack(token);
         if (token.code == '}' || token.code == kTokenIdent)
             return true;
-        MemberSrc header;
-        if (!ParseMemberFlags(header))
-            return Error("Invalid state member definition.");
-        const Token keyword = Next();
-        if (!IsMethodKeyword(keyword.code))
-            return Error("Invalid state member definition.");
-        PushBack(keyword);
-        if (!ParseFunction(header, state))
+        if (!ParseMethod(state, "Invalid state member definition.", "Invalid state member definition."))
             return false;
     }
+}
+
+bool TextIn::ParseMethod(StateSrc* state, const char* badHeader, const char* notMethod)
+{
+    MemberSrc header;
+    if (!ParseMemberFlags(header))
+        return Error(badHeader);
+    const Token keyword = Next();
+    if (!IsMethodKeyword(keyword.code))
+        return Error(notMethod);
+    PushBack(keyword);
+    return ParseFunction(header, state);
 }
 
 bool TextIn::ParseLoneMemberHead(ScriptSource* script, MemberSrc& header, int32_t keyword, const char* expected)
@@ -380,14 +385,7 @@ bool TextIn::ParseEnumMember(ScriptSource* script)
 bool TextIn::ParseFunctionMember(ScriptSource* script, StateSrc* state)
 {
     SetCurrentScript(script);
-    MemberSrc header;
-    if (!ParseMemberFlags(header))
-        return Error("Invalid member definition.");
-    const Token keyword = Next();
-    if (!IsMethodKeyword(keyword.code))
-        return Error("Function definition expected.");
-    PushBack(keyword);
-    return ParseFunction(header, state);
+    return ParseMethod(state, "Invalid member definition.", "Function definition expected.");
 }
 
 bool TextIn::ParseMembersOf(ScriptSource* script)

@@ -209,6 +209,13 @@ void TextOut::WriteExpression(Statement* node)
     node->Accept(*this);
 }
 
+void TextOut::WriteNode(Statement* node)
+{
+    const WriteScope scope(*this);
+    m_statementContext = !node->IsExpression();
+    node->Accept(*this);
+}
+
 void TextOut::WriteSubExpression(Expression* node)
 {
     m_statementContext = false;

@@ -43,6 +43,8 @@ public:
     // A node as a statement of a body (its own indentation and line end) or as an expression.
     void WriteStatement(Statement* node);
     void WriteExpression(Statement* node);
+    // A node as what it is: an expression node as an expression, any other as a statement.
+    void WriteNode(Statement* node);
 
     void WriteScript(const ScriptSource& script);
     void WriteFunction(const FunctionSrc& function, bool withModifiers);

@@ -80,14 +80,6 @@ private:
     int32_t m_total = 0;
 };
 
-int32_t MemSizeOf(const Array<RefCountPtr<DataSrc>>& list)
-{
-    int32_t total = 0;
-    for (const RefCountPtr<DataSrc>& data : list)
-        total += data->MemSize();
-    return total;
-}
-
 } // namespace
 
 int32_t MemberSrc::MemSize() const { return BaseMemSize(sizeof(*this)); }

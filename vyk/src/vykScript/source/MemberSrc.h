@@ -74,6 +74,16 @@ private:
     ScriptName m_group;
 };
 
+// The bytes a list of declarations holds, each counted as its MemSize says.
+template <typename T>
+int32_t MemSizeOf(const Array<RefCountPtr<T>>& list)
+{
+    int32_t total = 0;
+    for (const RefCountPtr<T>& member : list)
+        total += member->MemSize();
+    return total;
+}
+
 // One entry of an enum; implicit when no value was written (the writer then leaves it out).
 struct EnumEntry {
     ScriptName name;

@@ -9,19 +9,6 @@
 
 namespace vyk {
 
-namespace {
-
-template <typename T>
-int32_t MemSizeOf(const Array<RefCountPtr<T>>& list)
-{
-    int32_t total = 0;
-    for (const RefCountPtr<T>& member : list)
-        total += member->MemSize();
-    return total;
-}
-
-} // namespace
-
 ScriptSource::ScriptSource(ScriptName name)
     : m_name(name),
       m_enums(AllocKind::ScriptSource),

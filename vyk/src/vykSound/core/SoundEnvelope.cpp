@@ -98,12 +98,11 @@ void SoundEnvelope::Step(float dt)
 
 void SoundEnvelope::AdvanceAll(float dt)
 {
-    for (SoundEnvelope* envelope = g_envelopes; envelope;) {
-        SoundEnvelope* next = envelope->m_next;
+    using Links = IntrusiveLinks<SoundEnvelope, &SoundEnvelope::m_next, &SoundEnvelope::m_previous>;
+    Links::ForEach(g_envelopes, [dt](SoundEnvelope* envelope) {
         if (Runs(envelope->m_instance))
             envelope->Step(dt);
-        envelope = next;
-    }
+    });
 }
 
 void* SoundRamp::operator new(size_t size)
@@ -159,12 +158,11 @@ void SoundRamp::Step(float dt)
 
 void SoundRamp::AdvanceAll(float dt)
 {
-    for (SoundRamp* ramp = g_ramps; ramp;) {
-        SoundRamp* next = ramp->m_next;
+    using Links = IntrusiveLinks<SoundRamp, &SoundRamp::m_next, &SoundRamp::m_previous>;
+    Links::ForEach(g_ramps, [dt](SoundRamp* ramp) {
         if (Runs(ramp->m_instance))
             ramp->Step(dt);
-        ramp = next;
-    }
+    });
 }
 
 } // namespace vyk

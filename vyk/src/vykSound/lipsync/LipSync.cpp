@@ -138,9 +138,7 @@ LipSync* LipSyncManager::Load(const Symbol& name)
 {
     if (name.IsEmpty())
         return nullptr;
-    String text = String::FromSymbol(name);
-    text.ToLower();
-    const Symbol lower = Symbol::FromString(text);
+    const Symbol lower = name.Lowered();
     return static_cast<LipSync*>(ResourceBuild::FindOrMake(*this, lower, [&](ResourceBuild& build) {
         const int32_t platform = SampleManager::RecordedPlatform();
         if (StreamLoader::ResourceRecord* record = build.GetRecord())

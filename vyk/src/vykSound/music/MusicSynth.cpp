@@ -129,31 +129,43 @@ float AttackLevel(float x)
     return x < 0.1f ? 0.0f : 6.0206f * FastLog2(x) + 60.0f;
 }
 
+// The stages of an envelope while its key is held: silent through the delay, the attack curve, the peak
+// through the hold, then a straight fall to the sustain level. The attack curve runs over attackSpan
+// seconds at the pace of attackTime, which differ when the velocity scales the attack.
+struct HeldEnvelope {
+    float delay;
+    float attackSpan;
+    float attackTime;
+    float hold;
+    float decay;
+    float peak;
+    float sustain;
+};
+
+float HeldLevel(const HeldEnvelope& envelope, float t)
+{
+    float phase = envelope.delay;
+    if (t < phase)
+        return 0.0f;
+    if (t < phase + envelope.attackSpan)
+        return AttackLevel((t - phase) * 100.0f / envelope.attackTime);
+    phase += envelope.attackSpan;
+    if (t < phase + envelope.hold)
+        return envelope.peak;
+    phase += envelope.hold;
+    if (envelope.sustain < envelope.peak && t < phase + envelope.decay)
+        return envelope.peak - (envelope.peak - envelope.sustain) * (t - phase) / envelope.decay;
+    return envelope.sustain;
+}
+
 void RunVolumeEnvelope(MusicVoice& voice)
 {
     const MusRegion& region = *voice.region;
     const float t = voice.time;
     if (voice.flags & MusicVoice::kKeyHeld) {
-        float phase = region.delay;
-        if (t < phase) {
-            voice.level = 0.0f;
-            return;
-        }
-        if (t < phase + voice.scaledAttack) {
-            voice.level = AttackLevel((t - phase) * 100.0f / region.attack);
-            return;
-        }
-        phase += voice.scaledAttack;
-        if (t < phase + voice.holdTime) {
-            voice.level = voice.peakLevel;
-            return;
-        }
-        phase += voice.holdTime;
-        if (voice.sustainLevel < voice.peakLevel && t < phase + voice.decayTime) {
-            voice.level = voice.peakLevel - (voice.peakLevel - voice.sustainLevel) * (t - phase) / voice.decayTime;
-            return;
-        }
-        voice.level = voice.sustainLevel;
+        voice.level = HeldLevel({region.delay, voice.scaledAttack, region.attack, voice.holdTime, voice.decayTime,
+                                 voice.peakLevel, voice.sustainLevel},
+                                t);
         return;
     }
     const float d = t - voice.releaseTime;
@@ -179,26 +191,9 @@ void RunModulationEnvelope(MusicVoice& voice)
             d < voice.modReleaseDuration ? (1.0f - d / voice.modReleaseDuration) * voice.modReleaseValue : 0.0f;
         return;
     }
-    float phase = region.modDelay;
-    if (t < phase) {
-        voice.modValue = 0.0f;
-        return;
-    }
-    if (t < phase + region.modAttack) {
-        voice.modValue = AttackLevel((t - phase) * 100.0f / region.modAttack);
-        return;
-    }
-    phase += region.modAttack;
-    if (t < phase + region.modHold) {
-        voice.modValue = 100.0f;
-        return;
-    }
-    phase += region.modHold;
-    if (region.modSustain < 100.0f && t < phase + region.modDecay) {
-        voice.modValue = 100.0f - (100.0f - region.modSustain) * (t - phase) / region.modDecay;
-        return;
-    }
-    voice.modValue = region.modSustain;
+    voice.modValue = HeldLevel({region.modDelay, region.modAttack, region.modAttack, region.modHold,
+                                region.modDecay, 100.0f, region.modSustain},
+                               t);
 }
 
 float MusicVolume(int32_t volumeType)

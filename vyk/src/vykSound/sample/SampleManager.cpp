@@ -184,9 +184,7 @@ Sample* SampleManager::Load(const Symbol& name, int32_t value)
 {
     if (name.IsEmpty())
         return nullptr;
-    String text = String::FromSymbol(name);
-    text.ToLower();
-    const Symbol lower = Symbol::FromString(text);
+    const Symbol lower = name.Lowered();
     return static_cast<Sample*>(ResourceBuild::FindOrMake(*this, lower, [&](ResourceBuild& build) {
         return build.LoadCooked(
             RecordedPlatform(), AllocKind::VykSound,

@@ -193,9 +193,7 @@ void SoundManager::RegisterType(SoundType* type)
 
 SoundType* SoundManager::FindType(const Symbol& name)
 {
-    String lower = String::FromSymbol(name);
-    lower.ToLower();
-    auto found = m_types.Find(Symbol::FromString(lower));
+    auto found = m_types.Find(name.Lowered());
     if (found == m_types.end()) {
         DebugPrint("Sound type \"%s\" not registered with SoundManager.\n", name.CText());
         return nullptr;

@@ -6,6 +6,8 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
 #include "vykApp/frame/FrameDevice.h"
+#include "vykFile/chunk/ResourceInput.h"
+#include "vykFile/resource/ResourceLoader.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
 #include "vykFile/tables/KeywordTable.h"
@@ -211,4 +213,17 @@ inline void TestSoundType::CompleteDefinition(vyk::KeywordTable& definition)
 inline std::string ReadDataFile(const std::string& relative)
 {
     return ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/" + relative);
+}
+
+// Steps the loader context until it is done: the bytes of the input each step took, in order.
+inline std::vector<uint32_t> StepSizes(vyk::ResourceLoaderContext& context, vyk::ResourceInput& input)
+{
+    std::vector<uint32_t> sizes;
+    int32_t result = vyk::ResourceLoaderContext::kMoreWork;
+    while (result != vyk::ResourceLoaderContext::kDone) {
+        const uint32_t before = input.BytesLeft();
+        result = context.Step();
+        sizes.push_back(before - input.BytesLeft());
+    }
+    return sizes;
 }

@@ -31,6 +31,18 @@ struct IntrusiveLinks {
         element->*Next = nullptr;
         element->*Previous = nullptr;
     }
+
+    // Calls visit on every element from the first on. The element visited may leave the list (or be
+    // destroyed) during its visit: the walk has read the next one before.
+    template <typename Visit>
+    static void ForEach(T* first, Visit&& visit)
+    {
+        for (T* element = first; element;) {
+            T* next = element->*Next;
+            visit(element);
+            element = next;
+        }
+    }
 };
 
 } // namespace vyk

@@ -95,10 +95,15 @@ void ReadRaw(void* destination, const String& text)
     *static_cast<T*>(destination) = value;
 }
 
+// A number's text: its bytes appended when raw, else the shortest digits that read back as the value.
 template <typename T>
-void AppendRaw(const void* source, String& text)
+bool NumberToText(const void* source, String& text, bool raw)
 {
-    text.AppendText(static_cast<const char*>(source), sizeof(T));
+    if (raw)
+        text.AppendText(static_cast<const char*>(source), sizeof(T));
+    else
+        WriteNumber(ValueOf<T>(source), text);
+    return true;
 }
 
 } // namespace
@@ -198,11 +203,7 @@ bool MultiTypeInt::FromText(void* destination, const String& text, bool raw) con
 
 bool MultiTypeInt::ToText(const void* source, String& text, bool raw) const
 {
-    if (raw)
-        AppendRaw<int>(source, text);
-    else
-        WriteNumber(ValueOf<int>(source), text);
-    return true;
+    return NumberToText<int>(source, text, raw);
 }
 
 const MultiTypeUInt& MultiTypeUInt::Instance()
@@ -238,11 +239,7 @@ bool MultiTypeUInt::FromText(void* destination, const String& text, bool raw) co
 
 bool MultiTypeUInt::ToText(const void* source, String& text, bool raw) const
 {
-    if (raw)
-        AppendRaw<unsigned int>(source, text);
-    else
-        WriteNumber(ValueOf<unsigned int>(source), text);
-    return true;
+    return NumberToText<unsigned int>(source, text, raw);
 }
 
 const MultiTypeFloat& MultiTypeFloat::Instance()
@@ -282,11 +279,7 @@ bool MultiTypeFloat::FromText(void* destination, const String& text, bool raw) c
 // The shortest text that reads back as the same float ("0.1", "1e+10", "inf").
 bool MultiTypeFloat::ToText(const void* source, String& text, bool raw) const
 {
-    if (raw)
-        AppendRaw<float>(source, text);
-    else
-        WriteNumber(ValueOf<float>(source), text);
-    return true;
+    return NumberToText<float>(source, text, raw);
 }
 
 const MultiTypeString& MultiTypeString::Instance()

@@ -68,6 +68,13 @@ void Symbol::ToString(String& out) const
     out.AssignCText(CText());
 }
 
+Symbol Symbol::Lowered() const
+{
+    String text = String::FromSymbol(*this);
+    text.ToLower();
+    return FromString(text);
+}
+
 const char* Symbol::CText() const
 {
     SymbolManager* manager = SymbolManager::Instance();

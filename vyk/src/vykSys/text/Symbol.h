@@ -24,6 +24,8 @@ public:
     static Symbol FromString(const String& text);
 
     void ToString(String& out) const;
+    // The symbol of the name with its ASCII capitals lowered: the same symbol when it has none.
+    Symbol Lowered() const;
     // The manager's copy of the name; "" for the empty symbol.
     const char* CText() const;
     uint16_t Index() const { return m_index; }

@@ -54,7 +54,7 @@ protected:
         ASSERT_TRUE(source);
         model = RefCountPtr<vyk::Model>(new vyk::AnimModel(S("boxcreature"), nullptr, source->skeleton, nullptr,
                                                            nullptr));
-        AnimationSystem::ReelList reels(vyk::AllocKind::Animation);
+        vyk::AnimationSystem::ReelList reels(vyk::AllocKind::Animation);
         reels.Add(system->LoadReel(S("box_walk")));
         ASSERT_TRUE(reels[0]);
         animation = system->GetAnimation(reels, model->GetSkeleton(), vyk::String::FromText("creatures/box"), S("box"),

@@ -478,6 +478,7 @@ TEST_F(AnimScriptCompilerTest, ClipRangeIsCheckedAgainstTheReel)
         {0.0f, 1.5f, 0.0f, 1.0f, "has bad out"},
         {0.6f, 0.4f, 0.6f, 0.6f, "has out < in"},
         {2.0f, 1.0f, 1.0f, 1.0f, "has in > out"},
+        {0.5f, -0.01f, 0.5f, 0.5f, "has out < in"},
     };
     compiler->AddAnimation("an_walk");
     for (const Case& c : cases) {

@@ -36,8 +36,7 @@ TEST_F(ScriptSourceParseTest, ATypeSwappedIntoAScriptBeginsWithStartNotWithAForm
     RefCountPtr<ScriptSource> type = reader.ParseFile();
     ASSERT_TRUE(type);
     RefCountPtr<ScriptSource> script = new ScriptSource(Name("Guard"));
-    script->States().Add(new StateSrc(Name("Default")));
-    AddFunction(*script, script->States()[0].Get(), "Run");
+    AddFunction(*script, AddState(*script, "Default"), "Run");
 
     type->Swap(*script);
     EXPECT_EQ(PrototypeNames(*type), "Start Run ");

@@ -140,6 +140,26 @@ TEST_F(TextOutTest, OneLineFormWritesOnlyTheHead)
         EXPECT_EQ(OneLineStatement(c.text), c.written) << c.text;
 }
 
+// A node is written as what it is: an expression standing as a statement loses the statement's semicolon.
+TEST_F(TextOutTest, WriteNodeTellsExpressionsFromStatements)
+{
+    const struct {
+        const char* text;
+        bool parsedAsExpression;
+        const char* written;
+    } cases[] = {
+        {"f(1) + a", true, "f(1) + a"},
+        {"f(1);", false, "f(1)"},
+        {"x = 2;", false, "x = 2;"},
+        {"while (a < 3) sleep;", false, "while (a < 3)"},
+    };
+    for (const auto& c : cases) {
+        String out;
+        TextOut(out).WriteNode(c.parsedAsExpression ? ParseExpression(c.text).Get() : ParseStatement(c.text).Get());
+        EXPECT_EQ(std::string(out.CText()), c.written) << c.text;
+    }
+}
+
 TEST_F(TextOutTest, OperandsGetParenthesesWhereTheyNeedThem)
 {
     const struct {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-// Script sources built by hand: prototypes, functions of a state, and the names of a source's prototypes
+// Script sources built by hand: prototypes, states, functions of a state, and the names of a source's prototypes
 // in order.
 class ScriptSourceFixture : public ScriptTest {
 protected:
@@ -15,6 +15,14 @@ protected:
         prototype->SetName(Name(name));
         prototype->SetKind(kind);
         return prototype;
+    }
+
+    // A state of that name appended to the script's states.
+    vyk::StateSrc* AddState(vyk::ScriptSource& script, const char* name)
+    {
+        vyk::StateSrc* state = new vyk::StateSrc(Name(name));
+        script.States().Add(state);
+        return state;
     }
 
     // A function of a state with its own (unshared) prototype of that name.

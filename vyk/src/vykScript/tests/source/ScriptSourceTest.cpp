@@ -54,10 +54,8 @@ TEST_F(ScriptSourceTest, GetOrAddPrototypeAppendsACopySharingTheParameters)
 TEST_F(ScriptSourceTest, NormalizeKeepsStartAndTheDistinctPrototypesOfTheFunctions)
 {
     RefCountPtr<ScriptSource> script = new ScriptSource(Name("Guard"));
-    StateSrc* idle = new StateSrc(Name("Default"));
-    StateSrc* alert = new StateSrc(Name("Alert"));
-    script->States().Add(idle);
-    script->States().Add(alert);
+    StateSrc* idle = AddState(*script, "Default");
+    StateSrc* alert = AddState(*script, "Alert");
     script->GetOrAddPrototype(Prototype("Unused").Get());
     FunctionSrc* runIdle = AddFunction(*script, idle, "Run");
     FunctionSrc* runAlert = AddFunction(*script, alert, "Run");
@@ -82,8 +80,7 @@ TEST_F(ScriptSourceTest, CloneIsIndependentButSharesStates)
     script->SetFlags(kScriptFinal);
     script->SetSuper(Name("Creature"));
     script->SetSourcePos(1, 5);
-    StateSrc* idle = new StateSrc(Name("Default"));
-    script->States().Add(idle);
+    StateSrc* idle = AddState(*script, "Default");
     DataSrc* health = new DataSrc;
     health->SetName(Name("Health"));
     script->Data().Add(health);
@@ -118,8 +115,7 @@ TEST_F(ScriptSourceTest, CloneIsIndependentButSharesStates)
 TEST_F(ScriptSourceTest, SwapExchangesTheMembersAndRebuildsBothPrototypeLists)
 {
     RefCountPtr<ScriptSource> script = new ScriptSource(Name("Guard"));
-    StateSrc* idle = new StateSrc(Name("Default"));
-    script->States().Add(idle);
+    StateSrc* idle = AddState(*script, "Default");
     AddFunction(*script, idle, "Run");
     script->SetSuper(Name("Creature"));
     script->NormalizePrototypes();
@@ -146,10 +142,8 @@ TEST_F(ScriptSourceTest, SwapExchangesTheMembersAndRebuildsBothPrototypeLists)
 TEST_F(ScriptSourceTest, RemoveStateTakesItsFunctionsWithIt)
 {
     RefCountPtr<ScriptSource> script = new ScriptSource(Name("Guard"));
-    StateSrc* idle = new StateSrc(Name("Default"));
-    StateSrc* alert = new StateSrc(Name("Alert"));
-    script->States().Add(idle);
-    script->States().Add(alert);
+    StateSrc* idle = AddState(*script, "Default");
+    StateSrc* alert = AddState(*script, "Alert");
     AddFunction(*script, alert, "A");
     FunctionSrc* kept = AddFunction(*script, idle, "B");
     AddFunction(*script, alert, "C");
@@ -171,7 +165,7 @@ TEST_F(ScriptSourceTest, MemSizeAddsTheMembers)
     const int32_t bare = script->MemSize();
     DataSrc* data = new DataSrc;
     script->Data().Add(data);
-    script->States().Add(new StateSrc(Name("Default")));
+    AddState(*script, "Default");
     EXPECT_EQ(script->MemSize(), bare + data->MemSize() + static_cast<int32_t>(sizeof(StateSrc)));
 }
 
@@ -188,10 +182,10 @@ TEST_F(ScriptSourceTest, TheDebugTableRowShowsPackageKindNamesSizeAndCounts)
     RefCountPtr<PackageSource> package = new PackageSource(Id("creatures"));
     RefCountPtr<ScriptSource> guard = new ScriptSource(Name("Guard"));
     guard->SetSuper(Name("Creature"));
-    guard->States().Add(new StateSrc(Name("Default")));
-    guard->States().Add(new StateSrc(Name("Alert")));
+    StateSrc* idle = AddState(*guard, "Default");
+    AddState(*guard, "Alert");
     guard->Data().Add(new DataSrc);
-    AddFunction(*guard, guard->States()[0].Get(), "Idle");
+    AddFunction(*guard, idle, "Idle");
     package->AddScript(guard.Get());
     Array<Debug::TableCell> cells;
     guard->GetTableRow(cells);

@@ -18,6 +18,13 @@ protected:
         bank.samples[0] = sample;
         return Play({TrackWriter().End(1000000)}, bank);
     }
+    // Middle C struck at full velocity on channel 0 of a player of the region: its voice, null when none
+    // sounds.
+    const MusicVoice* Strike(const MusRegion& region)
+    {
+        MUSBANK_NoteOn(Player(region), 0, 60, 127);
+        return VoiceOf(60);
+    }
     // Runs the voices on by seconds, as the music tick does.
     static void Advance(float seconds)
     {
@@ -81,9 +88,7 @@ TEST_F(MusicSynthTest, AnAttackAtMinusSixDecibelsEndsAtHalfItsTime)
     region.attack = 0.5f;
     region.attenuation = 16.0f;
     region.hold = 1.0f;
-    MusicPlayer& player = Player(region);
-    MUSBANK_NoteOn(player, 0, 60, 127);
-    const MusicVoice* voice = VoiceOf(60);
+    const MusicVoice* voice = Strike(region);
     ASSERT_NE(voice, nullptr);
     EXPECT_FLOAT_EQ(voice->peakLevel, 94.0f);
     EXPECT_NEAR(voice->scaledAttack, 0.25f, 0.001f);
@@ -94,6 +99,32 @@ TEST_F(MusicSynthTest, AnAttackAtMinusSixDecibelsEndsAtHalfItsTime)
     for (const Step& step : {Step {0.125f, 88.0f}, Step {0.12f, 93.6f}, Step {0.01f, 94.0f}, Step {0.5f, 94.0f}}) {
         Advance(step.advance);
         EXPECT_NEAR(voice->level, step.level, 0.6f) << voice->time;
+    }
+}
+
+// The level and the modulation value follow the same stages while the key is held; at full velocity
+// both peak at 100.
+TEST_F(MusicSynthTest, HeldEnvelopesRunThroughDelayAttackHoldAndDecayToTheSustain)
+{
+    MusRegion region = PlainRegion();
+    region.delay = region.modDelay = 0.1f;
+    region.attack = region.modAttack = 0.2f;
+    region.hold = region.modHold = 0.1f;
+    region.decay = region.modDecay = 0.4f;
+    region.sustain = region.modSustain = 60.0f;
+    const MusicVoice* voice = Strike(region);
+    ASSERT_NE(voice, nullptr);
+    struct Step {
+        const char* stage;
+        float advance, value, tolerance;
+    };
+    // Half way through the attack the curve stands at 50 of 100, about 94 in level.
+    for (const Step& step : {Step {"delay", 0.05f, 0.0f, 0.0f}, Step {"attack", 0.15f, 93.98f, 0.6f},
+                             Step {"hold", 0.15f, 100.0f, 0.0f}, Step {"decay", 0.25f, 80.0f, 0.01f},
+                             Step {"sustain", 0.4f, 60.0f, 0.0f}}) {
+        Advance(step.advance);
+        EXPECT_NEAR(voice->level, step.value, step.tolerance) << step.stage;
+        EXPECT_NEAR(voice->modValue, step.value, step.tolerance) << step.stage;
     }
 }
 
@@ -140,9 +171,7 @@ TEST_F(MusicSynthTest, VibratoMovesTheFrequencyAroundItsBase)
     MusRegion region = PlainRegion();
     region.vibratoDepth = 256.0f;
     region.vibratoFrequency = 5.0f;
-    MusicPlayer& player = Player(region);
-    MUSBANK_NoteOn(player, 0, 60, 127);
-    const MusicVoice* voice = VoiceOf(60);
+    const MusicVoice* voice = Strike(region);
     ASSERT_NE(voice, nullptr);
     Advance(0.05f);
     const int32_t up = SND_GetFrequency(voice->index);
@@ -157,9 +186,7 @@ TEST_F(MusicSynthTest, VolumeAndPanAreSentOnlyWhenTheLevelMoves)
     MusRegion region = PlainRegion();
     region.decay = 100.0f;
     region.sustain = 0.0f;
-    MusicPlayer& player = Player(region);
-    MUSBANK_NoteOn(player, 0, 60, 127);
-    const MusicVoice* voice = VoiceOf(60);
+    const MusicVoice* voice = Strike(region);
     ASSERT_NE(voice, nullptr);
     Advance(0.01f);
     const float sent = voice->lastLevel;

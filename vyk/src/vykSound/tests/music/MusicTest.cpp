@@ -136,14 +136,7 @@ TEST_F(MusicTest, ABankLoadsInStepsOfAtMost32768Bytes)
     vyk::MemResourceInput input(payload.data(), int32_t(payload.size()));
     std::unique_ptr<vyk::ResourceLoaderContext> context(
         vyk::MusicManager::Instance()->CreateContext(input, S("steps")));
-    std::vector<uint32_t> steps;
-    int32_t result = vyk::ResourceLoaderContext::kMoreWork;
-    while (result != vyk::ResourceLoaderContext::kDone) {
-        const uint32_t before = input.BytesLeft();
-        result = context->Step();
-        steps.push_back(before - input.BytesLeft());
-    }
-    EXPECT_EQ(steps, (std::vector<uint32_t> {4 + 32768, 4 + 32768, 7232}));
+    EXPECT_EQ(StepSizes(*context, input), (std::vector<uint32_t> {4 + 32768, 4 + 32768, 7232}));
     RefCountPtr<vyk::MusicBank> loaded(static_cast<vyk::MusicBank*>(context->GetResult()));
     ASSERT_NE(loaded.Get(), nullptr);
     EXPECT_NE(Music().slots[loaded->Slot()].samples[0].handle, nullptr);

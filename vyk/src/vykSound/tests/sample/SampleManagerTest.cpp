@@ -115,14 +115,7 @@ TEST_F(SampleManagerTest, TheDataLoadsInSlicesOfAtMost16384BytesAndWaitsForBytes
     TrickleInput input(Payload(0, 0, 40000));
     input.Release(20 + 40000);
     std::unique_ptr<vyk::ResourceLoaderContext> context(Samples().CreateContext(input, S("long")));
-    std::vector<uint32_t> slices;
-    int32_t result = vyk::ResourceLoaderContext::kMoreWork;
-    while (result != vyk::ResourceLoaderContext::kDone) {
-        const uint32_t before = input.BytesLeft();
-        result = context->Step();
-        slices.push_back(before - input.BytesLeft());
-    }
-    EXPECT_EQ(slices, (std::vector<uint32_t>{20 + 16384, 16384, 7232}));
+    EXPECT_EQ(StepSizes(*context, input), (std::vector<uint32_t>{20 + 16384, 16384, 7232}));
     ASSERT_NE(context->GetResult(), nullptr);
     RefCountPtr<Sample> sample(static_cast<Sample*>(context->GetResult()));
     EXPECT_EQ(sample->Bytes(), 40000);

@@ -58,4 +58,20 @@ TEST(IntrusiveLinksTest, UnlinkingAnElementOnNoListLeavesTheListAlone)
     EXPECT_EQ(first, nullptr);
 }
 
+TEST(IntrusiveLinksTest, ForEachVisitsEveryElementInOrderWhileTheVisitedOnesLeave)
+{
+    Element elements[4] = {{0}, {1}, {2}, {3}};
+    Element* first = nullptr;
+    for (Element& e : elements)
+        Links::PushFront(first, &e);
+    std::vector<int> visited;
+    Links::ForEach(first, [&](Element* e) {
+        visited.push_back(e->value);
+        if (e->value % 2 == 1)
+            Links::Unlink(first, e);
+    });
+    EXPECT_EQ(visited, (std::vector<int>{3, 2, 1, 0}));
+    EXPECT_EQ(Walk(first), (std::vector<int>{2, 0}));
+}
+
 } // namespace

@@ -78,6 +78,20 @@ TEST_F(SymbolTest, JoinsWithTextsAndConvertsToStrings)
     EXPECT_STREQ(text.CText(), "second");
 }
 
+TEST_F(SymbolTest, LoweredLowersOnlyTheAsciiCapitals)
+{
+    const struct {
+        const char* name;
+        const char* lowered;
+    } cases[] = {
+        {"Sound/Boom_2.WAV", "sound/boom_2.wav"}, {"quiet", "quiet"}, {"\xC4" "BC", "\xC4" "bc"}, {"", ""},
+    };
+    for (const auto& c : cases) {
+        const Symbol name = Symbol::FromText(c.name);
+        EXPECT_EQ(name.Lowered(), Symbol::FromText(c.lowered)) << c.name;
+    }
+}
+
 TEST(StaticSymbolTest, ResolvedWhenTheManagerIsCreatedAndEmptiedAtShutdown)
 {
     ASSERT_EQ(SymbolManager::Instance(), nullptr);
