@@ -93,7 +93,9 @@ TEST(FixedAllocatorTest, LastBlockOfAGrownChunkReleasesItButThePinnedFirstChunkS
     // The released chunk's free blocks left the free list, so the next request makes a new chunk.
     void* again = pool.Alloc(32, 0);
     EXPECT_TRUE(pool.Owns(again));
-    EXPECT_EQ(pool.GetTotalSize(), twoChunks);
+    // The heap may hand the new chunk a block a little larger or smaller than the last one's (a remainder
+    // too small to split stays with the block), so only the growth itself is certain.
+    EXPECT_GT(pool.GetTotalSize(), firstChunkOnly);
     pool.Free(again);
 
     pool.Free(pinned[0]);
