@@ -6,6 +6,7 @@
 #include "tests/support/ScopedService.h"
 #include "tests/support/SymbolScope.h"
 #include "vykRender/device/RenderDevice.h"
+#include "vykScene/behavior/CreatureBehavior.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/creature/CommonSpaceManager.h"
 #include "vykScene/creature/CreatureTick.h"

@@ -6,6 +6,7 @@
 #include "game/core/GameSpecific.h"
 #include "tests/support/GlWorldScene.h"
 #include "tests/support/MsgTypeScope.h"
+#include "vykAnim/system/Animation.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykMain/layer/MainLayer.h"
 #include "vykScene/behavior/CreatureBehavior.h"

@@ -24,9 +24,9 @@
 #include <optional>
 #include <string>
 
-namespace particlepicture {
-
 using vyk::RefCountPtr;
+
+namespace particlepicture {
 
 class ParticlePictureTest : public GlSceneFixture {
 protected:
