@@ -150,9 +150,7 @@ ArchiveFile::~ArchiveFile() = default;
 
 bool ArchiveFile::Open(vyk::FileSystem* fileSystem, const Symbol& path, const Symbol& locale)
 {
-    String lowerLocale = String::FromSymbol(locale);
-    lowerLocale.ToLower();
-    m_locale = Symbol::FromString(lowerLocale);
+    m_locale = locale.Lowered();
     m_name = path;
     m_fileSystem = fileSystem;
     m_open = false;

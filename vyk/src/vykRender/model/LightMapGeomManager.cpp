@@ -239,7 +239,7 @@ int32_t LightMapGeomManager::ApplyToModel(const LightMapGeomRecord& record, Mode
     RenderModelData* data = object ? object->GetRenderData() : nullptr;
     if (!data)
         return kNoRenderData;
-    return ApplyRecord(record, data, index, Symbol::FromString(LowerCased(String::FromSymbol(model->GetName()))));
+    return ApplyRecord(record, data, index, model->GetName().Lowered());
 }
 
 int32_t LightMapGeomManager::ApplyToModelInstance(const LightMapGeomRecord& record, AnimModelInst* instance,
@@ -251,7 +251,7 @@ int32_t LightMapGeomManager::ApplyToModelInstance(const LightMapGeomRecord& reco
     RefCountPtr<RenderModelData> data = instance->GetRenderData();
     if (!data)
         return ApplyToModel(record, model, index);
-    return ApplyRecord(record, data.Get(), index, Symbol::FromString(LowerCased(String::FromSymbol(model->GetName()))));
+    return ApplyRecord(record, data.Get(), index, model->GetName().Lowered());
 }
 
 int32_t LightMapGeomManager::ReadRecord(ResourceInput& input, LightMapGeomRecord& record)

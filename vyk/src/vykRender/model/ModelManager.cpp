@@ -14,7 +14,6 @@
 #include "vykSys/debug/DebugTable.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Matrix.h"
-#include "vykSys/text/TextTools.h"
 
 #include <memory>
 
@@ -162,7 +161,7 @@ void ModelManager::AddCellModel(EditModel& source, int32_t, int32_t cellIndex, c
             geometry->ApplyRecord(*record, source.renderData.Get(), cellIndex, Symbol());
         return;
     }
-    const Symbol lowerCaseName = Symbol::FromString(LowerCased(String::FromSymbol(name)));
+    const Symbol lowerCaseName = name.Lowered();
     if (const LightMapGeomRecord* record = geometry->FindModelRecord(lowerCaseName))
         geometry->ApplyRecord(*record, source.renderData.Get(), -1, lowerCaseName);
 }

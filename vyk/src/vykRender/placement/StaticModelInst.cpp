@@ -11,7 +11,6 @@
 #include "vykSys/math/Box.h"
 #include "vykSys/math/Geometry.h"
 #include "vykSys/memory/Allocator.h"
-#include "vykSys/text/TextTools.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -71,9 +70,8 @@ void StaticModelInst::SetCell(PlacementCell* cell)
 bool StaticModelInst::BuildLightmapGeometry(int32_t geometryIndex)
 {
     const Symbol modelName = NameOfModel(m_model);
-    LightMapGeomBuilder builder(geometryIndex, m_terrain ? m_terrain->GetName() : modelName,
-                                Symbol::FromString(LowerCased(String::FromSymbol(modelName))), m_lightingMode,
-                                GetRenderData(), true);
+    LightMapGeomBuilder builder(geometryIndex, m_terrain ? m_terrain->GetName() : modelName, modelName.Lowered(),
+                                m_lightingMode, GetRenderData(), true);
     m_lighting->builder = &builder;
     const int32_t result = builder.Build(true);
     OnLightmapGeometryBuilt();

@@ -9,7 +9,6 @@
 #include "vykRender/placement/StaticLightingData.h"
 #include "vykScene/lighting/LightingManager.h"
 #include "vykSys/log/DebugLog.h"
-#include "vykSys/text/TextTools.h"
 
 #include <algorithm>
 
@@ -113,7 +112,7 @@ bool RMDManager::ReadObject(ResourceInput& input)
         g_reportedNameless = true;
         return false;
     }
-    const Symbol key = Symbol::FromString(LowerCased(String::FromSymbol(name)));
+    const Symbol key = name.Lowered();
     auto found = m_objects.Find(key);
     if (found == m_objects.end()) {
         m_objects.Insert(key, data);

@@ -6,7 +6,6 @@
 #include "vykFile/chunk/SymbolTable.h"
 #include "vykRender/renderdata/RenderModelData.h"
 #include "vykSys/log/DebugLog.h"
-#include "vykSys/text/TextTools.h"
 
 namespace vyk {
 
@@ -28,11 +27,6 @@ constexpr uint32_t kSplinePointBytes = 4 + 3 * 12;
 int32_t VersionToRead(ResourceInput& input, int32_t version)
 {
     return version == -1 ? input.ReadInt32() : version;
-}
-
-Symbol LowerCasedSymbol(const Symbol& name)
-{
-    return Symbol::FromString(LowerCased(String::FromSymbol(name)));
 }
 
 bool ReadBool(ResourceInput& input)
@@ -263,7 +257,7 @@ bool EditMarker::Read(ResourceInput& input, int32_t version)
             floatValue = input.ReadFloat();
         }
     }
-    name = LowerCasedSymbol(name);
+    name = name.Lowered();
     return refused;
 }
 
@@ -293,7 +287,7 @@ bool EditOriginMarker::Read(ResourceInput& input, int32_t version)
         input.ReadVec3(rotation);
         input.ReadVec3(vector);
     }
-    name = LowerCasedSymbol(name);
+    name = name.Lowered();
     return refused;
 }
 

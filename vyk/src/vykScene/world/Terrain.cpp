@@ -13,7 +13,6 @@
 #include "vykScene/world/TerrainGroup.h"
 #include "vykSys/math/Box.h"
 #include "vykSys/math/Matrix.h"
-#include "vykSys/text/TextTools.h"
 #include "vykSys/time/DeferredDeleter.h"
 
 namespace vyk {
@@ -56,7 +55,7 @@ Terrain::Terrain(const Symbol& name, const Matrix& world, const Matrix& renderTr
                  Model* model, const float* ambientSource, int32_t geometryIndex)
     : m_name(name), m_model(model), m_geometryIndex(geometryIndex)
 {
-    const Symbol lowerCaseName = Symbol::FromString(LowerCased(String::FromSymbol(name)));
+    const Symbol lowerCaseName = name.Lowered();
     RefCountPtr<RenderModelData> lit = TakeLighting(data, lowerCaseName);
     CreateRenderInstance(lit.Get(), renderTransform, ambientSource);
     // The render instance holds its own copy of what it was given: the entry has served its terrain.

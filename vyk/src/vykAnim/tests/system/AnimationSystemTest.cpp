@@ -13,6 +13,7 @@
 #include "vykSys/debug/DebugManager.h"
 #include "vykSys/debug/DebugTable.h"
 
+#include "tests/support/DebugTables.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -276,12 +277,7 @@ TEST_F(AnimationSystemTest, TheAnimReelsTableListsEveryRegisteredReel)
     system = AnimationSystem::Create(nullptr);
     WriteReel("walk", 1.0f, 4);
     RefCountPtr<AnimReel> walk = system->GetReel(S("walk"));
-    vyk::Debug::Table* table = nullptr;
-    for (int32_t slot = 0; slot < vyk::DebugManager::Instance()->TableSlots(); ++slot) {
-        vyk::Debug::Table* candidate = vyk::DebugManager::Instance()->TableAt(slot);
-        if (candidate && std::string(candidate->Name()) == "AnimReels")
-            table = candidate;
-    }
+    vyk::Debug::Table* table = vyktest::FindDebugTable("AnimReels");
     ASSERT_NE(table, nullptr);
     const std::string text = vyk::DebugManager::FormatTable(*table).CText();
     EXPECT_NE(text.find("Name\tNum Channels\tNum Frames\tSize"), std::string::npos) << text;

@@ -1,5 +1,6 @@
 #include "vykScript/core/ScriptManager.h"
 
+#include "tests/support/DebugTables.h"
 #include "tests/support/TestText.h"
 #include "vykScript/core/ScriptToken.h"
 #include "vykScript/runtime/NativeType.h"
@@ -371,11 +372,7 @@ TEST_F(ScriptRegistryTest, TheScriptSystemListsItsPackagesObjectsTypesAndSources
     }
     ScriptManager::Destroy();
     EXPECT_EQ(::Debug::TimeDatabase::Instance()->LiveInstanceCount(), 0);
-    for (int32_t slot = 1; slot < DebugManager::Instance()->TableSlots(); ++slot) {
-        if (vyk::Debug::Table* table = DebugManager::Instance()->TableAt(slot)) {
-            EXPECT_STRNE(table->Name(), "Packages");
-        }
-    }
+    EXPECT_EQ(vyktest::FindDebugTable("Packages"), nullptr);
     EXPECT_FALSE(DebugManager::Instance()->HasTables(group));
     DebugManager::Shutdown();
     manager = ScriptManager::Create();

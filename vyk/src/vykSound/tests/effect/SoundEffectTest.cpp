@@ -9,11 +9,12 @@
 #include "vykSys/debug/DebugManager.h"
 #include "vykSys/debug/DebugTable.h"
 
+#include "tests/support/DebugTables.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -349,14 +350,10 @@ TEST_F(SoundEffectTest, NothingPlaysWhileSoundEffectsAreSwitchedOff)
 TEST_F(SoundEffectTest, TheSoundsTableListsEachLoadedSoundWithItsDataSizes)
 {
     vyk::SoundManager::Destroy();
-    vyk::DebugManager* debug = vyk::DebugManager::Startup();
+    vyk::DebugManager::Startup();
     CreateManager();
     RefCountPtr<Sound> sound = Effect("tabled", "");
-    vyk::Debug::Table* table = nullptr;
-    for (int32_t slot = 0; slot < debug->TableSlots(); ++slot) {
-        if (vyk::Debug::Table* candidate = debug->TableAt(slot); candidate && std::strcmp(candidate->Name(), "Sounds") == 0)
-            table = candidate;
-    }
+    vyk::Debug::Table* table = vyktest::FindDebugTable("Sounds");
     ASSERT_NE(table, nullptr);
     EXPECT_NE(vyk::DebugManager::FormatTable(*table).FindCText("\ntabled\t4000\t0\t0\n", 0), vyk::String::kNotFound)
         << vyk::DebugManager::FormatTable(*table).CText();

@@ -1,5 +1,6 @@
 #include "vykSys/debug/MemoryStats.h"
 
+#include "tests/support/DebugTables.h"
 #include "tests/support/LogCapture.h"
 #include "vykSys/debug/DebugManager.h"
 #include "vykSys/debug/DebugTable.h"
@@ -11,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,17 +27,6 @@ protected:
     {
         vyk::DebugManager::Shutdown();
         vyk::SetAllocDebugFlags(0);
-    }
-
-    static vyk::Debug::Table* FindTable(const char* name)
-    {
-        vyk::DebugManager* manager = vyk::DebugManager::Instance();
-        for (int32_t slot = 1; slot < manager->TableSlots(); ++slot) {
-            vyk::Debug::Table* table = manager->TableAt(slot);
-            if (table && strcmp(table->Name(), name) == 0)
-                return table;
-        }
-        return nullptr;
     }
 
     // Every row of a table as the texts of its cells.
@@ -68,7 +57,7 @@ protected:
 
 TEST_F(MemoryStatsTest, ByAllocatorShowsEachAllocatorsBlocksOverheadsAndWhatIsLeft)
 {
-    vyk::Debug::Table* table = FindTable("By Allocator");
+    vyk::Debug::Table* table = vyktest::FindDebugTable("By Allocator");
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->Group(), vyk::MemoryStats::Instance()->Group());
     vyk::Array<vyk::Debug::TableColumn> columns;
@@ -95,7 +84,7 @@ TEST_F(MemoryStatsTest, ByAllocatorShowsEachAllocatorsBlocksOverheadsAndWhatIsLe
 
 TEST_F(MemoryStatsTest, ByKindCountsBlocksUnderTheKindTheirHeadersRecord)
 {
-    vyk::Debug::Table* table = FindTable("By Kind");
+    vyk::Debug::Table* table = vyktest::FindDebugTable("By Kind");
     ASSERT_NE(table, nullptr);
     vyk::SetAllocDebugFlags(vyk::kHeaderTag);
     vyktest::FakeAllocator pool("Kinds");
@@ -175,8 +164,8 @@ TEST_F(MemoryStatsTest, TheHeapTablesGroupUsedAndFreeChunksBySizeWithAddressesFr
         {"1", "112", "112", "112", offset(first), offset(first)},
         {"1", "1008", "1008", "1008", offset(third), offset(third)},
     };
-    EXPECT_EQ(Rows(*FindTable("Heap Alloc Blocks")), used);
-    std::vector<std::vector<std::string>> free = Rows(*FindTable("Heap Free Blocks"));
+    EXPECT_EQ(Rows(*vyktest::FindDebugTable("Heap Alloc Blocks")), used);
+    std::vector<std::vector<std::string>> free = Rows(*vyktest::FindDebugTable("Heap Free Blocks"));
     ASSERT_EQ(free.size(), 2u); // the freed chunk and the top chunk
     EXPECT_EQ(free[0], (std::vector<std::string>{"1", "112", "112", "112", offset(second), offset(second)}));
 
