@@ -39,3 +39,10 @@ int LogRecorder::Count(const char* piece) const
         count += line.find(piece) != std::string::npos ? 1 : 0;
     return count;
 }
+
+bool LogRecorder::HoldsOnly(const char* line) const
+{
+    if (!line)
+        return lines.empty();
+    return lines.size() == 1 && lines[0] == line;
+}

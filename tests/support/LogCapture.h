@@ -18,6 +18,8 @@ public:
     std::string All() const;
     // How many lines hold the piece.
     int Count(const char* piece) const;
+    // Whether the log holds the one line and nothing else; nothing at all for a null line.
+    bool HoldsOnly(const char* line) const;
 
     std::vector<std::string> lines;
 };

@@ -7,10 +7,10 @@
 
 #include "game/particles/Effect_111xxxxxxxxxxxxxxxx1xxxxx11xx.h"
 #include "tests/support/EngineScope.h"
+#include "tests/support/FakeBody.h"
 #include "tests/support/RecordingRenderDevice.h"
 #include "tests/support/TestGameEffects.h"
 #include "vykRender/effect/EffectManager.h"
-#include "vykScene/collision/Collideable.h"
 #include "vykScene/collision/CollideableData.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/collision/CollisionModel.h"
@@ -188,7 +188,7 @@ protected:
             prims[k].data = triangles[k];
         Body& floor = floors.emplace_back();
         floor.model.reset(vyk::CollisionModel::Build(4, corners, 2, prims, nullptr, nullptr, nullptr, "floor"));
-        floor.body = std::make_unique<StaticBody>();
+        floor.body = std::make_unique<vyktest::FakeBody>();
         vyk::CollisionManager::Instance()->Add(floor.body.get(), floor.model.get(),
                                                vyk::kCategoryStatic | vyk::kCategoryStaticGeometry, 0, "floor", 0);
     }
@@ -198,18 +198,9 @@ protected:
     std::unique_ptr<TestDatabase> database;
 
 private:
-    class StaticBody final : public vyk::Collideable {
-    public:
-        void GetTransform(Matrix* out, int16_t) override { out->SetIdentity(); }
-        void GetVelocities(uint32_t, Vec3* velocity, Vec3* angularVelocity, const Matrix&, float) override
-        {
-            velocity->Zero();
-            angularVelocity->Zero();
-        }
-    };
     struct Body {
         std::unique_ptr<vyk::CollisionModel> model;
-        std::unique_ptr<StaticBody> body;
+        std::unique_ptr<vyktest::FakeBody> body;
     };
 
     std::vector<Body> floors;

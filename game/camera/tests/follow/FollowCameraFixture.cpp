@@ -20,14 +20,14 @@ void CameraWorld::AddQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec
     }
     m_models.emplace_back(vyk::CollisionModel::Build(4, corners, int32_t(prims.size()), prims.data(), nullptr,
                                                      nullptr, nullptr, "quad"));
-    m_bodies.push_back(std::make_unique<Body>());
+    m_bodies.push_back(std::make_unique<vyktest::FakeBody>());
     Manager().Add(m_bodies.back().get(), m_models.back().get(),
                   vyk::kCategoryStatic | FollowingCreatureCameraImpl::kProbeMask, 0, "quad", 0);
 }
 
 void CameraWorld::Clear()
 {
-    for (const std::unique_ptr<Body>& body : m_bodies)
+    for (const std::unique_ptr<vyktest::FakeBody>& body : m_bodies)
         Manager().Remove(body.get());
 }
 

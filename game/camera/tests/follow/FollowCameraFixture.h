@@ -6,11 +6,11 @@
 #include "game/camera/follow/CameraControls.h"
 #include "game/camera/follow/FollowingCreatureCameraImpl.h"
 #include "game/camera/setup/CameraSetup.h"
+#include "tests/support/FakeBody.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MsgTypeScope.h"
 #include "tests/support/ScopedService.h"
 #include "tests/support/SymbolScope.h"
-#include "vykScene/collision/Collideable.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/collision/CollisionModel.h"
 #include "vykScene/creature/Creature.h"
@@ -85,18 +85,8 @@ public:
     vyk::CollisionManager& Manager() { return *m_manager; }
 
 private:
-    class Body final : public vyk::Collideable {
-    public:
-        void GetTransform(Matrix* out, int16_t) override { out->SetIdentity(); }
-        void GetVelocities(uint32_t, Vec3* velocity, Vec3* angularVelocity, const Matrix&, float) override
-        {
-            velocity->Zero();
-            angularVelocity->Zero();
-        }
-    };
-
     std::vector<std::unique_ptr<vyk::CollisionModel>> m_models;
-    std::vector<std::unique_ptr<Body>> m_bodies;
+    std::vector<std::unique_ptr<vyktest::FakeBody>> m_bodies;
     vyktest::ScopedService<vyk::CollisionManager> m_manager;
 };
 

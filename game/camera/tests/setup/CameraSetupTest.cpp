@@ -61,12 +61,8 @@ TEST(CameraSetupTest, SettersCropOutOfRangeValuesWithTheirMessages)
         setup.*c.field = 123.0f;
         (setup.*c.set)(c.value);
         EXPECT_EQ(setup.*c.field, c.stored) << (c.message ? c.message : "no message");
-        if (c.message) {
-            ASSERT_EQ(log.lines.size(), 1u) << log.All();
-            EXPECT_EQ(log.lines[0], c.message);
-        } else {
-            EXPECT_EQ(log.lines.size(), 0u) << log.All();
-        }
+        EXPECT_TRUE(log.HoldsOnly(c.message))
+            << "wanted: " << (c.message ? c.message : "no line\n") << "logged: " << log.All();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundInst.h"
 #include "vykSound/core/SoundManager.h"
+#include "vykSound/tests/SfxSound.h"
 
 #include <cmath>
 #include <cstddef>
@@ -13,7 +14,7 @@
 namespace combatRoot {
 
 // A sound whose instances count how often it was played.
-class CountedSound final : public vyk::Sound {
+class CountedSound final : public SfxSound {
 public:
     class Instance final : public vyk::SoundInst {
     public:
@@ -29,13 +30,7 @@ public:
         CountedSound* m_sound;
     };
 
-    explicit CountedSound(const char* name) : Sound(vyk::Symbol::FromText(name))
-    {
-        vyk::KeywordTable definition;
-        definition.SetSymbol(vyk::Symbol::FromText("group"), vyk::Symbol::FromText("sfx"));
-        ReadDefinition(definition);
-    }
-    bool LoadData() override { return true; }
+    explicit CountedSound(const char* name) : SfxSound(name) {}
     vyk::SoundInst* NewInstance() override { return new Instance(this); }
 
     int32_t plays = 0;

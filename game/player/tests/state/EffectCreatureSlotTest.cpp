@@ -3,12 +3,12 @@
 #include "game/player/tests/EffectScripts.h"
 #include "game/player/tests/PlayerCreatureFixture.h"
 #include "tests/support/EngineScope.h"
-#include "vykFile/tables/KeywordTable.h"
 #include "vykScene/creature/CreatureScript.h"
 #include "vykScript/runtime/ScriptObject.h"
 #include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundInst.h"
 #include "vykSound/core/SoundManager.h"
+#include "vykSound/tests/SfxSound.h"
 
 #include <optional>
 #include <string>
@@ -32,7 +32,7 @@ public:
 };
 
 // A sound in the "sfx" group whose instances keep whether they play and whether they are gone.
-class EffectSound final : public vyk::Sound {
+class EffectSound final : public SfxSound {
 public:
     class Instance final : public vyk::SoundInst {
     public:
@@ -50,13 +50,7 @@ public:
         EffectSound* m_sound;
     };
 
-    explicit EffectSound(const char* name) : Sound(vyk::Symbol::FromText(name))
-    {
-        vyk::KeywordTable definition;
-        definition.SetSymbol(vyk::Symbol::FromText("group"), vyk::Symbol::FromText("sfx"));
-        ReadDefinition(definition);
-    }
-    bool LoadData() override { return true; }
+    explicit EffectSound(const char* name) : SfxSound(name) {}
     vyk::SoundInst* NewInstance() override { return new Instance(this); }
 
     bool playing = false;

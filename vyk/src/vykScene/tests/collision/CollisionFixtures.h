@@ -7,6 +7,7 @@
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/SymbolTable.h"
 #include "vykFile/tables/KeywordTable.h"
+#include "tests/support/FakeBody.h"
 #include "tests/support/ScopedService.h"
 #include "tests/support/SymbolScope.h"
 #include "vykScene/collision/Collideable.h"
@@ -118,22 +119,8 @@ void Patch(std::string& bytes, size_t offset, T value)
 // origin: its box is the cube of the radius around the origin.
 vyk::CollisionModel* SphereModel(float radius, int32_t kind);
 
-// A collideable that stands where its transform puts it and moves at its velocity.
-class Body final : public vyk::Collideable {
-public:
-    Body() = default;
-    explicit Body(const Vec3& position) { transform.SetTranslation(position); }
-
-    void GetTransform(vyk::Matrix* out, int16_t) override { *out = transform; }
-    void GetVelocities(uint32_t, Vec3* velocityOut, Vec3* angularVelocity, const vyk::Matrix&, float) override
-    {
-        *velocityOut = velocity;
-        angularVelocity->Zero();
-    }
-
-    vyk::Matrix transform;
-    Vec3 velocity;
-};
+// The bodies the collision tests place and move.
+using Body = vyktest::FakeBody;
 
 // Each coordinate within the tolerance of the expected one, the failure labelled with what.
 void ExpectNear(const Vec3& actual, const Vec3& expected, float tolerance, const std::string& what);

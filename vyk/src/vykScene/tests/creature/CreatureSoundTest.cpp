@@ -8,12 +8,12 @@
 #include "vykScript/core/ScriptManager.h"
 #include "vykScript/runtime/Package.h"
 #include "vykScript/runtime/ScriptType.h"
-#include "vykFile/tables/KeywordTable.h"
 #include "vykScene/message/CommonMsgs.h"
 #include "vykScene/tests/creature/CreatureFixtures.h"
 #include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundInst.h"
 #include "vykSound/core/SoundManager.h"
+#include "vykSound/tests/SfxSound.h"
 
 #include <gtest/gtest.h>
 
@@ -43,15 +43,9 @@ public:
     static inline int32_t ended = 0;
 };
 
-class PlainSound final : public vyk::Sound {
+class PlainSound final : public SfxSound {
 public:
-    explicit PlainSound(const char* name) : Sound(vyk::Symbol::FromText(name))
-    {
-        vyk::KeywordTable definition;
-        definition.SetSymbol(vyk::Symbol::FromText("group"), vyk::Symbol::FromText("sfx"));
-        ReadDefinition(definition);
-    }
-    bool LoadData() override { return true; }
+    explicit PlainSound(const char* name) : SfxSound(name) {}
     vyk::SoundInst* NewInstance() override { return new PlainInst(this); }
 };
 

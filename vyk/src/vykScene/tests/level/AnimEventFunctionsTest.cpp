@@ -14,7 +14,7 @@
 #include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundInst.h"
 #include "vykSound/core/SoundManager.h"
-#include "vykFile/tables/KeywordTable.h"
+#include "vykSound/tests/SfxSound.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ using vyk::Vec3;
 
 
 // Counts the instances it makes; each one counts as played when started.
-class CountingSound final : public vyk::Sound {
+class CountingSound final : public SfxSound {
 public:
     class Inst final : public vyk::SoundInst {
     public:
@@ -49,13 +49,7 @@ public:
         CountingSound* sound;
     };
 
-    explicit CountingSound(const char* name) : Sound(vyk::Symbol::FromText(name))
-    {
-        vyk::KeywordTable definition;
-        definition.SetSymbol(vyk::Symbol::FromText("group"), vyk::Symbol::FromText("sfx"));
-        ReadDefinition(definition);
-    }
-    bool LoadData() override { return true; }
+    explicit CountingSound(const char* name) : SfxSound(name) {}
     vyk::SoundInst* NewInstance() override { return new Inst(this); }
 
     int32_t started = 0;
