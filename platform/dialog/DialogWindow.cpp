@@ -255,6 +255,8 @@ public:
         if (m_resized)
             SDL_SetWindowSize(m_window, wantedWidth, wantedHeight);
         if (!m_shown) {
+            // Centred at the form's size, not at the size the window was made with.
+            SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
             SDL_ShowWindow(m_window);
             SDL_RaiseWindow(m_window);
             m_shown = true;

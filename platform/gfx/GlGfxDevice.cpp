@@ -185,6 +185,8 @@ bool GlGfxDevice::MakeContext()
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        // Made, the context is made current at once.
+        ReleaseSurfacelessContext();
         if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
             SDL_GL_MakeCurrent(window, context);
             m_context = context;
@@ -216,6 +218,7 @@ bool GlGfxDevice::MakeContext()
         Fail("EGL cannot make an OpenGL 3.3 core context");
         return false;
     }
+    ReleaseWindowContext();
     if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
         eglDestroyContext(display, context);
         Fail("EGL cannot make the context current without a surface");
@@ -231,12 +234,42 @@ void GlGfxDevice::MakeCurrent()
 {
     if (!m_context)
         return;
-    if (m_windowContext)
+    if (m_windowContext) {
+        ReleaseSurfacelessContext();
         SDL_GL_MakeCurrent(static_cast<SDL_Window*>(m_window), static_cast<SDL_GLContext>(m_context));
-    else
+    } else {
+        ReleaseWindowContext();
         eglMakeCurrent(static_cast<EGLDisplay>(m_eglDisplay), EGL_NO_SURFACE, EGL_NO_SURFACE,
                        static_cast<EGLContext>(m_context));
+    }
     g_current = this;
+}
+
+// A thread has one current context across the window system's OpenGL and EGL: with an EGL context
+// current, the X server refuses to make a window's GLX context current (BadAccess, which ends the
+// program), and the other way round. So each kind of device puts the other kind's context aside before
+// it makes its own current, and one without a window does not keep its context current after probing,
+// since the dialogs and the main window make theirs meanwhile. Only the devices' own surfaceless
+// contexts are released here: the video system may make the window's context on EGL too.
+void GlGfxDevice::ReleaseSurfacelessContext()
+{
+    if (g_eglDisplay == EGL_NO_DISPLAY || eglGetCurrentDisplay() != g_eglDisplay ||
+        eglGetCurrentContext() == EGL_NO_CONTEXT)
+        return;
+    eglMakeCurrent(g_eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (g_current && !static_cast<const GlGfxDevice*>(g_current)->m_windowContext)
+        g_current = nullptr;
+}
+
+// Through the video system, which keeps its own record of the current context and would otherwise take
+// the window's context for current still, and skip making it current again.
+void GlGfxDevice::ReleaseWindowContext()
+{
+    if (!SDL_GL_GetCurrentContext())
+        return;
+    SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
+    if (g_current && static_cast<const GlGfxDevice*>(g_current)->m_windowContext)
+        g_current = nullptr;
 }
 
 bool GlGfxDevice::Ready()
@@ -266,11 +299,19 @@ void GlGfxDevice::DestroyContext()
     m_context = nullptr;
 }
 
-// The context made to learn what the machine can do is kept: the device opens on it.
+// The context made to learn what the machine can do is kept: the device opens on it. One without a window
+// is not left current (see MakeCurrent): the device makes it current again when it draws.
 void GlGfxDevice::Probe()
 {
     if (!MakeContext())
         return;
+    ProbeLimits();
+    if (!m_windowContext)
+        ReleaseSurfacelessContext();
+}
+
+void GlGfxDevice::ProbeLimits()
+{
     m_usable = true;
     std::snprintf(m_renderer, sizeof m_renderer, "%s", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     m_s3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");

@@ -130,7 +130,12 @@ private:
     // (each call that draws or makes things starts with it).
     bool Ready();
     void DestroyContext();
+    // Leave no context of the devices without a window, or no context of the video system's, current in
+    // this thread, whichever device made it.
+    static void ReleaseSurfacelessContext();
+    static void ReleaseWindowContext();
     void Probe();
+    void ProbeLimits();
     bool MakeBackBuffer(const GfxPresentParams& params);
     void DeleteBackBuffer();
     // The framebuffer that holds the finished picture: the back buffer, or its resolved copy.

@@ -1,7 +1,10 @@
 #include "platform/gfx/GlGfxDevice.h"
 #include "platform/gfx/GlReferenceLoop.h"
+#include "platform/window/MainWindow.h"
 #include "tests/support/DriverLeakScope.h"
 
+#include <SDL.h>
+#include <epoxy/egl.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -175,6 +178,40 @@ TEST_F(GlGfxDeviceTest, AnotherDeviceThatComesAndGoesLeavesTheOpenOneDrawing)
     ASSERT_TRUE(later.CreateDevice(params)) << later.LastError();
     EXPECT_EQ(ClearAndRead(later, 0xFF778899), 0xFF778899u);
     EXPECT_EQ(ClearAndRead(gl, 0xFFAABBCC), 0xFFAABBCCu);
+}
+
+// The start-up check's device, made without a window, lives on while the dialogs and the main window make
+// their own contexts, and a thread has one current context across EGL and the window system's OpenGL (an X
+// server refuses a window's GLX context while an EGL one is current). So a device without a window leaves
+// none current once it has probed, and takes its own back when it draws. A window's device made after it,
+// windowed or full screen, draws into the window wherever the video system shows OpenGL there (run on an
+// X display too, through Xvfb), and the older device still draws when its turn comes.
+TEST(GlGfxDeviceWindowTest, ADeviceWithoutAWindowLeavesTheWindowsDevicesTheirContexts)
+{
+    GlGfxDevice probe(nullptr);
+    if (!probe.Usable())
+        GTEST_SKIP() << "no OpenGL 3.3 context can be made on this machine: " << probe.LastError();
+    EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT) << "the probe's context is not left current";
+    GfxPresentParams params;
+    params.width = 64;
+    params.height = 32;
+    for (const bool fullScreen : {false, true}) {
+        MainWindow window;
+        ASSERT_TRUE(window.Create("Ashgrave 2", 64, 32, fullScreen)) << fullScreen;
+        SDL_Window* handle = static_cast<SDL_Window*>(window.NativeHandle());
+        const bool showsGl = (SDL_GetWindowFlags(handle) & SDL_WINDOW_OPENGL) != 0;
+        GlGfxDevice device(handle);
+        ASSERT_TRUE(device.Usable()) << fullScreen << ": " << device.LastError();
+        EXPECT_EQ(device.DrawsIntoWindow(), showsGl) << fullScreen;
+        params.windowed = !fullScreen;
+        ASSERT_TRUE(device.CreateDevice(params)) << fullScreen << ": " << device.LastError();
+        EXPECT_EQ(ClearAndRead(device, 0xFF204060), 0xFF204060u) << fullScreen;
+        device.Present();
+        ASSERT_TRUE(probe.CreateDevice(params)) << probe.LastError();
+        EXPECT_EQ(ClearAndRead(probe, 0xFF0000FF), 0xFF0000FFu) << fullScreen;
+        EXPECT_EQ(ClearAndRead(device, 0xFF00FF00), 0xFF00FF00u) << fullScreen;
+        probe.ReleaseDevice();
+    }
 }
 
 // Draws keep their uniforms between draws and set them again only where a state changed: a draw whose

@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+"""Checks a capture of the game's window (a binary PPM, as ImageMagick's convert writes it) as a player
+would look at it.
+
+  screen_check.py frame <capture.ppm>    the game's frame: the test crypt seen through the game camera,
+                                          with the frame statistics over it at the top left
+  screen_check.py dialog <capture.ppm>   a setup dialog: a light form with dark text and its buttons;
+                                          prints the middle of its first button ("x y", window pixels)
+
+Prints what it measured (a dialog's measures on the error output); ends with 1, saying what is wrong, when the picture is not what it should be.
+"""
+
+import sys
+
+
+def read_ppm(path):
+    with open(path, 'rb') as file:
+        data = file.read()
+    fields = []
+    at = 0
+    # The header: magic, width, height and largest value, separated by blanks, comments allowed.
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        if data[at:at + 1] == b'#':
+            at = data.index(b'\n', at) + 1
+            continue
+        start = at
+        while not data[at:at + 1].isspace():
+            at += 1
+        fields.append(data[start:at])
+    at += 1
+    if fields[0] != b'P6' or int(fields[3]) != 255:
+        raise SystemExit(f'{path}: not an 8-bit binary PPM')
+    width, height = int(fields[1]), int(fields[2])
+    pixels = data[at:at + width * height * 3]
+    if len(pixels) != width * height * 3:
+        raise SystemExit(f'{path}: the picture is cut short')
+    return width, height, pixels
+
+
+def pixel(picture, x, y):
+    width, _, pixels = picture
+    at = (y * width + x) * 3
+    return pixels[at], pixels[at + 1], pixels[at + 2]
+
+
+def mean(picture, x0, y0, x1, y1):
+    sums = [0, 0, 0]
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            for channel, value in enumerate(pixel(picture, x, y)):
+                sums[channel] += value
+    count = max(1, (x1 - x0) * (y1 - y0))
+    return tuple(round(total / count, 1) for total in sums)
+
+
+# The crypt's plank walls and floor under the nave's baked light: texels of (120, 85, 45) and
+# (150, 110, 60) times vertex colours of about a quarter, and never grey.
+def is_plank(r, g, b):
+    return 25 <= r <= 50 and 17 <= g <= 35 and 9 <= b <= 20 and r > g > b
+
+
+def check_frame(picture):
+    width, height, _ = picture
+    failures = []
+    whole = mean(picture, 0, 0, width, height)
+    print(f'capture {width} x {height}, mean colour {whole}')
+    if sum(whole) < 30:
+        failures.append('the frame is black')
+
+    # The middle third of the rows: the nave's walls to either side, its floor below the horizon.
+    top, bottom = height // 3, 2 * height // 3
+    planks = [pixel(picture, x, y) for y in range(top, bottom) for x in range(width) if is_plank(*pixel(picture, x, y))]
+    share = len(planks) / ((bottom - top) * width)
+    print(f'middle region (rows {top} to {bottom}): {share:.0%} in the walls\' colours, mean colour {mean(picture, 0, top, width, bottom)}')
+    if planks:
+        print('  their mean colour', tuple(round(sum(c[i] for c in planks) / len(planks), 1) for i in range(3)))
+    for side, x0, x1 in (('left', 0, width // 6), ('right', width - width // 6, width)):
+        side_planks = sum(is_plank(*pixel(picture, x, y)) for y in range(top, bottom) for x in range(x0, x1))
+        if side_planks < (x1 - x0) * (bottom - top) // 2:
+            failures.append(f'the nave\'s {side} wall is not in the middle region\'s {side} sixth')
+    if share < 0.4:
+        failures.append(f'only {share:.0%} of the middle region shows the crypt\'s walls and floor')
+
+    # The frame statistics ("FPS: ..."): pale text in the top left corner, and nowhere else near the top.
+    corner = [(x, y) for y in range(0, 40) for x in range(0, 200) if min(pixel(picture, x, y)) >= 100]
+    elsewhere = sum(min(pixel(picture, x, y)) >= 100 for y in range(0, 40) for x in range(200, width))
+    print(f'frame statistics: {len(corner)} pale pixels in the top left corner, {elsewhere} elsewhere along the top')
+    if len(corner) < 50:
+        failures.append('no frame statistics text at the top left')
+    elif elsewhere > 0:
+        failures.append('pale pixels along the top outside the frame statistics')
+    return failures
+
+
+def button_blobs(picture):
+    """The toolkit's buttons: light blue boxes on the light grey form, as (x0, y0, x1, y1), left to right."""
+    width, height, _ = picture
+
+    def is_button(r, g, b):
+        return 150 <= r <= 190 and 185 <= g <= 220 and 225 <= b <= 255 and b > g > r
+
+    seen = set()
+    blobs = []
+    for y in range(height):
+        for x in range(width):
+            if (x, y) in seen or not is_button(*pixel(picture, x, y)):
+                continue
+            stack = [(x, y)]
+            seen.add((x, y))
+            box = [x, y, x, y]
+            count = 0
+            while stack:
+                px, py = stack.pop()
+                count += 1
+                box = [min(box[0], px), min(box[1], py), max(box[2], px), max(box[3], py)]
+                for nx, ny in ((px + 1, py), (px - 1, py), (px, py + 1), (px, py - 1)):
+                    if 0 <= nx < width and 0 <= ny < height and (nx, ny) not in seen and is_button(*pixel(picture, nx, ny)):
+                        seen.add((nx, ny))
+                        stack.append((nx, ny))
+            if count >= 60:
+                blobs.append(tuple(box))
+    return sorted(blobs, key=lambda box: (box[1] // 8, box[0]))
+
+
+def check_dialog(picture):
+    width, height, _ = picture
+    failures = []
+    light = sum(min(pixel(picture, x, y)) >= 200 for y in range(height) for x in range(width))
+    dark = sum(max(pixel(picture, x, y)) <= 90 for y in range(height) for x in range(width))
+    buttons = button_blobs(picture)
+    print(f'dialog {width} x {height}: {light / (width * height):.0%} light, {dark} dark text pixels, '
+          f'{len(buttons)} buttons', file=sys.stderr)
+    if light < width * height // 2:
+        failures.append('the form is not drawn (too little of the light background)')
+    if dark < 150:
+        failures.append('no readable text')
+    if not buttons:
+        failures.append('no buttons')
+    else:
+        # The first button of the lowest row (the form's own buttons come last).
+        x0, y0, x1, y1 = min(buttons, key=lambda box: (-(box[1] // 8), box[0]))
+        print(f'{(x0 + x1) // 2} {(y0 + y1) // 2}')
+    return failures
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] not in ('frame', 'dialog'):
+        raise SystemExit(__doc__)
+    picture = read_ppm(sys.argv[2])
+    failures = check_frame(picture) if sys.argv[1] == 'frame' else check_dialog(picture)
+    for failure in failures:
+        print(f'{sys.argv[2]}: {failure}', file=sys.stderr)
+    return 1 if failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
