@@ -833,8 +833,8 @@ TEST_F(GameTest, TheGameViewDrawsTheLevelFromTheFreeFlyCameraOnTheGamesDevice)
         layer->Update(0.016f);
         GameCamView* view = GetSingleCamView();
         ASSERT_NE(view, nullptr);
-        // The level has no player: the view looks through the game camera on a box creature until the
-        // free-fly camera is chosen.
+        // The view looks through the game camera, which follows the player, until the free-fly camera is
+        // chosen.
         EXPECT_EQ(view->Mode(), 1);
         // The free-fly cameras start where the region's camera stands, looking down the nave (+y), a
         // little down.
@@ -866,6 +866,46 @@ TEST_F(GameTest, TheGameViewDrawsTheLevelFromTheFreeFlyCameraOnTheGamesDevice)
         EXPECT_GT(pale, 100u) << "a box creature's pale head";
         EXPECT_EQ(log.Count("Error"), 0) << log.All();
     });
+}
+
+// The game's own frames, as its main loop runs, draws and shows them on the test crypt: from the first
+// frames after the level loads, the game camera behind the player looks down the nave, whose plank walls
+// under their baked light fill both sides of the picture's middle rows, with the floor between them.
+TEST_F(GameTest, TheGamesOwnFramesShowTheCryptThroughTheGameCamera)
+{
+    UseBundledData("testcrypt");
+    Args::SetInt("FrameLimit", 3);
+    LogCapture log;
+    ASSERT_TRUE(game->Init());
+    auto* frameDevice = dynamic_cast<vyk::PcFrameDevice*>(game->RenderDevice());
+    if (!frameDevice || !frameDevice->Render()) {
+        game->Shutdown();
+        GTEST_SKIP() << "no OpenGL on this machine";
+    }
+    DriverLeakScope driverLeaks;
+    DriverLeakScope::KeepDriverLoaded();
+    game->Run();
+    const int32_t width = frameDevice->Device()->DisplayWidth();
+    const int32_t height = frameDevice->Device()->DisplayHeight();
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    ASSERT_TRUE(frameDevice->Device()->Gfx().ReadBackBuffer(0, 0, width, height, pixels.data()));
+    // The walls' texels of (120, 85, 45) and (150, 110, 60) times vertex colours of about a quarter.
+    const auto planks = [&](int32_t x0, int32_t x1) {
+        int32_t count = 0;
+        for (int32_t y = height / 3; y < 2 * height / 3; ++y) {
+            for (int32_t x = x0; x < x1; ++x) {
+                const uint32_t pixel = pixels[size_t(y) * size_t(width) + size_t(x)];
+                const int32_t r = int32_t(pixel >> 16 & 255), g = int32_t(pixel >> 8 & 255), b = int32_t(pixel & 255);
+                count += r >= 25 && r <= 50 && g >= 17 && g <= 35 && b >= 9 && b <= 20 && r > g && g > b;
+            }
+        }
+        return double(count) / double((x1 - x0) * (2 * height / 3 - height / 3));
+    };
+    EXPECT_GT(planks(0, width / 6), 0.5) << "the nave's west wall";
+    EXPECT_GT(planks(width - width / 6, width), 0.5) << "the nave's east wall";
+    EXPECT_GT(planks(0, width), 0.4) << "the crypt fills the middle rows";
+    EXPECT_EQ(log.Count("Error"), 0) << log.All();
+    game->Shutdown();
 }
 
 // The level without a player: the game view spawns the game camera, which follows the level's first box
