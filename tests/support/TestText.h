@@ -4,6 +4,7 @@
 #include "vykSys/text/Symbol.h"
 #include "vykSys/text/WString.h"
 
+#include <concepts>
 #include <string>
 #include <string_view>
 
@@ -17,3 +18,37 @@ std::string Std(const vyk::String& text);
 vyk::Symbol Sym(const char* text);
 WString W(std::u16string_view units);
 std::u16string Units(const WString& text);
+
+namespace testtext {
+
+inline void AppendPart(std::string& text, std::string_view part)
+{
+    text.append(part);
+}
+
+inline void AppendPart(std::string& text, char part)
+{
+    text.push_back(part);
+}
+
+template <std::integral Number>
+    requires(!std::same_as<Number, char>)
+void AppendPart(std::string& text, Number part)
+{
+    text.append(std::to_string(part));
+}
+
+} // namespace testtext
+
+// The parts one after another in one text: texts (C strings, standard strings, views), single characters
+// and whole numbers (in decimal). Tests build their texts with it rather than with chains of `+`: GCC 12,
+// optimising, takes the moves and inserts of strings just appended to, which such chains make, for copies
+// past std::string's inline buffer (GCC bugs 105329 and 105651), and with warnings as errors those
+// warnings on correct code stop an optimised build.
+template <typename... Parts>
+std::string Cat(const Parts&... parts)
+{
+    std::string text;
+    (testtext::AppendPart(text, parts), ...);
+    return text;
+}

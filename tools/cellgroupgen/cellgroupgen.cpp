@@ -581,7 +581,7 @@ std::vector<std::string> TerrainNames(const vyk::CellGroupData& data)
     for (const vyk::EditTerrain& terrain : data.terrains) {
         std::string name = terrain.name.CText();
         if (seen[name]++ > 0)
-            name += "|" + std::to_string(terrain.modelIndex);
+            name.append("|").append(std::to_string(terrain.modelIndex));
         names.push_back(name);
     }
     return names;

@@ -14,6 +14,7 @@
 #include "vykScene/template/ActorData.h"
 #include "vykScene/tests/region/RegionManagerFixture.h"
 #include "vykScript/runtime/ScriptObject.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ protected:
     {
         ScriptTypeBuilder builder(name);
         for (int32_t index = 1; index <= last; ++index) {
-            const std::string method = "m" + std::to_string(index);
+            const std::string method = Cat("m", index);
             builder.Function(method);
             if (index == last)
                 builder.NativeBody(method, "", handler);

@@ -15,6 +15,7 @@
 #include "vykRender/effect/ParticleManager.h"
 #include "vykRender/effect/ParticleType.h"
 #include "vykSys/math/Random.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,7 @@ protected:
     {
         EffectFilesFixture::SetUp();
         for (const char* demo : {"sparks", "puff", "debris", "streak"})
-            File(demo) = ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/resources/effects/" + demo + "/" + demo + ".fx");
+            File(demo) = ScratchFolder::Read(Cat(VYK_GAME_DATA, "/resources/effects/", demo, "/", demo, ".fx"));
     }
 
     // A definition whose particles spawn the named effects when they die.

@@ -15,6 +15,7 @@
 #include "vykRender/effect/ParticleManager.h"
 #include "vykRender/effect/ParticleType.h"
 #include "vykSys/math/Random.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ protected:
         vyk::ParticleManager::Instance()->SetDatabase(database);
         for (const char* file : {"resources/effects/sparks/sparks.fx", "resources/effects/puff/puff.fx",
                                  "assets/textures/spark/pc/spark.dds"}) {
-            std::ifstream in(std::string(VYK_GAME_DATA) + "/" + file, std::ios::binary);
+            std::ifstream in(Cat(VYK_GAME_DATA, "/", file), std::ios::binary);
             ASSERT_TRUE(in) << file;
             files.backEnd->files[std::string(engineSettings.dataPath) + file] =
                 std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -1,5 +1,6 @@
 #include "game/script/NTeffect.h"
 #include "vykScript/tests/ScriptVmTestSupport.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ protected:
     {
         ScriptTypeBuilder builder("Effect" + std::to_string(count));
         for (int32_t index = 0; index < count; ++index) {
-            const std::string name = "m" + std::to_string(index);
+            const std::string name = Cat("m", index);
             if (index == NTeffect::PlayAndWait)
                 builder.Sequence(name, {}, false);
             else

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <utility>
 #include <vector>
@@ -82,11 +83,15 @@ TEST_F(SdlInputBackendTest, ListsTheKeyboardAndTheMouseFirstWithFixedProductIds)
     EXPECT_EQ(devices[0].buttonCount, InputBackend::kKeyCount);
     EXPECT_EQ(devices[1].kind, vyk::kMouseDevice);
     EXPECT_EQ(devices[1].axisCount, InputBackend::kMouseAxisCount);
-    std::set<std::vector<uint8_t>> ids;
-    for (int32_t i = 0; i < count; ++i)
-        ids.insert(std::vector<uint8_t>(devices[i].productId, devices[i].productId + 16));
+    using ProductId = std::array<uint8_t, 16>;
+    std::set<ProductId> ids;
+    for (int32_t i = 0; i < count; ++i) {
+        ProductId id;
+        std::copy_n(devices[i].productId, id.size(), id.begin());
+        ids.insert(id);
+    }
     EXPECT_EQ(static_cast<int32_t>(ids.size()), count);
-    EXPECT_EQ(ids.count(std::vector<uint8_t>(16, 0)), 0u);
+    EXPECT_EQ(ids.count(ProductId{}), 0u);
     EXPECT_EQ(backend.ListDevices(devices, 1), 1);
 }
 

@@ -59,7 +59,7 @@ TEST(CommandRunnerTest, PassesEveryArgumentAsItIsWithoutAShell)
     CommandStatus status;
     ASSERT_TRUE(RunCommandCaptured(arguments, output, status));
     EXPECT_TRUE(status.Succeeded());
-    EXPECT_EQ(std::string(output.CText()), std::string("[") + awkward + "][]");
+    EXPECT_EQ(std::string(output.CText()), Cat("[", awkward, "][]"));
 }
 
 TEST(CommandRunnerTest, AMissingProgramIsNotStartedAndTheFailedCallIsReported)

@@ -85,7 +85,7 @@ TEST(SettingsStoreTest, LinesThatAreNotSettingsAreReportedAndSkipped)
     vyk::SettingsStore store(S(path));
     ASSERT_TRUE(store.Load());
     for (int line : {2, 5, 6, 7, 8, 9})
-        EXPECT_TRUE(log.Has({"SettingsStore::Load: line ", (" " + std::to_string(line) + " of").c_str(), path.c_str()}))
+        EXPECT_TRUE(log.Has({"SettingsStore::Load: line ", Cat(" ", line, " of").c_str(), path.c_str()}))
             << line;
     EXPECT_EQ(log.lines.size(), 6u);
     EXPECT_EQ(store.Values("Key")->Count(), 3);
@@ -192,8 +192,8 @@ TEST(SettingsStoreTest, AStoreHoldsAtMostItsLimitOfKeysAndValuesAndSaysSo)
     vyk::SettingsStore store(S("limit.reg"));
     store.LoadText(S(text));
     const int32_t keys = vyk::SettingsStore::kMaxEntries / 2;
-    EXPECT_TRUE(store.HasKey(("K" + std::to_string(keys - 1)).c_str()));
-    EXPECT_FALSE(store.HasKey(("K" + std::to_string(keys)).c_str()));
+    EXPECT_TRUE(store.HasKey(Cat("K", keys - 1).c_str()));
+    EXPECT_FALSE(store.HasKey(Cat("K", keys).c_str()));
     EXPECT_TRUE(log.Has({"no room for the key 'K2048' in 'limit.reg'", "at most 4096"})) << log.All();
     EXPECT_EQ(log.Count("SettingsStore"), 1) << "said once, not for every line after it";
 

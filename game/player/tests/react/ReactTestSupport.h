@@ -4,6 +4,7 @@
 #include "tests/support/EngineScope.h"
 #include "tests/support/ScratchFolder.h"
 #include "vykFile/tests/MemoryFiles.h"
+#include "tests/support/TestText.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -47,7 +48,7 @@ public:
                        settings);
     }
 
-    static std::string MainFile() { return std::string(kRoot) + "assets/etypes/malrek/malrek.react"; }
+    static std::string MainFile() { return Cat(kRoot, "assets/etypes/malrek/malrek.react"); }
 
     ScopedMemoryFileSystem files;
     std::optional<EngineScope> engine;

@@ -8,6 +8,7 @@
 #include "vykScene/template/EtemplateHeader.h"
 #include "vykScene/template/StructImage.h"
 #include "vykScene/template/TemplateValue.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ namespace malrekHeader {
 
 vyk::String ReadHeader(const char* name)
 {
-    std::ifstream file(std::string(VYK_GAME_DATA) + "/src/etemplates/" + name);
+    std::ifstream file(Cat(VYK_GAME_DATA, "/src/etemplates/", name));
     std::stringstream text;
     text << file.rdbuf();
     return vyk::String::FromText(text.str().c_str());

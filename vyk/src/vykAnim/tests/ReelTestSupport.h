@@ -58,7 +58,8 @@ inline void PutFloat(std::vector<uint8_t>& bytes, float value)
 {
     uint8_t raw[4];
     vyk::StoreLE32(raw, std::bit_cast<uint32_t>(value));
-    bytes.insert(bytes.end(), raw, raw + 4);
+    for (const uint8_t byte : raw)
+        bytes.push_back(byte);
 }
 
 inline void Pad4(std::vector<uint8_t>& bytes)

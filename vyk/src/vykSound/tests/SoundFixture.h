@@ -23,6 +23,7 @@
 #include "vykSys/time/Timer.h"
 
 #include "vykFile/tests/MemoryFiles.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -212,7 +213,7 @@ inline void TestSoundType::CompleteDefinition(vyk::KeywordTable& definition)
 // The bytes of a file of the game's data; empty when it cannot be read.
 inline std::string ReadDataFile(const std::string& relative)
 {
-    return ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/" + relative);
+    return ScratchFolder::Read(Cat(VYK_GAME_DATA, "/", relative));
 }
 
 // Steps the loader context until it is done: the bytes of the input each step took, in order.

@@ -4,6 +4,7 @@
 #include "vykAnim/tests/SystemTestSupport.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -114,14 +115,14 @@ TEST_F(AnimSystemTest, TheBoxCreaturesScriptCompilesAndPlaysFromItsWrittenForm)
 
 TEST_F(AnimSystemTest, DamagedCompiledAnimationsAreRefused)
 {
-    files.backEnd->files[std::string(kRoot) + "assets/etypes/two.aniscr"] =
+    files.backEnd->files[Cat(kRoot, "assets/etypes/two.aniscr")] =
         "animations an_idle\nstates st_a, st_b\nstatefncs fncdef \"always\"()\nst_a always() st_b;\n"
         "sq_b cl_idle; sq_a cl_idle;\n";
     WriteReel("idle", 1.0f);
     system->SetAnimationReader(vyk::Anim::ReadStandard);
     AnimationSystem::ReelList reels = Reels({"idle"});
     std::unique_ptr<vyk::Anim> anim(static_cast<vyk::Anim*>(
-        vyk::Anim::Compile(vyk::String::FromText((std::string(kRoot) + "assets/etypes/two.aniscr").c_str()), reels, nullptr, nullptr)));
+        vyk::Anim::Compile(vyk::String::FromText(Cat(kRoot, "assets/etypes/two.aniscr").c_str()), reels, nullptr, nullptr)));
     ASSERT_TRUE(anim);
     reeltest::Written written;
     ASSERT_FALSE(anim->Write(written.Out()));

@@ -9,6 +9,7 @@
 #include "vykAnim/tests/ReelTestSupport.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -176,12 +177,12 @@ TEST_F(AnimScriptGrammarTest, SyntaxErrorsNameWhatWouldHaveDoneAndStopTheParse)
 TEST_F(AnimScriptGrammarTest, TheParserStackGrowsToItsLimitAndNoFurther)
 {
     // Each '(' holds a stack entry until its ')': far more than the first 200 entries is fine...
-    const std::string deep = "%a = " + std::string(4000, '(') + "1" + std::string(4000, ')') + ";";
+    const std::string deep = Cat("%a = ", std::string(4000, '('), "1", std::string(4000, ')'), ";");
     ASSERT_EQ(Parse(deep), 0);
     EXPECT_EQ(compiler->GetIntVar("%a"), 1);
     // ...but the stack stops at 10000 entries.
     LogCapture log;
-    const std::string deeper = "%a = " + std::string(10000, '(') + "1" + std::string(10000, ')') + ";";
+    const std::string deeper = Cat("%a = ", std::string(10000, '('), "1", std::string(10000, ')'), ";");
     EXPECT_EQ(Parse(deeper), 2);
     EXPECT_TRUE(log.Has({"Error: parser stack overflow in file t.aniscr at line 1"}));
     EXPECT_EQ(Compile(deeper), nullptr);

@@ -7,6 +7,7 @@
 #include "vykSys/text/SymbolManager.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -265,7 +266,7 @@ TEST_F(AnimScriptScannerTest, ALongTokenIsScannedInLinearWork)
     const Case cases[] = {
         {"comment", [](size_t length) { return "/*" + std::string(length, 'x') + "*/ a"; }},
         {"line comment", [](size_t length) { return "//" + std::string(length, 'x') + "\na"; }},
-        {"blanks", [](size_t length) { return "a" + std::string(length, ' ') + "a"; }},
+        {"blanks", [](size_t length) { return Cat("a", std::string(length, ' '), "a"); }},
         {"name", [](size_t length) { return std::string(length, 'n') + " a"; }},
     };
     for (const Case& c : cases) {

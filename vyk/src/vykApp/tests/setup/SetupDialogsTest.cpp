@@ -4,6 +4,7 @@
 #include "vykApp/system/PosixArgs.h"
 #include "vykApp/tests/setup/SetupFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestText.h"
 
 #include <fstream>
 
@@ -174,7 +175,7 @@ TEST_F(SetupResetTest, ResetAnsweredNoChangesNothing)
     const PcSettings before = Settings();
     dialog.OnPress(kIdReset);
     ASSERT_EQ(ui.questions.size(), 1u);
-    EXPECT_EQ(ui.questions[0], std::string("Ashgrave 2: ") + StandardSetupDialog::kResetQuestion);
+    EXPECT_EQ(ui.questions[0], Cat("Ashgrave 2: ", StandardSetupDialog::kResetQuestion));
     EXPECT_EQ(std::memcmp(&Settings(), &before, sizeof before), 0);
     EXPECT_TRUE(ScratchFolder::Exists(bindings));
     EXPECT_EQ(dialog.Result(), DialogForm::kOpen);

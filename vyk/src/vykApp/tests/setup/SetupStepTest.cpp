@@ -3,6 +3,7 @@
 #include "vykApp/setup/SetupDialogs.h"
 #include "vykApp/tests/setup/SetupFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestText.h"
 
 using namespace vyk;
 
@@ -87,7 +88,7 @@ TEST_F(SetupStepTest, AChangedChoiceSaysSoAndOpensTheDialogWhoseAnswerDecides)
         button = pressed;
         EXPECT_EQ(RunSetup(0, false), pressed == kIdOk ? 1 : 0);
         ASSERT_EQ(ui.errors.size(), 1u);
-        EXPECT_EQ(ui.errors[0], std::string("Ashgrave 2: ") + SetupText::kConfigurationChanged);
+        EXPECT_EQ(ui.errors[0], Cat("Ashgrave 2: ", SetupText::kConfigurationChanged));
         EXPECT_EQ(kinds, std::vector<std::string>{"standard"});
         EXPECT_EQ(StoredDword("GraphicsDevice") == 0xDEADBEEF, true); // binary, not a dword
         uint8_t stored[16] = {};

@@ -9,6 +9,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SymbolScope.h"
 #include "vykFile/tests/InstallFolderTest.h"
+#include "tests/support/TestText.h"
 
 #include <chrono>
 #include <cstring>
@@ -145,14 +146,16 @@ TEST_F(ArchiveFileTest, Version0DataStartsAfterTheDirectorysPadding)
 {
     // Four paths long enough for the directory to end exactly at byte 4096.
     std::vector<Entry> entries;
-    for (int i = 0; i < 4; ++i)
-        entries.push_back({0, std::string(996, char('a' + i)) + "x", 0, i, 100 + i});
+    for (int i = 0; i < 4; ++i) {
+        const Entry entry{0, Cat(std::string(996, char('a' + i)), "x"), 0, i, 100 + i};
+        entries.push_back(entry);
+    }
     std::string tables = Tables({}, {"strstrem"}, entries);
     ASSERT_EQ(4 + tables.size(), 4096u);
     ArchiveFile* archive = Load(Version0(tables));
     ASSERT_TRUE(archive->IsOpen());
     EXPECT_EQ(archive->BaseSector(), 3);
-    EXPECT_EQ(Where(archive, (std::string(996, 'c') + "x").c_str()), std::make_pair(5, 102));
+    EXPECT_EQ(Where(archive, Cat(std::string(996, 'c'), "x").c_str()), std::make_pair(5, 102));
 
     archive = Load(Version0(Tables({}, {"strstrem"}, {{0, "short", 0, 2, 7}})));
     ASSERT_TRUE(archive->IsOpen());
@@ -185,7 +188,7 @@ TEST_F(ArchiveFileTest, Version1KeepsTheEntriesOfItsLocale)
         std::string kept;
         for (int32_t mask : {0, 1, 2, 3, 4, 6}) {
             if (Has(archive, ("VO\\" + std::to_string(mask)).c_str()))
-                kept += (kept.empty() ? "" : " ") + std::to_string(mask);
+                kept += Cat(kept.empty() ? "" : " ", mask);
         }
         EXPECT_EQ(kept, c.kept);
     }

@@ -12,6 +12,7 @@
 #include "vykFile/tests/InstallFolderTest.h"
 #include "vykFile/tests/ChunkBytes.h"
 #include "vykFile/tests/MemoryFiles.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ using vyk::String;
 // chunks close.
 void WriteSample(ChunkOutput& out)
 {
-    const std::string source = std::string("copied\0\0\x18\0\0\0\0\0\0\0", 16) + "payload!";
+    const std::string source = Cat(std::string_view("copied\0\0\x18\0\0\0\0\0\0\0", 16), "payload!");
     vyk::MemResourceInput in(source.data(), int32_t(source.size()));
     EXPECT_TRUE(in.EnterNextChunk());
     out.BeginChunk("vykfile", 1);

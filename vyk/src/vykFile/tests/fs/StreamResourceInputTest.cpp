@@ -7,6 +7,7 @@
 #include "tests/support/LogCapture.h"
 #include "vykFile/tests/ChunkBytes.h"
 #include "vykFile/tests/MemoryFiles.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -202,9 +203,9 @@ std::vector<std::string> ReadDataRecords(ResourceInput& in)
         std::string line = std::to_string(in.ReadInt32());
         EXPECT_TRUE(in.EnterNextChunk());
         DataBuffer data = in.ReadChunkData();
-        line += " " + std::string(reinterpret_cast<const char*>(data.Data()), data.Size());
+        line += Cat(" ", std::string_view(reinterpret_cast<const char*>(data.Data()), data.Size()));
         in.LeaveChunk();
-        line += " " + std::to_string(in.ReadInt32());
+        line += Cat(" ", in.ReadInt32());
         lines.push_back(line);
         in.LeaveChunk();
     }

@@ -99,7 +99,7 @@ TEST_F(KeywordTableTextTest, ATableOfManyFieldsKeepsItsOrderAndLaterStatementsRe
 
     ASSERT_EQ(table.GetFieldCount(), kFields + 1);
     for (int i : {0, 1, 16, 17, 12345, kFields - 2})
-        EXPECT_EQ(std::string(table.GetField(i)->Name().CText()), "f" + std::to_string(i));
+        EXPECT_EQ(std::string(table.GetField(i)->Name().CText()), Cat("f", i));
     EXPECT_EQ(table.GetField(kFields)->Name(), Sym("extra"));
     int32_t value = 0;
     float f = 0;

@@ -1,6 +1,7 @@
 #include "vykMain/layer/CreatureTable.h"
 
 #include "vykScene/creature/CreatureTick.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ std::string Pass(vyk::Debug::Table& table)
     for (bool more = table.First(); more; more = table.Next()) {
         vyk::Array<TableCell> cells;
         table.GetRow(cells);
-        out += " " + std::string(cells[0].Text().CText());
+        out += Cat(" ", cells[0].Text().CText());
     }
     return out;
 }

@@ -3,6 +3,7 @@
 #include "tests/support/ScopedService.h"
 #include "vykMain/tests/layer/LayerTestSupport.h"
 #include "vykScene/entity/PhysAnimEntity.h"
+#include "tests/support/TestText.h"
 
 #include <memory>
 #include <string>
@@ -88,7 +89,7 @@ TEST_F(DebugMessagesTest, TextsLongerThanTheBufferAreCutAt255Characters)
     DebugMessages::Add("%s", longText.c_str());
     const Lines lines = Update(0.0f);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], std::string(255, 'x') + "\n");
+    EXPECT_EQ(lines[0], Cat(std::string(255, 'x'), "\n"));
 }
 
 TEST_F(DebugMessagesTest, CreatureTextsReplaceAgeAndGoWithTheirCreature)

@@ -3,6 +3,7 @@
 #include "vykRender/effect/EffectFile.h"
 #include "vykRender/effect/ParticleType.h"
 #include "vykRender/tests/effect/EffectFixture.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ std::string ReadFile(const std::string& path)
 
 std::string FxPath(const char* name)
 {
-    return std::string(VYK_GAME_DATA) + "/resources/effects/" + name + "/" + name + ".fx";
+    return Cat(VYK_GAME_DATA, "/resources/effects/", name, "/", name, ".fx");
 }
 
 // The demo effects with the settings their sources give.
@@ -45,7 +46,7 @@ TEST(DemoEffectsTest, RegeneratingTheDemoEffectsGivesTheCommittedBytes)
     SymbolScope symbols;
     for (const auto& demo : kDemoEffects) {
         SCOPED_TRACE(demo.name);
-        const std::string source = ReadFile(std::string(VYK_GAME_DATA) + "/../tools/effects/" + demo.name + ".txt");
+        const std::string source = ReadFile(Cat(VYK_GAME_DATA, "/../tools/effects/", demo.name, ".txt"));
         ASSERT_FALSE(source.empty());
         const vyk::DataBuffer bytes = vyk::WriteParticleEffectFile(
             vyk::String::FromTextLen(source.data(), uint32_t(source.size())), demo.name);

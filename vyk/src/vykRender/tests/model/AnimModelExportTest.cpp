@@ -6,6 +6,7 @@
 #include "vykFile/fs/PosixHDFileSystem.h"
 #include "vykRender/model/EditModel.h"
 #include "vykRender/tests/renderdata/DeviceModelFixtures.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ TEST_F(AnimModelExportTest, WritesTheGoldenTextAndLeavesTheModelAsItWas)
     std::string text = folder.Contents("exported.txt");
     EXPECT_EQ(text.find('\r'), std::string::npos) << "Linux line ends";
     std::vector<std::string> lines = Lines(text);
-    std::vector<std::string> golden = Lines(ScratchFolder::Read(std::string(VYK_TEST_DATA) + "/model/AnimModelExport.txt"));
+    std::vector<std::string> golden = Lines(ScratchFolder::Read(Cat(VYK_TEST_DATA, "/model/AnimModelExport.txt")));
     ASSERT_EQ(lines.size(), golden.size()) << text;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i != 1) {

@@ -4,6 +4,7 @@
 
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/chunk/ResourceInput.h"
+#include "tests/support/TestText.h"
 
 #include <cstdio>
 #include <fstream>
@@ -68,7 +69,7 @@ void RecordingCollisionHook::DebugDraw(const vyk::CollisionModelChain& chain, co
 
 std::string GameData(const std::string& relative)
 {
-    return std::string(VYK_GAME_DATA) + "/" + relative;
+    return Cat(VYK_GAME_DATA, "/", relative);
 }
 
 std::string FileBytes(const std::string& path)

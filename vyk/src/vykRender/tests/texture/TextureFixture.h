@@ -89,9 +89,10 @@ inline Bytes Raw(uint32_t type, int16_t width, int16_t height, uint8_t bitsPerPi
 
 // A DDS file: the header for the size, levels and pixel format ("DXT1".."DXT5", or "" for 32-bit RGB),
 // then dataBytes bytes.
-inline Bytes Dds(uint32_t width, uint32_t height, uint32_t levels, const char* fourCC, size_t dataBytes)
+inline Bytes Dds(uint32_t width, uint32_t height, uint32_t levels, const char* fourCC, uint32_t dataBytes)
 {
-    Bytes bytes(128, 0);
+    Bytes bytes(128 + size_t(dataBytes), 0x33);
+    std::fill_n(bytes.begin(), 128, uint8_t(0));
     const char magic[] = "DDS ";
     std::copy(magic, magic + 4, bytes.begin());
     Put32(bytes, 4, 124);
@@ -107,7 +108,6 @@ inline Bytes Dds(uint32_t width, uint32_t height, uint32_t levels, const char* f
         Put32(bytes, 80, 0x41);
         Put32(bytes, 88, 32);
     }
-    bytes.resize(128 + dataBytes, 0x33);
     return bytes;
 }
 

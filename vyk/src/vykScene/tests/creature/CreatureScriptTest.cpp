@@ -7,6 +7,7 @@
 #include "vykScript/runtime/Package.h"
 #include "vykScript/runtime/ScriptFactory.h"
 #include "vykScript/runtime/ScriptType.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -210,7 +211,7 @@ TEST_F(CreatureScriptTest, AnAnimationsEndCallsTheMethodOfDispatchIndexThirteenI
     ScriptTypeBuilder ender("enderscript", base.Get());
     ender.State("busy").Function("start");
     for (int32_t i = 1; i <= CreatureScript::kAnimationEndedMethod; ++i)
-        ender.Function("m" + std::to_string(i));
+        ender.Function(Cat("m", i));
     ender.NativeBody("m13", "busy", CountEnded);
     RefCountPtr<vyk::ScriptType> type = ender.Build();
     ASSERT_TRUE(type) << ender.Error();

@@ -6,6 +6,7 @@
 #include "vykScene/tests/creature/CreatureFixtures.h"
 #include "vykScene/tests/hook/RecordingSceneHook.h"
 #include "vykSys/time/Timer.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -416,7 +417,7 @@ TEST_F(CreatureTickTest, TimingLinesNameTheCreaturesAndTheEndOfTickListsTheTwent
     vyk::ManualClock clock;
     vyk::ScopedClock scoped(clock);
     for (int32_t i = 0; i < 25; ++i) {
-        const std::string name = "c" + std::to_string(i);
+        const std::string name = Cat("c", i);
         Creature* creature = Make({}, name.c_str());
         creature->RenderState().sim.simStepDt = 0.1f;
         auto* top = new ActingBehavior([&clock, i] { clock.Advance(uint64_t(i)); },

@@ -1,6 +1,7 @@
 #include "vykScene/level/LevelSettings.h"
 
 #include "vykScene/tests/creature/CreatureClassFixture.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ using LevelKeeperClassTest = CreatureClassTest;
 
 std::string GameFile(const std::string& path)
 {
-    std::ifstream in(std::string(VYK_GAME_DATA) + "/" + path, std::ios::binary);
+    std::ifstream in(Cat(VYK_GAME_DATA, "/", path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

@@ -2,6 +2,7 @@
 
 #include "vykScene/template/StructImage.h"
 #include "vykScene/tests/template/TemplateFixture.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ using vyk::TemplateValue;
 
 std::string HeaderText(const char* file)
 {
-    std::ifstream in(std::string(VYK_GAME_DATA) + "/src/etemplates/" + file);
+    std::ifstream in(Cat(VYK_GAME_DATA, "/src/etemplates/", file));
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

@@ -3,6 +3,7 @@
 #include "vykScene/template/StructImage.h"
 #include "vykScene/template/TuneData.h"
 #include "vykScene/tests/template/TemplateFixture.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ using vyk::LevelKeeperTuneRecord;
 
 std::string GameFile(const char* path)
 {
-    std::ifstream in(std::string(VYK_GAME_DATA) + "/" + path, std::ios::binary);
+    std::ifstream in(Cat(VYK_GAME_DATA, "/", path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

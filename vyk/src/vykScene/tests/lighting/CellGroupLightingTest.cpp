@@ -6,6 +6,7 @@
 #include "vykRender/tests/model/LightMapFixtures.h"
 #include "vykRender/tests/placement/StaticLightingFixtures.h"
 #include "vykScene/tests/lighting/LightingFixture.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ std::string VertexFile(int32_t records)
     Block file;
     file.U32(1).U32(uint32_t(records));
     for (int32_t i = 0; i < records; ++i)
-        file.Header("t" + std::to_string(i), 1, 0, 0, {}).Colours(2);
+        file.Header(Cat("t", i), 1, 0, 0, {}).Colours(2);
     return file.bytes;
 }
 

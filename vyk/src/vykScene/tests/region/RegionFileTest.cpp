@@ -396,7 +396,7 @@ TEST_F(RegionFileTest, TheLoaderContextReadsInOneMillisecondSlicesAndRegistersTh
     RegionDBase region;
     region.SetName(S("slice"));
     for (int group = 0; group < 6; ++group)
-        region.cellGroups.Add({S(("g" + std::to_string(group)).c_str()), nullptr});
+        region.cellGroups.Add({S(Cat("g", group)), nullptr});
     const Bytes file = WriteFile(region);
     const size_t firstSubChunk = FindChunk(file, "packages");
     const size_t secondSubChunk = FindChunk(file, "cellgrup");

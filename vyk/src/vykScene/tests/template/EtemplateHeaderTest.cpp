@@ -1,6 +1,7 @@
 #include "vykScene/template/EtemplateHeader.h"
 
 #include "vykScene/tests/template/TemplateFixture.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ std::string Describe(const EtemplateStructTable& table)
 {
     std::string out;
     for (const auto& [key, entry] : table) {
-        out += (out.empty() ? "" : " ") + Std(key) + "=" + Std(entry.name) + "{";
+        out += Cat(out.empty() ? "" : " ", Std(key), "=", Std(entry.name), "{");
         for (const String& name : entry.fieldNames) {
             const auto& field = entry.fields.Find(name)->second;
             const vyk::TemplateValue& d = field.descriptor;

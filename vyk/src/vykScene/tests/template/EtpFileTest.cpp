@@ -29,7 +29,7 @@ protected:
         vyk::CreateResourceManager("c:/game/data/")->SetLoadOverrideFile(false);
         vyk::StreamedFileLoader::Create();
         EtpFile::ForgetUnknownFlagWarning();
-        files.backEnd->files[std::string(kTemplateFolder) + "list.txt"] =
+        files.backEnd->files[Cat(kTemplateFolder, "list.txt")] =
             "assets/etypes/creatures/guard.etp\nassets/etypes/parts/base.etp\nassets/etypes/parts/mid.etp\n"
             "assets/etypes/parts/self.etp\nassets/etypes/parts/ping.etp\nassets/etypes/parts/pong.etp\n"
             "assets/etypes/parts/twice.etp\n";
@@ -62,7 +62,7 @@ protected:
                 return;
             out += std::string(name) + "=[";
             for (int32_t i = 0; i < names.Count(); ++i)
-                out += (i ? "," : "") + Std(names[i]);
+                out += Cat(i ? "," : "", Std(names[i]));
             out += "] ";
         };
         auto text = [&](const char* name, const vyk::String& value) {

@@ -24,6 +24,7 @@
 #include "vykScene/tests/world/CellWorldFixture.h"
 
 #include "vykFile/tests/InstallFolderTest.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ std::string LightNames(vyk::LightSet& set)
 {
     std::string names;
     for (const RefCountPtr<vyk::Light>& light : set.GetLights())
-        names += (names.empty() ? "" : ",") + std::string(light->GetName().CText());
+        names += Cat(names.empty() ? "" : ",", light->GetName().CText());
     return names;
 }
 

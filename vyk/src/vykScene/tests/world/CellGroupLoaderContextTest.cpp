@@ -23,6 +23,7 @@
 
 #include "vykFile/tests/MemoryFiles.h"
 #include "vykFile/tests/ChunkBytes.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,7 @@ public:
     {
         std::vector<vyk::EditTerrain> records(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i)
-            records[size_t(i)].name = Name(("t" + std::to_string(i)).c_str());
+            records[size_t(i)].name = Name(Cat("t", i).c_str());
         return Records(CellGroupData::kTerrainsId, records);
     }
     std::string Bytes() { return BytesOf(m_bytes); }

@@ -242,7 +242,17 @@ TEST(Hull2dTest, RandomIntersectionsMatchBoostGeometry)
         hull.Intersect(HullHandle(b));
 
         std::vector<BoostPolygon> overlap;
+        // GCC 12, optimising, takes Boost.Geometry's envelope of the polygons (and its rescale factor) for
+        // unset on a path that sets them before any use (GCC 13 does not): a false warning in the peer's
+        // code, silenced for this one call.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
         bg::intersection(ToBoost(HullOf(a)), ToBoost(HullOf(b)), overlap);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
         double expected = 0.0;
         for (const BoostPolygon& piece : overlap)
             expected += bg::area(piece);

@@ -54,7 +54,7 @@ public:
         bool registered = false;
         for (const vyk::CollideableData* record : manager->AllRecords())
             registered = registered || record->owner == watched;
-        m_log.push_back(registered ? "model gone, collideable registered" : "model gone, collideable removed");
+        m_log.emplace_back(registered ? "model gone, collideable registered" : "model gone, collideable removed");
     }
 
     const vyk::Collideable* watched = nullptr;

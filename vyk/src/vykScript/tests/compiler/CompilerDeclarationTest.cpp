@@ -1,6 +1,7 @@
 #include "tests/support/CountingNativeType.h"
 #include "vykScript/runtime/ScriptFactory.h"
 #include "vykScript/tests/compiler/CompilerTestSupport.h"
+#include "tests/support/TestText.h"
 
 #include <functional>
 
@@ -60,7 +61,7 @@ TEST_F(CompilerDeclarationTest, CleanFixturesCompileToTheirLayout)
         ASSERT_TRUE(last && last->IsCompiled()) << testCase.script;
         std::string states;
         for (const vyk::ScriptName& state : last->States())
-            states += (states.empty() ? "" : ",") + Text(state.spelled);
+            states += Cat(states.empty() ? "" : ",", Text(state.spelled));
         EXPECT_EQ(states + " slots=" + std::to_string(last->DispatchSlots()) + " data=" +
                       std::to_string(last->DataSize()),
                   testCase.outcome)

@@ -1,6 +1,7 @@
 #include "tests/support/CountingNativeType.h"
 #include "vykScript/runtime/ScriptFactory.h"
 #include "vykScript/tests/compiler/CompilerTestSupport.h"
+#include "tests/support/TestText.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ TEST_F(CompilerMessageTest, EveryExpressionMessageAtItsLine)
     for (const MessageCase& testCase : kExpressionCases) {
         manager->RegisterNativeType(new CountingNativeType("Counter"));
         // CallsWalk's message comes with every case.
-        Load("test", std::string(kExpressionScript) + "        " + testCase.script + "\n    }\n}");
+        Load("test", Cat(kExpressionScript, "        ", testCase.script, "\n    }\n}"));
         vyk::Compiler().Run();
         EXPECT_EQ(TakeMessages(), std::string("8: Cannot call sequence from a function/event.\n") + testCase.messages)
             << testCase.script;

@@ -4,6 +4,7 @@
 
 #include "vykScript/parser/TextOut.h"
 #include "vykScript/tests/compiler/CompilerTestSupport.h"
+#include "tests/support/TestText.h"
 
 #include <bit>
 #include <cfloat>
@@ -91,7 +92,7 @@ protected:
         Value result;
         result.kind = kind;
         vyk::ScriptWord word = 0;
-        const vyk::ScriptMethod* method = Body(Type("R"), "E" + std::to_string(i));
+        const vyk::ScriptMethod* method = Body(Type("R"), Cat("E", i));
         if (!object || !method)
             return result;
         object->CallMethod(method, 0, nullptr, &word);

@@ -15,6 +15,7 @@
 #include "vykScript/tests/ScriptTestSupport.h"
 #include "vykScript/vm/CodeWordCursor.h"
 #include "vykScript/vm/ScriptOpcode.h"
+#include "tests/support/TestText.h"
 
 #include <string>
 #include <vector>
@@ -81,7 +82,7 @@ protected:
     // A package of that name holding the scripts of the text, importing the packages named.
     vyk::Package* Load(const std::string& name, const std::string& text, const std::vector<std::string>& imports = {})
     {
-        const int32_t file = manager->RegisterFile(vyk::String::FromText(("/fixtures/" + name + ".vys").c_str()));
+        const int32_t file = manager->RegisterFile(vyk::String::FromText(Cat("/fixtures/", name, ".vys").c_str()));
         vyk::RefCountPtr<vyk::Package> package(new vyk::Package(Id(name.c_str())));
         vyk::RefCountPtr<vyk::PackageSource> source(new vyk::PackageSource(Id(name.c_str())));
         for (const std::string& imported : imports) {
@@ -137,12 +138,12 @@ protected:
                 out += "; ";
             out += info.mnemonic ? info.mnemonic : "?";
             if (info.operand == vyk::ScriptOperand::kSigned)
-                out += " " + std::to_string(vyk::CodeSignedOperand(word));
+                out += Cat(" ", vyk::CodeSignedOperand(word));
             else if (info.operand == vyk::ScriptOperand::kUnsigned)
-                out += " " + std::to_string(vyk::CodeOperand(word));
+                out += Cat(" ", vyk::CodeOperand(word));
             const int32_t length = vyk::CodeWordCursor::InstructionLength(opcode);
             for (int32_t j = 1; j < length && i + j < count; ++j)
-                out += " #" + std::to_string(method->code[i + j]);
+                out += Cat(" #", method->code[i + j]);
             i += length;
         }
         return out;

@@ -13,6 +13,7 @@
 #include "vykScript/source/PackageSource.h"
 #include "vykScript/tests/ScriptTestSupport.h"
 #include "vykSys/text/Symbol.h"
+#include "tests/support/TestText.h"
 
 #include <cstring>
 #include <functional>
@@ -70,7 +71,7 @@ protected:
     {
         std::string out;
         for (const auto& entry : package->Types())
-            out += (out.empty() ? "" : " ") + Text(entry.first);
+            out += Cat(out.empty() ? "" : " ", Text(entry.first));
         return out;
     }
 

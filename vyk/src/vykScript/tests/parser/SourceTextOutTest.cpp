@@ -8,6 +8,7 @@
 #include "vykScript/tests/ModelDump.h"
 #include "vykScript/tests/ScriptTestSupport.h"
 #include "vykScript/tests/TreeDump.h"
+#include "tests/support/TestText.h"
 
 #include <filesystem>
 #include <string>
@@ -65,7 +66,7 @@ protected:
     {
         vyk::RefCountPtr<vyk::PackageSource> package(new vyk::PackageSource(Id("creatures")));
         for (const char* name : kPackageFiles) {
-            const std::string text = ScratchFolder::Read(std::string(VYK_TEST_DATA) + "/creatures/" + name);
+            const std::string text = ScratchFolder::Read(Cat(VYK_TEST_DATA, "/creatures/", name));
             EXPECT_FALSE(text.empty()) << name;
             TextIn reader(WriteDataFile(std::string("creatures/") + name, text));
             EXPECT_TRUE(reader.ParseScripts(package.Get())) << name;

@@ -3,6 +3,7 @@
 #include "vykScript/core/ScriptToken.h"
 #include "vykScript/tests/ScriptTestSupport.h"
 #include "vykScript/tests/TreeDump.h"
+#include "tests/support/TestText.h"
 
 #include <string>
 
@@ -166,10 +167,10 @@ TEST_F(TextInExpressionTest, DeepNestingIsRefusedWithoutExhaustingTheStack)
     for (int i = 0; i < 5000; ++i)
         longSum += " + a";
     EXPECT_EQ(Parse(longSum), "error: 1: Expression nested too deeply.\n");
-    EXPECT_EQ(Parse(std::string(20000, '-') + "x"), "error: 1: Expression nested too deeply.\n");
+    EXPECT_EQ(Parse(Cat(std::string(20000, '-'), "x")), "error: 1: Expression nested too deeply.\n");
     // Parentheses make no nodes: only the unclosed ones are an error.
-    EXPECT_EQ(Parse(std::string(20000, '(') + "x"), "error: 1: Invalid operator.\n");
-    EXPECT_EQ(Parse(std::string(20000, '(') + "x" + std::string(20000, ')')), "x");
+    EXPECT_EQ(Parse(Cat(std::string(20000, '('), "x")), "error: 1: Invalid operator.\n");
+    EXPECT_EQ(Parse(Cat(std::string(20000, '('), "x", std::string(20000, ')'))), "x");
     // A long argument list is flat.
     std::string call = "f(0";
     for (int i = 1; i < 5000; ++i)

@@ -7,6 +7,7 @@
 #include "vykSound/stream/StreamPlayer.h"
 #include "vykSound/tests/SoundFixture.h"
 #include "vykSound/tests/stream/StreamFiles.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -235,7 +236,7 @@ TEST_F(StrStreamTest, TheDebugPageCountsThePlayingAndNamesTheirFiles)
     EXPECT_EQ(device.lines[0], "-------------------- 3/8 --------------------\n");
     EXPECT_EQ(device.lines[1], "amb/hum              vo/line             \n");
     EXPECT_EQ(device.lines[2], "amb/hum                                  \n");
-    EXPECT_EQ(device.lines[3], std::string(41, ' ') + "\n");
+    EXPECT_EQ(device.lines[3], Cat(std::string(41, ' '), "\n"));
     EXPECT_EQ(device.lines[7], "---------------------------------------------\n");
 }
 

@@ -1,6 +1,7 @@
 #include "vykSys/debug/DebugTable.h"
 
 #include "tests/support/SymbolScope.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,7 @@ std::vector<std::string> RowsOf(vyk::Debug::Table& table)
         table.GetRow(cells);
         std::string row;
         for (const TableCell& cell : cells)
-            row += (row.empty() ? "" : " ") + std::string(cell.Text().CText());
+            row += Cat(row.empty() ? "" : " ", cell.Text().CText());
         rows.push_back(row);
     } while (table.Next());
     return rows;

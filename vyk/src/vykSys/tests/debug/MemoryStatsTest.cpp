@@ -8,6 +8,7 @@
 #include "vykSys/memory/AllocDebug.h"
 #include "vykSys/memory/HeapAllocator.h"
 #include "vykSys/tests/memory/FakeAllocator.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,7 @@ TEST_F(MemoryStatsTest, ReportByKindListsKindsWithBlocksAndTheTotals)
     LogRecorder log;
     vyk::MemoryStats::Instance()->ReportByKind(&log);
     ASSERT_FALSE(log.lines.empty());
-    std::string sound = "Sound" + std::string(34, ' ') + ",               2,              42\n";
+    const std::string sound = Cat("Sound", std::string(34, ' '), ",               2,              42\n");
     EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), sound), log.lines.end());
     EXPECT_EQ(log.lines.back().substr(0, 40), "Total" + std::string(34, ' ') + ",");
     const vyk::MemoryStats::Counters& counters = vyk::MemoryStats::Instance()->ByKind(38 + 256);

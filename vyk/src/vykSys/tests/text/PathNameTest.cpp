@@ -1,6 +1,7 @@
 #include "vykSys/text/PathName.h"
 
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +106,7 @@ TEST(PathNameTest, ParseFindsDriveDirectoryAndFile)
 // path of a million separators took minutes.
 TEST(PathNameTest, AMillionSeparatorsCollapseInOnePass)
 {
-    const std::string text = "C:" + std::string(500000, '/') + "a" + std::string(500000, '\\') + "f.vys";
+    const std::string text = Cat("C:", std::string(500000, '/'), "a", std::string(500000, '\\'), "f.vys");
     PathName path;
     path.Parse(String::FromTextLen(text.data(), static_cast<uint32_t>(text.size())));
     EXPECT_EQ(path.GetFullPath(), "C:/a/f.vys");
