@@ -315,8 +315,8 @@ TEST_F(ResourceManagerTest, AnOverrideFileNamingManyFoldersKeepsItsOrderAndResul
 
     EXPECT_EQ(log.All(), "");
     for (int i : {0, 1, 7, 20001, kFolders - 1}) {
-        const std::string folder = "c:/game/data/resources/levels/f" + std::to_string(i);
-        const std::string name = "f" + std::to_string(i) + "/x";
+        const std::string folder = Cat("c:/game/data/resources/levels/f", i);
+        const std::string name = Cat("f", i, "/x");
         EXPECT_EQ(Resolve(16, name.c_str(), 0, 1), folder + (i % 2 ? "/pc/english/x.lit" : "/x.lit"));
         EXPECT_EQ(Resolve(16, name.c_str()), folder + (i % 2 ? "/x.lit" : "/pc/german/x.lit"));
     }

@@ -175,7 +175,7 @@ TEST_F(StreamedFileLoaderTest, ReleasingAFileThatIsStillHeldLetsItLiveUntilItsLa
 
 TEST_F(StreamedFileLoaderTest, ABufferHeldByOthersLeavesTheMapWithItsLastReference)
 {
-    files.backEnd->files["a.txt"] = "a";
+    files.backEnd->files.emplace("a.txt", "a");
     StreamedFileLoader loader(S(""));
     RefCountPtr<FileBuffer> held = loader.GetFile(S("a.txt"));
     held.Release();

@@ -9,6 +9,7 @@
 #include "vykScript/package/PackageBinaryLoader.h"
 #include "vykScript/tests/compiler/CompilerTestSupport.h"
 #include "vykSys/time/Timer.h"
+#include "tests/support/TestText.h"
 
 #include <set>
 #include <string>
@@ -158,7 +159,7 @@ protected:
         for (const vyk::ScriptEnum& item : type->Enums()) {
             out += " enum " + Text(item.name.canonical);
             for (const vyk::ScriptEnumValue& value : item.values)
-                out += " " + Text(value.name.canonical) + "=" + std::to_string(value.value);
+                out += Cat(" ", Text(value.name.canonical), "=", value.value);
             out += "\n";
         }
         for (const vyk::ScriptVariable& member : type->DataMembers()) {
@@ -176,7 +177,7 @@ protected:
             out += " decl " + Text(declaration.name.canonical) + " kind " + std::to_string(declaration.kind) +
                    " dispatch " + std::to_string(declaration.dispatch) + " params";
             for (const vyk::ScriptVariable& parameter : declaration.parameters)
-                out += " " + std::to_string(parameter.type.Kind()) + "@" + std::to_string(parameter.offset);
+                out += Cat(" ", parameter.type.Kind(), "@", parameter.offset);
             out += "\n";
         }
         for (const vyk::ScriptMethod& method : type->Methods()) {
