@@ -1,8 +1,5 @@
 #include "game/core/Game.h"
 
-#include "game/camera/flythrough/CameraMsgs.h"
-#include "game/camera/view/CamView.h"
-#include "game/camera/view/CamViewManager.h"
 #include "game/core/GameSpecific.h"
 #include "game/particles/GameParticleDatabase.h"
 #include "vykAnim/anim/Anim.h"
@@ -21,11 +18,7 @@
 #include "vykScene/behavior/CreatureBehavior.h"
 #include "vykScene/bigfile/BigFile.h"
 #include "vykScene/creature/Creature.h"
-#include "vykScene/creature/RegionDBase.h"
 #include "vykScene/region/RegionManager.h"
-#include "vykScene/world/CellGroup.h"
-#include "vykScene/world/CellManager.h"
-#include "vykRender/camera/Camera.h"
 #include "vykRender/effect/ParticleManager.h"
 #include "vykRender/font/PixmapFontManager.h"
 #include "vykRender/model/ModelManager.h"
@@ -81,8 +74,6 @@ constexpr const char* kStartupSound = "menu/start";
 constexpr const char* kWelcomeLine = "vo/welcome";
 // The music of the front end, a bank played by the music sequencer.
 constexpr const char* kThemeMusic = "music/theme";
-// The font menus and captions use unless they name another.
-constexpr const char* kDefaultFont = "main";
 
 // The player's volumes in the settings run from 0 (silent) to this (full).
 constexpr float kFullVolume = 9.0f;
@@ -129,7 +120,12 @@ Game::~Game()
 
 vyk::String Game::Name()
 {
-    return vyk::String::FromText("Ashgrave 2");
+    // Asked of the hook until it gives one: a title once given is kept.
+    static vyk::String title;
+    if (title.IsEmpty())
+        if (GameSpecificBase* hook = GameSpecificBase::Instance())
+            hook->Title(title);
+    return title;
 }
 
 vyk::String Game::DataPath()
@@ -149,7 +145,8 @@ void Game::SetConfigDefaults()
     Args::SetString("Level", vyk::String::FromText("default"));
     for (const IntDefault& option : kLaterIntDefaults)
         Args::SetInt(option.name, option.value);
-    Args::SetString("basePath", vyk::String::FromText("/tessivar/zr2/"));
+    if (GameSpecificBase* hook = GameSpecificBase::Instance())
+        hook->AddConfigDefaults(Args::Store());
     for (const char* name : kSizeOptions)
         Args::Store().SetIntRange(name, 1, INT32_MAX);
 }
@@ -176,17 +173,17 @@ bool Game::Init()
     // Static symbols are resolved by the first service: nothing before this point makes a symbol with a
     // name.
     const vyk::String dataPath = DataPath();
-    EngineSettings settings;
-    settings.dataPath = dataPath.CText();
-    settings.extraScriptNames = kExtraScriptNames;
-    settings.workerThreadReader = WorkerThreadReader();
-    settings.defaultFont = kDefaultFont;
+    m_settings = EngineSettings();
+    m_settings.dataPath = dataPath.CText();
+    m_settings.extraScriptNames = kExtraScriptNames;
+    m_settings.workerThreadReader = WorkerThreadReader();
     vyk::ShowLoadedEtpsOption();
-    m_services.StartAll(settings);
+    m_services.StartAll(m_settings);
     // Every loader is registered by now, so that each resource of the code bigfile finds its own.
     vyk::AllocLog::Mark("Starting code bigfile");
     vyk::BigFile::OpenCodeBigFile();
     vyk::AllocLog::Mark("Completed code bigfile");
+    GameSpecificBase::Instance()->RegisterStartup();
     // The engine's message types come last: their ids follow those the hook's registrations took.
     vyk::RegisterCommonMsgTypes();
     return true;
@@ -196,6 +193,11 @@ void Game::Started(EngineService service)
 {
     GameSpecificBase* hook = GameSpecificBase::Instance();
     switch (service) {
+    case EngineService::Symbols:
+        // The font menus and captions use unless they name another, once names can be made.
+        m_defaultFont = hook->DefaultFontName();
+        m_settings.defaultFont = m_defaultFont.CText();
+        break;
     case EngineService::DeferredDeletion:
         if (Debug::TimeDatabase* timing = Debug::TimeDatabase::Instance()) {
             timing->AddPhase(vyk::String::FromText("Simulation"));
@@ -206,8 +208,7 @@ void Game::Started(EngineService service)
     case EngineService::StreamedFiles:
         // What the language choice reads comes from its own bigfile when the game loads from bigfiles.
         vyk::BigFile::OpenForLoading(vyk::String::FromText(vyk::BigFile::kPreCodeName));
-        vyk::ResourceManager::Instance()->AddLocalesFromOptions(hook->Locales(), hook->LocaleCount(),
-                                                                hook->DefaultLocale());
+        SelectLocales(*hook);
         vyk::BigFile::Close();
         break;
     case EngineService::Scripts:
@@ -234,6 +235,10 @@ void Game::Started(EngineService service)
 void Game::Stopping(EngineService service)
 {
     switch (service) {
+    case EngineService::Symbols:
+        m_defaultFont = vyk::Symbol();
+        m_settings.defaultFont = "";
+        break;
     case EngineService::Animation:
         m_boxAnimation = vyk::RefCountPtr<vyk::Animation>();
         break;
@@ -260,11 +265,22 @@ void Game::Stopping(EngineService service)
     }
 }
 
+void Game::SelectLocales(GameSpecificBase& hook)
+{
+    vyk::ResourceManager* resources = vyk::ResourceManager::Instance();
+    resources->AddLocalesFromOptions(hook.DefaultLocaleSet());
+    // The hook is asked only when the options name no locale; an unknown one leaves the selection.
+    const vyk::String option = vyk::ResourceManager::LocaleOption();
+    const vyk::Symbol locale = option.IsEmpty() ? hook.DefaultLocale() : vyk::Symbol::FromString(option);
+    if (!resources->SetCurrentLocale(locale))
+        DebugPrint("Game::Init: locale '%s' is not in the locale set\n", locale.CText());
+}
+
 void Game::StartAssetsAndDevice(GameSpecificBase& hook)
 {
     vyk::ResourceManager* resources = vyk::ResourceManager::Instance();
     hook.AddAssetPaths();
-    hook.RegisterStartup();
+    hook.RegisterScriptTypes();
     // Package sources are released once compiled.
     vyk::ScriptManager::Instance()->SetOptions(0);
     DebugPrint("Game::Init: data files below '%s', resource root '%s', locale '%s', %s file reader\n",
@@ -330,60 +346,6 @@ void Game::Shutdown()
     vyk::AllocLog::Mark("Game destroy complete");
 }
 
-namespace {
-
-// The first camera of the region's loaded cell groups: where the level's designer set the view on it.
-vyk::Camera* LevelCamera(const RegionDBase& region)
-{
-    vyk::CellManager* cells = vyk::CellManager::Instance();
-    if (!cells)
-        return nullptr;
-    for (const vyk::String& name : region.CellGroupNames()) {
-        auto* group = static_cast<vyk::CellGroup*>(cells->Find(vyk::Symbol::FromString(name)));
-        if (group && group->GetCameraCount() > 0)
-            return group->GetCamera(0);
-    }
-    return nullptr;
-}
-
-// Places the single game view's free-fly cameras where the level's camera stands, looking where it looks,
-// through their "set_camera_pos" message: the view makes them far from any level, which would otherwise
-// draw nothing until a developer flies them in. A level without a camera leaves them where they are.
-void StartFreeFlyCameras(const RegionDBase& region)
-{
-    GameCamView* view = GetSingleCamView();
-    const vyk::Camera* camera = LevelCamera(region);
-    if (!view || !camera)
-        return;
-    vyk::Vec3 position;
-    camera->GetTransform().GetTranslation(&position);
-    vyk::Vec3 forward;
-    camera->GetViewDirection(&forward);
-    // A free-fly camera looks along +x with z up, pitched down by a positive pitch, then turned by its
-    // heading about z; roll it keeps level.
-    const vyk::Vec3 angles{0.0f, std::asin(std::clamp(-forward.z, -1.0f, 1.0f)), std::atan2(forward.y, forward.x)};
-    SetCameraPosMsg place(position, angles);
-    for (Creature* creature : {view->FlythroughCreature(), view->DebugflyCreature()})
-        if (creature)
-            creature->HandleMsg(place);
-}
-
-} // namespace
-
-void Game::LoadLevel()
-{
-    // Until levels are put together from several regions, the level is the one region of its name.
-    const vyk::String level = Args::GetString("Level", Args::EmptyString);
-    vyk::RegionManager* regions = vyk::RegionManager::Instance();
-    if (level.IsEmpty() || !regions)
-        return;
-    regions->RequestLoad(level);
-    regions->RequestFlush();
-    regions->Update();
-    if (const RegionDBase* region = regions->Find(level))
-        StartFreeFlyCameras(*region);
-}
-
 vyk::ProcessLayer* Game::CreateMainLayer()
 {
     auto* layer = new (vyk::AllocKind::Game) vyk::MainLayer;
@@ -391,6 +353,5 @@ vyk::ProcessLayer* Game::CreateMainLayer()
         delete layer;
         return nullptr;
     }
-    LoadLevel();
     return layer;
 }

@@ -50,17 +50,19 @@ private:
     // The calls that belong between the engine's services, as the list starts and stops them.
     void Started(EngineService service) override;
     void Stopping(EngineService service) override;
+    // The locales of the options, else the hook's; the locale of the options, else the hook's default.
+    void SelectLocales(GameSpecificBase& hook);
     // The hook's asset paths and registrations, then the render device.
     void StartAssetsAndDevice(GameSpecificBase& hook);
     // The scripted sound type, the start-up sound, the front end's music and the welcome line.
     void StartSounds();
     void StartAnimation();
     void LoadBoxAnimation(vyk::AnimationSystem& animations);
-    // Loads the region of the option "Level" at once, and starts the free-fly cameras at its camera.
-    void LoadLevel();
 
-    // The engine's services, started by Init and stopped by Shutdown.
+    // The engine's services, started by Init and stopped by Shutdown, and what they are made with.
     EngineServices m_services{this};
+    EngineSettings m_settings;
+    vyk::Symbol m_defaultFont;
     vyk::PcFrameDevice m_pcDevice;
     vyk::WindowFrameDevice m_device;
     vyk::String m_dataPath;

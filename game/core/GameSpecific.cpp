@@ -1,6 +1,7 @@
 #include "game/core/GameSpecific.h"
 
 #include "game/camera/GameCamera.h"
+#include "game/camera/flythrough/CameraMsgs.h"
 #include "game/camera/CameraScriptClasses.h"
 #include "game/camera/flythrough/FlythroughCameraBehavior.h"
 #include "game/camera/view/CamView.h"
@@ -20,6 +21,7 @@
 #include "vykFile/resource/ResourceManager.h"
 #include "vykInput/channels/ChannelMap.h"
 #include "vykInput/devices/InputDevice.h"
+#include "vykRender/camera/Camera.h"
 #include "vykRender/device/RenderDevice.h"
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/CreatureTick.h"
@@ -27,6 +29,8 @@
 #include "vykScene/query/CreatureQueries.h"
 #include "vykScene/region/CreatureReset.h"
 #include "vykScene/region/RegionManager.h"
+#include "vykScene/world/CellGroup.h"
+#include "vykScene/world/CellManager.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykScript/compiler/Compiler.h"
 #include "vykScript/package/PackageBinaryLoader.h"
@@ -39,13 +43,11 @@
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/text/Symbol.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
-
-// The locales the game ships with, and the one it starts in when the options name none.
-constexpr const char* kLocales[] = {"english"};
-constexpr const char* kDefaultLocale = "english";
 
 // The class of the level's box creatures, which the camera follows while the level has no player.
 constexpr const char* kBoxCreatureClass = "boxcreature";
@@ -64,21 +66,68 @@ constexpr CommonWire kCommonWires[] = {
     {1, 1, false}, {3, 0, false},
 };
 
+// The first camera of the region's loaded cell groups: where the level's designer set the view on it.
+vyk::Camera* LevelCamera(const RegionDBase& region)
+{
+    vyk::CellManager* cells = vyk::CellManager::Instance();
+    if (!cells)
+        return nullptr;
+    for (const vyk::String& name : region.CellGroupNames()) {
+        auto* group = static_cast<vyk::CellGroup*>(cells->Find(vyk::Symbol::FromString(name)));
+        if (group && group->GetCameraCount() > 0)
+            return group->GetCamera(0);
+    }
+    return nullptr;
+}
+
+// Places the single game view's free-fly cameras where the level's camera stands, looking where it looks,
+// through their "set_camera_pos" message: the view makes them far from any level, which would otherwise
+// draw nothing until a developer flies them in. A level without a camera leaves them where they are.
+void StartFreeFlyCameras(const RegionDBase& region)
+{
+    GameCamView* view = GetSingleCamView();
+    const vyk::Camera* camera = LevelCamera(region);
+    if (!view || !camera)
+        return;
+    vyk::Vec3 position;
+    camera->GetTransform().GetTranslation(&position);
+    vyk::Vec3 forward;
+    camera->GetViewDirection(&forward);
+    // A free-fly camera looks along +x with z up, pitched down by a positive pitch, then turned by its
+    // heading about z; roll it keeps level.
+    const vyk::Vec3 angles{0.0f, std::asin(std::clamp(-forward.z, -1.0f, 1.0f)), std::atan2(forward.y, forward.x)};
+    SetCameraPosMsg place(position, angles);
+    for (Creature* creature : {view->FlythroughCreature(), view->DebugflyCreature()})
+        if (creature)
+            creature->HandleMsg(place);
+}
+
 } // namespace
 
-const char* const* GameSpecific::Locales() const
+GameSpecific::GameSpecific()
 {
-    return kLocales;
+    SetGameSpecific(this);
 }
 
-int32_t GameSpecific::LocaleCount() const
+GameSpecific::~GameSpecific()
 {
-    return static_cast<int32_t>(sizeof kLocales / sizeof kLocales[0]);
+    if (GameSpecificBase::Instance() == this)
+        SetGameSpecific(nullptr);
 }
 
-const char* GameSpecific::DefaultLocale() const
+void GameSpecific::AddConfigDefaults(vyk::OptionStore& options)
 {
-    return kDefaultLocale;
+    options.SetString("basePath", vyk::String::FromText("/tessivar/zr2/"));
+}
+
+void GameSpecific::Title(vyk::String& title)
+{
+    title = vyk::String::FromText("Ashgrave 2");
+}
+
+vyk::Symbol GameSpecific::DefaultFontName() const
+{
+    return vyk::Symbol::FromText("main");
 }
 
 void GameSpecific::AddAssetPaths()
@@ -108,10 +157,22 @@ void GameSpecific::RegisterScriptClasses()
     }
 }
 
+void GameSpecific::RegisterScriptTypes()
+{
+    RegisterScriptClasses();
+}
+
+void GameSpecific::RegisterBehaviors()
+{
+    RegisterCameraBehaviors();
+    malrek::RegisterMalrekBehavior();
+    static GameCameraLink cameraLink;
+    PlayerCameraLink::Set(&cameraLink);
+}
+
 void GameSpecific::RegisterStartup()
 {
-    RegisterGameMsgTypes();
-    RegisterScriptClasses();
+    m_quitRequested = false;
     if (vyk::FileSystemManager* files = vyk::FileSystemManager::Instance())
         files->AddMemoryUnit(vyk::SaveFolder(), "saveslot");
     else
@@ -119,9 +180,11 @@ void GameSpecific::RegisterStartup()
     const vyk::Symbol archive = vyk::Symbol::FromString(Args::GetString("ArchiveFile", Args::EmptyString));
     LoadArchive(vyk::FileSystem::Default(), archive, vyk::ResourceManager::Instance()->GetCurrentLocale());
     OpenArchiveData();
+    RegisterBehaviors();
+    RegisterGameMsgTypes();
 }
 
-bool GameSpecific::MapCommonInput(vyk::ChannelMap& map, vyk::Gamepad& gamepad)
+bool GameSpecific::SetupInputMap(vyk::ChannelMap& map, vyk::Gamepad& gamepad)
 {
     for (const CommonWire& wire : kCommonWires) {
         if (wire.analog)
@@ -135,19 +198,13 @@ bool GameSpecific::MapCommonInput(vyk::ChannelMap& map, vyk::Gamepad& gamepad)
 void GameSpecific::StartLevel()
 {
     BuildPlayerReactRules();
+    GameSpecificSceneBase::StartLevel();
+    if (const RegionDBase* region = CurrentRegion())
+        StartFreeFlyCameras(*region);
 }
 
-void GameSpecific::ResetCreatures()
+void GameSpecific::RegisterDebugFlags()
 {
-    vyk::ResetCreatures::Run();
-}
-
-void GameSpecific::LevelLoadHook()
-{
-    RegisterCameraBehaviors();
-    malrek::RegisterMalrekBehavior();
-    static GameCameraLink cameraLink;
-    PlayerCameraLink::Set(&cameraLink);
     RegisterGameDebugFlags();
     SetCommonDebugFlagChanged(CommonDebugFlag::FlythruCameraNotCulling, &CamViewManager::OnSeparateCullingFlag);
     SetCommonDebugFlagChanged(CommonDebugFlag::DontDrawCameras, &CamViewManager::OnHideCamerasFlag);
@@ -173,7 +230,7 @@ void GameSpecific::LevelTeardown()
     m_cameraPackage = vyk::RefCountPtr<vyk::Package>();
 }
 
-void GameSpecific::FrameCamera()
+void GameSpecific::UpdateViews()
 {
     if (CamViewManager* views = CamViewManager::Instance())
         views->PollModeKeys();
@@ -221,7 +278,7 @@ void GameSpecific::ResetCamViews()
         views->RemoveClosedViews();
 }
 
-void GameSpecific::StartRestoreGame(const void* savedGame, RestoreCallback callback, int32_t, bool)
+void GameSpecific::StartRestore(const void* savedGame, RestoreCallback callback, int32_t, bool)
 {
     ResetCamViews();
     if (vyk::SoundManager* sounds = vyk::SoundManager::Instance())
@@ -250,7 +307,7 @@ void GameSpecific::QueueLevelSwitch(const vyk::String& level)
     regions->RequestFlush();
 }
 
-void GameSpecific::RestoreGame()
+void GameSpecific::RestoreGame(float)
 {
     if (RestoreCallback callback = std::exchange(m_restoreCallback, nullptr))
         callback(this, 0);

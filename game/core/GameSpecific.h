@@ -13,34 +13,40 @@
 // file-system manager exist by then.
 class GameSpecific : public GameSpecificSceneBase {
 public:
-    // "english", which is also the default locale.
-    const char* const* Locales() const override;
-    int32_t LocaleCount() const override;
-    const char* DefaultLocale() const override;
+    // Installs itself as the one hook, last; uninstalls itself first when it goes.
+    GameSpecific();
+    ~GameSpecific() override;
+
     // The data root and drive from the options "basePath" and "Volume", and the game's own file
     // extensions: compressed animations, and DDS textures on the PC and the Xbox; then the script
     // package loaders, binary and source, over the scripts below the data folder.
     void AddAssetPaths() override;
-    // The game's message types, which take the first block of message type ids; the engine side of the
-    // game's script classes, before any package is linked; the save folder as the memory unit "saveslot";
-    // and the archive of streamed audio named by the option "ArchiveFile" for the current locale, with its
-    // data opened for the asynchronous reader.
+    // Clears the quit request; the save folder as the memory unit "saveslot"; the archive of streamed audio
+    // named by the option "ArchiveFile" for the current locale, with its data opened for the asynchronous
+    // reader; the game's behaviours (RegisterBehaviors); the game's message types.
     void RegisterStartup() override;
-    // The engine side of the game's script classes (the cameras' classes, the effect native type), which
-    // their scripts' objects take when they are made.
+    // The engine side of the game's script classes (RegisterScriptClasses), before any package is linked.
+    void RegisterScriptTypes() override;
     static void RegisterScriptClasses();
+    // The camera behaviours, registered before the engine's own names, the player's root behaviour, and the
+    // player's link to the game camera.
+    static void RegisterBehaviors();
+    // "basePath" = "/tessivar/zr2/".
+    void AddConfigDefaults(vyk::OptionStore& options) override;
+    // "Ashgrave 2".
+    void Title(vyk::String& title) override;
+    // "main".
+    vyk::Symbol DefaultFontName() const override;
     // Wires the common keys to the virtual gamepad: pause, console, single step and the test
     // behaviours' keys on the pad's buttons and directions, the stick on analog 4 and 5. Always true.
-    bool MapCommonInput(vyk::ChannelMap& map, vyk::Gamepad& gamepad) override;
-    // Compiles the player's react rules, the resource "malrek" of the react-rule type; only the first
-    // level start of the process does.
+    bool SetupInputMap(vyk::ChannelMap& map, vyk::Gamepad& gamepad) override;
+    // Compiles the player's react rules, the resource "malrek" of the react-rule type (only the first level
+    // start of the process does); then loads the level of the option "Level" and starts the free-fly
+    // cameras at its camera.
     void StartLevel() override;
-    // The engine's reset of every creature of the level's regions, none spared.
-    void ResetCreatures() override;
 
-    // The camera behaviours, registered before the engine's own names; the game's debug-flag groups; the
-    // camera views' debug flags.
-    void LevelLoadHook() override;
+    // The game's debug-flag groups; the camera views' debug flags.
+    void RegisterDebugFlags() override;
     // The level's game view, added to the view manager, after the package of the game's camera scripts
     // ("camera") is loaded and compiled.
     void CreateCamView() override;
@@ -48,7 +54,7 @@ public:
     void LevelTeardown() override;
     // The views' mode keys; until the level's game camera exists, the camera start on the level's first
     // box creature (StartCameraOnBox).
-    void FrameCamera() override;
+    void UpdateViews() override;
     // What the player's root behaviour does for the camera when it starts, done for the first box creature
     // of the level while the level has no player: the single view spawns the game camera, which makes
     // "normal" current and follows the box with the snap; the view looks through it (mode 1) and the
@@ -67,11 +73,20 @@ public:
     // are reset and every sound stops; the saved level is queued to replace the loaded regions and the
     // queue flushed, so the main layer's next region update loads it; the checkpoint is copied and the
     // callback kept for the next restore step. A null game still runs the callback.
-    void StartRestoreGame(const void* savedGame, RestoreCallback callback, int32_t a, bool b) override;
+    void StartRestore(const void* savedGame, RestoreCallback callback, int32_t a, bool b) override;
     // Once a frame, before the regions update: runs a kept callback once; then, when a restore was
     // started, tells every creature (RestoreGameMsg) and the common space's actor scripts
     // (RestoreCreatureScripts) of the saved checkpoint.
-    void RestoreGame() override;
+    void RestoreGame(float seconds) override;
+
+    // The quit request, and the two pause flags (paused, frozen).
+    bool IsQuitRequested() const override { return m_quitRequested; }
+    void RequestQuit() override { m_quitRequested = true; }
+    bool IsPaused() const override { return m_paused; }
+    void SetPaused(bool paused) override { m_paused = paused; }
+    bool IsFrozen() const override { return m_frozen; }
+    void SetFrozen(bool frozen) override { m_frozen = frozen; }
+    bool ControllerChecksEnabled() const override { return true; }
 
 private:
     // Dumps the loaded regions of the common space but the level's, and loads the level's.
@@ -80,6 +95,9 @@ private:
     vyk::RefCountPtr<vyk::Package> m_cameraPackage;
     RestoreCallback m_restoreCallback = nullptr;
     bool m_restorePending = false;
+    bool m_quitRequested = false;
+    bool m_paused = false;
+    bool m_frozen = false;
     // Copied when the restore starts: the saved game it came from need not outlive the frame.
     std::optional<CheckpointID> m_restoredCheckpoint;
 };

@@ -98,7 +98,7 @@ void CreateCreatureShadow(Creature* creature, vyk::CreatureShadowDesc& desc)
 void RequestRestoreGame(const void* savedGame, int32_t a, bool b)
 {
     if (GameSpecificSceneBase* hook = GameSpecificSceneBase::Instance())
-        hook->StartRestoreGame(savedGame, ResetCreaturesExceptMalrek, a, b);
+        hook->StartRestore(savedGame, ResetCreaturesExceptMalrek, a, b);
 }
 
 void ResetCreaturesExceptMalrek(GameSpecificSceneBase*, int32_t)

@@ -6,9 +6,6 @@
 // to answer the one operation they look at.
 class TestGameHook : public GameSpecificBase {
 public:
-    const char* const* Locales() const override { return nullptr; }
-    int32_t LocaleCount() const override { return 0; }
-    const char* DefaultLocale() const override { return ""; }
     void AddAssetPaths() override {}
     void RegisterStartup() override {}
 };

@@ -89,7 +89,8 @@ protected:
         GameSpecific::RegisterScriptClasses();
         vyk::ScriptManager::Instance()->RegisterFactory(new SsoundscriptFactory);
         vyk::RegisterCommonMsgTypes();
-        hook.LevelLoadHook();
+        hook.RegisterDebugFlags();
+        GameSpecific::RegisterBehaviors();
         for (const char* name : {"flythrough_camera", GameCamera::kBehaviorName})
             new CreatureFactory(vyk::String::FromText(name), nullptr, nullptr, vyk::String::FromText(name), nullptr,
                                 vyk::String(), vyk::String(), {}, nullptr, {});

@@ -229,7 +229,7 @@ TEST_F(GameRestoreTest, ARestoreSwitchesToTheSavedLevelThenResetsAndTellsTheCrea
     Creature* guard = MakeIn(crypt, "guard", monster.Get());
     Creature* keeper = MakeIn(nullptr, "keeper");
     LogCapture log;
-    hook->RestoreGame();
+    hook->RestoreGame(0.0f);
     EXPECT_EQ(Restored(player), 0) << "nothing to restore";
 
     {
@@ -242,21 +242,21 @@ TEST_F(GameRestoreTest, ARestoreSwitchesToTheSavedLevelThenResetsAndTellsTheCrea
     EXPECT_EQ(regions->Find(String::FromText("hall")), nullptr) << "the other level's regions go";
     ASSERT_EQ(regions->Find(String::FromText("crypt")), crypt) << "the saved level stays loaded";
 
-    hook->RestoreGame();
+    hook->RestoreGame(0.0f);
     EXPECT_FALSE(Demolished(player));
     EXPECT_TRUE(Demolished(guard)) << "the reset ran before the creatures were told";
     EXPECT_EQ(Restored(player), 1);
     EXPECT_EQ(Restored(keeper), 1) << "every live creature is told";
     EXPECT_EQ(handlerCalls, (std::vector<HandlerCall>{{kZr2, "Crypt", "altar", 1.0f, 7}}));
-    hook->RestoreGame();
+    hook->RestoreGame(0.0f);
     EXPECT_EQ(Restored(player), 1) << "once";
     EXPECT_TRUE(log.lines.empty()) << log.All();
 
     // Without a saved game the callback still runs; the creatures hear nothing.
     int32_t calls = 0;
     static int32_t* counted = &calls;
-    hook->StartRestoreGame(nullptr, [](GameSpecificSceneBase*, int32_t) { ++*counted; }, 0, false);
-    hook->RestoreGame();
+    hook->StartRestore(nullptr, [](GameSpecificSceneBase*, int32_t) { ++*counted; }, 0, false);
+    hook->RestoreGame(0.0f);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(Restored(player), 1);
     EXPECT_TRUE(log.Has({"GameSpecific: Attempting to restore game, but no saved game exists."})) << log.All();

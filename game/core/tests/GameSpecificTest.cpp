@@ -21,7 +21,7 @@ TEST(GameSpecificTest, TheCommonKeysReadTheVirtualGamepadsChannels)
     FakeGamepad gamepad(kPadBase);
     vyk::ChannelMap common(71, 8);
     GameSpecific hook;
-    EXPECT_TRUE(hook.MapCommonInput(common, gamepad));
+    EXPECT_TRUE(hook.SetupInputMap(common, gamepad));
     vyk::ChannelSource::UpdateAll();
 
     // Common channel -> the pad channel it reads.
@@ -65,7 +65,7 @@ TEST(GameSpecificTest, TheLevelLoadHookRegistersTheGamesDebugFlagGroups)
     vyk::MemoryOptionStore store;
     vyk::OptionStore* previous = Args::SetStore(&store);
     GameSpecific hook;
-    hook.LevelLoadHook();
+    hook.RegisterDebugFlags();
     const uint32_t counts[] = {GameDebugFlag::Count, PlayerDebugFlag::Count, EnemyDebugFlag::Count};
     for (uint32_t group = kDebugGame; group <= kDebugEnemy; ++group)
         EXPECT_EQ(DebugFlags::Group(group)->count, counts[group - kDebugGame]) << group;

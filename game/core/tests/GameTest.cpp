@@ -281,13 +281,16 @@ TEST_F(GameTest, WhileRecordingStartUpWritesThePreCodeBigfileAndKeepsTheCodeBigf
 // A hook that ships other locales and only counts the start-up calls the game object makes on it.
 class CountingHook : public GameSpecificBase {
 public:
-    const char* const* Locales() const override { return kLocales; }
-    int32_t LocaleCount() const override { return 2; }
-    const char* DefaultLocale() const override { return "german"; }
     void AddAssetPaths() override { ++assetPathCalls; }
     void RegisterStartup() override { ++startupCalls; }
 
-    static constexpr const char* kLocales[] = {"french", "german"};
+    vyk::Array<vyk::Symbol> DefaultLocaleSet() const override
+    {
+        vyk::Array<vyk::Symbol> locales;
+        for (const char* name : {"french", "german"})
+            locales.Add(vyk::Symbol::FromText(name));
+        return locales;
+    }
     int assetPathCalls = 0;
     int startupCalls = 0;
 };
@@ -300,7 +303,8 @@ TEST_F(GameTest, TheGameStartsThroughTheEnginesOneHook)
         vyktest::ScopedService<GameSpecificBase, CountingHook> hook;
         ASSERT_TRUE(game->Init());
         EXPECT_EQ(Locales(), (Names{"default", "french", "german"}));
-        EXPECT_STREQ(vyk::ResourceManager::Instance()->GetCurrentLocale().CText(), "german");
+        // The hook's default locale: the first of its set.
+        EXPECT_STREQ(vyk::ResourceManager::Instance()->GetCurrentLocale().CText(), "french");
         EXPECT_EQ(hook->assetPathCalls, 1);
         EXPECT_EQ(hook->startupCalls, 1);
         EXPECT_EQ(vyk::FileSystemManager::Instance()->GetMemoryUnitCount(), 0); // the game's hook was not asked

@@ -209,12 +209,9 @@ TEST_F(GameBehaviorHelpersTest, MostUsedFlagsMirrorTheirEngineFlagsAndTheMenusNa
 // Keeps what a restore start was handed.
 class RestoringHook final : public GameSpecificSceneBase {
 public:
-    const char* const* Locales() const override { return nullptr; }
-    int32_t LocaleCount() const override { return 0; }
-    const char* DefaultLocale() const override { return ""; }
     void AddAssetPaths() override {}
     void RegisterStartup() override {}
-    void StartRestoreGame(const void* game, RestoreCallback given, int32_t first, bool second) override
+    void StartRestore(const void* game, RestoreCallback given, int32_t first, bool second) override
     {
         savedGame = game;
         callback = given;

@@ -1,6 +1,46 @@
 #include "vykApp/frame/GameSpecificBase.h"
 
-bool GameSpecificBase::MapCommonInput(vyk::ChannelMap&, vyk::Gamepad&)
+#include "vykFile/resource/ResourceManager.h"
+
+GameSpecificBase::~GameSpecificBase() = default;
+
+vyk::Array<vyk::Symbol> GameSpecificBase::DefaultLocaleSet() const
 {
-    return false;
+    vyk::Array<vyk::Symbol> locales(vyk::AllocKind::Game);
+    locales.Add(vyk::Symbol::FromText("english"));
+    return locales;
+}
+
+vyk::Symbol GameSpecificBase::DefaultLocale() const
+{
+    // The resource manager's list starts with its own "default": the first configured locale follows it.
+    const vyk::ResourceManager* resources = vyk::ResourceManager::Instance();
+    if (!resources || resources->GetLocales().Count() < 2)
+        return vyk::Symbol();
+    return resources->GetLocales()[1];
+}
+
+vyk::Symbol GameSpecificBase::DefaultFontName() const
+{
+    return vyk::Symbol::FromText("debug");
+}
+
+void GameSpecificBase::UpdateFrontEnd(float seconds)
+{
+    Run(reinterpret_cast<uintptr_t>(&seconds));
+}
+
+void GameSpecificBase::NotifyCardEvent(int32_t unit)
+{
+    Notify(&GameSpecificListener::MemoryCardChanged, unit);
+}
+
+void GameSpecificBase::NotifyLevelChange()
+{
+    Notify(&GameSpecificListener::OnLevelChange);
+}
+
+void SetGameSpecific(GameSpecificBase* hook)
+{
+    vyk::InstanceSlot<GameSpecificBase>::s_instance = hook;
 }

@@ -615,28 +615,28 @@ void ResourceManager::SetRootFromOptions()
     SetDrive(Args::GetString("Volume", Args::EmptyString));
 }
 
-void ResourceManager::AddLocalesFromOptions(const char* const* gameLocales, int32_t gameLocaleCount,
-                                            const char* gameDefault)
+void ResourceManager::AddLocalesFromOptions(const Array<Symbol>& gameLocales)
 {
     String localeSet = Args::GetString("LocaleSet", Args::EmptyString);
     localeSet.ToLower();
     StringArray pieces;
     Tokenize(localeSet, pieces, "/\\,;");
     if (pieces.IsEmpty() || pieces[0].IsEmpty()) {
-        for (int32_t i = 0; i < gameLocaleCount; ++i)
-            AddLocale(Symbol::FromText(gameLocales[i]));
-    } else {
-        for (const String& piece : pieces) {
-            if (!piece.IsEmpty())
-                AddLocale(Symbol::FromString(piece));
-        }
+        for (const Symbol& locale : gameLocales)
+            AddLocale(locale);
+        return;
     }
-    String current = Args::GetString("Locale", Args::EmptyString);
-    current.ToLower();
-    if (current.IsEmpty())
-        current = String::FromText(gameDefault);
-    if (!SetCurrentLocale(Symbol::FromString(current)))
-        DebugPrint("ResourceManager::AddLocalesFromOptions: locale '%s' is not in the locale set\n", current.CText());
+    for (const String& piece : pieces) {
+        if (!piece.IsEmpty())
+            AddLocale(Symbol::FromString(piece));
+    }
+}
+
+String ResourceManager::LocaleOption()
+{
+    String locale = Args::GetString("Locale", Args::EmptyString);
+    locale.ToLower();
+    return locale;
 }
 
 String ResourceManager::DataPathFromOptions()

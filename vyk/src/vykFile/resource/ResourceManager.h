@@ -136,9 +136,10 @@ public:
     // Root and drive from the options "basePath" and "Volume".
     void SetRootFromOptions();
     // The locales of the option "LocaleSet" (split at '/', '\', ',' and ';', lower-cased) or, when its
-    // first piece is empty, the game's own; then the current locale from the option "Locale"
-    // (lower-cased) or, when that is empty, the game's default.
-    void AddLocalesFromOptions(const char* const* gameLocales, int32_t gameLocaleCount, const char* gameDefault);
+    // first piece is empty, the game's own.
+    void AddLocalesFromOptions(const Array<Symbol>& gameLocales);
+    // The option "Locale", lower-cased; empty when it names none.
+    static String LocaleOption();
     // The data path: the options "Volume" and "basePath" joined and lower-cased.
     static String DataPathFromOptions();
 

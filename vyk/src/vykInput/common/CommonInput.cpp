@@ -67,7 +67,7 @@ CommonInput::CommonInput() : ChannelMap(kDigitalCount, kAnalogCount)
         Install(*this, kType2Table, g_type2);
     if (g_gamepad) {
         GameSpecificBase* hook = GameSpecificBase::Instance();
-        if (!hook || !hook->MapCommonInput(*this, *g_gamepad))
+        if (!hook || !hook->SetupInputMap(*this, *g_gamepad))
             Install(*this, kGamepadTable, g_gamepad);
     }
     if (g_type1)

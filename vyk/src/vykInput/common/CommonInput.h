@@ -18,7 +18,7 @@ class InputDevice;
 //
 // Devices attach by type, the first of each type for the whole run: a type-2 device, a type-1 device
 // and the gamepad, which stays out while "Force Keyboard Controls" is on. The gamepad's wiring is the
-// game hook's when it takes it (MapCommonInput), else the default table.
+// game hook's when it takes it (SetupInputMap), else the default table.
 class CommonInput : public vyk::ChannelMap,
                     public vyk::InputChannels,
                     public vyk::Service<CommonInput, vyk::AllocKind::VykInput, "CommonInput"> {

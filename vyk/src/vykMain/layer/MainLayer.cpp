@@ -145,7 +145,7 @@ bool MainLayer::Init()
     SetAllocKindName(static_cast<unsigned>(AllocKind::Creature), "Creature");
     RegisterCommonDebugFlags(&CommonInput::OnExitGame, &ResetCreatures::OnDebugFlag);
     if (hook)
-        hook->LevelLoadHook();
+        hook->RegisterDebugFlags();
     // Texture statistics print while the start-up loads, then the channel goes quiet again.
     const bool textureStats = DebugFlags::IsSet(kDebugEngine, DebugEngineFlag::PrintTextureStatsAtStartup);
     if (textureStats)
@@ -235,19 +235,19 @@ void MainLayer::HandlePauseKeys()
         return;
     if (CommonFlag(CommonDebugFlag::EnableDebugMenus)) {
         if (IsPressed(kPauseChannel)) {
-            if (hook->GetPause2()) {
-                hook->SetPause2(false);
+            if (hook->IsFrozen()) {
+                hook->SetFrozen(false);
             } else {
-                hook->SetPause1(true);
-                hook->SetPause2(true);
+                hook->SetPaused(true);
+                hook->SetFrozen(true);
             }
         }
-    } else if (IsReleased(kPauseChannel) && hook->GetPause1()) {
-        hook->SetPause1(false);
+    } else if (IsReleased(kPauseChannel) && hook->IsPaused()) {
+        hook->SetPaused(false);
     }
-    if (hook->GetPause1() && IsPressed(kUnpauseChannel)) {
-        hook->SetPause1(false);
-        hook->SetPause2(false);
+    if (hook->IsPaused() && IsPressed(kUnpauseChannel)) {
+        hook->SetPaused(false);
+        hook->SetFrozen(false);
     }
 }
 
@@ -264,11 +264,11 @@ void MainLayer::Update(float t)
         device->DebugLines().Clear();
     ResetCreatures::Poll();
     if (hook)
-        hook->RestoreGame();
+        hook->RestoreGame(t);
 
     uint64_t stamp = ReadCycleCounter64();
     if (hook)
-        hook->FrameStartHook();
+        hook->BeginFrame();
     if (SoundManager* sounds = SoundManager::Instance())
         sounds->Update();
     profile.sound += Since(stamp);
@@ -278,15 +278,15 @@ void MainLayer::Update(float t)
     const uint64_t inputStart = ReadCycleCounter64();
     HandlePauseKeys();
     if (hook)
-        hook->AdjustFrameTime(&t);
+        hook->AdjustFrameTime(t);
     if (CommonFlag(CommonDebugFlag::SlowMotion))
         t *= kSlowMotionFactor;
     if (hook) {
-        hook->FrameCamera();
-        if ((hook->IsPaused() || m_frozen) && StepPressed()) {
-            hook->SetPausedInput(false);
-            if (hook->GetPause1())
-                hook->SetPause2(false);
+        hook->UpdateViews();
+        if ((hook->IsHalted() || m_frozen) && StepPressed()) {
+            hook->SetInputPaused(false);
+            if (hook->IsPaused())
+                hook->SetFrozen(false);
         }
     }
     if (InputSystem* input = InputSystem::Instance())
@@ -309,9 +309,9 @@ void MainLayer::Update(float t)
     }
     if (hook) {
         if (IsPressed(kPauseToggle1) || IsPressed(kPauseToggle2))
-            hook->SetPause2(!hook->GetPause2());
-        hook->SetPausedInput(hook->IsPaused());
-        if (hook->IsPaused() && !StepPressed())
+            hook->SetFrozen(!hook->IsFrozen());
+        hook->SetInputPaused(hook->IsHalted());
+        if (hook->IsHalted() && !StepPressed())
             return;
     }
     profile.inputs += Since(inputStart);
@@ -389,7 +389,7 @@ void MainLayer::Update(float t)
 bool MainLayer::IsFinished()
 {
     GameSpecificBase* hook = GameSpecificBase::Instance();
-    return (hook && hook->ExitRequested()) || IsPressed(kExitChannel);
+    return (hook && hook->IsQuitRequested()) || IsPressed(kExitChannel);
 }
 
 void MainLayer::Draw()
@@ -457,8 +457,8 @@ bool MainLayer::HandleConsoleKeys()
 void MainLayer::ConsoleKeyHandler::OnOpenedFromPad()
 {
     if (GameSpecificBase* hook = GameSpecificBase::Instance()) {
-        hook->SetPause1(false);
-        hook->SetPause2(false);
+        hook->SetPaused(false);
+        hook->SetFrozen(false);
     }
 }
 

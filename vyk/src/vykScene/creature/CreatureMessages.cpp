@@ -323,7 +323,7 @@ bool Creature::StartFx(Creature* creature, vyk::StartFxMsg& msg)
     rotation.RotateY(msg.rotation.y);
     rotation.RotateZ(msg.rotation.z);
     if (GameSpecificSceneBase* hook = GameSpecificSceneBase::Instance())
-        hook->AttachEffect(instance, msg.attach, msg.offset, rotation, creature);
+        hook->PlaceEffect(instance, msg.attach, msg.offset, rotation, creature);
     instance->Start();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "vykScene/hook/GameSpecificSceneBase.h"
 
+
 GameSpecificSceneBase* GameSpecificSceneBase::Instance()
 {
     return dynamic_cast<GameSpecificSceneBase*>(GameSpecificBase::Instance());

@@ -8,21 +8,32 @@
 class Creature;
 
 namespace vyk {
-class Matrix;
 class String;
-class ParticleEffect;
-class PhysAnimEntity;
 struct Vec3;
 struct Vec4;
 } // namespace vyk
 
-// The scene's side of the engine's one hook into the game: what the scene and the main layer ask of the
-// game's camera views and of its 2D UI stack. The game's hook derives from this class, so that one object
-// answers both sides. Each default does nothing, as for a game without views or UI.
+// The scene's side of the engine's one hook into the game: the engine's bodies of the operations that
+// need the scene (the level start, the region load, leaving the level, the creature reset), and, after the
+// hook's own operations, what the scene and the main layer ask of the game's camera views, of its 2D UI
+// stack and of its creatures' game data, and the game's level changes. The game's hook derives from this
+// class, so that one object answers both sides. Each of the added operations does nothing by default, as
+// for a game without views or UI.
 class GameSpecificSceneBase : public GameSpecificBase {
 public:
     // The hook seen from the scene; null while there is none or while it is a hook of the engine alone.
     static GameSpecificSceneBase* Instance();
+
+    // Closes the open bigfile, then loads the level of the option "Level".
+    void StartLevel() override;
+    // Sets the player up for the level, forgets the last missing model, loads the region now and makes it
+    // current; in a build-only run reads the vertex lighting of what is loaded; then the region-load calls
+    // in their order around the refresh of every live creature's placement.
+    void LoadRegion(const vyk::String& name) override;
+    // Queues a dump of every loaded region of the common space.
+    void LeaveLevel() override;
+    // The engine's reset of every creature of the common space's regions, none spared.
+    void ResetCreatures() override;
 
     // The camera views: their per-frame update with the frame time (they follow their targets), their
     // drawing of the world, and a text drawn at a world point in every view whose camera projects the point
@@ -42,24 +53,11 @@ public:
     virtual void DrawUIStack() {}
     virtual void EmptyUIStack() {}
 
-    // Places an effect on an entity: the effect follows it at the attach value (where on the entity), the
-    // offset and the rotation.
-    virtual void AttachEffect(vyk::ParticleEffect* /*effect*/, uint32_t /*attach*/, const vyk::Vec3& /*offset*/,
-                              const vyk::Matrix& /*rotation*/, vyk::PhysAnimEntity* /*entity*/)
-    {
-    }
     // Starts restoring a saved game: the hook reloads the level at the saved checkpoint and runs the
     // callback once at its next restore step. The base has no saved games and does nothing.
     using RestoreCallback = void (*)(GameSpecificSceneBase* hook, int32_t value);
-    virtual void StartRestoreGame(const void* /*savedGame*/, RestoreCallback /*callback*/, int32_t /*a*/, bool /*b*/)
-    {
-    }
+    virtual void StartRestore(const void* /*savedGame*/, RestoreCallback /*callback*/, int32_t /*a*/, bool /*b*/) {}
     // The game's own object of a new creature, or null; and its end, when the creature is demolished.
     virtual void* CreateCreatureGameData(Creature* /*creature*/) { return nullptr; }
     virtual void DeleteCreatureGameData(Creature* /*creature*/, void* /*data*/) {}
-
-    // Whether the actors of the entity type are made before every other actor of a region being loaded.
-    virtual bool IsEarlyActorType(const vyk::String& /*type*/) const { return false; }
-    // Whether creatures of a class with that class data (its tune data) may be made for a region's actors.
-    virtual bool AcceptsCreatureClass(const void* /*classData*/) const { return true; }
 };

@@ -464,7 +464,7 @@ Creature* RegionDBase::CreateActor(const vyk::String& name, const vyk::String& t
         return nullptr;
     CreatureFactory* factory = FindCreatureFactory(type);
     const GameSpecificSceneBase* hook = GameSpecificSceneBase::Instance();
-    if (!factory || (hook && !hook->AcceptsCreatureClass(factory->GetTuneData())))
+    if (!factory || (hook && !hook->IncludeFactoryClass(factory->GetTuneData())))
         return nullptr;
     vyk::Model* object = nullptr;
     const CreatureFactory::ReelList* reels = nullptr;
@@ -489,7 +489,7 @@ void RegionDBase::CreateEarlyActors()
     DeferCreatureActivation = false;
     ActivateDisabled = true;
     for (const auto& group : m_typeGroups) {
-        if (!group.second || !hook || !hook->IsEarlyActorType(group.first))
+        if (!group.second || !hook || !hook->ExcludeEntityType(group.first))
             continue;
         for (const auto& actor : *group.second)
             CreateActor(actor.first, group.first, actor.second.get());
@@ -501,7 +501,7 @@ void RegionDBase::ListLateActors(vyk::Array<vyk::String>& names) const
 {
     const GameSpecificSceneBase* hook = GameSpecificSceneBase::Instance();
     for (const auto& group : m_typeGroups) {
-        if (!group.second || (hook && hook->IsEarlyActorType(group.first)))
+        if (!group.second || (hook && hook->ExcludeEntityType(group.first)))
             continue;
         for (const auto& actor : *group.second)
             names.Add(actor.first);

@@ -388,7 +388,7 @@ void RegionManager::Perform(const ScheduledOperation& operation)
         return;
     case Kind::LoadScreen:
         if (hook)
-            hook->SetUpLoadScreen(operation.name);
+            hook->BeginLoadingScreen(operation.name);
         return;
     case Kind::Callback:
         if (operation.callback)

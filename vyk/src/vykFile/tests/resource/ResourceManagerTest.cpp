@@ -371,23 +371,24 @@ TEST_F(ResourceManagerTest, LocalesComeFromTheOptionsOrTheGame)
 {
     vyk::MemoryOptionStore options;
     vyk::OptionStore* saved = Args::SetStore(&options);
-    const char* gameLocales[] = {"english"};
+    vyk::Array<Symbol> gameLocales;
+    gameLocales.Add(Symbol::FromText("english"));
 
     ResourceManager fromOptions;
     options.SetString("LocaleSet", S("English;FRENCH\\german,"));
     options.SetString("Locale", S("French"));
-    fromOptions.AddLocalesFromOptions(gameLocales, 1, "english");
+    fromOptions.AddLocalesFromOptions(gameLocales);
     ASSERT_EQ(fromOptions.GetLocales().Count(), 4);
     EXPECT_STREQ(fromOptions.GetLocales()[3].CText(), "german");
-    EXPECT_STREQ(fromOptions.GetCurrentLocale().CText(), "french");
-    EXPECT_EQ(fromOptions.GetCurrentLocaleIndex(), 2);
+    EXPECT_EQ(Std(ResourceManager::LocaleOption()), "french");
 
     ResourceManager fromGame;
     options.SetString("LocaleSet", String());
     options.SetString("Locale", String());
-    fromGame.AddLocalesFromOptions(gameLocales, 1, "english");
+    fromGame.AddLocalesFromOptions(gameLocales);
     ASSERT_EQ(fromGame.GetLocales().Count(), 2);
-    EXPECT_STREQ(fromGame.GetCurrentLocale().CText(), "english");
+    EXPECT_TRUE(ResourceManager::LocaleOption().IsEmpty());
+    EXPECT_TRUE(fromGame.SetCurrentLocale(Symbol::FromText("english")));
     EXPECT_FALSE(fromGame.SetCurrentLocale(Symbol::FromText("klingon")));
     EXPECT_EQ(fromGame.GetCurrentLocaleIndex(), 1);
 

@@ -24,7 +24,7 @@ constexpr int32_t kPadBase = 3000;
 // A game hook whose common-input answer a test chooses; it may wire the map too.
 class TestHook : public TestGameHook {
 public:
-    bool MapCommonInput(vyk::ChannelMap& map, vyk::Gamepad& gamepad) override
+    bool SetupInputMap(vyk::ChannelMap& map, vyk::Gamepad& gamepad) override
     {
         ++calls;
         if (wire)

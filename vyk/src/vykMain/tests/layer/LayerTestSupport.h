@@ -45,31 +45,34 @@ class RecordingHook : public GameSpecificSceneBase {
 public:
     RecordingHook(CallLog& log, vyk::ChannelSource& keys) : calls(log), m_keys(keys) {}
 
-    const char* const* Locales() const override { return nullptr; }
-    int32_t LocaleCount() const override { return 0; }
-    const char* DefaultLocale() const override { return ""; }
     void AddAssetPaths() override {}
     void RegisterStartup() override {}
-    bool MapCommonInput(vyk::ChannelMap& map, vyk::Gamepad&) override
+    bool SetupInputMap(vyk::ChannelMap& map, vyk::Gamepad&) override
     {
         for (int32_t channel = 0; channel < CommonInput::kDigitalCount; ++channel)
             map.SetDigital(channel, &m_keys, channel);
         return true;
     }
 
-    void LevelLoadHook() override { calls.push_back("LevelLoadHook"); }
+    void RegisterDebugFlags() override { calls.push_back("RegisterDebugFlags"); }
     void RegisterDebugBehaviors() override { calls.push_back("RegisterDebugBehaviors"); }
     void CreateCamView() override { calls.push_back("CreateCamView"); }
     void StartLevel() override { calls.push_back("StartLevel"); }
     void LevelTeardown() override { calls.push_back("LevelTeardown"); }
     void ResetCreatures() override { calls.push_back("ResetCreatures"); }
-    void RestoreGame() override { calls.push_back("RestoreGame"); }
-    void FrameStartHook() override { calls.push_back("FrameStartHook"); }
-    void AdjustFrameTime(float* seconds) override { calls.push_back(WithTime("AdjustFrameTime", *seconds)); }
-    void FrameCamera() override { calls.push_back("FrameCamera"); }
+    void RestoreGame(float) override { calls.push_back("RestoreGame"); }
+    void BeginFrame() override { calls.push_back("BeginFrame"); }
+    void AdjustFrameTime(float& seconds) override { calls.push_back(WithTime("AdjustFrameTime", seconds)); }
+    void UpdateViews() override { calls.push_back("UpdateViews"); }
     void UpdateFrontEnd(float seconds) override { calls.push_back(WithTime("UpdateFrontEnd", seconds)); }
     void AfterFrame(float seconds) override { calls.push_back(WithTime("AfterFrame", seconds)); }
-    void SetPausedInput(bool paused) override { calls.push_back(paused ? "SetPausedInput(1)" : "SetPausedInput(0)"); }
+    bool IsPaused() const override { return paused; }
+    void SetPaused(bool value) override { paused = value; }
+    bool IsFrozen() const override { return frozen; }
+    void SetFrozen(bool value) override { frozen = value; }
+    bool IsQuitRequested() const override { return quitRequested; }
+    void RequestQuit() override { quitRequested = true; }
+    void SetInputPaused(bool paused) override { calls.push_back(paused ? "SetInputPaused(1)" : "SetInputPaused(0)"); }
 
     void UpdateCamViews(float seconds) override { calls.push_back(WithTime("UpdateCamViews", seconds)); }
     void DrawCamViews() override { calls.push_back("DrawCamViews"); }
@@ -86,6 +89,10 @@ public:
 
     CallLog& calls;
     std::vector<std::string> creatureTexts;
+    // The pause flags and the quit request, which the engine's hook does not keep.
+    bool paused = false;
+    bool frozen = false;
+    bool quitRequested = false;
 
 private:
     vyk::ChannelSource& m_keys;

@@ -181,7 +181,7 @@ TEST_F(MainLayerTest, InitRunsItsStepsInOrderAndMakesWhatTheLevelHolds)
     Creature* left = ::new (vyk::AllocKind::Creature) Creature(info);
     vyk::CreatureTick::Instance()->ScheduleCreatureForDeletion(left);
     ASSERT_TRUE(layer->Init());
-    const CallLog expected = {"LevelLoadHook", "RegisterDebugBehaviors", "CreateCamView", "StartLevel"};
+    const CallLog expected = {"RegisterDebugFlags", "RegisterDebugBehaviors", "CreateCamView", "StartLevel"};
     EXPECT_EQ(calls, expected);
     EXPECT_STREQ(vyk::AllocKindName(static_cast<unsigned>(vyk::AllocKind::Creature)), "Creature");
     EXPECT_NE(DebugFlags::Group(kDebugCommon)->flags, commonFlags) << "the common flags are registered";
@@ -216,7 +216,7 @@ TEST_F(MainLayerTest, InitFailsWithoutTheGamesDeviceBeforeAnythingNeedsIt)
 {
     game->SetRenderDevice(nullptr);
     EXPECT_FALSE(layer->Init());
-    EXPECT_EQ(calls, CallLog{"LevelLoadHook"});
+    EXPECT_EQ(calls, CallLog{"RegisterDebugFlags"});
     EXPECT_EQ(CommonInput::Get(), nullptr);
 }
 
@@ -259,7 +259,7 @@ CallLog Joined(CallLog a, const CallLog& b)
 
 TEST_F(MainLayerTest, FrameOrderUnderPauseStepFreezeAndSlowMotion)
 {
-    const CallLog start = {"RestoreGame", "FrameStartHook", "SoundManagerUpdate", WithTime("AdjustFrameTime", 0.04f)};
+    const CallLog start = {"RestoreGame", "BeginFrame", "SoundManagerUpdate", WithTime("AdjustFrameTime", 0.04f)};
     const CallLog input = {"UpdateChannelSources", "UpdateUIStack"};
     const float t = 0.04f;
     struct Case {
@@ -272,26 +272,26 @@ TEST_F(MainLayerTest, FrameOrderUnderPauseStepFreezeAndSlowMotion)
     };
     const Case cases[] = {
         {"normal", false, false, -1,
-         Joined(Joined(Joined(start, {"FrameCamera"}), input), Joined({"SetPausedInput(0)"}, Simulation(t, t))), t},
-        {"paused", true, false, -1, Joined(Joined(Joined(start, {"FrameCamera"}), input), {"SetPausedInput(1)"}), 0.0f},
+         Joined(Joined(Joined(start, {"UpdateViews"}), input), Joined({"SetInputPaused(0)"}, Simulation(t, t))), t},
+        {"paused", true, false, -1, Joined(Joined(Joined(start, {"UpdateViews"}), input), {"SetInputPaused(1)"}), 0.0f},
         {"paused, step", true, false, MainLayer::kStepChannel1,
-         Joined(Joined(Joined(start, {"FrameCamera", "SetPausedInput(0)"}), input),
-                Joined({"SetPausedInput(1)"}, Simulation(t, t))),
+         Joined(Joined(Joined(start, {"UpdateViews", "SetInputPaused(0)"}), input),
+                Joined({"SetInputPaused(1)"}, Simulation(t, t))),
          t},
         // Frozen this frame: s is 0, collision, the front end, the camera views and the clock go on with t.
         {"frozen", false, false, MainLayer::kFreezeChannel,
-         Joined(Joined(Joined(start, {"FrameCamera"}), input), Joined({"SetPausedInput(0)"}, Simulation(t, 0.0f))), t},
+         Joined(Joined(Joined(start, {"UpdateViews"}), input), Joined({"SetInputPaused(0)"}, Simulation(t, 0.0f))), t},
         {"slow motion", false, true, -1,
-         Joined(Joined(Joined(start, {"FrameCamera"}), input),
-                Joined({"SetPausedInput(0)"}, Simulation(t * 0.25f, t * 0.25f))),
+         Joined(Joined(Joined(start, {"UpdateViews"}), input),
+                Joined({"SetInputPaused(0)"}, Simulation(t * 0.25f, t * 0.25f))),
          t * 0.25f},
     };
     for (const Case& c : cases) {
         layer = std::make_unique<MainLayer>();
         Start();
         vyk::CreatureTick::Instance()->SetAllTimeScales(1.0f);
-        hook->SetPause1(c.paused);
-        hook->SetPause2(false);
+        hook->SetPaused(c.paused);
+        hook->SetFrozen(false);
         if (c.slowMotion)
             DebugFlags::Set(kDebugCommon, CommonDebugFlag::SlowMotion);
         else
@@ -360,36 +360,36 @@ TEST_F(MainLayerTest, PauseKeys)
 {
     Start();
     // Without the debug menus, releasing channel 0 clears the first flag; channel 3 clears both.
-    hook->SetPause1(true);
+    hook->SetPaused(true);
     Release(MainLayer::kPauseChannel);
     Frame(0.02f);
-    EXPECT_FALSE(hook->GetPause1());
+    EXPECT_FALSE(hook->IsPaused());
 
-    hook->SetPause1(true);
-    hook->SetPause2(true);
+    hook->SetPaused(true);
+    hook->SetFrozen(true);
     Press(MainLayer::kUnpauseChannel);
     Frame(0.02f);
-    EXPECT_FALSE(hook->IsPaused());
+    EXPECT_FALSE(hook->IsHalted());
 
     // Channels 9 and 10 toggle the second flag.
     Press(MainLayer::kPauseToggle2);
     Frame(0.02f);
-    EXPECT_TRUE(hook->GetPause2());
-    EXPECT_EQ(calls.back(), "SetPausedInput(1)");
+    EXPECT_TRUE(hook->IsFrozen());
+    EXPECT_EQ(calls.back(), "SetInputPaused(1)");
     Press(MainLayer::kPauseToggle1);
     Frame(0.02f);
-    EXPECT_FALSE(hook->GetPause2());
+    EXPECT_FALSE(hook->IsFrozen());
 
     // With the debug menus, channel 0 sets both flags, and a second press clears the second.
     DebugFlags::Set(kDebugCommon, CommonDebugFlag::EnableDebugMenus);
     Press(MainLayer::kPauseChannel);
     Frame(0.02f);
-    EXPECT_TRUE(hook->GetPause1());
-    EXPECT_TRUE(hook->GetPause2());
+    EXPECT_TRUE(hook->IsPaused());
+    EXPECT_TRUE(hook->IsFrozen());
     Press(MainLayer::kPauseChannel);
     Frame(0.02f);
-    EXPECT_TRUE(hook->GetPause1());
-    EXPECT_FALSE(hook->GetPause2());
+    EXPECT_TRUE(hook->IsPaused());
+    EXPECT_FALSE(hook->IsFrozen());
     DebugFlags::Clear(kDebugCommon, CommonDebugFlag::EnableDebugMenus);
 }
 
@@ -411,7 +411,7 @@ TEST_F(MainLayerTest, IsFinishedOnTheHooksRequestOrChannel44)
     EXPECT_TRUE(layer->IsFinished());
     LetGo();
     EXPECT_FALSE(layer->IsFinished());
-    hook->RequestExit();
+    hook->RequestQuit();
     EXPECT_TRUE(layer->IsFinished());
 }
 

@@ -293,7 +293,7 @@ public:
 // Keeps the effects placed on entities and their rotations.
 class AttachingHook final : public scenetest::RecordingSceneHook {
 public:
-    void AttachEffect(vyk::ParticleEffect* effect, uint32_t attach, const Vec3& offset, const vyk::Matrix& rotation,
+    void PlaceEffect(vyk::ParticleEffect* effect, uint32_t attach, const Vec3& offset, const vyk::Matrix& rotation,
                       vyk::PhysAnimEntity* entity) override
     {
         placed = effect;

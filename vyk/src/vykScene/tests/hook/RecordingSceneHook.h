@@ -21,9 +21,6 @@ public:
         std::string text;
     };
 
-    const char* const* Locales() const override { return nullptr; }
-    int32_t LocaleCount() const override { return 0; }
-    const char* DefaultLocale() const override { return ""; }
     void AddAssetPaths() override {}
     void RegisterStartup() override {}
 
@@ -39,9 +36,9 @@ public:
         calls.push_back(std::string("LoadRegion ") + levelName.CText());
     }
     void LoadSavedGame() override { calls.push_back("LoadSavedGame"); }
-    void SetUpLoadScreen(const vyk::String& name) override
+    void BeginLoadingScreen(const vyk::String& name) override
     {
-        calls.push_back(std::string("SetUpLoadScreen ") + name.CText());
+        calls.push_back(std::string("BeginLoadingScreen ") + name.CText());
     }
 
     std::vector<ViewText> viewTexts;

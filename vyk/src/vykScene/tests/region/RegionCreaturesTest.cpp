@@ -52,13 +52,13 @@ public:
 // A game that makes no creatures of any class.
 class RefusingHook final : public scenetest::RecordingSceneHook {
 public:
-    bool AcceptsCreatureClass(const void*) const override { return false; }
+    bool IncludeFactoryClass(const void*) const override { return false; }
 };
 
 // A game whose bats come before every other actor.
 class EarlyBatsHook final : public scenetest::RecordingSceneHook {
 public:
-    bool IsEarlyActorType(const vyk::String& type) const override { return type == "bat"; }
+    bool ExcludeEntityType(const vyk::String& type) const override { return type == "bat"; }
 };
 
 class RegionCreaturesTest : public creaturetest::CreatureFixture {

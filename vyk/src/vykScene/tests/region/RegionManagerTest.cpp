@@ -196,7 +196,7 @@ TEST_F(RegionManagerTest, EachKindReachesItsEffectWhenItsEntryIsTaken)
     EXPECT_EQ(device.CallsOf(vyk::RenderOp::SetBackgroundColor).Count(), 1);
     EXPECT_EQ(device.CallsOf(vyk::RenderOp::EndFrame).Count(), 2);
     EXPECT_EQ(hook->calls, (std::vector<std::string>{"LoadRegion levels/docks", "LoadSavedGame",
-                                                     "SetUpLoadScreen loading"}));
+                                                     "BeginLoadingScreen loading"}));
     EXPECT_TRUE(Tick().LiveCreatures().IsEmpty()) << "the creature scheduled for deletion went";
     EXPECT_EQ(g_callbacks, 1);
 }
