@@ -34,44 +34,45 @@ using namespace GameAnimEvents;
 
 vyk::AnimActionFunc GameAnimationManager::GetAction(int32_t index) const
 {
-    if (auto function = EntryAt(kTransitions, kEngineActionCount, index))
-        return function;
-    return AnimFuncLookup::GetAction(index);
+    if (index < kEngineActionCount)
+        return AnimFuncLookup::GetAction(index);
+    return EntryAt(kTransitions, kEngineActionCount, index);
 }
 
 vyk::AnimFuncStateFactory* GameAnimationManager::GetFuncStateFactory(int32_t index) const
 {
-    if (auto factory = EntryAt(kFuncStateFactories, kEngineFuncStateFactoryCount, index))
-        return factory;
-    return AnimFuncLookup::GetFuncStateFactory(index);
+    if (index < kEngineFuncStateFactoryCount)
+        return AnimFuncLookup::GetFuncStateFactory(index);
+    return EntryAt(kFuncStateFactories, kEngineFuncStateFactoryCount, index);
 }
 
 vyk::AnimEventFunc GameAnimationManager::GetEvent(int32_t index) const
 {
-    if (auto function = EntryAt(kEvents, kEngineEventCount, index))
-        return function;
-    return AnimFuncLookup::GetEvent(index);
+    if (index < kEngineEventCount)
+        return AnimFuncLookup::GetEvent(index);
+    return EntryAt(kEvents, kEngineEventCount, index);
 }
 
 vyk::AnimTestFunc GameAnimationManager::GetTest(int32_t index) const
 {
-    if (auto function = EntryAt(kExpressions, kEngineTestCount, index))
-        return function;
-    return AnimFuncLookup::GetTest(index);
+    const bool logicTest = index >= kTestNot && index <= kTestAnd;
+    if (index < kEngineTestCount || logicTest)
+        return AnimFuncLookup::GetTest(index);
+    return EntryAt(kExpressions, kEngineTestCount, index);
 }
 
 vyk::AnimUserDataFunc GameAnimationManager::GetUserDataFunc(int32_t index) const
 {
-    if (auto function = EntryAt(kUserDataFuncs, kEngineUserDataFuncCount, index))
-        return function;
-    return AnimFuncLookup::GetUserDataFunc(index);
+    if (index < kEngineUserDataFuncCount)
+        return AnimFuncLookup::GetUserDataFunc(index);
+    return EntryAt(kUserDataFuncs, kEngineUserDataFuncCount, index);
 }
 
 vyk::AnimUserDataReader GameAnimationManager::GetUserDataReader(int32_t index) const
 {
-    if (auto function = EntryAt(kUserDataReaders, kEngineUserDataReaderCount, index))
-        return function;
-    return AnimFuncLookup::GetUserDataReader(index);
+    if (index < kEngineUserDataReaderCount)
+        return AnimFuncLookup::GetUserDataReader(index);
+    return EntryAt(kUserDataReaders, kEngineUserDataReaderCount, index);
 }
 
 int32_t GameAnimationManager::ActionIndex(vyk::AnimActionFunc function) const

@@ -2,10 +2,10 @@
 
 #include "vykAnim/lookup/AnimFuncLookup.h"
 
-// The game's animation-function lookup: the game's events from number 0, its expression after the
-// engine's tests, its two transition functions after the engine's actions, the boneOrient function state
-// after the engine's function states and its clip-bone creators and readers after the engine's user data.
-// Every other number goes to the engine's lookup.
+// The game's animation-function lookup. For every kind the engine's numbers come first and answer the
+// engine's functions; the game's table takes the next numbers in table order (events from 0, as the engine
+// has none); every number past the game's table names nothing, except the engine's logic tests 1024 to
+// 1026. A function maps back to its first number in the game's table, else to the engine's number.
 class GameAnimationManager : public vyk::AnimFuncLookup {
 public:
     vyk::AnimActionFunc GetAction(int32_t index) const override;

@@ -17,8 +17,7 @@ using vyk::CellRoute;
 // The half diagonal of a door's square: its bounding sphere's radius.
 const float kDoorRadius = std::sqrt(2.0f);
 
-// Cells side by side along x, 10 units wide: cell i spans x from 10 i to 10 i + 10, y from -20 to 20 and z
-// from -5 to 5. Doors are squares of side 2 in the plane between two cells.
+// Halls in a row along x (AddHall), joined by doors of side 2 in the planes between them (AddDoor).
 class CellRouteTest : public CellWorldFixture {
 protected:
     CellRouteTest()
@@ -27,25 +26,7 @@ protected:
         group->Register(manager.Get());
     }
 
-    Cell* Room(const char* name, int32_t index)
-    {
-        RefCountPtr<Cell> cell = new Cell(Name(name));
-        cell->SetBounds(Box{{10.0f * float(index), -20, -5}, {10.0f * float(index) + 10, 20, 5}});
-        group->AddCell(cell.Get());
-        cell->Register(manager.Get());
-        return cell.Get();
-    }
-    // A door of from toward the named cell in the plane x, centred on y.
-    CellPortal* Door(Cell* from, const char* to, float x, float y = 0.0f)
-    {
-        RefCountPtr<CellPortal> portal = new CellPortal;
-        portal->SetAdjacentName(Name(to));
-        const Vec3 square[] = {{x, y - 1, -1}, {x, y + 1, -1}, {x, y + 1, 1}, {x, y - 1, 1}};
-        portal->SetPolygon(square, 4, {1, 0, 0});
-        from->AddPortal(portal.Get());
-        vyk::LinkCellPortals(from);
-        return portal.Get();
-    }
+    Cell* Room(const char* name, int32_t index) { return AddHall(*group, *manager, name, index); }
 
     bool Find(const Vec3& from, const Vec3& to, float maximum = FLT_MAX)
     {
@@ -113,7 +94,7 @@ TEST_F(CellRouteTest, AClosedDoorIsNotPassedUntilItOpens)
 {
     Cell* east = Room("east", 0);
     Room("west", 1);
-    CellPortal* door = Door(east, "west", 10);
+    CellPortal* door = AddDoor(east, "west", 10);
     door->SetOpen(false);
     EXPECT_FALSE(Find({5, 0, 0}, {15, 0, 0}));
     door->SetOpen(true);
@@ -127,8 +108,8 @@ TEST_F(CellRouteTest, ARouteThroughTwoDoorsHasFourPointsAndTheirSummedLength)
     Cell* east = Room("east", 0);
     Cell* middle = Room("middle", 1);
     Room("west", 2);
-    Door(east, "middle", 10);
-    Door(middle, "west", 20);
+    AddDoor(east, "middle", 10);
+    AddDoor(middle, "west", 20);
     // The line from start to goal passes the doors' planes at y = 1.5 and -1.5, outside their spheres.
     ASSERT_TRUE(Find({5, 3, 0}, {25, -3, 0}));
     const std::vector<Vec3> expected = {{5, 3, 0}, {10, kDoorRadius, 0}, {20, -kDoorRadius, 0}, {25, -3, 0}};
@@ -140,7 +121,7 @@ TEST_F(CellRouteTest, AFarDoorIsCrossedOnItsSphereAndTheDetourCountsAgainstTheLi
 {
     Cell* east = Room("east", 0);
     Room("west", 1);
-    Door(east, "west", 10, 15);
+    AddDoor(east, "west", 10, 15);
     ASSERT_TRUE(Find({5, 0, 0}, {15, 0, 0}));
     const std::vector<Vec3> expected = {{5, 0, 0}, {10, 15 - kDoorRadius, 0}, {15, 0, 0}};
     ExpectPoints(Points(), expected);
@@ -154,10 +135,10 @@ TEST_F(CellRouteTest, TheShorterOfTwoRoutesIsFoundAndTheNodesGoWithTheMark)
     Cell* east = Room("east", 0);
     Cell* middle = Room("middle", 1);
     Room("west", 2);
-    Door(east, "middle", 10, 15);
-    Door(middle, "west", 20, 15);
-    Door(east, "middle", 10);
-    Door(middle, "west", 20);
+    AddDoor(east, "middle", 10, 15);
+    AddDoor(middle, "west", 20, 15);
+    AddDoor(east, "middle", 10);
+    AddDoor(middle, "west", 20);
     vyk::StackAllocator* stack = vyk::Allocator::Stack();
     ASSERT_TRUE(stack->PushMark());
     void* before = stack->Alloc(1, 0);

@@ -95,6 +95,30 @@ inline RefCountPtr<Cell> MakeCell(const char* name, const Box& bounds, std::init
     return cell;
 }
 
+// Hall index of a row of halls side by side along x, 10 units wide: x from 10 index to 10 index + 10, y from
+// -20 to 20 and z from -5 to 5. Added to the group and registered with the manager.
+inline Cell* AddHall(CellGroup& group, vyk::CellManager& manager, const char* name, int32_t index)
+{
+    RefCountPtr<Cell> cell = new Cell(Name(name));
+    cell->SetBounds(Box{{10.0f * float(index), -20, -5}, {10.0f * float(index) + 10, 20, 5}});
+    group.AddCell(cell.Get());
+    cell->Register(&manager);
+    return cell.Get();
+}
+
+// A door of the cell toward the named cell: a square of side 2 in the plane x, centred on y, facing +x. The
+// cell's portals are linked again.
+inline CellPortal* AddDoor(Cell* from, const char* to, float x, float y = 0.0f)
+{
+    RefCountPtr<CellPortal> portal = new CellPortal;
+    portal->SetAdjacentName(Name(to));
+    const Vec3 square[] = {{x, y - 1, -1}, {x, y + 1, -1}, {x, y + 1, 1}, {x, y - 1, 1}};
+    portal->SetPolygon(square, 4, {1, 0, 0});
+    from->AddPortal(portal.Get());
+    vyk::LinkCellPortals(from);
+    return portal.Get();
+}
+
 // A box of side 2 around the point.
 inline Box Around(const Vec3& centre)
 {
