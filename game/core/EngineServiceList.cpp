@@ -129,7 +129,7 @@ constexpr std::pair<Service, EngineServiceOps> kLowerOps[] = {
      {[](const EngineSettings& settings) { SndBackend::Create(settings.audioOutput); }, [] { SndBackend::Destroy(); }}},
     {Service::MusicTables, {[](const EngineSettings&) { MusicTables::Create(); }, [] { MusicTables::Destroy(); }}},
     {Service::Sounds,
-     {[](const EngineSettings&) { vyk::SoundManager::Create(nullptr); }, [] { vyk::SoundManager::Destroy(); }}},
+     {[](const EngineSettings& settings) { vyk::SoundManager::Create(settings.soundPathFactory); }, [] { vyk::SoundManager::Destroy(); }}},
     {Service::VoicePhrases,
      {[](const EngineSettings&) { vyk::VoicePhraseTable::Create(); }, [] { vyk::VoicePhraseTable::Destroy(); }}},
 };

@@ -2,6 +2,10 @@
 
 #include "platform/audio/AudioMixer.h"
 
+namespace vyk {
+class SoundPath;
+}
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -92,6 +96,8 @@ struct EngineSettings {
     const char* defaultFont = "debug";
     // Where the sound back end's mixer sends its blocks.
     vyk::AudioOutputKind audioOutput = vyk::AudioOutputKind::Device;
+    // Makes the path a sound takes to the listener; null for the straight line.
+    vyk::SoundPath* (*soundPathFactory)() = nullptr;
 };
 
 // Told of every step while the list is walked, so that its owner can make the calls that belong between

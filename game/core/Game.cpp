@@ -1,5 +1,6 @@
 #include "game/core/Game.h"
 
+#include "game/core/CommonSoundPath.h"
 #include "game/core/GameSpecific.h"
 #include "game/particles/GameParticleDatabase.h"
 #include "vykAnim/anim/Anim.h"
@@ -177,6 +178,7 @@ bool Game::Init()
     m_settings.dataPath = dataPath.CText();
     m_settings.extraScriptNames = kExtraScriptNames;
     m_settings.workerThreadReader = WorkerThreadReader();
+    m_settings.soundPathFactory = CommonSoundPath::Create;
     vyk::ShowLoadedEtpsOption();
     m_services.StartAll(m_settings);
     // Every loader is registered by now, so that each resource of the code bigfile finds its own.
