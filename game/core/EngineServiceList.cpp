@@ -7,6 +7,7 @@
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
 #include "vykFile/resource/StreamedFileLoader.h"
+#include "vykFile/tables/StringTableManager.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykSound/backend/Snd.h"
 #include "vykSound/core/SoundManager.h"
@@ -45,48 +46,49 @@ constexpr ServiceEntry kServices[] = {
     {Service::Symbols, "SymbolManager", 0},
     {Service::DeferredDeletion, "DeferredDeleter", 0},
     {Service::Resources, "ResourceManager", Bit(Service::Symbols)},
+    {Service::CommonSpace, "CommonSpaceManager", 0},
     {Service::Scripts, "ScriptManager", Bit(Service::Symbols)},
     {Service::Streams, "StreamManager", Bit(Service::Symbols)},
-    {Service::StreamedFiles, "StreamedFileLoader", Bit(Service::Symbols) | Bit(Service::Streams)},
-    {Service::AsyncReader, "AsyncRead", 0},
+    {Service::EnvironmentBlend, "EnvironmentBlend", 0},
     {Service::Pixmaps, "PixmapManager", kFiles},
     {Service::Fonts, "PixmapFontManager", kFiles | Bit(Service::Pixmaps)},
+    {Service::StreamedFiles, "StreamedFileLoader", Bit(Service::Symbols) | Bit(Service::Streams)},
+    {Service::Behaviors, "BehaviorManager", 0},
+    {Service::EtemplateHeaders, "EtemplateHeader", Bit(Service::StreamedFiles) | Bit(Service::Behaviors)},
+    {Service::TuneData, "TuneDataLoader", Bit(Service::Streams) | Bit(Service::EtemplateHeaders)},
+    {Service::AsyncReader, "AsyncRead", 0},
     {Service::ModelCollision, "ModelCollision", 0},
     {Service::Models, "ModelManager", kFiles | Bit(Service::Pixmaps)},
     {Service::LightMapGeometry, "LightMapGeomManager", Bit(Service::Symbols)},
-    {Service::StaticLighting, "StaticLightingFiles", 0},
+    {Service::Collision, "CollisionManager", Bit(Service::Symbols)},
+    {Service::Animation, "AnimationSystem", Bit(Service::Symbols) | Bit(Service::Streams)},
+    {Service::Effects, "EffectManager", kFiles | Bit(Service::Animation)},
     {Service::SoundBackend, "SndBackend", 0},
     {Service::MusicTables, "MusicTables", 0},
     {Service::Sounds, "SoundManager", kFiles | Bit(Service::SoundBackend) | Bit(Service::MusicTables)},
-    {Service::VoicePhrases, "VoicePhraseTable", kFiles | Bit(Service::Sounds)},
-    {Service::Movies, "MoviePlayer", 0},
-    {Service::Input, "InputSystem", 0},
-    {Service::Animation, "AnimationSystem", Bit(Service::Symbols) | Bit(Service::Streams)},
-    {Service::Collision, "CollisionManager", Bit(Service::Symbols)},
+    {Service::StaticLighting, "StaticLightingFiles", 0},
     // The cell manager streams the groups' source files in and imports their models.
     {Service::Cells, "CellManager", kFiles | Bit(Service::AsyncReader) | Bit(Service::ModelCollision) | Bit(Service::Models)},
-    {Service::EnvironmentBlend, "EnvironmentBlend", 0},
     {Service::Lighting, "LightingManager", kFiles},
     {Service::LightingData, "RMDManager", kFiles | Bit(Service::Lighting)},
-    {Service::Effects, "EffectManager", kFiles | Bit(Service::Animation)},
-    {Service::TerrainVMOs, "TerrainVMOManager", 0},
-    {Service::CreatureVMOs, "CreatureVMOManager", 0},
     // The creatures' scheduler draws on the engine's random generator.
     {Service::CreatureSimLod, "CreatureSimLod", 0},
-    {Service::CommonSpace, "CommonSpaceManager", 0},
     // The tick registers its level with the creatures' scheduler, and its creatures live in the spaces.
     {Service::CreatureTick, "CreatureTick", Bit(Service::CreatureSimLod) | Bit(Service::CommonSpace)},
-    {Service::Behaviors, "BehaviorManager", 0},
-    {Service::DebugMessages, "DebugMessages", 0},
     // A dump demolishes the region's creatures, which live in the spaces. Regions recorded in bigfiles
     // arrive through the stream manager's region loader.
     {Service::Regions, "RegionManager", Bit(Service::CreatureTick) | Bit(Service::CommonSpace) | Bit(Service::Streams)},
-    {Service::EtemplateHeaders, "EtemplateHeader", Bit(Service::StreamedFiles) | Bit(Service::Behaviors)},
-    {Service::TuneData, "TuneDataLoader", Bit(Service::Streams) | Bit(Service::EtemplateHeaders)},
+    {Service::StringTables, "StringTableManager", kFiles},
+    {Service::VoicePhrases, "VoicePhraseTable", kFiles | Bit(Service::Sounds)},
+    {Service::CamViews, "CamViewManager", Bit(Service::CommonSpace) | Bit(Service::CreatureTick)},
+    {Service::Movies, "MoviePlayer", 0},
+    {Service::Input, "InputSystem", 0},
+    {Service::TerrainVMOs, "TerrainVMOManager", 0},
+    {Service::CreatureVMOs, "CreatureVMOManager", 0},
+    {Service::DebugMessages, "DebugMessages", 0},
     {Service::ReactRules, "ReactRuleSet", 0},
     {Service::SavedGames, "SavedGameManager", 0},
     {Service::GameInput, "Input", Bit(Service::Input)},
-    {Service::CamViews, "CamViewManager", Bit(Service::CommonSpace) | Bit(Service::CreatureTick)},
 };
 
 static_assert(std::size(kServices) == size_t(Service::Count), "every service has its entry");
@@ -130,6 +132,8 @@ constexpr std::pair<Service, EngineServiceOps> kLowerOps[] = {
     {Service::MusicTables, {[](const EngineSettings&) { MusicTables::Create(); }, [] { MusicTables::Destroy(); }}},
     {Service::Sounds,
      {[](const EngineSettings& settings) { vyk::SoundManager::Create(settings.soundPathFactory); }, [] { vyk::SoundManager::Destroy(); }}},
+    {Service::StringTables,
+     {[](const EngineSettings&) { vyk::StringTableManager::Create(); }, [] { vyk::StringTableManager::Destroy(); }}},
     {Service::VoicePhrases,
      {[](const EngineSettings&) { vyk::VoicePhraseTable::Create(); }, [] { vyk::VoicePhraseTable::Destroy(); }}},
 };

@@ -17,69 +17,72 @@ enum class EngineService : uint8_t {
     Symbols,
     DeferredDeletion,
     Resources,
+    // The common space of the level's regions and the further spaces of the front end and the UI.
+    CommonSpace,
     Scripts,
     // Every resource loader starts after the stream manager.
     Streams,
-    StreamedFiles,
-    AsyncReader,
+    // The blend of the fog, background colour and far clip the world drawing takes from the camera's cells.
+    EnvironmentBlend,
     Pixmaps,
     Fonts,
+    StreamedFiles,
+    // The registry of the behaviours creature classes and scripts name.
+    Behaviors,
+    // Where the etemplate headers are found and how they are read.
+    EtemplateHeaders,
+    // The loader of the creature classes' tune data, from bigfiles or built from their templates.
+    TuneData,
+    AsyncReader,
     // The collision side of model files, which every model load and cook reaches through it.
     ModelCollision,
     Models,
     // The lightmap geometry built for models and terrains, which the model manager applies as it converts.
     LightMapGeometry,
-    // Where static lighting is read from, and whether its severe error was reported.
-    StaticLighting,
+    // The one collision system, with the broadphase and the static groups of the level's geometry.
+    Collision,
+    Animation,
+    // The effect manager with the particle manager, the factory of its "particle" effects.
+    Effects,
     // The voice back end and the music tables under the sound manager.
     SoundBackend,
     MusicTables,
     Sounds,
-    VoicePhrases,
-    // The front end's movie player, made by the front end over the device and the mixer while they
-    // exist; the list only ends it.
-    Movies,
-    Input,
-    Animation,
-    // The one collision system, with the broadphase and the static groups of the level's geometry.
-    Collision,
+    // Where static lighting is read from, and whether its severe error was reported.
+    StaticLighting,
     // The registry of the loaded cell groups and their cells, and of every drawable.
     Cells,
-    // The blend of the fog, background colour and far clip the world drawing takes from the camera's cells.
-    EnvironmentBlend,
     // The light settings with the lighting debug flags, and the static lighting read for a cell group's
     // objects.
     Lighting,
     LightingData,
-    // The effect manager with the particle manager, the factory of its "particle" effects.
-    Effects,
-    // The per-frame managers of the world's vertex animation and the creatures' simulation rate, and the
-    // creature tick with the creature lists; its stop frees every subscriber list.
-    TerrainVMOs,
-    CreatureVMOs,
+    // The per-frame manager of the creatures' simulation rate, and the creature tick with the creature
+    // lists; its stop frees every subscriber list.
     CreatureSimLod,
-    // The common space of the level's regions and the further spaces of the front end and the UI.
-    CommonSpace,
     CreatureTick,
-    // The registry of the behaviours creature classes and scripts name.
-    Behaviors,
-    // The short texts posted for the screen, which the main layer ages and draws.
-    DebugMessages,
     // The loaded regions and the queue of operations that load and dump them; its stop destroys the
     // regions still registered.
     Regions,
-    // Where the etemplate headers are found and how they are read.
-    EtemplateHeaders,
-    // The loader of the creature classes' tune data, from bigfiles or built from their templates.
-    TuneData,
+    // The loaded string tables.
+    StringTables,
+    VoicePhrases,
+    // The camera views and their manager, after the spaces they draw.
+    CamViews,
+    // The front end's movie player, made by the front end over the device and the mixer while they
+    // exist; the list only ends it.
+    Movies,
+    Input,
+    // The per-frame managers of the world's and the creatures' vertex animation.
+    TerrainVMOs,
+    CreatureVMOs,
+    // The short texts posted for the screen, which the main layer ages and draws.
+    DebugMessages,
     // The player's react rules, compiled at the first level start.
     ReactRules,
     // The saved game the player's checkpoints capture.
     SavedGames,
     // The game's logical input device, made on first use over the input system's gamepad.
     GameInput,
-    // The camera views and their manager, after the spaces they draw.
-    CamViews,
     Count,
 };
 
@@ -124,7 +127,7 @@ using EngineServiceTable = std::array<EngineServiceOps, size_t(EngineService::Co
 // Every service: the game's table.
 const EngineServiceTable& AllEngineServices();
 // The services of the engine's lower modules alone (symbols, deferred deletion, resources, scripts,
-// streams, the asynchronous reader, sound), for the tests of those modules.
+// streams, the asynchronous reader, string tables, sound), for the tests of those modules.
 const EngineServiceTable& LowerEngineServices();
 
 // Brings up the services asked for, with every service they need, in the list's order, and takes them

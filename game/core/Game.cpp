@@ -154,7 +154,8 @@ void Game::SetConfigDefaults()
 
 bool Game::Init()
 {
-    if (!GameSpecificBase::Instance()) {
+    GameSpecificBase* hook = GameSpecificBase::Instance();
+    if (!hook) {
         DebugPrint("Game::Init: there is no game hook to start the game with\n");
         return false;
     }
@@ -176,18 +177,22 @@ bool Game::Init()
     const vyk::String dataPath = DataPath();
     m_settings = EngineSettings();
     m_settings.dataPath = dataPath.CText();
+    // Regions read from bigfiles carry what the override file would change, unless asked for.
+    m_settings.loadOverrideFile = !vyk::BigFile::LoadingEnabled() || Args::GetInt("LoadOverrideFile", 0) != 0;
     m_settings.extraScriptNames = kExtraScriptNames;
     m_settings.workerThreadReader = WorkerThreadReader();
     m_settings.soundPathFactory = CommonSoundPath::Create;
-    vyk::ShowLoadedEtpsOption();
+    m_buildOnly = false;
+    // The services in their order, with the hook's calls and the bigfiles between them (Started).
     m_services.StartAll(m_settings);
-    // Every loader is registered by now, so that each resource of the code bigfile finds its own.
-    vyk::AllocLog::Mark("Starting code bigfile");
-    vyk::BigFile::OpenCodeBigFile();
-    vyk::AllocLog::Mark("Completed code bigfile");
-    GameSpecificBase::Instance()->RegisterStartup();
+    // A build-only run stops after start-up, once everything below has run too.
+    if (Args::HasSwitch(vyk::String::FromText("-b")))
+        Quit();
+    hook->RegisterStartup();
+    vyk::RegionManager::NoRegionSwitch();
     // The engine's message types come last: their ids follow those the hook's registrations took.
     vyk::RegisterCommonMsgTypes();
+    vyk::AllocLog::Mark("Game init complete");
     return true;
 }
 
@@ -206,21 +211,23 @@ void Game::Started(EngineService service)
             timing->AddPhase(vyk::String::FromText("Render"));
             timing->AddTimer(vyk::String::FromText("Creature"));
         }
+        hook->InitLocales();
         break;
-    case EngineService::StreamedFiles:
-        // What the language choice reads comes from its own bigfile when the game loads from bigfiles.
-        vyk::BigFile::OpenForLoading(vyk::String::FromText(vyk::BigFile::kPreCodeName));
+    case EngineService::Resources:
         SelectLocales(*hook);
-        vyk::BigFile::Close();
         break;
     case EngineService::Scripts:
         vyk::ScriptManager::Instance()->Messages().SetShortFormat(true);
         break;
-    case EngineService::AsyncReader:
-        StartAssetsAndDevice(*hook);
+    case EngineService::Streams:
+        SetRecordingPlatform();
         break;
-    case EngineService::Sounds:
-        StartSounds();
+    case EngineService::TuneData:
+        hook->AddAssetPaths();
+        m_buildOnly = Args::HasSwitch(vyk::String::FromText("-b"));
+        break;
+    case EngineService::AsyncReader:
+        OpenDevice();
         break;
     case EngineService::Animation:
         StartAnimation();
@@ -228,6 +235,16 @@ void Game::Started(EngineService service)
     case EngineService::Effects:
         // Every particle type is read with the game's attributes and run by its algorithms.
         vyk::ParticleManager::Instance()->SetDatabase(new GameParticleDatabase);
+        break;
+    case EngineService::Sounds:
+        StartSounds();
+        break;
+    case EngineService::Regions:
+        vyk::ShowLoadedEtpsOption();
+        hook->RegisterScriptTypes();
+        break;
+    case EngineService::StringTables:
+        ChooseLanguage(*hook);
         break;
     default:
         break;
@@ -241,9 +258,6 @@ void Game::Stopping(EngineService service)
         m_defaultFont = vyk::Symbol();
         m_settings.defaultFont = "";
         break;
-    case EngineService::Animation:
-        m_boxAnimation = vyk::RefCountPtr<vyk::Animation>();
-        break;
     case EngineService::Sounds:
         if (m_theme) {
             m_theme->Stop();
@@ -251,16 +265,21 @@ void Game::Stopping(EngineService service)
             m_theme = nullptr;
         }
         break;
+    case EngineService::Animation:
+        m_boxAnimation = vyk::RefCountPtr<vyk::Animation>();
+        break;
     case EngineService::AsyncReader:
-        // Models, fonts and textures are gone: the device they were made on goes.
-        SetRenderDevice(nullptr);
-        m_pcDevice.Close();
         DeferredDeleter::EndDeferral();
         CloseArchiveData();
         DestroyArchive();
         // The package loaders of the hook's asset paths leave the stream manager with the script
         // manager's sequences, before the loaders below go.
         vyk::ScriptManager::Instance()->Shutdown();
+        break;
+    case EngineService::EnvironmentBlend:
+        // Models, fonts and textures are gone: the device they were made on goes.
+        SetRenderDevice(nullptr);
+        m_pcDevice.Close();
         break;
     default:
         break;
@@ -278,11 +297,21 @@ void Game::SelectLocales(GameSpecificBase& hook)
         DebugPrint("Game::Init: locale '%s' is not in the locale set\n", locale.CText());
 }
 
-void Game::StartAssetsAndDevice(GameSpecificBase& hook)
+void Game::SetRecordingPlatform()
+{
+    if (!vyk::BigFile::RecordingEnabled())
+        return;
+    int32_t platform = vyk::kPlatformNone;
+    if (Args::HasSwitch(vyk::String::FromText("-bg2")))
+        platform = vyk::kPlatformPs2;
+    else if (Args::HasSwitch(vyk::String::FromText("-bgx")) || Args::GetInt("usebigfile", 0) == 2)
+        platform = vyk::kPlatformXbox;
+    vyk::StreamManager::Instance()->SetTargetPlatform(platform);
+}
+
+void Game::OpenDevice()
 {
     vyk::ResourceManager* resources = vyk::ResourceManager::Instance();
-    hook.AddAssetPaths();
-    hook.RegisterScriptTypes();
     // Package sources are released once compiled.
     vyk::ScriptManager::Instance()->SetOptions(0);
     DebugPrint("Game::Init: data files below '%s', resource root '%s', locale '%s', %s file reader\n",
@@ -292,6 +321,18 @@ void Game::StartAssetsAndDevice(GameSpecificBase& hook)
         SetRenderDevice(&m_pcDevice);
     else
         SetRenderDevice(&m_device);
+}
+
+void Game::ChooseLanguage(GameSpecificBase& hook)
+{
+    // What the language choice reads comes from its own bigfile when the game loads from bigfiles; every
+    // loader is registered by now, so that each resource of the code bigfile finds its own.
+    vyk::BigFile::OpenForLoading(vyk::String::FromText(vyk::BigFile::kPreCodeName));
+    hook.ChooseLanguage();
+    vyk::BigFile::Close();
+    vyk::AllocLog::Mark("Starting code big file");
+    vyk::BigFile::OpenCodeBigFile();
+    vyk::AllocLog::Mark("Finished code big file");
 }
 
 void Game::StartSounds()
@@ -342,6 +383,11 @@ void Game::LoadBoxAnimation(vyk::AnimationSystem& animations)
 void Game::Shutdown()
 {
     vyk::AllocLog::Mark("Starting game destroy");
+    Notify(&GameListener::GameShuttingDown);
+    if (DeferredDeleter::Instance())
+        DeferredDeleter::EndDeferral();
+    if (GameSpecificBase* hook = GameSpecificBase::Instance())
+        hook->GameDestroy();
     // The bigfiles' resources go while their loaders are still there to take them back.
     vyk::BigFile::Shutdown();
     m_services.Stop();
@@ -350,10 +396,12 @@ void Game::Shutdown()
 
 vyk::ProcessLayer* Game::CreateMainLayer()
 {
+    vyk::AllocLog::Mark("Creating main layer");
     auto* layer = new (vyk::AllocKind::Game) vyk::MainLayer;
     if (!layer->Init()) {
         delete layer;
         return nullptr;
     }
+    vyk::AllocLog::Mark("Main layer creation complete");
     return layer;
 }

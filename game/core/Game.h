@@ -5,6 +5,7 @@
 #include "vykApp/frame/GameBase.h"
 #include "vykApp/frame/WindowFrameDevice.h"
 #include "vykRender/pc/PcFrameDevice.h"
+#include "vykSys/containers/GenericNotifier.h"
 #include "vykSys/containers/RefCountPtr.h"
 
 namespace vyk {
@@ -17,19 +18,28 @@ class SoundInst;
 
 class GameSpecificBase;
 
+// Told when the game shuts down, before anything of it goes.
+class GameListener {
+public:
+    virtual ~GameListener() = default;
+    virtual void GameShuttingDown() = 0;
+};
+
 // The one game object. Its Init opens the debug log file, sets the frame-rate flag and starts the engine's
 // services in the order of their list (EngineServices), making between them the calls that belong there:
-// the timing phases, the resource manager's locales (inside the shared bigfile "PreCode"), the hook's asset
-// paths, save unit and archive, the render device, the scripted sound type with the start-up sound
-// "menu/start" and the front end's music "music/theme", and the box creature's animation; then it opens the
-// code bigfile "Code", kept for the whole run; last, the engine's message types, whose ids follow those the
-// hook's start-up registration took. Shutdown lets the bigfiles' resources go and stops the services in
-// reverse. It runs the main loop
-// over the main layer, which calls the engine's managers itself and reaches the game only through its
-// hook. Each frame ends in the PC graphics device, opened on the main window (presenting a cleared frame
-// when nothing is drawn), or, where no device can be made, in the window frame device; both pump the
-// window's messages.
-class Game : public vyk::GameBase, private EngineStartHook {
+// the timing phases and the hook's locale table; the locales of the options or the hook; the bigfile
+// platform while one is recorded; the hook's asset paths; the render device; the box creature's animation;
+// the game's particle attributes; the scripted sound type with the start-up sound "menu/start", the front
+// end's music "music/theme" and the welcome line; the hook's script types; its language choice inside the
+// shared bigfile "PreCode", then the code bigfile "Code", kept for the whole run. After the list: the
+// quit of a build-only run ("-b"), the hook's last registrations and the engine's message types, whose ids
+// follow those the hook took. Shutdown tells its listeners, deletes what is queued for deletion, lets the
+// hook release what its start-up made and the bigfiles' resources go, and stops the services in reverse.
+// It runs the main loop over the main layer, which calls the engine's managers itself and reaches the game
+// only through its hook. Each frame ends in the PC graphics device, opened on the main window (presenting
+// a cleared frame when nothing is drawn), or, where no device can be made, in the window frame device;
+// both pump the window's messages.
+class Game : public vyk::GameBase, public vyk::GenericNotifier<GameListener>, private EngineStartHook {
 public:
     // Makes the game's hook; the destructor destroys it.
     Game();
@@ -52,8 +62,13 @@ private:
     void Stopping(EngineService service) override;
     // The locales of the options, else the hook's; the locale of the options, else the hook's default.
     void SelectLocales(GameSpecificBase& hook);
-    // The hook's asset paths and registrations, then the render device.
-    void StartAssetsAndDevice(GameSpecificBase& hook);
+    // While a bigfile is recorded: the platform it is recorded for ("-bg2", "-bgx" or "usebigfile" 2).
+    void SetRecordingPlatform();
+    // The render device, on the main window where it can be opened.
+    void OpenDevice();
+    // The hook's language choice inside the shared bigfile "PreCode", then the code bigfile "Code", kept
+    // for the whole run.
+    void ChooseLanguage(GameSpecificBase& hook);
     // The scripted sound type, the start-up sound, the front end's music and the welcome line.
     void StartSounds();
     void StartAnimation();
@@ -63,6 +78,8 @@ private:
     EngineServices m_services{this};
     EngineSettings m_settings;
     vyk::Symbol m_defaultFont;
+    // The switch "-b": a build-only run, which stops after start-up.
+    bool m_buildOnly = false;
     vyk::PcFrameDevice m_pcDevice;
     vyk::WindowFrameDevice m_device;
     vyk::String m_dataPath;

@@ -119,7 +119,7 @@ TEST(EngineServicesTest, TheLowerModulesTableIsPartOfTheWholeOne)
             EXPECT_EQ(lower[i].stop, all[i].stop);
         }
     }
-    EXPECT_EQ(lowerCount, 11);
+    EXPECT_EQ(lowerCount, 12);
 }
 
 // The player the front end made over its host and settings goes with the list, before the sound back end
