@@ -60,7 +60,7 @@ TEST(GameSpecificTest, TheFirstLevelStartCompilesTheShippedReactRulesSilently)
     EXPECT_TRUE(log.lines.empty()) << log.All();
 }
 
-TEST(GameSpecificTest, TheLevelLoadHookRegistersTheGamesDebugFlagGroups)
+TEST(GameSpecificTest, RegisteringTheDebugFlagsRegistersTheGamesDebugFlagGroups)
 {
     vyk::MemoryOptionStore store;
     vyk::OptionStore* previous = Args::SetStore(&store);
