@@ -7,13 +7,21 @@
 #include "tests/support/RecordingRenderDevice.h"
 #include "tests/support/TestRumble.h"
 #include "tests/support/TestText.h"
+#include "vykRender/model/Model.h"
+#include "vykRender/model/ModelManager.h"
+#include "vykScene/behavior/BehaviorManager.h"
+#include "vykScene/creature/CreatureFactory.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/Options.h"
+
+#include "vykFile/tests/MemoryFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +57,12 @@ std::string Entries(const RumblePlaylist& playlist)
 std::string Lists()
 {
     return Cat(Entries(RumbleManager::GamePlaylist()), "| ", Entries(RumbleManager::UIPlaylist()));
+}
+
+std::string GameFile(const std::string& path)
+{
+    std::ifstream in(Cat(VYK_GAME_DATA, "/", path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class RumbleManagerTest : public EngineFixture {
@@ -260,6 +274,85 @@ TEST_F(RumbleManagerTest, OutsideTheManagersSpanEveryCallDoesNothingAndAnswersFa
     }
     nothingHappens("after it is destroyed");
     vyk::RenderDevice::SetInstance(nullptr);
+}
+
+// The rumble data base class built as the game builds it, from the shipped template, tune values and
+// header, with the box creature's model standing in for the one in the data.
+class RumbleDataBaseClassTest : public EngineFixture {
+protected:
+    static constexpr const char* kRoot = "c:/game/data/";
+
+    void SetUp() override
+    {
+        services = {EngineService::Behaviors, EngineService::TuneData, EngineService::Models};
+        settings.dataPath = kRoot;
+        settings.loadOverrideFile = false;
+        EngineFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        RemoveAllCreatureFactories();
+        EngineFixture::TearDown();
+    }
+
+    ScopedMemoryFileSystem files;
+};
+
+TEST_F(RumbleDataBaseClassTest, TheShippedDataBaseHoldsEveryEffectTheGameNamesAndOneRunsUntilStopped)
+{
+    for (const char* name : {"rumbledatabase.etp", "rumbledatabase.tun", "list.txt"})
+        files.backEnd->files[Cat(kRoot, "assets/etypes/", name)] = GameFile(Cat("assets/etypes/", name));
+    // The header's name as the template's lower-cased behaviour asks for it.
+    files.backEnd->files["src/etemplates/rumbledatabaseTune.h"] =
+        GameFile("src/etemplates/rumbleDataBaseTune.h");
+    new vyk::AnimModel(vyk::Symbol::FromText("boxcreature"), vyk::ModelManager::Instance(),
+                       vyk::Array<vyk::BoneData>(), nullptr, nullptr);
+    LogCapture messages;
+    RumbleManager::Create();
+
+    const char* const played[] = {
+        "UI_rumble_option",
+        "GN_burnt",
+        "GN_death_water",
+        "CM_attack_combo",
+        "CM_attack_combo_blocked",
+        "CM_attack_knockdown_small",
+        "CM_attack_knockdown_small_blocked",
+        "CM_attack_knockdown_large",
+        "CM_attack_knockdown_large_blocked",
+        "CM_attack_knockdown_huge",
+        "CM_attack_knockdown_huge_blocked",
+        "CM_block_normal",
+        "CM_block_knocked_back",
+        "CM_attack_fury",
+        "CM_attack_fury_blocked",
+        "CM_attack_speed_combo",
+        "CM_attack_speed_combo_blocked",
+        "CM_attack_speed_knockdown",
+        "CM_attack_speed_knockdown_blocked",
+        "CM_attack_superjump",
+    };
+    ASSERT_NE(RumbleManager::Instance(), nullptr);
+    EXPECT_EQ(RumbleManager::Instance()->EffectCount(), int32_t(std::size(played))) << messages.All();
+    std::vector<std::string> untilStopped;
+    for (const char* name : played) {
+        const RumbleEffect* effect = RumbleManager::FindEffect(S(name));
+        ASSERT_NE(effect, nullptr) << name << "\n" << messages.All();
+        EXPECT_NE(dynamic_cast<const DebugRumbleEffect*>(effect), nullptr) << "the PC's effect";
+        EXPECT_GE(effect->Length(), 0.0f) << name;
+        EXPECT_LE(effect->Length(), 2.0f) << name;
+        if (effect->Length() == 0.0f)
+            untilStopped.emplace_back(name);
+    }
+    EXPECT_EQ(untilStopped, std::vector<std::string>{"GN_death_water"});
+    EXPECT_EQ(messages.Count("RumbleManager"), 0) << messages.All();
+    EXPECT_EQ(messages.Count("RumbleData"), 0) << messages.All();
+
+    // The class's behaviour is known and makes nothing: its creatures only carry the data.
+    vyk::BehaviorCreator creator = vyk::BehaviorManager::Instance()->FindName(RumbleManager::kDataBaseClass);
+    ASSERT_NE(creator, nullptr);
+    EXPECT_EQ(creator(), nullptr);
+    RumbleManager::Destroy();
 }
 
 } // namespace rumblemanagertest
