@@ -456,7 +456,7 @@ void StartHitReactSound(const ArgData* args, void* owner)
 
 void PlayRumble(const ArgData* args, void*)
 {
-    RumbleManager::Instance().PlayEffect(String::FromText(AnimEventArgs(args).TextOrEmpty(0)));
+    RumbleManager::PlayEffect(String::FromText(AnimEventArgs(args).TextOrEmpty(0)));
 }
 void PlayRumbleIfCharmed(const ArgData* args, void* owner)
 {
@@ -467,7 +467,7 @@ void PlayRumbleIfCharmed(const ArgData* args, void* owner)
 }
 void StopRumble(const ArgData* args, void*)
 {
-    RumbleManager::Instance().StopEffect(String::FromText(AnimEventArgs(args).TextOrEmpty(0)));
+    RumbleManager::StopEffect(String::FromText(AnimEventArgs(args).TextOrEmpty(0)));
 }
 
 void SendStringToCreature(const ArgData* args, void* owner)

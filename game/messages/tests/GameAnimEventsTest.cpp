@@ -6,6 +6,8 @@
 #include "tests/support/EngineScope.h"
 #include "tests/support/GameMsgTypeScope.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestRumble.h"
+#include "tests/support/TestText.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/creature/RegionDBase.h"
@@ -22,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <initializer_list>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -198,13 +202,6 @@ public:
     bool answers = true;
 };
 
-class RecordingRumble final : public RumbleManager {
-public:
-    void PlayEffect(const String& name) override { calls.push_back(std::string("play ") + name.CText()); }
-    void StopEffect(const String& name) override { calls.push_back(std::string("stop ") + name.CText()); }
-    std::vector<std::string> calls;
-};
-
 class GameAnimEventsTest : public EngineFixture {
 protected:
     void SetUp() override
@@ -215,13 +212,13 @@ protected:
         EngineFixture::SetUp();
         RegisterGameMsgTypes();
         vyk::RegisterCommonMsgTypes();
-        RumbleManager::SetInstance(&rumble);
+        rumble.emplace(std::initializer_list<vyktest::TestRumbleEffect>{{"thud", 1.0f}, {"buzz", 0.5f}});
         creature = Make("malrek", &behavior);
         other = Make("guard", &otherBehavior);
     }
     void TearDown() override
     {
-        RumbleManager::SetInstance(nullptr);
+        rumble.reset();
         vyk::CreatureTick::Instance()->ClearAllCreatures();
         EngineFixture::TearDown();
     }
@@ -245,7 +242,7 @@ protected:
         cells.push_back(ArgData{{}, ArgData::kEnd});
         behavior->seen.clear();
         otherBehavior->seen.clear();
-        rumble.calls.clear();
+        RumbleManager::StopAll();
         vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
         tick->ResetTimeScales();
         creature->SetHidden(false);
@@ -256,8 +253,8 @@ protected:
             out += line + ";";
         for (const std::string& line : otherBehavior->seen)
             out += "guard: " + line + ";";
-        for (const std::string& call : rumble.calls)
-            out += "rumble " + call + ";";
+        for (const RumblePlayEntry& entry : RumbleManager::GamePlaylist())
+            out += Cat("rumble ", entry.effect->Name().CText(), ";");
         if (tick->TimeScale(0) != 1.0f || tick->TimeScale(4) != 1.0f)
             out += "scales " + std::to_string(tick->TimeScale(0)) + " " + std::to_string(tick->TimeScale(4)) + ";";
         if (creature->IsHidden())
@@ -267,7 +264,7 @@ protected:
         return out;
     }
 
-    RecordingRumble rumble;
+    std::optional<vyktest::RumbleScope<>> rumble;
     GameMsgTypeScope types;
     RecordingBehavior* behavior = nullptr;
     RecordingBehavior* otherBehavior = nullptr;
@@ -350,9 +347,10 @@ TEST_F(GameAnimEventsTest, EveryEventPositionSendsItsMessageOrHasItsEffect)
         {59, {Int(0), Int(3), Structure(kRotation), Structure(kOffset)}, "AttackHitStartFX none 3 0.51.52.5 456;"},
         {60, {Int(0), Text("mud")}, "GetGameSurfaceName;"},
         {61, {Int(4)}, "StartHitReactSound 4;"},
-        {62, {Text("thud")}, "rumble play thud;"},
-        {63, {Text("buzz")}, "IsCharmed;rumble play buzz;"},
-        {64, {Text("thud")}, "rumble stop thud;"},
+        {62, {Text("thud")}, "rumble thud;"},
+        {63, {Text("buzz")}, "IsCharmed;rumble buzz;"},
+        // What the stop does shows in RumbleEventsPlayAndStopTheNamedEffect.
+        {64, {Text("thud")}, ""},
         {65, {Int(300), Int(1)}, ""},
         {66, {Text("guard"), Text("hello")}, "guard: String 'hello' sender;"},
         {67, {Int(0), Text("guard")}, "guard hidden;"},
@@ -365,6 +363,19 @@ TEST_F(GameAnimEventsTest, EveryEventPositionSendsItsMessageOrHasItsEffect)
         ASSERT_NE(GameAnimEvents::kEvents[i], nullptr) << i;
         EXPECT_EQ(Effects(test.position, test.cells), test.expected) << "position " << test.position;
     }
+}
+
+TEST_F(GameAnimEventsTest, RumbleEventsPlayAndStopTheNamedEffect)
+{
+    LogCapture messages;
+    EXPECT_EQ(Effects(62, {Text("THUD")}), "rumble thud;") << "names are matched whatever their case";
+    std::vector<ArgData> thud = Ended({Text("thud")});
+    GameAnimEvents::kEvents[64](thud.data(), Owner(creature));
+    EXPECT_TRUE(RumbleManager::GamePlaylist().IsEmpty());
+
+    EXPECT_EQ(Effects(62, {Text("rattle")}), "");
+    EXPECT_EQ(Effects(64, {Text("rattle")}), "");
+    EXPECT_EQ(messages.Count("Failed to find Rumble Effect 'rattle'... be sure that spelling is correct"), 2);
 }
 
 TEST_F(GameAnimEventsTest, ScaleTimeMaySpareTheCreaturesOwnClassAndAlwaysLeavesClassFourAtOne)
@@ -415,9 +426,9 @@ TEST_F(GameAnimEventsTest, UnansweredQuestionsReadAsNoAndAMissingSurfaceMatchesN
         answering->handles = test.handles;
         answering->inCombat = test.inCombat;
         EXPECT_EQ(GameAnimEvents::IsInCombatMode(nullptr, nullptr, nullptr, nullptr, Owner(creature)), test.expected);
-        rumble.calls.clear();
+        RumbleManager::StopAll();
         GameAnimEvents::kEvents[63](rumbleName.data(), Owner(creature));
-        EXPECT_EQ(rumble.calls.size(), test.handles ? 1u : 0u) << "charmed only when answered";
+        EXPECT_EQ(RumbleManager::GamePlaylist().Count(), test.handles ? 1 : 0) << "charmed only when answered";
     }
     EXPECT_FALSE(GameAnimEvents::IsInCombatMode(nullptr, nullptr, nullptr, nullptr, nullptr));
 

@@ -160,7 +160,7 @@ void MalrekTopLevelBehavior::ApplyDamageOverTime(float dt)
     if (damage != 0.0f) {
         m_health->TakeDamage(damage);
         if (state.damageRumbleCountdown <= 0.0f) {
-            RumbleManager::Instance().PlayEffect(vyk::String::FromText(kDamageRumble));
+            RumbleManager::PlayEffect(vyk::String::FromText(kDamageRumble));
             state.damageRumbleCountdown = state.environment.Tune().rumbleInterval;
             state.damageRumbleStart = state.damageRumbleCountdown;
         }

@@ -1,30 +1,34 @@
 #include "game/messages/RumbleManager.h"
 #include "game/player/tests/root/SurroundingsFixture.h"
+#include "tests/support/TestRumble.h"
 
 #include <string>
-#include <vector>
+#include <utility>
 
 namespace rootWater {
 
 using malrek::MalrekTopLevelBehavior;
 
-class RecordingRumble final : public RumbleManager {
-public:
-    void PlayEffect(const vyk::String& name) override { played.push_back(name.CText()); }
-    std::vector<std::string> played;
-};
-
 class RootWaterTest : public SurroundingsFixture {
 protected:
-    RootWaterTest() { RumbleManager::SetInstance(&rumble); }
-    ~RootWaterTest() override { RumbleManager::SetInstance(nullptr); }
-
     void AddPlane(uint32_t mask, float z, float maxX = 1e9f)
     {
         world->planes.push_back({mask, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, z}, -1e9f, maxX});
     }
 
-    RecordingRumble rumble;
+    // The name and the seconds left of the one running rumble ("" and -1 while none runs), then half a
+    // second of the rumble's time passes, so that the rumble played again shows as a fresh start.
+    std::pair<std::string, float> RumbleNow()
+    {
+        const RumblePlaylist& playing = RumbleManager::GamePlaylist();
+        const auto now = playing.Count() == 1 ? std::pair{std::string(playing[0].effect->Name().CText()),
+                                                          playing[0].remaining}
+                                              : std::pair{std::string(), -1.0f};
+        RumbleManager::Update(0.5f, 0.0f);
+        return now;
+    }
+
+    vyktest::RumbleScope<> rumble{{"GN_burnt", 10.0f}};
 };
 
 TEST_F(RootWaterTest, WaterIsDeepOnlyBelowTheSwimDepthLessOneAndDeepWaterDrowns)
@@ -95,19 +99,19 @@ TEST_F(RootWaterTest, BurningInShallowWaterTakesBothRatesAndRumblesEachInterval)
     ASSERT_GT(full, 50.0f);
     root->ApplyDamageOverTime(0.5f);
     EXPECT_FLOAT_EQ(root->Health()->Health(), full - 0.5f * (10.0f + 5.0f));
-    EXPECT_EQ(rumble.played, (std::vector<std::string>{"GN_burnt"}));
+    EXPECT_EQ(RumbleNow(), std::pair(std::string("gn_burnt"), 10.0f));
     EXPECT_EQ(State().damageRumbleCountdown, 0.75f);
     root->ApplyDamageOverTime(0.5f);
-    EXPECT_EQ(rumble.played.size(), 1u) << "within the interval";
+    EXPECT_EQ(RumbleNow().second, 9.5f) << "within the interval";
     root->ApplyDamageOverTime(0.5f);
-    EXPECT_EQ(rumble.played.size(), 2u);
+    EXPECT_EQ(RumbleNow().second, 10.0f);
 
     root->StopBurning();
     State().waterDamageRate = 0.0f;
     const float left = root->Health()->Health();
     root->ApplyDamageOverTime(0.5f);
     EXPECT_EQ(root->Health()->Health(), left);
-    EXPECT_EQ(rumble.played.size(), 2u) << "no damage, no rumble";
+    EXPECT_EQ(RumbleNow().second, 9.5f) << "no damage, no rumble";
 }
 
 TEST_F(RootWaterTest, DamageThatKillsStartsTheDeathAndAnInvulnerablePlayerTakesNone)
