@@ -9,6 +9,7 @@
 #include "game/core/GameCameraLink.h"
 #include "game/messages/GameDebugFlags.h"
 #include "game/messages/GameMsgTypes.h"
+#include "game/messages/RumbleManager.h"
 #include "game/messages/ZR2Msg.h"
 #include "game/player/react/ReactRuleSet.h"
 #include "game/player/root/MalrekTopLevelBehavior.h"
@@ -182,6 +183,32 @@ void GameSpecific::RegisterStartup()
     OpenArchiveData();
     RegisterBehaviors();
     RegisterGameMsgTypes();
+    RumbleManager::Create();
+}
+
+void GameSpecific::GameDestroy()
+{
+    RumbleManager::Destroy();
+}
+
+void GameSpecific::UpdateFrontEnd(float seconds)
+{
+    GameSpecificSceneBase::UpdateFrontEnd(seconds);
+    const vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
+    const float gameStep = tick ? seconds * tick->CreatureTimeScales()[0] : seconds;
+    RumbleManager::Update(gameStep, seconds);
+}
+
+void GameSpecific::LoadRegion(const vyk::String& name)
+{
+    RumbleManager::StopAll();
+    GameSpecificSceneBase::LoadRegion(name);
+}
+
+void GameSpecific::LeaveLevel()
+{
+    RumbleManager::StopAll();
+    GameSpecificSceneBase::LeaveLevel();
 }
 
 bool GameSpecific::SetupInputMap(vyk::ChannelMap& map, vyk::Gamepad& gamepad)
@@ -280,6 +307,7 @@ void GameSpecific::ResetCamViews()
 
 void GameSpecific::StartRestore(const void* savedGame, RestoreCallback callback, int32_t, bool)
 {
+    RumbleManager::StopAll();
     ResetCamViews();
     if (vyk::SoundManager* sounds = vyk::SoundManager::Instance())
         sounds->StopAll();

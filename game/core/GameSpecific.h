@@ -23,7 +23,7 @@ public:
     void AddAssetPaths() override;
     // Clears the quit request; the save folder as the memory unit "saveslot"; the archive of streamed audio
     // named by the option "ArchiveFile" for the current locale, with its data opened for the asynchronous
-    // reader; the game's behaviours (RegisterBehaviors); the game's message types.
+    // reader; the game's behaviours (RegisterBehaviors); the game's message types; the rumble manager.
     void RegisterStartup() override;
     // The engine side of the game's script classes (RegisterScriptClasses), before any package is linked.
     void RegisterScriptTypes() override;
@@ -47,6 +47,14 @@ public:
 
     // The game's debug-flag groups; the camera views' debug flags.
     void RegisterDebugFlags() override;
+    // The rumble manager goes.
+    void GameDestroy() override;
+    // The runnables, then the rumble effects: the game's counted by the frame time at the creatures' time
+    // scale, the user interface's by the frame time.
+    void UpdateFrontEnd(float seconds) override;
+    // Every rumble effect stops, then the engine's load of the region or its leaving of the level.
+    void LoadRegion(const vyk::String& name) override;
+    void LeaveLevel() override;
     // The level's game view, added to the view manager, after the package of the game's camera scripts
     // ("camera") is loaded and compiled.
     void CreateCamView() override;

@@ -220,7 +220,9 @@ TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
     EXPECT_TRUE(log.Has({"Game::Init:", (home / "data").c_str(), "'english'", "overlapped file reader"})) << log.All();
     // Then the processor's extensions and the graphics device, opened without a display.
     EXPECT_TRUE(log.Has({"PcFrameDevice::Open:", "800 by 600, without a display"})) << log.All();
-    EXPECT_EQ(log.lines.size(), 3u) << log.All();
+    // The data root holds no creature classes: the rumble data base is missing, and said so.
+    EXPECT_TRUE(log.Has({"RumbleManager::Create: no creature class 'rumbleDataBase'"})) << log.All();
+    EXPECT_EQ(log.lines.size(), 5u) << log.All();
     auto* device = dynamic_cast<vyk::PcFrameDevice*>(game->RenderDevice());
     ASSERT_NE(device, nullptr);
     EXPECT_TRUE(device->IsOpen());

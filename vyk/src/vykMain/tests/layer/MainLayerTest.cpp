@@ -180,6 +180,9 @@ TEST_F(MainLayerTest, InitRunsItsStepsInOrderAndMakesWhatTheLevelHolds)
     info.name = &name;
     Creature* left = ::new (vyk::AllocKind::Creature) Creature(info);
     vyk::CreatureTick::Instance()->ScheduleCreatureForDeletion(left);
+    // The names registered at static initialisation: "trackcreature", and those of the program's other
+    // modules.
+    const int32_t statics = vyk::BehaviorManager::Instance()->Count();
     ASSERT_TRUE(layer->Init());
     const CallLog expected = {"RegisterDebugFlags", "RegisterDebugBehaviors", "CreateCamView", "StartLevel"};
     EXPECT_EQ(calls, expected);
@@ -188,12 +191,11 @@ TEST_F(MainLayerTest, InitRunsItsStepsInOrderAndMakesWhatTheLevelHolds)
     EXPECT_NE(CommonInput::Get(), nullptr);
     EXPECT_TRUE(vyk::CreatureTick::Instance()->DeletionQueue().IsEmpty()) << "the queues start empty";
     const vyk::BehaviorManager& behaviors = *vyk::BehaviorManager::Instance();
-    // "trackcreature", registered at static initialisation, comes first.
-    ASSERT_EQ(behaviors.Count(), 1 + MainLayer::kCommonBehaviorCount + 2);
-    EXPECT_STREQ(behaviors.NameAt(0), "trackcreature");
+    // The layer's names follow those registered at static initialisation.
+    ASSERT_EQ(behaviors.Count(), statics + MainLayer::kCommonBehaviorCount + 2);
     EXPECT_EQ(behaviors.FindName("trackcreature"), &vyk::CreateRegisteredTrackCreatureBehavior);
     for (int32_t i = 0; i < MainLayer::kCommonBehaviorCount; ++i) {
-        EXPECT_STRCASEEQ(behaviors.NameAt(1 + i), MainLayer::kCommonBehaviors[i].name) << i;
+        EXPECT_STRCASEEQ(behaviors.NameAt(statics + i), MainLayer::kCommonBehaviors[i].name) << i;
         EXPECT_EQ(behaviors.FindName(MainLayer::kCommonBehaviors[i].name), MainLayer::kCommonBehaviors[i].creator) << i;
     }
     EXPECT_EQ(behaviors.FindName("levelKeeper"), &vyk::CreateLevelKeeperBehavior);
