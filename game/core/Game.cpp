@@ -2,6 +2,7 @@
 
 #include "game/core/CommonSoundPath.h"
 #include "game/core/GameSpecific.h"
+#include "game/planning/PlanningSystem.h"
 #include "game/particles/GameParticleDatabase.h"
 #include "vykAnim/anim/Anim.h"
 #include "vykAnim/system/AnimationSystem.h"
@@ -225,6 +226,7 @@ void Game::Started(EngineService service)
     case EngineService::TuneData:
         hook->AddAssetPaths();
         m_buildOnly = Args::HasSwitch(vyk::String::FromText("-b"));
+        PlanningSystem::SetQuiet(m_buildOnly);
         break;
     case EngineService::AsyncReader:
         OpenDevice();

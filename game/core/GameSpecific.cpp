@@ -10,6 +10,7 @@
 #include "game/messages/GameDebugFlags.h"
 #include "game/messages/GameMsgTypes.h"
 #include "game/messages/RumbleManager.h"
+#include "game/planning/PlanningGraph.h"
 #include "game/messages/ZR2Msg.h"
 #include "game/player/react/ReactRuleSet.h"
 #include "game/player/root/MalrekTopLevelBehavior.h"
@@ -24,6 +25,7 @@
 #include "vykInput/devices/InputDevice.h"
 #include "vykRender/camera/Camera.h"
 #include "vykRender/device/RenderDevice.h"
+#include "vykScene/collision/CollisionManager.h"
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/creature/RegionDBase.h"
@@ -184,6 +186,20 @@ void GameSpecific::RegisterStartup()
     RegisterBehaviors();
     RegisterGameMsgTypes();
     RumbleManager::Create();
+}
+
+void GameSpecific::ProbeGround(PlanningGraph& graph, int32_t node)
+{
+    constexpr float kReach = 12.0f;
+    constexpr uint32_t kGroundMask = 0x80;
+    constexpr uint32_t kProbeOption = 2;
+    if (!graph.IsNode(node))
+        return;
+    const vyk::Vec3& at = graph.NodePosition(node);
+    vyk::Vec3 end{at.x, at.y, at.z - kReach};
+    vyk::ProbeResult result;
+    if (vyk::ProbeLine({at.x, at.y, at.z + kReach}, &end, nullptr, &result, kGroundMask, kProbeOption))
+        graph.AddNodeFlags(node, PlanningGraph::kNodeOverGround);
 }
 
 void GameSpecific::GameDestroy()

@@ -95,6 +95,9 @@ public:
     bool IsFrozen() const override { return m_frozen; }
     void SetFrozen(bool frozen) override { m_frozen = frozen; }
     bool ControllerChecksEnabled() const override { return true; }
+    // Probes the line from 12 units above the node to 12 units below it against the ground (mask 0x80) and
+    // marks the node over ground on a hit.
+    void ProbeGround(PlanningGraph& graph, int32_t node) override;
 
 private:
     // Dumps the loaded regions of the common space but the level's, and loads the level's.

@@ -1,17 +1,24 @@
 #include "game/core/GameSpecific.h"
 
 #include "game/messages/GameDebugFlags.h"
+#include "game/planning/PlanningGraph.h"
 #include "game/player/react/ReactRuleSet.h"
 #include "game/player/tests/react/ReactTestSupport.h"
 #include "tests/support/EngineScope.h"
+#include "tests/support/FakeBody.h"
 #include "tests/support/FakeInput.h"
 #include "tests/support/LogCapture.h"
 #include "vykInput/channels/ChannelMap.h"
+#include "vykScene/collision/CollideableData.h"
+#include "vykScene/collision/CollisionManager.h"
+#include "vykScene/collision/CollisionModel.h"
 #include "vykSys/debug/Options.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -73,6 +80,63 @@ TEST(GameSpecificTest, RegisteringTheDebugFlagsRegistersTheGamesDebugFlagGroups)
     for (uint32_t group = kDebugGame; group <= kDebugEnemy; ++group)
         DebugFlags::Register(group, &empty);
     Args::SetStore(previous);
+}
+
+// The game's hook is told of each node a planning graph adds and marks those with ground (collision
+// category 0x80) within 12 units below them; other geometry, and ground further down, leave them unmarked.
+class GameSpecificGroundTest : public EngineFixture {
+protected:
+    void SetUp() override
+    {
+        services = {EngineService::Collision};
+        EngineFixture::SetUp();
+    }
+
+    // A floor of 40 by 40 units at height z, of the categories given.
+    void AddFloor(vyktest::FakeBody& body, float z, uint32_t categories)
+    {
+        body.transform.SetTranslation({0, 0, z});
+        const vyk::Vec3 corners[] = {{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0}};
+        static const std::array<int16_t, 4> triangles[] = {{0, 1, 2, -1}, {0, 2, 3, -1}};
+        vyk::CollisionInputPrim prims[2];
+        for (int32_t i = 0; i < 2; ++i)
+            prims[i].data = triangles[i].data();
+        models.emplace_back(vyk::CollisionModel::Build(4, corners, 2, prims, nullptr, nullptr, nullptr, "floor"));
+        ASSERT_NE(vyk::CollisionManager::Instance()->Add(&body, models.back().get(), vyk::kCategoryStatic | categories,
+                                                         0, "floor", 0),
+                  nullptr);
+    }
+
+    std::vector<std::unique_ptr<vyk::CollisionModel>> models;
+};
+
+TEST_F(GameSpecificGroundTest, NodesWithGroundWithinReachBelowAreMarkedOverGround)
+{
+    GameSpecific hook;
+    vyktest::FakeBody ground;
+    vyktest::FakeBody otherGeometry;
+    AddFloor(ground, 0.0f, 0x80);
+    AddFloor(otherGeometry, 100.0f, 0x20);
+    PlanningGraph graph;
+    struct Case {
+        const char* where;
+        vyk::Vec3 position;
+        bool overGround;
+    };
+    const Case cases[] = {
+        {"on the ground", {0, 0, 1}, true},
+        {"11 units above it", {5, 5, 11}, true},
+        {"11 units below it", {5, 5, -11}, true},
+        {"13 units above it", {0, 0, 13}, false},
+        {"beside it", {30, 0, 1}, false},
+        {"on the other geometry", {0, 0, 101}, false},
+    };
+    for (const Case& c : cases) {
+        const int32_t node = graph.AddNode(c.position, 0x10);
+        EXPECT_EQ(graph.NodeFlags(node), c.overGround ? 0x110u : 0x10u) << c.where;
+    }
+    for (vyktest::FakeBody* body : {&ground, &otherGeometry})
+        vyk::CollisionManager::Instance()->Remove(body);
 }
 
 } // namespace
