@@ -20,6 +20,7 @@
 #include "vykScene/behavior/CreatureBehavior.h"
 #include "vykScene/bigfile/BigFile.h"
 #include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/region/RegionManager.h"
 #include "vykRender/effect/ParticleManager.h"
 #include "vykRender/font/PixmapFontManager.h"
@@ -390,6 +391,9 @@ void Game::Shutdown()
         DeferredDeleter::EndDeferral();
     if (GameSpecificBase* hook = GameSpecificBase::Instance())
         hook->GameDestroy();
+    // Creature classes looked up outside a level (the rumble data base's, read for its class data) hold
+    // models and textures of the managers below: they go first.
+    RemoveAllCreatureFactories();
     // The bigfiles' resources go while their loaders are still there to take them back.
     vyk::BigFile::Shutdown();
     m_services.Stop();
