@@ -1,4 +1,11 @@
 #include "game/core/Game.h"
+#include "tests/support/RecordingRenderDevice.h"
+#include "game/messages/GameDebugFlags.h"
+#include "game/messages/RumbleManager.h"
+#include "vykScene/hook/GameSpecificSceneBase.h"
+#include "tests/support/TestText.h"
+#include "vykFile/tables/StringTableManager.h"
+#include "game/planning/PlanningSystem.h"
 
 #include "game/camera/setup/CameraSetup.h"
 #include "game/camera/GameCamera.h"
@@ -127,6 +134,18 @@ protected:
         vyk::SetInstallPath("");
     }
 
+    // The program started with these words after its name: the options are loaded again over them.
+    void UseCommandLine(std::initializer_list<const char*> words)
+    {
+        vyk::PosixArgs::Destroy();
+        commandLine = {"ashgrave2"};
+        commandLine.insert(commandLine.end(), words);
+        vyk::SettingsStore store(vyk::String::FromText((home / "settings.reg").c_str()));
+        args = vyk::PosixArgs::Create(int(commandLine.size()), commandLine.data(), "Ashgrave 2");
+        game->SetConfigDefaults();
+        args->Load(&store);
+    }
+
     // The game reads its bundled data from the home folder, from no volume, and starts on level when one
     // is named.
     void UseBundledData(const char* level = nullptr)
@@ -179,6 +198,7 @@ protected:
 
     ScratchFolder home;
     const char* argv[1] = {"ashgrave2"};
+    std::vector<const char*> commandLine;
     vyk::PosixArgs* args = nullptr;
     vyktest::ScopedService<PcSettings> pcSettings;
     vyktest::ScopedService<vyk::GameBase, Game> game;
@@ -316,6 +336,195 @@ TEST_F(GameTest, TheGameStartsThroughTheEnginesOneHook)
     EXPECT_FALSE(game->Init()); // the hook is gone
     EXPECT_TRUE(log.Has({"Game::Init: there is no game hook"})) << log.All();
     EXPECT_EQ(vyk::SymbolManager::Instance(), nullptr);
+}
+
+// A hook with the engine's bodies that notes each start-up and shutdown call with the services running
+// then: R resources, T tune data, A the asynchronous reader, G regions, S string tables, C camera views.
+class RecordingStartHook : public GameSpecificSceneBase {
+public:
+    void InitLocales() override { Note("InitLocales"); }
+    void AddAssetPaths() override { Note("AddAssetPaths"); }
+    void RegisterScriptTypes() override { Note("RegisterScriptTypes"); }
+    void ChooseLanguage() override { Note("ChooseLanguage"); }
+    void RegisterStartup() override { Note("RegisterStartup"); }
+    void GameDestroy() override { Note("GameDestroy"); }
+    vyk::Symbol DefaultLocale() const override
+    {
+        ++defaultLocaleCalls;
+        return GameSpecificSceneBase::DefaultLocale();
+    }
+    void Title(vyk::String& title) override
+    {
+        ++titleCalls;
+        title = vyk::String::FromText("Recorded");
+    }
+
+    void Note(const char* call)
+    {
+        std::string running;
+        const std::pair<char, bool> services[] = {
+            {'R', vyk::ResourceManager::Instance() != nullptr}, {'T', vyk::TuneDataLoader::Instance() != nullptr},
+            {'A', vyk::AsyncRead::Instance() != nullptr},      {'G', vyk::RegionManager::Instance() != nullptr},
+            {'S', vyk::StringTableManager::Instance() != nullptr}, {'C', CamViewManager::Instance() != nullptr}};
+        for (const auto& [letter, up] : services)
+            running += up ? letter : '-';
+        calls.push_back(Cat(call, " ", running));
+    }
+
+    Names calls;
+    mutable int32_t defaultLocaleCalls = 0;
+    int32_t titleCalls = 0;
+};
+
+class ShutdownListener : public GameListener {
+public:
+    explicit ShutdownListener(Names& log) : calls(log) {}
+    void GameShuttingDown() override { calls.push_back("GameShuttingDown"); }
+    Names& calls;
+};
+
+// The game object's start-up calls the hook at its steps, between the services those steps need; its
+// shutdown tells its listeners, then the hook, while every service still runs.
+TEST_F(GameTest, StartUpAndShutdownCallTheHookBetweenTheServicesInTheirOrder)
+{
+    GameSpecificBase::Destroy();
+    vyktest::ScopedService<GameSpecificBase, RecordingStartHook> hook;
+    ShutdownListener listener(hook->calls);
+    game->AddListener(&listener);
+    ASSERT_TRUE(game->Init());
+    EXPECT_EQ(hook->calls, (Names{"InitLocales ------", "AddAssetPaths RT----", "RegisterScriptTypes RTAG--",
+                                  "ChooseLanguage RTAGS-", "RegisterStartup RTAGSC"}));
+    EXPECT_EQ(hook->defaultLocaleCalls, 1) << "the options name no locale";
+    game->Shutdown();
+    game->RemoveListener(&listener);
+    EXPECT_EQ(hook->calls.back(), "GameDestroy RTAGSC");
+    EXPECT_EQ(hook->calls[hook->calls.size() - 2], "GameShuttingDown");
+    EXPECT_EQ(CamViewManager::Instance(), nullptr);
+}
+
+// The locales and the locale of the options win over the hook's; the hook's default locale is asked only
+// when the options name none.
+TEST_F(GameTest, TheHooksDefaultLocaleIsAskedOnlyWhenTheOptionsNameNone)
+{
+    GameSpecificBase::Destroy();
+    vyktest::ScopedService<GameSpecificBase, RecordingStartHook> hook;
+    struct Case {
+        const char* localeSet;
+        const char* locale;
+        Names locales;
+        const char* current;
+        int32_t asked;
+    };
+    const Case cases[] = {
+        {"", "", {"default", "english"}, "english", 1},
+        {"Italian,FRENCH", "", {"default", "italian", "french"}, "italian", 1},
+        {"Italian,FRENCH", "French", {"default", "italian", "french"}, "french", 0},
+        {"italian", "klingon", {"default", "italian"}, "default", 0},
+    };
+    for (const Case& c : cases) {
+        Args::SetString("LocaleSet", vyk::String::FromText(c.localeSet));
+        Args::SetString("Locale", vyk::String::FromText(c.locale));
+        hook->defaultLocaleCalls = 0;
+        LogCapture log;
+        ASSERT_TRUE(game->Init()) << c.localeSet;
+        EXPECT_EQ(Locales(), c.locales) << c.localeSet;
+        EXPECT_STREQ(vyk::ResourceManager::Instance()->GetCurrentLocale().CText(), c.current) << c.localeSet;
+        EXPECT_EQ(hook->defaultLocaleCalls, c.asked) << c.localeSet;
+        game->Shutdown();
+    }
+}
+
+// While a bigfile is recorded, the stream manager records for the platform the switches and "usebigfile"
+// name: "-bg2" the second, "-bgx" or "usebigfile" 2 the Xbox, else none.
+TEST_F(GameTest, TheRecordedBigfilesPlatformFollowsTheSwitches)
+{
+    home.Write("data/tessivar/zr2/game.txt", ""); // the resource root's folder
+    struct Case {
+        std::initializer_list<const char*> words;
+        int32_t useBigFile;
+        int32_t platform;
+    };
+    const Case cases[] = {
+        {{"-r"}, 0, vyk::kPlatformNone},
+        {{"-r", "-bg2"}, 0, vyk::kPlatformPs2},
+        {{"-r", "-bgx"}, 0, vyk::kPlatformXbox},
+        {{}, 2, vyk::kPlatformXbox},
+        {{"-bg2"}, 2, vyk::kPlatformPs2},
+    };
+    for (const Case& c : cases) {
+        UseCommandLine(c.words);
+        Args::SetInt("usebigfile", c.useBigFile);
+        ASSERT_TRUE(game->Init());
+        EXPECT_EQ(vyk::StreamManager::Instance()->GetStreamLoader().GetTargetPlatform(), c.platform)
+            << c.useBigFile << " " << c.words.size();
+        game->Shutdown();
+    }
+}
+
+// "-b" runs the whole start-up, the hook's last registrations too, and asks the game to quit; the planner
+// is quiet. The game's name is asked of the hook until it has one.
+TEST_F(GameTest, ABuildOnlyRunStartsWholeAndQuitsAndTheNameIsAskedOnce)
+{
+    GameSpecificBase::Destroy();
+    vyktest::ScopedService<GameSpecificBase, RecordingStartHook> hook;
+    UseCommandLine({"-b"});
+    ASSERT_TRUE(game->Init());
+    EXPECT_TRUE(game->IsQuitting());
+    EXPECT_TRUE(PlanningSystem::IsQuiet());
+    EXPECT_EQ(hook->calls.back(), "RegisterStartup RTAGSC");
+    EXPECT_TRUE(vyk::BigFile::LoadingEnabled() || !vyk::BigFile::IsOpen());
+    game->Shutdown();
+    UseCommandLine({});
+    ASSERT_TRUE(game->Init());
+    EXPECT_FALSE(PlanningSystem::IsQuiet());
+    game->Shutdown();
+
+    // The title is kept once given (by whichever hook gave it first in this process).
+    const vyk::String name = game->Name();
+    EXPECT_FALSE(name.IsEmpty());
+    const int32_t asked = hook->titleCalls;
+    EXPECT_STREQ(game->Name().CText(), name.CText());
+    EXPECT_EQ(hook->titleCalls, asked);
+}
+
+// The engine's hook alone, with no game: the main layer's start loads the region of the option "Level" and
+// makes it current, and the frames run.
+TEST_F(GameTest, TheEnginesHookAloneLoadsTheLevelOfTheOption)
+{
+    UseBundledData("testcrypt");
+    GameSpecificBase::Destroy();
+    vyktest::ScopedService<GameSpecificBase, GameSpecificSceneBase> hook;
+    ASSERT_TRUE(game->Init());
+    vyk::ProcessLayer* layer = game->CreateMainLayer();
+    ASSERT_NE(layer, nullptr);
+    RegionDBase* crypt = vyk::RegionManager::Instance()->Find(vyk::String::FromText("testcrypt"));
+    ASSERT_NE(crypt, nullptr);
+    EXPECT_EQ(hook->CurrentRegion(), crypt);
+    for (int frame = 0; frame < 3; ++frame)
+        layer->Update(0.016f);
+    vyk::ProcessLayer::Delete(layer);
+    game->Shutdown();
+}
+
+// The halt reads the two flags through the hook's operations, so a hook that keeps either one halts.
+TEST(GameSpecificBaseTest, TheHaltReadsBothFlagsThroughTheHooksOperations)
+{
+    struct FrozenHook : GameSpecificBase {
+        bool IsFrozen() const override { return frozen; }
+        bool frozen = false;
+    };
+    FrozenHook hook;
+    EXPECT_FALSE(hook.IsHalted());
+    hook.frozen = true;
+    EXPECT_TRUE(hook.IsHalted());
+    GameSpecific game;
+    game.SetPaused(true);
+    EXPECT_TRUE(game.IsHalted());
+    game.SetPaused(false);
+    game.SetFrozen(true);
+    EXPECT_TRUE(game.IsHalted());
+    game.SetFrozen(false);
+    EXPECT_FALSE(game.IsHalted());
 }
 
 TEST_F(GameTest, LocalesAndTheArchiveFollowTheOptions)
@@ -1053,6 +1262,41 @@ TEST_F(GameTest, TheUpKeyOfTheInputConfigurationMakesThePlayerRun)
             ASSERT_TRUE(vyk::InputInjection::PushKey(c.key, false));
             EXPECT_TRUE(running(malrek::GetBehaviorCreator("b_ready"))) << c.kind;
         }
+    });
+}
+
+// With the rumble listing's debug flag set, the menu's vibration effect played in the game's frames is
+// listed under the user interface's playlist, counted down by each frame, and gone after its half second:
+// frames of an eighth of a second, which count it down exactly.
+TEST_F(GameTest, TheRumbleListingShowsTheMenusEffectCountingDownOverTheFrames)
+{
+    WithTheCryptsPlayer(0.125f, [&](vyk::ProcessLayer* layer, Creature*, PlayerRoot*) {
+        vyk::RenderDevice* gameDevice = vyk::RenderDevice::Instance();
+        vyk::RecordingRenderDevice device;
+        vyk::RenderDevice::SetInstance(&device);
+        DebugFlags::Set(kDebugGame, GameDebugFlag::DebugRumbleEffects);
+        const auto frame = [&] {
+            ++FrameNumber;
+            layer->Update(0.125f);
+            std::vector<std::string> texts;
+            for (const vyk::RenderCall* call : device.CallsOf(vyk::RenderOp::PrintLine))
+                texts.push_back(call->text.CText());
+            device.ClearCalls();
+            return texts;
+        };
+        ASSERT_TRUE(RumbleManager::PlayUIEffect(vyk::String::FromText("UI_rumble_option")));
+        const std::vector<std::string> listed = {"--rumble-playlist-start-\n", "--rumble-playlist-UI----\n",
+                                                 "ui_rumble_option 0.5\n", "--rumble-playlist-end---\n"};
+        EXPECT_EQ(frame(), listed) << "listed before the frame counts it down";
+        std::vector<std::string> texts;
+        for (int i = 0; i < 3; ++i)
+            texts = frame();
+        EXPECT_EQ(texts, (std::vector<std::string>{"--rumble-playlist-start-\n", "--rumble-playlist-UI----\n",
+                                                   "ui_rumble_option 0.1\n", "--rumble-playlist-end---\n"}));
+        EXPECT_EQ(frame(), (std::vector<std::string>{"--rumble-playlist-start-\n", "--rumble-playlist-end---\n"}))
+            << "gone after its length";
+        DebugFlags::Clear(kDebugGame, GameDebugFlag::DebugRumbleEffects);
+        vyk::RenderDevice::SetInstance(gameDevice);
     });
 }
 
