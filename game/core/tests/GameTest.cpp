@@ -491,15 +491,25 @@ TEST_F(GameTest, ABuildOnlyRunStartsWholeAndQuitsAndTheNameIsAskedOnce)
 // makes it current, and the frames run.
 TEST_F(GameTest, TheEnginesHookAloneLoadsTheLevelOfTheOption)
 {
+    struct RegionLoadHook : GameSpecificSceneBase {
+        void SetupPlayerActor(const vyk::String& name) override { calls.push_back(Cat("SetupPlayerActor ", name.CText())); }
+        void AfterRegionLoad() override { calls.push_back("AfterRegionLoad"); }
+        void RegionLoaded(const vyk::String& name) override { calls.push_back(Cat("RegionLoaded ", name.CText())); }
+        void BeforeCreaturePlacement() override { calls.push_back("BeforeCreaturePlacement"); }
+        void AfterCreaturePlacement() override { calls.push_back("AfterCreaturePlacement"); }
+        Names calls;
+    };
     UseBundledData("testcrypt");
     GameSpecificBase::Destroy();
-    vyktest::ScopedService<GameSpecificBase, GameSpecificSceneBase> hook;
+    vyktest::ScopedService<GameSpecificBase, RegionLoadHook> hook;
     ASSERT_TRUE(game->Init());
     vyk::ProcessLayer* layer = game->CreateMainLayer();
     ASSERT_NE(layer, nullptr);
     RegionDBase* crypt = vyk::RegionManager::Instance()->Find(vyk::String::FromText("testcrypt"));
     ASSERT_NE(crypt, nullptr);
     EXPECT_EQ(hook->CurrentRegion(), crypt);
+    EXPECT_EQ(hook->calls, (Names{"SetupPlayerActor testcrypt", "AfterRegionLoad", "RegionLoaded testcrypt",
+                                  "BeforeCreaturePlacement", "AfterCreaturePlacement"}));
     for (int frame = 0; frame < 3; ++frame)
         layer->Update(0.016f);
     vyk::ProcessLayer::Delete(layer);

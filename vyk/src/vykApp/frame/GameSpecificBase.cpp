@@ -42,5 +42,5 @@ void GameSpecificBase::NotifyLevelChange()
 
 void SetGameSpecific(GameSpecificBase* hook)
 {
-    vyk::InstanceSlot<GameSpecificBase>::s_instance = hook;
+    GameSpecificBase::InstallSelf(hook);
 }

@@ -69,6 +69,10 @@ public:
 protected:
     Service() = default;
     ~Service() = default;
+
+    // For a service whose one object installs itself when it is made outside Create, and uninstalls
+    // itself (null) when it goes.
+    static void InstallSelf(T* instance) { s_instance = instance; }
 };
 
 } // namespace vyk
