@@ -53,6 +53,13 @@ public:
     ByteScript(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
 
     uint8_t Byte() { return m_next < m_size ? m_data[m_next++] : 0; }
+    // The size a class data image claims, from the next byte: the whole image below 128, else a share of it
+    // in 128ths, so that views of an image cut short are tried as often as whole ones.
+    int32_t ClaimedSize(size_t imageSize)
+    {
+        const uint8_t cut = Byte();
+        return cut < 128 ? int32_t(imageSize) : int32_t(imageSize * (cut - 128) / 128);
+    }
     bool More() const { return m_next < m_size; }
 
 private:

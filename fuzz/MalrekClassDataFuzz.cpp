@@ -60,8 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::ByteScript script(data, kScriptBytes);
     // The image in a buffer of its own, so that a read past its end is one past the allocation.
     std::vector<uint8_t> image(data + kScriptBytes, data + size);
-    const uint8_t cut = script.Byte();
-    const int32_t imageSize = cut < 128 ? int32_t(image.size()) : int32_t(image.size() * (cut - 128) / 128);
+    const int32_t imageSize = script.ClaimedSize(image.size());
     const MalrekClassData classData(image.data(), imageSize, vyk::String::FromText("fuzz"));
     ReadEveryName(classData);
     // The same bytes as a placed player's init data.

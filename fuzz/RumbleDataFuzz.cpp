@@ -55,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     fuzz::ByteScript script(data, kScriptBytes);
     std::vector<uint8_t> image(data + kScriptBytes, data + size);
-    const uint8_t cut = script.Byte();
-    const int32_t claimedSize = cut < 128 ? int32_t(image.size()) : int32_t(image.size() * (cut - 128) / 128);
+    const int32_t claimedSize = script.ClaimedSize(image.size());
     // A count of the script's own over the image's, from none to far past what any image holds.
     if (script.Byte() & 1 && image.size() >= sizeof(RumbleDataRecord)) {
         int32_t count = 0;
