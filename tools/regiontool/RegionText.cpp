@@ -67,6 +67,15 @@ bool ParseFloat(const std::string& text, uint32_t& word)
     return true;
 }
 
+// A NUL byte would end a path or a name early, so the text written back would differ from the text read.
+bool HoldsNul(const std::string& line, const std::string& where)
+{
+    if (line.find('\0') == std::string::npos)
+        return false;
+    std::fprintf(stderr, "regiontool: %s: a line holds a NUL byte\n", where.c_str());
+    return true;
+}
+
 } // namespace
 
 // One line into values; false, with a message naming the place, when it cannot be read.
@@ -109,7 +118,12 @@ bool ParseText(const std::string& text, const std::string& source, vyk::Template
         line.resize(end == std::string::npos ? 0 : end + 1);
         if (line.empty() || line[0] == '#')
             continue;
-        parsed = ParseLine(line, source + ":" + std::to_string(number), values) && parsed;
+        const std::string where = source + ":" + std::to_string(number);
+        if (HoldsNul(line, where)) {
+            parsed = false;
+            continue;
+        }
+        parsed = ParseLine(line, where, values) && parsed;
     }
     return parsed;
 }
@@ -212,6 +226,10 @@ bool ParseRegion(const std::string& text, const std::string& source, RegionDBase
             continue;
         line.erase(0, start);
         const std::string where = source + ":" + std::to_string(number);
+        if (HoldsNul(line, where)) {
+            parsed = false;
+            continue;
+        }
         const std::vector<std::string> words = Words(line);
         if (words.empty())
             continue;
