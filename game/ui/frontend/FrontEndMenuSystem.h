@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+// The PC's menu pages: the front end's (main menu, options, extras, quit) or, built with 0, the pause
+// pages shown over the game (resume, options, back to the main menu). Update answers what the player chose.
+class FrontEndMenuSystem {
+public:
+    // Update's answers; any other value means the pages are still open.
+    static constexpr int32_t kNewGameAutomatic = 1;
+    static constexpr int32_t kNewGameManual = 2;
+    // Quit on the front end; back to the main menu on the pause pages.
+    static constexpr int32_t kQuit = 3;
+    static constexpr int32_t kMainMenu = 3;
+    static constexpr int32_t kLoadGame = 4;
+    static constexpr int32_t kLogoMovies = 5;
+    static constexpr int32_t kCreditsMovie = 6;
+    static constexpr int32_t kTrailerMovie = 7;
+    static constexpr int32_t kResume = 8;
+
+    explicit FrontEndMenuSystem(int32_t frontEnd);
+    ~FrontEndMenuSystem();
+    FrontEndMenuSystem(const FrontEndMenuSystem&) = delete;
+    FrontEndMenuSystem& operator=(const FrontEndMenuSystem&) = delete;
+
+    // One frame of the pages; the time is in whole milliseconds.
+    int32_t Update(int32_t milliseconds);
+    // Frees the pages; called before deletion.
+    void Shutdown();
+    // The options page's blocking-mode item takes the choice (0 automatic, 1 manual), and with it the
+    // player's blocking setting.
+    void SetBlockingChoice(int32_t choice);
+};
