@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/ui/component/UI.h"
+
 #include <cstdint>
 
 namespace malrek {
@@ -25,10 +27,10 @@ private:
 
 // The game's UI over a camera view: its menus, its HUD and its captions. There is at most one; it is the
 // one GetGameUI answers from its construction to its destruction.
-class GameUI {
+class GameUI : public UI {
 public:
     GameUI();
-    virtual ~GameUI();
+    ~GameUI() override;
 
     GameUI(const GameUI&) = delete;
     GameUI& operator=(const GameUI&) = delete;
