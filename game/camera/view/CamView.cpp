@@ -328,7 +328,7 @@ bool GameCamView::SetMode(int32_t mode)
     if (!CamView::SetMode(mode))
         return false;
     const bool play = Mode() == 1 || Mode() == 2;
-    Input::SetThirdGroupEnabled(play);
+    Input::SetHudEnabled(play);
     Input::SetEnabled(play);
     Input::SetSecondGroupEnabled(!play);
     return true;
