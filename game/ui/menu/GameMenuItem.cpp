@@ -23,3 +23,10 @@ void GameMenuItem::Choose(GameMenu& menu)
 {
     menu.NotifyItemChosen(this);
 }
+
+SubMenuItem::SubMenuItem(const vyk::String& text, Menu* subMenu) : GameMenuItem(text), m_subMenu(subMenu) {}
+
+void SubMenuItem::Choose(GameMenu& menu)
+{
+    menu.OpenSubMenu(m_subMenu);
+}

@@ -5,6 +5,7 @@
 #include "vykSys/text/String.h"
 
 class GameMenu;
+class Menu;
 class Text;
 
 // One row of a game menu: a text the menu lays out and draws. Items belong to whoever made them; a menu
@@ -27,4 +28,17 @@ private:
 
     vyk::RefCountPtr<Text> m_text;
     GameMenu* m_menu = nullptr;
+};
+
+// An item that opens another menu over its own when chosen.
+class SubMenuItem : public GameMenuItem {
+public:
+    SubMenuItem(const vyk::String& text, Menu* subMenu);
+
+    void Choose(GameMenu& menu) override;
+
+    Menu* SubMenu() const { return m_subMenu; }
+
+private:
+    Menu* m_subMenu;
 };
