@@ -1,8 +1,7 @@
 #include "game/ui/frontend/FrontEndCheatCodeListener.h"
 
-#include "game/input/Input.h"
 #include "game/save/CheatFlag.h"
-#include "tests/support/FakeInput.h"
+#include "tests/support/HudButtons.h"
 
 #include <gtest/gtest.h>
 
@@ -10,48 +9,28 @@
 
 namespace {
 
-constexpr int32_t kLeft = 117;
-constexpr int32_t kRight = 118;
-constexpr int32_t kUp = 119;
-constexpr int32_t kDown = 120;
-constexpr int32_t kChoose = 122;
-constexpr int32_t kPause = 116;
-
-// The game's Input with its HUD channels read from a fake source: a press is one frame of the channel
-// pressed, then a frame with it released.
+// A press is one frame of the button pressed, then one of it released.
 class CheatCodeTest : public testing::Test {
 protected:
-    CheatCodeTest()
-    {
-        Input::Create(nullptr);
-        for (int32_t channel = FrontEndCheatCodeListener::kFirstWatchedChannel;
-             channel <= FrontEndCheatCodeListener::kLastWatchedChannel; ++channel)
-            Input::Instance()->SetDigital(channel, &pad, channel);
-        CheatFlag() = 0;
-    }
-    ~CheatCodeTest() override
-    {
-        Input::Destroy();
-        CheatFlag() = 0;
-    }
+    CheatCodeTest() { CheatFlag() = 0; }
+    ~CheatCodeTest() override { CheatFlag() = 0; }
 
     void Enter(const std::vector<int32_t>& channels)
     {
         for (int32_t channel : channels) {
-            pad.digital[channel] = vyk::DigitalDown | vyk::DigitalPressed;
+            buttons.Press(channel);
             Frame();
-            pad.digital[channel] = vyk::DigitalUp | vyk::DigitalReleased;
+            buttons.Release(channel);
             Frame();
-            pad.digital.clear();
         }
     }
     void Frame()
     {
-        vyk::ChannelSource::UpdateAll();
+        buttons.Frame();
         listener.Run(0);
     }
 
-    FakeChannelSource pad;
+    HudButtons buttons;
     FrontEndCheatCodeListener listener;
 };
 
@@ -62,14 +41,14 @@ TEST_F(CheatCodeTest, TheSequenceSetsTheFlagAndAWrongButtonStartsItAgain)
         std::vector<int32_t> presses;
         uint8_t flag;
     } cases[] = {
-        {"the sequence", {kLeft, kLeft, kRight, kRight, kUp, kDown, kLeft, kRight}, 1},
-        {"one short", {kLeft, kLeft, kRight, kRight, kUp, kDown, kLeft}, 0},
-        {"a wrong button in it", {kLeft, kLeft, kRight, kChoose, kRight, kUp, kDown, kLeft, kRight}, 0},
-        {"the pause button before its end", {kLeft, kLeft, kRight, kRight, kUp, kDown, kLeft, kPause, kRight}, 0},
+        {"the sequence", {HudButtons::kLeft, HudButtons::kLeft, HudButtons::kRight, HudButtons::kRight, HudButtons::kUp, HudButtons::kDown, HudButtons::kLeft, HudButtons::kRight}, 1},
+        {"one short", {HudButtons::kLeft, HudButtons::kLeft, HudButtons::kRight, HudButtons::kRight, HudButtons::kUp, HudButtons::kDown, HudButtons::kLeft}, 0},
+        {"a wrong button in it", {HudButtons::kLeft, HudButtons::kLeft, HudButtons::kRight, HudButtons::kChoose, HudButtons::kRight, HudButtons::kUp, HudButtons::kDown, HudButtons::kLeft, HudButtons::kRight}, 0},
+        {"the pause button before its end", {HudButtons::kLeft, HudButtons::kLeft, HudButtons::kRight, HudButtons::kRight, HudButtons::kUp, HudButtons::kDown, HudButtons::kLeft, HudButtons::kPause, HudButtons::kRight}, 0},
         {"a wrong start, then the sequence",
-         {kUp, kLeft, kRight, kLeft, kLeft, kRight, kRight, kUp, kDown, kLeft, kRight}, 1},
+         {HudButtons::kUp, HudButtons::kLeft, HudButtons::kRight, HudButtons::kLeft, HudButtons::kLeft, HudButtons::kRight, HudButtons::kRight, HudButtons::kUp, HudButtons::kDown, HudButtons::kLeft, HudButtons::kRight}, 1},
         {"a wrong press that starts the sequence again",
-         {kLeft, kLeft, kRight, kLeft, kLeft, kRight, kRight, kUp, kDown, kLeft, kRight}, 1},
+         {HudButtons::kLeft, HudButtons::kLeft, HudButtons::kRight, HudButtons::kLeft, HudButtons::kLeft, HudButtons::kRight, HudButtons::kRight, HudButtons::kUp, HudButtons::kDown, HudButtons::kLeft, HudButtons::kRight}, 1},
     };
     for (const Case& c : cases) {
         CheatFlag() = 0;
@@ -81,13 +60,14 @@ TEST_F(CheatCodeTest, TheSequenceSetsTheFlagAndAWrongButtonStartsItAgain)
 
 TEST_F(CheatCodeTest, AHeldButtonCountsOnce)
 {
-    pad.digital[kLeft] = vyk::DigitalDown | vyk::DigitalPressed;
+    buttons.Press(HudButtons::kLeft);
     Frame();
-    pad.digital[kLeft] = vyk::DigitalDown;
     Frame();
+    Frame();
+    buttons.Release(HudButtons::kLeft);
     Frame();
     EXPECT_EQ(listener.Progress(), 1);
-    Enter({kLeft, kRight, kRight, kUp, kDown, kLeft, kRight});
+    Enter({HudButtons::kLeft, HudButtons::kRight, HudButtons::kRight, HudButtons::kUp, HudButtons::kDown, HudButtons::kLeft, HudButtons::kRight});
     EXPECT_EQ(CheatFlag(), 1);
 }
 
