@@ -68,8 +68,11 @@ void Menu::AttachToParent(Menu* parent)
 
 void Menu::DetachFromParent()
 {
-    if (m_parentMenu)
-        m_parentMenu->RemoveChild(this);
+    if (!m_parentMenu)
+        return;
+    m_parentMenu->RemoveChild(this);
+    if (m_parentMenu->m_subMenu == this)
+        m_parentMenu->m_subMenu = nullptr;
     m_parentMenu = nullptr;
 }
 

@@ -24,7 +24,8 @@ public:
     void OpenSubMenu(Menu* child);
     // The child side of OpenSubMenu: becomes a child component of the parent, shown, and opens.
     virtual void AttachToParent(Menu* parent);
-    // The child side of closing: leaves the parent's children and forgets the parent.
+    // The child side of closing: leaves the parent's children and forgets the parent, which no longer has
+    // it as its sub-menu.
     virtual void DetachFromParent();
     // Every listener must agree (CanClose); the open sub-menu closes first and must close too; a sub-menu
     // then detaches and its parent resumes. Marks the menu closed and tells the listeners Closed. False
