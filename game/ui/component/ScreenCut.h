@@ -31,6 +31,7 @@ public:
     bool HandleStartScreenCut(vyk::StartScreenCutMsg& msg) override;
 
     using Component::Init;
+    using Component::Start;
     using Component::Update;
 
     void SetFrozen(bool frozen) { m_frozen = frozen; }
