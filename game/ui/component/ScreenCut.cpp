@@ -94,6 +94,10 @@ void ScreenCut::OnActivate()
 
 bool ScreenCut::HandleStartScreenCut(vyk::StartScreenCutMsg& msg)
 {
+    // A cut in a tree is started by the component that owns it (the game UI), which also hears the
+    // message when it is broadcast to every creature: the cut would start twice.
+    if (Parent())
+        return false;
     Start(msg.durations, msg.colours, msg.flag != 0);
     return true;
 }
