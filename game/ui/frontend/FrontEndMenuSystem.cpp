@@ -1,0 +1,191 @@
+#include "game/ui/frontend/FrontEndMenuSystem.h"
+
+#include "game/ui/GameUI.h"
+#include "game/ui/component/UI.h"
+#include "game/ui/menu/MainMenu.h"
+#include "game/ui/menu/OptionsMenu.h"
+#include "game/ui/menu/PauseMenu.h"
+#include "game/ui/menu/ReturnMenuItem.h"
+#include "game/ui/menu/YesNoMenu.h"
+#include "vykFile/tables/StringTable.h"
+#include "vykFile/tables/StringTableManager.h"
+#include "vykSys/text/Symbol.h"
+#include "vykSys/math/Vec3.h"
+
+#include <algorithm>
+
+namespace {
+
+// Where every page puts its top left corner, in menu space.
+constexpr float kPageLeft = -0.5f;
+constexpr float kPageTop = 0.5f;
+// The string table of the pages' texts.
+constexpr const char* kStringTable = "ui/UI";
+
+// What a chosen item answers from Update.
+struct ItemResult {
+    GameMenuItem* item;
+    int32_t result;
+};
+
+} // namespace
+
+// The pages of one kind, the menus' listener, and the result waiting for Update. The front end: the main
+// menu (start game, options, extras, quit) with the start-game menu, the extras (three movies) and the quit
+// confirmation. The pause pages: the pause menu (resume, options, main menu) with the main menu's
+// confirmation. The root page refuses to be cancelled on the front end; backing out of the pause menu
+// resumes.
+struct FrontEndMenuSystem::Pages final : public MenuListener {
+    explicit Pages(vyk::StringTable* table, bool frontEnd);
+    ~Pages() override;
+
+    static void* operator new(size_t size) { return ::operator new(size, vyk::AllocKind::Ui); }
+    static void operator delete(void* block) { ::operator delete(block); }
+
+    void ItemChosen(Menu* menu, GameMenuItem* item) override;
+    bool CanCancel(Menu* menu) override { return menu != root || !frontEnd; }
+    void Cancelled(Menu* menu) override;
+
+    // Shows the root page over the game UI, which draws it, when there is one.
+    void AttachToGameUI();
+
+    bool frontEnd;
+    int32_t result = 0;
+    GameMenu* root = nullptr;
+    // The front end's.
+    MainMenu* main = nullptr;
+    GameMenu* extras = nullptr;
+    // The pause pages'.
+    PauseMenu* pause = nullptr;
+    // Both kinds'.
+    OptionsMenu options;
+    YesNoMenu confirm;
+    vyk::Array<GameMenuItem*> ownedItems{vyk::AllocKind::Ui};
+    vyk::Array<ItemResult> results{vyk::AllocKind::Ui};
+};
+
+FrontEndMenuSystem::Pages::Pages(vyk::StringTable* table, bool frontEndPages)
+    : frontEnd(frontEndPages), options(table), confirm(table)
+{
+    auto item = [&](const char* key, Menu* subMenu) {
+        GameMenuItem* made = new (vyk::AllocKind::Ui) SubMenuItem(UI::GetString(table, key), subMenu);
+        ownedItems.Add(made);
+        return made;
+    };
+    auto resultItem = [&](const char* key, int32_t answer) {
+        GameMenuItem* made = new (vyk::AllocKind::Ui) GameMenuItem(UI::GetString(table, key));
+        ownedItems.Add(made);
+        results.Add({made, answer});
+        return made;
+    };
+    if (frontEnd) {
+        main = new MainMenu(table);
+        extras = new GameMenu(table);
+        root = main;
+        results.Add({main->GetStartGameMenu()->AutomaticItem(), kNewGameAutomatic});
+        results.Add({main->GetStartGameMenu()->ManualItem(), kNewGameManual});
+        main->GetStartGameMenu()->AddListener(this);
+        main->AddItem(item("options_menu_item_name", &options));
+        main->AddItem(item("extras_menu_item_name", extras));
+        main->AddItem(item("quit_menu_item_name", &confirm));
+        extras->AddItem(resultItem("logo_movies_menu_item_name", kLogoMovies));
+        extras->AddItem(resultItem("credits_menu_item_name", kCreditsMovie));
+        extras->AddItem(resultItem("trailer_menu_item_name", kTrailerMovie));
+        GameMenuItem* back = new (vyk::AllocKind::Ui) ReturnMenuItem(table);
+        ownedItems.Add(back);
+        extras->AddItem(back);
+        extras->AddListener(this);
+        results.Add({confirm.YesItem(), kQuit});
+    } else {
+        pause = new PauseMenu(table);
+        root = pause;
+        results.Add({pause->ResumeItem(), kResume});
+        pause->AddItem(item("options_menu_item_name", &options));
+        pause->AddItem(item("main_menu_menu_item_name", &confirm));
+        results.Add({confirm.YesItem(), kMainMenu});
+    }
+    root->AddListener(this);
+    confirm.AddListener(this);
+    vyk::Matrix corner;
+    corner.SetTranslation(vyk::Vec3{kPageLeft, kPageTop, 0.0f});
+    for (GameMenu* page : {root, static_cast<GameMenu*>(&options), static_cast<GameMenu*>(&confirm), extras,
+                           main ? static_cast<GameMenu*>(main->GetStartGameMenu()) : nullptr}) {
+        if (page)
+            page->SetTransform(corner);
+    }
+    AttachToGameUI();
+    root->Open();
+}
+
+FrontEndMenuSystem::Pages::~Pages()
+{
+    // Sub-menus first: each leaves its parent's children as it goes.
+    options.DetachFromParent();
+    confirm.DetachFromParent();
+    if (extras)
+        extras->DetachFromParent();
+    delete extras;
+    delete main;
+    delete pause;
+    for (GameMenuItem* item : ownedItems)
+        delete item;
+}
+
+void FrontEndMenuSystem::Pages::AttachToGameUI()
+{
+    if (GameUI* ui = GetGameUI())
+        ui->AddChild(root);
+}
+
+void FrontEndMenuSystem::Pages::ItemChosen(Menu* menu, GameMenuItem* item)
+{
+    if (menu == &confirm && item == confirm.NoItem()) {
+        confirm.Close();
+        return;
+    }
+    for (const ItemResult& entry : results) {
+        if (entry.item == item)
+            result = entry.result;
+    }
+}
+
+void FrontEndMenuSystem::Pages::Cancelled(Menu* menu)
+{
+    if (menu == pause)
+        result = kResume;
+}
+
+FrontEndMenuSystem::FrontEndMenuSystem(int32_t frontEnd)
+{
+    vyk::RefCountPtr<vyk::StringTable> table;
+    if (vyk::StringTableManager* tables = vyk::StringTableManager::Instance())
+        tables->Get(table, vyk::Symbol::FromText(kStringTable));
+    m_pages = new Pages(table.Get(), frontEnd != 0);
+}
+
+FrontEndMenuSystem::~FrontEndMenuSystem()
+{
+    Shutdown();
+}
+
+int32_t FrontEndMenuSystem::Update(int32_t milliseconds)
+{
+    if (!m_pages)
+        return 0;
+    m_pages->root->UpdateTree(float(std::max(milliseconds, 0)) / 1000.0f);
+    const int32_t result = m_pages->result;
+    m_pages->result = 0;
+    return result;
+}
+
+void FrontEndMenuSystem::Shutdown()
+{
+    delete m_pages;
+    m_pages = nullptr;
+}
+
+void FrontEndMenuSystem::SetBlockingChoice(int32_t choice)
+{
+    if (m_pages)
+        m_pages->options.SetBlockingChoice(choice);
+}

@@ -1,0 +1,74 @@
+#include "game/ui/frontend/FrontEndCheatCodeListener.h"
+
+#include "game/save/CheatFlag.h"
+#include "tests/support/HudButtons.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// A press is one frame of the button pressed, then one of it released.
+class CheatCodeTest : public testing::Test {
+protected:
+    CheatCodeTest() { CheatFlag() = 0; }
+    ~CheatCodeTest() override { CheatFlag() = 0; }
+
+    void Enter(const std::vector<int32_t>& channels)
+    {
+        for (int32_t channel : channels) {
+            buttons.Press(channel);
+            Frame();
+            buttons.Release(channel);
+            Frame();
+        }
+    }
+    void Frame()
+    {
+        buttons.Frame();
+        listener.Run(0);
+    }
+
+    HudButtons buttons;
+    FrontEndCheatCodeListener listener;
+};
+
+TEST_F(CheatCodeTest, TheSequenceSetsTheFlagAndAWrongButtonStartsItAgain)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> presses;
+        uint8_t flag;
+    } cases[] = {
+        {"the sequence", {HudButtons::kLeft, HudButtons::kLeft, HudButtons::kRight, HudButtons::kRight, HudButtons::kUp, HudButtons::kDown, HudButtons::kLeft, HudButtons::kRight}, 1},
+        {"one short", {HudButtons::kLeft, HudButtons::kLeft, HudButtons::kRight, HudButtons::kRight, HudButtons::kUp, HudButtons::kDown, HudButtons::kLeft}, 0},
+        {"a wrong button in it", {HudButtons::kLeft, HudButtons::kLeft, HudButtons::kRight, HudButtons::kChoose, HudButtons::kRight, HudButtons::kUp, HudButtons::kDown, HudButtons::kLeft, HudButtons::kRight}, 0},
+        {"the pause button before its end", {HudButtons::kLeft, HudButtons::kLeft, HudButtons::kRight, HudButtons::kRight, HudButtons::kUp, HudButtons::kDown, HudButtons::kLeft, HudButtons::kPause, HudButtons::kRight}, 0},
+        {"a wrong start, then the sequence",
+         {HudButtons::kUp, HudButtons::kLeft, HudButtons::kRight, HudButtons::kLeft, HudButtons::kLeft, HudButtons::kRight, HudButtons::kRight, HudButtons::kUp, HudButtons::kDown, HudButtons::kLeft, HudButtons::kRight}, 1},
+        {"a wrong press that starts the sequence again",
+         {HudButtons::kLeft, HudButtons::kLeft, HudButtons::kRight, HudButtons::kLeft, HudButtons::kLeft, HudButtons::kRight, HudButtons::kRight, HudButtons::kUp, HudButtons::kDown, HudButtons::kLeft, HudButtons::kRight}, 1},
+    };
+    for (const Case& c : cases) {
+        CheatFlag() = 0;
+        listener = FrontEndCheatCodeListener();
+        Enter(c.presses);
+        EXPECT_EQ(CheatFlag(), c.flag) << c.name;
+    }
+}
+
+TEST_F(CheatCodeTest, AHeldButtonCountsOnce)
+{
+    buttons.Press(HudButtons::kLeft);
+    Frame();
+    Frame();
+    Frame();
+    buttons.Release(HudButtons::kLeft);
+    Frame();
+    EXPECT_EQ(listener.Progress(), 1);
+    Enter({HudButtons::kLeft, HudButtons::kRight, HudButtons::kRight, HudButtons::kUp, HudButtons::kDown, HudButtons::kLeft, HudButtons::kRight});
+    EXPECT_EQ(CheatFlag(), 1);
+}
+
+} // namespace
