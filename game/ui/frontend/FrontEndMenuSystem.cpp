@@ -88,9 +88,9 @@ FrontEndMenuSystem::Pages::Pages(vyk::StringTable* table, bool frontEndPages)
         main->AddItem(item("options_menu_item_name", &options));
         main->AddItem(item("extras_menu_item_name", extras));
         main->AddItem(item("quit_menu_item_name", &confirm));
-        extras->AddItem(resultItem("logo_movies_menu_item_name", kLogoMovies));
-        extras->AddItem(resultItem("credits_menu_item_name", kCreditsMovie));
-        extras->AddItem(resultItem("trailer_menu_item_name", kTrailerMovie));
+        extras->AddItem(resultItem("intro_movie_menu_item_name", kLogoMovies));
+        extras->AddItem(resultItem("credits_movie_menu_item_name", kCreditsMovie));
+        extras->AddItem(resultItem("trailer_movie_menu_item_name", kTrailerMovie));
         GameMenuItem* back = new (vyk::AllocKind::Ui) ReturnMenuItem(table);
         ownedItems.Add(back);
         extras->AddItem(back);
@@ -157,8 +157,11 @@ void FrontEndMenuSystem::Pages::Cancelled(Menu* menu)
 
 FrontEndMenuSystem::FrontEndMenuSystem(int32_t frontEnd)
 {
+    // The game UI's table; without a game UI (a test's pages) the table of the same name.
     vyk::RefCountPtr<vyk::StringTable> table;
-    if (vyk::StringTableManager* tables = vyk::StringTableManager::Instance())
+    if (GameUI* ui = GetGameUI())
+        table = ui->GetStringTable();
+    else if (vyk::StringTableManager* tables = vyk::StringTableManager::Instance())
         tables->Get(table, vyk::Symbol::FromText(kStringTable));
     m_pages = new Pages(table.Get(), frontEnd != 0);
 }

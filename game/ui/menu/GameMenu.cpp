@@ -25,8 +25,11 @@ constexpr int32_t kButtonChannels[] = {GameMenu::kUpChannel, GameMenu::kDownChan
                                        GameMenu::kChooseChannel};
 constexpr int32_t kDirectionCount = 2;
 
-// Half the height of the 640 by 480 frame: pixels per unit of menu space upward.
+// Half the height of the 640 by 480 frame: pixels per unit of the text renderer's space upward.
 constexpr float kHalfFrameHeight = 240.0f;
+// UI space keeps the frame's aspect (x from -1 to 1, y from -0.75 to 0.75) where the text renderer's
+// space stretches y to -1 to 1: its y is UI space's times this.
+constexpr float kTextPerUiHeight = 4.0f / 3.0f;
 
 const vyk::Vec4 kSelectedColour{1.0f, 1.0f, 1.0f, 1.0f};
 const vyk::Vec4 kRowColour{0.7f, 0.7f, 0.7f, 1.0f};
@@ -268,7 +271,7 @@ void GameMenu::Draw()
         vyk::ScaleFontToScreen(*device, m_font.Get());
     vyk::Vec3 corner;
     GetTransform().GetTranslation(&corner);
-    float top = corner.y;
+    float top = corner.y * kTextPerUiHeight;
     if (m_prompt)
         top -= DrawAtTop(*m_prompt, corner.x, top, *renderer, kSelectedColour) + m_promptGap / kHalfFrameHeight;
     const int32_t end = m_visibleRows > 0 ? std::min(m_items.Count(), m_topItem + m_visibleRows) : m_items.Count();
@@ -296,10 +299,12 @@ void GameMenu::DrawCursor(vyk::RenderDevice& device, float x, float centreY, flo
 {
     if (!m_cursor)
         return;
-    // The cursor model is a unit quad around its origin: one row high, one row left of the item.
+    // The cursor model is a unit quad around its origin, placed in UI space: one row high, its centre one
+    // row left of the item's.
+    const float uiSize = size / kTextPerUiHeight;
     vyk::Matrix placement;
-    placement.SetDiagonal(size, size, 1.0f);
-    placement.SetTranslation(vyk::Vec3{x - size, centreY, 0.0f});
+    placement.SetDiagonal(uiSize, uiSize, 1.0f);
+    placement.SetTranslation(vyk::Vec3{x - uiSize, centreY / kTextPerUiHeight, 0.0f});
     if (vyk::RenderContext* context = device.CreateFrameRenderContext(placement, 0, nullptr, nullptr))
         m_cursor->Draw(context, false, 0);
 }

@@ -24,8 +24,8 @@ class Text;
 // the order added, a cursor beside the selected one, and at most a set number of rows at a time (the rest
 // scroll). While open and enabled it reads the buttons every update: up and down move the selection (a
 // press wraps around at the ends; a held button repeats and stops at them), choose chooses the selected
-// item and back cancels the menu. Its menu space has x and y from -1 to 1, y up: the translation of its
-// transform is the top left corner of the prompt.
+// item and back cancels the menu. The translation of its transform, in UI space (x from -1 to 1, y up, the
+// screen's aspect kept), is the top left corner of the prompt; the rows are drawn with the text renderer.
 class GameMenu : public Menu {
 public:
     static constexpr const char* kFont = "main/main.fnt";
@@ -116,6 +116,7 @@ private:
     void ForgetItem(GameMenuItem* item);
     // Draws the text with its top at the height; answers the height of its rows (one row at least).
     static float DrawAtTop(Text& text, float x, float top, vyk::TextRenderer& renderer, const vyk::Vec4& colour);
+    // At the left edge x and the centre y of a row of the height, in the text renderer's space.
     void DrawCursor(vyk::RenderDevice& device, float x, float centreY, float size);
 
     vyk::RefCountPtr<vyk::StringTable> m_table;

@@ -14,24 +14,24 @@ namespace {
 
 // The player's volumes in the settings run from 0 (silent) to this (full).
 constexpr float kFullVolume = float(OptionsMenu::kVolumeLevels - 1);
+// The longest volume text, with its terminating zero.
+constexpr int32_t kVolumeTextSize = 64;
 
-vyk::Array<vyk::String> Names(vyk::StringTable* table, std::initializer_list<const char*> keys)
+vyk::Array<vyk::String> Texts(vyk::StringTable* table, std::initializer_list<const char*> keys)
 {
-    vyk::Array<vyk::String> names(vyk::AllocKind::Ui);
+    vyk::Array<vyk::String> texts(vyk::AllocKind::Ui);
     for (const char* key : keys)
-        names.Add(UI::GetString(table, key));
-    return names;
+        texts.Add(UI::GetString(table, key));
+    return texts;
 }
 
-vyk::Array<vyk::String> VolumeNames()
+// The key's text formatted with each level.
+vyk::Array<vyk::String> VolumeTexts(vyk::StringTable* table, const char* key)
 {
-    vyk::Array<vyk::String> names(vyk::AllocKind::Ui);
-    for (int32_t level = 0; level < OptionsMenu::kVolumeLevels; ++level) {
-        vyk::String name;
-        name.Format(4, "%d", int(level));
-        names.Add(name);
-    }
-    return names;
+    vyk::Array<vyk::String> texts(vyk::AllocKind::Ui);
+    for (int32_t level = 0; level < OptionsMenu::kVolumeLevels; ++level)
+        texts.Add(UI::GetFormattedText(table, key, kVolumeTextSize, "d", int(level))->Source());
+    return texts;
 }
 
 void ApplyVolumes()
@@ -42,10 +42,9 @@ void ApplyVolumes()
 
 } // namespace
 
-OptionMenuItem::OptionMenuItem(const vyk::String& label, const vyk::Array<vyk::String>& valueNames)
-    : GameMenuItem(label), m_label(label), m_valueNames(valueNames)
+OptionMenuItem::OptionMenuItem(const vyk::Array<vyk::String>& valueTexts)
+    : GameMenuItem(valueTexts.IsEmpty() ? vyk::String() : valueTexts[0]), m_valueTexts(valueTexts)
 {
-    SetValue(0);
 }
 
 void OptionMenuItem::Choose(GameMenu& menu)
@@ -57,20 +56,16 @@ void OptionMenuItem::Choose(GameMenu& menu)
 void OptionMenuItem::SetValue(int32_t value)
 {
     m_value = std::clamp(value, 0, std::max(ValueCount() - 1, 0));
-    vyk::String text = m_label;
     if (m_value < ValueCount())
-        text = m_label + "  " + m_valueNames[m_value];
-    SetText(text);
+        SetText(m_valueTexts[m_value]);
 }
 
 OptionsMenu::OptionsMenu(vyk::StringTable* table)
     : GameMenu(table),
-      m_vibration(UI::GetString(table, "vibration_menu_item_name"),
-                  Names(table, {"off_menu_item_value", "on_menu_item_value"})),
-      m_blocking(UI::GetString(table, "blocking_menu_item_name"),
-                 Names(table, {"auto_blocking_menu_item_name", "manual_blocking_menu_item_name"})),
-      m_musicVolume(UI::GetString(table, "music_volume_menu_item_name"), VolumeNames()),
-      m_soundVolume(UI::GetString(table, "sound_volume_menu_item_name"), VolumeNames()), m_return(table)
+      m_vibration(Texts(table, {"vibration_off_menu_item_name", "vibration_on_menu_item_name"})),
+      m_blocking(Texts(table, {"blocking_auto_menu_item_name", "blocking_manual_menu_item_name"})),
+      m_musicVolume(VolumeTexts(table, "music_volume_menu_item_name")),
+      m_soundVolume(VolumeTexts(table, "sound_volume_menu_item_name")), m_return(table)
 {
     m_vibration.SetValue(RumbleManager::IsEnabled() ? 1 : 0);
     if (const PcSettings* settings = PcSettings::Instance()) {

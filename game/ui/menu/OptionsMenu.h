@@ -10,27 +10,26 @@ namespace vyk {
 class SoundManager;
 }
 
-// An option row: its label and the name of its current value. Choosing it moves on to the next value
+// An option row: one text for each of its values ("Vibration: On"). Choosing it moves on to the next value
 // (after the last comes the first) and then tells its menu's listeners ItemChosen.
 class OptionMenuItem : public GameMenuItem {
 public:
-    OptionMenuItem(const vyk::String& label, const vyk::Array<vyk::String>& valueNames);
+    explicit OptionMenuItem(const vyk::Array<vyk::String>& valueTexts);
 
     void Choose(GameMenu& menu) override;
 
     // Clamped to the values.
     void SetValue(int32_t value);
     int32_t Value() const { return m_value; }
-    int32_t ValueCount() const { return m_valueNames.Count(); }
+    int32_t ValueCount() const { return m_valueTexts.Count(); }
 
 private:
-    vyk::String m_label;
-    vyk::Array<vyk::String> m_valueNames;
+    vyk::Array<vyk::String> m_valueTexts;
     int32_t m_value = 0;
 };
 
-// The options page: vibration (off, on), blocking (automatic, manual), the music and sound volumes (0 to 9)
-// and a way back. The rows start from the rumble manager and the PC settings; a changed row takes effect at
+// The options page: vibration (off, on), blocking (automatic, manual), the music and sound volumes (0 to 9,
+// their texts formatted with the level) and a way back. The rows start from the rumble manager and the PC settings; a changed row takes effect at
 // once (the rumble manager, the sound groups) and is kept in the PC settings, which the system saves at
 // exit.
 class OptionsMenu : public GameMenu {

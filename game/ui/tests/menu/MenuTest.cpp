@@ -10,9 +10,9 @@
 namespace {
 
 // Writes every notification as "<name> <what>" and answers the close and cancel questions as set.
-class RecordingListener : public MenuListener {
+class RecordingMenuListener : public MenuListener {
 public:
-    RecordingListener(std::vector<std::string>& log, std::string name) : m_log(log), m_name(std::move(name)) {}
+    RecordingMenuListener(std::vector<std::string>& log, std::string name) : m_log(log), m_name(std::move(name)) {}
 
     void Opened(Menu* menu) override { Note("Opened", menu); }
     void ItemChosen(Menu* menu, GameMenuItem*) override { Note("ItemChosen", menu); }
@@ -51,8 +51,8 @@ protected:
     }
 
     std::vector<std::string> log;
-    RecordingListener parentListener{log, "parent"};
-    RecordingListener childListener{log, "child"};
+    RecordingMenuListener parentListener{log, "parent"};
+    RecordingMenuListener childListener{log, "child"};
     Menu parent;
     Menu child;
 };
