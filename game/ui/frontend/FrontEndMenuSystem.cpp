@@ -46,6 +46,12 @@ struct FrontEndMenuSystem::Pages final : public MenuListener {
     bool CanCancel(Menu* menu) override { return menu != root || !frontEnd; }
     void Cancelled(Menu* menu) override;
 
+    void BuildFrontEnd(vyk::StringTable* table);
+    void BuildPausePages(vyk::StringTable* table);
+    // Keeps the item, to delete it with the pages.
+    GameMenuItem* Own(GameMenuItem* item);
+    // A new plain item of the key's text, kept.
+    GameMenuItem* ResultItem(vyk::StringTable* table, const char* key);
     // Shows the root page over the game UI, which draws it, when there is one.
     void AttachToGameUI();
 
@@ -67,43 +73,10 @@ struct FrontEndMenuSystem::Pages final : public MenuListener {
 FrontEndMenuSystem::Pages::Pages(vyk::StringTable* table, bool frontEndPages)
     : frontEnd(frontEndPages), options(table), confirm(table)
 {
-    auto item = [&](const char* key, Menu* subMenu) {
-        GameMenuItem* made = new (vyk::AllocKind::Ui) SubMenuItem(UI::GetString(table, key), subMenu);
-        ownedItems.Add(made);
-        return made;
-    };
-    auto resultItem = [&](const char* key, int32_t answer) {
-        GameMenuItem* made = new (vyk::AllocKind::Ui) GameMenuItem(UI::GetString(table, key));
-        ownedItems.Add(made);
-        results.Add({made, answer});
-        return made;
-    };
-    if (frontEnd) {
-        main = new MainMenu(table);
-        extras = new GameMenu(table);
-        root = main;
-        results.Add({main->GetStartGameMenu()->AutomaticItem(), kNewGameAutomatic});
-        results.Add({main->GetStartGameMenu()->ManualItem(), kNewGameManual});
-        main->GetStartGameMenu()->AddListener(this);
-        main->AddItem(item("options_menu_item_name", &options));
-        main->AddItem(item("extras_menu_item_name", extras));
-        main->AddItem(item("quit_menu_item_name", &confirm));
-        extras->AddItem(resultItem("intro_movie_menu_item_name", kLogoMovies));
-        extras->AddItem(resultItem("credits_movie_menu_item_name", kCreditsMovie));
-        extras->AddItem(resultItem("trailer_movie_menu_item_name", kTrailerMovie));
-        GameMenuItem* back = new (vyk::AllocKind::Ui) ReturnMenuItem(table);
-        ownedItems.Add(back);
-        extras->AddItem(back);
-        extras->AddListener(this);
-        results.Add({confirm.YesItem(), kQuit});
-    } else {
-        pause = new PauseMenu(table);
-        root = pause;
-        results.Add({pause->ResumeItem(), kResume});
-        pause->AddItem(item("options_menu_item_name", &options));
-        pause->AddItem(item("main_menu_menu_item_name", &confirm));
-        results.Add({confirm.YesItem(), kMainMenu});
-    }
+    if (frontEnd)
+        BuildFrontEnd(table);
+    else
+        BuildPausePages(table);
     root->AddListener(this);
     confirm.AddListener(this);
     vyk::Matrix corner;
@@ -115,6 +88,52 @@ FrontEndMenuSystem::Pages::Pages(vyk::StringTable* table, bool frontEndPages)
     }
     AttachToGameUI();
     root->Open();
+}
+
+void FrontEndMenuSystem::Pages::BuildFrontEnd(vyk::StringTable* table)
+{
+    main = new (vyk::AllocKind::Ui) MainMenu(table);
+    extras = new (vyk::AllocKind::Ui) GameMenu(table);
+    root = main;
+    // A new game is answered by the start-game menu's choice of blocking.
+    ReviseBlockingMenu* newGame = main->GetStartGameMenu();
+    newGame->AddListener(this);
+    results.Add({newGame->AutomaticItem(), kNewGameAutomatic});
+    results.Add({newGame->ManualItem(), kNewGameManual});
+    main->AddItem(Own(new (vyk::AllocKind::Ui) SubMenuItem(UI::GetString(table, "options_menu_item_name"), &options)));
+    main->AddItem(Own(new (vyk::AllocKind::Ui) SubMenuItem(UI::GetString(table, "extras_menu_item_name"), extras)));
+    main->AddItem(Own(new (vyk::AllocKind::Ui) SubMenuItem(UI::GetString(table, "quit_menu_item_name"), &confirm)));
+    results.Add({confirm.YesItem(), kQuit});
+    for (const ItemResult& movie : {ItemResult{ResultItem(table, "intro_movie_menu_item_name"), kLogoMovies},
+                                    ItemResult{ResultItem(table, "credits_movie_menu_item_name"), kCreditsMovie},
+                                    ItemResult{ResultItem(table, "trailer_movie_menu_item_name"), kTrailerMovie}}) {
+        extras->AddItem(movie.item);
+        results.Add(movie);
+    }
+    extras->AddItem(Own(new (vyk::AllocKind::Ui) ReturnMenuItem(table)));
+    extras->AddListener(this);
+}
+
+void FrontEndMenuSystem::Pages::BuildPausePages(vyk::StringTable* table)
+{
+    pause = new (vyk::AllocKind::Ui) PauseMenu(table);
+    root = pause;
+    results.Add({pause->ResumeItem(), kResume});
+    pause->AddItem(Own(new (vyk::AllocKind::Ui) SubMenuItem(UI::GetString(table, "options_menu_item_name"), &options)));
+    pause->AddItem(
+        Own(new (vyk::AllocKind::Ui) SubMenuItem(UI::GetString(table, "main_menu_menu_item_name"), &confirm)));
+    results.Add({confirm.YesItem(), kMainMenu});
+}
+
+GameMenuItem* FrontEndMenuSystem::Pages::Own(GameMenuItem* item)
+{
+    ownedItems.Add(item);
+    return item;
+}
+
+GameMenuItem* FrontEndMenuSystem::Pages::ResultItem(vyk::StringTable* table, const char* key)
+{
+    return Own(new (vyk::AllocKind::Ui) GameMenuItem(UI::GetString(table, key)));
 }
 
 FrontEndMenuSystem::Pages::~Pages()

@@ -7,7 +7,8 @@ StartGameMenuItem::StartGameMenuItem(vyk::StringTable* table, Menu* startGameMen
 {
 }
 
-MainMenu::MainMenu(vyk::StringTable* table) : GameMenu(table), m_startGameMenu(table), m_startItem(table, &m_startGameMenu)
+MainMenu::MainMenu(vyk::StringTable* table)
+    : GameMenu(table), m_startGameMenu(table), m_startItem(table, &m_startGameMenu)
 {
     AddItem(&m_startItem);
 }

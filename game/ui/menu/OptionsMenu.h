@@ -29,9 +29,9 @@ private:
 };
 
 // The options page: vibration (off, on), blocking (automatic, manual), the music and sound volumes (0 to 9,
-// their texts formatted with the level) and a way back. The rows start from the rumble manager and the PC settings; a changed row takes effect at
-// once (the rumble manager, the sound groups) and is kept in the PC settings, which the system saves at
-// exit.
+// their texts formatted with the level) and a way back. The rows start from the rumble manager and the PC
+// settings; a changed row takes effect at once (the rumble manager, the sound groups) and is kept in the PC
+// settings, which the system saves at exit.
 class OptionsMenu : public GameMenu {
 public:
     static constexpr int32_t kVolumeLevels = 10;

@@ -36,19 +36,21 @@ protected:
 
 TEST_F(CheatCodeTest, TheSequenceSetsTheFlagAndAWrongButtonStartsItAgain)
 {
+    constexpr int32_t L = HudButtons::kLeft;
+    constexpr int32_t R = HudButtons::kRight;
+    constexpr int32_t U = HudButtons::kUp;
+    constexpr int32_t D = HudButtons::kDown;
     struct Case {
         const char* name;
         std::vector<int32_t> presses;
         uint8_t flag;
     } cases[] = {
-        {"the sequence", {HudButtons::kLeft, HudButtons::kLeft, HudButtons::kRight, HudButtons::kRight, HudButtons::kUp, HudButtons::kDown, HudButtons::kLeft, HudButtons::kRight}, 1},
-        {"one short", {HudButtons::kLeft, HudButtons::kLeft, HudButtons::kRight, HudButtons::kRight, HudButtons::kUp, HudButtons::kDown, HudButtons::kLeft}, 0},
-        {"a wrong button in it", {HudButtons::kLeft, HudButtons::kLeft, HudButtons::kRight, HudButtons::kChoose, HudButtons::kRight, HudButtons::kUp, HudButtons::kDown, HudButtons::kLeft, HudButtons::kRight}, 0},
-        {"the pause button before its end", {HudButtons::kLeft, HudButtons::kLeft, HudButtons::kRight, HudButtons::kRight, HudButtons::kUp, HudButtons::kDown, HudButtons::kLeft, HudButtons::kPause, HudButtons::kRight}, 0},
-        {"a wrong start, then the sequence",
-         {HudButtons::kUp, HudButtons::kLeft, HudButtons::kRight, HudButtons::kLeft, HudButtons::kLeft, HudButtons::kRight, HudButtons::kRight, HudButtons::kUp, HudButtons::kDown, HudButtons::kLeft, HudButtons::kRight}, 1},
-        {"a wrong press that starts the sequence again",
-         {HudButtons::kLeft, HudButtons::kLeft, HudButtons::kRight, HudButtons::kLeft, HudButtons::kLeft, HudButtons::kRight, HudButtons::kRight, HudButtons::kUp, HudButtons::kDown, HudButtons::kLeft, HudButtons::kRight}, 1},
+        {"the sequence", {L, L, R, R, U, D, L, R}, 1},
+        {"one short", {L, L, R, R, U, D, L}, 0},
+        {"a wrong button in it", {L, L, R, HudButtons::kChoose, R, U, D, L, R}, 0},
+        {"the pause button before its end", {L, L, R, R, U, D, L, HudButtons::kPause, R}, 0},
+        {"a wrong start, then the sequence", {U, L, R, L, L, R, R, U, D, L, R}, 1},
+        {"a wrong press that starts the sequence again", {L, L, R, L, L, R, R, U, D, L, R}, 1},
     };
     for (const Case& c : cases) {
         CheatFlag() = 0;
@@ -67,7 +69,8 @@ TEST_F(CheatCodeTest, AHeldButtonCountsOnce)
     buttons.Release(HudButtons::kLeft);
     Frame();
     EXPECT_EQ(listener.Progress(), 1);
-    Enter({HudButtons::kLeft, HudButtons::kRight, HudButtons::kRight, HudButtons::kUp, HudButtons::kDown, HudButtons::kLeft, HudButtons::kRight});
+    Enter({HudButtons::kLeft, HudButtons::kRight, HudButtons::kRight, HudButtons::kUp, HudButtons::kDown,
+           HudButtons::kLeft, HudButtons::kRight});
     EXPECT_EQ(CheatFlag(), 1);
 }
 

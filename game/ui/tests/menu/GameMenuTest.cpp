@@ -64,13 +64,14 @@ protected:
 
 TEST_F(GameMenuTest, PressesMoveTheSelectionScrollTheRowsAndWrapAtTheEnds)
 {
+    constexpr int32_t U = HudButtons::kUp;
+    constexpr int32_t D = HudButtons::kDown;
     struct Step {
         int32_t button;
         int32_t selected;
         int32_t top;
     } steps[] = {
-        {HudButtons::kDown, 1, 0}, {HudButtons::kDown, 2, 0}, {HudButtons::kDown, 3, 1}, {HudButtons::kDown, 4, 2}, {HudButtons::kDown, 0, 0},
-        {HudButtons::kUp, 4, 2},   {HudButtons::kUp, 3, 2},   {HudButtons::kUp, 2, 2},   {HudButtons::kUp, 1, 1},   {HudButtons::kUp, 0, 0},
+        {D, 1, 0}, {D, 2, 0}, {D, 3, 1}, {D, 4, 2}, {D, 0, 0}, {U, 4, 2}, {U, 3, 2}, {U, 2, 2}, {U, 1, 1}, {U, 0, 0},
     };
     EXPECT_EQ(menu.SelectedIndex(), 0);
     for (const Step& step : steps) {

@@ -144,7 +144,8 @@ TEST_F(MenuTest, AListenerAddedTwiceIsToldOnce)
     menu.AddListener(&childListener);
     menu.Open();
     menu.NotifyItemChosen(nullptr);
-    EXPECT_EQ(log, (std::vector<std::string>{"parent Opened", "child Opened", "parent ItemChosen", "child ItemChosen"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"parent Opened", "child Opened", "parent ItemChosen", "child ItemChosen"}));
     EXPECT_TRUE(menu.IsOpen());
     EXPECT_TRUE(menu.IsEnabled());
 }
