@@ -265,7 +265,8 @@ void GameMenu::Draw()
 {
     vyk::RenderDevice* device = vyk::RenderDevice::Instance();
     vyk::TextRenderer* renderer = device ? device->GetTextRenderer() : nullptr;
-    if (!IsOpen() || !renderer)
+    // A page at a time: while a sub-menu is open, it alone shows.
+    if (!IsOpen() || SubMenu() || !renderer)
         return;
     if (m_font)
         vyk::ScaleFontToScreen(*device, m_font.Get());

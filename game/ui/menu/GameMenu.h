@@ -69,7 +69,8 @@ public:
     void NotifyOpened() override;
     // The buttons, navigation and sounds of one frame.
     void Update(float dt) override;
-    // The prompt, the visible rows and the cursor, with the game's text renderer.
+    // The prompt, the visible rows and the cursor, with the game's text renderer; nothing while closed or
+    // while a sub-menu is open over it.
     void Draw() override;
     using Menu::Update;
 

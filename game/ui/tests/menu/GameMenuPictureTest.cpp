@@ -61,35 +61,45 @@ protected:
 
 TEST_F(GameMenuPictureTest, EachItemRowHoldsTextAndTheGapsBetweenRowsNone)
 {
+    GameMenu menu(nullptr);
     std::vector<std::unique_ptr<GameMenuItem>> items;
-    {
-        GameMenu menu(nullptr);
-        for (const char* text : {"MMMM", "WWWW", "HHHH"}) {
-            items.push_back(std::make_unique<GameMenuItem>(S(text)));
-            menu.AddItem(items.back().get());
-        }
-        // The rows start at the top of the frame, a quarter of its width in, one line of the scaled main
-        // font each.
-        vyk::Matrix corner;
-        corner.SetTranslation(vyk::Vec3{-0.5f, 0.75f, 0.0f});
-        menu.SetTransform(corner);
-        menu.Open();
-        render->BeginFrame();
-        menu.Draw();
-        DrawFrame();
-        const float lineHeight = render->GetTextRenderer()->GetLineHeight();
-        ASSERT_GT(lineHeight, 0.0f) << "the main font did not load: " << log.All();
-        // One line is lineHeight halves of the frame's 480 rows.
-        const float rowPixels = lineHeight * 240.0f;
-        const std::vector<std::pair<int32_t, int32_t>> bands = LightBands();
-        // Three runs of light rows, one inside each row's band, and dark rows between them.
-        ASSERT_EQ(bands.size(), 3u);
-        for (int32_t row = 0; row < 3; ++row) {
-            EXPECT_GE(float(bands[size_t(row)].first), float(row) * rowPixels - 1.0f) << "row " << row;
-            EXPECT_LE(float(bands[size_t(row)].second), float(row + 1) * rowPixels + 1.0f) << "row " << row;
-        }
-        menu.RemoveAllItems();
+    for (const char* text : {"MMMM", "WWWW", "HHHH"}) {
+        items.push_back(std::make_unique<GameMenuItem>(S(text)));
+        menu.AddItem(items.back().get());
     }
+    // The rows start at the top of the frame, a quarter of its width in, one line of the scaled main font
+    // each.
+    vyk::Matrix corner;
+    corner.SetTranslation(vyk::Vec3{-0.5f, 0.75f, 0.0f});
+    menu.SetTransform(corner);
+    menu.Open();
+    render->BeginFrame();
+    menu.DrawTree();
+    DrawFrame();
+    const float lineHeight = render->GetTextRenderer()->GetLineHeight();
+    ASSERT_GT(lineHeight, 0.0f) << "the main font did not load: " << log.All();
+    // One line is lineHeight halves of the frame's 480 rows.
+    const float rowPixels = lineHeight * 240.0f;
+    std::vector<std::pair<int32_t, int32_t>> bands = LightBands();
+    // Three runs of light rows, one inside each row's band, and dark rows between them.
+    ASSERT_EQ(bands.size(), 3u);
+    for (int32_t row = 0; row < 3; ++row) {
+        EXPECT_GE(float(bands[size_t(row)].first), float(row) * rowPixels - 1.0f) << "row " << row;
+        EXPECT_LE(float(bands[size_t(row)].second), float(row + 1) * rowPixels + 1.0f) << "row " << row;
+    }
+
+    // A sub-menu of one row opened at the same place takes the page: its row alone shows.
+    GameMenu sub(nullptr);
+    GameMenuItem subItem(S("HHHH"));
+    sub.AddItem(&subItem);
+    sub.SetTransform(corner);
+    menu.OpenSubMenu(&sub);
+    render->BeginFrame();
+    menu.DrawTree();
+    DrawFrame();
+    bands = LightBands();
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_LE(float(bands[0].second), rowPixels + 1.0f);
 }
 
 } // namespace
