@@ -1,5 +1,6 @@
 #include "game/ui/frontend/FrontEndMenuSystem.h"
 
+#include "game/ui/GameUI.h"
 #include "tests/support/HudButtons.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedService.h"
@@ -96,6 +97,19 @@ TEST_F(FrontEndMenuSystemTest, ThePausePagesResumeOrReturnToTheMainMenu)
         FrontEndMenuSystem pages(0);
         EXPECT_EQ(Run(pages, c.taps), c.results) << c.name;
     }
+}
+
+TEST_F(FrontEndMenuSystemTest, ThePagesShowInTheGameUIUntilShutdown)
+{
+    GameUI ui;
+    FrontEndMenuSystem pages(1);
+    ASSERT_EQ(ui.Children().Count(), 1);
+    Component* page = ui.Children()[0];
+    // The quit confirmation shows as a child of the main menu, so the game UI draws it too.
+    EXPECT_EQ(Run(pages, {HudButtons::kUp, HudButtons::kChoose}), std::vector<int32_t>{});
+    EXPECT_EQ(page->Children().Count(), 5); // four items and the open confirmation
+    pages.Shutdown();
+    EXPECT_TRUE(ui.Children().IsEmpty());
 }
 
 TEST_F(FrontEndMenuSystemTest, TheBlockingChoiceReachesTheSettings)
