@@ -15,6 +15,8 @@
 #include "tests/support/TestText.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/tables/StringTableManager.h"
+#include "vykRender/model/Model.h"
+#include "vykRender/model/ModelManager.h"
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureFactory.h"
@@ -41,7 +43,7 @@ protected:
                                  "assets/etypes/ui/mainmenureflectedsky.etp", "assets/etypes/ui/mainmenufire.etp",
                                  "assets/etypes/ui/mainmenuwall.etp", "assets/etypes/ui/gameui.etp",
                                  "resources/models/boxcreature/boxcreature.chn",
-                                 "resources/animations/box_walk/box_walk.anc"})
+                                 "resources/animations/box_walk/box_walk.anc", "resources/models/hud/curser.chn"})
             files.backEnd->files[Cat(kRoot, file)] = ReadGameDataFile(VYK_GAME_DATA, file);
         services = {EngineService::Behaviors, EngineService::EtemplateHeaders, EngineService::TuneData, EngineService::Models,
                     EngineService::Animation,
@@ -93,6 +95,16 @@ TEST_F(UiDataTest, MissingUiRegionIsReported)
     LogCapture log;
     EXPECT_TRUE(UI::LoadRegion("ui/nothing").IsEmpty());
     EXPECT_TRUE(log.Has({"ui: cannot load ui region 'ui/nothing'"}));
+}
+
+TEST_F(UiDataTest, MenuCursorModelLoadsByItsName)
+{
+    LogCapture log;
+    vyk::RefCountPtr<vyk::Model> cursor = vyk::ModelManager::Instance()->GetModel(Sym("hud/curser"));
+    ASSERT_TRUE(cursor) << log.All();
+    EXPECT_NE(cursor->AsRigidModel(), nullptr);
+    EXPECT_EQ(cursor->GetSkeleton(), nullptr);
+    EXPECT_TRUE(log.lines.empty()) << log.All();
 }
 
 // A stand-in for the game UI's behaviour, which the game hook registers.
