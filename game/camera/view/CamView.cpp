@@ -224,7 +224,7 @@ void CamView::UpdateGameUI(float dt)
     vyk::Matrix viewProjection;
     viewProjection.Multiply(projection, view);
     ui->SetCameraViewProjection(viewProjection);
-    ui->UpdateTree(dt);
+    ui->UpdateFrame(dt);
 }
 
 void CamView::DrawGameUI(vyk::RenderDevice* device)

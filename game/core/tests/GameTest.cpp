@@ -18,6 +18,7 @@
 #include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekTuning.h"
 #include "game/save/SavedGameManager.h"
+#include "game/ui/GameUI.h"
 #include "vykInput/common/CommonInput.h"
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "game/core/GameSpecific.h"
@@ -1436,6 +1437,94 @@ TEST_F(GameTest, TheTestCryptsAutoStartCheckpointIsCapturedForTheSavedGame)
         EXPECT_EQ(at.x, player->StartPosition().x);
         EXPECT_EQ(at.y, player->StartPosition().y);
     });
+}
+
+
+// The menu's keys on the player's keyboard, by their scan codes.
+constexpr int32_t kEnterKey = 0x1C;
+constexpr int32_t kUpKey = 0xC8;
+
+// The game as it opens, with no level named for it: the menu shows over an empty world; Enter on "start
+// game" and Enter on its first choice, pressed through the platform's input as a player presses them,
+// start a new game with automatic blocking: the crypt of the option "Level" loads, its player stands
+// ready, and the game UI shows the HUD.
+TEST_F(GameTest, TheGameOpensOnTheMenuWhoseKeysStartANewGameInTheCrypt)
+{
+    UseBundledData();
+    Args::SetString("Level", vyk::String::FromText("testcrypt"));
+    pcSettings->BlockingMode = 1;
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        auto* hook = dynamic_cast<GameSpecific*>(GameSpecificBase::Instance());
+        ASSERT_NE(hook, nullptr);
+        const auto frames = [&](int32_t count) {
+            for (int32_t frame = 0; frame < count; ++frame) {
+                ++FrameNumber;
+                layer->Update(0.016f);
+            }
+        };
+        frames(1);
+        EXPECT_EQ(hook->FrontEndState(), GameSpecific::kStateMainMenu);
+        EXPECT_NE(hook->FrontEndMenu(), nullptr);
+        EXPECT_EQ(hook->CurrentRegion(), nullptr);
+        EXPECT_EQ(vyk::RegionManager::Instance()->Find(vyk::String::FromText("testcrypt")), nullptr);
+        GameUI* ui = GetGameUI();
+        ASSERT_NE(ui, nullptr);
+        EXPECT_EQ(ui->Mode(), GameUI::kModeNone);
+
+        // A key is held across frames, as a player's press is.
+        const auto press = [&](int32_t key) {
+            ASSERT_TRUE(vyk::InputInjection::PushKey(key, true));
+            frames(2);
+            ASSERT_TRUE(vyk::InputInjection::PushKey(key, false));
+            frames(2);
+        };
+        press(kEnterKey);
+        EXPECT_EQ(hook->FrontEndState(), GameSpecific::kStateMainMenu) << "the start-game page";
+        press(kEnterKey);
+        EXPECT_EQ(hook->FrontEndState(), GameSpecific::kStateInGame);
+        RegionDBase* crypt = vyk::RegionManager::Instance()->Find(vyk::String::FromText("testcrypt"));
+        ASSERT_NE(crypt, nullptr);
+        EXPECT_EQ(hook->CurrentRegion(), crypt);
+        EXPECT_EQ(hook->FrontEndMenu(), nullptr);
+        EXPECT_EQ(ui->Mode(), GameUI::kModeHUD);
+        EXPECT_EQ(pcSettings->BlockingMode, 0) << "automatic";
+        Creature* player = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("malrek"), nullptr);
+        ASSERT_NE(player, nullptr);
+        auto* root = dynamic_cast<PlayerRoot*>(player->TopBehavior());
+        ASSERT_NE(root, nullptr);
+        frames(2);
+        ASSERT_NE(root->SubBehavior(), nullptr);
+        EXPECT_EQ(root->SubBehavior()->Kind(), malrek::GetBehaviorCreator("b_ready"));
+        EXPECT_EQ(log.Count("Error"), 0) << log.All();
+    });
+}
+
+// Up on the menu's first item wraps to quit, Enter asks, Enter on yes: the game's own loop ends long
+// before its frame limit, through the quit request and the game's shutdown.
+TEST_F(GameTest, QuitAndYesOnTheMenuEndTheRun)
+{
+    // Pushes the keys through the platform's input as the frames pass, each held for two frames.
+    struct MenuKeys : vyk::Runnable {
+        void Run(uintptr_t) override
+        {
+            const int32_t step = frames++ / 2;
+            if (step >= 2 && step < 8)
+                vyk::InputInjection::PushKey(keys[(step - 2) / 2], step % 2 == 0);
+        }
+        const int32_t keys[3] = {kUpKey, kEnterKey, kEnterKey};
+        int32_t frames = 0;
+    };
+    UseBundledData();
+    Args::SetInt("FrameLimit", 600);
+    ASSERT_TRUE(game->Init());
+    GameSpecificBase* hook = GameSpecificBase::Instance();
+    MenuKeys keys;
+    hook->Add(&keys);
+    game->Run();
+    hook->Remove(&keys);
+    EXPECT_TRUE(hook->IsQuitRequested());
+    EXPECT_LT(keys.frames, 100) << "the quit ended the run, not the frame limit";
+    game->Shutdown();
 }
 
 } // namespace
