@@ -142,6 +142,7 @@ protected:
         commandLine = {"ashgrave2"};
         commandLine.insert(commandLine.end(), words);
         vyk::SettingsStore store(vyk::String::FromText((home / "settings.reg").c_str()));
+        store.SetText("Software\\Wexmoor\\Ashgrave 2", "InstallPath", vyk::String::FromText(home.Path().c_str()));
         args = vyk::PosixArgs::Create(int(commandLine.size()), commandLine.data(), "Ashgrave 2");
         game->SetConfigDefaults();
         args->Load(&store);
@@ -1106,9 +1107,13 @@ TEST_F(GameTest, TheGameViewDrawsTheLevelFromTheFreeFlyCameraOnTheGamesDevice)
 // under their baked light fill both sides of the picture's middle rows, with the floor between them.
 TEST_F(GameTest, TheGamesOwnFramesShowTheCryptThroughTheGameCamera)
 {
-    // The switch skips the menu, as a headless check that needs the level does.
+    // The switch skips the menu, as a headless check that needs the level does; the options are read
+    // again with it, over the bundled data.
+    UseBundledData();
     UseCommandLine({"-startlevel"});
-    UseBundledData("testcrypt");
+    Args::SetString("basePath", vyk::String::FromText(""));
+    Args::SetString("Volume", vyk::String::FromText(""));
+    Args::SetString("Level", vyk::String::FromText("testcrypt"));
     Args::SetInt("FrameLimit", 3);
     LogCapture log;
     ASSERT_TRUE(game->Init());
