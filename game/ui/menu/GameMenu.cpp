@@ -296,16 +296,15 @@ float GameMenu::DrawAtTop(Text& text, float x, float top, vyk::TextRenderer& ren
     return std::max(text.Height(), renderer.GetLineHeight());
 }
 
-void GameMenu::DrawCursor(vyk::RenderDevice& device, float x, float centreY, float size)
+void GameMenu::DrawCursor(vyk::RenderDevice& device, float x, float centreY, float rowHeight)
 {
     if (!m_cursor)
         return;
-    // The cursor model is a unit quad around its origin, placed in UI space: one row high, its centre one
-    // row left of the item's.
-    const float uiSize = size / kTextPerUiHeight;
+    // The cursor model is made at its size in UI space, around its origin: placed there, one row height
+    // left of the row, at its middle.
+    const float uiRow = rowHeight / kTextPerUiHeight;
     vyk::Matrix placement;
-    placement.SetDiagonal(uiSize, uiSize, 1.0f);
-    placement.SetTranslation(vyk::Vec3{x - uiSize, centreY / kTextPerUiHeight, 0.0f});
+    placement.SetTranslation(vyk::Vec3{x - uiRow, centreY / kTextPerUiHeight, 0.0f});
     if (vyk::RenderContext* context = device.CreateFrameRenderContext(placement, 0, nullptr, nullptr))
         m_cursor->Draw(context, false, 0);
 }
