@@ -31,6 +31,9 @@ constexpr float kHalfFrameHeight = 240.0f;
 // space stretches y to -1 to 1: its y is UI space's times this.
 constexpr float kTextPerUiHeight = 4.0f / 3.0f;
 
+// The cursor's draw flags: all of them, as a model instance starts with.
+constexpr uint32_t kCursorDrawFlags = 0xFFFF;
+
 const vyk::Vec4 kSelectedColour{1.0f, 1.0f, 1.0f, 1.0f};
 const vyk::Vec4 kRowColour{0.7f, 0.7f, 0.7f, 1.0f};
 
@@ -305,6 +308,6 @@ void GameMenu::DrawCursor(vyk::RenderDevice& device, float x, float centreY, flo
     const float uiRow = rowHeight / kTextPerUiHeight;
     vyk::Matrix placement;
     placement.SetTranslation(vyk::Vec3{x - uiRow, centreY / kTextPerUiHeight, 0.0f});
-    if (vyk::RenderContext* context = device.CreateFrameRenderContext(placement, 0, nullptr, nullptr))
+    if (vyk::RenderContext* context = device.CreateFrameRenderContext(placement, kCursorDrawFlags, nullptr, nullptr))
         m_cursor->Draw(context, false, 0);
 }
