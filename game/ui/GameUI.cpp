@@ -31,9 +31,13 @@ GameUI::~GameUI()
 {
     if (s_gameUI == this)
         s_gameUI = nullptr;
-    SetScreenCut(nullptr);
+    // The entity goes with every other creature when the world is cleared, taking the UI with it.
+    if (s_entity && s_entity == Entity())
+        s_entity = nullptr;
+    // The scenes' and the cut's entities are creatures of their UI regions, which end them; the bare
+    // components that group the scenes are the UI's own.
     for (const Scene& scene : m_scenes)
-        DeleteScene(scene.root);
+        delete scene.root;
 }
 
 void GameUI::Init(const InitArgs& args)
@@ -180,21 +184,6 @@ Component* GameUI::LoadScene(const char* regionName)
             delete raw.entity;
     }
     return root;
-}
-
-void GameUI::DeleteScene(Component* scene)
-{
-    // Each child is its entity's behaviour and goes with it, taking itself out of the scene.
-    while (!scene->Children().IsEmpty()) {
-        Component* child = scene->Children()[0];
-        Creature* entity = child->Entity();
-        scene->RemoveChild(child);
-        if (entity)
-            delete entity;
-        else
-            delete child;
-    }
-    delete scene;
 }
 
 vyk::String GameUI::Name()

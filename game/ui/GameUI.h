@@ -140,7 +140,6 @@ private:
 
     // A bare component holding the region's entities as built components; null when none load.
     Component* LoadScene(const char* regionName);
-    void DeleteScene(Component* scene);
 
     int32_t m_mode = kModeNone;
     malrek::MalrekState* m_playerState = nullptr;
@@ -167,7 +166,8 @@ GameUI* GetGameUI();
 // answers (any UI kept before is deleted). Prints "cannot create GameUI; the code will probably crash" when
 // it cannot.
 GameUI* CreateGameUI(CamView* view);
-// Deletes the UI that CreateGameUI made, with its entity.
+// Deletes the UI that CreateGameUI made, with its entity (nothing when the entity went already, as every
+// creature goes when the world is cleared).
 void DestroyGameUI();
 
 // A component that reaches the game UI it belongs to.

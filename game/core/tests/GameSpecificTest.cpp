@@ -19,6 +19,8 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -47,13 +49,27 @@ TEST(GameSpecificTest, TheCommonKeysReadTheVirtualGamepadsChannels)
         EXPECT_EQ(common.Analog(channel), 0.0f) << channel;
 }
 
-TEST(GameSpecificTest, TheFirstLevelStartCompilesTheShippedReactRulesSilently)
+// What the log says besides the menu pages' complaints: without the game's data here they miss their
+// texts, sounds and cursor.
+std::vector<std::string> BesidesThePages(const LogCapture& log)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : log.lines)
+        if (line.find("ui: cannot get") == std::string::npos && line.find("hud/curser") == std::string::npos)
+            lines.push_back(line);
+    return lines;
+}
+
+TEST(GameSpecificTest, TheFirstLevelStartCompilesTheShippedReactRulesSilentlyAndOpensTheMenu)
 {
     ShippedReactRules shipped(VYK_GAME_DATA);
     GameSpecific hook;
     LogCapture log;
     hook.StartLevel();
-    EXPECT_TRUE(log.lines.empty()) << log.All();
+    EXPECT_TRUE(BesidesThePages(log).empty()) << log.All();
+    EXPECT_EQ(hook.FrontEndState(), GameSpecific::kStateMainMenu);
+    EXPECT_NE(hook.FrontEndMenu(), nullptr);
+    EXPECT_TRUE(hook.LevelStarted());
     const ReactRuleSet& rules = *ReactRuleSet::Instance();
     ASSERT_TRUE(rules.Usable());
     const int32_t tests = rules.TestCount();
@@ -64,7 +80,7 @@ TEST(GameSpecificTest, TheFirstLevelStartCompilesTheShippedReactRulesSilently)
         EXPECT_NE(rules.Action(action), nullptr) << action;
     hook.StartLevel();
     EXPECT_EQ(rules.TestCount(), tests);
-    EXPECT_TRUE(log.lines.empty()) << log.All();
+    EXPECT_TRUE(BesidesThePages(log).empty()) << log.All();
 }
 
 TEST(GameSpecificTest, RegisteringTheDebugFlagsRegistersTheGamesDebugFlagGroups)

@@ -146,25 +146,30 @@ protected:
         args->Load(&store);
     }
 
-    // The game reads its bundled data from the home folder, from no volume, and starts on level when one
-    // is named.
+    // The game reads its bundled data from the home folder, from no volume, and a new game plays level
+    // when one is named.
     void UseBundledData(const char* level = nullptr)
     {
         std::filesystem::copy(VYK_GAME_DATA, home / "data", std::filesystem::copy_options::recursive);
         Args::SetString("basePath", vyk::String::FromText(""));
         Args::SetString("Volume", vyk::String::FromText(""));
-        if (level)
+        if (level) {
             Args::SetString("Level", vyk::String::FromText(level));
+            startLevel = level;
+        }
     }
 
-    // The game started on the data in place, its log captured from the start: body runs with the main
-    // layer, then the layer is deleted and the game shut down.
+    // The game started on the data in place, its log captured from the start; the game opens on its menu,
+    // so the level UseBundledData named is loaded as a new game loads it (the hook's LoadRegion). Body runs
+    // with the main layer, then the layer is deleted and the game shut down.
     void WithTheMainLayer(const std::function<void(vyk::ProcessLayer*, LogCapture&)>& body)
     {
         LogCapture log;
         ASSERT_TRUE(game->Init());
         vyk::ProcessLayer* layer = game->CreateMainLayer();
         ASSERT_NE(layer, nullptr);
+        if (!startLevel.empty())
+            GameSpecificBase::Instance()->LoadRegion(vyk::String::FromText(startLevel.c_str()));
         body(layer, log);
         vyk::ProcessLayer::Delete(layer);
         game->Shutdown();
@@ -197,6 +202,7 @@ protected:
     }
 
     ScratchFolder home;
+    std::string startLevel;
     const char* argv[1] = {"ashgrave2"};
     std::vector<const char*> commandLine;
     vyk::PosixArgs* args = nullptr;
@@ -979,7 +985,8 @@ TEST_F(GameTest, TheGameViewFliesTheFreeFlyCameraAndSwitchesModesByItsKeys)
         Creature* fly = view->FlythroughCreature();
         ASSERT_NE(fly, nullptr) << "the free-fly cameras come from their class";
         ASSERT_NE(view->DebugflyCreature(), nullptr);
-        EXPECT_EQ(view->Mode(), 0);
+        EXPECT_EQ(view->Mode(), 1) << "the menu's view, whose input is the HUD buttons";
+        view->SetMode(0);
         EXPECT_EQ(view->CameraCreature(), fly);
 
         // The view's keys read the test's source: thrust along the camera's +y, then the key of mode 1.
@@ -1098,6 +1105,8 @@ TEST_F(GameTest, TheGameViewDrawsTheLevelFromTheFreeFlyCameraOnTheGamesDevice)
 // under their baked light fill both sides of the picture's middle rows, with the floor between them.
 TEST_F(GameTest, TheGamesOwnFramesShowTheCryptThroughTheGameCamera)
 {
+    // The switch skips the menu, as a headless check that needs the level does.
+    UseCommandLine({"-startlevel"});
     UseBundledData("testcrypt");
     Args::SetInt("FrameLimit", 3);
     LogCapture log;
