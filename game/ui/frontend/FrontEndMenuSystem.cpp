@@ -28,6 +28,22 @@ struct ItemResult {
     int32_t result;
 };
 
+// What the game UI holds of the pages: a child that draws them and has nothing of its own to update. The
+// pages take their frames from FrontEndMenuSystem::Update alone; as children of the game UI, whose tree the
+// camera view updates every frame too, they would read each press twice.
+class PagesView final : public Component {
+public:
+    static void* operator new(size_t size) { return ::operator new(size, vyk::AllocKind::Ui); }
+    static void operator delete(void* block) { ::operator delete(block); }
+
+    explicit PagesView(Component& pages) : m_pages(pages) { SetVisible(true); }
+
+    void Draw() override { m_pages.DrawTree(); }
+
+private:
+    Component& m_pages;
+};
+
 } // namespace
 
 // The pages of one kind, the menus' listener, and the result waiting for Update. The front end: the main
@@ -52,12 +68,13 @@ struct FrontEndMenuSystem::Pages final : public MenuListener {
     GameMenuItem* Own(GameMenuItem* item);
     // A new plain item of the key's text, kept.
     GameMenuItem* ResultItem(vyk::StringTable* table, const char* key);
-    // Shows the root page over the game UI, which draws it, when there is one.
+    // Shows the pages in the game UI, which draws them through the view, when there is one.
     void AttachToGameUI();
 
     bool frontEnd;
     int32_t result = 0;
     GameMenu* root = nullptr;
+    PagesView* view = nullptr;
     // The front end's.
     MainMenu* main = nullptr;
     GameMenu* extras = nullptr;
@@ -138,6 +155,7 @@ GameMenuItem* FrontEndMenuSystem::Pages::ResultItem(vyk::StringTable* table, con
 
 FrontEndMenuSystem::Pages::~Pages()
 {
+    delete view;
     // Sub-menus first: each leaves its parent's children as it goes.
     options.DetachFromParent();
     confirm.DetachFromParent();
@@ -152,8 +170,12 @@ FrontEndMenuSystem::Pages::~Pages()
 
 void FrontEndMenuSystem::Pages::AttachToGameUI()
 {
-    if (GameUI* ui = GetGameUI())
-        ui->AddChild(root);
+    GameUI* ui = GetGameUI();
+    if (!ui)
+        return;
+    view = new PagesView(*root);
+    ui->AddChild(view);
+    root->AttachToUI(ui);
 }
 
 void FrontEndMenuSystem::Pages::ItemChosen(Menu* menu, GameMenuItem* item)

@@ -31,6 +31,9 @@ constexpr float kHalfFrameHeight = 240.0f;
 // space stretches y to -1 to 1: its y is UI space's times this.
 constexpr float kTextPerUiHeight = 4.0f / 3.0f;
 
+// The cursor's draw flags: all of them, as a model instance starts with.
+constexpr uint32_t kCursorDrawFlags = 0xFFFF;
+
 const vyk::Vec4 kSelectedColour{1.0f, 1.0f, 1.0f, 1.0f};
 const vyk::Vec4 kRowColour{0.7f, 0.7f, 0.7f, 1.0f};
 
@@ -296,16 +299,15 @@ float GameMenu::DrawAtTop(Text& text, float x, float top, vyk::TextRenderer& ren
     return std::max(text.Height(), renderer.GetLineHeight());
 }
 
-void GameMenu::DrawCursor(vyk::RenderDevice& device, float x, float centreY, float size)
+void GameMenu::DrawCursor(vyk::RenderDevice& device, float x, float centreY, float rowHeight)
 {
     if (!m_cursor)
         return;
-    // The cursor model is a unit quad around its origin, placed in UI space: one row high, its centre one
-    // row left of the item's.
-    const float uiSize = size / kTextPerUiHeight;
+    // The cursor model is made at its size in UI space, around its origin: placed there, one row height
+    // left of the row, at its middle.
+    const float uiRow = rowHeight / kTextPerUiHeight;
     vyk::Matrix placement;
-    placement.SetDiagonal(uiSize, uiSize, 1.0f);
-    placement.SetTranslation(vyk::Vec3{x - uiSize, centreY / kTextPerUiHeight, 0.0f});
-    if (vyk::RenderContext* context = device.CreateFrameRenderContext(placement, 0, nullptr, nullptr))
+    placement.SetTranslation(vyk::Vec3{x - uiRow, centreY / kTextPerUiHeight, 0.0f});
+    if (vyk::RenderContext* context = device.CreateFrameRenderContext(placement, kCursorDrawFlags, nullptr, nullptr))
         m_cursor->Draw(context, false, 0);
 }

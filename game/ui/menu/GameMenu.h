@@ -117,8 +117,8 @@ private:
     void ForgetItem(GameMenuItem* item);
     // Draws the text with its top at the height; answers the height of its rows (one row at least).
     static float DrawAtTop(Text& text, float x, float top, vyk::TextRenderer& renderer, const vyk::Vec4& colour);
-    // At the left edge x and the centre y of a row of the height, in the text renderer's space.
-    void DrawCursor(vyk::RenderDevice& device, float x, float centreY, float size);
+    // Beside the row of the left edge x, middle centreY and height rowHeight, in the text renderer's space.
+    void DrawCursor(vyk::RenderDevice& device, float x, float centreY, float rowHeight);
 
     vyk::RefCountPtr<vyk::StringTable> m_table;
     vyk::RefCountPtr<vyk::PixmapFont> m_font;

@@ -99,15 +99,25 @@ TEST_F(FrontEndMenuSystemTest, ThePausePagesResumeOrReturnToTheMainMenu)
     }
 }
 
-TEST_F(FrontEndMenuSystemTest, ThePagesShowInTheGameUIUntilShutdown)
+TEST_F(FrontEndMenuSystemTest, TheGameUIShowsThePagesButLeavesTheirFramesToUpdate)
 {
     GameUI ui;
     FrontEndMenuSystem pages(1);
     ASSERT_EQ(ui.Children().Count(), 1);
-    Component* page = ui.Children()[0];
-    // The quit confirmation shows as a child of the main menu, so the game UI draws it too.
-    EXPECT_EQ(Run(pages, {HudButtons::kUp, HudButtons::kChoose}), std::vector<int32_t>{});
-    EXPECT_EQ(page->Children().Count(), 5); // four items and the open confirmation
+    // Up once reaches quit: the game UI's own update of its tree, every frame as well, moves nothing.
+    std::vector<int32_t> results;
+    for (int32_t channel : {HudButtons::kUp, HudButtons::kChoose, HudButtons::kChoose}) {
+        buttons.Press(channel);
+        buttons.Frame();
+        ui.UpdateTree(0.016f);
+        if (const int32_t result = pages.Update(16))
+            results.push_back(result);
+        buttons.Release(channel);
+        buttons.Frame();
+        ui.UpdateTree(0.016f);
+        pages.Update(16);
+    }
+    EXPECT_EQ(results, std::vector<int32_t>{FrontEndMenuSystem::kQuit});
     pages.Shutdown();
     EXPECT_TRUE(ui.Children().IsEmpty());
 }
