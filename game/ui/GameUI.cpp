@@ -1,7 +1,6 @@
 #include "game/ui/GameUI.h"
 
 #include "game/ui/component/ScreenCut.h"
-#include "game/ui/menu/Menu.h"
 #include "vykFile/tables/StringTable.h"
 #include "vykFile/tables/StringTableManager.h"
 #include "vykScene/creature/Creature.h"
@@ -76,16 +75,6 @@ bool GameUI::HandleStartScreenCut(vyk::StartScreenCutMsg& msg)
         return false;
     m_screenCut->Start(msg.durations, msg.colours, msg.flag != 0);
     return true;
-}
-
-void GameUI::UpdateFrame(float dt)
-{
-    Update(dt);
-    Run(reinterpret_cast<uintptr_t>(&dt));
-    const vyk::Array<Component*> children = Children();
-    for (Component* child : children)
-        if (HasChild(child) && !dynamic_cast<Menu*>(child))
-            child->UpdateTree(dt);
 }
 
 void GameUI::SetScreenCut(ScreenCut* cut)

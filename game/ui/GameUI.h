@@ -73,11 +73,6 @@ public:
     // broadcast to every creature (the cut leaves a message to the tree it is in).
     bool HandleStartScreenCut(vyk::StartScreenCutMsg& msg) override;
 
-    // One frame of the tree, as UpdateTree, but for the menu pages among the children: whoever opened
-    // them updates them (the front end's pages are given whole milliseconds by the game's hook), so a
-    // press is read once.
-    void UpdateFrame(float dt);
-
     // Entering mode 2 makes the HUD active (SetActive(1)), leaving it inactive (SetActive(0)).
     void SetMode(int32_t mode);
     int32_t Mode() const { return m_mode; }

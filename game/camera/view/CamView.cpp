@@ -224,7 +224,7 @@ void CamView::UpdateGameUI(float dt)
     vyk::Matrix viewProjection;
     viewProjection.Multiply(projection, view);
     ui->SetCameraViewProjection(viewProjection);
-    ui->UpdateFrame(dt);
+    ui->UpdateTree(dt);
 }
 
 void CamView::DrawGameUI(vyk::RenderDevice* device)

@@ -1,7 +1,6 @@
 #include "game/ui/GameUI.h"
 
 #include "game/ui/component/ScreenCut.h"
-#include "game/ui/menu/Menu.h"
 #include "tests/support/LogCapture.h"
 #include "vykScene/message/CommonMsgs.h"
 
@@ -36,14 +35,6 @@ private:
     std::string Number(const malrek::MalrekState* state) const { return std::to_string(state - m_first); }
     std::vector<std::string>& m_log;
     const malrek::MalrekState* m_first;
-};
-
-// A child that counts its updates.
-template <class Base>
-class UpdateCounter : public Base {
-public:
-    void Update(float) override { ++updates; }
-    int32_t updates = 0;
 };
 
 // A child that counts the times it is attached to the game UI.
@@ -196,22 +187,6 @@ TEST_F(GameUITest, AScreenCutMessageStartsTheCutOnceWhetherSentOrBroadcast)
     ui.SetScreenCut(nullptr);
     EXPECT_FALSE(ui.HasChild(&cut));
     EXPECT_FALSE(ui.HandleStartScreenCut(msg)) << "no cut, no answer";
-}
-
-TEST_F(GameUITest, AFrameUpdatesTheTreeButLeavesMenuPagesToTheirOwner)
-{
-    UpdateCounter<Component> element;
-    UpdateCounter<Component> grandchild;
-    UpdateCounter<Menu> page;
-    element.AddChild(&grandchild);
-    ui.AddChild(&element);
-    ui.AddChild(&page);
-    ui.UpdateFrame(0.016f);
-    EXPECT_EQ(element.updates, 1);
-    EXPECT_EQ(grandchild.updates, 1);
-    EXPECT_EQ(page.updates, 0) << "the page's owner updates it, so a press is read once";
-    ui.RemoveChild(&page);
-    ui.RemoveChild(&element);
 }
 
 TEST_F(GameUITest, TheHudWordAndScenesWithoutData)
