@@ -267,7 +267,7 @@ void GameSpecific::SetFrontEndState(int32_t state)
     } else if (state == kStateInGame) {
         if (ui)
             ui->SetMode(GameUI::kModeHUD);
-    } else if (ui && state != 1) {
+    } else if (ui && state != kStateCheckCard) {
         // The card check keeps the mode it finds; no other state shows the HUD.
         ui->SetMode(GameUI::kModeNone);
     }
@@ -299,7 +299,6 @@ void GameSpecific::UpdateMainMenu(float seconds)
         break;
     }
 }
-
 
 void GameSpecific::UpdateFrontEnd(float seconds)
 {
@@ -346,16 +345,15 @@ void GameSpecific::StartLevel()
 {
     BuildPlayerReactRules();
     vyk::BigFile::Close();
+    m_levelStarted = true;
     const vyk::GameBase* game = vyk::GameBase::Instance();
     // A build-only run exists to build the level's data; it never shows the menu.
     if ((game && game->IsQuitting()) || Args::HasSwitch(vyk::String::FromText("-startlevel"))) {
         LoadRegion(Args::GetString("Level", Args::EmptyString));
-        m_levelStarted = true;
         return;
     }
     if (GameCamView* view = GetSingleCamView())
         view->SetMode(1);
-    m_levelStarted = true;
     SetFrontEndState(kStateMainMenu);
 }
 

@@ -28,6 +28,7 @@ public:
     // The front end's states: between start-up and play the game shows its menu pages (4); a new game
     // loads the level (10) and plays it (11).
     static constexpr int32_t kStateNone = 0;
+    static constexpr int32_t kStateCheckCard = 1;
     static constexpr int32_t kStateMainMenu = 4;
     static constexpr int32_t kStateIntroMovies = 10;
     static constexpr int32_t kStateInGame = 11;
