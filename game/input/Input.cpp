@@ -29,7 +29,7 @@ constexpr int32_t kHudAnalogCount = 2;
 
 // The game's keyboard numbering leaves 13, 14 and 134 unnamed; they are the keys a menu needs beside the
 // arrows: Enter chooses, Escape goes back, Backspace pauses (Escape pauses through the pad's own binding).
-const HudKeysAndButtons::Binding HudKeysAndButtons::kBindings[8] = {
+const HudKeysAndButtons::Binding HudKeysAndButtons::kBindings[kChannelCount] = {
     {115, 9, 166, 0x4C},  // numpad 5
     {116, 14, 14, 0x0E},  // backspace
     {117, 2, 153, 0xCB},  // left
@@ -47,7 +47,7 @@ HudKeysAndButtons::HudKeysAndButtons(vyk::ChannelSource* gamepad, const vyk::Vir
 
 int32_t HudKeysAndButtons::Digital(int32_t channel) const
 {
-    if (channel < 0 || channel >= static_cast<int32_t>(std::size(kBindings)))
+    if (channel < 0 || channel >= kChannelCount)
         return vyk::DigitalUp;
     const Binding& binding = kBindings[channel];
     const bool key = m_keyboard && (m_keyboard->BindingState(vyk::BindingWord::Key(binding.scanCode)) &
@@ -78,7 +78,7 @@ Input::Input(vyk::ChannelSource* gamepad)
     m_hudGame.SetSource(&m_hudInputs);
     m_hudSwitch.SetSource(1, &m_hudGame);
     m_hudSwitch.Select(1);
-    for (int32_t i = 0; i < static_cast<int32_t>(std::size(HudKeysAndButtons::kBindings)); ++i)
+    for (int32_t i = 0; i < HudKeysAndButtons::kChannelCount; ++i)
         SetDigital(HudKeysAndButtons::kBindings[i].channel, &m_hudSwitch, i);
     for (int32_t i = 0; i < kHudAnalogCount; ++i)
         SetAnalog(kHudFirstAnalog + i, &m_hudSwitch, i);

@@ -24,7 +24,8 @@ public:
         int32_t key;
         int32_t scanCode;
     };
-    static const Binding kBindings[8];
+    static constexpr int32_t kChannelCount = 8;
+    static const Binding kBindings[kChannelCount];
 
     // Either may be null: its inputs then stay up.
     HudKeysAndButtons(vyk::ChannelSource* gamepad, const vyk::VirtualGamepad* keyboard);
@@ -79,7 +80,7 @@ private:
     vyk::ChannelSwitch<2> m_secondSwitch{true};
     bool m_secondEnabled = false;
     HudKeysAndButtons m_hudInputs;
-    vyk::ChannelGame m_hudGame{8};
+    vyk::ChannelGame m_hudGame{HudKeysAndButtons::kChannelCount};
     vyk::ChannelSwitch<2> m_hudSwitch{true};
     bool m_hudEnabled = false;
 };
