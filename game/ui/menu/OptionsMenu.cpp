@@ -1,6 +1,7 @@
 #include "game/ui/menu/OptionsMenu.h"
 
 #include "game/messages/RumbleManager.h"
+#include "game/ui/component/Text.h"
 #include "game/ui/component/UI.h"
 #include "game/ui/menu/ReviseBlockingMenu.h"
 #include "vykApp/system/PcSettings.h"
