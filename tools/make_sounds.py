@@ -60,6 +60,9 @@ SOUNDS = {
     "menu/start": lambda: spl(chime([523.25, 659.25, 783.99], 0.16, 9.0)),
     "menu/select": lambda: spl(chime([880.0], 0.07, 40.0)),
     "amb/wind": lambda: spl(wind(1.5), loop=True),
+    # The menus' choose and highlight sounds.
+    "sfx/scriptedsnd/general/mnu_select": lambda: spl(chime([659.25, 987.77], 0.06, 35.0)),
+    "sfx/scriptedsnd/general/mnu_hilite": lambda: spl(chime([1318.51], 0.04, 60.0)),
 }
 
 

@@ -5,7 +5,7 @@ The box creature: a body box and a head box, a skeleton of three joints (root, b
 ranges group the vertices, the head's bottom vertices also weighted to the body joint, two materials with
 one texture each (a 24-bit opaque TGA for the body, a 32-bit TGA with alpha for the head) and one model
 attribute. The crate: one box, no skeleton, one vertex colour set, its mesh stored inline, and collision data
-of the same box (its 8 corners and 12 triangles).
+of the same box (its 8 corners and 12 triangles). The menu cursor: one untextured quad facing +z.
 
 The bytes come from the model source layout alone (chunk headers, alignment and padding written here), so
 that the engine's readers are checked against a producer that shares no code with its writers.
@@ -389,6 +389,31 @@ def camera_instance(w, syms):
     w.end()
 
 
+def curser(w, syms):
+    """The cursor the menus draw beside the selected row: a quad in the screen's plane (x right, y up, facing
+    +z), 0.05 on a side about its origin, untextured and pale gold, without collision."""
+    half = 0.025
+    corners = [(-half, -half, 0.0), (half, -half, 0.0), (half, half, 0.0), (-half, half, 0.0)]
+    w.begin("model", 5)
+    w.i32(4)
+    w.begin("default", 0)
+    w.begin("rendmodl", 0)
+    write_materials(w, syms, [(1, 0, [(0, 0.0, [], 0, 0, [(3, (255, 255, 255, 255), 0.0)])])])
+    w.i32(len(corners))
+    for i, pos in enumerate(corners):
+        write_vertex(w, pos, (0.0, 0.0, 1.0), 0.0, i, 0)
+    write_uv_groups(w, [CORNER_UVS])
+    write_color_groups(w, [[(240, 200, 90, 255)] * len(corners)])
+    w.i32(1)
+    write_prim_group(w, 0, [0, 1, 2, 0, 2, 3])
+    w.end()
+    w.begin("mdlattr", 0)
+    write_attributes(w, syms, ["VertexLighting"])
+    w.end()
+    w.end()
+    w.end()
+
+
 def tga(width, height, pixels, alpha):
     """An uncompressed true-colour TGA, top row first; pixels are (r, g, b, a) rows."""
     depth = 32 if alpha else 24
@@ -418,6 +443,7 @@ def main():
     write("resources/models/boxcreature/boxcreature.chn", chunk_file(box_creature))
     write("resources/models/crate/crate.chn", chunk_file(crate))
     write("resources/models/camera/exportedcamerainstance.chn", chunk_file(camera_instance))
+    write("resources/models/hud/curser.chn", chunk_file(curser))
     dark, light = (90, 60, 40, 255), (140, 100, 60, 255)
     write(texture_file("boxcreature_body"),
           tga(4, 4, [[dark if (x + y) % 2 else light for x in range(4)] for y in range(4)], False))

@@ -4,6 +4,7 @@
 #include "game/core/GameSpecific.h"
 #include "game/planning/PlanningSystem.h"
 #include "game/particles/GameParticleDatabase.h"
+#include "game/ui/menu/OptionsMenu.h"
 #include "vykAnim/anim/Anim.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykApp/system/GameOptions.h"
@@ -77,26 +78,6 @@ constexpr const char* kStartupSound = "menu/start";
 constexpr const char* kWelcomeLine = "vo/welcome";
 // The music of the front end, a bank played by the music sequencer.
 constexpr const char* kThemeMusic = "music/theme";
-
-// The player's volumes in the settings run from 0 (silent) to this (full).
-constexpr float kFullVolume = 9.0f;
-
-// The player's volumes from the settings: the music through its group, the sound effects through theirs
-// and the menus'. Set before anything plays, so that every sound starts at them. Without the PC settings
-// the groups keep their own volumes.
-void ApplyPlayerVolumes(vyk::SoundManager& sounds)
-{
-    if (!PcSettings::Instance())
-        return;
-    const PcSettings& settings = *PcSettings::Instance();
-    const struct {
-        const char* group;
-        int32_t level;
-    } volumes[] = {{"music", settings.MusicVolume}, {"sfx", settings.SfxVolume}, {"menu", settings.SfxVolume}};
-    for (const auto& volume : volumes)
-        if (vyk::SoundGroup* group = sounds.GetGroup(vyk::Symbol::FromText(volume.group)))
-            group->SetVolume(float(volume.level) / kFullVolume);
-}
 
 // The player chose the reader of the older systems: a worker thread in place of overlapped reads.
 bool WorkerThreadReader()

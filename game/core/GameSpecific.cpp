@@ -15,6 +15,11 @@
 #include "game/player/react/ReactRuleSet.h"
 #include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/script/NTeffect.h"
+#include "game/ui/GameUI.h"
+#include "game/ui/component/ComponentFactories.h"
+#include "game/ui/frontend/FrontEndCheatCodeListener.h"
+#include "game/ui/frontend/FrontEndMenuSystem.h"
+#include "vykApp/frame/GameBase.h"
 #include "vykApp/system/System.h"
 #include "vykFile/fs/ArchiveFile.h"
 #include "vykFile/fs/FileSystem.h"
@@ -25,6 +30,8 @@
 #include "vykInput/devices/InputDevice.h"
 #include "vykRender/camera/Camera.h"
 #include "vykRender/device/RenderDevice.h"
+#include "vykScene/behavior/BehaviorManager.h"
+#include "vykScene/bigfile/BigFile.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/CreatureTick.h"
@@ -51,6 +58,15 @@
 #include <utility>
 
 namespace {
+
+// Watches the front end for the cheat sequence from start-up to shutdown; null outside that span.
+FrontEndCheatCodeListener* s_cheatCodeListener = nullptr;
+
+// The game UI as the factory of its entity type makes it.
+vyk::Behavior* CreateGameUIComponent()
+{
+    return new (vyk::AllocKind::Ui) GameUI;
+}
 
 // The class of the level's box creatures, which the camera follows while the level has no player.
 constexpr const char* kBoxCreatureClass = "boxcreature";
@@ -184,8 +200,23 @@ void GameSpecific::RegisterStartup()
     LoadArchive(vyk::FileSystem::Default(), archive, vyk::ResourceManager::Instance()->GetCurrentLocale());
     OpenArchiveData();
     RegisterBehaviors();
+    RegisterUIComponents();
     RegisterGameMsgTypes();
     RumbleManager::Create();
+    s_cheatCodeListener = new FrontEndCheatCodeListener;
+    if (s_cheatCodeListener)
+        Add(s_cheatCodeListener);
+}
+
+void GameSpecific::RegisterUIComponents()
+{
+    vyk::BehaviorManager* behaviors = vyk::BehaviorManager::Instance();
+    if (!behaviors)
+        return;
+    behaviors->Register("GameUI", CreateGameUIComponent);
+    for (const ComponentFactory& factory : FrontEndSceneFactories())
+        behaviors->Register(factory.name, factory.creator);
+    RegisterCommonComponentFactories(*behaviors);
 }
 
 void GameSpecific::ProbeGround(PlanningGraph& graph, int32_t node)
@@ -204,11 +235,77 @@ void GameSpecific::ProbeGround(PlanningGraph& graph, int32_t node)
 
 void GameSpecific::GameDestroy()
 {
+    SetFrontEndState(kStateNone);
+    if (s_cheatCodeListener) {
+        Remove(s_cheatCodeListener);
+        delete s_cheatCodeListener;
+        s_cheatCodeListener = nullptr;
+    }
     RumbleManager::Destroy();
+}
+
+void GameSpecific::SetFrontEndState(int32_t state)
+{
+    GameUI* ui = GetGameUI();
+    if (m_frontEndState == kStateMainMenu) {
+        if (ui)
+            ui->ShowFrontEndScene(true);
+        if (m_frontEndMenu)
+            m_frontEndMenu->Shutdown();
+        m_frontEndMenu.reset();
+    }
+    m_frontEndState = state;
+    if (state > kLastState)
+        return;
+    if (state == kStateMainMenu) {
+        if (ui) {
+            ui->SetMode(GameUI::kModeNone);
+            ui->ShowFrontEndScene(false);
+        }
+        m_menuMillisecondsLeft = 0.0f;
+        m_frontEndMenu.reset(new (vyk::AllocKind::Ui) FrontEndMenuSystem(1));
+    } else if (state == kStateInGame) {
+        if (ui)
+            ui->SetMode(GameUI::kModeHUD);
+    } else if (ui && state != kStateCheckCard) {
+        // The card check keeps the mode it finds; no other state shows the HUD.
+        ui->SetMode(GameUI::kModeNone);
+    }
+}
+
+void GameSpecific::UpdateMainMenu(float seconds)
+{
+    if (!m_frontEndMenu)
+        return;
+    m_menuMillisecondsLeft += seconds * 1000.0f;
+    const auto milliseconds = static_cast<int32_t>(m_menuMillisecondsLeft);
+    m_menuMillisecondsLeft -= static_cast<float>(milliseconds);
+    switch (m_frontEndMenu->Update(milliseconds)) {
+    case FrontEndMenuSystem::kNewGameAutomatic:
+        m_frontEndMenu->SetBlockingChoice(0);
+        SetFrontEndState(kStateIntroMovies);
+        break;
+    case FrontEndMenuSystem::kNewGameManual:
+        m_frontEndMenu->SetBlockingChoice(1);
+        SetFrontEndState(kStateIntroMovies);
+        break;
+    case FrontEndMenuSystem::kQuit:
+        m_frontEndMenu->Shutdown();
+        m_frontEndMenu.reset();
+        RequestQuit();
+        break;
+    default:
+        // Loading a saved game and the extras' movies are not offered yet: the menu stays.
+        break;
+    }
 }
 
 void GameSpecific::UpdateFrontEnd(float seconds)
 {
+    if (m_frontEndState == kStateMainMenu)
+        UpdateMainMenu(seconds);
+    else if (m_frontEndState == kStateIntroMovies)
+        LoadRegion(Args::GetString("Level", Args::EmptyString));
     GameSpecificSceneBase::UpdateFrontEnd(seconds);
     const vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
     const float gameStep = tick ? seconds * tick->CreatureTimeScales()[0] : seconds;
@@ -217,8 +314,14 @@ void GameSpecific::UpdateFrontEnd(float seconds)
 
 void GameSpecific::LoadRegion(const vyk::String& name)
 {
+    // The free-fly camera until the level's player (or box) makes the game camera current.
+    if (GameCamView* view = GetSingleCamView())
+        view->SetMode(0);
+    SetFrontEndState(kStateInGame);
     RumbleManager::StopAll();
     GameSpecificSceneBase::LoadRegion(name);
+    if (const RegionDBase* region = CurrentRegion())
+        StartFreeFlyCameras(*region);
 }
 
 void GameSpecific::LeaveLevel()
@@ -241,9 +344,17 @@ bool GameSpecific::SetupInputMap(vyk::ChannelMap& map, vyk::Gamepad& gamepad)
 void GameSpecific::StartLevel()
 {
     BuildPlayerReactRules();
-    GameSpecificSceneBase::StartLevel();
-    if (const RegionDBase* region = CurrentRegion())
-        StartFreeFlyCameras(*region);
+    vyk::BigFile::Close();
+    m_levelStarted = true;
+    const vyk::GameBase* game = vyk::GameBase::Instance();
+    // A build-only run exists to build the level's data; it never shows the menu.
+    if ((game && game->IsQuitting()) || Args::HasSwitch(vyk::String::FromText("-startlevel"))) {
+        LoadRegion(Args::GetString("Level", Args::EmptyString));
+        return;
+    }
+    if (GameCamView* view = GetSingleCamView())
+        view->SetMode(1);
+    SetFrontEndState(kStateMainMenu);
 }
 
 void GameSpecific::RegisterDebugFlags()
@@ -270,6 +381,8 @@ void GameSpecific::CreateCamView()
 
 void GameSpecific::LevelTeardown()
 {
+    // The pages hold the game UI's resources, which go with the level.
+    SetFrontEndState(kStateNone);
     m_cameraPackage = vyk::RefCountPtr<vyk::Package>();
 }
 

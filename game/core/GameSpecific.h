@@ -5,7 +5,11 @@
 #include "vykScript/runtime/Package.h"
 #include "vykSys/containers/RefCountPtr.h"
 
+#include <memory>
 #include <optional>
+
+class FrontEndCheatCodeListener;
+class FrontEndMenuSystem;
 
 // The game's hook into the engine, the one object that answers both the engine's and the scene's side: the
 // locales it ships, where its assets are and what it registers once the core services exist. The game
@@ -21,9 +25,20 @@ public:
     // extensions: compressed animations, and DDS textures on the PC and the Xbox; then the script
     // package loaders, binary and source, over the scripts below the data folder.
     void AddAssetPaths() override;
+    // The front end's states: between start-up and play the game shows its menu pages (4); a new game
+    // loads the level (10) and plays it (11).
+    static constexpr int32_t kStateNone = 0;
+    static constexpr int32_t kStateCheckCard = 1;
+    static constexpr int32_t kStateMainMenu = 4;
+    static constexpr int32_t kStateIntroMovies = 10;
+    static constexpr int32_t kStateInGame = 11;
+    static constexpr int32_t kLastState = 12;
+
     // Clears the quit request; the save folder as the memory unit "saveslot"; the archive of streamed audio
     // named by the option "ArchiveFile" for the current locale, with its data opened for the asynchronous
-    // reader; the game's behaviours (RegisterBehaviors); the game's message types; the rumble manager.
+    // reader; the game's behaviours (RegisterBehaviors) and UI components (RegisterUIComponents); the
+    // game's message types; the rumble manager; the front end's cheat-code listener, run with the hook's
+    // runnables.
     void RegisterStartup() override;
     // The engine side of the game's script classes (RegisterScriptClasses), before any package is linked.
     void RegisterScriptTypes() override;
@@ -31,6 +46,9 @@ public:
     // The camera behaviours, registered before the engine's own names, the player's root behaviour, and the
     // player's link to the game camera.
     static void RegisterBehaviors();
+    // The game UI, the front end's scene pieces and the components every UI uses, by the names their
+    // entity types give.
+    static void RegisterUIComponents();
     // "basePath" = "/tessivar/zr2/".
     void AddConfigDefaults(vyk::OptionStore& options) override;
     // "Ashgrave 2".
@@ -41,24 +59,41 @@ public:
     // behaviours' keys on the pad's buttons and directions, the stick on analog 4 and 5. Always true.
     bool SetupInputMap(vyk::ChannelMap& map, vyk::Gamepad& gamepad) override;
     // Compiles the player's react rules, the resource "malrek" of the react-rule type (only the first level
-    // start of the process does); then loads the level of the option "Level" and starts the free-fly
-    // cameras at its camera.
+    // start of the process does); then opens the front end's menu (state 4), no level loaded, the single
+    // view looking through its game camera so that the HUD buttons reach the menu. A build-only run ("-b"),
+    // and a run with the switch "-startlevel", load the level of the option "Level" at once instead.
     void StartLevel() override;
+    // Leaves the current state and enters the new one (a state above 12 is stored and entered as none):
+    // the main menu hides the game UI's front-end scene and makes the front end's pages, and leaving it
+    // shows the scene again and frees the pages; the main menu and the movie states put the game UI in
+    // mode 0, the game in mode 2.
+    void SetFrontEndState(int32_t state) override;
+    int32_t FrontEndState() const { return m_frontEndState; }
+    bool LevelStarted() const { return m_levelStarted; }
+    // The front end's pages while the main menu shows them, else null.
+    FrontEndMenuSystem* FrontEndMenu() const { return m_frontEndMenu.get(); }
 
     // The game's debug-flag groups; the camera views' debug flags.
     void RegisterDebugFlags() override;
-    // The rumble manager goes.
+    // The front end's pages (state 0), the cheat-code listener, then the rumble manager go.
     void GameDestroy() override;
-    // The runnables, then the rumble effects: the game's counted by the frame time at the creatures' time
-    // scale, the user interface's by the frame time.
+    // The current front-end state's step, then the runnables and the rumble effects: the game's counted by
+    // the frame time at the creatures' time scale, the user interface's by the frame time. The main menu's
+    // pages take whole milliseconds; the hook keeps the fraction for the next frame, so that frames shorter
+    // than a millisecond still add up. Their answer: a new game (1 automatic, 2 manual blocking) sets the
+    // options' blocking choice and loads the level (state 10, which loads the option "Level" and plays it,
+    // as a new game's movies are not played); quit asks the game to end through its normal shutdown. The
+    // saved games and the extras' movies are not offered here: the menu stays.
     void UpdateFrontEnd(float seconds) override;
-    // Every rumble effect stops, then the engine's load of the region or its leaving of the level.
+    // Enters the game (state 11) with the single view on its free-fly camera and stops every rumble
+    // effect; then the engine's load of the region, and the free-fly cameras start at the region's camera.
     void LoadRegion(const vyk::String& name) override;
+    // Every rumble effect stops, then the engine's leaving of the level.
     void LeaveLevel() override;
     // The level's game view, added to the view manager, after the package of the game's camera scripts
     // ("camera") is loaded and compiled.
     void CreateCamView() override;
-    // Lets the camera package go.
+    // Leaves the front end (state 0) and lets the camera package go.
     void LevelTeardown() override;
     // The views' mode keys; until the level's game camera exists, the camera start on the level's first
     // box creature (StartCameraOnBox).
@@ -103,7 +138,15 @@ private:
     // Dumps the loaded regions of the common space but the level's, and loads the level's.
     static void QueueLevelSwitch(const vyk::String& level);
 
+    // The main menu's step.
+    void UpdateMainMenu(float seconds);
+
     vyk::RefCountPtr<vyk::Package> m_cameraPackage;
+    int32_t m_frontEndState = kStateNone;
+    bool m_levelStarted = false;
+    std::unique_ptr<FrontEndMenuSystem> m_frontEndMenu;
+    // The part of a millisecond the main menu's pages have not been given yet.
+    float m_menuMillisecondsLeft = 0.0f;
     RestoreCallback m_restoreCallback = nullptr;
     bool m_restorePending = false;
     bool m_quitRequested = false;

@@ -17,7 +17,9 @@
 //   regiontool <repository folder>             writes the demo value files: each tools/tune/<name>.txt
 //                                              becomes data/assets/etypes/<name>.tun; and the demo regions:
 //                                              each data/src/regions/<name>.txt becomes
-//                                              data/resources/levels/<name>/<name>.rgn
+//                                              data/resources/levels/<name>/<name>.rgn, and each
+//                                              data/src/regions/<folder>/<name>.txt becomes
+//                                              data/resources/levels/<folder>/<name>.rgn
 //   regiontool --check <repository folder>     fails when a demo file differs from what its text gives, or
 //                                              does not read back to that text
 
@@ -196,8 +198,7 @@ int RegionToText(const std::filesystem::path& source, const char* target)
     return WriteBytes(target, text) ? 0 : 1;
 }
 
-// Writes or checks the region file of one region text: data/src/regions/<name>.txt gives
-// data/resources/levels/<name>/<name>.rgn.
+// Writes or checks the region file of one region text.
 bool DemoRegion(const std::filesystem::path& source, const std::filesystem::path& target, bool check)
 {
     std::string text;
@@ -252,14 +253,18 @@ int Demos(const std::filesystem::path& root, bool check)
     const std::filesystem::path regions = root / "data" / "src" / "regions";
     const std::filesystem::path levels = root / "data" / "resources" / "levels";
     std::vector<std::filesystem::path> regionTexts;
-    for (const auto& entry : std::filesystem::directory_iterator(regions, error)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(regions, error)) {
         if (entry.path().extension() == ".txt")
             regionTexts.push_back(entry.path());
     }
     std::sort(regionTexts.begin(), regionTexts.end());
     for (const std::filesystem::path& source : regionTexts) {
-        const std::string name = source.stem().string();
-        done = DemoRegion(source, levels / name / (name + ".rgn"), check) && done;
+        // The resource manager's rule: a name without a folder lives in a folder of its own name.
+        const std::filesystem::path name = source.lexically_relative(regions).replace_extension();
+        const std::filesystem::path target = name.has_parent_path()
+                                                 ? levels / name.parent_path() / (name.filename().string() + ".rgn")
+                                                 : levels / name / (name.string() + ".rgn");
+        done = DemoRegion(source, target, check) && done;
     }
     return done ? 0 : 1;
 }

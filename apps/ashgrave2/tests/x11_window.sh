@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The game as a player first meets it on an X11 desktop (run on an X server of its own by
 # tests/support/with_xvfb.sh): a first start, whose dialogs are answered with their Ok button, then 300
-# frames in the game's full-screen window, which is captured while the game runs. The last capture of the
-# window shows the test crypt through the game camera with the frame statistics over it (screen_check.py);
+# frames in the game's full-screen window, which is captured while the game runs. The game opens on its
+# menu, where the player starts a new game with the keyboard: Enter on "start game", Enter on its first
+# choice. The last capture of the window shows the test crypt through the game camera with the frame
+# statistics over it (screen_check.py);
 # the game ends with code 0 and says only its three start-up lines, the graphics device drawing "in the
 # window".
 set -euo pipefail
@@ -31,6 +33,14 @@ main_window() {
   return 1
 }
 
+# Enter, held across frames as a player's press is (a press and release between two frames is not seen).
+choose() {
+  xdotool keydown Return
+  sleep 0.3
+  xdotool keyup Return
+  sleep 0.3
+}
+
 VYK_DIALOG_PRESS=Ok "$program" -FrameLimit=300 2>"$home/stderr" &
 game=$!
 # The window is captured every half second while it is there; a capture that fails (the window went at
@@ -39,7 +49,12 @@ window=""
 captures=0
 while kill -0 "$game" 2>/dev/null; do
   sleep 0.5
-  [ -n "$window" ] || window=$(main_window) || continue
+  if [ -z "$window" ]; then
+    window=$(main_window) || continue
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    choose
+    choose
+  fi
   if xwd -id "$window" -silent >"$home/next.xwd" 2>/dev/null; then
     mv "$home/next.xwd" "$home/frame.xwd"
     captures=$((captures + 1))

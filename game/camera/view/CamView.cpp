@@ -195,7 +195,7 @@ void CamView::PlaceFrom(vyk::Camera* camera, const Creature* creature)
     camera->SetPositionAngles(creature->Position(), creature->Rotation());
 }
 
-void CamView::Update(float /*dt*/)
+void CamView::Update(float dt)
 {
     if (!m_mainCamera || !m_mainViewport)
         return;
@@ -208,6 +208,36 @@ void CamView::Update(float /*dt*/)
         if (Creature* creature = m_debugflyCreature)
             PlaceFrom(m_cullCamera.Get(), creature);
     TrackRegion();
+    UpdateGameUI(dt);
+}
+
+void CamView::UpdateGameUI(float dt)
+{
+    GameUI* ui = GetGameUI();
+    if (!ui || ui->View() != this)
+        return;
+    const vyk::Camera& camera = *m_mainCamera;
+    vyk::Matrix view;
+    camera.GetTransform().Inverted(&view);
+    vyk::Matrix projection;
+    projection.SetPerspective(camera.GetFieldOfView(), camera.GetAspect(), camera.GetNear(), camera.GetFar());
+    vyk::Matrix viewProjection;
+    viewProjection.Multiply(projection, view);
+    ui->SetCameraViewProjection(viewProjection);
+    ui->UpdateTree(dt);
+}
+
+void CamView::DrawGameUI(vyk::RenderDevice* device)
+{
+    GameUI* ui = GetGameUI();
+    if (!ui || ui->View() != this)
+        return;
+    // The UI's entities stand in the overlay camera's space, as the overlay's do.
+    m_mainViewport->SetCamera(m_overlayCamera.Get());
+    device->SetView(m_mainViewport.get());
+    ui->DrawTree();
+    m_mainViewport->SetCamera(m_mainCamera.Get());
+    device->SetView(m_mainViewport.get());
 }
 
 void CamView::TrackRegion()
@@ -291,6 +321,7 @@ void CamView::Render(vyk::RenderDevice* device)
             device->SetCullingViewport(m_cullViewport.get());
         device->Counters().userInterface += ElapsedMicroseconds(start);
     }
+    DrawGameUI(device);
     vyk::DrawLineOfSightDebug(device);
     device->DebugLines().Draw(*device);
     device->EndView();
@@ -328,7 +359,7 @@ bool GameCamView::SetMode(int32_t mode)
     if (!CamView::SetMode(mode))
         return false;
     const bool play = Mode() == 1 || Mode() == 2;
-    Input::SetThirdGroupEnabled(play);
+    Input::SetHudEnabled(play);
     Input::SetEnabled(play);
     Input::SetSecondGroupEnabled(!play);
     return true;

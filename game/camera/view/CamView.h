@@ -55,7 +55,8 @@ public:
     // A GameCamView sets its mode again (the game camera may have come or gone); nothing in a plain view.
     virtual void ReapplyMode() {}
     // Places the main camera (and the culling camera) from the camera creatures and follows the camera
-    // from region to region. dt is not used.
+    // from region to region; then the game UI this view made takes the camera's view-projection and
+    // updates its tree with dt.
     virtual void Update(float dt);
     // False for a negative mode, which changes nothing. A mode without a camera creature becomes 0. The
     // debug keys go to the free-fly camera the mode steers.
@@ -67,7 +68,8 @@ public:
     // The mode the debug keys ask for this frame, or -1.
     virtual int32_t PollModeKeys();
 
-    // Draws the view: the world through the main camera, the debug overlays and the user interface.
+    // Draws the view: the world through the main camera, the debug overlays and the user interface; then
+    // the game UI this view made, through the overlay camera, over them all.
     void Render(vyk::RenderDevice* device);
     void MarkClosed();
 
@@ -101,6 +103,8 @@ private:
     // The placement of a camera from a creature's position and Euler angles.
     static void PlaceFrom(vyk::Camera* camera, const Creature* creature);
     void TrackRegion();
+    void UpdateGameUI(float dt);
+    void DrawGameUI(vyk::RenderDevice* device);
     void DrawViewVolume(vyk::RenderDevice* device) const;
 
     vyk::RefCountPtr<vyk::Camera> m_mainCamera;

@@ -18,6 +18,7 @@
 #include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekTuning.h"
 #include "game/save/SavedGameManager.h"
+#include "game/ui/GameUI.h"
 #include "vykInput/common/CommonInput.h"
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "game/core/GameSpecific.h"
@@ -141,30 +142,36 @@ protected:
         commandLine = {"ashgrave2"};
         commandLine.insert(commandLine.end(), words);
         vyk::SettingsStore store(vyk::String::FromText((home / "settings.reg").c_str()));
+        store.SetText("Software\\Wexmoor\\Ashgrave 2", "InstallPath", vyk::String::FromText(home.Path().c_str()));
         args = vyk::PosixArgs::Create(int(commandLine.size()), commandLine.data(), "Ashgrave 2");
         game->SetConfigDefaults();
         args->Load(&store);
     }
 
-    // The game reads its bundled data from the home folder, from no volume, and starts on level when one
-    // is named.
+    // The game reads its bundled data from the home folder, from no volume, and a new game plays level
+    // when one is named.
     void UseBundledData(const char* level = nullptr)
     {
         std::filesystem::copy(VYK_GAME_DATA, home / "data", std::filesystem::copy_options::recursive);
         Args::SetString("basePath", vyk::String::FromText(""));
         Args::SetString("Volume", vyk::String::FromText(""));
-        if (level)
+        if (level) {
             Args::SetString("Level", vyk::String::FromText(level));
+            startLevel = level;
+        }
     }
 
-    // The game started on the data in place, its log captured from the start: body runs with the main
-    // layer, then the layer is deleted and the game shut down.
+    // The game started on the data in place, its log captured from the start; the game opens on its menu,
+    // so the level UseBundledData named is loaded as a new game loads it (the hook's LoadRegion). Body runs
+    // with the main layer, then the layer is deleted and the game shut down.
     void WithTheMainLayer(const std::function<void(vyk::ProcessLayer*, LogCapture&)>& body)
     {
         LogCapture log;
         ASSERT_TRUE(game->Init());
         vyk::ProcessLayer* layer = game->CreateMainLayer();
         ASSERT_NE(layer, nullptr);
+        if (!startLevel.empty())
+            GameSpecificBase::Instance()->LoadRegion(vyk::String::FromText(startLevel.c_str()));
         body(layer, log);
         vyk::ProcessLayer::Delete(layer);
         game->Shutdown();
@@ -197,6 +204,7 @@ protected:
     }
 
     ScratchFolder home;
+    std::string startLevel;
     const char* argv[1] = {"ashgrave2"};
     std::vector<const char*> commandLine;
     vyk::PosixArgs* args = nullptr;
@@ -979,7 +987,8 @@ TEST_F(GameTest, TheGameViewFliesTheFreeFlyCameraAndSwitchesModesByItsKeys)
         Creature* fly = view->FlythroughCreature();
         ASSERT_NE(fly, nullptr) << "the free-fly cameras come from their class";
         ASSERT_NE(view->DebugflyCreature(), nullptr);
-        EXPECT_EQ(view->Mode(), 0);
+        EXPECT_EQ(view->Mode(), 1) << "the menu's view, whose input is the HUD buttons";
+        view->SetMode(0);
         EXPECT_EQ(view->CameraCreature(), fly);
 
         // The view's keys read the test's source: thrust along the camera's +y, then the key of mode 1.
@@ -1098,7 +1107,13 @@ TEST_F(GameTest, TheGameViewDrawsTheLevelFromTheFreeFlyCameraOnTheGamesDevice)
 // under their baked light fill both sides of the picture's middle rows, with the floor between them.
 TEST_F(GameTest, TheGamesOwnFramesShowTheCryptThroughTheGameCamera)
 {
-    UseBundledData("testcrypt");
+    // The switch skips the menu, as a headless check that needs the level does; the options are read
+    // again with it, over the bundled data.
+    UseBundledData();
+    UseCommandLine({"-startlevel"});
+    Args::SetString("basePath", vyk::String::FromText(""));
+    Args::SetString("Volume", vyk::String::FromText(""));
+    Args::SetString("Level", vyk::String::FromText("testcrypt"));
     Args::SetInt("FrameLimit", 3);
     LogCapture log;
     ASSERT_TRUE(game->Init());
@@ -1427,6 +1442,94 @@ TEST_F(GameTest, TheTestCryptsAutoStartCheckpointIsCapturedForTheSavedGame)
         EXPECT_EQ(at.x, player->StartPosition().x);
         EXPECT_EQ(at.y, player->StartPosition().y);
     });
+}
+
+
+// The menu's keys on the player's keyboard, by their scan codes.
+constexpr int32_t kEnterKey = 0x1C;
+constexpr int32_t kUpKey = 0xC8;
+
+// The game as it opens, with no level named for it: the menu shows over an empty world; Enter on "start
+// game" and Enter on its first choice, pressed through the platform's input as a player presses them,
+// start a new game with automatic blocking: the crypt of the option "Level" loads, its player stands
+// ready, and the game UI shows the HUD.
+TEST_F(GameTest, TheGameOpensOnTheMenuWhoseKeysStartANewGameInTheCrypt)
+{
+    UseBundledData();
+    Args::SetString("Level", vyk::String::FromText("testcrypt"));
+    pcSettings->BlockingMode = 1;
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        auto* hook = dynamic_cast<GameSpecific*>(GameSpecificBase::Instance());
+        ASSERT_NE(hook, nullptr);
+        const auto frames = [&](int32_t count) {
+            for (int32_t frame = 0; frame < count; ++frame) {
+                ++FrameNumber;
+                layer->Update(0.016f);
+            }
+        };
+        frames(1);
+        EXPECT_EQ(hook->FrontEndState(), GameSpecific::kStateMainMenu);
+        EXPECT_NE(hook->FrontEndMenu(), nullptr);
+        EXPECT_EQ(hook->CurrentRegion(), nullptr);
+        EXPECT_EQ(vyk::RegionManager::Instance()->Find(vyk::String::FromText("testcrypt")), nullptr);
+        GameUI* ui = GetGameUI();
+        ASSERT_NE(ui, nullptr);
+        EXPECT_EQ(ui->Mode(), GameUI::kModeNone);
+
+        // A key is held across frames, as a player's press is.
+        const auto press = [&](int32_t key) {
+            ASSERT_TRUE(vyk::InputInjection::PushKey(key, true));
+            frames(2);
+            ASSERT_TRUE(vyk::InputInjection::PushKey(key, false));
+            frames(2);
+        };
+        press(kEnterKey);
+        EXPECT_EQ(hook->FrontEndState(), GameSpecific::kStateMainMenu) << "the start-game page";
+        press(kEnterKey);
+        EXPECT_EQ(hook->FrontEndState(), GameSpecific::kStateInGame);
+        RegionDBase* crypt = vyk::RegionManager::Instance()->Find(vyk::String::FromText("testcrypt"));
+        ASSERT_NE(crypt, nullptr);
+        EXPECT_EQ(hook->CurrentRegion(), crypt);
+        EXPECT_EQ(hook->FrontEndMenu(), nullptr);
+        EXPECT_EQ(ui->Mode(), GameUI::kModeHUD);
+        EXPECT_EQ(pcSettings->BlockingMode, 0) << "automatic";
+        Creature* player = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("malrek"), nullptr);
+        ASSERT_NE(player, nullptr);
+        auto* root = dynamic_cast<PlayerRoot*>(player->TopBehavior());
+        ASSERT_NE(root, nullptr);
+        frames(2);
+        ASSERT_NE(root->SubBehavior(), nullptr);
+        EXPECT_EQ(root->SubBehavior()->Kind(), malrek::GetBehaviorCreator("b_ready"));
+        EXPECT_EQ(log.Count("Error"), 0) << log.All();
+    });
+}
+
+// Up on the menu's first item wraps to quit, Enter asks, Enter on yes: the game's own loop ends long
+// before its frame limit, through the quit request and the game's shutdown.
+TEST_F(GameTest, QuitAndYesOnTheMenuEndTheRun)
+{
+    // Pushes the keys through the platform's input as the frames pass, each held for two frames.
+    struct MenuKeys : vyk::Runnable {
+        void Run(uintptr_t) override
+        {
+            const int32_t step = frames++ / 2;
+            if (step >= 2 && step < 8)
+                vyk::InputInjection::PushKey(keys[(step - 2) / 2], step % 2 == 0);
+        }
+        const int32_t keys[3] = {kUpKey, kEnterKey, kEnterKey};
+        int32_t frames = 0;
+    };
+    UseBundledData();
+    Args::SetInt("FrameLimit", 600);
+    ASSERT_TRUE(game->Init());
+    GameSpecificBase* hook = GameSpecificBase::Instance();
+    MenuKeys keys;
+    hook->Add(&keys);
+    game->Run();
+    hook->Remove(&keys);
+    EXPECT_TRUE(hook->IsQuitRequested());
+    EXPECT_LT(keys.frames, 100) << "the quit ended the run, not the frame limit";
+    game->Shutdown();
 }
 
 } // namespace

@@ -737,11 +737,9 @@ void MalrekState::GetAccessories(vyk::Array<Creature*>& out) const
 void MalrekState::SelectDarkGift(int32_t kind)
 {
     Select(kind);
-    if (GameUI* ui = GetGameUI()) {
-        HUDDarkGiftSelector& selector = ui->DarkGiftSelector();
-        if (selector.ShownGift() != GetSelected())
-            selector.ShowGift(GetSelected());
-    }
+    if (GameUI* ui = GetGameUI())
+        if (HUDHooks* hud = ui->GetHUD())
+            hud->SetGift(GetSelected());
     if (creature) {
         HudSelectionChangedMsg changed;
         changed.selected = GetSelected();

@@ -2,6 +2,7 @@
 
 #include "vykRender/device/RenderDevice.h"
 #include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureTick.h"
 
 Component::Component() : m_children(vyk::AllocKind::Ui) {}
 
@@ -15,6 +16,11 @@ Component::~Component()
 
 void Component::Init(const InitArgs& /*args*/)
 {
+    if (Creature* entity = Entity()) {
+        entity->SetFlags(Creature::kUIEntity);
+        if (vyk::CreatureTick* tick = vyk::CreatureTick::Instance())
+            tick->UnsubscribeCreatureFromMsg(vyk::CreatureTick::ProcessMsgName(), entity);
+    }
     m_visible = true;
 }
 

@@ -45,8 +45,9 @@ public:
     // A new text of the key's string.
     static vyk::RefCountPtr<Text> GetText(const vyk::StringTable* table, const char* key);
     // A new text of the key's string used as a printf format over the arguments, cut to bufferSize - 1
-    // characters. The format's conversions are checked against the arguments' kinds first: on a mismatch
-    // the key and the table are named and the text is shown unformatted.
+    // characters. argumentKinds gives one letter per argument: 'd' an int, 'f' a double, 's' a text. The
+    // format's conversions are checked against them first (FormatMatchesArguments): on a mismatch the key
+    // and the table are named and the text is shown unformatted.
     static vyk::RefCountPtr<Text> GetFormattedText(const vyk::StringTable* table, const char* key,
                                                    int32_t bufferSize, const char* argumentKinds, ...);
     // The counted sound from the sound manager; null after printing "ui: cannot get sound resource '%s'; the

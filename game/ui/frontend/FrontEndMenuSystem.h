@@ -30,4 +30,9 @@ public:
     // The options page's blocking-mode item takes the choice (0 automatic, 1 manual), and with it the
     // player's blocking setting.
     void SetBlockingChoice(int32_t choice);
+
+private:
+    struct Pages;
+
+    Pages* m_pages = nullptr;
 };

@@ -181,10 +181,13 @@ TEST_F(FollowCameraLookTest, WithoutThePlayControlsOrWhileTheHudHoldsThemTheLook
     }
 }
 
-// The HUD of a game UI made by the test.
-class HoldingUI : public GameUI {
+// A HUD that holds the look channels while told to.
+class HoldingHUD : public HUDHooks {
 public:
-    bool HudHoldsLookInput() const override { return holds; }
+    void SetActive(int32_t) override {}
+    void SetSelectorEnabled(bool) override {}
+    void SetGift(int32_t) override {}
+    bool HoldsLookInput() const override { return holds; }
     bool holds = false;
 };
 
@@ -204,12 +207,14 @@ TEST_F(FollowCameraLookTest, TheGameControlsReadTheLookAxesThroughTheGamesInput)
     EXPECT_LT(camera.lookHeadingTarget, 0.0f);
     EXPECT_EQ(camera.lookHeading, camera.lookHeadingTarget);
 
-    HoldingUI ui;
-    ui.holds = true;
+    GameUI ui;
+    HoldingHUD hud;
+    ui.SetHUD(&hud);
+    hud.holds = true;
     pad.Frame();
     camera.Update(kFrame);
     EXPECT_EQ(camera.lookHeadingTarget, 0.0f);
-    ui.holds = false;
+    hud.holds = false;
     Input::SetEnabled(false);
     pad.Frame();
     camera.Update(kFrame);

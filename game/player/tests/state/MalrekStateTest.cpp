@@ -230,9 +230,13 @@ private:
     vyk::AnimSeq m_sequence;
 };
 
-class TestUI final : public GameUI {
+// A HUD that records the gifts its icon was told to show.
+class GiftIconHUD final : public HUDHooks {
 public:
-    bool HudHoldsLookInput() const override { return false; }
+    void SetActive(int32_t) override {}
+    void SetSelectorEnabled(bool) override {}
+    void SetGift(int32_t gift) override { gifts.push_back(gift); }
+    std::vector<int32_t> gifts;
 };
 
 class MalrekStateTest : public PlayerCreatureFixture {
@@ -622,17 +626,18 @@ TEST_F(MalrekStateTest, ADeletedEngageTargetReadsAsNone)
 
 TEST_F(MalrekStateTest, SelectingAGiftShowsItOnTheHudAndTellsThePlayer)
 {
-    TestUI ui;
-    ui.DarkGiftSelector().ShowGift(3);
+    GameUI ui;
+    GiftIconHUD hud;
+    ui.SetHUD(&hud);
     auto& answering = static_cast<Answering&>(*player->TopBehavior());
     state->SelectDarkGift(kDarkGiftStealth);
-    EXPECT_EQ(ui.DarkGiftSelector().ShownGift(), kDarkGiftStealth);
-    EXPECT_EQ(ui.DarkGiftSelector().TargetGift(), kDarkGiftStealth);
+    EXPECT_EQ(hud.gifts, (std::vector<int32_t>{kDarkGiftStealth}));
     EXPECT_EQ(answering.selections, (std::vector<int32_t>{kDarkGiftStealth}));
     EXPECT_TRUE(state->PlayerFlag(26)) << "darkgiftisstealth";
     for (int32_t flag = 22; flag <= 28; ++flag)
         EXPECT_EQ(state->PlayerFlag(flag), flag == 26) << flag;
     state->SelectDarkGift(-1);
+    EXPECT_EQ(hud.gifts, (std::vector<int32_t>{kDarkGiftStealth, -1}));
     for (int32_t flag = 22; flag <= 28; ++flag)
         EXPECT_FALSE(state->PlayerFlag(flag)) << flag;
 }

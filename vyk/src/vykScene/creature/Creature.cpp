@@ -417,6 +417,8 @@ bool Creature::Draw(vyk::RenderDevice* device)
 
 bool Creature::DrawFromList()
 {
+    if (HasFlags(kUIEntity))
+        return false;
     return Draw(vyk::RenderDevice::Instance());
 }
 

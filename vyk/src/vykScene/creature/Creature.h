@@ -103,6 +103,9 @@ public:
         kEndOfTickSubscriber = 0x8000,
         // Leave the per-frame list once the script's thread has ended.
         kLeaveProcessListWhenScriptEnds = 0x10000,
+        // A UI entity: the tree of UI components it belongs to updates and draws it, so the tick passes it
+        // over and the cells' draw leaves it out.
+        kUIEntity = 0x20000,
     };
     // Any scale component further than this from 1 makes the creature scaled.
     static constexpr float kScaleTolerance = 0.001f;

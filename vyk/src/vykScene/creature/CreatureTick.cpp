@@ -365,7 +365,7 @@ int32_t CreatureTick::ProcessCreatures()
     const MsgAnswers answers = MsgAnswers::Of(ProcessMsg(0.0f, 1.0f));
     CreatureList& subscribers = GetSubscribers(kProcessMsgName);
     subscribers.ForEach([&](Creature* creature) {
-        if (creature->HasFlags(Creature::kSkipFrame) || creature->IsHibernating())
+        if (creature->HasFlags(Creature::kSkipFrame | Creature::kUIEntity) || creature->IsHibernating())
             return;
         const uint32_t start = timing ? ReadCycleCounter() : 0;
         ProcessMsg msg(creature->FrameTime(), TimeScale(creature->timeScaleIndex));

@@ -60,4 +60,7 @@ public:
     // The game's own object of a new creature, or null; and its end, when the creature is demolished.
     virtual void* CreateCreatureGameData(Creature* /*creature*/) { return nullptr; }
     virtual void DeleteCreatureGameData(Creature* /*creature*/, void* /*data*/) {}
+    // Leaves the game's front-end state (the menus, the movies, the game itself) and enters the given one.
+    // The base has no front end.
+    virtual void SetFrontEndState(int32_t /*state*/) {}
 };

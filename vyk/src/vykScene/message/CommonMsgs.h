@@ -206,7 +206,14 @@ public:
     String name;
     String answer;
 };
-class StartScreenCutMsg : public CommonMsgOf<20> {};
+// Starts a full-screen colour fade on the screen cut: one key per duration, with the colour of the same
+// index; flag set loops the keys.
+class StartScreenCutMsg : public CommonMsgOf<20> {
+public:
+    Array<float> durations{AllocKind::Msg};
+    Array<Vec4> colours{AllocKind::Msg};
+    uint8_t flag = 0;
+};
 class StartScreenMaskMsg : public CommonMsgOf<21> {};
 
 class HideMsg : public CommonMsgOf<22> {

@@ -1,0 +1,182 @@
+// The UI's shipped string table "ui/UI", read from the repository's data tree as the game reads it.
+
+#include "game/ui/component/AnimatedComponent.h"
+#include "game/ui/component/ComponentFactories.h"
+#include "game/ui/component/LiteAnimation.h"
+#include "game/ui/component/PauseFade.h"
+#include "game/ui/component/ScreenCut.h"
+#include "game/ui/component/Text.h"
+#include "game/ui/component/UI.h"
+
+#include "tests/support/EngineScope.h"
+#include "tests/support/SourcePackages.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/RecordingRenderDevice.h"
+#include "tests/support/TestText.h"
+#include "vykFile/resource/ResourceManager.h"
+#include "vykFile/tables/StringTableManager.h"
+#include "vykRender/model/Model.h"
+#include "vykRender/model/ModelManager.h"
+#include "vykScene/behavior/BehaviorManager.h"
+#include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureFactory.h"
+#include "vykScene/creature/CreatureTick.h"
+#include "vykFile/tests/MemoryFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+class UiDataTest : public EngineFixture {
+protected:
+    static constexpr const char* kRoot = "c:/game/data/";
+
+    void SetUp() override
+    {
+        for (const char* file : {"assets/texts/ui/ui.txt", "resources/levels/ui/hud.rgn",
+                                 "resources/levels/ui/frontend.rgn", "assets/etypes/ui/screencut.etp",
+                                 "assets/etypes/ui/pausefade.etp", "assets/etypes/ui/mainmenusky.etp",
+                                 "assets/etypes/ui/mainmenureflectedsky.etp", "assets/etypes/ui/mainmenufire.etp",
+                                 "assets/etypes/ui/mainmenuwall.etp", "assets/etypes/ui/gameui.etp",
+                                 "resources/models/boxcreature/boxcreature.chn",
+                                 "resources/animations/box_walk/box_walk.anc", "resources/models/hud/curser.chn"})
+            files.backEnd->files[Cat(kRoot, file)] = ReadGameDataFile(VYK_GAME_DATA, file);
+        services = {EngineService::Behaviors, EngineService::EtemplateHeaders, EngineService::TuneData, EngineService::Models,
+                    EngineService::Animation,
+                    EngineService::CommonSpace, EngineService::CreatureTick, EngineService::Regions,
+                    EngineService::StringTables};
+        vyk::RenderDevice::SetInstance(&device);
+        settings.dataPath = kRoot;
+        settings.loadOverrideFile = false;
+        EngineFixture::SetUp();
+        // The game's reels are compressed files, as its asset paths name them.
+        vyk::ResourceManager::Instance()->SetTypeExtension(vyk::kResourceAnimation, vyk::Symbol::FromText(".anc"));
+        RegisterCommonComponentFactories(*vyk::BehaviorManager::Instance());
+        for (const ComponentFactory& factory : FrontEndSceneFactories())
+            vyk::BehaviorManager::Instance()->Register(factory.name, factory.creator);
+    }
+    void TearDown() override
+    {
+        vyk::CreatureTick::Instance()->ClearAllCreatures();
+        RemoveAllCreatureFactories();
+        EngineFixture::TearDown();
+        vyk::RenderDevice::SetInstance(nullptr);
+    }
+
+    ScopedMemoryFileSystem files;
+    // A device makes the render contexts that carry the entities' animation instances.
+    vyk::RecordingRenderDevice device;
+
+};
+
+TEST_F(UiDataTest, StringTableHoldsTheMenusTexts)
+{
+    vyk::RefCountPtr<vyk::StringTable> table;
+    vyk::StringTableManager::Instance()->Get(table, Sym("ui/UI"));
+    ASSERT_TRUE(table);
+    LogCapture log;
+    for (const char* key : {"are_you_sure_menu_prompt", "yes_menu_item_name", "no_menu_item_name",
+                            "revise_blocking_menu_prompt", "auto_blocking_menu_item_name",
+                            "manual_blocking_menu_item_name", "start_game_menu_item_name", "save_game_menu_item_name",
+                            "pause_text", "loading_string"})
+        EXPECT_FALSE(UI::GetString(table.Get(), key).IsEmpty()) << key;
+    EXPECT_EQ(Std(UI::GetString(table.Get(), "yes_menu_item_name")), "Yes");
+    EXPECT_EQ(Std(UI::GetFormattedText(table.Get(), "music_volume_menu_item_name", 64, "d", 7)->Source()),
+              "Music Volume: 7");
+    EXPECT_TRUE(log.lines.empty()) << log.All();
+}
+
+TEST_F(UiDataTest, MissingUiRegionIsReported)
+{
+    LogCapture log;
+    EXPECT_TRUE(UI::LoadRegion("ui/nothing").IsEmpty());
+    EXPECT_TRUE(log.Has({"ui: cannot load ui region 'ui/nothing'"}));
+}
+
+TEST_F(UiDataTest, MenuCursorModelLoadsByItsName)
+{
+    LogCapture log;
+    vyk::RefCountPtr<vyk::Model> cursor = vyk::ModelManager::Instance()->GetModel(Sym("hud/curser"));
+    ASSERT_TRUE(cursor) << log.All();
+    EXPECT_NE(cursor->AsRigidModel(), nullptr);
+    EXPECT_EQ(cursor->GetSkeleton(), nullptr);
+    EXPECT_TRUE(log.lines.empty()) << log.All();
+}
+
+// A stand-in for the game UI's behaviour, which the game hook registers.
+class StandInGameUI : public Component {
+public:
+    using Component::Init;
+};
+
+TEST_F(UiDataTest, HudRegionGivesTheScreenCutAndThePauseFade)
+{
+    LogCapture log;
+    RawComponentList raw = UI::LoadRegion("ui/hud");
+    std::vector<std::string> names;
+    for (const RawComponent& piece : raw)
+        names.push_back(Std(piece.name));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ui_hud_pause_fade", "ui_hud_screen_cut"})) << log.All();
+
+    Creature* cutEntity = FetchRawComponent(raw, "ui_hud_screen_cut");
+    auto* cut = dynamic_cast<ScreenCut*>(UI::BuildComponent(cutEntity, nullptr));
+    ASSERT_NE(cut, nullptr) << log.All();
+    auto* fade = dynamic_cast<PauseFade*>(UI::BuildComponent(FetchRawComponent(raw, "ui_hud_pause_fade"), nullptr));
+    ASSERT_NE(fade, nullptr) << log.All();
+    EXPECT_TRUE(raw.IsEmpty());
+    EXPECT_FALSE(log.Has({"Could not load the actor class"})) << log.All();
+
+    // Init made the entity a UI entity: out of the tick's message processing and the world's draw.
+    EXPECT_TRUE(cutEntity->HasFlags(Creature::kUIEntity));
+    EXPECT_FALSE(vyk::CreatureTick::Instance()
+                     ->GetSubscribers(vyk::CreatureTick::ProcessMsgName())
+                     .Contains(cutEntity));
+    EXPECT_FALSE(cutEntity->DrawFromList());
+    EXPECT_TRUE(cut->IsVisible());
+    EXPECT_FALSE(fade->IsPaused());
+    EXPECT_FALSE(fade->IsVisible());
+}
+
+TEST_F(UiDataTest, FrontEndRegionGivesItsAnimatedScenePieces)
+{
+    LogCapture log;
+    RawComponentList raw = UI::LoadRegion("ui/frontend");
+    std::vector<std::string> names;
+    for (const RawComponent& piece : raw)
+        names.push_back(Std(piece.name));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"mainmenu_fire", "mainmenu_reflected_sky", "mainmenu_sky",
+                                               "mainmenu_wall"}))
+        << log.All();
+    for (const RawComponent& piece : raw) {
+        auto* animated = dynamic_cast<AnimatedComponent*>(UI::BuildComponent(piece, nullptr));
+        ASSERT_NE(animated, nullptr) << Std(piece.name) << log.All();
+        // The piece plays the walk through its light-weight instance, and loops it.
+        vyk::AnimLiteInst* walk = LiteAnimationOf(piece.entity);
+        ASSERT_NE(walk, nullptr) << Std(piece.name) << log.All();
+        const float length = LiteAnimationLength(*walk);
+        ASSERT_GT(length, 0.25f);
+        animated->Update(0.25f);
+        animated->Update(length);
+        EXPECT_NEAR(animated->Time(), 0.25f, 1e-5f) << Std(piece.name);
+    }
+    EXPECT_FALSE(log.Has({"Could not load the actor class"})) << log.All();
+}
+
+TEST_F(UiDataTest, GameUiEntityTypeIsCreatable)
+{
+    vyk::BehaviorManager::Instance()->Register(
+        "GameUI", []() -> vyk::Behavior* { return new (vyk::AllocKind::Ui) StandInGameUI; });
+    LogCapture log;
+    Creature* entity = UI::CreateEntity("ui/GameUI");
+    ASSERT_NE(entity, nullptr) << log.All();
+    EXPECT_NE(dynamic_cast<StandInGameUI*>(UI::BuildComponent(entity, nullptr)), nullptr) << log.All();
+    EXPECT_TRUE(entity->HasFlags(Creature::kUIEntity));
+}
+
+} // namespace

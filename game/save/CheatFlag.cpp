@@ -1,0 +1,7 @@
+#include "game/save/CheatFlag.h"
+
+uint8_t& CheatFlag()
+{
+    static uint8_t flag = 0;
+    return flag;
+}

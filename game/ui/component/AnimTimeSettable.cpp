@@ -1,0 +1,21 @@
+#include "game/ui/component/AnimTimeSettable.h"
+
+#include "game/ui/component/LiteAnimation.h"
+#include "vykAnim/runtime/AnimLiteInst.h"
+
+void AnimTimeSettable::Reset()
+{
+    SetAnimTime(0.0f);
+}
+
+void AnimTimeSettable::SetAnimTime(float fraction)
+{
+    if (vyk::AnimLiteInst* instance = LiteAnimationOf(Entity()))
+        PoseLiteAnimationAt(*instance, fraction * LiteAnimationLength(*instance));
+}
+
+void AnimTimeSettable::Init(const InitArgs& args)
+{
+    Component::Init(args);
+    Reset();
+}

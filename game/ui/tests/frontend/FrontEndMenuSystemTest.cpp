@@ -1,0 +1,134 @@
+#include "game/ui/frontend/FrontEndMenuSystem.h"
+
+#include "game/ui/GameUI.h"
+#include "tests/support/HudButtons.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ScopedService.h"
+#include "tests/support/SymbolScope.h"
+#include "vykApp/system/PcSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int32_t U = HudButtons::kUp;
+constexpr int32_t D = HudButtons::kDown;
+constexpr int32_t C = HudButtons::kChoose;
+constexpr int32_t B = HudButtons::kBack;
+
+// The pages of one kind, driven by taps of the HUD buttons; every frame is one update of 16 ms.
+class FrontEndMenuSystemTest : public testing::Test {
+protected:
+    FrontEndMenuSystemTest() { settings->SetDefaults(); }
+
+    // The results the pages answered, one tap a frame and a frame after each.
+    std::vector<int32_t> Run(FrontEndMenuSystem& pages, const std::vector<int32_t>& taps)
+    {
+        std::vector<int32_t> results;
+        auto frame = [&] {
+            buttons.Frame();
+            if (const int32_t result = pages.Update(16))
+                results.push_back(result);
+        };
+        frame();
+        for (int32_t channel : taps) {
+            buttons.Press(channel);
+            frame();
+            buttons.Release(channel);
+            frame();
+        }
+        return results;
+    }
+
+    SymbolScope symbols;
+    LogCapture log; // no string table, sounds or font
+    vyktest::ScopedService<PcSettings> settings;
+    HudButtons buttons;
+};
+
+TEST_F(FrontEndMenuSystemTest, TheFrontEndsChoicesAnswerOnce)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> taps;
+        std::vector<int32_t> results;
+        int32_t blockingMode;
+    } cases[] = {
+        {"new game, automatic", {C, C}, {FrontEndMenuSystem::kNewGameAutomatic}, 0},
+        {"new game, manual", {C, D, C}, {FrontEndMenuSystem::kNewGameManual}, 1},
+        {"back out of the new game, then automatic", {C, B, C, C}, {FrontEndMenuSystem::kNewGameAutomatic}, 0},
+        {"quit, yes", {U, C, C}, {FrontEndMenuSystem::kQuit}, 0},
+        {"quit, no, then quit, yes", {U, C, D, C, C, C}, {FrontEndMenuSystem::kQuit}, 0},
+        {"back on the main menu does nothing", {B, B, U, C, C}, {FrontEndMenuSystem::kQuit}, 0},
+        {"the extras' movies",
+         {D, D, C, C, D, C, D, C},
+         {FrontEndMenuSystem::kLogoMovies, FrontEndMenuSystem::kCreditsMovie, FrontEndMenuSystem::kTrailerMovie},
+         0},
+        {"the extras' way back, then quit", {D, D, C, U, C, D, C, C}, {FrontEndMenuSystem::kQuit}, 0},
+    };
+    for (const Case& c : cases) {
+        settings->BlockingMode = 1 - c.blockingMode;
+        FrontEndMenuSystem pages(1);
+        EXPECT_EQ(Run(pages, c.taps), c.results) << c.name;
+        if (c.results[0] <= FrontEndMenuSystem::kNewGameManual) {
+            EXPECT_EQ(settings->BlockingMode, c.blockingMode) << c.name;
+        }
+        pages.Shutdown();
+        EXPECT_EQ(pages.Update(16), 0) << c.name;
+    }
+}
+
+TEST_F(FrontEndMenuSystemTest, ThePausePagesResumeOrReturnToTheMainMenu)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> taps;
+        std::vector<int32_t> results;
+    } cases[] = {
+        {"resume", {C}, {FrontEndMenuSystem::kResume}},
+        {"back", {B}, {FrontEndMenuSystem::kResume}},
+        {"main menu, yes", {U, C, C}, {FrontEndMenuSystem::kMainMenu}},
+        {"main menu, no, then resume", {U, C, D, C, D, C}, {FrontEndMenuSystem::kResume}},
+        {"into the options and back, then resume", {D, C, B, U, C}, {FrontEndMenuSystem::kResume}},
+    };
+    for (const Case& c : cases) {
+        FrontEndMenuSystem pages(0);
+        EXPECT_EQ(Run(pages, c.taps), c.results) << c.name;
+    }
+}
+
+TEST_F(FrontEndMenuSystemTest, TheGameUIShowsThePagesButLeavesTheirFramesToUpdate)
+{
+    GameUI ui;
+    FrontEndMenuSystem pages(1);
+    ASSERT_EQ(ui.Children().Count(), 1);
+    // Up once reaches quit: the game UI's own update of its tree, every frame as well, moves nothing.
+    std::vector<int32_t> results;
+    for (int32_t channel : {HudButtons::kUp, HudButtons::kChoose, HudButtons::kChoose}) {
+        buttons.Press(channel);
+        buttons.Frame();
+        ui.UpdateTree(0.016f);
+        if (const int32_t result = pages.Update(16))
+            results.push_back(result);
+        buttons.Release(channel);
+        buttons.Frame();
+        ui.UpdateTree(0.016f);
+        pages.Update(16);
+    }
+    EXPECT_EQ(results, std::vector<int32_t>{FrontEndMenuSystem::kQuit});
+    pages.Shutdown();
+    EXPECT_TRUE(ui.Children().IsEmpty());
+}
+
+TEST_F(FrontEndMenuSystemTest, TheBlockingChoiceReachesTheSettings)
+{
+    FrontEndMenuSystem pages(1);
+    pages.SetBlockingChoice(1);
+    EXPECT_EQ(settings->BlockingMode, 1);
+    pages.SetBlockingChoice(0);
+    EXPECT_EQ(settings->BlockingMode, 0);
+}
+
+} // namespace
