@@ -348,7 +348,7 @@ void GameSpecific::StartLevel()
     m_levelStarted = true;
     const vyk::GameBase* game = vyk::GameBase::Instance();
     // A build-only run exists to build the level's data; it never shows the menu.
-    if ((game && game->IsQuitting()) || Args::HasSwitch(vyk::String::FromText("-startlevel"))) {
+    if (game && game->IsQuitting()) {
         LoadRegion(Args::GetString("Level", Args::EmptyString));
         return;
     }

@@ -60,8 +60,8 @@ public:
     bool SetupInputMap(vyk::ChannelMap& map, vyk::Gamepad& gamepad) override;
     // Compiles the player's react rules, the resource "malrek" of the react-rule type (only the first level
     // start of the process does); then opens the front end's menu (state 4), no level loaded, the single
-    // view looking through its game camera so that the HUD buttons reach the menu. A build-only run ("-b"),
-    // and a run with the switch "-startlevel", load the level of the option "Level" at once instead.
+    // view looking through its game camera so that the HUD buttons reach the menu. A build-only run ("-b")
+    // loads the level of the option "Level" at once instead: it exists to build that level's data.
     void StartLevel() override;
     // Leaves the current state and enters the new one (a state above 12 is stored and entered as none):
     // the main menu hides the game UI's front-end scene and makes the front end's pages, and leaving it

@@ -1107,10 +1107,17 @@ TEST_F(GameTest, TheGameViewDrawsTheLevelFromTheFreeFlyCameraOnTheGamesDevice)
 // under their baked light fill both sides of the picture's middle rows, with the floor between them.
 TEST_F(GameTest, TheGamesOwnFramesShowTheCryptThroughTheGameCamera)
 {
-    // The switch skips the menu, as a headless check that needs the level does; the options are read
-    // again with it, over the bundled data.
+    // The game opens on its menu; its first frame loads the level through the hook, as a new game does.
+    struct NewGame : vyk::Runnable {
+        void Run(uintptr_t) override
+        {
+            if (!loaded)
+                GameSpecificBase::Instance()->LoadRegion(vyk::String::FromText("testcrypt"));
+            loaded = true;
+        }
+        bool loaded = false;
+    };
     UseBundledData();
-    UseCommandLine({"-startlevel"});
     Args::SetString("basePath", vyk::String::FromText(""));
     Args::SetString("Volume", vyk::String::FromText(""));
     Args::SetString("Level", vyk::String::FromText("testcrypt"));
@@ -1124,7 +1131,10 @@ TEST_F(GameTest, TheGamesOwnFramesShowTheCryptThroughTheGameCamera)
     }
     DriverLeakScope driverLeaks;
     DriverLeakScope::KeepDriverLoaded();
+    NewGame newGame;
+    GameSpecificBase::Instance()->Add(&newGame);
     game->Run();
+    GameSpecificBase::Instance()->Remove(&newGame);
     const int32_t width = frameDevice->Device()->DisplayWidth();
     const int32_t height = frameDevice->Device()->DisplayHeight();
     std::vector<uint32_t> pixels(size_t(width) * size_t(height));
