@@ -6,6 +6,7 @@ would look at it.
                                           with the frame statistics over it at the top left
   screen_check.py dialog <capture.ppm>   a setup dialog: a light form with dark text and its buttons;
                                           prints the middle of its first button ("x y", window pixels)
+  screen_check.py menu <capture.ppm>     the front end's menu: rows of pale text below the frame statistics
 
 Prints what it measured (a dialog's measures on the error output); ends with 1, saying what is wrong, when the picture is not what it should be.
 """
@@ -145,11 +146,21 @@ def check_dialog(picture):
     return failures
 
 
+def check_menu(picture):
+    """The menu: rows of pale text below the frame statistics, over a dark frame (no level is loaded)."""
+    width, height, _ = picture
+    rows = [y for y in range(height // 20, height) if any(min(pixel(picture, x, y)) >= 120 for x in range(0, width, 2))]
+    whole = mean(picture, 0, 0, width, height)
+    print(f'menu: pale text on {len(rows)} pixel rows, mean colour {whole}', file=sys.stderr)
+    return [] if len(rows) >= 12 and sum(whole) < 15 else ['no menu is shown']
+
+
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ('frame', 'dialog'):
+    checks = {'frame': check_frame, 'dialog': check_dialog, 'menu': check_menu}
+    if len(sys.argv) != 3 or sys.argv[1] not in checks:
         raise SystemExit(__doc__)
     picture = read_ppm(sys.argv[2])
-    failures = check_frame(picture) if sys.argv[1] == 'frame' else check_dialog(picture)
+    failures = checks[sys.argv[1]](picture)
     for failure in failures:
         print(f'{sys.argv[2]}: {failure}', file=sys.stderr)
     return 1 if failures else 0

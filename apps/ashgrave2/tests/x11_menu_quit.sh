@@ -15,13 +15,8 @@ fail() {
   exit 1
 }
 
-# A key held across frames, as a player's press is (a press and release between two frames is not seen).
-press() {
-  xdotool keydown "$1"
-  sleep 0.3
-  xdotool keyup "$1"
-  sleep 0.3
-}
+# shellcheck source=menu_keys.sh
+. "$(dirname "$0")/menu_keys.sh"
 
 VYK_DIALOG_PRESS=Ok "$program" -FrameLimit=100000 2>"$home/stderr" &
 game=$!
@@ -35,6 +30,7 @@ done
 # The first start's dialogs go before the game's own window takes the keys.
 sleep 1
 xdotool windowfocus --sync "$window" 2>/dev/null || true
+wait_for_menu "$home/menu" || { kill "$game" 2>/dev/null; fail "the game's menu was never seen"; }
 press Up
 press Return
 press Return

@@ -33,13 +33,8 @@ main_window() {
   return 1
 }
 
-# Enter, held across frames as a player's press is (a press and release between two frames is not seen).
-choose() {
-  xdotool keydown Return
-  sleep 0.3
-  xdotool keyup Return
-  sleep 0.3
-}
+# shellcheck source=menu_keys.sh
+. "$here/menu_keys.sh"
 
 VYK_DIALOG_PRESS=Ok "$program" -FrameLimit=300 2>"$home/stderr" &
 game=$!
@@ -52,8 +47,9 @@ while kill -0 "$game" 2>/dev/null; do
   if [ -z "$window" ]; then
     window=$(main_window) || continue
     xdotool windowfocus --sync "$window" 2>/dev/null || true
-    choose
-    choose
+    wait_for_menu "$home/menu" || fail "the game's menu was never seen"
+    press Return
+    press Return
   fi
   if xwd -id "$window" -silent >"$home/next.xwd" 2>/dev/null; then
     mv "$home/next.xwd" "$home/frame.xwd"
