@@ -5,7 +5,8 @@ The box creature: a body box and a head box, a skeleton of three joints (root, b
 ranges group the vertices, the head's bottom vertices also weighted to the body joint, two materials with
 one texture each (a 24-bit opaque TGA for the body, a 32-bit TGA with alpha for the head) and one model
 attribute. The crate: one box, no skeleton, one vertex colour set, its mesh stored inline, and collision data
-of the same box (its 8 corners and 12 triangles). The menu cursor: one untextured quad facing +z.
+of the same box (its 8 corners and 12 triangles). The menu cursor: one quad facing +z, coloured by its
+vertices over a plain white texture.
 
 The bytes come from the model source layout alone (chunk headers, alignment and padding written here), so
 that the engine's readers are checked against a producer that shares no code with its writers.
@@ -391,14 +392,16 @@ def camera_instance(w, syms):
 
 def curser(w, syms):
     """The cursor the menus draw beside the selected row: a quad in the screen's plane (x right, y up, facing
-    +z), 0.05 on a side about its origin, untextured and pale gold, without collision."""
-    half = 0.025
+    +z), 0.025 on a side about its origin (a little less than a row of the menu font), pale gold, without
+    collision. Its colour is in its vertices; it still names a plain white texture, for the device draws no
+    model without one."""
+    half = 0.0125
     corners = [(-half, -half, 0.0), (half, -half, 0.0), (half, half, 0.0), (-half, half, 0.0)]
     w.begin("model", 5)
     w.i32(4)
     w.begin("default", 0)
     w.begin("rendmodl", 0)
-    write_materials(w, syms, [(1, 0, [(0, 0.0, [], 0, 0, [(3, (255, 255, 255, 255), 0.0)])])])
+    write_materials(w, syms, [(1, 0, [(0, 0.0, ["curser"], 0, 0, [(3, (255, 255, 255, 255), 0.0)])])])
     w.i32(len(corners))
     for i, pos in enumerate(corners):
         write_vertex(w, pos, (0.0, 0.0, 1.0), 0.0, i, 0)
@@ -452,6 +455,7 @@ def main():
     write(texture_file("boxcreature_head"), tga(4, 4, head, True))
     plank = [[(150, 110, 60, 255) if y % 2 else (120, 85, 45, 255) for x in range(4)] for y in range(4)]
     write(texture_file("crate"), tga(4, 4, plank, False))
+    write(texture_file("curser"), tga(4, 4, [[(255, 255, 255, 255)] * 4] * 4, False))
     # The demo effects' spark: white, opaque in the middle and fading to transparent at the rim.
     spark = []
     for y in range(32):

@@ -31,6 +31,9 @@ constexpr float kHalfFrameHeight = 240.0f;
 // space stretches y to -1 to 1: its y is UI space's times this.
 constexpr float kTextPerUiHeight = 4.0f / 3.0f;
 
+// Pixels of the orthographic view's logical frame per unit of UI space, the same across and upward.
+constexpr float kPixelsPerUiUnit = vyk::RenderDevice::kUnitGridWidth;
+
 // The cursor's draw flags: all of them, as a model instance starts with.
 constexpr uint32_t kCursorDrawFlags = 0xFFFF;
 
@@ -303,11 +306,13 @@ void GameMenu::DrawCursor(vyk::RenderDevice& device, float x, float centreY, flo
 {
     if (!m_cursor)
         return;
-    // The cursor model is made at its size in UI space, around its origin: placed there, one row height
-    // left of the row, at its middle.
+    // The UI is drawn through an orthographic view, whose units are pixels of the device's logical frame
+    // about its centre, and the cursor model is made at its size in UI space around its origin: scaled to
+    // pixels, it goes one row height left of the row, at its middle.
     const float uiRow = rowHeight / kTextPerUiHeight;
     vyk::Matrix placement;
-    placement.SetTranslation(vyk::Vec3{x - uiRow, centreY / kTextPerUiHeight, 0.0f});
+    placement.SetDiagonal(kPixelsPerUiUnit, kPixelsPerUiUnit, kPixelsPerUiUnit);
+    placement.SetTranslation(vyk::Vec3{device.UnitToScreenX(x - uiRow), device.UnitToScreenY(centreY), 0.0f});
     if (vyk::RenderContext* context = device.CreateFrameRenderContext(placement, kCursorDrawFlags, nullptr, nullptr))
         m_cursor->Draw(context, false, 0);
 }

@@ -289,8 +289,10 @@ TEST_F(ModelFileTest, CrateIsRigidWithOneColourSet)
     EXPECT_EQ(modeltest::ElementDifference(*model->renderData, *cooked->renderData), "");
 }
 
-TEST_F(ModelFileTest, MenuCursorIsOneUntexturedQuadInTheScreensPlane)
+// The device draws no model without a texture: the cursor, coloured by its vertices, names a plain one.
+TEST_F(ModelFileTest, MenuCursorIsOneTexturedQuadInTheScreensPlane)
 {
+    AddTexture(Pixmaps(), "curser");
     LogCapture log;
     RefCountPtr<EditModel> model = LoadSourceFile(GameData("resources/models/hud/curser.chn"));
     ASSERT_NE(model.Get(), nullptr);
@@ -298,13 +300,18 @@ TEST_F(ModelFileTest, MenuCursorIsOneUntexturedQuadInTheScreensPlane)
     EXPECT_EQ(model->skeleton.Count(), 0);
     EXPECT_EQ(model->renderData->CountTriangles(), 2);
     EXPECT_EQ(model->renderData->GetElementAs<vyk::RME_modelcolors>(Slot::diffuse)->Count(), 4);
-    // 0.05 on a side about its origin, flat at z 0.
+    const auto* textures = model->renderData->GetElementAs<vyk::RME_pixmaps>(Slot::texture0);
+    ASSERT_NE(textures, nullptr);
+    ASSERT_EQ(textures->Count(), 1);
+    ASSERT_NE(textures->records[0].currentPixmap, nullptr);
+    EXPECT_STREQ(textures->records[0].currentPixmap->GetName().CText(), "curser");
+    // 0.025 on a side about its origin, flat at z 0.
     const auto& positions = model->renderData->GetElementAs<vyk::RME_Vectors>(Slot::position)->records;
     ASSERT_EQ(positions.Count(), 4);
     for (int32_t i = 0; i < 4; ++i) {
         EXPECT_EQ(positions[i].z, 0.0f) << i;
-        EXPECT_EQ(std::abs(positions[i].x), 0.025f) << i;
-        EXPECT_EQ(std::abs(positions[i].y), 0.025f) << i;
+        EXPECT_EQ(std::abs(positions[i].x), 0.0125f) << i;
+        EXPECT_EQ(std::abs(positions[i].y), 0.0125f) << i;
     }
     EXPECT_TRUE(log.lines.empty()) << log.All();
     std::unique_ptr<CookedModel> cooked = CookAndReload(*model);
