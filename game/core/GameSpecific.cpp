@@ -203,9 +203,13 @@ void GameSpecific::RegisterStartup()
     RegisterUIComponents();
     RegisterGameMsgTypes();
     RumbleManager::Create();
+    // It runs with the hook's runnables while the front end's menu shows.
     s_cheatCodeListener = new FrontEndCheatCodeListener;
-    if (s_cheatCodeListener)
-        Add(s_cheatCodeListener);
+}
+
+FrontEndCheatCodeListener* GameSpecific::CheatCodeListener()
+{
+    return s_cheatCodeListener;
 }
 
 void GameSpecific::RegisterUIComponents()
@@ -253,6 +257,7 @@ void GameSpecific::SetFrontEndState(int32_t state)
         if (m_frontEndMenu)
             m_frontEndMenu->Shutdown();
         m_frontEndMenu.reset();
+        Remove(s_cheatCodeListener);
     }
     m_frontEndState = state;
     if (state > kLastState)
@@ -264,6 +269,7 @@ void GameSpecific::SetFrontEndState(int32_t state)
         }
         m_menuMillisecondsLeft = 0.0f;
         m_frontEndMenu.reset(new (vyk::AllocKind::Ui) FrontEndMenuSystem(1));
+        Add(s_cheatCodeListener);
     } else if (state == kStateInGame) {
         if (ui)
             ui->SetMode(GameUI::kModeHUD);

@@ -72,6 +72,8 @@ public:
     bool LevelStarted() const { return m_levelStarted; }
     // The front end's pages while the main menu shows them, else null.
     FrontEndMenuSystem* FrontEndMenu() const { return m_frontEndMenu.get(); }
+    // The listener for the front end's cheat sequence, from start-up to GameDestroy; null outside them.
+    static FrontEndCheatCodeListener* CheatCodeListener();
 
     // The game's debug-flag groups; the camera views' debug flags.
     void RegisterDebugFlags() override;

@@ -19,6 +19,7 @@
 #include "game/player/state/MalrekTuning.h"
 #include "game/save/SavedGameManager.h"
 #include "game/ui/GameUI.h"
+#include "game/ui/frontend/FrontEndCheatCodeListener.h"
 #include "vykInput/common/CommonInput.h"
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "game/core/GameSpecific.h"
@@ -1485,6 +1486,8 @@ TEST_F(GameTest, TheGameOpensOnTheMenuWhoseKeysStartANewGameInTheCrypt)
         GameUI* ui = GetGameUI();
         ASSERT_NE(ui, nullptr);
         EXPECT_EQ(ui->Mode(), GameUI::kModeNone);
+        ASSERT_NE(GameSpecific::CheatCodeListener(), nullptr);
+        EXPECT_TRUE(hook->Contains(GameSpecific::CheatCodeListener())) << "the menu watches for the cheat";
 
         // A key is held across frames, as a player's press is.
         const auto press = [&](int32_t key) {
@@ -1503,6 +1506,7 @@ TEST_F(GameTest, TheGameOpensOnTheMenuWhoseKeysStartANewGameInTheCrypt)
         EXPECT_EQ(hook->FrontEndMenu(), nullptr);
         EXPECT_EQ(ui->Mode(), GameUI::kModeHUD);
         EXPECT_EQ(pcSettings->BlockingMode, 0) << "automatic";
+        EXPECT_FALSE(hook->Contains(GameSpecific::CheatCodeListener())) << "play never sets the cheat";
         Creature* player = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("malrek"), nullptr);
         ASSERT_NE(player, nullptr);
         auto* root = dynamic_cast<PlayerRoot*>(player->TopBehavior());

@@ -113,14 +113,21 @@ public:
     using Component::Init;
 };
 
-TEST_F(UiDataTest, HudRegionGivesTheScreenCutAndThePauseFade)
+// The raw components' names in order: a region lists its actors by type, then by name.
+std::vector<std::string> SortedNames(const RawComponentList& raw)
 {
-    LogCapture log;
-    RawComponentList raw = UI::LoadRegion("ui/hud");
     std::vector<std::string> names;
     for (const RawComponent& piece : raw)
         names.push_back(Std(piece.name));
     std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(UiDataTest, HudRegionGivesTheScreenCutAndThePauseFade)
+{
+    LogCapture log;
+    RawComponentList raw = UI::LoadRegion("ui/hud");
+    const std::vector<std::string> names = SortedNames(raw);
     EXPECT_EQ(names, (std::vector<std::string>{"ui_hud_pause_fade", "ui_hud_screen_cut"})) << log.All();
 
     Creature* cutEntity = FetchRawComponent(raw, "ui_hud_screen_cut");
@@ -146,10 +153,7 @@ TEST_F(UiDataTest, FrontEndRegionGivesItsAnimatedScenePieces)
 {
     LogCapture log;
     RawComponentList raw = UI::LoadRegion("ui/frontend");
-    std::vector<std::string> names;
-    for (const RawComponent& piece : raw)
-        names.push_back(Std(piece.name));
-    std::sort(names.begin(), names.end());
+    const std::vector<std::string> names = SortedNames(raw);
     EXPECT_EQ(names, (std::vector<std::string>{"mainmenu_fire", "mainmenu_reflected_sky", "mainmenu_sky",
                                                "mainmenu_wall"}))
         << log.All();

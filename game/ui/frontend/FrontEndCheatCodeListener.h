@@ -8,7 +8,8 @@
 // entered. The sequence is left, left, right, right, up, down, left, right (the HUD channels 117, 117, 118,
 // 118, 119, 120, 117, 118: the arrow keys or the pad's d-pad). Only fresh presses of the HUD channels 115
 // to 122 count; a press that does not continue the sequence starts it again (and counts as its first step
-// when it is one). The game hook makes one while the front end shows and runs it with its runnables.
+// when it is one). The game hook makes one at start-up and runs it with its runnables while the front
+// end's menu shows, never in play.
 class FrontEndCheatCodeListener : public vyk::Runnable {
 public:
     static constexpr int32_t kSequence[] = {117, 117, 118, 118, 119, 120, 117, 118};
