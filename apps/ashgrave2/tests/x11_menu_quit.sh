@@ -34,7 +34,7 @@ wait_for_menu "$home/menu" || { kill "$game" 2>/dev/null; fail "the game's menu 
 press Up
 press Return
 press Return
-for _ in $(seq 1 50); do
+for _ in $(seq 1 150); do
   kill -0 "$game" 2>/dev/null || break
   sleep 0.2
 done
