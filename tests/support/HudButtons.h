@@ -24,7 +24,7 @@ public:
 
     HudButtons()
     {
-        Input::Create(nullptr);
+        Input::Create();
         for (int32_t channel = kFirstChannel; channel <= kLastChannel; ++channel)
             Input::Instance()->SetDigital(channel, &source, channel);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/input/Input.h"
+#include "tests/support/FakeInput.h"
 #include "tests/support/FakeInputBackend.h"
 #include "tests/support/ScopedService.h"
 #include "vykApp/frame/GameBase.h"
@@ -11,8 +12,8 @@
 #include <memory>
 
 // The game's Input over a virtual gamepad whose keyboard a test drives by hand (the mouse cannot be set up,
-// so the keyboard is the device chosen), with PC settings of its own. Frame runs one frame of every input
-// source.
+// so the keyboard is the device chosen), offered as the input system's one device as on the PC, with PC
+// settings of its own. Frame runs one frame of every input source.
 class PadInput {
 public:
     PadInput()
@@ -21,7 +22,8 @@ public:
         memset(settings->InputDevice, 0, sizeof(settings->InputDevice));
         backend.refused.insert({vyk::kMouseDevice, 0});
         gamepad = std::make_unique<vyk::VirtualGamepad>(&backend, vyk::String());
-        Input::Create(gamepad.get());
+        system->devices = {gamepad.get()};
+        Input::Create();
     }
     ~PadInput()
     {
@@ -35,6 +37,7 @@ public:
     void Frame() { vyk::ChannelSource::UpdateAll(); }
 
     vyktest::ScopedService<PcSettings> settings;
+    vyktest::ScopedService<vyk::InputSystem, FakeInputSystem> system;
     FakeInputBackend backend;
     std::unique_ptr<vyk::VirtualGamepad> gamepad;
 };

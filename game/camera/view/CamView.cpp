@@ -361,7 +361,7 @@ bool GameCamView::SetMode(int32_t mode)
     const bool play = Mode() == 1 || Mode() == 2;
     Input::SetHudEnabled(play);
     Input::SetEnabled(play);
-    Input::SetSecondGroupEnabled(!play);
+    Input::SetOffPlayEnabled(!play);
     return true;
 }
 

@@ -28,6 +28,7 @@
 #include "game/particles/ParticleAttrs.h"
 #include "platform/audio/AudioMixer.h"
 #include "vykAnim/system/AnimationSystem.h"
+#include "game/input/Input.h"
 #include "platform/input/InputInjection.h"
 #include "platform/store/SettingsStore.h"
 #include "tests/support/DriverLeakScope.h"
@@ -1516,6 +1517,37 @@ TEST_F(GameTest, TheGameOpensOnTheMenuWhoseKeysStartANewGameInTheCrypt)
         EXPECT_EQ(root->SubBehavior()->Kind(), malrek::GetBehaviorCreator("b_ready"));
         EXPECT_EQ(log.Count("Error"), 0) << log.All();
     });
+}
+
+// The game's Input reads malrek's input map at start-up: the bundled one keeps jump on the pad's button 5
+// (x on the keyboard), one that binds "jump" to "up_ctrl" moves it to button 4 (left Alt).
+TEST_F(GameTest, TheGamesInputReadsMalreksInputMap)
+{
+    constexpr int32_t kXKey = 0x2D;
+    constexpr int32_t kLeftAltKey = 0x38;
+    UseBundledData();
+    const struct {
+        const char* map;
+        int32_t button;
+        int32_t key;
+    } cases[] = {{nullptr, 5, kXKey}, {"jump up_ctrl\n", 4, kLeftAltKey}};
+    for (const auto& c : cases) {
+        if (c.map)
+            std::ofstream(home / "data/assets/etypes/malrek/malrek.imp", std::ios::binary) << c.map;
+        WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+            const vyk::ChannelSource* pad = vyk::PCInputSystem::Instance()->Gamepad();
+            Input* input = Input::Instance();
+            Input::SetEnabled(true);
+            for (const bool down : {true, false}) {
+                ASSERT_TRUE(vyk::InputInjection::PushKey(c.key, down));
+                ++FrameNumber;
+                layer->Update(0.016f);
+                EXPECT_EQ((pad->Digital(c.button) & vyk::DigitalDown) != 0, down) << c.button;
+                EXPECT_EQ((input->Digital(92) & vyk::DigitalDown) != 0, down) << c.button;
+            }
+            EXPECT_EQ(log.Count("Bad Destination"), 0) << log.All();
+        });
+    }
 }
 
 // Up on the menu's first item wraps to quit, Enter asks, Enter on yes: the game's own loop ends long

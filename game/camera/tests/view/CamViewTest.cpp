@@ -129,7 +129,7 @@ TEST_F(CamViewTest, SetModeFallsBackAndHandsTheKeysOver)
         EXPECT_EQ(FlyOf(debugfly)->input, c.debugflyKeys ? keysOfView : nullptr) << "asked " << c.asked;
         EXPECT_EQ(Input::Instance()->IsEnabled(), c.playInput) << "asked " << c.asked;
         EXPECT_EQ(Input::Instance()->IsHudEnabled(), c.playInput) << "asked " << c.asked;
-        EXPECT_EQ(Input::Instance()->IsSecondGroupEnabled(), !c.playInput) << "asked " << c.asked;
+        EXPECT_EQ(Input::Instance()->IsOffPlayEnabled(), !c.playInput) << "asked " << c.asked;
     }
     EXPECT_FALSE(view->SetMode(-1));
     EXPECT_EQ(view->Mode(), 0);
