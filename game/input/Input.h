@@ -15,7 +15,7 @@ class InputDevice;
 class VirtualGamepad;
 } // namespace vyk
 
-// What the HUD registers with the Input to hear of it. Nothing is sent to it yet.
+// What the HUD registers with the Input to hear of it; the Input itself never notifies its listeners.
 class InputListener {
 public:
     virtual ~InputListener() = default;
