@@ -626,7 +626,10 @@ TEST_F(GameTest, ThePlayersVolumesTakeEffect)
     EXPECT_FLOAT_EQ(sounds->GetGroup(vyk::Symbol::FromText("music"))->Volume(), 0.0f);
     EXPECT_FLOAT_EQ(sounds->GetGroup(vyk::Symbol::FromText("sfx"))->Volume(), 6.0f / 9);
     EXPECT_FLOAT_EQ(sounds->GetGroup(vyk::Symbol::FromText("menu"))->Volume(), 6.0f / 9);
-    EXPECT_FLOAT_EQ(sounds->GetGroup(vyk::Symbol::FromText("vo"))->Volume(), 1.0f);
+    EXPECT_FLOAT_EQ(sounds->GetGroup(vyk::Symbol::FromText("vo"))->Volume(), 6.0f / 9);
+    vyk::SoundGroup* menuMusic = sounds->GetGroup(vyk::Symbol::FromText("menumusic"));
+    EXPECT_FLOAT_EQ(menuMusic->Volume(), 0.0f);
+    EXPECT_EQ(menuMusic->Parent(), sounds->MainGroup());
     EXPECT_FLOAT_EQ(MUSIC_GetVolume(), 0.0f) << "the music synthesizer plays at the music's volume";
     game->Shutdown();
 }
