@@ -23,6 +23,7 @@
 #include "vykInput/common/CommonInput.h"
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "game/core/GameSpecific.h"
+#include "game/messages/AttachedMissileRegistry.h"
 #include "game/messages/ZR2Msg.h"
 #include "game/particles/GameParticleDatabase.h"
 #include "game/particles/ParticleAttrs.h"
@@ -1547,6 +1548,76 @@ TEST_F(GameTest, QuitAndYesOnTheMenuEndTheRun)
     EXPECT_TRUE(hook->IsQuitRequested());
     EXPECT_LT(keys.frames, 100) << "the quit ended the run, not the frame limit";
     game->Shutdown();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameTest, TheLanguageIsTakenWithoutADialogWhenTheSetLeavesNoChoice)
+{
+    struct Case {
+        const char* localeSet;
+        const char* locale;
+        const char* current;
+        // The option "Locale" afterwards.
+        const char* option;
+    };
+    const Case cases[] = {
+        {"english", "", "english", "english"},
+        {"french,english,german", "", "english", "english"},
+        {"german", "", "german", ""},                       // one locale and "default": no choice to make
+        {"french,german,english", "german", "german", "german"}, // a configured locale is kept
+    };
+    for (const Case& c : cases) {
+        Args::SetString("LocaleSet", vyk::String::FromText(c.localeSet));
+        Args::SetString("Locale", vyk::String::FromText(c.locale));
+        LogCapture log;
+        ASSERT_TRUE(game->Init()) << c.localeSet;
+        EXPECT_STREQ(vyk::ResourceManager::Instance()->GetCurrentLocale().CText(), c.current) << c.localeSet;
+        EXPECT_STREQ(Args::GetString("Locale", Args::EmptyString).CText(), c.option) << c.localeSet;
+        game->Shutdown();
+        EXPECT_TRUE(GameSpecific::Locales().IsEmpty());
+        Debug::TimeDatabase::Destroy();
+        Debug::TimeDatabase::Create();
+    }
+}
+
+TEST_F(GameTest, AfterStartUpTheDataTreesSoundGroupsHangBelowTheirPathsAndShutdownFreesTheHeapAndRegistries)
+{
+    ASSERT_TRUE(game->Init());
+    vyk::SoundManager* sounds = vyk::SoundManager::Instance();
+    EXPECT_EQ(GameSpecific::DataSoundGroups().size(), 101u);
+    for (const char* path : GameSpecific::DataSoundGroups()) {
+        const vyk::Symbol name = vyk::Symbol::FromText(path);
+        ASSERT_TRUE(sounds->Groups().Contains(name)) << path;
+        const std::string text = path;
+        const size_t slash = text.rfind('/');
+        vyk::SoundGroup* parent = sounds->GetGroup(name)->Parent();
+        ASSERT_NE(parent, nullptr) << path;
+        EXPECT_EQ(std::string(parent->Name().CText()), slash == std::string::npos ? "main" : text.substr(0, slash))
+            << path;
+    }
+    auto* hook = static_cast<GameSpecific*>(GameSpecificBase::Instance());
+    ASSERT_NE(hook->TempData(), nullptr);
+    EXPECT_STREQ(hook->TempData()->Name(), "TempData");
+    EXPECT_NE(AttachedMissileRegistry::Instance(), nullptr);
+    EXPECT_EQ(GameSpecific::Locales().Count(), 7);
+    game->Shutdown();
+    EXPECT_EQ(hook->TempData(), nullptr);
+    EXPECT_EQ(AttachedMissileRegistry::Instance(), nullptr);
+    EXPECT_EQ(GameSpecific::CheatCodeListener(), nullptr);
+}
+
+TEST(GameSpecificLanguageTest, TheLanguageLoopsFrameTimeStartsAtATenthAndIsCutToIt)
+{
+    using namespace std::chrono_literals;
+    const auto start = std::chrono::steady_clock::time_point{} + 100s;
+    std::optional<std::chrono::steady_clock::time_point> previous;
+    EXPECT_FLOAT_EQ(GameSpecific::LanguageFrameTime(previous, start), 0.1f);
+    EXPECT_FLOAT_EQ(GameSpecific::LanguageFrameTime(previous, start + 20ms), 0.02f);
+    EXPECT_FLOAT_EQ(GameSpecific::LanguageFrameTime(previous, start + 5s), 0.1f); // a dragged window
+    EXPECT_FLOAT_EQ(GameSpecific::LanguageFrameTime(previous, start + 5s + 50ms), 0.05f);
 }
 
 } // namespace
