@@ -180,7 +180,8 @@ const LocaleEntry* FindLocale(const vyk::Symbol& locale)
 // pumps the window's messages.
 void LanguageLoopPass(LanguageSetupUI& ui, LocaleChoiceDialog& dialog, vyk::Viewport& viewport, float dt)
 {
-    ui.UpdateTree(dt);
+    // The setup UI alone: the dialog's update runs its menu, which the UI's tree would run a second time.
+    ui.Update(dt);
     dialog.Update(dt);
     if (vyk::InputSystem* input = vyk::InputSystem::Instance())
         input->FrameHook();

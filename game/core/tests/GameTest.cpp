@@ -20,6 +20,10 @@
 #include "game/save/SavedGameManager.h"
 #include "game/ui/GameUI.h"
 #include "game/ui/frontend/FrontEndCheatCodeListener.h"
+#include "game/ui/frontend/LocaleChoiceDialog.h"
+#include "game/input/Input.h"
+#include "game/ui/component/Text.h"
+#include "game/ui/menu/GameMenuItem.h"
 #include "vykInput/common/CommonInput.h"
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "game/core/GameSpecific.h"
@@ -100,6 +104,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -1463,6 +1468,7 @@ TEST_F(GameTest, TheTestCryptsAutoStartCheckpointIsCapturedForTheSavedGame)
 // The menu's keys on the player's keyboard, by their scan codes.
 constexpr int32_t kEnterKey = 0x1C;
 constexpr int32_t kUpKey = 0xC8;
+constexpr int32_t kDownKey = 0xD0;
 
 // The game as it opens, with no level named for it: the menu shows over an empty world; Enter on "start
 // game" and Enter on its first choice, pressed through the platform's input as a player presses them,
@@ -1607,6 +1613,65 @@ TEST_F(GameTest, AfterStartUpTheDataTreesSoundGroupsHangBelowTheirPathsAndShutdo
     EXPECT_EQ(hook->TempData(), nullptr);
     EXPECT_EQ(AttachedMissileRegistry::Instance(), nullptr);
     EXPECT_EQ(GameSpecific::CheatCodeListener(), nullptr);
+}
+
+// The language loop's own input: each time the loop updates the channel sources, the next step of the
+// script pushes its key through the platform's input, so that every press and release lands on a pass of
+// its own, as a player's keys do. The first pass that sees the dialog records its rows.
+class LanguageLoopKeys final : public vyk::ChannelSource {
+public:
+    int32_t Digital(int32_t) const override { return vyk::DigitalUp; }
+    float Analog(int32_t) const override { return 0.0f; }
+    void Update() override
+    {
+        LocaleChoiceDialog* dialog = GameSpecific::LanguageDialog();
+        if (!dialog)
+            return;
+        if (rows.empty())
+            for (int32_t i = 0; i < dialog->Menu().ItemCount(); ++i)
+                rows.push_back(dialog->Menu().Item(i)->GetText()->Source().CText());
+        // The highlighted row as each pass begins.
+        selected.push_back(dialog->Menu().SelectedIndex());
+        // Each key down for two passes, then up for two; a loop that never ends is closed, and fails below.
+        const int32_t pass = passes++;
+        if (pass % 2 == 0 && pass < 8)
+            pushed += vyk::InputInjection::PushKey(keys[pass / 4], pass % 4 == 0);
+        if (passes == kPassLimit)
+            dialog->RequestClose();
+    }
+
+    static constexpr int32_t kPassLimit = 100;
+    const int32_t keys[2] = {kDownKey, kEnterKey};
+    int32_t passes = 0;
+    int32_t pushed = 0;
+    Names rows;
+    std::vector<int32_t> selected;
+};
+
+TEST_F(GameTest, TheLanguageDialogOfThreeLocalesTakesThePlayersChoiceAndTheFrontEndFollows)
+{
+    UseBundledData();
+    Args::SetString("LocaleSet", vyk::String::FromText("french,german,spanish"));
+    Args::SetString("Locale", vyk::String::FromText(""));
+    LanguageLoopKeys keys;
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        EXPECT_EQ(keys.rows, (Names{"franAais", "deutsch", "espaXol"})) << log.All();
+        ASSERT_FALSE(keys.selected.empty());
+        EXPECT_EQ(keys.selected.front(), 0);
+        EXPECT_EQ(*std::max_element(keys.selected.begin(), keys.selected.end()), 1) << "one press, one row";
+        EXPECT_GE(keys.pushed, 3) << "Down and Enter's press went through the platform's input";
+        // Let go in case the loop ended while Enter was down.
+        vyk::InputInjection::PushKey(kEnterKey, false);
+        EXPECT_LT(keys.passes, LanguageLoopKeys::kPassLimit) << "the choice ended the loop";
+        EXPECT_EQ(GameSpecific::LanguageDialog(), nullptr);
+        EXPECT_STREQ(vyk::ResourceManager::Instance()->GetCurrentLocale().CText(), "german");
+        EXPECT_TRUE(Args::GetString("Locale", Args::EmptyString).IsEmpty()) << "a choice is for this run";
+        auto* hook = static_cast<GameSpecific*>(GameSpecificBase::Instance());
+        ++FrameNumber;
+        layer->Update(0.016f);
+        EXPECT_EQ(hook->FrontEndState(), GameSpecific::kStateMainMenu);
+        EXPECT_NE(hook->FrontEndMenu(), nullptr);
+    });
 }
 
 TEST(GameSpecificLanguageTest, TheLanguageLoopsFrameTimeStartsAtATenthAndIsCutToIt)
