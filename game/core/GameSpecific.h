@@ -121,7 +121,8 @@ public:
     // The game's debug-flag groups; the camera views' debug flags.
     void RegisterDebugFlags() override;
     // The front end's pages (state 0), the cheat-code listener, the rumble manager, the attached missiles,
-    // the attacker groups, the saved games, the "TempData" heap and the locale table go, in that order.
+    // the attacker groups, the "TempData" heap and the locale table go, in that order. The saved games
+    // stop with the engine's services.
     void GameDestroy() override;
     // The current front-end state's step, then the runnables and the rumble effects: the game's counted by
     // the frame time at the creatures' time scale, the user interface's by the frame time. The main menu's

@@ -28,6 +28,7 @@
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "game/core/GameSpecific.h"
 #include "game/messages/AttachedMissileRegistry.h"
+#include "game/ai/MobMgr.h"
 #include "game/messages/ZR2Msg.h"
 #include "game/particles/GameParticleDatabase.h"
 #include "game/particles/ParticleAttrs.h"
@@ -1672,6 +1673,36 @@ TEST_F(GameTest, TheLanguageDialogOfThreeLocalesTakesThePlayersChoiceAndTheFront
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::kStateMainMenu);
         EXPECT_NE(hook->FrontEndMenu(), nullptr);
     });
+}
+
+// A rumble manager that notes, as it goes, which of the other start-up objects are still there.
+class RumbleManagerSeeingTheRest final : public WinRumbleManager {
+public:
+    ~RumbleManagerSeeingTheRest() override
+    {
+        auto* hook = static_cast<GameSpecific*>(GameSpecificBase::Instance());
+        seen = {GameSpecific::CheatCodeListener() != nullptr, AttachedMissileRegistry::Instance() != nullptr,
+                MobMgr::RecordCount() > 0, hook->TempData() != nullptr, !GameSpecific::Locales().IsEmpty()};
+    }
+
+    static inline std::vector<bool> seen;
+};
+
+TEST_F(GameTest, GameDestroyLetsTheCheatListenerGoBeforeTheRumbleManagerAndTheRestAfterIt)
+{
+    ASSERT_TRUE(game->Init());
+    RumbleManager::Destroy();
+    RumbleManager::Create<RumbleManagerSeeingTheRest>();
+    Creature* target = reinterpret_cast<Creature*>(uintptr_t(16)); // a key, never followed
+    const vyk::RefCountPtr<MobRecord> record = MobMgr::ForTarget(target);
+    RumbleManagerSeeingTheRest::seen.clear();
+    game->Shutdown();
+    // The cheat listener, then the rumble manager; the attached missiles, the attacker groups, the
+    // "TempData" heap and the locales still there as it goes, and gone after.
+    EXPECT_EQ(RumbleManagerSeeingTheRest::seen, (std::vector<bool>{false, true, true, true, true}));
+    EXPECT_EQ(AttachedMissileRegistry::Instance(), nullptr);
+    EXPECT_EQ(MobMgr::RecordCount(), 0);
+    EXPECT_TRUE(GameSpecific::Locales().IsEmpty());
 }
 
 TEST(GameSpecificLanguageTest, TheLanguageLoopsFrameTimeStartsAtATenthAndIsCutToIt)
