@@ -31,3 +31,8 @@ int32_t MobMgr::RecordCount()
 {
     return Records().Count();
 }
+
+void MobMgr::Clear()
+{
+    Records().Clear();
+}

@@ -22,4 +22,6 @@ public:
     // Forgets the target's record; holders keep theirs.
     static void Unregister(Creature* target);
     static int32_t RecordCount();
+    // Forgets every record, when the game ends.
+    static void Clear();
 };

@@ -78,11 +78,11 @@ constexpr ServiceEntry kServices[] = {
     // A dump demolishes the region's creatures, which live in the spaces. Regions recorded in bigfiles
     // arrive through the stream manager's region loader.
     {Service::Regions, "RegionManager", Bit(Service::CreatureTick) | Bit(Service::CommonSpace) | Bit(Service::Streams)},
+    {Service::Input, "InputSystem", 0},
     {Service::StringTables, "StringTableManager", kFiles},
     {Service::VoicePhrases, "VoicePhraseTable", kFiles | Bit(Service::Sounds)},
     {Service::CamViews, "CamViewManager", Bit(Service::CommonSpace) | Bit(Service::CreatureTick)},
     {Service::Movies, "MoviePlayer", 0},
-    {Service::Input, "InputSystem", 0},
     {Service::TerrainVMOs, "TerrainVMOManager", 0},
     {Service::CreatureVMOs, "CreatureVMOManager", 0},
     {Service::DebugMessages, "DebugMessages", 0},

@@ -63,6 +63,8 @@ enum class EngineService : uint8_t {
     // The loaded regions and the queue of operations that load and dump them; its stop destroys the
     // regions still registered.
     Regions,
+    // The input system and its virtual gamepad, which the language choice's own loop reads.
+    Input,
     // The loaded string tables.
     StringTables,
     VoicePhrases,
@@ -71,7 +73,6 @@ enum class EngineService : uint8_t {
     // The front end's movie player, made by the front end over the device and the mixer while they
     // exist; the list only ends it.
     Movies,
-    Input,
     // The per-frame managers of the world's and the creatures' vertex animation.
     TerrainVMOs,
     CreatureVMOs,

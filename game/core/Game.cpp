@@ -4,7 +4,6 @@
 #include "game/core/GameSpecific.h"
 #include "game/planning/PlanningSystem.h"
 #include "game/particles/GameParticleDatabase.h"
-#include "game/ui/menu/OptionsMenu.h"
 #include "vykAnim/anim/Anim.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykApp/system/GameOptions.h"
@@ -325,7 +324,6 @@ void Game::StartSounds()
     // Scripted sounds: the sound type, and the engine side of the script class their scripts derive from.
     sounds->RegisterType(new ScriptedSoundType);
     vyk::ScriptManager::Instance()->RegisterFactory(new SsoundscriptFactory);
-    ApplyPlayerVolumes(*sounds);
     // The game opens with its start-up sound, played by name; an installation without it starts quietly.
     if (vyk::RefCountPtr<vyk::Sound> opening = sounds->GetSound(vyk::Symbol::FromText(kStartupSound)))
         opening->PlayWithVolume(1.0f);

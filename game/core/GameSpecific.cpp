@@ -1,5 +1,6 @@
 #include "game/core/GameSpecific.h"
 
+#include "game/ai/MobMgr.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/flythrough/CameraMsgs.h"
 #include "game/camera/CameraScriptClasses.h"
@@ -8,6 +9,7 @@
 #include "game/camera/view/CamViewManager.h"
 #include "game/core/GameCameraLink.h"
 #include "game/messages/GameDebugFlags.h"
+#include "game/messages/AttachedMissileRegistry.h"
 #include "game/messages/GameMsgTypes.h"
 #include "game/messages/RumbleManager.h"
 #include "game/planning/PlanningGraph.h"
@@ -19,6 +21,8 @@
 #include "game/ui/component/ComponentFactories.h"
 #include "game/ui/frontend/FrontEndCheatCodeListener.h"
 #include "game/ui/frontend/FrontEndMenuSystem.h"
+#include "game/ui/frontend/LocaleChoiceDialog.h"
+#include "game/ui/menu/OptionsMenu.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykApp/system/System.h"
 #include "vykFile/fs/ArchiveFile.h"
@@ -28,36 +32,191 @@
 #include "vykFile/resource/ResourceManager.h"
 #include "vykInput/channels/ChannelMap.h"
 #include "vykInput/devices/InputDevice.h"
+#include "vykInput/channels/ChannelSource.h"
+#include "vykInput/devices/InputSystem.h"
 #include "vykRender/camera/Camera.h"
+#include "vykRender/camera/Viewport.h"
 #include "vykRender/device/RenderDevice.h"
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/bigfile/BigFile.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/CreatureTick.h"
+#include "vykScene/creature/DebugMessages.h"
 #include "vykScene/creature/RegionDBase.h"
 #include "vykScene/query/CreatureQueries.h"
 #include "vykScene/region/CreatureReset.h"
 #include "vykScene/region/RegionManager.h"
 #include "vykScene/world/CellGroup.h"
 #include "vykScene/world/CellManager.h"
+#include "vykScene/world/EnvironmentBlend.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykScript/compiler/Compiler.h"
 #include "vykScript/package/PackageBinaryLoader.h"
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/package/PackageSourceLoader.h"
+#include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundManager.h"
+#include "vykSound/core/SoundSource.h"
 
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/debug/Options.h"
 #include "vykSys/log/DebugLog.h"
+#include "vykSys/memory/HeapAllocator.h"
 #include "vykSys/text/Symbol.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
+// The "TempData" heap: a block of its own, taken from the default heap, with an allocator over it.
+class TempDataHeap {
+public:
+    TempDataHeap()
+        : m_block(::operator new(GameSpecific::kTempDataSize, vyk::AllocKind::Game)),
+          m_allocator(m_block, GameSpecific::kTempDataSize, kAlignment)
+    {
+        m_allocator.SetName("TempData");
+    }
+    ~TempDataHeap() { ::operator delete(m_block); }
+    TempDataHeap(const TempDataHeap&) = delete;
+    TempDataHeap& operator=(const TempDataHeap&) = delete;
+
+    vyk::Allocator& Allocator() { return m_allocator; }
+
+private:
+    static constexpr size_t kAlignment = 16;
+    void* m_block;
+    vyk::MemHeapAllocator m_allocator;
+};
+
 namespace {
+
+// The languages the game ships, filled by InitLocales and emptied by GameDestroy.
+vyk::Array<LocaleEntry> s_locales(vyk::AllocKind::Game);
+
+// The model beside every language's row.
+constexpr const char* kLocaleModel = "hud/curser";
+// The locale, then its row's text as the menu font spells it ('A' and 'X' draw the accented letters).
+constexpr const char* kShippedLocales[][2] = {
+    {"english", "english"},
+    {"french", "franAais"},
+    {"spanish", "espaXol"},
+    {"german", "deutsch"},
+    {"italian", "italiano"},
+    {"dutch", "reserved_dutch_locale_menu_item_name"},
+    {"japanese", "reserved_japanese_locale_menu_item_name"},
+};
+constexpr const char* kEnglish = "english";
+
+// The language dialog while its loop runs.
+LocaleChoiceDialog* s_languageDialog = nullptr;
+
+// Set by the switch "-oldmalrek".
+bool s_oldMalrek = false;
+
+// The groups of the sound data's tree, each below the group its path names.
+constexpr const char* kDataSoundGroups[] = {
+    "sfx", "sfx/menu", "sfx/enviro", "sfx/enviro/interactable", "sfx/enviro/interactable/l3",
+    "sfx/enviro/interactable/l8", "sfx/enviro/interactable/l6", "sfx/enviro/interactable/l6/rumble",
+    "sfx/enviro/interactable/l4", "sfx/enviro/interactable/l1", "sfx/enviro/interactable/l7",
+    "sfx/enviro/interactable/l9", "sfx/enviro/interactable/l10", "sfx/enviro/interactable/l11",
+    "sfx/enviro/interactable/l11/bossfire", "sfx/enviro/interactable/l5", "sfx/enviro/interactable/l2",
+    "sfx/enviro/interactable/blast", "sfx/enviro/interactable/bridge", "sfx/enviro/interactable/glyphlinesmoke",
+    "sfx/enviro/interactable/glyphward", "sfx/enviro/ambient", "sfx/enviro/ambient/l3", "sfx/enviro/ambient/l8",
+    "sfx/enviro/ambient/l8/boss", "sfx/enviro/ambient/l8/bossroom", "sfx/enviro/ambient/l8/box",
+    "sfx/enviro/ambient/l8/bridge", "sfx/enviro/ambient/l8/clockroom", "sfx/enviro/ambient/l8/evilwoods",
+    "sfx/enviro/ambient/l8/madlaugh", "sfx/enviro/ambient/l8/reverse", "sfx/enviro/ambient/l8/rumble2",
+    "sfx/enviro/ambient/l8/warp", "sfx/enviro/ambient/fire", "sfx/enviro/ambient/l6",
+    "sfx/enviro/ambient/l6/destructo", "sfx/enviro/ambient/l6/electro", "sfx/enviro/ambient/l6/mecha",
+    "sfx/enviro/ambient/l4", "sfx/enviro/ambient/l4/bell", "sfx/enviro/ambient/l4/bell2",
+    "sfx/enviro/ambient/l4/bell3", "sfx/enviro/ambient/l4/bosschoir", "sfx/enviro/ambient/l4/bosschoir2",
+    "sfx/enviro/ambient/l4/bosschoir4", "sfx/enviro/ambient/l4/ropecut", "sfx/enviro/ambient/l1",
+    "sfx/enviro/ambient/l7", "sfx/enviro/ambient/l9", "sfx/enviro/ambient/l9/rumble", "sfx/enviro/ambient/l10",
+    "sfx/enviro/ambient/l11", "sfx/enviro/ambient/l11/bossfire", "sfx/enviro/ambient/l11/bossroom",
+    "sfx/enviro/ambient/l5", "sfx/enviro/ambient/l2", "sfx/enviro/ambient/l2/lift", "sfx/enviro/ambient/steam",
+    "sfx/enviro/ambient/water", "sfx/enviro/ambient/waterlap", "sfx/enviro/music", "sfx/foley", "sfx/foley/boss",
+    "sfx/foley/l11", "sfx/foley/l3", "sfx/foley/l10", "vo", "vo/generalspeech", "vo/generalspeech/fear",
+    "vo/malrek/generalspeech", "vo/ambient", "vo/scripted", "vo/cinestream", "music", "music/midi", "music/stream",
+    "music/stream/gift", "music/stream/gift/ambience1", "music/stream/gift/ambience2", "music/stream/gift/ambience3",
+    "music/stream/gift/ambience4", "music/stream/gift/ambience5", "music/stream/gift/bar",
+    "music/stream/gift/level7", "music/stream/gift/caves", "music/stream/gift/chasetheme",
+    "music/stream/gift/level9_amb", "music/stream/gift/testcrypt", "music/stream/gift/level6",
+    "music/stream/gift/level5", "music/stream/gift/l3_outdoor", "music/stream/gift/sewers",
+    "music/stream/gift/l1perc", "music/stream/gift/steam", "music/stream/gift/l4_amb", "music/stream/gift/L4_Church",
+    "music/stream/gift/city", "music/stream/gift/city2", "music/stream/gift/level10", "music/stream/gift/themecue",
+};
+
+// Told of the player's choice of language: the dialog stops telling it and closes at its next update, and the
+// locale is selected for this run.
+class GameLocaleChoiceDialogListenerDelegate : public LocaleChoiceDialogListener {
+public:
+    explicit GameLocaleChoiceDialogListenerDelegate(LocaleChoiceDialog& dialog) : m_dialog(dialog) {}
+
+    void LocaleChosen(const vyk::Symbol& locale) override
+    {
+        if (m_dialog.Listener() == this)
+            m_dialog.SetListener(nullptr);
+        m_dialog.RequestClose();
+        if (vyk::ResourceManager* resources = vyk::ResourceManager::Instance())
+            resources->SetCurrentLocale(locale);
+    }
+
+private:
+    LocaleChoiceDialog& m_dialog;
+};
+
+// The shipped language of the locale; null when the game does not ship it.
+const LocaleEntry* FindLocale(const vyk::Symbol& locale)
+{
+    for (const LocaleEntry& entry : s_locales)
+        if (entry.locale == locale)
+            return &entry;
+    return nullptr;
+}
+
+// One pass of the language loop: the setup UI and the dialog, the input, the sounds and the environment
+// advance by dt; then the setup UI is drawn over the whole screen. The frame device's end of frame also
+// pumps the window's messages.
+void LanguageLoopPass(LanguageSetupUI& ui, LocaleChoiceDialog& dialog, vyk::Viewport& viewport, float dt)
+{
+    // The setup UI alone: the dialog's update runs its menu, which the UI's tree would run a second time.
+    ui.Update(dt);
+    dialog.Update(dt);
+    if (vyk::InputSystem* input = vyk::InputSystem::Instance())
+        input->FrameHook();
+    vyk::ChannelSource::UpdateAll();
+    if (vyk::SoundManager* sounds = vyk::SoundManager::Instance())
+        sounds->Update();
+    if (vyk::EnvironmentBlend* blend = vyk::EnvironmentBlend::Instance())
+        blend->Update(dt);
+    vyk::DebugMessages::Update(dt);
+    vyk::RenderDevice* device = vyk::RenderDevice::Instance();
+    if (!device)
+        return;
+    device->BeginFrame();
+    device->SetView(&viewport);
+    ui.DrawTree();
+    device->EndFrame();
+}
+
+// Runs the dialog until the player chooses, over the whole screen with the current locale highlighted.
+void RunLanguageDialog(LanguageSetupUI& ui, LocaleChoiceDialog& dialog, const vyk::Symbol& current)
+{
+    constexpr float kFar = 1000.0f;
+    vyk::RefCountPtr<vyk::Camera> camera(::new (vyk::AllocKind::Camera) vyk::Camera(0.0f, 0.0f, 0.0f, kFar));
+    vyk::Viewport viewport(0.0f, 0.0f, 1.0f, 1.0f);
+    viewport.SetCamera(camera.Get());
+    dialog.SelectLocale(current);
+    GameLocaleChoiceDialogListenerDelegate delegate(dialog);
+    dialog.SetListener(&delegate);
+    dialog.Show(&ui);
+    std::optional<std::chrono::steady_clock::time_point> previous;
+    while (dialog.IsActive())
+        LanguageLoopPass(ui, dialog, viewport,
+                         GameSpecific::LanguageFrameTime(previous, std::chrono::steady_clock::now()));
+    dialog.SetListener(nullptr);
+}
 
 // Watches the front end for the cheat sequence from start-up to shutdown; null outside that span.
 FrontEndCheatCodeListener* s_cheatCodeListener = nullptr;
@@ -191,7 +350,12 @@ void GameSpecific::RegisterBehaviors()
 
 void GameSpecific::RegisterStartup()
 {
+    m_tempHeap.reset(new (vyk::AllocKind::Game) TempDataHeap);
     m_quitRequested = false;
+    if (vyk::SoundManager* sounds = vyk::SoundManager::Instance()) {
+        sounds->MainGroup()->AddChild(sounds->GetGroup(vyk::Symbol::FromText("menumusic")));
+        ApplyPlayerVolumes(*sounds);
+    }
     if (vyk::FileSystemManager* files = vyk::FileSystemManager::Instance())
         files->AddMemoryUnit(vyk::SaveFolder(), "saveslot");
     else
@@ -202,9 +366,93 @@ void GameSpecific::RegisterStartup()
     RegisterBehaviors();
     RegisterUIComponents();
     RegisterGameMsgTypes();
+    AttachedMissileRegistry::Create();
     RumbleManager::Create();
+    // The screen keeps showing while loading goes on.
+    if (vyk::RenderDevice* device = vyk::RenderDevice::Instance())
+        for (int32_t frame = 0; frame < 3; ++frame)
+            device->EndFrame();
+    s_oldMalrek = Args::HasSwitch(vyk::String::FromText("-oldmalrek"));
     // It runs with the hook's runnables while the front end's menu shows.
     s_cheatCodeListener = new FrontEndCheatCodeListener;
+    if (vyk::SoundManager::Instance())
+        for (const char* path : kDataSoundGroups) {
+            vyk::SoundGroup* group = nullptr;
+            vyk::ResolveGroup(group, vyk::Symbol::FromText(path));
+        }
+}
+
+bool GameSpecific::OldMalrek()
+{
+    return s_oldMalrek;
+}
+
+std::span<const char* const> GameSpecific::DataSoundGroups()
+{
+    return kDataSoundGroups;
+}
+
+vyk::Allocator* GameSpecific::TempData() const
+{
+    return m_tempHeap ? &m_tempHeap->Allocator() : nullptr;
+}
+
+void GameSpecific::InitLocales()
+{
+    for (const auto& [locale, displayName] : kShippedLocales)
+        s_locales.Add({vyk::Symbol::FromText(locale), vyk::String::FromText(displayName),
+                       vyk::Symbol::FromText(kLocaleModel)});
+}
+
+const vyk::Array<LocaleEntry>& GameSpecific::Locales()
+{
+    return s_locales;
+}
+
+float GameSpecific::LanguageFrameTime(std::optional<std::chrono::steady_clock::time_point>& previous,
+                                      std::chrono::steady_clock::time_point now)
+{
+    const std::optional<std::chrono::steady_clock::time_point> last = std::exchange(previous, now);
+    if (!last)
+        return kLanguageFrameTime;
+    return std::min(std::chrono::duration<float>(now - *last).count(), kLanguageFrameTime);
+}
+
+void GameSpecific::ChooseLanguage()
+{
+    vyk::ResourceManager* resources = vyk::ResourceManager::Instance();
+    if (!resources)
+        return;
+    std::unique_ptr<LanguageSetupUI> ui(new (vyk::AllocKind::Ui) LanguageSetupUI);
+    // The rows, in the set's order; the dialog itself, which loads its sounds and cursor, only when it shows.
+    vyk::Array<const LocaleEntry*> rows(vyk::AllocKind::Ui);
+    const vyk::Array<vyk::Symbol>& set = resources->GetLocales();
+    const vyk::Symbol english = vyk::Symbol::FromText(kEnglish);
+    bool hasEnglish = false;
+    // Entry 0 is the resource manager's own "default".
+    for (int32_t i = 1; i < set.Count(); ++i) {
+        hasEnglish = hasEnglish || set[i] == english;
+        if (const LocaleEntry* entry = FindLocale(set[i]))
+            rows.Add(entry);
+    }
+    // A configured locale is the player's: english only stands in while none is set.
+    if (hasEnglish && vyk::ResourceManager::LocaleOption().IsEmpty()) {
+        resources->SetCurrentLocale(english);
+        Args::SetString("Locale", vyk::String::FromText(kEnglish));
+    }
+    if (set.Count() <= 2 || !vyk::ResourceManager::LocaleOption().IsEmpty())
+        return;
+    std::unique_ptr<LocaleChoiceDialog> dialog(new (vyk::AllocKind::Ui) LocaleChoiceDialog(nullptr));
+    for (const LocaleEntry* row : rows)
+        dialog->AddLocale(row->locale, row->displayName, row->model);
+    s_languageDialog = dialog.get();
+    RunLanguageDialog(*ui, *dialog, resources->GetCurrentLocale());
+    s_languageDialog = nullptr;
+}
+
+LocaleChoiceDialog* GameSpecific::LanguageDialog()
+{
+    return s_languageDialog;
 }
 
 FrontEndCheatCodeListener* GameSpecific::CheatCodeListener()
@@ -246,6 +494,11 @@ void GameSpecific::GameDestroy()
         s_cheatCodeListener = nullptr;
     }
     RumbleManager::Destroy();
+    if (AttachedMissileRegistry::Instance())
+        AttachedMissileRegistry::Destroy();
+    MobMgr::Clear();
+    m_tempHeap.reset();
+    s_locales.Clear();
 }
 
 void GameSpecific::SetFrontEndState(int32_t state)

@@ -1,15 +1,33 @@
 #pragma once
 
 #include "game/messages/GameBehaviorHelpers.h"
+#include "game/ui/component/UI.h"
 #include "vykScene/hook/GameSpecificSceneBase.h"
 #include "vykScript/runtime/Package.h"
 #include "vykSys/containers/RefCountPtr.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <span>
 
 class FrontEndCheatCodeListener;
 class FrontEndMenuSystem;
+class LocaleChoiceDialog;
+class TempDataHeap;
+
+// One language the game ships: its locale, the name its menu row shows and the model beside the row.
+struct LocaleEntry {
+    vyk::Symbol locale;
+    vyk::String displayName;
+    vyk::Symbol model;
+};
+
+// The root of the language dialog while no game UI exists yet; always visible.
+class LanguageSetupUI : public UI {
+public:
+    bool IsVisible() const override { return true; }
+};
 
 // The game's hook into the engine, the one object that answers both the engine's and the scene's side: the
 // locales it ships, where its assets are and what it registers once the core services exist. The game
@@ -34,11 +52,29 @@ public:
     static constexpr int32_t kStateInGame = 11;
     static constexpr int32_t kLastState = 12;
 
-    // Clears the quit request; the save folder as the memory unit "saveslot"; the archive of streamed audio
+    // The languages the game ships, in the order their rows are offered.
+    void InitLocales() override;
+    static const vyk::Array<LocaleEntry>& Locales();
+    // At the first start of an installation of several languages, before any game UI exists: the player
+    // picks the language from the locales of the set that the game ships, in a dialog run by its own loop.
+    // "english" in the set is taken while the option "Locale" is empty: a set with it shows no dialog, and
+    // a configured locale is kept. A choice selects the locale for this run; the option stays as it was.
+    void ChooseLanguage() override;
+    // The language loop's frame time: 0.1 s on its first pass, else the time since the previous pass, cut
+    // to 0.1 s so that a long pause (a dragged window) does not leap the dialog.
+    static float LanguageFrameTime(std::optional<std::chrono::steady_clock::time_point>& previous,
+                                   std::chrono::steady_clock::time_point now);
+    static constexpr float kLanguageFrameTime = 0.1f;
+    // The language dialog while its loop runs, else null.
+    static LocaleChoiceDialog* LanguageDialog();
+
+    // The "TempData" heap; the quit request cleared; the sound groups' tree and the player's volumes; the
+    // save folder as the memory unit "saveslot"; the archive of streamed audio
     // named by the option "ArchiveFile" for the current locale, with its data opened for the asynchronous
     // reader; the game's behaviours (RegisterBehaviors) and UI components (RegisterUIComponents); the
-    // game's message types; the rumble manager; the front end's cheat-code listener, run with the hook's
-    // runnables.
+    // game's message types, the attacker groups, the attached missiles and the rumble manager; three frames
+    // shown while loading goes on; the "-oldmalrek" switch; the front end's cheat-code listener, run with
+    // the hook's runnables while the menu shows; the sound groups of the data tree.
     void RegisterStartup() override;
     // The engine side of the game's script classes (RegisterScriptClasses), before any package is linked.
     void RegisterScriptTypes() override;
@@ -74,10 +110,19 @@ public:
     FrontEndMenuSystem* FrontEndMenu() const { return m_frontEndMenu.get(); }
     // The listener for the front end's cheat sequence, from start-up to GameDestroy; null outside them.
     static FrontEndCheatCodeListener* CheatCodeListener();
+    // The "TempData" heap's allocator from start-up to GameDestroy; null outside them.
+    vyk::Allocator* TempData() const;
+    static constexpr size_t kTempDataSize = 4998228;
+    // Set by "-oldmalrek": the player's older model.
+    static bool OldMalrek();
+    // The sound groups of the data tree, in the order start-up makes them.
+    static std::span<const char* const> DataSoundGroups();
 
     // The game's debug-flag groups; the camera views' debug flags.
     void RegisterDebugFlags() override;
-    // The front end's pages (state 0), the cheat-code listener, then the rumble manager go.
+    // The front end's pages (state 0), the cheat-code listener, the rumble manager, the attached missiles,
+    // the attacker groups, the "TempData" heap and the locale table go, in that order. The saved games
+    // stop with the engine's services.
     void GameDestroy() override;
     // The current front-end state's step, then the runnables and the rumble effects: the game's counted by
     // the frame time at the creatures' time scale, the user interface's by the frame time. The main menu's
@@ -143,17 +188,18 @@ private:
     // The main menu's step.
     void UpdateMainMenu(float seconds);
 
-    vyk::RefCountPtr<vyk::Package> m_cameraPackage;
     int32_t m_frontEndState = kStateNone;
     bool m_levelStarted = false;
-    std::unique_ptr<FrontEndMenuSystem> m_frontEndMenu;
-    // The part of a millisecond the main menu's pages have not been given yet.
-    float m_menuMillisecondsLeft = 0.0f;
-    RestoreCallback m_restoreCallback = nullptr;
-    bool m_restorePending = false;
     bool m_quitRequested = false;
     bool m_paused = false;
     bool m_frozen = false;
+    RestoreCallback m_restoreCallback = nullptr;
+    bool m_restorePending = false;
+    std::unique_ptr<TempDataHeap> m_tempHeap;
+    vyk::RefCountPtr<vyk::Package> m_cameraPackage;
+    std::unique_ptr<FrontEndMenuSystem> m_frontEndMenu;
+    // The part of a millisecond the main menu's pages have not been given yet.
+    float m_menuMillisecondsLeft = 0.0f;
     // Copied when the restore starts: the saved game it came from need not outlive the frame.
     std::optional<CheckpointID> m_restoredCheckpoint;
 };

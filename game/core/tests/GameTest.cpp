@@ -20,9 +20,15 @@
 #include "game/save/SavedGameManager.h"
 #include "game/ui/GameUI.h"
 #include "game/ui/frontend/FrontEndCheatCodeListener.h"
+#include "game/ui/frontend/LocaleChoiceDialog.h"
+#include "game/input/Input.h"
+#include "game/ui/component/Text.h"
+#include "game/ui/menu/GameMenuItem.h"
 #include "vykInput/common/CommonInput.h"
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "game/core/GameSpecific.h"
+#include "game/messages/AttachedMissileRegistry.h"
+#include "game/ai/MobMgr.h"
 #include "game/messages/ZR2Msg.h"
 #include "game/particles/GameParticleDatabase.h"
 #include "game/particles/ParticleAttrs.h"
@@ -100,6 +106,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -627,7 +634,10 @@ TEST_F(GameTest, ThePlayersVolumesTakeEffect)
     EXPECT_FLOAT_EQ(sounds->GetGroup(vyk::Symbol::FromText("music"))->Volume(), 0.0f);
     EXPECT_FLOAT_EQ(sounds->GetGroup(vyk::Symbol::FromText("sfx"))->Volume(), 6.0f / 9);
     EXPECT_FLOAT_EQ(sounds->GetGroup(vyk::Symbol::FromText("menu"))->Volume(), 6.0f / 9);
-    EXPECT_FLOAT_EQ(sounds->GetGroup(vyk::Symbol::FromText("vo"))->Volume(), 1.0f);
+    EXPECT_FLOAT_EQ(sounds->GetGroup(vyk::Symbol::FromText("vo"))->Volume(), 6.0f / 9);
+    vyk::SoundGroup* menuMusic = sounds->GetGroup(vyk::Symbol::FromText("menumusic"));
+    EXPECT_FLOAT_EQ(menuMusic->Volume(), 0.0f);
+    EXPECT_EQ(menuMusic->Parent(), sounds->MainGroup());
     EXPECT_FLOAT_EQ(MUSIC_GetVolume(), 0.0f) << "the music synthesizer plays at the music's volume";
     game->Shutdown();
 }
@@ -1460,6 +1470,7 @@ TEST_F(GameTest, TheTestCryptsAutoStartCheckpointIsCapturedForTheSavedGame)
 // The menu's keys on the player's keyboard, by their scan codes.
 constexpr int32_t kEnterKey = 0x1C;
 constexpr int32_t kUpKey = 0xC8;
+constexpr int32_t kDownKey = 0xD0;
 
 // The game as it opens, with no level named for it: the menu shows over an empty world; Enter on "start
 // game" and Enter on its first choice, pressed through the platform's input as a player presses them,
@@ -1576,6 +1587,165 @@ TEST_F(GameTest, QuitAndYesOnTheMenuEndTheRun)
     EXPECT_TRUE(hook->IsQuitRequested());
     EXPECT_LT(keys.frames, 100) << "the quit ended the run, not the frame limit";
     game->Shutdown();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameTest, TheLanguageIsTakenWithoutADialogWhenTheSetLeavesNoChoice)
+{
+    struct Case {
+        const char* localeSet;
+        const char* locale;
+        const char* current;
+        // The option "Locale" afterwards.
+        const char* option;
+    };
+    const Case cases[] = {
+        {"english", "", "english", "english"},
+        {"french,english,german", "", "english", "english"},
+        {"german", "", "german", ""},                       // one locale and "default": no choice to make
+        {"french,german,english", "german", "german", "german"}, // a configured locale is kept
+    };
+    for (const Case& c : cases) {
+        Args::SetString("LocaleSet", vyk::String::FromText(c.localeSet));
+        Args::SetString("Locale", vyk::String::FromText(c.locale));
+        LogCapture log;
+        ASSERT_TRUE(game->Init()) << c.localeSet;
+        EXPECT_STREQ(vyk::ResourceManager::Instance()->GetCurrentLocale().CText(), c.current) << c.localeSet;
+        EXPECT_STREQ(Args::GetString("Locale", Args::EmptyString).CText(), c.option) << c.localeSet;
+        game->Shutdown();
+        EXPECT_TRUE(GameSpecific::Locales().IsEmpty());
+        Debug::TimeDatabase::Destroy();
+        Debug::TimeDatabase::Create();
+    }
+}
+
+TEST_F(GameTest, AfterStartUpTheDataTreesSoundGroupsHangBelowTheirPathsAndShutdownFreesTheHeapAndRegistries)
+{
+    ASSERT_TRUE(game->Init());
+    vyk::SoundManager* sounds = vyk::SoundManager::Instance();
+    EXPECT_EQ(GameSpecific::DataSoundGroups().size(), 101u);
+    for (const char* path : GameSpecific::DataSoundGroups()) {
+        const vyk::Symbol name = vyk::Symbol::FromText(path);
+        ASSERT_TRUE(sounds->Groups().Contains(name)) << path;
+        const std::string text = path;
+        const size_t slash = text.rfind('/');
+        vyk::SoundGroup* parent = sounds->GetGroup(name)->Parent();
+        ASSERT_NE(parent, nullptr) << path;
+        EXPECT_EQ(std::string(parent->Name().CText()), slash == std::string::npos ? "main" : text.substr(0, slash))
+            << path;
+    }
+    auto* hook = static_cast<GameSpecific*>(GameSpecificBase::Instance());
+    ASSERT_NE(hook->TempData(), nullptr);
+    EXPECT_STREQ(hook->TempData()->Name(), "TempData");
+    EXPECT_NE(AttachedMissileRegistry::Instance(), nullptr);
+    EXPECT_EQ(GameSpecific::Locales().Count(), 7);
+    game->Shutdown();
+    EXPECT_EQ(hook->TempData(), nullptr);
+    EXPECT_EQ(AttachedMissileRegistry::Instance(), nullptr);
+    EXPECT_EQ(GameSpecific::CheatCodeListener(), nullptr);
+}
+
+// The language loop's own input: each time the loop updates the channel sources, the next step of the
+// script pushes its key through the platform's input, so that every press and release lands on a pass of
+// its own, as a player's keys do. The first pass that sees the dialog records its rows.
+class LanguageLoopKeys final : public vyk::ChannelSource {
+public:
+    int32_t Digital(int32_t) const override { return vyk::DigitalUp; }
+    float Analog(int32_t) const override { return 0.0f; }
+    void Update() override
+    {
+        LocaleChoiceDialog* dialog = GameSpecific::LanguageDialog();
+        if (!dialog)
+            return;
+        if (rows.empty())
+            for (int32_t i = 0; i < dialog->Menu().ItemCount(); ++i)
+                rows.push_back(dialog->Menu().Item(i)->GetText()->Source().CText());
+        // The highlighted row as each pass begins.
+        selected.push_back(dialog->Menu().SelectedIndex());
+        // Each key down for two passes, then up for two; a loop that never ends is closed, and fails below.
+        const int32_t pass = passes++;
+        if (pass % 2 == 0 && pass < 8)
+            pushed += vyk::InputInjection::PushKey(keys[pass / 4], pass % 4 == 0);
+        if (passes == kPassLimit)
+            dialog->RequestClose();
+    }
+
+    static constexpr int32_t kPassLimit = 100;
+    const int32_t keys[2] = {kDownKey, kEnterKey};
+    int32_t passes = 0;
+    int32_t pushed = 0;
+    Names rows;
+    std::vector<int32_t> selected;
+};
+
+TEST_F(GameTest, TheLanguageDialogOfThreeLocalesTakesThePlayersChoiceAndTheFrontEndFollows)
+{
+    UseBundledData();
+    Args::SetString("LocaleSet", vyk::String::FromText("french,german,spanish"));
+    Args::SetString("Locale", vyk::String::FromText(""));
+    LanguageLoopKeys keys;
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        EXPECT_EQ(keys.rows, (Names{"franAais", "deutsch", "espaXol"})) << log.All();
+        ASSERT_FALSE(keys.selected.empty());
+        EXPECT_EQ(keys.selected.front(), 0);
+        EXPECT_EQ(*std::max_element(keys.selected.begin(), keys.selected.end()), 1) << "one press, one row";
+        EXPECT_GE(keys.pushed, 3) << "Down and Enter's press went through the platform's input";
+        // Let go in case the loop ended while Enter was down.
+        vyk::InputInjection::PushKey(kEnterKey, false);
+        EXPECT_LT(keys.passes, LanguageLoopKeys::kPassLimit) << "the choice ended the loop";
+        EXPECT_EQ(GameSpecific::LanguageDialog(), nullptr);
+        EXPECT_STREQ(vyk::ResourceManager::Instance()->GetCurrentLocale().CText(), "german");
+        EXPECT_TRUE(Args::GetString("Locale", Args::EmptyString).IsEmpty()) << "a choice is for this run";
+        auto* hook = static_cast<GameSpecific*>(GameSpecificBase::Instance());
+        ++FrameNumber;
+        layer->Update(0.016f);
+        EXPECT_EQ(hook->FrontEndState(), GameSpecific::kStateMainMenu);
+        EXPECT_NE(hook->FrontEndMenu(), nullptr);
+    });
+}
+
+// A rumble manager that notes, as it goes, which of the other start-up objects are still there.
+class RumbleManagerSeeingTheRest final : public WinRumbleManager {
+public:
+    ~RumbleManagerSeeingTheRest() override
+    {
+        auto* hook = static_cast<GameSpecific*>(GameSpecificBase::Instance());
+        seen = {GameSpecific::CheatCodeListener() != nullptr, AttachedMissileRegistry::Instance() != nullptr,
+                MobMgr::RecordCount() > 0, hook->TempData() != nullptr, !GameSpecific::Locales().IsEmpty()};
+    }
+
+    static inline std::vector<bool> seen;
+};
+
+TEST_F(GameTest, GameDestroyLetsTheCheatListenerGoBeforeTheRumbleManagerAndTheRestAfterIt)
+{
+    ASSERT_TRUE(game->Init());
+    RumbleManager::Destroy();
+    RumbleManager::Create<RumbleManagerSeeingTheRest>();
+    Creature* target = reinterpret_cast<Creature*>(uintptr_t(16)); // a key, never followed
+    const vyk::RefCountPtr<MobRecord> record = MobMgr::ForTarget(target);
+    RumbleManagerSeeingTheRest::seen.clear();
+    game->Shutdown();
+    // The cheat listener, then the rumble manager; the attached missiles, the attacker groups, the
+    // "TempData" heap and the locales still there as it goes, and gone after.
+    EXPECT_EQ(RumbleManagerSeeingTheRest::seen, (std::vector<bool>{false, true, true, true, true}));
+    EXPECT_EQ(AttachedMissileRegistry::Instance(), nullptr);
+    EXPECT_EQ(MobMgr::RecordCount(), 0);
+    EXPECT_TRUE(GameSpecific::Locales().IsEmpty());
+}
+
+TEST(GameSpecificLanguageTest, TheLanguageLoopsFrameTimeStartsAtATenthAndIsCutToIt)
+{
+    using namespace std::chrono_literals;
+    const auto start = std::chrono::steady_clock::time_point{} + 100s;
+    std::optional<std::chrono::steady_clock::time_point> previous;
+    EXPECT_FLOAT_EQ(GameSpecific::LanguageFrameTime(previous, start), 0.1f);
+    EXPECT_FLOAT_EQ(GameSpecific::LanguageFrameTime(previous, start + 20ms), 0.02f);
+    EXPECT_FLOAT_EQ(GameSpecific::LanguageFrameTime(previous, start + 5s), 0.1f); // a dragged window
+    EXPECT_FLOAT_EQ(GameSpecific::LanguageFrameTime(previous, start + 5s + 50ms), 0.05f);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "game/player/lore/MalrekLore.h"
 #include "game/player/state/MalrekTuning.h"
 #include "game/input/Input.h"
+#include "game/messages/AttachedMissileRegistry.h"
 #include "game/player/camera/PlayerCameraLink.h"
 #include "game/save/SavedGameManager.h"
 #include "game/ui/GameUI.h"
@@ -68,8 +69,10 @@ MalrekTopLevelBehavior::MalrekTopLevelBehavior(MalrekTuning* tune) : m_state(tun
 
 MalrekTopLevelBehavior::~MalrekTopLevelBehavior()
 {
-    if (Creature* player = Player())
+    if (Creature* player = Player()) {
         MobMgr::Unregister(player);
+        AttachedMissileRegistry::ReleaseTarget(player);
+    }
     if (GameUI* ui = GetGameUI(); ui && ui->PlayerState() == &m_state)
         ui->SetPlayerState(nullptr);
     if (spawnedCreature)

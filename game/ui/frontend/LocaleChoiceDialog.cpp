@@ -53,6 +53,11 @@ void LocaleChoiceDialog::Close()
 
 void LocaleChoiceDialog::Update(float dt)
 {
+    if (m_closeRequested) {
+        m_closeRequested = false;
+        Close();
+        return;
+    }
     m_menu.UpdateTree(dt);
 }
 

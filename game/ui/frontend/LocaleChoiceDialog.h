@@ -41,8 +41,15 @@ public:
     void Show(UI* ui);
     // Closes the dialog and takes it out of the UI.
     void Close();
-    // One frame of the dialog's buttons.
+    // Closes the dialog at its next update, so that a listener may ask for it while the dialog is telling it.
+    void RequestClose() { m_closeRequested = true; }
+    // Open, and not closed by a request yet.
+    bool IsActive() const { return m_menu.IsOpen(); }
+    // One frame of the dialog's buttons; a requested close happens here instead.
     void Update(float dt);
+    // The listener told of a choice (null: nobody).
+    void SetListener(LocaleChoiceDialogListener* listener) { m_listener = listener; }
+    LocaleChoiceDialogListener* Listener() const { return m_listener; }
 
     // The locale of the selected row; null without locales.
     const Locale* SelectedLocale() const;
@@ -56,4 +63,5 @@ private:
     GameMenu m_menu{nullptr};
     vyk::Array<Locale> m_locales;
     vyk::Array<GameMenuItem*> m_items;
+    bool m_closeRequested = false;
 };

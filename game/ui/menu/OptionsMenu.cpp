@@ -146,7 +146,11 @@ void ApplyPlayerVolumes(vyk::SoundManager& sounds)
     const struct {
         const char* group;
         int32_t level;
-    } volumes[] = {{"music", settings.MusicVolume}, {"sfx", settings.SfxVolume}, {"menu", settings.SfxVolume}};
+    } volumes[] = {{"sfx", settings.SfxVolume},
+                   {"vo", settings.SfxVolume},
+                   {"menu", settings.SfxVolume},
+                   {"music", settings.MusicVolume},
+                   {"menumusic", settings.MusicVolume}};
     for (const auto& volume : volumes)
         if (vyk::SoundGroup* group = sounds.GetGroup(vyk::Symbol::FromText(volume.group)))
             group->SetVolume(float(volume.level) / kFullVolume);

@@ -64,6 +64,7 @@ private:
     ReturnMenuItem m_return;
 };
 
-// The player's volumes from the PC settings (0 silent to 9 full): the music through the group "music", the
-// sound effects through "sfx" and "menu". Without the PC settings the groups keep their volumes.
+// The player's volumes from the PC settings (0 silent to 9 full): the sound effects through the groups "sfx",
+// "vo" and "menu", the music through "music" and "menumusic". Without the PC settings the groups keep their
+// volumes.
 void ApplyPlayerVolumes(vyk::SoundManager& sounds);
