@@ -3,11 +3,10 @@
 #include "vykApp/system/GameOptions.h"
 #include "vykFile/resource/StreamedFileLoader.h"
 #include "vykInput/bindings/InputBindings.h"
+#include "vykInput/common/FirstInputDevices.h"
 #include "vykInput/devices/InputDevice.h"
 #include "vykInput/devices/InputSystem.h"
 #include "vykInput/gamepad/VirtualGamepad.h"
-#include "vykSys/debug/CommonDebugFlags.h"
-#include "vykSys/debug/DebugFlags.h"
 #include "vykSys/log/DebugLog.h"
 
 #include <cstring>
@@ -16,9 +15,22 @@
 namespace {
 
 // The devices the input system offered while the Input was built.
-vyk::ChannelSource* g_mouse = nullptr;
-vyk::ChannelSource* g_keyboard = nullptr;
-vyk::ChannelSource* g_gamepad = nullptr;
+vyk::FirstInputDevices g_devices;
+
+vyk::ChannelSource* Mouse()
+{
+    return g_devices.type1;
+}
+
+vyk::ChannelSource* Keyboard()
+{
+    return g_devices.type2;
+}
+
+vyk::ChannelSource* Pad()
+{
+    return g_devices.gamepad;
+}
 
 // Where a default binding reads: a group's switch for the device, or the device itself.
 enum class Group { Play, OffPlay, Hud, Skip, Direct };
@@ -180,11 +192,11 @@ Input::Input() : vyk::ChannelMap(kDigitalCount, kAnalogCount)
 {
     if (vyk::InputSystem* system = vyk::InputSystem::Instance())
         system->ForEachDevice(&Input::OnInputDevice);
-    if (g_keyboard)
+    if (Keyboard())
         BindKeyboard();
-    if (g_mouse)
+    if (Mouse())
         BindMouse();
-    if (g_gamepad)
+    if (Pad())
         BindGamepad();
     m_playEnabled = false;
     m_offPlayEnabled = true;
@@ -195,14 +207,12 @@ Input::Input() : vyk::ChannelMap(kDigitalCount, kAnalogCount)
 
 Input::~Input()
 {
-    g_mouse = nullptr;
-    g_keyboard = nullptr;
-    g_gamepad = nullptr;
+    g_devices.Clear();
 }
 
 void Input::BindKeyboard()
 {
-    m_keyboardConverter.SetSource(g_keyboard);
+    m_keyboardConverter.SetSource(Keyboard());
     m_keyboardGame.SetSource(&m_keyboardConverter);
     m_playKeyboard.SetSource(1, &m_keyboardGame);
     m_offPlayKeyboard.SetSource(1, &m_keyboardConverter);
@@ -213,7 +223,7 @@ void Input::BindKeyboard()
     for (const vyk::ChannelAcDc::Axis& axis : kKeyboardAxes)
         m_keyboardConverter.AddAxis(axis);
     vyk::ChannelSource* const switches[] = {&m_playKeyboard, &m_offPlayKeyboard, &m_hudKeyboard, &m_skipKeyboard,
-                                            g_keyboard};
+                                            Keyboard()};
     for (const Binding& binding : kKeyboardAnalog)
         SetAnalog(binding.channel, switches[int(binding.group)], binding.number);
     for (const Binding& binding : kKeyboardDigital)
@@ -223,13 +233,13 @@ void Input::BindKeyboard()
 void Input::BindMouse()
 {
     for (const Binding& binding : kMouseDigital)
-        SetDigital(binding.channel, g_mouse, binding.number);
+        SetDigital(binding.channel, Mouse(), binding.number);
 }
 
 void Input::BindGamepad()
 {
-    m_gamepadGame.SetSource(g_gamepad);
-    m_menuInputs.SetSources(g_gamepad, dynamic_cast<const vyk::VirtualGamepad*>(g_gamepad));
+    m_gamepadGame.SetSource(Pad());
+    m_menuInputs.SetSources(Pad(), dynamic_cast<const vyk::VirtualGamepad*>(Pad()));
     m_menuGame.SetSource(&m_menuInputs);
     m_playGamepad.SetSource(1, &m_gamepadGame);
     m_offPlayGamepad.SetSource(1, &m_gamepadGame);
@@ -240,7 +250,7 @@ void Input::BindGamepad()
     m_hudGamepad.Select(1);
     m_skipGamepad.Select(0);
     vyk::ChannelSource* const switches[] = {&m_playGamepad, &m_offPlayGamepad, &m_hudGamepad, &m_skipGamepad,
-                                            g_gamepad};
+                                            Pad()};
     for (const Binding& binding : kGamepadAnalog)
         SetAnalog(binding.channel, switches[int(binding.group)], binding.number);
     for (const Binding& binding : kGamepadDigital)
@@ -249,22 +259,7 @@ void Input::BindGamepad()
 
 void Input::OnInputDevice(vyk::InputDevice* device)
 {
-    switch (device->DeviceType()) {
-    case vyk::InputDevice::kType1:
-        if (!g_mouse)
-            g_mouse = device->AsType1();
-        break;
-    case vyk::InputDevice::kType2:
-        if (!g_keyboard)
-            g_keyboard = device->AsType2();
-        break;
-    case vyk::InputDevice::kGamepadType:
-        if (!g_gamepad && !DebugFlags::IsSet(kDebugCommon, CommonDebugFlag::ForceKeyboardControls))
-            g_gamepad = device->AsGamepad();
-        break;
-    default:
-        break;
-    }
+    g_devices.Take(device);
 }
 
 Input* Input::Instance()
@@ -357,13 +352,13 @@ void Input::AddMapping(const char* destination, const char* source)
         DebugPrint("Bad Destination for InMap %s\n", destination);
         return;
     }
-    if (g_gamepad) {
+    if (Pad()) {
         if (const Name* button = Find(kPadButtons, source)) {
             SetDigital(channel->number, &m_playGamepad, button->number);
             return;
         }
     }
-    if (g_keyboard) {
+    if (Keyboard()) {
         if (const Name* key = Find(kKeys, source))
             SetDigital(channel->number, &m_playKeyboard, key->number);
     }
@@ -374,7 +369,7 @@ void Input::Visit(vyk::Array<vyk::ChannelSource*>& sources) const
     Input& self = const_cast<Input&>(*this);
     for (vyk::ChannelSource* source :
          {static_cast<vyk::ChannelSource*>(&self.m_playKeyboard), static_cast<vyk::ChannelSource*>(&self.m_offPlayKeyboard),
-          static_cast<vyk::ChannelSource*>(&self.m_hudKeyboard), g_keyboard, g_mouse, g_gamepad})
+          static_cast<vyk::ChannelSource*>(&self.m_hudKeyboard), Keyboard(), Mouse(), Pad()})
         if (source)
             AppendOnce(sources, source);
     vyk::ChannelMap::Visit(sources);

@@ -2,6 +2,7 @@
 
 #include "vykApp/frame/GameSpecificBase.h"
 #include "vykApp/system/System.h"
+#include "vykInput/common/FirstInputDevices.h"
 #include "vykInput/devices/InputDevice.h"
 #include "vykInput/devices/InputSystem.h"
 #include "vykSys/debug/CommonDebugFlags.h"
@@ -11,9 +12,7 @@
 namespace {
 
 // Kept from the first construction for the whole run.
-vyk::InputDevice* g_type1 = nullptr;
-vyk::InputDevice* g_type2 = nullptr;
-vyk::Gamepad* g_gamepad = nullptr;
+vyk::FirstInputDevices g_devices;
 
 // One own channel read from one channel of a device.
 struct Wire {
@@ -63,45 +62,28 @@ CommonInput::CommonInput() : ChannelMap(kDigitalCount, kAnalogCount)
 {
     if (vyk::InputSystem* system = vyk::InputSystem::Instance())
         system->ForEachDevice(&CommonInput::AttachDevice);
-    if (g_type2)
-        Install(*this, kType2Table, g_type2);
-    if (g_gamepad) {
+    if (g_devices.type2)
+        Install(*this, kType2Table, g_devices.type2);
+    if (g_devices.gamepad) {
         GameSpecificBase* hook = GameSpecificBase::Instance();
-        if (!hook || !hook->SetupInputMap(*this, *g_gamepad))
-            Install(*this, kGamepadTable, g_gamepad);
+        if (!hook || !hook->SetupInputMap(*this, *g_devices.gamepad))
+            Install(*this, kGamepadTable, g_devices.gamepad);
     }
-    if (g_type1)
-        Install(*this, kType1Table, g_type1);
+    if (g_devices.type1)
+        Install(*this, kType1Table, g_devices.type1);
 }
 
 CommonInput::~CommonInput() = default;
 
 void CommonInput::AttachDevice(vyk::InputDevice* device)
 {
-    switch (device->DeviceType()) {
-    case vyk::InputDevice::kType1:
-        if (!g_type1)
-            g_type1 = device->AsType1();
-        break;
-    case vyk::InputDevice::kType2:
-        if (!g_type2)
-            g_type2 = device->AsType2();
-        break;
-    case vyk::InputDevice::kGamepadType:
-        if (!g_gamepad && !DebugFlags::IsSet(kDebugCommon, CommonDebugFlag::ForceKeyboardControls))
-            g_gamepad = device->AsGamepad();
-        break;
-    default:
+    if (!g_devices.Take(device))
         DebugTrace("CommonInput : Unknown input device found.\n");
-        break;
-    }
 }
 
 void CommonInput::ForgetDevices()
 {
-    g_type1 = nullptr;
-    g_type2 = nullptr;
-    g_gamepad = nullptr;
+    g_devices.Clear();
 }
 
 void CommonInput::OnExitGame(int32_t value, uint32_t flag)
@@ -116,9 +98,9 @@ void CommonInput::OnExitGame(int32_t value, uint32_t flag)
 void CommonInput::Visit(vyk::Array<vyk::ChannelSource*>& sources) const
 {
     ChannelMap::Visit(sources);
-    for (vyk::ChannelSource* device : {static_cast<vyk::ChannelSource*>(g_type2),
-                                       static_cast<vyk::ChannelSource*>(g_type1),
-                                       static_cast<vyk::ChannelSource*>(g_gamepad)})
+    for (vyk::ChannelSource* device : {static_cast<vyk::ChannelSource*>(g_devices.type2),
+                                       static_cast<vyk::ChannelSource*>(g_devices.type1),
+                                       static_cast<vyk::ChannelSource*>(g_devices.gamepad)})
         if (device)
             AppendOnce(sources, device);
 }
