@@ -45,7 +45,7 @@ void GameUI::Init(const InitArgs& args)
     UI::Init(args);
     AttachToUI(this);
     if (vyk::StringTableManager* tables = vyk::StringTableManager::Instance())
-        tables->Get(m_stringTable, vyk::Symbol::FromText("ui/UI"));
+        tables->Get(m_stringTable, vyk::Symbol::FromText(kStringTableName));
     if (!m_stringTable)
         DebugPrint("GameUI: cannot load the string table 'ui/UI'\n");
 

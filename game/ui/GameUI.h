@@ -57,6 +57,8 @@ public:
     static constexpr int32_t kModeNone = 0;
     static constexpr int32_t kModeFrontEnd = 1;
     static constexpr int32_t kModeHUD = 2;
+    // The string table of the UI's texts.
+    static constexpr const char* kStringTableName = "ui/UI";
 
     GameUI();
     ~GameUI() override;

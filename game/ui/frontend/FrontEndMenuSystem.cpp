@@ -19,8 +19,6 @@ namespace {
 // Where every page puts its top left corner, in menu space.
 constexpr float kPageLeft = -0.5f;
 constexpr float kPageTop = 0.5f;
-// The string table of the pages' texts.
-constexpr const char* kStringTable = "ui/UI";
 
 // What a chosen item answers from Update.
 struct ItemResult {
@@ -203,7 +201,7 @@ FrontEndMenuSystem::FrontEndMenuSystem(int32_t frontEnd)
     if (GameUI* ui = GetGameUI())
         table = ui->GetStringTable();
     else if (vyk::StringTableManager* tables = vyk::StringTableManager::Instance())
-        tables->Get(table, vyk::Symbol::FromText(kStringTable));
+        tables->Get(table, vyk::Symbol::FromText(GameUI::kStringTableName));
     m_pages = new Pages(table.Get(), frontEnd != 0);
 }
 
