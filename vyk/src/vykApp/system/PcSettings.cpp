@@ -81,9 +81,25 @@ vyk::String PcSettings::Key()
     return vyk::String::FromText("SOFTWARE\\Wexmoor\\") + vyk::GameName() + "\\1.00.000";
 }
 
+namespace {
+
+// The key names the product: without a game object there is none, and a key with an empty part would
+// read or overwrite settings that belong to no game.
+bool HasProductName(const char* operation)
+{
+    if (!vyk::GameName().IsEmpty())
+        return true;
+    DebugPrint("PcSettings::%s: no game has set its product name, so there is no settings key\n", operation);
+    return false;
+}
+
+} // namespace
+
 bool PcSettings::Load()
 {
     SetDefaults();
+    if (!HasProductName("Load"))
+        return false;
     const vyk::SettingsStore* store = vyk::SettingsStore::Instance();
     const vyk::String key = Key();
     if (!store || !store->HasKey(key.CText()))
@@ -109,6 +125,8 @@ bool PcSettings::Save() const
         DebugPrint("PcSettings::Save: there is no settings store to write to\n");
         return false;
     }
+    if (!HasProductName("Save"))
+        return false;
     const vyk::String key = Key();
     for (const StoredValue& value : kValues) {
         if (strcmp(value.name, "ExtendedDialog") == 0)

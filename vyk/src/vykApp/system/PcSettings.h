@@ -76,9 +76,10 @@ public:
     // Zeroes the record but MouseFactor, then sets every default.
     void SetDefaults();
     // The defaults, then every value of the settings store's key that has the field's kind and size.
-    // False, with the defaults in place and MouseFactor unchanged, when the store has no such key.
+    // False, with the defaults in place and MouseFactor unchanged, when the store has no such key or no
+    // game object has named the product (with a message).
     bool Load();
     // Writes the 44 stored values into the settings store and the store to its file. False, with a
-    // message, when there is no store or its file cannot be written.
+    // message, when there is no store, no game object has named the product or the file cannot be written.
     bool Save() const;
 };

@@ -4,10 +4,12 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedService.h"
 #include "tests/support/ScratchFolder.h"
+#include "vykApp/tests/StubGame.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -19,10 +21,30 @@ protected:
     }
     void TearDown() override { vyk::SettingsStore::Destroy(); }
 
+    // The settings key carries the game's name.
+    std::optional<vyktest::ScopedService<vyk::GameBase, vyktest::StubGame>> game{std::in_place, "Ashgrave 2"};
     ScratchFolder folder;
     vyk::SettingsStore* store = nullptr;
     vyktest::ScopedService<PcSettings> settings;
 };
+
+TEST_F(PcSettingsTest, WithoutAGameObjectNothingIsReadOrWrittenUnderANamelessKey)
+{
+    PcSettings::Instance()->SetDefaults();
+    PcSettings::Instance()->ScreenWidth = 1920;
+    ASSERT_TRUE(PcSettings::Instance()->Save());
+    game.reset();
+    ASSERT_STREQ(PcSettings::Key().CText(), "SOFTWARE\\Wexmoor\\\\1.00.000");
+    store->SetDword(PcSettings::Key().CText(), "ScreenWidth", 1024);
+
+    LogCapture log;
+    EXPECT_FALSE(PcSettings::Instance()->Load());
+    EXPECT_EQ(PcSettings::Instance()->ScreenWidth, 800);
+    EXPECT_FALSE(PcSettings::Instance()->Save());
+    EXPECT_TRUE(log.Has({"PcSettings::Load: no game has set its product name"})) << log.All();
+    EXPECT_TRUE(log.Has({"PcSettings::Save: no game has set its product name"})) << log.All();
+    EXPECT_EQ(store->Values(PcSettings::Key().CText())->Count(), 1); // only the test's own value
+}
 
 TEST_F(PcSettingsTest, WithoutStoredSettingsEveryDefaultHolds)
 {
