@@ -935,13 +935,9 @@ void MaskedParticle<Mask>::Advance(float t, float s)
 {
     using namespace ParticleAttr;
     GameEffectState& state = *C.state;
-    // Spawning rebinds this same particle, so the presence words stay the ones read here.
-    const uint32_t low = C.presence[0], high = C.presence[1];
-    // An attribute the mask excludes has no code here, and a required one no test.
-    const auto has = [low, high](int32_t index) {
-        return Allows(index) &&
-               (((kRequired >> index) & 1u) != 0 || ((index < 32 ? low >> index : high >> (index - 32)) & 1u) != 0);
-    };
+    // Each test reads the bound type's presence bit where it stands, one instruction; spawning binds this
+    // particle again before it returns, so the bits are this particle's throughout. Bits copied out at the
+    // start were split into a register or a stack slot per attribute at every call, dearer than the tests.
     // Surfaces that meet at a sharp angle can give contact after contact, each a sliver of the span; the
     // span ends after this many rather than running on.
     constexpr int32_t kMaxContacts = 32;
@@ -949,13 +945,13 @@ void MaskedParticle<Mask>::Advance(float t, float s)
         // 1, 2: forces.
         const Vec3 v = velocity;
         Vec3 dv;
-        if (has(Attractor))
+        if (Has(Attractor))
             dv = dv + (*C.attractor->position - position).Normalized() * (C.attractor->force * s);
-        if (has(Resistance)) {
+        if (Has(Resistance)) {
             const float k = C.resistance->resistance * s;
             dv = dv - v * (k / (k * 0.5f + 1.0f));
         }
-        if (has(CommonResistance)) {
+        if (Has(CommonResistance)) {
             float factor = state.resistanceStep;
             if (s != state.stepTime) {
                 const float k =
@@ -966,9 +962,9 @@ void MaskedParticle<Mask>::Advance(float t, float s)
             }
             dv = dv - v * factor;
         }
-        if (has(Gravity))
+        if (Has(Gravity))
             dv = dv + C.gravity->acceleration * s;
-        if (has(CommonGravity)) {
+        if (Has(CommonGravity)) {
             if (s == state.stepTime)
                 dv = dv + state.gravityStep;
             else
@@ -978,7 +974,7 @@ void MaskedParticle<Mask>::Advance(float t, float s)
         }
         // 3, 4
         Vec3 move = (v + dv * 0.5f) * s;
-        if (has(Jitter)) {
+        if (Has(Jitter)) {
             const float j = AttrOf<PAttrJitter>().jitter * s;
             move.x += (RandomU() - 0.5f) * j;
             move.y += (RandomU() - 0.5f) * j;
@@ -1001,11 +997,11 @@ void MaskedParticle<Mask>::Advance(float t, float s)
             remaining = s - f * s;
             s = f * s;
         };
-        if (has(ZCollide))
+        if (Has(ZCollide))
             floorAt(state.zFloor, 0.0f);
-        if (has(TerrainZCollide))
+        if (Has(TerrainZCollide))
             floorAt(C.terrainZ->floorHeight, 0.1f);
-        if (has(TerrainCollide) && C.terrainCollide->usesCollision) {
+        if (Has(TerrainCollide) && C.terrainCollide->usesCollision) {
             const PAttrTerrainCollide& collide = AttrOf<PAttrTerrainCollide>();
             Vec3 hit;
             vyk::ProbeResult result;
@@ -1033,18 +1029,18 @@ void MaskedParticle<Mask>::Advance(float t, float s)
                 s = f * s;
             }
         }
-        if (has(AttractorCollide) && C.attractor &&
+        if (Has(AttractorCollide) && C.attractor &&
             SegmentHitsSphere(position, move, *C.attractor->position, *C.attractorCollide->radius)) {
             collided = true;
             remaining = 0.0f;
         }
         // 6: the pass; a contact at zero span runs it once more without moving again.
         for (bool first = true;; first = false) {
-            if (has(TriggerDeath) && state.triggered) {
+            if (Has(TriggerDeath) && state.triggered) {
                 Die(t, s);
                 return;
             }
-            if (has(TriggerSpawn) && state.triggered) {
+            if (Has(TriggerSpawn) && state.triggered) {
                 const PAttrTriggerSpawn& spawn = AttrOf<PAttrTriggerSpawn>();
                 if (spawn.chance >= RandomU() && spawn.spawnList.Count() > 0)
                     SpawnFrom(spawn.spawnList, spawn.spawnCount, t, s);
@@ -1059,18 +1055,18 @@ void MaskedParticle<Mask>::Advance(float t, float s)
             const bool zero = s == 0.0f;
             t += s;
             s = remaining;
-            if (has(CollideSound)) {
+            if (Has(CollideSound)) {
                 const PAttrCollideSound& sound = AttrOf<PAttrCollideSound>();
                 PlaySound(sound.sound, sound.chance);
             }
-            if (has(CollideSpawn)) {
+            if (Has(CollideSpawn)) {
                 const PAttrCollideSpawn& spawn = AttrOf<PAttrCollideSpawn>();
                 if (spawn.chance >= RandomU() && spawn.spawnList.Count() > 0)
                     SpawnFrom(spawn.spawnList, spawn.spawnCount, t, s);
             }
-            if (has(CollideEnergy))
+            if (Has(CollideEnergy))
                 velocity = velocity * Drawn(AttrOf<PAttrCollideEnergy>().energy);
-            if (has(CollideDeath) && --C.collideDeath->collisionsLeft == 0) {
+            if (Has(CollideDeath) && --C.collideDeath->collisionsLeft == 0) {
                 Die(t, s);
                 return;
             }
