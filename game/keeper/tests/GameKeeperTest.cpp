@@ -1,20 +1,14 @@
 #include "game/keeper/GameKeeper.h"
 
-#include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ShippedClassFixture.h"
 #include "tests/support/TestGameKeeper.h"
 #include "tests/support/TestText.h"
-#include "vykFile/tests/MemoryFiles.h"
-#include "vykRender/model/Model.h"
-#include "vykRender/model/ModelManager.h"
-#include "vykRender/renderdata/RenderModelElements.h"
 #include "vykScene/creature/CreatureFactory.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -75,42 +69,11 @@ TEST(GameKeeperTuneTest, ACutImageReadsOnlyWhatLiesInsideIt)
     EXPECT_EQ(GameKeeperTune().LevelCount(), 0);
 }
 
-std::string GameFile(const std::string& path)
-{
-    std::ifstream in(Cat(VYK_GAME_DATA, "/", path), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The shipped class, built by the class builder from its template, its values and its header, with the
-// box creature's model standing in for the one in the data.
-class GameKeeperClassTest : public EngineFixture {
-protected:
-    static constexpr const char* kRoot = "c:/game/data/";
-
-    void SetUp() override
-    {
-        services = {EngineService::Behaviors, EngineService::TuneData, EngineService::Models};
-        settings.dataPath = kRoot;
-        settings.loadOverrideFile = false;
-        EngineFixture::SetUp();
-    }
-    void TearDown() override
-    {
-        RemoveAllCreatureFactories();
-        EngineFixture::TearDown();
-    }
-
-    ScopedMemoryFileSystem files;
-};
+class GameKeeperClassTest : public ShippedClassFixture {};
 
 TEST_F(GameKeeperClassTest, TheShippedKeeperHoldsTheTestCryptWithItsTwoCheckpointsAndTheCaptionFont)
 {
-    for (const char* name : {"gamekeeper.etp", "gamekeeper.tun", "list.txt"})
-        files.backEnd->files[Cat(kRoot, "assets/etypes/", name)] = GameFile(Cat("assets/etypes/", name));
-    // The header's name as the template's lower-cased behaviour asks for it.
-    files.backEnd->files["src/etemplates/gamekeeperTune.h"] = GameFile("src/etemplates/gameKeeperTune.h");
-    new vyk::AnimModel(vyk::Symbol::FromText("boxcreature"), vyk::ModelManager::Instance(),
-                       vyk::Array<vyk::BoneData>(), nullptr, nullptr);
+    UseShippedClass({"gamekeeper.etp", "gamekeeper.tun", "list.txt"}, "gameKeeperTune.h", "gamekeeperTune.h");
     LogCapture messages;
 
     const std::optional<GameKeeperLevel> crypt = GameKeeper::FindLevelTune(vyk::String::FromText("TestCrypt"));
