@@ -5,6 +5,7 @@
 #include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingRenderDevice.h"
+#include "tests/support/ShippedClassFixture.h"
 #include "tests/support/TestRumble.h"
 #include "tests/support/TestText.h"
 #include "vykRender/model/Model.h"
@@ -57,12 +58,6 @@ std::string Entries(const RumblePlaylist& playlist)
 std::string Lists()
 {
     return Cat(Entries(RumbleManager::GamePlaylist()), "| ", Entries(RumbleManager::UIPlaylist()));
-}
-
-std::string GameFile(const std::string& path)
-{
-    std::ifstream in(Cat(VYK_GAME_DATA, "/", path), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class RumbleManagerTest : public EngineFixture {
@@ -278,35 +273,12 @@ TEST_F(RumbleManagerTest, OutsideTheManagersSpanEveryCallDoesNothingAndAnswersFa
 
 // The rumble data base class built as the game builds it, from the shipped template, tune values and
 // header, with the box creature's model standing in for the one in the data.
-class RumbleDataBaseClassTest : public EngineFixture {
-protected:
-    static constexpr const char* kRoot = "c:/game/data/";
-
-    void SetUp() override
-    {
-        services = {EngineService::Behaviors, EngineService::TuneData, EngineService::Models};
-        settings.dataPath = kRoot;
-        settings.loadOverrideFile = false;
-        EngineFixture::SetUp();
-    }
-    void TearDown() override
-    {
-        RemoveAllCreatureFactories();
-        EngineFixture::TearDown();
-    }
-
-    ScopedMemoryFileSystem files;
-};
+class RumbleDataBaseClassTest : public ShippedClassFixture {};
 
 TEST_F(RumbleDataBaseClassTest, TheShippedDataBaseHoldsEveryEffectTheGameNamesAndOneRunsUntilStopped)
 {
-    for (const char* name : {"rumbledatabase.etp", "rumbledatabase.tun", "list.txt"})
-        files.backEnd->files[Cat(kRoot, "assets/etypes/", name)] = GameFile(Cat("assets/etypes/", name));
-    // The header's name as the template's lower-cased behaviour asks for it.
-    files.backEnd->files["src/etemplates/rumbledatabaseTune.h"] =
-        GameFile("src/etemplates/rumbleDataBaseTune.h");
-    new vyk::AnimModel(vyk::Symbol::FromText("boxcreature"), vyk::ModelManager::Instance(),
-                       vyk::Array<vyk::BoneData>(), nullptr, nullptr);
+    UseShippedClass({"rumbledatabase.etp", "rumbledatabase.tun", "list.txt"}, "rumbleDataBaseTune.h",
+                    "rumbledatabaseTune.h");
     LogCapture messages;
     RumbleManager::Create();
 
