@@ -8,6 +8,7 @@
 #include "game/camera/view/CamView.h"
 #include "game/camera/view/CamViewManager.h"
 #include "game/core/GameCameraLink.h"
+#include "game/core/GameDebugMenus.h"
 #include "game/messages/GameDebugFlags.h"
 #include "game/messages/AttachedMissileRegistry.h"
 #include "game/messages/GameMsgTypes.h"
@@ -226,23 +227,6 @@ vyk::Behavior* CreateGameUIComponent()
 {
     return new (vyk::AllocKind::Ui) GameUI;
 }
-
-// The class of the level's box creatures, which the camera follows while the level has no player.
-constexpr const char* kBoxCreatureClass = "boxcreature";
-
-// The common keys on the virtual gamepad's channels, in the order they are wired: common channel, pad
-// channel, and whether the pair is analog.
-struct CommonWire {
-    int32_t common;
-    int32_t pad;
-    bool analog;
-};
-constexpr CommonWire kCommonWires[] = {
-    {47, 10, false}, {48, 0, false}, {49, 1, false}, {51, 2, false}, {50, 3, false}, {52, 11, false},
-    {2, 2, false}, {4, 0, true}, {5, 1, true}, {28, 6, false}, {29, 7, false}, {32, 10, false},
-    {33, 11, false}, {34, 4, false}, {35, 5, false}, {38, 8, false}, {12, 3, false}, {0, 15, false},
-    {1, 1, false}, {3, 0, false},
-};
 
 // The first camera of the region's loaded cell groups: where the level's designer set the view on it.
 vyk::Camera* LevelCamera(const RegionDBase& region)
@@ -589,17 +573,6 @@ void GameSpecific::LeaveLevel()
     GameSpecificSceneBase::LeaveLevel();
 }
 
-bool GameSpecific::SetupInputMap(vyk::ChannelMap& map, vyk::Gamepad& gamepad)
-{
-    for (const CommonWire& wire : kCommonWires) {
-        if (wire.analog)
-            map.SetAnalog(wire.common, &gamepad, wire.pad);
-        else
-            map.SetDigital(wire.common, &gamepad, wire.pad);
-    }
-    return true;
-}
-
 void GameSpecific::StartLevel()
 {
     BuildPlayerReactRules();
@@ -614,13 +587,6 @@ void GameSpecific::StartLevel()
     if (GameCamView* view = GetSingleCamView())
         view->SetMode(1);
     SetFrontEndState(kStateMainMenu);
-}
-
-void GameSpecific::RegisterDebugFlags()
-{
-    RegisterGameDebugFlags();
-    SetCommonDebugFlagChanged(CommonDebugFlag::FlythruCameraNotCulling, &CamViewManager::OnSeparateCullingFlag);
-    SetCommonDebugFlagChanged(CommonDebugFlag::DontDrawCameras, &CamViewManager::OnHideCamerasFlag);
 }
 
 void GameSpecific::CreateCamView()
@@ -643,36 +609,6 @@ void GameSpecific::LevelTeardown()
     // The pages hold the game UI's resources, which go with the level.
     SetFrontEndState(kStateNone);
     m_cameraPackage = vyk::RefCountPtr<vyk::Package>();
-}
-
-void GameSpecific::UpdateViews()
-{
-    if (CamViewManager* views = CamViewManager::Instance())
-        views->PollModeKeys();
-    StartCameraOnBox();
-}
-
-bool GameSpecific::StartCameraOnBox()
-{
-    GameCamView* view = GetSingleCamView();
-    vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
-    if (!view || !tick || view->GameCameraCreature())
-        return false;
-    Creature* box = nullptr;
-    tick->LiveCreatures().ForEach([&](Creature* creature) {
-        const CreatureFactory* type = creature->GetClass();
-        if (!box && type && type->GetClassName() == kBoxCreatureClass)
-            box = creature;
-    });
-    if (!box)
-        return false;
-    // The box takes the player's place: the camera follows it as it follows the player.
-    GameCameraLink link;
-    link.SpawnGameCamera();
-    if (!view->GetGameCamera())
-        return false;
-    link.FollowPlayer(box);
-    return true;
 }
 
 void GameSpecific::UpdateCamViews(float seconds)
@@ -752,16 +688,4 @@ void GameSpecific::CamViewPositions(vyk::Array<vyk::Vec3>& out) const
             out.Add(position);
         }
     }
-}
-
-bool GameSpecific::GetCameraFocus(vyk::Vec3& position, vyk::Vec3& angles)
-{
-    GameCamView* view = GetSingleCamView();
-    GameCamera* camera = view ? view->GetGameCamera() : nullptr;
-    if (!camera)
-        return false;
-    const vyk::Matrix transform = camera->GetTransform();
-    transform.GetTranslation(&position);
-    angles.SetEulerFromMatrix(transform);
-    return true;
 }

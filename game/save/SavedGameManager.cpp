@@ -16,3 +16,11 @@ const SavedGame* SavedGameManager::RestoreGame()
     }
     return &m_game;
 }
+
+void SavedGameManager::DumpGame()
+{
+    if (!m_hasGame)
+        DebugPrint("SavedGameManager : trying to dump non-existent game\n");
+    m_game = SavedGame();
+    m_hasGame = false;
+}
