@@ -1,0 +1,211 @@
+#include "game/keeper/GameKeeper.h"
+
+#include "tests/support/EngineScope.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TestText.h"
+#include "vykFile/tests/MemoryFiles.h"
+#include "vykRender/model/Model.h"
+#include "vykRender/model/ModelManager.h"
+#include "vykRender/renderdata/RenderModelElements.h"
+#include "vykScene/creature/CreatureFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace gamekeepertest {
+
+// A game keeper image put together by hand: the root first, then the blocks in the order they are added.
+class KeeperImage {
+public:
+    struct Level {
+        const char* name;
+        const char* alias = nullptr;
+        const char* compareName = nullptr;
+        std::vector<const char*> regions = {};
+    };
+
+    explicit KeeperImage(const std::vector<Level>& levels)
+    {
+        Append(GameKeeperTuneRecord{});
+        GameKeeperTuneRecord root{};
+        root.levelCount = int32_t(levels.size());
+        root.levels = Size();
+        for (size_t i = 0; i < levels.size(); ++i)
+            Append(GameKeeperLevelRecord{});
+        for (size_t i = 0; i < levels.size(); ++i) {
+            GameKeeperLevelRecord record{};
+            record.name = Text(levels[i].name);
+            record.alias = Text(levels[i].alias);
+            record.compareName = Text(levels[i].compareName);
+            record.regionCount = int32_t(levels[i].regions.size());
+            std::vector<GameKeeperRegionRecord> rows;
+            for (const char* region : levels[i].regions)
+                rows.push_back({Text(region)});
+            record.regions = Size();
+            for (const GameKeeperRegionRecord& row : rows)
+                Append(row);
+            Put(root.levels + int32_t(i * sizeof(GameKeeperLevelRecord)), record);
+        }
+        root.captions.font = Text("main");
+        root.blockedAttackHint = {Text("testcrypt"), Text("box_guard"), 2};
+        Put(0, root);
+    }
+
+    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+    GameKeeperTune Tune() const { return GameKeeperTune(m_bytes.data(), int32_t(m_bytes.size())); }
+
+private:
+    int32_t Size() const { return int32_t(m_bytes.size()); }
+    template <class T>
+    void Append(const T& value)
+    {
+        m_bytes.resize(m_bytes.size() + sizeof(T));
+        Put(Size() - int32_t(sizeof(T)), value);
+    }
+    template <class T>
+    void Put(int32_t at, const T& value)
+    {
+        std::memcpy(m_bytes.data() + at, &value, sizeof(T));
+    }
+    int32_t Text(const char* text)
+    {
+        if (!text)
+            return 0;
+        const int32_t at = Size();
+        m_bytes.insert(m_bytes.end(), text, text + std::strlen(text) + 1);
+        return at;
+    }
+
+    std::vector<uint8_t> m_bytes;
+};
+
+// The name of the level entry found for the path, "none" without one.
+std::string Found(const GameKeeperTune& tune, const char* path)
+{
+    const std::optional<GameKeeperLevel> level = tune.FindLevel(vyk::String::FromText(path));
+    return level ? level->Name().CText() : "none";
+}
+
+TEST(GameKeeperTuneTest, ARegionPathFindsItsLevelByItsFirstFolderAndAnAliasStandsForItsLevelOnce)
+{
+    const KeeperImage image({{"crypt", nullptr, "crypt", {"crypt", "crypt/yard"}},
+                             {"cellar", "crypt"},
+                             {"attic", "cellar"},
+                             {"tower", "nowhere"}});
+    const GameKeeperTune tune = image.Tune();
+    ASSERT_EQ(tune.LevelCount(), 4);
+    const struct {
+        const char* path;
+        const char* level;
+    } cases[] = {
+        {"crypt", "crypt"},          {"Crypt\\Yard", "crypt"}, {"crypt/yard/gate", "crypt"},
+        {"cellar/stairs", "crypt"},  {"attic", "cellar"},      {"tower", "none"},
+        {"cryptic", "none"},         {"", "none"},             {"/crypt", "none"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Found(tune, c.path), c.level) << c.path;
+    const GameKeeperLevel crypt = tune.Level(0);
+    ASSERT_EQ(crypt.RegionCount(), 2);
+    EXPECT_EQ(crypt.Region(1), "crypt/yard");
+    EXPECT_EQ(crypt.Region(2), "") << "past the table";
+    EXPECT_EQ(tune.Captions().font, "main");
+    const GameKeeperHint hint = tune.BlockedAttackHint();
+    EXPECT_EQ(hint.region, "testcrypt");
+    EXPECT_EQ(hint.creature, "box_guard");
+    EXPECT_EQ(hint.count, 2);
+}
+
+TEST(GameKeeperTuneTest, ACutImageReadsOnlyWhatLiesInsideIt)
+{
+    const KeeperImage image({{"crypt", nullptr, "crypt", {"crypt"}}, {"hall", nullptr, "hall", {"hall"}}});
+    const std::vector<uint8_t>& bytes = image.Bytes();
+    // The root and the first level's record alone: the second level and every name lie outside.
+    const int32_t cut = int32_t(sizeof(GameKeeperTuneRecord) + sizeof(GameKeeperLevelRecord) + 4);
+    const GameKeeperTune tune(bytes.data(), cut);
+    EXPECT_EQ(tune.LevelCount(), 1);
+    EXPECT_EQ(tune.Level(0).Name(), "");
+    EXPECT_EQ(tune.Level(0).RegionCount(), 0);
+    EXPECT_EQ(tune.Level(1).Name(), "") << "a level past the table";
+    EXPECT_EQ(tune.Captions().font, "");
+    EXPECT_EQ(Found(tune, "crypt"), "none");
+    EXPECT_EQ(GameKeeperTune(bytes.data(), 3).LevelCount(), 0);
+    EXPECT_EQ(GameKeeperTune().LevelCount(), 0);
+}
+
+std::string GameFile(const std::string& path)
+{
+    std::ifstream in(Cat(VYK_GAME_DATA, "/", path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The shipped class, built by the class builder from its template, its values and its header, with the
+// box creature's model standing in for the one in the data.
+class GameKeeperClassTest : public EngineFixture {
+protected:
+    static constexpr const char* kRoot = "c:/game/data/";
+
+    void SetUp() override
+    {
+        services = {EngineService::Behaviors, EngineService::TuneData, EngineService::Models};
+        settings.dataPath = kRoot;
+        settings.loadOverrideFile = false;
+        EngineFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        RemoveAllCreatureFactories();
+        EngineFixture::TearDown();
+    }
+
+    ScopedMemoryFileSystem files;
+};
+
+TEST_F(GameKeeperClassTest, TheShippedKeeperHoldsTheTestCryptWithItsTwoCheckpointsAndTheCaptionFont)
+{
+    for (const char* name : {"gamekeeper.etp", "gamekeeper.tun", "list.txt"})
+        files.backEnd->files[Cat(kRoot, "assets/etypes/", name)] = GameFile(Cat("assets/etypes/", name));
+    // The header's name as the template's lower-cased behaviour asks for it.
+    files.backEnd->files["src/etemplates/gamekeeperTune.h"] = GameFile("src/etemplates/gameKeeperTune.h");
+    new vyk::AnimModel(vyk::Symbol::FromText("boxcreature"), vyk::ModelManager::Instance(),
+                       vyk::Array<vyk::BoneData>(), nullptr, nullptr);
+    LogCapture messages;
+
+    const std::optional<GameKeeperLevel> crypt = GameKeeper::FindLevelTune(vyk::String::FromText("TestCrypt"));
+    ASSERT_TRUE(crypt) << messages.All();
+    EXPECT_EQ(crypt->Name(), "testcrypt");
+    EXPECT_EQ(crypt->NameKey(), "");
+    EXPECT_EQ(crypt->Alias(), "");
+    EXPECT_EQ(crypt->CompareName(), "testcrypt");
+    EXPECT_EQ(crypt->PlayerModel(), "boxcreature");
+    EXPECT_EQ(crypt->BigFile(), "") << "the demo has no bigfiles";
+    EXPECT_EQ(crypt->NoScreenCut(), 0);
+    EXPECT_EQ(crypt->HudOff(), 0);
+    ASSERT_EQ(crypt->RegionCount(), 1);
+    EXPECT_EQ(crypt->Region(0), "testcrypt");
+    ASSERT_EQ(crypt->CheckpointCount(), 2);
+    const struct {
+        const char* checkpoint;
+        float order;
+        int32_t percent;
+    } checkpoints[] = {{"auto_start", 0.0f, 0}, {"altar", 1.0f, 50}};
+    for (int32_t i = 0; i < 2; ++i) {
+        const GameKeeperCheckpoint checkpoint = crypt->Checkpoint(i);
+        EXPECT_EQ(checkpoint.region, "testcrypt") << i;
+        EXPECT_EQ(checkpoint.checkpoint, checkpoints[i].checkpoint) << i;
+        EXPECT_EQ(checkpoint.order, checkpoints[i].order) << i;
+        EXPECT_EQ(checkpoint.percent, checkpoints[i].percent) << i;
+    }
+    const GameKeeperCaptions captions = GameKeeper::GetTuneData().Captions();
+    EXPECT_EQ(captions.font, "main");
+    EXPECT_EQ(captions.maxShown, 3);
+    EXPECT_EQ(GameKeeper::GetTuneData().BlockedAttackHint().count, 0) << "no hint in the demo";
+    EXPECT_FALSE(GameKeeper::FindLevelTune(vyk::String::FromText("hall")));
+    EXPECT_EQ(messages.Count("Error"), 0) << messages.All();
+}
+
+} // namespace gamekeepertest
