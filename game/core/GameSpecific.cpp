@@ -113,9 +113,6 @@ constexpr const char* kEnglish = "english";
 // The language dialog while its loop runs.
 LocaleChoiceDialog* s_languageDialog = nullptr;
 
-// Set by the switch "-oldmalrek".
-bool s_oldMalrek = false;
-
 // The groups of the sound data's tree, each below the group its path names.
 constexpr const char* kDataSoundGroups[] = {
     "sfx", "sfx/menu", "sfx/enviro", "sfx/enviro/interactable", "sfx/enviro/interactable/l3",
@@ -356,7 +353,8 @@ void GameSpecific::RegisterStartup()
     if (vyk::RenderDevice* device = vyk::RenderDevice::Instance())
         for (int32_t frame = 0; frame < 3; ++frame)
             device->EndFrame();
-    s_oldMalrek = Args::HasSwitch(vyk::String::FromText("-oldmalrek"));
+    // The debug flag "use original malrek" switches the same model later.
+    UseOldMalrek = Args::HasSwitch(vyk::String::FromText("-oldmalrek"));
     // It runs with the hook's runnables while the front end's menu shows.
     s_cheatCodeListener = new FrontEndCheatCodeListener;
     if (vyk::SoundManager::Instance())
@@ -368,7 +366,7 @@ void GameSpecific::RegisterStartup()
 
 bool GameSpecific::OldMalrek()
 {
-    return s_oldMalrek;
+    return UseOldMalrek;
 }
 
 std::span<const char* const> GameSpecific::DataSoundGroups()

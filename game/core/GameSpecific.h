@@ -113,7 +113,7 @@ public:
     // The "TempData" heap's allocator from start-up to GameDestroy; null outside them.
     vyk::Allocator* TempData() const;
     static constexpr size_t kTempDataSize = 4998228;
-    // Set by "-oldmalrek": the player's older model.
+    // Set by "-oldmalrek" and by the debug flag "use original malrek": the player's older model.
     static bool OldMalrek();
     // The sound groups of the data tree, in the order start-up makes them.
     static std::span<const char* const> DataSoundGroups();

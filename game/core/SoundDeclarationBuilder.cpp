@@ -85,15 +85,17 @@ SayScriptKind SayKindOf(const vyk::PackageSource& source, const vyk::ScriptSourc
     const int32_t conversation = FindName("conversationscript");
     const int32_t cinematic = FindName("cinematicscript");
     bool reachesCinematic = false;
+    const vyk::ScriptSource* link = &script;
+    int32_t name = script.Name().canonical;
     // A chain longer than the name table can hold names loops back on itself.
-    int32_t steps = vyk::ScriptNameTable::kMaxNames;
-    for (const vyk::ScriptSource* link = &script; link && steps-- > 0;) {
-        const int32_t name = link->Name().canonical;
+    for (int32_t steps = vyk::ScriptNameTable::kMaxNames; steps > 0; --steps) {
         if (name == conversation)
             return SayScriptKind::Conversation;
         reachesCinematic = reachesCinematic || name == cinematic;
-        const uint16_t super = link->Super().canonical;
-        link = super ? source.FindScript(super) : nullptr;
+        if (!link || !link->Super().canonical)
+            break;
+        name = link->Super().canonical;
+        link = source.FindScript(uint16_t(name));
     }
     return reachesCinematic ? SayScriptKind::Cinematic : SayScriptKind::None;
 }
@@ -131,7 +133,8 @@ void AddSayDeclaration(vyk::ScriptSource& db, const vyk::ScriptSource& script, c
         return;
     const vyk::Expression* spoken = Argument(call, kind == SayScriptKind::Conversation ? 1 : 2);
     if (!spoken || spoken->Kind() != vyk::kExConstant) {
-        DebugPrint("'Say' function found with a non-constant sound name in script '%s'.", ScriptNameText(script).CText());
+        DebugPrint("'Say' function found with a non-constant sound name in script '%s'.",
+                   ScriptNameText(script).CText());
         return;
     }
     const auto* constant = static_cast<const vyk::ExConstant*>(spoken);
