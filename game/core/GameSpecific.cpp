@@ -14,6 +14,7 @@
 #include "game/messages/GameMsgTypes.h"
 #include "game/messages/RumbleManager.h"
 #include "game/planning/PlanningGraph.h"
+#include "game/save/SavedGameManager.h"
 #include "game/messages/ZR2Msg.h"
 #include "game/player/react/ReactRuleSet.h"
 #include "game/player/root/MalrekTopLevelBehavior.h"
@@ -225,41 +226,6 @@ vyk::Behavior* CreateGameUIComponent()
     return new (vyk::AllocKind::Ui) GameUI;
 }
 
-// The first camera of the region's loaded cell groups: where the level's designer set the view on it.
-vyk::Camera* LevelCamera(const RegionDBase& region)
-{
-    vyk::CellManager* cells = vyk::CellManager::Instance();
-    if (!cells)
-        return nullptr;
-    for (const vyk::String& name : region.CellGroupNames()) {
-        auto* group = static_cast<vyk::CellGroup*>(cells->Find(vyk::Symbol::FromString(name)));
-        if (group && group->GetCameraCount() > 0)
-            return group->GetCamera(0);
-    }
-    return nullptr;
-}
-
-// Places the single game view's free-fly cameras where the level's camera stands, looking where it looks,
-// through their "set_camera_pos" message: the view makes them far from any level, which would otherwise
-// draw nothing until a developer flies them in. A level without a camera leaves them where they are.
-void StartFreeFlyCameras(const RegionDBase& region)
-{
-    GameCamView* view = GetSingleCamView();
-    const vyk::Camera* camera = LevelCamera(region);
-    if (!view || !camera)
-        return;
-    vyk::Vec3 position;
-    camera->GetTransform().GetTranslation(&position);
-    vyk::Vec3 forward;
-    camera->GetViewDirection(&forward);
-    // A free-fly camera looks along +x with z up, pitched down by a positive pitch, then turned by its
-    // heading about z; roll it keeps level.
-    const vyk::Vec3 angles{0.0f, std::asin(std::clamp(-forward.z, -1.0f, 1.0f)), std::atan2(forward.y, forward.x)};
-    SetCameraPosMsg place(position, angles);
-    for (Creature* creature : {view->FlythroughCreature(), view->DebugflyCreature()})
-        if (creature)
-            creature->HandleMsg(place);
-}
 
 } // namespace
 
@@ -349,6 +315,7 @@ void GameSpecific::RegisterStartup()
     RegisterGameMsgTypes();
     AttachedMissileRegistry::Create();
     RumbleManager::Create();
+    SavedGameManager::SetRestoreStarter(RequestRestoreGame);
     // The screen keeps showing while loading goes on.
     if (vyk::RenderDevice* device = vyk::RenderDevice::Instance())
         for (int32_t frame = 0; frame < 3; ++frame)
@@ -469,7 +436,7 @@ void GameSpecific::ProbeGround(PlanningGraph& graph, int32_t node)
 
 void GameSpecific::GameDestroy()
 {
-    SetFrontEndState(kStateNone);
+    SetFrontEndState(State_None);
     if (s_cheatCodeListener) {
         Remove(s_cheatCodeListener);
         delete s_cheatCodeListener;
@@ -486,7 +453,7 @@ void GameSpecific::GameDestroy()
 void GameSpecific::SetFrontEndState(int32_t state)
 {
     GameUI* ui = GetGameUI();
-    if (m_frontEndState == kStateMainMenu) {
+    if (m_frontEndState == State_MainMenu) {
         if (ui)
             ui->ShowFrontEndScene(true);
         if (m_frontEndMenu)
@@ -495,9 +462,9 @@ void GameSpecific::SetFrontEndState(int32_t state)
         Remove(s_cheatCodeListener);
     }
     m_frontEndState = state;
-    if (state > kLastState)
+    if (state > State_OutroMovies)
         return;
-    if (state == kStateMainMenu) {
+    if (state == State_MainMenu) {
         if (ui) {
             ui->SetMode(GameUI::kModeNone);
             ui->ShowFrontEndScene(false);
@@ -505,10 +472,10 @@ void GameSpecific::SetFrontEndState(int32_t state)
         m_menuMillisecondsLeft = 0.0f;
         m_frontEndMenu.reset(new (vyk::AllocKind::Ui) FrontEndMenuSystem(1));
         Add(s_cheatCodeListener);
-    } else if (state == kStateInGame) {
+    } else if (state == State_InGame) {
         if (ui)
             ui->SetMode(GameUI::kModeHUD);
-    } else if (ui && state != kStateCheckCard) {
+    } else if (ui && state != State_CheckCard) {
         // The card check keeps the mode it finds; no other state shows the HUD.
         ui->SetMode(GameUI::kModeNone);
     }
@@ -524,11 +491,11 @@ void GameSpecific::UpdateMainMenu(float seconds)
     switch (m_frontEndMenu->Update(milliseconds)) {
     case FrontEndMenuSystem::kNewGameAutomatic:
         m_frontEndMenu->SetBlockingChoice(0);
-        SetFrontEndState(kStateIntroMovies);
+        SetFrontEndState(State_IntroMovies);
         break;
     case FrontEndMenuSystem::kNewGameManual:
         m_frontEndMenu->SetBlockingChoice(1);
-        SetFrontEndState(kStateIntroMovies);
+        SetFrontEndState(State_IntroMovies);
         break;
     case FrontEndMenuSystem::kQuit:
         m_frontEndMenu->Shutdown();
@@ -543,70 +510,16 @@ void GameSpecific::UpdateMainMenu(float seconds)
 
 void GameSpecific::UpdateFrontEnd(float seconds)
 {
-    if (m_frontEndState == kStateMainMenu)
+    if (m_frontEndState == State_LogoMovies)
+        SetFrontEndState(State_MainMenu);
+    else if (m_frontEndState == State_MainMenu)
         UpdateMainMenu(seconds);
-    else if (m_frontEndState == kStateIntroMovies)
+    else if (m_frontEndState == State_IntroMovies)
         LoadRegion(Args::GetString("Level", Args::EmptyString));
     GameSpecificSceneBase::UpdateFrontEnd(seconds);
     const vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
     const float gameStep = tick ? seconds * tick->CreatureTimeScales()[0] : seconds;
     RumbleManager::Update(gameStep, seconds);
-}
-
-void GameSpecific::LoadRegion(const vyk::String& name)
-{
-    // The free-fly camera until the level's player (or box) makes the game camera current.
-    if (GameCamView* view = GetSingleCamView())
-        view->SetMode(0);
-    SetFrontEndState(kStateInGame);
-    RumbleManager::StopAll();
-    GameSpecificSceneBase::LoadRegion(name);
-    if (const RegionDBase* region = CurrentRegion())
-        StartFreeFlyCameras(*region);
-}
-
-void GameSpecific::LeaveLevel()
-{
-    RumbleManager::StopAll();
-    GameSpecificSceneBase::LeaveLevel();
-}
-
-void GameSpecific::StartLevel()
-{
-    BuildPlayerReactRules();
-    vyk::BigFile::Close();
-    m_levelStarted = true;
-    const vyk::GameBase* game = vyk::GameBase::Instance();
-    // A build-only run exists to build the level's data; it never shows the menu.
-    if (game && game->IsQuitting()) {
-        LoadRegion(Args::GetString("Level", Args::EmptyString));
-        return;
-    }
-    if (GameCamView* view = GetSingleCamView())
-        view->SetMode(1);
-    SetFrontEndState(kStateMainMenu);
-}
-
-void GameSpecific::CreateCamView()
-{
-    vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
-    if (scripts && !m_cameraPackage) {
-        m_cameraPackage = scripts->LoadPackage(scripts->Names().Intern(vyk::String::FromText("camera")));
-        vyk::Compiler compiler(vyk::Compiler::kGenerateCode);
-        if (!m_cameraPackage || !compiler.Run() || scripts->Messages().Count() > 0) {
-            scripts->Messages().Flush();
-            DebugPrint("GameSpecific::CreateCamView: script errors in the 'camera' package\n");
-        }
-    }
-    if (CamViewManager* views = CamViewManager::Instance())
-        views->AddView(new (vyk::AllocKind::Camera) GameCamView);
-}
-
-void GameSpecific::LevelTeardown()
-{
-    // The pages hold the game UI's resources, which go with the level.
-    SetFrontEndState(kStateNone);
-    m_cameraPackage = vyk::RefCountPtr<vyk::Package>();
 }
 
 void GameSpecific::UpdateCamViews(float seconds)
@@ -625,53 +538,6 @@ void GameSpecific::ResetCamViews()
 {
     if (CamViewManager* views = CamViewManager::Instance())
         views->RemoveClosedViews();
-}
-
-void GameSpecific::StartRestore(const void* savedGame, RestoreCallback callback, int32_t, bool)
-{
-    RumbleManager::StopAll();
-    ResetCamViews();
-    if (vyk::SoundManager* sounds = vyk::SoundManager::Instance())
-        sounds->StopAll();
-    m_restoredCheckpoint.reset();
-    if (const auto* checkpoint = static_cast<const CheckpointID*>(savedGame)) {
-        m_restoredCheckpoint = *checkpoint;
-        QueueLevelSwitch(checkpoint->levelName);
-    }
-    m_restoreCallback = callback;
-    m_restorePending = true;
-}
-
-void GameSpecific::QueueLevelSwitch(const vyk::String& level)
-{
-    vyk::RegionManager* regions = vyk::RegionManager::Instance();
-    if (!regions || level.IsEmpty())
-        return;
-    const vyk::String kept = vyk::RegionManager::NormaliseName(level);
-    vyk::Array<RegionDBase*> loaded(vyk::AllocKind::Region);
-    regions->LoadedCommonRegions(loaded);
-    for (RegionDBase* region : loaded)
-        if (region->Name() != kept)
-            regions->RequestDump(region->Name());
-    regions->RequestLoad(level);
-    regions->RequestFlush();
-}
-
-void GameSpecific::RestoreGame(float)
-{
-    if (RestoreCallback callback = std::exchange(m_restoreCallback, nullptr))
-        callback(this, 0);
-    if (!std::exchange(m_restorePending, false))
-        return;
-    if (!m_restoredCheckpoint) {
-        DebugPrint("GameSpecific: Attempting to restore game, but no saved game exists.\n");
-        return;
-    }
-    const CheckpointID checkpoint = std::move(*m_restoredCheckpoint);
-    m_restoredCheckpoint.reset();
-    RestoreGameMsg restored;
-    vyk::BroadcastMsgToCreatures(restored, nullptr);
-    RestoreCreatureScripts(checkpoint);
 }
 
 void GameSpecific::CamViewPositions(vyk::Array<vyk::Vec3>& out) const

@@ -43,14 +43,21 @@ public:
     // extensions: compressed animations, and DDS textures on the PC and the Xbox; then the script
     // package loaders, binary and source, over the scripts below the data folder.
     void AddAssetPaths() override;
-    // The front end's states: between start-up and play the game shows its menu pages (4); a new game
-    // loads the level (10) and plays it (11).
-    static constexpr int32_t kStateNone = 0;
-    static constexpr int32_t kStateCheckCard = 1;
-    static constexpr int32_t kStateMainMenu = 4;
-    static constexpr int32_t kStateIntroMovies = 10;
-    static constexpr int32_t kStateInGame = 11;
-    static constexpr int32_t kLastState = 12;
+    // The front end's states: between start-up and play the game shows its logos and its menu pages; a
+    // new game loads the level (10) and plays it (11); the end of the game shows the outro (12).
+    static constexpr int32_t State_None = 0;
+    static constexpr int32_t State_CheckCard = 1;
+    static constexpr int32_t State_LogoMovies = 2;
+    static constexpr int32_t State_TitleScreen = 3;
+    static constexpr int32_t State_MainMenu = 4;
+    static constexpr int32_t State_DW2TrailerMovie = 5;
+    static constexpr int32_t State_TrailerMovie = 6;
+    static constexpr int32_t State_TeaserMovie = 7;
+    static constexpr int32_t State_CreditsMovie = 8;
+    static constexpr int32_t State_DemoMovies = 9;
+    static constexpr int32_t State_IntroMovies = 10;
+    static constexpr int32_t State_InGame = 11;
+    static constexpr int32_t State_OutroMovies = 12;
 
     // The languages the game ships, in the order their rows are offered.
     void InitLocales() override;
@@ -94,11 +101,6 @@ public:
     // Wires the common keys to the virtual gamepad: pause, console, single step and the test
     // behaviours' keys on the pad's buttons and directions, the stick on analog 4 and 5. Always true.
     bool SetupInputMap(vyk::ChannelMap& map, vyk::Gamepad& gamepad) override;
-    // Compiles the player's react rules, the resource "malrek" of the react-rule type (only the first level
-    // start of the process does); then opens the front end's menu (state 4), no level loaded, the single
-    // view looking through its game camera so that the HUD buttons reach the menu. A build-only run ("-b")
-    // loads the level of the option "Level" at once instead: it exists to build that level's data.
-    void StartLevel() override;
     // Leaves the current state and enters the new one (a state above 12 is stored and entered as none):
     // the main menu hides the game UI's front-end scene and makes the front end's pages, and leaving it
     // shows the scene again and frees the pages; the main menu and the movie states put the game UI in
@@ -162,16 +164,6 @@ public:
     // as a new game's movies are not played); quit asks the game to end through its normal shutdown. The
     // saved games and the extras' movies are not offered here: the menu stays.
     void UpdateFrontEnd(float seconds) override;
-    // Enters the game (state 11) with the single view on its free-fly camera and stops every rumble
-    // effect; then the engine's load of the region, and the free-fly cameras start at the region's camera.
-    void LoadRegion(const vyk::String& name) override;
-    // Every rumble effect stops, then the engine's leaving of the level.
-    void LeaveLevel() override;
-    // The level's game view, added to the view manager, after the package of the game's camera scripts
-    // ("camera") is loaded and compiled.
-    void CreateCamView() override;
-    // Leaves the front end (state 0) and lets the camera package go.
-    void LevelTeardown() override;
     // The views' mode keys; until the level's game camera exists, the camera start on the level's first
     // box creature (StartCameraOnBox).
     void UpdateViews() override;
@@ -189,16 +181,6 @@ public:
     // With exactly one view that has a game camera: the camera's position and Euler angles.
     bool GetCameraFocus(vyk::Vec3& position, vyk::Vec3& angles) override;
 
-    // Starts restoring a saved game, whose checkpoint (a CheckpointID) savedGame points at: the views
-    // are reset and every sound stops; the saved level is queued to replace the loaded regions and the
-    // queue flushed, so the main layer's next region update loads it; the checkpoint is copied and the
-    // callback kept for the next restore step. A null game still runs the callback.
-    void StartRestore(const void* savedGame, RestoreCallback callback, int32_t a, bool b) override;
-    // Once a frame, before the regions update: runs a kept callback once; then, when a restore was
-    // started, tells every creature (RestoreGameMsg) and the common space's actor scripts
-    // (RestoreCreatureScripts) of the saved checkpoint.
-    void RestoreGame(float seconds) override;
-
     // The quit request, and the two pause flags (paused, frozen).
     bool IsQuitRequested() const override { return m_quitRequested; }
     void RequestQuit() override { m_quitRequested = true; }
@@ -211,25 +193,77 @@ public:
     // marks the node over ground on a hit.
     void ProbeGround(PlanningGraph& graph, int32_t node) override;
 
-private:
-    // Dumps the loaded regions of the common space but the level's, and loads the level's.
-    static void QueueLevelSwitch(const vyk::String& level);
+    // Level start, region switching and restoring a saved game.
+    //
+    // Once, when the main layer starts: compiles the player's react rules, the resource "malrek" of the
+    // react-rule type (only the first level start of the process does); with "-extras_r" records each
+    // level's bigfile; the single view looks through its game camera; the hook forwards the card events;
+    // then the front end's logos (state 2), no region loaded. A build-only run ("-b") loads the level of
+    // the option "Level" at once instead: it exists to build that level's data.
+    void StartLevel() override;
+    // Enters the game (state 11) with the single view on its free-fly camera; switches the loaded regions
+    // to the region and the other regions of its level, works the whole queue off, loads the region now and
+    // makes it current; the free-fly cameras start at the region's camera.
+    void LoadRegion(const vyk::String& name) override;
+    // Enters the game (state 11) and restores the saved-game manager's game.
+    void LoadSavedGame() override;
+    // A black frame, the restore ended, sounds stopped, the screen cut, then every loaded region dumped at
+    // once.
+    void LeaveLevel() override;
+    // Queues the player's classes for the level and works the queue off at once.
+    void SetupPlayerActor(const vyk::String& name) override;
+    // Leaves the front end (state 0) and lets the kept script types go.
+    void LevelTeardown() override;
+    // Loads the package of the game's camera scripts and keeps it.
+    void RegisterDebugBehaviors() override;
+    // The level's game view, added to the view manager.
+    void CreateCamView() override;
+    // Once a frame, before the regions update: runs a kept restore callback once; then, when a restore was
+    // started, applies the saved-game manager's game to every creature (RestoreGameMsg) and to the common
+    // space's actor scripts (RestoreCreatureScripts), or says that there is none.
+    void RestoreGame(float seconds) override;
+    // Queues the switch from the loaded regions to the target ones, without waiting: with all, every
+    // loaded region is dumped and every target loaded; without, a target loaded already stays. handlePlayer
+    // hides the player and lets the player's classes go; levelChange brings the level's loading screen,
+    // screen cut, HUD and player classes; keepHud keeps the HUD as it is; useMarker drops whatever is
+    // queued behind the switch once it starts.
+    void SwitchRegions(const RegionNames& target, bool handlePlayer, bool all, bool levelChange, bool keepHud,
+                       bool useMarker);
+    // A level change of a script or a menu: the switch, with the player handled, worked off by the region
+    // manager's next update.
+    void ChangeLevel(const RegionNames& target, bool all, bool levelChange, bool keepHud, bool useMarker) override;
+    // The first half of a restore: the switch to the saved regions, worked off by the region manager's next
+    // update; the callback and the saved game wait for the next restore step.
+    void StartRestore(const RegionNames& target, RestoreCallback callback, bool all, bool keepHud) override;
+    // Leaves the level for the main menu (state 4), or for the outro (state 12).
+    void ReturnToMainMenu() override;
+    void PlayEnding() override;
+    // Queues the player's class and its actor classes with the level's player model ("-oldmalrek", or a
+    // level played with "malrek/malrekf": that model, the bonus model and the class "duskwarden"), each
+    // inside the model's bigfile.
+    static void QueuePlayerCreatureClasses(const vyk::String& levelPath);
+    // The marker whose two halves bracket a switch's requests.
+    static constexpr const char* kClearAfterMarker = "marker_clearAfter";
+    // Blank frames shown while the regions change.
+    static constexpr uint32_t kSwitchBlankFrames = 6;
 
+private:
     // The main menu's step.
     void UpdateMainMenu(float seconds);
 
-    int32_t m_frontEndState = kStateNone;
+    int32_t m_frontEndState = State_None;
     bool m_levelStarted = false;
     bool m_quitRequested = false;
     bool m_paused = false;
     bool m_frozen = false;
-    RestoreCallback m_restoreCallback = nullptr;
-    bool m_restorePending = false;
     std::unique_ptr<TempDataHeap> m_tempHeap;
-    vyk::RefCountPtr<vyk::Package> m_cameraPackage;
     std::unique_ptr<FrontEndMenuSystem> m_frontEndMenu;
     // The part of a millisecond the main menu's pages have not been given yet.
     float m_menuMillisecondsLeft = 0.0f;
-    // Copied when the restore starts: the saved game it came from need not outlive the frame.
-    std::optional<CheckpointID> m_restoredCheckpoint;
+
+    // Level start, region switching and restoring a saved game.
+    RestoreCallback m_restoreCallback = nullptr;
+    bool m_restorePending = false;
+    // The kept script types: the package of the game's camera scripts.
+    vyk::RefCountPtr<vyk::Package> m_cameraPackage;
 };

@@ -95,10 +95,10 @@ void CreateCreatureShadow(Creature* creature, vyk::CreatureShadowDesc& desc)
     creature->SetShadow(creature->RenderState().shadow.release());
 }
 
-void RequestRestoreGame(const void* savedGame, int32_t a, bool b)
+void RequestRestoreGame(const vyk::Array<vyk::String>& regions, bool all, bool keepHud)
 {
     if (GameSpecificSceneBase* hook = GameSpecificSceneBase::Instance())
-        hook->StartRestore(savedGame, ResetCreaturesExceptMalrek, a, b);
+        hook->StartRestore(regions, ResetCreaturesExceptMalrek, all, keepHud);
 }
 
 void ResetCreaturesExceptMalrek(GameSpecificSceneBase*, int32_t)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/save/CheckpointID.h"
+#include "vykSys/containers/Array.h"
 #include "vykSys/text/String.h"
 
 #include <cstdint>
@@ -32,9 +33,9 @@ void CreateCreatureShadow(Creature* creature, vyk::CreatureShadowDesc& desc);
 // The player creature, spared when creatures are reset after a restore.
 constexpr const char* kPlayerCreatureName = "malrek";
 
-// Asks the hook to restore the saved game, with ResetCreaturesExceptMalrek to run at its next restore step.
-// savedGame points at the saved game's checkpoint (a CheckpointID), the part of it a restore reads.
-void RequestRestoreGame(const void* savedGame, int32_t a, bool b);
+// Asks the hook to restore the saved game of those regions, with ResetCreaturesExceptMalrek to run at its
+// next restore step: the saved-game manager's restore starter.
+void RequestRestoreGame(const vyk::Array<vyk::String>& regions, bool all, bool keepHud);
 // Resets every creature of the common space's regions except the player.
 void ResetCreaturesExceptMalrek(GameSpecificSceneBase* hook, int32_t value);
 // Tells the actor creatures' scripts of the common space's regions which checkpoint was restored:

@@ -8,13 +8,32 @@ void SavedGameManager::CaptureGame(const SavedGame& game)
     m_hasGame = true;
 }
 
-const SavedGame* SavedGameManager::RestoreGame()
+namespace {
+
+SavedGameManager::RestoreStarter s_restoreStarter = nullptr;
+
+} // namespace
+
+void SavedGameManager::SetRestoreStarter(RestoreStarter starter)
+{
+    s_restoreStarter = starter;
+}
+
+bool SavedGameManager::RestoreGame(bool flag)
 {
     if (!m_hasGame) {
         DebugPrint("SavedGameManager : trying to restore non-existent game\n");
-        return nullptr;
+        return false;
     }
-    return &m_game;
+    m_restoring = true;
+    const CheckpointID& checkpoint = m_game.checkpoint;
+    const bool pastStart = !(checkpoint.order == 0.0f && checkpoint.checkpointName == "auto_start");
+    if (s_restoreStarter) {
+        vyk::Array<vyk::String> regions(vyk::AllocKind::Game);
+        regions.Add(checkpoint.levelName);
+        s_restoreStarter(regions, flag, pastStart);
+    }
+    return true;
 }
 
 void SavedGameManager::DumpGame()

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "game/save/CheckpointID.h"
+#include "vykSys/containers/Array.h"
 #include "vykSys/memory/Service.h"
+#include "vykSys/text/String.h"
 
 #include <cstdint>
 
@@ -17,16 +19,25 @@ struct SavedGame {
 };
 
 // The saved games. A game is held in memory once a checkpoint captured it in this run; nothing is read
-// from or written to storage, so the manager never restores a game on its own.
+// from or written to storage. A restore is handed to the restore starter, which the game installs.
 class SavedGameManager : public vyk::Service<SavedGameManager, vyk::AllocKind::Game, "SavedGameManager"> {
 public:
+    // Starts switching the loaded regions to the saved game's: all replaces every loaded region; keepHud
+    // keeps the HUD as it is (a game restored past its level's start).
+    using RestoreStarter = void (*)(const vyk::Array<vyk::String>& regions, bool all, bool keepHud);
+    static void SetRestoreStarter(RestoreStarter starter);
+
     // Keeps the game reached at a checkpoint, replacing the one kept before.
     void CaptureGame(const SavedGame& game);
-    // The kept game to resume, or null, with "SavedGameManager : trying to restore non-existent game",
-    // when no game was captured.
-    const SavedGame* RestoreGame();
+    // Restores the kept game: the restore is under way from then on, and the starter is handed the region
+    // of the game's checkpoint, the flag as all (1 from the front end's load, 0 for a reload after the
+    // player's death) and whether the checkpoint lies past its level's start. False, with "SavedGameManager
+    // : trying to restore non-existent game", when no game was captured.
+    bool RestoreGame(bool flag);
     // Whether a restore is under way, for the player's start to take the saved record.
     bool IsRestoring() const { return m_restoring; }
+    // The restore is over: the game hook applied it, or the level was left.
+    void ClearRestoring() { m_restoring = false; }
     // Readies the saved record for the player's start; nothing while no restore is under way.
     void PrepareRestore() {}
     bool HasGame() const { return m_hasGame; }

@@ -146,6 +146,7 @@ protected:
 
 TEST_F(CamViewPictureTest, TheFreeFlyCameraPlacedByItsMessageSeesTheNavesLitTexturedWalls)
 {
+    hook.RegisterDebugBehaviors();
     hook.CreateCamView();
     GameCamView* view = GetSingleCamView();
     ASSERT_NE(view, nullptr);
@@ -216,6 +217,7 @@ TEST_F(CamViewPictureTest, InModeOneTheGameCameraBehindABoxCreatureSeesTheBox)
     // The game's view, and its game camera with the camera package's script, following the box with a
     // setup of the test's: 10 units behind (the shortest range the follow camera's collision keeps), no
     // focus height.
+    hook.RegisterDebugBehaviors();
     hook.CreateCamView();
     GameCamView* view = GetSingleCamView();
     ASSERT_NE(view, nullptr);

@@ -4,6 +4,7 @@
 #include "game/core/GameSpecific.h"
 #include "game/messages/GameBehaviorHelpers.h"
 #include "game/messages/ZR2CreatureBehavior.h"
+#include "game/save/SavedGameManager.h"
 #include "tests/support/EngineScope.h"
 #include "tests/support/GameMsgTypeScope.h"
 #include "tests/support/LogCapture.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -232,15 +234,19 @@ TEST_F(GameRestoreTest, ARestoreSwitchesToTheSavedLevelThenResetsAndTellsTheCrea
     hook->RestoreGame(0.0f);
     EXPECT_EQ(Restored(player), 0) << "nothing to restore";
 
-    {
-        // The saved game need not outlive the request.
-        const CheckpointID saved{String::FromText("Crypt"), String::FromText("altar"), 1.0f, 7};
-        RequestRestoreGame(&saved, 1, true);
-    }
+    std::optional<vyktest::ScopedService<SavedGameManager>> saves(std::in_place);
+    SavedGameManager::SetRestoreStarter(RequestRestoreGame);
+    SavedGame saved;
+    saved.checkpoint = CheckpointID{String::FromText("Crypt"), String::FromText("altar"), 1.0f, 7};
+    (*saves)->CaptureGame(saved);
+    // A reload after the player's death: the saved level is kept, the others go.
+    ASSERT_TRUE((*saves)->RestoreGame(false));
     EXPECT_EQ(Restored(player), 0) << "the restore waits for the hook's next step";
+    EXPECT_TRUE(regions->FlushRequested());
     regions->Update();
     EXPECT_EQ(regions->Find(String::FromText("hall")), nullptr) << "the other level's regions go";
     ASSERT_EQ(regions->Find(String::FromText("crypt")), crypt) << "the saved level stays loaded";
+    EXPECT_TRUE((*saves)->IsRestoring());
 
     hook->RestoreGame(0.0f);
     EXPECT_FALSE(Demolished(player));
@@ -248,14 +254,18 @@ TEST_F(GameRestoreTest, ARestoreSwitchesToTheSavedLevelThenResetsAndTellsTheCrea
     EXPECT_EQ(Restored(player), 1);
     EXPECT_EQ(Restored(keeper), 1) << "every live creature is told";
     EXPECT_EQ(handlerCalls, (std::vector<HandlerCall>{{kZr2, "Crypt", "altar", 1.0f, 7}}));
+    EXPECT_FALSE((*saves)->IsRestoring());
     hook->RestoreGame(0.0f);
     EXPECT_EQ(Restored(player), 1) << "once";
     EXPECT_TRUE(log.lines.empty()) << log.All();
+    SavedGameManager::SetRestoreStarter(nullptr);
+    saves.reset();
 
     // Without a saved game the callback still runs; the creatures hear nothing.
     int32_t calls = 0;
     static int32_t* counted = &calls;
-    hook->StartRestore(nullptr, [](GameSpecificSceneBase*, int32_t) { ++*counted; }, 0, false);
+    hook->StartRestore(GameSpecificSceneBase::RegionNames(), [](GameSpecificSceneBase*, int32_t) { ++*counted; },
+                       false, false);
     hook->RestoreGame(0.0f);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(Restored(player), 1);

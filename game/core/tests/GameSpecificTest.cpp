@@ -73,8 +73,11 @@ TEST(GameSpecificTest, TheFirstLevelStartCompilesTheShippedReactRulesSilentlyAnd
     GameSpecific hook;
     LogCapture log;
     hook.StartLevel();
+    EXPECT_EQ(hook.FrontEndState(), GameSpecific::State_LogoMovies);
+    EXPECT_EQ(hook.FrontEndMenu(), nullptr);
+    hook.UpdateFrontEnd(0.016f);
     EXPECT_TRUE(BesidesThePages(log).empty()) << log.All();
-    EXPECT_EQ(hook.FrontEndState(), GameSpecific::kStateMainMenu);
+    EXPECT_EQ(hook.FrontEndState(), GameSpecific::State_MainMenu) << "the logos lead to the menu";
     EXPECT_NE(hook.FrontEndMenu(), nullptr);
     EXPECT_TRUE(hook.LevelStarted());
     const ReactRuleSet& rules = *ReactRuleSet::Instance();
@@ -226,21 +229,21 @@ TEST_F(FrontEndTest, ANewGameSetsTheBlockingChoiceAndLoadsTheLevelIntoTheHud)
     for (const auto& c : cases) {
         settings->BlockingMode = 1 - c.blockingMode;
         hook.loaded.clear();
-        hook.SetFrontEndState(GameSpecific::kStateMainMenu);
+        hook.SetFrontEndState(GameSpecific::State_MainMenu);
         ASSERT_NE(hook.FrontEndMenu(), nullptr) << c.name;
         EXPECT_EQ(ui.Mode(), GameUI::kModeNone) << c.name;
         Frame();
         Tap({c.taps.begin(), c.taps.end() - 1});
         buttons.Press(c.taps.back());
         Frame();
-        EXPECT_EQ(hook.FrontEndState(), GameSpecific::kStateIntroMovies) << c.name;
+        EXPECT_EQ(hook.FrontEndState(), GameSpecific::State_IntroMovies) << c.name;
         EXPECT_EQ(hook.FrontEndMenu(), nullptr) << "the pages went with the menu state: " << c.name;
         EXPECT_EQ(settings->BlockingMode, c.blockingMode) << c.name;
         EXPECT_TRUE(hook.loaded.empty()) << "the level loads in the next frame: " << c.name;
         buttons.Release(c.taps.back());
         Frame();
         EXPECT_EQ(hook.loaded, std::vector<std::string>{"testcrypt"}) << c.name;
-        EXPECT_EQ(hook.FrontEndState(), GameSpecific::kStateInGame) << c.name;
+        EXPECT_EQ(hook.FrontEndState(), GameSpecific::State_InGame) << c.name;
         EXPECT_EQ(ui.Mode(), GameUI::kModeHUD) << c.name;
         Frame();
         EXPECT_EQ(hook.loaded.size(), 1u) << "loaded once: " << c.name;
@@ -250,14 +253,14 @@ TEST_F(FrontEndTest, ANewGameSetsTheBlockingChoiceAndLoadsTheLevelIntoTheHud)
 
 TEST_F(FrontEndTest, QuitAsksTheGameToEndAfterThePagesAreShutDown)
 {
-    hook.SetFrontEndState(GameSpecific::kStateMainMenu);
+    hook.SetFrontEndState(GameSpecific::State_MainMenu);
     Frame();
     Tap({U, C});
     EXPECT_FALSE(hook.IsQuitRequested()) << "not before the player says yes";
     Tap({C});
     EXPECT_TRUE(hook.IsQuitRequested());
     EXPECT_EQ(hook.FrontEndMenu(), nullptr);
-    EXPECT_EQ(hook.FrontEndState(), GameSpecific::kStateMainMenu) << "the game ends through its shutdown";
+    EXPECT_EQ(hook.FrontEndState(), GameSpecific::State_MainMenu) << "the game ends through its shutdown";
     Frame();
     EXPECT_TRUE(hook.loaded.empty());
 }
@@ -267,7 +270,7 @@ TEST_F(FrontEndTest, QuitAsksTheGameToEndAfterThePagesAreShutDown)
 TEST_F(FrontEndTest, FramesShorterThanAMillisecondStillAddUpForThePages)
 {
     constexpr float kFastFrame = 0.0004f;
-    hook.SetFrontEndState(GameSpecific::kStateMainMenu);
+    hook.SetFrontEndState(GameSpecific::State_MainMenu);
     Frame();
     buttons.Press(D);
     for (int32_t frame = 0; frame * kFastFrame < 0.65f; ++frame) {

@@ -27,6 +27,7 @@
 #include "vykInput/common/CommonInput.h"
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "game/core/GameSpecific.h"
+#include "game/keeper/GameKeeper.h"
 #include "game/messages/AttachedMissileRegistry.h"
 #include "game/ai/MobMgr.h"
 #include "game/messages/ZR2Msg.h"
@@ -112,6 +113,7 @@
 #include <functional>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1491,7 +1493,7 @@ TEST_F(GameTest, TheGameOpensOnTheMenuWhoseKeysStartANewGameInTheCrypt)
             }
         };
         frames(1);
-        EXPECT_EQ(hook->FrontEndState(), GameSpecific::kStateMainMenu);
+        EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_MainMenu);
         EXPECT_NE(hook->FrontEndMenu(), nullptr);
         EXPECT_EQ(hook->CurrentRegion(), nullptr);
         EXPECT_EQ(vyk::RegionManager::Instance()->Find(vyk::String::FromText("testcrypt")), nullptr);
@@ -1509,9 +1511,9 @@ TEST_F(GameTest, TheGameOpensOnTheMenuWhoseKeysStartANewGameInTheCrypt)
             frames(2);
         };
         press(kEnterKey);
-        EXPECT_EQ(hook->FrontEndState(), GameSpecific::kStateMainMenu) << "the start-game page";
+        EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_MainMenu) << "the start-game page";
         press(kEnterKey);
-        EXPECT_EQ(hook->FrontEndState(), GameSpecific::kStateInGame);
+        EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_InGame);
         RegionDBase* crypt = vyk::RegionManager::Instance()->Find(vyk::String::FromText("testcrypt"));
         ASSERT_NE(crypt, nullptr);
         EXPECT_EQ(hook->CurrentRegion(), crypt);
@@ -1526,6 +1528,82 @@ TEST_F(GameTest, TheGameOpensOnTheMenuWhoseKeysStartANewGameInTheCrypt)
         frames(2);
         ASSERT_NE(root->SubBehavior(), nullptr);
         EXPECT_EQ(root->SubBehavior()->Kind(), malrek::GetBehaviorCreator("b_ready"));
+        EXPECT_EQ(log.Count("Error"), 0) << log.All();
+    });
+}
+
+// Without movies the logos lead to the menu within two frames; a new game chosen by its keys loads the
+// crypt through its level entry and plays it; back on the menu every region is gone, and a second new game
+// brings the crypt back with each of its creatures once.
+TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsItForTheNextGame)
+{
+    UseBundledData();
+    Args::SetString("Level", vyk::String::FromText("testcrypt"));
+    Args::SetInt("PlayMovie", 0);
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        auto* hook = dynamic_cast<GameSpecific*>(GameSpecificBase::Instance());
+        ASSERT_NE(hook, nullptr);
+        vyk::RegionManager* regions = vyk::RegionManager::Instance();
+        const auto frames = [&](int32_t count) {
+            for (int32_t frame = 0; frame < count; ++frame) {
+                ++FrameNumber;
+                layer->Update(0.016f);
+            }
+        };
+        const auto press = [&](int32_t key) {
+            ASSERT_TRUE(vyk::InputInjection::PushKey(key, true));
+            frames(2);
+            ASSERT_TRUE(vyk::InputInjection::PushKey(key, false));
+            frames(2);
+        };
+        const auto crypt = [&] { return regions->Find(vyk::String::FromText("testcrypt")); };
+        // The crypt's creatures by name, once each however often they are live.
+        const auto cryptCreatures = [&] {
+            Names names;
+            vyk::CreatureTick::Instance()->LiveCreatures().ForEach([&](Creature* creature) {
+                if (creature->HomeRegion() && creature->HomeRegion() == crypt())
+                    names.push_back(creature->Name().CText());
+            });
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        const Names everyCreature = {"box_a", "box_b", "box_c", "box_guard", "keeper", "malrek"};
+
+        EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_LogoMovies);
+        frames(2);
+        EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_MainMenu);
+        ASSERT_NE(hook->FrontEndMenu(), nullptr);
+        const std::optional<GameKeeperLevel> level = GameKeeper::FindLevelTune(vyk::String::FromText("testcrypt"));
+        ASSERT_TRUE(level) << log.All();
+
+        for (int32_t game = 0; game < 2; ++game) {
+            press(kEnterKey);
+            press(kEnterKey);
+            EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_InGame) << game;
+            ASSERT_NE(crypt(), nullptr) << game << log.All();
+            EXPECT_EQ(hook->CurrentRegion(), crypt());
+            ASSERT_NE(GetGameUI(), nullptr);
+            EXPECT_EQ(GetGameUI()->Mode(), GameUI::kModeHUD);
+            // The entry's regions, and the player's classes with its model.
+            Names loaded;
+            vyk::Array<RegionDBase*> common;
+            regions->LoadedCommonRegions(common);
+            for (const RegionDBase* region : common)
+                loaded.push_back(region->Name().CText());
+            EXPECT_EQ(loaded, Names{level->Region(0).CText()}) << game;
+            for (const char* actor : {"malrekactor", "malrekactor_boss", "malrekcactor"})
+                EXPECT_TRUE(HasCreatureFactory(vyk::String::FromText(actor))) << actor;
+            frames(2);
+            EXPECT_EQ(cryptCreatures(), everyCreature) << game;
+
+            hook->ReturnToMainMenu();
+            common.Clear();
+            regions->LoadedCommonRegions(common);
+            EXPECT_TRUE(common.IsEmpty()) << game;
+            EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_MainMenu);
+            EXPECT_NE(hook->FrontEndMenu(), nullptr);
+            frames(2);
+        }
         EXPECT_EQ(log.Count("Error"), 0) << log.All();
     });
 }
@@ -1702,7 +1780,7 @@ TEST_F(GameTest, TheLanguageDialogOfThreeLocalesTakesThePlayersChoiceAndTheFront
         auto* hook = static_cast<GameSpecific*>(GameSpecificBase::Instance());
         ++FrameNumber;
         layer->Update(0.016f);
-        EXPECT_EQ(hook->FrontEndState(), GameSpecific::kStateMainMenu);
+        EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_MainMenu);
         EXPECT_NE(hook->FrontEndMenu(), nullptr);
     });
 }

@@ -2,6 +2,7 @@
 
 #include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestGameKeeper.h"
 #include "tests/support/TestText.h"
 #include "vykFile/tests/MemoryFiles.h"
 #include "vykRender/model/Model.h"
@@ -19,70 +20,7 @@
 
 namespace gamekeepertest {
 
-// A game keeper image put together by hand: the root first, then the blocks in the order they are added.
-class KeeperImage {
-public:
-    struct Level {
-        const char* name;
-        const char* alias = nullptr;
-        const char* compareName = nullptr;
-        std::vector<const char*> regions = {};
-    };
-
-    explicit KeeperImage(const std::vector<Level>& levels)
-    {
-        Append(GameKeeperTuneRecord{});
-        GameKeeperTuneRecord root{};
-        root.levelCount = int32_t(levels.size());
-        root.levels = Size();
-        for (size_t i = 0; i < levels.size(); ++i)
-            Append(GameKeeperLevelRecord{});
-        for (size_t i = 0; i < levels.size(); ++i) {
-            GameKeeperLevelRecord record{};
-            record.name = Text(levels[i].name);
-            record.alias = Text(levels[i].alias);
-            record.compareName = Text(levels[i].compareName);
-            record.regionCount = int32_t(levels[i].regions.size());
-            std::vector<GameKeeperRegionRecord> rows;
-            for (const char* region : levels[i].regions)
-                rows.push_back({Text(region)});
-            record.regions = Size();
-            for (const GameKeeperRegionRecord& row : rows)
-                Append(row);
-            Put(root.levels + int32_t(i * sizeof(GameKeeperLevelRecord)), record);
-        }
-        root.captions.font = Text("main");
-        root.blockedAttackHint = {Text("testcrypt"), Text("box_guard"), 2};
-        Put(0, root);
-    }
-
-    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
-    GameKeeperTune Tune() const { return GameKeeperTune(m_bytes.data(), int32_t(m_bytes.size())); }
-
-private:
-    int32_t Size() const { return int32_t(m_bytes.size()); }
-    template <class T>
-    void Append(const T& value)
-    {
-        m_bytes.resize(m_bytes.size() + sizeof(T));
-        Put(Size() - int32_t(sizeof(T)), value);
-    }
-    template <class T>
-    void Put(int32_t at, const T& value)
-    {
-        std::memcpy(m_bytes.data() + at, &value, sizeof(T));
-    }
-    int32_t Text(const char* text)
-    {
-        if (!text)
-            return 0;
-        const int32_t at = Size();
-        m_bytes.insert(m_bytes.end(), text, text + std::strlen(text) + 1);
-        return at;
-    }
-
-    std::vector<uint8_t> m_bytes;
-};
+using vyktest::KeeperImage;
 
 // The name of the level entry found for the path, "none" without one.
 std::string Found(const GameKeeperTune& tune, const char* path)

@@ -211,30 +211,32 @@ class RestoringHook final : public GameSpecificSceneBase {
 public:
     void AddAssetPaths() override {}
     void RegisterStartup() override {}
-    void StartRestore(const void* game, RestoreCallback given, int32_t first, bool second) override
+    void StartRestore(const RegionNames& target, RestoreCallback given, bool allGiven, bool keepHudGiven) override
     {
-        savedGame = game;
+        regions = target;
         callback = given;
-        a = first;
-        b = second;
+        all = allGiven;
+        keepHud = keepHudGiven;
     }
-    const void* savedGame = nullptr;
+    RegionNames regions;
     RestoreCallback callback = nullptr;
-    int32_t a = 0;
-    bool b = false;
+    bool all = false;
+    bool keepHud = true;
 };
 
-TEST_F(GameBehaviorHelpersTest, ARestoreRequestHandsTheHookTheGameItsValuesAndTheResetThatSparesThePlayer)
+TEST_F(GameBehaviorHelpersTest, ARestoreRequestHandsTheHookTheRegionsItsFlagsAndTheResetThatSparesThePlayer)
 {
-    RequestRestoreGame(nullptr, 1, true);
+    vyk::Array<vyk::String> regions;
+    regions.Add(vyk::String::FromText("crypt"));
+    RequestRestoreGame(regions, true, true);
     vyktest::ScopedService<GameSpecificBase, RestoringHook> hook;
-    const int32_t saved = 7;
-    RequestRestoreGame(&saved, 3, false);
+    RequestRestoreGame(regions, true, false);
     auto* restoring = static_cast<RestoringHook*>(hook.Get());
-    EXPECT_EQ(restoring->savedGame, &saved);
+    ASSERT_EQ(restoring->regions.Count(), 1);
+    EXPECT_EQ(restoring->regions[0], "crypt");
     EXPECT_EQ(restoring->callback, ResetCreaturesExceptMalrek);
-    EXPECT_EQ(restoring->a, 3);
-    EXPECT_FALSE(restoring->b);
+    EXPECT_TRUE(restoring->all);
+    EXPECT_FALSE(restoring->keepHud);
 }
 
 } // namespace behaviorhelperstest

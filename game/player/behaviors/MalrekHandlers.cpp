@@ -107,7 +107,7 @@ bool MalrekBehavior::RestoreGame()
 {
     SavedGameManager* saves = SavedGameManager::Instance();
     if (saves && saves->HasGame()) {
-        saves->RestoreGame();
+        saves->RestoreGame(false);
         return true;
     }
     DebugPrint("Malrek : trying to restore non-existent game\n");

@@ -2,13 +2,13 @@
 
 #include "vykApp/frame/GameSpecificBase.h"
 #include "vykSys/containers/Array.h"
+#include "vykSys/text/String.h"
 
 #include <cstdint>
 
 class Creature;
 
 namespace vyk {
-class String;
 struct Vec3;
 struct Vec4;
 } // namespace vyk
@@ -53,14 +53,34 @@ public:
     virtual void DrawUIStack() {}
     virtual void EmptyUIStack() {}
 
-    // Starts restoring a saved game: the hook reloads the level at the saved checkpoint and runs the
-    // callback once at its next restore step. The base has no saved games and does nothing.
+    // The game's level changes, which the scene and the game's lower modules ask for. Starting a restore:
+    // the regions of the saved game replace the loaded ones (the whole set when all is on), and the hook
+    // runs the callback once at its next restore step, before the saved game is applied. A level change:
+    // the target regions replace the loaded ones, worked off by the region manager's next update.
+    // Returning to the main menu and playing the ending leave the level first. The base has no levels of
+    // its own and does nothing.
     using RestoreCallback = void (*)(GameSpecificSceneBase* hook, int32_t value);
-    virtual void StartRestore(const void* /*savedGame*/, RestoreCallback /*callback*/, int32_t /*a*/, bool /*b*/) {}
+    using RegionNames = vyk::Array<vyk::String>;
+    virtual void StartRestore(const RegionNames& /*target*/, RestoreCallback /*callback*/, bool /*all*/,
+                              bool /*keepHud*/)
+    {
+    }
+    virtual void ChangeLevel(const RegionNames& /*target*/, bool /*all*/, bool /*levelChange*/, bool /*keepHud*/,
+                             bool /*useMarker*/)
+    {
+    }
+    virtual void ReturnToMainMenu() {}
+    virtual void PlayEnding() {}
     // The game's own object of a new creature, or null; and its end, when the creature is demolished.
     virtual void* CreateCreatureGameData(Creature* /*creature*/) { return nullptr; }
     virtual void DeleteCreatureGameData(Creature* /*creature*/, void* /*data*/) {}
     // Leaves the game's front-end state (the menus, the movies, the game itself) and enters the given one.
     // The base has no front end.
     virtual void SetFrontEndState(int32_t /*state*/) {}
+
+protected:
+    // The region load without the player's set-up: the named region loaded now and made current, the
+    // vertex lighting of a build-only run, and the region-load calls around the refresh of every live
+    // creature's placement.
+    void LoadRegionNow(const vyk::String& name);
 };

@@ -22,6 +22,11 @@ void GameSpecificSceneBase::StartLevel()
 void GameSpecificSceneBase::LoadRegion(const vyk::String& name)
 {
     SetupPlayerActor(name);
+    LoadRegionNow(name);
+}
+
+void GameSpecificSceneBase::LoadRegionNow(const vyk::String& name)
+{
     if (vyk::PixmapManager* pixmaps = vyk::PixmapManager::Instance())
         pixmaps->SetLastMissingResource(vyk::Symbol());
     vyk::RegionManager* regions = vyk::RegionManager::Instance();
