@@ -86,6 +86,11 @@ bool vyk::RegionLoadConsoleUIGroup::Activate()
     } else {
         if (SavedGameManager* saves = SavedGameManager::Instance())
             saves->DumpGame();
+        if (GameSpecificSceneBase* hook = GameSpecificSceneBase::Instance()) {
+            GameSpecificSceneBase::RegionNames target(AllocKind::Region);
+            target.Add(Title());
+            hook->ChangeLevel(target, true, true, false, true);
+        }
     }
     if (ConsoleUIStack* console = ConsoleUIStack::Instance())
         console->RequestClose();

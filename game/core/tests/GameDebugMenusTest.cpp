@@ -1,6 +1,12 @@
 #include "game/core/GameDebugMenus.h"
 
 #include "game/messages/GameDebugFlags.h"
+#include "game/save/SavedGameManager.h"
+#include "game/ui/menu/MainMenu.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ScopedService.h"
+#include "vykScene/hook/GameSpecificSceneBase.h"
+#include "vykSys/debug/Options.h"
 #include "tests/support/DebugFlagScope.h"
 #include "tests/support/FixedWidthTextRenderer.h"
 #include "tests/support/RecordingRenderDevice.h"
@@ -67,6 +73,50 @@ TEST_F(GameDebugMenusTest, TheGroupsRegisterInOrderWithTheLevelMenuFromTheKeeper
     }
     const DebugFlagGroup empty;
     DebugFlags::Register(kDebugEngine, &empty);
+}
+
+// A hook that keeps the level changes asked of it, one line each.
+class LevelChangeHook final : public GameSpecificSceneBase {
+public:
+    LevelChangeHook() { SetGameSpecific(this); }
+    ~LevelChangeHook() override { SetGameSpecific(nullptr); }
+
+    void ChangeLevel(const RegionNames& target, bool all, bool levelChange, bool keepHud, bool useMarker) override
+    {
+        std::string change;
+        for (const vyk::String& region : target)
+            change += std::string(region.CText()) + " ";
+        changes.push_back(change + std::to_string(all) + std::to_string(levelChange) + std::to_string(keepHud) +
+                          std::to_string(useMarker));
+    }
+
+    std::vector<std::string> changes;
+};
+
+TEST_F(GameDebugMenusTest, ARegionRowChangesLevelToItOrWhileTheStartMenuIsOpenPicksWhereTheNewGameStarts)
+{
+    vyktest::ScopedService<vyk::ConsoleUIStack> console;
+    vyktest::ScopedService<SavedGameManager> saves;
+    LevelChangeHook hook;
+    vyk::RegionLoadConsoleUIGroup row(0, vyk::String::FromText("testcrypt/nave"));
+
+    StartGameMenuOpen = true;
+    EXPECT_TRUE(row.Activate());
+    StartGameMenuOpen = false;
+    EXPECT_STREQ(Args::GetString("Level", Args::EmptyString).CText(), "testcrypt/nave");
+    EXPECT_TRUE(hook.changes.empty()) << "no region is loaded";
+    EXPECT_TRUE(console->TakeCloseRequest());
+
+    saves->CaptureGame(SavedGame());
+    LogCapture log;
+    EXPECT_TRUE(row.Activate());
+    EXPECT_FALSE(saves->HasGame()) << "the current game is dropped";
+    // all, a level change, the HUD not kept, the marker used.
+    EXPECT_EQ(hook.changes, std::vector<std::string>{"testcrypt/nave 1101"});
+    EXPECT_TRUE(console->TakeCloseRequest());
+    EXPECT_EQ(log.Count("SavedGameManager : trying to dump non-existent game"), 0);
+    row.Activate();
+    EXPECT_EQ(log.Count("SavedGameManager : trying to dump non-existent game"), 1);
 }
 
 // The page's lines as the debug text column got them.
