@@ -6,17 +6,17 @@
 #include "game/messages/GameDebugFlags.h"
 #include "game/save/SavedGameManager.h"
 #include "game/ui/menu/MainMenu.h"
+#include "vykRender/device/RenderDevice.h"
 #include "vykRender/device/TextRenderer.h"
 #include "vykRender/font/FontScale.h"
 #include "vykRender/font/PixmapFont.h"
 #include "vykRender/font/PixmapFontManager.h"
 #include "vykScene/hook/GameSpecificSceneBase.h"
+#include "vykSys/debug/CommonDebugFlags.h"
+#include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/Options.h"
 #include "vykSys/math/Vec4.h"
 #include "vykSys/text/Symbol.h"
-#include "vykRender/device/RenderDevice.h"
-#include "vykSys/debug/CommonDebugFlags.h"
-#include "vykSys/debug/DebugFlags.h"
 
 namespace {
 
