@@ -8,6 +8,7 @@
 #include "game/camera/view/CamView.h"
 #include "game/camera/view/CamViewManager.h"
 #include "game/core/GameCameraLink.h"
+#include "game/core/GameDebugMenus.h"
 #include "game/messages/GameDebugFlags.h"
 #include "game/messages/AttachedMissileRegistry.h"
 #include "game/messages/GameMsgTypes.h"
@@ -112,9 +113,6 @@ constexpr const char* kEnglish = "english";
 
 // The language dialog while its loop runs.
 LocaleChoiceDialog* s_languageDialog = nullptr;
-
-// Set by the switch "-oldmalrek".
-bool s_oldMalrek = false;
 
 // The groups of the sound data's tree, each below the group its path names.
 constexpr const char* kDataSoundGroups[] = {
@@ -228,22 +226,6 @@ vyk::Behavior* CreateGameUIComponent()
     return new (vyk::AllocKind::Ui) GameUI;
 }
 
-// The class of the level's box creatures, which the camera follows while the level has no player.
-constexpr const char* kBoxCreatureClass = "boxcreature";
-
-// The common keys on the virtual gamepad's channels, in the order they are wired: common channel, pad
-// channel, and whether the pair is analog.
-struct CommonWire {
-    int32_t common;
-    int32_t pad;
-    bool analog;
-};
-constexpr CommonWire kCommonWires[] = {
-    {47, 10, false}, {48, 0, false}, {49, 1, false}, {51, 2, false}, {50, 3, false}, {52, 11, false},
-    {2, 2, false}, {4, 0, true}, {5, 1, true}, {28, 6, false}, {29, 7, false}, {32, 10, false},
-    {33, 11, false}, {34, 4, false}, {35, 5, false}, {38, 8, false}, {12, 3, false}, {0, 15, false},
-    {1, 1, false}, {3, 0, false},
-};
 
 } // namespace
 
@@ -338,7 +320,8 @@ void GameSpecific::RegisterStartup()
     if (vyk::RenderDevice* device = vyk::RenderDevice::Instance())
         for (int32_t frame = 0; frame < 3; ++frame)
             device->EndFrame();
-    s_oldMalrek = Args::HasSwitch(vyk::String::FromText("-oldmalrek"));
+    // The debug flag "use original malrek" switches the same model later.
+    UseOldMalrek = Args::HasSwitch(vyk::String::FromText("-oldmalrek"));
     // It runs with the hook's runnables while the front end's menu shows.
     s_cheatCodeListener = new FrontEndCheatCodeListener;
     if (vyk::SoundManager::Instance())
@@ -350,7 +333,7 @@ void GameSpecific::RegisterStartup()
 
 bool GameSpecific::OldMalrek()
 {
-    return s_oldMalrek;
+    return UseOldMalrek;
 }
 
 std::span<const char* const> GameSpecific::DataSoundGroups()
@@ -539,54 +522,6 @@ void GameSpecific::UpdateFrontEnd(float seconds)
     RumbleManager::Update(gameStep, seconds);
 }
 
-bool GameSpecific::SetupInputMap(vyk::ChannelMap& map, vyk::Gamepad& gamepad)
-{
-    for (const CommonWire& wire : kCommonWires) {
-        if (wire.analog)
-            map.SetAnalog(wire.common, &gamepad, wire.pad);
-        else
-            map.SetDigital(wire.common, &gamepad, wire.pad);
-    }
-    return true;
-}
-
-void GameSpecific::RegisterDebugFlags()
-{
-    RegisterGameDebugFlags();
-    SetCommonDebugFlagChanged(CommonDebugFlag::FlythruCameraNotCulling, &CamViewManager::OnSeparateCullingFlag);
-    SetCommonDebugFlagChanged(CommonDebugFlag::DontDrawCameras, &CamViewManager::OnHideCamerasFlag);
-}
-
-void GameSpecific::UpdateViews()
-{
-    if (CamViewManager* views = CamViewManager::Instance())
-        views->PollModeKeys();
-    StartCameraOnBox();
-}
-
-bool GameSpecific::StartCameraOnBox()
-{
-    GameCamView* view = GetSingleCamView();
-    vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
-    if (!view || !tick || view->GameCameraCreature())
-        return false;
-    Creature* box = nullptr;
-    tick->LiveCreatures().ForEach([&](Creature* creature) {
-        const CreatureFactory* type = creature->GetClass();
-        if (!box && type && type->GetClassName() == kBoxCreatureClass)
-            box = creature;
-    });
-    if (!box)
-        return false;
-    // The box takes the player's place: the camera follows it as it follows the player.
-    GameCameraLink link;
-    link.SpawnGameCamera();
-    if (!view->GetGameCamera())
-        return false;
-    link.FollowPlayer(box);
-    return true;
-}
-
 void GameSpecific::UpdateCamViews(float seconds)
 {
     if (CamViewManager* views = CamViewManager::Instance())
@@ -617,16 +552,4 @@ void GameSpecific::CamViewPositions(vyk::Array<vyk::Vec3>& out) const
             out.Add(position);
         }
     }
-}
-
-bool GameSpecific::GetCameraFocus(vyk::Vec3& position, vyk::Vec3& angles)
-{
-    GameCamView* view = GetSingleCamView();
-    GameCamera* camera = view ? view->GetGameCamera() : nullptr;
-    if (!camera)
-        return false;
-    const vyk::Matrix transform = camera->GetTransform();
-    transform.GetTranslation(&position);
-    angles.SetEulerFromMatrix(transform);
-    return true;
 }

@@ -115,10 +115,40 @@ public:
     // The "TempData" heap's allocator from start-up to GameDestroy; null outside them.
     vyk::Allocator* TempData() const;
     static constexpr size_t kTempDataSize = 4998228;
-    // Set by "-oldmalrek": the player's older model.
+    // Set by "-oldmalrek" and by the debug flag "use original malrek": the player's older model.
     static bool OldMalrek();
     // The sound groups of the data tree, in the order start-up makes them.
     static std::span<const char* const> DataSoundGroups();
+
+    // Frame services. While paused the game's own channels keep the state they had when the pause began.
+    void SetInputPaused(bool paused) override;
+    // An effect started by an animation event: one of a type relative to its emitter follows the bone of
+    // the entity at the offset and rotation; any other is placed once, at the bone (above 0) or at the
+    // entity's transform, plus the offset. Either deletes itself when it stops.
+    void PlaceEffect(vyk::ParticleEffect* effect, uint32_t bone, const vyk::Vec3& offset, const vyk::Matrix& rotation,
+                     vyk::PhysAnimEntity* entity) override;
+    // The AI timing page; the statistics overlay comes back on the first frame without the loading warp.
+    void AfterFrame(float seconds) override;
+    // The loading screen of a region switch: the warp over the model of that name (none for an empty
+    // name), and the region manager's hooks until its queue has been worked off.
+    void BeginLoadingScreen(const vyk::String& name) override;
+    // The loading warp's functions: a grid point (its colour fades in over 3 s and out over the second
+    // after the load is done), the warp's parameters, and its timer, which answers whether it finished.
+    static void LoadingWarpVertex(float u, float v, float time, float* depth, float* outU, float* outV, float* outW,
+                                  float color[4]);
+    static uint32_t LoadingWarpParameter(int32_t code);
+    static bool LoadingWarpTimer(float time);
+    // The warp's state: active while its timer ran this frame, load done from the queue's end until the
+    // timer starts the fade-out, and the warp time at which the fade-out started (-1: none).
+    struct LoadingWarpState {
+        bool active = false;
+        bool loadDone = false;
+        float fadeOutStart = -1.0f;
+    };
+    static LoadingWarpState& LoadingWarp();
+    // While a bigfile is recorded: each package's resource database of spoken sounds rebuilt, then one
+    // compile of everything changed.
+    void BuildSoundResourceDB(const vyk::Array<vyk::RefCountPtr<vyk::Package>>& packages) override;
 
     // The game's debug-flag groups; the camera views' debug flags.
     void RegisterDebugFlags() override;

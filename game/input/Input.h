@@ -86,6 +86,14 @@ public:
     bool IsHudEnabled() const { return m_hudEnabled; }
     static void SetSkipEnabled(bool on);
     bool IsSkipEnabled() const { return m_skipEnabled; }
+    // The game sources of the keyboard and the pad skip their updates while off, so that every channel read
+    // through them keeps the state it had: the hook's pause.
+    void SetGameSourcesUpdating(bool updating)
+    {
+        m_keyboardGame.SetEnabled(updating);
+        m_gamepadGame.SetEnabled(updating);
+    }
+    bool GameSourcesUpdating() const { return m_keyboardGame.IsEnabled() && m_gamepadGame.IsEnabled(); }
 
     // Keeps the first device of each kind (1 mouse, 2 keyboard, 3 gamepad); no gamepad while the debug
     // flag "Force Keyboard Controls" is set.

@@ -2,6 +2,8 @@
 
 #include "game/messages/GameBehaviorHelpers.h"
 
+#include <iterator>
+
 namespace {
 
 // The labels are option names too ("Ashgrave Specific Flags\show captions"): they are spelled as the
@@ -99,9 +101,20 @@ DebugFlag g_featureFlags[] = {
 };
 static_assert(sizeof g_featureFlags / sizeof g_featureFlags[0] == FeatureDebugFlag::Count);
 
+// A most-used entry mirrors its flag on every change.
+void MostUsedFlagChanged(int32_t value, uint32_t flag)
+{
+    for (const DebugMenuEntry& entry : kMostUsedFlags)
+        if (uint32_t(entry.index) == flag)
+            entry.callback(value != 0, entry.index);
+}
+
+// Labelled by the menu entries they mirror through, when the group is first asked for.
+DebugFlag g_mostUsedFlags[std::size(kMostUsedFlags)];
+
 } // namespace
 
-void RegisterGameDebugFlags()
+const DebugFlagGroup* GameFlagGroup(uint32_t group)
 {
     // Made on first use rather than at static initialisation, so that the names are built after the
     // string pools exist.
@@ -111,6 +124,12 @@ void RegisterGameDebugFlags()
         DebugFlagGroup::Make("ZR2 Enemy Debug Flags", g_enemyFlags, EnemyDebugFlag::Count),
         DebugFlagGroup::Make("ZR2 New Feature Enable Flags", g_featureFlags, FeatureDebugFlag::Count),
     };
-    for (uint32_t number = kDebugGame; const DebugFlagGroup& group : groups)
-        DebugFlags::Register(number++, &group);
+    static const DebugFlagGroup mostUsed = [] {
+        for (size_t i = 0; i < std::size(kMostUsedFlags); ++i)
+            g_mostUsedFlags[i] = {0, kMostUsedFlags[i].label, MostUsedFlagChanged};
+        return DebugFlagGroup::Make("ZR2 Most Used Flags", g_mostUsedFlags, uint32_t(std::size(g_mostUsedFlags)));
+    }();
+    if (group >= kDebugGame && group <= kDebugFeature)
+        return &groups[group - kDebugGame];
+    return group == kDebugMostUsed ? &mostUsed : nullptr;
 }

@@ -11,6 +11,10 @@ constexpr uint32_t kDebugGame = 7;
 constexpr uint32_t kDebugPlayer = 8;
 constexpr uint32_t kDebugEnemy = 9;
 constexpr uint32_t kDebugFeature = 10;
+// The level-load menu: one entry per level of the gamekeeper's table, made by the game's hook.
+constexpr uint32_t kDebugLevelLoad = 11;
+// The most used flags of the other groups, each mirroring its flag.
+constexpr uint32_t kDebugMostUsed = 12;
 
 namespace GameDebugFlag {
 enum : uint32_t {
@@ -53,7 +57,8 @@ enum : uint32_t {
 };
 }
 
-// Registers "Ashgrave Specific Flags" (kDebugGame), "ZR2 Malrek Debug Flags" (kDebugPlayer), "ZR2 Enemy
-// Debug Flags" (kDebugEnemy) and "ZR2 New Feature Enable Flags" (kDebugFeature) with the debug flags; each
-// flag starts from its option.
-void RegisterGameDebugFlags();
+// The descriptors of the game's groups whose flags are fixed: "Ashgrave Specific Flags" (kDebugGame), "ZR2
+// Malrek Debug Flags" (kDebugPlayer), "ZR2 Enemy Debug Flags" (kDebugEnemy), "ZR2 New Feature Enable Flags"
+// (kDebugFeature) and "ZR2 Most Used Flags" (kDebugMostUsed); null for any other number. The game's hook
+// registers them (DebugFlags::Register), each flag then starting from its option.
+const DebugFlagGroup* GameFlagGroup(uint32_t group);

@@ -35,3 +35,11 @@ bool SavedGameManager::RestoreGame(bool flag)
     }
     return true;
 }
+
+void SavedGameManager::DumpGame()
+{
+    if (!m_hasGame)
+        DebugPrint("SavedGameManager : trying to dump non-existent game\n");
+    m_game = SavedGame();
+    m_hasGame = false;
+}

@@ -41,6 +41,8 @@ public:
     // Readies the saved record for the player's start; nothing while no restore is under way.
     void PrepareRestore() {}
     bool HasGame() const { return m_hasGame; }
+    // Drops the kept game; "SavedGameManager : trying to dump non-existent game" when there is none.
+    void DumpGame();
     const SavedGame& Game() const { return m_game; }
 
 private:

@@ -27,6 +27,9 @@
 #include "vykInput/common/CommonInput.h"
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "game/core/GameSpecific.h"
+#include "game/core/GameDebugMenus.h"
+#include "game/ui/component/ScreenCut.h"
+#include "vykSys/debug/ConsoleUI.h"
 #include "game/keeper/GameKeeper.h"
 #include "game/messages/AttachedMissileRegistry.h"
 #include "game/ai/MobMgr.h"
@@ -1346,6 +1349,76 @@ TEST_F(GameTest, TheRumbleListingShowsTheMenusEffectCountingDownOverTheFrames)
             << "gone after its length";
         DebugFlags::Clear(kDebugGame, GameDebugFlag::DebugRumbleEffects);
         vyk::RenderDevice::SetInstance(gameDevice);
+    });
+}
+
+// The debug console's level-load menu offers the gamekeeper's level; its region row reloads the level with
+// a level change, whose screen cut ends the cut that was running.
+TEST_F(GameTest, TestcryptChosenInTheLevelLoadMenuReloadsThroughALevelChangeWithTheScreenCut)
+{
+    UseBundledData("testcrypt");
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        vyk::RegionManager* regions = vyk::RegionManager::Instance();
+        const auto frames = [&](int32_t count) {
+            for (int32_t frame = 0; frame < count; ++frame) {
+                ++FrameNumber;
+                layer->Update(0.016f);
+            }
+        };
+        const DebugFlagGroup& menu = *DebugFlags::Group(kDebugLevelLoad);
+        EXPECT_STREQ(menu.name.CText(), "Level Load Menu");
+        ASSERT_EQ(menu.count, 1u) << "one entry per level of the gamekeeper";
+        EXPECT_STREQ(menu.flags[0].name, "testcrypt");
+
+        vyktest::ScopedService<vyk::ConsoleUIStack> console;
+        const int32_t entries = console->EntryCount();
+        DebugFlags::Set(kDebugLevelLoad, 0);
+        DebugFlags::Clear(kDebugLevelLoad, 0);
+        ASSERT_EQ(console->EntryCount(), entries + 2) << "switching the entry off opens the list too";
+        vyk::ConsoleUIGroup* list = console->Top();
+        EXPECT_EQ(list->Id(), kRegionListId);
+        EXPECT_STREQ(list->Title().CText(), "Load Region");
+        ASSERT_EQ(list->ChildCount(), 1);
+        vyk::ConsoleUIGroup* row = list->Selected();
+        EXPECT_STREQ(row->Title().CText(), "testcrypt");
+        EXPECT_NE(row->Flags() & vyk::ConsoleUIGroup::kLabelRow, 0u);
+
+        // A box moved far off, and a long fade to red running on the screen cut.
+        Creature* box = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("box_a"), nullptr);
+        ASSERT_NE(box, nullptr) << log.All();
+        vyk::Vec3 start;
+        box->GetTransform()->GetTranslation(&start);
+        vyk::Matrix away = *box->GetTransform();
+        away.SetTranslation({start.x, start.y, start.z + 10000.0f});
+        box->SetTransform(away);
+        ScreenCut* cut = GetGameUI()->GetScreenCut();
+        ASSERT_NE(cut, nullptr);
+        vyk::Array<float> durations(vyk::AllocKind::Ui);
+        durations.Add(60.0f);
+        vyk::Array<vyk::Vec4> colours(vyk::AllocKind::Ui);
+        colours.Add({1.0f, 0.0f, 0.0f, 1.0f});
+        cut->Start(durations, colours, false);
+        frames(1);
+        ASSERT_TRUE(cut->IsFading());
+
+        EXPECT_TRUE(row->Activate());
+        EXPECT_TRUE(console->TakeCloseRequest());
+        EXPECT_TRUE(regions->FlushRequested()) << "the change is worked off by the next update";
+        frames(3);
+        EXPECT_FALSE(cut->IsFading()) << "the level change's cut ended the red one";
+        EXPECT_FALSE(cut->IsShown());
+        ASSERT_NE(regions->Find(vyk::String::FromText("testcrypt")), nullptr) << log.All();
+        Names boxes;
+        vyk::CreatureTick::Instance()->LiveCreatures().ForEach([&](Creature* creature) {
+            if (creature->Name() == "box_a") {
+                boxes.push_back(creature->Name().CText());
+                vyk::Vec3 at;
+                creature->GetTransform()->GetTranslation(&at);
+                EXPECT_LT(std::fabs(at.z - start.z), 100.0f) << "made again where the region places it";
+            }
+        });
+        EXPECT_EQ(boxes, Names{"box_a"}) << "once";
+        EXPECT_EQ(log.Count("Error"), 0) << log.All();
     });
 }
 

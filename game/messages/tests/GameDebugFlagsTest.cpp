@@ -30,7 +30,8 @@ TEST_F(GameDebugFlagsTest, TheGroupsRegisterWithTheirNamesAndLabelsStartFromThei
     EXPECT_FALSE(DebugFlags::IsSet(kDebugEnemy, EnemyDebugFlag::DisableEnemies));
 
     Args::SetInt("ZR2 Malrek Debug Flags\\show Malrek's position", 1);
-    RegisterGameDebugFlags();
+    for (uint32_t group : {kDebugGame, kDebugPlayer, kDebugEnemy, kDebugFeature})
+        DebugFlags::Register(group, GameFlagGroup(group));
     struct Case {
         uint32_t group;
         const char* name;

@@ -208,7 +208,8 @@ TEST_F(RumbleManagerTest, TheDebugListingShowsBothListsOnTheDebugTextColumnWhile
     vyk::RenderDevice::SetInstance(&device);
     vyk::MemoryOptionStore options;
     vyk::OptionStore* previous = Args::SetStore(&options);
-    RegisterGameDebugFlags();
+    for (uint32_t group : {kDebugGame, kDebugPlayer, kDebugEnemy, kDebugFeature})
+        DebugFlags::Register(group, GameFlagGroup(group));
     const auto lines = [&device] {
         std::vector<std::string> texts;
         for (const vyk::RenderCall* call : device.CallsOf(vyk::RenderOp::PrintLine))

@@ -12,3 +12,5 @@ MainMenu::MainMenu(vyk::StringTable* table)
 {
     AddItem(&m_startItem);
 }
+
+bool StartGameMenuOpen = false;

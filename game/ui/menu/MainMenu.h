@@ -25,3 +25,7 @@ private:
     ReviseBlockingMenu m_startGameMenu;
     StartGameMenuItem m_startItem;
 };
+
+// Set while a start-game menu exists and no game was started from it: the debug console's region list then
+// picks where the next new game starts instead of loading the region.
+extern bool StartGameMenuOpen;
