@@ -267,14 +267,8 @@ class SpawningParticle final : public vyk::Particle {
 public:
     static vyk::Particle* Construct(void* memory, ParticleType* type, const Vec3* position, const Vec3* velocity)
     {
-        if (!memory)
-            return nullptr;
-        SpawningParticle* particle = ::new (memory) SpawningParticle();
-        particle->type = type;
-        particle->position = *position;
-        particle->velocity = *velocity;
         made.push_back(position->x);
-        return particle;
+        return vyk::PlaceParticle<SpawningParticle>(memory, type, position, velocity);
     }
 
     void Bind(vyk::ParticleEffectImpl* effect) override { bound = effect; }
