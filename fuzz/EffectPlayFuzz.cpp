@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as an effect definition through the game's particle database and plays the type
 // it gives for 60 frames of 1/60 s: birth, events, motion, contacts with the effect's floor, spawns and
 // deaths must stay within their blocks and end; libFuzzer's timeout catches a step that never ends. The
-// seeds (corpus/EffectPlayFuzz) are the game's demo effects.
+// seeds (corpus/EffectPlayFuzz) are the game's demo effects and effects whose particles ask to spawn far
+// more than the effect holds.
 
 #include "fuzz/FuzzSupport.h"
 #include "game/particles/GameParticleDatabase.h"

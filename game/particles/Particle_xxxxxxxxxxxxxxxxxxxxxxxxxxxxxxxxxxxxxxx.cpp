@@ -203,7 +203,9 @@ void MaskedParticle<Mask>::SpawnFrom(const vyk::EffectTypeList& list, int32_t co
     const int32_t entries = list.Count();
     if (entries == 0)
         return;
-    for (int32_t k = 0; k < count; ++k) {
+    // A count may be far beyond what the effect holds: spawning stops once the effect is full or the
+    // step's spawns are spent.
+    for (int32_t k = 0; k < count && effect->TakeSpawn(); ++k) {
         int32_t pick = static_cast<int32_t>(RandomU() * static_cast<float>(entries));
         if (pick >= entries)
             pick = entries - 1;

@@ -127,7 +127,7 @@ private:
     // Whether the bound particle's type has the attribute; a required one is not tested.
     static bool Has(int32_t index);
     // Spawns count particles of types picked from the list at the particle, born at time and advanced by
-    // span, binding this particle again after each.
+    // span, binding this particle again after each; it stops when the effect takes no more (TakeSpawn).
     void SpawnFrom(const vyk::EffectTypeList& list, int32_t count, float time, float span);
     // The per-time changes of the sprite and model attributes over the span.
     void ApplyTimedChanges(float span);

@@ -16,19 +16,27 @@
 
 namespace vyk {
 
+// A particle of a test's class P in memory, with the type, place and velocity it is made with; null
+// without memory.
+template <class P>
+P* PlaceParticle(void* memory, ParticleType* type, const Vec3* position, const Vec3* velocity)
+{
+    if (!memory)
+        return nullptr;
+    P* particle = ::new (memory) P();
+    particle->type = type;
+    particle->position = *position;
+    particle->velocity = *velocity;
+    return particle;
+}
+
 // Moves by its velocity times dt in each update and dies in the update that reaches its death time, the
 // argument of its Birth. It keeps the effect it was last bound to and what it was last drawn with.
 class LineParticle final : public Particle {
 public:
     static Particle* Construct(void* memory, ParticleType* type, const Vec3* position, const Vec3* velocity)
     {
-        if (!memory)
-            return nullptr;
-        LineParticle* particle = ::new (memory) LineParticle();
-        particle->type = type;
-        particle->position = *position;
-        particle->velocity = *velocity;
-        return particle;
+        return PlaceParticle<LineParticle>(memory, type, position, velocity);
     }
 
     ~LineParticle() override { ++destroyed; }

@@ -2,13 +2,17 @@
 #include "game/particles/tests/GameEffectFixture.h"
 #include "tests/support/LogCapture.h"
 #include "vykRender/device/Sprite.h"
+#include "vykRender/effect/ParticleDatabase.h"
+#include "vykSys/math/Random.h"
 #include "vykSys/math/Vec4.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -546,6 +550,97 @@ TEST_F(GeneralParticleTest, ATimedSpawnIntervalOfZeroIsRaisedToAHundredthOfASeco
     s.Step(0, 0.5f);
     EXPECT_GE(s.Impl().liveCount, 49);
     EXPECT_LE(s.Impl().liveCount, 50);
+}
+
+// The generator values drawn since the copy was taken, counted up to limit.
+int64_t DrawsSince(vyk::Random copy, int64_t limit)
+{
+    const auto same = [](const vyk::Random& a, const vyk::Random& b) {
+        return a.i == b.i && a.j == b.j && std::equal(std::begin(a.table), std::end(a.table), std::begin(b.table));
+    };
+    int64_t draws = 0;
+    for (; draws < limit && !same(copy, vyk::GlobalRandom); ++draws)
+        copy.Next();
+    return draws;
+}
+
+TEST_F(GeneralParticleTest, ADeathSpawnCountStopsWhenTheEffectIsFullOrTheStepsSpawnsAreSpent)
+{
+    constexpr int32_t kMax = 10;
+    struct Case {
+        const char* label;
+        bool resolved;
+        int32_t picks;
+        int32_t live;
+    };
+    const Case cases[] = {
+        {"a type that lives fills the effect", true, kMax, kMax},
+        {"a name that resolved to nothing spends the step's spawns", false,
+         vyk::ParticleEffectImpl::kSpawnsPerParticle * kMax, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RefCountPtr<ParticleType> type = Type();
+        type->maxParticles = kMax;
+        On<PAttrLifetime>(*type);
+        PAttrDeathSpawn& spawn = On<PAttrDeathSpawn>(*type);
+        spawn.spawnCount = 1000000;
+        SpawnsInto(spawn, {c.resolved ? SpawnedType() : nullptr});
+        Subject& s = Born(*type, {}, {});
+        const vyk::Random before = vyk::GlobalRandom;
+        s.Step(0, 1.5f);
+        EXPECT_EQ(DrawsSince(before, 2 * spawn.spawnCount), 1 + c.picks) << "the chance, then the picks";
+        EXPECT_EQ(s.Impl().liveCount, c.live);
+        subject.reset();
+    }
+}
+
+// Stands in for a type's particle constructor: counts the particles made and the most that were alive
+// in the effect while one was made.
+struct CountingConstructor {
+    static vyk::Particle* Construct(void* memory, ParticleType* type, const Vec3* position, const Vec3* velocity)
+    {
+        ++made;
+        mostAlive = std::max(mostAlive, Ctx().effect->liveCount);
+        return original(memory, type, position, velocity);
+    }
+
+    inline static vyk::ParticleConstructor original = nullptr;
+    inline static int64_t made = 0;
+    inline static int32_t mostAlive = 0;
+};
+
+TEST_F(GeneralParticleTest, ParticlesThatDieAtBirthSpawningTheirOwnKindStopAtTheStepsSpawns)
+{
+    struct Case {
+        int32_t perDeath;
+        int32_t maxParticles;
+    };
+    // Two a death would double the work with each particle the effect allows; one a death would nest an
+    // emission per particle allowed. The particles alive while one is made are its ancestors, each still
+    // in its first update: the nesting.
+    for (const Case& c : {Case{2, 16}, Case{1, 10000}}) {
+        SCOPED_TRACE(c.perDeath);
+        RefCountPtr<ParticleType> type = Type();
+        type->maxParticles = c.maxParticles;
+        Range(On<PAttrLifetime>(*type).lifetime, 0, 0);
+        PAttrDeathSpawn& spawn = On<PAttrDeathSpawn>(*type);
+        spawn.spawnCount = c.perDeath;
+        SpawnsInto(spawn, {type.Get()});
+        Subject& s = Born(*type, {}, {});
+        CountingConstructor::original = type->particleCtor;
+        CountingConstructor::made = 0;
+        CountingConstructor::mostAlive = 0;
+        type->particleCtor = CountingConstructor::Construct;
+        s.Step(0, 0.1f);
+        EXPECT_TRUE(s.particle->dead);
+        EXPECT_LE(CountingConstructor::made, int64_t{vyk::ParticleEffectImpl::kSpawnsPerParticle} * c.maxParticles);
+        EXPECT_LT(CountingConstructor::mostAlive, vyk::ParticleEffectImpl::kMaxEmitDepth);
+        EXPECT_EQ(s.Impl().liveCount, 0);
+        subject.reset();
+        // The type names itself.
+        spawn.ReleaseTypes();
+    }
 }
 
 TEST_F(GeneralParticleTest, AttributesWhoseNeedIsOffAreTurnedOffWithAMessage)

@@ -46,6 +46,7 @@ ParticleEffectImpl::ParticleEffectImpl(ParticleEffect* effect, ParticleType* par
         if (simulating && simulating != effect)
             master = simulating;
     }
+    RenewSpawns();
 }
 
 ParticleEffectImpl::~ParticleEffectImpl()
@@ -61,6 +62,8 @@ void ParticleEffectImpl::Start()
 {
     eventQueue.Clear();
     playing = true;
+    // The particles emitted at the start spawn as in a step of their own.
+    RenewSpawns();
 }
 
 void ParticleEffectImpl::Stop()
@@ -119,6 +122,7 @@ void ParticleEffectImpl::Simulate(float dt)
         if (manager)
             manager->AddParticleLoad(liveCount);
         freshCount = 0;
+        RenewSpawns();
         StepEffect(effectTime, step);
         if (simulateParticles) {
             StepParticles(step);
@@ -159,6 +163,40 @@ void ParticleEffectImpl::StepParticles(float dt)
 }
 
 void ParticleEffectImpl::Emit(ParticleType* ptype, const Vec3* position, const Vec3* velocity, float birth, float dt)
+{
+    if (emitDepth >= kMaxEmitDepth) {
+        waiting.Add({ptype, *position, *velocity, birth, dt});
+        return;
+    }
+    ++emitDepth;
+    MakeParticle(ptype, position, velocity, birth, dt);
+    if (emitDepth == 1) {
+        // Each waiting emission nests anew from here and may leave more waiting behind the others; the
+        // step's spawns, which every one of them took, end the list.
+        for (int32_t k = 0; k < waiting.Count(); ++k) {
+            const WaitingEmission next = waiting[k];
+            MakeParticle(next.ptype, &next.position, &next.velocity, next.birth, next.dt);
+        }
+        waiting.Clear();
+    }
+    --emitDepth;
+}
+
+bool ParticleEffectImpl::TakeSpawn()
+{
+    if (master || !simulateParticles || liveCount >= type->maxParticles || spawnsLeft <= 0)
+        return false;
+    --spawnsLeft;
+    return true;
+}
+
+void ParticleEffectImpl::RenewSpawns()
+{
+    spawnsLeft = type->maxParticles > 0 ? int64_t{kSpawnsPerParticle} * type->maxParticles : 0;
+}
+
+void ParticleEffectImpl::MakeParticle(ParticleType* ptype, const Vec3* position, const Vec3* velocity, float birth,
+                                      float dt)
 {
     if (master || liveCount >= type->maxParticles || !simulateParticles)
         return;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "vykRender/effect/EffectEventQueue.h"
+#include "vykSys/containers/Array.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/math/Matrix.h"
+#include "vykSys/math/Vec3.h"
 #include "vykSys/memory/FixedAllocator.h"
 
 #include <cstddef>
@@ -13,7 +15,6 @@ namespace vyk {
 class Particle;
 class ParticleEffect;
 class ParticleType;
-struct Vec3;
 
 // The simulation state of one playing particle effect, made by its type's effect algorithm (which derives
 // from it): the effect's transform, times, pending events and live particles, and the pool their blocks
@@ -51,8 +52,13 @@ public:
     void Simulate(float dt);
     // One particle of ptype (this effect's type or one its particles spawn), born with the birth argument
     // and advanced by dt at once; nothing when it would exceed MaxParticles, the pool is empty, the effect
-    // shares a slot or its particles stand still.
+    // shares a slot or its particles stand still. A particle that spawns in that first update nests an
+    // emission in this one; nested deeper than kMaxEmitDepth, an emission waits until the outermost one
+    // has made its particle, which then makes the waiting ones one after another.
     void Emit(ParticleType* ptype, const Vec3* position, const Vec3* velocity, float birth, float dt);
+    // Asked by a particle before each particle it spawns: true, taking one of the step's spawns, while the
+    // effect takes particles and the step has spawns left. The particle stops spawning at the first false.
+    bool TakeSpawn();
     // Draws the particles, the master's for a sharing effect, offset by the effect's space.
     void Render();
     // Copies what the matrix's kind says is meaningful; a kind without values keeps the old ones.
@@ -60,6 +66,12 @@ public:
 
     // The longest simulation step, in seconds of effect time at Speed 1.
     static constexpr float kMaxStep = 0.2f;
+    // Spawns within spawns' first updates nest no deeper; far deeper than any effect's spawn tree goes.
+    static constexpr int32_t kMaxEmitDepth = 16;
+    // A step's spawns per particle of MaxParticles. The spawned particles that live take at most
+    // MaxParticles places in a step; the rest are spawners that die at birth, fewer than the particles
+    // they give life to when each gives life to two or more.
+    static constexpr int32_t kSpawnsPerParticle = 2;
 
     ParticleEffect* owner;
     RefCountPtr<ParticleType> type;
@@ -87,13 +99,31 @@ public:
     FixedAllocator pool;
 
 private:
+    // An emission nested too deep, made after the outermost one.
+    struct WaitingEmission {
+        ParticleType* ptype;
+        Vec3 position;
+        Vec3 velocity;
+        float birth;
+        float dt;
+    };
+
     void StepParticles(float dt);
     void DestroyParticle(Particle* particle);
+    // Emit's particle, made at once.
+    void MakeParticle(ParticleType* ptype, const Vec3* position, const Vec3* velocity, float birth, float dt);
+    // A new step's spawns: kSpawnsPerParticle for each particle of MaxParticles.
+    void RenewSpawns();
 
     // Particles emitted in the running step, at the head of the list: they were advanced when emitted.
     int32_t freshCount = 0;
     // A particle too large for the pool was reported once.
     bool reportedOversize = false;
+    // Emissions in progress, each nested in the one before.
+    int32_t emitDepth = 0;
+    int64_t spawnsLeft = 0;
+    // Empty outside Emit. The types are held by the spawn lists of the types that spawn them.
+    Array<WaitingEmission> waiting{AllocKind::EffectInst};
 };
 
 } // namespace vyk

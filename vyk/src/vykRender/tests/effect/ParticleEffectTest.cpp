@@ -260,6 +260,91 @@ TEST_F(ParticleEffectTest, EmissionIsRefusedWhileParticlesStandStillAndIntoAShar
     EXPECT_EQ(effect->GetParticleCount(), 1);
 }
 
+// Unless it is of the last generation, it spawns children of its own kind of the next generation in its
+// first update, asking the effect before each, and dies; its x counts the generations. It writes down the
+// generation of each particle made and how deep first updates nest.
+class SpawningParticle final : public vyk::Particle {
+public:
+    static vyk::Particle* Construct(void* memory, ParticleType* type, const Vec3* position, const Vec3* velocity)
+    {
+        made.push_back(position->x);
+        return vyk::PlaceParticle<SpawningParticle>(memory, type, position, velocity);
+    }
+
+    void Bind(vyk::ParticleEffectImpl* effect) override { bound = effect; }
+    void Birth(float) override {}
+    void Update(float time, float dt) override
+    {
+        deepest = std::max(deepest, ++depth);
+        if (position.x < lastGeneration) {
+            const Vec3 next{position.x + 1.0f, 0.0f, 0.0f};
+            for (int32_t k = 0; k < children && bound->TakeSpawn(); ++k)
+                bound->Emit(type, &next, &velocity, time, dt);
+            dead = true;
+        }
+        --depth;
+    }
+    void Draw(const Vec3&) override {}
+
+    inline static std::vector<float> made;
+    inline static float lastGeneration = 0.0f;
+    inline static int32_t children = 1;
+    inline static int32_t depth = 0;
+    inline static int32_t deepest = 0;
+
+    vyk::ParticleEffectImpl* bound = nullptr;
+};
+
+class SpawningParticleTest : public ParticleEffectTest {
+protected:
+    void SetUp() override
+    {
+        ParticleEffectTest::SetUp();
+        type->particleCtor = SpawningParticle::Construct;
+        type->particleSize = sizeof(SpawningParticle);
+        SpawningParticle::made.clear();
+        SpawningParticle::deepest = 0;
+    }
+    // An effect that emits one particle of the first generation in each step.
+    RefCountPtr<ParticleEffect> Spawner()
+    {
+        RefCountPtr<ParticleEffect> effect = Make();
+        Impl(effect.Get()).emitPerStep = 1;
+        return effect;
+    }
+};
+
+TEST_F(SpawningParticleTest, SpawnsInFirstUpdatesNestNoDeeperThanTheLimitAndAChainStillEnds)
+{
+    SpawningParticle::lastGeneration = 100.0f;
+    SpawningParticle::children = 1;
+    type->maxParticles = 1000;
+    RefCountPtr<ParticleEffect> effect = Spawner();
+    effect->impl->Simulate(0.1f);
+    EXPECT_LE(SpawningParticle::deepest, vyk::ParticleEffectImpl::kMaxEmitDepth);
+    std::vector<float> generations;
+    for (int32_t k = 0; k <= 100; ++k)
+        generations.push_back(float(k));
+    EXPECT_EQ(SpawningParticle::made, generations) << "each generation, in order";
+    ASSERT_EQ(effect->GetParticleCount(), 1);
+    EXPECT_EQ(effect->impl->particles->position.x, 100.0f) << "the last generation lives";
+}
+
+TEST_F(SpawningParticleTest, EachStepSpawnsAtMostTwiceMaxParticles)
+{
+    // Two children a death, without end: the work would double with each particle the effect allows.
+    SpawningParticle::lastGeneration = 1.0e9f;
+    SpawningParticle::children = 2;
+    type->maxParticles = 20;
+    RefCountPtr<ParticleEffect> effect = Spawner();
+    effect->impl->Simulate(0.1f);
+    const size_t first = SpawningParticle::made.size();
+    EXPECT_LE(first, size_t{1 + vyk::ParticleEffectImpl::kSpawnsPerParticle * 20});
+    effect->impl->Simulate(0.1f);
+    EXPECT_EQ(SpawningParticle::made.size(), 2 * first) << "the next step spawns as many again";
+    EXPECT_EQ(effect->GetParticleCount(), 0);
+}
+
 struct OffsetCase {
     const char* space;
     bool relative;
