@@ -469,7 +469,7 @@ void GameSpecific::ProbeGround(PlanningGraph& graph, int32_t node)
 
 void GameSpecific::GameDestroy()
 {
-    SetFrontEndState(kStateNone);
+    SetFrontEndState(State_None);
     if (s_cheatCodeListener) {
         Remove(s_cheatCodeListener);
         delete s_cheatCodeListener;
@@ -483,82 +483,12 @@ void GameSpecific::GameDestroy()
     s_locales.Clear();
 }
 
-void GameSpecific::SetFrontEndState(int32_t state)
-{
-    GameUI* ui = GetGameUI();
-    if (m_frontEndState == kStateMainMenu) {
-        if (ui)
-            ui->ShowFrontEndScene(true);
-        if (m_frontEndMenu)
-            m_frontEndMenu->Shutdown();
-        m_frontEndMenu.reset();
-        Remove(s_cheatCodeListener);
-    }
-    m_frontEndState = state;
-    if (state > kLastState)
-        return;
-    if (state == kStateMainMenu) {
-        if (ui) {
-            ui->SetMode(GameUI::kModeNone);
-            ui->ShowFrontEndScene(false);
-        }
-        m_menuMillisecondsLeft = 0.0f;
-        m_frontEndMenu.reset(new (vyk::AllocKind::Ui) FrontEndMenuSystem(1));
-        Add(s_cheatCodeListener);
-    } else if (state == kStateInGame) {
-        if (ui)
-            ui->SetMode(GameUI::kModeHUD);
-    } else if (ui && state != kStateCheckCard) {
-        // The card check keeps the mode it finds; no other state shows the HUD.
-        ui->SetMode(GameUI::kModeNone);
-    }
-}
-
-void GameSpecific::UpdateMainMenu(float seconds)
-{
-    if (!m_frontEndMenu)
-        return;
-    m_menuMillisecondsLeft += seconds * 1000.0f;
-    const auto milliseconds = static_cast<int32_t>(m_menuMillisecondsLeft);
-    m_menuMillisecondsLeft -= static_cast<float>(milliseconds);
-    switch (m_frontEndMenu->Update(milliseconds)) {
-    case FrontEndMenuSystem::kNewGameAutomatic:
-        m_frontEndMenu->SetBlockingChoice(0);
-        SetFrontEndState(kStateIntroMovies);
-        break;
-    case FrontEndMenuSystem::kNewGameManual:
-        m_frontEndMenu->SetBlockingChoice(1);
-        SetFrontEndState(kStateIntroMovies);
-        break;
-    case FrontEndMenuSystem::kQuit:
-        m_frontEndMenu->Shutdown();
-        m_frontEndMenu.reset();
-        RequestQuit();
-        break;
-    default:
-        // Loading a saved game and the extras' movies are not offered yet: the menu stays.
-        break;
-    }
-}
-
-void GameSpecific::UpdateFrontEnd(float seconds)
-{
-    if (m_frontEndState == kStateMainMenu)
-        UpdateMainMenu(seconds);
-    else if (m_frontEndState == kStateIntroMovies)
-        LoadRegion(Args::GetString("Level", Args::EmptyString));
-    GameSpecificSceneBase::UpdateFrontEnd(seconds);
-    const vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
-    const float gameStep = tick ? seconds * tick->CreatureTimeScales()[0] : seconds;
-    RumbleManager::Update(gameStep, seconds);
-}
-
 void GameSpecific::LoadRegion(const vyk::String& name)
 {
     // The free-fly camera until the level's player (or box) makes the game camera current.
     if (GameCamView* view = GetSingleCamView())
         view->SetMode(0);
-    SetFrontEndState(kStateInGame);
+    SetFrontEndState(State_InGame);
     RumbleManager::StopAll();
     GameSpecificSceneBase::LoadRegion(name);
     if (const RegionDBase* region = CurrentRegion())
@@ -584,7 +514,7 @@ void GameSpecific::StartLevel()
     }
     if (GameCamView* view = GetSingleCamView())
         view->SetMode(1);
-    SetFrontEndState(kStateMainMenu);
+    SetFrontEndState(State_MainMenu);
 }
 
 void GameSpecific::CreateCamView()
@@ -605,7 +535,7 @@ void GameSpecific::CreateCamView()
 void GameSpecific::LevelTeardown()
 {
     // The pages hold the game UI's resources, which go with the level.
-    SetFrontEndState(kStateNone);
+    SetFrontEndState(State_None);
     m_cameraPackage = vyk::RefCountPtr<vyk::Package>();
 }
 

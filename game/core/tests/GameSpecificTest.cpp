@@ -74,7 +74,7 @@ TEST(GameSpecificTest, TheFirstLevelStartCompilesTheShippedReactRulesSilentlyAnd
     LogCapture log;
     hook.StartLevel();
     EXPECT_TRUE(BesidesThePages(log).empty()) << log.All();
-    EXPECT_EQ(hook.FrontEndState(), GameSpecific::kStateMainMenu);
+    EXPECT_EQ(hook.FrontEndState(), GameSpecific::State_MainMenu);
     EXPECT_NE(hook.FrontEndMenu(), nullptr);
     EXPECT_TRUE(hook.LevelStarted());
     const ReactRuleSet& rules = *ReactRuleSet::Instance();
@@ -160,124 +160,6 @@ TEST_F(GameSpecificGroundTest, NodesWithGroundWithinReachBelowAreMarkedOverGroun
     }
     for (vyktest::FakeBody* body : {&ground, &otherGeometry})
         vyk::CollisionManager::Instance()->Remove(body);
-}
-
-} // namespace
-
-namespace {
-
-constexpr int32_t U = HudButtons::kUp;
-constexpr int32_t D = HudButtons::kDown;
-constexpr int32_t C = HudButtons::kChoose;
-
-// The hook with what it loads recorded.
-class FrontEndHook : public GameSpecific {
-public:
-    void RegionLoaded(const vyk::String& name) override { loaded.push_back(name.CText()); }
-    std::vector<std::string> loaded;
-};
-
-// The front end as the game runs it: a game UI, the level option, the player's settings, and the menu's
-// HUD buttons tapped by the test; each frame is one UpdateFrontEnd.
-class FrontEndTest : public ::testing::Test {
-protected:
-    FrontEndTest()
-    {
-        options.SetString("Level", vyk::String::FromText("testcrypt"));
-        settings->SetDefaults();
-        ui.Init(Component::InitArgs());
-    }
-
-    void Frame(float seconds = 0.016f)
-    {
-        buttons.Frame();
-        hook.UpdateFrontEnd(seconds);
-    }
-    // Each tap is a frame pressed and a frame released.
-    void Tap(const std::vector<int32_t>& taps)
-    {
-        for (int32_t channel : taps) {
-            buttons.Press(channel);
-            Frame();
-            buttons.Release(channel);
-            Frame();
-        }
-    }
-
-    SymbolScope symbols;
-    LogCapture log; // the pages find no texts, sounds or cursor here
-    ScopedCommandLineOptions options;
-    vyktest::ScopedService<PcSettings> settings;
-    HudButtons buttons;
-    GameUI ui;
-    FrontEndHook hook;
-};
-
-TEST_F(FrontEndTest, ANewGameSetsTheBlockingChoiceAndLoadsTheLevelIntoTheHud)
-{
-    const struct {
-        const char* name;
-        std::vector<int32_t> taps;
-        int32_t blockingMode;
-    } cases[] = {
-        {"automatic", {C, C}, 0},
-        {"manual", {C, D, C}, 1},
-    };
-    for (const auto& c : cases) {
-        settings->BlockingMode = 1 - c.blockingMode;
-        hook.loaded.clear();
-        hook.SetFrontEndState(GameSpecific::kStateMainMenu);
-        ASSERT_NE(hook.FrontEndMenu(), nullptr) << c.name;
-        EXPECT_EQ(ui.Mode(), GameUI::kModeNone) << c.name;
-        Frame();
-        Tap({c.taps.begin(), c.taps.end() - 1});
-        buttons.Press(c.taps.back());
-        Frame();
-        EXPECT_EQ(hook.FrontEndState(), GameSpecific::kStateIntroMovies) << c.name;
-        EXPECT_EQ(hook.FrontEndMenu(), nullptr) << "the pages went with the menu state: " << c.name;
-        EXPECT_EQ(settings->BlockingMode, c.blockingMode) << c.name;
-        EXPECT_TRUE(hook.loaded.empty()) << "the level loads in the next frame: " << c.name;
-        buttons.Release(c.taps.back());
-        Frame();
-        EXPECT_EQ(hook.loaded, std::vector<std::string>{"testcrypt"}) << c.name;
-        EXPECT_EQ(hook.FrontEndState(), GameSpecific::kStateInGame) << c.name;
-        EXPECT_EQ(ui.Mode(), GameUI::kModeHUD) << c.name;
-        Frame();
-        EXPECT_EQ(hook.loaded.size(), 1u) << "loaded once: " << c.name;
-    }
-    EXPECT_FALSE(hook.IsQuitRequested());
-}
-
-TEST_F(FrontEndTest, QuitAsksTheGameToEndAfterThePagesAreShutDown)
-{
-    hook.SetFrontEndState(GameSpecific::kStateMainMenu);
-    Frame();
-    Tap({U, C});
-    EXPECT_FALSE(hook.IsQuitRequested()) << "not before the player says yes";
-    Tap({C});
-    EXPECT_TRUE(hook.IsQuitRequested());
-    EXPECT_EQ(hook.FrontEndMenu(), nullptr);
-    EXPECT_EQ(hook.FrontEndState(), GameSpecific::kStateMainMenu) << "the game ends through its shutdown";
-    Frame();
-    EXPECT_TRUE(hook.loaded.empty());
-}
-
-// Frames of 0.0004 s are 0 whole milliseconds each; the hook carries the fractions, so a held button
-// still repeats after the menu's delay: down held for 0.65 s runs from the first item to the last, quit.
-TEST_F(FrontEndTest, FramesShorterThanAMillisecondStillAddUpForThePages)
-{
-    constexpr float kFastFrame = 0.0004f;
-    hook.SetFrontEndState(GameSpecific::kStateMainMenu);
-    Frame();
-    buttons.Press(D);
-    for (int32_t frame = 0; frame * kFastFrame < 0.65f; ++frame) {
-        Frame(kFastFrame);
-        buttons.source.digital[D] = vyk::DigitalDown;
-    }
-    buttons.Release(D);
-    Frame();
-    Tap({C, C});
-    EXPECT_TRUE(hook.IsQuitRequested()) << "the held button repeated to quit";
 }
 
 } // namespace
