@@ -10,6 +10,8 @@ vyk::Map<Creature*, vyk::RefCountPtr<MobRecord>>& Records()
     return records;
 }
 
+float s_clock = 0.0f;
+
 } // namespace
 
 vyk::RefCountPtr<MobRecord> MobMgr::ForTarget(Creature* target)
@@ -35,4 +37,15 @@ int32_t MobMgr::RecordCount()
 void MobMgr::Clear()
 {
     Records().Clear();
+    s_clock = 0.0f;
+}
+
+void MobMgr::AdvanceClock(float seconds)
+{
+    s_clock += seconds;
+}
+
+float MobMgr::Clock()
+{
+    return s_clock;
 }

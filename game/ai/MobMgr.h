@@ -22,6 +22,9 @@ public:
     // Forgets the target's record; holders keep theirs.
     static void Unregister(Creature* target);
     static int32_t RecordCount();
-    // Forgets every record, when the game ends.
+    // Forgets every record and sets the clock back, when the game ends.
     static void Clear();
+    // The groups' clock: seconds of the front end's frames, which the game adds once a frame.
+    static void AdvanceClock(float seconds);
+    static float Clock();
 };

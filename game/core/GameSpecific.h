@@ -2,6 +2,7 @@
 
 #include "game/messages/GameBehaviorHelpers.h"
 #include "game/ui/component/UI.h"
+#include "vykRender/movie/MovieHost.h"
 #include "vykScene/hook/GameSpecificSceneBase.h"
 #include "vykScript/runtime/Package.h"
 #include "vykSys/containers/RefCountPtr.h"
@@ -11,8 +12,14 @@
 #include <optional>
 #include <span>
 
+namespace vyk {
+class MoviePlayer;
+class StringTable;
+} // namespace vyk
+
 class FrontEndCheatCodeListener;
 class FrontEndMenuSystem;
+class PcSettings;
 class LocaleChoiceDialog;
 class TempDataHeap;
 
@@ -43,22 +50,6 @@ public:
     // extensions: compressed animations, and DDS textures on the PC and the Xbox; then the script
     // package loaders, binary and source, over the scripts below the data folder.
     void AddAssetPaths() override;
-    // The front end's states: between start-up and play the game shows its logos and its menu pages; a
-    // new game loads the level (10) and plays it (11); the end of the game shows the outro (12).
-    static constexpr int32_t State_None = 0;
-    static constexpr int32_t State_CheckCard = 1;
-    static constexpr int32_t State_LogoMovies = 2;
-    static constexpr int32_t State_TitleScreen = 3;
-    static constexpr int32_t State_MainMenu = 4;
-    static constexpr int32_t State_DW2TrailerMovie = 5;
-    static constexpr int32_t State_TrailerMovie = 6;
-    static constexpr int32_t State_TeaserMovie = 7;
-    static constexpr int32_t State_CreditsMovie = 8;
-    static constexpr int32_t State_DemoMovies = 9;
-    static constexpr int32_t State_IntroMovies = 10;
-    static constexpr int32_t State_InGame = 11;
-    static constexpr int32_t State_OutroMovies = 12;
-
     // The languages the game ships, in the order their rows are offered.
     void InitLocales() override;
     static const vyk::Array<LocaleEntry>& Locales();
@@ -101,15 +92,7 @@ public:
     // Wires the common keys to the virtual gamepad: pause, console, single step and the test
     // behaviours' keys on the pad's buttons and directions, the stick on analog 4 and 5. Always true.
     bool SetupInputMap(vyk::ChannelMap& map, vyk::Gamepad& gamepad) override;
-    // Leaves the current state and enters the new one (a state above 12 is stored and entered as none):
-    // the main menu hides the game UI's front-end scene and makes the front end's pages, and leaving it
-    // shows the scene again and frees the pages; the main menu and the movie states put the game UI in
-    // mode 0, the game in mode 2.
-    void SetFrontEndState(int32_t state) override;
-    int32_t FrontEndState() const { return m_frontEndState; }
     bool LevelStarted() const { return m_levelStarted; }
-    // The front end's pages while the main menu shows them, else null.
-    FrontEndMenuSystem* FrontEndMenu() const { return m_frontEndMenu.get(); }
     // The listener for the front end's cheat sequence, from start-up to GameDestroy; null outside them.
     static FrontEndCheatCodeListener* CheatCodeListener();
     // The "TempData" heap's allocator from start-up to GameDestroy; null outside them.
@@ -156,14 +139,6 @@ public:
     // the attacker groups, the "TempData" heap and the locale table go, in that order. The saved games
     // stop with the engine's services.
     void GameDestroy() override;
-    // The current front-end state's step, then the runnables and the rumble effects: the game's counted by
-    // the frame time at the creatures' time scale, the user interface's by the frame time. The main menu's
-    // pages take whole milliseconds; the hook keeps the fraction for the next frame, so that frames shorter
-    // than a millisecond still add up. Their answer: a new game (1 automatic, 2 manual blocking) sets the
-    // options' blocking choice and loads the level (state 10, which loads the option "Level" and plays it,
-    // as a new game's movies are not played); quit asks the game to end through its normal shutdown. The
-    // saved games and the extras' movies are not offered here: the menu stays.
-    void UpdateFrontEnd(float seconds) override;
     // The views' mode keys; until the level's game camera exists, the camera start on the level's first
     // box creature (StartCameraOnBox).
     void UpdateViews() override;
@@ -247,10 +222,80 @@ public:
     // Blank frames shown while the regions change.
     static constexpr uint32_t kSwitchBlankFrames = 6;
 
-private:
-    // The main menu's step.
-    void UpdateMainMenu(float seconds);
+    // The front end: the storage-card check, logo, title, demo, extras, intro and outro movies, the PC
+    // menu pages and the game itself, one state at a time; and what every frame runs after the state.
+    static constexpr int32_t State_None = 0;
+    static constexpr int32_t State_CheckCard = 1;
+    static constexpr int32_t State_LogoMovies = 2;
+    static constexpr int32_t State_TitleScreen = 3;
+    static constexpr int32_t State_MainMenu = 4;
+    static constexpr int32_t State_DW2TrailerMovie = 5;
+    static constexpr int32_t State_TrailerMovie = 6;
+    static constexpr int32_t State_TeaserMovie = 7;
+    static constexpr int32_t State_CreditsMovie = 8;
+    static constexpr int32_t State_DemoMovies = 9;
+    static constexpr int32_t State_IntroMovies = 10;
+    static constexpr int32_t State_InGame = 11;
+    static constexpr int32_t State_OutroMovies = 12;
+    static constexpr int32_t kLastState = State_OutroMovies;
+    // The main menu shows a demo movie after this long without input.
+    static constexpr int32_t kMenuIdleMilliseconds = 30000;
+    // The title screen waits this long, its sounds started, before its movie.
+    static constexpr std::chrono::milliseconds kTitleScreenWait{500};
+    // Numbered movie lists take the options "<list>1", "<list>2", ... up to the first one empty or missing,
+    // at most this many.
+    static constexpr int32_t kMaxListMovies = 9;
 
+    // Leaves the current state, stores the new one and, unless it is above 12, enters it. Leaving the card
+    // check closes the dialog, shows one empty frame, updates it once with no time and deletes it; leaving
+    // the main menu shows the game UI's front-end scene again and frees the pages; leaving a movie state
+    // ends the movie player. Entering the card check sets the level-started flag and starts the dialog,
+    // keeping the UI's mode; the main menu hides the front-end scene and makes the pages; a movie state
+    // makes a new movie player; these and state 0 put the game UI in mode 0, the game in mode 2.
+    void SetFrontEndState(int32_t state) override;
+    int32_t FrontEndState() const { return m_frontEndState; }
+    // The current state's step, then the common tail: the runnables; the font test page while its debug
+    // flag is set; the captions; the attacker groups' clock; the rumble effects, the game's by the frame
+    // time at the creatures' first time scale and the user interface's by the frame time; the file-system
+    // manager's poll; with the debug menus on, the dark-gift button's press tells the listeners of a card
+    // change on unit 0; the AI timing counters of the frame cleared; twelve line feeds of debug text,
+    // which set the frame's debug text apart.
+    //
+    // A movie state updates the game UI once with no time, then, with the option "PlayMovie" set, plays
+    // its movies (each blocks until it ends) and updates every input source and consumes every channel of
+    // the game's Input, so that a key held through a movie is no new press in the next state; without it
+    // the state plays nothing but moves on all the same.
+    void UpdateFrontEnd(float seconds) override;
+    // The front end's pages while the main menu shows them, else null.
+    FrontEndMenuSystem* FrontEndMenu() const { return m_frontEndMenu.get(); }
+    // The next demo movie of the attract loop, from 0.
+    int32_t DemoIndex() const { return m_demoIndex; }
+
+    // The storage-card check of state 1: started when the state is entered and updated every frame until
+    // it is no longer active, when the logos follow. The saved games' check-card dialog is one.
+    class CardCheck {
+    public:
+        virtual ~CardCheck() = default;
+        virtual void Start() = 0;
+        virtual void Update(float seconds) = 0;
+        virtual void Close() = 0;
+        virtual bool IsActive() const = 0;
+    };
+    // Makes the card check over the game UI's string table; without a maker there is no card to check and
+    // state 1 goes straight on to the logos.
+    using CardCheckMaker = CardCheck* (*)(vyk::StringTable* table);
+    static void SetCardCheckMaker(CardCheckMaker maker);
+    // Makes the program's movie player over the game's movie host, which plays the movies of the folder
+    // the settings' "MoviePath" names (else the bundled ones) on the game's device with their sound on the
+    // game's mixer. Null: vyk::CreateMoviePlayer; tests put a player of their own in its place.
+    using MoviePlayerMaker = vyk::MoviePlayer* (*)(vyk::MovieHost& host, PcSettings& settings);
+    static void SetMoviePlayerMaker(MoviePlayerMaker maker);
+    // The captions' update and their second per-frame step, run by the tail with the frame time once the
+    // caption manager sets it; null: none.
+    using CaptionStep = void (*)(float seconds);
+    static void SetCaptionStep(CaptionStep step);
+
+private:
     int32_t m_frontEndState = State_None;
     bool m_levelStarted = false;
     bool m_quitRequested = false;
@@ -266,4 +311,24 @@ private:
     bool m_restorePending = false;
     // The kept script types: the package of the game's camera scripts.
     vyk::RefCountPtr<vyk::Package> m_cameraPackage;
+
+    // The front end's states and their steps.
+    void LeaveFrontEndState();
+    void EnterFrontEndState();
+    void UpdateCardCheck(float seconds);
+    void UpdateMainMenu(float seconds);
+    void RunMovieState(int32_t state);
+    void RunFrontEndTail(float seconds);
+    // The movie player of a movie state: made on entry, ended on leaving.
+    void BeginMovies();
+    void EndMovies();
+    // Plays the numbered list in order, stopping after the first movie that does not end normally when
+    // asked to; and the demo movie at the demo index, which advances.
+    void PlayMovieList(const char* list, bool untilStopped);
+    void PlayDemoMovie(const char* list);
+
+    std::unique_ptr<CardCheck> m_cardCheck;
+    int32_t m_demoIndex = 0;
+    // What the game's own movie player plays through, while it exists.
+    std::unique_ptr<vyk::MovieHost> m_movieHost;
 };

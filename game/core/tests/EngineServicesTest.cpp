@@ -1,13 +1,12 @@
 #include "game/core/EngineServices.h"
 
-#include "platform/movie/MovieDecoder.h"
 #include "tests/support/EngineScope.h"
+#include "tests/support/RecordingMoviePlayer.h"
 #include "vykApp/system/PcSettings.h"
 #include "game/core/GameAnimationManager.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykRender/effect/EffectManager.h"
 #include "vykRender/effect/ParticleManager.h"
-#include "vykRender/movie/MovieHost.h"
 #include "vykRender/movie/MoviePlayer.h"
 #include "vykRender/placement/StaticLightingData.h"
 #include "vykScript/core/ScriptManager.h"
@@ -32,26 +31,6 @@ public:
 
     Names started;
     Names stopped;
-};
-
-// A host with no movies and no device: the player is only made and ended.
-class NoMovies : public vyk::MovieHost {
-public:
-    const char* MovieFolder() const override { return "movies"; }
-    std::unique_ptr<vyk::MovieDecoder> OpenMovie(const char*) override { return nullptr; }
-    bool IsDeviceLost() override { return false; }
-    void BeginFrame() override {}
-    void EndFrame() override {}
-    void SetBackgroundBlack() override {}
-    vyk::TextureSlots* Textures() override { return nullptr; }
-    void DrawScreenQuad(const vyk::TiledVertex[4], int32_t) override {}
-    bool LockBackBuffer(vyk::GfxLockedRect*, vyk::GfxFormat*) override { return false; }
-    void UnlockBackBuffer() override {}
-    void SetMovieMode(bool) override {}
-    void RequestDisplayChange() override {}
-    bool PumpMessages() override { return false; }
-    void UpdateInput() override {}
-    bool StopKeyPressed() override { return false; }
 };
 
 Names Reversed(Names names)
@@ -129,7 +108,7 @@ TEST(EngineServicesTest, AMoviePlayerMadeDuringPlayEndsWithTheList)
     StepLog steps;
     {
         EngineScope engine({EngineService::Movies, EngineService::SoundBackend}, {}, &steps);
-        NoMovies host;
+        NoMovieHost host;
         PcSettings settings = PcSettings::Defaults();
         ASSERT_NE(vyk::CreateMoviePlayer(host, settings), nullptr);
     }

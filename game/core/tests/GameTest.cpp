@@ -44,8 +44,10 @@
 #include "tests/support/DriverLeakScope.h"
 #include "tests/support/GameMsgTypeScope.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RecordingMoviePlayer.h"
 #include "tests/support/ScopedService.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestMovie.h"
 #include "vykApp/frame/ProcessLayer.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykApp/system/PosixArgs.h"
@@ -1337,15 +1339,18 @@ TEST_F(GameTest, TheRumbleListingShowsTheMenusEffectCountingDownOverTheFrames)
             return texts;
         };
         ASSERT_TRUE(RumbleManager::PlayUIEffect(vyk::String::FromText("UI_rumble_option")));
+        // The front end's frame ends its debug text with twelve line feeds, after the listing.
+        const std::string feeds(12, '\n');
         const std::vector<std::string> listed = {"--rumble-playlist-start-\n", "--rumble-playlist-UI----\n",
-                                                 "ui_rumble_option 0.5\n", "--rumble-playlist-end---\n"};
+                                                 "ui_rumble_option 0.5\n", "--rumble-playlist-end---\n", feeds};
         EXPECT_EQ(frame(), listed) << "listed before the frame counts it down";
         std::vector<std::string> texts;
         for (int i = 0; i < 3; ++i)
             texts = frame();
         EXPECT_EQ(texts, (std::vector<std::string>{"--rumble-playlist-start-\n", "--rumble-playlist-UI----\n",
-                                                   "ui_rumble_option 0.1\n", "--rumble-playlist-end---\n"}));
-        EXPECT_EQ(frame(), (std::vector<std::string>{"--rumble-playlist-start-\n", "--rumble-playlist-end---\n"}))
+                                                   "ui_rumble_option 0.1\n", "--rumble-playlist-end---\n", feeds}));
+        EXPECT_EQ(frame(),
+                  (std::vector<std::string>{"--rumble-playlist-start-\n", "--rumble-playlist-end---\n", feeds}))
             << "gone after its length";
         DebugFlags::Clear(kDebugGame, GameDebugFlag::DebugRumbleEffects);
         vyk::RenderDevice::SetInstance(gameDevice);
@@ -1679,6 +1684,41 @@ TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsI
         }
         EXPECT_EQ(log.Count("Error"), 0) << log.All();
     });
+}
+
+// With "PlayMovie" and a short movie as the first logo, the game plays it once, to its end on the game's
+// device, and opens the menu in the same frame; the next frame runs the menu.
+TEST_F(GameTest, WithPlayMovieTheLogoPlaysOnceThenTheMenuOpens)
+{
+    UseBundledData();
+    TestMovie movie;
+    movie.frames = 5;
+    ASSERT_TRUE(MakeTestMovie(home / "data/movies/short.avi", movie));
+    std::filesystem::rename(home / "data/movies/short.avi", home / "data/movies/short.dat");
+    Args::SetInt("PlayMovie", 1);
+    Args::SetString("LogoMovie1", vyk::String::FromText("short"));
+    RecordingMoviePlayer::log = {};
+    RecordingMoviePlayer::log.playThrough = true;
+    GameSpecific::SetMoviePlayerMaker(&RecordingMoviePlayer::Make);
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        auto* hook = dynamic_cast<GameSpecific*>(GameSpecificBase::Instance());
+        ASSERT_NE(hook, nullptr);
+        EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_LogoMovies);
+        const bool shown = dynamic_cast<vyk::PcFrameDevice*>(game->RenderDevice()) != nullptr;
+        for (int32_t frame = 0; frame < 2; ++frame) {
+            ++FrameNumber;
+            layer->Update(0.016f);
+            EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_MainMenu) << frame;
+            EXPECT_NE(hook->FrontEndMenu(), nullptr) << frame;
+        }
+        EXPECT_EQ(RecordingMoviePlayer::log.played, Names{"short"});
+        if (shown) {
+            EXPECT_EQ(RecordingMoviePlayer::log.answers, std::vector<int32_t>{vyk::MoviePlayback::kEnded})
+                << log.All();
+        }
+        EXPECT_EQ(vyk::MoviePlayer::Instance(), nullptr);
+    });
+    GameSpecific::SetMoviePlayerMaker(nullptr);
 }
 
 // The game's Input reads malrek's input map at start-up: the bundled one keeps jump on the pad's button 5

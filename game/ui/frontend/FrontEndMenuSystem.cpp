@@ -1,5 +1,6 @@
 #include "game/ui/frontend/FrontEndMenuSystem.h"
 
+#include "game/input/Input.h"
 #include "game/ui/GameUI.h"
 #include "game/ui/component/UI.h"
 #include "game/ui/menu/MainMenu.h"
@@ -13,6 +14,7 @@
 #include "vykSys/math/Vec3.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -41,6 +43,15 @@ public:
 private:
     Component& m_pages;
 };
+
+bool AnyControlTouched()
+{
+    const Input* input = Input::Instance();
+    for (int32_t channel = 0; channel < Input::kDigitalCount; ++channel)
+        if (input->Digital(channel) & (vyk::DigitalDown | vyk::DigitalPressed))
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -214,7 +225,12 @@ int32_t FrontEndMenuSystem::Update(int32_t milliseconds)
 {
     if (!m_pages)
         return 0;
-    m_pages->root->UpdateTree(float(std::max(milliseconds, 0)) / 1000.0f);
+    milliseconds = std::max(milliseconds, 0);
+    m_pages->root->UpdateTree(float(milliseconds) / 1000.0f);
+    if (AnyControlTouched())
+        m_idleMilliseconds = 0;
+    else
+        m_idleMilliseconds = int32_t(std::min<int64_t>(int64_t(m_idleMilliseconds) + milliseconds, INT32_MAX));
     const int32_t result = m_pages->result;
     m_pages->result = 0;
     return result;

@@ -25,6 +25,9 @@ public:
 
     // One frame of the pages; the time is in whole milliseconds.
     int32_t Update(int32_t milliseconds);
+    // The time Update was given since the player last touched a control: any digital channel of the
+    // game's Input down or pressed at an update starts it again.
+    int32_t IdleMilliseconds() const { return m_idleMilliseconds; }
     // Frees the pages; called before deletion.
     void Shutdown();
     // The options page's blocking-mode item takes the choice (0 automatic, 1 manual), and with it the
@@ -35,4 +38,5 @@ private:
     struct Pages;
 
     Pages* m_pages = nullptr;
+    int32_t m_idleMilliseconds = 0;
 };

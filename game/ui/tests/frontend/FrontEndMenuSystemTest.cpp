@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -129,6 +130,30 @@ TEST_F(FrontEndMenuSystemTest, TheBlockingChoiceReachesTheSettings)
     EXPECT_EQ(settings->BlockingMode, 1);
     pages.SetBlockingChoice(0);
     EXPECT_EQ(settings->BlockingMode, 0);
+}
+
+// The idle time is the time the updates were given since a control was last pressed or held; a button
+// that is let go counts as untouched from that update on.
+TEST_F(FrontEndMenuSystemTest, TheIdleTimeCountsTheUpdatesSinceAControlWasTouched)
+{
+    FrontEndMenuSystem pages(1);
+    const struct {
+        const char* frame;
+        int32_t milliseconds;
+        int32_t idle;
+    } frames[] = {
+        {"untouched", 700, 700}, {"untouched", 300, 1000}, {"pressed", 16, 0},  {"held", 16, 0},
+        {"released", 16, 16},    {"untouched", -5, 16},    {"untouched", 50, 66},
+    };
+    for (const auto& f : frames) {
+        if (f.frame == std::string("pressed"))
+            buttons.Press(HudButtons::kLeft);
+        else if (f.frame == std::string("released"))
+            buttons.Release(HudButtons::kLeft);
+        buttons.Frame();
+        pages.Update(f.milliseconds);
+        EXPECT_EQ(pages.IdleMilliseconds(), f.idle) << f.frame << " " << f.milliseconds;
+    }
 }
 
 } // namespace
