@@ -70,6 +70,7 @@ std::vector<std::string> BesidesThePages(const LogCapture& log)
 TEST(GameSpecificTest, TheFirstLevelStartCompilesTheShippedReactRulesSilentlyAndOpensTheMenu)
 {
     ShippedReactRules shipped(VYK_GAME_DATA);
+    vyktest::ScopedService<PcSettings> settings; // the logo state's movie player plays with them
     GameSpecific hook;
     LogCapture log;
     hook.StartLevel();
