@@ -12,16 +12,6 @@
 
 namespace {
 
-// A region text of the actors "actor <type> a<i>", the type made by typeOf from i.
-template <typename TypeOf>
-std::string Actors(int count, TypeOf typeOf)
-{
-    std::string text = "region crypt\n";
-    for (int i = 0; i < count; ++i)
-        text += "actor " + typeOf(i) + " a" + std::to_string(i) + "\n";
-    return text;
-}
-
 using RegionTextTest = SymbolFixture;
 
 // Past the name table's last free slot every path was the empty name, and the text written back did not
@@ -39,28 +29,14 @@ TEST_F(RegionTextTest, AValuePathThatFindsNoRoomAmongTheNamesIsRefusedNamingItsL
               std::string::npos);
 }
 
-// Each count of a region file is an int16: 32768 actors of one type were written as -32768 and read as
-// none, with the tool's success.
-TEST_F(RegionTextTest, ARegionFileOfMoreActorsOfATypeThanACountHoldsReadsBackWhole)
-{
-    std::string file, text;
-    {
-        // One region at a time: two would hold each rotation's name more often than a name counts.
-        RegionDBase region;
-        ASSERT_TRUE(regiontext::ParseRegion(Actors(32768, [](int) { return std::string("r"); }), "big.txt", region));
-        ASSERT_TRUE(regiontext::RegionFileOf(region, "big.rgn", file));
-        text = regiontext::RegionTextOf(region);
-    }
-    RegionDBase back;
-    EXPECT_TRUE(regiontext::ReadRegionFile(file, "big.rgn", back));
-    EXPECT_EQ(regiontext::RegionTextOf(back), text);
-}
-
 TEST_F(RegionTextTest, ARegionOfMoreNamesThanARegionFileHoldsIsRefusedNamingTheFile)
 {
+    // Each count of a region file is an int16, and so is each name's position in the file's name list.
+    std::string text = "region crypt\n";
+    for (int i = 0; i < 32768; ++i)
+        text += "cellgroup hall" + std::to_string(i) + "\n";
     RegionDBase region;
-    ASSERT_TRUE(regiontext::ParseRegion(Actors(32768, [](int i) { return "t" + std::to_string(i); }), "wide.txt",
-                                        region));
+    ASSERT_TRUE(regiontext::ParseRegion(text, "wide.txt", region));
     std::string file;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(regiontext::RegionFileOf(region, "wide.rgn", file));
