@@ -13,13 +13,16 @@
 
 namespace {
 
-// Valid when its chunk opens with a count that the rest of the chunk holds.
+// Valid when its chunk opens with a count that the rest of the chunk holds. The count is bounded by the
+// bytes left before anything is read for it (a count times the item size would wrap in 32 bits).
 class CountedRecord : public PlanRecord {
 public:
+    static constexpr uint32_t kItemSize = 4;
+
     explicit CountedRecord(vyk::ResourceInput& input)
     {
         const int32_t count = input.ReadInt32();
-        m_valid = !input.Failed() && count >= 0 && uint32_t(count) * 4 <= input.BytesLeft();
+        m_valid = !input.Failed() && count >= 0 && uint32_t(count) <= input.BytesLeft() / kItemSize;
         for (int32_t item = 0; m_valid && item < count; ++item)
             input.ReadInt32();
     }

@@ -2,8 +2,8 @@
 // it, with the game's package loaders in place so that source and binary package bodies and entity
 // payloads are read too. The read must end in a bounded number of steps without reading outside the
 // bytes; the file a region read writes must read
-// back to the same region (name, cell groups, actors and their places). Every symbol taken must
-// be released again.
+// back to the same region (name, cell groups, actors and their places), unless the region's counts do not
+// fit a region file, which the writer refuses. Every symbol taken must be released again.
 //
 // The seed corpus (corpus/RegionFileFuzz) is written by this target: run it with the environment variable
 // VYK_REGION_FILE_SEEDS naming a folder, and it writes the seeds there and exits.
@@ -34,12 +34,14 @@ namespace {
 // Far more steps than any input of the size limit needs: more is a read that does not end.
 constexpr int32_t kMaxSteps = 1 << 20;
 
+// The region's file; empty when the writer refuses the region.
 std::string FileOf(RegionDBase& region, bool binary)
 {
     vyk::MemChunkOutput memory(vyk::ChunkOutput::kBinary, 256, vyk::AllocKind::Region);
     {
         vyk::ResourceOutput output(&memory, &region.Symbols());
-        region.Write(output, binary);
+        if (!region.Write(output, binary))
+            return std::string();
     }
     const vyk::DataBuffer written = memory.Written();
     return std::string(reinterpret_cast<const char*>(written.Data()), written.Size());
@@ -58,7 +60,7 @@ bool Read(RegionDBase& region, const uint8_t* data, size_t size)
 }
 
 // What a region read from the bytes holds: its name, cell groups, and its actors' types, names and
-// positions. Its file, written with source bodies, goes to written.
+// positions. Its file, written with source bodies, goes to written (empty when refused).
 std::string Generation(const uint8_t* data, size_t size, std::string& written)
 {
     RegionDBase region;
@@ -128,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // What the program writes reads back to the region it was written from.
         std::string written, again;
         const std::string read = Generation(exact.get(), size, written);
-        if (Generation(reinterpret_cast<const uint8_t*>(written.data()), written.size(), again) != read)
+        if (!written.empty() &&
+            Generation(reinterpret_cast<const uint8_t*>(written.data()), written.size(), again) != read)
             abort();
     }
     fuzz::CheckSymbolsReleased();

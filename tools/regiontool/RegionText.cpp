@@ -104,7 +104,14 @@ bool ParseLine(const std::string& line, const std::string& where, vyk::TemplateV
         std::fprintf(stderr, "regiontool: %s: '%s' is no %s\n", where.c_str(), value.c_str(), kKindNames[kind - 1]);
         return false;
     }
-    values[vyk::Symbol::FromText(line.substr(0, pathEnd).c_str())] = entry;
+    // A path is a name of the one name table: once that is full, every new path would be the empty name.
+    const vyk::Symbol path = vyk::Symbol::FromText(line.substr(0, pathEnd).c_str());
+    if (path.IsEmpty()) {
+        std::fprintf(stderr, "regiontool: %s: the path '%s' finds no room among the names\n", where.c_str(),
+                     line.substr(0, pathEnd).c_str());
+        return false;
+    }
+    values[path] = entry;
     return true;
 }
 
@@ -297,15 +304,19 @@ std::string RegionTextOf(RegionDBase& region)
     return text;
 }
 
-std::string RegionFileOf(RegionDBase& region)
+bool RegionFileOf(RegionDBase& region, const std::string& target, std::string& file)
 {
     vyk::MemChunkOutput memory(vyk::ChunkOutput::kBinary, 1024, vyk::AllocKind::Region);
     {
         vyk::ResourceOutput output(&memory, &region.Symbols());
-        region.Write(output, false);
+        if (!region.Write(output, false)) {
+            std::fprintf(stderr, "regiontool: %s: the region does not fit a region file\n", target.c_str());
+            return false;
+        }
     }
     const vyk::DataBuffer written = memory.Written();
-    return std::string(reinterpret_cast<const char*>(written.Data()), written.Size());
+    file.assign(reinterpret_cast<const char*>(written.Data()), written.Size());
+    return true;
 }
 
 // Counts the reader's messages about the file.

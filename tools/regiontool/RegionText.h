@@ -34,8 +34,9 @@ std::string TextOf(const vyk::TemplateValues& values);
 bool ParseRegion(const std::string& text, const std::string& source, RegionDBase& region);
 // The text of a database: ParseRegion of it gives the same database.
 std::string RegionTextOf(RegionDBase& region);
-// The region file of a database, and a database of a region file's bytes (false when the file has faults).
-std::string RegionFileOf(RegionDBase& region);
+// The region file of a database into file; false, with a message naming target, when the region does not
+// fit a region file. And a database of a region file's bytes (false when the file has faults).
+bool RegionFileOf(RegionDBase& region, const std::string& target, std::string& file);
 bool ReadRegionFile(const std::string& bytes, const std::string& source, RegionDBase& region);
 
 } // namespace regiontext

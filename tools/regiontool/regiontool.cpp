@@ -175,9 +175,11 @@ int TextToRegion(const std::filesystem::path& source, const std::filesystem::pat
         return 1;
     }
     RegionDBase region;
-    if (!regiontext::ParseRegion(text, source.string(), region))
+    std::string file;
+    if (!regiontext::ParseRegion(text, source.string(), region) ||
+        !regiontext::RegionFileOf(region, target.string(), file))
         return 1;
-    return WriteBytes(target, regiontext::RegionFileOf(region)) ? 0 : 1;
+    return WriteBytes(target, file) ? 0 : 1;
 }
 
 int RegionToText(const std::filesystem::path& source, const char* target)
@@ -207,7 +209,9 @@ bool DemoRegion(const std::filesystem::path& source, const std::filesystem::path
         std::fprintf(stderr, "regiontool: cannot read the region of '%s'\n", source.c_str());
         return false;
     }
-    const std::string file = regiontext::RegionFileOf(region);
+    std::string file;
+    if (!regiontext::RegionFileOf(region, target.string(), file))
+        return false;
     if (!check) {
         std::filesystem::create_directories(target.parent_path());
         if (!WriteBytes(target, file))

@@ -75,7 +75,7 @@ public:
     vyk::String UniqueActorName(const vyk::String& type) const;
     // The first type, in type order, holding the name; empty when none does.
     vyk::String FindActorType(const vyk::String& name) const;
-    bool ActorExists(const vyk::String& name) const { return !FindActorType(name).IsEmpty(); }
+    bool ActorExists(const vyk::String& name) const { return !name.IsEmpty() && m_nameUses.Contains(name); }
     vyk::ActorData* FindActorData(const vyk::String& name) const;
     vyk::ActorData* FindActorData(const vyk::String& type, const vyk::String& name) const;
     vyk::Set<vyk::String> AllActorNames() const;
@@ -155,8 +155,8 @@ public:
     vyk::PackageSource* PackageSource() const;
     // The package of that name: the registered one (reported), else a new one importing "creatures".
     vyk::RefCountPtr<vyk::Package> CreateScriptPackage(int32_t packageNameId);
-    // Gives the actor the script type its template's script class asks for, or takes it away.
-    void AttachActorScript(const vyk::String& name);
+    // Gives the actor of the type the script type its template's script class asks for, or takes it away.
+    void AttachActorScript(const vyk::String& type, const vyk::String& name);
     // Editing operation: the script type of oldIds becomes that of newIds, references renamed.
     bool RenameActorScript(vyk::ScriptIds oldIds, vyk::ScriptIds newIds, int32_t package);
     // Keeps the effects and sounds named by the type's and its bases' native members loaded.
@@ -196,11 +196,13 @@ public:
     RegionDemoData& DemoData() { return *m_demoData; }
 
     // The region file. Write adds every name it references to the region's symbol table (CollectSymbols)
-    // and writes the whole file; package bodies binary or source. ReadStep reads one sub-chunk or one
+    // and writes the whole file, package bodies binary or source; a region whose names, cell groups,
+    // packages or origin markers outnumber what the file's counts hold is refused with a message and
+    // nothing is written (false). ReadStep reads one sub-chunk or one
     // step of the packages and answers whether more remains; ReadAll steps to the end. The reader stops
     // at the end of every chunk and reports what does not fit the layout, naming FileName.
     void CollectSymbols(vyk::SymbolTable& table) const;
-    void Write(vyk::ChunkOutput& output, bool binaryPackages);
+    bool Write(vyk::ChunkOutput& output, bool binaryPackages);
     bool ReadStep(vyk::ResourceInput& input);
     void ReadAll(vyk::ResourceInput& input);
     // Saving serves region editing. Save does nothing while saving is suppressed; Backup saves to the
@@ -246,9 +248,16 @@ private:
     // The actor's type and its entry; false when no type holds the name.
     bool FindActorEntry(const vyk::String& name, vyk::String& type, ActorMap*& actors,
                         ActorMap::iterator& position) const;
+    // Keep m_nameUses in step with the actor maps: called for every name stored and every name removed.
+    void NameTaken(const vyk::String& name);
+    void NameFreed(const vyk::String& name);
 
     vyk::String m_name;
     TypeGroups m_typeGroups;
+    // How many actors, of all types together, bear each name.
+    vyk::Map<vyk::String, int32_t> m_nameUses;
+    // Per type, the made-up number from which UniqueActorName searches: every lower one is taken.
+    mutable vyk::Map<vyk::String, int32_t> m_firstFreeNumbers;
     MarkerMap m_markers;
     std::unique_ptr<RegionDemoData> m_demoData;
     std::unique_ptr<OriginTable> m_origins;
@@ -258,6 +267,8 @@ private:
     struct PackagesReaderDeleter {
         void operator()(RegionPackagesReader* reader) const;
     };
+    // Whether every count Write puts in the file fits it; a message when not.
+    bool Writable() const;
     bool ReadStart(vyk::ResourceInput& input);
     void ReadSubChunk(vyk::ResourceInput& input);
     void ReadEntities(vyk::ResourceInput& input, const vyk::ChunkHeader& header);

@@ -29,6 +29,7 @@
 namespace {
 
 constexpr int32_t kMostMadeUpNames = 999;
+constexpr int32_t kMadeUpDigits = 3;
 // The waypoint list of the monsters' intro data was renamed; region files still hold the old paths.
 constexpr char kOldWaypointPath[] = "toplevelaiintro.waypoints.waypointlist";
 constexpr char kWaypointPath[] = "toplevelaiintro.waypoints.waypointarray";
@@ -154,22 +155,51 @@ vyk::String RegionDBase::AddActor(vyk::ActorRecord record)
         return vyk::String();
     }
     (*actors)[name] = record.data ? std::move(record.data) : std::make_unique<vyk::ActorData>();
-    AttachActorScript(name);
+    NameTaken(name);
+    AttachActorScript(record.type, name);
     return name;
 }
 
 vyk::String RegionDBase::UniqueActorName(const vyk::String& type) const
 {
-    const vyk::Set<vyk::String> names = AllActorNames();
-    for (int32_t number = 1; number <= kMostMadeUpNames; ++number) {
+    // Every number below the type's first free one stays taken until a name goes (NameFreed), so each
+    // search starts there: a region of many nameless actors costs no more than one of as many named ones.
+    int32_t& number = m_firstFreeNumbers[type];
+    for (number = number < 1 ? 1 : number; number <= kMostMadeUpNames; ++number) {
         char digits[16];
-        std::snprintf(digits, sizeof digits, "%03d", number);
+        std::snprintf(digits, sizeof digits, "%0*d", kMadeUpDigits, number);
         vyk::String candidate = type;
         candidate.AppendCText(digits);
-        if (!names.Contains(candidate))
+        if (!m_nameUses.Contains(candidate))
             return candidate;
     }
     return vyk::String();
+}
+
+void RegionDBase::NameTaken(const vyk::String& name)
+{
+    ++m_nameUses[name];
+}
+
+void RegionDBase::NameFreed(const vyk::String& name)
+{
+    auto found = m_nameUses.Find(name);
+    if (found == m_nameUses.end() || --found->second > 0)
+        return;
+    m_nameUses.Erase(found);
+    // A made-up name is its type and exactly three digits: its type may make it up again.
+    const uint32_t length = name.Length();
+    if (length <= uint32_t(kMadeUpDigits))
+        return;
+    int32_t number = 0;
+    for (uint32_t i = length - kMadeUpDigits; i < length; ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return;
+        number = number * 10 + (name[i] - '0');
+    }
+    auto first = m_firstFreeNumbers.Find(vyk::String::Substring(name, 0, length - kMadeUpDigits));
+    if (first != m_firstFreeNumbers.end() && number < first->second)
+        first->second = number;
 }
 
 vyk::String RegionDBase::FindActorType(const vyk::String& name) const
@@ -241,6 +271,7 @@ RegionDBase::ActorMap::iterator RegionDBase::RemoveActorAt(ActorMap& actors, Act
         RemoveRegionScript(uint16_t(vyk::ScriptIdentifier(script, scripts->Names()).lowerId),
                            int32_t(packageNameId));
     modified = true;
+    NameFreed(position->first);
     return actors.Erase(position);
 }
 
@@ -259,8 +290,10 @@ bool RegionDBase::RenameActor(const vyk::String& oldName, const vyk::String& new
         return false;
     }
     std::unique_ptr<vyk::ActorData> taken = std::move(position->second);
+    NameFreed(oldName);
     actors->Erase(position);
     vyk::ActorData& data = *((*actors)[newName] = std::move(taken));
+    NameTaken(newName);
     modified = true;
 
     const vyk::String script = data.GetScript();

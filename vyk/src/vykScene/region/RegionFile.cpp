@@ -28,6 +28,7 @@
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/time/Timer.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -94,9 +95,36 @@ void RegionDBase::CollectSymbols(vyk::SymbolTable& table) const
         table.IndexOf(vyk::Symbol::FromString(entry.name));
 }
 
-void RegionDBase::Write(vyk::ChunkOutput& output, bool binaryPackages)
+bool RegionDBase::Writable() const
+{
+    const char* what = nullptr;
+    int32_t count = 0;
+    if (m_symbols.Count() > vyk::SymbolTable::kMaxWritten) {
+        what = "names";
+        count = m_symbols.Count();
+    } else if (cellGroups.Count() > kMaxCountWritten) {
+        what = "cell groups";
+        count = cellGroups.Count();
+    } else if (packages.Count() > kMaxCountWritten) {
+        what = "script packages";
+        count = packages.Count();
+    } else if (m_origins->Count() > kMaxCountWritten) {
+        what = "origin markers";
+        count = m_origins->Count();
+    }
+    if (!what)
+        return true;
+    DebugPrint("RegionDBase::Write: region '%s' has %d %s, more than a region file holds (%d); nothing is "
+               "written\n",
+               m_name.CText(), count, what, kMaxCountWritten);
+    return false;
+}
+
+bool RegionDBase::Write(vyk::ChunkOutput& output, bool binaryPackages)
 {
     CollectSymbols(m_symbols);
+    if (!Writable())
+        return false;
     output.BeginChunk(kFileId, kFileVersion);
     m_symbols.WriteIfNotEmpty(output);
     output.BeginChunk(kRegionId, kRegionVersion);
@@ -130,15 +158,21 @@ void RegionDBase::Write(vyk::ChunkOutput& output, bool binaryPackages)
             if (!payload.IsEmpty())
                 payloads.Add(std::move(payload));
         }
-        output.BeginChunk(kEntitiesId, 0);
-        output.WriteInt16(PositionIn(m_symbols, group.first));
-        output.WriteInt16(int16_t(payloads.Count()));
-        for (const vyk::Array<uint8_t>& payload : payloads) {
-            output.BeginChunk(kEntityId, 0);
-            output.WriteBytes(payload.begin(), payload.Count());
+        // A type of more actors than a chunk's count holds goes on in further chunks of the type.
+        int32_t first = 0;
+        do {
+            const int32_t count = std::min(payloads.Count() - first, kMaxCountWritten);
+            output.BeginChunk(kEntitiesId, 0);
+            output.WriteInt16(PositionIn(m_symbols, group.first));
+            output.WriteInt16(int16_t(count));
+            for (int32_t i = first; i < first + count; ++i) {
+                output.BeginChunk(kEntityId, 0);
+                output.WriteBytes(payloads[i].begin(), payloads[i].Count());
+                output.EndChunk();
+            }
             output.EndChunk();
-        }
-        output.EndChunk();
+            first += count;
+        } while (first < payloads.Count());
     }
 
     output.BeginChunk(kCellGroupsId, 0);
@@ -156,6 +190,7 @@ void RegionDBase::Write(vyk::ChunkOutput& output, bool binaryPackages)
 
     output.EndChunk();
     output.EndChunk();
+    return true;
 }
 
 // ----------------------------------------------------------------------------------------------------
@@ -559,15 +594,17 @@ void RegionDBase::Save(const vyk::String& path)
 {
     if (RegionSavingSuppressed())
         return;
+    // Written whole before the file is opened: a region the format cannot hold leaves the file as it was.
+    vyk::MemChunkOutput memory(vyk::ChunkOutput::kBinary, 4096, vyk::AllocKind::Region);
+    {
+        vyk::ResourceOutput output(&memory, &m_symbols);
+        if (!Write(output, false))
+            return;
+    }
     bool opened = false;
     {
         vyk::FileChunkOutput file(path, vyk::ChunkOutput::kBinary, &opened);
         if (opened) {
-            vyk::MemChunkOutput memory(vyk::ChunkOutput::kBinary, 4096, vyk::AllocKind::Region);
-            {
-                vyk::ResourceOutput output(&memory, &m_symbols);
-                Write(output, false);
-            }
             file.WriteBuffer(memory.Written());
             opened = file.Finish();
         }

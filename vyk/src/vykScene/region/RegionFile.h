@@ -19,8 +19,9 @@ class SymbolTable;
 } // namespace vyk
 
 // The region file (".rgn"): {"vykfile" 0: "symlist", "region" 1}. The "region" payload is the int16
-// symbol position of the region's name, an int16 0, then the sub-chunks "packages" (4), one "entities" (0)
-// per entity type with actors, "cellgrup", "demodata" and "orgnmrkr" (all 0).
+// symbol position of the region's name, an int16 0, then the sub-chunks "packages" (4), "entities" (0) per
+// entity type with actors, "cellgrup", "demodata" and "orgnmrkr" (all 0). Every count in the file is an
+// int16: a type's actors fill as many "entities" chunks as that count needs, one after the other.
 namespace regionfile {
 inline constexpr char kFileId[] = "vykfile";
 inline constexpr char kSymbolsId[] = "symlist";
@@ -37,6 +38,8 @@ inline constexpr uint32_t kRegionVersion = 1;
 inline constexpr uint32_t kPackagesVersion = 4;
 // Package bodies are read from this version on, their binary flag from kPackagesVersion on.
 inline constexpr uint32_t kPackageBodiesVersion = 3;
+// The largest count an int16 count field holds.
+inline constexpr int32_t kMaxCountWritten = 32767;
 } // namespace regionfile
 
 // The reader of one "packages" chunk, made when the region reader enters it and deleted when it leaves.

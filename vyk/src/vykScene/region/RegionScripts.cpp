@@ -215,11 +215,10 @@ vyk::RefCountPtr<vyk::Package> RegionDBase::CreateScriptPackage(int32_t nameId)
     return vyk::PackageSourceLoader::CompileSource(source.Get());
 }
 
-void RegionDBase::AttachActorScript(const vyk::String& name)
+void RegionDBase::AttachActorScript(const vyk::String& type, const vyk::String& name)
 {
     // Regions from bigfiles come with their packages compiled: their scripts are as they were recorded.
     vyk::ScriptManager* scripts = Scripts();
-    const vyk::String type = FindActorType(name);
     vyk::EtpFile etp;
     if (vyk::BigFile::LoadingEnabled() || !scripts || type.IsEmpty() || !vyk::EtpFile::Load(type, etp))
         return;

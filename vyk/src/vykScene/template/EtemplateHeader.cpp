@@ -5,6 +5,7 @@
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/template/StructImage.h"
 #include "vykSys/chars/CharClass.h"
+#include "vykSys/containers/Array.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/text/PathName.h"
 #include "vykSys/text/StringArray.h"
@@ -150,23 +151,25 @@ private:
     std::vector<String> m_lines;
 };
 
-// Stage 2: no leading or trailing white space, every run of it one blank.
+// Stage 2: no leading or trailing white space, every run of it one blank. The characters are gathered
+// first and made into one string: each append would copy the line so far, and a line may be a whole file.
 String NormalizeLine(const String& line)
 {
-    String out;
+    Array<char> out(AllocKind::Region);
+    out.Reserve(int32_t(line.Length()));
     bool blank = false;
     for (uint32_t i = 0; i < line.Length(); ++i) {
-        char c = line[i];
+        const char c = line[i];
         if (IsAsciiSpace(c)) {
             blank = !out.IsEmpty();
             continue;
         }
         if (blank)
-            out.AppendText(" ", 1);
+            out.Add(' ');
         blank = false;
-        out.AppendText(&c, 1);
+        out.Add(c);
     }
-    return out;
+    return String::FromTextLen(out.begin(), uint32_t(out.Count()));
 }
 
 // Stage 3: the lines grouped into token lists at their braces, one brace a line.

@@ -85,6 +85,40 @@ TEST_F(RegionActorsTest, AnActorIsRefusedWhenEveryMadeUpNameIsTaken)
     EXPECT_TRUE(log.Has({"every name for another actor of type 'bat' is taken"}));
 }
 
+// Each nameless actor searched the made-up names from the first again (over a set of every name of the
+// region, built anew for it): twice the nameless actors made four times the names.
+TEST_F(RegionActorsTest, NamelessActorsAreNamedInWorkLinearInTheirNumber)
+{
+    uint64_t work[2];
+    for (int size = 0; size < 2; ++size) {
+        RegionDBase bats;
+        const int count = 400 << size;
+        const uint64_t before = String::CharactersMadeOnThisThread();
+        for (int i = 0; i < count; ++i)
+            Add(bats, "bat", "");
+        work[size] = String::CharactersMadeOnThisThread() - before;
+        char last[16];
+        std::snprintf(last, sizeof last, "bat%03d", count);
+        EXPECT_EQ(bats.FindActorType(S(last)), S("bat"));
+    }
+    RecordProperty("characters", std::to_string(work[0]) + " then " + std::to_string(work[1]));
+    EXPECT_LE(work[1], 2 * work[0]) << work[0] << " then " << work[1];
+}
+
+TEST_F(RegionActorsTest, AMadeUpNameThatComesFreeIsMadeUpAgain)
+{
+    for (int i = 0; i < 4; ++i)
+        Add(region, "bat", "");
+    ASSERT_TRUE(region.RemoveActor(S("bat002")));
+    ASSERT_TRUE(region.RenameActor(S("bat003"), S("owl")));
+    std::vector<std::string> made;
+    for (int i = 0; i < 3; ++i)
+        made.push_back(Add(region, "bat", "").CText());
+    EXPECT_EQ(made, (std::vector<std::string>{"bat002", "bat003", "bat005"}));
+    EXPECT_TRUE(region.ActorExists(S("owl")));
+    EXPECT_FALSE(region.ActorExists(S("")));
+}
+
 TEST_F(RegionActorsTest, LookupsAndRemovalsAnswerForTypeAndName)
 {
     Add(region, "rock", "stone");

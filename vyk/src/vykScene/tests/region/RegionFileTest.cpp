@@ -7,6 +7,7 @@
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/chunk/ResourceOutput.h"
+#include "vykFile/chunk/SymbolTable.h"
 #include "vykFile/tests/ChunkBytes.h"
 #include "vykScene/creature/RegionDBase.h"
 #include "vykScene/region/OriginTable.h"
@@ -17,6 +18,7 @@
 #include "vykScript/package/PackageSourceLoader.h"
 #include "vykSys/time/Timer.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -438,6 +440,61 @@ TEST_F(RegionFileTest, ALoaderContextForARegionHeldAlreadyIsDoneAtOnce)
     std::unique_ptr<vyk::ResourceLoaderContext> context(loader.CreateContext(input, Sym("held")));
     EXPECT_EQ(context->Step(), vyk::ResourceLoaderContext::kDone);
     EXPECT_EQ(loader.Count(), 1);
+}
+
+// Each count of the file is an int16: 32768 actors of a type were written as -32768 and read as none.
+TEST_F(RegionFileTest, ATypeOfMoreActorsThanACountHoldsGoesOnInAFurtherChunk)
+{
+    const int32_t actors = regionfile::kMaxCountWritten + 1;
+    Bytes file;
+    {
+        // One region at a time: two would hold each rotation's name more often than a name counts.
+        RegionDBase region;
+        region.SetName(S("r"));
+        char name[16];
+        for (int32_t i = 0; i < actors; ++i) {
+            std::snprintf(name, sizeof name, "a%d", int(i));
+            Add(region, "rock", name);
+        }
+        file = WriteFile(region);
+    }
+    std::vector<int> counts;
+    for (size_t at = FindChunk(file, "entities"); at != std::string::npos; at = FindChunk(file, "entities", at + 16))
+        counts.push_back(int16_t(file[at + 18] | file[at + 19] << 8));
+    EXPECT_EQ(counts, (std::vector<int>{regionfile::kMaxCountWritten, 1}));
+
+    RegionDBase back;
+    ReadFile(back, file);
+    const auto rocks = back.Types().Find(S("rock"));
+    ASSERT_NE(rocks, back.Types().end());
+    EXPECT_EQ(rocks->second->Count(), actors);
+    EXPECT_FALSE(log.Has({"Region file"})) << log.All();
+}
+
+TEST_F(RegionFileTest, ARegionOfMoreNamesThanTheFileHoldsIsRefusedAndItsFileKept)
+{
+    RegionDBase region;
+    region.InitNew(S("quay"));
+    const std::string path = root + "quay.rgn";
+    region.Save(S(path));
+    ASSERT_TRUE(memory.backEnd->files.count(path));
+    const std::string saved = memory.backEnd->files[path];
+
+    char name[16];
+    for (int32_t i = 0; i < vyk::SymbolTable::kMaxWritten; ++i) {
+        std::snprintf(name, sizeof name, "hall%d", int(i));
+        region.cellGroups.Add({S(name), nullptr});
+    }
+    vyk::MemChunkOutput written(vyk::ChunkOutput::kBinary, 256, vyk::AllocKind::Region);
+    {
+        vyk::ResourceOutput output(&written, &region.Symbols());
+        EXPECT_FALSE(region.Write(output, false));
+    }
+    EXPECT_EQ(written.Written().Size(), 0u);
+    EXPECT_TRUE(log.Has({"region 'quay' has ", " names, more than a region file holds"})) << log.All();
+
+    region.Save(S(path));
+    EXPECT_EQ(memory.backEnd->files[path], saved) << "the file on disc stays as it was";
 }
 
 TEST_F(RegionFileTest, BackupsGoBesideTheRegionFileAndStayThere)

@@ -83,6 +83,14 @@ TEST_F(RegionScriptsTest, AnActorOfAScriptedTypeGetsAScriptTypeOfItsName)
     EXPECT_EQ(Script(region, "gate_keeper"), nullptr) << "removed with its actor";
 }
 
+TEST_F(RegionScriptsTest, AnActorTakesTheScriptOfItsOwnTypeWhenAnEarlierTypeHoldsItsName)
+{
+    Add("bush", "Twin");
+    Add("gate", "Twin");
+    EXPECT_EQ(region.FindActorData(S("gate"), S("Twin"))->GetScript(), S("Twin"));
+    EXPECT_NE(Script(region, "twin"), nullptr);
+}
+
 TEST_F(RegionScriptsTest, AScriptThatCannotBeCompiledStaysUncompiledAndIsReported)
 {
     Add("ghost", "Wisp");

@@ -107,6 +107,28 @@ TEST_F(EtemplateHeaderTest, BlockCommentsAreParsedAndCautionedOncePerRun)
     EXPECT_TRUE(headers->CautionShown());
 }
 
+// Each line was rebuilt a character at a time, copying it whole for every character: twice the line made
+// four times the characters.
+TEST_F(EtemplateHeaderTest, ALongLineIsParsedInWorkLinearInItsLength)
+{
+    uint64_t work[2];
+    for (int size = 0; size < 2; ++size) {
+        const uint32_t length = 8192u << size;
+        const std::string text = "struct S\n{\nint32 " + std::string(length, 'x') + "; // desc=" +
+                                 std::string(length, 'd') + "\n};";
+        EtemplateStructTable table;
+        const uint64_t before = String::CharactersMadeOnThisThread();
+        EXPECT_TRUE(headers->Parse(S(text.c_str()), table));
+        work[size] = String::CharactersMadeOnThisThread() - before;
+        const auto found = table.Find(S("s"));
+        ASSERT_NE(found, table.end());
+        ASSERT_EQ(found->second.fieldNames.Count(), 1);
+        EXPECT_EQ(found->second.fieldNames[0].Length(), length);
+    }
+    RecordProperty("characters", std::to_string(work[0]) + " then " + std::to_string(work[1]));
+    EXPECT_LE(work[1], 2 * work[0]) << work[0] << " then " << work[1];
+}
+
 TEST_F(EtemplateHeaderTest, CommonFallbackPathCutsAfterTheTreeRoot)
 {
     const std::pair<const char*, const char*> cases[] = {

@@ -1,0 +1,49 @@
+#include "tools/regiontool/RegionText.h"
+
+#include "tests/support/SymbolScope.h"
+#include "vykScene/creature/RegionDBase.h"
+#include "vykScene/region/OriginTable.h"
+#include "vykScene/region/RegionDemoData.h"
+#include "vykScene/world/CellGroup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using RegionTextTest = SymbolFixture;
+
+// Past the name table's last free slot every path was the empty name, and the text written back did not
+// read.
+TEST_F(RegionTextTest, AValuePathThatFindsNoRoomAmongTheNamesIsRefusedNamingItsLine)
+{
+    std::string text = "region crypt\nactor rock a\n";
+    for (int i = 0; i < 70000; ++i)
+        text += "v." + std::to_string(i) + " int32 1\n";
+    RegionDBase region;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(regiontext::ParseRegion(text, "crypt.txt", region));
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("regiontool: crypt.txt:70002: the path 'v.69999' finds no room among the names"),
+              std::string::npos);
+}
+
+TEST_F(RegionTextTest, ARegionOfMoreNamesThanARegionFileHoldsIsRefusedNamingTheFile)
+{
+    // Each count of a region file is an int16, and so is each name's position in the file's name list.
+    std::string text = "region crypt\n";
+    for (int i = 0; i < 32768; ++i)
+        text += "cellgroup hall" + std::to_string(i) + "\n";
+    RegionDBase region;
+    ASSERT_TRUE(regiontext::ParseRegion(text, "wide.txt", region));
+    std::string file;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(regiontext::RegionFileOf(region, "wide.rgn", file));
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("regiontool: wide.rgn: the region does not fit a region file"), std::string::npos)
+        << messages;
+    EXPECT_TRUE(file.empty());
+}
+
+} // namespace
