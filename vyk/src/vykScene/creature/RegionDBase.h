@@ -207,8 +207,10 @@ public:
     void ReadAll(vyk::ResourceInput& input);
     // Saving serves region editing. Save does nothing while saving is suppressed; Backup saves to the
     // region_backups folder beside the region file, after the hook has seen (and may change) the path.
+    // Save answers whether the file now holds the region: false, with a message, when the format cannot
+    // hold it or the file cannot be written, and while saving is suppressed.
     using BackupHook = void (*)(const vyk::String& directory, vyk::String& path);
-    void Save(const vyk::String& path);
+    bool Save(const vyk::String& path);
     void Backup(BackupHook hook, const vyk::String& suffix);
     bool NeedsSave() const;
     // The newest modification time among the region's cell group files; zero without one.
@@ -279,8 +281,9 @@ private:
     std::unique_ptr<RegionPackagesReader, PackagesReaderDeleter> m_packagesReader;
 };
 
-// Saves the region to its own file and clears its modified flag; nothing for a region without a name or
-// while saving is suppressed.
+// Saves the region to its own file and, once the file holds it, clears its modified flag: a save that
+// failed leaves the region marked for the next one. Nothing for a region without a name or while saving
+// is suppressed.
 void SaveRegionDatabase(RegionDBase& region);
 // Whether region files may not be written now: in a batch run without "-scriptimport", with "-noregion",
 // and while a bigfile is recorded or regions come from one.

@@ -590,16 +590,16 @@ bool RegionSavingSuppressed()
     return vyk::RegionManager::NoRegionSwitch() || vyk::BigFile::RecordingEnabled() || vyk::BigFile::LoadingEnabled();
 }
 
-void RegionDBase::Save(const vyk::String& path)
+bool RegionDBase::Save(const vyk::String& path)
 {
     if (RegionSavingSuppressed())
-        return;
+        return false;
     // Written whole before the file is opened: a region the format cannot hold leaves the file as it was.
     vyk::MemChunkOutput memory(vyk::ChunkOutput::kBinary, 4096, vyk::AllocKind::Region);
     {
         vyk::ResourceOutput output(&memory, &m_symbols);
         if (!Write(output, false))
-            return;
+            return false;
     }
     bool opened = false;
     {
@@ -611,6 +611,7 @@ void RegionDBase::Save(const vyk::String& path)
     }
     if (!opened)
         DebugPrint("Unable to open region file for writing\nfilename is %s\n", path.CText());
+    return opened;
 }
 
 void SaveRegionDatabase(RegionDBase& region)
@@ -622,8 +623,8 @@ void SaveRegionDatabase(RegionDBase& region)
     // An empty path is a name the resource manager refused: one that would lead out of the data tree.
     if (path.IsEmpty())
         return;
-    region.Save(path);
-    region.modified = false;
+    if (region.Save(path))
+        region.modified = false;
 }
 
 bool RegionDBase::NeedsSave() const

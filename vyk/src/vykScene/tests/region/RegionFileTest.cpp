@@ -493,8 +493,12 @@ TEST_F(RegionFileTest, ARegionOfMoreNamesThanTheFileHoldsIsRefusedAndItsFileKept
     EXPECT_EQ(written.Written().Size(), 0u);
     EXPECT_TRUE(log.Has({"region 'quay' has ", " names, more than a region file holds"})) << log.All();
 
-    region.Save(S(path));
+    EXPECT_FALSE(region.Save(S(path)));
     EXPECT_EQ(memory.backEnd->files[path], saved) << "the file on disc stays as it was";
+    // Its own file's save fails the same way, and the region stays marked for the next save.
+    region.modified = true;
+    SaveRegionDatabase(region);
+    EXPECT_TRUE(region.modified) << "a region whose save failed is not reported saved";
 }
 
 TEST_F(RegionFileTest, BackupsGoBesideTheRegionFileAndStayThere)
