@@ -139,33 +139,58 @@ void MaskedParticle<Mask>::Bind(vyk::ParticleEffectImpl* effect)
     C.effectAttrs = C.effectType ? C.effectType->effectAttrs : nullptr;
     C.type = type;
     C.attrs = type->particleAttrs;
+    // Which addresses are null follows from the algorithm's mask and the presence words alone. Particles of
+    // one type mostly come one after another, so when this algorithm bound the same presence last, only the
+    // present attributes' addresses move to this particle.
+    const bool sameLayout = C.boundMask == kAllowed && C.presence[0] == type->particlePresence[0] &&
+                            C.presence[1] == type->particlePresence[1];
+    if (sameLayout) {
+        PlaceBlocks<true>();
+        return;
+    }
+    C.boundMask = kAllowed;
     C.presence[0] = type->particlePresence[0];
     C.presence[1] = type->particlePresence[1];
+    PlaceBlocks<false>();
+}
+
+template <class Mask>
+template <bool kPresentOnly>
+void MaskedParticle<Mask>::PlaceBlocks()
+{
     using namespace ParticleAttr;
-    C.lifetime = Allows(Lifetime) ? DataBlock<PAttrLifetime::Data>(this, Lifetime) : nullptr;
-    C.collideDeath = Allows(CollideDeath) ? DataBlock<PAttrCollideDeath::Data>(this, CollideDeath) : nullptr;
-    C.gravity = Allows(Gravity) ? DataBlock<PAttrGravity::Data>(this, Gravity) : nullptr;
-    C.resistance = Allows(Resistance) ? DataBlock<PAttrResistance::Data>(this, Resistance) : nullptr;
-    C.attractor = Allows(Attractor) ? DataBlock<PAttrAttractor::Data>(this, Attractor) : nullptr;
-    C.attractorCollide = Allows(AttractorCollide) ? DataBlock<PAttrAttractorCollide::Data>(this, AttractorCollide) : nullptr;
-    C.lineDraw = Allows(LineDraw) ? DataBlock<PAttrLineDraw::Data>(this, LineDraw) : nullptr;
-    C.modelSpin = Allows(ModelSpin) ? DataBlock<PAttrModelSpin::Data>(this, ModelSpin) : nullptr;
-    C.modelScale = Allows(ModelScale) ? DataBlock<PAttrModelScale::Data>(this, ModelScale) : nullptr;
-    C.renderDynamic = Allows(ModelRenderDynamic) ? DataBlock<PAttrModelRenderDynamic::Data>(this, ModelRenderDynamic) : nullptr;
-    C.changeColor = Allows(ModelChangeColor) ? DataBlock<PAttrModelChangeColor::Data>(this, ModelChangeColor) : nullptr;
-    C.textureAnimation = Allows(ModelTextureAnimation) ? DataBlock<PAttrModelTextureAnimation::Data>(this, ModelTextureAnimation) : nullptr;
-    C.modelDraw = Allows(ModelDraw) ? DataBlock<PAttrModelDraw::Data>(this, ModelDraw) : nullptr;
-    C.spriteSpin = Allows(SpriteSpin) ? DataBlock<PAttrSpriteSpin::Data>(this, SpriteSpin) : nullptr;
-    C.spriteScale = Allows(SpriteScale) ? DataBlock<PAttrSpriteScale::Data>(this, SpriteScale) : nullptr;
-    C.spriteColor = Allows(SpriteColorChange) ? DataBlock<PAttrSpriteColorChange::Data>(this, SpriteColorChange) : nullptr;
-    C.spriteNormal = Allows(SpriteNormal) ? DataBlock<PAttrSpriteNormal::Data>(this, SpriteNormal) : nullptr;
-    C.spriteTrail = Allows(SpriteTrail) ? DataBlock<PAttrSpriteTrail::Data>(this, SpriteTrail) : nullptr;
-    C.spriteDraw = Allows(SpriteDraw) ? DataBlock<PAttrSpriteDraw::Data>(this, SpriteDraw) : nullptr;
-    C.timedSpawn = Allows(TimedSpawn) ? DataBlock<PAttrTimedSpawn::Data>(this, TimedSpawn) : nullptr;
-    C.terrainZ = Allows(TerrainZCollide) ? DataBlock<PAttrTerrainZCollide::Data>(this, TerrainZCollide) : nullptr;
-    C.terrainCollide = Allows(TerrainCollide) ? DataBlock<PAttrTerrainCollide::Data>(this, TerrainCollide) : nullptr;
-    C.changeSprite = Allows(ChangeSpriteOnTrigger) ? DataBlock<PAttrChangeSpriteOnTrigger::Data>(this, ChangeSpriteOnTrigger) : nullptr;
-    C.changeSprite2 = Allows(ChangeSpriteOnTrigger2) ? DataBlock<PAttrChangeSpriteOnTrigger2::Data>(this, ChangeSpriteOnTrigger2) : nullptr;
+    // An attribute the mask excludes or the type lacks has the null address: a full placing writes it, a
+    // placing of the present ones finds it written.
+    const auto place = [this]<class Data>(Data*& address, int32_t index) {
+        if (Has(index))
+            address = DataBlock<Data>(this, index);
+        else if (!kPresentOnly)
+            address = nullptr;
+    };
+    place(C.lifetime, Lifetime);
+    place(C.collideDeath, CollideDeath);
+    place(C.gravity, Gravity);
+    place(C.resistance, Resistance);
+    place(C.attractor, Attractor);
+    place(C.attractorCollide, AttractorCollide);
+    place(C.lineDraw, LineDraw);
+    place(C.modelSpin, ModelSpin);
+    place(C.modelScale, ModelScale);
+    place(C.renderDynamic, ModelRenderDynamic);
+    place(C.changeColor, ModelChangeColor);
+    place(C.textureAnimation, ModelTextureAnimation);
+    place(C.modelDraw, ModelDraw);
+    place(C.spriteSpin, SpriteSpin);
+    place(C.spriteScale, SpriteScale);
+    place(C.spriteColor, SpriteColorChange);
+    place(C.spriteNormal, SpriteNormal);
+    place(C.spriteTrail, SpriteTrail);
+    place(C.spriteDraw, SpriteDraw);
+    place(C.timedSpawn, TimedSpawn);
+    place(C.terrainZ, TerrainZCollide);
+    place(C.terrainCollide, TerrainCollide);
+    place(C.changeSprite, ChangeSpriteOnTrigger);
+    place(C.changeSprite2, ChangeSpriteOnTrigger2);
 }
 
 template <class Mask>

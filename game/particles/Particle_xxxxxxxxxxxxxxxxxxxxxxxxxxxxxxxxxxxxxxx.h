@@ -34,6 +34,9 @@ struct ParticleContext {
     vyk::ParticleType* type = nullptr;
     vyk::PAttrSet* attrs = nullptr;
     uint32_t presence[2] = {0, 0};
+    // The allowed attributes of the algorithm whose Bind wrote the record last (0 before the first); with
+    // the presence words they say which addresses are null.
+    uint64_t boundMask = 0;
     PAttrLifetime::Data* lifetime = nullptr;
     PAttrCollideDeath::Data* collideDeath = nullptr;
     PAttrGravity::Data* gravity = nullptr;
@@ -126,6 +129,10 @@ private:
     static constexpr bool Allows(int32_t index) { return (kAllowed >> index) & 1u; }
     // Whether the bound particle's type has the attribute; a required one is not tested.
     static bool Has(int32_t index);
+    // Writes the addresses of the bound type's data blocks in this particle; with kPresentOnly only those of
+    // the present attributes, the others being null already.
+    template <bool kPresentOnly>
+    void PlaceBlocks();
     // Spawns count particles of types picked from the list at the particle, born at time and advanced by
     // span, binding this particle again after each.
     void SpawnFrom(const vyk::EffectTypeList& list, int32_t count, float time, float span);
