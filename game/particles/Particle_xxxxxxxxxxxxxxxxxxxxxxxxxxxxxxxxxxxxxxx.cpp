@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <new>
 
 using vyk::Vec3;
@@ -133,39 +135,48 @@ DeleteRenderContext::~DeleteRenderContext()
 template <class Mask>
 void MaskedParticle<Mask>::Bind(vyk::ParticleEffectImpl* effect)
 {
+    // Particles of one type mostly come one after another. A type's layout follows from its presence words,
+    // so for the same type, presence and algorithm only the addresses of the type's blocks move to this
+    // particle and the others stay null; a type finalised again, or another at the same address, differs in
+    // its presence or lays its blocks out as the last one did.
+    const bool sameLayout = C.type == type && C.boundMask == kAllowed &&
+                            C.presence[0] == type->particlePresence[0] && C.presence[1] == type->particlePresence[1];
     C.effect = static_cast<GameParticleEffectImpl*>(effect);
     C.state = C.effect ? C.effect->state : nullptr;
     C.effectType = effect ? effect->type.Get() : nullptr;
     C.effectAttrs = C.effectType ? C.effectType->effectAttrs : nullptr;
-    C.type = type;
-    C.attrs = type->particleAttrs;
-    // Which addresses are null follows from the algorithm's mask and the presence words alone. Particles of
-    // one type mostly come one after another, so when this algorithm bound the same presence last, only the
-    // present attributes' addresses move to this particle.
-    const bool sameLayout = C.boundMask == kAllowed && C.presence[0] == type->particlePresence[0] &&
-                            C.presence[1] == type->particlePresence[1];
-    if (sameLayout) {
-        PlaceBlocks<true>();
+    if (!sameLayout) {
+        C.type = type;
+        C.attrs = type->particleAttrs;
+        C.presence[0] = type->particlePresence[0];
+        C.presence[1] = type->particlePresence[1];
+        C.boundMask = kAllowed;
+        PlaceBlocks();
         return;
     }
-    C.boundMask = kAllowed;
-    C.presence[0] = type->particlePresence[0];
-    C.presence[1] = type->particlePresence[1];
-    PlaceBlocks<false>();
+    // Every field is a plain pointer: the block's address is copied into the field's bytes.
+    char* const particle = reinterpret_cast<char*>(this);
+    char* const record = reinterpret_cast<char*>(&C);
+    for (int32_t k = 0; k < C.placementCount; ++k) {
+        char* const block = particle + C.placements[k].block;
+        std::memcpy(record + C.placements[k].field, &block, sizeof block);
+    }
 }
 
 template <class Mask>
-template <bool kPresentOnly>
 void MaskedParticle<Mask>::PlaceBlocks()
 {
     using namespace ParticleAttr;
-    // An attribute the mask excludes or the type lacks has the null address: a full placing writes it, a
-    // placing of the present ones finds it written.
+    // One placement for each field at most, the fields lying one after another from lifetime to changeSprite2.
+    static_assert(offsetof(ParticleContext, changeSprite2) - offsetof(ParticleContext, lifetime) ==
+                  (ParticleContext::kBlockFields - 1) * sizeof(void*));
+    C.placementCount = 0;
     const auto place = [this]<class Data>(Data*& address, int32_t index) {
-        if (Has(index))
-            address = DataBlock<Data>(this, index);
-        else if (!kPresentOnly)
-            address = nullptr;
+        address = Allows(index) ? DataBlock<Data>(this, index) : nullptr;
+        if (address)
+            C.placements[C.placementCount++] = {
+                uint32_t(reinterpret_cast<char*>(&address) - reinterpret_cast<char*>(&C)),
+                int32_t(reinterpret_cast<char*>(address) - reinterpret_cast<char*>(this))};
     };
     place(C.lifetime, Lifetime);
     place(C.collideDeath, CollideDeath);
