@@ -778,8 +778,12 @@ void MaskedParticle<Mask>::Update(float t, float dt)
     if (Has(SpriteColorChange) && C.spriteColor->state != 0) {
         const PAttrSpriteColorChange::Data& d = *C.spriteColor;
         const float f = std::min(1.0f, d.inverseChangeTime * d.elapsed);
+        // Worked out apart from the sprite block, which could overlap the change's block for all the compiler
+        // knows, so the four channels go as one.
+        float colour[4];
         for (int32_t k = 0; k < 4; ++k)
-            C.spriteDraw->colour[k] = d.startColour[k] + f * d.colourDelta[k];
+            colour[k] = d.startColour[k] + f * d.colourDelta[k];
+        std::copy(colour, colour + 4, C.spriteDraw->colour);
     }
 }
 
