@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <new>
 
 using vyk::Vec3;
@@ -133,39 +135,73 @@ DeleteRenderContext::~DeleteRenderContext()
 template <class Mask>
 void MaskedParticle<Mask>::Bind(vyk::ParticleEffectImpl* effect)
 {
+    // Particles of one type mostly come one after another. A type's layout follows from its presence words,
+    // so for the same type, presence and algorithm only the addresses of the type's blocks move to this
+    // particle and the others stay null; a type finalised again, or another at the same address, differs in
+    // its presence or lays its blocks out as the last one did.
+    const bool sameLayout = C.type == type && C.boundMask == kAllowed &&
+                            C.presence[0] == type->particlePresence[0] && C.presence[1] == type->particlePresence[1];
     C.effect = static_cast<GameParticleEffectImpl*>(effect);
     C.state = C.effect ? C.effect->state : nullptr;
     C.effectType = effect ? effect->type.Get() : nullptr;
     C.effectAttrs = C.effectType ? C.effectType->effectAttrs : nullptr;
-    C.type = type;
-    C.attrs = type->particleAttrs;
-    C.presence[0] = type->particlePresence[0];
-    C.presence[1] = type->particlePresence[1];
+    if (!sameLayout) {
+        C.type = type;
+        C.attrs = type->particleAttrs;
+        C.presence[0] = type->particlePresence[0];
+        C.presence[1] = type->particlePresence[1];
+        C.boundMask = kAllowed;
+        PlaceBlocks();
+        return;
+    }
+    // Every field is a plain pointer: the block's address is copied into the field's bytes.
+    char* const particle = reinterpret_cast<char*>(this);
+    char* const record = reinterpret_cast<char*>(&C);
+    for (int32_t k = 0; k < C.placementCount; ++k) {
+        char* const block = particle + C.placements[k].block;
+        std::memcpy(record + C.placements[k].field, &block, sizeof block);
+    }
+}
+
+template <class Mask>
+void MaskedParticle<Mask>::PlaceBlocks()
+{
     using namespace ParticleAttr;
-    C.lifetime = Allows(Lifetime) ? DataBlock<PAttrLifetime::Data>(this, Lifetime) : nullptr;
-    C.collideDeath = Allows(CollideDeath) ? DataBlock<PAttrCollideDeath::Data>(this, CollideDeath) : nullptr;
-    C.gravity = Allows(Gravity) ? DataBlock<PAttrGravity::Data>(this, Gravity) : nullptr;
-    C.resistance = Allows(Resistance) ? DataBlock<PAttrResistance::Data>(this, Resistance) : nullptr;
-    C.attractor = Allows(Attractor) ? DataBlock<PAttrAttractor::Data>(this, Attractor) : nullptr;
-    C.attractorCollide = Allows(AttractorCollide) ? DataBlock<PAttrAttractorCollide::Data>(this, AttractorCollide) : nullptr;
-    C.lineDraw = Allows(LineDraw) ? DataBlock<PAttrLineDraw::Data>(this, LineDraw) : nullptr;
-    C.modelSpin = Allows(ModelSpin) ? DataBlock<PAttrModelSpin::Data>(this, ModelSpin) : nullptr;
-    C.modelScale = Allows(ModelScale) ? DataBlock<PAttrModelScale::Data>(this, ModelScale) : nullptr;
-    C.renderDynamic = Allows(ModelRenderDynamic) ? DataBlock<PAttrModelRenderDynamic::Data>(this, ModelRenderDynamic) : nullptr;
-    C.changeColor = Allows(ModelChangeColor) ? DataBlock<PAttrModelChangeColor::Data>(this, ModelChangeColor) : nullptr;
-    C.textureAnimation = Allows(ModelTextureAnimation) ? DataBlock<PAttrModelTextureAnimation::Data>(this, ModelTextureAnimation) : nullptr;
-    C.modelDraw = Allows(ModelDraw) ? DataBlock<PAttrModelDraw::Data>(this, ModelDraw) : nullptr;
-    C.spriteSpin = Allows(SpriteSpin) ? DataBlock<PAttrSpriteSpin::Data>(this, SpriteSpin) : nullptr;
-    C.spriteScale = Allows(SpriteScale) ? DataBlock<PAttrSpriteScale::Data>(this, SpriteScale) : nullptr;
-    C.spriteColor = Allows(SpriteColorChange) ? DataBlock<PAttrSpriteColorChange::Data>(this, SpriteColorChange) : nullptr;
-    C.spriteNormal = Allows(SpriteNormal) ? DataBlock<PAttrSpriteNormal::Data>(this, SpriteNormal) : nullptr;
-    C.spriteTrail = Allows(SpriteTrail) ? DataBlock<PAttrSpriteTrail::Data>(this, SpriteTrail) : nullptr;
-    C.spriteDraw = Allows(SpriteDraw) ? DataBlock<PAttrSpriteDraw::Data>(this, SpriteDraw) : nullptr;
-    C.timedSpawn = Allows(TimedSpawn) ? DataBlock<PAttrTimedSpawn::Data>(this, TimedSpawn) : nullptr;
-    C.terrainZ = Allows(TerrainZCollide) ? DataBlock<PAttrTerrainZCollide::Data>(this, TerrainZCollide) : nullptr;
-    C.terrainCollide = Allows(TerrainCollide) ? DataBlock<PAttrTerrainCollide::Data>(this, TerrainCollide) : nullptr;
-    C.changeSprite = Allows(ChangeSpriteOnTrigger) ? DataBlock<PAttrChangeSpriteOnTrigger::Data>(this, ChangeSpriteOnTrigger) : nullptr;
-    C.changeSprite2 = Allows(ChangeSpriteOnTrigger2) ? DataBlock<PAttrChangeSpriteOnTrigger2::Data>(this, ChangeSpriteOnTrigger2) : nullptr;
+    // One placement for each field at most, the fields lying one after another from lifetime to changeSprite2.
+    static_assert(offsetof(ParticleContext, changeSprite2) - offsetof(ParticleContext, lifetime) ==
+                  (ParticleContext::kBlockFields - 1) * sizeof(void*));
+    C.placementCount = 0;
+    const auto place = [this]<class Data>(Data*& address, int32_t index) {
+        address = Allows(index) ? DataBlock<Data>(this, index) : nullptr;
+        if (address)
+            C.placements[C.placementCount++] = {
+                uint32_t(reinterpret_cast<char*>(&address) - reinterpret_cast<char*>(&C)),
+                int32_t(reinterpret_cast<char*>(address) - reinterpret_cast<char*>(this))};
+    };
+    place(C.lifetime, Lifetime);
+    place(C.collideDeath, CollideDeath);
+    place(C.gravity, Gravity);
+    place(C.resistance, Resistance);
+    place(C.attractor, Attractor);
+    place(C.attractorCollide, AttractorCollide);
+    place(C.lineDraw, LineDraw);
+    place(C.modelSpin, ModelSpin);
+    place(C.modelScale, ModelScale);
+    place(C.renderDynamic, ModelRenderDynamic);
+    place(C.changeColor, ModelChangeColor);
+    place(C.textureAnimation, ModelTextureAnimation);
+    place(C.modelDraw, ModelDraw);
+    place(C.spriteSpin, SpriteSpin);
+    place(C.spriteScale, SpriteScale);
+    place(C.spriteColor, SpriteColorChange);
+    place(C.spriteNormal, SpriteNormal);
+    place(C.spriteTrail, SpriteTrail);
+    place(C.spriteDraw, SpriteDraw);
+    place(C.timedSpawn, TimedSpawn);
+    place(C.terrainZ, TerrainZCollide);
+    place(C.terrainCollide, TerrainCollide);
+    place(C.changeSprite, ChangeSpriteOnTrigger);
+    place(C.changeSprite2, ChangeSpriteOnTrigger2);
 }
 
 template <class Mask>
@@ -744,8 +780,12 @@ void MaskedParticle<Mask>::Update(float t, float dt)
     if (Has(SpriteColorChange) && C.spriteColor->state != 0) {
         const PAttrSpriteColorChange::Data& d = *C.spriteColor;
         const float f = std::min(1.0f, d.inverseChangeTime * d.elapsed);
+        // Worked out apart from the sprite block, which could overlap the change's block for all the compiler
+        // knows, so the four channels go as one.
+        float colour[4];
         for (int32_t k = 0; k < 4; ++k)
-            C.spriteDraw->colour[k] = d.startColour[k] + f * d.colourDelta[k];
+            colour[k] = d.startColour[k] + f * d.colourDelta[k];
+        std::copy(colour, colour + 4, C.spriteDraw->colour);
     }
 }
 

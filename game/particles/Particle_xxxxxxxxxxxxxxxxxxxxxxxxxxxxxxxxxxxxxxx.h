@@ -25,7 +25,7 @@ class RenderContext;
 
 // What every operation on a particle reads: the effect it runs in, both types and attribute sets, the
 // presence words and the addresses of the bound particle's data blocks (null for an attribute that is
-// absent). One record for the process, overwritten by each Bind; main thread only.
+// absent). One record for the process, overwritten by each Bind; main thread only. Only Bind writes it.
 struct ParticleContext {
     GameParticleEffectImpl* effect = nullptr;
     GameEffectState* state = nullptr;
@@ -34,6 +34,17 @@ struct ParticleContext {
     vyk::ParticleType* type = nullptr;
     vyk::PAttrSet* attrs = nullptr;
     uint32_t presence[2] = {0, 0};
+    // What the last Bind leaves for the next one of the same type by the same algorithm: the algorithm's
+    // allowed attributes (0 before the first Bind) and, for each data block of the type, the byte offsets of
+    // its field in this record and of the block in a particle.
+    struct Placement {
+        uint32_t field;
+        int32_t block;
+    };
+    static constexpr int32_t kBlockFields = 24;
+    uint64_t boundMask = 0;
+    int32_t placementCount = 0;
+    Placement placements[kBlockFields] = {};
     PAttrLifetime::Data* lifetime = nullptr;
     PAttrCollideDeath::Data* collideDeath = nullptr;
     PAttrGravity::Data* gravity = nullptr;
@@ -126,6 +137,8 @@ private:
     static constexpr bool Allows(int32_t index) { return (kAllowed >> index) & 1u; }
     // Whether the bound particle's type has the attribute; a required one is not tested.
     static bool Has(int32_t index);
+    // Writes the addresses of the bound type's data blocks in this particle and notes where they go.
+    void PlaceBlocks();
     // Spawns count particles of types picked from the list at the particle, born at time and advanced by
     // span, binding this particle again after each; it stops when the effect takes no more (TakeSpawn).
     void SpawnFrom(const vyk::EffectTypeList& list, int32_t count, float time, float span);

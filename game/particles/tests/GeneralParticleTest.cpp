@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -640,6 +641,70 @@ TEST_F(GeneralParticleTest, ParticlesThatDieAtBirthSpawningTheirOwnKindStopAtThe
         subject.reset();
         // The type names itself.
         spawn.ReleaseTypes();
+    }
+}
+
+TEST_F(GeneralParticleTest, BindGivesEachParticleItsOwnBlocksWhateverWasBoundBefore)
+{
+    RefCountPtr<ParticleType> sprites = Type();
+    On<PAttrLifetime>(*sprites);
+    On<PAttrGravity>(*sprites);
+    On<PAttrSpriteDraw>(*sprites);
+    sprites->Finalise();
+    RefCountPtr<ParticleType> models = Type();
+    On<PAttrLifetime>(*models);
+    On<PAttrModelDraw>(*models);
+    models->Finalise();
+    RefCountPtr<GameParticleEffect> effect = Make(*sprites);
+
+    // Two particles of each layout, and the sprite type run by the general algorithm and by the model one,
+    // whose mask leaves the sprite block out.
+    using SpriteParticle = Particle_xxxxxxxxxxxxx0000000xxxxx1xxx00xxxxxxxx;
+    using ModelParticle = Particle_xxxxxxxxxxxx00xxxxxx000000xxx00xxxxxx00;
+    struct Made {
+        vyk::Particle* particle;
+        uint64_t allowed;
+        std::vector<uint64_t> memory;
+    };
+    std::vector<Made> made;
+    const auto make = [&](auto construct, uint64_t allowed, ParticleType& type) {
+        std::vector<uint64_t> memory(size_t(type.particleSize) / 8 + 1);
+        const Vec3 at, moving;
+        vyk::Particle* particle = construct(memory.data(), &type, &at, &moving);
+        particle->Bind(effect->impl);
+        particle->Birth(0.0f);
+        made.push_back({particle, allowed, std::move(memory)});
+    };
+    make(SpriteParticle::Construct, SpriteParticle::kAllowed, *sprites);
+    make(SpriteParticle::Construct, SpriteParticle::kAllowed, *sprites);
+    make(ModelParticle::Construct, ModelParticle::kAllowed, *models);
+    make(ModelParticle::Construct, ModelParticle::kAllowed, *models);
+    make(GeneralParticle::Construct, GeneralParticle::kAllowed, *sprites);
+    make(ModelParticle::Construct, ModelParticle::kAllowed, *sprites);
+
+    using Field = const void* (*)();
+    const std::pair<int32_t, Field> fields[] = {
+        {ParticleAttr::Lifetime, [] { return static_cast<const void*>(Ctx().lifetime); }},
+        {ParticleAttr::Gravity, [] { return static_cast<const void*>(Ctx().gravity); }},
+        {ParticleAttr::SpriteDraw, [] { return static_cast<const void*>(Ctx().spriteDraw); }},
+        {ParticleAttr::ModelDraw, [] { return static_cast<const void*>(Ctx().modelDraw); }},
+    };
+    for (int32_t k : {0, 1, 0, 2, 3, 1, 4, 0, 5, 1, 2, 5, 4, 4}) {
+        SCOPED_TRACE(k);
+        vyk::Particle& particle = *made[size_t(k)].particle;
+        particle.Bind(effect->impl);
+        EXPECT_EQ(Ctx().type, particle.type);
+        EXPECT_EQ(Ctx().attrs, particle.type->particleAttrs);
+        EXPECT_EQ(Ctx().presence[0], particle.type->particlePresence[0]);
+        for (const auto& [index, field] : fields) {
+            const int32_t offset = particle.type->particleDataOffsets[index];
+            const bool kept = ((made[size_t(k)].allowed >> index) & 1u) && offset != 0;
+            EXPECT_EQ(field(), kept ? reinterpret_cast<char*>(&particle) + offset : nullptr) << index;
+        }
+    }
+    for (Made& m : made) {
+        m.particle->Bind(effect->impl);
+        m.particle->~Particle();
     }
 }
 
