@@ -455,14 +455,10 @@ TEST_F(CellGroupBuilderTest, FilingDirectedLightsGrowsWithTheLights)
     const auto steps = [&](int32_t lights) {
         vyk::CellGroupData records;
         GenerateCellGroup(records, 0, 20, 0);
+        AddDirectedLights(records, lights);
         std::string order;
-        for (int32_t i = 0; i < lights; ++i) {
-            vyk::OutLight sun;
-            sun.name = vyk::String::FromText(("sun_" + std::to_string(i)).c_str());
-            sun.kind = vyk::OutLight::kDirected;
-            records.lights.Add(sun);
-            order += ("sun_" + std::to_string(i)) + ",";
-        }
+        for (int32_t i = 0; i < lights; ++i)
+            order += "sun_" + std::to_string(i) + ",";
         return BuildAndRelease(*manager, records, [&](CellGroup& built) {
             for (int32_t i = 0; i < built.GetCellCount(); ++i) {
                 std::string names;
