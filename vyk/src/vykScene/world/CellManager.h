@@ -120,9 +120,10 @@ public:
     // Hands the value to every terrain of the group, or of every group when the group is null.
     void ApplyTerrainRenderState(int32_t value, CellGroup* group);
 
-    // The filed cells' portals by the name of the cell each leads to, so that linking a cell looks only at the
-    // portals that name it. A filed cell's portals are filed with it and as it takes more; a filed portal
-    // whose adjacent name changes is filed again under the new one.
+    // The filed cells' portals are indexed by the name of the cell each leads to, so that linking a cell looks
+    // only at the portals that name it: a filed cell's portals are filed with it and as it takes more, and a
+    // filed portal whose adjacent name changes is filed again under the new one.
+
     // Files the portal when its owner is the cell filed under the owner's name.
     void FilePortal(CellPortal* portal);
     // Takes the portal out; true when it was filed.
