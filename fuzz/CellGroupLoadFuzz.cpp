@@ -5,7 +5,8 @@
 //
 // The seed corpus (corpus/CellGroupLoadFuzz) is written by this target: run it with the environment
 // variable VYK_CELLGROUP_LOAD_SEEDS naming a folder, and it writes the seeds there and exits. They are the
-// test region of the game's data and a large generated group, both imported to their cooked form.
+// test region of the game's data, a large generated group, a long row of cells joined by portals and a group
+// lit by as many directed lights as it has cells, all imported to their cooked form.
 
 #include "fuzz/FuzzSupport.h"
 #include "tests/support/GeneratedCellGroup.h"
@@ -40,6 +41,13 @@ std::string BytesOf(const vyk::MemChunkOutput& output)
 {
     const vyk::DataBuffer written = output.Written();
     return std::string(reinterpret_cast<const char*>(written.Data()), written.Size());
+}
+
+std::string SourceOf(const vyk::CellGroupData& data)
+{
+    vyk::MemChunkOutput source(vyk::ChunkOutput::kBinary, 1024, vyk::AllocKind::Cell);
+    data.WriteFile(source);
+    return BytesOf(source);
 }
 
 // The source file imported by the cell manager, wrapped with the names of its cooked payload.
@@ -79,9 +87,14 @@ void WriteSeeds(const char* folder)
     fuzz::WriteSeed(folder, "testcrypt", CookedFile(region));
     vyk::CellGroupData large;
     GenerateCellGroup(large, 400, 60, 100);
-    vyk::MemChunkOutput source(vyk::ChunkOutput::kBinary, 1024, vyk::AllocKind::Cell);
-    large.WriteFile(source);
-    fuzz::WriteSeed(folder, "large", CookedFile(BytesOf(source)));
+    fuzz::WriteSeed(folder, "large", CookedFile(SourceOf(large)));
+    vyk::CellGroupData row;
+    GenerateCellGroup(row, 0, 2000, 0);
+    fuzz::WriteSeed(folder, "row-of-2000-cells", CookedFile(SourceOf(row)));
+    vyk::CellGroupData lit;
+    GenerateCellGroup(lit, 0, 400, 0);
+    AddDirectedLights(lit, 400);
+    fuzz::WriteSeed(folder, "400-directed-lights-in-400-cells", CookedFile(SourceOf(lit)));
 }
 
 // Steps the load of the payload to its end and releases the group.

@@ -65,3 +65,17 @@ inline void GenerateCellGroup(vyk::CellGroupData& data, int32_t terrains, int32_
         data.markers.Add(marker);
     }
 }
+
+// Appends count directed lights, "sun_0" on, which reach every cell of the group.
+inline void AddDirectedLights(vyk::CellGroupData& data, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        vyk::OutLight light;
+        light.name = vyk::String::FromText(("sun_" + std::to_string(i)).c_str());
+        light.kind = vyk::OutLight::kDirected;
+        light.color = {1, 1, 1, 1};
+        light.level = 1;
+        light.rotation = {float(i % 7), 0, 0};
+        data.lights.Add(std::move(light));
+    }
+}

@@ -113,6 +113,8 @@ void Cell::AddPortal(CellPortal* portal)
 {
     m_portals.Add(RefCountPtr<CellPortal>(portal));
     portal->SetOwner(this);
+    if (m_manager)
+        m_manager->FilePortal(portal);
 }
 
 Terrain* Cell::FindTerrain(const Symbol& name) const

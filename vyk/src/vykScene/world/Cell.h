@@ -60,7 +60,7 @@ public:
     CellPortal* GetPortalByName(const Symbol& name) const;
     // The first portal toward the cell of that name, or null.
     CellPortal* GetPortalToCell(const Symbol& cellName) const;
-    // Appends the portal, counted, and makes the cell its owner.
+    // Appends the portal, counted, and makes the cell its owner; a registered cell files it with the manager.
     void AddPortal(CellPortal* portal);
 
     // The first terrain of that name, or null.

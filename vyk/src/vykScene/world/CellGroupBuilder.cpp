@@ -278,7 +278,8 @@ void CellGroupBuilder::AddLight(const OutLight& record)
         }
         light->SetTerrainList(terrains, record.terrainFlag1, record.terrainFlag2, record.terrainFlag3);
     }
-    m_group->GetLightSet().Add(light.Get());
+    // A light made for its record is new to the group's set.
+    m_group->GetLightSet().AddNew(light.Get());
 }
 
 void CellGroupBuilder::AddMarker(const EditMarker& record)
@@ -372,6 +373,8 @@ void CellGroupBuilder::AssignLightsToCells()
     const OptionalBox& bounds = m_group->GetBounds();
     if (bounds.empty)
         return;
+    // Each light of the group's set comes once, each cell once per query, and the cells are new: no cell
+    // can hold the light already, so none is searched for it (directed lights reach every cell).
     Array<Cell*> cells(AllocKind::Cell);
     for (const RefCountPtr<Light>& light : m_group->GetLightSet().GetLights()) {
         Vec3 min = bounds.min;
@@ -381,7 +384,7 @@ void CellGroupBuilder::AssignLightsToCells()
         cells.Clear();
         m_group->CollectCellsInBox(Box{min, max}, cells);
         for (Cell* cell : cells)
-            cell->GetLightSet().Add(light.Get());
+            cell->GetLightSet().AddNew(light.Get());
     }
 }
 

@@ -205,17 +205,33 @@ void CellManager::AddCell(Cell* cell)
         return;
     }
     entry = cell;
+    for (int32_t i = 0; i < cell->GetPortalCount(); ++i)
+        FilePortal(cell->GetPortal(i));
     LinkCellPortals(cell);
 }
 
 void CellManager::RemoveCell(Cell* cell)
 {
-    for (auto it = m_cells.begin(); it != m_cells.end(); ++it) {
-        if (it->second == cell) {
-            m_cells.Erase(it);
-            return;
-        }
-    }
+    // A cell is filed under its own name only, which it keeps for life.
+    CountLinkSteps(1);
+    if (!m_cells.EraseIfValue(cell->GetName(), cell))
+        return;
+    for (int32_t i = 0; i < cell->GetPortalCount(); ++i)
+        UnfilePortal(cell->GetPortal(i));
+}
+
+void CellManager::FilePortal(CellPortal* portal)
+{
+    Cell* owner = portal->GetOwner();
+    CountLinkSteps(1);
+    if (owner && m_cells.FindValue(owner->GetName()) == owner)
+        m_portalIndex.Insert({portal->GetAdjacentName(), portal});
+}
+
+bool CellManager::UnfilePortal(CellPortal* portal)
+{
+    CountLinkSteps(1);
+    return m_portalIndex.Erase({portal->GetAdjacentName(), portal});
 }
 
 void CellManager::FindCellsIntersectingSphere(const Vec3& centre, float radius, const Space* space,

@@ -7,9 +7,11 @@
 #include "vykSys/containers/List.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/RefCountPtr.h"
+#include "vykSys/containers/Set.h"
 #include "vykSys/memory/Service.h"
 #include "vykSys/text/Symbol.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace vyk {
@@ -95,10 +97,10 @@ public:
     void AddCellGroup(CellGroup* group);
     // Takes the group out wherever it is filed.
     void RemoveCellGroup(CellGroup* group);
-    // Files the cell under its name and links its portals both ways; a name already filed keeps its cell,
-    // and the newcomer is neither filed nor linked.
+    // Files the cell under its name, with its portals, and links its portals both ways; a name already filed
+    // keeps its cell, and the newcomer is neither filed nor linked.
     void AddCell(Cell* cell);
-    // Takes the cell out wherever it is filed.
+    // Takes the cell and its portals out, when it is the cell filed under its name.
     void RemoveCell(Cell* cell);
     Cell* FindCell(const Symbol& name) const { return m_cells.FindValue(name); }
     const GroupRegistry& GetGroupRegistry() const { return m_groups; }
@@ -118,6 +120,36 @@ public:
     // Hands the value to every terrain of the group, or of every group when the group is null.
     void ApplyTerrainRenderState(int32_t value, CellGroup* group);
 
+    // The filed cells' portals are indexed by the name of the cell each leads to, so that linking a cell looks
+    // only at the portals that name it: a filed cell's portals are filed with it and as it takes more, and a
+    // filed portal whose adjacent name changes is filed again under the new one.
+
+    // Files the portal when its owner is the cell filed under the owner's name.
+    void FilePortal(CellPortal* portal);
+    // Takes the portal out; true when it was filed.
+    bool UnfilePortal(CellPortal* portal);
+    // Calls visit with every filed portal that names the cell.
+    template <class Visit>
+    void ForEachPortalNaming(const Symbol& name, Visit visit) const
+    {
+        for (auto it = m_portalIndex.LowerBound({name, nullptr}); it != m_portalIndex.end() && it->adjacentName == name;
+             ++it) {
+            CountLinkSteps(1);
+            visit(it->portal);
+        }
+    }
+
+    // The work of filing cells, linking their portals and filing lights in light sets: every registry entry,
+    // portal and light entry looked at or added is a step. The steps grow with the cells, portals and lights
+    // filed when each is found through an index, and faster when a search walks what was filed before;
+    // tests compare them between groups of two sizes. Without a manager nothing is counted.
+    static void CountLinkSteps(uint64_t steps)
+    {
+        if (CellManager* manager = Instance())
+            manager->m_linkSteps += steps;
+    }
+    uint64_t GetLinkSteps() const { return m_linkSteps; }
+
     // The length of the diagonal of the registered groups' joined bounds; 0 while none has bounds.
     float WorldExtent() const { return m_worldExtent; }
 
@@ -126,14 +158,29 @@ public:
     const List<Drawable*>& GetDrawables() const { return m_drawables; }
 
 private:
+    // A filed portal under the name of the cell it leads to; the portals of one name are in address order.
+    struct FiledPortal {
+        Symbol adjacentName;
+        CellPortal* portal;
+
+        bool operator<(const FiledPortal& other) const
+        {
+            if (adjacentName != other.adjacentName)
+                return adjacentName < other.adjacentName;
+            return reinterpret_cast<uintptr_t>(portal) < reinterpret_cast<uintptr_t>(other.portal);
+        }
+    };
+
     void UpdateWorldExtent();
     // What changed render flags do: every terrain takes render setting 0.
     static void ApplyChangedRenderFlags();
 
     GroupRegistry m_groups;
     CellRegistry m_cells;
+    Set<FiledPortal> m_portalIndex;
     List<Drawable*> m_drawables;
     float m_worldExtent = 0.0f;
+    uint64_t m_linkSteps = 0;
     Array<MissingResource> m_missingResources{AllocKind::Cell};
     // Over the registries above.
     std::unique_ptr<Debug::Table> m_terrainTable;

@@ -82,19 +82,6 @@ Vec3 ViewPosition()
     return position;
 }
 
-// Every portal of every registered cell, in registry order.
-template <class Visit>
-void ForEachRegisteredPortal(Visit visit)
-{
-    CellManager* manager = CellManager::Instance();
-    if (!manager)
-        return;
-    for (const auto& [name, cell] : manager->GetCellRegistry()) {
-        for (int32_t i = 0; i < cell->GetPortalCount(); ++i)
-            visit(cell->GetPortal(i));
-    }
-}
-
 bool SameFog(const FogSettings& a, const FogSettings& b)
 {
     return a.enabled == b.enabled && a.mode == b.mode && a.start == b.start && a.end == b.end &&
@@ -102,6 +89,15 @@ bool SameFog(const FogSettings& a, const FogSettings& b)
 }
 
 } // namespace
+
+void CellPortal::SetAdjacentName(const Symbol& name)
+{
+    CellManager* manager = m_owner ? m_owner->GetManager() : nullptr;
+    const bool filed = manager && manager->UnfilePortal(this);
+    m_adjacentName = name;
+    if (filed)
+        manager->FilePortal(this);
+}
 
 void CellPortal::SetPolygon(const Vec3* vertices, int32_t count, const Vec3& normal)
 {
@@ -267,20 +263,20 @@ void EditPortal2::Write(ChunkOutput& output) const
 
 void LinkPortalsToCell(const Symbol& name, Cell* cell)
 {
-    ForEachRegisteredPortal([&](CellPortal* portal) {
-        if (portal->GetAdjacentName() == name)
-            portal->SetAdjacentCell(cell);
-    });
+    if (CellManager* manager = CellManager::Instance())
+        manager->ForEachPortalNaming(name, [cell](CellPortal* portal) { portal->SetAdjacentCell(cell); });
 }
 
 void UnlinkPortalsToCell(Cell* cell)
 {
-    // By the pointer, not the name: a second cell of a registered cell's name must not unlink the portals
-    // that lead to the registered one.
-    ForEachRegisteredPortal([cell](CellPortal* portal) {
-        if (portal->GetAdjacentCell() == cell)
-            portal->SetAdjacentCell(nullptr);
-    });
+    // By the pointer too, not the name alone: a second cell of a registered cell's name must not unlink the
+    // portals that lead to the registered one.
+    if (CellManager* manager = CellManager::Instance()) {
+        manager->ForEachPortalNaming(cell->GetName(), [cell](CellPortal* portal) {
+            if (portal->GetAdjacentCell() == cell)
+                portal->SetAdjacentCell(nullptr);
+        });
+    }
 }
 
 void LinkCellPortals(Cell* cell)
@@ -290,6 +286,7 @@ void LinkCellPortals(Cell* cell)
         return;
     LinkPortalsToCell(cell->GetName(), cell);
     for (int32_t i = 0; i < cell->GetPortalCount(); ++i) {
+        CellManager::CountLinkSteps(1);
         CellPortal* portal = cell->GetPortal(i);
         portal->SetAdjacentCell(manager->FindCell(portal->GetAdjacentName()));
     }

@@ -54,7 +54,8 @@ public:
     Cell* GetAdjacentCell() const { return m_adjacentCell; }
     void SetAdjacentCell(Cell* cell) { m_adjacentCell = cell; }
     const Symbol& GetAdjacentName() const { return m_adjacentName; }
-    void SetAdjacentName(const Symbol& name) { m_adjacentName = name; }
+    // A portal of a registered cell is filed again under the new name; its link stays until it is linked again.
+    void SetAdjacentName(const Symbol& name);
     const Array<Vec3>& GetPolygon() const { return m_polygon; }
     const Vec3& GetNormal() const { return m_normal; }
     const Vec3& GetSphereCentre() const { return m_sphereCentre; }
@@ -100,10 +101,11 @@ struct EditPortal2 {
 };
 
 // Sets the adjacent cell of every portal of every registered cell that names the cell, to cell (null
-// unlinks).
+// unlinks). The registry's index of portals by the names they lead to gives them: the work grows with the
+// portals that name the cell, not with all the registered ones.
 void LinkPortalsToCell(const Symbol& name, Cell* cell);
-// Unlinks every registered portal that leads to the cell. Portals that only name it, and lead to another
-// cell of that name, stay linked.
+// Unlinks every registered portal that names the cell and leads to it. Portals that lead to another cell of
+// that name stay linked.
 void UnlinkPortalsToCell(Cell* cell);
 // Links a newly registered cell both ways: the registry's portals that name it lead to it, and its own
 // portals lead to the registered cells they name (or to none).

@@ -22,6 +22,9 @@ public:
 
     // The light's entry, added at the end only when the light is not in the set yet.
     Lights::iterator Add(Light* light);
+    // Adds the light at the end without looking for it: for a caller that knows the set does not hold it,
+    // such as the builder filing each of a group's lights once in each cell it reaches.
+    void AddNew(Light* light);
     // Takes red, green and blue; alpha becomes 1.
     void SetAmbient(const Vec4& color) { m_ambient = {color.x, color.y, color.z, 1.0f}; }
     const Vec4& GetAmbient() const { return m_ambient; }

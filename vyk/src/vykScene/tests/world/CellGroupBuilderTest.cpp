@@ -1,6 +1,7 @@
 #include "vykScene/world/CellGroupBuilder.h"
 
 #include "tests/support/EngineScope.h"
+#include "tests/support/GeneratedCellGroup.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingRenderDevice.h"
 #include "vykAnim/reel/AnimReel.h"
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -122,6 +124,31 @@ protected:
     std::unique_ptr<CellGroupBuilder> builder;
     RefCountPtr<CellGroup> group;
 };
+
+// The link steps of filing a group of the records, which look sees, and of releasing it again.
+struct FilingSteps {
+    uint64_t built = 0;
+    uint64_t released = 0;
+};
+
+template <class Look>
+FilingSteps BuildAndRelease(vyk::CellManager& manager, const vyk::CellGroupData& records, Look look)
+{
+    CellGroupBuilder builder(Name("generated"), &manager);
+    for (const vyk::OutLight& light : records.lights)
+        builder.AddLight(light);
+    for (const vyk::EditCell& cell : records.cells)
+        builder.BuildCell(cell, vyk::KeywordTable());
+    FilingSteps steps;
+    const uint64_t start = manager.GetLinkSteps();
+    RefCountPtr<CellGroup> built(builder.Finish());
+    steps.built = manager.GetLinkSteps() - start;
+    look(*built);
+    built.Release();
+    steps.released = manager.GetLinkSteps() - start - steps.built;
+    EXPECT_TRUE(manager.GetCellRegistry().IsEmpty());
+    return steps;
+}
 
 TEST_F(CellGroupBuilderTest, AModelOfNoObjectTypeOrOfTypeTerrainRendersAsTerrain)
 {
@@ -394,6 +421,56 @@ TEST_F(CellGroupBuilderTest, FinishFilesEachLightInTheCellsItsReachTouches)
     const vyk::LightSet::Lights& far = manager->FindCell(Name("far"))->GetLightSet().GetLights();
     ASSERT_EQ(far.Count(), 1);
     EXPECT_EQ(far.begin()->Get()->GetName(), Name("moon"));
+}
+
+// A row of cells, each with a door to the cell on either side: filing twice the cells, and releasing them,
+// takes about twice the steps, where linking each cell through every portal filed before it would take four
+// times.
+TEST_F(CellGroupBuilderTest, LinkingTheCellsOfARowGrowsWithTheRow)
+{
+    const auto steps = [&](int32_t cells) {
+        vyk::CellGroupData records;
+        GenerateCellGroup(records, 0, cells, 0);
+        return BuildAndRelease(*manager, records, [&](CellGroup& row) {
+            for (int32_t i : {0, cells - 1}) {
+                vyk::Cell* cell = row.GetCell(i);
+                ASSERT_EQ(cell->GetPortalCount(), 1);
+                EXPECT_EQ(cell->GetPortal(0)->GetAdjacentCell(), row.GetCell(i == 0 ? 1 : cells - 2));
+            }
+            EXPECT_EQ(row.GetCell(1)->GetPortal(0)->GetAdjacentCell(), row.GetCell(0));
+            EXPECT_EQ(row.GetCell(1)->GetPortal(1)->GetAdjacentCell(), row.GetCell(2));
+        });
+    };
+    const FilingSteps once = steps(300);
+    const FilingSteps twice = steps(600);
+    EXPECT_LT(twice.built, once.built * 5 / 2) << once.built << " then " << twice.built;
+    EXPECT_LT(twice.released, once.released * 5 / 2) << once.released << " then " << twice.released;
+}
+
+// Directed lights reach every cell: twice the lights over the same cells take about twice the steps to file,
+// where a search of a cell's lights before each filing would take four times. Every cell holds the lights in
+// the order of their records.
+TEST_F(CellGroupBuilderTest, FilingDirectedLightsGrowsWithTheLights)
+{
+    const auto steps = [&](int32_t lights) {
+        vyk::CellGroupData records;
+        GenerateCellGroup(records, 0, 20, 0);
+        AddDirectedLights(records, lights);
+        std::string order;
+        for (int32_t i = 0; i < lights; ++i)
+            order += "sun_" + std::to_string(i) + ",";
+        return BuildAndRelease(*manager, records, [&](CellGroup& built) {
+            for (int32_t i = 0; i < built.GetCellCount(); ++i) {
+                std::string names;
+                for (const RefCountPtr<vyk::Light>& light : built.GetCell(i)->GetLightSet().GetLights())
+                    names += std::string(light->GetName().CText()) + ",";
+                EXPECT_EQ(names, order) << "cell " << i;
+            }
+        }).built;
+    };
+    const uint64_t once = steps(100);
+    const uint64_t twice = steps(200);
+    EXPECT_LT(twice, once * 5 / 2) << once << " then " << twice;
 }
 
 } // namespace

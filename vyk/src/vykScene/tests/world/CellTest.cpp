@@ -158,6 +158,29 @@ TEST_F(CellTest, CellsLinkTheirPortalsInEitherOrderAndUnlinkWhenDestroyed)
     EXPECT_EQ(manager->FindCell(Name("b")), nullptr);
 }
 
+// The registry finds the portals that name a cell by their adjacent names as they are now: a portal a
+// registered cell takes later is linked when its cell comes, and a renamed one follows its new name.
+TEST_F(CellTest, PortalsAddedOrRenamedAfterRegisteringLinkByTheirNamesOfNow)
+{
+    RefCountPtr<Cell> a = MakeCell("a", Around({0, 0, 0}));
+    a->Register(manager.Get());
+    a->AddPortal(SquarePortal("ab", "b").Get());
+    CellPortal* door = a->GetPortal(0);
+    RefCountPtr<Cell> b = MakeCell("b", Around({2, 0, 0}));
+    b->Register(manager.Get());
+    EXPECT_EQ(door->GetAdjacentCell(), b.Get());
+
+    door->SetAdjacentName(Name("c"));
+    EXPECT_EQ(door->GetAdjacentCell(), b.Get()) << "linked again only when a cell of the new name comes";
+    RefCountPtr<Cell> c = MakeCell("c", Around({4, 0, 0}));
+    c->Register(manager.Get());
+    EXPECT_EQ(door->GetAdjacentCell(), c.Get());
+    b = nullptr;
+    EXPECT_EQ(door->GetAdjacentCell(), c.Get()) << "the door no longer names b";
+    c = nullptr;
+    EXPECT_EQ(door->GetAdjacentCell(), nullptr);
+}
+
 TEST_F(CellTest, ADuplicateNameKeepsTheFirstCellAndItsLinks)
 {
     RefCountPtr<Cell> a = MakeCell("a", Around({0, 0, 0}), {{"ab", "b"}});
