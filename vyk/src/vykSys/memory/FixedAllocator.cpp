@@ -12,7 +12,10 @@ namespace vyk {
 
 // The header at the start of every chunk.
 struct FixedAllocator::Chunk {
-    Chunk* next;  // the pool's list of every chunk
+    // The pool's list of every chunk, linked both ways so that a chunk given back leaves it at once
+    // however many chunks the pool holds.
+    Chunk* next;
+    Chunk* previous;
     Chunk* nextAvailable;  // links of the pool's list of chunks with a block to give
     Chunk* previousAvailable;
     char* firstBlock;
@@ -213,6 +216,9 @@ bool FixedAllocator::AddChunk(size_t blocks)
         return false;
     }
     chunk->next = m_chunks;
+    chunk->previous = nullptr;
+    if (m_chunks)
+        m_chunks->previous = chunk;
     m_chunks = chunk;
     LinkAvailable(chunk);
     PoisonMemory(chunk->firstBlock, bytes);
@@ -276,10 +282,9 @@ void FixedAllocator::Free(void* block)
 // Takes an empty chunk, already off the available list, out of the pool and gives it back.
 void FixedAllocator::ReleaseChunk(Chunk* chunk)
 {
-    Chunk** link = &m_chunks;
-    while (*link != chunk)
-        link = &(*link)->next;
-    *link = chunk->next;
+    (chunk->previous ? chunk->previous->next : m_chunks) = chunk->next;
+    if (chunk->next)
+        chunk->next->previous = chunk->previous;
     RemovePages(chunk);
     if (m_lastFreedInto.chunk == chunk)
         m_lastFreedInto = ChunkRange();
