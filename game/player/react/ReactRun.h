@@ -4,15 +4,82 @@
 #include "game/player/react/ReactTest.h"
 #include "vykInput/channels/ChannelSource.h"
 #include "vykScene/behavior/Behavior.h"
+#include "vykSys/containers/Array.h"
 
 #include <cstdint>
 
+// A stack whose first N items lie in the object itself and the rest on the heap, so that a shallow run
+// allocates nothing and a deep one is no danger to the machine's stack. A reference to an item holds
+// until the next Push.
+template <class T, int32_t N>
+class ReactRunStack {
+public:
+    int32_t Count() const { return m_count; }
+    bool IsEmpty() const { return m_count == 0; }
+    T& Last() { return m_count <= N ? m_inline[m_count - 1] : m_heap.Last(); }
+    void Push(const T& item)
+    {
+        if (m_count < N)
+            m_inline[m_count] = item;
+        else
+            m_heap.Add(item);
+        ++m_count;
+    }
+    void Pop()
+    {
+        if (m_count > N)
+            m_heap.RemoveLast();
+        --m_count;
+    }
+
+private:
+    int32_t m_count = 0;
+    T m_inline[N];
+    vyk::Array<T> m_heap{vyk::AllocKind::Player};
+};
+
+// The answers a run keeps: a test's by its first term, and a reaction list that decided nothing by its
+// first entry. Open addressing over a table that starts inside the run and moves to the heap once it is
+// half full.
+class ReactRunAnswers {
+public:
+    // Whether the key has an answer, then given in holds.
+    bool Find(const void* key, bool& holds) const;
+    // Keeps the answer of a key that has none yet.
+    void Add(const void* key, bool holds);
+
+private:
+    static constexpr int32_t kInlineSlots = 32;
+
+    struct Slot {
+        const void* key;
+        bool holds;
+    };
+
+    const Slot* Slots() const { return m_heap.IsEmpty() ? m_inline : m_heap.begin(); }
+    Slot* Slots() { return m_heap.IsEmpty() ? m_inline : m_heap.begin(); }
+    // The slot of the key, or the empty slot where it would go.
+    int32_t SlotOf(const Slot* slots, const void* key) const;
+    void Grow();
+
+    int32_t m_count = 0;
+    // A power of two.
+    int32_t m_capacity = kInlineSlots;
+    Slot m_inline[kInlineSlots] = {};
+    vyk::Array<Slot> m_heap{vyk::AllocKind::Player};
+};
+
 // One run of the rules: a reaction with its nested lists, or a single test, on one snapshot. Reading
 // the player and the channels again within a run gives the same answers, so each flag, each digital
-// channel and the caller's kind is read at most once, and a referenced test that can reach no timed
-// reference is evaluated once and its answer reused. Tests that read the history are asked afresh each
-// time: timed references add to the history within the run. Lives on the caller's stack; allocates
-// nothing.
+// channel and the caller's kind is read at most once. Only the history changes within a run, and only by
+// gaining this frame's entries, which can turn a window that starts at 0 from false to true and nothing
+// else: every answer can only grow from false to true. An answer is settled when no window it asked
+// could answer otherwise later in the run: no window from 0 it found empty has had its test noted
+// since, and every answer it used is settled. A settled answer is kept and never evaluated again in the
+// run; evaluating it again would read and note nothing new. An answer that is not settled is evaluated
+// again each time it is asked, as it may have changed; it settles once a pass notes nothing it read as
+// absent, so a test is evaluated again only after a test it depends on was noted in between. Tests and
+// nested lists are walked with stacks of their own, not by recursion.
 class ReactRun {
 public:
     ReactRun(const vyk::ChannelSource& channels, ReactSubject& state, vyk::Behavior* caller,
@@ -24,39 +91,50 @@ public:
     ReactRun& operator=(const ReactRun&) = delete;
 
     // The test's terms left to right; the result is that of evaluating every term.
-    bool Evaluate(const ReactTerm* test);
+    bool Evaluate(const ReactTerm* test)
+    {
+        bool settled = false;
+        return Evaluate(test, settled);
+    }
     // The creator the first holding rule of the list names, nested lists included; null for none.
     vyk::BehaviorCreator RunList(const ReactEntry* entries);
+    // The terms and list entries the run has taken so far; an answer the run kept costs none.
+    int64_t StepsTaken() const { return m_steps; }
 
 private:
     // Channels and flags the run remembers: the range every keyword falls in; others are read each time.
     static constexpr int32_t kRememberedChannels = 128;
     static constexpr int32_t kRememberedFlags = 64;
-    // Answers of referenced tests kept per run; a run that refers to more evaluates the rest each time.
-    static constexpr int32_t kAnswerSlots = 16;
+    // Tests and nested lists deeper than these wait on the heap.
+    static constexpr int32_t kInlineTests = 16;
+    static constexpr int32_t kInlineLists = 8;
 
-    struct Answer {
+    // A test being evaluated: its next term and its result so far. A step that waits for a referenced
+    // test is at the reference.
+    struct TestStep {
         const ReactTerm* test;
-        bool holds;
+        const ReactTerm* term;
+        bool result;
+        bool settled;
+        // A timed reference waiting for its test: the window's answer, and whether the window starts at 0
+        // and was asked and found nothing (this frame noting the test would change its answer).
+        bool held;
+        bool missed;
+    };
+    struct ListStep {
+        const ReactEntry* entries;
+        const ReactEntry* entry;
+        bool settled;
     };
 
+    bool Evaluate(const ReactTerm* test, bool& settled);
+    // Takes the step's terms from its next one until a reference whose test is to be evaluated (returned,
+    // with the step at the reference), or until its result is known (null).
+    const ReactTerm* Advance(TestStep& step);
+    // Joins the answer of the referenced test the step waits for; tells whether the step's result is known.
+    bool Join(TestStep& step, bool holds, bool settled);
     // The value of a term of opcodes 1 to 24; a skipped term gives the result so far.
     bool TermValue(const ReactTerm& term, bool result);
-    // A reference with a window joined to the result so far, always with "and".
-    bool JoinTimedReference(const ReactTerm& reference, bool result);
-    // The referenced test evaluated now, or its answer earlier in the run when it reaches no timed reference.
-    bool ReferencedTestHolds(const ReactTerm& reference)
-    {
-        if (!(reference.flow & kSteadyTest))
-            return Evaluate(reference.test);
-        for (int32_t i = 0; i < m_answerCount; ++i) {
-            if (m_answers[i].test == reference.test)
-                return m_answers[i].holds;
-        }
-        return AnswerOnce(reference.test);
-    }
-    // Evaluates a test that reaches no timed reference and keeps its answer while a slot is free.
-    bool AnswerOnce(const ReactTerm* test);
     bool PlayerFlag(int32_t flag)
     {
         if (flag < 0 || flag >= kRememberedFlags)
@@ -89,6 +167,12 @@ private:
         }
         return m_kind;
     }
+    ReactTestHistory& History()
+    {
+        if (!m_history)
+            m_history = &m_state.TestHistory();
+        return *m_history;
+    }
 
     const vyk::ChannelSource& m_channels;
     ReactSubject& m_state;
@@ -102,8 +186,10 @@ private:
     int32_t m_digital[kRememberedChannels];
     bool m_kindRead = false;
     vyk::BehaviorCreator m_kind = nullptr;
-    int32_t m_answerCount = 0;
-    Answer m_answers[kAnswerSlots];
+    int64_t m_steps = 0;
+    ReactRunAnswers m_answers;
+    ReactRunStack<TestStep, kInlineTests> m_tests;
+    ReactRunStack<ListStep, kInlineLists> m_lists;
 };
 
 // What f returns of a run over the subject's own input channels and a snapshot of them taken now.
