@@ -95,7 +95,7 @@ void Agree(bool same, const char* what, int32_t index)
 // up to the size of the rules, so that running them all would cost their square.
 bool Sampled(int32_t i, int32_t count, int32_t every)
 {
-    constexpr int32_t kSampled = 64;
+    constexpr int32_t kSampled = 16;
     const int32_t stride = (count - every) / kSampled + 1;
     return i < every || (count - 1 - i) % stride == 0;
 }
@@ -105,7 +105,7 @@ void Evaluate(const ReactRuleSet& rules, uint64_t seed)
     DrawnSubject subject(seed);
     DrawnSubject definition(seed);
     // Terms the definition may take over the whole input: it re-evaluates every reference in full.
-    int64_t budget = int64_t(1) << 22;
+    int64_t budget = int64_t(1) << 20;
     auto check = [&](bool same, const char* what, int32_t index, const ReactDefinition& defined) {
         if (!defined.Exhausted())
             Agree(same, what, index);

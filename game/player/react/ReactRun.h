@@ -72,14 +72,14 @@ private:
 // One run of the rules: a reaction with its nested lists, or a single test, on one snapshot. Reading
 // the player and the channels again within a run gives the same answers, so each flag, each digital
 // channel and the caller's kind is read at most once. Only the history changes within a run, and only by
-// gaining this frame's entries, which can turn a window that starts at 0 from false to true and nothing
-// else: every answer can only grow from false to true. An answer is settled when no window it asked
-// could answer otherwise later in the run: no window from 0 it found empty has had its test noted
-// since, and every answer it used is settled. A settled answer is kept and never evaluated again in the
-// run; evaluating it again would read and note nothing new. An answer that is not settled is evaluated
-// again each time it is asked, as it may have changed; it settles once a pass notes nothing it read as
-// absent, so a test is evaluated again only after a test it depends on was noted in between. Tests and
-// nested lists are walked with stacks of their own, not by recursion.
+// gaining this frame's entries, which can turn a window that starts at 0 from false to true: an answer
+// can only grow from false to true. An answer is settled when it used settled answers only and no window
+// from 0 that it found empty had its test noted before the answer was complete; evaluating it again
+// would then read the same and note nothing new, so the run keeps it and never evaluates it again. An
+// answer that is not settled is evaluated afresh wherever it is asked, as it may differ now. Each such
+// evaluation noted some test for the first time in the frame, so a test is evaluated once, plus at most
+// once per test first noted while it was being evaluated. Tests and nested lists are walked with stacks
+// of their own, not by recursion.
 class ReactRun {
 public:
     ReactRun(const vyk::ChannelSource& channels, ReactSubject& state, vyk::Behavior* caller,
