@@ -285,17 +285,30 @@ void ReactParseContext::ResolveTests()
         }
     }
     BreakTestCycles();
+    for (int32_t test = 0; test < tests.Count(); ++test)
+        MarkFlow(test);
+    for (const vyk::Array<ReactTerm>& test : tests) {
+        for (const ReactTerm& term : test) {
+            if (term.opcode == kTestReference && term.test)
+                tests[term.operand][0].flow |= kAskedAgain;
+        }
+    }
 }
 
 void ReactParseContext::ResolveReactions()
 {
     vyk::Array<ReactReaction>& reactions = m_rules.m_reactions;
+    vyk::Array<bool> named(m_rules.m_tests.Count(), false, vyk::AllocKind::Player);
     for (ReactReaction& reaction : reactions) {
         if (reaction.entries.IsEmpty())
             DebugPrint("ReactParse Error: reaction %s not defined\n", reaction.name.CText());
         for (ReactEntry& entry : reaction.entries) {
-            if (entry.kind == ReactEntry::kRule && entry.index >= 0 && entry.index < m_rules.m_tests.Count())
+            if (entry.kind == ReactEntry::kRule && entry.index >= 0 && entry.index < m_rules.m_tests.Count()) {
                 entry.test = m_rules.m_tests[entry.index].begin();
+                if (named[entry.index])
+                    m_rules.m_tests[entry.index][0].flow |= kAskedAgain;
+                named[entry.index] = true;
+            }
             // A nested reaction that stayed empty has no first entry: the nesting decides nothing.
             if (entry.kind == ReactEntry::kNested && entry.index >= 0 && entry.index < reactions.Count() &&
                 !reactions[entry.index].entries.IsEmpty())
@@ -377,8 +390,6 @@ void ReactParseContext::BreakTestCycles()
             DebugPrint("ReactParse Error: test %s refers to itself\n", TestName(closing).CText());
             tests[test][term].test = nullptr;
         });
-    for (int32_t test = 0; test < tests.Count(); ++test)
-        MarkFlow(test);
 }
 
 void ReactParseContext::MarkFlow(int32_t test)

@@ -73,7 +73,7 @@ private:
     void ResolveActions();
     // Reports each reference and each nesting that would close a cycle and makes it lead nowhere.
     void BreakTestCycles();
-    // Marks the terms of a test with what evaluation may leave out (ReactTermFlow).
+    // Marks the terms of a test with what evaluation may leave out (ReactTermFlow), but for kAskedAgain.
     void MarkFlow(int32_t test);
     void BreakReactionCycles();
 

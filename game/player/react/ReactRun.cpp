@@ -22,47 +22,55 @@ bool Stops(const ReactTerm& term, bool result)
 
 } // namespace
 
-int32_t ReactRunAnswers::SlotOf(const Slot* slots, const void* key) const
+int32_t ReactRunAnswers::SlotOf(const vyk::Array<Slot>& table, const void* key) const
 {
     // Fibonacci hashing of the address: its low bits are alike for every key, its high ones for many.
     const uint64_t mixed = uint64_t(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15u;
-    const int32_t mask = m_capacity - 1;
+    const int32_t mask = table.Count() - 1;
     int32_t slot = int32_t(mixed >> 32) & mask;
-    while (slots[slot].key && slots[slot].key != key)
+    while (table[slot].key && table[slot].key != key)
         slot = (slot + 1) & mask;
     return slot;
 }
 
 bool ReactRunAnswers::Find(const void* key, bool& holds) const
 {
-    const Slot* slots = Slots();
-    const Slot& slot = slots[SlotOf(slots, key)];
-    if (!slot.key)
-        return false;
-    holds = slot.holds;
-    return true;
+    const Slot* found = nullptr;
+    if (m_table.IsEmpty()) {
+        for (int32_t i = 0; i < m_count && !found; ++i)
+            found = m_few[i].key == key ? &m_few[i] : nullptr;
+    } else {
+        const Slot& slot = m_table[SlotOf(m_table, key)];
+        found = slot.key ? &slot : nullptr;
+    }
+    if (found)
+        holds = found->holds;
+    return found != nullptr;
 }
 
 void ReactRunAnswers::Add(const void* key, bool holds)
 {
-    if (2 * (m_count + 1) > m_capacity)
+    if (m_table.IsEmpty() && m_count < kFew) {
+        m_few[m_count++] = {key, holds};
+        return;
+    }
+    if (2 * (m_count + 1) > m_table.Count())
         Grow();
-    Slot* slots = Slots();
-    slots[SlotOf(slots, key)] = {key, holds};
+    m_table[SlotOf(m_table, key)] = {key, holds};
     ++m_count;
 }
 
 void ReactRunAnswers::Grow()
 {
-    vyk::Array<Slot> grown(2 * m_capacity, Slot{nullptr, false}, vyk::AllocKind::Player);
-    const Slot* old = Slots();
-    const int32_t oldCapacity = m_capacity;
-    m_capacity *= 2;
-    for (int32_t i = 0; i < oldCapacity; ++i) {
-        if (old[i].key)
-            grown[SlotOf(grown.begin(), old[i].key)] = old[i];
+    const int32_t capacity = m_table.IsEmpty() ? 4 * kFew : 2 * m_table.Count();
+    vyk::Array<Slot> grown(capacity, Slot{nullptr, false}, vyk::AllocKind::Player);
+    const Slot* first = m_table.IsEmpty() ? m_few : m_table.begin();
+    const Slot* last = m_table.IsEmpty() ? m_few + m_count : m_table.end();
+    for (const Slot* slot = first; slot != last; ++slot) {
+        if (slot->key)
+            grown[SlotOf(grown, slot->key)] = *slot;
     }
-    m_heap.Swap(grown);
+    m_table.Swap(grown);
 }
 
 [[gnu::always_inline]] inline bool ReactRun::TermValue(const ReactTerm& term, bool result)
@@ -110,91 +118,91 @@ void ReactRunAnswers::Grow()
     }
 }
 
-const ReactTerm* ReactRun::Advance(TestStep& step)
+inline bool ReactRun::Joined(TestStep& step, const ReactTerm& reference, bool holds, bool settled)
+{
+    step.settled = step.settled && settled;
+    if (reference.windowMax < 1)
+        return holds;
+    // Noting a test whose window from 0 was found empty changes what that window would answer now.
+    if (holds && History().NoteHeld(reference.test) && step.missed)
+        step.settled = false;
+    return step.held;
+}
+
+[[gnu::always_inline]] inline const ReactTerm* ReactRun::Advance(TestStep& step)
 {
     bool result = step.result;
-    for (const ReactTerm* term = step.term; term->opcode != 0; ++term) {
-        ++m_steps;
+    const ReactTerm* term = step.term;
+    for (; term->opcode != 0; ++term) {
         if (term->opcode != kTestReference) {
             const bool value = TermValue(*term, result);
             // Both joins are formed and the combine field picks one: no branch waits on the term's value.
             const bool both = ReactCombineAnd(result, value);
             const bool either = ReactCombineOr(result, value);
             result = term->combine == 0 ? both : either;
-        } else if (term->windowMax < 1) {
-            // Not evaluated at all after a false result; one that would close a cycle has no test and is false.
-            if (result && term->test) {
+        } else if (!term->test) {
+            // One that would close a cycle has no test: it is false, and no window holds for it.
+            result = false;
+        } else if (term->windowMax >= 1 || result) {
+            // An untimed reference is not evaluated at all after a false result. A timed one asks its window
+            // before this frame's answer is noted, and evaluates its test whatever the result.
+            if (term->windowMax >= 1) {
+                step.held = result && History().Holds(term->test, term->windowMin, term->windowMax);
+                step.missed = result && !step.held && term->windowMin <= 0;
+            }
+            bool holds = false;
+            if (!m_answers.Find(term->test, holds)) {
+                m_steps += term - step.term + 1;
                 step.term = term;
                 step.result = result;
                 return term->test;
             }
-            result = false;
-        } else {
-            // The window is asked before this frame's answer is noted; the test is evaluated whatever the
-            // result. One that would close a cycle has no test, and no window holds for it.
-            const bool asked = result && term->test;
-            step.held = asked && History().Holds(term->test, term->windowMin, term->windowMax);
-            step.missed = asked && !step.held && term->windowMin <= 0;
-            if (term->test) {
-                step.term = term;
-                step.result = result;
-                return term->test;
-            }
-            result = false;
+            result = Joined(step, *term, holds, true);
         }
-        if (Stops(*term, result))
+        if (Stops(*term, result)) {
+            ++term;
             break;
+        }
     }
+    m_steps += term - step.term;
     step.result = result;
     return nullptr;
-}
-
-bool ReactRun::Join(TestStep& step, bool holds, bool settled)
-{
-    const ReactTerm& reference = *step.term;
-    step.settled = step.settled && settled;
-    if (reference.windowMax < 1) {
-        step.result = holds;
-    } else {
-        // Noting a test whose window from 0 was found empty changes what that window would answer now.
-        if (holds && History().NoteHeld(reference.test) && step.missed)
-            step.settled = false;
-        step.result = step.held;
-    }
-    ++step.term;
-    return Stops(reference, step.result);
 }
 
 bool ReactRun::Evaluate(const ReactTerm* test, bool& settled)
 {
     bool holds = false;
-    if (m_answers.Find(test, holds)) {
+    if ((test->flow & kAskedAgain) && m_answers.Find(test, holds)) {
         settled = true;
         return holds;
     }
+    // The step at work is here; the stack holds the steps that wait for the test it refers to.
     const int32_t base = m_tests.Count();
-    m_tests.Push({test, test, true, true, false, false});
-    bool known = false;
+    TestStep step{test, test, true, true, false, false};
     for (;;) {
-        TestStep& step = m_tests.Last();
-        const ReactTerm* referenced = known ? nullptr : Advance(step);
-        if (referenced) {
-            if (m_answers.Find(referenced, holds)) {
-                known = Join(step, holds, true);
-            } else {
-                m_tests.Push({referenced, referenced, true, true, false, false});
-            }
+        if (const ReactTerm* referenced = Advance(step)) {
+            m_tests.Push(step);
+            step = {referenced, referenced, true, true, false, false};
             continue;
         }
-        const TestStep done = step;
-        m_tests.Pop();
-        if (done.settled)
-            m_answers.Add(done.test, done.result);
-        if (m_tests.Count() == base) {
-            settled = done.settled;
-            return done.result;
+        // The step is done: its answer goes to the steps waiting for it, as far as it completes them.
+        for (;;) {
+            // Every test a reference leads to is marked kAskedAgain.
+            if (step.settled && (step.test->flow & kAskedAgain))
+                m_answers.Add(step.test, step.result);
+            if (m_tests.Count() == base) {
+                settled = step.settled;
+                return step.result;
+            }
+            const TestStep done = step;
+            step = m_tests.Last();
+            m_tests.Pop();
+            step.result = Joined(step, *step.term, done.result, done.settled);
+            if (!Stops(*step.term, step.result)) {
+                ++step.term;
+                break;
+            }
         }
-        known = Join(m_tests.Last(), done.result, done.settled);
     }
 }
 
@@ -208,13 +216,13 @@ vyk::BehaviorCreator ReactRun::RunList(const ReactEntry* entries)
         // A rule whose behaviour was never defined ends its list, as the end does.
         const bool ends = entry->kind == ReactEntry::kEnd || (entry->kind == ReactEntry::kRule && !entry->creator);
         if (ends) {
-            // A list that decided nothing, on settled answers, decides nothing again within the run.
+            // A nested list that decided nothing, on settled answers, decides nothing again within the run.
             const ListStep done = step;
             m_lists.Pop();
-            if (done.settled)
-                m_answers.Add(done.entries, false);
             if (m_lists.IsEmpty())
                 return nullptr;
+            if (done.settled)
+                m_answers.Add(done.entries, false);
             m_lists.Last().settled = m_lists.Last().settled && done.settled;
             continue;
         }

@@ -38,9 +38,9 @@ private:
     vyk::Array<T> m_heap{vyk::AllocKind::Player};
 };
 
-// The answers a run keeps: a test's by its first term, and a reaction list that decided nothing by its
-// first entry. Open addressing over a table that starts inside the run and moves to the heap once it is
-// half full.
+// The answers a run keeps: a test's by its first term, and a nested reaction list that decided nothing by
+// its first entry. The first few lie in the run itself and are searched in turn, as most runs keep no
+// more; past them all move to a hash table on the heap, with open addressing, never more than half full.
 class ReactRunAnswers {
 public:
     // Whether the key has an answer, then given in holds.
@@ -49,24 +49,22 @@ public:
     void Add(const void* key, bool holds);
 
 private:
-    static constexpr int32_t kInlineSlots = 32;
+    static constexpr int32_t kFew = 8;
 
     struct Slot {
         const void* key;
         bool holds;
     };
 
-    const Slot* Slots() const { return m_heap.IsEmpty() ? m_inline : m_heap.begin(); }
-    Slot* Slots() { return m_heap.IsEmpty() ? m_inline : m_heap.begin(); }
-    // The slot of the key, or the empty slot where it would go.
-    int32_t SlotOf(const Slot* slots, const void* key) const;
+    // The slot of the key in the table, or the empty slot where it would go.
+    int32_t SlotOf(const vyk::Array<Slot>& table, const void* key) const;
+    // Moves every answer to a table twice as large (the first one: four times kFew).
     void Grow();
 
     int32_t m_count = 0;
-    // A power of two.
-    int32_t m_capacity = kInlineSlots;
-    Slot m_inline[kInlineSlots] = {};
-    vyk::Array<Slot> m_heap{vyk::AllocKind::Player};
+    Slot m_few[kFew];
+    // Empty while the answers fit m_few; then its count is a power of two.
+    vyk::Array<Slot> m_table{vyk::AllocKind::Player};
 };
 
 // One run of the rules: a reaction with its nested lists, or a single test, on one snapshot. Reading
@@ -75,11 +73,11 @@ private:
 // gaining this frame's entries, which can turn a window that starts at 0 from false to true: an answer
 // can only grow from false to true. An answer is settled when it used settled answers only and no window
 // from 0 that it found empty had its test noted before the answer was complete; evaluating it again
-// would then read the same and note nothing new, so the run keeps it and never evaluates it again. An
-// answer that is not settled is evaluated afresh wherever it is asked, as it may differ now. Each such
-// evaluation noted some test for the first time in the frame, so a test is evaluated once, plus at most
-// once per test first noted while it was being evaluated. Tests and nested lists are walked with stacks
-// of their own, not by recursion.
+// would then read the same and note nothing new, so the run keeps it where it may be asked again (a test
+// marked kAskedAgain, a nested list) and never evaluates it again. An answer that is not settled is
+// evaluated afresh wherever it is asked, as it may differ now. Each such evaluation noted some test for
+// the first time in the frame, so a test is evaluated once, plus at most once per test first noted while
+// it was being evaluated. Tests and nested lists are walked with stacks of their own, not by recursion.
 class ReactRun {
 public:
     ReactRun(const vyk::ChannelSource& channels, ReactSubject& state, vyk::Behavior* caller,
@@ -110,7 +108,7 @@ private:
     static constexpr int32_t kInlineLists = 8;
 
     // A test being evaluated: its next term and its result so far. A step that waits for a referenced
-    // test is at the reference.
+    // test is at the reference, on the stack.
     struct TestStep {
         const ReactTerm* test;
         const ReactTerm* term;
@@ -128,11 +126,11 @@ private:
     };
 
     bool Evaluate(const ReactTerm* test, bool& settled);
-    // Takes the step's terms from its next one until a reference whose test is to be evaluated (returned,
-    // with the step at the reference), or until its result is known (null).
+    // Takes the step's terms from its next one until a reference whose test has no kept answer and is to be
+    // evaluated (returned, with the step at the reference), or until its result is known (null).
     const ReactTerm* Advance(TestStep& step);
-    // Joins the answer of the referenced test the step waits for; tells whether the step's result is known.
-    bool Join(TestStep& step, bool holds, bool settled);
+    // The step's result after its reference joined the referenced test's answer.
+    bool Joined(TestStep& step, const ReactTerm& reference, bool holds, bool settled);
     // The value of a term of opcodes 1 to 24; a skipped term gives the result so far.
     bool TermValue(const ReactTerm& term, bool result);
     bool PlayerFlag(int32_t flag)
