@@ -1,20 +1,23 @@
 // Compiles arbitrary bytes as react rules and evaluates what they give. The input is split at NUL bytes:
 // the first piece is the main file, the others are the include files "0.react", "1.react"... held in
 // memory, so that includes, their nesting and their failures are reached. Every input must end with a
-// rule set or a failed compile, never a crash or a hang. Every reaction and action is then run over
-// several frames of flags, sticks and buttons drawn from the input's own bytes, with the history aged in
-// between: cycles must have been broken and every reference must lead somewhere. Beside it runs the
-// evaluation as the rules define it, every term in turn with nothing left out or remembered, on a player
-// of its own: every answer and every history entry must be the same, or the run aborts.
+// rule set or a failed compile, never a crash or a hang. The predefined reactions, the actions and a
+// sample of the other reactions and of the tests are then run over several frames of flags, sticks and
+// buttons drawn from the input's own bytes, with the history aged in between: cycles must have been broken
+// and every reference must lead somewhere. Beside it runs the evaluation as the rules define it
+// (ReactDefinition), on a player of its own, for as long as its budget lasts: every answer and every
+// history entry must be the same, or the run aborts.
 
 #include "fuzz/FuzzSupport.h"
 #include "game/player/react/ReactRuleSet.h"
+#include "game/player/react/ReactTables.h"
 #include "game/player/react/ReactTest.h"
 #include "game/player/react/ReactTestHistory.h"
 #include "vykInput/channels/ChannelSource.h"
 #include "vykScene/behavior/Behavior.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamManager.h"
+#include "game/player/tests/react/ReactDefinition.h"
 #include "vykFile/tests/MemoryFiles.h"
 #include "vykSys/text/SymbolManager.h"
 
@@ -79,101 +82,6 @@ private:
     ReactTestHistory m_history;
 };
 
-// The evaluation term by term as the rules define it, on one snapshot and one history.
-class Oracle {
-public:
-    Oracle(ReactSubject& state, vyk::Behavior* caller) : m_state(state), m_caller(caller)
-    {
-        SampleReactInput(state.InputChannels(), m_snapshot);
-    }
-
-    bool Evaluate(const ReactTerm* test)
-    {
-        bool result = true;
-        for (const ReactTerm* term = test; term->opcode != 0; ++term) {
-            if (term->opcode == kControlRelease || term->opcode == kBitRelease)
-                continue;
-            if (term->opcode != kTestReference) {
-                const bool value = TermValue(*term);
-                result = term->combine == 0 ? ReactCombineAnd(result, value) : ReactCombineOr(result, value);
-            } else if (term->windowMax < 1) {
-                if (result)
-                    result = term->test && Evaluate(term->test);
-            } else {
-                if (result)
-                    result = term->test && HeldWithin(term->test, term->windowMin, term->windowMax);
-                if (term->test && Evaluate(term->test))
-                    m_state.TestHistory().NoteHeld(term->test);
-            }
-        }
-        return result;
-    }
-
-    vyk::BehaviorCreator RunList(const ReactEntry* entries)
-    {
-        for (const ReactEntry* entry = entries; entry && entry->kind != ReactEntry::kEnd; ++entry) {
-            if (entry->kind == ReactEntry::kRule) {
-                if (!entry->creator)
-                    return nullptr;
-                if (entry->test && Evaluate(entry->test))
-                    return entry->creator;
-            } else if (vyk::BehaviorCreator creator = RunList(entry->nested)) {
-                return creator;
-            }
-        }
-        return nullptr;
-    }
-
-private:
-    bool TermValue(const ReactTerm& term)
-    {
-        const vyk::ChannelSource& channels = m_state.InputChannels();
-        const int32_t sticks[] = {m_snapshot.leftX,  m_snapshot.leftY,  m_snapshot.leftMagnitude,
-                                  m_snapshot.rightX, m_snapshot.rightY, m_snapshot.rightMagnitude};
-        const vyk::BehaviorCreator kind = m_caller ? m_caller->Kind() : nullptr;
-        switch (term.opcode) {
-        case kControlPress:
-        case kBitPress:
-            return channels.Digital(term.operand) & vyk::DigitalPressed;
-        case kControlOn:
-        case kBitOn:
-            return channels.Digital(term.operand) & vyk::DigitalDown;
-        case kControlOff:
-        case kBitOff:
-            return !(channels.Digital(term.operand) & vyk::DigitalDown);
-        case kFlagOn:
-            return m_state.PlayerFlag(term.operand);
-        case kFlagOff:
-            return !m_state.PlayerFlag(term.operand);
-        case kInBehavior:
-            return kind == term.creator;
-        case kNotInBehavior:
-            return kind != term.creator;
-        default:
-            break;
-        }
-        if (term.opcode < kAnalogXLte || term.opcode > kAnalog2MagGt)
-            return false;
-        const int32_t value = sticks[(term.opcode - kAnalogXLte) / 2];
-        return (term.opcode - kAnalogXLte) % 2 == 0 ? value <= term.operand : value > term.operand;
-    }
-
-    // Any entry of the test, wherever it lies, whose age in whole sixtieths lies within the window.
-    bool HeldWithin(const ReactTerm* test, int32_t windowMin, int32_t windowMax)
-    {
-        for (const ReactTestHistory::Entry& entry : m_state.TestHistory().Entries()) {
-            const int32_t sixtieths = int32_t(entry.age * ReactTestHistory::kSixtiethsPerSecond);
-            if (entry.test == test && sixtieths >= windowMin && sixtieths <= windowMax)
-                return true;
-        }
-        return false;
-    }
-
-    ReactSubject& m_state;
-    vyk::Behavior* m_caller;
-    ReactInputSnapshot m_snapshot;
-};
-
 void Agree(bool same, const char* what, int32_t index)
 {
     if (same)
@@ -182,26 +90,51 @@ void Agree(bool same, const char* what, int32_t index)
     abort();
 }
 
+// Whether the harness runs reaction or test i of count: all of the first `every`, then at most kSampled
+// more spread evenly up to the last, where chains of references and nestings have their heads. A run costs
+// up to the size of the rules, so that running them all would cost their square.
+bool Sampled(int32_t i, int32_t count, int32_t every)
+{
+    constexpr int32_t kSampled = 16;
+    const int32_t stride = (count - every) / kSampled + 1;
+    return i < every || (count - 1 - i) % stride == 0;
+}
+
 void Evaluate(const ReactRuleSet& rules, uint64_t seed)
 {
     DrawnSubject subject(seed);
     DrawnSubject definition(seed);
+    // Terms the definition may take over the whole input: it re-evaluates every reference in full.
+    int64_t budget = int64_t(1) << 20;
+    auto check = [&](bool same, const char* what, int32_t index, const ReactDefinition& defined) {
+        if (!defined.Exhausted())
+            Agree(same, what, index);
+    };
     for (int32_t frame = 0; frame < kFrames; ++frame) {
         subject.NextFrame();
         definition.NextFrame();
         for (int32_t i = 0; i < rules.ReactionCount(); ++i) {
+            if (!Sampled(i, rules.ReactionCount(), ReactTables::kReactionCount))
+                continue;
             const vyk::BehaviorCreator creator = rules.RunReaction(i, subject, nullptr);
-            Agree(creator == Oracle(definition, nullptr).RunList(rules.Reaction(i)), "reaction", i);
+            ReactDefinition defined(definition, nullptr, budget);
+            check(creator == defined.RunList(rules.Reaction(i)), "reaction", i, defined);
         }
         for (int32_t i = 0; i < ReactRuleSet::kActionCount; ++i) {
             const ReactTerm* action = rules.Action(i);
             const bool holds = ReactTest::EvaluateNow(action, subject, nullptr);
-            Agree(holds == (action && Oracle(definition, nullptr).Evaluate(action)), "action", i);
+            ReactDefinition defined(definition, nullptr, budget);
+            check(holds == (action && defined.Evaluate(action)), "action", i, defined);
         }
         for (int32_t i = 0; rules.Usable() && i < rules.TestCount(); ++i) {
+            if (!Sampled(i, rules.TestCount(), 0))
+                continue;
             const bool holds = ReactTest::EvaluateNow(rules.Test(i), subject, nullptr);
-            Agree(holds == Oracle(definition, nullptr).Evaluate(rules.Test(i)), "test", i);
+            ReactDefinition defined(definition, nullptr, budget);
+            check(holds == defined.Evaluate(rules.Test(i)), "test", i, defined);
         }
+        if (budget < 0)
+            continue;
         const vyk::Array<ReactTestHistory::Entry>& entries = subject.TestHistory().Entries();
         const vyk::Array<ReactTestHistory::Entry>& expected = definition.TestHistory().Entries();
         Agree(entries.Count() == expected.Count(), "the history's length in frame", frame);

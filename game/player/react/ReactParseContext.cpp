@@ -46,7 +46,8 @@ ReactParseContext::ReactParseContext(ReactRuleSet& rules) : m_rules(rules) {}
 void ReactParseContext::Prepare()
 {
     ReactTables::RegisterBehaviors(m_behaviors);
-    ReactTables::RegisterReactions(m_reactionNames);
+    vyk::Array<vyk::String> reactionNames{vyk::AllocKind::Player};
+    ReactTables::RegisterReactions(reactionNames);
     ReactTables::RegisterActions(m_actionMap);
     // A build after one that left no tests starts again from nothing.
     m_rules.m_tests.Clear();
@@ -56,7 +57,9 @@ void ReactParseContext::Prepare()
         m_rules.m_actionIndex[i] = -1;
         m_rules.m_actions[i] = nullptr;
     }
-    for (const vyk::String& name : m_reactionNames) {
+    for (const vyk::String& name : reactionNames) {
+        // A name listed twice keeps its first place.
+        m_reactionIndex.Insert(name, m_rules.m_reactions.Count());
         ReactReaction reaction;
         reaction.name = name;
         m_rules.m_reactions.Add(std::move(reaction));
@@ -186,13 +189,10 @@ void ReactParseContext::BeginReaction(const char* name)
     const vyk::String key = Lower(name);
     if (m_reactionMap.Contains(key))
         DebugPrint("reaction %s already defined: in file %s at line %d\n", name, FileText(), m_line);
-    int32_t index = 0;
-    while (index < m_reactionNames.Count() && !(m_reactionNames[index] == key))
-        ++index;
-    if (index == m_reactionNames.Count()) {
-        m_reactionNames.Add(key);
+    const auto [found, added] = m_reactionIndex.Insert(key, m_rules.m_reactions.Count());
+    const int32_t index = found->second;
+    if (added)
         m_rules.m_reactions.Add(ReactReaction());
-    }
     m_reactionMap[key] = index;
     m_rules.m_reactions[index].name = key;
     m_currentReaction = index;
@@ -254,14 +254,16 @@ int32_t ReactParseContext::ReactionIndex(const char* name)
     return Defined(m_reactionMap, "reaction", name, 0);
 }
 
-vyk::String ReactParseContext::TestName(int32_t index) const
+const vyk::String& ReactParseContext::TestName(int32_t index)
 {
-    vyk::String name;
-    for (const auto& entry : m_testMap) {
-        if (entry.second == index)
-            name = entry.first;
+    if (m_testNames.IsEmpty()) {
+        m_testNames.AddEach(m_rules.m_tests.Count(), [](int32_t) { return vyk::String(); });
+        for (const auto& [name, test] : m_testMap) {
+            if (test >= 0 && test < m_testNames.Count())
+                m_testNames[test] = name;
+        }
     }
-    return name;
+    return m_testNames[index];
 }
 
 void ReactParseContext::Resolve()
@@ -283,17 +285,30 @@ void ReactParseContext::ResolveTests()
         }
     }
     BreakTestCycles();
+    for (int32_t test = 0; test < tests.Count(); ++test)
+        MarkFlow(test);
+    for (const vyk::Array<ReactTerm>& test : tests) {
+        for (const ReactTerm& term : test) {
+            if (term.opcode == kTestReference && term.test)
+                tests[term.operand][0].flow |= kAskedAgain;
+        }
+    }
 }
 
 void ReactParseContext::ResolveReactions()
 {
     vyk::Array<ReactReaction>& reactions = m_rules.m_reactions;
+    vyk::Array<bool> named(m_rules.m_tests.Count(), false, vyk::AllocKind::Player);
     for (ReactReaction& reaction : reactions) {
         if (reaction.entries.IsEmpty())
             DebugPrint("ReactParse Error: reaction %s not defined\n", reaction.name.CText());
         for (ReactEntry& entry : reaction.entries) {
-            if (entry.kind == ReactEntry::kRule && entry.index >= 0 && entry.index < m_rules.m_tests.Count())
+            if (entry.kind == ReactEntry::kRule && entry.index >= 0 && entry.index < m_rules.m_tests.Count()) {
                 entry.test = m_rules.m_tests[entry.index].begin();
+                if (named[entry.index])
+                    m_rules.m_tests[entry.index][0].flow |= kAskedAgain;
+                named[entry.index] = true;
+            }
             // A nested reaction that stayed empty has no first entry: the nesting decides nothing.
             if (entry.kind == ReactEntry::kNested && entry.index >= 0 && entry.index < reactions.Count() &&
                 !reactions[entry.index].entries.IsEmpty())
@@ -327,10 +342,9 @@ enum : int8_t { kUnseen, kOnPath, kDone };
 // Walks the graph depth first from every node in order, with a path of its own rather than recursion, so
 // that a long chain is no danger to the stack. linkCount(node) is the number of links of a node;
 // target(node, link) the node a link leads to, or -1 for none; cut(node, link, target) is called for each
-// link that leads back to a node on the path, and must make it lead nowhere. leave(node) is called once
-// the walk is done with a node: by then every node its remaining links lead to has been left.
-template <class LinkCount, class Target, class Cut, class Leave>
-void CutCycles(int32_t nodeCount, LinkCount linkCount, Target target, Cut cut, Leave leave)
+// link that leads back to a node on the path, and must make it lead nowhere. Each link is looked at once.
+template <class LinkCount, class Target, class Cut>
+void CutCycles(int32_t nodeCount, LinkCount linkCount, Target target, Cut cut)
 {
     vyk::Array<int8_t> state(nodeCount, kUnseen, vyk::AllocKind::Player);
     vyk::Array<WalkStep> path{vyk::AllocKind::Player};
@@ -343,7 +357,6 @@ void CutCycles(int32_t nodeCount, LinkCount linkCount, Target target, Cut cut, L
             WalkStep& step = path.Last();
             if (step.link == linkCount(step.node)) {
                 state[step.node] = kDone;
-                leave(step.node);
                 path.RemoveLast();
                 continue;
             }
@@ -367,7 +380,6 @@ void CutCycles(int32_t nodeCount, LinkCount linkCount, Target target, Cut cut, L
 void ReactParseContext::BreakTestCycles()
 {
     vyk::Array<vyk::Array<ReactTerm>>& tests = m_rules.m_tests;
-    vyk::Array<bool> reachesTimed(tests.Count(), false, vyk::AllocKind::Player);
     CutCycles(
         tests.Count(), [&](int32_t test) { return tests[test].Count(); },
         [&](int32_t test, int32_t term) {
@@ -377,11 +389,10 @@ void ReactParseContext::BreakTestCycles()
         [&](int32_t test, int32_t term, int32_t closing) {
             DebugPrint("ReactParse Error: test %s refers to itself\n", TestName(closing).CText());
             tests[test][term].test = nullptr;
-        },
-        [&](int32_t test) { MarkFlow(test, reachesTimed); });
+        });
 }
 
-void ReactParseContext::MarkFlow(int32_t test, vyk::Array<bool>& reachesTimed)
+void ReactParseContext::MarkFlow(int32_t test)
 {
     vyk::Array<ReactTerm>& terms = m_rules.m_tests[test];
     bool orFollows = false;
@@ -403,13 +414,7 @@ void ReactParseContext::MarkFlow(int32_t test, vyk::Array<bool>& reachesTimed)
         }
         // A reference always joins with "and", whatever its combine field says.
         andFollows = true;
-        const bool timed = term.windowMax >= 1;
-        timedFollows = timedFollows || timed;
-        if (!term.test)
-            continue;
-        if (!reachesTimed[term.operand])
-            term.flow |= kSteadyTest;
-        reachesTimed[test] = reachesTimed[test] || timed || reachesTimed[term.operand];
+        timedFollows = timedFollows || term.windowMax >= 1;
     }
 }
 
@@ -425,6 +430,5 @@ void ReactParseContext::BreakReactionCycles()
         [&](int32_t reaction, int32_t entry, int32_t closing) {
             DebugPrint("ReactParse Error: reaction %s nests itself\n", reactions[closing].name.CText());
             reactions[reaction].entries[entry].nested = nullptr;
-        },
-        [](int32_t) {});
+        });
 }

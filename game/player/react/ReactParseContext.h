@@ -65,25 +65,27 @@ private:
     vyk::BehaviorCreator Creator(const char* name);
     int32_t ReactionIndex(const char* name);
     ReactTerm& Append(int32_t opcode, int32_t operand);
-    // The name the file gave a test, for messages.
-    vyk::String TestName(int32_t index) const;
+    // The name the file gave the test, for messages: the last name, in the name map's order, that stands
+    // for it. The names are gathered in one pass the first time one is asked.
+    const vyk::String& TestName(int32_t index);
     void ResolveTests();
     void ResolveReactions();
     void ResolveActions();
-    // Reports each reference and each nesting that would close a cycle and makes it lead nowhere; then
-    // marks the tests' terms for evaluation.
+    // Reports each reference and each nesting that would close a cycle and makes it lead nowhere.
     void BreakTestCycles();
-    // Marks the terms of a test whose referenced tests are marked already with what evaluation may leave
-    // out (ReactTermFlow), and notes whether the test reaches a timed reference.
-    void MarkFlow(int32_t test, vyk::Array<bool>& reachesTimed);
+    // Marks the terms of a test with what evaluation may leave out (ReactTermFlow), but for kAskedAgain.
+    void MarkFlow(int32_t test);
     void BreakReactionCycles();
 
     ReactRuleSet& m_rules;
     vyk::Map<vyk::String, float> m_floats;
     vyk::Map<vyk::String, int32_t> m_ints;
     vyk::Map<vyk::String, vyk::BehaviorCreator> m_behaviors;
-    vyk::Array<vyk::String> m_reactionNames{vyk::AllocKind::Player};
+    // Every reaction's index by its name: the predefined ones and those the file defined.
+    vyk::Map<vyk::String, int32_t> m_reactionIndex;
     vyk::Map<vyk::String, int32_t> m_testMap;
+    // The names of the tests by index, once TestName gathered them.
+    vyk::Array<vyk::String> m_testNames{vyk::AllocKind::Player};
     vyk::Map<vyk::String, int32_t> m_reactionMap;
     vyk::Map<vyk::String, int32_t> m_actionMap;
     int32_t m_currentTest = -1;

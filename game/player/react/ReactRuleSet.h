@@ -18,12 +18,12 @@ struct ReactInputSnapshot;
 // What an evaluation may leave out without changing any answer, marked on the terms by the build. Once a
 // term marked kStopWhenFalse leaves the result false, no or-ed term and no timed reference follows, so the
 // result stays false and nothing else would be noted; kStopWhenTrue the same for true, where only or-ed
-// terms follow. kSteadyTest marks a test reference whose test reaches no timed reference: within one run
-// it always gives the same answer.
+// terms follow. kAskedAgain, on a test's first term, marks a test that a run may ask for more than once:
+// one that another test refers to or that more than one rule names. A run keeps the answers of these only.
 enum ReactTermFlow : uint8_t {
     kStopWhenFalse = 1,
     kStopWhenTrue = 2,
-    kSteadyTest = 4,
+    kAskedAgain = 4,
 };
 
 // One term of a compiled test. Terms of a test lie in one array, ended by a term of opcode 0. The operand

@@ -15,15 +15,16 @@ bool ReactTestHistory::Holds(const ReactTerm* test, int32_t windowMin, int32_t w
     return false;
 }
 
-void ReactTestHistory::NoteHeld(const ReactTerm* test)
+bool ReactTestHistory::NoteHeld(const ReactTerm* test)
 {
     for (const Entry& entry : m_entries) {
         if (entry.age != 0.0f)
             break;
         if (entry.test == test)
-            return;
+            return false;
     }
     m_entries.Insert(0, Entry{test, 0.0f});
+    return true;
 }
 
 void ReactTestHistory::Age(float dt)

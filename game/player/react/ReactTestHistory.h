@@ -23,8 +23,9 @@ public:
     // Whether an entry of the test has an age, in whole sixtieths truncated toward zero, within
     // [windowMin, windowMax]. The search ends at the first entry older than the window.
     bool Holds(const ReactTerm* test, int32_t windowMin, int32_t windowMax) const;
-    // Puts {test, 0} at the front unless an entry of this frame (age exactly 0) has the test already.
-    void NoteHeld(const ReactTerm* test);
+    // Puts {test, 0} at the front unless an entry of this frame (age exactly 0) has the test already;
+    // tells whether it did.
+    bool NoteHeld(const ReactTerm* test);
     // Adds dt to every age and drops the entries whose age is now above kMaxAge. dt is a frame's time and
     // never negative, so ages never fall from the front of the list to its back.
     void Age(float dt);

@@ -311,6 +311,28 @@ TEST_F(ReactCompileTest, CyclesAreBrokenAtTheirClosingReferenceAndReportedOnce)
     EXPECT_EQ(set.Reaction(0)[0].nested, set.Reaction(21));
 }
 
+TEST_F(ReactCompileTest, TwentyThousandReactionsAndSelfReferencesKeepTheirNamesAndPlaces)
+{
+    constexpr int32_t kCount = 20000;
+    std::string text = "t_ok = flagon(falling);\n";
+    for (int32_t i = 0; i < kCount; ++i)
+        text += "t_" + std::to_string(i) + " = t_" + std::to_string(i) + ";\n";
+    for (int32_t i = 0; i < kCount; ++i)
+        text += "r_x" + std::to_string(i) + " = t_ok : b_run;\n";
+    text += "r_ready = r_x" + std::to_string(kCount - 1) + ";\n";
+    const ReactRuleSet& set = Compile(text);
+    ASSERT_TRUE(set.Usable()) << log.lines.front();
+    EXPECT_EQ(log.Count("refers to itself"), kCount);
+    EXPECT_TRUE(log.Has({"test t_0 refers to itself"}));
+    EXPECT_TRUE(log.Has({"test t_19999 refers to itself"}));
+    for (int32_t i = 1; i <= kCount; ++i)
+        EXPECT_EQ(set.Test(i)[0].test, nullptr) << i;
+    ASSERT_EQ(set.ReactionCount(), ReactTables::kReactionCount + kCount);
+    EXPECT_STREQ(set.ReactionName(ReactTables::kReactionCount).CText(), "r_x0");
+    EXPECT_STREQ(set.ReactionName(set.ReactionCount() - 1).CText(), "r_x19999");
+    EXPECT_EQ(set.Reaction(19)[0].nested, set.Reaction(set.ReactionCount() - 1));
+}
+
 TEST_F(ReactCompileTest, IncludesNestTenDeep)
 {
     for (int i = 1; i <= 11; ++i) {

@@ -1,4 +1,5 @@
 #include "game/player/react/ReactRuleSet.h"
+#include "game/player/react/ReactRun.h"
 #include "game/player/react/ReactTables.h"
 #include "game/player/react/ReactTest.h"
 #include "game/player/react/ReactTestHistory.h"
@@ -9,6 +10,7 @@
 #include "vykScene/behavior/Behavior.h"
 #include "vykSys/containers/Set.h"
 
+#include "game/player/tests/react/ReactDefinition.h"
 #include "game/player/tests/react/ReactTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,8 @@
 #include <vector>
 
 namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
 
 // Channels a test sets by hand; each digital read is counted.
 class ScriptedChannels : public vyk::ChannelSource {
@@ -230,7 +234,6 @@ TEST_F(ReactEvaluationTest, TimedReferencesAskWhetherTheTestHeldWithinTheWindow)
             "t_combo = t_jab(0.0, 0.3);\n"
             "t_late = t_jab(0.1, 0.2);\n"
             "t_never = t_jab(0.6, 1.0);\n");
-    constexpr float kFrame = 1.0f / 60.0f;
     subject.Hold(93);
     // The window is asked before the reference notes that t_jab holds now; once noted, this frame's
     // entry (age 0) lies within (0, 0.3), and a second look adds no second entry.
@@ -283,7 +286,6 @@ TEST_F(ReactEvaluationTest, TimedReferencesNoteTheirTestsAndAreAskedAfreshWithin
 
     // Once the test no longer holds, the entry ages out of the window and then out of the history.
     subject.channels.digital[93] = vyk::DigitalUp;
-    constexpr float kFrame = 1.0f / 60.0f;
     for (int frame = 1; frame <= 20; ++frame) {
         subject.history.Age(kFrame);
         EXPECT_EQ(rules->RunReaction(kRun, subject, nullptr), frame <= 18 ? BehaviorCreatorNamed("b_run") : nullptr)
@@ -384,6 +386,143 @@ TEST_F(ReactEvaluationTest, BrokenCyclesDecideNothing)
     EXPECT_EQ(rules->RunReaction(21, subject, nullptr), nullptr);
     EXPECT_EQ(rules->RunReaction(19, subject, nullptr), nullptr);
     EXPECT_EQ(rules->RunReaction(0, subject, nullptr), nullptr);
+}
+
+// Tests t_0 to t_(count - 1), each but the first naming the one before twice, with the reference text
+// (a window or nothing) after each name; t_0 holds while the attack button is down.
+std::string DoubledChain(int32_t count, const std::string& reference)
+{
+    std::string text = "t_0 = controlon(c_attack);\n";
+    for (int32_t i = 1; i < count; ++i) {
+        const std::string before = "t_" + std::to_string(i - 1) + reference;
+        text += "t_" + std::to_string(i) + " = " + before + " & " + before + ";\n";
+    }
+    return text;
+}
+
+// Rule sets whose tests and reactions are named more than once within a run, with windows from 0 and from
+// later: what a run keeps must never differ from evaluating every reference afresh.
+const std::string kSharedReferenceRules[] = {
+    DoubledChain(12, "(0.0, 0.3)") + "a_combatmodehold = t_11;\n",
+    DoubledChain(12, "") + "a_combatmodehold = t_11;\n",
+    "t_jab = controlon(c_attack);\n"
+    "t_held = t_jab(0.0, 0.3) & t_jab(0.0, 0.3);\n"
+    "t_late = t_jab(0.1, 0.3) | flagon(falling);\n"
+    "t_mix = t_held(0.0, 0.1) & t_late & t_held | t_late(0.0, 0.2);\n"
+    // Asked in this order, t_p sees one more of t_v1 to t_v3 noted each time it is evaluated.
+    "t_v1 = analogxgt(0.5);\n"
+    "t_v2 = t_v1(0.0, 0.2);\n"
+    "t_v3 = t_v2(0.0, 0.2);\n"
+    "t_p = t_v3(0.0, 0.2) & t_v2(0.0, 0.2) & t_v1(0.0, 0.2);\n"
+    "t_q = t_p(0.0, 0.2) & t_p(0.0, 0.2) & t_p(0.0, 0.2) & t_p;\n"
+    "r_a = t_held : b_jump t_p : b_jump;\n"
+    "r_ready = r_a r_a t_mix : b_run t_q : b_ready;\n"
+    "r_run = r_ready r_a t_late : b_run;\n"
+    "a_combatmodehold = t_q;\n",
+};
+
+TEST(ReactRunTest, KeptAnswersAgreeWithEvaluatingEveryReferenceAfresh)
+{
+    LogCapture log;
+    for (const std::string& text : kSharedReferenceRules) {
+        vyktest::ScopedService<ReactRuleSet> rules;
+        yyBuildReactText(text.data(), text.size(), "main.react");
+        ASSERT_TRUE(rules->Usable()) << log.All();
+        FakeSubject subject;
+        FakeSubject twin;
+        int64_t budget = int64_t(1) << 24;
+        std::string held;
+        for (int32_t frame = 0; frame < 24; ++frame) {
+            for (FakeSubject* player : {&subject, &twin}) {
+                player->channels.digital[93] = frame % 4 != 3 ? vyk::DigitalDown : vyk::DigitalUp;
+                player->channels.analog[0] = frame % 3 == 0 ? 0.8f : 0.1f;
+                player->flags = frame % 5 == 0 ? 1 : 0;
+                // Now and then a frame longer than the windows.
+                player->history.Age(frame % 7 == 6 ? 0.2f : kFrame);
+            }
+            for (int32_t i = 0; i < rules->ReactionCount(); ++i) {
+                const vyk::BehaviorCreator decided = rules->RunReaction(i, subject, nullptr);
+                EXPECT_EQ(decided, ReactDefinition(twin, nullptr, budget).RunList(rules->Reaction(i)))
+                    << "reaction " << i << " frame " << frame << "\n" << text;
+            }
+            for (int32_t i = 0; i < rules->TestCount(); ++i) {
+                const bool holds = ReactTest::EvaluateNow(rules->Test(i), subject, nullptr);
+                EXPECT_EQ(holds, ReactDefinition(twin, nullptr, budget).Evaluate(rules->Test(i)))
+                    << "test " << i << " frame " << frame << "\n" << text;
+                held += holds ? '1' : '0';
+            }
+            ASSERT_GE(budget, 0);
+            ASSERT_EQ(subject.history.Entries().Count(), twin.history.Entries().Count()) << frame;
+            for (int32_t i = 0; i < subject.history.Entries().Count(); ++i) {
+                EXPECT_EQ(subject.history.Entries()[i].test, twin.history.Entries()[i].test) << frame << " " << i;
+                EXPECT_EQ(subject.history.Entries()[i].age, twin.history.Entries()[i].age) << frame << " " << i;
+            }
+        }
+        // The frames are chosen so that the tests answer both ways.
+        EXPECT_NE(held.find('0'), std::string::npos) << text;
+        EXPECT_NE(held.find('1'), std::string::npos) << text;
+    }
+}
+
+TEST(ReactRunTest, TestsAndListsNamedTwiceCostStepsInProportionToTheirCount)
+{
+    // Evaluated afresh at each name, any of these would take 2^40 steps.
+    constexpr int32_t kCount = 40;
+    std::string nested = "t_never = flagon(falling);\nr_x0 = t_never : b_run;\n";
+    for (int32_t i = 1; i < kCount; ++i)
+        nested += "r_x" + std::to_string(i) + " = r_x" + std::to_string(i - 1) + " r_x" + std::to_string(i - 1) + ";\n";
+    struct Case {
+        std::string text;
+        bool reaction;
+        // The answer of the last test in the first frame; later frames find it true.
+        bool firstAnswer;
+    };
+    const Case cases[] = {
+        {DoubledChain(kCount, "(0.0, 0.3)"), false, false},
+        {DoubledChain(kCount, ""), false, true},
+        {nested, true, false},
+    };
+    LogCapture log;
+    for (const Case& c : cases) {
+        vyktest::ScopedService<ReactRuleSet> rules;
+        yyBuildReactText(c.text.data(), c.text.size(), "main.react");
+        ASSERT_TRUE(rules->Usable()) << log.All();
+        FakeSubject subject;
+        subject.Hold(93);
+        // The first frame notes each test of the chain after its first evaluation: it is evaluated once
+        // more, then kept. Later frames find the entries of the frame before.
+        for (int32_t frame = 0; frame < 3; ++frame) {
+            ReactInputSnapshot snapshot;
+            SampleReactInput(subject.channels, snapshot);
+            ReactRun run(subject.channels, subject, nullptr, snapshot);
+            if (c.reaction)
+                EXPECT_EQ(run.RunList(rules->Reaction(rules->ReactionCount() - 1)), nullptr);
+            else
+                EXPECT_EQ(run.Evaluate(rules->Test(kCount - 1)), frame > 0 || c.firstAnswer) << c.text;
+            EXPECT_LE(run.StepsTaken(), 4 * kCount) << "frame " << frame << "\n" << c.text;
+            subject.history.Age(kFrame);
+        }
+    }
+}
+
+TEST_F(ReactEvaluationTest, ChainsOfAHundredThousandReferencesAndNestingsRunWithoutRecursion)
+{
+    constexpr int32_t kDepth = 100000;
+    std::string text = "t_0 = flagoff(falling);\n";
+    for (int32_t i = 1; i < kDepth; ++i)
+        text += "t_" + std::to_string(i) + " = t_" + std::to_string(i - 1) + ";\n";
+    text += "a_combatmodehold = t_" + std::to_string(kDepth - 1) + ";\nr_x0 = t_0 : b_run;\n";
+    for (int32_t i = 1; i < kDepth; ++i)
+        text += "r_x" + std::to_string(i) + " = r_x" + std::to_string(i - 1) + ";\n";
+    text += "r_ready = r_x" + std::to_string(kDepth - 1) + ";\n";
+    Compile(text);
+    ASSERT_TRUE(rules->Usable()) << log.All();
+    constexpr int32_t kReady = 19;
+    EXPECT_TRUE(ReactTest::EvaluateNow(rules->Action(1), subject, nullptr));
+    EXPECT_EQ(rules->RunReaction(kReady, subject, nullptr), BehaviorCreatorNamed("b_run"));
+    subject.flags = 1;
+    EXPECT_FALSE(ReactTest::EvaluateNow(rules->Action(1), subject, nullptr));
+    EXPECT_EQ(rules->RunReaction(kReady, subject, nullptr), nullptr);
 }
 
 TEST(ReactTablesTest, EveryNameHasItsOwnCreator)
