@@ -11,6 +11,7 @@
 #include "vykRender/font/FontScale.h"
 #include "vykRender/font/PixmapFont.h"
 #include "vykRender/font/PixmapFontManager.h"
+#include "vykRender/texture/Pixmap.h"
 #include "vykScene/hook/GameSpecificSceneBase.h"
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/debug/DebugFlags.h"

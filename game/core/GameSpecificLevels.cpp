@@ -8,6 +8,7 @@
 #include "game/messages/GameBehaviorHelpers.h"
 #include "game/messages/GameMsgTypes.h"
 #include "game/messages/RumbleManager.h"
+#include "game/messages/ZR2Msg.h"
 #include "game/player/react/ReactRuleSet.h"
 #include "game/save/SavedGameManager.h"
 #include "game/ui/GameUI.h"
