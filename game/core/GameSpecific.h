@@ -296,6 +296,9 @@ public:
     static void SetCaptionStep(CaptionStep step);
 
 private:
+    // One frame rendered with nothing in it, on the way out of a level or the card check.
+    static void ShowEmptyFrame();
+
     int32_t m_frontEndState = State_None;
     bool m_levelStarted = false;
     bool m_quitRequested = false;

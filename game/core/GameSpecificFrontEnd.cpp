@@ -159,10 +159,7 @@ void GameSpecific::LeaveFrontEndState()
         if (m_cardCheck) {
             m_cardCheck->Close();
             // One empty frame, then the update that tears the closed dialog down.
-            if (vyk::RenderDevice* device = vyk::RenderDevice::Instance()) {
-                device->BeginFrame();
-                device->EndFrame();
-            }
+            ShowEmptyFrame();
             m_cardCheck->Update(0.0f);
             m_cardCheck.reset();
         }

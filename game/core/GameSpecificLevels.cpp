@@ -415,13 +415,18 @@ void GameSpecific::LoadSavedGame()
         saves->RestoreGame(true);
 }
 
-void GameSpecific::LeaveLevel()
+void GameSpecific::ShowEmptyFrame()
 {
-    SetBlackBackground();
     if (vyk::RenderDevice* device = vyk::RenderDevice::Instance()) {
         device->BeginFrame();
         device->EndFrame();
     }
+}
+
+void GameSpecific::LeaveLevel()
+{
+    SetBlackBackground();
+    ShowEmptyFrame();
     if (SavedGameManager* saves = SavedGameManager::Instance())
         saves->ClearRestoring();
     if (vyk::SoundManager* sounds = vyk::SoundManager::Instance())
