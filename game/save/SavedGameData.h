@@ -94,8 +94,9 @@ public:
     bool Read(vyk::File* file, const char* name = "game.zr2");
 
     // The version words: kCurrent (and the file is exactly 460 bytes long), kOlderVersion or kCorrupted
-    // (a short read, a newer version, a wrong size), each refusal with its message.
-    static int32_t CheckVersion(vyk::File* file, uint16_t* major, uint16_t* minor);
+    // (a short read, a newer version, a wrong size), each refusal with its message and, when the file's
+    // name is given, a line naming it and why. major and minor may be null.
+    static int32_t CheckVersion(vyk::File* file, uint16_t* major, uint16_t* minor, const char* name = nullptr);
     // The version, then the names block into the checkpoint: kCurrent when both pass, the version's
     // answer when it refused, kCorrupted when the names block is bad.
     static int32_t CheckHeader(vyk::File* file, CheckpointID* checkpoint, const char* name = "game.zr2");

@@ -31,10 +31,10 @@ struct SaveFolderName {
     static constexpr int32_t kSlotCount = 50;
 
     bool valid = false;
-    vyk::WString name;
+    WString name;
     int32_t slot = 0;
 
-    static SaveFolderName Parse(const vyk::WString& name);
+    static SaveFolderName Parse(const WString& name);
     // "Save %02d" of the slot.
     static SaveFolderName OfSlot(int32_t slot);
 };
@@ -94,13 +94,13 @@ public:
     // Appends the unit's save folders, each with its status, sorted by slot; false when the unit is not
     // ready or cannot be listed.
     bool ScanSaves(int32_t unit, SaveSlotList& list);
-    bool CanWrite(int32_t unit, const vyk::WString& folder);
+    bool CanWrite(int32_t unit, const WString& folder);
     // Writes the current game into the folder, or into the first free "Save nn" for an empty name; the
     // record file is replaced whole, so a failed write leaves the folder's old save as it was.
-    bool WriteGame(int32_t unit, const vyk::WString& folder);
+    bool WriteGame(int32_t unit, const WString& folder);
     // Reads the folder's record into the current game; a record that cannot be read drops the current
     // game.
-    bool ReadGame(int32_t unit, const vyk::WString& folder);
+    bool ReadGame(int32_t unit, const WString& folder);
     // Restores the current game: the restore is under way from then on, the restore's sound groups are
     // muted, the cheat flag is the game's, and the starter gets the game's regions, the flag as all (1
     // from the front end's load, 0 for a reload after the player's death) and whether the checkpoint lies
@@ -113,7 +113,7 @@ public:
     void DescribeSave(vyk::String& text, const SaveSlotInfo& info) const;
     // The folder's record opened for reading, with its time; null when the folder or its record is
     // missing or the folder is refused. Creates no folder.
-    vyk::File* GetSavedGameDataFile(int32_t unit, const vyk::WString& folder, SaveTimestamp* timestamp);
+    vyk::File* GetSavedGameDataFile(int32_t unit, const WString& folder, SaveTimestamp* timestamp);
 
     // Whether a restore is under way, for the player's start to take the saved record.
     bool IsRestoring() const { return m_restoring; }
@@ -133,7 +133,11 @@ protected:
 
 private:
     // Reads the open record into a new game, which becomes the current one; false drops the current game.
+    // name is how refusals name the file ("Save 03/game.zr2").
     bool LoadSavedGame(vyk::File* file, const char* name);
+    // The folder of a new save: the first slot the unit's save folders leave free. False, with a line,
+    // when a folder on the unit is no save folder or every slot is taken.
+    static bool ChooseNewFolder(vyk::MemoryUnit* unit, SaveFolderName* chosen);
 
     vyk::RefCountPtr<SavedGameData> m_game;
     bool m_restoring = false;

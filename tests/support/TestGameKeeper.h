@@ -12,6 +12,12 @@ namespace vyktest {
 // A game keeper image put together by hand: the root first, then the blocks in the order they are added.
 class KeeperImage {
 public:
+    struct Checkpoint {
+        const char* region;
+        const char* checkpoint;
+        float order;
+        int32_t percent;
+    };
     struct Level {
         const char* name;
         const char* alias = nullptr;
@@ -21,6 +27,8 @@ public:
         const char* bigFile = nullptr;
         int32_t noScreenCut = 0;
         int32_t hudOff = 0;
+        const char* nameKey = nullptr;
+        std::vector<Checkpoint> checkpoints = {};
     };
 
     explicit KeeperImage(const std::vector<Level>& levels)
@@ -34,6 +42,7 @@ public:
         for (size_t i = 0; i < levels.size(); ++i) {
             GameKeeperLevelRecord record{};
             record.name = Text(levels[i].name);
+            record.nameKey = Text(levels[i].nameKey);
             record.alias = Text(levels[i].alias);
             record.compareName = Text(levels[i].compareName);
             record.playerModel = Text(levels[i].playerModel);
@@ -46,6 +55,13 @@ public:
                 rows.push_back({Text(region)});
             record.regions = Size();
             for (const GameKeeperRegionRecord& row : rows)
+                Append(row);
+            std::vector<GameKeeperCheckpointRecord> checkpoints;
+            for (const Checkpoint& c : levels[i].checkpoints)
+                checkpoints.push_back({Text(c.region), Text(c.checkpoint), c.order, c.percent});
+            record.checkpointCount = int32_t(checkpoints.size());
+            record.checkpoints = Size();
+            for (const GameKeeperCheckpointRecord& row : checkpoints)
                 Append(row);
             Put(root.levels + int32_t(i * sizeof(GameKeeperLevelRecord)), record);
         }

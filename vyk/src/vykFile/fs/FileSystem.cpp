@@ -102,6 +102,17 @@ bool FileSystem::Rename(const String& from, const String& to)
     return Allowed(from) && Allowed(to) && m_backEnd->Rename(from, to);
 }
 
+bool FileSystem::WriteWholeFile(const String& path, const void* data, uint32_t size, String* failure)
+{
+    String reason;
+    String* out = failure ? failure : &reason;
+    if (!Allowed(path)) {
+        out->Format(8192, "cannot write '%s': the path is refused", path.CText());
+        return false;
+    }
+    return m_backEnd->WriteWholeFile(path, data, size, out);
+}
+
 bool FileSystem::HostPath(const String& path, String* hostPath)
 {
     return Allowed(path) && m_backEnd->HostPath(path, hostPath);

@@ -44,6 +44,10 @@ public:
     // Gives the file at from the name to, replacing a file of that name: writers make a file complete
     // under a temporary name first. False when either path is refused or the back end cannot rename.
     bool Rename(const String& from, const String& to);
+    // Replaces the file at path by the bytes in one step: afterwards it holds either all of them or, on a
+    // failure, what it held before. False with the reason in failure ("cannot write '<path>': ...") when
+    // the path is refused or the back end cannot replace files whole.
+    bool WriteWholeFile(const String& path, const void* data, uint32_t size, String* failure);
     // The host file an existing name stands for; false when the back end's files are not host files.
     bool HostPath(const String& path, String* hostPath);
     // Copies the source's whole content into a new file at path; a copy that cannot be completed is

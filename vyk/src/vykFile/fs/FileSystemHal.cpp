@@ -2,6 +2,7 @@
 
 #include "vykFile/fs/PseudoStreamIn.h"
 #include "vykSys/memory/Allocator.h"
+#include "vykSys/text/String.h"
 
 namespace vyk {
 
@@ -17,6 +18,12 @@ bool FileSystemHal::Delete(const String&)
 
 bool FileSystemHal::Rename(const String&, const String&)
 {
+    return false;
+}
+
+bool FileSystemHal::WriteWholeFile(const String& path, const void*, uint32_t, String* failure)
+{
+    failure->Format(8192, "cannot write '%s': this file system cannot replace a file whole", path.CText());
     return false;
 }
 

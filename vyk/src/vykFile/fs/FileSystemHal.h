@@ -27,6 +27,9 @@ public:
     virtual bool Delete(const String& path);
     // Gives the file at from the name to, replacing a file of that name; the base cannot.
     virtual bool Rename(const String& from, const String& to);
+    // Replaces the file at path by the bytes so that it is at every moment all old or all new; failure
+    // (never null) receives the reason of a false. The base cannot.
+    virtual bool WriteWholeFile(const String& path, const void* data, uint32_t size, String* failure);
     // The host file an existing name stands for, for tools that work on host files; false for back ends
     // whose files are not host files.
     virtual bool HostPath(const String& path, String* hostPath);

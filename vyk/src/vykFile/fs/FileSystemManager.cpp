@@ -50,7 +50,11 @@ FileSystem* FileSystemManager::GetFileSystem(int32_t slot) const
 
 MemoryUnit* FileSystemManager::AddMemoryUnit(const String& directory, const char* name)
 {
-    MemoryUnit* unit = MakeMemoryUnit(directory, name);
+    return AddMemoryUnit(MakeMemoryUnit(directory, name));
+}
+
+MemoryUnit* FileSystemManager::AddMemoryUnit(MemoryUnit* unit)
+{
     m_memoryUnits.Add(RefCountPtr<MemoryUnit>(unit));
     return unit;
 }

@@ -44,6 +44,8 @@ public:
 
     // Adds a unit kept in the directory (made when missing) under the name.
     MemoryUnit* AddMemoryUnit(const String& directory, const char* name);
+    // Adds a unit made elsewhere (a unit of another kind); the manager holds a reference to it.
+    MemoryUnit* AddMemoryUnit(MemoryUnit* unit);
     int32_t GetMemoryUnitCount() const { return m_memoryUnits.Count(); }
     // Null for an index out of range.
     MemoryUnit* GetMemoryUnit(int32_t index) const;

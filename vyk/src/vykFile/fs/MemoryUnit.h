@@ -27,6 +27,9 @@ public:
     // A new file system for the folder, made when missing; null when it cannot be made or the name is
     // refused. The caller holds it by a counted reference.
     virtual FileSystem* OpenFolder(const WString& folder) = 0;
+    // As OpenFolder, but only for a folder that exists: null, without a word, for a missing one. Code
+    // that only looks at saves uses it, so that looking never leaves an empty folder behind.
+    virtual FileSystem* OpenExistingFolder(const WString& folder) = 0;
     virtual bool DeleteFolder(const WString& folder) = 0;
     // Units that can be formatted say so here; the base cannot.
     virtual bool Format() { return false; }

@@ -225,6 +225,28 @@ bool PosixHDFileSystem::Rename(const String& from, const String& to)
     return renamed;
 }
 
+bool PosixHDFileSystem::WriteWholeFile(const String& path, const void* data, uint32_t size, String* failure)
+{
+    const int32_t pathMode = HDPathMode;
+    HDPathMode = kHDPathDataFolder;
+    if (m_driveClass != kFixedDisk) {
+        failure->Format(8192, "cannot write '%s': the medium is read-only", path.CText());
+        return false;
+    }
+    String hostPath;
+    if (!Resolve(path, pathMode, true, &hostPath)) {
+        failure->Format(8192, "cannot write '%s': the name cannot be placed in its folder", path.CText());
+        return false;
+    }
+    if (!HostFiles::WriteWholeFile(hostPath, data, size, failure))
+        return false;
+    String directory, name;
+    SplitHostPath(hostPath, &directory, &name);
+    if (DirectoryCache* listings = DirectoryCache::Program())
+        listings->NoteAdded(directory, name);
+    return true;
+}
+
 bool PosixHDFileSystem::HostPath(const String& path, String* hostPath)
 {
     return Resolve(path, HDPathMode, false, hostPath) && HostFiles::IsRegularFile(*hostPath);

@@ -49,6 +49,8 @@ public:
     bool Delete(const String& path) override;
     // Both names in the current path mode.
     bool Rename(const String& from, const String& to) override;
+    // In the current path mode, through the host's safe whole-file write; the folder must exist.
+    bool WriteWholeFile(const String& path, const void* data, uint32_t size, String* failure) override;
     // In the current path mode, which it leaves as it is: a question does not use up the mode.
     bool HostPath(const String& path, String* hostPath) override;
     StreamIn* OpenStream(const String& path) override;

@@ -87,6 +87,19 @@ FileSystem* PosixMemoryUnit::OpenFolder(const WString& folder)
         }
         DirectoryCache::ForgetInProgram(String::Substring(m_directory, 0, m_directory.Length() - 1));
     }
+    return FolderFileSystem(folder, path);
+}
+
+FileSystem* PosixMemoryUnit::OpenExistingFolder(const WString& folder)
+{
+    String path;
+    if (!FolderPath("OpenExistingFolder", folder, &path) || !HostFiles::IsDirectory(path))
+        return nullptr;
+    return FolderFileSystem(folder, path);
+}
+
+FileSystem* PosixMemoryUnit::FolderFileSystem(const WString& folder, const String& path)
+{
     PosixHDFileSystem* backEnd = new (AllocKind::VykFile) PosixHDFileSystem(path);
     return new FileSystem(backEnd, folder.ToNarrow(), backEnd->DriveClass());
 }

@@ -20,6 +20,7 @@ public:
     uint32_t GetFreeSpace() override;
     bool ListFolders(Array<WString>& folders) override;
     FileSystem* OpenFolder(const WString& folder) override;
+    FileSystem* OpenExistingFolder(const WString& folder) override;
     // Deletes the folder's files whose names do not start with '.', then the folder. Stops with false at
     // the first entry it cannot delete (a subfolder among them), and fails when the folder is not
     // empty afterwards.
@@ -33,6 +34,8 @@ public:
 private:
     // The folder's host path; false with a message when the name is refused.
     bool FolderPath(const char* method, const WString& folder, String* path) const;
+    // A file system over the folder's host path.
+    static FileSystem* FolderFileSystem(const WString& folder, const String& path);
 
     WString m_name;
     String m_directory;

@@ -34,6 +34,11 @@ std::string ReadAll(FileSystem& fileSystem, const std::string& path)
     return std::string(reinterpret_cast<const char*>(bytes.begin()), size_t(bytes.Count()));
 }
 
+bool RefuseSecrets(const String& path)
+{
+    return path.FindCText("secret", 0) == String::kNotFound;
+}
+
 class FileSystemTest : public InstallFolderTest {
 protected:
     void SetUp() override
@@ -200,6 +205,47 @@ TEST_F(FileSystemTest, RenameReplacesTheFileOfTheNewNameWhateverItsCase)
     EXPECT_EQ(scratch.Contents("data/levels/Level.big"), "new");
 }
 
+TEST_F(FileSystemTest, WriteWholeFileReplacesTheFileOfItsNameInOnePiece)
+{
+    scratch.Write("saves/Game.zr2", "old save");
+    String failure;
+    vyk::HDPathMode = vyk::kHDPathRooted;
+    ASSERT_TRUE(fileSystem->WriteWholeFile(S("game.ZR2"), "new", 3, &failure)) << failure.CText();
+    EXPECT_EQ(scratch.Contents("saves/Game.zr2"), "new") << "the existing spelling is kept";
+    EXPECT_EQ(vyk::HDPathMode, vyk::kHDPathDataFolder) << "the rooted mode is used up";
+
+    // A new file is known to the listings at once, as a file opened for writing is.
+    vyk::HDPathMode = vyk::kHDPathRooted;
+    ASSERT_TRUE(fileSystem->WriteWholeFile(S("other.zr2"), "other", 5, nullptr));
+    vyk::HDPathMode = vyk::kHDPathRooted;
+    EXPECT_TRUE(fileSystem->FileExists(S("OTHER.zr2")));
+
+    // A folder that is not there, a name that climbs out and a refused name all fail with their reason.
+    vyk::HDPathMode = vyk::kHDPathRooted;
+    EXPECT_FALSE(fileSystem->WriteWholeFile(S("Save 00/game.zr2"), "x", 1, &failure));
+    EXPECT_NE(failure.FindCText("cannot write", 0), String::kNotFound) << failure.CText();
+    EXPECT_FALSE(fileSystem->WriteWholeFile(S("../outside"), "x", 1, &failure));
+    EXPECT_FALSE(scratch.Has("outside"));
+    fileSystem->SetOpenFilter(RefuseSecrets);
+    EXPECT_FALSE(fileSystem->WriteWholeFile(S("secret.txt"), "x", 1, &failure));
+    EXPECT_EQ(std::string(failure.CText()), "cannot write 'secret.txt': the path is refused");
+}
+
+TEST_F(FileSystemTest, OnlyABackEndThatCanReplaceFilesWholeWritesThem)
+{
+    vyk::RefCountPtr<FileSystem> memory = new FileSystem(new MemoryFileSystem, String(), 0);
+    String failure;
+    EXPECT_FALSE(memory->WriteWholeFile(S("game.zr2"), "x", 1, &failure));
+    EXPECT_EQ(std::string(failure.CText()), "cannot write 'game.zr2': this file system cannot replace a file whole");
+
+    vyk::RefCountPtr<FileSystem> readOnly =
+        new FileSystem(new vyk::PosixHDFileSystem(S(scratch.Path()), vyk::PosixHDFileSystem::kReadOnlyDisk),
+                       S(scratch.Path()), vyk::PosixHDFileSystem::kReadOnlyDisk);
+    scratch.Write("data/kept.txt", "kept");
+    EXPECT_FALSE(readOnly->WriteWholeFile(S("kept.txt"), "x", 1, &failure));
+    EXPECT_EQ(scratch.Contents("data/kept.txt"), "kept");
+}
+
 TEST_F(FileSystemTest, DeleteRemovesTheFileThatOpenWouldOpen)
 {
     scratch.Write("data/resources/levels/a.chn", "level");
@@ -267,11 +313,6 @@ TEST_F(FileSystemTest, FileTimeIsTheLocalTimeOfTheLastWrite)
     EXPECT_EQ(time.day, 27);
     EXPECT_EQ(time.seconds, 13u * 3600 + 14 * 60 + 15);
     EXPECT_FALSE(fileSystem->GetFileTime(S("undated.txt"), &time));
-}
-
-bool RefuseSecrets(const String& path)
-{
-    return path.FindCText("secret", 0) == String::kNotFound;
 }
 
 TEST_F(FileSystemTest, TheOpenFilterIsAskedFirst)

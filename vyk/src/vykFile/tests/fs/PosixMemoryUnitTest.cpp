@@ -116,6 +116,23 @@ TEST_F(PosixMemoryUnitTest, AnOpenedFolderIsMadeAndReadAndWrittenInRootedMode)
     EXPECT_TRUE(again->FileExists(vyk::String::FromText("game.zr2")));
 }
 
+TEST_F(PosixMemoryUnitTest, OpeningAnExistingFolderNeverMakesOne)
+{
+    EXPECT_FALSE(unit->OpenExistingFolder(Wide("Save 02")));
+    EXPECT_FALSE(scratch.Has("home/saves/Save 02"));
+
+    scratch.Write("home/saves/Save 02/game.zr2", "save");
+    vyk::RefCountPtr<vyk::FileSystem> folder = unit->OpenExistingFolder(Wide("Save 02"));
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->Root(), "Save 02");
+    vyk::HDPathMode = vyk::kHDPathRooted;
+    EXPECT_EQ(folder->FileSize(vyk::String::FromText("game.zr2")), 4);
+
+    LogCapture log;
+    EXPECT_FALSE(unit->OpenExistingFolder(Wide("..")));
+    EXPECT_TRUE(log.Has({"PosixMemoryUnit::OpenExistingFolder: refused"})) << log.All();
+}
+
 TEST_F(PosixMemoryUnitTest, FolderNamesThatCouldLeaveTheUnitAreRefused)
 {
     scratch.Write("home/outside.txt", "outside");
