@@ -123,7 +123,7 @@ const std::pair<Service, EngineServiceOps> kUpperOps[] = {
      {[](const EngineSettings&) { vyk::EtemplateHeader::Create(); }, [] { vyk::EtemplateHeader::Destroy(); }}},
     {Service::TuneData, {[](const EngineSettings&) { vyk::TuneDataLoader::Create(); }, [] { vyk::TuneDataLoader::Destroy(); }}},
     {Service::ReactRules, {[](const EngineSettings&) { ReactRuleSet::Create(); }, [] { ReactRuleSet::Destroy(); }}},
-    {Service::SavedGames, {[](const EngineSettings&) { SavedGameManager::Create(); }, [] { SavedGameManager::Destroy(); }}},
+    {Service::SavedGames, {[](const EngineSettings&) { CreateGlobalSavedGameManager(); }, [] { DeleteGlobalSavedGameManager(); }}},
     {Service::GameInput,
      {[](const EngineSettings&) {},
       [] {

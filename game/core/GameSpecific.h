@@ -22,6 +22,7 @@ class FrontEndMenuSystem;
 class PcSettings;
 class LocaleChoiceDialog;
 class TempDataHeap;
+class SavedGameData;
 
 // One language the game ships: its locale, the name its menu row shows and the model beside the row.
 struct LocaleEntry {
@@ -197,6 +198,8 @@ public:
     // started, applies the saved-game manager's game to every creature (RestoreGameMsg) and to the common
     // space's actor scripts (RestoreCreatureScripts), or says that there is none.
     void RestoreGame(float seconds) override;
+    // The options page takes a restored game's options: the front end's page, else one made for it.
+    void RestoreSavedOptions(const SavedGameData& game);
     // Queues the switch from the loaded regions to the target ones, without waiting: with all, every
     // loaded region is dumped and every target loaded; without, a target loaded already stays. handlePlayer
     // hides the player and lets the player's classes go; levelChange brings the level's loading screen,

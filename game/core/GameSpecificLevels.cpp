@@ -12,6 +12,9 @@
 #include "game/player/react/ReactRuleSet.h"
 #include "game/save/SavedGameManager.h"
 #include "game/ui/GameUI.h"
+#include "game/ui/frontend/FrontEndMenuSystem.h"
+#include "game/ui/menu/OptionsMenu.h"
+#include "vykFile/tables/StringTable.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykFile/fs/FileSystemManager.h"
 #include "vykRender/camera/Camera.h"
@@ -451,12 +454,28 @@ void GameSpecific::RestoreGame(float)
         DebugPrint("GameSpecific: Attempting to restore game, but no saved game exists.\n");
         return;
     }
-    // Copied: the creatures told may capture a new game over the manager's.
-    const CheckpointID checkpoint = saves->Game().checkpoint;
+    // Held: the creatures told may capture a new game over the manager's.
+    const vyk::RefCountPtr<SavedGameData> game(saves->CurrentGame());
+    RestoreSavedOptions(*game);
     RestoreGameMsg restored;
+    restored.game = game.Get();
     vyk::BroadcastMsgToCreatures(restored, nullptr);
-    RestoreCreatureScripts(checkpoint);
+    RestoreCreatureScripts(game->checkpoint);
     saves->ClearRestoring();
+}
+
+void GameSpecific::RestoreSavedOptions(const SavedGameData& game)
+{
+    if (m_frontEndMenu) {
+        m_frontEndMenu->RestoreFromGame(game);
+        return;
+    }
+    // Without the pages a page of its own applies them, as the pages would.
+    vyk::RefCountPtr<vyk::StringTable> table;
+    if (GameUI* ui = GetGameUI())
+        table = ui->GetStringTable();
+    OptionsMenu options(table.Get());
+    options.RestoreFromGame(game);
 }
 
 void GameSpecific::ReturnToMainMenu()

@@ -14,6 +14,7 @@
 
 class Creature;
 struct CheckpointID;
+class SavedGameData;
 
 // What a game message carries besides its identity, by game index: nothing unless a row below says so.
 // Senders build messages on their stack, fill the fields and read the answers after the call.
@@ -282,6 +283,12 @@ template <>
 struct GameMsgFields<61> {
     const CheckpointID* checkpoint = nullptr;
     const vyk::Matrix* transform = nullptr;
+};
+
+// A saved game restored: the game, held by the sender while the message goes round.
+template <>
+struct GameMsgFields<98> {
+    const SavedGameData* game = nullptr;
 };
 
 // Answer: the weapon's state.

@@ -96,7 +96,7 @@ public:
 TEST_F(GameDebugMenusTest, ARegionRowChangesLevelToItOrWhileTheStartMenuIsOpenPicksWhereTheNewGameStarts)
 {
     vyktest::ScopedService<vyk::ConsoleUIStack> console;
-    vyktest::ScopedService<SavedGameManager> saves;
+    vyktest::ScopedService<SavedGameManager, WinSavedGameManager> saves;
     LevelChangeHook hook;
     vyk::RegionLoadConsoleUIGroup row(0, vyk::String::FromText("testcrypt/nave"));
 
@@ -107,7 +107,7 @@ TEST_F(GameDebugMenusTest, ARegionRowChangesLevelToItOrWhileTheStartMenuIsOpenPi
     EXPECT_TRUE(hook.changes.empty()) << "no region is loaded";
     EXPECT_TRUE(console->TakeCloseRequest());
 
-    saves->CaptureGame(SavedGame());
+    saves->CaptureGame(SavedPlayerRecord());
     LogCapture log;
     EXPECT_TRUE(row.Activate());
     EXPECT_FALSE(saves->HasGame()) << "the current game is dropped";

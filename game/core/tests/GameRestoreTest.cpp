@@ -58,10 +58,21 @@ vyk::ScriptWord RecordHandler(void*, int32_t count, const vyk::ScriptWord* argum
 {
     const auto* checkpoint = count == 1 ? reinterpret_cast<const CheckpointID*>(arguments[0]) : nullptr;
     if (checkpoint)
-        handlerCalls.push_back({kClass, checkpoint->levelName.CText(), checkpoint->checkpointName.CText(),
+        handlerCalls.push_back({kClass, checkpoint->region.CText(), checkpoint->checkpoint.CText(),
                                 checkpoint->order, checkpoint->percent});
     return 0;
 }
+// A checkpoint with its order and percent as given, whatever a level's list says.
+CheckpointID Checkpoint(const char* region, const char* name, float order, uint8_t percent)
+{
+    CheckpointID id;
+    id.region = String::FromText(region);
+    id.checkpoint = String::FromText(name);
+    id.order = order;
+    id.percent = percent;
+    return id;
+}
+
 constexpr char kZr2[] = "zr2creaturescript";
 constexpr char kMonster[] = "monsterscript";
 constexpr char kLight[] = "lightscript";
@@ -190,7 +201,7 @@ TEST_F(GameRestoreTest, TheCheckpointReachesTheHandlersOfTheCommonSpacesActorScr
     MakeIn(hall, "rock");
     MakeIn(menu, "button", zr2.Get());
 
-    CheckpointID checkpoint{String::FromText("crypt"), String::FromText("altar"), 2.5f, 40};
+    const CheckpointID checkpoint = Checkpoint("crypt", "altar", 2.5f, 40);
     MakeIn(crypt, "stranger", zr2.Get());
     RestoreCreatureScripts(checkpoint);
     // Subclasses count as their class; other classes, creatures without scripts, creatures no actor of
@@ -234,11 +245,14 @@ TEST_F(GameRestoreTest, ARestoreSwitchesToTheSavedLevelThenResetsAndTellsTheCrea
     hook->RestoreGame(0.0f);
     EXPECT_EQ(Restored(player), 0) << "nothing to restore";
 
-    std::optional<vyktest::ScopedService<SavedGameManager>> saves(std::in_place);
+    std::optional<vyktest::ScopedService<SavedGameManager, WinSavedGameManager>> saves(std::in_place);
     SavedGameManager::SetRestoreStarter(RequestRestoreGame);
-    SavedGame saved;
-    saved.checkpoint = CheckpointID{String::FromText("Crypt"), String::FromText("altar"), 1.0f, 7};
+    SavedPlayerRecord saved;
+    saved.checkpoint = Checkpoint("Crypt", "altar", 1.0f, 7);
     (*saves)->CaptureGame(saved);
+    // The game's level alone.
+    (*saves)->CurrentGame()->regions.Clear();
+    (*saves)->CurrentGame()->regions.Add(String::FromText("Crypt"));
     // A reload after the player's death: the saved level is kept, the others go.
     ASSERT_TRUE((*saves)->RestoreGame(false));
     EXPECT_EQ(Restored(player), 0) << "the restore waits for the hook's next step";

@@ -1223,8 +1223,8 @@ TEST_F(GameTest, ThePlayerOfTheTestCryptRunsItsRootBehaviourEachFrame)
         EXPECT_NEAR(state.playTime - start, 10 * 0.016f, 1e-4f) << "the root runs once a frame";
         ASSERT_NE(root->SubBehavior(), nullptr);
         EXPECT_EQ(root->SubBehavior()->Kind(), malrek::GetBehaviorCreator("b_ready"));
-        EXPECT_EQ(state.lastCheckpoint.levelName, "testcrypt");
-        EXPECT_EQ(state.lastCheckpoint.checkpointName, "auto_start");
+        EXPECT_EQ(state.lastCheckpoint.region, "testcrypt");
+        EXPECT_EQ(state.lastCheckpoint.checkpoint, "auto_start");
         ASSERT_NE(root->Health(), nullptr);
         EXPECT_EQ(root->Health()->ShownHealth(), 100.0f);
         ASSERT_NE(root->Lore(), nullptr);
@@ -1534,9 +1534,9 @@ TEST_F(GameTest, TheTestCryptsAutoStartCheckpointIsCapturedForTheSavedGame)
         SavedGameManager* saves = SavedGameManager::Instance();
         ASSERT_NE(saves, nullptr);
         ASSERT_TRUE(saves->HasGame());
-        EXPECT_EQ(saves->Game().checkpoint.levelName, "testcrypt");
-        EXPECT_EQ(saves->Game().checkpoint.checkpointName, "auto_start");
-        EXPECT_EQ(saves->Game().selectedGift, root->State().GetSelected());
+        EXPECT_EQ(saves->CurrentGame()->checkpoint.region, "testcrypt");
+        EXPECT_EQ(saves->CurrentGame()->checkpoint.checkpoint, "auto_start");
+        EXPECT_EQ(saves->CurrentGame()->darkGift, root->State().GetSelected());
         EXPECT_TRUE(root->State().checkpointReached);
         // The start checkpoint keeps where the player stood.
         vyk::Vec3 at;
@@ -1940,3 +1940,133 @@ TEST(GameSpecificLanguageTest, TheLanguageLoopsFrameTimeStartsAtATenthAndIsCutTo
 }
 
 } // namespace
+
+// Two runs of the game in one home. The first starts a new game from the menu, reaches a checkpoint away
+// from the start, selects another dark gift and plays on, then writes the game as the write dialog does
+// (unit 0, a new save). The second finds it under the start page's load item, most recent first, beside a
+// damaged save that cannot be read; choosing the damaged one prints the line naming it and leaves the
+// menu as it was, choosing the written one brings the crypt back with the player at the saved checkpoint,
+// with the saved dark gift and its play time going on from the saved one.
+TEST_F(GameTest, AGameWrittenInOneRunIsListedAndLoadedInTheNext)
+{
+    UseBundledData();
+    Args::SetString("Level", vyk::String::FromText("testcrypt"));
+    Args::SetInt("PlayMovie", 0);
+    const std::filesystem::path saveFolder = std::filesystem::path(vyk::SaveFolder().CText());
+    const auto frames = [&](vyk::ProcessLayer* layer, int32_t count) {
+        for (int32_t frame = 0; frame < count; ++frame) {
+            ++FrameNumber;
+            layer->Update(0.016f);
+        }
+    };
+    const auto press = [&](vyk::ProcessLayer* layer, int32_t key) {
+        ASSERT_TRUE(vyk::InputInjection::PushKey(key, true));
+        frames(layer, 2);
+        ASSERT_TRUE(vyk::InputInjection::PushKey(key, false));
+        frames(layer, 2);
+    };
+    const auto thePlayer = [] {
+        return vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("malrek"), nullptr);
+    };
+    const auto rootOf = [](Creature* player) { return dynamic_cast<PlayerRoot*>(player->TopBehavior()); };
+    const vyk::Vec3 checkpointAt{40.0f, -24.0f, 0.0f};
+    int32_t savedGift = -1;
+    float savedPlayTime = 0.0f;
+
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        auto* hook = dynamic_cast<GameSpecific*>(GameSpecificBase::Instance());
+        ASSERT_NE(hook, nullptr);
+        frames(layer, 1);
+        ASSERT_EQ(hook->FrontEndState(), GameSpecific::State_MainMenu);
+        press(layer, kEnterKey);
+        press(layer, kEnterKey);
+        ASSERT_EQ(hook->FrontEndState(), GameSpecific::State_InGame) << log.All();
+        frames(layer, 2);
+        Creature* player = thePlayer();
+        ASSERT_NE(player, nullptr);
+        PlayerRoot* root = rootOf(player);
+        ASSERT_NE(root, nullptr);
+        SavedGameManager* saves = SavedGameManager::Instance();
+        ASSERT_TRUE(saves->HasGame());
+        EXPECT_EQ(saves->CurrentGame()->checkpoint.checkpoint, "auto_start");
+
+        // A checkpoint further on, as a checkpoint object sends it.
+        const CheckpointID altar(vyk::String::FromText("testcrypt"), vyk::String::FromText("altar"));
+        vyk::Matrix transform;
+        transform.SetEulerTranslation(vyk::Vec3{0.0f, 0.0f, 1.5f}, player->StartPosition() + checkpointAt);
+        CheckpointMsg checkpoint;
+        checkpoint.checkpoint = &altar;
+        checkpoint.transform = &transform;
+        player->HandleMsg(checkpoint);
+        for (int32_t gift = kDarkGiftCount - 1; gift > 0 && savedGift < 0; --gift)
+            if (const DarkGift* candidate = root->State().GetGift(gift); candidate && candidate->IsAvailable() &&
+                                                                        gift != root->State().GetSelected())
+                savedGift = gift;
+        ASSERT_GE(savedGift, 0) << "the crypt offers a second gift";
+        root->State().SelectDarkGift(savedGift);
+        frames(layer, 30);
+        savedPlayTime = root->State().playTime;
+        EXPECT_GT(savedPlayTime, 0.4f);
+
+        ASSERT_TRUE(saves->WriteGame(0, vyk::WString())) << log.All();
+        EXPECT_EQ(std::filesystem::file_size(saveFolder / "Save 00" / "game.zr2"), 460u);
+    });
+    ASSERT_TRUE(std::filesystem::exists(saveFolder / "Save 00" / "game.zr2"));
+    // A damaged save beside it: one byte too many.
+    std::filesystem::create_directories(saveFolder / "Save 01");
+    std::filesystem::copy_file(saveFolder / "Save 00" / "game.zr2", saveFolder / "Save 01" / "game.zr2");
+    std::ofstream(saveFolder / "Save 01" / "game.zr2", std::ios::binary | std::ios::app).put('\0');
+    // The damaged one is the newer.
+    std::filesystem::last_write_time(saveFolder / "Save 01" / "game.zr2",
+                                     std::filesystem::last_write_time(saveFolder / "Save 00" / "game.zr2") +
+                                         std::chrono::hours(1));
+
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        auto* hook = dynamic_cast<GameSpecific*>(GameSpecificBase::Instance());
+        ASSERT_NE(hook, nullptr);
+        frames(layer, 1);
+        ASSERT_EQ(hook->FrontEndState(), GameSpecific::State_MainMenu);
+        press(layer, kEnterKey);
+        press(layer, kDownKey);
+        press(layer, kDownKey);
+        press(layer, kEnterKey);
+        ASSERT_NE(hook->FrontEndMenu(), nullptr);
+        const GameMenu* page = hook->FrontEndMenu()->OpenPage();
+        ASSERT_NE(page, nullptr) << "the load page";
+        std::vector<std::string> rows;
+        for (int32_t i = 0; i < page->ItemCount(); ++i)
+            rows.push_back(page->Item(i)->GetText()->Source().CText());
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0].rfind("@cgame 1: testcrypt 50%@n", 0), 0u) << rows[0];
+        EXPECT_EQ(rows[1], "@cgame 2: (corrupted)");
+        EXPECT_EQ(page->SelectedIndex(), 0) << "the readable save is the most recent";
+
+        // The damaged one first: refused by name, and the menu stays.
+        press(layer, kDownKey);
+        press(layer, kEnterKey);
+        EXPECT_EQ(log.Count("Save 01/game.zr2"), 1) << log.All();
+        EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_MainMenu);
+        EXPECT_EQ(hook->FrontEndMenu()->OpenPage(), page);
+
+        press(layer, kUpKey);
+        press(layer, kEnterKey);
+        frames(layer, 4);
+        EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_InGame) << log.All();
+        ASSERT_NE(vyk::RegionManager::Instance()->Find(vyk::String::FromText("testcrypt")), nullptr);
+        Creature* player = thePlayer();
+        ASSERT_NE(player, nullptr) << log.All();
+        PlayerRoot* root = rootOf(player);
+        ASSERT_NE(root, nullptr);
+        const vyk::Vec3 at = player->Position();
+        const vyk::Vec3 start = player->StartPosition();
+        EXPECT_NEAR(at.x, start.x + checkpointAt.x, 0.5f);
+        EXPECT_NEAR(at.y, start.y + checkpointAt.y, 0.5f);
+        EXPECT_NEAR(player->Rotation().z, 1.5f, 1e-3f);
+        EXPECT_EQ(root->State().GetSelected(), savedGift);
+        const float played = root->State().playTime;
+        EXPECT_GT(played, savedPlayTime);
+        EXPECT_LT(played, savedPlayTime + 0.5f) << "the play time goes on from the saved one";
+        EXPECT_FALSE(SavedGameManager::Instance()->IsRestoring());
+        EXPECT_EQ(log.Count("Error"), 0) << log.All();
+    });
+}

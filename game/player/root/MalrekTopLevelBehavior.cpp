@@ -65,10 +65,13 @@ MalrekTopLevelBehavior::MalrekTopLevelBehavior(MalrekTuning* tune) : m_state(tun
 {
     RestoreJumps();
     m_state.SetTopLevelBehavior(this);
+    SavedGamePlayerLink::SetInstance(&m_saveLink);
 }
 
 MalrekTopLevelBehavior::~MalrekTopLevelBehavior()
 {
+    if (SavedGamePlayerLink::Instance() == &m_saveLink)
+        SavedGamePlayerLink::SetInstance(nullptr);
     if (Creature* player = Player()) {
         MobMgr::Unregister(player);
         AttachedMissileRegistry::ReleaseTarget(player);
@@ -162,16 +165,18 @@ void MalrekTopLevelBehavior::Start(const void* initData, const void* classData)
     if (restoring) {
         m_state.SetDarkGiftAvailability(restoreLevel, true);
     } else {
+        SetSaveRestoreSoundsMuted(false);
         if (saves)
             saves->PrepareRestore();
-        if (saves && saves->HasGame()) {
-            const SavedGame& game = saves->Game();
+        if (const SavedGameData* game = saves ? saves->CurrentGame() : nullptr) {
             m_state.SetDarkGiftAvailability(levelName, false);
             if (m_lore)
-                m_lore->SetLevel(game.maxLore, game.lore);
-            const DarkGift* saved = game.selectedGift != -1 ? m_state.GetGift(game.selectedGift) : nullptr;
-            m_state.SelectDarkGift(saved && saved->IsAvailable() ? game.selectedGift : 0);
-            m_state.playTime = game.playTime;
+                m_lore->SetLevel(game->loreLevel, game->loreAmount);
+            const DarkGift* saved = game->darkGift != -1 ? m_state.GetGift(game->darkGift) : nullptr;
+            m_state.SelectDarkGift(saved && saved->IsAvailable() ? game->darkGift : 0);
+            m_state.playTime = game->playTime;
+            if (game->accessoryBone >= 0)
+                m_state.AttachAccessory(MalrekState::kAccessoryKind, game->accessoryBone);
         } else {
             m_state.SetDarkGiftAvailability(levelName, true);
             SelectUsableGift();
@@ -183,9 +188,7 @@ void MalrekTopLevelBehavior::Start(const void* initData, const void* classData)
         return;
 
     if (levelName && *levelName) {
-        CheckpointID start;
-        start.levelName = vyk::String::FromText(levelName);
-        start.checkpointName = vyk::String::FromText("auto_start");
+        const CheckpointID start(vyk::String::FromText(levelName), vyk::String::FromText(CheckpointID::kAutoStart));
         vyk::Matrix transform;
         if (player)
             transform.SetEulerTranslation(player->Rotation(), player->Position());

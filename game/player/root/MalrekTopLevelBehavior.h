@@ -5,6 +5,7 @@
 #include "game/player/classdata/MalrekTuneRecord.h"
 #include "game/player/state/EffectCreatureSlot.h"
 #include "game/player/state/MalrekState.h"
+#include "game/save/SavedGameManager.h"
 
 #include "vykRender/effect/ParticleEffect.h"
 #include "vykScene/collision/ProbeResult.h"
@@ -312,6 +313,10 @@ public:
     virtual bool DropWeapon(WeaponLinkMsg& msg);
     // Keeps where the game resumes and has the saved-game manager capture the game.
     void Checkpoint(CheckpointMsg& msg);
+    // The player's values as a saved game keeps them.
+    SavedPlayerRecord SavedGameRecord() const;
+    // The saved game's player values: where it resumes, lore, dark gift, play time, weapon and accessory.
+    void TakeSavedGame(const SavedGameData& game);
     // The class data's creature class is kept loaded, and its blur creature spawned under its name.
     void StartClassCreatures();
     // The class data's hit sound of the level for the last hit's attack kind; empty when it names none.
@@ -396,12 +401,23 @@ private:
     // Stealth when the selected gift is not usable and stealth is, else none.
     void SelectUsableGift();
 
+    // Hands a write of the current game the player's values while the root lives.
+    class SaveLink final : public SavedGamePlayerLink {
+    public:
+        explicit SaveLink(const MalrekTopLevelBehavior& root) : m_root(root) {}
+        void FillRecord(SavedPlayerRecord& record) const override { record = m_root.SavedGameRecord(); }
+
+    private:
+        const MalrekTopLevelBehavior& m_root;
+    };
+
     bool m_combatTestSuspended = false;
     bool m_combatTimerRunning = false;
     float m_combatTimer = 0.0f;
     float m_combatTimeout = 0.0f;
     // Before the health and the lore, which refer to it, so that it goes after them.
     MalrekState m_state;
+    SaveLink m_saveLink{*this};
     std::unique_ptr<MalrekHealth> m_health;
     std::unique_ptr<MalrekLore> m_lore;
 

@@ -1,6 +1,7 @@
 #include "game/player/root/MalrekTopLevelBehavior.h"
 
 #include "game/messages/GameDebugFlags.h"
+#include "game/messages/RumbleManager.h"
 #include "game/messages/ZR2Msg.h"
 #include "game/player/camera/PlayerCameraLink.h"
 #include "game/player/classdata/MalrekHandlerTune.h"
@@ -82,29 +83,66 @@ void MalrekTopLevelBehavior::StartClassCreatures()
 void MalrekTopLevelBehavior::Checkpoint(CheckpointMsg& msg)
 {
     m_state.checkpointReached = true;
-    if (const CheckpointID* id = msg.checkpoint) {
-        m_state.lastCheckpoint.levelName = id->levelName;
-        m_state.lastCheckpoint.checkpointName = id->checkpointName;
-        m_state.lastCheckpoint.order = id->order;
-        m_state.lastCheckpoint.percent = id->percent;
-    }
+    if (const CheckpointID* id = msg.checkpoint)
+        m_state.lastCheckpoint = *id;
     if (msg.transform)
         CopyByKind(*msg.transform, m_state.checkpointTransform);
     if (DebugFlags::IsSet(kDebugPlayer, PlayerDebugFlag::ShowCheckpointInfo))
-        vyk::DebugMessages::Add("CHECKPOINT: %s:%s", m_state.lastCheckpoint.levelName.CText(),
-                                m_state.lastCheckpoint.checkpointName.CText());
-    SavedGameManager* saves = SavedGameManager::Instance();
-    if (!saves)
-        return;
-    SavedGame game;
-    game.checkpoint = m_state.lastCheckpoint;
+        vyk::DebugMessages::Add("CHECKPOINT: %s:%s", m_state.lastCheckpoint.region.CText(),
+                                m_state.lastCheckpoint.checkpoint.CText());
+    if (SavedGameManager* saves = SavedGameManager::Instance())
+        saves->CaptureGame(SavedGameRecord());
+}
+
+SavedPlayerRecord MalrekTopLevelBehavior::SavedGameRecord() const
+{
+    SavedPlayerRecord record;
+    record.checkpoint = m_state.lastCheckpoint;
+    CopyByKind(m_state.checkpointTransform, record.respawnTransform);
     if (const MalrekLore* lore = m_lore.get()) {
-        game.lore = lore->Lore();
-        game.maxLore = float(lore->Level());
+        record.loreLevel = lore->Level();
+        record.loreAmount = lore->Lore();
     }
-    game.selectedGift = m_state.GetSelected();
-    game.playTime = m_state.playTime;
-    saves->CaptureGame(game);
+    record.darkGift = m_state.GetSelectedGift() ? m_state.GetSelected() : -1;
+    const Creature* weapon = m_state.weapon.Get();
+    if ((m_state.flags & MalrekState::kHasWeapon) && weapon && weapon->GetClass()) {
+        record.weaponName = weapon->GetClass()->GetClassName();
+        record.weaponValue = m_state.weaponSlot;
+    }
+    vyk::Array<Creature*> accessories(vyk::AllocKind::Game);
+    m_state.GetAccessories(accessories);
+    if (!accessories.IsEmpty()) {
+        int32_t parentBone = -1;
+        int32_t ownBone = -1;
+        if (vyk::AnimationInst* animation = accessories[0]->GetAnimationInst())
+            animation->GetLinkBones(&parentBone, &ownBone);
+        record.accessoryBone = parentBone;
+    }
+    record.playTime = m_state.playTime;
+    record.blockingMode = m_state.assistedBlockingOff;
+    record.vibration = RumbleManager::IsEnabled();
+    record.showCheckpointInfo = DebugFlags::IsSet(kDebugPlayer, PlayerDebugFlag::ShowCheckpointInfo);
+    return record;
+}
+
+void MalrekTopLevelBehavior::TakeSavedGame(const SavedGameData& game)
+{
+    m_state.lastCheckpoint = game.checkpoint;
+    CopyByKind(game.respawnTransform, m_state.checkpointTransform);
+    if (Creature* player = Player())
+        player->SetTransform(game.respawnTransform);
+    motion.velocity = vyk::Vec3();
+    if (m_lore)
+        m_lore->SetLevel(game.loreLevel, game.loreAmount);
+    if (game.darkGift != -1) {
+        const DarkGift* saved = m_state.GetGift(game.darkGift);
+        m_state.SelectDarkGift(saved && saved->IsAvailable() ? game.darkGift : 0);
+    }
+    m_state.playTime = game.playTime;
+    if (!game.weaponName.IsEmpty() && game.weaponValue >= 0 && !m_state.weapon.Get())
+        m_state.RebirthWeapon(game.weaponName, game.weaponValue);
+    if (game.accessoryBone >= 0)
+        m_state.AttachAccessory(MalrekState::kAccessoryKind, game.accessoryBone);
 }
 
 bool MalrekTopLevelBehavior::HandleCheckpoint(CheckpointMsg& msg)
@@ -300,8 +338,10 @@ bool MalrekTopLevelBehavior::HandleStartHitReactSound(StartHitReactSoundMsg& msg
     return true;
 }
 
-bool MalrekTopLevelBehavior::HandleRestoreGame(RestoreGameMsg&)
+bool MalrekTopLevelBehavior::HandleRestoreGame(RestoreGameMsg& msg)
 {
+    if (msg.game)
+        TakeSavedGame(*msg.game);
     ChangeToPlayerBehavior("b_resurrect");
     return true;
 }

@@ -194,8 +194,8 @@ bool MalrekTopLevelBehavior::DrawDebugOverlay(vyk::DrawMsg& msg)
         vyk::DebugDraw::Line(at, at + turned, kCyan);
     }
     if (IsShown(PlayerDebugFlag::ShowCheckpointInfo)) {
-        device.PrintLine("Last checkpoint: %s:%s\n", m_state.lastCheckpoint.levelName.CText(),
-                         m_state.lastCheckpoint.checkpointName.CText());
+        device.PrintLine("Last checkpoint: %s:%s\n", m_state.lastCheckpoint.region.CText(),
+                         m_state.lastCheckpoint.checkpoint.CText());
     }
     if (IsShown(PlayerDebugFlag::ShowMalreksBlockingPreference)) {
         if (m_state.assistedBlockingOff == 0)

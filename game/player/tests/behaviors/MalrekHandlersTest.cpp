@@ -324,13 +324,13 @@ namespace {
 // Restoring resumes the game the manager holds; without one the player is resurrected.
 TEST_F(MalrekHandlersTest, RestoringWithoutASavedGameResurrects)
 {
-    vyktest::ScopedService<SavedGameManager> saves;
+    vyktest::ScopedService<SavedGameManager, WinSavedGameManager> saves;
     LogCapture log;
     EXPECT_FALSE(handler->RestoreGame());
     EXPECT_EQ(log.Count("Malrek : trying to restore non-existent game"), 1);
     EXPECT_EQ(Pending(), GetBehaviorCreator("b_resurrect"));
 
-    saves->CaptureGame(SavedGame{});
+    saves->CaptureGame(SavedPlayerRecord{});
     handler->ChangeBehaviorNow(GetBehaviorCreator("b_ready"), nullptr);
     EXPECT_TRUE(handler->RestoreGame());
     EXPECT_EQ(Pending(), GetBehaviorCreator("b_ready"));

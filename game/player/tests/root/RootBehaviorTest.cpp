@@ -179,8 +179,8 @@ TEST_F(RootBehaviorTest, ALevelNameStartsAtItsAutoStartCheckpointElseThePlayerIs
     {
         LogCapture log;
         Spawn("testcrypt");
-        EXPECT_EQ(root->State().lastCheckpoint.levelName, "testcrypt");
-        EXPECT_EQ(root->State().lastCheckpoint.checkpointName, "auto_start");
+        EXPECT_EQ(root->State().lastCheckpoint.region, "testcrypt");
+        EXPECT_EQ(root->State().lastCheckpoint.checkpoint, "auto_start");
         EXPECT_EQ(log.Count("Orvex"), 0);
     }
     DropRoot();
@@ -190,15 +190,15 @@ TEST_F(RootBehaviorTest, ALevelNameStartsAtItsAutoStartCheckpointElseThePlayerIs
                         "'malrekemitter' instead."),
               1)
         << log.All();
-    EXPECT_TRUE(root->State().lastCheckpoint.levelName.IsEmpty());
+    EXPECT_TRUE(root->State().lastCheckpoint.region.IsEmpty());
 }
 
 TEST_F(RootBehaviorTest, ASavedGameGivesBackThePlayTimeAndAUsableGift)
 {
-    SavedGameManager::Create();
-    SavedGame game;
+    CreateGlobalSavedGameManager();
+    SavedPlayerRecord game;
     game.playTime = 42.0f;
-    game.selectedGift = kDarkGiftFury;
+    game.darkGift = kDarkGiftFury;
     SavedGameManager::Instance()->CaptureGame(game);
     Spawn("testcrypt");
     EXPECT_EQ(root->State().playTime, 42.0f);

@@ -249,7 +249,7 @@ vyk::Matrix Numbered(int32_t kind)
 
 TEST_F(RootHandlersTest, ACheckpointKeepsTheTransformByItsKindAndIsCaptured)
 {
-    vyktest::ScopedService<SavedGameManager> saves;
+    vyktest::ScopedService<SavedGameManager, WinSavedGameManager> saves;
     vyktest::ScopedService<vyk::DebugMessages> messages;
     struct Case {
         int32_t kind;
@@ -259,9 +259,7 @@ TEST_F(RootHandlersTest, ACheckpointKeepsTheTransformByItsKindAndIsCaptured)
     for (const Case& c : cases) {
         State().checkpointTransform = vyk::Matrix();
         State().checkpointReached = false;
-        CheckpointID id;
-        id.levelName = vyk::String::FromText("crypt");
-        id.checkpointName = vyk::String::FromText("gate");
+        CheckpointID id(vyk::String::FromText("crypt"), vyk::String::FromText("gate"));
         id.order = 2.0f;
         id.percent = 40;
         const vyk::Matrix transform = Numbered(c.kind);
@@ -270,7 +268,7 @@ TEST_F(RootHandlersTest, ACheckpointKeepsTheTransformByItsKindAndIsCaptured)
         msg.transform = &transform;
         EXPECT_TRUE(player->HandleMsg(msg));
         EXPECT_TRUE(State().checkpointReached);
-        EXPECT_EQ(State().lastCheckpoint.checkpointName, "gate");
+        EXPECT_EQ(State().lastCheckpoint.checkpoint, "gate");
         EXPECT_EQ(State().lastCheckpoint.order, 2.0f);
         EXPECT_EQ(State().lastCheckpoint.percent, 40);
         const vyk::Matrix& kept = State().checkpointTransform;
@@ -278,15 +276,13 @@ TEST_F(RootHandlersTest, ACheckpointKeepsTheTransformByItsKindAndIsCaptured)
         for (int32_t r = 0; r < 4; ++r)
             EXPECT_EQ(kept.m[r][1], r < c.rows ? transform.m[r][1] : vyk::Matrix().m[r][1]) << c.kind << " " << r;
         ASSERT_TRUE(saves->HasGame());
-        EXPECT_EQ(saves->Game().checkpoint.levelName, "crypt");
-        EXPECT_EQ(saves->Game().checkpoint.order, 2.0f);
+        EXPECT_EQ(saves->CurrentGame()->checkpoint.region, "crypt");
+        EXPECT_EQ(saves->CurrentGame()->checkpoint.order, 2.0f);
     }
     EXPECT_EQ(vyk::DebugMessages::MessageCount(), 0) << "the debug flag is off";
 
     SetPlayerFlag(PlayerDebugFlag::ShowCheckpointInfo, true);
-    CheckpointID id;
-    id.levelName = vyk::String::FromText("crypt");
-    id.checkpointName = vyk::String::FromText("altar");
+    const CheckpointID id(vyk::String::FromText("crypt"), vyk::String::FromText("altar"));
     CheckpointMsg msg;
     msg.checkpoint = &id;
     player->HandleMsg(msg);

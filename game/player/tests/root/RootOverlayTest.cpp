@@ -104,8 +104,8 @@ TEST_F(RootOverlayTest, TheTextItemsPrintWhatTheyShow)
         SetPlayerFlag(flag, true);
     player->SetPosition({1, 2.5f, -3});
     state().playTime = 3725.9f;
-    state().lastCheckpoint.levelName = vyk::String::FromText("testcrypt");
-    state().lastCheckpoint.checkpointName = vyk::String::FromText("auto_start");
+    state().lastCheckpoint.region = vyk::String::FromText("testcrypt");
+    state().lastCheckpoint.checkpoint = vyk::String::FromText("auto_start");
     root->motion.velocity = {1, 0, -2};
     state().Select(kDarkGiftStealth);
     state().assistedBlockingOff = 1;
