@@ -1,12 +1,14 @@
 #include "game/ui/frontend/FrontEndMenuSystem.h"
 
 #include "game/input/Input.h"
+#include "game/save/SavedGameManager.h"
 #include "game/ui/GameUI.h"
 #include "game/ui/component/UI.h"
 #include "game/ui/menu/MainMenu.h"
 #include "game/ui/menu/OptionsMenu.h"
 #include "game/ui/menu/PauseMenu.h"
 #include "game/ui/menu/ReturnMenuItem.h"
+#include "game/ui/menu/SavedGameMenuList.h"
 #include "game/ui/menu/YesNoMenu.h"
 #include "vykFile/tables/StringTable.h"
 #include "vykFile/tables/StringTableManager.h"
@@ -56,8 +58,8 @@ bool AnyControlTouched()
 } // namespace
 
 // The pages of one kind, the menus' listener, and the result waiting for Update. The front end: the main
-// menu (start game, options, extras, quit) with the start-game menu, the extras (three movies) and the quit
-// confirmation. The pause pages: the pause menu (resume, options, main menu) with the main menu's
+// menu (start game, options, extras, quit) with the start-game menu, its page of saved games to load, the
+// extras (three movies) and the quit confirmation. The pause pages: the pause menu (resume, options, main menu) with the main menu's
 // confirmation. The root page refuses to be cancelled on the front end; backing out of the pause menu
 // resumes.
 struct FrontEndMenuSystem::Pages final : public MenuListener {
@@ -67,6 +69,7 @@ struct FrontEndMenuSystem::Pages final : public MenuListener {
     static void* operator new(size_t size) { return ::operator new(size, vyk::AllocKind::Ui); }
     static void operator delete(void* block) { ::operator delete(block); }
 
+    void Opened(Menu* menu) override;
     void ItemChosen(Menu* menu, GameMenuItem* item) override;
     bool CanCancel(Menu* menu) override { return menu != root || !frontEnd; }
     void Cancelled(Menu* menu) override;
@@ -79,6 +82,10 @@ struct FrontEndMenuSystem::Pages final : public MenuListener {
     GameMenuItem* ResultItem(vyk::StringTable* table, const char* key);
     // Shows the pages in the game UI, which draws them through the view, when there is one.
     void AttachToGameUI();
+    // The load page lists the saves as they are now, the most recent one selected, and then its way back.
+    void FillLoadPage();
+    // Reads the chosen save into the saved-game manager; the pages answer a load once it is read.
+    void LoadSave(const GameMenuItem* item);
 
     bool frontEnd;
     int32_t result = 0;
@@ -87,6 +94,10 @@ struct FrontEndMenuSystem::Pages final : public MenuListener {
     // The front end's.
     MainMenu* main = nullptr;
     GameMenu* extras = nullptr;
+    GameMenu* load = nullptr;
+    GameMenuItem* loadReturn = nullptr;
+    // The saves the load page lists; made again each time the page opens.
+    SavedGameMenuList* saves = nullptr;
     // The pause pages'.
     PauseMenu* pause = nullptr;
     // Both kinds'.
@@ -107,7 +118,7 @@ FrontEndMenuSystem::Pages::Pages(vyk::StringTable* table, bool frontEndPages)
     confirm.AddListener(this);
     vyk::Matrix corner;
     corner.SetTranslation(vyk::Vec3{kPageLeft, kPageTop, 0.0f});
-    for (GameMenu* page : {root, static_cast<GameMenu*>(&options), static_cast<GameMenu*>(&confirm), extras,
+    for (GameMenu* page : {root, static_cast<GameMenu*>(&options), static_cast<GameMenu*>(&confirm), extras, load,
                            main ? static_cast<GameMenu*>(main->GetStartGameMenu()) : nullptr}) {
         if (page)
             page->SetTransform(corner);
@@ -126,6 +137,10 @@ void FrontEndMenuSystem::Pages::BuildFrontEnd(vyk::StringTable* table)
     newGame->AddListener(this);
     results.Add({newGame->AutomaticItem(), kNewGameAutomatic});
     results.Add({newGame->ManualItem(), kNewGameManual});
+    load = new (vyk::AllocKind::Ui) GameMenu(table);
+    loadReturn = Own(new (vyk::AllocKind::Ui) ReturnMenuItem(table));
+    newGame->AddItem(Own(new (vyk::AllocKind::Ui) SubMenuItem(UI::GetString(table, "load_game_menu_item_name"), load)));
+    load->AddListener(this);
     main->AddItem(Own(new (vyk::AllocKind::Ui) SubMenuItem(UI::GetString(table, "options_menu_item_name"), &options)));
     main->AddItem(Own(new (vyk::AllocKind::Ui) SubMenuItem(UI::GetString(table, "extras_menu_item_name"), extras)));
     main->AddItem(Own(new (vyk::AllocKind::Ui) SubMenuItem(UI::GetString(table, "quit_menu_item_name"), &confirm)));
@@ -165,12 +180,17 @@ GameMenuItem* FrontEndMenuSystem::Pages::ResultItem(vyk::StringTable* table, con
 FrontEndMenuSystem::Pages::~Pages()
 {
     delete view;
+    // The listed saves leave the load page as they go.
+    delete saves;
     // Sub-menus first: each leaves its parent's children as it goes.
     options.DetachFromParent();
     confirm.DetachFromParent();
-    if (extras)
-        extras->DetachFromParent();
+    for (GameMenu* page : {extras, load}) {
+        if (page)
+            page->DetachFromParent();
+    }
     delete extras;
+    delete load;
     delete main;
     delete pause;
     for (GameMenuItem* item : ownedItems)
@@ -187,8 +207,38 @@ void FrontEndMenuSystem::Pages::AttachToGameUI()
     root->AttachToUI(ui);
 }
 
+void FrontEndMenuSystem::Pages::FillLoadPage()
+{
+    load->RemoveAllItems();
+    delete saves;
+    saves = new (vyk::AllocKind::Ui) SavedGameMenuList;
+    saves->Fill(*load);
+    load->AddItem(loadReturn);
+    load->SetInitialItem(saves->MostRecentItem());
+    load->ResetSelection();
+}
+
+void FrontEndMenuSystem::Pages::LoadSave(const GameMenuItem* item)
+{
+    SavedGameManager* manager = SavedGameManager::Instance();
+    const SaveSlotInfo* save = saves->RecordOf(item);
+    // A save that cannot be read leaves the pages as they are; the manager has said why.
+    if (manager && save && manager->ReadGame(SavedGameMenuList::kUnit, save->folder.name))
+        result = kLoadGame;
+}
+
+void FrontEndMenuSystem::Pages::Opened(Menu* menu)
+{
+    if (menu == load)
+        FillLoadPage();
+}
+
 void FrontEndMenuSystem::Pages::ItemChosen(Menu* menu, GameMenuItem* item)
 {
+    if (menu == load && saves && saves->Contains(item)) {
+        LoadSave(item);
+        return;
+    }
     if (menu == &confirm && item == confirm.NoItem()) {
         confirm.Close();
         return;
@@ -246,4 +296,10 @@ void FrontEndMenuSystem::SetBlockingChoice(int32_t choice)
 {
     if (m_pages)
         m_pages->options.SetBlockingChoice(choice);
+}
+
+void FrontEndMenuSystem::RestoreFromGame(const SavedGameData& game)
+{
+    if (m_pages)
+        m_pages->options.RestoreFromGame(game);
 }

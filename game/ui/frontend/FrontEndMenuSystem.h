@@ -2,8 +2,11 @@
 
 #include <cstdint>
 
-// The PC's menu pages: the front end's (main menu, options, extras, quit) or, built with 0, the pause
-// pages shown over the game (resume, options, back to the main menu). Update answers what the player chose.
+class SavedGameData;
+
+// The PC's menu pages: the front end's (main menu, options, extras, quit; the start-game page offers the
+// saved games to load) or, built with 0, the pause pages shown over the game (resume, options, back to the
+// main menu). Update answers what the player chose.
 class FrontEndMenuSystem {
 public:
     // Update's answers; any other value means the pages are still open.
@@ -33,6 +36,8 @@ public:
     // The options page's blocking-mode item takes the choice (0 automatic, 1 manual), and with it the
     // player's blocking setting.
     void SetBlockingChoice(int32_t choice);
+    // The options page takes a restored game's options, as choosing its rows would.
+    void RestoreFromGame(const SavedGameData& game);
 
 private:
     struct Pages;

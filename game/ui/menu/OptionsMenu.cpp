@@ -1,6 +1,7 @@
 #include "game/ui/menu/OptionsMenu.h"
 
 #include "game/messages/RumbleManager.h"
+#include "game/save/SavedGameData.h"
 #include "game/ui/component/Text.h"
 #include "game/ui/component/UI.h"
 #include "game/ui/menu/ReviseBlockingMenu.h"
@@ -10,6 +11,7 @@
 #include "vykSys/text/Symbol.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -33,6 +35,15 @@ vyk::Array<vyk::String> VolumeTexts(vyk::StringTable* table, const char* key)
     for (int32_t level = 0; level < OptionsMenu::kVolumeLevels; ++level)
         texts.Add(UI::GetFormattedText(table, key, kVolumeTextSize, "d", int(level))->Source());
     return texts;
+}
+
+// The level nearest to a volume of 0 to 1; a volume outside that range, or not a number, counts as the
+// nearest end.
+int32_t VolumeLevel(float volume)
+{
+    if (!(volume > 0.0f))
+        return 0;
+    return int32_t(std::lround(std::min(volume, 1.0f) * kFullVolume));
 }
 
 void ApplyVolumes()
@@ -111,6 +122,14 @@ void OptionsMenu::SetSoundVolume(int32_t level)
 {
     m_soundVolume.SetValue(level);
     Apply(&m_soundVolume);
+}
+
+void OptionsMenu::RestoreFromGame(const SavedGameData& game)
+{
+    SetVibration(game.options.vibration != 0);
+    SetBlockingChoice(game.options.blockingMode);
+    SetMusicVolume(VolumeLevel(game.options.musicVolume));
+    SetSoundVolume(VolumeLevel(game.options.effectsVolume));
 }
 
 void OptionsMenu::Apply(OptionMenuItem* item)

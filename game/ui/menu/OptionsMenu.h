@@ -10,6 +10,8 @@ namespace vyk {
 class SoundManager;
 }
 
+class SavedGameData;
+
 // An option row: one text for each of its values ("Vibration: On"). Choosing it moves on to the next value
 // (after the last comes the first) and then tells its menu's listeners ItemChosen.
 class OptionMenuItem : public GameMenuItem {
@@ -47,6 +49,9 @@ public:
     void SetBlockingChoice(int32_t choice);
     void SetMusicVolume(int32_t level);
     void SetSoundVolume(int32_t level);
+    // The rows take a saved game's options, each applied as above: its vibration, its blocking mode, and
+    // its music and effects volumes (0 to 1) as the nearest of the rows' levels.
+    void RestoreFromGame(const SavedGameData& game);
 
     OptionMenuItem* VibrationItem() { return &m_vibration; }
     OptionMenuItem* BlockingItem() { return &m_blocking; }

@@ -1,9 +1,12 @@
 #include "game/ui/frontend/FrontEndMenuSystem.h"
 
+#include "game/save/SavedGameData.h"
+#include "game/save/SavedGameManager.h"
 #include "game/ui/GameUI.h"
 #include "tests/support/HudButtons.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedService.h"
+#include "tests/support/ScratchSaveUnit.h"
 #include "tests/support/SymbolScope.h"
 #include "vykApp/system/PcSettings.h"
 
@@ -121,6 +124,91 @@ TEST_F(FrontEndMenuSystemTest, TheGameUIShowsThePagesButLeavesTheirFramesToUpdat
     EXPECT_EQ(results, std::vector<int32_t>{FrontEndMenuSystem::kQuit});
     pages.Shutdown();
     EXPECT_TRUE(ui.Children().IsEmpty());
+}
+
+// The start-game page's third row opens the page of saves: start game, down twice, choose.
+const std::vector<int32_t> kOpenLoadPage = {C, D, D, C};
+
+// The current game's play time, which tells the saves apart; -1 without a current game.
+float CurrentPlayTime()
+{
+    const SavedGameData* game = SavedGameManager::Instance()->CurrentGame();
+    return game ? game->playTime : -1.0f;
+}
+
+// Saves 00 and 02, whose play times are 10 and 20, Save 02 the later; Save 01 is corrupted.
+void WriteThreeSaves(const ScratchSaveUnit& unit)
+{
+    unit.Write("Save 00", ScratchSaveUnit::Game(10.0f), {2024, 1, 1});
+    unit.Write("Save 02", ScratchSaveUnit::Game(20.0f), {2024, 2, 1});
+    unit.Write("Save 01", ScratchSaveUnit::Game(), {2024, 1, 15});
+    unit.Append("Save 01", "x");
+}
+
+// Each case opens the load page, then taps on it.
+TEST_F(FrontEndMenuSystemTest, TheLoadPageReadsTheChosenSaveAndAnswersALoad)
+{
+    constexpr int32_t kLoad = FrontEndMenuSystem::kLoadGame;
+    const struct {
+        const char* name;
+        std::vector<int32_t> taps;
+        std::vector<int32_t> results;
+        float playTime;
+        // Whether the corrupted save was chosen, which prints the one line naming its file.
+        bool refused;
+    } cases[] = {
+        {"the most recent save is selected first", {C}, {kLoad}, 20.0f, false},
+        {"the first save", {U, U, C}, {kLoad}, 10.0f, false},
+        {"a corrupted save answers nothing", {U, C}, {}, -1.0f, true},
+        {"then another save answers", {U, C, U, C}, {kLoad}, 10.0f, true},
+        {"the return item comes last", {D, C, U, U, C}, {FrontEndMenuSystem::kNewGameAutomatic}, -1.0f, false},
+    };
+    for (const auto& c : cases) {
+        ScratchSaveUnit unit;
+        WriteThreeSaves(unit);
+        FrontEndMenuSystem pages(1);
+        EXPECT_TRUE(Run(pages, kOpenLoadPage).empty()) << c.name;
+        log.lines.clear();
+        EXPECT_EQ(Run(pages, c.taps), c.results) << c.name;
+        EXPECT_EQ(CurrentPlayTime(), c.playTime) << c.name;
+        EXPECT_EQ(log.Count("Save 01/game.zr2"), c.refused ? 1 : 0) << c.name << "\n" << log.All();
+    }
+}
+
+TEST_F(FrontEndMenuSystemTest, WithoutSavesTheLoadPageHoldsOnlyItsWayBack)
+{
+    for (const bool withUnit : {true, false}) {
+        ScratchSaveUnit unit(withUnit);
+        FrontEndMenuSystem pages(1);
+        // Choosing on the load page goes back at once; the start page's top row then starts a new game.
+        EXPECT_TRUE(Run(pages, kOpenLoadPage).empty()) << withUnit;
+        EXPECT_EQ(Run(pages, {C, U, U, C}), std::vector<int32_t>{FrontEndMenuSystem::kNewGameAutomatic}) << withUnit;
+        EXPECT_EQ(CurrentPlayTime(), -1.0f) << withUnit;
+    }
+}
+
+TEST_F(FrontEndMenuSystemTest, TheLoadPageListsTheSavesAsTheyAreEachTimeItOpens)
+{
+    ScratchSaveUnit unit;
+    WriteThreeSaves(unit);
+    FrontEndMenuSystem pages(1);
+    EXPECT_TRUE(Run(pages, kOpenLoadPage).empty());
+    EXPECT_TRUE(Run(pages, {B}).empty());
+    unit.Write("Save 03", ScratchSaveUnit::Game(30.0f), {2024, 3, 1});
+    // Back on the start page its load row is still selected.
+    EXPECT_EQ(Run(pages, {C, C}), std::vector<int32_t>{FrontEndMenuSystem::kLoadGame});
+    EXPECT_EQ(CurrentPlayTime(), 30.0f);
+}
+
+TEST_F(FrontEndMenuSystemTest, ARestoredGamesOptionsReachTheSettings)
+{
+    FrontEndMenuSystem pages(1);
+    SavedGameData game;
+    game.options = {0, 1, 0.0f, 1.0f, 0};
+    pages.RestoreFromGame(game);
+    EXPECT_EQ(settings->BlockingMode, 1);
+    EXPECT_EQ(settings->MusicVolume, 0);
+    EXPECT_EQ(settings->SfxVolume, 9);
 }
 
 TEST_F(FrontEndMenuSystemTest, TheBlockingChoiceReachesTheSettings)

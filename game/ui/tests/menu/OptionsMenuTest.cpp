@@ -1,5 +1,6 @@
 #include "game/ui/menu/OptionsMenu.h"
 
+#include "game/save/SavedGameData.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedService.h"
 #include "tests/support/SymbolScope.h"
@@ -8,6 +9,8 @@
 #include "vykApp/system/PcSettings.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -63,6 +66,43 @@ TEST_F(OptionsMenuTest, BlockingAndVolumesGoToTheSettings)
     menu.SetMusicVolume(42);
     EXPECT_EQ(settings->MusicVolume, 9);
     EXPECT_EQ(menu.MusicVolumeItem()->Value(), 9);
+}
+
+TEST_F(OptionsMenuTest, ARestoredGameSetsTheFourRowsAndWhatTheyApply)
+{
+    const struct {
+        const char* name;
+        SavedGameOptions options;
+        int32_t vibration;
+        int32_t blocking;
+        int32_t music;
+        int32_t sound;
+    } cases[] = {
+        {"the defaults", {}, 1, 0, 9, 9},
+        {"off and manual, a half rounds up", {0, 1, 0.5f, 0.0f, 0}, 0, 1, 5, 0},
+        {"the nearest levels", {1, 0, 0.3f, 0.72f, 0}, 1, 0, 3, 6},
+        {"outside the ranges", {1, -1, 2.0f, -0.5f, 0}, 1, 0, 9, 0},
+        {"blocking past manual, volumes not numbers", {1, 7, NAN, NAN, 0}, 1, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        OptionsMenu menu(nullptr);
+        // Every row starts elsewhere than where the game puts it.
+        menu.SetVibration(c.vibration == 0);
+        menu.SetBlockingChoice(1 - c.blocking);
+        menu.SetMusicVolume(4);
+        menu.SetSoundVolume(4);
+        SavedGameData game;
+        game.options = c.options;
+        menu.RestoreFromGame(game);
+        EXPECT_EQ(menu.VibrationItem()->Value(), c.vibration) << c.name;
+        EXPECT_EQ(RumbleManager::IsEnabled(), c.vibration == 1) << c.name;
+        EXPECT_EQ(menu.BlockingItem()->Value(), c.blocking) << c.name;
+        EXPECT_EQ(settings->BlockingMode, c.blocking) << c.name;
+        EXPECT_EQ(menu.MusicVolumeItem()->Value(), c.music) << c.name;
+        EXPECT_EQ(settings->MusicVolume, c.music) << c.name;
+        EXPECT_EQ(menu.SoundVolumeItem()->Value(), c.sound) << c.name;
+        EXPECT_EQ(settings->SfxVolume, c.sound) << c.name;
+    }
 }
 
 } // namespace
