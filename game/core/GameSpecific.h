@@ -198,7 +198,7 @@ public:
     // started, applies the saved-game manager's game to every creature (RestoreGameMsg) and to the common
     // space's actor scripts (RestoreCreatureScripts), or says that there is none.
     void RestoreGame(float seconds) override;
-    // The options page takes a restored game's options: the front end's page, else one made for it.
+    // The options take a restored game's: through the front end's page while it exists.
     void RestoreSavedOptions(const SavedGameData& game);
     // Queues the switch from the loaded regions to the target ones, without waiting: with all, every
     // loaded region is dumped and every target loaded; without, a target loaded already stays. handlePlayer

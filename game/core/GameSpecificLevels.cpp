@@ -14,7 +14,6 @@
 #include "game/ui/GameUI.h"
 #include "game/ui/frontend/FrontEndMenuSystem.h"
 #include "game/ui/menu/OptionsMenu.h"
-#include "vykFile/tables/StringTable.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykFile/fs/FileSystemManager.h"
 #include "vykRender/camera/Camera.h"
@@ -470,12 +469,7 @@ void GameSpecific::RestoreSavedOptions(const SavedGameData& game)
         m_frontEndMenu->RestoreFromGame(game);
         return;
     }
-    // Without the pages a page of its own applies them, as the pages would.
-    vyk::RefCountPtr<vyk::StringTable> table;
-    if (GameUI* ui = GetGameUI())
-        table = ui->GetStringTable();
-    OptionsMenu options(table.Get());
-    options.RestoreFromGame(game);
+    OptionsMenu::ApplyGameOptions(game);
 }
 
 void GameSpecific::ReturnToMainMenu()

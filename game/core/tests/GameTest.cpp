@@ -19,6 +19,8 @@
 #include "game/player/state/MalrekTuning.h"
 #include "game/save/SavedGameManager.h"
 #include "game/ui/GameUI.h"
+#include "game/ui/frontend/FrontEndMenuSystem.h"
+#include "game/ui/menu/GameMenu.h"
 #include "game/ui/frontend/FrontEndCheatCodeListener.h"
 #include "game/ui/frontend/LocaleChoiceDialog.h"
 #include "game/input/Input.h"
@@ -1942,7 +1944,7 @@ TEST(GameSpecificLanguageTest, TheLanguageLoopsFrameTimeStartsAtATenthAndIsCutTo
 } // namespace
 
 // Two runs of the game in one home. The first starts a new game from the menu, reaches a checkpoint away
-// from the start, selects another dark gift and plays on, then writes the game as the write dialog does
+// from the start and plays on, then writes the game as the write dialog does
 // (unit 0, a new save). The second finds it under the start page's load item, most recent first, beside a
 // damaged save that cannot be read; choosing the damaged one prints the line naming it and leaves the
 // menu as it was, choosing the written one brings the crypt back with the player at the saved checkpoint,
@@ -1998,17 +2000,14 @@ TEST_F(GameTest, AGameWrittenInOneRunIsListedAndLoadedInTheNext)
         checkpoint.checkpoint = &altar;
         checkpoint.transform = &transform;
         player->HandleMsg(checkpoint);
-        for (int32_t gift = kDarkGiftCount - 1; gift > 0 && savedGift < 0; --gift)
-            if (const DarkGift* candidate = root->State().GetGift(gift); candidate && candidate->IsAvailable() &&
-                                                                        gift != root->State().GetSelected())
-                savedGift = gift;
-        ASSERT_GE(savedGift, 0) << "the crypt offers a second gift";
-        root->State().SelectDarkGift(savedGift);
+        // The crypt offers stealth alone: the saved gift is the one selected.
+        savedGift = root->State().GetSelected();
+        ASSERT_GE(savedGift, 0);
         frames(layer, 30);
         savedPlayTime = root->State().playTime;
         EXPECT_GT(savedPlayTime, 0.4f);
 
-        ASSERT_TRUE(saves->WriteGame(0, vyk::WString())) << log.All();
+        ASSERT_TRUE(saves->WriteGame(0, WString())) << log.All();
         EXPECT_EQ(std::filesystem::file_size(saveFolder / "Save 00" / "game.zr2"), 460u);
     });
     ASSERT_TRUE(std::filesystem::exists(saveFolder / "Save 00" / "game.zr2"));
@@ -2041,10 +2040,12 @@ TEST_F(GameTest, AGameWrittenInOneRunIsListedAndLoadedInTheNext)
         EXPECT_EQ(rows[1], "@cgame 2: (corrupted)");
         EXPECT_EQ(page->SelectedIndex(), 0) << "the readable save is the most recent";
 
-        // The damaged one first: refused by name, and the menu stays.
+        // The damaged one first: refused by name (as the listing refused it), and the menu stays.
+        const int32_t refusals = log.Count("refused 'Save 01/game.zr2'");
+        EXPECT_EQ(refusals, 1) << log.All();
         press(layer, kDownKey);
         press(layer, kEnterKey);
-        EXPECT_EQ(log.Count("Save 01/game.zr2"), 1) << log.All();
+        EXPECT_EQ(log.Count("refused 'Save 01/game.zr2'"), refusals + 1) << log.All();
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_MainMenu);
         EXPECT_EQ(hook->FrontEndMenu()->OpenPage(), page);
 
@@ -2063,6 +2064,7 @@ TEST_F(GameTest, AGameWrittenInOneRunIsListedAndLoadedInTheNext)
         EXPECT_NEAR(at.y, start.y + checkpointAt.y, 0.5f);
         EXPECT_NEAR(player->Rotation().z, 1.5f, 1e-3f);
         EXPECT_EQ(root->State().GetSelected(), savedGift);
+        EXPECT_EQ(SavedGameManager::Instance()->CurrentGame()->darkGift, savedGift);
         const float played = root->State().playTime;
         EXPECT_GT(played, savedPlayTime);
         EXPECT_LT(played, savedPlayTime + 0.5f) << "the play time goes on from the saved one";

@@ -82,6 +82,7 @@ TEST_F(UiDataTest, StringTableHoldsTheMenusTexts)
     for (const char* key : {"are_you_sure_menu_prompt", "yes_menu_item_name", "no_menu_item_name",
                             "revise_blocking_menu_prompt", "auto_blocking_menu_item_name",
                             "manual_blocking_menu_item_name", "start_game_menu_item_name", "save_game_menu_item_name",
+                            "load_game_menu_item_name",
                             "pause_text", "loading_string"})
         EXPECT_FALSE(UI::GetString(table.Get(), key).IsEmpty()) << key;
     EXPECT_EQ(Std(UI::GetString(table.Get(), "yes_menu_item_name")), "Yes");

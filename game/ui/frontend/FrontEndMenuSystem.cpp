@@ -303,3 +303,13 @@ void FrontEndMenuSystem::RestoreFromGame(const SavedGameData& game)
     if (m_pages)
         m_pages->options.RestoreFromGame(game);
 }
+
+const GameMenu* FrontEndMenuSystem::OpenPage() const
+{
+    if (!m_pages)
+        return nullptr;
+    const Menu* page = m_pages->root;
+    while (page->SubMenu())
+        page = page->SubMenu();
+    return dynamic_cast<const GameMenu*>(page);
+}

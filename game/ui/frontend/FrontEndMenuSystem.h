@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+class GameMenu;
 class SavedGameData;
 
 // The PC's menu pages: the front end's (main menu, options, extras, quit; the start-game page offers the
@@ -38,6 +39,8 @@ public:
     void SetBlockingChoice(int32_t choice);
     // The options page takes a restored game's options, as choosing its rows would.
     void RestoreFromGame(const SavedGameData& game);
+    // The page the player is on: the innermost open menu; null without pages.
+    const GameMenu* OpenPage() const;
 
 private:
     struct Pages;

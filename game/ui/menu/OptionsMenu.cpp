@@ -134,27 +134,43 @@ void OptionsMenu::RestoreFromGame(const SavedGameData& game)
 
 void OptionsMenu::Apply(OptionMenuItem* item)
 {
-    if (item == &m_vibration) {
-        if (item->Value() == 0) {
-            RumbleManager::Disable();
-            return;
-        }
-        RumbleManager::Enable();
-        RumbleManager::PlayUIEffect(vyk::String::FromText(kRumbleEffect));
-        return;
-    }
-    if (item == &m_blocking) {
+    if (item == &m_vibration)
+        ApplyVibration(item->Value() != 0);
+    else if (item == &m_blocking)
         SetBlockingMode(item->Value());
+    else if (item == &m_musicVolume)
+        ApplyVolume(item->Value(), -1);
+    else
+        ApplyVolume(-1, item->Value());
+}
+
+void OptionsMenu::ApplyVibration(bool on)
+{
+    if (!on) {
+        RumbleManager::Disable();
         return;
     }
+    RumbleManager::Enable();
+    RumbleManager::PlayUIEffect(vyk::String::FromText(kRumbleEffect));
+}
+
+void OptionsMenu::ApplyVolume(int32_t music, int32_t sound)
+{
     PcSettings* settings = PcSettings::Instance();
     if (!settings)
         return;
-    if (item == &m_musicVolume)
-        settings->MusicVolume = item->Value();
-    else
-        settings->SfxVolume = item->Value();
+    if (music >= 0)
+        settings->MusicVolume = std::min(music, kVolumeLevels - 1);
+    if (sound >= 0)
+        settings->SfxVolume = std::min(sound, kVolumeLevels - 1);
     ApplyVolumes();
+}
+
+void OptionsMenu::ApplyGameOptions(const SavedGameData& game)
+{
+    ApplyVibration(game.options.vibration != 0);
+    SetBlockingMode(std::clamp(game.options.blockingMode, 0, 1));
+    ApplyVolume(VolumeLevel(game.options.musicVolume), VolumeLevel(game.options.effectsVolume));
 }
 
 void ApplyPlayerVolumes(vyk::SoundManager& sounds)

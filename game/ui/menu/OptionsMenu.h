@@ -52,6 +52,9 @@ public:
     // The rows take a saved game's options, each applied as above: its vibration, its blocking mode, and
     // its music and effects volumes (0 to 1) as the nearest of the rows' levels.
     void RestoreFromGame(const SavedGameData& game);
+    // What RestoreFromGame applies, without a page: the settings, the rumble manager and the sound groups,
+    // which every page shows from then on.
+    static void ApplyGameOptions(const SavedGameData& game);
 
     OptionMenuItem* VibrationItem() { return &m_vibration; }
     OptionMenuItem* BlockingItem() { return &m_blocking; }
@@ -61,6 +64,9 @@ public:
 
 private:
     void Apply(OptionMenuItem* item);
+    static void ApplyVibration(bool on);
+    // The PC settings' volume levels (-1 leaves one as it is), applied to the sound groups.
+    static void ApplyVolume(int32_t music, int32_t sound);
 
     OptionMenuItem m_vibration;
     OptionMenuItem m_blocking;
