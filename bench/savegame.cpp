@@ -118,6 +118,21 @@ void BM_WriteGame(benchmark::State& state)
 }
 BENCHMARK(BM_WriteGame)->UseRealTime();
 
+// The safe write alone, without the manager's space check and folder choice.
+void BM_WholeFileWrite(benchmark::State& state)
+{
+    SaveBench& bench = SaveBench::Get();
+    const vyk::String name = vyk::String::FromText("whole.zr2");
+    const char record[SavedGameData::kRecordSize] = {};
+    vyk::String failure;
+    for (auto _ : state) {
+        vyk::HDPathMode = vyk::kHDPathRooted;
+        if (!bench.Slot().WriteWholeFile(name, record, sizeof record, &failure))
+            std::abort();
+    }
+}
+BENCHMARK(BM_WholeFileWrite)->UseRealTime();
+
 void BM_FwriteFsyncRename(benchmark::State& state)
 {
     SaveBench& bench = SaveBench::Get();
