@@ -23,7 +23,8 @@
 
 // The saved-game manager over a save unit 0 kept in a scratch folder, and the ways a test puts saves on
 // it: a record written by SavedGameData::Write with the local time it was last written, bytes past its
-// end, or an empty folder. Without AddUnit the file-system manager has no unit, and every scan of unit 0 fails.
+// end, or an empty folder. Made without the unit, the file-system manager has none, and every scan of
+// unit 0 fails.
 class ScratchSaveUnit {
 public:
     // A local date and time of day; month 1 to 12.

@@ -59,9 +59,9 @@ bool AnyControlTouched()
 
 // The pages of one kind, the menus' listener, and the result waiting for Update. The front end: the main
 // menu (start game, options, extras, quit) with the start-game menu, its page of saved games to load, the
-// extras (three movies) and the quit confirmation. The pause pages: the pause menu (resume, options, main menu) with the main menu's
-// confirmation. The root page refuses to be cancelled on the front end; backing out of the pause menu
-// resumes.
+// extras (three movies) and the quit confirmation. The pause pages: the pause menu (resume, options, main
+// menu) with the main menu's confirmation. The root page refuses to be cancelled on the front end; backing
+// out of the pause menu resumes.
 struct FrontEndMenuSystem::Pages final : public MenuListener {
     explicit Pages(vyk::StringTable* table, bool frontEnd);
     ~Pages() override;
