@@ -509,3 +509,52 @@ TEST_F(RootHandlersTest, TheClassDataKeepsItsCreatureClassAndSpawnsTheBlurCreatu
 }
 
 } // namespace rootHandlersTest
+
+namespace rootHandlersTest {
+
+// While the root lives its link hands a write the player's values as they stand; a restore message gives a
+// saved game's values back to the player and hands over to the resurrection.
+TEST_F(RootHandlersTest, TheSaveLinkTakesThePlayersValuesAndARestoreGivesThemBack)
+{
+    ASSERT_NE(SavedGamePlayerLink::Instance(), nullptr);
+    Creature* axe = Item("axe");
+    Link(0, axe);
+    State().lastCheckpoint = CheckpointID(vyk::String::FromText("crypt"), vyk::String::FromText("altar"));
+    State().checkpointTransform.SetTranslation(vyk::Vec3{1.0f, 2.0f, 3.0f});
+    State().playTime = 12.5f;
+    State().assistedBlockingOff = 1;
+    SavedPlayerRecord record;
+    SavedGamePlayerLink::Instance()->FillRecord(record);
+    EXPECT_EQ(record.checkpoint.region, "crypt");
+    EXPECT_EQ(record.checkpoint.checkpoint, "altar");
+    vyk::Vec3 at;
+    record.respawnTransform.GetTranslation(&at);
+    EXPECT_EQ(at.z, 3.0f);
+    EXPECT_EQ(record.playTime, 12.5f);
+    EXPECT_EQ(record.blockingMode, 1);
+    EXPECT_EQ(record.weaponName, "sword") << "the weapon's class";
+    EXPECT_EQ(record.weaponValue, State().weaponSlot);
+    EXPECT_EQ(record.darkGift, State().GetSelectedGift() ? State().GetSelected() : -1);
+    EXPECT_EQ(record.accessoryBone, -1);
+
+    vyk::Array<vyk::String> regions(vyk::AllocKind::Game);
+    regions.Add(vyk::String::FromText("crypt"));
+    const vyk::RefCountPtr<SavedGameData> game(new (vyk::AllocKind::Game) SavedGameData(regions, record));
+    game->playTime = 99.0f;
+    game->checkpoint = CheckpointID(vyk::String::FromText("crypt"), vyk::String::FromText("gate"));
+    game->respawnTransform.SetEulerTranslation(vyk::Vec3{0.0f, 0.0f, 0.5f}, vyk::Vec3{5.0f, 6.0f, 7.0f});
+    RestoreGameMsg restore;
+    restore.game = game.Get();
+    EXPECT_TRUE(player->HandleMsg(restore));
+    EXPECT_EQ(player->Position().x, 5.0f);
+    EXPECT_EQ(player->Position().z, 7.0f);
+    EXPECT_NEAR(player->Rotation().z, 0.5f, 1e-5f);
+    EXPECT_EQ(State().playTime, 99.0f);
+    EXPECT_EQ(State().lastCheckpoint.checkpoint, "gate");
+    EXPECT_EQ(root->SubBehavior()->Kind(), malrek::GetBehaviorCreator("b_resurrect"));
+
+    player->SetTopBehavior(nullptr);
+    EXPECT_EQ(SavedGamePlayerLink::Instance(), nullptr) << "the root's link goes with it";
+}
+
+} // namespace rootHandlersTest
