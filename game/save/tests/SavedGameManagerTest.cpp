@@ -13,8 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -196,6 +200,31 @@ TEST_F(SavedGameManagerTest, AWriteMakesItsFolderAndTakesThePlayersValuesOnlyWhe
     EXPECT_EQ(written.substr(68, 4), std::string("\0\0\x7a\x44", 4)) << "the play time at the write";
     EXPECT_EQ(written[416], 2);
     EXPECT_FALSE(manager->WriteGame(0, Wide("Photos")));
+}
+
+// A write the disc stops half-way (here the process's file-size limit, which binds the superuser too)
+// leaves the old record as it was.
+TEST_F(SavedGameManagerTest, AWriteStoppedHalfWayLeavesTheOldSaveAsItWas)
+{
+    PutRecord("Save 04", ValidRecord("auto_start"));
+    const std::string old = RecordIn("Save 04");
+    manager->CaptureGame(TestPlayer());
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    rlimit small = limit;
+    small.rlim_cur = 100;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = manager->WriteGame(0, Wide("Save 04"));
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(RecordIn("Save 04"), old);
+    EXPECT_TRUE(log.Has({"SavedGameManager::WriteGame: cannot write", "Save 04/game.zr2"})) << log.All();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch / "saves/Save 04"),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no temporary file is left";
 }
 
 TEST_F(SavedGameManagerTest, AFailedWriteLeavesTheOldSaveAsItWas)
