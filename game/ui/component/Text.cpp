@@ -8,8 +8,10 @@
 namespace {
 
 constexpr char kCentreMarkup[] = "@c";
-// The two characters backslash and n, as string tables write a row break.
+// The two characters backslash and n, as string tables write a row break, and the markup that breaks a
+// row in texts the game puts together (a saved game's menu line).
 constexpr char kRowBreak[] = "\\n";
+constexpr char kRowMarkup[] = "@n";
 constexpr uint32_t kMarkupLength = 2;
 
 } // namespace
@@ -25,7 +27,10 @@ Text::Text(const vyk::String& text) : m_source(text), m_rows(vyk::AllocKind::Ui)
     plain.AppendSubstring(text, start, text.Length() - start);
 
     start = 0;
-    for (uint32_t found; (found = plain.FindCText(kRowBreak, start)) < plain.Length(); start = found + kMarkupLength)
+    const auto nextBreak = [&plain](uint32_t from) {
+        return std::min(plain.FindCText(kRowBreak, from), plain.FindCText(kRowMarkup, from));
+    };
+    for (uint32_t found; (found = nextBreak(start)) < plain.Length(); start = found + kMarkupLength)
         m_rows.Add(vyk::String::Substring(plain, start, found - start));
     m_rows.Add(vyk::String::Substring(plain, start, plain.Length() - start));
 }

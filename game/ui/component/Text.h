@@ -9,8 +9,8 @@ class TextRenderer;
 struct Vec4;
 } // namespace vyk
 
-// A counted text laid out in rows. The markup "@c" centres the rows; the two characters backslash and n
-// break a row. Width and height are in the text renderer's normalised units and are valid after Measure.
+// A counted text laid out in rows. The markup "@c" centres the rows; the two characters backslash and n,
+// and the markup "@n", break a row. Width and height are in the text renderer's normalised units and are valid after Measure.
 class Text : public vyk::TaggedRefCount<vyk::AllocKind::Ui> {
 public:
     enum class Align { Left, Centre };

@@ -297,8 +297,10 @@ void GameMenu::Draw()
 float GameMenu::DrawAtTop(Text& text, float x, float top, vyk::TextRenderer& renderer, const vyk::Vec4& colour)
 {
     text.Measure(renderer);
-    // Text draws the lower edge of its last row at y and the rows before it above.
-    text.Draw(x, top - text.Height(), renderer, colour);
+    // Text draws the lower edge of its last row at y and the rows before it above. Centred rows are centred
+    // on each other: the block's left edge stays at x, beside the cursor, like every other row.
+    const float left = text.GetAlign() == Text::Align::Centre ? x + text.Width() * 0.5f : x;
+    text.Draw(left, top - text.Height(), renderer, colour);
     return std::max(text.Height(), renderer.GetLineHeight());
 }
 

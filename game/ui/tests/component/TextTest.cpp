@@ -20,7 +20,7 @@ struct LayoutCase {
     Text::Align align;
 };
 
-TEST(TextTest, SplitsRowsOnBackslashNAndCentresOnMarkup)
+TEST(TextTest, SplitsRowsOnBackslashNOrMarkupAndCentresOnMarkup)
 {
     const LayoutCase cases[] = {
         {"plain", {"plain"}, Text::Align::Left},
@@ -34,6 +34,9 @@ TEST(TextTest, SplitsRowsOnBackslashNAndCentresOnMarkup)
         {"\\", {"\\"}, Text::Align::Left},
         {"@", {"@"}, Text::Align::Left},
         {"@@cc", {"@c"}, Text::Align::Centre},
+        // A saved game's line: both markers.
+        {"@cgame 1: crypt 50%@n1/2/2003 1:01:01pm", {"game 1: crypt 50%", "1/2/2003 1:01:01pm"}, Text::Align::Centre},
+        {"a@nb\\nc", {"a", "b", "c"}, Text::Align::Left},
     };
     for (const LayoutCase& c : cases) {
         const Text text(S(c.source));

@@ -206,3 +206,35 @@ TEST_F(GameMenuPictureTest, TheCursorGoesWithItsPage)
 }
 
 } // namespace
+
+namespace {
+
+// A centred item of two rows (a saved game's line) keeps its block's left edge at the rows' edge, clear of
+// the cursor, and centres its shorter row under its longer one.
+TEST_F(GameMenuPictureTest, ACentredItemsRowsAreCentredOnEachOtherRightOfTheCursor)
+{
+    GameMenu menu(nullptr);
+    GameMenuItem item(S("@cHHHHHHHHHHHH@nHHHH"));
+    menu.AddItem(&item);
+    DrawMenu(menu);
+    ASSERT_GT(RowPixels(), 0.0f) << "the main font did not load: " << log.All();
+    // The leftmost lit column of the white text in the frame rows [top, end).
+    const auto leftEdge = [&](int32_t top, int32_t end) {
+        for (int32_t x = 0; x < kFrameWidth; ++x)
+            for (int32_t y = top; y < end; ++y) {
+                const uint32_t pixel = frame[size_t(y * kFrameWidth + x)];
+                if ((pixel >> 16 & 255) > 128 && (pixel >> 8 & 255) > 128 && (pixel & 255) > 128)
+                    return x;
+            }
+        return kFrameWidth;
+    };
+    const int32_t row = int32_t(RowPixels());
+    const int32_t first = leftEdge(0, row);
+    const int32_t second = leftEdge(row, 2 * row);
+    EXPECT_GE(first, kCornerColumn - 1) << "the block starts at the rows' edge";
+    EXPECT_LE(first, kCornerColumn + 4);
+    EXPECT_GT(second, first + 20) << "the shorter row is centred under the longer";
+    EXPECT_LT(CursorBox().right, first) << "the cursor stays left of the text";
+}
+
+} // namespace
