@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -147,5 +148,26 @@ void BM_FwriteFsyncRename(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FwriteFsyncRename)->UseRealTime();
+
+// The same, and the folder flushed after the rename, as a write that must survive the machine stopping
+// needs: the manager's safe write does this too.
+void BM_FwriteFsyncRenameFsyncFolder(benchmark::State& state)
+{
+    SaveBench& bench = SaveBench::Get();
+    const std::string folder = bench.Folder() + "/slot";
+    const std::string path = folder + "/plain.zr2";
+    const std::string temporary = path + ".tmp";
+    const char record[SavedGameData::kRecordSize] = {};
+    for (auto _ : state) {
+        FILE* file = std::fopen(temporary.c_str(), "wb");
+        if (!file || std::fwrite(record, 1, sizeof record, file) != sizeof record || std::fflush(file) != 0 ||
+            fsync(fileno(file)) != 0 || std::fclose(file) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0)
+            std::abort();
+        const int directory = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        if (directory < 0 || fsync(directory) != 0 || close(directory) != 0)
+            std::abort();
+    }
+}
+BENCHMARK(BM_FwriteFsyncRenameFsyncFolder)->UseRealTime();
 
 } // namespace
