@@ -1,0 +1,44 @@
+#include "game/ui/savegames/CardDialog.h"
+
+#include "game/save/SavedGameData.h"
+#include "game/save/SavedGameManager.h"
+#include "vykSound/core/Sound.h"
+
+namespace {
+
+// The prompts that name a size are formatted into a buffer of this many characters.
+constexpr int32_t kSpacePromptBufferSize = 256;
+
+} // namespace
+
+int32_t SaveKilobytesNeeded()
+{
+    const SavedGameManager* manager = SavedGameManager::Instance();
+    const uint32_t bytes = manager ? manager->SaveSize() : uint32_t(SavedGameData::kRecordSize);
+    return int32_t((uint64_t(bytes) + 1023) / 1024);
+}
+
+vyk::RefCountPtr<Text> SpaceNeededPrompt(const vyk::StringTable* table, const char* key)
+{
+    return UI::GetFormattedText(table, key, kSpacePromptBufferSize, "d", SaveKilobytesNeeded());
+}
+
+void PlaySelectSound(GameMenu* menu, bool second)
+{
+    if (!menu)
+        return;
+    // PlaySound2D drops the reference it is given: the menu keeps its own.
+    vyk::RefCountPtr<vyk::Sound> sound = second ? menu->m_secondSelectSound : menu->m_selectSound;
+    PlaySound2D(sound);
+}
+
+bool CardDialogTimer::Elapse(float seconds, float delay)
+{
+    if (!m_running)
+        return false;
+    m_seconds += seconds;
+    if (m_seconds < delay)
+        return false;
+    m_running = false;
+    return true;
+}
