@@ -285,9 +285,11 @@ public:
         virtual bool IsActive() const = 0;
     };
     // Makes the card check over the game UI's string table; without a maker there is no card to check and
-    // state 1 goes straight on to the logos.
+    // state 1 goes straight on to the logos. The maker is MakeCheckMemoryCardDialog until one is set.
     using CardCheckMaker = CardCheck* (*)(vyk::StringTable* table);
     static void SetCardCheckMaker(CardCheckMaker maker);
+    // The saved games' check-card dialog as the card check.
+    static CardCheck* MakeCheckMemoryCardDialog(vyk::StringTable* table);
     // Makes the program's movie player over the game's movie host, which plays the movies of the folder
     // the settings' "MoviePath" names (else the bundled ones) on the game's device with their sound on the
     // game's mixer. Null: vyk::CreateMoviePlayer; tests put a player of their own in its place.

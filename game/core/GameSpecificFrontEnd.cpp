@@ -8,6 +8,7 @@
 #include "game/ui/GameUI.h"
 #include "game/ui/frontend/FrontEndCheatCodeListener.h"
 #include "game/ui/frontend/FrontEndMenuSystem.h"
+#include "game/ui/savegames/CheckMemoryCardDialog.h"
 #include "platform/audio/AudioMixer.h"
 #include "vykApp/frame/FrameDevice.h"
 #include "vykApp/frame/GameBase.h"
@@ -32,7 +33,7 @@
 
 namespace {
 
-GameSpecific::CardCheckMaker s_cardCheckMaker = nullptr;
+GameSpecific::CardCheckMaker s_cardCheckMaker = &GameSpecific::MakeCheckMemoryCardDialog;
 GameSpecific::MoviePlayerMaker s_moviePlayerMaker = nullptr;
 GameSpecific::CaptionStep s_captionStep = nullptr;
 
@@ -125,6 +126,32 @@ std::unique_ptr<vyk::MovieHost> MakeGameMovieHost()
 }
 
 } // namespace
+
+namespace {
+
+// The check-card dialog, which looks at save unit 0 and shows what keeps a game from being saved there.
+class CheckMemoryCardCheck final : public GameSpecific::CardCheck {
+public:
+    static void* operator new(size_t size) { return ::operator new(size, vyk::AllocKind::Ui); }
+    static void operator delete(void* block) { ::operator delete(block); }
+
+    explicit CheckMemoryCardCheck(vyk::StringTable* table) : m_dialog(table) {}
+
+    void Start() override { m_dialog.Start(); }
+    void Update(float seconds) override { m_dialog.Update(seconds); }
+    void Close() override { m_dialog.Close(); }
+    bool IsActive() const override { return m_dialog.IsActive(); }
+
+private:
+    CheckMemoryCardDialog m_dialog;
+};
+
+} // namespace
+
+GameSpecific::CardCheck* GameSpecific::MakeCheckMemoryCardDialog(vyk::StringTable* table)
+{
+    return new CheckMemoryCardCheck(table);
+}
 
 void GameSpecific::SetCardCheckMaker(CardCheckMaker maker)
 {

@@ -8,6 +8,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingMoviePlayer.h"
 #include "tests/support/RecordingRenderDevice.h"
+#include "tests/support/ScratchSaveUnit.h"
 #include "tests/support/ScopedService.h"
 #include "tests/support/SymbolScope.h"
 #include "vykApp/system/PcSettings.h"
@@ -393,6 +394,21 @@ TEST_F(FrontEndTest, TheCardCheckRunsUntilDoneThenTheLogosFollow)
     hook.SetFrontEndState(GameSpecific::State_CheckCard);
     Frame();
     EXPECT_EQ(hook.FrontEndState(), GameSpecific::State_LogoMovies);
+}
+
+// The game's own card check is the check-card dialog: over a save unit with room it reads the unit for
+// half a second, then the logos follow.
+TEST_F(FrontEndTest, TheGamesCardCheckReadsTheSaveUnitForHalfASecondThenTheLogosFollow)
+{
+    ScratchSaveUnit saves;
+    GameSpecific::SetCardCheckMaker(&GameSpecific::MakeCheckMemoryCardDialog);
+    hook.SetFrontEndState(GameSpecific::State_CheckCard);
+    int32_t frames = 0;
+    for (; hook.FrontEndState() == GameSpecific::State_CheckCard && frames < 120; ++frames)
+        Frame(1.0f / 60.0f);
+    EXPECT_EQ(hook.FrontEndState(), GameSpecific::State_LogoMovies);
+    EXPECT_GE(frames, 30);
+    EXPECT_LE(frames, 32);
 }
 
 // The tail runs every frame in every state, in its order: the runnables, the captions, the attacker
