@@ -1,0 +1,84 @@
+#pragma once
+
+#include "game/ui/savegames/CardDialog.h"
+#include "vykSys/containers/GenericNotifier.h"
+#include "vykSys/text/WString.h"
+
+class ReadGameDialog;
+
+// What a read-game dialog tells its owner; every notification names the dialog.
+class ReadGameDialogListener {
+public:
+    virtual ~ReadGameDialogListener() = default;
+
+    // The save was read and is now the saved-game manager's current game.
+    virtual void GameRead(ReadGameDialog* /*dialog*/) {}
+    // Reading failed and the player acknowledged it, or the card changed.
+    virtual void ReadFailed(ReadGameDialog* /*dialog*/) {}
+};
+
+// The states of the read-game dialog; a card change that no state answers otherwise fails the read.
+class ReadGameDialogState : public CardDialogState<ReadGameDialog> {
+public:
+    using CardDialogState::CardDialogState;
+
+    void CardChanged() override;
+};
+
+class NoneReadGameDialogState final : public ReadGameDialogState {
+public:
+    using ReadGameDialogState::ReadGameDialogState;
+
+    bool IsIdle() const override { return true; }
+};
+
+// Reads the saved game of one save folder of unit 0 into the saved-game manager. There is nothing to
+// confirm: Start shows the loading prompt at once and reads after a short delay; a failure is shown until
+// the player acknowledges it. The owner hears the outcome, closes the dialog and restores the game it read.
+class ReadGameDialog final : public vyk::GenericNotifier<ReadGameDialogListener>,
+                             public CardDialog<ReadGameDialog, ReadGameDialogState, NoneReadGameDialogState> {
+public:
+    // The state menus open as sub-menus of the parent (not owned); the folder name is copied.
+    ReadGameDialog(vyk::StringTable* table, GameMenu* parent, const WString& folder);
+    ~ReadGameDialog() override;
+
+    // Requests the reading state.
+    void Start();
+
+    GameMenu* ParentMenu() const { return m_parent; }
+    const WString& FolderName() const { return m_folder; }
+
+private:
+    GameMenu* m_parent;
+    WString m_folder;
+};
+
+// The loading prompt: after the delay it reads the folder. The prompt cannot be closed while the read is
+// ahead; after a successful read the state stays current until the owner closes the dialog.
+class DoReadGameDialogState final : public CardMenuState<ReadGameDialogState> {
+public:
+    using CardMenuState::CardMenuState;
+
+    void Enter() override;
+    void Exit() override;
+    void Update(float seconds) override;
+    void CardChanged() override;
+    bool CanClose(Menu* menu) override;
+
+private:
+    CardDialogTimer m_timer;
+    bool m_busy = false;
+};
+
+// The failure prompt with its one return item, up until the owner closes the dialog: choosing the item or
+// backing out tells the listeners ReadFailed, and the back button does not close the prompt by itself.
+class FailedReadGameDialogState final : public CardMenuState<ReadGameDialogState> {
+public:
+    using CardMenuState::CardMenuState;
+
+    void Enter() override;
+    void ItemChosen(Menu* menu, GameMenuItem* item) override;
+    bool CanCancel(Menu* menu) override;
+    // The failure is shown already.
+    void CardChanged() override {}
+};

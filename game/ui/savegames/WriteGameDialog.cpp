@@ -1,0 +1,109 @@
+#include "game/ui/savegames/WriteGameDialog.h"
+
+#include "game/save/SavedGameManager.h"
+#include "game/ui/menu/YesNoMenu.h"
+
+void WriteGameDialogState::CardChanged()
+{
+    GetDialog()->Notify(&WriteGameDialogListener::WriteFailed, GetDialog());
+}
+
+WriteGameDialog::WriteGameDialog(vyk::StringTable* table, GameMenu* parent, const WString& saveName)
+    : CardDialog(table), m_parent(parent), m_saveName(saveName)
+{
+    Begin();
+}
+
+WriteGameDialog::~WriteGameDialog()
+{
+    // The states' menus go while the parent they may be open over is still there.
+    DeleteStates();
+    RemoveAllListeners();
+}
+
+void WriteGameDialog::Start()
+{
+    if (m_saveName.Length() > 0)
+        RequestStateChange(new (vyk::AllocKind::Ui) ConfirmOverWriteGameDialogState(this));
+    else
+        RequestStateChange(new (vyk::AllocKind::Ui) DoWriteGameDialogState(this));
+}
+
+void ConfirmOverWriteGameDialogState::Enter()
+{
+    m_yesNo = MakeMenu<YesNoMenu>(UI::GetText(GetDialog()->GetStringTable(), "confirm_overwrite_game_menu_prompt"));
+    OpenMenu(false);
+}
+
+void ConfirmOverWriteGameDialogState::ItemChosen(Menu* /*menu*/, GameMenuItem* item)
+{
+    WriteGameDialog* dialog = GetDialog();
+    if (item == m_yesNo->NoItem())
+        dialog->Notify(&WriteGameDialogListener::WriteCancelled, dialog);
+    else if (item == m_yesNo->YesItem())
+        dialog->RequestStateChange(new (vyk::AllocKind::Ui) DoWriteGameDialogState(dialog));
+}
+
+void ConfirmOverWriteGameDialogState::Cancelled(Menu* /*menu*/)
+{
+    GetDialog()->Notify(&WriteGameDialogListener::WriteCancelled, GetDialog());
+}
+
+void DoWriteGameDialogState::Enter()
+{
+    MakeMenu(UI::GetText(GetDialog()->GetStringTable(), "saving_game_menu_prompt"));
+    OpenMenu(false);
+    m_timer.Start();
+    m_busy = true;
+}
+
+void DoWriteGameDialogState::Exit()
+{
+    m_busy = false;
+    CardMenuState::Exit();
+}
+
+void DoWriteGameDialogState::Update(float seconds)
+{
+    // The timer is due once: a write that succeeded is not made again while the owner has yet to close
+    // the dialog, which for a new save would make one more save folder every frame.
+    if (!m_timer.Elapse(seconds, kCardWorkDelay))
+        return;
+    WriteGameDialog* dialog = GetDialog();
+    SavedGameManager* manager = SavedGameManager::Instance();
+    if (!manager || !manager->WriteGame(0, dialog->SaveName())) {
+        dialog->RequestStateChange(new (vyk::AllocKind::Ui) FailedWriteGameDialogState(dialog));
+        return;
+    }
+    dialog->Notify(&WriteGameDialogListener::GameWritten, dialog);
+}
+
+void DoWriteGameDialogState::CardChanged()
+{
+    m_busy = false;
+    GetDialog()->RequestStateChange(new (vyk::AllocKind::Ui) FailedWriteGameDialogState(GetDialog()));
+}
+
+bool DoWriteGameDialogState::CanClose(Menu* /*menu*/)
+{
+    return !m_busy;
+}
+
+void FailedWriteGameDialogState::Enter()
+{
+    MakeMenu(UI::GetText(GetDialog()->GetStringTable(), "save_game_failed_menu_prompt"));
+    AddItem("return_menu_item_name");
+    OpenMenu(true);
+}
+
+void FailedWriteGameDialogState::ItemChosen(Menu* /*menu*/, GameMenuItem* /*item*/)
+{
+    GetDialog()->Notify(&WriteGameDialogListener::WriteFailed, GetDialog());
+}
+
+bool FailedWriteGameDialogState::CanCancel(Menu* /*menu*/)
+{
+    PlaySelectSound(GetMenu(), true);
+    GetDialog()->Notify(&WriteGameDialogListener::WriteFailed, GetDialog());
+    return false;
+}
