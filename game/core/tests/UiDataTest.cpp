@@ -83,11 +83,17 @@ TEST_F(UiDataTest, StringTableHoldsTheMenusTexts)
                             "revise_blocking_menu_prompt", "auto_blocking_menu_item_name",
                             "manual_blocking_menu_item_name", "start_game_menu_item_name", "save_game_menu_item_name",
                             "load_game_menu_item_name",
-                            "pause_text", "loading_string"})
+                            "pause_text", "loading_string", "reading_card_menu_prompt", "card_absent_menu_prompt",
+                            "card_not_formatted_menu_prompt", "card_full_menu_prompt", "continue_menu_item_name",
+                            "format_card_menu_item_name", "confirm_format_card_menu_prompt",
+                            "formatting_card_menu_prompt", "format_card_failed_menu_prompt"})
         EXPECT_FALSE(UI::GetString(table.Get(), key).IsEmpty()) << key;
     EXPECT_EQ(Std(UI::GetString(table.Get(), "yes_menu_item_name")), "Yes");
     EXPECT_EQ(Std(UI::GetFormattedText(table.Get(), "music_volume_menu_item_name", 64, "d", 7)->Source()),
               "Music Volume: 7");
+    for (const char* key : {"card_absent_menu_prompt", "card_full_menu_prompt"})
+        EXPECT_NE(Std(UI::GetFormattedText(table.Get(), key, 256, "d", 1)->Source()).find(" 1 KB "), std::string::npos)
+            << key;
     EXPECT_TRUE(log.lines.empty()) << log.All();
 }
 

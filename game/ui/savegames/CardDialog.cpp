@@ -2,6 +2,8 @@
 
 #include "game/save/SavedGameData.h"
 #include "game/save/SavedGameManager.h"
+#include "vykFile/fs/FileSystemManager.h"
+#include "vykFile/fs/MemoryUnit.h"
 #include "vykSound/core/Sound.h"
 
 namespace {
@@ -10,6 +12,12 @@ namespace {
 constexpr int32_t kSpacePromptBufferSize = 256;
 
 } // namespace
+
+vyk::RefCountPtr<vyk::MemoryUnit> CardUnit()
+{
+    const vyk::FileSystemManager* files = vyk::FileSystemManager::Instance();
+    return files ? files->GetMemoryUnit(0) : nullptr;
+}
 
 int32_t SaveKilobytesNeeded()
 {

@@ -29,6 +29,10 @@
 #include <cstdint>
 #include <utility>
 
+namespace vyk {
+class MemoryUnit;
+}
+
 // The seconds a waiting state leaves its prompt on screen before the file work blocks the frame.
 constexpr float kCardReadingDelay = 0.5f;
 constexpr float kCardWorkDelay = 0.2f;
@@ -36,6 +40,8 @@ constexpr float kCardWorkDelay = 0.2f;
 // The key's text used as a format over one integer, the kilobytes a saved game needs (rounded up), in a
 // buffer of 256 characters.
 vyk::RefCountPtr<Text> SpaceNeededPrompt(const vyk::StringTable* table, const char* key);
+// Memory unit 0 of the file-system manager, held while it is used; null when there is none.
+vyk::RefCountPtr<vyk::MemoryUnit> CardUnit();
 // The kilobytes a saved game needs on the unit, rounded up; the saved-game manager tells the bytes.
 int32_t SaveKilobytesNeeded();
 // Plays the menu's first select sound, or its second; nothing without a menu or a sound.
