@@ -27,21 +27,12 @@ void ReadGameDialog::Start()
 
 void DoReadGameDialogState::Enter()
 {
-    MakeMenu(UI::GetText(GetDialog()->GetStringTable(), "loading_game_menu_prompt"));
-    OpenMenu(false);
-    m_timer.Start();
-    m_busy = true;
-}
-
-void DoReadGameDialogState::Exit()
-{
-    m_busy = false;
-    CardMenuState::Exit();
+    EnterWork("loading_game_menu_prompt");
 }
 
 void DoReadGameDialogState::Update(float seconds)
 {
-    if (!m_timer.Elapse(seconds, kCardWorkDelay))
+    if (!WorkDue(seconds))
         return;
     ReadGameDialog* dialog = GetDialog();
     SavedGameManager* manager = SavedGameManager::Instance();
@@ -49,36 +40,22 @@ void DoReadGameDialogState::Update(float seconds)
         dialog->RequestStateChange(new (vyk::AllocKind::Ui) FailedReadGameDialogState(dialog));
         return;
     }
-    m_busy = false;
+    StopBusy();
     dialog->Notify(&ReadGameDialogListener::GameRead, dialog);
 }
 
 void DoReadGameDialogState::CardChanged()
 {
-    m_busy = false;
+    StopBusy();
     GetDialog()->RequestStateChange(new (vyk::AllocKind::Ui) FailedReadGameDialogState(GetDialog()));
-}
-
-bool DoReadGameDialogState::CanClose(Menu* /*menu*/)
-{
-    return !m_busy;
 }
 
 void FailedReadGameDialogState::Enter()
 {
-    MakeMenu(UI::GetText(GetDialog()->GetStringTable(), "load_game_failed_menu_prompt"));
-    AddItem("return_menu_item_name");
-    OpenMenu(true);
+    EnterFailure("load_game_failed_menu_prompt");
 }
 
-void FailedReadGameDialogState::ItemChosen(Menu* /*menu*/, GameMenuItem* /*item*/)
+void FailedReadGameDialogState::Acknowledge()
 {
     GetDialog()->Notify(&ReadGameDialogListener::ReadFailed, GetDialog());
-}
-
-bool FailedReadGameDialogState::CanCancel(Menu* /*menu*/)
-{
-    PlaySelectSound(GetMenu());
-    GetDialog()->Notify(&ReadGameDialogListener::ReadFailed, GetDialog());
-    return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/ui/savegames/CardDialog.h"
+#include "game/ui/savegames/CardDialogStates.h"
 #include "vykSys/containers/GenericNotifier.h"
 #include "vykSys/text/WString.h"
 
@@ -53,32 +54,24 @@ private:
     WString m_folder;
 };
 
-// The loading prompt: after the delay it reads the folder. The prompt cannot be closed while the read is
-// ahead; after a successful read the state stays current until the owner closes the dialog.
-class DoReadGameDialogState final : public CardMenuState<ReadGameDialogState> {
+// The loading prompt: after the delay it reads the folder. After a successful read the state stays current
+// until the owner closes the dialog.
+class DoReadGameDialogState final : public CardWorkState<ReadGameDialogState> {
 public:
-    using CardMenuState::CardMenuState;
+    using CardWorkState::CardWorkState;
 
     void Enter() override;
-    void Exit() override;
     void Update(float seconds) override;
     void CardChanged() override;
-    bool CanClose(Menu* menu) override;
-
-private:
-    CardDialogTimer m_timer;
-    bool m_busy = false;
 };
 
-// The failure prompt with its one return item, up until the owner closes the dialog: choosing the item or
-// backing out tells the listeners ReadFailed, and the back button does not close the prompt by itself.
-class FailedReadGameDialogState final : public CardMenuState<ReadGameDialogState> {
+// The failure prompt: the return item and the back button tell the listeners ReadFailed.
+class FailedReadGameDialogState final : public CardFailureState<ReadGameDialogState> {
 public:
-    using CardMenuState::CardMenuState;
+    using CardFailureState::CardFailureState;
 
     void Enter() override;
-    void ItemChosen(Menu* menu, GameMenuItem* item) override;
-    bool CanCancel(Menu* menu) override;
-    // The failure is shown already.
-    void CardChanged() override {}
+
+protected:
+    void Acknowledge() override;
 };

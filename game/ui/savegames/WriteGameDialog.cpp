@@ -51,23 +51,14 @@ void ConfirmOverWriteGameDialogState::Cancelled(Menu* /*menu*/)
 
 void DoWriteGameDialogState::Enter()
 {
-    MakeMenu(UI::GetText(GetDialog()->GetStringTable(), "saving_game_menu_prompt"));
-    OpenMenu(false);
-    m_timer.Start();
-    m_busy = true;
-}
-
-void DoWriteGameDialogState::Exit()
-{
-    m_busy = false;
-    CardMenuState::Exit();
+    EnterWork("saving_game_menu_prompt");
 }
 
 void DoWriteGameDialogState::Update(float seconds)
 {
-    // The timer is due once: a write that succeeded is not made again while the owner has yet to close
+    // The work is due once: a write that succeeded is not made again while the owner has yet to close
     // the dialog, which for a new save would make one more save folder every frame.
-    if (!m_timer.Elapse(seconds, kCardWorkDelay))
+    if (!WorkDue(seconds))
         return;
     WriteGameDialog* dialog = GetDialog();
     SavedGameManager* manager = SavedGameManager::Instance();
@@ -80,30 +71,16 @@ void DoWriteGameDialogState::Update(float seconds)
 
 void DoWriteGameDialogState::CardChanged()
 {
-    m_busy = false;
+    StopBusy();
     GetDialog()->RequestStateChange(new (vyk::AllocKind::Ui) FailedWriteGameDialogState(GetDialog()));
-}
-
-bool DoWriteGameDialogState::CanClose(Menu* /*menu*/)
-{
-    return !m_busy;
 }
 
 void FailedWriteGameDialogState::Enter()
 {
-    MakeMenu(UI::GetText(GetDialog()->GetStringTable(), "save_game_failed_menu_prompt"));
-    AddItem("return_menu_item_name");
-    OpenMenu(true);
+    EnterFailure("save_game_failed_menu_prompt");
 }
 
-void FailedWriteGameDialogState::ItemChosen(Menu* /*menu*/, GameMenuItem* /*item*/)
+void FailedWriteGameDialogState::Acknowledge()
 {
     GetDialog()->Notify(&WriteGameDialogListener::WriteFailed, GetDialog());
-}
-
-bool FailedWriteGameDialogState::CanCancel(Menu* /*menu*/)
-{
-    PlaySelectSound(GetMenu(), true);
-    GetDialog()->Notify(&WriteGameDialogListener::WriteFailed, GetDialog());
-    return false;
 }

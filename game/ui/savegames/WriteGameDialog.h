@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/ui/savegames/CardDialog.h"
+#include "game/ui/savegames/CardDialogStates.h"
 #include "vykSys/containers/GenericNotifier.h"
 #include "vykSys/text/WString.h"
 
@@ -72,33 +73,26 @@ private:
     YesNoMenu* m_yesNo = nullptr;
 };
 
-// The saving prompt: after the delay it writes the game once. The prompt cannot be closed while the state
-// is busy; after a write it stays current, without writing again, until the owner closes the dialog.
-class DoWriteGameDialogState final : public CardMenuState<WriteGameDialogState> {
+// The saving prompt: after the delay it writes the game once. After the write it stays current, without
+// writing again, until the owner closes the dialog.
+class DoWriteGameDialogState final : public CardWorkState<WriteGameDialogState> {
 public:
-    using CardMenuState::CardMenuState;
+    using CardWorkState::CardWorkState;
 
     void Enter() override;
-    void Exit() override;
     void Update(float seconds) override;
     void CardChanged() override;
-    bool CanClose(Menu* menu) override;
-
-private:
-    CardDialogTimer m_timer;
-    bool m_busy = false;
 };
 
-// The failure prompt with its one return item, up until the owner closes the dialog: choosing the item
-// tells the listeners WriteFailed; backing out plays the menu's second select sound, tells them too and
-// leaves the prompt open.
-class FailedWriteGameDialogState final : public CardMenuState<WriteGameDialogState> {
+// The failure prompt: the return item tells the listeners WriteFailed; backing out plays the menu's
+// second select sound and tells them too.
+class FailedWriteGameDialogState final : public CardFailureState<WriteGameDialogState> {
 public:
-    using CardMenuState::CardMenuState;
+    using CardFailureState::CardFailureState;
 
     void Enter() override;
-    void ItemChosen(Menu* menu, GameMenuItem* item) override;
-    bool CanCancel(Menu* menu) override;
-    // The failure is shown already.
-    void CardChanged() override {}
+
+protected:
+    void Acknowledge() override;
+    bool BackPlaysSecondSound() const override { return true; }
 };

@@ -3,64 +3,31 @@
 #include "game/save/SavedGameData.h"
 #include "game/save/SavedGameManager.h"
 #include "tests/support/CardDialogScene.h"
-#include "tests/support/EngineScope.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/ScratchSaveUnit.h"
-#include "tests/support/SymbolScope.h"
 #include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr float kReadFrame = 1.0f / 60.0f;
-
 using Log = std::vector<std::string>;
 
-// Writes "<name> <notification>" into a log it shares with other listeners.
-class NamedReadListener : public ReadGameDialogListener {
+class NamedReadListener : public ReadGameDialogListener, NamedNotes {
 public:
-    NamedReadListener(Log& log, std::string name) : m_log(log), m_name(std::move(name)) {}
-    void GameRead(ReadGameDialog*) override { m_log.push_back(m_name + " read"); }
-    void ReadFailed(ReadGameDialog*) override { m_log.push_back(m_name + " failed"); }
-
-private:
-    Log& m_log;
-    std::string m_name;
+    using NamedNotes::NamedNotes;
+    void GameRead(ReadGameDialog*) override { Note("read"); }
+    void ReadFailed(ReadGameDialog*) override { Note("failed"); }
 };
 
 const Log kRead{"first read", "second read"};
 const Log kReadFailed{"first failed", "second failed"};
 
-// A read dialog over an open parent menu and the real saved-game manager over a scratch save unit 0,
-// heard by two listeners.
-class ReadGameDialogTest : public testing::Test {
+// The read dialog's fixture, with the saves a test reads.
+class ReadGameDialogTest : public SaveFolderDialogTest<ReadGameDialog, NamedReadListener> {
 protected:
-    // A new dialog for the folder, started and updated once.
-    void Start(const char* folder)
-    {
-        dialog = std::make_unique<ReadGameDialog>(scene.table.Get(), &scene.parent, ScratchSaveUnit::Wide(folder));
-        dialog->AddListener(&first);
-        dialog->AddListener(&second);
-        dialog->Start();
-        dialog->Update(kReadFrame);
-    }
-    void Frames(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            dialog->Update(kReadFrame);
-    }
-    template <typename State>
-    State* Current() const
-    {
-        return dynamic_cast<State*>(dialog->CurrentState());
-    }
     // A save of the play time in the folder, written by the manager as the game writes it.
     void Save(const char* folder, float playTime) const
     {
@@ -75,53 +42,24 @@ protected:
         record.seekp(2);
         record.put(8);
     }
-    static SavedGameManager* Manager() { return SavedGameManager::Instance(); }
-
-    SymbolScope symbols;
-    LogCapture messages; // the menus' fonts and sounds are missing
-    std::optional<ScratchSaveUnit> unit{std::in_place};
-    CardDialogScene scene;
-    Log log;
-    NamedReadListener first{log, "first"};
-    NamedReadListener second{log, "second"};
-    std::unique_ptr<ReadGameDialog> dialog;
 };
 
 TEST_F(ReadGameDialogTest, AWrittenSaveBecomesTheCurrentGameAfterTheDelay)
 {
     Save("Save 00", 7.0f);
     Manager()->DumpGame();
-    dialog = std::make_unique<ReadGameDialog>(scene.table.Get(), &scene.parent, ScratchSaveUnit::Wide("Save 00"));
-    dialog->AddListener(&first);
-    dialog->AddListener(&second);
+    Make("Save 00");
     dialog->Start();
     EXPECT_EQ(scene.Shown(), nullptr) << "nothing before the first update";
 
-    int readAt = 0;
-    for (int frame = 1; frame <= 60; ++frame) {
-        dialog->Update(kReadFrame);
-        if (frame == 1) {
-            EXPECT_EQ(scene.Prompt(), scene.Text("loading_game_menu_prompt")) << "no confirmation";
-            EXPECT_EQ(scene.Shown()->ItemCount(), 0);
-            EXPECT_FALSE(scene.Shown()->Close()) << "the loading prompt cannot be closed";
-            EXPECT_TRUE(dialog->IsSubscribed());
-        }
-        if (readAt == 0 && !log.empty())
-            readAt = frame;
-    }
+    const int readAt = RunWork("loading_game_menu_prompt");
     EXPECT_GE(readAt, 12) << "0.2 s after Start";
     EXPECT_LE(readAt, 13) << "0.2 s after Start";
     EXPECT_EQ(log, kRead);
     ASSERT_TRUE(Manager()->HasGame());
     EXPECT_EQ(Manager()->CurrentGame()->playTime, 7.0f);
     EXPECT_NE(Current<DoReadGameDialogState>(), nullptr) << "the owner closes it";
-
-    dialog->Close();
-    dialog->Update(0.0f);
-    EXPECT_FALSE(dialog->IsActive());
-    EXPECT_FALSE(dialog->IsSubscribed());
-    EXPECT_EQ(scene.Shown(), nullptr);
-    EXPECT_TRUE(scene.parent.IsEnabled());
+    ExpectClosedAtOnce();
 }
 
 TEST_F(ReadGameDialogTest, AFailedReadIsShownAndToldOnlyOnceThePlayerAcknowledgesIt)
@@ -155,84 +93,45 @@ TEST_F(ReadGameDialogTest, AFailedReadIsShownAndToldOnlyOnceThePlayerAcknowledge
             scene.hook->NotifyCardEvent(0);
         Frames(60);
         ASSERT_NE(Current<FailedReadGameDialogState>(), nullptr) << c.name;
-        EXPECT_EQ(scene.Prompt(), scene.Text("load_game_failed_menu_prompt")) << c.name;
-        ASSERT_EQ(scene.Shown()->ItemCount(), 1) << c.name;
-        EXPECT_EQ(Std(scene.Shown()->Item(0)->GetText()->Source()), scene.Text("return_menu_item_name")) << c.name;
-        EXPECT_TRUE(log.empty()) << c.name << ": not before the return item";
         EXPECT_EQ(Manager()->HasGame(), c.keepsGame) << c.name;
         if (c.line) {
             EXPECT_TRUE(messages.Has({c.line})) << c.name << "\n" << messages.All();
         }
-
-        scene.Shown()->NotifyItemChosen(scene.Shown()->Item(0));
-        EXPECT_EQ(log, kReadFailed) << c.name;
-        log.clear();
-        EXPECT_FALSE(scene.Shown()->Cancel()) << c.name;
-        EXPECT_TRUE(scene.Shown()->IsOpen()) << c.name << ": the back button leaves the prompt up";
-        EXPECT_EQ(log, kReadFailed) << c.name;
-        log.clear();
+        ExpectFailureUntilAcknowledged("load_game_failed_menu_prompt", kReadFailed, c.name);
         dialog.reset();
     }
 }
 
 TEST_F(ReadGameDialogTest, ACardChangeFailsAnIdleDialogLeavesTheFailureAloneAndUnitOneIsIgnored)
 {
-    enum Step { Idle, Failed };
     const struct {
-        Step step;
+        const char* name;
+        bool started;
         Log heard;
-    } cases[] = {{Idle, kReadFailed}, {Failed, {}}};
+    } cases[] = {{"idle", false, kReadFailed}, {"failed", true, {}}};
     for (const auto& c : cases) {
-        if (c.step == Idle) {
-            dialog = std::make_unique<ReadGameDialog>(scene.table.Get(), &scene.parent, WString());
-            dialog->AddListener(&first);
-            dialog->AddListener(&second);
+        if (!c.started) {
+            Make("");
         } else {
             Start("Save 09");
             Frames(30);
         }
-        CardDialogState<ReadGameDialog>* before = dialog->CurrentState();
-        log.clear();
-        dialog->MemoryCardChanged(1);
-        EXPECT_TRUE(log.empty()) << c.step;
-        dialog->MemoryCardChanged(0);
-        EXPECT_EQ(log, c.heard) << c.step;
-        Frames(1);
-        EXPECT_EQ(dialog->CurrentState(), before) << c.step;
+        ExpectCardChangeLeavesTheState(c.heard, c.name);
     }
 }
 
-// The failure prompt's sounds, heard through a sound manager.
-class ReadGameDialogSoundTest : public testing::Test {
-protected:
-    EngineScope engine{{EngineService::Sounds}, OfflineSoundSettings(), nullptr, LowerEngineServices()};
-    LogCapture messages;
-    ScratchSaveUnit unit;
-    CardDialogScene scene;
-};
+using ReadGameDialogSoundTest = CardDialogSoundTest;
 
 TEST_F(ReadGameDialogSoundTest, TheFailurePlaysTheParentsSelectSoundAndBackItsOwnFirstOne)
 {
-    vyk::RefCountPtr<CountingSound> parentSound(new CountingSound);
-    scene.parent.m_selectSound = parentSound;
+    // A missing save: the read fails.
     ReadGameDialog dialog(scene.table.Get(), &scene.parent, ScratchSaveUnit::Wide("Save 09"));
-    dialog.Start();
-    for (int i = 0; i < 30; ++i)
-        dialog.Update(kReadFrame);
-    ASSERT_EQ(scene.Prompt(), scene.Text("load_game_failed_menu_prompt"));
-    EXPECT_EQ(parentSound->plays, 1);
-
-    vyk::RefCountPtr<CountingSound> ownFirst(new CountingSound);
-    vyk::RefCountPtr<CountingSound> ownSecond(new CountingSound);
-    GameMenu* failed = scene.Shown();
-    failed->m_selectSound = ownFirst;
-    failed->m_secondSelectSound = ownSecond;
-    failed->NotifyItemChosen(failed->Item(0));
-    EXPECT_EQ(ownFirst->plays + ownSecond->plays, 0) << "the item tells without a sound";
-    EXPECT_FALSE(failed->Cancel());
-    EXPECT_EQ(ownFirst->plays, 1);
-    EXPECT_EQ(ownSecond->plays, 0);
-    EXPECT_EQ(parentSound->plays, 1);
+    const FailureSounds heard = HearFailure(dialog);
+    EXPECT_EQ(scene.Prompt(), scene.Text("load_game_failed_menu_prompt"));
+    EXPECT_EQ(heard.parentOnEntry, 1);
+    EXPECT_EQ(heard.onItem, 0) << "the item tells without a sound";
+    EXPECT_EQ(heard.firstOnBack, 1);
+    EXPECT_EQ(heard.secondOnBack, 0);
 }
 
 } // namespace
