@@ -1,8 +1,8 @@
 #pragma once
 
+#include "game/save/SavedGameManager.h"
 #include "game/ui/component/Text.h"
 #include "game/ui/component/UI.h"
-#include "game/save/SavedGameManager.h"
 #include "game/ui/menu/GameMenu.h"
 #include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"

@@ -13,13 +13,6 @@ ReadGameDialog::ReadGameDialog(vyk::StringTable* table, GameMenu* parent, const 
     Begin();
 }
 
-ReadGameDialog::~ReadGameDialog()
-{
-    // The states' menus go while the parent they may be open over is still there.
-    DeleteStates();
-    RemoveAllListeners();
-}
-
 void ReadGameDialog::Start()
 {
     RequestStateChange(new (vyk::AllocKind::Ui) DoReadGameDialogState(this));

@@ -41,7 +41,6 @@ class ReadGameDialog final : public vyk::GenericNotifier<ReadGameDialogListener>
 public:
     // The state menus open as sub-menus of the parent (not owned); the folder name is copied.
     ReadGameDialog(vyk::StringTable* table, GameMenu* parent, const WString& folder);
-    ~ReadGameDialog() override;
 
     // Requests the reading state.
     void Start();

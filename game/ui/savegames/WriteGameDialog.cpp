@@ -14,13 +14,6 @@ WriteGameDialog::WriteGameDialog(vyk::StringTable* table, GameMenu* parent, cons
     Begin();
 }
 
-WriteGameDialog::~WriteGameDialog()
-{
-    // The states' menus go while the parent they may be open over is still there.
-    DeleteStates();
-    RemoveAllListeners();
-}
-
 void WriteGameDialog::Start()
 {
     if (m_saveName.Length() > 0)

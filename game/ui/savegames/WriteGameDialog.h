@@ -46,7 +46,6 @@ public:
     // The state menus open as sub-menus of the parent (not owned); the save name, "Save %02d" or empty for
     // a new save, is copied.
     WriteGameDialog(vyk::StringTable* table, GameMenu* parent, const WString& saveName);
-    ~WriteGameDialog() override;
 
     // Requests the overwrite confirmation for a save name, the writing state for an empty one.
     void Start();
