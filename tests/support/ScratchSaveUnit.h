@@ -55,6 +55,15 @@ public:
         return game;
     }
 
+    // A player at the checkpoint of Game, played for the seconds: what a capture needs.
+    static SavedPlayerRecord Player(float playTime = 0.0f)
+    {
+        SavedPlayerRecord player;
+        player.checkpoint = Game().checkpoint;
+        player.playTime = playTime;
+        return player;
+    }
+
     // The game's record in the folder, made when missing, written at the time.
     void Write(const char* folder, const SavedGameData& game, const LocalTime& written) const
     {

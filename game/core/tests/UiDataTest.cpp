@@ -86,7 +86,10 @@ TEST_F(UiDataTest, StringTableHoldsTheMenusTexts)
                             "pause_text", "loading_string", "reading_card_menu_prompt", "card_absent_menu_prompt",
                             "card_not_formatted_menu_prompt", "card_full_menu_prompt", "continue_menu_item_name",
                             "format_card_menu_item_name", "confirm_format_card_menu_prompt",
-                            "formatting_card_menu_prompt", "format_card_failed_menu_prompt"})
+                            "formatting_card_menu_prompt", "format_card_failed_menu_prompt",
+                            "loading_game_menu_prompt", "load_game_failed_menu_prompt",
+                            "confirm_overwrite_game_menu_prompt", "saving_game_menu_prompt",
+                            "save_game_failed_menu_prompt", "return_menu_item_name"})
         EXPECT_FALSE(UI::GetString(table.Get(), key).IsEmpty()) << key;
     EXPECT_EQ(Std(UI::GetString(table.Get(), "yes_menu_item_name")), "Yes");
     EXPECT_EQ(Std(UI::GetFormattedText(table.Get(), "music_volume_menu_item_name", 64, "d", 7)->Source()),
