@@ -35,21 +35,12 @@ void ConfirmFormatCardDialogState::Cancelled(Menu* /*menu*/)
 
 void DoFormatCardDialogState::Enter()
 {
-    MakeMenu(UI::GetText(GetDialog()->GetStringTable(), "formatting_card_menu_prompt"));
-    OpenMenu(false);
-    m_timer.Start();
-    m_busy = true;
-}
-
-void DoFormatCardDialogState::Exit()
-{
-    m_busy = false;
-    CardMenuState::Exit();
+    EnterWork("formatting_card_menu_prompt");
 }
 
 void DoFormatCardDialogState::Update(float seconds)
 {
-    if (!m_timer.Elapse(seconds, kCardWorkDelay))
+    if (!WorkDue(seconds))
         return;
     const vyk::RefCountPtr<vyk::MemoryUnit> unit = CardUnit();
     if (unit && unit->Format())
@@ -60,32 +51,18 @@ void DoFormatCardDialogState::Update(float seconds)
 
 void DoFormatCardDialogState::CardChanged()
 {
-    m_busy = false;
+    StopBusy();
     GetDialog()->RequestStateChange(new (vyk::AllocKind::Ui) FailedFormatCardDialogState(GetDialog()));
-}
-
-bool DoFormatCardDialogState::CanClose(Menu* /*menu*/)
-{
-    return !m_busy;
 }
 
 void FailedFormatCardDialogState::Enter()
 {
-    MakeMenu(UI::GetText(GetDialog()->GetStringTable(), "format_card_failed_menu_prompt"));
-    AddItem("return_menu_item_name");
-    OpenMenu(true);
+    EnterFailure("format_card_failed_menu_prompt");
 }
 
-void FailedFormatCardDialogState::ItemChosen(Menu* /*menu*/, GameMenuItem* /*item*/)
+void FailedFormatCardDialogState::Acknowledge()
 {
     GetDialog()->Notify(&FormatCardDialogListener::FormatFailed, GetDialog());
-}
-
-bool FailedFormatCardDialogState::CanCancel(Menu* /*menu*/)
-{
-    PlaySelectSound(GetMenu());
-    GetDialog()->Notify(&FormatCardDialogListener::FormatFailed, GetDialog());
-    return false;
 }
 
 FormatCardDialog::FormatCardDialog(vyk::StringTable* table, GameMenu* parentMenu)

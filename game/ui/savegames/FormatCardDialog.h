@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/ui/savegames/CardDialog.h"
+#include "game/ui/savegames/CardDialogStates.h"
 #include "vykSys/containers/GenericNotifier.h"
 
 class FormatCardDialog;
@@ -49,30 +50,22 @@ public:
 
 // The formatting prompt, which cannot be closed while busy; the unit is formatted once, after the delay.
 // After CardFormatted the state stays until the owner closes the dialog.
-class DoFormatCardDialogState final : public CardMenuState<FormatCardDialogState> {
+class DoFormatCardDialogState final : public CardWorkState<FormatCardDialogState> {
 public:
-    using CardMenuState::CardMenuState;
+    using CardWorkState::CardWorkState;
     void Enter() override;
-    void Exit() override;
     void Update(float seconds) override;
     void CardChanged() override;
-    bool CanClose(Menu* menu) override;
-
-    bool IsBusy() const { return m_busy; }
-
-private:
-    CardDialogTimer m_timer;
-    bool m_busy = false;
 };
 
 // The failure prompt: its item, or back (which it refuses, with the select sound), tells FormatFailed.
-class FailedFormatCardDialogState final : public CardMenuState<FormatCardDialogState> {
+class FailedFormatCardDialogState final : public CardFailureState<FormatCardDialogState> {
 public:
-    using CardMenuState::CardMenuState;
+    using CardFailureState::CardFailureState;
     void Enter() override;
-    void ItemChosen(Menu* menu, GameMenuItem* item) override;
-    bool CanCancel(Menu* menu) override;
-    void CardChanged() override {}
+
+private:
+    void Acknowledge() override;
 };
 
 // Asks to confirm formatting memory unit 0, formats it and tells its listeners the outcome. Its menus open
