@@ -25,6 +25,7 @@
 #include "game/ui/frontend/FrontEndMenuSystem.h"
 #include "game/ui/frontend/LocaleChoiceDialog.h"
 #include "game/ui/menu/OptionsMenu.h"
+#include "game/world/WorldBehaviors.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykApp/system/System.h"
 #include "vykFile/fs/ArchiveFile.h"
@@ -290,6 +291,7 @@ void GameSpecific::RegisterScriptTypes()
 void GameSpecific::RegisterBehaviors()
 {
     RegisterCameraBehaviors();
+    RegisterWorldBehaviors();
     malrek::RegisterMalrekBehavior();
     static GameCameraLink cameraLink;
     PlayerCameraLink::Set(&cameraLink);

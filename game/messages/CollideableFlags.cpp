@@ -23,6 +23,8 @@ bool HitHas(const vyk::ProbeResult& result, const vyk::StaticSymbol& keyword)
     return HitHasKeyword(result, keyword.Get());
 }
 
+} // namespace
+
 bool RunsPlatformScript(const Creature& creature)
 {
     const vyk::ScriptObject* script = creature.Script();
@@ -32,8 +34,6 @@ bool RunsPlatformScript(const Creature& creature)
     const int32_t key = scripts->Names().Intern(kPlatformScript, uint32_t(std::strlen(kPlatformScript)));
     return key >= 0 && script->IsA(uint16_t(key));
 }
-
-} // namespace
 
 const vyk::CollisionAttr* HitAttribute(const vyk::ProbeResult& result)
 {

@@ -17,6 +17,8 @@ const vyk::CollisionAttr* HitAttribute(const vyk::ProbeResult& result);
 // Whether the hit's attribute holds the keyword as true.
 bool HitHasKeyword(const vyk::ProbeResult& result, const vyk::Symbol& keyword);
 
+// Whether the creature's script class is or derives from "platformscript".
+bool RunsPlatformScript(const Creature& creature);
 // The creature hit when it is a platform: its hit attribute says "Platform", or its script class is or
 // derives from "platformscript". Null otherwise.
 Creature* GetPlatformCreature(const vyk::ProbeResult& result);

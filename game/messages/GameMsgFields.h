@@ -348,10 +348,10 @@ struct GameMsgFields<42> {
     bool canMove = false;
 };
 
-// Asked of a stealth-kill target, which clears allowed to refuse.
 // A platform's motion of the step, asked by the creature riding it, whose rotation and position it may
 // read. An answer kind other than 0 is a simple answer: the changes are added; with 0 the rider's transform
-// is carried by the change transform. The last two vectors are not read.
+// is carried by the change transform. The velocity is the platform's own, in units per second, which a
+// rider leaving it keeps. The last vector is not read.
 template <>
 struct GameMsgFields<46> {
     vyk::Vec3* riderRotation = nullptr;
@@ -360,9 +360,11 @@ struct GameMsgFields<46> {
     int32_t answerKind = 0;
     vyk::Vec3 rotationChange;
     vyk::Vec3 translationChange;
-    vyk::Vec3 spare[2];
+    vyk::Vec3 velocity;
+    vyk::Vec3 spare;
 };
 
+// Asked of a stealth-kill target, which clears allowed to refuse.
 template <>
 struct GameMsgFields<48> {
     bool allowed = true;

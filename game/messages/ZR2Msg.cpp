@@ -7,3 +7,9 @@ vyk::String GameMsgName(int32_t index)
 #undef ZR2_GAME_MSG_NAME
     return names[index];
 }
+
+const vyk::String& IsPlatformMsg::ClassName()
+{
+    static const vyk::String name = vyk::String::FromText("is_platform_msg");
+    return name;
+}

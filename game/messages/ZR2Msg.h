@@ -53,3 +53,11 @@ public:
 class GetDesiredVelMsg : public PlainGameMsgOf<PlainGameMsg::GetDesiredVel> {};
 class IsChainedMsg : public PlainGameMsgOf<PlainGameMsg::IsChained> {};
 class IsCharmedMsg : public PlainGameMsgOf<PlainGameMsg::IsCharmed> {};
+
+// Asks a creature whether it is a moving platform; it carries nothing, and handling it is the answer.
+// It has no id: receivers, the platform scripts among them, know it by its name.
+class IsPlatformMsg : public vyk::Msg {
+public:
+    static const vyk::String& ClassName();
+    vyk::String Name() const override { return ClassName(); }
+};
