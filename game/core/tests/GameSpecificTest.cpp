@@ -16,6 +16,7 @@
 #include "tests/support/SymbolScope.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykInput/channels/ChannelMap.h"
+#include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/collision/CollideableData.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/collision/CollisionModel.h"
@@ -107,6 +108,14 @@ TEST(GameSpecificTest, RegisteringTheDebugFlagsRegistersTheGamesDebugFlagGroups)
     for (uint32_t group = kDebugGame; group <= kDebugEnemy; ++group)
         DebugFlags::Register(group, &empty);
     Args::SetStore(previous);
+}
+
+TEST(GameSpecificTest, TheGamesBehaviorsTakeInTheWorldObjectsSoThatTemplatesCanNameThem)
+{
+    vyktest::ScopedService<vyk::BehaviorManager> behaviors;
+    GameSpecific::RegisterBehaviors();
+    for (const char* name : {"platformmove", "malrek"})
+        EXPECT_NE(behaviors->FindName(name), nullptr) << name;
 }
 
 // The game's hook is told of each node a planning graph adds and marks those with ground (collision
