@@ -64,18 +64,20 @@ struct MalrekTuneRecord {
     int32_t trailingSwitch;
     JumpTuneBlock normalJump;
     JumpTuneBlock sideVertJump;
-    JumpVariantBlock normalVariants[3];
-    // Up, forward, back, side, forward dash, back dash; the variants of all but the up jump.
+    // By JumpDirection, against the normal jump.
+    JumpProfileBlock normalProfiles[kJumpDirectionCount];
+    // Up, forward, back, side, forward dash, back dash; the profiles of all but the up jump, each against
+    // its own jump.
     JumpTuneBlock combatJumps[6];
-    JumpVariantBlock combatVariants[5];
+    JumpProfileBlock combatProfiles[5];
     float lightingScales[2];
     // By gift kind.
     MalrekGiftTune gifts[7];
 };
 // The player template's header gives these offsets.
 static_assert(offsetof(MalrekTuneRecord, grabTest) == 156 && offsetof(MalrekTuneRecord, interactionTest) == 488);
-static_assert(offsetof(MalrekTuneRecord, normalJump) == 604 && offsetof(MalrekTuneRecord, gifts) == 868);
-static_assert(sizeof(MalrekTuneRecord) == 1204);
+static_assert(offsetof(MalrekTuneRecord, normalJump) == 604 && offsetof(MalrekTuneRecord, gifts) == 1092);
+static_assert(sizeof(MalrekTuneRecord) == 1428);
 
 // Where the tuning values begin in the image.
 constexpr int64_t kMalrekTuneOffset = sizeof(MalrekClassRecord);

@@ -56,8 +56,11 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
         {"malrektune.block1", 3, "90"},
         {"malrektune.interactiontest.flag15", 2, "7"},
         {"malrektune.trailingswitch", 2, "1"},
-        {"malrektune.normaljump.falltime", 3, "0.5"},
-        {"malrektune.combatvariant4.height", 3, "60"},
+        {"malrektune.normaljump.gravityup", 3, "-784"},
+        {"malrektune.normaljump.maxtime", 3, "0.5"},
+        {"malrektune.normalprofile2.airspeed", 3, "90"},
+        {"malrektune.combatjump5.maxtime", 3, "0.25"},
+        {"malrektune.combatprofile4.mindistance", 3, "60"},
         {"malrektune.lightingscale1", 3, "0.75"},
         {"malrektune.gift6.colorb.alpha", 3, "0.25"},
         {"malrektune.environment.fireeffect0", 8, "burning"},
@@ -108,8 +111,11 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
     EXPECT_EQ(blockAngle, 90.0f);
     EXPECT_EQ(tune.interactionTest.flags[15], 7);
     EXPECT_EQ(tune.trailingSwitch, 1);
-    EXPECT_EQ(tune.normalJump.fallTime, 0.5f);
-    EXPECT_EQ(tune.combatVariants[4].height, 60.0f);
+    EXPECT_EQ(tune.normalJump.gravityUp, -784.0f);
+    EXPECT_EQ(tune.normalJump.maxTime, 0.5f);
+    EXPECT_EQ(tune.normalProfiles[kJumpSideways].airSpeed, 90.0f);
+    EXPECT_EQ(tune.combatJumps[5].maxTime, 0.25f);
+    EXPECT_EQ(tune.combatProfiles[4].minDistance, 60.0f);
     EXPECT_EQ(tune.lightingScales[1], 0.75f);
     EXPECT_EQ(tune.gifts[6].colorB[3], 0.25f);
 
