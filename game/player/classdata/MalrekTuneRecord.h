@@ -83,5 +83,5 @@ static_assert(sizeof(MalrekTuneRecord) == 1428);
 constexpr int64_t kMalrekTuneOffset = sizeof(MalrekClassRecord);
 
 // The tuning values of a class data image, read within the image: a short image gives zeros for the part it
-// lacks, said once with the class's name.
+// lacks, said once with the class's name; a jump block it holds only in part is all zeros, no block.
 MalrekTuneRecord ReadMalrekTune(const void* image, int32_t size, const char* className);

@@ -4,6 +4,7 @@
 #include "game/player/gifts/DarkGifts.h"
 #include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekTuning.h"
+#include "game/player/tests/MalrekClassImage.h"
 #include "game/player/tests/PlayerCreatureFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestText.h"
@@ -16,13 +17,12 @@ namespace {
 
 using malrek::MalrekTopLevelBehavior;
 
-// The class data as the player's template lays it out: the class record, the tuning values, then names.
 std::vector<uint8_t> BuildImage(const MalrekClassRecord& record, const MalrekTuneRecord& tune)
 {
-    std::vector<uint8_t> bytes(sizeof record + sizeof tune);
-    std::memcpy(bytes.data(), &record, sizeof record);
-    std::memcpy(bytes.data() + kMalrekTuneOffset, &tune, sizeof tune);
-    return bytes;
+    MalrekClassImage image;
+    image.record = record;
+    image.tune = tune;
+    return image.Build();
 }
 
 class ApplyClassDataTest : public PlayerCreatureFixture {
@@ -182,6 +182,35 @@ TEST_F(ApplyClassDataTest, AShortImageReadsZerosWithOneMessageNamingTheClass)
     // No image at all.
     root->ApplyClassData(nullptr, 0);
     EXPECT_EQ(log.Count("class 'malrek' holds 0 of the"), 1);
+}
+
+TEST_F(ApplyClassDataTest, AJumpBlockTheImageHoldsOnlyInPartReadsAsNoBlock)
+{
+    tune.normalProfiles[kJumpForward] = {60.0f, 220.0f, 0.125f, 0.375f, 90.0f, 120.0f};
+    const size_t normalJump = offsetof(MalrekTuneRecord, normalJump);
+    const size_t forwardProfile = offsetof(MalrekTuneRecord, normalProfiles);
+    const struct Case {
+        const char* what;
+        size_t held;
+        bool normalSolved;
+    } cases[] = {
+        {"the heights held, the times cut", normalJump + 28, false},
+        {"the distances held, the window cut", forwardProfile + 12, true},
+        {"the forward profile whole", forwardProfile + sizeof(JumpProfileBlock), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> image = BuildImage(record, tune);
+        image.resize(size_t(kMalrekTuneOffset) + c.held);
+        LogCapture log;
+        root->ApplyClassData(image.data(), int32_t(image.size()));
+        EXPECT_EQ(log.Count("normalJump:Can't set jump height"), c.normalSolved ? 0 : 1) << log.All();
+        EXPECT_EQ(log.Count("normalJump: "), 0) << "no cut block solves to other times or heights";
+        EXPECT_EQ(Tune().normalJump.maxHeight, c.normalSolved ? 64.0f : 0.0f);
+        const bool profileHeld = c.held >= forwardProfile + sizeof(JumpProfileBlock);
+        EXPECT_EQ(Tune().normalProfiles[kJumpForward].launchSpeed > 0.0f, profileHeld);
+        EXPECT_EQ(Tune().normalProfiles[kJumpForward].drag > 0.0f, profileHeld);
+    }
 }
 
 } // namespace
