@@ -26,90 +26,97 @@ float SpeedOrZero(float distance, float divisor)
     return divisor != 0.0f ? distance / divisor : 0.0f;
 }
 
+void SayUnreachable(const char* name)
+{
+    DebugPrint("%s:Can't set jump height, use defaults (jump will be way off)\n", name);
+}
+
 } // namespace
 
 bool JumpController::Solve(const JumpTuneBlock* block, const char* name)
 {
     const char* label = name ? name : "";
     if (!block) {
-        DebugPrint("%s:Can't set jump height, use defaults (jump will be way off)\n", label);
+        SayUnreachable(label);
         return false;
     }
     const bool heldGravity = gravityUp < 0.0f;
     const float g = block->gravityUp;
-    const float e = block->minHeight;
-    const float m = block->maxHeight;
-    const float f = g < 0.0f && e > 0.0f ? FallTime(e, g) : 0.0f;
-    const float c = std::min(block->holdTime, f);
-    const float v0 = -g * f;
-    const float T = block->maxTime;
+    const float low = block->minHeight;
+    const float high = block->maxHeight;
+    const float tunedMaxTime = block->maxTime;
+    // A tap rises to low in tapRise; the hold never outlasts that rise.
+    const float tapRise = g < 0.0f && low > 0.0f ? FallTime(low, g) : 0.0f;
+    const float hold = std::min(block->holdTime, tapRise);
+    const float v0 = -g * tapRise;
+    // What every solve of the block stores, the heights met or not.
+    const auto store = [&](bool gravities, float end, float boost) {
+        if (gravities) {
+            gravityUp = block->gravityUp;
+            gravityDown = block->gravityDown;
+            gravityGlide = block->gravityGlide;
+            maxFallSpeed = block->maxFallSpeed;
+            maxGlideFallSpeed = block->maxGlideFallSpeed;
+        }
+        minHeight = low;
+        maxHeight = high;
+        holdTime = hold;
+        maxTime = end;
+        launchSpeed = v0;
+        boostAccel = boost;
+    };
 
-    float boostEnd = c;
+    // Without a boost a hold peaks where a tap does.
+    float boostEnd = hold;
     float boostTime = 0.0f;
     float accel = 0.0f;
-    float rise = f;
-    if (e != m || !(f > 0.0f)) {
-        const float D = m / (g * c + v0);
-        if (!(f > 0.0f) || (T > D && f >= D)) {
-            if (!heldGravity) {
-                gravityUp = block->gravityUp;
-                gravityDown = block->gravityDown;
-                gravityGlide = block->gravityGlide;
-                maxFallSpeed = block->maxFallSpeed;
-                maxGlideFallSpeed = block->maxGlideFallSpeed;
-            }
-            minHeight = e;
-            maxHeight = m;
-            holdTime = c;
-            maxTime = 2.0f * c;
-            launchSpeed = v0;
-            boostAccel = -0.25f * g;
-            DebugPrint("%s:Can't set jump height, use defaults (jump will be way off)\n", label);
+    float rise = tapRise;
+    if (low != high || !(tapRise > 0.0f)) {
+        // Rising at the speed the hold ends with, the player would reach high by this time.
+        const float reachTime = high / (g * hold + v0);
+        if (!(tapRise > 0.0f) || (tunedMaxTime > reachTime && tapRise >= reachTime)) {
+            store(!heldGravity, 2.0f * hold, -0.25f * g);
+            SayUnreachable(label);
             return false;
         }
-        float X = T > D ? D : std::min(f < T ? T : 2.0f * f, D);
+        // The boost's end is moved back to the apex time that a boost ending there gives (the apex
+        // height is a quadratic in the apex time once the boost's end is fixed), until the apex comes
+        // no sooner than the boost's end.
+        float end = tunedMaxTime > reachTime
+                        ? reachTime
+                        : std::min(tapRise < tunedMaxTime ? tunedMaxTime : 2.0f * tapRise, reachTime);
         const float k = -0.5f * g;
         for (int32_t iteration = 1;; ++iteration) {
-            const float w = X - c;
-            const float middle = X - 0.5f * w;
+            const float boosting = end - hold;
+            const float middle = end - 0.5f * boosting;
             const float q = g * middle;
-            const float G = 4.0f * k * (v0 * middle - m);
-            if (G >= 0.0f)
+            const float lack = 4.0f * k * (v0 * middle - high);
+            if (lack >= 0.0f)
                 break;
-            const float H = (std::sqrt(q * q - G) - q) / (2.0f * k);
-            if (H >= X || iteration == kMaxBoostIterations) {
-                boostEnd = H >= X ? X : H;
-                boostTime = w;
-                rise = H;
+            const float apex = (std::sqrt(q * q - lack) - q) / (2.0f * k);
+            if (apex >= end || iteration == kMaxBoostIterations) {
+                boostEnd = apex >= end ? end : apex;
+                boostTime = boosting;
+                rise = apex;
                 // A boost of no time can give no speed.
-                accel = w != 0.0f ? (-g * H - v0) / w : 0.0f;
+                accel = boosting != 0.0f ? (-g * apex - v0) / boosting : 0.0f;
                 break;
             }
-            X = H;
+            end = apex;
         }
     }
 
-    gravityUp = g;
-    gravityDown = block->gravityDown;
-    gravityGlide = block->gravityGlide;
-    maxFallSpeed = block->maxFallSpeed;
-    maxGlideFallSpeed = block->maxGlideFallSpeed;
-    minHeight = e;
-    maxHeight = m;
-    holdTime = c;
-    maxTime = boostEnd;
-    launchSpeed = v0;
-    boostAccel = accel;
+    store(true, boostEnd, accel);
     riseTime = rise;
-    const float E = (rise - boostEnd) * boostTime * accel + rise * v0 + 0.5f * accel * boostTime * boostTime +
-                    0.5f * g * rise * rise;
-    if (std::fabs(maxTime - T) > kReportTolerance)
+    const float reached = (rise - boostEnd) * boostTime * accel + rise * v0 +
+                          0.5f * accel * boostTime * boostTime + 0.5f * g * rise * rise;
+    if (std::fabs(maxTime - tunedMaxTime) > kReportTolerance)
         DebugPrint("%s: MaxTime for controller changed to %f\n", label, double(maxTime));
-    if (std::fabs(m - E) > kReportTolerance)
-        DebugPrint("%s: Actual height of jump will be %f\n", label, double(E));
-    minJumpTime = FallTime(e, gravityDown) + f;
-    maxJumpTime = riseTime + FallTime(m, gravityDown);
-    maxGlideTime = riseTime + FallTime(m, gravityGlide);
+    if (std::fabs(high - reached) > kReportTolerance)
+        DebugPrint("%s: Actual height of jump will be %f\n", label, double(reached));
+    minJumpTime = FallTime(low, gravityDown) + tapRise;
+    maxJumpTime = riseTime + FallTime(high, gravityDown);
+    maxGlideTime = riseTime + FallTime(high, gravityGlide);
     return true;
 }
 
