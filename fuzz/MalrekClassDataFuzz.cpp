@@ -1,9 +1,10 @@
 // Reads arbitrary bytes as the player class's class data: the input's first byte picks how much of the
 // rest the image claims to be (the whole of it, or a cut of it), the next bytes drive a level set-up and
 // a run of frames of lore and health with feeding, damage, drain and healing, the periodic drain and the
-// stick direction, then the root behaviour's tuning from the image; the same bytes are read as a player's
-// init data as well. Every field, table row and name must be read within the image, and the values,
-// however wild, must never crash, hang or read out of bounds, and health never drops below 0.
+// stick direction, then the root behaviour's tuning from the image, its jumps solved from the image's jump
+// blocks; the same bytes are read as a player's init data as well. Every field, table row, name and jump
+// block must be read within the image, and the values, however wild, must never crash, hang or read out of
+// bounds; health never drops below 0 and the root's active jump is the tuned normal jump.
 
 #include "fuzz/FuzzSupport.h"
 #include "game/player/classdata/MalrekClassData.h"
@@ -111,5 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     root.Init(nullptr);
     root.ApplyClassData(image.data(), imageSize);
     root.ApplyClassData(image.data(), imageSize);
+    const MalrekTuning& tune = *root.State().Tune();
+    if (std::memcmp(&root.activeJump, &tune.normalJump, sizeof(JumpController)) != 0 ||
+        std::memcmp(root.activeProfiles, tune.normalProfiles, sizeof root.activeProfiles) != 0)
+        abort();
     return 0;
 }

@@ -1,5 +1,7 @@
 // The class data of the player's class "malrek": the class record (health, lore, the dark gifts' rows,
 // the sensor, sounds, stealth) and then the tuning values of movement, targets, jumps, lighting and gifts.
+// The normal jump's profiles are forward, backward and sideways; the combat jumps are up, forward, back,
+// side, forward dash and back dash, and their profiles those of all but the up jump.
 // The fields follow each other without padding, four bytes each, in the order the game reads them.
 struct MalrekLevelRow
 {
@@ -48,10 +50,24 @@ float eyeHeight;
 };
 struct MalrekJump
 {
-float height;
-float distance;
-float riseTime;
-float fallTime;
+float gravityUp;
+float gravityDown;
+float gravityGlide;
+float maxFallSpeed;
+float maxGlideFallSpeed;
+float minHeight;
+float maxHeight;
+float holdTime;
+float maxTime;
+};
+struct MalrekJumpProfile
+{
+float minDistance;
+float maxDistance;
+float accelStart;
+float accelEnd;
+float drag;
+float airSpeed;
 };
 struct MalrekColor
 {
@@ -317,20 +333,20 @@ int32 trailingWord;
 int32 trailingSwitch;
 MalrekJump normalJump;
 MalrekJump sideVertJump;
-MalrekJump normalVariant0;
-MalrekJump normalVariant1;
-MalrekJump normalVariant2;
+MalrekJumpProfile normalProfile0;
+MalrekJumpProfile normalProfile1;
+MalrekJumpProfile normalProfile2;
 MalrekJump combatJump0;
 MalrekJump combatJump1;
 MalrekJump combatJump2;
 MalrekJump combatJump3;
 MalrekJump combatJump4;
 MalrekJump combatJump5;
-MalrekJump combatVariant0;
-MalrekJump combatVariant1;
-MalrekJump combatVariant2;
-MalrekJump combatVariant3;
-MalrekJump combatVariant4;
+MalrekJumpProfile combatProfile0;
+MalrekJumpProfile combatProfile1;
+MalrekJumpProfile combatProfile2;
+MalrekJumpProfile combatProfile3;
+MalrekJumpProfile combatProfile4;
 float lightingScale0;
 float lightingScale1;
 MalrekGiftTune gift0;

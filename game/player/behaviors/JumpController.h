@@ -2,71 +2,96 @@
 
 #include <cstdint>
 
-// A jump as the class data describes it (little-endian, packed): the height and the distance it reaches
-// and the seconds it rises and falls.
+// A jump as the class data tunes it (little-endian, packed): the gravities (negative, units per second
+// squared) and the largest fall speeds, the apex heights of a tapped and of a held jump, how long the
+// button is held before the boost may start and when the boost must have ended (seconds after take-off).
 struct JumpTuneBlock {
-    float height;
-    float distance;
-    float riseTime;
-    float fallTime;
+    float gravityUp;
+    float gravityDown;
+    float gravityGlide;
+    float maxFallSpeed;
+    float maxGlideFallSpeed;
+    float minHeight;
+    float maxHeight;
+    float holdTime;
+    float maxTime;
 };
-static_assert(sizeof(JumpTuneBlock) == 16);
+static_assert(sizeof(JumpTuneBlock) == 36);
 
-// A variant of a jump in the class data: each value above 0 takes the place of the base jump's.
-struct JumpVariantBlock {
-    float height;
-    float distance;
-    float riseTime;
-    float fallTime;
+// The horizontal shape of one jump direction as the class data tunes it (little-endian, packed): the
+// distances of a tapped and of a held jump, the window (seconds after take-off) in which it accelerates,
+// the drag in percent kept each frame without stick input, and the air speed the stick may steer to.
+struct JumpProfileBlock {
+    float minDistance;
+    float maxDistance;
+    float accelStart;
+    float accelEnd;
+    float drag;
+    float airSpeed;
 };
-static_assert(sizeof(JumpVariantBlock) == 16);
+static_assert(sizeof(JumpProfileBlock) == 24);
 
-// What the variant's user scales the variant by.
-struct JumpVariantParams {
-    float heightScale = 1.0f;
-    float distanceScale = 1.0f;
+// The vertical jump solved from its tune block: a launch speed that rises to minHeight when the button is
+// let go at once, and a boost after holdTime, ending at maxTime, that carries a held jump to maxHeight.
+// Gravities are negative; speeds and times are in units and seconds.
+struct JumpController {
+    // Solves the controller from the block; the name labels its messages. Heights that no boost can
+    // reach (and a block without a downward gravityUp or a minHeight above 0) are said with the name and
+    // give rough defaults: false. A controller that holds no gravity yet takes the block's gravities and
+    // fall speeds even then; one that does keeps them, and its times, as they were. No block at all is
+    // said and changes nothing.
+    bool Solve(const JumpTuneBlock* block, const char* name);
+
+    float gravityUp = 0.0f;
+    float gravityDown = 0.0f;
+    float gravityGlide = 0.0f;
+    float maxGlideFallSpeed = 0.0f;
+    float maxFallSpeed = 0.0f;
+    float minHeight = 0.0f;
+    float maxHeight = 0.0f;
+    // The hold ends here, never after the apex of a tapped jump.
+    float holdTime = 0.0f;
+    // The boost's end.
+    float maxTime = 0.0f;
+    float launchSpeed = 0.0f;
+    float boostAccel = 0.0f;
+    // A tapped jump from take-off back to take-off height.
+    float minJumpTime = 0.0f;
+    // A held jump's rise plus its fall from maxHeight under gravityDown, and under gravityGlide.
+    float maxJumpTime = 0.0f;
+    float maxGlideTime = 0.0f;
+    // Take-off to the apex of a held jump.
+    float riseTime = 0.0f;
+};
+static_assert(sizeof(JumpController) == 60);
+
+// The jump directions that have a profile of their own, in the order the profiles are kept.
+enum JumpDirection : int32_t {
+    kJumpForward,
+    kJumpBackward,
+    kJumpSideways,
+    kJumpDirectionCount,
 };
 
-// The shape of one jump: how high and far, how long it rises and falls, and the launch speed and the
-// gravities that give that shape.
-class JumpController {
-public:
-    static constexpr float kDefaultHeight = 40.0f;
-    static constexpr float kDefaultDistance = 100.0f;
-    static constexpr float kDefaultRiseTime = 0.4f;
-    static constexpr float kDefaultFallTime = 0.4f;
+// The horizontal motion of one jump direction, computed against a solved controller: a launch speed that
+// covers minDistance in a tapped jump, an acceleration in [accelStart, accelEnd] that stretches a held
+// jump to maxDistance, and the glide speed that covers the rest of maxDistance after the apex.
+struct JumpProfile {
+    // A zero divisor (a controller with no jump times, an empty window) gives the speed it divides 0.
+    void Compute(const JumpProfileBlock& block, const JumpController& controller);
 
-    JumpController() { Shape(); }
-
-    // Takes the block's shape. A block that gives no jump height (none, or a height, rise time or fall time
-    // not above 0) is reported with the name and the defaults stay.
-    void Set(const JumpTuneBlock* block, const char* name);
-    // This jump becomes the base jump with the variant's values in place of the base's, scaled by the
-    // parameters.
-    void Derive(const JumpVariantBlock& variant, const JumpVariantParams& params, const JumpController& base);
-
-    float Height() const { return m_height; }
-    float Distance() const { return m_distance; }
-    float RiseTime() const { return m_riseTime; }
-    float FallTime() const { return m_fallTime; }
-    // Upward speed at the take-off, units per second.
-    float LaunchSpeed() const { return m_launchSpeed; }
-    // Downward accelerations while rising and while falling, units per second squared.
-    float RiseGravity() const { return m_riseGravity; }
-    float FallGravity() const { return m_fallGravity; }
-    // Forward speed over the whole jump.
-    float ForwardSpeed() const { return m_forwardSpeed; }
-
-private:
-    // The speeds and gravities from the height, distance and times.
-    void Shape();
-
-    float m_height = kDefaultHeight;
-    float m_distance = kDefaultDistance;
-    float m_riseTime = kDefaultRiseTime;
-    float m_fallTime = kDefaultFallTime;
-    float m_launchSpeed = 0.0f;
-    float m_riseGravity = 0.0f;
-    float m_fallGravity = 0.0f;
-    float m_forwardSpeed = 0.0f;
+    float minDistance = 0.0f;
+    float maxDistance = 0.0f;
+    float accelStart = 0.0f;
+    float accelEnd = 0.0f;
+    // The factor the air speed keeps in each frame without stick input.
+    float drag = 0.0f;
+    float airSpeed = 0.0f;
+    float minJumpTime = 0.0f;
+    float maxJumpTime = 0.0f;
+    float launchSpeed = 0.0f;
+    float accel = 0.0f;
+    float topSpeed = 0.0f;
+    float glideSpeed = 0.0f;
 };
+static_assert(sizeof(JumpProfile) == 48);

@@ -64,22 +64,24 @@ struct MalrekTuneRecord {
     int32_t trailingSwitch;
     JumpTuneBlock normalJump;
     JumpTuneBlock sideVertJump;
-    JumpVariantBlock normalVariants[3];
-    // Up, forward, back, side, forward dash, back dash; the variants of all but the up jump.
+    // By JumpDirection, against the normal jump.
+    JumpProfileBlock normalProfiles[kJumpDirectionCount];
+    // Up, forward, back, side, forward dash, back dash; the profiles of all but the up jump, each against
+    // its own jump.
     JumpTuneBlock combatJumps[6];
-    JumpVariantBlock combatVariants[5];
+    JumpProfileBlock combatProfiles[5];
     float lightingScales[2];
     // By gift kind.
     MalrekGiftTune gifts[7];
 };
 // The player template's header gives these offsets.
 static_assert(offsetof(MalrekTuneRecord, grabTest) == 156 && offsetof(MalrekTuneRecord, interactionTest) == 488);
-static_assert(offsetof(MalrekTuneRecord, normalJump) == 604 && offsetof(MalrekTuneRecord, gifts) == 868);
-static_assert(sizeof(MalrekTuneRecord) == 1204);
+static_assert(offsetof(MalrekTuneRecord, normalJump) == 604 && offsetof(MalrekTuneRecord, gifts) == 1092);
+static_assert(sizeof(MalrekTuneRecord) == 1428);
 
 // Where the tuning values begin in the image.
 constexpr int64_t kMalrekTuneOffset = sizeof(MalrekClassRecord);
 
 // The tuning values of a class data image, read within the image: a short image gives zeros for the part it
-// lacks, said once with the class's name.
+// lacks, said once with the class's name; a jump block it holds only in part is all zeros, no block.
 MalrekTuneRecord ReadMalrekTune(const void* image, int32_t size, const char* className);

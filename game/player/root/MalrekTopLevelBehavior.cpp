@@ -368,10 +368,9 @@ void MalrekTopLevelBehavior::RestoreJumps()
     const MalrekTuning* tune = m_state.Tune();
     if (!tune)
         return;
-    jumps[0] = tune->jumps[kNormalJump];
-    jumps[1] = tune->jumps[kNormalVariant1];
-    jumps[2] = tune->jumps[kNormalVariant2];
-    jumps[3] = tune->jumps[kNormalVariant3];
+    activeJump = tune->normalJump;
+    for (int32_t i = 0; i < kJumpDirectionCount; ++i)
+        activeProfiles[i] = tune->normalProfiles[i];
 }
 
 void MalrekTopLevelBehavior::LookupSound(const char* name,
@@ -428,20 +427,17 @@ void MalrekTopLevelBehavior::ApplyClassData(void* image, int32_t size)
     ConfigureDarkGifts(record, view);
 
     MalrekTuning& tune = *m_state.Tune();
-    // Each base jump before its variants; the names only label the jumps' own warnings.
-    tune.jumps[kNormalJump].Set(&record.normalJump, "normalJump");
-    tune.jumps[kSideVertJump].Set(&record.sideVertJump, "sideVertJump");
-    for (int32_t i = 0; i < 3; ++i)
-        tune.jumps[kNormalVariant1 + i].Derive(record.normalVariants[i], {}, tune.jumps[kNormalJump]);
-    static const char* const kCombatNames[] = {"combatUVJump", "combatFVJump", "combatBVJump",
-                                               "combatSVJump", "combatFDVJump", "combatBDVJump"};
-    static const int32_t kCombatSlots[] = {kCombatUVJump,  kCombatFVJump,  kCombatBVJump,
-                                           kCombatSVJump,  kCombatFDVJump, kCombatBDVJump};
+    // Each jump before the profiles computed against it; the names label the jumps' own messages.
+    tune.normalJump.Solve(&record.normalJump, "normalJump");
+    tune.sideVertJump.Solve(&record.sideVertJump, "sideVertJump");
+    for (int32_t i = 0; i < kJumpDirectionCount; ++i)
+        tune.normalProfiles[i].Compute(record.normalProfiles[i], tune.normalJump);
+    static const char* const kCombatNames[] = {"combatUVJump",  "combatFVJump",  "combatBVJump",
+                                               "combatSVJump",  "combatFDVJump", "combatBDVJump"};
     for (int32_t i = 0; i < 6; ++i) {
-        JumpController& base = tune.jumps[kCombatSlots[i]];
-        base.Set(&record.combatJumps[i], kCombatNames[i]);
+        tune.combatJumps[i].Solve(&record.combatJumps[i], kCombatNames[i]);
         if (i > 0)
-            tune.jumps[kCombatSlots[i] + 1].Derive(record.combatVariants[i - 1], {}, base);
+            tune.combatProfiles[i - 1].Compute(record.combatProfiles[i - 1], tune.combatJumps[i]);
     }
 
     for (int32_t i = 0; i < 4; ++i)

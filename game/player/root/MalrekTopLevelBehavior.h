@@ -27,26 +27,6 @@ namespace malrek {
 // the tuning record from the player class's class data.
 class MalrekTopLevelBehavior : public PlayerBehavior {
 public:
-    // The jumps of the tuning record, in the class data's order.
-    enum Jump : int32_t {
-        kCombatUVJump,
-        kCombatFVJump,
-        kCombatFVVariant,
-        kCombatBVJump,
-        kCombatBVVariant,
-        kCombatSVJump,
-        kCombatSVVariant,
-        kCombatFDVJump,
-        kCombatFDVVariant,
-        kCombatBDVJump,
-        kCombatBDVVariant,
-        kNormalJump,
-        kSideVertJump,
-        kNormalVariant1,
-        kNormalVariant2,
-        kNormalVariant3,
-        kJumpCount,
-    };
     static constexpr float kDegreesToRadians = 0.017453292f;
     // The creature's lighting while it is the player.
     static constexpr int32_t kLightingMode = 3;
@@ -99,7 +79,7 @@ public:
     void ConfigureDarkGifts(const MalrekTuneRecord& record, const vyk::StructImageView& image);
     // An instance of the named sound into out; nothing for an empty name or one the sound manager lacks.
     static void LookupSound(const char* name, std::unique_ptr<vyk::SoundInst, MalrekState::SoundDestroyer>& out);
-    // The normal jump and its three variants back from the tuning record.
+    // The active jump back to the tuning record's normal jump and its profiles.
     void RestoreJumps();
     void SetCombatTestSuspended(bool suspended) { m_combatTestSuspended = suspended; }
     bool CombatTestSuspended() const { return m_combatTestSuspended; }
@@ -295,8 +275,16 @@ public:
     MalrekHealth* Health() const { return m_health.get(); }
     MalrekLore* Lore() const { return m_lore.get(); }
 
-    // The normal jump and its three variants; player behaviours may change them.
-    JumpController jumps[4];
+    // The jump the player behaviours steer by: a copy of a tuned controller and of the normal jump's
+    // profiles (by JumpDirection), which the behaviours may change until RestoreJumps; the air-speed limits
+    // of the jump kind applied, air control switched off, and a fall that ends lying on the ground.
+    JumpController activeJump;
+    JumpProfile activeProfiles[kJumpDirectionCount];
+    float airLimitForward = 0.0f;
+    float airLimitSide = 0.0f;
+    float airLimitBack = 0.0f;
+    uint8_t noAirControl = 0;
+    uint8_t landLying = 0;
 
     // Weapons in hand, checkpoints and the messages the root answers for the player as a whole.
     // The weapon message's words: its action (0 pick up, 1 draw, 2 sheathe), the player's bone the weapon

@@ -48,8 +48,14 @@ struct MalrekTuning {
     float stealthKillDistance = 0.0f;
     // The grab test, then three more; MalrekState::CanGrab asks the first.
     vyk::TargetTest targetTests[4];
-    // The sixteen jumps in the order the class data gives them (MalrekTopLevelBehavior's kJump indices).
-    JumpController jumps[16];
+    // The jumps solved from the class data: the normal jump with its profiles (by JumpDirection), the
+    // sideways vertical jump, and the combat jumps (up, forward, back, side, forward dash, back dash) with
+    // the profiles of all but the up jump.
+    JumpController normalJump;
+    JumpController sideVertJump;
+    JumpProfile normalProfiles[kJumpDirectionCount];
+    JumpController combatJumps[6];
+    JumpProfile combatProfiles[5];
     // The head look-at: update and blend values and the angle limits of bones 15, 16, 23 and 24, radians.
     float lookAtUpdate = 0.0f;
     float lookAtBlend = 0.0f;

@@ -1,12 +1,14 @@
 #pragma once
 
-// The player class's class data built in code: the record, then the level table, the gift rows and the
-// names, laid out as the class's tune image lays them out.
+// The player class's class data built in code: the record, the tuning values when the test gives them,
+// then the level table, the gift rows and the names, laid out as the class's tune image lays them out.
 
 #include "game/player/classdata/MalrekClassData.h"
+#include "game/player/classdata/MalrekTuneRecord.h"
 
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +28,8 @@ public:
     std::vector<uint8_t> Build() const
     {
         std::vector<uint8_t> bytes(sizeof record);
+        if (tune)
+            Append(bytes, &*tune, sizeof *tune);
         MalrekClassRecord copy = record;
         copy.levelTable = levels.empty() ? 0 : Append(bytes, levels.data(), levels.size() * sizeof(MalrekLevelRow));
         if (copy.levelCount == 0)
@@ -45,6 +49,7 @@ public:
     }
 
     MalrekClassRecord record;
+    std::optional<MalrekTuneRecord> tune;
     std::vector<MalrekLevelRow> levels;
     std::vector<GiftLevel> giftLevels;
     std::vector<std::pair<size_t, std::string>> names;

@@ -4,8 +4,10 @@
 #include "game/player/gifts/DarkGifts.h"
 #include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekTuning.h"
+#include "game/player/tests/MalrekClassImage.h"
 #include "game/player/tests/PlayerCreatureFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestText.h"
 
 #include <cstring>
 #include <memory>
@@ -15,13 +17,12 @@ namespace {
 
 using malrek::MalrekTopLevelBehavior;
 
-// The class data as the player's template lays it out: the class record, the tuning values, then names.
 std::vector<uint8_t> BuildImage(const MalrekClassRecord& record, const MalrekTuneRecord& tune)
 {
-    std::vector<uint8_t> bytes(sizeof record + sizeof tune);
-    std::memcpy(bytes.data(), &record, sizeof record);
-    std::memcpy(bytes.data() + kMalrekTuneOffset, &tune, sizeof tune);
-    return bytes;
+    MalrekClassImage image;
+    image.record = record;
+    image.tune = tune;
+    return image.Build();
 }
 
 class ApplyClassDataTest : public PlayerCreatureFixture {
@@ -41,14 +42,14 @@ protected:
         const float blockAngle = 180.0f;
         std::memcpy(&tune.block[1], &blockAngle, sizeof blockAngle);
         tune.block[0] = 7;
-        tune.normalJump = {50.0f, 100.0f, 0.5f, 0.5f};
-        tune.normalVariants[1] = {80.0f, 0.0f, 0.0f, 0.0f};
-        tune.combatJumps[1] = {30.0f, 150.0f, 0.25f, 0.25f};
-        tune.combatVariants[0] = {0.0f, 250.0f, 0.0f, 0.0f};
-        for (auto& jump : tune.combatJumps)
-            if (jump.height == 0.0f)
-                jump = {20.0f, 20.0f, 0.25f, 0.25f};
-        tune.sideVertJump = {20.0f, 20.0f, 0.25f, 0.25f};
+        const JumpTuneBlock low{-800.0f, -1000.0f, -200.0f, 1000.0f, 200.0f, 20.0f, 20.0f, 0.1f, 0.1f};
+        tune.normalJump = {-784.0f, -1100.0f, -120.0f, 1400.0f, 120.0f, 24.0f, 64.0f, 0.12f, 0.3f};
+        tune.sideVertJump = low;
+        for (JumpTuneBlock& jump : tune.combatJumps)
+            jump = low;
+        tune.combatJumps[1].minHeight = tune.combatJumps[1].maxHeight = 30.0f;
+        tune.normalProfiles[kJumpBackward] = {40.0f, 100.0f, 0.1f, 0.3f, 80.0f, 80.0f};
+        tune.combatProfiles[0] = {40.0f, 100.0f, 0.1f, 0.3f, 80.0f, 80.0f};
         tune.gifts[kDarkGiftFury].value = 40.0f;
         tune.gifts[kDarkGiftFury].colorA[0] = 0.5f;
         tune.gifts[kDarkGiftStealth].value = 3.0f;
@@ -105,29 +106,38 @@ TEST_F(ApplyClassDataTest, AnglesBecomeRadiansAndCosinesAndTheRangeIsSquared)
     EXPECT_EQ(applied, 1) << "the class data is marked applied";
 }
 
-TEST_F(ApplyClassDataTest, JumpsAreBuiltInRecordOrderAndTheRootKeepsTheNormalOnes)
+TEST_F(ApplyClassDataTest, JumpsAreSolvedBeforeTheirProfilesAndTheRootKeepsTheNormalOnes)
 {
     std::vector<uint8_t> image = BuildImage(record, tune);
+    LogCapture log;
     root->ApplyClassData(image.data(), int32_t(image.size()));
+    EXPECT_EQ(log.Count("Jump"), 0) << log.All() << "every jump solves as tuned";
     MalrekTuning& t = Tune();
-    EXPECT_EQ(t.jumps[MalrekTopLevelBehavior::kNormalJump].Height(), 50.0f);
-    EXPECT_EQ(t.jumps[MalrekTopLevelBehavior::kNormalVariant2].Height(), 80.0f);
-    EXPECT_EQ(t.jumps[MalrekTopLevelBehavior::kNormalVariant2].Distance(), 100.0f);
-    EXPECT_EQ(t.jumps[MalrekTopLevelBehavior::kCombatFVJump].Distance(), 150.0f);
-    EXPECT_EQ(t.jumps[MalrekTopLevelBehavior::kCombatFVVariant].Distance(), 250.0f);
-    EXPECT_EQ(t.jumps[MalrekTopLevelBehavior::kCombatFVVariant].Height(), 30.0f);
-    EXPECT_EQ(root->jumps[0].Height(), 50.0f);
-    EXPECT_EQ(root->jumps[2].Height(), 80.0f);
-    root->jumps[0] = JumpController();
+    EXPECT_EQ(t.normalJump.maxHeight, 64.0f);
+    EXPECT_GT(t.normalJump.boostAccel, 0.0f);
+    EXPECT_EQ(t.combatJumps[1].maxHeight, 30.0f);
+    // Each profile against its own jump: the normal jump's and the combat forward jump's times differ.
+    JumpProfile expected;
+    expected.Compute(tune.normalProfiles[kJumpBackward], t.normalJump);
+    EXPECT_EQ(std::memcmp(&t.normalProfiles[kJumpBackward], &expected, sizeof expected), 0);
+    expected.Compute(tune.combatProfiles[0], t.combatJumps[1]);
+    EXPECT_EQ(std::memcmp(&t.combatProfiles[0], &expected, sizeof expected), 0);
+    EXPECT_NE(t.combatProfiles[0].launchSpeed, t.normalProfiles[kJumpBackward].launchSpeed);
+
+    EXPECT_EQ(std::memcmp(&root->activeJump, &t.normalJump, sizeof(JumpController)), 0);
+    EXPECT_EQ(std::memcmp(root->activeProfiles, t.normalProfiles, sizeof root->activeProfiles), 0);
+    root->activeJump = t.sideVertJump;
+    root->activeProfiles[kJumpBackward] = JumpProfile();
     root->RestoreJumps();
-    EXPECT_EQ(root->jumps[0].Height(), 50.0f);
+    EXPECT_EQ(std::memcmp(&root->activeJump, &t.normalJump, sizeof(JumpController)), 0);
+    EXPECT_FLOAT_EQ(root->activeProfiles[kJumpBackward].drag, 0.8f);
 
     // Applying again gives the same record.
     const float before[] = {t.frontHalfAngle, t.limitCosines[0], t.interactionRangeSquared,
-                            t.jumps[MalrekTopLevelBehavior::kCombatFVVariant].LaunchSpeed()};
+                            t.combatProfiles[0].glideSpeed, t.normalJump.riseTime};
     root->ApplyClassData(image.data(), int32_t(image.size()));
     const float after[] = {t.frontHalfAngle, t.limitCosines[0], t.interactionRangeSquared,
-                           t.jumps[MalrekTopLevelBehavior::kCombatFVVariant].LaunchSpeed()};
+                           t.combatProfiles[0].glideSpeed, t.normalJump.riseTime};
     EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
     float blockAngle = 0.0f;
     std::memcpy(&blockAngle, &t.block[1], sizeof blockAngle);
@@ -161,12 +171,46 @@ TEST_F(ApplyClassDataTest, AShortImageReadsZerosWithOneMessageNamingTheClass)
     EXPECT_EQ(log.Count("class 'malrek' holds 156 of the"), 1) << log.All();
     EXPECT_FLOAT_EQ(Tune().frontHalfAngle, 1.5707964f) << "what the image holds is read";
     EXPECT_EQ(Tune().interactionRangeSquared, 0.0f);
-    EXPECT_EQ(log.Count("normalJump:Can't set jump height, use defaults (jump will be way off)"), 1);
-    EXPECT_EQ(Tune().jumps[MalrekTopLevelBehavior::kNormalJump].Height(), JumpController::kDefaultHeight);
+    // The jumps read as no blocks: each is said once and holds no speed.
+    for (const char* name : {"normalJump", "sideVertJump", "combatUVJump", "combatBDVJump"}) {
+        const std::string message = Cat(name, ":Can't set jump height, use defaults (jump will be way off)");
+        EXPECT_EQ(log.Count(message.c_str()), 1) << name;
+    }
+    EXPECT_EQ(Tune().normalJump.launchSpeed, 0.0f);
+    EXPECT_EQ(Tune().normalProfiles[kJumpForward].topSpeed, 0.0f);
 
     // No image at all.
     root->ApplyClassData(nullptr, 0);
     EXPECT_EQ(log.Count("class 'malrek' holds 0 of the"), 1);
+}
+
+TEST_F(ApplyClassDataTest, AJumpBlockTheImageHoldsOnlyInPartReadsAsNoBlock)
+{
+    tune.normalProfiles[kJumpForward] = {60.0f, 220.0f, 0.125f, 0.375f, 90.0f, 120.0f};
+    const size_t normalJump = offsetof(MalrekTuneRecord, normalJump);
+    const size_t forwardProfile = offsetof(MalrekTuneRecord, normalProfiles);
+    const struct Case {
+        const char* what;
+        size_t held;
+        bool normalSolved;
+    } cases[] = {
+        {"the heights held, the times cut", normalJump + 28, false},
+        {"the distances held, the window cut", forwardProfile + 12, true},
+        {"the forward profile whole", forwardProfile + sizeof(JumpProfileBlock), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> image = BuildImage(record, tune);
+        image.resize(size_t(kMalrekTuneOffset) + c.held);
+        LogCapture log;
+        root->ApplyClassData(image.data(), int32_t(image.size()));
+        EXPECT_EQ(log.Count("normalJump:Can't set jump height"), c.normalSolved ? 0 : 1) << log.All();
+        EXPECT_EQ(log.Count("normalJump: "), 0) << "no cut block solves to other times or heights";
+        EXPECT_EQ(Tune().normalJump.maxHeight, c.normalSolved ? 64.0f : 0.0f);
+        const bool profileHeld = c.held >= forwardProfile + sizeof(JumpProfileBlock);
+        EXPECT_EQ(Tune().normalProfiles[kJumpForward].launchSpeed > 0.0f, profileHeld);
+        EXPECT_EQ(Tune().normalProfiles[kJumpForward].drag > 0.0f, profileHeld);
+    }
 }
 
 } // namespace

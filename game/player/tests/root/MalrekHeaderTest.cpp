@@ -3,17 +3,20 @@
 #include "game/player/classdata/MalrekEngageRecord.h"
 #include "game/player/classdata/MalrekHandlerTune.h"
 #include "game/player/classdata/MalrekTuneRecord.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/ScopedService.h"
 #include "tests/support/SymbolScope.h"
 #include "vykScene/template/EtemplateHeader.h"
 #include "vykScene/template/StructImage.h"
 #include "vykScene/template/TemplateValue.h"
+#include "vykScene/template/TuneData.h"
 #include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -56,8 +59,11 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
         {"malrektune.block1", 3, "90"},
         {"malrektune.interactiontest.flag15", 2, "7"},
         {"malrektune.trailingswitch", 2, "1"},
-        {"malrektune.normaljump.falltime", 3, "0.5"},
-        {"malrektune.combatvariant4.height", 3, "60"},
+        {"malrektune.normaljump.gravityup", 3, "-784"},
+        {"malrektune.normaljump.maxtime", 3, "0.5"},
+        {"malrektune.normalprofile2.airspeed", 3, "90"},
+        {"malrektune.combatjump5.maxtime", 3, "0.25"},
+        {"malrektune.combatprofile4.mindistance", 3, "60"},
         {"malrektune.lightingscale1", 3, "0.75"},
         {"malrektune.gift6.colorb.alpha", 3, "0.25"},
         {"malrektune.environment.fireeffect0", 8, "burning"},
@@ -108,8 +114,11 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
     EXPECT_EQ(blockAngle, 90.0f);
     EXPECT_EQ(tune.interactionTest.flags[15], 7);
     EXPECT_EQ(tune.trailingSwitch, 1);
-    EXPECT_EQ(tune.normalJump.fallTime, 0.5f);
-    EXPECT_EQ(tune.combatVariants[4].height, 60.0f);
+    EXPECT_EQ(tune.normalJump.gravityUp, -784.0f);
+    EXPECT_EQ(tune.normalJump.maxTime, 0.5f);
+    EXPECT_EQ(tune.normalProfiles[kJumpSideways].airSpeed, 90.0f);
+    EXPECT_EQ(tune.combatJumps[5].maxTime, 0.25f);
+    EXPECT_EQ(tune.combatProfiles[4].minDistance, 60.0f);
     EXPECT_EQ(tune.lightingScales[1], 0.75f);
     EXPECT_EQ(tune.gifts[6].colorB[3], 0.25f);
 
@@ -140,6 +149,42 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
     EXPECT_STREQ(handlers.HitReactSound(0, 0), "first");
     EXPECT_STREQ(handlers.HitReactSound(8, 5), "last");
     EXPECT_STREQ(handlers.HitReactSound(8, 4), "");
+}
+
+// The demo's tune values: every jump solves to its tuned heights and times without a message, every
+// profile gives a take-off and a top speed.
+TEST_F(MalrekHeaderTest, TheDemoJumpsSolveAsTuned)
+{
+    std::ifstream in(Cat(VYK_GAME_DATA, "/assets/etypes/malrek.tun"), std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    vyk::TemplateValues values;
+    ASSERT_TRUE(vyk::TuneDataLoader::ReadValuesFile(reinterpret_cast<const uint8_t*>(file.data()),
+                                                    int32_t(file.size()), values, vyk::String::FromText("malrek.tun")));
+    vyk::PointerFixups fixups;
+    const vyk::StructImage image = vyk::BuildStructImage(vyk::String::FromText("malrekTune"),
+                                                         ReadHeader("malrekTune.h"), values, nullptr, &fixups);
+    const MalrekTuneRecord tune = ReadMalrekTune(image.Bytes(), image.Size(), "malrek");
+    LogCapture log;
+    JumpController normal;
+    ASSERT_TRUE(normal.Solve(&tune.normalJump, "normalJump"));
+    EXPECT_GT(normal.boostAccel, 0.0f);
+    for (const JumpProfileBlock& block : tune.normalProfiles) {
+        JumpProfile profile;
+        profile.Compute(block, normal);
+        EXPECT_GT(profile.launchSpeed, 0.0f);
+        EXPECT_GT(profile.topSpeed, profile.launchSpeed);
+    }
+    JumpController jump;
+    EXPECT_TRUE(jump.Solve(&tune.sideVertJump, "sideVertJump"));
+    for (int32_t i = 0; i < 6; ++i) {
+        EXPECT_TRUE(jump.Solve(&tune.combatJumps[i], "combat"));
+        if (i > 0) {
+            JumpProfile profile;
+            profile.Compute(tune.combatProfiles[i - 1], jump);
+            EXPECT_GT(profile.topSpeed, profile.launchSpeed) << i;
+        }
+    }
+    EXPECT_EQ(log.All(), "");
 }
 
 TEST_F(MalrekHeaderTest, TheInitDataHeaderNamesTheLevels)

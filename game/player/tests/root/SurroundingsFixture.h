@@ -84,8 +84,8 @@ protected:
         std::memset(&record, 0, sizeof record);
         std::memset(&tune, 0, sizeof tune);
         std::memset(&environment, 0, sizeof environment);
-        // Jumps that can be built, so that no jump is reported.
-        const JumpTuneBlock jump{20.0f, 20.0f, 0.25f, 0.25f};
+        // Jumps that solve as tuned, so that no jump is reported: no boost, the hold ending at the max time.
+        const JumpTuneBlock jump{-800.0f, -1000.0f, -200.0f, 1000.0f, 200.0f, 20.0f, 20.0f, 0.1f, 0.1f};
         tune.normalJump = jump;
         tune.sideVertJump = jump;
         for (JumpTuneBlock& combat : tune.combatJumps)
