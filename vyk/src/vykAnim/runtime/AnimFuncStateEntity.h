@@ -30,12 +30,18 @@ public:
     virtual void Rebind() {}
     // The function state's filter manager is being destroyed before the entity.
     virtual void ManagerDestroyed() {}
+    // The function's input values, by number; false, doing nothing, for an input the function lacks.
+    virtual bool GetInputValue(int32_t /*input*/, float* /*out*/) const { return false; }
+    virtual bool SetInputValue(int32_t /*input*/, float /*value*/) { return false; }
 
     const AnimFuncState* GetFuncState() const { return m_state; }
 
 protected:
     const AnimFuncState* m_state;
 };
+
+// Game code knows a running function state as an animation-function instance.
+using AnimFuncInst = AnimFuncStateEntity;
 
 // Where a bone-controlling function state keeps its joints' transforms. Owned by the function state's
 // filter manager.

@@ -6,6 +6,7 @@
 #include "vykAnim/runtime/AnimOwner.h"
 #include "vykAnim/runtime/AnimStateMachine.h"
 #include "vykAnim/runtime/ExternalAnim.h"
+#include "vykAnim/runtime/FunctionStates.h"
 #include "vykAnim/stream/AnimStream.h"
 #include "vykAnim/system/Animation.h"
 #include "vykAnim/system/AnimationSystem.h"
@@ -365,6 +366,28 @@ bool AnimInst::FlagChannelOn(int32_t machine)
 {
     const AnimStateMachine* record = GetStateMachine(machine);
     return record && record->flagChannelOn != 0;
+}
+
+bool AnimInst::SetBlendWeight(int32_t machine, int32_t index, float weight)
+{
+    return SetCrossBlendWeight(this, machine, index, weight);
+}
+
+bool AnimInst::GetFuncInputValue(int32_t machine, int32_t input, float* out)
+{
+    const AnimStateMachine* record = GetStateMachine(machine);
+    return record && record->funcState && record->funcState->GetInputValue(input, out);
+}
+
+bool AnimInst::SetFuncInputValue(int32_t machine, int32_t input, float value)
+{
+    AnimStateMachine* record = GetStateMachine(machine);
+    return record && record->funcState && record->funcState->SetInputValue(input, value);
+}
+
+bool AnimInst::SetControllerRotation(int32_t machine, int32_t controller, const Vec3& rotation)
+{
+    return SetLocalBone(this, machine, controller, &rotation, nullptr, nullptr);
 }
 
 // Levels of detail and joints.

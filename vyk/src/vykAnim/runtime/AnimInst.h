@@ -50,6 +50,12 @@ public:
     BoneKey FindNearestBone(const Vec3& a, Vec3* b) override;
     void SetDirty(bool dirty) override;
     bool FlagChannelOn(int32_t machine) override;
+    // The blend is the machine's cross blend, its sources the machines by number; the function inputs are
+    // the same sources' playback rates; a controller is a joint, by id, of the machine's local state.
+    bool SetBlendWeight(int32_t machine, int32_t index, float weight) override;
+    bool GetFuncInputValue(int32_t machine, int32_t input, float* out) override;
+    bool SetFuncInputValue(int32_t machine, int32_t input, float value) override;
+    bool SetControllerRotation(int32_t machine, int32_t controller, const Vec3& rotation) override;
 
     AnimFilterHolder* GetFilterHolder() override { return &holder; }
     void MarkAttributeMaskStale() override { instFlags |= kAttributeMaskStale; }

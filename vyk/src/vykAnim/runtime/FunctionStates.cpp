@@ -226,6 +226,33 @@ int32_t CrossBlendAFSEntity::Update(AnimStateMachine* machine, float& dt, AnimMo
     return 0;
 }
 
+AnimStateMachine* CrossBlendAFSEntity::SourceMachine(int32_t input) const
+{
+    AnimMachineInstance* instance = m_machine ? m_machine->ownerInstance : nullptr;
+    if (!instance || input < 0 || input >= kMachineCount)
+        return nullptr;
+    AnimStateMachine* source = instance->GetStateMachine(input);
+    return source == m_machine ? nullptr : source;
+}
+
+bool CrossBlendAFSEntity::GetInputValue(int32_t input, float* out) const
+{
+    const AnimStateMachine* source = SourceMachine(input);
+    if (!source || !out)
+        return false;
+    *out = source->speed;
+    return true;
+}
+
+bool CrossBlendAFSEntity::SetInputValue(int32_t input, float value)
+{
+    AnimStateMachine* source = SourceMachine(input);
+    if (!source)
+        return false;
+    source->speed = value;
+    return true;
+}
+
 int32_t driveClipTimeAFSEntity::Update(AnimStateMachine* machine, float& dt, AnimMotion* motionOut, void* owner)
 {
     const int32_t result = machine->AdvanceClip(dt, motionOut, owner);

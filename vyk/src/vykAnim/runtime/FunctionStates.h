@@ -76,6 +76,13 @@ public:
     // out, as its bones are.
     int32_t Update(AnimStateMachine* machine, float& dt, AnimMotion* motionOut, void* owner) override;
     void Rebind() override;
+    // Input n is the playback rate (speed) of machine n, a source of the blend; false for the own machine
+    // and for a machine that does not exist.
+    bool GetInputValue(int32_t input, float* out) const override;
+    bool SetInputValue(int32_t input, float value) override;
+
+private:
+    AnimStateMachine* SourceMachine(int32_t input) const;
 };
 
 // Plays its machine's clip and sets a target machine's time from one of the clip's channels (field 4,

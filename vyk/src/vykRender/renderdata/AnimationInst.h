@@ -189,6 +189,19 @@ public:
     // Whether the flag channel of what the machine plays is on: animations mark stretches of a clip with
     // it, and game code gives the mark its meaning. False for a machine the instance does not have.
     virtual bool FlagChannelOn(int32_t /*machine*/) { return false; }
+    // What game code steers in a machine's running function state. Each answers false, doing nothing, when
+    // the machine lacks the thing named.
+    // One weight of the machine's blend: the share of the blended source of that index.
+    virtual bool SetBlendWeight(int32_t /*machine*/, int32_t /*index*/, float /*weight*/) { return false; }
+    // An input value of the machine's animation function; out is untouched on false.
+    virtual bool GetFuncInputValue(int32_t /*machine*/, int32_t /*input*/, float* /*out*/) { return false; }
+    virtual bool SetFuncInputValue(int32_t /*machine*/, int32_t /*input*/, float /*value*/) { return false; }
+    // The Euler rotation (radians) of a procedural bone controller of the machine, relative to the
+    // controlled joint's parent.
+    virtual bool SetControllerRotation(int32_t /*machine*/, int32_t /*controller*/, const Vec3& /*rotation*/)
+    {
+        return false;
+    }
     // The pose is read and applied again, as though its world matrix had just been set: every bone, and a
     // link to a parent, is worked out afresh at the next query, within the same game time. For a linked
     // instance whose parent moved since its bones were last asked for. 0.

@@ -570,6 +570,68 @@ TEST_F(FunctionStatesTest, GameCodeSetsLocalBonesAndCrossBlendWeightsOfTheRightK
     EXPECT_FALSE(vyk::SetLocalBone(instance.get(), 1, 77, &turn, nullptr, nullptr)) << "no joint 77";
 }
 
+TEST_F(FunctionStatesTest, TheInstanceSteersBlendWeightsInputsAndControllersOnlyWhereItsMachinesHaveThem)
+{
+    const int32_t alsoWalking = Playing("st_walk_too", walk.Get(), 0.0f, 1.0f);
+    const int32_t cross = FuncState("st_cross", kCrossBlend, {Real(1.0f), Real(1.0f)});
+    const int32_t local = FuncState("st_local", kLocal, {Int(kBody)});
+    Walking();
+    instance->RequestState(alsoWalking, nullptr, 1);
+    instance->RequestState(cross, nullptr, 2);
+    instance->RequestState(local, nullptr, 3);
+    vyk::AnimationInst& steered = *instance;
+
+    EXPECT_TRUE(steered.SetBlendWeight(2, 0, 0.25f));
+    EXPECT_TRUE(steered.SetBlendWeight(2, 1, 0.75f));
+    EXPECT_EQ(MapOf<vyk::CrossBlendMatrixMap>(2)->weights[0], 0.25f);
+    EXPECT_EQ(MapOf<vyk::CrossBlendMatrixMap>(2)->weights[1], 0.75f);
+
+    // An input is the playback rate of the blended machine of its number: machine 1 runs twice as fast.
+    EXPECT_TRUE(steered.SetFuncInputValue(2, 1, 2.0f));
+    float rate = 0.0f;
+    EXPECT_TRUE(steered.GetFuncInputValue(2, 1, &rate));
+    EXPECT_EQ(rate, 2.0f);
+    EXPECT_TRUE(steered.GetFuncInputValue(2, 0, &rate));
+    EXPECT_EQ(rate, 1.0f);
+    Step(0.25f);
+    EXPECT_NEAR(Machine(1)->time, 2.0f * Machine(0)->time, 1e-5f);
+    EXPECT_NEAR(Machine(0)->time, 0.25f, 1e-5f);
+
+    const Vec3 lean{0.3f, 0.0f, 0.0f};
+    EXPECT_TRUE(steered.SetControllerRotation(3, kBody, lean));
+    ExpectSameTransform(TransformFrom(ManagerOf(3), kBody),
+                        BoneTransform{skeleton.Joint(kBody).pivot, lean, Vec3{1.0f, 1.0f, 1.0f}});
+
+    // Each operation holds for its kind of function state only; an absent machine or number is refused.
+    const struct {
+        int32_t machine;
+        bool blend;
+        bool input;
+        bool controller;
+    } cases[] = {{0, false, false, false}, {1, false, false, false}, {2, true, true, false},
+                 {3, false, false, true},  {9, false, false, false}, {16, false, false, false},
+                 {-1, false, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.machine);
+        EXPECT_EQ(steered.SetBlendWeight(c.machine, 1, 0.5f), c.blend);
+        EXPECT_EQ(steered.SetFuncInputValue(c.machine, 0, 1.0f), c.input);
+        EXPECT_EQ(steered.SetControllerRotation(c.machine, kArm, lean), c.controller);
+    }
+    const struct {
+        int32_t input;
+        const char* why;
+    } refusedInputs[] = {{2, "the blend's own machine"}, {9, "no machine 9"}, {16, "past the machines"}, {-1, "negative"}};
+    for (const auto& r : refusedInputs) {
+        float untouched = -7.0f;
+        EXPECT_FALSE(steered.GetFuncInputValue(2, r.input, &untouched)) << r.why;
+        EXPECT_EQ(untouched, -7.0f) << r.why;
+        EXPECT_FALSE(steered.SetFuncInputValue(2, r.input, 3.0f)) << r.why;
+    }
+    EXPECT_FALSE(steered.GetFuncInputValue(2, 0, nullptr));
+    EXPECT_FALSE(steered.SetBlendWeight(2, 16, 1.0f));
+    EXPECT_FALSE(steered.SetControllerRotation(3, 77, lean)) << "no joint 77";
+}
+
 TEST_F(FunctionStatesTest, AFunctionStateLeavesNoManagerBehindToCallIt)
 {
     // Entering a state that starts neither a clip nor a function state destroys the entity: its manager
