@@ -319,6 +319,16 @@ void GameCamera::Follow(Creature* creature, bool fromZero, CameraTransition* tra
     m_mode = kFollow;
 }
 
+void GameCamera::ResumeFollow()
+{
+    m_superJumpPath.Release();
+    m_charmListener.Set(nullptr);
+    m_charmStage = 0;
+    if (m_transition)
+        m_transition->running = false;
+    Refollow();
+}
+
 void GameCamera::AttachFollowCamera(Creature* creature)
 {
     ForgetTriedBoneCameras(creature);

@@ -209,6 +209,9 @@ public:
     void Refollow() { Follow(m_focusCreature, false, nullptr); }
     void Refollow(bool fromZero) { Follow(m_focusCreature, fromZero, nullptr); }
     void RefollowWithTransition(CameraTransition* transition) { Follow(m_focusCreature, false, transition); }
+    // Whatever shot or flight is on ends at once, without telling its listener, and the camera follows its
+    // focus creature again with no transition (it holds without one).
+    void ResumeFollow();
     // The follow camera tracks the creature in the background; the camera holds where it is (mode 1).
     void AttachFollowCamera(Creature* creature);
     Creature* GetFocusCreature() const { return m_focusCreature; }

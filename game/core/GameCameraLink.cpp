@@ -44,6 +44,12 @@ void GameCameraLink::Refollow()
         camera->Refollow();
 }
 
+void GameCameraLink::ResumeFollow()
+{
+    if (GameCamera* camera = SingleGameCamera())
+        camera->ResumeFollow();
+}
+
 void GameCameraLink::SetShake(int32_t kind, const int32_t words[3])
 {
     GameCamera* camera = SingleGameCamera();

@@ -10,6 +10,7 @@ public:
     void PlayBoneCamera(Creature* creature, int32_t index) override;
     void PlayBoneCameraSet(const vyk::String& name) override;
     void Refollow() override;
+    void ResumeFollow() override;
     void SetShake(int32_t kind, const int32_t words[3]) override;
 
     bool HasSingleView() const override;

@@ -22,6 +22,8 @@ public:
     virtual void PlayBoneCameraSet(const vyk::String& /*name*/) {}
     // The camera follows its focus creature again.
     virtual void Refollow() {}
+    // The camera ends any shot or flight and follows the creature it already follows.
+    virtual void ResumeFollow() {}
     // The camera shakes with the kind and the three words of a shake, taken as they stand.
     virtual void SetShake(int32_t /*kind*/, const int32_t /*words*/[3]) {}
 

@@ -235,6 +235,54 @@ TEST_F(GameCameraShotTest, LookAtFocusBoneTurnsTheHeldCameraToTheBone)
     EXPECT_EQ(camera->GetMode(), GameCamera::kHeld);
 }
 
+TEST_F(GameCameraShotTest, ResumeFollowEndsAnyShotAtOnceAndFollowsTheFocusAgain)
+{
+    AddPath("markA", new StepTransition(0.5f), new StepTransition(0.5f));
+    Creature* charmer = MakeWithFocusBone("charmer");
+    auto* listening = new CharmListener;
+    Creature* listener = Make("charmed", {200, 0, 0});
+    listener->SetTopBehavior(listening);
+    listening->SetCreature(listener);
+    const struct {
+        const char* shot;
+        void (*start)(GameCamera*, Creature* charmer, Creature* listener);
+        Creature* focus;
+    } cases[] = {
+        {"super jump", [](GameCamera* c, Creature*, Creature*) { c->BeginSuperJumpCamera({500, 0, 0}); }, jumper},
+        {"charm", [](GameCamera* c, Creature* ch, Creature* l) { c->BeginCharmCamera(ch, l); }, charmer},
+        {"look at", [](GameCamera* c, Creature* ch, Creature*) { c->LookAtFocusBone(ch); }, charmer},
+        {"stealth kill", [](GameCamera* c, Creature*, Creature*) { c->BeginStealthKill(); }, jumper},
+        {"held", [](GameCamera* c, Creature*, Creature*) { c->AttachFollowCamera(c->GetFocusCreature()); }, jumper},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shot);
+        camera->Follow(jumper, false, nullptr);
+        camera->Update(kFrame);
+        c.start(camera, charmer, listener);
+        camera->Update(kFrame);
+        ASSERT_NE(camera->GetMode(), GameCamera::kFollow);
+        const int32_t told = listening->ready;
+        camera->ResumeFollow();
+        EXPECT_EQ(camera->GetMode(), GameCamera::kFollow);
+        EXPECT_EQ(camera->GetFocusCreature(), c.focus);
+        EXPECT_FALSE(camera->HasTransition());
+        EXPECT_EQ(camera->GetSuperJumpPath(), nullptr);
+        EXPECT_EQ(camera->GetBoneInstance(), nullptr);
+        camera->Update(kFrame);
+        EXPECT_EQ(camera->GetCameraTransform(), *camera->GetFollowCamera().GetTransform()) << "no flight back";
+        // A later end of the shot finds nothing to end and nobody is told.
+        camera->EndSuperJumpCamera();
+        for (int32_t frame = 0; frame < 60; ++frame)
+            camera->Update(kFrame);
+        EXPECT_EQ(camera->GetMode(), GameCamera::kFollow);
+        EXPECT_EQ(listening->ready, told);
+    }
+
+    camera->Follow(nullptr, false, nullptr);
+    camera->ResumeFollow();
+    EXPECT_EQ(camera->GetMode(), GameCamera::kHeld) << "no focus: the camera holds";
+}
+
 TEST_F(GameCameraShotTest, AStealthKillShowsBoneCameraZeroWhenTheFocusHasIt)
 {
     camera->BeginStealthKill();
