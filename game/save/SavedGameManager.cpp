@@ -94,6 +94,15 @@ vyk::MemoryUnit* SavedGameManager::Unit(int32_t unit)
     return files ? files->GetMemoryUnit(unit) : nullptr;
 }
 
+vyk::File* SavedGameManager::OpenRecord(vyk::MemoryUnit* unit, const WString& folder)
+{
+    const vyk::RefCountPtr<vyk::FileSystem> files = unit->OpenExistingFolder(folder);
+    if (!files)
+        return nullptr;
+    NextPathInFolder();
+    return files->Open(RecordPath(), vyk::File::kRead);
+}
+
 void SavedGameManager::CaptureGame(const SavedPlayerRecord& player)
 {
     vyk::Array<vyk::String> regions(vyk::AllocKind::Game);
@@ -216,12 +225,10 @@ bool SavedGameManager::WriteGame(int32_t unit, const WString& folder)
         DebugPrint("Attempting to save non-existent game.\n");
         return false;
     }
+    if (!CanWrite(unit, folder))
+        return false;
     vyk::MemoryUnit* memoryUnit = Unit(unit);
-    if (!memoryUnit || memoryUnit->GetStatus() != vyk::MemoryUnit::kReady)
-        return false;
     SaveFolderName chosen = SaveFolderName::Parse(folder);
-    if (!(chosen.valid ? IsSufficientSpaceToOverwrite(unit, chosen) : IsSufficientSpace(unit)))
-        return false;
     if (folder.Length() > 0 && !chosen.valid) {
         DebugPrint("SavedGameManager::WriteGame: '%s' is no save folder name\n", folder.ToNarrow().CText());
         return false;
@@ -258,12 +265,7 @@ bool SavedGameManager::ReadGame(int32_t unit, const WString& folder)
     if (!name.valid || !memoryUnit)
         return false;
     const vyk::String label = RecordLabel(folder);
-    const vyk::RefCountPtr<vyk::FileSystem> files = memoryUnit->OpenExistingFolder(folder);
-    vyk::File* file = nullptr;
-    if (files) {
-        NextPathInFolder();
-        file = files->Open(RecordPath(), vyk::File::kRead);
-    }
+    vyk::File* file = OpenRecord(memoryUnit, folder);
     if (!file) {
         DebugPrint("SavedGameManager::ReadGame: '%s' cannot be opened\n", label.CText());
         return false;
@@ -372,12 +374,7 @@ bool WinSavedGameManager::IsSufficientSpaceToOverwrite(int32_t unit, const SaveF
     vyk::MemoryUnit* memoryUnit = Unit(unit);
     if (!memoryUnit)
         return false;
-    const vyk::RefCountPtr<vyk::FileSystem> files = memoryUnit->OpenExistingFolder(folder.name);
-    vyk::File* file = nullptr;
-    if (files) {
-        NextPathInFolder();
-        file = files->Open(RecordPath(), vyk::File::kRead);
-    }
+    vyk::File* file = OpenRecord(memoryUnit, folder.name);
     if (!file)
         return IsSufficientSpace(unit);
     const int32_t size = file->Size();

@@ -130,6 +130,8 @@ protected:
 
     // The unit of the file-system manager's index; null without one.
     static vyk::MemoryUnit* Unit(int32_t unit);
+    // The folder's record opened for reading, only when folder and record exist; null otherwise.
+    static vyk::File* OpenRecord(vyk::MemoryUnit* unit, const WString& folder);
 
 private:
     // Reads the open record into a new game, which becomes the current one; false drops the current game.

@@ -126,10 +126,11 @@ void OptionsMenu::SetSoundVolume(int32_t level)
 
 void OptionsMenu::RestoreFromGame(const SavedGameData& game)
 {
-    SetVibration(game.options.vibration != 0);
-    SetBlockingChoice(game.options.blockingMode);
-    SetMusicVolume(VolumeLevel(game.options.musicVolume));
-    SetSoundVolume(VolumeLevel(game.options.effectsVolume));
+    m_vibration.SetValue(game.options.vibration != 0 ? 1 : 0);
+    m_blocking.SetValue(game.options.blockingMode);
+    m_musicVolume.SetValue(VolumeLevel(game.options.musicVolume));
+    m_soundVolume.SetValue(VolumeLevel(game.options.effectsVolume));
+    ApplyGameOptions(game);
 }
 
 void OptionsMenu::Apply(OptionMenuItem* item)
