@@ -4,6 +4,7 @@
 #include "game/save/SavedGameManager.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/ScratchSaveUnit.h"
 #include "tests/support/TestGameKeeper.h"
 #include "vykFile/fs/FileSystemManager.h"
 #include "vykFile/fs/HDFileSystem.h"
@@ -23,9 +24,7 @@ inline vyk::String Text(const char* text)
 
 inline WString Wide(const std::string& text)
 {
-    WString wide;
-    wide.FromNarrow(text.c_str(), int32_t(text.size()));
-    return wide;
+    return ScratchSaveUnit::Wide(text.c_str());
 }
 
 // The levels the saved-game tests look up: testcrypt with a checkpoint list that holds every case of the
@@ -90,19 +89,7 @@ inline void PutWord(std::string& bytes, size_t at, uint32_t value)
 // A save unit 0 over a scratch folder "saves", the game's manager and the test levels, for one test.
 class SaveUnitTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        vyk::FileSystemManager* files = vyk::FileSystemManager::Create();
-        files->AddMemoryUnit(vyk::String::FromText((scratch / "saves").c_str()), "saveslot");
-        CreateGlobalSavedGameManager();
-        manager = SavedGameManager::Instance();
-    }
-    void TearDown() override
-    {
-        DeleteGlobalSavedGameManager();
-        vyk::DeleteFileSystemManager();
-        vyk::HDPathMode = vyk::kHDPathDataFolder;
-    }
+    void TearDown() override { vyk::HDPathMode = vyk::kHDPathDataFolder; }
 
     // Writes a record into the folder of the unit, making the folder.
     void PutRecord(const std::string& folder, const std::string& bytes) const
@@ -111,8 +98,9 @@ protected:
     }
     std::string RecordIn(const std::string& folder) const { return scratch.Contents("saves/" + folder + "/game.zr2"); }
 
-    ScratchFolder scratch;
+    ScratchSaveUnit unit;
+    ScratchFolder& scratch = unit.scratch;
     vyktest::GameKeeperScope keeper{SaveTestLevels()};
     LogCapture log;
-    SavedGameManager* manager = nullptr;
+    SavedGameManager* manager = unit.manager.Get();
 };
