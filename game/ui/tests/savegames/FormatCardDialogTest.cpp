@@ -1,11 +1,10 @@
 #include "game/ui/savegames/FormatCardDialog.h"
 
 #include "game/ui/menu/YesNoMenu.h"
+#include "tests/support/CardDialogScene.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedService.h"
-#include "tests/support/StringTableFile.h"
 #include "tests/support/SymbolScope.h"
-#include "tests/support/TestGameHook.h"
 #include "tests/support/TestMemoryUnit.h"
 #include "tests/support/TestText.h"
 #include "vykFile/fs/FileSystemManager.h"
@@ -18,28 +17,23 @@
 
 namespace {
 
-constexpr float kFormatFrame = 1.0f / 60.0f;
+constexpr float kFormatFrame = CardDialogScene::kFrame;
 // Yes is applied on the first update; the unit is formatted once 0.2 s have passed, and a failure is
 // applied on the update after.
 constexpr int kFramesToFormat = 14;
 
 // Writes "<name> <notification>" into a log it shares with other listeners.
-class NamedFormatListener : public FormatCardDialogListener {
+class NamedFormatListener : public FormatCardDialogListener, public NamedNotes {
 public:
-    NamedFormatListener(std::vector<std::string>& log, std::string name) : m_log(log), m_name(std::move(name)) {}
-    void FormatCancelled(FormatCardDialog*) override { m_log.push_back(m_name + " cancelled"); }
-    void CardFormatted(FormatCardDialog*) override { m_log.push_back(m_name + " formatted"); }
-    void FormatFailed(FormatCardDialog*) override { m_log.push_back(m_name + " failed"); }
-
-private:
-    std::vector<std::string>& m_log;
-    std::string m_name;
+    using NamedNotes::NamedNotes;
+    void FormatCancelled(FormatCardDialog*) override { Note("cancelled"); }
+    void CardFormatted(FormatCardDialog*) override { Note("formatted"); }
+    void FormatFailed(FormatCardDialog*) override { Note("failed"); }
 };
 
 // A format dialog over an open parent menu, heard by two listeners, with a test unit as unit 0.
 class FormatCardDialogTest : public testing::Test {
 protected:
-    FormatCardDialogTest() { parent.Open(); }
 
     // A new dialog, started and showing its confirmation.
     void Start(bool withUnit = true, bool formats = true)
@@ -48,7 +42,7 @@ protected:
         unit = withUnit ? new TestMemoryUnit(vyk::MemoryUnit::kNotFormatted, 100000, formats) : nullptr;
         if (unit)
             files->AddMemoryUnit(unit);
-        dialog = std::make_unique<FormatCardDialog>(table.Get(), &parent);
+        dialog = std::make_unique<FormatCardDialog>(scene.table.Get(), &scene.parent);
         dialog->AddListener(&first);
         dialog->AddListener(&second);
         dialog->Start();
@@ -60,10 +54,10 @@ protected:
         for (int i = 0; i < count; ++i)
             dialog->Update(kFormatFrame);
     }
-    YesNoMenu* Confirmation() const { return dynamic_cast<YesNoMenu*>(parent.SubMenu()); }
-    GameMenu* Shown() const { return static_cast<GameMenu*>(parent.SubMenu()); }
-    std::string Prompt() const { return Shown() ? Std(Shown()->Prompt()->Source()) : "<none>"; }
-    std::string Text(const char* key) const { return Std(UI::GetString(table.Get(), key)); }
+    YesNoMenu* Confirmation() const { return dynamic_cast<YesNoMenu*>(scene.parent.SubMenu()); }
+    GameMenu* Shown() const { return scene.Shown(); }
+    std::string Prompt() const { return scene.Prompt(); }
+    std::string Text(const char* key) const { return scene.Text(key); }
     template <typename State>
     State* Current() const
     {
@@ -72,10 +66,8 @@ protected:
 
     SymbolScope symbols;
     LogCapture messages; // the menus' fonts and sounds are missing
-    vyktest::ScopedService<GameSpecificBase, TestGameHook> hook;
+    CardDialogScene scene;
     vyktest::ScopedService<vyk::FileSystemManager> files;
-    vyk::RefCountPtr<vyk::StringTable> table = ReadStringTableFile(VYK_GAME_DATA "/assets/texts/ui/ui.txt", "ui/UI");
-    GameMenu parent{table.Get()};
     std::vector<std::string> log;
     NamedFormatListener first{log, "first"};
     NamedFormatListener second{log, "second"};
@@ -125,8 +117,8 @@ TEST_F(FormatCardDialogTest, TheFormattingPromptCannotBeClosedWhileBusyAndFormat
     dialog->Close();
     dialog->Update(0.0f);
     EXPECT_FALSE(dialog->IsActive());
-    EXPECT_EQ(parent.SubMenu(), nullptr);
-    EXPECT_TRUE(parent.IsEnabled());
+    EXPECT_EQ(scene.parent.SubMenu(), nullptr);
+    EXPECT_TRUE(scene.parent.IsEnabled());
     EXPECT_FALSE(dialog->IsSubscribed());
 }
 
