@@ -134,24 +134,10 @@ void BM_WholeFileWrite(benchmark::State& state)
 }
 BENCHMARK(BM_WholeFileWrite)->UseRealTime();
 
-void BM_FwriteFsyncRename(benchmark::State& state)
-{
-    SaveBench& bench = SaveBench::Get();
-    const std::string path = bench.Folder() + "/slot/plain.zr2";
-    const std::string temporary = path + ".tmp";
-    const char record[SavedGameData::kRecordSize] = {};
-    for (auto _ : state) {
-        FILE* file = std::fopen(temporary.c_str(), "wb");
-        if (!file || std::fwrite(record, 1, sizeof record, file) != sizeof record || std::fflush(file) != 0 ||
-            fsync(fileno(file)) != 0 || std::fclose(file) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0)
-            std::abort();
-    }
-}
-BENCHMARK(BM_FwriteFsyncRename)->UseRealTime();
-
-// The same, and the folder flushed after the rename, as a write that must survive the machine stopping
-// needs: the manager's safe write does this too.
-void BM_FwriteFsyncRenameFsyncFolder(benchmark::State& state)
+// The record written with plain C calls to a temporary file, flushed to the disc and renamed over the old
+// one; with syncFolder the folder is flushed after the rename, as a write that must survive the machine
+// stopping needs (the manager's safe write does this too).
+void PlainSafeWrite(benchmark::State& state, bool syncFolder)
 {
     SaveBench& bench = SaveBench::Get();
     const std::string folder = bench.Folder() + "/slot";
@@ -163,10 +149,23 @@ void BM_FwriteFsyncRenameFsyncFolder(benchmark::State& state)
         if (!file || std::fwrite(record, 1, sizeof record, file) != sizeof record || std::fflush(file) != 0 ||
             fsync(fileno(file)) != 0 || std::fclose(file) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0)
             std::abort();
+        if (!syncFolder)
+            continue;
         const int directory = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
         if (directory < 0 || fsync(directory) != 0 || close(directory) != 0)
             std::abort();
     }
+}
+
+void BM_FwriteFsyncRename(benchmark::State& state)
+{
+    PlainSafeWrite(state, false);
+}
+BENCHMARK(BM_FwriteFsyncRename)->UseRealTime();
+
+void BM_FwriteFsyncRenameFsyncFolder(benchmark::State& state)
+{
+    PlainSafeWrite(state, true);
 }
 BENCHMARK(BM_FwriteFsyncRenameFsyncFolder)->UseRealTime();
 
