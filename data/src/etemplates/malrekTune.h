@@ -192,6 +192,26 @@ MalrekHitReactSounds kind6;
 MalrekHitReactSounds kind7;
 MalrekHitReactSounds kind8;
 };
+struct MalrekMoveTune
+{
+float stickDeadZone;
+float runLeanSpeed;
+float runLeanAngle;
+float runLeanRate;
+float airTurnRate;
+float glideTurnRate;
+float walkOffValue;
+float walkOffGravity;
+float walkOffSpeed;
+float maxGlideDistance;
+float landTimerNormal;
+float landTimerCombat;
+float landProbeDistance;
+float landProbeDepth;
+float fallToDeathTime;
+float fallToDeathGravity;
+char* fallToDeathSound;
+};
 struct malrekTune
 {
 int32 applied;
@@ -359,4 +379,5 @@ MalrekGiftTune gift6;
 MalrekEngageTune engage;
 MalrekEnvironmentTune environment;
 MalrekHandlerTune handlerTune;
+MalrekMoveTune move;
 };

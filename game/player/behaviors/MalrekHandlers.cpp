@@ -21,7 +21,7 @@ namespace malrek {
 namespace {
 
 // The bit of the flags word that marks a cinematic also keeps hits and reactions off the player.
-constexpr uint32_t kInvulnerable = MalrekState::kInCinematic;
+constexpr uint32_t kInvulnerable = MalrekState::ActionLock;
 // The attack phase once the attack warned of is over or has struck.
 constexpr int32_t kAttackOver = 7;
 // An incoming attack of this kind, or of this level and more, knocks the player down.
@@ -151,7 +151,7 @@ bool MalrekBehavior::HandleAttackState(AttackStateMsg& msg)
 {
     msg.attacking = 0;
     msg.target = m_state->engageTarget.Get();
-    msg.weapon = (m_state->flags & MalrekState::kWeaponInHand) ? m_state->weapon.Get() : nullptr;
+    msg.weapon = (m_state->flags & MalrekState::WeaponHeld) ? m_state->weapon.Get() : nullptr;
     msg.blockCount = m_state->attackCounter;
     return true;
 }

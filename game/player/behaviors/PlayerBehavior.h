@@ -194,7 +194,7 @@ public:
     void TurnInPlace(bool snap, float angle);
     // While the player's probe debug flag is on, the probe's segment joins the render device's debug lines.
     static void RecordProbeSegment(const vyk::Vec3& start, const vyk::Vec3& end, const vyk::Vec4& colour);
-    // The probe at ledge height along forward; its hit is kept in the flags word's kForwardBlocked bit.
+    // The probe at ledge height along forward; its hit is kept in the flags word's MalrekState::WallAhead bit.
     bool ForwardProbe(vyk::Vec3* start, vyk::Vec3* end, vyk::Vec3* vector, vyk::ProbeResult* result);
     // Moves the creature toward the pose by one step; true when it arrived in this call.
     bool MoveTowardPose(const vyk::Vec3& position, const vyk::Vec3& rotation, float step);

@@ -217,7 +217,7 @@ void MalrekBehavior::TurnTowardTarget(float rateScale, float keepDistance, float
     *position = player->Position();
     *heading = player->Rotation().z;
     Creature* target = m_state->engageTarget.Get();
-    if ((m_state->flags & MalrekState::kMissileWeaponInHand) || !target)
+    if ((m_state->flags & MalrekState::WeaponTwoHanded) || !target)
         return;
     vyk::Vec3 point = target->Position();
     if (m_state->engageTargetBone > 0) {
@@ -233,10 +233,10 @@ void MalrekBehavior::TurnTowardTarget(float rateScale, float keepDistance, float
     float delta = std::atan2(point.y - player->Position().y, point.x - player->Position().x) - *heading;
     vyk::WrapAnglePi(&delta);
     if (std::fabs(delta) < 0.01f)
-        m_state->flags &= ~(MalrekState::kTurnRateSecond | MalrekState::kTurnRateThird);
+        m_state->flags &= ~(MalrekState::CombatTurn | MalrekState::BlockTurn);
     const float* rates = m_state->Tune()->turnRates;
-    const float rate = (m_state->flags & MalrekState::kTurnRateSecond)  ? rates[1]
-                       : (m_state->flags & MalrekState::kTurnRateThird) ? rates[2]
+    const float rate = (m_state->flags & MalrekState::CombatTurn)  ? rates[1]
+                       : (m_state->flags & MalrekState::BlockTurn) ? rates[2]
                                                                          : rates[0];
     const float maxTurn = rateScale * rate;
     const bool animated = turnAnimation && std::fabs(delta) >= vyk::kPi / 4.0f;
@@ -284,9 +284,9 @@ bool MalrekBehavior::ForwardProbe(vyk::Vec3* start, vyk::Vec3* end, vyk::Vec3* v
     *end = *start + *vector;
     const bool hit = MotionProbe(player, *start, end, result);
     if (hit)
-        m_state->flags |= MalrekState::kForwardBlocked;
+        m_state->flags |= MalrekState::WallAhead;
     else
-        m_state->flags &= ~MalrekState::kForwardBlocked;
+        m_state->flags &= ~MalrekState::WallAhead;
     return hit;
 }
 
@@ -360,7 +360,7 @@ bool MalrekBehavior::LookupAttackDamage(const char* weapon, const char* attack, 
         return false;
     }
     *damage = found->damage;
-    if (m_state->flags & MalrekState::kWeaponBit28)
+    if (m_state->flags & MalrekState::WeaponEmpowered)
         *damage *= m_state->weaponDamageFactor;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "game/player/root/MalrekTopLevelBehavior.h"
 
 #include "game/player/classdata/MalrekInitData.h"
+#include "game/player/classdata/MalrekMoveTune.h"
 #include "game/player/gifts/DarkGift.h"
 #include "game/player/gifts/DarkGifts.h"
 #include "game/player/lore/MalrekHealth.h"
@@ -64,6 +65,7 @@ void SetAlignValues(vyk::TargetTest& test, uint32_t bits, const float* values, i
 MalrekTopLevelBehavior::MalrekTopLevelBehavior(MalrekTuning* tune) : m_state(tune)
 {
     RestoreJumps();
+    motion.gravity = -m_state.Tune()->gravity;
     m_state.SetTopLevelBehavior(this);
     SavedGamePlayerLink::SetInstance(&m_saveLink);
 }
@@ -121,7 +123,7 @@ void MalrekTopLevelBehavior::Start(const void* initData, const void* classData)
         player->customDispatch = true;
         player->SetFlags(0x10);
     }
-    m_state.flags |= kStarted;
+    m_state.flags |= MalrekState::Started;
 
     int32_t classSize = 0;
     ClassImage(&classSize);
@@ -233,13 +235,13 @@ bool MalrekTopLevelBehavior::HandleCinematicStarting(CinematicStartingMsg& msg)
     m_state.cinematic.Set(msg.cinematic);
     // No attacker coordination runs against the player while a cinematic plays.
     m_state.SetMobEnabled(0);
-    m_state.flags |= MalrekState::kInCinematic;
+    m_state.flags |= MalrekState::ActionLock;
     return true;
 }
 
 bool MalrekTopLevelBehavior::HandleCinematicFinishing(CinematicFinishingMsg&)
 {
-    m_state.flags &= ~uint32_t(MalrekState::kInCinematic);
+    m_state.flags &= ~uint32_t(MalrekState::ActionLock);
     m_state.cinematic.Set(nullptr);
     m_state.SetMobEnabled(1);
     return true;
@@ -273,13 +275,13 @@ void MalrekTopLevelBehavior::HandleProcess(vyk::ProcessMsg& msg)
     ladderRegrabTimer -= dt;
     m_state.switchCountdown -= dt;
     m_state.awarenessCountdown -= dt;
-    if (healthDrain && !(m_state.flags & MalrekState::kInCinematic))
+    if (healthDrain && !(m_state.flags & MalrekState::ActionLock))
         m_state.PeriodicHealthTick(dt);
     for (int32_t kind = 0; kind < kDarkGiftCount; ++kind)
         if (DarkGift* gift = m_state.GetGift(kind))
             gift->Update(dt);
     // 5.
-    m_state.flags &= ~kFrameBit23;
+    m_state.flags &= ~MalrekState::Running;
     // 6-8: stealth ground, water, the fire on the bones; the head; the free-fly switch.
     UpdateStealthGround();
     UpdateWater();
@@ -311,23 +313,24 @@ void MalrekTopLevelBehavior::HandleProcess(vyk::ProcessMsg& msg)
     if (m_state.input)
         m_state.UpdateInputRecord(dt, *m_state.input);
     // 20-21.
-    m_state.flags &= ~kFrameBit29;
+    m_state.flags &= ~MalrekState::Wedged;
     msg.dt = 0.0f;
 }
 
 void MalrekTopLevelBehavior::Integrate(float slice)
 {
     Creature* player = Player();
-    if ((m_state.flags & kNoIntegration) || slice == 0.0f || !player)
+    if ((m_state.flags & MalrekState::FreeFly) || slice == 0.0f || !player)
         return;
     if (!(m_state.flags & kOwnMotion) && !m_state.connectedPlatform.Get()) {
         if (m_state.movementState == kOnGround)
             motion.velocity = {};
-        vyk::Vec3 acceleration = motion.constantAcceleration + motion.impulse;
+        vyk::Vec3 acceleration = motion.constantAcceleration + motion.acceleration;
+        acceleration.z += motion.gravity;
         // A sliding player is pushed along its slope, never into or off it.
         if (IsBehavior("b_slide"))
             acceleration -= m_state.slideNormal * acceleration.Dot(m_state.slideNormal);
-        motion.impulse = {};
+        motion.acceleration = {};
         const vyk::Vec3 dv = acceleration * slice;
         const vyk::Vec3 displacement = (motion.velocity + dv * 0.5f) * slice;
         motion.velocity += dv;
@@ -415,6 +418,28 @@ void MalrekTopLevelBehavior::SelectUsableGift()
     }
 }
 
+void MalrekTopLevelBehavior::ApplyMoveTune(const void* image, int32_t size)
+{
+    MalrekTuning& tune = *m_state.Tune();
+    const MalrekMoveTune move = ReadMalrekMoveTune(image, size, &tune.fallToDeathSound);
+    tune.stickDeadZone = move.stickDeadZone;
+    tune.runLeanSpeed = move.runLeanSpeed;
+    tune.runLeanAngle = move.runLeanAngle;
+    tune.runLeanRate = move.runLeanRate;
+    tune.airTurnRate = move.airTurnRate;
+    tune.glideTurnRate = move.glideTurnRate;
+    tune.walkOffValue = move.walkOffValue;
+    tune.walkOffGravity = move.walkOffGravity;
+    tune.walkOffSpeed = move.walkOffSpeed;
+    tune.maxGlideDistance = move.maxGlideDistance;
+    tune.landTimerNormal = move.landTimerNormal;
+    tune.landTimerCombat = move.landTimerCombat;
+    tune.landProbeDistance = move.landProbeDistance;
+    tune.landProbeDepth = move.landProbeDepth;
+    tune.fallToDeathTime = move.fallToDeathTime;
+    tune.fallToDeathGravity = move.fallToDeathGravity;
+}
+
 void MalrekTopLevelBehavior::ApplyClassData(void* image, int32_t size)
 {
     const Creature* player = Player();
@@ -440,8 +465,10 @@ void MalrekTopLevelBehavior::ApplyClassData(void* image, int32_t size)
             tune.combatProfiles[i - 1].Compute(record.combatProfiles[i - 1], tune.combatJumps[i]);
     }
 
-    for (int32_t i = 0; i < 4; ++i)
-        tune.movement[i] = record.movement[i];
+    tune.readyTurnRate = record.movement[0];
+    tune.runTurnRate = record.movement[1];
+    tune.walkBackTurnRate = record.movement[2];
+    tune.runAnimRate = record.movement[3];
     tune.movementSwitch = record.movementSwitch != 0;
     for (int32_t i = 0; i < 2; ++i)
         tune.limitCosines[i] = CosineOf(record.limitAngles[i]);
@@ -491,6 +518,7 @@ void MalrekTopLevelBehavior::ApplyClassData(void* image, int32_t size)
     tune.trailingWord = record.trailingWord;
     tune.trailingSwitch = record.trailingSwitch != 0;
     ApplyEngageTune();
+    ApplyMoveTune(image, size);
 
     RestoreJumps();
     ApplyEnvironment(image, size, className.CText());

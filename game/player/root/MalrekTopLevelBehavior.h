@@ -43,12 +43,8 @@ public:
     // The ground snap at the start: a sphere of this radius swept from this far above the player.
     static constexpr float kSnapRadius = 20.0f;
     static constexpr float kSnapHeight = 32.0f;
-    // Bits of the state's flags word the root reads and writes.
-    static constexpr uint32_t kNoIntegration = 0x1;
-    static constexpr uint32_t kStarted = 0x2;
-    static constexpr uint32_t kOwnMotion = 0x40 | 0x80;
-    static constexpr uint32_t kFrameBit23 = 0x800000;
-    static constexpr uint32_t kFrameBit29 = 0x20000000;
+    // The flags that keep the player's position out of Integrate's hands.
+    static constexpr uint32_t kOwnMotion = MalrekState::HeightHeld | MalrekState::Swimming;
     // The creature's time-scale class while it is the player.
     static constexpr int32_t kTimeScaleClass = 2;
 
@@ -77,6 +73,8 @@ public:
     // The gifts' powerups, values and colours from the class data; then stealth is selected when no usable
     // gift is, and no gift when stealth is not usable either.
     void ConfigureDarkGifts(const MalrekTuneRecord& record, const vyk::StructImageView& image);
+    // The locomotion values of the class data image into the tuning record.
+    void ApplyMoveTune(const void* image, int32_t size);
     // An instance of the named sound into out; nothing for an empty name or one the sound manager lacks.
     static void LookupSound(const char* name, std::unique_ptr<vyk::SoundInst, MalrekState::SoundDestroyer>& out);
     // The active jump back to the tuning record's normal jump and its profiles.
@@ -155,12 +153,6 @@ public:
 
     // The player's surroundings: effects, water, burning, stealth ground, the ground under the player,
     // platforms, the forward probe, the head and the free-fly switch.
-    // Bits of the state's flags word they read and write.
-    static constexpr uint32_t kSwimming = 0x80;
-    static constexpr uint32_t kWallAhead = 0x100;
-    static constexpr uint32_t kLookAtCamera = 0x10000;
-    static constexpr uint32_t kLeaveGround = 0x100000;
-    static constexpr uint32_t kWedged = 0x20000000;
     // Ground states.
     enum Ground : int32_t { kOnGround = 0, kSliding = 1, kInAir = 2 };
     // The ground probe: a sphere of this radius from this far above the player to this far below (0 in the
@@ -258,11 +250,14 @@ public:
 
     MalrekState& State() { return m_state; }
 
-    // The player's motion between frames.
+    // The player's motion between frames: the behaviours set the velocity, the vertical gravity (the
+    // tuning's magnitude, negated, until a jump or a fall sets another) and an acceleration that lasts one
+    // slice; Integrate adds the constant acceleration and the gravity to it.
     struct Motion {
         vyk::Vec3 velocity;
         vyk::Vec3 constantAcceleration;
-        vyk::Vec3 impulse;
+        vyk::Vec3 acceleration;
+        float gravity = -784.0f;
         // The largest float until the first slice is integrated.
         vyk::Vec3 previousPosition{3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
         vyk::Vec3 measuredVelocity;

@@ -113,7 +113,7 @@ void MalrekTopLevelBehavior::SortIntoSectors(const vyk::Array<CreatureSensor::Se
     if (!player)
         return;
     float facing = player->Rotation().z;
-    if (m_state.flags & MalrekState::kKeepCamera)
+    if (m_state.flags & MalrekState::WallHugging)
         facing += vyk::kPi;
     auto insert = [](vyk::Array<MalrekState::SectorEntry>& sector, Creature* creature, float key) {
         int32_t at = 0;
@@ -204,7 +204,7 @@ void MalrekTopLevelBehavior::FindInteraction()
     // Without a selected gift nothing stands in the way.
     if (const DarkGift* gift = m_state.GetSelectedGift(); gift && !gift->IsReady() && !gift->CanUse())
         return;
-    if (m_state.flags & (MalrekState::kKeepCamera | MalrekState::kInCinematic))
+    if (m_state.flags & (MalrekState::WallHugging | MalrekState::ActionLock))
         return;
     if (IsBehavior("b_bloodsuck") || IsBehavior("b_bloodsuckfinish"))
         return;

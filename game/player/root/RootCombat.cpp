@@ -61,7 +61,7 @@ void MalrekTopLevelBehavior::ApplyEngageTune()
 void MalrekTopLevelBehavior::EnterCombat()
 {
     Creature* player = Player();
-    if (m_state.stealthState != 1 && !(m_state.flags & MalrekState::kHasWeapon)) {
+    if (m_state.stealthState != 1 && !(m_state.flags & MalrekState::WeaponCarried)) {
         InterestingEventMsg event;
         event.source = player;
         event.kind = kCombatEvent;
@@ -70,14 +70,14 @@ void MalrekTopLevelBehavior::EnterCombat()
     }
     // Selected before combat mode is on, so no target is set until a player behaviour switches.
     m_state.SelectEngageTarget(0.0f);
-    if (!(m_state.flags & MalrekState::kKeepCamera)) {
-        m_state.flags &= ~uint32_t(MalrekState::kTurnRateThird);
-        m_state.flags |= MalrekState::kTurnRateSecond;
+    if (!(m_state.flags & MalrekState::WallHugging)) {
+        m_state.flags &= ~uint32_t(MalrekState::BlockTurn);
+        m_state.flags |= MalrekState::CombatTurn;
         PlayerCameraLink::Get()->SelectCameraSetup("combat");
         m_state.cameraMode = ActionHoldsNow(kActionFaceSnarl) ? MalrekState::kCameraSnarl : MalrekState::kCameraCombat;
     }
-    if ((m_state.flags & MalrekState::kHasWeapon) && !(m_state.flags & MalrekState::kWeaponInHand)) {
-        m_state.flags |= MalrekState::kWeaponInHand;
+    if ((m_state.flags & MalrekState::WeaponCarried) && !(m_state.flags & MalrekState::WeaponHeld)) {
+        m_state.flags |= MalrekState::WeaponHeld;
         m_state.PlayWeaponSequence(m_state.stealthState == 1 ? kWeaponOutSilent : kWeaponOutRunning,
                                    MalrekState::kWeaponLayer, true);
     }
@@ -89,11 +89,11 @@ void MalrekTopLevelBehavior::LeaveCombat()
     if (!m_state.IsInCombatMode())
         return;
     m_state.engageTarget.Set(nullptr);
-    if (!(m_state.flags & MalrekState::kKeepCamera)) {
+    if (!(m_state.flags & MalrekState::WallHugging)) {
         PlayerCameraLink::Get()->SelectCameraSetup("normal");
         m_state.cameraMode = MalrekState::kCameraNormal;
     }
-    const uint32_t drawn = MalrekState::kHasWeapon | MalrekState::kWeaponInHand;
+    const uint32_t drawn = MalrekState::WeaponCarried | MalrekState::WeaponHeld;
     if ((m_state.flags & drawn) == drawn)
         m_state.PutWeaponAway(true);
     m_combatTimerRunning = false;

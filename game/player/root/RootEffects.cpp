@@ -184,7 +184,7 @@ void MalrekTopLevelBehavior::UpdateEffectCreatures(float)
     }
 
     EffectCreatureSlot& glow = *m_effectSlots[kGlowSlot];
-    const uint32_t glowBits = MalrekState::kWeaponBit28 | MalrekState::kWeaponInHand;
+    const uint32_t glowBits = MalrekState::WeaponEmpowered | MalrekState::WeaponHeld;
     const bool glowing = (m_state.flags & glowBits) == glowBits && !polearm && combat && !fury.IsActive();
     if (!glowing) {
         if (glow.IsActive() && !glow.IsStopping())

@@ -85,8 +85,8 @@ void MalrekTopLevelBehavior::UpdateGround(float dt)
     MalrekState& state = m_state;
     // Off the ground the player rides no platform: one left connected would hold it in the air, as
     // integration leaves a riding player to its platform.
-    if (state.flags & kLeaveGround) {
-        state.flags &= ~kLeaveGround;
+    if (state.flags & MalrekState::KeepAirborne) {
+        state.flags &= ~MalrekState::KeepAirborne;
         state.movementState = kInAir;
         state.connectedPlatform.Set(nullptr);
         if (state.burning)
@@ -196,7 +196,7 @@ void MalrekTopLevelBehavior::RidePlatform(float dt)
 void MalrekTopLevelBehavior::ProbeAhead()
 {
     Creature* player = Player();
-    m_state.flags &= ~kWallAhead;
+    m_state.flags &= ~MalrekState::WallInReach;
     m_state.ladder = nullptr;
     if (!player)
         return;
@@ -217,7 +217,7 @@ void MalrekTopLevelBehavior::ProbeAhead()
             m_state.ladder = hit.collideable;
     }
     if (!Creature::AsCreature(hit.collideable) && hit.normal.Dot(forward) < -m_state.wallCosine)
-        m_state.flags |= kWallAhead;
+        m_state.flags |= MalrekState::WallInReach;
 }
 
 void MalrekTopLevelBehavior::HandleEndOfTickProcess(vyk::EndOfTickProcessMsg& msg)
@@ -232,7 +232,7 @@ void MalrekTopLevelBehavior::HandleEndOfTickProcess(vyk::EndOfTickProcessMsg& ms
         tick->SubscribeCreatureToMsg(process, player);
     }
     UpdateGround(msg.dt);
-    if ((m_state.flags & kWedged) && m_state.movementState == kInAir)
+    if ((m_state.flags & MalrekState::Wedged) && m_state.movementState == kInAir)
         m_state.airTime += msg.dt;
     else
         m_state.airTime = 0.0f;
@@ -272,7 +272,7 @@ bool MalrekTopLevelBehavior::HandleCollisionPostmortem(vyk::CollisionPostmortemM
         planes[count++] = {away * (1.0f / length), -1.0f};
     }
     if (count > 0 && vyk::ClampPointToPlanes(vyk::Vec3{}, count, planes).Length() < 0.5f)
-        m_state.flags |= kWedged;
+        m_state.flags |= MalrekState::Wedged;
     return false;
 }
 
@@ -292,7 +292,7 @@ void MalrekTopLevelBehavior::UpdateHeadOrientation()
 {
     if (DebugFlags::IsSet(kDebugGame, GameDebugFlag::DisableMalreksHeadtracking))
         m_state.SetLookAtEnabled(false);
-    const bool followCamera = (m_state.flags & kLookAtCamera) != 0;
+    const bool followCamera = (m_state.flags & MalrekState::LookingAround) != 0;
     if (followCamera) {
         if (Creature* camera = PlayerCameraLink::Get()->GameCameraCreature()) {
             vyk::Quat look;
@@ -318,11 +318,11 @@ void MalrekTopLevelBehavior::UpdateCheatMode()
     auto pressed = [&](int32_t button) { return (input.Digital(button) & vyk::DigitalPressed) != 0; };
     const bool chord = (input.Digital(kCheatHoldButton) & vyk::DigitalDown) && pressed(kCheatToggleButton);
     vyk::CollisionManager* collision = vyk::CollisionManager::Instance();
-    if (m_state.flags & kNoIntegration) {
+    if (m_state.flags & MalrekState::FreeFly) {
         if (!pressed(kCheatOffButton) && !chord)
             return;
         ChangeToPlayerBehavior("b_fall");
-        m_state.flags &= ~kNoIntegration;
+        m_state.flags &= ~MalrekState::FreeFly;
         player->RebuildTransform();
         if (collision)
             collision->Enable(player);
@@ -331,7 +331,7 @@ void MalrekTopLevelBehavior::UpdateCheatMode()
     if (!DebugFlags::IsSet(kDebugCamera, kCheatModeFlag) || (!pressed(kCheatOnButton) && !chord))
         return;
     ChangeToPlayerBehavior("b_cheat");
-    m_state.flags |= kNoIntegration;
+    m_state.flags |= MalrekState::FreeFly;
     if (collision)
         collision->Disable(player);
 }

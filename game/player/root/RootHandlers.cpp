@@ -105,7 +105,7 @@ SavedPlayerRecord MalrekTopLevelBehavior::SavedGameRecord() const
     }
     record.darkGift = m_state.GetSelectedGift() ? m_state.GetSelected() : -1;
     const Creature* weapon = m_state.weapon.Get();
-    if ((m_state.flags & MalrekState::kHasWeapon) && weapon && weapon->GetClass()) {
+    if ((m_state.flags & MalrekState::WeaponCarried) && weapon && weapon->GetClass()) {
         record.weaponName = weapon->GetClass()->GetClassName();
         record.weaponValue = m_state.weaponSlot;
     }
@@ -176,15 +176,15 @@ bool MalrekTopLevelBehavior::HandlePostResetAllCreatures(vyk::PostResetAllCreatu
         vyk::BroadcastMsgToCreatures(shadows, player);
     }
     m_state.RebuildSensor();
-    if (m_state.flags & MalrekState::kHasWeapon) {
+    if (m_state.flags & MalrekState::WeaponCarried) {
         vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
-        if (m_state.flags & MalrekState::kDeleteWeaponOnReset) {
+        if (m_state.flags & MalrekState::WeaponRegionless) {
             if (tick)
                 tick->ScheduleCreatureForDeletion(m_state.weapon.Get());
             if (vyk::AnimationInst* animation = player ? player->GetAnimationInst() : nullptr)
                 animation->RequestState(-1, static_cast<vyk::AnimOwner*>(player), kWeaponInHandLayer);
         }
-        m_state.flags &= ~uint32_t(MalrekState::kHasWeapon | MalrekState::kWeaponInHand);
+        m_state.flags &= ~uint32_t(MalrekState::WeaponCarried | MalrekState::WeaponHeld);
         if (Creature* weapon = m_state.weapon.Get()) {
             if (tick)
                 tick->ScheduleCreatureForDeletion(weapon);

@@ -58,14 +58,14 @@ void MalrekTopLevelBehavior::UpdateWater()
     if (!player || EffectsFrozen())
         return;
     MalrekState& state = m_state;
-    if (state.flags & kNoIntegration) {
+    if (state.flags & MalrekState::FreeFly) {
         StopWaterEffects();
         return;
     }
     if (state.noWater) {
         StopWaterEffects();
         state.waterState = 0;
-        state.flags &= ~kSwimming;
+        state.flags &= ~MalrekState::Swimming;
         return;
     }
     const MalrekEnvironmentTune& tune = state.environment.Tune();
@@ -100,11 +100,11 @@ void MalrekTopLevelBehavior::UpdateWater()
     }
     if (state.waterState == 2) {
         player->SetPosition({position.x, position.y, surface.z - tune.swimDepth});
-        state.flags |= kSwimming;
+        state.flags |= MalrekState::Swimming;
         motion.velocity = {};
         motion.measuredVelocity = {};
     } else {
-        state.flags &= ~kSwimming;
+        state.flags &= ~MalrekState::Swimming;
     }
     state.wadingSpeedFactor = state.waterState == 1 ? tune.wadingValue : 0.0f;
     if (state.waterState == 2 && !IsBehavior("b_waterdeath") && !IsBehavior("b_death"))
@@ -150,7 +150,7 @@ bool MalrekTopLevelBehavior::UpdateSurfaceEffects(int32_t first, const vyk::Matr
 void MalrekTopLevelBehavior::ApplyDamageOverTime(float dt)
 {
     MalrekState& state = m_state;
-    if (EffectsFrozen() || (state.flags & kNoIntegration) ||
+    if (EffectsFrozen() || (state.flags & MalrekState::FreeFly) ||
         DebugFlags::IsSet(kDebugPlayer, PlayerDebugFlag::MalreksInvulnerable))
         return;
     state.damageRumbleCountdown -= dt;

@@ -60,12 +60,12 @@ void MalrekTopLevelBehavior::DrawWeapon(WeaponLinkMsg& msg)
         drawn.intensity = m_state.GetStealthFactor();
         vyk::BroadcastMsgToCreatures(drawn, player);
     }
-    m_state.flags |= MalrekState::kWeaponInHand;
+    m_state.flags |= MalrekState::WeaponHeld;
     m_state.weaponPose = MalrekState::kWeaponPoseDrawn;
     if (msg.weaponKind == 2)
-        m_state.flags |= MalrekState::kMissileWeaponInHand;
+        m_state.flags |= MalrekState::WeaponTwoHanded;
     else
-        m_state.flags &= ~uint32_t(MalrekState::kMissileWeaponInHand);
+        m_state.flags &= ~uint32_t(MalrekState::WeaponTwoHanded);
     m_state.PlayWeaponSequence(kWeaponInHandSequence, kWeaponInHandLayer, false);
 }
 
@@ -87,7 +87,7 @@ void MalrekTopLevelBehavior::PickUpWeapon(WeaponLinkMsg& msg)
     m_state.weapon.Set(candidate);
     LinkWeapon(msg);
     TellWeaponState(candidate, kWeaponPickedUp, false);
-    m_state.flags |= MalrekState::kHasWeapon | MalrekState::kWeaponInHand;
+    m_state.flags |= MalrekState::WeaponCarried | MalrekState::WeaponHeld;
 }
 
 void MalrekTopLevelBehavior::SheatheWeapon(WeaponLinkMsg& msg)
@@ -97,7 +97,7 @@ void MalrekTopLevelBehavior::SheatheWeapon(WeaponLinkMsg& msg)
         TellWeaponState(weapon, kWeaponSheathed, m_state.stealthState != 0);
         m_state.sheathBone = msg.linkJoint;
     }
-    m_state.flags &= ~uint32_t(MalrekState::kWeaponInHand | MalrekState::kMissileWeaponInHand);
+    m_state.flags &= ~uint32_t(MalrekState::WeaponHeld | MalrekState::WeaponTwoHanded);
     Creature* player = Player();
     if (vyk::AnimationInst* animation = player ? player->GetAnimationInst() : nullptr)
         animation->RequestState(-1, static_cast<vyk::AnimOwner*>(player), kWeaponInHandLayer);
@@ -162,7 +162,7 @@ bool MalrekTopLevelBehavior::HandleGetWeapons(GetWeaponsMsg& msg)
 bool MalrekTopLevelBehavior::HandleBlurControl(BlurControlMsg& msg)
 {
     Creature* weapon = m_state.weapon.Get();
-    if (weapon && (m_state.flags & MalrekState::kWeaponInHand)) {
+    if (weapon && (m_state.flags & MalrekState::WeaponHeld)) {
         m_state.blurWord = msg.value;
         return weapon->HandleMsg(msg);
     }

@@ -58,11 +58,11 @@ const FlagTest kFlagTests[] = {
     [](MalrekState& s) { return s.timers[MalrekState::kReGrabTimer] <= 0.0f; },
     [](MalrekState& s) { return s.timers[MalrekState::kReJumpTimer] <= 0.0f; },
     [](MalrekState& s) { return s.topLevel && s.topLevel->ladderRegrabTimer <= 0.0f; },
-    [](MalrekState& s) { return (s.flags & MalrekState::kWallHug) != 0; },
+    [](MalrekState& s) { return (s.flags & MalrekState::WallInReach) != 0; },
     [](MalrekState& s) { return s.ladder != nullptr; },
-    [](MalrekState& s) { return (s.flags & MalrekState::kHasWeapon) != 0; },
-    [](MalrekState& s) { return (s.flags & MalrekState::kWeaponInHand) != 0; },
-    [](MalrekState& s) { return (s.flags & MalrekState::kMissileWeaponInHand) != 0; },
+    [](MalrekState& s) { return (s.flags & MalrekState::WeaponCarried) != 0; },
+    [](MalrekState& s) { return (s.flags & MalrekState::WeaponHeld) != 0; },
+    [](MalrekState& s) { return (s.flags & MalrekState::WeaponTwoHanded) != 0; },
     [](MalrekState& s) { return s.nearbyWeapon.Get() && s.nearbyWeapon.Get() == s.interactionTarget.Get(); },
     [](MalrekState& s) {
         return s.nearbyInteractable.Get() && s.nearbyInteractable.Get() == s.interactionTarget.Get();
@@ -81,7 +81,7 @@ const FlagTest kFlagTests[] = {
     [](MalrekState& s) { return s.GetSelected() == kDarkGiftTelekinesis; },
     [](MalrekState& s) { return s.waterState == 1; },
     [](MalrekState& s) { return s.waterState == 2; },
-    [](MalrekState& s) { return (s.flags & MalrekState::kNoSuperJump) != 0; },
+    [](MalrekState& s) { return (s.flags & MalrekState::SuperJumpBlocked) != 0; },
     [](MalrekState& s) { return s.stealthState == 1; },
     [](MalrekState& s) { return s.stealthState == 0; },
     [](MalrekState& s) { return s.CanStealthKill(s.engageTarget.Get()); },
@@ -159,7 +159,7 @@ MalrekState::~MalrekState()
     if (!tick)
         return;
     tick->ScheduleCreatureForDeletion(spawnedCreature.Get());
-    if (flags & kHasWeapon)
+    if (flags & WeaponCarried)
         tick->ScheduleCreatureForDeletion(weapon.Get());
     for (const Accessory& accessory : accessories)
         RemoveAccessory(accessory.key);
@@ -475,7 +475,7 @@ bool MalrekState::StealthKillLineUp(Creature* target) const
     const vyk::Vec3 d = Between(creature->Position(), target->Position());
     const float distance = Length(d);
     Creature* held = weapon.Get();
-    if ((flags & kMissileWeaponInHand) && distance > m_classData.RangedStealthKillDistance()) {
+    if ((flags & WeaponTwoHanded) && distance > m_classData.RangedStealthKillDistance()) {
         if (!held)
             return false;
         // The line from the weapon to the target against the player's horizontal aim.
@@ -605,7 +605,7 @@ void MalrekState::LeaveStealth(Creature* victim, bool flag)
 
 void MalrekState::MakeAttackEvent(InterestingEventMsg& event) const
 {
-    event.kind = (flags & kWeaponInHand) ? kWeaponAttackEvent : kAttackEvent;
+    event.kind = (flags & WeaponHeld) ? kWeaponAttackEvent : kAttackEvent;
     event.source = engageTarget.Get();
     event.intensity = GetStealthFactor();
 }
@@ -623,7 +623,7 @@ void MalrekState::RebirthWeapon(const vyk::String& className, int32_t value)
         return;
     }
     weapon.Set(made);
-    flags |= kHasWeapon | kWeaponInHand;
+    flags |= WeaponCarried | WeaponHeld;
     WeaponLinkMsg link;
     link.weaponKind = 1;
     link.linkJoint = value;
@@ -661,7 +661,7 @@ void MalrekState::DropWeapon()
     }
     if (vyk::AnimationInst* animation = creature ? creature->GetAnimationInst() : nullptr)
         animation->RequestState(-1, static_cast<vyk::AnimOwner*>(creature), kWeaponInHandLayer);
-    flags &= ~(kHasWeapon | kWeaponInHand | kMissileWeaponInHand | kWeaponBit28);
+    flags &= ~(WeaponCarried | WeaponHeld | WeaponTwoHanded | WeaponEmpowered);
     weaponSlot = -1;
 }
 

@@ -60,19 +60,45 @@ public:
     static constexpr int32_t kHistorySize = 10;
     // The timers the react flags read, seconds.
     enum Timer : int32_t { kReJumpTimer = 0, kReAttackTimer = 1, kReGrabTimer = 2 };
-    // Bits of the flags word.
+    // Bits of the flags word, one name for each, whoever sets or reads it.
     enum Flag : uint32_t {
-        kWallHug = 1u << 8,
-        kHasWeapon = 1u << 10,
-        kWeaponInHand = 1u << 14,
-        kMissileWeaponInHand = 1u << 15,
-        kWeaponBit28 = 1u << 28,
-        kNoSuperJump = 1u << 21,
-        kInCinematic = 1u << 24,
-        // The two turn-rate choices of the engage turn; the ledge-height probe forward hit.
-        kTurnRateSecond = 1u << 17,
-        kTurnRateThird = 1u << 18,
-        kForwardBlocked = 1u << 22,
+        // The free-fly cheat: no integration, the collideable off.
+        FreeFly = 0x1,
+        // The root behaviour has started.
+        Started = 0x2,
+        Gliding = 0x8,
+        // The jump button was let go after the take-off: a glide may open once it is held again.
+        JumpReleased = 0x10,
+        HeightHeld = 0x40,
+        // Held at the surface of deep water.
+        Swimming = 0x80,
+        // The root's forward probe met a wall the player faces.
+        WallInReach = 0x100,
+        WallHugging = 0x200,
+        WeaponCarried = 0x400,
+        PickupRequested = 0x800,
+        DropRequested = 0x1000,
+        WeaponHeld = 0x4000,
+        // The weapon in hand is held with both hands.
+        WeaponTwoHanded = 0x8000,
+        LookingAround = 0x10000,
+        CombatTurn = 0x20000,
+        BlockTurn = 0x40000,
+        JumpStarted = 0x80000,
+        // The root's movement step keeps the player in the air for one frame, and clears it.
+        KeepAirborne = 0x100000,
+        SuperJumpBlocked = 0x200000,
+        // The ledge-height probe ahead met a wall.
+        WallAhead = 0x400000,
+        Running = 0x800000,
+        // Hits, missiles and reactions pass the player by.
+        ActionLock = 0x1000000,
+        FaceDown = 0x2000000,
+        DirectedJump = 0x4000000,
+        WeaponRegionless = 0x8000000,
+        WeaponEmpowered = 0x10000000,
+        // Wedged between walls while falling.
+        Wedged = 0x20000000,
     };
     // Stick directions.
     enum Stick : int32_t { kStickNone, kStickForward, kStickBackward, kStickLeft, kStickRight };
@@ -274,8 +300,6 @@ public:
     vyk::ParticleEffect* AuraInstance(int32_t i) const { return m_aura[i].Get(); }
 
     // Weapons in hand, checkpoints and what the root behaviour's handlers keep for the player as a whole.
-    // Bits of the flags word: the weapon is deleted when the level resets.
-    static constexpr uint32_t kDeleteWeaponOnReset = 1u << 27;
     // The weapon pose word of a drawn weapon.
     static constexpr int32_t kWeaponPoseDrawn = 3;
     // Whether a checkpoint was reached, and the transform to restart at there.
@@ -410,10 +434,13 @@ public:
     Contact contacts[2];
     // While above 0 no ledge is found.
     float ledgeLockout = 0.0f;
+    // The landing timer and its start value; the walk-off pair an edge walked off sets.
+    float landingTimer[2] = {};
+    float walkOff[2] = {};
     // How far below a ledge's top the ground must stay clear for the player to hang from it.
     float ledgeHangClearance = 0.0f;
     // The class data's weapon damage table (not owned) and the factor its damages take while the flags
-    // word's kWeaponBit28 is set.
+    // word's WeaponEmpowered is set.
     const MalrekWeaponDamage* weaponDamages = nullptr;
     int32_t weaponDamageCount = 0;
     float weaponDamageFactor = 1.0f;
@@ -457,8 +484,6 @@ public:
     float wallCosine = 0.0f;
     // Engaging, combat mode, awareness and interaction: the root behaviour's per-frame passes and the
     // player behaviours' target switches.
-    // The flags word's bit that keeps the camera (and turns the sectors' facing around).
-    static constexpr uint32_t kKeepCamera = 1u << 9;
     // Creature state answers: ready to fight, and the two that put a creature out of the fight.
     static constexpr int32_t kFightingState = 16;
     static constexpr int32_t kOutOfFightStates[] = {24, 25};

@@ -3,6 +3,7 @@
 #include "game/player/behaviors/JumpController.h"
 #include "vykScene/collision/TargetTest.h"
 #include "vykScene/query/ViewVolume.h"
+#include "vykSys/text/String.h"
 
 #include <cstdint>
 
@@ -22,8 +23,14 @@ struct MalrekTuning {
     float floorSlopeCosine = 0.7373f;
     float constant1 = 1.0f;
     float constant392 = 392.0f;
-    float constant784 = 784.0f;
-    float movement[4] = {0.0f, 4.0f, 0.0f, 0.0f};
+    // The magnitude of the gravity the player starts with and returns to on the ground.
+    float gravity = 784.0f;
+    // Turn rates standing, running and walking back, radians per second per unit of stick, and the base
+    // playback rate of the two run animations.
+    float readyTurnRate = 0.0f;
+    float runTurnRate = 4.0f;
+    float walkBackTurnRate = 0.0f;
+    float runAnimRate = 0.0f;
     bool movementSwitch = false;
     float constant20 = 20.0f;
     float factors[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -70,6 +77,27 @@ struct MalrekTuning {
     bool trailingSwitch = true;
     int32_t lastWord = 0;
     float lastValue = 5.0f;
+
+    // Locomotion, copied from the class data's locomotion record (see MalrekMoveTune for the meanings):
+    // angles in degrees, rates in degrees per second.
+    float stickDeadZone = 0.0f;
+    float runLeanSpeed = 0.0f;
+    float runLeanAngle = 0.0f;
+    float runLeanRate = 0.0f;
+    float airTurnRate = 0.0f;
+    float glideTurnRate = 0.0f;
+    float walkOffValue = 0.0f;
+    float walkOffGravity = 0.0f;
+    float walkOffSpeed = 0.0f;
+    float maxGlideDistance = 0.0f;
+    float landTimerNormal = 0.0f;
+    float landTimerCombat = 0.0f;
+    float landProbeDistance = 0.0f;
+    float landProbeDepth = 0.0f;
+    float fallToDeathTime = 0.0f;
+    float fallToDeathGravity = 0.0f;
+    // Empty for no scream.
+    vyk::String fallToDeathSound;
 
     // Engaging, combat mode, contacts and awareness (from the class data's engage record): the height
     // window of an engage candidate, the combat-mode timeout, the approach distance with the smallest

@@ -120,7 +120,7 @@ TEST_F(MalrekHandlersTest, AHitAnswersAndReactsByTheIncomingAttackAndTheDamage)
         for (int32_t index = 20; index < 30; ++index)
             vyk::SoundManager::Instance()->SetMusicRegister(index, 0);
         witness->kinds.clear();
-        state->flags = c.invulnerable ? MalrekState::kInCinematic : 0u;
+        state->flags = c.invulnerable ? MalrekState::ActionLock : 0u;
         state->attackPhase = 2;
         state->incomingAttack.serial = 41;
         state->incomingAttack.attackType = c.kind;
@@ -223,7 +223,7 @@ TEST_F(MalrekHandlersTest, TheOtherSharedHandlersAnswerAsThePlayerStands)
     state->weapon.Set(other);
     state->attackCounter = 4;
     for (const bool inHand : {false, true}) {
-        state->flags = inHand ? uint32_t(MalrekState::kWeaponInHand) : 0u;
+        state->flags = inHand ? uint32_t(MalrekState::WeaponHeld) : 0u;
         AttackStateMsg question;
         question.attacking = 1;
         EXPECT_TRUE(player->HandleMsg(question));
@@ -252,7 +252,7 @@ TEST_F(MalrekHandlersTest, TheOtherSharedHandlersAnswerAsThePlayerStands)
     killing.damage = 500.0f;
     player->HandleMsg(killing);
     EXPECT_EQ(killing.result, 2);
-    state->flags = MalrekState::kInCinematic;
+    state->flags = MalrekState::ActionLock;
     MissileImpactMsg ignored;
     ignored.result = 5;
     player->HandleMsg(ignored);

@@ -113,7 +113,7 @@ TEST_F(MalrekMotionTest, TurnTowardTargetTurnsAtTheChosenRateAndKeepsItsDistance
     mover->TurnTowardTarget(0.5f, 10.0f, &heading, &position, false);
     EXPECT_FLOAT_EQ(heading, 0.5f);
     EXPECT_NEAR(position.y, 40.0f, 1e-4f);
-    state->flags |= MalrekState::kTurnRateSecond;
+    state->flags |= MalrekState::CombatTurn;
     mover->TurnTowardTarget(1.0f, -1.0f, &heading, &position, false);
     EXPECT_FLOAT_EQ(heading, 0.2f);
     EXPECT_EQ(position, player->Position());
@@ -122,7 +122,7 @@ TEST_F(MalrekMotionTest, TurnTowardTargetTurnsAtTheChosenRateAndKeepsItsDistance
     EXPECT_FLOAT_EQ(heading, 0.0f);
     EXPECT_EQ(state->animState, malrek::kTurnSmallPositive);
 
-    state->flags |= MalrekState::kMissileWeaponInHand;
+    state->flags |= MalrekState::WeaponTwoHanded;
     heading = 5.0f;
     mover->TurnTowardTarget(1.0f, -1.0f, &heading, &position, false);
     EXPECT_FLOAT_EQ(heading, 0.0f);
@@ -140,7 +140,7 @@ TEST_F(MalrekMotionTest, ForwardProbeKeepsItsHitInTheFlagsWord)
     Vec3 vector;
     vyk::ProbeResult result;
     EXPECT_TRUE(mover->ForwardProbe(&start, &end, &vector, &result));
-    EXPECT_TRUE(state->flags & MalrekState::kForwardBlocked);
+    EXPECT_TRUE(state->flags & MalrekState::WallAhead);
     EXPECT_EQ(start, (Vec3{0.0f, 0.0f, 30.0f}));
     EXPECT_NEAR(vector.y, 40.0f, 1e-4f);
     ASSERT_FALSE(collision->probes.empty());
@@ -148,7 +148,7 @@ TEST_F(MalrekMotionTest, ForwardProbeKeepsItsHitInTheFlagsWord)
 
     collision->floorOn = false;
     EXPECT_FALSE(mover->ForwardProbe(&start, &end, &vector, &result));
-    EXPECT_FALSE(state->flags & MalrekState::kForwardBlocked);
+    EXPECT_FALSE(state->flags & MalrekState::WallAhead);
 }
 
 TEST_F(MalrekMotionTest, MoveTowardPoseWithALargeStepArrivesInOneCall)
@@ -188,9 +188,9 @@ TEST_F(MalrekMotionTest, AttackDamageIsLookedUpWithoutRegardToCase)
     for (const auto& c : cases) {
         LogCapture log;
         if (c.boosted)
-            state->flags |= MalrekState::kWeaponBit28;
+            state->flags |= MalrekState::WeaponEmpowered;
         else
-            state->flags &= ~MalrekState::kWeaponBit28;
+            state->flags &= ~MalrekState::WeaponEmpowered;
         float damage = -1.0f;
         EXPECT_EQ(mover->LookupAttackDamage(c.weapon, c.attack, &damage), c.found) << c.attack;
         EXPECT_FLOAT_EQ(damage, c.found ? c.damage : -1.0f) << c.attack;
@@ -229,7 +229,7 @@ TEST_F(LedgeTest, AWallWithALevelTopWithinReachIsALedge)
     EXPECT_FLOAT_EQ(ledge.wallDot, -1.0f);
     EXPECT_EQ(ledge.top, (Vec3{40.0f, 0.0f, 60.0f}));
     EXPECT_EQ(ledge.topNormal, (Vec3{0.0f, 0.0f, 1.0f}));
-    EXPECT_TRUE(state->flags & MalrekState::kForwardBlocked);
+    EXPECT_TRUE(state->flags & MalrekState::WallAhead);
     EXPECT_TRUE(mover->FindLedge(nullptr));
 }
 

@@ -100,7 +100,7 @@ TEST_F(ApplyClassDataTest, AnglesBecomeRadiansAndCosinesAndTheRangeIsSquared)
     // What the class data never changes.
     EXPECT_EQ(t.floorSlopeCosine, 0.7373f);
     EXPECT_EQ(t.constant392, 392.0f);
-    EXPECT_EQ(t.constant784, 784.0f);
+    EXPECT_EQ(t.gravity, 784.0f);
     int32_t applied = 0;
     std::memcpy(&applied, image.data(), sizeof applied);
     EXPECT_EQ(applied, 1) << "the class data is marked applied";

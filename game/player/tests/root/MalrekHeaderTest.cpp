@@ -2,6 +2,7 @@
 #include "game/player/classdata/MalrekEnvironmentTune.h"
 #include "game/player/classdata/MalrekEngageRecord.h"
 #include "game/player/classdata/MalrekHandlerTune.h"
+#include "game/player/classdata/MalrekMoveTune.h"
 #include "game/player/classdata/MalrekTuneRecord.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedService.h"
@@ -85,6 +86,10 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
         {"malrektune.handlertune.blurname", 8, "trail of malrek"},
         {"malrektune.handlertune.kind0.level0", 8, "first"},
         {"malrektune.handlertune.kind8.level5", 8, "last"},
+        {"malrektune.move.stickdeadzone", 3, "0.125"},
+        {"malrektune.move.landprobedepth", 3, "36"},
+        {"malrektune.move.falltodeathgravity", 3, "-900"},
+        {"malrektune.move.falltodeathsound", 8, "scream"},
     };
     vyk::TemplateValues values;
     for (const Case& c : cases)
@@ -148,6 +153,13 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
     EXPECT_STREQ(handlers.BlurName(), "trail of malrek");
     EXPECT_STREQ(handlers.HitReactSound(0, 0), "first");
     EXPECT_STREQ(handlers.HitReactSound(8, 5), "last");
+    ASSERT_GE(image.Size(), int32_t(kMalrekMoveTuneOffset + sizeof(MalrekMoveTune)));
+    vyk::String scream;
+    const MalrekMoveTune move = ReadMalrekMoveTune(image.Bytes(), image.Size(), &scream);
+    EXPECT_EQ(move.stickDeadZone, 0.125f);
+    EXPECT_EQ(move.landProbeDepth, 36.0f);
+    EXPECT_EQ(move.fallToDeathGravity, -900.0f);
+    EXPECT_STREQ(scream.CText(), "scream");
     EXPECT_STREQ(handlers.HitReactSound(8, 4), "");
 }
 

@@ -114,7 +114,7 @@ TEST_F(RootAwarenessTest, SectorsSplitAtFortyFiveAndOneHundredThirtyFiveDegreesN
     EXPECT_EQ(Sector(MalrekState::kSectorDown), (std::vector<Creature*>{dead}));
 
     // Keeping the camera turns the facing around.
-    state().flags |= MalrekState::kKeepCamera;
+    state().flags |= MalrekState::WallHugging;
     root->SortIntoSectors(sensed);
     EXPECT_EQ(Sector(MalrekState::kSectorFront), (std::vector<Creature*>{behind, dead}));
     const std::vector<Creature*> negative = Sector(MalrekState::kSectorNegative);
@@ -182,8 +182,8 @@ TEST_F(RootAwarenessTest, TheInteractionTargetIsTheBestObjectInReach)
         {"too high", {{{40, 0, 45}, 12, 1}}, -1},
         {"too low", {{{40, 0, -25}, 12, 1}}, -1},
         {"not interactable now", {{{40, 0, 0}, 12, -2}}, -1},
-        {"nothing while the camera is kept", {{{40, 0, 0}, 12, 1}}, -1, MalrekState::kKeepCamera},
-        {"nothing in a cinematic", {{{40, 0, 0}, 12, 1}}, -1, MalrekState::kInCinematic},
+        {"nothing while the camera is kept", {{{40, 0, 0}, 12, 1}}, -1, MalrekState::WallHugging},
+        {"nothing in a cinematic", {{{40, 0, 0}, 12, 1}}, -1, MalrekState::ActionLock},
     };
     for (const Case& c : cases) {
         std::vector<Creature*> objects;

@@ -60,7 +60,7 @@ public:
         g_runs.push_back({N, msg.dt});
         const Script script = g_scripts[N];
         msg.dt = msg.dt > script.spend ? msg.dt - script.spend : 0.0f;
-        g_root->motion.impulse.z += script.impulse;
+        g_root->motion.acceleration.z += script.impulse;
         if (script.next)
             ChangeBehaviorNow(script.next, nullptr);
     }
@@ -158,7 +158,7 @@ TEST_F(RootBehaviorTest, StartTakesTheCreatureAndPointsTheCameraAfterTheFirstBeh
         EXPECT_TRUE(player->HasFlags(0x04 | 0x08) && player->HasFlags(0x10));
         EXPECT_EQ(player->timeScaleIndex, 2);
         EXPECT_TRUE(player->customDispatch);
-        EXPECT_TRUE(root->State().flags & MalrekTopLevelBehavior::kStarted);
+        EXPECT_TRUE(root->State().flags & MalrekState::Started);
         EXPECT_TRUE(root->State().mobRecord);
         DropRoot();
         EXPECT_EQ(g_log.size(), c.log.size() + (c.view ? 1 : 0)) << "a view forgets the player";
@@ -224,6 +224,7 @@ TEST_F(RootBehaviorTest, HandOversInOneFrameEachRunWithTheTimeLeftAndEachSliceIs
     Spawn("testcrypt");
     root->State().movementState = 1;
     root->State().reactChangeCount = 7;
+    root->motion.gravity = 0.0f;
     g_scripts[0] = {0.25f, 4.0f, Make<1>};
     g_scripts[1] = {0.5f, 8.0f, Make<2>};
     g_scripts[2] = {1.0f, 0.0f, nullptr};
@@ -280,7 +281,9 @@ TEST_F(RootBehaviorTest, IntegrationStopsForItsBitsAndTracksTheMeasuredVelocity)
 {
     Spawn("testcrypt");
     root->State().movementState = 1;
-    root->motion.constantAcceleration = {0.0f, 0.0f, -10.0f};
+    // The gravity and the constant acceleration add up.
+    root->motion.constantAcceleration = {0.0f, 0.0f, -4.0f};
+    root->motion.gravity = -6.0f;
     struct Case {
         uint32_t flags;
         float moved;
@@ -296,6 +299,7 @@ TEST_F(RootBehaviorTest, IntegrationStopsForItsBitsAndTracksTheMeasuredVelocity)
     root->State().flags = 0;
     root->State().movementState = 0;
     root->motion.constantAcceleration = {};
+    root->motion.gravity = 0.0f;
     player->SetPosition({2.0f, 0.0f, 0.0f});
     root->Integrate(0.5f);
     EXPECT_FLOAT_EQ(root->motion.measuredVelocity.x, 4.0f);
@@ -307,11 +311,11 @@ TEST_F(RootBehaviorTest, CinematicsSwitchTheAttackersAgainstThePlayerOffAndOn)
     Spawn("testcrypt");
     CinematicStartingMsg starting;
     EXPECT_TRUE(root->HandleMsg(starting));
-    EXPECT_TRUE(root->State().flags & MalrekState::kInCinematic);
+    EXPECT_TRUE(root->State().flags & MalrekState::ActionLock);
     EXPECT_EQ(root->State().mobRecord->enabled, 0);
     CinematicFinishingMsg finishing;
     EXPECT_TRUE(root->HandleMsg(finishing));
-    EXPECT_FALSE(root->State().flags & MalrekState::kInCinematic);
+    EXPECT_FALSE(root->State().flags & MalrekState::ActionLock);
     EXPECT_EQ(root->State().mobRecord->enabled, 1);
 }
 

@@ -141,8 +141,8 @@ TEST_F(RootCombatTest, HoldingTheCombatButtonEntersCombatAndReleasingItLeavesOne
     EXPECT_TRUE(state().IsInCombatMode());
     EXPECT_EQ(link.setups, (std::vector<std::string>{"combat"}));
     EXPECT_EQ(state().cameraMode, MalrekState::kCameraCombat);
-    EXPECT_TRUE(state().flags & MalrekState::kTurnRateSecond);
-    EXPECT_FALSE(state().flags & MalrekState::kTurnRateThird);
+    EXPECT_TRUE(state().flags & MalrekState::CombatTurn);
+    EXPECT_FALSE(state().flags & MalrekState::BlockTurn);
     EXPECT_EQ(watcher->events, (std::vector<int32_t>{MalrekTopLevelBehavior::kCombatEvent}))
         << "entering combat unarmed out of stealth is noticed";
     EXPECT_EQ(state().engageTarget.Get(), nullptr) << "the selection runs before combat mode is on";
@@ -192,7 +192,7 @@ TEST_F(RootCombatTest, SnarlingAndKeepingTheCameraChangeWhatEnteringCombatDoesTo
     root->EnterCombat();
     EXPECT_EQ(state().cameraMode, MalrekState::kCameraSnarl);
     root->LeaveCombat();
-    state().flags |= MalrekState::kKeepCamera;
+    state().flags |= MalrekState::WallHugging;
     state().cameraMode = 9;
     root->EnterCombat();
     root->LeaveCombat();
@@ -208,16 +208,16 @@ TEST_F(RootCombatTest, EnteringCombatDrawsAHeldWeaponWithTheSequenceOfTheStealth
     Foe* watcher = nullptr;
     Make({80, 0, 0}, &watcher);
     state().weapon.Set(Make({0, 0, 0}, nullptr, "sword"));
-    state().flags |= MalrekState::kHasWeapon;
+    state().flags |= MalrekState::WeaponCarried;
     root->EnterCombat();
-    EXPECT_TRUE(state().flags & MalrekState::kWeaponInHand);
+    EXPECT_TRUE(state().flags & MalrekState::WeaponHeld);
     EXPECT_EQ(log.Count("Malrek's Current weapon doesn't have animation 'WEAPON_OUT_RUNNING::MALREK'"), 1)
         << log.All();
     EXPECT_TRUE(watcher->events.empty()) << "a player holding a weapon makes no combat event";
     root->LeaveCombat();
 
     state().stealthState = 1;
-    state().flags &= ~uint32_t(MalrekState::kWeaponInHand);
+    state().flags &= ~uint32_t(MalrekState::WeaponHeld);
     root->EnterCombat();
     EXPECT_EQ(log.Count("Malrek's Current weapon doesn't have animation 'WEAPON_OUT_SILENT_RUNNING::MALREK'"), 1);
     root->LeaveCombat();

@@ -99,7 +99,7 @@ TEST_F(RootEffectsTest, FuryShowsInCombatWithEnoughPointsAndTheGlowOnlyWithoutIt
     Make();
     SelectFury();
     State().SetCombatMode(true);
-    State().flags |= malrek::MalrekState::kWeaponBit28 | malrek::MalrekState::kWeaponInHand;
+    State().flags |= malrek::MalrekState::WeaponEmpowered | malrek::MalrekState::WeaponHeld;
     root->UpdateEffectCreatures(0.1f);
     EXPECT_STREQ(ClassOf(MalrekTopLevelBehavior::kFurySlot), "") << "too few points";
     EXPECT_STREQ(ClassOf(MalrekTopLevelBehavior::kGlowSlot), "glow");
@@ -168,7 +168,7 @@ TEST_F(RootEffectsTest, TheCheatModeFliesFreeAndLandsByItsButtons)
             buttons.digital[button] = vyk::DigitalDown;
         SetCameraFlag(27, c.debugFlag);
         root->UpdateCheatMode();
-        EXPECT_EQ((State().flags & MalrekTopLevelBehavior::kNoIntegration) != 0, c.freeFly) << c.name;
+        EXPECT_EQ((State().flags & MalrekState::FreeFly) != 0, c.freeFly) << c.name;
         EXPECT_TRUE(Is(c.behavior)) << c.name;
     }
     State().input = input;

@@ -79,7 +79,7 @@ TEST_F(RootGroundTest, ASlidingPlayerIsPushedAlongItsSlope)
     Make({0.0f, 0.0f, 100.0f});
     State().movementState = MalrekTopLevelBehavior::kSliding;
     State().slideNormal = {0.0f, -0.6f, 0.8f};
-    root->motion.constantAcceleration = {0.0f, 0.0f, -100.0f};
+    root->motion.gravity = -100.0f;
     Become("b_slide");
     const vyk::Vec3 before = player->Position();
     root->Integrate(0.1f);
@@ -104,11 +104,11 @@ TEST_F(RootGroundTest, LeavingTheGroundStopsTheBurningAndSkipsTheProbe)
     EndOfTick(0.1f);
     EXPECT_TRUE(State().burning) << "a burning ground";
     EXPECT_EQ(State().burnDamageRate, 10.0f);
-    State().flags |= MalrekTopLevelBehavior::kLeaveGround;
+    State().flags |= MalrekState::KeepAirborne;
     EndOfTick(0.1f);
     EXPECT_EQ(State().movementState, MalrekTopLevelBehavior::kInAir);
     EXPECT_FALSE(State().burning);
-    EXPECT_FALSE(State().flags & MalrekTopLevelBehavior::kLeaveGround);
+    EXPECT_FALSE(State().flags & MalrekState::KeepAirborne);
     EndOfTick(0.1f);
     EXPECT_TRUE(State().burning);
     Become("b_death");
@@ -187,7 +187,7 @@ TEST_F(RootGroundTest, ThePlayerRidesItsPlatformAndASilentOneIsReportedEveryFram
     EXPECT_EQ(player->Position(), riding);
 
     // Off the ground the player rides nothing: it jumps off, or walks off the edge.
-    State().flags |= MalrekTopLevelBehavior::kLeaveGround;
+    State().flags |= MalrekState::KeepAirborne;
     EndOfTick(0.1f);
     EXPECT_EQ(State().connectedPlatform.Get(), nullptr);
     EndOfTick(0.1f);
@@ -234,16 +234,16 @@ TEST_F(RootGroundTest, ACornerThatBlocksEveryWayWedgesTheFallingPlayerAndTheAirT
     Make({0.0f, 0.0f, 100.0f});
     for (const Case& c : cases) {
         Become(c.behavior);
-        State().flags &= ~MalrekTopLevelBehavior::kWedged;
+        State().flags &= ~MalrekState::Wedged;
         vyk::PostmortemReport report;
         report.reports = c.contacts.data();
         report.reportCount = int32_t(c.contacts.size());
         vyk::CollisionPostmortemMsg msg(&report.transform, &report);
         EXPECT_FALSE(root->HandleCollisionPostmortem(msg)) << c.name;
-        EXPECT_EQ((State().flags & MalrekTopLevelBehavior::kWedged) != 0, c.wedged) << c.name;
+        EXPECT_EQ((State().flags & MalrekState::Wedged) != 0, c.wedged) << c.name;
     }
 
-    State().flags |= MalrekTopLevelBehavior::kWedged;
+    State().flags |= MalrekState::Wedged;
     EndOfTick(0.25f);
     EndOfTick(0.25f);
     EXPECT_FLOAT_EQ(State().airTime, 0.5f) << "no ground below";
@@ -285,7 +285,7 @@ TEST_F(RootGroundTest, TheForwardProbeFindsAWallFacingBack)
         world->planes.push_back({kGroundPlane, c.normal, {20.0f, 0.0f, 0.0f}});
         Make();
         root->ProbeAhead();
-        EXPECT_EQ((State().flags & MalrekTopLevelBehavior::kWallAhead) != 0, c.wall) << c.normal.x;
+        EXPECT_EQ((State().flags & MalrekState::WallInReach) != 0, c.wall) << c.normal.x;
         root.reset();
     }
 
@@ -298,7 +298,7 @@ TEST_F(RootGroundTest, TheForwardProbeFindsAWallFacingBack)
     Make();
     root->ProbeAhead();
     EXPECT_EQ(State().ladder, static_cast<void*>(static_cast<vyk::Collideable*>(ladder)));
-    EXPECT_FALSE(State().flags & MalrekTopLevelBehavior::kWallAhead);
+    EXPECT_FALSE(State().flags & MalrekState::WallInReach);
     world->planes.clear();
     root->ProbeAhead();
     EXPECT_EQ(State().ladder, nullptr);

@@ -135,8 +135,8 @@ TEST_F(RootHandlersTest, PickingUpWhileHoldingDropsTheHeldWeaponFirst)
     EXPECT_EQ(g_told, (Lines{"axe: link 1 malrek 1", "axe: state 3", "axe: link 0 malrek 1", "axe: state 6",
                              "sword: link 1 malrek 1", "sword: state 3"}));
     EXPECT_EQ(State().weapon.Get(), sword);
-    EXPECT_EQ(State().flags & (MalrekState::kHasWeapon | MalrekState::kWeaponInHand),
-              MalrekState::kHasWeapon | MalrekState::kWeaponInHand);
+    EXPECT_EQ(State().flags & (MalrekState::WeaponCarried | MalrekState::WeaponHeld),
+              MalrekState::WeaponCarried | MalrekState::WeaponHeld);
 
     // A pick-up without a weapon of its own takes the candidate again; nothing is offered, nothing taken.
     g_told.clear();
@@ -158,12 +158,12 @@ TEST_F(RootHandlersTest, DrawingAndSheathingSetTheWeaponBitsAndTellTheWeapon)
         uint32_t bits;
         Lines told;
     };
-    const uint32_t both = MalrekState::kWeaponInHand | MalrekState::kMissileWeaponInHand;
+    const uint32_t both = MalrekState::WeaponHeld | MalrekState::WeaponTwoHanded;
     const Case cases[] = {
         {1, 2, 0, both,
          {"bow: link 1 malrek 1", "bow: state 1", "bow: event 3 from malrek 1 at 5",
           "bow: sequence WEAPON_IN_HAND::MALREK"}},
-        {1, 1, 1, MalrekState::kWeaponInHand,
+        {1, 1, 1, MalrekState::WeaponHeld,
          {"bow: link 1 malrek 1", "bow: state 1 stealth", "bow: sequence WEAPON_IN_HAND::MALREK"}},
         {2, 2, 0, 0, {"bow: link 1 malrek 1", "bow: state 0"}},
     };
@@ -229,7 +229,7 @@ TEST_F(RootHandlersTest, ABlurGoesToTheDrawnWeaponElseToTheBlurCreatureAlongABon
 
     g_told.clear();
     State().weapon.Set(Item("axe"));
-    State().flags |= MalrekState::kWeaponInHand;
+    State().flags |= MalrekState::WeaponHeld;
     blur.value = 9;
     EXPECT_TRUE(player->HandleMsg(blur));
     EXPECT_EQ(g_told, (Lines{"axe: blur 9"}));
@@ -305,7 +305,7 @@ TEST_F(RootHandlersTest, AResetReadiesThePlayerUnlessItIsResurrectingAndLetsTheW
 
     Creature* axe = Item("axe");
     Link(0, axe);
-    State().flags |= MalrekState::kDeleteWeaponOnReset;
+    State().flags |= MalrekState::WeaponRegionless;
     State().connectedPlatform.Set(Item("lift"));
     vyk::PostResetAllCreaturesMsg reset;
     EXPECT_TRUE(root->HandlePostResetAllCreatures(reset));
@@ -313,7 +313,7 @@ TEST_F(RootHandlersTest, AResetReadiesThePlayerUnlessItIsResurrectingAndLetsTheW
     EXPECT_EQ(g_camera, (Lines{"setup normal", "follow malrek 1 snap"}));
     EXPECT_TRUE(IsScheduledForDeletion(axe));
     EXPECT_EQ(State().weapon.Get(), nullptr);
-    EXPECT_EQ(State().flags & (MalrekState::kHasWeapon | MalrekState::kWeaponInHand), 0u);
+    EXPECT_EQ(State().flags & (MalrekState::WeaponCarried | MalrekState::WeaponHeld), 0u);
     EXPECT_EQ(State().connectedPlatform.Get(), nullptr);
 
     PlayerInitData record{&State(), 0};

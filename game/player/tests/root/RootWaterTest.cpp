@@ -56,7 +56,7 @@ TEST_F(RootWaterTest, WaterIsDeepOnlyBelowTheSwimDepthLessOneAndDeepWaterDrowns)
         EXPECT_EQ(State().waterState, c.water) << c.name;
         EXPECT_EQ(State().wadingSpeedFactor, c.wading) << c.name;
         EXPECT_EQ(player->Position().z, c.z) << c.name;
-        EXPECT_EQ((State().flags & MalrekTopLevelBehavior::kSwimming) != 0, c.water == 2) << c.name;
+        EXPECT_EQ((State().flags & MalrekState::Swimming) != 0, c.water == 2) << c.name;
         EXPECT_EQ(root->motion.velocity == vyk::Vec3(), c.water == 2) << c.name;
         EXPECT_EQ(Is("b_waterdeath"), c.drowns) << c.name;
         root.reset();
@@ -76,7 +76,7 @@ TEST_F(RootWaterTest, DeepWaterWhileDyingOrKeptOutOfWaterStartsNoWaterDeath)
     State().noWater = true;
     root->UpdateWater();
     EXPECT_EQ(State().waterState, 0);
-    EXPECT_FALSE(State().flags & MalrekTopLevelBehavior::kSwimming);
+    EXPECT_FALSE(State().flags & MalrekState::Swimming);
     EXPECT_TRUE(Is("b_ready"));
 
     // The player's effects are frozen: nothing changes.

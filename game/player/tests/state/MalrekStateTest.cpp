@@ -332,7 +332,7 @@ TEST_F(MalrekStateTest, ConstructionSetsTheStartValues)
     EXPECT_EQ(state->Tune(), tune);
     EXPECT_EQ(tune->floorSlopeCosine, 0.7373f);
     EXPECT_EQ(tune->constant392, 392.0f);
-    EXPECT_EQ(tune->constant784, 784.0f);
+    EXPECT_EQ(tune->gravity, 784.0f);
     EXPECT_TRUE(state->PlayerFlag(49)) << "assisted blocking";
     EXPECT_TRUE(state->PlayerFlag(33)) << "stealth off";
     EXPECT_FALSE(state->PlayerFlag(50));
@@ -595,7 +595,7 @@ TEST_F(MalrekStateTest, StealthKillAsksTheTargetAfterFacingAndDistance)
         Place(target, c.at, c.heading);
         answering->state = c.answer;
         answering->allowsKill = c.allows;
-        state->flags = c.missile ? MalrekState::kMissileWeaponInHand : 0u;
+        state->flags = c.missile ? MalrekState::WeaponTwoHanded : 0u;
         EXPECT_EQ(state->CanStealthKill(target), c.expected) << c.name;
     }
     state->engageTarget.Set(target);
@@ -783,7 +783,7 @@ TEST_F(MalrekStateTest, StealthFadesAndItsEndIsNoticedByEverybodyButTheVictim)
     EXPECT_EQ(attack.source, victim);
     EXPECT_EQ(attack.intensity, 0.5f);
     state->stealthState = 1;
-    state->flags = MalrekState::kWeaponInHand;
+    state->flags = MalrekState::WeaponHeld;
     state->MakeAttackEvent(attack);
     EXPECT_EQ(attack.kind, MalrekState::kWeaponAttackEvent);
     EXPECT_EQ(attack.intensity, 1.0f);
@@ -861,7 +861,7 @@ TEST_F(MalrekStateTest, ARebornWeaponIsTakenInHandAndADroppedOneLiesOnTheFloor)
     sword->SetPosRot(Vec3{5.0f, 6.0f, 50.0f}, Vec3());
     collision->floorOn = true;
     collision->floorZ = 10.0f;
-    state->flags |= MalrekState::kMissileWeaponInHand | MalrekState::kWeaponBit28 | 1u;
+    state->flags |= MalrekState::WeaponTwoHanded | MalrekState::WeaponEmpowered | 1u;
     state->weaponSlot = 8;
     state->DropWeapon();
     EXPECT_EQ(sword->Position().z, 11.0f);
@@ -912,7 +912,7 @@ TEST_F(MalrekStateTest, TheStateLetsGoOfWhatItSpawnedAndOfTheWeaponOnlyWhileItHa
         state->AttachAccessory(MalrekState::kAccessoryKind, 5);
         Creature* cape = state->accessories[0].creature.Get();
         ASSERT_NE(cape, nullptr);
-        state->flags = hasWeapon ? MalrekState::kHasWeapon : 0u;
+        state->flags = hasWeapon ? MalrekState::WeaponCarried : 0u;
         state.reset();
         EXPECT_TRUE(IsScheduledForDeletion(spawned));
         EXPECT_TRUE(IsScheduledForDeletion(marker));
