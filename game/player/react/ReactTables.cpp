@@ -4,6 +4,7 @@
 #include "vykSys/memory/Allocator.h"
 
 #include <array>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -64,6 +65,23 @@ constexpr auto MakeCreators(std::integer_sequence<int32_t, kNumbers...>)
 
 constexpr auto kCreators = MakeCreators(std::make_integer_sequence<int32_t, ReactTables::kBehaviorCount - 1>());
 
+// The b_ names whose own behaviours exist; the table's other names make stand-ins.
+struct BuiltBehavior {
+    const char* name;
+    vyk::BehaviorCreator creator;
+};
+constexpr BuiltBehavior kBuiltBehaviors[] = {
+    {"", nullptr},
+};
+
+vyk::BehaviorCreator BuiltCreator(const char* name)
+{
+    for (const BuiltBehavior& built : kBuiltBehaviors)
+        if (built.creator && std::strcmp(built.name, name) == 0)
+            return built.creator;
+    return nullptr;
+}
+
 const char* const kReactionNames[] = {
     "r_bloodsuck", "r_chargemove", "r_charm", "r_charmselect", "r_charmselectfinish", "r_combatjump",
     "r_combatmove", "r_combo", "r_defend", "r_easydefend", "r_edgegrab", "r_falling", "r_hitreact", "r_ladder",
@@ -84,7 +102,7 @@ static_assert(std::size(kActionNames) == ReactTables::kActionCount);
 void ReactTables::RegisterBehaviors(vyk::Map<vyk::String, vyk::BehaviorCreator>& behaviors)
 {
     for (int32_t i = 0; i < kBehaviorCount; ++i)
-        behaviors.Insert(vyk::String::FromText(kBehaviorNames[i]), kCreators[size_t(i)]);
+        behaviors.Insert(vyk::String::FromText(kBehaviorNames[i]), BehaviorCreator(i));
 }
 
 void ReactTables::RegisterReactions(vyk::Array<vyk::String>& reactions)
@@ -116,5 +134,8 @@ const char* ReactTables::ActionName(int32_t number)
 
 vyk::BehaviorCreator ReactTables::BehaviorCreator(int32_t number)
 {
-    return number >= 0 && number < kBehaviorCount ? kCreators[size_t(number)] : nullptr;
+    if (number < 0 || number >= kBehaviorCount)
+        return nullptr;
+    const vyk::BehaviorCreator built = BuiltCreator(kBehaviorNames[number]);
+    return built ? built : kCreators[size_t(number)];
 }

@@ -111,7 +111,16 @@ protected:
     // The player at the position, its root made on the image of the records, with full health.
     void Make(vyk::Vec3 at = {})
     {
+        if (!m_classAdded)
+            AddClass("malrek");
+        m_classAdded = true;
+        MakeOn(SpawnAt("malrek", at, "malrek"));
+    }
+    // The root made on the image of the records for the creature.
+    void MakeOn(Creature* creature)
+    {
         image.assign(size_t(kMalrekEnvironmentOffset) + sizeof environment, 0);
+        image.insert(image.end(), afterEnvironment.begin(), afterEnvironment.end());
         const MalrekLevelRow level{10.0f, 100.0f};
         record.levelTable = int32_t(image.size());
         record.levelCount = 1;
@@ -126,10 +135,7 @@ protected:
             image.push_back(0);
             std::memcpy(image.data() + kMalrekEnvironmentOffset + field, &at, sizeof at);
         }
-        if (!m_classAdded)
-            AddClass("malrek");
-        m_classAdded = true;
-        player = SpawnAt("malrek", at, "malrek");
+        player = creature;
         root = std::make_unique<malrek::MalrekTopLevelBehavior>(new MalrekTuning);
         root->SetCreature(player);
         root->Init(nullptr);
@@ -172,6 +178,8 @@ protected:
     MalrekTuneRecord tune;
     MalrekEnvironmentTune environment;
     std::vector<uint8_t> image;
+    // The records that follow the surroundings' record in the image.
+    std::vector<uint8_t> afterEnvironment;
     std::vector<std::pair<size_t, std::string>> names;
     Creature* player = nullptr;
     std::unique_ptr<malrek::MalrekTopLevelBehavior> root;
