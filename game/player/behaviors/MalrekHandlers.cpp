@@ -95,12 +95,17 @@ bool MalrekBehavior::TakeHit(int32_t attackId, Creature* attacker, int32_t sourc
         health->TakeDamage(damage);
     const bool dead = health && health->Health() <= 0.0f;
     ChangeBehaviorNow(reaction, record);
+    AnnounceEvent(kPlayerHitEvent);
+    return dead;
+}
+
+void MalrekBehavior::AnnounceEvent(int32_t kind)
+{
     InterestingEventMsg event;
     event.source = GetPlayer();
-    event.kind = kPlayerHitEvent;
+    event.kind = kind;
     event.intensity = m_state->GetStealthFactor();
     vyk::BroadcastMsgToCreatures(event, GetPlayer());
-    return dead;
 }
 
 bool MalrekBehavior::RestoreGame()

@@ -38,6 +38,9 @@ struct PlayerInitData {
 // Uninitialised memory for a record of the size, at least a PlayerInitData. A record that holds what must
 // be let go (counted references) is given the function that lets it go, which FreePlayerInitData runs.
 void* AllocPlayerInitData(size_t size, void (*release)(void*) = nullptr);
+// The size the record was allocated with; 0 for null. A behaviour reads a field past it as its default,
+// so that a shorter record (the default one the react rules give) never has it read past its end.
+size_t PlayerInitDataSize(const void* record);
 // A default record {state, 0}.
 PlayerInitData* NewPlayerInitData(malrek::MalrekState* state);
 // A record of the type, made from the arguments; freed with FreePlayerInitData like any other.
@@ -231,6 +234,9 @@ public:
     bool HandleHudSelectionChanged(HudSelectionChangedMsg& msg) override;
     // The animation state requested on the player, kept as the state's animState.
     void RequestAnimState(int32_t state);
+    // An interesting event of the kind from the player, as loud as its notice value, to every other
+    // creature.
+    void AnnounceEvent(int32_t kind);
 
     // Engaging. The react actions of the switches, by their number in the a_ table.
     enum EngageAction : int32_t { kActionSwitchLeft = 3, kActionSwitchRight = 4, kActionSwitchAround = 5 };

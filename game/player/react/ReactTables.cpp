@@ -1,5 +1,8 @@
 #include "game/player/react/ReactTables.h"
 
+#include "game/player/behaviors/locomotion/FallBehaviors.h"
+#include "game/player/behaviors/locomotion/FallToDeathBehavior.h"
+#include "game/player/behaviors/locomotion/LandBehavior.h"
 #include "game/player/react/StandInBehavior.h"
 #include "vykSys/memory/Allocator.h"
 
@@ -71,7 +74,10 @@ struct BuiltBehavior {
     vyk::BehaviorCreator creator;
 };
 constexpr BuiltBehavior kBuiltBehaviors[] = {
-    {"", nullptr},
+    {"b_fall", malrek::CreateFallBehavior},
+    {"b_slide", malrek::CreateSlideBehavior},
+    {"b_land", malrek::CreateLandBehavior},
+    {"b_falltodeath", malrek::CreateFallToDeathBehavior},
 };
 
 vyk::BehaviorCreator BuiltCreator(const char* name)

@@ -282,8 +282,9 @@ bool MalrekTopLevelBehavior::HandleDetectorResults(vyk::DetectorResultsMsg& msg)
         const vyk::ContactReport& report = msg.reports[i];
         if (!HitHasKeyword(report.other, kFallToDeathKeyword.Get()))
             continue;
-        FallToDeathRecord record{&m_state, 0, report};
-        ChangeSubBehavior(GetBehaviorCreator("b_falltodeath"), &record);
+        auto* record = NewPlayerRecord<FallToDeathRecord>(&m_state, 0, report);
+        ChangeSubBehavior(GetBehaviorCreator("b_falltodeath"), record);
+        FreePlayerInitData(record);
     }
     return true;
 }

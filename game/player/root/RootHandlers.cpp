@@ -25,13 +25,6 @@ namespace malrek {
 
 namespace {
 
-// The record "b_death" is entered with: the animation state to die with and the caller's flag.
-struct DeathInitData {
-    PlayerInitData base;
-    int32_t animState;
-    int32_t flag;
-};
-
 // The rows of the transform its kind says are meaningful, and the kind; nothing more for a kind of its own.
 void CopyByKind(const vyk::Matrix& from, vyk::Matrix& to)
 {
@@ -240,10 +233,11 @@ bool MalrekTopLevelBehavior::HandlePlayDeathAnim(PlayDeathAnimMsg& msg)
 {
     Creature* player = Player();
     vyk::AnimationInst* animation = player ? player->GetAnimationInst() : nullptr;
-    DeathInitData record{{&m_state, 0},
-                         animation ? animation->FindState(vyk::Symbol::FromString(msg.animationName)) : -2,
-                         msg.flag ? 1 : 0};
-    ChangeSubBehavior(GetBehaviorCreator("b_death"), &record);
+    auto* record = NewPlayerRecord<DeathRecord>(
+        &m_state, 0, animation ? animation->FindState(vyk::Symbol::FromString(msg.animationName)) : -2,
+        msg.flag ? 1 : 0);
+    ChangeSubBehavior(GetBehaviorCreator("b_death"), record);
+    FreePlayerInitData(record);
     return true;
 }
 

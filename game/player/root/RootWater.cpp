@@ -166,8 +166,9 @@ void MalrekTopLevelBehavior::ApplyDamageOverTime(float dt)
         }
     }
     if (m_health->Health() <= 0.0f) {
-        DeathRecord record{&state, 0, kDeathAnimState, 1};
-        ChangeSubBehavior(GetBehaviorCreator("b_death"), &record);
+        auto* record = NewPlayerRecord<DeathRecord>(&state, 0, kDeathAnimState, 1);
+        ChangeSubBehavior(GetBehaviorCreator("b_death"), record);
+        FreePlayerInitData(record);
     }
 }
 
