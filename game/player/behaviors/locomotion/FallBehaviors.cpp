@@ -33,7 +33,7 @@ float SpentTime(vyk::ProcessMsg& msg, float consumed)
 
 void BaseFallBehavior::LandAs(int32_t landingKind)
 {
-    ChangeBehaviorNow(GetBehaviorCreator("b_land"), NewPlayerRecord<LandingRecord>(m_state, 0, landingKind, 1));
+    ChangeBehaviorNow(GetBehaviorCreator("b_land"), NewPlayerRecord<LandingRecord>(m_state, 0, landingKind, uint8_t{1}));
 }
 
 bool BaseFallBehavior::GrabLedge()

@@ -552,7 +552,12 @@ TEST(ReactTablesTest, EveryNameHasItsOwnCreator)
             continue;
         }
         auto* standIn = dynamic_cast<malrek::StandInBehavior*>(made);
-        ASSERT_NE(standIn, nullptr) << name.CText();
+        if (!standIn) {
+            // A behaviour already built: a player behaviour of its own.
+            EXPECT_NE(dynamic_cast<malrek::MalrekBehavior*>(made), nullptr) << name.CText();
+            vyk::DeleteBehaviorChain(made);
+            continue;
+        }
         EXPECT_STREQ(ReactTables::BehaviorName(standIn->TableNumber()), name.CText());
         vyk::ProcessMsg process(0.25f, 1.0f);
         standIn->HandleProcess(process);

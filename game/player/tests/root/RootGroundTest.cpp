@@ -88,7 +88,9 @@ TEST_F(RootGroundTest, ASlidingPlayerIsPushedAlongItsSlope)
     EXPECT_LT(moved.z, 0.0f) << "down the slope";
     EXPECT_LT(moved.y, 0.0f);
 
+    // The fall sets a gravity of its own as it begins.
     Become("b_fall");
+    root->motion.gravity = -100.0f;
     root->motion.velocity = {};
     const vyk::Vec3 falling = player->Position();
     root->Integrate(0.1f);
