@@ -9,8 +9,6 @@
 #include "vykScene/creature/Creature.h"
 #include "vykSys/memory/Allocator.h"
 
-#include <cstddef>
-
 namespace malrek {
 
 namespace {
@@ -34,12 +32,13 @@ int32_t LandingAnimation(int32_t landingKind, bool running)
 void LandBehavior::Init(const void* initData)
 {
     MalrekBehavior::Init(initData);
-    // Fields past the end of a shorter record keep the defaults: a landing after a fall, checked.
-    const size_t size = PlayerInitDataSize(initData);
-    const auto* record = static_cast<const LandingRecord*>(initData);
-    const int32_t landingKind =
-        size >= offsetof(LandingRecord, landingKind) + sizeof(int32_t) ? record->landingKind : 0;
-    checkRunLanding = size >= offsetof(LandingRecord, checkRunLanding) + 1 ? record->checkRunLanding != 0 : true;
+    // A shorter record (the default one) keeps the defaults: a landing after a fall, checked. Its size is
+    // compared whole, as the landing kind would lie in the default record's padding.
+    const auto* record = PlayerInitDataSize(initData) >= sizeof(LandingRecord)
+                             ? static_cast<const LandingRecord*>(initData)
+                             : nullptr;
+    const int32_t landingKind = record ? record->landingKind : 0;
+    checkRunLanding = record ? record->checkRunLanding != 0 : true;
     if (!m_state || !GetPlayer())
         return;
     if (m_state->stealthState == 1) {

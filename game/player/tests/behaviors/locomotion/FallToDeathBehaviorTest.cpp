@@ -170,9 +170,16 @@ TEST_F(FallToDeathBehaviorTest, TheFallingPlayerAnswersItsStateAndIgnoresDeathZo
     CreatureStateMsg question;
     EXPECT_TRUE(root->DispatchMsg(question));
     EXPECT_EQ(question.state, FallToDeathBehavior::kFallingToDeathState);
-    vyk::DetectorResultsMsg zone(0, nullptr);
-    EXPECT_TRUE(Falling()->HandleDetectorResults(zone));
-    EXPECT_TRUE(Is("b_falltodeath"));
+    // A second death zone on the way down starts nothing anew: the fall answers before the root.
+    const auto deadly = KeywordAttribute({"FallToDeath"});
+    vyk::ContactReport report;
+    report.other.primAttribute = deadly.get();
+    vyk::DetectorResultsMsg zone(1, &report);
+    PlayerBehavior* falling = Current();
+    FallListener::cuts.clear();
+    EXPECT_TRUE(root->DispatchMsg(zone));
+    EXPECT_EQ(Current(), falling);
+    EXPECT_TRUE(FallListener::cuts.empty());
 }
 
 } // namespace

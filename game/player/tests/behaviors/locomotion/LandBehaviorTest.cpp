@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -198,14 +199,23 @@ TEST_F(LandBehaviorTest, AShorterRecordReadsAsALandingAfterAFallThatChecksTheRun
     FreePlayerInitData(plain);
     FreePlayerInitData(landing);
 
+    // A default record whose padding holds no zeros: a landing kind read from it would not be 0.
+    const auto landPlain = [&] {
+        auto* record = static_cast<PlayerInitData*>(AllocPlayerInitData(sizeof(PlayerInitData)));
+        std::memset(static_cast<void*>(record), 0xff, sizeof(PlayerInitData));
+        record->state = &State();
+        record->word = 0;
+        root->ChangeSubBehavior(malrek::GetBehaviorCreator("b_land"), record);
+        FreePlayerInitData(record);
+    };
     MakePlayer();
     DropAhead(false);
     State().stickDirection = MalrekState::kStickForward;
-    Become("b_land");
+    landPlain();
     EXPECT_EQ(animation->state, LandBehavior::kStandLanding) << "checked: the drop ahead gives a standing landing";
     world->planes.clear();
     AddFloor(0.0f);
-    Become("b_land");
+    landPlain();
     EXPECT_EQ(animation->state, LandBehavior::kRunLanding) << "a fall's landing kind";
 }
 
