@@ -46,8 +46,8 @@ bool IsProcessMsg(const vyk::Msg& msg)
 
 namespace {
 
-// Ahead of every record: what lets it go and the size it was asked for. Its size keeps the record as
-// aligned as the allocation.
+// Ahead of every record: what lets it go and the record's size. Its size keeps the record as aligned as
+// the allocation.
 struct alignas(16) RecordHeader {
     void (*release)(void*);
     size_t size;
@@ -61,7 +61,7 @@ void* AllocPlayerInitData(size_t size, void (*release)(void*))
     const size_t body = size < sizeof(PlayerInitData) ? sizeof(PlayerInitData) : size;
     auto* header = static_cast<RecordHeader*>(vyk::Alloc(sizeof(RecordHeader) + body, vyk::AllocKind::Player));
     header->release = release;
-    header->size = size;
+    header->size = body;
     return header + 1;
 }
 

@@ -38,9 +38,6 @@ struct PlayerInitData {
 // Uninitialised memory for a record of the size, at least a PlayerInitData. A record that holds what must
 // be let go (counted references) is given the function that lets it go, which FreePlayerInitData runs.
 void* AllocPlayerInitData(size_t size, void (*release)(void*) = nullptr);
-// The size the record was allocated with; 0 for null. A behaviour reads a field past it as its default,
-// so that a shorter record (the default one the react rules give) never has it read past its end.
-size_t PlayerInitDataSize(const void* record);
 // A default record {state, 0}.
 PlayerInitData* NewPlayerInitData(malrek::MalrekState* state);
 // A record of the type, made from the arguments; freed with FreePlayerInitData like any other.
@@ -54,6 +51,10 @@ Record* NewPlayerRecord(Args&&... args)
 }
 // Nothing for null.
 void FreePlayerInitData(void* record);
+// The bytes of a record from AllocPlayerInitData (at least a PlayerInitData); 0 for null. A behaviour
+// reads a field of a longer record only when the record it was entered with reaches that far: started
+// with the default record, it uses its own defaults.
+size_t PlayerInitDataSize(const void* record);
 // The records allocated and not yet freed.
 int32_t LivePlayerInitDataCount();
 
