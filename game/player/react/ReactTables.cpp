@@ -1,5 +1,6 @@
 #include "game/player/react/ReactTables.h"
 
+#include "game/player/behaviors/locomotion/JumpBehavior.h"
 #include "game/player/react/StandInBehavior.h"
 #include "vykSys/memory/Allocator.h"
 
@@ -71,7 +72,7 @@ struct BuiltBehavior {
     vyk::BehaviorCreator creator;
 };
 constexpr BuiltBehavior kBuiltBehaviors[] = {
-    {"", nullptr},
+    {"b_jump", &malrek::CreateJumpBehavior},
 };
 
 vyk::BehaviorCreator BuiltCreator(const char* name)
