@@ -551,8 +551,13 @@ TEST(ReactTablesTest, EveryNameHasItsOwnCreator)
             EXPECT_EQ(made, nullptr);
             continue;
         }
+        ASSERT_NE(made, nullptr) << name.CText();
         auto* standIn = dynamic_cast<malrek::StandInBehavior*>(made);
-        ASSERT_NE(standIn, nullptr) << name.CText();
+        // A name whose own behaviour is built makes that behaviour.
+        if (!standIn) {
+            vyk::DeleteBehaviorChain(made);
+            continue;
+        }
         EXPECT_STREQ(ReactTables::BehaviorName(standIn->TableNumber()), name.CText());
         vyk::ProcessMsg process(0.25f, 1.0f);
         standIn->HandleProcess(process);
