@@ -249,6 +249,23 @@ TEST_F(JumpTest, TheFallFollowsOnceHoldAndBoostAreOverAfterTheTakeOff)
     EXPECT_NE(rise, animation->requests.end());
 }
 
+TEST_F(JumpTest, TheDragActsOnceAFrameEvenWhenTheTakeOffEndsWithinIt)
+{
+    // The take-off ends a quarter into the first frame; the stick is let go after the take-off.
+    animation->clips[76] = {{}, kDt / 4.0f};
+    State().stickDirection = MalrekState::kStickForward;
+    Stick(0.0f, -1.0f);
+    HoldJump(true);
+    Become("b_jump");
+    Stick(0.0f, 0.0f);
+    const float launch = root->motion.velocity.x;
+    ASSERT_GT(launch, 0.0f);
+    Frame(kDt);
+    Frame(kDt);
+    ASSERT_TRUE(Is("b_jump"));
+    EXPECT_NEAR(root->motion.velocity.x, launch * 0.9f * 0.9f, 1e-3f);
+}
+
 TEST_F(JumpTest, GroundMetEndsTheJumpOnlyAfterTheLeadIn)
 {
     HoldJump(true);
