@@ -36,9 +36,12 @@ void MalrekBehavior::GetInAirVel(float x, float y, float deadZone, float forward
         DebugPrint("MalrekBehavior::GetInAirVel: analogY value of %f is out of range\n", double(y));
     const float live = 1.0f - deadZone;
     *sideTarget = 0.0f;
+    *forwardTarget = 0.0f;
+    // A dead zone that takes the whole stick leaves nothing to steer with.
+    if (!(live > 0.0f))
+        return;
     if (std::fabs(x) > deadZone)
         *sideTarget = x < 0.0f ? (-x - deadZone) * sideLimit / live : -((x - deadZone) / live * sideLimit);
-    *forwardTarget = 0.0f;
     if (std::fabs(y) > deadZone)
         *forwardTarget = y < 0.0f ? (-y - deadZone) * forwardLimit / live : -((y - deadZone) / live * backwardLimit);
 }

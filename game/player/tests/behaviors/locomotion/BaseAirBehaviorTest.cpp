@@ -51,6 +51,10 @@ TEST(GetInAirVelTest, ValuesOutOfRangeAreSaidAndUsed)
     EXPECT_TRUE(log.Has({"MalrekBehavior::GetInAirVel: analogY value of -1.400000 is out of range"}));
     EXPECT_NEAR(side, -160.0f, 1e-3f);
     EXPECT_NEAR(forward, 150.0f, 1e-3f);
+    // A dead zone over the whole stick steers nowhere, however far the stick goes.
+    MalrekBehavior::GetInAirVel(1.8f, -1.4f, 1.0f, 100.0f, 50.0f, 80.0f, &forward, &side);
+    EXPECT_EQ(forward, 0.0f);
+    EXPECT_EQ(side, 0.0f);
 }
 
 TEST(AccelerateTest, DragsWithoutATargetAndApproachesATargetWithoutPassingIt)
