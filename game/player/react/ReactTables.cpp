@@ -2,6 +2,7 @@
 
 #include "game/player/behaviors/locomotion/FallBehaviors.h"
 #include "game/player/behaviors/locomotion/FallToDeathBehavior.h"
+#include "game/player/behaviors/locomotion/JumpBehavior.h"
 #include "game/player/behaviors/locomotion/LandBehavior.h"
 #include "game/player/react/StandInBehavior.h"
 #include "vykSys/memory/Allocator.h"
@@ -74,10 +75,11 @@ struct BuiltBehavior {
     vyk::BehaviorCreator creator;
 };
 constexpr BuiltBehavior kBuiltBehaviors[] = {
-    {"b_fall", malrek::CreateFallBehavior},
-    {"b_slide", malrek::CreateSlideBehavior},
-    {"b_land", malrek::CreateLandBehavior},
-    {"b_falltodeath", malrek::CreateFallToDeathBehavior},
+    {"b_jump", &malrek::CreateJumpBehavior},
+    {"b_fall", &malrek::CreateFallBehavior},
+    {"b_slide", &malrek::CreateSlideBehavior},
+    {"b_land", &malrek::CreateLandBehavior},
+    {"b_falltodeath", &malrek::CreateFallToDeathBehavior},
 };
 
 vyk::BehaviorCreator BuiltCreator(const char* name)

@@ -25,21 +25,6 @@ float StepToward(float value, float target, float step)
     return value + step > target ? target : value + step;
 }
 
-// The world velocity in the frame of the heading (x forward, y to the left), and back.
-vyk::Vec3 AirLocalVelocity(const vyk::Vec3& world, float heading)
-{
-    const float c = std::cos(heading);
-    const float s = std::sin(heading);
-    return {world.x * c + world.y * s, world.y * c - world.x * s, world.z};
-}
-
-vyk::Vec3 AirWorldVelocity(const vyk::Vec3& local, float heading)
-{
-    const float c = std::cos(heading);
-    const float s = std::sin(heading);
-    return {local.x * c - local.y * s, local.x * s + local.y * c, local.z};
-}
-
 } // namespace
 
 void MalrekBehavior::GetInAirVel(float x, float y, float deadZone, float forwardLimit, float backwardLimit,
@@ -51,11 +36,28 @@ void MalrekBehavior::GetInAirVel(float x, float y, float deadZone, float forward
         DebugPrint("MalrekBehavior::GetInAirVel: analogY value of %f is out of range\n", double(y));
     const float live = 1.0f - deadZone;
     *sideTarget = 0.0f;
+    *forwardTarget = 0.0f;
+    // A dead zone that takes the whole stick leaves nothing to steer with.
+    if (!(live > 0.0f))
+        return;
     if (std::fabs(x) > deadZone)
         *sideTarget = x < 0.0f ? (-x - deadZone) * sideLimit / live : -((x - deadZone) / live * sideLimit);
-    *forwardTarget = 0.0f;
     if (std::fabs(y) > deadZone)
         *forwardTarget = y < 0.0f ? (-y - deadZone) * forwardLimit / live : -((y - deadZone) / live * backwardLimit);
+}
+
+vyk::Vec3 BaseAirBehavior::ToHeadingFrame(const vyk::Vec3& world, float heading)
+{
+    const float c = std::cos(heading);
+    const float s = std::sin(heading);
+    return {world.x * c + world.y * s, world.y * c - world.x * s, world.z};
+}
+
+vyk::Vec3 BaseAirBehavior::FromHeadingFrame(const vyk::Vec3& local, float heading)
+{
+    const float c = std::cos(heading);
+    const float s = std::sin(heading);
+    return {local.x * c - local.y * s, local.x * s + local.y * c, local.z};
 }
 
 void BaseAirBehavior::Init(const void* initData)
@@ -157,7 +159,7 @@ void BaseAirBehavior::StepAirControl(float dt)
         turn = -(MalrekTopLevelBehavior::kDegreesToRadians * rate * x * dt);
     }
     vyk::Vec3 rotation = player->Rotation();
-    vyk::Vec3 local = AirLocalVelocity(root->motion.velocity, rotation.z);
+    vyk::Vec3 local = ToHeadingFrame(root->motion.velocity, rotation.z);
     rotation.z += turn;
     player->SetRotation(rotation);
 
@@ -184,7 +186,7 @@ void BaseAirBehavior::StepAirControl(float dt)
     if ((local.x > 0.0f && m_state->contacts[MalrekState::kContactFront].creature.Get()) ||
         (local.x < 0.0f && m_state->contacts[MalrekState::kContactBack].creature.Get()))
         local.x = 0.0f;
-    root->motion.velocity = AirWorldVelocity(local, rotation.z);
+    root->motion.velocity = FromHeadingFrame(local, rotation.z);
 }
 
 } // namespace malrek

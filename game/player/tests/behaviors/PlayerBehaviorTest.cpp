@@ -317,7 +317,7 @@ TEST_F(PlayerBehaviorTest, AStandInRunsItsStemsReactionAndEndsTheFrame)
         const char* behavior;
         int32_t reaction;
     } cases[] = {{"b_run", malrek::StandInBehavior::kRunReaction}, {"b_ready", malrek::StandInBehavior::kReadyReaction},
-                 {"b_jump", malrek::StandInBehavior::kReadyReaction}};
+                 {"b_lookaround", malrek::StandInBehavior::kReadyReaction}};
     for (const auto& c : cases) {
         vyk::Behavior* made = BehaviorCreatorNamed(c.behavior)();
         auto* standIn = dynamic_cast<malrek::StandInBehavior*>(made);

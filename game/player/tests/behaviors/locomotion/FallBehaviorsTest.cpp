@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -108,6 +110,39 @@ TEST_F(FallBehaviorsTest, AWalkOffFallsToTheFloorAndLands)
     // From 50 units at 40 units/s: the walk-off gravity gives way to the fall's own (1000 units/s/s) from the
     // first frame, so about 0.28 s, and a frame more to notice the ground.
     EXPECT_NEAR(frames * kFrame, 0.28f + kFrame, 0.02f);
+}
+
+TEST_F(FallBehaviorsTest, AJumpFallsLandsAndStandsOrRunsOn)
+{
+    struct Case {
+        const char* name;
+        float stickY;
+        std::vector<std::string> path;
+    };
+    const Case cases[] = {
+        {"a tapped jump", 0.0f, {"b_jump", "b_fall", "b_land", "b_ready"}},
+        {"a running jump", -1.0f, {"b_jump", "b_fall", "b_land", "b_run"}},
+    };
+    for (const Case& c : cases) {
+        MakePlayer();
+        animation->clips[malrek::LandBehavior::kStandLanding] = {{}, 0.2f};
+        animation->clips[malrek::LandBehavior::kRunLanding] = {{}, 0.2f};
+        Stick(0.0f, c.stickY);
+        Frame();
+        PressJump();
+        Become("b_jump");
+        HoldJump(false);
+        std::vector<std::string> path{"b_jump"};
+        for (int32_t frame = 0; frame < 120; ++frame) {
+            Frame();
+            const std::string now = malrek::GetBehaviorName(root->SubBehavior()->Kind()).CText();
+            if (now != path.back())
+                path.push_back(now);
+        }
+        EXPECT_EQ(path, c.path) << c.name;
+        root.reset();
+        player = nullptr;
+    }
 }
 
 TEST_F(FallBehaviorsTest, TheGroundStateEndsTheFall)
