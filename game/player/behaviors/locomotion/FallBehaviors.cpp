@@ -102,7 +102,7 @@ bool FallBehavior::JumpHeld() const
 void FallBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
     MalrekTopLevelBehavior* root = m_state ? m_state->topLevel : nullptr;
-    if (!root) {
+    if (!root || !GetPlayer()) {
         msg.dt = 0.0f;
         return;
     }
@@ -191,7 +191,11 @@ void SlideBehavior::Init(const void* initData)
 
 void SlideBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || RunReaction(kSlidingReaction) || GrabLedge())
+    if (!m_state || !GetPlayer()) {
+        msg.dt = 0.0f;
+        return;
+    }
+    if (RunReaction(kSlidingReaction) || GrabLedge())
         return;
     float consumed = 0.0f;
     Animate(msg, &consumed, true);

@@ -88,12 +88,14 @@ vyk::BehaviorCreator FallToDeathBehavior::Kind()
 
 void FallToDeathBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    float consumed = 0.0f;
-    Animate(msg, &consumed, true);
+    if (m_state && GetPlayer()) {
+        float consumed = 0.0f;
+        Animate(msg, &consumed, true);
+    }
     deathTimer -= msg.dt;
     // The fall takes the whole frame: nothing follows it before the death.
     msg.dt = 0.0f;
-    if (deathTimer > 0.0f)
+    if (!m_state || deathTimer > 0.0f)
         return;
     if (deathTimer > -kScreamWait && scream && scream->IsPlaying())
         return;

@@ -82,6 +82,10 @@ bool LandBehavior::CheckRunLanding()
 
 void LandBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
+    if (!m_state || !GetPlayer()) {
+        msg.dt = 0.0f;
+        return;
+    }
     float consumed = 0.0f;
     const int32_t events = Animate(msg, &consumed, true);
     msg.dt -= consumed;
