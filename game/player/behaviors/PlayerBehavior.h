@@ -51,6 +51,10 @@ Record* NewPlayerRecord(Args&&... args)
 }
 // Nothing for null.
 void FreePlayerInitData(void* record);
+// The bytes of a record from AllocPlayerInitData (at least a PlayerInitData); 0 for null. A behaviour
+// reads a field of a longer record only when the record it was entered with reaches that far: started
+// with the default record, it uses its own defaults.
+size_t PlayerInitDataSize(const void* record);
 // The records allocated and not yet freed.
 int32_t LivePlayerInitDataCount();
 

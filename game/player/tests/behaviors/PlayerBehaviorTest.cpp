@@ -96,6 +96,20 @@ protected:
     int32_t records = 0;
 };
 
+TEST(PlayerInitDataTest, ARecordKnowsItsSizeSoThatAShortOneIsNotReadPast)
+{
+    PlayerInitData* plain = NewPlayerInitData(nullptr);
+    HitReactInitData* hit = NewPlayerRecord<HitReactInitData>(nullptr, 0, true, 3);
+    void* tiny = AllocPlayerInitData(1);
+    EXPECT_EQ(PlayerInitDataSize(plain), sizeof(PlayerInitData));
+    EXPECT_EQ(PlayerInitDataSize(hit), sizeof(HitReactInitData));
+    EXPECT_EQ(PlayerInitDataSize(tiny), sizeof(PlayerInitData)) << "every record holds at least the state and word";
+    EXPECT_EQ(PlayerInitDataSize(nullptr), 0u);
+    FreePlayerInitData(plain);
+    FreePlayerInitData(hit);
+    FreePlayerInitData(tiny);
+}
+
 TEST_F(PlayerBehaviorTest, EnteringRoutesThePlayersMessagesToItsTopBehaviour)
 {
     EXPECT_TRUE(player->customDispatch);
