@@ -46,9 +46,11 @@ bool IsProcessMsg(const vyk::Msg& msg)
 
 namespace {
 
-// Ahead of every record: what lets it go. Its size keeps the record as aligned as the allocation.
+// Ahead of every record: what lets it go and the record's size. Its size keeps the record as aligned as
+// the allocation.
 struct alignas(16) RecordHeader {
     void (*release)(void*);
+    size_t size;
 };
 
 } // namespace
@@ -59,7 +61,13 @@ void* AllocPlayerInitData(size_t size, void (*release)(void*))
     const size_t body = size < sizeof(PlayerInitData) ? sizeof(PlayerInitData) : size;
     auto* header = static_cast<RecordHeader*>(vyk::Alloc(sizeof(RecordHeader) + body, vyk::AllocKind::Player));
     header->release = release;
+    header->size = body;
     return header + 1;
+}
+
+size_t PlayerInitDataSize(const void* record)
+{
+    return record ? (static_cast<const RecordHeader*>(record) - 1)->size : 0;
 }
 
 PlayerInitData* NewPlayerInitData(malrek::MalrekState* state)

@@ -51,6 +51,10 @@ Record* NewPlayerRecord(Args&&... args)
 }
 // Nothing for null.
 void FreePlayerInitData(void* record);
+// The bytes of a record from AllocPlayerInitData (at least a PlayerInitData); 0 for null. A behaviour
+// reads a field of a longer record only when the record it was entered with reaches that far: started
+// with the default record, it uses its own defaults.
+size_t PlayerInitDataSize(const void* record);
 // The records allocated and not yet freed.
 int32_t LivePlayerInitDataCount();
 
@@ -184,7 +188,8 @@ public:
     void ContactStep(int32_t slot, float minDistance, float consumed, vyk::Vec3* newPosition);
     // Whether the alignment target passes the alignment test; false without either.
     bool UpdateAlignTarget(float consumed);
-    // Turns the heading with the left stick's horizontal axis, past the class data's dead zone.
+    // Turns the heading with the left stick's horizontal axis, past the tuning's stickDeadZone (see
+    // StickTurnDelta); rate in radians per second.
     void TurnWithStick(float rate, float dt, bool digital);
     // Turns toward the engage target, at most the chosen tuning rate times rateScale; with keepDistance
     // >= 0 position is where the player should stand that far from the target.

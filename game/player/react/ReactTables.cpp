@@ -1,5 +1,6 @@
 #include "game/player/react/ReactTables.h"
 
+#include "game/player/behaviors/locomotion/GroundMoveBehaviors.h"
 #include "game/player/react/StandInBehavior.h"
 #include "vykSys/memory/Allocator.h"
 
@@ -71,7 +72,9 @@ struct BuiltBehavior {
     vyk::BehaviorCreator creator;
 };
 constexpr BuiltBehavior kBuiltBehaviors[] = {
-    {"", nullptr},
+    {"b_ready", malrek::CreateReadyBehavior},
+    {"b_run", malrek::CreateRunBehavior},
+    {"b_walkback", malrek::CreateWalkBackBehavior},
 };
 
 vyk::BehaviorCreator BuiltCreator(const char* name)

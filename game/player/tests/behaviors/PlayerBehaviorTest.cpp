@@ -96,6 +96,20 @@ protected:
     int32_t records = 0;
 };
 
+TEST(PlayerInitDataTest, ARecordKnowsItsSizeSoThatAShortOneIsNotReadPast)
+{
+    PlayerInitData* plain = NewPlayerInitData(nullptr);
+    HitReactInitData* hit = NewPlayerRecord<HitReactInitData>(nullptr, 0, true, 3);
+    void* tiny = AllocPlayerInitData(1);
+    EXPECT_EQ(PlayerInitDataSize(plain), sizeof(PlayerInitData));
+    EXPECT_EQ(PlayerInitDataSize(hit), sizeof(HitReactInitData));
+    EXPECT_EQ(PlayerInitDataSize(tiny), sizeof(PlayerInitData)) << "every record holds at least the state and word";
+    EXPECT_EQ(PlayerInitDataSize(nullptr), 0u);
+    FreePlayerInitData(plain);
+    FreePlayerInitData(hit);
+    FreePlayerInitData(tiny);
+}
+
 TEST_F(PlayerBehaviorTest, EnteringRoutesThePlayersMessagesToItsTopBehaviour)
 {
     EXPECT_TRUE(player->customDispatch);
@@ -304,16 +318,17 @@ TEST_F(PlayerBehaviorTest, AStandInRunsItsStemsReactionAndEndsTheFrame)
         int32_t reaction;
     } cases[] = {{"b_run", malrek::StandInBehavior::kRunReaction}, {"b_ready", malrek::StandInBehavior::kReadyReaction},
                  {"b_jump", malrek::StandInBehavior::kReadyReaction}};
+    // Made by table number: a name whose own behaviour is built no longer makes a stand-in.
     for (const auto& c : cases) {
-        vyk::Behavior* made = BehaviorCreatorNamed(c.behavior)();
-        auto* standIn = dynamic_cast<malrek::StandInBehavior*>(made);
-        ASSERT_NE(standIn, nullptr);
-        EXPECT_EQ(standIn->Reaction(), c.reaction) << c.behavior;
-        vyk::DeleteBehaviorChain(made);
+        int32_t number = 0;
+        while (std::string(ReactTables::BehaviorName(number)) != c.behavior)
+            ++number;
+        const malrek::StandInBehavior standIn(number);
+        EXPECT_EQ(standIn.Reaction(), c.reaction) << c.behavior;
     }
-    Install(BehaviorCreatorNamed("b_ready"));
+    Install(BehaviorCreatorNamed("b_lookaround"));
     Frame(0.5f);
-    EXPECT_EQ(owner->SubBehavior()->Kind(), BehaviorCreatorNamed("b_ready"));
+    EXPECT_EQ(owner->SubBehavior()->Kind(), BehaviorCreatorNamed("b_lookaround"));
 }
 
 } // namespace

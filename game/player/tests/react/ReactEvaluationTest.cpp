@@ -540,6 +540,7 @@ TEST(ReactTablesTest, EveryNameHasItsOwnCreator)
     EXPECT_EQ(actions.FindValue(vyk::String::FromText("a_combatmodehold"), -1), 1);
     EXPECT_EQ(actions.FindValue(vyk::String::FromText("a_grabattack"), -1), 8);
     int32_t count = 0;
+    int32_t built = 0;
     // Function pointers have no order of their own: the set keeps their addresses.
     vyk::Set<uintptr_t> distinct;
     for (const auto& [name, creator] : behaviors) {
@@ -552,7 +553,13 @@ TEST(ReactTablesTest, EveryNameHasItsOwnCreator)
             continue;
         }
         auto* standIn = dynamic_cast<malrek::StandInBehavior*>(made);
-        ASSERT_NE(standIn, nullptr) << name.CText();
+        if (!standIn) {
+            // A built behaviour: a player behaviour of its own.
+            EXPECT_NE(dynamic_cast<malrek::MalrekBehavior*>(made), nullptr) << name.CText();
+            ++built;
+            vyk::DeleteBehaviorChain(made);
+            continue;
+        }
         EXPECT_STREQ(ReactTables::BehaviorName(standIn->TableNumber()), name.CText());
         vyk::ProcessMsg process(0.25f, 1.0f);
         standIn->HandleProcess(process);
@@ -561,6 +568,7 @@ TEST(ReactTablesTest, EveryNameHasItsOwnCreator)
     }
     EXPECT_EQ(count, 67);
     EXPECT_EQ(distinct.Count(), 67);
+    EXPECT_GE(built, 3) << "b_ready, b_run and b_walkback are built";
 }
 
 } // namespace
