@@ -191,6 +191,11 @@ public:
     // Turns the heading with the left stick's horizontal axis, past the tuning's stickDeadZone (see
     // StickTurnDelta); rate in radians per second.
     void TurnWithStick(float rate, float dt, bool digital);
+    // The forward and side air speeds the stick (x, y in -1..1 past the input's dead zone) asks for: none
+    // within deadZone, else the deflection past it scaled to the limit; forward and left are positive, the
+    // stick pushed forward giving a negative y. Values out of range are said and used as they are.
+    static void GetInAirVel(float x, float y, float deadZone, float forwardLimit, float backwardLimit,
+                            float sideLimit, float* forwardTarget, float* sideTarget);
     // Turns toward the engage target, at most the chosen tuning rate times rateScale; with keepDistance
     // >= 0 position is where the player should stand that far from the target.
     void TurnTowardTarget(float rateScale, float keepDistance, float* heading, vyk::Vec3* position,

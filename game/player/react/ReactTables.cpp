@@ -1,6 +1,7 @@
 #include "game/player/react/ReactTables.h"
 
 #include "game/player/behaviors/locomotion/GroundMoveBehaviors.h"
+#include "game/player/behaviors/locomotion/JumpBehavior.h"
 #include "game/player/react/StandInBehavior.h"
 #include "vykSys/memory/Allocator.h"
 
@@ -75,6 +76,7 @@ constexpr BuiltBehavior kBuiltBehaviors[] = {
     {"b_ready", malrek::CreateReadyBehavior},
     {"b_run", malrek::CreateRunBehavior},
     {"b_walkback", malrek::CreateWalkBackBehavior},
+    {"b_jump", &malrek::CreateJumpBehavior},
 };
 
 vyk::BehaviorCreator BuiltCreator(const char* name)

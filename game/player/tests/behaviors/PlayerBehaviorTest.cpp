@@ -317,7 +317,7 @@ TEST_F(PlayerBehaviorTest, AStandInRunsItsStemsReactionAndEndsTheFrame)
         const char* behavior;
         int32_t reaction;
     } cases[] = {{"b_run", malrek::StandInBehavior::kRunReaction}, {"b_ready", malrek::StandInBehavior::kReadyReaction},
-                 {"b_jump", malrek::StandInBehavior::kReadyReaction}};
+                 {"b_lookaround", malrek::StandInBehavior::kReadyReaction}};
     // Made by table number: a name whose own behaviour is built no longer makes a stand-in.
     for (const auto& c : cases) {
         int32_t number = 0;

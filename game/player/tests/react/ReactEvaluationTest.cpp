@@ -552,6 +552,7 @@ TEST(ReactTablesTest, EveryNameHasItsOwnCreator)
             EXPECT_EQ(made, nullptr);
             continue;
         }
+        ASSERT_NE(made, nullptr) << name.CText();
         auto* standIn = dynamic_cast<malrek::StandInBehavior*>(made);
         if (!standIn) {
             // A built behaviour: a player behaviour of its own.
