@@ -2,7 +2,8 @@
 // rest the image claims to be (the whole of it, or a cut of it), the next bytes drive a level set-up and
 // a run of frames of lore and health with feeding, damage, drain and healing, the periodic drain and the
 // stick direction, then the root behaviour's tuning from the image, its jumps solved from the image's jump
-// blocks; the same bytes are read as a player's init data as well. Every field, table row, name and jump
+// blocks and its locomotion values read with the fall to death's sound; the same bytes are read as a
+// player's init data as well. Every field, table row, name and jump
 // block must be read within the image, and the values, however wild, must never crash, hang or read out of
 // bounds; health never drops below 0 and the root's active jump is the tuned normal jump.
 
@@ -115,6 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const MalrekTuning& tune = *root.State().Tune();
     if (std::memcmp(&root.activeJump, &tune.normalJump, sizeof(JumpController)) != 0 ||
         std::memcmp(root.activeProfiles, tune.normalProfiles, sizeof root.activeProfiles) != 0)
+        abort();
+    if (tune.fallToDeathSound.Length() > 0 && int64_t(tune.fallToDeathSound.Length()) >= int64_t(imageSize))
         abort();
     return 0;
 }

@@ -188,7 +188,8 @@ public:
     void ContactStep(int32_t slot, float minDistance, float consumed, vyk::Vec3* newPosition);
     // Whether the alignment target passes the alignment test; false without either.
     bool UpdateAlignTarget(float consumed);
-    // Turns the heading with the left stick's horizontal axis, past the class data's dead zone.
+    // Turns the heading with the left stick's horizontal axis, past the tuning's stickDeadZone (see
+    // StickTurnDelta); rate in radians per second.
     void TurnWithStick(float rate, float dt, bool digital);
     // The forward and side air speeds the stick (x, y in -1..1 past the input's dead zone) asks for: none
     // within deadZone, else the deflection past it scaled to the limit; forward and left are positive, the

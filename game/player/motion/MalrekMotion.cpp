@@ -203,7 +203,7 @@ void MalrekBehavior::TurnWithStick(float rate, float dt, bool digital)
     if (!m_state->input)
         return;
     const float x = ReadStickAxis(*m_state->input, 0);
-    const float deadZone = m_state->ClassData().StickThreshold();
+    const float deadZone = m_state->Tune()->stickDeadZone;
     Creature* player = GetPlayer();
     vyk::Vec3 rotation = player->Rotation();
     rotation.z += StickTurnDelta(x, deadZone, rate, dt, digital);

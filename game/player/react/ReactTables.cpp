@@ -2,6 +2,7 @@
 
 #include "game/player/behaviors/locomotion/FallBehaviors.h"
 #include "game/player/behaviors/locomotion/FallToDeathBehavior.h"
+#include "game/player/behaviors/locomotion/GroundMoveBehaviors.h"
 #include "game/player/behaviors/locomotion/JumpBehavior.h"
 #include "game/player/behaviors/locomotion/LandBehavior.h"
 #include "game/player/react/StandInBehavior.h"
@@ -75,6 +76,9 @@ struct BuiltBehavior {
     vyk::BehaviorCreator creator;
 };
 constexpr BuiltBehavior kBuiltBehaviors[] = {
+    {"b_ready", malrek::CreateReadyBehavior},
+    {"b_run", malrek::CreateRunBehavior},
+    {"b_walkback", malrek::CreateWalkBackBehavior},
     {"b_jump", &malrek::CreateJumpBehavior},
     {"b_fall", &malrek::CreateFallBehavior},
     {"b_slide", &malrek::CreateSlideBehavior},

@@ -259,6 +259,18 @@ void MalrekState::UpdateStickDirection()
     stickDirection = direction;
 }
 
+float MalrekState::GetStickAxis(int32_t axis) const
+{
+    const float value = ReadStickAxis(InputChannels(), axis);
+    const float deadZone = m_tune->stickDeadZone;
+    const float magnitude = std::fabs(value);
+    // A dead zone of 1 or more leaves nothing outside it, so the rescale never divides by 0.
+    if (magnitude <= deadZone)
+        return 0.0f;
+    const float rescaled = (magnitude - deadZone) / (1.0f - deadZone);
+    return value < 0.0f ? -rescaled : rescaled;
+}
+
 void MalrekState::PeriodicHealthTick(float dt)
 {
     healthClock += dt;

@@ -193,6 +193,9 @@ public:
 
     // The left stick's direction this frame, from the class data's threshold.
     void UpdateStickDirection();
+    // Axis 0 (horizontal) or 1 (vertical) of the left stick past the input's dead zone, then rescaled
+    // outside the tuning's stickDeadZone to -1..1, its sign kept: 0 inside it.
+    float GetStickAxis(int32_t axis) const;
     // Drains the health by the class data's amount each time its period passes.
     void PeriodicHealthTick(float dt);
     // While the stick-history debug flag is on: ages the samples, drops those past their lifetime and adds

@@ -318,16 +318,17 @@ TEST_F(PlayerBehaviorTest, AStandInRunsItsStemsReactionAndEndsTheFrame)
         int32_t reaction;
     } cases[] = {{"b_run", malrek::StandInBehavior::kRunReaction}, {"b_ready", malrek::StandInBehavior::kReadyReaction},
                  {"b_lookaround", malrek::StandInBehavior::kReadyReaction}};
+    // Made by table number: a name whose own behaviour is built no longer makes a stand-in.
     for (const auto& c : cases) {
-        vyk::Behavior* made = BehaviorCreatorNamed(c.behavior)();
-        auto* standIn = dynamic_cast<malrek::StandInBehavior*>(made);
-        ASSERT_NE(standIn, nullptr);
-        EXPECT_EQ(standIn->Reaction(), c.reaction) << c.behavior;
-        vyk::DeleteBehaviorChain(made);
+        int32_t number = 0;
+        while (std::string(ReactTables::BehaviorName(number)) != c.behavior)
+            ++number;
+        const malrek::StandInBehavior standIn(number);
+        EXPECT_EQ(standIn.Reaction(), c.reaction) << c.behavior;
     }
-    Install(BehaviorCreatorNamed("b_ready"));
+    Install(BehaviorCreatorNamed("b_lookaround"));
     Frame(0.5f);
-    EXPECT_EQ(owner->SubBehavior()->Kind(), BehaviorCreatorNamed("b_ready"));
+    EXPECT_EQ(owner->SubBehavior()->Kind(), BehaviorCreatorNamed("b_lookaround"));
 }
 
 } // namespace

@@ -540,6 +540,7 @@ TEST(ReactTablesTest, EveryNameHasItsOwnCreator)
     EXPECT_EQ(actions.FindValue(vyk::String::FromText("a_combatmodehold"), -1), 1);
     EXPECT_EQ(actions.FindValue(vyk::String::FromText("a_grabattack"), -1), 8);
     int32_t count = 0;
+    int32_t built = 0;
     // Function pointers have no order of their own: the set keeps their addresses.
     vyk::Set<uintptr_t> distinct;
     for (const auto& [name, creator] : behaviors) {
@@ -553,8 +554,10 @@ TEST(ReactTablesTest, EveryNameHasItsOwnCreator)
         }
         ASSERT_NE(made, nullptr) << name.CText();
         auto* standIn = dynamic_cast<malrek::StandInBehavior*>(made);
-        // A name whose own behaviour is built makes that behaviour.
         if (!standIn) {
+            // A built behaviour: a player behaviour of its own.
+            EXPECT_NE(dynamic_cast<malrek::MalrekBehavior*>(made), nullptr) << name.CText();
+            ++built;
             vyk::DeleteBehaviorChain(made);
             continue;
         }
@@ -566,6 +569,7 @@ TEST(ReactTablesTest, EveryNameHasItsOwnCreator)
     }
     EXPECT_EQ(count, 67);
     EXPECT_EQ(distinct.Count(), 67);
+    EXPECT_GE(built, 3) << "b_ready, b_run and b_walkback are built";
 }
 
 } // namespace

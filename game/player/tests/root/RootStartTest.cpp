@@ -93,7 +93,9 @@ TEST_F(RootStartTest, StartMakesTheThreeBoneOrientHandlesOnTheAnimation)
     const BoneOrientHandle& lookAt = *state.boneOrients[MalrekState::kLookAtOrient];
     EXPECT_EQ(lookAt.GetBlendTime(), 0.25f);
     EXPECT_EQ(torso.GetBlendTime(), 0.25f);
-    EXPECT_EQ(torso.flags, uint32_t(BoneOrientHandle::kFixedOrientation | BoneOrientHandle::kActive));
+    // Standing ready lets the head track anew, which stops both orients until the root's next frame turns
+    // the torso again.
+    EXPECT_EQ(torso.flags, uint32_t(BoneOrientHandle::kFixedOrientation));
     EXPECT_EQ(torso.GetOrientation().w, 1.0f);
     EXPECT_EQ(current.GetBlendTime(), 0.0333f);
     EXPECT_EQ(current.flags & BoneOrientHandle::kActive, 0u);
