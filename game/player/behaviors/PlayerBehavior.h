@@ -172,6 +172,8 @@ public:
     MalrekState* GetState() const { return m_state; }
     Creature* GetPlayer() const;
 
+    // The bit of Animate's result that says machine 0's state finished: nothing more to play.
+    static constexpr int32_t kAnimStateFinished = 4;
     // Advances the player's animation by the message's time step (consumed holds the time used) and
     // applies the root motion: forward or backward translation zeroed against an active front or back
     // contact with blockLateral, the scales applied, then either the motion written to motionOut (nothing

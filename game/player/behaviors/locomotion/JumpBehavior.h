@@ -16,8 +16,6 @@ public:
     static constexpr float kLeadIn = 0.2f;
     // The button that holds the jump, and its held bit.
     static constexpr int32_t kJumpButton = 92;
-    // The animation-step result bit of machine 0's state having finished.
-    static constexpr int32_t kAnimStateFinished = 4;
 
     JumpBehavior();
     ~JumpBehavior() override = default;

@@ -35,9 +35,6 @@ public:
     static constexpr int32_t kLandingEvent = 4;
     static constexpr int32_t kLandingReaction = 14;
 
-    // The animation's event bit of a landing played to its end.
-    static constexpr int32_t kAnimStateFinished = 4;
-
     void Init(const void* initData) override;
     void HandleProcess(vyk::ProcessMsg& msg) override;
 
