@@ -1,0 +1,272 @@
+#include "vykAnim/anim/Anim.h"
+#include "vykAnim/lookup/AnimTables.h"
+#include "vykAnim/runtime/AnimInst.h"
+#include "vykAnim/runtime/AnimStateMachine.h"
+#include "vykAnim/system/AnimationSystem.h"
+#include "vykAnim/tests/SystemTestSupport.h"
+#include "vykRender/model/AnimModelInst.h"
+#include "vykRender/model/Model.h"
+#include "vykSys/math/Matrix.h"
+
+#include "tests/support/LogCapture.h"
+#include "tests/support/ModelSource.h"
+#include "tests/support/RecordingRenderDevice.h"
+#include "tests/support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using reeltest::S;
+using vyk::AnimationInst;
+using vyk::RefCountPtr;
+
+std::string GameFile(const std::string& path)
+{
+    return ScratchFolder::Read(std::string(VYK_DATA_DIR "/") + path);
+}
+
+// The reels the player's class lists, in its order: its template's 'anim' lines.
+std::vector<std::string> ClassReels()
+{
+    std::istringstream etp(GameFile("assets/etypes/malrek.etp"));
+    std::vector<std::string> reels;
+    for (std::string line; std::getline(etp, line);) {
+        if (line.rfind("anim ", 0) == 0)
+            reels.push_back(line.substr(5));
+    }
+    return reels;
+}
+
+// The player's animation as the game ships it: its class's reels and script over the box creature's
+// model, played as the player's behaviours play it, one step of the game's frame at a time, each step
+// carried on until the frame's time is used up as a creature does.
+class PlayerAnimationTest : public systemtest::SystemTest {
+protected:
+    static constexpr float kFrame = 1.0f / 30.0f;
+    // The machine-0 result bit of a finished state.
+    static constexpr uint32_t kFinished = vyk::AnimStateMachine::kIdle;
+
+    void SetUp() override
+    {
+        SystemTest::SetUp();
+        vyk::RenderDevice::SetInstance(&device);
+        File(vyk::kResourceAnimationScript, "creatures/malrek") = GameFile("assets/etypes/creatures/malrek.aniscr");
+        system->SetAnimationCompiler(vyk::Anim::Compile);
+        system->SetAnimationReader(vyk::Anim::ReadStandard);
+
+        RefCountPtr<vyk::EditModel> source =
+            ReadModelSource(GameFile("resources/models/boxcreature/boxcreature.chn"), "boxcreature.chn");
+        ASSERT_TRUE(source);
+        model = RefCountPtr<vyk::Model>(new vyk::AnimModel(S("boxcreature"), nullptr, source->skeleton, nullptr,
+                                                           nullptr));
+        vyk::AnimationSystem::ReelList reels(vyk::AllocKind::Animation);
+        for (const std::string& name : ClassReels()) {
+            File(vyk::kResourceAnimation, name.c_str()) =
+                GameFile("resources/animations/" + name + "/" + name + ".anc");
+            reels.Add(system->LoadReel(S(name.c_str())));
+            ASSERT_TRUE(reels[reels.Count() - 1]) << name;
+        }
+        ASSERT_FALSE(reels.IsEmpty());
+        LogCapture log;
+        animation = system->GetAnimation(reels, model->GetSkeleton(), vyk::String::FromText("creatures/malrek"),
+                                         S("malrek"), nullptr);
+        ASSERT_TRUE(animation) << log.All();
+        EXPECT_EQ(log.All(), "") << "the script compiles silently";
+        creature.reset(new vyk::AnimModelInst(vyk::Matrix(), model.Get(), animation.Get()));
+        instance = creature->GetAnimationInst();
+        ASSERT_NE(instance, nullptr);
+    }
+    void TearDown() override
+    {
+        creature.reset();
+        animation = RefCountPtr<vyk::Animation>();
+        model = RefCountPtr<vyk::Model>();
+        vyk::RenderDevice::SetInstance(nullptr);
+        SystemTest::TearDown();
+    }
+
+    // One frame; the root's travel is added to travelled.
+    uint32_t Frame()
+    {
+        float dt = kFrame;
+        uint32_t status = 0;
+        for (;;) {
+            const float before = dt;
+            vyk::AnimMotion motion;
+            status |= instance->Advance(dt, &motion, nullptr);
+            travelled += motion.translation;
+            if (dt <= 0.0f || dt >= before)
+                break;
+        }
+        system->Update(kFrame);
+        instance->SetWorldMatrix(nullptr);
+        return status;
+    }
+    // Frames over the seconds; the root's travel over them.
+    vyk::Vec3 Play(float seconds)
+    {
+        travelled = vyk::Vec3{};
+        for (int32_t i = 0; i < int32_t(seconds / kFrame + 0.5f); ++i)
+            Frame();
+        return travelled;
+    }
+    vyk::AnimInst& Inst() { return *static_cast<vyk::AnimInst*>(instance); }
+
+    vyk::RecordingRenderDevice device;
+    RefCountPtr<vyk::Model> model;
+    RefCountPtr<vyk::Animation> animation;
+    std::unique_ptr<vyk::AnimModelInst> creature;
+    AnimationInst* instance = nullptr;
+    vyk::Vec3 travelled;
+};
+
+// The numbers the player's behaviours request, with the state each must be.
+const struct {
+    int32_t number;
+    const char* name;
+    bool once;
+} kStates[] = {
+    {0, "ready", false},          {1, "run", false},           {59, "walkback", false},
+    {76, "jumptakeoff", true},    {78, "jumprise", false},     {79, "fall", false},
+    {81, "slide", false},         {83, "slideland", true},     {84, "slidelandrun", true},
+    {85, "glidelandrun", true},   {86, "land", true},          {87, "landrun", true},
+    {88, "glide", false},         {99, "falllyingfront", true}, {100, "falllyingback", true},
+    {122, "landdeath", true},     {182, "falldeath", true},
+};
+
+TEST_F(PlayerAnimationTest, TheBehavioursStatesSitAtTheirNumbersAndTheRestStandReady)
+{
+    const vyk::AnimTables& tables = *animation->GetTables();
+    ASSERT_GE(tables.stateDefs.Count(), 183);
+    EXPECT_STREQ(instance->GetStateName(0), "ready") << "the start state";
+    for (const auto& state : kStates) {
+        EXPECT_STREQ(tables.stateDefs[state.number].name, (std::string("st_") + state.name).c_str());
+        instance->RequestState(state.number, nullptr, 0);
+        EXPECT_STREQ(instance->GetStateName(0), state.name);
+    }
+    EXPECT_STREQ(tables.stateDefs[175].name, "st_stealthexit");
+    // A number no behaviour uses yet plays the standing reel.
+    instance->RequestState(150, nullptr, 0);
+    Play(0.5f);
+    ASSERT_NE(Inst().GetStateMachine(0)->reel, nullptr);
+    EXPECT_STREQ(Inst().GetStateMachine(0)->reel->GetName().CText(), "malrek_ready");
+}
+
+// Weights as the run sets them for a stick of magnitude m, and the rates for runAnimRate 1, against the
+// ground speed the blend implies: m 250 (0.5 m + 0.5) + (1 - m) 93.75 (m + 1). At rate 1 each reel's loop
+// ends on a frame's end and the speed is exact. At other rates a loop may end inside a step: the blend
+// uses the whole step, so the rest of the step after the reel's end is dropped, and a reel starting over
+// plays the rest of its first step at its clip's own rate 1; the root falls a little short.
+TEST_F(PlayerAnimationTest, TheRunBlendsItsTwoReelsByTheWeightsAndRatesItIsGiven)
+{
+    const struct {
+        float run, jog, runRate, jogRate, speed, tolerance;
+    } cases[] = {
+        {1.0f, 0.0f, 1.0f, 1.0f, 250.0f, 0.001f},
+        {0.0f, 1.0f, 1.0f, 1.0f, 93.75f, 0.001f},
+        {0.5f, 0.5f, 0.75f, 1.5f, 0.5f * 250.0f * 0.75f + 0.5f * 93.75f * 1.5f, 0.03f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.run);
+        instance->RequestState(0, nullptr, 0);
+        Play(0.2f);
+        instance->RequestState(1, nullptr, 0);
+        auto set = [&] {
+            EXPECT_TRUE(instance->SetBlendWeight(2, 0, c.run));
+            EXPECT_TRUE(instance->SetBlendWeight(2, 1, c.jog));
+            EXPECT_TRUE(instance->SetFuncInputValue(2, 0, c.runRate));
+            EXPECT_TRUE(instance->SetFuncInputValue(2, 1, c.jogRate));
+        };
+        set();
+        Play(0.5f);
+        // Over a second the root moves as fast as the blend says, across the reels' loops; the behaviour
+        // sets the rates every frame, as a loop starts its reel at its own rate.
+        travelled = vyk::Vec3{};
+        for (int32_t i = 0; i < 30; ++i) {
+            set();
+            Frame();
+        }
+        EXPECT_NEAR(travelled.x, c.speed, c.tolerance * c.speed);
+        EXPECT_NEAR(travelled.y, 0.0f, 1e-3f);
+        EXPECT_STREQ(instance->GetStateName(1), "runjog");
+        EXPECT_STREQ(instance->GetStateName(2), "runblend");
+    }
+}
+
+TEST_F(PlayerAnimationTest, TheLeanTurnsTheBodyWhileRunningAndTheRunsMachinesEndWithIt)
+{
+    instance->RequestState(1, nullptr, 0);
+    EXPECT_TRUE(instance->SetControllerRotation(3, 1, vyk::Vec3{0.3f, 0.0f, 0.0f}));
+    Play(0.3f);
+    vyk::Vec3 translation, rotation, scale;
+    const vyk::BoneKey body = instance->FindBone(1);
+    instance->GetBoneTransform(body, &translation, &rotation, &scale);
+    EXPECT_NEAR(rotation.x, 0.3f, 1e-4f);
+    EXPECT_EQ(translation, model->GetSkeleton()->Joint(int32_t(vyk::BoneKeyIndex(body))).pivot);
+
+    instance->RequestState(0, nullptr, 0);
+    Play(0.1f);
+    for (int32_t machine : {1, 2, 3})
+        EXPECT_STREQ(instance->GetStateName(machine), "") << machine;
+    EXPECT_FALSE(instance->SetControllerRotation(3, 1, vyk::Vec3{}));
+    EXPECT_FALSE(instance->SetBlendWeight(2, 0, 1.0f));
+    EXPECT_EQ(Inst().GetRootMotionMachine(), 0);
+    EXPECT_NEAR(Play(1.0f).Length(), 0.0f, 1e-3f) << "standing moves nothing";
+}
+
+TEST_F(PlayerAnimationTest, TheWalkBackMovesBackwardsAtAHundredUnitsASecond)
+{
+    instance->RequestState(59, nullptr, 0);
+    Play(0.5f);
+    const vyk::Vec3 moved = Play(1.0f);
+    EXPECT_NEAR(moved.x, -100.0f, 1.0f);
+    EXPECT_NEAR(moved.y, 0.0f, 1e-3f);
+}
+
+// The jump's, the slide's, the fall's and the landings' own states move nothing: the jump's velocity
+// moves the player. The one-shot states report their end and hold it until another state is asked for.
+TEST_F(PlayerAnimationTest, TheAirAndLandingStatesStayPutAndTheOneShotsReportTheirEndAndHoldIt)
+{
+    for (const auto& state : kStates) {
+        if (state.number == 1 || state.number == 59)
+            continue;
+        SCOPED_TRACE(state.name);
+        instance->RequestState(0, nullptr, 0);
+        Play(0.2f);
+        instance->RequestState(state.number, nullptr, 0);
+        travelled = vyk::Vec3{};
+        int32_t frames = 0;
+        uint32_t status = 0;
+        while (!(status & kFinished) && frames < 90) {
+            status = Frame();
+            ++frames;
+        }
+        EXPECT_NEAR(travelled.Length(), 0.0f, 1e-3f);
+        if (!state.once)
+            continue;
+        EXPECT_LT(frames, 45) << "a one-shot ends within a second and a half";
+        for (int32_t i = 0; i < 10; ++i)
+            EXPECT_NE(Frame() & kFinished, 0u) << "held, reported every step";
+        EXPECT_STREQ(instance->GetStateName(0), state.name);
+        const vyk::AnimStateMachine& machine = *Inst().GetStateMachine(0);
+        EXPECT_EQ(machine.time, machine.out) << "on the last pose";
+    }
+}
+
+TEST_F(PlayerAnimationTest, TheStealthExitPlaysOnItsOwnMachineAndEndsThere)
+{
+    instance->RequestState(175, nullptr, 9);
+    EXPECT_STREQ(instance->GetStateName(9), "stealthexit");
+    EXPECT_STREQ(instance->GetStateName(0), "ready");
+    Play(1.0f);
+    EXPECT_STREQ(instance->GetStateName(9), "") << "over once played";
+    EXPECT_STREQ(instance->GetStateName(0), "ready");
+}
+
+} // namespace
