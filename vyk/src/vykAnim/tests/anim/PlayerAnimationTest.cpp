@@ -1,21 +1,12 @@
-#include "vykAnim/anim/Anim.h"
 #include "vykAnim/lookup/AnimTables.h"
 #include "vykAnim/runtime/AnimInst.h"
 #include "vykAnim/runtime/AnimStateMachine.h"
-#include "vykAnim/system/AnimationSystem.h"
-#include "vykAnim/tests/SystemTestSupport.h"
-#include "vykRender/model/AnimModelInst.h"
-#include "vykRender/model/Model.h"
-#include "vykSys/math/Matrix.h"
-
-#include "tests/support/LogCapture.h"
-#include "tests/support/ModelSource.h"
-#include "tests/support/RecordingRenderDevice.h"
-#include "tests/support/ScratchFolder.h"
+#include "vykAnim/tests/ShippedCreatureSupport.h"
+#include "vykRender/renderdata/AnimationInst.h"
+#include "vykSys/math/Vec3.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,13 +14,7 @@
 namespace {
 
 using reeltest::S;
-using vyk::AnimationInst;
-using vyk::RefCountPtr;
-
-std::string GameFile(const std::string& path)
-{
-    return ScratchFolder::Read(std::string(VYK_DATA_DIR "/") + path);
-}
+using shippedtest::GameFile;
 
 // The reels the player's class lists, in its order: its template's 'anim' lines.
 std::vector<std::string> ClassReels()
@@ -43,52 +28,19 @@ std::vector<std::string> ClassReels()
     return reels;
 }
 
-// The player's animation as the game ships it: its class's reels and script over the box creature's
-// model, played as the player's behaviours play it, one step of the game's frame at a time, each step
-// carried on until the frame's time is used up as a creature does.
-class PlayerAnimationTest : public systemtest::SystemTest {
+// The player's animation as the game ships it, over the reels its class lists, played as the player's
+// behaviours play it: each frame's step carried on until the frame's time is used up, as a creature does.
+class PlayerAnimationTest : public shippedtest::ShippedCreatureTest {
 protected:
-    static constexpr float kFrame = 1.0f / 30.0f;
     // The machine-0 result bit of a finished state.
     static constexpr uint32_t kFinished = vyk::AnimStateMachine::kIdle;
 
     void SetUp() override
     {
-        SystemTest::SetUp();
-        vyk::RenderDevice::SetInstance(&device);
-        File(vyk::kResourceAnimationScript, "creatures/malrek") = GameFile("assets/etypes/creatures/malrek.aniscr");
-        system->SetAnimationCompiler(vyk::Anim::Compile);
-        system->SetAnimationReader(vyk::Anim::ReadStandard);
-
-        RefCountPtr<vyk::EditModel> source =
-            ReadModelSource(GameFile("resources/models/boxcreature/boxcreature.chn"), "boxcreature.chn");
-        ASSERT_TRUE(source);
-        model = RefCountPtr<vyk::Model>(new vyk::AnimModel(S("boxcreature"), nullptr, source->skeleton, nullptr,
-                                                           nullptr));
-        vyk::AnimationSystem::ReelList reels(vyk::AllocKind::Animation);
-        for (const std::string& name : ClassReels()) {
-            File(vyk::kResourceAnimation, name.c_str()) =
-                GameFile("resources/animations/" + name + "/" + name + ".anc");
-            reels.Add(system->LoadReel(S(name.c_str())));
-            ASSERT_TRUE(reels[reels.Count() - 1]) << name;
-        }
-        ASSERT_FALSE(reels.IsEmpty());
-        LogCapture log;
-        animation = system->GetAnimation(reels, model->GetSkeleton(), vyk::String::FromText("creatures/malrek"),
-                                         S("malrek"), nullptr);
-        ASSERT_TRUE(animation) << log.All();
-        EXPECT_EQ(log.All(), "") << "the script compiles silently";
-        creature.reset(new vyk::AnimModelInst(vyk::Matrix(), model.Get(), animation.Get()));
-        instance = creature->GetAnimationInst();
-        ASSERT_NE(instance, nullptr);
-    }
-    void TearDown() override
-    {
-        creature.reset();
-        animation = RefCountPtr<vyk::Animation>();
-        model = RefCountPtr<vyk::Model>();
-        vyk::RenderDevice::SetInstance(nullptr);
-        SystemTest::TearDown();
+        ShippedCreatureTest::SetUp();
+        const std::vector<std::string> reels = ClassReels();
+        ASSERT_FALSE(reels.empty());
+        Make("creatures/malrek", reels, "malrek");
     }
 
     // One frame; the root's travel is added to travelled.
@@ -104,8 +56,7 @@ protected:
             if (dt <= 0.0f || dt >= before)
                 break;
         }
-        system->Update(kFrame);
-        instance->SetWorldMatrix(nullptr);
+        EndFrame();
         return status;
     }
     // Frames over the seconds; the root's travel over them.
@@ -116,13 +67,7 @@ protected:
             Frame();
         return travelled;
     }
-    vyk::AnimInst& Inst() { return *static_cast<vyk::AnimInst*>(instance); }
 
-    vyk::RecordingRenderDevice device;
-    RefCountPtr<vyk::Model> model;
-    RefCountPtr<vyk::Animation> animation;
-    std::unique_ptr<vyk::AnimModelInst> creature;
-    AnimationInst* instance = nullptr;
     vyk::Vec3 travelled;
 };
 
@@ -154,8 +99,8 @@ TEST_F(PlayerAnimationTest, TheBehavioursStatesSitAtTheirNumbersAndTheRestStandR
     // A number no behaviour uses yet plays the standing reel.
     instance->RequestState(150, nullptr, 0);
     Play(0.5f);
-    ASSERT_NE(Inst().GetStateMachine(0)->reel, nullptr);
-    EXPECT_STREQ(Inst().GetStateMachine(0)->reel->GetName().CText(), "malrek_ready");
+    ASSERT_NE(Machine().reel, nullptr);
+    EXPECT_STREQ(Machine().reel->GetName().CText(), "malrek_ready");
 }
 
 // Weights as the run sets them for a stick of magnitude m, and the rates for runAnimRate 1, against the
@@ -254,8 +199,7 @@ TEST_F(PlayerAnimationTest, TheAirAndLandingStatesStayPutAndTheOneShotsReportThe
         for (int32_t i = 0; i < 10; ++i)
             EXPECT_NE(Frame() & kFinished, 0u) << "held, reported every step";
         EXPECT_STREQ(instance->GetStateName(0), state.name);
-        const vyk::AnimStateMachine& machine = *Inst().GetStateMachine(0);
-        EXPECT_EQ(machine.time, machine.out) << "on the last pose";
+        EXPECT_EQ(Machine().time, Machine().out) << "on the last pose";
     }
 }
 
