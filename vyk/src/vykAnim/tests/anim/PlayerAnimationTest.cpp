@@ -129,7 +129,11 @@ TEST_F(PlayerAnimationTest, TheRunBlendsItsTwoReelsByTheWeightsAndRatesItIsGiven
             EXPECT_TRUE(instance->SetFuncInputValue(2, 1, c.jogRate));
         };
         set();
-        Play(0.5f);
+        const float first = Play(0.5f).x;
+        // The blend into the run moves the root as the run's reel does, at rate 1.
+        if (c.runRate == 1.0f) {
+            EXPECT_NEAR(first, 0.5f * c.speed, 0.01f * c.speed);
+        }
         // Over a second the root moves as fast as the blend says, across the reels' loops; the behaviour
         // sets the rates every frame, as a loop starts its reel at its own rate.
         travelled = vyk::Vec3{};
@@ -201,6 +205,27 @@ TEST_F(PlayerAnimationTest, TheAirAndLandingStatesStayPutAndTheOneShotsReportThe
         EXPECT_STREQ(instance->GetStateName(0), state.name);
         EXPECT_EQ(Machine().time, Machine().out) << "on the last pose";
     }
+}
+
+// A behaviour may ask for the state it is in again: a loop plays on where it is, its run machines with it.
+// A state asked for after another that ended on the same reel plays that reel afresh.
+TEST_F(PlayerAnimationTest, AskedForAgainALoopPlaysOnAndTheNextLandingOnTheSameReelPlaysAfresh)
+{
+    instance->RequestState(1, nullptr, 0);
+    Play(0.3f);
+    const float time = Machine().time;
+    const float jogTime = Machine(1).time;
+    instance->RequestState(1, nullptr, 0);
+    EXPECT_EQ(Machine().time, time);
+    EXPECT_EQ(Machine(1).time, jogTime);
+    EXPECT_STREQ(instance->GetStateName(2), "runblend");
+
+    instance->RequestState(83, nullptr, 0);
+    Play(1.0f);
+    ASSERT_NE(Frame() & kFinished, 0u);
+    instance->RequestState(86, nullptr, 0);
+    EXPECT_EQ(Frame() & kFinished, 0u);
+    EXPECT_LT(Machine().time, Machine().out);
 }
 
 TEST_F(PlayerAnimationTest, TheStealthExitPlaysOnItsOwnMachineAndEndsThere)
