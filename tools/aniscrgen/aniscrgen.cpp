@@ -27,17 +27,19 @@ constexpr int kStateCount = 183;
 constexpr const char* kScriptPath = "/data/assets/etypes/creatures/malrek.aniscr";
 
 // A reel of the player's, in the order the player's class lists them (its 'anim' lines): the script names
-// reels by position. groundSpeed: the root's travel along x in units a second at playback rate 1.
+// reels by position. groundSpeed: the root's travel along x in units a second at playback rate 1. An
+// overlay reel plays only in overlay states, above machine 0's joints.
 struct Reel {
     const char* name;
     float groundSpeed;
+    bool overlay = false;
 };
 
 const Reel kReels[] = {
-    {"ready", 0.0f},      {"run", 250.0f},       {"jog", 93.75f},    {"walkback", -100.0f},
-    {"takeoff", 0.0f},    {"rise", 0.0f},        {"fall", 0.0f},     {"glide", 0.0f},
-    {"slide", 0.0f},      {"land", 0.0f},        {"runland", 0.0f},  {"lyingfront", 0.0f},
-    {"lyingback", 0.0f},  {"death", 0.0f},       {"stealthexit", 0.0f},
+    {"ready", 0.0f},     {"run", 250.0f},    {"jog", 93.75f},        {"walkback", -100.0f},
+    {"takeoff", 0.0f},   {"rise", 0.0f},     {"fall", 0.0f},         {"glide", 0.0f},
+    {"slide", 0.0f},     {"land", 0.0f},     {"runland", 0.0f},      {"lyingfront", 0.0f},
+    {"lyingback", 0.0f}, {"death", 0.0f},    {"stealthexit", 0.0f, true},
 };
 
 // kOverlay: played once on a machine of its own above machine 0's joints, which the state then leaves
@@ -92,14 +94,36 @@ const Row* RowOf(int number)
     return nullptr;
 }
 
-const Reel& ReelNamed(const char* name)
+const Reel* FindReel(const char* name)
 {
     for (const Reel& reel : kReels) {
         if (std::strcmp(reel.name, name) == 0)
-            return reel;
+            return &reel;
     }
-    std::fprintf(stderr, "aniscrgen: no reel '%s'\n", name);
-    return kReels[0];
+    return nullptr;
+}
+
+const Reel& ReelNamed(const char* name)
+{
+    const Reel* reel = FindReel(name);
+    return reel ? *reel : kReels[0];
+}
+
+// Every row names a reel of the list, overlay rows overlay reels and the others the others, and no
+// number has two rows.
+bool TableIsSound()
+{
+    bool sound = true;
+    for (const Row& row : kRows) {
+        const Reel* reel = FindReel(row.reel);
+        if (!reel || reel->overlay != (row.play == kOverlay) || row.number < 0 || row.number >= kStateCount ||
+            RowOf(row.number) != &row) {
+            std::fprintf(stderr, "aniscrgen: the row of state %d ('%s' on reel '%s') does not fit the table\n",
+                         row.number, row.name, row.reel);
+            sound = false;
+        }
+    }
+    return sound;
 }
 
 std::string Number(float value)
@@ -178,16 +202,12 @@ void WriteClips(std::ostream& out)
         out << (i ? ", " : "") << "an_" << kReels[i].name;
     out << "\n\n";
     for (const Reel& reel : kReels)
-        out << "cl_" << reel.name << " animation = an_" << reel.name << "\n";
-    for (const Row& row : kRows) {
-        if (row.play == kOverlay)
-            out << "cl_" << row.name << "_over animation = an_" << row.reel << " priority = pr_overlay\n";
-    }
+        out << "cl_" << reel.name << " animation = an_" << reel.name << (reel.overlay ? " priority = pr_overlay" : "")
+            << "\n";
     out << "\n";
     for (int number = 0; number < kStateCount; ++number) {
         const Row row = StateRow(number);
-        out << "sq_" << row.name << " cl_" << (row.play == kOverlay ? std::string(row.name) + "_over" : row.reel)
-            << ";\n";
+        out << "sq_" << row.name << " cl_" << row.reel << ";\n";
     }
     out << "sq_runjog cl_jog;\n\n";
 }
@@ -257,6 +277,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: aniscrgen [--check] <repository folder>\n");
         return 2;
     }
+    if (!TableIsSound())
+        return 1;
     const std::string path = std::string(argv[check ? 2 : 1]) + kScriptPath;
     const std::string script = Script();
     if (check) {
