@@ -1,11 +1,13 @@
 // Writes the player's animation script from its table of states. The player's behaviours request
-// machine 0's states by number, so a state's number is its place in the script's state list: the table
-// gives every number from 0 to kStateCount - 1 a row, and a number no behaviour uses yet stands, looping,
-// in the standing pose. Each state plays a sequence of its own over its row's reel, so that a state asked
-// for after another that plays the same reel starts it afresh:
+// machine 0's states by number, so a state's number is its place in the script's state list: every number
+// from 0 to kStateCount - 1 is a state, that of its row in the table, and a number without a row stands,
+// looping, in the standing pose. Each state plays a sequence of its own over its row's reel, so that a
+// state asked for after another that plays the same reel starts it afresh:
 // - a looping state plays its reel again at each end; asked for again while it plays, it plays on;
 // - a one-shot state plays its reel once and then holds the last pose, its machine reporting the state
 //   finished every step, until the behaviour asks for another state;
+// - an overlay state, asked for on a machine of its own (the stealth exit), plays once above machine 0's
+//   joints and then ends, leaving them to machine 0;
 // - the run (state 1) also starts the run's blend: machine 1 jogs, machine 2 sums machine 0's run and
 //   machine 1's jog by the weights the behaviour sets (input n of machine 2 is machine n's playback rate)
 //   and gives the root motion, and machine 3 holds the lean controller on the body. The three end by
