@@ -1,11 +1,12 @@
 // Writes the reels that the game makes rather than exports: the box creature's walk, a loop of one
-// second (31 frames, the last equal to the first). The skeleton is the box creature's: a root, a body
+// second (31 frames, the last equal to the first), and the player's reels, simple poses of the same
+// skeleton whose root channel carries the player's ground motion in game units. The skeleton is the box creature's: a root, a body
 // box, a head box, two leg boxes and two arm boxes, bone ids 0 to 6. Rotations are authored in degrees,
 // as exporters write them; the reel is compressed as the game compresses reels at load and written in
 // the packed form, so that the game loads it as it is.
 //
-//   reelgen <repository folder>   writes <folder>/data/resources/animations/box_walk/box_walk.anc, where
-//                                 the game looks for the reel box_walk
+//   reelgen <repository folder>   writes <folder>/data/resources/animations/<name>/<name>.anc, where
+//                                 the game looks for the reel <name>: box_walk and the malrek_ reels
 
 #include "vykAnim/reel/AnimReel.h"
 #include "vykAnim/reelfile/AnimReelChunk.h"
@@ -18,13 +19,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr int kFrames = 31;
+constexpr float kFrameRate = 30.0f;
 constexpr float kTurn = 6.2831853f;
 
 enum Bone : uint16_t { kRoot, kBody, kHead, kLeftLeg, kRightLeg, kLeftArm, kRightArm };
@@ -81,23 +85,215 @@ std::vector<Track> Walk()
     return tracks;
 }
 
-vyk::RefCountPtr<vyk::AnimReelChunk> SourceChunk(std::vector<Track> tracks)
+// The player's reels. A pose gives, at a phase of the reel in [0, 1], the root's travel along x (the
+// creature's forward) in game units and the joints' rotations in degrees; a joint's translation is left
+// out, so that it stays at its model's pivot at whatever size the model is made. The box creature shows
+// the body and the head; the legs and arms are written for a skeleton that has them.
+struct Pose {
+    float travel = 0.0f;
+    // Roll (about x, the lean to a side), pitch (about y, positive leans forward) and yaw.
+    float body[3] = {};
+    float head[3] = {};
+    // Pitch of each leg; roll and pitch of each arm (roll lifts the arm out to the side).
+    float leftLeg = 0.0f;
+    float rightLeg = 0.0f;
+    float leftArm[2] = {};
+    float rightArm[2] = {};
+};
+
+using PoseAt = Pose (*)(float phase);
+
+struct PlayerReel {
+    const char* name;
+    int frames;
+    PoseAt pose;
+};
+
+// Seconds a reel of this many frames lasts.
+constexpr float Seconds(int frames)
+{
+    return float(frames - 1) / kFrameRate;
+}
+
+// A stride of the given length (seconds) and ground speed (units a second, negative backwards): legs and
+// arms swing in opposite phase, the body bobs its pitch twice a stride.
+Pose Stride(float phase, float seconds, float speed, float legSwing, float lean)
+{
+    Pose p;
+    p.travel = speed * seconds * phase;
+    p.body[1] = lean + 2.0f * std::sin(2.0f * kTurn * phase);
+    p.body[2] = Swing(phase, 0.2f * legSwing);
+    p.head[1] = -0.5f * lean;
+    p.leftLeg = Swing(phase, legSwing);
+    p.rightLeg = Swing(phase, legSwing, 0.5f);
+    p.leftArm[0] = 8.0f;
+    p.leftArm[1] = Swing(phase, 0.8f * legSwing, 0.5f);
+    p.rightArm[0] = -8.0f;
+    p.rightArm[1] = Swing(phase, 0.8f * legSwing);
+    return p;
+}
+
+// A smooth step from 0 to 1 over [from, to] of the phase.
+float Ease(float phase, float from, float to)
+{
+    const float t = std::clamp((phase - from) / (to - from), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+// A crouch of the given depth (0 standing, 1 deepest): the body pitches forward, the head keeps looking
+// ahead and the legs bend.
+Pose Crouch(float depth)
+{
+    Pose p;
+    p.body[1] = 25.0f * depth;
+    p.head[1] = -20.0f * depth;
+    p.leftLeg = -35.0f * depth;
+    p.rightLeg = -35.0f * depth;
+    p.leftArm[1] = 20.0f * depth;
+    p.rightArm[1] = 20.0f * depth;
+    return p;
+}
+
+// Arms raised out to the sides by the given angle, the body pitched.
+Pose ArmsOut(float arms, float pitch)
+{
+    Pose p;
+    p.body[1] = pitch;
+    p.head[1] = -0.6f * pitch;
+    p.leftArm[0] = arms;
+    p.rightArm[0] = -arms;
+    return p;
+}
+
+constexpr int kReadyFrames = 61;
+constexpr int kRunFrames = 21;
+constexpr int kJogFrames = 31;
+constexpr int kWalkBackFrames = 31;
+// Ground speeds at playback rate 1, in units a second.
+constexpr float kRunSpeed = 250.0f;
+constexpr float kJogSpeed = 93.75f;
+constexpr float kWalkBackSpeed = -100.0f;
+
+const PlayerReel kPlayerReels[] = {
+    // Standing: a slow breath.
+    {"malrek_ready", kReadyFrames,
+     [](float t) {
+         Pose p;
+         p.body[1] = 1.5f * std::sin(kTurn * t);
+         p.head[1] = -1.0f * std::sin(kTurn * t);
+         p.leftArm[0] = 6.0f;
+         p.rightArm[0] = -6.0f;
+         return p;
+     }},
+    {"malrek_run", kRunFrames, [](float t) { return Stride(t, Seconds(kRunFrames), kRunSpeed, 45.0f, 12.0f); }},
+    {"malrek_jog", kJogFrames, [](float t) { return Stride(t, Seconds(kJogFrames), kJogSpeed, 25.0f, 4.0f); }},
+    // Backwards: the legs swing the other way round, the body leans back a little.
+    {"malrek_walkback", kWalkBackFrames,
+     [](float t) {
+         Pose p = Stride(1.0f - t, Seconds(kWalkBackFrames), 0.0f, 20.0f, -5.0f);
+         p.travel = kWalkBackSpeed * Seconds(kWalkBackFrames) * t;
+         return p;
+     }},
+    // The take-off: down into a crouch and up onto the toes.
+    {"malrek_takeoff", 7, [](float t) { return Crouch(0.6f * std::sin(0.5f * kTurn * t) - 0.3f * t); }},
+    // Rising: legs tucked, arms swinging up.
+    {"malrek_rise", 16,
+     [](float t) {
+         Pose p = ArmsOut(30.0f, -5.0f);
+         p.leftLeg = p.rightLeg = -30.0f + 5.0f * std::sin(kTurn * t);
+         return p;
+     }},
+    // Falling: arms up, legs hanging, a slow wave.
+    {"malrek_fall", 16,
+     [](float t) {
+         Pose p = ArmsOut(60.0f + 10.0f * std::sin(kTurn * t), 5.0f);
+         p.leftLeg = 10.0f;
+         p.rightLeg = -10.0f;
+         return p;
+     }},
+    // Gliding: arms straight out, the body pitched well forward.
+    {"malrek_glide", 31,
+     [](float t) {
+         Pose p = ArmsOut(85.0f + 4.0f * std::sin(kTurn * t), 40.0f);
+         p.body[0] = 3.0f * std::sin(kTurn * t);
+         return p;
+     }},
+    // Sliding: leaning back against the slope, one arm out for balance.
+    {"malrek_slide", 31,
+     [](float t) {
+         Pose p = ArmsOut(40.0f, -15.0f);
+         p.body[0] = 4.0f * std::sin(kTurn * t);
+         p.leftLeg = 20.0f;
+         p.rightLeg = -10.0f;
+         return p;
+     }},
+    // Landing standing: a crouch that rises again.
+    {"malrek_land", 10, [](float t) { return Crouch(std::sin(0.5f * kTurn * t) * (1.0f - 0.2f * t)); }},
+    // Landing on the run: a shallower crouch, over sooner.
+    {"malrek_runland", 7, [](float t) { return Crouch(0.5f * std::sin(0.5f * kTurn * t)); }},
+    // Falling over to lie face down, and on the back.
+    {"malrek_lyingfront", 19,
+     [](float t) {
+         Pose p = Crouch(0.5f * Ease(t, 0.0f, 0.4f) * (1.0f - Ease(t, 0.5f, 1.0f)));
+         p.body[1] += 90.0f * Ease(t, 0.2f, 1.0f);
+         return p;
+     }},
+    {"malrek_lyingback", 19,
+     [](float t) {
+         Pose p = Crouch(0.5f * Ease(t, 0.0f, 0.4f) * (1.0f - Ease(t, 0.5f, 1.0f)));
+         p.body[1] -= 90.0f * Ease(t, 0.2f, 1.0f);
+         return p;
+     }},
+    // Dying: the knees give, the body slumps forward and rolls onto its side.
+    {"malrek_death", 31,
+     [](float t) {
+         Pose p = Crouch(Ease(t, 0.0f, 0.5f));
+         p.body[1] += 60.0f * Ease(t, 0.3f, 1.0f);
+         p.body[0] = 30.0f * Ease(t, 0.5f, 1.0f);
+         p.head[0] = 25.0f * Ease(t, 0.4f, 1.0f);
+         return p;
+     }},
+    // Leaving stealth: up from a low crouch.
+    {"malrek_stealthexit", 10, [](float t) { return Crouch(0.8f * (1.0f - Ease(t, 0.0f, 1.0f))); }},
+};
+
+// The channels of the reel: the root's translation and the joints' rotations.
+std::vector<Track> PoseTracks(const PlayerReel& reel)
+{
+    const PoseAt pose = reel.pose;
+    std::vector<Track> tracks = {
+        {kRoot, kTranslation, 0, [pose](float t) { return pose(t).travel; }},
+        {kRoot, kTranslation, 1, [](float) { return 0.0f; }},
+        {kRoot, kTranslation, 2, [](float) { return 0.0f; }},
+        {kLeftLeg, kRotation, 1, [pose](float t) { return pose(t).leftLeg; }},
+        {kRightLeg, kRotation, 1, [pose](float t) { return pose(t).rightLeg; }},
+    };
+    for (uint8_t axis = 0; axis < 3; ++axis) {
+        tracks.push_back({kBody, kRotation, axis, [pose, axis](float t) { return pose(t).body[axis]; }});
+        tracks.push_back({kHead, kRotation, axis, [pose, axis](float t) { return pose(t).head[axis]; }});
+    }
+    for (uint8_t axis = 0; axis < 2; ++axis) {
+        tracks.push_back({kLeftArm, kRotation, axis, [pose, axis](float t) { return pose(t).leftArm[axis]; }});
+        tracks.push_back({kRightArm, kRotation, axis, [pose, axis](float t) { return pose(t).rightArm[axis]; }});
+    }
+    return tracks;
+}
+
+vyk::RefCountPtr<vyk::AnimReelChunk> SourceChunk(std::vector<Track> tracks, int frames)
 {
     std::sort(tracks.begin(), tracks.end(), [](const Track& a, const Track& b) {
         return vyk::ChannelIndexEntry::MakeKey(a.bone, a.field, a.type) <
                vyk::ChannelIndexEntry::MakeKey(b.bone, b.field, b.type);
     });
     vyk::RefCountPtr<vyk::AnimReelChunk> chunk(new (vyk::AllocKind::Misc) vyk::AnimReelChunk);
-    chunk->nFrames = kFrames;
-    chunk->labels[vyk::Symbol::FromText("footfall_left")] = 0.25f;
-    chunk->labels[vyk::Symbol::FromText("footfall_right")] = 0.75f;
+    chunk->nFrames = frames;
     for (const Track& track : tracks) {
         vyk::AnimChannelChunk record;
-        record.deltaTime = 1.0f / 30.0f;
-        record.sampleCount = kFrames;
-        record.data = vyk::Array<uint8_t>(kFrames * 4, 0, vyk::AllocKind::AnimReel);
-        for (int frame = 0; frame < kFrames; ++frame) {
-            float sample = track.value(float(frame) / float(kFrames - 1));
+        record.deltaTime = 1.0f / kFrameRate;
+        record.sampleCount = frames;
+        record.data = vyk::Array<uint8_t>(frames * 4, 0, vyk::AllocKind::AnimReel);
+        for (int frame = 0; frame < frames; ++frame) {
+            float sample = track.value(float(frame) / float(frames - 1));
             std::memcpy(record.data.begin() + frame * 4, &sample, 4);
         }
         chunk->channels.Add(std::move(record));
@@ -106,9 +302,16 @@ vyk::RefCountPtr<vyk::AnimReelChunk> SourceChunk(std::vector<Track> tracks)
     return chunk;
 }
 
-bool WriteReel(const std::string& path, const char* name, std::vector<Track> tracks)
+// Writes <repository>/data/resources/animations/<name>/<name>.anc, labels given in seconds.
+bool WriteReel(const std::string& repository, const char* name, std::vector<Track> tracks, int frames = kFrames,
+               const std::vector<std::pair<const char*, float>>& labels = {})
 {
-    vyk::RefCountPtr<vyk::AnimReelChunk> source = SourceChunk(std::move(tracks));
+    vyk::RefCountPtr<vyk::AnimReelChunk> source = SourceChunk(std::move(tracks), frames);
+    for (const auto& [label, seconds] : labels)
+        source->labels[vyk::Symbol::FromText(label)] = seconds;
+    const std::string folder = repository + "/data/resources/animations/" + name;
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/" + name + ".anc";
     vyk::RefCountPtr<vyk::AnimReel> reel(new vyk::AnimReel(*source, vyk::Symbol::FromText(name), nullptr));
     vyk::RefCountPtr<vyk::AnimReelChunk> packed = vyk::AnimReelChunk::FromReel(*reel);
     vyk::MemChunkOutput bytes(vyk::ChunkOutput::kBinary, 4096, vyk::AllocKind::VykAnim);
@@ -135,6 +338,9 @@ int main(int argc, char** argv)
         return 2;
     }
     vyk::SymbolManager::Create();
-    const std::string folder = std::string(argv[1]) + "/data/resources/animations/box_walk/";
-    return WriteReel(folder + "box_walk.anc", "box_walk", Walk()) ? 0 : 1;
+    const std::string repository = argv[1];
+    bool wrote = WriteReel(repository, "box_walk", Walk(), kFrames, {{"footfall_left", 0.25f}, {"footfall_right", 0.75f}});
+    for (const PlayerReel& reel : kPlayerReels)
+        wrote = WriteReel(repository, reel.name, PoseTracks(reel), reel.frames) && wrote;
+    return wrote ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 #include "tests/support/HudButtons.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedService.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/SymbolScope.h"
 #include "vykApp/system/PcSettings.h"
 #include "vykInput/channels/ChannelMap.h"
@@ -27,6 +28,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -84,8 +86,14 @@ TEST(GameSpecificTest, TheFirstLevelStartCompilesTheShippedReactRulesSilentlyAnd
     EXPECT_TRUE(hook.LevelStarted());
     const ReactRuleSet& rules = *ReactRuleSet::Instance();
     ASSERT_TRUE(rules.Usable());
+    // Every test the shipped rules define, one a line of their tests file.
+    std::istringstream definitions(ScratchFolder::Read(VYK_GAME_DATA "/assets/etypes/malrek_tests.react"));
+    int32_t defined = 0;
+    for (std::string line; std::getline(definitions, line);)
+        defined += line.rfind("t_", 0) == 0;
     const int32_t tests = rules.TestCount();
-    EXPECT_EQ(tests, 4);
+    EXPECT_EQ(tests, defined);
+    EXPECT_GT(defined, 0);
     for (int32_t reaction = 0; reaction < 33; ++reaction)
         EXPECT_NE(rules.Reaction(reaction), nullptr) << reaction;
     for (int32_t action = 0; action < ReactRuleSet::kActionCount; ++action)

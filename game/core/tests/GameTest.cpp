@@ -76,6 +76,7 @@
 #include "vykRender/model/ModelManager.h"
 #include "vykRender/pc/GlRenderDevice.h"
 #include "vykRender/pc/PcDevice.h"
+#include "vykRender/renderdata/AnimationInst.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/CreatureTick.h"
@@ -1240,6 +1241,28 @@ TEST_F(GameTest, ThePlayerOfTheTestCryptRunsItsRootBehaviourEachFrame)
         ASSERT_NE(view, nullptr);
         ASSERT_NE(view->GetGameCamera(), nullptr);
         EXPECT_EQ(view->GetGameCamera()->GetFocusCreature(), player);
+    });
+}
+
+// The test crypt's player plays its own script over its own reels: made in the standing state, its run
+// starts the blend and the lean on their machines, and nothing in the load complains.
+TEST_F(GameTest, TheCryptsPlayerPlaysItsOwnAnimationScriptAndReels)
+{
+    UseBundledData("testcrypt");
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        layer->Update(0.016f);
+        Creature* player = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("malrek"), nullptr);
+        ASSERT_NE(player, nullptr) << log.All();
+        vyk::AnimationInst* animation = player->GetAnimationInst();
+        ASSERT_NE(animation, nullptr) << log.All();
+        EXPECT_STREQ(animation->GetStateName(0), "ready");
+        animation->RequestState(1, nullptr, 0);
+        EXPECT_STREQ(animation->GetStateName(0), "run");
+        EXPECT_TRUE(animation->SetBlendWeight(2, 1, 0.5f));
+        EXPECT_TRUE(animation->SetFuncInputValue(2, 0, 0.75f));
+        EXPECT_TRUE(animation->SetControllerRotation(3, 1, vyk::Vec3{0.1f, 0.0f, 0.0f}));
+        for (const char* complaint : {"AnimationSystem::", "AnimStateMachine::", "Anim::", "in file"})
+            EXPECT_EQ(log.Count(complaint), 0) << complaint << "\n" << log.All();
     });
 }
 

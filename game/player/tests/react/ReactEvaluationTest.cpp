@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -570,6 +571,72 @@ TEST(ReactTablesTest, EveryNameHasItsOwnCreator)
     EXPECT_EQ(count, 67);
     EXPECT_EQ(distinct.Count(), 67);
     EXPECT_GE(built, 3) << "b_ready, b_run and b_walkback are built";
+}
+
+// The shipped rules from each locomotion reaction: the movement state first, then the jump button, then
+// the stick.
+TEST(ShippedReactRulesTest, EachLocomotionReactionReachesTheBehaviourThePlayerAsksFor)
+{
+    ShippedReactRules shipped(VYK_GAME_DATA);
+    LogCapture log;
+    yyBuildReact(ShippedReactRules::MainFile().c_str());
+    const ReactRuleSet& rules = *ReactRuleSet::Instance();
+    ASSERT_TRUE(rules.Usable()) << log.All();
+    auto reaction = [](const char* name) {
+        for (int32_t i = 0; ReactTables::ReactionName(i); ++i) {
+            if (strcmp(ReactTables::ReactionName(i), name) == 0)
+                return i;
+        }
+        return -1;
+    };
+    constexpr uint64_t kInAir = 1u << 0, kSliding = 1u << 1, kStickBack = 1ull << 40;
+    constexpr int32_t kJump = 92;
+    // stick: the stick's forward push, 0 to 1; back: the player's stick direction is backwards.
+    const struct {
+        const char* reaction;
+        float stick;
+        bool jump;
+        uint64_t flags;
+        const char* behavior;
+    } cases[] = {
+        {"r_ready", 0.0f, false, 0, ""},
+        {"r_ready", 1.0f, false, 0, "b_run"},
+        {"r_ready", 0.4f, false, 0, ""},
+        {"r_ready", 1.0f, false, kStickBack, "b_walkback"},
+        {"r_ready", 0.0f, true, 0, "b_jump"},
+        {"r_ready", 1.0f, true, kInAir, "b_fall"},
+        {"r_ready", 1.0f, true, kSliding, "b_slide"},
+        {"r_run", 1.0f, false, 0, ""},
+        {"r_run", 0.4f, false, 0, "b_ready"},
+        {"r_run", 1.0f, true, 0, "b_jump"},
+        {"r_run", 1.0f, false, kInAir, "b_fall"},
+        {"r_run", 1.0f, false, kSliding, "b_slide"},
+        {"r_back", 1.0f, false, kStickBack, ""},
+        {"r_back", 1.0f, false, 0, "b_ready"},
+        {"r_back", 1.0f, true, kStickBack, "b_jump"},
+        {"r_back", 1.0f, false, kStickBack | kInAir, "b_fall"},
+        {"r_falling", 1.0f, true, kInAir, ""},
+        {"r_falling", 0.0f, false, kSliding, "b_slide"},
+        {"r_landing", 1.0f, false, 0, ""},
+        {"r_landing", 0.0f, true, 0, "b_jump"},
+        {"r_landing", 0.0f, false, kInAir, "b_fall"},
+        {"r_sliding", 1.0f, false, kSliding, ""},
+        {"r_sliding", 0.0f, true, kSliding, "b_jump"},
+        {"r_sliding", 0.0f, false, kInAir, "b_fall"},
+        {"r_hitreact", 1.0f, false, 0, "b_run"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.reaction << " stick " << c.stick << " jump " << c.jump << " flags "
+                                        << c.flags);
+        FakeSubject player;
+        player.flags = c.flags;
+        player.channels.analog[1] = -c.stick;
+        if (c.jump)
+            player.channels.digital[kJump] = vyk::DigitalPressed | vyk::DigitalDown;
+        const int32_t index = reaction(c.reaction);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(BehaviorNameOf(rules.RunReaction(index, player, nullptr)), c.behavior);
+    }
 }
 
 } // namespace

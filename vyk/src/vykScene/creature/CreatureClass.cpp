@@ -5,7 +5,6 @@
 #include "vykAnim/system/Animation.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykFile/chunk/ResourceInput.h"
-#include "vykFile/resource/ResourceManager.h"
 #include "vykFile/resource/StreamedFileLoader.h"
 #include "vykRender/effect/EffectManager.h"
 #include "vykRender/effect/EffectType.h"
@@ -185,14 +184,6 @@ bool GatherReels(const vyk::EtpFile& etp, CreatureFactory::ReelList& reels)
     return true;
 }
 
-String AnimationScriptPath(const String& aniScript)
-{
-    vyk::ResourceManager* resources = vyk::ResourceManager::Instance();
-    if (aniScript.IsEmpty() || !resources)
-        return String();
-    return resources->ResolvePath(vyk::kResourceAnimationScript, aniScript);
-}
-
 // The main model with its levels of detail, the shadow-edge hook installed around their loads when the
 // template keeps render data; null when one is missing. referenceCount: the main model's count as fetched.
 RefCountPtr<vyk::Model> LoadClassModel(const vyk::EtpFile& etp, int32_t& referenceCount)
@@ -218,7 +209,8 @@ RefCountPtr<vyk::Animation> ClassAnimation(const String& className, const vyk::E
     vyk::AnimationSystem* animations = vyk::AnimationSystem::Instance();
     if (reels.IsEmpty() || !animations)
         return RefCountPtr<vyk::Animation>();
-    return animations->GetAnimation(reels, model.GetSkeleton(), AnimationScriptPath(etp.aniScript),
+    // The script goes by its resource name: the animation system finds its file.
+    return animations->GetAnimation(reels, model.GetSkeleton(), etp.aniScript,
                                     Symbol::FromString(className), nullptr);
 }
 

@@ -3,7 +3,6 @@
 #include "vykAnim/reel/AnimReel.h"
 #include "vykAnim/system/Animation.h"
 #include "vykAnim/system/AnimationSystem.h"
-#include "vykFile/resource/ResourceManager.h"
 #include "vykRender/effect/EffectManager.h"
 #include "vykRender/effect/EffectType.h"
 #include "vykRender/model/Model.h"
@@ -238,11 +237,8 @@ vyk::RefCountPtr<vyk::Animation> CreatureFactory::MakeInstanceAnimation(const vy
     animationName.AppendCText(":");
     if (region)
         animationName += region->Name();
-    vyk::ResourceManager* resources = vyk::ResourceManager::Instance();
-    const vyk::String scriptPath = m_aniScript.IsEmpty() || !resources
-                                       ? vyk::String()
-                                       : resources->ResolvePath(vyk::kResourceAnimationScript, m_aniScript);
-    return animations->GetAnimation(reels, m_model ? m_model->GetSkeleton() : nullptr, scriptPath,
+    // The script goes by its resource name: the animation system finds its file.
+    return animations->GetAnimation(reels, m_model ? m_model->GetSkeleton() : nullptr, m_aniScript,
                                     vyk::Symbol::FromString(animationName), nullptr);
 }
 

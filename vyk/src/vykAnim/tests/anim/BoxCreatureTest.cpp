@@ -1,21 +1,14 @@
-#include "vykAnim/anim/Anim.h"
 #include "vykAnim/runtime/AnimInst.h"
 #include "vykAnim/runtime/AnimStateMachine.h"
-#include "vykAnim/system/AnimationSystem.h"
-#include "vykAnim/tests/SystemTestSupport.h"
+#include "vykAnim/tests/ShippedCreatureSupport.h"
 #include "vykRender/model/AnimModelInst.h"
-#include "vykRender/model/Model.h"
 #include "vykSys/math/Matrix.h"
 #include "vykSys/math/Random.h"
 
 #include "tests/support/LogCapture.h"
-#include "tests/support/ModelSource.h"
-#include "tests/support/RecordingRenderDevice.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -23,54 +16,16 @@ namespace {
 using reeltest::S;
 using vyk::AnimationInst;
 using vyk::Matrix;
-using vyk::RefCountPtr;
-
-std::string GameFile(const char* path)
-{
-    std::ifstream in(std::string(VYK_DATA_DIR "/") + path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 // The game's box creature, model, script and reel as the game ships them, played through its model
 // instance as its entity plays it: one step, one game time and one pose a frame.
-class BoxCreatureTest : public systemtest::SystemTest {
+class BoxCreatureTest : public shippedtest::ShippedCreatureTest {
 protected:
-    static constexpr float kFrame = 1.0f / 30.0f;
-
     void SetUp() override
     {
-        SystemTest::SetUp();
-        vyk::RenderDevice::SetInstance(&device);
+        ShippedCreatureTest::SetUp();
         vyk::GlobalRandom.Seed(vyk::Random::kDefaultSeed);
-        File(vyk::kResourceAnimationScript, "creatures/box") = GameFile("assets/etypes/creatures/box.aniscr");
-        File(vyk::kResourceAnimation, "box_walk") = GameFile("resources/animations/box_walk/box_walk.anc");
-        system->SetAnimationCompiler(vyk::Anim::Compile);
-        system->SetAnimationReader(vyk::Anim::ReadStandard);
-
-        RefCountPtr<vyk::EditModel> source =
-            ReadModelSource(GameFile("resources/models/boxcreature/boxcreature.chn"), "boxcreature.chn");
-        ASSERT_TRUE(source);
-        model = RefCountPtr<vyk::Model>(new vyk::AnimModel(S("boxcreature"), nullptr, source->skeleton, nullptr,
-                                                           nullptr));
-        vyk::AnimationSystem::ReelList reels(vyk::AllocKind::Animation);
-        reels.Add(system->LoadReel(S("box_walk")));
-        ASSERT_TRUE(reels[0]);
-        animation = system->GetAnimation(reels, model->GetSkeleton(), vyk::String::FromText("creatures/box"), S("box"),
-                                         nullptr);
-        ASSERT_TRUE(animation);
-        creature.reset(new vyk::AnimModelInst(Matrix(), model.Get(), animation.Get()));
-        instance = creature->GetAnimationInst();
-        ASSERT_NE(instance, nullptr);
-    }
-    void TearDown() override
-    {
-        creature.reset();
-        animation = RefCountPtr<vyk::Animation>();
-        model = RefCountPtr<vyk::Model>();
-        vyk::RenderDevice::SetInstance(nullptr);
-        SystemTest::TearDown();
+        Make("creatures/box", {"box_walk"}, "box");
     }
 
     // One frame: the step, the game clock and the world matrix, as an entity runs its creature.
@@ -78,21 +33,9 @@ protected:
     {
         float dt = kFrame;
         const uint32_t status = instance->Advance(dt, nullptr, nullptr);
-        system->Update(kFrame);
-        instance->SetWorldMatrix(nullptr);
+        EndFrame();
         return status;
     }
-    const vyk::SkeletonJoint& Joint(int32_t i) { return model->GetSkeleton()->Joint(i); }
-    const vyk::AnimStateMachine& Machine()
-    {
-        return *static_cast<vyk::AnimInst*>(instance)->GetStateMachine(0);
-    }
-
-    vyk::RecordingRenderDevice device;
-    RefCountPtr<vyk::Model> model;
-    RefCountPtr<vyk::Animation> animation;
-    std::unique_ptr<vyk::AnimModelInst> creature;
-    AnimationInst* instance = nullptr;
 };
 
 TEST_F(BoxCreatureTest, ItStandsThenWalksThroughItsModelInstance)

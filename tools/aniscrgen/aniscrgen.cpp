@@ -1,0 +1,302 @@
+// Writes the player's animation script from its table of states. The player's behaviours request
+// machine 0's states by number, so a state's number is its place in the script's state list: every number
+// from 0 to kStateCount - 1 is a state, that of its row in the table, and a number without a row stands,
+// looping, in the standing pose. Each state plays a sequence of its own over its row's reel, so that a
+// state asked for after another that plays the same reel starts it afresh:
+// - a looping state plays its reel again at each end; asked for again while it plays, it plays on;
+// - a one-shot state plays its reel once and then holds the last pose, its machine reporting the state
+//   finished every step, until the behaviour asks for another state;
+// - an overlay state, asked for on a machine of its own (the stealth exit), plays once above machine 0's
+//   joints and then ends, leaving them to machine 0;
+// - the run (state 1) also starts the run's blend: machine 1 jogs, machine 2 sums machine 0's run and
+//   machine 1's jog by the weights the behaviour sets (input n of machine 2 is machine n's playback rate)
+//   and gives the root motion, and machine 3 holds the lean controller on the body. The three end by
+//   themselves once machine 0 leaves the run.
+//
+//   aniscrgen <repository folder>           writes <folder>/data/assets/etypes/creatures/malrek.aniscr
+//   aniscrgen --check <repository folder>   fails when the committed file differs from what it writes
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr int kStateCount = 183;
+constexpr const char* kScriptPath = "/data/assets/etypes/creatures/malrek.aniscr";
+
+// A reel of the player's, in the order the player's class lists them (its 'anim' lines): the script names
+// reels by position. groundSpeed: the root's travel along x in units a second at playback rate 1. An
+// overlay reel plays only in overlay states, above machine 0's joints.
+struct Reel {
+    const char* name;
+    float groundSpeed;
+    bool overlay = false;
+};
+
+const Reel kReels[] = {
+    {"ready", 0.0f},     {"run", 250.0f},    {"jog", 93.75f},        {"walkback", -100.0f},
+    {"takeoff", 0.0f},   {"rise", 0.0f},     {"fall", 0.0f},         {"glide", 0.0f},
+    {"slide", 0.0f},     {"land", 0.0f},     {"runland", 0.0f},      {"lyingfront", 0.0f},
+    {"lyingback", 0.0f}, {"death", 0.0f},    {"stealthexit", 0.0f, true},
+};
+
+// kOverlay: played once on a machine of its own above machine 0's joints, which the state then leaves
+// to machine 0 by ending.
+enum Play : int { kLoop, kOnce, kOverlay };
+
+struct Row {
+    int number;
+    const char* name;
+    const char* reel;
+    Play play;
+};
+
+const Row kRows[] = {
+    {0, "ready", "ready", kLoop},
+    {1, "run", "run", kLoop},
+    {59, "walkback", "walkback", kLoop},
+    {76, "jumptakeoff", "takeoff", kOnce},
+    {78, "jumprise", "rise", kLoop},
+    {79, "fall", "fall", kLoop},
+    {81, "slide", "slide", kLoop},
+    {83, "slideland", "land", kOnce},
+    {84, "slidelandrun", "runland", kOnce},
+    {85, "glidelandrun", "runland", kOnce},
+    {86, "land", "land", kOnce},
+    {87, "landrun", "runland", kOnce},
+    {88, "glide", "glide", kLoop},
+    {99, "falllyingfront", "lyingfront", kOnce},
+    {100, "falllyingback", "lyingback", kOnce},
+    {122, "landdeath", "death", kOnce},
+    {175, "stealthexit", "stealthexit", kOverlay},
+    {182, "falldeath", "death", kOnce},
+};
+
+// The run's state number, and the machines of its blend and lean.
+constexpr int kRunState = 1;
+constexpr int kJogMachine = 1;
+constexpr int kBlendMachine = 2;
+constexpr int kLeanMachine = 3;
+// The body's joint id, the lean controller's, and the head's.
+constexpr int kBodyJoint = 1;
+constexpr int kHeadJoint = 2;
+// Seconds over which a state's reel blends in from the pose before.
+constexpr float kBlendIn = 0.1f;
+
+const Row* RowOf(int number)
+{
+    for (const Row& row : kRows) {
+        if (row.number == number)
+            return &row;
+    }
+    return nullptr;
+}
+
+const Reel* FindReel(const char* name)
+{
+    for (const Reel& reel : kReels) {
+        if (std::strcmp(reel.name, name) == 0)
+            return &reel;
+    }
+    return nullptr;
+}
+
+const Reel& ReelNamed(const char* name)
+{
+    const Reel* reel = FindReel(name);
+    return reel ? *reel : kReels[0];
+}
+
+// Every row names a reel of the list, overlay rows overlay reels and the others the others, and no
+// number has two rows.
+bool TableIsSound()
+{
+    bool sound = true;
+    for (const Row& row : kRows) {
+        const Reel* reel = FindReel(row.reel);
+        if (!reel || reel->overlay != (row.play == kOverlay) || row.number < 0 || row.number >= kStateCount ||
+            RowOf(row.number) != &row) {
+            std::fprintf(stderr, "aniscrgen: the row of state %d ('%s' on reel '%s') does not fit the table\n",
+                         row.number, row.name, row.reel);
+            sound = false;
+        }
+    }
+    return sound;
+}
+
+std::string Number(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", double(value));
+    std::string s = text;
+    return s.find_first_of(".e") == std::string::npos ? s + ".0" : s;
+}
+
+// A state's row; a number without one stands looping in the standing pose.
+Row StateRow(int number)
+{
+    if (const Row* row = RowOf(number))
+        return *row;
+    static char names[kStateCount][16];
+    std::snprintf(names[number], sizeof names[number], "unused%d", number);
+    return Row{number, names[number], "ready", kLoop};
+}
+
+// The blend into the state's reel. The machine's time runs through the blend before the reel starts, and
+// the root moves meanwhile as the transition says: as fast as the reel will.
+std::string BlendIn(const Reel& reel)
+{
+    std::string block = "{ > " + Number(kBlendIn);
+    if (reel.groundSpeed != 0.0f)
+        block += " translation = [" + Number(reel.groundSpeed * kBlendIn) + ", 0.0, 0.0]";
+    return block + " }";
+}
+
+void WriteDeclarations(std::ostream& out)
+{
+    out << "// The player's animation, written by tools/aniscrgen from its table of states: edit the table and\n"
+           "// run it again rather than editing this file. Machine 0's states are numbered by their place in\n"
+           "// the state list, as the player's behaviours request them.\n\n";
+    out << "// The engine's functions of each kind, in the engine's order: a declaration's position is its\n"
+           "// number.\n"
+           "statefncs\n"
+           "fncdef \"always\"()\n"
+           "fncdef \"instate\"(stateid)\n"
+           "fncdef \"playingclip\"(clipid)\n"
+           "fncdef \"playingseq\"(seqid)\n"
+           "fncdef \"chance\"(float)\n"
+           "fncdef \"othermachineinstate\"(int, stateid)\n"
+           "fncdef \"statenamed\"(string)\n"
+           "fncdef \"clipatend\"()\n"
+           "actionfncs\n"
+           "fncdef \"continueatcurrenttime\"()\n"
+           "fncdef \"continuewithinwindow\"(float, float)\n"
+           "fncdef \"setattachment\"(int)\n"
+           "fncdef \"rootmotionmachine\"(int)\n"
+           "fncdef \"capturemode\"(int)\n"
+           "fncstate\n"
+           "fncdef \"worldorient\"()\n"
+           "fncdef \"worldorientblend\"()\n"
+           "fncdef \"world\"()\n"
+           "fncdef \"local\"(int)\n"
+           "fncdef \"noiseblend\"()\n"
+           "fncdef \"crossblend\"(float, float)\n\n";
+    out << "// The run's blend takes every joint from the two run machines; the lean takes the body alone,\n"
+           "// above the blend. An overlay takes the joints the box creature shows, above machine 0.\n"
+           "bones bn_body = "
+        << kBodyJoint << ", bn_head = " << kHeadJoint
+        << "\n"
+           "pr_runblend 10;\n"
+           "pr_runlean -120, bn_body(20);\n"
+           "pr_overlay -120, bn_body(5), bn_head(5);\n"
+           "fs_runblend(float, float) function = crossblend priority = pr_runblend\n"
+           "fs_runlean(int) function = local priority = pr_runlean\n\n";
+}
+
+void WriteClips(std::ostream& out)
+{
+    out << "animations ";
+    for (size_t i = 0; i < std::size(kReels); ++i)
+        out << (i ? ", " : "") << "an_" << kReels[i].name;
+    out << "\n\n";
+    for (const Reel& reel : kReels)
+        out << "cl_" << reel.name << " animation = an_" << reel.name << (reel.overlay ? " priority = pr_overlay" : "")
+            << "\n";
+    out << "\n";
+    for (int number = 0; number < kStateCount; ++number) {
+        const Row row = StateRow(number);
+        out << "sq_" << row.name << " cl_" << row.reel << ";\n";
+    }
+    out << "sq_runjog cl_jog;\n\n";
+}
+
+void WriteStateList(std::ostream& out)
+{
+    out << "states ";
+    for (int number = 0; number < kStateCount; ++number)
+        out << (number ? "," : "") << (number % 8 == 0 ? "\n    " : " ") << "st_" << StateRow(number).name;
+    out << ",\n    st_runjog, st_runblend, st_runlean\n";
+    out << "startstate st_ready;\n\n";
+}
+
+void WriteState(std::ostream& out, const Row& row)
+{
+    const std::string state = std::string("st_") + row.name;
+    const std::string sequence = std::string("sq_") + row.name;
+    if (row.play == kOverlay) {
+        out << "// " << row.number << ", once over machine 0\n"
+            << state << " [ ~clipatend() ]\n    always() " << BlendIn(ReelNamed(row.reel)) << " " << sequence
+            << ";\n\n";
+        return;
+    }
+    out << "// " << row.number << (row.play == kLoop ? ", looping" : ", once") << "\n" << state << "\n";
+    if (row.play == kLoop)
+        out << "    clipatend() & playingseq(" << sequence << ") " << sequence << "\n";
+    out << "    playingseq(" << sequence << ") " << state << "\n";
+    out << "    always() " << BlendIn(ReelNamed(row.reel)) << " " << sequence;
+    if (row.number == kRunState) {
+        out << ", spawn(" << kJogMachine << ", st_runjog), spawn(" << kBlendMachine << ", st_runblend), spawn("
+            << kLeanMachine << ", st_runlean), @rootmotionmachine(" << kBlendMachine << ")";
+    }
+    out << ";\n\n";
+}
+
+void WriteRunMachines(std::ostream& out)
+{
+    const std::string whileRunning = std::string("[ othermachineinstate(0, st_") + StateRow(kRunState).name + ") ]";
+    out << "// The run's other machines, each ending once machine 0 leaves the run.\n";
+    out << "st_runjog " << whileRunning << "\n"
+        << "    clipatend() & playingseq(sq_runjog) sq_runjog\n"
+        << "    always() sq_runjog;\n\n";
+    out << "st_runblend " << whileRunning << "\n"
+        << "    always() fs_runblend(1.0, 0.0);\n\n";
+    out << "st_runlean " << whileRunning << "\n"
+        << "    always() fs_runlean(" << kBodyJoint << ");\n";
+}
+
+std::string Script()
+{
+    std::ostringstream out;
+    WriteDeclarations(out);
+    WriteClips(out);
+    WriteStateList(out);
+    for (int number = 0; number < kStateCount; ++number)
+        WriteState(out, StateRow(number));
+    WriteRunMachines(out);
+    return out.str();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
+    if (argc != 2 && !check) {
+        std::fprintf(stderr, "usage: aniscrgen [--check] <repository folder>\n");
+        return 2;
+    }
+    if (!TableIsSound())
+        return 1;
+    const std::string path = std::string(argv[check ? 2 : 1]) + kScriptPath;
+    const std::string script = Script();
+    if (check) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (committed != script) {
+            std::fprintf(stderr, "aniscrgen: '%s' is not what the table writes; run aniscrgen\n", path.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    std::ofstream file(path, std::ios::binary);
+    if (!file || !(file << script) || !file.flush()) {
+        std::fprintf(stderr, "aniscrgen: could not write '%s'\n", path.c_str());
+        return 1;
+    }
+    std::printf("aniscrgen: wrote '%s': %d states\n", path.c_str(), kStateCount);
+    return 0;
+}
