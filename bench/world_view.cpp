@@ -206,7 +206,7 @@ struct RegionWorld {
         projection.SetPerspective(float(M_PI) / 2, 4.0f / 3.0f, 1.0f, 2000.0f);
         device.SetProjection(projection);
         camera = new vyk::Camera(float(M_PI) / 2, 4.0f / 3.0f, 1.0f, 2000.0f);
-        camera->LookAt({0, 12, 2}, {0, 30, 2}, {0, 0, 1});
+        camera->LookAt({0, 384, 64}, {0, 960, 64}, {0, 0, 1});
         viewport.SetCamera(camera.Get());
         device.SetView(&viewport);
     }

@@ -259,10 +259,20 @@ def chunk_file(build):
     return bytes(w.data)
 
 
+# The box creature is laid out two and a bit design units tall and written this many times larger, at the
+# size of the game's units (about an inch): it stands about 70 units tall, as the player does.
+BOX_CREATURE_SCALE = 32.0
+
+
+def scaled(point):
+    return tuple(BOX_CREATURE_SCALE * x for x in point)
+
+
 def box_creature(w, syms):
-    # Standing on the model's origin with z up and facing +x: the body 1.2 tall, the head on top of it.
-    body_vertices, body_uvs, body_indices = box((0.0, 0.0, 1.0), (0.3, 0.5, 0.6), 0)
-    head_vertices, head_uvs, head_indices = box((0.0, 0.0, 1.9), (0.3, 0.3, 0.3), 24)
+    # Standing on the model's origin with z up and facing +x: the body 1.2 design units tall, the head on
+    # top of it.
+    body_vertices, body_uvs, body_indices = box(scaled((0.0, 0.0, 1.0)), scaled((0.3, 0.5, 0.6)), 0)
+    head_vertices, head_uvs, head_indices = box(scaled((0.0, 0.0, 1.9)), scaled((0.3, 0.3, 0.3)), 24)
     w.begin("model", 5)
     w.i32(5)
     w.begin("default", 0)
@@ -300,8 +310,8 @@ def box_creature(w, syms):
     # joint): the body turns about its middle, the head about its neck on the body's top.
     write_joints(w, syms, [
         ("root", 0, -1, 0, 0, (0.0, 0.0, 0.0)),
-        ("body", 1, 0, 0, 24, (0.0, 0.0, 1.0)),
-        ("head", 2, 1, 24, 24, (0.0, 0.0, 1.6)),
+        ("body", 1, 0, 0, 24, scaled((0.0, 0.0, 1.0))),
+        ("head", 2, 1, 24, 24, scaled((0.0, 0.0, 1.6))),
     ])
     w.end()
     w.begin("mdlattr", 0)

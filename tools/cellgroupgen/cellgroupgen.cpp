@@ -1,13 +1,14 @@
 // Writes the game's test region, the cell group "testcrypt", as its level exporter would: a cell group
 // source file of four cells, with z up as in the game's world (floors in the x-y plane facing +z, walls and
-// heights along z) and every coordinate of its geometry in whole units, as collision keeps them. A yard
-// opens on the nave through a door; at the far end of the nave a stair of six steps leads down into the
-// crypt. The region runs along +y from the yard to the crypt.
+// heights along z) and every coordinate of its geometry in whole units, as collision keeps them. Its sizes
+// are the player's: a unit is about an inch, a creature stands about 72 units tall and steps up at most
+// about 8. A yard opens on the nave through a door; at the far end of the nave a stair of 24 steps, each 8
+// high and 8 deep, leads down into the crypt. The region runs along +y from the yard to the crypt.
 //
-//   cells      nave (y 0..20), crypt (y 26..38, six units down), stair (y 20..26), yard (y -10..0), with a
-//              BSP of three splits along y over them. Each portal's normal points into its own cell, the
-//              side it is seen from. The portal from the crypt back to the stair has no polygon; the one
-//              from the stair into the crypt passes only walks of mask 2.
+//   cells      nave (y 0..640), crypt (y 832..1216, 192 units down), stair (y 640..832), yard
+//              (y -320..0), with a BSP of three splits along y over them. Each portal's normal points into
+//              its own cell, the side it is seen from. The portal from the crypt back to the stair has no
+//              polygon; the one from the stair into the crypt passes only walks of mask 2.
 //   models     the floors of nave, yard and crypt, a wall and the steps: quads with the same triangles as
 //              render data and as collision data, each quad covering the texture "crate" once, so that
 //              lightmap geometry can be built for them; one white material over it, through which they draw.
@@ -110,24 +111,30 @@ Mesh Floor(float x, float y)
     return mesh;
 }
 
-// A wall twenty units long along x and eight high along z, facing -y; the texture's v runs up.
+// A wall 640 units long along x and 256 high along z, facing -y; the texture's v runs up.
 Mesh Wall()
 {
     Mesh mesh;
-    mesh.Quad({-10, 0, 0}, {10, 0, 0}, {10, 0, 8}, {-10, 0, 8});
+    mesh.Quad({-320, 0, 0}, {320, 0, 0}, {320, 0, 256}, {-320, 0, 256});
     return mesh;
 }
 
-// Six steps of one unit down and one unit deep, four wide, from z 0 at y 20 to z -6 at y 26: each step's
-// riser faces the way down (+y), where it is seen from, and its tread faces up.
+// The stair's steps: each kStepRise down and kStepRise deep, 128 wide, from z 0 at y 640 to z -192 at
+// y 832; each step's riser faces the way down (+y), where it is seen from, and its tread faces up. A rise
+// of 8 is as high as a creature steps up.
+constexpr int kStepRise = 8;
+constexpr int kStepCount = 192 / kStepRise;
+
 Mesh Steps()
 {
     Mesh mesh;
-    for (int step = 0; step < 6; ++step) {
-        const float top = float(-step);
-        const float y = float(20 + step);
-        mesh.Quad({2, y, top - 1}, {-2, y, top - 1}, {-2, y, top}, {2, y, top});
-        mesh.Quad({-2, y, top - 1}, {2, y, top - 1}, {2, y + 1, top - 1}, {-2, y + 1, top - 1});
+    for (int step = 0; step < kStepCount; ++step) {
+        const float top = float(-step * kStepRise);
+        const float bottom = top - float(kStepRise);
+        const float y = float(640 + step * kStepRise);
+        const float next = y + float(kStepRise);
+        mesh.Quad({64, y, bottom}, {-64, y, bottom}, {-64, y, top}, {64, y, top});
+        mesh.Quad({-64, y, bottom}, {64, y, bottom}, {64, next, bottom}, {-64, next, bottom});
     }
     return mesh;
 }
@@ -312,30 +319,34 @@ vyk::EditCell Cell(const char* name, const Box& bounds, std::initializer_list<in
 void AddCells(vyk::CellGroupData& data)
 {
     vyk::EditCell nave =
-        Cell("nave", Box{{-6, 0, 0}, {6, 20, 8}}, {kNaveFloorTerrain, kWestWall, kEastWall, kStepsTerrain});
-    nave.portals.Add(Portal("yard_door", "yard", {{-2, 0, 0}, {-2, 0, 4}, {2, 0, 4}, {2, 0, 0}}, {0, 1, 0}));
-    nave.portals.Add(Portal("stair_top", "stair", {{-2, 20, 0}, {2, 20, 0}, {2, 20, 4}, {-2, 20, 4}}, {0, -1, 0}));
+        Cell("nave", Box{{-192, 0, 0}, {192, 640, 256}}, {kNaveFloorTerrain, kWestWall, kEastWall, kStepsTerrain});
+    nave.portals.Add(
+        Portal("yard_door", "yard", {{-64, 0, 0}, {-64, 0, 128}, {64, 0, 128}, {64, 0, 0}}, {0, 1, 0}));
+    nave.portals.Add(
+        Portal("stair_top", "stair", {{-64, 640, 0}, {64, 640, 0}, {64, 640, 128}, {-64, 640, 128}}, {0, -1, 0}));
 
-    vyk::EditCell crypt = Cell("crypt", Box{{-6, 26, -6}, {6, 38, 0}}, {kCryptFloorTerrain, kIdol});
+    vyk::EditCell crypt = Cell("crypt", Box{{-192, 832, -192}, {192, 1216, 0}}, {kCryptFloorTerrain, kIdol});
     crypt.portals.Add(Portal("stair_foot", "stair", {}, {0, -1, 0}));
     crypt.attributes.SetBool(Name("FogEnable"), true);
     crypt.attributes.SetColor(Name("FogColor"), Vec4{0.2f, 0.25f, 0.3f, 1});
-    crypt.attributes.SetFloat(Name("FogNear"), 4);
-    crypt.attributes.SetFloat(Name("FogFar"), 30);
+    crypt.attributes.SetFloat(Name("FogNear"), 128);
+    crypt.attributes.SetFloat(Name("FogFar"), 960);
     crypt.attributes.SetBool(Name("AmbientEnable"), true);
     crypt.attributes.SetColor(Name("AmbientColor"), Vec4{0.1f, 0.1f, 0.15f, 1});
 
-    vyk::EditCell stair = Cell("stair", Box{{-2, 20, -6}, {2, 26, 4}}, {kStepsTerrain});
-    stair.portals.Add(Portal("nave_end", "nave", {{-2, 20, 0}, {-2, 20, 4}, {2, 20, 4}, {2, 20, 0}}, {0, 1, 0}));
+    vyk::EditCell stair = Cell("stair", Box{{-64, 640, -192}, {64, 832, 128}}, {kStepsTerrain});
     stair.portals.Add(
-        Portal("crypt_door", "crypt", {{-2, 26, -6}, {2, 26, -6}, {2, 26, -2}, {-2, 26, -2}}, {0, -1, 0}, 2));
+        Portal("nave_end", "nave", {{-64, 640, 0}, {-64, 640, 128}, {64, 640, 128}, {64, 640, 0}}, {0, 1, 0}));
+    stair.portals.Add(Portal("crypt_door", "crypt",
+                             {{-64, 832, -192}, {64, 832, -192}, {64, 832, -64}, {-64, 832, -64}}, {0, -1, 0}, 2));
 
-    vyk::EditCell yard = Cell("yard", Box{{-8, -10, 0}, {8, 0, 10}}, {kYardFloorTerrain});
-    yard.portals.Add(Portal("nave_door", "nave", {{-2, 0, 0}, {2, 0, 0}, {2, 0, 4}, {-2, 0, 4}}, {0, -1, 0}));
+    vyk::EditCell yard = Cell("yard", Box{{-256, -320, 0}, {256, 0, 320}}, {kYardFloorTerrain});
+    yard.portals.Add(
+        Portal("nave_door", "nave", {{-64, 0, 0}, {64, 0, 0}, {64, 0, 128}, {-64, 0, 128}}, {0, -1, 0}));
     yard.attributes.SetBool(Name("BackgroundEnable"), true);
     yard.attributes.SetColor(Name("BackgroundColor"), Vec4{0.05f, 0.05f, 0.15f, 1});
     yard.attributes.SetBool(Name("ClipEnable"), true);
-    yard.attributes.SetFloat(Name("ClipFar"), 400);
+    yard.attributes.SetFloat(Name("ClipFar"), 12800);
 
     data.cells.Add(std::move(nave));
     data.cells.Add(std::move(crypt));
@@ -343,21 +354,21 @@ void AddCells(vyk::CellGroupData& data)
     data.cells.Add(std::move(yard));
 }
 
-// Splits along y at 20, then at 26 and at 0: crypt and stair beyond 20, nave and yard before it.
+// Splits along y at 640, then at 832 and at 0: crypt and stair beyond 640, nave and yard before it.
 RefCountPtr<vyk::CellBSP> Tree()
 {
     using vyk::CellBSPLeaf;
     using vyk::CellBSPNonLeaf;
     const Vec3 y{0, 1, 0};
-    auto* far = new CellBSPNonLeaf(y, 26, new CellBSPLeaf(kCrypt), new CellBSPLeaf(kStair));
+    auto* far = new CellBSPNonLeaf(y, 832, new CellBSPLeaf(kCrypt), new CellBSPLeaf(kStair));
     auto* near = new CellBSPNonLeaf(y, 0, new CellBSPLeaf(kNave), new CellBSPLeaf(kYard));
-    return new vyk::CellBSP(new CellBSPNonLeaf(y, 20, far, near));
+    return new vyk::CellBSP(new CellBSPNonLeaf(y, 640, far, near));
 }
 
 // The group's models' meshes, in the order of its model array.
 std::vector<Mesh> Meshes()
 {
-    return {Floor(6, 10), Floor(8, 5), Floor(6, 6), Wall(), Steps(), Wall()};
+    return {Floor(192, 320), Floor(256, 160), Floor(192, 192), Wall(), Steps(), Wall()};
 }
 
 void Fill(vyk::CellGroupData& data)
@@ -367,13 +378,13 @@ void Fill(vyk::CellGroupData& data)
     data.reels.Add(DoorSwing());
 
     // The walls turned about z so that each faces into the nave: the west one +x, the east one -x.
-    data.terrains.Add(Terrain("nave_floor", kNaveFloor, {0, 10, 0}));
-    data.terrains.Add(Terrain("nave_wall", kWall, {-6, 10, 0}, {0, 0, kQuarterTurn}));
-    data.terrains.Add(Terrain("nave_wall", kSecondWall, {6, 10, 0}, {0, 0, -kQuarterTurn}));
-    data.terrains.Add(Terrain("yard_floor", kYardFloor, {0, -5, 0}));
+    data.terrains.Add(Terrain("nave_floor", kNaveFloor, {0, 320, 0}));
+    data.terrains.Add(Terrain("nave_wall", kWall, {-192, 320, 0}, {0, 0, kQuarterTurn}));
+    data.terrains.Add(Terrain("nave_wall", kSecondWall, {192, 320, 0}, {0, 0, -kQuarterTurn}));
+    data.terrains.Add(Terrain("yard_floor", kYardFloor, {0, -160, 0}));
     data.terrains.Add(Terrain("stair_steps", kSteps, {0, 0, 0}));
-    data.terrains.Add(Terrain("crypt_floor", kCryptFloor, {0, 32, -6}));
-    vyk::EditTerrain idol = Terrain("idol", -1, {0, 36, -6}, {0, 0, 2 * kQuarterTurn});
+    data.terrains.Add(Terrain("crypt_floor", kCryptFloor, {0, 1024, -192}));
+    vyk::EditTerrain idol = Terrain("idol", -1, {0, 1152, -192}, {0, 0, 2 * kQuarterTurn});
     idol.externalModel = Name("boxcreature");
     data.terrains.Add(std::move(idol));
 
@@ -381,30 +392,30 @@ void Fill(vyk::CellGroupData& data)
     // 0.15 tilts it down to the nave's floor.
     vyk::OutCamera camera;
     camera.id = 1;
-    camera.position = {0, 1, 3};
+    camera.position = {0, 32, 96};
     camera.rotation = {kQuarterTurn - 0.15f, 0, 0};
     camera.fieldOfView = 1.0f;
-    camera.nearDistance = 0.5f;
-    camera.farDistance = 200;
+    camera.nearDistance = 16;
+    camera.farDistance = 6400;
     data.cameras.Add(camera);
 
-    vyk::OutLight torch = Light("nave_torch", vyk::OutLight::kOmni, {0, 10, 5}, Vec4{1, 0.7f, 0.4f, 1},
+    vyk::OutLight torch = Light("nave_torch", vyk::OutLight::kOmni, {0, 320, 160}, Vec4{1, 0.7f, 0.4f, 1},
                                 {kNaveFloorTerrain, kWestWall, kEastWall});
     torch.farFadeEnabled = true;
-    torch.farFadeStart = 4;
-    torch.farFadeEnd = 14;
+    torch.farFadeStart = 128;
+    torch.farFadeEnd = 448;
     torch.terrainFlag1 = true;
     data.lights.Add(std::move(torch));
     // Unturned, a light points down -z: the lamp shines straight down on the altar.
-    vyk::OutLight lamp = Light("crypt_lamp", vyk::OutLight::kSpot, {0, 32, -1}, Vec4{0.6f, 0.6f, 1, 1},
+    vyk::OutLight lamp = Light("crypt_lamp", vyk::OutLight::kSpot, {0, 1024, -32}, Vec4{0.6f, 0.6f, 1, 1},
                                {kCryptFloorTerrain, kIdol});
     lamp.innerAngle = 20;
     lamp.outerAngle = 40;
     lamp.farFadeEnabled = true;
-    lamp.farFadeStart = 5;
-    lamp.farFadeEnd = 9;
+    lamp.farFadeStart = 160;
+    lamp.farFadeEnd = 288;
     lamp.nearFadeEnabled = true;
-    lamp.nearFadeEnd = 1;
+    lamp.nearFadeEnd = 32;
     data.lights.Add(std::move(lamp));
     vyk::OutLight moon = Light("moonlight", vyk::OutLight::kDirected, {}, Vec4{0.3f, 0.35f, 0.5f, 1},
                                {kYardFloorTerrain});
@@ -416,12 +427,12 @@ void Fill(vyk::CellGroupData& data)
     vyk::EditMarker door;
     door.reelIndex = 0;
     door.name = Name("Crypt_Door");
-    door.position = {-2, 26, -6};
+    door.position = {-64, 832, -192};
     data.markers.Add(door);
     vyk::EditMarker guard;
     guard.name = Name("box_guard");
     guard.label = Name("boxcreature");
-    guard.position = {0, 8, 0};
+    guard.position = {0, 256, 0};
     guard.rotation = {0, 0, 2 * kQuarterTurn};
     data.markers.Add(guard);
 
@@ -432,7 +443,7 @@ void Fill(vyk::CellGroupData& data)
 
     vyk::OutSpline procession;
     procession.name = Name("procession");
-    const Vec3 points[] = {{0, -8, 0}, {0, 4, 0}, {2, 12, 0}, {0, 19, 0}};
+    const Vec3 points[] = {{0, -256, 0}, {0, 128, 0}, {64, 384, 0}, {0, 608, 0}};
     for (size_t i = 0; i < std::size(points); ++i) {
         const Vec3 before = points[i > 0 ? i - 1 : i];
         const Vec3 after = points[i + 1 < std::size(points) ? i + 1 : i];

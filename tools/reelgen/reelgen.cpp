@@ -30,6 +30,9 @@ namespace {
 constexpr int kFrames = 31;
 constexpr float kFrameRate = 30.0f;
 constexpr float kTurn = 6.2831853f;
+// The walk is laid out for a creature two and a bit design units tall; the box creature's model is this
+// many times larger, at the size of the game's units (about an inch), and so are the walk's translations.
+constexpr float kSize = 32.0f;
 
 enum Bone : uint16_t { kRoot, kBody, kHead, kLeftLeg, kRightLeg, kLeftArm, kRightArm };
 enum Field : uint8_t { kRotation = 0, kTranslation = 1, kScale = 2 };
@@ -49,9 +52,10 @@ float Swing(float phase, float degrees, float offset = 0.0f)
 
 // The walk, with z up and the creature facing +x: legs swing 30 degrees about y in opposite phase, arms
 // against their legs, the body bobs along z twice per cycle and sways, the head counters the sway.
-// Translations are in metres and, like the model's joint pivots, are points of the model's own space: a
-// joint whose translation equals its pivot stays where the model puts it, so the body's and the head's
-// translations are their pivots (body (0, 0, 1), head (0, 0, 1.6)) and the root stays at the origin.
+// Translations are laid out in design units and written kSize times larger; like the model's joint pivots,
+// they are points of the model's own space: a joint whose translation equals its pivot stays where the
+// model puts it, so the body's and the head's translations are their pivots (body (0, 0, 1), head
+// (0, 0, 1.6), before scaling) and the root stays at the origin.
 std::vector<Track> Walk()
 {
     std::vector<Track> tracks = {
@@ -78,6 +82,10 @@ std::vector<Track> Walk()
         {kRightArm, kTranslation, 1, [](float) { return -0.55f; }},
         {kRightArm, kTranslation, 2, [](float) { return 1.5f; }},
     };
+    for (Track& track : tracks) {
+        if (track.field == kTranslation)
+            track.value = [design = std::move(track.value)](float p) { return kSize * design(p); };
+    }
     for (uint16_t bone = kRoot; bone <= kRightArm; ++bone) {
         for (uint8_t type = 0; type < 3; ++type)
             tracks.push_back({bone, kScale, type, [](float) { return 1.0f; }});

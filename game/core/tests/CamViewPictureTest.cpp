@@ -153,7 +153,7 @@ TEST_F(CamViewPictureTest, TheFreeFlyCameraPlacedByItsMessageSeesTheNavesLitText
     Creature* fly = view->FlythroughCreature();
     ASSERT_NE(fly, nullptr);
     // In the nave, where the world's own picture test stands.
-    const Vec3 position{0, 12, 2};
+    const Vec3 position{0, 384, 64};
     const Vec3 angles{0, 0, -std::numbers::pi_v<float> / 2};
     SetCameraPosMsg place(position, angles);
     fly->HandleMsg(place);
@@ -207,16 +207,18 @@ TEST_F(CamViewPictureTest, InModeOneTheGameCameraBehindABoxCreatureSeesTheBox)
     ASSERT_TRUE(walk) << log.All();
     new CreatureFactory(vyk::String::FromText("boxcreature"), boxModel.Get(), walk.Get(),
                         vyk::String::FromText("donothing"), nullptr, vyk::String(), vyk::String(), {}, nullptr, {});
-    // Against the nave's west wall, turned so that the game camera 10 units behind it stands inside the
+    // Against the nave's west wall, turned so that the game camera 320 units behind it stands inside the
     // nave near the east wall.
-    const Vec3 boxAt{-5, 10, 0};
+    const Vec3 boxAt{-160, 320, 0};
     Creature* box = SpawnCreatureScaled(vyk::String::FromText("boxcreature"), boxAt,
                                         {0, 0, std::numbers::pi_v<float>}, {1, 1, 1}, nullptr, vyk::String());
     ASSERT_NE(box, nullptr) << log.All();
 
     // The game's view, and its game camera with the camera package's script, following the box with a
-    // setup of the test's: 10 units behind (the shortest range the follow camera's collision keeps), no
-    // focus height.
+    // setup of the test's: 320 units behind, its focus 16 units up, where the follow camera's collision
+    // probe (a sphere of 10) starts clear of the floor. The camera eases out to it within the script's
+    // limits on the collided range's acceleration, in under three seconds.
+    constexpr float kFocusHeight = 16.0f;
     hook.RegisterDebugBehaviors();
     hook.CreateCamView();
     GameCamView* view = GetSingleCamView();
@@ -226,18 +228,20 @@ TEST_F(CamViewPictureTest, InModeOneTheGameCameraBehindABoxCreatureSeesTheBox)
     ASSERT_NE(gameCamera, nullptr) << log.All();
     EXPECT_NE(gameCamera->GetScript(), nullptr) << log.All();
     CameraSetup* behind = gameCamera->CreateSetup(vyk::String::FromText("behind"));
-    behind->SetRange(10.0f);
+    behind->SetRange(320.0f);
+    behind->SetFocusHeight(kFocusHeight);
     gameCamera->SetCurrentSetup(behind);
     gameCamera->FollowCreature(box, true);
     view->SetMode(1);
     ASSERT_EQ(view->CameraCreature(), view->GameCameraCreature());
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < 150; ++i)
         gameCamera->Update(1.0f / 30);
     DrawViewsSettled();
     const std::vector<uint32_t> withBox = frame;
     vyk::Vec3 eye;
     view->MainCamera()->GetTransform().GetTranslation(&eye);
-    EXPECT_NEAR((eye - Vec3{boxAt.x + 10, boxAt.y, boxAt.z}).Length(), 0.0f, 1e-3f) << "behind the box";
+    EXPECT_NEAR((eye - Vec3{boxAt.x + 320, boxAt.y, boxAt.z + kFocusHeight}).Length(), 0.0f, 1e-3f)
+        << "behind the box";
 
     // The box gone, the camera holds where it stood: what the frame lost is the box, about the frame's
     // middle (its focus), in its body's brown checks under the default lights and its head's pale face.
@@ -249,9 +253,9 @@ TEST_F(CamViewPictureTest, InModeOneTheGameCameraBehindABoxCreatureSeesTheBox)
     vyk::Vec3 heldEye;
     view->MainCamera()->GetTransform().GetTranslation(&heldEye);
     EXPECT_NEAR((heldEye - eye).Length(), 0.0f, 1e-4f) << "the camera holds";
-    // The focus is the box's origin, between its feet and level with the eye: the box rises from the
-    // frame's middle row (its crown 2.2 units up, about 95 rows above it at this range) and stands upright,
-    // its pale head above its brown body (rows count down from the top).
+    // The focus is on the box's axis, level with the eye: the box rises from its feet about 20 rows below
+    // the frame's middle row (its crown 54 units above the eye, about 70 rows above the middle at this
+    // range) and stands upright, its pale head above its brown body (rows count down from the top).
     int32_t differing = 0, outside = 0, body = 0, face = 0;
     int64_t bodyRows = 0, faceRows = 0;
     for (int32_t y = 0; y < kFrameHeight; ++y) {
@@ -260,7 +264,7 @@ TEST_F(CamViewPictureTest, InModeOneTheGameCameraBehindABoxCreatureSeesTheBox)
             if ((withBox[at] & 0xFFFFFF) == (frame[at] & 0xFFFFFF))
                 continue;
             ++differing;
-            outside += std::abs(x - kFrameWidth / 2) > 60 || y > kFrameHeight / 2 || y < kFrameHeight / 2 - 120;
+            outside += std::abs(x - kFrameWidth / 2) > 60 || y > kFrameHeight / 2 + 30 || y < kFrameHeight / 2 - 120;
             const Rgb c = RgbOf(withBox[at]);
             const bool brown = c.red >= 60 && c.red <= 130 && c.red > c.green && c.green > c.blue;
             const bool pale = c.red >= 170 && c.red > c.green && c.green > c.blue;

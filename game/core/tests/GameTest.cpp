@@ -1096,7 +1096,7 @@ TEST_F(GameTest, TheGameViewDrawsTheLevelFromTheFreeFlyCameraOnTheGamesDevice)
         // little down.
         for (Creature* fly : {view->FlythroughCreature(), view->DebugflyCreature()}) {
             ASSERT_NE(fly, nullptr);
-            EXPECT_NEAR((fly->Position() - vyk::Vec3{0, 1, 3}).Length(), 0.0f, 1e-4f);
+            EXPECT_NEAR((fly->Position() - vyk::Vec3{0, 32, 96}).Length(), 0.0f, 1e-4f);
             EXPECT_NEAR(fly->Rotation().y, 0.15f, 1e-4f) << "pitched down";
             EXPECT_NEAR(fly->Rotation().z, 1.5707964f, 1e-4f) << "heading along +y";
         }
@@ -1124,26 +1124,43 @@ TEST_F(GameTest, TheGameViewDrawsTheLevelFromTheFreeFlyCameraOnTheGamesDevice)
     });
 }
 
-// The game's own frames, as its main loop runs, draws and shows them on the test crypt: from the first
-// frames after the level loads, the game camera behind the player looks down the nave, whose plank walls
+// The game's own frames, as its main loop runs, draws and shows them on the test crypt: once the game camera
+// has grown out from the player to its setup's range behind it, it looks down the nave, whose plank walls
 // under their baked light fill both sides of the picture's middle rows, with the floor between them.
 TEST_F(GameTest, TheGamesOwnFramesShowTheCryptThroughTheGameCamera)
 {
-    // The game opens on its menu; its first frame loads the level through the hook, as a new game does.
+    // The game opens on its menu; its first frame loads the level through the hook, as a new game does. The
+    // frames run on until the game camera stands at its setup's range from the player's focus.
     struct NewGame : vyk::Runnable {
+        explicit NewGame(vyk::GameBase& game) : game(game) {}
         void Run(uintptr_t) override
         {
             if (!loaded)
                 GameSpecificBase::Instance()->LoadRegion(vyk::String::FromText("testcrypt"));
             loaded = true;
+            GameCamView* view = GetSingleCamView();
+            GameCamera* camera = view ? view->GetGameCamera() : nullptr;
+            Creature* focus = camera ? camera->GetFocusCreature() : nullptr;
+            const CameraSetup* setup = camera ? camera->GetCurrentSetup() : nullptr;
+            if (!focus || !setup)
+                return;
+            vyk::Vec3 eye;
+            camera->GetTransform().GetTranslation(&eye);
+            const vyk::Vec3 target = focus->Position() + vyk::Vec3{0, 0, setup->FocusHeight};
+            if ((eye - target).Length() > 0.95f * setup->Range) {
+                settled = true;
+                game.Quit();
+            }
         }
+        vyk::GameBase& game;
         bool loaded = false;
+        bool settled = false;
     };
     UseBundledData();
     Args::SetString("basePath", vyk::String::FromText(""));
     Args::SetString("Volume", vyk::String::FromText(""));
     Args::SetString("Level", vyk::String::FromText("testcrypt"));
-    Args::SetInt("FrameLimit", 3);
+    Args::SetInt("FrameLimit", 600);
     LogCapture log;
     ASSERT_TRUE(game->Init());
     auto* frameDevice = dynamic_cast<vyk::PcFrameDevice*>(game->RenderDevice());
@@ -1153,10 +1170,11 @@ TEST_F(GameTest, TheGamesOwnFramesShowTheCryptThroughTheGameCamera)
     }
     DriverLeakScope driverLeaks;
     DriverLeakScope::KeepDriverLoaded();
-    NewGame newGame;
+    NewGame newGame(*game);
     GameSpecificBase::Instance()->Add(&newGame);
     game->Run();
     GameSpecificBase::Instance()->Remove(&newGame);
+    EXPECT_TRUE(newGame.settled) << "the game camera reached its range within the frames";
     const int32_t width = frameDevice->Device()->DisplayWidth();
     const int32_t height = frameDevice->Device()->DisplayHeight();
     std::vector<uint32_t> pixels(size_t(width) * size_t(height));
@@ -1204,7 +1222,7 @@ TEST_F(GameTest, WithoutAPlayerTheGameCameraFollowsTheFirstBoxCreature)
         ASSERT_NE(normal, nullptr);
         EXPECT_EQ(normal->name, "normal");
         EXPECT_EQ(camera->GetFollowCamera().GetSetup(), normal);
-        EXPECT_FLOAT_EQ(normal->Range, 4.0f);
+        EXPECT_FLOAT_EQ(normal->Range, 128.0f);
         EXPECT_FALSE(GameSpecific::StartCameraOnBox()) << "the camera starts once";
         for (const char* piece : {"Script", "GameCamera.", "CameraSetup.", "ExportedCamera"})
             EXPECT_EQ(log.Count(piece), 0) << piece << "\n" << log.All();

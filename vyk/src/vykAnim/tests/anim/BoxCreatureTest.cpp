@@ -76,13 +76,13 @@ TEST_F(BoxCreatureTest, ItStandsThenWalksThroughItsModelInstance)
     EXPECT_NE(head.Expanded(), Matrix().Expanded()) << "the head moves";
 }
 
-// The model's pivots and the reel's translations are both points of the model's space, z up: through a
-// whole stride every joint stays within a few centimetres of its pivot, and the head's crown stays on top of
-// the 1.8-unit body rather than sinking into it.
+// The model's pivots and the reel's translations are both points of the model's space, z up, in the game's
+// units: through a whole stride every joint stays within a unit or two of its pivot, and the head's crown
+// stays on top of the body, about 70 units up, rather than sinking into it.
 TEST_F(BoxCreatureTest, ItStaysUprightWithItsHeadOnItsBodyThroughTheWalk)
 {
-    EXPECT_EQ(Joint(1).pivot, (vyk::Vec3{0.0f, 0.0f, 1.0f}));
-    EXPECT_EQ(Joint(2).pivot, (vyk::Vec3{0.0f, 0.0f, 1.6f}));
+    EXPECT_EQ(Joint(1).pivot, (vyk::Vec3{0.0f, 0.0f, 32.0f}));
+    EXPECT_EQ(Joint(2).pivot, (vyk::Vec3{0.0f, 0.0f, 51.2f}));
     int32_t walked = 0;
     for (int32_t frame = 0; frame < 300; ++frame) {
         Frame();
@@ -92,13 +92,13 @@ TEST_F(BoxCreatureTest, ItStaysUprightWithItsHeadOnItsBodyThroughTheWalk)
             instance->GetBoneMatrix(Joint(i).key, &world);
             vyk::Vec3 at;
             world.Transform(&at, Joint(i).pivot);
-            EXPECT_LT((at - Joint(i).pivot).Length(), 0.05f) << "joint " << i << " frame " << frame;
+            EXPECT_LT((at - Joint(i).pivot).Length(), 1.6f) << "joint " << i << " frame " << frame;
         }
         Matrix head;
         instance->GetBoneMatrix(Joint(2).key, &head);
         vyk::Vec3 crown;
-        head.Transform(&crown, vyk::Vec3{0.0f, 0.0f, 2.2f});
-        EXPECT_GT(crown.z, 2.1f) << "frame " << frame;
+        head.Transform(&crown, vyk::Vec3{0.0f, 0.0f, 70.4f});
+        EXPECT_GT(crown.z, 67.2f) << "frame " << frame;
     }
     EXPECT_GT(walked, 30) << "the check covers the walk";
 }

@@ -581,9 +581,10 @@ TEST_F(AnimReelChunkTest, ShippedWalkLoadsAndEvaluates)
             }
         }
     }
-    EXPECT_NEAR(walk->EvaluateChannel(1, 1, 2, 0.0f, nullptr), 1.03f, 0.002f);
-    EXPECT_NEAR(walk->EvaluateChannel(1, 1, 2, quarter, nullptr), 0.97f, 0.002f);
-    EXPECT_FLOAT_EQ(walk->EvaluateChannel(2, 1, 2, quarter, nullptr), 1.6f);
+    // The body bobs about its pivot at the model's size, 32 units up.
+    EXPECT_NEAR(walk->EvaluateChannel(1, 1, 2, 0.0f, nullptr), 32.96f, 0.064f);
+    EXPECT_NEAR(walk->EvaluateChannel(1, 1, 2, quarter, nullptr), 31.04f, 0.064f);
+    EXPECT_FLOAT_EQ(walk->EvaluateChannel(2, 1, 2, quarter, nullptr), 51.2f);
     EXPECT_EQ(walk->EvaluateChannel(1, 1, 1, quarter, nullptr), AnimReel::kMissing) << "nothing along y";
     EXPECT_FLOAT_EQ(walk->EvaluateChannel(6, 2, 1, 0.5f, nullptr), 1.0f);
 }

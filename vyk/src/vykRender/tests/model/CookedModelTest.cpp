@@ -230,20 +230,20 @@ TEST_F(ModelFileTest, BoxCreatureReadsConvertsCooksAndReadsBack)
     EXPECT_EQ(model->skeleton[2].name, "head");
     EXPECT_EQ(model->skeleton[2].firstVertIndex + model->skeleton[2].numVerts, 48);
     EXPECT_TRUE(model->attributes.GetBool(vyk::ModelKeyword::SmoothLighting));
-    // It stands with z up: the head (vertices 24 to 47) sits on the body, whose pivots are model-space
-    // points on its axis.
+    // It stands with z up, about 70 units tall: the head (vertices 24 to 47) sits on the body, whose pivots
+    // are model-space points on its axis.
     const auto& positions = data.GetElementAs<vyk::RME_Vectors>(Slot::position)->records;
     for (int32_t i = 0; i < 48; ++i) {
-        EXPECT_NEAR(positions[i].z, i < 24 ? 1.0f : 1.9f, i < 24 ? 0.601f : 0.301f) << i;
-        EXPECT_LE(std::abs(positions[i].y), i < 24 ? 0.5f : 0.3f) << i;
+        EXPECT_NEAR(positions[i].z, i < 24 ? 32.0f : 60.8f, i < 24 ? 19.201f : 9.601f) << i;
+        EXPECT_LE(std::abs(positions[i].y), i < 24 ? 16.0f : 9.6f) << i;
     }
-    EXPECT_EQ(model->skeleton[1].Pivot_Vec, (vyk::Vec3{0.0f, 0.0f, 1.0f}));
-    EXPECT_EQ(model->skeleton[2].Pivot_Vec, (vyk::Vec3{0.0f, 0.0f, 1.6f}));
+    EXPECT_EQ(model->skeleton[1].Pivot_Vec, (vyk::Vec3{0.0f, 0.0f, 32.0f}));
+    EXPECT_EQ(model->skeleton[2].Pivot_Vec, (vyk::Vec3{0.0f, 0.0f, 51.2f}));
     // The head's bottom face (its -z face, vertices 28 to 31) bends with the body joint.
     const auto& joints = data.GetElementAs<vyk::RME_uint16s>(Slot::jointidx)->records;
     const auto& weights = data.GetElementAs<vyk::RME_floats>(Slot::vtxweigh)->records;
     for (int32_t i = 28; i < 32; ++i) {
-        EXPECT_NEAR(positions[i].z, 1.6f, 1e-6f) << i;
+        EXPECT_NEAR(positions[i].z, 51.2f, 1e-4f) << i;
         EXPECT_EQ(joints[i], 1) << i;
         EXPECT_EQ(weights[i], 0.5f) << i;
     }

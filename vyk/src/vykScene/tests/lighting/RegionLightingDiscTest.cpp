@@ -120,7 +120,7 @@ protected:
 
     // The vertex counts of the generated models, per terrain in the group's order; the idol's model is
     // not the group's and has no lighting record.
-    static constexpr int32_t kVertexCounts[] = {4, 4, 4, 4, 48, 4, -1};
+    static constexpr int32_t kVertexCounts[] = {4, 4, 4, 4, 192, 4, -1};
 
     vyk::MemoryOptionStore options;
     ModelDevice device;

@@ -84,7 +84,7 @@ TEST_F(CellGroupDiscTest, TheTestRegionLoadsIntoRegisteredCellsTerrainsLightsMar
     ASSERT_TRUE(group->GetBSP());
     EXPECT_EQ(group->GetBSP()->LeafCount(), 4);
     ASSERT_EQ(group->GetCameraCount(), 1);
-    EXPECT_EQ(group->GetCamera(0)->GetNear(), 1.0f) << "the exported 0.5 is raised";
+    EXPECT_EQ(group->GetCamera(0)->GetNear(), 16.0f) << "the exported near distance, above the least one";
 
     ASSERT_EQ(group->GetTerrainCount(), 7) << "the idol's external model too";
     EXPECT_TRUE(group->FindTerrain(Name("nave_wall|5")));
@@ -120,9 +120,9 @@ TEST_F(CellGroupDiscTest, TheTestRegionLoadsIntoRegisteredCellsTerrainsLightsMar
 
     EXPECT_EQ(vyk::CollisionManager::Instance()->StaticGroupCount(), 1);
     EXPECT_TRUE(vyk::CollisionManager::Instance()->StaticGroupTree(group.Get()));
-    vyk::Vec3 end{1, 5, -4};
+    vyk::Vec3 end{32, 160, -128};
     vyk::ProbeResult hit;
-    ASSERT_TRUE(vyk::ProbeLine({1, 5, 4}, &end, nullptr, &hit, ~0u, vyk::kProbeSolid));
+    ASSERT_TRUE(vyk::ProbeLine({32, 160, 128}, &end, nullptr, &hit, ~0u, vyk::kProbeSolid));
     EXPECT_NEAR(end.z, 0.0f, 1e-3f) << "the nave's floor is at z 0, facing up";
     vyk::Terrain* floor = vyk::Terrain::FromCollideable(hit.collideable);
     ASSERT_TRUE(floor);

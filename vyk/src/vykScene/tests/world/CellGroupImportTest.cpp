@@ -15,6 +15,7 @@
 #include "vykRender/model/ModelManager.h"
 #include "vykRender/renderdata/RenderModelData.h"
 #include "vykRender/renderdata/RenderModelElements.h"
+#include "vykScene/collision/CollisionData.h"
 #include "vykScene/world/CellGroup.h"
 #include "vykScene/world/CellGroupData.h"
 #include "vykScene/world/CellGroupLoaderContext.h"
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -412,24 +414,30 @@ protected:
         Put("testcrypt", source);
     }
 
+    // The source file's records, as the import reads them.
+    void ReadSource(CellGroupData& data)
+    {
+        vyk::MemResourceInput input(source.data(), int32_t(source.size()));
+        auto* names = new vyk::SymbolTable;
+        input.SetSymbolTable(names, true);
+        ASSERT_TRUE(input.EnterNextChunk());
+        ASSERT_TRUE(input.EnterNextChunk());
+        names->Read(input, nullptr, false);
+        input.LeaveChunk();
+        ChunkHeader header;
+        ASSERT_TRUE(input.ReadHeader(header) && input.EnterChunkHeader(header));
+        ASSERT_TRUE(header.IdEquals("cellgrup"));
+        input.Skip(4);
+        ASSERT_TRUE(data.Read(input, "testcrypt.chn")) << log.All();
+    }
+
     std::string source;
 };
 
 TEST_F(TestRegionTest, TheRegionReadsBackWithEveryKindOfRecord)
 {
-    vyk::MemResourceInput input(source.data(), int32_t(source.size()));
-    auto* names = new vyk::SymbolTable;
-    input.SetSymbolTable(names, true);
-    ASSERT_TRUE(input.EnterNextChunk());
-    ASSERT_TRUE(input.EnterNextChunk());
-    names->Read(input, nullptr, false);
-    input.LeaveChunk();
-    ChunkHeader header;
-    ASSERT_TRUE(input.ReadHeader(header) && input.EnterChunkHeader(header));
-    ASSERT_TRUE(header.IdEquals("cellgrup"));
-    input.Skip(4);
     CellGroupData data;
-    ASSERT_TRUE(data.Read(input, "testcrypt.chn")) << log.All();
+    ASSERT_NO_FATAL_FAILURE(ReadSource(data));
     EXPECT_EQ(data.models.Count(), 6);
     for (const auto& model : data.models)
         EXPECT_TRUE(model->renderData && model->collisionData);
@@ -457,6 +465,44 @@ TEST_F(TestRegionTest, TheRegionReadsBackWithEveryKindOfRecord)
     ASSERT_TRUE(data.bsp);
     EXPECT_EQ(data.bsp->LeafCount(), 4);
     EXPECT_EQ(data.bsp->Depth(), 3);
+}
+
+// The region is built at the player's size: a creature steps up at most 8 units, so the stair down from
+// the nave's floor (z 0) to the crypt's, 192 below, goes in steps no higher than that, each with a tread at
+// least as deep as its rise, within the stair's cell (y 640 to 832).
+TEST_F(TestRegionTest, TheStairDescendsToTheCryptInStepsACreatureCanClimb)
+{
+    CellGroupData data;
+    ASSERT_NO_FATAL_FAILURE(ReadSource(data));
+    ASSERT_EQ(data.terrains.Count(), 7);
+    const vyk::EditTerrain& steps = data.terrains[4];
+    ASSERT_EQ(steps.name, Name("stair_steps"));
+    EXPECT_EQ(steps.position, Vec3{});
+    ASSERT_TRUE(steps.modelIndex >= 0 && steps.modelIndex < data.models.Count());
+    const auto* collision = dynamic_cast<const vyk::CollisionData*>(data.models[steps.modelIndex]->collisionData.get());
+    ASSERT_TRUE(collision) << "the steps collide";
+    EXPECT_EQ(data.terrains[5].name, Name("crypt_floor"));
+    EXPECT_EQ(data.terrains[5].position.z, -192.0f);
+
+    // Each height the steps reach, with the extent along y of what lies there: a tread's depth.
+    std::map<float, std::pair<float, float>> levels;
+    for (const Vec3& v : collision->Vertices()) {
+        EXPECT_TRUE(v.y >= 640.0f && v.y <= 832.0f) << v.y;
+        auto [level, added] = levels.try_emplace(v.z, v.y, v.y);
+        level->second = {std::min(level->second.first, v.y), std::max(level->second.second, v.y)};
+    }
+    ASSERT_GE(levels.size(), 2u);
+    EXPECT_EQ(levels.begin()->first, -192.0f) << "down to the crypt's floor";
+    EXPECT_EQ(levels.rbegin()->first, 0.0f) << "from the nave's floor";
+    float above = 0.0f;
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+        if (level->first == 0.0f)
+            continue;
+        const float rise = above - level->first;
+        EXPECT_LE(rise, 8.0f) << "the step down to " << level->first;
+        EXPECT_GE(level->second.second - level->second.first, rise) << "the tread at " << level->first;
+        above = level->first;
+    }
 }
 
 TEST_F(TestRegionTest, TheRegionImportsToCookedFormAndLoadsByName)

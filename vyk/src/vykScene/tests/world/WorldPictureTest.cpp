@@ -1,5 +1,5 @@
 // The test region drawn through its portals by the render device over OpenGL (Mesa's software rasteriser
-// in CI) and read back: the camera stands in the nave, 12 units from the yard door, looking through it.
+// in CI) and read back: the camera stands in the nave, 384 units from the yard door, looking through it.
 // The region's models draw through their material, dark without lights on the device; a white wall drawn
 // straight into the frame stands at the far end of the yard.
 
@@ -28,7 +28,7 @@ using celltest::Name;
 using vyk::Cell;
 
 // A wall across the far end of the yard, drawn straight into the device's frame as a white quad in view
-// space 20 units deep, fogged by the device's fog.
+// space 640 units deep, fogged by the device's fog.
 class FarWall final : public vyk::Drawable {
 public:
     explicit FarWall(vyk::GlRenderDevice& device) : m_device(device) {}
@@ -40,17 +40,17 @@ public:
         int32_t first = 0;
         if (!batcher.GetVertexCursorForState(0, 4, &write, &first))
             return;
-        const float corners[4][2] = {{-20, -2}, {20, -2}, {-20, 6}, {20, 6}};
+        const float corners[4][2] = {{-640, -64}, {640, -64}, {-640, 192}, {640, 192}};
         auto* vertices = reinterpret_cast<vyk::ColoredVertex*>(write);
         for (int32_t k = 0; k < 4; ++k)
-            vertices[k] = {corners[k][0], corners[k][1], 20, 0xFFFFFFFF, 0, 0};
+            vertices[k] = {corners[k][0], corners[k][1], 640, 0xFFFFFFFF, 0, 0};
         vyk::DrawBatch* batch = nullptr;
         uint16_t* indices = batcher.GetBatchForState(0, 6, &batch);
         const uint16_t n = uint16_t(first);
         const uint16_t quad[6] = {n, uint16_t(n + 1), uint16_t(n + 2), uint16_t(n + 2), uint16_t(n + 1),
                                   uint16_t(n + 3)};
         std::copy(quad, quad + 6, indices);
-        batcher.CommitBatch(batch, indices + 6, 20);
+        batcher.CommitBatch(batch, indices + 6, 640);
         batcher.AdvanceVertexCursorForState(0, write + 4 * sizeof(vyk::ColoredVertex));
     }
 
@@ -72,8 +72,8 @@ protected:
         yard = vyk::CellManager::Instance()->FindCell(Name("yard"));
         stair = vyk::CellManager::Instance()->FindCell(Name("stair"));
         ASSERT_TRUE(nave && yard && stair);
-        // Two units above the floor, looking along -y, z up.
-        camera.LookAt({0, 12, 2}, {0, 0, 2}, {0, 0, 1});
+        // 64 units above the floor, looking along -y, z up.
+        camera.LookAt({0, 384, 64}, {0, 0, 64}, {0, 0, 1});
     }
 
     // One view of the world as the game camera draws it, the environment applied, and the frame read back.
@@ -95,12 +95,12 @@ protected:
 TEST_F(WorldPictureTest, TheYardIsSeenThroughItsDoorInTheNavesFogAndNotOnceTheDoorCloses)
 {
     // The nave's environment: a purple background (half strength on the device) and a green fog that
-    // covers 60 percent of the wall, 20 units deep.
+    // covers 60 percent of the wall, 640 units deep.
     nave->SetBackgroundColor({0.5f, 0.25f, 1, 1});
     vyk::FogSettings fog;
     fog.enabled = true;
-    fog.start = 5;
-    fog.end = 30;
+    fog.start = 160;
+    fog.end = 960;
     fog.color = {0, 1, 0, 1};
     nave->SetFogRecord(fog);
     FarWall wall(*render);
