@@ -15,6 +15,7 @@
 #include "game/player/gifts/DarkGift.h"
 #include "game/player/lore/MalrekHealth.h"
 #include "game/player/lore/MalrekLore.h"
+#include "game/player/motion/PlayerMotion.h"
 #include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekTuning.h"
 #include "game/save/SavedGameManager.h"
@@ -1359,6 +1360,168 @@ TEST_F(GameTest, TheUpKeyOfTheInputConfigurationMakesThePlayerRun)
             ASSERT_TRUE(vyk::InputInjection::PushKey(c.key, false));
             EXPECT_TRUE(running(malrek::GetBehaviorCreator("b_ready"))) << c.kind;
         }
+    });
+}
+
+// The player's locomotion as the keys drive it over the crypt at 1/60 s: "w" runs, "s" walks back, "a" turns
+// to the left, "x" jumps.
+class PlayerKeys {
+public:
+    static constexpr int32_t kForward = 0x11;
+    static constexpr int32_t kBack = 0x1F;
+    static constexpr int32_t kLeft = 0x1E;
+    static constexpr int32_t kJump = 0x2D;
+    static constexpr float kFrame = 1.0f / 60.0f;
+
+    PlayerKeys(vyk::ProcessLayer* layer, Creature* player, malrek::MalrekTopLevelBehavior* root)
+        : m_layer(layer), m_player(player), m_root(root)
+    {
+    }
+    void Frame()
+    {
+        ++FrameNumber;
+        m_layer->Update(kFrame);
+    }
+    bool Is(const char* behavior) const
+    {
+        return m_root->SubBehavior() && m_root->SubBehavior()->Kind() == malrek::GetBehaviorCreator(behavior);
+    }
+    const char* Name() const
+    {
+        static std::string name;
+        name = m_root->SubBehavior() ? malrek::GetBehaviorName(m_root->SubBehavior()->Kind()).CText() : "none";
+        return name.c_str();
+    }
+    static void Key(int32_t key, bool down) { ASSERT_TRUE(vyk::InputInjection::PushKey(key, down)); }
+    bool OnGround() const { return m_root->State().movementState == malrek::MalrekTopLevelBehavior::kOnGround; }
+    // Frames until the behaviour runs, at most the count; whether it did.
+    bool FramesUntil(const char* behavior, int32_t count)
+    {
+        for (int32_t i = 0; i < count && !Is(behavior); ++i)
+            Frame();
+        return Is(behavior);
+    }
+    // A jump from where the player stands: the behaviours it passes through, in order, and the highest its
+    // feet rose above the take-off, until it stands or runs again (at most four seconds).
+    std::vector<std::string> Jump(bool hold, float* peak)
+    {
+        const float ground = m_player->Position().z;
+        Key(kJump, true);
+        Frame();
+        if (!hold)
+            Key(kJump, false);
+        std::vector<std::string> path;
+        *peak = 0.0f;
+        for (int32_t i = 0; i < 240; ++i) {
+            if (path.empty() || path.back() != Name())
+                path.push_back(Name());
+            *peak = std::max(*peak, m_player->Position().z - ground);
+            if (path.size() > 1 && (Is("b_ready") || Is("b_run")))
+                break;
+            Frame();
+        }
+        Key(kJump, false);
+        return path;
+    }
+
+private:
+    vyk::ProcessLayer* m_layer;
+    Creature* m_player;
+    malrek::MalrekTopLevelBehavior* m_root;
+};
+
+TEST_F(GameTest, TheKeysRunWalkBackAndTurnThePlayerOverTheCryptsFloor)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.FramesUntil("b_ready", 30));
+        for (int32_t i = 0; i < 30; ++i)
+            keys.Frame();
+        ASSERT_TRUE(keys.OnGround());
+
+        // Forward runs within two frames and carries the player along its heading, on the ground throughout.
+        const vyk::Vec3 start = player->Position();
+        const vyk::Vec3 heading = malrek::HeadingForward(player->Rotation().z);
+        PlayerKeys::Key(PlayerKeys::kForward, true);
+        keys.Frame();
+        keys.Frame();
+        EXPECT_TRUE(keys.Is("b_run")) << keys.Name();
+        bool grounded = true;
+        for (int32_t i = 2; i < 60; ++i) {
+            keys.Frame();
+            grounded = grounded && keys.OnGround();
+        }
+        EXPECT_TRUE(grounded);
+        EXPECT_GE((player->Position() - start).Dot(heading), 200.0f);
+        PlayerKeys::Key(PlayerKeys::kForward, false);
+        EXPECT_TRUE(keys.FramesUntil("b_ready", 2)) << keys.Name();
+
+        // Back walks the player back.
+        const vyk::Vec3 before = player->Position();
+        const vyk::Vec3 facing = malrek::HeadingForward(player->Rotation().z);
+        PlayerKeys::Key(PlayerKeys::kBack, true);
+        for (int32_t i = 0; i < 30; ++i)
+            keys.Frame();
+        EXPECT_TRUE(keys.Is("b_walkback")) << keys.Name();
+        EXPECT_LE((player->Position() - before).Dot(facing), -40.0f);
+        PlayerKeys::Key(PlayerKeys::kBack, false);
+        EXPECT_TRUE(keys.FramesUntil("b_ready", 2)) << keys.Name();
+
+        // Left held for 30 frames of a run turns the player by the stick's factor times the run's turn rate
+        // over half a second.
+        PlayerKeys::Key(PlayerKeys::kForward, true);
+        ASSERT_TRUE(keys.FramesUntil("b_run", 2));
+        keys.Frame();
+        const MalrekTuning& tune = *root->State().Tune();
+        const float expected = std::min(1.0f / (1.0f - tune.stickDeadZone), 4.0f) * tune.runTurnRate * 0.5f;
+        const float heading0 = player->Rotation().z;
+        PlayerKeys::Key(PlayerKeys::kLeft, true);
+        for (int32_t i = 0; i < 30; ++i)
+            keys.Frame();
+        EXPECT_TRUE(keys.Is("b_run")) << keys.Name();
+        EXPECT_NEAR(player->Rotation().z - heading0, expected, 0.05f * expected);
+        PlayerKeys::Key(PlayerKeys::kLeft, false);
+        PlayerKeys::Key(PlayerKeys::kForward, false);
+        EXPECT_TRUE(keys.FramesUntil("b_ready", 2)) << keys.Name();
+    });
+}
+
+TEST_F(GameTest, TheJumpKeyJumpsThePlayerToItsTunedHeightsAndARunningJumpLandsRunning)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.FramesUntil("b_ready", 30));
+        for (int32_t i = 0; i < 30; ++i)
+            keys.Frame();
+        const JumpController& jump = root->State().Tune()->normalJump;
+        const std::vector<std::string> standing = {"b_jump", "b_fall", "b_land", "b_ready"};
+
+        // A tap peaks at the tapped jump's height.
+        float peak = 0.0f;
+        EXPECT_EQ(keys.Jump(false, &peak), standing);
+        EXPECT_NEAR(peak, jump.minHeight, 3.0f);
+        for (int32_t i = 0; i < 10; ++i)
+            keys.Frame();
+
+        // Held, the boost carries it to the height the controller's solve reports.
+        const float boost = jump.maxTime - jump.holdTime;
+        const float apex = (jump.riseTime - jump.maxTime) * boost * jump.boostAccel + jump.riseTime * jump.launchSpeed +
+                           0.5f * jump.boostAccel * boost * boost + 0.5f * jump.gravityUp * jump.riseTime * jump.riseTime;
+        EXPECT_EQ(keys.Jump(true, &peak), standing);
+        EXPECT_NEAR(peak, apex, 3.0f);
+        for (int32_t i = 0; i < 10; ++i)
+            keys.Frame();
+
+        // A running jump lands into the run.
+        PlayerKeys::Key(PlayerKeys::kForward, true);
+        ASSERT_TRUE(keys.FramesUntil("b_run", 2));
+        for (int32_t i = 0; i < 10; ++i)
+            keys.Frame();
+        const std::vector<std::string> path = keys.Jump(false, &peak);
+        ASSERT_FALSE(path.empty());
+        EXPECT_EQ(path.front(), "b_jump");
+        EXPECT_EQ(path.back(), "b_run") << ::testing::PrintToString(path);
+        PlayerKeys::Key(PlayerKeys::kForward, false);
     });
 }
 
