@@ -1394,6 +1394,15 @@ public:
     }
     static void Key(int32_t key, bool down) { ASSERT_TRUE(vyk::InputInjection::PushKey(key, down)); }
     bool OnGround() const { return m_root->State().movementState == malrek::MalrekTopLevelBehavior::kOnGround; }
+    // Whether the player stands ready on the floor after half a second more.
+    bool Settle()
+    {
+        if (!FramesUntil("b_ready", 30))
+            return false;
+        for (int32_t i = 0; i < 30; ++i)
+            Frame();
+        return OnGround();
+    }
     // Frames until the behaviour runs, at most the count; whether it did.
     bool FramesUntil(const char* behavior, int32_t count)
     {
@@ -1434,10 +1443,7 @@ TEST_F(GameTest, TheKeysRunWalkBackAndTurnThePlayerOverTheCryptsFloor)
 {
     WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
         PlayerKeys keys(layer, player, root);
-        ASSERT_TRUE(keys.FramesUntil("b_ready", 30));
-        for (int32_t i = 0; i < 30; ++i)
-            keys.Frame();
-        ASSERT_TRUE(keys.OnGround());
+        ASSERT_TRUE(keys.Settle());
 
         // Forward runs within two frames and carries the player along its heading, on the ground throughout.
         const vyk::Vec3 start = player->Position();
@@ -1490,9 +1496,7 @@ TEST_F(GameTest, TheJumpKeyJumpsThePlayerToItsTunedHeightsAndARunningJumpLandsRu
 {
     WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
         PlayerKeys keys(layer, player, root);
-        ASSERT_TRUE(keys.FramesUntil("b_ready", 30));
-        for (int32_t i = 0; i < 30; ++i)
-            keys.Frame();
+        ASSERT_TRUE(keys.Settle());
         const JumpController& jump = root->State().Tune()->normalJump;
         const std::vector<std::string> standing = {"b_jump", "b_fall", "b_land", "b_ready"};
 
