@@ -2,6 +2,7 @@
 
 #include "game/planning/tests/walker/WalkerWorld.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RecordingRenderDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -291,6 +292,32 @@ TEST(PolywalkerTest, ThePlayersPlacingStandsOnWalkableFacesOnly)
     EXPECT_FALSE(walker.IsWalking());
     walker.SetPosition({0, 0, 0}, nullptr);
     EXPECT_FALSE(walker.IsWalking());
+}
+
+TEST(PolywalkerTest, DebugDrawShowsTheRaisedFaceAndLinesFromTheFoot)
+{
+    CFace face;
+    face.c0 = {0, 0, 0};
+    face.c1 = {10, 0, 0};
+    face.c2 = {0, 10, 0};
+    face.normal = {0, 0, 1};
+    Polywalker walker;
+    walker.SetPosition({2, 2, 0}, &face);
+    walker.DebugDraw(); // no device: nothing to draw on
+    vyk::RecordingRenderDevice device;
+    vyk::RenderDevice::SetInstance(&device);
+    walker.DebugDraw();
+    vyk::RenderDevice::SetInstance(nullptr);
+    using vyk::RenderOp;
+    EXPECT_EQ(device.Mismatch({
+                  {RenderOp::DrawLine, {0, 0, 1, 10, 0, 1, 1, 0, 0, 1}},
+                  {RenderOp::DrawLine, {10, 0, 1, 0, 10, 1, 0, 1, 0, 1}},
+                  {RenderOp::DrawLine, {0, 10, 1, 0, 0, 1, 0, 0, 1, 1}},
+                  {RenderOp::DrawLine, {2, 2, 0, 0, 0, 1, 1, 1, 1, 1}},
+                  {RenderOp::DrawLine, {2, 2, 0, 10, 0, 1, 1, 1, 1, 1}},
+                  {RenderOp::DrawLine, {2, 2, 0, 0, 10, 1, 1, 1, 1, 1}},
+              }),
+              "");
 }
 
 } // namespace
