@@ -202,6 +202,27 @@ TEST(PolywalkerTest, WalksOverFacesSlopesAndLedges)
         RunWalk(c);
 }
 
+// Walls 120 degrees apart are no trap: the walk slides along the first into the corner and turns it along
+// the second, keeping the body clear of both.
+TEST(PolywalkerTest, TurnsACornerOf120Degrees)
+{
+    const Vec3 along{-std::cos(0.5235988f), std::sin(0.5235988f), 0};
+    const Vec3 corner{100, 100, 0};
+    const Vec3 secondNormal = Vec3{0, 0, 1}.Cross(along);
+    walkertest::Mesh second;
+    second.Quad(corner + along * 300, corner, corner + Vec3{0, 0, 100}, corner + along * 300 + Vec3{0, 0, 100});
+    StaticWorld world;
+    world.Add(Floor(-300, -300, 300, 300, 0)).Add(Box({100, -300, 0}, {150, 100, 100})).Add(second);
+    ASSERT_GT(secondNormal.Dot(Vec3{0, 0, 0} - corner), 0.0f);
+    Polywalker walker;
+    ASSERT_TRUE(walker.Start(nullptr, {0, 0, 0}, kClearanceMask));
+    const Vec3 end = walker.Walk(Heading(1, 0.5f), 400);
+    EXPECT_LT(end.x, 85.0f - 15.0f);
+    EXPECT_GT(end.y, 100.0f);
+    EXPECT_GE(secondNormal.Dot(end - corner), 14.9f);
+    EXPECT_NEAR(end.z, 0.0f, 0.001f);
+}
+
 TEST(PolywalkerTest, AStepPointMarksWhereTheLedgeWasCrossed)
 {
     StaticWorld world;
