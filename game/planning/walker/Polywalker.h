@@ -1,7 +1,6 @@
 #pragma once
 
 #include "game/planning/path/RoutePoint.h"
-#include "game/planning/walker/PolywalkerParams.h"
 #include "vykSys/math/Vec3.h"
 
 #include <cstdint>
