@@ -6,7 +6,7 @@
 #include "game/player/tests/PlayerCreatureFixture.h"
 #include "tests/support/NeutralAnimationInst.h"
 #include "tests/support/RecordingRenderDevice.h"
-#include "tests/support/StaticPieces.h"
+#include "tests/support/StaticGround.h"
 #include "vykAnim/lookup/AnimTables.h"
 
 #include <cmath>
@@ -200,15 +200,14 @@ protected:
         clip->spin = {};
     }
 
-    vyktest::StaticPieces ground{*collision};
+    staticground::Pieces ground{*collision};
 };
 
 // A walker standing on the floor carries the player along it and stops it at a wall; a walker that is not
 // walking leaves the player to move as before, through the wall.
 TEST_F(AnimateOverGroundTest, AWalkerOnTheFloorCarriesThePlayerAndStopsItAtAWall)
 {
-    using vyktest::PieceMesh;
-    ground.Add(PieceMesh::Floor(0, -100, 400, 100, 0, 50));
+    ground.Add(staticground::Floor(0, -100, 400, 100, 0, 50));
     struct Case {
         const char* what;
         bool wall;
@@ -224,10 +223,10 @@ TEST_F(AnimateOverGroundTest, AWalkerOnTheFloorCarriesThePlayerAndStopsItAtAWall
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::optional<vyktest::StaticPieces> wall;
+        std::optional<staticground::Pieces> wall;
         if (c.wall) {
             wall.emplace(*collision);
-            wall->Add(PieceMesh::Box({150, -100, 0}, {170, 100, 200}));
+            wall->Add(staticground::Box({150, -100, 0}, {170, 100, 200}));
         }
         clip->left = 1.0f;
         player->SetPosition({100.0f, 0.0f, 0.0f});

@@ -11,11 +11,12 @@
 #include "vykSys/math/Vec3.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-namespace vyktest {
+namespace staticground {
 
 // A collideable of the given kind standing still at the origin: terrain is ground, a creature never.
 class StillBody final : public vyk::Collideable {
@@ -34,7 +35,7 @@ private:
 };
 
 // Triangles over vertices, wound counter-clockwise seen from the side they face.
-struct PieceMesh {
+struct Mesh {
     std::vector<vyk::Vec3> vertices;
     std::vector<std::array<int16_t, 4>> triangles;
 
@@ -46,50 +47,64 @@ struct PieceMesh {
         triangles.push_back({base, int16_t(base + 1), int16_t(base + 2), -1});
         triangles.push_back({base, int16_t(base + 2), int16_t(base + 3), -1});
     }
-
-    // A level floor over [x0, x1] x [y0, y1] at height z, cut into squares of the side, so that walks over
-    // it cross faces that share edges.
-    static PieceMesh Floor(float x0, float y0, float x1, float y1, float z, float side)
-    {
-        PieceMesh mesh;
-        for (float x = x0; x < x1; x += side)
-            for (float y = y0; y < y1; y += side)
-                mesh.Quad({x, y, z}, {x + side, y, z}, {x + side, y + side, z}, {x, y + side, z});
-        return mesh;
-    }
-
-    // A closed box with its faces outward.
-    static PieceMesh Box(const vyk::Vec3& low, const vyk::Vec3& high)
-    {
-        const vyk::Vec3 v[8] = {{low.x, low.y, low.z},    {high.x, low.y, low.z},  {high.x, high.y, low.z},
-                                {low.x, high.y, low.z},   {low.x, low.y, high.z},  {high.x, low.y, high.z},
-                                {high.x, high.y, high.z}, {low.x, high.y, high.z}};
-        PieceMesh mesh;
-        mesh.Quad(v[4], v[5], v[6], v[7]);
-        mesh.Quad(v[0], v[3], v[2], v[1]);
-        mesh.Quad(v[0], v[1], v[5], v[4]);
-        mesh.Quad(v[1], v[2], v[6], v[5]);
-        mesh.Quad(v[2], v[3], v[7], v[6]);
-        mesh.Quad(v[3], v[0], v[4], v[7]);
-        return mesh;
-    }
 };
+
+// A level floor over [x0, x1] x [y0, y1] at height z; cut into squares of the side, when one is given, so
+// that walks over it cross faces that share edges.
+inline Mesh Floor(float x0, float y0, float x1, float y1, float z, float side = 0.0f)
+{
+    Mesh mesh;
+    if (side <= 0.0f) {
+        mesh.Quad({x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z});
+        return mesh;
+    }
+    for (float x = x0; x < x1; x += side)
+        for (float y = y0; y < y1; y += side)
+            mesh.Quad({x, y, z}, {x + side, y, z}, {x + side, y + side, z}, {x, y + side, z});
+    return mesh;
+}
+
+// A surface rising along +x at the angle in degrees (falling for a negative angle) from height z at x0 to
+// x1, over [y0, y1].
+inline Mesh Ramp(float x0, float x1, float y0, float y1, float z, float degrees)
+{
+    const float top = z + (x1 - x0) * std::tan(degrees * 0.017453292f);
+    Mesh mesh;
+    mesh.Quad({x0, y0, z}, {x1, y0, top}, {x1, y1, top}, {x0, y1, z});
+    return mesh;
+}
+
+// A closed box with its faces outward: a step, a raised floor, a wall or a roof.
+inline Mesh Box(const vyk::Vec3& low, const vyk::Vec3& high)
+{
+    const vyk::Vec3 v[8] = {{low.x, low.y, low.z},    {high.x, low.y, low.z},  {high.x, high.y, low.z},
+                            {low.x, high.y, low.z},   {low.x, low.y, high.z},  {high.x, low.y, high.z},
+                            {high.x, high.y, high.z}, {low.x, high.y, high.z}};
+    Mesh mesh;
+    mesh.Quad(v[4], v[5], v[6], v[7]);
+    mesh.Quad(v[0], v[3], v[2], v[1]);
+    mesh.Quad(v[0], v[1], v[5], v[4]);
+    mesh.Quad(v[1], v[2], v[6], v[5]);
+    mesh.Quad(v[2], v[3], v[7], v[6]);
+    mesh.Quad(v[3], v[0], v[4], v[7]);
+    return mesh;
+}
 
 // The pieces added to a collision manager, all static and of the geometry category, taken out of it again
 // when the set ends. The manager must outlive the set.
-class StaticPieces {
+class Pieces {
 public:
-    explicit StaticPieces(vyk::CollisionManager& manager) : m_manager(manager) {}
-    StaticPieces(const StaticPieces&) = delete;
-    StaticPieces& operator=(const StaticPieces&) = delete;
-    ~StaticPieces()
+    explicit Pieces(vyk::CollisionManager& manager) : m_manager(manager) {}
+    Pieces(const Pieces&) = delete;
+    Pieces& operator=(const Pieces&) = delete;
+    ~Pieces()
     {
         for (const auto& body : m_bodies)
             m_manager.Remove(body.get());
     }
 
     // Adds the mesh as one collideable of the kind; its triangles are each other's neighbours.
-    StaticPieces& Add(const PieceMesh& mesh, vyk::CollideableKind kind = vyk::kCollideableTerrain)
+    Pieces& Add(const Mesh& mesh, vyk::CollideableKind kind = vyk::kCollideableTerrain)
     {
         std::vector<vyk::CollisionInputPrim> prims;
         for (const auto& triangle : mesh.triangles) {
@@ -113,4 +128,4 @@ private:
     std::vector<std::unique_ptr<StillBody>> m_bodies;
 };
 
-} // namespace vyktest
+} // namespace staticground
