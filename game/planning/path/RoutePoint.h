@@ -31,6 +31,12 @@ struct RoutePoint {
     uint8_t pointFlags = 0;
     // The empty symbol unless the point is named.
     vyk::Symbol name;
+
+    // Kinds equal and name texts equal byte for byte; the flags are not compared.
+    static bool SameTag(const RoutePoint& a, const RoutePoint& b);
 };
 
 using RoutePoints = vyk::Array<RoutePoint>;
+
+// The sum of the distances between consecutive points.
+float PolylineLength(const RoutePoints& points);

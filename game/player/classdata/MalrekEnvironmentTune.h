@@ -1,8 +1,8 @@
 #pragma once
 
-#include "game/planning/walker/PolywalkerParams.h"
 #include "game/player/classdata/MalrekEngageRecord.h"
 #include "game/player/classdata/MalrekTuneRecord.h"
+#include "vykScene/collision/TargetTest.h"
 #include "vykScene/template/StructImage.h"
 #include "vykSys/text/String.h"
 
@@ -66,7 +66,7 @@ struct MalrekEnvironmentTune {
     float probeHeight;
     float probeDistance;
     float wallAngle;
-    TargetTestTuneBlock ladderTest;
+    vyk::TargetTestTuneBlock ladderTest;
 };
 static_assert(offsetof(MalrekEnvironmentTune, fireBones) == 16 &&
               offsetof(MalrekEnvironmentTune, waterSurfaceEffects) == 32);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "game/planning/walker/PolywalkerParams.h"
 #include "game/player/behaviors/JumpController.h"
 #include "game/player/classdata/MalrekClassData.h"
+#include "vykScene/collision/TargetTest.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,7 +38,7 @@ struct MalrekTuneRecord {
     float stealthKillFacingAngle;
     float stealthKillApproachAngle;
     float stealthKillDistance;
-    TargetTestTuneBlock grabTest;
+    vyk::TargetTestTuneBlock grabTest;
     // The align tests' values, in order: the target's axis (three), maximum distance, horizontal,
     // longitudinal and lateral tolerances, longitudinal and lateral rates, turn rate (degrees per second),
     // longitudinal and lateral offsets; the third test adds the distance rate and the preferred distance.
@@ -57,7 +57,7 @@ struct MalrekTuneRecord {
     // The second word is an angle, stored converted.
     int32_t block[8];
     float superJumpSlopeAngle;
-    TargetTestTuneBlock interactionTest;
+    vyk::TargetTestTuneBlock interactionTest;
     int32_t interactionTestBone;
     float interactionRange;
     int32_t trailingWord;

@@ -498,7 +498,7 @@ void MalrekTopLevelBehavior::ApplyClassData(void* image, int32_t size)
     tune.ledge[5] = CosineOf(record.ledgeTopAngle);
     tune.superJumpSlopeCosine = CosineOf(record.superJumpSlopeAngle);
 
-    PolywalkerParams::SetFromTune(tune.targetTests[0], record.grabTest);
+    tune.targetTests[0].SetFromTune(record.grabTest);
     SetAlignValues(tune.targetTests[1], 0x4 | 0x400 | 0x800 | 0x1000, record.alignTest, 12);
     SetAlignValues(tune.targetTests[2], 0x400 | 0x800, record.approachTest, 14);
 
@@ -512,7 +512,7 @@ void MalrekTopLevelBehavior::ApplyClassData(void* image, int32_t size)
     angle *= kDegrees;
     std::memcpy(&tune.block[1], &angle, sizeof(angle));
 
-    PolywalkerParams::SetFromTune(tune.targetTests[3], record.interactionTest);
+    tune.targetTests[3].SetFromTune(record.interactionTest);
     tune.targetTests[3].bone = record.interactionTestBone;
     tune.interactionRangeSquared = record.interactionRange * record.interactionRange;
     tune.trailingWord = record.trailingWord;

@@ -250,7 +250,7 @@ void MalrekTopLevelBehavior::ApplyEnvironment(const void* image, int32_t size, c
     m_state.environment = MalrekEnvironment(image, size, className);
     const MalrekEnvironmentTune& tune = m_state.environment.Tune();
     m_state.ladderTest.Reset();
-    PolywalkerParams::SetFromTune(m_state.ladderTest, tune.ladderTest);
+    m_state.ladderTest.SetFromTune(tune.ladderTest);
     m_state.wallCosine = std::cos(tune.wallAngle * kDegreesToRadians);
 }
 

@@ -39,10 +39,13 @@ public:
         uint32_t mask;
     };
 
-    bool Probe(const vyk::Vec3& start, const vyk::Vec3& delta, vyk::Vec3* end, float, const vyk::Collideable*,
-               vyk::ProbeResult* result, uint32_t mask, const vyk::ProbeOptions&) override
+    bool Probe(const vyk::Vec3& start, const vyk::Vec3& delta, vyk::Vec3* end, float radius,
+               const vyk::Collideable* ignore, vyk::ProbeResult* result, uint32_t mask,
+               const vyk::ProbeOptions& options) override
     {
         probes.push_back({start, {start.x + delta.x, start.y + delta.y, start.z + delta.z}, mask});
+        if (staticGeometry)
+            return vyk::CollisionManager::Probe(start, delta, end, radius, ignore, result, mask, options);
         if (wallOn && HitWall(start, delta, end, result))
             return true;
         if (!floorOn || start.z < floorZ || start.z + delta.z > floorZ)
@@ -72,6 +75,9 @@ public:
     std::pair<uint32_t, uint32_t> defaultMasks{0, 0};
     std::map<const vyk::Collideable*, std::pair<uint32_t, uint32_t>> masks;
 
+    // Line probes meet the static collideables added to the manager, as the engine's own would, in place
+    // of the floor and the wall below.
+    bool staticGeometry = false;
     bool floorOn = false;
     float floorZ = 0.0f;
     // A block filling x >= wallX below z = wallTop; a segment starting in it or on its surface does not

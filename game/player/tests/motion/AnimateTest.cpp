@@ -6,6 +6,7 @@
 #include "game/player/tests/PlayerCreatureFixture.h"
 #include "tests/support/NeutralAnimationInst.h"
 #include "tests/support/RecordingRenderDevice.h"
+#include "tests/support/StaticGround.h"
 #include "vykAnim/lookup/AnimTables.h"
 
 #include <cmath>
@@ -188,6 +189,62 @@ TEST_F(AnimateTest, AnimatingWithContactsStopsShortOfATouchingCreature)
     animator->AnimateWithContacts(Frame(0.1f), &consumed, nullptr);
     EXPECT_NEAR(player->Position().x, 110.0f, 1e-3f) << "pushed out to 45 - 5 from the creature";
     EXPECT_TRUE(state->contacts[MalrekState::kContactFront].active);
+}
+
+// Over real static ground: a floor of 50-unit squares around the player and a wall across its way at x 150.
+class AnimateOverGroundTest : public AnimateTest {
+protected:
+    AnimateOverGroundTest()
+    {
+        collision->staticGeometry = true;
+        clip->spin = {};
+    }
+
+    staticground::Pieces ground{*collision};
+};
+
+// A walker standing on the floor carries the player along it and stops it at a wall; a walker that is not
+// walking leaves the player to move as before, through the wall.
+TEST_F(AnimateOverGroundTest, AWalkerOnTheFloorCarriesThePlayerAndStopsItAtAWall)
+{
+    ground.Add(staticground::Floor(0, -100, 400, 100, 0, 50));
+    struct Case {
+        const char* what;
+        bool wall;
+        bool walking;
+        float reachedX;
+        float tolerance;
+    };
+    const Case cases[] = {
+        {"along the floor over its faces", false, true, 200.0f, 1e-2f},
+        // The body, a sphere of 15 at 25 above the foot, stops against the wall.
+        {"into the wall", true, true, 150.0f - Polywalker::kBodyRadius, 0.5f},
+        {"without a walker on a face", true, false, 200.0f, 1e-3f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<staticground::Pieces> wall;
+        if (c.wall) {
+            wall.emplace(*collision);
+            wall->Add(staticground::Box({150, -100, 0}, {170, 100, 200}));
+        }
+        clip->left = 1.0f;
+        player->SetPosition({100.0f, 0.0f, 0.0f});
+        player->SetRotation({});
+        Polywalker walker;
+        if (c.walking) {
+            ASSERT_TRUE(walker.Start(nullptr, player->Position(), vyk::kCategoryStaticGeometry));
+        }
+        ASSERT_EQ(walker.IsWalking(), c.walking);
+        float consumed = 0.0f;
+        animator->Animate(Frame(1.0f), &consumed, false, nullptr, nullptr, &walker);
+        EXPECT_NEAR(player->Position().x, c.reachedX, c.tolerance);
+        EXPECT_NEAR(player->Position().y, 0.0f, 1e-3f);
+        EXPECT_NEAR(player->Position().z, 0.0f, 1e-3f);
+        if (c.walking) {
+            EXPECT_EQ(walker.Position(), player->Position()) << "the walker stands where it put the player";
+        }
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@ namespace {
 // The turn counts as done, and needs none, when the viewer's heading is this close to the wanted one.
 constexpr float kFacingCos = 0.999f;
 constexpr float kHalfTurn = 3.14159265f;
+constexpr float kDegreesToRadians = 0.017453292f;
 // Debug lines stand this far above the viewer and the target; the viewer cone's lines are this long and
 // the cross at the target this wide.
 constexpr float kDebugRaise = 20.0f;
@@ -80,6 +81,24 @@ void TargetTest::Reset()
     const uint32_t callerBits = flags & ~uint32_t(kOwnBits);
     *this = TargetTest();
     flags = callerBits;
+}
+
+void TargetTest::SetFromTune(const TargetTestTuneBlock& block)
+{
+    uint32_t bits = 0;
+    for (uint32_t i = 0; i < 16; ++i)
+        if (block.flags[i])
+            bits |= 1u << i;
+    flags = (flags & ~uint32_t(kOwnBits)) | bits;
+    facingMinCos = std::cos(block.facingAngle * kDegreesToRadians);
+    facingViewerMinCos = std::cos(block.facingViewerAngle * kDegreesToRadians);
+    viewerConeMinCos = std::cos(block.viewerConeAngle * kDegreesToRadians);
+    maxDistance = block.maxDistance;
+    horizontalTolerance = block.horizontalTolerance;
+    longitudinalTolerance = block.longitudinalTolerance;
+    lateralTolerance = block.lateralTolerance;
+    heightBand = block.heightBand;
+    eyeHeight = block.eyeHeight;
 }
 
 TargetTest& TargetTest::operator=(const TargetTest& other)

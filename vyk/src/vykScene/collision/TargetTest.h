@@ -10,6 +10,23 @@ class AnimationInst;
 class Collideable;
 class Matrix;
 
+// A class-data block that describes a target test: sixteen booleans for the test's flag bits 0 to 15, the
+// three limit angles in degrees (facing, facing the viewer, the viewer's cone) and the distances. It lies in
+// class data as it stands here (little-endian, packed).
+struct TargetTestTuneBlock {
+    int32_t flags[16];
+    float facingAngle;
+    float facingViewerAngle;
+    float viewerConeAngle;
+    float maxDistance;
+    float horizontalTolerance;
+    float longitudinalTolerance;
+    float lateralTolerance;
+    float heightBand;
+    float eyeHeight;
+};
+static_assert(sizeof(TargetTestTuneBlock) == 100);
+
 // A record behaviours fill to ask two questions about a target seen from a viewer: whether it qualifies
 // (distance, height, facing, cones, offsets along and across its facing, line of sight), and how the
 // viewer moves and turns this frame to reach a stance relative to it, each at a limited rate. Flag bits 0
@@ -75,6 +92,9 @@ struct TargetTest {
 
     // Every parameter back to its default and flag bits 0 to 15 cleared.
     void Reset();
+    // Fills the test from the block: each boolean sets its flag bit (bits 16 to 31 stay the test's own),
+    // the limit angles become the cosines the test compares with, the distances are copied.
+    void SetFromTune(const TargetTestTuneBlock& block);
 
     // Whether every enabled test passes for the target placed by the matrix, seen from position with the
     // angles. The line of sight passes by ignore's records and lets expected stand in the way.

@@ -18,6 +18,7 @@ namespace {
 using collisiontest::ExpectNear;
 using vyk::Matrix;
 using vyk::TargetTest;
+using vyk::TargetTestTuneBlock;
 using vyk::Vec3;
 
 constexpr float kQuarter = 1.5707964f;
@@ -59,6 +60,30 @@ TEST(TargetTestTest, AfterResetEverythingPassesAndTheCallersBitsSurvive)
     test = other;
     EXPECT_EQ(test.flags, 0xABCD0000u | TargetTest::kDistance);
     EXPECT_EQ(test.maxDistance, 3.0f);
+}
+
+TEST(TargetTestTest, ATuneBlockSetsTheOwnFlagBitsCosinesAndDistances)
+{
+    TargetTestTuneBlock block{};
+    block.flags[0] = 1;
+    block.flags[2] = 5;
+    block.flags[15] = 1;
+    block.facingAngle = 90.0f;
+    block.facingViewerAngle = 0.0f;
+    block.viewerConeAngle = 60.0f;
+    block.maxDistance = 120.0f;
+    block.heightBand = 30.0f;
+    block.eyeHeight = 7.0f;
+    TargetTest test;
+    test.flags = 0x30000 | TargetTest::kLateral;
+    test.SetFromTune(block);
+    EXPECT_EQ(test.flags, 0x30000u | 0x1 | 0x4 | 0x8000) << "the caller's bits stay, the own ones are replaced";
+    EXPECT_NEAR(test.facingMinCos, 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(test.facingViewerMinCos, 1.0f);
+    EXPECT_NEAR(test.viewerConeMinCos, 0.5f, 1e-6f);
+    EXPECT_EQ(test.maxDistance, 120.0f);
+    EXPECT_EQ(test.heightBand, 30.0f);
+    EXPECT_EQ(test.eyeHeight, 7.0f);
 }
 
 TEST(TargetTestTest, EachTestPassesOnItsBoundAndFailsBeyondIt)
