@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/planning/Polywalker.h"
+#include "game/planning/walker/PolywalkerParams.h"
 #include "game/player/behaviors/JumpController.h"
 #include "game/player/classdata/MalrekClassData.h"
 

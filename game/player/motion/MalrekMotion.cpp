@@ -1,6 +1,6 @@
 #include "game/messages/GameDebugFlags.h"
 #include "game/messages/ZR2Msg.h"
-#include "game/planning/Polywalker.h"
+#include "game/planning/walker/Polywalker.h"
 #include "game/player/behaviors/PlayerBehavior.h"
 #include "game/player/motion/PlayerMotion.h"
 #include "game/player/react/ReactTest.h"
@@ -114,12 +114,8 @@ int32_t MalrekBehavior::Animate(const vyk::ProcessMsg& msg, float* consumed, boo
             translation = ApplySlideRule(translation, m_state->slideNormal);
         vyk::Vec3 position = player->Position();
         if (walker && walker->IsWalking()) {
-            // The walker works relative to the creature's own placement, when the transform has one.
-            const vyk::Matrix* transform = player->GetTransform();
-            vyk::Vec3 origin;
-            if (transform->kind == vyk::Matrix::kAffine || transform->kind == vyk::Matrix::kFull)
-                transform->GetTranslation(&origin);
-            position = origin + walker->Walk(position - origin + translation, 0);
+            // The walker carries the foot over the ground's faces: the translation's length along its way.
+            position = walker->Walk(translation, translation.Length());
         } else {
             position += translation;
         }

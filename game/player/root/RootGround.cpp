@@ -104,8 +104,13 @@ void MalrekTopLevelBehavior::UpdateGround(float dt)
     if (!vyk::ProbeSweptSphere(start, &end, kGroundProbeRadius, player, &hit, kGroundMask, kGroundProbeFlags)) {
         state.movementState = kInAir;
         state.connectedPlatform.Set(nullptr);
+        state.hasGroundFace = false;
         return;
     }
+    // The ground probe's triangle is the face a walker stands on.
+    state.hasGroundFace = hit.featureKind == vyk::ProbeResult::kTriangle;
+    if (state.hasGroundFace)
+        state.groundFace = CFace::FromTriangle(hit.triangle);
     vyk::Vec3 placed = end;
     if (before == kOnGround && !state.connectedPlatform.Get()) {
         const float limit = kGroundSnapSpeed * dt;
@@ -243,7 +248,7 @@ void MalrekTopLevelBehavior::HandleEndOfTickProcess(vyk::EndOfTickProcessMsg& ms
                                 vyk::Vec3{tune.shadowLightOffset[0], tune.shadowLightOffset[1], tune.shadowLightOffset[2]};
         vyk::UpdateCreatureShadowVolume(player->RenderState(), player->Position(), &light);
     } else if (tune.shadowKind == vyk::CreatureShadow::ModelShadow && m_state.movementState != kInAir) {
-        m_state.walkers[0].SetPosition(player->Position(), m_state.groundFace);
+        m_state.walkers[0].SetPosition(player->Position(), m_state.hasGroundFace ? &m_state.groundFace : nullptr);
     }
     player->RebuildTransform();
     // The camera follows the player's place of this tick. A camera subscribed to the end of tick itself

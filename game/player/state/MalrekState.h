@@ -3,7 +3,7 @@
 #include "game/ai/CreatureSensor.h"
 #include "game/ai/MobMgr.h"
 #include "game/messages/ZR2Msg.h"
-#include "game/planning/Polywalker.h"
+#include "game/planning/walker/Polywalker.h"
 #include "game/player/classdata/MalrekClassData.h"
 #include "game/player/classdata/MalrekEnvironmentTune.h"
 #include "game/player/gifts/DarkGiftPossessor.h"
@@ -453,8 +453,9 @@ public:
     // the slide angle, the shadow and the forward probe).
     MalrekEnvironment environment;
     vyk::Vec3 groundNormal{0.0f, 0.0f, 1.0f};
-    // The planner's face under the player; null off the planner's faces.
-    const void* groundFace = nullptr;
+    // The face the ground probe stands the player on, when it met a triangle.
+    CFace groundFace;
+    bool hasGroundFace = false;
     // Seconds in the air while wedged.
     float airTime = 0.0f;
     // Scripts set it to keep the player out of water.

@@ -1,5 +1,5 @@
 #include "game/input/Input.h"
-#include "game/planning/Polywalker.h"
+#include "game/planning/walker/Polywalker.h"
 #include "game/player/behaviors/PlayerBehavior.h"
 #include "game/player/state/MalrekState.h"
 #include "game/player/state/MalrekTuning.h"

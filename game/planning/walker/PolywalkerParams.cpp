@@ -1,4 +1,4 @@
-#include "game/planning/Polywalker.h"
+#include "game/planning/walker/PolywalkerParams.h"
 
 #include <cmath>
 
@@ -18,15 +18,4 @@ void PolywalkerParams::SetFromTune(vyk::TargetTest& test, const TargetTestTuneBl
     test.lateralTolerance = block.lateralTolerance;
     test.heightBand = block.heightBand;
     test.eyeHeight = block.eyeHeight;
-}
-
-void Polywalker::SetPosition(const vyk::Vec3& position, const void* face)
-{
-    m_position = position;
-    m_face = face;
-}
-
-vyk::Vec3 Polywalker::Walk(const vyk::Vec3&, uint32_t)
-{
-    return m_position;
 }

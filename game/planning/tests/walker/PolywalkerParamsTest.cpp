@@ -1,10 +1,10 @@
-#include "game/planning/Polywalker.h"
+#include "game/planning/walker/PolywalkerParams.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-TEST(PolywalkerTest, ATuneBlockSetsTheOwnFlagBitsCosinesAndDistances)
+TEST(PolywalkerParamsTest, ATuneBlockSetsTheOwnFlagBitsCosinesAndDistances)
 {
     TargetTestTuneBlock block{};
     block.flags[0] = 1;
@@ -26,15 +26,4 @@ TEST(PolywalkerTest, ATuneBlockSetsTheOwnFlagBitsCosinesAndDistances)
     EXPECT_EQ(test.maxDistance, 120.0f);
     EXPECT_EQ(test.heightBand, 30.0f);
     EXPECT_EQ(test.eyeHeight, 7.0f);
-}
-
-TEST(PolywalkerTest, AWalkerWithoutAPlannerStaysWhereItWasPut)
-{
-    Polywalker walker;
-    int face = 0;
-    walker.SetPosition({1, 2, 3}, &face);
-    const vyk::Vec3 reached = walker.Walk({100, 0, 0}, 0);
-    EXPECT_EQ(reached.x, 1.0f);
-    EXPECT_EQ(reached.z, 3.0f);
-    EXPECT_EQ(walker.Face(), &face);
 }
