@@ -1,7 +1,7 @@
 // 10,000 walks of 300 units over a generated terrain of 50,000 triangles in 250 tiles of 200, each tile its
 // own static collideable of the terrain kind in one static group: open ground that barely rolls, ridges
 // from gentle to too steep to walk, stairs of 4-unit steps up and down, and ground with two walls standing
-// on it. Each walk starts from a foot point on walkable ground, in a random direction.
+// on it. The vertices are those the collision models packed (whole units). Each walk starts from a foot point on walkable ground, in a random direction.
 //
 // The same job, not the same steps: the walker follows the faces it stands on, edge to edge, and probes
 // its body only where it must; Bullet's side is a sphere character of radius 15 over one
@@ -10,6 +10,7 @@
 // slide along what stops them by the cosine and refuse ground steeper than 35 degrees. The agreement case
 // compares the end points of the walks that stay on open ground.
 
+#include "game/planning/walker/Polywalker.h"
 #include "vykScene/collision/Collideable.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/collision/CollisionModel.h"
@@ -37,10 +38,13 @@ namespace {
 
 using vyk::Vec3;
 
-// 25 by 10 tiles of 200 units, 200 triangles a tile.
+// 25 by 10 tiles of 500 units, 200 triangles a tile: cells of 50, so that a walk of 300 crosses fewer faces
+// than the 31 segments a walker's step allows.
 constexpr int kTilesX = 25;
 constexpr int kTilesY = 10;
-constexpr float kTile = 200.0f;
+constexpr float kTile = 500.0f;
+// The stairs and walls are laid out on a tile of 200 and stretched.
+constexpr float kScale = kTile / 200.0f;
 constexpr int kTileCells = 10;
 constexpr int kWalks = 10000;
 constexpr float kWalkLength = 300.0f;
@@ -235,12 +239,14 @@ private:
             }
         } else if (kind == kRidge) {
             // Up to the middle and down again: 11 to 42 degrees, the steepest unwalkable.
-            const float peak = Uniform(random, 20.0f, 90.0f);
+            const float peak = Uniform(random, 20.0f, 90.0f) * kScale;
             for (float x : xs)
                 heights.push_back(std::vector<float>(ys.size(), peak * (1.0f - std::fabs(x - kTile / 2) / (kTile / 2))));
         } else if (kind == kStairs) {
             // Two steps of 4 up and two down, each riser a column of width 0.
             xs = {0, 20, 40, 40, 80, 80, 120, 120, 160, 160, 200};
+            for (float& x : xs)
+                x *= kScale;
             const float levels[] = {0, 0, 0, 4, 4, 8, 8, 4, 4, 0, 0};
             for (float level : levels)
                 heights.push_back(std::vector<float>(ys.size(), level));
@@ -249,9 +255,9 @@ private:
             ys = Lines(kTileCells - 1, kTile);
             heights.assign(xs.size(), std::vector<float>(ys.size(), 0.0f));
             for (int w = 0; w < 2; ++w) {
-                const float length = Uniform(random, 60.0f, 140.0f);
-                const float along = Uniform(random, 20.0f, 180.0f - length);
-                const float across = Uniform(random, 20.0f, 170.0f);
+                const float length = Uniform(random, 60.0f, 140.0f) * kScale;
+                const float along = Uniform(random, 20.0f * kScale, 180.0f * kScale - length);
+                const float across = Uniform(random, 20.0f, 170.0f) * kScale;
                 const bool alongX = Uniform(random, 0.0f, 1.0f) < 0.5f;
                 const Vec3 low = alongX ? Vec3{along, across, -10.0f} : Vec3{across, along, -10.0f};
                 const Vec3 high = alongX ? Vec3{along + length, across + 10.0f, 60.0f}
@@ -273,10 +279,15 @@ private:
         m_tiles.push_back(std::make_unique<TerrainTile>(origin));
         manager.Add(m_tiles.back().get(), m_models.back().get(), vyk::kCategoryStatic | kMask, 0, "tile", 0);
         triangleCount += int32_t(prims.size());
-        for (size_t i = 0; i < mesh.indices.size(); i += 3) {
-            const Vec3 a = mesh.vertices[size_t(mesh.indices[i])] + origin;
-            const Vec3 b = mesh.vertices[size_t(mesh.indices[i + 1])] + origin;
-            const Vec3 c = mesh.vertices[size_t(mesh.indices[i + 2])] + origin;
+        // The same triangles for Bullet, as the model packed them.
+        const vyk::CollisionModel& model = *m_models.back();
+        const uint32_t* word = model.TriangleWords();
+        for (int32_t i = 0; i < model.TriangleCount(); ++i) {
+            vyk::CollisionPrimWord packed;
+            word = packed.Unpack(word);
+            const Vec3 a = model.VertexStore()->Vertex(packed.vertex[0]) + origin;
+            const Vec3 b = model.VertexStore()->Vertex(packed.vertex[1]) + origin;
+            const Vec3 c = model.VertexStore()->Vertex(packed.vertex[2]) + origin;
             m_mesh->addTriangle(Bt(a), Bt(b), Bt(c));
             faceNormals.push_back((b - a).Cross(c - a).Normalized());
         }
@@ -414,6 +425,27 @@ Vec3 BulletWalk(const World& world, const btSphereShape& sphere, const Walk& wal
     return centre - Vec3{0, 0, kRadius};
 }
 
+// The walker's walk from a start on the foot point: the point it ends on, the foot point when it cannot
+// start there.
+Vec3 WalkerWalk(Polywalker& walker, const Walk& walk)
+{
+    if (!walker.Start(nullptr, walk.foot, kMask))
+        return walk.foot;
+    return walker.Walk(walk.direction, kWalkLength);
+}
+
+void WalkerWalks(benchmark::State& state)
+{
+    World& world = World::Get();
+    Polywalker walker;
+    for (auto _ : state) {
+        for (const Walk& walk : world.walks)
+            benchmark::DoNotOptimize(WalkerWalk(walker, walk));
+    }
+    state.SetItemsProcessed(state.iterations() * kWalks);
+    state.SetLabel("same job, not the same steps: the walker follows faces edge to edge");
+}
+
 void BulletSphereWalks(benchmark::State& state)
 {
     World& world = World::Get();
@@ -426,33 +458,48 @@ void BulletSphereWalks(benchmark::State& state)
     state.SetLabel("same job, not the same steps: strides of two sphere sweeps");
 }
 
-// How far the walks get, on open ground and in all.
+float Reach(const Walk& walk, const Vec3& end)
+{
+    const Vec3 flat{end.x - walk.foot.x, end.y - walk.foot.y, 0};
+    return std::sqrt(flat.Dot(flat));
+}
+
+// Over every walk: how many the walker started, how far each side got on average and how many walks each
+// stopped short; over the walks on open ground, how many end points lie within the tolerance of each other.
 void WalkAgreement(benchmark::State& state)
 {
     World& world = World::Get();
     const btSphereShape sphere(kRadius);
-    double open = 0, bulletOpen = 0, bulletAll = 0, bulletShort = 0;
+    Polywalker walker;
+    double open = 0, agree = 0, started = 0, reach[2] = {}, stopped[2] = {};
     for (auto _ : state) {
         for (const Walk& walk : world.walks) {
-            const Vec3 end = BulletWalk(world, sphere, walk);
-            const Vec3 flat{end.x - walk.foot.x, end.y - walk.foot.y, 0};
-            const float reach = std::sqrt(flat.Dot(flat));
-            bulletAll += reach;
-            bulletShort += reach < kWalkLength - kAgreeTolerance;
+            started += walker.Start(nullptr, walk.foot, kMask);
+            const Vec3 ends[2] = {WalkerWalk(walker, walk), BulletWalk(world, sphere, walk)};
+            for (int side = 0; side < 2; ++side) {
+                reach[side] += Reach(walk, ends[side]);
+                stopped[side] += Reach(walk, ends[side]) < kWalkLength - kAgreeTolerance;
+            }
             if (walk.openGround) {
                 ++open;
-                bulletOpen += reach;
+                const Vec3 apart = ends[0] - ends[1];
+                agree += apart.Dot(apart) <= kAgreeTolerance * kAgreeTolerance;
             }
         }
     }
-    state.counters["walks_on_open_ground"] = open;
-    state.counters["bullet_mean_reach"] = bulletAll / kWalks;
-    state.counters["bullet_mean_reach_open"] = bulletOpen / std::max(1.0, open);
-    state.counters["bullet_stopped_short"] = bulletShort;
+    state.counters["walks"] = kWalks;
+    state.counters["walker_started"] = started;
+    state.counters["walker_mean_reach"] = reach[0] / kWalks;
+    state.counters["bullet_mean_reach"] = reach[1] / kWalks;
+    state.counters["walker_stopped_short"] = stopped[0];
+    state.counters["bullet_stopped_short"] = stopped[1];
+    state.counters["open_walks"] = open;
+    state.counters["open_ends_agree"] = agree;
     state.counters["triangles"] = world.triangleCount;
 }
 
 } // namespace
 
+BENCHMARK(WalkerWalks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BulletSphereWalks)->Unit(benchmark::kMillisecond);
 BENCHMARK(WalkAgreement)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BulletSphereWalks)->Unit(benchmark::kMillisecond)->Iterations(1);
