@@ -1,7 +1,8 @@
-// 10,000 walks of 300 units over a generated terrain of 50,000 triangles in 250 tiles of 200, each tile its
-// own static collideable of the terrain kind in one static group: open ground that barely rolls, ridges
-// from gentle to too steep to walk, stairs of 4-unit steps up and down, and ground with two walls standing
-// on it. The vertices are those the collision models packed (whole units). Each walk starts from a foot point on walkable ground, in a random direction.
+// 10,000 walks of 300 units over a generated terrain of 50,000 triangles in 250 tiles of 200 triangles, each
+// tile its own static collideable of the terrain kind, all in one static group: open ground that barely
+// rolls, ridges from gentle to too steep to walk, stairs of 4-unit steps up and down, and ground with two
+// walls standing on it. The models keep their vertices in whole units; both sides take the triangles as the
+// models packed them. Each walk starts from a foot point on walkable ground, in a random direction.
 //
 // The same job, not the same steps: the walker follows the faces it stands on, edge to edge, and probes
 // its body only where it must; Bullet's side is a sphere character of radius 15 over one
@@ -240,8 +241,10 @@ private:
         } else if (kind == kRidge) {
             // Up to the middle and down again: 11 to 42 degrees, the steepest unwalkable.
             const float peak = Uniform(random, 20.0f, 90.0f) * kScale;
-            for (float x : xs)
-                heights.push_back(std::vector<float>(ys.size(), peak * (1.0f - std::fabs(x - kTile / 2) / (kTile / 2))));
+            for (float x : xs) {
+                const float height = peak * (1.0f - std::fabs(x - kTile / 2) / (kTile / 2));
+                heights.push_back(std::vector<float>(ys.size(), height));
+            }
         } else if (kind == kStairs) {
             // Two steps of 4 up and two down, each riser a column of width 0.
             xs = {0, 20, 40, 40, 80, 80, 120, 120, 160, 160, 200};
