@@ -143,9 +143,9 @@ TEST(PlanBlockIteratorTest, VisitsTheCoveredBlocksXFastestWithNodesAscending)
     index.GetBlock(0, 1, 0).AddNode(3);
     index.GetBlock(0, 0, 0).AddNode(8);
     index.GetBlock(0, 0, 1).AddNode(0);
-    index.GetBlock(1, 1, 0);                  // empty: skipped
-    index.GetBlock(2, 0, 0).AddNode(6);       // outside the box along x
-    index.GetBlock(-1, 0, 0).AddNode(9);      // outside below
+    index.GetBlock(1, 1, 0); // empty: skipped
+    index.GetBlock(2, 0, 0).AddNode(6); // beyond x 1
+    index.GetBlock(-1, 0, 0).AddNode(9); // below x 0
     const int32_t blocksBefore = index.BlockCount();
 
     struct IteratorCase {
