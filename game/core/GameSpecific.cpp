@@ -13,7 +13,7 @@
 #include "game/messages/AttachedMissileRegistry.h"
 #include "game/messages/GameMsgTypes.h"
 #include "game/messages/RumbleManager.h"
-#include "game/planning/PlanningGraph.h"
+#include "game/planning/graph/PlanningGraph.h"
 #include "game/save/SavedGameManager.h"
 #include "game/messages/ZR2Msg.h"
 #include "game/player/react/ReactRuleSet.h"
@@ -427,7 +427,7 @@ void GameSpecific::ProbeGround(PlanningGraph& graph, int32_t node)
     constexpr float kReach = 12.0f;
     constexpr uint32_t kGroundMask = 0x80;
     constexpr uint32_t kProbeOption = 2;
-    if (!graph.IsNode(node))
+    if (!graph.GetNode(node))
         return;
     const vyk::Vec3& at = graph.NodePosition(node);
     vyk::Vec3 end{at.x, at.y, at.z - kReach};

@@ -3,7 +3,7 @@
 #include "game/ui/GameUI.h"
 
 #include "game/messages/GameDebugFlags.h"
-#include "game/planning/PlanningGraph.h"
+#include "game/planning/graph/PlanningGraph.h"
 #include "game/player/react/ReactRuleSet.h"
 #include "game/player/tests/react/ReactTestSupport.h"
 #include "tests/support/EngineScope.h"
@@ -176,8 +176,8 @@ TEST_F(GameSpecificGroundTest, NodesWithGroundWithinReachBelowAreMarkedOverGroun
         {"on the other geometry", {0, 0, 101}, false},
     };
     for (const Case& c : cases) {
-        const int32_t node = graph.AddNode(c.position, 0x10);
-        EXPECT_EQ(graph.NodeFlags(node), c.overGround ? 0x110u : 0x10u) << c.where;
+        const int32_t node = graph.AddNode(c.position);
+        EXPECT_EQ(graph.NodeFlags(node), c.overGround ? 0x100u : 0u) << c.where;
     }
     for (vyktest::FakeBody* body : {&ground, &otherGeometry})
         vyk::CollisionManager::Instance()->Remove(body);

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "game/planning/graph/PlanBlockIndex.h"
+#include "game/planning/path/RoutePoint.h"
+#include "vykSys/containers/Array.h"
+#include "vykSys/math/Vec3.h"
+#include "vykSys/text/String.h"
+
+#include <cstdint>
+
+class PlanningData;
+
+// A place where a creature can stand. The record is on the in-use list or the free list (nextNode).
+struct PlanNode {
+    static constexpr float kFar = 3.4028235e38f;
+
+    vyk::Vec3 position{kFar, kFar, kFar};
+    int32_t firstLink = -1;
+    int32_t nextNode = -1;
+    uint32_t flags = 0;
+    // 0 an ordinary node, 3 a temporary target of a search toward a point.
+    int32_t type = 0;
+    // The route search's scratch: cost from its start and the node it came from.
+    float searchCost = kFar;
+    int32_t searchPrev = -1;
+};
+
+// One direction of a walkable connection. info holds the index of the connection's PlanLinkInfo in its low
+// 15 bits (kNoInfo when it has none) and, in bit 15, whether the info's points run from the target back.
+struct PlanLink {
+    int32_t target = -1;
+    int32_t nextLink = -1;
+    int16_t flags = 0;
+    uint16_t info = 0;
+};
+
+// The route of a connection that is not a straight segment, and the name of a named (portal) connection.
+struct PlanLinkInfo {
+    RoutePoints points{vyk::AllocKind::PlannerEci};
+    vyk::String name;
+};
+
+// A region's planning graph: nodes joined by pairs of links, with free lists so that indices never move,
+// the link infos (never removed) and the block index that finds nodes by place.
+class PlanningGraph {
+public:
+    // Node flags.
+    static constexpr uint32_t kNodeOpen = 0x001;
+    static constexpr uint32_t kNodeClosed = 0x002;
+    static constexpr uint32_t kNodeClear = 0x008;
+    static constexpr uint32_t kNodeBlockingProne = 0x010;
+    // Set by the game hook on nodes with ground just below them.
+    static constexpr uint32_t kNodeOverGround = 0x100;
+
+    // Link flags.
+    static constexpr int16_t kLinkDirect = 0x01;
+    static constexpr int16_t kLinkClear = 0x02;
+    static constexpr int16_t kLinkNamed = 0x04;
+    static constexpr int16_t kLinkProbeMark = 0x08;
+    static constexpr int16_t kLinkBlockingProne = 0x10;
+    static constexpr int16_t kLinkBlocked = 0x20;
+    static constexpr int16_t kLinkClosedByName = 0x40;
+
+    static constexpr uint16_t kNoInfo = 0x7FFF;
+    static constexpr uint16_t kInfoIndexMask = 0x7FFF;
+    static constexpr uint16_t kInfoReversed = 0x8000;
+    static constexpr int32_t kInitialNodes = 100;
+    static constexpr int32_t kInitialLinks = 500;
+
+    explicit PlanningGraph(PlanningData* owner = nullptr);
+    PlanningGraph(const PlanningGraph&) = delete;
+    PlanningGraph& operator=(const PlanningGraph&) = delete;
+
+    bool IsValid() const { return m_valid; }
+    PlanningData* Owner() const { return m_owner; }
+    PlanBlockIndex& BlockIndex() { return m_blockIndex; }
+    const PlanBlockIndex& BlockIndex() const { return m_blockIndex; }
+
+    // Null outside the record arrays; a record answered may be free.
+    PlanNode* GetNode(int32_t node);
+    const PlanNode* GetNode(int32_t node) const;
+    PlanLink* GetLink(int32_t link);
+    const PlanLink* GetLink(int32_t link) const;
+    int32_t FirstNode() const { return m_firstNode; }
+    int32_t NodeRecordCount() const { return m_nodes.Count(); }
+    int32_t LinkRecordCount() const { return m_links.Count(); }
+    int32_t NodeRecordCapacity() const { return m_nodes.Capacity(); }
+    int32_t LinkRecordCapacity() const { return m_links.Capacity(); }
+    int32_t LinkInfoCount() const { return m_linkInfos.Count(); }
+    const PlanLinkInfo* GetLinkInfo(int32_t info) const;
+
+    // Field access by index; callers pass valid indices.
+    const vyk::Vec3& NodePosition(int32_t node) const { return m_nodes[node].position; }
+    void SetNodePosition(int32_t node, const vyk::Vec3& position) { m_nodes[node].position = position; }
+    uint32_t NodeFlags(int32_t node) const { return m_nodes[node].flags; }
+    void SetNodeFlags(int32_t node, uint32_t flags) { m_nodes[node].flags = flags; }
+    void AddNodeFlags(int32_t node, uint32_t flags) { m_nodes[node].flags |= flags; }
+    void ClearNodeFlags(int32_t node, uint32_t flags) { m_nodes[node].flags &= ~flags; }
+    bool TestNodeFlags(int32_t node, uint32_t flags) const { return (m_nodes[node].flags & flags) != 0; }
+    int32_t NodeType(int32_t node) const { return m_nodes[node].type; }
+    void SetNodeType(int32_t node, int32_t type) { m_nodes[node].type = type; }
+    float SearchCost(int32_t node) const { return m_nodes[node].searchCost; }
+    void SetSearchCost(int32_t node, float cost) { m_nodes[node].searchCost = cost; }
+    int32_t SearchPrev(int32_t node) const { return m_nodes[node].searchPrev; }
+    void SetSearchPrev(int32_t node, int32_t prev) { m_nodes[node].searchPrev = prev; }
+    int32_t FirstLink(int32_t node) const { return m_nodes[node].firstLink; }
+    void SetFirstLink(int32_t node, int32_t link) { m_nodes[node].firstLink = link; }
+    int32_t NextNode(int32_t node) const { return m_nodes[node].nextNode; }
+    void SetNextNode(int32_t node, int32_t next) { m_nodes[node].nextNode = next; }
+    int32_t LinkTarget(int32_t link) const { return m_links[link].target; }
+    void SetLinkTarget(int32_t link, int32_t target) { m_links[link].target = target; }
+    int32_t NextLink(int32_t link) const { return m_links[link].nextLink; }
+    void SetNextLink(int32_t link, int32_t next) { m_links[link].nextLink = next; }
+    int16_t LinkFlags(int32_t link) const { return m_links[link].flags; }
+    void SetLinkFlags(int32_t link, int16_t flags) { m_links[link].flags = flags; }
+    // Nothing on link -1.
+    void AddLinkFlags(int32_t link, int16_t flags);
+    void ClearLinkFlags(int32_t link, int16_t flags) { m_links[link].flags = static_cast<int16_t>(m_links[link].flags & ~flags); }
+    bool TestLinkFlags(int32_t link, int16_t flags) const { return (m_links[link].flags & flags) != 0; }
+    uint16_t LinkInfoIndex(int32_t link) const { return m_links[link].info & kInfoIndexMask; }
+    void SetLinkInfoIndex(int32_t link, uint16_t info);
+    bool LinkReversed(int32_t link) const { return (m_links[link].info & kInfoReversed) != 0; }
+    void SetLinkReversed(int32_t link, bool reversed);
+
+    // Takes a record for the node, enters it in its block and hands it to the game hook; answers its index.
+    int32_t AddNode(const vyk::Vec3& position, int32_t type = 0);
+    // Removes the node with every connection it has, from both ends.
+    void RemoveNode(int32_t node);
+    // One link, without info, at the head of from's links.
+    int32_t AddLink(int32_t from, int32_t to, int16_t flags);
+    // The pair of links between a and b: direct when points holds 0 or 2 points, else the points (from a
+    // to b) kept in one info shared by both links, reversed on the link from b. A name goes in the same
+    // info. False, with a message, when the info table is full; then nothing is made.
+    bool AddConnection(int32_t a, int32_t b, const RoutePoints& points, int16_t flags, const vyk::String& name);
+    // Answers the link that followed the one removed.
+    int32_t RemoveLink(int32_t node, int32_t link);
+    void RemoveConnection(int32_t node, int32_t link);
+
+    int32_t FindLink(int32_t from, int32_t to) const;
+    // The link from the given link's target back to from, or -1.
+    int32_t FindReverseLink(int32_t link, int32_t from) const;
+    bool HasLink(int32_t from, int32_t to) const { return FindLink(from, to) != -1; }
+    int32_t CountLinks(int32_t node) const;
+    float NodeDistance(int32_t a, int32_t b) const;
+    // The in-use node nearest point; of equals the oldest; -1 when there is none.
+    int32_t NearestNode(const vyk::Vec3& point) const;
+    int32_t CountNodes() const;
+
+    // The route of the link from from to to, ending with a goal point; empty when there is no such link.
+    RoutePoints GetLinkPoints(int32_t from, int32_t to) const;
+    // Renames the link's info, or gives this link alone a new point-less info; nothing for an empty name.
+    // False, with a message, when a new info is needed and the table is full.
+    bool SetLinkName(int32_t link, const vyk::String& name);
+    // Closes or opens every named link whose info carries exactly this name.
+    void SetNamedLinksClosed(const vyk::String& name, bool closed);
+    // Removes, per node, the first named connection that lost its name.
+    void PruneNamedLinks();
+    void ShrinkToFit();
+
+private:
+    int32_t AllocNode();
+    int32_t AllocLink();
+    // The index of a new info, or kNoInfo (with a message) when the table is full.
+    uint16_t AppendInfo(const RoutePoints& points, const vyk::String& name);
+
+    int32_t m_firstNode = -1;
+    int32_t m_freeNode = 0;
+    int32_t m_freeLink = 0;
+    vyk::Array<PlanNode> m_nodes{vyk::AllocKind::PlannerNode};
+    vyk::Array<PlanLink> m_links{vyk::AllocKind::PlannerConnect};
+    vyk::Array<PlanLinkInfo> m_linkInfos{vyk::AllocKind::PlannerEci};
+    bool m_valid = false;
+    PlanningData* m_owner = nullptr;
+    // Until the region's planning data holds it, the graph keeps its block index itself.
+    PlanBlockIndex m_blockIndex;
+};
