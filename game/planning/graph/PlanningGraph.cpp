@@ -123,21 +123,23 @@ int32_t PlanningGraph::AddNode(const vyk::Vec3& position, int32_t type)
 
 void PlanningGraph::RemoveNode(int32_t node)
 {
+    // Only a node on the in-use list: freeing a free record twice would loop the free list.
     if (!GetNode(node))
         return;
+    int32_t before = -1;
+    if (m_firstNode != node) {
+        for (before = m_firstNode; before != -1 && m_nodes[before].nextNode != node;)
+            before = m_nodes[before].nextNode;
+        if (before == -1)
+            return;
+    }
     m_blockIndex.BlockForPosition(m_nodes[node].position).RemoveNode(node);
     while (m_nodes[node].firstLink != -1)
         RemoveConnection(node, m_nodes[node].firstLink);
-    if (m_firstNode == node) {
+    if (before == -1)
         m_firstNode = m_nodes[node].nextNode;
-    } else {
-        for (int32_t at = m_firstNode; at != -1; at = m_nodes[at].nextNode) {
-            if (m_nodes[at].nextNode == node) {
-                m_nodes[at].nextNode = m_nodes[node].nextNode;
-                break;
-            }
-        }
-    }
+    else
+        m_nodes[before].nextNode = m_nodes[node].nextNode;
     m_nodes[node] = PlanNode{{0, 0, 0}, 0, 0, 0, 0, 0.0f, 0};
     m_nodes[node].nextNode = m_freeNode;
     m_freeNode = node;

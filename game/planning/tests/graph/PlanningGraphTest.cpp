@@ -87,12 +87,16 @@ TEST(PlanningGraphTest, NodesTakeFreeRecordsThenGrowAndReuseRemovedOnes)
     EXPECT_EQ(graph.FirstNode(), 100);
     EXPECT_EQ(graph.NextNode(100), 99);
     graph.RemoveNode(42);
+    graph.RemoveNode(42);
+    graph.RemoveNode(-1);
+    graph.RemoveNode(101);
     EXPECT_EQ(graph.CountNodes(), 100);
     EXPECT_EQ(graph.BlockIndex().BlockForPosition({42, 0, 0}).nodes.Contains(42), false);
     EXPECT_EQ(graph.AddNode({7, 7, 7}, 3), 42);
     EXPECT_EQ(graph.NodeType(42), 3);
     EXPECT_EQ(graph.FirstNode(), 42);
     EXPECT_EQ(graph.CountNodes(), 101);
+    EXPECT_EQ(graph.AddNode({8, 8, 8}), 101);
 }
 
 TEST_F(PairGraph, RemovingANodeRemovesItsNeighboursLinksToIt)
