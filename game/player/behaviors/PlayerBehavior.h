@@ -193,6 +193,12 @@ public:
     // Turns the heading with the left stick's horizontal axis, past the tuning's stickDeadZone (see
     // StickTurnDelta); rate in radians per second.
     void TurnWithStick(float rate, float dt, bool digital);
+    // The jump button's input channel.
+    static constexpr int32_t kJumpButton = 92;
+    // Whether the jump button is held down; false without input.
+    bool JumpButtonHeld() const;
+    // The left stick's axes past the input's dead zone, x to the right and y pulled back; 0 without input.
+    void ReadLeftStick(float* x, float* y) const;
     // The forward and side air speeds the stick (x, y in -1..1 past the input's dead zone) asks for: none
     // within deadZone, else the deflection past it scaled to the limit; forward and left are positive, the
     // stick pushed forward giving a negative y. Values out of range are said and used as they are.

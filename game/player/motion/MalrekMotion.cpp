@@ -7,6 +7,7 @@
 #include "game/player/state/MalrekState.h"
 #include "game/player/state/MalrekTuning.h"
 #include "vykAnim/lookup/AnimTables.h"
+#include "vykInput/channels/ChannelSource.h"
 #include "vykRender/device/RenderDevice.h"
 #include "vykRender/renderdata/AnimationInst.h"
 #include "vykScene/collision/CollisionAttr.h"
@@ -192,6 +193,21 @@ bool MalrekBehavior::UpdateAlignTarget(float /*consumed*/)
     Creature* player = GetPlayer();
     return m_alignTest->Test(player->Position(), player->Rotation(), *m_alignTarget->GetTransform(), player,
                              m_alignTarget);
+}
+
+bool MalrekBehavior::JumpButtonHeld() const
+{
+    return m_state && m_state->input && (m_state->input->Digital(kJumpButton) & vyk::DigitalDown) != 0;
+}
+
+void MalrekBehavior::ReadLeftStick(float* x, float* y) const
+{
+    *x = 0.0f;
+    *y = 0.0f;
+    if (m_state && m_state->input) {
+        *x = ReadStickAxis(*m_state->input, 0);
+        *y = ReadStickAxis(*m_state->input, 1);
+    }
 }
 
 void MalrekBehavior::TurnWithStick(float rate, float dt, bool digital)

@@ -1,7 +1,6 @@
 #include "game/player/behaviors/locomotion/BaseAirBehavior.h"
 
 #include "game/player/motion/PlayerMotion.h"
-#include "game/player/react/ReactTest.h"
 #include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekState.h"
 #include "game/player/state/MalrekTuning.h"
@@ -44,20 +43,6 @@ void MalrekBehavior::GetInAirVel(float x, float y, float deadZone, float forward
         *sideTarget = x < 0.0f ? (-x - deadZone) * sideLimit / live : -((x - deadZone) / live * sideLimit);
     if (std::fabs(y) > deadZone)
         *forwardTarget = y < 0.0f ? (-y - deadZone) * forwardLimit / live : -((y - deadZone) / live * backwardLimit);
-}
-
-vyk::Vec3 BaseAirBehavior::ToHeadingFrame(const vyk::Vec3& world, float heading)
-{
-    const float c = std::cos(heading);
-    const float s = std::sin(heading);
-    return {world.x * c + world.y * s, world.y * c - world.x * s, world.z};
-}
-
-vyk::Vec3 BaseAirBehavior::FromHeadingFrame(const vyk::Vec3& local, float heading)
-{
-    const float c = std::cos(heading);
-    const float s = std::sin(heading);
-    return {local.x * c - local.y * s, local.x * s + local.y * c, local.z};
 }
 
 void BaseAirBehavior::Init(const void* initData)
@@ -142,10 +127,7 @@ void BaseAirBehavior::StepAirControl(float dt)
 
     float x = 0.0f;
     float y = 0.0f;
-    if (m_state->input) {
-        x = ReadStickAxis(*m_state->input, 0);
-        y = ReadStickAxis(*m_state->input, 1);
-    }
+    ReadLeftStick(&x, &y);
     if (m_state->flags & MalrekState::WallAhead) {
         x *= kWallStickScale;
         y *= kWallStickScale;
@@ -159,7 +141,9 @@ void BaseAirBehavior::StepAirControl(float dt)
         turn = -(MalrekTopLevelBehavior::kDegreesToRadians * rate * x * dt);
     }
     vyk::Vec3 rotation = player->Rotation();
-    vyk::Vec3 local = ToHeadingFrame(root->motion.velocity, rotation.z);
+    // The velocity in the heading's frame: x forward, y to the left.
+    vyk::Vec3 local = root->motion.velocity;
+    local.RotateZ(-rotation.z);
     rotation.z += turn;
     player->SetRotation(rotation);
 
@@ -186,7 +170,8 @@ void BaseAirBehavior::StepAirControl(float dt)
     if ((local.x > 0.0f && m_state->contacts[MalrekState::kContactFront].creature.Get()) ||
         (local.x < 0.0f && m_state->contacts[MalrekState::kContactBack].creature.Get()))
         local.x = 0.0f;
-    root->motion.velocity = FromHeadingFrame(local, rotation.z);
+    local.RotateZ(rotation.z);
+    root->motion.velocity = local;
 }
 
 } // namespace malrek

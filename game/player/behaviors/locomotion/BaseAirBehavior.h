@@ -31,10 +31,6 @@ public:
     int32_t AppliedJumpKind() const { return appliedJumpKind; }
 
 protected:
-    // A world velocity in the frame of the heading (x forward, y to the left, z up), and back.
-    static vyk::Vec3 ToHeadingFrame(const vyk::Vec3& world, float heading);
-    static vyk::Vec3 FromHeadingFrame(const vyk::Vec3& local, float heading);
-
     // The jump kind whose air-speed limits were applied; 0 for none yet.
     int32_t appliedJumpKind = 0;
 };

@@ -7,7 +7,6 @@
 #include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekState.h"
 #include "game/player/state/MalrekTuning.h"
-#include "vykInput/channels/ChannelSource.h"
 #include "vykScene/creature/Creature.h"
 #include "vykSys/memory/Allocator.h"
 
@@ -94,11 +93,6 @@ vyk::BehaviorCreator FallBehavior::Kind()
     return CreateFallBehavior;
 }
 
-bool FallBehavior::JumpHeld() const
-{
-    return m_state->input && (m_state->input->Digital(kJumpButton) & kButtonHeld) != 0;
-}
-
 void FallBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
     MalrekTopLevelBehavior* root = m_state ? m_state->topLevel : nullptr;
@@ -135,7 +129,7 @@ void FallBehavior::HandleProcess(vyk::ProcessMsg& msg)
     const float dt = SpentTime(msg, consumed);
     glideCooldown -= dt;
     StepAirControl(dt);
-    const bool held = JumpHeld();
+    const bool held = JumpButtonHeld();
     if (root->motion.velocity.z < 0.0f && !root->landLying)
         UpdateGlide(held);
     // A glide needs the button let go once after the jump and held again.

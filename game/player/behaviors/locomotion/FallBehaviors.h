@@ -34,9 +34,6 @@ public:
     // The creature state a gliding player answers with, and the event creatures hear at a glide's start.
     static constexpr int32_t kGlidingState = 8;
     static constexpr int32_t kGlideEvent = 8;
-    // The jump button and its held bit.
-    static constexpr int32_t kJumpButton = 92;
-    static constexpr int32_t kButtonHeld = 2;
 
     // Restores the camera, the gravity and the root's air switches, and lets combat be tested again.
     ~FallBehavior() override;
@@ -54,7 +51,6 @@ public:
     vyk::Vec3 glideStart;
 
 private:
-    bool JumpHeld() const;
     // Starts, ends and limits a glide while falling.
     void UpdateGlide(bool held);
 };

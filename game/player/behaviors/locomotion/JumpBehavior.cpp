@@ -2,11 +2,9 @@
 
 #include "game/messages/ZR2Msg.h"
 #include "game/player/camera/PlayerCameraLink.h"
-#include "game/player/react/ReactTest.h"
 #include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekState.h"
 #include "game/player/state/MalrekTuning.h"
-#include "vykInput/channels/ChannelSource.h"
 #include "vykScene/creature/Creature.h"
 #include "vykSys/memory/Allocator.h"
 
@@ -43,10 +41,7 @@ void JumpBehavior::Init(const void* initData)
 
     float x = 0.0f;
     float y = 0.0f;
-    if (m_state->input) {
-        x = ReadStickAxis(*m_state->input, 0);
-        y = ReadStickAxis(*m_state->input, 1);
-    }
+    ReadLeftStick(&x, &y);
     const vyk::Vec3 platformVelocity = TakePlatformVelocity();
     PlayerCameraLink::Get()->SelectCameraSetup("jump");
     vyk::Vec3 local = TakeoffVelocity(x, y);
@@ -60,7 +55,8 @@ void JumpBehavior::Init(const void* initData)
     root->motion.gravity = jump.gravityUp;
     m_state->flags |= MalrekState::JumpStarted;
 
-    root->motion.velocity = FromHeadingFrame(local, player->Rotation().z) + platformVelocity;
+    local.RotateZ(player->Rotation().z);
+    root->motion.velocity = local + platformVelocity;
     m_state->flags |= MalrekState::KeepAirborne;
     m_state->movementState = MalrekTopLevelBehavior::kInAir;
 }
@@ -134,7 +130,7 @@ void JumpBehavior::HandleProcess(vyk::ProcessMsg& msg)
     HoldAndBoost(dt);
     StepAirControl(dt);
 
-    if (!m_state->input || !(m_state->input->Digital(kJumpButton) & vyk::DigitalDown)) {
+    if (!JumpButtonHeld()) {
         m_state->flags |= MalrekState::JumpReleased;
         boostLeft = 0.0f;
     }

@@ -15,7 +15,6 @@ public:
     // The seconds after take-off in which ground met does not end the jump.
     static constexpr float kLeadIn = 0.2f;
     // The button that holds the jump, and its held bit.
-    static constexpr int32_t kJumpButton = 92;
 
     JumpBehavior();
     ~JumpBehavior() override = default;

@@ -114,7 +114,7 @@ protected:
     // The analog channels of the left stick and the jump button's channel.
     static constexpr int32_t kStickX = 0;
     static constexpr int32_t kStickY = 1;
-    static constexpr int32_t kJumpButton = 92;
+    static constexpr int32_t kJumpButton = malrek::MalrekBehavior::kJumpButton;
 
     LocomotionFixture()
     {
