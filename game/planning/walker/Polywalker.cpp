@@ -2,11 +2,13 @@
 
 #include "vykRender/device/RenderDevice.h"
 #include "vykScene/collision/Collideable.h"
+#include "vykScene/collision/CollisionGeometry.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/collision/ProbeResult.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Vec4.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -49,18 +51,6 @@ int32_t LowestEdge(uint32_t edgeBits)
     return -1;
 }
 
-int32_t BitCount(uint32_t bits) { return int32_t(bits & 1) + int32_t((bits >> 1) & 1) + int32_t((bits >> 2) & 1); }
-
-Vec3 NearestOnSegment(const Vec3& point, const Vec3& a, const Vec3& b)
-{
-    const Vec3 ab = b - a;
-    const float lengthSquared = ab.LengthSquared();
-    if (lengthSquared <= 0.0f)
-        return a;
-    float t = (point - a).Dot(ab) / lengthSquared;
-    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    return a + ab * t;
-}
 
 // Moves the point into the face and answers the bits of the edges it lies on.
 uint32_t ClampIntoFace(const CFace& face, Vec3& point)
@@ -100,9 +90,9 @@ uint32_t ClampIntoFace(const CFace& face, Vec3& point)
     case 1 | 2: point = face.c1; break;
     case 2 | 4: point = face.c2; break;
     case 1 | 4: point = face.c0; break;
-    case 1: point = NearestOnSegment(point, face.c0, face.c1); break;
-    case 2: point = NearestOnSegment(point, face.c1, face.c2); break;
-    case 4: point = NearestOnSegment(point, face.c2, face.c0); break;
+    case 1: point = vyk::ClosestPointOnSegment(face.c0, face.c1, point); break;
+    case 2: point = vyk::ClosestPointOnSegment(face.c1, face.c2, point); break;
+    case 4: point = vyk::ClosestPointOnSegment(face.c2, face.c0, point); break;
     default: break;
     }
     return flags;
@@ -373,7 +363,7 @@ bool Polywalker::FindNeighbour(const Vec3& point, const Vec3& q, const CFace& fa
     Vec3 onCandidate = end - hit.normal * kNeighbourRadius;
     Vec3 clamped = onCandidate;
     const uint32_t edges = ClampIntoFace(candidate, clamped);
-    if (BitCount(edges) == 1 && OutwardNormal(candidate, LowestEdge(edges)).Dot(q) > 0.0f)
+    if (std::popcount(edges) == 1 && OutwardNormal(candidate, LowestEdge(edges)).Dot(q) > 0.0f)
         return false;
     *reached = onCandidate;
     *neighbour = candidate;
