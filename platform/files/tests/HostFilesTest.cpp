@@ -170,8 +170,9 @@ TEST(HostFilesTest, ModificationTimesAreOnTheScaleOfTheWallClock)
     const int64_t before = HostFiles::WallClockNanoseconds();
     folder.Write("new", "x");
     ASSERT_TRUE(HostFiles::ModificationTime(Text(folder / "new"), &modified));
-    // File systems keep times more coarsely than the clock runs: allow a few milliseconds.
-    EXPECT_GE(modified, before - 10000000);
+    // File systems stamp times from a coarse clock that can lag the wall clock by a timer tick or
+    // more on a loaded machine; a second of slack still tells nanoseconds from any other unit.
+    EXPECT_GE(modified, before - 1000000000);
     EXPECT_LE(modified, HostFiles::WallClockNanoseconds());
 }
 
