@@ -141,7 +141,6 @@ void DrawFontTestPage()
 
 void GameSpecific::RegisterDebugFlags()
 {
-    // Group 6, "Planner Flags", is the planner's own and is registered ahead of the game's groups.
     RegisterGameDebugFlags();
     SetCommonDebugFlagChanged(CommonDebugFlag::FlythruCameraNotCulling, &CamViewManager::OnSeparateCullingFlag);
     SetCommonDebugFlagChanged(CommonDebugFlag::DontDrawCameras, &CamViewManager::OnHideCamerasFlag);

@@ -13,6 +13,7 @@
 #include "game/messages/AttachedMissileRegistry.h"
 #include "game/messages/GameMsgTypes.h"
 #include "game/messages/RumbleManager.h"
+#include "game/planning/PlannerFlags.h"
 #include "game/planning/graph/PlanningGraph.h"
 #include "game/save/SavedGameManager.h"
 #include "game/messages/ZR2Msg.h"
@@ -312,6 +313,9 @@ void GameSpecific::RegisterStartup()
     const vyk::Symbol archive = vyk::Symbol::FromString(Args::GetString("ArchiveFile", Args::EmptyString));
     LoadArchive(vyk::FileSystem::Default(), archive, vyk::ResourceManager::Instance()->GetCurrentLocale());
     OpenArchiveData();
+    // Registered now rather than with the game's groups when the main layer starts, so that the planner's
+    // flags typed on the command line are known when the options are checked.
+    PlannerFlags::Register();
     RegisterBehaviors();
     RegisterUIComponents();
     RegisterGameMsgTypes();

@@ -4,7 +4,7 @@
 # errors); on an option file that sets nothing it says what it looked at and runs on the defaults; what
 # is typed on the command line wins over the option file; a value that does not suit its option is
 # reported, naming the option, and changes nothing (the second -FrameLimit ends the run); an option
-# nothing reads is reported.
+# nothing reads is reported, and a debug flag of the planner is one the program reads.
 set -euo pipefail
 program=$1
 home=$2
@@ -31,13 +31,14 @@ expect "'FrameLimit' in the command line: 'abc' is not a whole number; the optio
 mkdir data
 printf '\x01\x02garbage\n' >data/game.erg
 "$program" -FrameLimit=5 -Bogus=1 -FrameLimit= '-Level="docks' '-Debug Engine\Show FPS=7' -HRes=-1 \
-  2>"$home/stderr"
+  '-Planner Flags\draw plan node graph=1' 2>"$home/stderr"
 expect "the option file '$home/here/data/game.erg' sets no option; running on the default options"
 expect "the command-line option '-Bogus' is not one this program reads"
 expect "'FrameLimit' in the command line: there is no value after '='"
 expect "'Level' in the command line: the text '\\\"docks' has no closing double quote"
 expect "Show FPS' in the command line: 7 is out of the option's range 0 to 1"
 expect "'HRes' in the command line: -1 is out of the option's range 1 to"
+! grep -qF "Planner Flags" "$home/stderr" || fail "the planner's flag was refused"
 
 # Without the command line winning, this would run for minutes and the test would time out.
 printf 'FrameLimit=100000000\nFrameLimit=-5\n' >data/game.erg

@@ -6,6 +6,8 @@
 #include "tests/support/TestText.h"
 #include "vykFile/tables/StringTableManager.h"
 #include "game/planning/PlanningSystem.h"
+#include "game/planning/PlannerFlags.h"
+#include "game/planning/graph/PlanningData.h"
 
 #include "game/camera/setup/CameraSetup.h"
 #include "game/camera/GameCamera.h"
@@ -1653,6 +1655,54 @@ TEST_F(GameTest, ThePlayerOfTheTestCryptStandsOnItsFloor)
         frames(30);
         EXPECT_EQ(root->State().movementState, malrek::MalrekTopLevelBehavior::kOnGround);
         EXPECT_EQ(player->Position().z, z) << "the floor holds the player";
+    });
+}
+
+// The crypt's region holds the planning record it is given: the graph of a creature is that of its home
+// region, else of its current one; nodes laid on the crypt's floors sit in their blocks. The planner's
+// flag typed on the command line is taken.
+TEST_F(GameTest, TheCryptsRegionHoldsAPlanningGraphWhoseNodesSitInTheirBlocks)
+{
+    UseCommandLine({"-Planner Flags\\draw plan node graph=1"});
+    UseBundledData("testcrypt");
+    WithTheMainLayer([&](vyk::ProcessLayer*, LogCapture& log) {
+        EXPECT_TRUE(PlannerFlag(PlannerDebugFlag::DrawPlanNodeGraph));
+        EXPECT_FALSE(PlannerFlag(PlannerDebugFlag::DrawPlanHelpers));
+        RegionDBase* crypt = vyk::RegionManager::Instance()->Find(vyk::String::FromText("testcrypt"));
+        ASSERT_NE(crypt, nullptr) << log.All();
+        vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
+        Creature* box = tick->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
+        Creature* wanderer = tick->FindCreatureByName(vyk::String::FromText("box_b"), crypt);
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(wanderer, nullptr);
+        ASSERT_EQ(box->HomeRegion(), crypt);
+        EXPECT_EQ(PlanningGraph::ForCreature(nullptr), nullptr);
+        EXPECT_EQ(PlanningGraph::ForCreature(box), nullptr) << "the region has no planning data";
+
+        auto owned = std::make_unique<PlanningData>();
+        PlanningData* data = owned.get();
+        crypt->SetPlanningData(std::move(owned));
+        EXPECT_EQ(PlanningData::ForCreature(box), data);
+        EXPECT_EQ(PlanningGraph::ForCreature(box), data->graph.get());
+        // Without a home region the current one counts; without either there is no graph.
+        wanderer->ForgetRegion(crypt);
+        EXPECT_EQ(PlanningGraph::ForCreature(wanderer), nullptr);
+        wanderer->SetCurrentRegion(crypt);
+        EXPECT_EQ(PlanningGraph::ForCreature(wanderer), data->graph.get());
+
+        PlanningGraph& graph = *data->graph;
+        const vyk::Vec3 floors[] = {{0, -160, 0}, {32, 160, 0}, {0, 1024, -192}};
+        for (const vyk::Vec3& at : floors) {
+            const int32_t node = graph.AddNode(at);
+            const PlanBlock* block = data->blockIndex->FindBlock(PlanBlockIndex::BlockCoordinateXY(at.x),
+                                                                 PlanBlockIndex::BlockCoordinateXY(at.y),
+                                                                 PlanBlockIndex::BlockCoordinateZ(at.z));
+            ASSERT_NE(block, nullptr) << at.y;
+            EXPECT_TRUE(block->nodes.Contains(node)) << at.y;
+        }
+        EXPECT_EQ(graph.CountNodes(), 3);
+        EXPECT_EQ(graph.NearestNode({0, 1000, -190}), 2);
+        EXPECT_FALSE(log.Has({"Planner Flags"})) << log.All();
     });
 }
 

@@ -1,10 +1,12 @@
 #include "game/planning/graph/PlanningGraph.h"
 
+#include "game/planning/graph/PlanningData.h"
 #include "vykApp/frame/GameSpecificBase.h"
 #include "vykSys/log/DebugLog.h"
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 PlanningGraph::PlanningGraph(PlanningData* owner) : m_owner(owner)
 {
@@ -19,6 +21,17 @@ PlanningGraph::PlanningGraph(PlanningData* owner) : m_owner(owner)
         m_links[i].nextLink = i + 1 < kInitialLinks ? i + 1 : -1;
     }
     m_valid = true;
+}
+
+PlanBlockIndex* PlanningGraph::BlockIndex() const
+{
+    return m_owner ? m_owner->blockIndex.get() : nullptr;
+}
+
+PlanningGraph* PlanningGraph::ForCreature(const Creature* creature)
+{
+    PlanningData* data = PlanningData::ForCreature(creature);
+    return data ? data->graph.get() : nullptr;
 }
 
 PlanNode* PlanningGraph::GetNode(int32_t node)
@@ -115,7 +128,8 @@ int32_t PlanningGraph::AddNode(const vyk::Vec3& position, int32_t type)
     record.position = position;
     record.flags = 0;
     record.type = type;
-    m_blockIndex.BlockForPosition(position).AddNode(node);
+    if (PlanBlockIndex* index = BlockIndex())
+        index->BlockForPosition(position).AddNode(node);
     if (GameSpecificBase* hook = GameSpecificBase::Instance())
         hook->ProbeGround(*this, node);
     return node;
@@ -133,7 +147,8 @@ void PlanningGraph::RemoveNode(int32_t node)
         if (before == -1)
             return;
     }
-    m_blockIndex.BlockForPosition(m_nodes[node].position).RemoveNode(node);
+    if (PlanBlockIndex* index = BlockIndex())
+        index->BlockForPosition(m_nodes[node].position).RemoveNode(node);
     while (m_nodes[node].firstLink != -1)
         RemoveConnection(node, m_nodes[node].firstLink);
     if (before == -1)
@@ -241,16 +256,20 @@ float PlanningGraph::NodeDistance(int32_t a, int32_t b) const
 
 int32_t PlanningGraph::NearestNode(const vyk::Vec3& point) const
 {
-    int32_t best = -1;
-    float bestSquared = 0.0f;
-    for (int32_t node = m_firstNode; node != -1; node = m_nodes[node].nextNode) {
-        const vyk::Vec3 d = m_nodes[node].position - point;
+    // <= so that of equals the one nearest the list's end, the oldest, wins. The walk is bound by loading
+    // each node's successor, so the loop does no more than that and the distance.
+    const PlanNode* nodes = m_nodes.begin();
+    int32_t best = m_firstNode;
+    float bestSquared = std::numeric_limits<float>::infinity();
+    for (int32_t node = m_firstNode; node != -1;) {
+        const PlanNode& record = nodes[node];
+        const vyk::Vec3 d = record.position - point;
         const float squared = d.x * d.x + d.y * d.y + d.z * d.z;
-        // <= so that of equals the one nearest the list's end, the oldest, wins.
-        if (best == -1 || squared <= bestSquared) {
+        if (squared <= bestSquared) {
             best = node;
             bestSquared = squared;
         }
+        node = record.nextNode;
     }
     return best;
 }

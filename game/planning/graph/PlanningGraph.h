@@ -1,6 +1,5 @@
 #pragma once
 
-#include "game/planning/graph/PlanBlockIndex.h"
 #include "game/planning/path/RoutePoint.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/math/Vec3.h"
@@ -8,6 +7,8 @@
 
 #include <cstdint>
 
+class Creature;
+class PlanBlockIndex;
 class PlanningData;
 
 // A place where a creature can stand. The record is on the in-use list or the free list (nextNode).
@@ -41,7 +42,7 @@ struct PlanLinkInfo {
 };
 
 // A region's planning graph: nodes joined by pairs of links, with free lists so that indices never move,
-// the link infos (never removed) and the block index that finds nodes by place.
+// the link infos (never removed); its owner's block index finds the nodes by place.
 class PlanningGraph {
 public:
     // Node flags.
@@ -73,8 +74,11 @@ public:
 
     bool IsValid() const { return m_valid; }
     PlanningData* Owner() const { return m_owner; }
-    PlanBlockIndex& BlockIndex() { return m_blockIndex; }
-    const PlanBlockIndex& BlockIndex() const { return m_blockIndex; }
+    // The owner's block index; null for a graph of no planning data, whose nodes are in no block.
+    PlanBlockIndex* BlockIndex() const;
+
+    // The graph of the creature's planning data (PlanningData::ForCreature); null when there is none.
+    static PlanningGraph* ForCreature(const Creature* creature);
 
     // Null outside the record arrays; a record answered may be free.
     PlanNode* GetNode(int32_t node);
@@ -122,7 +126,8 @@ public:
     bool LinkReversed(int32_t link) const { return (m_links[link].info & kInfoReversed) != 0; }
     void SetLinkReversed(int32_t link, bool reversed);
 
-    // Takes a record for the node, enters it in its block and hands it to the game hook; answers its index.
+    // Takes a record for the node, enters it in its block (with a block index) and hands it to the game hook;
+    // answers its index.
     int32_t AddNode(const vyk::Vec3& position, int32_t type = 0);
     // Removes the node with every connection it has, from both ends.
     void RemoveNode(int32_t node);
@@ -171,6 +176,4 @@ private:
     vyk::Array<PlanLinkInfo> m_linkInfos{vyk::AllocKind::PlannerEci};
     bool m_valid = false;
     PlanningData* m_owner = nullptr;
-    // Until the region's planning data holds it, the graph keeps its block index itself.
-    PlanBlockIndex m_blockIndex;
 };

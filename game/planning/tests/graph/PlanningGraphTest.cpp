@@ -1,4 +1,6 @@
 #include "game/planning/graph/PlanningGraph.h"
+
+#include "game/planning/graph/PlanningData.h"
 #include "tests/support/SymbolScope.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +60,9 @@ std::vector<int> Kinds(const RoutePoints& points)
 
 TEST(PlanningGraphTest, FreshGraphIsEmptyWithChainedFreeLists)
 {
-    PlanningGraph graph;
+    PlanningData data;
+    PlanningGraph& graph = *data.graph;
+    EXPECT_EQ(graph.Owner(), &data);
     EXPECT_TRUE(graph.IsValid());
     EXPECT_EQ(graph.NearestNode({0, 0, 0}), -1);
     EXPECT_EQ(graph.CountNodes(), 0);
@@ -74,12 +78,13 @@ TEST(PlanningGraphTest, FreshGraphIsEmptyWithChainedFreeLists)
     EXPECT_EQ(graph.GetLink(500), nullptr);
     EXPECT_EQ(graph.AddNode({1, 2, 3}), 0);
     EXPECT_EQ(graph.FirstLink(0), -1);
-    EXPECT_EQ(graph.BlockIndex().BlockForPosition({1, 2, 3}).nodes.Count(), 1);
+    EXPECT_EQ(graph.BlockIndex()->BlockForPosition({1, 2, 3}).nodes.Count(), 1);
 }
 
 TEST(PlanningGraphTest, NodesTakeFreeRecordsThenGrowAndReuseRemovedOnes)
 {
-    PlanningGraph graph;
+    PlanningData data;
+    PlanningGraph& graph = *data.graph;
     for (int32_t i = 0; i < 100; ++i)
         ASSERT_EQ(graph.AddNode({static_cast<float>(i), 0, 0}), i);
     EXPECT_EQ(graph.AddNode({500, 0, 0}), 100);
@@ -91,7 +96,8 @@ TEST(PlanningGraphTest, NodesTakeFreeRecordsThenGrowAndReuseRemovedOnes)
     graph.RemoveNode(-1);
     graph.RemoveNode(101);
     EXPECT_EQ(graph.CountNodes(), 100);
-    EXPECT_EQ(graph.BlockIndex().BlockForPosition({42, 0, 0}).nodes.Contains(42), false);
+    EXPECT_TRUE(graph.BlockIndex()->BlockForPosition({0, 0, 0}).nodes.Contains(41));
+    EXPECT_FALSE(graph.BlockIndex()->BlockForPosition({0, 0, 0}).nodes.Contains(42));
     EXPECT_EQ(graph.AddNode({7, 7, 7}, 3), 42);
     EXPECT_EQ(graph.NodeType(42), 3);
     EXPECT_EQ(graph.FirstNode(), 42);

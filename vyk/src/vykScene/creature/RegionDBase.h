@@ -19,6 +19,7 @@ class OriginRecord;
 class OriginTable;
 class RegionDemoData;
 class RegionPackagesReader;
+class RegionPlanningData;
 
 namespace vyk {
 class CellGroup;
@@ -195,6 +196,11 @@ public:
 
     RegionDemoData& DemoData() { return *m_demoData; }
 
+    // The game's planning record for the region, null when it has none. The region owns it and dumps it
+    // when it is unloaded; setting another dumps and deletes the one before.
+    RegionPlanningData* GetPlanningData() const { return m_planningData.get(); }
+    void SetPlanningData(std::unique_ptr<RegionPlanningData> data);
+
     // The region file. Write adds every name it references to the region's symbol table (CollectSymbols)
     // and writes the whole file, package bodies binary or source; a region whose names, cell groups,
     // packages or origin markers outnumber what the file's counts hold is refused with a message and
@@ -264,6 +270,7 @@ private:
     std::unique_ptr<RegionDemoData> m_demoData;
     std::unique_ptr<OriginTable> m_origins;
     vyk::Set<Creature*> m_visitors;
+    std::unique_ptr<RegionPlanningData> m_planningData;
 
     // The region file's reader.
     struct PackagesReaderDeleter {

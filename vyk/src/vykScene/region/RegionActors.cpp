@@ -13,6 +13,7 @@
 #include "vykScene/message/CommonMsgs.h"
 #include "vykScene/region/OriginTable.h"
 #include "vykScene/region/RegionDemoData.h"
+#include "vykScene/region/RegionPlanningData.h"
 #include "vykScene/region/RegionScripts.h"
 #include "vykScene/template/EtemplateHeader.h"
 #include "vykScene/template/StructImage.h"
@@ -90,6 +91,7 @@ RegionDBase::RegionDBase()
 
 RegionDBase::~RegionDBase()
 {
+    SetPlanningData(nullptr);
     // A creature born here may still be visiting another region, and a visitor may outlive this one:
     // neither keeps pointing at a region that is gone.
     if (vyk::CreatureTick* tick = vyk::CreatureTick::Instance()) {
@@ -98,6 +100,13 @@ RegionDBase::~RegionDBase()
         for (Creature* creature : creatures)
             creature->ForgetRegion(this);
     }
+}
+
+void RegionDBase::SetPlanningData(std::unique_ptr<RegionPlanningData> data)
+{
+    if (m_planningData)
+        m_planningData->Dump();
+    m_planningData = std::move(data);
 }
 
 void RegionDBase::InitNew(const vyk::String& name)

@@ -8,12 +8,14 @@
 #include "vykFile/resource/StreamedFileLoader.h"
 #include "vykFile/tests/MemoryFiles.h"
 #include "vykScene/bigfile/BigFile.h"
+#include "vykScene/region/RegionPlanningData.h"
 #include "vykScene/tests/hook/RecordingSceneHook.h"
 #include "vykScene/tests/region/RegionManagerFixture.h"
 #include "vykSys/math/Vec3.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -227,6 +229,37 @@ TEST_F(RegionManagerTest, ADumpRemovesTheRegionAndItsCreaturesThenWaitsForTheDef
     AddRegion("hall");
     regions->DumpRegion(S("nowhere"));
     EXPECT_EQ(Registered(), (std::vector<std::string>{"hall"}));
+}
+
+// Counts its dumps and its deletion in the test's own counters.
+class RecordingPlanningData final : public RegionPlanningData {
+public:
+    RecordingPlanningData(int* dumps, int* deletions) : m_dumps(dumps), m_deletions(deletions) {}
+    ~RecordingPlanningData() override { ++*m_deletions; }
+    void Dump() override { ++*m_dumps; }
+
+private:
+    int* m_dumps;
+    int* m_deletions;
+};
+
+TEST_F(RegionManagerTest, UnloadingARegionDumpsItsPlanningDataOnceThenDeletesIt)
+{
+    int dumps = 0;
+    int deletions = 0;
+    RegionDBase* crypt = AddRegion("crypt");
+    crypt->SetPlanningData(std::make_unique<RecordingPlanningData>(&dumps, &deletions));
+    // Replacing the record dumps the one before.
+    crypt->SetPlanningData(std::make_unique<RecordingPlanningData>(&dumps, &deletions));
+    EXPECT_EQ(dumps, 1);
+    EXPECT_EQ(deletions, 1);
+    regions->DumpRegion(S("crypt"));
+    EXPECT_EQ(dumps, 2);
+    EXPECT_EQ(deletions, 2);
+    // A region without a record unloads as before.
+    AddRegion("hall");
+    regions->DumpRegion(S("hall"));
+    EXPECT_EQ(dumps, 2);
 }
 
 TEST_F(RegionManagerTest, TheTimeBudgetIsTheScriptsMillisecondsInWholeMicroseconds)
