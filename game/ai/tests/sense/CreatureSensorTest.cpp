@@ -1,4 +1,4 @@
-#include "game/ai/CreatureSensor.h"
+#include "game/ai/sense/CreatureSensor.h"
 #include "game/ai/MobMgr.h"
 #include "tests/support/MsgTypeScope.h"
 #include "tests/support/ScopedService.h"
