@@ -8,6 +8,7 @@
 #include "game/world/weapons/WeaponBehavior.h"
 #include "tests/support/GameMsgTypeScope.h"
 #include "tests/support/NeutralAnimationInst.h"
+#include "tests/support/RecordingRenderDevice.h"
 #include "tests/support/ScopedService.h"
 #include "tests/support/SymbolScope.h"
 #include "vykAnim/lookup/AnimTables.h"
@@ -23,6 +24,7 @@
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/message/CommonMsgs.h"
+#include "vykScene/query/CreatureQueries.h"
 #include "vykSys/text/Symbol.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +241,8 @@ protected:
     {
         RegisterGameMsgTypes();
         vyk::RegisterCommonMsgTypes();
+        // Creatures get their animation instances through the render device's contexts.
+        vyk::RenderDevice::SetInstance(&device);
         behaviors->Register("donothing", vyk::CreateBehaviorOf<vyk::CreatureBehavior>);
         behaviors->Register("weapon", vyk::CreateBehaviorOf<RecordingWeapon>);
         WeaponLog().clear();
@@ -251,6 +255,7 @@ protected:
         tick->ClearAllCreatures();
         RemoveAllCreatureFactories();
         vyk::SetCreatureQuestions({});
+        vyk::RenderDevice::SetInstance(nullptr);
     }
 
     // A creature outside the tick, animated by the fake animation, at the position and heading, carrying
@@ -296,6 +301,7 @@ protected:
 
     SymbolScope symbols;
     GameMsgTypeScope msgTypes;
+    vyk::RecordingRenderDevice device;
     vyktest::ScopedService<vyk::CollisionManager, FlatFloor> collision;
     vyktest::ScopedService<CommonSpaceManager> spaces;
     vyktest::ScopedService<vyk::CreatureTick> tick;
