@@ -12,6 +12,7 @@
 #include "tests/support/ScopedService.h"
 #include "tests/support/SymbolScope.h"
 #include "vykAnim/lookup/AnimTables.h"
+#include "vykApp/frame/GameBase.h"
 #include "vykAnim/runtime/AnimFuncStateEntity.h"
 #include "vykAnim/runtime/AnimMachineInstance.h"
 #include "vykAnim/runtime/AnimStateMachine.h"
@@ -281,9 +282,10 @@ protected:
         auto* behavior = static_cast<B*>(vyk::CreateBehavior(creature, vyk::CreateBehaviorOf<B>, record, nullptr));
         return behavior;
     }
-    // Sends the creature a frame of dt seconds.
+    // Sends the creature a frame of dt seconds, in a frame of its own.
     static void Frame(Creature* creature, float dt)
     {
+        ++FrameNumber;
         vyk::ProcessMsg frame(dt, 1.0f);
         creature->HandleMsg(frame);
     }
