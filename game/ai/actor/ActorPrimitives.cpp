@@ -241,4 +241,8 @@ void RegisterActorBehaviors()
     behaviors->Register(ActorFaceBehavior::kBehaviorName, vyk::CreateBehaviorOf<ActorFaceBehavior>);
     behaviors->Register(IdleBehavior::kBehaviorName, vyk::CreateBehaviorOf<IdleBehavior>);
     behaviors->Register(LookBehavior::kBehaviorName, vyk::CreateBehaviorOf<LookBehavior>);
+    // The AI creatures' classes name the AI's top level, which also names their tune header; until the top
+    // level is registered the name stands for a behaviour that does nothing, so that those classes load.
+    if (!behaviors->FindName(kTopLevelName))
+        behaviors->Register(kTopLevelName, vyk::CreateBehaviorOf<vyk::CreatureBehavior>);
 }
