@@ -206,6 +206,31 @@ TEST_F(ActorBehaviorTest, UpdatingTheAnimationMovesByTheTurnedRootMotion)
     EXPECT_EQ(creature->Position(), before);
 }
 
+// A walker that finds no face anywhere: after the place itself and the ground below it, the 40 points of
+// the five rings are tried, nearest ring first, each from +x round, around the ground found.
+TEST_F(ActorBehaviorTest, PlacingAWalkerWithNoFaceTriesFortyPointsRingByRing)
+{
+    Polywalker walker;
+    collision->probes.clear();
+    EXPECT_FALSE(Actor::PlaceWalker(walker, *creature, {100.0f, 50.0f, 10.0f}));
+    ASSERT_EQ(collision->probes.size(), 42u);
+    EXPECT_EQ(collision->probes[1].start, (vyk::Vec3{100.0f, 50.0f, 34.0f}));
+    EXPECT_EQ(collision->probes[1].end, (vyk::Vec3{100.0f, 50.0f, -38.0f}));
+    EXPECT_EQ(collision->probes[1].mask, 0x200000u);
+    const vyk::Vec3 tried0 = collision->probes[0].start;
+    for (size_t i = 2; i < collision->probes.size(); ++i) {
+        const int32_t ring = int32_t(i - 2) / 8 + 1;
+        const float angle = 0.7853982f * float((i - 2) % 8);
+        // Each start probes down from the same height above its point as the first one did above the place.
+        const vyk::Vec3 expected{100.0f + 15.0f * float(ring) * std::cos(angle) + (tried0.x - 100.0f),
+                                 50.0f + 15.0f * float(ring) * std::sin(angle) + (tried0.y - 50.0f),
+                                 tried0.z - 10.0f};
+        EXPECT_NEAR(collision->probes[i].start.x, expected.x, 1e-3f) << i;
+        EXPECT_NEAR(collision->probes[i].start.y, expected.y, 1e-3f) << i;
+        EXPECT_NEAR(collision->probes[i].start.z, expected.z, 1e-3f) << "around the ground found " << i;
+    }
+}
+
 TEST_F(ActorBehaviorTest, CollisionMasksFollowTheCreatureType)
 {
     behaviors->Register("typed", vyk::CreateBehaviorOf<Typed>);
