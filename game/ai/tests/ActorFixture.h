@@ -103,7 +103,7 @@ public:
     float value = 0.0f;
 };
 
-// An animation with the states "idle", "walk" and "turn": each state plays a clip of clipLength seconds
+// An animation with the states "idle", "walk", "turn" and "lipsync": each state plays a clip of clipLength seconds
 // that moves forwards (+x) at speed units a second and ends (machine 0's end bit) whenever its time passes
 // the clip's length. Machines given a value carry a function state holding it.
 class FakeMachines final : public NeutralAnimationInst<vyk::AnimMachineInstance> {
@@ -181,7 +181,7 @@ public:
     }
     float Value(int32_t machine) const { return m_functions[size_t(machine)].value; }
 
-    static constexpr const char* kStates[] = {"idle", "walk", "turn"};
+    static constexpr const char* kStates[] = {"idle", "walk", "turn", "lipsync"};
     int32_t state = 0;
     float time = 0.0f;
     float clipLength = 1.0f;

@@ -8,6 +8,7 @@
 #include "game/planning/walker/Polywalker.h"
 #include "tests/support/LogCapture.h"
 #include "vykScene/bone/BoneOrientHandle.h"
+#include "vykSound/core/SoundInst.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,18 @@ public:
         return names;
     }
     static inline const vyk::AnimSeq kSwing{nullptr, nullptr, "swing"};
+};
+
+// A sound instance that plays nothing.
+class SilentInst final : public vyk::SoundInst {
+public:
+    SilentInst() : SoundInst(false) {}
+    void OnChange(vyk::SoundChange, const vyk::SoundParams&) override {}
+    void Destroy() override {}
+    vyk::Sound* GetSound() override { return nullptr; }
+    void Start() override {}
+    void Stop() override {}
+    bool IsPlaying() override { return false; }
 };
 
 // A creature answering its type.
@@ -231,6 +244,16 @@ TEST_F(ActorBehaviorTest, PlacingAWalkerWithNoFaceTriesFortyPointsRingByRing)
     }
 }
 
+TEST_F(ActorBehaviorTest, LipSyncFollowsAVoiceLineOnMachineTenAndEndsWithoutOne)
+{
+    FakeMachines& animation = Animation(creature);
+    animation.requests.clear();
+    actor->PlayLipSync(vyk::VoiceOverBeginsMsg(nullptr, 0));
+    SilentInst line;
+    actor->PlayLipSync(vyk::VoiceOverBeginsMsg(&line, 2));
+    EXPECT_EQ(animation.requests, (std::vector<std::pair<int32_t, int32_t>>{{-1, 10}, {4, 10}}));
+}
+
 TEST_F(ActorBehaviorTest, CollisionMasksFollowTheCreatureType)
 {
     behaviors->Register("typed", vyk::CreateBehaviorOf<Typed>);
@@ -316,6 +339,17 @@ TEST_F(ActorBehaviorTest, LookingAtATargetTracksItWhileItIsInFrontAndForTheTime)
     Actor::UpdateLookAtTarget(state, *creature, ahead, 0.4f);
     EXPECT_EQ(state.lookTimer, 0.0f) << "the time is up";
     EXPECT_EQ(state.lookMode, ActorStateData::kLookNone);
+
+    // The target is held weakly: one deleted meanwhile is no longer looked at.
+    new CreatureFactory(vyk::String::FromText("passer"), nullptr, nullptr, vyk::String::FromText("donothing"), nullptr,
+                        vyk::String(), vyk::String(), {}, nullptr, {});
+    Creature* passing = SpawnCreatureScaled(vyk::String::FromText("passer"), {10.0f, 0.0f, 0.0f}, {}, {1, 1, 1},
+                                            nullptr, vyk::String::FromText("passing"));
+    ASSERT_NE(passing, nullptr);
+    state.lookTarget.Set(passing);
+    tick->ScheduleCreatureForDeletion(passing);
+    tick->DeleteScheduledCreatures();
+    EXPECT_EQ(state.lookTarget.Get(), nullptr);
 }
 
 TEST_F(ActorBehaviorTest, LookingAtTheNearestTakesTheStrictlyNearestSeenCreatureInFront)
@@ -348,7 +382,7 @@ TEST_F(ActorBehaviorTest, LookingAtTheNearestTakesTheStrictlyNearestSeenCreature
     EXPECT_FALSE(handle.flags & BoneOrientHandle::kActive) << "the head rests, the target stays";
     EXPECT_EQ(state.lookTarget.Get(), first);
 
-    // A target deleted meanwhile is skipped.
+    // Nobody seen any more: the target is let go and the head stopped.
     for (CreatureSensor::Sensed& sensed : const_cast<vyk::Array<CreatureSensor::Sensed>&>(sensor.InRange()))
         sensed.inSight = false;
     Actor::UpdateLookNearest(state, *creature, sensor, 0.5f);

@@ -157,7 +157,17 @@ TEST_F(CreatureWeaponSetTest, DrawingAndSheathingFollowTheirStepsAndTexts)
     set.ShowWeapons();
     EXPECT_EQ(TakeLog(), (Lines{"sword from guard: hide", "bow from guard: hide", "sword from guard: show",
                                 "bow from guard: show"}));
-    EXPECT_TRUE(Named("sword from guard")->IsHidden() == false);
+    EXPECT_FALSE(Named("sword from guard")->IsHidden());
+
+    // A weapon deleted elsewhere is skipped: the set no longer finds its kind.
+    Creature* bow = Named("bow from guard");
+    tick->ScheduleCreatureForDeletion(bow);
+    tick->DeleteScheduledCreatures();
+    EXPECT_FALSE(set.HasWeaponOfKind(2));
+    EXPECT_FALSE(set.DrawWeapon(2, 12));
+    TakeLog();
+    set.HideWeapons();
+    EXPECT_EQ(TakeLog(), (Lines{"sword from guard: hide"}));
 }
 
 TEST_F(CreatureWeaponSetTest, ReleasingLaysTheDroppableWeaponOnTheFloorAndDeletesTheRest)
