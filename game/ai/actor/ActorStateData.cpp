@@ -6,7 +6,11 @@
 
 ActorStateData::ActorStateData() = default;
 
-ActorStateData::~ActorStateData() = default;
+ActorStateData::~ActorStateData()
+{
+    walker.reset();
+    lookHandle.reset();
+}
 
 CombatActorStateData::CombatActorStateData()
 {
