@@ -1,6 +1,8 @@
 #include "game/core/GameSpecific.h"
 
 #include "game/ai/MobMgr.h"
+#include "game/ai/actor/ActorPrimitives.h"
+#include "game/ai/states/WeaponStates.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/flythrough/CameraMsgs.h"
 #include "game/camera/CameraScriptClasses.h"
@@ -293,6 +295,8 @@ void GameSpecific::RegisterBehaviors()
 {
     RegisterCameraBehaviors();
     RegisterWorldBehaviors();
+    RegisterActorBehaviors();
+    RegisterWeaponStates();
     malrek::RegisterMalrekBehavior();
     static GameCameraLink cameraLink;
     PlayerCameraLink::Set(&cameraLink);

@@ -38,6 +38,10 @@
 #include "game/keeper/GameKeeper.h"
 #include "game/messages/AttachedMissileRegistry.h"
 #include "game/ai/MobMgr.h"
+#include "game/ai/actor/Actor.h"
+#include "game/ai/actor/ActorPrimitives.h"
+#include "game/ai/actor/MonsterTune.h"
+#include "game/ai/weapons/CreatureWeaponSet.h"
 #include "game/messages/ZR2Msg.h"
 #include "game/particles/GameParticleDatabase.h"
 #include "game/particles/ParticleAttrs.h"
@@ -120,6 +124,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -1717,7 +1722,7 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
         ASSERT_NE(crypt, nullptr) << log.All();
         EXPECT_FALSE(regions->IsBusy());
         // The text's actors and the actor of the cell group's typed marker.
-        for (const char* name : {"keeper", "box_a", "box_b", "box_c", "box_guard", "malrek"})
+        for (const char* name : {"keeper", "box_a", "box_b", "box_c", "box_guard", "guard", "malrek"})
             EXPECT_TRUE(crypt->ActorExists(vyk::String::FromText(name))) << name;
         vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
         Names ticking;
@@ -1726,7 +1731,7 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
                 ticking.push_back(creature->Name().CText());
         });
         std::sort(ticking.begin(), ticking.end());
-        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "keeper", "malrek"})) << log.All();
+        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "guard", "keeper", "malrek"})) << log.All();
         Creature* box = tick->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
         ASSERT_NE(box, nullptr);
         const uint32_t before = box->LastProcessedFrame();
@@ -1905,7 +1910,7 @@ TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsI
             std::sort(names.begin(), names.end());
             return names;
         };
-        const Names everyCreature = {"box_a", "box_b", "box_c", "box_guard", "keeper", "malrek"};
+        const Names everyCreature = {"box_a", "box_b", "box_c", "box_guard", "guard", "keeper", "malrek"};
 
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_LogoMovies);
         frames(2);
@@ -2197,6 +2202,89 @@ TEST(GameSpecificLanguageTest, TheLanguageLoopsFrameTimeStartsAtATenthAndIsCutTo
     EXPECT_FLOAT_EQ(GameSpecific::LanguageFrameTime(previous, start + 20ms), 0.02f);
     EXPECT_FLOAT_EQ(GameSpecific::LanguageFrameTime(previous, start + 5s), 0.1f); // a dragged window
     EXPECT_FLOAT_EQ(GameSpecific::LanguageFrameTime(previous, start + 5s + 50ms), 0.05f);
+}
+
+// The crypt's guard, its state record held by the test as a script native holds it, its behaviours started
+// as the natives start them: a walk of two strides moves it forward by the clip's motion, a face turns it
+// to the player, a look of 4 s ends after 4 s; its tune image's weapon set makes its sword, draws and
+// sheathes it.
+TEST_F(GameTest, TheCryptsGuardWalksFacesLooksAndCarriesItsSword)
+{
+    constexpr float dt = 1.0f / 30.0f;
+    WithTheCryptsPlayer(dt, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot*) {
+        vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
+        Creature* guard = tick->FindCreatureByName(vyk::String::FromText("guard"), nullptr);
+        ASSERT_NE(guard, nullptr);
+        // Off the view the update-rate scheduler would step the guard now and then; the test follows every
+        // step.
+        guard->SetFlags(Creature::kUpdateRateAlways);
+        CombatActorStateData state;
+        // Runs frames until the behaviour finishes; the seconds it took. The frame counter moves with the
+        // drawing, which this test does not do.
+        const auto runUntilDone = [&](vyk::Behavior* behavior, float limit) {
+            float elapsed = 0.0f;
+            while (!behavior->IsFinished() && elapsed < limit) {
+                ++FrameNumber;
+                layer->Update(dt);
+                elapsed += dt;
+            }
+            return elapsed;
+        };
+
+        const vyk::Vec3 start = guard->Position();
+        const float heading = guard->Rotation().z;
+        const ActorPlayAnimationInitData walk(&state, vyk::String::FromText("walk"), 2);
+        vyk::Behavior* play = Actor::CreateBehavior(guard, vyk::CreateBehaviorOf<ActorPlayAnimBehavior>, &walk, nullptr);
+        ASSERT_NE(play, nullptr);
+        EXPECT_STREQ(state.animName.CText(), "walk");
+        runUntilDone(play, 30.0f);
+        ASSERT_TRUE(play->IsFinished());
+        const vyk::Vec3 moved = guard->Position() - start;
+        const float forward = moved.x * std::cos(heading) + moved.y * std::sin(heading);
+        const float across = -moved.x * std::sin(heading) + moved.y * std::cos(heading);
+        // Two strides of 48 units, ended within the frame of the second end.
+        EXPECT_GE(forward, 96.0f - 0.01f);
+        EXPECT_LT(forward, 96.0f + 48.0f * 0.25f);
+        EXPECT_NEAR(across, 0.0f, 0.01f);
+        EXPECT_EQ(guard->Rotation().z, heading);
+
+        ActorFaceInitData face(&state);
+        face.point = player->Position();
+        face.facePoint = true;
+        face.turnRate = 3.0f;
+        guard->SetRotation({0.0f, 0.0f, heading + 2.0f});
+        vyk::Behavior* turn = Actor::CreateBehavior(guard, vyk::CreateBehaviorOf<ActorFaceBehavior>, &face, nullptr);
+        runUntilDone(turn, 10.0f);
+        ASSERT_TRUE(turn->IsFinished());
+        EXPECT_LT(std::fabs(Actor::WrappedHeadingTo(*guard, player->Position())), 0.0001f);
+
+        const LookInitData look(&state, vyk::String::FromText("idle"), 4.0f);
+        vyk::Behavior* looking = Actor::CreateBehavior(guard, vyk::CreateBehaviorOf<LookBehavior>, &look, nullptr);
+        const float lookTime = runUntilDone(looking, 10.0f);
+        EXPECT_TRUE(looking->IsFinished());
+        EXPECT_GE(lookTime, 4.0f - 0.001f);
+        EXPECT_LT(lookTime, 4.0f + 0.1f);
+        guard->SetTopBehavior(nullptr);
+
+        const CreatureFactory* guardClass = guard->GetClass();
+        ASSERT_NE(guardClass, nullptr);
+        const MonsterTune tune(guardClass->GetTuneData(), guardClass->TuneDataSize());
+        state.weaponSet = std::make_unique<CreatureWeaponSet>(guard, tune.Weapons());
+        CreatureWeaponSet& weapons = *state.weaponSet;
+        ASSERT_TRUE(weapons.DrawWeapon(1, tune.Weapons().HandAttach()));
+        Creature* sword = tick->FindCreatureByName(vyk::String::FromText("cryptsword from guard"), nullptr);
+        ASSERT_NE(sword, nullptr);
+        EXPECT_EQ(weapons.GetDrawnWeapon(), sword);
+        GetWeaponStateMsg asked;
+        sword->HandleMsg(asked);
+        EXPECT_EQ(asked.state, 1);
+        ASSERT_TRUE(weapons.SheathWeapon(1, weapons.SheathBoneOf(1)));
+        sword->HandleMsg(asked);
+        EXPECT_EQ(asked.state, 0);
+        EXPECT_FALSE(weapons.IsWeaponDrawn());
+        state.weaponSet.reset();
+        EXPECT_TRUE(sword->HasFlags(Creature::kScheduledForDeletion));
+    });
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "game/ai/CreatureSensor.h"
+#include "game/ai/sense/CreatureSensor.h"
 
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/LineOfSight.h"
@@ -78,5 +78,20 @@ void CreatureSensor::Sense()
         sensed.state = answer.state;
         sensed.kind = entry.kind;
         m_inRange.Add(sensed);
+    }
+}
+
+void CreatureSensor::CollectInRadius(vyk::Array<Creature*>& list, uint32_t kindMask, const vyk::Vec3& centre,
+                                     float radius, int32_t includeKind) const
+{
+    for (const Sensed& sensed : m_inRange) {
+        Creature* creature = sensed.creature.Get();
+        if (!creature)
+            continue;
+        const bool inMask = sensed.kind >= 0 && sensed.kind < 32 && (kindMask & (1u << uint32_t(sensed.kind))) != 0;
+        if (!inMask && sensed.kind != includeKind)
+            continue;
+        if ((creature->Position() - centre).Length() <= radius)
+            list.Add(creature);
     }
 }

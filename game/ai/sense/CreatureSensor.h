@@ -2,6 +2,7 @@
 
 #include "vykScene/creature/WeakCreature.h"
 #include "vykSys/containers/Array.h"
+#include "vykSys/math/Vec3.h"
 
 #include <cstdint>
 
@@ -42,7 +43,12 @@ public:
     float Period() const { return m_period; }
     int32_t Checks() const { return m_checks; }
     float SenseValue(int32_t i) const { return i >= 0 && i < 4 ? m_senseBlock[i] : 0.0f; }
+    // What the last update found; inSight is whether the creature is currently seen.
     const vyk::Array<Sensed>& InRange() const { return m_inRange; }
+    // Appends the tracked creatures within the radius of the centre whose kind is in the mask (bit 1 <<
+    // kind), or is includeKind.
+    void CollectInRadius(vyk::Array<Creature*>& list, uint32_t kindMask, const vyk::Vec3& centre, float radius,
+                         int32_t includeKind) const;
 
 private:
     void Sense();

@@ -1,4 +1,4 @@
-#include "game/ai/CreatureSensor.h"
+#include "game/ai/sense/CreatureSensor.h"
 #include "game/ai/MobMgr.h"
 #include "tests/support/MsgTypeScope.h"
 #include "tests/support/ScopedService.h"
@@ -76,6 +76,31 @@ TEST_F(CreatureSensorTest, TheSensorListsTheRegisteredCreaturesWithinItsRangeEac
     SensedCreatures::Unregister(far);
     SensedCreatures::Unregister(owner);
     EXPECT_TRUE(SensedCreatures::Entries().IsEmpty()) << "a deleted creature's entry went with the next change";
+}
+
+// The creatures of the kinds in the mask, or of the included kind, within the radius of the centre.
+TEST_F(CreatureSensorTest, CollectingInARadiusTakesTheMaskedKindsAndTheIncludedOne)
+{
+    Creature* owner = At(Vec3());
+    Creature* masked = At(Vec3{50.0f, 0.0f, 0.0f});
+    Creature* included = At(Vec3{0.0f, 90.0f, 0.0f});
+    Creature* otherKind = At(Vec3{10.0f, 0.0f, 0.0f});
+    Creature* outside = At(Vec3{0.0f, -97.0f, 0.0f});
+    SensedCreatures::Register(masked, 3);
+    SensedCreatures::Register(included, 25);
+    SensedCreatures::Register(otherKind, 4);
+    SensedCreatures::Register(outside, 3);
+    const float block[4] = {};
+    CreatureSensor sensor(owner, block, 200.0f, 1, 1.0f);
+    sensor.Update(0.0f);
+    vyk::Array<Creature*> found(vyk::AllocKind::Game);
+    found.Add(owner);
+    sensor.CollectInRadius(found, 1u << 3, Vec3(), 96.0f, 25);
+    ASSERT_EQ(found.Count(), 3) << "appended to what the list held";
+    EXPECT_EQ(found[1], masked);
+    EXPECT_EQ(found[2], included);
+    for (Creature* creature : {masked, included, otherKind, outside})
+        SensedCreatures::Unregister(creature);
 }
 
 TEST_F(CreatureSensorTest, EachTargetHasOneMobRecordMadeWhenFirstAskedFor)
