@@ -2,7 +2,7 @@
 
 #include "game/camera/GameCamera.h"
 #include "game/script/NativeTable.h"
-#include "game/script/Sbasescript.h"
+#include "game/script/classes/Sbasescript.h"
 
 // The engine side of "camerashake": a shake value a script hands to GameCamera.SetShake, held in the
 // object itself. A plain camera shake is disabled and still.

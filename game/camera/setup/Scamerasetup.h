@@ -1,7 +1,7 @@
 #pragma once
 
 #include "game/script/NativeTable.h"
-#include "game/script/Sbasescript.h"
+#include "game/script/classes/Sbasescript.h"
 #include "game/script/Scripting.h"
 
 class CameraSetup;

@@ -1,4 +1,4 @@
-#include "game/script/Sbasescript.h"
+#include "game/script/classes/Sbasescript.h"
 
 void Sbasescript::ScriptSequence::Stop()
 {
