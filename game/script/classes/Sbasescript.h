@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/script/binding/ScriptBinding.h"
 #include "vykScript/runtime/ScriptObject.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/RefCountPtr.h"
@@ -37,4 +38,12 @@ public:
 private:
     ScriptSequence m_sequence{this};
     vyk::Array<vyk::RefCountPtr<vyk::ScriptObject>> m_held;
+};
+
+// Makes the objects of "basescript", the root of the engine's script classes, which has no natives.
+class SbasescriptFactory final : public BoundFactory<Sbasescript> {
+public:
+    static inline BoundType bound;
+
+    SbasescriptFactory() : BoundFactory("basescript", bound, {}) {}
 };

@@ -2,7 +2,7 @@
 // compiled from the data folder, and a test camera script whose Setup calls every "gamecamera" native,
 // first with every object argument Null and then with real ones.
 
-#include "game/camera/CameraScriptClasses.h"
+#include "game/camera/tests/CameraScriptFactories.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/Scamerashake.h"
 #include "game/camera/exported/PlayingExportedCamera.h"

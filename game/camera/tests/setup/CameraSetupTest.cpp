@@ -1,4 +1,4 @@
-#include "game/camera/CameraScriptClasses.h"
+#include "game/camera/tests/CameraScriptFactories.h"
 #include "game/camera/setup/CameraSetup.h"
 
 #include "tests/support/LogCapture.h"
