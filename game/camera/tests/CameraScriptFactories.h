@@ -1,11 +1,13 @@
 #pragma once
 
-#include "game/camera/Scamerashake.h"
-#include "game/camera/Sgamecamera.h"
-#include "game/camera/exported/Sexportedcamera.h"
-#include "game/camera/exported/Splayingexportedcamera.h"
-#include "game/camera/setup/Scamerasetup.h"
-#include "game/script/classes/Sbasescript.h"
+#include "game/camera/setup/ScamerasetupFactory.h"
+#include "game/camera/ScamerashakeFactory.h"
+#include "game/camera/exported/SexportedcameraFactory.h"
+#include "game/camera/exported/SexportedcamerainstanceFactory.h"
+#include "game/camera/SgamecameraFactory.h"
+#include "game/camera/exported/SplayingexportedcameraFactory.h"
+#include "game/camera/SsimplecamerashakeFactory.h"
+#include "game/script/classes/SbasescriptFactory.h"
 #include "vykScript/core/ScriptManager.h"
 
 // The factories of the camera classes and of their root, as the game registers them, for tests that

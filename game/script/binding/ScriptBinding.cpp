@@ -10,6 +10,7 @@ void BoundType::Store(vyk::ScriptType* type)
 {
     m_type = type;
     m_methodOf.Clear();
+    m_columnOf.Clear();
     if (!type)
         return;
     // Declaration indexes count the class's own declarations without the start sequence, so that they
@@ -18,8 +19,14 @@ void BoundType::Store(vyk::ScriptType* type)
     vyk::Array<int32_t> own(vyk::AllocKind::VykScript);
     own.Reserve(declarations.Count());
     int32_t next = 0;
-    for (int32_t d = 0; d < declarations.Count(); ++d)
-        own.Add(declarations[d].name.canonical == vyk::kTokenStart ? -1 : next++);
+    for (int32_t d = 0; d < declarations.Count(); ++d) {
+        const bool start = declarations[d].name.canonical == vyk::kTokenStart;
+        own.Add(start ? -1 : next++);
+        if (!start) {
+            const uint16_t column = declarations[d].dispatch;
+            m_columnOf.Add(column == vyk::ScriptMethodDecl::kNoDispatch ? -1 : int32_t(column));
+        }
+    }
     m_methodOf.Reserve(next);
     for (int32_t i = 0; i < next; ++i)
         m_methodOf.Add(-1);
@@ -38,6 +45,11 @@ void BoundType::Store(vyk::ScriptType* type)
 int32_t BoundType::MethodIndex(int32_t declaration) const
 {
     return declaration >= 0 && declaration < m_methodOf.Count() ? m_methodOf[declaration] : -1;
+}
+
+int32_t BoundType::Column(int32_t declaration) const
+{
+    return declaration >= 0 && declaration < m_columnOf.Count() ? m_columnOf[declaration] : -1;
 }
 
 const vyk::ScriptMethod* BoundType::Method(int32_t declaration) const

@@ -22,7 +22,8 @@ struct ClassNative {
 
 // A bound class's static side: its type as last linked and, per declaration index, the index of the
 // method record that carries the declaration's body in the default state. Direct invokers and the
-// binding read it; everything answers "none" before the class's package is linked.
+// and state-dispatched invokers and the binding read it; everything answers "none" before the class's
+// package is linked.
 class BoundType {
 public:
     // Keeps the type and maps its declarations to their method records.
@@ -32,10 +33,14 @@ public:
     int32_t MethodIndex(int32_t declaration) const;
     // The method record of a declaration index, or null.
     const vyk::ScriptMethod* Method(int32_t declaration) const;
+    // The column of a declaration index in the per-state tables: the index state-dispatched calls use;
+    // -1 for none (a final method with its one body in the default state has none).
+    int32_t Column(int32_t declaration) const;
 
 private:
     vyk::ScriptType* m_type = nullptr;
     vyk::Array<int32_t> m_methodOf{vyk::AllocKind::VykScript};
+    vyk::Array<int32_t> m_columnOf{vyk::AllocKind::VykScript};
 };
 
 // Interns a class name, lower-cased, in the script manager's table of type names: its class index (0

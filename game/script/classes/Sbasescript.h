@@ -1,14 +1,13 @@
 #pragma once
 
-#include "game/script/binding/ScriptBinding.h"
-#include "vykScript/runtime/ScriptObject.h"
+#include "game/script/classes/_Sbasescript.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/time/Sequence.h"
 
 // The root of the game's script classes' engine side: a script object that keeps references to the
 // objects made in its scope, newest first, until it goes, and that can be run as a sequence.
-class Sbasescript : public vyk::ScriptObject {
+class Sbasescript : public _Sbasescript {
 public:
     // The object as a sequence: updating it resumes the object, it runs while the object has a thread or
     // a state change pending, and stopping it gives back the reference its holder took. A script object
@@ -40,10 +39,3 @@ private:
     vyk::Array<vyk::RefCountPtr<vyk::ScriptObject>> m_held;
 };
 
-// Makes the objects of "basescript", the root of the engine's script classes, which has no natives.
-class SbasescriptFactory final : public BoundFactory<Sbasescript> {
-public:
-    static inline BoundType bound;
-
-    SbasescriptFactory() : BoundFactory("basescript", bound, {}) {}
-};
