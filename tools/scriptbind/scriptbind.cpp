@@ -162,7 +162,6 @@ private:
     std::map<std::string, ClassDecl> m_classes;
     std::vector<std::string> m_order;
     std::map<std::string, Claim> m_claims;
-    bool m_failed = false;
 };
 
 bool Generator::Read(const std::string& folder)
