@@ -322,6 +322,7 @@ TEST_F(GameTest, StartUpRegistersTheGamesScriptTypesInTableOrderNativeTypesFirst
 {
     ASSERT_TRUE(game->Init());
     vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+    const auto typeOf = [](const auto& object) -> const std::type_info& { return typeid(object); };
     int32_t previous = -1;
     bool factories = false;
     for (const ScriptTypeRow& row : GameScriptTypes()) {
@@ -334,18 +335,18 @@ TEST_F(GameTest, StartUpRegistersTheGamesScriptTypesInTableOrderNativeTypesFirst
             vyk::RefCountPtr<vyk::NativeType> fresh(row.makeType());
             const vyk::NativeType* filed = scripts->FindNativeType(uint16_t(key));
             ASSERT_NE(filed, nullptr) << row.name;
-            EXPECT_EQ(typeid(*filed), typeid(*fresh)) << row.name;
+            EXPECT_EQ(typeOf(*filed), typeOf(*fresh)) << row.name;
             EXPECT_EQ(vyk::ScriptManager::NameText(filed->Name().spelled), vyk::String::FromText(row.name));
         } else {
             factories = true;
             vyk::RefCountPtr<vyk::ScriptFactory> fresh(row.makeFactory());
             vyk::ScriptFactory* filed = scripts->FindFactory(key);
             ASSERT_NE(filed, nullptr) << row.name;
-            EXPECT_EQ(typeid(*filed), typeid(*fresh)) << row.name;
+            EXPECT_EQ(typeOf(*filed), typeOf(*fresh)) << row.name;
             EXPECT_EQ(filed->ClassIndex(), key) << row.name;
         }
     }
-    EXPECT_EQ(typeid(*scripts->FindNativeType(uint16_t(InternClassName("position")))), typeid(NTposition));
+    EXPECT_EQ(typeOf(*scripts->FindNativeType(uint16_t(InternClassName("position")))), typeid(NTposition));
 
     // A package that declares a type the game did not register does not compile.
     SourcePackages packages;

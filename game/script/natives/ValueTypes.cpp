@@ -13,51 +13,31 @@ using vyk::ScriptWord;
 using vyk::Vec3;
 using vyk::Vec4;
 
-namespace {
-
-ScriptWord LoadVec3(vyk::ResourceInput& input)
+template <typename V>
+ScriptWord FloatsValueType<V>::LoadValue(vyk::ResourceInput& input)
 {
-    Vec3* value = new (vyk::AllocKind::Game) Vec3;
-    value->x = input.ReadFloat();
-    value->y = input.ReadFloat();
-    value->z = input.ReadFloat();
+    float fields[sizeof(V) / sizeof(float)] = {};
+    input.ReadFloats(fields, sizeof(V) / sizeof(float));
+    V* value = new (vyk::AllocKind::Game) V;
+    std::memcpy(value, fields, sizeof fields);
     return ScriptWord(value);
 }
 
-void SaveVec3(vyk::ChunkOutput& output, ScriptWord value)
+template <typename V>
+void FloatsValueType<V>::SaveValue(vyk::ChunkOutput& output, ScriptWord value)
 {
-    const Vec3 v = value ? *reinterpret_cast<const Vec3*>(value) : Vec3();
-    output.WriteFloat(v.x);
-    output.WriteFloat(v.y);
-    output.WriteFloat(v.z);
+    float fields[sizeof(V) / sizeof(float)] = {};
+    if (value)
+        std::memcpy(fields, reinterpret_cast<const V*>(value), sizeof fields);
+    for (const float field : fields)
+        output.WriteFloat(field);
 }
 
-} // namespace
+template class FloatsValueType<Vec3>;
+template class FloatsValueType<Vec4>;
 
 // Position
 
-ScriptWord NTposition::LoadValue(vyk::ResourceInput& input) { return LoadVec3(input); }
-void NTposition::SaveValue(vyk::ChunkOutput& output, ScriptWord value) { SaveVec3(output, value); }
-
-float NTposition::GetX(Slot self) { return self.Value() ? self.Value()->x : 0.0f; }
-float NTposition::GetY(Slot self) { return self.Value() ? self.Value()->y : 0.0f; }
-float NTposition::GetZ(Slot self) { return self.Value() ? self.Value()->z : 0.0f; }
-
-void NTposition::SetX(Slot self, float x)
-{
-    if (Vec3* v = self.Value())
-        v->x = x;
-}
-void NTposition::SetY(Slot self, float y)
-{
-    if (Vec3* v = self.Value())
-        v->y = y;
-}
-void NTposition::SetZ(Slot self, float z)
-{
-    if (Vec3* v = self.Value())
-        v->z = z;
-}
 void NTposition::Put(Slot self, float x, float y, float z)
 {
     if (Vec3* v = self.Value())
@@ -75,37 +55,10 @@ bool NTposition::BindNatives(vyk::ScriptType* type)
 
 // Rotation
 
-ScriptWord NTrotation::LoadValue(vyk::ResourceInput& input) { return LoadVec3(input); }
-void NTrotation::SaveValue(vyk::ChunkOutput& output, ScriptWord value) { SaveVec3(output, value); }
-
-float NTrotation::GetX(Slot self) { return self.Value() ? self.Value()->x * kRadiansToDegrees : 0.0f; }
-float NTrotation::GetY(Slot self) { return self.Value() ? self.Value()->y * kRadiansToDegrees : 0.0f; }
-float NTrotation::GetZ(Slot self) { return self.Value() ? self.Value()->z * kRadiansToDegrees : 0.0f; }
-
-void NTrotation::SetX(Slot self, float degrees)
-{
-    if (Vec3* v = self.Value())
-        v->x = degrees * kDegreesToRadians;
-}
-void NTrotation::SetY(Slot self, float degrees)
-{
-    if (Vec3* v = self.Value())
-        v->y = degrees * kDegreesToRadians;
-}
-void NTrotation::SetZ(Slot self, float degrees)
-{
-    if (Vec3* v = self.Value())
-        v->z = degrees * kDegreesToRadians;
-}
 void NTrotation::Put(Slot self, float x, float y, float z)
 {
     if (Vec3* v = self.Value())
         v->Set(x * kDegreesToRadians, y * kDegreesToRadians, z * kDegreesToRadians);
-}
-void NTrotation::AddZ(Slot self, float degrees)
-{
-    if (Vec3* v = self.Value())
-        v->z += degrees * kDegreesToRadians;
 }
 
 bool NTrotation::BindNatives(vyk::ScriptType* type)
@@ -119,49 +72,10 @@ bool NTrotation::BindNatives(vyk::ScriptType* type)
 
 // Color
 
-ScriptWord NTcolor::LoadValue(vyk::ResourceInput& input)
-{
-    Vec4* value = new (vyk::AllocKind::Game) Vec4;
-    value->x = input.ReadFloat();
-    value->y = input.ReadFloat();
-    value->z = input.ReadFloat();
-    value->w = input.ReadFloat();
-    return ScriptWord(value);
-}
-
-void NTcolor::SaveValue(vyk::ChunkOutput& output, ScriptWord value)
-{
-    const Vec4 c = value ? *reinterpret_cast<const Vec4*>(value) : Vec4();
-    output.WriteFloat(c.x);
-    output.WriteFloat(c.y);
-    output.WriteFloat(c.z);
-    output.WriteFloat(c.w);
-}
-
 void NTcolor::Put(Slot self, float r, float g, float b, float a)
 {
     if (Vec4* c = self.Value())
         *c = Vec4{r, g, b, a};
-}
-void NTcolor::SetR(Slot self, float r)
-{
-    if (Vec4* c = self.Value())
-        c->x = r;
-}
-void NTcolor::SetG(Slot self, float g)
-{
-    if (Vec4* c = self.Value())
-        c->y = g;
-}
-void NTcolor::SetB(Slot self, float b)
-{
-    if (Vec4* c = self.Value())
-        c->z = b;
-}
-void NTcolor::SetA(Slot self, float a)
-{
-    if (Vec4* c = self.Value())
-        c->w = a;
 }
 
 bool NTcolor::BindNatives(vyk::ScriptType* type)
@@ -174,19 +88,6 @@ bool NTcolor::BindNatives(vyk::ScriptType* type)
 
 // GridPosition
 
-int32_t NTgridposition::GetFirst(Slot self) { return self.Value() ? self.Value()->first : 0; }
-int32_t NTgridposition::GetSecond(Slot self) { return self.Value() ? self.Value()->second : 0; }
-
-void NTgridposition::SetFirst(Slot self, int32_t first)
-{
-    if (GridPosition* cell = self.Value())
-        cell->first = first;
-}
-void NTgridposition::SetSecond(Slot self, int32_t second)
-{
-    if (GridPosition* cell = self.Value())
-        cell->second = second;
-}
 void NTgridposition::Put(Slot self, int32_t first, int32_t second)
 {
     if (GridPosition* cell = self.Value())

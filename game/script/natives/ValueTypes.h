@@ -13,13 +13,21 @@
 // makes its block, assigning copies the contents into the slot's block and ending the variable frees it.
 // Natives never fail: on an empty slot getters answer 0, "" or (0, 0, 0) and setters do nothing.
 
-// The slot operations of an owned block of V (a value-initialised V stands for "no value").
+// The slot operations of an owned block of V (a value-initialised V stands for "no value"), and the
+// copies of constants that compiled scripts keep: a block of their own, null staying null.
 template <typename V>
 class OwnedValueType : public vyk::NativeType {
 public:
     using Slot = scriptwords::NativeSlot<V>;
     using NativeType::NativeType;
 
+    bool CopyValue(vyk::ScriptWord* destination, vyk::ScriptWord source) override
+    {
+        const V* from = reinterpret_cast<const V*>(source);
+        *destination = from ? vyk::ScriptWord(new (vyk::AllocKind::Game) V(*from)) : 0;
+        return true;
+    }
+    void FreeValue(vyk::ScriptWord value) override { delete reinterpret_cast<V*>(value); }
     void CreateValue(vyk::ScriptWord* slot, vyk::ScriptWord source) override
     {
         const V* from = reinterpret_cast<const V*>(source);
@@ -41,76 +49,86 @@ public:
     }
 
 protected:
-    // Constants kept by compiled scripts: a block of their own, null staying null.
-    bool CopyBlock(vyk::ScriptWord* destination, vyk::ScriptWord source)
+    // The natives' access to one field: getters answer the field's zero on an empty slot, setters do
+    // nothing there.
+    template <typename T>
+    static T Get(Slot self, T V::*field)
     {
-        const V* from = reinterpret_cast<const V*>(source);
-        *destination = from ? vyk::ScriptWord(new (vyk::AllocKind::Game) V(*from)) : 0;
-        return true;
+        const V* value = self.Value();
+        return value ? value->*field : T{};
     }
-    void FreeBlock(vyk::ScriptWord value) { delete reinterpret_cast<V*>(value); }
+    template <typename T>
+    static void Set(Slot self, T V::*field, T to)
+    {
+        if (V* value = self.Value())
+            value->*field = to;
+    }
 };
 
-// "Position": x, y, z.
-class NTposition final : public OwnedValueType<vyk::Vec3> {
+// An owned value of floats whose constant's chunk form is its floats in order.
+template <typename V>
+class FloatsValueType : public OwnedValueType<V> {
 public:
-    NTposition() : OwnedValueType("Position") {}
+    using OwnedValueType<V>::OwnedValueType;
 
-    bool CopyValue(vyk::ScriptWord* destination, vyk::ScriptWord source) override { return CopyBlock(destination, source); }
-    void FreeValue(vyk::ScriptWord value) override { FreeBlock(value); }
     vyk::ScriptWord LoadValue(vyk::ResourceInput& input) override;
     void SaveValue(vyk::ChunkOutput& output, vyk::ScriptWord value) override;
+};
+
+extern template class FloatsValueType<vyk::Vec3>;
+extern template class FloatsValueType<vyk::Vec4>;
+
+// "Position": x, y, z.
+class NTposition final : public FloatsValueType<vyk::Vec3> {
+public:
+    NTposition() : FloatsValueType("Position") {}
+
     bool BindNatives(vyk::ScriptType* type) override;
 
-    static float GetX(Slot self);
-    static float GetY(Slot self);
-    static float GetZ(Slot self);
-    static void SetX(Slot self, float x);
-    static void SetY(Slot self, float y);
-    static void SetZ(Slot self, float z);
+    static float GetX(Slot self) { return Get(self, &vyk::Vec3::x); }
+    static float GetY(Slot self) { return Get(self, &vyk::Vec3::y); }
+    static float GetZ(Slot self) { return Get(self, &vyk::Vec3::z); }
+    static void SetX(Slot self, float x) { Set(self, &vyk::Vec3::x, x); }
+    static void SetY(Slot self, float y) { Set(self, &vyk::Vec3::y, y); }
+    static void SetZ(Slot self, float z) { Set(self, &vyk::Vec3::z, z); }
     static void Put(Slot self, float x, float y, float z);
 };
 
 // "Rotation": angles about x, y, z in radians; its natives speak degrees.
-class NTrotation final : public OwnedValueType<vyk::Vec3> {
+class NTrotation final : public FloatsValueType<vyk::Vec3> {
 public:
     static constexpr float kDegreesToRadians = 0.017453292f;
     static constexpr float kRadiansToDegrees = 57.29578f;
 
-    NTrotation() : OwnedValueType("Rotation") {}
+    NTrotation() : FloatsValueType("Rotation") {}
 
-    bool CopyValue(vyk::ScriptWord* destination, vyk::ScriptWord source) override { return CopyBlock(destination, source); }
-    void FreeValue(vyk::ScriptWord value) override { FreeBlock(value); }
-    vyk::ScriptWord LoadValue(vyk::ResourceInput& input) override;
-    void SaveValue(vyk::ChunkOutput& output, vyk::ScriptWord value) override;
     bool BindNatives(vyk::ScriptType* type) override;
 
-    static float GetX(Slot self);
-    static float GetY(Slot self);
-    static float GetZ(Slot self);
-    static void SetX(Slot self, float degrees);
-    static void SetY(Slot self, float degrees);
-    static void SetZ(Slot self, float degrees);
+    static float GetX(Slot self) { return Get(self, &vyk::Vec3::x) * kRadiansToDegrees; }
+    static float GetY(Slot self) { return Get(self, &vyk::Vec3::y) * kRadiansToDegrees; }
+    static float GetZ(Slot self) { return Get(self, &vyk::Vec3::z) * kRadiansToDegrees; }
+    static void SetX(Slot self, float degrees) { Set(self, &vyk::Vec3::x, degrees * kDegreesToRadians); }
+    static void SetY(Slot self, float degrees) { Set(self, &vyk::Vec3::y, degrees * kDegreesToRadians); }
+    static void SetZ(Slot self, float degrees) { Set(self, &vyk::Vec3::z, degrees * kDegreesToRadians); }
     static void Put(Slot self, float x, float y, float z);
-    static void AddZ(Slot self, float degrees);
+    static void AddZ(Slot self, float degrees)
+    {
+        Set(self, &vyk::Vec3::z, Get(self, &vyk::Vec3::z) + degrees * kDegreesToRadians);
+    }
 };
 
 // "Color": red, green, blue, alpha. Scripts only set it; other classes' natives read the four floats.
-class NTcolor final : public OwnedValueType<vyk::Vec4> {
+class NTcolor final : public FloatsValueType<vyk::Vec4> {
 public:
-    NTcolor() : OwnedValueType("Color") {}
+    NTcolor() : FloatsValueType("Color") {}
 
-    bool CopyValue(vyk::ScriptWord* destination, vyk::ScriptWord source) override { return CopyBlock(destination, source); }
-    void FreeValue(vyk::ScriptWord value) override { FreeBlock(value); }
-    vyk::ScriptWord LoadValue(vyk::ResourceInput& input) override;
-    void SaveValue(vyk::ChunkOutput& output, vyk::ScriptWord value) override;
     bool BindNatives(vyk::ScriptType* type) override;
 
     static void Put(Slot self, float r, float g, float b, float a);
-    static void SetR(Slot self, float r);
-    static void SetG(Slot self, float g);
-    static void SetB(Slot self, float b);
-    static void SetA(Slot self, float a);
+    static void SetR(Slot self, float r) { Set(self, &vyk::Vec4::x, r); }
+    static void SetG(Slot self, float g) { Set(self, &vyk::Vec4::y, g); }
+    static void SetB(Slot self, float b) { Set(self, &vyk::Vec4::z, b); }
+    static void SetA(Slot self, float a) { Set(self, &vyk::Vec4::w, a); }
 };
 
 // A cell of a push grid: two grid coordinates. Its constants are not kept; a value made without an
@@ -129,12 +147,13 @@ public:
         *destination = 0;
         return true;
     }
+    void FreeValue(vyk::ScriptWord /*value*/) override {}
     bool BindNatives(vyk::ScriptType* type) override;
 
-    static int32_t GetFirst(Slot self);
-    static int32_t GetSecond(Slot self);
-    static void SetFirst(Slot self, int32_t first);
-    static void SetSecond(Slot self, int32_t second);
+    static int32_t GetFirst(Slot self) { return Get(self, &GridPosition::first); }
+    static int32_t GetSecond(Slot self) { return Get(self, &GridPosition::second); }
+    static void SetFirst(Slot self, int32_t first) { Set(self, &GridPosition::first, first); }
+    static void SetSecond(Slot self, int32_t second) { Set(self, &GridPosition::second, second); }
     static void Put(Slot self, int32_t first, int32_t second);
 };
 
