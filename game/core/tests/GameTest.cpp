@@ -100,6 +100,10 @@
 #include "vykScript/core/ScriptManager.h"
 #include "vykScript/core/ScriptSlot.h"
 #include "vykScript/core/ScriptToken.h"
+#include "game/core/ScriptTypeRegistration.h"
+#include "game/script/binding/ScriptBinding.h"
+#include "game/script/natives/ValueTypes.h"
+#include "tests/support/SourcePackages.h"
 #include "vykScript/package/PackageBinaryLoader.h"
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/runtime/Package.h"
@@ -318,6 +322,44 @@ TEST_F(GameTest, TheGameTakesTheFirstMessageIdsAndTheEngineTheOnesAfterThem)
     EXPECT_EQ(registry.CommonBase(), 109);
     EXPECT_EQ(vyk::StartFxMsg().TypeId(), 143);
     EXPECT_EQ(registry.NextId(), 144);
+    game->Shutdown();
+}
+
+TEST_F(GameTest, StartUpRegistersTheGamesScriptTypesInTableOrderNativeTypesFirst)
+{
+    ASSERT_TRUE(game->Init());
+    vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+    const auto typeOf = [](const auto& object) -> const std::type_info& { return typeid(object); };
+    int32_t previous = -1;
+    bool factories = false;
+    for (const ScriptTypeRow& row : GameScriptTypes()) {
+        // Each name is filed under its lower-case index, the indexes rising in table order.
+        const int32_t key = InternClassName(row.name);
+        EXPECT_GT(key, previous) << row.name;
+        previous = key;
+        if (row.makeType) {
+            EXPECT_FALSE(factories) << row.name << " comes after a factory";
+            vyk::RefCountPtr<vyk::NativeType> fresh(row.makeType());
+            const vyk::NativeType* filed = scripts->FindNativeType(uint16_t(key));
+            ASSERT_NE(filed, nullptr) << row.name;
+            EXPECT_EQ(typeOf(*filed), typeOf(*fresh)) << row.name;
+            EXPECT_EQ(vyk::ScriptManager::NameText(filed->Name().spelled), vyk::String::FromText(row.name));
+        } else {
+            factories = true;
+            vyk::RefCountPtr<vyk::ScriptFactory> fresh(row.makeFactory());
+            vyk::ScriptFactory* filed = scripts->FindFactory(key);
+            ASSERT_NE(filed, nullptr) << row.name;
+            EXPECT_EQ(typeOf(*filed), typeOf(*fresh)) << row.name;
+            EXPECT_EQ(filed->ClassIndex(), key) << row.name;
+        }
+    }
+    EXPECT_EQ(typeOf(*scripts->FindNativeType(uint16_t(InternClassName("position")))), typeid(NTposition));
+
+    // A package that declares a type the game did not register does not compile.
+    SourcePackages packages;
+    ASSERT_TRUE(packages.Add("mystery", "type Mystery\n{\n}\n"));
+    EXPECT_NE(packages.Compile().find("Definition of unregistered native type."), std::string::npos);
+    packages = SourcePackages();
     game->Shutdown();
 }
 
@@ -904,7 +946,7 @@ std::string RunGhoul()
     for (int update = 0; update < 6; ++update)
         ghoul->Resume(0);
     std::string out = "state " + std::to_string(ghoul->CurrentState());
-    for (const char* member : {"hunger", "meals", "health", "dead"}) {
+    for (const char* member : {"hunger", "meals", "health", "dead", "kincount"}) {
         uint32_t offset = 0;
         const uint16_t key = uint16_t(scripts->Names().Intern(vyk::String::FromText(member)));
         out += std::string(" ") + member + " " +
@@ -915,7 +957,7 @@ std::string RunGhoul()
 
 TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFromARecordedBigfile)
 {
-    for (const char* file : {"native/native.pkg", "native/entity.vys", "native/soundscript.vys",
+    for (const char* file : {"native/native.pkg", "native/types.vys", "native/entity.vys", "native/soundscript.vys",
                              "native/camera.vys", "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys",
                              "creatures/creatures.pkg", "creatures/ghoul.vys"})
         home.Write(std::string("data/assets/scripts/") + file,
@@ -942,7 +984,7 @@ TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFr
             EXPECT_TRUE(entry.second->IsCompiled()) << name;
     }
     const std::string fromSource = RunGhoul();
-    EXPECT_EQ(fromSource, "state 1 hunger 0 meals 3 health 90 dead 0");
+    EXPECT_EQ(fromSource, "state 1 hunger 0 meals 3 health 90 dead 0 kincount 2");
     {
         // A camera setup's script object is of the engine class that the game registered at its start.
         vyk::RefCountPtr<CameraSetup> setup(new CameraSetup(vyk::String::FromText("normal")));

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "vykScript/runtime/ScriptObject.h"
+#include "game/script/classes/_Sbasescript.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/time/Sequence.h"
 
 // The root of the game's script classes' engine side: a script object that keeps references to the
 // objects made in its scope, newest first, until it goes, and that can be run as a sequence.
-class Sbasescript : public vyk::ScriptObject {
+class Sbasescript : public _Sbasescript {
 public:
     // The object as a sequence: updating it resumes the object, it runs while the object has a thread or
     // a state change pending, and stopping it gives back the reference its holder took. A script object
@@ -38,3 +38,4 @@ private:
     ScriptSequence m_sequence{this};
     vyk::Array<vyk::RefCountPtr<vyk::ScriptObject>> m_held;
 };
+

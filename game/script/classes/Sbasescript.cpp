@@ -1,4 +1,4 @@
-#include "game/script/Sbasescript.h"
+#include "game/script/classes/Sbasescript.h"
 
 void Sbasescript::ScriptSequence::Stop()
 {
@@ -15,7 +15,7 @@ void Sbasescript::ScriptSequence::Update(uintptr_t argument)
     m_owner->Resume(argument);
 }
 
-Sbasescript::Sbasescript(vyk::ScriptType* type) : ScriptObject(type), m_held(vyk::AllocKind::ScriptInst) {}
+Sbasescript::Sbasescript(vyk::ScriptType* type) : _Sbasescript(type), m_held(vyk::AllocKind::ScriptInst) {}
 
 vyk::Sequence* Sbasescript::TakeSequence()
 {
