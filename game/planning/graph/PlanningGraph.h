@@ -8,8 +8,14 @@
 #include <cstdint>
 
 class Creature;
+class OpenList;
 class PlanBlockIndex;
 class PlanningData;
+class Polywalker;
+
+namespace vyk {
+class Collideable;
+} // namespace vyk
 
 // A place where a creature can stand. The record is on the in-use list or the free list (nextNode).
 struct PlanNode {
@@ -162,7 +168,33 @@ public:
     void PruneNamedLinks();
     void ShrinkToFit();
 
+    // Route search: A* from start to goal over the links, each costing the straight distance between its
+    // nodes whatever its route. Links closed (blocked or closed by name) are never taken; restricted takes
+    // only links marked clear for the mover. The search gives up once the cheapest open way costs more
+    // than max(2d, d + kSearchSlack), d the straight distance between start and goal. It leaves its result
+    // in the nodes (reached, expanded, searchCost, searchPrev) until the next search on the graph, which
+    // resets every in-use node first. Answers goal when a route was found, else -1.
+    int32_t Search(int32_t start, int32_t goal, bool restricted);
+    int32_t SearchCore(int32_t start, int32_t goal, bool restricted);
+    // The node reached from start that lies best toward a point that has no node: of the nodes a search
+    // toward the point expanded, the least searchCost + 3 x its distance from the point (the first in the
+    // in-use list on ties). The search goes toward a temporary node at the point, removed again. -1 when
+    // start is not a node.
+    int32_t BestNodeToward(int32_t start, const vyk::Vec3& point, bool restricted);
+    // The length along the link routes of the last search's way from its start to end.
+    float RouteLength(int32_t end) const;
+    // An unrestricted search from a to b and the length of its route; -1 when there is none.
+    float RouteLengthBetween(int32_t a, int32_t b);
+
+    static constexpr float kSearchSlack = 6400.0f;
+    // The type of the temporary node a search toward a point makes.
+    static constexpr int32_t kTemporaryNode = 3;
+
 private:
+    // The cheapest open node, -1 when there is none or it costs more than bound.
+    static int32_t PopOpen(OpenList& open, float bound);
+    void ExpandNode(OpenList& open, int32_t node, int32_t goal, bool restricted);
+
     int32_t AllocNode();
     int32_t AllocLink();
     // The index of a new info, or kNoInfo (with a message) when the table is full.

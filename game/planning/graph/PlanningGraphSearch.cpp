@@ -1,0 +1,110 @@
+#include "game/planning/graph/OpenList.h"
+#include "game/planning/graph/PlanningGraph.h"
+
+#include <algorithm>
+
+int32_t PlanningGraph::Search(int32_t start, int32_t goal, bool restricted)
+{
+    return SearchCore(start, goal, restricted);
+}
+
+int32_t PlanningGraph::SearchCore(int32_t start, int32_t goal, bool restricted)
+{
+    if (!GetNode(start) || !GetNode(goal))
+        return -1;
+    const float d = NodeDistance(start, goal);
+    const float bound = std::max(2.0f * d, d + kSearchSlack);
+    for (int32_t node = m_firstNode; node != -1; node = m_nodes[node].nextNode) {
+        PlanNode& record = m_nodes[node];
+        record.flags &= ~(kNodeOpen | kNodeClosed);
+        record.searchCost = 0.0f;
+        record.searchPrev = -1;
+    }
+    m_nodes[start].flags |= kNodeOpen;
+    m_nodes[start].searchPrev = -1;
+
+    OpenList open(m_nodes.Count());
+    open.Push({0.0f, d, d, start});
+    for (;;) {
+        const int32_t node = PopOpen(open, bound);
+        if (node == -1 || node == goal)
+            return node;
+        ExpandNode(open, node, goal, restricted);
+    }
+}
+
+int32_t PlanningGraph::PopOpen(OpenList& open, float bound)
+{
+    return open.Pop(bound);
+}
+
+void PlanningGraph::ExpandNode(OpenList& open, int32_t node, int32_t goal, bool restricted)
+{
+    m_nodes[node].flags |= kNodeClosed;
+    const float c = m_nodes[node].searchCost;
+    for (int32_t link = m_nodes[node].firstLink; link != -1; link = m_links[link].nextLink) {
+        const PlanLink& record = m_links[link];
+        if (restricted && !(record.flags & kLinkClear))
+            continue;
+        if (record.flags & (kLinkBlocked | kLinkClosedByName))
+            continue;
+        const int32_t t = record.target;
+        PlanNode& target = m_nodes[t];
+        const float cost = c + NodeDistance(node, t);
+        if (target.flags & kNodeOpen) {
+            if ((target.flags & kNodeClosed) || target.searchCost <= cost)
+                continue;
+            open.Update(t, cost);
+        } else {
+            const float estimate = NodeDistance(t, goal);
+            open.Push({cost, estimate, cost + estimate, t});
+            target.flags |= kNodeOpen;
+        }
+        target.searchPrev = node;
+        target.searchCost = cost;
+    }
+}
+
+int32_t PlanningGraph::BestNodeToward(int32_t start, const vyk::Vec3& point, bool restricted)
+{
+    if (!GetNode(start))
+        return -1;
+    const int32_t temporary = AddNode(point, kTemporaryNode);
+    SearchCore(start, temporary, restricted);
+    RemoveNode(temporary);
+    int32_t best = -1;
+    float bestScore = 0.0f;
+    for (int32_t node = m_firstNode; node != -1; node = m_nodes[node].nextNode) {
+        const PlanNode& record = m_nodes[node];
+        if (!(record.flags & kNodeClosed))
+            continue;
+        const float score = record.searchCost + 3.0f * (record.position - point).Length();
+        if (best == -1 || score < bestScore) {
+            best = node;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+float PlanningGraph::RouteLength(int32_t end) const
+{
+    float total = 0.0f;
+    // A search's predecessors form a tree; the count only keeps stale fields from looping.
+    int32_t n = end;
+    for (int32_t steps = 0; GetNode(n) && steps < m_nodes.Count(); ++steps) {
+        const int32_t p = m_nodes[n].searchPrev;
+        if (!GetNode(p))
+            break;
+        total += PolylineLength(GetLinkPoints(p, n));
+        n = p;
+    }
+    return total;
+}
+
+float PlanningGraph::RouteLengthBetween(int32_t a, int32_t b)
+{
+    if (Search(a, b, false) == -1)
+        return -1.0f;
+    return RouteLength(b);
+}
