@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+namespace graphsearchtest {
 namespace {
 
 using vyk::Vec3;
@@ -284,3 +285,4 @@ TEST(PlanningGraphSearchTest, TheHeapSearchAgreesWithTheResortingOneOverGenerate
 }
 
 } // namespace
+} // namespace graphsearchtest
