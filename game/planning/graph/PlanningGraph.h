@@ -2,6 +2,7 @@
 
 #include "game/planning/path/RoutePoint.h"
 #include "vykSys/containers/Array.h"
+#include "vykSys/math/Box.h"
 #include "vykSys/math/Vec3.h"
 #include "vykSys/text/String.h"
 
@@ -185,6 +186,48 @@ public:
     float RouteLength(int32_t end) const;
     // An unrestricted search from a to b and the length of its route; -1 when there is none.
     float RouteLengthBetween(int32_t a, int32_t b);
+
+    // Nearest-node queries; each walks the in-use list from its head.
+    // The nearest node farther from point than last + kBeyondMargin, the later of equals in the list; last
+    // becomes its distance. Called again with that last, it answers the nodes in rising distance. -1 for
+    // none.
+    int32_t NearestBeyond(const vyk::Vec3& point, float& last) const;
+    // The nearest node other than exclude closer than maxDistance, the first of equals; -1 for none.
+    int32_t NearestWithin(const vyk::Vec3& point, float maxDistance, int32_t exclude) const;
+    int32_t NearestWithinOf(int32_t node, float maxDistance) const;
+    // Up to count (at most kMaxNearestNodes) nodes nearest to node, itself excluded, in no order; answers
+    // how many of nodes' leading entries it filled.
+    int32_t NearestNodes(int32_t node, int32_t count, int32_t* nodes) const;
+    // The nearest of at most count nodes within maxDistance that a walker search joins with point: from
+    // point to the node for side 0 (a route's start), from the node to point for side 1 (its goal). The
+    // walk is left in approach. -1 for none.
+    int32_t FindReachableNode(const vyk::Vec3& point, bool restricted, vyk::Collideable* mover,
+                              RoutePoints& approach, int32_t side, int32_t count, float maxDistance,
+                              const Polywalker* walker);
+
+    // Clearance of a creature: a sphere of kClearRadius whose centre is kClearHeight above the ground.
+    // True when the creature at the node touches nothing of mask but ignore.
+    bool NodeClear(int32_t node, const vyk::Collideable* ignore, uint32_t mask) const;
+    // True when the creature sweeps along every segment of points (and back, with bothWays) touching
+    // nothing of mask but ignore; false for fewer than two points.
+    static bool PathClear(const RoutePoints& points, const vyk::Collideable* ignore, uint32_t mask, bool bothWays);
+
+    // Marks the nodes and links within kClearAreaReach of centre that are clear for the mover, and
+    // unmarks every other: a restricted search then sees only the surroundings of the last mover marked.
+    void MarkClearArea(const vyk::Collideable* mover, const vyk::Vec3& centre);
+    // Blocks the blocking-prone links (every link with all) of the nodes in box, then opens again those
+    // of a node clear of barriers whose route is clear of barriers both ways.
+    void UpdateBlockedLinks(const vyk::Box& box, bool all);
+
+    static constexpr float kBeyondMargin = 0.1f;
+    static constexpr int32_t kMaxNearestNodes = 20;
+    static constexpr uint32_t kReachableMask = 0x600;
+    static constexpr float kClearRadius = 20.0f;
+    static constexpr float kClearHeight = 40.0f;
+    static constexpr vyk::Vec3 kClearAreaReach{360.0f, 360.0f, 120.0f};
+    // The obstacles a mover plans around, and the barriers that may open or move.
+    static constexpr uint32_t kMoverObstacleMask = 2048;
+    static constexpr uint32_t kBarrierMask = 512;
 
     static constexpr float kSearchSlack = 6400.0f;
     // The type of the temporary node a search toward a point makes.

@@ -27,9 +27,10 @@ constexpr uint32_t kClearanceMask = vyk::kCategoryStaticGeometry;
 class StaticWorld {
 public:
     // Adds the mesh as one collideable of the kind; its triangles are each other's neighbours.
-    StaticWorld& Add(const Mesh& mesh, vyk::CollideableKind kind = vyk::kCollideableTerrain)
+    StaticWorld& Add(const Mesh& mesh, vyk::CollideableKind kind = vyk::kCollideableTerrain,
+                     uint32_t extraCategories = 0)
     {
-        m_pieces.Add(mesh, kind);
+        m_pieces.Add(mesh, kind, extraCategories);
         return *this;
     }
 
