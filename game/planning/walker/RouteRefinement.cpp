@@ -233,21 +233,12 @@ bool RoundCorner(int32_t corner, RoutePoints& points, bool restricted, vyk::Coll
     return false;
 }
 
-void RefinePoints(RoutePoints& points, uint32_t flags, vyk::Collideable* mover, uint32_t clearanceMask)
+namespace {
+
+// Random smoothing within the time budget since stamp, then corner rounding.
+void SmoothAndRoundCorners(RoutePoints& points, uint32_t stamp, bool restricted, vyk::Collideable* mover,
+                           uint32_t clearanceMask)
 {
-    const bool restricted = (flags & kRefineRestricted) != 0;
-    PlanPath::Simplify(points);
-    const uint32_t stamp = ReadCycleCounter();
-    if (flags & kRefineShortcutForward)
-        for (int32_t pass = 0; pass < kShortcutPasses; ++pass)
-            if (!PlanPath::ShortcutForward(points, 0, restricted, mover, clearanceMask))
-                break;
-    if (flags & kRefineShortcutBackward)
-        for (int32_t pass = 0; pass < kShortcutPasses; ++pass)
-            if (!PlanPath::Shortcut(points, points.Count() - 1, restricted, mover, clearanceMask))
-                break;
-    if (!(flags & kRefineSmooth))
-        return;
     for (int32_t attempt = 0; attempt < kSmoothTries && ElapsedMicroseconds(stamp) < kSmoothBudgetMicroseconds;
          ++attempt) {
         float s0 = 0.0f, s1 = 0.0f;
@@ -261,3 +252,25 @@ void RefinePoints(RoutePoints& points, uint32_t flags, vyk::Collideable* mover, 
         RoundCorner(corner, points, restricted, mover, clearanceMask);
     }
 }
+
+} // namespace
+
+void RefinePoints(RoutePoints& points, uint32_t flags, vyk::Collideable* mover, uint32_t clearanceMask)
+{
+    const bool restricted = (flags & kRefineRestricted) != 0;
+    PlanPath::Simplify(points);
+    const uint32_t stamp = ReadCycleCounter();
+    if (flags & kRefineShortcutForward)
+        for (int32_t pass = 0; pass < kShortcutPasses; ++pass)
+            if (!PlanPath::ShortcutForward(points, 0, restricted, mover, clearanceMask))
+                break;
+    if (flags & kRefineShortcutBackward)
+        for (int32_t pass = 0; pass < kShortcutPasses; ++pass)
+            if (!PlanPath::Shortcut(points, points.Count() - 1, restricted, mover, clearanceMask))
+                break;
+    if (flags & kRefineSmooth)
+        SmoothAndRoundCorners(points, stamp, restricted, mover, clearanceMask);
+    // The walks that replaced stretches list a point at every face they crossed.
+    PlanPath::Simplify(points);
+}
+

@@ -22,7 +22,7 @@ enum RefineFlags : uint32_t {
 
 // The refinement of a new path: the clean-up, five forward shortcuts from the first point, five backward
 // ones from the last, kSmoothTries random smoothings within kSmoothBudgetMicroseconds on the engine clock
-// and five rounded corners, as the flags ask.
+// and five rounded corners, as the flags ask; then the clean-up again, for the points the walks added.
 void RefinePoints(RoutePoints& points, uint32_t flags, vyk::Collideable* mover, uint32_t clearanceMask);
 
 // A random stretch of 24 to 180 units along the points, from the engine's random generator: s0 < s1 in
