@@ -1,20 +1,29 @@
 #include "game/planning/graph/OpenList.h"
 
-OpenList::OpenList(int32_t nodeRecords) : m_slots(nodeRecords > 0 ? nodeRecords : 0, -1, vyk::AllocKind::Planner)
+#include "game/planning/graph/PlanningGraph.h"
+
+OpenList::OpenList(PlanNode* nodes, int32_t nodeCount) : m_nodes(nodes), m_nodeCount(nodeCount)
 {
+    m_heap.Reserve(kInitialCapacity);
+}
+
+OpenList::~OpenList()
+{
+    for (const Entry& entry : m_heap)
+        m_nodes[entry.node].openSlot = -1;
 }
 
 void OpenList::Place(int32_t slot, const Entry& entry)
 {
     m_heap[slot] = entry;
-    m_slots[entry.node] = slot;
+    m_nodes[entry.node].openSlot = slot;
 }
 
 void OpenList::SiftUp(int32_t slot)
 {
     const Entry entry = m_heap[slot];
     while (slot > 0) {
-        const int32_t parent = (slot - 1) / 2;
+        const int32_t parent = (slot - 1) / kArity;
         if (!(entry.total < m_heap[parent].total))
             break;
         Place(slot, m_heap[parent]);
@@ -27,15 +36,19 @@ void OpenList::SiftDown(int32_t slot)
 {
     const Entry entry = m_heap[slot];
     const int32_t count = m_heap.Count();
+    const Entry* heap = m_heap.begin();
     for (;;) {
-        int32_t child = 2 * slot + 1;
-        if (child >= count)
+        const int32_t first = kArity * slot + 1;
+        if (first >= count)
             break;
-        if (child + 1 < count && m_heap[child + 1].total < m_heap[child].total)
-            ++child;
-        if (!(m_heap[child].total < entry.total))
+        const int32_t last = first + kArity < count ? first + kArity : count;
+        int32_t child = first;
+        for (int32_t other = first + 1; other < last; ++other)
+            if (heap[other].total < heap[child].total)
+                child = other;
+        if (!(heap[child].total < entry.total))
             break;
-        Place(slot, m_heap[child]);
+        Place(slot, heap[child]);
         slot = child;
     }
     Place(slot, entry);
@@ -43,9 +56,9 @@ void OpenList::SiftDown(int32_t slot)
 
 void OpenList::Push(const Entry& entry)
 {
-    if (entry.node < 0 || entry.node >= m_slots.Count())
+    if (entry.node < 0 || entry.node >= m_nodeCount)
         return;
-    if (m_slots[entry.node] != -1) {
+    if (m_nodes[entry.node].openSlot != -1) {
         Update(entry.node, entry.cost);
         return;
     }
@@ -58,7 +71,7 @@ int32_t OpenList::Pop(float bound)
     if (m_heap.IsEmpty() || m_heap[0].total > bound)
         return -1;
     const int32_t node = m_heap[0].node;
-    m_slots[node] = -1;
+    m_nodes[node].openSlot = -1;
     const Entry last = m_heap.Last();
     m_heap.RemoveLast();
     if (!m_heap.IsEmpty()) {
@@ -70,9 +83,9 @@ int32_t OpenList::Pop(float bound)
 
 bool OpenList::Update(int32_t node, float cost)
 {
-    if (node < 0 || node >= m_slots.Count() || m_slots[node] == -1)
+    if (node < 0 || node >= m_nodeCount || m_nodes[node].openSlot == -1)
         return false;
-    const int32_t slot = m_slots[node];
+    const int32_t slot = m_nodes[node].openSlot;
     Entry& entry = m_heap[slot];
     const float before = entry.total;
     entry.cost = cost;

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
-// The open list of one route search: a binary heap of entries by total, cheapest on top, with each node's
-// place in the heap so that a cheaper way to a node already listed updates its entry in place. A node is
-// listed at most once. The heap gives the same search as sorting the whole list before every removal,
+struct PlanNode;
+
+// The open list of one route search: a 4-ary heap of entries by total, cheapest on top. Each node's place
+// in the heap is kept in its record (openSlot), so that a cheaper way to a node already listed updates its
+// entry in place. A node is listed at most once. The heap gives the same search as sorting the whole list before every removal,
 // entries of equal totals being taken in no defined order either way.
 class OpenList {
 public:
@@ -18,8 +20,11 @@ public:
         int32_t node = -1;
     };
 
-    // nodeRecords: the graph's node record count; every node index listed lies below it.
-    explicit OpenList(int32_t nodeRecords);
+    // The graph's node records, every openSlot -1; the list keeps them and leaves them -1 when it goes.
+    OpenList(PlanNode* nodes, int32_t nodeCount);
+    ~OpenList();
+    OpenList(const OpenList&) = delete;
+    OpenList& operator=(const OpenList&) = delete;
 
     bool IsEmpty() const { return m_heap.IsEmpty(); }
     int32_t Count() const { return m_heap.Count(); }
@@ -36,7 +41,12 @@ private:
     void SiftDown(int32_t slot);
     void Place(int32_t slot, const Entry& entry);
 
+    // Four children a node: a shallower heap, whose removals compare more entries of one cache line.
+    static constexpr int32_t kArity = 4;
+    // A search on a large graph lists a few hundred nodes; room for them from the start saves the growth.
+    static constexpr int32_t kInitialCapacity = 256;
+
     vyk::Array<Entry> m_heap{vyk::AllocKind::Planner};
-    // Per node record: its slot in the heap, or -1.
-    vyk::Array<int32_t> m_slots{vyk::AllocKind::Planner};
+    PlanNode* m_nodes;
+    int32_t m_nodeCount;
 };

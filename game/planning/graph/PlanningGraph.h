@@ -28,9 +28,11 @@ struct PlanNode {
     uint32_t flags = 0;
     // 0 an ordinary node, 3 a temporary target of a search toward a point.
     int32_t type = 0;
-    // The route search's scratch: cost from its start and the node it came from.
+    // The route search's scratch: cost from its start, the node it came from, and the node's place in the
+    // search's open list (-1 when not listed).
     float searchCost = kFar;
     int32_t searchPrev = -1;
+    int32_t openSlot = -1;
 };
 
 // One direction of a walkable connection. info holds the index of the connection's PlanLinkInfo in its low

@@ -14,8 +14,9 @@ int32_t PlanningGraph::SearchCore(int32_t start, int32_t goal, bool restricted)
         return -1;
     const float d = NodeDistance(start, goal);
     const float bound = std::max(2.0f * d, d + kSearchSlack);
-    for (int32_t node = m_firstNode; node != -1; node = m_nodes[node].nextNode) {
-        PlanNode& record = m_nodes[node];
+    // Every record, in use or free, in memory order: far quicker than following the in-use list, and a free
+    // record's scratch is written anew when it is taken. No record is in an open list between searches.
+    for (PlanNode& record : m_nodes) {
         record.flags &= ~(kNodeOpen | kNodeClosed);
         record.searchCost = 0.0f;
         record.searchPrev = -1;
@@ -23,7 +24,7 @@ int32_t PlanningGraph::SearchCore(int32_t start, int32_t goal, bool restricted)
     m_nodes[start].flags |= kNodeOpen;
     m_nodes[start].searchPrev = -1;
 
-    OpenList open(m_nodes.Count());
+    OpenList open(m_nodes.begin(), m_nodes.Count());
     open.Push({0.0f, d, d, start});
     for (;;) {
         const int32_t node = PopOpen(open, bound);
@@ -40,23 +41,29 @@ int32_t PlanningGraph::PopOpen(OpenList& open, float bound)
 
 void PlanningGraph::ExpandNode(OpenList& open, int32_t node, int32_t goal, bool restricted)
 {
-    m_nodes[node].flags |= kNodeClosed;
-    const float c = m_nodes[node].searchCost;
-    for (int32_t link = m_nodes[node].firstLink; link != -1; link = m_links[link].nextLink) {
-        const PlanLink& record = m_links[link];
-        if (restricted && !(record.flags & kLinkClear))
-            continue;
-        if (record.flags & (kLinkBlocked | kLinkClosedByName))
+    // Raw records: the loop stores into nodes, which would otherwise have the arrays' storage reloaded at
+    // every access.
+    PlanNode* nodes = m_nodes.begin();
+    const PlanLink* links = m_links.begin();
+    PlanNode& from = nodes[node];
+    from.flags |= kNodeClosed;
+    const float c = from.searchCost;
+    const vyk::Vec3 here = from.position;
+    const vyk::Vec3 goalPosition = nodes[goal].position;
+    const int16_t closed = kLinkBlocked | kLinkClosedByName;
+    for (int32_t link = from.firstLink; link != -1; link = links[link].nextLink) {
+        const PlanLink& record = links[link];
+        if ((restricted && !(record.flags & kLinkClear)) || (record.flags & closed))
             continue;
         const int32_t t = record.target;
-        PlanNode& target = m_nodes[t];
-        const float cost = c + NodeDistance(node, t);
+        PlanNode& target = nodes[t];
+        const float cost = c + (target.position - here).Length();
         if (target.flags & kNodeOpen) {
             if ((target.flags & kNodeClosed) || target.searchCost <= cost)
                 continue;
             open.Update(t, cost);
         } else {
-            const float estimate = NodeDistance(t, goal);
+            const float estimate = (goalPosition - target.position).Length();
             open.Push({cost, estimate, cost + estimate, t});
             target.flags |= kNodeOpen;
         }
