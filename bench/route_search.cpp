@@ -218,7 +218,6 @@ void GraphAstar(benchmark::State& state)
     for (auto _ : state)
         for (const auto& [start, goal] : world.pairs)
             benchmark::DoNotOptimize(GraphSearch(world, start, goal));
-    state.counters["searches"] = benchmark::Counter(kPairs, benchmark::Counter::kAvgIterations);
 }
 
 void BoostAstar(benchmark::State& state)

@@ -59,7 +59,7 @@ void OpenList::Push(const Entry& entry)
     if (entry.node < 0 || entry.node >= m_nodeCount)
         return;
     if (m_nodes[entry.node].openSlot != -1) {
-        Update(entry.node, entry.cost);
+        Update(entry.node, entry.total);
         return;
     }
     m_heap.Add(entry);
@@ -81,16 +81,14 @@ int32_t OpenList::Pop(float bound)
     return node;
 }
 
-bool OpenList::Update(int32_t node, float cost)
+bool OpenList::Update(int32_t node, float total)
 {
     if (node < 0 || node >= m_nodeCount || m_nodes[node].openSlot == -1)
         return false;
     const int32_t slot = m_nodes[node].openSlot;
-    Entry& entry = m_heap[slot];
-    const float before = entry.total;
-    entry.cost = cost;
-    entry.total = entry.estimate + cost;
-    if (entry.total < before)
+    const float before = m_heap[slot].total;
+    m_heap[slot].total = total;
+    if (total < before)
         SiftUp(slot);
     else
         SiftDown(slot);

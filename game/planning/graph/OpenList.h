@@ -6,16 +6,14 @@
 
 struct PlanNode;
 
-// The open list of one route search: a 4-ary heap of entries by total, cheapest on top. Each node's place
-// in the heap is kept in its record (openSlot), so that a cheaper way to a node already listed updates its
-// entry in place. A node is listed at most once. The heap gives the same search as sorting the whole list before every removal,
-// entries of equal totals being taken in no defined order either way.
+// The open list of one route search: a 4-ary heap of entries by total (cost from the start plus the
+// straight distance to the goal), cheapest on top. An entry's cost is its node's searchCost, and each
+// node's place in the heap is kept in its record (openSlot), so that a cheaper way to a node already listed
+// updates its entry in place. A node is listed at most once. The heap gives the same search as sorting the
+// whole list before every removal, entries of equal totals being taken in no defined order either way.
 class OpenList {
 public:
     struct Entry {
-        float cost = 0.0f;
-        // The straight distance from the node to the goal.
-        float estimate = 0.0f;
         float total = 0.0f;
         int32_t node = -1;
     };
@@ -32,9 +30,8 @@ public:
     // Removes the cheapest entry and answers its node; -1, leaving the list as it is, when the list is
     // empty or the cheapest total is above bound.
     int32_t Pop(float bound);
-    // Gives the node's entry the new cost, its total becoming its stored estimate plus the cost; false when
-    // the node is not listed.
-    bool Update(int32_t node, float cost);
+    // Gives the node's entry a new total; false when the node is not listed.
+    bool Update(int32_t node, float total);
 
 private:
     void SiftUp(int32_t slot);

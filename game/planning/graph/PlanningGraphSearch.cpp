@@ -25,7 +25,7 @@ int32_t PlanningGraph::SearchCore(int32_t start, int32_t goal, bool restricted)
     m_nodes[start].searchPrev = -1;
 
     OpenList open(m_nodes.begin(), m_nodes.Count());
-    open.Push({0.0f, d, d, start});
+    open.Push({d, start});
     for (;;) {
         const int32_t node = PopOpen(open, bound);
         if (node == -1 || node == goal)
@@ -57,14 +57,18 @@ void PlanningGraph::ExpandNode(OpenList& open, int32_t node, int32_t goal, bool 
             continue;
         const int32_t t = record.target;
         PlanNode& target = nodes[t];
+        // An expanded node is never reopened: skipping it before its distance saves the root.
+        if (target.flags & kNodeClosed)
+            continue;
         const float cost = c + (target.position - here).Length();
+        if ((target.flags & kNodeOpen) && target.searchCost <= cost)
+            continue;
+        // The estimate is the node's straight distance to the goal, the same each time it is taken.
+        const float total = cost + (goalPosition - target.position).Length();
         if (target.flags & kNodeOpen) {
-            if ((target.flags & kNodeClosed) || target.searchCost <= cost)
-                continue;
-            open.Update(t, cost);
+            open.Update(t, total);
         } else {
-            const float estimate = (goalPosition - target.position).Length();
-            open.Push({cost, estimate, cost + estimate, t});
+            open.Push({total, t});
             target.flags |= kNodeOpen;
         }
         target.searchPrev = node;
