@@ -51,6 +51,12 @@ float Unit(vyk::Random& random)
     return static_cast<float>(random.Next() >> 8) * (1.0f / 16777216.0f);
 }
 
+// In [-1, 1).
+float Signed(vyk::Random& random)
+{
+    return Unit(random) * 2.0f - 1.0f;
+}
+
 float Distance(const Vec3& a, const Vec3& b)
 {
     return (a - b).Length();
@@ -65,8 +71,8 @@ struct World {
         random.Seed(2024);
         for (int y = 0; y < kSide; ++y)
             for (int x = 0; x < kSide; ++x) {
-                const Vec3 at{x * kSpacing + (Unit(random) * 2.0f - 1.0f) * kJitter,
-                              y * kSpacing + (Unit(random) * 2.0f - 1.0f) * kJitter, (Unit(random) * 2.0f - 1.0f) * kRise};
+                const Vec3 at{x * kSpacing + Signed(random) * kJitter, y * kSpacing + Signed(random) * kJitter,
+                              Signed(random) * kRise};
                 nodes.push_back(graph->AddNode(at));
                 positions.push_back(at);
             }
@@ -151,7 +157,8 @@ private:
 float BoostSearch(World& world, std::vector<float>& distances, int start, int goal)
 {
     try {
-        boost::astar_search(*world.boost, BoostVertex(start), EuclideanHeuristic(world.positions, world.positions[goal]),
+        const EuclideanHeuristic heuristic(world.positions, world.positions[goal]);
+        boost::astar_search(*world.boost, BoostVertex(start), heuristic,
                             boost::visitor(StopAtGoal(BoostVertex(goal)))
                                 .distance_map(boost::make_iterator_property_map(
                                     distances.begin(), boost::get(boost::vertex_index, *world.boost))));
@@ -199,8 +206,9 @@ void CheckCosts(World& world)
         const float boost = BoostSearch(world, distances, start, goal);
         const float dijkstra = DijkstraSearch(world, distances, start, goal);
         const float tolerance = 1e-3f * std::max(1.0f, dijkstra);
-        const bool agree = dijkstra < 0.0f ? ours < 0.0f && boost < 0.0f
-                                           : std::fabs(ours - boost) <= tolerance && std::fabs(ours - dijkstra) <= tolerance;
+        const bool agree = dijkstra < 0.0f
+                               ? ours < 0.0f && boost < 0.0f
+                               : std::fabs(ours - boost) <= tolerance && std::fabs(ours - dijkstra) <= tolerance;
         if (!agree) {
             std::fprintf(stderr, "costs differ from %d to %d: %f, Boost %f, Dijkstra %f\n", start, goal, ours, boost,
                          dijkstra);

@@ -15,7 +15,8 @@ namespace {
 
 using vyk::Vec3;
 using walkertest::Box;
-using walkertest::Floor;
+using walkertest::MakePoints;
+using walkertest::OpenFloor;
 using walkertest::Mesh;
 using walkertest::StaticWorld;
 
@@ -23,17 +24,6 @@ constexpr uint32_t kObstacle = PlanningGraph::kMoverObstacleMask;
 constexpr uint32_t kBarrier = PlanningGraph::kBarrierMask;
 
 const RoutePoints kNone{vyk::AllocKind::PlannerEci};
-
-RoutePoints Line(std::initializer_list<Vec3> positions)
-{
-    RoutePoints points{vyk::AllocKind::PlannerEci};
-    for (const Vec3& position : positions) {
-        RoutePoint point;
-        point.position = position;
-        points.Add(point);
-    }
-    return points;
-}
 
 // A wall across x = at from y -100 to 100, 80 high, with only its face toward -x: a walker going +x meets
 // it, one going -x passes through.
@@ -110,7 +100,7 @@ TEST(PlanningGraphQueriesTest, NearestNodesKeepsTheCountNearestOthers)
 }
 
 struct QueryWorld : ::testing::Test {
-    void SetUp() override { world.Add(Floor(-1000, -1000, 1000, 1000, 0, 100)); }
+    void SetUp() override { OpenFloor(world); }
 
     StaticWorld world;
     PlanningData data;
@@ -164,9 +154,9 @@ TEST_F(QueryWorld, ClearanceIsASphereAboveTheGroundAgainstTheMask)
     EXPECT_TRUE(graph.NodeClear(under, nullptr, kBarrier)) << "other masks pass";
     EXPECT_TRUE(graph.NodeClear(beside, nullptr, kObstacle));
     EXPECT_FALSE(graph.NodeClear(9999, nullptr, kObstacle));
-    EXPECT_FALSE(PlanningGraph::PathClear(Line({{0, 0, 0}, {200, 0, 0}}), nullptr, kObstacle, false));
-    EXPECT_TRUE(PlanningGraph::PathClear(Line({{0, 0, 0}, {60, 60, 0}, {200, 60, 0}}), nullptr, kObstacle, true));
-    EXPECT_FALSE(PlanningGraph::PathClear(Line({{0, 0, 0}}), nullptr, kObstacle, false)) << "one point";
+    EXPECT_FALSE(PlanningGraph::PathClear(MakePoints({{0, 0, 0}, {200, 0, 0}}), nullptr, kObstacle, false));
+    EXPECT_TRUE(PlanningGraph::PathClear(MakePoints({{0, 0, 0}, {60, 60, 0}, {200, 60, 0}}), nullptr, kObstacle, true));
+    EXPECT_FALSE(PlanningGraph::PathClear(MakePoints({{0, 0, 0}}), nullptr, kObstacle, false)) << "one point";
 }
 
 // A row of nodes 200 apart along x, joined in order; an obstacle stands on the route between the first two.

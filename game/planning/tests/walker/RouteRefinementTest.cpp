@@ -20,6 +20,7 @@ using vyk::Vec3;
 using walkertest::Box;
 using walkertest::Floor;
 using walkertest::kClearanceMask;
+using walkertest::OpenFloor;
 using walkertest::StaticWorld;
 
 struct P {
@@ -51,8 +52,6 @@ bool Same(const RoutePoints& a, const RoutePoints& b)
             return false;
     return true;
 }
-
-void Open(StaticWorld& world) { world.Add(Floor(-1000, -1000, 1000, 1000, 0, 100)); }
 
 constexpr uint8_t kFixed = RoutePoint::kFixed;
 constexpr uint8_t kNamed = RoutePoint::kNamed;
@@ -87,7 +86,7 @@ TEST(RouteRefinementTest, ShortcutsReplaceDetoursUpToFixedAndNamedPoints)
         {"forward from the last point", true, Points({{0, 0}, {50, 50}, {100, 0}}), 2, false, {}, 0},
     };
     StaticWorld world;
-    Open(world);
+    OpenFloor(world);
     for (const Case& c : cases) {
         RoutePoints points = c.points;
         const bool replaced = c.forward ? PlanPath::ShortcutForward(points, c.position, false, nullptr, kClearanceMask)
@@ -115,7 +114,7 @@ TEST(RouteRefinementTest, ShortcutsReplaceDetoursUpToFixedAndNamedPoints)
 TEST(RouteRefinementTest, AShortcutWhoseWalkFailsLeavesThePoints)
 {
     StaticWorld world;
-    Open(world);
+    OpenFloor(world);
     world.Add(Box({45, -100, 0}, {55, 30, 80}));
     const RoutePoints before = Points({{0, 0}, {50, 50}, {100, 0}});
     RoutePoints points = before;
@@ -184,7 +183,7 @@ TEST(RouteRefinementTest, RandomStretchesFitThePathAndComeFromTheEngineGenerator
 TEST(RouteRefinementTest, SmoothRandomStretchWalksAPlainStretchStraight)
 {
     StaticWorld world;
-    Open(world);
+    OpenFloor(world);
     const RoutePoints zigzag =
         Points({{0, 0}, {50, 40}, {100, 0}, {150, 40, 0, RoutePoint::kRefineMarkA}, {200, 0}, {250, 40}});
     RoutePoints points = zigzag;
@@ -254,7 +253,7 @@ TEST(RouteRefinementTest, RoundCornerCutsTheCornerOrMarksItKept)
 {
     {
         StaticWorld world;
-        Open(world);
+        OpenFloor(world);
         RoutePoints points = Points({{0, 0}, {100, 0}, {100, 100}});
         EXPECT_TRUE(RoundCorner(1, points, false, nullptr, kClearanceMask));
         EXPECT_GT(points.Count(), 3);
@@ -277,7 +276,7 @@ TEST(RouteRefinementTest, RoundCornerCutsTheCornerOrMarksItKept)
 TEST(RouteRefinementTest, RefinePointsRunsThePassesTheFlagsAskFor)
 {
     StaticWorld world;
-    Open(world);
+    OpenFloor(world);
     const RoutePoints detour = Points({{0, 0}, {25, 25}, {50, 50}, {100, 0}, {200, 0}, {250, 50}, {300, 0}});
     struct Case {
         uint32_t flags;
@@ -299,7 +298,7 @@ TEST(RouteRefinementTest, RefinePointsRunsThePassesTheFlagsAskFor)
 TEST(RouteRefinementTest, SmoothingStopsWhenItsTimeBudgetIsSpent)
 {
     StaticWorld world;
-    Open(world);
+    OpenFloor(world);
     struct Case {
         uint64_t stepMicroseconds;
         int32_t tries;

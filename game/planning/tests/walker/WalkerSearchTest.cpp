@@ -17,19 +17,9 @@ using vyk::Vec3;
 using walkertest::Box;
 using walkertest::Floor;
 using walkertest::kClearanceMask;
+using walkertest::MakePoints;
+using walkertest::OpenFloor;
 using walkertest::StaticWorld;
-
-RoutePoints Walk(std::initializer_list<std::pair<Vec3, uint8_t>> points)
-{
-    RoutePoints result{vyk::AllocKind::PlannerEci};
-    for (const auto& [position, kind] : points) {
-        RoutePoint point;
-        point.position = position;
-        point.kind = kind;
-        result.Add(point);
-    }
-    return result;
-}
 
 std::vector<float> Xs(const RoutePoints& points)
 {
@@ -55,20 +45,20 @@ TEST(WalkerSearchTest, TrimWalkToClosestCutsAtThePointNearestTheTarget)
         uint8_t lastKind;
     };
     const Case cases[] = {
-        {"past the target", Walk({{{0, 0, 0}, kPlain}, {{50, 0, 0}, kPlain}, {{100, 0, 0}, kGoal}}), {70, 5, 0},
+        {"past the target", MakePoints({{{0, 0, 0}, kPlain}, {{50, 0, 0}, kPlain}, {{100, 0, 0}, kGoal}}), {70, 5, 0},
          true, {70, 0, 0}, {0, 50, 70}, kGoal},
-        {"short of the target", Walk({{{0, 0, 0}, kPlain}, {{50, 0, 0}, kGoal}}), {80, 0, 0}, false, {50, 0, 0},
+        {"short of the target", MakePoints({{{0, 0, 0}, kPlain}, {{50, 0, 0}, kGoal}}), {80, 0, 0}, false, {50, 0, 0},
          {0, 50}, kGoal},
-        {"on a segment's start", Walk({{{0, 0, 0}, kPlain}, {{50, 0, 0}, kPlain}, {{100, 0, 0}, kGoal}}),
+        {"on a segment's start", MakePoints({{{0, 0, 0}, kPlain}, {{50, 0, 0}, kPlain}, {{100, 0, 0}, kGoal}}),
          {50, 20, 0}, true, {50, 0, 0}, {0, 50}, kPlain},
-        {"at the walk's first point", Walk({{{0, 0, 0}, kPlain}, {{50, 0, 0}, kGoal}}), {-30, 0, 0}, true,
+        {"at the walk's first point", MakePoints({{{0, 0, 0}, kPlain}, {{50, 0, 0}, kGoal}}), {-30, 0, 0}, true,
          {0, 0, 0}, {0, 0}, kGoal},
         // The segment from the step point (the ledge) is not a place to stop at.
         {"a step segment skipped",
-         Walk({{{0, 0, 0}, kPlain}, {{40, 0, 0}, kStep}, {{60, 0, -8}, kPlain}, {{100, 0, -8}, kGoal}}),
+         MakePoints({{{0, 0, 0}, kPlain}, {{40, 0, 0}, kStep}, {{60, 0, -8}, kPlain}, {{100, 0, -8}, kGoal}}),
          {48, 0, -3}, true, {40, 0, 0}, {0, 40}, kGoal},
         // The walk comes back along itself: of two equally near places the later one is kept.
-        {"later of equals", Walk({{{0, 0, 0}, kPlain}, {{100, 0, 0}, kPlain}, {{0, 10, 0}, kGoal}}),
+        {"later of equals", MakePoints({{{0, 0, 0}, kPlain}, {{100, 0, 0}, kPlain}, {{0, 10, 0}, kGoal}}),
          {50, 5, 0}, true, {50, 5, 0}, {0, 100, 50}, kGoal},
     };
     for (const Case& c : cases) {
@@ -85,7 +75,7 @@ TEST(WalkerSearchTest, TrimWalkToClosestCutsAtThePointNearestTheTarget)
 // that the walker search goes on from where the walker stands.
 TEST(WalkerSearchTest, AWalkWithoutAPlainSegmentAnswersItsEndAsTheClosestPlace)
 {
-    for (RoutePoints walk : {Walk({{{5, 6, 7}, kGoal}}), Walk({{{0, 0, 0}, kStep}, {{5, 6, 7}, kGoal}})}) {
+    for (RoutePoints walk : {MakePoints({{{5, 6, 7}, kGoal}}), MakePoints({{{0, 0, 0}, kStep}, {{5, 6, 7}, kGoal}})}) {
         const int32_t count = walk.Count();
         Vec3 closest{-1, -1, -1};
         EXPECT_FALSE(TrimWalkToClosest(walk, {100, 0, 0}, closest));
@@ -104,23 +94,21 @@ struct SearchCase {
     float walked;
 };
 
-void Open(StaticWorld& world) { world.Add(Floor(-1000, -1000, 1000, 1000, 0, 100)); }
-
 // Cut into squares of 10, a floor lets one step cross only so many faces: a far goal takes many steps.
 void Fine(StaticWorld& world) { world.Add(Floor(-100, -100, 700, 100, 0, 10)); }
 
 TEST(WalkerSearchTest, WalkerSearchesOverStaticWorlds)
 {
     const SearchCase cases[] = {
-        {"near goal, overshot and cut back", Open, {0, 0, 0}, {30, 10, 0}, true, 31},
-        {"far goal, short of it and then past it", Open, {0, 0, 0}, {600, -300, 0}, true, 670},
+        {"near goal, overshot and cut back", OpenFloor, {0, 0, 0}, {30, 10, 0}, true, 31},
+        {"far goal, short of it and then past it", OpenFloor, {0, 0, 0}, {600, -300, 0}, true, 670},
         {"two steps over a fine floor", Fine, {0, 0, 0}, {250, 0, 0}, true, 247},
         // One step crosses about 150 units of the fine floor: three went well past what two could.
         {"four steps needed, each progressing", Fine, {0, 0, 0}, {600, 0, 0}, false, 400},
         // Straight into a wall across the way: the walker stops and then cannot move.
-        {"stuck at a wall", [](StaticWorld& w) { Open(w); w.Add(Box({-500, 100, 0}, {500, 120, 80})); }, {0, 0, 0},
+        {"stuck at a wall", [](StaticWorld& w) { OpenFloor(w); w.Add(Box({-500, 100, 0}, {500, 120, 80})); }, {0, 0, 0},
          {0, 300, 0}, false, 80},
-        {"no ground at the start", Open, {0, 0, 100}, {30, 0, 0}, false, -1},
+        {"no ground at the start", OpenFloor, {0, 0, 100}, {30, 0, 0}, false, -1},
     };
     for (const SearchCase& c : cases) {
         StaticWorld world;
@@ -152,7 +140,7 @@ namespace {
 TEST(WalkerSearchTest, AWalkingWalkerIsContinuedFromWhereItStands)
 {
     StaticWorld world;
-    Open(world);
+    OpenFloor(world);
     Polywalker walker;
     ASSERT_TRUE(walker.Start(nullptr, {50, 0, 0}, kClearanceMask));
     RoutePoints points{vyk::AllocKind::PlannerEci};
@@ -171,13 +159,13 @@ TEST(WalkerSearchTest, StraightWalkHoldsOnlyForAWalkWithoutABend)
         bool straight;
     };
     const Case cases[] = {
-        {"open floor", Open, {300, 40, 0}, true},
+        {"open floor", OpenFloor, {300, 40, 0}, true},
         {"across face edges", Fine, {120, 20, 0}, true},
         // The walk reaches the goal, but by a step point where it went up the ledge.
-        {"up a step", [](StaticWorld& w) { Open(w); w.Add(Box({100, -100, 0}, {300, 100, 8})); }, {200, 0, 8},
+        {"up a step", [](StaticWorld& w) { OpenFloor(w); w.Add(Box({100, -100, 0}, {300, 100, 8})); }, {200, 0, 8},
          false},
-        {"goal out of reach above", Open, {100, 0, 20}, false},
-        {"goal behind a wall", [](StaticWorld& w) { Open(w); w.Add(Box({90, -100, 0}, {110, 100, 80})); },
+        {"goal out of reach above", OpenFloor, {100, 0, 20}, false},
+        {"goal behind a wall", [](StaticWorld& w) { OpenFloor(w); w.Add(Box({90, -100, 0}, {110, 100, 80})); },
          {200, 0, 0}, false},
     };
     for (const Case& c : cases) {
