@@ -74,10 +74,27 @@ int32_t OpenList::Pop(float bound)
     m_nodes[node].openSlot = -1;
     const Entry last = m_heap.Last();
     m_heap.RemoveLast();
-    if (!m_heap.IsEmpty()) {
-        m_heap[0] = last;
-        SiftDown(0);
+    const int32_t count = m_heap.Count();
+    if (count == 0)
+        return node;
+    // The hole left at the top goes down by the cheaper children to a leaf, where the last entry, which
+    // mostly belongs near the bottom, is put and sifted up: fewer comparisons than sifting it down.
+    Entry* heap = m_heap.begin();
+    int32_t hole = 0;
+    for (;;) {
+        const int32_t first = kArity * hole + 1;
+        if (first >= count)
+            break;
+        const int32_t end = first + kArity < count ? first + kArity : count;
+        int32_t child = first;
+        for (int32_t other = first + 1; other < end; ++other)
+            if (heap[other].total < heap[child].total)
+                child = other;
+        Place(hole, heap[child]);
+        hole = child;
     }
+    Place(hole, last);
+    SiftUp(hole);
     return node;
 }
 
