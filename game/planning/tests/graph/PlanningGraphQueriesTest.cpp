@@ -154,9 +154,11 @@ TEST_F(QueryWorld, ClearanceIsASphereAboveTheGroundAgainstTheMask)
     EXPECT_TRUE(graph.NodeClear(under, nullptr, kBarrier)) << "other masks pass";
     EXPECT_TRUE(graph.NodeClear(beside, nullptr, kObstacle));
     EXPECT_FALSE(graph.NodeClear(9999, nullptr, kObstacle));
-    EXPECT_FALSE(PlanningGraph::PathClear(MakePoints({{0, 0, 0}, {200, 0, 0}}), nullptr, kObstacle, false));
-    EXPECT_TRUE(PlanningGraph::PathClear(MakePoints({{0, 0, 0}, {60, 60, 0}, {200, 60, 0}}), nullptr, kObstacle, true));
-    EXPECT_FALSE(PlanningGraph::PathClear(MakePoints({{0, 0, 0}}), nullptr, kObstacle, false)) << "one point";
+    const RoutePoints through = MakePoints({{{0, 0, 0}}, {{200, 0, 0}}});
+    EXPECT_FALSE(PlanningGraph::PathClear(through, nullptr, kObstacle, false));
+    const RoutePoints around = MakePoints({{{0, 0, 0}}, {{60, 60, 0}}, {{200, 60, 0}}});
+    EXPECT_TRUE(PlanningGraph::PathClear(around, nullptr, kObstacle, true));
+    EXPECT_FALSE(PlanningGraph::PathClear(MakePoints({{{0, 0, 0}}}), nullptr, kObstacle, false)) << "one point";
 }
 
 // A row of nodes 200 apart along x, joined in order; an obstacle stands on the route between the first two.
