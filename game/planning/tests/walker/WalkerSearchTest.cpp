@@ -177,5 +177,17 @@ TEST(WalkerSearchTest, StraightWalkHoldsOnlyForAWalkWithoutABend)
     EXPECT_FALSE(StraightWalk({0, 0, 0}, {10, 0, 0}, kClearanceMask)) << "no ground to start on";
 }
 
+// A block hanging at body height across the way, of the mask movers plan around alone: only a restricted
+// search, which adds that mask, is stopped by it.
+TEST(WalkerSearchTest, ARestrictedSearchAvoidsWhatMoversPlanAround)
+{
+    StaticWorld world;
+    OpenFloor(world);
+    world.Add(Box({90, -300, 12}, {110, 300, 38}), vyk::kCollideableTerrain, kMoverAvoidMask);
+    RoutePoints points{vyk::AllocKind::PlannerEci};
+    EXPECT_TRUE(WalkerSearch({0, 0, 0}, {200, 0, 0}, points, false, nullptr, 0, nullptr));
+    EXPECT_FALSE(WalkerSearch({0, 0, 0}, {200, 0, 0}, points, true, nullptr, 0, nullptr));
+}
+
 } // namespace
 } // namespace walkersearchtest
