@@ -8,6 +8,7 @@
 #include "game/planning/PlanningSystem.h"
 #include "game/planning/PlannerFlags.h"
 #include "game/planning/graph/PlanningData.h"
+#include "game/planning/graph/TargetCheck.h"
 
 #include "game/camera/setup/CameraSetup.h"
 #include "game/camera/GameCamera.h"
@@ -1750,6 +1751,35 @@ TEST_F(GameTest, TheCryptsRegionHoldsAPlanningGraphWhoseNodesSitInTheirBlocks)
         EXPECT_EQ(graph.CountNodes(), 3);
         EXPECT_EQ(graph.NearestNode({0, 1000, -190}), 2);
         EXPECT_FALSE(log.Has({"Planner Flags"})) << log.All();
+    });
+}
+
+// A world object's target check answers its value while the creature stands within the tuned reach of
+// the object: of its animated model's bone when it has one (box_a), else of its transform (the keeper).
+TEST_F(GameTest, ATargetCheckAnswersItsValueWithinReachOfTheObjectsBoneOrTransform)
+{
+    UseBundledData("testcrypt");
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        layer->Update(0.016f);
+        vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
+        Creature* player = tick->FindCreatureByName(vyk::String::FromText("malrek"), nullptr);
+        ASSERT_NE(player, nullptr) << log.All();
+        vyk::TargetTestTuneBlock block{};
+        block.flags[0] = 1;
+        block.maxDistance = 48.0f;
+        TargetCheck check;
+        check.Init(7, block);
+        for (const char* name : {"box_a", "keeper"}) {
+            Creature* object = tick->FindCreatureByName(vyk::String::FromText(name), nullptr);
+            ASSERT_NE(object, nullptr) << name;
+            ASSERT_NE(object->TopBehavior(), nullptr) << name;
+            EXPECT_EQ(object->GetAnimationInst() != nullptr, std::string(name) == "box_a") << name;
+            const vyk::Vec3 at = object->Position();
+            player->SetPosRot(at + vyk::Vec3{30, 0, 0}, player->Rotation());
+            EXPECT_EQ(check.Check(player, object->TopBehavior()), 7) << name << " 30 away";
+            player->SetPosRot(at + vyk::Vec3{0, -60, 0}, player->Rotation());
+            EXPECT_EQ(check.Check(player, object->TopBehavior()), 0) << name << " 60 away";
+        }
     });
 }
 
