@@ -20,6 +20,7 @@
 #include "game/player/react/ReactRuleSet.h"
 #include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/script/NTeffect.h"
+#include "game/hud/HUDFactories.h"
 #include "game/ui/GameUI.h"
 #include "game/ui/component/ComponentFactories.h"
 #include "game/ui/frontend/FrontEndCheatCodeListener.h"
@@ -424,6 +425,7 @@ void GameSpecific::RegisterUIComponents()
     for (const ComponentFactory& factory : FrontEndSceneFactories())
         behaviors->Register(factory.name, factory.creator);
     RegisterCommonComponentFactories(*behaviors);
+    RegisterHUDComponentFactories(*behaviors);
 }
 
 void GameSpecific::ProbeGround(PlanningGraph& graph, int32_t node)
