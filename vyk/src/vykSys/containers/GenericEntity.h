@@ -97,7 +97,7 @@ public:
     int32_t StateCount() const { return m_states.Count(); }
 
 protected:
-    // Empty hooks around a machine that has no state.
+    // Empty hooks: start when a machine with no state at all applies one, stop when it is left without.
     virtual void OnStatesStart() {}
     virtual void OnStatesStop() {}
 
