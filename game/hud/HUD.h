@@ -149,7 +149,9 @@ public:
     const float (&SavedTimeScales() const)[kTimeScaleCount] { return m_savedTimeScales; }
 
 private:
-    // A part and whether the HUD deletes it.
+    // A part and whether it is the HUD's. The parts made without an entity (weapon icon, pause menu, drop
+    // layer) go with the HUD; a part with an entity goes with its entity, a creature the world ends, and
+    // may be gone before the HUD, which then never touches it.
     template <class T>
     struct Owned {
         bool owns = false;

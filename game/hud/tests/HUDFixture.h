@@ -47,7 +47,7 @@ public:
     void AddAssetPaths() override {}
     void RegisterStartup() override {}
     void ReturnToMainMenu() override { ++returnsToMainMenu; }
-    void ChangeLevel() { Notify(&GameSpecificListener::OnLevelChange); }
+    void TellLevelChange() { Notify(&GameSpecificListener::OnLevelChange); }
 
     int32_t returnsToMainMenu = 0;
 };

@@ -120,7 +120,7 @@ TEST_F(HUDHealthBarTest, DamageAndDrainStartTheDripHealingAndLevelUpsDoNot)
         {"level up", [](MalrekHealth& h) { h.LevelUp(); }, false},
     };
     for (const Case& c : cases) {
-        hook.ChangeLevel();
+        hook.TellLevelChange();
         health.SetLevel(1);
         c.hurt(health);
         Frames(1, kFrame);
@@ -149,7 +149,7 @@ TEST_F(HUDHealthBarTest, ASwellingShowsItsFramesLetsOneDropFallThenWaitsASecond)
     const Case cases[] = {{kFrame, 1}, {0.15f, 1}, {0.25f, 0}};
     for (const Case& c : cases) {
         drops.clear();
-        hook.ChangeLevel();
+        hook.TellLevelChange();
         health.TakeDamage(1.0f);
         std::vector<int32_t> frames;
         for (int32_t i = 0; i < 200 && !Waiting(); ++i) {
@@ -216,7 +216,7 @@ TEST_F(HUDHealthBarTest, ALevelChangeEndsFallingDropsAndRestsTheDrip)
     health.TakeDamage(1.0f);
     Frames(3, kFrame);
     EXPECT_TRUE(Swelling());
-    hook.ChangeLevel();
+    hook.TellLevelChange();
     EXPECT_EQ(HUDBloodDrop::LiveCount(), 0);
     EXPECT_TRUE(hud->DropLayer()->Children().IsEmpty());
     EXPECT_TRUE(Idle());

@@ -25,7 +25,12 @@ protected:
         BuildHUD();
         Play();
     }
-    ~HUDWeaponIconTest() override { RemoveAllCreatureFactories(); }
+    // The weapon lets go of its class before the classes go.
+    ~HUDWeaponIconTest() override
+    {
+        weapon.reset();
+        RemoveAllCreatureFactories();
+    }
 
     // A weapon of the class in the player's hand.
     WornWeapon* Hold(const char* className)
