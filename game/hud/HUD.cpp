@@ -65,7 +65,8 @@ HUD::~HUD()
         input->RemoveListener(this);
     if (m_pauseMenu.component)
         m_pauseMenu.component->RemoveListener(this);
-    if (m_selector.component)
+    // The selector goes with its entity, perhaps before the HUD.
+    if (m_selector.component && m_selectorEntity.Get())
         m_selector.component->RemoveListener(this);
     if (m_dropLayer.component)
         HUDBloodDrop::EndAllIn(m_dropLayer.component);
@@ -191,8 +192,10 @@ void HUD::Build(RawComponentList& raws, const Builders& builders)
     Input::Instance()->AddListener(this);
     if (!m_pauseMenu.component->HasListener(this))
         m_pauseMenu.component->AddListener(this);
-    if (m_selector.component)
+    if (m_selector.component) {
         m_selector.component->AddListener(this);
+        m_selectorEntity.Set(m_selector.component->Entity());
+    }
     m_builders = nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include "game/ui/component/UI.h"
 #include "game/ui/menu/MenuListener.h"
 #include "vykScene/creature/CreatureTick.h"
+#include "vykScene/creature/WeakCreature.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/RefCountPtr.h"
 
@@ -182,6 +183,8 @@ private:
     Owned<HUDAwarenessGlow> m_awarenessGlow;
     Owned<HUDDarkGiftIcon> m_darkGiftIcon;
     Owned<HUDDarkGiftSelector> m_selector;
+    // Whether the selector still lives when the HUD goes.
+    WeakCreature m_selectorEntity;
     Owned<HUDCharmHaze> m_charmHaze;
     Owned<HUDWeaponIcon> m_weaponIcon;
     Owned<HilitComponent> m_highlights[kHighlightCount];

@@ -276,4 +276,14 @@ TEST_F(HUDTest, TheCharmHazeFollowsThePlayerState)
     EXPECT_EQ(hud->CharmHaze()->Mode(), 0);
 }
 
+// The world's end takes every UI entity, the HUD's parts among them, perhaps before the HUD itself.
+TEST_F(HUDTest, PartsWithEntitiesMayGoBeforeTheHud)
+{
+    BuildHUD();
+    Play();
+    s_entities.clear();
+    EXPECT_EQ(hud->Children().Count(), 3) << "the weapon icon, the pause menu and the drop layer stay";
+    hud.reset();
+}
+
 } // namespace
