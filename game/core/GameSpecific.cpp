@@ -15,6 +15,7 @@
 #include "game/messages/AttachedMissileRegistry.h"
 #include "game/messages/GameMsgTypes.h"
 #include "game/messages/RumbleManager.h"
+#include "game/hud/HUDFactories.h"
 #include "game/planning/PlannerFlags.h"
 #include "game/planning/graph/PlanningGraph.h"
 #include "game/save/SavedGameManager.h"
@@ -419,6 +420,7 @@ void GameSpecific::RegisterUIComponents()
     for (const ComponentFactory& factory : FrontEndSceneFactories())
         behaviors->Register(factory.name, factory.creator);
     RegisterCommonComponentFactories(*behaviors);
+    RegisterHUDComponentFactories(*behaviors);
 }
 
 void GameSpecific::ProbeGround(PlanningGraph& graph, int32_t node)

@@ -334,6 +334,9 @@ public:
     vyk::String groundSurfaceName;
     WeakCreature connectedPlatform;
     float otherDamageRate = 0.0f;
+    // The charm under way, as the HUD's haze shows it: its band (0 for none) and its progress, 0 to 1.
+    int32_t charmBand = 0;
+    float charmHaze = 0.0f;
 
     // The behaviour-side fields, read and written by the root behaviour and the player behaviours.
     Creature* creature = nullptr;

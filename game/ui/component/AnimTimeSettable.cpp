@@ -10,7 +10,12 @@ void AnimTimeSettable::Reset()
 
 void AnimTimeSettable::SetAnimTime(float fraction)
 {
-    if (vyk::AnimLiteInst* instance = LiteAnimationOf(Entity()))
+    SetEntityAnimTime(Entity(), fraction);
+}
+
+void SetEntityAnimTime(Creature* entity, float fraction)
+{
+    if (vyk::AnimLiteInst* instance = LiteAnimationOf(entity))
         PoseLiteAnimationAt(*instance, fraction * LiteAnimationLength(*instance));
 }
 

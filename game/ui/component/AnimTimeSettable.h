@@ -2,6 +2,10 @@
 
 #include "game/ui/component/Component.h"
 
+// Poses the entity's light-weight animation at the fraction of the reel it plays (nothing for an entity
+// animated otherwise): what a time-settable component does, for components with other bases.
+void SetEntityAnimTime(Creature* entity, float fraction);
+
 // A component whose entity's model plays one animation authored from empty to full: a time fraction
 // shows a fill level (a bar, a haze).
 class AnimTimeSettable : public Component {

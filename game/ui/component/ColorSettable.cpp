@@ -19,16 +19,26 @@ vyk::RenderContext* ContextOf(Creature* entity)
 
 void ColorSettable::ResetColor()
 {
-    if (vyk::RenderContext* context = ContextOf(Entity())) {
-        context->RestoreMaterialLayer(0, 0);
-        context->Commit();
-    }
+    ResetEntityColor(Entity());
 }
 
 void ColorSettable::SetColor(const vyk::Vec4& rgba)
 {
-    if (vyk::RenderContext* context = ContextOf(Entity())) {
+    SetEntityColor(Entity(), rgba);
+}
+
+void SetEntityColor(Creature* entity, const vyk::Vec4& rgba)
+{
+    if (vyk::RenderContext* context = ContextOf(entity)) {
         context->SetMaterialLayerColor(kOverrideColourKind, rgba, 0, 0);
+        context->Commit();
+    }
+}
+
+void ResetEntityColor(Creature* entity)
+{
+    if (vyk::RenderContext* context = ContextOf(entity)) {
+        context->RestoreMaterialLayer(0, 0);
         context->Commit();
     }
 }

@@ -6,6 +6,11 @@ namespace vyk {
 struct Vec4;
 }
 
+// The colour override of the entity's model, set or removed and committed (nothing without a model): what
+// a colour-settable component does, for components with other bases.
+void SetEntityColor(Creature* entity, const vyk::Vec4& rgba);
+void ResetEntityColor(Creature* entity);
+
 // A component that tints its entity's model: the colour is the model instance's colour override.
 class ColorSettable : public Component {
 public:

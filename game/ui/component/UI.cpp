@@ -65,7 +65,9 @@ Component* UI::BuildComponent(Creature* entity, const Component::InitArgs* args)
     entity->SetTopBehavior(component);
     component->SetCreature(entity);
     component->SetKind(creator);
-    component->Init(args ? *args : Component::InitArgs());
+    // Both branches lvalues: a temporary would slice the caller's record down to the base.
+    const Component::InitArgs plain;
+    component->Init(args ? *args : plain);
     return component;
 }
 

@@ -5,6 +5,7 @@
 #include "game/ui/component/PauseFade.h"
 #include "game/ui/component/ScreenCut.h"
 
+#include "tests/support/BehaviorFactories.h"
 #include "vykScene/behavior/BehaviorManager.h"
 
 #include <gtest/gtest.h>
@@ -42,27 +43,19 @@ TEST(AnimatedComponentTest, InitStartsTheTimeAgain)
     EXPECT_TRUE(component.IsVisible());
 }
 
-template <class T>
-bool Makes(const vyk::BehaviorManager& behaviors, const char* name)
-{
-    const vyk::BehaviorCreator creator = behaviors.FindName(name);
-    std::unique_ptr<vyk::Behavior> made(creator ? creator() : nullptr);
-    return dynamic_cast<T*>(made.get()) != nullptr;
-}
-
 TEST(ComponentFactoriesTest, NamesMakeTheirComponents)
 {
     vyk::BehaviorManager behaviors;
     RegisterCommonComponentFactories(behaviors);
     for (const ComponentFactory& factory : FrontEndSceneFactories())
         behaviors.Register(factory.name, factory.creator);
-    EXPECT_TRUE(Makes<AnimTimeSettable>(behaviors, "AnimTimeSettable"));
-    EXPECT_TRUE(Makes<ColorSettable>(behaviors, "ColorSettable"));
-    EXPECT_TRUE(Makes<Component>(behaviors, "Component"));
-    EXPECT_TRUE(Makes<PauseFade>(behaviors, "PauseFade"));
-    EXPECT_TRUE(Makes<ScreenCut>(behaviors, "ScreenCut"));
+    EXPECT_TRUE(MakesBehavior<AnimTimeSettable>(behaviors, "AnimTimeSettable"));
+    EXPECT_TRUE(MakesBehavior<ColorSettable>(behaviors, "ColorSettable"));
+    EXPECT_TRUE(MakesBehavior<Component>(behaviors, "Component"));
+    EXPECT_TRUE(MakesBehavior<PauseFade>(behaviors, "PauseFade"));
+    EXPECT_TRUE(MakesBehavior<ScreenCut>(behaviors, "ScreenCut"));
     for (const char* name : {"MainMenuSky", "MainMenuReflectedSky", "MainMenuFire", "MainMenuWall", "AnimatedComponent"})
-        EXPECT_TRUE(Makes<AnimatedComponent>(behaviors, name)) << name;
+        EXPECT_TRUE(MakesBehavior<AnimatedComponent>(behaviors, name)) << name;
     EXPECT_EQ(FrontEndSceneFactories().size(), 5u);
 }
 

@@ -3,13 +3,18 @@
 #include "game/ui/component/UI.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScopedService.h"
 #include "tests/support/SymbolScope.h"
 #include "tests/support/TestText.h"
 #include "vykFile/tables/StringTable.h"
+#include "vykScene/behavior/BehaviorManager.h"
+#include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureFactory.h"
 #include "vykSound/core/Sound.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -131,6 +136,43 @@ TEST_F(UIServicesTest, ServicesWithoutTheirManagersFailWithTheirMessages)
     EXPECT_TRUE(log.Has({"ui: cannot create entity of type 'ui/GameUI'; the code will probably crash"}));
     EXPECT_TRUE(log.Has({"ui: cannot load ui region 'ui/hud'"}));
     EXPECT_TRUE(log.Has({"ui: cannot get sound resource 'sfx/ScriptedSND/General/MNU_select'"}));
+}
+
+// A component that keeps the label of the init record it was given, when the record is its own kind.
+class LabelledComponent : public Component {
+public:
+    struct InitArgs : Component::InitArgs {
+        std::string label;
+    };
+    void Init(const Component::InitArgs& args) override
+    {
+        Component::Init(args);
+        const auto* own = dynamic_cast<const InitArgs*>(&args);
+        label = own ? own->label : "sliced";
+    }
+    using Component::Init;
+    std::string label;
+};
+
+TEST_F(UIServicesTest, BuildingAComponentHandsItTheCallersOwnInitRecord)
+{
+    vyktest::ScopedService<vyk::BehaviorManager> behaviors;
+    behaviors->Register("LabelledComponent", [] { return static_cast<vyk::Behavior*>(new LabelledComponent); });
+    vyk::RefCountPtr<CreatureFactory> factory(new CreatureFactory(S("labelled"), nullptr, nullptr, S("LabelledComponent"),
+                                                                  nullptr, vyk::String(), vyk::String(),
+                                                                  CreatureFactory::ReelList(), nullptr,
+                                                                  CreatureFactory::ResourceList()));
+    CreatureCreateInfo info;
+    info.creatureClass = factory.Get();
+    std::unique_ptr<Creature> entity(::new (vyk::AllocKind::Creature) Creature(info));
+    LabelledComponent::InitArgs args;
+    args.label = "own";
+    auto* built = dynamic_cast<LabelledComponent*>(UI::BuildComponent(entity.get(), &args));
+    ASSERT_NE(built, nullptr) << log.All();
+    EXPECT_EQ(built->label, "own");
+    entity.reset();
+    factory = vyk::RefCountPtr<CreatureFactory>();
+    RemoveAllCreatureFactories();
 }
 
 } // namespace

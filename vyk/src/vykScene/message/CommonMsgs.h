@@ -214,7 +214,13 @@ public:
     Array<Vec4> colours{AllocKind::Msg};
     uint8_t flag = 0;
 };
-class StartScreenMaskMsg : public CommonMsgOf<21> {};
+// The letterbox: a fade of one key to the colour over the duration, and how far the bars close (0 to 0.5).
+class StartScreenMaskMsg : public CommonMsgOf<21> {
+public:
+    float duration = 0.0f;
+    Vec4 colour{0.0f, 0.0f, 0.0f, 0.0f};
+    float wipeFrac = 0.0f;
+};
 
 class HideMsg : public CommonMsgOf<22> {
 public:
