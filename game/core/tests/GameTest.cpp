@@ -37,7 +37,7 @@
 #include "vykSys/debug/ConsoleUI.h"
 #include "game/keeper/GameKeeper.h"
 #include "game/messages/AttachedMissileRegistry.h"
-#include "game/ai/MobMgr.h"
+#include "game/ai/combat/MobMgr.h"
 #include "game/ai/actor/Actor.h"
 #include "game/ai/actor/ActorPrimitives.h"
 #include "game/ai/actor/MonsterTune.h"
@@ -2170,7 +2170,7 @@ public:
     {
         auto* hook = static_cast<GameSpecific*>(GameSpecificBase::Instance());
         seen = {GameSpecific::CheatCodeListener() != nullptr, AttachedMissileRegistry::Instance() != nullptr,
-                MobMgr::RecordCount() > 0, hook->TempData() != nullptr, !GameSpecific::Locales().IsEmpty()};
+                MobMgr::HasRegistry(), hook->TempData() != nullptr, !GameSpecific::Locales().IsEmpty()};
     }
 
     static inline std::vector<bool> seen;
@@ -2181,15 +2181,13 @@ TEST_F(GameTest, GameDestroyLetsTheCheatListenerGoBeforeTheRumbleManagerAndTheRe
     ASSERT_TRUE(game->Init());
     RumbleManager::Destroy();
     RumbleManager::Create<RumbleManagerSeeingTheRest>();
-    Creature* target = reinterpret_cast<Creature*>(uintptr_t(16)); // a key, never followed
-    const vyk::RefCountPtr<MobRecord> record = MobMgr::ForTarget(target);
     RumbleManagerSeeingTheRest::seen.clear();
     game->Shutdown();
     // The cheat listener, then the rumble manager; the attached missiles, the attacker groups, the
     // "TempData" heap and the locales still there as it goes, and gone after.
     EXPECT_EQ(RumbleManagerSeeingTheRest::seen, (std::vector<bool>{false, true, true, true, true}));
     EXPECT_EQ(AttachedMissileRegistry::Instance(), nullptr);
-    EXPECT_EQ(MobMgr::RecordCount(), 0);
+    EXPECT_FALSE(MobMgr::HasRegistry());
     EXPECT_TRUE(GameSpecific::Locales().IsEmpty());
 }
 

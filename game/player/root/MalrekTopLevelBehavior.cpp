@@ -75,7 +75,6 @@ MalrekTopLevelBehavior::~MalrekTopLevelBehavior()
     if (SavedGamePlayerLink::Instance() == &m_saveLink)
         SavedGamePlayerLink::SetInstance(nullptr);
     if (Creature* player = Player()) {
-        MobMgr::Unregister(player);
         AttachedMissileRegistry::ReleaseTarget(player);
     }
     if (GameUI* ui = GetGameUI(); ui && ui->PlayerState() == &m_state)
