@@ -2285,6 +2285,27 @@ TEST_F(GameTest, TheCryptsGuardWalksFacesLooksAndCarriesItsSword)
     });
 }
 
+TEST_F(GameTest, ThePlayersAttackerCoordinatorIsRegisteredAndTheRegistryClockRunsWithTheFrames)
+{
+    constexpr float dt = 1.0f / 30.0f;
+    constexpr int32_t kFrames = 12;
+    auto* hook = static_cast<GameSpecific*>(GameSpecificBase::Instance());
+    WithTheCryptsPlayer(dt, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        ASSERT_TRUE(MobMgr::HasRegistry());
+        ASSERT_NE(root->State().mobRecord.Get(), nullptr);
+        EXPECT_EQ(MobMgr::ForTarget(player).Get(), root->State().mobRecord.Get()) << "registered";
+        EXPECT_TRUE(root->State().mobRecord->attacksAllowed);
+        ASSERT_NE(hook->TempData(), nullptr);
+        EXPECT_STREQ(hook->TempData()->Name(), "TempData");
+        const float before = MobMgr::Clock();
+        for (int32_t frame = 0; frame < kFrames; ++frame)
+            layer->Update(dt);
+        EXPECT_NEAR(MobMgr::Clock() - before, kFrames * dt, 1e-4f);
+    });
+    EXPECT_FALSE(MobMgr::HasRegistry());
+    EXPECT_EQ(hook->TempData(), nullptr);
+}
+
 } // namespace
 
 // Two runs of the game in one home. The first starts a new game from the menu, reaches a checkpoint away
