@@ -38,6 +38,7 @@
 #include "game/keeper/GameKeeper.h"
 #include "game/messages/AttachedMissileRegistry.h"
 #include "game/ai/combat/MobMgr.h"
+#include "game/player/behaviors/combat/BaseAttackBehavior.h"
 #include "game/ai/actor/Actor.h"
 #include "game/ai/actor/ActorPrimitives.h"
 #include "game/ai/actor/MonsterTune.h"
@@ -2304,6 +2305,93 @@ TEST_F(GameTest, ThePlayersAttackerCoordinatorIsRegisteredAndTheRegistryClockRun
     });
     EXPECT_FALSE(MobMgr::HasRegistry());
     EXPECT_EQ(hook->TempData(), nullptr);
+}
+
+// The guard as the player's attacks reach it: the ids announced to it and the hits it takes.
+class StruckGuard final : public ZR2CreatureBehavior {
+public:
+    bool HandleAttackStarting(AttackStartingMsg& msg) override
+    {
+        announced.push_back(msg.attackId);
+        return true;
+    }
+    bool HandleGetHit(GetHitMsg& msg) override
+    {
+        hits.push_back(msg);
+        msg.result = 2;
+        return true;
+    }
+    bool HandleCreatureType(CreatureTypeMsg& msg) override
+    {
+        msg.type = 1;
+        return true;
+    }
+    std::vector<int32_t> announced;
+    std::vector<GetHitMsg> hits;
+};
+
+// A player attack as a combo combines the framework: it picks its target and delivers the hit to it.
+class TestPlayerAttack final : public malrek::CanHitMultipleBehavior, public malrek::CanMissAttackBehavior {
+public:
+    vyk::BehaviorCreator ClassKind() override { return vyk::CreateBehaviorOf<TestPlayerAttack>; }
+    void Init(const void* initData) override
+    {
+        BaseAttackBehavior::Init(initData);
+        target.Set(FindTarget());
+        malrek::AddTarget(Target(), hitList);
+    }
+    bool HandleNotifyEnemyThatAttackHit(NotifyEnemyThatAttackHitMsg& msg) override
+    {
+        if (Creature* struck = Target())
+            struck->HandleMsg(msg.hit);
+        ReportHitToMusic(msg.hit);
+        return true;
+    }
+};
+
+TEST_F(GameTest, APlayerAttackOnTheCryptsGuardAnnouncesOneIdAndLandsBareHanded)
+{
+    constexpr float dt = 1.0f / 30.0f;
+    WithTheCryptsPlayer(dt, [&](vyk::ProcessLayer*, Creature* player, PlayerRoot* root) {
+        Creature* guard = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("guard"), nullptr);
+        ASSERT_NE(guard, nullptr);
+        auto* struck = new (vyk::AllocKind::Behaviors) StruckGuard;
+        guard->SetTopBehavior(struck);
+        struck->SetCreature(guard);
+        // The guard steps up to within the player's reach, straight ahead.
+        const float heading = player->Rotation().z;
+        guard->SetPosRot(player->Position() + vyk::Vec3{std::cos(heading), std::sin(heading), 0.0f} * 40.0f,
+                         guard->Rotation());
+        malrek::MalrekState& state = root->State();
+        EXPECT_GT(state.Tune()->attackReach, 40.0f);
+        const malrek::MalrekAttackDamage attacks[] = {{"jab", 15.0f}};
+        const malrek::MalrekWeaponDamage row{"hands", attacks, 1};
+        state.weaponDamages = &row;
+        state.weaponDamageCount = 1;
+
+        PlayerInitData* record = NewPlayerInitData(&state);
+        root->ChangeSubBehavior(vyk::CreateBehaviorOf<TestPlayerAttack>, record);
+        FreePlayerInitData(record);
+        auto* attack = dynamic_cast<TestPlayerAttack*>(root->SubBehavior());
+        ASSERT_NE(attack, nullptr);
+        EXPECT_EQ(attack->Target(), guard) << "found ahead, in sight";
+        for (int32_t blow = 0; blow < 2; ++blow) {
+            NotifyEnemyOfAttackMsg announce;
+            player->HandleMsg(announce);
+        }
+        EXPECT_EQ(struck->announced, (std::vector<int32_t>{attack->attackId, attack->attackId}));
+        NotifyEnemyWhichAttackHitMsg which;
+        which.weaponName = "hands";
+        which.attackName = "jab";
+        player->HandleMsg(which);
+        ASSERT_EQ(struck->hits.size(), 1u);
+        EXPECT_EQ(struck->hits[0].damage, 15.0f);
+        EXPECT_EQ(struck->hits[0].attacker, player);
+        EXPECT_EQ(struck->hits[0].weaponType, 0);
+        state.weaponDamages = nullptr;
+        state.weaponDamageCount = 0;
+        guard->SetTopBehavior(nullptr);
+    });
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "game/player/motion/PlayerMotion.h"
 #include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekState.h"
+#include "game/player/state/MalrekTuning.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/collision/ProbeResult.h"
 #include "vykScene/creature/Creature.h"
