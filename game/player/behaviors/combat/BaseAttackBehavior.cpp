@@ -1,6 +1,7 @@
 #include "game/player/behaviors/combat/BaseAttackBehavior.h"
 
 #include "game/ai/combat/MeleeCombatBase.h"
+#include "game/messages/ClipAndBoneID.h"
 #include "game/messages/GameBehaviorHelpers.h"
 #include "game/messages/GameDebugFlags.h"
 #include "game/player/camera/PlayerCameraLink.h"
@@ -8,6 +9,7 @@
 #include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekState.h"
 #include "game/player/state/MalrekTuning.h"
+#include "vykRender/renderdata/AnimationInst.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/collision/ProbeResult.h"
 #include "vykScene/creature/Creature.h"
@@ -106,6 +108,20 @@ void BaseAttackBehavior::FillAnnouncement(AttackStartingMsg& attack) const
     attack.weapon = m_state && (m_state->flags & inHand) == inHand ? m_state->weapon.Get() : nullptr;
 }
 
+void BaseAttackBehavior::FillAttackTransform(AttackStartingMsg& attack) const
+{
+    Creature* player = GetPlayer();
+    vyk::AnimationInst* animation = player ? player->GetAnimationInst() : nullptr;
+    // The record works its transform out once and keeps it, which is why it is changed here.
+    auto* bone = animation ? const_cast<ClipAndBoneID*>(dynamic_cast<const ClipAndBoneID*>(
+                                 animation->GetStateUserData(0)))
+                           : nullptr;
+    if (!bone)
+        return;
+    bone->GetCreatureBoneTransform(&attack.transform, player);
+    attack.hasTransform = 1;
+}
+
 void BaseAttackBehavior::BroadcastAttackEvent(int32_t kind, Creature* other) const
 {
     InterestingEventMsg event;
@@ -161,6 +177,7 @@ bool CanMissAttackBehavior::HandleNotifyEnemyOfAttack(NotifyEnemyOfAttackMsg& ms
     FillAnnouncement(attack);
     if (attack.reach <= kUnsetReach)
         attack.reach = m_state->Tune()->attackReach * kDefaultReachShare;
+    FillAttackTransform(attack);
     anyInReach = 0;
     anyUnblocked = 0;
     // What the receivers cleared goes on to the later ones; the out-of-reach clearing is for one creature.
@@ -199,6 +216,7 @@ bool MustHitAttackBehavior::HandleNotifyEnemyOfAttack(NotifyEnemyOfAttackMsg& ms
     AttackStartingMsg& attack = msg.attack;
     FillAnnouncement(attack);
     attack.reach = kMustHitReach;
+    FillAttackTransform(attack);
     main->HandleMsg(attack);
     BroadcastAttackEvent(kTargetedAttackEvent, main);
     return true;

@@ -40,6 +40,9 @@ public:
 
     // The announcement's attack id, attacker and weapon (the weapon in hand while carried and held).
     void FillAnnouncement(AttackStartingMsg& attack) const;
+    // The transform of the player's current attack bone (its animation's clip-and-bone record), when the
+    // animation has one.
+    void FillAttackTransform(AttackStartingMsg& attack) const;
     // The interesting event of the attack, from the player, to every other creature.
     void BroadcastAttackEvent(int32_t kind, Creature* other) const;
     // The music's answer to a delivered hit: registers 21, 22, 24 and 26 for results 1 to 4.

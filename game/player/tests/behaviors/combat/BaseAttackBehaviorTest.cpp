@@ -1,6 +1,7 @@
 #include "game/player/behaviors/combat/BaseAttackBehavior.h"
 
 #include "game/input/Input.h"
+#include "game/messages/ClipAndBoneID.h"
 #include "game/messages/GameBehaviorHelpers.h"
 #include "game/player/camera/PlayerCameraLink.h"
 #include "game/player/lore/MalrekHealth.h"
@@ -12,6 +13,8 @@
 #include "game/player/tests/PlayerCreatureFixture.h"
 #include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/NeutralAnimationInst.h"
+#include "tests/support/RecordingRenderDevice.h"
 #include "vykSound/core/SoundManager.h"
 
 #include <cmath>
@@ -120,6 +123,18 @@ public:
 
     bool shaking = false;
     std::vector<std::vector<float>> shakes;
+};
+
+// A player animation whose current state names an attack bone.
+class AttackBoneAnimation final : public NeutralAnimationInst<vyk::AnimationInst> {
+public:
+    const vyk::AnimData* GetStateUserData(int32_t machine) override { return machine == 0 ? bone : nullptr; }
+    ClipAndBoneID* bone = nullptr;
+};
+class AttackBoneSource final : public vyk::AnimationSource {
+public:
+    vyk::AnimationInst* CreateSkeletonInstance(const vyk::Skeleton*) override { return made = new AttackBoneAnimation; }
+    AttackBoneAnimation* made = nullptr;
 };
 
 class BaseAttackBehaviorTest : public PlayerCreatureFixture {
@@ -378,6 +393,41 @@ TEST_F(BaseAttackBehaviorTest, AMustHitBlowGoesToItsTargetAloneFromAnyDistance)
             EXPECT_EQ(sounds.GetMusicRegister(index), index == registers[result] ? 1 : 0) << result << " " << index;
     }
     EXPECT_EQ(targetLog->hits.size(), 5u);
+}
+
+TEST_F(BaseAttackBehaviorTest, AnnouncementsCarryTheTransformOfTheCurrentAttackBone)
+{
+    // Creatures get their animation instances through the render device's contexts.
+    vyk::RecordingRenderDevice device;
+    vyk::RenderDevice::SetInstance(&device);
+    AttackBoneSource source;
+    CreatureCreateInfo info;
+    info.animation = &source;
+    Creature* animated = ::new (vyk::AllocKind::Creature) Creature(info);
+    ClipAndBoneID bone;
+    bone.cached = 1;
+    bone.cachedTransform.SetIdentity();
+    bone.cachedTransform.SetTranslation({1.0f, 2.0f, 3.0f});
+    Creature* target = nullptr;
+    Enemy* log = EnemyAt({30.0f, 0.0f, 0.0f}, &target);
+    for (const bool hasBone : {false, true}) {
+        source.made->bone = hasBone ? &bone : nullptr;
+        auto* attack = StartBehavior<MultiAttack>(animated, *state);
+        attack->target.Set(target);
+        malrek::AddTarget(target, attack->hitList);
+        NotifyEnemyOfAttackMsg msg;
+        attack->HandleNotifyEnemyOfAttack(msg);
+        EXPECT_EQ(msg.attack.hasTransform, hasBone ? 1 : 0);
+        if (hasBone) {
+            vyk::Vec3 moved;
+            msg.attack.transform.GetTranslation(&moved);
+            EXPECT_EQ(moved.y, 2.0f);
+        }
+        animated->SetTopBehavior(nullptr);
+    }
+    EXPECT_EQ(log->announced.size(), 2u);
+    delete animated;
+    vyk::RenderDevice::SetInstance(nullptr);
 }
 
 TEST_F(BaseAttackBehaviorTest, TheWeaponAndAttackNamesGiveTheHitsDamageAndTheHandsTheWeaponClass)
