@@ -68,11 +68,15 @@ std::vector<uint8_t> BlockImage(int32_t weaponClass)
     return bytes;
 }
 
-void AddClass(const char* name, const std::vector<uint8_t>& bytes, const char* behavior = "weapon")
+// A weapon class with the class data; none for no bytes.
+void AddClass(const char* name, const std::vector<uint8_t>& bytes)
 {
-    void* image = operator new(bytes.size());
-    std::memcpy(image, bytes.data(), bytes.size());
-    auto* factory = new CreatureFactory(vyk::String::FromText(name), nullptr, nullptr, vyk::String::FromText(behavior),
+    void* image = nullptr;
+    if (!bytes.empty()) {
+        image = operator new(bytes.size());
+        std::memcpy(image, bytes.data(), bytes.size());
+    }
+    auto* factory = new CreatureFactory(vyk::String::FromText(name), nullptr, nullptr, vyk::String::FromText("weapon"),
                                         image, vyk::String(), vyk::String(), {}, nullptr, {});
     factory->SetTuneDataSize(int32_t(bytes.size()));
 }
