@@ -94,6 +94,27 @@ struct MeleeCombatSubInitData : CombatActorInitData {
     MeleeCombatState* melee = nullptr;
 };
 
+// The approach's record: the region it must bring the creature into.
+struct MoveToAttackInitData : MeleeCombatSubInitData {
+    using MeleeCombatSubInitData::MeleeCombatSubInitData;
+    const AttackRegion* region = nullptr;
+};
+
+// The fall's record: whether the creature was knocked down by a blow still going on.
+struct FalldownInitData : MeleeCombatSubInitData {
+    using MeleeCombatSubInitData::MeleeCombatSubInitData;
+    bool flag = false;
+};
+
+// What a monster state hands the fight: its state, the target, the combat tune and whether a running
+// attack may open it.
+struct CombatInitData : CombatActorInitData {
+    explicit CombatInitData(CombatActorStateData* state = nullptr) : CombatActorInitData(state) {}
+    Creature* target = nullptr;
+    const MeleeCombatTune* tune = nullptr;
+    bool mayRun = false;
+};
+
 // Distance, angle off the heading and height difference of the target, seen from the creature.
 struct PolarTriple {
     float distance = 0.0f;

@@ -2358,11 +2358,20 @@ TEST_F(GameTest, APlayerAttackOnTheCryptsGuardAnnouncesOneIdAndLandsBareHanded)
         auto* struck = new (vyk::AllocKind::Behaviors) StruckGuard;
         guard->SetTopBehavior(struck);
         struck->SetCreature(guard);
+        malrek::MalrekState& state = root->State();
+        PlayerInitData* first = NewPlayerInitData(&state);
+        root->ChangeSubBehavior(vyk::CreateBehaviorOf<TestPlayerAttack>, first);
+        FreePlayerInitData(first);
+        auto* early = dynamic_cast<TestPlayerAttack*>(root->SubBehavior());
+        ASSERT_NE(early, nullptr);
+        EXPECT_EQ(early->Target(), nullptr) << "the guard stands far up the nave";
+        NotifyEnemyOfAttackMsg untargeted;
+        player->HandleMsg(untargeted);
+        EXPECT_TRUE(struck->announced.empty());
         // The guard steps up to within the player's reach, straight ahead.
         const float heading = player->Rotation().z;
         guard->SetPosRot(player->Position() + vyk::Vec3{std::cos(heading), std::sin(heading), 0.0f} * 40.0f,
                          guard->Rotation());
-        malrek::MalrekState& state = root->State();
         EXPECT_GT(state.Tune()->attackReach, 40.0f);
         const malrek::MalrekAttackDamage attacks[] = {{"jab", 15.0f}};
         const malrek::MalrekWeaponDamage row{"hands", attacks, 1};

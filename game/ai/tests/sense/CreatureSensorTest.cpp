@@ -1,5 +1,4 @@
 #include "game/ai/sense/CreatureSensor.h"
-#include "game/ai/combat/MobMgr.h"
 #include "tests/support/MsgTypeScope.h"
 #include "tests/support/ScopedService.h"
 #include "tests/support/SymbolScope.h"
