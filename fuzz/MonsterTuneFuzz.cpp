@@ -2,10 +2,13 @@
 // rest the image claims to be; the health, the shadow, the charm word and the weapon description (every
 // class name, bone and extra weapon row) are read through the checked view. Every field, name and row must
 // be read within the claimed image; whatever the values, nothing may crash, hang or read out of bounds, and
-// the extras may claim no more rows than the image holds.
+// the extras may claim no more rows than the image holds. The melee combat block after the head is read
+// the same way: its fields, its three tables (no more rows than the image holds, each row read whole) and
+// the damage table's lookup over any class and level the script's bytes give.
 
 #include "fuzz/FuzzSupport.h"
 #include "game/ai/actor/MonsterTune.h"
+#include "game/ai/combat/MeleeCombatBase.h"
 
 #include <cstdint>
 #include <cstring>
@@ -58,5 +61,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (bones == INT64_MIN)
         abort();
+
+    const MeleeCombatTune combat = tune.Combat();
+    float sum = combat.TurnStep() + combat.BusyTargetAttackChance() + combat.TriggerPos().maxRange +
+                combat.Triple(MeleeCombatTune::kDodgeBranch).chances[2] + combat.Float(MeleeCombatTune::kCrawlHealth);
+    const int32_t swings = combat.ComboHitPosCount();
+    const int32_t specials = combat.SpecialCount();
+    const int32_t unstoppables = combat.UnstoppableCount();
+    if (swings < 0 || int64_t(swings) * int64_t(sizeof(AttackRegion)) > claimedSize || specials < 0 ||
+        int64_t(specials) * int64_t(sizeof(SpecialAttackEntry)) > claimedSize || unstoppables < 0 ||
+        int64_t(unstoppables) * int64_t(sizeof(UnstoppableAttackEntry)) > claimedSize)
+        abort();
+    for (int32_t i = -1; i <= swings; ++i) {
+        AttackRegion region{};
+        if (combat.ComboHitPos(i, region) != (i >= 0 && i < swings))
+            abort();
+        sum += region.minRange;
+    }
+    for (int32_t i = -1; i <= specials; ++i) {
+        SpecialAttackEntry special{};
+        if (combat.Special(i, special) != (i >= 0 && i < specials))
+            abort();
+        sum += special.chance;
+    }
+    for (int32_t i = -1; i <= unstoppables; ++i) {
+        UnstoppableAttackEntry unstoppable{};
+        if (combat.Unstoppable(i, unstoppable) != (i >= 0 && i < unstoppables))
+            abort();
+        sum += float(unstoppable.grab);
+    }
+    // The damage table in a block of its own size: any class and level reads inside it or answers 0.
+    std::vector<int32_t> damages(1 + 8 * 5);
+    for (size_t i = 0; i < damages.size(); ++i)
+        damages[i] = int32_t(i) + 1;
+    while (script.More()) {
+        const int32_t weaponClass = int8_t(script.Byte());
+        const int32_t level = int8_t(script.Byte());
+        const int32_t damage = LookupDamage(weaponClass, level, damages.data());
+        const bool inside = weaponClass >= 0 && weaponClass < 8 && level >= 0 && level < 5;
+        if (damage != (inside ? 2 + weaponClass * 5 + level : 0))
+            abort();
+    }
+    volatile float combatSink = sum;
+    (void)combatSink;
     return 0;
 }

@@ -63,6 +63,9 @@ SOUNDS = {
     # The menus' choose and highlight sounds.
     "sfx/scriptedsnd/general/mnu_select": lambda: spl(chime([659.25, 987.77], 0.06, 35.0)),
     "sfx/scriptedsnd/general/mnu_hilite": lambda: spl(chime([1318.51], 0.04, 60.0)),
+    # Blocked blows: steel on steel, and a blow on a bare hand or arm.
+    "sfx/combat/block_steel": lambda: spl(chime([1760.0, 2637.0], 0.05, 45.0)),
+    "sfx/combat/block_hand": lambda: spl(chime([110.0], 0.08, 50.0)),
 }
 
 

@@ -64,6 +64,15 @@ void GameCameraLink::SetShake(int32_t kind, const int32_t words[3])
     camera->SetShake(shake);
 }
 
+bool GameCameraLink::IsShaking() const
+{
+    const GameCamera* camera = SingleGameCamera();
+    if (!camera)
+        return false;
+    const CameraShakeInfo& now = camera->GetShake().current;
+    return now.amplitude != 0.0f || now.parameter2 != 0.0f;
+}
+
 bool GameCameraLink::HasSingleView() const
 {
     return GetSingleCamView() != nullptr;

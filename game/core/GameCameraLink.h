@@ -12,6 +12,7 @@ public:
     void Refollow() override;
     void ResumeFollow() override;
     void SetShake(int32_t kind, const int32_t words[3]) override;
+    bool IsShaking() const override;
 
     bool HasSingleView() const override;
     // Nothing when the view already has its game camera.

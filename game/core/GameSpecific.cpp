@@ -1,6 +1,6 @@
 #include "game/core/GameSpecific.h"
 
-#include "game/ai/MobMgr.h"
+#include "game/ai/combat/MobMgr.h"
 #include "game/ai/actor/ActorPrimitives.h"
 #include "game/ai/states/WeaponStates.h"
 #include "game/camera/GameCamera.h"
@@ -75,25 +75,39 @@
 #include <cmath>
 #include <utility>
 
-// The "TempData" heap: a block of its own, taken from the default heap, with an allocator over it.
+// The "TempData" heap: a block of its own, taken from the engine heap 16-aligned, with an allocator over it.
+// When the heap refuses the block there is no allocator.
 class TempDataHeap {
 public:
     TempDataHeap()
-        : m_block(::operator new(GameSpecific::kTempDataSize, vyk::AllocKind::Game)),
-          m_allocator(m_block, GameSpecific::kTempDataSize, kAlignment)
     {
-        m_allocator.SetName("TempData");
+        vyk::Allocator* heap = vyk::Allocator::Heap();
+        if (auto* binned = dynamic_cast<vyk::HeapAllocator*>(heap))
+            m_block = binned->AllocAligned(kAlignment, GameSpecific::kTempDataSize,
+                                           vyk::MakeAllocTag(vyk::AllocKind::Game));
+        else if (heap)
+            m_block = heap->Alloc(GameSpecific::kTempDataSize, vyk::MakeAllocTag(vyk::AllocKind::Game));
+        if (!m_block)
+            return;
+        m_allocator = new (vyk::AllocKind::VykSys)
+            vyk::MemHeapAllocator(m_block, GameSpecific::kTempDataSize, kAlignment);
+        m_allocator->SetName("TempData");
     }
-    ~TempDataHeap() { ::operator delete(m_block); }
+    ~TempDataHeap()
+    {
+        delete m_allocator;
+        if (m_block)
+            vyk::Allocator::Heap()->Free(m_block);
+    }
     TempDataHeap(const TempDataHeap&) = delete;
     TempDataHeap& operator=(const TempDataHeap&) = delete;
 
-    vyk::Allocator& Allocator() { return m_allocator; }
+    vyk::Allocator* Allocator() { return m_allocator; }
 
 private:
     static constexpr size_t kAlignment = 16;
-    void* m_block;
-    vyk::MemHeapAllocator m_allocator;
+    void* m_block = nullptr;
+    vyk::MemHeapAllocator* m_allocator = nullptr;
 };
 
 namespace {
@@ -296,6 +310,7 @@ void GameSpecific::RegisterBehaviors()
 
 void GameSpecific::RegisterStartup()
 {
+    MobMgr::CreateRegistry();
     m_tempHeap.reset(new (vyk::AllocKind::Game) TempDataHeap);
     m_quitRequested = false;
     if (vyk::SoundManager* sounds = vyk::SoundManager::Instance()) {
@@ -345,7 +360,7 @@ std::span<const char* const> GameSpecific::DataSoundGroups()
 
 vyk::Allocator* GameSpecific::TempData() const
 {
-    return m_tempHeap ? &m_tempHeap->Allocator() : nullptr;
+    return m_tempHeap ? m_tempHeap->Allocator() : nullptr;
 }
 
 void GameSpecific::InitLocales()
@@ -448,7 +463,7 @@ void GameSpecific::GameDestroy()
     RumbleManager::Destroy();
     if (AttachedMissileRegistry::Instance())
         AttachedMissileRegistry::Destroy();
-    MobMgr::Clear();
+    MobMgr::DestroyRegistry();
     m_tempHeap.reset();
     s_locales.Clear();
 }

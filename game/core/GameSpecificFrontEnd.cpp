@@ -1,6 +1,6 @@
 #include "game/core/GameSpecific.h"
 
-#include "game/ai/MobMgr.h"
+#include "game/ai/combat/MobMgr.h"
 #include "game/core/GameDebugMenus.h"
 #include "game/input/Input.h"
 #include "game/messages/GameDebugFlags.h"

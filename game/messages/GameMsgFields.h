@@ -540,3 +540,9 @@ struct GameMsgFields<97> {
     bool attackable = true;
 };
 
+
+// Wear on a weapon from a blocked blow: -2 restores it, -1 breaks it, more than 0 wears it by that much.
+template <>
+struct GameMsgFields<80> {
+    int32_t damage = 0;
+};

@@ -212,6 +212,15 @@ float fallToDeathTime;
 float fallToDeathGravity;
 char* fallToDeathSound;
 };
+struct MalrekAttackTune
+{
+float attackReach;
+float attackHeightReach;
+float attackConeCos;
+float attackShakeA;
+float attackShakeB;
+float attackShakeC;
+};
 struct malrekTune
 {
 int32 applied;
@@ -380,4 +389,5 @@ MalrekEngageTune engage;
 MalrekEnvironmentTune environment;
 MalrekHandlerTune handlerTune;
 MalrekMoveTune move;
+MalrekAttackTune attack;
 };

@@ -1,6 +1,9 @@
 // The class data of the AI creatures' top level "toplevelai": the health first, the weapon description
 // (the primary weapon, which alone may be dropped at death, the secondary, the extras and the hand bone a
 // drawn weapon is held at), the shadow description and the word that forbids charming the creature.
+// Then the melee combat block: the fight's timing and turning, the bare-hand weapon class (its word 4) and
+// the source of the creature's hits (its word 19), where attacks may start and land, the chance tables of
+// attack, defence and maneuver, and the special and unstoppable attacks with their regions.
 // The fields follow each other without padding, four bytes each, in the order the game reads them.
 struct TopLevelAIExtraWeapon
 {
@@ -26,10 +29,172 @@ float maxDistance;
 float fadeStart;
 float maxSlope;
 };
+struct TopLevelAIAttackRegion
+{
+float optimalRange;
+float minRange;
+float maxRange;
+float minHeight;
+float maxHeight;
+float leftAngle;
+float rightAngle;
+};
+struct TopLevelAIChances
+{
+float first;
+float second;
+float third;
+};
+struct TopLevelAIAlignment
+{
+int32 flag0;
+int32 flag1;
+int32 flag2;
+int32 flag3;
+int32 flag4;
+int32 flag5;
+int32 flag6;
+int32 flag7;
+int32 flag8;
+int32 flag9;
+int32 flag10;
+int32 flag11;
+int32 flag12;
+int32 flag13;
+int32 flag14;
+int32 flag15;
+float facingAngle;
+float facingViewerAngle;
+float viewerConeAngle;
+float maxDistance;
+float horizontalTolerance;
+float longitudinalTolerance;
+float lateralTolerance;
+float heightBand;
+float eyeHeight;
+};
+struct TopLevelAIWords
+{
+int32 word0;
+int32 word1;
+int32 word2;
+int32 word3;
+int32 word4;
+int32 word5;
+int32 word6;
+int32 word7;
+int32 word8;
+int32 word9;
+int32 word10;
+int32 word11;
+int32 word12;
+int32 word13;
+int32 word14;
+int32 word15;
+int32 word16;
+};
+struct TopLevelAISpecial
+{
+int32 spare;
+float chance;
+TopLevelAIAttackRegion triggerPos;
+TopLevelAIAttackRegion hitPos;
+};
+struct TopLevelAIUnstoppable
+{
+int32 spare;
+float chance;
+TopLevelAIAttackRegion triggerPos;
+TopLevelAIAttackRegion hitPos;
+TopLevelAIAlignment alignment;
+TopLevelAIWords reserved0;
+TopLevelAIWords reserved1;
+TopLevelAIWords reserved2;
+int32 grab;
+};
+struct TopLevelAICombat
+{
+int32 spare0;
+float combatRadius;
+float sampleWindow;
+float turnStep;
+int32 bareHandClass;
+int32 reserved20;
+int32 reserved24;
+int32 reserved28;
+int32 reserved32;
+int32 reserved36;
+int32 reserved40;
+int32 reserved44;
+int32 reserved48;
+int32 mayRun;
+float attackChance;
+float busyTargetAttackChance;
+float approachTime;
+float postHitTime;
+int32 blockyThreshold;
+int32 hitSource;
+int32 comboCommitment;
+int32 specialCommitment;
+int32 unstoppableCommitment;
+int32 comboLength;
+TopLevelAIAttackRegion triggerPos;
+TopLevelAIAttackRegion* comboHitPos;
+int32 comboHitPosCount; // sizeof=comboHitPos
+TopLevelAIChances initialBranch;
+TopLevelAIChances blockyBranch;
+TopLevelAIChances attackingBranch;
+TopLevelAIChances afterBlockStartBranch;
+TopLevelAIChances afterHitStartBranch;
+TopLevelAIChances afterBlockLinkerBranch;
+TopLevelAIChances afterHitLinkerBranch;
+TopLevelAIChances afterBlockEndBranch;
+TopLevelAIChances afterBlockSpecialBranch;
+TopLevelAISpecial* specials;
+int32 specialCount; // sizeof=specials
+TopLevelAIUnstoppable* unstoppables;
+int32 unstoppableCount; // sizeof=unstoppables
+TopLevelAIChances counterAfterBlock;
+TopLevelAIChances counterAfterDuck;
+TopLevelAIChances counterAfterDodge;
+float defendTime;
+float laughChance;
+int32 maxBlocks;
+int32 reserved304;
+TopLevelAIChances defaultDefence;
+TopLevelAIChances repeatDefence;
+TopLevelAIChances afterBlockDefence;
+TopLevelAIChances afterDuckDefence;
+TopLevelAIChances afterDodgeDefence;
+TopLevelAIChances postHitDefence;
+float lightAttackDuck;
+float lightAttackDodge;
+TopLevelAIChances heavyAttackDefence;
+TopLevelAIChances dodgeBranch;
+float optimalRange;
+float rangeTolerance;
+int32 neverRetreat;
+float maneuverTime;
+float hopChance;
+float hopCooldown;
+int32 tiredComboCount;
+float tiredAfterComboChance;
+float tiredAfterUnstoppableChance;
+float tiredManeuverTime;
+float standGroundChance;
+float approachAttackChance;
+float circleChance;
+float minCircleTime;
+float maxCircleTime;
+float crawlTime;
+float crawlHealthPercent;
+float crawlHealth;
+};
 struct TopLevelAITune
 {
 float health;
 TopLevelAIWeapons weapons;
 TopLevelAIShadow shadow;
 int32 noCharm;
+TopLevelAICombat combat;
 };

@@ -1,6 +1,7 @@
 // The class data of the weapon creatures "weapon": the weapon class that hits report (word 0), the kind
 // its holder draws it by (word 1: 1 melee, 2 ranged), words kept for the weapon's other uses, and from
-// word 17 the seven pairs of block words the melee code reads. Four bytes each, without padding.
+// word 17 the seven pairs the melee code reads when this weapon (or, for "hands", a bare hand) blocks a blow
+// of weapon class 0 to 6: the sound and the effect it plays, or none. Four bytes each, without padding.
 struct WeaponTune
 {
 int32 weaponClass;
@@ -20,18 +21,18 @@ int32 reserved13;
 int32 reserved14;
 int32 reserved15;
 int32 reserved16;
-int32 block0First;
-int32 block0Second;
-int32 block1First;
-int32 block1Second;
-int32 block2First;
-int32 block2Second;
-int32 block3First;
-int32 block3Second;
-int32 block4First;
-int32 block4Second;
-int32 block5First;
-int32 block5Second;
-int32 block6First;
-int32 block6Second;
+char* block0Sound;
+char* block0Effect;
+char* block1Sound;
+char* block1Effect;
+char* block2Sound;
+char* block2Effect;
+char* block3Sound;
+char* block3Effect;
+char* block4Sound;
+char* block4Effect;
+char* block5Sound;
+char* block5Effect;
+char* block6Sound;
+char* block6Effect;
 };

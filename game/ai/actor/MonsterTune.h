@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/ai/combat/MeleeCombatTune.h"
 #include "game/ai/weapons/WeaponDescription.h"
 #include "vykScene/template/StructImage.h"
 
@@ -44,6 +45,9 @@ public:
         return shadow;
     }
     bool NoCharm() const { return m_image.Word(offsetof(MonsterTuneRecord, noCharm)) != 0; }
+    // The melee combat block, right after the head.
+    MeleeCombatTune Combat() const { return MeleeCombatTune(m_image, kCombatOffset); }
+    static constexpr int64_t kCombatOffset = sizeof(MonsterTuneRecord);
     const vyk::StructImageView& View() const { return m_image; }
 
 private:

@@ -1,6 +1,6 @@
 #include "game/core/GameSpecific.h"
 
-#include "game/ai/MobMgr.h"
+#include "game/ai/combat/MobMgr.h"
 #include "game/ui/GameUI.h"
 #include "tests/support/CommandLineOptions.h"
 #include "tests/support/DebugFlagScope.h"
@@ -447,6 +447,7 @@ TEST_F(FrontEndTest, TheTailRunsInItsOrderEveryFrame)
     hook.AddListener(&tail);
     GameSpecific::SetCaptionStep(&TailLog::Captions);
     vyktest::DebugFlagScope debugFlags;
+    MobMgr::CreateRegistry();
     const struct {
         const char* name;
         int32_t state;
@@ -477,6 +478,7 @@ TEST_F(FrontEndTest, TheTailRunsInItsOrderEveryFrame)
         buttons.Release(kDarkGiftButton);
         Frame();
     }
+    MobMgr::DestroyRegistry();
     GameSpecific::SetCaptionStep(nullptr);
     hook.RemoveListener(&tail);
     hook.Remove(&tail);

@@ -38,7 +38,8 @@
 #include "vykSys/debug/ConsoleUI.h"
 #include "game/keeper/GameKeeper.h"
 #include "game/messages/AttachedMissileRegistry.h"
-#include "game/ai/MobMgr.h"
+#include "game/ai/combat/MobMgr.h"
+#include "game/player/behaviors/combat/BaseAttackBehavior.h"
 #include "game/ai/actor/Actor.h"
 #include "game/ai/actor/ActorPrimitives.h"
 #include "game/ai/actor/MonsterTune.h"
@@ -2242,7 +2243,7 @@ public:
     {
         auto* hook = static_cast<GameSpecific*>(GameSpecificBase::Instance());
         seen = {GameSpecific::CheatCodeListener() != nullptr, AttachedMissileRegistry::Instance() != nullptr,
-                MobMgr::RecordCount() > 0, hook->TempData() != nullptr, !GameSpecific::Locales().IsEmpty()};
+                MobMgr::HasRegistry(), hook->TempData() != nullptr, !GameSpecific::Locales().IsEmpty()};
     }
 
     static inline std::vector<bool> seen;
@@ -2253,15 +2254,13 @@ TEST_F(GameTest, GameDestroyLetsTheCheatListenerGoBeforeTheRumbleManagerAndTheRe
     ASSERT_TRUE(game->Init());
     RumbleManager::Destroy();
     RumbleManager::Create<RumbleManagerSeeingTheRest>();
-    Creature* target = reinterpret_cast<Creature*>(uintptr_t(16)); // a key, never followed
-    const vyk::RefCountPtr<MobRecord> record = MobMgr::ForTarget(target);
     RumbleManagerSeeingTheRest::seen.clear();
     game->Shutdown();
     // The cheat listener, then the rumble manager; the attached missiles, the attacker groups, the
     // "TempData" heap and the locales still there as it goes, and gone after.
     EXPECT_EQ(RumbleManagerSeeingTheRest::seen, (std::vector<bool>{false, true, true, true, true}));
     EXPECT_EQ(AttachedMissileRegistry::Instance(), nullptr);
-    EXPECT_EQ(MobMgr::RecordCount(), 0);
+    EXPECT_FALSE(MobMgr::HasRegistry());
     EXPECT_TRUE(GameSpecific::Locales().IsEmpty());
 }
 
@@ -2356,6 +2355,123 @@ TEST_F(GameTest, TheCryptsGuardWalksFacesLooksAndCarriesItsSword)
         EXPECT_FALSE(weapons.IsWeaponDrawn());
         state.weaponSet.reset();
         EXPECT_TRUE(sword->HasFlags(Creature::kScheduledForDeletion));
+    });
+}
+
+TEST_F(GameTest, ThePlayersAttackerCoordinatorIsRegisteredAndTheRegistryClockRunsWithTheFrames)
+{
+    constexpr float dt = 1.0f / 30.0f;
+    constexpr int32_t kFrames = 12;
+    auto* hook = static_cast<GameSpecific*>(GameSpecificBase::Instance());
+    WithTheCryptsPlayer(dt, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        ASSERT_TRUE(MobMgr::HasRegistry());
+        ASSERT_NE(root->State().mobRecord.Get(), nullptr);
+        EXPECT_EQ(MobMgr::ForTarget(player).Get(), root->State().mobRecord.Get()) << "registered";
+        EXPECT_TRUE(root->State().mobRecord->attacksAllowed);
+        ASSERT_NE(hook->TempData(), nullptr);
+        EXPECT_STREQ(hook->TempData()->Name(), "TempData");
+        const float before = MobMgr::Clock();
+        for (int32_t frame = 0; frame < kFrames; ++frame)
+            layer->Update(dt);
+        EXPECT_NEAR(MobMgr::Clock() - before, kFrames * dt, 1e-4f);
+    });
+    EXPECT_FALSE(MobMgr::HasRegistry());
+    EXPECT_EQ(hook->TempData(), nullptr);
+}
+
+// The guard as the player's attacks reach it: the ids announced to it and the hits it takes.
+class StruckGuard final : public ZR2CreatureBehavior {
+public:
+    bool HandleAttackStarting(AttackStartingMsg& msg) override
+    {
+        announced.push_back(msg.attackId);
+        return true;
+    }
+    bool HandleGetHit(GetHitMsg& msg) override
+    {
+        hits.push_back(msg);
+        msg.result = 2;
+        return true;
+    }
+    bool HandleCreatureType(CreatureTypeMsg& msg) override
+    {
+        msg.type = 1;
+        return true;
+    }
+    std::vector<int32_t> announced;
+    std::vector<GetHitMsg> hits;
+};
+
+// A player attack as a combo combines the framework: it picks its target and delivers the hit to it.
+class TestPlayerAttack final : public malrek::CanHitMultipleBehavior, public malrek::CanMissAttackBehavior {
+public:
+    vyk::BehaviorCreator ClassKind() override { return vyk::CreateBehaviorOf<TestPlayerAttack>; }
+    void Init(const void* initData) override
+    {
+        BaseAttackBehavior::Init(initData);
+        target.Set(FindTarget());
+        malrek::AddTarget(Target(), hitList);
+    }
+    bool HandleNotifyEnemyThatAttackHit(NotifyEnemyThatAttackHitMsg& msg) override
+    {
+        if (Creature* struck = Target())
+            struck->HandleMsg(msg.hit);
+        ReportHitToMusic(msg.hit);
+        return true;
+    }
+};
+
+TEST_F(GameTest, APlayerAttackOnTheCryptsGuardAnnouncesOneIdAndLandsBareHanded)
+{
+    constexpr float dt = 1.0f / 30.0f;
+    WithTheCryptsPlayer(dt, [&](vyk::ProcessLayer*, Creature* player, PlayerRoot* root) {
+        Creature* guard = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("guard"), nullptr);
+        ASSERT_NE(guard, nullptr);
+        auto* struck = new (vyk::AllocKind::Behaviors) StruckGuard;
+        guard->SetTopBehavior(struck);
+        struck->SetCreature(guard);
+        malrek::MalrekState& state = root->State();
+        PlayerInitData* first = NewPlayerInitData(&state);
+        root->ChangeSubBehavior(vyk::CreateBehaviorOf<TestPlayerAttack>, first);
+        FreePlayerInitData(first);
+        auto* early = dynamic_cast<TestPlayerAttack*>(root->SubBehavior());
+        ASSERT_NE(early, nullptr);
+        EXPECT_EQ(early->Target(), nullptr) << "the guard stands far up the nave";
+        NotifyEnemyOfAttackMsg untargeted;
+        player->HandleMsg(untargeted);
+        EXPECT_TRUE(struck->announced.empty());
+        // The guard steps up to within the player's reach, straight ahead.
+        const float heading = player->Rotation().z;
+        guard->SetPosRot(player->Position() + vyk::Vec3{std::cos(heading), std::sin(heading), 0.0f} * 40.0f,
+                         guard->Rotation());
+        EXPECT_GT(state.Tune()->attackReach, 40.0f);
+        const malrek::MalrekAttackDamage attacks[] = {{"jab", 15.0f}};
+        const malrek::MalrekWeaponDamage row{"hands", attacks, 1};
+        state.weaponDamages = &row;
+        state.weaponDamageCount = 1;
+
+        PlayerInitData* record = NewPlayerInitData(&state);
+        root->ChangeSubBehavior(vyk::CreateBehaviorOf<TestPlayerAttack>, record);
+        FreePlayerInitData(record);
+        auto* attack = dynamic_cast<TestPlayerAttack*>(root->SubBehavior());
+        ASSERT_NE(attack, nullptr);
+        EXPECT_EQ(attack->Target(), guard) << "found ahead, in sight";
+        for (int32_t blow = 0; blow < 2; ++blow) {
+            NotifyEnemyOfAttackMsg announce;
+            player->HandleMsg(announce);
+        }
+        EXPECT_EQ(struck->announced, (std::vector<int32_t>{attack->attackId, attack->attackId}));
+        NotifyEnemyWhichAttackHitMsg which;
+        which.weaponName = "hands";
+        which.attackName = "jab";
+        player->HandleMsg(which);
+        ASSERT_EQ(struck->hits.size(), 1u);
+        EXPECT_EQ(struck->hits[0].damage, 15.0f);
+        EXPECT_EQ(struck->hits[0].attacker, player);
+        EXPECT_EQ(struck->hits[0].weaponType, 0);
+        state.weaponDamages = nullptr;
+        state.weaponDamageCount = 0;
+        guard->SetTopBehavior(nullptr);
     });
 }
 

@@ -26,6 +26,8 @@ public:
     virtual void ResumeFollow() {}
     // The camera shakes with the kind and the three words of a shake, taken as they stand.
     virtual void SetShake(int32_t /*kind*/, const int32_t /*words*/[3]) {}
+    // Whether the camera shakes now: its amplitude or second parameter is not 0.
+    virtual bool IsShaking() const { return false; }
 
     // Whether exactly one view exists.
     virtual bool HasSingleView() const = 0;

@@ -2,10 +2,12 @@
 
 #include "game/player/classdata/MalrekHandlerTune.h"
 
+#include "vykScene/template/StructImage.h"
 #include "vykSys/text/String.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // The player's locomotion values in the class data, after the handlers' record (little-endian, packed;
 // the sound a name slot as in MalrekClassRecord). Angles are in degrees, angular rates in degrees per
@@ -42,6 +44,20 @@ static_assert(sizeof(MalrekMoveTune) == 68);
 
 // Where the record begins: right after the handlers' record.
 constexpr int64_t kMalrekMoveTuneOffset = kMalrekHandlerTuneOffset + int64_t(sizeof(MalrekHandlerTune));
+
+// The record of type T at the offset of the class data image: what the image holds of it, zeros for the
+// rest.
+template <class T>
+T ReadClassDataRecord(const vyk::StructImageView& view, int64_t offset)
+{
+    T record{};
+    const int64_t held = int64_t(view.Size()) - offset;
+    if (held >= int64_t(sizeof(T)))
+        view.Read(offset, record);
+    else if (held > 0)
+        std::memcpy(&record, view.Bytes() + offset, size_t(held));
+    return record;
+}
 
 // The record within the class data image, every read inside it: a short image reads zeros for what it
 // lacks, as the records before this one do. The sound's name is copied out (empty for none).

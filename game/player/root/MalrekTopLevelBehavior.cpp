@@ -1,6 +1,7 @@
 #include "game/player/root/MalrekTopLevelBehavior.h"
 
 #include "game/player/classdata/MalrekInitData.h"
+#include "game/player/classdata/MalrekAttackTune.h"
 #include "game/player/classdata/MalrekMoveTune.h"
 #include "game/player/gifts/DarkGift.h"
 #include "game/player/gifts/DarkGifts.h"
@@ -75,7 +76,6 @@ MalrekTopLevelBehavior::~MalrekTopLevelBehavior()
     if (SavedGamePlayerLink::Instance() == &m_saveLink)
         SavedGamePlayerLink::SetInstance(nullptr);
     if (Creature* player = Player()) {
-        MobMgr::Unregister(player);
         AttachedMissileRegistry::ReleaseTarget(player);
     }
     if (GameUI* ui = GetGameUI(); ui && ui->PlayerState() == &m_state)
@@ -440,6 +440,18 @@ void MalrekTopLevelBehavior::ApplyMoveTune(const void* image, int32_t size)
     tune.fallToDeathGravity = move.fallToDeathGravity;
 }
 
+void MalrekTopLevelBehavior::ApplyAttackTune(const void* image, int32_t size)
+{
+    MalrekTuning& tune = *m_state.Tune();
+    const MalrekAttackTune attack = ReadMalrekAttackTune(image, size);
+    tune.attackReach = attack.attackReach;
+    tune.attackHeightReach = attack.attackHeightReach;
+    tune.attackConeCos = attack.attackConeCos;
+    tune.attackShakeA = attack.attackShakeA;
+    tune.attackShakeB = attack.attackShakeB;
+    tune.attackShakeC = attack.attackShakeC;
+}
+
 void MalrekTopLevelBehavior::ApplyClassData(void* image, int32_t size)
 {
     const Creature* player = Player();
@@ -519,6 +531,7 @@ void MalrekTopLevelBehavior::ApplyClassData(void* image, int32_t size)
     tune.trailingSwitch = record.trailingSwitch != 0;
     ApplyEngageTune();
     ApplyMoveTune(image, size);
+    ApplyAttackTune(image, size);
 
     RestoreJumps();
     ApplyEnvironment(image, size, className.CText());

@@ -75,6 +75,8 @@ public:
     void ConfigureDarkGifts(const MalrekTuneRecord& record, const vyk::StructImageView& image);
     // The locomotion values of the class data image into the tuning record.
     void ApplyMoveTune(const void* image, int32_t size);
+    // The melee-attack values of the class data's attack record.
+    void ApplyAttackTune(const void* image, int32_t size);
     // An instance of the named sound into out; nothing for an empty name or one the sound manager lacks.
     static void LookupSound(const char* name, std::unique_ptr<vyk::SoundInst, MalrekState::SoundDestroyer>& out);
     // The active jump back to the tuning record's normal jump and its profiles.

@@ -771,7 +771,7 @@ void MalrekState::SetDarkGiftAvailability(const char* levelName, bool setLore)
 void MalrekState::SetMobEnabled(int32_t enabled)
 {
     if (mobRecord)
-        mobRecord->enabled = enabled;
+        mobRecord->attacksAllowed = enabled != 0;
 }
 
 void MalrekState::RebuildSensor()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "game/ai/sense/CreatureSensor.h"
-#include "game/ai/MobMgr.h"
+#include "game/ai/combat/MobMgr.h"
 #include "game/messages/ZR2Msg.h"
 #include "game/planning/walker/Polywalker.h"
 #include "game/player/classdata/MalrekClassData.h"
@@ -359,8 +359,8 @@ public:
     int32_t assistedBlockingOff = 0;
     // The creature the root behaviour spawns from the class data's second class name; let go with the state.
     WeakCreature spawnedCreature;
-    // The player's attacker-coordination record.
-    vyk::RefCountPtr<MobRecord> mobRecord;
+    // The attackers' coordinator of the player, whose attacksAllowed SetMobEnabled writes.
+    vyk::RefCountPtr<MobMgr> mobRecord;
     WeakCreature interactionTarget;
     WeakCreature bloodSuckTarget;
     WeakCreature selectedCreature;

@@ -99,6 +99,15 @@ struct MalrekTuning {
     // Empty for no scream.
     vyk::String fallToDeathSound;
 
+    // Melee attacks, from the class data's attack record: the reach, the height difference and the cone
+    // (cosine off the facing) within which a creature is touched, and the camera shake's three values.
+    float attackReach = 0.0f;
+    float attackHeightReach = 0.0f;
+    float attackConeCos = 0.0f;
+    float attackShakeA = 0.0f;
+    float attackShakeB = 0.0f;
+    float attackShakeC = 0.0f;
+
     // Engaging, combat mode, contacts and awareness (from the class data's engage record): the height
     // window of an engage candidate, the combat-mode timeout, the approach distance with the smallest
     // approach scale, the contact radii out of and in combat with a contact's height window, the

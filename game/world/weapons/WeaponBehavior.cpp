@@ -54,3 +54,16 @@ bool WeaponBehavior::HandleHide(vyk::HideMsg& msg)
         creature->SetHidden(msg.hide);
     return true;
 }
+
+bool WeaponBehavior::HandleDamageWeapon(DamageWeaponMsg& msg)
+{
+    if (msg.damage == -2) {
+        m_wear = 0;
+        m_broken = false;
+    } else if (msg.damage == -1) {
+        m_broken = true;
+    } else if (msg.damage > 0) {
+        m_wear += msg.damage;
+    }
+    return true;
+}

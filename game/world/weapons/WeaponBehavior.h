@@ -46,13 +46,19 @@ public:
     bool HandleWeaponState(WeaponStateMsg& msg) override;
     bool HandleGetWeaponState(GetWeaponStateMsg& msg) override;
     bool HandleHide(vyk::HideMsg& msg) override;
+    // Blocked blows wear the weapon; -1 breaks it and -2 makes it whole again.
+    bool HandleDamageWeapon(DamageWeaponMsg& msg) override;
 
     int32_t State() const { return m_state; }
     Creature* Holder() const { return m_holder.Get(); }
     const WeaponTune& Tune() const { return m_tune; }
+    int32_t Wear() const { return m_wear; }
+    bool IsBroken() const { return m_broken; }
 
 private:
     WeaponTune m_tune;
     WeakCreature m_holder;
     int32_t m_state = 0;
+    int32_t m_wear = 0;
+    bool m_broken = false;
 };

@@ -65,11 +65,53 @@ TEST_F(MonsterTuneTest, TheGuardsImageDescribesItsSwordAndShadow)
     EXPECT_EQ(tune.Shadow().maxDistance, 128.0f);
     EXPECT_FALSE(tune.NoCharm());
 
+    // The combat block right after the head: the offsets the melee family reads.
+    const MeleeCombatTune combat = tune.Combat();
+    EXPECT_EQ(combat.TurnStep(), 0.15f);
+    EXPECT_EQ(combat.Word(MeleeCombatTune::kBareHandClass), 0);
+    EXPECT_EQ(combat.BusyTargetAttackChance(), 25.0f);
+    EXPECT_EQ(combat.ComboLength(), 3);
+    EXPECT_EQ(combat.TriggerPos().maxRange, 96.0f);
+    ASSERT_EQ(combat.ComboHitPosCount(), 3);
+    AttackRegion third{};
+    ASSERT_TRUE(combat.ComboHitPos(2, third));
+    EXPECT_EQ(third.maxRange, 96.0f);
+    EXPECT_EQ(combat.Triple(MeleeCombatTune::kInitialBranch).chances[1], 15.0f);
+    ASSERT_EQ(combat.SpecialCount(), 1);
+    SpecialAttackEntry special{};
+    ASSERT_TRUE(combat.Special(0, special));
+    EXPECT_EQ(special.triggerPos.minRange, 48.0f);
+    ASSERT_EQ(combat.UnstoppableCount(), 1);
+    UnstoppableAttackEntry unstoppable{};
+    ASSERT_TRUE(combat.Unstoppable(0, unstoppable));
+    EXPECT_EQ(unstoppable.hitPos.leftAngle, 35.0f);
+    EXPECT_EQ(unstoppable.alignment.flags[10], 1);
+    EXPECT_EQ(unstoppable.alignment.maxDistance, 72.0f);
+    EXPECT_EQ(unstoppable.grab, 0);
+    EXPECT_EQ(combat.Float(MeleeCombatTune::kMaxBlocks - 4), 20.0f) << "the laugh chance";
+    EXPECT_EQ(combat.Word(MeleeCombatTune::kMaxBlocks), 4);
+    EXPECT_EQ(combat.Float(MeleeCombatTune::kLightAttackDefence + 4), 50.0f);
+    EXPECT_EQ(combat.Float(MeleeCombatTune::kCrawlHealth), 10.0f);
+    EXPECT_EQ(combat.Word(MeleeCombatTune::kHitSource), 0);
+    EXPECT_GE(image.Size(), int32_t(MonsterTune::kCombatOffset + MeleeCombatTune::kSize));
+
     const vyk::StructImage sword = ShippedImage("WeaponTune", "weaponTune.h", "cryptsword.tun");
-    EXPECT_EQ(sword.Size(), 31 * 4);
+    EXPECT_GT(sword.Size(), 31 * 4) << "the names after the words";
     const WeaponTune swordTune(sword.Bytes(), sword.Size());
     EXPECT_EQ(swordTune.WeaponClass(), 3);
     EXPECT_EQ(swordTune.Kind(), WeaponTune::kMelee);
+    const vyk::StructImageView swordView(sword.Bytes(), sword.Size());
+    EXPECT_STREQ(swordView.Text(17 * 4), "sfx/combat/block_hand");
+    EXPECT_EQ(swordView.Text(18 * 4), nullptr);
+    EXPECT_STREQ(swordView.Text(29 * 4), "sfx/combat/block_steel");
+    EXPECT_STREQ(swordView.Text(30 * 4), "sparks");
+
+    // The bare hands' class: weapon class 0, a thud for every blow.
+    const vyk::StructImage hands = ShippedImage("WeaponTune", "weaponTune.h", "hands.tun");
+    const vyk::StructImageView handsView(hands.Bytes(), hands.Size());
+    EXPECT_EQ(WeaponTune(hands.Bytes(), hands.Size()).WeaponClass(), 0);
+    EXPECT_STREQ(handsView.Text(23 * 4), "sfx/combat/block_hand");
+    EXPECT_STREQ(handsView.Text(24 * 4), "sparks");
 }
 
 // A cut or damaged image reads what lies inside it: no name, row or count reaches past its end.

@@ -1,5 +1,4 @@
 #include "game/ai/sense/CreatureSensor.h"
-#include "game/ai/MobMgr.h"
 #include "tests/support/MsgTypeScope.h"
 #include "tests/support/ScopedService.h"
 #include "tests/support/SymbolScope.h"
@@ -101,22 +100,6 @@ TEST_F(CreatureSensorTest, CollectingInARadiusTakesTheMaskedKindsAndTheIncludedO
     EXPECT_EQ(found[2], included);
     for (Creature* creature : {masked, included, otherKind, outside})
         SensedCreatures::Unregister(creature);
-}
-
-TEST_F(CreatureSensorTest, EachTargetHasOneMobRecordMadeWhenFirstAskedFor)
-{
-    Creature* target = At(Vec3());
-    const int32_t before = MobMgr::RecordCount();
-    vyk::RefCountPtr<MobRecord> record = MobMgr::ForTarget(target);
-    EXPECT_EQ(record->enabled, 1);
-    record->enabled = 0;
-    EXPECT_EQ(MobMgr::ForTarget(target).Get(), record.Get());
-    EXPECT_EQ(MobMgr::RecordCount(), before + 1);
-    MobMgr::Unregister(target);
-    EXPECT_EQ(MobMgr::RecordCount(), before);
-    EXPECT_EQ(record->enabled, 0) << "the holder keeps its record";
-    EXPECT_NE(MobMgr::ForTarget(target).Get(), record.Get());
-    MobMgr::Unregister(target);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "game/player/classdata/MalrekEnvironmentTune.h"
 #include "game/player/classdata/MalrekEngageRecord.h"
 #include "game/player/classdata/MalrekHandlerTune.h"
+#include "game/player/classdata/MalrekAttackTune.h"
 #include "game/player/classdata/MalrekMoveTune.h"
 #include "game/player/classdata/MalrekTuneRecord.h"
 #include "tests/support/LogCapture.h"
@@ -90,6 +91,8 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
         {"malrektune.move.landprobedepth", 3, "36"},
         {"malrektune.move.falltodeathgravity", 3, "-900"},
         {"malrektune.move.falltodeathsound", 8, "scream"},
+        {"malrektune.attack.attackreach", 3, "64"},
+        {"malrektune.attack.attackshakec", 3, "0.4"},
     };
     vyk::TemplateValues values;
     for (const Case& c : cases)
@@ -161,6 +164,12 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
     EXPECT_EQ(move.fallToDeathGravity, -900.0f);
     EXPECT_STREQ(scream.CText(), "scream");
     EXPECT_STREQ(handlers.HitReactSound(8, 4), "");
+    ASSERT_GE(image.Size(), int32_t(kMalrekAttackTuneOffset + sizeof(MalrekAttackTune)));
+    const MalrekAttackTune attack = ReadMalrekAttackTune(image.Bytes(), image.Size());
+    EXPECT_EQ(attack.attackReach, 64.0f);
+    EXPECT_EQ(attack.attackShakeC, 0.4f);
+    EXPECT_EQ(ReadMalrekAttackTune(image.Bytes(), int32_t(kMalrekAttackTuneOffset + 8)).attackConeCos, 0.0f)
+        << "a short image reads zeros";
 }
 
 // The demo's tune values: every jump solves to its tuned heights and times without a message, every

@@ -312,11 +312,11 @@ TEST_F(RootBehaviorTest, CinematicsSwitchTheAttackersAgainstThePlayerOffAndOn)
     CinematicStartingMsg starting;
     EXPECT_TRUE(root->HandleMsg(starting));
     EXPECT_TRUE(root->State().flags & MalrekState::ActionLock);
-    EXPECT_EQ(root->State().mobRecord->enabled, 0);
+    EXPECT_FALSE(root->State().mobRecord->attacksAllowed);
     CinematicFinishingMsg finishing;
     EXPECT_TRUE(root->HandleMsg(finishing));
     EXPECT_FALSE(root->State().flags & MalrekState::ActionLock);
-    EXPECT_EQ(root->State().mobRecord->enabled, 1);
+    EXPECT_TRUE(root->State().mobRecord->attacksAllowed);
 }
 
 TEST_F(RootBehaviorTest, TheReactFlagsOfTheRootReadItsLadderCountdownAndItsTwoSwitches)

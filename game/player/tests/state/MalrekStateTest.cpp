@@ -832,10 +832,15 @@ TEST_F(MalrekStateTest, TheSensorReachesTheLargerRangeAndTheMobRecordSwitches)
     SensedCreatures::Unregister(near);
 
     state->SetMobEnabled(0);
+    MobMgr::CreateRegistry();
     state->mobRecord = MobMgr::ForTarget(player);
     state->SetMobEnabled(0);
-    EXPECT_EQ(MobMgr::ForTarget(player)->enabled, 0);
-    MobMgr::Unregister(player);
+    EXPECT_FALSE(MobMgr::ForTarget(player)->attacksAllowed);
+    state->SetMobEnabled(1);
+    EXPECT_TRUE(MobMgr::ForTarget(player)->attacksAllowed);
+    state->mobRecord = nullptr;
+    EXPECT_EQ(MobMgr::RegisteredCount(), 0) << "the last release unregisters";
+    MobMgr::DestroyRegistry();
 }
 
 TEST_F(MalrekStateTest, ARebornWeaponIsTakenInHandAndADroppedOneLiesOnTheFloor)
