@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +69,14 @@ bool ParseFloat(const std::string& text, uint32_t& word)
 }
 
 // A NUL byte would end a path or a name early, so the text written back would differ from the text read.
+// The shortest text that reads back to the same float: 0.15 stays 0.15 rather than 0.150000006.
+std::string FloatText(float value)
+{
+    char text[32];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, end.ptr);
+}
+
 bool HoldsNul(const std::string& line, const std::string& where)
 {
     if (line.find('\0') == std::string::npos)
@@ -149,12 +158,13 @@ std::string TextOf(const vyk::TemplateValues& values)
             if (!entry.text.IsEmpty())
                 text += ' ' + std::string(entry.text.CText(), entry.text.Length());
         } else {
-            if (entry.kind == vyk::kTemplateFloat)
-                std::snprintf(value, sizeof value, "%.9g", double(entry.FloatValue()));
-            else
+            if (entry.kind == vyk::kTemplateFloat) {
+                text += ' ' + FloatText(entry.FloatValue());
+            } else {
                 std::snprintf(value, sizeof value, "%" PRId32, entry.IntValue());
-            text += ' ';
-            text += value;
+                text += ' ';
+                text += value;
+            }
         }
         text += '\n';
     }
@@ -196,13 +206,6 @@ bool ParseVec3(const std::vector<std::string>& words, vyk::Vec3& out)
 vyk::String Text(const std::string& word)
 {
     return vyk::String::FromTextLen(word.data(), uint32_t(word.size()));
-}
-
-std::string FloatText(float value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", double(value));
-    return text;
 }
 
 } // namespace

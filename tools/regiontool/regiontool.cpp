@@ -7,8 +7,8 @@
 //   levelkeepertune.updaterate.mode int32 1
 //
 // Kinds: int16, int32, float, struct, array, count, char, string, enum, enumerator (or their numbers 1 to
-// 10). Integers may be written in decimal or with "0x"; floats are written back exactly ("%.9g"), so a
-// ".tun" file goes to text and back byte for byte.
+// 10). Integers may be written in decimal or with "0x"; floats are written back as the shortest text that
+// reads as the same value, so a ".tun" file goes to text and back byte for byte.
 //
 //   regiontool tun <text> <file.tun>           writes the value file of the text
 //   regiontool text <file.tun> [<text>]        writes the text of the value file (to the output by default)

@@ -29,6 +29,17 @@ TEST_F(RegionTextTest, AValuePathThatFindsNoRoomAmongTheNamesIsRefusedNamingItsL
               std::string::npos);
 }
 
+// A value text reads back to itself: floats come back as the shortest text of the same value, so a text
+// written with 0.15 is not told it reads back as 0.150000006.
+TEST_F(RegionTextTest, FloatsAreWrittenBackAsTheShortestTextOfTheSameValue)
+{
+    const std::string text = "t.a float 0.15\nt.b float 0.4\nt.c float 3500\nt.d float 1e+10\nt.e float -0.0625\n"
+                             "t.f float 3.4028235e+38\n";
+    vyk::TemplateValues values;
+    ASSERT_TRUE(regiontext::ParseText(text, "t.txt", values));
+    EXPECT_EQ(regiontext::TextOf(values), text);
+}
+
 TEST_F(RegionTextTest, ARegionOfMoreNamesThanARegionFileHoldsIsRefusedNamingTheFile)
 {
     // Each count of a region file is an int16, and so is each name's position in the file's name list.
